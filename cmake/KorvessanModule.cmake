@@ -1,0 +1,29 @@
+# A module is every .cpp below its folder: new files join without touching
+# the build files, so parallel work on one module never conflicts here.
+function(korvessan_module name folder)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp)
+  if(NOT sources)
+    # A module with no code yet still builds, so the others can link it.
+    set(sources ${PROJECT_BINARY_DIR}/generated/${name}_empty.cpp)
+    file(WRITE ${sources} "namespace korvessan {}\n")
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
+endfunction()
+
+# One test executable per folder of tests/, each test case its own ctest entry.
+function(korvessan_tests name folder)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE
+    KORVESSAN_BINARY="$<TARGET_FILE:korvessan>"
+    KORVESSAN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  add_dependencies(${name} korvessan)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "KORVESSAN_TESTING=1" TIMEOUT 120)
+endfunction()

@@ -1,0 +1,16 @@
+#include "core/Version.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+  CLI::App app{"Korvessan: make a film with an AI editor. This is the companion command-line program."};
+  app.set_version_flag("--version", std::string("korvessan ") + korvessan::kVersion);
+  app.require_subcommand(0, 1);
+  CLI11_PARSE(app, argc, argv);
+  if (argc <= 1) {
+    std::cout << app.help();
+  }
+  return 0;
+}

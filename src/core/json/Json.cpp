@@ -1,0 +1,165 @@
+#include "core/json/Json.hpp"
+
+#include "core/KorvessanError.hpp"
+#include "core/text/Unicode.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <functional>
+
+namespace korvessan::json {
+
+namespace {
+const JSONValue kNull = nullptr;
+constexpr double kTwo63 = 9223372036854775808.0;
+constexpr double kTwo53 = 9007199254740992.0;
+
+// Whole doubles become integers so they are written without a fraction; a
+// non-finite number anywhere refuses the whole value.
+void normalise(JSONValue& v) {
+  switch (v.type()) {
+    case JSONValue::value_t::object:
+    case JSONValue::value_t::array:
+      for (auto& e : v) normalise(e);
+      break;
+    case JSONValue::value_t::number_float: {
+      double d = v.get<double>();
+      if (!std::isfinite(d))
+        throw KorvessanError("invalid_number", "A number that is not finite can't be written as JSON.");
+      if (d == std::trunc(d) && std::fabs(d) <= kTwo53) v = static_cast<int64_t>(d);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+bool needsNormalising(const JSONValue& v) {
+  switch (v.type()) {
+    case JSONValue::value_t::object:
+    case JSONValue::value_t::array:
+      for (const auto& e : v)
+        if (needsNormalising(e)) return true;
+      return false;
+    case JSONValue::value_t::number_float:
+      return true;
+    default:
+      return false;
+  }
+}
+}  // namespace
+
+const JSONValue& member(const JSONValue& v, std::string_view key) {
+  if (!v.is_object()) return kNull;
+  auto it = v.find(key);
+  return it == v.end() ? kNull : *it;
+}
+
+std::optional<std::string> asString(const JSONValue& v) {
+  if (!v.is_string()) return std::nullopt;
+  return v.get<std::string>();
+}
+
+std::optional<double> asDouble(const JSONValue& v) {
+  if (!v.is_number()) return std::nullopt;
+  return v.get<double>();
+}
+
+std::optional<int64_t> asInt(const JSONValue& v) {
+  if (v.is_number_integer()) {
+    if (v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
+    return v.get<int64_t>();
+  }
+  if (!v.is_number_float()) return std::nullopt;
+  double d = v.get<double>();
+  if (!std::isfinite(d) || d < -kTwo63 || d >= kTwo63) return std::nullopt;
+  return static_cast<int64_t>(d);
+}
+
+std::optional<bool> asBool(const JSONValue& v) {
+  if (!v.is_boolean()) return std::nullopt;
+  return v.get<bool>();
+}
+
+std::optional<std::vector<JSONValue>> asArray(const JSONValue& v) {
+  if (!v.is_array()) return std::nullopt;
+  return v.get<std::vector<JSONValue>>();
+}
+
+std::string requiredString(const JSONValue& v, std::string_view key) {
+  const JSONValue& m = member(v, key);
+  if (m.is_string() && !m.get_ref<const std::string&>().empty()) return m.get<std::string>();
+  throw KorvessanError("invalid_arguments", std::string(key) + " must be a nonempty string.");
+}
+
+std::string dump(const JSONValue& v, bool pretty) {
+  const int indent = pretty ? 2 : -1;
+  if (!needsNormalising(v)) return v.dump(indent, ' ', false, JSONValue::error_handler_t::replace);
+  JSONValue copy = v;
+  normalise(copy);
+  return copy.dump(indent, ' ', false, JSONValue::error_handler_t::replace);
+}
+
+JSONValue parse(std::string_view text) {
+  try {
+    JSONValue v = JSONValue::parse(text.begin(), text.end());
+    return v;
+  } catch (const JSONValue::parse_error& e) {
+    throw KorvessanError("invalid_json", fmt::format("The JSON text can't be read (at byte {}).", e.byte));
+  }
+}
+
+bool equal(const JSONValue& a, const JSONValue& b) {
+  if (a.is_number() && b.is_number()) return a.get<double>() == b.get<double>();
+  if (a.type() != b.type()) return false;
+  switch (a.type()) {
+    case JSONValue::value_t::object: {
+      if (a.size() != b.size()) return false;
+      for (auto it = a.begin(); it != a.end(); ++it) {
+        auto other = b.find(it.key());
+        if (other == b.end() || !equal(*it, *other)) return false;
+      }
+      return true;
+    }
+    case JSONValue::value_t::array: {
+      if (a.size() != b.size()) return false;
+      for (size_t i = 0; i < a.size(); ++i)
+        if (!equal(a[i], b[i])) return false;
+      return true;
+    }
+    case JSONValue::value_t::string:
+      return text::canonicallyEqual(a.get_ref<const std::string&>(), b.get_ref<const std::string&>());
+    default:
+      return a == b;
+  }
+}
+
+size_t hash(const JSONValue& v) {
+  auto mix = [](size_t h, size_t x) { return h ^ (x + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2)); };
+  if (v.is_number()) {
+    double d = v.get<double>();
+    if (d == 0) d = 0;  // -0 hashes as 0
+    return mix(3, std::hash<double>{}(d));
+  }
+  switch (v.type()) {
+    case JSONValue::value_t::object: {
+      size_t sum = 0;  // order-free: members are summed
+      for (auto it = v.begin(); it != v.end(); ++it)
+        sum += mix(std::hash<std::string>{}(text::nfc(it.key())), hash(*it));
+      return mix(1, sum);
+    }
+    case JSONValue::value_t::array: {
+      size_t h = 2;
+      for (const auto& e : v) h = mix(h, hash(e));
+      return h;
+    }
+    case JSONValue::value_t::string:
+      return mix(4, std::hash<std::string>{}(text::nfc(v.get_ref<const std::string&>())));
+    case JSONValue::value_t::boolean:
+      return mix(5, v.get<bool>());
+    default:
+      return 6;
+  }
+}
+
+}  // namespace korvessan::json

@@ -1,0 +1,74 @@
+#include "core/text/Unicode.hpp"
+
+#include <unicode/brkiter.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+
+namespace korvessan::text {
+
+namespace {
+icu::UnicodeString u(std::string_view s) {
+  return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+}
+std::string utf8(const icu::UnicodeString& s) {
+  std::string out;
+  s.toUTF8String(out);
+  return out;
+}
+const icu::Normalizer2& nfcNormalizer() {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* n = icu::Normalizer2::getNFCInstance(status);
+  return *n;  // ICU's data is linked in; the instance always exists.
+}
+}  // namespace
+
+size_t graphemeCount(std::string_view s) {
+  if (s.empty()) return 0;
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  if (U_FAILURE(status)) return s.size();
+  icu::UnicodeString text = u(s);
+  it->setText(text);
+  size_t count = 0;
+  it->first();
+  while (it->next() != icu::BreakIterator::DONE) ++count;
+  return count;
+}
+
+std::string nfc(std::string_view s) {
+  UErrorCode status = U_ZERO_ERROR;
+  icu::UnicodeString out = nfcNormalizer().normalize(u(s), status);
+  return U_FAILURE(status) ? std::string(s) : utf8(out);
+}
+
+bool canonicallyEqual(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  return nfc(a) == nfc(b);
+}
+
+std::string lowercased(std::string_view s) { return utf8(u(s).toLower(icu::Locale::getRoot())); }
+std::string uppercased(std::string_view s) { return utf8(u(s).toUpper(icu::Locale::getRoot())); }
+
+std::string folded(std::string_view s) {
+  icu::UnicodeString f = u(s).foldCase();
+  UErrorCode status = U_ZERO_ERROR;
+  icu::UnicodeString out = nfcNormalizer().normalize(f, status);
+  return utf8(out);
+}
+
+std::string trimmed(std::string_view s) {
+  icu::UnicodeString t = u(s);
+  int32_t start = 0, end = t.length();
+  while (start < end && u_isUWhiteSpace(t.char32At(start))) start = t.moveIndex32(start, 1);
+  while (end > start) {
+    int32_t prev = t.moveIndex32(end, -1);
+    if (!u_isUWhiteSpace(t.char32At(prev))) break;
+    end = prev;
+  }
+  return utf8(t.tempSubStringBetween(start, end));
+}
+
+}  // namespace korvessan::text

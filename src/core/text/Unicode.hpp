@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Unicode text rules through ICU. Texts are UTF-8; malformed bytes count as
+// replacement characters rather than failing.
+namespace korvessan::text {
+
+// User-perceived characters (extended grapheme clusters).
+size_t graphemeCount(std::string_view s);
+// Canonical composition (NFC).
+std::string nfc(std::string_view s);
+// Canonically equivalent texts are equal ("é" precomposed or combined).
+bool canonicallyEqual(std::string_view a, std::string_view b);
+// Full case mapping in the root locale (so "ß" uppercases to "SS").
+std::string lowercased(std::string_view s);
+std::string uppercased(std::string_view s);
+// Default case-insensitive, canonical-insensitive comparison key.
+std::string folded(std::string_view s);
+// Leading and trailing white space (Unicode) and new lines removed.
+std::string trimmed(std::string_view s);
+
+}  // namespace korvessan::text

@@ -1,0 +1,184 @@
+#include "core/Ids.hpp"
+#include "core/json/Coding.hpp"
+#include "core/text/Unicode.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <regex>
+
+using namespace korvessan;
+
+namespace {
+
+struct Point {
+  int64_t x = 0;
+  std::optional<std::string> label;
+};
+void toJSON(JSONValue& out, const Point& p) {
+  out = JSONValue::object();
+  put(out, "x", p.x);
+  put(out, "label", p.label);
+}
+void fromJSON(const JsonIn& in, Point& p) {
+  in.req("x", p.x);
+  in.opt("label", p.label);
+}
+struct Shape {
+  std::vector<Point> points;
+};
+void fromJSON(const JsonIn& in, Shape& s) { in.req("points", s.points); }
+
+enum class Mood { calm, tense };
+}  // namespace
+template <> struct korvessan::EnumNames<Mood> {
+  static constexpr std::pair<Mood, std::string_view> names[] = {{Mood::calm, "calm"}, {Mood::tense, "tense"}};
+};
+
+template <class F> KorvessanError caught(F&& f) {
+  try {
+    f();
+  } catch (const KorvessanError& e) {
+    return e;
+  }
+  ADD_FAILURE() << "no error thrown";
+  return {};
+}
+
+TEST(Json, MixedArrayRoundTripsCompactly) {
+  JSONValue v = json::parse(R"([true, 1, 1.5, "1", null, {}])");
+  ASSERT_TRUE(v[0].is_boolean());
+  EXPECT_EQ(json::asDouble(v[1]), 1.0);
+  EXPECT_EQ(json::asString(v[3]), "1");
+  EXPECT_FALSE(json::asDouble(v[3]));
+  EXPECT_FALSE(json::asBool(v[1]));
+  std::string text = json::dump(v);
+  EXPECT_EQ(text, R"([true,1,1.5,"1",null,{}])");
+  EXPECT_TRUE(json::equal(json::parse(text), v));
+}
+
+TEST(Json, KeysSortedAndSlashPlainAndWholeNumbersWithoutFraction) {
+  JSONValue v = JSONValue::object();
+  v["b"] = "a/b";
+  v["a"] = 2.0;
+  v["c"] = 0.25;
+  EXPECT_EQ(json::dump(v), R"({"a":2,"b":"a/b","c":0.25})");
+  EXPECT_NE(json::dump(v, true).find("\n  \"a\": 2"), std::string::npos);
+}
+
+TEST(Json, NonFiniteNumbersAreRefused) {
+  for (double bad : {std::nan(""), double(INFINITY), -double(INFINITY)}) {
+    JSONValue v = JSONValue::object();
+    v["x"] = JSONValue::array({1, bad});
+    EXPECT_EQ(caught([&] { json::dump(v); }).code(), "invalid_number");
+    EXPECT_FALSE(json::asInt(JSONValue(bad)));
+  }
+  JSONValue nan = std::nan("");
+  EXPECT_FALSE(json::equal(nan, nan));
+}
+
+TEST(Json, IntAccessorTruncatesWithinRange) {
+  struct Row {
+    JSONValue in;
+    std::optional<int64_t> out;
+  } rows[] = {
+      {JSONValue(9223372036854775808.0), std::nullopt},
+      {JSONValue(-9223372036854775808.0), INT64_MIN},
+      {JSONValue(3.99), 3},
+      {JSONValue(-2.7), -2},
+      {JSONValue("3"), std::nullopt},
+      {JSONValue(true), std::nullopt},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.in.dump());
+    EXPECT_EQ(json::asInt(r.in), r.out);
+  }
+}
+
+TEST(Json, MemberOfAnythingButAnObjectIsNull) {
+  for (const char* text : {R"([1])", R"("s")", R"({})", R"({"a":1})"}) {
+    EXPECT_TRUE(json::member(json::parse(text), "b").is_null()) << text;
+  }
+}
+
+TEST(Json, RequiredStringNamesTheKey) {
+  for (const char* text : {R"({"name":""})", R"({"name":5})", R"({})"}) {
+    auto e = caught([&] { json::requiredString(json::parse(text), "name"); });
+    EXPECT_EQ(e.code(), "invalid_arguments");
+    EXPECT_EQ(e.message(), "name must be a nonempty string.");
+  }
+  EXPECT_EQ(json::requiredString(json::parse(R"({"name":" "})"), "name"), " ");
+}
+
+TEST(Json, DecodeFailuresNameTheMemberPath) {
+  struct Row {
+    const char* text;
+    const char* message;
+  } rows[] = {
+      {R"({"points":[{"label":"a"}]})", "points[0].x is required."},
+      {R"({"points":[{"x":null}]})", "points[0].x is required."},
+      {R"({})", "points is required."},
+      {R"({"points":[{"x":1},{"x":"2"}]})", "points[1].x: Expected an integer but found a string instead."},
+      {R"({"points":[{"x":1.5}]})", "points[0].x: Expected an integer but found 1.5."},
+      {R"([])", "Expected an object but found an array instead."},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.text);
+    auto e = caught([&] { decode<Shape>(json::parse(r.text)); });
+    EXPECT_EQ(e.code(), "invalid_arguments");
+    EXPECT_EQ(e.message(), r.message);
+    EXPECT_FALSE(e.index);
+  }
+}
+
+TEST(Json, RecordsLeaveAbsentOptionalsOutAndIgnoreUnknownKeys) {
+  EXPECT_EQ(encodeText(Point{7, std::nullopt}), R"({"x":7})");
+  Point p = decodeText<Point>(R"({"x":7,"label":"a","extra":[1]})");
+  EXPECT_EQ(p.label, "a");
+  EXPECT_EQ(encode(std::vector<Mood>{Mood::tense, Mood::calm}), json::parse(R"(["tense","calm"])"));
+  auto e = caught([] { decode<Mood>(JSONValue("sad")); });
+  EXPECT_EQ(e.message(), R"("sad" is not one of calm or tense.)");
+}
+
+TEST(Json, EqualityIgnoresOrderSignOfZeroAndNormalisation) {
+  JSONValue a = json::parse(R"({"a":1,"b":[0]})");
+  JSONValue b = json::parse(R"({"b":[-0.0],"a":1.0})");
+  EXPECT_TRUE(json::equal(a, b));
+  EXPECT_EQ(json::hash(a), json::hash(b));
+  JSONValue composed = "\xC3\xA9";     // é
+  JSONValue combined = "e\xCC\x81";    // e + combining acute
+  EXPECT_TRUE(json::equal(composed, combined));
+  EXPECT_EQ(json::hash(composed), json::hash(combined));
+  EXPECT_FALSE(json::equal(JSONValue(1), JSONValue(true)));
+}
+
+TEST(Json, ErrorValueCoding) {
+  EXPECT_EQ(encodeText(KorvessanError("bad_argument", "No.")), R"({"code":"bad_argument","message":"No."})");
+  EXPECT_EQ(encodeText(KorvessanError("bad_argument", "No.", 3)), R"({"code":"bad_argument","index":3,"message":"No."})");
+  auto back = decodeText<KorvessanError>(R"({"code":"x","message":"y"})");
+  EXPECT_EQ(back, KorvessanError("x", "y"));
+  EXPECT_EQ(caught([] { decodeText<KorvessanError>(R"({"code":"x"})"); }).message(), "message is required.");
+  EXPECT_STREQ(KorvessanError("c", "The sentence.").what(), "The sentence.");
+}
+
+TEST(Json, MalformedTextIsAClearError) {
+  EXPECT_EQ(caught([] { json::parse("{\"a\":"); }).code(), "invalid_json");
+}
+
+TEST(Ids, PrefixHyphenAndLowercaseUuid) {
+  std::string a = newID("job"), b = newID("job");
+  EXPECT_NE(a, b);
+  ASSERT_EQ(a.size(), 4u + 36u);
+  std::regex shape("job-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
+  EXPECT_TRUE(std::regex_match(a, shape)) << a;
+}
+
+TEST(Unicode, GraphemesCaseAndCanonicalForms) {
+  EXPECT_EQ(text::graphemeCount("e\xCC\x81"), 1u);
+  EXPECT_EQ(text::graphemeCount("\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA9"), 1u);  // family ZWJ sequence
+  EXPECT_EQ(text::graphemeCount(""), 0u);
+  EXPECT_EQ(text::uppercased("stra\xC3\x9F" "e"), "STRASSE");
+  EXPECT_EQ(text::lowercased("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");
+  EXPECT_EQ(text::folded("E\xCC\x81t\xC3\xA9"), text::folded("\xC3\xA9T\xC3\x89"));
+  EXPECT_EQ(text::trimmed(" \t\xE2\x80\x83x y\n"), "x y");
+}
