@@ -3,6 +3,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# Precompiled headers stay cacheable, and worktrees share one cache.
+export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
+export CCACHE_BASEDIR ?= $(abspath $(CURDIR)/..)
 
 .PHONY: deps configure build test run bench format-check clean
 
