@@ -1,0 +1,324 @@
+#include "core/store/SharedSettings.hpp"
+
+#include "core/KorvessanError.hpp"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace korvessan {
+namespace fs = std::filesystem;
+
+namespace {
+
+// A settings file larger than this is not ours to parse.
+constexpr off_t kMaxFileBytes = 16 * 1024 * 1024;
+
+std::string envText(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+fs::path homeFolder() {
+  std::string home = envText("HOME");
+  if (!home.empty()) return home;
+  std::array<char, 4096> buf{};
+  passwd pw{};
+  passwd* out = nullptr;
+  if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &out) == 0 && out && out->pw_dir) return out->pw_dir;
+  return "/";
+}
+
+class Fd {
+public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+private:
+  int fd_;
+};
+
+JSONValue readDocument(const fs::path& file) {
+  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return JSONValue::object();
+  struct stat st{};
+  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileBytes) return JSONValue::object();
+  std::string text;
+  text.resize(static_cast<size_t>(st.st_size));
+  size_t got = 0;
+  while (got < text.size()) {
+    ssize_t n = ::read(fd.get(), text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  text.resize(got);
+  try {
+    JSONValue doc = json::parse(text);
+    if (doc.is_object()) return doc;
+  } catch (const KorvessanError&) {
+  }
+  return JSONValue::object();
+}
+
+std::optional<SettingsStore::Value> decodeValue(const JSONValue& tagged) {
+  if (!tagged.is_object() || tagged.size() != 1) return std::nullopt;
+  auto first = tagged.begin();
+  const std::string& kind = first.key();
+  const JSONValue& v = first.value();
+  if (kind == "bool" && v.is_boolean()) return SettingsStore::Value(v.get<bool>());
+  if (kind == "int" && (v.is_number_integer())) return SettingsStore::Value(v.get<std::int64_t>());
+  if (kind == "double" && v.is_number()) return SettingsStore::Value(v.get<double>());
+  if (kind == "string" && v.is_string()) return SettingsStore::Value(v.get<std::string>());
+  if (kind == "date" && v.is_number_integer()) {
+    return SettingsStore::Value(SettingsStore::Date(std::chrono::duration_cast<SettingsStore::Date::duration>(
+        std::chrono::nanoseconds(v.get<std::int64_t>()))));
+  }
+  if (kind == "json") return SettingsStore::Value(v);
+  return std::nullopt;
+}
+
+JSONValue encodeValue(const SettingsStore::Value& value) {
+  JSONValue out = JSONValue::object();
+  std::visit(
+      [&](const auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, bool>) {
+          out["bool"] = v;
+        } else if constexpr (std::is_same_v<T, std::int64_t>) {
+          out["int"] = v;
+        } else if constexpr (std::is_same_v<T, double>) {
+          if (!std::isfinite(v)) throw KorvessanError("invalid_number", "A setting can’t hold a number that isn’t finite.");
+          out["double"] = v;
+        } else if constexpr (std::is_same_v<T, std::string>) {
+          out["string"] = v;
+        } else if constexpr (std::is_same_v<T, SettingsStore::Date>) {
+          // Whole nanoseconds, so a file date stored here compares exactly.
+          out["date"] = std::chrono::duration_cast<std::chrono::nanoseconds>(v.time_since_epoch()).count();
+        } else {
+          out["json"] = v;
+        }
+      },
+      value);
+  return out;
+}
+
+[[noreturn]] void notSaved(const fs::path& file) {
+  throw KorvessanError("settings_not_saved",
+                       "The settings file " + file.string() + " couldn’t be saved (" + std::strerror(errno) + ").");
+}
+
+void writeAll(int fd, const std::string& bytes, const fs::path& file) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) notSaved(file);
+    done += static_cast<size_t>(n);
+  }
+}
+
+// Read, change and replace the file while holding the exclusive lock, so
+// writers in other threads and processes never lose each other's keys.
+template <typename Change>
+void modify(const fs::path& file, Change change) {
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  fs::path lockPath = file;
+  lockPath += ".lock";
+  Fd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  if (lock.get() < 0) notSaved(file);
+  while (flock(lock.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) notSaved(file);
+  }
+  JSONValue doc = readDocument(file);
+  if (!change(doc)) return;
+  std::string bytes = json::dump(doc, true) + "\n";
+
+  std::string tmpl = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
+  Fd tmp(mkostemp(tmpl.data(), O_CLOEXEC));
+  if (tmp.get() < 0) notSaved(file);
+  try {
+    writeAll(tmp.get(), bytes, file);
+    if (fsync(tmp.get()) != 0) notSaved(file);
+    if (::rename(tmpl.c_str(), file.c_str()) != 0) notSaved(file);
+  } catch (...) {
+    ::unlink(tmpl.c_str());
+    throw;
+  }
+}
+
+struct DefaultsSlot {
+  std::mutex lock;
+  std::shared_ptr<SettingsStore> store;
+};
+DefaultsSlot& slot() {
+  static DefaultsSlot s;
+  return s;
+}
+
+bool isTesting() { return envText("KORVESSAN_TESTING") == "1"; }
+
+// One private folder per test process, removed when the process ends.
+const fs::path& testFolder() {
+  static const fs::path folder = [] {
+    std::string tmpl = (fs::temp_directory_path() / "KorvessanTestSettings.XXXXXX").string();
+    fs::path made = mkdtemp(tmpl.data()) ? fs::path(tmpl) : fs::temp_directory_path() / "KorvessanTestSettings";
+    static fs::path toRemove = made;
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(toRemove, ec);
+    });
+    return made;
+  }();
+  return folder;
+}
+
+}  // namespace
+
+SettingsStore::SettingsStore(fs::path file) : file_(std::move(file)) {}
+
+std::optional<SettingsStore::Value> SettingsStore::value(std::string_view key) const {
+  JSONValue doc = readDocument(file_);
+  auto it = doc.find(key);
+  if (it == doc.end()) return std::nullopt;
+  return decodeValue(*it);
+}
+
+std::map<std::string, SettingsStore::Value> SettingsStore::all() const {
+  std::map<std::string, Value> out;
+  const JSONValue doc = readDocument(file_);
+  for (const auto& [k, v] : doc.items()) {
+    if (auto d = decodeValue(v)) out.emplace(k, std::move(*d));
+  }
+  return out;
+}
+
+std::optional<bool> SettingsStore::boolean(std::string_view key) const {
+  auto v = value(key);
+  if (v && std::holds_alternative<bool>(*v)) return std::get<bool>(*v);
+  return std::nullopt;
+}
+
+std::optional<std::int64_t> SettingsStore::integer(std::string_view key) const {
+  auto v = value(key);
+  if (v && std::holds_alternative<std::int64_t>(*v)) return std::get<std::int64_t>(*v);
+  return std::nullopt;
+}
+
+std::optional<double> SettingsStore::number(std::string_view key) const {
+  auto v = value(key);
+  if (!v) return std::nullopt;
+  if (std::holds_alternative<std::int64_t>(*v)) return static_cast<double>(std::get<std::int64_t>(*v));
+  if (std::holds_alternative<double>(*v)) return std::get<double>(*v);
+  return std::nullopt;
+}
+
+std::optional<std::string> SettingsStore::text(std::string_view key) const {
+  auto v = value(key);
+  if (v && std::holds_alternative<std::string>(*v)) return std::get<std::string>(*v);
+  return std::nullopt;
+}
+
+std::optional<SettingsStore::Date> SettingsStore::date(std::string_view key) const {
+  auto v = value(key);
+  if (v && std::holds_alternative<Date>(*v)) return std::get<Date>(*v);
+  return std::nullopt;
+}
+
+void SettingsStore::set(std::string_view key, Value v) {
+  JSONValue encoded = encodeValue(v);
+  modify(file_, [&](JSONValue& doc) {
+    doc[std::string(key)] = encoded;
+    return true;
+  });
+}
+
+void SettingsStore::remove(std::string_view key) {
+  modify(file_, [&](JSONValue& doc) { return doc.erase(std::string(key)) > 0; });
+}
+
+namespace SharedSettings {
+
+fs::path folder() {
+  std::string over = envText("KORVESSAN_CONFIG_DIR");
+  if (!over.empty()) return over;
+  if (isTesting()) return testFolder();
+  std::string xdg = envText("XDG_CONFIG_HOME");
+  // Relative values are invalid by the base-directory rules and are ignored.
+  fs::path base = (!xdg.empty() && xdg.front() == '/') ? fs::path(xdg) : homeFolder() / ".config";
+  return base / "korvessan";
+}
+
+std::shared_ptr<SettingsStore> defaults() {
+  auto& s = slot();
+  std::lock_guard guard(s.lock);
+  if (!s.store) {
+    fs::path file = folder() / suiteName;
+    file += ".json";
+    s.store = std::make_shared<SettingsStore>(std::move(file));
+  }
+  return s.store;
+}
+
+void setDefaults(std::shared_ptr<SettingsStore> store) {
+  auto& s = slot();
+  std::lock_guard guard(s.lock);
+  s.store = std::move(store);
+}
+
+std::shared_ptr<SettingsStore> standardDefaults() {
+  std::string name = program_invocation_short_name ? program_invocation_short_name : "";
+  if (name.empty() || name == "." || name == "..") name = "korvessan";
+  return std::make_shared<SettingsStore>(folder() / (name + ".json"));
+}
+
+double loudnessTarget() { return defaults()->number(Key::loudnessTarget).value_or(-14); }
+
+TranscriptionEngine transcriptionEngine() {
+  auto t = defaults()->text(Key::transcriptionEngine);
+  return t && *t == "whisper" ? TranscriptionEngine::whisper : TranscriptionEngine::apple;
+}
+
+std::string whisperModel() {
+  return defaults()->text(Key::whisperModel).value_or(std::string(whisperModels[0].id));
+}
+
+void adopt(const std::vector<std::string>& keys, const SettingsStore& other) {
+  auto shared = defaults();
+  for (const auto& key : keys) {
+    try {
+      if (shared->value(key)) continue;
+      if (auto v = other.value(key)) shared->set(key, std::move(*v));
+    } catch (const KorvessanError&) {
+      // Adopting is a courtesy at launch; a store that can't be written keeps its own value.
+    }
+  }
+}
+
+}  // namespace SharedSettings
+
+std::string_view transcriptionEngineName(SharedSettings::TranscriptionEngine e) {
+  return e == SharedSettings::TranscriptionEngine::whisper ? "whisper" : "apple";
+}
+
+std::optional<SharedSettings::TranscriptionEngine> transcriptionEngineFromName(std::string_view name) {
+  if (name == "apple") return SharedSettings::TranscriptionEngine::apple;
+  if (name == "whisper") return SharedSettings::TranscriptionEngine::whisper;
+  return std::nullopt;
+}
+
+}  // namespace korvessan

@@ -1,0 +1,110 @@
+#pragma once
+
+// Preferences that the application and the tool server both read: a small
+// typed key-value store kept as one JSON file. Nothing is cached; every read
+// goes to the file, so a value one process writes reaches the next read of
+// every other process. Writes replace the file atomically under an exclusive
+// flock, so concurrent writers from any thread or process never lose a key.
+
+#include "core/json/Json.hpp"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace korvessan {
+
+class SettingsStore {
+public:
+  using Date = std::chrono::system_clock::time_point;
+  // The kinds a setting can hold; each keeps its kind across a round trip
+  // (an integer never comes back as a floating-point number, nor a date as one).
+  using Value = std::variant<bool, std::int64_t, double, std::string, Date, JSONValue>;
+
+  explicit SettingsStore(std::filesystem::path file);
+
+  const std::filesystem::path& file() const { return file_; }
+
+  std::optional<Value> value(std::string_view key) const;
+  bool contains(std::string_view key) const { return value(key).has_value(); }
+  std::map<std::string, Value> all() const;
+
+  // Typed reads give nothing when the key is absent or holds another kind.
+  std::optional<bool> boolean(std::string_view key) const;
+  std::optional<std::int64_t> integer(std::string_view key) const;
+  // An integer or a floating-point number, as floating point.
+  std::optional<double> number(std::string_view key) const;
+  std::optional<std::string> text(std::string_view key) const;
+  std::optional<Date> date(std::string_view key) const;
+
+  // Throw KorvessanError "settings_not_saved" when the file cannot be written
+  // and "invalid_number" for a non-finite number; the file is then unchanged.
+  void set(std::string_view key, Value v);
+  void remove(std::string_view key);
+
+private:
+  std::filesystem::path file_;
+};
+
+namespace SharedSettings {
+
+// The shared suite's name: the same in the application and in `korvessan`.
+inline constexpr std::string_view suiteName = "app.korvessan.shared";
+
+// The folder of the settings files: KORVESSAN_CONFIG_DIR when set and not
+// empty; in test mode a fresh private temporary folder of this process;
+// otherwise $XDG_CONFIG_HOME/korvessan (~/.config/korvessan).
+std::filesystem::path folder();
+
+// The shared store, made on first use; `setDefaults` replaces it for the rest
+// of the process. Safe from any thread.
+std::shared_ptr<SettingsStore> defaults();
+void setDefaults(std::shared_ptr<SettingsStore> store);
+
+// This program's own store (the interface's preferences, for one): a file of
+// the folder named after the program.
+std::shared_ptr<SettingsStore> standardDefaults();
+
+enum class TranscriptionEngine { apple, whisper };
+
+namespace Key {
+inline constexpr std::string_view transcriptionEngine = "transcriptionEngine";
+inline constexpr std::string_view whisperModel = "whisperModel";
+inline constexpr std::string_view loudnessTarget = "loudnessTarget";
+}  // namespace Key
+
+inline constexpr double truePeakCeiling = -1;
+inline constexpr double loudnessTolerance = 1;
+
+struct WhisperModel {
+  std::string_view id;
+  std::string_view name;
+};
+inline constexpr std::array<WhisperModel, 2> whisperModels = {{
+    {"mlx-community/whisper-large-v3-turbo", "Large v3 Turbo"},
+    {"mlx-community/whisper-large-v3-mlx", "Large v3"},
+}};
+
+// Read at every call: a stored number (else -14); exactly "whisper" (else
+// `apple`); the stored text as it is (else the first Whisper model).
+double loudnessTarget();
+TranscriptionEngine transcriptionEngine();
+std::string whisperModel();
+
+// Copies each key that the shared store lacks from `other`; never fails.
+void adopt(const std::vector<std::string>& keys, const SettingsStore& other);
+
+}  // namespace SharedSettings
+
+std::string_view transcriptionEngineName(SharedSettings::TranscriptionEngine e);
+std::optional<SharedSettings::TranscriptionEngine> transcriptionEngineFromName(std::string_view name);
+
+}  // namespace korvessan

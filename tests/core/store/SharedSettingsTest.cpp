@@ -1,0 +1,190 @@
+#include "core/KorvessanError.hpp"
+#include "core/store/SharedSettings.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <thread>
+
+using namespace korvessan;
+namespace fs = std::filesystem;
+
+namespace {
+
+class SettingsFixture : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "settings-test.XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir = tmpl;
+    shared = std::make_shared<SettingsStore>(dir / "shared.json");
+    SharedSettings::setDefaults(shared);
+  }
+  void TearDown() override {
+    SharedSettings::setDefaults(nullptr);
+    fs::remove_all(dir);
+  }
+  fs::path dir;
+  std::shared_ptr<SettingsStore> shared;
+};
+
+using Date = SettingsStore::Date;
+
+TEST_F(SettingsFixture, EveryKindKeepsItsKindAcrossARoundTrip) {
+  Date when = Date(std::chrono::nanoseconds(1765912345123456789LL));
+  struct Case {
+    std::string key;
+    SettingsStore::Value value;
+  } cases[] = {
+      {"flag", true},
+      {"count", std::int64_t{-16}},
+      {"whole", -14.0},  // a whole double must not come back as an integer
+      {"fraction", -23.5},
+      {"name", std::string("Ola’s film")},
+      {"when", when},
+      {"list", JSONValue::array({"a", 1})},
+  };
+  for (const auto& c : cases) shared->set(c.key, c.value);
+  // A second store on the same file sees everything: nothing is cached.
+  SettingsStore again(dir / "shared.json");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    auto v = again.value(c.key);
+    ASSERT_TRUE(v.has_value());
+    EXPECT_EQ(v->index(), c.value.index());
+    EXPECT_TRUE(*v == c.value);
+  }
+  EXPECT_EQ(again.date("when"), when);
+  EXPECT_EQ(again.number("count"), -16);
+  EXPECT_EQ(again.number("whole"), -14);
+  EXPECT_FALSE(again.integer("whole"));
+  EXPECT_FALSE(again.number("name"));
+  EXPECT_FALSE(again.date("count"));
+  EXPECT_FALSE(again.boolean("count"));
+
+  shared->remove("flag");
+  EXPECT_FALSE(again.contains("flag"));
+  EXPECT_TRUE(again.contains("count"));
+  EXPECT_EQ(again.all().size(), std::size(cases) - 1);
+}
+
+TEST_F(SettingsFixture, SharedValuesAndTheirDefaults) {
+  EXPECT_EQ(SharedSettings::loudnessTarget(), -14);
+  EXPECT_EQ(SharedSettings::transcriptionEngine(), SharedSettings::TranscriptionEngine::apple);
+  EXPECT_EQ(SharedSettings::whisperModel(), "mlx-community/whisper-large-v3-turbo");
+
+  shared->set("loudnessTarget", std::int64_t{-16});
+  EXPECT_EQ(SharedSettings::loudnessTarget(), -16);
+  shared->set("loudnessTarget", std::string("-16"));
+  EXPECT_EQ(SharedSettings::loudnessTarget(), -14);
+  shared->set("loudnessTarget", -23.5);
+  EXPECT_EQ(SharedSettings::loudnessTarget(), -23.5);
+
+  shared->set("transcriptionEngine", std::string("Whisper"));
+  EXPECT_EQ(SharedSettings::transcriptionEngine(), SharedSettings::TranscriptionEngine::apple);
+  shared->set("transcriptionEngine", std::string("whisper"));
+  EXPECT_EQ(SharedSettings::transcriptionEngine(), SharedSettings::TranscriptionEngine::whisper);
+
+  shared->set("whisperModel", std::string(""));
+  EXPECT_EQ(SharedSettings::whisperModel(), "");
+}
+
+TEST_F(SettingsFixture, AdoptCopiesOnlyWhatTheSharedStoreLacks) {
+  SettingsStore other(dir / "standard.json");
+  other.set("loudnessTarget", std::int64_t{-16});
+
+  shared->set("loudnessTarget", std::int64_t{-23});
+  SharedSettings::adopt({"loudnessTarget"}, other);
+  EXPECT_EQ(SharedSettings::loudnessTarget(), -23);
+
+  shared->remove("loudnessTarget");
+  SharedSettings::adopt({"loudnessTarget"}, other);
+  EXPECT_EQ(SharedSettings::loudnessTarget(), -16);
+  EXPECT_EQ(other.integer("loudnessTarget"), -16);
+
+  SettingsStore empty(dir / "empty.json");
+  shared->remove("loudnessTarget");
+  SharedSettings::adopt({"loudnessTarget"}, empty);
+  EXPECT_FALSE(shared->contains("loudnessTarget"));
+  EXPECT_EQ(SharedSettings::loudnessTarget(), -14);
+
+  SharedSettings::adopt({}, other);
+  EXPECT_FALSE(fs::exists(dir / "empty.json"));
+  EXPECT_TRUE(shared->all().empty());
+}
+
+TEST_F(SettingsFixture, WritersInThreadsAndProcessesNeverLoseAKey) {
+  constexpr int kWriters = 4, kKeys = 20;
+  auto writeKeys = [&](const std::string& prefix) {
+    SettingsStore s(dir / "shared.json");
+    for (int i = 0; i < kKeys; ++i) s.set(prefix + std::to_string(i), std::int64_t{i});
+  };
+  std::vector<pid_t> children;
+  for (int p = 0; p < kWriters; ++p) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      writeKeys("process" + std::to_string(p) + "-");
+      _exit(0);
+    }
+    children.push_back(pid);
+  }
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kWriters; ++t) threads.emplace_back(writeKeys, "thread" + std::to_string(t) + "-");
+  for (auto& t : threads) t.join();
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(shared->all().size(), size_t{2 * kWriters * kKeys});
+  // No temporary file is left beside the settings.
+  for (const auto& e : fs::directory_iterator(dir)) {
+    EXPECT_TRUE(e.path().filename() == "shared.json" || e.path().filename() == "shared.json.lock") << e.path();
+  }
+}
+
+TEST_F(SettingsFixture, ABrokenFileReadsEmptyAndAFailedWriteSaysSo) {
+  { std::ofstream(dir / "shared.json") << "{not json"; }
+  EXPECT_FALSE(shared->contains("anything"));
+  EXPECT_EQ(SharedSettings::loudnessTarget(), -14);
+  shared->set("sendsCrashReports", true);
+  EXPECT_EQ(shared->boolean("sendsCrashReports"), true);
+
+  // A value stored in a form this store never writes reads as absent.
+  { std::ofstream(dir / "odd.json") << R"({"a": 5, "b": {"int": 1.5}, "c": {"date": "x"}, "d": {"bool": false}})"; }
+  SettingsStore odd(dir / "odd.json");
+  EXPECT_FALSE(odd.contains("a"));
+  EXPECT_FALSE(odd.contains("b"));
+  EXPECT_FALSE(odd.contains("c"));
+  EXPECT_EQ(odd.boolean("d"), false);
+
+  // The folder is a file: nothing can be written there.
+  { std::ofstream(dir / "blocked") << "x"; }
+  SettingsStore blocked(dir / "blocked" / "shared.json");
+  try {
+    blocked.set("k", true);
+    FAIL() << "expected a failure";
+  } catch (const KorvessanError& e) {
+    EXPECT_EQ(e.code(), "settings_not_saved");
+  }
+  EXPECT_THROW(shared->set("n", std::numeric_limits<double>::infinity()), KorvessanError);
+  EXPECT_FALSE(shared->contains("n"));
+}
+
+TEST(SharedSettingsFolder, TestModeUsesAPrivateTemporaryFolder) {
+  ASSERT_STREQ(std::getenv("KORVESSAN_TESTING"), "1");
+  unsetenv("KORVESSAN_CONFIG_DIR");
+  fs::path f = SharedSettings::folder();
+  EXPECT_EQ(f.parent_path(), fs::temp_directory_path());
+  EXPECT_TRUE(fs::is_directory(f));
+  EXPECT_EQ(SharedSettings::folder(), f);
+  setenv("KORVESSAN_CONFIG_DIR", "/somewhere/else", 1);
+  EXPECT_EQ(SharedSettings::folder(), fs::path("/somewhere/else"));
+  unsetenv("KORVESSAN_CONFIG_DIR");
+}
+
+}  // namespace
