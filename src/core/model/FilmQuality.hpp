@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/json/Coding.hpp"
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+namespace korvessan {
+
+// The film's step between speed and quality, stored as its raw name.
+class FilmQuality {
+public:
+  enum Value { fastest, faster, balanced, best };
+
+  constexpr FilmQuality(Value v = balanced) : value_(v) {}
+  constexpr operator Value() const { return value_; }
+
+  static const std::array<FilmQuality, 4> allCases;
+
+  std::string_view rawValue() const { return enumName(*this); }
+  std::string_view label() const;   // "Fastest" ...
+  std::string_view detail() const;  // the sentence the settings show
+
+private:
+  Value value_;
+};
+
+inline constexpr std::array<FilmQuality, 4> FilmQuality::allCases = {FilmQuality::fastest, FilmQuality::faster,
+                                                                     FilmQuality::balanced, FilmQuality::best};
+
+template <>
+struct EnumNames<FilmQuality> {
+  static constexpr std::pair<FilmQuality, std::string_view> names[] = {{FilmQuality::fastest, "fastest"},
+                                                                       {FilmQuality::faster, "faster"},
+                                                                       {FilmQuality::balanced, "balanced"},
+                                                                       {FilmQuality::best, "best"}};
+};
+
+// The film's quality from the directing state's choice: balanced when the
+// director never chose one (what `DirectingState::speedAndQuality` answers).
+inline FilmQuality speedAndQuality(const std::optional<FilmQuality>& chosen) {
+  return chosen.value_or(FilmQuality::balanced);
+}
+
+}  // namespace korvessan
