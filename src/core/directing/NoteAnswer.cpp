@@ -1,0 +1,43 @@
+#include "core/directing/NoteAnswer.hpp"
+
+namespace korvessan {
+
+void toJSON(JSONValue& out, const NoteAnswer& a) {
+  out = JSONValue::object();
+  put(out, "cutID", a.cutID);
+  put(out, "revision", a.revision);
+  put(out, "summary", a.summary);
+  put(out, "delta", a.delta);
+  put(out, "range", a.range);
+  put(out, "options", a.options);
+  put(out, "preferred", a.preferred);
+  put(out, "pick", a.pick);
+  put(out, "inCut", a.inCut);
+  put(out, "state", a.state);
+  put(out, "createdAt", a.createdAt);
+  put(out, "rule", a.rule);
+  put(out, "keptRule", a.keptRule);
+}
+
+void fromJSON(const JsonIn& in, NoteAnswer& a) {
+  in.req("cutID", a.cutID);
+  in.req("revision", a.revision);
+  in.req("summary", a.summary);
+  in.opt("delta", a.delta);
+  in.opt("range", a.range);
+  in.opt("options", a.options);
+  in.opt("preferred", a.preferred);
+  in.opt("pick", a.pick);
+  in.opt("inCut", a.inCut);
+  in.req("state", a.state);
+  in.req("createdAt", a.createdAt);
+  in.opt("rule", a.rule);
+  in.opt("keptRule", a.keptRule);
+}
+
+void feed(HashFeed& h, const NoteAnswer& a) {
+  h(a.cutID, a.revision, a.summary, a.delta, a.range, a.options, a.preferred, a.pick, a.inCut, a.state, a.createdAt,
+    a.rule, a.keptRule);
+}
+
+}  // namespace korvessan
