@@ -65,6 +65,12 @@ void feed(HashFeed& h, E v) {
   h.raw(static_cast<uint64_t>(v));
 }
 
+// Values that hash themselves (`size_t hash() const`), such as MediaTime.
+template <class T>
+auto feed(HashFeed& h, const T& v) -> decltype(static_cast<size_t>(v.hash()), void()) {
+  h.raw(v.hash());
+}
+
 template <class T>
 void feed(HashFeed& h, const std::optional<T>& v) {
   h.raw(v ? 1 : 0);

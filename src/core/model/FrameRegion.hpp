@@ -21,7 +21,9 @@ struct FrameRegion {
 
 void toJSON(JSONValue& out, const FrameRegion& r);
 void fromJSON(const JsonIn& in, FrameRegion& r);
-inline void feed(HashFeed& h, const FrameRegion& r) { h(r.x, r.y, r.width, r.height); }
+inline void feed(HashFeed& h, const FrameRegion& r) {
+  h(r.x, r.y, r.width, r.height);
+}
 
 }  // namespace korvessan
 

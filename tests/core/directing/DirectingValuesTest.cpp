@@ -1,3 +1,4 @@
+#include "core/directing/NoteAnswer.hpp"
 #include "core/directing/NoteKind.hpp"
 #include "core/directing/NoteOption.hpp"
 #include "core/directing/Person.hpp"
@@ -38,4 +39,33 @@ TEST(DirectingValues, OptionalMembersAreLeftOutAndRequiredOnesChecked) {
   EXPECT_EQ(decodeText<KeptRule>(encodeText(k)), k);
   EXPECT_EQ(hashValue(k), hashValue(decodeText<KeptRule>(encodeText(k))));
   EXPECT_NE(hashValue(o), hashValue(NoteOption{"B", "Tighter", std::nullopt, std::nullopt, std::nullopt}));
+}
+
+TEST(DirectingValues, NoteAnswerNeedsStateAndCreatedAt) {
+  NoteAnswer a;
+  a.cutID = "cut-1";
+  a.revision = 7;
+  a.summary = "Trimmed the pause.";
+  a.range = MediaRange(MediaTime(600000, 600000), MediaTime(1, 2));
+  a.options = std::vector<NoteOption>{{"A", "Short", std::nullopt, std::nullopt, std::nullopt}};
+  a.createdAt = 1700000000;
+  EXPECT_EQ(encodeText(a),
+            R"({"createdAt":1700000000,"cutID":"cut-1","options":[{"label":"A","summary":"Short"}],)"
+            R"("range":{"duration":{"timescale":2,"value":1},"start":{"timescale":600000,"value":600000}},)"
+            R"("revision":7,"state":"unreviewed","summary":"Trimmed the pause."})");
+  NoteAnswer back = decodeText<NoteAnswer>(encodeText(a));
+  EXPECT_EQ(back, a);
+  EXPECT_EQ(hashValue(back), hashValue(a));
+  EXPECT_FALSE(back.pick || back.inCut || back.rule || back.keptRule);
+  JSONValue v = encode(a);
+  v.erase("state");
+  try {
+    decode<NoteAnswer>(v);
+    ADD_FAILURE() << "decoded without state";
+  } catch (const KorvessanError& e) {
+    EXPECT_EQ(e.message(), "state is required.");
+  }
+  v = encode(a);
+  v["options"][0].erase("summary");
+  EXPECT_THROW(decode<NoteAnswer>(v), KorvessanError);
 }
