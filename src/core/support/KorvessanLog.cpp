@@ -1,0 +1,470 @@
+#include "core/support/KorvessanLog.hpp"
+
+#include "core/support/KorvessanPaths.hpp"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <systemd/sd-journal.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+
+namespace korvessan::KorvessanLog {
+namespace fs = std::filesystem;
+using Clock = std::chrono::system_clock;
+
+namespace {
+
+// The maker's reverse-domain name: the journal field that groups our entries.
+constexpr const char* kSubsystem = "org.korvessan";
+constexpr const char* kLockName = ".Korvessan.lock";
+
+// Guards every append, rotation and prune made by this process; the flock on
+// the folder's lock file does the same between processes.
+std::mutex& fileMutex() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+
+struct ObserverSlot {
+  std::mutex mutex;
+  std::shared_ptr<const Observer> current;
+};
+ObserverSlot& observerSlot() {
+  static auto* slot = new ObserverSlot;
+  return *slot;
+}
+
+// ---------- redaction ----------
+
+struct Redaction {
+  std::unique_ptr<icu::RegexPattern> pattern;
+  icu::UnicodeString replacement;
+  // A redaction is tried only when the text holds this (ASCII, any case).
+  std::string_view trigger;
+};
+
+const std::vector<Redaction>& redactions() {
+  static const auto* list = [] {
+    auto* v = new std::vector<Redaction>;
+    auto add = [&](const char* re, const char* replacement, std::string_view trigger) {
+      UErrorCode status = U_ZERO_ERROR;
+      UParseError pe;
+      std::unique_ptr<icu::RegexPattern> p(icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(re), 0, pe, status));
+      if (U_FAILURE(status)) std::abort();  // a fixed pattern; failing here is a build fault
+      v->push_back({std::move(p), icu::UnicodeString::fromUTF8(replacement), trigger});
+    };
+    // The model-routing key first, so one of any length goes even where the
+    // long-key form would need 20 characters.
+    add(R"(sk-or-[A-Za-z0-9_\-]+)", "•••", "sk-");
+    add(R"(sk-[A-Za-z0-9_\-]{20,})", "•••", "sk-");
+    // Bearer tokens run to their end, base64 padding included.
+    add(R"((?i)bearer\s+[A-Za-z0-9._~+/\-]+=*)", "•••", "bearer");
+    add(R"(AIza[0-9A-Za-z_\-]{30,})", "•••", "AIza");
+    // user:password@ inside an address.
+    add(R"((?<=://)[^\s/?#@:]*:[^\s/?#@]*(?=@))", "•••", "://");
+    add(R"((?i)(x-api-key["']?\s*[:=]\s*["']?)[^\s"',;]+)", "$1•••", "x-api-key");
+    return v;
+  }();
+  return *list;
+}
+
+bool containsIgnoringCase(std::string_view text, std::string_view needle) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+  auto it = std::search(text.begin(), text.end(), needle.begin(), needle.end(),
+                        [&](char a, char b) { return lower(a) == lower(b); });
+  return it != text.end();
+}
+
+// ---------- files ----------
+
+bool validUTF8(std::string_view s) {
+  size_t i = 0, n = s.size();
+  while (i < n) {
+    unsigned char c = s[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    int len;
+    uint32_t cp;
+    if ((c & 0xE0) == 0xC0)
+      len = 2, cp = c & 0x1F;
+    else if ((c & 0xF0) == 0xE0)
+      len = 3, cp = c & 0x0F;
+    else if ((c & 0xF8) == 0xF0)
+      len = 4, cp = c & 0x07;
+    else
+      return false;
+    if (i + len > n) return false;
+    for (int k = 1; k < len; ++k) {
+      unsigned char d = s[i + k];
+      if ((d & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    i += len;
+  }
+  return true;
+}
+
+std::optional<std::string> readWhole(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string out;
+  std::array<char, 65536> buf;
+  for (;;) {
+    ssize_t n = ::read(fd, buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    out.append(buf.data(), size_t(n));
+  }
+  ::close(fd);
+  return out;
+}
+
+// Creates the folder and its missing parents owner-only, and answers whether
+// it is a folder of ours that the log may write into.
+bool ensureFolder(const fs::path& dir) {
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) {
+    std::string partial;
+    for (const auto& part : dir) {
+      if (part == "/") {
+        partial = "/";
+        continue;
+      }
+      if (!partial.empty() && partial.back() != '/') partial += '/';
+      partial += part.string();
+      ::mkdir(partial.c_str(), 0700);
+    }
+    if (::stat(dir.c_str(), &st) != 0) return false;
+  }
+  // A folder someone else made (a shared temporary folder) is never written into.
+  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+// Holds the folder's cross-process lock for its lifetime; without a lock file
+// the in-process mutex alone serves.
+class FolderLock {
+public:
+  explicit FolderLock(const fs::path& dir) {
+    fd_ = ::open((dir / kLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd_ >= 0) {
+      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+    }
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the flock
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+  int fd_ = -1;
+};
+
+void appendLine(const std::string& text) {
+  std::lock_guard guard(fileMutex());
+  fs::path dir = directory();
+  if (!ensureFolder(dir)) return;
+  FolderLock lock(dir);
+  fs::path current = dir / "Korvessan.log";
+  struct stat st {};
+  if (::stat(current.c_str(), &st) == 0 && std::uintmax_t(st.st_size) > rotationBytes) {
+    // rename replaces the older previous file in one step.
+    ::rename(current.c_str(), (dir / "Korvessan.1.log").c_str());
+  }
+  int fd = ::open(current.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return;
+  // One write per whole line; a short write is not retried.
+  [[maybe_unused]] ssize_t n = ::write(fd, text.data(), text.size());
+  ::close(fd);
+}
+
+bool journalPresent() {
+  static const bool present = ::access("/run/systemd/journal/socket", W_OK) == 0;
+  return present;
+}
+
+void sendToJournal(Level level, std::string_view category, const std::string& message) {
+  if (!journalPresent()) return;
+  std::string cat(category);
+  int priority = level == Level::info ? 6 /* LOG_INFO */ : 3 /* LOG_ERR */;
+  sd_journal_send("MESSAGE=%s", message.c_str(), "PRIORITY=%i", priority, "KORVESSAN_SUBSYSTEM=%s", kSubsystem,
+                  "KORVESSAN_CATEGORY=%s", cat.c_str(), nullptr);
+}
+
+std::string executableName() {
+  std::array<char, 4096> buf;
+  ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+  if (n > 0) {
+    std::string path(buf.data(), size_t(n));
+    // A running executable that was replaced reads "... (deleted)".
+    constexpr std::string_view deleted = " (deleted)";
+    if (path.size() > deleted.size() && path.ends_with(deleted)) path.resize(path.size() - deleted.size());
+    return fs::path(path).filename().string();
+  }
+  return program_invocation_short_name;
+}
+
+}  // namespace
+
+std::string_view rawValue(Level level) {
+  switch (level) {
+    case Level::info:
+      return "info";
+    case Level::warning:
+      return "warning";
+    case Level::error:
+      return "error";
+  }
+  return "info";
+}
+
+std::optional<Level> levelFromRaw(std::string_view raw) {
+  for (Level l : {Level::info, Level::warning, Level::error})
+    if (rawValue(l) == raw) return l;
+  return std::nullopt;
+}
+
+std::string_view fileWord(Level level) {
+  switch (level) {
+    case Level::info:
+      return "INFO";
+    case Level::warning:
+      return "WARNING";
+    case Level::error:
+      return "ERROR";
+  }
+  return "INFO";
+}
+
+void setObserver(Observer o) {
+  auto next = o ? std::make_shared<const Observer>(std::move(o)) : nullptr;
+  std::lock_guard g(observerSlot().mutex);
+  observerSlot().current = std::move(next);
+}
+
+Observer observer() {
+  std::lock_guard g(observerSlot().mutex);
+  return observerSlot().current ? *observerSlot().current : Observer{};
+}
+
+void info(std::string_view message, std::string_view category) {
+  write(Level::info, category, message);
+}
+void warning(std::string_view message, std::string_view category) {
+  write(Level::warning, category, message);
+}
+void error(std::string_view message, std::string_view category) {
+  write(Level::error, category, message);
+}
+
+void write(Level level, std::string_view category, std::string_view message) noexcept {
+  try {
+    std::string clean = redact(message);
+    std::shared_ptr<const Observer> o;
+    {
+      std::lock_guard g(observerSlot().mutex);
+      o = observerSlot().current;
+    }
+    if (o) {
+      try {
+        (*o)(level, std::string(category), clean);
+      } catch (...) {
+        // An observer's failure is not the caller's.
+      }
+    }
+    sendToJournal(level, category, clean);
+    appendLine(line(level, category, clean, Clock::now()));
+  } catch (...) {
+  }
+}
+
+std::string redact(std::string_view text) {
+  const auto& list = redactions();
+  bool any = false;
+  for (const auto& r : list) any = any || containsIgnoringCase(text, r.trigger);
+  if (!any) return std::string(text);
+
+  icu::UnicodeString s = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
+  // One matcher per pattern per thread: matchers are not shareable, patterns are.
+  thread_local std::vector<std::unique_ptr<icu::RegexMatcher>> matchers;
+  if (matchers.empty()) {
+    for (const auto& r : list) {
+      UErrorCode status = U_ZERO_ERROR;
+      matchers.emplace_back(r.pattern->matcher(status));
+      if (U_FAILURE(status)) matchers.back().reset();
+    }
+  }
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (!matchers[i] || !containsIgnoringCase(text, list[i].trigger)) continue;
+    UErrorCode status = U_ZERO_ERROR;
+    matchers[i]->reset(s);
+    icu::UnicodeString replaced = matchers[i]->replaceAll(list[i].replacement, status);
+    matchers[i]->reset(icu::UnicodeString());
+    if (U_SUCCESS(status)) s = replaced;
+  }
+  std::string out;
+  s.toUTF8String(out);
+  return out;
+}
+
+std::string stamp(Clock::time_point time) {
+  auto ms = std::chrono::floor<std::chrono::milliseconds>(time.time_since_epoch()).count();
+  int64_t secs = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+  int millis = int(ms - secs * 1000);
+  time_t tt = time_t(secs);
+  std::tm g{};
+  gmtime_r(&tt, &g);
+  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", g.tm_year + 1900, g.tm_mon + 1, g.tm_mday, g.tm_hour,
+                     g.tm_min, g.tm_sec, millis);
+}
+
+const std::string& processLabel() {
+  static const std::string label = [] {
+    std::string name = executableName();
+    if (name == "korvessan-app") name = "app";
+    return fmt::format("{}[{}]", name, ::getpid());
+  }();
+  return label;
+}
+
+std::string line(Level level, std::string_view category, std::string_view redactedMessage, Clock::time_point time) {
+  std::string out;
+  out.reserve(redactedMessage.size() + category.size() + 64);
+  out += stamp(time);
+  out += ' ';
+  out += processLabel();
+  out += ' ';
+  out += fileWord(level);
+  out += " [";
+  out += category;
+  out += "] ";
+  for (char c : redactedMessage) {
+    if (c == '\n')
+      out += " \u23CE ";
+    else
+      out += c;
+  }
+  out += '\n';
+  return out;
+}
+
+fs::path directory() {
+  if (const char* v = std::getenv("KORVESSAN_LOG_DIR"); v && *v) return fs::path(v);
+  if (KorvessanPaths::isTesting()) return KorvessanPaths::temporaryFolder() / "KorvessanTestLogs";
+  return KorvessanPaths::state() / "log";
+}
+
+fs::path file() {
+  return directory() / "Korvessan.log";
+}
+fs::path previousFile() {
+  return directory() / "Korvessan.1.log";
+}
+
+void prune(const fs::path& folder, Clock::time_point now) {
+  try {
+    const std::string cutoff = stamp(now - std::chrono::seconds(int64_t(keepDays) * 86'400));
+    std::vector<fs::path> logs;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      if (it->path().extension() == ".log") logs.push_back(it->path());
+    }
+    if (ec) return;
+
+    std::lock_guard guard(fileMutex());
+    FolderLock lock(folder);
+    for (const auto& path : logs) {
+      auto text = readWhole(path);
+      if (!text || !validUTF8(*text)) continue;
+      std::vector<std::string_view> lines;
+      std::string_view rest(*text);
+      for (;;) {
+        size_t nl = rest.find('\n');
+        lines.push_back(rest.substr(0, nl));
+        if (nl == std::string_view::npos) break;
+        rest.remove_prefix(nl + 1);
+      }
+      size_t old = 0;
+      while (old < lines.size()) {
+        std::string_view l = lines[old];
+        bool isOld = l.empty() || l.substr(0, cutoff.size()) < std::string_view(cutoff);
+        if (!isOld) break;
+        ++old;
+      }
+      if (old == lines.size()) {
+        ::unlink(path.c_str());
+        continue;
+      }
+      if (old == 0) continue;
+      std::string kept;
+      for (size_t i = old; i < lines.size(); ++i) {
+        if (i > old) kept += '\n';
+        kept += lines[i];
+      }
+      // Written beside the file, then moved over it in one step.
+      std::string tmp = path.string() + ".XXXXXX";
+      int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+      if (fd < 0) continue;
+      struct stat st {};
+      if (::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+      size_t done = 0;
+      bool ok = true;
+      while (done < kept.size()) {
+        ssize_t n = ::write(fd, kept.data() + done, kept.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+          ok = false;
+          break;
+        }
+        done += size_t(n);
+      }
+      ok = ::close(fd) == 0 && ok;
+      if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) ::unlink(tmp.c_str());
+    }
+  } catch (...) {
+  }
+}
+
+std::vector<std::string> tail(std::size_t count) {
+  std::vector<std::string> out;
+  auto text = readWhole(file());
+  if (!text || count == 0 || !validUTF8(*text)) return out;
+  std::vector<std::string_view> lines;
+  std::string_view rest(*text);
+  while (!rest.empty()) {
+    size_t nl = rest.find('\n');
+    std::string_view l = rest.substr(0, nl);
+    if (!l.empty()) lines.push_back(l);
+    if (nl == std::string_view::npos) break;
+    rest.remove_prefix(nl + 1);
+  }
+  size_t from = lines.size() > count ? lines.size() - count : 0;
+  for (size_t i = from; i < lines.size(); ++i) out.emplace_back(lines[i]);
+  return out;
+}
+
+}  // namespace korvessan::KorvessanLog

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+// The per-user folders that belong to no film. Nothing is cached: every call
+// reads the environment afresh, and no getter creates its folder.
+// Further helpers on these folders (cache clean-up) live in files of their own
+// inside this same namespace.
+namespace korvessan::KorvessanPaths {
+
+// True when KORVESSAN_TESTING is "1": logs, caches and tools then move to the
+// temporary folder.
+bool isTesting();
+
+// $TMPDIR when set and not empty, else /tmp.
+std::filesystem::path temporaryFolder();
+// $HOME, else the password database's home folder.
+std::filesystem::path home();
+
+// XDG base folders: the variable when it holds an absolute path, else the
+// standard default under home().
+std::filesystem::path dataHome();    // XDG_DATA_HOME, ~/.local/share
+std::filesystem::path configHome();  // XDG_CONFIG_HOME, ~/.config
+std::filesystem::path cacheHome();   // XDG_CACHE_HOME, ~/.cache
+std::filesystem::path stateHome();   // XDG_STATE_HOME, ~/.local/state
+// The user's videos folder: XDG_VIDEOS_DIR, else user-dirs.dirs, else ~/Videos.
+std::filesystem::path videosFolder();
+
+// $XDG_DATA_HOME/Korvessan: the application's own data.
+std::filesystem::path applicationSupport();
+// $XDG_STATE_HOME/Korvessan: logs and crash files live below it.
+std::filesystem::path state();
+
+// Per-film caches: KORVESSAN_CACHE_DIR, else KorvessanTestCaches in the
+// temporary folder under test, else $XDG_CACHE_HOME/korvessan.
+std::filesystem::path caches();
+// Downloaded helper programs: KORVESSAN_TOOLS_DIR, else KorvessanTestTools in
+// the temporary folder under test, else applicationSupport()/Tools.
+std::filesystem::path tools();
+// caches() / the film's project id. An id that is empty, ".", ".." or holds
+// "/" fails with "invalid_film_id".
+std::filesystem::path cacheForFilm(std::string_view projectID);
+
+}  // namespace korvessan::KorvessanPaths

@@ -1,0 +1,209 @@
+#include "core/support/KorvessanLog.hpp"
+#include "support/TestFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace korvessan;
+using korvessan::testing::ScopedEnv;
+using korvessan::testing::TestFolder;
+namespace fs = std::filesystem;
+using Clock = std::chrono::system_clock;
+
+namespace {
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void writeFile(const fs::path& p, const std::string& text) {
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+Clock::time_point at(int64_t millis) {
+  return Clock::time_point(std::chrono::milliseconds(millis));
+}
+
+class LogTest : public ::testing::Test {
+protected:
+  TestFolder tmp;
+  fs::path logs = tmp / "state/nested/log";
+  ScopedEnv logDir{"KORVESSAN_LOG_DIR", logs.string()};
+  void TearDown() override { KorvessanLog::setObserver(nullptr); }
+};
+
+}  // namespace
+
+TEST_F(LogTest, LinesHaveTheExactFormat) {
+  auto before = KorvessanLog::stamp(Clock::now());
+  KorvessanLog::info("Opened", "app");
+  KorvessanLog::warning("two\nline\nfeeds and a \r return", "editor");
+  KorvessanLog::error("Broke", "media");
+  auto after = KorvessanLog::stamp(Clock::now());
+
+  std::string label = "core_tests[" + std::to_string(::getpid()) + "]";
+  EXPECT_EQ(KorvessanLog::processLabel(), label);
+  std::string text = readFile(logs / "Korvessan.log");
+  const std::string expected[] = {
+      " " + label + " INFO [app] Opened\n",
+      " " + label + " WARNING [editor] two \u23CE line \u23CE feeds and a \r return\n",
+      " " + label + " ERROR [media] Broke\n",
+  };
+  size_t pos = 0;
+  for (const auto& rest : expected) {
+    SCOPED_TRACE(rest);
+    ASSERT_LE(pos + 24, text.size());
+    std::string stamp = text.substr(pos, 24);
+    EXPECT_GE(stamp, before);
+    EXPECT_LE(stamp, after);
+    EXPECT_EQ(text.substr(pos + 24, rest.size()), rest);
+    pos += 24 + rest.size();
+  }
+  EXPECT_EQ(pos, text.size());
+}
+
+TEST(KorvessanLog, StampsAndLevels) {
+  EXPECT_EQ(KorvessanLog::stamp(at(0)), "1970-01-01T00:00:00.000Z");
+  EXPECT_EQ(KorvessanLog::stamp(at(1767323045678)), "2026-01-02T03:04:05.678Z");
+  EXPECT_EQ(KorvessanLog::stamp(at(-1)), "1969-12-31T23:59:59.999Z");
+  EXPECT_EQ(KorvessanLog::levelFromRaw("warning"), KorvessanLog::Level::warning);
+  EXPECT_EQ(KorvessanLog::levelFromRaw("Warning"), std::nullopt);
+  EXPECT_EQ(KorvessanLog::fileWord(KorvessanLog::Level::error), "ERROR");
+}
+
+TEST(KorvessanLog, RedactsKeysTokensAndPasswords) {
+  const std::string dots = "\u2022\u2022\u2022";
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"key sk-or-v1-abc here", "key " + dots + " here"},
+      {"short sk-or-x", "short " + dots},
+      {"provider sk-abcdefghijklmnopqrstuvwxyz", "provider " + dots},
+      {"too short sk-abcdefghijklmnopqrs", "too short sk-abcdefghijklmnopqrs"},
+      {"Authorization: Bearer abc.DEF-123_x", "Authorization: " + dots},
+      {"bearer\teyJ0eXAi+Zm9v/YmFy==; next", dots + "; next"},
+      {"google AIzaSyA1234567890abcdefghijklmnopqrstu end", "google " + dots + " end"},
+      {"fetch https://me:s3cret@example.com/x", "fetch https://" + dots + "@example.com/x"},
+      {"plain https://example.com/a@b and mail a@b.c", "plain https://example.com/a@b and mail a@b.c"},
+      {"header x-api-key: abc123XYZ, next", "header x-api-key: " + dots + ", next"},
+      {"{\"X-Api-Key\": \"abc123\"}", "{\"X-Api-Key\": \"" + dots + "\"}"},
+      {"nothing secret \u00e9 here", "nothing secret \u00e9 here"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(KorvessanLog::redact(c.in), c.out);
+  }
+}
+
+TEST_F(LogTest, ObserverAndFileGetTheRedactedMessage) {
+  std::vector<std::string> seen;
+  KorvessanLog::setObserver([&](KorvessanLog::Level level, const std::string& category, const std::string& message) {
+    seen.push_back(std::string(KorvessanLog::rawValue(level)) + "|" + category + "|" + message);
+  });
+  KorvessanLog::warning("token Bearer abc", "tools");
+  KorvessanLog::setObserver(nullptr);
+  KorvessanLog::info("unseen", "tools");
+  EXPECT_EQ(seen, std::vector<std::string>{"warning|tools|token \u2022\u2022\u2022"});
+  auto lines = KorvessanLog::tail(5);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[0].ends_with("WARNING [tools] token \u2022\u2022\u2022")) << lines[0];
+}
+
+TEST_F(LogTest, FolderAndFileAreOwnerOnly) {
+  KorvessanLog::info("first", "app");
+  struct stat st {};
+  ASSERT_EQ(::stat(logs.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(::stat((logs / "Korvessan.log").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  // A folder that belongs to someone else is never written into.
+  if (::geteuid() == 0) {
+    fs::path foreign = tmp / "foreign";
+    fs::create_directory(foreign);
+    ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+    ScopedEnv other("KORVESSAN_LOG_DIR", foreign.string());
+    KorvessanLog::info("not here", "app");
+    EXPECT_FALSE(fs::exists(foreign / "Korvessan.log"));
+  }
+}
+
+TEST_F(LogTest, DirectoryChoice) {
+  ScopedEnv tmpdir("TMPDIR", tmp.path().string());
+  ScopedEnv testing("KORVESSAN_TESTING", "1");
+  {
+    ScopedEnv empty("KORVESSAN_LOG_DIR", "");
+    EXPECT_EQ(KorvessanLog::directory(), tmp / "KorvessanTestLogs");
+    EXPECT_EQ(KorvessanLog::previousFile(), tmp / "KorvessanTestLogs/Korvessan.1.log");
+  }
+  {
+    ScopedEnv notTesting("KORVESSAN_TESTING", std::nullopt);
+    ScopedEnv unset("KORVESSAN_LOG_DIR", std::nullopt);
+    ScopedEnv state("XDG_STATE_HOME", "/st");
+    EXPECT_EQ(KorvessanLog::file(), "/st/Korvessan/log/Korvessan.log");
+  }
+  EXPECT_EQ(KorvessanLog::directory(), logs);
+}
+
+TEST_F(LogTest, RotatesOnlyPastTheLimit) {
+  fs::create_directories(logs);
+  for (uintmax_t size : {KorvessanLog::rotationBytes, KorvessanLog::rotationBytes + 1}) {
+    SCOPED_TRACE(size);
+    writeFile(logs / "Korvessan.1.log", "older\n");
+    writeFile(logs / "Korvessan.log", std::string(size, 'x'));
+    KorvessanLog::info("next", "app");
+    std::string current = readFile(logs / "Korvessan.log");
+    if (size == KorvessanLog::rotationBytes) {
+      EXPECT_EQ(current.substr(0, size), std::string(size, 'x'));
+      EXPECT_TRUE(current.ends_with("INFO [app] next\n"));
+      EXPECT_LT(current.size(), size + 200);
+      EXPECT_EQ(readFile(logs / "Korvessan.1.log"), "older\n");
+    } else {
+      EXPECT_TRUE(current.ends_with("INFO [app] next\n"));
+      EXPECT_LT(current.size(), 200u);
+      EXPECT_EQ(fs::file_size(logs / "Korvessan.1.log"), size);
+    }
+  }
+}
+
+TEST_F(LogTest, PruneDropsOnlyLeadingOldLines) {
+  fs::create_directories(logs);
+  auto now = at(1767323045678);
+  auto day = std::chrono::hours(24);
+  std::string old1 = KorvessanLog::stamp(now - 40 * day) + " app[1] INFO [app] old\n";
+  std::string old2 = KorvessanLog::stamp(now - 31 * day) + " app[1] INFO [app] old too\n";
+  std::string fresh = KorvessanLog::stamp(now - 29 * day) + " app[1] INFO [app] fresh\n";
+  writeFile(logs / "Korvessan.log", old1 + "\n" + old2 + fresh + old1);
+  writeFile(logs / "Korvessan.1.log", old1 + old2);
+  writeFile(logs / "untouched.log", fresh);
+  writeFile(logs / "other.txt", old1);
+  writeFile(logs / "bad.log", old1 + "\xff\n");
+  auto untouchedTime = fs::last_write_time(logs / "untouched.log") - std::chrono::hours(1);
+  fs::last_write_time(logs / "untouched.log", untouchedTime);
+
+  KorvessanLog::prune(logs, now);
+  EXPECT_EQ(readFile(logs / "Korvessan.log"), fresh + old1);
+  EXPECT_FALSE(fs::exists(logs / "Korvessan.1.log"));
+  EXPECT_EQ(fs::last_write_time(logs / "untouched.log"), untouchedTime);
+  EXPECT_EQ(readFile(logs / "other.txt"), old1);
+  EXPECT_EQ(readFile(logs / "bad.log"), old1 + "\xff\n");
+  KorvessanLog::prune(tmp / "missing", now);  // an unlistable folder is no failure
+}
+
+TEST_F(LogTest, TailSkipsBlankLines) {
+  EXPECT_TRUE(KorvessanLog::tail(3).empty()) << "no file yet";
+  fs::create_directories(logs);
+  writeFile(logs / "Korvessan.log", "a\n\nb\n\n");
+  EXPECT_TRUE(KorvessanLog::tail(0).empty());
+  EXPECT_EQ(KorvessanLog::tail(3), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(KorvessanLog::tail(1), (std::vector<std::string>{"b"}));
+}

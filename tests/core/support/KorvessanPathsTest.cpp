@@ -1,0 +1,72 @@
+#include "core/KorvessanError.hpp"
+#include "core/support/KorvessanPaths.hpp"
+#include "support/TestFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace korvessan;
+using korvessan::testing::ScopedEnv;
+using korvessan::testing::TestFolder;
+namespace fs = std::filesystem;
+
+TEST(KorvessanPaths, OverrideThenTestModeThenDefault) {
+  TestFolder tmp;
+  ScopedEnv tmpdir("TMPDIR", tmp.path().string());
+  ScopedEnv home("HOME", "/home/someone");
+  ScopedEnv cacheHome("XDG_CACHE_HOME", std::nullopt);
+  ScopedEnv dataHome("XDG_DATA_HOME", "/data");
+
+  struct Case {
+    const char* name;
+    std::optional<std::string> testing, cacheDir, toolsDir;
+    fs::path caches, tools;
+  };
+  const Case cases[] = {
+      {"defaults", std::nullopt, std::nullopt, std::nullopt, "/home/someone/.cache/korvessan", "/data/Korvessan/Tools"},
+      {"test mode", "1", std::nullopt, std::nullopt, tmp / "KorvessanTestCaches", tmp / "KorvessanTestTools"},
+      {"only exactly 1 is test mode", "yes", std::nullopt, std::nullopt, "/home/someone/.cache/korvessan",
+       "/data/Korvessan/Tools"},
+      {"empty overrides are ignored", "1", "", "", tmp / "KorvessanTestCaches", tmp / "KorvessanTestTools"},
+      {"overrides win over test mode", "1", "/c/d", "rel/tools", "/c/d", "rel/tools"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnv t("KORVESSAN_TESTING", c.testing);
+    ScopedEnv cd("KORVESSAN_CACHE_DIR", c.cacheDir);
+    ScopedEnv td("KORVESSAN_TOOLS_DIR", c.toolsDir);
+    EXPECT_EQ(KorvessanPaths::isTesting(), c.testing == std::optional<std::string>("1"));
+    EXPECT_EQ(KorvessanPaths::caches(), c.caches);
+    EXPECT_EQ(KorvessanPaths::tools(), c.tools);
+    EXPECT_EQ(KorvessanPaths::cacheForFilm("project-1"), c.caches / "project-1");
+  }
+  EXPECT_FALSE(fs::exists(tmp / "KorvessanTestCaches")) << "getters never create their folder";
+}
+
+TEST(KorvessanPaths, XdgFoldersIgnoreRelativeValuesAndReadUserDirs) {
+  TestFolder tmp;
+  ScopedEnv home("HOME", tmp.path().string());
+  ScopedEnv state("XDG_STATE_HOME", "relative/state");
+  ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
+  ScopedEnv videos("XDG_VIDEOS_DIR", std::nullopt);
+  EXPECT_EQ(KorvessanPaths::stateHome(), tmp / ".local/state");
+  EXPECT_EQ(KorvessanPaths::state(), tmp / ".local/state/Korvessan");
+  EXPECT_EQ(KorvessanPaths::videosFolder(), tmp / "Videos");
+
+  fs::create_directories(tmp / ".config");
+  std::ofstream(tmp / ".config/user-dirs.dirs") << "# comment\nXDG_VIDEOS_DIR=\"$HOME/Films\"\n";
+  EXPECT_EQ(KorvessanPaths::videosFolder(), tmp / "Films");
+}
+
+TEST(KorvessanPaths, FilmIdsCannotLeaveTheCachesFolder) {
+  for (const char* bad : {"", ".", "..", "../x", "a/b"}) {
+    SCOPED_TRACE(bad);
+    try {
+      KorvessanPaths::cacheForFilm(bad);
+      FAIL() << "accepted";
+    } catch (const KorvessanError& e) {
+      EXPECT_EQ(e.code(), "invalid_film_id");
+    }
+  }
+}
