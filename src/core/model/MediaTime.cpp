@@ -13,6 +13,10 @@ namespace {
 
 using i128 = __int128;
 
+void hashCombine(size_t& seed, size_t v) {
+  seed ^= v + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
+
 constexpr i128 kMin64 = std::numeric_limits<int64_t>::min();
 constexpr i128 kMax64 = std::numeric_limits<int64_t>::max();
 constexpr int32_t kMaxTimescale = std::numeric_limits<int32_t>::max();

@@ -15,11 +15,6 @@
 
 namespace korvessan {
 
-// Mixes one more value into a running hash.
-inline void hashCombine(size_t& seed, size_t v) {
-  seed ^= v + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
-
 struct MediaTime {
   // Times made from seconds use this many units per second; every common
   // frame rate (24, 25, 30, 48, 50, 60 and the 1001 rates) lands on whole units.

@@ -1,0 +1,41 @@
+#pragma once
+
+// Where the director's shared libraries live: the Sounds and Images shelves of
+// the media library and the styles library, each overridable by environment.
+
+#include <filesystem>
+#include <optional>
+
+namespace korvessan {
+
+namespace LibraryFolders {
+
+// $XDG_VIDEOS_DIR/Korvessan, or ~/Videos/Korvessan.
+std::filesystem::path korvessanFolder();
+
+// The styles library: the in-process override, else KORVESSAN_STYLES_PATH,
+// else "KorvessanTestStyles" in the temporary folder under test
+// (KORVESSAN_TESTING=1), else the Korvessan folder's "Styles". Never fails;
+// the folder need not exist.
+std::filesystem::path stylesFolder();
+void setStylesFolderOverride(std::optional<std::filesystem::path> folder);
+
+}  // namespace LibraryFolders
+
+// One shelf of the shared media library.
+struct MediaLibrary {
+  enum class Shelf { sounds, images };
+
+  Shelf shelf = Shelf::sounds;
+  std::filesystem::path folder;
+
+  // KORVESSAN_SOUNDS_PATH / KORVESSAN_IMAGES_PATH when set and not empty,
+  // else the Korvessan folder's "Sounds" / "Images".
+  static std::filesystem::path shelfFolder(Shelf shelf);
+
+  // The shelf whose folder holds `file` (symbolic links resolved on both
+  // sides, Sounds before Images), or none. Reads no file and never fails.
+  static std::optional<MediaLibrary> holding(const std::filesystem::path& file);
+};
+
+}  // namespace korvessan
