@@ -1,10 +1,13 @@
 #include "core/Version.hpp"
+#include "core/support/CrashHandler.hpp"
 
 #include <CLI/CLI.hpp>
 
 #include <iostream>
 
 int main(int argc, char** argv) {
+  // First, so a crash in any mode leaves a crash file.
+  korvessan::CrashHandler::install("korvessan");
   CLI::App app{"Korvessan: make a film with an AI editor. This is the companion command-line program."};
   app.set_version_flag("--version", std::string("korvessan ") + korvessan::kVersion);
   app.require_subcommand(0, 1);

@@ -1,9 +1,9 @@
 #include "core/store/SharedSettings.hpp"
 
 #include "core/KorvessanError.hpp"
+#include "core/support/KorvessanPaths.hpp"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,16 +25,6 @@ constexpr off_t kMaxFileBytes = 16 * 1024 * 1024;
 std::string envText(const char* name) {
   const char* v = std::getenv(name);
   return v ? std::string(v) : std::string();
-}
-
-fs::path homeFolder() {
-  std::string home = envText("HOME");
-  if (!home.empty()) return home;
-  std::array<char, 4096> buf{};
-  passwd pw{};
-  passwd* out = nullptr;
-  if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &out) == 0 && out && out->pw_dir) return out->pw_dir;
-  return "/";
 }
 
 class Fd {
@@ -170,13 +160,12 @@ DefaultsSlot& slot() {
   return s;
 }
 
-bool isTesting() { return envText("KORVESSAN_TESTING") == "1"; }
-
 // One private folder per test process, removed when the process ends.
 const fs::path& testFolder() {
   static const fs::path folder = [] {
-    std::string tmpl = (fs::temp_directory_path() / "KorvessanTestSettings.XXXXXX").string();
-    fs::path made = mkdtemp(tmpl.data()) ? fs::path(tmpl) : fs::temp_directory_path() / "KorvessanTestSettings";
+    fs::path tmp = KorvessanPaths::temporaryFolder();
+    std::string tmpl = (tmp / "KorvessanTestSettings.XXXXXX").string();
+    fs::path made = mkdtemp(tmpl.data()) ? fs::path(tmpl) : tmp / "KorvessanTestSettings";
     static fs::path toRemove = made;
     std::atexit([] {
       std::error_code ec;
@@ -256,11 +245,8 @@ namespace SharedSettings {
 fs::path folder() {
   std::string over = envText("KORVESSAN_CONFIG_DIR");
   if (!over.empty()) return over;
-  if (isTesting()) return testFolder();
-  std::string xdg = envText("XDG_CONFIG_HOME");
-  // Relative values are invalid by the base-directory rules and are ignored.
-  fs::path base = (!xdg.empty() && xdg.front() == '/') ? fs::path(xdg) : homeFolder() / ".config";
-  return base / "korvessan";
+  if (KorvessanPaths::isTesting()) return testFolder();
+  return KorvessanPaths::configHome() / "korvessan";
 }
 
 std::shared_ptr<SettingsStore> defaults() {

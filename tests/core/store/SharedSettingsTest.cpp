@@ -1,5 +1,6 @@
 #include "core/KorvessanError.hpp"
 #include "core/store/SharedSettings.hpp"
+#include "core/support/KorvessanPaths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -179,7 +180,7 @@ TEST(SharedSettingsFolder, TestModeUsesAPrivateTemporaryFolder) {
   ASSERT_STREQ(std::getenv("KORVESSAN_TESTING"), "1");
   unsetenv("KORVESSAN_CONFIG_DIR");
   fs::path f = SharedSettings::folder();
-  EXPECT_EQ(f.parent_path(), fs::temp_directory_path());
+  EXPECT_EQ(f.parent_path(), KorvessanPaths::temporaryFolder());
   EXPECT_TRUE(fs::is_directory(f));
   EXPECT_EQ(SharedSettings::folder(), f);
   setenv("KORVESSAN_CONFIG_DIR", "/somewhere/else", 1);
