@@ -1,7 +1,7 @@
 #include "core/model/LibraryFolders.hpp"
 
-#include <pwd.h>
-#include <unistd.h>
+#include "core/store/SharedSettings.hpp"
+#include "core/support/KorvessanPaths.hpp"
 
 #include <cstdlib>
 #include <mutex>
@@ -18,12 +18,6 @@ std::optional<std::string> environment(const char* name) {
   const char* v = std::getenv(name);
   if (!v || !*v) return std::nullopt;
   return std::string(v);
-}
-
-fs::path homeFolder() {
-  if (auto home = environment("HOME")) return *home;
-  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
-  return "/";
 }
 
 std::mutex& overrideLock() {
@@ -46,11 +40,23 @@ std::string resolved(const fs::path& p) {
   return s;
 }
 
+// The shared setting "stylesFolder", a leading tilde meaning the home folder.
+std::optional<fs::path> stylesSetting() {
+  try {
+    auto text = SharedSettings::defaults()->text("stylesFolder");
+    if (!text || text->empty()) return std::nullopt;
+    if (*text == "~") return KorvessanPaths::home();
+    if (text->starts_with("~/")) return KorvessanPaths::home() / text->substr(2);
+    return fs::path(*text);
+  } catch (const std::exception&) {
+    return std::nullopt;  // an unreadable settings file leaves the default in force
+  }
+}
+
 }  // namespace
 
 fs::path LibraryFolders::korvessanFolder() {
-  fs::path videos = environment("XDG_VIDEOS_DIR").value_or((homeFolder() / "Videos").string());
-  return videos / "Korvessan";
+  return KorvessanPaths::videosFolder() / "Korvessan";
 }
 
 fs::path LibraryFolders::stylesFolder() {
@@ -59,11 +65,8 @@ fs::path LibraryFolders::stylesFolder() {
     if (stylesOverride()) return *stylesOverride();
   }
   if (auto env = environment("KORVESSAN_STYLES_PATH")) return *env;
-  if (environment("KORVESSAN_TESTING") == "1") {
-    std::error_code ec;
-    fs::path tmp = fs::temp_directory_path(ec);
-    return (ec ? fs::path("/tmp") : tmp) / "KorvessanTestStyles";
-  }
+  if (KorvessanPaths::isTesting()) return KorvessanPaths::temporaryFolder() / "KorvessanTestStyles";
+  if (auto setting = stylesSetting()) return *setting;
   return korvessanFolder() / "Styles";
 }
 

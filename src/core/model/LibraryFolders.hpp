@@ -14,9 +14,9 @@ namespace LibraryFolders {
 std::filesystem::path korvessanFolder();
 
 // The styles library: the in-process override, else KORVESSAN_STYLES_PATH,
-// else "KorvessanTestStyles" in the temporary folder under test
-// (KORVESSAN_TESTING=1), else the Korvessan folder's "Styles". Never fails;
-// the folder need not exist.
+// else "KorvessanTestStyles" in the temporary folder under test, else the
+// shared setting "stylesFolder" (a leading "~" is the home folder), else the
+// Korvessan folder's "Styles". Never fails; the folder need not exist.
 std::filesystem::path stylesFolder();
 void setStylesFolderOverride(std::optional<std::filesystem::path> folder);
 

@@ -1,5 +1,7 @@
 #include "core/model/LibraryFolders.hpp"
 #include "core/model/MediaAsset.hpp"
+#include "core/store/SharedSettings.hpp"
+#include "core/support/KorvessanPaths.hpp"
 #include "core/text/Base64.hpp"
 
 #include <gtest/gtest.h>
@@ -134,7 +136,17 @@ TEST_F(LibraryFixture, StylesFolderOrder) {
   unsetenv("KORVESSAN_STYLES_PATH");
   unsetenv("KORVESSAN_TESTING");
   setenv("XDG_VIDEOS_DIR", "/v", 1);
+  auto previous = SharedSettings::defaults();
+  auto settings = std::make_shared<SettingsStore>(root / "shared.json");
+  SharedSettings::setDefaults(settings);
   EXPECT_EQ(LibraryFolders::stylesFolder(), fs::path("/v/Korvessan/Styles"));
+  settings->set("stylesFolder", std::string(""));
+  EXPECT_EQ(LibraryFolders::stylesFolder(), fs::path("/v/Korvessan/Styles"));
+  settings->set("stylesFolder", std::string("~/My Styles"));
+  EXPECT_EQ(LibraryFolders::stylesFolder(), KorvessanPaths::home() / "My Styles");
+  settings->set("stylesFolder", std::string("/shared/styles"));
+  EXPECT_EQ(LibraryFolders::stylesFolder(), fs::path("/shared/styles"));
+  SharedSettings::setDefaults(previous);
   setenv("KORVESSAN_TESTING", "1", 1);
   EXPECT_EQ(LibraryFolders::stylesFolder().filename(), "KorvessanTestStyles");
   setenv("KORVESSAN_STYLES_PATH", "", 1);
