@@ -1,0 +1,73 @@
+#pragma once
+
+// One SQLite connection used serially: every call runs its work alone on the
+// connection, in the order the calls arrive. A call made from inside the work
+// of another call on the same queue is refused ("database_reentrant") rather
+// than left to wait for itself.
+
+#include "core/db/Database.hpp"
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+namespace korvessan {
+
+struct DatabaseConfiguration {
+  std::chrono::milliseconds busyTimeout{10'000};
+  bool readOnly = false;
+};
+
+class DatabaseQueue {
+public:
+  // Opens (creating when missing, unless read-only) the database file.
+  explicit DatabaseQueue(const std::string& path, DatabaseConfiguration config = {});
+  ~DatabaseQueue();
+  DatabaseQueue(const DatabaseQueue&) = delete;
+  DatabaseQueue& operator=(const DatabaseQueue&) = delete;
+
+  const std::string& path() const { return path_; }
+
+  // One BEGIN IMMEDIATE transaction: committed when the work returns, rolled
+  // back when it throws (the error then passes through).
+  template <class F>
+  auto write(F&& work) {
+    return run(Mode::write, std::forward<F>(work));
+  }
+  // The work runs on the connection as it is, with no transaction around it.
+  template <class F>
+  auto writeWithoutTransaction(F&& work) {
+    return run(Mode::plain, std::forward<F>(work));
+  }
+  // One consistent snapshot; writing inside it fails.
+  template <class F>
+  auto read(F&& work) {
+    return run(Mode::read, std::forward<F>(work));
+  }
+
+private:
+  enum class Mode { write, plain, read };
+
+  template <class F>
+  auto run(Mode mode, F&& work) {
+    using R = std::invoke_result_t<F, Database&>;
+    if constexpr (std::is_void_v<R>) {
+      perform(mode, [&](Database& db) { work(db); });
+    } else {
+      std::optional<R> out;
+      perform(mode, [&](Database& db) { out.emplace(work(db)); });
+      return std::move(*out);
+    }
+  }
+
+  void perform(Mode mode, const std::function<void(Database&)>& work);
+
+  std::string path_;
+  sqlite3* db_ = nullptr;
+  std::mutex mutex_;
+};
+
+}  // namespace korvessan

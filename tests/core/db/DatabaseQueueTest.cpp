@@ -1,0 +1,192 @@
+#include "core/db/DatabaseQueue.hpp"
+
+#include "core/db/TempFolder.hpp"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace korvessan;
+using korvessan::testing::TempFolder;
+
+namespace {
+
+class DatabaseQueueTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    queue = std::make_unique<DatabaseQueue>(dir / "t.sqlite");
+    queue->writeWithoutTransaction([](Database& db) { db.execute("PRAGMA journal_mode = WAL"); });
+    queue->write(
+        [](Database& db) { db.execute("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, n DOUBLE, data BLOB)"); });
+  }
+  int64_t count() {
+    return queue->read([](Database& db) { return db.fetchValue("SELECT COUNT(*) FROM t")->integer(); });
+  }
+  TempFolder dir;
+  std::unique_ptr<DatabaseQueue> queue;
+};
+
+TEST_F(DatabaseQueueTest, WriteCommitsAndAFailureRollsBackAndPassesThrough) {
+  queue->write([](Database& db) { db.execute("INSERT INTO t (name) VALUES (?)", {"a"}); });
+  EXPECT_EQ(count(), 1);
+
+  KorvessanError thrown("bad", "The work failed.");
+  try {
+    queue->write([&](Database& db) {
+      db.execute("INSERT INTO t (name) VALUES (?)", {"b"});
+      EXPECT_TRUE(db.inTransaction());
+      throw thrown;
+    });
+    FAIL() << "expected the work's error";
+  } catch (const KorvessanError& e) {
+    EXPECT_EQ(e, thrown);
+  }
+  EXPECT_EQ(count(), 1);
+
+  // A failing statement keeps SQLite's code and message.
+  try {
+    queue->write([](Database& db) {
+      db.execute("INSERT INTO t (id, name) VALUES (1, 'x'); INSERT INTO t (id, name) VALUES (1, 'y')");
+    });
+    FAIL();
+  } catch (const DatabaseError& e) {
+    EXPECT_EQ(e.resultCode(), SQLITE_CONSTRAINT_PRIMARYKEY);
+    EXPECT_EQ(e.code(), "database_error");
+    EXPECT_FALSE(e.isBusy());
+    EXPECT_NE(e.message().find("UNIQUE constraint failed"), std::string::npos);
+  }
+  EXPECT_EQ(count(), 1);
+  // The connection is usable after every failure.
+  queue->write([](Database& db) { db.execute("INSERT INTO t (name) VALUES ('c')"); });
+  EXPECT_EQ(count(), 2);
+}
+
+TEST_F(DatabaseQueueTest, ReadIsReadOnlyAndOneSnapshot) {
+  queue->write([](Database& db) { db.execute("INSERT INTO t (name) VALUES ('a')"); });
+  try {
+    queue->read([](Database& db) { db.execute("INSERT INTO t (name) VALUES ('b')"); });
+    FAIL();
+  } catch (const DatabaseError& e) {
+    EXPECT_EQ(e.primaryCode(), SQLITE_READONLY);
+  }
+  // After a refused write the connection writes again.
+  queue->write([](Database& db) { db.execute("INSERT INTO t (name) VALUES ('c')"); });
+
+  DatabaseQueue other(dir / "t.sqlite");
+  auto seen = queue->read([&](Database& db) {
+    int64_t first = db.fetchValue("SELECT COUNT(*) FROM t")->integer();
+    other.write([](Database& o) { o.execute("INSERT INTO t (name) VALUES ('d')"); });
+    int64_t second = db.fetchValue("SELECT COUNT(*) FROM t")->integer();
+    return std::pair(first, second);
+  });
+  EXPECT_EQ(seen.first, 2);
+  EXPECT_EQ(seen.second, 2);
+  EXPECT_EQ(count(), 3);
+}
+
+TEST_F(DatabaseQueueTest, ReentrantCallsAreRefused) {
+  auto expectRefused = [&](auto&& inner) {
+    try {
+      queue->write([&](Database& db) {
+        db.execute("INSERT INTO t (name) VALUES ('outer')");
+        inner();
+      });
+      FAIL() << "expected a refusal";
+    } catch (const KorvessanError& e) {
+      EXPECT_EQ(e.code(), "database_reentrant");
+    }
+  };
+  expectRefused([&] { queue->write([](Database&) {}); });
+  expectRefused([&] { queue->read([](Database&) {}); });
+  expectRefused([&] { queue->writeWithoutTransaction([](Database&) {}); });
+  EXPECT_EQ(count(), 0);
+  // A second queue on the same file inside a read is no re-entry.
+  DatabaseQueue other(dir / "t.sqlite");
+  EXPECT_EQ(queue->read([&](Database&) {
+    return other.read([](Database& o) { return o.fetchValue("SELECT COUNT(*) FROM t")->integer(); });
+  }),
+            0);
+}
+
+TEST_F(DatabaseQueueTest, ScriptsBindArgumentsInOrderAcrossStatements) {
+  queue->write([](Database& db) {
+    db.execute("INSERT INTO t (name, n) VALUES (?, ?); INSERT INTO t (name, data) VALUES (?, ?);",
+               {"first", 1.5, "second", Blob{std::string("a\0b", 3)}});
+    EXPECT_EQ(db.lastInsertedRowID(), 2);
+  });
+  for (auto [args, what] :
+       std::vector<std::pair<SQLArguments, const char*>>{{{"only one"}, "too few"}, {{"a", 1, 2}, "too many"}}) {
+    SCOPED_TRACE(what);
+    EXPECT_THROW(queue->write([&](Database& db) { db.execute("INSERT INTO t (name, n) VALUES (?, ?)", args); }),
+                 DatabaseError);
+  }
+  EXPECT_EQ(count(), 2);
+
+  auto rows = queue->read([](Database& db) { return db.fetchAll("SELECT * FROM t ORDER BY id"); });
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].integer("id"), 1);
+  EXPECT_EQ(rows[0].text("name"), "first");
+  EXPECT_DOUBLE_EQ(rows[0].real("n"), 1.5);
+  EXPECT_FALSE(rows[0].optionalBytes("data"));
+  EXPECT_EQ(rows[1].bytes("data"), std::string("a\0b", 3));
+  EXPECT_FALSE(rows[1].optionalReal("n"));
+  EXPECT_DOUBLE_EQ(rows[1].real("id"), 2.0);  // an integer reads as a number
+
+  for (auto [check, what] : std::vector<std::pair<std::function<void()>, const char*>>{
+           {[&] { rows[1].real("n"); }, "NULL where a value is required"},
+           {[&] { rows[0].integer("name"); }, "text read as an integer"},
+           {[&] { rows[0].text("missing"); }, "unknown column"}}) {
+    SCOPED_TRACE(what);
+    try {
+      check();
+      FAIL();
+    } catch (const KorvessanError& e) {
+      EXPECT_EQ(e.code(), "database_column");
+    }
+  }
+  EXPECT_FALSE(queue->read([](Database& db) { return db.fetchOne("SELECT * FROM t WHERE id = 9"); }));
+}
+
+TEST_F(DatabaseQueueTest, BusyWriterFailsAfterTheTimeoutWithSQLitesMessage) {
+  DatabaseQueue impatient(dir / "t.sqlite", {.busyTimeout = std::chrono::milliseconds(150)});
+  std::atomic<bool> holding = false, done = false;
+  std::thread holder([&] {
+    queue->write([&](Database& db) {
+      db.execute("INSERT INTO t (name) VALUES ('held')");
+      holding = true;
+      while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+  });
+  while (!holding) std::this_thread::yield();
+  try {
+    impatient.write([](Database& db) { db.execute("INSERT INTO t (name) VALUES ('late')"); });
+    ADD_FAILURE() << "expected busy";
+  } catch (const DatabaseError& e) {
+    EXPECT_TRUE(e.isBusy());
+    EXPECT_EQ(e.code(), "database_busy");
+    EXPECT_EQ(e.message(), "database is locked");
+  }
+  // Readers are not blocked by the writer.
+  EXPECT_EQ(impatient.read([](Database& db) { return db.fetchValue("SELECT COUNT(*) FROM t")->integer(); }), 0);
+  done = true;
+  holder.join();
+  EXPECT_EQ(count(), 1);
+}
+
+TEST_F(DatabaseQueueTest, CallsFromManyThreadsRunOneAtATime) {
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i)
+    threads.emplace_back([&] {
+      for (int k = 0; k < 25; ++k)
+        queue->write([](Database& db) {
+          auto n = db.fetchValue("SELECT COUNT(*) FROM t")->integer();
+          db.execute("INSERT INTO t (id, name) VALUES (?, 'x')", {n + 1});
+        });
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(count(), 100);
+}
+
+}  // namespace
