@@ -1,0 +1,99 @@
+#include "core/store/FilmManifest.hpp"
+
+#include "core/json/Json.hpp"
+#include "core/store/StoreSupport.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+
+namespace korvessan {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* manifestName = "manifest.json";
+constexpr const char* temporaryPattern = ".manifest.json.XXXXXX";
+
+std::string readFile(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) store::throwFileError("read", path, errno);
+  std::string text;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      store::throwFileError("read", path, err);
+    }
+    if (n == 0) break;
+    text.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return text;
+}
+
+void writeAll(int fd, const std::string& text, const fs::path& path) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      store::throwFileError("write", path, errno);
+    }
+    done += static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
+void FilmManifest::write(const fs::path& folder, const std::string& projectID) {
+  JSONValue manifest = {{"format", "korvessan"}, {"projectID", projectID}, {"schemaVersion", 1}};
+  std::string text = json::dump(manifest, true) + "\n";
+  fs::path finalPath = folder / manifestName;
+  std::string temporary = (folder / temporaryPattern).string();
+  int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) store::throwFileError("write", finalPath, errno);
+  try {
+    writeAll(fd, text, temporary);
+    if (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0) store::throwFileError("write", temporary, errno);
+    ::close(fd);
+    fd = -1;
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, finalPath.c_str(), RENAME_NOREPLACE) != 0)
+      store::throwFileError("write", finalPath, errno);
+  } catch (...) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(temporary.c_str());
+    throw;
+  }
+  // The rename is durable only once the folder itself is synced.
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
+
+void FilmManifest::check(const fs::path& folder) {
+  JSONValue manifest = json::parse(readFile(folder / manifestName));
+  bool supported = manifest.is_object() && json::asString(json::member(manifest, "format")) == "korvessan" &&
+                   json::asInt(json::member(manifest, "schemaVersion")) == 1;
+  if (!supported) throw KorvessanError("unsupported_project", "Unsupported Korvessan project format.");
+}
+
+std::optional<std::string> FilmManifest::projectID(const fs::path& folder) {
+  try {
+    JSONValue manifest = json::parse(readFile(folder / manifestName));
+    if (!manifest.is_object()) return std::nullopt;
+    return json::asString(json::member(manifest, "projectID"));
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace korvessan

@@ -1,0 +1,19 @@
+#pragma once
+
+// The tables of a film's project.sqlite. The base tables are made once, when
+// the film is created; every open adds the later tables that are missing and
+// never touches existing rows. There are no migrations.
+
+#include "core/db/Database.hpp"
+
+namespace korvessan::schema {
+
+// The base schema and user_version 1, inside the creating transaction.
+void createBase(Database& db);
+// directing, turnovers and questions, if missing.
+void createEveryOpenTables(Database& db);
+// Editor runs, the footage index, looks, graphics and made media, if missing;
+// stops at the first failure.
+void ensurePhase2Tables(Database& db);
+
+}  // namespace korvessan::schema

@@ -1,0 +1,145 @@
+#include "core/store/ProjectLibrary.hpp"
+
+#include "core/store/FilmManifest.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "core/store/StoreSupport.hpp"
+
+#include <sys/stat.h>
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+
+namespace korvessan {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<std::string> environment(const char* name) {
+  const char* v = std::getenv(name);
+  if (!v || !*v) return std::nullopt;
+  return std::string(v);
+}
+
+// The user's data folder ($XDG_DATA_HOME, default ~/.local/share). Tests get
+// a private temporary folder so they never touch the user's own library.
+fs::path dataFolder() {
+  if (environment("KORVESSAN_TESTING") == "1") {
+    static std::once_flag once;
+    static fs::path folder;
+    std::call_once(once, [] {
+      std::string pattern = (fs::temp_directory_path() / "korvessan-data-XXXXXX").string();
+      if (::mkdtemp(pattern.data()))
+        folder = pattern;
+      else
+        folder = fs::temp_directory_path() / "korvessan-data";
+    });
+    return folder;
+  }
+  if (auto xdg = environment("XDG_DATA_HOME"); xdg && fs::path(*xdg).is_absolute()) return *xdg;
+  if (auto home = environment("HOME")) return fs::path(*home) / ".local" / "share";
+  return fs::temp_directory_path();
+}
+
+// Both recording and forgetting name a film by its path with links resolved;
+// a folder that is gone resolves as far as it still exists.
+std::string resolved(const fs::path& path) {
+  std::error_code ec;
+  fs::path p = fs::weakly_canonical(fs::absolute(path), ec);
+  if (ec) p = fs::absolute(path).lexically_normal();
+  std::string text = p.string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+bool fileExists(const fs::path& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+void toJSON(JSONValue& out, const ProjectEntry& e) {
+  out = JSONValue::object();
+  put(out, "id", e.id);
+  put(out, "name", e.name);
+  put(out, "path", e.path);
+  put(out, "lastOpened", e.lastOpened);
+  put(out, "available", e.available);
+  put(out, "projectID", e.projectID);
+}
+
+void fromJSON(const JsonIn& in, ProjectEntry& e) {
+  in.req("id", e.id);
+  in.req("name", e.name);
+  in.req("path", e.path);
+  in.req("lastOpened", e.lastOpened);
+  in.req("available", e.available);
+  in.opt("projectID", e.projectID);
+}
+
+fs::path ProjectLibrary::defaultURL() {
+  if (auto path = environment("KORVESSAN_LIBRARY_PATH")) return *path;
+  return dataFolder() / "Korvessan" / "projects.sqlite";
+}
+
+ProjectLibrary::ProjectLibrary(const std::optional<fs::path>& url) {
+  fs::path file = url.value_or(defaultURL());
+  std::error_code ec;
+  if (file.has_parent_path()) {
+    fs::create_directories(file.parent_path(), ec);
+    if (ec) store::throwFileError("create the folder", file.parent_path(), ec.value());
+  }
+  database_ = std::make_unique<DatabaseQueue>(file.string());
+  database_->write([](Database& db) {
+    db.execute(
+        "CREATE TABLE IF NOT EXISTS projects (path TEXT PRIMARY KEY, project_id TEXT NOT NULL, "
+        "name TEXT NOT NULL, last_opened DOUBLE NOT NULL)");
+  });
+}
+
+void ProjectLibrary::registerStore(ProjectStore& store) {
+  auto [id, name] = store.database().read([](Database& db) {
+    auto bytes = db.fetchValue("SELECT payload FROM state WHERE id = 1");
+    if (!bytes) throw KorvessanError("revision_not_found", "Project revision not found.");
+    JSONValue document = json::parse(bytes->bytes());
+    return std::pair(json::requiredString(document, "id"), json::requiredString(document, "name"));
+  });
+  std::string path = resolved(store.url());
+  database_->write([&](Database& db) {
+    db.execute(
+        "INSERT INTO projects (path, project_id, name, last_opened) VALUES (?, ?, ?, ?) "
+        "ON CONFLICT(path) DO UPDATE SET project_id=excluded.project_id, name=excluded.name, "
+        "last_opened=excluded.last_opened",
+        {path, id, name, store::now()});
+  });
+}
+
+std::vector<ProjectEntry> ProjectLibrary::list() {
+  auto rows = database_->read(
+      [](Database& db) { return db.fetchAll("SELECT * FROM projects ORDER BY last_opened DESC LIMIT 100"); });
+  std::vector<ProjectEntry> out;
+  out.reserve(rows.size());
+  for (const auto& row : rows) {
+    ProjectEntry e;
+    e.path = row.text("path");
+    e.id = e.path;
+    e.name = row.text("name");
+    e.lastOpened = row.real("last_opened");
+    e.projectID = row.optionalText("project_id");
+    e.available = fileExists(fs::path(e.path) / "manifest.json");
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+void ProjectLibrary::forget(const fs::path& path) {
+  std::string key = resolved(path);
+  database_->write([&](Database& db) { db.execute("DELETE FROM projects WHERE path = ?", {key}); });
+}
+
+std::optional<std::string> ProjectLibrary::projectID(const fs::path& folder) {
+  return FilmManifest::projectID(folder);
+}
+
+}  // namespace korvessan

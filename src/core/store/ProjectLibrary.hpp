@@ -1,0 +1,61 @@
+#pragma once
+
+// The list of films this user has opened or created, kept in projects.sqlite
+// outside any film. A film's own folder stays the truth about the film; the
+// library only remembers where films are, their names and when they were
+// last opened.
+
+#include "core/db/DatabaseQueue.hpp"
+#include "core/json/Coding.hpp"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvessan {
+
+class ProjectStore;
+
+struct ProjectEntry {
+  std::string id;  // the folder path, as `path`
+  std::string name;
+  std::string path;
+  double lastOpened = 0;
+  bool available = false;  // the folder holds a manifest.json now
+  std::optional<std::string> projectID;
+
+  bool operator==(const ProjectEntry&) const = default;
+};
+
+void toJSON(JSONValue& out, const ProjectEntry& e);
+void fromJSON(const JsonIn& in, ProjectEntry& e);
+
+class ProjectLibrary {
+public:
+  // Opens (creating when missing) the library file; no URL means `defaultURL()`.
+  explicit ProjectLibrary(const std::optional<std::filesystem::path>& url = std::nullopt);
+
+  // KORVESSAN_LIBRARY_PATH when set and not empty, else
+  // $XDG_DATA_HOME/Korvessan/projects.sqlite; in test mode a private
+  // temporary folder stands in for the data folder.
+  static std::filesystem::path defaultURL();
+
+  // Records or refreshes the store's film under its link-resolved path.
+  void registerStore(ProjectStore& store);
+  // At most 100 films, most recently opened first.
+  std::vector<ProjectEntry> list();
+  // Removes the film's row; the path's links are resolved as registering does.
+  void forget(const std::filesystem::path& path);
+
+  // The manifest's "projectID" of a film folder, or nothing.
+  static std::optional<std::string> projectID(const std::filesystem::path& folder);
+
+  DatabaseQueue& database() const { return *database_; }
+
+private:
+  std::unique_ptr<DatabaseQueue> database_;
+};
+
+}  // namespace korvessan

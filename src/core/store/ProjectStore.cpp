@@ -1,0 +1,158 @@
+#include "core/store/ProjectStore.hpp"
+
+#include "core/Ids.hpp"
+#include "core/store/FilmManifest.hpp"
+#include "core/store/FilmSchema.hpp"
+#include "core/store/StoreSupport.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+
+namespace korvessan {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* databaseName = "project.sqlite";
+
+fs::path standardized(const fs::path& url) {
+  fs::path p = fs::absolute(url).lexically_normal();
+  // "/a/b/" and "/a/b" name the same folder.
+  if (p.has_parent_path() && p.filename().empty()) p = p.parent_path();
+  return p;
+}
+
+bool somethingAt(const fs::path& p) {
+  struct stat st;
+  return ::lstat(p.c_str(), &st) == 0;
+}
+
+// The folders made for a new film, undone in reverse when creation fails.
+// Only what this call made is removed: the film's own files by name, then
+// each folder if it is empty.
+class CreatedFolders {
+public:
+  void makeWithParents(const fs::path& folder) {
+    std::vector<fs::path> missing;
+    for (fs::path p = folder.parent_path(); !p.empty() && !somethingAt(p); p = p.parent_path()) {
+      missing.push_back(p);
+      if (p == p.root_path()) break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+      if (::mkdir(it->c_str(), 0777) == 0)
+        made_.push_back(*it);
+      else if (errno != EEXIST)
+        fail("create the folder", *it);
+    }
+    // The film folder itself is taken exclusively: whoever makes it first owns it.
+    if (::mkdir(folder.c_str(), 0777) != 0) {
+      int err = errno;
+      undo();
+      if (err == EEXIST)
+        throw KorvessanError("project_exists", "A file or project already exists at " + folder.string() + ".");
+      store::throwFileError("create the folder", folder, err);
+    }
+    film_ = folder;
+  }
+
+  void undo() noexcept {
+    if (!film_.empty()) {
+      for (const char* name :
+           {"project.sqlite", "project.sqlite-wal", "project.sqlite-shm", "project.sqlite-journal", "manifest.json"})
+        ::unlink((film_ / name).c_str());
+      ::rmdir(film_.c_str());
+      film_.clear();
+    }
+    for (auto it = made_.rbegin(); it != made_.rend(); ++it) ::rmdir(it->c_str());
+    made_.clear();
+  }
+
+private:
+  [[noreturn]] void fail(const char* what, const fs::path& p) {
+    int err = errno;
+    undo();
+    store::throwFileError(what, p, err);
+  }
+  std::vector<fs::path> made_;
+  fs::path film_;
+};
+
+// The document of a new film: one empty 1920 × 1080 cut at 30 frames a second.
+JSONValue newFilmDocument(const std::string& name) {
+  JSONValue sequence = {{"clips", JSONValue::array()},
+                        {"frameRate", {{"denominator", 1}, {"numerator", 30}}},
+                        {"height", 1080},
+                        {"id", newID("sequence")},
+                        {"name", "Main edit"},
+                        {"width", 1920}};
+  return {{"assets", JSONValue::array()},
+          {"createdAt", store::now()},
+          {"editRevision", 0},
+          {"id", newID("project")},
+          {"name", name},
+          {"schemaVersion", 1},
+          {"sequences", JSONValue::array({sequence})}};
+}
+
+}  // namespace
+
+ProjectStore::ProjectStore(const fs::path& url) : ProjectStore(url, false) {}
+
+ProjectStore::ProjectStore(const fs::path& url, bool creating) : url_(standardized(url)) {
+  fs::path databasePath = url / databaseName;
+  if (!creating) {
+    if (!fs::exists(databasePath))
+      throw KorvessanError("project_not_found", "No Korvessan project at " + url.string() + ".");
+    FilmManifest::check(url);
+  }
+  database_ = std::make_unique<DatabaseQueue>(databasePath.string());
+  if (creating) {
+    database_->writeWithoutTransaction([](Database& db) {
+      db.execute("PRAGMA journal_mode = WAL");
+      db.execute("PRAGMA synchronous = FULL");
+    });
+    database_->write([](Database& db) { schema::createBase(db); });
+  }
+  database_->write([](Database& db) {
+    schema::createEveryOpenTables(db);
+    ensurePhase2Tables(db);
+  });
+}
+
+void ProjectStore::ensurePhase2Tables(Database& db) {
+  schema::ensurePhase2Tables(db);
+}
+
+std::unique_ptr<ProjectStore> ProjectStore::create(const fs::path& at, const std::string& name) {
+  fs::path folder = standardized(at);
+  if (somethingAt(folder))
+    throw KorvessanError("project_exists", "A file or project already exists at " + at.string() + ".");
+  CreatedFolders created;
+  created.makeWithParents(folder);
+  try {
+    std::unique_ptr<ProjectStore> store(new ProjectStore(folder, true));
+    JSONValue document = newFilmDocument(name);
+    Blob bytes{json::dump(document)};
+    store->database().write([&](Database& db) {
+      db.execute("INSERT INTO state (id, payload, revision) VALUES (1, ?, 0)", {bytes});
+      db.execute("INSERT INTO revisions (revision, payload, summary, created_at) VALUES (0, ?, ?, ?)",
+                 {bytes, "Created project", store::now()});
+      store::writeEvent(db, "project.created", 0, "Created " + name);
+    });
+    FilmManifest::write(folder, document["id"].get<std::string>());
+    return store;
+  } catch (...) {
+    created.undo();
+    throw;
+  }
+}
+
+}  // namespace korvessan
+
+namespace korvessan {
+int64_t ProjectStore::revision() {
+  return database_->read([](Database& db) { return store::currentRevision(db); });
+}
+}  // namespace korvessan

@@ -1,0 +1,115 @@
+// Editor runs and the activity lines of the editor, kept per film.
+
+#include "core/store/ProjectStore.hpp"
+#include "core/store/StoreSupport.hpp"
+
+namespace korvessan {
+
+namespace {
+
+std::string runSummary(const EditorRun& run) {
+  return std::string(enumName(run.job)) + " " + std::string(enumName(run.state));
+}
+
+template <class T>
+std::optional<T> decodeOrNothing(const std::string& bytes) {
+  try {
+    return store::decodePayload<T>(bytes);
+  } catch (const KorvessanError&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+void ProjectStore::saveRun(const EditorRun& run) {
+  EditorRun copy = run;
+  copy.updatedAt = store::now();
+  database_->write([&](Database& db) {
+    db.execute("INSERT OR REPLACE INTO editor_runs (id, payload, created_at) VALUES (?, ?, ?)",
+               {copy.id, store::payload(copy), copy.createdAt});
+    store::writeEvent(db, "editor.run", store::currentRevision(db), runSummary(copy));
+  });
+}
+
+EditorRun ProjectStore::updateRun(const std::string& id, const std::function<void(EditorRun&)>& change) {
+  return database_->write([&](Database& db) {
+    auto bytes = db.fetchValue("SELECT payload FROM editor_runs WHERE id = ?", {id});
+    if (!bytes) throw KorvessanError("run_not_found", "That run isn't in this film.");
+    auto run = store::decodePayload<EditorRun>(bytes->bytes());
+    change(run);
+    run.updatedAt = store::now();
+    db.execute("UPDATE editor_runs SET payload = ? WHERE id = ?", {store::payload(run), id});
+    store::writeEvent(db, "editor.run", store::currentRevision(db), runSummary(run));
+    return run;
+  });
+}
+
+std::optional<EditorRun> ProjectStore::run(const std::string& id) {
+  auto bytes = database_->read(
+      [&](Database& db) { return db.fetchValue("SELECT payload FROM editor_runs WHERE id = ?", {id}); });
+  if (!bytes) return std::nullopt;
+  return decodeOrNothing<EditorRun>(bytes->bytes());
+}
+
+std::vector<EditorRun> ProjectStore::runs() {
+  auto rows = database_->read(
+      [](Database& db) { return db.fetchAll("SELECT payload FROM editor_runs ORDER BY created_at, rowid"); });
+  std::vector<EditorRun> out;
+  for (const auto& row : rows)
+    if (auto run = decodeOrNothing<EditorRun>(row.bytes("payload"))) out.push_back(std::move(*run));
+  return out;
+}
+
+EditorActivity ProjectStore::recordActivity(const ActivityInput& input, const std::optional<std::string>& runID,
+                                            double at) {
+  return database_->write([&](Database& db) {
+    std::optional<EditorActivity> latest;
+    if (auto row = db.fetchOne("SELECT id, payload FROM editor_activity ORDER BY id DESC LIMIT 1"))
+      latest = decodeOrNothing<EditorActivity>(row->bytes("payload"));
+
+    EditorActivity line;
+    if (latest && latest->runID == runID && latest->verb == input.verb && latest->object == input.object) {
+      line = std::move(*latest);
+      line.count += 1;
+      line.at = at;
+      if (input.time) line.time = input.time;
+      if (input.detail) line.detail = input.detail;
+      if (input.turnoverID) line.turnoverID = input.turnoverID;
+      db.execute("UPDATE editor_activity SET payload = ?, at = ? WHERE id = ?", {store::payload(line), at, line.id});
+    } else {
+      // The payload holds the row id, so the row comes first.
+      db.execute("INSERT INTO editor_activity (run_id, payload, at) VALUES (?, ?, ?)", {runID, Blob{"{}"}, at});
+      line = EditorActivity{db.lastInsertedRowID(),
+                            runID,
+                            input.verb,
+                            input.object,
+                            input.detail,
+                            input.mono,
+                            input.time,
+                            input.tool,
+                            at,
+                            at,
+                            1,
+                            input.turnoverID};
+      db.execute("UPDATE editor_activity SET payload = ? WHERE id = ?", {store::payload(line), line.id});
+    }
+    store::writeEvent(db, "editor.activity", store::currentRevision(db), input.verb + " " + input.object);
+    return line;
+  });
+}
+
+std::vector<EditorActivity> ProjectStore::activity(const std::optional<std::string>& runID, int64_t limit) {
+  auto rows = database_->read([&](Database& db) {
+    if (runID)
+      return db.fetchAll("SELECT payload FROM editor_activity WHERE run_id = ? ORDER BY id DESC LIMIT ?",
+                         {*runID, limit});
+    return db.fetchAll("SELECT payload FROM editor_activity ORDER BY id DESC LIMIT ?", {limit});
+  });
+  std::vector<EditorActivity> out;
+  for (const auto& row : rows)
+    if (auto line = decodeOrNothing<EditorActivity>(row.bytes("payload"))) out.push_back(std::move(*line));
+  return out;
+}
+
+}  // namespace korvessan

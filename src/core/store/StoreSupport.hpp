@@ -1,0 +1,41 @@
+#pragma once
+
+// Small pieces every part of the project store shares: the clock, payload
+// bytes, the event row and file-system failures as KorvessanError.
+
+#include "core/KorvessanError.hpp"
+#include "core/db/Database.hpp"
+#include "core/json/Coding.hpp"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace korvessan::store {
+
+// Seconds since 1970 from the system clock.
+double now();
+
+// A stored payload: the JSON of a value with sorted keys and plain slashes. A
+// number that is not finite fails ("invalid_number") before any row is written.
+template <class T>
+Blob payload(const T& value) {
+  return Blob{encodeText(value)};
+}
+
+// Decodes a stored payload (text or blob bytes).
+template <class T>
+T decodePayload(const std::string& bytes) {
+  return decodeText<T>(bytes);
+}
+
+// "SELECT revision FROM state WHERE id = 1", 0 when there is no row.
+int64_t currentRevision(Database& db);
+
+// Appends one row to the event table and returns its id.
+int64_t writeEvent(Database& db, std::string_view kind, int64_t revision, std::string_view summary);
+
+// A failure of the file system, as the one error value of the program.
+[[noreturn]] void throwFileError(std::string_view what, const std::filesystem::path& path, int err);
+
+}  // namespace korvessan::store

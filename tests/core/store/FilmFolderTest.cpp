@@ -1,0 +1,174 @@
+#include "core/json/Json.hpp"
+#include "core/store/ProjectLibrary.hpp"
+#include "core/store/StoreTestSupport.hpp"
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
+#include <fstream>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readText(const fs::path& p) {
+  std::ifstream in(p);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeText(const fs::path& p, const std::string& text) {
+  std::ofstream(p) << text;
+}
+
+using FilmFolderTest = FilmFixture;
+
+TEST_F(FilmFolderTest, CreationMakesTheSchemaTheFirstRowsAndTheManifest) {
+  EXPECT_EQ(sqliteShell(databasePath(), ".schema"),
+            readText(fs::path(KORVESSAN_SOURCE_DIR) / "tests/core/store/film_schema.sql"));
+  EXPECT_EQ(sqliteShell(databasePath(), "PRAGMA journal_mode; PRAGMA user_version;"), "wal\n1\n");
+  EXPECT_EQ(sqliteShell(databasePath(), "PRAGMA integrity_check"), "ok\n");
+
+  auto [state, revision, event] = store->database().read([](Database& db) {
+    return std::tuple(db.fetchAll("SELECT * FROM state"), db.fetchAll("SELECT * FROM revisions"),
+                      db.fetchAll("SELECT * FROM events"));
+  });
+  ASSERT_EQ(state.size(), 1u);
+  EXPECT_EQ(state[0].integer("id"), 1);
+  EXPECT_EQ(state[0].integer("revision"), 0);
+  ASSERT_EQ(revision.size(), 1u);
+  EXPECT_EQ(revision[0].integer("revision"), 0);
+  EXPECT_EQ(revision[0].text("summary"), "Created project");
+  EXPECT_EQ(revision[0].bytes("payload"), state[0].bytes("payload"));
+  ASSERT_EQ(event.size(), 1u);
+  EXPECT_EQ(event[0].text("kind"), "project.created");
+  EXPECT_EQ(event[0].integer("revision"), 0);
+  EXPECT_EQ(event[0].text("summary"), "Created Film");
+  EXPECT_EQ(count("idempotency"), 0);
+  EXPECT_EQ(store->revision(), 0);
+
+  JSONValue document = json::parse(state[0].bytes("payload"));
+  EXPECT_EQ(document["name"], "Film");
+  EXPECT_EQ(document["editRevision"], 0);
+  EXPECT_EQ(document["sequences"][0]["name"], "Main edit");
+  JSONValue manifest = json::parse(readText(folder() + "/manifest.json"));
+  EXPECT_EQ(manifest, JSONValue({{"format", "korvessan"}, {"projectID", document["id"]}, {"schemaVersion", 1}}));
+  EXPECT_EQ(ProjectLibrary::projectID(folder()), document["id"].get<std::string>());
+  // No temporary is left beside the manifest.
+  for (const auto& entry : fs::directory_iterator(folder()))
+    EXPECT_EQ(entry.path().filename().string().rfind(".manifest", 0), std::string::npos);
+}
+
+TEST(FilmFolder, CreationRefusesAnythingAlreadyThereAndTouchesNothing) {
+  TempFolder temp;
+  fs::create_directory(temp / "empty");
+  writeText(temp / "file", "x");
+  fs::create_symlink(temp / "nowhere", temp / "dangling");
+  for (const char* name : {"empty", "file", "dangling"}) {
+    SCOPED_TRACE(name);
+    auto e = failure([&] { ProjectStore::create(temp / name, "Film"); });
+    EXPECT_EQ(e.code(), "project_exists");
+    EXPECT_EQ(e.message(), "A file or project already exists at " + (temp / name) + ".");
+  }
+  EXPECT_TRUE(fs::is_empty(temp / "empty"));
+  EXPECT_EQ(readText(temp / "file"), "x");
+  EXPECT_FALSE(fs::exists(temp / "nowhere"));
+}
+
+TEST(FilmFolder, CreationMakesMissingParents) {
+  TempFolder temp;
+  auto store = ProjectStore::create(temp / "a/b/Film.korvessan", "Film");
+  EXPECT_TRUE(fs::exists(temp / "a/b/Film.korvessan/manifest.json"));
+  EXPECT_EQ(store->url(), fs::path(temp / "a/b/Film.korvessan"));
+}
+
+// A creation that fails after making its folder removes what it made, and
+// only that: here the database cannot grow past a tiny file size limit.
+TEST(FilmFolder, AFailedCreationRemovesOnlyWhatItMade) {
+  TempFolder temp;
+  writeText(temp / "keep.txt", "mine");
+  pid_t child = fork();
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      ProjectStore::create(temp / "new/parent/Film.korvessan", "Film");
+      _exit(0);
+    } catch (const KorvessanError& e) {
+      _exit(e.code().rfind("database", 0) == 0 ? 3 : 4);
+    } catch (...) {
+      _exit(5);
+    }
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  EXPECT_FALSE(fs::exists(temp / "new"));
+  EXPECT_EQ(readText(temp / "keep.txt"), "mine");
+}
+
+TEST_F(FilmFolderTest, OpeningChecksTheDatabaseAndTheManifest) {
+  store.reset();
+  fs::path film = folder();
+  auto manifest = readText(film / "manifest.json");
+
+  struct Case {
+    const char* manifest;
+    const char* code;  // empty: opens
+  };
+  for (auto c : std::vector<Case>{{R"({"format":"korvessan","projectID":"p","schemaVersion":1.0})", ""},
+                                  {R"({"format":"korvessan","schemaVersion":1,"extra":[1]})", ""},
+                                  {R"({"format":"korvessan","schemaVersion":2})", "unsupported_project"},
+                                  {R"({"format":"korvessan","schemaVersion":"1"})", "unsupported_project"},
+                                  {R"({"format":"korvessan"})", "unsupported_project"},
+                                  {R"({"format":"other","schemaVersion":1})", "unsupported_project"},
+                                  {R"([{"format":"korvessan","schemaVersion":1}])", "unsupported_project"},
+                                  {R"(not json)", "invalid_json"}}) {
+    SCOPED_TRACE(c.manifest);
+    writeText(film / "manifest.json", c.manifest);
+    if (*c.code == 0) {
+      EXPECT_NO_THROW(ProjectStore{film});
+    } else {
+      auto e = failure([&] { ProjectStore{film}; });
+      EXPECT_EQ(e.code(), c.code);
+      if (e.code() == "unsupported_project") {
+        EXPECT_EQ(e.message(), "Unsupported Korvessan project format.");
+      }
+    }
+  }
+
+  fs::remove(film / "manifest.json");
+  EXPECT_EQ(failure([&] { ProjectStore{film}; }).code(), "file_error");
+
+  writeText(film / "manifest.json", manifest);
+  fs::rename(film / "project.sqlite", temp / "moved.sqlite");
+  auto e = failure([&] { ProjectStore{film}; });
+  EXPECT_EQ(e.code(), "project_not_found");
+  EXPECT_EQ(e.message(), "No Korvessan project at " + film.string() + ".");
+  EXPECT_FALSE(fs::exists(film / "project.sqlite"));
+}
+
+TEST_F(FilmFolderTest, OpeningAddsMissingTablesAndLeavesRowsAlone) {
+  store->database().write([](Database& db) {
+    db.execute("INSERT INTO looks (key, payload) VALUES ('film', x'7b7d')");
+    db.execute("DROP TABLE editor_runs; DROP TABLE directing; DROP TABLE index_fts;");
+  });
+  store.reset();
+  ProjectStore reopened(folder());
+  std::string dump = sqliteShell(databasePath(), ".dump");
+  EXPECT_EQ(sqliteShell(databasePath(), ".schema editor_runs"),
+            "CREATE TABLE editor_runs (id TEXT PRIMARY KEY, payload BLOB NOT NULL, created_at "
+            "DOUBLE NOT NULL);\n");
+  EXPECT_NE(sqliteShell(databasePath(), ".schema directing"), "");
+  EXPECT_NE(sqliteShell(databasePath(), ".schema index_fts"), "");
+  EXPECT_EQ(sqliteShell(databasePath(), "SELECT key FROM looks"), "film\n");
+  // An up-to-date film is not changed by opening it again.
+  ProjectStore again(folder());
+  EXPECT_EQ(sqliteShell(databasePath(), ".dump"), dump);
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+#include "core/store/ProjectLibrary.hpp"
+#include "core/store/StoreTestSupport.hpp"
+
+#include <cstdlib>
+#include <fstream>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ProjectLibraryTest : public ::testing::Test {
+protected:
+  ProjectLibraryTest() : library(fs::path(temp / "lib/nested/projects.sqlite")) {}
+  std::vector<ProjectEntry> rows() { return library.list(); }
+  void rename(ProjectStore& store, const std::string& name) {
+    store.database().write([&](Database& db) {
+      auto doc = json::parse(db.fetchValue("SELECT payload FROM state")->bytes());
+      doc["name"] = name;
+      db.execute("UPDATE state SET payload = ?", {Blob{json::dump(doc)}});
+    });
+  }
+  TempFolder temp;
+  ProjectLibrary library;
+};
+
+TEST_F(ProjectLibraryTest, RecordingTwiceKeepsOneRowWithTheLatestValues) {
+  auto store = ProjectStore::create(temp / "A.korvessan", "First");
+  library.registerStore(*store);
+  double firstTime = rows().at(0).lastOpened;
+  rename(*store, "Second");
+  library.registerStore(*store);
+  auto list = rows();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].name, "Second");
+  EXPECT_GE(list[0].lastOpened, firstTime);
+  EXPECT_EQ(list[0].path, fs::canonical(temp / "A.korvessan").string());
+  EXPECT_EQ(list[0].id, list[0].path);
+  EXPECT_EQ(list[0].projectID, ProjectLibrary::projectID(store->url()));
+  EXPECT_TRUE(list[0].available);
+  // The JSON form leaves out an absent projectID.
+  ProjectEntry noID = list[0];
+  noID.projectID.reset();
+  EXPECT_FALSE(encode(noID).contains("projectID"));
+  EXPECT_EQ(decode<ProjectEntry>(encode(list[0])), list[0]);
+}
+
+TEST_F(ProjectLibraryTest, LinksAreResolvedWhenRecordingAndForgetting) {
+  fs::create_directory(temp / "real");
+  fs::create_directory_symlink(temp / "real", temp / "link");
+  auto store = ProjectStore::create(temp / "link/Film.korvessan", "Film");
+  library.registerStore(*store);
+  ProjectStore direct(temp / "real/Film.korvessan");
+  library.registerStore(direct);
+  auto list = rows();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].path, fs::canonical(temp / "real/Film.korvessan").string());
+
+  library.forget(temp / "never/recorded");
+  EXPECT_EQ(rows().size(), 1u);
+  library.forget(temp / "link/Film.korvessan");
+  EXPECT_TRUE(rows().empty());
+}
+
+TEST_F(ProjectLibraryTest, ListsTheHundredLatestAndMarksMissingFilms) {
+  library.database().write([](Database& db) {
+    for (int i = 0; i < 120; ++i)
+      db.execute("INSERT INTO projects VALUES (?, 'p', ?, ?)",
+                 {"/nowhere/" + std::to_string(i), "n" + std::to_string(i), double(i)});
+  });
+  auto list = rows();
+  ASSERT_EQ(list.size(), 100u);
+  EXPECT_EQ(list.front().lastOpened, 119);
+  EXPECT_EQ(list.back().lastOpened, 20);
+  EXPECT_FALSE(list.front().available);
+
+  auto store = ProjectStore::create(temp / "Gone.korvessan", "Gone");
+  library.registerStore(*store);
+  fs::remove(temp / "Gone.korvessan/manifest.json");
+  EXPECT_FALSE(rows().front().available);
+}
+
+TEST_F(ProjectLibraryTest, ProjectIDOfAFolderNeverFails) {
+  fs::create_directory(temp / "f");
+  EXPECT_FALSE(ProjectLibrary::projectID(temp / "f"));
+  for (const char* text : {"not json", R"({"projectID": 12})", R"(["projectID"])"}) {
+    SCOPED_TRACE(text);
+    std::ofstream(temp / "f/manifest.json") << text;
+    EXPECT_FALSE(ProjectLibrary::projectID(temp / "f"));
+  }
+  std::ofstream(temp / "f/manifest.json") << R"({"projectID": "project-1"})";
+  EXPECT_EQ(ProjectLibrary::projectID(temp / "f"), "project-1");
+}
+
+TEST(ProjectLibraryPlace, TheEnvironmentChoosesTheFile) {
+  const char* saved = std::getenv("KORVESSAN_LIBRARY_PATH");
+  std::optional<std::string> keep = saved ? std::optional<std::string>(saved) : std::nullopt;
+  setenv("KORVESSAN_LIBRARY_PATH", "/tmp/some/library.sqlite", 1);
+  EXPECT_EQ(ProjectLibrary::defaultURL(), fs::path("/tmp/some/library.sqlite"));
+  setenv("KORVESSAN_LIBRARY_PATH", "", 1);
+  fs::path fallback = ProjectLibrary::defaultURL();
+  EXPECT_EQ(fallback.filename(), "projects.sqlite");
+  EXPECT_EQ(fallback.parent_path().filename(), "Korvessan");
+  // Tests run in test mode: the fallback is a private temporary folder.
+  if (std::getenv("KORVESSAN_TESTING")) {
+    EXPECT_EQ(fallback.string().rfind(fs::temp_directory_path().string(), 0), 0u);
+    ProjectLibrary library;
+    EXPECT_TRUE(fs::exists(fallback));
+    fs::remove_all(fallback.parent_path().parent_path());
+  }
+  if (keep)
+    setenv("KORVESSAN_LIBRARY_PATH", keep->c_str(), 1);
+  else
+    unsetenv("KORVESSAN_LIBRARY_PATH");
+}
+
+}  // namespace
