@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <ostream>
 
 namespace korvessan {
 
@@ -195,6 +196,18 @@ size_t FrameRate::hash() const {
   size_t seed = std::hash<int32_t>{}(numerator);
   hashCombine(seed, std::hash<int32_t>{}(denominator));
   return seed;
+}
+
+void PrintTo(const MediaTime& t, std::ostream* os) {
+  *os << fmt::format("{}/{} ({})", t.value, t.timescale, t.description());
+}
+
+void PrintTo(const MediaRange& r, std::ostream* os) {
+  *os << "[";
+  PrintTo(r.start, os);
+  *os << " for ";
+  PrintTo(r.duration, os);
+  *os << "]";
 }
 
 // --- JSON --------------------------------------------------------------------

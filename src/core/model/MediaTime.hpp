@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <optional>
 #include <string>
 
@@ -120,6 +121,10 @@ struct FrameRate {
 
   bool operator==(const FrameRate&) const = default;
 };
+
+// Readable test failures: "1001/30000 (00:00.03)".
+void PrintTo(const MediaTime& t, std::ostream* os);
+void PrintTo(const MediaRange& r, std::ostream* os);
 
 void toJSON(JSONValue& out, const MediaTime& t);
 void fromJSON(const JsonIn& in, MediaTime& t);
