@@ -3,11 +3,11 @@
 #include "core/store/FilmManifest.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/StoreSupport.hpp"
+#include "core/support/KorvessanPaths.hpp"
 
 #include <sys/stat.h>
 #include <cerrno>
 #include <cstdlib>
-#include <mutex>
 
 namespace korvessan {
 
@@ -21,24 +21,11 @@ std::optional<std::string> environment(const char* name) {
   return std::string(v);
 }
 
-// The user's data folder ($XDG_DATA_HOME, default ~/.local/share). Tests get
-// a private temporary folder so they never touch the user's own library.
+// Application Support; under test a folder of the temporary folder, so tests
+// never touch the user's own library.
 fs::path dataFolder() {
-  if (environment("KORVESSAN_TESTING") == "1") {
-    static std::once_flag once;
-    static fs::path folder;
-    std::call_once(once, [] {
-      std::string pattern = (fs::temp_directory_path() / "korvessan-data-XXXXXX").string();
-      if (::mkdtemp(pattern.data()))
-        folder = pattern;
-      else
-        folder = fs::temp_directory_path() / "korvessan-data";
-    });
-    return folder;
-  }
-  if (auto xdg = environment("XDG_DATA_HOME"); xdg && fs::path(*xdg).is_absolute()) return *xdg;
-  if (auto home = environment("HOME")) return fs::path(*home) / ".local" / "share";
-  return fs::temp_directory_path();
+  if (KorvessanPaths::isTesting()) return KorvessanPaths::temporaryFolder() / "KorvessanTestData";
+  return KorvessanPaths::dataHome();
 }
 
 // Both recording and forgetting name a film by its path with links resolved;

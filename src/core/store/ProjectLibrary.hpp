@@ -38,8 +38,8 @@ public:
   explicit ProjectLibrary(const std::optional<std::filesystem::path>& url = std::nullopt);
 
   // KORVESSAN_LIBRARY_PATH when set and not empty, else
-  // $XDG_DATA_HOME/Korvessan/projects.sqlite; in test mode a private
-  // temporary folder stands in for the data folder.
+  // $XDG_DATA_HOME/Korvessan/projects.sqlite; in test mode
+  // KorvessanTestData in the temporary folder stands in for the data folder.
   static std::filesystem::path defaultURL();
 
   // Records or refreshes the store's film under its link-resolved path.

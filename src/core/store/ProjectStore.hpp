@@ -6,6 +6,8 @@
 // open on the same film.
 
 #include "core/db/DatabaseQueue.hpp"
+#include "core/model/JobRecord.hpp"
+#include "core/model/ProjectEvent.hpp"
 #include "core/store/EditorRun.hpp"
 
 #include <filesystem>
@@ -35,6 +37,19 @@ public:
 
   // The current revision: the state row's, 0 without one.
   int64_t revision();
+  // The id of the newest event, 0 for an empty log.
+  int64_t eventCursor();
+  // At most 500 events after the cursor, oldest first.
+  std::vector<ProjectEvent> events(int64_t since);
+
+  // --- Jobs ----------------------------------------------------------------------
+
+  // Stores the job in place of any with the same id, with one "job.updated" event.
+  void saveJob(const JobRecord& job);
+  // Every job, newest first; a job whose owner process is gone is first
+  // marked "interrupted" and saved.
+  std::vector<JobRecord> jobs();
+  JobRecord job(const std::string& id);
 
   // --- Editor runs and activity ------------------------------------------------
 
@@ -47,6 +62,11 @@ public:
 
 private:
   ProjectStore(const std::filesystem::path& url, bool creating);
+
+  // The tables whose rows are read whole as records; SQL names only these.
+  enum class RecordTable { cuts, transcripts, jobs };
+  template <class T>
+  std::vector<T> records(RecordTable table, std::vector<JSONValue>* raw = nullptr);
 
   std::filesystem::path url_;
   std::unique_ptr<DatabaseQueue> database_;

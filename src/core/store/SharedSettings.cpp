@@ -44,7 +44,7 @@ private:
 JSONValue readDocument(const fs::path& file) {
   Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return JSONValue::object();
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileBytes) return JSONValue::object();
   std::string text;
   text.resize(static_cast<size_t>(st.st_size));
@@ -74,8 +74,8 @@ std::optional<SettingsStore::Value> decodeValue(const JSONValue& tagged) {
   if (kind == "double" && v.is_number()) return SettingsStore::Value(v.get<double>());
   if (kind == "string" && v.is_string()) return SettingsStore::Value(v.get<std::string>());
   if (kind == "date" && v.is_number_integer()) {
-    return SettingsStore::Value(SettingsStore::Date(std::chrono::duration_cast<SettingsStore::Date::duration>(
-        std::chrono::nanoseconds(v.get<std::int64_t>()))));
+    return SettingsStore::Value(SettingsStore::Date(
+        std::chrono::duration_cast<SettingsStore::Date::duration>(std::chrono::nanoseconds(v.get<std::int64_t>()))));
   }
   if (kind == "json") return SettingsStore::Value(v);
   return std::nullopt;
@@ -91,7 +91,8 @@ JSONValue encodeValue(const SettingsStore::Value& value) {
         } else if constexpr (std::is_same_v<T, std::int64_t>) {
           out["int"] = v;
         } else if constexpr (std::is_same_v<T, double>) {
-          if (!std::isfinite(v)) throw KorvessanError("invalid_number", "A setting can’t hold a number that isn’t finite.");
+          if (!std::isfinite(v))
+            throw KorvessanError("invalid_number", "A setting can’t hold a number that isn’t finite.");
           out["double"] = v;
         } else if constexpr (std::is_same_v<T, std::string>) {
           out["string"] = v;
@@ -272,7 +273,9 @@ std::shared_ptr<SettingsStore> standardDefaults() {
   return std::make_shared<SettingsStore>(folder() / (name + ".json"));
 }
 
-double loudnessTarget() { return defaults()->number(Key::loudnessTarget).value_or(-14); }
+double loudnessTarget() {
+  return defaults()->number(Key::loudnessTarget).value_or(-14);
+}
 
 TranscriptionEngine transcriptionEngine() {
   auto t = defaults()->text(Key::transcriptionEngine);

@@ -104,10 +104,9 @@ TEST(ProjectLibraryPlace, TheEnvironmentChoosesTheFile) {
   EXPECT_EQ(fallback.parent_path().filename(), "Korvessan");
   // Tests run in test mode: the fallback is a private temporary folder.
   if (std::getenv("KORVESSAN_TESTING")) {
-    EXPECT_EQ(fallback.string().rfind(fs::temp_directory_path().string(), 0), 0u);
+    EXPECT_EQ(fallback.parent_path().parent_path().filename(), "KorvessanTestData");
     ProjectLibrary library;
     EXPECT_TRUE(fs::exists(fallback));
-    fs::remove_all(fallback.parent_path().parent_path());
   }
   if (keep)
     setenv("KORVESSAN_LIBRARY_PATH", keep->c_str(), 1);

@@ -39,15 +39,13 @@ TEST_F(SettingsFixture, EveryKindKeepsItsKindAcrossARoundTrip) {
   struct Case {
     std::string key;
     SettingsStore::Value value;
-  } cases[] = {
-      {"flag", true},
-      {"count", std::int64_t{-16}},
-      {"whole", -14.0},  // a whole double must not come back as an integer
-      {"fraction", -23.5},
-      {"name", std::string("Ola’s film")},
-      {"when", when},
-      {"list", JSONValue::array({"a", 1})},
-  };
+  } cases[] =
+      {
+          {"flag", true},      {"count", std::int64_t{-16}},
+          {"whole", -14.0},  // a whole double must not come back as an integer
+          {"fraction", -23.5}, {"name", std::string("Ola’s film")},
+          {"when", when},      {"list", JSONValue::array({"a", 1})},
+      };
   for (const auto& c : cases) shared->set(c.key, c.value);
   // A second store on the same file sees everything: nothing is cached.
   SettingsStore again(dir / "shared.json");
