@@ -1,0 +1,28 @@
+#include "tools/catalog/ToolCatalog.hpp"
+
+namespace korvessan::ToolCatalog {
+
+// The runtime offers a call to the families in this order, and the catalog
+// lists their tools in the same order. A family that is not built yet has
+// no list here; it joins by naming its list, e.g. `&indexDefinitions`.
+std::span<const Family> families() {
+  static constexpr Family table[] = {
+      {"index", 6, nullptr},    {"sync", 1, nullptr},   {"timeline", 2, nullptr}, {"looks", 2, nullptr},
+      {"graphics", 2, nullptr}, {"made", 3, nullptr},   {"style", 3, nullptr},    {"technique", 4, nullptr},
+      {"library", 1, nullptr},  {"prep", 4, nullptr},   {"check", 1, nullptr},    {"cutPoint", 1, nullptr},
+      {"copy", 1, nullptr},     {"script", 1, nullptr},
+  };
+  return table;
+}
+
+std::vector<ToolDefinition> phase2Definitions() {
+  std::vector<ToolDefinition> all;
+  for (const auto& family : families())
+    if (family.definitions) {
+      const auto& list = family.definitions();
+      all.insert(all.end(), list.begin(), list.end());
+    }
+  return all;
+}
+
+}  // namespace korvessan::ToolCatalog
