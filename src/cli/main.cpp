@@ -1,9 +1,17 @@
+#include "cli/Commands.hpp"
 #include "core/Version.hpp"
 #include "core/support/CrashHandler.hpp"
 
-#include <CLI/CLI.hpp>
-
 #include <iostream>
+
+namespace korvessan::cli {
+
+std::vector<CommandSetup>& commandSetups() {
+  static std::vector<CommandSetup> setups;
+  return setups;
+}
+
+}  // namespace korvessan::cli
 
 int main(int argc, char** argv) {
   // First, so a crash in any mode leaves a crash file.
@@ -11,9 +19,11 @@ int main(int argc, char** argv) {
   CLI::App app{"Korvessan: make a film with an AI editor. This is the companion command-line program."};
   app.set_version_flag("--version", std::string("korvessan ") + korvessan::kVersion);
   app.require_subcommand(0, 1);
+  int exitCode = 0;
+  for (auto setup : korvessan::cli::commandSetups()) setup(app, exitCode);
   CLI11_PARSE(app, argc, argv);
   if (argc <= 1) {
     std::cout << app.help();
   }
-  return 0;
+  return exitCode;
 }
