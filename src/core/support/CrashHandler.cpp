@@ -46,14 +46,22 @@ alignas(16) char gAltStack[64 * 1024];
 
 std::string_view signalName(int sig) {
   switch (sig) {
-    case SIGSEGV: return "SIGSEGV";
-    case SIGBUS: return "SIGBUS";
-    case SIGILL: return "SIGILL";
-    case SIGFPE: return "SIGFPE";
-    case SIGABRT: return "SIGABRT";
-    case SIGTRAP: return "SIGTRAP";
-    case SIGSYS: return "SIGSYS";
-    default: return "signal";
+    case SIGSEGV:
+      return "SIGSEGV";
+    case SIGBUS:
+      return "SIGBUS";
+    case SIGILL:
+      return "SIGILL";
+    case SIGFPE:
+      return "SIGFPE";
+    case SIGABRT:
+      return "SIGABRT";
+    case SIGTRAP:
+      return "SIGTRAP";
+    case SIGSYS:
+      return "SIGSYS";
+    default:
+      return "signal";
   }
 }
 
@@ -321,7 +329,7 @@ void onCrash(int sig, siginfo_t* info, void*) {
     // Another thread is writing the file; the process ends when it is done.
     for (;;) pause();
   }
-  struct sigaction dfl{};
+  struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   sigaction(sig, &dfl, nullptr);
@@ -387,14 +395,16 @@ void install(std::string_view processName, const fs::path& folder) {
   ss.ss_size = sizeof gAltStack;
   sigaltstack(&ss, nullptr);
 
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_sigaction = onCrash;
   sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&sa.sa_mask);
   for (int s : kSignals) sigaction(s, &sa, nullptr);
 }
 
-void install(std::string_view processName) { install(processName, CrashReporting::diagnosticReports()); }
+void install(std::string_view processName) {
+  install(processName, CrashReporting::diagnosticReports());
+}
 
 std::string processName() {
   std::lock_guard guard(gInstallLock);

@@ -14,8 +14,8 @@
 #include <unicode/brkiter.h>
 #include <unicode/regex.h>
 #include <unicode/uchar.h>
-#include <unicode/ustring.h>
 #include <unicode/unistr.h>
+#include <unicode/ustring.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -89,11 +89,17 @@ std::optional<std::string>& dsnOverride() {
 
 }  // namespace
 
-bool sends() { return SharedSettings::defaults()->boolean(Key::sends).value_or(false); }
+bool sends() {
+  return SharedSettings::defaults()->boolean(Key::sends).value_or(false);
+}
 
-void setSends(bool on) { SharedSettings::defaults()->set(Key::sends, on); }
+void setSends(bool on) {
+  SharedSettings::defaults()->set(Key::sends, on);
+}
 
-std::optional<Date> handledThrough() { return SharedSettings::defaults()->date(Key::handledThrough); }
+std::optional<Date> handledThrough() {
+  return SharedSettings::defaults()->date(Key::handledThrough);
+}
 
 void setHandledThrough(std::optional<Date> date) {
   if (date) {
@@ -123,8 +129,12 @@ bool ErrorGate::admits(std::string_view kindText, std::string_view message) {
   return true;
 }
 
-bool CrashFile::isKorvessan() const { return contains(korvessanProcesses, process); }
-bool CrashFile::isApp() const { return contains(appProcesses, process); }
+bool CrashFile::isKorvessan() const {
+  return contains(korvessanProcesses, process);
+}
+bool CrashFile::isApp() const {
+  return contains(appProcesses, process);
+}
 
 fs::path diagnosticReports() {
   if (KorvessanPaths::isTesting()) return KorvessanPaths::temporaryFolder() / "KorvessanTestCrashes";
@@ -134,7 +144,7 @@ fs::path diagnosticReports() {
 std::optional<CrashOrigin> read(const fs::path& file) {
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  struct stat st{};
+  struct stat st {};
   std::string bytes;
   // The size is checked before anything is read, so a huge file costs nothing.
   bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) < crashFileLimit;
@@ -195,7 +205,7 @@ std::vector<CrashFile> crashFiles(Date since, const fs::path& folder) {
     if (ec) break;
     const fs::path& path = it->path();
     if (path.extension() != ".ips") continue;
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0) continue;
     Date date = fileDate(st);
     if (date <= since) continue;

@@ -52,7 +52,8 @@ TEST(CrashReportingScrub, HidesHomeOtherUsersNamesAndKeys) {
 TEST(CrashReportingGate, KeysFoldIdsAndNumbers) {
   EXPECT_EQ(CrashReporting::kind("media", "Export failed after 12 s"), "media: Export failed after # s");
   EXPECT_EQ(CrashReporting::kind("media", "Export failed after 7.5 s"), "media: Export failed after # s");
-  EXPECT_EQ(CrashReporting::kind("store", "No clip 3f2a9c1e-7b4d-4e8a-9c0d-1234567890ab here"), "store: No clip # here");
+  EXPECT_EQ(CrashReporting::kind("store", "No clip 3f2a9c1e-7b4d-4e8a-9c0d-1234567890ab here"),
+            "store: No clip # here");
   std::string a(140, 'x'), b(140, 'x');
   a.append(" first");
   b.append(" second");
@@ -78,7 +79,8 @@ TEST(CrashReportingGate, AdmitsEachKeyOnceAndTwentyInAll) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&, t] {
-      for (int i = 0; i < 50; ++i) admitted += shared.admits("t" + std::to_string(t % 4), "key" + std::string(1, 'a' + i % 26));
+      for (int i = 0; i < 50; ++i)
+        admitted += shared.admits("t" + std::to_string(t % 4), "key" + std::string(1, 'a' + i % 26));
     });
   }
   for (auto& th : threads) th.join();
@@ -138,7 +140,8 @@ TEST_F(CrashFolder, ListsOurCrashesAndTheirChildrenOldestFirst) {
   auto broken = write("d.ips", "{\"app_name\":\"KorvessanApp\",\"name\":\"other\"}\n{not json", base + seconds(20));
   write("exact.ips", "{\"app_name\":\"Korvessan\"}", base);
   write("caps.IPS", "{\"app_name\":\"Korvessan\"}", base + seconds(5));
-  write("other.ips", "{\"app_name\":\"Safari\"}\n{\"procName\":\"Safari\",\"parentProc\":\"launchd\"}", base + seconds(5));
+  write("other.ips", "{\"app_name\":\"Safari\"}\n{\"procName\":\"Safari\",\"parentProc\":\"launchd\"}",
+        base + seconds(5));
   write("number.ips", "{\"app_name\":7,\"name\":\"korvessan\"}\n{\"procName\":null}", base + seconds(40));
   write("array.ips", "[1]\n{\"procName\":\"korvessan\"}", base + seconds(5));
   write("bad-utf8.ips", "{\"app_name\":\"Korvessan\xff\"}", base + seconds(5));
@@ -169,7 +172,7 @@ TEST_F(CrashFolder, TwentyMillionBytesAreTooMany) {
   // Sparse files: the tail of NUL bytes is valid UTF-8 and leaves the header readable.
   const char* head = "{\"app_name\":\"korvessan\"}\n{}";
   for (auto [name, size] : {std::pair{"under.ips", CrashReporting::crashFileLimit - 1},
-                             std::pair{"limit.ips", CrashReporting::crashFileLimit}}) {
+                            std::pair{"limit.ips", CrashReporting::crashFileLimit}}) {
     fs::path p = write(name, head, base);
     fs::resize_file(p, size);
     setDate(p, base + std::chrono::seconds(1));
