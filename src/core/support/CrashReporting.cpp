@@ -220,16 +220,14 @@ std::vector<CrashFile> crashFiles(Date since, const fs::path& folder) {
   return out;
 }
 
-std::string scrub(std::string_view text, std::string_view home, const std::vector<std::string>& names) {
-  icu::UnicodeString s = u(KorvessanLog::redact(text));
-  icu::UnicodeString h = u(home);
-  if (h.countChar32() > 1) s.findAndReplace(h, u"~");
+struct Scrubber::Patterns {
+  icu::UnicodeString home;
+  std::vector<std::unique_ptr<icu::RegexPattern>> names;  // longest first
+};
 
-  // Other users' folders, and the home folder when it was not given: the
-  // Linux form and the form of files that came from a Mac.
-  static const auto homes = compile(u"/(Users|home)/[^/\\s\"':]+");
-  s = replaceAll(homes.get(), s, u"/$1/[you]");
-
+Scrubber::Scrubber(std::string_view home, const std::vector<std::string>& names)
+    : patterns_(std::make_unique<Patterns>()) {
+  patterns_->home = u(home);
   std::vector<std::string> unique;
   for (const auto& n : names) {
     if (std::find(unique.begin(), unique.end(), n) == unique.end()) unique.push_back(n);
@@ -240,10 +238,26 @@ std::string scrub(std::string_view text, std::string_view home, const std::vecto
   for (const auto& [length, name] : ordered) {
     if (length <= 2) continue;
     icu::UnicodeString pattern = u"(?<![\\p{L}\\p{N}])" + literal(u(name)) + u"(?![\\p{L}\\p{N}])";
-    auto p = compile(pattern, UREGEX_CASE_INSENSITIVE);
-    s = replaceAll(p.get(), s, u"[you]");
+    if (auto p = compile(pattern, UREGEX_CASE_INSENSITIVE)) patterns_->names.push_back(std::move(p));
   }
+}
+
+Scrubber::~Scrubber() = default;
+
+std::string Scrubber::operator()(std::string_view text) const {
+  icu::UnicodeString s = u(KorvessanLog::redact(text));
+  if (patterns_->home.countChar32() > 1) s.findAndReplace(patterns_->home, u"~");
+
+  // Other users' folders, and the home folder when it was not given: the
+  // Linux form and the form of files that came from a Mac.
+  static const auto homes = compile(u"/(Users|home)/[^/\\s\"':]+");
+  s = replaceAll(homes.get(), s, u"/$1/[you]");
+  for (const auto& p : patterns_->names) s = replaceAll(p.get(), s, u"[you]");
   return utf8(s);
+}
+
+std::string scrub(std::string_view text, std::string_view home, const std::vector<std::string>& names) {
+  return Scrubber(home, names)(text);
 }
 
 std::string firstCharacters(std::string_view textIn, std::size_t count) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -84,6 +85,21 @@ std::optional<CrashOrigin> read(const std::filesystem::path& file);
 // Keys and tokens hidden, the home folder written "~", other users' folders
 // and the given names replaced, before any text leaves the computer.
 std::string scrub(std::string_view text, std::string_view home, const std::vector<std::string>& names);
+
+// The same scrub with its patterns prepared once, for callers that scrub many
+// texts with one home folder and one list of names. Safe from any thread.
+class Scrubber {
+public:
+  Scrubber(std::string_view home, const std::vector<std::string>& names);
+  ~Scrubber();
+  Scrubber(const Scrubber&) = delete;
+  Scrubber& operator=(const Scrubber&) = delete;
+  std::string operator()(std::string_view text) const;
+
+private:
+  struct Patterns;
+  std::unique_ptr<Patterns> patterns_;
+};
 // The gate's key: ids and numbers folded to "#", past 140 characters ignored.
 std::string kind(std::string_view kind, std::string_view message);
 
