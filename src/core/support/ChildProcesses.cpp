@@ -1,6 +1,7 @@
 #include "core/support/ChildProcesses.hpp"
 
 #include "core/KorvessanError.hpp"
+#include "core/support/CrashHandler.hpp"
 #include "core/support/KorvessanLog.hpp"
 
 #include <errno.h>
@@ -32,6 +33,7 @@ namespace korvessan {
 
 struct ChildProcess::State {
   pid_t pid = -1;
+  std::string name;  // the program's file name, for its crash file
   int pidfd = -1;
   int in = -1, out = -1, err = -1;
   mutable std::mutex mutex;
@@ -184,6 +186,8 @@ private:
       std::lock_guard g(s->mutex);
       s->termination = t;
     }
+    // Linux writes no crash file for a child; its launcher does.
+    if (t.reason == ChildTermination::Reason::signal) CrashHandler::childCrashed(s->name, s->pid, t.status);
     // Forgotten before anyone waiting hears of the end.
     forget(*s);
     s->ended.notify_all();
@@ -415,6 +419,7 @@ ChildProcess launch(const ChildLaunch& how) {
 
   auto state = std::make_shared<State>();
   state->pid = pid;
+  state->name = std::filesystem::path(how.program).filename().string();
   // Our child stays unreaped until the watcher takes it, so this pidfd is its own.
   state->pidfd = ProcessGroups::openPidfd(pid);
   if (state->pidfd < 0) {

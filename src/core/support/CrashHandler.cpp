@@ -355,6 +355,22 @@ std::string stemFor(std::string_view name) {
   return stem.substr(0, 64);
 }
 
+// A child with a handler of its own (our executables) has written its file
+// already: one ending in "-<pid>.ips", written a moment ago.
+bool alreadyRecorded(const fs::path& folder, pid_t pid) {
+  std::string suffix = fmt::format("-{}.ips", static_cast<long>(pid));
+  auto recent = fs::file_time_type::clock::now() - std::chrono::minutes(1);
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name.size() < suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
+    std::error_code tec;
+    auto t = fs::last_write_time(it->path(), tec);
+    if (!tec && t >= recent) return true;
+  }
+  return false;
+}
+
 std::string& installedName() {
   static std::string n;
   return n;
@@ -414,6 +430,7 @@ std::string processName() {
 std::optional<fs::path> childCrashed(std::string_view name, pid_t pid, int signal, const fs::path& folder) {
   if (!isCrashSignal(signal)) return std::nullopt;
   try {
+    if (alreadyRecorded(folder, pid)) return std::nullopt;
     std::string parent = processName();
     auto now = std::chrono::system_clock::now();
     std::string stamp = fmt::format("{:%Y-%m-%d %H:%M:%S} +0000", std::chrono::floor<std::chrono::seconds>(now));
@@ -436,8 +453,7 @@ std::optional<fs::path> childCrashed(std::string_view name, pid_t pid, int signa
     Out(fd).raw(text);
     bool ok = ::fsync(fd) == 0;
     ::close(fd);
-    // Never replace an earlier file: a second crash of the same pid in the
-    // same second gets a numbered name.
+    // Never replace an earlier file, whoever wrote it.
     for (int n = 0; ok && n < 100; ++n) {
       fs::path final = folder / (n == 0 ? base + ".ips" : fmt::format("{}-{}.ips", base, n));
       if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, final.c_str(), RENAME_NOREPLACE) == 0) return final;

@@ -31,7 +31,8 @@ std::string processName();
 
 // A child named `name` ended by `signal`: when that is a crash signal, writes
 // its crash file naming this process as the parent and answers its path.
-// Never throws; a file that can't be written gives nothing.
+// Nothing when the child wrote its own file (our executables do) or the file
+// can't be written; never throws.
 std::optional<std::filesystem::path> childCrashed(std::string_view name, pid_t pid, int signal,
                                                   const std::filesystem::path& folder);
 std::optional<std::filesystem::path> childCrashed(std::string_view name, pid_t pid, int signal);

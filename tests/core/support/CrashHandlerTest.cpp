@@ -1,4 +1,5 @@
 #include "core/json/Json.hpp"
+#include "core/support/ChildProcesses.hpp"
 #include "core/support/CrashHandler.hpp"
 #include "core/support/CrashReporting.hpp"
 
@@ -113,12 +114,30 @@ TEST_F(CrashHandlerFixture, ALauncherWritesTheFileOfAChildKilledByACrashSignal) 
   auto [header, body] = documents(files[0].url);
   EXPECT_EQ(body["signal"], "SIGSEGV");
 
-  // A second crash of the same child in the same second keeps both files.
-  EXPECT_TRUE(CrashHandler::childCrashed("whisper/../x", pid, SIGSEGV, dir));
-  EXPECT_EQ(CrashReporting::crashFiles({}, dir).size(), 2u);
+  // One crash, one file: a child that wrote its own is not recorded again.
+  EXPECT_FALSE(CrashHandler::childCrashed("korvessan", pid, SIGSEGV, dir));
+  EXPECT_EQ(CrashReporting::crashFiles({}, dir).size(), 1u);
   // Stopping a child is no crash.
   EXPECT_FALSE(CrashHandler::childCrashed("whisper", pid, SIGTERM, dir));
   EXPECT_FALSE(CrashHandler::childCrashed("whisper", pid, SIGKILL, dir));
+}
+
+TEST_F(CrashHandlerFixture, TheChildRegistryWritesTheFileOfACrashedChild) {
+  // The crash folder follows the temporary folder in test mode.
+  setenv("TMPDIR", dir.parent_path().c_str(), 1);
+  fs::path crashes = CrashReporting::diagnosticReports();
+  ASSERT_EQ(crashes.parent_path(), dir.parent_path());
+
+  auto crashed = ChildProcesses::run({.program = "/bin/sh", .arguments = {"-c", "kill -ABRT $$"}});
+  EXPECT_EQ(crashed.termination, (ChildTermination{ChildTermination::Reason::signal, SIGABRT}));
+  auto stopped = ChildProcesses::run({.program = "/bin/sh", .arguments = {"-c", "kill -TERM $$"}});
+  EXPECT_EQ(stopped.termination.reason, ChildTermination::Reason::signal);
+
+  auto files = CrashReporting::crashFiles({}, crashes);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].process, "sh");
+  EXPECT_EQ(files[0].parent, "korvessan");
+  unsetenv("TMPDIR");
 }
 
 }  // namespace
