@@ -31,6 +31,14 @@ bool endsSentence(std::string_view text) {
   return text.ends_with(".") || text.ends_with("?") || text.ends_with("!") || text.ends_with("\u2026");
 }
 
+// User-perceived characters; plain ASCII without carriage returns has one per
+// byte, which spares a break iterator for nearly every word.
+int64_t characterCount(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80 || c == '\r') return static_cast<int64_t>(text::graphemeCount(s));
+  return static_cast<int64_t>(s.size());
+}
+
 double hundredths(double x) {
   return std::round(x * 100) / 100;
 }
@@ -128,7 +136,7 @@ std::vector<Line> lines(const std::vector<TimelineWord>& words, int64_t wordsAtA
 
   for (const TimelineWord* w : sorted) {
     if (blank(w->text)) continue;
-    int64_t characters = static_cast<int64_t>(text::graphemeCount(w->text));
+    int64_t characters = characterCount(w->text);
     if (!current.empty()) {
       const TimelineWord* last = current.back();
       double gap = w->range.start.seconds() - last->range.end().seconds();
@@ -198,7 +206,7 @@ std::vector<Line> timed(const std::vector<std::string>& texts, const std::vector
   std::vector<double> weights;
   double total = 0;
   for (const auto& t : texts) {
-    weights.push_back(static_cast<double>(text::graphemeCount(t)) + 12);
+    weights.push_back(static_cast<double>(characterCount(t)) + 12);
     total += weights.back();
   }
   double end = 0;

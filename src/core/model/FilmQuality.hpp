@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Hashing.hpp"
 #include "core/json/Coding.hpp"
 
 #include <array>
@@ -36,6 +37,10 @@ struct EnumNames<FilmQuality> {
                                                                        {FilmQuality::balanced, "balanced"},
                                                                        {FilmQuality::best, "best"}};
 };
+
+inline void feed(HashFeed& h, FilmQuality q) {
+  h.raw(static_cast<uint64_t>(FilmQuality::Value(q)));
+}
 
 // The film's quality from the directing state's choice: balanced when the
 // director never chose one (what `DirectingState::speedAndQuality` answers).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Hashing.hpp"
 #include "core/json/Coding.hpp"
 
 #include <array>
@@ -50,6 +51,10 @@ struct EnumNames<FilmShape> {
   static constexpr std::pair<FilmShape, std::string_view> names[] = {
       {FilmShape::wide, "16:9"}, {FilmShape::tall, "9:16"}, {FilmShape::square, "1:1"}, {FilmShape::feed, "4:5"}};
 };
+
+inline void feed(HashFeed& h, FilmShape s) {
+  h.raw(static_cast<uint64_t>(FilmShape::Value(s)));
+}
 
 // Zoom factors of a source picture in a frame, beyond the scale that fits it.
 namespace FrameFill {

@@ -82,3 +82,9 @@ TEST(FilmQuality, CasesTextsAndDefault) {
   EXPECT_EQ(speedAndQuality(std::nullopt), FilmQuality::balanced);
   EXPECT_EQ(speedAndQuality(FilmQuality::best), FilmQuality::best);
 }
+
+TEST(FilmShape, HashesByCase) {
+  EXPECT_EQ(hashValue(FilmShape(FilmShape::tall)), hashValue(decodeText<FilmShape>(R"("9:16")")));
+  EXPECT_NE(hashValue(FilmShape(FilmShape::tall)), hashValue(FilmShape(FilmShape::wide)));
+  EXPECT_NE(hashValue(FilmQuality(FilmQuality::best)), hashValue(FilmQuality(FilmQuality::fastest)));
+}
