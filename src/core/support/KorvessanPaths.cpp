@@ -1,5 +1,7 @@
 #include "core/support/KorvessanPaths.hpp"
 
+#include "core/support/CacheCleanup.hpp"
+
 #include "core/KorvessanError.hpp"
 
 #include <pwd.h>
@@ -102,11 +104,10 @@ fs::path tools() {
 }
 
 fs::path cacheForFilm(std::string_view projectID) {
-  // The id names one folder directly inside caches(); nothing else may be reached through it.
-  if (projectID.empty() || projectID == "." || projectID == ".." || projectID.find('/') != std::string_view::npos ||
-      projectID.find('\0') != std::string_view::npos)
-    throw KorvessanError("invalid_film_id", "The film id can’t name a cache folder.");
-  return caches() / std::string(projectID);
+  // Only a project id ("project-" and a UUID) names a film's cache, and only a
+  // folder directly inside caches(), links resolved, is one.
+  if (auto folder = filmCache(projectID)) return *folder;
+  throw KorvessanError("invalid_film_id", "The film id can’t name a cache folder.");
 }
 
 }  // namespace korvessan::KorvessanPaths

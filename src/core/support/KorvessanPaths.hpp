@@ -38,8 +38,8 @@ std::filesystem::path caches();
 // Downloaded helper programs: KORVESSAN_TOOLS_DIR, else KorvessanTestTools in
 // the temporary folder under test, else applicationSupport()/Tools.
 std::filesystem::path tools();
-// caches() / the film's project id. An id that is empty, ".", ".." or holds
-// "/" fails with "invalid_film_id".
+// caches() / the film's project id. Anything but "project-" and a UUID, or a
+// folder whose links lead out of caches(), fails with "invalid_film_id".
 std::filesystem::path cacheForFilm(std::string_view projectID);
 
 }  // namespace korvessan::KorvessanPaths

@@ -1,3 +1,4 @@
+#include "core/KorvessanError.hpp"
 #include "core/store/ProjectLibrary.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/support/CacheCleanup.hpp"
@@ -77,6 +78,8 @@ TEST_F(CacheCleanupTest, OnlyProjectIdsNameCacheFoldersInsideTheCachesFolder) {
   fs::create_directories(temp / "elsewhere");
   fs::create_directory_symlink(temp / "elsewhere", caches() / kB);
   EXPECT_FALSE(KorvessanPaths::filmCache(kB));
+  EXPECT_THROW(KorvessanPaths::cacheForFilm(kB), KorvessanError);
+  EXPECT_EQ(KorvessanPaths::cacheForFilm(kA), caches() / kA);
   CacheCleanup::forget(temp / "Film.korvessan", kB, nullptr);
   EXPECT_TRUE(fs::exists(temp / "elsewhere"));
   EXPECT_EQ(CacheCleanup::dropDecodedAudio(kB), 0);

@@ -39,7 +39,8 @@ TEST(KorvessanPaths, OverrideThenTestModeThenDefault) {
     EXPECT_EQ(KorvessanPaths::isTesting(), c.testing == std::optional<std::string>("1"));
     EXPECT_EQ(KorvessanPaths::caches(), c.caches);
     EXPECT_EQ(KorvessanPaths::tools(), c.tools);
-    EXPECT_EQ(KorvessanPaths::cacheForFilm("project-1"), c.caches / "project-1");
+    const std::string film = "project-0a1b2c3d-0000-4000-8000-00000000000a";
+    EXPECT_EQ(KorvessanPaths::cacheForFilm(film), c.caches / film);
   }
   EXPECT_FALSE(fs::exists(tmp / "KorvessanTestCaches")) << "getters never create their folder";
 }
@@ -60,7 +61,7 @@ TEST(KorvessanPaths, XdgFoldersIgnoreRelativeValuesAndReadUserDirs) {
 }
 
 TEST(KorvessanPaths, FilmIdsCannotLeaveTheCachesFolder) {
-  for (const char* bad : {"", ".", "..", "../x", "a/b"}) {
+  for (const char* bad : {"", ".", "..", "../x", "a/b", "project-1", "project-0a1b2c3d-0000-4000-8000-00000000000a/.."}) {
     SCOPED_TRACE(bad);
     try {
       KorvessanPaths::cacheForFilm(bad);
