@@ -33,7 +33,9 @@ std::string dbText(double x) {
   return sign + fmt::format("{:g} dB", std::fabs(x));
 }
 
-double roundedToMillisecond(double seconds) { return std::round(seconds * 1000.0) / 1000.0; }
+double roundedToMillisecond(double seconds) {
+  return std::round(seconds * 1000.0) / 1000.0;
+}
 
 void toJSON(JSONValue& out, const SecondsRange& v) {
   out = JSONValue::object();

@@ -39,7 +39,7 @@ struct OperationResult {
   std::string deltaText;
   std::vector<EditChange> changes;
   std::optional<std::string> effectID;
-  std::optional<std::vector<std::string>> clipIDs;  // absent, never empty
+  std::optional<std::vector<std::string>> clipIDs;   // absent, never empty
   std::optional<std::vector<std::string>> warnings;  // absent, never empty
   bool operator==(const OperationResult&) const = default;
 };

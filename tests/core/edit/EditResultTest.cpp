@@ -14,8 +14,10 @@ TEST(EditResultText, DeltaTextRoundsToTenthsWithTypographicMinus) {
   struct Case {
     double d;
     std::string text;
-  } cases[] = {{0.04, "0 s"},  {-0.04, "0 s"},           {NAN, "0 s"},     {0.05, "+0.1 s"},
-               {3, "+3.0 s"}, {-2.46, kMinus + "2.5 s"}, {0.25, "+0.2 s"}, {-120.04, kMinus + "120.0 s"}};
+  } cases[] = {{0.04, "0 s"},    {-0.04, "0 s"},
+               {NAN, "0 s"},     {0.05, "+0.1 s"},
+               {3, "+3.0 s"},    {-2.46, kMinus + "2.5 s"},
+               {0.25, "+0.2 s"}, {-120.04, kMinus + "120.0 s"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.d);
     EXPECT_EQ(deltaText(c.d), c.text);
@@ -26,8 +28,14 @@ TEST(EditResultText, DbTextWritesShortestFormWithSign) {
   struct Case {
     double x;
     std::string text;
-  } cases[] = {{0, "0 dB"},      {-0.0, "0 dB"},            {NAN, "nan dB"},          {-6, kMinus + "6 dB"},
-               {1.5, "+1.5 dB"}, {0.000012, "+1.2e-05 dB"}, {2500000, "+2.5e+06 dB"}, {-3.25, kMinus + "3.25 dB"}};
+  } cases[] = {{0, "0 dB"},
+               {-0.0, "0 dB"},
+               {NAN, "nan dB"},
+               {-6, kMinus + "6 dB"},
+               {1.5, "+1.5 dB"},
+               {0.000012, "+1.2e-05 dB"},
+               {2500000, "+2.5e+06 dB"},
+               {-3.25, kMinus + "3.25 dB"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.x);
     EXPECT_EQ(dbText(c.x), c.text);
@@ -77,8 +85,8 @@ TEST(EditResultCoding, StoredResultReadsBackEqualAndRequiredKeysAreRequired) {
   change.old = SecondsRange(1, 3);
   change.tracks = {"V1", "A1"};
   change.scenes = {4};
-  OperationResult op{0,        "removeRange",        {3}, false, "Cut", -0.5, kMinus + "0.5 s", {change}, "fx-1",
-                     {{"clip-1"}}, {{"Look"}}};
+  OperationResult op{0,        "removeRange", {3},          false,     "Cut", -0.5, kMinus + "0.5 s",
+                     {change}, "fx-1",        {{"clip-1"}}, {{"Look"}}};
   result.operations = {op};
   result.warnings = {"Look"};
   result.createdAt = 1700000000.5;
