@@ -17,6 +17,11 @@ int reap() {
   ::signal(SIGINT, SIG_IGN);
   ::signal(SIGHUP, SIG_IGN);
   ::signal(SIGQUIT, SIG_IGN);
+  // The application starts us with these blocked; ignored now, they can be let through.
+  sigset_t deaf;
+  sigemptyset(&deaf);
+  for (int sig : {SIGINT, SIGHUP, SIGQUIT}) sigaddset(&deaf, sig);
+  ::sigprocmask(SIG_UNBLOCK, &deaf, nullptr);
   // In a group of its own, so signals to the application's group miss it.
   if (::getpgrp() != ::getpid()) ::setpgid(0, 0);
   Reaper::serve(STDIN_FILENO, ChildProcesses::gently);

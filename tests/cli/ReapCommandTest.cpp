@@ -79,6 +79,9 @@ TEST(ReapCommand, StopsTheChildrenOfAKilledApplication) {
   ASSERT_GT(reaper, 0);
   ASSERT_EQ(groups.size(), 3u);
   for (pid_t g : groups) EXPECT_FALSE(groupGone(g)) << g;
+  // The reaper keeps a group of its own and is deaf to a terminal's signals.
+  EXPECT_EQ(::getpgid(reaper), reaper);
+  for (int sig : {SIGINT, SIGHUP, SIGQUIT}) ASSERT_EQ(::kill(reaper, sig), 0);
 
   ASSERT_EQ(::kill(app, SIGKILL), 0);
   int status = 0;

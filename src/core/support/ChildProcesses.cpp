@@ -267,11 +267,13 @@ void connectStream(SpawnSetup& setup, ChildStream how, int target, Pipe& pipe, b
   }
 }
 
+// The last `count` characters (code points) of UTF-8 text.
 std::string tailOf(std::string_view text, size_t count) {
-  if (text.size() <= count) return std::string(text);
-  size_t from = text.size() - count;
-  // Never start inside a UTF-8 sequence.
-  while (from < text.size() && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) ++from;
+  size_t from = text.size();
+  for (size_t seen = 0; from > 0 && seen < count;) {
+    --from;
+    if ((static_cast<unsigned char>(text[from]) & 0xC0) != 0x80) ++seen;  // a character starts here
+  }
   return std::string(text.substr(from));
 }
 
@@ -535,7 +537,12 @@ ChildProcess startReaper(const std::filesystem::path& executable) {
   sigemptyset(&none);
   sigfillset(&all);
   posix_spawnattr_setpgroup(&setup.attr, 0);
-  posix_spawnattr_setsigmask(&setup.attr, &none);
+  // Born with the signals it ignores blocked, so none reaches it before it
+  // has set them aside.
+  sigset_t deaf;
+  sigemptyset(&deaf);
+  for (int sig : {SIGINT, SIGHUP, SIGQUIT}) sigaddset(&deaf, sig);
+  posix_spawnattr_setsigmask(&setup.attr, &deaf);
   posix_spawnattr_setsigdefault(&setup.attr, &all);
   posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 

@@ -228,14 +228,14 @@ TEST(ChildProcesses, FailuresAreLoggedWithTheOutputsTail) {
   exited.wait();
   ChildProcess killed = shell("kill -9 $$");
   killed.wait();
-  std::string longOutput = std::string(4200, 'a') + std::string(800, 'z');
+  std::string longOutput = std::string(4200, 'a') + std::string(799, 'z') + "\u00e9";
   ChildProcesses::failed("whisper", nullptr, "no model");
   ChildProcesses::failed("ffmpeg", &exited, "");
   ChildProcesses::failed("agent", &killed, longOutput);
   EXPECT_EQ(log.take(), (std::vector<std::string>{
                             "ERROR [programs] whisper failed: no model",
                             "ERROR [programs] ffmpeg exited with status 3: ",
-                            "ERROR [programs] agent was killed by signal 9: " + std::string(800, 'z'),
+                            "ERROR [programs] agent was killed by signal 9: " + std::string(799, 'z') + "\u00e9",
                         }));
 }
 
