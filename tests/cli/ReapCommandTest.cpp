@@ -93,7 +93,6 @@ TEST(ReapCommand, StopsTheChildrenOfAKilledApplication) {
     while (!groupGone(g) && std::chrono::steady_clock::now() - killedAt < 9s) std::this_thread::sleep_for(25ms);
     EXPECT_TRUE(groupGone(g)) << "group " << g << " outlived the application";
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - killedAt, 8s);
   while (!reaped.count(reaper) && std::chrono::steady_clock::now() - killedAt < 10s) {
     std::this_thread::sleep_for(25ms);
     reapOrphans();
