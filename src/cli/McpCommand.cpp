@@ -1,0 +1,81 @@
+// `korvessan mcp [--project <film>] [--job <kind>]`: the MCP tool server on
+// standard input and output.
+#include "cli/Commands.hpp"
+
+#include "core/KorvessanError.hpp"
+#include "tools/server/KorvessanMCPServer.hpp"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fmt/format.h>
+#include <iostream>
+#include <unistd.h>
+
+namespace korvessan::cli {
+
+namespace {
+
+// Stands in for the film router until the project store exists: every call
+// is refused with what is missing, never answered with a made-up result.
+class UnbuiltRouter : public ToolRouter {
+public:
+  ToolResponse invoke(const std::string& name, const JSONValue&) override {
+    throw KorvessanError("tools_unavailable",
+                         fmt::format("{} can’t run yet: this copy of Korvessan has no project store, which every "
+                                     "film tool needs.",
+                                     name));
+  }
+  void cancelAll() override {}
+};
+
+std::vector<ServedTool> listedTools(std::optional<EditorJob>) {
+  return {ServedTool{"korvessan_projects", "List the Korvessan films this computer knows, newest opened first.",
+                     JSONValue{{"type", "object"},
+                               {"properties", JSONValue::object()},
+                               {"additionalProperties", false}},
+                     true}};
+}
+
+// A film folder holds its database; anything else is refused before serving.
+void checkFilm(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(std::filesystem::path(path) / "project.sqlite", error))
+    throw KorvessanError("project_not_found", "No Korvessan project at " + path + ".");
+}
+
+int runServer(const std::string& project, const std::string& jobName) {
+  std::optional<EditorJob> job;
+  if (!jobName.empty()) job = enumFromName<EditorJob>(jobName);
+  try {
+    if (!project.empty()) checkFilm(project);
+  } catch (const KorvessanError& e) {
+    std::cerr << "korvessan mcp: " << e.message() << "\n";
+    return 1;
+  }
+  // A client that goes away shows as a failed write, not a killed server.
+  std::signal(SIGPIPE, SIG_IGN);
+  KorvessanMCPServer::run(std::make_shared<UnbuiltRouter>(), job, listedTools);
+  std::fflush(nullptr);
+  // A call given up at its time limit may still be running; it must not meet
+  // the process's static destructors.
+  if (KorvessanMCPServer::abandonedCalls() > 0) ::_exit(0);
+  return 0;
+}
+
+const RegisterCommand registration([](CLI::App& app, int& exitCode) {
+  auto* command =
+      app.add_subcommand("mcp", "Serve Korvessan's tools to an editor agent over MCP (standard input and output).");
+  auto project = std::make_shared<std::string>();
+  auto job = std::make_shared<std::string>();
+  command->add_option("--project", *project, "The film folder to serve");
+  std::vector<std::string> jobs;
+  for (const auto& [value, name] : EnumNames<EditorJob>::names) jobs.emplace_back(name);
+  command->add_option("--job", *job, "The editor job the server runs for")->check(CLI::IsMember(jobs));
+  command->callback([project, job, &exitCode] { exitCode = runServer(*project, *job); });
+});
+
+}  // namespace
+
+}  // namespace korvessan::cli

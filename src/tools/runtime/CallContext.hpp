@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/store/EditorRun.hpp"
+
+#include <exception>
+#include <optional>
+#include <stop_token>
+
+namespace korvessan {
+
+// What travels with one tool call through everything it runs on its thread:
+// the editor job the server serves, whether a script's calls are running,
+// and the call's cancellation. Bound with a CallScope around the call; work the
+// call hands to another thread takes `current()` along and binds it there.
+struct CallContext {
+  std::optional<EditorJob> job;
+  bool scriptRunning = false;
+  std::stop_token stop;
+
+  bool cancelled() const { return stop.stop_requested(); }
+
+  // The context bound on this thread; an empty one outside any call.
+  static const CallContext& current();
+};
+
+// Binds a context on this thread for its lifetime, then puts the previous one back.
+class CallScope {
+public:
+  explicit CallScope(CallContext context);
+  ~CallScope();
+  CallScope(const CallScope&) = delete;
+  CallScope& operator=(const CallScope&) = delete;
+
+private:
+  CallContext saved_;
+};
+
+// Thrown where a call notices it was cancelled; never shown as a tool's own failure.
+class CancellationError : public std::exception {
+public:
+  const char* what() const noexcept override { return "The call was cancelled."; }
+};
+
+// Throws CancellationError when the current call has been cancelled.
+void checkCancellation();
+
+}  // namespace korvessan

@@ -1,0 +1,53 @@
+#include "tools/server/EditorClientTransport.hpp"
+
+#include "core/json/Json.hpp"
+
+namespace korvessan {
+
+void EditorClientTransport::send(const std::string& message) {
+  uint64_t ticket;
+  {
+    std::unique_lock lock(mutex_);
+    ticket = nextTicket_++;
+    turn_.wait(lock, [&] { return serving_ == ticket; });
+  }
+  // Whatever happens to this message, the next one in line goes on.
+  struct Advance {
+    EditorClientTransport* self;
+    ~Advance() {
+      std::lock_guard lock(self->mutex_);
+      ++self->serving_;
+      self->turn_.notify_all();
+    }
+  } advance{this};
+  inner_->send(message);
+}
+
+std::optional<std::string> EditorClientTransport::receive() {
+  auto message = inner_->receive();
+  if (!message) return message;
+  return sanitized(std::move(*message));
+}
+
+std::string EditorClientTransport::sanitized(std::string message) {
+  // Most messages never hold the quoted word and are not parsed at all.
+  if (message.find("\"experimental\"") == std::string::npos) return message;
+  JSONValue parsed = JSONValue::parse(message, nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_object()) return message;
+  auto method = parsed.find("method");
+  if (method == parsed.end() || !method->is_string() || method->get_ref<const std::string&>() != "initialize")
+    return message;
+  auto params = parsed.find("params");
+  if (params == parsed.end() || !params->is_object()) return message;
+  auto capabilities = params->find("capabilities");
+  if (capabilities == params->end() || !capabilities->is_object() || !capabilities->contains("experimental"))
+    return message;
+  capabilities->erase("experimental");
+  try {
+    return json::dump(parsed);
+  } catch (...) {
+    return message;
+  }
+}
+
+}  // namespace korvessan

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "core/json/Json.hpp"
+#include "tools/server/MessageTransport.hpp"
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace korvessan {
+
+// The protocol versions served, newest first.
+inline const std::vector<std::string> kMCPProtocolVersions = {"2025-06-18", "2025-03-26", "2024-11-05"};
+
+// JSON-RPC error codes.
+namespace rpc {
+inline constexpr int parseError = -32700;
+inline constexpr int invalidRequest = -32600;
+inline constexpr int methodNotFound = -32601;
+inline constexpr int invalidParams = -32602;
+inline constexpr int internalError = -32603;
+}  // namespace rpc
+
+// A failure a method handler answers with in place of a result.
+class JsonRpcError : public std::exception {
+public:
+  JsonRpcError(int code, std::string message, std::string detail = {})
+      : code_(code), message_(std::move(message)), detail_(std::move(detail)) {}
+  int code() const { return code_; }
+  const std::string& detail() const { return detail_; }
+  const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+  int code_;
+  std::string message_;
+  std::string detail_;
+};
+
+struct ServerIdentity {
+  std::string name;
+  std::string version;
+  JSONValue capabilities = JSONValue::object();
+};
+
+// What a handler knows of its request besides the parameters.
+struct RequestInfo {
+  std::string protocolVersion;  // as agreed in `initialize`, else the newest
+  std::stop_token stop;         // requested when the client cancels the request
+};
+
+using MethodHandler = std::function<JSONValue(const JSONValue& params, const RequestInfo& info)>;
+
+// The MCP protocol over a message transport: the `initialize` exchange,
+// `ping`, notifications, JSON-RPC errors, and dispatch of every other request
+// to a registered handler on a thread of its own, so a slow tool holds up
+// neither the reader nor other requests. Batches are refused.
+class JsonRpcServer {
+public:
+  explicit JsonRpcServer(ServerIdentity identity) : identity_(std::move(identity)) {}
+  ~JsonRpcServer();
+
+  void on(std::string method, MethodHandler handler) { handlers_[std::move(method)] = std::move(handler); }
+
+  // Serves until the input ends (or fails), then waits for every request
+  // still in flight to be answered. Throws only what connecting throws.
+  void serve(MessageTransport& transport);
+
+  // Handles one incoming message; exposed so tests can drive the protocol
+  // without a transport.
+  void handle(const std::string& message, MessageTransport& transport);
+  // Waits until every request in flight has been answered.
+  void drain();
+
+private:
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+
+  void reply(MessageTransport& transport, const JSONValue& id, JSONValue result);
+  void fail(MessageTransport& transport, const JSONValue& id, int code, const std::string& message,
+            const std::string& detail = {});
+  void dispatch(MessageTransport& transport, const JSONValue& id, const std::string& method, const JSONValue& params);
+  void reapFinished();
+  std::string protocolVersion();
+
+  ServerIdentity identity_;
+  std::map<std::string, MethodHandler> handlers_;
+  std::mutex mutex_;
+  std::string protocolVersion_ = kMCPProtocolVersions.front();
+  std::list<Worker> workers_;
+  std::map<std::string, std::shared_ptr<std::stop_source>> inFlight_;  // by the id's JSON text
+};
+
+}  // namespace korvessan

@@ -1,0 +1,251 @@
+#include "tools/server/KorvessanMCPServer.hpp"
+
+#include "tools/runtime/CallContext.hpp"
+#include "tools/server/EditorClientTransport.hpp"
+#include "tools/server/StdioTransport.hpp"
+
+#include <openssl/evp.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+namespace korvessan {
+
+namespace {
+
+std::atomic<int> gAbandoned{0};
+
+// Log lines go to standard error: standard output carries the protocol.
+void logLine(const char* level, const std::string& message) {
+  std::string line = fmt::format("{} [tools] {}\n", level, message);
+  ssize_t ignored = ::write(2, line.data(), line.size());
+  (void)ignored;
+}
+
+std::string readWholeFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    int error = errno;
+    const char* text = strerrordesc_np(error);
+    throw KorvessanError("operation_failed",
+                         fmt::format("Couldn’t read {}: {}.", path, text ? text : "Unknown error"));
+  }
+  std::string bytes;
+  char chunk[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int error = errno;
+      ::close(fd);
+      const char* text = strerrordesc_np(error);
+      throw KorvessanError("operation_failed",
+                           fmt::format("Couldn’t read {}: {}.", path, text ? text : "Unknown error"));
+    }
+    if (n == 0) break;
+    bytes.append(chunk, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+// Standard Base64 with padding and no line breaks.
+std::string base64(const std::string& bytes) {
+  std::string out(4 * ((bytes.size() + 2) / 3), '\0');
+  int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+  out.resize(static_cast<size_t>(written));
+  return out;
+}
+
+std::string stuckMinutes() {
+  double minutes = std::trunc(KorvessanMCPServer::callLimit / 60);
+  if (!std::isfinite(minutes) || minutes < 0) minutes = 0;
+  return fmt::format("{}", static_cast<int64_t>(std::min(minutes, 9.0e15)));
+}
+
+// What one limited call shares with the thread that runs it; the thread may
+// outlive the call when the limit gives up on it.
+struct LimitedRun {
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  std::optional<ToolResponse> result;
+  std::exception_ptr error;
+};
+
+}  // namespace
+
+KorvessanError KorvessanMCPServer::stuckError(const std::string& tool) {
+  return KorvessanError("tool_stuck",
+                        fmt::format("{} didn’t finish in {} minutes and was stopped. Don’t call it the same way "
+                                    "again: try a shorter passage or fewer frames, or look at what you changed there "
+                                    "last (an effect or graphic that never finishes). Then carry on.",
+                                    tool, stuckMinutes()));
+}
+
+int KorvessanMCPServer::abandonedCalls() { return gAbandoned.load(); }
+
+ToolResponse KorvessanMCPServer::limited(const std::string& tool, std::function<ToolResponse()> operation) {
+  using Clock = std::chrono::steady_clock;
+  auto toDuration = [](double seconds) {
+    if (!std::isfinite(seconds) || seconds > 1.0e9) seconds = 1.0e9;
+    if (seconds < 0) seconds = 0;
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  };
+  const auto start = Clock::now();
+  const auto deadline = start + toDuration(callLimit);
+  const auto watch = start + toDuration(watchAfter);
+
+  auto run = std::make_shared<LimitedRun>();
+  auto stop = std::make_shared<std::stop_source>();
+  // Cancelling the caller cancels the operation.
+  std::stop_callback follow(CallContext::current().stop, [stop] { stop->request_stop(); });
+  CallContext context = CallContext::current();
+  context.stop = stop->get_token();
+
+  std::thread worker([run, context, operation = std::move(operation)] {
+    CallScope scope(context);
+    std::optional<ToolResponse> result;
+    std::exception_ptr error;
+    try {
+      result = operation();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    std::lock_guard lock(run->mutex);
+    run->result = std::move(result);
+    run->error = error;
+    run->done = true;
+    run->finished.notify_all();
+  });
+
+  std::unique_lock lock(run->mutex);
+  bool watched = false;
+  while (!run->done) {
+    if (!watched && watch < deadline) {
+      if (run->finished.wait_until(lock, watch, [&] { return run->done; })) break;
+      watched = true;
+      lock.unlock();
+      logLine("warning", fmt::format("{} has been running for 5 min", tool));
+      if (onStuck) onStuck(tool, 5);
+      lock.lock();
+      continue;
+    }
+    if (run->finished.wait_until(lock, deadline, [&] { return run->done; })) break;
+    // Time is up: the operation is told to stop and its late answer is dropped.
+    lock.unlock();
+    stop->request_stop();
+    ++gAbandoned;
+    std::thread([worker = std::move(worker)]() mutable {
+      worker.join();
+      --gAbandoned;
+    }).detach();
+    logLine("error", fmt::format("{} didn’t finish in {} min and was stopped", tool, stuckMinutes()));
+    throw stuckError(tool);
+  }
+  lock.unlock();
+  worker.join();
+  if (run->error) std::rethrow_exception(run->error);
+  return std::move(*run->result);
+}
+
+JSONValue KorvessanMCPServer::listResult(const std::vector<ServedTool>& tools) {
+  JSONValue listed = JSONValue::array();
+  for (const auto& tool : tools) {
+    JSONValue schema;
+    try {
+      schema = json::parse(json::dump(tool.inputSchema));
+    } catch (const KorvessanError& e) {
+      throw JsonRpcError(rpc::internalError, "Internal error",
+                         fmt::format("The schema of {} can’t be listed: {}", tool.name, e.message()));
+    }
+    listed.push_back(JSONValue{{"name", tool.name},
+                               {"description", tool.description},
+                               {"inputSchema", std::move(schema)},
+                               {"annotations",
+                                {{"readOnlyHint", tool.readOnly}, {"destructiveHint", false}, {"openWorldHint", false}}}});
+  }
+  return JSONValue{{"tools", std::move(listed)}};
+}
+
+JSONValue KorvessanMCPServer::successResult(const ToolResponse& response, const std::string& protocolVersion) {
+  JSONValue content = JSONValue::array();
+  content.push_back(JSONValue{{"type", "text"}, {"text", json::dump(response.value)}});
+  for (const auto& path : response.imagePaths)
+    content.push_back(JSONValue{{"type", "image"}, {"data", base64(readWholeFile(path))}, {"mimeType", "image/png"}});
+  // Sound content came with the 2025-03-26 protocol; older clients get none.
+  if (protocolVersion >= "2025-03-26")
+    for (const auto& path : response.audioPaths)
+      content.push_back(
+          JSONValue{{"type", "audio"}, {"data", base64(readWholeFile(path))}, {"mimeType", "audio/wav"}});
+  return JSONValue{{"content", std::move(content)}, {"isError", false}};
+}
+
+JSONValue KorvessanMCPServer::failureResult(const KorvessanError& error) {
+  JSONValue value{{"code", error.code()}, {"message", error.message()}};
+  if (error.index) value["index"] = *error.index;
+  std::string text;
+  try {
+    text = json::dump(value);
+  } catch (const KorvessanError& e) {
+    throw JsonRpcError(rpc::internalError, "Internal error", e.message());
+  }
+  return JSONValue{{"content", JSONValue::array({JSONValue{{"type", "text"}, {"text", text}}})}, {"isError", true}};
+}
+
+JSONValue KorvessanMCPServer::callResult(const std::shared_ptr<ToolRouter>& router, std::optional<EditorJob> job,
+                                         const JSONValue& params, const RequestInfo& info) {
+  const JSONValue& nameValue = json::member(params, "name");
+  if (!nameValue.is_string()) throw JsonRpcError(rpc::invalidParams, "Invalid params", "tools/call needs a tool name.");
+  const std::string name = nameValue.get<std::string>();
+  const JSONValue& given = json::member(params, "arguments");
+  if (!given.is_null() && !given.is_object())
+    throw JsonRpcError(rpc::invalidParams, "Invalid params", "arguments must be an object.");
+  JSONValue arguments = given.is_null() ? JSONValue::object() : given;
+
+  CallScope scope(CallContext{job, false, info.stop});
+  try {
+    ToolResponse response;
+    if (unlimited.count(name) || name == "korvessan_run") {
+      response = router->invoke(name, arguments);
+    } else {
+      response = limited(name, [router, name, arguments] { return router->invoke(name, arguments); });
+    }
+    return successResult(response, info.protocolVersion);
+  } catch (const KorvessanError& e) {
+    return failureResult(e);
+  } catch (const std::exception& e) {
+    return failureResult(KorvessanError("operation_failed", e.what()));
+  } catch (...) {
+    return failureResult(KorvessanError("operation_failed", "The call failed."));
+  }
+}
+
+void KorvessanMCPServer::serve(std::shared_ptr<ToolRouter> router, std::optional<EditorJob> job, ToolLister lister,
+                               std::unique_ptr<MessageTransport> transport) {
+  JsonRpcServer server(ServerIdentity{name, version, JSONValue{{"tools", {{"listChanged", false}}}}});
+  server.on("tools/list", [job, lister](const JSONValue&, const RequestInfo&) { return listResult(lister(job)); });
+  server.on("tools/call", [router, job](const JSONValue& params, const RequestInfo& info) {
+    return callResult(router, job, params, info);
+  });
+  EditorClientTransport wrapped(std::move(transport));
+  server.serve(wrapped);
+  router->cancelAll();
+}
+
+void KorvessanMCPServer::run(std::shared_ptr<ToolRouter> router, std::optional<EditorJob> job, ToolLister lister) {
+  serve(std::move(router), job, std::move(lister), std::make_unique<StdioTransport>(0, 1));
+}
+
+}  // namespace korvessan

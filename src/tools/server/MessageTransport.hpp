@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace korvessan {
+
+// A channel of whole JSON-RPC messages. `receive` is used by one reader;
+// `send` may be called from any thread.
+class MessageTransport {
+public:
+  virtual ~MessageTransport() = default;
+  virtual void connect() = 0;
+  virtual void disconnect() = 0;
+  // Hands one message on; throws when it cannot be written.
+  virtual void send(const std::string& message) = 0;
+  // Blocks for the next message; none once the input has ended. Throws when
+  // the input fails.
+  virtual std::optional<std::string> receive() = 0;
+};
+
+}  // namespace korvessan

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/json/Json.hpp"
+#include "core/store/EditorRun.hpp"
+#include "tools/runtime/ToolResponse.hpp"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvessan {
+
+// Where the tool server sends every call: the film router, which checks the
+// arguments and hands the call to the runtime of the film it names. Calls
+// arrive concurrently, each on its own thread with its CallContext bound.
+class ToolRouter {
+public:
+  virtual ~ToolRouter() = default;
+  // The tool's answer; failures are thrown (KorvessanError, or anything else).
+  virtual ToolResponse invoke(const std::string& name, const JSONValue& arguments) = 0;
+  // Cancels every job still running in the films this router opened.
+  virtual void cancelAll() = 0;
+};
+
+// One tool as the server lists it.
+struct ServedTool {
+  std::string name;
+  std::string description;
+  JSONValue inputSchema;
+  bool readOnly = false;
+};
+
+// The tools listed to a client, for the editor job the server runs for.
+using ToolLister = std::function<std::vector<ServedTool>(std::optional<EditorJob> job)>;
+
+}  // namespace korvessan

@@ -1,0 +1,161 @@
+#include "Subprocess.hpp"
+#include "core/json/Json.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace korvessan;
+using subprocess::runProgram;
+using subprocess::TempFolder;
+
+namespace {
+
+const std::string kBinary = KORVESSAN_BINARY;
+
+// A folder the server accepts as a film.
+struct Film {
+  TempFolder folder;
+  std::string path = folder.path() + "/Test.korvessan";
+  Film() {
+    std::filesystem::create_directories(path);
+    std::ofstream(path + "/project.sqlite").put('\0');
+  }
+};
+
+std::vector<JSONValue> answers(const std::string& out) {
+  std::vector<JSONValue> lines;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    EXPECT_FALSE(line.empty()) << "the server writes no empty lines";
+    lines.push_back(json::parse(line));
+  }
+  return lines;
+}
+
+// Answers of concurrent calls may come in any order: compare as sorted texts.
+std::vector<std::string> canonical(const std::vector<JSONValue>& values) {
+  std::vector<std::string> texts;
+  for (const auto& v : values) texts.push_back(json::dump(v));
+  std::sort(texts.begin(), texts.end());
+  return texts;
+}
+
+subprocess::Finished serve(const Film& film, const std::string& input, std::vector<std::string> extra = {}) {
+  std::vector<std::string> argv = {kBinary, "mcp", "--project", film.path};
+  argv.insert(argv.end(), extra.begin(), extra.end());
+  return runProgram(argv, input);
+}
+
+}  // namespace
+
+// Each transcript holds request lines ("> ") and the answers they must get ("< ").
+TEST(McpServer, Transcripts) {
+  std::filesystem::path folder = std::filesystem::path(KORVESSAN_SOURCE_DIR) / "tests/cli/transcripts";
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".jsonl") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    ++count;
+    std::ifstream file(entry.path());
+    std::string line, input;
+    std::vector<JSONValue> expected;
+    while (std::getline(file, line)) {
+      if (line.rfind("> ", 0) == 0) input += line.substr(2) + "\n";
+      if (line.rfind("< ", 0) == 0) expected.push_back(json::parse(line.substr(2)));
+    }
+    Film film;
+    auto run = serve(film, input);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(canonical(answers(run.out)), canonical(expected));
+  }
+  EXPECT_GE(count, 3);
+}
+
+TEST(McpServer, AgreesOnTheClientsProtocolVersionElseTheNewest) {
+  Film film;
+  std::pair<const char*, const char*> cases[] = {{"2025-06-18", "2025-06-18"},
+                                                 {"2025-03-26", "2025-03-26"},
+                                                 {"2024-11-05", "2024-11-05"},
+                                                 {"2025-11-25", "2025-06-18"},
+                                                 {"1.0", "2025-06-18"}};
+  for (auto [asked, agreed] : cases) {
+    SCOPED_TRACE(asked);
+    JSONValue request{{"jsonrpc", "2.0"},
+                      {"id", 1},
+                      {"method", "initialize"},
+                      {"params", {{"protocolVersion", asked}, {"capabilities", JSONValue::object()}}}};
+    auto run = serve(film, json::dump(request) + "\n");
+    auto got = answers(run.out);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0]["result"]["protocolVersion"], agreed);
+    EXPECT_EQ(got[0]["result"]["serverInfo"], (JSONValue{{"name", "Korvessan"}, {"version", "0.2.0"}}));
+  }
+}
+
+TEST(McpServer, ListsToolsWithTheirHints) {
+  Film film;
+  std::string request = R"({"jsonrpc":"2.0","id":1,"method":"tools/list","params":{"cursor":"ignored"}})"
+                        "\n";
+  auto run = serve(film, request);
+  auto got = answers(run.out);
+  ASSERT_EQ(got.size(), 1u);
+  const JSONValue& result = got[0]["result"];
+  EXPECT_EQ(result.size(), 1u) << "tools only: no cursor";
+  ASSERT_FALSE(result["tools"].empty());
+  for (const auto& tool : result["tools"]) {
+    SCOPED_TRACE(json::dump(tool["name"]));
+    EXPECT_EQ(tool["inputSchema"]["type"], "object");
+    EXPECT_EQ(tool["annotations"]["destructiveHint"], false);
+    EXPECT_EQ(tool["annotations"]["openWorldHint"], false);
+    EXPECT_TRUE(tool["annotations"]["readOnlyHint"].is_boolean());
+  }
+}
+
+TEST(McpServer, RefusesAFolderThatIsNoFilmAndAnUnknownJob) {
+  TempFolder empty;
+  auto noFilm = runProgram({kBinary, "mcp", "--project", empty.path()}, "");
+  EXPECT_NE(noFilm.status, 0);
+  EXPECT_EQ(noFilm.out, "") << "nothing is served";
+  EXPECT_NE(noFilm.err.find("No Korvessan project at " + empty.path() + "."), std::string::npos) << noFilm.err;
+
+  Film film;
+  auto badJob = serve(film, "", {"--job", "edit"});
+  EXPECT_NE(badJob.status, 0);
+  EXPECT_EQ(badJob.out, "");
+}
+
+TEST(McpServer, EndsCleanlyWhenTheInputEnds) {
+  Film film;
+  for (const char* input : {"", "\n\n", R"({"jsonrpc":"2.0","id":1,"method":"ping"})"}) {
+    SCOPED_TRACE(input);
+    auto run = serve(film, input);
+    EXPECT_EQ(run.status, 0) << run.err;
+  }
+  // A last line without its line end is still read.
+  auto run = serve(film, R"({"jsonrpc":"2.0","id":7,"method":"ping"})");
+  EXPECT_EQ(answers(run.out), (std::vector<JSONValue>{json::parse(R"({"jsonrpc":"2.0","id":7,"result":{}})")}));
+}
+
+// The MCP SDK's own client, a real outside agent library, talks to the server.
+TEST(McpServer, TheSdkClientListsAndCalls) {
+  std::string script = std::string(KORVESSAN_SOURCE_DIR) + "/tests/js/mcp-client.mjs";
+  ASSERT_TRUE(std::filesystem::exists(std::string(KORVESSAN_SOURCE_DIR) + "/tests/js/node_modules/@modelcontextprotocol/sdk"))
+      << "run scripts/install-deps";
+  Film film;
+  for (std::vector<std::string> job : {std::vector<std::string>{}, std::vector<std::string>{"assemble"}}) {
+    SCOPED_TRACE(job.empty() ? "no job" : job[0]);
+    std::vector<std::string> argv = {"node", script, kBinary, film.path};
+    argv.insert(argv.end(), job.begin(), job.end());
+    auto run = runProgram(argv, "");
+    ASSERT_EQ(run.status, 0) << run.err;
+    JSONValue seen = json::parse(run.out);
+    EXPECT_EQ(seen["server"], (JSONValue{{"name", "Korvessan"}, {"version", "0.2.0"}}));
+    EXPECT_FALSE(seen["tools"].empty());
+    EXPECT_EQ(seen["error"]["code"], "tools_unavailable");
+  }
+}
