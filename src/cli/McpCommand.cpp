@@ -1,14 +1,12 @@
 // `korvessan mcp [--project <film>] [--job <kind>]`: the MCP tool server on
 // standard input and output.
 #include "cli/Commands.hpp"
-
 #include "core/KorvessanError.hpp"
+#include "core/store/ProjectStore.hpp"
 #include "tools/server/KorvessanMCPServer.hpp"
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fmt/format.h>
 #include <iostream>
 #include <unistd.h>
@@ -17,13 +15,13 @@ namespace korvessan::cli {
 
 namespace {
 
-// Stands in for the film router until the project store exists: every call
-// is refused with what is missing, never answered with a made-up result.
+// Stands in for the film router until the tool runtime exists: every call is
+// refused with what is missing, never answered with a made-up result.
 class UnbuiltRouter : public ToolRouter {
 public:
   ToolResponse invoke(const std::string& name, const JSONValue&) override {
     throw KorvessanError("tools_unavailable",
-                         fmt::format("{} can’t run yet: this copy of Korvessan has no project store, which every "
+                         fmt::format("{} can’t run yet: this copy of Korvessan has no tool runtime, which every "
                                      "film tool needs.",
                                      name));
   }
@@ -32,26 +30,19 @@ public:
 
 std::vector<ServedTool> listedTools(std::optional<EditorJob>) {
   return {ServedTool{"korvessan_projects", "List the Korvessan films this computer knows, newest opened first.",
-                     JSONValue{{"type", "object"},
-                               {"properties", JSONValue::object()},
-                               {"additionalProperties", false}},
+                     JSONValue{{"type", "object"}, {"properties", JSONValue::object()}, {"additionalProperties", false}},
                      true}};
-}
-
-// A film folder holds its database; anything else is refused before serving.
-void checkFilm(const std::string& path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(std::filesystem::path(path) / "project.sqlite", error))
-    throw KorvessanError("project_not_found", "No Korvessan project at " + path + ".");
 }
 
 int runServer(const std::string& project, const std::string& jobName) {
   std::optional<EditorJob> job;
   if (!jobName.empty()) job = enumFromName<EditorJob>(jobName);
+  // A film that does not open is refused before anything is served.
+  std::unique_ptr<ProjectStore> film;
   try {
-    if (!project.empty()) checkFilm(project);
-  } catch (const KorvessanError& e) {
-    std::cerr << "korvessan mcp: " << e.message() << "\n";
+    if (!project.empty()) film = std::make_unique<ProjectStore>(project);
+  } catch (const std::exception& e) {
+    std::cerr << "korvessan mcp: " << e.what() << "\n";
     return 1;
   }
   // A client that goes away shows as a failed write, not a killed server.

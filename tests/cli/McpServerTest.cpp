@@ -1,5 +1,6 @@
 #include "Subprocess.hpp"
 #include "core/json/Json.hpp"
+#include "core/store/ProjectStore.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +17,11 @@ namespace {
 
 const std::string kBinary = KORVESSAN_BINARY;
 
-// A folder the server accepts as a film.
+// A real film made for the test.
 struct Film {
   TempFolder folder;
   std::string path = folder.path() + "/Test.korvessan";
-  Film() {
-    std::filesystem::create_directories(path);
-    std::ofstream(path + "/project.sqlite").put('\0');
-  }
+  Film() { ProjectStore::create(path, "Test"); }
 };
 
 std::vector<JSONValue> answers(const std::string& out) {
@@ -123,6 +121,12 @@ TEST(McpServer, RefusesAFolderThatIsNoFilmAndAnUnknownJob) {
   EXPECT_EQ(noFilm.out, "") << "nothing is served";
   EXPECT_NE(noFilm.err.find("No Korvessan project at " + empty.path() + "."), std::string::npos) << noFilm.err;
 
+  Film other;
+  std::ofstream(other.path + "/manifest.json") << R"({"format":"korvessan","schemaVersion":2})";
+  auto unsupported = runProgram({kBinary, "mcp", "--project", other.path}, "");
+  EXPECT_NE(unsupported.status, 0);
+  EXPECT_NE(unsupported.err.find("Unsupported Korvessan project format."), std::string::npos) << unsupported.err;
+
   Film film;
   auto badJob = serve(film, "", {"--job", "edit"});
   EXPECT_NE(badJob.status, 0);
@@ -144,7 +148,8 @@ TEST(McpServer, EndsCleanlyWhenTheInputEnds) {
 // The MCP SDK's own client, a real outside agent library, talks to the server.
 TEST(McpServer, TheSdkClientListsAndCalls) {
   std::string script = std::string(KORVESSAN_SOURCE_DIR) + "/tests/js/mcp-client.mjs";
-  ASSERT_TRUE(std::filesystem::exists(std::string(KORVESSAN_SOURCE_DIR) + "/tests/js/node_modules/@modelcontextprotocol/sdk"))
+  ASSERT_TRUE(
+      std::filesystem::exists(std::string(KORVESSAN_SOURCE_DIR) + "/tests/js/node_modules/@modelcontextprotocol/sdk"))
       << "run scripts/install-deps";
   Film film;
   for (std::vector<std::string> job : {std::vector<std::string>{}, std::vector<std::string>{"assemble"}}) {

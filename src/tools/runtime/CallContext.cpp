@@ -6,11 +6,17 @@ namespace {
 thread_local CallContext tCurrent;
 }
 
-const CallContext& CallContext::current() { return tCurrent; }
+const CallContext& CallContext::current() {
+  return tCurrent;
+}
 
-CallScope::CallScope(CallContext context) : saved_(std::move(tCurrent)) { tCurrent = std::move(context); }
+CallScope::CallScope(CallContext context) : saved_(std::move(tCurrent)) {
+  tCurrent = std::move(context);
+}
 
-CallScope::~CallScope() { tCurrent = std::move(saved_); }
+CallScope::~CallScope() {
+  tCurrent = std::move(saved_);
+}
 
 void checkCancellation() {
   if (tCurrent.cancelled()) throw CancellationError();

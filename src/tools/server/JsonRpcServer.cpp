@@ -20,7 +20,9 @@ const char* standardMessage(int code) {
   }
 }
 
-bool validID(const JSONValue& id) { return id.is_string() || id.is_number(); }
+bool validID(const JSONValue& id) {
+  return id.is_string() || id.is_number();
+}
 
 // A reader gone away must not take the server down with it: the answer is lost
 // either way, and the input's end will follow.
@@ -38,7 +40,9 @@ void sendQuietly(MessageTransport& transport, const JSONValue& message) {
 }
 }  // namespace
 
-JsonRpcServer::~JsonRpcServer() { drain(); }
+JsonRpcServer::~JsonRpcServer() {
+  drain();
+}
 
 void JsonRpcServer::serve(MessageTransport& transport) {
   transport.connect();
@@ -78,8 +82,7 @@ void JsonRpcServer::handle(const std::string& message, MessageTransport& transpo
   if (parsed.is_discarded()) return fail(transport, null, rpc::parseError, "", "The line is not JSON.");
   if (parsed.is_array())
     return fail(transport, null, rpc::invalidRequest, "", "Batches are not supported; send one message per line.");
-  if (!parsed.is_object())
-    return fail(transport, null, rpc::invalidRequest, "", "A message must be a JSON object.");
+  if (!parsed.is_object()) return fail(transport, null, rpc::invalidRequest, "", "A message must be a JSON object.");
 
   auto idIt = parsed.find("id");
   const bool hasID = idIt != parsed.end();
@@ -120,8 +123,8 @@ void JsonRpcServer::dispatch(MessageTransport& transport, const JSONValue& id, c
     if (!asked.is_string())
       return fail(transport, id, rpc::invalidParams, "", "initialize needs the client's protocolVersion.");
     const std::string& wanted = asked.get_ref<const std::string&>();
-    bool known = std::find(kMCPProtocolVersions.begin(), kMCPProtocolVersions.end(), wanted) !=
-                 kMCPProtocolVersions.end();
+    bool known =
+        std::find(kMCPProtocolVersions.begin(), kMCPProtocolVersions.end(), wanted) != kMCPProtocolVersions.end();
     std::string agreed = known ? wanted : kMCPProtocolVersions.front();
     {
       std::lock_guard lock(mutex_);
@@ -144,8 +147,7 @@ void JsonRpcServer::dispatch(MessageTransport& transport, const JSONValue& id, c
   std::lock_guard lock(mutex_);
   reapFinished();
   inFlight_[key] = stop;
-  workers_.push_back(Worker{std::thread([this, &transport, id, key, params, info, stop, done,
-                                         run = handler->second] {
+  workers_.push_back(Worker{std::thread([this, &transport, id, key, params, info, stop, done, run = handler->second] {
                               try {
                                 JSONValue result = run(params.is_null() ? JSONValue::object() : params, info);
                                 reply(transport, id, std::move(result));

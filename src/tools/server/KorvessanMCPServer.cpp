@@ -1,23 +1,23 @@
 #include "tools/server/KorvessanMCPServer.hpp"
 
+#include "core/support/KorvessanLog.hpp"
 #include "tools/runtime/CallContext.hpp"
 #include "tools/server/EditorClientTransport.hpp"
 #include "tools/server/StdioTransport.hpp"
 
 #include <openssl/evp.h>
 
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <fmt/format.h>
 #include <mutex>
 #include <thread>
-#include <unistd.h>
 
 namespace korvessan {
 
@@ -25,20 +25,12 @@ namespace {
 
 std::atomic<int> gAbandoned{0};
 
-// Log lines go to standard error: standard output carries the protocol.
-void logLine(const char* level, const std::string& message) {
-  std::string line = fmt::format("{} [tools] {}\n", level, message);
-  ssize_t ignored = ::write(2, line.data(), line.size());
-  (void)ignored;
-}
-
 std::string readWholeFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     int error = errno;
     const char* text = strerrordesc_np(error);
-    throw KorvessanError("operation_failed",
-                         fmt::format("Couldn’t read {}: {}.", path, text ? text : "Unknown error"));
+    throw KorvessanError("operation_failed", fmt::format("Couldn’t read {}: {}.", path, text ? text : "Unknown error"));
   }
   std::string bytes;
   char chunk[65536];
@@ -94,7 +86,9 @@ KorvessanError KorvessanMCPServer::stuckError(const std::string& tool) {
                                     tool, stuckMinutes()));
 }
 
-int KorvessanMCPServer::abandonedCalls() { return gAbandoned.load(); }
+int KorvessanMCPServer::abandonedCalls() {
+  return gAbandoned.load();
+}
 
 ToolResponse KorvessanMCPServer::limited(const std::string& tool, std::function<ToolResponse()> operation) {
   using Clock = std::chrono::steady_clock;
@@ -137,7 +131,7 @@ ToolResponse KorvessanMCPServer::limited(const std::string& tool, std::function<
       if (run->finished.wait_until(lock, watch, [&] { return run->done; })) break;
       watched = true;
       lock.unlock();
-      logLine("warning", fmt::format("{} has been running for 5 min", tool));
+      KorvessanLog::warning(fmt::format("{} has been running for 5 min", tool), "tools");
       if (onStuck) onStuck(tool, 5);
       lock.lock();
       continue;
@@ -151,7 +145,7 @@ ToolResponse KorvessanMCPServer::limited(const std::string& tool, std::function<
       worker.join();
       --gAbandoned;
     }).detach();
-    logLine("error", fmt::format("{} didn’t finish in {} min and was stopped", tool, stuckMinutes()));
+    KorvessanLog::error(fmt::format("{} didn’t finish in {} min and was stopped", tool, stuckMinutes()), "tools");
     throw stuckError(tool);
   }
   lock.unlock();
@@ -170,11 +164,11 @@ JSONValue KorvessanMCPServer::listResult(const std::vector<ServedTool>& tools) {
       throw JsonRpcError(rpc::internalError, "Internal error",
                          fmt::format("The schema of {} can’t be listed: {}", tool.name, e.message()));
     }
-    listed.push_back(JSONValue{{"name", tool.name},
-                               {"description", tool.description},
-                               {"inputSchema", std::move(schema)},
-                               {"annotations",
-                                {{"readOnlyHint", tool.readOnly}, {"destructiveHint", false}, {"openWorldHint", false}}}});
+    listed.push_back(JSONValue{
+        {"name", tool.name},
+        {"description", tool.description},
+        {"inputSchema", std::move(schema)},
+        {"annotations", {{"readOnlyHint", tool.readOnly}, {"destructiveHint", false}, {"openWorldHint", false}}}});
   }
   return JSONValue{{"tools", std::move(listed)}};
 }
@@ -187,8 +181,7 @@ JSONValue KorvessanMCPServer::successResult(const ToolResponse& response, const 
   // Sound content came with the 2025-03-26 protocol; older clients get none.
   if (protocolVersion >= "2025-03-26")
     for (const auto& path : response.audioPaths)
-      content.push_back(
-          JSONValue{{"type", "audio"}, {"data", base64(readWholeFile(path))}, {"mimeType", "audio/wav"}});
+      content.push_back(JSONValue{{"type", "audio"}, {"data", base64(readWholeFile(path))}, {"mimeType", "audio/wav"}});
   return JSONValue{{"content", std::move(content)}, {"isError", false}};
 }
 

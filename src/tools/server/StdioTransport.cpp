@@ -2,9 +2,9 @@
 
 #include "core/KorvessanError.hpp"
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace korvessan {
 

@@ -1,6 +1,6 @@
 #include "core/json/Json.hpp"
-#include "tools/server/MemoryTransport.hpp"
 #include "tools/server/EditorClientTransport.hpp"
+#include "tools/server/MemoryTransport.hpp"
 
 #include <gtest/gtest.h>
 

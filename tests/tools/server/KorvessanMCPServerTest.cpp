@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
-#include <unistd.h>
 
 using namespace korvessan;
 using namespace std::chrono_literals;
@@ -130,9 +130,7 @@ TEST_F(MCPServer, EncodesTheErrorValueWithSortedKeysAndIndexOnlyWhenPresent) {
 
 TEST_F(MCPServer, CallsReachTheRouterWithTheirArgumentsAndJob) {
   auto router = std::make_shared<FakeRouter>();
-  router->answer = [](const std::string& name, const JSONValue&) {
-    return ToolResponse{JSONValue{{"tool", name}}};
-  };
+  router->answer = [](const std::string& name, const JSONValue&) { return ToolResponse{JSONValue{{"tool", name}}}; };
   JSONValue result = call(router, "korvessan_inspect", nullptr, EditorJob::assemble);
   EXPECT_EQ(result["isError"], false);
   EXPECT_EQ(result["content"][0]["text"], R"({"tool":"korvessan_inspect"})");
@@ -146,9 +144,8 @@ TEST_F(MCPServer, CallsReachTheRouterWithTheirArgumentsAndJob) {
 
   EXPECT_THROW(KorvessanMCPServer::callResult(router, std::nullopt, JSONValue{{"name", 3}}, RequestInfo{}),
                JsonRpcError);
-  EXPECT_THROW(KorvessanMCPServer::callResult(router, std::nullopt,
-                                              JSONValue{{"name", "x"}, {"arguments", JSONValue::array()}},
-                                              RequestInfo{}),
+  EXPECT_THROW(KorvessanMCPServer::callResult(
+                   router, std::nullopt, JSONValue{{"name", "x"}, {"arguments", JSONValue::array()}}, RequestInfo{}),
                JsonRpcError);
 }
 
@@ -167,7 +164,9 @@ TEST_F(MCPServer, EveryFailureBecomesAnErrorResult) {
        [](auto&, auto&) -> ToolResponse { throw std::runtime_error("disk on fire"); },
        JSONValue{{"code", "operation_failed"}, {"message", "disk on fire"}}},
       {"a value that cannot be written",
-       [](auto&, auto&) { return ToolResponse{JSONValue{{"x", std::nan("")}}}; },
+       [](auto&, auto&) {
+         return ToolResponse{JSONValue{{"x", std::nan("")}}};
+       },
        JSONValue{{"code", "invalid_number"}, {"message", "A number that is not finite can't be written as JSON."}}},
   };
   for (const auto& c : cases) {
@@ -178,9 +177,7 @@ TEST_F(MCPServer, EveryFailureBecomesAnErrorResult) {
 
   // An image that is gone fails the whole answer; nothing partial is sent.
   std::string kept = tempFile("png");
-  router->answer = [&](auto&, auto&) {
-    return ToolResponse{JSONValue::object(), {kept, "/nonexistent/frame.png"}};
-  };
+  router->answer = [&](auto&, auto&) { return ToolResponse{JSONValue::object(), {kept, "/nonexistent/frame.png"}}; };
   JSONValue result = call(router, "korvessan_frame");
   ASSERT_EQ(result["content"].size(), 1u);
   JSONValue error = errorOf(result);
