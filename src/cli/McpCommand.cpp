@@ -3,23 +3,26 @@
 #include "cli/Commands.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/store/ProjectStore.hpp"
+#include "tools/catalog/ToolCatalog.hpp"
 #include "tools/server/KorvessanMCPServer.hpp"
 
+#include <fmt/format.h>
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
-#include <fmt/format.h>
 #include <iostream>
-#include <unistd.h>
 
 namespace korvessan::cli {
 
 namespace {
 
-// Stands in for the film router until the tool runtime exists: every call is
-// refused with what is missing, never answered with a made-up result.
+// Stands in for the film router until the tool runtime exists: a call is
+// checked against the catalog like any other, then refused with what is
+// missing, never answered with a made-up result.
 class UnbuiltRouter : public ToolRouter {
 public:
-  ToolResponse invoke(const std::string& name, const JSONValue&) override {
+  ToolResponse invoke(const std::string& name, const JSONValue& arguments) override {
+    ToolCatalog::validate(arguments, name);
     throw KorvessanError("tools_unavailable",
                          fmt::format("{} can’t run yet: this copy of Korvessan has no tool runtime, which every "
                                      "film tool needs.",
@@ -27,12 +30,6 @@ public:
   }
   void cancelAll() override {}
 };
-
-std::vector<ServedTool> listedTools(std::optional<EditorJob>) {
-  return {ServedTool{"korvessan_projects", "List the Korvessan films this computer knows, newest opened first.",
-                     JSONValue{{"type", "object"}, {"properties", JSONValue::object()}, {"additionalProperties", false}},
-                     true}};
-}
 
 int runServer(const std::string& project, const std::string& jobName) {
   std::optional<EditorJob> job;
@@ -47,11 +44,11 @@ int runServer(const std::string& project, const std::string& jobName) {
   }
   // A client that goes away shows as a failed write, not a killed server.
   std::signal(SIGPIPE, SIG_IGN);
-  KorvessanMCPServer::run(std::make_shared<UnbuiltRouter>(), job, listedTools);
+  KorvessanMCPServer::run(std::make_shared<UnbuiltRouter>(), job);
   std::fflush(nullptr);
   // A call given up at its time limit may still be running; it must not meet
   // the process's static destructors.
-  if (KorvessanMCPServer::abandonedCalls() > 0) ::_exit(0);
+  if (KorvessanMCPServer::runningCalls() > 0) ::_exit(0);
   return 0;
 }
 

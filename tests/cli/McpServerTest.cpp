@@ -160,7 +160,10 @@ TEST(McpServer, TheSdkClientListsAndCalls) {
     ASSERT_EQ(run.status, 0) << run.err;
     JSONValue seen = json::parse(run.out);
     EXPECT_EQ(seen["server"], (JSONValue{{"name", "Korvessan"}, {"version", "0.2.0"}}));
-    EXPECT_FALSE(seen["tools"].empty());
-    EXPECT_EQ(seen["error"]["code"], "tools_unavailable");
+    if (job.empty()) {
+      EXPECT_GT(seen["tools"].size(), 30u);
+    }
+    EXPECT_EQ(seen["called"]["code"], "tools_unavailable");
+    EXPECT_EQ(seen["unknown"]["code"], "unknown_tool");
   }
 }

@@ -1,5 +1,5 @@
 // Connects the MCP SDK's own stdio client to `korvessan mcp`, lists the tools
-// and calls one, checking every answer against the SDK's schemas. Prints one
+// and calls tools, checking every answer against the SDK's schemas. Prints one
 // JSON line of what it saw; exits non-zero on the first thing that is wrong.
 //
 //   node mcp-client.mjs <korvessan> <film folder> [job]
@@ -21,7 +21,12 @@ assert.deepEqual(client.getServerCapabilities(), { tools: { listChanged: false }
 await client.ping();
 
 const { tools } = await client.listTools();
-assert.ok(tools.length > 0, 'the server lists tools');
+if (job) {
+  // A server for a job lists the script tool alone (when it is built).
+  assert.ok(tools.every((t) => t.name === 'korvessan_run'), 'only korvessan_run for a job');
+} else {
+  assert.ok(tools.some((t) => t.name === 'korvessan_inspect'), 'the whole catalog without a job');
+}
 for (const tool of tools) {
   assert.equal(tool.inputSchema.type, 'object', `${tool.name} takes an object`);
   assert.equal(tool.annotations.destructiveHint, false);
@@ -29,14 +34,20 @@ for (const tool of tools) {
   assert.equal(typeof tool.annotations.readOnlyHint, 'boolean');
 }
 
-const called = tools[0].name;
-const result = await client.callTool({ name: called, arguments: {} });
-assert.equal(result.isError, true);
-assert.equal(result.content.length, 1);
-assert.equal(result.content[0].type, 'text');
-const error = JSON.parse(result.content[0].text);
-assert.equal(typeof error.code, 'string');
-assert.equal(typeof error.message, 'string');
+// Any catalog tool can be called directly, listed or not; failures come back
+// as results with isError set.
+async function failure(name, args) {
+  const result = await client.callTool({ name, arguments: args });
+  assert.equal(result.isError, true);
+  assert.equal(result.content.length, 1);
+  assert.equal(result.content[0].type, 'text');
+  const error = JSON.parse(result.content[0].text);
+  assert.equal(typeof error.code, 'string');
+  assert.equal(typeof error.message, 'string');
+  return error;
+}
+const called = await failure('korvessan_inspect', {});
+const unknown = await failure('korvessan_nothing', {});
 
 await client.close();
-console.log(JSON.stringify({ server, tools: tools.map((t) => t.name), called, error }));
+console.log(JSON.stringify({ server, tools: tools.map((t) => t.name), called, unknown }));

@@ -1,6 +1,8 @@
 #include "tools/server/KorvessanMCPServer.hpp"
 
+#include "core/support/Deadline.hpp"
 #include "core/support/KorvessanLog.hpp"
+#include "tools/catalog/ToolCatalog.hpp"
 #include "tools/runtime/CallContext.hpp"
 #include "tools/server/EditorClientTransport.hpp"
 #include "tools/server/StdioTransport.hpp"
@@ -23,7 +25,7 @@ namespace korvessan {
 
 namespace {
 
-std::atomic<int> gAbandoned{0};
+std::atomic<int> gRunning{0};
 
 std::string readWholeFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -66,14 +68,11 @@ std::string stuckMinutes() {
   return fmt::format("{}", static_cast<int64_t>(std::min(minutes, 9.0e15)));
 }
 
-// What one limited call shares with the thread that runs it; the thread may
-// outlive the call when the limit gives up on it.
-struct LimitedRun {
+// The 5-minute watch of one limited call; it ends early when told to.
+struct Watch {
   std::mutex mutex;
-  std::condition_variable finished;
-  bool done = false;
-  std::optional<ToolResponse> result;
-  std::exception_ptr error;
+  std::condition_variable told;
+  bool cancelled = false;
 };
 
 }  // namespace
@@ -86,75 +85,56 @@ KorvessanError KorvessanMCPServer::stuckError(const std::string& tool) {
                                     tool, stuckMinutes()));
 }
 
-int KorvessanMCPServer::abandonedCalls() {
-  return gAbandoned.load();
+int KorvessanMCPServer::runningCalls() {
+  return gRunning.load();
 }
 
 ToolResponse KorvessanMCPServer::limited(const std::string& tool, std::function<ToolResponse()> operation) {
-  using Clock = std::chrono::steady_clock;
-  auto toDuration = [](double seconds) {
-    if (!std::isfinite(seconds) || seconds > 1.0e9) seconds = 1.0e9;
-    if (seconds < 0) seconds = 0;
-    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-  };
-  const auto start = Clock::now();
-  const auto deadline = start + toDuration(callLimit);
-  const auto watch = start + toDuration(watchAfter);
-
-  auto run = std::make_shared<LimitedRun>();
-  auto stop = std::make_shared<std::stop_source>();
-  // Cancelling the caller cancels the operation.
-  std::stop_callback follow(CallContext::current().stop, [stop] { stop->request_stop(); });
-  CallContext context = CallContext::current();
-  context.stop = stop->get_token();
-
-  std::thread worker([run, context, operation = std::move(operation)] {
-    CallScope scope(context);
-    std::optional<ToolResponse> result;
-    std::exception_ptr error;
-    try {
-      result = operation();
-    } catch (...) {
-      error = std::current_exception();
-    }
-    std::lock_guard lock(run->mutex);
-    run->result = std::move(result);
-    run->error = error;
-    run->done = true;
-    run->finished.notify_all();
-  });
-
-  std::unique_lock lock(run->mutex);
-  bool watched = false;
-  while (!run->done) {
-    if (!watched && watch < deadline) {
-      if (run->finished.wait_until(lock, watch, [&] { return run->done; })) break;
-      watched = true;
-      lock.unlock();
-      KorvessanLog::warning(fmt::format("{} has been running for 5 min", tool), "tools");
-      if (onStuck) onStuck(tool, 5);
-      lock.lock();
-      continue;
-    }
-    if (run->finished.wait_until(lock, deadline, [&] { return run->done; })) break;
-    // Time is up: the operation is told to stop and its late answer is dropped.
+  auto watch = std::make_shared<Watch>();
+  double after = std::isfinite(watchAfter) ? std::clamp(watchAfter, 0.0, 1e9) : 1e9;
+  std::thread watcher([watch, tool, after] {
+    std::unique_lock lock(watch->mutex);
+    if (watch->told.wait_for(lock, std::chrono::duration<double>(after), [&] { return watch->cancelled; })) return;
     lock.unlock();
-    stop->request_stop();
-    ++gAbandoned;
-    std::thread([worker = std::move(worker)]() mutable {
-      worker.join();
-      --gAbandoned;
-    }).detach();
-    KorvessanLog::error(fmt::format("{} didn’t finish in {} min and was stopped", tool, stuckMinutes()), "tools");
-    throw stuckError(tool);
-  }
-  lock.unlock();
-  worker.join();
-  if (run->error) std::rethrow_exception(run->error);
-  return std::move(*run->result);
+    KorvessanLog::warning(fmt::format("{} has been running for 5 min", tool), "tools");
+    if (auto told = onStuck) told(tool, 5);
+  });
+  // Whatever the outcome, the watch ends with the call.
+  struct EndWatch {
+    std::shared_ptr<Watch> watch;
+    std::thread& watcher;
+    ~EndWatch() {
+      {
+        std::lock_guard lock(watch->mutex);
+        watch->cancelled = true;
+      }
+      watch->told.notify_all();
+      watcher.join();
+    }
+  } endWatch{watch, watcher};
+
+  CallContext context = CallContext::current();
+  // Counted from here, so an operation given up before its thread started still counts.
+  ++gRunning;
+  return Deadline::run(
+      callLimit,
+      [&tool] {
+        KorvessanLog::error(fmt::format("{} didn’t finish in {} min and was stopped", tool, stuckMinutes()), "tools");
+        return stuckError(tool);
+      },
+      [] {},
+      [context, operation = std::move(operation)](std::stop_token stop) mutable {
+        struct Ended {
+          ~Ended() { --gRunning; }
+        } ended;
+        context.stop = stop;
+        CallScope scope(context);
+        return operation();
+      },
+      context.stop);
 }
 
-JSONValue KorvessanMCPServer::listResult(const std::vector<ServedTool>& tools) {
+JSONValue KorvessanMCPServer::listResult(const std::vector<ToolDefinition>& tools) {
   JSONValue listed = JSONValue::array();
   for (const auto& tool : tools) {
     JSONValue schema;
@@ -235,6 +215,15 @@ void KorvessanMCPServer::serve(std::shared_ptr<ToolRouter> router, std::optional
   EditorClientTransport wrapped(std::move(transport));
   server.serve(wrapped);
   router->cancelAll();
+}
+
+std::vector<ToolDefinition> listedTools(std::optional<EditorJob> job) {
+  const auto& all = ToolCatalog::definitions();
+  if (!job) return all;
+  std::vector<ToolDefinition> script;
+  for (const auto& definition : all)
+    if (definition.name == "korvessan_run") script.push_back(definition);
+  return script;
 }
 
 void KorvessanMCPServer::run(std::shared_ptr<ToolRouter> router, std::optional<EditorJob> job, ToolLister lister) {

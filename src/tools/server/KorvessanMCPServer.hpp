@@ -31,7 +31,7 @@ struct KorvessanMCPServer {
 
   // Serves standard input and output until the input ends, then cancels the
   // router's jobs. Throws only when the server cannot start.
-  static void run(std::shared_ptr<ToolRouter> router, std::optional<EditorJob> job, ToolLister lister);
+  static void run(std::shared_ptr<ToolRouter> router, std::optional<EditorJob> job, ToolLister lister = listedTools);
   // The same over a given transport (wrapped like standard input and output).
   static void serve(std::shared_ptr<ToolRouter> router, std::optional<EditorJob> job, ToolLister lister,
                     std::unique_ptr<MessageTransport> transport);
@@ -44,14 +44,14 @@ struct KorvessanMCPServer {
   static KorvessanError stuckError(const std::string& tool);
 
   // The pieces of the two handlers, for the server and its tests.
-  static JSONValue listResult(const std::vector<ServedTool>& tools);
+  static JSONValue listResult(const std::vector<ToolDefinition>& tools);
   static JSONValue callResult(const std::shared_ptr<ToolRouter>& router, std::optional<EditorJob> job,
                               const JSONValue& params, const RequestInfo& info);
   static JSONValue successResult(const ToolResponse& response, const std::string& protocolVersion);
   static JSONValue failureResult(const KorvessanError& error);
 
-  // Calls given up at the time limit that have not ended yet.
-  static int abandonedCalls();
+  // Limited operations still running, those given up at the limit included.
+  static int runningCalls();
 };
 
 }  // namespace korvessan

@@ -2,6 +2,7 @@
 
 #include "core/json/Json.hpp"
 #include "core/store/EditorRun.hpp"
+#include "tools/catalog/ToolDefinition.hpp"
 #include "tools/runtime/ToolResponse.hpp"
 
 #include <functional>
@@ -23,15 +24,11 @@ public:
   virtual void cancelAll() = 0;
 };
 
-// One tool as the server lists it.
-struct ServedTool {
-  std::string name;
-  std::string description;
-  JSONValue inputSchema;
-  bool readOnly = false;
-};
-
 // The tools listed to a client, for the editor job the server runs for.
-using ToolLister = std::function<std::vector<ServedTool>(std::optional<EditorJob> job)>;
+using ToolLister = std::function<std::vector<ToolDefinition>(std::optional<EditorJob> job)>;
+
+// What the catalog shows an agent: every tool without a job; with a job only
+// the script tool, through which the agent reaches the others.
+std::vector<ToolDefinition> listedTools(std::optional<EditorJob> job);
 
 }  // namespace korvessan

@@ -1,4 +1,5 @@
 #include "core/KorvessanError.hpp"
+#include "tools/catalog/ToolCatalog.hpp"
 #include "tools/runtime/ToolFamilyChain.hpp"
 
 #include <gtest/gtest.h>
@@ -135,4 +136,16 @@ TEST(ToolFamilyChain, AFamilysFailureEndsTheChain) {
     EXPECT_EQ(e.code(), "copy_failed");
   }
   EXPECT_EQ(r.asked.back(), ToolFamily::copy) << "the script family is not asked";
+}
+
+TEST(ToolFamilyChain, OffersCallsInTheOrderTheCatalogListsTheFamilies) {
+  auto families = ToolCatalog::families();
+  ASSERT_EQ(families.size(), ToolFamilyChain::order.size());
+  size_t tools = 0;
+  for (size_t i = 0; i < families.size(); ++i) {
+    EXPECT_EQ(families[i].name, ToolFamilyChain::name(ToolFamilyChain::order[i]));
+    EXPECT_EQ(families[i].toolCount, kFamilies[i].second.size()) << families[i].name;
+    tools += families[i].toolCount;
+  }
+  EXPECT_EQ(tools, 32u);
 }

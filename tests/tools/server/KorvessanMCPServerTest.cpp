@@ -84,7 +84,7 @@ private:
 }  // namespace
 
 TEST_F(MCPServer, ListsEveryToolWithItsHints) {
-  std::vector<ServedTool> tools = {
+  std::vector<ToolDefinition> tools = {
       {"korvessan_inspect", "Read the film.", JSONValue{{"type", "object"}, {"properties", JSONValue::object()}}, true},
       {"korvessan_edit", "Change the cut.", JSONValue{{"type", "object"}}, false}};
   JSONValue listed = KorvessanMCPServer::listResult(tools);
@@ -205,7 +205,7 @@ TEST_F(MCPServer, ALimitedCallIsStoppedAtTheLimit) {
             "korvessan_preview didn’t finish in 0 minutes and was stopped. Don’t call it the same way again: try a "
             "shorter passage or fewer frames, or look at what you changed there last (an effect or graphic that "
             "never finishes). Then carry on.");
-  while (KorvessanMCPServer::abandonedCalls() > 0) std::this_thread::sleep_for(1ms);
+  while (KorvessanMCPServer::runningCalls() > 0) std::this_thread::sleep_for(1ms);
   EXPECT_TRUE(sawCancel) << "the operation is told to stop";
 
   for (auto [limit, minutes] : {std::pair{600.0, "10"}, {90.0, "1"}, {59.0, "0"}}) {
@@ -269,7 +269,7 @@ TEST_F(MCPServer, ServesOverATransportAndCancelsJobsWhenInputEnds) {
         router, EditorJob::turnover,
         [&](std::optional<EditorJob> job) {
           listedFor = job;
-          return std::vector<ServedTool>{};
+          return std::vector<ToolDefinition>{};
         },
         std::move(transport));
   });
@@ -299,7 +299,7 @@ TEST_F(MCPServer, AClientCancellationStopsTheCall) {
   auto transport = std::make_unique<fakes::SharedTransport>(wire);
   std::thread server([&] {
     KorvessanMCPServer::serve(
-        router, std::nullopt, [](auto) { return std::vector<ServedTool>{}; }, std::move(transport));
+        router, std::nullopt, [](auto) { return std::vector<ToolDefinition>{}; }, std::move(transport));
   });
   wire->push(R"({"jsonrpc":"2.0","id":"c1","method":"tools/call","params":{"name":"korvessan_frame"}})");
   std::this_thread::sleep_for(20ms);
