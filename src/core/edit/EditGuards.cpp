@@ -1,0 +1,144 @@
+// The checks the reducer runs around every operation: the director's layouts,
+// songs whose parts must stay in time, synced sound, and transitions that lost
+// a side.
+
+#include "core/edit/EditReducer.hpp"
+#include "core/edit/EditWork.hpp"
+
+#include <cmath>
+#include <map>
+
+namespace korvessan {
+
+namespace {
+
+// Effects that decide where a clip sits in the frame.
+bool placesClip(std::string_view effect) {
+  return effect == "transform";
+}
+
+bool layoutIsDirectors(const Clip& clip) {
+  return clip.layout && clip.layout->byDirector.value_or(false);
+}
+
+[[noreturn]] void layoutIsYours() {
+  throw KorvessanError("layout_is_yours",
+                       "The director set this layout, so where its clips sit is theirs. Zoom, blur or freeze them if "
+                       "the style asks; change the layout only for a note that asks for it, and name the note.");
+}
+
+}  // namespace
+
+void EditWork::checkLayoutLock(const EditOperation& op) const {
+  if (director || forNote) return;
+  const auto& clips = sequence().clips;
+  if (op.type == "layout") {
+    if (!op.range) return;
+    double lo = op.range->start.seconds(), hi = op.range->end().seconds();
+    for (const Clip& clip : clips)
+      if (layoutIsDirectors(clip) && clip.start.seconds() < hi && lo < clip.end().seconds()) layoutIsYours();
+    return;
+  }
+  bool effectOp = op.type == "addEffect" || op.type == "setEffect" || op.type == "removeEffect";
+  if (!effectOp && op.type != "reframe") return;
+  std::optional<std::string> id = effectOp ? op.targetName() : op.clipID;
+  if (!id) return;
+  for (const Clip& clip : clips) {
+    if (clip.id != *id) continue;
+    if (!layoutIsDirectors(clip)) return;
+    if (op.type == "reframe") layoutIsYours();
+    if (op.type == "addEffect") {
+      if (op.effect && placesClip(*op.effect)) layoutIsYours();
+      return;
+    }
+    if (op.effectID && clip.effects)
+      for (const ClipEffect& e : *clip.effects)
+        if (e.id == *op.effectID && placesClip(e.name)) layoutIsYours();
+    return;
+  }
+}
+
+void EditWork::checkSongs() const {
+  // Parts of one song play in time when every two of them that sound together
+  // start their song at the same moment of the cut.
+  struct Part {
+    const Clip* clip;
+    const MediaAsset* asset;
+    double songStart;
+  };
+  std::map<std::string, std::vector<Part>> songs;
+  for (const Clip& clip : sequence().clips) {
+    if (clip.kind != ClipKind::audio || clip.hold) continue;
+    const MediaAsset* asset = assetOf(clip);
+    if (!asset || !asset->song || asset->song->empty()) continue;
+    songs[*asset->song].push_back(
+        Part{&clip, asset, clip.start.seconds() - clip.sourceRange.start.seconds() / clip.speed});
+  }
+  const double tolerance = frame() / 2;
+  for (const auto& [song, parts] : songs)
+    for (size_t i = 0; i < parts.size(); ++i)
+      for (size_t j = 0; j < i; ++j) {
+        const Part& a = parts[j];
+        const Part& b = parts[i];
+        if (a.asset->id == b.asset->id) continue;
+        bool together =
+            a.clip->start.seconds() < b.clip->end().seconds() && b.clip->start.seconds() < a.clip->end().seconds();
+        if (!together || std::fabs(a.songStart - b.songStart) <= tolerance) continue;
+        auto partName = [](const MediaAsset& m) { return m.part.value_or(m.name); };
+        throw KorvessanError("not_in_sync", "That would put " + partName(*b.asset) + " at " + tc(b.clip->start) +
+                                                " out of time with its " + partName(*a.asset) +
+                                                ". A song\u2019s parts move and slip together (move or slip any of "
+                                                "them), and parts says where each is heard.");
+      }
+}
+
+std::pair<std::vector<LocalChange>, std::vector<std::string>> EditWork::relineSynced() {
+  for (const Clip& clip : sequence().clips)
+    if (clip.synced.value_or(false))
+      throw KorvessanError("not_available",
+                           "Keeping synced sound under its picture isn't available in this build yet, so a cut "
+                           "with synced sound can't be edited here.");
+  return {};
+}
+
+std::vector<std::string> EditWork::normalizeTransitions() {
+  std::vector<std::string> warnings;
+  auto& clips = sequence().clips;
+  const double half = frame() * 0.5;
+  for (size_t i = 0; i < clips.size(); ++i) {
+    Clip& clip = clips[i];
+    if (!clip.transition) continue;
+    const bool audio = clip.kind == ClipKind::audio;
+    const double start = clip.start.seconds();
+    const Clip* left = nullptr;
+    for (const Clip& other : clips) {
+      if (other.id == clip.id || (other.kind == ClipKind::audio) != audio || other.layer != clip.layer) continue;
+      if (std::fabs(other.end().seconds() - start) < half) {
+        left = &other;
+        break;
+      }
+    }
+    ClipTransition& t = *clip.transition;
+    if (t.type == "dipToBlack" || t.type == "dipToWhite") {
+      if (!left && t.before > 0) t.before = 0;
+      continue;
+    }
+    bool keep = left != nullptr && t.after <= handleAfter(*left) + 1e-6 && !std::isnan(t.before);
+    if (keep && !clip.hold) {
+      const MediaAsset* asset = assetOf(clip);
+      if (asset && !asset->isImage) keep = t.before <= clip.sourceRange.start.seconds() / clip.speed + 1e-6;
+    }
+    if (keep) {
+      MediaTime length = clip.duration();
+      keep = length.timescale >= 1 && t.after <= length.seconds() + 1e-6;
+    }
+    if (keep) continue;
+    std::string type = t.type == "shader" ? "transition" : t.type;
+    warnings.push_back("The " + type + " into " + label(clip) +
+                       " no longer had picture on both sides, so it's a straight cut now.");
+    clip.transition.reset();
+  }
+  return warnings;
+}
+
+}  // namespace korvessan

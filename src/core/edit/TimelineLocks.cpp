@@ -1,0 +1,124 @@
+#include "core/edit/TimelineLocks.hpp"
+
+#include "core/edit/EditWork.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <vector>
+
+namespace korvessan {
+
+namespace {
+
+// The shortest text that reads back as the same double, with ".0" on whole
+// numbers so 3 and 3.5 read alike in kind.
+std::string exact(double v) {
+  char buffer[64];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+  std::string s(buffer, ec == std::errc() ? end : buffer);
+  if (std::isfinite(v) && s.find_first_of(".e") == std::string::npos) s += ".0";
+  return s;
+}
+
+std::string canonical(const JSONValue& v) {
+  try {
+    return json::dump(v);
+  } catch (const KorvessanError&) {
+    return "null";
+  }
+}
+
+template <class T>
+std::string jsonText(const std::optional<T>& v) {
+  return v ? canonical(encode(*v)) : "null";
+}
+
+std::string timingLine(const Clip& c) {
+  std::string line;
+  line += c.id + "|" + c.assetID.value_or("") + "|" + exact(c.start.seconds()) + "|" +
+          exact(c.sourceRange.start.seconds()) + "|" + exact(c.sourceRange.duration.seconds()) + "|" + exact(c.speed) +
+          "|" + std::to_string(c.layer) + "|" + exact(c.hold ? c.hold->seconds() : -1.0) + "|" + jsonText(c.effects) +
+          "|" + jsonText(c.transition) + "|" + c.blend.value_or("") + "|" +
+          (c.aboveLook.value_or(false) ? "true" : "false") + "|" + canonical(encode(c.framing));
+  return line;
+}
+
+std::vector<std::string> timing(const Sequence& s, const std::optional<std::set<std::string>>& graphics) {
+  std::vector<std::string> lines;
+  for (const Clip& c : s.clips) {
+    if (c.kind == ClipKind::audio) continue;
+    if (graphics && c.layer >= 1 && (c.kind == ClipKind::title || (c.assetID && graphics->count(*c.assetID)))) continue;
+    lines.push_back(timingLine(c));
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+const Clip* firstClip(const Sequence& s, const std::optional<std::string>& id) {
+  if (!id) return nullptr;
+  for (const Clip& c : s.clips)
+    if (c.id == *id) return &c;
+  return nullptr;
+}
+
+}  // namespace
+
+bool TimelineLocks::afterPictureLock(std::string_view name) {
+  static constexpr std::string_view names[] = {"balance",    "matchBalance", "cameraLUT", "color",
+                                               "gain",       "fade",         "duck",      "audio",
+                                               "placeMusic", "parts",        "syncSound", "loudness"};
+  return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
+std::set<std::string> TimelineLocks::graphics(const Project& project) {
+  std::set<std::string> ids;
+  for (const MediaAsset& a : project.assets)
+    if (a.graphic) ids.insert(a.id);
+  return ids;
+}
+
+void TimelineLocks::gate(const EditOperation& op, const EditWork& work, const EditContext& context) {
+  if (!context.state.pictureLocked) return;
+  const std::string& n = op.type;
+  if (afterPictureLock(n)) return;
+  if ((n == "placeMade" || n == "overwrite") && op.track && op.track->rfind("A", 0) == 0) return;
+  const Clip* clip = firstClip(work.sequence(), op.clipID);
+  if ((n == "remove" || n == "move" || n == "slip" || n == "trim" || n == "split") && clip &&
+      clip->kind == ClipKind::audio)
+    return;
+  if (n == "placeGraphic" || n == "title" || n == "captions" || n == "credits") return;
+  if ((n == "move" || n == "remove") && clip && clip->layer >= 1) {
+    if (clip->kind == ClipKind::title) return;
+    if (clip->assetID && graphics(work.project).count(*clip->assetID)) return;
+  }
+  throw KorvessanError("picture_locked",
+                       "Picture is locked. After picture lock only color, sound and the graphics over the picture "
+                       "change; the director can unlock picture from the Film menu.");
+}
+
+bool TimelineLocks::samePicture(const Sequence& a, const Sequence& b,
+                                const std::optional<std::set<std::string>>& graphics) {
+  return a.width == b.width && a.height == b.height && a.frameRate == b.frameRate &&
+         timing(a, graphics) == timing(b, graphics);
+}
+
+void TimelineLocks::check(const Project& before, const Project& after, size_t si, const EditContext& context) {
+  const Sequence& a = before.sequences[si];
+  const Sequence& b = after.sequences[si];
+  if (context.state.pictureLocked) {
+    std::set<std::string> g = graphics(before);
+    std::set<std::string> more = graphics(after);
+    g.insert(more.begin(), more.end());
+    if (!samePicture(a, b, g))
+      throw KorvessanError("picture_locked",
+                           "Picture is locked. Finishing changes color, sound and the graphics over the picture, not "
+                           "the cut.");
+  }
+  for (const DailiesScene& scene : context.dailies.scenes)
+    if (scene.locked.value_or(false))
+      throw KorvessanError("not_available",
+                           "Checking an edit against locked scenes isn't available in this build yet; the director "
+                           "can unlock the scene to let the cut change.");
+}
+
+}  // namespace korvessan
