@@ -86,19 +86,14 @@ ProjectLibrary::ProjectLibrary(const std::optional<fs::path>& url) {
 }
 
 void ProjectLibrary::registerStore(ProjectStore& store) {
-  auto [id, name] = store.database().read([](Database& db) {
-    auto bytes = db.fetchValue("SELECT payload FROM state WHERE id = 1");
-    if (!bytes) throw KorvessanError("revision_not_found", "Project revision not found.");
-    JSONValue document = json::parse(bytes->bytes());
-    return std::pair(json::requiredString(document, "id"), json::requiredString(document, "name"));
-  });
+  Project document = store.read();
   std::string path = resolved(store.url());
   database_->write([&](Database& db) {
     db.execute(
         "INSERT INTO projects (path, project_id, name, last_opened) VALUES (?, ?, ?, ?) "
         "ON CONFLICT(path) DO UPDATE SET project_id=excluded.project_id, name=excluded.name, "
         "last_opened=excluded.last_opened",
-        {path, id, name, store::now()});
+        {path, document.id, document.name, store::now()});
   });
 }
 

@@ -1,6 +1,5 @@
 #include "core/store/ProjectStore.hpp"
 
-#include "core/Ids.hpp"
 #include "core/store/FilmManifest.hpp"
 #include "core/store/FilmSchema.hpp"
 #include "core/store/StoreSupport.hpp"
@@ -79,23 +78,6 @@ private:
   fs::path film_;
 };
 
-// The document of a new film: one empty 1920 × 1080 cut at 30 frames a second.
-JSONValue newFilmDocument(const std::string& name) {
-  JSONValue sequence = {{"clips", JSONValue::array()},
-                        {"frameRate", {{"denominator", 1}, {"numerator", 30}}},
-                        {"height", 1080},
-                        {"id", newID("sequence")},
-                        {"name", "Main edit"},
-                        {"width", 1920}};
-  return {{"assets", JSONValue::array()},
-          {"createdAt", store::now()},
-          {"editRevision", 0},
-          {"id", newID("project")},
-          {"name", name},
-          {"schemaVersion", 1},
-          {"sequences", JSONValue::array({sequence})}};
-}
-
 }  // namespace
 
 ProjectStore::ProjectStore(const fs::path& url) : ProjectStore(url, false) {}
@@ -133,15 +115,15 @@ std::unique_ptr<ProjectStore> ProjectStore::create(const fs::path& at, const std
   created.makeWithParents(folder);
   try {
     std::unique_ptr<ProjectStore> store(new ProjectStore(folder, true));
-    JSONValue document = newFilmDocument(name);
-    Blob bytes{json::dump(document)};
+    Project document(name);
+    Blob bytes = store::payload(document);
     store->database().write([&](Database& db) {
       db.execute("INSERT INTO state (id, payload, revision) VALUES (1, ?, 0)", {bytes});
       db.execute("INSERT INTO revisions (revision, payload, summary, created_at) VALUES (0, ?, ?, ?)",
                  {bytes, "Created project", store::now()});
       store::writeEvent(db, "project.created", 0, "Created " + name);
     });
-    FilmManifest::write(folder, document["id"].get<std::string>());
+    FilmManifest::write(folder, document.id);
     return store;
   } catch (...) {
     created.undo();

@@ -6,9 +6,16 @@
 // open on the same film.
 
 #include "core/db/DatabaseQueue.hpp"
+#include "core/directing/NoteAnswer.hpp"
+#include "core/directing/NoteFields.hpp"
+#include "core/model/FrameRegion.hpp"
 #include "core/model/JobRecord.hpp"
+#include "core/model/Project.hpp"
 #include "core/model/ProjectEvent.hpp"
+#include "core/model/ReviewComment.hpp"
+#include "core/model/Transcript.hpp"
 #include "core/store/EditorRun.hpp"
+#include "core/store/Relink.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -35,12 +42,94 @@ public:
   // The later tables, created if missing, inside a running write transaction.
   static void ensurePhase2Tables(Database& db);
 
+  // --- Revisions, events and the commit ---------------------------------------
+
+  // Changes the document in place; must leave `editRevision` as it found it.
+  using Transform = std::function<void(Project&)>;
+
+  // The optimistic, idempotent commit step, inside the caller's write
+  // transaction: returns the committed document, or the one committed
+  // earlier under the same key and request.
+  static Project commit(Database& db, int64_t expectedRevision, const std::string& key, const std::string& request,
+                        const std::string& summary, const Transform& transform);
+  // The commit step in one write transaction of this store.
+  Project update(int64_t expectedRevision, const std::string& key, const std::string& request,
+                 const std::string& summary, const Transform& transform);
+
+  // The current document, or that of a past revision with today's file
+  // locations laid over it; graphic assets point at their current renders.
+  Project read(std::optional<int64_t> revision = std::nullopt);
   // The current revision: the state row's, 0 without one.
   int64_t revision();
   // The id of the newest event, 0 for an empty log.
   int64_t eventCursor();
   // At most 500 events after the cursor, oldest first.
   std::vector<ProjectEvent> events(int64_t since);
+
+  // --- Imports and restores ------------------------------------------------------
+
+  // Imports one inspected media file as an asset; the first video footage of
+  // an empty film sets the format of its cuts.
+  Project addAsset(const MediaAsset& asset, bool append, const std::optional<std::string>& sequenceID,
+                   const std::optional<FrameRate>& frameRate, int64_t expectedRevision, const std::string& key);
+  // Makes an older revision the newest, with today's file locations.
+  Project restore(int64_t revision, int64_t expectedRevision, const std::string& key, bool keepingLocks);
+
+  // The document with the current state's file locations copied onto its assets.
+  static Project withCurrentLocations(Project project, Database& db);
+  // The document with each graphic asset pointed at its graphic's current render.
+  static Project withCurrentGraphics(Database& db, Project project);
+
+  // --- Notes and replies -----------------------------------------------------------
+
+  // What a note rests on: the source material under it and the cut's words.
+  struct RestingPlace {
+    std::vector<SourceAnchor> anchors;
+    std::vector<TimelineWord> words;  // at most 500
+  };
+
+  // Checks and writes a new note on a revision of a sequence (absent: the first).
+  ReviewComment addComment(const std::string& text, const std::string& author,
+                           const std::optional<std::string>& sequenceID, int64_t revision,
+                           const std::optional<std::string>& cutID, const std::optional<MediaRange>& range,
+                           const std::optional<MediaTime>& time, const std::optional<FrameRegion>& region,
+                           const std::optional<NoteFields>& extra = std::nullopt,
+                           const std::optional<std::vector<NoteAnswer>>& answers = std::nullopt);
+  // Appends a reply and may change the note's status.
+  ReviewComment reply(const std::string& commentID, const std::string& text, const std::string& author,
+                      std::optional<int64_t> revision, const std::optional<std::string>& status, bool asDirector);
+  // At most 500 notes whose cursor is above `since`, by cursor.
+  std::vector<ReviewComment> comments(int64_t since);
+  ReviewComment comment(const std::string& id);
+  RestingPlace restsOn(const Project& project, const Sequence& sequence, const std::optional<MediaRange>& range,
+                       const std::optional<MediaTime>& time);
+  // One more than the highest number of the stored notes, inside a write.
+  static int64_t nextNoteNumber(Database& db);
+
+  // --- Kept cuts and transcripts ----------------------------------------------
+
+  // Every kept cut, newest first.
+  std::vector<ReviewCut> cuts();
+  // Keeps a sequence (absent: the first) at a revision (absent: the current one).
+  ReviewCut createCut(const std::string& name, const std::optional<std::string>& sequenceID,
+                      std::optional<int64_t> revision);
+  // Every transcript, by asset id and then audio track.
+  std::vector<SourceTranscript> transcripts();
+  // Checks a transcript against the current film and stores it in place of
+  // any of the same asset and track.
+  void saveTranscript(const SourceTranscript& transcript);
+  // Stores new word times only when the stored words are still `from`.
+  bool retime(const SourceTranscript& transcript, const std::vector<TranscriptWord>& from);
+
+  // --- Moved footage --------------------------------------------------------------
+
+  // The takes of the current film whose file can't be reached, in film order.
+  std::vector<MediaAsset> missingAssets();
+  // Points the named takes at new files in one commit.
+  Project relink(const std::vector<AssetRelink>& relinks, const std::string& key);
+  // Puts a copy of a take's file that plays from any frame in its place,
+  // keeping where it came from.
+  Project useSeekableCopy(const AssetRelink& relink, const std::string& key);
 
   // --- Jobs ----------------------------------------------------------------------
 

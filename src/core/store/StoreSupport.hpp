@@ -18,9 +18,14 @@ double now();
 
 // A stored payload: the JSON of a value with sorted keys and plain slashes. A
 // number that is not finite fails ("invalid_number") before any row is written.
+// The bytes json::dump writes for `value`, normalising the value in place
+// rather than in a copy (a film document is large).
+std::string dumpInPlace(JSONValue& value);
+
 template <class T>
 Blob payload(const T& value) {
-  return Blob{encodeText(value)};
+  JSONValue encoded = encode(value);
+  return Blob{dumpInPlace(encoded)};
 }
 
 // Decodes a stored payload (text or blob bytes).

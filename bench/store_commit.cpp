@@ -1,0 +1,123 @@
+// The cost of the store's commit step on a film of 2,000 clips, beside the
+// same rows written by a bare SQLite transaction on a copy of the same film
+// (same file, journal mode and synchronous setting). The ratio of the two is
+// what the commit adds: reading and decoding the state, the idempotency and
+// revision checks, the transform, the checks and encoding.
+
+#include "core/Ids.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "core/store/StoreSupport.hpp"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <stdlib.h>
+#include <filesystem>
+
+using namespace korvessan;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int clipCount = 2000;
+
+struct Film {
+  fs::path folder;
+  std::unique_ptr<ProjectStore> store;
+
+  Film() {
+    std::string pattern = (fs::temp_directory_path() / "korvessan-bench-XXXXXX").string();
+    folder = ::mkdtemp(pattern.data());
+    store = ProjectStore::create(folder / "Bench.korvessan", "Bench");
+    MediaAsset take;
+    take.id = "asset-1";
+    take.name = "A001.mov";
+    take.path = "/footage/A001.mov";
+    take.duration = MediaTime(600000LL * 3600, 600000);
+    take.video = {VideoStream(1, 1920, 1080, 30)};
+    store->update(0, "setup", "setup", "Assembled", [&](Project& p) {
+      p.assets = {take};
+      auto& clips = p.sequences[0].clips;
+      for (int i = 0; i < clipCount; ++i) {
+        MediaTime at(int64_t(i) * 600000, 600000);
+        clips.emplace_back(newID("clip"), take.id, "A001.mov", ClipKind::video, 0, at,
+                           MediaRange(at, MediaTime(600000, 600000)), 1.0);
+      }
+    });
+  }
+  ~Film() {
+    store.reset();
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  }
+};
+
+void check(int rc, sqlite3* db) {
+  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+}  // namespace
+
+static void BM_StoreCommit(benchmark::State& state) {
+  Film film;
+  int64_t revision = film.store->revision();
+  size_t bytes = 0;
+  for (auto _ : state) {
+    std::string key = "bench-" + std::to_string(revision);
+    Project p = film.store->update(revision, key, key, "Trimmed a clip", [&](Project& d) {
+      d.sequences[0].clips[revision % clipCount].name = "Trimmed " + std::to_string(revision);
+    });
+    revision = p.editRevision;
+    bytes = encodeText(p).size();
+  }
+  state.counters["payloadBytes"] = double(bytes);
+}
+BENCHMARK(BM_StoreCommit)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// The same four rows with the same bytes, written through the C API directly.
+static void BM_BareTransaction(benchmark::State& state) {
+  Film film;
+  std::string payload = encodeText(film.store->read());
+  int64_t revision = film.store->revision();
+  film.store.reset();
+  sqlite3* db = nullptr;
+  check(sqlite3_open((film.folder / "Bench.korvessan/project.sqlite").c_str(), &db), db);
+  sqlite3_busy_timeout(db, 10000);
+  auto run = [&](const char* sql, auto bind) {
+    sqlite3_stmt* stmt = nullptr;
+    check(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), db);
+    bind(stmt);
+    check(sqlite3_step(stmt), db);
+    sqlite3_finalize(stmt);
+  };
+  for (auto _ : state) {
+    ++revision;
+    std::string key = "bench-" + std::to_string(revision);
+    check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+    run("UPDATE state SET payload = ?, revision = ? WHERE id = 1", [&](sqlite3_stmt* s) {
+      sqlite3_bind_blob64(s, 1, payload.data(), payload.size(), SQLITE_STATIC);
+      sqlite3_bind_int64(s, 2, revision);
+    });
+    run("INSERT INTO revisions (revision, payload, summary, created_at) VALUES (?, ?, ?, ?)", [&](sqlite3_stmt* s) {
+      sqlite3_bind_int64(s, 1, revision);
+      sqlite3_bind_blob64(s, 2, payload.data(), payload.size(), SQLITE_STATIC);
+      sqlite3_bind_text(s, 3, "Trimmed a clip", -1, SQLITE_STATIC);
+      sqlite3_bind_double(s, 4, store::now());
+    });
+    run("INSERT INTO idempotency (key, request, revision) VALUES (?, ?, ?)", [&](sqlite3_stmt* s) {
+      sqlite3_bind_text(s, 1, key.data(), int(key.size()), SQLITE_STATIC);
+      sqlite3_bind_blob(s, 2, key.data(), int(key.size()), SQLITE_STATIC);
+      sqlite3_bind_int64(s, 3, revision);
+    });
+    run("INSERT INTO events (kind, revision, summary, created_at) VALUES (?, ?, ?, ?)", [&](sqlite3_stmt* s) {
+      sqlite3_bind_text(s, 1, "edit.committed", -1, SQLITE_STATIC);
+      sqlite3_bind_int64(s, 2, revision);
+      sqlite3_bind_text(s, 3, "Trimmed a clip", -1, SQLITE_STATIC);
+      sqlite3_bind_double(s, 4, store::now());
+    });
+    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+  }
+  sqlite3_close(db);
+  state.counters["payloadBytes"] = double(payload.size());
+}
+BENCHMARK(BM_BareTransaction)->Unit(benchmark::kMillisecond)->MinTime(3);

@@ -1,0 +1,80 @@
+// The film document by revision: the optimistic, idempotent commit step and
+// the reads of the document, the revision and the event log.
+
+#include "core/store/CommitChecks.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "core/store/StoreSupport.hpp"
+#include "core/text/Unicode.hpp"
+
+#include <fmt/format.h>
+
+#include <limits>
+
+namespace korvessan {
+
+Project ProjectStore::commit(Database& db, int64_t expectedRevision, const std::string& key, const std::string& request,
+                             const std::string& summary, const Transform& transform) {
+  if (key.empty() || text::graphemeCount(key) > 256)
+    throw KorvessanError("invalid_idempotency_key", "Provide an idempotency key of 1–256 characters.");
+
+  if (auto row = db.fetchOne("SELECT request, revision FROM idempotency WHERE key = ?", {key})) {
+    // Another writer could have stored other types in these columns; such a
+    // row is damage, not a request to compare.
+    std::optional<std::string> recorded;
+    std::optional<int64_t> revision;
+    try {
+      recorded = row->optionalBytes("request");
+      revision = row->optionalInteger("revision");
+    } catch (const KorvessanError&) {
+    }
+    if (!recorded || !revision) throw KorvessanError("corrupt_project", "Damaged idempotency record.");
+    if (*recorded != request)
+      throw KorvessanError("idempotency_conflict", "This idempotency key was used with a different request.");
+    auto payload = db.fetchValue("SELECT payload FROM revisions WHERE revision = ?", {*revision});
+    if (!payload) throw KorvessanError("corrupt_project", "Missing idempotent revision.");
+    return store::decodePayload<Project>(payload->bytes());
+  }
+
+  auto payload = db.fetchValue("SELECT payload FROM state WHERE id = 1");
+  if (!payload) throw KorvessanError("corrupt_project", "Missing project state.");
+  Project document = store::decodePayload<Project>(payload->bytes());
+  if (document.editRevision != expectedRevision)
+    throw KorvessanError("revision_conflict",
+                         fmt::format("Expected revision {}; current revision is {}. Refresh before applying changes.",
+                                     expectedRevision, document.editRevision));
+
+  const Project before = document;
+  transform(document);
+  CommitChecks::checkLocks(db, before, document);
+  CommitChecks::validate(document);
+
+  if (document.editRevision == std::numeric_limits<int64_t>::max())
+    throw KorvessanError("corrupt_project", "The film's revision number can't grow further.");
+  document.editRevision += 1;
+  const int64_t revision = document.editRevision;
+  Blob bytes = store::payload(document);
+  db.execute("UPDATE state SET payload = ?, revision = ? WHERE id = 1", {bytes, revision});
+  db.execute("INSERT INTO revisions (revision, payload, summary, created_at) VALUES (?, ?, ?, ?)",
+             {revision, bytes, summary, store::now()});
+  db.execute("INSERT INTO idempotency (key, request, revision) VALUES (?, ?, ?)", {key, Blob{request}, revision});
+  store::writeEvent(db, "edit.committed", revision, summary);
+  return document;
+}
+
+Project ProjectStore::update(int64_t expectedRevision, const std::string& key, const std::string& request,
+                             const std::string& summary, const Transform& transform) {
+  return database_->write([&](Database& db) { return commit(db, expectedRevision, key, request, summary, transform); });
+}
+
+Project ProjectStore::read(std::optional<int64_t> revision) {
+  return database_->read([&](Database& db) {
+    auto payload = revision ? db.fetchValue("SELECT payload FROM revisions WHERE revision = ?", {*revision})
+                            : db.fetchValue("SELECT payload FROM state WHERE id = 1");
+    if (!payload) throw KorvessanError("revision_not_found", "Project revision not found.");
+    Project document = store::decodePayload<Project>(payload->bytes());
+    if (revision) document = withCurrentLocations(std::move(document), db);
+    return withCurrentGraphics(db, std::move(document));
+  });
+}
+
+}  // namespace korvessan
