@@ -171,16 +171,19 @@ TEST_F(CommitStoreTest, ALockedFilmIsRefusedUntilTheLockRulesAreThere) {
 TEST_F(CommitStoreTest, TwoProcessesOnTheSameRevision) {
   store.reset();
   auto race = [&](const std::string& keyA, const std::string& keyB) {
-    int go[2];
+    int go[2], ready[2];
     EXPECT_EQ(pipe(go), 0);
+    EXPECT_EQ(pipe(ready), 0);
     std::vector<pid_t> children;
     for (const std::string& key : {keyA, keyB}) {
       pid_t child = fork();
       if (child == 0) {
         close(go[1]);
-        char c;
+        close(ready[0]);
+        char c = 'r';
         ProjectStore mine(folder());
         int64_t base = mine.revision();
+        (void)!write(ready[1], &c, 1);  // both have read the same base revision
         (void)!read(go[0], &c, 1);
         try {
           mine.update(base, key, "same request", "Raced", [](Project& p) { p.name = "Raced"; });
@@ -192,7 +195,10 @@ TEST_F(CommitStoreTest, TwoProcessesOnTheSameRevision) {
       children.push_back(child);
     }
     close(go[0]);
-    usleep(100'000);  // both children are waiting at the pipe
+    close(ready[1]);
+    char byte;
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
     close(go[1]);
     std::vector<int> codes;
     for (pid_t c : children) {
