@@ -1,5 +1,6 @@
 #include "core/store/CommitChecks.hpp"
 
+#include "core/edit/EditReducer.hpp"
 #include "core/json/Json.hpp"
 #include "core/model/Project.hpp"
 
@@ -32,6 +33,8 @@ void CommitChecks::checkLocks(Database& db, const Project&, const Project&) {
                          "aren't built yet.");
 }
 
-void CommitChecks::validate(const Project&) {}
+void CommitChecks::validate(const Project& after) {
+  EditReducer::validate(after);
+}
 
 }  // namespace korvessan

@@ -1,7 +1,8 @@
 // The director's notes and their replies.
 
 #include "core/Ids.hpp"
-#include "core/model/TranscriptPlacement.hpp"
+#include "core/edit/ReviewAnchoring.hpp"
+#include "core/edit/TranscriptEditing.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/StoreSupport.hpp"
 #include "core/text/Unicode.hpp"
@@ -48,67 +49,6 @@ int64_t ProjectStore::nextNoteNumber(Database& db) {
   return highest + 1;
 }
 
-namespace {
-
-// The clips whose sound carries the cut's words: bottom-layer sound, and
-// bottom-layer picture that is heard or has synced sound laid under it.
-// This is the least the note needs of the edit engine's transcript rules.
-std::vector<Clip> spokenClips(const Sequence& sequence) {
-  std::vector<Clip> out;
-  for (const auto& clip : sequence.clips) {
-    if (clip.layer != 0 || clip.hold) continue;
-    if (clip.kind == ClipKind::title) continue;
-    bool keep = clip.kind == ClipKind::audio || clip.audioOverrides.empty();
-    for (const auto& [id, settings] : clip.audioOverrides) keep = keep || !settings.muted;
-    if (!keep)
-      for (const auto& sound : sequence.clips)
-        keep = keep || (sound.kind == ClipKind::audio && sound.synced == true && sound.start < clip.end() &&
-                        clip.start < sound.end());
-    if (keep) out.push_back(clip);
-  }
-  return out;
-}
-
-// The clips a note touches, and the source material under each.
-std::vector<SourceAnchor> anchorsOf(const Project& project, const Sequence& sequence,
-                                    const std::optional<MediaRange>& range, const std::optional<MediaTime>& time) {
-  std::vector<SourceAnchor> out;
-  for (const auto& clip : sequence.clips) {
-    MediaRange clipRange(clip.start, clip.duration());
-    std::optional<MediaRange> touched;
-    if (range) {
-      touched = range->intersection(clipRange);
-    } else if (time) {
-      if (clip.start <= *time && clip.end() > *time) {
-        double fps = double(sequence.frameRate.numerator) / double(sequence.frameRate.denominator);
-        MediaTime frame = MediaTime::fromSeconds(1.0 / fps);
-        MediaTime left = clip.end() - *time;
-        touched = MediaRange(*time, frame < left ? frame : left);
-      }
-    } else {
-      touched = clipRange;
-    }
-    if (!touched) continue;
-    SourceAnchor anchor;
-    anchor.clipID = clip.id;
-    anchor.lineageID = clip.lineageID;
-    anchor.assetID = clip.assetID;
-    anchor.kind = clip.kind;
-    anchor.sequenceRange = *touched;
-    anchor.sourceRange = MediaRange(clip.sourceTime(touched->start), touched->duration.scaled(clip.speed));
-    if (clip.assetID)
-      for (const auto& asset : project.assets)
-        if (asset.id == *clip.assetID) {
-          for (const auto& stream : asset.audio) anchor.audioTrackIDs.push_back(stream.id);
-          break;
-        }
-    out.push_back(std::move(anchor));
-  }
-  return out;
-}
-
-}  // namespace
-
 ProjectStore::RestingPlace ProjectStore::restsOn(const Project& project, const Sequence& sequence,
                                                  const std::optional<MediaRange>& range,
                                                  const std::optional<MediaTime>& time) {
@@ -119,7 +59,7 @@ ProjectStore::RestingPlace ProjectStore::restsOn(const Project& project, const S
     window = MediaRange(start, MediaTime::fromSeconds(6));
   }
   RestingPlace place;
-  for (auto& word : timelineWords(spokenClips(sequence), transcripts())) {
+  for (auto& word : TranscriptEditing::words(TranscriptEditing::spoken(sequence), transcripts())) {
     if (window) {
       MediaTime from = word.range.start < window->start ? window->start : word.range.start;
       MediaTime to = word.range.end() < window->end() ? word.range.end() : window->end();
@@ -128,7 +68,7 @@ ProjectStore::RestingPlace ProjectStore::restsOn(const Project& project, const S
     if (place.words.size() == 500) break;
     place.words.push_back(std::move(word));
   }
-  place.anchors = anchorsOf(project, sequence, range, time);
+  place.anchors = ReviewAnchoring::anchors(project, sequence, range, time);
   return place;
 }
 

@@ -106,6 +106,7 @@ TEST_F(CommitStoreTest, RefusalsWriteNothingAndLeaveTheKeyFree) {
   for (auto& c : std::vector<Case>{
            {"transform fails", [](Project&) { throw KorvessanError("bad_argument", "No."); }, "bad_argument"},
            {"value not finite", [](Project& p) { p.createdAt = NAN; }, "invalid_number"},
+           {"film not valid", [](Project& p) { p.sequences[0].width = 1921; }, "invalid_format"},
            {"name changed before failing",
             [](Project& p) {
               p.name = "half";
