@@ -1,5 +1,6 @@
 // Importing a media file as an asset, and bringing an older revision back.
 
+#include "core/edit/EditReducer.hpp"
 #include "core/model/FilmShape.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/StoreSupport.hpp"
@@ -60,6 +61,15 @@ bool anythingLocked(Database& db) {
 }
 
 }  // namespace
+
+Project ProjectStore::apply(const EditBatch& batch) {
+  std::string request = encodeText(batch);
+  return update(batch.baseEditRevision, batch.idempotencyKey, request, batch.summary, [&](Project& document) {
+    // Without a context: no note checks and no per-operation lock
+    // checks; the commit's own checks still apply.
+    document = EditReducer::run(batch, document, std::nullopt).project;
+  });
+}
 
 Project ProjectStore::addAsset(const MediaAsset& asset, bool append, const std::optional<std::string>& sequenceID,
                                const std::optional<FrameRate>& frameRate, int64_t expectedRevision,

@@ -8,6 +8,7 @@
 #include "core/db/DatabaseQueue.hpp"
 #include "core/directing/NoteAnswer.hpp"
 #include "core/directing/NoteFields.hpp"
+#include "core/edit/EditBatch.hpp"
 #include "core/model/FrameRegion.hpp"
 #include "core/model/JobRecord.hpp"
 #include "core/model/Project.hpp"
@@ -68,6 +69,8 @@ public:
 
   // --- Imports and restores ------------------------------------------------------
 
+  // Applies an edit batch without a directing context, in one commit.
+  Project apply(const EditBatch& batch);
   // Imports one inspected media file as an asset; the first video footage of
   // an empty film sets the format of its cuts.
   Project addAsset(const MediaAsset& asset, bool append, const std::optional<std::string>& sequenceID,

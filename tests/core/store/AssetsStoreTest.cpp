@@ -119,4 +119,26 @@ TEST_F(AssetsStoreTest, RestoringMakesAnOldRevisionTheNewest) {
   EXPECT_EQ(store->revision(), 8);
 }
 
+TEST_F(AssetsStoreTest, ABatchIsAppliedThroughTheReducerInOneCommit) {
+  Project p = import(footage("a1", 1920, 1080), "k1");
+  EditBatch batch;
+  batch.baseEditRevision = p.editRevision;
+  batch.idempotencyKey = "batch-1";
+  batch.summary = "Tried something";
+  EditOperation op;
+  op.type = "noSuchOperation";
+  batch.operations = {op};
+  auto e = failure([&] { store->apply(batch); });
+  EXPECT_EQ(e.index, 0);
+  EXPECT_EQ(store->revision(), p.editRevision);
+  batch.operations[0].type = "insert";
+  batch.operations[0].assetID = "a1";
+  batch.idempotencyKey = "batch-2";
+  Project applied = store->apply(batch);
+  EXPECT_EQ(applied.editRevision, p.editRevision + 1);
+  EXPECT_EQ(applied.sequences[0].clips.size(), 1u);
+  EXPECT_EQ(store->events(0).back().summary, "Tried something");
+  EXPECT_EQ(store->apply(batch), applied);  // replay
+}
+
 }  // namespace
