@@ -16,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -91,6 +92,11 @@ JSONValue stackJSON(const Stacktrace& st) {
 std::string stamp(std::chrono::system_clock::time_point t) { return KorvessanLog::stamp(t); }
 
 size_t collectBody(char*, size_t size, size_t n, void*) { return size * n; }
+
+// Lets close() cut a slow upload short instead of waiting for its time-out.
+int keepGoing(void* stopping, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<std::atomic<bool>*>(stopping)->load() ? 1 : 0;
+}
 
 void ensureCurl() {
   static std::once_flag once;
@@ -215,6 +221,13 @@ std::optional<ReportAddress> ReportAddress::parse(std::string_view dsn) {
       !(prefix.empty() || plain(prefix, "/-_."))) {
     return std::nullopt;
   }
+  // Reports hold personal details: plain HTTP only to this computer itself.
+  std::string_view hostOnly = host.substr(0, host.rfind(':') == std::string_view::npos || host.back() == ']'
+                                                  ? host.size()
+                                                  : host.rfind(':'));
+  if (scheme == "http" && hostOnly != "127.0.0.1" && hostOnly != "localhost" && hostOnly != "[::1]") {
+    return std::nullopt;
+  }
   ReportAddress a;
   a.publicKey = std::string(key);
   a.envelopeURL = fmt::format("{}://{}/{}api/{}/envelope/", scheme, host, prefix, project);
@@ -307,6 +320,7 @@ bool ReportClient::flush(std::chrono::milliseconds timeout) {
 void ReportClient::close() {
   if (!isRunning()) return;
   flush(std::chrono::seconds(2));
+  stopping_ = true;
   {
     std::lock_guard guard(lock_);
     running_ = false;
@@ -374,6 +388,9 @@ void ReportClient::sendLoop() {
       curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 10000L);
       curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 30000L);
       curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectBody);
+      curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+      curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, keepGoing);
+      curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &stopping_);
       rc = curl_easy_perform(curl);
       curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     }

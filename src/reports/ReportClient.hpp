@@ -6,6 +6,7 @@
 
 #include "core/json/Json.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -155,6 +156,7 @@ private:
   std::condition_variable wake_;
   std::condition_variable drained_;
   bool running_ = true;
+  std::atomic<bool> stopping_{false};
   bool inFlight_ = false;
   std::map<std::string, std::string> tags_;
   std::deque<Breadcrumb> breadcrumbs_;

@@ -293,6 +293,10 @@ TEST(ReportsClient, AddressesAndHangs) {
       {"https://0123456789abcdef0123456789abcdef@o1.ingest.example.io/4500000000000001",
        "https://o1.ingest.example.io/api/4500000000000001/envelope/"},
       {"http://key@127.0.0.1:8080/sub/path/42", "http://127.0.0.1:8080/sub/path/api/42/envelope/"},
+      {"http://key@localhost/7", "http://localhost/api/7/envelope/"},
+      // Plain HTTP to another computer would carry reports in the clear.
+      {"http://key@reports.example.io/7", nullptr},
+      {"http://key@reports.example.io:80/7", nullptr},
       {"", nullptr},
       {"ftp://key@host/1", nullptr},
       {"https://host/1", nullptr},
