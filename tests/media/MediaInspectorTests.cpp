@@ -190,6 +190,8 @@ TEST(MediaInspector, RefusesWhatTheFilmCannotUse) {
                                       << fixture("patterns.mov").string() << "\n#EXT-X-ENDLIST\n";
   std::ofstream(folder / "list.ffconcat")
       << "ffconcat version 1.0\nfile '" << fixture("patterns.mov").string() << "'\n";
+  // Only ImageMagick reads PCX: with untrusted image loaders blocked it is no image.
+  testing::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=32x32", "-frames:v", "1", (folder / "picture.pcx").string()});
   fs::path dataOnly = folder / "data.mov";
   testing::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=64x64:rate=24:duration=1", "-c:v", "libx264", "-timecode",
                    "01:00:00:00", "-map", "0:v", "-t", "1", (folder / "tmp.mov").string()});
@@ -204,6 +206,7 @@ TEST(MediaInspector, RefusesWhatTheFilmCannotUse) {
       {folder / "notes.txt", "invalid_media", noDuration},
       {folder / "list.m3u8", "invalid_media", noDuration},
       {folder / "list.ffconcat", "invalid_media", noDuration},
+      {folder / "picture.pcx", "invalid_media", noDuration},
       {fixture("hlg.mov"), "hdr_not_supported",
        "hlg.mov is HDR. Korvessan works in SDR: bring it into a film as footage and Korvessan makes an SDR copy."},
   };

@@ -1,0 +1,282 @@
+#include "media/copies/SDRCopy.hpp"
+
+#include "core/KorvessanError.hpp"
+#include "media/copies/CopyFiles.hpp"
+#include "media/ffmpeg/MediaInput.hpp"
+#include "media/ffmpeg/MediaOutput.hpp"
+#include "media/read/ReadStall.hpp"
+
+#include <fmt/format.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+}
+
+namespace korvessan::SDRCopy {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isHDRTransfer(int transfer) {
+  return transfer == AVCOL_TRC_SMPTE2084 || transfer == AVCOL_TRC_ARIB_STD_B67;
+}
+
+bool isPicture(const AVStream* s) {
+  return s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC);
+}
+
+KorvessanError cannotConvert(const fs::path& source) {
+  return KorvessanError("sdr_copy_failed",
+                        "Korvessan couldn\u2019t make an SDR copy of " + source.filename().string() + ".");
+}
+
+struct GraphFree {
+  void operator()(AVFilterGraph* g) const { avfilter_graph_free(&g); }
+};
+
+// One picture stream: decoded, tone-mapped into BT.709 and encoded as HEVC.
+struct Conversion {
+  int input = -1;
+  AVStream* output = nullptr;
+  AVRational inputTimeBase{};
+  CodecPtr decoder;
+  CodecPtr encoder;
+  std::unique_ptr<AVFilterGraph, GraphFree> graph;
+  AVFilterContext* source = nullptr;
+  AVFilterContext* sink = nullptr;
+};
+
+void check(int err, std::string_view what) {
+  if (err < 0) throwMediaError(what, err);
+}
+
+// The filters from the source's transfer into BT.709 at video levels.
+std::string filterChain(int transfer) {
+  if (isHDRTransfer(transfer))
+    return "zscale=t=linear:npl=100,format=gbrpf32le,zscale=p=bt709,tonemap=tonemap=hable:desat=0,"
+           "zscale=t=bt709:m=bt709:r=tv,format=yuv420p";
+  return "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p";
+}
+
+void openConversion(Conversion& c, const AVStream* in, AVFormatContext* out) {
+  const AVCodec* decoderCodec = avcodec_find_decoder(in->codecpar->codec_id);
+  const AVCodec* encoderCodec = avcodec_find_encoder_by_name("libx265");
+  c.decoder.reset(avcodec_alloc_context3(decoderCodec));
+  if (!c.decoder) throw std::bad_alloc();
+  check(avcodec_parameters_to_context(c.decoder.get(), in->codecpar), "Couldn't set up the decoder");
+  c.decoder->pkt_timebase = in->time_base;
+  check(avcodec_open2(c.decoder.get(), decoderCodec, nullptr), "Couldn't open the decoder");
+  c.inputTimeBase = in->time_base;
+
+  c.graph.reset(avfilter_graph_alloc());
+  if (!c.graph) throw std::bad_alloc();
+  c.graph->nb_threads = 1;
+  AVRational aspect = c.decoder->sample_aspect_ratio.num > 0 ? c.decoder->sample_aspect_ratio : AVRational{1, 1};
+  std::string args =
+      fmt::format("video_size={}x{}:pix_fmt={}:time_base={}/{}:pixel_aspect={}/{}", c.decoder->width, c.decoder->height,
+                  static_cast<int>(c.decoder->pix_fmt), in->time_base.num, in->time_base.den, aspect.num, aspect.den);
+  check(avfilter_graph_create_filter(&c.source, avfilter_get_by_name("buffer"), "in", args.c_str(), nullptr,
+                                     c.graph.get()),
+        "Couldn't set up the picture filters");
+  check(
+      avfilter_graph_create_filter(&c.sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, c.graph.get()),
+      "Couldn't set up the picture filters");
+  AVFilterInOut* outputs = avfilter_inout_alloc();
+  AVFilterInOut* inputs = avfilter_inout_alloc();
+  outputs->name = av_strdup("in");
+  outputs->filter_ctx = c.source;
+  inputs->name = av_strdup("out");
+  inputs->filter_ctx = c.sink;
+  int err =
+      avfilter_graph_parse_ptr(c.graph.get(), filterChain(in->codecpar->color_trc).c_str(), &inputs, &outputs, nullptr);
+  avfilter_inout_free(&inputs);
+  avfilter_inout_free(&outputs);
+  check(err, "Couldn't set up the picture filters");
+  check(avfilter_graph_config(c.graph.get(), nullptr), "Couldn't set up the picture filters");
+
+  c.encoder.reset(avcodec_alloc_context3(encoderCodec));
+  if (!c.encoder) throw std::bad_alloc();
+  AVCodecContext* e = c.encoder.get();
+  e->width = av_buffersink_get_w(c.sink);
+  e->height = av_buffersink_get_h(c.sink);
+  e->pix_fmt = static_cast<AVPixelFormat>(av_buffersink_get_format(c.sink));
+  e->sample_aspect_ratio = av_buffersink_get_sample_aspect_ratio(c.sink);
+  e->time_base = av_buffersink_get_time_base(c.sink);
+  if (in->avg_frame_rate.num > 0 && in->avg_frame_rate.den > 0) e->framerate = in->avg_frame_rate;
+  e->color_primaries = AVCOL_PRI_BT709;
+  e->color_trc = AVCOL_TRC_BT709;
+  e->colorspace = AVCOL_SPC_BT709;
+  e->color_range = AVCOL_RANGE_MPEG;
+  if (out->oformat->flags & AVFMT_GLOBALHEADER) e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  AVDictionary* options = nullptr;
+  // High quality at a sensible speed; x265 keeps to errors on the console.
+  av_dict_set(&options, "preset", "medium", 0);
+  av_dict_set(&options, "crf", "18", 0);
+  av_dict_set(&options, "x265-params", "log-level=error", 0);
+  err = avcodec_open2(e, encoderCodec, &options);
+  av_dict_free(&options);
+  check(err, "Couldn't open the HEVC encoder");
+
+  c.output = avformat_new_stream(out, nullptr);
+  if (!c.output) throw std::bad_alloc();
+  check(avcodec_parameters_from_context(c.output->codecpar, e), "Couldn't set up the copy's picture");
+  c.output->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
+  c.output->time_base = e->time_base;
+  c.output->id = in->id;
+  copyStreamExtras(in, c.output);
+}
+
+void writeEncoded(Conversion& c, AVFormatContext* out, bool flush) {
+  PacketPtr packet = newPacket();
+  for (;;) {
+    int err = avcodec_receive_packet(c.encoder.get(), packet.get());
+    if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return;
+    check(err, "Couldn't encode the copy's picture");
+    packet->stream_index = c.output->index;
+    av_packet_rescale_ts(packet.get(), c.encoder->time_base, c.output->time_base);
+    check(av_interleaved_write_frame(out, packet.get()), "Couldn't write the copy");
+  }
+  (void)flush;
+}
+
+void filterAndEncode(Conversion& c, AVFormatContext* out) {
+  FramePtr filtered = newFrame();
+  for (;;) {
+    int err = av_buffersink_get_frame(c.sink, filtered.get());
+    if (err == AVERROR(EAGAIN)) return;
+    if (err == AVERROR_EOF) {
+      check(avcodec_send_frame(c.encoder.get(), nullptr), "Couldn't encode the copy's picture");
+      writeEncoded(c, out, true);
+      return;
+    }
+    check(err, "Couldn't convert the picture");
+    filtered->pict_type = AV_PICTURE_TYPE_NONE;
+    err = avcodec_send_frame(c.encoder.get(), filtered.get());
+    av_frame_unref(filtered.get());
+    check(err, "Couldn't encode the copy's picture");
+    writeEncoded(c, out, false);
+  }
+}
+
+void decode(Conversion& c, const AVPacket* packet, AVFormatContext* out) {
+  check(avcodec_send_packet(c.decoder.get(), packet), "Couldn't decode the footage");
+  FramePtr frame = newFrame();
+  for (;;) {
+    int err = avcodec_receive_frame(c.decoder.get(), frame.get());
+    if (err == AVERROR(EAGAIN)) return;
+    if (err == AVERROR_EOF) {
+      check(av_buffersrc_add_frame_flags(c.source, nullptr, 0), "Couldn't convert the picture");
+      filterAndEncode(c, out);
+      return;
+    }
+    check(err, "Couldn't decode the footage");
+    frame->pts = frame->best_effort_timestamp;
+    check(av_buffersrc_add_frame_flags(c.source, frame.get(), AV_BUFFERSRC_FLAG_KEEP_REF),
+          "Couldn't convert the picture");
+    av_frame_unref(frame.get());
+    filterAndEncode(c, out);
+  }
+}
+
+}  // namespace
+
+bool isHDR(const fs::path& url) {
+  try {
+    std::unique_ptr<MediaInput> input = MediaInput::open(url);
+    AVFormatContext* context = input->context();
+    for (unsigned i = 0; i < context->nb_streams; ++i)
+      if (isPicture(context->streams[i])) return isHDRTransfer(context->streams[i]->codecpar->color_trc);
+  } catch (...) {
+  }
+  return false;
+}
+
+fs::path place(const fs::path& file, const fs::path& as, const fs::path& folder) {
+  std::string base = as.stem().string();
+  for (uint64_t counter = 1;; ++counter) {
+    fs::path candidate = folder / (counter == 1 ? base + ".mov" : fmt::format("{} {}.mov", base, counter));
+    // Never over an existing file, even one that appears meanwhile.
+    if (::syscall(SYS_renameat2, AT_FDCWD, file.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0)
+      return candidate;
+    if (errno != EEXIST)
+      throw KorvessanError("file_error",
+                           fmt::format("Couldn't move the copy to {}: {}.", candidate.string(), std::strerror(errno)));
+  }
+}
+
+fs::path make(const fs::path& source, const fs::path& folder, std::stop_token stop) {
+  if (stop.stop_requested()) throw copyfiles::cancelled();
+  std::shared_ptr<MediaReader> reader = MediaReader::open(source, stop);
+  AVFormatContext* in = reader->input()->context();
+  const AVCodec* encoder = avcodec_find_encoder_by_name("libx265");
+  int pictures = 0;
+  for (unsigned i = 0; i < in->nb_streams; ++i) {
+    if (!isPicture(in->streams[i])) continue;
+    ++pictures;
+    if (!avcodec_find_decoder(in->streams[i]->codecpar->codec_id)) throw cannotConvert(source);
+  }
+  if (!encoder || pictures == 0) throw cannotConvert(source);
+
+  copyfiles::makeFolder(folder);
+  fs::path temporary = copyfiles::temporaryName(folder, ".converting.mov");
+  try {
+    MediaOutput output(temporary);
+    AVFormatContext* out = output.context();
+    std::vector<Conversion> conversions;
+    conversions.reserve(in->nb_streams);
+    std::vector<int> route(in->nb_streams, -1);              // input stream -> conversion
+    std::vector<AVStream*> passed(in->nb_streams, nullptr);  // input stream -> sound copied as it is
+    for (unsigned i = 0; i < in->nb_streams; ++i) {
+      AVStream* stream = in->streams[i];
+      if (isPicture(stream)) {
+        conversions.emplace_back();
+        conversions.back().input = static_cast<int>(i);
+        openConversion(conversions.back(), stream, out);
+        route[i] = static_cast<int>(conversions.size() - 1);
+      } else if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO &&
+                 avformat_query_codec(out->oformat, stream->codecpar->codec_id, FF_COMPLIANCE_NORMAL) == 1) {
+        passed[i] = output.addCopyOf(stream);
+      }
+    }
+    output.begin(false);
+
+    while (PacketPtr packet = ReadStall::nextWaiting(reader)) {
+      if (stop.stop_requested()) throw copyfiles::cancelled();
+      int index = packet->stream_index;
+      if (route[index] >= 0) {
+        decode(conversions[route[index]], packet.get(), out);
+      } else if (passed[index]) {
+        output.write(packet.get(), in->streams[index]->time_base, passed[index]);
+      }
+    }
+    if (stop.stop_requested()) throw copyfiles::cancelled();
+    ReadStall::check(reader, [&] { return source.filename().string(); });
+    if (reader->status() != MediaReader::Status::completed) {
+      if (auto error = reader->error()) throw *error;
+      throw cannotConvert(source);
+    }
+    for (Conversion& c : conversions) decode(c, nullptr, out);
+    output.finish();
+    ReadStall::cancel(reader);
+    return place(temporary, source, folder);
+  } catch (...) {
+    ReadStall::cancel(reader);
+    copyfiles::removeQuietly(temporary);
+    throw;
+  }
+}
+
+}  // namespace korvessan::SDRCopy

@@ -1,0 +1,63 @@
+#include "media/read/MediaReader.hpp"
+
+#include <fmt/format.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+namespace korvessan {
+
+MediaReader::MediaReader(std::unique_ptr<MediaInput> input) : input_(std::move(input)) {}
+
+std::shared_ptr<MediaReader> MediaReader::open(const std::filesystem::path& path, std::stop_token stop) {
+  return std::make_shared<MediaReader>(MediaInput::open(path, std::move(stop)));
+}
+
+PacketPtr MediaReader::copyNext() {
+  MediaInput* input = nullptr;
+  {
+    std::lock_guard guard(lock_);
+    if (status_ != Status::reading) return nullptr;
+    input = input_.get();
+  }
+  PacketPtr packet = newPacket();
+  int err = av_read_frame(input->context(), packet.get());
+  if (err >= 0) return packet;
+  std::lock_guard guard(lock_);
+  if (status_ != Status::reading) return nullptr;
+  if (err == AVERROR_EOF) {
+    status_ = Status::completed;
+  } else {
+    status_ = Status::failed;
+    error_ = KorvessanError("media_error",
+                            fmt::format("Couldn't read {}: {}.", input->path().filename().string(), avErrorText(err)));
+  }
+  return nullptr;
+}
+
+MediaReader::Status MediaReader::status() const {
+  std::lock_guard guard(lock_);
+  return status_;
+}
+
+std::optional<KorvessanError> MediaReader::error() const {
+  std::lock_guard guard(lock_);
+  return error_;
+}
+
+void MediaReader::cancelReading() {
+  std::unique_ptr<MediaInput> closing;
+  {
+    std::lock_guard guard(lock_);
+    if (status_ == Status::reading) status_ = Status::cancelled;
+    closing = std::move(input_);
+  }
+}
+
+void MediaReader::interrupt() {
+  std::lock_guard guard(lock_);
+  if (input_) input_->interrupt();
+}
+
+}  // namespace korvessan

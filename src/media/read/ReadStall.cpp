@@ -1,0 +1,261 @@
+#include "media/read/ReadStall.hpp"
+
+#include "core/KorvessanError.hpp"
+#include "core/support/KorvessanLog.hpp"
+#include "media/threads/OwnThreads.hpp"
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <pthread.h>
+
+namespace korvessan::ReadStall {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Reading {
+  std::weak_ptr<MediaReader> reader;
+  int out = 0;
+  bool gaveUp = false;
+  bool told = false;
+  bool cancel = false;
+  bool stopped = false;
+  double limit = 0;
+};
+
+struct Copy {
+  uint64_t number = 0;
+  std::shared_ptr<Reading> reading;
+  double limit = 0;
+  Clock::time_point deadline;
+  std::function<void(PacketPtr)> answer;
+};
+
+struct State {
+  std::atomic<double> limit{30.0};
+  std::mutex lock;
+  std::map<uint64_t, std::shared_ptr<Copy>> waiting;
+  std::map<const MediaReader*, std::shared_ptr<Reading>> readers;
+  uint64_t lastCopy = 0;
+  bool watchdog = false;
+  OwnThreads copies{"korvessan.media-read", maxReadThreads};
+};
+
+// Lives for the whole process: pool threads and the watchdog may outlast any caller.
+State& state() {
+  static State* s = new State();
+  return *s;
+}
+
+// Lock held.
+void pruneDead(State& s) {
+  for (auto it = s.readers.begin(); it != s.readers.end();)
+    it = it->second->reader.expired() ? s.readers.erase(it) : std::next(it);
+}
+
+// Lock held.
+std::shared_ptr<Reading> reading(State& s, const std::shared_ptr<MediaReader>& reader) {
+  auto it = s.readers.find(reader.get());
+  if (it != s.readers.end() && it->second->reader.lock() == reader) return it->second;
+  if (s.readers.size() >= 256) pruneDead(s);
+  auto made = std::make_shared<Reading>();
+  made->reader = reader;
+  s.readers[reader.get()] = made;
+  return made;
+}
+
+void sweep(State& s) {
+  Clock::time_point now = Clock::now();
+  std::vector<std::pair<std::function<void(PacketPtr)>, double>> answers;
+  std::vector<std::shared_ptr<MediaReader>> stuck;
+  {
+    std::lock_guard guard(s.lock);
+    for (auto it = s.waiting.begin(); it != s.waiting.end();) {
+      const std::shared_ptr<Copy>& copy = it->second;
+      if (copy->deadline > now) {
+        ++it;
+        continue;
+      }
+      copy->reading->gaveUp = true;
+      copy->reading->limit = copy->limit;
+      if (copy->answer) answers.emplace_back(std::exchange(copy->answer, nullptr), copy->limit);
+      if (auto reader = copy->reading->reader.lock()) stuck.push_back(reader);
+      it = s.waiting.erase(it);
+    }
+    pruneDead(s);
+  }
+  // The stuck reads are asked to return; the reader is still closed only by `back`.
+  for (const auto& reader : stuck) reader->interrupt();
+  if (answers.empty()) return;
+  double smallest = answers.front().second;
+  for (const auto& a : answers) smallest = std::min(smallest, a.second);
+  long seconds = std::lround(smallest);
+  if (answers.size() == 1)
+    KorvessanLog::error(fmt::format("A read waited {} s or more for a sample; giving up on it", seconds), "media");
+  else
+    KorvessanLog::error(
+        fmt::format("{} reads waited {} s or more for a sample; giving up on them", answers.size(), seconds), "media");
+  for (auto& a : answers) a.first(nullptr);
+}
+
+void watch(State& s) {
+  std::thread thread([&s] {
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      sweep(s);
+      std::lock_guard guard(s.lock);
+      if (s.waiting.empty()) {
+        s.watchdog = false;
+        return;
+      }
+    }
+  });
+  pthread_setname_np(thread.native_handle(), "korvessan.stall");
+  thread.detach();
+}
+
+void back(State& s, const std::shared_ptr<Copy>& copy, PacketPtr packet, const std::shared_ptr<MediaReader>& reader) {
+  bool cancelNow = false;
+  std::function<void(PacketPtr)> answer;
+  {
+    std::lock_guard guard(s.lock);
+    s.waiting.erase(copy->number);
+    answer = std::exchange(copy->answer, nullptr);
+    Reading& r = *copy->reading;
+    if (--r.out == 0) {
+      cancelNow = std::exchange(r.cancel, false);
+      auto it = s.readers.find(reader.get());
+      if (!r.gaveUp && !r.stopped && it != s.readers.end() && it->second == copy->reading) s.readers.erase(it);
+    }
+  }
+  if (cancelNow) reader->cancelReading();
+  if (answer) answer(std::move(packet));
+}
+
+void start(State& s, const std::shared_ptr<MediaReader>& reader, std::function<void(PacketPtr)> answer) {
+  std::shared_ptr<Copy> copy;
+  {
+    std::lock_guard guard(s.lock);
+    std::shared_ptr<Reading> r = reading(s, reader);
+    if (!r->gaveUp && !r->stopped) {
+      ++r->out;
+      copy = std::make_shared<Copy>();
+      copy->number = ++s.lastCopy;
+      copy->reading = r;
+      copy->limit = s.limit.load();
+      auto span = std::chrono::duration<double>(copy->limit);
+      copy->deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(span);
+      copy->answer = std::move(answer);
+      s.waiting[copy->number] = copy;
+      if (!s.watchdog) {
+        s.watchdog = true;
+        watch(s);
+      }
+    }
+  }
+  if (!copy) {
+    answer(nullptr);
+    return;
+  }
+  s.copies.run([&s, copy, reader] {
+    // A copy given up while it waited for a thread makes no read at all.
+    bool givenUp = false;
+    {
+      std::lock_guard guard(s.lock);
+      givenUp = !copy->answer;
+    }
+    PacketPtr packet = givenUp ? nullptr : reader->copyNext();
+    back(s, copy, std::move(packet), reader);
+  });
+}
+
+}  // namespace
+
+double limit() {
+  return state().limit.load();
+}
+
+void setLimit(double seconds) {
+  state().limit.store(seconds);
+}
+
+PacketPtr nextWaiting(const std::shared_ptr<MediaReader>& reader) {
+  struct Got {
+    std::mutex lock;
+    std::condition_variable done;
+    bool answered = false;
+    PacketPtr packet;
+  };
+  auto got = std::make_shared<Got>();
+  start(state(), reader, [got](PacketPtr packet) {
+    std::lock_guard guard(got->lock);
+    got->packet = std::move(packet);
+    got->answered = true;
+    got->done.notify_all();
+  });
+  std::unique_lock guard(got->lock);
+  got->done.wait(guard, [&] { return got->answered; });
+  return std::move(got->packet);
+}
+
+void check(const std::shared_ptr<MediaReader>& reader, const std::function<std::string()>& what) {
+  State& s = state();
+  std::optional<double> stalled;
+  {
+    std::lock_guard guard(s.lock);
+    auto it = s.readers.find(reader.get());
+    if (it != s.readers.end() && it->second->reader.lock() == reader && it->second->gaveUp && !it->second->told) {
+      it->second->told = true;
+      stalled = it->second->limit;
+    }
+  }
+  if (!stalled) return;
+  long seconds = std::lround(*stalled);
+  std::string name = what();
+  KorvessanLog::error(fmt::format("Reading {} gave no frame or sound for {} s and was stopped", name, seconds),
+                      "media");
+  throw KorvessanError("media_stalled",
+                       fmt::format("Reading {} stopped answering for {} seconds and was stopped. Try again; if it "
+                                   "keeps happening, the file or the drive it's on may be the trouble.",
+                                   name, seconds));
+}
+
+void cancel(const std::shared_ptr<MediaReader>& reader) {
+  State& s = state();
+  bool deferred = false;
+  {
+    std::lock_guard guard(s.lock);
+    std::shared_ptr<Reading> r = reading(s, reader);
+    r->stopped = true;
+    if (r->out > 0) deferred = r->cancel = true;
+  }
+  if (deferred) {
+    // Closed by the last copy to come back; the interrupt makes that soon.
+    reader->interrupt();
+    return;
+  }
+  // Also closes the file of a reader that already came to its end.
+  reader->cancelReading();
+}
+
+size_t waitingCopies() {
+  std::lock_guard guard(state().lock);
+  return state().waiting.size();
+}
+
+size_t recordedReaders() {
+  std::lock_guard guard(state().lock);
+  return state().readers.size();
+}
+
+}  // namespace korvessan::ReadStall

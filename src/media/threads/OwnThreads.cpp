@@ -1,0 +1,71 @@
+#include "media/threads/OwnThreads.hpp"
+
+#include <pthread.h>
+
+#include <thread>
+
+namespace korvessan {
+
+OwnThreads::OwnThreads(std::string name, size_t maxThreads, std::chrono::milliseconds idleLimit)
+    : state_(std::make_shared<State>()) {
+  state_->name = std::move(name);
+  state_->maxThreads = maxThreads == 0 ? 1 : maxThreads;
+  state_->idleLimit = idleLimit;
+}
+
+void OwnThreads::run(std::function<void()> job) {
+  std::unique_lock guard(state_->lock);
+  size_t ahead = state_->jobs.size();
+  state_->jobs.push_back(std::move(job));
+  // Every waiting job has a thread that is idle or newly started, up to the cap.
+  if (state_->idle > ahead) {
+    state_->condition.notify_one();
+  } else if (state_->threads < state_->maxThreads) {
+    ++state_->threads;
+    guard.unlock();
+    start(state_);
+  }
+}
+
+void OwnThreads::start(const std::shared_ptr<State>& state) {
+  std::thread thread(&OwnThreads::work, state);
+  pthread_setname_np(thread.native_handle(), state->name.substr(0, 15).c_str());
+  thread.detach();
+}
+
+void OwnThreads::work(std::shared_ptr<State> state) {
+  std::unique_lock guard(state->lock);
+  for (;;) {
+    if (!state->jobs.empty()) {
+      std::function<void()> job = std::move(state->jobs.front());
+      state->jobs.pop_front();
+      guard.unlock();
+      job();
+      job = nullptr;  // the job's captures go before the lock is taken again
+      guard.lock();
+      continue;
+    }
+    ++state->idle;
+    auto status = state->condition.wait_until(guard, std::chrono::steady_clock::now() + state->idleLimit);
+    --state->idle;
+    if (status == std::cv_status::timeout && state->jobs.empty()) break;
+  }
+  --state->threads;
+}
+
+size_t OwnThreads::threads() const {
+  std::lock_guard guard(state_->lock);
+  return state_->threads;
+}
+
+size_t OwnThreads::idle() const {
+  std::lock_guard guard(state_->lock);
+  return state_->idle;
+}
+
+size_t OwnThreads::queued() const {
+  std::lock_guard guard(state_->lock);
+  return state_->jobs.size();
+}
+
+}  // namespace korvessan
