@@ -58,13 +58,16 @@ TEST(OwnThreads, StartsThreadsOnDemandAndReusesIdleOnes) {
   EXPECT_EQ(pool.threads(), 1u);
   EXPECT_THROW(pool.perform([]() -> int { throw std::runtime_error("no"); }), std::runtime_error);
 
-  // Ten blocking jobs at once run on ten threads at once.
+  // Ten blocking jobs at once run at the same time: the idle threads take
+  // some and new threads start for the rest.
+  ASSERT_TRUE(eventually([&] { return pool.idle() == pool.threads(); }));
+  size_t before = pool.threads();
   Gate gate;
   for (int i = 0; i < 10; ++i) pool.run([&] { gate.wait(); });
   EXPECT_TRUE(eventually([&] { return gate.inside == 10; }));
-  EXPECT_EQ(pool.threads(), 10u);
+  EXPECT_EQ(pool.threads(), std::max<size_t>(before, 10));
   gate.release();
-  EXPECT_TRUE(eventually([&] { return pool.idle() == 10; }));
+  EXPECT_TRUE(eventually([&] { return pool.idle() == pool.threads(); }));
 }
 
 TEST(OwnThreads, CapHoldsStuckJobsBackAndIdleThreadsEnd) {

@@ -28,12 +28,12 @@ void OwnThreads::run(std::function<void()> job) {
 }
 
 void OwnThreads::start(const std::shared_ptr<State>& state) {
-  std::thread thread(&OwnThreads::work, state);
-  pthread_setname_np(thread.native_handle(), state->name.substr(0, 15).c_str());
-  thread.detach();
+  std::thread(&OwnThreads::work, state).detach();
 }
 
 void OwnThreads::work(std::shared_ptr<State> state) {
+  // Named before any job runs on it.
+  pthread_setname_np(pthread_self(), state->name.substr(0, 15).c_str());
   std::unique_lock guard(state->lock);
   for (;;) {
     if (!state->jobs.empty()) {
