@@ -114,6 +114,20 @@ TEST(SDRCopy, RefusesWhatItCannotConvertBeforeTouchingTheFolder) {
     EXPECT_EQ(e.message(), "Korvessan couldn\u2019t make an SDR copy of sound.wav.");
   }
   EXPECT_FALSE(fs::exists(target));
+
+  // Sound a QuickTime movie cannot hold would be lost: refused, folder untouched.
+  fs::path vorbis = folder / "vorbis.mkv";
+  testing::ffmpeg({"-i", fixture("hlg.mov").string(), "-f", "lavfi", "-i", "sine=duration=1", "-map", "0:v", "-map",
+                   "1:a", "-c:v", "copy", "-c:a", "libvorbis", vorbis.string()});
+  ASSERT_TRUE(SDRCopy::isHDR(vorbis));
+  try {
+    SDRCopy::make(vorbis, target);
+    ADD_FAILURE() << "the sound was dropped";
+  } catch (const KorvessanError& e) {
+    EXPECT_EQ(e.code(), "sdr_copy_failed");
+    EXPECT_EQ(e.message(), "Korvessan couldn\u2019t make an SDR copy of vorbis.mkv.");
+  }
+  EXPECT_FALSE(fs::exists(target));
 }
 
 TEST(SDRCopy, PlaceTakesTheFirstFreeName) {

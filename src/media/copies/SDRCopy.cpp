@@ -229,6 +229,14 @@ fs::path make(const fs::path& source, const fs::path& folder, std::stop_token st
     if (!avcodec_find_decoder(in->streams[i]->codecpar->codec_id)) throw cannotConvert(source);
   }
   if (!encoder || pictures == 0) throw cannotConvert(source);
+  // Sound goes into the copy as it is; sound the movie cannot hold would be
+  // lost, so such a source is refused rather than copied without it.
+  const AVOutputFormat* movie = av_guess_format("mov", nullptr, nullptr);
+  for (unsigned i = 0; i < in->nb_streams; ++i) {
+    const AVCodecParameters* p = in->streams[i]->codecpar;
+    if (p->codec_type == AVMEDIA_TYPE_AUDIO && avformat_query_codec(movie, p->codec_id, FF_COMPLIANCE_NORMAL) != 1)
+      throw cannotConvert(source);
+  }
 
   copyfiles::makeFolder(folder);
   fs::path temporary = copyfiles::temporaryName(folder, ".converting.mov");
@@ -246,8 +254,7 @@ fs::path make(const fs::path& source, const fs::path& folder, std::stop_token st
         conversions.back().input = static_cast<int>(i);
         openConversion(conversions.back(), stream, out);
         route[i] = static_cast<int>(conversions.size() - 1);
-      } else if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO &&
-                 avformat_query_codec(out->oformat, stream->codecpar->codec_id, FF_COMPLIANCE_NORMAL) == 1) {
+      } else if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
         passed[i] = output.addCopyOf(stream);
       }
     }
