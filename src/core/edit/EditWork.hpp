@@ -1,26 +1,33 @@
 #pragma once
 
-// The working frame of one batch: a copy of the film, the sequence being
-// edited, and what the store knows beside the film. Each operation changes
-// the copy and reports what it did; the reducer drops the copy on failure.
+// The working frame of one edit batch: a copy of the film, the sequence being
+// edited and what the store knows beside it. Every timeline operation is one
+// member function that changes the sequence and reports an Outcome.
 
 #include "core/edit/EditContext.hpp"
 #include "core/edit/EditOperation.hpp"
 #include "core/edit/EditResult.hpp"
 #include "core/model/Project.hpp"
 
+#include <cstddef>
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace korvessan {
 
-// A changed stretch as the operation saw it, in seconds of the cut.
+// A stretch of the cut in seconds.
+using SecondsSpan = std::pair<double, double>;
+
 struct LocalChange {
-  std::pair<double, double> before;
-  std::optional<std::pair<double, double>> after;  // absent: `before` carried through the operation's own splices
-  std::vector<std::string> tracks;
+  SecondsSpan before;
+  std::optional<SecondsSpan> after;  // absent: `before` carried through the splices
+  std::vector<std::string> tracks;   // "V1", "A2" … or "all"
+
   bool operator==(const LocalChange&) const = default;
 };
 
@@ -33,23 +40,40 @@ struct Outcome {
   std::vector<std::string> warnings;
 };
 
-// A track named like "V1" or "A2": picture or sound, and its layer.
+// One track: picture (titles included) or sound, and its layer (V1 is 0).
 struct Track {
   bool audio = false;
   int64_t layer = 0;
+
+  bool holds(const Clip& clip) const { return (clip.kind == ClipKind::audio) == audio && clip.layer == layer; }
+  std::string name() const { return (audio ? "A" : "V") + std::to_string(layer + 1); }
+  bool operator==(const Track&) const = default;
+};
+
+struct EditPoint {
+  std::optional<size_t> left;
+  size_t right = 0;
 };
 
 struct EditWork {
+  using TrackMap = std::optional<std::map<std::string, TrackSettings>>;
+  // Names the one clip `removeRange` leaves alone.
+  struct Except {
+    std::string id;
+  };
+
   Project project;
   size_t si = 0;
   std::optional<EditContext> context;
   bool director = false;
   bool forNote = false;
 
-  Sequence& sequence() { return project.sequences[si]; }
-  const Sequence& sequence() const { return project.sequences[si]; }
+  EditWork() = default;
+  EditWork(Project film, size_t sequenceIndex, std::optional<EditContext> editContext = std::nullopt,
+           bool byDirector = false)
+      : project(std::move(film)), si(sequenceIndex), context(std::move(editContext)), director(byDirector) {}
 
-  // Carries out one operation by its name.
+  // Carries out one operation; throws KorvessanError without an index.
   Outcome perform(const EditOperation& op);
 
   // Guards the reducer runs around every operation.
@@ -58,43 +82,82 @@ struct EditWork {
   std::pair<std::vector<LocalChange>, std::vector<std::string>> relineSynced();
   std::vector<std::string> normalizeTransitions();
 
-  // Frame arithmetic at the sequence's rate.
-  double frame() const;
-  double secs(int64_t frames) const;
-  MediaTime snap(const MediaTime& t) const;
-  MediaTime snapDown(const MediaTime& t) const;
-  std::string tc(const MediaTime& t) const;
+  Sequence& sequence() { return project.sequences[si]; }
+  const Sequence& sequence() const { return project.sequences[si]; }
+  std::vector<Clip>& clips() { return sequence().clips; }
+  const std::vector<Clip>& clips() const { return sequence().clips; }
 
-  // Lookups, each refusing a wrong name with the sentence the editor sees.
+  // --- Frame arithmetic at the sequence's rate ------------------------------
+  double frame() const;
+  double secs(double frames) const;
+  // Nearest frame, halves away from zero; the result is at timescale
+  // numerator. Refuses ("bad_argument") a time that is invalid, non-finite or
+  // too far out to count in frames.
+  MediaTime snap(const MediaTime& t) const;
+  MediaTime snapUp(const MediaTime& t) const;
+  MediaTime snapDown(const MediaTime& t) const;
+  // |n| frames as an exact time; refuses a count too large to hold.
+  MediaTime frameAmount(int64_t n) const;
+  std::string tc(double seconds) const;
+  std::string tc(const MediaTime& t) const { return tc(t.seconds()); }
+  std::string framesText(double seconds) const;
+
+  // --- Lookups --------------------------------------------------------------
   size_t clipIndex(const std::optional<std::string>& id, std::string_view argument) const;
   const MediaAsset& asset(const std::optional<std::string>& id, std::string_view argument) const;
   const MediaAsset* assetOf(const Clip& clip) const;
   std::string label(const Clip& clip) const;
   static Track parseTrack(const std::optional<std::string>& name);
-  std::vector<std::string> tracksTouching(std::pair<double, double> span) const;
+  std::vector<std::string> tracksTouching(SecondsSpan span) const;
+  std::optional<size_t> story(const MediaTime& t) const;
+  EditPoint editPoint(const std::optional<std::string>& text, bool needsLeft) const;
   double handleAfter(const Clip& clip) const;
+  // Media before a clip's in point, in seconds of the cut (infinite for a
+  // freeze, a clip without a take and a still).
+  double handleBefore(const Clip& clip) const;
   MediaRange sourceRange(const std::optional<MediaRange>& requested, const MediaAsset& asset) const;
+  std::optional<std::string> placedForFrame(const std::string& shape) const;
   Outcome change(std::string summary, const Clip& clip, bool head) const;
 
-  // Ripples of the whole cut, each reported as a splice.
+  // --- Ripples and free space -----------------------------------------------
+  bool free(Track track, const MediaRange& range, const std::optional<std::string>& except) const;
+  int64_t firstFree(bool audio, int64_t from, const MediaRange& range) const;
   std::optional<Splice> removeRange(const MediaRange& range, bool ripple);
+  Splice removeRange(const MediaRange& range, const Except& except);
   Splice insertGap(const MediaTime& at, const MediaTime& length);
   std::optional<Splice> shift(const MediaTime& from, const MediaTime& by, const std::optional<std::string>& except,
-                              const std::optional<Track>& track);
+                              std::optional<Track> track);
   void spliceTrackKeys(const Splice& splice);
-
-  // Track keyframes moved through a splice.
-  static std::optional<std::map<std::string, TrackSettings>> spliced(
-      const std::optional<std::map<std::string, TrackSettings>>& tracks, const Splice& splice);
+  static TrackMap spliced(const TrackMap& tracks, const Splice& splice);
   static std::optional<std::string> targetName(const EditOperation& op) { return op.targetName(); }
 
-  // The operations built so far.
+  // --- Song parts -----------------------------------------------------------
+  std::optional<std::string> song(const Clip& clip) const;
+  std::vector<size_t> stretch(size_t index) const;
+  std::vector<size_t> withSong(size_t index) const;
+  std::string songLabel(const Clip& clip, size_t moved) const;
+
+  // --- Operations -----------------------------------------------------------
   Outcome insert(const EditOperation& op, bool overwrite);
   Outcome removeRangeOp(const EditOperation& op);
   Outcome remove(const EditOperation& op);
   Outcome split(const EditOperation& op);
-  Outcome title(const EditOperation& op);
+  Outcome move(const EditOperation& op);
+  Outcome trim(const EditOperation& op);
+  void restoreEdges(const Clip& of, bool tail);
+  Outcome roll(const EditOperation& op);
+  Outcome slip(const EditOperation& op);
+  Outcome slide(const EditOperation& op);
+  Outcome splitEdit(const EditOperation& op);
+
+ private:
+  Outcome frameOp(const EditOperation& op);
+  Outcome removeTransition(const EditOperation& op);
+  Outcome format(const EditOperation& op);
   Outcome rename(const EditOperation& op);
+  Outcome duplicateSequence(const EditOperation& op);
+  Outcome title(const EditOperation& op);
+  static bool onTrack(const Clip& clip, Track track) { return track.holds(clip); }
 };
 
 }  // namespace korvessan
