@@ -1,6 +1,7 @@
 #include "core/edit/TimelineLocks.hpp"
 
 #include "core/edit/EditWork.hpp"
+#include "core/timeline/SceneLocks.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -114,11 +115,7 @@ void TimelineLocks::check(const Project& before, const Project& after, size_t si
                            "Picture is locked. Finishing changes color, sound and the graphics over the picture, not "
                            "the cut.");
   }
-  for (const DailiesScene& scene : context.dailies.scenes)
-    if (scene.locked.value_or(false))
-      throw KorvessanError("not_available",
-                           "Checking an edit against locked scenes isn't available in this build yet; the director "
-                           "can unlock the scene to let the cut change.");
+  SceneLocks::check(a, b, before, after, context.dailies, context.state.pictureLocked);
 }
 
 }  // namespace korvessan

@@ -166,18 +166,6 @@ const std::vector<Operation>& operations() {
          R"~(The cut's size and rate.)~"),
       op("duplicateSequence", "Film", R"~(text width?:int height?:int)~",
          R"~(A copy of the cut, for another format.)~"),
-      {"overlap", R"~(It would make two clips overlap on one track.)~"},
-      {"unknown_op", R"~(Not in the catalog.)~"},
-      {"bad_argument", R"~(A value out of range, a missing argument or an id that isn't in the cut.)~"},
-      {"missing_media", R"~(An asset, graphic or made clip that doesn't exist.)~"},
-      {"no_words", R"~(replaceTake with words, tightenPauses, removeWords or duck on a take with no transcript.)~"},
-      {"not_in_sync", R"~(A cutaway without sourceRange from a take that isn't in sync with the story clip under it; or an edit that would play two of a song's parts at different moments of it at once.)~"},
-      {"look_is_yours", R"~(Anything that would change the director's look.)~"},
-      {"words_are_yours", R"~(Changing a graphic's words the director set, without a note that names it (korvessan_graphic).)~"},
-      {"layout_is_yours", R"~(Changing where a director's layout puts its clips (the layout, their place, card or a bubble's transform, moving or cutting them) without a note that asks for it.)~"},
-      {"shader_invalid", R"~(A shader that doesn't compile, or makes NaN.)~"},
-      {"shader_too_slow", R"~(A shader slower than 40 ms a frame at 1080p.)~"},
-      {"no_screen", R"~(pin or zoomThrough without corners, in a shot where Korvessan can't find a screen, window or sign.)~"},
   };
   return table;
 }
