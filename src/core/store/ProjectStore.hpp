@@ -9,6 +9,8 @@
 #include "core/directing/NoteAnswer.hpp"
 #include "core/directing/NoteFields.hpp"
 #include "core/edit/EditBatch.hpp"
+#include "core/edit/EditContext.hpp"
+#include "core/edit/EditResult.hpp"
 #include "core/model/FrameRegion.hpp"
 #include "core/model/JobRecord.hpp"
 #include "core/model/Project.hpp"
@@ -152,7 +154,35 @@ public:
   EditorActivity recordActivity(const ActivityInput& input, const std::optional<std::string>& runID, double at);
   std::vector<EditorActivity> activity(const std::optional<std::string>& runID, int64_t limit);
 
+  // --- Edit batches, director edits and change records (EditStore.cpp) --------
+
+  // Applies a batch all or nothing as one new revision, or replays the result
+  // recorded under its idempotency key; `asked` (the batch before measuring)
+  // makes the request bytes. With `validateOnly` nothing is written.
+  EditResult edit(const EditBatch& batch, bool validateOnly, const std::optional<EditBatch>& asked = std::nullopt);
+  // The result recorded for this very request; none when its key is unused.
+  std::optional<EditResult> recordedEdit(const EditBatch& batch);
+  // The bytes an idempotency key is bound to: the batch without measured values.
+  static std::string request(const EditBatch& batch);
+  // A directing value stored under `key`, inside a database access.
+  template <class T>
+  static std::optional<T> value(Database& db, const std::string& key) {
+    auto bytes = valueBytes(db, key);
+    if (!bytes) return std::nullopt;
+    return decodeText<T>(*bytes);
+  }
+  EditContext editContext(Database& db) const;
+  EditContext editContext();
+  EditResult directorEdit(const std::vector<EditOperation>& operations, const std::string& summary,
+                          int64_t expectedRevision);
+  void undoDirectorEdit(int64_t revision);
+  std::optional<EditResult> editRecord(int64_t revision);
+  std::vector<EditResult> editRecords(int64_t after, int64_t through);
+  static void record(Database& db, const Project& project, const EditResult& result, const std::string& summary,
+                     double now);
+
 private:
+  static std::optional<std::string> valueBytes(Database& db, const std::string& key);
   ProjectStore(const std::filesystem::path& url, bool creating);
 
   // The tables whose rows are read whole as records; SQL names only these.
