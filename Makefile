@@ -23,8 +23,10 @@ build: configure
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
+# The tool server on a sample film (made on first run), on standard input and
+# output: an MCP client starts it the same way (see README).
 run: build
-	$(BUILD)/src/korvessan --help
+	$(BUILD)/src/korvessan mcp --sample
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done

@@ -3,12 +3,19 @@
 #include "cli/Commands.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/store/ProjectStore.hpp"
-#include "tools/catalog/ToolCatalog.hpp"
+#include "core/support/KorvessanPaths.hpp"
+#include "tools/runtime/ProjectRouter.hpp"
+#include "tools/runtime/ToolPaths.hpp"
 #include "tools/server/KorvessanMCPServer.hpp"
 
 #include <fmt/format.h>
 #include <unistd.h>
+#include <charconv>
+#include <cmath>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <cstdio>
 #include <iostream>
 
@@ -16,40 +23,53 @@ namespace korvessan::cli {
 
 namespace {
 
-// Stands in for the film router until the tool runtime exists: a call is
-// checked against the catalog like any other, then refused with what is
-// missing, never answered with a made-up result.
-class UnbuiltRouter : public ToolRouter {
-public:
-  ToolResponse invoke(const std::string& name, const JSONValue& arguments) override {
-    ToolCatalog::validate(arguments, name);
-    throw KorvessanError("tools_unavailable",
-                         fmt::format("{} can’t run yet: this copy of Korvessan has no tool runtime, which every "
-                                     "film tool needs.",
-                                     name));
-  }
-  void cancelAll() override {}
-};
+// Tests may shorten the per-call time limit; nothing else can.
+void applyTestLimit() {
+  if (!KorvessanPaths::isTesting()) return;
+  const char* text = std::getenv("KORVESSAN_TOOL_CALL_LIMIT");
+  if (!text || !*text) return;
+  double seconds = 0;
+  auto [end, error] = std::from_chars(text, text + std::strlen(text), seconds);
+  if (error == std::errc() && *end == '\0' && std::isfinite(seconds) && seconds > 0)
+    KorvessanMCPServer::callLimit = seconds;
+}
 
-int runServer(const std::string& project, const std::string& jobName) {
+// The film `make run` serves, made on first use.
+std::string sampleFilm() {
+  std::filesystem::path folder = KorvessanPaths::applicationSupport() / "Sample.korvessan";
+  std::error_code error;
+  if (!std::filesystem::exists(folder / "project.sqlite", error)) ProjectStore::create(folder, "Sample");
+  return folder.string();
+}
+
+int runServer(std::string project, const std::string& jobName, bool sample) {
   std::optional<EditorJob> job;
   if (!jobName.empty()) job = enumFromName<EditorJob>(jobName);
   // A film that does not open is refused before anything is served.
-  std::unique_ptr<ProjectStore> film;
+  std::shared_ptr<ProjectRouter> router;
   try {
-    if (!project.empty()) film = std::make_unique<ProjectStore>(project);
+    if (sample) {
+      project = sampleFilm();
+      std::cerr << "Korvessan's tool server is serving " << project
+                << " over standard input and output (MCP). Point an agent at: korvessan mcp --project " << project
+                << "\n";
+    }
+    project = ToolPaths::expandTilde(project);
+    std::shared_ptr<ToolRuntime> film;
+    if (!project.empty()) film = ToolRuntime::make(std::make_shared<ProjectStore>(project));
+    router = std::make_shared<ProjectRouter>(film, nullptr);
   } catch (const std::exception& e) {
     std::cerr << "korvessan mcp: " << e.what() << "\n";
     return 1;
   }
+  applyTestLimit();
   // A client that goes away shows as a failed write, not a killed server.
   std::signal(SIGPIPE, SIG_IGN);
-  KorvessanMCPServer::run(std::make_shared<UnbuiltRouter>(), job);
+  KorvessanMCPServer::run(router, job);
   std::fflush(nullptr);
-  // A call given up at its time limit may still be running; it must not meet
-  // the process's static destructors.
-  if (KorvessanMCPServer::runningCalls() > 0) ::_exit(0);
-  return 0;
+  // A call given up at its time limit, or a film's background check, may
+  // still be running; it must not meet the process's static destructors.
+  ::_exit(0);
 }
 
 const RegisterCommand registration([](CLI::App& app, int& exitCode) {
@@ -61,7 +81,9 @@ const RegisterCommand registration([](CLI::App& app, int& exitCode) {
   std::vector<std::string> jobs;
   for (const auto& [value, name] : EnumNames<EditorJob>::names) jobs.emplace_back(name);
   command->add_option("--job", *job, "The editor job the server runs for")->check(CLI::IsMember(jobs));
-  command->callback([project, job, &exitCode] { exitCode = runServer(*project, *job); });
+  auto sample = std::make_shared<bool>(false);
+  command->add_flag("--sample", *sample, "Serve the sample film, made on first use");
+  command->callback([project, job, sample, &exitCode] { exitCode = runServer(*project, *job, *sample); });
 });
 
 }  // namespace

@@ -163,7 +163,7 @@ TEST(McpServer, TheSdkClientListsAndCalls) {
     if (job.empty()) {
       EXPECT_GT(seen["tools"].size(), 30u);
     }
-    EXPECT_EQ(seen["called"]["code"], "tools_unavailable");
+    EXPECT_EQ(seen["called"]["code"], "job_not_found");
     EXPECT_EQ(seen["unknown"]["code"], "unknown_tool");
   }
 }

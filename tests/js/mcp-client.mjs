@@ -34,8 +34,8 @@ for (const tool of tools) {
   assert.equal(typeof tool.annotations.readOnlyHint, 'boolean');
 }
 
-// Any catalog tool can be called directly, listed or not; failures come back
-// as results with isError set.
+// A tool of the job's set (korvessan_job is in every job's) can be called
+// directly, listed or not; failures come back as results with isError set.
 async function failure(name, args) {
   const result = await client.callTool({ name, arguments: args });
   assert.equal(result.isError, true);
@@ -46,7 +46,7 @@ async function failure(name, args) {
   assert.equal(typeof error.message, 'string');
   return error;
 }
-const called = await failure('korvessan_inspect', {});
+const called = await failure('korvessan_job', { jobID: 'job-none' });
 const unknown = await failure('korvessan_nothing', {});
 
 await client.close();

@@ -3,10 +3,13 @@
 #include "core/store/EditorRun.hpp"
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <stop_token>
 
 namespace korvessan {
+
+class CommitGate;
 
 // What travels with one tool call through everything it runs on its thread:
 // the editor job the server serves, whether a script's calls are running,
@@ -16,6 +19,8 @@ struct CallContext {
   std::optional<EditorJob> job;
   bool scriptRunning = false;
   std::stop_token stop;
+  // Set by the time limit around one call; absent outside a limited call.
+  std::shared_ptr<CommitGate> commit;
 
   bool cancelled() const { return stop.stop_requested(); }
 

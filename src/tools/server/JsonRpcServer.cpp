@@ -1,5 +1,8 @@
 #include "tools/server/JsonRpcServer.hpp"
 
+#include <chrono>
+#include <thread>
+
 #include <algorithm>
 
 namespace korvessan {
@@ -55,6 +58,19 @@ void JsonRpcServer::serve(MessageTransport& transport) {
     }
     if (!message) break;
     handle(*message, transport);
+  }
+  // The client has gone. Calls about to finish get a moment to answer; the
+  // ones still running after it are cancelled, not waited out.
+  for (int i = 0; i < 100; ++i) {
+    {
+      std::lock_guard lock(mutex_);
+      if (inFlight_.empty()) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& [key, stop] : inFlight_) stop->request_stop();
   }
   drain();
   transport.disconnect();

@@ -4,6 +4,7 @@
 #include "core/support/KorvessanLog.hpp"
 #include "tools/catalog/ToolCatalog.hpp"
 #include "tools/runtime/CallContext.hpp"
+#include "tools/runtime/CommitGate.hpp"
 #include "tools/server/EditorClientTransport.hpp"
 #include "tools/server/StdioTransport.hpp"
 
@@ -75,6 +76,31 @@ struct Watch {
   bool cancelled = false;
 };
 
+// What a committing call ends with, for the limit that waits for it.
+struct CommittedCall {
+  std::optional<ToolResponse> response;
+  std::exception_ptr error;
+};
+
+class CommittedOutcome {
+public:
+  void settle(std::optional<ToolResponse> response, std::exception_ptr error) {
+    std::lock_guard lock(mutex_);
+    outcome_ = CommittedCall{std::move(response), error};
+    settled_.notify_all();
+  }
+  CommittedCall wait() {
+    std::unique_lock lock(mutex_);
+    settled_.wait(lock, [&] { return outcome_.has_value(); });
+    return *outcome_;
+  }
+
+private:
+  std::mutex mutex_;
+  std::condition_variable settled_;
+  std::optional<CommittedCall> outcome_;
+};
+
 }  // namespace
 
 KorvessanError KorvessanMCPServer::stuckError(const std::string& tool) {
@@ -114,24 +140,42 @@ ToolResponse KorvessanMCPServer::limited(const std::string& tool, std::function<
   } endWatch{watch, watcher};
 
   CallContext context = CallContext::current();
+  // A call that has begun its commit is not given up at the limit: its
+  // answer, success or failure, is awaited and passed on.
+  auto gate = std::make_shared<CommitGate>();
+  context.commit = gate;
+  auto outcome = std::make_shared<CommittedOutcome>();
   // Counted from here, so an operation given up before its thread started still counts.
   ++gRunning;
-  return Deadline::run(
-      callLimit,
-      [&tool] {
-        KorvessanLog::error(fmt::format("{} didn’t finish in {} min and was stopped", tool, stuckMinutes()), "tools");
-        return stuckError(tool);
-      },
-      [] {},
-      [context, operation = std::move(operation)](std::stop_token stop) mutable {
-        struct Ended {
-          ~Ended() { --gRunning; }
-        } ended;
-        context.stop = stop;
-        CallScope scope(context);
-        return operation();
-      },
-      context.stop);
+  try {
+    return Deadline::run(
+        callLimit,
+        [&tool, gate, outcome]() -> std::exception_ptr {
+          if (!gate->stop()) return std::make_exception_ptr(CommittedCall{outcome->wait()});
+          KorvessanLog::error(fmt::format("{} didn’t finish in {} min and was stopped", tool, stuckMinutes()), "tools");
+          return std::make_exception_ptr(stuckError(tool));
+        },
+        [] {},
+        [context, outcome, operation = std::move(operation)](std::stop_token stop) mutable {
+          struct Ended {
+            ~Ended() { --gRunning; }
+          } ended;
+          context.stop = stop;
+          CallScope scope(context);
+          try {
+            ToolResponse response = operation();
+            outcome->settle(response, nullptr);
+            return response;
+          } catch (...) {
+            outcome->settle(std::nullopt, std::current_exception());
+            throw;
+          }
+        },
+        context.stop);
+  } catch (CommittedCall& committed) {
+    if (committed.error) std::rethrow_exception(committed.error);
+    return std::move(*committed.response);
+  }
 }
 
 JSONValue KorvessanMCPServer::listResult(const std::vector<ToolDefinition>& tools) {

@@ -280,15 +280,16 @@ TEST_F(MCPServer, ServesOverATransportAndCancelsJobsWhenInputEnds) {
   auto sent = wire->waitForSent(2);
   for (const auto& line : sent) EXPECT_NE(json::parse(line)["id"], 1) << line;
   EXPECT_EQ(listedFor, EditorJob::turnover);
-  // Input ends while the call is still running: it is answered all the same.
+  // Input ends while the call is still running: the call is cancelled and
+  // answered, then the router's jobs are cancelled.
   wire->close();
-  std::this_thread::sleep_for(20ms);
-  EXPECT_EQ(router->cancelled, 0) << "the router's jobs wait for the calls in flight";
-  release = true;
   server.join();
   sent = wire->sent();
   ASSERT_EQ(sent.size(), 3u);
-  EXPECT_EQ(json::parse(sent[2])["result"]["content"][0]["text"], R"({"slow":true})");
+  JSONValue last = json::parse(sent[2]);
+  EXPECT_EQ(last["id"], 1);
+  EXPECT_EQ(last["result"]["isError"], true);
+  EXPECT_FALSE(release.load());
   EXPECT_EQ(router->cancelled, 1);
 }
 

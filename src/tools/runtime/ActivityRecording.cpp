@@ -1,0 +1,76 @@
+#include "tools/runtime/ActivityRecording.hpp"
+
+#include "core/model/Project.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "core/store/StoreSupport.hpp"
+#include "tools/catalog/ToolCatalog.hpp"
+#include "tools/runtime/CallContext.hpp"
+#include "tools/runtime/ToolRuntime.hpp"
+
+#include <cstdlib>
+
+namespace korvessan {
+
+namespace EditorActivityLog {
+
+std::optional<std::string> runID() {
+  const char* value = std::getenv("KORVESSAN_RUN_ID");
+  if (!value || !*value) return std::nullopt;
+  return std::string(value);
+}
+
+Context loadContext(ProjectStore& store) {
+  Context context;
+  try {
+    context.project = store.read(std::nullopt);
+  } catch (...) {
+  }
+  try {
+    context.cuts = store.cuts();
+  } catch (...) {
+  }
+  ProjectStore* source = &store;
+  context.noteNumbers = [source] {
+    std::map<std::string, int64_t> numbers;
+    try {
+      // Every note, page by page in cursor order; the first of a repeated id wins.
+      for (int64_t cursor = 0;;) {
+        std::vector<ReviewComment> page = source->comments(cursor);
+        for (const auto& note : page)
+          if (note.number) numbers.emplace(note.id, *note.number);
+        if (page.size() < 500) break;
+        cursor = page.back().cursor;
+      }
+    } catch (...) {
+      numbers.clear();
+    }
+    return numbers;
+  };
+  return context;
+}
+
+void record(const std::string& tool, const JSONValue& arguments, ProjectStore& store,
+            const std::optional<std::string>& run) {
+  try {
+    Context context = loadContext(store);
+    auto line = activity(tool, arguments, context);
+    if (!line) return;
+    store.recordActivity(*line, run, store::now());
+  } catch (...) {
+    // A line that cannot be written is left out; the call goes on.
+  }
+}
+
+}  // namespace EditorActivityLog
+
+void ToolRuntime::noteToolCall(const std::string& name, const JSONValue& arguments) {
+  if (!EditorActivityLog::isEnabled.load()) return;
+  if (CallContext::current().scriptRunning) {
+    // Inside a script only the calls that change the film are shown.
+    const ToolDefinition* definition = ToolCatalog::find(name);
+    if (!definition || definition->readOnly) return;
+  }
+  EditorActivityLog::record(name, arguments, *store_, EditorActivityLog::runID());
+}
+
+}  // namespace korvessan

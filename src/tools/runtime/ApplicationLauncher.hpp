@@ -1,0 +1,21 @@
+#pragma once
+
+// Shows a film in Korvessan's own application. The program started is always
+// our application executable, found by us, with the film folder as one argv
+// element: never a desktop opener handed a path the agent chose.
+
+#include <filesystem>
+#include <optional>
+
+namespace korvessan::ApplicationLauncher {
+
+// The application executable: KORVESSAN_APP when it names an executable file,
+// else "korvessan-app" beside this program; none when neither exists.
+std::optional<std::filesystem::path> application();
+
+// Starts the application on the film in a session of its own and does not
+// wait for it. Throws "app_not_found" when there is no application and
+// "app_launch_failed" when it cannot be started.
+void open(const std::filesystem::path& film);
+
+}  // namespace korvessan::ApplicationLauncher

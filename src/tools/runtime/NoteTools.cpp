@@ -1,0 +1,127 @@
+// korvessan_add_comment, korvessan_feedback, korvessan_feedback_context and
+// korvessan_feedback_reply.
+
+#include "core/KorvessanError.hpp"
+#include "core/model/Project.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "tools/runtime/EditorNoteForm.hpp"
+#include "tools/runtime/ToolRuntime.hpp"
+#include "tools/runtime/UnbuiltTools.hpp"
+
+#include <algorithm>
+
+namespace korvessan {
+
+namespace {
+
+constexpr std::string_view anchoring = "the edit engine’s note anchoring (where a note’s sources play in a later cut)";
+
+bool present(const JSONValue& arguments, std::string_view key) { return !json::member(arguments, key).is_null(); }
+
+}  // namespace
+
+ToolResponse ToolRuntime::addComment(const JSONValue& arguments) {
+  auto revision = json::asInt(json::member(arguments, "revision"));
+  Project project = store_->read(revision);
+  bool start = present(arguments, "start"), end = present(arguments, "end"), time = present(arguments, "time");
+  if (start != end || (time && start))
+    throw KorvessanError("invalid_arguments",
+                         "Use time for a moment, start and end for a range, or neither for the whole cut.");
+  std::optional<MediaRange> range;
+  std::optional<MediaTime> moment;
+  if (json::member(arguments, "end").is_number())
+    range = secondsRange(arguments);
+  else
+    moment = optionalTime(json::member(arguments, "time"));
+  std::optional<FrameRegion> region;
+  if (present(arguments, "region")) region = decode<FrameRegion>(json::member(arguments, "region"));
+  std::string text = json::requiredString(arguments, "text");
+  std::string author = json::asString(json::member(arguments, "author")).value_or("Director");
+  beginCommit();
+  ReviewComment note = store_->addComment(text, author, json::asString(json::member(arguments, "sequenceID")),
+                                          project.editRevision, json::asString(json::member(arguments, "cutID")),
+                                          range, moment, region);
+  return ToolResponse{EditorNoteForm::forEditor(note), {}, {}};
+}
+
+ToolResponse ToolRuntime::feedback(const JSONValue& arguments) {
+  int64_t since = json::asInt(json::member(arguments, "since")).value_or(0);
+  std::vector<ReviewComment> page = store_->comments(since);
+  JSONValue shown = JSONValue::array();
+  for (const auto& note : page)
+    if (EditorNoteForm::visibleToEditor(note)) shown.push_back(EditorNoteForm::forEditor(note));
+  // A page of hidden notes still moves the cursor on.
+  int64_t next = page.empty() ? since : page.back().cursor;
+  return ToolResponse{JSONValue{{"comments", std::move(shown)}, {"nextCursor", next}, {"hasMore", page.size() == 500}},
+                      {},
+                      {}};
+}
+
+ToolResponse ToolRuntime::feedbackContext(const JSONValue& arguments) {
+  std::string id = json::requiredString(arguments, "commentID");
+  bool includeMedia = json::asBool(json::member(arguments, "includeMedia")).value_or(true);
+  ReviewComment note = store_->comment(id);
+  Project noted = store_->read(note.editRevision);
+  Project current = store_->read(std::nullopt);
+  const Sequence& sequence = noted.sequence(std::string_view(note.sequenceID));
+  const Sequence* now = nullptr;
+  for (const auto& candidate : current.sequences)
+    if (candidate.id == note.sequenceID) now = &candidate;
+  // Where each source plays today needs the edit engine's anchoring.
+  if (now && !note.anchors.empty()) throw UnbuiltTools::missing("korvessan_feedback_context", anchoring);
+
+  JSONValue anchors = JSONValue::array();
+  for (const auto& anchor : note.anchors)
+    anchors.push_back(JSONValue{{"source", encode(anchor)}, {"currentProjection", nullptr}});
+  JSONValue sources = JSONValue::array();
+  for (const auto& asset : noted.assets)
+    if (std::any_of(note.anchors.begin(), note.anchors.end(),
+                    [&](const SourceAnchor& a) { return a.assetID == std::optional<std::string>(asset.id); }))
+      sources.push_back(encode(asset));
+  std::string transcript;
+  for (const auto& word : note.transcriptContext) {
+    if (!transcript.empty()) transcript += ' ';
+    transcript += word.text;
+  }
+  double duration = sequence.duration().seconds();
+  if (includeMedia && duration > 0)
+    throw UnbuiltTools::missing("korvessan_feedback_context", UnbuiltTools::renderer);
+
+  double start = 0, end = std::min(duration, 3.0);
+  if (note.range) {
+    start = note.range->start.seconds();
+    end = std::min(note.range->end().seconds() + 3, duration);
+  } else if (note.time) {
+    start = note.time->seconds();
+    end = std::min(start + 3, duration);
+  }
+  JSONValue value{{"comment", EditorNoteForm::forEditor(note)},
+                  {"originalSequence", encode(sequence)},
+                  {"sourceAssets", std::move(sources)},
+                  {"anchors", std::move(anchors)},
+                  {"currentEditRevision", current.editRevision},
+                  {"coordinateSpace", "region: normalized rendered output frame, origin top-left; pinned to original "
+                                      "editRevision"},
+                  {"transcript", std::move(transcript)},
+                  {"frames", JSONValue::array()},
+                  {"previewTool", JSONValue{{"name", "korvessan_preview"},
+                                            {"revision", note.editRevision},
+                                            {"sequenceID", note.sequenceID},
+                                            {"start", start},
+                                            {"end", end}}}};
+  return ToolResponse{std::move(value), {}, {}};
+}
+
+ToolResponse ToolRuntime::feedbackReply(const JSONValue& arguments) {
+  std::string id = json::requiredString(arguments, "commentID");
+  std::string text = json::requiredString(arguments, "text");
+  std::string author = json::asString(json::member(arguments, "author")).value_or("Agent");
+  auto revision = json::asInt(json::member(arguments, "revision"));
+  auto status = json::asString(json::member(arguments, "status"));
+  beginCommit();
+  // An agent is never the director: it cannot accept a note.
+  ReviewComment note = store_->reply(id, text, author, revision, status, false);
+  return ToolResponse{EditorNoteForm::forEditor(note), {}, {}};
+}
+
+}  // namespace korvessan

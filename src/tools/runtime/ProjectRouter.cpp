@@ -1,0 +1,161 @@
+#include "tools/runtime/ProjectRouter.hpp"
+
+#include "core/KorvessanError.hpp"
+#include "core/store/ProjectLibrary.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "core/text/Unicode.hpp"
+#include "tools/catalog/JobToolSets.hpp"
+#include "tools/catalog/ToolCatalog.hpp"
+#include "tools/runtime/ApplicationLauncher.hpp"
+#include "tools/runtime/CallContext.hpp"
+#include "tools/runtime/ToolPaths.hpp"
+
+#include <fmt/format.h>
+
+#include <chrono>
+
+namespace fs = std::filesystem;
+
+namespace korvessan {
+
+namespace {
+
+constexpr const char* projectRequired =
+    "Pass projectPath on this call. Use korvessan_projects, korvessan_create_project, or korvessan_open_project first.";
+
+KorvessanError otherFilm(const ToolRuntime& runtime) {
+  std::string name = runtime.store().url().filename().string();
+  if (name.empty()) name = runtime.store().url().parent_path().filename().string();
+  name = fs::path(name).stem().string();
+  return KorvessanError("other_film", fmt::format("This run is for {} only; other films are out of reach.", name));
+}
+
+}  // namespace
+
+ProjectRouter::ProjectRouter(std::shared_ptr<ToolRuntime> runtime, std::shared_ptr<ProjectLibrary> library)
+    : defaultRuntime_(std::move(runtime)), library_(std::move(library)) {
+  if (!library_) library_ = std::make_shared<ProjectLibrary>();
+  if (defaultRuntime_) {
+    runtimes_[defaultRuntime_->filmPath().string()] = defaultRuntime_;
+    library_->registerStore(defaultRuntime_->store());
+  }
+}
+
+ProjectRouter::~ProjectRouter() = default;
+
+fs::path ProjectRouter::projectURL(const std::string& text) {
+  return ToolPaths::resolve(text, "invalid_project_path", "Project paths must be absolute (or start with ~/).");
+}
+
+void ProjectRouter::checkJobSet(const std::string& name) {
+  // A server started for an editor job answers its agent's direct calls only
+  // for that job's tools; everything else is reached from inside a script.
+  const CallContext& context = CallContext::current();
+  if (!context.job || context.scriptRunning || name == "korvessan_run") return;
+  if (ToolCatalog::names(*context.job).count(name)) return;
+  throw KorvessanError("outside_job",
+                       fmt::format("{} isn’t one of the tools of this {} run. Reach it from a script with korvessan_run.",
+                                   name, enumName(*context.job)));
+}
+
+ToolResponse ProjectRouter::invoke(const std::string& name, const JSONValue& arguments) {
+  ToolCatalog::validate(arguments, name);
+  checkJobSet(name);
+  if (defaultRuntime_) return invokeBound(name, arguments, *defaultRuntime_);
+  if (name == "korvessan_projects") return projects(nullptr);
+  if (name == "korvessan_create_project") return createProject(arguments);
+  if (name == "korvessan_open_project") return openProject(arguments);
+  auto projectPath = json::asString(json::member(arguments, "projectPath"));
+  if (!projectPath) throw KorvessanError("project_required", projectRequired);
+  return runtime(projectURL(*projectPath))->invoke(name, arguments);
+}
+
+ToolResponse ProjectRouter::invokeBound(const std::string& name, const JSONValue& arguments, ToolRuntime& bound) {
+  const fs::path& filmPath = bound.filmPath();
+  if (name == "korvessan_projects") return projects(&filmPath);
+  if (name == "korvessan_create_project") throw otherFilm(bound);
+  if (name == "korvessan_open_project") {
+    if (projectURL(json::requiredString(arguments, "path")) != filmPath) throw otherFilm(bound);
+    return bound.invoke("korvessan_inspect", JSONValue::object());
+  }
+  if (auto projectPath = json::asString(json::member(arguments, "projectPath")))
+    if (projectURL(*projectPath) != filmPath) throw otherFilm(bound);
+  return bound.invoke(name, arguments);
+}
+
+std::shared_ptr<ToolRuntime> ProjectRouter::runtime(const fs::path& url) {
+  std::shared_ptr<ToolRuntime> made;
+  {
+    // Opening and caching happen under one lock, so a film is opened once
+    // even when several calls for it arrive together.
+    std::lock_guard lock(mutex_);
+    if (auto it = runtimes_.find(url.string()); it != runtimes_.end()) return it->second;
+    auto store = std::make_shared<ProjectStore>(url);
+    made = ToolRuntime::make(store);
+    runtimes_[url.string()] = made;
+  }
+  library_->registerStore(made->store());
+  return made;
+}
+
+std::shared_ptr<ToolRuntime> ProjectRouter::cached(const fs::path& film) {
+  std::lock_guard lock(mutex_);
+  auto it = runtimes_.find(ToolPaths::resolved(film).string());
+  return it == runtimes_.end() ? nullptr : it->second;
+}
+
+ToolResponse ProjectRouter::projects(const fs::path* only) {
+  JSONValue list = JSONValue::array();
+  for (const auto& entry : library_->list()) {
+    if (only && ToolPaths::resolved(fs::path(entry.path)) != *only) continue;
+    list.push_back(encode(entry));
+  }
+  return ToolResponse{JSONValue{{"projects", std::move(list)}}, {}, {}};
+}
+
+ToolResponse ProjectRouter::createProject(const JSONValue& arguments) {
+  fs::path url = projectURL(json::requiredString(arguments, "path"));
+  if (url.extension().string() != ".korvessan")
+    throw KorvessanError("invalid_project_path", "Use a .korvessan package path.");
+  std::string name = text::trimmed(json::requiredString(arguments, "name"));
+  if (name.empty()) throw KorvessanError("invalid_project_name", "Provide a project name.");
+  std::shared_ptr<ToolRuntime> made;
+  {
+    std::lock_guard lock(mutex_);
+    std::shared_ptr<ProjectStore> store = ProjectStore::create(url, name);
+    made = ToolRuntime::make(store);
+    runtimes_[url.string()] = made;
+  }
+  library_->registerStore(made->store());
+  return made->invoke("korvessan_inspect", JSONValue::object());
+}
+
+ToolResponse ProjectRouter::openProject(const JSONValue& arguments) {
+  fs::path url = projectURL(json::requiredString(arguments, "path"));
+  std::shared_ptr<ToolRuntime> film = runtime(url);
+  library_->registerStore(film->store());
+  ToolResponse response = film->invoke("korvessan_inspect", JSONValue::object());
+  if (json::asBool(json::member(arguments, "showInApp")) == std::optional<bool>(true)) {
+    ApplicationLauncher::open(film->filmPath());
+    if (response.value.is_object()) response.value["shownInApp"] = true;
+  }
+  return response;
+}
+
+void ProjectRouter::cancelAll() {
+  std::vector<std::shared_ptr<ToolRuntime>> all;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& [path, runtime] : runtimes_) all.push_back(runtime);
+  }
+  for (auto& runtime : all) runtime->cancelAll();
+  // Jobs notice at their next check; a few seconds lets them write "cancelled"
+  // before the process ends (a job that never checks reads "interrupted" later).
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (auto& runtime : all) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || !runtime->waitForJobs(left)) break;
+  }
+}
+
+}  // namespace korvessan

@@ -1,0 +1,51 @@
+#pragma once
+
+// Between the tool server and the films: checks every call's arguments,
+// answers the three tools that list, create and open films, and hands every
+// other call to the one runtime of the film it names. A router made for one
+// film serves that film only.
+
+#include "tools/runtime/ToolRuntime.hpp"
+#include "tools/server/ToolRouter.hpp"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace korvessan {
+
+class ProjectLibrary;
+
+class ProjectRouter : public ToolRouter {
+public:
+  // With a runtime the router is bound to its film (and registers it in the
+  // library); without a library the default one is opened. Failures throw.
+  ProjectRouter(std::shared_ptr<ToolRuntime> runtime, std::shared_ptr<ProjectLibrary> library);
+  ~ProjectRouter() override;
+
+  ToolResponse invoke(const std::string& name, const JSONValue& arguments) override;
+  // Cancels the jobs of every film this router opened and waits a little for
+  // them to record their end.
+  void cancelAll() override;
+
+  // The cached runtime of a film folder, if any (for tests and the host).
+  std::shared_ptr<ToolRuntime> cached(const std::filesystem::path& film);
+
+private:
+  ToolResponse invokeBound(const std::string& name, const JSONValue& arguments, ToolRuntime& runtime);
+  std::shared_ptr<ToolRuntime> runtime(const std::filesystem::path& url);
+  ToolResponse projects(const std::filesystem::path* only);
+  ToolResponse createProject(const JSONValue& arguments);
+  ToolResponse openProject(const JSONValue& arguments);
+  static std::filesystem::path projectURL(const std::string& text);
+  static void checkJobSet(const std::string& name);
+
+  std::shared_ptr<ToolRuntime> defaultRuntime_;
+  std::shared_ptr<ProjectLibrary> library_;
+  std::mutex mutex_;
+  std::map<std::string, std::shared_ptr<ToolRuntime>> runtimes_;
+};
+
+}  // namespace korvessan

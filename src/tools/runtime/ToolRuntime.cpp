@@ -1,0 +1,163 @@
+#include "tools/runtime/ToolRuntime.hpp"
+
+#include "core/KorvessanError.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "core/support/KorvessanLog.hpp"
+#include "core/support/KorvessanPaths.hpp"
+#include "tools/catalog/ToolCatalog.hpp"
+#include "tools/runtime/CallContext.hpp"
+#include "tools/runtime/CommitGate.hpp"
+#include "tools/runtime/ToolPaths.hpp"
+#include "tools/runtime/UnbuiltTools.hpp"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+namespace fs = std::filesystem;
+
+namespace korvessan {
+
+ToolRuntime::ToolRuntime(std::shared_ptr<ProjectStore> store) : store_(std::move(store)) {}
+
+ToolRuntime::~ToolRuntime() = default;
+
+std::shared_ptr<ToolRuntime> ToolRuntime::make(std::shared_ptr<ProjectStore> store) {
+  if (!store) throw KorvessanError("project_not_found", "No Korvessan project is open.");
+  std::shared_ptr<ToolRuntime> runtime(new ToolRuntime(store));
+  // The film's id names its cache folder; a film that cannot be read makes no runtime.
+  std::string projectID = store->read(std::nullopt).id;
+  runtime->cacheDirectory_ = KorvessanPaths::cacheForFilm(projectID);
+  std::error_code error;
+  fs::create_directories(runtime->cacheDirectory_, error);
+  if (error)
+    throw KorvessanError("file_error", fmt::format("Couldn’t create the folder {}: {}.",
+                                                   runtime->cacheDirectory_.string(), error.message()));
+  runtime->filmPath_ = ToolPaths::resolved(store->url());
+  return runtime;
+}
+
+const std::set<std::string, std::less<>>& ToolRuntime::readsWords() {
+  static const std::set<std::string, std::less<>> names = {
+      "korvessan_transcript", "korvessan_timeline",       "korvessan_cut_points",     "korvessan_check",
+      "korvessan_watch",      "korvessan_edit",           "korvessan_remove_range",   "korvessan_edit_transcript",
+      "korvessan_search_footage", "korvessan_dailies",    "korvessan_feedback",       "korvessan_turnovers"};
+  return names;
+}
+
+ToolResponse ToolRuntime::invoke(const std::string& name, const JSONValue& arguments) {
+  try {
+    return dispatch(name, arguments);
+  } catch (const CancellationError&) {
+    throw CancellationError();
+  } catch (const KorvessanError& e) {
+    KorvessanLog::warning(fmt::format("{} failed ({}): {}", name, e.code(), e.message()), "tools");
+    throw;
+  } catch (const std::exception& e) {
+    KorvessanLog::warning(fmt::format("{} failed: {}", name, e.what()), "tools");
+    throw;
+  }
+}
+
+ToolResponse ToolRuntime::dispatch(const std::string& name, const JSONValue& arguments) {
+  noteToolCall(name, arguments);
+  checkCancellation();
+  ToolCatalog::validate(arguments, name);
+  if (readsWords().count(name)) checkWordEdges(20);
+  checkProjectPath(arguments);
+  if (auto answer = core(name, arguments)) return std::move(*answer);
+  if (auto answer = later(name, arguments)) return std::move(*answer);
+  throw KorvessanError("unknown_tool", fmt::format("Unknown Korvessan tool: {}.", name));
+}
+
+void ToolRuntime::checkProjectPath(const JSONValue& arguments) {
+  auto given = json::asString(json::member(arguments, "projectPath"));
+  if (!given) return;
+  fs::path path = ToolPaths::resolved(fs::path(ToolPaths::expandTilde(*given)).lexically_normal());
+  if (path != filmPath_)
+    throw KorvessanError("project_mismatch", "The requested project differs from this bound runtime.");
+}
+
+std::optional<ToolResponse> ToolRuntime::core(const std::string& name, const JSONValue& a) {
+  // The chain of core tools, in the order they are tried.
+  if (name == "korvessan_capabilities") return capabilities(a);
+  if (name == "korvessan_inspect") return inspect(a);
+  if (name == "korvessan_import") return importMedia(a);
+  if (name == "korvessan_edit") return edit(a);
+  if (name == "korvessan_add_comment") return addComment(a);
+  if (name == "korvessan_feedback") return feedback(a);
+  if (name == "korvessan_feedback_context") return feedbackContext(a);
+  if (name == "korvessan_feedback_reply") return feedbackReply(a);
+  if (name == "korvessan_create_cut") return createCut(a);
+  if (name == "korvessan_cuts") return cuts(a);
+  if (name == "korvessan_restore") return restore(a);
+  if (name == "korvessan_transcript") return transcript(a);
+  if (name == "korvessan_import_transcript") return importTranscript(a);
+  if (name == "korvessan_transcribe") return transcribe(a);
+  if (name == "korvessan_measure_audio") return measureAudio(a);
+  if (name == "korvessan_frame") return frame(a);
+  if (name == "korvessan_export" || name == "korvessan_preview") return render(name, a);
+  if (name == "korvessan_job") return job(a);
+  if (name == "korvessan_jobs") return jobs(a);
+  if (name == "korvessan_cancel_job") return cancelJobTool(a);
+  if (name == "korvessan_events") return events(a);
+  return std::nullopt;
+}
+
+std::optional<ToolResponse> ToolRuntime::later(const std::string& name, const JSONValue& arguments) {
+  // The sound gate of the finishing list comes before the directing tools:
+  // marking sound done needs the mix measured first.
+  if (name == "korvessan_finishing") {
+    if (auto items = json::asArray(json::member(arguments, "items"))) {
+      for (const auto& item : *items) {
+        if (json::asString(json::member(item, "id")) == std::optional<std::string>("sound") &&
+            json::asString(json::member(item, "state")) == std::optional<std::string>("done"))
+          throw UnbuiltTools::missing(name, UnbuiltTools::renderer);
+      }
+    }
+  }
+  for (const auto& definition : ToolCatalog::directingDefinitions())
+    if (definition.name == name) throw UnbuiltTools::missing(name, UnbuiltTools::directingTools);
+  return families_.invoke(name, arguments);
+}
+
+void ToolRuntime::beginCommit() {
+  const CallContext& context = CallContext::current();
+  if (context.commit) {
+    context.commit->enter(context.stop);
+  } else {
+    checkCancellation();
+  }
+}
+
+// --- Argument readers ------------------------------------------------------------
+
+MediaRange ToolRuntime::secondsRange(const JSONValue& object) {
+  const JSONValue& startValue = json::member(object, "start");
+  const JSONValue& endValue = json::member(object, "end");
+  auto start = startValue.is_number() ? json::asDouble(startValue) : std::nullopt;
+  auto end = endValue.is_number() ? json::asDouble(endValue) : std::nullopt;
+  if (!start || !end || !std::isfinite(*start) || !std::isfinite(*end) || *start < 0 || !(*start < *end))
+    throw KorvessanError("invalid_range", "Provide start/end seconds, with 0 ≤ start < end.");
+  return MediaRange::fromSeconds(*start, *end);
+}
+
+std::optional<MediaTime> ToolRuntime::optionalTime(const JSONValue& value) {
+  if (value.is_null()) return std::nullopt;
+  auto seconds = value.is_number() ? json::asDouble(value) : std::nullopt;
+  if (!seconds || !std::isfinite(*seconds) || *seconds < 0)
+    throw KorvessanError("invalid_time", "Time must be a nonnegative number of seconds.");
+  return MediaTime::fromSeconds(*seconds);
+}
+
+int64_t ToolRuntime::requiredInt(const JSONValue& arguments, std::string_view key) {
+  const JSONValue& value = json::member(arguments, key);
+  auto number = value.is_number() ? json::asDouble(value) : std::nullopt;
+  // 2^63 itself does not fit.
+  if (!number || !std::isfinite(*number) || *number < 0 || std::trunc(*number) != *number ||
+      *number >= 9223372036854775808.0)
+    throw KorvessanError("invalid_arguments", fmt::format("{} must be a nonnegative integer.", key));
+  return static_cast<int64_t>(*number);
+}
+
+}  // namespace korvessan

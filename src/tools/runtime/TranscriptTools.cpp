@@ -1,0 +1,161 @@
+// korvessan_transcript, korvessan_import_transcript and korvessan_transcribe.
+
+#include "core/KorvessanError.hpp"
+#include "core/model/Project.hpp"
+#include "core/model/TranscriptPlacement.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "core/store/SharedSettings.hpp"
+#include "tools/runtime/SpeechEngines.hpp"
+#include "tools/runtime/ToolRuntime.hpp"
+#include "tools/runtime/UnbuiltTools.hpp"
+#include "tools/runtime/WordEdges.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace korvessan {
+
+namespace {
+
+double hundredths(double seconds) { return std::round(seconds * 100) / 100; }
+
+template <class Word>
+JSONValue wordObject(const Word& word) {
+  return JSONValue{{"id", word.id},
+                   {"text", word.text},
+                   {"start", hundredths(word.range.start.seconds())},
+                   {"end", hundredths(word.range.end().seconds())}};
+}
+
+struct Page {
+  size_t offset = 0, limit = 300;
+};
+
+Page pageOf(const JSONValue& arguments) {
+  Page page;
+  const JSONValue& offset = json::member(arguments, "offset");
+  if (offset.is_number()) page.offset = static_cast<size_t>(std::max<int64_t>(json::asInt(offset).value_or(0), 0));
+  const JSONValue& limit = json::member(arguments, "limit");
+  int64_t wanted = limit.is_number() ? json::asInt(limit).value_or(300) : 300;
+  page.limit = static_cast<size_t>(std::clamp<int64_t>(wanted, 1, 5000));
+  return page;
+}
+
+// The page's words and where the next page starts (null at the end).
+template <class Word>
+std::pair<std::vector<const Word*>, JSONValue> paged(const std::vector<Word>& words, const Page& page) {
+  std::vector<const Word*> out;
+  for (size_t i = page.offset; i < words.size() && out.size() < page.limit; ++i) out.push_back(&words[i]);
+  size_t end = std::min(words.size(), page.offset + out.size());
+  JSONValue next = end < words.size() ? JSONValue(end) : JSONValue();
+  return {std::move(out), std::move(next)};
+}
+
+std::optional<int32_t> trackArgument(const JSONValue& arguments) {
+  auto track = json::asInt(json::member(arguments, "trackID"));
+  if (!track || *track < std::numeric_limits<int32_t>::min() || *track > std::numeric_limits<int32_t>::max())
+    return std::nullopt;
+  return static_cast<int32_t>(*track);
+}
+
+}  // namespace
+
+ToolResponse ToolRuntime::transcript(const JSONValue& arguments) {
+  Page page = pageOf(arguments);
+  if (auto assetID = json::asString(json::member(arguments, "assetID"))) {
+    store_->read(std::nullopt).asset(*assetID);
+    std::vector<SourceTranscript> all = store_->transcripts();
+    const SourceTranscript* chosen = countingTranscript(all, *assetID);
+    if (!chosen)
+      return ToolResponse{JSONValue{{"assetID", *assetID},
+                                    {"words", JSONValue::array()},
+                                    {"text", ""},
+                                    {"total", 0},
+                                    {"nextOffset", nullptr},
+                                    {"note", "This take has no transcript yet."}},
+                          {},
+                          {}};
+    auto [words, next] = paged(chosen->words, page);
+    JSONValue list = JSONValue::array();
+    std::string text;
+    for (const auto* word : words) {
+      list.push_back(wordObject(*word));
+      if (!text.empty()) text += ' ';
+      text += word->text;
+    }
+    return ToolResponse{JSONValue{{"assetID", *assetID},
+                                  {"audioTrackID", chosen->audioTrackID},
+                                  {"provider", chosen->provider},
+                                  {"words", std::move(list)},
+                                  {"text", std::move(text)},
+                                  {"total", chosen->words.size()},
+                                  {"nextOffset", std::move(next)}},
+                        {},
+                        {}};
+  }
+  auto revision = json::asInt(json::member(arguments, "revision"));
+  auto sequenceID = json::asString(json::member(arguments, "sequenceID"));
+  Project project = store_->read(revision);
+  const Sequence& sequence =
+      project.sequence(sequenceID ? std::optional<std::string_view>(*sequenceID) : std::nullopt);
+  std::vector<TimelineWord> placed = timelineWords(sequence.clips, store_->transcripts());
+  auto [words, next] = paged(placed, page);
+  JSONValue list = JSONValue::array();
+  for (const auto* word : words) list.push_back(wordObject(*word));
+  return ToolResponse{JSONValue{{"editRevision", project.editRevision},
+                                {"words", std::move(list)},
+                                {"total", placed.size()},
+                                {"nextOffset", std::move(next)}},
+                      {},
+                      {}};
+}
+
+ToolResponse ToolRuntime::importTranscript(const JSONValue& arguments) {
+  SourceTranscript given = decode<SourceTranscript>(json::member(arguments, "transcript"));
+  std::optional<SourceTranscript> tightened;
+  try {
+    Project project = store_->read(std::nullopt);
+    tightened = WordEdges::tighten(given, project.asset(given.assetID), cacheDirectory_ / "Audio");
+  } catch (...) {
+    // Kept as given: the word-edge check tries again later.
+  }
+  beginCommit();
+  const SourceTranscript* stored = &given;
+  if (tightened) {
+    try {
+      store_->saveTranscript(*tightened);
+      stored = &*tightened;
+    } catch (const KorvessanError&) {
+      store_->saveTranscript(given);
+    }
+  } else {
+    store_->saveTranscript(given);
+  }
+  return ToolResponse{JSONValue{{"assetID", stored->assetID}, {"wordCount", stored->words.size()}}, {}, {}};
+}
+
+ToolResponse ToolRuntime::transcribe(const JSONValue& arguments) {
+  Project project = store_->read(std::nullopt);
+  std::string assetID = json::requiredString(arguments, "assetID");
+  const MediaAsset& asset = project.asset(assetID);
+  if (!trackArgument(arguments)) {
+    if (asset.audio.empty()) throw KorvessanError("no_audio", "Choose an asset with an audio track.");
+  }
+  auto engine = json::asString(json::member(arguments, "engine"));
+  if (engine && *engine != "apple" && *engine != "whisper")
+    throw KorvessanError("invalid_arguments", "engine is apple or whisper.");
+  bool whisper = engine ? *engine == "whisper"
+                        : SharedSettings::transcriptionEngine() == SharedSettings::TranscriptionEngine::whisper;
+  if (whisper && (!SpeechEngines::whisperExecutable() || !SpeechEngines::ffmpeg())) {
+    if (engine)
+      throw KorvessanError("whisper_unavailable",
+                           "Whisper isn't set up on this computer: it needs mlx_whisper (`pip install mlx-whisper`) "
+                           "and ffmpeg.");
+    whisper = false;
+  }
+  // Neither engine is built into this copy: no job is started that could only fail.
+  throw UnbuiltTools::missing("korvessan_transcribe", UnbuiltTools::speechEngines);
+}
+
+}  // namespace korvessan

@@ -1,0 +1,32 @@
+#include "tools/runtime/WordEdges.hpp"
+
+#include "tools/runtime/UnbuiltTools.hpp"
+
+#include <mutex>
+
+namespace korvessan::WordEdges {
+
+namespace {
+
+std::mutex gMutex;
+Tightener gTightener;
+
+}  // namespace
+
+SourceTranscript tighten(const SourceTranscript& transcript, const MediaAsset& asset,
+                         const std::filesystem::path& audioFolder) {
+  Tightener tightener;
+  {
+    std::lock_guard lock(gMutex);
+    tightener = gTightener;
+  }
+  if (!tightener) throw UnbuiltTools::missing("Checking word times", UnbuiltTools::soundAnalysis);
+  return tightener(transcript, asset, audioFolder);
+}
+
+void setTightener(Tightener tightener) {
+  std::lock_guard lock(gMutex);
+  gTightener = std::move(tightener);
+}
+
+}  // namespace korvessan::WordEdges

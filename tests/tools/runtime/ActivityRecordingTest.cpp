@@ -1,0 +1,54 @@
+#include "FilmFixture.hpp"
+
+#include "tools/runtime/ActivityRecording.hpp"
+#include "tools/runtime/CallContext.hpp"
+
+namespace korvessan::testing {
+namespace {
+
+using ActivityRecordingTest = FilmFixture;
+
+TEST_F(ActivityRecordingTest, DirectCallsAreRecordedUnderTheRun) {
+  {
+    ScopedEnv run("KORVESSAN_RUN_ID", "run-1");
+    runtime->invoke("korvessan_inspect", JSONValue::object());
+    runtime->invoke("korvessan_inspect", JSONValue::object());
+    // Shown as nothing: loaded, but no line.
+    failureOf([&] { runtime->invoke("korvessan_job", JSONValue{{"jobID", "job-x"}}); });
+    // Recorded before it fails.
+    failureOf([&] { runtime->invoke("korvessan_export", JSONValue{{"path", "relative.mp4"}}); });
+  }
+  auto lines = store->activity(std::string("run-1"), 10);
+  ASSERT_EQ(lines.size(), 2u);
+  std::sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+  EXPECT_EQ(lines[0].verb, "Reading");
+  EXPECT_EQ(lines[0].object, "the cut");
+  EXPECT_EQ(lines[0].tool, "korvessan_inspect");
+  EXPECT_EQ(lines[0].count, 2);
+  EXPECT_EQ(lines[1].verb, "Exporting");
+
+  ScopedEnv empty("KORVESSAN_RUN_ID", "");
+  runtime->invoke("korvessan_cuts", JSONValue::object());
+  auto unfiled = store->activity(std::nullopt, 10);
+  ASSERT_FALSE(unfiled.empty());
+  EXPECT_FALSE(unfiled.front().runID.has_value());
+}
+
+TEST_F(ActivityRecordingTest, ScriptCallsOnlyWhenTheyChangeTheFilmAndNothingWhenOff) {
+  std::stop_source never;
+  {
+    CallScope scope(CallContext{std::nullopt, true, never.get_token(), nullptr});
+    runtime->invoke("korvessan_inspect", JSONValue::object());
+    EXPECT_TRUE(store->activity(std::nullopt, 10).empty());
+    runtime->invoke("korvessan_create_cut", JSONValue{{"name", "Rough"}});
+    ASSERT_EQ(store->activity(std::nullopt, 10).size(), 1u);
+    EXPECT_EQ(store->activity(std::nullopt, 10)[0].verb, "Saving");
+  }
+  EditorActivityLog::isEnabled = false;
+  runtime->invoke("korvessan_create_cut", JSONValue{{"name", "Fine"}});
+  EditorActivityLog::isEnabled = true;
+  EXPECT_EQ(store->activity(std::nullopt, 10).size(), 1u);
+}
+
+}  // namespace
+}  // namespace korvessan::testing

@@ -1,0 +1,192 @@
+#include "FilmFixture.hpp"
+
+#include "tools/catalog/ToolCatalog.hpp"
+#include "tools/runtime/WordEdges.hpp"
+
+namespace korvessan::testing {
+namespace {
+
+using CoreToolsTest = FilmFixture;
+
+JSONValue call(ToolRuntime& runtime, const std::string& tool, JSONValue arguments = JSONValue::object()) {
+  return runtime.invoke(tool, arguments).value;
+}
+
+TEST(ToolSummary, FirstSentenceHeldTo200Characters) {
+  EXPECT_EQ(ToolRuntime::toolSummary("No full stop here"), "No full stop here");
+  EXPECT_EQ(ToolRuntime::toolSummary("Reads the cut. Then more."), "Reads the cut.");
+  std::string exactly(199, 'a');  // with its full stop, 200
+  EXPECT_EQ(ToolRuntime::toolSummary(exactly + ". More"), exactly + ".");
+  std::string longer;  // 200 two-byte characters, 201 with the stop: cut to 199 and "…"
+  for (int i = 0; i < 200; ++i) longer += "é";
+  EXPECT_EQ(ToolRuntime::toolSummary(longer + ". More"), longer.substr(0, 199 * 2) + "…");
+}
+
+TEST_F(CoreToolsTest, CapabilitiesDescribeThisCopy) {
+  JSONValue answer = call(*runtime, "korvessan_capabilities");
+  EXPECT_EQ(answer.size(), 8u);
+  EXPECT_EQ(answer["version"], "0.2.0");
+  EXPECT_EQ(answer["gpu"], "unavailable");
+  EXPECT_EQ(answer["transcription"]["available"], false);
+  EXPECT_EQ(answer["transcription"]["language"], "en-US");
+  EXPECT_EQ(answer["whisper"]["model"], "mlx-community/whisper-large-v3-turbo");
+  EXPECT_EQ(answer["transcriptionEngine"], "apple");
+  ASSERT_EQ(answer["tools"].size(), ToolCatalog::definitions().size());
+  EXPECT_EQ(answer["tools"][0]["name"], ToolCatalog::definitions()[0].name);
+  EXPECT_TRUE(answer["timeContract"].get<std::string>().starts_with("Canonical media times"));
+}
+
+TEST_F(CoreToolsTest, InspectSummarisesTheFilm) {
+  addTake("A");
+  JSONValue answer = call(*runtime, "korvessan_inspect");
+  EXPECT_EQ(answer["projectPath"], film.string());
+  EXPECT_EQ(answer["durationSeconds"], 10);
+  EXPECT_EQ(answer["sequence"]["clips"].size(), 1u);
+  ASSERT_EQ(answer["project"]["sequences"].size(), 1u);
+  JSONValue summary = answer["project"]["sequences"][0];
+  EXPECT_EQ(summary["clips"], 1);
+  EXPECT_EQ(summary["durationSeconds"], 10);
+  EXPECT_EQ(summary["name"], "Main edit");
+  EXPECT_FALSE(answer["project"]["assets"][0].contains("bookmark"));
+  EXPECT_EQ(answer["eventCursor"], store->eventCursor());
+
+  JSONValue first = call(*runtime, "korvessan_inspect", JSONValue{{"revision", 0}});
+  EXPECT_EQ(first["durationSeconds"], 0);
+  EXPECT_EQ(failureOf([&] { call(*runtime, "korvessan_inspect", JSONValue{{"sequenceID", "sequence-x"}}); }),
+            "sequence_not_found");
+  EXPECT_EQ(failureOf([&] { call(*runtime, "korvessan_inspect", JSONValue{{"revision", 99}}); }),
+            "revision_not_found");
+}
+
+TEST_F(CoreToolsTest, KeptCutsAndRestore) {
+  addTake("A");
+  JSONValue one = call(*runtime, "korvessan_create_cut", JSONValue{{"name", "Rough"}});
+  JSONValue two = call(*runtime, "korvessan_create_cut", JSONValue{{"name", "Rough"}});
+  EXPECT_NE(one["id"], two["id"]);
+  EXPECT_EQ(one["editRevision"], 1);
+  JSONValue old = call(*runtime, "korvessan_create_cut", JSONValue{{"name", "Empty"}, {"revision", 0}});
+  EXPECT_EQ(old["editRevision"], 0);
+  JSONValue listed = call(*runtime, "korvessan_cuts");
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(listed[0]["id"], old["id"]);
+  EXPECT_EQ(failureOf([&] { call(*runtime, "korvessan_create_cut", JSONValue{{"name", ""}}); }),
+            "invalid_arguments");
+
+  std::string message;
+  EXPECT_EQ(failureOf([&] { call(*runtime, "korvessan_restore", JSONValue{{"revision", 0}, {"baseEditRevision", 0}}); },
+                      &message),
+            "revision_conflict");
+  EXPECT_EQ(store->revision(), 1);
+  JSONValue restored =
+      call(*runtime, "korvessan_restore", JSONValue{{"revision", 0}, {"baseEditRevision", 1}, {"idempotencyKey", "k1"}});
+  EXPECT_EQ(restored["editRevision"], 2);
+  EXPECT_TRUE(restored["sequences"][0].contains("clips"));  // the whole document, not a summary
+  JSONValue again =
+      call(*runtime, "korvessan_restore", JSONValue{{"revision", 0}, {"baseEditRevision", 1}, {"idempotencyKey", "k1"}});
+  EXPECT_EQ(again["editRevision"], 2);
+  EXPECT_EQ(store->revision(), 2);
+}
+
+TEST_F(CoreToolsTest, TranscriptsStoredAndPaged) {
+  std::string asset = addTake("A");
+  JSONValue none = call(*runtime, "korvessan_transcript", JSONValue{{"assetID", asset}});
+  EXPECT_EQ(none, JSONValue({{"assetID", asset},
+                             {"words", JSONValue::array()},
+                             {"text", ""},
+                             {"total", 0},
+                             {"nextOffset", nullptr},
+                             {"note", "This take has no transcript yet."}}));
+  JSONValue words = JSONValue::array();
+  for (int i = 0; i < 5; ++i)
+    words.push_back(JSONValue{{"id", "w" + std::to_string(i)},
+                              {"text", "word" + std::to_string(i)},
+                              {"range", encode(MediaRange::fromSeconds(i, i + 0.5))}});
+  JSONValue transcript{{"assetID", asset}, {"audioTrackID", 1}, {"language", "en-US"}, {"provider", "import"},
+                       {"words", words}};
+  // No sound analysis here: the transcript is stored as given.
+  EXPECT_EQ(call(*runtime, "korvessan_import_transcript", JSONValue{{"transcript", transcript}}),
+            JSONValue({{"assetID", asset}, {"wordCount", 5}}));
+  EXPECT_FALSE(store->transcripts()[0].edges.has_value());
+
+  JSONValue page = call(*runtime, "korvessan_transcript", JSONValue{{"assetID", asset}, {"offset", 1}, {"limit", 2}});
+  EXPECT_EQ(page["text"], "word1 word2");
+  EXPECT_EQ(page["nextOffset"], 3);
+  EXPECT_EQ(page["total"], 5);
+  EXPECT_EQ(page["words"][0], JSONValue({{"id", "w1"}, {"text", "word1"}, {"start", 1}, {"end", 1.5}}));
+  JSONValue past = call(*runtime, "korvessan_transcript", JSONValue{{"assetID", asset}, {"offset", 9}});
+  EXPECT_EQ(past["words"], JSONValue::array());
+  EXPECT_EQ(past["nextOffset"], nullptr);
+  EXPECT_EQ(call(*runtime, "korvessan_transcript", JSONValue{{"assetID", asset}, {"limit", 0}})["words"].size(), 1u);
+  // The cut's words, in cut time.
+  JSONValue cut = call(*runtime, "korvessan_transcript");
+  EXPECT_EQ(cut["total"], 5);
+  EXPECT_FALSE(cut.contains("text"));
+  EXPECT_EQ(cut["editRevision"], 1);
+
+  // With a tightener in place the tightened words are stored.
+  WordEdges::setTightener([](const SourceTranscript& t, const MediaAsset&, const std::filesystem::path&) {
+    SourceTranscript out = t;
+    out.edges = WordEdges::version;
+    return out;
+  });
+  call(*runtime, "korvessan_import_transcript", JSONValue{{"transcript", transcript}});
+  WordEdges::setTightener(nullptr);
+  EXPECT_EQ(store->transcripts()[0].edges, std::optional<int64_t>(1));
+  // An unknown take is still offered to the store, which refuses it.
+  transcript["assetID"] = "asset-none";
+  EXPECT_EQ(failureOf([&] { call(*runtime, "korvessan_import_transcript", JSONValue{{"transcript", transcript}}); }),
+            "asset_not_found");
+}
+
+TEST_F(CoreToolsTest, UnbuiltStepsAreRefusedAfterTheirChecks) {
+  std::string asset = addTake("A");
+  std::string silent = addTake("B", false, false);
+  struct Case {
+    std::string tool;
+    JSONValue arguments;
+    std::string code;
+  };
+  const Case cases[] = {
+      {"korvessan_import", JSONValue{{"path", "clips/a.mov"}}, "invalid_path"},
+      {"korvessan_import", JSONValue{{"path", (folder / "a.mov").string()}}, "tool_unavailable"},
+      {"korvessan_import", JSONValue{{"library", "Rain.wav"}}, "tool_unavailable"},
+      {"korvessan_transcribe", JSONValue{{"assetID", silent}}, "no_audio"},
+      {"korvessan_transcribe", JSONValue{{"assetID", asset}, {"engine", "other"}}, "invalid_arguments"},
+      {"korvessan_transcribe", JSONValue{{"assetID", "asset-x"}}, "asset_not_found"},
+      {"korvessan_transcribe", JSONValue{{"assetID", asset}}, "tool_unavailable"},
+      {"korvessan_measure_audio", JSONValue{{"start", 1}}, "invalid_range"},
+      {"korvessan_measure_audio", JSONValue{{"ranges", JSONValue::array()}}, "bad_argument"},
+      {"korvessan_measure_audio", JSONValue{{"levels", {{"start", 0}, {"end", 60}, {"every", 0.005}}}}, "bad_argument"},
+      {"korvessan_measure_audio", JSONValue{{"levels", {{"start", 5}, {"end", 1}}}}, "invalid_range"},
+      {"korvessan_measure_audio", JSONValue{{"assetID", silent}}, "no_audio"},
+      {"korvessan_measure_audio", JSONValue::object(), "tool_unavailable"},
+      {"korvessan_frame", JSONValue{{"times", JSONValue::array()}}, "invalid_time"},
+      {"korvessan_frame", JSONValue{{"time", -1}}, "invalid_time"},
+      {"korvessan_frame", JSONValue{{"time", 1}}, "tool_unavailable"},
+      {"korvessan_preview", JSONValue{{"start", 0}, {"end", 30.01}}, "preview_too_long"},
+      {"korvessan_preview", JSONValue{{"start", 0}, {"end", 30}}, "tool_unavailable"},
+      {"korvessan_export", JSONValue{{"path", (folder / "A.mov").string()}}, "source_overwrite"},
+      {"korvessan_export", JSONValue{{"path", "out.mp4"}}, "invalid_path"},
+      {"korvessan_export", JSONValue{{"path", (folder / "o.mp4").string()}, {"width", 400}, {"height", 225}},
+       "invalid_size"},
+      {"korvessan_export", JSONValue{{"path", (folder / "o.mp4").string()}, {"width", 3840}, {"height", 2160}},
+       "tool_unavailable"},
+      {"korvessan_edit", JSONValue{{"operations", JSONValue::array()}, {"baseEditRevision", 1}}, "tool_unavailable"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tool + " " + c.arguments.dump());
+    EXPECT_EQ(failureOf([&] { call(*runtime, c.tool, c.arguments); }), c.code);
+  }
+  std::string message;
+  failureOf([&] { call(*runtime, "korvessan_measure_audio", JSONValue{{"levels", {{"start", 0}, {"end", 60}, {"every", 0.005}}}}); },
+            &message);
+  EXPECT_EQ(message, "That’s 12000 windows; levels gives up to 6000. Measure a shorter stretch, or a longer every.");
+  failureOf([&] { call(*runtime, "korvessan_export", JSONValue{{"path", (folder / "o.mp4").string()}, {"width", 400}, {"height", 225}}); },
+            &message);
+  EXPECT_EQ(message, "Export at the cut’s shape (1920 × 1080) or a multiple of it, up to 8192 wide.");
+  // Nothing was committed by any of them.
+  EXPECT_EQ(store->revision(), 2);
+}
+
+}  // namespace
+}  // namespace korvessan::testing
