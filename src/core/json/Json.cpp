@@ -100,6 +100,11 @@ std::string dump(const JSONValue& v, bool pretty) {
   return copy.dump(indent, ' ', false, JSONValue::error_handler_t::replace);
 }
 
+std::string dumpInPlace(JSONValue& v, bool pretty) {
+  if (needsNormalising(v)) normalise(v);
+  return v.dump(pretty ? 2 : -1, ' ', false, JSONValue::error_handler_t::replace);
+}
+
 JSONValue parse(std::string_view text) {
   try {
     JSONValue v = JSONValue::parse(text.begin(), text.end());

@@ -36,6 +36,9 @@ std::string requiredString(const JSONValue& v, std::string_view key);
 // whole numbers without a fraction. A non-finite number throws
 // KorvessanError "invalid_number" and nothing is written.
 std::string dump(const JSONValue& v, bool pretty = false);
+// The same bytes, normalising `v` in place instead of in a copy, for large
+// values the caller no longer needs as they were.
+std::string dumpInPlace(JSONValue& v, bool pretty = false);
 
 // Reads JSON text; malformed text throws KorvessanError "invalid_json".
 JSONValue parse(std::string_view text);

@@ -3,41 +3,11 @@
 #include <fmt/format.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstring>
 
 namespace korvessan::store {
 
-namespace {
-
-constexpr double two53 = 9007199254740992.0;
-
-// As json::dump does: whole doubles are written as integers, and a number
-// that is not finite refuses the whole value.
-void normalise(JSONValue& v) {
-  switch (v.type()) {
-    case JSONValue::value_t::object:
-    case JSONValue::value_t::array:
-      for (auto& e : v) normalise(e);
-      break;
-    case JSONValue::value_t::number_float: {
-      double d = v.get<double>();
-      if (!std::isfinite(d))
-        throw KorvessanError("invalid_number", "A number that is not finite can't be written as JSON.");
-      if (d == std::trunc(d) && std::fabs(d) <= two53) v = static_cast<int64_t>(d);
-      break;
-    }
-    default:
-      break;
-  }
-}
-
-}  // namespace
-
-std::string dumpInPlace(JSONValue& value) {
-  normalise(value);
-  return value.dump(-1, ' ', false, JSONValue::error_handler_t::replace);
-}
+std::string dumpInPlace(JSONValue& value) { return json::dumpInPlace(value); }
 
 double now() {
   using namespace std::chrono;
