@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <fstream>
 #include <set>
 
@@ -115,19 +116,48 @@ TEST(SDRCopy, RefusesWhatItCannotConvertBeforeTouchingTheFolder) {
   }
   EXPECT_FALSE(fs::exists(target));
 
-  // Sound a QuickTime movie cannot hold would be lost: refused, folder untouched.
-  fs::path vorbis = folder / "vorbis.mkv";
-  testing::ffmpeg({"-i", fixture("hlg.mov").string(), "-f", "lavfi", "-i", "sine=duration=1", "-map", "0:v", "-map",
-                   "1:a", "-c:v", "copy", "-c:a", "libvorbis", vorbis.string()});
-  ASSERT_TRUE(SDRCopy::isHDR(vorbis));
-  try {
-    SDRCopy::make(vorbis, target);
-    ADD_FAILURE() << "the sound was dropped";
-  } catch (const KorvessanError& e) {
-    EXPECT_EQ(e.code(), "sdr_copy_failed");
-    EXPECT_EQ(e.message(), "Korvessan couldn\u2019t make an SDR copy of vorbis.mkv.");
+}
+
+// Sound a QuickTime movie cannot hold as it is (Opus, Vorbis, FLAC) is made into
+// AAC, keeping its channels, rate, language and length.
+TEST(SDRCopy, SoundTheMovieCannotHoldBecomesAAC) {
+  TestFolder folder;
+  struct Case {
+    std::string name;
+    std::string codec;
+    std::string rate;
+    std::string channels;
+  } cases[] = {{"opus.mkv", "libopus", "48000", "2"}, {"vorbis.mkv", "libvorbis", "44100", "1"},
+               {"flac.mkv", "flac", "44100", "2"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path source = folder / c.name;
+    testing::ffmpeg({"-i", fixture("hlg.mov").string(), "-f", "lavfi", "-i",
+                     "sine=frequency=500:sample_rate=" + c.rate + ":duration=1", "-map", "0:v", "-map", "1:a",
+                     "-c:v", "copy", "-c:a", c.codec, "-ac", c.channels, "-metadata:s:a:0", "language=fra",
+                     source.string()});
+    ASSERT_TRUE(SDRCopy::isHDR(source));
+    fs::path copy = SDRCopy::make(source, folder / "Copies");
+    JSONValue probe = testing::ffprobe(copy);
+    ASSERT_EQ(probe["streams"].size(), 2u);
+    EXPECT_EQ(probe["streams"][0]["codec_name"], "hevc");
+    const JSONValue& sound = probe["streams"][1];
+    EXPECT_EQ(sound["codec_name"], "aac");
+    EXPECT_EQ(sound["sample_rate"], c.rate);
+    EXPECT_EQ(sound["channels"], std::stoi(c.channels));
+    EXPECT_EQ(sound["tags"]["language"], "fra");
+    MediaAsset asset = MediaInspector::inspect(copy, std::nullopt);
+    ASSERT_EQ(asset.audio.size(), 1u);
+    EXPECT_NEAR(asset.duration.seconds(), 1.0, 0.1);
+    // The sound itself came through: 500 Hz at a clear level, not silence.
+    auto volume = testing::runProgram({"ffmpeg", "-v", "info", "-i", copy.string(), "-map", "0:a", "-af",
+                                       "volumedetect", "-f", "null", "-"});
+    size_t at = volume.err.find("mean_volume: ");
+    ASSERT_NE(at, std::string::npos) << volume.err;
+    double mean = -200;
+    std::from_chars(volume.err.data() + at + 13, volume.err.data() + volume.err.size(), mean);
+    EXPECT_GT(mean, -30) << volume.err;  // the sine sits near -21 dB
   }
-  EXPECT_FALSE(fs::exists(target));
 }
 
 TEST(SDRCopy, PlaceTakesTheFirstFreeName) {

@@ -47,9 +47,12 @@ struct GraphFree {
   void operator()(AVFilterGraph* g) const { avfilter_graph_free(&g); }
 };
 
-// One picture stream: decoded, tone-mapped into BT.709 and encoded as HEVC.
+// One stream decoded, filtered and encoded again: a picture stream
+// tone-mapped into BT.709 HEVC, or sound the movie cannot hold as it is made
+// into AAC.
 struct Conversion {
   int input = -1;
+  bool sound = false;
   AVStream* output = nullptr;
   AVRational inputTimeBase{};
   CodecPtr decoder;
@@ -72,6 +75,7 @@ std::string filterChain(int transfer) {
 }
 
 void openConversion(Conversion& c, const AVStream* in, AVFormatContext* out) {
+  c.input = in->index;
   const AVCodec* decoderCodec = avcodec_find_decoder(in->codecpar->codec_id);
   const AVCodec* encoderCodec = avcodec_find_encoder_by_name("libx265");
   c.decoder.reset(avcodec_alloc_context3(decoderCodec));
@@ -139,12 +143,100 @@ void openConversion(Conversion& c, const AVStream* in, AVFormatContext* out) {
   copyStreamExtras(in, c.output);
 }
 
+// The encoder's own layout for `layout`: the same when it takes it, else its
+// first of as many channels; none when it takes none of that count.
+std::optional<AVChannelLayout> aacLayout(const AVCodec* encoder, const AVChannelLayout& layout) {
+  if (!encoder->ch_layouts) return layout;
+  for (const AVChannelLayout* l = encoder->ch_layouts; l->nb_channels; ++l)
+    if (av_channel_layout_compare(l, &layout) == 0) return *l;
+  for (const AVChannelLayout* l = encoder->ch_layouts; l->nb_channels; ++l)
+    if (l->nb_channels == layout.nb_channels) return *l;
+  return std::nullopt;
+}
+
+int aacRate(const AVCodec* encoder, int rate) {
+  if (!encoder->supported_samplerates) return rate;
+  for (const int* r = encoder->supported_samplerates; *r; ++r)
+    if (*r == rate) return rate;
+  return 48000;
+}
+
+void openSound(Conversion& c, const AVStream* in, AVFormatContext* out, const fs::path& source) {
+  c.input = in->index;
+  c.sound = true;
+  const AVCodec* decoderCodec = avcodec_find_decoder(in->codecpar->codec_id);
+  const AVCodec* encoderCodec = avcodec_find_encoder_by_name("aac");
+  if (!decoderCodec || !encoderCodec) throw cannotConvert(source);
+  c.decoder.reset(avcodec_alloc_context3(decoderCodec));
+  if (!c.decoder) throw std::bad_alloc();
+  check(avcodec_parameters_to_context(c.decoder.get(), in->codecpar), "Couldn't set up the sound decoder");
+  c.decoder->pkt_timebase = in->time_base;
+  check(avcodec_open2(c.decoder.get(), decoderCodec, nullptr), "Couldn't open the sound decoder");
+  c.inputTimeBase = in->time_base;
+  AVCodecContext* d = c.decoder.get();
+  if (d->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+    int channels = d->ch_layout.nb_channels;
+    av_channel_layout_uninit(&d->ch_layout);
+    av_channel_layout_default(&d->ch_layout, channels);
+  }
+  std::optional<AVChannelLayout> layout = aacLayout(encoderCodec, d->ch_layout);
+  if (!layout || d->sample_rate <= 0 || d->sample_fmt == AV_SAMPLE_FMT_NONE) throw cannotConvert(source);
+  int rate = aacRate(encoderCodec, d->sample_rate);
+
+  char from[128] = "", to[128] = "";
+  av_channel_layout_describe(&d->ch_layout, from, sizeof from);
+  av_channel_layout_describe(&*layout, to, sizeof to);
+  c.graph.reset(avfilter_graph_alloc());
+  if (!c.graph) throw std::bad_alloc();
+  c.graph->nb_threads = 1;
+  std::string args = fmt::format("time_base=1/{}:sample_rate={}:sample_fmt={}:channel_layout={}", d->sample_rate,
+                                 d->sample_rate, av_get_sample_fmt_name(d->sample_fmt), from);
+  check(avfilter_graph_create_filter(&c.source, avfilter_get_by_name("abuffer"), "in", args.c_str(), nullptr,
+                                     c.graph.get()),
+        "Couldn't set up the sound filters");
+  check(avfilter_graph_create_filter(&c.sink, avfilter_get_by_name("abuffersink"), "out", nullptr, nullptr,
+                                     c.graph.get()),
+        "Couldn't set up the sound filters");
+  AVFilterInOut* outputs = avfilter_inout_alloc();
+  AVFilterInOut* inputs = avfilter_inout_alloc();
+  outputs->name = av_strdup("in");
+  outputs->filter_ctx = c.source;
+  inputs->name = av_strdup("out");
+  inputs->filter_ctx = c.sink;
+  std::string chain = fmt::format("aformat=sample_fmts=fltp:sample_rates={}:channel_layouts={}", rate, to);
+  int err = avfilter_graph_parse_ptr(c.graph.get(), chain.c_str(), &inputs, &outputs, nullptr);
+  avfilter_inout_free(&inputs);
+  avfilter_inout_free(&outputs);
+  check(err, "Couldn't set up the sound filters");
+  check(avfilter_graph_config(c.graph.get(), nullptr), "Couldn't set up the sound filters");
+
+  c.encoder.reset(avcodec_alloc_context3(encoderCodec));
+  if (!c.encoder) throw std::bad_alloc();
+  AVCodecContext* e = c.encoder.get();
+  e->sample_fmt = AV_SAMPLE_FMT_FLTP;
+  e->sample_rate = rate;
+  check(av_channel_layout_copy(&e->ch_layout, &*layout), "Couldn't set up the AAC encoder");
+  e->time_base = AVRational{1, rate};
+  e->bit_rate = 64000 * std::min(layout->nb_channels, 2) + 48000 * std::max(layout->nb_channels - 2, 0);
+  if (out->oformat->flags & AVFMT_GLOBALHEADER) e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  check(avcodec_open2(e, encoderCodec, nullptr), "Couldn't open the AAC encoder");
+  // The encoder takes whole frames of its own size.
+  if (!(encoderCodec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) av_buffersink_set_frame_size(c.sink, e->frame_size);
+
+  c.output = avformat_new_stream(out, nullptr);
+  if (!c.output) throw std::bad_alloc();
+  check(avcodec_parameters_from_context(c.output->codecpar, e), "Couldn't set up the copy's sound");
+  c.output->time_base = e->time_base;
+  c.output->id = in->id;
+  copyStreamExtras(in, c.output);
+}
+
 void writeEncoded(Conversion& c, AVFormatContext* out, bool flush) {
   PacketPtr packet = newPacket();
   for (;;) {
     int err = avcodec_receive_packet(c.encoder.get(), packet.get());
     if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return;
-    check(err, "Couldn't encode the copy's picture");
+    check(err, c.sound ? "Couldn't encode the copy's sound" : "Couldn't encode the copy's picture");
     packet->stream_index = c.output->index;
     av_packet_rescale_ts(packet.get(), c.encoder->time_base, c.output->time_base);
     check(av_interleaved_write_frame(out, packet.get()), "Couldn't write the copy");
@@ -184,6 +276,9 @@ void decode(Conversion& c, const AVPacket* packet, AVFormatContext* out) {
     }
     check(err, "Couldn't decode the footage");
     frame->pts = frame->best_effort_timestamp;
+    // Sound enters its filters counted in samples.
+    if (c.sound && frame->pts != AV_NOPTS_VALUE)
+      frame->pts = av_rescale_q(frame->pts, c.inputTimeBase, AVRational{1, c.decoder->sample_rate});
     check(av_buffersrc_add_frame_flags(c.source, frame.get(), AV_BUFFERSRC_FLAG_KEEP_REF),
           "Couldn't convert the picture");
     av_frame_unref(frame.get());
@@ -229,12 +324,19 @@ fs::path make(const fs::path& source, const fs::path& folder, std::stop_token st
     if (!avcodec_find_decoder(in->streams[i]->codecpar->codec_id)) throw cannotConvert(source);
   }
   if (!encoder || pictures == 0) throw cannotConvert(source);
-  // Sound goes into the copy as it is; sound the movie cannot hold would be
-  // lost, so such a source is refused rather than copied without it.
+  // Sound goes into the copy as it is where the movie can hold it, else made
+  // into AAC; sound that can be neither refuses the copy rather than be lost.
   const AVOutputFormat* movie = av_guess_format("mov", nullptr, nullptr);
+  auto heldAsItIs = [&](const AVStream* s) {
+    AVCodecID id = s->codecpar->codec_id;
+    // The muxer lists these but writes them only in MP4 files, not movies.
+    if (id == AV_CODEC_ID_OPUS || id == AV_CODEC_ID_FLAC || id == AV_CODEC_ID_TRUEHD) return false;
+    return avformat_query_codec(movie, id, FF_COMPLIANCE_NORMAL) == 1;
+  };
   for (unsigned i = 0; i < in->nb_streams; ++i) {
-    const AVCodecParameters* p = in->streams[i]->codecpar;
-    if (p->codec_type == AVMEDIA_TYPE_AUDIO && avformat_query_codec(movie, p->codec_id, FF_COMPLIANCE_NORMAL) != 1)
+    const AVStream* s = in->streams[i];
+    if (s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && !heldAsItIs(s) &&
+        (!avcodec_find_decoder(s->codecpar->codec_id) || !avcodec_find_encoder_by_name("aac")))
       throw cannotConvert(source);
   }
 
@@ -251,11 +353,14 @@ fs::path make(const fs::path& source, const fs::path& folder, std::stop_token st
       AVStream* stream = in->streams[i];
       if (isPicture(stream)) {
         conversions.emplace_back();
-        conversions.back().input = static_cast<int>(i);
         openConversion(conversions.back(), stream, out);
         route[i] = static_cast<int>(conversions.size() - 1);
-      } else if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+      } else if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && heldAsItIs(stream)) {
         passed[i] = output.addCopyOf(stream);
+      } else if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+        conversions.emplace_back();
+        openSound(conversions.back(), stream, out, source);
+        route[i] = static_cast<int>(conversions.size() - 1);
       }
     }
     output.begin(false);
