@@ -1,5 +1,6 @@
 // Importing a media file as an asset, and bringing an older revision back.
 
+#include "core/Ids.hpp"
 #include "core/edit/EditReducer.hpp"
 #include "core/model/FilmShape.hpp"
 #include "core/store/ProjectStore.hpp"
@@ -87,10 +88,20 @@ Project ProjectStore::addAsset(const MediaAsset& asset, bool append, const std::
       if (existing.path == asset.path) throw KorvessanError("already_imported", "This file is already in the project.");
     takeFormatFromFirstFootage(document, asset, shape, frameRate);
     document.assets.push_back(asset);
-    if (append)
-      throw KorvessanError("edit_reducer_unavailable",
-                           "Putting imported footage into a cut needs the edit reducer, which "
-                           "isn't built yet; import it without appending.");
+    if (append) {
+      // One insert without a time: the new footage goes to the end of the cut.
+      EditOperation insert;
+      insert.type = "insert";
+      insert.legacy = true;
+      insert.assetID = asset.id;
+      EditBatch batch;
+      batch.baseEditRevision = document.editRevision;
+      batch.sequenceID = sequenceID;
+      batch.idempotencyKey = newID("k").substr(2);
+      batch.summary = "Edited sequence";
+      batch.operations = {insert};
+      document = EditReducer::run(batch, document, std::nullopt).project;
+    }
   });
 }
 

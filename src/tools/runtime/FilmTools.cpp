@@ -1,11 +1,14 @@
 // korvessan_capabilities, korvessan_inspect and korvessan_import.
 
+#include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/model/LibraryFolders.hpp"
 #include "core/model/Project.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/SharedSettings.hpp"
+#include "media/import/ImportMedia.hpp"
 #include "tools/catalog/ToolCatalog.hpp"
+#include "tools/runtime/CallContext.hpp"
 #include "tools/runtime/SpeechEngines.hpp"
 #include "tools/runtime/ToolPaths.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
@@ -103,9 +106,43 @@ ToolResponse ToolRuntime::importMedia(const JSONValue& arguments) {
     std::error_code error;
     if (fs::is_regular_file(source, error)) throw UnbuiltTools::missing("korvessan_import", UnbuiltTools::libraryImport);
   }
-  // Reading the file (its streams, whether it is HDR, whether every frame can
-  // be started on) is the media inspector's; nothing is committed without it.
-  throw UnbuiltTools::missing("korvessan_import", UnbuiltTools::mediaInspector);
+  // Fully resolved now; a file that can't be reached is refused here.
+  source = ImportMedia::sourcePath(source.string());
+
+  // The commit's outcome is kept out of the store step: what comes after the
+  // commit must never remove the copy the film now points at.
+  std::optional<Project> committed;
+  MediaAsset stored;
+  auto storeAsset = [&](const MediaAsset& asset) -> JSONValue {
+    Project film = store_->read();
+    bool append = json::asBool(json::member(arguments, "append")).value_or(false);
+    auto sequenceID = json::asString(json::member(arguments, "sequenceID"));
+    std::optional<FrameRate> rate;
+    if (auto fps = json::asDouble(json::member(arguments, "frameRate"))) rate = FrameRate::nearest(*fps);
+    int64_t base = json::asInt(json::member(arguments, "baseEditRevision")).value_or(film.editRevision);
+    std::string key = json::asString(json::member(arguments, "idempotencyKey")).value_or(newID("k").substr(2));
+    beginCommit();
+    committed = store_->addAsset(asset, append, sequenceID, rate, base, key);
+    stored = asset;
+    return JSONValue();
+  };
+  try {
+    ImportMedia::importFile(
+        source, store_->url(), cacheDirectory_ / "Thumbnails", [&] { return store_->read().assets; }, storeAsset,
+        CallContext::current().stop);
+  } catch (const KorvessanError& error) {
+    if (error.code() == "cancelled" && CallContext::current().cancelled()) throw CancellationError();
+    throw;
+  }
+
+  const MediaAsset* found = nullptr;
+  for (const auto& asset : committed->assets)
+    if (asset.path == stored.path) {
+      found = &asset;
+      break;
+    }
+  if (!found) found = &committed->asset(stored.id);
+  return ToolResponse{JSONValue{{"asset", encode(*found)}, {"editRevision", committed->editRevision}}, {}, {}};
 }
 
 }  // namespace korvessan

@@ -2,6 +2,7 @@
 // korvessan_feedback_reply.
 
 #include "core/KorvessanError.hpp"
+#include "core/edit/ReviewAnchoring.hpp"
 #include "core/model/Project.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "tools/runtime/EditorNoteForm.hpp"
@@ -13,8 +14,6 @@
 namespace korvessan {
 
 namespace {
-
-constexpr std::string_view anchoring = "the edit engine’s note anchoring (where a note’s sources play in a later cut)";
 
 bool present(const JSONValue& arguments, std::string_view key) { return !json::member(arguments, key).is_null(); }
 
@@ -67,12 +66,12 @@ ToolResponse ToolRuntime::feedbackContext(const JSONValue& arguments) {
   const Sequence* now = nullptr;
   for (const auto& candidate : current.sequences)
     if (candidate.id == note.sequenceID) now = &candidate;
-  // Where each source plays today needs the edit engine's anchoring.
-  if (now && !note.anchors.empty()) throw UnbuiltTools::missing("korvessan_feedback_context", anchoring);
 
+  // Every anchor, a whole-cut note's too, with where its material plays today.
   JSONValue anchors = JSONValue::array();
   for (const auto& anchor : note.anchors)
-    anchors.push_back(JSONValue{{"source", encode(anchor)}, {"currentProjection", nullptr}});
+    anchors.push_back(JSONValue{{"source", encode(anchor)},
+                                {"currentProjection", now ? encode(ReviewAnchoring::project(anchor, *now)) : JSONValue()}});
   JSONValue sources = JSONValue::array();
   for (const auto& asset : noted.assets)
     if (std::any_of(note.anchors.begin(), note.anchors.end(),

@@ -17,7 +17,6 @@ KorvessanError missing(std::string_view tool, std::string_view what);
 // What each missing piece is called in those sentences.
 inline constexpr std::string_view renderer = "the renderer that compiles and draws the cut";
 inline constexpr std::string_view soundAnalysis = "sound analysis (reading and measuring a take’s sound)";
-inline constexpr std::string_view mediaInspector = "the media inspector that reads footage files";
 inline constexpr std::string_view speechEngines = "the transcription engines";
 inline constexpr std::string_view directingTools = "the directing tools";
 inline constexpr std::string_view editTools = "the edit tools";

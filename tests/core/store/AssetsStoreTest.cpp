@@ -84,13 +84,22 @@ TEST_F(AssetsStoreTest, AnImportIsRefusedOnceAndReplayedUnderItsKey) {
   EXPECT_EQ(e.message(), "This file is already in the project.");
   EXPECT_EQ(failure([&] { import(changed, "k1"); }).code(), "idempotency_conflict");
   MediaAsset other = footage("a2", 1920, 1080);
-  EXPECT_EQ(failure([&] { store->addAsset(other, true, std::nullopt, std::nullopt, store->revision(), "k3"); }).code(),
-            "edit_reducer_unavailable");
+  EXPECT_EQ(failure([&] {
+              store->addAsset(other, true, std::string("sequence-x"), std::nullopt, store->revision(), "k3");
+            }).code(),
+            "bad_argument");  // the reducer's refusal, as it comes
   EXPECT_EQ(store->revision(), 1);
   // A brief that can't be read gives no shape and no failure.
   store->database().write(
       [](Database& db) { db.execute("INSERT INTO directing (key, payload) VALUES ('brief', 'not json')"); });
-  EXPECT_EQ(import(other, "k4").assets.size(), 2u);
+  // Appended: at the end of the cut, in the import's own revision.
+  Project appended = store->addAsset(other, true, std::nullopt, std::nullopt, store->revision(), "k4");
+  EXPECT_EQ(appended.assets.size(), 2u);
+  EXPECT_EQ(appended.editRevision, 2);
+  ASSERT_FALSE(appended.sequences[0].clips.empty());
+  for (const auto& clip : appended.sequences[0].clips) EXPECT_EQ(clip.assetID, other.id);
+  // Whole frames of the cut (29.97 fps) within the 10-second take.
+  EXPECT_NEAR(appended.sequences[0].duration().seconds(), 10, 1.001 / 29.97);
 }
 
 TEST_F(AssetsStoreTest, RestoringMakesAnOldRevisionTheNewest) {

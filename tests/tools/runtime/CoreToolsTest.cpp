@@ -148,7 +148,6 @@ TEST_F(CoreToolsTest, UnbuiltStepsAreRefusedAfterTheirChecks) {
   };
   const Case cases[] = {
       {"korvessan_import", JSONValue{{"path", "clips/a.mov"}}, "invalid_path"},
-      {"korvessan_import", JSONValue{{"path", (folder / "a.mov").string()}}, "tool_unavailable"},
       {"korvessan_import", JSONValue{{"library", "Rain.wav"}}, "tool_unavailable"},
       {"korvessan_transcribe", JSONValue{{"assetID", silent}}, "no_audio"},
       {"korvessan_transcribe", JSONValue{{"assetID", asset}, {"engine", "other"}}, "invalid_arguments"},

@@ -1,0 +1,127 @@
+// korvessan_import over real files made by ffmpeg: plain footage linked where
+// it lies, HDR footage as an SDR copy kept in the film, and the copy removed
+// again when the film refuses the asset.
+
+#include "FilmFixture.hpp"
+#include "../../cli/Subprocess.hpp"
+
+#include <fstream>
+#include <set>
+
+namespace korvessan::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ImportToolTest : public FilmFixture {
+protected:
+  JSONValue call(JSONValue arguments) { return runtime->invoke("korvessan_import", arguments).value; }
+
+  fs::path make(const std::string& name, std::vector<std::string> encoding) {
+    fs::path out = media / name;
+    fs::create_directories(media);
+    std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                     "testsrc=size=128x72:rate=24:duration=1", "-f", "lavfi", "-i",
+                                     "sine=frequency=440:sample_rate=48000:duration=1"};
+    argv.insert(argv.end(), encoding.begin(), encoding.end());
+    argv.push_back(out.string());
+    auto run = subprocess::runProgram(argv, "");
+    EXPECT_EQ(run.status, 0) << run.err;
+    return out;
+  }
+  fs::path plain() {
+    return make("plain.mov", {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac"});
+  }
+  fs::path hlg() {
+    return make("hlg.mov", {"-c:v", "libx265", "-preset", "ultrafast", "-x265-params", "log-level=error", "-pix_fmt",
+                            "yuv420p10le", "-color_primaries", "bt2020", "-color_trc", "arib-std-b67", "-colorspace",
+                            "bt2020nc", "-tag:v", "hvc1", "-c:a", "aac"});
+  }
+  std::set<std::string> copies() {
+    std::set<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(film / "Footage", error))
+      names.insert(entry.path().filename().string());
+    return names;
+  }
+
+  fs::path media = folder / "media";
+};
+
+TEST_F(ImportToolTest, PlainFootageIsLinkedWhereItLiesAndSetsTheCut) {
+  fs::path clip = plain();
+  int64_t before = store->revision();
+  JSONValue answer = call(JSONValue{{"path", clip.string()}, {"append", true}, {"frameRate", 29.97}});
+  ASSERT_EQ(answer.size(), 2u);
+  EXPECT_EQ(answer["editRevision"], before + 1);
+  JSONValue asset = answer["asset"];
+  EXPECT_EQ(asset["path"], clip.string());
+  EXPECT_FALSE(asset.contains("sdrCopyOf"));
+  EXPECT_FALSE(asset.contains("seekableCopyOf"));
+  EXPECT_EQ(asset["video"][0]["width"], 128);
+  EXPECT_EQ(asset["audio"].size(), 1u);
+  EXPECT_TRUE(copies().empty());
+  ASSERT_TRUE(asset.contains("thumbnailPath"));
+  EXPECT_EQ(fs::path(asset["thumbnailPath"].get<std::string>()).parent_path(), runtime->cacheDirectory() / "Thumbnails");
+
+  // The film's first footage sets its cuts' size, and the asked-for rate its pace.
+  Project project = store->read();
+  const Sequence& cut = project.sequences.front();
+  EXPECT_EQ(cut.frameRate, FrameRate(30000, 1001));
+  EXPECT_EQ(cut.width, 128);
+  EXPECT_FALSE(cut.clips.empty());
+  EXPECT_EQ(cut.clips.front().assetID, asset["id"]);
+
+  std::string message;
+  EXPECT_EQ(failureOf([&] { call(JSONValue{{"path", clip.string()}}); }, &message), "already_imported");
+  EXPECT_EQ(message, "This file is already in the project.");
+  // Through a link to it: the same file.
+  fs::create_symlink(clip, folder / "link.mov");
+  EXPECT_EQ(failureOf([&] { call(JSONValue{{"path", (folder / "link.mov").string()}}); }), "already_imported");
+  EXPECT_EQ(store->revision(), before + 1);
+}
+
+TEST_F(ImportToolTest, HdrFootageComesInOnceAsAnSdrCopy) {
+  fs::path source = hlg();
+  // A film that has moved on since the caller looked refuses the asset: the copy goes again.
+  EXPECT_EQ(failureOf([&] { call(JSONValue{{"path", source.string()}, {"baseEditRevision", 7}}); }),
+            "revision_conflict");
+  EXPECT_TRUE(copies().empty());
+
+  JSONValue answer = call(JSONValue{{"path", source.string()}, {"idempotencyKey", "hdr-once"}});
+  JSONValue asset = answer["asset"];
+  EXPECT_EQ(asset["sdrCopyOf"], source.string());
+  EXPECT_EQ(copies(), std::set<std::string>{"hlg.mov"});
+  EXPECT_EQ(asset["path"], (film / "Footage" / "hlg.mov").string());
+  EXPECT_EQ(asset["video"][0]["transferFunction"], "bt709");
+
+  std::string message;
+  EXPECT_EQ(failureOf([&] { call(JSONValue{{"path", source.string()}}); }, &message), "already_imported");
+  EXPECT_EQ(message, "This file is already in the project, as Korvessan’s copy of it.");
+  EXPECT_EQ(copies(), std::set<std::string>{"hlg.mov"});
+}
+
+TEST_F(ImportToolTest, RefusalsLeaveTheFilmAsItWas) {
+  fs::create_directories(media);
+  std::ofstream(media / "notes.txt") << "not a film\n";
+  struct Case {
+    JSONValue arguments;
+    std::string code;
+  } cases[] = {
+      {JSONValue{{"path", ""}}, "invalid_arguments"},
+      {JSONValue{{"path", "media/notes.txt"}}, "invalid_path"},
+      {JSONValue{{"path", (media / "missing.mov").string()}}, "file_error"},
+      {JSONValue{{"path", (media / "notes.txt").string()}}, "invalid_media"},
+      {JSONValue{{"path", media.string()}}, "invalid_media"},
+  };
+  int64_t revision = store->revision();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.dump());
+    EXPECT_EQ(failureOf([&] { call(c.arguments); }), c.code);
+  }
+  EXPECT_EQ(store->revision(), revision);
+  EXPECT_TRUE(store->read().assets.empty());
+}
+
+}  // namespace
+}  // namespace korvessan::testing
