@@ -1,5 +1,6 @@
 #include "tools/runtime/ActivityRecording.hpp"
 
+#include "core/directing/Dailies.hpp"
 #include "core/model/Project.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/StoreSupport.hpp"
@@ -23,6 +24,14 @@ Context loadContext(ProjectStore& store) {
   Context context;
   try {
     context.project = store.read(std::nullopt);
+  } catch (...) {
+  }
+  try {
+    Dailies dailies = store.database().read(
+        [](Database& db) { return ProjectStore::value<Dailies>(db, "dailies").value_or(Dailies()); });
+    for (const auto& scene : dailies.scenes) context.sceneNumbers.emplace(scene.id, scene.number);
+    for (const auto& [assetID, take] : dailies.takes)
+      context.takes[assetID] = Context::Take{take.setupCode, take.code, take.sceneID};
   } catch (...) {
   }
   try {

@@ -50,5 +50,37 @@ TEST_F(ActivityRecordingTest, ScriptCallsOnlyWhenTheyChangeTheFilmAndNothingWhen
   EXPECT_EQ(store->activity(std::nullopt, 10).size(), 1u);
 }
 
+// The dailies name takes and scenes in the lines; dailies that can't be read
+// only lose those names.
+TEST_F(ActivityRecordingTest, TakesAndScenesComeFromTheDailies) {
+  std::string asset = addTake("A");
+  auto setDailies = [&](const std::string& payload) {
+    store->database().write([&](Database& db) {
+      db.execute("INSERT OR REPLACE INTO directing (key, payload) VALUES ('dailies', ?)", {Blob{payload}});
+    });
+  };
+  setDailies(R"({"scenes":[{"id":"scene-4","number":4}],"takes":{")" + asset +
+             R"(":{"sceneID":"scene-4","setupCode":"12A","code":"3"}}})");
+  ScopedEnv run("KORVESSAN_RUN_ID", "run-d");
+  failureOf([&] { runtime->invoke("korvessan_measure_audio", JSONValue{{"assetID", asset}}); });
+  failureOf([&] {
+    runtime->invoke("korvessan_edit",
+                    JSONValue{{"baseEditRevision", store->revision()},
+                              {"operations", JSONValue::array({{{"op", "trim"}, {"clipID", "clip-A"}, {"edge", "end"},
+                                                                {"frames", -12}}})}});
+  });
+  setDailies("not json");
+  failureOf([&] { runtime->invoke("korvessan_measure_audio", JSONValue{{"assetID", asset}}); });
+
+  auto lines = store->activity(std::string("run-d"), 10);
+  std::sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].verb, "Listening to");
+  EXPECT_EQ(lines[0].object, "12A 3");
+  EXPECT_EQ(lines[1].verb, "Trimming");
+  EXPECT_EQ(lines[1].object, "scene 4");
+  EXPECT_EQ(lines[2].object, "A.mov");
+}
+
 }  // namespace
 }  // namespace korvessan::testing
