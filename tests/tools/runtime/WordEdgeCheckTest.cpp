@@ -75,7 +75,9 @@ TEST_F(WordEdgeCheckTest, FailuresLeaveTranscriptsUncheckedAndWaitsAreBounded) {
   EXPECT_FALSE(store->transcripts()[0].edges.has_value());
   auto lines = mediaLines();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], "Checked the word times of 0 of 1 transcript against the sound in 0.0 s");
+  // The time taken depends on the machine's load; only its form is fixed.
+  EXPECT_TRUE(lines[0].starts_with("Checked the word times of 0 of 1 transcript against the sound in ")) << lines[0];
+  EXPECT_TRUE(lines[0].ends_with(" s")) << lines[0];
 
   // A slow check: a tool that reads words waits for it, but only so long.
   auto other = ToolRuntime::make(store);
