@@ -111,6 +111,15 @@ public:
     return i;
   }
 
+  // One value under either of two names; both given must agree.
+  std::optional<int64_t> eitherInteger(std::string_view key, std::string_view other) const {
+    std::optional<int64_t> a = integer(key);
+    std::optional<int64_t> b = integer(other);
+    if (a && b && *a != *b)
+      refuse(std::string(key) + " and " + std::string(other) + " are the same argument; give one of them.");
+    return a ? a : b;
+  }
+
   std::optional<bool> boolean(std::string_view key) const {
     const JSONValue* v = get(key);
     if (!v) return std::nullopt;
@@ -145,7 +154,7 @@ const std::vector<std::string>& names() {
       "cover",     "graphic",  "aboveLook",   "madeID",  "dB",        "in",         "out",          "under",
       "attack",    "release",  "endOn",       "parts",   "from",      "heard",      "corners",      "layout",
       "scales",    "focus",    "name",        "variant", "lufs",      "truePeak",   "wordsAtATime", "snap",
-      "resolved",  "fit"};
+      "resolved",  "fit",      "fadeIn",      "fadeOut"};
   return list;
 }
 
@@ -337,8 +346,9 @@ EditOperation EditOperation::read(const JSONValue& v, Origin origin) {
   op.aboveLook = r.boolean("aboveLook");
   op.madeID = r.str("madeID");
   op.dB = r.num("dB");
-  op.fadeIn = r.integer("in");
-  op.fadeOut = r.integer("out");
+  // The catalogue shows "in" and "out"; "fadeIn" and "fadeOut" are read too.
+  op.fadeIn = r.eitherInteger("in", "fadeIn");
+  op.fadeOut = r.eitherInteger("out", "fadeOut");
   op.under = r.str("under");
   op.attack = r.num("attack");
   op.release = r.num("release");

@@ -61,6 +61,15 @@ Outcome EditWork::perform(const EditOperation& op) {
       {"rename", &EditWork::rename},
       {"duplicateSequence", &EditWork::duplicateSequence},
       {"title", &EditWork::title},
+      {"gain", &EditWork::gain},
+      {"loudness", &EditWork::loudness},
+      {"fade", &EditWork::fade},
+      {"duck", &EditWork::duck},
+      {"audio", &EditWork::audio},
+      {"placeGraphic", &EditWork::placeGraphic},
+      {"placeMade", &EditWork::placeMade},
+      {"captions", &EditWork::placeMadeGraphics},
+      {"credits", &EditWork::placeMadeGraphics},
   };
   if (auto it = table.find(op.type); it != table.end()) return it->second(*this, op);
 

@@ -137,6 +137,16 @@ struct EditWork {
   std::vector<size_t> withSong(size_t index) const;
   std::string songLabel(const Clip& clip, size_t moved) const;
 
+  // --- Sound, transitions, layers, graphics and music ---------------------------
+  Outcome gain(const EditOperation& op);
+  Outcome loudness(const EditOperation& op);
+  Outcome fade(const EditOperation& op);
+  Outcome duck(const EditOperation& op);
+  Outcome audio(const EditOperation& op);
+  Outcome placeGraphic(const EditOperation& op);
+  Outcome placeMade(const EditOperation& op);
+  Outcome placeMadeGraphics(const EditOperation& op);  // "captions" and "credits"
+
   // --- Operations -----------------------------------------------------------
   Outcome insert(const EditOperation& op, bool overwrite);
   Outcome removeRangeOp(const EditOperation& op);

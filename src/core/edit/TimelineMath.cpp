@@ -394,6 +394,32 @@ std::vector<size_t> EditWork::stretch(size_t index) const {
   const Clip& clip = clips()[index];
   double s = clip.start.seconds();
   double e = clip.end().seconds();
+  // A fitted song is laid as joined pieces end to end; the placed song runs
+  // over the whole chain of its pieces.
+  const double half = frame() / 2;
+  std::vector<bool> taken(clips().size(), false);
+  taken[index] = true;
+  for (bool grown = true; grown;) {
+    grown = false;
+    for (size_t i = 0; i < clips().size(); ++i) {
+      const Clip& c = clips()[i];
+      if (taken[i] || c.assetID != clip.assetID || c.layer != clip.layer || song(c) != name) continue;
+      double cs = c.start.seconds();
+      double ce = c.end().seconds();
+      if (c.joined.value_or(false) && std::fabs(cs - e) < half) {
+        e = ce;
+      } else if (std::fabs(ce - s) < half && std::any_of(clips().begin(), clips().end(), [&](const Clip& next) {
+                   return next.joined.value_or(false) && next.assetID == clip.assetID && next.layer == clip.layer &&
+                          std::fabs(next.start.seconds() - s) < half;
+                 })) {
+        s = cs;
+      } else {
+        continue;
+      }
+      taken[i] = true;
+      grown = true;
+    }
+  }
   std::vector<size_t> out;
   for (size_t i = 0; i < clips().size(); ++i) {
     if (i == index) {
@@ -401,7 +427,7 @@ std::vector<size_t> EditWork::stretch(size_t index) const {
       continue;
     }
     const Clip& other = clips()[i];
-    if (song(other) == name && overlaps(s, e, other)) out.push_back(i);
+    if (song(other) == name && (taken[i] || overlaps(s, e, other))) out.push_back(i);
   }
   return out;
 }

@@ -304,7 +304,7 @@ TEST(EditOperationWriter, WritingThenReadingGivesTheSameOperation) {
 }
 
 TEST(EditOperation, ArgumentNamesAndTargetName) {
-  EXPECT_EQ(EditOperation::argumentNames().size(), 74u);
+  EXPECT_EQ(EditOperation::argumentNames().size(), 76u);  // "fadeIn" and "fadeOut" beside "in" and "out"
   EXPECT_TRUE(EditOperation::isArgumentName("fit"));
   EXPECT_FALSE(EditOperation::isArgumentName("clip"));
 
