@@ -2,6 +2,41 @@
 
 namespace korvessan {
 
+NoteAnswer::NoteAnswer(std::string cutID_, int64_t revision_, std::string summary_, std::optional<std::string> delta_,
+                       std::optional<MediaRange> range_, std::optional<std::vector<NoteOption>> options_,
+                       std::optional<std::string> preferred_, double createdAt_)
+    : cutID(std::move(cutID_)),
+      revision(revision_),
+      summary(std::move(summary_)),
+      delta(std::move(delta_)),
+      range(range_),
+      options(std::move(options_)),
+      preferred(std::move(preferred_)),
+      createdAt(createdAt_) {}
+
+std::optional<std::string> NoteAnswer::optionInCut() const {
+  if (!options || options->empty()) return std::nullopt;
+  if (inCut) return inCut;
+  const NoteOption* unversioned = nullptr;
+  size_t unversionedCount = 0;
+  for (const NoteOption& o : *options)
+    if (!o.revision) {
+      if (!unversioned) unversioned = &o;
+      ++unversionedCount;
+    }
+  if (unversionedCount == 1) return unversioned->label;
+  if (unversionedCount == 0) {
+    // Every option is a version: the newest one went in last.
+    const NoteOption* newest = &options->front();
+    for (const NoteOption& o : *options)
+      if (*o.revision > *newest->revision) newest = &o;
+    return newest->label;
+  }
+  if (pick) return pick;
+  if (preferred) return preferred;
+  return options->front().label;
+}
+
 void toJSON(JSONValue& out, const NoteAnswer& a) {
   out = JSONValue::object();
   put(out, "cutID", a.cutID);

@@ -28,6 +28,15 @@ struct NoteAnswer {
   std::optional<RuleSuggestion> rule;
   std::optional<KeptRule> keptRule;
 
+  NoteAnswer() = default;
+  // A new answer: unreviewed, with no pick, option in the cut or rule yet.
+  NoteAnswer(std::string cutID, int64_t revision, std::string summary, std::optional<std::string> delta,
+             std::optional<MediaRange> range, std::optional<std::vector<NoteOption>> options,
+             std::optional<std::string> preferred, double createdAt);
+
+  // The label of the option that stands in the cut now, if the answer has options.
+  std::optional<std::string> optionInCut() const;
+
   friend bool operator==(const NoteAnswer&, const NoteAnswer&) = default;
 };
 

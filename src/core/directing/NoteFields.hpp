@@ -1,6 +1,7 @@
 #pragma once
 
-// The optional attributes given when a note is written.
+// The optional attributes given when a note is written. Never stored itself:
+// the note writer copies them onto the new note.
 
 #include "core/directing/NoteKind.hpp"
 #include "core/directing/Person.hpp"
@@ -13,13 +14,13 @@ namespace korvessan {
 
 struct NoteFields {
   std::optional<NoteKind> kind;
-  std::optional<NoteState> noteState;
-  std::optional<std::string> authorRole;  // "outside" notes get no number
+  std::optional<NoteState> noteState;     // absent: the note starts written
+  std::optional<std::string> authorRole;  // "outside" or "editor"; absent for the director
   std::optional<Person> person;
-  std::optional<std::string> outsideState;
+  std::optional<std::string> outsideState;  // kept only for "outside" notes
   std::optional<ScriptAction> scriptAction;
   std::optional<std::string> sceneID;
-  bool assignNumber = false;
+  bool assignNumber = true;  // outside notes are never numbered when written
 };
 
 }  // namespace korvessan

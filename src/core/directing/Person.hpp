@@ -13,6 +13,10 @@ struct Person {
   std::string name;
   std::optional<std::string> role;
 
+  // The first letters of the first two words of the name, upper-cased: the
+  // reviewer's avatar.
+  std::string initials() const;
+
   friend bool operator==(const Person&, const Person&) = default;
 };
 

@@ -1,12 +1,18 @@
 #pragma once
 
-// A turnover as the edit engine reads it: what kind it is, how far the editor
-// may go and where it stands. Other members of a stored value are ignored.
+// A turnover: the notes the director hands the editor (or a request for the
+// first assembly), how freely they may be read, and everything the editor
+// reports back until it delivers a kept cut.
 
-#include "core/directing/DirectingState.hpp"
+#include "core/Hashing.hpp"
+#include "core/directing/Latitude.hpp"
 #include "core/json/Coding.hpp"
 
+#include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace korvessan {
 
@@ -21,23 +27,91 @@ struct EnumNames<TurnoverState> {
       {TurnoverState::cancelled, "cancelled"}};
 };
 
-struct Turnover {
-  std::string kind;  // "notes" for a turnover of notes
-  Latitude latitude = Latitude::faithful;
-  TurnoverState state = TurnoverState::waiting;
+// Blocked and failed turnovers are still open: only delivery or cancelling
+// frees the film for the next one.
+inline bool isOpen(TurnoverState state) {
+  return state != TurnoverState::delivered && state != TurnoverState::cancelled;
+}
+
+// How far the editor is with one note.
+enum class NoteProgress { queued, working, done, cant, stopped };
+
+template <>
+struct EnumNames<NoteProgress> {
+  static constexpr std::pair<NoteProgress, std::string_view> names[] = {{NoteProgress::queued, "queued"},
+                                                                        {NoteProgress::working, "working"},
+                                                                        {NoteProgress::done, "done"},
+                                                                        {NoteProgress::cant, "cant"},
+                                                                        {NoteProgress::stopped, "stopped"}};
 };
 
-inline void toJSON(JSONValue& out, const Turnover& v) {
-  out = JSONValue::object();
-  put(out, "kind", v.kind);
-  put(out, "latitude", v.latitude);
-  put(out, "state", v.state);
-}
+// A clash between two notes, inside a read-back line.
+struct Conflict {
+  std::string withNoteID;
+  std::string following;  // the note the editor means to follow
+  std::optional<std::string> range;
+  std::optional<std::string> detail;
 
-inline void fromJSON(const JsonIn& in, Turnover& v) {
-  in.req("kind", v.kind);
-  in.req("latitude", v.latitude);
-  in.req("state", v.state);
-}
+  friend bool operator==(const Conflict&, const Conflict&) = default;
+};
+
+// The editor's plan for one note.
+struct ReadBackLine {
+  std::string noteID;
+  std::string plan;
+  std::optional<std::string> delta;
+  bool twoWays = false;
+  std::optional<Conflict> conflict;
+  std::optional<std::string> cantYet;
+
+  friend bool operator==(const ReadBackLine&, const ReadBackLine&) = default;
+};
+
+struct Turnover {
+  std::string id;  // "turnover-" and a lowercased UUID
+  int64_t number = 0;
+  std::string kind;  // "notes" or "assembly"
+  std::vector<std::string> noteIDs;
+  int64_t baseRevision = 0;
+  std::optional<std::string> baseCutID;
+  std::optional<std::string> sequenceID;
+  Latitude latitude = Latitude::faithful;
+  bool waitForOK = false;
+  TurnoverState state = TurnoverState::waiting;
+  std::vector<ReadBackLine> readBack;
+  bool readBackApproved = false;
+  std::map<std::string, std::string> adjustments;  // note id to the director's correction
+  std::vector<std::string> flipped;
+  std::map<std::string, NoteProgress> progress;
+  std::optional<std::string> phase;
+  std::optional<double> percent;  // 0 to 1
+  std::optional<std::string> message;
+  std::optional<std::string> resultCutID;
+  double createdAt = 0;
+  double updatedAt = 0;
+
+  Turnover() = default;
+  Turnover(std::string id, int64_t number, std::string kind, std::vector<std::string> noteIDs, int64_t baseRevision,
+           std::optional<std::string> baseCutID, std::optional<std::string> sequenceID, Latitude latitude,
+           bool waitForOK, TurnoverState state, std::vector<ReadBackLine> readBack, bool readBackApproved,
+           std::map<std::string, NoteProgress> progress, std::optional<std::string> resultCutID, double createdAt,
+           double updatedAt);
+
+  friend bool operator==(const Turnover&, const Turnover&) = default;
+};
+
+void toJSON(JSONValue& out, const Conflict& v);
+void fromJSON(const JsonIn& in, Conflict& v);
+void feed(HashFeed& h, const Conflict& v);
+void toJSON(JSONValue& out, const ReadBackLine& v);
+void fromJSON(const JsonIn& in, ReadBackLine& v);
+void feed(HashFeed& h, const ReadBackLine& v);
+void toJSON(JSONValue& out, const Turnover& v);
+void fromJSON(const JsonIn& in, Turnover& v);
+void feed(HashFeed& h, const Turnover& v);
 
 }  // namespace korvessan
+
+KORVESSAN_STD_HASH(korvessan::Conflict);
+KORVESSAN_STD_HASH(korvessan::ReadBackLine);
+KORVESSAN_STD_HASH(korvessan::Turnover);

@@ -96,6 +96,19 @@ struct ReviewComment {
                 std::vector<SourceAnchor> anchors, std::vector<TimelineWord> transcriptContext,
                 std::vector<FeedbackReply> replies, double createdAt, int64_t cursor);
 
+  // --- Views every reader of notes decides on (directing/NoteViews.cpp) ---
+  // Where the note stands, from its stored state, answer status and answers.
+  NoteState lifecycle() const;
+  bool isOutside() const { return authorRole == "outside"; }
+  bool isUnasked() const { return authorRole == "editor"; }
+  // An outside note waiting for the director to take it in or decline it.
+  bool inInbox() const { return isOutside() && (!outsideState || *outsideState == "inbox"); }
+  bool visibleToEditor() const;
+  std::optional<NoteAnswer> latestAnswer() const;
+  // At most `limit` words of the cut around the note's moment, with "…"
+  // where words were left out.
+  std::string transcriptExcerpt(int64_t limit) const;
+
   friend bool operator==(const ReviewComment&, const ReviewComment&) = default;
 };
 

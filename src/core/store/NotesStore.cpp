@@ -52,6 +52,13 @@ int64_t ProjectStore::nextNoteNumber(Database& db) {
 ProjectStore::RestingPlace ProjectStore::restsOn(const Project& project, const Sequence& sequence,
                                                  const std::optional<MediaRange>& range,
                                                  const std::optional<MediaTime>& time) {
+  return restsOn(project, sequence, range, time, transcripts());
+}
+
+ProjectStore::RestingPlace ProjectStore::restsOn(const Project& project, const Sequence& sequence,
+                                                 const std::optional<MediaRange>& range,
+                                                 const std::optional<MediaTime>& time,
+                                                 const std::vector<SourceTranscript>& transcripts) {
   std::optional<MediaRange> window = range;
   if (!range && time) {
     MediaTime start = *time - MediaTime::fromSeconds(3);
@@ -59,7 +66,7 @@ ProjectStore::RestingPlace ProjectStore::restsOn(const Project& project, const S
     window = MediaRange(start, MediaTime::fromSeconds(6));
   }
   RestingPlace place;
-  for (auto& word : TranscriptEditing::words(TranscriptEditing::spoken(sequence), transcripts())) {
+  for (auto& word : TranscriptEditing::words(TranscriptEditing::spoken(sequence), transcripts)) {
     if (window) {
       MediaTime from = word.range.start < window->start ? window->start : word.range.start;
       MediaTime to = word.range.end() < window->end() ? word.range.end() : window->end();

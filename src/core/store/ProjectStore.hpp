@@ -6,8 +6,11 @@
 // open on the same film.
 
 #include "core/db/DatabaseQueue.hpp"
+#include "core/directing/AnswerInput.hpp"
+#include "core/directing/EditorQuestion.hpp"
 #include "core/directing/NoteAnswer.hpp"
 #include "core/directing/NoteFields.hpp"
+#include "core/directing/Turnover.hpp"
 #include "core/edit/EditBatch.hpp"
 #include "core/edit/EditContext.hpp"
 #include "core/edit/EditResult.hpp"
@@ -22,6 +25,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -108,6 +112,9 @@ public:
   ReviewComment comment(const std::string& id);
   RestingPlace restsOn(const Project& project, const Sequence& sequence, const std::optional<MediaRange>& range,
                        const std::optional<MediaTime>& time);
+  // The same with the film's transcripts already read (inside a transaction).
+  static RestingPlace restsOn(const Project& project, const Sequence& sequence, const std::optional<MediaRange>& range,
+                              const std::optional<MediaTime>& time, const std::vector<SourceTranscript>& transcripts);
   // One more than the highest number of the stored notes, inside a write.
   static int64_t nextNoteNumber(Database& db);
 
@@ -180,6 +187,74 @@ public:
   std::vector<EditResult> editRecords(int64_t after, int64_t through);
   static void record(Database& db, const Project& project, const EditResult& result, const std::string& summary,
                      double now);
+
+  // --- Director's notes, turnovers and editor questions ----------------------
+  // (NoteChanges.cpp, NoteOperations.cpp, TurnoverStore.cpp,
+  // TurnoverCompletion.cpp, OptionPick.cpp, QuestionStore.cpp)
+
+  using NoteChange = std::function<void(ReviewComment&, Database&)>;
+  using TurnoverChange = std::function<void(Turnover&)>;
+
+  // Every note, least recently changed first.
+  std::vector<ReviewComment> notes();
+  // Rewrites one note inside the caller's write with one event carrying the
+  // note's own revision; the note's cursor becomes that event.
+  static ReviewComment changeNote(Database& db, const std::string& id, const std::string& kind,
+                                  const std::string& summary, const NoteChange& change);
+  // changeNote in a write transaction of its own.
+  ReviewComment modifyNote(const std::string& id, const std::string& kind, const std::string& summary,
+                           const NoteChange& change);
+
+  // Every turnover, oldest first.
+  std::vector<Turnover> turnovers();
+  Turnover turnover(const std::string& id);
+  // Stores the turnover whole, with one "turnover.updated" event.
+  static void saveTurnover(Database& db, const Turnover& turnover, const std::string& summary, int64_t revision);
+  // Loads, changes, stamps and saves one turnover at the current revision.
+  Turnover modifyTurnover(const std::string& id, const std::string& summary, const TurnoverChange& change);
+  Turnover turnOver(const std::vector<std::string>& noteIDs, const std::string& kind, Latitude latitude,
+                    bool waitForOK, const std::optional<std::string>& cutID,
+                    const std::optional<std::string>& sequenceID);
+  Turnover approveReadBack(const std::string& turnoverID);
+  Turnover adjustReadBack(const std::string& turnoverID, const std::string& noteID, const std::string& text);
+  Turnover flipConflict(const std::string& turnoverID, const std::string& noteID);
+  void cancelTurnover(const std::string& id);
+  Turnover reportTurnover(const std::string& id, const std::optional<TurnoverState>& state,
+                          const std::optional<std::vector<ReadBackLine>>& readBack,
+                          const std::optional<std::map<std::string, NoteProgress>>& progress,
+                          const std::optional<std::string>& phase, const std::optional<double>& percent,
+                          const std::optional<std::string>& message);
+  struct Delivery {
+    Turnover turnover;
+    ReviewCut cut;
+  };
+  // Keeps the new cut, answers the notes and delivers the turnover, all in
+  // one write transaction.
+  Delivery completeTurnover(const std::string& id, std::optional<int64_t> revision,
+                            const std::optional<std::string>& sequenceID, const std::vector<AnswerInput>& answers);
+
+  // `kind` and `region`: absent leaves them, a present none clears them.
+  ReviewComment editNote(const std::string& id, const std::optional<std::string>& text,
+                         const std::optional<std::optional<NoteKind>>& kind,
+                         const std::optional<std::optional<FrameRegion>>& region,
+                         const std::optional<MediaRange>& range);
+  void dropNote(const std::string& id);
+  void restoreNote(const std::string& id);
+  void acceptOutside(const std::string& id, const std::optional<std::string>& text);
+  void declineOutside(const std::string& id);
+  void acceptAnswer(const std::string& noteID);
+  void reopenAnswer(const std::string& noteID, const std::string& text);
+  void unacceptAnswer(const std::string& noteID);
+  void undoReopen(const std::string& noteID, const std::optional<std::string>& turnoverID);
+  // Puts an answer's option into the latest kept cut.
+  void pickOption(const std::string& noteID, const std::string& label, bool record);
+
+  // Every editor question, oldest first.
+  std::vector<EditorQuestion> questions();
+  EditorQuestion ask(const EditorQuestion& question);
+  EditorQuestion answerQuestion(const std::string& id, const std::optional<std::string>& choiceID,
+                                const std::optional<std::string>& text);
+  static void validateSpendQuestion(const EditorQuestion& question);
 
 private:
   static std::optional<std::string> valueBytes(Database& db, const std::string& key);

@@ -238,7 +238,8 @@ TEST_F(EditStore, EditContextReadsDirectingValues) {
       db.execute("INSERT INTO comments (id, payload, cursor) VALUES (?, ?, ?)", {c.id, store::payload(c), ++cursor});
     db.execute("INSERT INTO comments (id, payload, cursor) VALUES ('bad', 'not json', 99)");
     auto turnover = [&](const std::string& id, const char* kind, Latitude latitude, TurnoverState state, double at) {
-      Turnover t{kind, latitude, state};
+      Turnover t(id, 1, kind, {}, 0, std::nullopt, std::nullopt, latitude, false, state, {}, false, {}, std::nullopt,
+                 at, at);
       db.execute("INSERT INTO turnovers (id, payload, created_at) VALUES (?, ?, ?)", {id, store::payload(t), at});
     };
     turnover("t1", "notes", Latitude::exact, TurnoverState::cutting, 1);

@@ -151,6 +151,8 @@ TEST_F(NotesStoreTest, NumbersAndExtraFields) {
 
   NoteFields unnumbered;
   unnumbered.kind = NoteKind::pace;
+  EXPECT_TRUE(unnumbered.assignNumber);  // numbered unless asked not to be
+  unnumbered.assignNumber = false;
   EXPECT_FALSE(note(std::nullopt, std::nullopt, unnumbered).number);
   EXPECT_EQ(note(std::nullopt, std::nullopt).number, 1);
   // After notes numbered 1, 2 and 5 the next is 6; a note that can't be read is skipped.
