@@ -1,20 +1,13 @@
 #pragma once
 
-#include "core/json/Coding.hpp"
+#include "core/directing/DirectingState.hpp"
 
 #include <array>
 #include <string_view>
 
 namespace korvessan {
 
-// How freely the editor may read the notes of a turnover.
-enum class Latitude { exact, faithful, free };
-
-template <>
-struct EnumNames<Latitude> {
-  static constexpr std::pair<Latitude, std::string_view> names[] = {
-      {Latitude::exact, "exact"}, {Latitude::faithful, "faithful"}, {Latitude::free, "free"}};
-};
+// What the director sees of each `Latitude` (declared with the directing state).
 
 inline constexpr std::array<Latitude, 3> allLatitudes = {Latitude::exact, Latitude::faithful, Latitude::free};
 
