@@ -114,6 +114,14 @@ public:
   // do not answer; a family joins by setting its handler here.
   ToolFamilyChain& families() { return families_; }
 
+  // --- Directing tools (src/tools/directing) --------------------------------------
+
+  // The eleven directing tools: an answer for one of their names, none for
+  // any other.
+  std::optional<ToolResponse> invokeDirecting(const std::string& name, const JSONValue& arguments);
+  // korvessan_copy, the copy family's handler.
+  std::optional<ToolResponse> invokeCopy(const std::string& name, const JSONValue& arguments);
+
 private:
   explicit ToolRuntime(std::shared_ptr<ProjectStore> store);
 
