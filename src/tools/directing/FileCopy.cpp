@@ -7,7 +7,6 @@
 #include "core/text/Unicode.hpp"
 #include "media/image/StillConversion.hpp"
 #include "tools/runtime/ToolPaths.hpp"
-#include "tools/runtime/UnbuiltTools.hpp"
 
 #include <fmt/format.h>
 #include <fontconfig/fontconfig.h>
@@ -254,8 +253,13 @@ fs::path font(const std::string& name) {
 }
 
 fs::path library(const std::string& name) {
-  (void)name;
-  throw UnbuiltTools::missing("korvessan_copy from the library", UnbuiltTools::mediaLibrary);
+  if (auto found = MediaLibrary::findSong(name)) {
+    const ShelfItem& item = found->second ? *found->second : found->first.lead();
+    return ToolPaths::resolved(MediaLibrary::shelfFolder(MediaLibrary::Shelf::sounds) / item.file);
+  }
+  if (auto found = MediaLibrary::find(name)) return ToolPaths::resolved(found->first.folder / found->second.file);
+  throw KorvessanError("library_item_not_found",
+                       fmt::format("There’s no {} in the library. korvessan_library lists what’s there.", name));
 }
 
 std::vector<fs::path> trustedFolders(const fs::path& film, const fs::path& cache) {

@@ -243,5 +243,47 @@ TEST_F(CopyToolTest, FontsAreFoundByNameInTheFontFolders) {
                      "viewer shows, like “Fira Mono Medium”.");
 }
 
+TEST_F(CopyToolTest, LibraryNamesFindSongsTheirPartsAndItems) {
+  fs::path shelf = folder / "Library" / "Sounds";
+  write(shelf / "Night Drive.wav", "full mix");
+  write(shelf / "Night Drive Drums.wav", "drums");
+  write(shelf / "rain.WAV", "rain");
+  write(shelf / "notes.txt", "not a sound");
+  write(folder / "Library" / "Images" / "Logo.png", "logo");
+  write(folder / "Library" / "Images" / "Logo.pdf", "not an image here");
+  auto entry = [](const char* file, const char* part) {
+    return JSONValue{{"file", file}, {"kind", "music"}, {"song", "Night Drive"}, {"part", part},
+                     {"fileSize", 0},   {"modifiedAt", 0}, {"addedAt", 1}};
+  };
+  // Stored in the file's own order: the drums first.
+  write(shelf / ".library.json",
+        json::dump(JSONValue{{"Night Drive Drums.wav", entry("Night Drive Drums.wav", "Drums")},
+                             {"Night Drive.wav", entry("Night Drive.wav", "Full mix")}},
+                   true));
+
+  struct Case {
+    std::string name;
+    std::string from;  // empty: refused
+  };
+  std::vector<Case> cases = {
+      {"Night Drive", "Night Drive.wav"},          {"  night drive drums\t", "Night Drive Drums.wav"},
+      {"drums", "Night Drive Drums.wav"},          {"RAIN", "rain.WAV"},
+      {"logo.png", "Logo.png"},                    {"Logo", "Logo.png"},
+      {"notes", ""},                               {"Nothing", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string message;
+    if (c.from.empty()) {
+      EXPECT_EQ(refusal({{"library", c.name}, {"to", "x.wav"}}, &message), "library_item_not_found");
+      EXPECT_EQ(message, "There’s no " + c.name + " in the library. korvessan_library lists what’s there.");
+      continue;
+    }
+    JSONValue answer = copy({{"library", c.name}, {"to", "Sounds/x.wav"}});
+    EXPECT_EQ(answer["from"], c.from);
+    EXPECT_EQ(contents(editor / "Sounds" / "x.wav"), contents(fs::path(c.from == "Logo.png" ? folder / "Library" / "Images" / c.from : shelf / c.from)));
+  }
+}
+
 }  // namespace
 }  // namespace korvessan::testing
