@@ -78,6 +78,15 @@ std::set<std::string> TimelineLocks::graphics(const Project& project) {
   return ids;
 }
 
+std::set<std::string> TimelineLocks::exemptGraphics(const Project& before, const Project& after) {
+  std::set<std::string> ids = graphics(before);
+  std::set<std::string> known;
+  for (const MediaAsset& a : before.assets) known.insert(a.id);
+  for (const std::string& id : graphics(after))
+    if (!known.count(id)) ids.insert(id);
+  return ids;
+}
+
 void TimelineLocks::gate(const EditOperation& op, const EditWork& work, const EditContext& context) {
   if (!context.state.pictureLocked) return;
   const std::string& n = op.type;
@@ -107,10 +116,7 @@ void TimelineLocks::check(const Project& before, const Project& after, size_t si
   const Sequence& a = before.sequences[si];
   const Sequence& b = after.sequences[si];
   if (context.state.pictureLocked) {
-    std::set<std::string> g = graphics(before);
-    std::set<std::string> more = graphics(after);
-    g.insert(more.begin(), more.end());
-    if (!samePicture(a, b, g))
+    if (!samePicture(a, b, exemptGraphics(before, after)))
       throw KorvessanError("picture_locked",
                            "Picture is locked. Finishing changes color, sound and the graphics over the picture, not "
                            "the cut.");

@@ -31,6 +31,10 @@ void check(const Project& before, const Project& after, size_t si, const EditCon
 // titles or graphics are left out when `graphics` is given.
 bool samePicture(const Sequence& a, const Sequence& b, const std::optional<std::set<std::string>>& graphics);
 std::set<std::string> graphics(const Project& project);
+// The graphics a change may lay over a locked picture: those that were
+// graphics before it and those it brings in new. An existing asset turned
+// into a graphic by the change itself lifts no lock from its clips.
+std::set<std::string> exemptGraphics(const Project& before, const Project& after);
 
 }  // namespace TimelineLocks
 }  // namespace korvessan

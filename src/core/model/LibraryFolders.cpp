@@ -40,10 +40,10 @@ std::string resolved(const fs::path& p) {
   return s;
 }
 
-// The shared setting "stylesFolder", a leading tilde meaning the home folder.
-std::optional<fs::path> stylesSetting() {
+// A shared folder setting, a leading tilde meaning the home folder.
+std::optional<fs::path> folderSetting(const char* key) {
   try {
-    auto text = SharedSettings::defaults()->text("stylesFolder");
+    auto text = SharedSettings::defaults()->text(key);
     if (!text || text->empty()) return std::nullopt;
     if (*text == "~") return KorvessanPaths::home();
     if (text->starts_with("~/")) return KorvessanPaths::home() / text->substr(2);
@@ -66,13 +66,25 @@ fs::path LibraryFolders::stylesFolder() {
   }
   if (auto env = environment("KORVESSAN_STYLES_PATH")) return *env;
   if (KorvessanPaths::isTesting()) return KorvessanPaths::temporaryFolder() / "KorvessanTestStyles";
-  if (auto setting = stylesSetting()) return *setting;
+  if (auto setting = folderSetting("stylesFolder")) return *setting;
   return korvessanFolder() / "Styles";
 }
 
 void LibraryFolders::setStylesFolderOverride(std::optional<fs::path> folder) {
   std::lock_guard lock(overrideLock());
   stylesOverride() = std::move(folder);
+}
+
+fs::path LibraryFolders::looksFolder() {
+  if (auto env = environment("KORVESSAN_LOOKS_PATH")) return *env;
+  if (auto setting = folderSetting("looksFolder")) return *setting;
+  return korvessanFolder() / "Looks";
+}
+
+fs::path LibraryFolders::techniquesFolder() {
+  if (auto env = environment("KORVESSAN_TECHNIQUES_PATH")) return *env;
+  if (auto setting = folderSetting("techniquesFolder")) return *setting;
+  return korvessanFolder() / "Techniques";
 }
 
 fs::path MediaLibrary::shelfFolder(Shelf shelf) {

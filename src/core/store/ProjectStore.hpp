@@ -8,6 +8,12 @@
 #include "core/db/DatabaseQueue.hpp"
 #include "core/directing/AnswerInput.hpp"
 #include "core/directing/EditorQuestion.hpp"
+#include "core/directing/Brief.hpp"
+#include "core/directing/Dailies.hpp"
+#include "core/directing/DirectingState.hpp"
+#include "core/directing/FootageFolders.hpp"
+#include "core/directing/NoteOption.hpp"
+#include "core/styles/StyleLibrary.hpp"
 #include "core/directing/NoteAnswer.hpp"
 #include "core/directing/NoteFields.hpp"
 #include "core/directing/Turnover.hpp"
@@ -255,9 +261,116 @@ public:
   EditorQuestion answerQuestion(const std::string& id, const std::optional<std::string>& choiceID,
                                 const std::optional<std::string>& text);
   static void validateSpendQuestion(const EditorQuestion& question);
+  // --- Directing store: keyed values (DirectingStore.cpp) ---------------------------
+
+  // The film's brief, dailies and directing state, or their empty values when
+  // none is stored; a stored value that doesn't decode fails the read.
+  Brief brief();
+  Dailies dailies();
+  DirectingState directingState();
+  std::optional<EditorStatus> editorStatus();
+
+  // "SELECT revision FROM state WHERE id = 1", 0 without a row.
+  static int64_t currentRevision(Database& db);
+  // Stores a directing value under `key`, without an event.
+  template <class T>
+  static void setValue(Database& db, const std::string& key, const T& v) {
+    setValueBytes(db, key, encodedValue(encode(v)));
+  }
+  // Loads the value under `key` (or `fallback` when there is none), changes
+  // it, stores it and appends one event with the current revision, inside the
+  // caller's write transaction. A change that throws leaves everything as it was.
+  template <class T, class Change>
+  static T mutate(Database& db, const std::string& key, const T& fallback, const std::string& kind,
+                  const std::string& summary, Change&& change) {
+    T v = value<T>(db, key).value_or(fallback);
+    change(v);
+    setValue(db, key, v);
+    appendEvent(db, kind, currentRevision(db), summary);
+    return v;
+  }
+  // The same in a write transaction of its own.
+  template <class T, class Change>
+  T mutate(const std::string& key, const T& fallback, const std::string& kind, const std::string& summary,
+           Change&& change) {
+    return database().write(
+        [&](Database& db) { return mutate<T>(db, key, fallback, kind, summary, std::forward<Change>(change)); });
+  }
+  // Appends one row to the event table; returns its id.
+  static int64_t appendEvent(Database& db, const std::string& kind, int64_t revision, const std::string& summary);
+
+  // --- Directing store: dailies (DailiesOperations.cpp) --------------------------------
+
+  void setCircle(const std::string& assetID, bool circled);
+  void setUnusable(const std::string& assetID, bool unusable);
+  // Absent takes the take out of every scene.
+  void setTakeScene(const std::string& assetID, const std::optional<std::string>& sceneID);
+  void setTakeSetup(const std::string& assetID, const std::optional<std::string>& setupCode);
+  // Sets a take the editor skipped aside as logged, among the takes without a scene.
+  void logUnplaced(const std::string& assetID, const std::string& caption);
+  DailiesScene addScene(const std::string& title);
+  void renameScene(const std::string& id, const std::string& title);
+  // What undoing a deletion needs: the scene as it was and its takes.
+  struct DeletedScene {
+    DailiesScene scene;
+    std::vector<std::string> takes;
+  };
+  DeletedScene deleteScene(const std::string& id);
+  void restoreScene(const DailiesScene& scene, const std::vector<std::string>& takes);
+  // Stores the sync groups a sound comparison found; a group of the same
+  // takes keeps the sound the director chose.
+  void saveSync(const std::vector<SyncGroup>& groups, const std::vector<std::string>& checked, bool replacing);
+  void unsync(const std::string& assetID);
+  void setSyncSound(const std::string& assetID);
+  // The group measured from another of its takes, which gives the sound.
+  static SyncGroup resound(const SyncGroup& group, const std::string& soundAssetID);
+
+  // --- Directing store: state, editor status and locks (DirectingStateOperations.cpp,
+  // PictureLock.cpp) ----------------------------------------------------------------
+
+  // The one write of the directing state: the change and its
+  // "directing.updated" event in one transaction.
+  DirectingState updateDirectingState(const std::string& summary, const std::function<void(DirectingState&)>& change);
+  static DirectingState updateDirectingState(Database& db, const std::string& summary,
+                                             const std::function<void(DirectingState&)>& change);
+  void setEditorStatus(const std::string& phase, const std::optional<std::string>& detail,
+                       const std::optional<double>& progress, const std::optional<std::string>& agent);
+  // Replaces checklist items by id and appends new ones.
+  DirectingState updateFinishing(const std::vector<FinishingItem>& items);
+  DirectingState saveCredits(const std::string& credits);
+  // Files a copy of a licence document in the film's Licenses folder.
+  LicenseFile addLicense(const std::filesystem::path& from);
+
+  void lockScene(const std::string& id, bool locked);
+  void lockPicture(const std::optional<std::string>& cutID, bool locked);
+  // The revision a kept cut plays: the current one while picture is locked on
+  // it and its picture hasn't changed since, else its own.
+  int64_t playedRevision(const ReviewCut& cut);
+
+  // --- Directing store: logging and filing takes (TakeFiling.cpp) ----------------------
+
+  // Merges the editor's logging, keeping what the director decided.
+  Dailies logDailies(const Dailies& input);
+  // Files takes into scenes and setups as their folders say, by asset id.
+  Dailies fileTakes(const std::map<std::string, FootagePlace>& places);
+
+  // --- Directing store: brief, style and kept rules (BriefStore.cpp) ------------------
+
+  void saveBrief(const Brief& brief, const std::filesystem::path& styles);
+  // The film's own copy of its style, or none.
+  std::optional<Style> style();
+  AppliedStyle appliedStyle(const std::filesystem::path& styles);
+  void refreshStyle(const std::filesystem::path& styles);
+  KeptRule keepRule(const std::string& text, const std::optional<std::string>& area, bool inFilmStyle,
+                    const std::vector<std::string>& replacing, const std::optional<std::string>& noteID,
+                    const std::filesystem::path& styles);
+
+  // --- End of the directing store's keyed values --------------------------------------
 
 private:
   static std::optional<std::string> valueBytes(Database& db, const std::string& key);
+  static std::string encodedValue(JSONValue value);
+  static void setValueBytes(Database& db, const std::string& key, const std::string& bytes);
   ProjectStore(const std::filesystem::path& url, bool creating);
 
   // The tables whose rows are read whole as records; SQL names only these.

@@ -31,7 +31,7 @@ std::string sceneLabel(const Dailies& dailies, const std::optional<std::string>&
     auto take = dailies.takes.find(*assetID);
     if (take != dailies.takes.end() && take->second.sceneID)
       for (const DailiesScene& scene : dailies.scenes)
-        if (scene.id == *take->second.sceneID) return std::to_string(scene.number) + " " + scene.title.value_or("");
+        if (scene.id == *take->second.sceneID) return std::to_string(scene.number) + " " + scene.title;
   }
   return "That scene";
 }
@@ -95,7 +95,7 @@ Clip TimelineLocks::cut(const Clip& clip) {
 std::set<std::string> SceneLocks::lockedAssetIDs(const Dailies& dailies) {
   std::set<std::string> ids;
   for (const DailiesScene& scene : dailies.scenes)
-    if (scene.locked.value_or(false)) {
+    if (scene.locked) {
       auto takes = takesOf(dailies, scene.id);
       ids.insert(takes.begin(), takes.end());
     }
@@ -105,15 +105,15 @@ std::set<std::string> SceneLocks::lockedAssetIDs(const Dailies& dailies) {
 std::vector<LockedScene> SceneLocks::inCut(const Sequence& sequence, const Dailies& dailies) {
   std::vector<const DailiesScene*> locked;
   for (const DailiesScene& scene : dailies.scenes)
-    if (scene.locked.value_or(false)) locked.push_back(&scene);
+    if (scene.locked) locked.push_back(&scene);
   std::stable_sort(locked.begin(), locked.end(),
                    [](const DailiesScene* a, const DailiesScene* b) { return a->number < b->number; });
   std::vector<LockedScene> in, out;
   for (const DailiesScene* scene : locked) {
     auto found = TimelineLocks::spans(sequence, takesOf(dailies, scene->id));
     for (const auto& span : found)
-      in.push_back({scene->number, scene->title.value_or(""), nearest(span.start), nearest(span.end)});
-    if (found.empty()) out.push_back({scene->number, scene->title.value_or(""), std::nullopt, std::nullopt});
+      in.push_back({scene->number, scene->title, nearest(span.start), nearest(span.end)});
+    if (found.empty()) out.push_back({scene->number, scene->title, std::nullopt, std::nullopt});
   }
   std::stable_sort(in.begin(), in.end(), [](const LockedScene& a, const LockedScene& b) {
     return a.start.value_or(0) < b.start.value_or(0);

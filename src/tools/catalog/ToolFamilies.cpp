@@ -10,7 +10,7 @@ std::span<const Family> families() {
       {"index", 6, nullptr},    {"sync", 1, nullptr},   {"timeline", 2, nullptr}, {"looks", 2, nullptr},
       {"graphics", 2, nullptr}, {"made", 3, nullptr},   {"style", 3, nullptr},    {"technique", 4, nullptr},
       {"library", 1, nullptr},  {"prep", 4, nullptr},   {"check", 1, nullptr},    {"cutPoint", 1, nullptr},
-      {"copy", 1, nullptr},     {"script", 1, nullptr},
+      {"copy", 1, &copyDefinitions},     {"script", 1, nullptr},
   };
   return table;
 }

@@ -34,6 +34,10 @@ std::shared_ptr<ToolRuntime> ToolRuntime::make(std::shared_ptr<ProjectStore> sto
     throw KorvessanError("file_error", fmt::format("Couldn’t create the folder {}: {}.",
                                                    runtime->cacheDirectory_.string(), error.message()));
   runtime->filmPath_ = ToolPaths::resolved(store->url());
+  ToolRuntime* self = runtime.get();
+  runtime->families_.set(ToolFamily::copy, [self](const std::string& name, const JSONValue& arguments) {
+    return self->invokeCopy(name, arguments);
+  });
   return runtime;
 }
 
@@ -112,12 +116,11 @@ std::optional<ToolResponse> ToolRuntime::later(const std::string& name, const JS
       for (const auto& item : *items) {
         if (json::asString(json::member(item, "id")) == std::optional<std::string>("sound") &&
             json::asString(json::member(item, "state")) == std::optional<std::string>("done"))
-          throw UnbuiltTools::missing(name, UnbuiltTools::renderer);
+          throw UnbuiltTools::missing(name, UnbuiltTools::mixMeasurement);
       }
     }
   }
-  for (const auto& definition : ToolCatalog::directingDefinitions())
-    if (definition.name == name) throw UnbuiltTools::missing(name, UnbuiltTools::directingTools);
+  if (auto answer = invokeDirecting(name, arguments)) return answer;
   return families_.invoke(name, arguments);
 }
 

@@ -8,6 +8,7 @@
 // Calls run on their callers' threads and may overlap; the runtime's own
 // fields are guarded by one lock that no tool holds while it works.
 
+#include "core/index/IndexState.hpp"
 #include "core/json/Json.hpp"
 #include "core/model/JobRecord.hpp"
 #include "core/model/MediaTime.hpp"
@@ -113,6 +114,19 @@ public:
   // The later tool families, offered every call the core and directing tools
   // do not answer; a family joins by setting its handler here.
   ToolFamilyChain& families() { return families_; }
+
+  // --- Directing tools (src/tools/directing) --------------------------------------
+
+  // The eleven directing tools: an answer for one of their names, none for
+  // any other.
+  std::optional<ToolResponse> invokeDirecting(const std::string& name, const JSONValue& arguments);
+  // korvessan_copy, the copy family's handler.
+  std::optional<ToolResponse> invokeCopy(const std::string& name, const JSONValue& arguments);
+
+  // Starts looking at waiting footage when that is due; never fails.
+  void autoIndexIfNeeded();
+  // The look state of each footage take (stills aside), by asset id.
+  std::map<std::string, IndexState> indexStates();
 
 private:
   explicit ToolRuntime(std::shared_ptr<ProjectStore> store);

@@ -20,6 +20,8 @@ inline constexpr std::string_view soundAnalysis = "sound analysis (reading and m
 inline constexpr std::string_view speechEngines = "the transcription engines";
 inline constexpr std::string_view directingTools = "the directing tools";
 inline constexpr std::string_view editTools = "the edit tools";
+inline constexpr std::string_view mixMeasurement =
+    "the loudness measurement of the cut’s mix, which comes with the renderer";
 inline constexpr std::string_view libraryImport = "the media library import";
 
 }  // namespace korvessan::UnbuiltTools

@@ -151,22 +151,6 @@ TEST_F(CommitStoreTest, DamagedIdempotencyRecordsAreCorruption) {
   EXPECT_EQ(failure([&] { rename(1, "key-2", "B"); }).code(), "corrupt_project");
 }
 
-TEST_F(CommitStoreTest, ALockedFilmIsRefusedUntilTheLockRulesAreThere) {
-  store->database().write([](Database& db) {
-    db.execute("INSERT INTO directing (key, payload) VALUES ('state', ?)", {Blob{R"({"pictureLocked":false})"}});
-    db.execute("INSERT INTO directing (key, payload) VALUES ('dailies', ?)",
-               {Blob{R"({"scenes":[{"id":"s1","locked":false}],"takes":{}})"}});
-  });
-  EXPECT_EQ(rename(0, "key-1", "A").editRevision, 1);
-  store->database().write([](Database& db) {
-    db.execute("UPDATE directing SET payload = ? WHERE key = 'dailies'",
-               {Blob{R"({"scenes":[{"id":"s1","locked":true}],"takes":{}})"}});
-  });
-  Counts before = counts();
-  EXPECT_EQ(failure([&] { rename(1, "key-2", "B"); }).code(), "lock_rules_unavailable");
-  EXPECT_EQ(counts(), before);
-}
-
 // Of two processes committing on the same base revision, one wins and the
 // other is told of the conflict, or replays when its key and request match.
 TEST_F(CommitStoreTest, TwoProcessesOnTheSameRevision) {

@@ -59,8 +59,9 @@ TEST_F(ActivityRecordingTest, TakesAndScenesComeFromTheDailies) {
       db.execute("INSERT OR REPLACE INTO directing (key, payload) VALUES ('dailies', ?)", {Blob{payload}});
     });
   };
-  setDailies(R"({"scenes":[{"id":"scene-4","number":4}],"takes":{")" + asset +
-             R"(":{"sceneID":"scene-4","setupCode":"12A","code":"3"}}})");
+  setDailies(R"({"scenes":[{"id":"scene-4","number":4,"title":"","setups":[],"locked":false}],"takes":{")" + asset +
+             R"(":{"assetID":")" + asset +
+             R"(","sceneID":"scene-4","setupCode":"12A","code":"3","circled":false,"flags":[],"unusable":false}}})");
   ScopedEnv run("KORVESSAN_RUN_ID", "run-d");
   failureOf([&] { runtime->invoke("korvessan_measure_audio", JSONValue{{"assetID", asset}}); });
   failureOf([&] {

@@ -114,10 +114,6 @@ TEST_F(RuntimeTest, NamesNoHandlerAnswers) {
   EXPECT_EQ(failureOf([&] { runtime->invoke("korvessan_projects", JSONValue::object()); }, &message), "unknown_tool");
   EXPECT_EQ(message, "Unknown Korvessan tool: korvessan_projects.");
   EXPECT_EQ(failureOf([&] { runtime->invoke("korvessan_nothing", JSONValue::object()); }), "unknown_tool");
-  // A directing tool is in the catalog but not in this copy: it says what is missing.
-  EXPECT_EQ(failureOf([&] { runtime->invoke("korvessan_brief", JSONValue::object()); }, &message), "tool_unavailable");
-  EXPECT_EQ(message, "korvessan_brief can’t run in this copy of Korvessan yet: it needs the directing tools, which "
-                     "isn’t built.");
   // Arguments are checked again inside the runtime.
   EXPECT_EQ(failureOf([&] { runtime->invoke("korvessan_events", JSONValue{{"bogus", 1}}); }), "invalid_arguments");
 }

@@ -1,0 +1,19 @@
+#pragma once
+
+// How far looking at one take has come.
+
+#include "core/json/Coding.hpp"
+
+namespace korvessan {
+
+enum class IndexState { waiting, looking, done, failed };
+
+template <>
+struct EnumNames<IndexState> {
+  static constexpr std::pair<IndexState, std::string_view> names[] = {{IndexState::waiting, "waiting"},
+                                                                      {IndexState::looking, "looking"},
+                                                                      {IndexState::done, "done"},
+                                                                      {IndexState::failed, "failed"}};
+};
+
+}  // namespace korvessan

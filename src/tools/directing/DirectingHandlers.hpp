@@ -1,0 +1,40 @@
+#pragma once
+
+// The eleven directing tools, one function each, called by
+// ToolRuntime::invokeDirecting. Every answer is a JSON object with no images
+// or sounds.
+
+#include "core/json/Json.hpp"
+#include "tools/runtime/ToolResponse.hpp"
+
+#include <string_view>
+
+namespace korvessan {
+
+class ToolRuntime;
+
+namespace DirectingHandlers {
+
+ToolResponse brief(ToolRuntime& runtime, const JSONValue& arguments);
+ToolResponse dailies(ToolRuntime& runtime, const JSONValue& arguments);
+ToolResponse editorStatus(ToolRuntime& runtime, const JSONValue& arguments);
+ToolResponse logDailies(ToolRuntime& runtime, const JSONValue& arguments);
+ToolResponse turnovers(ToolRuntime& runtime, const JSONValue& arguments);
+ToolResponse turnoverUpdate(ToolRuntime& runtime, const JSONValue& arguments);
+ToolResponse turnoverComplete(ToolRuntime& runtime, const JSONValue& arguments);
+ToolResponse ask(ToolRuntime& runtime, const JSONValue& arguments);
+ToolResponse questions(ToolRuntime& runtime, const JSONValue& arguments);
+ToolResponse finishing(ToolRuntime& runtime, const JSONValue& arguments);
+ToolResponse addOutsideNote(ToolRuntime& runtime, const JSONValue& arguments);
+
+// What each tool still waits for, named in its "tool_unavailable" refusal.
+namespace Missing {
+inline constexpr std::string_view directingValues =
+    "the directing store’s brief, dailies and directing state";
+inline constexpr std::string_view editorStatus = "the directing store’s editor status";
+inline constexpr std::string_view notesAndTurnovers = "the directing store’s notes, turnovers and questions";
+inline constexpr std::string_view footageIndex = "the footage index (which takes have been looked at)";
+}  // namespace Missing
+
+}  // namespace DirectingHandlers
+}  // namespace korvessan

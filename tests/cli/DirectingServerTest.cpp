@@ -1,0 +1,139 @@
+// The directing and copy tools through the MCP SDK's own client against the
+// real `korvessan mcp --project <film>`: answers and exact refusals.
+
+#include "Subprocess.hpp"
+
+#include "core/json/Json.hpp"
+#include "core/model/Project.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "../support/TestFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace korvessan::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* kBinary = KORVESSAN_BINARY;
+
+// A film with one 20-second take cut in whole, in a folder that also holds
+// the caches, the film library and a file outside every trusted place.
+struct DirectingFilm {
+  TestFolder folder;
+  ScopedEnv caches{"KORVESSAN_CACHE_DIR", (folder / "caches").string()};
+  ScopedEnv library{"KORVESSAN_LIBRARY_PATH", (folder / "projects.sqlite").string()};
+  fs::path film = folder / "Directed.korvessan";
+  std::shared_ptr<ProjectStore> store;
+
+  DirectingFilm() {
+    store = ProjectStore::create(film, "Directed");
+    store->update(store->revision(), "take", "take", "Imported take", [&](Project& project) {
+      project.assets.push_back(MediaAsset("asset-a", "a.mov", (folder / "a.mov").string(), MediaTime::fromSeconds(20),
+                                          {}, {}, 1000, 0, std::nullopt));
+      project.sequences.front().clips.push_back(Clip("clip-a", "asset-a", "a", ClipKind::video, 0,
+                                                     MediaTime::fromSeconds(0), MediaRange::fromSeconds(0, 20), 1));
+    });
+  }
+
+  // Runs the calls in order through the SDK client; answers [{isError, value}].
+  JSONValue call(const JSONValue& calls) {
+    fs::path file = folder / "calls.json";
+    std::ofstream(file) << json::dump(calls);
+    std::string script = std::string(KORVESSAN_SOURCE_DIR) + "/tests/js/call-tools.mjs";
+    auto run = subprocess::runProgram({"node", script, kBinary, film.string(), file.string()}, "");
+    EXPECT_EQ(run.status, 0) << run.err;
+    return run.status == 0 ? json::parse(run.out) : JSONValue::array();
+  }
+};
+
+JSONValue call(const std::string& name, JSONValue arguments) {
+  return JSONValue{{"name", name}, {"arguments", std::move(arguments)}};
+}
+
+JSONValue refusal(const std::string& code, const std::string& message) {
+  return JSONValue{{"isError", true}, {"value", {{"code", code}, {"message", message}}}};
+}
+
+TEST(DirectingServer, CopyToolAnswersAndRefusesThroughTheSdkClient) {
+  ASSERT_TRUE(
+      fs::exists(std::string(KORVESSAN_SOURCE_DIR) + "/tests/js/node_modules/@modelcontextprotocol/sdk"))
+      << "run scripts/install-deps";
+  DirectingFilm f;
+  fs::create_directories(f.film / "Renders");
+  std::ofstream(f.film / "Renders" / "card.txt") << "title card";
+  std::ofstream(f.folder / "outside.txt") << "not for the editor";
+  fs::create_directories(f.film / "Editor");
+  fs::create_symlink(f.folder.path(), f.film / "Editor" / "out");
+  std::string card = (f.film / "Renders" / "card.txt").string();
+  std::string outside = (f.folder / "outside.txt").string();
+
+  JSONValue answers = f.call({
+      call("korvessan_copy", {{"from", card}, {"to", "Graphics//title/card.txt"}}),
+      call("korvessan_copy", {{"from", card}, {"to", "AGENTS.md"}}),
+      call("korvessan_copy", {{"from", card}, {"to", "../card.txt"}}),
+      call("korvessan_copy", {{"from", outside}, {"to", "x.txt"}}),
+      call("korvessan_copy", {{"from", card}, {"to", "out/card.txt"}}),
+      call("korvessan_copy", {{"from", card}, {"font", "DejaVu Sans"}, {"to", "x.txt"}}),
+      call("korvessan_copy", {{"from", (f.folder / "none.txt").string()}, {"to", "x.txt"}}),
+  });
+  ASSERT_EQ(answers.size(), 7u);
+  EXPECT_EQ(answers[0], JSONValue({{"isError", false},
+                                   {"value", {{"path", "Graphics/title/card.txt"}, {"from", "card.txt"}, {"bytes", 10}}}}));
+  EXPECT_EQ(answers[1], refusal("copy_not_here",
+                                "AGENTS.md isn’t a place in your working folder Korvessan will copy to: give a file’s "
+                                "path inside it, like Graphics/title/font.otf, with no hidden folders. Nothing was "
+                                "copied."));
+  EXPECT_EQ(answers[2]["value"]["code"], "copy_not_here");
+  EXPECT_EQ(answers[3], refusal("copy_not_from_here",
+                                "Korvessan copies only what its tools made, files in this film, the director’s "
+                                "library, the takes and this computer’s fonts, not " +
+                                    outside + ". Nothing was copied."));
+  EXPECT_EQ(answers[4], refusal("copy_not_here",
+                                "card.txt would land outside your working folder (a link points elsewhere), or over a "
+                                "folder or a link. Nothing was copied."));
+  EXPECT_EQ(answers[5], refusal("invalid_arguments", "Give one of font, library or from, and to. Nothing was copied."));
+  EXPECT_EQ(answers[6], refusal("file_not_found", "There’s no file at " + (f.folder / "none.txt").string() +
+                                                      ". Nothing was copied."));
+  EXPECT_FALSE(fs::exists(f.folder / "card.txt"));
+  EXPECT_EQ(fs::file_size(f.film / "Editor" / "Graphics" / "title" / "card.txt"), 10u);
+}
+
+TEST(DirectingServer, OutsideNotesGoToTheInboxHiddenFromTheEditor) {
+  DirectingFilm f;
+  JSONValue answers = f.call({
+      call("korvessan_add_outside_note",
+           {{"name", "Pat"}, {"role", "producer"}, {"text", "Shorter open."}, {"time", 5}, {"end", 12}}),
+      call("korvessan_add_outside_note", {{"name", "Pat"}, {"text", "Later."}, {"revision", 99}}),
+      call("korvessan_add_outside_note", {{"name", "Pat"}, {"text", " "}}),
+      call("korvessan_add_outside_note", {{"name", ""}, {"text", "x"}}),
+      call("korvessan_add_outside_note", {{"name", "Pat"}, {"text", "x"}, {"time", 30}}),
+      call("korvessan_feedback", JSONValue::object()),
+  });
+  ASSERT_EQ(answers.size(), 6u);
+  ASSERT_FALSE(answers[0]["isError"]) << answers[0];
+  const JSONValue& note = answers[0]["value"];
+  EXPECT_EQ(note["text"], "Shorter open.");
+  EXPECT_EQ(note["author"], "Pat");
+  EXPECT_EQ(note["authorRole"], "outside");
+  EXPECT_EQ(note["outsideState"], "inbox");
+  EXPECT_EQ(note["person"], JSONValue({{"name", "Pat"}, {"role", "producer"}}));
+  EXPECT_FALSE(note.contains("number"));
+  EXPECT_EQ(note["editRevision"], 1);
+  // The stretch 0–12 s wins over the moment.
+  EXPECT_EQ(note["range"], JSONValue({{"start", {{"value", 0}, {"timescale", 600000}}},
+                                      {"duration", {{"value", 7200000}, {"timescale", 600000}}}}));
+  EXPECT_FALSE(note.contains("time"));
+  EXPECT_EQ(answers[1], refusal("revision_not_found", "Project revision not found."));
+  EXPECT_EQ(answers[2], refusal("invalid_comment", "Feedback must contain 1–20,000 characters."));
+  EXPECT_EQ(answers[3], refusal("invalid_arguments", "name must be a nonempty string."));
+  EXPECT_EQ(answers[4], refusal("invalid_time", "Feedback moment must be inside the reviewed cut."));
+  // Waiting in the director's inbox, so not among the editor's notes.
+  EXPECT_EQ(answers[5]["value"]["comments"], JSONValue::array());
+  EXPECT_EQ(f.store->comments(0).size(), 1u);
+}
+
+}  // namespace
+}  // namespace korvessan::testing

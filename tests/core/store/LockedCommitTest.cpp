@@ -1,0 +1,106 @@
+#include "core/store/StoreTestSupport.hpp"
+
+using namespace korvessan;
+using namespace korvessan::testing;
+
+namespace {
+
+MediaTime sec(double s) {
+  return MediaTime::fromSeconds(s);
+}
+
+// A cut of two clips of one take, filed under scene 3.
+class LockedCommitTest : public FilmFixture {
+protected:
+  void SetUp() override {
+    FilmFixture::SetUp();
+    MediaAsset take;
+    take.id = "asset-1";
+    take.name = "A001.mov";
+    take.path = "/v/A001.mov";
+    take.duration = sec(60);
+    take.video = {VideoStream(1, 1920, 1080, 30)};
+    store->update(0, "k0", "r0", "Cut", [&](Project& p) {
+      p.assets = {take};
+      p.sequences[0].clips = {
+          Clip("clip-1", take.id, "A001", ClipKind::video, 0, sec(0), MediaRange(sec(10), sec(10)), 1),
+          Clip("clip-2", take.id, "A001", ClipKind::video, 0, sec(10), MediaRange(sec(40), sec(10)), 1)};
+    });
+    scene = store->addScene("Kitchen");
+    store->setTakeScene("asset-1", scene.id);
+  }
+  struct Counts {
+    int64_t revisions, events;
+    std::string state;
+    bool operator==(const Counts&) const = default;
+  };
+  Counts counts() {
+    return {count("revisions"), count("events"),
+            sqliteShell(databasePath(), "SELECT revision, length(payload) FROM state")};
+  }
+  // A commit of `change` on the current revision.
+  void commit(const std::string& key, const std::function<void(Project&)>& change) {
+    store->update(store->revision(), key, key, "Change", change);
+  }
+  KorvessanError refused(const std::string& key, const std::function<void(Project&)>& change) {
+    Counts before = counts();
+    KorvessanError e = failure([&] { commit(key, change); });
+    EXPECT_EQ(counts(), before);
+    return e;
+  }
+  DailiesScene scene;
+};
+
+TEST_F(LockedCommitTest, ASceneLockGuardsItsClipsInEveryCommit) {
+  store->lockScene(scene.id, true);
+  commit("rename", [](Project& p) { p.name = "Other"; });
+  commit("slide", [](Project& p) {
+    for (Clip& c : p.sequences[0].clips) c.start = c.start + sec(5);
+  });
+  EXPECT_EQ(store->revision(), 3);
+  KorvessanError e = refused("trim", [](Project& p) { p.sequences[0].clips[0].sourceRange.duration = sec(4); });
+  EXPECT_EQ(e.code(), "scene_locked");
+  EXPECT_EQ(e.message(), "1 Kitchen is locked. The director has to unlock it first.");
+
+  store->lockScene(scene.id, false);
+  commit("trim", [](Project& p) { p.sequences[0].clips[0].sourceRange.duration = sec(4); });
+  EXPECT_EQ(store->revision(), 4);
+}
+
+TEST_F(LockedCommitTest, APictureLockGuardsTheTiming) {
+  store->lockPicture(std::nullopt, true);
+  commit("grade", [](Project& p) { p.sequences[0].clips[0].gainDB = -3; });
+  KorvessanError e = refused("move", [](Project& p) { p.sequences[0].clips[1].start = sec(11); });
+  EXPECT_EQ(e.code(), "picture_locked");
+  EXPECT_EQ(e.message(),
+            "Picture is locked. Finishing can change color, sound and the graphics over the picture, not timing.");
+  e = refused("drop", [](Project& p) { p.sequences.clear(); });
+  EXPECT_EQ(e.message(), "Picture is locked. Unlock it from the Film menu to change the edit.");
+  store->lockPicture(std::nullopt, false);
+  commit("move", [](Project& p) { p.sequences[0].clips[1].start = sec(11); });
+}
+
+TEST_F(LockedCommitTest, ADamagedLockValueFailsTheCommit) {
+  store->database().write([](Database& db) { db.execute("UPDATE directing SET payload = '{}' WHERE key = 'dailies'"); });
+  EXPECT_EQ(refused("rename", [](Project& p) { p.name = "Other"; }).code(), "invalid_arguments");
+}
+
+TEST_F(LockedCommitTest, AKeptCutPlaysTheCurrentRevisionWhileItsPictureHolds) {
+  ReviewCut cut = store->createCut("Picture", std::nullopt, std::nullopt);
+  ReviewCut other = store->createCut("Other", std::nullopt, std::nullopt);
+  const int64_t kept = cut.editRevision;
+  EXPECT_EQ(store->playedRevision(cut), kept);  // not locked
+  store->lockPicture(cut.id, true);
+  EXPECT_EQ(store->playedRevision(cut), kept);  // nothing newer
+  commit("grade", [](Project& p) { p.sequences[0].clips[0].gainDB = -3; });
+  EXPECT_EQ(store->playedRevision(cut), kept + 1);
+  EXPECT_EQ(store->playedRevision(other), other.editRevision);
+
+  // The picture of the kept cut changed since (behind the lock's back).
+  store->lockPicture(std::nullopt, false);
+  commit("trim", [](Project& p) { p.sequences[0].clips[0].sourceRange.duration = sec(4); });
+  store->lockPicture(cut.id, true);
+  EXPECT_EQ(store->playedRevision(cut), kept);
+}
+
+}  // namespace
