@@ -92,15 +92,6 @@ void EditWork::checkSongs() const {
       }
 }
 
-std::pair<std::vector<LocalChange>, std::vector<std::string>> EditWork::relineSynced() {
-  for (const Clip& clip : sequence().clips)
-    if (clip.synced.value_or(false))
-      throw KorvessanError("not_available",
-                           "Keeping synced sound under its picture isn't available in this build yet, so a cut "
-                           "with synced sound can't be edited here.");
-  return {};
-}
-
 std::vector<std::string> EditWork::normalizeTransitions() {
   std::vector<std::string> warnings;
   auto& clips = sequence().clips;

@@ -4,6 +4,7 @@
 // edited and what the store knows beside it. Every timeline operation is one
 // member function that changes the sequence and reports an Outcome.
 
+#include "core/KorvessanError.hpp"
 #include "core/edit/EditContext.hpp"
 #include "core/edit/EditOperation.hpp"
 #include "core/edit/EditResult.hpp"
@@ -159,6 +160,45 @@ struct EditWork {
   Outcome slip(const EditOperation& op);
   Outcome slide(const EditOperation& op);
   Outcome splitEdit(const EditOperation& op);
+
+  // --- Effects, speed, takes, words and synced sound -------------------------
+  using ParamMap = std::map<std::string, JSONValue>;
+  using KeyMap = std::map<std::string, std::vector<Keyframe>>;
+  // Where an effect goes: a clip (by index) or a picture track ("V2").
+  struct EffectTarget {
+    std::optional<size_t> clip;
+    std::string track;
+  };
+  // Where an effect sits: a clip's or a track's list, and its position there.
+  struct EffectPlace {
+    std::optional<size_t> clip;
+    std::optional<std::string> track;
+    size_t index = 0;
+  };
+  EffectTarget effectTarget(const std::optional<std::string>& name) const;
+  static KorvessanError noTarget(const std::string& id);
+  EffectPlace findEffect(const std::optional<std::string>& id) const;
+  void setEffect(const ClipEffect& effect, size_t clip);
+  static KeyMap sourceKeys(const KeyMap& keys, const Clip* clip);
+  ParamMap checkedParams(const std::string& name, const ParamMap& given, const ParamMap& earlier,
+                         const std::optional<std::string>& source) const;
+  KeyMap checkedKeys(const std::string& name, const KeyMap& keys, const Clip* clip,
+                     const std::optional<std::string>& source) const;
+  std::vector<TimelineWord> trackWords(Track track) const;
+  MediaRange syncedSource(const MediaAsset& asset, const MediaTime& at, const MediaTime& length) const;
+
+  Outcome replaceTake(const EditOperation& op);
+  Outcome removeWords(const EditOperation& op);
+  Outcome tightenPauses(const EditOperation& op);
+  Outcome syncSound(const EditOperation& op);
+  Outcome speed(const EditOperation& op);
+  Outcome freeze(const EditOperation& op);
+  Outcome reframe(const EditOperation& op);
+  Outcome cameraLUT(const EditOperation& op);
+  Outcome balance(const EditOperation& op);
+  Outcome addEffect(const EditOperation& op);
+  Outcome setEffect(const EditOperation& op);
+  Outcome removeEffect(const EditOperation& op);
 
  private:
   Outcome frameOp(const EditOperation& op);

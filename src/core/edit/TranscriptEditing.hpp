@@ -39,6 +39,10 @@ std::vector<std::pair<size_t, size_t>> align(const std::vector<std::string>& fir
 // Throws "stale_transcript" when the choice is empty or names a word not there.
 std::vector<MediaRange> deletionRanges(const std::set<std::string>& wordIDs, const std::vector<TimelineWord>& words);
 
+// The ids of the words an edit of their text deleted. Only deletions are
+// accepted: added, rewritten or ambiguous edits are refused.
+std::set<std::string> deletedIDs(const std::vector<TimelineWord>& words, const std::string& editedText);
+
 // The text an entry is compared by: lower-cased, punctuation and white space
 // trimmed from both ends, canonically composed.
 std::string normalized(const std::string& word);

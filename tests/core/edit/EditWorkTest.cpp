@@ -163,5 +163,9 @@ TEST(EditWorkGuards, DirectorsLayoutsSongsAndSyncedSound) {
 
   EditWork synced = workOn(song);
   synced.sequence().clips[0].synced = true;
-  EXPECT_EQ(thrown([&] { synced.relineSynced(); }).code(), "not_available");
+  // Without an edit context there are no sync groups: synced clips are left as they are.
+  auto [changes, warnings] = synced.relineSynced();
+  EXPECT_TRUE(changes.empty());
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_TRUE(synced.sequence().clips[0].synced.value_or(false));
 }
