@@ -64,6 +64,8 @@ TEST(EditServer, AnAgentCommitsReplaysAndIsRefusedThroughTheSdk) {
   JSONValue operations = JSONValue::array({
       JSONValue{{"op", "split"}, {"clipID", "clip-A"}, {"at", 1.5}},
       JSONValue{{"op", "trim"}, {"clipID", "clip-A"}, {"edge", "head"}, {"frames", -6}},
+      JSONValue{{"op", "gain"}, {"clipID", "clip-N"}, {"dB", -3}},
+      JSONValue{{"op", "audio"}, {"clipID", "clip-N"}, {"audioTrackID", 1}, {"audio", {{"effects", {{"bassDB", 2}}}}}},
   });
   auto run = subprocess::runProgram({"node", script, kBinary, film.path, json::dump(operations, false)}, "");
   ASSERT_EQ(run.status, 0) << run.err;
@@ -95,6 +97,11 @@ TEST(EditServer, AnAgentCommitsReplaysAndIsRefusedThroughTheSdk) {
   EXPECT_EQ(film.sql("SELECT revision FROM idempotency WHERE key = 'sdk-batch-1'"), rev);
   EXPECT_EQ(film.sql("SELECT count(*) FROM idempotency WHERE key IN ('sdk-batch-2', 'sdk-batch-3')"), "0\n");
   EXPECT_EQ(film.sql("SELECT json_array_length(payload, '$.sequences[0].clips') FROM state"), "3\n");
+  // The sound settings keep what the track had and change only what was sent.
+  EXPECT_EQ(film.sql("SELECT json_extract(value, '$.audioOverrides.1.effects.bassDB') || '|' || "
+                     "json_extract(value, '$.audioOverrides.1.effects.thresholdDB') FROM state, "
+                     "json_each(state.payload, '$.sequences[0].clips') WHERE json_extract(value, '$.id') = 'clip-N'"),
+            "2|-20\n");
 
   auto point = [](double t, double strength, double from, double to) {
     return JSONValue{{"t", t}, {"kind", "pause"}, {"strength", strength}, {"from", from}, {"to", to}};

@@ -169,7 +169,10 @@ ToolResponse ToolRuntime::invokeEdit(const JSONValue& arguments) {
     // settings would make a retry after this very change look like another request.
     EditOperation asked = op;
     try {
-      asked = EditOperation::readOutside(element);
+      JSONValue sent = element;
+      if (op.type == "audio" && sentAudio.is_object())
+        if (auto alone = AudioSettings().merging(sentAudio)) sent["audio"] = std::move(*alone);
+      asked = EditOperation::readOutside(sent);
     } catch (const KorvessanError&) {
     }
     asked.resolved.reset();

@@ -141,6 +141,22 @@ TEST_F(EditTool, UnmeasurableFunctionsAreRefusedAtTheirIndex) {
   EXPECT_EQ(store->revision(), base);
 }
 
+TEST_F(EditTool, ARetryIsKnownByTheOperationsAsSent) {
+  const int64_t base = store->revision();
+  auto audio = [](JSONValue change) {
+    return JSONValue::array(
+        {JSONValue{{"op", "audio"}, {"clipID", "clip-A"}, {"audioTrackID", 1}, {"audio", std::move(change)}}});
+  };
+  JSONValue quieter = batch(base, audio(JSONValue{{"gainDB", -6}}), "quieter");
+  JSONValue first = call("korvessan_edit", quieter);
+  call("korvessan_edit", batch(base + 1, audio(JSONValue{{"effects", {{"bassDB", 3}}}}), "warmer"));
+  // The track's settings have moved on since; the retry is still the same request.
+  EXPECT_EQ(call("korvessan_edit", quieter), first);
+  AudioSettings now = store->read().sequences.front().clips[0].audioOverrides.at("1");
+  EXPECT_EQ(now.gainDB, -6);
+  EXPECT_EQ(now.effects.bassDB, 3);
+}
+
 TEST_F(EditTool, AudioIsCompletedFromTheTrackAsItIsNow) {
   Project film = store->read();
   film.assets[0].audio[0].settings.effects.limiter = true;  // asset-A, stream 1
