@@ -36,10 +36,14 @@ constexpr size_t keyByteLimit = 4096;
   throw KorvessanError("cut_moved_on", "The cut has changed since, so that can\u2019t be undone by itself.");
 }
 
-void checkKey(const std::string& key) {
+}  // namespace
+
+void ProjectStore::checkIdempotencyKey(const std::string& key) {
   if (key.empty() || key.size() > keyByteLimit || text::graphemeCount(key) > 256)
     throw KorvessanError("bad_argument", "Provide an idempotency key of 1\u2013256 characters.");
 }
+
+namespace {
 
 bool hasEditChanges(Database& db) {
   return db.fetchValue("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'edit_changes'").has_value();
@@ -113,7 +117,7 @@ std::optional<EditResult> ProjectStore::recordedEdit(const EditBatch& batch) {
 }
 
 EditResult ProjectStore::edit(const EditBatch& batch, bool validateOnly, const std::optional<EditBatch>& asked) {
-  checkKey(batch.idempotencyKey);
+  checkIdempotencyKey(batch.idempotencyKey);
   std::string bytes = request(asked ? *asked : batch);
   auto staleTest = [&](const Project& project) {
     if (project.editRevision != batch.baseEditRevision)

@@ -6,7 +6,6 @@
 #include "core/model/Project.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
-#include "tools/runtime/UnbuiltTools.hpp"
 
 namespace korvessan {
 
@@ -39,8 +38,6 @@ ToolResponse ToolRuntime::restore(const JSONValue& arguments) {
   return ToolResponse{encode(store_->restore(revision, base, key, true)), {}, {}};
 }
 
-ToolResponse ToolRuntime::edit(const JSONValue&) {
-  throw UnbuiltTools::missing("korvessan_edit", UnbuiltTools::editTools);
-}
+ToolResponse ToolRuntime::edit(const JSONValue& arguments) { return invokeEdit(arguments); }
 
 }  // namespace korvessan

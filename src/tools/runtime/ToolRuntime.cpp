@@ -38,6 +38,7 @@ std::shared_ptr<ToolRuntime> ToolRuntime::make(std::shared_ptr<ProjectStore> sto
   runtime->families_.set(ToolFamily::copy, [self](const std::string& name, const JSONValue& arguments) {
     return self->invokeCopy(name, arguments);
   });
+  runtime->joinEditFamilies();
   return runtime;
 }
 

@@ -27,11 +27,16 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvessan {
 
 class ProjectStore;
 class JobPhases;
+struct EditOperation;
+struct MediaAsset;
+struct Project;
+struct Sequence;
 
 class ToolRuntime : public std::enable_shared_from_this<ToolRuntime> {
 public:
@@ -128,7 +133,44 @@ public:
   // The look state of each footage take (stills aside), by asset id.
   std::map<std::string, IndexState> indexStates();
 
+  // --- Edit tools (src/tools/edit) ------------------------------------------------
+
+  // korvessan_edit: one batch measured against the cut as it will stand, then
+  // committed all or nothing.
+  ToolResponse invokeEdit(const JSONValue& arguments);
+  // An "audio" operation's `audio` laid over the settings its track has now.
+  static JSONValue withWholeAudio(const JSONValue& operation, const Project& project,
+                                  const std::optional<std::string>& sequenceID);
+  // Operations measured against the cut as it will stand, and those that change the sound.
+  static const std::set<std::string, std::less<>>& measured();
+  static const std::set<std::string, std::less<>>& soundOps();
+
+  // korvessan_timeline and korvessan_edit_catalog; none for any other name.
+  std::optional<ToolResponse> invokeTimeline(const std::string& name, const JSONValue& arguments);
+  // The cut's picture lock and locked scenes.
+  JSONValue lockValue(const Sequence& sequence);
+  // The agent's shader files of one kind, Editor/<folder> hiding <folder>, by file name.
+  std::vector<std::filesystem::path> editorFiles(std::string_view folder, std::string_view extension) const;
+
+  // korvessan_cut_points; none for any other name.
+  std::optional<ToolResponse> invokeCutPoints(const std::string& name, const JSONValue& arguments);
+  struct Found;
+  // The cut points of the asked kinds in one stretch of a take (take seconds).
+  Found cutPoints(const MediaAsset& take, double from, double to, const std::set<std::string>& kinds,
+                  const std::string& name);
+  // Refuses more than 5 minutes of footage in one request.
+  static void limit(double seconds);
+  // Asset id → the take's name in the dailies.
+  std::map<std::string, std::string> takeNames(const Project& project);
+
+  // The resolvers of one operation of a batch, against the working film.
+  void resolveMusic(EditOperation& op, const Project& project, const Sequence& sequence);
+  void resolveSnap(EditOperation& op, const Project& project, const Sequence& sequence);
+  void resolve(EditOperation& op, const Project& project, const Sequence& sequence);
+
 private:
+  void joinEditFamilies();
+
   explicit ToolRuntime(std::shared_ptr<ProjectStore> store);
 
   ToolResponse dispatch(const std::string& name, const JSONValue& arguments);

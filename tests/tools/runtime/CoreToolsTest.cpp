@@ -170,7 +170,7 @@ TEST_F(CoreToolsTest, UnbuiltStepsAreRefusedAfterTheirChecks) {
        "invalid_size"},
       {"korvessan_export", JSONValue{{"path", (folder / "o.mp4").string()}, {"width", 3840}, {"height", 2160}},
        "tool_unavailable"},
-      {"korvessan_edit", JSONValue{{"operations", JSONValue::array()}, {"baseEditRevision", 1}}, "tool_unavailable"},
+      {"korvessan_edit", JSONValue{{"operations", JSONValue::array()}, {"baseEditRevision", 1}}, "bad_argument"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tool + " " + c.arguments.dump());

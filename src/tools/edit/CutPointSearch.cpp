@@ -1,0 +1,219 @@
+#include "tools/edit/CutPointSearch.hpp"
+
+#include "core/KorvessanError.hpp"
+#include "core/directing/Dailies.hpp"
+#include "core/edit/TranscriptEditing.hpp"
+#include "core/model/Project.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "core/text/Unicode.hpp"
+#include "tools/edit/Measurements.hpp"
+#include "tools/runtime/CallContext.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvessan {
+
+namespace CutPointText {
+
+std::string name(const std::string& kind) {
+  if (kind == "action") return "peak of action";
+  return kind;
+}
+
+std::string plural(const std::string& kind) {
+  if (kind == "blink") return "blinks";
+  if (kind == "action") return "peaks of action";
+  if (kind == "pause") return "pauses";
+  return kind;
+}
+
+std::string seconds(double value) { return fmt::format("{:.2f} s", value); }
+
+double rounded(double value, double scale) { return std::round(value * scale) / scale; }
+
+}  // namespace CutPointText
+
+namespace CutPointPauses {
+
+namespace {
+
+bool endsSentence(const std::string& word) {
+  std::string text = text::trimmed(word);
+  for (std::string_view stop : {".", "?", "!", "…"})
+    if (text.size() >= stop.size() && text.compare(text.size() - stop.size(), stop.size(), stop) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+std::vector<Pause> pauses(const std::vector<TranscriptWord>& words, double from, double to,
+                          std::optional<double> length, double atLeast) {
+  std::vector<Pause> gaps;
+  if (length && !std::isfinite(*length)) length.reset();
+  if (length && !words.empty()) gaps.push_back({0, words.front().range.start.seconds(), true});
+  for (size_t i = 1; i < words.size(); ++i)
+    gaps.push_back({words[i - 1].range.end().seconds(), words[i].range.start.seconds(), endsSentence(words[i - 1].text)});
+  if (length && !words.empty()) gaps.push_back({words.back().range.end().seconds(), *length, true});
+  std::vector<Pause> kept;
+  for (const Pause& gap : gaps)
+    if (gap.end - gap.start >= atLeast && gap.end >= from && gap.start <= to) kept.push_back(gap);
+  return kept;
+}
+
+}  // namespace CutPointPauses
+
+JSONValue ToolRuntime::Found::Point::json(const std::function<double(double)>& cut, bool outside) const {
+  using CutPointText::rounded;
+  JSONValue out = JSONValue::object();
+  out["t"] = rounded(cut(t), 1000);
+  out["kind"] = kind;
+  out["strength"] = rounded(strength, 100);
+  if (who) out["who"] = *who;
+  if (from) out["from"] = rounded(cut(*from), 1000);
+  if (to) out["to"] = rounded(cut(*to), 1000);
+  if (outside) out["outside"] = true;
+  return out;
+}
+
+void ToolRuntime::Found::add(const Found& other) {
+  faceSeconds += other.faceSeconds;
+  words = words && other.words;
+  picture = picture && other.picture;
+  if (take.empty()) take = other.take;
+}
+
+std::string ToolRuntime::Found::says(const std::set<std::string>& kinds, const std::vector<std::string>& found,
+                                     const std::string& where) const {
+  auto count = [&](const std::string& kind) {
+    return static_cast<int64_t>(std::count(found.begin(), found.end(), kind));
+  };
+  std::vector<std::string> parts;
+  for (const std::string kind : {"blink", "action", "pause"}) {
+    if (!kinds.count(kind)) continue;
+    int64_t n = count(kind);
+    parts.push_back(fmt::format("{} {}", n, n == 1 ? CutPointText::name(kind) : CutPointText::plural(kind)));
+  }
+  std::string text;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) text += i + 1 == parts.size() ? " and " : ", ";
+    text += parts[i];
+  }
+  text += " " + where + ".";
+  std::string name = take.empty() ? "The take" : take;
+  bool pictureKinds = kinds.count("blink") || kinds.count("action");
+  if (!picture && pictureKinds) {
+    text += " " + name + " is sound only, so it has no blinks or action.";
+  } else if (kinds.count("blink") && count("blink") == 0 && faceSeconds < 0.5) {
+    text += " No face there is turned to the camera and near enough to see its eyes, so there are no blinks to cut on.";
+  }
+  if (kinds.count("pause") && count("pause") == 0 && !words)
+    text += " " + name + " has no transcript, so no pauses: korvessan_transcribe makes one.";
+  return text;
+}
+
+ToolRuntime::Found ToolRuntime::cutPoints(const MediaAsset& take, double from, double to,
+                                          const std::set<std::string>& kinds, const std::string& name) {
+  checkCancellation();
+  Found found;
+  found.picture = !take.video.empty() && !take.isImage;
+  found.take = name;
+  std::vector<Found::Point> blinks, actions, pauses;
+  if (found.picture && (kinds.count("blink") || kinds.count("action"))) {
+    PictureCuts measured = Measurements::current().pictureCuts(take, from, to, cacheDirectory());
+    found.faceSeconds = measured.faceSeconds;
+    if (kinds.count("blink"))
+      for (const auto& blink : measured.blinks) {
+        Found::Point point{blink.t, "blink", blink.depth, std::nullopt, std::nullopt, std::nullopt, blink.end};
+        if (measured.faces >= 2) point.who = blink.x < 0.4 ? "left" : blink.x > 0.6 ? "right" : "middle";
+        blinks.push_back(point);
+      }
+    if (kinds.count("action"))
+      for (const auto& action : measured.actions) actions.push_back({action.t, "action", action.strength});
+  }
+  if (kinds.count("pause")) {
+    auto words = TranscriptEditing::sourceWords(take.id, store().transcripts());
+    found.words = !words.empty();
+    double length = take.duration.seconds();
+    for (const auto& gap : CutPointPauses::pauses(words, from, to, length, 0.25)) {
+      double t = std::min(std::max((gap.start + gap.end) / 2, from), to);
+      double strength = std::min((gap.end - gap.start) / 0.8 + (gap.afterSentence ? 0.2 : 0), 1.0);
+      pauses.push_back({t, "pause", strength, std::nullopt, gap.start, gap.end, std::nullopt});
+    }
+  }
+  found.points = std::move(blinks);
+  found.points.insert(found.points.end(), actions.begin(), actions.end());
+  found.points.insert(found.points.end(), pauses.begin(), pauses.end());
+  std::stable_sort(found.points.begin(), found.points.end(),
+                   [](const Found::Point& a, const Found::Point& b) { return a.t < b.t; });
+  return found;
+}
+
+void ToolRuntime::limit(double seconds) {
+  if (!(seconds > 300)) return;
+  double minutes = std::floor(std::min(seconds, 1000000.0) / 60) + 1;
+  throw KorvessanError("bad_argument",
+                       fmt::format("Ask for 5 minutes of footage or less at a time (sourceRange with assetID, or a "
+                                   "shorter range); this asks for {} minutes.",
+                                   static_cast<int64_t>(minutes)));
+}
+
+namespace {
+
+// The number a take's code ends with: from its first digit to its end, read whole.
+std::optional<int64_t> takeNumber(const std::string& code) {
+  size_t first = code.find_first_of("0123456789");
+  if (first == std::string::npos) return std::nullopt;
+  std::string rest = code.substr(first);
+  if (rest.size() > 15 || rest.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  return std::stoll(rest);
+}
+
+std::string withoutExtension(const std::string& fileName) {
+  std::string name = fileName;
+  size_t slash = name.find_last_of('/');
+  size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash) && dot > 0 &&
+      (slash == std::string::npos || dot > slash + 1))
+    name.erase(dot);
+  return name;
+}
+
+}  // namespace
+
+std::map<std::string, std::string> ToolRuntime::takeNames(const Project& project) {
+  Dailies dailies;
+  try {
+    dailies = store().database().read(
+        [](Database& db) { return ProjectStore::value<Dailies>(db, "dailies").value_or(Dailies()); });
+  } catch (const std::exception&) {
+    dailies = Dailies();
+  }
+  std::map<std::string, std::string> names;
+  for (const MediaAsset& asset : project.assets) {
+    if (names.count(asset.id)) continue;
+    auto logged = dailies.takes.find(asset.id);
+    if (logged == dailies.takes.end()) {
+      if (!asset.isImage) names[asset.id] = withoutExtension(asset.name);
+      continue;
+    }
+    const TakeInfo& take = logged->second;
+    std::optional<std::string> prefix;
+    if (take.setupCode) {
+      prefix = *take.setupCode;
+    } else if (take.sceneID) {
+      for (const auto& scene : dailies.scenes)
+        if (scene.id == *take.sceneID) {
+          prefix = fmt::format("Scene {}", scene.number);
+          break;
+        }
+    }
+    auto number = take.code && !take.code->empty() ? takeNumber(*take.code) : std::nullopt;
+    names[asset.id] = prefix && number ? fmt::format("{} Take {}", *prefix, *number) : withoutExtension(asset.name);
+  }
+  return names;
+}
+
+}  // namespace korvessan

@@ -1,0 +1,70 @@
+#pragma once
+
+// The cut point search: blinks, peaks of action and pauses between words in
+// one stretch of a take, as one list of points with a strength from 0 to 1,
+// and the sentence that says what was found and why a kind is missing.
+
+#include "core/json/Json.hpp"
+#include "core/model/Transcript.hpp"
+#include "tools/runtime/ToolRuntime.hpp"
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace korvessan {
+
+struct ToolRuntime::Found {
+  struct Point {
+    double t = 0;
+    std::string kind;
+    double strength = 0;
+    std::optional<std::string> who;
+    std::optional<double> from;
+    std::optional<double> to;
+    std::optional<double> end;
+
+    // The point in cut seconds through a clip's mapping (take seconds →
+    // cut seconds); `outside` marks a point beyond the clip's part of the take.
+    JSONValue json(const std::function<double(double)>& cut, bool outside) const;
+  };
+
+  std::vector<Point> points;
+  double faceSeconds = 0;
+  bool words = true;
+  bool picture = true;
+  std::string take;
+
+  // Folds another search's totals into this one; the points stay the caller's.
+  void add(const Found& other);
+  // "2 blinks, 1 peak of action and 0 pauses near 12.40 s." and why a kind is missing.
+  std::string says(const std::set<std::string>& kinds, const std::vector<std::string>& found,
+                   const std::string& where) const;
+};
+
+namespace CutPointText {
+// "blink" / "peak of action" / "pause", and their plurals; any other kind stands for itself.
+std::string name(const std::string& kind);
+std::string plural(const std::string& kind);
+// "%.2f s".
+std::string seconds(double value);
+// Halves away from zero.
+double rounded(double value, double scale);
+}  // namespace CutPointText
+
+namespace CutPointPauses {
+struct Pause {
+  double start = 0;
+  double end = 0;
+  bool afterSentence = false;
+};
+// The quiet between consecutive words, and with a length the quiet before the
+// first word and after the last: gaps of at least `atLeast` seconds that reach
+// into [from, to].
+std::vector<Pause> pauses(const std::vector<TranscriptWord>& words, double from, double to,
+                          std::optional<double> length, double atLeast);
+}  // namespace CutPointPauses
+
+}  // namespace korvessan

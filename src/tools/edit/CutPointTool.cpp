@@ -1,0 +1,319 @@
+// korvessan_cut_points: measured points to cut on near a moment of the cut,
+// near a clip's head and tail, over a stretch of the cut, or over a stretch of
+// a take not yet in the cut.
+
+#include "core/KorvessanError.hpp"
+#include "core/edit/TranscriptEditing.hpp"
+#include "core/model/Project.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "tools/catalog/SchemaBlocks.hpp"
+#include "tools/catalog/ToolCatalog.hpp"
+#include "tools/edit/CutPointSearch.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvessan {
+
+namespace ToolCatalog {
+
+const std::vector<ToolDefinition>& cutPointDefinitions() {
+  static const std::vector<ToolDefinition> list = [] {
+    auto described = [](JSONValue schema, const char* text) {
+      schema["description"] = text;
+      return schema;
+    };
+    JSONValue stretch = record({{"start", number()}, {"end", number()}}, {"start", "end"});
+    JSONValue schema = record(
+        {{"clipID", described(string(),
+                              "A clip in the cut (korvessan_timeline): its points near at, or near its head and tail "
+                              "without at.")},
+         {"at", described(number(),
+                          "Cut seconds: the points near this moment, on clipID or the story’s shot (or a narration) "
+                          "under it.")},
+         {"range", described(stretch,
+                             "{start, end} in cut seconds: the points inside it, on every shot of the story, and every "
+                             "narration for pauses.")},
+         {"assetID", described(string(), "A take (korvessan_dailies): its points over sourceRange.")},
+         {"sourceRange",
+          described(stretch, "With assetID: {start, end} in the take’s seconds, inside it and 5 minutes at most.")},
+         {"within",
+          described(number(), "Seconds either side of at, or of a clip’s head and tail: 1 unless given, at most 10.")},
+         {"kinds", described(arrayOf(strings({"blink", "action", "pause"})), "Only these kinds; all three unless given.")},
+         {"sequenceID", described(string(), "Another sequence of the film; the cut you’re editing unless given.")}},
+        {});
+    return std::vector<ToolDefinition>{
+        {"korvessan_cut_points",
+         "Where to cut, measured, so you choose a cut point instead of guessing a time: blinks (the eyes most closed; "
+         "a cut on the outgoing person’s blink reads as a natural break), peaks of action (the picture moving fastest; "
+         "a cut inside a movement hides itself) and pauses between words (from the transcript, the quiet before the "
+         "first word and after the last included). Give clipID with at for the points near a moment of a clip, clipID "
+         "alone for those near its head and tail (for a trim), range for every shot of the story (and every narration, "
+         "for pauses) over a stretch, at alone for the shot or narration under it, or assetID with sourceRange for a "
+         "take before it’s in the cut. Sound on its own (a narration) has pauses only. Each point has t (cut seconds; "
+         "with assetID, the take’s), kind, strength 0–1, who (left, middle, right) when more than one face is seen, "
+         "from and to for a pause, and outside: true when it’s in the take beyond the clip, where a trim can reach. "
+         "Blinks are found only on a face turned to the camera and near enough to see its eyes; says tells you when "
+         "there’s none. Measured on this computer the first time a stretch is asked for (a few seconds per 20 s of "
+         "footage), then kept. split, trim and roll in korvessan_edit take snap: blink, action or pause, and land on "
+         "the nearest one within 8 frames that the edit can reach.",
+         schema, true}};
+  }();
+  return list;
+}
+
+}  // namespace ToolCatalog
+
+namespace {
+
+using Found = ToolRuntime::Found;
+using CutPointText::seconds;
+
+[[noreturn]] void bad(const std::string& message) { throw KorvessanError("bad_argument", message); }
+
+std::optional<double> number(const JSONValue& arguments, const char* key) {
+  const JSONValue& value = json::member(arguments, key);
+  if (!value.is_number()) return std::nullopt;
+  return json::asDouble(value);
+}
+
+std::string withoutExtension(const std::string& fileName) {
+  size_t slash = fileName.find_last_of('/');
+  size_t dot = fileName.find_last_of('.');
+  size_t base = slash == std::string::npos ? 0 : slash + 1;
+  if (dot == std::string::npos || dot <= base) return fileName;
+  return fileName.substr(0, dot);
+}
+
+// Seconds of a time; not a number when its timescale is below 1.
+double secondsOf(const MediaTime& t) { return t.seconds(); }
+
+struct Job {
+  const Clip* clip = nullptr;
+  std::vector<std::pair<double, double>> stretches;
+  bool insideOnly = false;
+};
+
+}  // namespace
+
+std::optional<ToolResponse> ToolRuntime::invokeCutPoints(const std::string& name, const JSONValue& arguments) {
+  if (name != "korvessan_cut_points") return std::nullopt;
+
+  // Kinds and reach.
+  std::set<std::string> kinds;
+  if (auto list = json::asArray(json::member(arguments, "kinds"))) {
+    for (const auto& element : *list)
+      if (element.is_string()) kinds.insert(element.get<std::string>());
+  } else {
+    kinds = {"blink", "action", "pause"};
+  }
+  if (kinds.empty()) bad("kinds names at least one of blink, action and pause.");
+  double reach = 1;
+  if (auto within = number(arguments, "within")) reach = std::isnan(*within) ? 1 : std::clamp(*within, 0.04, 10.0);
+  const bool pauses = kinds.count("pause") > 0;
+
+  // The film.
+  Project project = store().read(std::nullopt);
+  auto sequenceID = json::asString(json::member(arguments, "sequenceID"));
+  const Sequence& sequence =
+      project.sequence(sequenceID ? std::optional<std::string_view>(*sequenceID) : std::nullopt);
+  auto names = takeNames(project);
+  auto transcripts = store().transcripts();
+
+  auto asset = [&](const std::optional<std::string>& id) -> const MediaAsset* {
+    if (!id) return nullptr;
+    for (const auto& a : project.assets)
+      if (a.id == *id) return &a;
+    return nullptr;
+  };
+  auto label = [&](const MediaAsset& take) {
+    auto named = names.find(take.id);
+    return named != names.end() ? named->second : withoutExtension(take.name);
+  };
+  auto pictured = [&](const Clip& clip) {
+    if (clip.kind != ClipKind::video || clip.hold) return false;
+    const MediaAsset* take = asset(clip.assetID);
+    return take && !take->video.empty() && !take->isImage && !take->graphic;
+  };
+
+  // Asset mode: one stretch of a take, in take seconds.
+  if (auto assetID = json::asString(json::member(arguments, "assetID"))) {
+    const MediaAsset* take = asset(assetID);
+    if (!take || take->graphic || take->isImage)
+      throw KorvessanError("asset_not_found", fmt::format("There’s no take {}. korvessan_dailies lists them.", *assetID));
+    double d = secondsOf(take->duration);
+    const JSONValue& range = json::member(arguments, "sourceRange");
+    double start = number(range, "start").value_or(0);
+    double end = number(range, "end").value_or(d);
+    if (!std::isfinite(start) || !std::isfinite(end) || start < 0 || !(start < d) || !(start < end))
+      bad(fmt::format("sourceRange is {{start, end}} inside the take, 0–{}, end after start.", seconds(d)));
+    double h = std::min(d, end);
+    limit(h - start);
+    std::string takeName = label(*take);
+    Found found = cutPoints(*take, start, h, kinds, takeName);
+    JSONValue points = JSONValue::array();
+    std::vector<std::string> found_kinds;
+    auto same = [](double t) { return t; };
+    for (const auto& point : found.points) {
+      found_kinds.push_back(point.kind);
+      if (points.size() < 80) points.push_back(point.json(same, false));
+    }
+    JSONValue answer = JSONValue::object();
+    answer["points"] = std::move(points);
+    answer["says"] = found.says(kinds, found_kinds,
+                                fmt::format("over {}–{} of {}", seconds(start), seconds(h), takeName));
+    answer["take"] = takeName;
+    if (found.points.size() > 80) answer["more"] = static_cast<int64_t>(found.points.size() - 80);
+    return ToolResponse{std::move(answer), {}, {}};
+  }
+
+  // The story shots and the narration.
+  std::vector<const Clip*> story, narration;
+  const int64_t storyLayer = sequence.storyLayer();
+  for (const Clip& clip : sequence.clips) {
+    if (clip.layer == storyLayer && pictured(clip)) story.push_back(&clip);
+    if (clip.kind == ClipKind::audio && clip.assetID &&
+        !TranscriptEditing::sourceWords(*clip.assetID, transcripts).empty())
+      narration.push_back(&clip);
+  }
+  std::stable_sort(story.begin(), story.end(), [](const Clip* a, const Clip* b) { return a->start < b->start; });
+  std::stable_sort(narration.begin(), narration.end(), [](const Clip* a, const Clip* b) {
+    if (a->layer != b->layer) return a->layer < b->layer;
+    return a->start < b->start;
+  });
+
+  const JSONValue& atValue = json::member(arguments, "at");
+  const bool atGiven = atValue.is_number();
+  const double at = atGiven ? *json::asDouble(atValue) : 0;
+  std::vector<Job> jobs;
+  std::string where;
+  const Clip* chosen = nullptr;
+
+  const JSONValue& rangeValue = json::member(arguments, "range");
+  auto clipID = json::asString(json::member(arguments, "clipID"));
+  if (!rangeValue.is_null()) {
+    auto start = number(rangeValue, "start");
+    auto end = number(rangeValue, "end");
+    if (!start || !end || !std::isfinite(*start) || !std::isfinite(*end) || !(*start < *end))
+      bad("range is {start, end} in cut seconds.");
+    std::vector<const Clip*> targets = story;
+    if (pauses) targets.insert(targets.end(), narration.begin(), narration.end());
+    for (const Clip* clip : targets) {
+      MediaTime clipEnd = clip->end();
+      if (clip->start.timescale < 1 || clipEnd.timescale < 1) continue;
+      double s = secondsOf(clip->start), e = secondsOf(clipEnd);
+      if (s < *end && e > *start) jobs.push_back({clip, {{std::max(s, *start), std::min(e, *end)}}, true});
+    }
+    if (jobs.empty())
+      bad(fmt::format("There’s no shot of a take on the story{} over {}–{}.", pauses ? ", or narration," : "",
+                      seconds(*start), seconds(*end)));
+    where = fmt::format("over {}–{}", seconds(*start), seconds(*end));
+  } else {
+    if (clipID) {
+      for (const Clip& clip : sequence.clips)
+        if (clip.id == *clipID) {
+          chosen = &clip;
+          break;
+        }
+      if (!chosen)
+        throw KorvessanError("clip_not_found",
+                             fmt::format("There’s no clip {} in the cut. korvessan_timeline lists them.", *clipID));
+      if (chosen->hold) bad(*clipID + " is a freeze: it has no blinks, action or pauses.");
+      const MediaAsset* take = asset(chosen->assetID);
+      bool sound = chosen->kind == ClipKind::audio && take && !take->audio.empty();
+      if (!pictured(*chosen) && !sound)
+        bad(*clipID + " isn’t a shot or the sound of a take: cut points are in the footage.");
+    } else {
+      if (!atGiven) bad("Give clipID, at, range, or assetID with sourceRange.");
+      MediaTime length = sequence.duration();
+      double duration = secondsOf(length);
+      if (!std::isfinite(at) || at < 0 || length.timescale < 1 || at > duration)
+        bad(fmt::format("at is a moment of the cut, 0–{}.", seconds(duration)));
+      std::vector<const Clip*> under = story;
+      under.insert(under.end(), narration.begin(), narration.end());
+      for (const Clip* clip : under) {
+        MediaTime clipEnd = clip->end();
+        if (clip->start.timescale < 1 || clipEnd.timescale < 1) continue;
+        if (secondsOf(clip->start) <= at + 0.000001 && secondsOf(clipEnd) > at) {
+          chosen = clip;
+          break;
+        }
+      }
+      if (!chosen) bad(fmt::format("There’s no shot of a take on the story, or narration, at {}.", seconds(at)));
+    }
+    if (atGiven) {
+      if (!std::isfinite(at)) bad("at is a moment of the cut in seconds.");
+      jobs.push_back({chosen, {{at - reach, at + reach}}, false});
+      where = fmt::format("near {}", seconds(at));
+    } else {
+      double s = secondsOf(chosen->start), e = secondsOf(chosen->end());
+      jobs.push_back({chosen, {{s - reach, s + reach}, {e - reach, e + reach}}, false});
+      const MediaAsset* take = asset(chosen->assetID);
+      where = "near the head and tail of " + (take ? label(*take) : chosen->name);
+    }
+  }
+
+  // The footage the jobs ask for, in take seconds.
+  double footage = 0;
+  for (const Job& job : jobs) {
+    double stretch = 0;
+    for (const auto& [lo, hi] : job.stretches) stretch += hi - lo;
+    footage += job.clip->speed * stretch;
+  }
+  limit(footage);
+
+  Found total;
+  std::vector<std::pair<double, JSONValue>> results;
+  std::vector<std::string> resultKinds;
+  for (const Job& job : jobs) {
+    const MediaAsset* take = asset(job.clip->assetID);
+    if (!take || job.stretches.empty()) continue;
+    std::string takeName = label(*take);
+    const double S = secondsOf(job.clip->start), R = secondsOf(job.clip->sourceRange.start), v = job.clip->speed;
+    auto cut = [&](double t) { return S + (t - R) / v; };
+    for (const auto& [lo, hi] : job.stretches) {
+      Found found = cutPoints(*take, R + v * (lo - S), R + v * (hi - S), kinds, takeName);
+      total.add(found);
+      for (const auto& point : found.points) {
+        bool inside = job.clip->sourceRange.contains(MediaTime::fromSeconds(point.t));
+        if (!inside && job.insideOnly) continue;
+        JSONValue object = point.json(cut, !inside);
+        if (jobs.size() > 1) object["clipID"] = job.clip->id;
+        double t = cut(point.t);
+        bool repeated = false;
+        for (const auto& [earlier, earlierObject] : results)
+          if (std::abs(earlier - t) < 0.001 && earlierObject["kind"] == object["kind"]) {
+            repeated = true;
+            break;
+          }
+        if (repeated) continue;
+        results.emplace_back(t, std::move(object));
+      }
+    }
+  }
+  if (atGiven) {
+    std::stable_sort(results.begin(), results.end(),
+                     [&](const auto& a, const auto& b) { return std::abs(a.first - at) < std::abs(b.first - at); });
+  } else {
+    std::stable_sort(results.begin(), results.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
+  JSONValue points = JSONValue::array();
+  for (const auto& [t, object] : results) {
+    resultKinds.push_back(object["kind"].get<std::string>());
+    if (points.size() < 80) points.push_back(object);
+  }
+  JSONValue answer = JSONValue::object();
+  answer["points"] = std::move(points);
+  answer["says"] = total.says(kinds, resultKinds, where);
+  if (jobs.size() == 1) {
+    answer["clipID"] = jobs.front().clip->id;
+    const MediaAsset* take = asset(jobs.front().clip->assetID);
+    answer["take"] = take ? label(*take) : jobs.front().clip->name;
+  }
+  if (results.size() > 80) answer["more"] = static_cast<int64_t>(results.size() - 80);
+  return ToolResponse{std::move(answer), {}, {}};
+}
+
+}  // namespace korvessan

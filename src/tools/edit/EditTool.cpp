@@ -1,0 +1,301 @@
+// korvessan_edit: one batch of edit functions, measured against the cut as it
+// will stand when each runs, then committed all or nothing by the store.
+
+#include "core/Ids.hpp"
+#include "core/KorvessanError.hpp"
+#include "core/edit/EditBatch.hpp"
+#include "core/edit/EditReducer.hpp"
+#include "core/model/Project.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "tools/edit/Measurements.hpp"
+#include "tools/runtime/CallContext.hpp"
+#include "tools/runtime/ToolRuntime.hpp"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <limits>
+
+namespace korvessan {
+
+namespace {
+
+// A number truncated toward zero; none for anything else or one that a
+// 64-bit integer can't hold.
+std::optional<int64_t> truncated(const JSONValue& value) {
+  if (!value.is_number()) return std::nullopt;
+  if (value.is_number_integer()) {
+    if (value.is_number_unsigned() && value.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
+    return value.get<int64_t>();
+  }
+  double number = value.get<double>();
+  if (!std::isfinite(number) || std::abs(number) >= 9.2e18) return std::nullopt;
+  return static_cast<int64_t>(std::trunc(number));
+}
+
+// A whole number that a 64-bit integer holds.
+std::optional<int64_t> whole(const JSONValue& value) {
+  if (!value.is_number()) return std::nullopt;
+  if (value.is_number_float()) {
+    double number = value.get<double>();
+    if (!std::isfinite(number) || std::trunc(number) != number) return std::nullopt;
+  }
+  return truncated(value);
+}
+
+std::string freshKey() { return newID("k").substr(2); }
+
+KorvessanError atIndex(const KorvessanError& e, int64_t index) { return KorvessanError(e.code(), e.message(), index); }
+
+// The mix as it now measures; fails while the mix can't be measured.
+JSONValue mixNow(const Project& film, const std::optional<std::string>& sequenceID, const std::filesystem::path& cache) {
+  return Measurements::current().mixLoudness(film, sequenceID, cache);
+}
+
+}  // namespace
+
+const std::set<std::string, std::less<>>& ToolRuntime::measured() {
+  static const std::set<std::string, std::less<>> names = {
+      "loudness",    "captions", "credits", "technique",     "reframe",       "matchBalance",
+      "addEffect",   "setEffect", "transition", "pin",       "zoomThrough",   "tightenPauses",
+      "layout",      "autoZoom", "zoomTo",  "punchIn",       "emphasisPunch", "slowPush"};
+  return names;
+}
+
+const std::set<std::string, std::less<>>& ToolRuntime::soundOps() {
+  static const std::set<std::string, std::less<>> names = {"gain",      "fade",  "duck",     "audio",
+                                                           "placeMusic", "parts", "loudness", "syncSound"};
+  return names;
+}
+
+JSONValue ToolRuntime::withWholeAudio(const JSONValue& operation, const Project& project,
+                                      const std::optional<std::string>& sequenceID) {
+  if (!operation.is_object() || json::member(operation, "op") != JSONValue("audio")) return operation;
+  auto track = whole(json::member(operation, "audioTrackID"));
+  if (!track || *track < std::numeric_limits<int32_t>::min() || *track > std::numeric_limits<int32_t>::max())
+    return operation;
+  const JSONValue& audio = json::member(operation, "audio");
+  if (!audio.is_object()) return operation;
+
+  const Clip* clip = nullptr;
+  if (auto clipID = json::asString(json::member(operation, "clipID"))) {
+    try {
+      const Sequence& sequence =
+          project.sequence(sequenceID ? std::optional<std::string_view>(*sequenceID) : std::nullopt);
+      for (const Clip& c : sequence.clips)
+        if (c.id == *clipID) {
+          clip = &c;
+          break;
+        }
+    } catch (const KorvessanError&) {
+    }
+  }
+  std::optional<std::string> assetID =
+      clip && clip->assetID ? clip->assetID : json::asString(json::member(operation, "assetID"));
+  const MediaAsset* asset = nullptr;
+  if (assetID)
+    for (const MediaAsset& a : project.assets)
+      if (a.id == *assetID) {
+        asset = &a;
+        break;
+      }
+
+  AudioSettings start;
+  bool found = false;
+  if (clip) {
+    auto override = clip->audioOverrides.find(std::to_string(*track));
+    if (override != clip->audioOverrides.end()) {
+      start = override->second;
+      found = true;
+    }
+  }
+  if (!found && asset)
+    for (const AudioStream& stream : asset->audio)
+      if (stream.id == *track) {
+        start = stream.settings;
+        break;
+      }
+  auto merged = start.merging(audio);
+  if (!merged) return operation;
+  JSONValue whole = operation;
+  whole["audio"] = std::move(*merged);
+  return whole;
+}
+
+ToolResponse ToolRuntime::invokeEdit(const JSONValue& arguments) {
+  // 1. The batch source: the arguments, or the older {batch: {...}}.
+  const JSONValue& batchMember = json::member(arguments, "batch");
+  const JSONValue& source = batchMember.is_null() ? arguments : batchMember;
+  auto flag = [&](const char* key) {
+    const JSONValue& top = json::member(arguments, key);
+    if (top.is_boolean()) return top.get<bool>();
+    const JSONValue& inner = json::member(source, key);
+    return inner.is_boolean() && inner.get<bool>();
+  };
+  const bool validateOnly = flag("validateOnly");
+
+  // 2. The base revision and the operations.
+  auto base = truncated(json::member(source, "baseEditRevision"));
+  if (!base || *base < 0)
+    throw KorvessanError("bad_argument", "baseEditRevision is the editRevision you read from korvessan_timeline.");
+  const JSONValue& elements = json::member(source, "operations");
+  if (!elements.is_array() || elements.empty())
+    throw KorvessanError("bad_argument", "operations lists the edit functions to run, in order.");
+
+  // A key the store would refuse is refused before anything is read or measured.
+  auto sequenceID = json::asString(json::member(source, "sequenceID"));
+  auto givenKey = json::asString(json::member(source, "idempotencyKey"));
+  std::string key = givenKey ? *givenKey : freshKey();
+  ProjectStore::checkIdempotencyKey(key);
+
+  // 3. Parse each operation, its "audio" completed from the track's settings.
+  Project film = store().read(std::nullopt);
+  std::vector<EditOperation> parsed, askedOperations;
+  for (size_t i = 0; i < elements.size(); ++i) {
+    const JSONValue& element = elements[i];
+    EditOperation op;
+    try {
+      op = EditOperation::readOutside(withWholeAudio(element, film, sequenceID));
+    } catch (const KorvessanError& e) {
+      throw atIndex(e, static_cast<int64_t>(i));
+    }
+    op.resolved.reset();
+    const JSONValue& sentAudio = json::member(element, "audio");
+    if (op.type == "audio" && sentAudio.is_object()) {
+      op.resolved = ResolvedValues();
+      op.resolved->audioChanges = sentAudio;
+    }
+    // The request is known by the operations as sent: merging in today's
+    // settings would make a retry after this very change look like another request.
+    EditOperation asked = op;
+    try {
+      JSONValue sent = element;
+      if (op.type == "audio" && sentAudio.is_object())
+        if (auto alone = AudioSettings().merging(sentAudio)) sent["audio"] = std::move(*alone);
+      asked = EditOperation::readOutside(sent);
+    } catch (const KorvessanError&) {
+    }
+    asked.resolved.reset();
+    askedOperations.push_back(std::move(asked));
+    parsed.push_back(std::move(op));
+  }
+
+  // 4. Notes.
+  std::optional<std::vector<int64_t>> notes;
+  if (auto list = json::asArray(json::member(source, "notes"))) {
+    notes.emplace();
+    for (const auto& element : *list) {
+      auto number = whole(element);
+      if (!number) throw KorvessanError("bad_argument", "notes lists note numbers, like [1, 4].");
+      notes->push_back(*number);
+    }
+  }
+
+  // 5. The batch as asked and the batch the resolvers fill.
+  EditBatch batch;
+  batch.baseEditRevision = *base;
+  batch.sequenceID = sequenceID;
+  batch.idempotencyKey = key;
+  batch.summary = json::asString(json::member(source, "summary")).value_or("Edited the cut");
+  batch.notes = notes;
+  EditBatch asked = batch;
+  asked.operations = std::move(askedOperations);
+  batch.operations = std::move(parsed);
+
+  // 6. Replay.
+  if (!validateOnly)
+    if (auto recorded = store().recordedEdit(asked)) return ToolResponse{encode(*recorded), {}, {}};
+
+  // 7. Stale base, and the sequence.
+  Project working = store().read(std::nullopt);
+  if (working.editRevision != *base)
+    throw KorvessanError("stale_revision", fmt::format("This batch is based on revision {}; the cut is now at {}. "
+                                                       "Read korvessan_timeline again and replan.",
+                                                       *base, working.editRevision));
+  auto sequenceKey = [&]() { return sequenceID ? std::optional<std::string_view>(*sequenceID) : std::nullopt; };
+  (void)working.sequence(sequenceKey());
+
+  // 8. Resolve each operation against the working film, brought forward only
+  // when the next operation measures the cut as it will stand.
+  int64_t graphicsRevision = *base;
+  size_t applied = 0;
+  bool reload = false;
+  std::optional<EditContext> context;
+  auto& operations = batch.operations;
+  for (size_t i = 0; i < operations.size(); ++i) {
+    checkCancellation();
+    const int64_t graphicsBefore = graphicsRevision;
+    EditOperation& op = operations[i];
+    try {
+      const Sequence& sequence = working.sequence(sequenceKey());
+      resolveMusic(op, working, sequence);
+      resolveSnap(op, working, sequence);
+      resolve(op, working, sequence);
+    } catch (const KorvessanError& e) {
+      throw atIndex(e, static_cast<int64_t>(i));
+    }
+    const bool outOfDate = graphicsRevision != graphicsBefore;
+    if (i + 1 == operations.size()) break;
+    const EditOperation& next = operations[i + 1];
+    const bool needsCut = measured().count(next.type) || next.snap || next.atMusic || next.fromMusic || next.fit;
+    if (!needsCut) {
+      if (outOfDate) reload = true;
+      continue;
+    }
+    if (reload || outOfDate) {
+      working = store().read(std::nullopt);
+      applied = 0;
+    }
+    if (!context) context = store().editContext();
+    EditBatch step;
+    step.baseEditRevision = batch.baseEditRevision;
+    step.sequenceID = batch.sequenceID;
+    step.notes = batch.notes;
+    step.idempotencyKey = freshKey();
+    step.summary = "Measuring the cut as it will stand";
+    step.operations.assign(operations.begin() + static_cast<std::ptrdiff_t>(applied),
+                           operations.begin() + static_cast<std::ptrdiff_t>(i + 1));
+    try {
+      working = EditReducer::run(step, working, context).project;
+    } catch (const KorvessanError& e) {
+      throw atIndex(e, static_cast<int64_t>(applied) + e.index.value_or(0));
+    }
+    applied = i + 1;
+    reload = false;
+  }
+
+  // 9. Commit.
+  if (graphicsRevision != *base) {
+    if (store().revision() != graphicsRevision)
+      throw KorvessanError("stale_revision",
+                           "The film changed while Korvessan made the graphics. Read korvessan_timeline again and send "
+                           "the batch again.");
+    batch.baseEditRevision = graphicsRevision;
+  }
+  if (!validateOnly) beginCommit();
+  EditResult result = store().edit(batch, validateOnly, asked);
+  JSONValue answer = encode(result);
+
+  // 10. The mix, when asked after a change of sound and it can be measured.
+  bool changedSound = false;
+  for (const EditOperation& op : batch.operations)
+    if (soundOps().count(op.type)) changedSound = true;
+  if (flag("measure") && !validateOnly && changedSound) {
+    try {
+      answer["mix"] = mixNow(store().read(std::nullopt), sequenceID, cacheDirectory());
+    } catch (const std::exception&) {
+    }
+  }
+  return ToolResponse{std::move(answer), {}, {}};
+}
+
+void ToolRuntime::joinEditFamilies() {
+  families_.set(ToolFamily::timeline, [this](const std::string& name, const JSONValue& arguments) {
+    return invokeTimeline(name, arguments);
+  });
+  families_.set(ToolFamily::cutPoint, [this](const std::string& name, const JSONValue& arguments) {
+    return invokeCutPoints(name, arguments);
+  });
+}
+
+}  // namespace korvessan

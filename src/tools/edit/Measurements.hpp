@@ -1,0 +1,91 @@
+#pragma once
+
+// What the edit tools ask of footage analysis that other parts of the program
+// do: blinks and movement in the picture, the beat of a song, the loudness of
+// the mix, and compiling the agent's shaders. Each is one replaceable
+// function; until the part that measures it is in, the default refuses with
+// "measurement_unavailable" and a sentence that names the way around it, so no
+// answer ever looks measured when it isn't.
+
+#include "core/KorvessanError.hpp"
+#include "core/edit/catalogue/ShaderHeader.hpp"
+#include "core/json/Json.hpp"
+#include "core/model/MediaAsset.hpp"
+#include "core/model/Project.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvessan {
+
+// Blinks and action peaks in a stretch of a take (take seconds).
+struct PictureCuts {
+  struct Blink {
+    double t = 0, start = 0, end = 0, depth = 0, x = 0.5;
+  };
+  struct Action {
+    double t = 0, strength = 0;
+  };
+  std::vector<Blink> blinks;
+  std::vector<Action> actions;
+  double faceSeconds = 0;
+  int64_t faces = 0;
+};
+
+// A song's beats: the song-time seconds of each beat, and for each bar the
+// index of its first beat.
+struct BeatGrid {
+  std::vector<double> beats;
+  std::vector<int64_t> bars;
+  int64_t beatsPerBar = 4;
+
+  // The bar (from 1) that plays at a song time; none before the first bar.
+  std::optional<int64_t> bar(double at) const;
+  // The song time of {bar, beat}; none when the value names neither. Refuses
+  // ("bad_argument") addresses the song doesn't have.
+  std::optional<double> seconds(const JSONValue& address, const std::string& song) const;
+};
+
+struct Measurements {
+  // Blinks, action peaks and face time of a take between two take times.
+  std::function<PictureCuts(const MediaAsset& take, double from, double to, const std::filesystem::path& cache)>
+      pictureCuts;
+  // A song's beat grid, heard with the film's other parts of the same song;
+  // none when it has no steady beat or is too short to follow.
+  std::function<std::optional<BeatGrid>(const MediaAsset& song, const Project& film,
+                                        const std::filesystem::path& cache)>
+      songBeats;
+  // The integrated loudness and peaks of a sequence's mix, as
+  // {integratedLUFS, truePeakDBTP, profile}.
+  std::function<JSONValue(const Project& film, const std::optional<std::string>& sequenceID,
+                          const std::filesystem::path& cache)>
+      mixLoudness;
+  // The parameters a shader declares once it compiles; `transition` for a
+  // transition shader. `file` names it in refusals.
+  std::function<std::vector<ShaderParam>(const std::string& source, bool transition, const std::string& file)>
+      shaderParams;
+
+  // The ones in force for this process. Safe from any thread.
+  static Measurements current();
+  // Replaces them (a part that measures joins here; tests use it too).
+  static void set(Measurements measurements);
+  // The refusing defaults.
+  static Measurements unavailable();
+};
+
+// The code every missing measurement refuses with.
+inline constexpr const char* measurementUnavailable = "measurement_unavailable";
+
+namespace Unmeasured {
+KorvessanError pictureCuts();
+KorvessanError songBeats();
+KorvessanError mixLoudness();
+KorvessanError shader(const std::string& file);
+// A measured edit function whose measurement is not in this copy yet.
+KorvessanError editFunction(const std::string& op, const std::string& what, const std::string& wayOut);
+}  // namespace Unmeasured
+
+}  // namespace korvessan

@@ -1,0 +1,268 @@
+// What the edit tool measures for one operation before the batch is applied:
+// times given in bars, and the edit functions that look at the footage. A
+// measurement this copy can't make refuses the operation in words that name
+// the way around it; it never lets an unmeasured value pass as measured.
+
+#include "core/KorvessanError.hpp"
+#include "core/edit/EditOperation.hpp"
+#include "core/model/Project.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "tools/edit/Measurements.hpp"
+#include "tools/runtime/ToolRuntime.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace korvessan {
+
+namespace {
+
+[[noreturn]] void bad(const std::string& message) { throw KorvessanError("bad_argument", message); }
+
+const MediaAsset* assetOf(const Project& project, const std::optional<std::string>& id) {
+  if (!id) return nullptr;
+  for (const MediaAsset& asset : project.assets)
+    if (asset.id == *id) return &asset;
+  return nullptr;
+}
+
+const Clip* clipOf(const Sequence& sequence, const std::optional<std::string>& id) {
+  if (!id) return nullptr;
+  for (const Clip& clip : sequence.clips)
+    if (clip.id == *id) return &clip;
+  return nullptr;
+}
+
+std::string songName(const MediaAsset& asset) { return asset.song && !asset.song->empty() ? *asset.song : asset.name; }
+
+std::string songKey(const MediaAsset& asset) {
+  return asset.song && !asset.song->empty() ? "song:" + *asset.song : asset.id;
+}
+
+// The graphic's rendered asset, none when the film has no such graphic or it
+// isn't rendered yet.
+std::optional<std::string> graphicAssetID(ProjectStore& store, const std::string& name) {
+  return store.database().read([&](Database& db) -> std::optional<std::string> {
+    if (!db.fetchValue("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'graphics'")) return std::nullopt;
+    auto value = db.fetchValue("SELECT asset_id FROM graphics WHERE name = ?", {name});
+    if (!value || value->isNull()) return std::nullopt;
+    return value->bytes();
+  });
+}
+
+bool isBuiltInShaderTransition(const std::string& type) {
+  static const std::set<std::string> names = {"push", "slide", "whip", "zoom", "wipe", "iris", "shader"};
+  return names.count(type) > 0;
+}
+
+}  // namespace
+
+// --- Times in bars -------------------------------------------------------------------
+
+void ToolRuntime::resolveMusic(EditOperation& op, const Project& project, const Sequence& sequence) {
+  // Song starts in bars and fitting a song need its bars and material.
+  if ((op.fromMusic && !op.from) || op.fit) throw Unmeasured::songBeats();
+  if (!op.atMusic) return;
+  const JSONValue& address = *op.atMusic;
+  const double frame = static_cast<double>(sequence.frameRate.denominator) / sequence.frameRate.numerator;
+  const double half = frame / 2;
+
+  // The music clips: sound on a layer above V1's sound, long enough to hear a beat in, with a grid.
+  std::map<std::string, BeatGrid> grids;
+  std::set<std::string> heard;
+  std::vector<const Clip*> music;
+  Measurements measurements = Measurements::current();
+  for (const Clip& clip : sequence.clips) {
+    if (clip.kind != ClipKind::audio || clip.hold || clip.layer <= 0 || !clip.assetID) continue;
+    const MediaAsset* asset = assetOf(project, clip.assetID);
+    if (!asset || asset->duration.timescale < 1 || asset->duration.seconds() < 8) continue;
+    std::string key = songKey(*asset);
+    if (!heard.count(key)) {
+      heard.insert(key);
+      try {
+        if (auto grid = measurements.songBeats(*asset, project, cacheDirectory())) grids[key] = *grid;
+      } catch (const KorvessanError& e) {
+        // A song that can't be heard counts as one without a beat; a copy that
+        // can't hear songs at all says so rather than claim there is no music.
+        if (e.code() == measurementUnavailable) throw;
+      }
+    }
+    if (grids.count(key)) music.push_back(&clip);
+  }
+  auto keyOf = [&](const Clip* clip) {
+    const MediaAsset* asset = assetOf(project, clip->assetID);
+    return asset ? songKey(*asset) : std::string();
+  };
+  auto endOf = [](const Clip* clip) { return clip->end().seconds(); };
+
+  std::vector<const Clip*> chosen;
+  if (auto named = json::asString(json::member(address, "clip"))) {
+    const Clip* start = nullptr;
+    for (const Clip* clip : music)
+      if (clip->id == *named) {
+        start = clip;
+        break;
+      }
+    if (!start)
+      bad(*named + " isn’t music with a steady beat in this cut. at.clip is a music clip’s id from korvessan_timeline.");
+    chosen.push_back(start);
+    std::string key = keyOf(start);
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (const Clip* c : music) {
+        if (keyOf(c) != key) continue;
+        if (std::any_of(chosen.begin(), chosen.end(), [&](const Clip* d) { return d->id == c->id; })) continue;
+        for (const Clip* d : chosen)
+          if (c->start.seconds() <= endOf(d) + half && d->start.seconds() - half <= endOf(c)) {
+            chosen.push_back(c);
+            grew = true;
+            break;
+          }
+      }
+    }
+  } else {
+    std::set<std::string> keys;
+    for (const Clip* clip : music) keys.insert(keyOf(clip));
+    if (keys.empty())
+      bad("There’s no music with a steady beat in the cut to count bars in. Place it with placeMusic first, or give "
+          "at in seconds.");
+    if (keys.size() > 1)
+      bad(fmt::format("{} songs play in the cut; name the one to count bars in with at.clip.", keys.size()));
+    chosen = music;
+  }
+  std::stable_sort(chosen.begin(), chosen.end(), [](const Clip* a, const Clip* b) { return a->start < b->start; });
+
+  const MediaAsset& song = *assetOf(project, chosen.front()->assetID);
+  const BeatGrid& grid = grids.at(songKey(song));
+  auto moment = grid.seconds(address, songName(song));
+  if (!moment) return;
+  const double s = *moment;
+
+  auto sound = [&](const Clip* clip) {
+    double start = clip->sourceRange.start.seconds() - clip->soundLead.value_or(0) * clip->speed - half;
+    double tail = std::max(clip->soundTail.value_or(0), 0.0);
+    double end = clip->sourceRange.end().seconds() + tail * clip->speed;
+    return std::pair{start, end};
+  };
+  const Clip* player = nullptr;
+  for (const Clip* clip : chosen) {
+    if (clip->sourceRange.start.timescale < 1) continue;
+    if (clip->sourceRange.start.seconds() <= s + 0.000001 && s < clip->sourceRange.end().seconds() - 0.000001) {
+      player = clip;
+      break;
+    }
+  }
+  if (!player)
+    for (const Clip* clip : chosen) {
+      auto [start, end] = sound(clip);
+      if (start <= s && s < end) {
+        player = clip;
+        break;
+      }
+    }
+  if (player) {
+    op.at = player->sequenceTime(MediaTime::fromSeconds(s));
+    return;
+  }
+
+  // Where the song does play, earliest bars first.
+  std::vector<std::pair<int64_t, std::string>> labels;
+  for (const Clip* clip : chosen) {
+    int64_t first = grid.bar(clip->sourceRange.start.seconds() + 0.01).value_or(1);
+    int64_t last = grid.bar(clip->sourceRange.end().seconds() - 0.01).value_or(1);
+    std::string label = fmt::format("bars {}–{}", first, last);
+    if (std::none_of(labels.begin(), labels.end(), [&](const auto& l) { return l.second == label; }))
+      labels.emplace_back(first, label);
+  }
+  std::stable_sort(labels.begin(), labels.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : a.second < b.second;
+  });
+  std::string joined;
+  for (const auto& [first, label] : labels) joined += (joined.empty() ? "" : ", ") + label;
+  bad(fmt::format("That moment of {} isn’t in the cut; it plays {}.", songName(song), joined));
+}
+
+// --- The measured edit functions -----------------------------------------------------
+
+void ToolRuntime::resolve(EditOperation& op, const Project& project, const Sequence& sequence) {
+  const std::string& name = op.type;
+  if (name == "loudness") throw Unmeasured::mixLoudness();
+  if (name == "captions")
+    throw Unmeasured::editFunction("captions", "the graphics maker that lays caption lines",
+                                   "Leave captions out of this batch.");
+  if (name == "credits")
+    throw Unmeasured::editFunction("credits", "the graphics maker that renders the credits",
+                                   "Leave credits out of this batch.");
+  if (name == "split" || name == "trim" || name == "roll") return;
+
+  const Clip* clip = clipOf(sequence, op.clipID);
+  const bool hasTake = clip && assetOf(project, clip->assetID);
+  const std::string byHand = "Frame it by hand with reframe (scale, x and y) instead.";
+
+  if (name == "technique")
+    throw Unmeasured::editFunction("technique", "the director’s saved techniques",
+                                   "Use transition or addEffect with the effect itself instead.");
+  if (name == "reframe") {
+    if ((op.follow == std::optional<std::string>("face") || op.follow == std::optional<std::string>("subject")) &&
+        hasTake)
+      throw Unmeasured::editFunction("reframe", "where the " + *op.follow + " is in the shot", byHand);
+    return;
+  }
+  if (name == "matchBalance") {
+    if (hasTake)
+      throw Unmeasured::editFunction("matchBalance", "the colour of both shots",
+                                     "Set the balance with balance (exposure, temperature, tint) instead.");
+    return;
+  }
+  if (name == "addEffect" || name == "setEffect") {
+    std::optional<std::string> effect = op.effect;
+    if (name == "setEffect" && clip && op.effectID)
+      if (clip->effects)
+        for (const ClipEffect& e : *clip->effects)
+          if (e.id == *op.effectID) effect = e.name;
+    if (!effect || !clip) return;
+    if (*effect == "stabilize")
+      throw Unmeasured::editFunction("stabilize", "how the shot shakes", "Leave stabilize out of this batch.");
+    if (*effect == "pixelGrid")
+      throw Unmeasured::editFunction("pixelGrid", "where the subject is, square by square",
+                                     "Leave pixelGrid out of this batch.");
+    if (*effect == "shader") throw Unmeasured::shader(op.params && op.params->count("file")
+                                                          ? json::asString(op.params->at("file")).value_or("The shader")
+                                                          : "The shader");
+    return;
+  }
+  if (name == "transition") {
+    if (op.transitionType && isBuiltInShaderTransition(*op.transitionType))
+      throw Unmeasured::shader(fmt::format("The {} transition", *op.transitionType));
+    return;
+  }
+  if (name == "pin" || name == "zoomThrough") {
+    if (clip)
+      throw Unmeasured::editFunction(name, "where the screen is in the shot", byHand);
+    return;
+  }
+  if (name == "tightenPauses")
+    throw Unmeasured::editFunction(
+        "tightenPauses", "where the cut's sound is quiet",
+        "Find the pauses with korvessan_cut_points (kinds: [\"pause\"]) and take them out with removeRange.");
+  if (name == "placeGraphic") {
+    if (!op.graphic) return;
+    if (auto id = graphicAssetID(store(), *op.graphic)) {
+      op.resolved = ResolvedValues();
+      op.resolved->assetID = *id;
+    }
+    return;
+  }
+  if (name == "layout")
+    throw Unmeasured::editFunction("layout", "which takes are cameras and screens and where the faces are", byHand);
+  if (name == "autoZoom" || name == "zoomTo")
+    throw Unmeasured::editFunction(name, "what changes on the screen recording", byHand);
+  if (name == "punchIn" || name == "emphasisPunch" || name == "slowPush")
+    throw Unmeasured::editFunction(name, "where the faces are in the shot", byHand);
+}
+
+}  // namespace korvessan

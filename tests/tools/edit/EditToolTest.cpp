@@ -1,0 +1,255 @@
+#include "EditFilm.hpp"
+
+#include "core/edit/EditBatch.hpp"
+
+namespace korvessan::testing {
+namespace {
+
+using EditTool = EditFilm;
+
+JSONValue batch(int64_t base, JSONValue operations, const std::string& key) {
+  return JSONValue{{"baseEditRevision", base}, {"operations", std::move(operations)}, {"idempotencyKey", key}};
+}
+
+JSONValue splitA(double at) { return JSONValue{{"op", "split"}, {"clipID", "clip-A"}, {"at", at}}; }
+
+TEST_F(EditTool, CommitsReplaysAndRefuses) {
+  const int64_t base = store->revision();
+  JSONValue sent = batch(base,
+                         JSONValue::array({splitA(1.5),
+                                           JSONValue{{"op", "trim"}, {"clipID", "clip-N"}, {"edge", "tail"},
+                                                     {"frames", -6}}}),
+                         "key-1");
+  JSONValue first = call("korvessan_edit", sent);
+  EXPECT_EQ(first["committed"], true);
+  EXPECT_EQ(first["editRevision"], base + 1);
+  EXPECT_EQ(first["baseEditRevision"], base);
+  EXPECT_EQ(first["summary"], "Edited the cut");
+  EXPECT_EQ(first["operations"].size(), 2u);
+  EXPECT_EQ(store->revision(), base + 1);
+
+  // The same request again answers what was recorded, even though the film moved on.
+  JSONValue again = call("korvessan_edit", sent);
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(store->revision(), base + 1);
+
+  KorvessanError conflict =
+      refusal("korvessan_edit", batch(base + 1, JSONValue::array({splitA(0.5)}), "key-1"));
+  EXPECT_EQ(conflict.code(), "idempotency_conflict");
+  EXPECT_EQ(conflict.message(), "This idempotency key was used with a different request.");
+
+  KorvessanError stale = refusal("korvessan_edit", batch(base, JSONValue::array({splitA(0.5)}), "key-2"));
+  EXPECT_EQ(stale.code(), "stale_revision");
+  EXPECT_EQ(stale.message(), fmt::format("This batch is based on revision {}; the cut is now at {}. Read "
+                                         "korvessan_timeline again and replan.",
+                                         base, base + 1));
+
+  // A bad third operation: its index, and nothing changed.
+  Project before = store->read();
+  KorvessanError third = refusal(
+      "korvessan_edit",
+      batch(base + 1,
+            JSONValue::array({splitA(0.5), JSONValue{{"op", "trim"}, {"clipID", "clip-N"}, {"edge", "tail"},
+                                                     {"frames", -3}},
+                              JSONValue{{"op", "split"}, {"clipID", "clip-A"}, {"at", 1e12}}}),
+            "key-3"));
+  EXPECT_EQ(third.code(), "bad_argument");
+  EXPECT_EQ(third.index, 2);
+  EXPECT_EQ(store->read(), before);
+}
+
+TEST_F(EditTool, ArgumentsAreReadBeforeAnythingIsDone) {
+  struct Case {
+    JSONValue arguments;
+    std::string message;
+    std::optional<int64_t> index;
+  };
+  const int64_t base = store->revision();
+  const std::vector<Case> cases = {
+      {JSONValue{{"operations", JSONValue::array({splitA(1)})}},
+       "baseEditRevision is the editRevision you read from korvessan_timeline."},
+      {JSONValue{{"batch", {{"baseEditRevision", -1}, {"operations", JSONValue::array({splitA(1)})}}}},
+       "baseEditRevision is the editRevision you read from korvessan_timeline."},
+      {JSONValue{{"baseEditRevision", base}, {"operations", JSONValue::array()}},
+       "operations lists the edit functions to run, in order."},
+      {JSONValue{{"batch", {{"baseEditRevision", base}, {"operations", JSONValue::array({splitA(1)})},
+                            {"notes", {1, "x"}}}}},
+       "notes lists note numbers, like [1, 4]."},
+      // The key is refused before the stale base and the broken operation are even looked at.
+      {batch(base + 7, JSONValue::array({JSONValue{{"op", "split"}, {"at", -1}}}), ""),
+       "Provide an idempotency key of 1–256 characters."},
+      {batch(base, JSONValue::array({splitA(1)}), std::string(257, 'k')),
+       "Provide an idempotency key of 1–256 characters."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(json::dump(c.arguments, false));
+    KorvessanError e = refusal("korvessan_edit", c.arguments);
+    EXPECT_EQ(e.code(), "bad_argument");
+    EXPECT_EQ(e.message(), c.message);
+    EXPECT_EQ(e.index, c.index);
+  }
+  EXPECT_EQ(store->revision(), base);
+}
+
+TEST_F(EditTool, OlderBatchFormAndValidateOnly) {
+  const int64_t base = store->revision();
+  // The batch's own base is used; a top-level validateOnly wins over the batch's.
+  JSONValue older{{"batch", {{"baseEditRevision", static_cast<double>(base) + 0.7},
+                             {"operations", JSONValue::array({splitA(1)})},
+                             {"idempotencyKey", "older"},
+                             {"validateOnly", false},
+                             {"notes", 5}}},
+                  {"baseEditRevision", base + 9},
+                  {"validateOnly", true}};
+  JSONValue predicted = call("korvessan_edit", older);
+  EXPECT_EQ(predicted["committed"], false);
+  EXPECT_EQ(store->revision(), base);
+  // Predictions are never recorded: the key is still free for a commit.
+  older["validateOnly"] = false;
+  EXPECT_EQ(call("korvessan_edit", older)["committed"], true);
+  EXPECT_EQ(store->revision(), base + 1);
+}
+
+TEST_F(EditTool, SnappedSplitIsCommittedWithItsWarning) {
+  const int64_t base = store->revision();
+  JSONValue answer = call("korvessan_edit",
+                          batch(base, JSONValue::array({JSONValue{{"op", "split"}, {"clipID", "clip-A"}, {"at", 2.6},
+                                                                  {"snap", "pause"}}}),
+                                "snapped"));
+  EXPECT_EQ(answer["operations"][0]["warnings"],
+            JSONValue::array({"Snapped the split to a pause in A at 2.70 s, 3 frames later than asked."}));
+  bool splitThere = false;
+  Project after = store->read();
+  for (const Clip& clip : after.sequences.front().clips)
+    if (clip.assetID == std::optional<std::string>("asset-A") && clip.start == MediaTime::fromSeconds(2.7))
+      splitThere = true;
+  EXPECT_TRUE(splitThere);
+}
+
+TEST_F(EditTool, UnmeasurableFunctionsAreRefusedAtTheirIndex) {
+  const int64_t base = store->revision();
+  KorvessanError e = refusal(
+      "korvessan_edit",
+      batch(base,
+            JSONValue::array({splitA(1), JSONValue{{"op", "punchIn"}, {"range", {{"start", 0}, {"end", 2}}}}}),
+            "punch"));
+  EXPECT_EQ(e.code(), "measurement_unavailable");
+  EXPECT_EQ(e.index, 1);
+  EXPECT_EQ(e.message(),
+            "punchIn needs where the faces are in the shot, which this copy of Korvessan can’t measure yet. Frame it by "
+            "hand with reframe (scale, x and y) instead.");
+  EXPECT_EQ(store->revision(), base);
+}
+
+TEST_F(EditTool, ARetryIsKnownByTheOperationsAsSent) {
+  const int64_t base = store->revision();
+  auto audio = [](JSONValue change) {
+    return JSONValue::array(
+        {JSONValue{{"op", "audio"}, {"clipID", "clip-A"}, {"audioTrackID", 1}, {"audio", std::move(change)}}});
+  };
+  JSONValue quieter = batch(base, audio(JSONValue{{"gainDB", -6}}), "quieter");
+  JSONValue first = call("korvessan_edit", quieter);
+  call("korvessan_edit", batch(base + 1, audio(JSONValue{{"effects", {{"bassDB", 3}}}}), "warmer"));
+  // The track's settings have moved on since; the retry is still the same request.
+  EXPECT_EQ(call("korvessan_edit", quieter), first);
+  AudioSettings now = store->read().sequences.front().clips[0].audioOverrides.at("1");
+  EXPECT_EQ(now.gainDB, -6);
+  EXPECT_EQ(now.effects.bassDB, 3);
+}
+
+TEST_F(EditTool, AudioIsCompletedFromTheTrackAsItIsNow) {
+  Project film = store->read();
+  film.assets[0].audio[0].settings.effects.limiter = true;  // asset-A, stream 1
+  JSONValue sent{{"op", "audio"}, {"clipID", "clip-A"}, {"audioTrackID", 1}, {"audio", {{"gainDB", -6}}}};
+  JSONValue whole = ToolRuntime::withWholeAudio(sent, film, std::nullopt);
+  EXPECT_EQ(whole["audio"]["gainDB"], -6);
+  EXPECT_EQ(whole["audio"]["effects"]["limiter"], true);
+  EXPECT_EQ(whole["audio"]["effects"]["thresholdDB"], -20);
+  // An override on the clip wins over the stream's own settings.
+  film.sequences.front().clips[0].audioOverrides["1"] = AudioSettings(true, 3);
+  EXPECT_EQ(ToolRuntime::withWholeAudio(sent, film, std::nullopt)["audio"]["muted"], true);
+  // Left as sent: no track id, one beyond 32 bits, or an audio that is no object.
+  for (JSONValue other : {JSONValue{{"op", "audio"}, {"clipID", "clip-A"}, {"audio", {{"gainDB", -6}}}},
+                          JSONValue{{"op", "audio"}, {"audioTrackID", 4294967297LL}, {"audio", {{"gainDB", 1}}}},
+                          JSONValue{{"op", "audio"}, {"audioTrackID", 1}, {"audio", 3}},
+                          JSONValue{{"op", "gain"}, {"audioTrackID", 1}, {"audio", {{"gainDB", 1}}}}})
+    EXPECT_EQ(ToolRuntime::withWholeAudio(other, film, std::nullopt), other);
+}
+
+// --- Times in bars ------------------------------------------------------------------
+
+class Bars : public EditFilm {
+protected:
+  void SetUp() override {
+    EditFilm::SetUp();
+    film_ = store->read();
+    MediaAsset song = take("Song", 60, false, true);
+    song.song = "Night Drive";
+    film_.assets.push_back(song);
+    cut = film_.sequences.front();
+    // The song is heard over bars 12–16 (22–32 s of it), and earlier in the cut over bars 5–8 (8–16 s).
+    cut.clips.push_back(music("music-2", 30, 22, 32));
+    cut.clips.push_back(music("music-1", 20, 8, 16));
+  }
+  static Clip music(const std::string& id, double at, double from, double to) {
+    Clip clip(id, "asset-Song", "Song.wav", ClipKind::audio, 1, MediaTime::fromSeconds(at),
+              MediaRange::fromSeconds(from, to), 1);
+    return clip;
+  }
+  void hearBeats() {
+    Measurements measured;
+    measured.songBeats = [](const MediaAsset&, const Project&, const std::filesystem::path&) {
+      BeatGrid grid;  // a beat every half second, four to the bar
+      for (int i = 0; i < 120; ++i) grid.beats.push_back(i * 0.5);
+      for (int i = 0; i < 30; ++i) grid.bars.push_back(i * 4);
+      return std::optional<BeatGrid>(grid);
+    };
+    Measurements::set(measured);
+  }
+  EditOperation splitAt(JSONValue address) {
+    EditOperation op = EditOperation::readOutside(
+        JSONValue{{"op", "split"}, {"clipID", "music-1"}, {"at", std::move(address)}});
+    runtime->resolveMusic(op, film_, cut);
+    return op;
+  }
+  Project film_;
+  Sequence cut;
+};
+
+TEST_F(Bars, ABarIsFoundWhereTheSongPlaysIt) {
+  hearBeats();
+  // Bar 6 starts 10 s into the song; music-1 plays the song's 8 s at 20 s of the cut.
+  EXPECT_EQ(splitAt(JSONValue{{"bar", 6}}).at, MediaTime::fromSeconds(22));
+  EXPECT_EQ(splitAt(JSONValue{{"bar", 13}, {"beat", 3}}).at, MediaTime::fromSeconds(33));
+}
+
+TEST_F(Bars, RefusalsListThePlacesInBarOrder) {
+  hearBeats();
+  std::string message;
+  EXPECT_EQ(failureOf([&] { splitAt(JSONValue{{"bar", 10}}); }, &message), "bad_argument");
+  // Ordered by their first bar: as text, "bars 12–16" would come first.
+  EXPECT_EQ(message, "That moment of Night Drive isn’t in the cut; it plays bars 5–8, bars 12–16.");
+  EXPECT_EQ(failureOf([&] { splitAt(JSONValue{{"bar", 31}}); }, &message), "bad_argument");
+  EXPECT_EQ(message, "Night Drive has 30 bars; there’s no bar 31.");
+  EXPECT_EQ(failureOf([&] { splitAt(JSONValue{{"bar", 2}, {"clip", "clip-A"}}); }, &message), "bad_argument");
+  EXPECT_EQ(message,
+            "clip-A isn’t music with a steady beat in this cut. at.clip is a music clip’s id from korvessan_timeline.");
+}
+
+TEST_F(Bars, WithoutBeatTrackingTheToolSaysSo) {
+  std::string message;
+  EXPECT_EQ(failureOf([&] { splitAt(JSONValue{{"bar", 6}}); }, &message), "measurement_unavailable");
+  EXPECT_EQ(message,
+            "The beat of the music can’t be heard in this copy of Korvessan yet: it has no beat tracking. Give at in "
+            "seconds of the cut instead.");
+  // A cut without music needs no listening to say there's none.
+  cut.clips.pop_back();
+  cut.clips.pop_back();
+  EXPECT_EQ(failureOf([&] { splitAt(JSONValue{{"bar", 6}}); }, &message), "bad_argument");
+  EXPECT_EQ(message,
+            "There’s no music with a steady beat in the cut to count bars in. Place it with placeMusic first, or give "
+            "at in seconds.");
+}
+
+}  // namespace
+}  // namespace korvessan::testing
