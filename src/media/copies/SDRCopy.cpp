@@ -231,12 +231,19 @@ void openSound(Conversion& c, const AVStream* in, AVFormatContext* out, const fs
   copyStreamExtras(in, c.output);
 }
 
+const char* converting(const Conversion& c) {
+  return c.sound ? "Couldn't convert the sound" : "Couldn't convert the picture";
+}
+const char* encoding(const Conversion& c) {
+  return c.sound ? "Couldn't encode the copy's sound" : "Couldn't encode the copy's picture";
+}
+
 void writeEncoded(Conversion& c, AVFormatContext* out, bool flush) {
   PacketPtr packet = newPacket();
   for (;;) {
     int err = avcodec_receive_packet(c.encoder.get(), packet.get());
     if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return;
-    check(err, c.sound ? "Couldn't encode the copy's sound" : "Couldn't encode the copy's picture");
+    check(err, encoding(c));
     packet->stream_index = c.output->index;
     av_packet_rescale_ts(packet.get(), c.encoder->time_base, c.output->time_base);
     check(av_interleaved_write_frame(out, packet.get()), "Couldn't write the copy");
@@ -250,15 +257,15 @@ void filterAndEncode(Conversion& c, AVFormatContext* out) {
     int err = av_buffersink_get_frame(c.sink, filtered.get());
     if (err == AVERROR(EAGAIN)) return;
     if (err == AVERROR_EOF) {
-      check(avcodec_send_frame(c.encoder.get(), nullptr), "Couldn't encode the copy's picture");
+      check(avcodec_send_frame(c.encoder.get(), nullptr), encoding(c));
       writeEncoded(c, out, true);
       return;
     }
-    check(err, "Couldn't convert the picture");
+    check(err, converting(c));
     filtered->pict_type = AV_PICTURE_TYPE_NONE;
     err = avcodec_send_frame(c.encoder.get(), filtered.get());
     av_frame_unref(filtered.get());
-    check(err, "Couldn't encode the copy's picture");
+    check(err, encoding(c));
     writeEncoded(c, out, false);
   }
 }
@@ -270,7 +277,7 @@ void decode(Conversion& c, const AVPacket* packet, AVFormatContext* out) {
     int err = avcodec_receive_frame(c.decoder.get(), frame.get());
     if (err == AVERROR(EAGAIN)) return;
     if (err == AVERROR_EOF) {
-      check(av_buffersrc_add_frame_flags(c.source, nullptr, 0), "Couldn't convert the picture");
+      check(av_buffersrc_add_frame_flags(c.source, nullptr, 0), converting(c));
       filterAndEncode(c, out);
       return;
     }
@@ -280,7 +287,7 @@ void decode(Conversion& c, const AVPacket* packet, AVFormatContext* out) {
     if (c.sound && frame->pts != AV_NOPTS_VALUE)
       frame->pts = av_rescale_q(frame->pts, c.inputTimeBase, AVRational{1, c.decoder->sample_rate});
     check(av_buffersrc_add_frame_flags(c.source, frame.get(), AV_BUFFERSRC_FLAG_KEEP_REF),
-          "Couldn't convert the picture");
+          converting(c));
     av_frame_unref(frame.get());
     filterAndEncode(c, out);
   }
