@@ -84,6 +84,7 @@ Outcome EditWork::perform(const EditOperation& op) {
       {"placeMade", &EditWork::placeMade},
       {"captions", &EditWork::placeMadeGraphics},
       {"credits", &EditWork::placeMadeGraphics},
+      {"placeMusic", &EditWork::placeMusic},
   };
   if (auto it = table.find(op.type); it != table.end()) return it->second(*this, op);
 

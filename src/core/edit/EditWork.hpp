@@ -147,6 +147,13 @@ struct EditWork {
   Outcome placeGraphic(const EditOperation& op);
   Outcome placeMade(const EditOperation& op);
   Outcome placeMadeGraphics(const EditOperation& op);  // "captions" and "credits"
+  Outcome placeMusic(const EditOperation& op);
+  Outcome fitMusic(const EditOperation& op, const std::vector<MediaAsset>& playing, const std::string& title,
+                   const MediaTime& start, const MediaTime& end, const std::string& what);
+  // The film's assets that are parts of the song, in film order; the one
+  // asset of a named part.
+  std::vector<MediaAsset> parts(const std::string& song) const;
+  MediaAsset part(const std::string& name, const std::string& song) const;
 
   // --- Operations -----------------------------------------------------------
   Outcome insert(const EditOperation& op, bool overwrite);
