@@ -186,13 +186,16 @@ TEST_F(DirectingStateStoreTest, PictureLockTakesTheScenesWithIt) {
 
   // A scene stored before the flag was kept goes with the picture when it
   // locked within ten seconds of a picture lock.
-  const double lockTime = std::stod(shell("SELECT created_at FROM events WHERE summary = 'Locked picture'"));
+  // The time as stored, to the last bit: the shell prints only 15 digits.
+  const double lockTime = store->database().read([](Database& db) {
+    return db.fetchValue("SELECT created_at FROM events WHERE summary = 'Locked picture'")->real();
+  });
   store->database().write([&](Database& db) {
     Dailies v = *ProjectStore::value<Dailies>(db, "dailies");
     v.scenes[2].lockedWithPicture.reset();
     v.scenes[2].lockedAt = lockTime + 9.5;
     v.scenes[4].lockedWithPicture.reset();
-    v.scenes[4].lockedAt = lockTime - 10;
+    v.scenes[4].lockedAt = lockTime - 10.5;
     ProjectStore::setValue(db, "dailies", v);
   });
   const int64_t unlockMark = lastEventID();
