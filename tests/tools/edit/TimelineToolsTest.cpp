@@ -68,7 +68,7 @@ TEST_F(TimelineTool, EffectsLocksAndTheDocument) {
   });
   store->database().write([](Database& db) {
     db.execute("INSERT OR REPLACE INTO directing (key, payload) VALUES ('state', ?)",
-               {Blob{std::string(R"({"pictureLocked":true})")}});
+               {Blob{std::string(R"({"editorPaused":false,"latitude":"faithful","pictureLocked":true,"waitForOK":true})")}});
   });
   // Only clips overlapping the range: clip-N starts where the range ends.
   JSONValue answer = call("korvessan_timeline", JSONValue{{"range", {{"start", 1}, {"end", 3}}}, {"otio", true}});
