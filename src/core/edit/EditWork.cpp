@@ -28,12 +28,9 @@ using Handler = std::function<Outcome(EditWork&, const EditOperation&)>;
 // Operations whose own functions live with other parts of the edit engine
 // that this build does not have yet: they refuse plainly rather than guess.
 const std::vector<std::string>& notYetBuilt() {
-  static const std::vector<std::string> names = {
-      "replaceTake", "removeWords", "tightenPauses", "syncSound", "speed",       "freeze",       "reframe",
-      "cameraLUT",   "balance",     "color",         "matchBalance", "addEffect", "setEffect", "removeEffect",
-      "transition",  "cutaway",     "pin",           "zoomThrough", "placeGraphic", "placeMade", "captions",
-      "credits",     "gain",        "loudness",      "fade",        "duck",         "audio",      "placeMusic",
-      "layout",      "punchIn",     "emphasisPunch", "slowPush",    "autoZoom",     "zoomTo",     "parts"};
+  static const std::vector<std::string> names = {"transition", "cutaway",   "pin",           "zoomThrough",
+                                                  "layout",     "punchIn",   "emphasisPunch", "slowPush",
+                                                  "autoZoom",   "zoomTo",    "parts"};
   return names;
 }
 

@@ -9,24 +9,6 @@
 
 namespace korvessan {
 
-namespace {
-
-// Records the kept rule on the note's latest answer, with the note's event.
-// Follows the note write of the directing store: updatedAt now, one event at
-// the note's own revision, the note's cursor that event.
-void recordOnNote(Database& db, const std::string& noteID, const KeptRule& kept) {
-  auto bytes = db.fetchValue("SELECT payload FROM comments WHERE id = ?", {noteID});
-  if (!bytes) throw KorvessanError("feedback_not_found", "Note not found.");
-  ReviewComment note = store::decodePayload<ReviewComment>(bytes->bytes());
-  if (note.answers && !note.answers->empty()) note.answers->back().keptRule = kept;
-  note.updatedAt = store::now();
-  note.cursor = store::writeEvent(db, "feedback.updated", note.editRevision, "Kept a rule");
-  db.execute("UPDATE comments SET payload = ?, cursor = ? WHERE id = ?",
-             {store::payload(note), note.cursor, noteID});
-}
-
-}  // namespace
-
 KeptRule ProjectStore::keepRule(const std::string& text, const std::optional<std::string>& area, bool inFilmStyle,
                                 const std::vector<std::string>& replacing, const std::optional<std::string>& noteID,
                                 const std::filesystem::path& styles) {
@@ -51,12 +33,9 @@ KeptRule ProjectStore::keepRule(const std::string& text, const std::optional<std
   std::optional<std::string> noteText;
   if (noteID)
     noteText = database().read([&](Database& db) -> std::optional<std::string> {
-      // Every note, not only the first page: a film may have many.
-      for (const Row& row : db.fetchAll("SELECT payload FROM comments ORDER BY cursor")) {
-        ReviewComment note = store::decodePayload<ReviewComment>(row.at(0).bytes());
-        if (note.id == *noteID) return note.text;
-      }
-      return std::nullopt;
+      auto bytes = db.fetchValue("SELECT payload FROM comments WHERE id = ?", {*noteID});
+      if (!bytes) return std::nullopt;
+      return store::decodePayload<ReviewComment>(bytes->bytes()).text;
     });
 
   StyleRule rule{newID("rule"), StyleRule::areaOf(area.value_or("general")), words,
@@ -88,7 +67,11 @@ KeptRule ProjectStore::keepRule(const std::string& text, const std::optional<std
   }
 
   KeptRule kept{rule.id, target, saved.name};
-  if (noteID) database().write([&](Database& db) { recordOnNote(db, *noteID, kept); });
+  // The kept rule goes on the note's latest answer.
+  if (noteID)
+    modifyNote(*noteID, "feedback.updated", "Kept a rule", [&](ReviewComment& note, Database&) {
+      if (note.answers && !note.answers->empty()) note.answers->back().keptRule = kept;
+    });
   return kept;
 }
 

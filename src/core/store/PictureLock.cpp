@@ -12,17 +12,10 @@ namespace korvessan {
 namespace {
 
 // A note still waiting on someone: one the editor can see that is neither
-// accepted nor dropped, and not an outside note still in the inbox.
+// accepted nor dropped.
 bool isOpen(const ReviewComment& note) {
-  if (note.noteState == NoteState::draft || note.noteState == NoteState::dropped) return false;
-  const bool outside = note.authorRole == "outside";
-  if (outside && note.outsideState != "accepted") return false;  // not yet the editor's, or in the inbox
-  NoteState standing;
-  if (note.status == "accepted") standing = NoteState::accepted;
-  else if (note.noteState == NoteState::reopened) standing = NoteState::reopened;
-  else if (note.status == "addressed" || (note.answers && !note.answers->empty())) standing = NoteState::answered;
-  else standing = note.noteState.value_or(NoteState::written);
-  return standing != NoteState::accepted && standing != NoteState::dropped;
+  const NoteState standing = note.lifecycle();
+  return note.visibleToEditor() && standing != NoteState::accepted && standing != NoteState::dropped;
 }
 
 // Whether a scene was locked by the picture lock: said so, or, on scenes

@@ -74,6 +74,21 @@ std::string filterChain(int transfer) {
   return "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p";
 }
 
+// Puts `chain` between the conversion's source and sink and readies the graph.
+void joinFilters(Conversion& c, const std::string& chain, std::string_view failure) {
+  AVFilterInOut* outputs = avfilter_inout_alloc();
+  AVFilterInOut* inputs = avfilter_inout_alloc();
+  outputs->name = av_strdup("in");
+  outputs->filter_ctx = c.source;
+  inputs->name = av_strdup("out");
+  inputs->filter_ctx = c.sink;
+  int err = avfilter_graph_parse_ptr(c.graph.get(), chain.c_str(), &inputs, &outputs, nullptr);
+  avfilter_inout_free(&inputs);
+  avfilter_inout_free(&outputs);
+  check(err, failure);
+  check(avfilter_graph_config(c.graph.get(), nullptr), failure);
+}
+
 void openConversion(Conversion& c, const AVStream* in, AVFormatContext* out) {
   c.input = in->index;
   const AVCodec* decoderCodec = avcodec_find_decoder(in->codecpar->codec_id);
@@ -98,18 +113,7 @@ void openConversion(Conversion& c, const AVStream* in, AVFormatContext* out) {
   check(
       avfilter_graph_create_filter(&c.sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, c.graph.get()),
       "Couldn't set up the picture filters");
-  AVFilterInOut* outputs = avfilter_inout_alloc();
-  AVFilterInOut* inputs = avfilter_inout_alloc();
-  outputs->name = av_strdup("in");
-  outputs->filter_ctx = c.source;
-  inputs->name = av_strdup("out");
-  inputs->filter_ctx = c.sink;
-  int err =
-      avfilter_graph_parse_ptr(c.graph.get(), filterChain(in->codecpar->color_trc).c_str(), &inputs, &outputs, nullptr);
-  avfilter_inout_free(&inputs);
-  avfilter_inout_free(&outputs);
-  check(err, "Couldn't set up the picture filters");
-  check(avfilter_graph_config(c.graph.get(), nullptr), "Couldn't set up the picture filters");
+  joinFilters(c, filterChain(in->codecpar->color_trc), "Couldn't set up the picture filters");
 
   c.encoder.reset(avcodec_alloc_context3(encoderCodec));
   if (!c.encoder) throw std::bad_alloc();
@@ -130,7 +134,7 @@ void openConversion(Conversion& c, const AVStream* in, AVFormatContext* out) {
   av_dict_set(&options, "preset", "medium", 0);
   av_dict_set(&options, "crf", "18", 0);
   av_dict_set(&options, "x265-params", "log-level=error", 0);
-  err = avcodec_open2(e, encoderCodec, &options);
+  int err = avcodec_open2(e, encoderCodec, &options);
   av_dict_free(&options);
   check(err, "Couldn't open the HEVC encoder");
 
@@ -197,18 +201,8 @@ void openSound(Conversion& c, const AVStream* in, AVFormatContext* out, const fs
   check(avfilter_graph_create_filter(&c.sink, avfilter_get_by_name("abuffersink"), "out", nullptr, nullptr,
                                      c.graph.get()),
         "Couldn't set up the sound filters");
-  AVFilterInOut* outputs = avfilter_inout_alloc();
-  AVFilterInOut* inputs = avfilter_inout_alloc();
-  outputs->name = av_strdup("in");
-  outputs->filter_ctx = c.source;
-  inputs->name = av_strdup("out");
-  inputs->filter_ctx = c.sink;
-  std::string chain = fmt::format("aformat=sample_fmts=fltp:sample_rates={}:channel_layouts={}", rate, to);
-  int err = avfilter_graph_parse_ptr(c.graph.get(), chain.c_str(), &inputs, &outputs, nullptr);
-  avfilter_inout_free(&inputs);
-  avfilter_inout_free(&outputs);
-  check(err, "Couldn't set up the sound filters");
-  check(avfilter_graph_config(c.graph.get(), nullptr), "Couldn't set up the sound filters");
+  joinFilters(c, fmt::format("aformat=sample_fmts=fltp:sample_rates={}:channel_layouts={}", rate, to),
+              "Couldn't set up the sound filters");
 
   c.encoder.reset(avcodec_alloc_context3(encoderCodec));
   if (!c.encoder) throw std::bad_alloc();

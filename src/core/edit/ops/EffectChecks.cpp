@@ -4,6 +4,7 @@
 
 #include "core/KorvessanError.hpp"
 #include "core/edit/EditWork.hpp"
+#include "core/edit/ops/SoundKeys.hpp"
 #include "core/edit/catalogue/EditCatalog.hpp"
 #include "core/edit/catalogue/ShaderHeader.hpp"
 
@@ -62,14 +63,7 @@ std::string joined(const std::vector<std::string>& items) {
 
 EditWork::KeyMap EditWork::sourceKeys(const KeyMap& keys, const Clip* clip) {
   KeyMap out = keys;
-  for (auto& [name, list] : out) {
-    if (clip) {
-      double c = clip->start.seconds();
-      double s = clip->sourceRange.start.seconds();
-      for (Keyframe& k : list) k.t = s + clip->speed * (k.t - c);
-    }
-    std::stable_sort(list.begin(), list.end(), [](const Keyframe& a, const Keyframe& b) { return a.t < b.t; });
-  }
+  for (auto& [name, list] : out) list = soundkeys::stored(std::move(list), clip);
   return out;
 }
 

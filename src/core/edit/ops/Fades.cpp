@@ -29,20 +29,6 @@ std::string soundTrack(int64_t layer) {
   return "A" + std::to_string(layer + 1);
 }
 
-// The words heard on one track: on A1 through every clip that carries the
-// dialogue, elsewhere through the track's own clips.
-std::vector<TimelineWord> wordsOn(const EditWork& work, Track track) {
-  std::vector<Clip> heard;
-  if (track.audio && track.layer == 0) {
-    heard = TranscriptEditing::spoken(work.sequence());
-  } else {
-    for (const Clip& c : work.clips())
-      if (track.holds(c)) heard.push_back(c);
-  }
-  static const std::vector<SourceTranscript> none;
-  return TranscriptEditing::words(heard, work.context ? work.context->transcripts : none);
-}
-
 }  // namespace
 
 Outcome EditWork::fade(const EditOperation& op) {
@@ -107,7 +93,7 @@ Outcome EditWork::duck(const EditOperation& op) {
     refuse("attack and release are 0\u201310 seconds.");
 
   const std::string underName = soundTrack(under.layer);
-  const std::vector<TimelineWord> words = wordsOn(*this, under);
+  const std::vector<TimelineWord> words = trackWords(under);
   if (words.empty())
     throw KorvessanError("no_words", underName + " has no transcript to find the dialogue in. Transcribe it first.");
 

@@ -27,19 +27,6 @@ std::optional<double> storedGain(double dB) {
   return dB == 0 ? std::nullopt : std::optional<double>(dB);
 }
 
-// A target that names neither a clip nor a track.
-KorvessanError noTarget(const std::string& id) {
-  if (id.rfind("clip-", 0) == 0)
-    return KorvessanError("bad_argument", "There\u2019s no clip " + id +
-                                              " in the cut now. If an operation before this one in the batch split, "
-                                              "swapped or removed it, send this one in its own batch after reading "
-                                              "korvessan_timeline again.");
-  return KorvessanError("bad_argument",
-                        "target is a clip\u2019s id from korvessan_timeline, or a track: V1, V2\u2026 for picture, A1, "
-                        "A2\u2026 for sound. Not \u201c" +
-                            id + "\u201d.");
-}
-
 }  // namespace
 
 Outcome EditWork::gain(const EditOperation& op) {
