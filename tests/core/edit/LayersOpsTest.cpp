@@ -1,5 +1,8 @@
 #include "EditFixture.hpp"
 
+#include "core/edit/EditBatch.hpp"
+#include "core/edit/EditReducer.hpp"
+
 #include <fmt/format.h>
 
 using namespace korvessan;
@@ -282,6 +285,44 @@ TEST_F(ZoomThrough, PushLengthsAndRefusals) {
   // Hall now carries the push's transform; a second push is refused.
   expectRefusal([&] { zoom("a|b", 1); }, "bad_argument",
                 "Hall already has a transform. Take it off with removeEffect, then zoom through.");
+}
+
+// --- In a batch ------------------------------------------------------------------------
+
+TEST_F(Layers, TheReducerKeepsCutawaysInSyncAndTakesOutTransitionsThatLostASide) {
+  work.project.assets[3].duration = sec(5);  // the film's validation wants every asset to last
+  EditBatch batch;
+  batch.baseEditRevision = work.project.editRevision;
+  batch.idempotencyKey = "k";
+  batch.summary = "cutaway, slip, dissolve, lift";
+  for (const char* op : {R"({"op":"cutaway","assetID":"wide","seconds":2,"at":1})",
+                         R"({"op":"slip","clipID":"a","frames":25})",
+                         R"({"op":"transition","editPoint":"a|b","type":"dissolve","frames":10})",
+                         R"({"op":"remove","clipID":"a"})"})
+    batch.operations.push_back(EditOperation::read(json::parse(op)));
+  EditRun ran = EditReducer::run(batch, work.project, work.context);
+  const EditResult& result = ran.result;
+  ASSERT_EQ(result.operations.size(), 4u);
+
+  const Clip* cutaway = nullptr;
+  const Clip* kitchen = nullptr;
+  for (const Clip& c : ran.project.sequences[0].clips) {
+    if (c.assetID == std::optional<std::string>("wide")) cutaway = &c;
+    if (c.id == "b") kitchen = &c;
+  }
+  ASSERT_TRUE(cutaway && kitchen);
+  // Hall slipped a second later in its take, so the angle in sync with it did too.
+  EXPECT_EQ(cutaway->sourceRange, MediaRange::fromSeconds(7, 9));
+  EXPECT_EQ(result.operations[1].changes.size(), 2u);
+  // With Hall lifted the dissolve has nothing to come from, and the cutaway nothing to follow.
+  EXPECT_FALSE(kitchen->transition);
+  EXPECT_FALSE(cutaway->synced);
+  ASSERT_TRUE(result.operations[3].warnings);
+  EXPECT_EQ(*result.operations[3].warnings,
+            (std::vector<std::string>{
+                "The dissolve into Kitchen no longer had picture on both sides, so it's a straight cut now.",
+                "Wide at 00:01:00 isn't over a take it's in sync with; it plays what it did and isn't kept in sync "
+                "any more. Cut away again without sourceRange to line it up."}));
 }
 
 }  // namespace
