@@ -7,19 +7,6 @@
 
 namespace korvessan::DirectingHandlers {
 
-ToolResponse brief(ToolRuntime&, const JSONValue&) {
-  throw UnbuiltTools::missing("korvessan_brief", Missing::directingValues);
-}
-ToolResponse dailies(ToolRuntime&, const JSONValue&) {
-  throw UnbuiltTools::missing("korvessan_dailies", Missing::directingValues);
-}
-ToolResponse editorStatus(ToolRuntime&, const JSONValue& arguments) {
-  json::requiredString(arguments, "phase");
-  throw UnbuiltTools::missing("korvessan_editor_status", Missing::editorStatus);
-}
-ToolResponse logDailies(ToolRuntime&, const JSONValue&) {
-  throw UnbuiltTools::missing("korvessan_log_dailies", Missing::directingValues);
-}
 ToolResponse turnovers(ToolRuntime&, const JSONValue&) {
   throw UnbuiltTools::missing("korvessan_turnovers", Missing::notesAndTurnovers);
 }
@@ -34,9 +21,6 @@ ToolResponse ask(ToolRuntime&, const JSONValue&) {
 }
 ToolResponse questions(ToolRuntime&, const JSONValue&) {
   throw UnbuiltTools::missing("korvessan_questions", Missing::notesAndTurnovers);
-}
-ToolResponse finishing(ToolRuntime&, const JSONValue&) {
-  throw UnbuiltTools::missing("korvessan_finishing", Missing::directingValues);
 }
 
 }  // namespace korvessan::DirectingHandlers

@@ -236,6 +236,9 @@ void ToolRuntime::resolve(EditOperation& op, const Project& project, const Seque
     return;
   }
   if (name == "transition") {
+    if (!op.transitionType && op.transitionName)
+      throw Unmeasured::editFunction("transition", "the style’s transitions by name",
+                                     "Give type and frames instead (dissolve, dipToBlack or dipToWhite).");
     if (op.transitionType && isBuiltInShaderTransition(*op.transitionType))
       throw Unmeasured::shader(fmt::format("The {} transition", *op.transitionType));
     return;

@@ -141,7 +141,7 @@ TEST_F(EditTool, UnmeasurableFunctionsAreRefusedAtTheirIndex) {
   EXPECT_EQ(store->revision(), base);
 }
 
-TEST_F(EditTool, PinsByCornersAndRefusesWhatOnlyTrackingCouldMeasure) {
+TEST_F(EditTool, PinsAndDissolvesGoThroughAndWhatNeedsTrackingOrTheStyleIsRefused) {
   int64_t base = store->revision();
   JSONValue placed = call(
       "korvessan_edit",
@@ -164,6 +164,16 @@ TEST_F(EditTool, PinsByCornersAndRefusesWhatOnlyTrackingCouldMeasure) {
   EXPECT_EQ(pinned["committed"], true);
   EXPECT_EQ(pinned["operations"][0]["summary"], "Pinned M.mov into the shot under it");
 
+  // A dissolve needs no shader and no style: it goes straight to the cut.
+  JSONValue dissolved = call(
+      "korvessan_edit",
+      batch(base + 2,
+            JSONValue::array({JSONValue{{"op", "transition"}, {"editPoint", "clip-A|clip-N"}, {"type", "dissolve"},
+                                        {"frames", 1}}}),
+            "dissolve"));
+  EXPECT_EQ(dissolved["operations"][0]["summary"], "Dissolved into N.mov over 1 frames");
+  ++base;
+
   struct Case {
     JSONValue op;
     std::string code;
@@ -175,6 +185,10 @@ TEST_F(EditTool, PinsByCornersAndRefusesWhatOnlyTrackingCouldMeasure) {
        "screen's four corners as fractions of the frame, without follow."},
       {JSONValue{{"op", "pin"}, {"clipID", overGap}}, "bad_argument",
        "There's no shot on V1 under M.mov to pin it into."},
+      {JSONValue{{"op", "transition"}, {"editPoint", "clip-A|clip-N"}, {"name", "Chapter"}},
+       "measurement_unavailable",
+       "transition needs the style’s transitions by name, which this copy of Korvessan can’t measure yet. Give type "
+       "and frames instead (dissolve, dipToBlack or dipToWhite)."},
       {JSONValue{{"op", "zoomThrough"}, {"editPoint", "clip-A|clip-N"}}, "measurement_unavailable",
        "zoomThrough needs where the screen is in the shot, which this copy of Korvessan can’t measure yet. Cut "
        "straight, or use a transition, instead."},
