@@ -9,6 +9,7 @@
 #include "core/json/Json.hpp"
 #include "core/model/Project.hpp"
 #include "core/store/ProjectStore.hpp"
+#include "core/store/StoreSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -196,6 +197,16 @@ TEST(DirectingBriefServer, BriefNamesOnlyStudiesInsideReferencesWithLocksAndStyl
                        {"read",
                         "korvessan_style has its values, its guide and its parts. Follow it wherever the brief "
                         "and the notes leave a choice open."}}));
+  // A film whose cut can't be found still answers, with no scenes in a cut.
+  Project film = f.store->read(std::nullopt);
+  film.sequences.clear();
+  f.store->database().write(
+      [&](Database& db) { db.execute("UPDATE state SET payload = ? WHERE id = 1", {store::payload(film)}); });
+  JSONValue uncut = f.call(JSONValue::array({call("korvessan_brief")}));
+  ASSERT_EQ(uncut.size(), 1u);
+  ASSERT_FALSE(uncut[0]["isError"]) << uncut[0];
+  EXPECT_EQ(uncut[0]["value"]["lockedScenes"], JSONValue::array());
+  EXPECT_EQ(uncut[0]["value"]["studiedReferences"], value["studiedReferences"]);
 }
 
 TEST(DirectingBriefServer, DailiesListEveryAssetWithItsLookState) {
