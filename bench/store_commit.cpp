@@ -3,12 +3,19 @@
 // (same file, journal mode and synchronous setting). The ratio of the two is
 // what the commit adds: reading and decoding the state, the idempotency and
 // revision checks, the transform, the checks and encoding.
+//
+// SQLite rewrites a row that keeps its size in place and writes only the
+// pages whose bytes changed; the bare transaction writes the very same bytes
+// each time, so the commit's change keeps the document's size too (a clip
+// renamed to another name of the same length), or the two would differ in
+// what reaches the disk rather than in what the commit adds.
 
 #include "core/Ids.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/StoreSupport.hpp"
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 #include <sqlite3.h>
 
 #include <stdlib.h>
@@ -40,7 +47,7 @@ struct Film {
       auto& clips = p.sequences[0].clips;
       for (int i = 0; i < clipCount; ++i) {
         MediaTime at(int64_t(i) * 600000, 600000);
-        clips.emplace_back(newID("clip"), take.id, "A001.mov", ClipKind::video, 0, at,
+        clips.emplace_back(newID("clip"), take.id, "A0000000.mov", ClipKind::video, 0, at,
                            MediaRange(at, MediaTime(600000, 600000)), 1.0);
       }
     });
@@ -61,16 +68,16 @@ void check(int rc, sqlite3* db) {
 static void BM_StoreCommit(benchmark::State& state) {
   Film film;
   int64_t revision = film.store->revision();
-  size_t bytes = 0;
+  Project p;
   for (auto _ : state) {
     std::string key = "bench-" + std::to_string(revision);
-    Project p = film.store->update(revision, key, key, "Trimmed a clip", [&](Project& d) {
-      d.sequences[0].clips[revision % clipCount].name = "Trimmed " + std::to_string(revision);
+    p = film.store->update(revision, key, key, "Trimmed a clip", [&](Project& d) {
+      d.sequences[0].clips[revision % clipCount].name = fmt::format("A{:07}.mov", revision % 10000000);
     });
     revision = p.editRevision;
-    bytes = encodeText(p).size();
   }
-  state.counters["payloadBytes"] = double(bytes);
+  // Measured once, outside the timed loop: encoding is the commit's work, not the caller's.
+  state.counters["payloadBytes"] = double(encodeText(p).size());
 }
 BENCHMARK(BM_StoreCommit)->Unit(benchmark::kMillisecond)->MinTime(3);
 

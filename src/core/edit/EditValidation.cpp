@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string_view>
+#include <unordered_set>
 
 namespace korvessan {
 
@@ -133,9 +134,10 @@ void EditReducer::validate(const Project& project) {
                   sequence.height % 2 == 0 && sequence.height >= 16 && sequence.height <= 7680 && rate.numerator >= 1 &&
                   rate.denominator >= 1 && within(static_cast<double>(rate.numerator) / rate.denominator, 1, 120);
     if (!format) fail("invalid_format", "Use even canvas dimensions from 16 to 7680 and a frame rate from 1 to 120.");
-    std::set<std::string_view> ids;
-    for (const Clip& clip : sequence.clips) ids.insert(clip.id);
-    if (ids.size() != sequence.clips.size()) fail("duplicate_clip_id", "Clip IDs must be unique within a sequence.");
+    std::unordered_set<std::string_view> ids;
+    ids.reserve(sequence.clips.size());
+    for (const Clip& clip : sequence.clips)
+      if (!ids.insert(clip.id).second) fail("duplicate_clip_id", "Clip IDs must be unique within a sequence.");
     for (const Clip& clip : sequence.clips) checkClip(project, clip);
     checkOverlaps(sequence);
   }

@@ -104,7 +104,8 @@ Project ProjectStore::restore(int64_t revision, int64_t expectedRevision, const 
                     document = old;
                     document.editRevision = before.editRevision;
                     if (context) checkLocks(before, document, *context);
-                  });
+                  },
+                  memo_.get());
   });
 }
 

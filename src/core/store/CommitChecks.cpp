@@ -7,11 +7,24 @@
 
 namespace korvessan {
 
-void CommitChecks::checkLocks(Database& db, const Project& before, const Project& after) {
-  // A stored value that doesn't decode fails the commit rather than pass as unlocked.
-  Dailies dailies = ProjectStore::value<Dailies>(db, "dailies").value_or(Dailies());
-  DirectingState state = ProjectStore::value<DirectingState>(db, "state").value_or(DirectingState());
-  LockRules::check(before, after, dailies, state);
+bool CommitChecks::Locks::hold() const {
+  return unreadable || state.pictureLocked || !dailies.lockedAssetIDs().empty();
+}
+
+CommitChecks::Locks CommitChecks::locks(Database& db) {
+  Locks locks;
+  try {
+    locks.dailies = ProjectStore::value<Dailies>(db, "dailies").value_or(Dailies());
+    locks.state = ProjectStore::value<DirectingState>(db, "state").value_or(DirectingState());
+  } catch (...) {
+    locks.unreadable = std::current_exception();
+  }
+  return locks;
+}
+
+void CommitChecks::checkLocks(const Locks& locks, const Project& before, const Project& after) {
+  if (locks.unreadable) std::rethrow_exception(locks.unreadable);
+  LockRules::check(before, after, locks.dailies, locks.state);
 }
 
 void CommitChecks::validate(const Project& after) {

@@ -2,6 +2,7 @@
 // the reads of the document, the revision and the event log.
 
 #include "core/store/CommitChecks.hpp"
+#include "core/store/DocumentMemo.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/StoreSupport.hpp"
 #include "core/text/Unicode.hpp"
@@ -13,7 +14,7 @@
 namespace korvessan {
 
 Project ProjectStore::commit(Database& db, int64_t expectedRevision, const std::string& key, const std::string& request,
-                             const std::string& summary, const Transform& transform) {
+                             const std::string& summary, const Transform& transform, DocumentMemo* memo) {
   if (key.empty() || text::graphemeCount(key) > 256)
     throw KorvessanError("invalid_idempotency_key", "Provide an idempotency key of 1–256 characters.");
 
@@ -37,25 +38,38 @@ Project ProjectStore::commit(Database& db, int64_t expectedRevision, const std::
 
   auto payload = db.fetchValue("SELECT payload FROM state WHERE id = 1");
   if (!payload) throw KorvessanError("corrupt_project", "Missing project state.");
-  Project document = store::decodePayload<Project>(payload->bytes());
+  std::optional<Project> remembered = memo ? memo->document(payload->bytes()) : std::nullopt;
+  Project document = remembered ? std::move(*remembered) : store::decodePayload<Project>(payload->bytes());
   if (document.editRevision != expectedRevision)
     throw KorvessanError("revision_conflict",
                          fmt::format("Expected revision {}; current revision is {}. Refresh before applying changes.",
                                      expectedRevision, document.editRevision));
 
-  const Project before = document;
+  const CommitChecks::Locks locks = CommitChecks::locks(db);
+  std::optional<Project> before;
+  if (locks.hold()) before = document;
   transform(document);
-  CommitChecks::checkLocks(db, before, document);
+  if (before) CommitChecks::checkLocks(locks, *before, document);
   CommitChecks::validate(document);
 
   if (document.editRevision == std::numeric_limits<int64_t>::max())
     throw KorvessanError("corrupt_project", "The film's revision number can't grow further.");
   document.editRevision += 1;
   const int64_t revision = document.editRevision;
-  Blob bytes = store::payload(document);
-  db.execute("UPDATE state SET payload = ?, revision = ? WHERE id = 1", {bytes, revision});
-  db.execute("INSERT INTO revisions (revision, payload, summary, created_at) VALUES (?, ?, ?, ?)",
-             {revision, bytes, summary, store::now()});
+  // The payload is bound from one value that moves between the two rows:
+  // a film of thousands of clips is megabytes, not worth copying.
+  SQLArguments stateRow;
+  stateRow.reserve(2);
+  stateRow.emplace_back(memo ? Blob{memo->encode(document)} : store::payload(document));
+  stateRow.emplace_back(revision);
+  db.execute("UPDATE state SET payload = ?, revision = ? WHERE id = 1", stateRow);
+  SQLArguments revisionRow;
+  revisionRow.reserve(4);
+  revisionRow.emplace_back(revision);
+  revisionRow.push_back(std::move(stateRow[0]));
+  revisionRow.emplace_back(summary);
+  revisionRow.emplace_back(store::now());
+  db.execute("INSERT INTO revisions (revision, payload, summary, created_at) VALUES (?, ?, ?, ?)", revisionRow);
   db.execute("INSERT INTO idempotency (key, request, revision) VALUES (?, ?, ?)", {key, Blob{request}, revision});
   store::writeEvent(db, "edit.committed", revision, summary);
   return document;
@@ -63,7 +77,8 @@ Project ProjectStore::commit(Database& db, int64_t expectedRevision, const std::
 
 Project ProjectStore::update(int64_t expectedRevision, const std::string& key, const std::string& request,
                              const std::string& summary, const Transform& transform) {
-  return database_->write([&](Database& db) { return commit(db, expectedRevision, key, request, summary, transform); });
+  return database_->write(
+      [&](Database& db) { return commit(db, expectedRevision, key, request, summary, transform, memo_.get()); });
 }
 
 Project ProjectStore::read(std::optional<int64_t> revision) {

@@ -94,7 +94,8 @@ void ProjectStore::pickOption(const std::string& noteID, const std::string& labe
                                  return;
                                }
                              throw KorvessanError("sequence_not_found", "Sequence not found.");
-                           });
+                           },
+                           memo_.get());
       } catch (const KorvessanError& e) {
         if (e.code() == "scene_locked")
           throw KorvessanError("scene_locked", "Option " + label + " changes a locked scene. Unlock the scene to use it.");

@@ -1,5 +1,6 @@
 #include "core/store/ProjectStore.hpp"
 
+#include "core/store/DocumentMemo.hpp"
 #include "core/store/FilmManifest.hpp"
 #include "core/store/FilmSchema.hpp"
 #include "core/store/StoreSupport.hpp"
@@ -82,7 +83,10 @@ private:
 
 ProjectStore::ProjectStore(const fs::path& url) : ProjectStore(url, false) {}
 
-ProjectStore::ProjectStore(const fs::path& url, bool creating) : url_(standardized(url)) {
+ProjectStore::~ProjectStore() = default;
+
+ProjectStore::ProjectStore(const fs::path& url, bool creating)
+    : url_(standardized(url)), memo_(std::make_unique<DocumentMemo>()) {
   fs::path databasePath = url / databaseName;
   if (!creating) {
     if (!fs::exists(databasePath))

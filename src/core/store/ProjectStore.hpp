@@ -39,6 +39,8 @@
 
 namespace korvessan {
 
+class DocumentMemo;
+
 class ProjectStore {
 public:
   // Opens an existing film.
@@ -46,6 +48,7 @@ public:
   // Creates a new film folder at `at` (which must not exist) named `name`.
   static std::unique_ptr<ProjectStore> create(const std::filesystem::path& at, const std::string& name);
 
+  ~ProjectStore();
   ProjectStore(const ProjectStore&) = delete;
   ProjectStore& operator=(const ProjectStore&) = delete;
 
@@ -62,9 +65,10 @@ public:
 
   // The optimistic, idempotent commit step, inside the caller's write
   // transaction: returns the committed document, or the one committed
-  // earlier under the same key and request.
+  // earlier under the same key and request. With a memo of the connection's
+  // last commit it decodes and encodes only what changed since.
   static Project commit(Database& db, int64_t expectedRevision, const std::string& key, const std::string& request,
-                        const std::string& summary, const Transform& transform);
+                        const std::string& summary, const Transform& transform, DocumentMemo* memo = nullptr);
   // The commit step in one write transaction of this store.
   Project update(int64_t expectedRevision, const std::string& key, const std::string& request,
                  const std::string& summary, const Transform& transform);
@@ -396,6 +400,8 @@ private:
 
   std::filesystem::path url_;
   std::unique_ptr<DatabaseQueue> database_;
+  // Used only inside the work of `database_`, which runs one call at a time.
+  std::unique_ptr<DocumentMemo> memo_;
 };
 
 }  // namespace korvessan

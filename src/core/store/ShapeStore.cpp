@@ -61,7 +61,7 @@ std::optional<EditResult> ProjectStore::reshape(const std::optional<FilmShape>& 
         s.width = size->width;
         s.height = size->height;
       }
-    });
+    }, memo_.get());
     // No clip moves: the cut keeps its length.
     EditResult result;
     result.committed = true;
