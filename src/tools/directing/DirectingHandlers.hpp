@@ -32,7 +32,6 @@ namespace Missing {
 inline constexpr std::string_view directingValues =
     "the directing store’s brief, dailies and directing state";
 inline constexpr std::string_view editorStatus = "the directing store’s editor status";
-inline constexpr std::string_view notesAndTurnovers = "the directing store’s notes, turnovers and questions";
 inline constexpr std::string_view footageIndex = "the footage index (which takes have been looked at)";
 }  // namespace Missing
 

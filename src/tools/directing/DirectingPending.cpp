@@ -20,21 +20,6 @@ ToolResponse editorStatus(ToolRuntime&, const JSONValue& arguments) {
 ToolResponse logDailies(ToolRuntime&, const JSONValue&) {
   throw UnbuiltTools::missing("korvessan_log_dailies", Missing::directingValues);
 }
-ToolResponse turnovers(ToolRuntime&, const JSONValue&) {
-  throw UnbuiltTools::missing("korvessan_turnovers", Missing::notesAndTurnovers);
-}
-ToolResponse turnoverUpdate(ToolRuntime&, const JSONValue&) {
-  throw UnbuiltTools::missing("korvessan_turnover_update", Missing::notesAndTurnovers);
-}
-ToolResponse turnoverComplete(ToolRuntime&, const JSONValue&) {
-  throw UnbuiltTools::missing("korvessan_turnover_complete", Missing::notesAndTurnovers);
-}
-ToolResponse ask(ToolRuntime&, const JSONValue&) {
-  throw UnbuiltTools::missing("korvessan_ask", Missing::notesAndTurnovers);
-}
-ToolResponse questions(ToolRuntime&, const JSONValue&) {
-  throw UnbuiltTools::missing("korvessan_questions", Missing::notesAndTurnovers);
-}
 ToolResponse finishing(ToolRuntime&, const JSONValue&) {
   throw UnbuiltTools::missing("korvessan_finishing", Missing::directingValues);
 }
