@@ -28,9 +28,8 @@ using Handler = std::function<Outcome(EditWork&, const EditOperation&)>;
 // Operations whose own functions live with other parts of the edit engine
 // that this build does not have yet: they refuse plainly rather than guess.
 const std::vector<std::string>& notYetBuilt() {
-  static const std::vector<std::string> names = {"transition", "cutaway",   "pin",           "zoomThrough",
-                                                  "layout",     "punchIn",   "emphasisPunch", "slowPush",
-                                                  "autoZoom",   "zoomTo",    "parts"};
+  static const std::vector<std::string> names = {"layout",   "punchIn", "emphasisPunch", "slowPush",
+                                                  "autoZoom", "zoomTo",  "parts"};
   return names;
 }
 
@@ -77,6 +76,10 @@ Outcome EditWork::perform(const EditOperation& op) {
       {"fade", &EditWork::fade},
       {"duck", &EditWork::duck},
       {"audio", &EditWork::audio},
+      {"transition", &EditWork::transition},
+      {"cutaway", &EditWork::cutaway},
+      {"pin", &EditWork::pin},
+      {"zoomThrough", &EditWork::zoomThrough},
       {"placeGraphic", &EditWork::placeGraphic},
       {"placeMade", &EditWork::placeMade},
       {"captions", &EditWork::placeMadeGraphics},

@@ -144,6 +144,16 @@ struct EditWork {
   Outcome fade(const EditOperation& op);
   Outcome duck(const EditOperation& op);
   Outcome audio(const EditOperation& op);
+  Outcome transition(const EditOperation& op);
+  Outcome cutaway(const EditOperation& op);
+  Outcome pin(const EditOperation& op);
+  Outcome zoomThrough(const EditOperation& op);
+  using Corners = std::vector<std::vector<double>>;
+  // Absent stays absent; four [x, y] points of finite numbers from -1 to 2
+  // pass unchanged; anything else is refused.
+  static std::optional<Corners> checkedCorners(const std::optional<Corners>& corners);
+  // The pin effect's parameters ("tl.x" …) for checked corners.
+  static std::map<std::string, JSONValue> pinParams(const Corners& corners);
   Outcome placeGraphic(const EditOperation& op);
   Outcome placeMade(const EditOperation& op);
   Outcome placeMadeGraphics(const EditOperation& op);  // "captions" and "credits"

@@ -236,14 +236,43 @@ void ToolRuntime::resolve(EditOperation& op, const Project& project, const Seque
     return;
   }
   if (name == "transition") {
+    if (!op.transitionType && op.transitionName)
+      throw Unmeasured::editFunction("transition", "the style’s transitions by name",
+                                     "Give type and frames instead (dissolve, dipToBlack or dipToWhite).");
     if (op.transitionType && isBuiltInShaderTransition(*op.transitionType))
       throw Unmeasured::shader(fmt::format("The {} transition", *op.transitionType));
     return;
   }
-  if (name == "pin" || name == "zoomThrough") {
-    if (clip)
-      throw Unmeasured::editFunction(name, "where the screen is in the shot", byHand);
-    return;
+  if (name == "pin") {
+    // Fixed corners go to the edit engine as they are; only finding or
+    // following the screen needs the shot measured.
+    if (op.corners && op.follow != std::optional<std::string>("screen")) return;
+    if (!clip || clip->layer == 0) return;
+    const Clip* shot = nullptr;
+    for (const Clip& c : sequence.clips)
+      if (c.layer == 0 && c.kind == ClipKind::video && c.start <= clip->start && clip->start < c.end()) {
+        shot = &c;
+        break;
+      }
+    const MediaAsset* shotTake = shot ? assetOf(project, shot->assetID) : nullptr;
+    if (!shotTake || shotTake->video.empty()) bad("There's no shot on V1 under " + clip->name + " to pin it into.");
+    throw Unmeasured::editFunction("pin", "where the screen is in the shot",
+                                   "Give corners, the screen's four corners as fractions of the frame, without follow.");
+  }
+  if (name == "zoomThrough") {
+    if (!op.editPoint) return;
+    std::optional<std::string> leftID;
+    for (size_t from = 0; from <= op.editPoint->size() && !leftID;) {
+      size_t bar = std::min(op.editPoint->find('|', from), op.editPoint->size());
+      if (bar > from) leftID = op.editPoint->substr(from, bar - from);
+      from = bar + 1;
+    }
+    const Clip* left = clipOf(sequence, leftID);
+    if (!left || left->layer != 0 || left->hold) return;
+    const MediaAsset* take = assetOf(project, left->assetID);
+    if (!take || take->video.empty()) return;
+    throw Unmeasured::editFunction("zoomThrough", "where the screen is in the shot",
+                                   "Cut straight, or use a transition, instead.");
   }
   if (name == "tightenPauses")
     throw Unmeasured::editFunction(

@@ -141,6 +141,68 @@ TEST_F(EditTool, UnmeasurableFunctionsAreRefusedAtTheirIndex) {
   EXPECT_EQ(store->revision(), base);
 }
 
+TEST_F(EditTool, PinsAndDissolvesGoThroughAndWhatNeedsTrackingOrTheStyleIsRefused) {
+  int64_t base = store->revision();
+  JSONValue placed = call(
+      "korvessan_edit",
+      batch(base,
+            JSONValue::array({JSONValue{{"op", "cutaway"}, {"assetID", "asset-M"}, {"at", 1},
+                                        {"sourceRange", {{"start", 0}, {"end", 1}}}},
+                              JSONValue{{"op", "cutaway"}, {"assetID", "asset-M"}, {"at", 8.5},
+                                        {"sourceRange", {{"start", 0}, {"end", 1}}}}}),
+            "cutaways"));
+  const std::string overShot = placed["operations"][0]["clipIDs"][0].get<std::string>();
+  const std::string overGap = placed["operations"][1]["clipIDs"][0].get<std::string>();
+  JSONValue corners = JSONValue::array({{0.1, 0.1}, {0.9, 0.1}, {0.9, 0.9}, {0.1, 0.9}});
+
+  // Fixed corners need nothing measured.
+  JSONValue pinned = call("korvessan_edit", batch(base + 1,
+                                                  JSONValue::array({JSONValue{{"op", "pin"},
+                                                                              {"clipID", overShot},
+                                                                              {"corners", corners}}}),
+                                                  "pin"));
+  EXPECT_EQ(pinned["committed"], true);
+  EXPECT_EQ(pinned["operations"][0]["summary"], "Pinned M.mov into the shot under it");
+
+  // A dissolve needs no shader and no style: it goes straight to the cut.
+  JSONValue dissolved = call(
+      "korvessan_edit",
+      batch(base + 2,
+            JSONValue::array({JSONValue{{"op", "transition"}, {"editPoint", "clip-A|clip-N"}, {"type", "dissolve"},
+                                        {"frames", 1}}}),
+            "dissolve"));
+  EXPECT_EQ(dissolved["operations"][0]["summary"], "Dissolved into N.mov over 1 frames");
+  ++base;
+
+  struct Case {
+    JSONValue op;
+    std::string code;
+    std::string message;
+  } cases[] = {
+      {JSONValue{{"op", "pin"}, {"clipID", overShot}, {"corners", corners}, {"follow", "screen"}},
+       "measurement_unavailable",
+       "pin needs where the screen is in the shot, which this copy of Korvessan can’t measure yet. Give corners, the "
+       "screen's four corners as fractions of the frame, without follow."},
+      {JSONValue{{"op", "pin"}, {"clipID", overGap}}, "bad_argument",
+       "There's no shot on V1 under M.mov to pin it into."},
+      {JSONValue{{"op", "transition"}, {"editPoint", "clip-A|clip-N"}, {"name", "Chapter"}},
+       "measurement_unavailable",
+       "transition needs the style’s transitions by name, which this copy of Korvessan can’t measure yet. Give type "
+       "and frames instead (dissolve, dipToBlack or dipToWhite)."},
+      {JSONValue{{"op", "zoomThrough"}, {"editPoint", "clip-A|clip-N"}}, "measurement_unavailable",
+       "zoomThrough needs where the screen is in the shot, which this copy of Korvessan can’t measure yet. Cut "
+       "straight, or use a transition, instead."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(json::dump(c.op, false));
+    KorvessanError e = refusal("korvessan_edit", batch(base + 2, JSONValue::array({c.op}), "tracked"));
+    EXPECT_EQ(e.code(), c.code);
+    EXPECT_EQ(e.message(), c.message);
+    EXPECT_EQ(e.index, 0);
+  }
+  EXPECT_EQ(store->revision(), base + 2);
+}
+
 TEST_F(EditTool, ARetryIsKnownByTheOperationsAsSent) {
   const int64_t base = store->revision();
   auto audio = [](JSONValue change) {
