@@ -134,8 +134,11 @@ TEST(TurnoverServer, AnEditorReadsBackCutsWatchesAndDelivers) {
       call("korvessan_turnover_update", {{"turnoverID", "turnover-none"}, {"phase", "x"}}),
       call("korvessan_turnover_update", {{"turnoverID", t}, {"state", "cutting"}}),
       call("korvessan_turnovers", JSONValue::object()),
+      call("korvessan_turnover_complete",
+           {{"turnoverID", t}, {"answers", {{{"noteID", f.n1}, {"summary", "x"}}, {{"noteID", f.n2}, {"summary", "y"}}}}}),
+      call("korvessan_turnover_complete", {{"turnoverID", "turnover-none"}, {"answers", JSONValue::array()}}),
   });
-  ASSERT_EQ(first.size(), 8u);
+  ASSERT_EQ(first.size(), 10u);
 
   ASSERT_FALSE(first[0]["isError"]) << first[0];
   const JSONValue& listed = first[0]["value"];
@@ -196,6 +199,9 @@ TEST(TurnoverServer, AnEditorReadsBackCutsWatchesAndDelivers) {
   // The refused calls left the read-back as posted.
   EXPECT_EQ(first[7]["value"]["turnovers"][0]["turnover"], read);
   EXPECT_EQ(first[7]["value"]["turnovers"][0]["mayStartCutting"], false);
+  EXPECT_EQ(first[8], refusal("readback_not_approved", kNotApproved));
+  // No such turnover asks for no watching, and the store then says so.
+  EXPECT_EQ(first[9], refusal("turnover_not_found", "Turnover not found."));
 
   f.store->approveReadBack(t);
   const int64_t base = f.store->revision();
@@ -239,32 +245,42 @@ TEST(TurnoverServer, AnEditorReadsBackCutsWatchesAndDelivers) {
   JSONValue answered = JSONValue::array(
       {{{"noteID", f.n1}, {"summary", "I opened on the kitchen wide."}, {"start", 0}, {"end", 5}},
        {{"noteID", f.n2}, {"summary", "I took 4 s out of the middle."}, {"delta", "−4 s"}}});
+  JSONValue option{{"label", "A"}, {"summary", "Wide"}, {"revision", edited}};
+  JSONValue twoOptions{{"noteID", f.n1}, {"summary", "Two opens."}, {"options", {option, option}}};
+  JSONValue longRule{{"noteID", f.n1}, {"summary", "Wide."}, {"rule", {{"text", std::string(301, 'a')}}}};
   JSONValue third = f.call({
       call("korvessan_turnover_complete", {{"turnoverID", t}, {"answers", {answered[0]}}}),
       call("korvessan_turnover_complete",
            {{"turnoverID", t}, {"answers", {answered[0], answered[1], {{"noteID", f.n3}, {"summary", "x"}}}}}),
+      call("korvessan_turnover_complete", {{"turnoverID", t}, {"answers", {answered[1], twoOptions}}}),
+      call("korvessan_turnover_complete", {{"turnoverID", t}, {"answers", {answered[1], longRule}}}),
       call("korvessan_turnover_complete", {{"turnoverID", t}, {"answers", answered}}),
       call("korvessan_turnover_complete", {{"turnoverID", t}, {"answers", answered}}),
       call("korvessan_turnover_update", {{"turnoverID", t}, {"phase", "More"}}),
       call("korvessan_turnovers", JSONValue::object()),
       call("korvessan_turnovers", {{"includeClosed", true}}),
   });
-  ASSERT_EQ(third.size(), 7u);
+  ASSERT_EQ(third.size(), 9u);
   EXPECT_EQ(third[0], refusal("note_unanswered", "Answer every note in the turnover (#2 has none); for one you "
                                                  "couldn't do, say why and what would."));
   EXPECT_EQ(third[1], refusal("feedback_not_found", "Answer refers to a note outside this turnover."));
-  ASSERT_FALSE(third[2]["isError"]) << third[2];
-  const JSONValue& delivered = third[2]["value"];
+  EXPECT_EQ(third[2], refusal("invalid_options", "Give each option its own label. Two versions of the cut each need "
+                                                 "the revision you committed them at, so the director can put either "
+                                                 "one in; looks carry none."));
+  EXPECT_EQ(third[3],
+            refusal("invalid_rule", "A rule is one sentence of up to 300 characters; scope is style or house."));
+  ASSERT_FALSE(third[4]["isError"]) << third[4];
+  const JSONValue& delivered = third[4]["value"];
   EXPECT_EQ(delivered["turnover"]["state"], "delivered");
   EXPECT_EQ(delivered["turnover"]["percent"], 1);
   EXPECT_EQ(delivered["cut"]["name"], "Assembly");
   EXPECT_EQ(delivered["cut"]["editRevision"], edited);
   EXPECT_EQ(delivered["turnover"]["resultCutID"], delivered["cut"]["id"]);
-  EXPECT_EQ(third[3], refusal("turnover_closed", "This turnover is closed."));
-  EXPECT_EQ(third[4], refusal("turnover_closed", "This turnover is closed."));
-  EXPECT_EQ(third[5]["value"]["turnovers"], JSONValue::array());
-  ASSERT_EQ(third[6]["value"]["turnovers"].size(), 1u);
-  EXPECT_EQ(third[6]["value"]["turnovers"][0]["turnover"]["state"], "delivered");
+  EXPECT_EQ(third[5], refusal("turnover_closed", "This turnover is closed."));
+  EXPECT_EQ(third[6], refusal("turnover_closed", "This turnover is closed."));
+  EXPECT_EQ(third[7]["value"]["turnovers"], JSONValue::array());
+  ASSERT_EQ(third[8]["value"]["turnovers"].size(), 1u);
+  EXPECT_EQ(third[8]["value"]["turnovers"][0]["turnover"]["state"], "delivered");
   EXPECT_EQ(f.sql("SELECT count(*) FROM cuts"), "1\n");
   EXPECT_EQ(f.store->comment(f.n2).answers.value().at(0).summary, "I took 4 s out of the middle.");
 

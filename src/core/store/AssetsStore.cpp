@@ -2,9 +2,12 @@
 
 #include "core/Ids.hpp"
 #include "core/edit/EditReducer.hpp"
+#include "core/edit/TimelineLocks.hpp"
 #include "core/model/FilmShape.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/StoreSupport.hpp"
+
+#include <algorithm>
 
 namespace korvessan {
 
@@ -43,22 +46,6 @@ void takeFormatFromFirstFootage(Project& document, const MediaAsset& asset, cons
     sequence.height = size.height;
     sequence.frameRate = rate;
   }
-}
-
-// Whether the directing state locks the picture or the dailies lock a scene.
-bool anythingLocked(Database& db) {
-  auto value = [&](const char* key) -> std::optional<JSONValue> {
-    auto bytes = db.fetchValue("SELECT payload FROM directing WHERE key = ?", {key});
-    if (!bytes) return std::nullopt;
-    return json::parse(bytes->bytes());
-  };
-  if (auto state = value("state"))
-    if (json::asBool(json::member(*state, "pictureLocked")).value_or(false)) return true;
-  if (auto dailies = value("dailies"))
-    if (auto scenes = json::asArray(json::member(*dailies, "scenes")))
-      for (const auto& scene : *scenes)
-        if (json::asBool(json::member(scene, "locked")).value_or(false)) return true;
-  return false;
 }
 
 }  // namespace
@@ -109,20 +96,39 @@ Project ProjectStore::restore(int64_t revision, int64_t expectedRevision, const 
   Project old = read(revision);
   const std::string number = std::to_string(revision);
   return database_->write([&](Database& db) {
-    // The timeline locks that guard a restore are those of the edit store.
-    // With nothing locked they have nothing to refuse; with a lock the
-    // restore is refused until they are built.
-    if (keepingLocks && anythingLocked(db))
-      throw KorvessanError("timeline_locks_unavailable",
-                           "The film has a locked picture or scene, and the timeline locks that "
-                           "guard a restore aren't built yet.");
+    std::optional<EditContext> context;
+    if (keepingLocks) context = editContext(db);
     return commit(db, expectedRevision, key, "restore:" + number, "Restored revision " + number,
                   [&](Project& document) {
-                    int64_t current = document.editRevision;
+                    const Project before = document;
                     document = old;
-                    document.editRevision = current;
+                    document.editRevision = before.editRevision;
+                    if (context) checkLocks(before, document, *context);
                   });
   });
+}
+
+void ProjectStore::checkLocks(const Project& before, const Project& after, const EditContext& context) {
+  // Each sequence of the film as it stands is held against the same one of
+  // the restored film; one the restore lacks counts as emptied.
+  Project lined = after;
+  lined.sequences.clear();
+  lined.sequences.reserve(before.sequences.size());
+  for (const Sequence& old : before.sequences) {
+    auto it = std::find_if(after.sequences.begin(), after.sequences.end(),
+                           [&](const Sequence& s) { return s.id == old.id; });
+    if (it != after.sequences.end()) {
+      lined.sequences.push_back(*it);
+    } else {
+      Sequence emptied = old;
+      emptied.clips.clear();
+      emptied.tracks.reset();
+      lined.sequences.push_back(std::move(emptied));
+    }
+  }
+  for (size_t i = 0; i < before.sequences.size(); ++i) TimelineLocks::check(before, lined, i, context);
+  if (context.state.pictureLocked && before.sequences.size() != after.sequences.size())
+    throw KorvessanError("picture_locked", "Picture is locked. Finishing changes color and sound, not timing.");
 }
 
 }  // namespace korvessan

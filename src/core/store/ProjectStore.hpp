@@ -88,7 +88,21 @@ public:
   Project addAsset(const MediaAsset& asset, bool append, const std::optional<std::string>& sequenceID,
                    const std::optional<FrameRate>& frameRate, int64_t expectedRevision, const std::string& key);
   // Makes an older revision the newest, with today's file locations.
+  // With `keepingLocks` the director's picture and scene locks hold for it.
   Project restore(int64_t revision, int64_t expectedRevision, const std::string& key, bool keepingLocks);
+  // Refuses ("picture_locked", "scene_locked") a whole-film replacement of
+  // `before` by `after` that breaks a lock of `context`.
+  static void checkLocks(const Project& before, const Project& after, const EditContext& context);
+
+  // --- The frame of the cut (ShapeStore.cpp) ------------------------------------
+
+  // The frame size a cut gets in a shape (absent: the footage's own), from the
+  // film's first footage with a picture; none without such footage.
+  std::optional<FrameSize> cutSize(const std::optional<FilmShape>& shape);
+  // Changes the cut's frame to the shape as the director's own edit (before
+  // the first kept cut: every empty sequence at once); none when nothing
+  // changed.
+  std::optional<EditResult> reshape(const std::optional<FilmShape>& shape);
 
   // The document with the current state's file locations copied onto its assets.
   static Project withCurrentLocations(Project project, Database& db);

@@ -52,6 +52,28 @@ bool canonicallyEqual(std::string_view a, std::string_view b) {
 std::string lowercased(std::string_view s) { return utf8(u(s).toLower(icu::Locale::getRoot())); }
 std::string uppercased(std::string_view s) { return utf8(u(s).toUpper(icu::Locale::getRoot())); }
 
+std::string capitalized(std::string_view s) {
+  icu::UnicodeString t = u(s);
+  icu::UnicodeString out;
+  int32_t i = 0;
+  while (i < t.length()) {
+    int32_t end = i;
+    bool space = u_isUWhiteSpace(t.char32At(i));
+    while (end < t.length() && u_isUWhiteSpace(t.char32At(end)) == space) end = t.moveIndex32(end, 1);
+    icu::UnicodeString run(t, i, end - i);
+    if (space) {
+      out += run;
+    } else {
+      int32_t second = run.moveIndex32(0, 1);
+      icu::UnicodeString first(run, 0, second), rest(run, second);
+      out += first.toUpper(icu::Locale::getRoot());
+      out += rest.toLower(icu::Locale::getRoot());
+    }
+    i = end;
+  }
+  return utf8(out);
+}
+
 std::string folded(std::string_view s) {
   icu::UnicodeString f = u(s).foldCase();
   UErrorCode status = U_ZERO_ERROR;

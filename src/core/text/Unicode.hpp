@@ -18,6 +18,10 @@ std::string lowercased(std::string_view s);
 std::string uppercased(std::string_view s);
 // Default case-insensitive, canonical-insensitive comparison key.
 std::string folded(std::string_view s);
+// Each white-space-parted word with its first character in upper case and
+// the rest in lower case ("sound MIX" becomes "Sound Mix"); the white space
+// stays as it is.
+std::string capitalized(std::string_view s);
 // Leading and trailing white space (Unicode) and new lines removed.
 std::string trimmed(std::string_view s);
 

@@ -29,9 +29,6 @@ ToolResponse addOutsideNote(ToolRuntime& runtime, const JSONValue& arguments);
 
 // What each tool still waits for, named in its "tool_unavailable" refusal.
 namespace Missing {
-inline constexpr std::string_view directingValues =
-    "the directing store’s brief, dailies and directing state";
-inline constexpr std::string_view editorStatus = "the directing store’s editor status";
 inline constexpr std::string_view footageIndex = "the footage index (which takes have been looked at)";
 }  // namespace Missing
 

@@ -111,13 +111,18 @@ std::optional<ToolResponse> ToolRuntime::core(const std::string& name, const JSO
 
 std::optional<ToolResponse> ToolRuntime::later(const std::string& name, const JSONValue& arguments) {
   // The sound gate of the finishing list comes before the directing tools:
-  // marking sound done needs the mix measured first.
+  // marking sound done needs the mix measured on target first, and this copy
+  // can't measure it, so it says so rather than let sound pass unmeasured.
   if (name == "korvessan_finishing") {
     if (auto items = json::asArray(json::member(arguments, "items"))) {
       for (const auto& item : *items) {
         if (json::asString(json::member(item, "id")) == std::optional<std::string>("sound") &&
             json::asString(json::member(item, "state")) == std::optional<std::string>("done"))
-          throw UnbuiltTools::missing(name, UnbuiltTools::mixMeasurement);
+          throw KorvessanError("tool_unavailable",
+                               fmt::format("korvessan_finishing can’t mark sound done in this copy of Korvessan yet: "
+                                           "it needs {}, which isn’t built. Nothing was stored; the other items can "
+                                           "be updated without it.",
+                                           UnbuiltTools::mixMeasurement));
       }
     }
   }

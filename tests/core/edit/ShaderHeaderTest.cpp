@@ -1,12 +1,15 @@
 #include "core/KorvessanError.hpp"
 #include "core/edit/catalogue/ShaderHeader.hpp"
+#include "core/db/TempFolder.hpp"
 #include "core/json/Coding.hpp"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 
 using namespace korvessan;
+using korvessan::testing::TempFolder;
 
 namespace {
 
@@ -95,7 +98,18 @@ TEST(ShaderHeader, OnlyLineFeedsEndLines) {
 TEST(ShaderHeader, NumbersIgnoreTheLocale) {
   const char* previous = std::setlocale(LC_NUMERIC, nullptr);
   std::string saved = previous ? previous : "C";
-  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale installed";
+  // A locale that writes "0,25": the installed one, else one compiled for the
+  // test from the system's locale sources.
+  TempFolder locales;
+  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
+    std::string command = "localedef -i de_DE -f UTF-8 '" + (locales / "de_DE.UTF-8") + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) GTEST_SKIP() << "no German locale and no locale sources to make one";
+    setenv("LOCPATH", locales.path().c_str(), 1);
+    const bool made = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    unsetenv("LOCPATH");
+    ASSERT_TRUE(made);
+  }
+  ASSERT_STREQ(std::localeconv()->decimal_point, ",");
   auto params = ShaderHeader::params("// korvessan: param amount 0.25 1.5 0.75");
   std::setlocale(LC_NUMERIC, saved.c_str());
   ASSERT_EQ(params.size(), 1u);

@@ -119,15 +119,6 @@ TEST_F(AssetsStoreTest, RestoringMakesAnOldRevisionTheNewest) {
 
   auto e = failure([&] { store->restore(42, 8, "other", false); });
   EXPECT_EQ(e.code(), "revision_not_found");
-
-  store->database().write([](Database& db) {
-    db.execute("INSERT INTO directing (key, payload) VALUES ('state', ?)",
-               {Blob{R"({"editorPaused":false,"latitude":"faithful","pictureLocked":true,"waitForOK":true})"}});
-  });
-  EXPECT_EQ(failure([&] { store->restore(2, 8, "locked-1", true); }).code(), "timeline_locks_unavailable");
-  EXPECT_EQ(store->revision(), 8);
-  // The lock rules let a restore through that leaves the picture's timing alone.
-  EXPECT_EQ(store->restore(2, 8, "locked-2", false).editRevision, 9);
 }
 
 TEST_F(AssetsStoreTest, ABatchIsAppliedThroughTheReducerInOneCommit) {

@@ -259,3 +259,45 @@ TEST_F(EditStore, EditContextReadsDirectingValues) {
       [&](Database& db) { db.execute("UPDATE directing SET payload = '{\"pictureLocked\": \"yes\"}' WHERE key = 'state'"); });
   EXPECT_EQ(failure([&] { store->editContext(); }).code(), "invalid_arguments");
 }
+
+// The edit transaction reads the locks as stored in the film, not as its caller knows them.
+TEST_F(EditStore, StoredLocksHoldInTheEditTransaction) {
+  auto batchOf = [&](const std::string& key, std::vector<const char*> operations) {
+    EditBatch b = batch(key, store->revision());
+    b.operations.clear();
+    for (const char* op : operations) b.operations.push_back(EditOperation::read(json::parse(op)));
+    return b;
+  };
+  const char* grade = R"({"op": "balance", "clipID": "clip-1", "exposure": 0.5})";
+  const char* trim = R"({"op": "trim", "clipID": "clip-1", "edge": "tail", "frames": -5})";
+  auto refused = [&](const EditBatch& b) {
+    const std::string before = sql("SELECT revision FROM state; SELECT count(*) FROM revisions; "
+                                   "SELECT count(*) FROM idempotency; SELECT count(*) FROM events");
+    KorvessanError e = failure([&] { store->edit(b, false); });
+    EXPECT_EQ(sql("SELECT revision FROM state; SELECT count(*) FROM revisions; "
+                  "SELECT count(*) FROM idempotency; SELECT count(*) FROM events"),
+              before);
+    return e;
+  };
+
+  DailiesScene scene = store->addScene("Kitchen");
+  store->setTakeScene("take-1", scene.id);
+  store->lockScene(scene.id, true);
+  KorvessanError e = refused(batchOf("scene-1", {grade, trim}));
+  EXPECT_EQ(e.code(), "scene_locked");
+  EXPECT_EQ(e.message(), "1 Kitchen is locked. The director has to unlock it first.");
+  EXPECT_EQ(e.index, 1);
+  EXPECT_TRUE(store->edit(batchOf("scene-2", {grade}), false).committed);  // its color may change
+
+  store->lockScene(scene.id, false);
+  store->lockPicture(std::nullopt, true);
+  e = refused(batchOf("picture-1", {grade, trim}));
+  EXPECT_EQ(e.code(), "picture_locked");
+  EXPECT_EQ(e.message(),
+            "Picture is locked. After picture lock only color, sound and the graphics over the picture change; the "
+            "director can unlock picture from the Film menu.");
+  EXPECT_EQ(e.index, 1);
+
+  store->lockPicture(std::nullopt, false);
+  EXPECT_TRUE(store->edit(batchOf("unlocked", {trim}), false).committed);
+}
