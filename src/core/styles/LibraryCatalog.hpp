@@ -4,12 +4,51 @@
 // and the editor's prompts find them.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+namespace korvessan {
+
+// One card of the director's Library: something a note or the brief can name
+// with "@" and the editor can use in any film.
+struct LibraryEntry {
+  std::string id;  // "builtin-<key>" for the program's own cards
+  std::string name;
+  std::string kind;  // "transition", "move", "effect", ...
+  std::string summary;
+  std::string icon;  // a symbol name the interface draws
+  std::string use;   // how the editor uses it, after " Use "
+
+  LibraryEntry() = default;
+  LibraryEntry(std::string id_, std::string name_, std::string kind_, std::string summary_, std::string icon_,
+               std::string use_)
+      : id(std::move(id_)),
+        name(std::move(name_)),
+        kind(std::move(kind_)),
+        summary(std::move(summary_)),
+        icon(std::move(icon_)),
+        use(std::move(use_)) {}
+
+  bool operator==(const LibraryEntry&) const = default;
+};
+
+}  // namespace korvessan
+
 namespace korvessan::LibraryCatalog {
+
+// The program's own transitions, moves and effects, in their fixed order.
+const std::vector<LibraryEntry>& builtIns();
+// Every card the Library holds in this copy: the built-in cards. The
+// director's techniques and media-library items join once their catalogue
+// entries are built.
+std::vector<LibraryEntry> all();
+// The cards a text names after "@", in the order of their first mention.
+std::vector<LibraryEntry> mentions(std::string_view text, const std::vector<LibraryEntry>& entries);
+// One sentence per card for the editor, joined by single spaces.
+std::string explain(const std::vector<LibraryEntry>& entries);
 
 // A mention: which name (its index in the list given) and where in the text
 // (byte offset and length of the "@" and the name).

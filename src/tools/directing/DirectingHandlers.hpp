@@ -29,7 +29,6 @@ ToolResponse addOutsideNote(ToolRuntime& runtime, const JSONValue& arguments);
 
 // What each tool still waits for, named in its "tool_unavailable" refusal.
 namespace Missing {
-inline constexpr std::string_view notesAndTurnovers = "the directing store’s notes, turnovers and questions";
 inline constexpr std::string_view footageIndex = "the footage index (which takes have been looked at)";
 }  // namespace Missing
 

@@ -27,6 +27,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace korvessan {
@@ -36,7 +37,9 @@ class JobPhases;
 struct EditOperation;
 struct MediaAsset;
 struct Project;
+struct QuestionChoice;
 struct Sequence;
+struct SpendAsk;
 
 class ToolRuntime : public std::enable_shared_from_this<ToolRuntime> {
 public:
@@ -127,6 +130,18 @@ public:
   std::optional<ToolResponse> invokeDirecting(const std::string& name, const JSONValue& arguments);
   // korvessan_copy, the copy family's handler.
   std::optional<ToolResponse> invokeCopy(const std::string& name, const JSONValue& arguments);
+
+  // The stretches of the cut changed under a turnover of notes (up to
+  // `revision`, else the current one) that nobody has watched since they
+  // changed: sorted by start and merged, in seconds.
+  std::vector<std::pair<double, double>> unwatched(const std::string& turnoverID, std::optional<int64_t> revision);
+  // "not_watched" while `unwatched` finds any stretch.
+  void checkWatched(const std::string& turnoverID, std::optional<int64_t> revision);
+  // The money part of a spend question from the question tool's arguments;
+  // none for the other kinds.
+  std::optional<SpendAsk> madeSpendAsk(const JSONValue& arguments, const std::string& kind,
+                                       const std::vector<QuestionChoice>& choices,
+                                       const std::optional<std::string>& turnoverID);
 
   // Starts looking at waiting footage when that is due; never fails.
   void autoIndexIfNeeded();

@@ -99,13 +99,13 @@ TEST(FootageNames, MentionsAndExplanations) {
 }
 
 TEST(LibraryCatalog, LongerNamesFirstWithoutOverlap) {
-  auto m = LibraryCatalog::mentions("@Scene 12 and @SCENE 1!", {"Scene 1", "Scene 12"});
+  auto m = LibraryCatalog::mentions("@Scene 12 and @SCENE 1!", std::vector<std::string>{"Scene 1", "Scene 12"});
   ASSERT_EQ(m.size(), 2u);
   EXPECT_EQ(m[0].index, 1u);
   EXPECT_EQ(m[0].start, 0u);
   EXPECT_EQ(m[0].length, 9u);
   EXPECT_EQ(m[1].index, 0u);
   EXPECT_EQ(m[1].start, 14u);
-  EXPECT_TRUE(LibraryCatalog::mentions("@Café", {"Cafe"}).empty());  // accents must match
-  EXPECT_EQ(LibraryCatalog::mentions("é@café.", {"Café"}).size(), 0u);  // a letter before the at sign
+  EXPECT_TRUE(LibraryCatalog::mentions("@Café", std::vector<std::string>{"Cafe"}).empty());  // accents must match
+  EXPECT_EQ(LibraryCatalog::mentions("é@café.", std::vector<std::string>{"Café"}).size(), 0u);  // a letter before the at sign
 }
