@@ -34,22 +34,37 @@ std::string jsonText(const std::optional<T>& v) {
   return v ? canonical(encode(*v)) : "null";
 }
 
-std::string timingLine(const Clip& c) {
+// The JSON text of a framing; most clips of a cut share one, so the last is
+// kept. Equal framings give equal text (a zero of either sign is written "0").
+class FramingText {
+public:
+  const std::string& operator()(const Framing& framing) {
+    if (!last_ || !(last_->first == framing)) last_.emplace(framing, canonical(encode(framing)));
+    return last_->second;
+  }
+
+private:
+  std::optional<std::pair<Framing, std::string>> last_;
+};
+
+std::string timingLine(const Clip& c, FramingText& framing) {
   std::string line;
   line += c.id + "|" + c.assetID.value_or("") + "|" + exact(c.start.seconds()) + "|" +
           exact(c.sourceRange.start.seconds()) + "|" + exact(c.sourceRange.duration.seconds()) + "|" + exact(c.speed) +
           "|" + std::to_string(c.layer) + "|" + exact(c.hold ? c.hold->seconds() : -1.0) + "|" + jsonText(c.effects) +
           "|" + jsonText(c.transition) + "|" + c.blend.value_or("") + "|" +
-          (c.aboveLook.value_or(false) ? "true" : "false") + "|" + canonical(encode(c.framing));
+          (c.aboveLook.value_or(false) ? "true" : "false") + "|" + framing(c.framing);
   return line;
 }
 
 std::vector<std::string> timing(const Sequence& s, const std::optional<std::set<std::string>>& graphics) {
   std::vector<std::string> lines;
+  lines.reserve(s.clips.size());
+  FramingText framing;
   for (const Clip& c : s.clips) {
     if (c.kind == ClipKind::audio) continue;
     if (graphics && c.layer >= 1 && (c.kind == ClipKind::title || (c.assetID && graphics->count(*c.assetID)))) continue;
-    lines.push_back(timingLine(c));
+    lines.push_back(timingLine(c, framing));
   }
   std::sort(lines.begin(), lines.end());
   return lines;

@@ -83,9 +83,6 @@ std::vector<std::string> signature(const Sequence& sequence, const Project& proj
     if (graphicsOpen && clip.layer >= 1 &&
         (clip.kind == ClipKind::title || (clip.assetID && graphicIDs.count(*clip.assetID))))
       continue;
-    JSONValue line = JSONValue::object();
-    line["track"] = clip.trackName();
-
     MediaRange sound = clip.soundRange();
     MediaTime soundEndTime = sound.start + sound.duration;
     MediaTime clipEndTime = clip.start + clip.duration();
@@ -101,9 +98,18 @@ std::vector<std::string> signature(const Sequence& sequence, const Project& proj
       if (clip.hold) return std::isnan(clipStart) ? std::nullopt : std::optional<double>(clipStart);
       return clipStart + (k - sourceStart) / clip.speed;
     };
-    std::string edgeIn = encoded(clip.transition) + "|" + exactText(clip.soundLead.value_or(0));
+    auto edgeIn = [&] { return encoded(clip.transition) + "|" + exactText(clip.soundLead.value_or(0)); };
 
-    if (low < end - micro && high > start + micro) {
+    const bool inside = low < end - micro && high > start + micro;
+    const bool beginsAtEnd = !inside && std::abs(clipStart - end) < micro &&
+                             ((clip.transition && clip.transition->before > 0) || clip.soundLead.value_or(0) > 0);
+    const bool endsAtStart =
+        !inside && !beginsAtEnd && std::abs(clipEnd - start) < micro && clip.soundTail.value_or(0) > 0;
+    // Most of a cut lies outside the window and writes no line.
+    if (!inside && !beginsAtEnd && !endsAtStart) continue;
+    JSONValue line = JSONValue::object();
+    line["track"] = clip.trackName();
+    if (inside) {
       double a = std::max(low, start);
       line["asset"] = clip.assetID.value_or("");
       line["title"] = clip.title.value_or("");
@@ -121,15 +127,12 @@ std::vector<std::string> signature(const Sequence& sequence, const Project& proj
           fx.push_back({effect.name, encoded(effect.params), text(JSONValue(effect.source.value_or(""))),
                         text(keyWindow(effect.keys, sourceAt(start), sourceAt(end), start, end, timelineAt))});
       line["fx"] = text(fx);
-      if (clip.start.timescale >= 1 && clipStart >= start - micro) line["in"] = edgeIn;
+      if (clip.start.timescale >= 1 && clipStart >= start - micro) line["in"] = edgeIn();
       if (clipEndTime.timescale >= 1 && clipEnd <= end + micro) line["out"] = exactText(clip.soundTail.value_or(0));
-    } else if (std::abs(clipStart - end) < micro &&
-               ((clip.transition && clip.transition->before > 0) || clip.soundLead.value_or(0) > 0)) {
-      line["edgeIn"] = edgeIn;
-    } else if (std::abs(clipEnd - start) < micro && clip.soundTail.value_or(0) > 0) {
-      line["edgeOut"] = exactText(*clip.soundTail);
+    } else if (beginsAtEnd) {
+      line["edgeIn"] = edgeIn();
     } else {
-      continue;
+      line["edgeOut"] = exactText(*clip.soundTail);
     }
     lines.push_back(text(line));
   }
