@@ -15,7 +15,8 @@ namespace korvessan {
 
 Project ProjectStore::commit(Database& db, int64_t expectedRevision, const std::string& key, const std::string& request,
                              const std::string& summary, const Transform& transform, DocumentMemo* memo) {
-  if (key.empty() || text::graphemeCount(key) > 256)
+  // Every character takes at least a byte: a short key needs no counting.
+  if (key.empty() || (key.size() > 256 && text::graphemeCount(key) > 256))
     throw KorvessanError("invalid_idempotency_key", "Provide an idempotency key of 1–256 characters.");
 
   if (auto row = db.fetchOne("SELECT request, revision FROM idempotency WHERE key = ?", {key})) {

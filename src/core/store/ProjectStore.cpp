@@ -94,6 +94,10 @@ ProjectStore::ProjectStore(const fs::path& url, bool creating)
     FilmManifest::check(url);
   }
   database_ = std::make_unique<DatabaseQueue>(databasePath.string());
+  // Room for a film's state and its newest revision in the page cache (the
+  // default holds 2 MiB), so a commit reads the state it wrote last from
+  // memory rather than from the file.
+  database_->writeWithoutTransaction([](Database& db) { db.execute("PRAGMA cache_size = -16384"); });
   if (creating) {
     database_->writeWithoutTransaction([](Database& db) {
       db.execute("PRAGMA journal_mode = WAL");
