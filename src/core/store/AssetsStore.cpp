@@ -98,14 +98,15 @@ Project ProjectStore::restore(int64_t revision, int64_t expectedRevision, const 
   return database_->write([&](Database& db) {
     std::optional<EditContext> context;
     if (keepingLocks) context = editContext(db);
-    return commit(db, expectedRevision, key, "restore:" + number, "Restored revision " + number,
-                  [&](Project& document) {
-                    const Project before = document;
-                    document = old;
-                    document.editRevision = before.editRevision;
-                    if (context) checkLocks(before, document, *context);
-                  },
-                  memo_.get());
+    return commit(
+        db, expectedRevision, key, "restore:" + number, "Restored revision " + number,
+        [&](Project& document) {
+          const Project before = document;
+          document = old;
+          document.editRevision = before.editRevision;
+          if (context) checkLocks(before, document, *context);
+        },
+        memo_.get());
   });
 }
 
@@ -116,8 +117,8 @@ void ProjectStore::checkLocks(const Project& before, const Project& after, const
   lined.sequences.clear();
   lined.sequences.reserve(before.sequences.size());
   for (const Sequence& old : before.sequences) {
-    auto it = std::find_if(after.sequences.begin(), after.sequences.end(),
-                           [&](const Sequence& s) { return s.id == old.id; });
+    auto it =
+        std::find_if(after.sequences.begin(), after.sequences.end(), [&](const Sequence& s) { return s.id == old.id; });
     if (it != after.sequences.end()) {
       lined.sequences.push_back(*it);
     } else {

@@ -86,16 +86,17 @@ void ProjectStore::pickOption(const std::string& noteID, const std::string& labe
     if (plan) {
       Project committed;
       try {
-        committed = commit(db, plan->editRevision, newID("pick"), "pick:" + noteID + ":" + label, summary,
-                           [&](Project& p) {
-                             for (Sequence& s : p.sequences)
-                               if (s.id == plan->cut.sequenceID) {
-                                 s = plan->result.sequence;
-                                 return;
-                               }
-                             throw KorvessanError("sequence_not_found", "Sequence not found.");
-                           },
-                           memo_.get());
+        committed = commit(
+            db, plan->editRevision, newID("pick"), "pick:" + noteID + ":" + label, summary,
+            [&](Project& p) {
+              for (Sequence& s : p.sequences)
+                if (s.id == plan->cut.sequenceID) {
+                  s = plan->result.sequence;
+                  return;
+                }
+              throw KorvessanError("sequence_not_found", "Sequence not found.");
+            },
+            memo_.get());
       } catch (const KorvessanError& e) {
         if (e.code() == "scene_locked")
           throw KorvessanError("scene_locked", "Option " + label + " changes a locked scene. Unlock the scene to use it.");

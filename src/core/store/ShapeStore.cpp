@@ -46,9 +46,8 @@ std::optional<EditResult> ProjectStore::reshape(const std::optional<FilmShape>& 
     return directorEdit({format}, summary, project.editRevision);
   }
 
-  if (std::all_of(project.sequences.begin(), project.sequences.end(), [&](const Sequence& s) {
-        return s.width == size->width && s.height == size->height;
-      }))
+  if (std::all_of(project.sequences.begin(), project.sequences.end(),
+                  [&](const Sequence& s) { return s.width == size->width && s.height == size->height; }))
     return std::nullopt;
   if (std::any_of(project.sequences.begin(), project.sequences.end(),
                   [](const Sequence& s) { return !s.clips.empty(); }))
@@ -56,12 +55,15 @@ std::optional<EditResult> ProjectStore::reshape(const std::optional<FilmShape>& 
 
   const std::string request = fmt::format("shape:{}x{}", size->width, size->height);
   return database_->write([&](Database& db) {
-    Project committed = commit(db, project.editRevision, upperUUID(), request, summary, [&](Project& document) {
-      for (Sequence& s : document.sequences) {
-        s.width = size->width;
-        s.height = size->height;
-      }
-    }, memo_.get());
+    Project committed = commit(
+        db, project.editRevision, upperUUID(), request, summary,
+        [&](Project& document) {
+          for (Sequence& s : document.sequences) {
+            s.width = size->width;
+            s.height = size->height;
+          }
+        },
+        memo_.get());
     // No clip moves: the cut keeps its length.
     EditResult result;
     result.committed = true;

@@ -1,6 +1,6 @@
 #include "core/KorvessanError.hpp"
-#include "core/edit/catalogue/ShaderHeader.hpp"
 #include "core/db/TempFolder.hpp"
+#include "core/edit/catalogue/ShaderHeader.hpp"
 #include "core/json/Coding.hpp"
 
 #include <gtest/gtest.h>

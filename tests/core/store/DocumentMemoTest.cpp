@@ -23,8 +23,8 @@ Project film() {
   take.duration = sec(600);
   p.assets = {take};
   for (int i = 0; i < 6; ++i)
-    p.sequences[0].clips.push_back(
-        Clip("clip-" + std::to_string(i), "take-1", "Take 1", ClipKind::video, 0, sec(2.0 * i), MediaRange(sec(i), sec(2)), 1));
+    p.sequences[0].clips.push_back(Clip("clip-" + std::to_string(i), "take-1", "Take 1", ClipKind::video, 0,
+                                        sec(2.0 * i), MediaRange(sec(i), sec(2)), 1));
   Sequence second = p.sequences[0];
   second.id = "sequence-2";
   p.sequences.push_back(second);
@@ -44,17 +44,21 @@ TEST(DocumentMemo, WritesTheBytesOfAWholeEncodingThroughAnyChange) {
   std::vector<Step> steps = {
       {"nothing", [](Project&) {}},
       {"one clip renamed", [](Project& p) { p.sequences[0].clips[3].name = "Renamed"; }},
-      {"a clip in front", [](Project& p) {
+      {"a clip in front",
+       [](Project& p) {
          auto& clips = p.sequences[0].clips;
-         clips.insert(clips.begin(), Clip("clip-new", "take-1", "New", ClipKind::video, 1, sec(0), MediaRange(sec(0), sec(1)), 1));
+         clips.insert(clips.begin(),
+                      Clip("clip-new", "take-1", "New", ClipKind::video, 1, sec(0), MediaRange(sec(0), sec(1)), 1));
        }},
       {"a clip gone", [](Project& p) { p.sequences[1].clips.erase(p.sequences[1].clips.begin() + 2); }},
       {"clips reversed", [](Project& p) { std::reverse(p.sequences[0].clips.begin(), p.sequences[0].clips.end()); }},
-      {"a clip grows an effect", [](Project& p) {
+      {"a clip grows an effect",
+       [](Project& p) {
          p.sequences[0].clips[1].effects = std::vector<ClipEffect>{ClipEffect("fx-1", "blur", {{"radius", 4.0}})};
        }},
       {"sequences swapped", [](Project& p) { std::swap(p.sequences[0], p.sequences[1]); }},
-      {"a sequence added", [](Project& p) {
+      {"a sequence added",
+       [](Project& p) {
          Sequence s = p.sequences[0];
          s.id = "sequence-3";
          s.clips.resize(1);
@@ -63,7 +67,8 @@ TEST(DocumentMemo, WritesTheBytesOfAWholeEncodingThroughAnyChange) {
       {"clips of two sequences with the same ids", [](Project& p) { p.sequences[2].clips = p.sequences[1].clips; }},
       {"a sequence gone", [](Project& p) { p.sequences.erase(p.sequences.begin()); }},
       {"no sequence at all", [](Project& p) { p.sequences.clear(); }},
-      {"an asset and a sequence back", [](Project& p) {
+      {"an asset and a sequence back",
+       [](Project& p) {
          p.assets.push_back(p.assets[0]);
          p.assets.back().id = "take-2";
          p.sequences = film().sequences;

@@ -271,8 +271,9 @@ TEST_F(EditStore, StoredLocksHoldInTheEditTransaction) {
   const char* grade = R"({"op": "balance", "clipID": "clip-1", "exposure": 0.5})";
   const char* trim = R"({"op": "trim", "clipID": "clip-1", "edge": "tail", "frames": -5})";
   auto refused = [&](const EditBatch& b) {
-    const std::string before = sql("SELECT revision FROM state; SELECT count(*) FROM revisions; "
-                                   "SELECT count(*) FROM idempotency; SELECT count(*) FROM events");
+    const std::string before =
+        sql("SELECT revision FROM state; SELECT count(*) FROM revisions; "
+            "SELECT count(*) FROM idempotency; SELECT count(*) FROM events");
     KorvessanError e = failure([&] { store->edit(b, false); });
     EXPECT_EQ(sql("SELECT revision FROM state; SELECT count(*) FROM revisions; "
                   "SELECT count(*) FROM idempotency; SELECT count(*) FROM events"),

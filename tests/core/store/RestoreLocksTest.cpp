@@ -29,10 +29,9 @@ protected:
     MediaAsset take1 = take("take-1"), take2 = take("take-2");
     step([&](Project& p) {
       p.assets = {take1, take2};
-      p.sequences[0].clips = {
-          Clip("open", "take-2", "B", ClipKind::video, 0, sec(0), MediaRange(sec(0), sec(5)), 1),
-          Clip("k1", "take-1", "A", ClipKind::video, 0, sec(5), MediaRange(sec(10), sec(10)), 1),
-          Clip("k2", "take-1", "A", ClipKind::video, 0, sec(15), MediaRange(sec(40), sec(10)), 1)};
+      p.sequences[0].clips = {Clip("open", "take-2", "B", ClipKind::video, 0, sec(0), MediaRange(sec(0), sec(5)), 1),
+                              Clip("k1", "take-1", "A", ClipKind::video, 0, sec(5), MediaRange(sec(10), sec(10)), 1),
+                              Clip("k2", "take-1", "A", ClipKind::video, 0, sec(15), MediaRange(sec(40), sec(10)), 1)};
     });
     step([](Project& p) {
       p.sequences[0].clips[1].sourceRange.duration = sec(4);
@@ -89,9 +88,9 @@ TEST_F(RestoreLocksTest, UnderPictureLockOnlyRestoresThatKeepTheCutGoThrough) {
     int64_t revision;
     const char* message;
   };
-  for (const Case& c : std::vector<Case>{{2, cutChanged},          // another opening length
-                                         {4, sequencesChanged},    // the same picture without the Alt sequence
-                                         {1, cutChanged}}) {       // also refused by the scene lock after it
+  for (const Case& c : std::vector<Case>{{2, cutChanged},        // another opening length
+                                         {4, sequencesChanged},  // the same picture without the Alt sequence
+                                         {1, cutChanged}}) {     // also refused by the scene lock after it
     SCOPED_TRACE(c.revision);
     KorvessanError e = refused(c.revision, true);
     EXPECT_EQ(e.code(), "picture_locked");
@@ -101,8 +100,7 @@ TEST_F(RestoreLocksTest, UnderPictureLockOnlyRestoresThatKeepTheCutGoThrough) {
   Project restored = store->restore(5, 6, "restore-5", true);
   EXPECT_EQ(restored.editRevision, 7);
   EXPECT_EQ(restored.sequences[0].clips[1].gainDB, -3);
-  EXPECT_EQ(sqliteShell(databasePath(), "SELECT summary FROM revisions WHERE revision = 7"),
-            "Restored revision 5\n");
+  EXPECT_EQ(sqliteShell(databasePath(), "SELECT summary FROM revisions WHERE revision = 7"), "Restored revision 5\n");
 
   // Without keeping the locks the commit's own lock rules still refuse a change of timing.
   EXPECT_EQ(refused(2, false).code(), "picture_locked");
