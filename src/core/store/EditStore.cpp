@@ -10,6 +10,7 @@
 #include "core/edit/EditReducer.hpp"
 #include "core/model/ReviewComment.hpp"
 #include "core/model/Transcript.hpp"
+#include "core/store/DocumentMemo.hpp"
 #include "core/store/StoreSupport.hpp"
 #include "core/text/Unicode.hpp"
 
@@ -49,9 +50,12 @@ bool hasEditChanges(Database& db) {
   return db.fetchValue("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'edit_changes'").has_value();
 }
 
-Project currentProject(Database& db) {
+// With the memo of the connection's last commit, a film it wrote itself isn't decoded again.
+Project currentProject(Database& db, const DocumentMemo* memo = nullptr) {
   auto row = db.fetchOne("SELECT payload FROM state WHERE id = 1");
   if (!row || row->at(0).isNull()) throw KorvessanError("corrupt_project", "Missing project state.");
+  if (memo)
+    if (std::optional<Project> remembered = memo->document(row->at(0).bytes())) return std::move(*remembered);
   return store::decodePayload<Project>(row->at(0).bytes());
 }
 
@@ -128,7 +132,7 @@ EditResult ProjectStore::edit(const EditBatch& batch, bool validateOnly, const s
   };
   if (validateOnly)
     return database_->read([&](Database& db) {
-      Project project = currentProject(db);
+      Project project = currentProject(db, memo_.get());
       staleTest(project);
       return applyBatch(*this, db, batch, project).result;
     });
@@ -142,7 +146,7 @@ EditResult ProjectStore::edit(const EditBatch& batch, bool validateOnly, const s
       if (!recorded) idempotencyConflict();
       return *recorded;
     }
-    Project project = currentProject(db);
+    Project project = currentProject(db, memo_.get());
     staleTest(project);
     EditRun run = applyBatch(*this, db, batch, project);
     const int64_t revision = project.editRevision + 1;
@@ -151,7 +155,7 @@ EditResult ProjectStore::edit(const EditBatch& batch, bool validateOnly, const s
     run.result.committed = true;
     run.result.editRevision = revision;
     run.result.createdAt = at;
-    Blob document = store::payload(run.project);
+    Blob document{memo_->encode(run.project)};
     db.execute("UPDATE state SET payload = ?, revision = ? WHERE id = 1", {document, revision});
     db.execute("INSERT INTO revisions (revision, payload, summary, created_at) VALUES (?, ?, ?, ?)",
                {revision, document, batch.summary, at});

@@ -1,3 +1,4 @@
+#include "core/edit/EditBatch.hpp"
 #include "core/store/DocumentMemo.hpp"
 #include "core/store/StoreSupport.hpp"
 
@@ -147,6 +148,19 @@ TEST(DocumentMemo, CommitsSeeOtherWritersAndUndoneWrites) {
   store->database().write([](Database& db) { db.execute("DELETE FROM revisions WHERE revision = 5"); });
   p = store->update(4, "a5", "a5", "Renamed", [](Project& q) { q.sequences[0].clips.clear(); });
   EXPECT_EQ(p.name, "Three");
+
+  // The edit transaction shares the memo: it sees another connection's commit,
+  // and what it writes reads back as it was written.
+  other.update(5, "b2", "b2", "Renamed", rename("Theirs again"));
+  EditBatch batch;
+  batch.baseEditRevision = 6;
+  batch.idempotencyKey = "e1";
+  batch.summary = "Renamed the cut";
+  batch.operations = {EditOperation::read(json::parse(R"({"op": "rename", "text": "Cut B"})"))};
+  EXPECT_TRUE(store->edit(batch, false).committed);
+  p = store->update(7, "a6", "a6", "Renamed", rename("Four"));
+  EXPECT_EQ(p.sequences[0].name, "Cut B");
+  EXPECT_EQ(store->read(6).name, "Theirs again");
   EXPECT_EQ(store->read(), p);
 }
 
