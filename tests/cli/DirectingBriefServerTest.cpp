@@ -2,6 +2,7 @@
 // MCP SDK's own client against the real `korvessan mcp --project <film>`:
 // their answers, their exact refusals, and what the film holds afterwards.
 
+#include "SdkCalls.hpp"
 #include "Subprocess.hpp"
 
 #include "../support/TestFolder.hpp"
@@ -19,6 +20,9 @@ namespace korvessan::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using sdk::answered;
+using sdk::call;
+using sdk::refusal;
 
 // A film with a 20-second take "asset-a" cut in whole at the start, in a
 // folder that also holds the caches and the film library.
@@ -50,27 +54,8 @@ struct BriefFilm {
   }
 
   // Runs the calls in order through the SDK client; answers [{isError, value}].
-  JSONValue call(const JSONValue& calls) {
-    fs::path file = folder / "calls.json";
-    std::ofstream(file) << json::dump(calls);
-    std::string script = std::string(KORVESSAN_SOURCE_DIR) + "/tests/js/call-tools.mjs";
-    auto run = subprocess::runProgram({"node", script, KORVESSAN_BINARY, film.string(), file.string()}, "");
-    EXPECT_EQ(run.status, 0) << run.err;
-    return run.status == 0 ? json::parse(run.out) : JSONValue::array();
-  }
+  JSONValue call(const JSONValue& calls) { return sdk::callTools(folder.path(), film, calls); }
 };
-
-JSONValue call(const std::string& name, JSONValue arguments = JSONValue::object()) {
-  return JSONValue{{"name", name}, {"arguments", std::move(arguments)}};
-}
-
-JSONValue refusal(const std::string& code, const std::string& message) {
-  return JSONValue{{"isError", true}, {"value", {{"code", code}, {"message", message}}}};
-}
-
-JSONValue answered(JSONValue value) {
-  return JSONValue{{"isError", false}, {"value", std::move(value)}};
-}
 
 std::string studyText(const std::string& title) {
   return json::dump(JSONValue{{"title", title},

@@ -1,12 +1,13 @@
 // The directing and copy tools through the MCP SDK's own client against the
 // real `korvessan mcp --project <film>`: answers and exact refusals.
 
+#include "SdkCalls.hpp"
 #include "Subprocess.hpp"
 
+#include "../support/TestFolder.hpp"
 #include "core/json/Json.hpp"
 #include "core/model/Project.hpp"
 #include "core/store/ProjectStore.hpp"
-#include "../support/TestFolder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,8 @@ namespace korvessan::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-const char* kBinary = KORVESSAN_BINARY;
+using sdk::call;
+using sdk::refusal;
 
 // A film with one 20-second take cut in whole, in a folder that also holds
 // the caches, the film library and a file outside every trusted place.
@@ -39,27 +40,11 @@ struct DirectingFilm {
   }
 
   // Runs the calls in order through the SDK client; answers [{isError, value}].
-  JSONValue call(const JSONValue& calls) {
-    fs::path file = folder / "calls.json";
-    std::ofstream(file) << json::dump(calls);
-    std::string script = std::string(KORVESSAN_SOURCE_DIR) + "/tests/js/call-tools.mjs";
-    auto run = subprocess::runProgram({"node", script, kBinary, film.string(), file.string()}, "");
-    EXPECT_EQ(run.status, 0) << run.err;
-    return run.status == 0 ? json::parse(run.out) : JSONValue::array();
-  }
+  JSONValue call(const JSONValue& calls) { return sdk::callTools(folder.path(), film, calls); }
 };
 
-JSONValue call(const std::string& name, JSONValue arguments) {
-  return JSONValue{{"name", name}, {"arguments", std::move(arguments)}};
-}
-
-JSONValue refusal(const std::string& code, const std::string& message) {
-  return JSONValue{{"isError", true}, {"value", {{"code", code}, {"message", message}}}};
-}
-
 TEST(DirectingServer, CopyToolAnswersAndRefusesThroughTheSdkClient) {
-  ASSERT_TRUE(
-      fs::exists(std::string(KORVESSAN_SOURCE_DIR) + "/tests/js/node_modules/@modelcontextprotocol/sdk"))
+  ASSERT_TRUE(fs::exists(std::string(KORVESSAN_SOURCE_DIR) + "/tests/js/node_modules/@modelcontextprotocol/sdk"))
       << "run scripts/install-deps";
   DirectingFilm f;
   fs::create_directories(f.film / "Renders");
@@ -80,8 +65,9 @@ TEST(DirectingServer, CopyToolAnswersAndRefusesThroughTheSdkClient) {
       call("korvessan_copy", {{"from", (f.folder / "none.txt").string()}, {"to", "x.txt"}}),
   });
   ASSERT_EQ(answers.size(), 7u);
-  EXPECT_EQ(answers[0], JSONValue({{"isError", false},
-                                   {"value", {{"path", "Graphics/title/card.txt"}, {"from", "card.txt"}, {"bytes", 10}}}}));
+  EXPECT_EQ(answers[0],
+            JSONValue({{"isError", false},
+                       {"value", {{"path", "Graphics/title/card.txt"}, {"from", "card.txt"}, {"bytes", 10}}}}));
   EXPECT_EQ(answers[1], refusal("copy_not_here",
                                 "AGENTS.md isn’t a place in your working folder Korvessan will copy to: give a file’s "
                                 "path inside it, like Graphics/title/font.otf, with no hidden folders. Nothing was "
@@ -95,8 +81,8 @@ TEST(DirectingServer, CopyToolAnswersAndRefusesThroughTheSdkClient) {
                                 "card.txt would land outside your working folder (a link points elsewhere), or over a "
                                 "folder or a link. Nothing was copied."));
   EXPECT_EQ(answers[5], refusal("invalid_arguments", "Give one of font, library or from, and to. Nothing was copied."));
-  EXPECT_EQ(answers[6], refusal("file_not_found", "There’s no file at " + (f.folder / "none.txt").string() +
-                                                      ". Nothing was copied."));
+  EXPECT_EQ(answers[6], refusal("file_not_found",
+                                "There’s no file at " + (f.folder / "none.txt").string() + ". Nothing was copied."));
   EXPECT_FALSE(fs::exists(f.folder / "card.txt"));
   EXPECT_EQ(fs::file_size(f.film / "Editor" / "Graphics" / "title" / "card.txt"), 10u);
 }

@@ -3,12 +3,13 @@
 // posts its read-back, cuts, is held until it has watched what it changed,
 // delivers, and asks the director; answers and exact refusals.
 
+#include "SdkCalls.hpp"
 #include "Subprocess.hpp"
 
+#include "../support/TestFolder.hpp"
 #include "core/json/Json.hpp"
 #include "core/model/Project.hpp"
 #include "core/store/ProjectStore.hpp"
-#include "../support/TestFolder.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -19,8 +20,8 @@ namespace korvessan::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-const char* kBinary = KORVESSAN_BINARY;
+using sdk::call;
+using sdk::refusal;
 
 // A film of two takes and a four-second still cut one after another, the
 // takes logged in two scenes (the second locked), and three numbered notes
@@ -36,23 +37,21 @@ struct TurnedOverFilm {
   TurnedOverFilm() {
     store = ProjectStore::create(film, "Turned");
     auto take = [&](const std::string& name) {
-      return MediaAsset("asset-" + name, name + ".mov", (folder / (name + ".mov")).string(),
-                        MediaTime::fromSeconds(10), {VideoStream(0, 1920, 1080, 30)},
-                        {AudioStream(1, 1, "Stereo", 2, 48000, std::nullopt, AudioSettings())}, 1000, 0,
-                        std::nullopt);
+      return MediaAsset("asset-" + name, name + ".mov", (folder / (name + ".mov")).string(), MediaTime::fromSeconds(10),
+                        {VideoStream(0, 1920, 1080, 30)},
+                        {AudioStream(1, 1, "Stereo", 2, 48000, std::nullopt, AudioSettings())}, 1000, 0, std::nullopt);
     };
     MediaAsset still("asset-S", "card.png", (folder / "card.png").string(), MediaTime::fromSeconds(4),
                      {VideoStream(0, 1920, 1080, 0)}, {}, 500, 0, std::nullopt);
     still.isImage = true;
     store->update(store->revision(), "cut", "cut", "Cut the takes", [&](Project& project) {
       project.assets = {take("A"), take("B"), still};
-      project.sequences.front().clips = {
-          Clip("clip-A", "asset-A", "A.mov", ClipKind::video, 0, MediaTime::fromSeconds(0),
-               MediaRange::fromSeconds(0, 5), 1),
-          Clip("clip-B", "asset-B", "B.mov", ClipKind::video, 0, MediaTime::fromSeconds(5),
-               MediaRange::fromSeconds(0, 5), 1),
-          Clip("clip-S", "asset-S", "card.png", ClipKind::video, 0, MediaTime::fromSeconds(10),
-               MediaRange::fromSeconds(0, 4), 1)};
+      project.sequences.front().clips = {Clip("clip-A", "asset-A", "A.mov", ClipKind::video, 0,
+                                              MediaTime::fromSeconds(0), MediaRange::fromSeconds(0, 5), 1),
+                                         Clip("clip-B", "asset-B", "B.mov", ClipKind::video, 0,
+                                              MediaTime::fromSeconds(5), MediaRange::fromSeconds(0, 5), 1),
+                                         Clip("clip-S", "asset-S", "card.png", ClipKind::video, 0,
+                                              MediaTime::fromSeconds(10), MediaRange::fromSeconds(0, 4), 1)};
     });
     Dailies dailies;
     dailies.scenes = {DailiesScene{"scene-1", 1, "Kitchen"}, DailiesScene{"scene-2", 2, "Garden"}};
@@ -67,8 +66,9 @@ struct TurnedOverFilm {
     written.noteState = NoteState::written;
     const int64_t revision = store->revision();
     auto note = [&](const std::string& text) {
-      return store->addComment(text, "Director", std::nullopt, revision, std::nullopt, std::nullopt, std::nullopt,
-                               std::nullopt, written)
+      return store
+          ->addComment(text, "Director", std::nullopt, revision, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                       written)
           .id;
     };
     n1 = note("Open on @Scene 1 with a @dissolve.");
@@ -78,14 +78,7 @@ struct TurnedOverFilm {
   }
 
   // Runs the calls in order through the SDK client; answers [{isError, value}].
-  JSONValue call(const JSONValue& calls) {
-    fs::path file = folder / "calls.json";
-    std::ofstream(file) << json::dump(calls);
-    std::string script = std::string(KORVESSAN_SOURCE_DIR) + "/tests/js/call-tools.mjs";
-    auto run = subprocess::runProgram({"node", script, kBinary, film.string(), file.string()}, "");
-    EXPECT_EQ(run.status, 0) << run.err;
-    return run.status == 0 ? json::parse(run.out) : JSONValue::array();
-  }
+  JSONValue call(const JSONValue& calls) { return sdk::callTools(folder.path(), film, calls); }
 
   std::string sql(const std::string& query) {
     auto run = subprocess::runProgram({"sqlite3", (film / "project.sqlite").string(), query}, "");
@@ -93,14 +86,6 @@ struct TurnedOverFilm {
     return run.out;
   }
 };
-
-JSONValue call(const std::string& name, JSONValue arguments) {
-  return JSONValue{{"name", name}, {"arguments", std::move(arguments)}};
-}
-
-JSONValue refusal(const std::string& code, const std::string& message) {
-  return JSONValue{{"isError", true}, {"value", {{"code", code}, {"message", message}}}};
-}
 
 const std::string kNotApproved = "The director asked to OK the read-back before cutting.";
 
@@ -129,13 +114,15 @@ TEST(TurnoverServer, AnEditorReadsBackCutsWatchesAndDelivers) {
       call("korvessan_turnover_update", {{"turnoverID", t}, {"readBack", readBack}, {"state", "cutting"}}),
       call("korvessan_turnover_update", {{"turnoverID", t}, {"readBack", readBack}}),
       call("korvessan_turnover_update",
-           {{"turnoverID", t}, {"readBack", {{{"noteID", f.n3}, {"plan", "x"}, {"range", {{"start", 1}, {"end", 2}}}}}}}),
+           {{"turnoverID", t},
+            {"readBack", {{{"noteID", f.n3}, {"plan", "x"}, {"range", {{"start", 1}, {"end", 2}}}}}}}),
       call("korvessan_turnover_update", {{"turnoverID", ""}}),
       call("korvessan_turnover_update", {{"turnoverID", "turnover-none"}, {"phase", "x"}}),
       call("korvessan_turnover_update", {{"turnoverID", t}, {"state", "cutting"}}),
       call("korvessan_turnovers", JSONValue::object()),
       call("korvessan_turnover_complete",
-           {{"turnoverID", t}, {"answers", {{{"noteID", f.n1}, {"summary", "x"}}, {{"noteID", f.n2}, {"summary", "y"}}}}}),
+           {{"turnoverID", t},
+            {"answers", {{{"noteID", f.n1}, {"summary", "x"}}, {{"noteID", f.n2}, {"summary", "y"}}}}}),
       call("korvessan_turnover_complete", {{"turnoverID", "turnover-none"}, {"answers", JSONValue::array()}}),
   });
   ASSERT_EQ(first.size(), 10u);
@@ -152,12 +139,12 @@ TEST(TurnoverServer, AnEditorReadsBackCutsWatchesAndDelivers) {
   EXPECT_EQ(entry["notes"][0]["anchored"], "the whole cut");
   EXPECT_EQ(entry["libraryNamed"],
             JSONValue::array({{{"noteID", f.n1},
-                               {"names", "@Dissolve is Korvessan's own transition: One shot fades through into the "
-                                         "next. Use the transition edit with type dissolve."}}}));
+                               {"names",
+                                "@Dissolve is Korvessan's own transition: One shot fades through into the "
+                                "next. Use the transition edit with type dissolve."}}}));
   ASSERT_EQ(entry["footageNamed"].size(), 1u);
   EXPECT_EQ(entry["footageNamed"][0]["noteID"], f.n1);
-  EXPECT_EQ(entry["footageNamed"][0]["names"].get<std::string>().rfind("@Scene 1 is ", 0), 0u)
-      << entry["footageNamed"];
+  EXPECT_EQ(entry["footageNamed"][0]["names"].get<std::string>().rfind("@Scene 1 is ", 0), 0u) << entry["footageNamed"];
   EXPECT_EQ(entry["questions"], JSONValue::array());
   EXPECT_EQ(entry["latitudeMeaning"], "Interpret the intent. Try Feeling notes two ways.");
   EXPECT_EQ(entry["mayStartCutting"], false);
@@ -239,12 +226,13 @@ TEST(TurnoverServer, AnEditorReadsBackCutsWatchesAndDelivers) {
                                                           from, to)));
 
   // The director watches the changed passage at the edit's revision.
-  f.sql(fmt::format("INSERT INTO index_watched (revision, start, end, created_at) VALUES ({}, {}, {}, "
-                    "(julianday('now') - 2440587.5) * 86400.0)",
-                    edited, from, to));
-  JSONValue answered = JSONValue::array(
-      {{{"noteID", f.n1}, {"summary", "I opened on the kitchen wide."}, {"start", 0}, {"end", 5}},
-       {{"noteID", f.n2}, {"summary", "I took 4 s out of the middle."}, {"delta", "−4 s"}}});
+  f.sql(
+      fmt::format("INSERT INTO index_watched (revision, start, end, created_at) VALUES ({}, {}, {}, "
+                  "(julianday('now') - 2440587.5) * 86400.0)",
+                  edited, from, to));
+  JSONValue answered =
+      JSONValue::array({{{"noteID", f.n1}, {"summary", "I opened on the kitchen wide."}, {"start", 0}, {"end", 5}},
+                        {{"noteID", f.n2}, {"summary", "I took 4 s out of the middle."}, {"delta", "−4 s"}}});
   JSONValue option{{"label", "A"}, {"summary", "Wide"}, {"revision", edited}};
   JSONValue twoOptions{{"noteID", f.n1}, {"summary", "Two opens."}, {"options", {option, option}}};
   JSONValue longRule{{"noteID", f.n1}, {"summary", "Wide."}, {"rule", {{"text", std::string(301, 'a')}}}};
@@ -261,12 +249,14 @@ TEST(TurnoverServer, AnEditorReadsBackCutsWatchesAndDelivers) {
       call("korvessan_turnovers", {{"includeClosed", true}}),
   });
   ASSERT_EQ(third.size(), 9u);
-  EXPECT_EQ(third[0], refusal("note_unanswered", "Answer every note in the turnover (#2 has none); for one you "
-                                                 "couldn't do, say why and what would."));
+  EXPECT_EQ(third[0], refusal("note_unanswered",
+                              "Answer every note in the turnover (#2 has none); for one you "
+                              "couldn't do, say why and what would."));
   EXPECT_EQ(third[1], refusal("feedback_not_found", "Answer refers to a note outside this turnover."));
-  EXPECT_EQ(third[2], refusal("invalid_options", "Give each option its own label. Two versions of the cut each need "
-                                                 "the revision you committed them at, so the director can put either "
-                                                 "one in; looks carry none."));
+  EXPECT_EQ(third[2], refusal("invalid_options",
+                              "Give each option its own label. Two versions of the cut each need "
+                              "the revision you committed them at, so the director can put either "
+                              "one in; looks carry none."));
   EXPECT_EQ(third[3],
             refusal("invalid_rule", "A rule is one sentence of up to 300 characters; scope is style or house."));
   ASSERT_FALSE(third[4]["isError"]) << third[4];
@@ -285,8 +275,7 @@ TEST(TurnoverServer, AnEditorReadsBackCutsWatchesAndDelivers) {
   EXPECT_EQ(f.store->comment(f.n2).answers.value().at(0).summary, "I took 4 s out of the middle.");
 
   // An assembly needs no OK to cut and no watching to deliver.
-  std::string assembly =
-      f.store->turnOver({}, "assembly", Latitude::free, true, std::nullopt, std::nullopt).id;
+  std::string assembly = f.store->turnOver({}, "assembly", Latitude::free, true, std::nullopt, std::nullopt).id;
   JSONValue fourth = f.call({
       call("korvessan_turnovers", JSONValue::object()),
       call("korvessan_turnover_update", {{"turnoverID", assembly}, {"state", "cutting"}}),
@@ -326,10 +315,12 @@ TEST(TurnoverServer, AnEditorAsksAndReadsItsQuestions) {
                 {"noteIDs", {f.n1}},
                 {"text", "Which open?"},
                 {"detail", "Both play."},
-                {"choices", {{{"label", "Wide"}}, {{"id", "keep"}, {"label", "Close"}, {"recommended", true}},
-                             {{"label", "Both"}, {"assetID", "asset-A"}}}}}),
-      question({{"kind", "cant"}, {"text", "Scene 2 is locked."}, {"choices", JSONValue::array()},
-                {"allowsText", false}}),
+                {"choices",
+                 {{{"label", "Wide"}},
+                  {{"id", "keep"}, {"label", "Close"}, {"recommended", true}},
+                  {{"label", "Both"}, {"assetID", "asset-A"}}}}}),
+      question(
+          {{"kind", "cant"}, {"text", "Scene 2 is locked."}, {"choices", JSONValue::array()}, {"allowsText", false}}),
       question({{"kind", "cant"}, {"choices", five}}),
       question({{"choices", {{{"label", "Only"}}}}}),
       question({{"text", " \n  "}}),
@@ -351,16 +342,17 @@ TEST(TurnoverServer, AnEditorAsksAndReadsItsQuestions) {
   EXPECT_GT(asked["createdAt"].get<double>(), 0);
   asked.erase("id");
   asked.erase("createdAt");
-  EXPECT_EQ(asked, JSONValue({{"turnoverID", t},
-                              {"kind", "question"},
-                              {"noteIDs", {f.n1}},
-                              {"text", "Which open?"},
-                              {"detail", "Both play."},
-                              {"allowsText", true},
-                              {"choices",
-                               {{{"id", "choice-1"}, {"label", "Wide"}, {"recommended", false}},
-                                {{"id", "keep"}, {"label", "Close"}, {"recommended", true}},
-                                {{"id", "choice-3"}, {"label", "Both"}, {"assetID", "asset-A"}, {"recommended", false}}}}}));
+  EXPECT_EQ(asked,
+            JSONValue({{"turnoverID", t},
+                       {"kind", "question"},
+                       {"noteIDs", {f.n1}},
+                       {"text", "Which open?"},
+                       {"detail", "Both play."},
+                       {"allowsText", true},
+                       {"choices",
+                        {{{"id", "choice-1"}, {"label", "Wide"}, {"recommended", false}},
+                         {{"id", "keep"}, {"label", "Close"}, {"recommended", true}},
+                         {{"id", "choice-3"}, {"label", "Both"}, {"assetID", "asset-A"}, {"recommended", false}}}}}));
   ASSERT_FALSE(answers[2]["isError"]) << answers[2];
   EXPECT_EQ(answers[2]["value"]["kind"], "cant");
   EXPECT_EQ(answers[2]["value"]["choices"], JSONValue::array());
@@ -376,10 +368,10 @@ TEST(TurnoverServer, AnEditorAsksAndReadsItsQuestions) {
   EXPECT_EQ(answers[8], refusal("invalid_question", "spend goes with kind spend."));
   EXPECT_EQ(answers[9], refusal("invalid_question", "A spend question needs spend: {estimate, choiceID}."));
   EXPECT_EQ(answers[10], refusal("invalid_question", "spend.choiceID must name the choice that agrees to spend."));
-  EXPECT_EQ(answers[11],
-            refusal("tool_unavailable", "korvessan_ask can’t run in this copy of Korvessan yet: it needs the spend "
-                                        "ledger of made media (what this turnover has spent, and its limit), which "
-                                        "isn’t built."));
+  EXPECT_EQ(answers[11], refusal("tool_unavailable",
+                                 "korvessan_ask can’t run in this copy of Korvessan yet: it needs the spend "
+                                 "ledger of made media (what this turnover has spent, and its limit), which "
+                                 "isn’t built."));
 
   // Only the two stored questions, oldest first; the turnover lists its own.
   ASSERT_EQ(answers[12]["value"]["questions"].size(), 2u);

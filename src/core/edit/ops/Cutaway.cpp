@@ -8,6 +8,7 @@
 #include "core/KorvessanError.hpp"
 #include "core/edit/EditWork.hpp"
 #include "core/edit/catalogue/EditCatalog.hpp"
+#include "core/edit/ops/MutedSound.hpp"
 
 #include <fmt/format.h>
 
@@ -25,18 +26,6 @@ namespace {
 
 SecondsSpan spanOf(const Clip& c) {
   return {c.start.seconds(), c.end().seconds()};
-}
-
-// Every sound stream of the take, muted, so the picture laid over the story
-// never plays its own sound.
-std::map<std::string, AudioSettings> mutedStreams(const MediaAsset& asset) {
-  std::map<std::string, AudioSettings> out;
-  for (const AudioStream& s : asset.audio) {
-    AudioSettings settings = s.settings;
-    settings.muted = true;
-    out[std::to_string(s.id)] = settings;
-  }
-  return out;
 }
 
 // Half a time, exactly where its timescale allows.

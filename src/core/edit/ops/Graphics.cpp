@@ -5,6 +5,7 @@
 #include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/edit/EditWork.hpp"
+#include "core/edit/ops/MutedSound.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -21,18 +22,6 @@ namespace {
 
 SecondsSpan spanOf(const Clip& c) {
   return {c.start.seconds(), c.end().seconds()};
-}
-
-// Every sound stream of the asset, muted, so the placed picture never plays
-// its own sound.
-std::map<std::string, AudioSettings> mutedStreams(const MediaAsset& asset) {
-  std::map<std::string, AudioSettings> out;
-  for (const AudioStream& s : asset.audio) {
-    AudioSettings settings = s.settings;
-    settings.muted = true;
-    out[std::to_string(s.id)] = settings;
-  }
-  return out;
 }
 
 bool ofFamily(const std::string& graphic, bool captions) {
@@ -62,8 +51,8 @@ Outcome EditWork::placeGraphic(const EditOperation& op) {
       }
   }
   if (!asset)
-    throw KorvessanError("missing_media", "There's no checked graphic \u201c" + name +
-                                              "\u201d. Run korvessan_graphic on it first.");
+    throw KorvessanError("missing_media",
+                         "There's no checked graphic \u201c" + name + "\u201d. Run korvessan_graphic on it first.");
 
   if (!op.at) refuse("at is where the graphic starts, in cut seconds.");
   const MediaTime start = snap(*op.at);
@@ -112,7 +101,8 @@ Outcome EditWork::placeMade(const EditOperation& op) {
     if ((other.kind == ClipKind::audio) != track.audio || other.layer != track.layer) continue;
     if (!other.start.isValid() || !other.end().isValid()) continue;
     if (other.start.seconds() < e - 1e-9 && other.end().seconds() > s + 1e-9)
-      throw KorvessanError("overlap", *op.track + " already has a clip at " + tc(start) + "\u2013" + tc(clip.end()) + ".");
+      throw KorvessanError("overlap",
+                           *op.track + " already has a clip at " + tc(start) + "\u2013" + tc(clip.end()) + ".");
   }
 
   Outcome out;
