@@ -2,6 +2,7 @@
 // MCP SDK's own client against the real `korvessan mcp --project <film>`:
 // their answers, their exact refusals, and what the film holds afterwards.
 
+#include "OneTakeFilm.hpp"
 #include "SdkCalls.hpp"
 #include "Subprocess.hpp"
 
@@ -24,25 +25,8 @@ using sdk::answered;
 using sdk::call;
 using sdk::refusal;
 
-// A film with a 20-second take "asset-a" cut in whole at the start, in a
-// folder that also holds the caches and the film library.
-struct BriefFilm {
-  TestFolder folder;
-  ScopedEnv caches{"KORVESSAN_CACHE_DIR", (folder / "caches").string()};
-  ScopedEnv library{"KORVESSAN_LIBRARY_PATH", (folder / "projects.sqlite").string()};
-  fs::path film = folder / "Directed.korvessan";
-  std::shared_ptr<ProjectStore> store;
-
-  BriefFilm() {
-    store = ProjectStore::create(film, "Directed");
-    store->update(store->revision(), "take", "take", "Imported take", [&](Project& project) {
-      project.assets.push_back(MediaAsset("asset-a", "a.mov", (folder / "a.mov").string(), MediaTime::fromSeconds(20),
-                                          {}, {}, 1000, 0, std::nullopt));
-      project.sequences.front().clips.push_back(Clip("clip-a", "asset-a", "a", ClipKind::video, 0,
-                                                     MediaTime::fromSeconds(0), MediaRange::fromSeconds(0, 20), 1));
-    });
-  }
-
+// The one-take film, with more assets and whole dailies stored as tests need them.
+struct BriefFilm : sdk::OneTakeFilm {
   void addAssets(const std::vector<MediaAsset>& assets) {
     store->update(store->revision(), "more", "more", "Imported more", [&](Project& project) {
       for (const MediaAsset& asset : assets) project.assets.push_back(asset);
@@ -52,9 +36,6 @@ struct BriefFilm {
   void storeDailies(const Dailies& dailies) {
     store->database().write([&](Database& db) { ProjectStore::setValue(db, "dailies", dailies); });
   }
-
-  // Runs the calls in order through the SDK client; answers [{isError, value}].
-  JSONValue call(const JSONValue& calls) { return sdk::callTools(folder.path(), film, calls); }
 };
 
 std::string studyText(const std::string& title) {

@@ -1,6 +1,7 @@
 // The directing and copy tools through the MCP SDK's own client against the
 // real `korvessan mcp --project <film>`: answers and exact refusals.
 
+#include "OneTakeFilm.hpp"
 #include "SdkCalls.hpp"
 #include "Subprocess.hpp"
 
@@ -20,28 +21,8 @@ namespace fs = std::filesystem;
 using sdk::call;
 using sdk::refusal;
 
-// A film with one 20-second take cut in whole, in a folder that also holds
-// the caches, the film library and a file outside every trusted place.
-struct DirectingFilm {
-  TestFolder folder;
-  ScopedEnv caches{"KORVESSAN_CACHE_DIR", (folder / "caches").string()};
-  ScopedEnv library{"KORVESSAN_LIBRARY_PATH", (folder / "projects.sqlite").string()};
-  fs::path film = folder / "Directed.korvessan";
-  std::shared_ptr<ProjectStore> store;
-
-  DirectingFilm() {
-    store = ProjectStore::create(film, "Directed");
-    store->update(store->revision(), "take", "take", "Imported take", [&](Project& project) {
-      project.assets.push_back(MediaAsset("asset-a", "a.mov", (folder / "a.mov").string(), MediaTime::fromSeconds(20),
-                                          {}, {}, 1000, 0, std::nullopt));
-      project.sequences.front().clips.push_back(Clip("clip-a", "asset-a", "a", ClipKind::video, 0,
-                                                     MediaTime::fromSeconds(0), MediaRange::fromSeconds(0, 20), 1));
-    });
-  }
-
-  // Runs the calls in order through the SDK client; answers [{isError, value}].
-  JSONValue call(const JSONValue& calls) { return sdk::callTools(folder.path(), film, calls); }
-};
+// Tests put a file outside every trusted place beside the film, in its folder.
+using DirectingFilm = sdk::OneTakeFilm;
 
 TEST(DirectingServer, CopyToolAnswersAndRefusesThroughTheSdkClient) {
   ASSERT_TRUE(fs::exists(std::string(KORVESSAN_SOURCE_DIR) + "/tests/js/node_modules/@modelcontextprotocol/sdk"))
