@@ -1,37 +1,13 @@
-#include "core/store/StoreTestSupport.hpp"
+#include "core/store/DirectingFixture.hpp"
 
 using namespace korvessan;
 using namespace korvessan::testing;
 
 namespace {
 
-MediaTime sec(double s) {
-  return MediaTime::fromSeconds(s);
-}
-
 // A 20-second cut of one take with words every second.
-class NotesStoreTest : public FilmFixture {
+class NotesStoreTest : public DirectingFixture {
 protected:
-  void SetUp() override {
-    FilmFixture::SetUp();
-    MediaAsset take;
-    take.id = "asset-1";
-    take.name = "A001.mov";
-    take.path = "/v/A001.mov";
-    take.duration = sec(60);
-    take.video = {VideoStream(1, 1920, 1080, 30)};
-    take.audio = {AudioStream(7, 0, "Main", 2, 48000, std::nullopt, {})};
-    store->update(0, "k", "r", "Cut", [&](Project& p) {
-      p.assets = {take};
-      p.sequences[0].clips = {
-          Clip("clip-1", take.id, "A001", ClipKind::video, 0, sec(0), MediaRange(sec(10), sec(10)), 1),
-          Clip("clip-2", take.id, "A001", ClipKind::video, 0, sec(10), MediaRange(sec(40), sec(10)), 1)};
-    });
-    std::vector<TranscriptWord> words;
-    for (int i = 0; i < 60; ++i)
-      words.push_back({"w" + std::to_string(i), "word" + std::to_string(i), MediaRange(sec(i), sec(0.5))});
-    store->saveTranscript(SourceTranscript(take.id, 7, "en", "test", words));
-  }
   ReviewComment note(std::optional<MediaRange> range, std::optional<MediaTime> time,
                      std::optional<NoteFields> extra = std::nullopt, std::string text = "Tighter") {
     return store->addComment(text, "Director", std::nullopt, 1, std::nullopt, range, time, std::nullopt, extra);
