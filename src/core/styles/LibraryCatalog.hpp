@@ -22,16 +22,6 @@ struct LibraryEntry {
   std::string icon;  // a symbol name the interface draws
   std::string use;   // how the editor uses it, after " Use "
 
-  LibraryEntry() = default;
-  LibraryEntry(std::string id_, std::string name_, std::string kind_, std::string summary_, std::string icon_,
-               std::string use_)
-      : id(std::move(id_)),
-        name(std::move(name_)),
-        kind(std::move(kind_)),
-        summary(std::move(summary_)),
-        icon(std::move(icon_)),
-        use(std::move(use_)) {}
-
   bool operator==(const LibraryEntry&) const = default;
 };
 

@@ -7,8 +7,6 @@
 #include "core/json/Json.hpp"
 #include "tools/runtime/ToolResponse.hpp"
 
-#include <string_view>
-
 namespace korvessan {
 
 class ToolRuntime;
@@ -26,11 +24,6 @@ ToolResponse ask(ToolRuntime& runtime, const JSONValue& arguments);
 ToolResponse questions(ToolRuntime& runtime, const JSONValue& arguments);
 ToolResponse finishing(ToolRuntime& runtime, const JSONValue& arguments);
 ToolResponse addOutsideNote(ToolRuntime& runtime, const JSONValue& arguments);
-
-// What each tool still waits for, named in its "tool_unavailable" refusal.
-namespace Missing {
-inline constexpr std::string_view footageIndex = "the footage index (which takes have been looked at)";
-}  // namespace Missing
 
 }  // namespace DirectingHandlers
 }  // namespace korvessan
