@@ -2,7 +2,7 @@
 
 #include "core/model/JobRecord.hpp"
 #include "core/model/Project.hpp"
-#include "core/store/ProjectStore.hpp"
+#include "core/store/JobStore.hpp"
 #include "tools/directing/FootageLooks.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
 
@@ -16,7 +16,7 @@ void ToolRuntime::autoIndexIfNeeded() {
 std::map<std::string, IndexState> ToolRuntime::indexStates() {
   auto looks = FootageLooks::storedLooks(store());
   bool live = false;
-  for (const auto& job : store().jobs())
+  for (const auto& job : store().jobs().jobs())
     if (job.kind == "index" && !job.isTerminal()) live = true;
   Project film = store().read(std::nullopt);
   std::map<std::string, IndexState> states;

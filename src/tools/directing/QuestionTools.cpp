@@ -5,7 +5,8 @@
 #include "tools/directing/DirectingHandlers.hpp"
 
 #include "core/Ids.hpp"
-#include "core/store/ProjectStore.hpp"
+#include "core/store/NotesStore.hpp"
+#include "core/store/TurnoverStore.hpp"
 #include "tools/directing/DirectingArguments.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
 #include "tools/runtime/UnbuiltTools.hpp"
@@ -53,7 +54,7 @@ ToolResponse ask(ToolRuntime& runtime, const JSONValue& arguments) {
   for (const JSONValue& id : args::list(arguments, "noteIDs"))
     if (id.is_string()) noteIDs.push_back(id.get<std::string>());
   if (!noteIDs.empty()) {
-    std::vector<ReviewComment> notes = store.notes();
+    std::vector<ReviewComment> notes = store.notes().notes();
     for (const std::string& id : noteIDs)
       if (std::none_of(notes.begin(), notes.end(), [&](const ReviewComment& n) { return n.id == id; }))
         throw KorvessanError("feedback_not_found", "Note " + id + " not found.");
@@ -70,11 +71,11 @@ ToolResponse ask(ToolRuntime& runtime, const JSONValue& arguments) {
   question.spend = runtime.madeSpendAsk(arguments, kind, question.choices, turnoverID);
 
   ToolRuntime::beginCommit();
-  return ToolResponse{encode(store.ask(question)), {}, {}};
+  return ToolResponse{encode(store.turnovers().ask(question)), {}, {}};
 }
 
 ToolResponse questions(ToolRuntime& runtime, const JSONValue&) {
-  return ToolResponse{JSONValue{{"questions", encode(runtime.store().questions())}}, {}, {}};
+  return ToolResponse{JSONValue{{"questions", encode(runtime.store().turnovers().questions())}}, {}, {}};
 }
 
 }  // namespace DirectingHandlers

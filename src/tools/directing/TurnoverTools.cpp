@@ -6,7 +6,12 @@
 
 #include "core/directing/FootageNames.hpp"
 #include "core/model/Project.hpp"
-#include "core/store/ProjectStore.hpp"
+#include "core/store/BriefStore.hpp"
+#include "core/store/DailiesStore.hpp"
+#include "core/store/DirectingStateStore.hpp"
+#include "core/store/EditStore.hpp"
+#include "core/store/NotesStore.hpp"
+#include "core/store/TurnoverStore.hpp"
 #include "core/styles/LibraryCatalog.hpp"
 #include "tools/directing/DirectingArguments.hpp"
 #include "tools/directing/FootageLooks.hpp"
@@ -99,14 +104,14 @@ namespace DirectingHandlers {
 
 ToolResponse turnovers(ToolRuntime& runtime, const JSONValue& arguments) {
   ProjectStore& store = runtime.store();
-  std::vector<Turnover> all = store.turnovers();
-  std::vector<ReviewComment> notes = store.notes();
-  std::vector<EditorQuestion> questions = store.questions();
+  std::vector<Turnover> all = store.turnovers().turnovers();
+  std::vector<ReviewComment> notes = store.notes().notes();
+  std::vector<EditorQuestion> questions = store.turnovers().questions();
   const bool includeClosed = DirectingArguments::flag(arguments, "includeClosed").value_or(false);
 
   std::vector<LibraryEntry> cards = LibraryCatalog::all();
   Project film = store.read();
-  Dailies dailies = store.dailies();
+  Dailies dailies = store.dailies().dailies();
   std::vector<FootageName> names = FootageNames::all(dailies, film.assets);
   std::optional<Sequence> cut;
   try {
@@ -146,8 +151,8 @@ ToolResponse turnovers(ToolRuntime& runtime, const JSONValue& arguments) {
                       {"mayStartCutting", mayStartCutting}});
   }
 
-  Brief brief = store.brief();
-  DirectingState state = store.directingState();
+  Brief brief = store.brief().brief();
+  DirectingState state = store.directing().directingState();
   JSONValue value{{"turnovers", std::move(listed)},
                   {"brief", encode(brief)},
                   {"preferences", encode(state.preferences.value_or(EditorPreferences{}))},
@@ -186,7 +191,8 @@ ToolResponse turnoverUpdate(ToolRuntime& runtime, const JSONValue& arguments) {
   std::optional<std::string> message = args::text(arguments, "message");
 
   ToolRuntime::beginCommit();
-  Turnover turnover = runtime.store().reportTurnover(turnoverID, state, readBack, progress, phase, percent, message);
+  Turnover turnover =
+      runtime.store().turnovers().reportTurnover(turnoverID, state, readBack, progress, phase, percent, message);
   return ToolResponse{encode(turnover), {}, {}};
 }
 
@@ -202,7 +208,8 @@ ToolResponse turnoverComplete(ToolRuntime& runtime, const JSONValue& arguments) 
   std::optional<std::string> sequenceID = args::text(arguments, "sequenceID");
 
   ToolRuntime::beginCommit();
-  ProjectStore::Delivery delivery = runtime.store().completeTurnover(turnoverID, revision, sequenceID, answers);
+  TurnoverStore::Delivery delivery =
+      runtime.store().turnovers().completeTurnover(turnoverID, revision, sequenceID, answers);
   return ToolResponse{JSONValue{{"turnover", encode(delivery.turnover)}, {"cut", encode(delivery.cut)}}, {}, {}};
 }
 
@@ -210,14 +217,14 @@ ToolResponse turnoverComplete(ToolRuntime& runtime, const JSONValue& arguments) 
 
 std::vector<std::pair<double, double>> ToolRuntime::unwatched(const std::string& turnoverID,
                                                               std::optional<int64_t> revision) {
-  std::vector<Turnover> all = store_->turnovers();
+  std::vector<Turnover> all = store_->turnovers().turnovers();
   auto turnover = std::find_if(all.begin(), all.end(), [&](const Turnover& t) { return t.id == turnoverID; });
   // Only a turnover of notes asks for its changes to be watched.
   if (turnover == all.end() || turnover->kind != "notes") return {};
 
   const int64_t through = revision ? *revision : store_->revision();
   std::vector<WatchedRange> watched = FootageLooks::watchedRanges(*store_, turnover->createdAt);
-  std::vector<EditResult> edits = store_->editRecords(turnover->baseRevision, through);
+  std::vector<EditResult> edits = store_->edits().editRecords(turnover->baseRevision, through);
 
   std::vector<std::pair<double, double>> passages;
   for (const EditResult& edit : edits) {

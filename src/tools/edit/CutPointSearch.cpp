@@ -4,7 +4,8 @@
 #include "core/directing/Dailies.hpp"
 #include "core/edit/TranscriptEditing.hpp"
 #include "core/model/Project.hpp"
-#include "core/store/ProjectStore.hpp"
+#include "core/store/CutStore.hpp"
+#include "core/store/DirectingValues.hpp"
 #include "core/text/Unicode.hpp"
 #include "tools/edit/Measurements.hpp"
 #include "tools/runtime/CallContext.hpp"
@@ -134,7 +135,7 @@ ToolRuntime::Found ToolRuntime::cutPoints(const MediaAsset& take, double from, d
       for (const auto& action : measured.actions) actions.push_back({action.t, "action", action.strength});
   }
   if (kinds.count("pause")) {
-    auto words = TranscriptEditing::sourceWords(take.id, store().transcripts());
+    auto words = TranscriptEditing::sourceWords(take.id, store().cuts().transcripts());
     found.words = !words.empty();
     double length = take.duration.seconds();
     for (const auto& gap : CutPointPauses::pauses(words, from, to, length, 0.25)) {
@@ -187,7 +188,7 @@ std::map<std::string, std::string> ToolRuntime::takeNames(const Project& project
   Dailies dailies;
   try {
     dailies = store().database().read(
-        [](Database& db) { return ProjectStore::value<Dailies>(db, "dailies").value_or(Dailies()); });
+        [](Database& db) { return DirectingValues::value<Dailies>(db, "dailies").value_or(Dailies()); });
   } catch (const std::exception&) {
     dailies = Dailies();
   }

@@ -6,7 +6,7 @@
 #include "core/edit/EditBatch.hpp"
 #include "core/edit/EditReducer.hpp"
 #include "core/model/Project.hpp"
-#include "core/store/ProjectStore.hpp"
+#include "core/store/EditStore.hpp"
 #include "tools/edit/Measurements.hpp"
 #include "tools/runtime/CallContext.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
@@ -146,7 +146,7 @@ ToolResponse ToolRuntime::invokeEdit(const JSONValue& arguments) {
   auto sequenceID = json::asString(json::member(source, "sequenceID"));
   auto givenKey = json::asString(json::member(source, "idempotencyKey"));
   std::string key = givenKey ? *givenKey : freshKey();
-  ProjectStore::checkIdempotencyKey(key);
+  EditStore::checkIdempotencyKey(key);
 
   // 3. Parse each operation, its "audio" completed from the track's settings.
   Project film = store().read(std::nullopt);
@@ -204,7 +204,7 @@ ToolResponse ToolRuntime::invokeEdit(const JSONValue& arguments) {
 
   // 6. Replay.
   if (!validateOnly)
-    if (auto recorded = store().recordedEdit(asked)) return ToolResponse{encode(*recorded), {}, {}};
+    if (auto recorded = store().edits().recordedEdit(asked)) return ToolResponse{encode(*recorded), {}, {}};
 
   // 7. Stale base, and the sequence.
   Project working = store().read(std::nullopt);
@@ -246,7 +246,7 @@ ToolResponse ToolRuntime::invokeEdit(const JSONValue& arguments) {
       working = store().read(std::nullopt);
       applied = 0;
     }
-    if (!context) context = store().editContext();
+    if (!context) context = store().edits().editContext();
     EditBatch step;
     step.baseEditRevision = batch.baseEditRevision;
     step.sequenceID = batch.sequenceID;
@@ -273,7 +273,7 @@ ToolResponse ToolRuntime::invokeEdit(const JSONValue& arguments) {
     batch.baseEditRevision = graphicsRevision;
   }
   if (!validateOnly) beginCommit();
-  EditResult result = store().edit(batch, validateOnly, asked);
+  EditResult result = store().edits().edit(batch, validateOnly, asked);
   JSONValue answer = encode(result);
 
   // 10. The mix, when asked after a change of sound and it can be measured.

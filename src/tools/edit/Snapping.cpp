@@ -7,7 +7,7 @@
 #include "core/edit/EditOperation.hpp"
 #include "core/edit/TranscriptEditing.hpp"
 #include "core/model/Project.hpp"
-#include "core/store/ProjectStore.hpp"
+#include "core/store/CutStore.hpp"
 #include "tools/edit/CutPointSearch.hpp"
 
 #include <fmt/format.h>
@@ -52,7 +52,7 @@ void ToolRuntime::resolveSnap(EditOperation& op, const Project& project, const S
   if (!op.snap) return;
   const std::string kind = *op.snap;
   auto names = takeNames(project);
-  const std::vector<SourceTranscript> transcripts = store().transcripts();
+  const std::vector<SourceTranscript> transcripts = store().cuts().transcripts();
   const std::string name = CutPointText::name(kind);
   const std::string plural = CutPointText::plural(kind);
   const double frame = 1.0 / (static_cast<double>(sequence.frameRate.numerator) / sequence.frameRate.denominator);

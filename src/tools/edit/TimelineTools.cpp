@@ -7,7 +7,8 @@
 #include "core/directing/DirectingState.hpp"
 #include "core/edit/catalogue/EditCatalog.hpp"
 #include "core/model/Project.hpp"
-#include "core/store/ProjectStore.hpp"
+#include "core/store/CutStore.hpp"
+#include "core/store/DirectingValues.hpp"
 #include "core/store/SharedSettings.hpp"
 #include "core/text/Unicode.hpp"
 #include "core/timeline/SceneLocks.hpp"
@@ -79,7 +80,7 @@ constexpr double farthest = 1e9;
 template <class T>
 T directingValue(ProjectStore& store, const std::string& key, T fallback) {
   return store.database().read(
-      [&](Database& db) { return ProjectStore::value<T>(db, key).value_or(std::move(fallback)); });
+      [&](Database& db) { return DirectingValues::value<T>(db, key).value_or(std::move(fallback)); });
 }
 
 bool validUTF8(const std::string& text) {
@@ -218,7 +219,7 @@ std::optional<ToolResponse> ToolRuntime::invokeTimeline(const std::string& name,
   if (name != "korvessan_timeline") return std::nullopt;
 
   // 1–3. The cut label, the revision and the sequence to read.
-  std::vector<ReviewCut> cuts = store_->cuts();
+  std::vector<ReviewCut> cuts = store_->cuts().cuts();
   std::optional<int64_t> revision;
   const JSONValue& revisionValue = json::member(arguments, "revision");
   if (revisionValue.is_number()) {

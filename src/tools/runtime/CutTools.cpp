@@ -4,7 +4,7 @@
 #include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/model/Project.hpp"
-#include "core/store/ProjectStore.hpp"
+#include "core/store/CutStore.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
 
 namespace korvessan {
@@ -21,12 +21,12 @@ ToolResponse ToolRuntime::createCut(const JSONValue& arguments) {
   auto sequenceID = json::asString(json::member(arguments, "sequenceID"));
   auto revision = json::asInt(json::member(arguments, "revision"));
   beginCommit();
-  return ToolResponse{encode(store_->createCut(name, sequenceID, revision)), {}, {}};
+  return ToolResponse{encode(store_->cuts().createCut(name, sequenceID, revision)), {}, {}};
 }
 
 ToolResponse ToolRuntime::cuts(const JSONValue&) {
   JSONValue list = JSONValue::array();
-  for (const auto& cut : store_->cuts()) list.push_back(encode(cut));
+  for (const auto& cut : store_->cuts().cuts()) list.push_back(encode(cut));
   return ToolResponse{std::move(list), {}, {}};
 }
 

@@ -1,7 +1,7 @@
 // korvessan_job, korvessan_jobs, korvessan_cancel_job and korvessan_events.
 
 #include "core/KorvessanError.hpp"
-#include "core/store/ProjectStore.hpp"
+#include "core/store/JobStore.hpp"
 #include "tools/runtime/CancellableSleep.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
 
@@ -21,7 +21,7 @@ ToolResponse ToolRuntime::job(const JSONValue& arguments) {
   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wait));
   for (;;) {
     // The store's read marks a job of a process that has gone as interrupted.
-    JobRecord record = store_->job(id);
+    JobRecord record = store_->jobs().job(id);
     if (record.isTerminal() || Clock::now() >= deadline) return ToolResponse{encode(record), {}, {}};
     cancellableSleep(std::min<Clock::duration>(std::chrono::milliseconds(250), deadline - Clock::now()));
   }
@@ -29,13 +29,13 @@ ToolResponse ToolRuntime::job(const JSONValue& arguments) {
 
 ToolResponse ToolRuntime::jobs(const JSONValue&) {
   JSONValue list = JSONValue::array();
-  for (const auto& record : store_->jobs()) list.push_back(encode(record));
+  for (const auto& record : store_->jobs().jobs()) list.push_back(encode(record));
   return ToolResponse{std::move(list), {}, {}};
 }
 
 ToolResponse ToolRuntime::cancelJobTool(const JSONValue& arguments) {
   std::string id = json::requiredString(arguments, "jobID");
-  JobRecord record = store_->job(id);
+  JobRecord record = store_->jobs().job(id);
   if (cancelJob(id)) return ToolResponse{JSONValue{{"jobID", id}, {"cancellationRequested", true}}, {}, {}};
   if (record.isTerminal()) return ToolResponse{encode(record), {}, {}};
   throw KorvessanError("job_owned_elsewhere", "Cancel this job in the app or MCP process that started it.");

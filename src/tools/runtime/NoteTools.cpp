@@ -4,7 +4,7 @@
 #include "core/KorvessanError.hpp"
 #include "core/edit/ReviewAnchoring.hpp"
 #include "core/model/Project.hpp"
-#include "core/store/ProjectStore.hpp"
+#include "core/store/NotesStore.hpp"
 #include "tools/runtime/EditorNoteForm.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
 #include "tools/runtime/UnbuiltTools.hpp"
@@ -37,15 +37,15 @@ ToolResponse ToolRuntime::addComment(const JSONValue& arguments) {
   std::string text = json::requiredString(arguments, "text");
   std::string author = json::asString(json::member(arguments, "author")).value_or("Director");
   beginCommit();
-  ReviewComment note = store_->addComment(text, author, json::asString(json::member(arguments, "sequenceID")),
-                                          project.editRevision, json::asString(json::member(arguments, "cutID")),
-                                          range, moment, region);
+  ReviewComment note = store_->notes().addComment(
+      text, author, json::asString(json::member(arguments, "sequenceID")), project.editRevision,
+      json::asString(json::member(arguments, "cutID")), range, moment, region);
   return ToolResponse{EditorNoteForm::forEditor(note), {}, {}};
 }
 
 ToolResponse ToolRuntime::feedback(const JSONValue& arguments) {
   int64_t since = json::asInt(json::member(arguments, "since")).value_or(0);
-  std::vector<ReviewComment> page = store_->comments(since);
+  std::vector<ReviewComment> page = store_->notes().comments(since);
   JSONValue shown = JSONValue::array();
   for (const auto& note : page)
     if (EditorNoteForm::visibleToEditor(note)) shown.push_back(EditorNoteForm::forEditor(note));
@@ -59,7 +59,7 @@ ToolResponse ToolRuntime::feedback(const JSONValue& arguments) {
 ToolResponse ToolRuntime::feedbackContext(const JSONValue& arguments) {
   std::string id = json::requiredString(arguments, "commentID");
   bool includeMedia = json::asBool(json::member(arguments, "includeMedia")).value_or(true);
-  ReviewComment note = store_->comment(id);
+  ReviewComment note = store_->notes().comment(id);
   Project noted = store_->read(note.editRevision);
   Project current = store_->read(std::nullopt);
   const Sequence& sequence = noted.sequence(std::string_view(note.sequenceID));
@@ -119,7 +119,7 @@ ToolResponse ToolRuntime::feedbackReply(const JSONValue& arguments) {
   auto status = json::asString(json::member(arguments, "status"));
   beginCommit();
   // An agent is never the director: it cannot accept a note.
-  ReviewComment note = store_->reply(id, text, author, revision, status, false);
+  ReviewComment note = store_->notes().reply(id, text, author, revision, status, false);
   return ToolResponse{EditorNoteForm::forEditor(note), {}, {}};
 }
 

@@ -3,7 +3,7 @@
 #include "core/KorvessanError.hpp"
 #include "core/model/Project.hpp"
 #include "core/model/TranscriptPlacement.hpp"
-#include "core/store/ProjectStore.hpp"
+#include "core/store/CutStore.hpp"
 #include "core/store/SharedSettings.hpp"
 #include "tools/runtime/SpeechEngines.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
@@ -65,7 +65,7 @@ ToolResponse ToolRuntime::transcript(const JSONValue& arguments) {
   Page page = pageOf(arguments);
   if (auto assetID = json::asString(json::member(arguments, "assetID"))) {
     store_->read(std::nullopt).asset(*assetID);
-    std::vector<SourceTranscript> all = store_->transcripts();
+    std::vector<SourceTranscript> all = store_->cuts().transcripts();
     const SourceTranscript* chosen = countingTranscript(all, *assetID);
     if (!chosen)
       return ToolResponse{JSONValue{{"assetID", *assetID},
@@ -99,7 +99,7 @@ ToolResponse ToolRuntime::transcript(const JSONValue& arguments) {
   Project project = store_->read(revision);
   const Sequence& sequence =
       project.sequence(sequenceID ? std::optional<std::string_view>(*sequenceID) : std::nullopt);
-  std::vector<TimelineWord> placed = timelineWords(sequence.clips, store_->transcripts());
+  std::vector<TimelineWord> placed = timelineWords(sequence.clips, store_->cuts().transcripts());
   auto [words, next] = paged(placed, page);
   JSONValue list = JSONValue::array();
   for (const auto* word : words) list.push_back(wordObject(*word));
@@ -124,13 +124,13 @@ ToolResponse ToolRuntime::importTranscript(const JSONValue& arguments) {
   const SourceTranscript* stored = &given;
   if (tightened) {
     try {
-      store_->saveTranscript(*tightened);
+      store_->cuts().saveTranscript(*tightened);
       stored = &*tightened;
     } catch (const KorvessanError&) {
-      store_->saveTranscript(given);
+      store_->cuts().saveTranscript(given);
     }
   } else {
-    store_->saveTranscript(given);
+    store_->cuts().saveTranscript(given);
   }
   return ToolResponse{JSONValue{{"assetID", stored->assetID}, {"wordCount", stored->words.size()}}, {}, {}};
 }

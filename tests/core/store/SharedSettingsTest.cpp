@@ -1,4 +1,5 @@
 #include "core/KorvessanError.hpp"
+#include "core/store/DirectingValues.hpp"
 #include "core/store/SharedSettings.hpp"
 #include "core/support/KorvessanPaths.hpp"
 
@@ -51,7 +52,7 @@ TEST_F(SettingsFixture, EveryKindKeepsItsKindAcrossARoundTrip) {
   SettingsStore again(dir / "shared.json");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
-    auto v = again.value(c.key);
+    auto v = again.values().value(c.key);
     ASSERT_TRUE(v.has_value());
     EXPECT_EQ(v->index(), c.value.index());
     EXPECT_TRUE(*v == c.value);

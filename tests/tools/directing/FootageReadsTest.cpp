@@ -6,6 +6,7 @@
 
 #include "core/db/Database.hpp"
 #include "core/model/JobRecord.hpp"
+#include "core/store/JobStore.hpp"
 #include "core/store/StoreSupport.hpp"
 #include "tools/directing/FootageLooks.hpp"
 #include "tools/directing/ReferenceStudies.hpp"
@@ -89,8 +90,8 @@ TEST_F(FootageReadsTest, TakesReadTheirStoredLookUnlessTheFileChangedOrAJobIsLoo
 
   // While a look job runs, what isn't looked at yet is being looked at.
   double now = store::now();
-  store->saveJob(JobRecord("job-look", "index", 0, static_cast<int32_t>(::getpid()), "running", "Looking",
-                           std::nullopt, std::nullopt, std::nullopt, now, now, std::nullopt));
+  store->jobs().saveJob(JobRecord("job-look", "index", 0, static_cast<int32_t>(::getpid()), "running", "Looking",
+                                  std::nullopt, std::nullopt, std::nullopt, now, now, std::nullopt));
   EXPECT_EQ(runtime->indexStates(),
             (States{{looked, IndexState::done}, {changed, IndexState::looking}, {fresh, IndexState::looking}}));
 

@@ -1,5 +1,6 @@
 #include "EditFilm.hpp"
 
+#include "core/store/CutStore.hpp"
 #include "tools/edit/CutPointSearch.hpp"
 
 namespace korvessan::testing {
@@ -103,7 +104,7 @@ TEST_F(CutPointsTool, EightyPointsAtMostTheRestCounted) {
   std::vector<TranscriptWord> words;
   for (int i = 0; i < 86; ++i)
     words.push_back({"w" + std::to_string(i), "word", MediaRange::fromSeconds(1 + i, 1.5 + i)});
-  store->saveTranscript(SourceTranscript("asset-Voice", 1, "en-US", "test", words));
+  store->cuts().saveTranscript(SourceTranscript("asset-Voice", 1, "en-US", "test", words));
   JSONValue answer = call("korvessan_cut_points", JSONValue{{"assetID", "asset-Voice"},
                                                             {"sourceRange", {{"start", 1.2}, {"end", 86.4}}},
                                                             {"kinds", {"pause"}}});
