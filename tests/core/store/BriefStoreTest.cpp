@@ -1,3 +1,5 @@
+#include "core/directing/NoteAnswer.hpp"
+#include "core/model/ReviewComment.hpp"
 #include "core/store/BriefStore.hpp"
 #include "core/store/DirectingValues.hpp"
 #include "core/store/StoreTestSupport.hpp"

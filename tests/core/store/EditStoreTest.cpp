@@ -13,7 +13,7 @@ using namespace korvessan::testing;
 
 namespace {
 
-class EditStore : public FilmFixture {
+class EditStoreTest : public FilmFixture {
 protected:
   void SetUp() override {
     FilmFixture::SetUp();
@@ -53,7 +53,7 @@ protected:
 
 }  // namespace
 
-TEST_F(EditStore, CommitWritesOneRevisionEverywhere) {
+TEST_F(EditStoreTest, CommitWritesOneRevisionEverywhere) {
   int64_t base = store->revision();
   EditResult result = store->edits().edit(batch("key-1", base), false);
   const int64_t n = base + 1;
@@ -76,7 +76,7 @@ TEST_F(EditStore, CommitWritesOneRevisionEverywhere) {
   EXPECT_EQ(store->edits().editRecords(0, n), std::vector<EditResult>{result});
 }
 
-TEST_F(EditStore, ReplaysConflictsAndStaleBases) {
+TEST_F(EditStoreTest, ReplaysConflictsAndStaleBases) {
   int64_t base = store->revision();
   EditBatch first = batch("key-1", base);
   int64_t revisions = count("revisions");
@@ -117,7 +117,7 @@ TEST_F(EditStore, ReplaysConflictsAndStaleBases) {
   EXPECT_EQ(count("revisions"), revisions + 2);
 }
 
-TEST_F(EditStore, KeysAreBoundedInCharactersAndBytes) {
+TEST_F(EditStoreTest, KeysAreBoundedInCharactersAndBytes) {
   const std::string message = "Provide an idempotency key of 1\u2013256 characters.";
   int64_t base = store->revision();
   int64_t revisions = count("revisions");
@@ -147,7 +147,7 @@ TEST_F(EditStore, KeysAreBoundedInCharactersAndBytes) {
   EXPECT_EQ(store->edits().editRecords(0, 100), std::vector<EditResult>{});
 }
 
-TEST_F(EditStore, DirectorEditsAndUndo) {
+TEST_F(EditStoreTest, DirectorEditsAndUndo) {
   int64_t base = store->revision();
   EditOperation remove;
   remove.type = "remove";
@@ -192,7 +192,7 @@ TEST_F(EditStore, DirectorEditsAndUndo) {
   EXPECT_EQ(e.message(), movedOn);
 }
 
-TEST_F(EditStore, UndoThatCanChangeNothingIsAnError) {
+TEST_F(EditStoreTest, UndoThatCanChangeNothingIsAnError) {
   int64_t base = store->revision();
   Project film = store->database().read([](Database& db) {
     return store::decodePayload<Project>(db.fetchValue("SELECT payload FROM state WHERE id = 1")->bytes());
@@ -214,7 +214,7 @@ TEST_F(EditStore, UndoThatCanChangeNothingIsAnError) {
   EXPECT_EQ(count("revisions"), revisions);
 }
 
-TEST_F(EditStore, EditContextReadsDirectingValues) {
+TEST_F(EditStoreTest, EditContextReadsDirectingValues) {
   EditContext empty = store->edits().editContext();
   EXPECT_EQ(empty.dailies, Dailies());
   EXPECT_FALSE(empty.state.pictureLocked);
@@ -263,7 +263,7 @@ TEST_F(EditStore, EditContextReadsDirectingValues) {
 }
 
 // The edit transaction reads the locks as stored in the film, not as its caller knows them.
-TEST_F(EditStore, StoredLocksHoldInTheEditTransaction) {
+TEST_F(EditStoreTest, StoredLocksHoldInTheEditTransaction) {
   auto batchOf = [&](const std::string& key, std::vector<const char*> operations) {
     EditBatch b = batch(key, store->revision());
     b.operations.clear();

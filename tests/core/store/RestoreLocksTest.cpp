@@ -1,3 +1,4 @@
+#include "core/edit/EditContext.hpp"
 #include "core/store/DailiesStore.hpp"
 #include "core/store/DirectingStateStore.hpp"
 #include "core/store/StoreTestSupport.hpp"

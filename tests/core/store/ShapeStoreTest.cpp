@@ -63,8 +63,8 @@ TEST_F(ShapeStoreTest, TheCutSizeComesFromTheFirstFootageWithAPicture) {
 
   TempFolder empty;
   auto bare = ProjectStore::create(empty / "Bare.korvessan", "Bare");
-  EXPECT_EQ(bare->cutSize(std::nullopt), std::nullopt);
-  EXPECT_EQ(bare->reshape(FilmShape::tall), std::nullopt);
+  EXPECT_EQ(bare->shape().cutSize(std::nullopt), std::nullopt);
+  EXPECT_EQ(bare->shape().reshape(FilmShape::tall), std::nullopt);
   EXPECT_EQ(bare->revision(), 0);
 }
 

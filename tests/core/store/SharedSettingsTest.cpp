@@ -1,5 +1,4 @@
 #include "core/KorvessanError.hpp"
-#include "core/store/DirectingValues.hpp"
 #include "core/store/SharedSettings.hpp"
 #include "core/support/KorvessanPaths.hpp"
 
@@ -52,7 +51,7 @@ TEST_F(SettingsFixture, EveryKindKeepsItsKindAcrossARoundTrip) {
   SettingsStore again(dir / "shared.json");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
-    auto v = again.values().value(c.key);
+    auto v = again.value(c.key);
     ASSERT_TRUE(v.has_value());
     EXPECT_EQ(v->index(), c.value.index());
     EXPECT_TRUE(*v == c.value);
