@@ -69,9 +69,9 @@ struct TurnedOverFilm {
     written.noteState = NoteState::written;
     const int64_t revision = store->revision();
     auto note = [&](const std::string& text) {
-      return store
-          ->addComment(text, "Director", std::nullopt, revision, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                       written)
+      return store->notes()
+          .addComment(text, "Director", std::nullopt, revision, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                      written)
           .id;
     };
     n1 = note("Open on @Scene 1 with a @dissolve.");
