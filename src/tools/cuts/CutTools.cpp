@@ -1,6 +1,7 @@
 // korvessan_create_cut, korvessan_cuts and korvessan_restore.
 
 #include "tools/cuts/CutTools.hpp"
+
 #include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/model/Project.hpp"

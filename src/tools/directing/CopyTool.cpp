@@ -2,6 +2,7 @@
 // director's library or a trusted path.
 
 #include "tools/directing/CopyTool.hpp"
+
 #include "core/KorvessanError.hpp"
 #include "core/model/Project.hpp"
 #include "core/store/ProjectStore.hpp"

@@ -2,6 +2,7 @@
 // will stand when each runs, then committed all or nothing by the store.
 
 #include "tools/edit/EditTool.hpp"
+
 #include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/edit/EditBatch.hpp"

@@ -3,6 +3,7 @@
 // agent's own shaders).
 
 #include "tools/edit/TimelineTools.hpp"
+
 #include "core/KorvessanError.hpp"
 #include "core/directing/Dailies.hpp"
 #include "core/directing/DirectingState.hpp"

@@ -1,6 +1,7 @@
 // korvessan_capabilities, korvessan_inspect and korvessan_import.
 
 #include "tools/film/FilmTools.hpp"
+
 #include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/model/LibraryFolders.hpp"

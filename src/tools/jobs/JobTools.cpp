@@ -1,6 +1,7 @@
 // korvessan_job, korvessan_jobs, korvessan_cancel_job and korvessan_events.
 
 #include "tools/jobs/JobTools.hpp"
+
 #include "core/KorvessanError.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "tools/runtime/CancellableSleep.hpp"

@@ -5,6 +5,7 @@
 // made-up measurement or picture, and no job is started that could only fail.
 
 #include "tools/media/MediaTools.hpp"
+
 #include "core/KorvessanError.hpp"
 #include "core/model/Project.hpp"
 #include "core/store/ProjectStore.hpp"

@@ -2,6 +2,7 @@
 // korvessan_feedback_reply.
 
 #include "tools/notes/NoteTools.hpp"
+
 #include "core/KorvessanError.hpp"
 #include "core/edit/ReviewAnchoring.hpp"
 #include "core/model/Project.hpp"

@@ -1,6 +1,7 @@
 // korvessan_transcript, korvessan_import_transcript and korvessan_transcribe.
 
 #include "tools/transcripts/TranscriptTools.hpp"
+
 #include "core/KorvessanError.hpp"
 #include "core/model/Project.hpp"
 #include "core/model/TranscriptPlacement.hpp"
