@@ -10,8 +10,8 @@
 #include "core/store/DirectingStateStore.hpp"
 #include "core/timeline/SceneLocks.hpp"
 #include "tools/directing/DirectingArguments.hpp"
+#include "tools/directing/DirectingTools.hpp"
 #include "tools/directing/ReferenceStudies.hpp"
-#include "tools/runtime/ToolRuntime.hpp"
 
 namespace korvessan::DirectingHandlers {
 
@@ -83,8 +83,8 @@ ToolResponse brief(ToolRuntime& runtime, const JSONValue&) {
 ToolResponse dailies(ToolRuntime& runtime, const JSONValue&) {
   ProjectStore& store = runtime.store();
   Project film = store.read(std::nullopt);
-  runtime.autoIndexIfNeeded();
-  std::map<std::string, IndexState> states = runtime.indexStates();
+  DirectingTools(runtime).autoIndexIfNeeded();
+  std::map<std::string, IndexState> states = DirectingTools(runtime).indexStates();
 
   JSONValue assets = JSONValue::array();
   for (const MediaAsset& asset : film.assets) {

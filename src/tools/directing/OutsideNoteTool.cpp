@@ -8,7 +8,7 @@
 #include "core/model/Project.hpp"
 #include "core/store/NotesStore.hpp"
 #include "tools/directing/DirectingArguments.hpp"
-#include "tools/runtime/EditorNoteForm.hpp"
+#include "tools/notes/EditorNoteForm.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
 
 namespace korvessan::DirectingHandlers {

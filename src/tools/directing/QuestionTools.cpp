@@ -8,7 +8,7 @@
 #include "core/store/NotesStore.hpp"
 #include "core/store/TurnoverStore.hpp"
 #include "tools/directing/DirectingArguments.hpp"
-#include "tools/runtime/ToolRuntime.hpp"
+#include "tools/directing/DirectingTools.hpp"
 #include "tools/runtime/UnbuiltTools.hpp"
 
 #include <algorithm>
@@ -68,7 +68,7 @@ ToolResponse ask(ToolRuntime& runtime, const JSONValue& arguments) {
   bool allowsText = args::flag(arguments, "allowsText").value_or(true);
 
   EditorQuestion question(id, turnoverID, kind, noteIDs, text, detail, choices, allowsText, std::nullopt, 0);
-  question.spend = runtime.madeSpendAsk(arguments, kind, question.choices, turnoverID);
+  question.spend = DirectingTools(runtime).madeSpendAsk(arguments, kind, question.choices, turnoverID);
 
   ToolRuntime::beginCommit();
   return ToolResponse{encode(store.turnovers().ask(question)), {}, {}};
@@ -80,9 +80,9 @@ ToolResponse questions(ToolRuntime& runtime, const JSONValue&) {
 
 }  // namespace DirectingHandlers
 
-std::optional<SpendAsk> ToolRuntime::madeSpendAsk(const JSONValue& arguments, const std::string& kind,
-                                                  const std::vector<QuestionChoice>& choices,
-                                                  const std::optional<std::string>&) {
+std::optional<SpendAsk> DirectingTools::madeSpendAsk(const JSONValue& arguments, const std::string& kind,
+                                                     const std::vector<QuestionChoice>& choices,
+                                                     const std::optional<std::string>&) {
   const JSONValue& spend = json::member(arguments, "spend");
   if (kind != "spend") {
     if (spend.is_null()) return std::nullopt;

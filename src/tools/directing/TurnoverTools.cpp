@@ -14,9 +14,10 @@
 #include "core/store/TurnoverStore.hpp"
 #include "core/styles/LibraryCatalog.hpp"
 #include "tools/directing/DirectingArguments.hpp"
+#include "tools/directing/DirectingTools.hpp"
 #include "tools/directing/FootageLooks.hpp"
-#include "tools/runtime/EditorNoteForm.hpp"
-#include "tools/runtime/ToolRuntime.hpp"
+#include "tools/edit/TimelineTools.hpp"
+#include "tools/notes/EditorNoteForm.hpp"
 
 #include <fmt/format.h>
 
@@ -156,7 +157,7 @@ ToolResponse turnovers(ToolRuntime& runtime, const JSONValue& arguments) {
   JSONValue value{{"turnovers", std::move(listed)},
                   {"brief", encode(brief)},
                   {"preferences", encode(state.preferences.value_or(EditorPreferences{}))},
-                  {"locks", cut ? runtime.lockValue(*cut) : JSONValue(nullptr)}};
+                  {"locks", cut ? TimelineTools(runtime).lockValue(*cut) : JSONValue(nullptr)}};
   return ToolResponse{std::move(value), {}, {}};
 }
 
@@ -200,7 +201,7 @@ ToolResponse turnoverComplete(ToolRuntime& runtime, const JSONValue& arguments) 
   namespace args = DirectingArguments;
   std::string turnoverID = json::requiredString(arguments, "turnoverID");
   std::optional<int64_t> revision = args::whole(arguments, "revision");
-  runtime.checkWatched(turnoverID, revision);
+  DirectingTools(runtime).checkWatched(turnoverID, revision);
 
   std::vector<AnswerInput> answers;
   for (const JSONValue& element : args::list(arguments, "answers"))
@@ -215,8 +216,8 @@ ToolResponse turnoverComplete(ToolRuntime& runtime, const JSONValue& arguments) 
 
 }  // namespace DirectingHandlers
 
-std::vector<std::pair<double, double>> ToolRuntime::unwatched(const std::string& turnoverID,
-                                                              std::optional<int64_t> revision) {
+std::vector<std::pair<double, double>> DirectingTools::unwatched(const std::string& turnoverID,
+                                                                 std::optional<int64_t> revision) {
   std::vector<Turnover> all = store_->turnovers().turnovers();
   auto turnover = std::find_if(all.begin(), all.end(), [&](const Turnover& t) { return t.id == turnoverID; });
   // Only a turnover of notes asks for its changes to be watched.
@@ -251,7 +252,7 @@ std::vector<std::pair<double, double>> ToolRuntime::unwatched(const std::string&
   return merged;
 }
 
-void ToolRuntime::checkWatched(const std::string& turnoverID, std::optional<int64_t> revision) {
+void DirectingTools::checkWatched(const std::string& turnoverID, std::optional<int64_t> revision) {
   auto passages = unwatched(turnoverID, revision);
   if (passages.empty()) return;
   std::string listed;

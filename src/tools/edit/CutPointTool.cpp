@@ -68,7 +68,7 @@ const std::vector<ToolDefinition>& cutPointDefinitions() {
 
 namespace {
 
-using Found = ToolRuntime::Found;
+using Found = CutPoints::Found;
 using CutPointText::seconds;
 
 [[noreturn]] void bad(const std::string& message) { throw KorvessanError("bad_argument", message); }
@@ -98,7 +98,7 @@ struct Job {
 
 }  // namespace
 
-std::optional<ToolResponse> ToolRuntime::invokeCutPoints(const std::string& name, const JSONValue& arguments) {
+std::optional<ToolResponse> CutPoints::invoke(const std::string& name, const JSONValue& arguments) {
   if (name != "korvessan_cut_points") return std::nullopt;
 
   // Kinds and reach.

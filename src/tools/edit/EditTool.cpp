@@ -1,6 +1,8 @@
 // korvessan_edit: one batch of edit functions, measured against the cut as it
 // will stand when each runs, then committed all or nothing by the store.
 
+#include "tools/edit/EditTool.hpp"
+
 #include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/edit/EditBatch.hpp"
@@ -9,7 +11,6 @@
 #include "core/store/EditStore.hpp"
 #include "tools/edit/Measurements.hpp"
 #include "tools/runtime/CallContext.hpp"
-#include "tools/runtime/ToolRuntime.hpp"
 
 #include <fmt/format.h>
 
@@ -54,7 +55,7 @@ JSONValue mixNow(const Project& film, const std::optional<std::string>& sequence
 
 }  // namespace
 
-const std::set<std::string, std::less<>>& ToolRuntime::measured() {
+const std::set<std::string, std::less<>>& EditTool::measured() {
   static const std::set<std::string, std::less<>> names = {
       "loudness",    "captions", "credits", "technique",     "reframe",       "matchBalance",
       "addEffect",   "setEffect", "transition", "pin",       "zoomThrough",   "tightenPauses",
@@ -62,14 +63,14 @@ const std::set<std::string, std::less<>>& ToolRuntime::measured() {
   return names;
 }
 
-const std::set<std::string, std::less<>>& ToolRuntime::soundOps() {
+const std::set<std::string, std::less<>>& EditTool::soundOps() {
   static const std::set<std::string, std::less<>> names = {"gain",      "fade",  "duck",     "audio",
                                                            "placeMusic", "parts", "loudness", "syncSound"};
   return names;
 }
 
-JSONValue ToolRuntime::withWholeAudio(const JSONValue& operation, const Project& project,
-                                      const std::optional<std::string>& sequenceID) {
+JSONValue EditTool::withWholeAudio(const JSONValue& operation, const Project& project,
+                                   const std::optional<std::string>& sequenceID) {
   if (!operation.is_object() || json::member(operation, "op") != JSONValue("audio")) return operation;
   auto track = whole(json::member(operation, "audioTrackID"));
   if (!track || *track < std::numeric_limits<int32_t>::min() || *track > std::numeric_limits<int32_t>::max())
@@ -122,7 +123,12 @@ JSONValue ToolRuntime::withWholeAudio(const JSONValue& operation, const Project&
   return whole;
 }
 
-ToolResponse ToolRuntime::invokeEdit(const JSONValue& arguments) {
+std::optional<ToolResponse> EditTool::invoke(const std::string& name, const JSONValue& arguments) {
+  if (name == "korvessan_edit") return edit(arguments);
+  return std::nullopt;
+}
+
+ToolResponse EditTool::edit(const JSONValue& arguments) {
   // 1. The batch source: the arguments, or the older {batch: {...}}.
   const JSONValue& batchMember = json::member(arguments, "batch");
   const JSONValue& source = batchMember.is_null() ? arguments : batchMember;
@@ -228,9 +234,9 @@ ToolResponse ToolRuntime::invokeEdit(const JSONValue& arguments) {
     EditOperation& op = operations[i];
     try {
       const Sequence& sequence = working.sequence(sequenceKey());
-      resolveMusic(op, working, sequence);
-      resolveSnap(op, working, sequence);
-      resolve(op, working, sequence);
+      resolvers_.resolveMusic(op, working, sequence);
+      resolvers_.resolveSnap(op, working, sequence);
+      resolvers_.resolve(op, working, sequence);
     } catch (const KorvessanError& e) {
       throw atIndex(e, static_cast<int64_t>(i));
     }
@@ -287,15 +293,6 @@ ToolResponse ToolRuntime::invokeEdit(const JSONValue& arguments) {
     }
   }
   return ToolResponse{std::move(answer), {}, {}};
-}
-
-void ToolRuntime::joinEditFamilies() {
-  families_.set(ToolFamily::timeline, [this](const std::string& name, const JSONValue& arguments) {
-    return invokeTimeline(name, arguments);
-  });
-  families_.set(ToolFamily::cutPoint, [this](const std::string& name, const JSONValue& arguments) {
-    return invokeCutPoints(name, arguments);
-  });
 }
 
 }  // namespace korvessan

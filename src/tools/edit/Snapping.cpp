@@ -9,6 +9,7 @@
 #include "core/model/Project.hpp"
 #include "core/store/CutStore.hpp"
 #include "tools/edit/CutPointSearch.hpp"
+#include "tools/edit/EditResolvers.hpp"
 
 #include <fmt/format.h>
 
@@ -21,7 +22,7 @@ namespace {
 
 enum class Role { head, tail, middle };
 
-using Found = ToolRuntime::Found;
+using Found = CutPoints::Found;
 
 int64_t nearest(double value) {
   if (!std::isfinite(value)) return 0;
@@ -48,7 +49,7 @@ struct Candidates {
 
 }  // namespace
 
-void ToolRuntime::resolveSnap(EditOperation& op, const Project& project, const Sequence& sequence) {
+void EditResolvers::resolveSnap(EditOperation& op, const Project& project, const Sequence& sequence) {
   if (!op.snap) return;
   const std::string kind = *op.snap;
   auto names = takeNames(project);

@@ -10,6 +10,7 @@
 #include "core/store/StoreSupport.hpp"
 #include "core/store/TurnoverStore.hpp"
 #include "tools/directing/DirectingHandlers.hpp"
+#include "tools/directing/DirectingTools.hpp"
 
 namespace korvessan::testing {
 namespace {
@@ -57,7 +58,7 @@ protected:
 
   std::string refusal(std::optional<int64_t> revision = std::nullopt) {
     std::string message;
-    std::string code = failureOf([&] { runtime->checkWatched(turnoverID, revision); }, &message);
+    std::string code = failureOf([&] { DirectingTools(*runtime).checkWatched(turnoverID, revision); }, &message);
     return code.empty() ? "" : code + ": " + message;
   }
 
@@ -117,12 +118,12 @@ TEST_F(TurnoverTools, OnlyWatchingAtTheEditsRevisionClearsAPassage) {
 
 TEST_F(TurnoverTools, AssembliesAndUnknownTurnoversAskForNoWatching) {
   edit({{0, 5}});
-  EXPECT_TRUE(runtime->unwatched("turnover-none", std::nullopt).empty());
+  EXPECT_TRUE(DirectingTools(*runtime).unwatched("turnover-none", std::nullopt).empty());
   store->turnovers().completeTurnover(turnoverID, std::nullopt, std::nullopt, {AnswerInput(note, "Shorter now.")});
   std::string assembly =
       store->turnovers().turnOver({}, "assembly", Latitude::free, false, std::nullopt, std::nullopt).id;
   edit({{0, 5}});
-  EXPECT_TRUE(runtime->unwatched(assembly, std::nullopt).empty());
+  EXPECT_TRUE(DirectingTools(*runtime).unwatched(assembly, std::nullopt).empty());
 }
 
 TEST_F(TurnoverTools, ReportsTheSchemaKeepsFromAgentsAreStillRefused) {

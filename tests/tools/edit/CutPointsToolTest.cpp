@@ -7,7 +7,7 @@ namespace korvessan::testing {
 namespace {
 
 using CutPointsTool = EditFilm;
-using Found = ToolRuntime::Found;
+using Found = CutPoints::Found;
 
 JSONValue point(double t, double strength, double from, double to) {
   return JSONValue{{"t", t}, {"kind", "pause"}, {"strength", strength}, {"from", from}, {"to", to}};
@@ -134,11 +134,11 @@ TEST(CutPointSearch, SentencesAndLimits) {
   EXPECT_FALSE(total.picture);
   EXPECT_EQ(total.take, "Take 7");
 
-  EXPECT_NO_THROW(ToolRuntime::limit(300));
+  EXPECT_NO_THROW(CutPoints::limit(300));
   for (auto [seconds, minutes] : {std::pair{300.5, 6}, {359.0, 6}, {360.0, 7}, {1e300, 16667}}) {
     SCOPED_TRACE(seconds);
     std::string message;
-    EXPECT_EQ(failureOf([&] { ToolRuntime::limit(seconds); }, &message), "bad_argument");
+    EXPECT_EQ(failureOf([&] { CutPoints::limit(seconds); }, &message), "bad_argument");
     EXPECT_TRUE(message.ends_with("this asks for " + std::to_string(minutes) + " minutes.")) << message;
   }
 }

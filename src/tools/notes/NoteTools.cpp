@@ -1,12 +1,13 @@
 // korvessan_add_comment, korvessan_feedback, korvessan_feedback_context and
 // korvessan_feedback_reply.
 
+#include "tools/notes/NoteTools.hpp"
+
 #include "core/KorvessanError.hpp"
 #include "core/edit/ReviewAnchoring.hpp"
 #include "core/model/Project.hpp"
 #include "core/store/NotesStore.hpp"
-#include "tools/runtime/EditorNoteForm.hpp"
-#include "tools/runtime/ToolRuntime.hpp"
+#include "tools/notes/EditorNoteForm.hpp"
 #include "tools/runtime/UnbuiltTools.hpp"
 
 #include <algorithm>
@@ -19,7 +20,15 @@ bool present(const JSONValue& arguments, std::string_view key) { return !json::m
 
 }  // namespace
 
-ToolResponse ToolRuntime::addComment(const JSONValue& arguments) {
+std::optional<ToolResponse> NoteTools::invoke(const std::string& name, const JSONValue& a) {
+  if (name == "korvessan_add_comment") return addComment(a);
+  if (name == "korvessan_feedback") return feedback(a);
+  if (name == "korvessan_feedback_context") return feedbackContext(a);
+  if (name == "korvessan_feedback_reply") return feedbackReply(a);
+  return std::nullopt;
+}
+
+ToolResponse NoteTools::addComment(const JSONValue& arguments) {
   auto revision = json::asInt(json::member(arguments, "revision"));
   Project project = store_->read(revision);
   bool start = present(arguments, "start"), end = present(arguments, "end"), time = present(arguments, "time");
@@ -43,7 +52,7 @@ ToolResponse ToolRuntime::addComment(const JSONValue& arguments) {
   return ToolResponse{EditorNoteForm::forEditor(note), {}, {}};
 }
 
-ToolResponse ToolRuntime::feedback(const JSONValue& arguments) {
+ToolResponse NoteTools::feedback(const JSONValue& arguments) {
   int64_t since = json::asInt(json::member(arguments, "since")).value_or(0);
   std::vector<ReviewComment> page = store_->notes().comments(since);
   JSONValue shown = JSONValue::array();
@@ -56,7 +65,7 @@ ToolResponse ToolRuntime::feedback(const JSONValue& arguments) {
                       {}};
 }
 
-ToolResponse ToolRuntime::feedbackContext(const JSONValue& arguments) {
+ToolResponse NoteTools::feedbackContext(const JSONValue& arguments) {
   std::string id = json::requiredString(arguments, "commentID");
   bool includeMedia = json::asBool(json::member(arguments, "includeMedia")).value_or(true);
   ReviewComment note = store_->notes().comment(id);
@@ -111,7 +120,7 @@ ToolResponse ToolRuntime::feedbackContext(const JSONValue& arguments) {
   return ToolResponse{std::move(value), {}, {}};
 }
 
-ToolResponse ToolRuntime::feedbackReply(const JSONValue& arguments) {
+ToolResponse NoteTools::feedbackReply(const JSONValue& arguments) {
   std::string id = json::requiredString(arguments, "commentID");
   std::string text = json::requiredString(arguments, "text");
   std::string author = json::asString(json::member(arguments, "author")).value_or("Agent");

@@ -1,14 +1,15 @@
 // korvessan_transcript, korvessan_import_transcript and korvessan_transcribe.
 
+#include "tools/transcripts/TranscriptTools.hpp"
+
 #include "core/KorvessanError.hpp"
 #include "core/model/Project.hpp"
 #include "core/model/TranscriptPlacement.hpp"
 #include "core/store/CutStore.hpp"
 #include "core/store/SharedSettings.hpp"
-#include "tools/runtime/SpeechEngines.hpp"
-#include "tools/runtime/ToolRuntime.hpp"
 #include "tools/runtime/UnbuiltTools.hpp"
 #include "tools/runtime/WordEdges.hpp"
+#include "tools/transcripts/SpeechEngines.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -61,7 +62,14 @@ std::optional<int32_t> trackArgument(const JSONValue& arguments) {
 
 }  // namespace
 
-ToolResponse ToolRuntime::transcript(const JSONValue& arguments) {
+std::optional<ToolResponse> TranscriptTools::invoke(const std::string& name, const JSONValue& a) {
+  if (name == "korvessan_transcript") return transcript(a);
+  if (name == "korvessan_import_transcript") return importTranscript(a);
+  if (name == "korvessan_transcribe") return transcribe(a);
+  return std::nullopt;
+}
+
+ToolResponse TranscriptTools::transcript(const JSONValue& arguments) {
   Page page = pageOf(arguments);
   if (auto assetID = json::asString(json::member(arguments, "assetID"))) {
     store_->read(std::nullopt).asset(*assetID);
@@ -111,7 +119,7 @@ ToolResponse ToolRuntime::transcript(const JSONValue& arguments) {
                       {}};
 }
 
-ToolResponse ToolRuntime::importTranscript(const JSONValue& arguments) {
+ToolResponse TranscriptTools::importTranscript(const JSONValue& arguments) {
   SourceTranscript given = decode<SourceTranscript>(json::member(arguments, "transcript"));
   std::optional<SourceTranscript> tightened;
   try {
@@ -135,7 +143,7 @@ ToolResponse ToolRuntime::importTranscript(const JSONValue& arguments) {
   return ToolResponse{JSONValue{{"assetID", stored->assetID}, {"wordCount", stored->words.size()}}, {}, {}};
 }
 
-ToolResponse ToolRuntime::transcribe(const JSONValue& arguments) {
+ToolResponse TranscriptTools::transcribe(const JSONValue& arguments) {
   Project project = store_->read(std::nullopt);
   std::string assetID = json::requiredString(arguments, "assetID");
   const MediaAsset& asset = project.asset(assetID);
