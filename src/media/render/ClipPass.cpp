@@ -149,8 +149,12 @@ void ClipPass::add(const Clip& clip, std::vector<RenderLayer>& layers) {
   }
   if (clip.kind == ClipKind::audio) return;  // the sound side's
 
-  std::unique_ptr<MediaInput> input = MediaInput::open(file);
-  std::optional<SourceVideoTrack> source = firstVideoTrack(*input);
+  auto known = sources.find(file);
+  if (known == sources.end()) {
+    std::unique_ptr<MediaInput> input = MediaInput::open(file);
+    known = sources.emplace(file, firstVideoTrack(*input)).first;
+  }
+  const std::optional<SourceVideoTrack> source = known->second;
   if (!source) return;
 
   if (clip.hold) {

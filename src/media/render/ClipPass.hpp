@@ -8,8 +8,10 @@
 #include "core/model/LookContext.hpp"
 #include "core/model/Project.hpp"
 #include "media/render/Composition.hpp"
+#include "media/render/FrameDecoder.hpp"
 #include "media/render/RenderModel.hpp"
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <vector>
@@ -24,6 +26,9 @@ struct ClipPass {
   double fps = 30;
   Composition& composition;
   const std::optional<LookContext>& looks;
+  // The picture stream of each file read so far: clips sharing a file open
+  // it once per compile (reading a file's streams decodes a few frames).
+  std::map<std::filesystem::path, std::optional<SourceVideoTrack>> sources;
 
   // Adds the clip's layer (if it has one) to `layers`.
   void add(const Clip& clip, std::vector<RenderLayer>& layers);

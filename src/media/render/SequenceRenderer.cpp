@@ -171,7 +171,7 @@ std::shared_ptr<const CompiledSequence> compile(const Project& project, const Co
                static_cast<double>(std::max(sequence.width, sequence.height));
     s = r < 1 ? r : 1;
   }
-  ClipPass pass{sequence, used, {}, s, fps, composition, options.looks};
+  ClipPass pass{sequence, used, {}, s, fps, composition, options.looks, {}};
   for (const Clip& clip : sequence.clips)
     if (clip.kind != ClipKind::audio) pass.lanes[clip.layer].push_back(&clip);
 
