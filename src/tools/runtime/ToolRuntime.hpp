@@ -33,6 +33,7 @@
 namespace korvessan {
 
 class ProjectStore;
+class RenderWorker;
 class JobPhases;
 struct EditOperation;
 struct MediaAsset;
@@ -230,6 +231,7 @@ private:
   std::map<std::string, std::shared_ptr<JobTask>> tasks_;
   std::shared_ptr<WordCheck> wordsChecked_;
   ToolFamilyChain families_;
+  std::shared_ptr<RenderWorker> frameWorker_;  // kept warm between frame calls
 };
 
 }  // namespace korvessan
