@@ -183,6 +183,13 @@ TEST_F(FrameTest, RefusesTimesOutsideTheCutAndWhatItCannotDraw) {
   } catch (const KorvessanError& e) {
     EXPECT_EQ(e.code(), "bad_argument");
   }
+  // Two readers over one compile draw on their own, alike.
+  SequenceReader first = compiled->reader(), second = compiled->reader();
+  PixelImage a = first.picture(secs(0.5), 64), b = second.picture(secs(0.5), 64);
+  EXPECT_EQ(a.width, 64);
+  EXPECT_EQ(a.pixels, b.pixels);
+  EXPECT_EQ(greyFrame(a.pixels[(18 * 64 + 32) * 3]), 12);
+
   // A worker that dies is replaced by the next request.
   frameAt(*compiled, secs(0.5));
   ASSERT_TRUE(worker.pid());
