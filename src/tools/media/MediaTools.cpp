@@ -1,14 +1,17 @@
 // korvessan_measure_audio, korvessan_frame, korvessan_preview and
-// korvessan_export. Each reads and checks its call fully; the rendering and
-// sound measuring behind them are not part of this copy yet, so a call that
-// passes its checks is refused with what is missing, never answered with a
-// made-up measurement or picture, and no job is started that could only fail.
+// korvessan_export. Each reads and checks its call fully. Frames of the cut
+// are drawn (the drawing lives with the renderer); previews, exports, frames
+// of a take and sound measuring are not part of this copy yet, so such a call
+// that passes its checks is refused with what is missing, never answered
+// with a made-up measurement or picture, and no job is started that could
+// only fail.
 
 #include "tools/media/MediaTools.hpp"
 
 #include "core/KorvessanError.hpp"
 #include "core/model/Project.hpp"
 #include "core/store/ProjectStore.hpp"
+#include "media/render/CutFrames.hpp"
 #include "tools/runtime/ToolPaths.hpp"
 #include "tools/runtime/UnbuiltTools.hpp"
 
@@ -107,26 +110,16 @@ ToolResponse MediaTools::measureAudio(const JSONValue& arguments) {
 
 ToolResponse MediaTools::frame(const JSONValue& arguments) {
   if (!json::member(arguments, "assetID").is_null())
-    throw UnbuiltTools::missing("korvessan_frame", UnbuiltTools::renderer);
+    throw UnbuiltTools::missing("korvessan_frame", UnbuiltTools::takeFrames);
   Project project = store_->read(json::asInt(json::member(arguments, "revision")));
-  project.sequence(view(json::asString(json::member(arguments, "sequenceID"))));
-  const JSONValue& times = json::member(arguments, "times");
-  if (times.is_array()) {
-    bool valid = !times.empty() && times.size() <= 8;
-    for (const auto& time : times) {
-      auto seconds = time.is_number() ? json::asDouble(time) : std::nullopt;
-      if (!seconds || !std::isfinite(*seconds) || *seconds < 0) valid = false;
-    }
-    if (!valid) throw KorvessanError("invalid_time", "times lists 1 to 8 nonnegative cut seconds.");
-  } else {
-    const JSONValue& time = json::member(arguments, "time");
-    if (!time.is_null()) {
-      auto seconds = time.is_number() ? json::asDouble(time) : std::nullopt;
-      if (!seconds || !std::isfinite(*seconds) || *seconds < 0)
-        throw KorvessanError("invalid_time", "Frame time must be a nonnegative number.");
-    }
+  std::shared_ptr<RenderWorker> worker;
+  {
+    std::lock_guard guard(mutex_);
+    if (!frameWorker_) frameWorker_ = std::make_shared<RenderWorker>();
+    worker = frameWorker_;
   }
-  throw UnbuiltTools::missing("korvessan_frame", UnbuiltTools::renderer);
+  CutFrames::Answer answer = CutFrames::render(project, arguments, cacheDirectory_, *worker);
+  return ToolResponse{std::move(answer.value), std::move(answer.imagePaths), {}};
 }
 
 ToolResponse MediaTools::render(const std::string& name, const JSONValue& arguments) {

@@ -1,6 +1,7 @@
 #include "FilmFixture.hpp"
 
 #include "core/store/CutStore.hpp"
+#include "media/render/RenderWorker.hpp"
 #include "tools/catalog/ToolCatalog.hpp"
 #include "tools/runtime/WordEdges.hpp"
 
@@ -140,6 +141,7 @@ TEST_F(CoreToolsTest, TranscriptsStoredAndPaged) {
 }
 
 TEST_F(CoreToolsTest, UnbuiltStepsAreRefusedAfterTheirChecks) {
+  RenderWorker::setDefaultProgram(KORVESSAN_BINARY);
   std::string asset = addTake("A");
   std::string silent = addTake("B", false, false);
   struct Case {
@@ -162,7 +164,9 @@ TEST_F(CoreToolsTest, UnbuiltStepsAreRefusedAfterTheirChecks) {
       {"korvessan_measure_audio", JSONValue::object(), "tool_unavailable"},
       {"korvessan_frame", JSONValue{{"times", JSONValue::array()}}, "invalid_time"},
       {"korvessan_frame", JSONValue{{"time", -1}}, "invalid_time"},
-      {"korvessan_frame", JSONValue{{"time", 1}}, "tool_unavailable"},
+      // The take's file is not there: the compile behind the frame says so.
+      {"korvessan_frame", JSONValue{{"time", 1}}, "file_error"},
+      {"korvessan_frame", JSONValue{{"assetID", asset}, {"time", 1}}, "tool_unavailable"},
       {"korvessan_preview", JSONValue{{"start", 0}, {"end", 30.01}}, "preview_too_long"},
       {"korvessan_preview", JSONValue{{"start", 0}, {"end", 30}}, "tool_unavailable"},
       {"korvessan_export", JSONValue{{"path", (folder / "A.mov").string()}}, "source_overwrite"},
