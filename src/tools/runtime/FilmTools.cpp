@@ -7,9 +7,10 @@
 #include "core/store/ProjectStore.hpp"
 #include "core/store/SharedSettings.hpp"
 #include "media/import/ImportMedia.hpp"
+#include "media/speech/LocalTranscriber.hpp"
+#include "media/speech/WhisperTranscriber.hpp"
 #include "tools/catalog/ToolCatalog.hpp"
 #include "tools/runtime/CallContext.hpp"
-#include "tools/runtime/SpeechEngines.hpp"
 #include "tools/runtime/ToolPaths.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
 #include "tools/runtime/UnbuiltTools.hpp"
@@ -27,7 +28,9 @@ std::optional<std::string_view> optionalID(const std::optional<std::string>& id)
   return std::string_view(*id);
 }
 
-size_t characterLength(unsigned char lead) { return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
+size_t characterLength(unsigned char lead) {
+  return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
 
 // The first sentence of a description, held to 200 characters (code points,
 // so a cut never splits one).
@@ -45,7 +48,9 @@ std::string summary(const std::string& description) {
 
 }  // namespace
 
-std::string ToolRuntime::toolSummary(const std::string& description) { return summary(description); }
+std::string ToolRuntime::toolSummary(const std::string& description) {
+  return summary(description);
+}
 
 ToolResponse ToolRuntime::capabilities(const JSONValue&) {
   JSONValue tools = JSONValue::array();
@@ -56,8 +61,8 @@ ToolResponse ToolRuntime::capabilities(const JSONValue&) {
       {"version", "0.2.0"},
       // No compositor is built into this copy, so there is no device to name.
       {"gpu", "unavailable"},
-      {"transcription", SpeechEngines::localAvailability("en-US")},
-      {"whisper", SpeechEngines::whisperAvailability(model)},
+      {"transcription", LocalTranscriber::availability("en-US")},
+      {"whisper", WhisperTranscriber::availability(model)},
       {"transcriptionEngine", std::string(transcriptionEngineName(SharedSettings::transcriptionEngine()))},
       {"tools", std::move(tools)},
       {"timeContract",
@@ -104,7 +109,8 @@ ToolResponse ToolRuntime::importMedia(const JSONValue& arguments) {
   fs::path source = ToolPaths::resolve(given, "invalid_path", "Give the file’s full path (or start it with ~/).");
   if (auto library = MediaLibrary::holding(source)) {
     std::error_code error;
-    if (fs::is_regular_file(source, error)) throw UnbuiltTools::missing("korvessan_import", UnbuiltTools::libraryImport);
+    if (fs::is_regular_file(source, error))
+      throw UnbuiltTools::missing("korvessan_import", UnbuiltTools::libraryImport);
   }
   // Fully resolved now; a file that can't be reached is refused here.
   source = ImportMedia::sourcePath(source.string());
