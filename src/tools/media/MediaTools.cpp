@@ -1,10 +1,10 @@
 // korvessan_measure_audio, korvessan_frame, korvessan_preview and
 // korvessan_export. Each reads and checks its call fully. Frames of the cut
-// are drawn (the drawing lives with the renderer); previews, exports, frames
-// of a take and sound measuring are not part of this copy yet, so such a call
-// that passes its checks is refused with what is missing, never answered
-// with a made-up measurement or picture, and no job is started that could
-// only fail.
+// are drawn (the drawing lives with the renderer) and a take's sound is
+// measured; previews, exports, frames of a take and the cut's sound are not
+// part of this copy yet, so such a call that passes its checks is refused
+// with what is missing, never answered with a made-up measurement or
+// picture, and no job is started that could only fail.
 
 #include "tools/media/MediaTools.hpp"
 
@@ -12,6 +12,8 @@
 #include "core/model/Project.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "media/render/CutFrames.hpp"
+#include "media/sound/AudioProcessor.hpp"
+#include "tools/runtime/CallContext.hpp"
 #include "tools/runtime/ToolPaths.hpp"
 #include "tools/runtime/UnbuiltTools.hpp"
 
@@ -38,8 +40,11 @@ std::optional<int32_t> track32(const JSONValue& arguments) {
   return static_cast<int32_t>(*track);
 }
 
-void requireSound(const MediaAsset& asset, const JSONValue& arguments) {
-  if (!track32(arguments) && asset.audio.empty()) throw KorvessanError("no_audio", "The source has no audio.");
+// The track asked for, as given, else the take's first sound stream.
+int32_t soundTrack(const MediaAsset& asset, const JSONValue& arguments) {
+  if (auto track = track32(arguments)) return *track;
+  if (asset.audio.empty()) throw KorvessanError("no_audio", "The source has no audio.");
+  return asset.audio.front().id;
 }
 
 std::string windowsSentence(double windows) {
@@ -84,15 +89,23 @@ ToolResponse MediaTools::measureAudio(const JSONValue& arguments) {
     double windows = (end - start) / every;
     if (windows > 6000) throw KorvessanError("bad_argument", windowsSentence(windows));
     if (asset) {
-      requireSound(*asset, arguments);
-      throw UnbuiltTools::missing("korvessan_measure_audio", UnbuiltTools::soundAnalysis);
+      int32_t track = soundTrack(*asset, arguments);
+      JSONValue answer = AudioProcessor::levels(*asset, track, start, end, every, cacheDirectory_ / "Audio",
+                                                CallContext::current().stop)
+                             .json();
+      answer["assetID"] = asset->id;
+      answer["audioTrackID"] = track;
+      return ToolResponse{std::move(answer), {}, {}};
     }
     throw UnbuiltTools::missing("korvessan_measure_audio", UnbuiltTools::renderer);
   }
   if (assetID) {
     Project project = store_->read(std::nullopt);
-    requireSound(project.asset(*assetID), arguments);
-    throw UnbuiltTools::missing("korvessan_measure_audio", UnbuiltTools::soundAnalysis);
+    const MediaAsset& asset = project.asset(*assetID);
+    return ToolResponse{AudioProcessor::measure(asset, soundTrack(asset, arguments), cacheDirectory_ / "Audio",
+                                                CallContext::current().stop),
+                        {},
+                        {}};
   }
   Project project = store_->read(json::asInt(json::member(arguments, "revision")));
   if (auto ranges = json::asArray(json::member(arguments, "ranges"))) {

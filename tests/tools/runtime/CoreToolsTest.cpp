@@ -29,7 +29,8 @@ TEST_F(CoreToolsTest, CapabilitiesDescribeThisCopy) {
   EXPECT_EQ(answer.size(), 8u);
   EXPECT_EQ(answer["version"], "0.2.0");
   EXPECT_EQ(answer["gpu"], "unavailable");
-  EXPECT_EQ(answer["transcription"]["available"], false);
+  EXPECT_EQ(answer["transcription"]["available"], true);
+  EXPECT_EQ(answer["transcription"]["installedLocales"], JSONValue::array({"en-US"}));
   EXPECT_EQ(answer["transcription"]["language"], "en-US");
   EXPECT_EQ(answer["whisper"]["model"], "mlx-community/whisper-large-v3-turbo");
   EXPECT_EQ(answer["transcriptionEngine"], "apple");
@@ -155,7 +156,6 @@ TEST_F(CoreToolsTest, UnbuiltStepsAreRefusedAfterTheirChecks) {
       {"korvessan_transcribe", JSONValue{{"assetID", silent}}, "no_audio"},
       {"korvessan_transcribe", JSONValue{{"assetID", asset}, {"engine", "other"}}, "invalid_arguments"},
       {"korvessan_transcribe", JSONValue{{"assetID", "asset-x"}}, "asset_not_found"},
-      {"korvessan_transcribe", JSONValue{{"assetID", asset}}, "tool_unavailable"},
       {"korvessan_measure_audio", JSONValue{{"start", 1}}, "invalid_range"},
       {"korvessan_measure_audio", JSONValue{{"ranges", JSONValue::array()}}, "bad_argument"},
       {"korvessan_measure_audio", JSONValue{{"levels", {{"start", 0}, {"end", 60}, {"every", 0.005}}}}, "bad_argument"},
