@@ -560,6 +560,15 @@ void main() { outColor = mix(here1(), here0(), clamp(here2().a, 0.0, 1.0)); })")
   return out;
 }
 
+GLImage Filters::mix(const GLImage& a, const GLImage& b, double t) {
+  unsigned p = program("mix", "uniform float uT; void main() { outColor = mix(here0(), here1(), uT); }");
+  glUseProgram(p);
+  setFloat(p, "uT", t);
+  GLImage out = target(a);
+  draw(p, out, {a, b});
+  return out;
+}
+
 std::vector<uint8_t> Filters::encode709(const GLImage& in) {
   unsigned p = program("encode709", R"(
 void main() {

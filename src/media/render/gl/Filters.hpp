@@ -93,6 +93,9 @@ public:
   // The same with the mask's alpha.
   GLImage blendWithAlphaMask(const GLImage& in, const GLImage& background, const GLImage& mask);
 
+  // (1 − t) × a + t × b.
+  GLImage mix(const GLImage& a, const GLImage& b, double t);
+
   // Premultiplied linear to Rec. 709 RGBA8, rows from the bottom.
   std::vector<uint8_t> encode709(const GLImage& in);
 
