@@ -68,8 +68,10 @@ TEST(ShaderSource, RefusesWithTheEditorsSentences) {
        "Line 3: shaders can't include files; GLSL's built-ins and Korvessan's Pixel, Sampler and Destination are "
        "already there."},
       {"a version line in a transition", ShaderKind::transition, "\t#version 300 es\n" + fade,
-       "Line 1: shaders can't include files; GLSL's built-ins, Korvessan's Pixel, Sampler and Destination and the "
+       "Line 1: transitions can't include files; GLSL's built-ins, Korvessan's Pixel, Sampler and Destination and the "
        "kv_ helpers are already there."},
+      {"64,001 bytes of a transition", ShaderKind::transition, std::string(ShaderSource::maximumBytes + 1, ' '),
+       "Keep a transition under 64 KB."},
       {"17 parameters", ShaderKind::effect, declaring(17), "A shader takes up to 16 parameters."},
       {"no entry", ShaderKind::effect, "vec4 effect(Pixel s) { return s; }",
        "Write one `stitchable vec4 effect(Pixel s, …, Destination dest)` function."},

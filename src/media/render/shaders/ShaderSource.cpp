@@ -46,7 +46,8 @@ std::string key(std::string_view source, ShaderKind kind) {
 }
 
 ShaderSignature read(std::string_view source, ShaderKind kind) {
-  if (source.size() > maximumBytes) throw invalid("Keep a shader under 64 KB.");
+  if (source.size() > maximumBytes)
+    throw invalid(kind == ShaderKind::effect ? "Keep a shader under 64 KB." : "Keep a transition under 64 KB.");
   // The prelude sets the version and extensions; the author's lines keep their numbers.
   size_t start = 0;
   for (int number = 1; start <= source.size(); ++number) {
@@ -59,7 +60,7 @@ ShaderSignature read(std::string_view source, ShaderKind kind) {
                       (kind == ShaderKind::effect
                            ? ": shaders can't include files; GLSL's built-ins and Korvessan's Pixel, Sampler and "
                              "Destination are already there."
-                           : ": shaders can't include files; GLSL's built-ins, Korvessan's Pixel, Sampler and "
+                           : ": transitions can't include files; GLSL's built-ins, Korvessan's Pixel, Sampler and "
                              "Destination and the kv_ helpers are already there."));
     start = end + 1;
   }
