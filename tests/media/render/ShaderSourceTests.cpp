@@ -109,5 +109,19 @@ TEST(ShaderSource, RefusesWithTheEditorsSentences) {
   }
 }
 
+TEST(ShaderSource, ArgumentFloatsFollowTheHeader) {
+  std::vector<ShaderParam> params = ShaderSource::read(warm, ShaderKind::effect).params;
+  ClipEffect plain("fx", "shader");
+  EXPECT_EQ(ShaderSource::effectValues(params, plain, 0), (std::vector<float>{0.5f, 1, 0x88 / 255.f, 0}));
+  ClipEffect keyed("fx", "shader", {{"tint", JSONValue("nonsense")}},
+                   std::map<std::string, std::vector<Keyframe>>{{"amount", {Keyframe(0, 0), Keyframe(2, 4)}}});
+  // Keyframes apply and are not held to the range; an unreadable colour is white.
+  EXPECT_EQ(ShaderSource::effectValues(params, keyed, 1), (std::vector<float>{2, 1, 1, 1}));
+
+  std::map<std::string, JSONValue> given{{"amount", JSONValue(0.25)}, {"tint", JSONValue("#000000")}};
+  EXPECT_EQ(ShaderSource::transitionValues(params, given, 0.75), (std::vector<float>{0.75f, 0.25f, 0, 0, 0}));
+  EXPECT_EQ(ShaderSource::transitionValues(params, std::nullopt, 0), (std::vector<float>{0, 0.5f, 1, 0x88 / 255.f, 0}));
+}
+
 }  // namespace
 }  // namespace korvessan

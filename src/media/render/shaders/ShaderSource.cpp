@@ -4,6 +4,7 @@
 
 #include <openssl/evp.h>
 
+#include <array>
 #include <regex>
 
 namespace korvessan::ShaderSource {
@@ -116,6 +117,54 @@ ShaderSignature read(std::string_view source, ShaderKind kind) {
                     " in the function's arguments, in the header's order.");
   }
   return signature;
+}
+
+namespace {
+
+void pushColor(std::vector<float>& out, const JSONValue* given, const ShaderParam& p) {
+  std::string text = given && given->is_string()  ? given->get<std::string>()
+                     : p.defaultValue.is_string() ? p.defaultValue.get<std::string>()
+                                                  : "#FFFFFF";
+  std::array<double, 3> rgb = ShaderHeader::rgb(text).value_or(std::array<double, 3>{1, 1, 1});
+  for (double v : rgb) out.push_back(static_cast<float>(v));
+}
+
+}  // namespace
+
+std::vector<float> effectValues(const std::vector<ShaderParam>& params, const ClipEffect& effect,
+                                std::optional<double> at) {
+  std::vector<float> out;
+  for (const ShaderParam& p : params) {
+    if (p.kind == "color") {
+      auto found = effect.params.find(p.name);
+      pushColor(out, found == effect.params.end() ? nullptr : &found->second, p);
+    } else {
+      double fallback = p.defaultValue.is_number() ? p.defaultValue.get<double>() : 0;
+      out.push_back(static_cast<float>(effect.number(p.name, at, fallback)));
+    }
+  }
+  return out;
+}
+
+std::vector<float> transitionValues(const std::vector<ShaderParam>& params,
+                                    const std::optional<std::map<std::string, JSONValue>>& given, double progress) {
+  std::vector<float> out{static_cast<float>(progress)};
+  for (const ShaderParam& p : params) {
+    const JSONValue* value = nullptr;
+    if (given) {
+      auto found = given->find(p.name);
+      if (found != given->end()) value = &found->second;
+    }
+    if (p.kind == "color") {
+      pushColor(out, value, p);
+    } else {
+      double v = value && value->is_number()  ? value->get<double>()
+                 : p.defaultValue.is_number() ? p.defaultValue.get<double>()
+                                              : 0;
+      out.push_back(static_cast<float>(v));
+    }
+  }
+  return out;
 }
 
 }  // namespace korvessan::ShaderSource
