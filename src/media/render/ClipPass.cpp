@@ -4,9 +4,12 @@
 #include "media/image/Vips.hpp"
 #include "media/inspect/MediaInspector.hpp"
 #include "media/render/FrameDecoder.hpp"
+#include "media/render/TitleImage.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -111,6 +114,11 @@ void ClipPass::add(const Clip& clip, std::vector<RenderLayer>& layers) {
   if (clip.kind == ClipKind::title) {
     layer.kind = LayerKind::title;
     layer.titleText = clip.title ? *clip.title : clip.name;
+    // Never smaller than the canvas, whatever the preview size.
+    double factor = std::max(scale, 1.0);
+    layer.image =
+        std::make_shared<LayerImage>(titleImage(*layer.titleText, static_cast<int64_t>(factor * double(sequence.width)),
+                                                static_cast<int64_t>(factor * double(sequence.height))));
     layers.push_back(std::move(layer));
     return;
   }

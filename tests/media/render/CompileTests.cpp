@@ -184,6 +184,10 @@ TEST_F(CompileTest, RefusesEmptyCutsBadScalesAndNamesWhatItCannotDo) {
   ASSERT_TRUE(layer);
   EXPECT_EQ(layer->kind, LayerKind::title);
   EXPECT_EQ(layer->titleText, "The End");
+  // Drawn at compile time, at the canvas size.
+  ASSERT_TRUE(layer->image);
+  EXPECT_EQ(layer->image->width, 64);
+  EXPECT_EQ(layer->image->height, 36);
   EXPECT_EQ(compiled->composition().tracks().size(), 1u);
 }
 

@@ -171,13 +171,6 @@ TEST_F(FrameTest, RefusesTimesOutsideTheCutAndWhatItCannotDraw) {
     }
   }
   try {
-    frameAt(*compiled, secs(1.5));
-    ADD_FAILURE() << "a title was drawn";
-  } catch (const KorvessanError& e) {
-    EXPECT_EQ(e.code(), "render_unavailable");
-    EXPECT_EQ(e.message(), "This frame needs a title, which this copy of Korvessan can’t draw yet.");
-  }
-  try {
     frameAt(*compiled, secs(0.5), 0);
     ADD_FAILURE() << "drawn at no size";
   } catch (const KorvessanError& e) {
@@ -196,6 +189,27 @@ TEST_F(FrameTest, RefusesTimesOutsideTheCutAndWhatItCannotDraw) {
   ::kill(*worker.pid(), SIGKILL);
   EXPECT_NO_THROW(frameAt(*compiled, secs(0.5))) << "a killed worker is replaced";
   EXPECT_FALSE(worker.renderer().empty());
+}
+
+TEST_F(FrameTest, DrawsTitlesInTheLowerThird) {
+  MediaAsset grey = assetOf(renderFixture("grey.mov"));
+  Project film = filmWith({grey});
+  Clip title("t", std::nullopt, "HHHH HHHH", ClipKind::title, 1, secs(1), MediaRange(MediaTime::zero, secs(1)), 1);
+  film.sequences[0].clips = {clipOf("a", grey, MediaTime::zero, MediaRange(MediaTime::zero, secs(2))), title};
+  auto compiled = compile(film);
+  fs::path png = frameAt(*compiled, secs(1.5))["path"].get<std::string>();
+  ProgramResult r =
+      runProgram({"ffmpeg", "-v", "error", "-i", png.string(), "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+  ASSERT_EQ(r.out.size(), 64u * 36 * 3);
+  const int background = static_cast<unsigned char>(r.out[0]);
+  int lit = 0;
+  for (int y = 0; y < 36; ++y)
+    for (int x = 0; x < 64; ++x) {
+      if (static_cast<unsigned char>(r.out[(y * 64 + x) * 3]) <= background + 6) continue;
+      ++lit;
+      EXPECT_TRUE(x >= 6 && x <= 57 && y >= 24 && y <= 31) << "text outside the box at " << x << "," << y;
+    }
+  EXPECT_GT(lit, 0);
 }
 
 TEST_F(FrameTest, StopsAFrameThatNeverComesBack) {

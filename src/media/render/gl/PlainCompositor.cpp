@@ -160,7 +160,6 @@ bool inWindow(double t, double from, double to) {
 
 // What of the layer at t the plain path cannot draw; none when it can.
 std::optional<std::string> needs(const RenderLayer& layer, double t) {
-  if (layer.kind == LayerKind::title) return "a title";
   if (layer.lut) return "a camera LUT";
   if (layer.grade != ColorGrade{}) return "a colour grade";
   for (const ClipEffect& effect : layer.clip.effects.value_or(std::vector<ClipEffect>{})) {
