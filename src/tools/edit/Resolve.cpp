@@ -7,6 +7,7 @@
 #include "core/edit/EditOperation.hpp"
 #include "core/model/LibraryFolders.hpp"
 #include "core/model/Project.hpp"
+#include "core/store/BriefStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "media/checks/TimelineAnalysis.hpp"
 #include "tools/edit/EditResolvers.hpp"
@@ -301,7 +302,7 @@ void EditResolvers::resolve(EditOperation& op, const Project& project, const Seq
       // style that can't be read leaves the numbers to the agent.
       std::optional<std::pair<double, double>> pauses;
       try {
-        AppliedStyle applied = store().appliedStyle(LibraryFolders::stylesFolder());
+        AppliedStyle applied = store().brief().appliedStyle(LibraryFolders::stylesFolder());
         if (applied.style) pauses = pausesOf(applied.style->document);
         if (!pauses) pauses = pausesOf(applied.house.document);
         if (!pauses) pauses = std::pair{0.35, 0.15};

@@ -179,8 +179,8 @@ ToolResponse TranscriptTools::transcribe(const JSONValue& arguments) {
                                                                 : "Downloading the Whisper model";
   std::filesystem::path audio = cacheDirectory_ / "Audio";
   std::shared_ptr<ProjectStore> store = store_;
-  JobRecord record = startJob(
-      "transcription", project.editRevision, phase, asset.id, std::nullopt, [=, trackID = *track](JobContext&) {
+  JobRecord record = runtime_.startJob(
+      "transcription", project.editRevision, phase, asset.id, std::nullopt, [=, trackID = *track](ToolRuntime::JobContext&) {
         std::stop_token stop = CallContext::current().stop;
         SourceTranscript heard = whisper ? WhisperTranscriber::transcribe(asset, trackID, language, model, audio, stop)
                                          : LocalTranscriber::transcribe(asset, trackID, language, audio, stop);
@@ -193,13 +193,13 @@ ToolResponse TranscriptTools::transcribe(const JSONValue& arguments) {
         const SourceTranscript* stored = &heard;
         if (tightened) {
           try {
-            store->saveTranscript(*tightened);
+            store->cuts().saveTranscript(*tightened);
             stored = &*tightened;
           } catch (const KorvessanError&) {
-            store->saveTranscript(heard);
+            store->cuts().saveTranscript(heard);
           }
         } else {
-          store->saveTranscript(heard);
+          store->cuts().saveTranscript(heard);
         }
         JSONValue result{{"assetID", stored->assetID},
                          {"audioTrackID", trackID},
