@@ -3,6 +3,8 @@
 #include "core/KorvessanError.hpp"
 #include "media/render/gl/ColorMath.hpp"
 
+#include "media/render/gl/GLDevice.hpp"
+
 #include <GLES3/gl32.h>
 
 #include <algorithm>
@@ -11,14 +13,6 @@
 namespace korvessan {
 
 namespace {
-
-const char* vertexSource = R"(#version 320 es
-void main() {
-  // One triangle over the whole target.
-  vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-  gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
 
 // Shared by every pass: reads outside a picture are transparent black, and
 // bilinear reads are written out so that they agree with a CPU reading.
@@ -148,7 +142,7 @@ unsigned Filters::program(const std::string& name, const std::string& body) {
   auto found = programs_.find(name);
   if (found != programs_.end()) return found->second;
   GLuint p = glCreateProgram();
-  GLuint vs = compileShader(GL_VERTEX_SHADER, vertexSource);
+  GLuint vs = compileShader(GL_VERTEX_SHADER, fullFrameVertexSource);
   GLuint fs = 0;
   try {
     fs = compileShader(GL_FRAGMENT_SHADER, std::string(fragmentHeader) + body);

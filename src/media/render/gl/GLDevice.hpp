@@ -7,6 +7,15 @@
 
 namespace korvessan {
 
+// The vertex stage of every full-frame pass: one triangle over the whole
+// target, drawn with glDrawArrays(GL_TRIANGLES, 0, 3) and no vertex data.
+inline constexpr const char* fullFrameVertexSource = R"(#version 320 es
+void main() {
+  vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
 class GLDevice {
 public:
   // Throws "gpu_unavailable" when no GLES 3.2 context can be made.

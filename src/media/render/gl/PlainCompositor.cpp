@@ -1,6 +1,7 @@
 #include "media/render/gl/PlainCompositor.hpp"
 
 #include "core/KorvessanError.hpp"
+#include "media/render/gl/GLDevice.hpp"
 
 #include <GLES3/gl32.h>
 
@@ -22,14 +23,6 @@ extern "C" {
 namespace korvessan {
 
 namespace {
-
-const char* vertexSource = R"(#version 320 es
-void main() {
-  // One triangle over the whole target.
-  vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-  gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
 
 // Target rows are stored top row first: gl_FragCoord.y counts down the picture.
 const char* layerSource = R"(#version 320 es
@@ -117,7 +110,7 @@ unsigned compileShader(GLenum kind, const char* source) {
 
 unsigned linkProgram(const char* fragment) {
   GLuint program = glCreateProgram();
-  GLuint vs = compileShader(GL_VERTEX_SHADER, vertexSource);
+  GLuint vs = compileShader(GL_VERTEX_SHADER, fullFrameVertexSource);
   GLuint fs = compileShader(GL_FRAGMENT_SHADER, fragment);
   glAttachShader(program, vs);
   glAttachShader(program, fs);

@@ -2,6 +2,8 @@
 
 #include "core/KorvessanError.hpp"
 
+#include "media/render/gl/GLDevice.hpp"
+
 #include <GLES3/gl32.h>
 
 #include <algorithm>
@@ -11,13 +13,6 @@
 namespace korvessan {
 
 namespace {
-
-const char* vertexSource = R"(#version 320 es
-void main() {
-  vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-  gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
 
 // Positions are in pixels from the bottom left; a picture's extent is
 // (x, y, width, height). kv_ names are ours; GLSL has no member functions.
@@ -115,7 +110,8 @@ std::shared_ptr<ShaderProgram> ShaderProgram::compile(std::string_view source, S
                      sig.name + "(" + call + ");\n}\n";
 
   GLuint vs = glCreateShader(GL_VERTEX_SHADER);
-  glShaderSource(vs, 1, &vertexSource, nullptr);
+  const char* vertex = fullFrameVertexSource;
+  glShaderSource(vs, 1, &vertex, nullptr);
   glCompileShader(vs);
   GLuint fs = glCreateShader(GL_FRAGMENT_SHADER);
   const char* body = text.c_str();
