@@ -1,5 +1,6 @@
 #include "core/KorvessanError.hpp"
 #include "media/render/gl/GLDevice.hpp"
+#include "media/render/shaders/ShaderCache.hpp"
 #include "media/render/shaders/ShaderProgram.hpp"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,33 @@ TEST_F(ShaderProgramTest, CompilerErrorsNameTheAuthorsLines) {
     EXPECT_EQ(e.code(), "shader_invalid");
     EXPECT_EQ(e.message().rfind("The shader doesn't compile:\nline 3:", 0), 0u) << e.message();
   }
+}
+
+TEST_F(ShaderProgramTest, TheCacheCompilesOnceAndKeepsAFailure) {
+  ShaderCache cache;
+  const std::string plain = "stitchable vec4 effect(Pixel s, Destination dest) { return s; }\n";
+  auto first = cache.program(plain, ShaderKind::effect);
+  EXPECT_EQ(cache.program(plain, ShaderKind::effect), first);
+  // The same text as a transition is another key, so it is read as one.
+  EXPECT_THROW(cache.program(plain, ShaderKind::transition), KorvessanError);
+
+  const std::string broken = "stitchable vec4 effect(Pixel s) { return s * nothing; }\n";
+  KorvessanError once;
+  try {
+    cache.program(broken, ShaderKind::effect);
+    ADD_FAILURE() << "compiled";
+  } catch (const KorvessanError& error) {
+    once = error;
+  }
+  EXPECT_EQ(once.code(), "shader_invalid");
+  ASSERT_TRUE(cache.failure(ShaderSource::key(broken, ShaderKind::effect)));
+  try {
+    cache.program(broken, ShaderKind::effect);
+    ADD_FAILURE() << "compiled";
+  } catch (const KorvessanError& again) {
+    EXPECT_EQ(again, once);
+  }
+  EXPECT_EQ(cache.size(), 3u);
 }
 
 }  // namespace
