@@ -286,6 +286,15 @@ std::string whisperModel() {
   return defaults()->text(Key::whisperModel).value_or(std::string(whisperModels[0].id));
 }
 
+std::int64_t renderWorkerMemoryLimit() {
+  constexpr std::int64_t megabyte = std::int64_t{1} << 20;
+  // Below 256 MB a worker could not hold one 4K frame's passes; past 1 TB
+  // the value is a typing slip, and megabytes times that would overflow.
+  std::optional<std::int64_t> stored = defaults()->integer(Key::renderWorkerMemory);
+  if (!stored || *stored < 256 || *stored > (std::int64_t{1} << 20)) return 4096 * megabyte;
+  return *stored * megabyte;
+}
+
 void adopt(const std::vector<std::string>& keys, const SettingsStore& other) {
   auto shared = defaults();
   for (const auto& key : keys) {

@@ -79,6 +79,7 @@ namespace Key {
 inline constexpr std::string_view transcriptionEngine = "transcriptionEngine";
 inline constexpr std::string_view whisperModel = "whisperModel";
 inline constexpr std::string_view loudnessTarget = "loudnessTarget";
+inline constexpr std::string_view renderWorkerMemory = "renderWorkerMemoryMB";
 }  // namespace Key
 
 inline constexpr double truePeakCeiling = -1;
@@ -98,6 +99,9 @@ inline constexpr std::array<WhisperModel, 2> whisperModels = {{
 double loudnessTarget();
 TranscriptionEngine transcriptionEngine();
 std::string whisperModel();
+// The resident size, in bytes, past which a render worker is killed: a
+// stored whole number of megabytes of at least 256 (else 4096 MB).
+std::int64_t renderWorkerMemoryLimit();
 
 // Copies each key that the shared store lacks from `other`; never fails.
 void adopt(const std::vector<std::string>& keys, const SettingsStore& other);

@@ -1,6 +1,7 @@
 #include "media/render/RenderWorker.hpp"
 
 #include "core/KorvessanError.hpp"
+#include "core/store/SharedSettings.hpp"
 #include "media/render/WorkerModel.hpp"
 
 #include <fcntl.h>
@@ -124,6 +125,7 @@ struct RenderWorker::Child {
   std::string buffer;
   std::string renderer;
   uint64_t loadedSerial = 0;
+  int64_t residentLimit = 0;
 
   ~Child() {
     if (process.isRunning()) ChildProcesses::stop(process.pid(), StopSteps{{SIGKILL, 2.0}});
@@ -205,6 +207,7 @@ void RenderWorker::start(double limitSeconds) {
     throw KorvessanError(json::asString(json::member(error, "code")).value_or("render_failed"),
                          json::asString(json::member(error, "message")).value_or("The renderer failed."));
   child->renderer = json::asString(json::member(hello->header, "renderer")).value_or("");
+  child->residentLimit = options_.residentLimit.value_or(SharedSettings::renderWorkerMemoryLimit());
   child_ = std::move(child);
 }
 
@@ -218,8 +221,8 @@ RenderWorker::Frame RenderWorker::frame(const CompiledSequence& compiled, const 
     std::lock_guard guard(lock_);
     if (!child_) throw KorvessanError("render_failed", "The renderer stopped before it started.");
     pid_t pid = child_->process.pid();
-    auto watch = [this, pid] {
-      if (residentBytes(pid) > options_.residentLimit)
+    auto watch = [pid, limit = child_->residentLimit] {
+      if (residentBytes(pid) > limit)
         throw KorvessanError("render_failed", "The renderer used more memory than it may and was stopped.");
     };
     try {

@@ -28,8 +28,9 @@ public:
     std::vector<std::string> arguments{"render-worker"};
     // Set for the worker over what passes through.
     std::map<std::string, std::string> environment;
-    // Resident bytes past which the worker is killed.
-    int64_t residentLimit = int64_t{4} << 30;
+    // Resident bytes past which the worker is killed; none: the shared
+    // setting, read when the worker starts.
+    std::optional<int64_t> residentLimit;
   };
 
   // The korvessan executable beside this program (or this program itself),

@@ -89,6 +89,22 @@ TEST_F(SettingsFixture, SharedValuesAndTheirDefaults) {
 
   shared->set("whisperModel", std::string(""));
   EXPECT_EQ(SharedSettings::whisperModel(), "");
+
+  constexpr std::int64_t MB = 1 << 20;
+  EXPECT_EQ(SharedSettings::renderWorkerMemoryLimit(), 4096 * MB);
+  const std::pair<SettingsStore::Value, std::int64_t> limits[] = {
+      {std::int64_t{2048}, 2048 * MB},
+      {std::int64_t{256}, 256 * MB},
+      {std::int64_t{255}, 4096 * MB},
+      {std::int64_t{1} << 20, MB * MB},
+      {(std::int64_t{1} << 20) + 1, 4096 * MB},
+      {std::string("2048"), 4096 * MB},
+      {2048.0, 4096 * MB},
+  };
+  for (const auto& [stored, bytes] : limits) {
+    shared->set("renderWorkerMemoryMB", stored);
+    EXPECT_EQ(SharedSettings::renderWorkerMemoryLimit(), bytes);
+  }
 }
 
 TEST_F(SettingsFixture, AdoptCopiesOnlyWhatTheSharedStoreLacks) {

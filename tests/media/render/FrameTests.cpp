@@ -264,5 +264,36 @@ TEST_F(FrameTest, StopsAFrameThatNeverComesBack) {
   EXPECT_EQ(errno, ESRCH);
 }
 
+TEST_F(FrameTest, StopsAWorkerThatGrowsPastItsMemoryLimit) {
+  MediaAsset grey = assetOf(renderFixture("grey.mov"));
+  Project film = filmWith({grey});
+  film.sequences[0].clips = {clipOf("grey", grey, MediaTime::zero, MediaRange(MediaTime::zero, secs(1)))};
+  auto compiled = compile(film);
+
+  // A worker that says hello and then only grows: any process is over one byte.
+  fs::path pidFile = folder.path() / "worker.pid";
+  fs::path fake = folder.path() / "grows";
+  std::ofstream(fake) << "#!/bin/sh\necho $$ > '" << pidFile.string()
+                      << "'\necho '{\"renderer\":\"fake\",\"bytes\":0}'\nexec sleep 600\n";
+  fs::permissions(fake, fs::perms::owner_all);
+  RenderWorker::Options options;
+  options.program = fake;
+  options.arguments = {};
+  options.residentLimit = 1;
+  RenderWorker growing(options);
+  try {
+    growing.frame(*compiled, secs(0.5), 64, 30);
+    ADD_FAILURE() << "a frame came back";
+  } catch (const KorvessanError& e) {
+    EXPECT_EQ(e.code(), "render_failed");
+    EXPECT_EQ(e.message(), "The renderer used more memory than it may and was stopped.");
+  }
+  EXPECT_FALSE(growing.pid()) << "the worker is not kept";
+  pid_t pid = 0;
+  std::ifstream(pidFile) >> pid;
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(::kill(pid, 0), -1) << "the worker is gone";
+}
+
 }  // namespace
 }  // namespace korvessan
