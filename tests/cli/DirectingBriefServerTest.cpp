@@ -10,7 +10,10 @@
 #include "core/db/Database.hpp"
 #include "core/json/Json.hpp"
 #include "core/model/Project.hpp"
-#include "core/store/ProjectStore.hpp"
+#include "core/store/BriefStore.hpp"
+#include "core/store/DailiesStore.hpp"
+#include "core/store/DirectingStateStore.hpp"
+#include "core/store/DirectingValues.hpp"
 #include "core/store/StoreSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -34,7 +37,7 @@ struct BriefFilm : sdk::OneTakeFilm {
   }
 
   void storeDailies(const Dailies& dailies) {
-    store->database().write([&](Database& db) { ProjectStore::setValue(db, "dailies", dailies); });
+    store->database().write([&](Database& db) { DirectingValues::setValue(db, "dailies", dailies); });
   }
 };
 
@@ -110,7 +113,7 @@ TEST(DirectingBriefServer, BriefNamesOnlyStudiesInsideReferencesWithLocksAndStyl
   for (std::string id : std::vector<std::string>{"ref-1", "../Outside", "..", "ref-1/../../Outside", "ref-link",
                                                  "ref-none", "/" + (f.folder / "Elsewhere").string()})
     brief.references.push_back({id, "Reference " + id, "for the pace", std::nullopt});
-  f.store->saveBrief(brief, f.folder / "Styles");
+  f.store->brief().saveBrief(brief, f.folder / "Styles");
 
   Dailies dailies;
   DailiesScene kitchen;
@@ -128,7 +131,7 @@ TEST(DirectingBriefServer, BriefNamesOnlyStudiesInsideReferencesWithLocksAndStyl
   preferences.twoWaysForFeeling = false;
   preferences.handleSeconds = 1.5;
   preferences.musicDuckDB = -12;
-  f.store->updateDirectingState("Set up", [&](DirectingState& state) {
+  f.store->directing().updateDirectingState("Set up", [&](DirectingState& state) {
     state.latitude = Latitude::free;
     state.editorPaused = true;
     state.preferences = preferences;
@@ -138,7 +141,7 @@ TEST(DirectingBriefServer, BriefNamesOnlyStudiesInsideReferencesWithLocksAndStyl
   ASSERT_EQ(answers.size(), 1u);
   ASSERT_FALSE(answers[0]["isError"]) << answers[0];
   const JSONValue& value = answers[0]["value"];
-  EXPECT_EQ(value["brief"], encode(f.store->brief()));
+  EXPECT_EQ(value["brief"], encode(f.store->brief().brief()));
   EXPECT_EQ(value["brief"]["references"].size(), 7u);
   EXPECT_EQ(value["studiedReferences"],
             JSONValue::array({{{"referenceID", "ref-1"},
@@ -199,7 +202,7 @@ TEST(DirectingBriefServer, DailiesListEveryAssetWithItsLookState) {
   JSONValue answers = f.call(JSONValue::array({call("korvessan_dailies")}));
   ASSERT_EQ(answers.size(), 1u);
   ASSERT_FALSE(answers[0]["isError"]) << answers[0];
-  EXPECT_EQ(answers[0]["value"]["dailies"], encode(f.store->dailies()));
+  EXPECT_EQ(answers[0]["value"]["dailies"], encode(f.store->dailies().dailies()));
   EXPECT_EQ(answers[0]["value"]["dailies"]["takes"]["asset-a"]["circled"], true);
   JSONValue assets = JSONValue::array();
   for (JSONValue asset :
@@ -230,7 +233,7 @@ TEST(DirectingBriefServer, EditorStatusIsStoredAsGiven) {
   EXPECT_EQ(answers[2]["value"]["code"], "invalid_arguments");
   EXPECT_EQ(answers[3], answered({{"ok", true}}));
 
-  auto status = f.store->editorStatus();
+  auto status = f.store->directing().editorStatus();
   ASSERT_TRUE(status);
   EXPECT_EQ(status->phase, "Cutting");
   EXPECT_EQ(status->detail, "scene 2");
@@ -261,9 +264,9 @@ TEST(DirectingBriefServer, FinishingReadsAnyTimeAndChangesOnlyAfterPictureLock) 
   EXPECT_EQ(before[1], refusal("picture_not_locked", "Finishing starts after picture lock."));
   EXPECT_EQ(before[2], refusal("picture_not_locked", "Finishing starts after picture lock."));
   EXPECT_EQ(before[3], refusal("tool_unavailable", soundDone));
-  EXPECT_FALSE(f.store->directingState().finishing);
+  EXPECT_FALSE(f.store->directing().directingState().finishing);
 
-  f.store->lockPicture(std::nullopt, true);
+  f.store->directing().lockPicture(std::nullopt, true);
   JSONValue after = f.call({
       call("korvessan_finishing", {{"items", JSONValue::array()}}),
       call("korvessan_finishing", {{"items", {{{"id", "color"}, {"state", "done"}}}}}),
@@ -302,17 +305,17 @@ TEST(DirectingBriefServer, FinishingReadsAnyTimeAndChangesOnlyAfterPictureLock) 
   // Sound done waits for the mix measurement, and nothing of that call is stored.
   EXPECT_EQ(after[4], refusal("tool_unavailable", soundDone));
   EXPECT_EQ(after[5]["value"]["code"], "invalid_arguments");
-  EXPECT_TRUE(f.store->directingState().finishing == expected);
+  EXPECT_TRUE(f.store->directing().directingState().finishing == expected);
 
   // The director's credits and licences come back as written.
-  f.store->saveCredits("Director\nAnn Lee");
+  f.store->directing().saveCredits("Director\nAnn Lee");
   writeText(f.folder / "song licence.pdf", "licence");
-  LicenseFile license = f.store->addLicense(f.folder / "song licence.pdf");
+  LicenseFile license = f.store->directing().addLicense(f.folder / "song licence.pdf");
   JSONValue read = f.call(JSONValue::array({call("korvessan_finishing")}));
   ASSERT_EQ(read.size(), 1u);
   EXPECT_EQ(read[0]["value"]["credits"], "Director\nAnn Lee");
   EXPECT_EQ(read[0]["value"]["licenses"], JSONValue::array({encode(license)}));
-  EXPECT_EQ(read[0]["value"]["items"], encode(f.store->directingState().checklist()));
+  EXPECT_EQ(read[0]["value"]["items"], encode(f.store->directing().directingState().checklist()));
 }
 
 TEST(DirectingBriefServer, LoggingPlacesTakesAndKeepsWhatItIsNotGiven) {
@@ -407,7 +410,7 @@ TEST(DirectingBriefServer, LoggingPlacesTakesAndKeepsWhatItIsNotGiven) {
   EXPECT_EQ(answers[8], refusal("scene_not_found", "Scene 7 isn't logged."));
   EXPECT_EQ(answers[9], refusal("asset_not_found", "Take asset-zzz is not footage in this film."));
   EXPECT_EQ(answers[10]["value"]["code"], "invalid_arguments");
-  EXPECT_EQ(encode(f.store->dailies()), answers[5]["value"]);
+  EXPECT_EQ(encode(f.store->dailies().dailies()), answers[5]["value"]);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "../support/TestFolder.hpp"
 #include "core/json/Json.hpp"
 #include "core/model/Project.hpp"
-#include "core/store/ProjectStore.hpp"
+#include "core/store/NotesStore.hpp"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +99,7 @@ TEST(DirectingServer, OutsideNotesGoToTheInboxHiddenFromTheEditor) {
   EXPECT_EQ(answers[4], refusal("invalid_time", "Feedback moment must be inside the reviewed cut."));
   // Waiting in the director's inbox, so not among the editor's notes.
   EXPECT_EQ(answers[5]["value"]["comments"], JSONValue::array());
-  EXPECT_EQ(f.store->comments(0).size(), 1u);
+  EXPECT_EQ(f.store->notes().comments(0).size(), 1u);
 }
 
 }  // namespace

@@ -3,10 +3,10 @@
 
 #include "Subprocess.hpp"
 
+#include "../support/TestFolder.hpp"
 #include "core/json/Json.hpp"
 #include "core/model/Transcript.hpp"
-#include "core/store/ProjectStore.hpp"
-#include "../support/TestFolder.hpp"
+#include "core/store/CutStore.hpp"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ struct EditedFilm {
     const char* texts[] = {"Hello", "there.", "How", "are", "you", "today?"};
     for (int i = 0; i < 6; ++i)
       words.push_back({"word-" + std::to_string(i), texts[i], MediaRange::fromSeconds(times[i][0], times[i][1])});
-    store->saveTranscript(SourceTranscript("asset-A", 1, "en-US", "test", words));
+    store->cuts().saveTranscript(SourceTranscript("asset-A", 1, "en-US", "test", words));
   }
   std::string sql(const std::string& query) {
     auto run = subprocess::runProgram({"sqlite3", path + "/project.sqlite", query}, "");

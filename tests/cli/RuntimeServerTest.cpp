@@ -4,11 +4,11 @@
 
 #include "Subprocess.hpp"
 
+#include "../support/TestFolder.hpp"
 #include "core/json/Json.hpp"
 #include "core/model/JobRecord.hpp"
-#include "core/store/ProjectStore.hpp"
+#include "core/store/JobStore.hpp"
 #include "core/store/StoreSupport.hpp"
-#include "../support/TestFolder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -45,8 +45,8 @@ struct HeldFilm {
   HeldFilm() {
     auto store = ProjectStore::create(path, "Held");
     double now = store::now();
-    store->saveJob(JobRecord(job, "export", 0, static_cast<int32_t>(::getpid()), "running", "Working", std::nullopt,
-                             std::nullopt, std::nullopt, now, now, std::nullopt));
+    store->jobs().saveJob(JobRecord(job, "export", 0, static_cast<int32_t>(::getpid()), "running", "Working",
+                                    std::nullopt, std::nullopt, std::nullopt, now, now, std::nullopt));
   }
 };
 

@@ -9,7 +9,10 @@
 #include "../support/TestFolder.hpp"
 #include "core/json/Json.hpp"
 #include "core/model/Project.hpp"
-#include "core/store/ProjectStore.hpp"
+#include "core/store/DirectingStateStore.hpp"
+#include "core/store/NotesStore.hpp"
+#include "core/store/TakeFilingStore.hpp"
+#include "core/store/TurnoverStore.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -59,22 +62,23 @@ struct TurnedOverFilm {
     dailies.takes["asset-A"].assetID = "asset-A";
     dailies.takes["asset-B"] = TakeInfo(std::string("scene-2"), std::nullopt, std::string("T1"));
     dailies.takes["asset-B"].assetID = "asset-B";
-    store->logDailies(dailies);
-    store->lockScene("scene-2", true);
+    store->takeFiling().logDailies(dailies);
+    store->directing().lockScene("scene-2", true);
 
     NoteFields written;
     written.noteState = NoteState::written;
     const int64_t revision = store->revision();
     auto note = [&](const std::string& text) {
-      return store
-          ->addComment(text, "Director", std::nullopt, revision, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                       written)
+      return store->notes()
+          .addComment(text, "Director", std::nullopt, revision, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                      written)
           .id;
     };
     n1 = note("Open on @Scene 1 with a @dissolve.");
     n2 = note("Shorter middle.");
     n3 = note("Later.");
-    turnoverID = store->turnOver({n1, n2}, "notes", Latitude::faithful, true, std::nullopt, std::nullopt).id;
+    turnoverID =
+        store->turnovers().turnOver({n1, n2}, "notes", Latitude::faithful, true, std::nullopt, std::nullopt).id;
   }
 
   // Runs the calls in order through the SDK client; answers [{isError, value}].
@@ -190,7 +194,7 @@ TEST(TurnoverServer, AnEditorReadsBackCutsWatchesAndDelivers) {
   // No such turnover asks for no watching, and the store then says so.
   EXPECT_EQ(first[9], refusal("turnover_not_found", "Turnover not found."));
 
-  f.store->approveReadBack(t);
+  f.store->turnovers().approveReadBack(t);
   const int64_t base = f.store->revision();
   JSONValue second = f.call({
       call("korvessan_turnovers", JSONValue::object()),
@@ -272,10 +276,11 @@ TEST(TurnoverServer, AnEditorReadsBackCutsWatchesAndDelivers) {
   ASSERT_EQ(third[8]["value"]["turnovers"].size(), 1u);
   EXPECT_EQ(third[8]["value"]["turnovers"][0]["turnover"]["state"], "delivered");
   EXPECT_EQ(f.sql("SELECT count(*) FROM cuts"), "1\n");
-  EXPECT_EQ(f.store->comment(f.n2).answers.value().at(0).summary, "I took 4 s out of the middle.");
+  EXPECT_EQ(f.store->notes().comment(f.n2).answers.value().at(0).summary, "I took 4 s out of the middle.");
 
   // An assembly needs no OK to cut and no watching to deliver.
-  std::string assembly = f.store->turnOver({}, "assembly", Latitude::free, true, std::nullopt, std::nullopt).id;
+  std::string assembly =
+      f.store->turnovers().turnOver({}, "assembly", Latitude::free, true, std::nullopt, std::nullopt).id;
   JSONValue fourth = f.call({
       call("korvessan_turnovers", JSONValue::object()),
       call("korvessan_turnover_update", {{"turnoverID", assembly}, {"state", "cutting"}}),

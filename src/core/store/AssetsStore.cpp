@@ -4,6 +4,7 @@
 #include "core/edit/EditReducer.hpp"
 #include "core/edit/TimelineLocks.hpp"
 #include "core/model/FilmShape.hpp"
+#include "core/store/EditStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/StoreSupport.hpp"
 
@@ -97,7 +98,7 @@ Project ProjectStore::restore(int64_t revision, int64_t expectedRevision, const 
   const std::string number = std::to_string(revision);
   return database_->write([&](Database& db) {
     std::optional<EditContext> context;
-    if (keepingLocks) context = editContext(db);
+    if (keepingLocks) context = edits().editContext(db);
     return commit(
         db, expectedRevision, key, "restore:" + number, "Restored revision " + number,
         [&](Project& document) {

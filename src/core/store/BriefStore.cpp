@@ -1,11 +1,12 @@
 // The brief and the film's own copy of the style it names.
 
-#include "core/store/ProjectStore.hpp"
+#include "core/store/BriefStore.hpp"
+#include "core/store/DirectingValues.hpp"
 #include "core/store/StoreSupport.hpp"
 
 namespace korvessan {
 
-void ProjectStore::saveBrief(const Brief& given, const std::filesystem::path& styles) {
+void BriefStore::saveBrief(const Brief& given, const std::filesystem::path& styles) {
   Brief brief = given;
   brief.updatedAt = store::now();
   if (brief.style && !StyleLibrary::isSafe(*brief.style))
@@ -13,30 +14,30 @@ void ProjectStore::saveBrief(const Brief& given, const std::filesystem::path& st
   const Brief stored = this->brief();
 
   if (!brief.style) {
-    if (stored.style) StyleLibrary::use(std::nullopt, url_);
+    if (stored.style) StyleLibrary::use(std::nullopt, store_.url());
   } else {
     bool copy = stored.style != brief.style;
     if (!copy) {
       try {
-        StyleLibrary::read(url_ / "Style");
+        StyleLibrary::read(store_.url() / "Style");
       } catch (const KorvessanError&) {
         copy = true;  // missing or broken: take the library's again
       }
     }
-    if (copy) StyleLibrary::use(StyleLibrary::read(StyleLibrary::folder(*brief.style, styles)), url_);
+    if (copy) StyleLibrary::use(StyleLibrary::read(StyleLibrary::folder(*brief.style, styles)), store_.url());
   }
 
-  database().write([&](Database& db) {
-    setValue(db, "brief", brief);
-    appendEvent(db, "brief.updated", currentRevision(db), "Updated the brief");
+  store_.database().write([&](Database& db) {
+    DirectingValues::setValue(db, "brief", brief);
+    DirectingValues::appendEvent(db, "brief.updated", DirectingValues::currentRevision(db), "Updated the brief");
   });
 }
 
-std::optional<Style> ProjectStore::style() {
+std::optional<Style> BriefStore::style() {
   const Brief brief = this->brief();
   if (!brief.style) return std::nullopt;
   try {
-    Style style = StyleLibrary::read(url_ / "Style");
+    Style style = StyleLibrary::read(store_.url() / "Style");
     style.id = *brief.style;
     return style;
   } catch (const KorvessanError&) {
@@ -44,17 +45,19 @@ std::optional<Style> ProjectStore::style() {
   }
 }
 
-AppliedStyle ProjectStore::appliedStyle(const std::filesystem::path& styles) {
+AppliedStyle BriefStore::appliedStyle(const std::filesystem::path& styles) {
   return AppliedStyle{StyleLibrary::house(styles), style()};
 }
 
-void ProjectStore::refreshStyle(const std::filesystem::path& styles) {
+void BriefStore::refreshStyle(const std::filesystem::path& styles) {
   const Brief brief = this->brief();
   if (!brief.style) return;
   // The stored name is checked again where it becomes a path: a brief may
   // have been written by another program.
-  StyleLibrary::use(StyleLibrary::read(StyleLibrary::folder(*brief.style, styles)), url_);
-  database().write([&](Database& db) { appendEvent(db, "brief.updated", currentRevision(db), "Updated the style"); });
+  StyleLibrary::use(StyleLibrary::read(StyleLibrary::folder(*brief.style, styles)), store_.url());
+  store_.database().write([&](Database& db) {
+    DirectingValues::appendEvent(db, "brief.updated", DirectingValues::currentRevision(db), "Updated the style");
+  });
 }
 
 }  // namespace korvessan

@@ -2,8 +2,8 @@
 
 #include "core/edit/EditReducer.hpp"
 #include "core/model/Project.hpp"
+#include "core/store/DirectingValues.hpp"
 #include "core/store/LockRules.hpp"
-#include "core/store/ProjectStore.hpp"
 
 namespace korvessan {
 
@@ -14,8 +14,8 @@ bool CommitChecks::Locks::hold() const {
 CommitChecks::Locks CommitChecks::locks(Database& db) {
   Locks locks;
   try {
-    locks.dailies = ProjectStore::value<Dailies>(db, "dailies").value_or(Dailies());
-    locks.state = ProjectStore::value<DirectingState>(db, "state").value_or(DirectingState());
+    locks.dailies = DirectingValues::value<Dailies>(db, "dailies").value_or(Dailies());
+    locks.state = DirectingValues::value<DirectingState>(db, "state").value_or(DirectingState());
   } catch (...) {
     locks.unreadable = std::current_exception();
   }

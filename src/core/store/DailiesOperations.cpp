@@ -2,7 +2,8 @@
 // Each is one write of the whole dailies value with one event.
 
 #include "core/Ids.hpp"
-#include "core/store/ProjectStore.hpp"
+#include "core/store/DailiesStore.hpp"
+#include "core/store/DirectingValues.hpp"
 #include "core/store/StoreSupport.hpp"
 
 #include <algorithm>
@@ -39,29 +40,29 @@ double toWholeMilliseconds(double seconds) {
 
 }  // namespace
 
-void ProjectStore::setCircle(const std::string& assetID, bool circled) {
-  read().asset(assetID);  // "asset_not_found" before anything is written
-  mutate<Dailies>(dailiesKey, Dailies(), dailiesUpdated, circled ? "Circled a take" : "Uncircled a take",
-                  [&](Dailies& d) {
-                    TakeInfo take = d.take(assetID);
-                    take.circled = circled;
-                    take.circledAt = circled ? std::optional<double>(store::now()) : std::nullopt;
-                    d.takes[assetID] = std::move(take);
-                  });
+void DailiesStore::setCircle(const std::string& assetID, bool circled) {
+  store_.read().asset(assetID);  // "asset_not_found" before anything is written
+  store_.values().mutate<Dailies>(dailiesKey, Dailies(), dailiesUpdated,
+                                  circled ? "Circled a take" : "Uncircled a take", [&](Dailies& d) {
+                                    TakeInfo take = d.take(assetID);
+                                    take.circled = circled;
+                                    take.circledAt = circled ? std::optional<double>(store::now()) : std::nullopt;
+                                    d.takes[assetID] = std::move(take);
+                                  });
 }
 
-void ProjectStore::setUnusable(const std::string& assetID, bool unusable) {
-  mutate<Dailies>(dailiesKey, Dailies(), dailiesUpdated,
-                  unusable ? "Marked a take not usable" : "Marked a take usable", [&](Dailies& d) {
-                    TakeInfo take = d.take(assetID);
-                    take.unusable = unusable;
-                    if (unusable) take.circled = false;
-                    d.takes[assetID] = std::move(take);
-                  });
+void DailiesStore::setUnusable(const std::string& assetID, bool unusable) {
+  store_.values().mutate<Dailies>(dailiesKey, Dailies(), dailiesUpdated,
+                                  unusable ? "Marked a take not usable" : "Marked a take usable", [&](Dailies& d) {
+                                    TakeInfo take = d.take(assetID);
+                                    take.unusable = unusable;
+                                    if (unusable) take.circled = false;
+                                    d.takes[assetID] = std::move(take);
+                                  });
 }
 
-void ProjectStore::setTakeScene(const std::string& assetID, const std::optional<std::string>& sceneID) {
-  mutate<Dailies>(dailiesKey, Dailies(), dailiesUpdated, "Moved a take", [&](Dailies& d) {
+void DailiesStore::setTakeScene(const std::string& assetID, const std::optional<std::string>& sceneID) {
+  store_.values().mutate<Dailies>(dailiesKey, Dailies(), dailiesUpdated, "Moved a take", [&](Dailies& d) {
     if (sceneID && !findScene(d, *sceneID)) throw sceneNotFound();
     TakeInfo take = d.take(assetID);
     take.sceneID = sceneID;
@@ -70,36 +71,37 @@ void ProjectStore::setTakeScene(const std::string& assetID, const std::optional<
   });
 }
 
-void ProjectStore::setTakeSetup(const std::string& assetID, const std::optional<std::string>& setupCode) {
-  mutate<Dailies>(dailiesKey, Dailies(), dailiesUpdated, "Moved a take to another setup", [&](Dailies& d) {
-    TakeInfo take = d.take(assetID);
-    if (setupCode && take.sceneID)
-      if (DailiesScene* scene = findScene(d, *take.sceneID)) {
-        bool known = std::any_of(scene->setups.begin(), scene->setups.end(),
-                                 [&](const DailiesSetup& s) { return s.code == *setupCode; });
-        if (!known) scene->setups.push_back({*setupCode, ""});
-      }
-    take.setupCode = setupCode;
-    d.takes[assetID] = std::move(take);
-  });
+void DailiesStore::setTakeSetup(const std::string& assetID, const std::optional<std::string>& setupCode) {
+  store_.values().mutate<Dailies>(
+      dailiesKey, Dailies(), dailiesUpdated, "Moved a take to another setup", [&](Dailies& d) {
+        TakeInfo take = d.take(assetID);
+        if (setupCode && take.sceneID)
+          if (DailiesScene* scene = findScene(d, *take.sceneID)) {
+            bool known = std::any_of(scene->setups.begin(), scene->setups.end(),
+                                     [&](const DailiesSetup& s) { return s.code == *setupCode; });
+            if (!known) scene->setups.push_back({*setupCode, ""});
+          }
+        take.setupCode = setupCode;
+        d.takes[assetID] = std::move(take);
+      });
 }
 
-void ProjectStore::logUnplaced(const std::string& assetID, const std::string& caption) {
-  mutate<Dailies>(dailiesKey, Dailies(), dailiesUpdated, "Put a take the editor didn\u2019t log in Unsorted",
-                  [&](Dailies& d) {
-                    if (d.isLogged(assetID)) return;
-                    auto it = d.takes.find(assetID);
-                    TakeInfo take = it != d.takes.end() ? it->second : TakeInfo(assetID);
-                    if (!take.caption) take.caption = caption;
-                    take.flags.push_back("Not logged by the editor");
-                    take.unlogged.reset();
-                    d.takes[assetID] = std::move(take);
-                  });
+void DailiesStore::logUnplaced(const std::string& assetID, const std::string& caption) {
+  store_.values().mutate<Dailies>(dailiesKey, Dailies(), dailiesUpdated,
+                                  "Put a take the editor didn\u2019t log in Unsorted", [&](Dailies& d) {
+                                    if (d.isLogged(assetID)) return;
+                                    auto it = d.takes.find(assetID);
+                                    TakeInfo take = it != d.takes.end() ? it->second : TakeInfo(assetID);
+                                    if (!take.caption) take.caption = caption;
+                                    take.flags.push_back("Not logged by the editor");
+                                    take.unlogged.reset();
+                                    d.takes[assetID] = std::move(take);
+                                  });
 }
 
-DailiesScene ProjectStore::addScene(const std::string& title) {
+DailiesScene DailiesStore::addScene(const std::string& title) {
   DailiesScene scene;
-  mutate<Dailies>(dailiesKey, Dailies(), dailiesUpdated, "Added a scene", [&](Dailies& d) {
+  store_.values().mutate<Dailies>(dailiesKey, Dailies(), dailiesUpdated, "Added a scene", [&](Dailies& d) {
     int64_t highest = 0;
     bool any = false;
     for (const DailiesScene& s : d.scenes)
@@ -119,21 +121,20 @@ DailiesScene ProjectStore::addScene(const std::string& title) {
   return scene;
 }
 
-void ProjectStore::renameScene(const std::string& id, const std::string& title) {
-  mutate<Dailies>(dailiesKey, Dailies(), dailiesUpdated, "Renamed a scene", [&](Dailies& d) {
+void DailiesStore::renameScene(const std::string& id, const std::string& title) {
+  store_.values().mutate<Dailies>(dailiesKey, Dailies(), dailiesUpdated, "Renamed a scene", [&](Dailies& d) {
     DailiesScene* scene = findScene(d, id);
     if (!scene) throw sceneNotFound();
     scene->title = title;
   });
 }
 
-ProjectStore::DeletedScene ProjectStore::deleteScene(const std::string& id) {
+DailiesStore::DeletedScene DailiesStore::deleteScene(const std::string& id) {
   DeletedScene deleted;
-  mutate<Dailies>(dailiesKey, Dailies(), dailiesUpdated, "Deleted a scene", [&](Dailies& d) {
+  store_.values().mutate<Dailies>(dailiesKey, Dailies(), dailiesUpdated, "Deleted a scene", [&](Dailies& d) {
     auto it = std::find_if(d.scenes.begin(), d.scenes.end(), [&](const DailiesScene& s) { return s.id == id; });
     if (it == d.scenes.end()) throw sceneNotFound();
-    if (it->locked)
-      throw KorvessanError("scene_locked", it->label() + " is locked. Unlock it before deleting it.");
+    if (it->locked) throw KorvessanError("scene_locked", it->label() + " is locked. Unlock it before deleting it.");
     deleted = DeletedScene{*it, {}};
     for (auto& [assetID, take] : d.takes) {
       if (take.sceneID == id) {
@@ -147,8 +148,8 @@ ProjectStore::DeletedScene ProjectStore::deleteScene(const std::string& id) {
   return deleted;
 }
 
-void ProjectStore::restoreScene(const DailiesScene& scene, const std::vector<std::string>& takes) {
-  mutate<Dailies>(dailiesKey, Dailies(), dailiesUpdated, "Restored a scene", [&](Dailies& d) {
+void DailiesStore::restoreScene(const DailiesScene& scene, const std::vector<std::string>& takes) {
+  store_.values().mutate<Dailies>(dailiesKey, Dailies(), dailiesUpdated, "Restored a scene", [&](Dailies& d) {
     if (!findScene(d, scene.id)) {
       d.scenes.push_back(scene);
       std::stable_sort(d.scenes.begin(), d.scenes.end(),
@@ -159,7 +160,7 @@ void ProjectStore::restoreScene(const DailiesScene& scene, const std::vector<std
   });
 }
 
-SyncGroup ProjectStore::resound(const SyncGroup& group, const std::string& soundAssetID) {
+SyncGroup DailiesStore::resound(const SyncGroup& group, const std::string& soundAssetID) {
   const SyncedTake* sound = group.take(soundAssetID);
   if (!sound) return group;
   const double origin = sound->offset;
@@ -175,12 +176,12 @@ SyncGroup ProjectStore::resound(const SyncGroup& group, const std::string& sound
   return out;
 }
 
-void ProjectStore::saveSync(const std::vector<SyncGroup>& groups, const std::vector<std::string>& checked,
+void DailiesStore::saveSync(const std::vector<SyncGroup>& groups, const std::vector<std::string>& checked,
                             bool replacing) {
   std::string summary = groups.empty()       ? "Compared the takes' sound"
                         : groups.size() == 1 ? "Found takes in sync"
                                              : "Found " + std::to_string(groups.size()) + " sets of takes in sync";
-  mutate<Dailies>(dailiesKey, Dailies(), dailiesUpdated, summary, [&](Dailies& d) {
+  store_.values().mutate<Dailies>(dailiesKey, Dailies(), dailiesUpdated, summary, [&](Dailies& d) {
     auto members = [](const SyncGroup& g) {
       std::set<std::string> ids;
       for (const SyncedTake& t : g.takes) ids.insert(t.assetID);
@@ -192,7 +193,7 @@ void ProjectStore::saveSync(const std::vector<SyncGroup>& groups, const std::vec
       const auto ids = members(g);
       auto match = std::find_if(old.begin(), old.end(), [&](const SyncGroup& o) { return members(o) == ids; });
       saved.push_back(match != old.end() && match->soundAssetID != g.soundAssetID ? resound(g, match->soundAssetID)
-                                                                                   : g);
+                                                                                  : g);
     }
     d.syncGroups = std::move(saved);
     std::set<std::string> ids(checked.begin(), checked.end());
@@ -201,8 +202,8 @@ void ProjectStore::saveSync(const std::vector<SyncGroup>& groups, const std::vec
   });
 }
 
-void ProjectStore::unsync(const std::string& assetID) {
-  mutate<Dailies>(dailiesKey, Dailies(), dailiesUpdated, "Took a take out of sync", [&](Dailies& d) {
+void DailiesStore::unsync(const std::string& assetID) {
+  store_.values().mutate<Dailies>(dailiesKey, Dailies(), dailiesUpdated, "Took a take out of sync", [&](Dailies& d) {
     SyncGroup* group = groupWith(d, assetID);
     if (!group) return;
     if (!d.notInSync) d.notInSync.emplace();
@@ -222,12 +223,14 @@ void ProjectStore::unsync(const std::string& assetID) {
   });
 }
 
-void ProjectStore::setSyncSound(const std::string& assetID) {
-  mutate<Dailies>(dailiesKey, Dailies(), dailiesUpdated, "Chose which take's sound to use", [&](Dailies& d) {
-    SyncGroup* group = groupWith(d, assetID);
-    if (!group) throw KorvessanError("not_in_sync", "That take isn't in sync with another.");
-    *group = resound(*group, assetID);
-  });
+void DailiesStore::setSyncSound(const std::string& assetID) {
+  store_.values().mutate<Dailies>(dailiesKey, Dailies(), dailiesUpdated, "Chose which take's sound to use",
+                                  [&](Dailies& d) {
+                                    SyncGroup* group = groupWith(d, assetID);
+                                    if (!group)
+                                      throw KorvessanError("not_in_sync", "That take isn't in sync with another.");
+                                    *group = resound(*group, assetID);
+                                  });
 }
 
 }  // namespace korvessan

@@ -1,7 +1,8 @@
 // The directing state's writes: finishing, credits, licence documents, and
 // what the editor says it is doing.
 
-#include "core/store/ProjectStore.hpp"
+#include "core/store/DirectingStateStore.hpp"
+#include "core/store/DirectingValues.hpp"
 #include "core/store/StoreSupport.hpp"
 #include "core/text/Unicode.hpp"
 
@@ -11,47 +12,50 @@
 
 namespace korvessan {
 
-DirectingState ProjectStore::updateDirectingState(Database& db, const std::string& summary,
-                                                  const std::function<void(DirectingState&)>& change) {
-  return mutate<DirectingState>(db, "state", DirectingState(), "directing.updated", summary, change);
+DirectingState DirectingStateStore::updateDirectingState(Database& db, const std::string& summary,
+                                                         const std::function<void(DirectingState&)>& change) {
+  return DirectingValues::mutate<DirectingState>(db, "state", DirectingState(), "directing.updated", summary, change);
 }
 
-DirectingState ProjectStore::updateDirectingState(const std::string& summary,
-                                                  const std::function<void(DirectingState&)>& change) {
-  return database().write([&](Database& db) { return updateDirectingState(db, summary, change); });
+DirectingState DirectingStateStore::updateDirectingState(const std::string& summary,
+                                                         const std::function<void(DirectingState&)>& change) {
+  return store_.database().write([&](Database& db) { return updateDirectingState(db, summary, change); });
 }
 
-void ProjectStore::setEditorStatus(const std::string& phase, const std::optional<std::string>& detail,
-                                   const std::optional<double>& progress, const std::optional<std::string>& agent) {
+void DirectingStateStore::setEditorStatus(const std::string& phase, const std::optional<std::string>& detail,
+                                          const std::optional<double>& progress,
+                                          const std::optional<std::string>& agent) {
   EditorStatus status{phase, detail, progress, agent, store::now()};
-  database().write([&](Database& db) {
-    setValue(db, "editorStatus", status);
-    appendEvent(db, "editor.status", currentRevision(db), phase);
+  store_.database().write([&](Database& db) {
+    DirectingValues::setValue(db, "editorStatus", status);
+    DirectingValues::appendEvent(db, "editor.status", DirectingValues::currentRevision(db), phase);
   });
 }
 
-DirectingState ProjectStore::updateFinishing(const std::vector<FinishingItem>& items) {
+DirectingState DirectingStateStore::updateFinishing(const std::vector<FinishingItem>& items) {
   return updateDirectingState("Updated finishing", [&](DirectingState& state) {
     std::vector<FinishingItem> list = state.checklist();
     for (const FinishingItem& item : items) {
       auto it = std::find_if(list.begin(), list.end(), [&](const FinishingItem& f) { return f.id == item.id; });
-      if (it != list.end()) *it = item;
-      else list.push_back(item);
+      if (it != list.end())
+        *it = item;
+      else
+        list.push_back(item);
     }
     state.finishing = std::move(list);
   });
 }
 
-DirectingState ProjectStore::saveCredits(const std::string& credits) {
+DirectingState DirectingStateStore::saveCredits(const std::string& credits) {
   const std::string text = text::trimmed(credits);
   if (text.empty() || text::graphemeCount(text) > 2000)
     throw KorvessanError("invalid_credits", "Write the credits in 1 to 2,000 characters.");
   return updateDirectingState("Wrote the credits", [&](DirectingState& state) { state.write(text); });
 }
 
-LicenseFile ProjectStore::addLicense(const std::filesystem::path& from) {
+LicenseFile DirectingStateStore::addLicense(const std::filesystem::path& from) {
   namespace fs = std::filesystem;
-  const fs::path folder = url_ / "Licenses";
+  const fs::path folder = store_.url() / "Licenses";
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) store::throwFileError("make", folder, ec.value());

@@ -1,7 +1,8 @@
 // Edit batches, director edits and their undo, change records, the edit
 // context and the film's frame shape: the store's side of the edit engine.
 
-#include "core/store/ProjectStore.hpp"
+#include "core/store/EditStore.hpp"
+#include "core/store/DirectingValues.hpp"
 
 #include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"
@@ -39,7 +40,7 @@ constexpr size_t keyByteLimit = 4096;
 
 }  // namespace
 
-void ProjectStore::checkIdempotencyKey(const std::string& key) {
+void EditStore::checkIdempotencyKey(const std::string& key) {
   if (key.empty() || key.size() > keyByteLimit || text::graphemeCount(key) > 256)
     throw KorvessanError("bad_argument", "Provide an idempotency key of 1\u2013256 characters.");
 }
@@ -80,7 +81,7 @@ std::optional<ReviewCut> latestCut(Database& db) {
 }
 
 // The reducer and the whole-film validation, under the film's edit context.
-EditRun applyBatch(const ProjectStore& store, Database& db, const EditBatch& batch, const Project& project) {
+EditRun applyBatch(const EditStore& store, Database& db, const EditBatch& batch, const Project& project) {
   EditContext context = store.editContext(db);
   EditRun run = EditReducer::run(batch, project, context);
   try {
@@ -101,15 +102,15 @@ std::string firstLowered(const std::string& s) {
 
 }  // namespace
 
-std::string ProjectStore::request(const EditBatch& batch) {
+std::string EditStore::request(const EditBatch& batch) {
   EditBatch asked = batch;
   for (EditOperation& op : asked.operations) op.resolved.reset();
   return encodeText(asked);
 }
 
-std::optional<EditResult> ProjectStore::recordedEdit(const EditBatch& batch) {
+std::optional<EditResult> EditStore::recordedEdit(const EditBatch& batch) {
   std::string bytes = request(batch);
-  return database_->read([&](Database& db) -> std::optional<EditResult> {
+  return store_.database().read([&](Database& db) -> std::optional<EditResult> {
     auto row = db.fetchOne("SELECT request, revision FROM idempotency WHERE key = ?", {batch.idempotencyKey});
     if (!row) return std::nullopt;
     if (row->optionalBytes("request") != bytes || !hasEditChanges(db)) idempotencyConflict();
@@ -120,7 +121,7 @@ std::optional<EditResult> ProjectStore::recordedEdit(const EditBatch& batch) {
   });
 }
 
-EditResult ProjectStore::edit(const EditBatch& batch, bool validateOnly, const std::optional<EditBatch>& asked) {
+EditResult EditStore::edit(const EditBatch& batch, bool validateOnly, const std::optional<EditBatch>& asked) {
   checkIdempotencyKey(batch.idempotencyKey);
   std::string bytes = request(asked ? *asked : batch);
   auto staleTest = [&](const Project& project) {
@@ -131,13 +132,13 @@ EditResult ProjectStore::edit(const EditBatch& batch, bool validateOnly, const s
                                        batch.baseEditRevision, project.editRevision));
   };
   if (validateOnly)
-    return database_->read([&](Database& db) {
-      Project project = currentProject(db, memo_.get());
+    return store_.database().read([&](Database& db) {
+      Project project = currentProject(db, &store_.memo());
       staleTest(project);
       return applyBatch(*this, db, batch, project).result;
     });
 
-  return database_->write([&](Database& db) {
+  return store_.database().write([&](Database& db) {
     db.execute(createEditChanges);
     if (auto row = db.fetchOne("SELECT request, revision FROM idempotency WHERE key = ?", {batch.idempotencyKey})) {
       if (row->optionalBytes("request") != bytes) idempotencyConflict();
@@ -146,7 +147,7 @@ EditResult ProjectStore::edit(const EditBatch& batch, bool validateOnly, const s
       if (!recorded) idempotencyConflict();
       return *recorded;
     }
-    Project project = currentProject(db, memo_.get());
+    Project project = currentProject(db, &store_.memo());
     staleTest(project);
     EditRun run = applyBatch(*this, db, batch, project);
     const int64_t revision = project.editRevision + 1;
@@ -155,7 +156,7 @@ EditResult ProjectStore::edit(const EditBatch& batch, bool validateOnly, const s
     run.result.committed = true;
     run.result.editRevision = revision;
     run.result.createdAt = at;
-    Blob document{memo_->encode(run.project)};
+    Blob document{store_.memo().encode(run.project)};
     db.execute("UPDATE state SET payload = ?, revision = ? WHERE id = 1", {document, revision});
     db.execute("INSERT INTO revisions (revision, payload, summary, created_at) VALUES (?, ?, ?, ?)",
                {revision, document, batch.summary, at});
@@ -167,7 +168,7 @@ EditResult ProjectStore::edit(const EditBatch& batch, bool validateOnly, const s
   });
 }
 
-EditContext ProjectStore::editContext(Database& db) const {
+EditContext EditStore::editContext(Database& db) const {
   EditContext context;
   for (const Row& row : db.fetchAll("SELECT payload FROM transcripts")) {
     try {
@@ -189,8 +190,8 @@ EditContext ProjectStore::editContext(Database& db) const {
     } catch (const KorvessanError&) {
     }
   }
-  context.dailies = value<Dailies>(db, "dailies").value_or(Dailies());
-  context.state = value<DirectingState>(db, "state").value_or(DirectingState());
+  context.dailies = DirectingValues::value<Dailies>(db, "dailies").value_or(Dailies());
+  context.state = DirectingValues::value<DirectingState>(db, "state").value_or(DirectingState());
   for (auto it = turnovers.rbegin(); it != turnovers.rend(); ++it)
     if (it->kind == "notes" && it->state != TurnoverState::delivered && it->state != TurnoverState::cancelled) {
       context.turnoverLatitude = it->latitude;
@@ -201,22 +202,22 @@ EditContext ProjectStore::editContext(Database& db) const {
     if (note.authorRole == "outside" && note.outsideState != "accepted") continue;
     if (note.number) context.noteNumbers.insert(*note.number);
   }
-  context.filmURL = url_;
+  context.filmURL = store_.url();
   return context;
 }
 
-EditContext ProjectStore::editContext() {
-  return database_->read([&](Database& db) { return editContext(db); });
+EditContext EditStore::editContext() {
+  return store_.database().read([&](Database& db) { return editContext(db); });
 }
 
-std::optional<std::string> ProjectStore::valueBytes(Database& db, const std::string& key) {
+std::optional<std::string> DirectingValues::valueBytes(Database& db, const std::string& key) {
   auto row = db.fetchOne("SELECT payload FROM directing WHERE key = ?", {key});
   if (!row || row->at(0).isNull()) return std::nullopt;
   return row->at(0).bytes();
 }
 
-void ProjectStore::record(Database& db, const Project& project, const EditResult& result, const std::string& summary,
-                          double now) {
+void EditStore::record(Database& db, const Project& project, const EditResult& result, const std::string& summary,
+                       double now) {
   const int64_t revision = project.editRevision;
   Blob document = store::payload(project);
   db.execute("UPDATE state SET payload = ?, revision = ? WHERE id = 1", {document, revision});
@@ -226,9 +227,9 @@ void ProjectStore::record(Database& db, const Project& project, const EditResult
   store::writeEvent(db, "edit.committed", revision, summary);
 }
 
-EditResult ProjectStore::directorEdit(const std::vector<EditOperation>& operations, const std::string& summary,
-                                      int64_t expectedRevision) {
-  return database_->write([&](Database& db) {
+EditResult EditStore::directorEdit(const std::vector<EditOperation>& operations, const std::string& summary,
+                                   int64_t expectedRevision) {
+  return store_.database().write([&](Database& db) {
     db.execute(createEditChanges);
     Project project = currentProject(db);
     std::optional<ReviewCut> cut = latestCut(db);
@@ -236,8 +237,9 @@ EditResult ProjectStore::directorEdit(const std::vector<EditOperation>& operatio
     if (project.editRevision != expectedRevision)
       throw KorvessanError("stale_revision", "The cut changed while that was measured. Try again.");
     if (cut->editRevision != expectedRevision)
-      throw KorvessanError("editor_working",
-                           "The editor is making the next cut. This changes the latest cut once it\u2019s handed back.");
+      throw KorvessanError(
+          "editor_working",
+          "The editor is making the next cut. This changes the latest cut once it\u2019s handed back.");
     EditBatch batch;
     batch.baseEditRevision = expectedRevision;
     batch.sequenceID = cut->sequenceID;
@@ -259,8 +261,8 @@ EditResult ProjectStore::directorEdit(const std::vector<EditOperation>& operatio
   });
 }
 
-void ProjectStore::undoDirectorEdit(int64_t revision) {
-  database_->write([&](Database& db) {
+void EditStore::undoDirectorEdit(int64_t revision) {
+  store_.database().write([&](Database& db) {
     Project project = currentProject(db);
     if (project.editRevision != revision) cutMovedOn();
     std::optional<EditResult> recorded = hasEditChanges(db) ? changeRecord(db, revision) : std::nullopt;
@@ -298,15 +300,15 @@ void ProjectStore::undoDirectorEdit(int64_t revision) {
   });
 }
 
-std::optional<EditResult> ProjectStore::editRecord(int64_t revision) {
-  return database_->read([&](Database& db) -> std::optional<EditResult> {
+std::optional<EditResult> EditStore::editRecord(int64_t revision) {
+  return store_.database().read([&](Database& db) -> std::optional<EditResult> {
     if (!hasEditChanges(db)) return std::nullopt;
     return changeRecord(db, revision);
   });
 }
 
-std::vector<EditResult> ProjectStore::editRecords(int64_t after, int64_t through) {
-  return database_->read([&](Database& db) {
+std::vector<EditResult> EditStore::editRecords(int64_t after, int64_t through) {
+  return store_.database().read([&](Database& db) {
     std::vector<EditResult> out;
     if (!hasEditChanges(db)) return out;
     for (const Row& row :

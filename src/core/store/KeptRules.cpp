@@ -1,7 +1,8 @@
 // Keeping a rule the editor suggested in a style of the director's library.
 
 #include "core/Ids.hpp"
-#include "core/store/ProjectStore.hpp"
+#include "core/store/BriefStore.hpp"
+#include "core/store/NotesStore.hpp"
 #include "core/store/StoreSupport.hpp"
 #include "core/text/Unicode.hpp"
 
@@ -9,9 +10,9 @@
 
 namespace korvessan {
 
-KeptRule ProjectStore::keepRule(const std::string& text, const std::optional<std::string>& area, bool inFilmStyle,
-                                const std::vector<std::string>& replacing, const std::optional<std::string>& noteID,
-                                const std::filesystem::path& styles) {
+KeptRule BriefStore::keepRule(const std::string& text, const std::optional<std::string>& area, bool inFilmStyle,
+                              const std::vector<std::string>& replacing, const std::optional<std::string>& noteID,
+                              const std::filesystem::path& styles) {
   const std::string words = text::trimmed(text);
   if (words.empty() || text::graphemeCount(words) > 300)
     throw KorvessanError("invalid_rule", "A rule is one sentence of up to 300 characters.");
@@ -32,14 +33,14 @@ KeptRule ProjectStore::keepRule(const std::string& text, const std::optional<std
 
   std::optional<std::string> noteText;
   if (noteID)
-    noteText = database().read([&](Database& db) -> std::optional<std::string> {
+    noteText = store_.database().read([&](Database& db) -> std::optional<std::string> {
       auto bytes = db.fetchValue("SELECT payload FROM comments WHERE id = ?", {*noteID});
       if (!bytes) return std::nullopt;
       return store::decodePayload<ReviewComment>(bytes->bytes()).text;
     });
 
   StyleRule rule{newID("rule"), StyleRule::areaOf(area.value_or("general")), words,
-                 StyleRule::Kept{read().name, noteText, store::now()}};
+                 StyleRule::Kept{store_.read().name, noteText, store::now()}};
 
   if (!replacing.empty()) {
     const std::set<std::string> ids(replacing.begin(), replacing.end());
@@ -69,7 +70,7 @@ KeptRule ProjectStore::keepRule(const std::string& text, const std::optional<std
   KeptRule kept{rule.id, target, saved.name};
   // The kept rule goes on the note's latest answer.
   if (noteID)
-    modifyNote(*noteID, "feedback.updated", "Kept a rule", [&](ReviewComment& note, Database&) {
+    store_.notes().modifyNote(*noteID, "feedback.updated", "Kept a rule", [&](ReviewComment& note, Database&) {
       if (note.answers && !note.answers->empty()) note.answers->back().keptRule = kept;
     });
   return kept;

@@ -1,22 +1,22 @@
 // The one path by which a stored note is rewritten together with its event,
 // and the reader of every note.
 
-#include "core/store/ProjectStore.hpp"
+#include "core/store/NotesStore.hpp"
 #include "core/store/StoreSupport.hpp"
 
 namespace korvessan {
 
-std::vector<ReviewComment> ProjectStore::notes() {
+std::vector<ReviewComment> NotesStore::notes() {
   auto rows =
-      database_->read([](Database& db) { return db.fetchAll("SELECT payload FROM comments ORDER BY cursor"); });
+      store_.database().read([](Database& db) { return db.fetchAll("SELECT payload FROM comments ORDER BY cursor"); });
   std::vector<ReviewComment> out;
   out.reserve(rows.size());
   for (const auto& row : rows) out.push_back(store::decodePayload<ReviewComment>(row.bytes("payload")));
   return out;
 }
 
-ReviewComment ProjectStore::changeNote(Database& db, const std::string& id, const std::string& kind,
-                                       const std::string& summary, const NoteChange& change) {
+ReviewComment NotesStore::changeNote(Database& db, const std::string& id, const std::string& kind,
+                                     const std::string& summary, const NoteChange& change) {
   auto bytes = db.fetchValue("SELECT payload FROM comments WHERE id = ?", {id});
   if (!bytes) throw KorvessanError("feedback_not_found", "Note not found.");
   auto note = store::decodePayload<ReviewComment>(bytes->bytes());
@@ -27,9 +27,9 @@ ReviewComment ProjectStore::changeNote(Database& db, const std::string& id, cons
   return note;
 }
 
-ReviewComment ProjectStore::modifyNote(const std::string& id, const std::string& kind, const std::string& summary,
-                                       const NoteChange& change) {
-  return database_->write([&](Database& db) { return changeNote(db, id, kind, summary, change); });
+ReviewComment NotesStore::modifyNote(const std::string& id, const std::string& kind, const std::string& summary,
+                                     const NoteChange& change) {
+  return store_.database().write([&](Database& db) { return changeNote(db, id, kind, summary, change); });
 }
 
 }  // namespace korvessan

@@ -2,8 +2,9 @@
 // write transaction through changeNote, with one "feedback.updated" event.
 
 #include "core/Ids.hpp"
-#include "core/store/ProjectStore.hpp"
+#include "core/store/NotesStore.hpp"
 #include "core/store/StoreSupport.hpp"
+#include "core/store/TurnoverStore.hpp"
 #include "core/text/Unicode.hpp"
 
 namespace korvessan {
@@ -31,25 +32,25 @@ void requireOutside(const ReviewComment& note) {
 
 }  // namespace
 
-ReviewComment ProjectStore::editNote(const std::string& id, const std::optional<std::string>& text,
-                                     const std::optional<std::optional<NoteKind>>& kind,
-                                     const std::optional<std::optional<FrameRegion>>& region,
-                                     const std::optional<MediaRange>& range) {
-  std::optional<RestingPlace> place;
+ReviewComment TurnoverStore::editNote(const std::string& id, const std::optional<std::string>& text,
+                                      const std::optional<std::optional<NoteKind>>& kind,
+                                      const std::optional<std::optional<FrameRegion>>& region,
+                                      const std::optional<MediaRange>& range) {
+  std::optional<NotesStore::RestingPlace> place;
   if (range) {
-    ReviewComment stored = comment(id);
-    Project film = read(stored.editRevision);
+    ReviewComment stored = store_.notes().comment(id);
+    Project film = store_.read(stored.editRevision);
     const Sequence& sequence = film.sequence(std::string_view(stored.sequenceID));
     if (!stored.range)
       throw KorvessanError("invalid_range", "Only a note on a stretch of the cut has a stretch to move.");
     if (!range->isValid() || range->end() > sequence.duration())
       throw KorvessanError("invalid_range", "Feedback range must be inside the reviewed cut.");
-    place = restsOn(film, sequence, range, std::nullopt);
+    place = store_.notes().restsOn(film, sequence, range, std::nullopt);
   }
-  return modifyNote(id, updated, "Updated a note", [&](ReviewComment& note, Database&) {
+  return store_.notes().modifyNote(id, updated, "Updated a note", [&](ReviewComment& note, Database&) {
     NoteState standing = note.lifecycle();
-    bool editable = standing == NoteState::draft || standing == NoteState::written ||
-                    standing == NoteState::reopened || note.inInbox();
+    bool editable = standing == NoteState::draft || standing == NoteState::written || standing == NoteState::reopened ||
+                    note.inInbox();
     if (!editable) throw KorvessanError("note_turned_over", "This note was turned over. Reply to it instead.");
     if (text) {
       if (text::trimmed(*text).empty() || text::graphemeCount(*text) > 20'000)
@@ -67,8 +68,8 @@ ReviewComment ProjectStore::editNote(const std::string& id, const std::optional<
   });
 }
 
-void ProjectStore::dropNote(const std::string& id) {
-  modifyNote(id, updated, "Dropped a note", [](ReviewComment& note, Database&) {
+void TurnoverStore::dropNote(const std::string& id) {
+  store_.notes().modifyNote(id, updated, "Dropped a note", [](ReviewComment& note, Database&) {
     NoteState standing = note.lifecycle();
     if (standing == NoteState::answered || standing == NoteState::accepted)
       throw KorvessanError("note_answered", "Answered notes can't be dropped.");
@@ -76,31 +77,32 @@ void ProjectStore::dropNote(const std::string& id) {
   });
 }
 
-void ProjectStore::restoreNote(const std::string& id) {
-  modifyNote(id, updated, "Restored a note", [](ReviewComment& note, Database&) {
-    if (note.noteState == NoteState::dropped) note.noteState = note.text.empty() ? NoteState::draft : NoteState::written;
+void TurnoverStore::restoreNote(const std::string& id) {
+  store_.notes().modifyNote(id, updated, "Restored a note", [](ReviewComment& note, Database&) {
+    if (note.noteState == NoteState::dropped)
+      note.noteState = note.text.empty() ? NoteState::draft : NoteState::written;
   });
 }
 
-void ProjectStore::acceptOutside(const std::string& id, const std::optional<std::string>& text) {
-  modifyNote(id, updated, "Accepted an outside note", [&](ReviewComment& note, Database& db) {
+void TurnoverStore::acceptOutside(const std::string& id, const std::optional<std::string>& text) {
+  store_.notes().modifyNote(id, updated, "Accepted an outside note", [&](ReviewComment& note, Database& db) {
     requireOutside(note);
     if (text && !text::trimmed(*text).empty()) note.text = *text;
     note.outsideState = "accepted";
     note.noteState = NoteState::written;
-    if (!note.number) note.number = nextNoteNumber(db);
+    if (!note.number) note.number = NotesStore::nextNoteNumber(db);
   });
 }
 
-void ProjectStore::declineOutside(const std::string& id) {
-  modifyNote(id, updated, "Declined an outside note", [](ReviewComment& note, Database&) {
+void TurnoverStore::declineOutside(const std::string& id) {
+  store_.notes().modifyNote(id, updated, "Declined an outside note", [](ReviewComment& note, Database&) {
     requireOutside(note);
     note.outsideState = "declined";
   });
 }
 
-void ProjectStore::acceptAnswer(const std::string& noteID) {
-  modifyNote(noteID, updated, "Accepted an answer", [](ReviewComment& note, Database&) {
+void TurnoverStore::acceptAnswer(const std::string& noteID) {
+  store_.notes().modifyNote(noteID, updated, "Accepted an answer", [](ReviewComment& note, Database&) {
     if (!note.answers || note.answers->empty()) throw KorvessanError("no_answer", "This note has no answer yet.");
     NoteAnswer& last = note.answers->back();
     if (!last.pick) last.pick = last.optionInCut();
@@ -111,9 +113,9 @@ void ProjectStore::acceptAnswer(const std::string& noteID) {
   });
 }
 
-void ProjectStore::reopenAnswer(const std::string& noteID, const std::string& text) {
+void TurnoverStore::reopenAnswer(const std::string& noteID, const std::string& text) {
   if (text::trimmed(text).empty()) throw KorvessanError("invalid_reply", "Say what's not right yet.");
-  modifyNote(noteID, updated, "Reopened a note", [&](ReviewComment& note, Database&) {
+  store_.notes().modifyNote(noteID, updated, "Reopened a note", [&](ReviewComment& note, Database&) {
     if (note.answers && !note.answers->empty()) note.answers->back().state = "reopened";
     note.status = "open";
     note.noteState = NoteState::reopened;
@@ -122,8 +124,8 @@ void ProjectStore::reopenAnswer(const std::string& noteID, const std::string& te
   });
 }
 
-void ProjectStore::unacceptAnswer(const std::string& noteID) {
-  modifyNote(noteID, updated, "Took back an accept", [](ReviewComment& note, Database&) {
+void TurnoverStore::unacceptAnswer(const std::string& noteID) {
+  store_.notes().modifyNote(noteID, updated, "Took back an accept", [](ReviewComment& note, Database&) {
     if (note.status != "accepted" || !note.answers || note.answers->empty()) return;
     note.answers->back().state = "unreviewed";
     note.status = "addressed";
@@ -132,8 +134,8 @@ void ProjectStore::unacceptAnswer(const std::string& noteID) {
   });
 }
 
-void ProjectStore::undoReopen(const std::string& noteID, const std::optional<std::string>& turnoverID) {
-  modifyNote(noteID, updated, "Took back a reply", [&](ReviewComment& note, Database&) {
+void TurnoverStore::undoReopen(const std::string& noteID, const std::optional<std::string>& turnoverID) {
+  store_.notes().modifyNote(noteID, updated, "Took back a reply", [&](ReviewComment& note, Database&) {
     if (note.noteState != NoteState::reopened || !note.answers || note.answers->empty()) return;
     note.answers->back().state = "unreviewed";
     note.status = "addressed";

@@ -1,9 +1,10 @@
 // The director's notes and their replies.
 
+#include "core/store/NotesStore.hpp"
 #include "core/Ids.hpp"
 #include "core/edit/ReviewAnchoring.hpp"
 #include "core/edit/TranscriptEditing.hpp"
-#include "core/store/ProjectStore.hpp"
+#include "core/store/CutStore.hpp"
 #include "core/store/StoreSupport.hpp"
 #include "core/text/Unicode.hpp"
 
@@ -36,7 +37,7 @@ bool hasContent(std::string_view text) {
 
 }  // namespace
 
-int64_t ProjectStore::nextNoteNumber(Database& db) {
+int64_t NotesStore::nextNoteNumber(Database& db) {
   int64_t highest = 0;
   for (const auto& row : db.fetchAll("SELECT payload FROM comments")) {
     try {
@@ -49,16 +50,16 @@ int64_t ProjectStore::nextNoteNumber(Database& db) {
   return highest + 1;
 }
 
-ProjectStore::RestingPlace ProjectStore::restsOn(const Project& project, const Sequence& sequence,
-                                                 const std::optional<MediaRange>& range,
-                                                 const std::optional<MediaTime>& time) {
-  return restsOn(project, sequence, range, time, transcripts());
+NotesStore::RestingPlace NotesStore::restsOn(const Project& project, const Sequence& sequence,
+                                             const std::optional<MediaRange>& range,
+                                             const std::optional<MediaTime>& time) {
+  return restsOn(project, sequence, range, time, store_.cuts().transcripts());
 }
 
-ProjectStore::RestingPlace ProjectStore::restsOn(const Project& project, const Sequence& sequence,
-                                                 const std::optional<MediaRange>& range,
-                                                 const std::optional<MediaTime>& time,
-                                                 const std::vector<SourceTranscript>& transcripts) {
+NotesStore::RestingPlace NotesStore::restsOn(const Project& project, const Sequence& sequence,
+                                             const std::optional<MediaRange>& range,
+                                             const std::optional<MediaTime>& time,
+                                             const std::vector<SourceTranscript>& transcripts) {
   std::optional<MediaRange> window = range;
   if (!range && time) {
     MediaTime start = *time - MediaTime::fromSeconds(3);
@@ -79,13 +80,13 @@ ProjectStore::RestingPlace ProjectStore::restsOn(const Project& project, const S
   return place;
 }
 
-ReviewComment ProjectStore::addComment(const std::string& text, const std::string& author,
-                                       const std::optional<std::string>& sequenceID, int64_t revision,
-                                       const std::optional<std::string>& cutID, const std::optional<MediaRange>& range,
-                                       const std::optional<MediaTime>& time, const std::optional<FrameRegion>& region,
-                                       const std::optional<NoteFields>& extra,
-                                       const std::optional<std::vector<NoteAnswer>>& answers) {
-  Project document = read(revision);
+ReviewComment NotesStore::addComment(const std::string& text, const std::string& author,
+                                     const std::optional<std::string>& sequenceID, int64_t revision,
+                                     const std::optional<std::string>& cutID, const std::optional<MediaRange>& range,
+                                     const std::optional<MediaTime>& time, const std::optional<FrameRegion>& region,
+                                     const std::optional<NoteFields>& extra,
+                                     const std::optional<std::vector<NoteAnswer>>& answers) {
+  Project document = store_.read(revision);
   const Sequence& sequence =
       document.sequence(sequenceID ? std::optional<std::string_view>(*sequenceID) : std::nullopt);
 
@@ -104,7 +105,7 @@ ReviewComment ProjectStore::addComment(const std::string& text, const std::strin
                          "range.");
   if (cutID) {
     bool matches = false;
-    for (const auto& cut : cuts())
+    for (const auto& cut : store_.cuts().cuts())
       matches = matches || (cut.id == *cutID && cut.editRevision == revision && cut.sequenceID == sequence.id);
     if (!matches) throw KorvessanError("cut_mismatch", "The comment revision/sequence does not match its review cut.");
   }
@@ -128,7 +129,7 @@ ReviewComment ProjectStore::addComment(const std::string& text, const std::strin
   note.answers = answers;
   bool numbered = !extra || (extra->assignNumber && extra->authorRole != "outside");
 
-  return database_->write([&](Database& db) {
+  return store_.database().write([&](Database& db) {
     if (numbered) note.number = nextNoteNumber(db);
     note.cursor = store::writeEvent(db, "feedback.created", note.editRevision, "Feedback from " + author);
     db.execute("INSERT INTO comments (id, payload, cursor) VALUES (?, ?, ?)",
@@ -137,16 +138,16 @@ ReviewComment ProjectStore::addComment(const std::string& text, const std::strin
   });
 }
 
-ReviewComment ProjectStore::reply(const std::string& commentID, const std::string& text, const std::string& author,
-                                  std::optional<int64_t> revision, const std::optional<std::string>& status,
-                                  bool asDirector) {
+ReviewComment NotesStore::reply(const std::string& commentID, const std::string& text, const std::string& author,
+                                std::optional<int64_t> revision, const std::optional<std::string>& status,
+                                bool asDirector) {
   if (text.empty() || text::graphemeCount(text) > 20'000) throw invalidReply;
   if (status && *status != "open" && *status != "addressed" && *status != "accepted") throw invalidReply;
   if (status == "accepted" && !asDirector)
     throw KorvessanError("director_action_required", "Only the director can accept feedback in the review UI.");
-  if (revision) read(revision);
+  if (revision) store_.read(revision);
 
-  return database_->write([&](Database& db) {
+  return store_.database().write([&](Database& db) {
     auto bytes = db.fetchValue("SELECT payload FROM comments WHERE id = ?", {commentID});
     if (!bytes) throw feedbackNotFound;
     auto note = store::decodePayload<ReviewComment>(bytes->bytes());
@@ -159,8 +160,8 @@ ReviewComment ProjectStore::reply(const std::string& commentID, const std::strin
   });
 }
 
-std::vector<ReviewComment> ProjectStore::comments(int64_t since) {
-  auto rows = database_->read([&](Database& db) {
+std::vector<ReviewComment> NotesStore::comments(int64_t since) {
+  auto rows = store_.database().read([&](Database& db) {
     return db.fetchAll("SELECT payload FROM comments WHERE cursor > ? ORDER BY cursor LIMIT 500", {since});
   });
   std::vector<ReviewComment> out;
@@ -169,9 +170,9 @@ std::vector<ReviewComment> ProjectStore::comments(int64_t since) {
   return out;
 }
 
-ReviewComment ProjectStore::comment(const std::string& id) {
-  auto bytes =
-      database_->read([&](Database& db) { return db.fetchValue("SELECT payload FROM comments WHERE id = ?", {id}); });
+ReviewComment NotesStore::comment(const std::string& id) {
+  auto bytes = store_.database().read(
+      [&](Database& db) { return db.fetchValue("SELECT payload FROM comments WHERE id = ?", {id}); });
   if (!bytes) throw feedbackNotFound;
   return store::decodePayload<ReviewComment>(bytes->bytes());
 }

@@ -4,8 +4,10 @@
 
 #include "core/Ids.hpp"
 #include "core/extensions/OptionSwap.hpp"
-#include "core/store/ProjectStore.hpp"
+#include "core/store/CutStore.hpp"
+#include "core/store/NotesStore.hpp"
 #include "core/store/StoreSupport.hpp"
+#include "core/store/TurnoverStore.hpp"
 
 #include <cmath>
 
@@ -37,10 +39,10 @@ bool keepsVersions(const NoteAnswer& answer) {
 
 }  // namespace
 
-void ProjectStore::pickOption(const std::string& noteID, const std::string& label, bool record) {
+void TurnoverStore::pickOption(const std::string& noteID, const std::string& label, bool record) {
   // Checks and plan, on values read before the write.
   std::optional<ReviewComment> found;
-  for (auto& n : notes())
+  for (auto& n : store_.notes().notes())
     if (n.id == noteID) {
       found = std::move(n);
       break;
@@ -57,7 +59,7 @@ void ProjectStore::pickOption(const std::string& noteID, const std::string& labe
 
   std::optional<SwapPlan> plan;
   if (keepsVersions(*answer) && !(inCut && inCut->label == label)) {
-    std::vector<ReviewCut> kept = cuts();
+    std::vector<ReviewCut> kept = store_.cuts().cuts();
     const ReviewCut* cut = nullptr;
     for (const ReviewCut& c : kept)
       if (c.id == answer->cutID) {
@@ -71,22 +73,22 @@ void ProjectStore::pickOption(const std::string& noteID, const std::string& labe
                                                "Reply in the latest cut instead.");
     if (!picked->revision)
       throw KorvessanError("no_version", "The editor didn\u2019t keep a separate version of option " + label + ".");
-    Project current = read();
-    Project from = read(fromRevision);
-    Project to = read(*picked->revision);
+    Project current = store_.read();
+    Project from = store_.read(fromRevision);
+    Project to = store_.read(*picked->revision);
     const std::string_view sequenceID(cut->sequenceID);
-    if (auto result = OptionSwap::swap(current.sequence(sequenceID), from.sequence(sequenceID),
-                                       to.sequence(sequenceID)))
+    if (auto result =
+            OptionSwap::swap(current.sequence(sequenceID), from.sequence(sequenceID), to.sequence(sequenceID)))
       plan = SwapPlan{*cut, current.editRevision, std::move(*result)};
   }
   const std::string summary =
       "Used option " + label + (note.number ? " for note " + std::to_string(*note.number) : std::string());
 
-  database_->write([&](Database& db) {
+  store_.database().write([&](Database& db) {
     if (plan) {
       Project committed;
       try {
-        committed = commit(
+        committed = ProjectStore::commit(
             db, plan->editRevision, newID("pick"), "pick:" + noteID + ":" + label, summary,
             [&](Project& p) {
               for (Sequence& s : p.sequences)
@@ -96,13 +98,14 @@ void ProjectStore::pickOption(const std::string& noteID, const std::string& labe
                 }
               throw KorvessanError("sequence_not_found", "Sequence not found.");
             },
-            memo_.get());
+            &store_.memo());
       } catch (const KorvessanError& e) {
         if (e.code() == "scene_locked")
-          throw KorvessanError("scene_locked", "Option " + label + " changes a locked scene. Unlock the scene to use it.");
+          throw KorvessanError("scene_locked",
+                               "Option " + label + " changes a locked scene. Unlock the scene to use it.");
         if (e.code() == "picture_locked")
-          throw KorvessanError("picture_locked",
-                               "Picture is locked, so option " + label + " can\u2019t go in. Unlock picture to use it.");
+          throw KorvessanError("picture_locked", "Picture is locked, so option " + label +
+                                                     " can\u2019t go in. Unlock picture to use it.");
         throw;
       }
       plan->cut.editRevision = committed.editRevision;
@@ -126,7 +129,7 @@ void ProjectStore::pickOption(const std::string& noteID, const std::string& labe
       }
     }
 
-    changeNote(db, noteID, "feedback.updated", summary, [&](ReviewComment& n, Database&) {
+    NotesStore::changeNote(db, noteID, "feedback.updated", summary, [&](ReviewComment& n, Database&) {
       if (!n.answers || n.answers->empty()) return;
       NoteAnswer& last = n.answers->back();
       if (plan) {

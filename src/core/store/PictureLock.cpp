@@ -2,7 +2,9 @@
 // picture is locked on it.
 
 #include "core/edit/TimelineLocks.hpp"
-#include "core/store/ProjectStore.hpp"
+#include "core/store/DailiesStore.hpp"
+#include "core/store/DirectingStateStore.hpp"
+#include "core/store/DirectingValues.hpp"
 #include "core/store/StoreSupport.hpp"
 
 #include <cmath>
@@ -31,39 +33,38 @@ bool lockedWithPicture(const DailiesScene& scene, const std::vector<double>& pic
 
 }  // namespace
 
-void ProjectStore::lockScene(const std::string& id, bool locked) {
-  mutate<Dailies>("dailies", Dailies(), "lock.updated", locked ? "Locked a scene" : "Unlocked a scene",
-                  [&](Dailies& d) {
-                    auto it = std::find_if(d.scenes.begin(), d.scenes.end(),
-                                           [&](const DailiesScene& s) { return s.id == id; });
-                    if (it == d.scenes.end()) throw KorvessanError("scene_not_found", "Scene not found.");
-                    it->locked = locked;
-                    it->lockedAt = locked ? std::optional<double>(store::now()) : std::nullopt;
-                    it->lockedWithPicture = locked ? std::optional<bool>(false) : std::nullopt;
-                  });
+void DirectingStateStore::lockScene(const std::string& id, bool locked) {
+  store_.values().mutate<Dailies>(
+      "dailies", Dailies(), "lock.updated", locked ? "Locked a scene" : "Unlocked a scene", [&](Dailies& d) {
+        auto it = std::find_if(d.scenes.begin(), d.scenes.end(), [&](const DailiesScene& s) { return s.id == id; });
+        if (it == d.scenes.end()) throw KorvessanError("scene_not_found", "Scene not found.");
+        it->locked = locked;
+        it->lockedAt = locked ? std::optional<double>(store::now()) : std::nullopt;
+        it->lockedWithPicture = locked ? std::optional<bool>(false) : std::nullopt;
+      });
 }
 
-void ProjectStore::lockPicture(const std::optional<std::string>& cutID, bool locked) {
+void DirectingStateStore::lockPicture(const std::optional<std::string>& cutID, bool locked) {
   if (locked) {
     // The notes are checked in the same transaction that locks, so a note
     // opened meanwhile can't slip under the lock, and a refusal leaves no
     // scene locked with a picture that isn't.
-    database().write([&](Database& db) {
+    store_.database().write([&](Database& db) {
       for (const Row& row : db.fetchAll("SELECT payload FROM comments ORDER BY cursor"))
         if (isOpen(store::decodePayload<ReviewComment>(row.at(0).bytes())))
           throw KorvessanError("notes_open", "Accept or drop every open note before locking picture.");
-      Dailies dailies = value<Dailies>(db, "dailies").value_or(Dailies());
+      Dailies dailies = DirectingValues::value<Dailies>(db, "dailies").value_or(Dailies());
       if (std::any_of(dailies.scenes.begin(), dailies.scenes.end(), [](const DailiesScene& s) { return !s.locked; }))
-        mutate<Dailies>(db, "dailies", Dailies(), "lock.updated", "Locked every scene with the picture",
-                        [](Dailies& d) {
-                          const double now = store::now();
-                          for (DailiesScene& s : d.scenes)
-                            if (!s.locked) {
-                              s.locked = true;
-                              s.lockedAt = now;
-                              s.lockedWithPicture = true;
-                            }
-                        });
+        DirectingValues::mutate<Dailies>(db, "dailies", Dailies(), "lock.updated",
+                                         "Locked every scene with the picture", [](Dailies& d) {
+                                           const double now = store::now();
+                                           for (DailiesScene& s : d.scenes)
+                                             if (!s.locked) {
+                                               s.locked = true;
+                                               s.lockedAt = now;
+                                               s.lockedWithPicture = true;
+                                             }
+                                         });
       updateDirectingState(db, "Locked picture", [&](DirectingState& state) {
         state.pictureLocked = true;
         state.pictureLockedAt = store::now();
@@ -79,41 +80,41 @@ void ProjectStore::lockPicture(const std::optional<std::string>& cutID, bool loc
     state.pictureLockedAt.reset();
     state.pictureLockedCutID.reset();
   });
-  std::vector<double> times = database().read([](Database& db) {
+  std::vector<double> times = store_.database().read([](Database& db) {
     std::vector<double> out;
-    for (const Row& row : db.fetchAll(
-             "SELECT created_at FROM events WHERE kind = 'directing.updated' AND summary = 'Locked picture'"))
+    for (const Row& row :
+         db.fetchAll("SELECT created_at FROM events WHERE kind = 'directing.updated' AND summary = 'Locked picture'"))
       out.push_back(row.real("created_at"));
     return out;
   });
-  Dailies dailies = this->dailies();
+  Dailies dailies = store_.dailies().dailies();
   if (std::none_of(dailies.scenes.begin(), dailies.scenes.end(),
                    [&](const DailiesScene& s) { return lockedWithPicture(s, times); }))
     return;
-  mutate<Dailies>("dailies", Dailies(), "lock.updated", "Unlocked the scenes that locked with the picture",
-                  [&](Dailies& d) {
-                    for (DailiesScene& s : d.scenes)
-                      if (lockedWithPicture(s, times)) {
-                        s.locked = false;
-                        s.lockedAt.reset();
-                        s.lockedWithPicture.reset();
-                      }
-                  });
+  store_.values().mutate<Dailies>("dailies", Dailies(), "lock.updated",
+                                  "Unlocked the scenes that locked with the picture", [&](Dailies& d) {
+                                    for (DailiesScene& s : d.scenes)
+                                      if (lockedWithPicture(s, times)) {
+                                        s.locked = false;
+                                        s.lockedAt.reset();
+                                        s.lockedWithPicture.reset();
+                                      }
+                                  });
 }
 
-int64_t ProjectStore::playedRevision(const ReviewCut& cut) {
+int64_t DirectingStateStore::playedRevision(const ReviewCut& cut) {
   DirectingState state = directingState();
   if (!state.pictureLocked || state.pictureLockedCutID != cut.id) return cut.editRevision;
-  Project current = read();
+  Project current = store_.read();
   if (cut.editRevision >= current.editRevision) return cut.editRevision;
   try {
     const Sequence& now = current.sequence(cut.sequenceID);
-    Project kept = read(cut.editRevision);
+    Project kept = store_.read(cut.editRevision);
     const Sequence& then = kept.sequence(cut.sequenceID);
     // Graphics new since the cut was kept may be laid over it; an old take
     // made into a graphic since may not.
     return TimelineLocks::samePicture(then, now, TimelineLocks::exemptGraphics(kept, current)) ? current.editRevision
-                                                                                                : cut.editRevision;
+                                                                                               : cut.editRevision;
   } catch (const KorvessanError&) {
     return cut.editRevision;
   }

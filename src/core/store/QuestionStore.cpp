@@ -1,16 +1,16 @@
 // The editor's questions: asking (from its question tool) and the director's
 // answer (from the application). One row each in `questions`.
 
-#include "core/store/ProjectStore.hpp"
 #include "core/store/StoreSupport.hpp"
+#include "core/store/TurnoverStore.hpp"
 #include "core/text/Unicode.hpp"
 
 #include <cmath>
 
 namespace korvessan {
 
-std::vector<EditorQuestion> ProjectStore::questions() {
-  auto rows = database_->read(
+std::vector<EditorQuestion> TurnoverStore::questions() {
+  auto rows = store_.database().read(
       [](Database& db) { return db.fetchAll("SELECT payload FROM questions ORDER BY created_at"); });
   std::vector<EditorQuestion> out;
   out.reserve(rows.size());
@@ -18,9 +18,8 @@ std::vector<EditorQuestion> ProjectStore::questions() {
   return out;
 }
 
-void ProjectStore::validateSpendQuestion(const EditorQuestion& question) {
-  if (!question.spend)
-    throw KorvessanError("invalid_question", "A spend question needs spend: {estimate, choiceID}.");
+void TurnoverStore::validateSpendQuestion(const EditorQuestion& question) {
+  if (!question.spend) throw KorvessanError("invalid_question", "A spend question needs spend: {estimate, choiceID}.");
   const double estimate = question.spend->estimate;
   if (!(std::isfinite(estimate) && estimate > 0))
     throw KorvessanError("invalid_question", "A spend question\u2019s estimate is a positive amount in dollars.");
@@ -29,7 +28,7 @@ void ProjectStore::validateSpendQuestion(const EditorQuestion& question) {
   throw KorvessanError("invalid_question", "spend.choiceID must name the choice that agrees to spend.");
 }
 
-EditorQuestion ProjectStore::ask(const EditorQuestion& question) {
+EditorQuestion TurnoverStore::ask(const EditorQuestion& question) {
   if (text::trimmed(question.text).empty() || text::graphemeCount(question.text) > 4'000)
     throw KorvessanError("invalid_question", "A question needs words.");
   const size_t choices = question.choices.size();
@@ -42,7 +41,7 @@ EditorQuestion ProjectStore::ask(const EditorQuestion& question) {
   EditorQuestion stored = question;
   stored.answer.reset();
   stored.createdAt = store::now();
-  return database_->write([&](Database& db) {
+  return store_.database().write([&](Database& db) {
     db.execute("INSERT OR REPLACE INTO questions (id, payload, created_at) VALUES (?, ?, ?)",
                {stored.id, store::payload(stored), stored.createdAt});
     store::writeEvent(db, "question.created", store::currentRevision(db),
@@ -51,9 +50,9 @@ EditorQuestion ProjectStore::ask(const EditorQuestion& question) {
   });
 }
 
-EditorQuestion ProjectStore::answerQuestion(const std::string& id, const std::optional<std::string>& choiceID,
-                                            const std::optional<std::string>& text) {
-  return database_->write([&](Database& db) {
+EditorQuestion TurnoverStore::answerQuestion(const std::string& id, const std::optional<std::string>& choiceID,
+                                             const std::optional<std::string>& text) {
+  return store_.database().write([&](Database& db) {
     auto bytes = db.fetchValue("SELECT payload FROM questions WHERE id = ?", {id});
     if (!bytes) throw KorvessanError("question_not_found", "Question not found.");
     auto question = store::decodePayload<EditorQuestion>(bytes->bytes());

@@ -1,6 +1,6 @@
 #include "core/store/Relink.hpp"
 
-#include "core/store/ProjectStore.hpp"
+#include "core/store/MovedFootageStore.hpp"
 #include "core/store/StoreSupport.hpp"
 #include "core/text/Base64.hpp"
 #include "core/text/Unicode.hpp"
@@ -94,9 +94,9 @@ bool FootageMatch::isReachable(const MediaAsset& asset) {
   return !asset.path.empty() && ::stat(asset.path.c_str(), &st) == 0;
 }
 
-std::vector<MediaAsset> ProjectStore::missingAssets() {
+std::vector<MediaAsset> MovedFootageStore::missingAssets() {
   std::vector<MediaAsset> out;
-  for (auto& asset : read().assets)
+  for (auto& asset : store_.read().assets)
     if (!FootageMatch::isReachable(asset)) out.push_back(asset);
   return out;
 }
@@ -113,7 +113,7 @@ const KorvessanError invalidDetails("invalid_relink", "The new file's details ar
 
 }  // namespace
 
-Project ProjectStore::relink(const std::vector<AssetRelink>& relinks, const std::string& key) {
+Project MovedFootageStore::relink(const std::vector<AssetRelink>& relinks, const std::string& key) {
   if (relinks.empty()) throw KorvessanError("nothing_to_relink", "Choose at least one take to relink.");
   for (size_t i = 0; i < relinks.size(); ++i)
     for (size_t j = i + 1; j < relinks.size(); ++j)
@@ -124,7 +124,7 @@ Project ProjectStore::relink(const std::vector<AssetRelink>& relinks, const std:
   for (const auto& r : relinks)
     if (!std::isfinite(r.modifiedAt)) throw invalidDetails;
 
-  Project current = read();
+  Project current = store_.read();
   std::vector<AssetRelink> sorted = relinks;
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const AssetRelink& a, const AssetRelink& b) { return textLess(a.assetID, b.assetID); });
@@ -143,7 +143,7 @@ Project ProjectStore::relink(const std::vector<AssetRelink>& relinks, const std:
     summary = "Relinked " + std::to_string(relinks.size()) + " takes";
   }
 
-  return update(current.editRevision, key, request, summary, [&](Project& document) {
+  return store_.update(current.editRevision, key, request, summary, [&](Project& document) {
     for (const auto& relink : relinks) {
       MediaAsset& take = takeFor(document, relink.assetID);
       std::string path = standardizedPath(relink.path);
@@ -166,12 +166,12 @@ Project ProjectStore::relink(const std::vector<AssetRelink>& relinks, const std:
   });
 }
 
-Project ProjectStore::useSeekableCopy(const AssetRelink& relink, const std::string& key) {
-  Project current = read();
+Project MovedFootageStore::useSeekableCopy(const AssetRelink& relink, const std::string& key) {
+  Project current = store_.read();
   const MediaAsset& take = takeFor(current, relink.assetID);
   std::string request = encodeText(relink);
   std::string summary = "Made a copy of " + take.name + " that plays from any frame";
-  return update(current.editRevision, key, request, summary, [&](Project& document) {
+  return store_.update(current.editRevision, key, request, summary, [&](Project& document) {
     MediaAsset& asset = takeFor(document, relink.assetID);
     if (!FootageMatch::durationMatches(asset, relink.duration))
       throw KorvessanError("relink_length_mismatch", "The copy of " + asset.name + " isn\u2019t the same length.");

@@ -1,6 +1,6 @@
 // Editor runs and the activity lines of the editor, kept per film.
 
-#include "core/store/ProjectStore.hpp"
+#include "core/store/RunStore.hpp"
 #include "core/store/StoreSupport.hpp"
 
 namespace korvessan {
@@ -22,18 +22,18 @@ std::optional<T> decodeOrNothing(const std::string& bytes) {
 
 }  // namespace
 
-void ProjectStore::saveRun(const EditorRun& run) {
+void RunStore::saveRun(const EditorRun& run) {
   EditorRun copy = run;
   copy.updatedAt = store::now();
-  database_->write([&](Database& db) {
+  store_.database().write([&](Database& db) {
     db.execute("INSERT OR REPLACE INTO editor_runs (id, payload, created_at) VALUES (?, ?, ?)",
                {copy.id, store::payload(copy), copy.createdAt});
     store::writeEvent(db, "editor.run", store::currentRevision(db), runSummary(copy));
   });
 }
 
-EditorRun ProjectStore::updateRun(const std::string& id, const std::function<void(EditorRun&)>& change) {
-  return database_->write([&](Database& db) {
+EditorRun RunStore::updateRun(const std::string& id, const std::function<void(EditorRun&)>& change) {
+  return store_.database().write([&](Database& db) {
     auto bytes = db.fetchValue("SELECT payload FROM editor_runs WHERE id = ?", {id});
     if (!bytes) throw KorvessanError("run_not_found", "That run isn't in this film.");
     auto run = store::decodePayload<EditorRun>(bytes->bytes());
@@ -45,15 +45,15 @@ EditorRun ProjectStore::updateRun(const std::string& id, const std::function<voi
   });
 }
 
-std::optional<EditorRun> ProjectStore::run(const std::string& id) {
-  auto bytes = database_->read(
+std::optional<EditorRun> RunStore::run(const std::string& id) {
+  auto bytes = store_.database().read(
       [&](Database& db) { return db.fetchValue("SELECT payload FROM editor_runs WHERE id = ?", {id}); });
   if (!bytes) return std::nullopt;
   return decodeOrNothing<EditorRun>(bytes->bytes());
 }
 
-std::vector<EditorRun> ProjectStore::runs() {
-  auto rows = database_->read(
+std::vector<EditorRun> RunStore::runs() {
+  auto rows = store_.database().read(
       [](Database& db) { return db.fetchAll("SELECT payload FROM editor_runs ORDER BY created_at, rowid"); });
   std::vector<EditorRun> out;
   for (const auto& row : rows)
@@ -61,9 +61,9 @@ std::vector<EditorRun> ProjectStore::runs() {
   return out;
 }
 
-EditorActivity ProjectStore::recordActivity(const ActivityInput& input, const std::optional<std::string>& runID,
-                                            double at) {
-  return database_->write([&](Database& db) {
+EditorActivity RunStore::recordActivity(const ActivityInput& input, const std::optional<std::string>& runID,
+                                        double at) {
+  return store_.database().write([&](Database& db) {
     std::optional<EditorActivity> latest;
     if (auto row = db.fetchOne("SELECT id, payload FROM editor_activity ORDER BY id DESC LIMIT 1"))
       latest = decodeOrNothing<EditorActivity>(row->bytes("payload"));
@@ -99,8 +99,8 @@ EditorActivity ProjectStore::recordActivity(const ActivityInput& input, const st
   });
 }
 
-std::vector<EditorActivity> ProjectStore::activity(const std::optional<std::string>& runID, int64_t limit) {
-  auto rows = database_->read([&](Database& db) {
+std::vector<EditorActivity> RunStore::activity(const std::optional<std::string>& runID, int64_t limit) {
+  auto rows = store_.database().read([&](Database& db) {
     if (runID)
       return db.fetchAll("SELECT payload FROM editor_activity WHERE run_id = ? ORDER BY id DESC LIMIT ?",
                          {*runID, limit});

@@ -1,7 +1,9 @@
 // The frame size of the film's cut: the size a shape gives from the footage,
 // and changing the cut to it.
 
-#include "core/store/ProjectStore.hpp"
+#include "core/store/ShapeStore.hpp"
+#include "core/store/CutStore.hpp"
+#include "core/store/EditStore.hpp"
 
 #include "core/store/StoreSupport.hpp"
 
@@ -23,18 +25,18 @@ std::string upperUUID() {
 
 }  // namespace
 
-std::optional<FrameSize> ProjectStore::cutSize(const std::optional<FilmShape>& shape) {
-  std::optional<FrameSize> footage = read().footageSize(url_);
+std::optional<FrameSize> ShapeStore::cutSize(const std::optional<FilmShape>& shape) {
+  std::optional<FrameSize> footage = store_.read().footageSize(store_.url());
   if (!footage || !shape) return footage;
   return shape->size(*footage);
 }
 
-std::optional<EditResult> ProjectStore::reshape(const std::optional<FilmShape>& shape) {
+std::optional<EditResult> ShapeStore::reshape(const std::optional<FilmShape>& shape) {
   std::optional<FrameSize> size = cutSize(shape);
   if (!size) return std::nullopt;
-  Project project = read();
+  Project project = store_.read();
   const std::string summary = "Shape: " + FilmShape::label(size->width, size->height);
-  std::vector<ReviewCut> kept = cuts();
+  std::vector<ReviewCut> kept = store_.cuts().cuts();
 
   if (!kept.empty()) {
     const Sequence& sequence = project.sequence(kept.front().sequenceID);
@@ -43,7 +45,7 @@ std::optional<EditResult> ProjectStore::reshape(const std::optional<FilmShape>& 
     format.type = "format";
     format.width = size->width;
     format.height = size->height;
-    return directorEdit({format}, summary, project.editRevision);
+    return store_.edits().directorEdit({format}, summary, project.editRevision);
   }
 
   if (std::all_of(project.sequences.begin(), project.sequences.end(),
@@ -54,8 +56,8 @@ std::optional<EditResult> ProjectStore::reshape(const std::optional<FilmShape>& 
     throw KorvessanError("editor_working", "The editor is cutting the assembly. Change the shape once it\u2019s done.");
 
   const std::string request = fmt::format("shape:{}x{}", size->width, size->height);
-  return database_->write([&](Database& db) {
-    Project committed = commit(
+  return store_.database().write([&](Database& db) {
+    Project committed = ProjectStore::commit(
         db, project.editRevision, upperUUID(), request, summary,
         [&](Project& document) {
           for (Sequence& s : document.sequences) {
@@ -63,7 +65,7 @@ std::optional<EditResult> ProjectStore::reshape(const std::optional<FilmShape>& 
             s.height = size->height;
           }
         },
-        memo_.get());
+        &store_.memo());
     // No clip moves: the cut keeps its length.
     EditResult result;
     result.committed = true;

@@ -7,11 +7,19 @@
 
 namespace korvessan::store {
 
-std::string dumpInPlace(JSONValue& value) { return json::dumpInPlace(value); }
+std::string dumpInPlace(JSONValue& value) {
+  return json::dumpInPlace(value);
+}
 
 double now() {
   using namespace std::chrono;
   return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+const char* selectPayloads(RecordTable table) {
+  static constexpr const char* sql[] = {"SELECT payload FROM cuts", "SELECT payload FROM transcripts",
+                                        "SELECT payload FROM jobs"};
+  return sql[static_cast<int>(table)];
 }
 
 int64_t currentRevision(Database& db) {

@@ -5,11 +5,13 @@
 
 #include "core/KorvessanError.hpp"
 #include "core/db/Database.hpp"
+#include "core/db/DatabaseQueue.hpp"
 #include "core/json/Coding.hpp"
 
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvessan::store {
 
@@ -39,6 +41,24 @@ int64_t currentRevision(Database& db);
 
 // Appends one row to the event table and returns its id.
 int64_t writeEvent(Database& db, std::string_view kind, int64_t revision, std::string_view summary);
+
+// The tables whose rows are read whole as records; SQL names only these.
+enum class RecordTable { cuts, transcripts, jobs };
+const char* selectPayloads(RecordTable table);
+
+// Every row of a record table decoded; `raw` gets each row's JSON as stored.
+template <class T>
+std::vector<T> records(DatabaseQueue& database, RecordTable table, std::vector<JSONValue>* raw = nullptr) {
+  auto rows = database.read([&](Database& db) { return db.fetchAll(selectPayloads(table)); });
+  std::vector<T> out;
+  out.reserve(rows.size());
+  for (const auto& row : rows) {
+    JSONValue value = json::parse(row.bytes("payload"));
+    out.push_back(decode<T>(value));
+    if (raw) raw->push_back(std::move(value));
+  }
+  return out;
+}
 
 // A failure of the file system, as the one error value of the program.
 [[noreturn]] void throwFileError(std::string_view what, const std::filesystem::path& path, int err);

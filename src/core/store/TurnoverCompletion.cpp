@@ -5,8 +5,9 @@
 // failure part way leaves nothing behind.
 
 #include "core/Ids.hpp"
-#include "core/store/ProjectStore.hpp"
+#include "core/store/NotesStore.hpp"
 #include "core/store/StoreSupport.hpp"
+#include "core/store/TurnoverStore.hpp"
 #include "core/text/Unicode.hpp"
 
 #include <algorithm>
@@ -82,10 +83,10 @@ std::optional<std::string_view> viewOf(const std::optional<std::string>& s) {
 
 }  // namespace
 
-ProjectStore::Delivery ProjectStore::completeTurnover(const std::string& id, std::optional<int64_t> revision,
-                                                      const std::optional<std::string>& sequenceID,
-                                                      const std::vector<AnswerInput>& answers) {
-  return database_->write([&](Database& db) {
+TurnoverStore::Delivery TurnoverStore::completeTurnover(const std::string& id, std::optional<int64_t> revision,
+                                                        const std::optional<std::string>& sequenceID,
+                                                        const std::vector<AnswerInput>& answers) {
+  return store_.database().write([&](Database& db) {
     auto bytes = db.fetchValue("SELECT payload FROM turnovers WHERE id = ?", {id});
     if (!bytes) throw KorvessanError("turnover_not_found", "Turnover not found.");
     Turnover turnover = store::decodePayload<Turnover>(bytes->bytes());
@@ -141,13 +142,14 @@ ProjectStore::Delivery ProjectStore::completeTurnover(const std::string& id, std
       answer.rule = rules[i];
 
       if (input.noteID) {
-        changeNote(db, *input.noteID, "feedback.updated", "Answered a note", [&](ReviewComment& note, Database&) {
-          if (!note.answers) note.answers.emplace();
-          note.answers->push_back(answer);
-          note.status = "addressed";
-          note.noteState = NoteState::answered;
-          note.replies.emplace_back(newID("reply"), "Editor", input.summary, cut.editRevision, store::now());
-        });
+        NotesStore::changeNote(
+            db, *input.noteID, "feedback.updated", "Answered a note", [&](ReviewComment& note, Database&) {
+              if (!note.answers) note.answers.emplace();
+              note.answers->push_back(answer);
+              note.status = "addressed";
+              note.noteState = NoteState::answered;
+              note.replies.emplace_back(newID("reply"), "Editor", input.summary, cut.editRevision, store::now());
+            });
         continue;
       }
       if (input.unasked != true) continue;
@@ -155,7 +157,8 @@ ProjectStore::Delivery ProjectStore::completeTurnover(const std::string& id, std
       if (!reviewed) {
         auto payload = db.fetchValue("SELECT payload FROM revisions WHERE revision = ?", {cut.editRevision});
         if (!payload) throw KorvessanError("revision_not_found", "Project revision not found.");
-        reviewed = withCurrentGraphics(db, withCurrentLocations(store::decodePayload<Project>(payload->bytes()), db));
+        reviewed = ProjectStore::withCurrentGraphics(
+            db, ProjectStore::withCurrentLocations(store::decodePayload<Project>(payload->bytes()), db));
         transcripts = transcriptsIn(db);
       }
       const Sequence& sequence = reviewed->sequence(std::string_view(cut.sequenceID));
@@ -165,7 +168,7 @@ ProjectStore::Delivery ProjectStore::completeTurnover(const std::string& id, std
         throw KorvessanError("invalid_range", "Feedback range must be inside the reviewed cut.");
       if (sequence.id != cut.sequenceID || reviewed->editRevision != cut.editRevision)
         throw KorvessanError("cut_mismatch", "The comment revision/sequence does not match its review cut.");
-      RestingPlace place = restsOn(*reviewed, sequence, range, std::nullopt, *transcripts);
+      NotesStore::RestingPlace place = NotesStore::restsOn(*reviewed, sequence, range, std::nullopt, *transcripts);
 
       ReviewComment note(newID("feedback"), cut.id, cut.editRevision, sequence.id, range ? "range" : "cut", range,
                          std::nullopt, std::nullopt, input.summary, "Editor", "open", std::move(place.anchors),
@@ -174,7 +177,7 @@ ProjectStore::Delivery ProjectStore::completeTurnover(const std::string& id, std
       note.noteState = NoteState::answered;
       note.authorRole = "editor";
       note.answers = std::vector<NoteAnswer>{answer};
-      note.number = nextNoteNumber(db);
+      note.number = NotesStore::nextNoteNumber(db);
       note.cursor = store::writeEvent(db, "feedback.created", cut.editRevision, "Feedback from Editor");
       db.execute("INSERT INTO comments (id, payload, cursor) VALUES (?, ?, ?)",
                  {note.id, store::payload(note), note.cursor});
@@ -185,7 +188,8 @@ ProjectStore::Delivery ProjectStore::completeTurnover(const std::string& id, std
     turnover.percent = 1.0;
     for (const auto& noteID : turnover.noteIDs) {
       auto it = turnover.progress.find(noteID);
-      if (it == turnover.progress.end() || it->second != NoteProgress::cant) turnover.progress[noteID] = NoteProgress::done;
+      if (it == turnover.progress.end() || it->second != NoteProgress::cant)
+        turnover.progress[noteID] = NoteProgress::done;
     }
     turnover.updatedAt = store::now();
     saveTurnover(db, turnover, cut.name + " is ready", store::currentRevision(db));

@@ -1,8 +1,9 @@
 // Turnovers up to delivery: handing notes over, the editor's read-back and
 // reports, the director's approval, corrections and taking the notes back.
 
+#include "core/store/TurnoverStore.hpp"
 #include "core/Ids.hpp"
-#include "core/store/ProjectStore.hpp"
+#include "core/store/NotesStore.hpp"
 #include "core/store/StoreSupport.hpp"
 
 #include <algorithm>
@@ -25,27 +26,26 @@ bool contains(const std::vector<std::string>& ids, const std::string& id) {
 
 }  // namespace
 
-std::vector<Turnover> ProjectStore::turnovers() {
-  return database_->read(
+std::vector<Turnover> TurnoverStore::turnovers() {
+  return store_.database().read(
       [](Database& db) { return storedTurnovers(db, "SELECT payload FROM turnovers ORDER BY created_at"); });
 }
 
-Turnover ProjectStore::turnover(const std::string& id) {
+Turnover TurnoverStore::turnover(const std::string& id) {
   for (auto& t : turnovers())
     if (t.id == id) return t;
   throw turnoverNotFound;
 }
 
-void ProjectStore::saveTurnover(Database& db, const Turnover& turnover, const std::string& summary,
-                                int64_t revision) {
+void TurnoverStore::saveTurnover(Database& db, const Turnover& turnover, const std::string& summary, int64_t revision) {
   db.execute("INSERT OR REPLACE INTO turnovers (id, payload, created_at) VALUES (?, ?, ?)",
              {turnover.id, store::payload(turnover), turnover.createdAt});
   store::writeEvent(db, "turnover.updated", revision, summary);
 }
 
-Turnover ProjectStore::modifyTurnover(const std::string& id, const std::string& summary,
-                                      const TurnoverChange& change) {
-  return database_->write([&](Database& db) {
+Turnover TurnoverStore::modifyTurnover(const std::string& id, const std::string& summary,
+                                       const TurnoverChange& change) {
+  return store_.database().write([&](Database& db) {
     auto bytes = db.fetchValue("SELECT payload FROM turnovers WHERE id = ?", {id});
     if (!bytes) throw turnoverNotFound;
     auto turnover = store::decodePayload<Turnover>(bytes->bytes());
@@ -56,16 +56,14 @@ Turnover ProjectStore::modifyTurnover(const std::string& id, const std::string& 
   });
 }
 
-Turnover ProjectStore::turnOver(const std::vector<std::string>& noteIDs, const std::string& kind, Latitude latitude,
-                                bool waitForOK, const std::optional<std::string>& cutID,
-                                const std::optional<std::string>& sequenceID) {
-  return database_->write([&](Database& db) {
+Turnover TurnoverStore::turnOver(const std::vector<std::string>& noteIDs, const std::string& kind, Latitude latitude,
+                                 bool waitForOK, const std::optional<std::string>& cutID,
+                                 const std::optional<std::string>& sequenceID) {
+  return store_.database().write([&](Database& db) {
     auto stored = storedTurnovers(db, "SELECT payload FROM turnovers");
     for (const auto& t : stored)
-      if (isOpen(t.state))
-        throw KorvessanError("turnover_open", "The editor is still working on the last turnover.");
-    if (kind == "notes" && noteIDs.empty())
-      throw KorvessanError("no_notes", "Write at least one note to turn over.");
+      if (isOpen(t.state)) throw KorvessanError("turnover_open", "The editor is still working on the last turnover.");
+    if (kind == "notes" && noteIDs.empty()) throw KorvessanError("no_notes", "Write at least one note to turn over.");
     // Progress is kept per note, so the same note twice is one note.
     std::vector<std::string> ids;
     for (const auto& id : noteIDs)
@@ -101,7 +99,7 @@ Turnover ProjectStore::turnOver(const std::vector<std::string>& noteIDs, const s
   });
 }
 
-Turnover ProjectStore::approveReadBack(const std::string& turnoverID) {
+Turnover TurnoverStore::approveReadBack(const std::string& turnoverID) {
   return modifyTurnover(turnoverID, "Approved the read-back", [](Turnover& t) {
     if (t.state != TurnoverState::readBack) throw KorvessanError("no_readback", "There's no read-back waiting.");
     t.readBackApproved = true;
@@ -109,17 +107,16 @@ Turnover ProjectStore::approveReadBack(const std::string& turnoverID) {
   });
 }
 
-Turnover ProjectStore::adjustReadBack(const std::string& turnoverID, const std::string& noteID,
-                                      const std::string& text) {
+Turnover TurnoverStore::adjustReadBack(const std::string& turnoverID, const std::string& noteID,
+                                       const std::string& text) {
   return modifyTurnover(turnoverID, "Corrected a read-back line", [&](Turnover& t) {
-    if (!contains(t.noteIDs, noteID))
-      throw KorvessanError("feedback_not_found", "That note isn't in this turnover.");
+    if (!contains(t.noteIDs, noteID)) throw KorvessanError("feedback_not_found", "That note isn't in this turnover.");
     t.adjustments[noteID] = text;
     t.readBackApproved = false;
   });
 }
 
-Turnover ProjectStore::flipConflict(const std::string& turnoverID, const std::string& noteID) {
+Turnover TurnoverStore::flipConflict(const std::string& turnoverID, const std::string& noteID) {
   return modifyTurnover(turnoverID, "Flipped a conflict", [&](Turnover& t) {
     auto it = std::find(t.flipped.begin(), t.flipped.end(), noteID);
     if (it != t.flipped.end())
@@ -129,11 +126,11 @@ Turnover ProjectStore::flipConflict(const std::string& turnoverID, const std::st
   });
 }
 
-void ProjectStore::cancelTurnover(const std::string& id) {
+void TurnoverStore::cancelTurnover(const std::string& id) {
   // One transaction for the turnover and its notes, so a failure part way
   // never leaves a cancelled turnover still holding notes. A note that is
   // gone is skipped: it can't be handed back, and the others still are.
-  database_->write([&](Database& db) {
+  store_.database().write([&](Database& db) {
     auto bytes = db.fetchValue("SELECT payload FROM turnovers WHERE id = ?", {id});
     if (!bytes) throw turnoverNotFound;
     auto turnover = store::decodePayload<Turnover>(bytes->bytes());
@@ -144,7 +141,7 @@ void ProjectStore::cancelTurnover(const std::string& id) {
     saveTurnover(db, turnover, "Took the notes back", store::currentRevision(db));
     for (const auto& noteID : turnover.noteIDs) {
       if (!db.fetchValue("SELECT 1 FROM comments WHERE id = ?", {noteID})) continue;
-      changeNote(db, noteID, "feedback.updated", "Updated a note", [](ReviewComment& note, Database&) {
+      NotesStore::changeNote(db, noteID, "feedback.updated", "Updated a note", [](ReviewComment& note, Database&) {
         if (note.noteState == NoteState::turnedOver) {
           note.noteState = NoteState::written;
           note.turnoverID.reset();
@@ -154,11 +151,11 @@ void ProjectStore::cancelTurnover(const std::string& id) {
   });
 }
 
-Turnover ProjectStore::reportTurnover(const std::string& id, const std::optional<TurnoverState>& state,
-                                      const std::optional<std::vector<ReadBackLine>>& readBack,
-                                      const std::optional<std::map<std::string, NoteProgress>>& progress,
-                                      const std::optional<std::string>& phase, const std::optional<double>& percent,
-                                      const std::optional<std::string>& message) {
+Turnover TurnoverStore::reportTurnover(const std::string& id, const std::optional<TurnoverState>& state,
+                                       const std::optional<std::vector<ReadBackLine>>& readBack,
+                                       const std::optional<std::map<std::string, NoteProgress>>& progress,
+                                       const std::optional<std::string>& phase, const std::optional<double>& percent,
+                                       const std::optional<std::string>& message) {
   return modifyTurnover(id, phase ? *phase : "The editor updated the turnover", [&](Turnover& t) {
     if (!isOpen(t.state)) throw KorvessanError("turnover_closed", "This turnover is closed.");
     if (readBack) {

@@ -2,7 +2,7 @@
 
 #include "core/KorvessanError.hpp"
 #include "core/json/Json.hpp"
-#include "core/store/ProjectStore.hpp"
+#include "core/store/MovedFootageStore.hpp"
 #include "core/store/Relink.hpp"
 #include "core/support/KorvessanLog.hpp"
 #include "media/copies/CopyFiles.hpp"
@@ -91,7 +91,7 @@ MediaAsset copy(const MediaAsset& take, const fs::path& url, ProjectStore& store
     relink.modifiedAt = copied.modifiedAt;
     relink.duration = copied.duration;
     relink.bookmark = copied.bookmark;
-    Project film = store.useSeekableCopy(relink, uuidText());
+    Project film = store.movedFootage().useSeekableCopy(relink, uuidText());
     return film.asset(take.id);
   } catch (...) {
     copyfiles::removeQuietly(made);

@@ -5,11 +5,13 @@
 #include "tools/directing/DirectingHandlers.hpp"
 
 #include "core/model/Project.hpp"
-#include "core/store/ProjectStore.hpp"
+#include "core/store/BriefStore.hpp"
+#include "core/store/DailiesStore.hpp"
+#include "core/store/DirectingStateStore.hpp"
 #include "core/timeline/SceneLocks.hpp"
 #include "tools/directing/DirectingArguments.hpp"
+#include "tools/directing/DirectingTools.hpp"
 #include "tools/directing/ReferenceStudies.hpp"
-#include "tools/runtime/ToolRuntime.hpp"
 
 namespace korvessan::DirectingHandlers {
 
@@ -44,7 +46,7 @@ std::vector<LockedScene> lockedScenes(ProjectStore& store) {
   } catch (const std::exception&) {
     // A film or cut that can't be read has no scenes in it; the brief still answers.
   }
-  Dailies dailies = store.dailies();
+  Dailies dailies = store.dailies().dailies();
   if (!sequence) return {};
   return SceneLocks::inCut(*sequence, dailies);
 }
@@ -53,13 +55,13 @@ std::vector<LockedScene> lockedScenes(ProjectStore& store) {
 
 ToolResponse brief(ToolRuntime& runtime, const JSONValue&) {
   ProjectStore& store = runtime.store();
-  DirectingState state = store.directingState();
-  Brief brief = store.brief();
+  DirectingState state = store.directing().directingState();
+  Brief brief = store.brief().brief();
   JSONValue references = studiedReferences(store, brief);
   std::vector<LockedScene> scenes = lockedScenes(store);
 
   JSONValue style = nullptr;
-  if (auto own = store.style()) {
+  if (auto own = store.brief().style()) {
     style = {{"id", own->id},
              {"name", own->name},
              {"summary", own->summary},
@@ -81,8 +83,8 @@ ToolResponse brief(ToolRuntime& runtime, const JSONValue&) {
 ToolResponse dailies(ToolRuntime& runtime, const JSONValue&) {
   ProjectStore& store = runtime.store();
   Project film = store.read(std::nullopt);
-  runtime.autoIndexIfNeeded();
-  std::map<std::string, IndexState> states = runtime.indexStates();
+  DirectingTools(runtime).autoIndexIfNeeded();
+  std::map<std::string, IndexState> states = DirectingTools(runtime).indexStates();
 
   JSONValue assets = JSONValue::array();
   for (const MediaAsset& asset : film.assets) {
@@ -97,15 +99,15 @@ ToolResponse dailies(ToolRuntime& runtime, const JSONValue&) {
                       {"hasAudio", !asset.audio.empty()},
                       {"index", encode(state != states.end() ? state->second : IndexState::done)}});
   }
-  return answer({{"dailies", encode(store.dailies())}, {"assets", std::move(assets)}});
+  return answer({{"dailies", encode(store.dailies().dailies())}, {"assets", std::move(assets)}});
 }
 
 ToolResponse editorStatus(ToolRuntime& runtime, const JSONValue& arguments) {
   namespace args = DirectingArguments;
   std::string phase = json::requiredString(arguments, "phase");
   ToolRuntime::beginCommit();
-  runtime.store().setEditorStatus(phase, args::text(arguments, "detail"), args::number(arguments, "progress"),
-                                  args::text(arguments, "agent"));
+  runtime.store().directing().setEditorStatus(phase, args::text(arguments, "detail"),
+                                              args::number(arguments, "progress"), args::text(arguments, "agent"));
   return answer({{"ok", true}});
 }
 

@@ -1,13 +1,14 @@
 // korvessan_copy: one file into the editor's working folder, from a font, the
 // director's library or a trusted path.
 
+#include "tools/directing/CopyTool.hpp"
+
 #include "core/KorvessanError.hpp"
 #include "core/model/Project.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "tools/catalog/SchemaBlocks.hpp"
 #include "tools/catalog/ToolCatalog.hpp"
 #include "tools/directing/FileCopy.hpp"
-#include "tools/runtime/ToolRuntime.hpp"
 
 #include <fmt/format.h>
 
@@ -45,7 +46,7 @@ const std::vector<ToolDefinition>& ToolCatalog::copyDefinitions() {
   return list;
 }
 
-std::optional<ToolResponse> ToolRuntime::invokeCopy(const std::string& name, const JSONValue& arguments) {
+std::optional<ToolResponse> CopyTool::invoke(const std::string& name, const JSONValue& arguments) {
   if (name != "korvessan_copy") return std::nullopt;
 
   auto given = [&](const char* key) -> std::optional<std::string> {

@@ -1,7 +1,7 @@
 #pragma once
 
 // The eleven directing tools, one function each, called by
-// ToolRuntime::invokeDirecting. Every answer is a JSON object with no images
+// DirectingTools::invoke. Every answer is a JSON object with no images
 // or sounds.
 
 #include "core/json/Json.hpp"

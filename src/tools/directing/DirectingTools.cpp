@@ -4,23 +4,23 @@
 
 #include "tools/directing/DirectingHandlers.hpp"
 
-#include "tools/runtime/ToolRuntime.hpp"
+#include "tools/directing/DirectingTools.hpp"
 
 namespace korvessan {
 
-std::optional<ToolResponse> ToolRuntime::invokeDirecting(const std::string& name, const JSONValue& arguments) {
+std::optional<ToolResponse> DirectingTools::invoke(const std::string& name, const JSONValue& arguments) {
   using namespace DirectingHandlers;
-  if (name == "korvessan_brief") return brief(*this, arguments);
-  if (name == "korvessan_dailies") return dailies(*this, arguments);
-  if (name == "korvessan_log_dailies") return logDailies(*this, arguments);
-  if (name == "korvessan_turnovers") return turnovers(*this, arguments);
-  if (name == "korvessan_turnover_update") return turnoverUpdate(*this, arguments);
-  if (name == "korvessan_ask") return ask(*this, arguments);
-  if (name == "korvessan_questions") return questions(*this, arguments);
-  if (name == "korvessan_turnover_complete") return turnoverComplete(*this, arguments);
-  if (name == "korvessan_finishing") return finishing(*this, arguments);
-  if (name == "korvessan_add_outside_note") return addOutsideNote(*this, arguments);
-  if (name == "korvessan_editor_status") return editorStatus(*this, arguments);
+  if (name == "korvessan_brief") return brief(runtime_, arguments);
+  if (name == "korvessan_dailies") return dailies(runtime_, arguments);
+  if (name == "korvessan_log_dailies") return logDailies(runtime_, arguments);
+  if (name == "korvessan_turnovers") return turnovers(runtime_, arguments);
+  if (name == "korvessan_turnover_update") return turnoverUpdate(runtime_, arguments);
+  if (name == "korvessan_ask") return ask(runtime_, arguments);
+  if (name == "korvessan_questions") return questions(runtime_, arguments);
+  if (name == "korvessan_turnover_complete") return turnoverComplete(runtime_, arguments);
+  if (name == "korvessan_finishing") return finishing(runtime_, arguments);
+  if (name == "korvessan_add_outside_note") return addOutsideNote(runtime_, arguments);
+  if (name == "korvessan_editor_status") return editorStatus(runtime_, arguments);
   return std::nullopt;
 }
 

@@ -5,7 +5,7 @@
 #include "tools/directing/DirectingHandlers.hpp"
 
 #include "core/KorvessanError.hpp"
-#include "core/store/ProjectStore.hpp"
+#include "core/store/DirectingStateStore.hpp"
 #include "core/text/Unicode.hpp"
 #include "tools/directing/DirectingArguments.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
@@ -65,7 +65,7 @@ namespace DirectingHandlers {
 
 ToolResponse finishing(ToolRuntime& runtime, const JSONValue& arguments) {
   ProjectStore& store = runtime.store();
-  DirectingState state = store.directingState();
+  DirectingState state = store.directing().directingState();
 
   if (json::member(arguments, "items").is_array()) {
     if (!state.pictureLocked) throw KorvessanError("picture_not_locked", "Finishing starts after picture lock.");
@@ -74,7 +74,7 @@ ToolResponse finishing(ToolRuntime& runtime, const JSONValue& arguments) {
     for (const JSONValue& element : DirectingArguments::list(arguments, "items"))
       items.push_back(made(DirectingArguments::element<FinishingInput>(element), current));
     ToolRuntime::beginCommit();
-    state = store.updateFinishing(items);
+    state = store.directing().updateFinishing(items);
   }
 
   JSONValue items = JSONValue::array();

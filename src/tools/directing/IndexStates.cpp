@@ -2,21 +2,21 @@
 
 #include "core/model/JobRecord.hpp"
 #include "core/model/Project.hpp"
-#include "core/store/ProjectStore.hpp"
+#include "core/store/JobStore.hpp"
+#include "tools/directing/DirectingTools.hpp"
 #include "tools/directing/FootageLooks.hpp"
-#include "tools/runtime/ToolRuntime.hpp"
 
 namespace korvessan {
 
-void ToolRuntime::autoIndexIfNeeded() {
+void DirectingTools::autoIndexIfNeeded() {
   // The look-at-footage job is not part of this copy of Korvessan, so there
   // is never one to start; its absence is no failure of the calling tool.
 }
 
-std::map<std::string, IndexState> ToolRuntime::indexStates() {
+std::map<std::string, IndexState> DirectingTools::indexStates() {
   auto looks = FootageLooks::storedLooks(store());
   bool live = false;
-  for (const auto& job : store().jobs())
+  for (const auto& job : store().jobs().jobs())
     if (job.kind == "index" && !job.isTerminal()) live = true;
   Project film = store().read(std::nullopt);
   std::map<std::string, IndexState> states;

@@ -7,7 +7,8 @@
 
 #include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"
-#include "core/store/ProjectStore.hpp"
+#include "core/store/DailiesStore.hpp"
+#include "core/store/TakeFilingStore.hpp"
 #include "tools/directing/DirectingArguments.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
 
@@ -121,7 +122,7 @@ namespace DirectingHandlers {
 ToolResponse logDailies(ToolRuntime& runtime, const JSONValue& arguments) {
   namespace args = DirectingArguments;
   ProjectStore& store = runtime.store();
-  Dailies stored = store.dailies();
+  Dailies stored = store.dailies().dailies();
 
   std::vector<DailiesScene> scenes = stored.scenes;
   for (const JSONValue& element : args::list(arguments, "scenes")) logScene(scenes, args::element<SceneInput>(element));
@@ -137,7 +138,7 @@ ToolResponse logDailies(ToolRuntime& runtime, const JSONValue& arguments) {
   logged.scenes = std::move(scenes);
   logged.takes = std::move(takes);
   ToolRuntime::beginCommit();
-  return ToolResponse{encode(store.logDailies(logged)), {}, {}};
+  return ToolResponse{encode(store.takeFiling().logDailies(logged)), {}, {}};
 }
 
 }  // namespace DirectingHandlers

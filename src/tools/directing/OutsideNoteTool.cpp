@@ -6,9 +6,9 @@
 
 #include "core/directing/NoteFields.hpp"
 #include "core/model/Project.hpp"
-#include "core/store/ProjectStore.hpp"
+#include "core/store/NotesStore.hpp"
 #include "tools/directing/DirectingArguments.hpp"
-#include "tools/runtime/EditorNoteForm.hpp"
+#include "tools/notes/EditorNoteForm.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
 
 namespace korvessan::DirectingHandlers {
@@ -39,8 +39,8 @@ ToolResponse addOutsideNote(ToolRuntime& runtime, const JSONValue& arguments) {
   fields.assignNumber = false;  // outside notes get their number when accepted
 
   ToolRuntime::beginCommit();
-  ReviewComment note = store.addComment(text, name, std::nullopt, film.editRevision, cutID, range, time, std::nullopt,
-                                        fields, std::nullopt);
+  ReviewComment note = store.notes().addComment(text, name, std::nullopt, film.editRevision, cutID, range, time,
+                                                std::nullopt, fields, std::nullopt);
   return ToolResponse{EditorNoteForm::forEditor(note), {}, {}};
 }
 

@@ -5,9 +5,10 @@
 #include "tools/directing/DirectingHandlers.hpp"
 
 #include "core/Ids.hpp"
-#include "core/store/ProjectStore.hpp"
+#include "core/store/NotesStore.hpp"
+#include "core/store/TurnoverStore.hpp"
 #include "tools/directing/DirectingArguments.hpp"
-#include "tools/runtime/ToolRuntime.hpp"
+#include "tools/directing/DirectingTools.hpp"
 #include "tools/runtime/UnbuiltTools.hpp"
 
 #include <algorithm>
@@ -53,7 +54,7 @@ ToolResponse ask(ToolRuntime& runtime, const JSONValue& arguments) {
   for (const JSONValue& id : args::list(arguments, "noteIDs"))
     if (id.is_string()) noteIDs.push_back(id.get<std::string>());
   if (!noteIDs.empty()) {
-    std::vector<ReviewComment> notes = store.notes();
+    std::vector<ReviewComment> notes = store.notes().notes();
     for (const std::string& id : noteIDs)
       if (std::none_of(notes.begin(), notes.end(), [&](const ReviewComment& n) { return n.id == id; }))
         throw KorvessanError("feedback_not_found", "Note " + id + " not found.");
@@ -67,21 +68,21 @@ ToolResponse ask(ToolRuntime& runtime, const JSONValue& arguments) {
   bool allowsText = args::flag(arguments, "allowsText").value_or(true);
 
   EditorQuestion question(id, turnoverID, kind, noteIDs, text, detail, choices, allowsText, std::nullopt, 0);
-  question.spend = runtime.madeSpendAsk(arguments, kind, question.choices, turnoverID);
+  question.spend = DirectingTools(runtime).madeSpendAsk(arguments, kind, question.choices, turnoverID);
 
   ToolRuntime::beginCommit();
-  return ToolResponse{encode(store.ask(question)), {}, {}};
+  return ToolResponse{encode(store.turnovers().ask(question)), {}, {}};
 }
 
 ToolResponse questions(ToolRuntime& runtime, const JSONValue&) {
-  return ToolResponse{JSONValue{{"questions", encode(runtime.store().questions())}}, {}, {}};
+  return ToolResponse{JSONValue{{"questions", encode(runtime.store().turnovers().questions())}}, {}, {}};
 }
 
 }  // namespace DirectingHandlers
 
-std::optional<SpendAsk> ToolRuntime::madeSpendAsk(const JSONValue& arguments, const std::string& kind,
-                                                  const std::vector<QuestionChoice>& choices,
-                                                  const std::optional<std::string>&) {
+std::optional<SpendAsk> DirectingTools::madeSpendAsk(const JSONValue& arguments, const std::string& kind,
+                                                     const std::vector<QuestionChoice>& choices,
+                                                     const std::optional<std::string>&) {
   const JSONValue& spend = json::member(arguments, "spend");
   if (kind != "spend") {
     if (spend.is_null()) return std::nullopt;

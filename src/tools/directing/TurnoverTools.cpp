@@ -6,12 +6,18 @@
 
 #include "core/directing/FootageNames.hpp"
 #include "core/model/Project.hpp"
-#include "core/store/ProjectStore.hpp"
+#include "core/store/BriefStore.hpp"
+#include "core/store/DailiesStore.hpp"
+#include "core/store/DirectingStateStore.hpp"
+#include "core/store/EditStore.hpp"
+#include "core/store/NotesStore.hpp"
+#include "core/store/TurnoverStore.hpp"
 #include "core/styles/LibraryCatalog.hpp"
 #include "tools/directing/DirectingArguments.hpp"
+#include "tools/directing/DirectingTools.hpp"
 #include "tools/directing/FootageLooks.hpp"
-#include "tools/runtime/EditorNoteForm.hpp"
-#include "tools/runtime/ToolRuntime.hpp"
+#include "tools/edit/TimelineTools.hpp"
+#include "tools/notes/EditorNoteForm.hpp"
 
 #include <fmt/format.h>
 
@@ -99,14 +105,14 @@ namespace DirectingHandlers {
 
 ToolResponse turnovers(ToolRuntime& runtime, const JSONValue& arguments) {
   ProjectStore& store = runtime.store();
-  std::vector<Turnover> all = store.turnovers();
-  std::vector<ReviewComment> notes = store.notes();
-  std::vector<EditorQuestion> questions = store.questions();
+  std::vector<Turnover> all = store.turnovers().turnovers();
+  std::vector<ReviewComment> notes = store.notes().notes();
+  std::vector<EditorQuestion> questions = store.turnovers().questions();
   const bool includeClosed = DirectingArguments::flag(arguments, "includeClosed").value_or(false);
 
   std::vector<LibraryEntry> cards = LibraryCatalog::all();
   Project film = store.read();
-  Dailies dailies = store.dailies();
+  Dailies dailies = store.dailies().dailies();
   std::vector<FootageName> names = FootageNames::all(dailies, film.assets);
   std::optional<Sequence> cut;
   try {
@@ -146,12 +152,12 @@ ToolResponse turnovers(ToolRuntime& runtime, const JSONValue& arguments) {
                       {"mayStartCutting", mayStartCutting}});
   }
 
-  Brief brief = store.brief();
-  DirectingState state = store.directingState();
+  Brief brief = store.brief().brief();
+  DirectingState state = store.directing().directingState();
   JSONValue value{{"turnovers", std::move(listed)},
                   {"brief", encode(brief)},
                   {"preferences", encode(state.preferences.value_or(EditorPreferences{}))},
-                  {"locks", cut ? runtime.lockValue(*cut) : JSONValue(nullptr)}};
+                  {"locks", cut ? TimelineTools(runtime).lockValue(*cut) : JSONValue(nullptr)}};
   return ToolResponse{std::move(value), {}, {}};
 }
 
@@ -186,7 +192,8 @@ ToolResponse turnoverUpdate(ToolRuntime& runtime, const JSONValue& arguments) {
   std::optional<std::string> message = args::text(arguments, "message");
 
   ToolRuntime::beginCommit();
-  Turnover turnover = runtime.store().reportTurnover(turnoverID, state, readBack, progress, phase, percent, message);
+  Turnover turnover =
+      runtime.store().turnovers().reportTurnover(turnoverID, state, readBack, progress, phase, percent, message);
   return ToolResponse{encode(turnover), {}, {}};
 }
 
@@ -194,7 +201,7 @@ ToolResponse turnoverComplete(ToolRuntime& runtime, const JSONValue& arguments) 
   namespace args = DirectingArguments;
   std::string turnoverID = json::requiredString(arguments, "turnoverID");
   std::optional<int64_t> revision = args::whole(arguments, "revision");
-  runtime.checkWatched(turnoverID, revision);
+  DirectingTools(runtime).checkWatched(turnoverID, revision);
 
   std::vector<AnswerInput> answers;
   for (const JSONValue& element : args::list(arguments, "answers"))
@@ -202,22 +209,23 @@ ToolResponse turnoverComplete(ToolRuntime& runtime, const JSONValue& arguments) 
   std::optional<std::string> sequenceID = args::text(arguments, "sequenceID");
 
   ToolRuntime::beginCommit();
-  ProjectStore::Delivery delivery = runtime.store().completeTurnover(turnoverID, revision, sequenceID, answers);
+  TurnoverStore::Delivery delivery =
+      runtime.store().turnovers().completeTurnover(turnoverID, revision, sequenceID, answers);
   return ToolResponse{JSONValue{{"turnover", encode(delivery.turnover)}, {"cut", encode(delivery.cut)}}, {}, {}};
 }
 
 }  // namespace DirectingHandlers
 
-std::vector<std::pair<double, double>> ToolRuntime::unwatched(const std::string& turnoverID,
-                                                              std::optional<int64_t> revision) {
-  std::vector<Turnover> all = store_->turnovers();
+std::vector<std::pair<double, double>> DirectingTools::unwatched(const std::string& turnoverID,
+                                                                 std::optional<int64_t> revision) {
+  std::vector<Turnover> all = store_->turnovers().turnovers();
   auto turnover = std::find_if(all.begin(), all.end(), [&](const Turnover& t) { return t.id == turnoverID; });
   // Only a turnover of notes asks for its changes to be watched.
   if (turnover == all.end() || turnover->kind != "notes") return {};
 
   const int64_t through = revision ? *revision : store_->revision();
   std::vector<WatchedRange> watched = FootageLooks::watchedRanges(*store_, turnover->createdAt);
-  std::vector<EditResult> edits = store_->editRecords(turnover->baseRevision, through);
+  std::vector<EditResult> edits = store_->edits().editRecords(turnover->baseRevision, through);
 
   std::vector<std::pair<double, double>> passages;
   for (const EditResult& edit : edits) {
@@ -244,7 +252,7 @@ std::vector<std::pair<double, double>> ToolRuntime::unwatched(const std::string&
   return merged;
 }
 
-void ToolRuntime::checkWatched(const std::string& turnoverID, std::optional<int64_t> revision) {
+void DirectingTools::checkWatched(const std::string& turnoverID, std::optional<int64_t> revision) {
   auto passages = unwatched(turnoverID, revision);
   if (passages.empty()) return;
   std::string listed;

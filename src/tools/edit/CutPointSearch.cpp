@@ -4,7 +4,8 @@
 #include "core/directing/Dailies.hpp"
 #include "core/edit/TranscriptEditing.hpp"
 #include "core/model/Project.hpp"
-#include "core/store/ProjectStore.hpp"
+#include "core/store/CutStore.hpp"
+#include "core/store/DirectingValues.hpp"
 #include "core/text/Unicode.hpp"
 #include "tools/edit/Measurements.hpp"
 #include "tools/runtime/CallContext.hpp"
@@ -65,7 +66,7 @@ std::vector<Pause> pauses(const std::vector<TranscriptWord>& words, double from,
 
 }  // namespace CutPointPauses
 
-JSONValue ToolRuntime::Found::Point::json(const std::function<double(double)>& cut, bool outside) const {
+JSONValue CutPoints::Found::Point::json(const std::function<double(double)>& cut, bool outside) const {
   using CutPointText::rounded;
   JSONValue out = JSONValue::object();
   out["t"] = rounded(cut(t), 1000);
@@ -78,15 +79,15 @@ JSONValue ToolRuntime::Found::Point::json(const std::function<double(double)>& c
   return out;
 }
 
-void ToolRuntime::Found::add(const Found& other) {
+void CutPoints::Found::add(const Found& other) {
   faceSeconds += other.faceSeconds;
   words = words && other.words;
   picture = picture && other.picture;
   if (take.empty()) take = other.take;
 }
 
-std::string ToolRuntime::Found::says(const std::set<std::string>& kinds, const std::vector<std::string>& found,
-                                     const std::string& where) const {
+std::string CutPoints::Found::says(const std::set<std::string>& kinds, const std::vector<std::string>& found,
+                                   const std::string& where) const {
   auto count = [&](const std::string& kind) {
     return static_cast<int64_t>(std::count(found.begin(), found.end(), kind));
   };
@@ -114,8 +115,8 @@ std::string ToolRuntime::Found::says(const std::set<std::string>& kinds, const s
   return text;
 }
 
-ToolRuntime::Found ToolRuntime::cutPoints(const MediaAsset& take, double from, double to,
-                                          const std::set<std::string>& kinds, const std::string& name) {
+CutPoints::Found CutPoints::cutPoints(const MediaAsset& take, double from, double to,
+                                      const std::set<std::string>& kinds, const std::string& name) {
   checkCancellation();
   Found found;
   found.picture = !take.video.empty() && !take.isImage;
@@ -134,7 +135,7 @@ ToolRuntime::Found ToolRuntime::cutPoints(const MediaAsset& take, double from, d
       for (const auto& action : measured.actions) actions.push_back({action.t, "action", action.strength});
   }
   if (kinds.count("pause")) {
-    auto words = TranscriptEditing::sourceWords(take.id, store().transcripts());
+    auto words = TranscriptEditing::sourceWords(take.id, store().cuts().transcripts());
     found.words = !words.empty();
     double length = take.duration.seconds();
     for (const auto& gap : CutPointPauses::pauses(words, from, to, length, 0.25)) {
@@ -151,7 +152,7 @@ ToolRuntime::Found ToolRuntime::cutPoints(const MediaAsset& take, double from, d
   return found;
 }
 
-void ToolRuntime::limit(double seconds) {
+void CutPoints::limit(double seconds) {
   if (!(seconds > 300)) return;
   double minutes = std::floor(std::min(seconds, 1000000.0) / 60) + 1;
   throw KorvessanError("bad_argument",
@@ -183,11 +184,11 @@ std::string withoutExtension(const std::string& fileName) {
 
 }  // namespace
 
-std::map<std::string, std::string> ToolRuntime::takeNames(const Project& project) {
+std::map<std::string, std::string> CutPoints::takeNames(const Project& project) {
   Dailies dailies;
   try {
     dailies = store().database().read(
-        [](Database& db) { return ProjectStore::value<Dailies>(db, "dailies").value_or(Dailies()); });
+        [](Database& db) { return DirectingValues::value<Dailies>(db, "dailies").value_or(Dailies()); });
   } catch (const std::exception&) {
     dailies = Dailies();
   }

@@ -1,14 +1,16 @@
 #pragma once
 
-// The cut point search: blinks, peaks of action and pauses between words in
-// one stretch of a take, as one list of points with a strength from 0 to 1,
-// and the sentence that says what was found and why a kind is missing.
+// The cut point family (korvessan_cut_points) and the search under it that
+// snapping shares: blinks, peaks of action and pauses between words in one
+// stretch of a take, as one list of points with a strength from 0 to 1, and
+// the sentence that says what was found and why a kind is missing.
 
 #include "core/json/Json.hpp"
 #include "core/model/Transcript.hpp"
-#include "tools/runtime/ToolRuntime.hpp"
+#include "tools/runtime/RuntimeServices.hpp"
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -16,32 +18,50 @@
 
 namespace korvessan {
 
-struct ToolRuntime::Found {
-  struct Point {
-    double t = 0;
-    std::string kind;
-    double strength = 0;
-    std::optional<std::string> who;
-    std::optional<double> from;
-    std::optional<double> to;
-    std::optional<double> end;
+struct MediaAsset;
+struct Project;
 
-    // The point in cut seconds through a clip's mapping (take seconds →
-    // cut seconds); `outside` marks a point beyond the clip's part of the take.
-    JSONValue json(const std::function<double(double)>& cut, bool outside) const;
+class CutPoints : RuntimeServices {
+public:
+  using RuntimeServices::RuntimeServices;
+
+  struct Found {
+    struct Point {
+      double t = 0;
+      std::string kind;
+      double strength = 0;
+      std::optional<std::string> who;
+      std::optional<double> from;
+      std::optional<double> to;
+      std::optional<double> end;
+
+      // The point in cut seconds through a clip's mapping (take seconds →
+      // cut seconds); `outside` marks a point beyond the clip's part of the take.
+      JSONValue json(const std::function<double(double)>& cut, bool outside) const;
+    };
+
+    std::vector<Point> points;
+    double faceSeconds = 0;
+    bool words = true;
+    bool picture = true;
+    std::string take;
+
+    // Folds another search's totals into this one; the points stay the caller's.
+    void add(const Found& other);
+    // "2 blinks, 1 peak of action and 0 pauses near 12.40 s." and why a kind is missing.
+    std::string says(const std::set<std::string>& kinds, const std::vector<std::string>& found,
+                     const std::string& where) const;
   };
 
-  std::vector<Point> points;
-  double faceSeconds = 0;
-  bool words = true;
-  bool picture = true;
-  std::string take;
-
-  // Folds another search's totals into this one; the points stay the caller's.
-  void add(const Found& other);
-  // "2 blinks, 1 peak of action and 0 pauses near 12.40 s." and why a kind is missing.
-  std::string says(const std::set<std::string>& kinds, const std::vector<std::string>& found,
-                   const std::string& where) const;
+  // korvessan_cut_points; none for any other name.
+  std::optional<ToolResponse> invoke(const std::string& name, const JSONValue& arguments);
+  // The cut points of the asked kinds in one stretch of a take (take seconds).
+  Found cutPoints(const MediaAsset& take, double from, double to, const std::set<std::string>& kinds,
+                  const std::string& name);
+  // Refuses more than 5 minutes of footage in one request.
+  static void limit(double seconds);
+  // Asset id → the take's name in the dailies.
+  std::map<std::string, std::string> takeNames(const Project& project);
 };
 
 namespace CutPointText {

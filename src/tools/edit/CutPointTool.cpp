@@ -5,7 +5,7 @@
 #include "core/KorvessanError.hpp"
 #include "core/edit/TranscriptEditing.hpp"
 #include "core/model/Project.hpp"
-#include "core/store/ProjectStore.hpp"
+#include "core/store/CutStore.hpp"
 #include "tools/catalog/SchemaBlocks.hpp"
 #include "tools/catalog/ToolCatalog.hpp"
 #include "tools/edit/CutPointSearch.hpp"
@@ -68,7 +68,7 @@ const std::vector<ToolDefinition>& cutPointDefinitions() {
 
 namespace {
 
-using Found = ToolRuntime::Found;
+using Found = CutPoints::Found;
 using CutPointText::seconds;
 
 [[noreturn]] void bad(const std::string& message) { throw KorvessanError("bad_argument", message); }
@@ -98,7 +98,7 @@ struct Job {
 
 }  // namespace
 
-std::optional<ToolResponse> ToolRuntime::invokeCutPoints(const std::string& name, const JSONValue& arguments) {
+std::optional<ToolResponse> CutPoints::invoke(const std::string& name, const JSONValue& arguments) {
   if (name != "korvessan_cut_points") return std::nullopt;
 
   // Kinds and reach.
@@ -120,7 +120,7 @@ std::optional<ToolResponse> ToolRuntime::invokeCutPoints(const std::string& name
   const Sequence& sequence =
       project.sequence(sequenceID ? std::optional<std::string_view>(*sequenceID) : std::nullopt);
   auto names = takeNames(project);
-  auto transcripts = store().transcripts();
+  auto transcripts = store().cuts().transcripts();
 
   auto asset = [&](const std::optional<std::string>& id) -> const MediaAsset* {
     if (!id) return nullptr;

@@ -1,15 +1,16 @@
 // korvessan_edit: one batch of edit functions, measured against the cut as it
 // will stand when each runs, then committed all or nothing by the store.
 
+#include "tools/edit/EditTool.hpp"
+
 #include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/edit/EditBatch.hpp"
 #include "core/edit/EditReducer.hpp"
 #include "core/model/Project.hpp"
-#include "core/store/ProjectStore.hpp"
+#include "core/store/EditStore.hpp"
 #include "tools/edit/Measurements.hpp"
 #include "tools/runtime/CallContext.hpp"
-#include "tools/runtime/ToolRuntime.hpp"
 
 #include <fmt/format.h>
 
@@ -54,7 +55,7 @@ JSONValue mixNow(const Project& film, const std::optional<std::string>& sequence
 
 }  // namespace
 
-const std::set<std::string, std::less<>>& ToolRuntime::measured() {
+const std::set<std::string, std::less<>>& EditTool::measured() {
   static const std::set<std::string, std::less<>> names = {
       "loudness",    "captions", "credits", "technique",     "reframe",       "matchBalance",
       "addEffect",   "setEffect", "transition", "pin",       "zoomThrough",   "tightenPauses",
@@ -62,14 +63,14 @@ const std::set<std::string, std::less<>>& ToolRuntime::measured() {
   return names;
 }
 
-const std::set<std::string, std::less<>>& ToolRuntime::soundOps() {
+const std::set<std::string, std::less<>>& EditTool::soundOps() {
   static const std::set<std::string, std::less<>> names = {"gain",      "fade",  "duck",     "audio",
                                                            "placeMusic", "parts", "loudness", "syncSound"};
   return names;
 }
 
-JSONValue ToolRuntime::withWholeAudio(const JSONValue& operation, const Project& project,
-                                      const std::optional<std::string>& sequenceID) {
+JSONValue EditTool::withWholeAudio(const JSONValue& operation, const Project& project,
+                                   const std::optional<std::string>& sequenceID) {
   if (!operation.is_object() || json::member(operation, "op") != JSONValue("audio")) return operation;
   auto track = whole(json::member(operation, "audioTrackID"));
   if (!track || *track < std::numeric_limits<int32_t>::min() || *track > std::numeric_limits<int32_t>::max())
@@ -122,7 +123,12 @@ JSONValue ToolRuntime::withWholeAudio(const JSONValue& operation, const Project&
   return whole;
 }
 
-ToolResponse ToolRuntime::invokeEdit(const JSONValue& arguments) {
+std::optional<ToolResponse> EditTool::invoke(const std::string& name, const JSONValue& arguments) {
+  if (name == "korvessan_edit") return edit(arguments);
+  return std::nullopt;
+}
+
+ToolResponse EditTool::edit(const JSONValue& arguments) {
   // 1. The batch source: the arguments, or the older {batch: {...}}.
   const JSONValue& batchMember = json::member(arguments, "batch");
   const JSONValue& source = batchMember.is_null() ? arguments : batchMember;
@@ -146,7 +152,7 @@ ToolResponse ToolRuntime::invokeEdit(const JSONValue& arguments) {
   auto sequenceID = json::asString(json::member(source, "sequenceID"));
   auto givenKey = json::asString(json::member(source, "idempotencyKey"));
   std::string key = givenKey ? *givenKey : freshKey();
-  ProjectStore::checkIdempotencyKey(key);
+  EditStore::checkIdempotencyKey(key);
 
   // 3. Parse each operation, its "audio" completed from the track's settings.
   Project film = store().read(std::nullopt);
@@ -204,7 +210,7 @@ ToolResponse ToolRuntime::invokeEdit(const JSONValue& arguments) {
 
   // 6. Replay.
   if (!validateOnly)
-    if (auto recorded = store().recordedEdit(asked)) return ToolResponse{encode(*recorded), {}, {}};
+    if (auto recorded = store().edits().recordedEdit(asked)) return ToolResponse{encode(*recorded), {}, {}};
 
   // 7. Stale base, and the sequence.
   Project working = store().read(std::nullopt);
@@ -228,9 +234,9 @@ ToolResponse ToolRuntime::invokeEdit(const JSONValue& arguments) {
     EditOperation& op = operations[i];
     try {
       const Sequence& sequence = working.sequence(sequenceKey());
-      resolveMusic(op, working, sequence);
-      resolveSnap(op, working, sequence);
-      resolve(op, working, sequence);
+      resolvers_.resolveMusic(op, working, sequence);
+      resolvers_.resolveSnap(op, working, sequence);
+      resolvers_.resolve(op, working, sequence);
     } catch (const KorvessanError& e) {
       throw atIndex(e, static_cast<int64_t>(i));
     }
@@ -246,7 +252,7 @@ ToolResponse ToolRuntime::invokeEdit(const JSONValue& arguments) {
       working = store().read(std::nullopt);
       applied = 0;
     }
-    if (!context) context = store().editContext();
+    if (!context) context = store().edits().editContext();
     EditBatch step;
     step.baseEditRevision = batch.baseEditRevision;
     step.sequenceID = batch.sequenceID;
@@ -273,7 +279,7 @@ ToolResponse ToolRuntime::invokeEdit(const JSONValue& arguments) {
     batch.baseEditRevision = graphicsRevision;
   }
   if (!validateOnly) beginCommit();
-  EditResult result = store().edit(batch, validateOnly, asked);
+  EditResult result = store().edits().edit(batch, validateOnly, asked);
   JSONValue answer = encode(result);
 
   // 10. The mix, when asked after a change of sound and it can be measured.
@@ -287,15 +293,6 @@ ToolResponse ToolRuntime::invokeEdit(const JSONValue& arguments) {
     }
   }
   return ToolResponse{std::move(answer), {}, {}};
-}
-
-void ToolRuntime::joinEditFamilies() {
-  families_.set(ToolFamily::timeline, [this](const std::string& name, const JSONValue& arguments) {
-    return invokeTimeline(name, arguments);
-  });
-  families_.set(ToolFamily::cutPoint, [this](const std::string& name, const JSONValue& arguments) {
-    return invokeCutPoints(name, arguments);
-  });
 }
 
 }  // namespace korvessan

@@ -7,8 +7,8 @@
 #include "core/edit/EditOperation.hpp"
 #include "core/model/Project.hpp"
 #include "core/store/ProjectStore.hpp"
+#include "tools/edit/EditResolvers.hpp"
 #include "tools/edit/Measurements.hpp"
-#include "tools/runtime/ToolRuntime.hpp"
 
 #include <fmt/format.h>
 
@@ -63,7 +63,7 @@ bool isBuiltInShaderTransition(const std::string& type) {
 
 // --- Times in bars -------------------------------------------------------------------
 
-void ToolRuntime::resolveMusic(EditOperation& op, const Project& project, const Sequence& sequence) {
+void EditResolvers::resolveMusic(EditOperation& op, const Project& project, const Sequence& sequence) {
   // Song starts in bars and fitting a song need its bars and material.
   if ((op.fromMusic && !op.from) || op.fit) throw Unmeasured::songBeats();
   if (!op.atMusic) return;
@@ -188,7 +188,7 @@ void ToolRuntime::resolveMusic(EditOperation& op, const Project& project, const 
 
 // --- The measured edit functions -----------------------------------------------------
 
-void ToolRuntime::resolve(EditOperation& op, const Project& project, const Sequence& sequence) {
+void EditResolvers::resolve(EditOperation& op, const Project& project, const Sequence& sequence) {
   const std::string& name = op.type;
   if (name == "loudness") throw Unmeasured::mixLoudness();
   if (name == "captions")

@@ -7,8 +7,9 @@
 #include "core/edit/EditOperation.hpp"
 #include "core/edit/TranscriptEditing.hpp"
 #include "core/model/Project.hpp"
-#include "core/store/ProjectStore.hpp"
+#include "core/store/CutStore.hpp"
 #include "tools/edit/CutPointSearch.hpp"
+#include "tools/edit/EditResolvers.hpp"
 
 #include <fmt/format.h>
 
@@ -21,7 +22,7 @@ namespace {
 
 enum class Role { head, tail, middle };
 
-using Found = ToolRuntime::Found;
+using Found = CutPoints::Found;
 
 int64_t nearest(double value) {
   if (!std::isfinite(value)) return 0;
@@ -48,11 +49,11 @@ struct Candidates {
 
 }  // namespace
 
-void ToolRuntime::resolveSnap(EditOperation& op, const Project& project, const Sequence& sequence) {
+void EditResolvers::resolveSnap(EditOperation& op, const Project& project, const Sequence& sequence) {
   if (!op.snap) return;
   const std::string kind = *op.snap;
   auto names = takeNames(project);
-  const std::vector<SourceTranscript> transcripts = store().transcripts();
+  const std::vector<SourceTranscript> transcripts = store().cuts().transcripts();
   const std::string name = CutPointText::name(kind);
   const std::string plural = CutPointText::plural(kind);
   const double frame = 1.0 / (static_cast<double>(sequence.frameRate.numerator) / sequence.frameRate.denominator);

@@ -2,20 +2,23 @@
 // korvessan_edit_catalog (every edit function, effect and transition, and the
 // agent's own shaders).
 
+#include "tools/edit/TimelineTools.hpp"
+
 #include "core/KorvessanError.hpp"
 #include "core/directing/Dailies.hpp"
 #include "core/directing/DirectingState.hpp"
 #include "core/edit/catalogue/EditCatalog.hpp"
 #include "core/model/Project.hpp"
-#include "core/store/ProjectStore.hpp"
+#include "core/store/CutStore.hpp"
+#include "core/store/DirectingValues.hpp"
 #include "core/store/SharedSettings.hpp"
 #include "core/text/Unicode.hpp"
 #include "core/timeline/SceneLocks.hpp"
 #include "core/timeline/TimelineExport.hpp"
 #include "tools/catalog/SchemaBlocks.hpp"
 #include "tools/catalog/ToolCatalog.hpp"
+#include "tools/edit/CutPointSearch.hpp"
 #include "tools/edit/Measurements.hpp"
-#include "tools/runtime/ToolRuntime.hpp"
 
 #include <fmt/format.h>
 
@@ -79,7 +82,7 @@ constexpr double farthest = 1e9;
 template <class T>
 T directingValue(ProjectStore& store, const std::string& key, T fallback) {
   return store.database().read(
-      [&](Database& db) { return ProjectStore::value<T>(db, key).value_or(std::move(fallback)); });
+      [&](Database& db) { return DirectingValues::value<T>(db, key).value_or(std::move(fallback)); });
 }
 
 bool validUTF8(const std::string& text) {
@@ -110,7 +113,7 @@ void only(JSONValue& catalogue, const char* list, const char* key, const std::se
 
 }  // namespace
 
-std::vector<fs::path> ToolRuntime::editorFiles(std::string_view folder, std::string_view extension) const {
+std::vector<fs::path> TimelineTools::editorFiles(std::string_view folder, std::string_view extension) const {
   std::vector<fs::path> files;
   std::set<std::string> taken;
   for (const fs::path& place : {store_->url() / "Editor" / folder, store_->url() / folder}) {
@@ -129,7 +132,7 @@ std::vector<fs::path> ToolRuntime::editorFiles(std::string_view folder, std::str
   return files;
 }
 
-JSONValue ToolRuntime::lockValue(const Sequence& sequence) {
+JSONValue TimelineTools::lockValue(const Sequence& sequence) {
   DirectingState state = directingValue(*store_, "state", DirectingState());
   Dailies dailies = directingValue(*store_, "dailies", Dailies());
   auto scenes = SceneLocks::inCut(sequence, dailies);
@@ -144,7 +147,11 @@ JSONValue ToolRuntime::lockValue(const Sequence& sequence) {
   return value;
 }
 
-std::optional<ToolResponse> ToolRuntime::invokeTimeline(const std::string& name, const JSONValue& arguments) {
+std::map<std::string, std::string> TimelineTools::takeNames(const Project& project) {
+  return CutPoints(runtime_).takeNames(project);
+}
+
+std::optional<ToolResponse> TimelineTools::invoke(const std::string& name, const JSONValue& arguments) {
   if (name == "korvessan_edit_catalog") {
     std::vector<JSONValue> customEffects, customTransitions, problems;
     Measurements measurements = Measurements::current();
@@ -218,7 +225,7 @@ std::optional<ToolResponse> ToolRuntime::invokeTimeline(const std::string& name,
   if (name != "korvessan_timeline") return std::nullopt;
 
   // 1–3. The cut label, the revision and the sequence to read.
-  std::vector<ReviewCut> cuts = store_->cuts();
+  std::vector<ReviewCut> cuts = store_->cuts().cuts();
   std::optional<int64_t> revision;
   const JSONValue& revisionValue = json::member(arguments, "revision");
   if (revisionValue.is_number()) {
@@ -243,8 +250,8 @@ std::optional<ToolResponse> ToolRuntime::invokeTimeline(const std::string& name,
     const std::string lowered = text::lowercased(*cutArgument);
     const ReviewCut* found = nullptr;
     for (const ReviewCut& cut : cuts) {
-      std::string name = text::lowercased(cut.name);
-      if (cut.id == *cutArgument || name == lowered || "cut " + name == lowered) {
+      std::string named = text::lowercased(cut.name);
+      if (cut.id == *cutArgument || named == lowered || "cut " + named == lowered) {
         found = &cut;
         break;
       }

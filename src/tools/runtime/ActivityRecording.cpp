@@ -2,7 +2,10 @@
 
 #include "core/directing/Dailies.hpp"
 #include "core/model/Project.hpp"
-#include "core/store/ProjectStore.hpp"
+#include "core/store/CutStore.hpp"
+#include "core/store/DirectingValues.hpp"
+#include "core/store/NotesStore.hpp"
+#include "core/store/RunStore.hpp"
 #include "core/store/StoreSupport.hpp"
 #include "tools/catalog/ToolCatalog.hpp"
 #include "tools/runtime/CallContext.hpp"
@@ -28,14 +31,14 @@ Context loadContext(ProjectStore& store) {
   }
   try {
     Dailies dailies = store.database().read(
-        [](Database& db) { return ProjectStore::value<Dailies>(db, "dailies").value_or(Dailies()); });
+        [](Database& db) { return DirectingValues::value<Dailies>(db, "dailies").value_or(Dailies()); });
     for (const auto& scene : dailies.scenes) context.sceneNumbers.emplace(scene.id, scene.number);
     for (const auto& [assetID, take] : dailies.takes)
       context.takes[assetID] = Context::Take{take.setupCode, take.code, take.sceneID};
   } catch (...) {
   }
   try {
-    context.cuts = store.cuts();
+    context.cuts = store.cuts().cuts();
   } catch (...) {
   }
   ProjectStore* source = &store;
@@ -44,7 +47,7 @@ Context loadContext(ProjectStore& store) {
     try {
       // Every note, page by page in cursor order; the first of a repeated id wins.
       for (int64_t cursor = 0;;) {
-        std::vector<ReviewComment> page = source->comments(cursor);
+        std::vector<ReviewComment> page = source->notes().comments(cursor);
         for (const auto& note : page)
           if (note.number) numbers.emplace(note.id, *note.number);
         if (page.size() < 500) break;
@@ -64,7 +67,7 @@ void record(const std::string& tool, const JSONValue& arguments, ProjectStore& s
     Context context = loadContext(store);
     auto line = activity(tool, arguments, context);
     if (!line) return;
-    store.recordActivity(*line, run, store::now());
+    store.runs().recordActivity(*line, run, store::now());
   } catch (...) {
     // A line that cannot be written is left out; the call goes on.
   }

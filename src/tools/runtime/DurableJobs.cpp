@@ -5,7 +5,7 @@
 
 #include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"
-#include "core/store/ProjectStore.hpp"
+#include "core/store/JobStore.hpp"
 #include "core/store/StoreSupport.hpp"
 #include "core/support/KorvessanLog.hpp"
 #include "tools/runtime/CallContext.hpp"
@@ -107,7 +107,7 @@ JobRecord JobPhases::record() {
 void JobPhases::save() {
   job_.updatedAt = store::now();
   try {
-    store_->saveJob(job_);
+    store_->jobs().saveJob(job_);
   } catch (...) {
     // The next change tries again.
   }
@@ -121,7 +121,7 @@ JobRecord ToolRuntime::startJob(const std::string& kind, int64_t revision, const
   double now = store::now();
   JobRecord first(newID("job"), kind, revision, static_cast<int32_t>(::getpid()), "running", phase, progress,
                   std::nullopt, std::nullopt, now, now, std::move(assetID));
-  store_->saveJob(first);
+  store_->jobs().saveJob(first);
 
   auto task = std::make_shared<JobTask>();
   {
@@ -149,7 +149,7 @@ JobRecord ToolRuntime::startJob(const std::string& kind, int64_t revision, const
     logEnd(last);
     last.updatedAt = store::now();
     try {
-      self->store_->saveJob(last);
+      self->store_->jobs().saveJob(last);
     } catch (...) {
       // The record stays as last saved until a reader finds its owner gone.
     }

@@ -4,6 +4,7 @@
 #include "core/store/ProjectStore.hpp"
 #include "core/support/KorvessanLog.hpp"
 #include "core/support/KorvessanPaths.hpp"
+#include "tools/Families.hpp"
 #include "tools/catalog/ToolCatalog.hpp"
 #include "tools/runtime/CallContext.hpp"
 #include "tools/runtime/CommitGate.hpp"
@@ -17,6 +18,14 @@
 namespace fs = std::filesystem;
 
 namespace korvessan {
+
+namespace {
+
+size_t characterLength(unsigned char lead) {
+  return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+
+}  // namespace
 
 ToolRuntime::ToolRuntime(std::shared_ptr<ProjectStore> store) : store_(std::move(store)) {}
 
@@ -34,11 +43,7 @@ std::shared_ptr<ToolRuntime> ToolRuntime::make(std::shared_ptr<ProjectStore> sto
     throw KorvessanError("file_error", fmt::format("Couldn’t create the folder {}: {}.",
                                                    runtime->cacheDirectory_.string(), error.message()));
   runtime->filmPath_ = ToolPaths::resolved(store->url());
-  ToolRuntime* self = runtime.get();
-  runtime->families_.set(ToolFamily::copy, [self](const std::string& name, const JSONValue& arguments) {
-    return self->invokeCopy(name, arguments);
-  });
-  runtime->joinEditFamilies();
+  runtime->handlers_ = joinFamilies(*runtime);
   return runtime;
 }
 
@@ -70,46 +75,9 @@ ToolResponse ToolRuntime::dispatch(const std::string& name, const JSONValue& arg
   ToolCatalog::validate(arguments, name);
   if (readsWords().count(name)) checkWordEdges(20);
   checkProjectPath(arguments);
-  if (auto answer = core(name, arguments)) return std::move(*answer);
-  if (auto answer = later(name, arguments)) return std::move(*answer);
-  throw KorvessanError("unknown_tool", fmt::format("Unknown Korvessan tool: {}.", name));
-}
-
-void ToolRuntime::checkProjectPath(const JSONValue& arguments) {
-  auto given = json::asString(json::member(arguments, "projectPath"));
-  if (!given) return;
-  fs::path path = ToolPaths::resolved(fs::path(ToolPaths::expandTilde(*given)).lexically_normal());
-  if (path != filmPath_)
-    throw KorvessanError("project_mismatch", "The requested project differs from this bound runtime.");
-}
-
-std::optional<ToolResponse> ToolRuntime::core(const std::string& name, const JSONValue& a) {
-  // The chain of core tools, in the order they are tried.
-  if (name == "korvessan_capabilities") return capabilities(a);
-  if (name == "korvessan_inspect") return inspect(a);
-  if (name == "korvessan_import") return importMedia(a);
-  if (name == "korvessan_edit") return edit(a);
-  if (name == "korvessan_add_comment") return addComment(a);
-  if (name == "korvessan_feedback") return feedback(a);
-  if (name == "korvessan_feedback_context") return feedbackContext(a);
-  if (name == "korvessan_feedback_reply") return feedbackReply(a);
-  if (name == "korvessan_create_cut") return createCut(a);
-  if (name == "korvessan_cuts") return cuts(a);
-  if (name == "korvessan_restore") return restore(a);
-  if (name == "korvessan_transcript") return transcript(a);
-  if (name == "korvessan_import_transcript") return importTranscript(a);
-  if (name == "korvessan_transcribe") return transcribe(a);
-  if (name == "korvessan_measure_audio") return measureAudio(a);
-  if (name == "korvessan_frame") return frame(a);
-  if (name == "korvessan_export" || name == "korvessan_preview") return render(name, a);
-  if (name == "korvessan_job") return job(a);
-  if (name == "korvessan_jobs") return jobs(a);
-  if (name == "korvessan_cancel_job") return cancelJobTool(a);
-  if (name == "korvessan_events") return events(a);
-  return std::nullopt;
-}
-
-std::optional<ToolResponse> ToolRuntime::later(const std::string& name, const JSONValue& arguments) {
+  // The core tools first, each domain's names tried in turn.
+  for (const auto& core : handlers_.core)
+    if (auto answer = core(name, arguments)) return std::move(*answer);
   // The sound gate of the finishing list comes before the directing tools:
   // marking sound done needs the mix measured on target first, and this copy
   // can't measure it, so it says so rather than let sound pass unmeasured.
@@ -126,8 +94,17 @@ std::optional<ToolResponse> ToolRuntime::later(const std::string& name, const JS
       }
     }
   }
-  if (auto answer = invokeDirecting(name, arguments)) return answer;
-  return families_.invoke(name, arguments);
+  if (auto answer = handlers_.directing(name, arguments)) return std::move(*answer);
+  if (auto answer = handlers_.families.invoke(name, arguments)) return std::move(*answer);
+  throw KorvessanError("unknown_tool", fmt::format("Unknown Korvessan tool: {}.", name));
+}
+
+void ToolRuntime::checkProjectPath(const JSONValue& arguments) {
+  auto given = json::asString(json::member(arguments, "projectPath"));
+  if (!given) return;
+  fs::path path = ToolPaths::resolved(fs::path(ToolPaths::expandTilde(*given)).lexically_normal());
+  if (path != filmPath_)
+    throw KorvessanError("project_mismatch", "The requested project differs from this bound runtime.");
 }
 
 void ToolRuntime::beginCommit() {
@@ -167,6 +144,19 @@ int64_t ToolRuntime::requiredInt(const JSONValue& arguments, std::string_view ke
       *number >= 9223372036854775808.0)
     throw KorvessanError("invalid_arguments", fmt::format("{} must be a nonnegative integer.", key));
   return static_cast<int64_t>(*number);
+}
+
+// Code points are counted, so a cut never splits one.
+std::string ToolRuntime::toolSummary(const std::string& description) {
+  std::string text = description;
+  if (size_t stop = description.find(". "); stop != std::string::npos) text = description.substr(0, stop) + ".";
+  size_t count = 0, cut = 0;
+  for (size_t i = 0; i < text.size(); i += characterLength(static_cast<unsigned char>(text[i]))) {
+    if (count == 199) cut = i;
+    ++count;
+  }
+  if (count <= 200) return text;
+  return text.substr(0, cut) + "…";
 }
 
 }  // namespace korvessan

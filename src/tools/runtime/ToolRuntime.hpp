@@ -8,7 +8,6 @@
 // Calls run on their callers' threads and may overlap; the runtime's own
 // fields are guarded by one lock that no tool holds while it works.
 
-#include "core/index/IndexState.hpp"
 #include "core/json/Json.hpp"
 #include "core/model/JobRecord.hpp"
 #include "core/model/MediaTime.hpp"
@@ -24,22 +23,14 @@
 #include <mutex>
 #include <optional>
 #include <set>
-#include <stop_token>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace korvessan {
 
 class ProjectStore;
 class JobPhases;
-struct EditOperation;
-struct MediaAsset;
-struct Project;
-struct QuestionChoice;
-struct Sequence;
-struct SpendAsk;
 
 class ToolRuntime : public std::enable_shared_from_this<ToolRuntime> {
 public:
@@ -64,8 +55,7 @@ public:
   // The tools that read word times and so wait for the word-edge check.
   static const std::set<std::string, std::less<>>& readsWords();
 
-  // --- Argument readers the core tools share -----------------------------------
-
+  // Argument readers more than one family shares.
   // "start" and "end": finite numbers with 0 ≤ start < end, else "invalid_range".
   static MediaRange secondsRange(const JSONValue& object);
   // Null (or missing) gives none; a finite number ≥ 0 gives that time; else "invalid_time".
@@ -77,16 +67,12 @@ public:
   // to 200 characters.
   static std::string toolSummary(const std::string& description);
 
-  // --- The word-edge check ------------------------------------------------------
-
   // Starts the film's word-edge check once per runtime and waits for it: to
   // its end without `waiting`, else at most that many seconds (or until the
   // calling call is cancelled). Never throws.
   void checkWordEdges(std::optional<double> waiting);
   // Whether the check has been started in this runtime.
   bool wordEdgeCheckStarted();
-
-  // --- Durable jobs ---------------------------------------------------------------
 
   // What a job's work is given: its first record and a way to report phases
   // and progress. The work runs on a thread of its own with the job's own
@@ -113,110 +99,27 @@ public:
   bool waitForJobs(std::chrono::milliseconds limit);
   size_t runningJobs();
 
-  // --- Writing ------------------------------------------------------------------
-
-  // Called by a tool just before its one commit: a call stopped before this
+  // The commit gate, called by a tool just before its one commit: a call stopped before this
   // point is cancelled; from here on it runs to its end and answers.
   static void beginCommit();
 
-  // The later tool families, offered every call the core and directing tools
-  // do not answer; a family joins by setting its handler here.
-  ToolFamilyChain& families() { return families_; }
-
-  // --- Directing tools (src/tools/directing) --------------------------------------
-
-  // The eleven directing tools: an answer for one of their names, none for
-  // any other.
-  std::optional<ToolResponse> invokeDirecting(const std::string& name, const JSONValue& arguments);
-  // korvessan_copy, the copy family's handler.
-  std::optional<ToolResponse> invokeCopy(const std::string& name, const JSONValue& arguments);
-
-  // The stretches of the cut changed under a turnover of notes (up to
-  // `revision`, else the current one) that nobody has watched since they
-  // changed: sorted by start and merged, in seconds.
-  std::vector<std::pair<double, double>> unwatched(const std::string& turnoverID, std::optional<int64_t> revision);
-  // "not_watched" while `unwatched` finds any stretch.
-  void checkWatched(const std::string& turnoverID, std::optional<int64_t> revision);
-  // The money part of a spend question from the question tool's arguments;
-  // none for the other kinds.
-  std::optional<SpendAsk> madeSpendAsk(const JSONValue& arguments, const std::string& kind,
-                                       const std::vector<QuestionChoice>& choices,
-                                       const std::optional<std::string>& turnoverID);
-
-  // Starts looking at waiting footage when that is due; never fails.
-  void autoIndexIfNeeded();
-  // The look state of each footage take (stills aside), by asset id.
-  std::map<std::string, IndexState> indexStates();
-
-  // --- Edit tools (src/tools/edit) ------------------------------------------------
-
-  // korvessan_edit: one batch measured against the cut as it will stand, then
-  // committed all or nothing.
-  ToolResponse invokeEdit(const JSONValue& arguments);
-  // An "audio" operation's `audio` laid over the settings its track has now.
-  static JSONValue withWholeAudio(const JSONValue& operation, const Project& project,
-                                  const std::optional<std::string>& sequenceID);
-  // Operations measured against the cut as it will stand, and those that change the sound.
-  static const std::set<std::string, std::less<>>& measured();
-  static const std::set<std::string, std::less<>>& soundOps();
-
-  // korvessan_timeline and korvessan_edit_catalog; none for any other name.
-  std::optional<ToolResponse> invokeTimeline(const std::string& name, const JSONValue& arguments);
-  // The cut's picture lock and locked scenes.
-  JSONValue lockValue(const Sequence& sequence);
-  // The agent's shader files of one kind, Editor/<folder> hiding <folder>, by file name.
-  std::vector<std::filesystem::path> editorFiles(std::string_view folder, std::string_view extension) const;
-
-  // korvessan_cut_points; none for any other name.
-  std::optional<ToolResponse> invokeCutPoints(const std::string& name, const JSONValue& arguments);
-  struct Found;
-  // The cut points of the asked kinds in one stretch of a take (take seconds).
-  Found cutPoints(const MediaAsset& take, double from, double to, const std::set<std::string>& kinds,
-                  const std::string& name);
-  // Refuses more than 5 minutes of footage in one request.
-  static void limit(double seconds);
-  // Asset id → the take's name in the dailies.
-  std::map<std::string, std::string> takeNames(const Project& project);
-
-  // The resolvers of one operation of a batch, against the working film.
-  void resolveMusic(EditOperation& op, const Project& project, const Sequence& sequence);
-  void resolveSnap(EditOperation& op, const Project& project, const Sequence& sequence);
-  void resolve(EditOperation& op, const Project& project, const Sequence& sequence);
+  // Who answers a call that has passed the checks, in the order asked: the
+  // core tools by domain, then (after the finishing list's sound gate) the
+  // directing tools, then the later families. Every family joins in
+  // tools/Families.cpp.
+  struct Handlers {
+    std::vector<FamilyHandler> core;
+    FamilyHandler directing;
+    ToolFamilyChain families;
+  };
 
 private:
-  void joinEditFamilies();
-
   explicit ToolRuntime(std::shared_ptr<ProjectStore> store);
 
   ToolResponse dispatch(const std::string& name, const JSONValue& arguments);
-  std::optional<ToolResponse> core(const std::string& name, const JSONValue& arguments);
   void checkProjectPath(const JSONValue& arguments);
   void noteToolCall(const std::string& name, const JSONValue& arguments);
   void finished(const std::string& id);
-
-  // Core tool handlers, one file per family.
-  ToolResponse capabilities(const JSONValue& arguments);
-  ToolResponse inspect(const JSONValue& arguments);
-  ToolResponse importMedia(const JSONValue& arguments);
-  ToolResponse edit(const JSONValue& arguments);
-  ToolResponse addComment(const JSONValue& arguments);
-  ToolResponse feedback(const JSONValue& arguments);
-  ToolResponse feedbackContext(const JSONValue& arguments);
-  ToolResponse feedbackReply(const JSONValue& arguments);
-  ToolResponse createCut(const JSONValue& arguments);
-  ToolResponse cuts(const JSONValue& arguments);
-  ToolResponse restore(const JSONValue& arguments);
-  ToolResponse transcript(const JSONValue& arguments);
-  ToolResponse importTranscript(const JSONValue& arguments);
-  ToolResponse transcribe(const JSONValue& arguments);
-  ToolResponse measureAudio(const JSONValue& arguments);
-  ToolResponse frame(const JSONValue& arguments);
-  ToolResponse render(const std::string& name, const JSONValue& arguments);
-  ToolResponse job(const JSONValue& arguments);
-  ToolResponse jobs(const JSONValue& arguments);
-  ToolResponse cancelJobTool(const JSONValue& arguments);
-  ToolResponse events(const JSONValue& arguments);
-  std::optional<ToolResponse> later(const std::string& name, const JSONValue& arguments);
 
   struct JobTask;
   struct WordCheck;
@@ -229,7 +132,7 @@ private:
   std::condition_variable jobsEnded_;
   std::map<std::string, std::shared_ptr<JobTask>> tasks_;
   std::shared_ptr<WordCheck> wordsChecked_;
-  ToolFamilyChain families_;
+  Handlers handlers_;
 };
 
 }  // namespace korvessan

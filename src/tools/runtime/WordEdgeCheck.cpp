@@ -3,7 +3,7 @@
 // take's own sound and is stored again, unless it changed meanwhile.
 
 #include "core/model/Project.hpp"
-#include "core/store/ProjectStore.hpp"
+#include "core/store/CutStore.hpp"
 #include "core/support/KorvessanLog.hpp"
 #include "tools/runtime/CallContext.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
@@ -39,7 +39,7 @@ bool checkOne(ProjectStore& store, const Project& project, const SourceTranscrip
   if (!asset) return false;
   try {
     SourceTranscript tightened = WordEdges::tighten(transcript, *asset, audioFolder);
-    return store.retime(tightened, transcript.words);
+    return store.cuts().retime(tightened, transcript.words);
   } catch (...) {
     return false;
   }
@@ -48,7 +48,7 @@ bool checkOne(ProjectStore& store, const Project& project, const SourceTranscrip
 void runCheck(std::shared_ptr<ProjectStore> store, fs::path audioFolder) {
   std::vector<SourceTranscript> all;
   try {
-    all = store->transcripts();
+    all = store->cuts().transcripts();
   } catch (...) {
     return;
   }

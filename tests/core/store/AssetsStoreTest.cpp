@@ -1,4 +1,5 @@
 #include "core/store/StoreTestSupport.hpp"
+#include "core/edit/EditBatch.hpp"
 
 using namespace korvessan;
 using namespace korvessan::testing;

@@ -1,3 +1,4 @@
+#include "core/store/CutStore.hpp"
 #include "core/store/StoreTestSupport.hpp"
 
 using namespace korvessan;
@@ -40,11 +41,11 @@ protected:
 };
 
 TEST_F(CutsTranscriptsTest, CutsAreKeptAtARevisionAndListedNewestFirst) {
-  ReviewCut first = store->createCut("First", std::nullopt, std::nullopt);
+  ReviewCut first = store->cuts().createCut("First", std::nullopt, std::nullopt);
   EXPECT_EQ(first.id.rfind("cut-", 0), 0u);
   EXPECT_EQ(first.editRevision, 1);
   EXPECT_EQ(first.sequenceID, store->read().sequences[0].id);
-  ReviewCut old = store->createCut("Old", store->read().sequences[0].id, 0);
+  ReviewCut old = store->cuts().createCut("Old", store->read().sequences[0].id, 0);
   EXPECT_EQ(old.editRevision, 0);
   store->database().write([&](Database& db) {
     // A third cut with the same time as the first keeps row order.
@@ -53,23 +54,23 @@ TEST_F(CutsTranscriptsTest, CutsAreKeptAtARevisionAndListedNewestFirst) {
     db.execute("INSERT INTO cuts (id, payload) VALUES (?, ?)", {same.id, Blob{encodeText(same)}});
   });
   std::vector<std::string> ids;
-  for (auto& c : store->cuts()) ids.push_back(c.id);
+  for (auto& c : store->cuts().cuts()) ids.push_back(c.id);
   EXPECT_EQ(ids, (std::vector<std::string>{old.id, first.id, "cut-same"}));
   auto events = store->events(0);
   EXPECT_EQ(events[2].kind, "cut.created");
   EXPECT_EQ(events[2].summary, "First");
   EXPECT_EQ(events[3].revision, 0);
 
-  auto e = failure([&] { store->createCut("X", std::nullopt, 9); });
+  auto e = failure([&] { store->cuts().createCut("X", std::nullopt, 9); });
   EXPECT_EQ(e.code(), "revision_not_found");
   EXPECT_EQ(e.message(), "Review revision not found.");
-  e = failure([&] { store->createCut("X", std::string("sequence-none"), std::nullopt); });
+  e = failure([&] { store->cuts().createCut("X", std::string("sequence-none"), std::nullopt); });
   EXPECT_EQ(e.code(), "sequence_not_found");
   EXPECT_EQ(e.message(), "Sequence not found.");
   EXPECT_EQ(count("cuts"), 3);
 
   store->database().write([](Database& db) { db.execute("UPDATE cuts SET payload = '{}' WHERE id = 'cut-same'"); });
-  EXPECT_EQ(failure([&] { store->cuts(); }).code(), "invalid_arguments");
+  EXPECT_EQ(failure([&] { store->cuts().cuts(); }).code(), "invalid_arguments");
 }
 
 TEST_F(CutsTranscriptsTest, TranscriptWordsAreChecked) {
@@ -101,14 +102,14 @@ TEST_F(CutsTranscriptsTest, TranscriptWordsAreChecked) {
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.message.empty()) {
-      store->saveTranscript(transcript(c.words));
+      store->cuts().saveTranscript(transcript(c.words));
       ++stored;
-      auto list = store->transcripts();
+      auto list = store->cuts().transcripts();
       ASSERT_EQ(list.size(), 1u);
       EXPECT_EQ(list[0].words, c.words);  // kept in the order given
       EXPECT_TRUE(list[0].selectedAt);
     } else {
-      auto e = failure([&] { store->saveTranscript(transcript(c.words)); });
+      auto e = failure([&] { store->cuts().saveTranscript(transcript(c.words)); });
       EXPECT_EQ(e.code(), "invalid_transcript");
       EXPECT_EQ(e.message(), c.message);
     }
@@ -118,11 +119,11 @@ TEST_F(CutsTranscriptsTest, TranscriptWordsAreChecked) {
   EXPECT_EQ(store->events(0).back().summary, "Transcribed A001.mov");
   EXPECT_EQ(store->events(0).back().revision, 1);
 
-  auto e = failure([&] { store->saveTranscript(transcript({}, "asset-9")); });
+  auto e = failure([&] { store->cuts().saveTranscript(transcript({}, "asset-9")); });
   EXPECT_EQ(e.code(), "asset_not_found");
   EXPECT_EQ(e.message(), "Asset asset-9 not found.");
   for (auto [asset, track] : std::vector<std::pair<const char*, int32_t>>{{"asset-1", 3}, {"asset-2", 2}}) {
-    e = failure([&] { store->saveTranscript(transcript({}, asset, track)); });
+    e = failure([&] { store->cuts().saveTranscript(transcript({}, asset, track)); });
     EXPECT_EQ(e.code(), "audio_track_not_found");
     EXPECT_EQ(e.message(), "Transcript must refer to a real source audio track.");
   }
@@ -138,14 +139,14 @@ TEST_F(CutsTranscriptsTest, TranscriptsAreOrderedByAssetThenTrack) {
     }
   });
   std::vector<std::string> order;
-  for (auto& t : store->transcripts()) order.push_back(t.assetID + ":" + std::to_string(t.audioTrackID));
+  for (auto& t : store->cuts().transcripts()) order.push_back(t.assetID + ":" + std::to_string(t.audioTrackID));
   EXPECT_EQ(order, (std::vector<std::string>{"a:2", "a:7", "b:1", "\xC3\xA9:0"}));
 }
 
 TEST_F(CutsTranscriptsTest, RetimingIsACompareAndSet) {
   std::vector<TranscriptWord> words = {word("a", 0, 60), word("b", 60, 60)};
-  store->saveTranscript(transcript(words));
-  double selectedAt = *store->transcripts()[0].selectedAt;
+  store->cuts().saveTranscript(transcript(words));
+  double selectedAt = *store->cuts().transcripts()[0].selectedAt;
   int64_t events = transcriptEvents();
 
   auto retimed = transcript({word("a", 6, 50), word("b", 60, 50)});
@@ -162,18 +163,18 @@ TEST_F(CutsTranscriptsTest, RetimingIsACompareAndSet) {
                          {"stored words changed meanwhile", retimed, {word("a", 0, 61), word("b", 60, 60)}},
                          {"no such row", transcript({word("a", 6, 50), word("b", 60, 50)}, "asset-1", 5), words}}) {
     SCOPED_TRACE(c.what);
-    EXPECT_FALSE(store->retime(c.transcript, c.from));
+    EXPECT_FALSE(store->cuts().retime(c.transcript, c.from));
   }
   EXPECT_EQ(transcriptEvents(), events);
 
-  EXPECT_TRUE(store->retime(retimed, words));
-  auto stored = store->transcripts()[0];
+  EXPECT_TRUE(store->cuts().retime(retimed, words));
+  auto stored = store->cuts().transcripts()[0];
   EXPECT_EQ(stored.words, retimed.words);
   EXPECT_EQ(stored.selectedAt, selectedAt);
   EXPECT_EQ(stored.edges, 1);
   EXPECT_EQ(transcriptEvents(), events + 1);
   EXPECT_EQ(store->events(0).back().summary, "Word times checked against the sound");
-  EXPECT_FALSE(store->retime(retimed, words));  // the words it started from are gone
+  EXPECT_FALSE(store->cuts().retime(retimed, words));  // the words it started from are gone
 }
 
 }  // namespace

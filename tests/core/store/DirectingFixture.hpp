@@ -5,6 +5,8 @@
 // operation left the directing rows and the event log byte for byte as they were.
 
 #include "core/json/Json.hpp"
+#include "core/store/CutStore.hpp"
+#include "core/store/NotesStore.hpp"
 #include "core/store/StoreTestSupport.hpp"
 
 #include <string>
@@ -35,14 +37,14 @@ protected:
     std::vector<TranscriptWord> words;
     for (int i = 0; i < 60; ++i)
       words.push_back({"w" + std::to_string(i), "word" + std::to_string(i), MediaRange(sec(i), sec(0.5))});
-    store->saveTranscript(SourceTranscript(take.id, 7, "en", "test", words));
+    store->cuts().saveTranscript(SourceTranscript(take.id, 7, "en", "test", words));
   }
 
   // A note by the director on revision 1.
   ReviewComment note(const std::string& text = "Tighter", std::optional<NoteFields> extra = NoteFields{},
                      std::optional<MediaRange> range = std::nullopt) {
-    return store->addComment(text, "Director", std::nullopt, 1, std::nullopt, range, std::nullopt, std::nullopt,
-                             extra);
+    return store->notes().addComment(text, "Director", std::nullopt, 1, std::nullopt, range, std::nullopt, std::nullopt,
+                                     extra);
   }
   // Moves the film on by one revision without touching the directing rows.
   void commitSomething() {

@@ -1,3 +1,7 @@
+#include "core/store/BriefStore.hpp"
+#include "core/store/DailiesStore.hpp"
+#include "core/store/DirectingStateStore.hpp"
+#include "core/store/DirectingValues.hpp"
 #include "core/store/StoreTestSupport.hpp"
 
 using namespace korvessan;
@@ -20,46 +24,48 @@ protected:
 };
 
 TEST_F(DirectingStoreTest, ReadersFallBackToTheEmptyValues) {
-  EXPECT_EQ(store->brief(), Brief());
-  EXPECT_EQ(store->dailies(), Dailies());
-  EXPECT_EQ(store->directingState(), DirectingState());
-  EXPECT_EQ(store->editorStatus(), std::nullopt);
+  EXPECT_EQ(store->brief().brief(), Brief());
+  EXPECT_EQ(store->dailies().dailies(), Dailies());
+  EXPECT_EQ(store->directing().directingState(), DirectingState());
+  EXPECT_EQ(store->directing().editorStatus(), std::nullopt);
 
   putRaw("editorStatus", R"({"phase":"Logging","updatedAt":3})");
-  EXPECT_EQ(store->editorStatus()->phase, "Logging");
+  EXPECT_EQ(store->directing().editorStatus()->phase, "Logging");
   // A stored value that doesn't decode fails the read; it is never defaulted.
   putRaw("state", R"({"latitude":"faithful","pictureLocked":false,"waitForOK":true})");
-  EXPECT_EQ(failure([&] { store->directingState(); }).code(), "invalid_arguments");
+  EXPECT_EQ(failure([&] { store->directing().directingState(); }).code(), "invalid_arguments");
   putRaw("dailies", R"({"scenes":[]})");
-  EXPECT_EQ(failure([&] { store->dailies(); }).code(), "invalid_arguments");
+  EXPECT_EQ(failure([&] { store->dailies().dailies(); }).code(), "invalid_arguments");
   putRaw("brief", "{");
-  EXPECT_THROW(store->brief(), KorvessanError);
+  EXPECT_THROW(store->brief().brief(), KorvessanError);
 }
 
 TEST_F(DirectingStoreTest, MutateStoresTheValueWithOneEvent) {
   const int64_t events = count("events");
-  DirectingState s = store->mutate<DirectingState>("state", DirectingState(), "directing.updated", "Paused the editor",
-                                                   [](DirectingState& v) { v.editorPaused = true; });
+  DirectingState s =
+      store->values().mutate<DirectingState>("state", DirectingState(), "directing.updated", "Paused the editor",
+                                             [](DirectingState& v) { v.editorPaused = true; });
   EXPECT_TRUE(s.editorPaused);
   EXPECT_EQ(payload("state"),
             R"({"editorPaused":true,"latitude":"faithful","pictureLocked":false,"waitForOK":true})"
             "\n");
   EXPECT_EQ(count("events"), events + 1);
   EXPECT_EQ(lastEvent(), "directing.updated|" + std::to_string(store->revision()) + "|Paused the editor\n");
-  EXPECT_EQ(store->directingState(), s);
+  EXPECT_EQ(store->directing().directingState(), s);
 
   // A change that alters nothing still stores and records.
-  store->mutate<DirectingState>("state", DirectingState(), "directing.updated", "Nothing", [](DirectingState&) {});
+  store->values().mutate<DirectingState>("state", DirectingState(), "directing.updated", "Nothing",
+                                         [](DirectingState&) {});
   EXPECT_EQ(count("events"), events + 2);
 
   // A change that throws leaves the value and the events as they were.
   const std::string before = payload("state");
   EXPECT_EQ(failure([&] {
-              store->mutate<DirectingState>("state", DirectingState(), "directing.updated", "x",
-                                            [](DirectingState& v) {
-                                              v.pictureLocked = true;
-                                              throw KorvessanError("no", "No.");
-                                            });
+              store->values().mutate<DirectingState>("state", DirectingState(), "directing.updated", "x",
+                                                     [](DirectingState& v) {
+                                                       v.pictureLocked = true;
+                                                       throw KorvessanError("no", "No.");
+                                                     });
             }).code(),
             "no");
   EXPECT_EQ(payload("state"), before);
@@ -69,19 +75,20 @@ TEST_F(DirectingStoreTest, MutateStoresTheValueWithOneEvent) {
 TEST_F(DirectingStoreTest, MutateNeverOverwritesADamagedValue) {
   putRaw("dailies", R"({"scenes":[]})");
   const int64_t events = count("events");
-  EXPECT_THROW(store->mutate<Dailies>("dailies", Dailies(), "dailies.updated", "x", [](Dailies&) {}), KorvessanError);
+  EXPECT_THROW(store->values().mutate<Dailies>("dailies", Dailies(), "dailies.updated", "x", [](Dailies&) {}),
+               KorvessanError);
   EXPECT_EQ(payload("dailies"), "{\"scenes\":[]}\n");
   EXPECT_EQ(count("events"), events);
 }
 
 TEST_F(DirectingStoreTest, EventsCarryTheCurrentRevisionOrZero) {
   store->update(0, "k", "r", "Cut", [](Project&) {});
-  store->mutate<Dailies>("dailies", Dailies(), "dailies.updated", "Added a scene", [](Dailies&) {});
+  store->values().mutate<Dailies>("dailies", Dailies(), "dailies.updated", "Added a scene", [](Dailies&) {});
   EXPECT_EQ(lastEvent(), "dailies.updated|1|Added a scene\n");
   shell("DELETE FROM state");
-  store->mutate<Dailies>("dailies", Dailies(), "dailies.updated", "Again", [](Dailies&) {});
+  store->values().mutate<Dailies>("dailies", Dailies(), "dailies.updated", "Again", [](Dailies&) {});
   EXPECT_EQ(lastEvent(), "dailies.updated|0|Again\n");
-  EXPECT_EQ(store->database().read([](Database& db) { return ProjectStore::currentRevision(db); }), 0);
+  EXPECT_EQ(store->database().read([](Database& db) { return DirectingValues::currentRevision(db); }), 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "core/store/StoreSupport.hpp"
 
 #include "StoreTestSupport.hpp"
+#include "core/store/EditStore.hpp"
 
 #include <cmath>
 
@@ -157,7 +158,7 @@ TEST(DocumentMemo, CommitsSeeOtherWritersAndUndoneWrites) {
   batch.idempotencyKey = "e1";
   batch.summary = "Renamed the cut";
   batch.operations = {EditOperation::read(json::parse(R"({"op": "rename", "text": "Cut B"})"))};
-  EXPECT_TRUE(store->edit(batch, false).committed);
+  EXPECT_TRUE(store->edits().edit(batch, false).committed);
   p = store->update(7, "a6", "a6", "Renamed", rename("Four"));
   EXPECT_EQ(p.sequences[0].name, "Cut B");
   EXPECT_EQ(store->read(6).name, "Theirs again");

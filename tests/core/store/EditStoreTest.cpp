@@ -1,6 +1,8 @@
 #include "core/directing/Turnover.hpp"
 #include "core/edit/EditBatch.hpp"
-#include "core/store/ProjectStore.hpp"
+#include "core/store/DailiesStore.hpp"
+#include "core/store/DirectingStateStore.hpp"
+#include "core/store/EditStore.hpp"
 #include "core/store/StoreSupport.hpp"
 #include "core/text/Unicode.hpp"
 
@@ -11,7 +13,7 @@ using namespace korvessan::testing;
 
 namespace {
 
-class EditStore : public FilmFixture {
+class EditStoreTest : public FilmFixture {
 protected:
   void SetUp() override {
     FilmFixture::SetUp();
@@ -51,9 +53,9 @@ protected:
 
 }  // namespace
 
-TEST_F(EditStore, CommitWritesOneRevisionEverywhere) {
+TEST_F(EditStoreTest, CommitWritesOneRevisionEverywhere) {
   int64_t base = store->revision();
-  EditResult result = store->edit(batch("key-1", base), false);
+  EditResult result = store->edits().edit(batch("key-1", base), false);
   const int64_t n = base + 1;
   EXPECT_TRUE(result.committed);
   EXPECT_EQ(result.editRevision, n);
@@ -70,58 +72,58 @@ TEST_F(EditStore, CommitWritesOneRevisionEverywhere) {
             std::to_string(n) + "|edit.committed|Took out the middle shot\n");
   EXPECT_EQ(sql("SELECT summary FROM revisions WHERE revision = " + std::to_string(n)), "Took out the middle shot\n");
   EXPECT_EQ(sql("SELECT payload FROM state"), sql("SELECT payload FROM revisions WHERE revision = " + std::to_string(n)));
-  EXPECT_EQ(store->editRecord(n), result);
-  EXPECT_EQ(store->editRecords(0, n), std::vector<EditResult>{result});
+  EXPECT_EQ(store->edits().editRecord(n), result);
+  EXPECT_EQ(store->edits().editRecords(0, n), std::vector<EditResult>{result});
 }
 
-TEST_F(EditStore, ReplaysConflictsAndStaleBases) {
+TEST_F(EditStoreTest, ReplaysConflictsAndStaleBases) {
   int64_t base = store->revision();
   EditBatch first = batch("key-1", base);
   int64_t revisions = count("revisions");
-  EditResult committed = store->edit(first, false);
+  EditResult committed = store->edits().edit(first, false);
   int64_t events = count("events");
 
   // Same request again, measured differently: the recorded result, nothing written.
   EditBatch again = first;
   again.operations[0].resolved = ResolvedValues();
   again.operations[0].resolved->assetID = "measured";
-  EditResult replay = store->edit(again, false, first);
+  EditResult replay = store->edits().edit(again, false, first);
   EXPECT_EQ(replay, committed);
   EXPECT_EQ(replay.createdAt, committed.createdAt);
-  EXPECT_EQ(store->recordedEdit(again), committed);
+  EXPECT_EQ(store->edits().recordedEdit(again), committed);
   EXPECT_EQ(count("events"), events);
   EXPECT_EQ(count("revisions"), revisions + 1);
 
   // Later commits do not change the replay.
-  store->edit(batch("key-2", base + 1, "clip-2"), false);
-  EXPECT_EQ(store->edit(first, false), committed);
+  store->edits().edit(batch("key-2", base + 1, "clip-2"), false);
+  EXPECT_EQ(store->edits().edit(first, false), committed);
 
   const std::string conflict = "This idempotency key was used with a different request.";
   EditBatch other = first;
   other.summary = "Something else";
-  auto e = failure([&] { store->edit(other, false); });
+  auto e = failure([&] { store->edits().edit(other, false); });
   EXPECT_EQ(e.code(), "idempotency_conflict");
   EXPECT_EQ(e.message(), conflict);
-  EXPECT_EQ(failure([&] { store->recordedEdit(other); }).message(), conflict);
-  EXPECT_EQ(store->recordedEdit(batch("never-used", 0)), std::nullopt);
+  EXPECT_EQ(failure([&] { store->edits().recordedEdit(other); }).message(), conflict);
+  EXPECT_EQ(store->edits().recordedEdit(batch("never-used", 0)), std::nullopt);
 
   EditBatch stale = batch("key-3", base);
-  e = failure([&] { store->edit(stale, false); });
+  e = failure([&] { store->edits().edit(stale, false); });
   EXPECT_EQ(e.code(), "stale_revision");
   EXPECT_EQ(e.message(), "This batch is based on revision " + std::to_string(base) + "; the cut is now at " +
                              std::to_string(base + 2) + ". Read korvessan_timeline again and replan.");
   // validateOnly never replays: the committed key's batch is stale now.
-  EXPECT_EQ(failure([&] { store->edit(first, true); }).code(), "stale_revision");
+  EXPECT_EQ(failure([&] { store->edits().edit(first, true); }).code(), "stale_revision");
   EXPECT_EQ(count("revisions"), revisions + 2);
 }
 
-TEST_F(EditStore, KeysAreBoundedInCharactersAndBytes) {
+TEST_F(EditStoreTest, KeysAreBoundedInCharactersAndBytes) {
   const std::string message = "Provide an idempotency key of 1\u2013256 characters.";
   int64_t base = store->revision();
   int64_t revisions = count("revisions");
   std::string wide;
   for (int i = 0; i < 256; ++i) wide += "\u00e9";  // two bytes each: 512 bytes, 256 characters
-  EditResult dry = store->edit(batch(wide, base), true);
+  EditResult dry = store->edits().edit(batch(wide, base), true);
   EXPECT_FALSE(dry.committed);
   EXPECT_EQ(count("revisions"), revisions);
   // A dry run touches nothing, not even the change table.
@@ -134,23 +136,23 @@ TEST_F(EditStore, KeysAreBoundedInCharactersAndBytes) {
   for (const std::string& key : {std::string(), std::string(257, 'k'), combining}) {
     SCOPED_TRACE(key.size());
     for (bool validateOnly : {true, false}) {
-      auto e = failure([&] { store->edit(batch(key, base), validateOnly); });
+      auto e = failure([&] { store->edits().edit(batch(key, base), validateOnly); });
       EXPECT_EQ(e.code(), "bad_argument");
       EXPECT_EQ(e.message(), message);
     }
   }
   // A failed first edit leaves no change table behind.
-  EXPECT_EQ(failure([&] { store->edit(batch("key", base, "no-such-clip"), false); }).index.value_or(-1), 0);
+  EXPECT_EQ(failure([&] { store->edits().edit(batch("key", base, "no-such-clip"), false); }).index.value_or(-1), 0);
   EXPECT_EQ(sql("SELECT count(*) FROM sqlite_master WHERE name = 'edit_changes'"), "0\n");
-  EXPECT_EQ(store->editRecords(0, 100), std::vector<EditResult>{});
+  EXPECT_EQ(store->edits().editRecords(0, 100), std::vector<EditResult>{});
 }
 
-TEST_F(EditStore, DirectorEditsAndUndo) {
+TEST_F(EditStoreTest, DirectorEditsAndUndo) {
   int64_t base = store->revision();
   EditOperation remove;
   remove.type = "remove";
   remove.clipID = "clip-1";
-  EXPECT_EQ(failure([&] { store->directorEdit({remove}, "Made the film tall", base); }).code(), "no_cut");
+  EXPECT_EQ(failure([&] { store->edits().directorEdit({remove}, "Made the film tall", base); }).code(), "no_cut");
   Project film = store->database().read([](Database& db) {
     return store::decodePayload<Project>(db.fetchValue("SELECT payload FROM state WHERE id = 1")->bytes());
   });
@@ -158,20 +160,20 @@ TEST_F(EditStore, DirectorEditsAndUndo) {
   store->database().write([&](Database& db) {
     db.execute("INSERT INTO cuts (id, payload) VALUES (?, ?)", {cut.id, store::payload(cut)});
   });
-  auto e = failure([&] { store->directorEdit({remove}, "Made the film tall", base - 1); });
+  auto e = failure([&] { store->edits().directorEdit({remove}, "Made the film tall", base - 1); });
   EXPECT_EQ(e.code(), "stale_revision");
   EXPECT_EQ(e.message(), "The cut changed while that was measured. Try again.");
 
-  EditResult made = store->directorEdit({remove}, "Made the film tall", base);
+  EditResult made = store->edits().directorEdit({remove}, "Made the film tall", base);
   EXPECT_EQ(made.byDirector, true);
   EXPECT_EQ(made.editRevision, base + 1);
   EXPECT_EQ(sql("SELECT count(*) FROM idempotency WHERE revision = " + std::to_string(base + 1)), "0\n");
   EXPECT_EQ(sql("SELECT json_extract(payload, '$.editRevision') FROM cuts"), std::to_string(base + 1) + "\n");
 
   const std::string movedOn = "The cut has changed since, so that can\u2019t be undone by itself.";
-  EXPECT_EQ(failure([&] { store->undoDirectorEdit(base); }).message(), movedOn);
-  store->undoDirectorEdit(base + 1);
-  auto undo = store->editRecord(base + 2);
+  EXPECT_EQ(failure([&] { store->edits().undoDirectorEdit(base); }).message(), movedOn);
+  store->edits().undoDirectorEdit(base + 1);
+  auto undo = store->edits().editRecord(base + 2);
   ASSERT_TRUE(undo);
   EXPECT_EQ(undo->summary, "Undid made the film tall");
   EXPECT_EQ(undo->oldLength, made.newLength);
@@ -183,14 +185,14 @@ TEST_F(EditStore, DirectorEditsAndUndo) {
   EXPECT_EQ(sql("SELECT json_extract(payload, '$.editRevision') FROM cuts"), std::to_string(base + 2) + "\n");
 
   // An editor's revision after the kept cut blocks the director; it can't be undone either.
-  store->edit(batch("editor", base + 2), false);
-  EXPECT_EQ(failure([&] { store->directorEdit({remove}, "Again", base + 3); }).code(), "editor_working");
-  e = failure([&] { store->undoDirectorEdit(base + 3); });
+  store->edits().edit(batch("editor", base + 2), false);
+  EXPECT_EQ(failure([&] { store->edits().directorEdit({remove}, "Again", base + 3); }).code(), "editor_working");
+  e = failure([&] { store->edits().undoDirectorEdit(base + 3); });
   EXPECT_EQ(e.code(), "cut_moved_on");
   EXPECT_EQ(e.message(), movedOn);
 }
 
-TEST_F(EditStore, UndoThatCanChangeNothingIsAnError) {
+TEST_F(EditStoreTest, UndoThatCanChangeNothingIsAnError) {
   int64_t base = store->revision();
   Project film = store->database().read([](Database& db) {
     return store::decodePayload<Project>(db.fetchValue("SELECT payload FROM state WHERE id = 1")->bytes());
@@ -202,18 +204,18 @@ TEST_F(EditStore, UndoThatCanChangeNothingIsAnError) {
   EditOperation remove;
   remove.type = "remove";
   remove.clipID = "clip-1";
-  EditResult made = store->directorEdit({remove}, "Cut", base);
+  EditResult made = store->edits().directorEdit({remove}, "Cut", base);
   // The recorded sequence is gone from the film: nothing to put back.
   store->database().write([&](Database& db) {
     db.execute("UPDATE edit_changes SET payload = json_set(payload, '$.sequenceID', 'sequence-gone')");
   });
   int64_t revisions = count("revisions");
-  EXPECT_EQ(failure([&] { store->undoDirectorEdit(made.editRevision); }).code(), "cut_moved_on");
+  EXPECT_EQ(failure([&] { store->edits().undoDirectorEdit(made.editRevision); }).code(), "cut_moved_on");
   EXPECT_EQ(count("revisions"), revisions);
 }
 
-TEST_F(EditStore, EditContextReadsDirectingValues) {
-  EditContext empty = store->editContext();
+TEST_F(EditStoreTest, EditContextReadsDirectingValues) {
+  EditContext empty = store->edits().editContext();
   EXPECT_EQ(empty.dailies, Dailies());
   EXPECT_FALSE(empty.state.pictureLocked);
   EXPECT_FALSE(empty.turnoverLatitude);
@@ -249,7 +251,7 @@ TEST_F(EditStore, EditContextReadsDirectingValues) {
     locked.pictureLocked = true;
     db.execute("INSERT INTO directing (key, payload) VALUES ('state', ?)", {store::payload(locked)});
   });
-  EditContext context = store->editContext();
+  EditContext context = store->edits().editContext();
   EXPECT_EQ(context.turnoverLatitude, Latitude::exact);
   EXPECT_EQ(context.noteNumbers, (std::set<int64_t>{1, 4, 7}));
   EXPECT_TRUE(context.state.pictureLocked);
@@ -257,11 +259,11 @@ TEST_F(EditStore, EditContextReadsDirectingValues) {
   // A directing state that doesn't decode stops every edit until it is rewritten.
   store->database().write(
       [&](Database& db) { db.execute("UPDATE directing SET payload = '{\"pictureLocked\": \"yes\"}' WHERE key = 'state'"); });
-  EXPECT_EQ(failure([&] { store->editContext(); }).code(), "invalid_arguments");
+  EXPECT_EQ(failure([&] { store->edits().editContext(); }).code(), "invalid_arguments");
 }
 
 // The edit transaction reads the locks as stored in the film, not as its caller knows them.
-TEST_F(EditStore, StoredLocksHoldInTheEditTransaction) {
+TEST_F(EditStoreTest, StoredLocksHoldInTheEditTransaction) {
   auto batchOf = [&](const std::string& key, std::vector<const char*> operations) {
     EditBatch b = batch(key, store->revision());
     b.operations.clear();
@@ -274,24 +276,24 @@ TEST_F(EditStore, StoredLocksHoldInTheEditTransaction) {
     const std::string before =
         sql("SELECT revision FROM state; SELECT count(*) FROM revisions; "
             "SELECT count(*) FROM idempotency; SELECT count(*) FROM events");
-    KorvessanError e = failure([&] { store->edit(b, false); });
+    KorvessanError e = failure([&] { store->edits().edit(b, false); });
     EXPECT_EQ(sql("SELECT revision FROM state; SELECT count(*) FROM revisions; "
                   "SELECT count(*) FROM idempotency; SELECT count(*) FROM events"),
               before);
     return e;
   };
 
-  DailiesScene scene = store->addScene("Kitchen");
-  store->setTakeScene("take-1", scene.id);
-  store->lockScene(scene.id, true);
+  DailiesScene scene = store->dailies().addScene("Kitchen");
+  store->dailies().setTakeScene("take-1", scene.id);
+  store->directing().lockScene(scene.id, true);
   KorvessanError e = refused(batchOf("scene-1", {grade, trim}));
   EXPECT_EQ(e.code(), "scene_locked");
   EXPECT_EQ(e.message(), "1 Kitchen is locked. The director has to unlock it first.");
   EXPECT_EQ(e.index, 1);
-  EXPECT_TRUE(store->edit(batchOf("scene-2", {grade}), false).committed);  // its color may change
+  EXPECT_TRUE(store->edits().edit(batchOf("scene-2", {grade}), false).committed);  // its color may change
 
-  store->lockScene(scene.id, false);
-  store->lockPicture(std::nullopt, true);
+  store->directing().lockScene(scene.id, false);
+  store->directing().lockPicture(std::nullopt, true);
   e = refused(batchOf("picture-1", {grade, trim}));
   EXPECT_EQ(e.code(), "picture_locked");
   EXPECT_EQ(e.message(),
@@ -299,6 +301,6 @@ TEST_F(EditStore, StoredLocksHoldInTheEditTransaction) {
             "director can unlock picture from the Film menu.");
   EXPECT_EQ(e.index, 1);
 
-  store->lockPicture(std::nullopt, false);
-  EXPECT_TRUE(store->edit(batchOf("unlocked", {trim}), false).committed);
+  store->directing().lockPicture(std::nullopt, false);
+  EXPECT_TRUE(store->edits().edit(batchOf("unlocked", {trim}), false).committed);
 }

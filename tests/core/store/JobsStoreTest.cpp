@@ -1,3 +1,4 @@
+#include "core/store/JobStore.hpp"
 #include "core/store/ProcessStart.hpp"
 #include "core/store/StoreSupport.hpp"
 #include "core/store/StoreTestSupport.hpp"
@@ -63,49 +64,49 @@ protected:
 
 TEST_F(JobsStoreTest, SavingReplacesTheRowAndWritesOneEventEachTime) {
   auto j = job("job-1", getpid(), 10);
-  store->saveJob(j);
+  store->jobs().saveJob(j);
   j.phase = "Almost";
   j.progress = 0.9;
-  store->saveJob(j);
+  store->jobs().saveJob(j);
   EXPECT_EQ(count("jobs"), 1);
   auto events = store->events(0);
   ASSERT_EQ(events.size(), 3u);
   EXPECT_EQ(events[2].kind, "job.updated");
   EXPECT_EQ(events[2].revision, 3);
   EXPECT_EQ(events[2].summary, "Almost");
-  EXPECT_EQ(store->job("job-1"), j);
+  EXPECT_EQ(store->jobs().job("job-1"), j);
 
-  auto e = failure([&] { store->job("job-2"); });
+  auto e = failure([&] { store->jobs().job("job-2"); });
   EXPECT_EQ(e.code(), "job_not_found");
   EXPECT_EQ(e.message(), "Job not found.");
 
   // A value that is not finite never reaches a payload.
   j.progress = std::nan("");
-  EXPECT_EQ(failure([&] { store->saveJob(j); }).code(), "invalid_number");
+  EXPECT_EQ(failure([&] { store->jobs().saveJob(j); }).code(), "invalid_number");
   j.progress = 0.9;
   j.result = JSONValue{{"x", INFINITY}};
-  EXPECT_EQ(failure([&] { store->saveJob(j); }).code(), "invalid_number");
+  EXPECT_EQ(failure([&] { store->jobs().saveJob(j); }).code(), "invalid_number");
   EXPECT_EQ(count("events"), 3);
-  EXPECT_EQ(store->job("job-1").phase, "Almost");
+  EXPECT_EQ(store->jobs().job("job-1").phase, "Almost");
 }
 
 TEST_F(JobsStoreTest, NewestFirstWithEqualTimesInRowOrder) {
   for (auto [id, t] :
        std::vector<std::pair<const char*, double>>{{"job-a", 5}, {"job-b", 9}, {"job-c", 5}, {"job-d", 1}})
-    store->saveJob(job(id, getpid(), t));
-  EXPECT_EQ(ids(store->jobs()), (std::vector<std::string>{"job-b", "job-a", "job-c", "job-d"}));
+    store->jobs().saveJob(job(id, getpid(), t));
+  EXPECT_EQ(ids(store->jobs().jobs()), (std::vector<std::string>{"job-b", "job-a", "job-c", "job-d"}));
 }
 
 TEST_F(JobsStoreTest, JobsOfGoneOwnersAreMarkedInterruptedOnce) {
   int32_t gone = deadPID();
-  store->saveJob(job("job-own", getpid(), 1));
-  store->saveJob(job("job-gone", gone, 2));
-  store->saveJob(job("job-zero", 0, 3));
-  store->saveJob(job("job-done", gone, 4, "completed"));
-  store->saveJob(job("job-init", 1, 5));  // a living process (of any user) keeps its job
+  store->jobs().saveJob(job("job-own", getpid(), 1));
+  store->jobs().saveJob(job("job-gone", gone, 2));
+  store->jobs().saveJob(job("job-zero", 0, 3));
+  store->jobs().saveJob(job("job-done", gone, 4, "completed"));
+  store->jobs().saveJob(job("job-init", 1, 5));  // a living process (of any user) keeps its job
   int64_t events = count("events");
 
-  auto list = store->jobs();
+  auto list = store->jobs().jobs();
   std::map<std::string, JobRecord> byID;
   for (auto& j : list) byID[j.id] = j;
   EXPECT_EQ(byID["job-own"].status, "running");
@@ -117,7 +118,7 @@ TEST_F(JobsStoreTest, JobsOfGoneOwnersAreMarkedInterruptedOnce) {
     EXPECT_EQ(byID[id].phase, "The process running this job exited");
     EXPECT_EQ(byID[id].error, std::nullopt);
     EXPECT_GT(byID[id].updatedAt, 1000);
-    EXPECT_EQ(store->job(id), byID[id]);  // stored as listed
+    EXPECT_EQ(store->jobs().job(id), byID[id]);  // stored as listed
   }
   EXPECT_EQ(count("events"), events + 2);
   EXPECT_EQ(store->events(events).back().summary, "The process running this job exited");
@@ -133,7 +134,7 @@ TEST_F(JobsStoreTest, JobsOfGoneOwnersAreMarkedInterruptedOnce) {
                             " exited before it finished"));
   }
   // Interrupted jobs are terminal and left alone afterwards.
-  store->jobs();
+  store->jobs().jobs();
   EXPECT_EQ(count("events"), events + 2);
 }
 
@@ -145,8 +146,8 @@ TEST_F(JobsStoreTest, AProcessThatReusedTheOwnersIdIsNotTheOwner) {
     pause();
     _exit(0);
   }
-  store->saveJob(job("job-1", child, 1));
-  EXPECT_EQ(store->job("job-1").status, "running");
+  store->jobs().saveJob(job("job-1", child, 1));
+  EXPECT_EQ(store->jobs().job("job-1").status, "running");
   auto mark = ProcessStart::mark(child);
   ASSERT_TRUE(mark);
   // Make the stored start that of an earlier process with the same id.
@@ -157,7 +158,7 @@ TEST_F(JobsStoreTest, AProcessThatReusedTheOwnersIdIsNotTheOwner) {
     payload["ownerStart"] = earlier;
     db.execute("UPDATE jobs SET payload = ?", {Blob{json::dump(payload)}});
   });
-  EXPECT_EQ(store->job("job-1").status, "interrupted");
+  EXPECT_EQ(store->jobs().job("job-1").status, "interrupted");
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
 

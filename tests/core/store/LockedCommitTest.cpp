@@ -1,3 +1,6 @@
+#include "core/store/CutStore.hpp"
+#include "core/store/DailiesStore.hpp"
+#include "core/store/DirectingStateStore.hpp"
 #include "core/store/StoreTestSupport.hpp"
 
 using namespace korvessan;
@@ -26,8 +29,8 @@ protected:
           Clip("clip-1", take.id, "A001", ClipKind::video, 0, sec(0), MediaRange(sec(10), sec(10)), 1),
           Clip("clip-2", take.id, "A001", ClipKind::video, 0, sec(10), MediaRange(sec(40), sec(10)), 1)};
     });
-    scene = store->addScene("Kitchen");
-    store->setTakeScene("asset-1", scene.id);
+    scene = store->dailies().addScene("Kitchen");
+    store->dailies().setTakeScene("asset-1", scene.id);
   }
   struct Counts {
     int64_t revisions, events;
@@ -52,7 +55,7 @@ protected:
 };
 
 TEST_F(LockedCommitTest, ASceneLockGuardsItsClipsInEveryCommit) {
-  store->lockScene(scene.id, true);
+  store->directing().lockScene(scene.id, true);
   commit("rename", [](Project& p) { p.name = "Other"; });
   commit("slide", [](Project& p) {
     for (Clip& c : p.sequences[0].clips) c.start = c.start + sec(5);
@@ -62,13 +65,13 @@ TEST_F(LockedCommitTest, ASceneLockGuardsItsClipsInEveryCommit) {
   EXPECT_EQ(e.code(), "scene_locked");
   EXPECT_EQ(e.message(), "1 Kitchen is locked. The director has to unlock it first.");
 
-  store->lockScene(scene.id, false);
+  store->directing().lockScene(scene.id, false);
   commit("trim", [](Project& p) { p.sequences[0].clips[0].sourceRange.duration = sec(4); });
   EXPECT_EQ(store->revision(), 4);
 }
 
 TEST_F(LockedCommitTest, APictureLockGuardsTheTiming) {
-  store->lockPicture(std::nullopt, true);
+  store->directing().lockPicture(std::nullopt, true);
   commit("grade", [](Project& p) { p.sequences[0].clips[0].gainDB = -3; });
   KorvessanError e = refused("move", [](Project& p) { p.sequences[0].clips[1].start = sec(11); });
   EXPECT_EQ(e.code(), "picture_locked");
@@ -76,7 +79,7 @@ TEST_F(LockedCommitTest, APictureLockGuardsTheTiming) {
             "Picture is locked. Finishing can change color, sound and the graphics over the picture, not timing.");
   e = refused("drop", [](Project& p) { p.sequences.clear(); });
   EXPECT_EQ(e.message(), "Picture is locked. Unlock it from the Film menu to change the edit.");
-  store->lockPicture(std::nullopt, false);
+  store->directing().lockPicture(std::nullopt, false);
   commit("move", [](Project& p) { p.sequences[0].clips[1].start = sec(11); });
 }
 
@@ -86,21 +89,21 @@ TEST_F(LockedCommitTest, ADamagedLockValueFailsTheCommit) {
 }
 
 TEST_F(LockedCommitTest, AKeptCutPlaysTheCurrentRevisionWhileItsPictureHolds) {
-  ReviewCut cut = store->createCut("Picture", std::nullopt, std::nullopt);
-  ReviewCut other = store->createCut("Other", std::nullopt, std::nullopt);
+  ReviewCut cut = store->cuts().createCut("Picture", std::nullopt, std::nullopt);
+  ReviewCut other = store->cuts().createCut("Other", std::nullopt, std::nullopt);
   const int64_t kept = cut.editRevision;
-  EXPECT_EQ(store->playedRevision(cut), kept);  // not locked
-  store->lockPicture(cut.id, true);
-  EXPECT_EQ(store->playedRevision(cut), kept);  // nothing newer
+  EXPECT_EQ(store->directing().playedRevision(cut), kept);  // not locked
+  store->directing().lockPicture(cut.id, true);
+  EXPECT_EQ(store->directing().playedRevision(cut), kept);  // nothing newer
   commit("grade", [](Project& p) { p.sequences[0].clips[0].gainDB = -3; });
-  EXPECT_EQ(store->playedRevision(cut), kept + 1);
-  EXPECT_EQ(store->playedRevision(other), other.editRevision);
+  EXPECT_EQ(store->directing().playedRevision(cut), kept + 1);
+  EXPECT_EQ(store->directing().playedRevision(other), other.editRevision);
 
   // The picture of the kept cut changed since (behind the lock's back).
-  store->lockPicture(std::nullopt, false);
+  store->directing().lockPicture(std::nullopt, false);
   commit("trim", [](Project& p) { p.sequences[0].clips[0].sourceRange.duration = sec(4); });
-  store->lockPicture(cut.id, true);
-  EXPECT_EQ(store->playedRevision(cut), kept);
+  store->directing().lockPicture(cut.id, true);
+  EXPECT_EQ(store->directing().playedRevision(cut), kept);
 }
 
 }  // namespace

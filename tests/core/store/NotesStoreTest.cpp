@@ -1,4 +1,6 @@
+#include "core/store/CutStore.hpp"
 #include "core/store/DirectingFixture.hpp"
+#include "core/store/NotesStore.hpp"
 
 using namespace korvessan;
 using namespace korvessan::testing;
@@ -10,7 +12,7 @@ class NotesStoreTest : public DirectingFixture {
 protected:
   ReviewComment note(std::optional<MediaRange> range, std::optional<MediaTime> time,
                      std::optional<NoteFields> extra = std::nullopt, std::string text = "Tighter") {
-    return store->addComment(text, "Director", std::nullopt, 1, std::nullopt, range, time, std::nullopt, extra);
+    return store->notes().addComment(text, "Director", std::nullopt, 1, std::nullopt, range, time, std::nullopt, extra);
   }
 };
 
@@ -50,7 +52,7 @@ TEST_F(NotesStoreTest, ANoteRecordsWhatItRestsOn) {
   EXPECT_EQ(events.back().id, whole.cursor);
   EXPECT_EQ(events.back().kind, "feedback.created");
   EXPECT_EQ(events.back().summary, "Feedback from Director");
-  EXPECT_EQ(store->comment(whole.id), whole);
+  EXPECT_EQ(store->notes().comment(whole.id), whole);
 }
 
 TEST_F(NotesStoreTest, NotesAreChecked) {
@@ -64,13 +66,14 @@ TEST_F(NotesStoreTest, NotesAreChecked) {
   for (auto& c : std::vector<Case>{
            {"missing revision",
             [&] {
-              store->addComment("x", "D", std::nullopt, 9, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+              store->notes().addComment("x", "D", std::nullopt, 9, std::nullopt, std::nullopt, std::nullopt,
+                                        std::nullopt);
             },
             "revision_not_found"},
            {"missing sequence",
             [&] {
-              store->addComment("x", "D", std::string("s-9"), 1, std::nullopt, std::nullopt, std::nullopt,
-                                std::nullopt);
+              store->notes().addComment("x", "D", std::string("s-9"), 1, std::nullopt, std::nullopt, std::nullopt,
+                                        std::nullopt);
             },
             "sequence_not_found"},
            {"blank", [&] { note(std::nullopt, std::nullopt, std::nullopt, " \t\n\u2028\u3000"); }, "invalid_comment"},
@@ -81,20 +84,20 @@ TEST_F(NotesStoreTest, NotesAreChecked) {
            {"moment at the end", [&] { note(std::nullopt, sec(20)); }, "invalid_time"},
            {"region without a moment",
             [&] {
-              store->addComment("x", "D", std::nullopt, 1, std::nullopt, std::nullopt, std::nullopt,
-                                FrameRegion{0, 0, 0.5, 0.5});
+              store->notes().addComment("x", "D", std::nullopt, 1, std::nullopt, std::nullopt, std::nullopt,
+                                        FrameRegion{0, 0, 0.5, 0.5});
             },
             "invalid_region"},
            {"region too wide",
             [&] {
-              store->addComment("x", "D", std::nullopt, 1, std::nullopt, std::nullopt, sec(1),
-                                FrameRegion{0.5, 0, 0.5001, 0.5});
+              store->notes().addComment("x", "D", std::nullopt, 1, std::nullopt, std::nullopt, sec(1),
+                                        FrameRegion{0.5, 0, 0.5001, 0.5});
             },
             "invalid_region"},
            {"cut of another revision",
             [&] {
-              ReviewCut cut = store->createCut("Old", std::nullopt, 0);
-              store->addComment("x", "D", std::nullopt, 1, cut.id, std::nullopt, std::nullopt, std::nullopt);
+              ReviewCut cut = store->cuts().createCut("Old", std::nullopt, 0);
+              store->notes().addComment("x", "D", std::nullopt, 1, cut.id, std::nullopt, std::nullopt, std::nullopt);
             },
             "cut_mismatch"}}) {
     SCOPED_TRACE(c.what);
@@ -106,14 +109,15 @@ TEST_F(NotesStoreTest, NotesAreChecked) {
   EXPECT_NO_THROW(note(std::nullopt, std::nullopt, std::nullopt, longest));
   EXPECT_NO_THROW(note(MediaRange(sec(19), sec(1)), std::nullopt));
   EXPECT_NO_THROW(note(std::nullopt, sec(0)));
-  EXPECT_NO_THROW(store->addComment("x", "D", std::nullopt, 1, std::nullopt, std::nullopt, sec(1),
-                                    FrameRegion{0.5, 0, 0.50001, 0.5}));
+  EXPECT_NO_THROW(store->notes().addComment("x", "D", std::nullopt, 1, std::nullopt, std::nullopt, sec(1),
+                                            FrameRegion{0.5, 0, 0.50001, 0.5}));
   NoteFields draft;
   draft.noteState = NoteState::draft;
   EXPECT_EQ(note(std::nullopt, std::nullopt, draft, "").noteState, NoteState::draft);
-  ReviewCut cut = store->createCut("Now", std::nullopt, std::nullopt);
-  EXPECT_EQ(store->addComment("x", "D", std::nullopt, 1, cut.id, std::nullopt, std::nullopt, std::nullopt).cutID,
-            cut.id);
+  ReviewCut cut = store->cuts().createCut("Now", std::nullopt, std::nullopt);
+  EXPECT_EQ(
+      store->notes().addComment("x", "D", std::nullopt, 1, cut.id, std::nullopt, std::nullopt, std::nullopt).cutID,
+      cut.id);
 }
 
 TEST_F(NotesStoreTest, NumbersAndExtraFields) {
@@ -149,14 +153,14 @@ TEST_F(NotesStoreTest, NumbersAndExtraFields) {
 TEST_F(NotesStoreTest, RepliesMoveTheCursor) {
   ReviewComment n = note(std::nullopt, sec(2));
   int64_t before = store->eventCursor();
-  store->reply(n.id, "On it", "Editor", std::nullopt, std::nullopt, false);
-  store->reply(n.id, "Done", "Editor", 1, std::string("addressed"), false);
-  ReviewComment last = store->reply(n.id, "Yes", "Director", std::nullopt, std::string("accepted"), true);
+  store->notes().reply(n.id, "On it", "Editor", std::nullopt, std::nullopt, false);
+  store->notes().reply(n.id, "Done", "Editor", 1, std::string("addressed"), false);
+  ReviewComment last = store->notes().reply(n.id, "Yes", "Director", std::nullopt, std::string("accepted"), true);
   EXPECT_EQ(last.replies.size(), 3u);
   EXPECT_EQ(last.replies[1].revision, 1);
   EXPECT_EQ(last.status, "accepted");
   EXPECT_FALSE(last.updatedAt);
-  auto page = store->comments(before);
+  auto page = store->notes().comments(before);
   ASSERT_EQ(page.size(), 1u);
   EXPECT_EQ(page[0], last);
   EXPECT_EQ(last.cursor, store->eventCursor());
@@ -165,7 +169,7 @@ TEST_F(NotesStoreTest, RepliesMoveTheCursor) {
     EXPECT_EQ(e.summary, "Updated feedback");
     EXPECT_EQ(e.revision, 1);
   }
-  EXPECT_TRUE(store->comments(store->eventCursor()).empty());
+  EXPECT_TRUE(store->notes().comments(store->eventCursor()).empty());
 
   struct Case {
     const char* what;
@@ -173,21 +177,22 @@ TEST_F(NotesStoreTest, RepliesMoveTheCursor) {
     const char* code;
   };
   for (auto& c : std::vector<Case>{
-           {"empty text", [&] { store->reply(n.id, "", "E", std::nullopt, std::string("open"), false); },
+           {"empty text", [&] { store->notes().reply(n.id, "", "E", std::nullopt, std::string("open"), false); },
             "invalid_reply"},
-           {"unknown status", [&] { store->reply(n.id, "x", "E", std::nullopt, std::string("closed"), false); },
+           {"unknown status", [&] { store->notes().reply(n.id, "x", "E", std::nullopt, std::string("closed"), false); },
             "invalid_reply"},
            {"accepted by the editor",
-            [&] { store->reply(n.id, "x", "E", std::nullopt, std::string("accepted"), false); },
+            [&] { store->notes().reply(n.id, "x", "E", std::nullopt, std::string("accepted"), false); },
             "director_action_required"},
-           {"missing revision", [&] { store->reply(n.id, "x", "E", 9, std::nullopt, false); }, "revision_not_found"},
-           {"missing note", [&] { store->reply("feedback-x", "x", "E", std::nullopt, std::nullopt, false); },
+           {"missing revision", [&] { store->notes().reply(n.id, "x", "E", 9, std::nullopt, false); },
+            "revision_not_found"},
+           {"missing note", [&] { store->notes().reply("feedback-x", "x", "E", std::nullopt, std::nullopt, false); },
             "feedback_not_found"}}) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(failure(c.write).code(), c.code);
   }
-  EXPECT_EQ(store->comment(n.id), last);
-  EXPECT_EQ(failure([&] { store->comment("feedback-x"); }).message(), "Feedback not found.");
+  EXPECT_EQ(store->notes().comment(n.id), last);
+  EXPECT_EQ(failure([&] { store->notes().comment("feedback-x"); }).message(), "Feedback not found.");
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "core/extensions/OptionSwap.hpp"
+#include "core/store/CutStore.hpp"
 #include "core/store/DirectingFixture.hpp"
+#include "core/store/NotesStore.hpp"
+#include "core/store/TurnoverStore.hpp"
 
 using namespace korvessan;
 using namespace korvessan::testing;
@@ -14,7 +17,7 @@ protected:
     DirectingFixture::SetUp();
     version(8);  // revision 2: A
     version(7);  // revision 3: B
-    cut = store->createCut("Cut 2", std::nullopt, std::nullopt);
+    cut = store->cuts().createCut("Cut 2", std::nullopt, std::nullopt);
     picked = answered({{"A", "Eight", 2}, {"B", "Seven", 3}}, MediaRange::fromSeconds(0, 7));
   }
   void version(double firstLength) {
@@ -44,9 +47,9 @@ protected:
       c.answers = std::vector<NoteAnswer>{
           NoteAnswer(cutID.value_or(cut.id), 3, "Did it.", std::nullopt, range, list, std::nullopt, 1)};
     });
-    return store->comment(n.id);
+    return store->notes().comment(n.id);
   }
-  NoteAnswer answerOf(const std::string& id) { return *store->comment(id).latestAnswer(); }
+  NoteAnswer answerOf(const std::string& id) { return *store->notes().comment(id).latestAnswer(); }
 
   ReviewCut cut;
   ReviewComment picked;
@@ -59,7 +62,7 @@ TEST_F(OptionPickTest, PickingAVersionSwapsItIntoTheLatestCut) {
   ReviewComment otherCut = answered({}, MediaRange::fromSeconds(10, 12), std::string("cut-old"));
   const std::string laterCursor = cli("SELECT cursor FROM comments WHERE id = '" + later.id + "';");
 
-  expectEvents([&] { store->pickOption(picked.id, "A", true); },
+  expectEvents([&] { store->turnovers().pickOption(picked.id, "A", true); },
                "edit.committed|4|Used option A for note 1\nfeedback.updated|1|Used option A for note 1\n");
   Project now = store->read();
   EXPECT_EQ(now.sequences[0].clips[0].sourceRange.duration, sec(8));
@@ -78,10 +81,11 @@ TEST_F(OptionPickTest, PickingAVersionSwapsItIntoTheLatestCut) {
   EXPECT_EQ(cli("SELECT cursor FROM comments WHERE id = '" + later.id + "';"), laterCursor);
 
   // Picking the other one swaps back; picking it again changes no cut.
-  expectEvents([&] { store->pickOption(picked.id, "B", true); },
+  expectEvents([&] { store->turnovers().pickOption(picked.id, "B", true); },
                "edit.committed|5|Used option B for note 1\nfeedback.updated|1|Used option B for note 1\n");
   EXPECT_EQ(store->read().sequences[0].clips[1].start, sec(7));
-  expectEvents([&] { store->pickOption(picked.id, "B", false); }, "feedback.updated|1|Used option B for note 1\n");
+  expectEvents([&] { store->turnovers().pickOption(picked.id, "B", false); },
+               "feedback.updated|1|Used option B for note 1\n");
   EXPECT_EQ(answerOf(picked.id).inCut, "B");
   EXPECT_FALSE(answerOf(picked.id).pick);
   EXPECT_EQ(payload("cuts", cut.id)["editRevision"], 5);
@@ -92,32 +96,37 @@ TEST_F(OptionPickTest, LooksAndRefusals) {
   ReviewComment looks = answered({{"Warm", "w", std::nullopt}, {"Cool", "c", std::nullopt}}, std::nullopt,
                                  std::string("cut-old"));
   rewriteNote(looks.id, [](ReviewComment& c) { c.number.reset(); });
-  expectEvents([&] { store->pickOption(looks.id, "Cool", true); }, "feedback.updated|1|Used option Cool\n");
+  expectEvents([&] { store->turnovers().pickOption(looks.id, "Cool", true); }, "feedback.updated|1|Used option Cool\n");
   EXPECT_EQ(answerOf(looks.id).pick, "Cool");
   EXPECT_FALSE(answerOf(looks.id).inCut);
-  store->pickOption(looks.id, "Cool", false);
+  store->turnovers().pickOption(looks.id, "Cool", false);
   EXPECT_FALSE(answerOf(looks.id).pick);
 
   ReviewComment mixed = answered({{"A", "a", 2}, {"B", "b", std::nullopt}}, std::nullopt, std::string("cut-gone"));
   ReviewComment none = answered({}, std::nullopt);
-  expectRefusal([&] { store->pickOption("feedback-none", "A", true); }, "feedback_not_found", "Note not found.");
-  expectRefusal([&] { store->pickOption(none.id, "A", true); }, "no_options", "This answer has no option A.");
-  expectRefusal([&] { store->pickOption(picked.id, "C", true); }, "no_options", "This answer has no option C.");
+  expectRefusal([&] { store->turnovers().pickOption("feedback-none", "A", true); }, "feedback_not_found",
+                "Note not found.");
+  expectRefusal([&] { store->turnovers().pickOption(none.id, "A", true); }, "no_options",
+                "This answer has no option A.");
+  expectRefusal([&] { store->turnovers().pickOption(picked.id, "C", true); }, "no_options",
+                "This answer has no option C.");
   // An answer whose cut is gone can't swap; once A is in the cut, B has no version to swap back to.
-  expectRefusal([&] { store->pickOption(mixed.id, "A", true); }, "cut_not_found", "This answer\u2019s cut is gone.");
+  expectRefusal([&] { store->turnovers().pickOption(mixed.id, "A", true); }, "cut_not_found",
+                "This answer\u2019s cut is gone.");
   rewriteNote(mixed.id, [&](ReviewComment& c) {
     c.answers->back().cutID = cut.id;
     c.answers->back().inCut = "A";
   });
-  expectRefusal([&] { store->pickOption(mixed.id, "B", true); }, "no_version",
+  expectRefusal([&] { store->turnovers().pickOption(mixed.id, "B", true); }, "no_version",
                 "The editor didn\u2019t keep a separate version of option B.");
 
   store->database().write([&](Database& db) {
     ReviewCut newer("cut-new", "Cut 3", 3, cut.sequenceID, cut.createdAt + 10);
     db.execute("INSERT INTO cuts (id, payload) VALUES (?, ?)", {newer.id, Blob{encodeText(newer)}});
   });
-  expectRefusal([&] { store->pickOption(picked.id, "A", true); }, "cut_moved_on",
-                "Cut 2 isn\u2019t the latest cut, so its options can\u2019t change it. Reply in the latest cut instead.");
+  expectRefusal(
+      [&] { store->turnovers().pickOption(picked.id, "A", true); }, "cut_moved_on",
+      "Cut 2 isn\u2019t the latest cut, so its options can\u2019t change it. Reply in the latest cut instead.");
 }
 
 TEST(OptionSwap, TheCurrentCutMustStillHoldTheVersion) {

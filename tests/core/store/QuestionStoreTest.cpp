@@ -1,4 +1,5 @@
 #include "core/store/DirectingFixture.hpp"
+#include "core/store/TurnoverStore.hpp"
 
 using namespace korvessan;
 using namespace korvessan::testing;
@@ -45,14 +46,14 @@ TEST_F(QuestionStoreTest, AskingChecksTheQuestion) {
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.q.id + ": " + c.message);
-    expectRefusal([&] { store->ask(c.q); }, "invalid_question", c.message);
+    expectRefusal([&] { store->turnovers().ask(c.q); }, "invalid_question", c.message);
   }
 
   commitSomething();  // question events carry the film's current revision
   EditorQuestion cant = question("cant", 0, "  Can't: the scene is locked.");
   cant.answer = QuestionAnswer{std::string("x"), std::nullopt, 1};
   EditorQuestion stored;
-  expectEvents([&] { stored = store->ask(cant); }, "question.created|2|The editor can't do a note\n");
+  expectEvents([&] { stored = store->turnovers().ask(cant); }, "question.created|2|The editor can't do a note\n");
   EXPECT_FALSE(stored.answer);  // asked open
   JSONValue row = payload("questions", cant.id);
   EXPECT_EQ(row["text"], "  Can't: the scene is locked.");
@@ -62,14 +63,14 @@ TEST_F(QuestionStoreTest, AskingChecksTheQuestion) {
 
   EditorQuestion spend = question("spend", 4, std::string(4000, 'a'));
   spend.spend = SpendAsk{3.5, 4.25, 5, "choice-2", MadeKind::music, std::string("v2")};
-  expectEvents([&] { store->ask(spend); }, "question.created|2|The editor has a question\n");
+  expectEvents([&] { store->turnovers().ask(spend); }, "question.created|2|The editor has a question\n");
   EXPECT_EQ(payload("questions", spend.id)["spend"]["kind"], "music");
   // Asking again under the same id replaces the question, answer and all.
-  store->answerQuestion(spend.id, std::string("choice-2"), std::nullopt);
-  store->ask(spend);
+  store->turnovers().answerQuestion(spend.id, std::string("choice-2"), std::nullopt);
+  store->turnovers().ask(spend);
   EXPECT_EQ(cli("SELECT COUNT(*) FROM questions;"), "2\n");
   EXPECT_FALSE(payload("questions", spend.id).contains("answer"));
-  std::vector<EditorQuestion> listed = store->questions();
+  std::vector<EditorQuestion> listed = store->turnovers().questions();
   ASSERT_EQ(listed.size(), 2u);
   EXPECT_EQ(listed[0].id, cant.id);
 }
@@ -78,22 +79,23 @@ TEST_F(QuestionStoreTest, AnsweringTheEditor) {
   EditorQuestion q = question("spend", 2);
   q.allowsText = false;
   q.spend = SpendAsk{3, 0, 5, "choice-2", std::nullopt, std::nullopt};
-  store->ask(q);
-  expectRefusal([&] { store->answerQuestion("question-none", std::string("choice-1"), std::nullopt); },
+  store->turnovers().ask(q);
+  expectRefusal([&] { store->turnovers().answerQuestion("question-none", std::string("choice-1"), std::nullopt); },
                 "question_not_found", "Question not found.");
-  expectRefusal([&] { store->answerQuestion(q.id, std::string("Take 1"), std::nullopt); }, "invalid_choice",
+  expectRefusal([&] { store->turnovers().answerQuestion(q.id, std::string("Take 1"), std::nullopt); }, "invalid_choice",
                 "Pick one of the editor's choices.");
-  expectRefusal([&] { store->answerQuestion(q.id, std::nullopt, std::string(" \n ")); }, "invalid_answer",
+  expectRefusal([&] { store->turnovers().answerQuestion(q.id, std::nullopt, std::string(" \n ")); }, "invalid_answer",
                 "Pick a choice or say what you want.");
 
   EditorQuestion answered;
-  expectEvents([&] { answered = store->answerQuestion(q.id, std::string("choice-2"), std::string("  ")); },
+  expectEvents([&] { answered = store->turnovers().answerQuestion(q.id, std::string("choice-2"), std::string("  ")); },
                "question.answered|1|You answered the editor\n");
   EXPECT_TRUE(answered.agreedToSpend());
   EXPECT_FALSE(payload("questions", q.id)["answer"].contains("text"));
   // Words alone are taken whatever allowsText says, and replace the earlier answer.
-  expectEvents([&] { answered = store->answerQuestion(q.id, std::nullopt, std::string(" Only if it's cheap. ")); },
-               "question.answered|1|You answered the editor\n");
+  expectEvents(
+      [&] { answered = store->turnovers().answerQuestion(q.id, std::nullopt, std::string(" Only if it's cheap. ")); },
+      "question.answered|1|You answered the editor\n");
   EXPECT_FALSE(answered.agreedToSpend());
   JSONValue row = payload("questions", q.id);
   EXPECT_EQ(row["answer"]["text"], "Only if it's cheap.");

@@ -1,3 +1,4 @@
+#include "core/store/MovedFootageStore.hpp"
 #include "core/store/StoreTestSupport.hpp"
 
 #include <cmath>
@@ -76,7 +77,7 @@ TEST_F(RelinkTest, RelinkingPointsTakesAtNewFiles) {
   std::vector<uint8_t> mark = {9, 8};
   AssetRelink one = to("a1", "/v/B/./a001.mov", 10);
   one.bookmark = mark;
-  Project after = store->relink({one}, "k1");
+  Project after = store->movedFootage().relink({one}, "k1");
   EXPECT_EQ(after.editRevision, 2);
   const MediaAsset& a = after.asset("a1");
   EXPECT_EQ(a.path, "/v/B/a001.mov");
@@ -92,13 +93,13 @@ TEST_F(RelinkTest, RelinkingPointsTakesAtNewFiles) {
   EXPECT_EQ(store->read(0).assets.size(), 0u);
 
   // A take relinked to its own path is fine.
-  EXPECT_NO_THROW(store->relink({to("a2", "/v/A002.MOV", 10)}, "k2"));
+  EXPECT_NO_THROW(store->movedFootage().relink({to("a2", "/v/A002.MOV", 10)}, "k2"));
 
   std::vector<AssetRelink> three = {to("a3", "/w/3.mov", 10), to("a1", "/w/1.mov", 10), to("a2", "/w/2.mov", 10)};
-  Project moved = store->relink(three, "k3");
+  Project moved = store->movedFootage().relink(three, "k3");
   EXPECT_EQ(store->events(0).back().summary, "Relinked 3 takes");
   std::reverse(three.begin(), three.end());
-  EXPECT_EQ(store->relink(three, "k3"), moved);  // the same set replays
+  EXPECT_EQ(store->movedFootage().relink(three, "k3"), moved);  // the same set replays
 }
 
 TEST_F(RelinkTest, ABadRelinkChangesNothing) {
@@ -146,7 +147,7 @@ TEST_F(RelinkTest, ABadRelinkChangesNothing) {
                           "already_imported",
                           "x.mov is already another take in this film."}}) {
     SCOPED_TRACE(c.what);
-    auto e = failure([&] { store->relink(c.relinks, "key-" + std::string(c.what)); });
+    auto e = failure([&] { store->movedFootage().relink(c.relinks, "key-" + std::string(c.what)); });
     EXPECT_EQ(e.code(), c.code);
     EXPECT_EQ(e.message(), c.message);
   }
@@ -155,19 +156,19 @@ TEST_F(RelinkTest, ABadRelinkChangesNothing) {
 }
 
 TEST_F(RelinkTest, ASeekableCopyStandsInForItsTake) {
-  Project after = store->useSeekableCopy(to("a1", "/cache/a1-seek.mov", 10.02), "s1");
+  Project after = store->movedFootage().useSeekableCopy(to("a1", "/cache/a1-seek.mov", 10.02), "s1");
   const MediaAsset& a = after.asset("a1");
   EXPECT_EQ(a.seekableCopyOf, "/v/A001.MOV");
   EXPECT_EQ(a.path, "/cache/a1-seek.mov");
   EXPECT_EQ(a.name, "A001.MOV");
   EXPECT_EQ(store->events(0).back().summary, "Made a copy of A001.MOV that plays from any frame");
-  after = store->useSeekableCopy(to("a1", "/cache/again.mov", 10), "s2");
+  after = store->movedFootage().useSeekableCopy(to("a1", "/cache/again.mov", 10), "s2");
   EXPECT_EQ(after.asset("a1").seekableCopyOf, "/cache/a1-seek.mov");
 
-  auto e = failure([&] { store->useSeekableCopy(to("a1", "/cache/short.mov", 9), "s3"); });
+  auto e = failure([&] { store->movedFootage().useSeekableCopy(to("a1", "/cache/short.mov", 9), "s3"); });
   EXPECT_EQ(e.code(), "relink_length_mismatch");
   EXPECT_EQ(e.message(), "The copy of A001.MOV isn\u2019t the same length.");
-  e = failure([&] { store->useSeekableCopy(to("nope", "/cache/x.mov", 9), "s4"); });
+  e = failure([&] { store->movedFootage().useSeekableCopy(to("nope", "/cache/x.mov", 9), "s4"); });
   EXPECT_EQ(e.code(), "asset_not_found");
   EXPECT_EQ(e.message(), "Take nope isn't footage in this film.");
 }
@@ -175,9 +176,9 @@ TEST_F(RelinkTest, ASeekableCopyStandsInForItsTake) {
 TEST_F(RelinkTest, MissingTakesAreThoseWhosePathFindsNothing) {
   std::string here = temp / "A002.MOV";
   std::ofstream(here) << "x";
-  store->relink({to("a2", here, 10)}, "k");
+  store->movedFootage().relink({to("a2", here, 10)}, "k");
   std::vector<std::string> missing;
-  for (auto& a : store->missingAssets()) missing.push_back(a.id);
+  for (auto& a : store->movedFootage().missingAssets()) missing.push_back(a.id);
   EXPECT_EQ(missing, (std::vector<std::string>{"a1", "a3"}));
 }
 

@@ -1,3 +1,6 @@
+#include "core/edit/EditContext.hpp"
+#include "core/store/DailiesStore.hpp"
+#include "core/store/DirectingStateStore.hpp"
 #include "core/store/StoreTestSupport.hpp"
 
 using namespace korvessan;
@@ -52,7 +55,7 @@ protected:
     });
     step([](Project& p) { p.sequences[0].clips[1].gainDB = -6; });
     ASSERT_EQ(store->revision(), 6);
-    store->setTakeScene("take-1", store->addScene("Kitchen").id);
+    store->dailies().setTakeScene("take-1", store->dailies().addScene("Kitchen").id);
   }
   static MediaAsset take(const std::string& id) {
     MediaAsset a;
@@ -83,7 +86,7 @@ protected:
 };
 
 TEST_F(RestoreLocksTest, UnderPictureLockOnlyRestoresThatKeepTheCutGoThrough) {
-  store->lockPicture(std::nullopt, true);
+  store->directing().lockPicture(std::nullopt, true);
   struct Case {
     int64_t revision;
     const char* message;
@@ -107,7 +110,7 @@ TEST_F(RestoreLocksTest, UnderPictureLockOnlyRestoresThatKeepTheCutGoThrough) {
 }
 
 TEST_F(RestoreLocksTest, ALockedSceneMayComeBackMovedButNotRecut) {
-  store->lockScene(store->dailies().scenes.at(0).id, true);
+  store->directing().lockScene(store->dailies().dailies().scenes.at(0).id, true);
   // Revision 2 holds the scene as it is now, 2 s later behind a longer opening.
   Project restored = store->restore(2, 6, "restore-2", true);
   EXPECT_EQ(restored.sequences[0].clips[1].start, sec(5));
@@ -121,7 +124,7 @@ TEST_F(RestoreLocksTest, ALockedSceneMayComeBackMovedButNotRecut) {
     EXPECT_EQ(e.message(), kitchenLocked);
   }
 
-  store->lockScene(store->dailies().scenes.at(0).id, false);
+  store->directing().lockScene(store->dailies().dailies().scenes.at(0).id, false);
   EXPECT_EQ(store->restore(1, 7, "restore-1-unlocked", true).editRevision, 8);
 }
 

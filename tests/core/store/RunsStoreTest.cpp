@@ -1,3 +1,4 @@
+#include "core/store/RunStore.hpp"
 #include "core/store/StoreTestSupport.hpp"
 
 using namespace korvessan;
@@ -24,16 +25,16 @@ protected:
     input.verb = verb;
     input.object = object;
     if (input.tool.empty()) input.tool = "korvessan_edit";
-    return store->recordActivity(input, run, at);
+    return store->runs().recordActivity(input, run, at);
   }
 };
 
 TEST_F(RunsStoreTest, RunsAreSavedUpdatedAndListedOldestFirst) {
   EditorRun a = newRun("run-a", 200), b = newRun("run-b", 100), c = newRun("run-c", 200);
   a.updatedAt = 1;
-  for (auto* r : {&a, &b, &c}) store->saveRun(*r);
+  for (auto* r : {&a, &b, &c}) store->runs().saveRun(*r);
   EXPECT_EQ(a.updatedAt, 1);  // the caller's value is not changed
-  auto stored = store->run("run-a");
+  auto stored = store->runs().run("run-a");
   ASSERT_TRUE(stored);
   EXPECT_GT(stored->updatedAt, 1000);
   EXPECT_EQ(stored->program, "claudeCode");
@@ -41,15 +42,15 @@ TEST_F(RunsStoreTest, RunsAreSavedUpdatedAndListedOldestFirst) {
 
   auto ids = [&] {
     std::vector<std::string> out;
-    for (auto& r : store->runs()) out.push_back(r.id);
+    for (auto& r : store->runs().runs()) out.push_back(r.id);
     return out;
   };
   EXPECT_EQ(ids(), (std::vector<std::string>{"run-b", "run-a", "run-c"}));
-  store->saveRun(a);  // a replaced row sorts after others of the same time
+  store->runs().saveRun(a);  // a replaced row sorts after others of the same time
   EXPECT_EQ(ids(), (std::vector<std::string>{"run-b", "run-c", "run-a"}));
   EXPECT_EQ(eventsOf("editor.run").size(), 4u);
 
-  auto updated = store->updateRun("run-a", [](EditorRun& r) {
+  auto updated = store->runs().updateRun("run-a", [](EditorRun& r) {
     r.state = EditorRunState::working;
     r.createdAt = 5;
     r.updatedAt = 7;
@@ -57,14 +58,14 @@ TEST_F(RunsStoreTest, RunsAreSavedUpdatedAndListedOldestFirst) {
   });
   EXPECT_EQ(updated.state, EditorRunState::working);
   EXPECT_GT(updated.updatedAt, 1000);
-  EXPECT_EQ(store->run("run-a"), updated);
+  EXPECT_EQ(store->runs().run("run-a"), updated);
   EXPECT_EQ(eventsOf("editor.run").back().second, "turnover working");
   // created_at keeps the value of the last save.
   EXPECT_EQ(ids(), (std::vector<std::string>{"run-b", "run-c", "run-a"}));
 }
 
 TEST_F(RunsStoreTest, FailedUpdatesWriteNothing) {
-  store->saveRun(newRun("run-a"));
+  store->runs().saveRun(newRun("run-a"));
   auto payload = [&] {
     return store->database().read(
         [](Database& db) { return db.fetchValue("SELECT payload FROM editor_runs")->bytes(); });
@@ -72,17 +73,17 @@ TEST_F(RunsStoreTest, FailedUpdatesWriteNothing) {
   auto before = payload();
   int64_t events = count("events");
 
-  auto e = failure([&] { store->updateRun("run-x", [](EditorRun&) {}); });
+  auto e = failure([&] { store->runs().updateRun("run-x", [](EditorRun&) {}); });
   EXPECT_EQ(e.code(), "run_not_found");
   EXPECT_EQ(e.message(), "That run isn't in this film.");
   e = failure([&] {
-    store->updateRun("run-a", [](EditorRun& r) {
+    store->runs().updateRun("run-a", [](EditorRun& r) {
       r.state = EditorRunState::done;
       throw KorvessanError("nope", "No.");
     });
   });
   EXPECT_EQ(e.code(), "nope");
-  e = failure([&] { store->updateRun("run-a", [](EditorRun& r) { r.spend = std::nan(""); }); });
+  e = failure([&] { store->runs().updateRun("run-a", [](EditorRun& r) { r.spend = std::nan(""); }); });
   EXPECT_EQ(e.code(), "invalid_number");
   EXPECT_EQ(payload(), before);
   EXPECT_EQ(count("events"), events);
@@ -93,9 +94,9 @@ TEST_F(RunsStoreTest, FailedUpdatesWriteNothing) {
     doc.erase("held");
     db.execute("UPDATE editor_runs SET payload = ?", {Blob{json::dump(doc)}});
   });
-  EXPECT_FALSE(store->run("run-a"));
-  EXPECT_TRUE(store->runs().empty());
-  EXPECT_EQ(failure([&] { store->updateRun("run-a", [](EditorRun&) {}); }).code(), "invalid_arguments");
+  EXPECT_FALSE(store->runs().run("run-a"));
+  EXPECT_TRUE(store->runs().runs().empty());
+  EXPECT_EQ(failure([&] { store->runs().updateRun("run-a", [](EditorRun&) {}); }).code(), "invalid_arguments");
 }
 
 TEST_F(RunsStoreTest, ARepeatedStepMergesIntoTheLatestLine) {
@@ -118,7 +119,7 @@ TEST_F(RunsStoreTest, ARepeatedStepMergesIntoTheLatestLine) {
   EXPECT_TRUE(merged.mono);
   EXPECT_EQ(merged.detail, "first");
   EXPECT_EQ(merged.time, 4.5);
-  EXPECT_EQ(store->activity("run-1", 10), std::vector<EditorActivity>{merged});
+  EXPECT_EQ(store->runs().activity("run-1", 10), std::vector<EditorActivity>{merged});
   EXPECT_EQ(eventsOf("editor.activity"),
             (std::vector<std::pair<std::string, std::string>>(2, {"editor.activity", "Running a script"})));
   EXPECT_EQ(sqliteShell(databasePath(), "SELECT COUNT(*) FROM editor_activity WHERE payload = '{}'"), "0\n");
@@ -133,20 +134,20 @@ TEST_F(RunsStoreTest, OnlyTheLatestLineOfTheSameRunMerges) {
                              {"A", "r2"}, {"A", std::nullopt}, {"A", std::nullopt}};
   double t = 1;
   for (auto& s : steps) record(s.verb, "x", s.run, t++);
-  auto lines = store->activity(std::nullopt, 200);
+  auto lines = store->runs().activity(std::nullopt, 200);
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0].count, 2);  // the two steps without a run merged
   EXPECT_FALSE(lines[0].runID);
   for (size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(lines[i].count, 1);
-  EXPECT_EQ(store->activity("r1", 200).size(), 3u);
-  EXPECT_EQ(store->activity("r1", 2).size(), 2u);
-  EXPECT_EQ(store->activity("r1", 2)[0].verb, "A");
-  for (auto& l : lines) EXPECT_EQ(l, store->activity(std::nullopt, 200)[&l - &lines[0]]);
+  EXPECT_EQ(store->runs().activity("r1", 200).size(), 3u);
+  EXPECT_EQ(store->runs().activity("r1", 2).size(), 2u);
+  EXPECT_EQ(store->runs().activity("r1", 2)[0].verb, "A");
+  for (auto& l : lines) EXPECT_EQ(l, store->runs().activity(std::nullopt, 200)[&l - &lines[0]]);
 }
 
 TEST_F(RunsStoreTest, EventsCarryTheCurrentRevisionOrZero) {
   store->database().write([](Database& db) { db.execute("UPDATE state SET revision = 7"); });
-  store->saveRun(newRun("run-a"));
+  store->runs().saveRun(newRun("run-a"));
   store->database().write([](Database& db) { db.execute("DELETE FROM state"); });
   record("Writing", "its folder", std::nullopt, 1);
   EXPECT_EQ(sqliteShell(databasePath(), "SELECT revision FROM events WHERE kind LIKE 'editor.%' ORDER BY id"),

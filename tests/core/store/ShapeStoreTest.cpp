@@ -1,3 +1,5 @@
+#include "core/store/CutStore.hpp"
+#include "core/store/ShapeStore.hpp"
 #include "core/store/StoreTestSupport.hpp"
 
 using namespace korvessan;
@@ -51,23 +53,23 @@ TEST_F(ShapeStoreTest, TheCutSizeComesFromTheFirstFootageWithAPicture) {
                                          {FilmShape::square, {1080, 1080}},
                                          {FilmShape::feed, {1080, 1350}}}) {
     SCOPED_TRACE(c.shape ? std::string(c.shape->label()) : "none");
-    EXPECT_EQ(store->cutSize(c.shape), c.size);
+    EXPECT_EQ(store->shape().cutSize(c.shape), c.size);
   }
   // The first picture decides even when it has no usable size.
   change([&](Project& p) { p.assets.insert(p.assets.begin() + 1, asset("broken", 0, 0)); });
-  EXPECT_EQ(store->cutSize(FilmShape::tall), std::nullopt);
-  EXPECT_EQ(store->reshape(FilmShape::tall), std::nullopt);
+  EXPECT_EQ(store->shape().cutSize(FilmShape::tall), std::nullopt);
+  EXPECT_EQ(store->shape().reshape(FilmShape::tall), std::nullopt);
   EXPECT_EQ(store->revision(), 2);
 
   TempFolder empty;
   auto bare = ProjectStore::create(empty / "Bare.korvessan", "Bare");
-  EXPECT_EQ(bare->cutSize(std::nullopt), std::nullopt);
-  EXPECT_EQ(bare->reshape(FilmShape::tall), std::nullopt);
+  EXPECT_EQ(bare->shape().cutSize(std::nullopt), std::nullopt);
+  EXPECT_EQ(bare->shape().reshape(FilmShape::tall), std::nullopt);
   EXPECT_EQ(bare->revision(), 0);
 }
 
 TEST_F(ShapeStoreTest, BeforeTheFirstKeptCutEveryEmptySequenceIsReshapedAtOnce) {
-  std::optional<EditResult> result = store->reshape(FilmShape::tall);
+  std::optional<EditResult> result = store->shape().reshape(FilmShape::tall);
   ASSERT_TRUE(result);
   EXPECT_TRUE(result->committed);
   EXPECT_EQ(result->editRevision, 2);
@@ -87,11 +89,11 @@ TEST_F(ShapeStoreTest, BeforeTheFirstKeptCutEveryEmptySequenceIsReshapedAtOnce) 
 
   // The shape it already has: nothing is written.
   const int64_t events = count("events");
-  EXPECT_EQ(store->reshape(FilmShape::tall), std::nullopt);
+  EXPECT_EQ(store->shape().reshape(FilmShape::tall), std::nullopt);
   EXPECT_EQ(count("events"), events);
 
   // Back to the footage's own size.
-  result = store->reshape(std::nullopt);
+  result = store->shape().reshape(std::nullopt);
   ASSERT_TRUE(result);
   EXPECT_EQ(result->summary, "Shape: 16:9");
   EXPECT_EQ(store->read().sequences[1].width, 1920);
@@ -102,7 +104,7 @@ TEST_F(ShapeStoreTest, WhileTheAssemblyIsCutTheShapeWaits) {
     p.sequences[1].clips = {Clip("c1", "take-1", "A", ClipKind::video, 0, sec(0), MediaRange(sec(0), sec(4)), 1)};
   });
   const std::string before = sizes();
-  KorvessanError e = failure([&] { store->reshape(FilmShape::square); });
+  KorvessanError e = failure([&] { store->shape().reshape(FilmShape::square); });
   EXPECT_EQ(e.code(), "editor_working");
   EXPECT_EQ(e.message(), "The editor is cutting the assembly. Change the shape once it\u2019s done.");
   EXPECT_EQ(sizes(), before);
@@ -113,10 +115,10 @@ TEST_F(ShapeStoreTest, AfterAKeptCutTheDirectorReshapesItsSequence) {
   change([](Project& p) {
     p.sequences[1].clips = {Clip("c1", "take-1", "A", ClipKind::video, 0, sec(0), MediaRange(sec(0), sec(4)), 1)};
   });
-  ReviewCut cut = store->createCut("First cut", std::string("sequence-2"), std::nullopt);
-  EXPECT_EQ(store->reshape(FilmShape::wide), std::nullopt);  // already 1920 × 1080
+  ReviewCut cut = store->cuts().createCut("First cut", std::string("sequence-2"), std::nullopt);
+  EXPECT_EQ(store->shape().reshape(FilmShape::wide), std::nullopt);  // already 1920 × 1080
 
-  std::optional<EditResult> result = store->reshape(FilmShape::square);
+  std::optional<EditResult> result = store->shape().reshape(FilmShape::square);
   ASSERT_TRUE(result);
   EXPECT_EQ(result->byDirector, true);
   EXPECT_EQ(result->summary, "Shape: 1:1");
@@ -126,13 +128,13 @@ TEST_F(ShapeStoreTest, AfterAKeptCutTheDirectorReshapesItsSequence) {
   EXPECT_EQ(now.sequences[1].width, 1080);
   EXPECT_EQ(now.sequences[1].height, 1080);
   EXPECT_EQ(now.sequences[0].width, 1920);  // only the kept cut's sequence
-  EXPECT_EQ(store->cuts().front().editRevision, 3);
+  EXPECT_EQ(store->cuts().cuts().front().editRevision, 3);
   EXPECT_EQ(sqliteShell(databasePath(), "SELECT count(*) FROM edit_changes WHERE revision = 3"), "1\n");
-  EXPECT_EQ(store->reshape(FilmShape::square), std::nullopt);
+  EXPECT_EQ(store->shape().reshape(FilmShape::square), std::nullopt);
 
   // The kept cut's sequence is gone from the film: its lookup error passes through.
   change([](Project& p) { p.sequences.pop_back(); });
-  EXPECT_EQ(failure([&] { store->reshape(FilmShape::tall); }).code(), "sequence_not_found");
+  EXPECT_EQ(failure([&] { store->shape().reshape(FilmShape::tall); }).code(), "sequence_not_found");
 }
 
 }  // namespace

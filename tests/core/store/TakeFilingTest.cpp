@@ -1,4 +1,7 @@
+#include "core/store/DailiesStore.hpp"
+#include "core/store/DirectingStateStore.hpp"
 #include "core/store/StoreTestSupport.hpp"
+#include "core/store/TakeFilingStore.hpp"
 
 using namespace korvessan;
 using namespace korvessan::testing;
@@ -32,13 +35,13 @@ protected:
 
 TEST_F(TakeFilingTest, FilingByFolders) {
   const int64_t events = count("events");
-  EXPECT_EQ(store->fileTakes({}), Dailies());
+  EXPECT_EQ(store->takeFiling().fileTakes({}), Dailies());
   EXPECT_EQ(count("events"), events);
 
-  Dailies d = store->fileTakes({{"a1", place(12, "A", 3, "Scene 12/A", std::string("Wide"))},
-                                {"a2", place(12, "A", 4, "Scene 12/A")},
-                                {"a3", place(2, "A", std::nullopt, "Scene 2/A")},
-                                {"a4", place(12, "B", 1, "Scene 12/B")}});
+  Dailies d = store->takeFiling().fileTakes({{"a1", place(12, "A", 3, "Scene 12/A", std::string("Wide"))},
+                                             {"a2", place(12, "A", 4, "Scene 12/A")},
+                                             {"a3", place(2, "A", std::nullopt, "Scene 2/A")},
+                                             {"a4", place(12, "B", 1, "Scene 12/B")}});
   EXPECT_EQ(count("events"), events + 1);
   EXPECT_EQ(lastEvent(), "dailies.updated|1|Filed takes as their folders say\n");
   EXPECT_EQ(decodeText<Dailies>(storedPayload()), d);
@@ -54,10 +57,10 @@ TEST_F(TakeFilingTest, FilingByFolders) {
   EXPECT_TRUE(d.updatedAt.has_value());
 
   // Setups sort as a file browser would; a placed take isn't refiled.
-  store->setTakeScene("a3", std::nullopt);
-  store->setTakeSetup("a3", "keep");
-  d = store->fileTakes({{"a3", place(12, "10", std::nullopt, "Scene 12/10")},
-                        {"a1", place(2, "Z", 9, "Scene 2/Z")}});
+  store->dailies().setTakeScene("a3", std::nullopt);
+  store->dailies().setTakeSetup("a3", "keep");
+  d = store->takeFiling().fileTakes(
+      {{"a3", place(12, "10", std::nullopt, "Scene 12/10")}, {"a1", place(2, "Z", 9, "Scene 2/Z")}});
   EXPECT_EQ(d.takes.at("a1").sceneID, d.scenes[1].id);  // still scene 12
   EXPECT_EQ(d.takes.at("a3").setupCode, "1210");
   EXPECT_EQ(d.takes.at("a3").code, std::nullopt);
@@ -67,17 +70,17 @@ TEST_F(TakeFilingTest, FilingByFolders) {
 }
 
 TEST_F(TakeFilingTest, TheEditorsLoggingKeepsWhatTheDirectorDecided) {
-  store->fileTakes({{"a1", place(3, "A", 1, "Scene 3/A")}});
-  Dailies stored = store->dailies();
+  store->takeFiling().fileTakes({{"a1", place(3, "A", 1, "Scene 3/A")}});
+  Dailies stored = store->dailies().dailies();
   const std::string filedScene = stored.scenes[0].id;
-  DailiesScene mine = store->addScene("Mine");
-  store->lockScene(mine.id, true);
-  store->setTakeScene("a2", mine.id);
-  store->setCircle("a2", true);
-  store->setUnusable("a3", true);
-  store->logUnplaced("a4", "skipped");
-  store->saveSync({{"sync-1", "a1", {{"a1", 0, 1}, {"a2", 1, 0.5}}, "sound", 1}}, {"a1", "a2"}, true);
-  stored = store->dailies();
+  DailiesScene mine = store->dailies().addScene("Mine");
+  store->directing().lockScene(mine.id, true);
+  store->dailies().setTakeScene("a2", mine.id);
+  store->dailies().setCircle("a2", true);
+  store->dailies().setUnusable("a3", true);
+  store->dailies().logUnplaced("a4", "skipped");
+  store->dailies().saveSync({{"sync-1", "a1", {{"a1", 0, 1}, {"a2", 1, 0.5}}, "sound", 1}}, {"a1", "a2"}, true);
+  stored = store->dailies().dailies();
 
   Dailies input;
   DailiesScene renamed = stored.scenes[0];
@@ -100,7 +103,7 @@ TEST_F(TakeFilingTest, TheEditorsLoggingKeepsWhatTheDirectorDecided) {
   input.takes["a1"].setupCode = "3C";
   input.syncGroups = std::vector<SyncGroup>{};
 
-  Dailies d = store->logDailies(input);
+  Dailies d = store->takeFiling().logDailies(input);
   EXPECT_EQ(lastEvent(), "dailies.updated|1|The editor logged footage\n");
   EXPECT_EQ(decodeText<Dailies>(storedPayload()), d);
   ASSERT_EQ(d.scenes.size(), 3u);
@@ -130,7 +133,7 @@ TEST_F(TakeFilingTest, TheEditorsLoggingKeepsWhatTheDirectorDecided) {
   const int64_t events = count("events");
   const std::string payload = storedPayload();
   input.takes["ghost"] = TakeInfo("ghost");
-  KorvessanError e = failure([&] { store->logDailies(input); });
+  KorvessanError e = failure([&] { store->takeFiling().logDailies(input); });
   EXPECT_EQ(e.code(), "asset_not_found");
   EXPECT_EQ(e.message(), "Take ghost is not footage in this film.");
   EXPECT_EQ(count("events"), events);

@@ -1,4 +1,6 @@
 #include "core/store/DirectingFixture.hpp"
+#include "core/store/NotesStore.hpp"
+#include "core/store/TurnoverStore.hpp"
 
 using namespace korvessan;
 using namespace korvessan::testing;
@@ -8,9 +10,11 @@ namespace {
 class TurnoverStoreTest : public DirectingFixture {
 protected:
   Turnover notesTurnover(const std::vector<std::string>& ids, bool waitForOK = false) {
-    return store->turnOver(ids, "notes", Latitude::faithful, waitForOK, std::nullopt, std::nullopt);
+    return store->turnovers().turnOver(ids, "notes", Latitude::faithful, waitForOK, std::nullopt, std::nullopt);
   }
-  Turnover assembly() { return store->turnOver({}, "assembly", Latitude::free, false, std::nullopt, std::nullopt); }
+  Turnover assembly() {
+    return store->turnovers().turnOver({}, "assembly", Latitude::free, false, std::nullopt, std::nullopt);
+  }
   AnswerInput answer(const std::string& noteID, const std::string& summary = "Took out the pause.") {
     return AnswerInput(noteID, summary);
   }
@@ -33,16 +37,16 @@ TEST_F(TurnoverStoreTest, TheTurnoverCycle) {
   expectRefusal([&] { notesTurnover({n1.id}); }, "turnover_open",
                 "The editor is still working on the last turnover.");
 
-  ProjectStore::Delivery assembled;
-  expectEvents([&] { assembled = store->completeTurnover(first.id, std::nullopt, std::nullopt, {}); },
+  TurnoverStore::Delivery assembled;
+  expectEvents([&] { assembled = store->turnovers().completeTurnover(first.id, std::nullopt, std::nullopt, {}); },
                "cut.created|2|Assembly\nturnover.updated|2|Assembly is ready\n");
   EXPECT_EQ(assembled.cut.name, "Assembly");
   EXPECT_EQ(assembled.turnover.state, TurnoverState::delivered);
   EXPECT_EQ(payload("turnovers", first.id)["resultCutID"], assembled.cut.id);
   EXPECT_EQ(payload("cuts", assembled.cut.id)["editRevision"], 2);
   // A repeated call finds the turnover delivered and keeps no second cut.
-  expectRefusal([&] { store->completeTurnover(first.id, std::nullopt, std::nullopt, {}); }, "turnover_closed",
-                "This turnover is closed.");
+  expectRefusal([&] { store->turnovers().completeTurnover(first.id, std::nullopt, std::nullopt, {}); },
+                "turnover_closed", "This turnover is closed.");
 
   Turnover second;
   expectEvents([&] { second = notesTurnover({n1.id, n2.id}, true); },
@@ -55,13 +59,16 @@ TEST_F(TurnoverStoreTest, TheTurnoverCycle) {
   EXPECT_EQ(payload("turnovers", second.id)["progress"], JSONValue::parse(R"({")" + n1.id + R"(":"queued",")" +
                                                                           n2.id + R"(":"queued"})"));
 
-  expectRefusal([&] { store->completeTurnover(second.id, std::nullopt, std::nullopt, {answer(n1.id), answer(n2.id)}); },
-                "readback_not_approved", "The director asked to OK the read-back before cutting.");
-  expectRefusal([&] { store->approveReadBack(second.id); }, "no_readback", "There's no read-back waiting.");
   expectRefusal(
       [&] {
-        store->reportTurnover(second.id, TurnoverState::cutting, std::nullopt, std::nullopt, std::nullopt,
-                              std::nullopt, std::nullopt);
+        store->turnovers().completeTurnover(second.id, std::nullopt, std::nullopt, {answer(n1.id), answer(n2.id)});
+      },
+      "readback_not_approved", "The director asked to OK the read-back before cutting.");
+  expectRefusal([&] { store->turnovers().approveReadBack(second.id); }, "no_readback", "There's no read-back waiting.");
+  expectRefusal(
+      [&] {
+        store->turnovers().reportTurnover(second.id, TurnoverState::cutting, std::nullopt, std::nullopt, std::nullopt,
+                                          std::nullopt, std::nullopt);
       },
       "readback_not_approved", "The director asked to OK the read-back before cutting.");
 
@@ -69,25 +76,27 @@ TEST_F(TurnoverStoreTest, TheTurnoverCycle) {
                                     ReadBackLine{n2.id, "Hold the last shot", std::nullopt, false, std::nullopt, {}}};
   expectEvents(
       [&] {
-        store->reportTurnover(second.id, std::nullopt, plan, std::nullopt, "Reading back", 0.1, std::nullopt);
+        store->turnovers().reportTurnover(second.id, std::nullopt, plan, std::nullopt, "Reading back", 0.1,
+                                          std::nullopt);
       },
       "turnover.updated|2|Reading back\n");
   EXPECT_EQ(payload("turnovers", second.id)["state"], "readBack");
-  expectEvents([&] { store->adjustReadBack(second.id, n2.id, "Hold it longer"); },
+  expectEvents([&] { store->turnovers().adjustReadBack(second.id, n2.id, "Hold it longer"); },
                "turnover.updated|2|Corrected a read-back line\n");
-  expectEvents([&] { EXPECT_EQ(store->approveReadBack(second.id).state, TurnoverState::cutting); },
+  expectEvents([&] { EXPECT_EQ(store->turnovers().approveReadBack(second.id).state, TurnoverState::cutting); },
                "turnover.updated|2|Approved the read-back\n");
   EXPECT_EQ(payload("turnovers", second.id)["adjustments"][n2.id], "Hold it longer");
-  expectRefusal([&] { store->cancelTurnover(second.id); }, "turnover_started", "The editor already started cutting.");
+  expectRefusal([&] { store->turnovers().cancelTurnover(second.id); }, "turnover_started",
+                "The editor already started cutting.");
 
-  expectRefusal([&] { store->completeTurnover(second.id, std::nullopt, std::nullopt, {answer(n1.id)}); },
+  expectRefusal([&] { store->turnovers().completeTurnover(second.id, std::nullopt, std::nullopt, {answer(n1.id)}); },
                 "note_unanswered",
                 "Answer every note in the turnover (#2 has none); for one you couldn't do, say why and what would.");
-  ProjectStore::Delivery cut2;
+  TurnoverStore::Delivery cut2;
   expectEvents(
       [&] {
-        cut2 = store->completeTurnover(second.id, std::nullopt, std::nullopt,
-                                       {answer(n1.id), answer(n2.id, "Held the last shot two seconds.")});
+        cut2 = store->turnovers().completeTurnover(second.id, std::nullopt, std::nullopt,
+                                                   {answer(n1.id), answer(n2.id, "Held the last shot two seconds.")});
       },
       "cut.created|2|Cut 2\nfeedback.updated|1|Answered a note\nfeedback.updated|1|Answered a note\n"
       "turnover.updated|2|Cut 2 is ready\n");
@@ -104,7 +113,7 @@ TEST_F(TurnoverStoreTest, TheTurnoverCycle) {
   EXPECT_EQ(delivered["state"], "delivered");
   EXPECT_EQ(delivered["percent"], 1);
   EXPECT_EQ(delivered["progress"][n1.id], "done");
-  EXPECT_EQ(store->notes().back().id, n2.id);  // the last one changed comes last
+  EXPECT_EQ(store->notes().notes().back().id, n2.id);  // the last one changed comes last
 
   // Answered notes can't go over again; the next turnover counts both before it.
   expectRefusal([&] { notesTurnover({n1.id}); }, "note_not_ready", "Note 1 isn't ready to turn over.");
@@ -152,61 +161,64 @@ TEST_F(TurnoverStoreTest, ReportsFromTheEditor) {
   ReviewComment n1 = note();
   Turnover t = notesTurnover({n1.id});
   // A read-back without an OK asked for goes straight to cutting.
-  Turnover r = store->reportTurnover(t.id, std::nullopt,
-                                     std::vector<ReadBackLine>{{n1.id, "Trim", std::nullopt, false, std::nullopt, {}}},
-                                     std::map<std::string, NoteProgress>{{n1.id, NoteProgress::cant},
-                                                                         {"feedback-other", NoteProgress::done}},
-                                     std::nullopt, 1.7, "Stuck on the wide");
+  Turnover r = store->turnovers().reportTurnover(
+      t.id, std::nullopt, std::vector<ReadBackLine>{{n1.id, "Trim", std::nullopt, false, std::nullopt, {}}},
+      std::map<std::string, NoteProgress>{{n1.id, NoteProgress::cant}, {"feedback-other", NoteProgress::done}},
+      std::nullopt, 1.7, "Stuck on the wide");
   EXPECT_EQ(r.state, TurnoverState::cutting);
   EXPECT_TRUE(r.readBackApproved);
   EXPECT_EQ(r.percent, 1.0);
   EXPECT_EQ(r.progress, (std::map<std::string, NoteProgress>{{n1.id, NoteProgress::cant}}));
-  EXPECT_EQ(store->reportTurnover(t.id, std::nullopt, std::nullopt, std::nullopt, std::nullopt, -0.2, std::nullopt)
+  EXPECT_EQ(store->turnovers()
+                .reportTurnover(t.id, std::nullopt, std::nullopt, std::nullopt, std::nullopt, -0.2, std::nullopt)
                 .percent,
             0.0);
   expectRefusal(
       [&] {
-        store->reportTurnover(t.id, std::nullopt,
-                              std::vector<ReadBackLine>{{"feedback-x", "p", std::nullopt, false, std::nullopt, {}}},
-                              std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+        store->turnovers().reportTurnover(
+            t.id, std::nullopt, std::vector<ReadBackLine>{{"feedback-x", "p", std::nullopt, false, std::nullopt, {}}},
+            std::nullopt, std::nullopt, std::nullopt, std::nullopt);
       },
       "feedback_not_found", "Read-back line refers to a note outside this turnover.");
   expectRefusal(
       [&] {
-        store->reportTurnover(t.id, TurnoverState::delivered, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                              std::nullopt);
+        store->turnovers().reportTurnover(t.id, TurnoverState::delivered, std::nullopt, std::nullopt, std::nullopt,
+                                          std::nullopt, std::nullopt);
       },
       "invalid_state", "Use korvessan_turnover_complete to deliver a cut.");
-  expectRefusal([&] { store->adjustReadBack(t.id, "feedback-x", "no"); }, "feedback_not_found",
+  expectRefusal([&] { store->turnovers().adjustReadBack(t.id, "feedback-x", "no"); }, "feedback_not_found",
                 "That note isn't in this turnover.");
-  expectRefusal([&] { store->flipConflict("turnover-none", n1.id); }, "turnover_not_found", "Turnover not found.");
+  expectRefusal([&] { store->turnovers().flipConflict("turnover-none", n1.id); }, "turnover_not_found",
+                "Turnover not found.");
 
   // Flipping twice leaves `flipped` as it was.
-  store->flipConflict(t.id, n1.id);
-  EXPECT_EQ(store->turnover(t.id).flipped, std::vector<std::string>{n1.id});
-  EXPECT_TRUE(store->flipConflict(t.id, n1.id).flipped.empty());
+  store->turnovers().flipConflict(t.id, n1.id);
+  EXPECT_EQ(store->turnovers().turnover(t.id).flipped, std::vector<std::string>{n1.id});
+  EXPECT_TRUE(store->turnovers().flipConflict(t.id, n1.id).flipped.empty());
 
   // A failed turnover is still open; the editor may stop it itself.
-  store->reportTurnover(t.id, TurnoverState::failed, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                        std::nullopt);
+  store->turnovers().reportTurnover(t.id, TurnoverState::failed, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                    std::nullopt);
   expectRefusal([&] { assembly(); }, "turnover_open", "The editor is still working on the last turnover.");
-  store->reportTurnover(t.id, TurnoverState::cancelled, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                        std::nullopt);
+  store->turnovers().reportTurnover(t.id, TurnoverState::cancelled, std::nullopt, std::nullopt, std::nullopt,
+                                    std::nullopt, std::nullopt);
   expectRefusal(
       [&] {
-        store->reportTurnover(t.id, std::nullopt, std::nullopt, std::nullopt, "Again", std::nullopt, std::nullopt);
+        store->turnovers().reportTurnover(t.id, std::nullopt, std::nullopt, std::nullopt, "Again", std::nullopt,
+                                          std::nullopt);
       },
       "turnover_closed", "This turnover is closed.");
 
   // An assembly may go to cutting without an OK.
-  Turnover a = store->turnOver({}, "assembly", Latitude::free, true, std::nullopt, std::nullopt);
-  EXPECT_EQ(store->reportTurnover(a.id, TurnoverState::cutting, std::nullopt, std::nullopt, std::nullopt,
-                                  std::nullopt, std::nullopt)
+  Turnover a = store->turnovers().turnOver({}, "assembly", Latitude::free, true, std::nullopt, std::nullopt);
+  EXPECT_EQ(store->turnovers()
+                .reportTurnover(a.id, TurnoverState::cutting, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                std::nullopt)
                 .state,
             TurnoverState::cutting);
   // Turnover rows keep their place: the row's created_at is the turnover's own.
   EXPECT_EQ(cli("SELECT COUNT(*) FROM turnovers WHERE created_at = json_extract(payload, '$.createdAt');"), "2\n");
-  std::vector<Turnover> listed = store->turnovers();
+  std::vector<Turnover> listed = store->turnovers().turnovers();
   ASSERT_EQ(listed.size(), 2u);
   EXPECT_EQ(listed[0].id, t.id);
 }
@@ -214,12 +226,12 @@ TEST_F(TurnoverStoreTest, ReportsFromTheEditor) {
 TEST_F(TurnoverStoreTest, TakingTheNotesBackSkipsNotesThatAreGone) {
   ReviewComment n1 = note(), n2 = note(), n3 = note();
   Turnover t = notesTurnover({n1.id, n2.id, n3.id}, true);
-  store->reportTurnover(t.id, std::nullopt,
-                        std::vector<ReadBackLine>{{n1.id, "Trim", std::nullopt, false, std::nullopt, {}}},
-                        std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+  store->turnovers().reportTurnover(t.id, std::nullopt,
+                                    std::vector<ReadBackLine>{{n1.id, "Trim", std::nullopt, false, std::nullopt, {}}},
+                                    std::nullopt, std::nullopt, std::nullopt, std::nullopt);
   store->database().write([&](Database& db) { db.execute("DELETE FROM comments WHERE id = ?", {n2.id}); });
   rewriteNote(n3.id, [](ReviewComment& n) { n.noteState = NoteState::answered; });
-  expectEvents([&] { store->cancelTurnover(t.id); },
+  expectEvents([&] { store->turnovers().cancelTurnover(t.id); },
                "turnover.updated|1|Took the notes back\nfeedback.updated|1|Updated a note\n"
                "feedback.updated|1|Updated a note\n");
   EXPECT_EQ(payload("turnovers", t.id)["state"], "cancelled");
@@ -227,7 +239,8 @@ TEST_F(TurnoverStoreTest, TakingTheNotesBackSkipsNotesThatAreGone) {
   EXPECT_EQ(released["noteState"], "written");
   EXPECT_FALSE(released.contains("turnoverID"));
   EXPECT_EQ(payload("comments", n3.id)["turnoverID"], t.id);  // not turned over any more: left as it is
-  expectRefusal([&] { store->cancelTurnover(t.id); }, "turnover_started", "The editor already started cutting.");
+  expectRefusal([&] { store->turnovers().cancelTurnover(t.id); }, "turnover_started",
+                "The editor already started cutting.");
   // The released note can be turned over again.
   EXPECT_EQ(notesTurnover({n1.id}).number, 2);
 }
@@ -239,7 +252,7 @@ TEST_F(TurnoverStoreTest, CompletionChecksTheAnswers) {
   Turnover t = notesTurnover({n1.id});
   auto refused = [&](std::vector<AnswerInput> answers, std::optional<int64_t> revision, const std::string& code,
                      const std::string& message) {
-    expectRefusal([&] { store->completeTurnover(t.id, revision, std::nullopt, answers); }, code, message);
+    expectRefusal([&] { store->turnovers().completeTurnover(t.id, revision, std::nullopt, answers); }, code, message);
   };
   const std::string ruleMessage = "A rule is one sentence of up to 300 characters; scope is style or house.";
   const std::string optionsMessage =
@@ -285,21 +298,22 @@ TEST_F(TurnoverStoreTest, CompletionChecksTheAnswers) {
   AnswerInput unasked(std::nullopt, "Tightened the end too.", std::nullopt, 15.0, 20.0);
   unasked.unasked = true;
   unasked.kind = NoteKind::pace;
-  store->reportTurnover(t.id, std::nullopt, std::nullopt, std::map<std::string, NoteProgress>{{n1.id, NoteProgress::cant}},
-                        std::nullopt, std::nullopt, std::nullopt);
-  ProjectStore::Delivery d;
+  store->turnovers().reportTurnover(t.id, std::nullopt, std::nullopt,
+                                    std::map<std::string, NoteProgress>{{n1.id, NoteProgress::cant}}, std::nullopt,
+                                    std::nullopt, std::nullopt);
+  TurnoverStore::Delivery d;
   expectEvents(
       [&] {
-        d = store->completeTurnover(t.id, 3, std::nullopt,
-                                    {ruled, unasked, AnswerInput(std::nullopt, "dropped silently")});
+        d = store->turnovers().completeTurnover(t.id, 3, std::nullopt,
+                                                {ruled, unasked, AnswerInput(std::nullopt, "dropped silently")});
       },
       "cut.created|3|Assembly\nfeedback.updated|1|Answered a note\nfeedback.created|3|Feedback from Editor\n"
       "turnover.updated|3|Assembly is ready\n");
-  NoteAnswer stored = *store->comment(n1.id).latestAnswer();
+  NoteAnswer stored = *store->notes().comment(n1.id).latestAnswer();
   EXPECT_EQ(stored.rule->text, std::string(300, 'a'));
   EXPECT_EQ(stored.range, MediaRange::fromSeconds(12.5, 10));
   EXPECT_EQ(d.turnover.progress.at(n1.id), NoteProgress::cant);
-  std::vector<ReviewComment> all = store->notes();
+  std::vector<ReviewComment> all = store->notes().notes();
   ASSERT_EQ(all.size(), 2u);
   const ReviewComment& added = all.back();
   EXPECT_EQ(added.authorRole, "editor");
@@ -319,22 +333,20 @@ TEST_F(TurnoverStoreTest, AcceptedOrDroppedNotesNeedNoAnswer) {
   Turnover t = notesTurnover({n1.id, n2.id, n3.id});
   rewriteNote(n1.id, [](ReviewComment& n) { n.noteState = NoteState::dropped; });
   rewriteNote(n3.id, [](ReviewComment& n) { n.number.reset(); });
-  expectRefusal([&] { store->completeTurnover(t.id, std::nullopt, std::nullopt, {}); }, "note_unanswered",
+  expectRefusal([&] { store->turnovers().completeTurnover(t.id, std::nullopt, std::nullopt, {}); }, "note_unanswered",
                 "Answer every note in the turnover (#2 have none); for one you couldn't do, say why and what would.");
   rewriteNote(n2.id, [](ReviewComment& n) { n.status = "accepted"; });
-  expectRefusal([&] { store->completeTurnover(t.id, std::nullopt, std::nullopt, {}); }, "note_unanswered",
+  expectRefusal([&] { store->turnovers().completeTurnover(t.id, std::nullopt, std::nullopt, {}); }, "note_unanswered",
                 "Answer every note in the turnover; for one you couldn't do, say why and what would.");
-  EXPECT_EQ(store->completeTurnover(t.id, std::nullopt, std::nullopt, {answer(n3.id)}).cut.name, "Assembly");
+  EXPECT_EQ(store->turnovers().completeTurnover(t.id, std::nullopt, std::nullopt, {answer(n3.id)}).cut.name,
+            "Assembly");
 }
 
 TEST_F(TurnoverStoreTest, SavingATurnoverAgainKeepsItsRow) {
   Turnover t = assembly();
   t.updatedAt += 100;
-  expectEvents(
-      [&] {
-        store->database().write([&](Database& db) { ProjectStore::saveTurnover(db, t, "Again", 7); });
-      },
-      "turnover.updated|7|Again\n");
+  expectEvents([&] { store->database().write([&](Database& db) { TurnoverStore::saveTurnover(db, t, "Again", 7); }); },
+               "turnover.updated|7|Again\n");
   EXPECT_EQ(cli("SELECT COUNT(*), created_at = json_extract(payload, '$.createdAt'), "
                 "json_extract(payload, '$.updatedAt') > created_at FROM turnovers;"),
             "1|1|1\n");
@@ -342,8 +354,8 @@ TEST_F(TurnoverStoreTest, SavingATurnoverAgainKeepsItsRow) {
   store->database().write([&](Database& db) {
     db.execute("UPDATE turnovers SET payload = json_remove(payload, '$.flipped')");
   });
-  EXPECT_EQ(failure([&] { store->turnovers(); }).code(), "invalid_arguments");
-  EXPECT_EQ(failure([&] { store->turnover(t.id); }).code(), "invalid_arguments");
+  EXPECT_EQ(failure([&] { store->turnovers().turnovers(); }).code(), "invalid_arguments");
+  EXPECT_EQ(failure([&] { store->turnovers().turnover(t.id); }).code(), "invalid_arguments");
   EXPECT_EQ(failure([&] { assembly(); }).code(), "invalid_arguments");
 }
 

@@ -6,7 +6,9 @@
 
 #include "core/db/Database.hpp"
 #include "core/model/JobRecord.hpp"
+#include "core/store/JobStore.hpp"
 #include "core/store/StoreSupport.hpp"
+#include "tools/directing/DirectingTools.hpp"
 #include "tools/directing/FootageLooks.hpp"
 #include "tools/directing/ReferenceStudies.hpp"
 
@@ -84,21 +86,21 @@ TEST_F(FootageReadsTest, TakesReadTheirStoredLookUnlessTheFileChangedOrAJobIsLoo
   EXPECT_EQ(FootageLooks::fingerprint(project.asset(looked)), (folder / "looked.mov").string() + "|1000|0.0");
 
   using States = std::map<std::string, IndexState>;
-  EXPECT_EQ(runtime->indexStates(),
+  EXPECT_EQ(DirectingTools(*runtime).indexStates(),
             (States{{looked, IndexState::done}, {changed, IndexState::waiting}, {fresh, IndexState::waiting}}));
 
   // While a look job runs, what isn't looked at yet is being looked at.
   double now = store::now();
-  store->saveJob(JobRecord("job-look", "index", 0, static_cast<int32_t>(::getpid()), "running", "Looking",
-                           std::nullopt, std::nullopt, std::nullopt, now, now, std::nullopt));
-  EXPECT_EQ(runtime->indexStates(),
+  store->jobs().saveJob(JobRecord("job-look", "index", 0, static_cast<int32_t>(::getpid()), "running", "Looking",
+                                  std::nullopt, std::nullopt, std::nullopt, now, now, std::nullopt));
+  EXPECT_EQ(DirectingTools(*runtime).indexStates(),
             (States{{looked, IndexState::done}, {changed, IndexState::looking}, {fresh, IndexState::looking}}));
 
   // A stored look that doesn't read fails the reading.
   store->database().write([&](Database& db) {
     db.execute("UPDATE index_takes SET payload = '{\"state\": \"pondering\"}' WHERE asset_id = ?", {looked});
   });
-  EXPECT_EQ(failureOf([&] { runtime->indexStates(); }), "invalid_arguments");
+  EXPECT_EQ(failureOf([&] { DirectingTools(*runtime).indexStates(); }), "invalid_arguments");
 }
 
 TEST_F(FootageReadsTest, WatchedRangesSinceAMomentInTheOrderRecorded) {

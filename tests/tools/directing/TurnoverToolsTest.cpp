@@ -5,8 +5,12 @@
 #include "../runtime/FilmFixture.hpp"
 
 #include "core/db/Database.hpp"
+#include "core/store/EditStore.hpp"
+#include "core/store/NotesStore.hpp"
 #include "core/store/StoreSupport.hpp"
+#include "core/store/TurnoverStore.hpp"
 #include "tools/directing/DirectingHandlers.hpp"
+#include "tools/directing/DirectingTools.hpp"
 
 namespace korvessan::testing {
 namespace {
@@ -18,10 +22,11 @@ protected:
     addTake("A");
     NoteFields written;
     written.noteState = NoteState::written;
-    note = store->addComment("Shorter.", "Director", std::nullopt, store->revision(), std::nullopt, std::nullopt,
-                             std::nullopt, std::nullopt, written)
+    note = store->notes()
+               .addComment("Shorter.", "Director", std::nullopt, store->revision(), std::nullopt, std::nullopt,
+                           std::nullopt, std::nullopt, written)
                .id;
-    turnoverID = store->turnOver({note}, "notes", Latitude::exact, false, std::nullopt, std::nullopt).id;
+    turnoverID = store->turnovers().turnOver({note}, "notes", Latitude::exact, false, std::nullopt, std::nullopt).id;
   }
 
   // One committed edit that changed these stretches of the new cut, stored
@@ -38,7 +43,7 @@ protected:
     result.operations = {operation};
     store->database().write([&](Database& db) {
       db.execute("CREATE TABLE IF NOT EXISTS edit_changes (revision INTEGER PRIMARY KEY, payload BLOB NOT NULL)");
-      ProjectStore::record(db, project, result, "Edit", store::now());
+      EditStore::record(db, project, result, "Edit", store::now());
     });
     return project.editRevision;
   }
@@ -53,7 +58,7 @@ protected:
 
   std::string refusal(std::optional<int64_t> revision = std::nullopt) {
     std::string message;
-    std::string code = failureOf([&] { runtime->checkWatched(turnoverID, revision); }, &message);
+    std::string code = failureOf([&] { DirectingTools(*runtime).checkWatched(turnoverID, revision); }, &message);
     return code.empty() ? "" : code + ": " + message;
   }
 
@@ -113,15 +118,16 @@ TEST_F(TurnoverTools, OnlyWatchingAtTheEditsRevisionClearsAPassage) {
 
 TEST_F(TurnoverTools, AssembliesAndUnknownTurnoversAskForNoWatching) {
   edit({{0, 5}});
-  EXPECT_TRUE(runtime->unwatched("turnover-none", std::nullopt).empty());
-  store->completeTurnover(turnoverID, std::nullopt, std::nullopt, {AnswerInput(note, "Shorter now.")});
-  std::string assembly = store->turnOver({}, "assembly", Latitude::free, false, std::nullopt, std::nullopt).id;
+  EXPECT_TRUE(DirectingTools(*runtime).unwatched("turnover-none", std::nullopt).empty());
+  store->turnovers().completeTurnover(turnoverID, std::nullopt, std::nullopt, {AnswerInput(note, "Shorter now.")});
+  std::string assembly =
+      store->turnovers().turnOver({}, "assembly", Latitude::free, false, std::nullopt, std::nullopt).id;
   edit({{0, 5}});
-  EXPECT_TRUE(runtime->unwatched(assembly, std::nullopt).empty());
+  EXPECT_TRUE(DirectingTools(*runtime).unwatched(assembly, std::nullopt).empty());
 }
 
 TEST_F(TurnoverTools, ReportsTheSchemaKeepsFromAgentsAreStillRefused) {
-  Turnover before = store->turnover(turnoverID);
+  Turnover before = store->turnovers().turnover(turnoverID);
   std::string message;
   JSONValue progress{{"turnoverID", turnoverID}, {"progress", {{note, "done"}, {"other", "late"}}}};
   EXPECT_EQ(failureOf([&] { DirectingHandlers::turnoverUpdate(*runtime, progress); }, &message), "invalid_arguments");
@@ -144,7 +150,7 @@ TEST_F(TurnoverTools, ReportsTheSchemaKeepsFromAgentsAreStillRefused) {
   before.state = read.state;
   before.readBackApproved = read.readBackApproved;
   before.updatedAt = read.updatedAt;
-  EXPECT_EQ(store->turnover(turnoverID), before);
+  EXPECT_EQ(store->turnovers().turnover(turnoverID), before);
 }
 
 TEST_F(TurnoverTools, ChoicesWithoutLabelsAreRefusedBeforeAnythingIsAsked) {
@@ -155,7 +161,7 @@ TEST_F(TurnoverTools, ChoicesWithoutLabelsAreRefusedBeforeAnythingIsAsked) {
   std::string message;
   EXPECT_EQ(failureOf([&] { DirectingHandlers::ask(*runtime, ask); }, &message), "invalid_arguments");
   EXPECT_EQ(message, "label is required.");
-  EXPECT_TRUE(store->questions().empty());
+  EXPECT_TRUE(store->turnovers().questions().empty());
 }
 
 }  // namespace

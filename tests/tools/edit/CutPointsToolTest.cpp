@@ -1,12 +1,13 @@
 #include "EditFilm.hpp"
 
+#include "core/store/CutStore.hpp"
 #include "tools/edit/CutPointSearch.hpp"
 
 namespace korvessan::testing {
 namespace {
 
 using CutPointsTool = EditFilm;
-using Found = ToolRuntime::Found;
+using Found = CutPoints::Found;
 
 JSONValue point(double t, double strength, double from, double to) {
   return JSONValue{{"t", t}, {"kind", "pause"}, {"strength", strength}, {"from", from}, {"to", to}};
@@ -103,7 +104,7 @@ TEST_F(CutPointsTool, EightyPointsAtMostTheRestCounted) {
   std::vector<TranscriptWord> words;
   for (int i = 0; i < 86; ++i)
     words.push_back({"w" + std::to_string(i), "word", MediaRange::fromSeconds(1 + i, 1.5 + i)});
-  store->saveTranscript(SourceTranscript("asset-Voice", 1, "en-US", "test", words));
+  store->cuts().saveTranscript(SourceTranscript("asset-Voice", 1, "en-US", "test", words));
   JSONValue answer = call("korvessan_cut_points", JSONValue{{"assetID", "asset-Voice"},
                                                             {"sourceRange", {{"start", 1.2}, {"end", 86.4}}},
                                                             {"kinds", {"pause"}}});
@@ -133,11 +134,11 @@ TEST(CutPointSearch, SentencesAndLimits) {
   EXPECT_FALSE(total.picture);
   EXPECT_EQ(total.take, "Take 7");
 
-  EXPECT_NO_THROW(ToolRuntime::limit(300));
+  EXPECT_NO_THROW(CutPoints::limit(300));
   for (auto [seconds, minutes] : {std::pair{300.5, 6}, {359.0, 6}, {360.0, 7}, {1e300, 16667}}) {
     SCOPED_TRACE(seconds);
     std::string message;
-    EXPECT_EQ(failureOf([&] { ToolRuntime::limit(seconds); }, &message), "bad_argument");
+    EXPECT_EQ(failureOf([&] { CutPoints::limit(seconds); }, &message), "bad_argument");
     EXPECT_TRUE(message.ends_with("this asks for " + std::to_string(minutes) + " minutes.")) << message;
   }
 }

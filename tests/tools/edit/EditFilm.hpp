@@ -12,6 +12,7 @@
 
 #include "core/edit/EditOperation.hpp"
 #include "core/model/Transcript.hpp"
+#include "core/store/CutStore.hpp"
 #include "tools/edit/Measurements.hpp"
 
 #include <fmt/format.h>
@@ -51,7 +52,7 @@ protected:
     word("are", 3.0, 3.2);
     word("you", 3.6, 3.8);
     word("today?", 3.8, 4.4);
-    store->saveTranscript(SourceTranscript("asset-A", 1, "en-US", "test", words));
+    store->cuts().saveTranscript(SourceTranscript("asset-A", 1, "en-US", "test", words));
   }
   void TearDown() override {
     Measurements::set(Measurements::unavailable());

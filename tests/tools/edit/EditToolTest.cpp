@@ -1,6 +1,7 @@
 #include "EditFilm.hpp"
 
 #include "core/edit/EditBatch.hpp"
+#include "tools/edit/EditTool.hpp"
 
 namespace korvessan::testing {
 namespace {
@@ -223,19 +224,19 @@ TEST_F(EditTool, AudioIsCompletedFromTheTrackAsItIsNow) {
   Project film = store->read();
   film.assets[0].audio[0].settings.effects.limiter = true;  // asset-A, stream 1
   JSONValue sent{{"op", "audio"}, {"clipID", "clip-A"}, {"audioTrackID", 1}, {"audio", {{"gainDB", -6}}}};
-  JSONValue whole = ToolRuntime::withWholeAudio(sent, film, std::nullopt);
+  JSONValue whole = korvessan::EditTool::withWholeAudio(sent, film, std::nullopt);
   EXPECT_EQ(whole["audio"]["gainDB"], -6);
   EXPECT_EQ(whole["audio"]["effects"]["limiter"], true);
   EXPECT_EQ(whole["audio"]["effects"]["thresholdDB"], -20);
   // An override on the clip wins over the stream's own settings.
   film.sequences.front().clips[0].audioOverrides["1"] = AudioSettings(true, 3);
-  EXPECT_EQ(ToolRuntime::withWholeAudio(sent, film, std::nullopt)["audio"]["muted"], true);
+  EXPECT_EQ(korvessan::EditTool::withWholeAudio(sent, film, std::nullopt)["audio"]["muted"], true);
   // Left as sent: no track id, one beyond 32 bits, or an audio that is no object.
   for (JSONValue other : {JSONValue{{"op", "audio"}, {"clipID", "clip-A"}, {"audio", {{"gainDB", -6}}}},
                           JSONValue{{"op", "audio"}, {"audioTrackID", 4294967297LL}, {"audio", {{"gainDB", 1}}}},
                           JSONValue{{"op", "audio"}, {"audioTrackID", 1}, {"audio", 3}},
                           JSONValue{{"op", "gain"}, {"audioTrackID", 1}, {"audio", {{"gainDB", 1}}}}})
-    EXPECT_EQ(ToolRuntime::withWholeAudio(other, film, std::nullopt), other);
+    EXPECT_EQ(korvessan::EditTool::withWholeAudio(other, film, std::nullopt), other);
 }
 
 // --- Times in bars ------------------------------------------------------------------
@@ -271,7 +272,7 @@ protected:
   EditOperation splitAt(JSONValue address) {
     EditOperation op = EditOperation::readOutside(
         JSONValue{{"op", "split"}, {"clipID", "music-1"}, {"at", std::move(address)}});
-    runtime->resolveMusic(op, film_, cut);
+    EditResolvers(*runtime).resolveMusic(op, film_, cut);
     return op;
   }
   Project film_;

@@ -1,5 +1,7 @@
 #include "EditFilm.hpp"
 
+#include "tools/edit/EditResolvers.hpp"
+
 namespace korvessan::testing {
 namespace {
 
@@ -27,7 +29,7 @@ protected:
   };
   Outcome snap(JSONValue sent) {
     EditOperation op = EditOperation::readOutside(sent);
-    runtime->resolveSnap(op, film_, cut);
+    EditResolvers(*runtime).resolveSnap(op, film_, cut);
     Outcome outcome{op.json(), {}};
     outcome.op.erase("resolved");
     if (op.resolved && op.resolved->warnings) outcome.warnings = *op.resolved->warnings;

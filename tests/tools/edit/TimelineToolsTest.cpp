@@ -1,4 +1,5 @@
 #include "EditFilm.hpp"
+#include "core/store/CutStore.hpp"
 
 #include <fstream>
 
@@ -21,7 +22,7 @@ TEST_F(TimelineTool, LabelsTheCutItReads) {
   EXPECT_TRUE(outline.starts_with("Assembly (working) · 0:19:27 · 1920×1080 · 30 · no look\n")) << outline;
   EXPECT_NE(outline.find("V1  00:00:00–00:03:00  clip-A  A  src 00:00:00–00:03:00"), std::string::npos) << outline;
 
-  store->createCut("3", std::nullopt, 0);
+  store->cuts().createCut("3", std::nullopt, 0);
   EXPECT_EQ(call("korvessan_timeline")["cut"], "Cut 2 (working)");
   EXPECT_EQ(call("korvessan_timeline", JSONValue{{"revision", 0}})["cut"], "3");
   // A named cut is read at its own revision, whatever revision is asked.

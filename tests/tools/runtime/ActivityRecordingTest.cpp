@@ -1,5 +1,6 @@
 #include "FilmFixture.hpp"
 
+#include "core/store/RunStore.hpp"
 #include "tools/runtime/ActivityRecording.hpp"
 #include "tools/runtime/CallContext.hpp"
 
@@ -18,7 +19,7 @@ TEST_F(ActivityRecordingTest, DirectCallsAreRecordedUnderTheRun) {
     // Recorded before it fails.
     failureOf([&] { runtime->invoke("korvessan_export", JSONValue{{"path", "relative.mp4"}}); });
   }
-  auto lines = store->activity(std::string("run-1"), 10);
+  auto lines = store->runs().activity(std::string("run-1"), 10);
   ASSERT_EQ(lines.size(), 2u);
   std::sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
   EXPECT_EQ(lines[0].verb, "Reading");
@@ -29,7 +30,7 @@ TEST_F(ActivityRecordingTest, DirectCallsAreRecordedUnderTheRun) {
 
   ScopedEnv empty("KORVESSAN_RUN_ID", "");
   runtime->invoke("korvessan_cuts", JSONValue::object());
-  auto unfiled = store->activity(std::nullopt, 10);
+  auto unfiled = store->runs().activity(std::nullopt, 10);
   ASSERT_FALSE(unfiled.empty());
   EXPECT_FALSE(unfiled.front().runID.has_value());
 }
@@ -39,15 +40,15 @@ TEST_F(ActivityRecordingTest, ScriptCallsOnlyWhenTheyChangeTheFilmAndNothingWhen
   {
     CallScope scope(CallContext{std::nullopt, true, never.get_token(), nullptr});
     runtime->invoke("korvessan_inspect", JSONValue::object());
-    EXPECT_TRUE(store->activity(std::nullopt, 10).empty());
+    EXPECT_TRUE(store->runs().activity(std::nullopt, 10).empty());
     runtime->invoke("korvessan_create_cut", JSONValue{{"name", "Rough"}});
-    ASSERT_EQ(store->activity(std::nullopt, 10).size(), 1u);
-    EXPECT_EQ(store->activity(std::nullopt, 10)[0].verb, "Saving");
+    ASSERT_EQ(store->runs().activity(std::nullopt, 10).size(), 1u);
+    EXPECT_EQ(store->runs().activity(std::nullopt, 10)[0].verb, "Saving");
   }
   EditorActivityLog::isEnabled = false;
   runtime->invoke("korvessan_create_cut", JSONValue{{"name", "Fine"}});
   EditorActivityLog::isEnabled = true;
-  EXPECT_EQ(store->activity(std::nullopt, 10).size(), 1u);
+  EXPECT_EQ(store->runs().activity(std::nullopt, 10).size(), 1u);
 }
 
 // The dailies name takes and scenes in the lines; dailies that can't be read
@@ -73,7 +74,7 @@ TEST_F(ActivityRecordingTest, TakesAndScenesComeFromTheDailies) {
   setDailies("not json");
   failureOf([&] { runtime->invoke("korvessan_measure_audio", JSONValue{{"assetID", asset}}); });
 
-  auto lines = store->activity(std::string("run-d"), 10);
+  auto lines = store->runs().activity(std::string("run-d"), 10);
   std::sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0].verb, "Listening to");

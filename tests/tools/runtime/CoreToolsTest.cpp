@@ -1,5 +1,6 @@
 #include "FilmFixture.hpp"
 
+#include "core/store/CutStore.hpp"
 #include "tools/catalog/ToolCatalog.hpp"
 #include "tools/runtime/WordEdges.hpp"
 
@@ -106,7 +107,7 @@ TEST_F(CoreToolsTest, TranscriptsStoredAndPaged) {
   // No sound analysis here: the transcript is stored as given.
   EXPECT_EQ(call(*runtime, "korvessan_import_transcript", JSONValue{{"transcript", transcript}}),
             JSONValue({{"assetID", asset}, {"wordCount", 5}}));
-  EXPECT_FALSE(store->transcripts()[0].edges.has_value());
+  EXPECT_FALSE(store->cuts().transcripts()[0].edges.has_value());
 
   JSONValue page = call(*runtime, "korvessan_transcript", JSONValue{{"assetID", asset}, {"offset", 1}, {"limit", 2}});
   EXPECT_EQ(page["text"], "word1 word2");
@@ -131,7 +132,7 @@ TEST_F(CoreToolsTest, TranscriptsStoredAndPaged) {
   });
   call(*runtime, "korvessan_import_transcript", JSONValue{{"transcript", transcript}});
   WordEdges::setTightener(nullptr);
-  EXPECT_EQ(store->transcripts()[0].edges, std::optional<int64_t>(1));
+  EXPECT_EQ(store->cuts().transcripts()[0].edges, std::optional<int64_t>(1));
   // An unknown take is still offered to the store, which refuses it.
   transcript["assetID"] = "asset-none";
   EXPECT_EQ(failureOf([&] { call(*runtime, "korvessan_import_transcript", JSONValue{{"transcript", transcript}}); }),

@@ -1,5 +1,6 @@
 #include "FilmFixture.hpp"
 
+#include "core/store/JobStore.hpp"
 #include "core/store/StoreSupport.hpp"
 #include "tools/runtime/CallContext.hpp"
 #include "tools/runtime/JobPhases.hpp"
@@ -115,7 +116,7 @@ TEST_F(JobsTest, JobsOfOtherProcessesLiveAndGone) {
   // A live process that is not this one: our parent.
   JobRecord alive("job-alive", "export", 0, static_cast<int32_t>(::getppid()), "running", "Working", std::nullopt,
                   std::nullopt, std::nullopt, now, now, std::nullopt);
-  store->saveJob(alive);
+  store->jobs().saveJob(alive);
   std::string message;
   EXPECT_EQ(failureOf([&] { runtime->invoke("korvessan_cancel_job", JSONValue{{"jobID", "job-alive"}}); }, &message),
             "job_owned_elsewhere");
@@ -127,7 +128,7 @@ TEST_F(JobsTest, JobsOfOtherProcessesLiveAndGone) {
   ::waitpid(child, nullptr, 0);
   JobRecord gone("job-gone", "export", 0, static_cast<int32_t>(child), "running", "Working", std::nullopt,
                  std::nullopt, std::nullopt, now, now, std::nullopt);
-  store->saveJob(gone);
+  store->jobs().saveJob(gone);
   JobRecord read1 = read("job-gone");
   EXPECT_EQ(read1.status, "interrupted");
   EXPECT_EQ(read1.phase, "The process running this job exited");

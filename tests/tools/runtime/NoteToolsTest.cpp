@@ -1,6 +1,6 @@
 #include "FilmFixture.hpp"
 
-#include "tools/runtime/EditorNoteForm.hpp"
+#include "tools/notes/EditorNoteForm.hpp"
 
 namespace korvessan::testing {
 namespace {

@@ -1,5 +1,6 @@
 #include "FilmFixture.hpp"
 
+#include "core/store/CutStore.hpp"
 #include "tools/runtime/WordEdges.hpp"
 
 #include <atomic>
@@ -21,7 +22,7 @@ protected:
     SourceTranscript transcript(asset, 1, "en-US", "import", {});
     for (int i = 0; i < words; ++i)
       transcript.words.push_back(TranscriptWord{"w" + std::to_string(i), "word", MediaRange::fromSeconds(i, i + 0.5)});
-    store->saveTranscript(transcript);
+    store->cuts().saveTranscript(transcript);
   }
   std::vector<std::string> mediaLines() {
     std::vector<std::string> out;
@@ -55,7 +56,7 @@ TEST_F(WordEdgeCheckTest, TightensEveryUncheckedTranscriptFourAtATime) {
   runtime->checkWordEdges(std::nullopt);
   EXPECT_EQ(done.load(), 5);
   EXPECT_EQ(most.load(), 4);
-  for (const auto& t : store->transcripts()) {
+  for (const auto& t : store->cuts().transcripts()) {
     EXPECT_EQ(t.edges, std::optional<int64_t>(1));
     EXPECT_DOUBLE_EQ(t.words[0].range.start.seconds(), 0.1);
   }
@@ -72,7 +73,7 @@ TEST_F(WordEdgeCheckTest, FailuresLeaveTranscriptsUncheckedAndWaitsAreBounded) {
   storeTranscript(addTake("A", false), 2);
   // Without sound analysis the transcript stays as it was.
   runtime->checkWordEdges(std::nullopt);
-  EXPECT_FALSE(store->transcripts()[0].edges.has_value());
+  EXPECT_FALSE(store->cuts().transcripts()[0].edges.has_value());
   auto lines = mediaLines();
   ASSERT_EQ(lines.size(), 1u);
   // The time taken depends on the machine's load; only its form is fixed.

@@ -1,9 +1,10 @@
 // korvessan_job, korvessan_jobs, korvessan_cancel_job and korvessan_events.
 
+#include "tools/jobs/JobTools.hpp"
+
 #include "core/KorvessanError.hpp"
-#include "core/store/ProjectStore.hpp"
+#include "core/store/JobStore.hpp"
 #include "tools/runtime/CancellableSleep.hpp"
-#include "tools/runtime/ToolRuntime.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -11,7 +12,15 @@
 
 namespace korvessan {
 
-ToolResponse ToolRuntime::job(const JSONValue& arguments) {
+std::optional<ToolResponse> JobTools::invoke(const std::string& name, const JSONValue& a) {
+  if (name == "korvessan_job") return job(a);
+  if (name == "korvessan_jobs") return jobs(a);
+  if (name == "korvessan_cancel_job") return cancelJobTool(a);
+  if (name == "korvessan_events") return events(a);
+  return std::nullopt;
+}
+
+ToolResponse JobTools::job(const JSONValue& arguments) {
   using Clock = std::chrono::steady_clock;
   std::string id = json::requiredString(arguments, "jobID");
   const JSONValue& waitValue = json::member(arguments, "wait");
@@ -21,27 +30,27 @@ ToolResponse ToolRuntime::job(const JSONValue& arguments) {
   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wait));
   for (;;) {
     // The store's read marks a job of a process that has gone as interrupted.
-    JobRecord record = store_->job(id);
+    JobRecord record = store_->jobs().job(id);
     if (record.isTerminal() || Clock::now() >= deadline) return ToolResponse{encode(record), {}, {}};
     cancellableSleep(std::min<Clock::duration>(std::chrono::milliseconds(250), deadline - Clock::now()));
   }
 }
 
-ToolResponse ToolRuntime::jobs(const JSONValue&) {
+ToolResponse JobTools::jobs(const JSONValue&) {
   JSONValue list = JSONValue::array();
-  for (const auto& record : store_->jobs()) list.push_back(encode(record));
+  for (const auto& record : store_->jobs().jobs()) list.push_back(encode(record));
   return ToolResponse{std::move(list), {}, {}};
 }
 
-ToolResponse ToolRuntime::cancelJobTool(const JSONValue& arguments) {
+ToolResponse JobTools::cancelJobTool(const JSONValue& arguments) {
   std::string id = json::requiredString(arguments, "jobID");
-  JobRecord record = store_->job(id);
+  JobRecord record = store_->jobs().job(id);
   if (cancelJob(id)) return ToolResponse{JSONValue{{"jobID", id}, {"cancellationRequested", true}}, {}, {}};
   if (record.isTerminal()) return ToolResponse{encode(record), {}, {}};
   throw KorvessanError("job_owned_elsewhere", "Cancel this job in the app or MCP process that started it.");
 }
 
-ToolResponse ToolRuntime::events(const JSONValue& arguments) {
+ToolResponse JobTools::events(const JSONValue& arguments) {
   int64_t since = json::asInt(json::member(arguments, "since")).value_or(0);
   JSONValue list = JSONValue::array();
   for (const auto& event : store_->events(since)) list.push_back(encode(event));

@@ -1,4 +1,4 @@
-#include "tools/runtime/SpeechEngines.hpp"
+#include "tools/transcripts/SpeechEngines.hpp"
 
 #include "core/support/KorvessanPaths.hpp"
 

@@ -4,11 +4,12 @@
 // passes its checks is refused with what is missing, never answered with a
 // made-up measurement or picture, and no job is started that could only fail.
 
+#include "tools/media/MediaTools.hpp"
+
 #include "core/KorvessanError.hpp"
 #include "core/model/Project.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "tools/runtime/ToolPaths.hpp"
-#include "tools/runtime/ToolRuntime.hpp"
 #include "tools/runtime/UnbuiltTools.hpp"
 
 #include <fmt/format.h>
@@ -46,7 +47,14 @@ std::string windowsSentence(double windows) {
 
 }  // namespace
 
-ToolResponse ToolRuntime::measureAudio(const JSONValue& arguments) {
+std::optional<ToolResponse> MediaTools::invoke(const std::string& name, const JSONValue& a) {
+  if (name == "korvessan_measure_audio") return measureAudio(a);
+  if (name == "korvessan_frame") return frame(a);
+  if (name == "korvessan_export" || name == "korvessan_preview") return render(name, a);
+  return std::nullopt;
+}
+
+ToolResponse MediaTools::measureAudio(const JSONValue& arguments) {
   auto assetID = json::asString(json::member(arguments, "assetID"));
   auto sequenceID = json::asString(json::member(arguments, "sequenceID"));
   const JSONValue& levels = json::member(arguments, "levels");
@@ -97,7 +105,7 @@ ToolResponse ToolRuntime::measureAudio(const JSONValue& arguments) {
   throw UnbuiltTools::missing("korvessan_measure_audio", UnbuiltTools::renderer);
 }
 
-ToolResponse ToolRuntime::frame(const JSONValue& arguments) {
+ToolResponse MediaTools::frame(const JSONValue& arguments) {
   if (!json::member(arguments, "assetID").is_null())
     throw UnbuiltTools::missing("korvessan_frame", UnbuiltTools::renderer);
   Project project = store_->read(json::asInt(json::member(arguments, "revision")));
@@ -121,7 +129,7 @@ ToolResponse ToolRuntime::frame(const JSONValue& arguments) {
   throw UnbuiltTools::missing("korvessan_frame", UnbuiltTools::renderer);
 }
 
-ToolResponse ToolRuntime::render(const std::string& name, const JSONValue& arguments) {
+ToolResponse MediaTools::render(const std::string& name, const JSONValue& arguments) {
   bool preview = name == "korvessan_preview";
   Project project = store_->read(json::asInt(json::member(arguments, "revision")));
   auto sequenceID = json::asString(json::member(arguments, "sequenceID"));

@@ -1,4 +1,4 @@
-#include "tools/runtime/EditorNoteForm.hpp"
+#include "tools/notes/EditorNoteForm.hpp"
 
 #include <algorithm>
 

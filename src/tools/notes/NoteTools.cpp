@@ -1,12 +1,13 @@
 // korvessan_add_comment, korvessan_feedback, korvessan_feedback_context and
 // korvessan_feedback_reply.
 
+#include "tools/notes/NoteTools.hpp"
+
 #include "core/KorvessanError.hpp"
 #include "core/edit/ReviewAnchoring.hpp"
 #include "core/model/Project.hpp"
-#include "core/store/ProjectStore.hpp"
-#include "tools/runtime/EditorNoteForm.hpp"
-#include "tools/runtime/ToolRuntime.hpp"
+#include "core/store/NotesStore.hpp"
+#include "tools/notes/EditorNoteForm.hpp"
 #include "tools/runtime/UnbuiltTools.hpp"
 
 #include <algorithm>
@@ -19,7 +20,15 @@ bool present(const JSONValue& arguments, std::string_view key) { return !json::m
 
 }  // namespace
 
-ToolResponse ToolRuntime::addComment(const JSONValue& arguments) {
+std::optional<ToolResponse> NoteTools::invoke(const std::string& name, const JSONValue& a) {
+  if (name == "korvessan_add_comment") return addComment(a);
+  if (name == "korvessan_feedback") return feedback(a);
+  if (name == "korvessan_feedback_context") return feedbackContext(a);
+  if (name == "korvessan_feedback_reply") return feedbackReply(a);
+  return std::nullopt;
+}
+
+ToolResponse NoteTools::addComment(const JSONValue& arguments) {
   auto revision = json::asInt(json::member(arguments, "revision"));
   Project project = store_->read(revision);
   bool start = present(arguments, "start"), end = present(arguments, "end"), time = present(arguments, "time");
@@ -37,15 +46,15 @@ ToolResponse ToolRuntime::addComment(const JSONValue& arguments) {
   std::string text = json::requiredString(arguments, "text");
   std::string author = json::asString(json::member(arguments, "author")).value_or("Director");
   beginCommit();
-  ReviewComment note = store_->addComment(text, author, json::asString(json::member(arguments, "sequenceID")),
-                                          project.editRevision, json::asString(json::member(arguments, "cutID")),
-                                          range, moment, region);
+  ReviewComment note = store_->notes().addComment(
+      text, author, json::asString(json::member(arguments, "sequenceID")), project.editRevision,
+      json::asString(json::member(arguments, "cutID")), range, moment, region);
   return ToolResponse{EditorNoteForm::forEditor(note), {}, {}};
 }
 
-ToolResponse ToolRuntime::feedback(const JSONValue& arguments) {
+ToolResponse NoteTools::feedback(const JSONValue& arguments) {
   int64_t since = json::asInt(json::member(arguments, "since")).value_or(0);
-  std::vector<ReviewComment> page = store_->comments(since);
+  std::vector<ReviewComment> page = store_->notes().comments(since);
   JSONValue shown = JSONValue::array();
   for (const auto& note : page)
     if (EditorNoteForm::visibleToEditor(note)) shown.push_back(EditorNoteForm::forEditor(note));
@@ -56,10 +65,10 @@ ToolResponse ToolRuntime::feedback(const JSONValue& arguments) {
                       {}};
 }
 
-ToolResponse ToolRuntime::feedbackContext(const JSONValue& arguments) {
+ToolResponse NoteTools::feedbackContext(const JSONValue& arguments) {
   std::string id = json::requiredString(arguments, "commentID");
   bool includeMedia = json::asBool(json::member(arguments, "includeMedia")).value_or(true);
-  ReviewComment note = store_->comment(id);
+  ReviewComment note = store_->notes().comment(id);
   Project noted = store_->read(note.editRevision);
   Project current = store_->read(std::nullopt);
   const Sequence& sequence = noted.sequence(std::string_view(note.sequenceID));
@@ -111,7 +120,7 @@ ToolResponse ToolRuntime::feedbackContext(const JSONValue& arguments) {
   return ToolResponse{std::move(value), {}, {}};
 }
 
-ToolResponse ToolRuntime::feedbackReply(const JSONValue& arguments) {
+ToolResponse NoteTools::feedbackReply(const JSONValue& arguments) {
   std::string id = json::requiredString(arguments, "commentID");
   std::string text = json::requiredString(arguments, "text");
   std::string author = json::asString(json::member(arguments, "author")).value_or("Agent");
@@ -119,7 +128,7 @@ ToolResponse ToolRuntime::feedbackReply(const JSONValue& arguments) {
   auto status = json::asString(json::member(arguments, "status"));
   beginCommit();
   // An agent is never the director: it cannot accept a note.
-  ReviewComment note = store_->reply(id, text, author, revision, status, false);
+  ReviewComment note = store_->notes().reply(id, text, author, revision, status, false);
   return ToolResponse{EditorNoteForm::forEditor(note), {}, {}};
 }
 

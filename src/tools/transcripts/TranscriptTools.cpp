@@ -1,14 +1,15 @@
 // korvessan_transcript, korvessan_import_transcript and korvessan_transcribe.
 
+#include "tools/transcripts/TranscriptTools.hpp"
+
 #include "core/KorvessanError.hpp"
 #include "core/model/Project.hpp"
 #include "core/model/TranscriptPlacement.hpp"
-#include "core/store/ProjectStore.hpp"
+#include "core/store/CutStore.hpp"
 #include "core/store/SharedSettings.hpp"
-#include "tools/runtime/SpeechEngines.hpp"
-#include "tools/runtime/ToolRuntime.hpp"
 #include "tools/runtime/UnbuiltTools.hpp"
 #include "tools/runtime/WordEdges.hpp"
+#include "tools/transcripts/SpeechEngines.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -61,11 +62,18 @@ std::optional<int32_t> trackArgument(const JSONValue& arguments) {
 
 }  // namespace
 
-ToolResponse ToolRuntime::transcript(const JSONValue& arguments) {
+std::optional<ToolResponse> TranscriptTools::invoke(const std::string& name, const JSONValue& a) {
+  if (name == "korvessan_transcript") return transcript(a);
+  if (name == "korvessan_import_transcript") return importTranscript(a);
+  if (name == "korvessan_transcribe") return transcribe(a);
+  return std::nullopt;
+}
+
+ToolResponse TranscriptTools::transcript(const JSONValue& arguments) {
   Page page = pageOf(arguments);
   if (auto assetID = json::asString(json::member(arguments, "assetID"))) {
     store_->read(std::nullopt).asset(*assetID);
-    std::vector<SourceTranscript> all = store_->transcripts();
+    std::vector<SourceTranscript> all = store_->cuts().transcripts();
     const SourceTranscript* chosen = countingTranscript(all, *assetID);
     if (!chosen)
       return ToolResponse{JSONValue{{"assetID", *assetID},
@@ -99,7 +107,7 @@ ToolResponse ToolRuntime::transcript(const JSONValue& arguments) {
   Project project = store_->read(revision);
   const Sequence& sequence =
       project.sequence(sequenceID ? std::optional<std::string_view>(*sequenceID) : std::nullopt);
-  std::vector<TimelineWord> placed = timelineWords(sequence.clips, store_->transcripts());
+  std::vector<TimelineWord> placed = timelineWords(sequence.clips, store_->cuts().transcripts());
   auto [words, next] = paged(placed, page);
   JSONValue list = JSONValue::array();
   for (const auto* word : words) list.push_back(wordObject(*word));
@@ -111,7 +119,7 @@ ToolResponse ToolRuntime::transcript(const JSONValue& arguments) {
                       {}};
 }
 
-ToolResponse ToolRuntime::importTranscript(const JSONValue& arguments) {
+ToolResponse TranscriptTools::importTranscript(const JSONValue& arguments) {
   SourceTranscript given = decode<SourceTranscript>(json::member(arguments, "transcript"));
   std::optional<SourceTranscript> tightened;
   try {
@@ -124,18 +132,18 @@ ToolResponse ToolRuntime::importTranscript(const JSONValue& arguments) {
   const SourceTranscript* stored = &given;
   if (tightened) {
     try {
-      store_->saveTranscript(*tightened);
+      store_->cuts().saveTranscript(*tightened);
       stored = &*tightened;
     } catch (const KorvessanError&) {
-      store_->saveTranscript(given);
+      store_->cuts().saveTranscript(given);
     }
   } else {
-    store_->saveTranscript(given);
+    store_->cuts().saveTranscript(given);
   }
   return ToolResponse{JSONValue{{"assetID", stored->assetID}, {"wordCount", stored->words.size()}}, {}, {}};
 }
 
-ToolResponse ToolRuntime::transcribe(const JSONValue& arguments) {
+ToolResponse TranscriptTools::transcribe(const JSONValue& arguments) {
   Project project = store_->read(std::nullopt);
   std::string assetID = json::requiredString(arguments, "assetID");
   const MediaAsset& asset = project.asset(assetID);

@@ -1,5 +1,7 @@
 // korvessan_capabilities, korvessan_inspect and korvessan_import.
 
+#include "tools/film/FilmTools.hpp"
+
 #include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/model/LibraryFolders.hpp"
@@ -9,10 +11,9 @@
 #include "media/import/ImportMedia.hpp"
 #include "tools/catalog/ToolCatalog.hpp"
 #include "tools/runtime/CallContext.hpp"
-#include "tools/runtime/SpeechEngines.hpp"
 #include "tools/runtime/ToolPaths.hpp"
-#include "tools/runtime/ToolRuntime.hpp"
 #include "tools/runtime/UnbuiltTools.hpp"
+#include "tools/transcripts/SpeechEngines.hpp"
 
 #include <string>
 
@@ -27,30 +28,19 @@ std::optional<std::string_view> optionalID(const std::optional<std::string>& id)
   return std::string_view(*id);
 }
 
-size_t characterLength(unsigned char lead) { return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
-
-// The first sentence of a description, held to 200 characters (code points,
-// so a cut never splits one).
-std::string summary(const std::string& description) {
-  std::string text = description;
-  if (size_t stop = description.find(". "); stop != std::string::npos) text = description.substr(0, stop) + ".";
-  size_t count = 0, cut = 0;
-  for (size_t i = 0; i < text.size(); i += characterLength(static_cast<unsigned char>(text[i]))) {
-    if (count == 199) cut = i;
-    ++count;
-  }
-  if (count <= 200) return text;
-  return text.substr(0, cut) + "…";
-}
-
 }  // namespace
 
-std::string ToolRuntime::toolSummary(const std::string& description) { return summary(description); }
+std::optional<ToolResponse> FilmTools::invoke(const std::string& name, const JSONValue& a) {
+  if (name == "korvessan_capabilities") return capabilities(a);
+  if (name == "korvessan_inspect") return inspect(a);
+  if (name == "korvessan_import") return importMedia(a);
+  return std::nullopt;
+}
 
-ToolResponse ToolRuntime::capabilities(const JSONValue&) {
+ToolResponse FilmTools::capabilities(const JSONValue&) {
   JSONValue tools = JSONValue::array();
   for (const auto& definition : ToolCatalog::definitions())
-    tools.push_back(JSONValue{{"name", definition.name}, {"does", summary(definition.description)}});
+    tools.push_back(JSONValue{{"name", definition.name}, {"does", ToolRuntime::toolSummary(definition.description)}});
   std::string model = SharedSettings::whisperModel();
   JSONValue value{
       {"version", "0.2.0"},
@@ -71,7 +61,7 @@ ToolResponse ToolRuntime::capabilities(const JSONValue&) {
   return ToolResponse{std::move(value), {}, {}};
 }
 
-ToolResponse ToolRuntime::inspect(const JSONValue& arguments) {
+ToolResponse FilmTools::inspect(const JSONValue& arguments) {
   auto revision = json::asInt(json::member(arguments, "revision"));
   auto sequenceID = json::asString(json::member(arguments, "sequenceID"));
   Project project = store_->read(revision);
@@ -97,7 +87,7 @@ ToolResponse ToolRuntime::inspect(const JSONValue& arguments) {
   return ToolResponse{std::move(value), {}, {}};
 }
 
-ToolResponse ToolRuntime::importMedia(const JSONValue& arguments) {
+ToolResponse FilmTools::importMedia(const JSONValue& arguments) {
   if (json::asString(json::member(arguments, "library")))
     throw UnbuiltTools::missing("korvessan_import", UnbuiltTools::libraryImport);
   std::string given = json::requiredString(arguments, "path");

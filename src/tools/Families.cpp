@@ -1,0 +1,45 @@
+#include "tools/Families.hpp"
+
+#include "tools/cuts/CutTools.hpp"
+#include "tools/directing/CopyTool.hpp"
+#include "tools/directing/DirectingTools.hpp"
+#include "tools/edit/CutPointSearch.hpp"
+#include "tools/edit/EditTool.hpp"
+#include "tools/edit/TimelineTools.hpp"
+#include "tools/film/FilmTools.hpp"
+#include "tools/jobs/JobTools.hpp"
+#include "tools/media/MediaTools.hpp"
+#include "tools/notes/NoteTools.hpp"
+#include "tools/transcripts/TranscriptTools.hpp"
+
+#include <memory>
+
+namespace korvessan {
+
+namespace {
+
+// The family lives as long as its handler, which the runtime keeps.
+template <class Family>
+FamilyHandler handler(ToolRuntime& runtime) {
+  auto family = std::make_shared<Family>(runtime);
+  return [family](const std::string& name, const JSONValue& arguments) { return family->invoke(name, arguments); };
+}
+
+}  // namespace
+
+ToolRuntime::Handlers joinFamilies(ToolRuntime& runtime) {
+  ToolRuntime::Handlers handlers;
+  // The core tools by domain, in the order their names are tried; no name
+  // belongs to two of them.
+  handlers.core = {handler<FilmTools>(runtime), handler<EditTool>(runtime),        handler<NoteTools>(runtime),
+                   handler<CutTools>(runtime),  handler<TranscriptTools>(runtime), handler<MediaTools>(runtime),
+                   handler<JobTools>(runtime)};
+  handlers.directing = handler<DirectingTools>(runtime);
+  // The later families; their place in the chain is ToolFamilyChain::order.
+  handlers.families.set(ToolFamily::timeline, handler<TimelineTools>(runtime));
+  handlers.families.set(ToolFamily::cutPoint, handler<CutPoints>(runtime));
+  handlers.families.set(ToolFamily::copy, handler<CopyTool>(runtime));
+  return handlers;
+}
+
+}  // namespace korvessan

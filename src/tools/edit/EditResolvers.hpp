@@ -1,0 +1,36 @@
+#pragma once
+
+// What the edit tool works out for one operation of a batch before it runs,
+// against the working film: times given in bars, snapping to cut points, and
+// the values of the edit functions that measure the footage.
+
+#include "tools/edit/CutPointSearch.hpp"
+
+#include <map>
+#include <set>
+#include <string>
+
+namespace korvessan {
+
+struct EditOperation;
+struct Sequence;
+
+class EditResolvers : RuntimeServices {
+public:
+  explicit EditResolvers(ToolRuntime& runtime) : RuntimeServices(runtime), search_(runtime) {}
+
+  void resolveMusic(EditOperation& op, const Project& project, const Sequence& sequence);
+  void resolveSnap(EditOperation& op, const Project& project, const Sequence& sequence);
+  void resolve(EditOperation& op, const Project& project, const Sequence& sequence);
+
+private:
+  std::map<std::string, std::string> takeNames(const Project& project) { return search_.takeNames(project); }
+  CutPoints::Found cutPoints(const MediaAsset& take, double from, double to, const std::set<std::string>& kinds,
+                             const std::string& name) {
+    return search_.cutPoints(take, from, to, kinds, name);
+  }
+
+  CutPoints search_;
+};
+
+}  // namespace korvessan

@@ -1,0 +1,33 @@
+#pragma once
+
+// korvessan_edit: one batch measured against the cut as it will stand, then
+// committed all or nothing. A core tool, asked right after the film's own.
+
+#include "tools/edit/EditResolvers.hpp"
+
+#include <set>
+#include <string>
+
+namespace korvessan {
+
+class EditTool : RuntimeServices {
+public:
+  explicit EditTool(ToolRuntime& runtime) : RuntimeServices(runtime), resolvers_(runtime) {}
+
+  // The answer for korvessan_edit, none for any other name.
+  std::optional<ToolResponse> invoke(const std::string& name, const JSONValue& arguments);
+
+  // An "audio" operation's `audio` laid over the settings its track has now.
+  static JSONValue withWholeAudio(const JSONValue& operation, const Project& project,
+                                  const std::optional<std::string>& sequenceID);
+  // Operations measured against the cut as it will stand, and those that change the sound.
+  static const std::set<std::string, std::less<>>& measured();
+  static const std::set<std::string, std::less<>>& soundOps();
+
+private:
+  ToolResponse edit(const JSONValue& arguments);
+
+  EditResolvers resolvers_;
+};
+
+}  // namespace korvessan

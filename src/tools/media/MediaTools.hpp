@@ -1,0 +1,24 @@
+#pragma once
+
+// Pictures and sound of the cut and its takes: korvessan_measure_audio,
+// korvessan_frame, korvessan_export and korvessan_preview.
+
+#include "tools/runtime/RuntimeServices.hpp"
+
+namespace korvessan {
+
+class MediaTools : RuntimeServices {
+public:
+  using RuntimeServices::RuntimeServices;
+
+  // An answer for one of the family's names, none for any other.
+  std::optional<ToolResponse> invoke(const std::string& name, const JSONValue& arguments);
+
+private:
+  ToolResponse measureAudio(const JSONValue& arguments);
+  ToolResponse frame(const JSONValue& arguments);
+  // korvessan_export and korvessan_preview.
+  ToolResponse render(const std::string& name, const JSONValue& arguments);
+};
+
+}  // namespace korvessan

@@ -1,0 +1,25 @@
+#pragma once
+
+// The director's notes as the editor reads and answers them:
+// korvessan_add_comment, korvessan_feedback, korvessan_feedback_context and
+// korvessan_feedback_reply.
+
+#include "tools/runtime/RuntimeServices.hpp"
+
+namespace korvessan {
+
+class NoteTools : RuntimeServices {
+public:
+  using RuntimeServices::RuntimeServices;
+
+  // An answer for one of the family's names, none for any other.
+  std::optional<ToolResponse> invoke(const std::string& name, const JSONValue& arguments);
+
+private:
+  ToolResponse addComment(const JSONValue& arguments);
+  ToolResponse feedback(const JSONValue& arguments);
+  ToolResponse feedbackContext(const JSONValue& arguments);
+  ToolResponse feedbackReply(const JSONValue& arguments);
+};
+
+}  // namespace korvessan
