@@ -4,6 +4,8 @@
 #include "support/TestFolder.hpp"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <memory>
 #include <string>
@@ -50,12 +52,19 @@ public:
   ScopedEnv runtime{"XDG_RUNTIME_DIR", root.path().string()};
 };
 
-// Runs queued calls until `done` holds or the event loop has nothing more
-// to do for a while; answers whether `done` held.
-template <typename Done>
-bool processEventsUntil(Done done, int rounds = 2000) {
-  for (int i = 0; i < rounds && !done(); ++i) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-  return done();
+// Runs the event loop until the sender emits the signal, or 10 s pass;
+// answers whether it was emitted.
+template <typename Sender, typename Signal>
+bool waitForSignal(Sender* sender, Signal signal) {
+  QEventLoop loop;
+  bool emitted = false;
+  QObject::connect(sender, signal, &loop, [&] {
+    emitted = true;
+    loop.quit();
+  });
+  QTimer::singleShot(10'000, &loop, &QEventLoop::quit);
+  loop.exec();
+  return emitted;
 }
 
 }  // namespace korvessan::testing

@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
 
   QQmlApplicationEngine engine;
   engine.setInitialProperties({{"app", QVariant::fromValue(static_cast<QObject*>(&app))}});
-  engine.load(QUrl(QStringLiteral("qrc:/Main.qml")));
+  engine.load(QUrl(QStringLiteral("qrc:/shell/Main.qml")));
   if (engine.rootObjects().isEmpty()) return 1;
   platform.window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
 

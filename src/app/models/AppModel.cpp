@@ -45,8 +45,7 @@ std::string byteCount(std::int64_t bytes) {
 }
 
 void checkFilmName(const std::string& name) {
-  if (name.empty() || name[0] == '.' || name.find('/') != std::string::npos ||
-      name.find('\0') != std::string::npos)
+  if (name.empty() || name[0] == '.' || name.find('/') != std::string::npos || name.find('\0') != std::string::npos)
     throw KorvessanError("invalid_film_name", "A film’s name can’t be empty, start with a dot or hold a slash.");
 }
 
@@ -72,7 +71,9 @@ std::string AppModel::whenOpening() {
   return AppPreferences::text(AppPreferences::Key::whenOpening).value_or("lastFilm");
 }
 
-std::string AppModel::lastFilm() { return AppPreferences::text(AppPreferences::Key::lastFilm).value_or(""); }
+std::string AppModel::lastFilm() {
+  return AppPreferences::text(AppPreferences::Key::lastFilm).value_or("");
+}
 
 std::filesystem::path AppModel::libraryFolder() {
   auto stored = AppPreferences::text(AppPreferences::Key::libraryFolder);
@@ -86,9 +87,9 @@ void AppModel::start() {
   // The media library comes with its own subsystem.
   std::string version = kVersion[0] ? kVersion : "dev";
   std::string build = Reports::release().value_or("?");
-  KorvessanLog::info(fmt::format("Korvessan {} ({}) started on {}", version, build,
-                                 QSysInfo::prettyProductName().toStdString()),
-                     "app");
+  KorvessanLog::info(
+      fmt::format("Korvessan {} ({}) started on {}", version, build, QSysInfo::prettyProductName().toStdString()),
+      "app");
 
   auto trashedList = AppPreferences::trashedFilms();
   std::set<std::string> trashed(trashedList.begin(), trashedList.end());
@@ -202,15 +203,15 @@ bool AppModel::defaultAskToStopDelivering(FilmModel& f, const std::optional<std:
   AlertRequest alert;
   if (opening) {
     alert.message = "Open " + *opening + " and stop delivering?";
-    alert.informative =
-        name + " is still being delivered. If you open another film now, the files won’t be finished. "
-               "You can deliver again later.";
+    alert.informative = name +
+                        " is still being delivered. If you open another film now, the files won’t be finished. "
+                        "You can deliver again later.";
     alert.buttons = {"Stop and Open", "Keep Delivering"};
   } else {
     alert.message = "Close " + name + " and stop delivering?";
-    alert.informative =
-        name + " is still being delivered. If you close it now, the files won’t be finished. "
-               "You can deliver again later.";
+    alert.informative = name +
+                        " is still being delivered. If you close it now, the files won’t be finished. "
+                        "You can deliver again later.";
     alert.buttons = {"Stop and Close", "Keep Delivering"};
   }
   alert.destructive = 0;
@@ -254,6 +255,8 @@ QString AppModel::filmTitleText() const {
   return QString::fromStdString(film_->filmTitle());
 }
 
-QString AppModel::errorText() const { return error_ ? QString::fromStdString(*error_) : QString(); }
+QString AppModel::errorText() const {
+  return error_ ? QString::fromStdString(*error_) : QString();
+}
 
 }  // namespace korvessan

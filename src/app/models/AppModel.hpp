@@ -7,8 +7,8 @@
 #include "core/store/ProjectLibrary.hpp"
 
 #include <QObject>
-#include <QThreadPool>
 #include <QString>
+#include <QThreadPool>
 
 #include <filesystem>
 #include <functional>

@@ -10,10 +10,8 @@ namespace {
 
 const std::map<std::string, SettingsStore::Value, std::less<>>& registered() {
   static const std::map<std::string, SettingsStore::Value, std::less<>> values = {
-      {std::string(Key::whenOpening), std::string("lastFilm")},
-      {std::string(Key::handleSeconds), 2.0},
-      {std::string(Key::defaultLatitude), std::string("faithful")},
-      {std::string(Key::waitForReadBack), true},
+      {std::string(Key::whenOpening), std::string("lastFilm")},     {std::string(Key::handleSeconds), 2.0},
+      {std::string(Key::defaultLatitude), std::string("faithful")}, {std::string(Key::waitForReadBack), true},
       {std::string(Key::settingsTab), std::string("general")},
   };
   return values;
@@ -36,7 +34,9 @@ std::optional<SettingsStore::Value> value(std::string_view key) {
   return it->second;
 }
 
-std::optional<std::string> text(std::string_view key) { return typed<std::string>(key); }
+std::optional<std::string> text(std::string_view key) {
+  return typed<std::string>(key);
+}
 
 std::optional<double> number(std::string_view key) {
   auto v = value(key);
@@ -46,9 +46,13 @@ std::optional<double> number(std::string_view key) {
   return std::nullopt;
 }
 
-std::optional<bool> boolean(std::string_view key) { return typed<bool>(key); }
+std::optional<bool> boolean(std::string_view key) {
+  return typed<bool>(key);
+}
 
-void set(std::string_view key, SettingsStore::Value v) { SharedSettings::standardDefaults()->set(key, std::move(v)); }
+void set(std::string_view key, SettingsStore::Value v) {
+  SharedSettings::standardDefaults()->set(key, std::move(v));
+}
 
 std::vector<std::string> trashedFilms() {
   std::vector<std::string> paths;

@@ -1,6 +1,6 @@
+#include "app/AppTestSupport.hpp"
 #include "app/models/AppModel.hpp"
 #include "app/models/AppPreferences.hpp"
-#include "AppTestSupport.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/support/KorvessanLog.hpp"
@@ -59,8 +59,8 @@ TEST_F(AppModelTest, NewFilmsAreNumberedInFolderAndName) {
 
 TEST_F(AppModelTest, NewFilmRefusesNamesThatLeaveTheFolderOrHide) {
   AppModel app(platform, {"korvessan-app"});
-  for (const std::string name : {std::string(""), std::string(".hidden"), std::string("../escape"),
-                                 std::string("a/b"), std::string("a\0b", 3)}) {
+  for (const std::string& name : {std::string(""), std::string(".hidden"), std::string("../escape"), std::string("a/b"),
+                                  std::string("a\0b", 3)}) {
     SCOPED_TRACE(name);
     app.setError(std::nullopt);
     app.newFilm(name);
@@ -168,13 +168,17 @@ TEST_F(AppModelTest, StartOpensWhatTheCommandLineOrThePreferenceNames) {
 }
 
 TEST_F(AppModelTest, StartLogsOnceAndReloadsAfterTheCachePrune) {
-  auto film = makeFilm("Harbour");
+  {
+    auto store = ProjectStore::create(places.root / "Harbour.korvessan", "Harbour");
+    ProjectLibrary().registerStore(*store);
+  }
   AppModel app(platform, {"korvessan-app"});
-  bool pruned = false;
-  QObject::connect(&app, &AppModel::cachePruned, [&] { pruned = true; });
+  bool listed = false;
+  QObject::connect(&app, &AppModel::filmsChanged, [&] { listed = !app.films().empty(); });
   app.start();
   app.start();
-  ASSERT_TRUE(processEventsUntil([&] { return pruned; }));
+  ASSERT_TRUE(waitForSignal(&app, &AppModel::cachePruned));
+  EXPECT_TRUE(listed);
   EXPECT_EQ(logCount("Korvessan 0.1.0 (?) started on "), 1);
 }
 
