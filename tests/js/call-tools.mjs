@@ -6,6 +6,9 @@
 //
 //   node call-tools.mjs <korvessan> <film folder> <calls.json>
 //   calls.json: [{"name": "korvessan_brief", "arguments": {}}, ...]
+//
+// An argument text "{{N.path}}" stands for a member of the N-th call's answer
+// (such as "{{0.asset.id}}"), for calls that need an id made by an earlier one.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
@@ -26,9 +29,19 @@ const { tools } = await client.listTools();
 const listed = new Set(tools.map((t) => t.name));
 
 const answers = [];
+const earlier = (value) => {
+  if (typeof value === 'string') {
+    const found = /^\{\{(\d+)\.(.+)\}\}$/.exec(value);
+    if (!found) return value;
+    return found[2].split('.').reduce((v, key) => v?.[key], answers[Number(found[1])]?.value);
+  }
+  if (Array.isArray(value)) return value.map(earlier);
+  if (value && typeof value === 'object') return Object.fromEntries(Object.entries(value).map(([k, v]) => [k, earlier(v)]));
+  return value;
+};
 for (const call of calls) {
   assert.ok(listed.has(call.name), `${call.name} is listed`);
-  const result = await client.callTool({ name: call.name, arguments: call.arguments ?? {} });
+  const result = await client.callTool({ name: call.name, arguments: earlier(call.arguments ?? {}) });
   assert.equal(result.content.length, 1, `${call.name} answers one content item`);
   assert.equal(result.content[0].type, 'text');
   answers.push({ isError: result.isError === true, value: JSON.parse(result.content[0].text) });

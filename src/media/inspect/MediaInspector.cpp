@@ -4,6 +4,7 @@
 #include "core/KorvessanError.hpp"
 #include "media/ffmpeg/MediaInput.hpp"
 #include "media/ffmpeg/PictureGrab.hpp"
+#include "media/ffmpeg/TakeTime.hpp"
 #include "media/image/Vips.hpp"
 
 #include <fmt/format.h>
@@ -63,11 +64,6 @@ std::optional<std::string> languageTag(const AVStream* stream) {
   std::string tag = locale.toLanguageTag<std::string>(status);
   if (U_FAILURE(status) || tag.empty() || tag == "und") return std::nullopt;
   return tag;
-}
-
-// Track ids where the container has them, else the one-based stream position.
-int32_t trackID(const AVStream* stream) {
-  return stream->id != 0 ? stream->id : stream->index + 1;
 }
 
 std::string hdrMessage(const std::string& name) {
@@ -159,7 +155,7 @@ VideoStream videoStream(const AVStream* stream) {
   if (p->color_trc != AVCOL_TRC_UNSPECIFIED && p->color_trc != AVCOL_TRC_RESERVED &&
       p->color_trc != AVCOL_TRC_RESERVED0)
     transfer = tagName(av_color_transfer_name(p->color_trc));
-  return VideoStream(trackID(stream), width, height, frameRate, primaries, transfer);
+  return VideoStream(taketime::trackID(stream), width, height, frameRate, primaries, transfer);
 }
 
 }  // namespace
@@ -214,7 +210,7 @@ MediaAsset inspect(const fs::path& url, const std::optional<fs::path>& thumbnail
       int64_t position = static_cast<int64_t>(audio.size());
       int64_t channels = p->ch_layout.nb_channels > 0 ? p->ch_layout.nb_channels : 1;
       double rate = p->sample_rate > 0 ? p->sample_rate : 48000.0;
-      audio.emplace_back(trackID(stream), position, fmt::format("Audio {}", position + 1), channels, rate,
+      audio.emplace_back(taketime::trackID(stream), position, fmt::format("Audio {}", position + 1), channels, rate,
                          languageTag(stream), AudioSettings(false, 0));
     }
   }

@@ -36,6 +36,21 @@ PacketPtr MediaReader::copyNext() {
   return nullptr;
 }
 
+bool MediaReader::seek(int stream, int64_t timestamp) {
+  MediaInput* input = nullptr;
+  {
+    std::lock_guard guard(lock_);
+    if (status_ != Status::reading && status_ != Status::completed) return false;
+    input = input_.get();
+  }
+  if (av_seek_frame(input->context(), stream, timestamp, AVSEEK_FLAG_BACKWARD) < 0 &&
+      av_seek_frame(input->context(), stream, timestamp, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0)
+    return false;
+  std::lock_guard guard(lock_);
+  if (status_ == Status::completed) status_ = Status::reading;
+  return status_ == Status::reading;
+}
+
 MediaReader::Status MediaReader::status() const {
   std::lock_guard guard(lock_);
   return status_;

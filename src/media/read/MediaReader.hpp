@@ -30,6 +30,11 @@ public:
   Status status() const;
   std::optional<KorvessanError> error() const;
 
+  // Moves the read position to the key frame at or before `timestamp` of
+  // `stream` (its own time base) and reads on from there, also after the end
+  // was reached. False once stopped, or when the file cannot seek there.
+  bool seek(int stream, int64_t timestamp);
+
   // Stops reading and closes the file. Must not run while a copy is inside
   // copyNext: ReadStall::cancel waits for that.
   void cancelReading();

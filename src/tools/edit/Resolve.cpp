@@ -5,10 +5,14 @@
 
 #include "core/KorvessanError.hpp"
 #include "core/edit/EditOperation.hpp"
+#include "core/model/LibraryFolders.hpp"
 #include "core/model/Project.hpp"
+#include "core/store/BriefStore.hpp"
 #include "core/store/ProjectStore.hpp"
+#include "media/checks/TimelineAnalysis.hpp"
 #include "tools/edit/EditResolvers.hpp"
 #include "tools/edit/Measurements.hpp"
+#include "tools/runtime/CallContext.hpp"
 
 #include <fmt/format.h>
 
@@ -21,7 +25,9 @@ namespace korvessan {
 
 namespace {
 
-[[noreturn]] void bad(const std::string& message) { throw KorvessanError("bad_argument", message); }
+[[noreturn]] void bad(const std::string& message) {
+  throw KorvessanError("bad_argument", message);
+}
 
 const MediaAsset* assetOf(const Project& project, const std::optional<std::string>& id) {
   if (!id) return nullptr;
@@ -37,7 +43,9 @@ const Clip* clipOf(const Sequence& sequence, const std::optional<std::string>& i
   return nullptr;
 }
 
-std::string songName(const MediaAsset& asset) { return asset.song && !asset.song->empty() ? *asset.song : asset.name; }
+std::string songName(const MediaAsset& asset) {
+  return asset.song && !asset.song->empty() ? *asset.song : asset.name;
+}
 
 std::string songKey(const MediaAsset& asset) {
   return asset.song && !asset.song->empty() ? "song:" + *asset.song : asset.id;
@@ -52,6 +60,17 @@ std::optional<std::string> graphicAssetID(ProjectStore& store, const std::string
     if (!value || value->isNull()) return std::nullopt;
     return value->bytes();
   });
+}
+
+// A style's pause numbers: "moves" first, then "pace"; both numbers required.
+std::optional<std::pair<double, double>> pausesOf(const JSONValue& document) {
+  for (const char* key : {"moves", "pace"}) {
+    const JSONValue& pauses = json::member(json::member(document, key), "tightenPauses");
+    auto longerThan = json::asDouble(json::member(pauses, "longerThan"));
+    auto to = json::asDouble(json::member(pauses, "to"));
+    if (longerThan && to) return std::pair{*longerThan, *to};
+  }
+  return std::nullopt;
 }
 
 bool isBuiltInShaderTransition(const std::string& type) {
@@ -108,7 +127,8 @@ void EditResolvers::resolveMusic(EditOperation& op, const Project& project, cons
         break;
       }
     if (!start)
-      bad(*named + " isn’t music with a steady beat in this cut. at.clip is a music clip’s id from korvessan_timeline.");
+      bad(*named +
+          " isn’t music with a steady beat in this cut. at.clip is a music clip’s id from korvessan_timeline.");
     chosen.push_back(start);
     std::string key = keyOf(start);
     for (bool grew = true; grew;) {
@@ -230,9 +250,10 @@ void EditResolvers::resolve(EditOperation& op, const Project& project, const Seq
     if (*effect == "pixelGrid")
       throw Unmeasured::editFunction("pixelGrid", "where the subject is, square by square",
                                      "Leave pixelGrid out of this batch.");
-    if (*effect == "shader") throw Unmeasured::shader(op.params && op.params->count("file")
-                                                          ? json::asString(op.params->at("file")).value_or("The shader")
-                                                          : "The shader");
+    if (*effect == "shader")
+      throw Unmeasured::shader(op.params && op.params->count("file")
+                                   ? json::asString(op.params->at("file")).value_or("The shader")
+                                   : "The shader");
     return;
   }
   if (name == "transition") {
@@ -256,8 +277,9 @@ void EditResolvers::resolve(EditOperation& op, const Project& project, const Seq
       }
     const MediaAsset* shotTake = shot ? assetOf(project, shot->assetID) : nullptr;
     if (!shotTake || shotTake->video.empty()) bad("There's no shot on V1 under " + clip->name + " to pin it into.");
-    throw Unmeasured::editFunction("pin", "where the screen is in the shot",
-                                   "Give corners, the screen's four corners as fractions of the frame, without follow.");
+    throw Unmeasured::editFunction(
+        "pin", "where the screen is in the shot",
+        "Give corners, the screen's four corners as fractions of the frame, without follow.");
   }
   if (name == "zoomThrough") {
     if (!op.editPoint) return;
@@ -274,10 +296,28 @@ void EditResolvers::resolve(EditOperation& op, const Project& project, const Seq
     throw Unmeasured::editFunction("zoomThrough", "where the screen is in the shot",
                                    "Cut straight, or use a transition, instead.");
   }
-  if (name == "tightenPauses")
-    throw Unmeasured::editFunction(
-        "tightenPauses", "where the cut's sound is quiet",
-        "Find the pauses with korvessan_cut_points (kinds: [\"pause\"]) and take them out with removeRange.");
+  if (name == "tightenPauses") {
+    if (!op.longerThan || !op.to) {
+      // The chosen style over the house style over the standard moves; a
+      // style that can't be read leaves the numbers to the agent.
+      std::optional<std::pair<double, double>> pauses;
+      try {
+        AppliedStyle applied = store().brief().appliedStyle(LibraryFolders::stylesFolder());
+        if (applied.style) pauses = pausesOf(applied.style->document);
+        if (!pauses) pauses = pausesOf(applied.house.document);
+        if (!pauses) pauses = std::pair{0.35, 0.15};
+      } catch (...) {
+      }
+      if (pauses && !op.longerThan) op.longerThan = pauses->first;
+      if (pauses && !op.to) op.to = JSONValue(pauses->second);
+    }
+    if (op.range) {
+      op.resolved = ResolvedValues();
+      op.resolved->quiet =
+          TimelineAnalysis::quietRanges(project, sequence, *op.range, cacheDirectory_, CallContext::current().stop);
+    }
+    return;
+  }
   if (name == "placeGraphic") {
     if (!op.graphic) return;
     if (auto id = graphicAssetID(store(), *op.graphic)) {

@@ -9,11 +9,12 @@
 #include "core/store/ProjectStore.hpp"
 #include "core/store/SharedSettings.hpp"
 #include "media/import/ImportMedia.hpp"
+#include "media/speech/LocalTranscriber.hpp"
+#include "media/speech/WhisperTranscriber.hpp"
 #include "tools/catalog/ToolCatalog.hpp"
 #include "tools/runtime/CallContext.hpp"
 #include "tools/runtime/ToolPaths.hpp"
 #include "tools/runtime/UnbuiltTools.hpp"
-#include "tools/transcripts/SpeechEngines.hpp"
 
 #include <string>
 
@@ -46,8 +47,8 @@ ToolResponse FilmTools::capabilities(const JSONValue&) {
       {"version", "0.2.0"},
       // No compositor is built into this copy, so there is no device to name.
       {"gpu", "unavailable"},
-      {"transcription", SpeechEngines::localAvailability("en-US")},
-      {"whisper", SpeechEngines::whisperAvailability(model)},
+      {"transcription", LocalTranscriber::availability("en-US")},
+      {"whisper", WhisperTranscriber::availability(model)},
       {"transcriptionEngine", std::string(transcriptionEngineName(SharedSettings::transcriptionEngine()))},
       {"tools", std::move(tools)},
       {"timeContract",
@@ -94,7 +95,8 @@ ToolResponse FilmTools::importMedia(const JSONValue& arguments) {
   fs::path source = ToolPaths::resolve(given, "invalid_path", "Give the file’s full path (or start it with ~/).");
   if (auto library = MediaLibrary::holding(source)) {
     std::error_code error;
-    if (fs::is_regular_file(source, error)) throw UnbuiltTools::missing("korvessan_import", UnbuiltTools::libraryImport);
+    if (fs::is_regular_file(source, error))
+      throw UnbuiltTools::missing("korvessan_import", UnbuiltTools::libraryImport);
   }
   // Fully resolved now; a file that can't be reached is refused here.
   source = ImportMedia::sourcePath(source.string());

@@ -1,14 +1,19 @@
 // korvessan_measure_audio, korvessan_frame, korvessan_preview and
-// korvessan_export. Each reads and checks its call fully; the rendering and
-// sound measuring behind them are not part of this copy yet, so a call that
-// passes its checks is refused with what is missing, never answered with a
-// made-up measurement or picture, and no job is started that could only fail.
+// korvessan_export. Each reads and checks its call fully. Frames of the cut
+// are drawn (the drawing lives with the renderer) and a take's sound is
+// measured; previews, exports, frames of a take and the cut's sound are not
+// part of this copy yet, so such a call that passes its checks is refused
+// with what is missing, never answered with a made-up measurement or
+// picture, and no job is started that could only fail.
 
 #include "tools/media/MediaTools.hpp"
 
 #include "core/KorvessanError.hpp"
 #include "core/model/Project.hpp"
 #include "core/store/ProjectStore.hpp"
+#include "media/render/CutFrames.hpp"
+#include "media/sound/AudioProcessor.hpp"
+#include "tools/runtime/CallContext.hpp"
 #include "tools/runtime/ToolPaths.hpp"
 #include "tools/runtime/UnbuiltTools.hpp"
 
@@ -35,8 +40,11 @@ std::optional<int32_t> track32(const JSONValue& arguments) {
   return static_cast<int32_t>(*track);
 }
 
-void requireSound(const MediaAsset& asset, const JSONValue& arguments) {
-  if (!track32(arguments) && asset.audio.empty()) throw KorvessanError("no_audio", "The source has no audio.");
+// The track asked for, as given, else the take's first sound stream.
+int32_t soundTrack(const MediaAsset& asset, const JSONValue& arguments) {
+  if (auto track = track32(arguments)) return *track;
+  if (asset.audio.empty()) throw KorvessanError("no_audio", "The source has no audio.");
+  return asset.audio.front().id;
 }
 
 std::string windowsSentence(double windows) {
@@ -81,15 +89,23 @@ ToolResponse MediaTools::measureAudio(const JSONValue& arguments) {
     double windows = (end - start) / every;
     if (windows > 6000) throw KorvessanError("bad_argument", windowsSentence(windows));
     if (asset) {
-      requireSound(*asset, arguments);
-      throw UnbuiltTools::missing("korvessan_measure_audio", UnbuiltTools::soundAnalysis);
+      int32_t track = soundTrack(*asset, arguments);
+      JSONValue answer = AudioProcessor::levels(*asset, track, start, end, every, cacheDirectory_ / "Audio",
+                                                CallContext::current().stop)
+                             .json();
+      answer["assetID"] = asset->id;
+      answer["audioTrackID"] = track;
+      return ToolResponse{std::move(answer), {}, {}};
     }
     throw UnbuiltTools::missing("korvessan_measure_audio", UnbuiltTools::renderer);
   }
   if (assetID) {
     Project project = store_->read(std::nullopt);
-    requireSound(project.asset(*assetID), arguments);
-    throw UnbuiltTools::missing("korvessan_measure_audio", UnbuiltTools::soundAnalysis);
+    const MediaAsset& asset = project.asset(*assetID);
+    return ToolResponse{AudioProcessor::measure(asset, soundTrack(asset, arguments), cacheDirectory_ / "Audio",
+                                                CallContext::current().stop),
+                        {},
+                        {}};
   }
   Project project = store_->read(json::asInt(json::member(arguments, "revision")));
   if (auto ranges = json::asArray(json::member(arguments, "ranges"))) {
@@ -107,26 +123,16 @@ ToolResponse MediaTools::measureAudio(const JSONValue& arguments) {
 
 ToolResponse MediaTools::frame(const JSONValue& arguments) {
   if (!json::member(arguments, "assetID").is_null())
-    throw UnbuiltTools::missing("korvessan_frame", UnbuiltTools::renderer);
+    throw UnbuiltTools::missing("korvessan_frame", UnbuiltTools::takeFrames);
   Project project = store_->read(json::asInt(json::member(arguments, "revision")));
-  project.sequence(view(json::asString(json::member(arguments, "sequenceID"))));
-  const JSONValue& times = json::member(arguments, "times");
-  if (times.is_array()) {
-    bool valid = !times.empty() && times.size() <= 8;
-    for (const auto& time : times) {
-      auto seconds = time.is_number() ? json::asDouble(time) : std::nullopt;
-      if (!seconds || !std::isfinite(*seconds) || *seconds < 0) valid = false;
-    }
-    if (!valid) throw KorvessanError("invalid_time", "times lists 1 to 8 nonnegative cut seconds.");
-  } else {
-    const JSONValue& time = json::member(arguments, "time");
-    if (!time.is_null()) {
-      auto seconds = time.is_number() ? json::asDouble(time) : std::nullopt;
-      if (!seconds || !std::isfinite(*seconds) || *seconds < 0)
-        throw KorvessanError("invalid_time", "Frame time must be a nonnegative number.");
-    }
+  std::shared_ptr<RenderWorker> worker;
+  {
+    std::lock_guard guard(mutex_);
+    if (!frameWorker_) frameWorker_ = std::make_shared<RenderWorker>();
+    worker = frameWorker_;
   }
-  throw UnbuiltTools::missing("korvessan_frame", UnbuiltTools::renderer);
+  CutFrames::Answer answer = CutFrames::render(project, arguments, cacheDirectory_, *worker);
+  return ToolResponse{std::move(answer.value), std::move(answer.imagePaths), {}};
 }
 
 ToolResponse MediaTools::render(const std::string& name, const JSONValue& arguments) {

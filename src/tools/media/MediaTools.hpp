@@ -5,7 +5,12 @@
 
 #include "tools/runtime/RuntimeServices.hpp"
 
+#include <memory>
+#include <mutex>
+
 namespace korvessan {
+
+class RenderWorker;
 
 class MediaTools : RuntimeServices {
 public:
@@ -19,6 +24,9 @@ private:
   ToolResponse frame(const JSONValue& arguments);
   // korvessan_export and korvessan_preview.
   ToolResponse render(const std::string& name, const JSONValue& arguments);
+
+  std::mutex mutex_;
+  std::shared_ptr<RenderWorker> frameWorker_;  // kept warm between frame calls
 };
 
 }  // namespace korvessan

@@ -1,6 +1,6 @@
 #include "tools/runtime/WordEdges.hpp"
 
-#include "tools/runtime/UnbuiltTools.hpp"
+#include "tools/runtime/CallContext.hpp"
 
 #include <mutex>
 
@@ -20,8 +20,8 @@ SourceTranscript tighten(const SourceTranscript& transcript, const MediaAsset& a
     std::lock_guard lock(gMutex);
     tightener = gTightener;
   }
-  if (!tightener) throw UnbuiltTools::missing("Checking word times", UnbuiltTools::soundAnalysis);
-  return tightener(transcript, asset, audioFolder);
+  if (tightener) return tightener(transcript, asset, audioFolder);
+  return tighten(transcript, asset, audioFolder, CallContext::current().stop);
 }
 
 void setTightener(Tightener tightener) {

@@ -1,30 +1,27 @@
 #pragma once
 
-// Tightening a transcript's word edges to the take's own sound. The sound
-// analysis that measures where speech begins and ends is not part of this
-// copy of Korvessan yet: until it is, `tighten` fails with what is missing,
-// and every transcript keeps its word times as given.
+// The tool runtime's way to tighten a transcript's word edges: the sound
+// analysis of media/sound, run under the current call's cancellation. Tests
+// may put another tightener in its place.
 
 #include "core/model/MediaAsset.hpp"
 #include "core/model/Transcript.hpp"
+#include "media/sound/WordEdges.hpp"
 
 #include <filesystem>
 #include <functional>
 
 namespace korvessan::WordEdges {
 
-inline constexpr int64_t version = 1;
-
 using Tightener = std::function<SourceTranscript(const SourceTranscript& transcript, const MediaAsset& asset,
                                                  const std::filesystem::path& audioFolder)>;
 
 // The transcript with each word moved to its sound and `edges` set; throws
-// when the take's sound cannot be read (or cannot be analysed here at all).
+// when the take's sound cannot be read.
 SourceTranscript tighten(const SourceTranscript& transcript, const MediaAsset& asset,
                          const std::filesystem::path& audioFolder);
 
-// Puts another tightener in place (the sound subsystem, or a test); an empty
-// function restores the default.
+// Puts another tightener in place (a test); an empty function restores the sound analysis.
 void setTightener(Tightener tightener);
 
 }  // namespace korvessan::WordEdges

@@ -7,9 +7,11 @@
 #include "core/model/TranscriptPlacement.hpp"
 #include "core/store/CutStore.hpp"
 #include "core/store/SharedSettings.hpp"
+#include "media/speech/LocalTranscriber.hpp"
+#include "media/speech/WhisperTranscriber.hpp"
+#include "tools/runtime/CallContext.hpp"
 #include "tools/runtime/UnbuiltTools.hpp"
 #include "tools/runtime/WordEdges.hpp"
-#include "tools/transcripts/SpeechEngines.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +21,9 @@ namespace korvessan {
 
 namespace {
 
-double hundredths(double seconds) { return std::round(seconds * 100) / 100; }
+double hundredths(double seconds) {
+  return std::round(seconds * 100) / 100;
+}
 
 template <class Word>
 JSONValue wordObject(const Word& word) {
@@ -146,24 +150,68 @@ ToolResponse TranscriptTools::importTranscript(const JSONValue& arguments) {
 ToolResponse TranscriptTools::transcribe(const JSONValue& arguments) {
   Project project = store_->read(std::nullopt);
   std::string assetID = json::requiredString(arguments, "assetID");
-  const MediaAsset& asset = project.asset(assetID);
-  if (!trackArgument(arguments)) {
+  const MediaAsset asset = project.asset(assetID);
+  std::optional<int32_t> track = trackArgument(arguments);
+  if (!track) {
     if (asset.audio.empty()) throw KorvessanError("no_audio", "Choose an asset with an audio track.");
+    auto unmuted =
+        std::find_if(asset.audio.begin(), asset.audio.end(), [](const AudioStream& s) { return !s.settings.muted; });
+    track = unmuted != asset.audio.end() ? unmuted->id : asset.audio.front().id;
   }
+  std::string language = json::asString(json::member(arguments, "language")).value_or("en-US");
   auto engine = json::asString(json::member(arguments, "engine"));
   if (engine && *engine != "apple" && *engine != "whisper")
     throw KorvessanError("invalid_arguments", "engine is apple or whisper.");
   bool whisper = engine ? *engine == "whisper"
                         : SharedSettings::transcriptionEngine() == SharedSettings::TranscriptionEngine::whisper;
-  if (whisper && (!SpeechEngines::whisperExecutable() || !SpeechEngines::ffmpeg())) {
+  bool fellBack = false;
+  if (whisper && (!WhisperTranscriber::executable() || !WhisperTranscriber::ffmpeg())) {
     if (engine)
       throw KorvessanError("whisper_unavailable",
                            "Whisper isn't set up on this computer: it needs mlx_whisper (`pip install mlx-whisper`) "
                            "and ffmpeg.");
     whisper = false;
+    fellBack = true;
   }
-  // Neither engine is built into this copy: no job is started that could only fail.
-  throw UnbuiltTools::missing("korvessan_transcribe", UnbuiltTools::speechEngines);
+  std::string model = json::asString(json::member(arguments, "model")).value_or(SharedSettings::whisperModel());
+  std::string phase = !whisper                                  ? "Preparing local speech model"
+                      : WhisperTranscriber::isDownloaded(model) ? "Transcribing with Whisper"
+                                                                : "Downloading the Whisper model";
+  std::filesystem::path audio = cacheDirectory_ / "Audio";
+  std::shared_ptr<ProjectStore> store = store_;
+  JobRecord record = runtime_.startJob(
+      "transcription", project.editRevision, phase, asset.id, std::nullopt, [=, trackID = *track](ToolRuntime::JobContext&) {
+        std::stop_token stop = CallContext::current().stop;
+        SourceTranscript heard = whisper ? WhisperTranscriber::transcribe(asset, trackID, language, model, audio, stop)
+                                         : LocalTranscriber::transcribe(asset, trackID, language, audio, stop);
+        std::optional<SourceTranscript> tightened;
+        try {
+          tightened = WordEdges::tighten(heard, asset, audio);
+        } catch (...) {
+          // Kept as heard: the word-edge check tries again later.
+        }
+        const SourceTranscript* stored = &heard;
+        if (tightened) {
+          try {
+            store->cuts().saveTranscript(*tightened);
+            stored = &*tightened;
+          } catch (const KorvessanError&) {
+            store->cuts().saveTranscript(heard);
+          }
+        } else {
+          store->cuts().saveTranscript(heard);
+        }
+        JSONValue result{{"assetID", stored->assetID},
+                         {"audioTrackID", trackID},
+                         {"wordCount", stored->words.size()},
+                         {"provider", stored->provider}};
+        if (fellBack)
+          result["note"] =
+              "Whisper is chosen in Settings but isn't installed, so the on-device engine "
+              "was used.";
+        return result;
+      });
+  return ToolResponse{encode(record), {}, {}};
 }
 
 }  // namespace korvessan

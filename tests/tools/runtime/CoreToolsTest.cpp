@@ -1,6 +1,7 @@
 #include "FilmFixture.hpp"
 
 #include "core/store/CutStore.hpp"
+#include "media/render/RenderWorker.hpp"
 #include "tools/catalog/ToolCatalog.hpp"
 #include "tools/runtime/WordEdges.hpp"
 
@@ -28,7 +29,8 @@ TEST_F(CoreToolsTest, CapabilitiesDescribeThisCopy) {
   EXPECT_EQ(answer.size(), 8u);
   EXPECT_EQ(answer["version"], "0.2.0");
   EXPECT_EQ(answer["gpu"], "unavailable");
-  EXPECT_EQ(answer["transcription"]["available"], false);
+  EXPECT_EQ(answer["transcription"]["available"], true);
+  EXPECT_EQ(answer["transcription"]["installedLocales"], JSONValue::array({"en-US"}));
   EXPECT_EQ(answer["transcription"]["language"], "en-US");
   EXPECT_EQ(answer["whisper"]["model"], "mlx-community/whisper-large-v3-turbo");
   EXPECT_EQ(answer["transcriptionEngine"], "apple");
@@ -140,6 +142,7 @@ TEST_F(CoreToolsTest, TranscriptsStoredAndPaged) {
 }
 
 TEST_F(CoreToolsTest, UnbuiltStepsAreRefusedAfterTheirChecks) {
+  RenderWorker::setDefaultProgram(KORVESSAN_BINARY);
   std::string asset = addTake("A");
   std::string silent = addTake("B", false, false);
   struct Case {
@@ -153,7 +156,6 @@ TEST_F(CoreToolsTest, UnbuiltStepsAreRefusedAfterTheirChecks) {
       {"korvessan_transcribe", JSONValue{{"assetID", silent}}, "no_audio"},
       {"korvessan_transcribe", JSONValue{{"assetID", asset}, {"engine", "other"}}, "invalid_arguments"},
       {"korvessan_transcribe", JSONValue{{"assetID", "asset-x"}}, "asset_not_found"},
-      {"korvessan_transcribe", JSONValue{{"assetID", asset}}, "tool_unavailable"},
       {"korvessan_measure_audio", JSONValue{{"start", 1}}, "invalid_range"},
       {"korvessan_measure_audio", JSONValue{{"ranges", JSONValue::array()}}, "bad_argument"},
       {"korvessan_measure_audio", JSONValue{{"levels", {{"start", 0}, {"end", 60}, {"every", 0.005}}}}, "bad_argument"},
@@ -162,7 +164,9 @@ TEST_F(CoreToolsTest, UnbuiltStepsAreRefusedAfterTheirChecks) {
       {"korvessan_measure_audio", JSONValue::object(), "tool_unavailable"},
       {"korvessan_frame", JSONValue{{"times", JSONValue::array()}}, "invalid_time"},
       {"korvessan_frame", JSONValue{{"time", -1}}, "invalid_time"},
-      {"korvessan_frame", JSONValue{{"time", 1}}, "tool_unavailable"},
+      // The take's file is not there: the compile behind the frame says so.
+      {"korvessan_frame", JSONValue{{"time", 1}}, "file_error"},
+      {"korvessan_frame", JSONValue{{"assetID", asset}, {"time", 1}}, "tool_unavailable"},
       {"korvessan_preview", JSONValue{{"start", 0}, {"end", 30.01}}, "preview_too_long"},
       {"korvessan_preview", JSONValue{{"start", 0}, {"end", 30}}, "tool_unavailable"},
       {"korvessan_export", JSONValue{{"path", (folder / "A.mov").string()}}, "source_overwrite"},

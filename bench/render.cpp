@@ -1,0 +1,156 @@
+// Compiling a long cut, drawing single frames at several sizes and worker
+// thread counts, and one exact 1080p frame written as PNG against ffmpeg
+// doing the same from the same source.
+#include "core/model/Project.hpp"
+#include "media/inspect/MediaInspector.hpp"
+#include "media/render/RenderWorker.hpp"
+#include "media/render/SequenceRenderer.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace korvessan;
+namespace fs = std::filesystem;
+
+int run(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+const fs::path& folder() {
+  static fs::path path = [] {
+    std::string pattern = (fs::temp_directory_path() / "korvessan-bench-render-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) std::abort();
+    RenderWorker::setDefaultProgram(fs::path(KORVESSAN_BINARY));
+    return fs::path(pattern);
+  }();
+  return path;
+}
+
+// 1920×1080, 24 fps, 4 s of moving test pattern.
+const fs::path& source1080() {
+  static fs::path path = [] {
+    fs::path p = folder() / "source1080.mov";
+    run({"ffmpeg",
+         "-v",
+         "error",
+         "-y",
+         "-f",
+         "lavfi",
+         "-i",
+         "testsrc2=size=1920x1080:rate=24:duration=4",
+         "-c:v",
+         "libx264",
+         "-preset",
+         "veryfast",
+         "-pix_fmt",
+         "yuv420p",
+         "-colorspace",
+         "bt709",
+         "-color_primaries",
+         "bt709",
+         "-color_trc",
+         "bt709",
+         p.string()});
+    return p;
+  }();
+  return path;
+}
+
+Project filmOf(const fs::path& source, int clips, double clipSeconds) {
+  Project project("Bench");
+  project.id = "project-00000000-0000-4000-8000-00000000b001";
+  MediaAsset asset = MediaInspector::inspect(source, std::nullopt);
+  project.assets = {asset};
+  Sequence& cut = project.sequences.at(0);
+  cut.width = 1920;
+  cut.height = 1080;
+  cut.frameRate = FrameRate(24, 1);
+  for (int i = 0; i < clips; ++i)
+    cut.clips.push_back(Clip("clip-" + std::to_string(i), asset.id, "Clip", ClipKind::video, 0,
+                             MediaTime(static_cast<int64_t>(i) * static_cast<int64_t>(clipSeconds * 24), 24),
+                             MediaRange(MediaTime::zero, MediaTime(static_cast<int64_t>(clipSeconds * 24), 24)), 1));
+  return project;
+}
+
+void BM_Compile2000Clips(benchmark::State& state) {
+  Project film = filmOf(source1080(), 2000, 1);
+  CompileOptions options;
+  options.cacheDirectory = folder() / "cache";
+  SequenceRenderer::compile(film, options);  // the clock and the probe are once per cache and process
+  for (auto _ : state) benchmark::DoNotOptimize(SequenceRenderer::compile(film, options));
+}
+BENCHMARK(BM_Compile2000Clips)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One frame fitted into 960, 1280 or 1920 with llvmpipe on 2 or 8 threads.
+void BM_Frame(benchmark::State& state) {
+  Project film = filmOf(source1080(), 1, 4);
+  CompileOptions options;
+  options.cacheDirectory = folder() / "cache";
+  auto compiled = SequenceRenderer::compile(film, options);
+  RenderWorker::Options workerOptions;
+  workerOptions.environment["LP_NUM_THREADS"] = std::to_string(state.range(1));
+  RenderWorker worker(workerOptions);
+  fs::path png = folder() / "frame.png";
+  int64_t n = 0;
+  SequenceRenderer::frame(worker, *compiled, MediaTime(1, 24), png, state.range(0));
+  for (auto _ : state) {
+    // Frames one after another, as watching a stretch asks for them.
+    SequenceRenderer::frame(worker, *compiled, MediaTime(24 + (n++ % 48), 24), png, state.range(0));
+  }
+}
+BENCHMARK(BM_Frame)->ArgsProduct({{960, 1280, 1920}, {2, 8}})->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// An exact 1080p frame at T as PNG, warm worker, against ffmpeg -ss T.
+void BM_ExactFramePNG(benchmark::State& state) {
+  Project film = filmOf(source1080(), 1, 4);
+  CompileOptions options;
+  options.cacheDirectory = folder() / "cache";
+  auto compiled = SequenceRenderer::compile(film, options);
+  RenderWorker worker;
+  fs::path png = folder() / "exact.png";
+  SequenceRenderer::frame(worker, *compiled, MediaTime(10, 24), png, 1920);  // warm
+  int64_t n = 0;
+  for (auto _ : state) {
+    // A fresh seek every time, as ffmpeg makes one.
+    SequenceRenderer::frame(worker, *compiled, MediaTime(n++ % 2 ? 60 : 30, 24), png, 1920);
+  }
+}
+BENCHMARK(BM_ExactFramePNG)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_FFmpegFramePNG(benchmark::State& state) {
+  std::string src = source1080().string();
+  std::string png = (folder() / "ffmpeg.png").string();
+  int64_t n = 0;
+  for (auto _ : state)
+    run({"ffmpeg", "-v", "error", "-y", "-ss", n++ % 2 ? "2.5" : "1.25", "-i", src, "-frames:v", "1", png});
+}
+BENCHMARK(BM_FFmpegFramePNG)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace

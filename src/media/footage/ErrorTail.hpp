@@ -1,0 +1,29 @@
+#pragma once
+
+// The end of a child program's standard error: the last 4000 characters it
+// wrote, and its last line that says something. Chunks may arrive from
+// another thread than the one that reads the tail.
+
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace korvessan {
+
+class ErrorTail {
+public:
+  static constexpr size_t kept = 4000;
+
+  // Appends a chunk (invalid UTF-8 replaced), keeping the last 4000 characters.
+  void append(std::string_view bytes);
+  // The last line that is not blank after trimming spaces and tabs, untrimmed;
+  // empty when there is none.
+  std::string last() const;
+  std::string text() const;
+
+private:
+  mutable std::mutex lock_;
+  std::u32string text_;
+};
+
+}  // namespace korvessan

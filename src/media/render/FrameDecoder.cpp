@@ -1,0 +1,232 @@
+#include "media/render/FrameDecoder.hpp"
+
+#include "core/KorvessanError.hpp"
+#include "media/ffmpeg/PictureGrab.hpp"
+#include "media/read/ReadStall.hpp"
+
+#include <cmath>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+namespace korvessan {
+
+namespace {
+
+using i128 = __int128;
+
+// Whether timestamp `pts` (in `base`) is at or before `time`.
+bool atOrBefore(int64_t pts, AVRational base, const ExactTime& time) {
+  i128 left = 0, right = 0;
+  if (!__builtin_mul_overflow(static_cast<i128>(pts) * base.num, time.den, &left) &&
+      !__builtin_mul_overflow(time.num, static_cast<i128>(base.den), &right))
+    return left <= right;
+  long double a = static_cast<long double>(pts) * base.num / base.den;
+  long double b = static_cast<long double>(time.num) / static_cast<long double>(time.den);
+  return a <= b;
+}
+
+double secondsOf(const ExactTime& t) {
+  return static_cast<double>(static_cast<long double>(t.num) / static_cast<long double>(t.den));
+}
+
+int64_t timestampOf(const AVFrame* f) {
+  return f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
+}
+
+CodecPtr openDecoder(const AVStream* stream) {
+  const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+  if (!codec) throw KorvessanError("media_error", "Couldn't find a decoder for the footage.");
+  CodecPtr context(avcodec_alloc_context3(codec));
+  if (!context) throw std::bad_alloc();
+  int err = avcodec_parameters_to_context(context.get(), stream->codecpar);
+  if (err < 0) throwMediaError("Couldn't set up the footage's decoder", err);
+  context->pkt_timebase = stream->time_base;
+  context->thread_count = 1;
+  err = avcodec_open2(context.get(), codec, nullptr);
+  if (err < 0) throwMediaError("Couldn't open the footage's decoder", err);
+  return context;
+}
+
+}  // namespace
+
+std::optional<SourceVideoTrack> firstVideoTrack(MediaInput& input) {
+  AVFormatContext* context = input.context();
+  for (unsigned i = 0; i < context->nb_streams; ++i) {
+    const AVStream* s = context->streams[i];
+    if (s->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || (s->disposition & AV_DISPOSITION_ATTACHED_PIC)) continue;
+    SourceVideoTrack track;
+    track.stream = static_cast<int>(i);
+    track.width = s->codecpar->width;
+    track.height = s->codecpar->height;
+    AVRational base = s->time_base;
+    int64_t start = s->start_time != AV_NOPTS_VALUE ? s->start_time : 0;
+    MediaTime startTime(start * base.num, base.den);
+    MediaTime length = MediaTime::invalid();
+    if (s->duration != AV_NOPTS_VALUE && s->duration > 0)
+      length = MediaTime(s->duration * base.num, base.den);
+    else if (context->duration > 0)
+      length = MediaTime(context->duration, AV_TIME_BASE) - startTime;
+    track.timeRange = MediaRange(startTime, length);
+    if (s->r_frame_rate.num > 0 && s->r_frame_rate.den > 0)
+      track.frameDuration = MediaTime(s->r_frame_rate.den, s->r_frame_rate.num);
+    track.rotation = uprightRotation(s);
+    return track;
+  }
+  return std::nullopt;
+}
+
+Affine uprightTransform(int degrees, int width, int height) {
+  double w = width, h = height;
+  switch (degrees) {
+    case 90:
+      return Affine{0, 1, -1, 0, h, 0};
+    case 180:
+      return Affine{-1, 0, 0, -1, w, h};
+    case 270:
+      return Affine{0, -1, 1, 0, 0, w};
+    default:
+      return Affine::identity();
+  }
+}
+
+FrameDecoder::FrameDecoder(const std::filesystem::path& file, int stream) : stream_(stream) {
+  reader_ = MediaReader::open(file);
+  AVFormatContext* context = reader_->input()->context();
+  if (stream < 0 || stream >= static_cast<int>(context->nb_streams))
+    throw KorvessanError("media_error", "The footage has no such picture stream.");
+  // Only this stream's packets are wanted; the demuxer skips the others.
+  for (unsigned i = 0; i < context->nb_streams; ++i)
+    context->streams[i]->discard = static_cast<int>(i) == stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+  decoder_ = openDecoder(context->streams[stream]);
+}
+
+FrameDecoder::~FrameDecoder() {
+  if (reader_) ReadStall::cancel(reader_);
+}
+
+const AVStream* FrameDecoder::stream() const {
+  return reader_->input() ? reader_->input()->context()->streams[stream_] : nullptr;
+}
+
+int64_t FrameDecoder::shownTimestamp() const {
+  return current_ ? timestampOf(current_.get()) : AV_NOPTS_VALUE;
+}
+
+bool FrameDecoder::next(FramePtr& into) {
+  for (;;) {
+    FramePtr frame = newFrame();
+    int err = avcodec_receive_frame(decoder_.get(), frame.get());
+    if (err == 0) {
+      into = std::move(frame);
+      return true;
+    }
+    if (err == AVERROR_EOF) return false;
+    if (err != AVERROR(EAGAIN)) throwMediaError("Couldn't decode the footage", err);
+    if (draining_) return false;
+    PacketPtr packet = ReadStall::nextWaiting(reader_);
+    if (!packet) {
+      ReadStall::check(reader_, [] { return std::string("the footage"); });
+      if (reader_->status() == MediaReader::Status::failed && reader_->error()) throw *reader_->error();
+      draining_ = true;
+      avcodec_send_packet(decoder_.get(), nullptr);
+      continue;
+    }
+    if (packet->stream_index != stream_) continue;
+    err = avcodec_send_packet(decoder_.get(), packet.get());
+    if (err < 0 && err != AVERROR(EAGAIN) && err != AVERROR_INVALIDDATA)
+      throwMediaError("Couldn't decode the footage", err);
+  }
+}
+
+void FrameDecoder::seekTo(const ExactTime& time) {
+  AVRational base = reader_->input()->context()->streams[stream_]->time_base;
+  i128 num = 0, den = 0;
+  int64_t target = 0;
+  if (!__builtin_mul_overflow(time.num, static_cast<i128>(base.den), &num) &&
+      !__builtin_mul_overflow(time.den, static_cast<i128>(base.num), &den) && den > 0) {
+    i128 q = num / den;
+    if (num % den != 0 && num < 0) --q;
+    target = static_cast<int64_t>(q);
+  } else {
+    target = static_cast<int64_t>(std::floor(secondsOf(time) * base.den / base.num));
+  }
+  if (!reader_->seek(stream_, target)) {
+    ReadStall::check(reader_, [] { return std::string("the footage"); });
+    throw KorvessanError("media_error", "Couldn't seek in the footage.");
+  }
+  avcodec_flush_buffers(decoder_.get());
+  current_.reset();
+  pending_.reset();
+  draining_ = false;
+}
+
+const AVFrame* FrameDecoder::frameAt(const ExactTime& time) {
+  AVRational base = reader_->input()->context()->streams[stream_]->time_base;
+  auto shows = [&](const FramePtr& f) { return atOrBefore(timestampOf(f.get()), base, time); };
+  bool forward = false;
+  if (current_ && shows(current_)) {
+    if (pending_ && !shows(pending_)) return current_.get();
+    double ahead = secondsOf(time) - static_cast<double>(timestampOf(current_.get())) * base.num / base.den;
+    forward = ahead < 2.0;
+  }
+  if (!forward) {
+    seekTo(time);
+    FramePtr first;
+    if (!next(first)) return nullptr;
+    // A time before the stream's first frame shows that first frame.
+    current_ = std::move(first);
+    if (!shows(current_)) return current_.get();
+  }
+  for (;;) {
+    if (!pending_ && !next(pending_)) return current_.get();
+    if (!shows(pending_)) return current_.get();
+    current_ = std::move(pending_);
+  }
+}
+
+LayerImage uprightPicture(const AVFrame* frame, int rotation) {
+  LayerImage stored;
+  stored.width = frame->width;
+  stored.height = frame->height;
+  stored.transfer = Transfer::bt709;
+  stored.rgba.resize(static_cast<size_t>(frame->width) * frame->height * 4);
+  SwsContext* sws = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width,
+                                   frame->height, AV_PIX_FMT_RGBA, SWS_POINT, nullptr, nullptr, nullptr);
+  if (!sws) throw KorvessanError("media_error", "Couldn't convert the footage's picture.");
+  int space = frame->colorspace;
+  if (space == AVCOL_SPC_UNSPECIFIED || space == AVCOL_SPC_RGB)
+    space = frame->height >= 720 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
+  bool full = frame->color_range == AVCOL_RANGE_JPEG || frame->format == AV_PIX_FMT_YUVJ420P ||
+              frame->format == AV_PIX_FMT_YUVJ422P || frame->format == AV_PIX_FMT_YUVJ444P;
+  sws_setColorspaceDetails(sws, sws_getCoefficients(space), full, sws_getCoefficients(space), 1, 0, 1 << 16, 1 << 16);
+  uint8_t* planes[4] = {stored.rgba.data(), nullptr, nullptr, nullptr};
+  int strides[4] = {frame->width * 4, 0, 0, 0};
+  sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides);
+  sws_freeContext(sws);
+  if (rotation == 0) return stored;
+
+  LayerImage out;
+  out.transfer = stored.transfer;
+  bool swap = rotation == 90 || rotation == 270;
+  out.width = swap ? stored.height : stored.width;
+  out.height = swap ? stored.width : stored.height;
+  out.rgba.resize(stored.rgba.size());
+  Affine turn = uprightTransform(rotation, stored.width, stored.height);
+  for (int y = 0; y < stored.height; ++y) {
+    for (int x = 0; x < stored.width; ++x) {
+      // Pixel centres map to pixel centres; the corner the transform names is a pixel edge.
+      double cx = x + 0.5, cy = y + 0.5;
+      int ox = static_cast<int>(std::floor(turn.a * cx + turn.c * cy + turn.tx));
+      int oy = static_cast<int>(std::floor(turn.b * cx + turn.d * cy + turn.ty));
+      const uint8_t* src = &stored.rgba[(static_cast<size_t>(y) * stored.width + x) * 4];
+      std::copy(src, src + 4, &out.rgba[(static_cast<size_t>(oy) * out.width + ox) * 4]);
+    }
+  }
+  return out;
+}
+
+}  // namespace korvessan

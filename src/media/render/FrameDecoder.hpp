@@ -1,0 +1,72 @@
+#pragma once
+
+// Exact pictures of one video stream: the frame shown at a time is the last
+// whose timestamp is at or before it, with no tolerance. Reading forward
+// keeps the decoder's state, so sequential times cost one decode each; a
+// time behind the current frame, or far ahead of it, seeks first. Every
+// packet read goes through the read-stall guard.
+
+#include "media/read/MediaReader.hpp"
+#include "media/render/Composition.hpp"
+#include "media/render/RenderModel.hpp"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+extern "C" {
+struct AVStream;
+}
+
+namespace korvessan {
+
+// The facts of a file's first video stream that the compile needs.
+struct SourceVideoTrack {
+  int stream = -1;
+  int width = 0;  // as stored, before turning upright
+  int height = 0;
+  MediaRange timeRange;                    // in the file's time
+  std::optional<MediaTime> frameDuration;  // 1 / r_frame_rate when known
+  int rotation = 0;                        // clockwise quarter turns for upright display, in degrees
+};
+
+// None when the file has no video stream.
+std::optional<SourceVideoTrack> firstVideoTrack(MediaInput& input);
+
+// The affine that turns a stored picture of `width` × `height` upright by a
+// clockwise rotation of `degrees` (0, 90, 180, 270), keeping it at the origin.
+Affine uprightTransform(int degrees, int width, int height);
+
+class FrameDecoder {
+public:
+  // Throws "media_error" when the file or its decoder cannot be opened.
+  FrameDecoder(const std::filesystem::path& file, int stream);
+  ~FrameDecoder();
+  FrameDecoder(const FrameDecoder&) = delete;
+  FrameDecoder& operator=(const FrameDecoder&) = delete;
+
+  const AVStream* stream() const;
+  // The frame shown at `time` (the file's time): none when the stream has
+  // no frame at all. Throws "media_stalled" or "media_error".
+  const AVFrame* frameAt(const ExactTime& time);
+  // The timestamp of the frame last given, in the stream's time base.
+  int64_t shownTimestamp() const;
+
+private:
+  bool next(FramePtr& into);
+  void seekTo(const ExactTime& time);
+
+  std::shared_ptr<MediaReader> reader_;
+  int stream_ = -1;
+  CodecPtr decoder_;
+  FramePtr current_;
+  FramePtr pending_;  // decoded past the last time asked for
+  bool draining_ = false;
+  bool ended_ = false;
+};
+
+// The frame as upright 8-bit RGBA, converted with the stream's own matrix
+// (BT.709 for untagged HD), values left Rec. 709 encoded.
+LayerImage uprightPicture(const AVFrame* frame, int rotation);
+
+}  // namespace korvessan

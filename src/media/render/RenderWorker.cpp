@@ -1,0 +1,314 @@
+#include "media/render/RenderWorker.hpp"
+
+#include "core/KorvessanError.hpp"
+#include "media/render/WorkerModel.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <functional>
+
+namespace korvessan {
+
+namespace fs = std::filesystem;
+
+namespace WorkerWire {
+
+double now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+bool write(int fd, const JSONValue& header, std::string_view bytes) {
+  JSONValue head = header;
+  head["bytes"] = bytes.size();
+  std::string text = json::dump(head);
+  text.push_back('\n');
+  // A worker that is gone must not take this process with it: SIGPIPE is
+  // blocked on this thread while writing and a pending one consumed.
+  sigset_t pipeOnly, old;
+  sigemptyset(&pipeOnly);
+  sigaddset(&pipeOnly, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeOnly, &old);
+  bool ok = true;
+  for (std::string_view part : {std::string_view(text), bytes}) {
+    size_t done = 0;
+    while (ok && done < part.size()) {
+      ssize_t n = ::write(fd, part.data() + done, part.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ok = false;
+        if (errno == EPIPE) {
+          timespec zero{0, 0};
+          while (sigtimedwait(&pipeOnly, nullptr, &zero) < 0 && errno == EINTR) {
+          }
+        }
+      } else {
+        done += static_cast<size_t>(n);
+      }
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return ok;
+}
+
+namespace {
+
+// Waits for `fd` to be readable until `deadline`, calling `tick` between
+// short waits. False at the deadline.
+bool waitReadable(int fd, double deadline, const std::function<void()>& tick) {
+  for (;;) {
+    double left = deadline - now();
+    if (left <= 0) return false;
+    int slice = std::isinf(left) ? 100 : static_cast<int>(std::min(100.0, std::ceil(left * 1000)));
+    pollfd p{fd, POLLIN, 0};
+    int r = ::poll(&p, 1, slice);
+    if (r > 0) return true;
+    if (r < 0 && errno != EINTR) return true;  // the read reports it
+    if (tick) tick();
+  }
+}
+
+}  // namespace
+
+std::optional<Message> readWatched(int fd, std::string& buffer, double deadline, const std::function<void()>& tick) {
+  auto fill = [&]() -> bool {
+    if (!waitReadable(fd, deadline, tick)) throw KorvessanError("frame_stuck", "The frame didn’t render in time.");
+    char chunk[1 << 16];
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+    if (n <= 0) return false;
+    buffer.append(chunk, static_cast<size_t>(n));
+    return true;
+  };
+  size_t newline;
+  while ((newline = buffer.find('\n')) == std::string::npos)
+    if (!fill()) return std::nullopt;
+  Message message;
+  message.header = json::parse(std::string_view(buffer).substr(0, newline));
+  buffer.erase(0, newline + 1);
+  size_t bytes = json::asInt(json::member(message.header, "bytes")).value_or(0);
+  while (buffer.size() < bytes)
+    if (!fill()) return std::nullopt;
+  message.bytes = buffer.substr(0, bytes);
+  buffer.erase(0, bytes);
+  return message;
+}
+
+std::optional<Message> read(int fd, std::string& buffer, double deadline) {
+  return readWatched(fd, buffer, deadline, nullptr);
+}
+
+}  // namespace WorkerWire
+
+namespace {
+
+std::mutex programLock;
+fs::path programOverride;
+
+int64_t residentBytes(pid_t pid) {
+  std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+  int64_t size = 0, resident = 0;
+  if (!(statm >> size >> resident)) return 0;
+  return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+}  // namespace
+
+struct RenderWorker::Child {
+  ChildProcess process;
+  std::string buffer;
+  std::string renderer;
+  uint64_t loadedSerial = 0;
+
+  ~Child() {
+    if (process.isRunning()) ChildProcesses::stop(process.pid(), StopSteps{{SIGKILL, 2.0}});
+    process.wait();
+  }
+};
+
+fs::path RenderWorker::defaultProgram() {
+  {
+    std::lock_guard guard(programLock);
+    if (!programOverride.empty()) return programOverride;
+  }
+  std::error_code error;
+  fs::path self = fs::read_symlink("/proc/self/exe", error);
+  if (error) return "korvessan";
+  if (self.filename() == "korvessan") return self;
+  return self.parent_path() / "korvessan";
+}
+
+void RenderWorker::setDefaultProgram(const fs::path& program) {
+  std::lock_guard guard(programLock);
+  programOverride = program;
+}
+
+RenderWorker::RenderWorker() : RenderWorker(Options{}) {}
+RenderWorker::RenderWorker(Options options) : options_(std::move(options)) {}
+RenderWorker::~RenderWorker() = default;
+
+std::string RenderWorker::renderer() const {
+  std::lock_guard guard(lock_);
+  return child_ ? child_->renderer : std::string();
+}
+
+std::optional<pid_t> RenderWorker::pid() const {
+  std::lock_guard guard(lock_);
+  if (!child_) return std::nullopt;
+  return child_->process.pid();
+}
+
+void RenderWorker::stop() {
+  std::lock_guard guard(lock_);
+  child_.reset();
+}
+
+void RenderWorker::start(double limitSeconds) {
+  std::lock_guard guard(lock_);
+  if (child_ && child_->process.isRunning()) return;
+  child_.reset();
+  ChildLaunch how;
+  how.program = (options_.program.empty() ? defaultProgram() : options_.program).string();
+  how.arguments = options_.arguments;
+  // Mesa's and the EGL loader's own settings reach the worker; nothing else of ours.
+  how.passEnvironment = {"LP_NUM_THREADS",
+                         "GALLIUM_DRIVER",
+                         "LIBGL_ALWAYS_SOFTWARE",
+                         "LIBGL_DRIVERS_PATH",
+                         "MESA_LOADER_DRIVER_OVERRIDE",
+                         "MESA_GL_VERSION_OVERRIDE",
+                         "MESA_GLES_VERSION_OVERRIDE",
+                         "EGL_PLATFORM",
+                         "EGL_LOG_LEVEL",
+                         "__EGL_VENDOR_LIBRARY_FILENAMES",
+                         "__EGL_VENDOR_LIBRARY_DIRS"};
+  how.environment = options_.environment;
+  how.input = ChildStream::pipe;
+  how.output = ChildStream::pipe;
+  how.errors = ChildStream::null;
+  std::unique_ptr<Child> child(new Child{ChildProcesses::launch(how), {}, {}, 0});
+  double deadline = WorkerWire::now() + limitSeconds;
+  std::optional<WorkerWire::Message> hello;
+  try {
+    hello = WorkerWire::read(child->process.output(), child->buffer, deadline);
+  } catch (const KorvessanError&) {
+    child.reset();  // killed on the way out
+    throw;
+  }
+  if (!hello) throw KorvessanError("render_failed", "The renderer stopped before it started.");
+  if (const JSONValue& error = json::member(hello->header, "error"); error.is_object())
+    throw KorvessanError(json::asString(json::member(error, "code")).value_or("render_failed"),
+                         json::asString(json::member(error, "message")).value_or("The renderer failed."));
+  child->renderer = json::asString(json::member(hello->header, "renderer")).value_or("");
+  child_ = std::move(child);
+}
+
+RenderWorker::Frame RenderWorker::frame(const CompiledSequence& compiled, const MediaTime& time, int64_t maxDimension,
+                                        double limitSeconds) {
+  double deadline = WorkerWire::now() + limitSeconds;
+  // A worker found dead (killed or crashed since the last request) is
+  // replaced once; one that dies on this very request fails it.
+  for (int attempt = 0;; ++attempt) {
+    start(std::max(0.0, deadline - WorkerWire::now()));
+    std::lock_guard guard(lock_);
+    if (!child_) throw KorvessanError("render_failed", "The renderer stopped before it started.");
+    pid_t pid = child_->process.pid();
+    auto watch = [this, pid] {
+      if (residentBytes(pid) > options_.residentLimit)
+        throw KorvessanError("render_failed", "The renderer used more memory than it may and was stopped.");
+    };
+    try {
+      bool sent = true;
+      if (child_->loadedSerial != compiled.serial()) {
+        auto [header, bytes] = WorkerModel::encode(compiled);
+        header["op"] = "load";
+        sent = WorkerWire::write(child_->process.input(), header, bytes);
+        if (sent) child_->loadedSerial = compiled.serial();
+      }
+      JSONValue request = JSONValue::object();
+      request["op"] = "frame";
+      toJSON(request["time"], time);
+      request["maxDimension"] = maxDimension;
+      sent = sent && WorkerWire::write(child_->process.input(), request);
+      std::optional<WorkerWire::Message> answer;
+      if (sent) answer = WorkerWire::readWatched(child_->process.output(), child_->buffer, deadline, watch);
+      if (!answer) {
+        child_.reset();
+        if (attempt == 0) continue;
+        throw KorvessanError("render_failed", "The renderer stopped while drawing the frame.");
+      }
+      if (const JSONValue& error = json::member(answer->header, "error"); error.is_object())
+        throw KorvessanError(json::asString(json::member(error, "code")).value_or("render_failed"),
+                             json::asString(json::member(error, "message")).value_or("The renderer failed."));
+      Frame frame;
+      frame.picture.width = static_cast<int>(json::asInt(json::member(answer->header, "width")).value_or(0));
+      frame.picture.height = static_cast<int>(json::asInt(json::member(answer->header, "height")).value_or(0));
+      frame.picture.bands = static_cast<int>(json::asInt(json::member(answer->header, "bands")).value_or(3));
+      frame.picture.pixels.assign(answer->bytes.begin(), answer->bytes.end());
+      fromJSON(JsonIn(json::member(answer->header, "drawn")), frame.drawn);
+      return frame;
+    } catch (const KorvessanError& e) {
+      // A worker that refused (an answer it gave) stays; one that stalled or
+      // grew too large is stopped and replaced next time.
+      bool answered = e.code() != "frame_stuck" && e.code() != "render_failed";
+      if (child_ && (!answered || !child_->process.isRunning())) child_.reset();
+      throw;
+    }
+  }
+}
+
+namespace GPUProbe {
+
+namespace {
+
+struct Probe {
+  std::optional<std::string> renderer;
+  std::optional<KorvessanError> error;
+};
+
+std::mutex probeLock;
+std::map<std::string, Probe> probes;
+
+std::string keyOf(const RenderWorker::Options& options) {
+  std::string key = (options.program.empty() ? RenderWorker::defaultProgram() : options.program).string();
+  for (const auto& [name, value] : options.environment) key += "\n" + name + "=" + value;
+  for (const char* name : {"__EGL_VENDOR_LIBRARY_FILENAMES", "__EGL_VENDOR_LIBRARY_DIRS", "LIBGL_DRIVERS_PATH"})
+    if (const char* value = std::getenv(name)) key += std::string("\n") + name + "=" + value;
+  return key;
+}
+
+const Probe& probe(const RenderWorker::Options& options) {
+  std::lock_guard guard(probeLock);
+  std::string key = keyOf(options);
+  auto found = probes.find(key);
+  if (found != probes.end()) return found->second;
+  Probe result;
+  try {
+    RenderWorker worker(options);
+    worker.start(60);
+    result.renderer = worker.renderer();
+  } catch (const KorvessanError& e) {
+    result.error = e;
+  }
+  return probes.emplace(key, result).first->second;
+}
+
+}  // namespace
+
+void require(const RenderWorker::Options& options) {
+  const Probe& p = probe(options);
+  if (p.error) throw *p.error;
+}
+
+std::optional<std::string> deviceName(const RenderWorker::Options& options) {
+  return probe(options).renderer;
+}
+
+}  // namespace GPUProbe
+
+}  // namespace korvessan

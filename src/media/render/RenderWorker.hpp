@@ -1,0 +1,101 @@
+#pragma once
+
+// The parent's side of `korvessan render-worker`: a child process with its
+// own EGL context that draws a compiled cut's pictures. The parent compiles
+// and sends the render model once per compile; the worker answers frames.
+// A worker that is killed, crashes or runs past a limit is replaced on the
+// next request; one whose resident size passes the limit is killed.
+
+#include "core/support/ChildProcesses.hpp"
+#include "media/inspect/MediaInspector.hpp"
+#include "media/render/CompiledSequence.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace korvessan {
+
+class RenderWorker {
+public:
+  struct Options {
+    // The korvessan executable (or a stand-in); empty: defaultProgram().
+    std::filesystem::path program;
+    std::vector<std::string> arguments{"render-worker"};
+    // Set for the worker over what passes through.
+    std::map<std::string, std::string> environment;
+    // Resident bytes past which the worker is killed.
+    int64_t residentLimit = int64_t{4} << 30;
+  };
+
+  // The korvessan executable beside this program (or this program itself),
+  // unless set.
+  static std::filesystem::path defaultProgram();
+  static void setDefaultProgram(const std::filesystem::path& program);
+
+  RenderWorker();
+  explicit RenderWorker(Options options);
+  ~RenderWorker();
+  RenderWorker(const RenderWorker&) = delete;
+  RenderWorker& operator=(const RenderWorker&) = delete;
+
+  struct Frame {
+    PixelImage picture;  // RGBA, 4 bands
+    MediaTime drawn;
+  };
+  // The picture of `compiled` at `time`, scaled down to fit `maxDimension`
+  // both ways. Starting the worker, sending the model and drawing share one
+  // limit of `limitSeconds`: past it the worker is killed and "frame_stuck"
+  // thrown (with a placeholder message the caller replaces).
+  Frame frame(const CompiledSequence& compiled, const MediaTime& time, int64_t maxDimension, double limitSeconds);
+
+  // Starts the worker when none runs; throws "gpu_unavailable" and the like.
+  void start(double limitSeconds);
+  // GL_RENDERER of the running worker; empty before the first start.
+  std::string renderer() const;
+  std::optional<pid_t> pid() const;
+  void stop();
+
+private:
+  struct Child;
+  void sendModel(const CompiledSequence& compiled, double deadline);
+  Options options_;
+  std::unique_ptr<Child> child_;
+  mutable std::mutex lock_;
+};
+
+namespace GPUProbe {
+
+// Starts a worker once per process (per program and environment) and keeps
+// what it said: throws "gpu_unavailable" when it has no GLES 3.2 context.
+void require(const RenderWorker::Options& options = {});
+// The renderer's name, or none when there is none.
+std::optional<std::string> deviceName(const RenderWorker::Options& options = {});
+
+}  // namespace GPUProbe
+
+// The framing of the worker's pipes: a JSON header on one line whose "bytes"
+// says how many raw bytes follow it.
+namespace WorkerWire {
+
+struct Message {
+  JSONValue header;
+  std::string bytes;
+};
+
+// Writes a whole message; false when the other side is gone.
+bool write(int fd, const JSONValue& header, std::string_view bytes = {});
+// Reads one message; none at the end of the stream. `deadline` (steady-clock
+// seconds, infinity for none) bounds the wait; past it "frame_stuck" is thrown.
+std::optional<Message> read(int fd, std::string& buffer, double deadline);
+// The same, calling `tick` about every 100 ms while it waits.
+std::optional<Message> readWatched(int fd, std::string& buffer, double deadline, const std::function<void()>& tick);
+double now();
+
+}  // namespace WorkerWire
+
+}  // namespace korvessan

@@ -1,0 +1,59 @@
+#pragma once
+
+// Compiling a film's sequence, and the pictures of a compiled cut.
+
+#include "core/model/LookContext.hpp"
+#include "core/model/Project.hpp"
+#include "media/render/CompiledSequence.hpp"
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+
+namespace korvessan {
+
+class RenderWorker;
+
+struct CompileOptions {
+  std::optional<std::string> sequenceID;  // absent: the film's first sequence
+  std::filesystem::path cacheDirectory;   // the film's cache folder
+  std::optional<int64_t> previewMaxDimension;
+  std::optional<LookContext> looks;
+  double scale = 1;  // ignored when previewMaxDimension is given
+  std::stop_token stop;
+};
+
+namespace SequenceRenderer {
+
+// The plain entry: no look function.
+std::shared_ptr<const CompiledSequence> compile(const Project& project, const CompileOptions& options);
+// The full entry: `look` draws the film look in place of the film's looks.
+std::shared_ptr<const CompiledSequence> compile(const Project& project, const CompileOptions& options,
+                                                LookFunction look);
+
+// Width and height of the render for a canvas: the scale's share of it,
+// truncated, made even, at least 2. "bad_argument" for a scale that is not a
+// finite number above 0, or a size beyond 32 bits.
+std::pair<int64_t, int64_t> renderSize(int64_t width, int64_t height, std::optional<int64_t> previewMaxDimension,
+                                       double scale);
+
+// Seconds one frame may take before its worker is stopped. 60 unless changed.
+double frameLimit();
+void setFrameLimit(double seconds);
+
+// The picture at exactly `time`, scaled down to fit `maxDimension` both
+// ways, written as a PNG at `url` (its folder made when missing). Answers
+// {path, mimeType, width, height, editRevision, requestedTime, actualTime}.
+JSONValue frame(RenderWorker& worker, const CompiledSequence& compiled, const MediaTime& time,
+                const std::filesystem::path& url, int64_t maxDimension);
+
+// The render clock movie in `directory`, written first when missing.
+std::filesystem::path timingVideo(const std::filesystem::path& directory, std::stop_token stop = {});
+// Writes the clock anew over a damaged one.
+std::filesystem::path rewriteTimingVideo(const std::filesystem::path& directory, std::stop_token stop = {});
+
+}  // namespace SequenceRenderer
+}  // namespace korvessan

@@ -1,0 +1,87 @@
+#include "media/render/gl/ColorMath.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvessan {
+
+namespace {
+
+// Linear Rec. 709 RGB of the Planckian white at `kelvin`, luminance 1.
+std::array<double, 3> planckianWhite(double kelvin) {
+  double t = std::clamp(kelvin, 1667.0, 25000.0);
+  double t2 = t * t, t3 = t2 * t;
+  // Kim et al.'s cubic fits of the locus.
+  double x = t <= 4000 ? -0.2661239e9 / t3 - 0.2343589e6 / t2 + 0.8776956e3 / t + 0.179910
+                       : -3.0258469e9 / t3 + 2.1070379e6 / t2 + 0.2226347e3 / t + 0.240390;
+  double x2 = x * x, x3 = x2 * x;
+  double y = t <= 2222   ? -1.1063814 * x3 - 1.34811020 * x2 + 2.18555832 * x - 0.20219683
+             : t <= 4000 ? -0.9549476 * x3 - 1.37418593 * x2 + 2.09137015 * x - 0.16748867
+                         : 3.0817580 * x3 - 5.87338670 * x2 + 3.75112997 * x - 0.37001483;
+  double X = x / y, Y = 1, Z = (1 - x - y) / y;
+  return {3.2404542 * X - 1.5371385 * Y - 0.4985314 * Z, -0.9692660 * X + 1.8760108 * Y + 0.0415560 * Z,
+          0.0556434 * X - 0.2040259 * Y + 1.0572252 * Z};
+}
+
+}  // namespace
+
+std::array<double, 3> whiteBalanceGains(double temperature, double tint) {
+  if (!std::isfinite(temperature)) temperature = 0;
+  if (!std::isfinite(tint)) tint = 0;
+  std::array<double, 3> from = planckianWhite(6500), to = planckianWhite(6500 + temperature);
+  to[1] *= std::clamp(1 + tint * 0.002, 0.5, 1.5);
+  std::array<double, 3> g{};
+  for (int i = 0; i < 3; ++i) g[i] = to[i] > 1e-6 ? from[i] / to[i] : 1;
+  double luma = 0.2126 * g[0] + 0.7152 * g[1] + 0.0722 * g[2];
+  for (double& v : g) v /= luma;
+  return g;
+}
+
+int blurRadius(double sigma) {
+  return std::clamp(static_cast<int>(std::ceil(sigma * 3)), 1, 2048);
+}
+
+namespace {
+
+// The map of the unit square (0,0),(1,0),(1,1),(0,1) onto a quadrilateral.
+std::optional<std::array<double, 9>> squareTo(const std::array<Vec2, 4>& q) {
+  double x0 = q[0][0], y0 = q[0][1], x1 = q[1][0], y1 = q[1][1];
+  double x2 = q[2][0], y2 = q[2][1], x3 = q[3][0], y3 = q[3][1];
+  double sx = x0 - x1 + x2 - x3, sy = y0 - y1 + y2 - y3;
+  double dx1 = x1 - x2, dx2 = x3 - x2, dy1 = y1 - y2, dy2 = y3 - y2;
+  double det = dx1 * dy2 - dx2 * dy1;
+  if (!std::isfinite(det) || std::fabs(det) < 1e-12) return std::nullopt;
+  double g = (sx * dy2 - dx2 * sy) / det, h = (dx1 * sy - sx * dy1) / det;
+  return std::array<double, 9>{x1 - x0 + g * x1, x3 - x0 + h * x3, x0, y1 - y0 + g * y1, y3 - y0 + h * y3, y0, g, h, 1};
+}
+
+std::array<double, 9> multiply(const std::array<double, 9>& a, const std::array<double, 9>& b) {
+  std::array<double, 9> r{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      for (int k = 0; k < 3; ++k) r[i * 3 + j] += a[i * 3 + k] * b[k * 3 + j];
+  return r;
+}
+
+}  // namespace
+
+std::optional<std::array<double, 9>> invert3(const std::array<double, 9>& m) {
+  double a = m[0], b = m[1], c = m[2], d = m[3], e = m[4], f = m[5], g = m[6], h = m[7], i = m[8];
+  double A = e * i - f * h, B = -(d * i - f * g), C = d * h - e * g;
+  double det = a * A + b * B + c * C;
+  if (!std::isfinite(det) || std::fabs(det) < 1e-15) return std::nullopt;
+  return std::array<double, 9>{A / det, -(b * i - c * h) / det, (b * f - c * e) / det,
+                               B / det, (a * i - c * g) / det,  -(a * f - c * d) / det,
+                               C / det, -(a * h - b * g) / det, (a * e - b * d) / det};
+}
+
+std::optional<std::array<double, 9>> homography(const Rect& from, const std::array<Vec2, 4>& to) {
+  if (!(from.width > 0 && from.height > 0)) return std::nullopt;
+  std::optional<std::array<double, 9>> square = squareTo(to);
+  if (!square) return std::nullopt;
+  std::array<double, 9> toUnit{
+      1 / from.width, 0, -from.x / from.width, 0, 1 / from.height, -from.y / from.height, 0, 0, 1};
+  return multiply(*square, toUnit);
+}
+
+}  // namespace korvessan

@@ -1,0 +1,593 @@
+#include "media/render/gl/Filters.hpp"
+
+#include "core/KorvessanError.hpp"
+#include "media/render/gl/ColorMath.hpp"
+
+#include "media/render/gl/GLDevice.hpp"
+
+#include <GLES3/gl32.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvessan {
+
+namespace {
+
+// Shared by every pass: reads outside a picture are transparent black, and
+// bilinear reads are written out so that they agree with a CPU reading.
+const char* fragmentHeader = R"(#version 320 es
+precision highp float;
+precision highp int;
+precision highp sampler3D;
+uniform highp sampler2D uIn0;
+uniform highp sampler2D uIn1;
+uniform highp sampler2D uIn2;
+out vec4 outColor;
+
+vec4 px(highp sampler2D s, ivec2 p) {
+  ivec2 size = textureSize(s, 0);
+  if (p.x < 0 || p.y < 0 || p.x >= size.x || p.y >= size.y) return vec4(0.0);
+  return texelFetch(s, p, 0);
+}
+vec4 bilinear(highp sampler2D s, vec2 p) {
+  vec2 q = p - 0.5;
+  vec2 base = floor(q);
+  vec2 f = q - base;
+  ivec2 i = ivec2(base);
+  vec4 bottom = mix(px(s, i), px(s, i + ivec2(1, 0)), f.x);
+  vec4 top = mix(px(s, i + ivec2(0, 1)), px(s, i + ivec2(1, 1)), f.x);
+  return mix(bottom, top, f.y);
+}
+vec4 here0() { return texelFetch(uIn0, ivec2(gl_FragCoord.xy), 0); }
+vec4 here1() { return texelFetch(uIn1, ivec2(gl_FragCoord.xy), 0); }
+vec4 here2() { return texelFetch(uIn2, ivec2(gl_FragCoord.xy), 0); }
+vec3 straight(vec4 c) { return c.a > 0.0 ? c.rgb / c.a : vec3(0.0); }
+float to709(float l) { return l < 0.018 ? 4.5 * l : 1.099 * pow(l, 0.45) - 0.099; }
+float from709(float v) { return v < 0.081 ? v / 4.5 : pow((v + 0.099) / 1.099, 1.0 / 0.45); }
+float roundedRectDistance(vec2 p, vec4 rect, float radius) {
+  vec2 centre = rect.xy + rect.zw * 0.5;
+  vec2 half_ = rect.zw * 0.5;
+  float r = min(radius, min(half_.x, half_.y));
+  vec2 d = abs(p - centre) - (half_ - vec2(r));
+  return length(max(d, 0.0)) + min(max(d.x, d.y), 0.0) - r;
+}
+#line 1
+)";
+
+unsigned compileShader(GLenum kind, const std::string& source) {
+  GLuint shader = glCreateShader(kind);
+  const char* text = source.c_str();
+  glShaderSource(shader, 1, &text, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+    glDeleteShader(shader);
+    throw KorvessanError("render_failed", std::string("The renderer's own shader did not compile: ") + log);
+  }
+  return shader;
+}
+
+void setFloat(unsigned p, const char* name, double v) {
+  glUniform1f(glGetUniformLocation(p, name), static_cast<float>(v));
+}
+void setVec2(unsigned p, const char* name, double x, double y) {
+  glUniform2f(glGetUniformLocation(p, name), static_cast<float>(x), static_cast<float>(y));
+}
+void setVec4(unsigned p, const char* name, const Color& c) {
+  glUniform4fv(glGetUniformLocation(p, name), 1, c.data());
+}
+void setRect(unsigned p, const char* name, const Rect& r) {
+  glUniform4f(glGetUniformLocation(p, name), float(r.x), float(r.y), float(r.width), float(r.height));
+}
+void setMat3(unsigned p, const char* name, const std::array<double, 9>& m) {
+  // Row-major in, column-major out.
+  float f[9];
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 3; ++col) f[col * 3 + row] = static_cast<float>(m[row * 3 + col]);
+  glUniformMatrix3fv(glGetUniformLocation(p, name), 1, GL_FALSE, f);
+}
+
+}  // namespace
+
+GLImage GLImage::fromFloats(int width, int height, const float* rgba) {
+  GLImage image;
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA16F, width, height);
+  if (rgba) {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_FLOAT, rgba);
+  }
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  image.texture_ = std::shared_ptr<unsigned>(new unsigned(texture), [](unsigned* t) {
+    glDeleteTextures(1, t);
+    delete t;
+  });
+  image.width_ = width;
+  image.height_ = height;
+  return image;
+}
+
+std::vector<float> GLImage::floats() const {
+  std::vector<float> out(static_cast<size_t>(width_) * height_ * 4);
+  GLuint framebuffer = 0;
+  glGenFramebuffers(1, &framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture(), 0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(0, 0, width_, height_, GL_RGBA, GL_FLOAT, out.data());
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &framebuffer);
+  return out;
+}
+
+Filters::Filters(int width, int height) : width_(width), height_(height) {
+  glGenFramebuffers(1, &framebuffer_);
+  glGenVertexArrays(1, &vertexArray_);
+}
+
+Filters::~Filters() {
+  for (auto& [name, p] : programs_) glDeleteProgram(p);
+  glDeleteVertexArrays(1, &vertexArray_);
+  glDeleteFramebuffers(1, &framebuffer_);
+}
+
+unsigned Filters::program(const std::string& name, const std::string& body) {
+  auto found = programs_.find(name);
+  if (found != programs_.end()) return found->second;
+  GLuint p = glCreateProgram();
+  GLuint vs = compileShader(GL_VERTEX_SHADER, fullFrameVertexSource);
+  GLuint fs = 0;
+  try {
+    fs = compileShader(GL_FRAGMENT_SHADER, std::string(fragmentHeader) + body);
+  } catch (...) {
+    glDeleteShader(vs);
+    glDeleteProgram(p);
+    throw;
+  }
+  glAttachShader(p, vs);
+  glAttachShader(p, fs);
+  glLinkProgram(p);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    glDeleteProgram(p);
+    throw KorvessanError("render_failed", "The renderer's own shader did not link.");
+  }
+  programs_[name] = p;
+  return p;
+}
+
+GLImage Filters::target() {
+  return GLImage::fromFloats(width_, height_, nullptr);
+}
+
+GLImage Filters::target(const GLImage& like) {
+  return GLImage::fromFloats(like.width(), like.height(), nullptr);
+}
+
+void Filters::draw(unsigned p, const GLImage& out, const std::vector<GLImage>& inputs) {
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, out.texture(), 0);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    throw KorvessanError("render_failed", "Cannot allocate a video render buffer.");
+  glViewport(0, 0, out.width(), out.height());
+  glDisable(GL_BLEND);
+  glDisable(GL_SCISSOR_TEST);
+  glUseProgram(p);
+  const char* names[3] = {"uIn0", "uIn1", "uIn2"};
+  for (size_t i = 0; i < inputs.size() && i < 3; ++i) {
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
+    glBindTexture(GL_TEXTURE_2D, inputs[i].texture());
+    glUniform1i(glGetUniformLocation(p, names[i]), static_cast<GLint>(i));
+  }
+  glBindVertexArray(vertexArray_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+}
+
+GLImage Filters::color(const Color& c) {
+  unsigned p = program("color", "uniform vec4 uColor; void main() { outColor = uColor; }");
+  glUseProgram(p);
+  setVec4(p, "uColor", c);
+  GLImage out = target();
+  draw(p, out, {});
+  return out;
+}
+
+GLImage Filters::crop(const GLImage& in, const Rect& r) {
+  unsigned p = program("crop", R"(
+uniform vec4 uRect;
+void main() {
+  vec2 h = gl_FragCoord.xy;
+  bool inside = h.x >= uRect.x && h.y >= uRect.y && h.x < uRect.x + uRect.z && h.y < uRect.y + uRect.w;
+  outColor = inside ? here0() : vec4(0.0);
+})");
+  glUseProgram(p);
+  setRect(p, "uRect", r);
+  GLImage out = target(in);
+  draw(p, out, {in});
+  return out;
+}
+
+GLImage Filters::linearGradient(Vec2 p0, Vec2 p1, const Color& c0, const Color& c1) {
+  unsigned p = program("linearGradient", R"(
+uniform vec2 uP0; uniform vec2 uP1; uniform vec4 uC0; uniform vec4 uC1;
+void main() {
+  vec2 d = uP1 - uP0;
+  float len2 = dot(d, d);
+  float t = len2 > 0.0 ? clamp(dot(gl_FragCoord.xy - uP0, d) / len2, 0.0, 1.0) : 0.0;
+  outColor = mix(uC0, uC1, t);
+})");
+  glUseProgram(p);
+  setVec2(p, "uP0", p0[0], p0[1]);
+  setVec2(p, "uP1", p1[0], p1[1]);
+  setVec4(p, "uC0", c0);
+  setVec4(p, "uC1", c1);
+  GLImage out = target();
+  draw(p, out, {});
+  return out;
+}
+
+GLImage Filters::radialGradient(Vec2 centre, double r0, double r1, const Color& c0, const Color& c1) {
+  unsigned p = program("radialGradient", R"(
+uniform vec2 uCentre; uniform float uR0; uniform float uR1; uniform vec4 uC0; uniform vec4 uC1;
+void main() {
+  float d = distance(gl_FragCoord.xy, uCentre);
+  float t = uR1 != uR0 ? clamp((d - uR0) / (uR1 - uR0), 0.0, 1.0) : (d < uR0 ? 0.0 : 1.0);
+  outColor = mix(uC0, uC1, t);
+})");
+  glUseProgram(p);
+  setVec2(p, "uCentre", centre[0], centre[1]);
+  setFloat(p, "uR0", r0);
+  setFloat(p, "uR1", r1);
+  setVec4(p, "uC0", c0);
+  setVec4(p, "uC1", c1);
+  GLImage out = target();
+  draw(p, out, {});
+  return out;
+}
+
+GLImage Filters::checkerboard(Vec2 centre, const Color& c0, const Color& c1, double squareWidth) {
+  unsigned p = program("checkerboard", R"(
+uniform vec2 uCentre; uniform vec4 uC0; uniform vec4 uC1; uniform float uWidth;
+void main() {
+  vec2 cell = floor((gl_FragCoord.xy - uCentre) / uWidth);
+  outColor = mod(cell.x + cell.y, 2.0) == 0.0 ? uC0 : uC1;
+})");
+  glUseProgram(p);
+  setVec2(p, "uCentre", centre[0], centre[1]);
+  setVec4(p, "uC0", c0);
+  setVec4(p, "uC1", c1);
+  setFloat(p, "uWidth", std::max(squareWidth, 1e-3));
+  GLImage out = target();
+  draw(p, out, {});
+  return out;
+}
+
+GLImage Filters::roundedRectangle(const Rect& r, double radius, const Color& c) {
+  unsigned p = program("roundedRectangle", R"(
+uniform vec4 uRect; uniform float uRadius; uniform vec4 uColor;
+void main() {
+  float d = roundedRectDistance(gl_FragCoord.xy, uRect, uRadius);
+  outColor = uColor * clamp(0.5 - d, 0.0, 1.0);
+})");
+  glUseProgram(p);
+  setRect(p, "uRect", r);
+  setFloat(p, "uRadius", std::max(radius, 0.0));
+  setVec4(p, "uColor", c);
+  GLImage out = target();
+  draw(p, out, {});
+  return out;
+}
+
+GLImage Filters::roundedRectangleStroke(const Rect& r, double radius, double lineWidth, const Color& c) {
+  unsigned p = program("roundedRectangleStroke", R"(
+uniform vec4 uRect; uniform float uRadius; uniform float uWidth; uniform vec4 uColor;
+void main() {
+  float d = abs(roundedRectDistance(gl_FragCoord.xy, uRect, uRadius)) - uWidth * 0.5;
+  outColor = uColor * clamp(0.5 - d, 0.0, 1.0);
+})");
+  glUseProgram(p);
+  setRect(p, "uRect", r);
+  setFloat(p, "uRadius", std::max(radius, 0.0));
+  setFloat(p, "uWidth", std::max(lineWidth, 0.0));
+  setVec4(p, "uColor", c);
+  GLImage out = target();
+  draw(p, out, {});
+  return out;
+}
+
+GLImage Filters::exposure(const GLImage& in, double ev) {
+  unsigned p = program("exposure", R"(
+uniform float uGain;
+void main() { vec4 c = here0(); outColor = vec4(c.rgb * uGain, c.a); })");
+  glUseProgram(p);
+  setFloat(p, "uGain", std::exp2(ev));
+  GLImage out = target(in);
+  draw(p, out, {in});
+  return out;
+}
+
+GLImage Filters::colorControls(const GLImage& in, double saturation, double brightness, double contrast) {
+  unsigned p = program("colorControls", R"(
+uniform float uSaturation; uniform float uBrightness; uniform float uContrast;
+void main() {
+  vec4 c = here0();
+  vec3 rgb = straight(c) + uBrightness;
+  rgb = (rgb - 0.5) * uContrast + 0.5;
+  float luma = dot(rgb, vec3(0.2126, 0.7152, 0.0722));
+  rgb = mix(vec3(luma), rgb, uSaturation);
+  outColor = vec4(rgb * c.a, c.a);
+})");
+  glUseProgram(p);
+  setFloat(p, "uSaturation", saturation);
+  setFloat(p, "uBrightness", brightness);
+  setFloat(p, "uContrast", contrast);
+  GLImage out = target(in);
+  draw(p, out, {in});
+  return out;
+}
+
+GLImage Filters::temperatureAndTint(const GLImage& in, double temperature, double tint) {
+  unsigned p = program("temperatureAndTint", R"(
+uniform vec3 uGains;
+void main() { vec4 c = here0(); outColor = vec4(c.rgb * uGains, c.a); })");
+  glUseProgram(p);
+  std::array<double, 3> g = whiteBalanceGains(temperature, tint);
+  glUniform3f(glGetUniformLocation(p, "uGains"), float(g[0]), float(g[1]), float(g[2]));
+  GLImage out = target(in);
+  draw(p, out, {in});
+  return out;
+}
+
+GLImage Filters::colorMatrix(const GLImage& in, const std::array<Color, 4>& rows, const Color& bias) {
+  unsigned p = program("colorMatrix", R"(
+uniform vec4 uR; uniform vec4 uG; uniform vec4 uB; uniform vec4 uA; uniform vec4 uBias;
+void main() {
+  vec4 c = here0();
+  vec4 s = vec4(straight(c), c.a);
+  vec4 o = vec4(dot(uR, s), dot(uG, s), dot(uB, s), dot(uA, s)) + uBias;
+  float a = clamp(o.a, 0.0, 1.0);
+  outColor = vec4(o.rgb * a, a);
+})");
+  glUseProgram(p);
+  setVec4(p, "uR", rows[0]);
+  setVec4(p, "uG", rows[1]);
+  setVec4(p, "uB", rows[2]);
+  setVec4(p, "uA", rows[3]);
+  setVec4(p, "uBias", bias);
+  GLImage out = target(in);
+  draw(p, out, {in});
+  return out;
+}
+
+GLImage Filters::invert(const GLImage& in) {
+  unsigned p = program("invert", R"(
+void main() { vec4 c = here0(); outColor = vec4((vec3(1.0) - straight(c)) * c.a, c.a); })");
+  GLImage out = target(in);
+  draw(p, out, {in});
+  return out;
+}
+
+GLImage Filters::colorCube(const GLImage& in, int dimension, const std::vector<float>& data) {
+  if (dimension < 2 || dimension > 256 || data.size() != size_t(dimension) * dimension * dimension * 4) return in;
+  unsigned p = program("colorCube", R"(
+uniform highp sampler3D uCube;
+uniform int uSize;
+vec3 entry(ivec3 i) { return texelFetch(uCube, i, 0).rgb; }
+void main() {
+  vec4 c = here0();
+  vec3 s = straight(c);
+  vec3 v = clamp(vec3(to709(s.r), to709(s.g), to709(s.b)), 0.0, 1.0) * float(uSize - 1);
+  ivec3 i0 = min(ivec3(floor(v)), ivec3(uSize - 2));
+  vec3 f = v - vec3(i0);
+  vec3 c00 = mix(entry(i0), entry(i0 + ivec3(1, 0, 0)), f.x);
+  vec3 c10 = mix(entry(i0 + ivec3(0, 1, 0)), entry(i0 + ivec3(1, 1, 0)), f.x);
+  vec3 c01 = mix(entry(i0 + ivec3(0, 0, 1)), entry(i0 + ivec3(1, 0, 1)), f.x);
+  vec3 c11 = mix(entry(i0 + ivec3(0, 1, 1)), entry(i0 + ivec3(1, 1, 1)), f.x);
+  vec3 r = mix(mix(c00, c10, f.y), mix(c01, c11, f.y), f.z);
+  r = vec3(from709(r.r), from709(r.g), from709(r.b));
+  outColor = vec4(r * c.a, c.a);
+})");
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glActiveTexture(GL_TEXTURE3);
+  glBindTexture(GL_TEXTURE_3D, texture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA32F, dimension, dimension, dimension, 0, GL_RGBA, GL_FLOAT, data.data());
+  glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glUseProgram(p);
+  glUniform1i(glGetUniformLocation(p, "uCube"), 3);
+  glUniform1i(glGetUniformLocation(p, "uSize"), dimension);
+  GLImage out = target(in);
+  draw(p, out, {in});
+  glDeleteTextures(1, &texture);
+  return out;
+}
+
+GLImage Filters::separableBlur(const GLImage& in, double sigma) {
+  unsigned p = program("blur", R"(
+uniform float uSigma; uniform int uRadius; uniform ivec2 uStep;
+void main() {
+  ivec2 h = ivec2(gl_FragCoord.xy);
+  vec4 sum = vec4(0.0);
+  float total = 0.0;
+  for (int i = -uRadius; i <= uRadius; ++i) {
+    float w = exp(-float(i * i) / (2.0 * uSigma * uSigma));
+    sum += w * px(uIn0, h + uStep * i);
+    total += w;
+  }
+  outColor = sum / total;
+})");
+  glUseProgram(p);
+  setFloat(p, "uSigma", sigma);
+  glUniform1i(glGetUniformLocation(p, "uRadius"), blurRadius(sigma));
+  glUniform2i(glGetUniformLocation(p, "uStep"), 1, 0);
+  GLImage across = target(in);
+  draw(p, across, {in});
+  glUseProgram(p);
+  glUniform2i(glGetUniformLocation(p, "uStep"), 0, 1);
+  GLImage out = target(in);
+  draw(p, out, {across});
+  return out;
+}
+
+GLImage Filters::gaussianBlur(const GLImage& in, double sigma) {
+  if (!(sigma > 0.01)) return in;
+  return separableBlur(in, sigma);
+}
+
+GLImage Filters::unsharpMask(const GLImage& in, double radius, double intensity) {
+  if (!(radius > 0.01)) return in;
+  GLImage blurred = separableBlur(in, radius);
+  unsigned p = program("unsharp", R"(
+uniform float uIntensity;
+void main() { vec4 c = here0(); outColor = c + uIntensity * (c - here1()); })");
+  glUseProgram(p);
+  setFloat(p, "uIntensity", intensity);
+  GLImage out = target(in);
+  draw(p, out, {in, blurred});
+  return out;
+}
+
+GLImage Filters::perspective(const GLImage& in, const Rect& from, Vec2 topLeft, Vec2 topRight, Vec2 bottomRight,
+                             Vec2 bottomLeft) {
+  std::optional<std::array<double, 9>> h = homography(from, {bottomLeft, bottomRight, topRight, topLeft});
+  if (!h) return color({0, 0, 0, 0});
+  std::optional<std::array<double, 9>> inverse = invert3(*h);
+  if (!inverse) return color({0, 0, 0, 0});
+  unsigned p = program("perspective", R"(
+uniform mat3 uInverse; uniform vec4 uFrom;
+void main() {
+  vec3 q = uInverse * vec3(gl_FragCoord.xy, 1.0);
+  if (q.z <= 0.0) { outColor = vec4(0.0); return; }
+  vec2 s = q.xy / q.z;
+  if (s.x < uFrom.x || s.y < uFrom.y || s.x > uFrom.x + uFrom.z || s.y > uFrom.y + uFrom.w) { outColor = vec4(0.0); return; }
+  outColor = bilinear(uIn0, s);
+})");
+  glUseProgram(p);
+  setMat3(p, "uInverse", *inverse);
+  setRect(p, "uFrom", from);
+  GLImage out = target();
+  draw(p, out, {in});
+  return out;
+}
+
+GLImage Filters::affine(const GLImage& in, const std::array<double, 6>& m) {
+  unsigned p = program("affine", R"(
+uniform mat3 uInverse;
+void main() { outColor = bilinear(uIn0, (uInverse * vec3(gl_FragCoord.xy, 1.0)).xy); })");
+  glUseProgram(p);
+  setMat3(p, "uInverse", {m[0], m[2], m[4], m[1], m[3], m[5], 0, 0, 1});
+  GLImage out = target();
+  draw(p, out, {in});
+  return out;
+}
+
+GLImage Filters::clampToExtent(const GLImage& in, const Rect& r) {
+  if (!(r.width >= 1 && r.height >= 1)) return color({0, 0, 0, 0});
+  unsigned p = program("clampToExtent", R"(
+uniform vec4 uRect;
+void main() {
+  vec2 lo = uRect.xy + 0.5, hi = uRect.xy + uRect.zw - 0.5;
+  outColor = bilinear(uIn0, clamp(gl_FragCoord.xy, lo, hi));
+})");
+  glUseProgram(p);
+  setRect(p, "uRect", r);
+  GLImage out = target();
+  draw(p, out, {in});
+  return out;
+}
+
+GLImage Filters::join(Join how, const GLImage& in, const GLImage& background) {
+  static const char* names[] = {"sourceOver", "sourceAtop", "addition", "maximum", "screen", "multiply", "overlay"};
+  static const char* bodies[] = {"void main() { vec4 s = here0(), b = here1(); outColor = s + b * (1.0 - s.a); }",
+                                 "void main() { vec4 s = here0(), b = here1(); outColor = s * b.a + b * (1.0 - s.a); }",
+                                 "void main() { outColor = here0() + here1(); }",
+                                 "void main() { outColor = max(here0(), here1()); }",
+                                 "void main() { vec4 s = here0(), b = here1(); outColor = s + b - s * b; }",
+                                 R"(void main() {
+  vec4 s = here0(), b = here1();
+  outColor = vec4(s.rgb * b.rgb + s.rgb * (1.0 - b.a) + b.rgb * (1.0 - s.a), s.a + b.a - s.a * b.a);
+})",
+                                 R"(
+// Overlay is hard light with the layers swapped, mixed by the coverages.
+float overlay(float cs, float cb) { return cb <= 0.5 ? cs * 2.0 * cb : cs + (2.0 * cb - 1.0) - cs * (2.0 * cb - 1.0); }
+void main() {
+  vec4 s = here0(), b = here1();
+  vec3 us = straight(s), ub = straight(b);
+  vec3 mixed = vec3(overlay(us.r, ub.r), overlay(us.g, ub.g), overlay(us.b, ub.b));
+  outColor = vec4(s.rgb * (1.0 - b.a) + b.rgb * (1.0 - s.a) + s.a * b.a * mixed, s.a + b.a - s.a * b.a);
+})"};
+  int i = static_cast<int>(how);
+  unsigned p = program(names[i], bodies[i]);
+  GLImage out = target();
+  draw(p, out, {in, background});
+  return out;
+}
+
+GLImage Filters::blendWithMask(const GLImage& in, const GLImage& background, const GLImage& mask) {
+  unsigned p = program("blendWithMask", R"(
+void main() {
+  float m = clamp(dot(here2().rgb, vec3(0.2126, 0.7152, 0.0722)), 0.0, 1.0);
+  outColor = mix(here1(), here0(), m);
+})");
+  GLImage out = target();
+  draw(p, out, {in, background, mask});
+  return out;
+}
+
+GLImage Filters::blendWithAlphaMask(const GLImage& in, const GLImage& background, const GLImage& mask) {
+  unsigned p = program("blendWithAlphaMask", R"(
+void main() { outColor = mix(here1(), here0(), clamp(here2().a, 0.0, 1.0)); })");
+  GLImage out = target();
+  draw(p, out, {in, background, mask});
+  return out;
+}
+
+GLImage Filters::mix(const GLImage& a, const GLImage& b, double t) {
+  unsigned p = program("mix", "uniform float uT; void main() { outColor = mix(here0(), here1(), uT); }");
+  glUseProgram(p);
+  setFloat(p, "uT", t);
+  GLImage out = target(a);
+  draw(p, out, {a, b});
+  return out;
+}
+
+std::vector<uint8_t> Filters::encode709(const GLImage& in) {
+  unsigned p = program("encode709", R"(
+void main() {
+  vec3 rgb = clamp(straight(here0()), 0.0, 1.0);
+  outColor = vec4(to709(rgb.r), to709(rgb.g), to709(rgb.b), 1.0);
+})");
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, in.width(), in.height());
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  glViewport(0, 0, in.width(), in.height());
+  glDisable(GL_BLEND);
+  glUseProgram(p);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, in.texture());
+  glUniform1i(glGetUniformLocation(p, "uIn0"), 0);
+  glBindVertexArray(vertexArray_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  std::vector<uint8_t> rgba(static_cast<size_t>(in.width()) * in.height() * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, in.width(), in.height(), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glDeleteTextures(1, &texture);
+  return rgba;
+}
+
+}  // namespace korvessan

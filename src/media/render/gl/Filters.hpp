@@ -1,0 +1,115 @@
+#pragma once
+
+// The compositor's filters: each one GLSL pass from RGBA16F pictures into a
+// new RGBA16F picture. Pictures hold premultiplied linear light with Rec. 709
+// primaries; what lies outside a picture's texture is transparent black.
+// Colour filters keep their input's size; generators, joins and placements
+// draw on the canvas. Coordinates are in pixels from the bottom left, a
+// pixel's centre at +0.5, as gl_FragCoord has them.
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace korvessan {
+
+// A picture on the GPU; the texture is deleted with the last copy.
+class GLImage {
+public:
+  GLImage() = default;
+  int width() const { return width_; }
+  int height() const { return height_; }
+  unsigned texture() const { return texture_ ? *texture_ : 0; }
+  bool empty() const { return !texture_; }
+
+  // RGBA floats, rows from the bottom.
+  static GLImage fromFloats(int width, int height, const float* rgba);
+  std::vector<float> floats() const;
+
+private:
+  friend class Filters;
+  std::shared_ptr<unsigned> texture_;
+  int width_ = 0, height_ = 0;
+};
+
+struct Rect {
+  double x = 0, y = 0, width = 0, height = 0;
+};
+
+using Color = std::array<float, 4>;  // premultiplied linear RGBA
+using Vec2 = std::array<double, 2>;
+
+class Filters {
+public:
+  // Needs a current GLES 3.2 context; every picture has this size.
+  Filters(int width, int height);
+  ~Filters();
+  Filters(const Filters&) = delete;
+  Filters& operator=(const Filters&) = delete;
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+  // Generators.
+  GLImage color(const Color& c);
+  GLImage crop(const GLImage& in, const Rect& r);
+  GLImage linearGradient(Vec2 p0, Vec2 p1, const Color& c0, const Color& c1);
+  GLImage radialGradient(Vec2 centre, double r0, double r1, const Color& c0, const Color& c1);
+  GLImage checkerboard(Vec2 centre, const Color& c0, const Color& c1, double squareWidth);
+  GLImage roundedRectangle(const Rect& r, double radius, const Color& c);
+  // A line of `lineWidth` centred on the rectangle's rounded edge.
+  GLImage roundedRectangleStroke(const Rect& r, double radius, double lineWidth, const Color& c);
+
+  // Colour.
+  GLImage exposure(const GLImage& in, double ev);
+  GLImage colorControls(const GLImage& in, double saturation, double brightness, double contrast);
+  // Moves the white point from (6500 K, 0) to (6500 + temperature, tint).
+  GLImage temperatureAndTint(const GLImage& in, double temperature, double tint);
+  // out = (dot(R, c), dot(G, c), dot(B, c), dot(A, c)) + bias on straight colour.
+  GLImage colorMatrix(const GLImage& in, const std::array<Color, 4>& rows, const Color& bias);
+  GLImage invert(const GLImage& in);
+  // Each pixel, taken into Rec. 709 values, looked up trilinearly and taken
+  // back. `data`: dimension³ RGBA floats, red fastest, then green, then blue.
+  GLImage colorCube(const GLImage& in, int dimension, const std::vector<float>& data);
+
+  // Space.
+  GLImage gaussianBlur(const GLImage& in, double sigma);
+  GLImage unsharpMask(const GLImage& in, double radius, double intensity);
+  // The picture's content rectangle `from` carried onto the quadrilateral.
+  GLImage perspective(const GLImage& in, const Rect& from, Vec2 topLeft, Vec2 topRight, Vec2 bottomRight,
+                      Vec2 bottomLeft);
+  // Bilinear placement: out(p) = in(inverse × p); `inverse` maps canvas to source pixels.
+  GLImage affine(const GLImage& in, const std::array<double, 6>& inverse);
+  // The edge pixels of `r` carried out over the whole canvas.
+  GLImage clampToExtent(const GLImage& in, const Rect& r);
+
+  // Joins: `in` drawn onto `background`.
+  enum class Join { sourceOver, sourceAtop, addition, maximum, screen, multiply, overlay };
+  GLImage join(Join how, const GLImage& in, const GLImage& background);
+  // in where the mask's luminance is 1, background where it is 0.
+  GLImage blendWithMask(const GLImage& in, const GLImage& background, const GLImage& mask);
+  // The same with the mask's alpha.
+  GLImage blendWithAlphaMask(const GLImage& in, const GLImage& background, const GLImage& mask);
+
+  // (1 − t) × a + t × b.
+  GLImage mix(const GLImage& a, const GLImage& b, double t);
+
+  // Premultiplied linear to Rec. 709 RGBA8, rows from the bottom.
+  std::vector<uint8_t> encode709(const GLImage& in);
+
+  unsigned program(const std::string& name, const std::string& body);
+  GLImage target();                     // canvas-sized
+  GLImage target(const GLImage& like);  // the size of `like`
+  void draw(unsigned program, const GLImage& out, const std::vector<GLImage>& inputs);
+
+private:
+  GLImage separableBlur(const GLImage& in, double sigma);
+
+  int width_, height_;
+  unsigned framebuffer_ = 0, vertexArray_ = 0;
+  std::map<std::string, unsigned> programs_;
+};
+
+}  // namespace korvessan

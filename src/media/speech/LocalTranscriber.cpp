@@ -1,0 +1,209 @@
+#include "media/speech/LocalTranscriber.hpp"
+
+#include "core/Ids.hpp"
+#include "core/KorvessanError.hpp"
+#include "media/sound/AudioProcessor.hpp"
+#include "media/sound/SoundDecoder.hpp"
+#include "media/sound/SoundFile.hpp"
+
+#include <pocketsphinx.h>
+#include <unicode/locid.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/samplefmt.h>
+#include <libswresample/swresample.h>
+}
+
+namespace korvessan::LocalTranscriber {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int hearingRate = 16000;
+constexpr int framesPerSecond = 100;  // the recogniser's frames
+
+fs::path modelFolder() {
+  return fs::path(KORVESSAN_POCKETSPHINX_MODELDIR) / "en-us";
+}
+
+bool modelInstalled() {
+  std::error_code ec;
+  fs::path m = modelFolder();
+  return fs::is_directory(m / "en-us", ec) && fs::is_regular_file(m / "en-us.lm.bin", ec) &&
+         fs::is_regular_file(m / "cmudict-en-us.dict", ec);
+}
+
+KorvessanError unavailable(const std::string& language) {
+  return KorvessanError("transcription_unavailable", "Local transcription is unavailable for " + language +
+                                                         " on this computer. A timed transcript can also be imported.");
+}
+
+// Silence, breaths and noises the recogniser marks, which are no words.
+bool isFiller(const std::string& word) {
+  if (word.empty() || word == "<s>" || word == "</s>" || word == "<sil>" || word == "[NOISE]") return true;
+  return word.size() >= 4 && word.rfind("++", 0) == 0 && word.compare(word.size() - 2, 2, "++") == 0;
+}
+
+// "read(2)" is the dictionary's second pronunciation of "read".
+std::string plain(std::string word) {
+  size_t open = word.rfind('(');
+  if (open != std::string::npos && open > 0 && word.back() == ')') word.erase(open);
+  return word;
+}
+
+struct DecoderFree {
+  void operator()(ps_decoder_t* d) const { ps_free(d); }
+};
+struct SwrFree {
+  void operator()(SwrContext* s) const { swr_free(&s); }
+};
+
+std::unique_ptr<ps_decoder_t, DecoderFree> makeDecoder() {
+  fs::path m = modelFolder();
+  std::string hmm = (m / "en-us").string(), lm = (m / "en-us.lm.bin").string(),
+              dict = (m / "cmudict-en-us.dict").string();
+  cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm", lm.c_str(), "-dict",
+                                 dict.c_str(), "-logfn", "/dev/null", nullptr);
+  if (!config) throw KorvessanError("transcription_failed", "The on-device speech model couldn't be loaded.");
+  ps_decoder_t* decoder = ps_init(config);
+  cmd_ln_free_r(config);
+  if (!decoder) throw KorvessanError("transcription_failed", "The on-device speech model couldn't be loaded.");
+  return std::unique_ptr<ps_decoder_t, DecoderFree>(decoder);
+}
+
+}  // namespace
+
+std::optional<std::string> supportedLocale(const std::string& language) {
+  std::string tag = language;
+  std::replace(tag.begin(), tag.end(), '_', '-');
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale locale = icu::Locale::forLanguageTag(tag, status);
+  if (U_SUCCESS(status) && std::string(locale.getLanguage()) == "en") return std::string("en-US");
+  return std::nullopt;
+}
+
+std::vector<std::string> installedLocales() {
+  if (modelInstalled()) return {"en-US"};
+  return {};
+}
+
+JSONValue availability(const std::string& language) {
+  JSONValue locales = JSONValue::array();
+  for (const std::string& l : installedLocales()) locales.push_back(l);
+  return JSONValue{{"provider", "the on-device engine (pocketsphinx); on-device recognition"},
+                   {"available", modelInstalled() && supportedLocale(language).has_value()},
+                   {"language", language},
+                   {"installedLocales", std::move(locales)}};
+}
+
+void collect(const std::string& text, double start, double end, const MediaTime& duration,
+             std::vector<TranscriptWord>& words) {
+  std::vector<std::string> pieces;
+  std::string piece;
+  for (char c : text) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
+      if (!piece.empty()) pieces.push_back(std::move(piece));
+      piece.clear();
+    } else {
+      piece += c;
+    }
+  }
+  if (!piece.empty()) pieces.push_back(std::move(piece));
+  if (pieces.empty() || !(end - start > 0)) return;
+  double step = (end - start) * (1.0 / static_cast<double>(pieces.size()));
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    MediaTime s = MediaTime::fromSeconds(start + step * static_cast<double>(i));
+    MediaTime e = MediaTime::fromSeconds(start + step * static_cast<double>(i) + step);
+    if (duration < e) e = duration;
+    if (s < e) words.push_back(TranscriptWord{newID("word"), pieces[i], MediaRange(s, e - s)});
+  }
+}
+
+SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std::string& language,
+                            const fs::path& directory, std::stop_token stop) {
+  std::optional<std::string> locale = supportedLocale(language);
+  if (!locale || !modelInstalled()) throw unavailable(language);
+  if (stop.stop_requested()) throw soundCancelled();
+  SoundFile file = SoundFile::openForReading(AudioProcessor::extract(asset, trackID, directory, stop));
+  const int channels = file.channels();
+  if (channels < 1) throw KorvessanError("audio_buffer_failed", "Cannot allocate a buffer to measure.");
+
+  SwrContext* raw = nullptr;
+  AVChannelLayout in{}, out{};
+  av_channel_layout_default(&in, channels);
+  av_channel_layout_default(&out, 1);
+  int err =
+      swr_alloc_set_opts2(&raw, &out, AV_SAMPLE_FMT_S16, hearingRate, &in, AV_SAMPLE_FMT_FLT, file.rate(), 0, nullptr);
+  std::unique_ptr<SwrContext, SwrFree> swr(raw);
+  if (err < 0 || swr_init(swr.get()) < 0) throw KorvessanError("audio_decode_failed", "Cannot decode audio.");
+  auto decoder = makeDecoder();
+
+  std::vector<TranscriptWord> words;
+  int64_t heard = 0;           // samples at 16 kHz given to the recogniser
+  int64_t utteranceStart = 0;  // where the current utterance began
+  bool open = false;
+  bool wasSpeaking = false;
+  auto finish = [&] {
+    if (!open) return;
+    ps_end_utt(decoder.get());
+    open = false;
+    double offset = static_cast<double>(utteranceStart) / hearingRate;
+    for (ps_seg_t* seg = ps_seg_iter(decoder.get()); seg; seg = ps_seg_next(seg)) {
+      const char* text = ps_seg_word(seg);
+      std::string word = plain(text ? text : "");
+      if (isFiller(word)) continue;
+      int first = 0, last = 0;
+      ps_seg_frames(seg, &first, &last);
+      collect(word, offset + static_cast<double>(first) / framesPerSecond,
+              offset + static_cast<double>(last + 1) / framesPerSecond, asset.duration, words);
+    }
+  };
+  auto hear = [&](const int16_t* samples, int count) {
+    if (count <= 0) return;
+    if (!open) {
+      ps_start_utt(decoder.get());
+      open = true;
+      wasSpeaking = false;
+      utteranceStart = heard;
+    }
+    ps_process_raw(decoder.get(), samples, static_cast<size_t>(count), FALSE, FALSE);
+    heard += count;
+    bool speaking = ps_get_in_speech(decoder.get()) != 0;
+    // The recogniser heard speech end: its words so far make one utterance.
+    if (wasSpeaking && !speaking) finish();
+    wasSpeaking = speaking;
+  };
+
+  constexpr int64_t block = 4800;  // 100 ms at 48 kHz
+  std::vector<float> input(static_cast<size_t>(block) * channels);
+  std::vector<int16_t> output(static_cast<size_t>(swr_get_out_samples(swr.get(), block)) + 64);
+  for (;;) {
+    if (stop.stop_requested()) throw soundCancelled();
+    int64_t n = file.read(input.data(), block);
+    const uint8_t* src[] = {reinterpret_cast<const uint8_t*>(input.data())};
+    uint8_t* dst[] = {reinterpret_cast<uint8_t*>(output.data())};
+    int made = n > 0 ? swr_convert(swr.get(), dst, static_cast<int>(output.size()), src, static_cast<int>(n))
+                     : swr_convert(swr.get(), dst, static_cast<int>(output.size()), nullptr, 0);
+    if (made < 0) throw KorvessanError("audio_decode_failed", "Cannot decode audio.");
+    hear(output.data(), made);
+    if (n == 0 && made == 0) break;
+  }
+  finish();
+
+  std::stable_sort(words.begin(), words.end(),
+                   [](const TranscriptWord& a, const TranscriptWord& b) { return a.range.start < b.range.start; });
+  for (size_t i = 0; i + 1 < words.size(); ++i)
+    if (words[i + 1].range.start < words[i].range.end())
+      words[i].range.duration = words[i + 1].range.start - words[i].range.start;
+  std::erase_if(words, [](const TranscriptWord& w) { return !(MediaTime::zero < w.range.duration); });
+  if (words.empty()) throw KorvessanError("no_speech", "No timed speech was recognized on this audio track.");
+  return SourceTranscript(asset.id, trackID, *locale, providerName, std::move(words));
+}
+
+}  // namespace korvessan::LocalTranscriber

@@ -1,0 +1,331 @@
+#include "media/speech/WhisperTranscriber.hpp"
+
+#include "core/Ids.hpp"
+#include "core/KorvessanError.hpp"
+#include "core/json/Coding.hpp"
+#include "core/support/ChildProcesses.hpp"
+#include "media/footage/ErrorTail.hpp"
+#include "media/sound/AudioProcessor.hpp"
+#include "media/sound/SoundDecoder.hpp"
+
+#include <fmt/format.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace korvessan::WhisperTranscriber {
+
+namespace fs = std::filesystem;
+
+const std::string_view script =
+    "import json, sys, mlx_whisper\n"
+    "audio, model, language, output = sys.argv[1:5]\n"
+    "result = mlx_whisper.transcribe(audio, path_or_hf_repo=model, language=language, word_timestamps=True, "
+    "condition_on_previous_text=False, hallucination_silence_threshold=2.0, verbose=None)\n"
+    "segments = [{\"words\": [{\"word\": w[\"word\"], \"start\": float(w[\"start\"]), \"end\": float(w[\"end\"])} "
+    "for w in s.get(\"words\", [])]} for s in result[\"segments\"]]\n"
+    "with open(output, \"w\") as f:\n"
+    "    json.dump({\"segments\": segments}, f)";
+
+namespace {
+
+bool isExecutableFile(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec) && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+fs::path home() {
+  std::string h = environment("HOME");
+  if (!h.empty()) return h;
+  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+  return "/";
+}
+
+std::string trimmed(std::string_view text, std::string_view blanks) {
+  size_t first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  size_t last = text.find_last_not_of(blanks);
+  return std::string(text.substr(first, last - first + 1));
+}
+
+struct Word {
+  std::string word;
+  double start = 0;
+  double end = 0;
+};
+struct Segment {
+  std::optional<std::vector<Word>> words;
+};
+struct Output {
+  std::vector<Segment> segments;
+};
+
+void fromJSON(const JsonIn& in, Word& w) {
+  in.expectObject();
+  in.req("word", w.word);
+  in.req("start", w.start);
+  in.req("end", w.end);
+}
+void fromJSON(const JsonIn& in, Segment& s) {
+  in.expectObject();
+  in.opt("words", s.words);
+}
+void fromJSON(const JsonIn& in, Output& o) {
+  in.expectObject();
+  in.req("segments", o.segments);
+}
+
+// Removes the working folder on every way out.
+struct Folder {
+  fs::path path;
+  ~Folder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+// Wakes a waiting poll when the caller asks to stop.
+struct StopSignal {
+  int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  ~StopSignal() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+std::optional<fs::path> ffmpeg() {
+  for (const char* folder : {"/usr/local/bin", "/usr/bin"})
+    if (isExecutableFile(fs::path(folder) / "ffmpeg")) return fs::path(folder) / "ffmpeg";
+  return std::nullopt;
+}
+
+std::optional<fs::path> executable() {
+  std::vector<fs::path> folders{home() / ".local/bin", "/usr/local/bin"};
+  std::string path = environment("PATH");
+  std::stringstream pieces(path);
+  for (std::string piece; std::getline(pieces, piece, ':');)
+    if (!piece.empty() && piece.front() == '/') folders.emplace_back(piece);
+  for (const fs::path& folder : folders)
+    if (isExecutableFile(folder / "mlx_whisper")) return folder / "mlx_whisper";
+  return std::nullopt;
+}
+
+std::optional<fs::path> interpreter(const fs::path& program) {
+  std::error_code ec;
+  fs::path resolved = fs::canonical(program, ec);
+  if (ec) return std::nullopt;
+  int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  char buffer[512];
+  ssize_t n;
+  do {
+    n = ::read(fd, buffer, sizeof buffer);
+  } while (n < 0 && errno == EINTR);
+  ::close(fd);
+  if (n <= 0) return std::nullopt;
+  std::string_view head(buffer, static_cast<size_t>(n));
+  std::string_view line;
+  while (!head.empty()) {
+    size_t newline = head.find('\n');
+    line = head.substr(0, newline);
+    if (!line.empty()) break;
+    head = newline == std::string_view::npos ? std::string_view{} : head.substr(newline + 1);
+  }
+  if (line.substr(0, 2) != "#!") return std::nullopt;
+  std::string path = trimmed(line.substr(2), " \t");
+  if (path.empty() || path.find(' ') != std::string::npos || !isExecutableFile(path)) return std::nullopt;
+  return fs::path(path);
+}
+
+bool isDownloaded(const std::string& model) {
+  fs::path cache;
+  if (std::string hub = environment("HF_HUB_CACHE"); !hub.empty())
+    cache = hub;
+  else if (std::string hf = environment("HF_HOME"); !hf.empty())
+    cache = fs::path(hf) / "hub";
+  else if (std::string xdg = environment("XDG_CACHE_HOME"); !xdg.empty() && xdg.front() == '/')
+    cache = fs::path(xdg) / "huggingface/hub";
+  else
+    cache = home() / ".cache/huggingface/hub";
+  std::string name = "models--";
+  for (char c : model) name += c == '/' ? std::string("--") : std::string(1, c);
+  std::error_code ec;
+  return fs::exists(cache / name / "snapshots", ec);
+}
+
+JSONValue availability(const std::string& model) {
+  std::optional<fs::path> program = executable();
+  bool hasFFmpeg = ffmpeg().has_value();
+  return JSONValue{{"available", program.has_value() && hasFFmpeg},
+                   {"executable", program ? JSONValue(program->string()) : JSONValue()},
+                   {"ffmpeg", hasFFmpeg},
+                   {"model", model},
+                   {"downloaded", isDownloaded(model)},
+                   {"provider", "Whisper through mlx-whisper; on-device"}};
+}
+
+std::string languageCode(const std::string& language) {
+  size_t start = 0;
+  while (start < language.size()) {
+    size_t end = language.find_first_of("-_", start);
+    if (end == std::string::npos) end = language.size();
+    if (end > start) return language.substr(start, end - start);
+    start = end + 1;
+  }
+  return "en";
+}
+
+std::string provider(const std::string& model) {
+  std::string shortName;
+  size_t start = 0;
+  while (start <= model.size()) {
+    size_t end = model.find('/', start);
+    if (end == std::string::npos) end = model.size();
+    if (end > start) shortName = model.substr(start, end - start);
+    start = end + 1;
+  }
+  return "mlx-whisper:" + (shortName.empty() ? model : shortName);
+}
+
+std::vector<TranscriptWord> words(std::string_view json, const MediaTime& duration) {
+  Output output = decode<Output>(json::parse(json));
+  std::vector<TranscriptWord> out;
+  for (const Segment& segment : output.segments) {
+    if (!segment.words) continue;
+    for (const Word& w : *segment.words) {
+      std::string text = trimmed(w.word, " \t\n\r\v\f");
+      MediaTime start = MediaTime::fromSeconds(w.start < 0 || std::isnan(w.start) ? 0 : w.start);
+      MediaTime end = MediaTime::fromSeconds(w.end);
+      if (duration < end) end = duration;
+      if (text.empty() || !(start < end)) continue;
+      out.push_back(TranscriptWord{newID("word"), std::move(text), MediaRange(start, end - start)});
+    }
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const TranscriptWord& a, const TranscriptWord& b) { return a.range.start < b.range.start; });
+  for (size_t i = 0; i + 1 < out.size(); ++i)
+    if (out[i + 1].range.start < out[i].range.end())
+      out[i].range.duration = out[i + 1].range.start - out[i].range.start;
+  std::erase_if(out, [](const TranscriptWord& w) { return !(MediaTime::zero < w.range.duration); });
+  return out;
+}
+
+Command command(const fs::path& whisper, const std::optional<fs::path>& python, const fs::path& audio,
+                const std::string& model, const std::string& code, const fs::path& folder) {
+  fs::path output = folder / "words.json";
+  if (python) return {*python, {"-I", "-c", std::string(script), audio.string(), model, code, output.string()}};
+  return {whisper,
+          {audio.string(), "--model", model, "--language", code, "--word-timestamps", "True",
+           "--condition-on-previous-text", "False", "--hallucination-silence-threshold", "2", "--output-format", "json",
+           "--output-dir", folder.string(), "--output-name", "words", "--verbose", "False"}};
+}
+
+SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std::string& language,
+                            const std::string& model, const fs::path& directory, std::stop_token stop) {
+  std::optional<fs::path> whisper = executable();
+  if (!whisper)
+    throw KorvessanError("whisper_unavailable",
+                         "mlx_whisper isn't installed. Install it with `pip install mlx-whisper`, or choose the "
+                         "on-device engine in Settings \u203a Engines.");
+  std::optional<fs::path> ffmpegPath = ffmpeg();
+  if (!ffmpegPath)
+    throw KorvessanError("whisper_unavailable",
+                         "Whisper needs ffmpeg to read audio. Install it with `sudo apt install ffmpeg`.");
+  fs::path audio = AudioProcessor::extract(asset, trackID, directory, stop);
+  fs::path folderPath = directory / "Whisper" / newID("whisper");
+  std::error_code ec;
+  fs::create_directories(folderPath, ec);
+  if (ec) throw KorvessanError("file_error", fmt::format("Couldn't create {}: {}.", folderPath.string(), ec.message()));
+  Folder folder{folderPath};
+
+  Command cmd = command(*whisper, interpreter(*whisper), audio, model, languageCode(language), folder.path);
+  ChildLaunch how;
+  how.program = cmd.program.string();
+  how.arguments = cmd.arguments;
+  // Only what Whisper needs: the allow-list, its model cache's places, and ours.
+  how.passEnvironment = {"HF_HOME", "HF_HUB_CACHE"};
+  std::string path = environment("PATH");
+  how.environment["PATH"] = ffmpegPath->parent_path().string() + ":" + (path.empty() ? "/usr/bin:/bin" : path);
+  if (isDownloaded(model)) how.environment["HF_HUB_OFFLINE"] = "1";
+  how.environment["HF_HUB_DISABLE_PROGRESS_BARS"] = "1";
+  how.output = ChildStream::null;
+  how.errors = ChildStream::pipe;
+
+  if (stop.stop_requested()) throw soundCancelled();
+  ChildProcess child = ChildProcesses::launch(how);
+  ErrorTail tail;
+  StopSignal wake;
+  std::stop_callback onStop(stop, [&] {
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(wake.fd, &one, sizeof one);
+  });
+  bool errorsOpen = child.errors() >= 0;
+  bool termSent = false;
+  auto termAt = std::chrono::steady_clock::now();
+  while (child.isRunning() || errorsOpen) {
+    pollfd fds[3] = {{errorsOpen ? child.errors() : -1, POLLIN, 0}, {child.pidfd(), POLLIN, 0}, {wake.fd, POLLIN, 0}};
+    int timeout = termSent ? 200 : -1;
+    int ready = ::poll(fds, 3, timeout);
+    if (ready < 0 && errno != EINTR) break;
+    if (errorsOpen && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+      char buffer[4096];
+      ssize_t n = ::read(child.errors(), buffer, sizeof buffer);
+      if (n > 0)
+        tail.append(std::string_view(buffer, static_cast<size_t>(n)));
+      else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+        errorsOpen = false;
+    }
+    if (!termSent && stop.stop_requested()) {
+      child.signal(SIGTERM);
+      termSent = true;
+      termAt = std::chrono::steady_clock::now();
+    }
+    // A child that ignores the request is not waited for without end.
+    if (termSent && child.isRunning() && std::chrono::steady_clock::now() - termAt > std::chrono::seconds(5))
+      child.signal(SIGKILL);
+    if (!child.isRunning() && !(fds[0].revents & POLLIN)) {
+      if (!errorsOpen) break;
+      // The child is gone: take what is left in the pipe without waiting on grandchildren.
+      int flags = ::fcntl(child.errors(), F_GETFL);
+      ::fcntl(child.errors(), F_SETFL, flags | O_NONBLOCK);
+      char buffer[4096];
+      ssize_t n;
+      while ((n = ::read(child.errors(), buffer, sizeof buffer)) > 0)
+        tail.append(std::string_view(buffer, static_cast<size_t>(n)));
+      errorsOpen = false;
+    }
+  }
+  ChildTermination end = child.wait();
+  if (stop.stop_requested()) throw soundCancelled();
+  if (end.reason != ChildTermination::Reason::exit || end.status != 0) {
+    std::string last = tail.last();
+    ChildProcesses::failed("Whisper", &child, last);
+    throw KorvessanError("whisper_failed", trimmed("Whisper stopped before finishing. " + last, " \t"));
+  }
+  std::ifstream file(folder.path / "words.json", std::ios::binary);
+  if (!file) throw KorvessanError("file_error", "Whisper finished without writing its words.");
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  std::vector<TranscriptWord> found = words(bytes.str(), asset.duration);
+  if (found.empty()) throw KorvessanError("no_speech", "No timed speech was recognized on this audio track.");
+  return SourceTranscript(asset.id, trackID, language, provider(model), std::move(found));
+}
+
+}  // namespace korvessan::WhisperTranscriber

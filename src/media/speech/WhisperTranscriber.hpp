@@ -1,0 +1,60 @@
+#pragma once
+
+// Transcription by the outside program mlx-whisper. It runs either through the
+// Python interpreter named on the program's first line, with our own short
+// Whisper script, or as the program itself with its command-line flags; both
+// write "words.json" in a working folder of ours, which is read back and
+// turned into a word-timed transcript.
+
+#include "core/json/Json.hpp"
+#include "core/model/MediaAsset.hpp"
+#include "core/model/Transcript.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvessan::WhisperTranscriber {
+
+// Transcribes one track. Throws "whisper_unavailable" (before any decoding),
+// "whisper_failed", "no_speech", "cancelled", or what decoding, launching and
+// reading the output throw. A cancel sends the child SIGTERM.
+SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std::string& language,
+                            const std::string& model, const std::filesystem::path& directory,
+                            std::stop_token stop = {});
+
+// {"available", "executable", "ffmpeg", "model", "downloaded", "provider"}.
+JSONValue availability(const std::string& model);
+
+bool isDownloaded(const std::string& model);
+// mlx_whisper in ~/.local/bin, /usr/local/bin, then each absolute PATH folder.
+std::optional<std::filesystem::path> executable();
+// ffmpeg in /usr/local/bin, then /usr/bin.
+std::optional<std::filesystem::path> ffmpeg();
+// The interpreter on the program's "#!" line; none for "env python3" and the like.
+std::optional<std::filesystem::path> interpreter(const std::filesystem::path& program);
+
+// The words of a "words.json", clamped to `duration`, sorted, overlaps cut.
+std::vector<TranscriptWord> words(std::string_view json, const MediaTime& duration);
+
+// Whisper's language code for a language or locale ("en-US" gives "en").
+std::string languageCode(const std::string& language);
+// "mlx-whisper:" and the model's short name.
+std::string provider(const std::string& model);
+
+// The child's program and arguments.
+struct Command {
+  std::filesystem::path program;
+  std::vector<std::string> arguments;
+};
+Command command(const std::filesystem::path& whisper, const std::optional<std::filesystem::path>& python,
+                const std::filesystem::path& audio, const std::string& model, const std::string& code,
+                const std::filesystem::path& folder);
+
+extern const std::string_view script;
+
+}  // namespace korvessan::WhisperTranscriber

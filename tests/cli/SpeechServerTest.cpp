@@ -1,0 +1,106 @@
+// Speech through the MCP SDK's own client against `korvessan mcp --project
+// <film>`: a sentence spoken by espeak-ng is imported, transcribed by the
+// on-device engine in a job, and read back; an imported transcript is stored
+// with its word times tightened to the sound, as the sqlite3 shell reads it.
+
+#include "SdkCalls.hpp"
+
+#include "../support/TestFolder.hpp"
+#include "core/store/ProjectStore.hpp"
+
+#include <gtest/gtest.h>
+
+namespace korvessan::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using sdk::call;
+
+struct SpeechFilm {
+  TestFolder folder;
+  ScopedEnv caches{"KORVESSAN_CACHE_DIR", (folder / "caches").string()};
+  ScopedEnv library{"KORVESSAN_LIBRARY_PATH", (folder / "projects.sqlite").string()};
+  fs::path film = folder / "Speech.korvessan";
+  SpeechFilm() { ProjectStore::create(film, "Speech"); }
+
+  void run(const std::vector<std::string>& argv) {
+    auto done = subprocess::runProgram(argv, "");
+    ASSERT_EQ(done.status, 0) << argv[0] << ": " << done.err;
+  }
+};
+
+TEST(SpeechServer, TranscribesASpokenSentenceInAJob) {
+  SpeechFilm f;
+  fs::path said = f.folder / "said.wav", take = f.folder / "take.wav";
+  f.run({"espeak-ng", "-v", "en-us", "-w", said.string(), "the quick brown fox jumps over the lazy dog"});
+  f.run({"ffmpeg", "-v", "error", "-y", "-i", said.string(), "-af", "adelay=1000:all=1", take.string()});
+  JSONValue answers = sdk::callTools(
+      f.folder.path(), f.film,
+      JSONValue::array({call("korvessan_import", {{"path", take.string()}}),
+                        call("korvessan_transcribe", {{"assetID", "{{0.asset.id}}"}}),
+                        call("korvessan_job", {{"jobID", "{{1.id}}"}, {"wait", 120}}),
+                        call("korvessan_transcript", {{"assetID", "{{0.asset.id}}"}}),
+                        call("korvessan_transcribe", {{"assetID", "{{0.asset.id}}"}, {"language", "fr-FR"}}),
+                        call("korvessan_job", {{"jobID", "{{4.id}}"}, {"wait", 120}}),
+                        call("korvessan_transcribe", {{"assetID", "{{0.asset.id}}"}, {"engine", "whisper"}})}));
+  ASSERT_EQ(answers.size(), 7u);
+  EXPECT_EQ(answers[1]["value"]["status"], "running");
+  EXPECT_EQ(answers[1]["value"]["phase"], "Preparing local speech model");
+  JSONValue job = answers[2]["value"];
+  ASSERT_EQ(job["status"], "completed") << job.dump();
+  EXPECT_EQ(job["result"]["provider"], "pocketsphinx-en-us");
+  JSONValue words = answers[3]["value"]["words"];
+  ASSERT_GE(words.size(), 4u);
+  EXPECT_EQ(job["result"]["wordCount"], words.size());
+  EXPECT_GT(words[0]["start"].get<double>(), 0.8);
+  double duration = answers[0]["value"]["asset"]["duration"]["value"].get<double>() /
+                    answers[0]["value"]["asset"]["duration"]["timescale"].get<double>();
+  for (size_t i = 0; i < words.size(); ++i) {
+    EXPECT_LT(words[i]["start"].get<double>(), words[i]["end"].get<double>());
+    EXPECT_LE(words[i]["end"].get<double>(), duration + 0.005);
+    if (i > 0) {
+      EXPECT_LE(words[i - 1]["end"].get<double>(), words[i]["start"].get<double>());
+    }
+  }
+  EXPECT_EQ(answers[5]["value"]["status"], "failed");
+  EXPECT_EQ(answers[5]["value"]["errorCode"], "transcription_unavailable");
+  EXPECT_EQ(answers[5]["value"]["error"],
+            "Local transcription is unavailable for fr-FR on this computer. A timed transcript can also be imported.");
+  EXPECT_EQ(answers[6], sdk::refusal("whisper_unavailable",
+                                     "Whisper isn't set up on this computer: it needs mlx_whisper (`pip install "
+                                     "mlx-whisper`) and ffmpeg."));
+}
+
+TEST(SpeechServer, ImportedTranscriptsAreTightenedToTheSound) {
+  SpeechFilm f;
+  fs::path take = f.folder / "burst.wav";
+  f.run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+         "aevalsrc=if(lt(t\\,0.5)+between(t\\,1.1\\,1.3)\\,0.5*sin(2*PI*440*t)\\,0.0001*sin(2*PI*50*t)):s=48000:d=2",
+         "-c:a", "pcm_f32le", take.string()});
+  JSONValue transcript{{"assetID", "{{0.asset.id}}"},
+                       {"audioTrackID", 1},
+                       {"language", "en-US"},
+                       {"provider", "import"},
+                       {"words", JSONValue::array({{{"id", "w1"},
+                                                    {"text", "hello"},
+                                                    {"range",
+                                                     {{"start", {{"value", 600000}, {"timescale", 600000}}},
+                                                      {"duration", {{"value", 300000}, {"timescale", 600000}}}}}}})}};
+  JSONValue answers =
+      sdk::callTools(f.folder.path(), f.film,
+                     JSONValue::array({call("korvessan_import", {{"path", take.string()}}),
+                                       call("korvessan_import_transcript", {{"transcript", transcript}}),
+                                       call("korvessan_transcript", {{"assetID", "{{0.asset.id}}"}})}));
+  ASSERT_EQ(answers.size(), 3u);
+  ASSERT_FALSE(answers[1]["isError"]) << answers[1].dump();
+  JSONValue word = answers[2]["value"]["words"][0];
+  EXPECT_EQ(word["start"], 1.07);
+  EXPECT_EQ(word["end"], 1.36);
+  auto edges = subprocess::runProgram({"sqlite3", (f.film / "project.sqlite").string(),
+                                       "SELECT json_extract(CAST(payload AS TEXT), '$.edges') FROM transcripts"},
+                                      "");
+  EXPECT_EQ(edges.out, "1\n") << edges.err;
+}
+
+}  // namespace
+}  // namespace korvessan::testing

@@ -1,0 +1,268 @@
+#include "core/KorvessanError.hpp"
+#include "core/support/KorvessanLog.hpp"
+#include "media/render/RenderFixtures.hpp"
+#include "media/render/SequenceRenderer.hpp"
+#include "support/TestFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <mutex>
+
+namespace korvessan {
+namespace {
+
+using namespace korvessan::testing;
+namespace fs = std::filesystem;
+
+// The RGB of one pixel of a PNG, as ffmpeg reads it.
+std::array<int, 3> pixel(const fs::path& png, int x, int y) {
+  ProgramResult r = runProgram({"ffmpeg", "-v", "error", "-i", png.string(), "-vf",
+                                "crop=1:1:" + std::to_string(x) + ":" + std::to_string(y), "-f", "rawvideo", "-pix_fmt",
+                                "rgb24", "-"});
+  if (r.status != 0 || r.out.size() != 3) throw std::runtime_error("ffmpeg could not read " + png.string());
+  return {static_cast<unsigned char>(r.out[0]), static_cast<unsigned char>(r.out[1]),
+          static_cast<unsigned char>(r.out[2])};
+}
+
+class FrameTest : public ::testing::Test {
+protected:
+  void SetUp() override { useBuiltWorker(); }
+
+  std::shared_ptr<const CompiledSequence> compile(const Project& project) {
+    CompileOptions options;
+    options.cacheDirectory = folder.path();
+    return SequenceRenderer::compile(project, options);
+  }
+
+  JSONValue frameAt(const CompiledSequence& compiled, const MediaTime& t, int64_t maxDimension = 64) {
+    fs::path png = folder.path() / "Frames" / ("frame-" + std::to_string(++count) + ".png");
+    return SequenceRenderer::frame(worker, compiled, t, png, maxDimension);
+  }
+
+  TestFolder folder;
+  RenderWorker worker;
+  int count = 0;
+};
+
+// A JPEG of `png`'s picture whose EXIF says to show it a quarter turn clockwise.
+fs::path orientedJPEG(const fs::path& folder) {
+  fs::path plain = folder / "plain.jpg";
+  ffmpeg({"-f", "lavfi", "-i", "color=c=black:s=64x36:d=1", "-vf", "geq=lum='if(lt(X,32),235,16)':cb=128:cr=128",
+          "-frames:v", "1", "-q:v", "2", plain.string()});
+  std::ifstream in(plain, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const unsigned char exif[] = {0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0,
+                                // big-endian TIFF header, one IFD entry: Orientation (0x0112) = 6
+                                'M', 'M', 0x00, 0x2A, 0x00, 0x00, 0x00, 0x08, 0x00, 0x01, 0x01, 0x12, 0x00, 0x03, 0x00,
+                                0x00, 0x00, 0x01, 0x00, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  bytes.insert(2, reinterpret_cast<const char*>(exif), sizeof exif);
+  fs::path oriented = folder / "oriented.jpg";
+  std::ofstream(oriented, std::ios::binary) << bytes;
+  return oriented;
+}
+
+TEST_F(FrameTest, DrawsTheExactFrameAtEveryTime) {
+  MediaAsset grey = assetOf(renderFixture("grey.mov"));
+  MediaAsset late = assetOf(renderFixture("late.mov"));
+  MediaAsset shortened = assetOf(renderFixture("short.mov"));
+  Project film = filmWith({grey, late, shortened});
+  Clip held = clipOf("held", grey, secs(3), MediaRange(MediaTime(10, 24), MediaTime(1, 24)));
+  held.hold = secs(3);
+  film.sequences[0].clips = {
+      clipOf("plain", grey, MediaTime::zero, MediaRange(MediaTime::zero, secs(2))),
+      clipOf("fast", grey, secs(2), MediaRange(MediaTime::zero, secs(2)), 0, 2),
+      held,
+      clipOf("late", late, secs(6), MediaRange(MediaTime::zero, secs(1))),
+      clipOf("past", shortened, secs(7), MediaRange(secs(1), secs(2))),
+  };
+  auto compiled = compile(film);
+
+  struct Case {
+    const char* what;
+    MediaTime t;
+    int frame;
+  };
+  const Case cases[] = {
+      {"zero", MediaTime::zero, 0},
+      {"on the boundary of frame 1", MediaTime(1, 24), 1},
+      {"a unit before it", MediaTime(24999, 600000), 0},
+      {"a unit after it", MediaTime(25001, 600000), 1},
+      {"between boundaries", secs(1.5), 36},
+      {"speed 2", secs(2.5), 24},
+      {"speed 2, half a frame in", MediaTime(97, 48), 1},
+      {"held, at its start", secs(3), 10},
+      {"held, near its end", secs(5.9), 10},
+      {"late picture: its first frame held", secs(6.1), 0},
+      {"late picture, playing", secs(6.5), 7},
+      {"before the end of the picture", secs(7.5), 36},
+      {"past the end of the picture: its last frame held", secs(8.5), 47},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    JSONValue answer = frameAt(*compiled, c.t);
+    fs::path png = answer["path"].get<std::string>();
+    auto [r, g, b] = pixel(png, 32, 18);
+    EXPECT_EQ(r, g);
+    EXPECT_EQ(g, b);
+    EXPECT_EQ(greyFrame(r), c.frame) << "value " << r;
+  }
+
+  JSONValue answer = frameAt(*compiled, MediaTime(1, 24), 32);
+  EXPECT_EQ(answer["width"], 32);
+  EXPECT_EQ(answer["height"], 18);
+  EXPECT_EQ(answer["mimeType"], "image/png");
+  EXPECT_EQ(answer["editRevision"], film.editRevision);
+  EXPECT_EQ(answer["requestedTime"], JSONValue({{"value", 1}, {"timescale", 24}}));
+  EXPECT_EQ(answer["actualTime"], JSONValue({{"value", 1}, {"timescale", 24}}));
+  EXPECT_EQ(answer.size(), 7u);
+  JSONValue probe = ffprobe(answer["path"].get<std::string>());
+  EXPECT_EQ(probe["streams"][0]["codec_name"], "png");
+  EXPECT_EQ(probe["streams"][0]["width"], 32);
+}
+
+TEST_F(FrameTest, TurnsPicturesUpright) {
+  // Both are stored with their white half on the left. The movie's display
+  // matrix turns it a quarter anticlockwise, as ffmpeg shows it (white below);
+  // the still's EXIF turns it a quarter clockwise (white above).
+  fs::path movie = renderFixture("rotated-grey.mov");
+  ProgramResult shown = runProgram({"ffmpeg", "-v", "error", "-i", movie.string(), "-frames:v", "1", "-vf",
+                                    "crop=1:1:18:8", "-f", "rawvideo", "-pix_fmt", "gray", "-"});
+  ASSERT_EQ(shown.out.size(), 1u);
+  bool ffmpegWhiteAbove = static_cast<unsigned char>(shown.out[0]) > 128;
+  struct Case {
+    MediaAsset asset;
+    bool whiteAbove;
+  };
+  const Case cases[] = {{assetOf(movie), ffmpegWhiteAbove}, {assetOf(orientedJPEG(folder.path())), true}};
+  EXPECT_FALSE(ffmpegWhiteAbove);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.asset.name);
+    Project film = filmWith({c.asset}, 36, 64);
+    film.sequences[0].clips = {clipOf("a", c.asset, MediaTime::zero, MediaRange(MediaTime::zero, secs(1)))};
+    auto compiled = compile(film);
+    fs::path png = frameAt(*compiled, MediaTime::zero)["path"].get<std::string>();
+    int above = pixel(png, 18, 8)[0], below = pixel(png, 18, 56)[0];
+    EXPECT_EQ(above > 200, c.whiteAbove) << above;
+    EXPECT_EQ(below > 200, !c.whiteAbove) << below;
+    EXPECT_TRUE(above < 40 || above > 200);
+    EXPECT_TRUE(below < 40 || below > 200);
+  }
+}
+
+TEST_F(FrameTest, RefusesTimesOutsideTheCutAndWhatItCannotDraw) {
+  MediaAsset grey = assetOf(renderFixture("grey.mov"));
+  Project film = filmWith({grey});
+  Clip title("t", std::nullopt, "Card", ClipKind::title, 1, secs(1), MediaRange(MediaTime::zero, secs(1)), 1);
+  film.sequences[0].clips = {clipOf("a", grey, MediaTime::zero, MediaRange(MediaTime::zero, secs(2))), title};
+  auto compiled = compile(film);
+  for (MediaTime bad : {secs(2), secs(-1), MediaTime(1, 0), secs(9)}) {
+    SCOPED_TRACE(bad.description());
+    try {
+      frameAt(*compiled, bad);
+      ADD_FAILURE() << "drawn";
+    } catch (const KorvessanError& e) {
+      EXPECT_EQ(e.code(), "invalid_time");
+      EXPECT_EQ(e.message(), "Frame time must fall inside the cut.");
+    }
+  }
+  try {
+    frameAt(*compiled, secs(0.5), 0);
+    ADD_FAILURE() << "drawn at no size";
+  } catch (const KorvessanError& e) {
+    EXPECT_EQ(e.code(), "bad_argument");
+  }
+  // Two readers over one compile draw on their own, alike.
+  SequenceReader first = compiled->reader(), second = compiled->reader();
+  PixelImage a = first.picture(secs(0.5), 64), b = second.picture(secs(0.5), 64);
+  EXPECT_EQ(a.width, 64);
+  EXPECT_EQ(a.pixels, b.pixels);
+  EXPECT_EQ(greyFrame(a.pixels[(18 * 64 + 32) * 3]), 12);
+
+  // A worker that dies is replaced by the next request.
+  frameAt(*compiled, secs(0.5));
+  ASSERT_TRUE(worker.pid());
+  ::kill(*worker.pid(), SIGKILL);
+  EXPECT_NO_THROW(frameAt(*compiled, secs(0.5))) << "a killed worker is replaced";
+  EXPECT_FALSE(worker.renderer().empty());
+}
+
+TEST_F(FrameTest, DrawsTitlesInTheLowerThird) {
+  MediaAsset grey = assetOf(renderFixture("grey.mov"));
+  Project film = filmWith({grey});
+  Clip title("t", std::nullopt, "HHHH HHHH", ClipKind::title, 1, secs(1), MediaRange(MediaTime::zero, secs(1)), 1);
+  film.sequences[0].clips = {clipOf("a", grey, MediaTime::zero, MediaRange(MediaTime::zero, secs(2))), title};
+  auto compiled = compile(film);
+  fs::path png = frameAt(*compiled, secs(1.5))["path"].get<std::string>();
+  ProgramResult r =
+      runProgram({"ffmpeg", "-v", "error", "-i", png.string(), "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+  ASSERT_EQ(r.out.size(), 64u * 36 * 3);
+  const int background = static_cast<unsigned char>(r.out[0]);
+  int lit = 0;
+  for (int y = 0; y < 36; ++y)
+    for (int x = 0; x < 64; ++x) {
+      if (static_cast<unsigned char>(r.out[(y * 64 + x) * 3]) <= background + 6) continue;
+      ++lit;
+      EXPECT_TRUE(x >= 6 && x <= 57 && y >= 24 && y <= 31) << "text outside the box at " << x << "," << y;
+    }
+  EXPECT_GT(lit, 0);
+}
+
+TEST_F(FrameTest, StopsAFrameThatNeverComesBack) {
+  MediaAsset grey = assetOf(renderFixture("grey.mov"));
+  Project film = filmWith({grey});
+  Clip held = clipOf("held", grey, MediaTime::zero, MediaRange(MediaTime::zero, MediaTime(1, 24)));
+  held.hold = secs(13);
+  film.sequences[0].clips = {held};
+  auto compiled = compile(film);
+
+  fs::path pidFile = folder.path() / "worker.pid";
+  fs::path fake = folder.path() / "never-answers";
+  std::ofstream(fake) << "#!/bin/sh\necho $$ > '" << pidFile.string() << "'\nexec sleep 600\n";
+  fs::permissions(fake, fs::perms::owner_all);
+  RenderWorker::Options options;
+  options.program = fake;
+  options.arguments = {};
+  RenderWorker stuckWorker(options);
+
+  std::mutex lock;
+  std::vector<std::string> lines;
+  KorvessanLog::setObserver([&](KorvessanLog::Level level, const std::string& category, const std::string& message) {
+    std::lock_guard guard(lock);
+    if (level == KorvessanLog::Level::error && category == "render") lines.push_back(message);
+  });
+  SequenceRenderer::setFrameLimit(2);
+  auto started = std::chrono::steady_clock::now();
+  try {
+    SequenceRenderer::frame(stuckWorker, *compiled, secs(12), folder.path() / "stuck.png", 64);
+    ADD_FAILURE() << "a frame came back";
+  } catch (const KorvessanError& e) {
+    EXPECT_EQ(e.code(), "frame_stuck");
+    EXPECT_EQ(e.message(),
+              "The frame at 0:12 didn’t finish rendering in 2 seconds and was stopped. Something on it never finishes: "
+              "look at the effects, graphics and made shots there (a shader that never returns, a graphic that never "
+              "draws), fix or take out the one you added last, and watch it again.");
+  }
+  double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  SequenceRenderer::setFrameLimit(60);
+  KorvessanLog::setObserver(nullptr);
+  EXPECT_GE(took, 1.9);
+  EXPECT_FALSE(fs::exists(folder.path() / "stuck.png"));
+  {
+    std::lock_guard guard(lock);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "The frame at 12.00 s didn’t render in 2 s and was stopped");
+  }
+  pid_t pid = 0;
+  std::ifstream(pidFile) >> pid;
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(::kill(pid, 0), -1) << "the worker is gone";
+  EXPECT_EQ(errno, ESRCH);
+}
+
+}  // namespace
+}  // namespace korvessan

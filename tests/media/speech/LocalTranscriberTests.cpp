@@ -1,0 +1,81 @@
+#include "media/speech/LocalTranscriber.hpp"
+
+#include "core/KorvessanError.hpp"
+#include "media/sound/SoundFixtures.hpp"
+#include "support/TestFolder.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace korvessan {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(LocalTranscriber, HearsASpokenSentence) {
+  testing::TestFolder folder;
+  fs::path speech = folder / "speech.wav";
+  auto said = testing::runProgram(
+      {"espeak-ng", "-v", "en-us", "-s", "150", "-w", speech.string(), "the quick brown fox jumps over the lazy dog"});
+  ASSERT_EQ(said.status, 0) << said.err;
+  fs::path take = folder / "take.wav";
+  testing::ffmpeg({"-i", speech.string(), "-af", "adelay=1000:all=1", take.string()});
+  MediaAsset asset = MediaInspector::inspect(take, std::nullopt);
+
+  SourceTranscript t = LocalTranscriber::transcribe(asset, asset.audio[0].id, "en-GB", folder / "Audio");
+  EXPECT_EQ(t.provider, "pocketsphinx-en-us");
+  EXPECT_EQ(t.language, "en-US");
+  ASSERT_GE(t.words.size(), 4u);
+  EXPECT_GT(t.words.front().range.start.seconds(), 0.8);
+  for (size_t i = 0; i < t.words.size(); ++i) {
+    SCOPED_TRACE(t.words[i].text);
+    EXPECT_THAT(t.words[i].id, ::testing::StartsWith("word-"));
+    EXPECT_TRUE(MediaTime::zero < t.words[i].range.duration);
+    EXPECT_LE(t.words[i].range.end(), asset.duration);
+    EXPECT_THAT(t.words[i].text,
+                ::testing::Not(::testing::AnyOf(::testing::HasSubstr("<"), ::testing::HasSubstr("("))));
+    if (i > 0) {
+      EXPECT_LE(t.words[i - 1].range.end(), t.words[i].range.start);
+    }
+  }
+  // What it recognises is the engine's own; where it places words is ours.
+}
+
+TEST(LocalTranscriber, LanguagesAndAvailability) {
+  testing::TestFolder folder;
+  MediaAsset gone;
+  gone.path = (folder / "missing.wav").string();
+  try {
+    LocalTranscriber::transcribe(gone, 1, "fr-FR", folder / "Audio");
+    ADD_FAILURE() << "no error";
+  } catch (const KorvessanError& e) {
+    EXPECT_EQ(e.code(), "transcription_unavailable");
+    EXPECT_EQ(
+        e.message(),
+        "Local transcription is unavailable for fr-FR on this computer. A timed transcript can also be imported.");
+  }
+  EXPECT_FALSE(fs::exists(folder / "Audio"));
+  EXPECT_EQ(LocalTranscriber::supportedLocale("en"), "en-US");
+  EXPECT_EQ(LocalTranscriber::supportedLocale("en_AU"), "en-US");
+  EXPECT_EQ(LocalTranscriber::supportedLocale(""), std::nullopt);
+  EXPECT_EQ(LocalTranscriber::supportedLocale("en-AU"), "en-US");
+  JSONValue a = LocalTranscriber::availability("en-US");
+  EXPECT_EQ(a["available"], true);
+  EXPECT_EQ(a["installedLocales"], JSONValue::array({"en-US"}));
+  EXPECT_EQ(a["provider"], "the on-device engine (pocketsphinx); on-device recognition");
+  EXPECT_EQ(LocalTranscriber::availability("de")["available"], false);
+
+  std::vector<TranscriptWord> words;
+  LocalTranscriber::collect("good morning", 2.0, 3.0, MediaTime::fromSeconds(10), words);
+  ASSERT_EQ(words.size(), 2u);
+  EXPECT_EQ(words[1].text, "morning");
+  EXPECT_NEAR(words[1].range.start.seconds(), 2.5, 1e-9);
+  LocalTranscriber::collect("  ", 2.0, 3.0, MediaTime::fromSeconds(10), words);
+  LocalTranscriber::collect("late", 9.5, 11, MediaTime::fromSeconds(10), words);
+  LocalTranscriber::collect("gone", 10, 11, MediaTime::fromSeconds(10), words);
+  ASSERT_EQ(words.size(), 3u);
+  EXPECT_EQ(words[2].range.end(), MediaTime::fromSeconds(10));
+}
+
+}  // namespace
+}  // namespace korvessan

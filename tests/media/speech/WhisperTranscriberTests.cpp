@@ -1,0 +1,217 @@
+#include "media/speech/WhisperTranscriber.hpp"
+
+#include "core/KorvessanError.hpp"
+#include "media/footage/ErrorTail.hpp"
+#include "media/sound/AudioProcessor.hpp"
+#include "media/sound/SoundFixtures.hpp"
+#include "support/TestFolder.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace korvessan {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScopedEnv;
+using testing::TestFolder;
+
+std::string read(const fs::path& file) {
+  std::ifstream in(file);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream s(text);
+  for (std::string line; std::getline(s, line);) out.push_back(line);
+  return out;
+}
+
+void writeProgram(const fs::path& file, const std::string& text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file) << text;
+  ::chmod(file.c_str(), 0755);
+}
+
+KorvessanError errorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const KorvessanError& e) {
+    return e;
+  }
+  return {};
+}
+
+const char* wordsJSON =
+    R"({"segments":[{"words":[{"word":" hello","start":0.2,"end":0.6},{"word":"world","start":0.5,"end":0.9}]},{}]})";
+
+// A home folder with a fake mlx_whisper in ~/.local/bin that records its
+// arguments and environment and writes words.json. With `viaInterpreter`
+// its first line names a fake Python that does the same for the script form.
+struct FakeWhisper {
+  TestFolder folder;
+  fs::path home = folder / "home";
+  fs::path record = folder / "args.txt";
+  fs::path env = folder / "env.txt";
+  std::optional<ScopedEnv> homeEnv, pathEnv, hubEnv, keyEnv;
+
+  explicit FakeWhisper(bool viaInterpreter, const std::string& body = "") {
+    std::string words = std::string("printf '%s' '") + wordsJSON + "'";
+    if (viaInterpreter) {
+      fs::path python = folder / "bin" / "fakepython";
+      writeProgram(python, "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + record.string() + "\nenv > " + env.string() + "\n" +
+                               body + words + " > \"$7\"\n");
+      writeProgram(home / ".local/bin/mlx_whisper", "#!" + python.string() + "\nprint('never run')\n");
+    } else {
+      writeProgram(home / ".local/bin/mlx_whisper", "#!/usr/bin/env sh\nprintf '%s\\n' \"$@\" > " + record.string() +
+                                                        "\nenv > " + env.string() + "\n" + body + words +
+                                                        " > \"${15}/words.json\"\n");
+    }
+    homeEnv.emplace("HOME", home.string());
+    pathEnv.emplace("PATH", "/usr/bin:/bin");
+    hubEnv.emplace("HF_HUB_CACHE", (folder / "hub").string());
+    keyEnv.emplace("KORVESSAN_OPENROUTER_KEY", "secret-key");
+  }
+};
+
+TEST(ErrorTail, KeepsTheEndAndItsLastWords) {
+  ErrorTail tail;
+  EXPECT_EQ(tail.last(), "");
+  tail.append("loading\n  boom  \n\n \t\n");
+  EXPECT_EQ(tail.last(), "  boom  ");
+  tail.append(std::string(5000, 'x'));
+  EXPECT_EQ(tail.text().size(), 4000u);
+  tail.append("\n\xff\n");
+  EXPECT_EQ(tail.last(), "\xef\xbf\xbd");
+}
+
+TEST(WhisperTranscriber, RunsTheProgramItselfWithItsFlags) {
+  FakeWhisper fake(false);
+  MediaAsset take = testing::soundTake(fake.folder / "take.wav", "sine=d=1:r=48000");
+  fs::path cache = fake.folder / "Audio";
+  SourceTranscript t =
+      WhisperTranscriber::transcribe(take, take.audio[0].id, "en-US", "mlx-community/whisper-large-v3-turbo", cache);
+  std::vector<std::string> args = lines(read(fake.record));
+  ASSERT_EQ(args.size(), 19u);
+  fs::path audio = cache / AudioProcessor::cacheName(take, take.audio[0].id);
+  EXPECT_EQ(args[0], audio.string());
+  EXPECT_THAT(
+      std::vector<std::string>(args.begin() + 1, args.begin() + 14),
+      ::testing::ElementsAre("--model", "mlx-community/whisper-large-v3-turbo", "--language", "en", "--word-timestamps",
+                             "True", "--condition-on-previous-text", "False", "--hallucination-silence-threshold", "2",
+                             "--output-format", "json", "--output-dir"));
+  EXPECT_THAT(args[14], ::testing::StartsWith((cache / "Whisper" / "whisper-").string()));
+  EXPECT_THAT(std::vector<std::string>(args.begin() + 15, args.end()),
+              ::testing::ElementsAre("--output-name", "words", "--verbose", "False"));
+  EXPECT_TRUE(fs::is_empty(cache / "Whisper"));
+
+  std::string env = read(fake.env);
+  EXPECT_THAT(env, ::testing::Not(::testing::HasSubstr("KORVESSAN_OPENROUTER_KEY")));
+  EXPECT_THAT(env, ::testing::HasSubstr("HF_HUB_DISABLE_PROGRESS_BARS=1\n"));
+  EXPECT_THAT(env, ::testing::HasSubstr("\nPATH=" + WhisperTranscriber::ffmpeg()->parent_path().string() + ":"));
+  EXPECT_THAT(env, ::testing::Not(::testing::HasSubstr("HF_HUB_OFFLINE")));
+
+  EXPECT_EQ(t.provider, "mlx-whisper:whisper-large-v3-turbo");
+  EXPECT_EQ(t.language, "en-US");
+  ASSERT_EQ(t.words.size(), 2u);
+  EXPECT_EQ(t.words[0].text, "hello");
+  EXPECT_NEAR(t.words[0].range.end().seconds(), 0.5, 1e-9);
+  EXPECT_THAT(t.words[0].id, ::testing::StartsWith("word-"));
+}
+
+TEST(WhisperTranscriber, RunsTheScriptThroughTheProgramsInterpreter) {
+  FakeWhisper fake(true);
+  fs::create_directories(fake.folder / "hub/models--org--tiny/snapshots");
+  MediaAsset take = testing::soundTake(fake.folder / "take.wav", "sine=d=1:r=48000");
+  fs::path cache = fake.folder / "Audio";
+  WhisperTranscriber::transcribe(take, take.audio[0].id, "pt_BR", "org/tiny", cache);
+  std::string recorded = read(fake.record);
+  std::string script(WhisperTranscriber::script);
+  std::string expectedStart = "-I\n-c\n" + script + "\n";
+  ASSERT_EQ(recorded.substr(0, expectedStart.size()), expectedStart);
+  std::vector<std::string> rest = lines(recorded.substr(expectedStart.size()));
+  ASSERT_EQ(rest.size(), 4u);
+  EXPECT_EQ(rest[0], (cache / AudioProcessor::cacheName(take, take.audio[0].id)).string());
+  EXPECT_EQ(rest[1], "org/tiny");
+  EXPECT_EQ(rest[2], "pt");
+  EXPECT_THAT(rest[3], ::testing::EndsWith("/words.json"));
+  EXPECT_THAT(read(fake.env), ::testing::HasSubstr("HF_HUB_OFFLINE=1\n"));
+}
+
+TEST(WhisperTranscriber, FailuresAndCancellation) {
+  {
+    FakeWhisper fake(false, "echo loading >&2\necho boom >&2\nprintf '\\n  \\n' >&2\nexit 1\n");
+    MediaAsset take = testing::soundTake(fake.folder / "take.wav", "sine=d=1:r=48000");
+    KorvessanError e =
+        errorOf([&] { WhisperTranscriber::transcribe(take, take.audio[0].id, "en", "m", fake.folder.path()); });
+    EXPECT_EQ(e.code(), "whisper_failed");
+    EXPECT_EQ(e.message(), "Whisper stopped before finishing. boom");
+  }
+  {
+    FakeWhisper fake(false, "echo started > \"$(dirname \"$0\")/started\"\nexec sleep 60\n");
+    MediaAsset take = testing::soundTake(fake.folder / "take.wav", "sine=d=1:r=48000");
+    std::stop_source stop;
+    KorvessanError e;
+    std::thread run([&] {
+      e = errorOf([&] {
+        WhisperTranscriber::transcribe(take, take.audio[0].id, "en", "m", fake.folder.path(), stop.get_token());
+      });
+    });
+    while (!fs::exists(fake.home / ".local/bin/started")) std::this_thread::yield();
+    stop.request_stop();
+    run.join();
+    EXPECT_EQ(e.code(), "cancelled");
+    EXPECT_TRUE(fs::is_empty(fake.folder / "Whisper"));
+  }
+  {
+    TestFolder folder;
+    ScopedEnv home("HOME", (folder / "home").string());
+    ScopedEnv path("PATH", "/nowhere");
+    MediaAsset gone;
+    gone.path = (folder / "missing.wav").string();
+    KorvessanError e = errorOf([&] { WhisperTranscriber::transcribe(gone, 1, "en", "m", folder / "Audio"); });
+    EXPECT_EQ(e.code(), "whisper_unavailable");
+    EXPECT_EQ(e.message(),
+              "mlx_whisper isn't installed. Install it with `pip install mlx-whisper`, or choose the on-device engine "
+              "in Settings \u203a Engines.");
+    EXPECT_FALSE(fs::exists(folder / "Audio"));
+    JSONValue a = WhisperTranscriber::availability("m");
+    EXPECT_EQ(a["available"], false);
+    EXPECT_TRUE(a["executable"].is_null());
+    EXPECT_EQ(a.size(), 6u);
+  }
+}
+
+TEST(WhisperTranscriber, ReadsItsWordsFile) {
+  MediaTime duration = MediaTime::fromSeconds(3);
+  auto w = WhisperTranscriber::words(
+      R"({"segments":[{"words":[{"word":"  ","start":0,"end":1},{"word":"late","start":2.5,"end":9},
+      {"word":"neg","start":-1,"end":0.4},{"word":"same","start":1,"end":1.5},{"word":"also","start":1,"end":1.2},
+      {"word":"past","start":3,"end":4}]},{"other":1}]})",
+      duration);
+  ASSERT_EQ(w.size(), 3u);
+  EXPECT_EQ(w[0].text, "neg");
+  EXPECT_EQ(w[0].range.start, MediaTime::zero);
+  EXPECT_EQ(w[1].text, "also");  // "same" shares its start and is cut to nothing
+  EXPECT_EQ(w[2].text, "late");
+  EXPECT_EQ(w[2].range.end(), duration);
+  EXPECT_THROW(WhisperTranscriber::words(R"({"text":"x"})", duration), KorvessanError);
+
+  EXPECT_EQ(WhisperTranscriber::languageCode(""), "en");
+  EXPECT_EQ(WhisperTranscriber::languageCode("pt_BR"), "pt");
+  EXPECT_EQ(WhisperTranscriber::languageCode("-fr"), "fr");
+  EXPECT_EQ(WhisperTranscriber::provider("org/name/"), "mlx-whisper:name");
+  EXPECT_EQ(WhisperTranscriber::provider("tiny"), "mlx-whisper:tiny");
+}
+
+}  // namespace
+}  // namespace korvessan

@@ -1,0 +1,99 @@
+// The sound half of the core tools over real takes made by ffmpeg and brought
+// in with korvessan_import: korvessan_measure_audio's take modes, and
+// korvessan_edit's tightenPauses measured against the cut's own sound.
+
+#include "../../cli/Subprocess.hpp"
+#include "FilmFixture.hpp"
+
+namespace korvessan::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SoundToolsTest : public FilmFixture {
+protected:
+  std::string importTone(const std::string& seconds) {
+    fs::path file = folder / ("tone-" + seconds + ".wav");
+    auto run = subprocess::runProgram(
+        {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+         "aevalsrc=if(lt(mod(t*100\\,1)\\,0.5)\\,0.5\\,-0.5):s=48000:d=" + seconds, "-c:a", "pcm_f32le", file.string()},
+        "");
+    EXPECT_EQ(run.status, 0) << run.err;
+    return runtime->invoke("korvessan_import", JSONValue{{"path", file.string()}}).value["asset"]["id"];
+  }
+  JSONValue measure(JSONValue arguments) { return runtime->invoke("korvessan_measure_audio", arguments).value; }
+};
+
+TEST_F(SoundToolsTest, MeasuresATakesTrack) {
+  std::string asset = importTone("10");
+  JSONValue take = measure(JSONValue{{"assetID", asset}});
+  EXPECT_EQ(take["assetID"], asset);
+  EXPECT_NEAR(take["samplePeakDBFS"].get<double>(), -6.02, 0.01);
+  EXPECT_NEAR(take["rmsDBFS"].get<double>(), -6.02, 0.01);
+  EXPECT_EQ(take["waveformPeaks"].size(), 118u);
+
+  JSONValue tenWindows = measure(JSONValue{{"assetID", asset}, {"levels", {{"start", 0}, {"end", 10}, {"every", 1}}}});
+  EXPECT_EQ(tenWindows["count"], 10);
+  EXPECT_EQ(tenWindows["peakDBFS"][0], -6);
+  EXPECT_EQ(tenWindows["assetID"], asset);
+  EXPECT_EQ(tenWindows["audioTrackID"], take["audioTrackID"]);
+  JSONValue fourWindows = measure(JSONValue{{"assetID", asset}, {"levels", {{"start", 0}, {"end", 10}, {"every", 3}}}});
+  EXPECT_EQ(fourWindows["count"], 4);
+
+  std::string shorter = importTone("12.34");
+  std::string message;
+  EXPECT_EQ(failureOf(
+                [&] {
+                  measure(JSONValue{{"assetID", shorter}, {"levels", {{"start", 13}, {"end", 20}}}});
+                },
+                &message),
+            "invalid_range");
+  EXPECT_EQ(message, "Measure a stretch inside the take: it\u2019s 12.3 s long.");
+  EXPECT_EQ(failureOf(
+                [&] {
+                  measure(JSONValue{{"assetID", asset}, {"trackID", 99}});
+                },
+                &message),
+            "audio_track_not_found");
+  EXPECT_EQ(message, "Source audio track 99 not found.");
+}
+
+TEST_F(SoundToolsTest, TightenPausesMeasuresTheQuiet) {
+  fs::path file = folder / "room.wav";
+  // Words at -20 dB in the first 0.6 s of every second, room tone at about -58 dB between.
+  auto run = subprocess::runProgram(
+      {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+       "aevalsrc=if(lt(mod(t\\,1)\\,0.6)\\,0.14*sin(2*PI*300*t)\\,0.0018*sin(2*PI*50*t)):s=48000:d=3", "-c:a",
+       "pcm_f32le", file.string()},
+      "");
+  ASSERT_EQ(run.status, 0) << run.err;
+  JSONValue imported = runtime->invoke("korvessan_import", JSONValue{{"path", file.string()}, {"append", true}}).value;
+  std::string asset = imported["asset"]["id"];
+  JSONValue words = JSONValue::array();
+  for (int i = 0; i < 3; ++i)
+    words.push_back(
+        {{"id", "w" + std::to_string(i)}, {"text", "word"}, {"range", encode(MediaRange::fromSeconds(i, i + 0.6))}});
+  JSONValue transcript{{"assetID", asset},
+                       {"audioTrackID", imported["asset"]["audio"][0]["id"]},
+                       {"language", "en-US"},
+                       {"provider", "import"},
+                       {"words", words}};
+  runtime->invoke("korvessan_import_transcript", JSONValue{{"transcript", transcript}});
+  double before = store->read().sequences.front().duration().seconds();
+  JSONValue edited =
+      runtime
+          ->invoke("korvessan_edit",
+                   JSONValue{{"baseEditRevision", store->revision()},
+                             {"operations",
+                              JSONValue::array({{{"op", "tightenPauses"}, {"range", {{"start", 0}, {"end", 3}}}}})}})
+          .value;
+  double after = store->read().sequences.front().duration().seconds();
+  // Both pauses of 0.4 s are cut inside their quiet, by at most 0.25 s each
+  // (to 0.15 s, the standard move), on whole frames.
+  EXPECT_EQ(edited["operations"][0]["summary"], "Tightened 2 pauses, \u22120.4 s");
+  EXPECT_GT(before - after, 0.3);
+  EXPECT_LE(before - after, 0.5);
+}
+
+}  // namespace
+}  // namespace korvessan::testing
