@@ -1,0 +1,171 @@
+// The application's entry: single instance, launch steps, the main window.
+#include "app/entry/SingleInstance.hpp"
+#include "app/models/AppModel.hpp"
+#include "app/models/AppPreferences.hpp"
+#include "app/models/PlatformServices.hpp"
+#include "app/snapshots/Snapshots.hpp"
+#include "core/store/SharedSettings.hpp"
+#include "core/support/ChildProcesses.hpp"
+#include "core/support/KorvessanLog.hpp"
+#include "core/support/KorvessanPaths.hpp"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QSocketNotifier>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace korvessan;
+
+namespace {
+
+// The desktop's side of what the models ask. Alerts, panels and
+// notifications come with the shell; until then they answer the safe way.
+class DesktopPlatform : public PlatformServices {
+public:
+  QQuickWindow* window = nullptr;
+
+  int alert(const AlertRequest& request) override {
+    KorvessanLog::warning("No alert can be shown yet: " + request.message, "app");
+    return int(request.buttons.size()) - 1;
+  }
+  std::optional<std::filesystem::path> choosePath(const std::string&) override { return std::nullopt; }
+  void setClipboard(const std::string&) override {}
+  void notify(const NotificationRequest&) override {}
+  void keepAwake(bool) override {}
+  void raiseMainWindow() override {
+    if (!window) return;
+    window->show();
+    window->raise();
+    window->requestActivate();
+  }
+  void addRecentDocument(const std::filesystem::path&) override {}
+};
+
+int signalPipe[2] = {-1, -1};
+
+void onQuitSignal(int) {
+  char byte = 1;
+  [[maybe_unused]] auto n = ::write(signalPipe[1], &byte, 1);
+}
+
+std::optional<ChildProcess> startReaper() {
+  std::error_code ec;
+  auto beside = std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "korvessan";
+  auto home = KorvessanPaths::home() / ".local/bin/korvessan";
+  for (const auto& candidate : {beside, home}) {
+    if (::access(candidate.c_str(), X_OK) != 0) continue;
+    try {
+      return ChildProcesses::startReaper(candidate);
+    } catch (const std::exception& e) {
+      KorvessanLog::warning(std::string("The reaper didn’t start: ") + e.what(), "app");
+      return std::nullopt;
+    }
+  }
+  KorvessanLog::warning("No korvessan program was found to watch child programs.", "app");
+  return std::nullopt;
+}
+
+void pruneLogs() {
+  QThreadPool::globalInstance()->start(
+      [] { KorvessanLog::prune(KorvessanLog::directory(), std::chrono::system_clock::now()); });
+}
+
+// Relative paths mean the folder the later launch ran in.
+QStringList handOverArguments(const std::vector<std::string>& raw) {
+  QStringList out;
+  for (std::size_t i = 1; i < raw.size(); ++i) {
+    std::string a = raw[i];
+    if (!a.empty() && a[0] != '-') a = std::filesystem::absolute(a).string();
+    out << QString::fromStdString(a);
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Qt takes some arguments out of argv; the models read them all.
+  std::vector<std::string> arguments(argv, argv + argc);
+  Snapshots::runIfRequested(arguments);
+
+  QGuiApplication application(argc, argv);
+  QGuiApplication::setApplicationName("Korvessan");
+  QGuiApplication::setQuitOnLastWindowClosed(false);
+
+  if (SingleInstance::handOver(handOverArguments(arguments))) return 0;
+  SingleInstance instance;
+  if (!instance.listen()) KorvessanLog::warning("Another launch can’t reach this one.", "app");
+
+  // Launch steps. Brand fonts come with the design system; activation,
+  // window tabbing and the move offer have no form here.
+  auto reaper = startReaper();
+  SharedSettings::adopt({std::string(SharedSettings::Key::loudnessTarget)}, *SharedSettings::standardDefaults());
+  pruneLogs();
+  QTimer logPruning;
+  logPruning.setInterval(std::chrono::hours(24));
+  QObject::connect(&logPruning, &QTimer::timeout, pruneLogs);
+  logPruning.start();
+
+  if (::pipe2(signalPipe, O_CLOEXEC) == 0) {
+    struct sigaction action = {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+  }
+  QSocketNotifier quitSignals(signalPipe[0], QSocketNotifier::Read);
+  QObject::connect(&quitSignals, &QSocketNotifier::activated, &application, [] {
+    char byte;
+    [[maybe_unused]] auto n = ::read(signalPipe[0], &byte, 1);
+    QCoreApplication::quit();
+  });
+  QObject::connect(&application, &QCoreApplication::aboutToQuit,
+                   [] { ChildProcesses::stopAll(ChildProcesses::firmly); });
+
+  DesktopPlatform platform;
+  AppModel app(platform, arguments);
+
+  QObject::connect(&instance, &SingleInstance::argumentsArrived, &app, [&](const QStringList& list) {
+    std::vector<std::string> handed;
+    for (const auto& a : list) handed.push_back(a.toStdString());
+    auto film = SingleInstance::firstFilm(handed);
+    if (!film) {
+      platform.raiseMainWindow();
+      return;
+    }
+    // Before the window first showed, there is no model to hand it to.
+    if (app.hasStarted()) app.open(*film);
+  });
+
+  QQmlApplicationEngine engine;
+  engine.setInitialProperties({{"app", QVariant::fromValue(static_cast<QObject*>(&app))}});
+  engine.load(QUrl(QStringLiteral("qrc:/shell/Main.qml")));
+  if (engine.rootObjects().isEmpty()) return 1;
+  platform.window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+
+  auto startOnce = [&app] { QTimer::singleShot(0, &app, [&app] { app.start(); }); };
+  if (platform.window && platform.window->isVisible()) {
+    startOnce();
+  } else if (platform.window) {
+    QObject::connect(platform.window, &QWindow::visibleChanged, &app, [startOnce](bool visible) {
+      if (visible) startOnce();
+    });
+  }
+
+  int status = application.exec();
+  QThreadPool::globalInstance()->waitForDone();
+  return status;
+}

@@ -1,0 +1,262 @@
+#include "app/models/AppModel.hpp"
+
+#include "app/models/AppPreferences.hpp"
+#include "app/models/PlatformServices.hpp"
+#include "core/KorvessanError.hpp"
+#include "core/Version.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "core/support/CacheCleanup.hpp"
+#include "core/support/KorvessanLog.hpp"
+#include "core/support/KorvessanPaths.hpp"
+#include "tools/runtime/ToolRuntime.hpp"
+
+#include <QSysInfo>
+#include <QThreadPool>
+
+#include <fmt/format.h>
+
+#include <set>
+
+namespace korvessan {
+
+namespace Reports {
+std::optional<std::string> release();
+}
+
+namespace {
+
+std::filesystem::path resolved(const std::filesystem::path& p) {
+  std::error_code ec;
+  auto r = std::filesystem::weakly_canonical(std::filesystem::absolute(p, ec), ec);
+  return ec ? p.lexically_normal() : r;
+}
+
+// Decimal units, as the file manager writes sizes.
+std::string byteCount(std::int64_t bytes) {
+  if (bytes < 1000) return fmt::format("{} bytes", bytes);
+  static constexpr const char* units[] = {"kB", "MB", "GB", "TB", "PB"};
+  double value = double(bytes);
+  int unit = -1;
+  while (value >= 1000 && unit < 4) {
+    value /= 1000;
+    ++unit;
+  }
+  return fmt::format("{:.1f} {}", value, units[unit]);
+}
+
+void checkFilmName(const std::string& name) {
+  if (name.empty() || name[0] == '.' || name.find('/') != std::string::npos || name.find('\0') != std::string::npos)
+    throw KorvessanError("invalid_film_name", "A film’s name can’t be empty, start with a dot or hold a slash.");
+}
+
+}  // namespace
+
+AppModel::AppModel(PlatformServices& platform, std::vector<std::string> arguments, QObject* parent)
+    : QObject(parent), platform_(platform), arguments_(std::move(arguments)) {
+  askToStopDelivering = [this](FilmModel& f, const std::optional<std::string>& opening) {
+    return defaultAskToStopDelivering(f, opening);
+  };
+}
+
+AppModel::~AppModel() = default;
+
+void AppModel::setError(std::optional<std::string> text) {
+  if (text == error_) return;
+  error_ = std::move(text);
+  if (error_) KorvessanLog::error("Alert: " + *error_, "app");
+  Q_EMIT errorChanged();
+}
+
+std::string AppModel::whenOpening() {
+  return AppPreferences::text(AppPreferences::Key::whenOpening).value_or("lastFilm");
+}
+
+std::string AppModel::lastFilm() {
+  return AppPreferences::text(AppPreferences::Key::lastFilm).value_or("");
+}
+
+std::filesystem::path AppModel::libraryFolder() {
+  auto stored = AppPreferences::text(AppPreferences::Key::libraryFolder);
+  if (stored && !stored->empty()) return *stored;
+  return KorvessanPaths::videosFolder() / "Korvessan";
+}
+
+void AppModel::start() {
+  if (started_) return;
+  started_ = true;
+  // The media library comes with its own subsystem.
+  std::string version = kVersion[0] ? kVersion : "dev";
+  std::string build = Reports::release().value_or("?");
+  KorvessanLog::info(
+      fmt::format("Korvessan {} ({}) started on {}", version, build, QSysInfo::prettyProductName().toStdString()),
+      "app");
+
+  auto trashedList = AppPreferences::trashedFilms();
+  std::set<std::string> trashed(trashedList.begin(), trashedList.end());
+  background_.start([trashed, this] {
+    std::unique_ptr<ProjectLibrary> library;
+    try {
+      library = std::make_unique<ProjectLibrary>();
+    } catch (const std::exception&) {
+    }
+    auto result = CacheCleanup::prune(trashed, library.get(), 604'800, std::chrono::system_clock::now());
+    if (result.folders > 0)
+      KorvessanLog::info(fmt::format("Cleared the cache of {} film{} that aren’t here anymore ({})", result.folders,
+                                     result.folders == 1 ? "" : "s", byteCount(result.bytes)),
+                         "cache");
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          reloadFilms();
+          Q_EMIT cachePruned();
+        },
+        Qt::QueuedConnection);
+  });
+
+  reloadFilms();
+
+  for (std::size_t i = 1; i < arguments_.size(); ++i) {
+    if (arguments_[i] != "--project") continue;
+    if (i + 1 < arguments_.size()) {
+      open(arguments_[i + 1]);
+      return;
+    }
+    break;
+  }
+  std::string when = whenOpening();
+  if (when == "lastFilm") {
+    std::string last = lastFilm();
+    std::error_code ec;
+    if (!last.empty() && std::filesystem::exists(last, ec)) open(last);
+    return;
+  }
+  if (when == "newFilm") newFilm("Untitled film");
+}
+
+void AppModel::reloadFilms() {
+  try {
+    ProjectLibrary library;
+    films_ = library.list();
+  } catch (const std::exception&) {
+    films_.clear();
+  }
+  Q_EMIT filmsChanged();
+}
+
+void AppModel::open(const std::filesystem::path& url) {
+  if (film_ && film_->runtime() && resolved(film_->runtime()->store().url()) == resolved(url)) {
+    platform_.raiseMainWindow();
+    return;
+  }
+  if (!mayCloseFilm("“" + filmName(url) + "”")) return;
+  show(url);
+}
+
+void AppModel::chooseFilm() {
+  if (auto picked = platform_.choosePath("Open a film")) open(*picked);
+}
+
+void AppModel::newFilm(const std::string& name) {
+  try {
+    checkFilmName(name);
+  } catch (const KorvessanError& e) {
+    setError(e.message());
+    return;
+  }
+  if (!mayCloseFilm(std::string("a new film"))) return;
+  auto folder = libraryFolder();
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  auto candidate = folder / (name + ".korvessan");
+  for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(candidate, ec)); ++n)
+    candidate = folder / fmt::format("{} {}.korvessan", name, n);
+  try {
+    ProjectStore::create(candidate, candidate.stem().string());
+  } catch (const std::exception& e) {
+    setError(e.what());
+    return;
+  }
+  show(candidate);
+  // The editor set-up sheet comes with the sheets.
+}
+
+bool AppModel::closeFilm() {
+  if (!mayCloseFilm(std::nullopt)) return false;
+  if (film_) {
+    film_->close();
+    film_.reset();
+    Q_EMIT filmChanged();
+  }
+  reloadFilms();
+  return true;
+}
+
+bool AppModel::mayCloseFilm(const std::optional<std::string>& opening) {
+  if (!film_) return true;
+  // No delivery can run in this copy yet, so nothing is ever running here.
+  (void)opening;
+  return true;
+}
+
+bool AppModel::defaultAskToStopDelivering(FilmModel& f, const std::optional<std::string>& opening) {
+  std::string name = f.project() ? f.project()->name : "Film";
+  AlertRequest alert;
+  if (opening) {
+    alert.message = "Open " + *opening + " and stop delivering?";
+    alert.informative = name +
+                        " is still being delivered. If you open another film now, the files won’t be finished. "
+                        "You can deliver again later.";
+    alert.buttons = {"Stop and Open", "Keep Delivering"};
+  } else {
+    alert.message = "Close " + name + " and stop delivering?";
+    alert.informative = name +
+                        " is still being delivered. If you close it now, the files won’t be finished. "
+                        "You can deliver again later.";
+    alert.buttons = {"Stop and Close", "Keep Delivering"};
+  }
+  alert.destructive = 0;
+  return platform_.alert(alert) == 0;
+}
+
+std::string AppModel::filmName(const std::filesystem::path& url) const {
+  for (const auto& entry : films_)
+    if (std::filesystem::path(entry.path) == url || resolved(entry.path) == resolved(url)) return entry.name;
+  return url.stem().string();
+}
+
+void AppModel::show(const std::filesystem::path& url) {
+  if (film_) film_->close();
+  std::unique_ptr<FilmModel> next;
+  try {
+    next = std::make_unique<FilmModel>(url);
+  } catch (const std::exception& e) {
+    // The old film is closed already; the films screen shows rather than a
+    // closed film.
+    if (film_) {
+      film_.reset();
+      Q_EMIT filmChanged();
+    }
+    setError(e.what());
+    return;
+  }
+  next->startPolling();
+  film_ = std::move(next);
+  connect(film_.get(), &FilmModel::projectChanged, this, &AppModel::filmChanged);
+  Q_EMIT filmChanged();
+  auto path = std::filesystem::absolute(url).lexically_normal();
+  AppPreferences::set(AppPreferences::Key::lastFilm, path.string());
+  AppPreferences::noteRestored(path);
+  platform_.addRecentDocument(path);
+  reloadFilms();
+}
+
+QString AppModel::filmTitleText() const {
+  if (!film_) return QStringLiteral("No film open");
+  return QString::fromStdString(film_->filmTitle());
+}
+
+QString AppModel::errorText() const {
+  return error_ ? QString::fromStdString(*error_) : QString();
+}
+
+}  // namespace korvessan

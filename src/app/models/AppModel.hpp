@@ -1,0 +1,83 @@
+#pragma once
+
+// The one application model: the films the library knows, the one open film
+// and an application-level error line. Main thread only.
+
+#include "app/models/FilmModel.hpp"
+#include "core/store/ProjectLibrary.hpp"
+
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvessan {
+
+class PlatformServices;
+
+class AppModel : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString filmTitle READ filmTitleText NOTIFY filmChanged)
+  Q_PROPERTY(QString error READ errorText NOTIFY errorChanged)
+public:
+  // `arguments` is the raw command line, program name first.
+  AppModel(PlatformServices& platform, std::vector<std::string> arguments, QObject* parent = nullptr);
+  ~AppModel() override;
+
+  const std::vector<ProjectEntry>& films() const { return films_; }
+  FilmModel* film() const { return film_.get(); }
+  const std::optional<std::string>& error() const { return error_; }
+  void setError(std::optional<std::string> text);
+  bool hasStarted() const { return started_; }
+
+  // "lastFilm", "films" or "newFilm"; and the folder shown last.
+  static std::string whenOpening();
+  static std::string lastFilm();
+  // "libraryFolder", else the Videos folder's Korvessan.
+  static std::filesystem::path libraryFolder();
+
+  void start();
+  void reloadFilms();
+  void open(const std::filesystem::path& url);
+  void chooseFilm();
+  void newFilm(const std::string& name);
+  bool closeFilm();
+  bool mayCloseFilm(const std::optional<std::string>& opening);
+  // The library's name for the folder, else its name without the extension.
+  std::string filmName(const std::filesystem::path& url) const;
+
+  // Asked before a delivering film is closed; true goes ahead.
+  std::function<bool(FilmModel&, const std::optional<std::string>&)> askToStopDelivering;
+
+  // The open film's title, or "No film open": the window's one line for now.
+  QString filmTitleText() const;
+  QString errorText() const;
+
+Q_SIGNALS:
+  void filmsChanged();
+  void filmChanged();
+  void errorChanged();
+  // Emitted when the cache clean-up of start() handed its reload back.
+  void cachePruned();
+
+private:
+  void show(const std::filesystem::path& url);
+  bool defaultAskToStopDelivering(FilmModel& film, const std::optional<std::string>& opening);
+
+  PlatformServices& platform_;
+  std::vector<std::string> arguments_;
+  std::vector<ProjectEntry> films_;
+  std::unique_ptr<FilmModel> film_;
+  std::optional<std::string> error_;
+  bool started_ = false;
+  // Declared last: destroyed first, it waits for its work before the rest goes.
+  QThreadPool background_;
+};
+
+}  // namespace korvessan

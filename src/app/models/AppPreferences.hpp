@@ -1,0 +1,49 @@
+#pragma once
+
+// The interface's preferences: the program's own settings file, read afresh
+// on every access, over defaults registered in memory. The registered
+// defaults are never written, so a later change of a default reaches every
+// director who never chose.
+
+#include "core/store/SharedSettings.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvessan::AppPreferences {
+
+namespace Key {
+inline constexpr std::string_view whenOpening = "whenOpening";
+inline constexpr std::string_view lastFilm = "lastFilm";
+inline constexpr std::string_view trashedFilms = "trashedFilms";
+inline constexpr std::string_view libraryFolder = "libraryFolder";
+inline constexpr std::string_view settingsTab = "settingsTab";
+inline constexpr std::string_view handleSeconds = "handleSeconds";
+inline constexpr std::string_view defaultLatitude = "defaultLatitude";
+inline constexpr std::string_view waitForReadBack = "waitForReadBack";
+}  // namespace Key
+
+// The stored value, else the registered default, else nothing.
+std::optional<SettingsStore::Value> value(std::string_view key);
+std::optional<std::string> text(std::string_view key);
+std::optional<double> number(std::string_view key);
+std::optional<bool> boolean(std::string_view key);
+void set(std::string_view key, SettingsStore::Value v);
+
+// "trashedFilms" as paths; a missing or malformed value is empty.
+std::vector<std::string> trashedFilms();
+// Takes a shown film's path out of "trashedFilms".
+void noteRestored(const std::filesystem::path& film);
+// Adds a trashed film's path to "trashedFilms".
+void noteTrashed(const std::filesystem::path& film);
+
+// The settings tab shown first: retired "footage" and "services" open
+// "engines"; anything that is no tab opens "general".
+std::string settingsTab(const std::optional<std::string>& stored);
+// The settings page stack's root: the tab with its first letter capitalised.
+std::string settingsRoot(std::string_view tab);
+
+}  // namespace korvessan::AppPreferences

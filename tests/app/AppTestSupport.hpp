@@ -1,0 +1,70 @@
+#pragma once
+
+#include "app/models/PlatformServices.hpp"
+#include "support/TestFolder.hpp"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace korvessan::testing {
+
+// Records what the models asked of the desktop; alerts answer `alertAnswer`.
+class FakePlatform : public PlatformServices {
+public:
+  std::vector<AlertRequest> alerts;
+  int alertAnswer = 1;
+  std::vector<std::filesystem::path> recent;
+  std::vector<NotificationRequest> notifications;
+  std::optional<std::filesystem::path> chosen;
+  std::vector<std::string> chooseTitles;
+  int raised = 0;
+
+  int alert(const AlertRequest& request) override {
+    alerts.push_back(request);
+    return alertAnswer;
+  }
+  std::optional<std::filesystem::path> choosePath(const std::string& title) override {
+    chooseTitles.push_back(title);
+    return chosen;
+  }
+  void setClipboard(const std::string&) override {}
+  void notify(const NotificationRequest& request) override { notifications.push_back(request); }
+  void keepAwake(bool) override {}
+  void raiseMainWindow() override { ++raised; }
+  void addRecentDocument(const std::filesystem::path& path) override { recent.push_back(path); }
+};
+
+// Every per-user place (library, preferences, caches, logs, videos) inside one
+// fresh folder, for the life of the fixture.
+class AppPlaces {
+public:
+  TestFolder root;
+  ScopedEnv library{"KORVESSAN_LIBRARY_PATH", (root / "projects.sqlite").string()};
+  ScopedEnv config{"KORVESSAN_CONFIG_DIR", (root / "config").string()};
+  ScopedEnv caches{"KORVESSAN_CACHE_DIR", (root / "caches").string()};
+  ScopedEnv logs{"KORVESSAN_LOG_DIR", (root / "logs").string()};
+  ScopedEnv videos{"XDG_VIDEOS_DIR", (root / "Videos").string()};
+  ScopedEnv runtime{"XDG_RUNTIME_DIR", root.path().string()};
+};
+
+// Runs the event loop until the sender emits the signal, or 10 s pass;
+// answers whether it was emitted.
+template <typename Sender, typename Signal>
+bool waitForSignal(Sender* sender, Signal signal) {
+  QEventLoop loop;
+  bool emitted = false;
+  QObject::connect(sender, signal, &loop, [&] {
+    emitted = true;
+    loop.quit();
+  });
+  QTimer::singleShot(10'000, &loop, &QEventLoop::quit);
+  loop.exec();
+  return emitted;
+}
+
+}  // namespace korvessan::testing

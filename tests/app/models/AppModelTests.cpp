@@ -1,0 +1,203 @@
+#include "app/AppTestSupport.hpp"
+#include "app/models/AppModel.hpp"
+#include "app/models/AppPreferences.hpp"
+#include "core/KorvessanError.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "core/support/KorvessanLog.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+
+namespace {
+
+class AppModelTest : public ::testing::Test {
+protected:
+  AppPlaces places;
+  FakePlatform platform;
+
+  std::filesystem::path library() const { return places.root / "Videos" / "Korvessan"; }
+
+  std::filesystem::path makeFilm(const std::string& name) {
+    auto at = places.root / (name + ".korvessan");
+    ProjectStore::create(at, name);
+    return at;
+  }
+
+  static int logCount(const std::string& text) {
+    std::ifstream in(KorvessanLog::file());
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) n += line.find(text) != std::string::npos;
+    return n;
+  }
+};
+
+TEST_F(AppModelTest, NewFilmsAreNumberedInFolderAndName) {
+  AppModel app(platform, {"korvessan-app"});
+  app.newFilm("Untitled film");
+  ASSERT_NE(app.film(), nullptr);
+  EXPECT_EQ(app.film()->project()->name, "Untitled film");
+  EXPECT_EQ(app.filmTitleText().toStdString(), "New film");
+  app.newFilm("Untitled film");
+  ASSERT_NE(app.film(), nullptr);
+  EXPECT_EQ(app.film()->project()->name, "Untitled film 2");
+  EXPECT_TRUE(std::filesystem::exists(library() / "Untitled film 2.korvessan"));
+  // A number already taken by something else is skipped too.
+  std::filesystem::create_directories(library() / "Untitled film 3.korvessan");
+  app.newFilm("Untitled film");
+  EXPECT_EQ(app.film()->project()->name, "Untitled film 4");
+  EXPECT_EQ(AppModel::lastFilm(), (library() / "Untitled film 4.korvessan").string());
+  ASSERT_EQ(app.films().size(), 3u);
+  EXPECT_EQ(app.films().front().name, "Untitled film 4");
+  EXPECT_EQ(platform.recent.back(), library() / "Untitled film 4.korvessan");
+}
+
+TEST_F(AppModelTest, NewFilmRefusesNamesThatLeaveTheFolderOrHide) {
+  AppModel app(platform, {"korvessan-app"});
+  for (const std::string& name : {std::string(""), std::string(".hidden"), std::string("../escape"), std::string("a/b"),
+                                  std::string("a\0b", 3)}) {
+    SCOPED_TRACE(name);
+    app.setError(std::nullopt);
+    app.newFilm(name);
+    EXPECT_EQ(app.film(), nullptr);
+    ASSERT_TRUE(app.error());
+    EXPECT_EQ(*app.error(), "A film’s name can’t be empty, start with a dot or hold a slash.");
+  }
+  std::error_code ec;
+  EXPECT_FALSE(std::filesystem::exists(library(), ec));
+  EXPECT_FALSE(std::filesystem::exists(places.root / "escape.korvessan", ec));
+}
+
+TEST_F(AppModelTest, AFailedOpenShowsTheFilmsAndLogsTheAlertOnce) {
+  AppModel app(platform, {"korvessan-app"});
+  app.open(makeFilm("Harbour"));
+  ASSERT_NE(app.film(), nullptr);
+  app.open(places.root / "Missing.korvessan");
+  EXPECT_EQ(app.film(), nullptr);
+  ASSERT_TRUE(app.error());
+  std::string alert = "Alert: " + *app.error();
+  app.setError(app.error());
+  EXPECT_EQ(logCount(alert), 1);
+  EXPECT_EQ(AppModel::lastFilm(), (places.root / "Harbour.korvessan").string());
+}
+
+TEST_F(AppModelTest, OpeningTheOpenFilmOnlyBringsTheWindowForward) {
+  AppModel app(platform, {"korvessan-app"});
+  auto film = makeFilm("Harbour");
+  std::filesystem::create_directory_symlink(film, places.root / "link.korvessan");
+  app.open(film);
+  FilmModel* first = app.film();
+  app.open(places.root / "link.korvessan");
+  app.open(film);
+  EXPECT_EQ(app.film(), first);
+  EXPECT_EQ(platform.raised, 2);
+  EXPECT_TRUE(platform.alerts.empty());
+}
+
+TEST_F(AppModelTest, OpeningAFilmTakesItOffTheTrashedList) {
+  auto film = makeFilm("Harbour");
+  AppPreferences::noteTrashed(film);
+  AppPreferences::noteTrashed(places.root / "Other.korvessan");
+  AppModel app(platform, {"korvessan-app"});
+  app.open(film);
+  EXPECT_EQ(AppPreferences::trashedFilms(), std::vector<std::string>{(places.root / "Other.korvessan").string()});
+}
+
+TEST_F(AppModelTest, CloseFilmEmptiesTheFilmAndKeepsTheLastFilm) {
+  AppModel app(platform, {"korvessan-app"});
+  auto film = makeFilm("Harbour");
+  app.open(film);
+  EXPECT_TRUE(app.closeFilm());
+  EXPECT_EQ(app.film(), nullptr);
+  EXPECT_EQ(app.filmTitleText().toStdString(), "No film open");
+  EXPECT_EQ(AppModel::lastFilm(), film.string());
+}
+
+TEST_F(AppModelTest, ChooseFilmOpensWhatWasPicked) {
+  AppModel app(platform, {"korvessan-app"});
+  app.chooseFilm();
+  EXPECT_EQ(app.film(), nullptr);
+  platform.chosen = makeFilm("Harbour");
+  app.chooseFilm();
+  ASSERT_NE(app.film(), nullptr);
+  EXPECT_EQ(platform.chooseTitles, (std::vector<std::string>{"Open a film", "Open a film"}));
+}
+
+struct StartCase {
+  std::string name;
+  std::vector<std::string> arguments;  // "<film>" stands for an existing film
+  std::optional<std::string> whenOpening;
+  std::string lastFilm;  // "<film>", "<missing>" or empty
+  std::string expectTitle;
+};
+
+TEST_F(AppModelTest, StartOpensWhatTheCommandLineOrThePreferenceNames) {
+  auto film = makeFilm("Harbour");
+  auto other = makeFilm("Lighthouse");
+  std::vector<StartCase> cases = {
+      {"project argument", {"korvessan-app", "--project", "<other>"}, "lastFilm", "<film>", "Lighthouse"},
+      {"project as last argument is ignored", {"korvessan-app", "--project"}, "lastFilm", "<film>", "Harbour"},
+      {"last film present", {"korvessan-app"}, std::nullopt, "<film>", "Harbour"},
+      {"last film missing", {"korvessan-app"}, "lastFilm", "<missing>", "No film open"},
+      {"last film never set", {"korvessan-app"}, "lastFilm", "", "No film open"},
+      {"films", {"korvessan-app"}, "films", "<film>", "No film open"},
+      {"new film", {"korvessan-app"}, "newFilm", "<film>", "New film"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto prefs = SharedSettings::standardDefaults();
+    prefs->remove(AppPreferences::Key::whenOpening);
+    if (c.whenOpening) prefs->set(AppPreferences::Key::whenOpening, *c.whenOpening);
+    std::string last = c.lastFilm == "<film>"      ? film.string()
+                       : c.lastFilm == "<missing>" ? (places.root / "Gone.korvessan").string()
+                                                   : "";
+    prefs->set(AppPreferences::Key::lastFilm, last);
+    std::vector<std::string> arguments = c.arguments;
+    for (auto& a : arguments)
+      if (a == "<other>") a = other.string();
+    AppModel app(platform, arguments);
+    app.start();
+    EXPECT_EQ(app.filmTitleText().toStdString(), c.expectTitle);
+    EXPECT_FALSE(app.error());
+  }
+}
+
+TEST_F(AppModelTest, StartLogsOnceAndReloadsAfterTheCachePrune) {
+  {
+    auto store = ProjectStore::create(places.root / "Harbour.korvessan", "Harbour");
+    ProjectLibrary().registerStore(*store);
+  }
+  AppModel app(platform, {"korvessan-app"});
+  bool listed = false;
+  QObject::connect(&app, &AppModel::filmsChanged, [&] { listed = !app.films().empty(); });
+  app.start();
+  app.start();
+  ASSERT_TRUE(waitForSignal(&app, &AppModel::cachePruned));
+  EXPECT_TRUE(listed);
+  EXPECT_EQ(logCount("Korvessan 0.1.0 (?) started on "), 1);
+}
+
+TEST(SettingsTab, RetiredAndUnknownTabsFallBack) {
+  struct Case {
+    std::optional<std::string> stored;
+    std::string tab, root;
+  };
+  for (const auto& c : std::vector<Case>{{std::nullopt, "general", "General"},
+                                         {"services", "engines", "Engines"},
+                                         {"footage", "engines", "Engines"},
+                                         {"storage", "storage", "Storage"},
+                                         {"Engines", "general", "General"},
+                                         {"", "general", "General"}}) {
+    SCOPED_TRACE(c.stored.value_or("(none)"));
+    auto tab = AppPreferences::settingsTab(c.stored);
+    EXPECT_EQ(tab, c.tab);
+    EXPECT_EQ(AppPreferences::settingsRoot(tab), c.root);
+  }
+}
+
+}  // namespace
