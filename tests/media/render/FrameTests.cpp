@@ -156,8 +156,14 @@ TEST_F(FrameTest, TurnsPicturesUpright) {
 }
 
 TEST_F(FrameTest, MirrorsWhatTheDisplayMatrixMirrors) {
-  // halves.mov with its track header's matrix made a left-right mirror.
-  std::ifstream in(renderFixture("halves.mov"), std::ios::binary);
+  // White in the top left quarter only, its track header's matrix made a
+  // left-right mirror: a half turn would show it bottom right, the mirror
+  // top right.
+  fs::path quarter = folder.path() / "quarter.mov";
+  ffmpeg({"-f", "lavfi", "-i", "color=c=black:s=64x36:r=24:d=1", "-vf",
+          "geq=lum='if(lt(X,32)*lt(Y,18),235,16)':cb=128:cr=128", "-c:v", "libx264", "-qp", "0", "-preset", "ultrafast",
+          "-pix_fmt", "yuv444p", quarter.string()});
+  std::ifstream in(quarter, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   size_t tkhd = bytes.find("tkhd");
   ASSERT_NE(tkhd, std::string::npos);
@@ -169,18 +175,21 @@ TEST_F(FrameTest, MirrorsWhatTheDisplayMatrixMirrors) {
   fs::path mirrored = folder.path() / "mirrored.mov";
   std::ofstream(mirrored, std::ios::binary) << bytes;
 
-  ProgramResult shown = runProgram({"ffmpeg", "-v", "error", "-i", mirrored.string(), "-frames:v", "1", "-vf",
-                                    "crop=1:1:8:18", "-f", "rawvideo", "-pix_fmt", "gray", "-"});
-  ASSERT_EQ(shown.out.size(), 1u);
-  EXPECT_LT(static_cast<unsigned char>(shown.out[0]), 128) << "ffmpeg shows the white half on the right";
+  auto shownByFFmpeg = [&](int x, int y) {
+    ProgramResult shown = runProgram({"ffmpeg", "-v", "error", "-i", mirrored.string(), "-frames:v", "1", "-vf",
+                                      "crop=1:1:" + std::to_string(x) + ":" + std::to_string(y), "-f", "rawvideo",
+                                      "-pix_fmt", "gray", "-"});
+    return shown.out.size() == 1 ? static_cast<unsigned char>(shown.out[0]) : -1;
+  };
+  EXPECT_GT(shownByFFmpeg(56, 8), 200) << "ffmpeg shows the white quarter top right";
 
   MediaAsset asset = assetOf(mirrored);
   Project film = filmWith({asset});
   film.sequences[0].clips = {clipOf("a", asset, MediaTime::zero, MediaRange(MediaTime::zero, secs(1)))};
   auto compiled = compile(film);
   fs::path png = frameAt(*compiled, MediaTime::zero)["path"].get<std::string>();
-  EXPECT_LT(pixel(png, 8, 18)[0], 40);
-  EXPECT_GT(pixel(png, 56, 18)[0], 200);
+  EXPECT_GT(pixel(png, 56, 8)[0], 200);
+  for (auto [x, y] : {std::pair{8, 8}, {8, 28}, {56, 28}}) EXPECT_LT(pixel(png, x, y)[0], 40) << x << "," << y;
 }
 
 TEST_F(FrameTest, RefusesTimesOutsideTheCutAndWhatItCannotDraw) {
