@@ -5,10 +5,12 @@
 #include "media/read/ReadStall.hpp"
 
 #include <cmath>
+#include <cstring>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/display.h>
 #include <libswscale/swscale.h>
 }
 
@@ -51,6 +53,28 @@ CodecPtr openDecoder(const AVStream* stream) {
   return context;
 }
 
+// How the stream's display matrix shows its stored pictures, read as ffmpeg
+// reads it: quarter turns, with the mirrors a matrix may add to them.
+Affine displayTransform(const AVStream* stream, int width, int height) {
+  size_t size = 0;
+  const uint8_t* data = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+  if (!data || size < 9 * sizeof(int32_t)) return Affine::identity();
+  int32_t m[9];
+  std::memcpy(m, data, sizeof m);
+  double theta = -std::round(av_display_rotation_get(m));
+  if (!std::isfinite(theta)) return Affine::identity();
+  theta -= 360 * std::floor(theta / 360 + 0.9 / 360);
+  double w = width, h = height;
+  if (std::fabs(theta - 90) < 1) return m[3] > 0 ? Affine{0, 1, 1, 0, 0, 0} : Affine{0, 1, -1, 0, h, 0};
+  if (std::fabs(theta - 180) < 1) {
+    bool across = m[0] < 0, down = m[4] < 0;
+    return Affine{across ? -1.0 : 1.0, 0, 0, down ? -1.0 : 1.0, across ? w : 0, down ? h : 0};
+  }
+  if (std::fabs(theta - 270) < 1) return m[3] < 0 ? Affine{0, -1, -1, 0, h, w} : Affine{0, -1, 1, 0, 0, w};
+  if (std::fabs(theta) < 1) return m[4] < 0 ? Affine{1, 0, 0, -1, 0, h} : Affine::identity();
+  return uprightTransform(uprightRotation(stream), width, height);
+}
+
 }  // namespace
 
 std::optional<SourceVideoTrack> firstVideoTrack(MediaInput& input) {
@@ -74,6 +98,7 @@ std::optional<SourceVideoTrack> firstVideoTrack(MediaInput& input) {
     if (s->r_frame_rate.num > 0 && s->r_frame_rate.den > 0)
       track.frameDuration = MediaTime(s->r_frame_rate.den, s->r_frame_rate.num);
     track.rotation = uprightRotation(s);
+    track.upright = displayTransform(s, track.width, track.height);
     return track;
   }
   return std::nullopt;

@@ -28,6 +28,7 @@ struct SourceVideoTrack {
   MediaRange timeRange;                    // in the file's time
   std::optional<MediaTime> frameDuration;  // 1 / r_frame_rate when known
   int rotation = 0;                        // clockwise quarter turns for upright display, in degrees
+  Affine upright;                          // the stored picture to its display: turns and mirrors
 };
 
 // None when the file has no video stream.

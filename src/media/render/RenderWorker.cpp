@@ -213,12 +213,16 @@ void RenderWorker::start(double limitSeconds) {
 
 RenderWorker::Frame RenderWorker::frame(const CompiledSequence& compiled, const MediaTime& time, int64_t maxDimension,
                                         double limitSeconds) {
+  const int64_t asked = generation_.load();
+  auto cancelled = [&] { return generation_.load() != asked; };
+  const KorvessanError cancel("cancelled", "The frame was cancelled.");
   double deadline = WorkerWire::now() + limitSeconds;
   // A worker found dead (killed or crashed since the last request) is
   // replaced once; one that dies on this very request fails it.
   for (int attempt = 0;; ++attempt) {
     start(std::max(0.0, deadline - WorkerWire::now()));
     std::lock_guard guard(lock_);
+    if (cancelled()) throw cancel;
     if (!child_) throw KorvessanError("render_failed", "The renderer stopped before it started.");
     pid_t pid = child_->process.pid();
     auto watch = [pid, limit = child_->residentLimit] {
@@ -254,6 +258,7 @@ RenderWorker::Frame RenderWorker::frame(const CompiledSequence& compiled, const 
       frame.picture.bands = static_cast<int>(json::asInt(json::member(answer->header, "bands")).value_or(3));
       frame.picture.pixels.assign(answer->bytes.begin(), answer->bytes.end());
       fromJSON(JsonIn(json::member(answer->header, "drawn")), frame.drawn);
+      if (cancelled()) throw cancel;
       return frame;
     } catch (const KorvessanError& e) {
       // A worker that refused (an answer it gave) stays; one that stalled or

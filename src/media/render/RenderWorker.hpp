@@ -10,6 +10,7 @@
 #include "media/inspect/MediaInspector.hpp"
 #include "media/render/CompiledSequence.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -54,6 +55,10 @@ public:
   // thrown (with a placeholder message the caller replaces).
   Frame frame(const CompiledSequence& compiled, const MediaTime& time, int64_t maxDimension, double limitSeconds);
 
+  // Every frame asked for before this call, waiting or being drawn, ends as
+  // "cancelled". Safe from any thread.
+  void cancelPending() { ++generation_; }
+
   // Starts the worker when none runs; throws "gpu_unavailable" and the like.
   void start(double limitSeconds);
   // GL_RENDERER of the running worker; empty before the first start.
@@ -65,6 +70,7 @@ private:
   struct Child;
   void sendModel(const CompiledSequence& compiled, double deadline);
   Options options_;
+  std::atomic<int64_t> generation_{0};
   std::unique_ptr<Child> child_;
   mutable std::mutex lock_;
 };

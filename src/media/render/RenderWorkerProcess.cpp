@@ -3,8 +3,8 @@
 #include "core/KorvessanError.hpp"
 #include "media/render/RenderWorker.hpp"
 #include "media/render/WorkerModel.hpp"
+#include "media/render/gl/Compositor.hpp"
 #include "media/render/gl/GLDevice.hpp"
-#include "media/render/gl/PlainCompositor.hpp"
 
 #include <cmath>
 #include <memory>
@@ -34,7 +34,7 @@ int serve(int in, int out) {
   hello["version"] = device->version();
   if (!WorkerWire::write(out, hello)) return 0;
 
-  std::unique_ptr<PlainCompositor> compositor;
+  std::unique_ptr<Compositor> compositor;
   std::optional<KorvessanError> loadError;  // answered to every frame until a load succeeds
   std::string buffer;
   for (;;) {
@@ -47,7 +47,7 @@ int serve(int in, int out) {
     if (!message) return 0;
     std::string op = json::asString(json::member(message->header, "op")).value_or("");
     try {
-      if (!compositor) compositor = std::make_unique<PlainCompositor>();
+      if (!compositor) compositor = std::make_unique<Compositor>();
       if (op == "load") {
         loadError.reset();
         compositor->load(WorkerModel::decode(message->header, message->bytes));
@@ -58,7 +58,7 @@ int serve(int in, int out) {
       MediaTime time;
       fromJSON(JsonIn(json::member(message->header, "time")), time);
       int64_t maxDimension = json::asInt(json::member(message->header, "maxDimension")).value_or(1920);
-      PlainCompositor::Picture picture = compositor->draw(time, maxDimension);
+      Compositor::Picture picture = compositor->draw(time, maxDimension);
       JSONValue answer = JSONValue::object();
       answer["width"] = picture.width;
       answer["height"] = picture.height;

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 namespace korvessan {
 namespace {
@@ -154,6 +155,43 @@ TEST_F(FrameTest, TurnsPicturesUpright) {
   }
 }
 
+TEST_F(FrameTest, MirrorsWhatTheDisplayMatrixMirrors) {
+  // White in the top left quarter only, its track header's matrix made a
+  // left-right mirror: a half turn would show it bottom right, the mirror
+  // top right.
+  fs::path quarter = folder.path() / "quarter.mov";
+  ffmpeg({"-f", "lavfi", "-i", "color=c=black:s=64x36:r=24:d=1", "-vf",
+          "geq=lum='if(lt(X,32)*lt(Y,18),235,16)':cb=128:cr=128", "-c:v", "libx264", "-qp", "0", "-preset", "ultrafast",
+          "-pix_fmt", "yuv444p", quarter.string()});
+  std::ifstream in(quarter, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t tkhd = bytes.find("tkhd");
+  ASSERT_NE(tkhd, std::string::npos);
+  size_t matrix = tkhd - 4 + (bytes[tkhd + 4] == 1 ? 60 : 48);
+  const int32_t mirror[9] = {-65536, 0, 0, 0, 65536, 0, 64 * 65536, 0, 1 << 30};
+  for (int i = 0; i < 9; ++i)
+    for (int b = 0; b < 4; ++b)
+      bytes[matrix + size_t(i) * 4 + size_t(b)] = static_cast<char>((uint32_t(mirror[i]) >> (24 - 8 * b)) & 0xFF);
+  fs::path mirrored = folder.path() / "mirrored.mov";
+  std::ofstream(mirrored, std::ios::binary) << bytes;
+
+  auto shownByFFmpeg = [&](int x, int y) {
+    ProgramResult shown = runProgram({"ffmpeg", "-v", "error", "-i", mirrored.string(), "-frames:v", "1", "-vf",
+                                      "crop=1:1:" + std::to_string(x) + ":" + std::to_string(y), "-f", "rawvideo",
+                                      "-pix_fmt", "gray", "-"});
+    return shown.out.size() == 1 ? static_cast<unsigned char>(shown.out[0]) : -1;
+  };
+  EXPECT_GT(shownByFFmpeg(56, 8), 200) << "ffmpeg shows the white quarter top right";
+
+  MediaAsset asset = assetOf(mirrored);
+  Project film = filmWith({asset});
+  film.sequences[0].clips = {clipOf("a", asset, MediaTime::zero, MediaRange(MediaTime::zero, secs(1)))};
+  auto compiled = compile(film);
+  fs::path png = frameAt(*compiled, MediaTime::zero)["path"].get<std::string>();
+  EXPECT_GT(pixel(png, 56, 8)[0], 200);
+  for (auto [x, y] : {std::pair{8, 8}, {8, 28}, {56, 28}}) EXPECT_LT(pixel(png, x, y)[0], 40) << x << "," << y;
+}
+
 TEST_F(FrameTest, RefusesTimesOutsideTheCutAndWhatItCannotDraw) {
   MediaAsset grey = assetOf(renderFixture("grey.mov"));
   Project film = filmWith({grey});
@@ -262,6 +300,109 @@ TEST_F(FrameTest, StopsAFrameThatNeverComesBack) {
   ASSERT_GT(pid, 0);
   EXPECT_EQ(::kill(pid, 0), -1) << "the worker is gone";
   EXPECT_EQ(errno, ESRCH);
+}
+
+TEST_F(FrameTest, APlainClipIsItsSourceWithinOneCodeValue) {
+  fs::path bars = folder.path() / "bars.mov";
+  ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=64x36:r=24:d=1", "-c:v", "libx264", "-qp", "0", "-preset", "ultrafast",
+          "-pix_fmt", "yuv444p", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+          bars.string()});
+  MediaAsset asset = assetOf(bars);
+  Project film = filmWith({asset});
+  film.sequences[0].clips = {clipOf("a", asset, MediaTime::zero, MediaRange(MediaTime::zero, secs(1)))};
+  auto compiled = compile(film);
+  fs::path png = frameAt(*compiled, MediaTime(5, 24))["path"].get<std::string>();
+  ProgramResult ours =
+      runProgram({"ffmpeg", "-v", "error", "-i", png.string(), "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+  ProgramResult theirs = runProgram({"ffmpeg", "-v", "error", "-i", bars.string(), "-vf",
+                                     "select=eq(n\\,5),scale=in_color_matrix=bt709:flags=accurate_rnd+full_chroma_int",
+                                     "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+  ASSERT_EQ(ours.out.size(), 64u * 36 * 3);
+  ASSERT_EQ(theirs.out.size(), ours.out.size());
+  int worst = 0;
+  for (size_t i = 0; i < ours.out.size(); ++i)
+    worst = std::max(
+        worst, std::abs(int(static_cast<unsigned char>(ours.out[i])) - int(static_cast<unsigned char>(theirs.out[i]))));
+  EXPECT_LE(worst, 1);
+}
+
+TEST_F(FrameTest, ACancelEndsTheFramesAskedForBeforeIt) {
+  MediaAsset grey = assetOf(renderFixture("grey.mov"));
+  Project film = filmWith({grey});
+  film.sequences[0].clips = {clipOf("a", grey, MediaTime::zero, MediaRange(MediaTime::zero, secs(1)))};
+  auto compiled = compile(film);
+
+  // A worker that answers its first request only when the test says so.
+  fs::path gate = folder.path() / "gate";
+  ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+  fs::path fake = folder.path() / "gated-worker";
+  std::ofstream(fake) << "#!/bin/sh\nprintf '{\"renderer\":\"gated\",\"bytes\":0}\\n'\nread line\nread go < '"
+                      << gate.string()
+                      << "'\nprintf '{\"width\":1,\"height\":1,\"bands\":3,\"drawn\":{\"value\":0,\"timescale\":1},"
+                         "\"bytes\":3}\\nabc'\nexec cat > /dev/null\n";
+  fs::permissions(fake, fs::perms::owner_all);
+  RenderWorker::Options options;
+  options.program = fake;
+  options.arguments = {};
+  RenderWorker gated(options);
+
+  std::string code;
+  std::thread asking([&] {
+    try {
+      gated.frame(*compiled, secs(0.5), 64, 30);
+      code = "drawn";
+    } catch (const KorvessanError& e) {
+      code = e.code() + ": " + e.message();
+    }
+  });
+  {
+    // Opens once the worker has the request, so the frame is under way.
+    std::ofstream open(gate);
+    gated.cancelPending();
+    open << "go\n";
+  }
+  asking.join();
+  EXPECT_EQ(code, "cancelled: The frame was cancelled.");
+}
+
+TEST_F(FrameTest, RefusesACutThatNeedsDrawingsNotBuilt) {
+  MediaAsset grey = assetOf(renderFixture("grey.mov"));
+  Clip plain = clipOf("a", grey, MediaTime::zero, MediaRange(MediaTime::zero, secs(1)));
+  Clip grained = plain;
+  grained.effects = std::vector<ClipEffect>{ClipEffect("g", "filter.grain", {{"amount", 0.4}})};
+  Clip faded = plain;
+  faded.effects = std::vector<ClipEffect>{ClipEffect("g", "filter.grain", {{"amount", 0}})};
+  LookContext looks;
+  looks.look.film = LookSettings{"Noir", std::nullopt, 1, {"grain"}};
+
+  struct Case {
+    const char* what;
+    Clip clip;
+    std::optional<LookContext> looks;
+    std::string refusal;  // empty: compiles
+  };
+  const Case cases[] = {
+      {"a look filter effect", grained, std::nullopt,
+       "The clip “a” uses filter.grain, which needs the look filters; this copy of Korvessan can’t draw them yet."},
+      {"a look with filters", plain, looks,
+       "The look “Noir” uses look filters, which this copy of Korvessan can’t draw yet."},
+      {"a look filter that never shows", faded, std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Project film = filmWith({grey});
+    film.sequences[0].clips = {c.clip};
+    CompileOptions options;
+    options.cacheDirectory = folder.path();
+    options.looks = c.looks;
+    try {
+      SequenceRenderer::compile(film, options);
+      EXPECT_EQ(c.refusal, "");
+    } catch (const KorvessanError& e) {
+      EXPECT_EQ(e.code(), "render_unavailable");
+      EXPECT_EQ(e.message(), c.refusal);
+    }
+  }
 }
 
 TEST_F(FrameTest, StopsAWorkerThatGrowsPastItsMemoryLimit) {

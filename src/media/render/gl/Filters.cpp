@@ -414,22 +414,26 @@ void main() {
   return out;
 }
 
-GLImage Filters::separableBlur(const GLImage& in, double sigma) {
+GLImage Filters::separableBlur(const GLImage& in, double sigma, bool heldEdges) {
   unsigned p = program("blur", R"(
-uniform float uSigma; uniform int uRadius; uniform ivec2 uStep;
+uniform float uSigma; uniform int uRadius; uniform ivec2 uStep; uniform int uHold;
 void main() {
   ivec2 h = ivec2(gl_FragCoord.xy);
+  ivec2 last = textureSize(uIn0, 0) - 1;
   vec4 sum = vec4(0.0);
   float total = 0.0;
   for (int i = -uRadius; i <= uRadius; ++i) {
     float w = exp(-float(i * i) / (2.0 * uSigma * uSigma));
-    sum += w * px(uIn0, h + uStep * i);
+    ivec2 q = h + uStep * i;
+    if (uHold == 1) q = clamp(q, ivec2(0), last);
+    sum += w * px(uIn0, q);
     total += w;
   }
   outColor = sum / total;
 })");
   glUseProgram(p);
   setFloat(p, "uSigma", sigma);
+  glUniform1i(glGetUniformLocation(p, "uHold"), heldEdges ? 1 : 0);
   glUniform1i(glGetUniformLocation(p, "uRadius"), blurRadius(sigma));
   glUniform2i(glGetUniformLocation(p, "uStep"), 1, 0);
   GLImage across = target(in);
@@ -441,14 +445,14 @@ void main() {
   return out;
 }
 
-GLImage Filters::gaussianBlur(const GLImage& in, double sigma) {
+GLImage Filters::gaussianBlur(const GLImage& in, double sigma, bool heldEdges) {
   if (!(sigma > 0.01)) return in;
-  return separableBlur(in, sigma);
+  return separableBlur(in, sigma, heldEdges);
 }
 
 GLImage Filters::unsharpMask(const GLImage& in, double radius, double intensity) {
   if (!(radius > 0.01)) return in;
-  GLImage blurred = separableBlur(in, radius);
+  GLImage blurred = separableBlur(in, radius, false);
   unsigned p = program("unsharp", R"(
 uniform float uIntensity;
 void main() { vec4 c = here0(); outColor = c + uIntensity * (c - here1()); })");
@@ -566,7 +570,9 @@ GLImage Filters::mix(const GLImage& a, const GLImage& b, double t) {
 std::vector<uint8_t> Filters::encode709(const GLImage& in) {
   unsigned p = program("encode709", R"(
 void main() {
-  vec3 rgb = clamp(straight(here0()), 0.0, 1.0);
+  // Added pictures can hold more than one coverage; their light is clipped, not divided.
+  vec4 c = here0();
+  vec3 rgb = clamp(c.a > 1.0 ? c.rgb : straight(c), 0.0, 1.0);
   outColor = vec4(to709(rgb.r), to709(rgb.g), to709(rgb.b), 1.0);
 })");
   GLuint texture = 0;

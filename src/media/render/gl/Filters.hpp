@@ -75,7 +75,9 @@ public:
   GLImage colorCube(const GLImage& in, int dimension, const std::vector<float>& data);
 
   // Space.
-  GLImage gaussianBlur(const GLImage& in, double sigma);
+  // Held edges: reads past the picture's texture repeat its edge pixels, as
+  // for a picture clamped to its extent.
+  GLImage gaussianBlur(const GLImage& in, double sigma, bool heldEdges = false);
   GLImage unsharpMask(const GLImage& in, double radius, double intensity);
   // The picture's content rectangle `from` carried onto the quadrilateral.
   GLImage perspective(const GLImage& in, const Rect& from, Vec2 topLeft, Vec2 topRight, Vec2 bottomRight,
@@ -105,7 +107,7 @@ public:
   void draw(unsigned program, const GLImage& out, const std::vector<GLImage>& inputs);
 
 private:
-  GLImage separableBlur(const GLImage& in, double sigma);
+  GLImage separableBlur(const GLImage& in, double sigma, bool heldEdges);
 
   int width_, height_;
   unsigned framebuffer_ = 0, vertexArray_ = 0;

@@ -1,0 +1,81 @@
+#pragma once
+
+// The drawing of a render worker: every picture of a cut, one frame at a
+// time. Each visible layer is drawn as its clip asks (orientation,
+// stabiliser, camera LUT, grade, crop, framing or pin, backdrop, effects and
+// masks, placement, card, opacity and dips), lanes are joined by their
+// transitions and blend modes, the film look goes over all but the lanes
+// above it, and the frame leaves in Rec. 709.
+//
+// Pictures are canvas-sized RGBA16F textures of premultiplied linear light
+// with the rectangle they cover; coordinates are render pixels from the
+// bottom left.
+
+#include "media/render/FrameDecoder.hpp"
+#include "media/render/WorkerModel.hpp"
+#include "media/render/gl/Filters.hpp"
+#include "media/render/shaders/ShaderCache.hpp"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace korvessan {
+
+class Compositor {
+public:
+  // Needs a current GLES 3.2 context.
+  Compositor();
+  ~Compositor();
+  Compositor(const Compositor&) = delete;
+  Compositor& operator=(const Compositor&) = delete;
+
+  void load(WorkerModel::Model model);
+
+  struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;  // rows from the top
+  };
+  // The picture at exactly `t`, scaled down (never up) to fit `maxDimension`.
+  Picture draw(const MediaTime& t, int64_t maxDimension);
+
+  // The frame at `t` before it is written out: premultiplied linear light at
+  // the render size, rows from the bottom.
+  GLImage compose(const MediaTime& t);
+
+  // A picture and the rectangle it covers; an empty image is transparent.
+  struct Layer {
+    GLImage image;
+    Rect extent;
+  };
+
+private:
+  struct Source;
+  Filters& filters();
+  Layer renderLayer(const RenderLayer& layer, const Source& source, double t, int64_t frame, double scale);
+  Layer applyEffects(const std::vector<ClipEffect>& effects, const Layer& image, std::optional<double> at,
+                     int64_t frame, const Rect& bounds, double scale);
+  GLImage mask(const ClipEffect& effect, std::optional<double> at, const Rect& bounds);
+  Layer card(const Layer& image, const ClipEffect& effect, const Rect& bounds);
+  Layer cropped(const Layer& picture, const Rect& r);
+  Layer blended(const std::string& blend, const Layer& picture, const Layer& base);
+  const GLImage& clear();
+
+  Source sourceOf(const RenderLayer& layer, const MediaTime& time);
+  unsigned textureFor(const LayerImage* image);
+  FrameDecoder& decoderFor(const CompositionTrack& track);
+
+  WorkerModel::Model model_;
+  std::unique_ptr<Filters> filters_;
+  std::optional<GLImage> clear_;
+  ShaderCache shaders_;
+  std::map<const LayerImage*, unsigned> imageTextures_;
+  std::map<const LayerImage*, GLImage> pictures_;  // the compile's pictures in linear light
+  std::map<int32_t, std::unique_ptr<FrameDecoder>> decoders_;
+  unsigned planes_[3] = {0, 0, 0};
+};
+
+}  // namespace korvessan

@@ -1,0 +1,293 @@
+#include "core/KorvessanError.hpp"
+#include "media/render/gl/Compositor.hpp"
+#include "media/render/gl/GLDevice.hpp"
+#include "support/TestFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+namespace korvessan {
+namespace {
+
+constexpr int W = 64, H = 36;
+using RGBA = std::array<float, 4>;
+
+MediaTime secs(double s) {
+  return MediaTime::fromSeconds(s);
+}
+
+// An sRGB picture, rows from the top; 255 is 1.0 in linear light.
+std::shared_ptr<const LayerImage> picture(int width, int height,
+                                          const std::function<std::array<uint8_t, 3>(int, int)>& colour) {
+  auto image = std::make_shared<LayerImage>();
+  image->width = width;
+  image->height = height;
+  image->transfer = Transfer::srgb;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      auto c = colour(x, y);
+      image->rgba.insert(image->rgba.end(), {c[0], c[1], c[2], 255});
+    }
+  return image;
+}
+
+std::shared_ptr<const LayerImage> solid(std::array<uint8_t, 3> c, int width = W, int height = H) {
+  return picture(width, height, [c](int, int) { return c; });
+}
+
+const std::array<uint8_t, 3> red{255, 0, 0}, green{0, 255, 0}, white{255, 255, 255};
+// sRGB 188 is 0.5029 in linear light.
+const std::array<uint8_t, 3> grey{188, 188, 188};
+constexpr float greyLinear = 0.5029f;
+
+RenderLayer layerOf(std::shared_ptr<const LayerImage> image, const std::string& id, int64_t lane, double start,
+                    double length) {
+  RenderLayer layer;
+  layer.kind = LayerKind::image;
+  layer.image = std::move(image);
+  layer.clip =
+      Clip(id, std::nullopt, id, ClipKind::video, lane, secs(start), MediaRange(MediaTime::zero, secs(length)), 1);
+  layer.start = start;
+  layer.end = start + length;
+  return layer;
+}
+
+ClipEffect effect(const std::string& name, std::map<std::string, JSONValue> params = {}) {
+  return ClipEffect(name + "-1", name, std::move(params));
+}
+
+const char* redShader = "stitchable vec4 effect(Pixel s) { return vec4(1.0, 0.0, 0.0, 1.0); }\n";
+
+class CompositorTest : public ::testing::Test {
+protected:
+  WorkerModel::Model modelOf(std::vector<RenderLayer> layers, std::optional<LookContext> looks = std::nullopt,
+                             double fps = 24) {
+    auto settings = std::make_shared<RenderSettings>();
+    settings->fps = fps;
+    settings->width = W;
+    settings->height = H;
+    settings->looks = std::move(looks);
+    WorkerModel::Model model;
+    model.video.instructions.emplace_back(MediaRange(MediaTime::zero, secs(100)), std::move(layers), std::nullopt,
+                                          settings);
+    model.video.renderWidth = W;
+    model.video.renderHeight = H;
+    model.video.frameDuration = MediaTime(1, 24);
+    return model;
+  }
+
+  // The frame's linear light at t, rows from the top.
+  std::vector<float> frame(std::vector<RenderLayer> layers, double t, std::optional<LookContext> looks = std::nullopt) {
+    compositor.load(modelOf(std::move(layers), std::move(looks)));
+    return compositor.compose(secs(t)).floats();
+  }
+
+  static RGBA at(const std::vector<float>& v, int x, int y) {
+    const float* p = &v[(static_cast<size_t>(H - 1 - y) * W + x) * 4];
+    return {p[0], p[1], p[2], p[3]};
+  }
+
+  static void expectNear(RGBA got, RGBA want, const char* where) {
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], want[i], 2e-3) << where << " channel " << i;
+  }
+
+  // Columns of row y whose red is lit.
+  static std::vector<int> litColumns(const std::vector<float>& v, int y) {
+    std::vector<int> lit;
+    for (int x = 0; x < W; ++x)
+      if (at(v, x, y)[0] > 0.5f) lit.push_back(x);
+    return lit;
+  }
+
+  GLDevice device;
+  Compositor compositor;
+  testing::TestFolder folder;
+};
+
+TEST_F(CompositorTest, DissolvesAddTheirRampsAndDipsCoverTheClip) {
+  ClipTransition dissolve("dissolve", 24, 0.5, 0.5);
+  RenderLayer a = layerOf(solid(red), "a", 0, 0, 10), b = layerOf(solid(green), "b", 0, 10, 10);
+  a.outgoing = dissolve;
+  a.end = 10.5;
+  b.clip.transition = dissolve;
+  b.start = 9.5;
+
+  ClipTransition dip("dipToBlack", 24, 0, 1);
+  RenderLayer c = layerOf(solid(red), "c", 0, 0, 10), d = layerOf(solid(green), "d", 0, 10, 10);
+  d.clip.transition = dip;
+  RenderLayer e = layerOf(solid(green), "e", 0, 10, 10);
+  e.clip.transition = ClipTransition("dipToWhite", 24, 0, 1);
+
+  struct Case {
+    const char* what;
+    std::vector<RenderLayer> layers;
+    double t;
+    RGBA want;
+  };
+  const Case cases[] = {
+      {"dissolve halfway", {a, b}, 10, {0.5f, 0.5f, 0, 1}},
+      {"dissolve a quarter in", {a, b}, 9.75, {0.75f, 0.25f, 0, 1}},
+      {"before the dissolve", {a, b}, 9.4, {1, 0, 0, 1}},
+      {"dip at its start", {c, d}, 10, {0, 0, 0, 1}},
+      {"dip half way out", {c, d}, 10.5, {0, 0.5f, 0, 1}},
+      {"dip over", {c, d}, 11, {0, 1, 0, 1}},
+      {"dip to white half way", {c, e}, 10.5, {0.5f, 1, 0.5f, 1}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::vector<float> v = frame(k.layers, k.t);
+    expectNear(at(v, 32, 18), k.want, "middle");
+    expectNear(at(v, 0, 0), k.want, "corner");
+  }
+}
+
+TEST_F(CompositorTest, BlendsLanesAboveTheBottomOne) {
+  auto withBlend = [](RenderLayer layer, const char* blend) {
+    layer.clip.blend = blend;
+    return layer;
+  };
+  RenderLayer below = layerOf(solid(grey), "below", 0, 0, 10);
+  struct Case {
+    const char* what;
+    std::vector<RenderLayer> layers;
+    RGBA want;
+  };
+  const Case cases[] = {
+      {"lane 0 draws normally", {withBlend(layerOf(solid(red), "a", 0, 0, 10), "multiply")}, {1, 0, 0, 1}},
+      {"lane 0 screen draws normally", {withBlend(layerOf(solid(red), "a", 0, 0, 10), "screen")}, {1, 0, 0, 1}},
+      {"lane 1 screens",
+       {below, withBlend(layerOf(solid(red), "a", 1, 0, 10), "screen")},
+       {1, greyLinear, greyLinear, 1}},
+      {"lane 1 multiplies", {below, withBlend(layerOf(solid(red), "a", 1, 0, 10), "multiply")}, {greyLinear, 0, 0, 1}},
+      {"lane 1 adds",
+       {below, withBlend(layerOf(solid(red), "a", 1, 0, 10), "add")},
+       {1 + greyLinear, greyLinear, greyLinear, 2}},
+      {"an unknown blend draws normally",
+       {below, withBlend(layerOf(solid(red), "a", 1, 0, 10), "dodge")},
+       {1, 0, 0, 1}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    expectNear(at(frame(k.layers, 5), 32, 18), k.want, "middle");
+  }
+}
+
+TEST_F(CompositorTest, LanesAboveTheLookKeepTheirColours) {
+  // A look that makes everything black.
+  std::filesystem::path cube = folder.path() / "night.cube";
+  std::string table = "LUT_3D_SIZE 2\n";
+  for (int i = 0; i < 8; ++i) table += "0 0 0\n";
+  std::ofstream(cube) << table;
+  LookContext looks;
+  looks.look.film = LookSettings{"Night", cube.string(), 1, {}};
+
+  RenderLayer below = layerOf(solid(grey), "below", 0, 0, 10);
+  RenderLayer inset = layerOf(solid(red), "inset", 1, 0, 10);
+  inset.framing.scale = 0.5;  // 32 × 18 in the middle
+  RenderLayer above = inset;
+  above.aboveLook = true;
+
+  std::vector<float> looked = frame({below, inset}, 5, looks);
+  expectNear(at(looked, 32, 18), {0, 0, 0, 1}, "a lane under the look");
+  std::vector<float> kept = frame({below, above}, 5, looks);
+  expectNear(at(kept, 32, 18), {1, 0, 0, 1}, "a lane above the look");
+  expectNear(at(kept, 4, 4), {0, 0, 0, 1}, "the look around it");
+  above.clip.blend = "add";
+  expectNear(at(frame({below, above}, 5, looks), 32, 18), {1, 0, 0, 2}, "added onto the looked picture");
+}
+
+TEST_F(CompositorTest, EffectsShowInsideTheirMasks) {
+  auto rect = [](double x, double y, bool invert = false) {
+    std::map<std::string, JSONValue> p{{"x", x}, {"y", y}, {"w", 0.25}, {"h", 0.25}, {"feather", 0}};
+    if (invert) p["invert"] = true;
+    return effect("mask", p);
+  };
+  ClipEffect shader("s-1", "shader", {}, std::nullopt, redShader);
+  auto masked = [&](std::vector<ClipEffect> effects) {
+    RenderLayer layer = layerOf(solid(grey), "a", 0, 0, 10);
+    layer.clip.effects = std::move(effects);
+    return frame({layer}, 5);
+  };
+  const RGBA shown{1, 0, 0, 1}, plain{greyLinear, greyLinear, greyLinear, 1};
+
+  std::vector<float> two = masked({shader, rect(0, 0), rect(0.75, 0.75)});
+  expectNear(at(two, 4, 4), shown, "inside the first (top left)");
+  expectNear(at(two, 60, 32), shown, "inside the second (bottom right)");
+  expectNear(at(two, 32, 18), plain, "between them");
+  expectNear(at(two, 60, 4), plain, "top right");
+
+  std::vector<float> inverted = masked({shader, rect(0.375, 0.375, true)});
+  expectNear(at(inverted, 32, 18), plain, "inside the inverted mask");
+  expectNear(at(inverted, 4, 4), shown, "outside it");
+
+  expectNear(at(masked({rect(0, 0)}), 4, 4), plain, "a mask alone");
+  expectNear(at(masked({shader}), 32, 18), shown, "no mask");
+  ClipEffect broken("s-2", "shader", {}, std::nullopt,
+                    std::string("stitchable vec4 effect(Pixel s) { return s * nothing; }\n"));
+  expectNear(at(masked({broken}), 32, 18), plain, "a shader that does not compile is left out");
+}
+
+TEST_F(CompositorTest, CropsFramesAndStabilises) {
+  {
+    SCOPED_TRACE("crop 0.6 and 0.6 keeps one column");
+    RenderLayer layer = layerOf(solid(white), "a", 0, 0, 10);
+    layer.clip.effects = std::vector<ClipEffect>{effect("transform", {{"crop.l", 0.6}, {"crop.r", 0.6}})};
+    std::vector<float> v = frame({layer}, 5);
+    for (int y : {0, 18, 35}) EXPECT_EQ(litColumns(v, y), std::vector<int>{38}) << "row " << y;
+  }
+  {
+    SCOPED_TRACE("fit leaves bars at the sides of 4:3; fill covers the frame");
+    RenderLayer layer = layerOf(solid(white, 48, 36), "a", 0, 0, 10);
+    std::vector<int> middle;
+    for (int x = 8; x < 56; ++x) middle.push_back(x);
+    EXPECT_EQ(litColumns(frame({layer}, 5), 18), middle);
+    layer.framing.fit = false;
+    std::vector<float> filled = frame({layer}, 5);
+    EXPECT_EQ(litColumns(filled, 0).size(), size_t(W));
+    EXPECT_EQ(litColumns(filled, 35).size(), size_t(W));
+  }
+  {
+    SCOPED_TRACE("stabilise zooms by its largest key");
+    // White left of x = 16. Shifted by amount × dx × w = 16; zoomed 1.25 about
+    // the middle, the edge lands at 28, unzoomed at 32.
+    auto quarter = picture(W, H, [](int x, int) { return x < 16 ? white : std::array<uint8_t, 3>{0, 0, 0}; });
+    RenderLayer layer = layerOf(quarter, "a", 0, 0, 10);
+    ClipEffect keyed = effect("stabilize", {{"amount", 0.5}});
+    keyed.keys = std::map<std::string, std::vector<Keyframe>>{{"dx", {Keyframe{0, 0.5}}}};
+    layer.clip.effects = std::vector<ClipEffect>{keyed};
+    EXPECT_EQ(litColumns(frame({layer}, 5), 18).back(), 27);
+    layer.clip.effects = std::vector<ClipEffect>{effect("stabilize", {{"amount", 0.5}, {"dx", 0.5}})};
+    EXPECT_EQ(litColumns(frame({layer}, 5), 18).back(), 31);
+  }
+}
+
+TEST_F(CompositorTest, FailsFramesItCannotPlaceOrFeed) {
+  RenderLayer fed = layerOf(solid(red), "a", 0, 0, 10);
+  compositor.load(modelOf({fed}, std::nullopt, INFINITY));
+  try {
+    compositor.compose(secs(1));
+    ADD_FAILURE() << "drawn at an endless rate";
+  } catch (const KorvessanError& e) {
+    EXPECT_EQ(e.code(), "render_failed");
+    EXPECT_EQ(e.message(), "The frame’s time can’t be placed on the cut’s frames.");
+  }
+  RenderLayer unfed = fed;
+  unfed.image.reset();
+  compositor.load(modelOf({unfed}));
+  try {
+    compositor.compose(secs(1));
+    ADD_FAILURE() << "drawn without a source";
+  } catch (const KorvessanError& e) {
+    EXPECT_EQ(e.code(), "missing_frame");
+    EXPECT_EQ(e.message(), "A source frame is unavailable for this edit.");
+  }
+  // A layer ending at t is not drawn; one starting at t is.
+  RenderLayer first = layerOf(solid(red), "a", 0, 0, 5), second = layerOf(solid(green), "b", 0, 5, 5);
+  expectNear(at(frame({first, second}, 5), 32, 18), {0, 1, 0, 1}, "at the cut");
+  expectNear(at(frame({}, 5), 32, 18), {0, 0, 0, 1}, "no layer");
+}
+
+}  // namespace
+}  // namespace korvessan
