@@ -92,6 +92,7 @@ private:
   const Sequence& sequence_;
   double fps_ = 30;
   std::vector<SceneRun> runs_;
+  std::vector<const Clip*> sound_;  // the sound clips in stored order: only they join
 
   JSONValue rt(double seconds) const {
     return JSONValue{{"OTIO_SCHEMA", "RationalTime.1"}, {"rate", fps_}, {"value", rounded(seconds * fps_, 1e6)}};
@@ -133,7 +134,7 @@ private:
   JSONValue effect(const ClipEffect& e, const Clip* clip) const;
   std::optional<JSONValue> transition(const Clip& clip) const;
   JSONValue clipObject(const Clip& clip, bool sound, const std::string& track) const;
-  JSONValue track(const std::string& name, const char* kind, size_t lane, const std::vector<Item>& items,
+  JSONValue track(const std::string& name, const char* kind, size_t lane, std::vector<Item>& items,
                   const JSONValue& markers) const;
   std::string firstLine() const;
   std::optional<std::string> row(const Clip& clip) const;
@@ -304,11 +305,11 @@ std::vector<std::vector<Item>> lanes(std::vector<Item> items) {
   return out;
 }
 
-JSONValue Builder::track(const std::string& name, const char* kind, size_t lane, const std::vector<Item>& items,
+JSONValue Builder::track(const std::string& name, const char* kind, size_t lane, std::vector<Item>& items,
                          const JSONValue& markers) const {
   JSONValue children = JSONValue::array();
   double cursor = 0;
-  for (const Item& item : items) {
+  for (Item& item : items) {
     if (!overlaps(item.start, item.end)) continue;
     if (item.start > cursor + 1e-9)
       children.push_back(JSONValue{{"OTIO_SCHEMA", "Gap.1"},
@@ -318,8 +319,8 @@ JSONValue Builder::track(const std::string& name, const char* kind, size_t lane,
                                    {"markers", JSONValue::array()},
                                    {"enabled", true},
                                    {"metadata", JSONValue::object()}});
-    if (item.transition) children.push_back(*item.transition);
-    children.push_back(item.json);
+    if (item.transition) children.push_back(std::move(*item.transition));
+    children.push_back(std::move(item.json));
     cursor = item.end;
   }
   JSONValue effects = JSONValue::array();
@@ -410,10 +411,11 @@ std::optional<std::string> Builder::row(const Clip& clip) const {
   const MediaAsset* a = asset(clip);
   const Clip* previous = nullptr;
   const Clip* next = nullptr;
-  for (const Clip& other : sequence_.clips) {
-    if (!previous && joined(other, clip)) previous = &other;
-    if (!next && joined(clip, other)) next = &other;
-  }
+  if (clip.kind == ClipKind::audio)
+    for (const Clip* other : sound_) {
+      if (!previous && joined(*other, clip)) previous = other;
+      if (!next && joined(clip, *other)) next = other;
+    }
   std::vector<std::string> fields = {clip.trackName(), time(start) + "–" + time(end), clip.id, what(clip)};
   if (!a || (!a->graphic && !a->isImage)) {
     double sourceStart = clip.sourceRange.start.seconds();
@@ -497,6 +499,9 @@ TimelineDocument Builder::run() {
   auto byStart = [](std::vector<const Clip*>& clips) {
     std::stable_sort(clips.begin(), clips.end(), [](const Clip* a, const Clip* b) { return a->start < b->start; });
   };
+
+  for (const Clip& clip : sequence.clips)
+    if (clip.kind == ClipKind::audio) sound_.push_back(&clip);
 
   // 1–2. The V1 picture clips and their scene runs.
   std::vector<const Clip*> story;
