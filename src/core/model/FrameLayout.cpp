@@ -2,6 +2,27 @@
 
 namespace korvessan {
 
+std::string FrameLayout::label() const {
+  return name && !name->empty() ? *name : plainLabel();
+}
+
+std::string FrameLayout::plainLabel() const {
+  switch (kind) {
+    case Kind::screenAndYou: {
+      static constexpr const char* corners[] = {"top left", "top right", "bottom left", "bottom right"};
+      return std::string("Screen and you · ") + corners[static_cast<int>(corner)] +
+             (screen == Screen::framed ? ", framed" : "");
+    }
+    case Kind::you:
+      return "You";
+    case Kind::screen:
+      return screen == Screen::framed ? "Screen, framed" : "Screen";
+    case Kind::sideBySide:
+      return "Side by side";
+  }
+  return "";
+}
+
 void feed(HashFeed& h, const FrameLayout& l) {
   h(l.kind, l.corner, l.size, l.shape, l.screen, l.name, l.edge);
 }

@@ -25,6 +25,11 @@ struct FrameLayout {
   std::optional<std::string> name;
   std::optional<std::string> edge;
 
+  // Its name when it has one, else the plain label.
+  std::string label() const;
+  // Made from the kind and its settings alone: "Screen and you · bottom right".
+  std::string plainLabel() const;
+
   bool operator==(const FrameLayout&) const = default;
 };
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvessan {
@@ -16,10 +17,28 @@ struct LookSettings {
   std::optional<std::string> lut;  // path of a ".cube" file
   double strength = 1;
   std::vector<std::string> filters;  // the active look filters' keys
+  std::string by;                    // who chose the look
 
   bool isNone() const { return !lut && filters.empty(); }
   bool operator==(const LookSettings&) const = default;
 };
+
+// The plain label of a built-in look filter by its key ("Black and white"
+// for blackAndWhite), in the filters' own order; none for an unknown key.
+inline const std::vector<std::pair<std::string, std::string>>& lookFilterLabels() {
+  static const std::vector<std::pair<std::string, std::string>> table{{"blackAndWhite", "Black and white"},
+                                                                      {"splitTone", "Split tone"},
+                                                                      {"fade", "Fade"},
+                                                                      {"halation", "Halation"},
+                                                                      {"bloom", "Bloom"},
+                                                                      {"soften", "Soften"},
+                                                                      {"chromaticAberration", "Chromatic aberration"},
+                                                                      {"vignette", "Vignette"},
+                                                                      {"grain", "Grain"},
+                                                                      {"gateWeave", "Gate weave"},
+                                                                      {"letterbox", "Letterbox"}};
+  return table;
+}
 
 struct FilmLook {
   std::optional<LookSettings> film;

@@ -1,5 +1,7 @@
 #include "core/model/Sequence.hpp"
 
+#include <algorithm>
+
 namespace korvessan {
 
 bool TrackSettings::isEmpty() const {
@@ -31,6 +33,23 @@ TrackSettings Sequence::track(std::string_view trackName) const {
     if (it != tracks->end()) return it->second;
   }
   return {};
+}
+
+std::vector<LayoutSpan> Sequence::layoutSpans() const {
+  std::vector<const Clip*> laid;
+  for (const Clip& clip : clips)
+    if (clip.layout) laid.push_back(&clip);
+  std::stable_sort(laid.begin(), laid.end(), [](const Clip* a, const Clip* b) { return a->start < b->start; });
+  std::vector<LayoutSpan> spans;
+  for (const Clip* clip : laid) {
+    double s = clip->start.seconds(), e = clip->end().seconds();
+    if (!spans.empty() && spans.back().layout == clip->layout->layout && s <= spans.back().end + 0.000001) {
+      spans.back().end = std::max(spans.back().end, e);
+    } else {
+      spans.push_back(LayoutSpan{s, e, clip->layout->layout, clip->layout->byDirector.value_or(false)});
+    }
+  }
+  return spans;
 }
 
 int64_t Sequence::storyLayer() const {

@@ -31,6 +31,16 @@ struct TrackSettings {
   friend bool operator==(const TrackSettings&, const TrackSettings&) = default;
 };
 
+// A stretch of the cut laid out with one layout (seconds of the cut).
+struct LayoutSpan {
+  double start = 0;
+  double end = 0;
+  FrameLayout layout;
+  bool byDirector = false;
+
+  bool operator==(const LayoutSpan&) const = default;
+};
+
 // One cut of the film.
 struct Sequence {
   std::string id;
@@ -51,6 +61,9 @@ struct Sequence {
   TrackSettings track(std::string_view name) const;
   // The lowest layer of a video clip with an asset; 0 (V1) when there is none.
   int64_t storyLayer() const;
+  // Where the cut is laid out: the laid-out clips by start, one span while
+  // the layout stays the same and the clips meet.
+  std::vector<LayoutSpan> layoutSpans() const;
 
   friend bool operator==(const Sequence&, const Sequence&) = default;
 };

@@ -4,14 +4,17 @@
 // the ids edits refer to) and the same cut as an OpenTimelineIO document.
 // Pure value code; never fails.
 
+#include "core/directing/Dailies.hpp"
 #include "core/json/Json.hpp"
+#include "core/model/LookContext.hpp"
 #include "core/model/MediaTime.hpp"
 #include "core/model/Project.hpp"
+#include "core/model/ReviewComment.hpp"
 #include "core/model/Sequence.hpp"
 
-#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace korvessan::TimelineExport {
 
@@ -19,8 +22,9 @@ struct Input {
   const Project& project;
   const Sequence& sequence;
   std::string cutName;
-  // Asset id → the take's name in the dailies.
-  std::map<std::string, std::string> takeNames;
+  const Dailies& dailies;
+  const std::vector<ReviewComment>& notes;
+  std::optional<LookContext> looks;
   // Only the items overlapping it, when given (cut time).
   std::optional<MediaRange> range;
 };

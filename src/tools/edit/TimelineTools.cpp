@@ -10,14 +10,15 @@
 #include "core/edit/catalogue/EditCatalog.hpp"
 #include "core/model/Project.hpp"
 #include "core/store/CutStore.hpp"
+#include "core/store/DailiesStore.hpp"
 #include "core/store/DirectingValues.hpp"
+#include "core/store/NotesStore.hpp"
 #include "core/store/SharedSettings.hpp"
 #include "core/text/Unicode.hpp"
 #include "core/timeline/SceneLocks.hpp"
 #include "core/timeline/TimelineExport.hpp"
 #include "tools/catalog/SchemaBlocks.hpp"
 #include "tools/catalog/ToolCatalog.hpp"
-#include "tools/edit/CutPointSearch.hpp"
 #include "tools/edit/Measurements.hpp"
 
 #include <fmt/format.h>
@@ -74,7 +75,9 @@ const std::vector<ToolDefinition>& timelineDefinitions() {
 
 namespace {
 
-[[noreturn]] void bad(const std::string& message) { throw KorvessanError("bad_argument", message); }
+[[noreturn]] void bad(const std::string& message) {
+  throw KorvessanError("bad_argument", message);
+}
 
 // Times asked for are held to a span no cut reaches, so they always convert.
 constexpr double farthest = 1e9;
@@ -145,10 +148,6 @@ JSONValue TimelineTools::lockValue(const Sequence& sequence) {
     value["line"] = line + ".";
   }
   return value;
-}
-
-std::map<std::string, std::string> TimelineTools::takeNames(const Project& project) {
-  return CutPoints(runtime_).takeNames(project);
 }
 
 std::optional<ToolResponse> TimelineTools::invoke(const std::string& name, const JSONValue& arguments) {
@@ -292,8 +291,11 @@ std::optional<ToolResponse> TimelineTools::invoke(const std::string& name, const
     range = MediaRange::fromSeconds(std::min(*start, farthest), std::min(*end, farthest));
   }
 
-  // 6–8. The document, and the locks after the outline.
-  TimelineExport::Input input{project, sequence, label, takeNames(project), range};
+  // 6–8. The document, and the locks after the outline. The film's looks
+  // are not kept in this copy yet, so the document is made without them.
+  const Dailies dailies = store_->dailies().dailies();
+  const std::vector<ReviewComment> notes = store_->notes().notes();
+  TimelineExport::Input input{project, sequence, label, dailies, notes, std::nullopt, range};
   TimelineExport::TimelineDocument document = TimelineExport::document(input);
   JSONValue locks = lockValue(sequence);
   std::string outline = document.outline;

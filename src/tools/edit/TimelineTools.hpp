@@ -27,9 +27,6 @@ public:
   JSONValue lockValue(const Sequence& sequence);
   // The agent's shader files of one kind, Editor/<folder> hiding <folder>, by file name.
   std::vector<std::filesystem::path> editorFiles(std::string_view folder, std::string_view extension) const;
-
-private:
-  std::map<std::string, std::string> takeNames(const Project& project);
 };
 
 }  // namespace korvessan

@@ -1,3 +1,4 @@
+#include "core/interchange/Fcpxml.hpp"
 #include "media/MediaFixtures.hpp"
 #include "media/render/InterchangeExport.hpp"
 #include "support/TestFolder.hpp"
@@ -97,6 +98,48 @@ TEST(SourceStartTest, ReadsAMoviesTimecodeTrackAsFFprobeDoes) {
     EXPECT_DOUBLE_EQ(*start, 3600.0);
   }
   EXPECT_EQ(InterchangeExport::timecodeStart(fixture("patterns.mov")), std::nullopt);
+}
+
+// The start a source file carries reaches its asset in the timeline file.
+TEST(SourceStartTest, TimelineAssetsStartWhereTheirFilesDo) {
+  TestFolder folder;
+  fs::path movie = folder / "take one.mov";
+  ffmpeg({"-f", "lavfi", "-i", "testsrc=size=64x36:rate=24:duration=1", "-c:v", "libx264", "-preset", "ultrafast",
+          "-timecode", "01:00:00:00", movie.string()});
+  const std::string data(96'000, '\0');
+  fs::path sound =
+      waveFile(folder / "sound.wav", {{"fmt ", format(48000)}, {"bext", extension(172'800'000)}, {"data", data}});
+
+  Project project;
+  project.name = "Film";
+  MediaAsset picture("take", "take one", movie.string(), MediaTime::fromSeconds(1), {VideoStream(0, 64, 36, 24)}, {}, 0,
+                     0);
+  MediaAsset wave("sound", "sound", sound.string(), MediaTime::fromSeconds(1), {},
+                  {AudioStream(0, 0, "Main", 1, 48000, std::nullopt, AudioSettings())}, 0, 0);
+  project.assets = {picture, wave};
+  Sequence cut("sequence-1", "Main edit", 64, 36, FrameRate(24, 1),
+               {Clip("c1", std::string("take"), "take", ClipKind::video, 0, MediaTime::zero,
+                     MediaRange(MediaTime::zero, MediaTime::fromSeconds(1)), 1),
+                Clip("c2", std::string("sound"), "sound", ClipKind::audio, 1, MediaTime::zero,
+                     MediaRange(MediaTime::zero, MediaTime::fromSeconds(1)), 1)});
+  project.sequences = {cut};
+  std::map<std::string, Interchange::SourceFacts> sources;
+  for (const MediaAsset& asset : project.assets)
+    if (auto start = InterchangeExport::timecodeStart(asset.path)) sources[asset.id] = Interchange::SourceFacts{*start};
+  ASSERT_EQ(sources.size(), 2u);
+  Dailies dailies;
+  std::vector<ReviewComment> notes;
+  Interchange::Plan plan = Interchange::plan(project, cut, std::nullopt, dailies);
+  std::string text = Interchange::fcpxml({project, cut, "Film", "Cut 1", dailies, notes, plan, {}, sources});
+  fs::path timeline = folder / "timeline.fcpxml";
+  std::ofstream(timeline) << text;
+  for (const char* name : {"take one", "sound"}) {
+    SCOPED_TRACE(name);
+    ProgramResult start = runProgram(
+        {"xmllint", "--xpath", std::string("string(//asset[@name='") + name + "']/@start)", timeline.string()});
+    EXPECT_EQ(start.status, 0) << start.err;
+    EXPECT_EQ(start.out, "3600s\n");
+  }
 }
 
 }  // namespace

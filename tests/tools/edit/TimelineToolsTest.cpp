@@ -1,5 +1,8 @@
 #include "EditFilm.hpp"
+#include "core/directing/Dailies.hpp"
+#include "core/interchange/Programs.hpp"
 #include "core/store/CutStore.hpp"
+#include "support/TestFolder.hpp"
 
 #include <fstream>
 
@@ -20,7 +23,8 @@ TEST_F(TimelineTool, LabelsTheCutItReads) {
   EXPECT_FALSE(working.contains("otio"));
   const std::string outline = working["outline"];
   EXPECT_TRUE(outline.starts_with("Assembly (working) · 0:19:27 · 1920×1080 · 30 · no look\n")) << outline;
-  EXPECT_NE(outline.find("V1  00:00:00–00:03:00  clip-A  A  src 00:00:00–00:03:00"), std::string::npos) << outline;
+  // Without a logged take the row names the clip.
+  EXPECT_NE(outline.find("V1  00:00:00–00:03:00  clip-A  A.mov  src 00:00:00–00:03:00"), std::string::npos) << outline;
 
   store->cuts().createCut("3", std::nullopt, 0);
   EXPECT_EQ(call("korvessan_timeline")["cut"], "Cut 2 (working)");
@@ -68,8 +72,9 @@ TEST_F(TimelineTool, EffectsLocksAndTheDocument) {
     clips[1].effects = std::vector<ClipEffect>{ClipEffect("effect-2", "blur", {{"radius", 4}})};
   });
   store->database().write([](Database& db) {
-    db.execute("INSERT OR REPLACE INTO directing (key, payload) VALUES ('state', ?)",
-               {Blob{std::string(R"({"editorPaused":false,"latitude":"faithful","pictureLocked":true,"waitForOK":true})")}});
+    db.execute(
+        "INSERT OR REPLACE INTO directing (key, payload) VALUES ('state', ?)",
+        {Blob{std::string(R"({"editorPaused":false,"latitude":"faithful","pictureLocked":true,"waitForOK":true})")}});
   });
   // Only clips overlapping the range: clip-N starts where the range ends.
   JSONValue answer = call("korvessan_timeline", JSONValue{{"range", {{"start", 1}, {"end", 3}}}, {"otio", true}});
@@ -85,6 +90,30 @@ TEST_F(TimelineTool, EffectsLocksAndTheDocument) {
   EXPECT_EQ(v1["name"], "V1");
   EXPECT_EQ(v1["children"][0]["metadata"]["korvessan"]["id"], "clip-A");
   EXPECT_FALSE(call("korvessan_timeline", JSONValue{{"otio", true}, {"outlineOnly", true}}).contains("otio"));
+}
+
+TEST_F(TimelineTool, ReadsTheDailiesAndAnswersADocumentTheSchemaTakes) {
+  Dailies dailies;
+  dailies.scenes = {DailiesScene{"scene-3", 3, "Pier", false}};
+  dailies.takes["asset-A"] = TakeInfo(std::string("scene-3"), std::string("3A"), std::string("1"));
+  store->database().write([&](Database& db) {
+    db.execute("INSERT OR REPLACE INTO directing (key, payload) VALUES ('dailies', ?)", {Blob{encodeText(dailies)}});
+  });
+  JSONValue answer = call("korvessan_timeline", JSONValue{{"otio", true}});
+  const std::string outline = answer["outline"];
+  EXPECT_NE(outline.find("V1  00:00:00–00:03:00  clip-A  3A 1  src 00:00:00–00:03:00  ‹scene 3›"), std::string::npos)
+      << outline;
+  EXPECT_EQ(answer["otio"]["tracks"]["children"][0]["markers"][0]["name"], "Scene 3 Pier");
+
+  TestFolder scratch;
+  std::ofstream(scratch / "timeline.json") << json::dump(answer["otio"]);
+  ProgramResult checked = runProgram(
+      {"node", std::string(KORVESSAN_SOURCE_DIR) + "/tests/js/otio-check.mjs", (folder / "timeline.json").string()});
+  ASSERT_EQ(checked.status, 0) << checked.output;
+  JSONValue result = json::parse(checked.output);
+  EXPECT_EQ(result["compileErrors"], JSONValue::array());
+  EXPECT_EQ(result["documents"][0]["schemaErrors"], JSONValue::array());
+  EXPECT_EQ(result["documents"][0]["invariantErrors"], JSONValue::array());
 }
 
 TEST_F(CatalogTool, ShadersAreProblemsUntilTheyCanBeCompiled) {
@@ -126,7 +155,8 @@ TEST_F(CatalogTool, OpNarrowsTheCatalogue) {
   EXPECT_EQ(gain["operations"][0]["op"], "gain");
   EXPECT_EQ(gain["effects"], JSONValue::array());
   EXPECT_EQ(gain["transitions"], JSONValue::array());
-  for (const char* gone : {"blendModes", "customEffectProblems", "transitionsMeaning"}) EXPECT_FALSE(gain.contains(gone));
+  for (const char* gone : {"blendModes", "customEffectProblems", "transitionsMeaning"})
+    EXPECT_FALSE(gain.contains(gone));
   for (const char* kept : {"errors", "conventions", "transitionsSetting", "latitude", "pictureLocked"})
     EXPECT_TRUE(gain.contains(kept));
   for (const char* asked : {"addEffect, blur,,dissolve", "addEffect blur dissolve"}) {
