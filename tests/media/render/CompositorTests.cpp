@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <functional>
 
@@ -261,6 +262,61 @@ TEST_F(CompositorTest, CropsFramesAndStabilises) {
     layer.clip.effects = std::vector<ClipEffect>{effect("stabilize", {{"amount", 0.5}, {"dx", 0.5}})};
     EXPECT_EQ(litColumns(frame({layer}, 5), 18).back(), 31);
   }
+}
+
+TEST_F(CompositorTest, PlacesPinsCardsAndBacksClips) {
+  auto halves = picture(W, H, [](int x, int) { return x < 32 ? red : green; });
+  auto with = [](RenderLayer layer, std::vector<ClipEffect> effects) {
+    layer.clip.effects = std::move(effects);
+    return layer;
+  };
+  const RGBA black{0, 0, 0, 1};
+  {
+    SCOPED_TRACE("place carries the left half onto the right");
+    std::vector<float> v =
+        frame({with(layerOf(halves, "a", 0, 0, 10), {effect("place", {{"fromW", 0.5}, {"x", 0.5}, {"w", 0.5}})})}, 5);
+    expectNear(at(v, 48, 18), {1, 0, 0, 1}, "right");
+    expectNear(at(v, 16, 18), black, "left");
+  }
+  {
+    SCOPED_TRACE("a pin puts the picture in its corners, whatever the framing");
+    RenderLayer layer = with(layerOf(solid(white), "a", 0, 0, 10),
+                             {effect("pin", {{"tr.x", 0.5}, {"br.x", 0.5}, {"br.y", 0.5}, {"bl.y", 0.5}})});
+    layer.framing.scale = 0.1;
+    std::vector<float> v = frame({layer}, 5);
+    expectNear(at(v, 16, 9), {1, 1, 1, 1}, "top left quarter");
+    expectNear(at(v, 48, 27), black, "bottom right");
+  }
+  {
+    SCOPED_TRACE("a card rounds its corners over its background");
+    RenderLayer layer = with(layerOf(solid(red), "a", 0, 0, 10), {effect("card", {{"background", "#00ff00"}})});
+    layer.framing.scale = 0.5;
+    std::vector<float> v = frame({layer}, 5);
+    expectNear(at(v, 32, 18), {1, 0, 0, 1}, "the card");
+    expectNear(at(v, 16, 9), {0, 1, 0, 1}, "its rounded corner");
+    expectNear(at(v, 2, 2), {0, 1, 0, 1}, "the background");
+  }
+  {
+    SCOPED_TRACE("a backdrop fills the bars with the dimmed picture");
+    RenderLayer layer = layerOf(solid(white, 48, 36), "a", 0, 0, 10);
+    float dimmed = std::exp2(-0.75f);
+    expectNear(at(frame({with(layer, {effect("backdrop")})}, 5), 2, 18), {dimmed, dimmed, dimmed, 1}, "dimmed");
+    expectNear(at(frame({with(layer, {effect("backdrop", {{"dim", 0}})})}, 5), 2, 18), {1, 1, 1, 1}, "undimmed");
+    expectNear(at(frame({with(layer, {effect("backdrop"), effect("pin")})}, 5), 2, 18), {1, 1, 1, 1},
+               "a pin leaves it out (and fills the frame)");
+  }
+}
+
+TEST_F(CompositorTest, GradesAndCameraLUTsColourTheClip) {
+  std::filesystem::path cube = folder.path() / "camera.cube";
+  std::string table = "LUT_3D_SIZE 2\n";
+  for (int i = 0; i < 8; ++i) table += "0 0 0\n";
+  std::ofstream(cube) << table;
+  RenderLayer layer = layerOf(solid(grey), "a", 0, 0, 10);
+  layer.grade.exposure = 1;
+  expectNear(at(frame({layer}, 5), 32, 18), {2 * greyLinear, 2 * greyLinear, 2 * greyLinear, 1}, "one stop up");
+  layer.lut = CameraLUTChoice{cube.string()};
+  expectNear(at(frame({layer}, 5), 32, 18), {0, 0, 0, 1}, "through a LUT of black");
 }
 
 TEST_F(CompositorTest, FailsFramesItCannotPlaceOrFeed) {

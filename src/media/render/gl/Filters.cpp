@@ -415,7 +415,25 @@ void main() {
 }
 
 GLImage Filters::separableBlur(const GLImage& in, double sigma, bool heldEdges) {
-  unsigned p = program("blur", R"(
+  // Up to 128 taps a side the weights come from the CPU; wider ones are
+  // worked out per tap.
+  constexpr int tabled = 128;
+  const int radius = blurRadius(sigma);
+  const bool table = radius <= tabled;
+  unsigned p = table ? program("blurTable", R"(
+uniform float uW[129]; uniform int uRadius; uniform ivec2 uStep; uniform int uHold;
+void main() {
+  ivec2 h = ivec2(gl_FragCoord.xy);
+  ivec2 last = textureSize(uIn0, 0) - 1;
+  vec4 sum = vec4(0.0);
+  for (int i = -uRadius; i <= uRadius; ++i) {
+    ivec2 q = h + uStep * i;
+    if (uHold == 1) q = clamp(q, ivec2(0), last);
+    sum += uW[abs(i)] * px(uIn0, q);
+  }
+  outColor = sum;
+})")
+                     : program("blur", R"(
 uniform float uSigma; uniform int uRadius; uniform ivec2 uStep; uniform int uHold;
 void main() {
   ivec2 h = ivec2(gl_FragCoord.xy);
@@ -432,9 +450,17 @@ void main() {
   outColor = sum / total;
 })");
   glUseProgram(p);
-  setFloat(p, "uSigma", sigma);
+  if (table) {
+    float weights[tabled + 1] = {};
+    double total = 0;
+    for (int i = -radius; i <= radius; ++i) total += std::exp(-double(i * i) / (2 * sigma * sigma));
+    for (int i = 0; i <= radius; ++i) weights[i] = float(std::exp(-double(i * i) / (2 * sigma * sigma)) / total);
+    glUniform1fv(glGetUniformLocation(p, "uW"), tabled + 1, weights);
+  } else {
+    setFloat(p, "uSigma", sigma);
+  }
   glUniform1i(glGetUniformLocation(p, "uHold"), heldEdges ? 1 : 0);
-  glUniform1i(glGetUniformLocation(p, "uRadius"), blurRadius(sigma));
+  glUniform1i(glGetUniformLocation(p, "uRadius"), radius);
   glUniform2i(glGetUniformLocation(p, "uStep"), 1, 0);
   GLImage across = target(in);
   draw(p, across, {in});
@@ -567,12 +593,13 @@ GLImage Filters::mix(const GLImage& a, const GLImage& b, double t) {
   return out;
 }
 
-std::vector<uint8_t> Filters::encode709(const GLImage& in) {
+std::vector<uint8_t> Filters::encode709(const GLImage& in, bool overBlack) {
   unsigned p = program("encode709", R"(
+uniform int uOverBlack;
 void main() {
   // Added pictures can hold more than one coverage; their light is clipped, not divided.
   vec4 c = here0();
-  vec3 rgb = clamp(c.a > 1.0 ? c.rgb : straight(c), 0.0, 1.0);
+  vec3 rgb = clamp(c.a > 1.0 || uOverBlack == 1 ? c.rgb : straight(c), 0.0, 1.0);
   outColor = vec4(to709(rgb.r), to709(rgb.g), to709(rgb.b), 1.0);
 })");
   GLuint texture = 0;
@@ -584,6 +611,7 @@ void main() {
   glViewport(0, 0, in.width(), in.height());
   glDisable(GL_BLEND);
   glUseProgram(p);
+  glUniform1i(glGetUniformLocation(p, "uOverBlack"), overBlack ? 1 : 0);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, in.texture());
   glUniform1i(glGetUniformLocation(p, "uIn0"), 0);
