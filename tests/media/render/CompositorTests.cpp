@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -317,6 +318,35 @@ TEST_F(CompositorTest, GradesAndCameraLUTsColourTheClip) {
   expectNear(at(frame({layer}, 5), 32, 18), {2 * greyLinear, 2 * greyLinear, 2 * greyLinear, 1}, "one stop up");
   layer.lut = CameraLUTChoice{cube.string()};
   expectNear(at(frame({layer}, 5), 32, 18), {0, 0, 0, 1}, "through a LUT of black");
+}
+
+TEST_F(CompositorTest, WideBlursKeepTheirGaussian) {
+  // A step from white to black, blurred with held edges at sigmas that run on
+  // shrunk pictures, against the Gaussian worked out here.
+  Filters filters(W, H);
+  std::vector<float> step(W * H * 4);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      float v = x < 32 ? 1.f : 0.f;
+      std::copy_n(std::array<float, 4>{v, v, v, 1}.begin(), 4, &step[(y * W + x) * 4]);
+    }
+  GLImage in = GLImage::fromFloats(W, H, step.data());
+  for (double sigma : {9.0, 17.0, 40.0}) {
+    SCOPED_TRACE(sigma);
+    std::vector<float> out = filters.gaussianBlur(in, sigma, true).floats();
+    int radius = static_cast<int>(std::ceil(sigma * 3));
+    for (int x = 0; x < W; x += 7) {
+      double sum = 0, total = 0;
+      for (int i = -radius; i <= radius; ++i) {
+        double w = std::exp(-double(i * i) / (2 * sigma * sigma));
+        sum += w * (std::clamp(x + i, 0, W - 1) < 32 ? 1 : 0);
+        total += w;
+      }
+      // The widest reads its edge from a picture shrunk eight times.
+      EXPECT_NEAR(out[(18 * W + x) * 4], sum / total, sigma < 20 ? 0.02 : 0.03) << "x " << x;
+      EXPECT_NEAR(out[(18 * W + x) * 4 + 3], 1, 1e-3) << "x " << x;
+    }
+  }
 }
 
 TEST_F(CompositorTest, FailsFramesItCannotPlaceOrFeed) {

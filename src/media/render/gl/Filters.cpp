@@ -473,7 +473,45 @@ void main() {
 
 GLImage Filters::gaussianBlur(const GLImage& in, double sigma, bool heldEdges) {
   if (!(sigma > 0.01)) return in;
-  return separableBlur(in, sigma, heldEdges);
+  // Wide blurs run on a picture shrunk by a power of two (averaging k × k
+  // pixels) with the rest of the spread, and are read back up between pixels.
+  int k = 1;
+  while (sigma / (2 * k) >= 4 && k < 64) k *= 2;
+  if (k == 1) return separableBlur(in, sigma, heldEdges);
+  unsigned shrink = program("blurShrink", R"(
+uniform int uK; uniform int uHold;
+void main() {
+  ivec2 base = ivec2(gl_FragCoord.xy) * uK;
+  ivec2 last = textureSize(uIn0, 0) - 1;
+  vec4 sum = vec4(0.0);
+  for (int y = 0; y < uK; ++y)
+    for (int x = 0; x < uK; ++x) {
+      ivec2 q = base + ivec2(x, y);
+      if (uHold == 1) q = min(q, last);
+      sum += px(uIn0, q);
+    }
+  outColor = sum / float(uK * uK);
+})");
+  glUseProgram(shrink);
+  glUniform1i(glGetUniformLocation(shrink, "uK"), k);
+  glUniform1i(glGetUniformLocation(shrink, "uHold"), heldEdges ? 1 : 0);
+  GLImage small = GLImage::fromFloats((in.width() + k - 1) / k, (in.height() + k - 1) / k, nullptr);
+  draw(shrink, small, {in});
+  double rest = std::sqrt(std::max(sigma * sigma - (double(k) * k - 1) / 12, 0.25)) / k;
+  small = separableBlur(small, rest, heldEdges);
+  unsigned grow = program("blurGrow", R"(
+uniform float uK; uniform int uHold;
+void main() {
+  vec2 p = gl_FragCoord.xy / uK;
+  if (uHold == 1) p = clamp(p, vec2(0.5), vec2(textureSize(uIn0, 0)) - 0.5);
+  outColor = bilinear(uIn0, p);
+})");
+  glUseProgram(grow);
+  glUniform1f(glGetUniformLocation(grow, "uK"), float(k));
+  glUniform1i(glGetUniformLocation(grow, "uHold"), heldEdges ? 1 : 0);
+  GLImage out = target(in);
+  draw(grow, out, {small});
+  return out;
 }
 
 GLImage Filters::unsharpMask(const GLImage& in, double radius, double intensity) {
