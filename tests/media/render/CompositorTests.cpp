@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <functional>
 
@@ -260,6 +262,90 @@ TEST_F(CompositorTest, CropsFramesAndStabilises) {
     EXPECT_EQ(litColumns(frame({layer}, 5), 18).back(), 27);
     layer.clip.effects = std::vector<ClipEffect>{effect("stabilize", {{"amount", 0.5}, {"dx", 0.5}})};
     EXPECT_EQ(litColumns(frame({layer}, 5), 18).back(), 31);
+  }
+}
+
+TEST_F(CompositorTest, PlacesPinsCardsAndBacksClips) {
+  auto halves = picture(W, H, [](int x, int) { return x < 32 ? red : green; });
+  auto with = [](RenderLayer layer, std::vector<ClipEffect> effects) {
+    layer.clip.effects = std::move(effects);
+    return layer;
+  };
+  const RGBA black{0, 0, 0, 1};
+  {
+    SCOPED_TRACE("place carries the left half onto the right");
+    std::vector<float> v =
+        frame({with(layerOf(halves, "a", 0, 0, 10), {effect("place", {{"fromW", 0.5}, {"x", 0.5}, {"w", 0.5}})})}, 5);
+    expectNear(at(v, 48, 18), {1, 0, 0, 1}, "right");
+    expectNear(at(v, 16, 18), black, "left");
+  }
+  {
+    SCOPED_TRACE("a pin puts the picture in its corners, whatever the framing");
+    RenderLayer layer = with(layerOf(solid(white), "a", 0, 0, 10),
+                             {effect("pin", {{"tr.x", 0.5}, {"br.x", 0.5}, {"br.y", 0.5}, {"bl.y", 0.5}})});
+    layer.framing.scale = 0.1;
+    std::vector<float> v = frame({layer}, 5);
+    expectNear(at(v, 16, 9), {1, 1, 1, 1}, "top left quarter");
+    expectNear(at(v, 48, 27), black, "bottom right");
+  }
+  {
+    SCOPED_TRACE("a card rounds its corners over its background");
+    RenderLayer layer = with(layerOf(solid(red), "a", 0, 0, 10), {effect("card", {{"background", "#00ff00"}})});
+    layer.framing.scale = 0.5;
+    std::vector<float> v = frame({layer}, 5);
+    expectNear(at(v, 32, 18), {1, 0, 0, 1}, "the card");
+    expectNear(at(v, 16, 9), {0, 1, 0, 1}, "its rounded corner");
+    expectNear(at(v, 2, 2), {0, 1, 0, 1}, "the background");
+  }
+  {
+    SCOPED_TRACE("a backdrop fills the bars with the dimmed picture");
+    RenderLayer layer = layerOf(solid(white, 48, 36), "a", 0, 0, 10);
+    float dimmed = std::exp2(-0.75f);
+    expectNear(at(frame({with(layer, {effect("backdrop")})}, 5), 2, 18), {dimmed, dimmed, dimmed, 1}, "dimmed");
+    expectNear(at(frame({with(layer, {effect("backdrop", {{"dim", 0}})})}, 5), 2, 18), {1, 1, 1, 1}, "undimmed");
+    expectNear(at(frame({with(layer, {effect("backdrop"), effect("pin")})}, 5), 2, 18), {1, 1, 1, 1},
+               "a pin leaves it out (and fills the frame)");
+  }
+}
+
+TEST_F(CompositorTest, GradesAndCameraLUTsColourTheClip) {
+  std::filesystem::path cube = folder.path() / "camera.cube";
+  std::string table = "LUT_3D_SIZE 2\n";
+  for (int i = 0; i < 8; ++i) table += "0 0 0\n";
+  std::ofstream(cube) << table;
+  RenderLayer layer = layerOf(solid(grey), "a", 0, 0, 10);
+  layer.grade.exposure = 1;
+  expectNear(at(frame({layer}, 5), 32, 18), {2 * greyLinear, 2 * greyLinear, 2 * greyLinear, 1}, "one stop up");
+  layer.lut = CameraLUTChoice{cube.string()};
+  expectNear(at(frame({layer}, 5), 32, 18), {0, 0, 0, 1}, "through a LUT of black");
+}
+
+TEST_F(CompositorTest, WideBlursKeepTheirGaussian) {
+  // A step from white to black, blurred with held edges at sigmas that run on
+  // shrunk pictures, against the Gaussian worked out here.
+  Filters filters(W, H);
+  std::vector<float> step(W * H * 4);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      float v = x < 32 ? 1.f : 0.f;
+      std::copy_n(std::array<float, 4>{v, v, v, 1}.begin(), 4, &step[(y * W + x) * 4]);
+    }
+  GLImage in = GLImage::fromFloats(W, H, step.data());
+  for (double sigma : {9.0, 17.0, 40.0}) {
+    SCOPED_TRACE(sigma);
+    std::vector<float> out = filters.gaussianBlur(in, sigma, true).floats();
+    int radius = static_cast<int>(std::ceil(sigma * 3));
+    for (int x = 0; x < W; x += 7) {
+      double sum = 0, total = 0;
+      for (int i = -radius; i <= radius; ++i) {
+        double w = std::exp(-double(i * i) / (2 * sigma * sigma));
+        sum += w * (std::clamp(x + i, 0, W - 1) < 32 ? 1 : 0);
+        total += w;
+      }
+      // The widest reads its edge from a picture shrunk eight times.
+      EXPECT_NEAR(out[(18 * W + x) * 4], sum / total, sigma < 20 ? 0.02 : 0.03) << "x " << x;
+      EXPECT_NEAR(out[(18 * W + x) * 4 + 3], 1, 1e-3) << "x " << x;
+    }
   }
 }
 

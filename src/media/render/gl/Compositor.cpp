@@ -513,7 +513,7 @@ Compositor::Layer Compositor::renderLayer(const RenderLayer& layer, const Source
       int smallHeight = static_cast<int>(std::ceil(h * k)) + 2 * margin;
       Transform toSmall = Transform::scale(k, k).then(Transform::translate(margin, margin));
       M3 smallToPicture = matrixOf(*toSmall.inverse());
-      GLImage small = place(f, source.picture, smallToPicture, whole, true, toTexture, held,
+      GLImage small = place(f, source.picture, smallToPicture, whole, true, toTexture, true,
                             Rect{0, 0, double(smallWidth), double(smallHeight)}, smallWidth, smallHeight);
       small = f.gaussianBlur(colour(small), sigma, true);
       Transform up = Transform::scale(8, 8).then(Transform::translate(B.x + B.width / 2 - fill * w / 2 - 8 * margin,
@@ -547,8 +547,8 @@ Compositor::Layer Compositor::renderLayer(const RenderLayer& layer, const Source
 
   ClipRendering::Fade fade = ClipRendering::fade(C, layer.framing, layer.outgoing, t, s);
   if (picture.image.empty()) return {};
-  if (fade.opacity < 1 || std::isnan(fade.opacity)) {
-    float o = std::isnan(fade.opacity) ? 0.f : static_cast<float>(std::max(fade.opacity, 0.0));
+  if (fade.opacity < 1) {
+    auto o = static_cast<float>(std::max(fade.opacity, 0.0));
     picture.image = f.colorMatrix(
         picture.image, {Color{1, 0, 0, 0}, Color{0, 1, 0, 0}, Color{0, 0, 1, 0}, Color{0, 0, 0, o}}, Color{0, 0, 0, 0});
   }
@@ -675,6 +675,13 @@ Compositor::Layer Compositor::card(const Layer& image, const ClipEffect& e, cons
 }
 
 GLImage Compositor::compose(const MediaTime& time) {
+  bool overBlack = false;
+  GLImage frame = composeOver(time, overBlack);
+  if (!overBlack) return frame;
+  return filters().join(Filters::Join::sourceOver, frame, filters().color({0, 0, 0, 1}));
+}
+
+GLImage Compositor::composeOver(const MediaTime& time, bool& overBlack) {
   Filters& f = filters();
   const VideoComposition& video = model_.video;
   const RenderInstruction* instruction = video.instructionAt(time);
@@ -687,7 +694,20 @@ GLImage Compositor::compose(const MediaTime& time) {
   if (model_.hasLook)
     throw unavailable("The film look is drawn by a look of the caller’s, which a render worker can’t reach yet.");
 
-  Layer base{f.color({0, 0, 0, 1}), R};
+  // The frame lies over opaque black; the black is drawn only when a blend
+  // or the look needs it, else the encoding adds it.
+  Layer base;
+  bool lazy = true;
+  auto solid = [&] {
+    if (!lazy) return;
+    base = base.image.empty() ? Layer{f.color({0, 0, 0, 1}), R}
+                              : Layer{f.join(Filters::Join::sourceOver, base.image, f.color({0, 0, 0, 1})), R};
+    lazy = false;
+  };
+  auto onto = [&](const Layer& picture, const std::string& blend) {
+    if (blend == "screen" || blend == "multiply" || blend == "overlay" || blend == "add") solid();
+    base = cropped(blended(blend, picture, base), R);
+  };
   std::vector<std::vector<const RenderLayer*>> groups;
   for (const RenderLayer& layer : instruction->layers()) {
     if (!(layer.start - 1e-6 <= t && t < layer.end - 1e-6)) continue;
@@ -740,7 +760,7 @@ GLImage Compositor::compose(const MediaTime& time) {
     if (last.aboveLook)
       above.emplace_back(picture, blend);
     else
-      base = cropped(blended(blend, picture, base), R);
+      onto(picture, blend);
   }
 
   if (settings.looks) {
@@ -749,17 +769,22 @@ GLImage Compositor::compose(const MediaTime& time) {
       auto found = settings.looks->sceneForAsset.find(*baseAsset);
       if (found != settings.looks->sceneForAsset.end()) scene = found->second;
     }
-    if (std::optional<LookSettings> look = settings.looks->look.look(scene))
+    if (std::optional<LookSettings> look = settings.looks->look.look(scene); look && !look->isNone()) {
+      solid();
       base.image = LookPipeline::apply(*look, f, base.image, frame);
+    }
   }
-  for (const auto& [picture, blend] : above) base = cropped(blended(blend, picture, base), R);
+  for (const auto& [picture, blend] : above) onto(picture, blend);
+  if (base.image.empty()) solid();
+  overBlack = lazy;
   return base.image;
 }
 
 Compositor::Picture Compositor::draw(const MediaTime& time, int64_t maxDimension) {
-  GLImage frame = compose(time);
+  bool overBlack = false;
+  GLImage frame = composeOver(time, overBlack);
   const int W = frame.width(), H = frame.height();
-  std::vector<uint8_t> rgba = filters().encode709(frame);
+  std::vector<uint8_t> rgba = filters().encode709(frame, overBlack);
   // Rows leave from the top.
   std::vector<uint8_t> rows(rgba.size());
   const size_t stride = static_cast<size_t>(W) * 4;

@@ -55,6 +55,8 @@ public:
 private:
   struct Source;
   Filters& filters();
+  // The frame, and whether it still has to be laid over opaque black.
+  GLImage composeOver(const MediaTime& t, bool& overBlack);
   Layer renderLayer(const RenderLayer& layer, const Source& source, double t, int64_t frame, double scale);
   Layer applyEffects(const std::vector<ClipEffect>& effects, const Layer& image, std::optional<double> at,
                      int64_t frame, const Rect& bounds, double scale);

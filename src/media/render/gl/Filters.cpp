@@ -415,7 +415,25 @@ void main() {
 }
 
 GLImage Filters::separableBlur(const GLImage& in, double sigma, bool heldEdges) {
-  unsigned p = program("blur", R"(
+  // Up to 128 taps a side the weights come from the CPU; wider ones are
+  // worked out per tap.
+  constexpr int tabled = 128;
+  const int radius = blurRadius(sigma);
+  const bool table = radius <= tabled;
+  unsigned p = table ? program("blurTable", R"(
+uniform float uW[129]; uniform int uRadius; uniform ivec2 uStep; uniform int uHold;
+void main() {
+  ivec2 h = ivec2(gl_FragCoord.xy);
+  ivec2 last = textureSize(uIn0, 0) - 1;
+  vec4 sum = vec4(0.0);
+  for (int i = -uRadius; i <= uRadius; ++i) {
+    ivec2 q = h + uStep * i;
+    if (uHold == 1) q = clamp(q, ivec2(0), last);
+    sum += uW[abs(i)] * px(uIn0, q);
+  }
+  outColor = sum;
+})")
+                     : program("blur", R"(
 uniform float uSigma; uniform int uRadius; uniform ivec2 uStep; uniform int uHold;
 void main() {
   ivec2 h = ivec2(gl_FragCoord.xy);
@@ -432,9 +450,17 @@ void main() {
   outColor = sum / total;
 })");
   glUseProgram(p);
-  setFloat(p, "uSigma", sigma);
+  if (table) {
+    float weights[tabled + 1] = {};
+    double total = 0;
+    for (int i = -radius; i <= radius; ++i) total += std::exp(-double(i * i) / (2 * sigma * sigma));
+    for (int i = 0; i <= radius; ++i) weights[i] = float(std::exp(-double(i * i) / (2 * sigma * sigma)) / total);
+    glUniform1fv(glGetUniformLocation(p, "uW"), tabled + 1, weights);
+  } else {
+    setFloat(p, "uSigma", sigma);
+  }
   glUniform1i(glGetUniformLocation(p, "uHold"), heldEdges ? 1 : 0);
-  glUniform1i(glGetUniformLocation(p, "uRadius"), blurRadius(sigma));
+  glUniform1i(glGetUniformLocation(p, "uRadius"), radius);
   glUniform2i(glGetUniformLocation(p, "uStep"), 1, 0);
   GLImage across = target(in);
   draw(p, across, {in});
@@ -447,7 +473,45 @@ void main() {
 
 GLImage Filters::gaussianBlur(const GLImage& in, double sigma, bool heldEdges) {
   if (!(sigma > 0.01)) return in;
-  return separableBlur(in, sigma, heldEdges);
+  // Wide blurs run on a picture shrunk by a power of two (averaging k × k
+  // pixels) with the rest of the spread, and are read back up between pixels.
+  int k = 1;
+  while (sigma / (2 * k) >= 4 && k < 64) k *= 2;
+  if (k == 1) return separableBlur(in, sigma, heldEdges);
+  unsigned shrink = program("blurShrink", R"(
+uniform int uK; uniform int uHold;
+void main() {
+  ivec2 base = ivec2(gl_FragCoord.xy) * uK;
+  ivec2 last = textureSize(uIn0, 0) - 1;
+  vec4 sum = vec4(0.0);
+  for (int y = 0; y < uK; ++y)
+    for (int x = 0; x < uK; ++x) {
+      ivec2 q = base + ivec2(x, y);
+      if (uHold == 1) q = min(q, last);
+      sum += px(uIn0, q);
+    }
+  outColor = sum / float(uK * uK);
+})");
+  glUseProgram(shrink);
+  glUniform1i(glGetUniformLocation(shrink, "uK"), k);
+  glUniform1i(glGetUniformLocation(shrink, "uHold"), heldEdges ? 1 : 0);
+  GLImage small = GLImage::fromFloats((in.width() + k - 1) / k, (in.height() + k - 1) / k, nullptr);
+  draw(shrink, small, {in});
+  double rest = std::sqrt(std::max(sigma * sigma - (double(k) * k - 1) / 12, 0.25)) / k;
+  small = separableBlur(small, rest, heldEdges);
+  unsigned grow = program("blurGrow", R"(
+uniform float uK; uniform int uHold;
+void main() {
+  vec2 p = gl_FragCoord.xy / uK;
+  if (uHold == 1) p = clamp(p, vec2(0.5), vec2(textureSize(uIn0, 0)) - 0.5);
+  outColor = bilinear(uIn0, p);
+})");
+  glUseProgram(grow);
+  glUniform1f(glGetUniformLocation(grow, "uK"), float(k));
+  glUniform1i(glGetUniformLocation(grow, "uHold"), heldEdges ? 1 : 0);
+  GLImage out = target(in);
+  draw(grow, out, {small});
+  return out;
 }
 
 GLImage Filters::unsharpMask(const GLImage& in, double radius, double intensity) {
@@ -567,12 +631,13 @@ GLImage Filters::mix(const GLImage& a, const GLImage& b, double t) {
   return out;
 }
 
-std::vector<uint8_t> Filters::encode709(const GLImage& in) {
+std::vector<uint8_t> Filters::encode709(const GLImage& in, bool overBlack) {
   unsigned p = program("encode709", R"(
+uniform int uOverBlack;
 void main() {
   // Added pictures can hold more than one coverage; their light is clipped, not divided.
   vec4 c = here0();
-  vec3 rgb = clamp(c.a > 1.0 ? c.rgb : straight(c), 0.0, 1.0);
+  vec3 rgb = clamp(c.a > 1.0 || uOverBlack == 1 ? c.rgb : straight(c), 0.0, 1.0);
   outColor = vec4(to709(rgb.r), to709(rgb.g), to709(rgb.b), 1.0);
 })");
   GLuint texture = 0;
@@ -584,6 +649,7 @@ void main() {
   glViewport(0, 0, in.width(), in.height());
   glDisable(GL_BLEND);
   glUseProgram(p);
+  glUniform1i(glGetUniformLocation(p, "uOverBlack"), overBlack ? 1 : 0);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, in.texture());
   glUniform1i(glGetUniformLocation(p, "uIn0"), 0);

@@ -98,8 +98,9 @@ public:
   // (1 − t) × a + t × b.
   GLImage mix(const GLImage& a, const GLImage& b, double t);
 
-  // Premultiplied linear to Rec. 709 RGBA8, rows from the bottom.
-  std::vector<uint8_t> encode709(const GLImage& in);
+  // Premultiplied linear to Rec. 709 RGBA8, rows from the bottom; over
+  // black when asked, as if composited onto opaque black first.
+  std::vector<uint8_t> encode709(const GLImage& in, bool overBlack = false);
 
   unsigned program(const std::string& name, const std::string& body);
   GLImage target();                     // canvas-sized
