@@ -58,6 +58,13 @@ struct Drawing {
 JSONValue write(const Request& request, const std::function<void(const std::string&)>& phase, const Drawing& drawing,
                 const std::function<bool()>& cancelled);
 
+// The looks as ".cube" files at the top of `temporary` (none without a look
+// context), and copies of the camera LUTs the cut's video uses in its
+// "Camera LUTs" folder; the file names and the "<file> for <media>" lines.
+std::vector<std::string> writeLooks(const Request& request, const std::filesystem::path& temporary);
+std::vector<std::string> copyCameraLUTs(const Request& request, const Sequence& cut,
+                                        const std::filesystem::path& temporary);
+
 // The temporary name prefix, and whether a name is a leftover's.
 inline constexpr const char* leftoverPrefix = ".korvessan-";
 bool isLeftoverName(const std::string& name);

@@ -123,6 +123,10 @@ JSONValue write(const Request& request, const std::function<void(const std::stri
       if (drawing.sound(stem.project, cut.id, length, wave)) stemNames.push_back(stem.name);
     }
 
+    // 10–11. Looks and camera LUTs.
+    const std::vector<std::string> looks = writeLooks(request, temporary);
+    const std::vector<std::string> cameraLUTs = copyCameraLUTs(request, cut, temporary);
+
     // 12–15. The timeline and the read-me.
     say("Writing the timeline");
     std::string text = Interchange::fcpxml({request.project, cut, request.filmName, request.cutName, request.dailies,
@@ -130,7 +134,7 @@ JSONValue write(const Request& request, const std::function<void(const std::stri
     const std::string timeline = Interchange::timelineFile(request.filmName, request.cutName);
     writeText(temporary / timeline, text);
     writeText(temporary / "Read Me.txt",
-              Interchange::readMe(request.filmName, request.cutName, timeline, plan, stemNames, {}, {}));
+              Interchange::readMe(request.filmName, request.cutName, timeline, plan, stemNames, looks, cameraLUTs));
 
     // 16–18. The move: the one step that touches the destination.
     stopIfCancelled(cancelled);
@@ -152,8 +156,8 @@ JSONValue write(const Request& request, const std::function<void(const std::stri
                      {"format", "FCPXML 1.10"},
                      {"renders", std::move(renders)},
                      {"sound", stemNames},
-                     {"looks", JSONValue::array()},
-                     {"cameraLUTs", JSONValue::array()},
+                     {"looks", looks},
+                     {"cameraLUTs", cameraLUTs},
                      {"notes", plan.notes},
                      {"editRevision", request.project.editRevision},
                      {"sequenceID", cut.id}};

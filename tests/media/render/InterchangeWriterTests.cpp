@@ -1,9 +1,12 @@
 #include "core/edit/EditFixtures.hpp"
 #include "core/interchange/Texts.hpp"
+#include "media/MediaFixtures.hpp"
+#include "media/looks/CubeLUT.hpp"
 #include "media/render/InterchangeExport.hpp"
 #include "support/TestFolder.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <set>
@@ -150,6 +153,76 @@ TEST(InterchangeWriter, FailuresLeaveNothingBehind) {
     kept >> text;
     EXPECT_EQ(text, "mine");
   }
+}
+
+// A 17-point table that squares each channel.
+fs::path squaring(const fs::path& path) {
+  CubeLUT lut;
+  lut.title = "Square";
+  lut.size = 17;
+  for (int b = 0; b < 17; ++b)
+    for (int g = 0; g < 17; ++g)
+      for (int r = 0; r < 17; ++r) {
+        float x[3] = {r / 16.0f, g / 16.0f, b / 16.0f};
+        lut.values.push_back({x[0] * x[0], x[1] * x[1], x[2] * x[2]});
+      }
+  fs::create_directories(path.parent_path());
+  std::ofstream(path) << lut.text();
+  return path;
+}
+
+TEST(InterchangeWriter, LooksAndCameraLUTs) {
+  Package package;
+  const fs::path luts = package.folder / "luts";
+  LookContext looks;
+  looks.look.film = LookSettings{"Warm", squaring(luts / "warm.cube").string(), 0.5, {}, "director"};
+  looks.look.scenes["scene-12"] = LookSettings{"Night", squaring(luts / "night.cube").string(), 1, {}, "editor"};
+  looks.look.scenes["scene-13"] = LookSettings{"Grainy", std::nullopt, 1, {"grain"}, "editor"};
+  package.request.dailies.scenes = {DailiesScene{"scene-12", 12, "Pier", false}};
+  // Two cameras' LUTs of one name in two folders, one shared, one a FIFO.
+  const fs::path first = squaring(luts / "a" / "LogC.cube"), second = squaring(luts / "b" / "logc.cube");
+  const fs::path fifo = luts / "fifo.cube";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Project& p = package.request.project;
+  p.assets[0].cameraLUT = first.string();
+  MediaAsset b = take("b", 20), c = take("c", 20), d = take("d", 20), e = take("e", 20);
+  b.cameraLUT = "none";
+  looks.cameraLUTs["b"] = second.string();
+  looks.cameraLUTs["c"] = second.string();
+  looks.cameraLUTs["d"] = fifo.string();
+  looks.cameraLUTs["e"] = first.string();
+  p.assets.insert(p.assets.end(), {b, c, d, e});
+  for (const char* id : {"b", "c", "d", "e"})
+    p.sequences.front().clips.push_back(clip(std::string("x") + id, id, 4, 0, 1));
+  package.request.looks = looks;
+
+  JSONValue answer = package.write();
+  EXPECT_EQ(answer["looks"], JSONValue::array({"Look.cube", "Look – Scene 12.cube"}));
+  EXPECT_EQ(answer["cameraLUTs"], JSONValue::array({"LogC.cube for a, e", "logc 2.cube for c"}));
+  const fs::path& destination = package.request.folder;
+  for (const char* name : {"Look.cube", "Look – Scene 12.cube"}) {
+    SCOPED_TRACE(name);
+    CubeLUT written = CubeLUT::load(destination / name);
+    EXPECT_EQ(written.values.size(), 35'937u);
+    ProgramResult applied =
+        runProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "color=c=gray:s=16x16:d=0.04", "-vf",
+                    "lut3d=file=" + (destination / name).string(), "-frames:v", "1", "-f", "null", "-"});
+    EXPECT_EQ(applied.status, 0) << applied.err;
+  }
+  // Halfway between the identity and the squaring, on the grid's own points.
+  CubeLUT halfway = CubeLUT::load(destination / "Look.cube");
+  EXPECT_EQ(halfway.title, "Warm");
+  const CubeLUT::RGB& v = halfway.values[16 + 33 * 8 + 33 * 33 * 32];  // (0.5, 0.25, 1)
+  EXPECT_NEAR(v[0], (0.5f + 0.25f) / 2, 1e-4);
+  EXPECT_NEAR(v[1], (0.25f + 0.0625f) / 2, 1e-3);
+  EXPECT_NEAR(v[2], 1, 1e-4);
+  // The camera LUTs are copied unchanged.
+  ProgramResult same = runProgram({"cmp", first.string(), (destination / "Camera LUTs" / "LogC.cube").string()});
+  EXPECT_EQ(same.status, 0) << same.out;
+  std::ifstream readMe(destination / "Read Me.txt");
+  std::string text((std::istreambuf_iterator<char>(readMe)), {});
+  EXPECT_NE(text.find("- The look as LUTs (Look.cube, Look – Scene 12.cube)."), std::string::npos) << text;
+  EXPECT_NE(text.find("- Camera LUTs for log footage (LogC.cube for a, e, logc 2.cube for c)"), std::string::npos);
 }
 
 }  // namespace
