@@ -108,7 +108,7 @@ TEST_F(TimelineTool, ReadsTheDailiesAndAnswersADocumentTheSchemaTakes) {
   TestFolder scratch;
   std::ofstream(scratch / "timeline.json") << json::dump(answer["otio"]);
   ProgramResult checked = runProgram(
-      {"node", std::string(KORVESSAN_SOURCE_DIR) + "/tests/js/otio-check.mjs", (folder / "timeline.json").string()});
+      {"node", std::string(KORVESSAN_SOURCE_DIR) + "/tests/js/otio-check.mjs", (scratch / "timeline.json").string()});
   ASSERT_EQ(checked.status, 0) << checked.output;
   JSONValue result = json::parse(checked.output);
   EXPECT_EQ(result["compileErrors"], JSONValue::array());
