@@ -1,5 +1,7 @@
 #include "EditFilm.hpp"
 #include "core/store/CutStore.hpp"
+#include "media/render/RenderWorker.hpp"
+#include "media/render/shaders/ShaderEffect.hpp"
 
 #include <fstream>
 
@@ -68,8 +70,9 @@ TEST_F(TimelineTool, EffectsLocksAndTheDocument) {
     clips[1].effects = std::vector<ClipEffect>{ClipEffect("effect-2", "blur", {{"radius", 4}})};
   });
   store->database().write([](Database& db) {
-    db.execute("INSERT OR REPLACE INTO directing (key, payload) VALUES ('state', ?)",
-               {Blob{std::string(R"({"editorPaused":false,"latitude":"faithful","pictureLocked":true,"waitForOK":true})")}});
+    db.execute(
+        "INSERT OR REPLACE INTO directing (key, payload) VALUES ('state', ?)",
+        {Blob{std::string(R"({"editorPaused":false,"latitude":"faithful","pictureLocked":true,"waitForOK":true})")}});
   });
   // Only clips overlapping the range: clip-N starts where the range ends.
   JSONValue answer = call("korvessan_timeline", JSONValue{{"range", {{"start", 1}, {"end", 3}}}, {"otio", true}});
@@ -87,7 +90,8 @@ TEST_F(TimelineTool, EffectsLocksAndTheDocument) {
   EXPECT_FALSE(call("korvessan_timeline", JSONValue{{"otio", true}, {"outlineOnly", true}}).contains("otio"));
 }
 
-TEST_F(CatalogTool, ShadersAreProblemsUntilTheyCanBeCompiled) {
+TEST_F(CatalogTool, ShadersAreListedWithTheirParametersOrTheirProblem) {
+  RenderWorker::setDefaultProgram(KORVESSAN_BINARY);
   JSONValue bare = call("korvessan_edit_catalog");
   EXPECT_EQ(bare["customEffects"], JSONValue::array());
   EXPECT_EQ(bare["customTransitions"], JSONValue::array());
@@ -97,27 +101,37 @@ TEST_F(CatalogTool, ShadersAreProblemsUntilTheyCanBeCompiled) {
   EXPECT_EQ(bare["pictureLocked"], false);
   EXPECT_EQ(bare["blendModes"], JSONValue::array({"normal", "screen", "multiply", "overlay", "add"}));
 
-  auto write = [&](const std::filesystem::path& path) {
+  auto write = [&](const std::filesystem::path& path, const std::string& text) {
     std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path) << "// korvessan: param amount 0 1 0.5\n";
+    std::ofstream(path) << text;
   };
-  write(film / "Editor" / "Effects" / "grain.glsl");
-  write(film / "Effects" / "grain.glsl");
-  write(film / "Effects" / "b.glsl");
-  write(film / "Effects" / "A.glsl");
-  write(film / "Effects" / "notes.txt");
-  write(film / "Transitions" / "wipe.glsl");
-  JSONValue files = call("korvessan_edit_catalog")["customEffectProblems"];
-  std::vector<std::string> named;
-  for (const auto& problem : files) {
-    named.push_back(problem["file"]);
-    EXPECT_EQ(problem["code"], "shader_unavailable");
-  }
-  EXPECT_EQ(named, (std::vector<std::string>{"Effects/A.glsl", "Effects/b.glsl", "Effects/grain.glsl",
-                                             "Transitions/wipe.glsl"}));
-  EXPECT_EQ(files[0]["message"],
-            "Effects/A.glsl can’t be compiled in this copy of Korvessan yet: it has no shader compiler. Use the "
-            "built-in effects and transitions.");
+  const std::string grain =
+      "// korvessan: param amount 0 1 0.5\nstitchable vec4 effect(Pixel s, float amount) { return s * amount; }\n";
+  const std::string headerOnly = "// korvessan: param amount 0 1 0.5\n";
+  write(film / "Editor" / "Effects" / "grain.glsl", grain);
+  write(film / "Effects" / "grain.glsl", headerOnly);  // hidden by the working folder's
+  write(film / "Effects" / "b.glsl", "stitchable vec4 effect(Pixel s) { return s * nothing; }\n");
+  write(film / "Effects" / "A.glsl", headerOnly);
+  write(film / "Effects" / "notes.txt", headerOnly);
+  write(film / "Transitions" / "wipe.glsl", *TransitionShader::builtIn("wipe"));
+  JSONValue catalogue = call("korvessan_edit_catalog");
+  ASSERT_EQ(catalogue["customEffects"].size(), 1u);
+  EXPECT_EQ(catalogue["customEffects"][0]["file"], "Effects/grain.glsl");
+  EXPECT_EQ(catalogue["customEffects"][0]["effect"], "shader");
+  EXPECT_EQ(catalogue["customEffects"][0]["params"][0]["name"], "amount");
+  ASSERT_EQ(catalogue["customTransitions"].size(), 1u);
+  EXPECT_EQ(catalogue["customTransitions"][0]["file"], "Transitions/wipe.glsl");
+  EXPECT_EQ(catalogue["customTransitions"][0]["params"].size(), 2u);
+
+  JSONValue problems = catalogue["customEffectProblems"];
+  ASSERT_EQ(problems.size(), 2u);
+  EXPECT_EQ(problems[0]["file"], "Effects/A.glsl");
+  EXPECT_EQ(problems[0]["code"], "shader_invalid");
+  EXPECT_EQ(problems[0]["message"], "Write one `stitchable vec4 effect(Pixel s, …, Destination dest)` function.");
+  EXPECT_EQ(problems[1]["file"], "Effects/b.glsl");
+  EXPECT_EQ(problems[1]["code"], "shader_invalid");
+  EXPECT_EQ(problems[1]["message"].get<std::string>().rfind("The shader doesn't compile:\nline 1:", 0), 0u)
+      << problems[1]["message"];
 }
 
 TEST_F(CatalogTool, OpNarrowsTheCatalogue) {
@@ -126,7 +140,8 @@ TEST_F(CatalogTool, OpNarrowsTheCatalogue) {
   EXPECT_EQ(gain["operations"][0]["op"], "gain");
   EXPECT_EQ(gain["effects"], JSONValue::array());
   EXPECT_EQ(gain["transitions"], JSONValue::array());
-  for (const char* gone : {"blendModes", "customEffectProblems", "transitionsMeaning"}) EXPECT_FALSE(gain.contains(gone));
+  for (const char* gone : {"blendModes", "customEffectProblems", "transitionsMeaning"})
+    EXPECT_FALSE(gain.contains(gone));
   for (const char* kept : {"errors", "conventions", "transitionsSetting", "latitude", "pictureLocked"})
     EXPECT_TRUE(gain.contains(kept));
   for (const char* asked : {"addEffect, blur,,dissolve", "addEffect blur dissolve"}) {
