@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 
 namespace korvessan {
@@ -217,6 +220,56 @@ TEST_F(ShaderCheck, AShaderThatNeverFinishesCostsItsWorkerOnly) {
   EXPECT_NE(*second, *first);
   EXPECT_EQ(refusal(endless, ShaderKind::effect, limited).code(), "shader_too_slow");
   EXPECT_EQ(limited.pid(), second);
+}
+
+}  // namespace
+}  // namespace korvessan
+
+namespace korvessan {
+namespace {
+
+// The worker's side of a stalled source: once a load names it, the worker
+// holds it as a failed compile and never compiles it again.
+TEST(ShaderWorkerWire, ALoadNamingAStalledSourceMakesItAFailedCompile) {
+  int toWorker[2], fromWorker[2];
+  ASSERT_EQ(::pipe(toWorker), 0);
+  ASSERT_EQ(::pipe(fromWorker), 0);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::dup2(toWorker[0], 0);
+    ::dup2(fromWorker[1], 1);
+    ::close(toWorker[1]);
+    ::close(fromWorker[0]);
+    ::execl(KORVESSAN_BINARY, KORVESSAN_BINARY, "render-worker", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(toWorker[0]);
+  ::close(fromWorker[1]);
+  std::string buffer;
+  auto answer = [&] { return WorkerWire::read(fromWorker[0], buffer, WorkerWire::now() + 60); };
+  ASSERT_TRUE(answer());  // hello
+
+  const std::string plain = "stitchable vec4 effect(Pixel s) { return s; }\n";
+  const std::string key = ShaderSource::key(plain, ShaderKind::effect);
+  JSONValue load{{"op", "load"}, {"failedShaders", {{key, "Stalled before."}}}};
+  ASSERT_TRUE(WorkerWire::write(toWorker[1], load, "not a model"));
+  ASSERT_TRUE(WorkerWire::write(toWorker[1], JSONValue{{"op", "declared"}, {"kind", "effect"}}, plain));
+  std::optional<WorkerWire::Message> refused = answer();
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->header["error"]["code"], "shader_too_slow");
+  EXPECT_EQ(refused->header["error"]["message"], "Stalled before.");
+  // Another source still compiles.
+  ASSERT_TRUE(WorkerWire::write(toWorker[1], JSONValue{{"op", "declared"}, {"kind", "effect"}}, plain + "\n"));
+  std::optional<WorkerWire::Message> compiled = answer();
+  ASSERT_TRUE(compiled);
+  EXPECT_EQ(compiled->header["params"], JSONValue::array());
+
+  ::close(toWorker[1]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(fromWorker[0]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace
