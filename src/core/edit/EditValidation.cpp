@@ -17,8 +17,8 @@ namespace {
 
 // The transition names a film may hold: the built-in shader transitions, then
 // the three drawn without a shader.
-constexpr std::string_view kTransitionNames[] = {"push", "slide",    "whip",       "zoom",      "wipe",
-                                                 "iris", "dissolve", "dipToBlack", "dipToWhite"};
+constexpr std::string_view kTransitionNames[] = {"push", "slide",    "whip",       "zoom",       "wipe",
+                                                 "iris", "dissolve", "dipToBlack", "dipToWhite", "shader"};
 bool drawnWithoutShader(std::string_view type) {
   return type == "dissolve" || type == "dipToBlack" || type == "dipToWhite";
 }

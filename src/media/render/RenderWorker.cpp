@@ -3,6 +3,7 @@
 #include "core/KorvessanError.hpp"
 #include "core/store/SharedSettings.hpp"
 #include "media/render/WorkerModel.hpp"
+#include "media/render/shaders/ShaderEffect.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -234,6 +235,8 @@ RenderWorker::Frame RenderWorker::frame(const CompiledSequence& compiled, const 
       if (child_->loadedSerial != compiled.serial()) {
         auto [header, bytes] = WorkerModel::encode(compiled);
         header["op"] = "load";
+        // Shaders that stalled a worker are drawn as failed compiles.
+        if (auto stalled = StalledShaders::all(); !stalled.empty()) header["failedShaders"] = stalled;
         sent = WorkerWire::write(child_->process.input(), header, bytes);
         if (sent) child_->loadedSerial = compiled.serial();
       }
@@ -263,6 +266,38 @@ RenderWorker::Frame RenderWorker::frame(const CompiledSequence& compiled, const 
     } catch (const KorvessanError& e) {
       // A worker that refused (an answer it gave) stays; one that stalled or
       // grew too large is stopped and replaced next time.
+      bool answered = e.code() != "frame_stuck" && e.code() != "render_failed";
+      if (child_ && (!answered || !child_->process.isRunning())) child_.reset();
+      throw;
+    }
+  }
+}
+
+RenderWorker::Answer RenderWorker::request(const JSONValue& header, std::string_view bytes, double limitSeconds) {
+  double deadline = WorkerWire::now() + limitSeconds;
+  for (int attempt = 0;; ++attempt) {
+    start(std::max(0.0, deadline - WorkerWire::now()));
+    std::lock_guard guard(lock_);
+    if (!child_) throw KorvessanError("render_failed", "The renderer stopped before it started.");
+    pid_t pid = child_->process.pid();
+    auto watch = [this, pid] {
+      if (residentBytes(pid) > options_.residentLimit)
+        throw KorvessanError("render_failed", "The renderer used more memory than it may and was stopped.");
+    };
+    try {
+      std::optional<WorkerWire::Message> answer;
+      if (WorkerWire::write(child_->process.input(), header, bytes))
+        answer = WorkerWire::readWatched(child_->process.output(), child_->buffer, deadline, watch);
+      if (!answer) {
+        child_.reset();
+        if (attempt == 0) continue;
+        throw KorvessanError("render_failed", "The renderer stopped while it worked.");
+      }
+      if (const JSONValue& error = json::member(answer->header, "error"); error.is_object())
+        throw KorvessanError(json::asString(json::member(error, "code")).value_or("render_failed"),
+                             json::asString(json::member(error, "message")).value_or("The renderer failed."));
+      return Answer{std::move(answer->header), std::move(answer->bytes)};
+    } catch (const KorvessanError& e) {
       bool answered = e.code() != "frame_stuck" && e.code() != "render_failed";
       if (child_ && (!answered || !child_->process.isRunning())) child_.reset();
       throw;

@@ -59,6 +59,15 @@ public:
   // "cancelled". Safe from any thread.
   void cancelPending() { ++generation_; }
 
+  // Any other request: one header (and bytes) out, one answer back, under
+  // the same limit and with the same restarts as a frame. Throws the
+  // worker's refusal as it gave it.
+  struct Answer {
+    JSONValue header;
+    std::string bytes;
+  };
+  Answer request(const JSONValue& header, std::string_view bytes, double limitSeconds);
+
   // Starts the worker when none runs; throws "gpu_unavailable" and the like.
   void start(double limitSeconds);
   // GL_RENDERER of the running worker; empty before the first start.

@@ -1,10 +1,12 @@
 #include "media/render/RenderWorkerProcess.hpp"
 
 #include "core/KorvessanError.hpp"
+#include "core/json/Coding.hpp"
 #include "media/render/RenderWorker.hpp"
 #include "media/render/WorkerModel.hpp"
 #include "media/render/gl/Compositor.hpp"
 #include "media/render/gl/GLDevice.hpp"
+#include "media/render/shaders/ShaderTestBench.hpp"
 
 #include <cmath>
 #include <memory>
@@ -17,6 +19,38 @@ JSONValue errorHeader(const KorvessanError& e) {
   JSONValue header = JSONValue::object();
   header["error"] = JSONValue::object({{"code", e.code()}, {"message", e.message()}});
   return header;
+}
+
+ShaderKind kindOf(const JSONValue& header) {
+  return json::asString(json::member(header, "kind")) == std::optional<std::string>("transition")
+             ? ShaderKind::transition
+             : ShaderKind::effect;
+}
+
+// "declared" and "check": an editor shader's source in the bytes.
+JSONValue shaderAnswer(const std::string& op, const WorkerWire::Message& message,
+                       std::unique_ptr<ShaderTestBench>& bench) {
+  if (!bench) bench = std::make_unique<ShaderTestBench>(ShaderCache::shared());
+  JSONValue answer = JSONValue::object();
+  if (op == "declared") {
+    answer["params"] = encode(bench->declared(message.bytes, kindOf(message.header)));
+    return answer;
+  }
+  std::map<std::string, JSONValue> params;
+  if (const JSONValue& given = json::member(message.header, "params"); given.is_object())
+    for (const auto& [name, value] : given.items()) params[name] = value;
+  answer["answer"] = bench->check(message.bytes, kindOf(message.header), params);
+  answer["budgetMs"] = bench->budget();
+  answer["gpuTimed"] = bench->gpuTimed();
+  return answer;
+}
+
+// Sources the parent saw stall a worker: drawn as failed compiles from now on.
+void rememberFailedShaders(const JSONValue& header) {
+  const JSONValue& failed = json::member(header, "failedShaders");
+  if (!failed.is_object()) return;
+  for (const auto& [key, message] : failed.items())
+    ShaderCache::shared().remember(key, KorvessanError("shader_too_slow", json::asString(message).value_or("")));
 }
 
 }  // namespace
@@ -35,6 +69,7 @@ int serve(int in, int out) {
   if (!WorkerWire::write(out, hello)) return 0;
 
   std::unique_ptr<Compositor> compositor;
+  std::unique_ptr<ShaderTestBench> bench;
   std::optional<KorvessanError> loadError;  // answered to every frame until a load succeeds
   std::string buffer;
   for (;;) {
@@ -47,8 +82,13 @@ int serve(int in, int out) {
     if (!message) return 0;
     std::string op = json::asString(json::member(message->header, "op")).value_or("");
     try {
+      if (op == "declared" || op == "check") {
+        if (!WorkerWire::write(out, shaderAnswer(op, *message, bench))) return 0;
+        continue;
+      }
       if (!compositor) compositor = std::make_unique<Compositor>();
       if (op == "load") {
+        rememberFailedShaders(message->header);
         loadError.reset();
         compositor->load(WorkerModel::decode(message->header, message->bytes));
         continue;  // a load has no answer; a failure shows at the next frame

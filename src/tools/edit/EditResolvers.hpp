@@ -12,6 +12,7 @@
 
 namespace korvessan {
 
+struct ClipEffect;
 struct EditOperation;
 struct Sequence;
 
@@ -23,7 +24,13 @@ public:
   void resolveSnap(EditOperation& op, const Project& project, const Sequence& sequence);
   void resolve(EditOperation& op, const Project& project, const Sequence& sequence);
 
+  // The text of the agent's shader file `path` ("Effects/warm.glsl") in
+  // `folder`: <film>/Editor/<folder> first, then <film>/<folder>.
+  std::string editorSource(const std::string& path, const std::string& folder);
+
 private:
+  void resolveShaderEffect(EditOperation& op, const ClipEffect* existing);
+  void resolveTransition(EditOperation& op, const Project& project);
   std::map<std::string, std::string> takeNames(const Project& project) { return search_.takeNames(project); }
   CutPoints::Found cutPoints(const MediaAsset& take, double from, double to, const std::set<std::string>& kinds,
                              const std::string& name) {

@@ -1,5 +1,7 @@
 #include "tools/edit/Measurements.hpp"
 
+#include "media/render/shaders/ShaderEffect.hpp"
+
 #include <fmt/format.h>
 
 #include <cmath>
@@ -19,7 +21,9 @@ Measurements& installed() {
   return measurements;
 }
 
-double beatTime(const std::vector<double>& beats, int64_t index) { return beats[static_cast<size_t>(index)]; }
+double beatTime(const std::vector<double>& beats, int64_t index) {
+  return beats[static_cast<size_t>(index)];
+}
 
 // A bar or beat number as the address gives it: whole, from 1, below a million.
 std::optional<int64_t> addressNumber(const JSONValue& address, const char* key) {
@@ -59,8 +63,9 @@ Measurements Measurements::unavailable() {
   m.mixLoudness = [](const Project&, const std::optional<std::string>&, const std::filesystem::path&) -> JSONValue {
     throw Unmeasured::mixLoudness();
   };
-  m.shaderParams = [](const std::string&, bool, const std::string& file) -> std::vector<ShaderParam> {
-    throw Unmeasured::shader(file);
+  // Shaders are compiled by a render worker, so this one is never missing.
+  m.shaderParams = [](const std::string& source, bool transition, const std::string&) {
+    return transition ? TransitionShader::declared(source) : ShaderEffect::declared(source);
   };
   return m;
 }
@@ -86,16 +91,10 @@ KorvessanError mixLoudness() {
                         "Set levels with gain or audio instead.");
 }
 
-KorvessanError shader(const std::string& file) {
-  return KorvessanError("shader_unavailable",
-                        fmt::format("{} can’t be compiled in this copy of Korvessan yet: it has no shader compiler. "
-                                    "Use the built-in effects and transitions.",
-                                    file));
-}
-
 KorvessanError editFunction(const std::string& op, const std::string& what, const std::string& wayOut) {
-  return KorvessanError(measurementUnavailable,
-                        fmt::format("{} needs {}, which this copy of Korvessan can’t measure yet. {}", op, what, wayOut));
+  return KorvessanError(
+      measurementUnavailable,
+      fmt::format("{} needs {}, which this copy of Korvessan can’t measure yet. {}", op, what, wayOut));
 }
 
 }  // namespace Unmeasured

@@ -63,8 +63,8 @@ struct Measurements {
   std::function<JSONValue(const Project& film, const std::optional<std::string>& sequenceID,
                           const std::filesystem::path& cache)>
       mixLoudness;
-  // The parameters a shader declares once it compiles; `transition` for a
-  // transition shader. `file` names it in refusals.
+  // The parameters a shader declares once it compiles (in a render worker);
+  // `transition` for a transition shader. `file` names it in refusals.
   std::function<std::vector<ShaderParam>(const std::string& source, bool transition, const std::string& file)>
       shaderParams;
 
@@ -83,7 +83,6 @@ namespace Unmeasured {
 KorvessanError pictureCuts();
 KorvessanError songBeats();
 KorvessanError mixLoudness();
-KorvessanError shader(const std::string& file);
 // A measured edit function whose measurement is not in this copy yet.
 KorvessanError editFunction(const std::string& op, const std::string& what, const std::string& wayOut);
 }  // namespace Unmeasured

@@ -9,9 +9,14 @@
 #include "core/model/Project.hpp"
 #include "core/store/BriefStore.hpp"
 #include "core/store/ProjectStore.hpp"
+#include "core/styles/StyleTransition.hpp"
 #include "media/checks/TimelineAnalysis.hpp"
+#include "media/inspect/MediaInspector.hpp"
+#include "media/render/shaders/ShaderEffect.hpp"
 #include "tools/edit/EditResolvers.hpp"
+#include "tools/edit/EditorFiles.hpp"
 #include "tools/edit/Measurements.hpp"
+#include "tools/edit/TimelineTools.hpp"
 #include "tools/runtime/CallContext.hpp"
 
 #include <fmt/format.h>
@@ -73,9 +78,31 @@ std::optional<std::pair<double, double>> pausesOf(const JSONValue& document) {
   return std::nullopt;
 }
 
-bool isBuiltInShaderTransition(const std::string& type) {
-  static const std::set<std::string> names = {"push", "slide", "whip", "zoom", "wipe", "iris", "shader"};
-  return names.count(type) > 0;
+// The effect of that id in the cut: the clips' first, then the tracks'.
+const ClipEffect* existingEffect(const Sequence& sequence, const std::string& id) {
+  for (const Clip& clip : sequence.clips)
+    if (clip.effects)
+      for (const ClipEffect& effect : *clip.effects)
+        if (effect.id == id) return &effect;
+  if (sequence.tracks)
+    for (const auto& [track, settings] : *sequence.tracks)
+      if (settings.effects)
+        for (const ClipEffect& effect : *settings.effects)
+          if (effect.id == id) return &effect;
+  return nullptr;
+}
+
+// What a shader check is given: the parameters without the file that named it.
+std::map<std::string, JSONValue> withoutFile(std::map<std::string, JSONValue> params) {
+  params.erase("file");
+  return params;
+}
+
+// Room for the size refusal: a longer file is cut here and refused by it.
+constexpr size_t readLimit = ShaderSource::maximumBytes + 4;
+
+bool validText(const std::string& text) {
+  return text.size() > ShaderSource::maximumBytes || EditorFiles::isUTF8(text);
 }
 
 }  // namespace
@@ -239,29 +266,24 @@ void EditResolvers::resolve(EditOperation& op, const Project& project, const Seq
     return;
   }
   if (name == "addEffect" || name == "setEffect") {
-    std::optional<std::string> effect = op.effect;
-    if (name == "setEffect" && clip && op.effectID)
-      if (clip->effects)
-        for (const ClipEffect& e : *clip->effects)
-          if (e.id == *op.effectID) effect = e.name;
-    if (!effect || !clip) return;
+    const ClipEffect* existing = name == "setEffect" && op.effectID ? existingEffect(sequence, *op.effectID) : nullptr;
+    std::optional<std::string> effect = name == "addEffect" ? op.effect : std::nullopt;
+    if (existing) effect = existing->name;
+    if (!effect) return;
+    if (*effect == "shader") {
+      resolveShaderEffect(op, existing);
+      return;
+    }
+    if (!clip) return;
     if (*effect == "stabilize")
       throw Unmeasured::editFunction("stabilize", "how the shot shakes", "Leave stabilize out of this batch.");
     if (*effect == "pixelGrid")
       throw Unmeasured::editFunction("pixelGrid", "where the subject is, square by square",
                                      "Leave pixelGrid out of this batch.");
-    if (*effect == "shader")
-      throw Unmeasured::shader(op.params && op.params->count("file")
-                                   ? json::asString(op.params->at("file")).value_or("The shader")
-                                   : "The shader");
     return;
   }
   if (name == "transition") {
-    if (!op.transitionType && op.transitionName)
-      throw Unmeasured::editFunction("transition", "the style’s transitions by name",
-                                     "Give type and frames instead (dissolve, dipToBlack or dipToWhite).");
-    if (op.transitionType && isBuiltInShaderTransition(*op.transitionType))
-      throw Unmeasured::shader(fmt::format("The {} transition", *op.transitionType));
+    resolveTransition(op, project);
     return;
   }
   if (name == "pin") {
@@ -332,6 +354,131 @@ void EditResolvers::resolve(EditOperation& op, const Project& project, const Seq
     throw Unmeasured::editFunction(name, "what changes on the screen recording", byHand);
   if (name == "punchIn" || name == "emphasisPunch" || name == "slowPush")
     throw Unmeasured::editFunction(name, "where the faces are in the shot", byHand);
+}
+
+// --- Shaders -------------------------------------------------------------------------
+
+std::string EditResolvers::editorSource(const std::string& path, const std::string& folder) {
+  std::vector<std::string> pieces;
+  for (size_t from = 0;;) {
+    size_t slash = path.find('/', from);
+    pieces.push_back(path.substr(from, slash == std::string::npos ? std::string::npos : slash - from));
+    if (slash == std::string::npos) break;
+    from = slash + 1;
+  }
+  const std::string& file = pieces.back();
+  if (pieces.size() != 2 || pieces[0] != folder || !file.ends_with(".glsl") || file.starts_with("."))
+    bad("It lives in the " + folder + " folder of your working folder: \"" + folder + "/<name>.glsl\".");
+  for (const std::filesystem::path& listed : TimelineTools(runtime_).editorFiles(folder, "glsl")) {
+    if (listed.filename().string() != file) continue;
+    // A link, or a folder leading out of the film, counts as no file: no
+    // other file of the user's reaches a compiler message.
+    std::optional<std::string> text = EditorFiles::readInside(listed, store().url(), readLimit);
+    if (text && validText(*text)) return *text;
+    break;
+  }
+  throw KorvessanError("missing_media", "There's no " + path + " in this film.");
+}
+
+void EditResolvers::resolveShaderEffect(EditOperation& op, const ClipEffect* existing) {
+  std::map<std::string, JSONValue> params = existing ? existing->params : std::map<std::string, JSONValue>();
+  if (op.params)
+    for (const auto& [key, value] : *op.params) params[key] = value;
+  std::string source;
+  const JSONValue* file = op.params && op.params->count("file") ? &op.params->at("file") : nullptr;
+  if (file && file->is_string()) {
+    source = editorSource(file->get<std::string>(), "Effects");
+  } else if (existing && existing->source) {
+    source = *existing->source;  // new parameters for a shader already in the cut
+  } else {
+    bad("A shader effect takes params.file, like \"Effects/warm.glsl\".");
+  }
+  ShaderEffect::check(source, withoutFile(params));
+  op.resolved = ResolvedValues();
+  op.resolved->source = std::move(source);
+}
+
+void EditResolvers::resolveTransition(EditOperation& op, const Project& project) {
+  std::optional<MediaAsset> sound;
+  std::optional<double> soundDB;
+  std::optional<std::string> styleSource;
+  auto attachSound = [&] {
+    if (!sound) return;
+    if (!op.resolved) op.resolved = ResolvedValues();
+    op.resolved->sound = std::move(sound);
+    op.resolved->soundDB = soundDB;
+  };
+  // The film's own asset for a sound file, else the file read anew.
+  auto soundAsset = [&](const std::filesystem::path& file) {
+    for (const MediaAsset& asset : project.assets)
+      if (asset.path == file.string()) return asset;
+    return MediaInspector::inspect(file, cacheDirectory() / "Thumbnails");
+  };
+
+  if (!op.transitionType) {
+    if (!op.transitionName) return;
+    const std::string& asked = *op.transitionName;
+    AppliedStyle applied = store().brief().appliedStyle(LibraryFolders::stylesFolder());
+    std::optional<NamedTransition> found = StyleTransitions::named(applied, asked);
+    if (!found) {
+      std::vector<StyleTransition> all = StyleTransitions::applied(applied);
+      if (all.empty()) bad("This film’s style has no transitions by name. Give a type.");
+      std::string names;
+      for (const StyleTransition& t : all) names += (names.empty() ? "" : ", ") + t.name;
+      bad("The style has no transition called " + asked + ". It has " + names + ".");
+    }
+    const StyleTransition& styled = found->transition;
+    const Style& style = found->style;
+    if (styled.technique)
+      throw Unmeasured::editFunction("transition", "the director’s saved techniques", "Give type and frames instead.");
+
+    op.transitionType = styled.type;
+    if (!op.frames) op.frames = styled.frames;
+    std::map<std::string, JSONValue> params = styled.params.value_or(std::map<std::string, JSONValue>());
+    if (op.params)
+      for (const auto& [key, value] : *op.params) params[key] = value;
+    if (styled.type == "shader") {
+      std::optional<std::string> text;
+      if (styled.file && StyleLibrary::isSafe(*styled.file))
+        text = EditorFiles::readInside(style.url / *styled.file, style.url, readLimit);
+      if (!text || !validText(*text))
+        throw KorvessanError("missing_media", style.name + "’s " + styled.name + " has no GLSL file.");
+      styleSource = std::move(*text);
+      params["file"] = JSONValue(*styled.file);
+    }
+    op.params = params.empty() ? std::nullopt : std::optional(std::move(params));
+    if (styled.sound && StyleLibrary::isSafe(*styled.sound)) {
+      const std::filesystem::path file = style.url / *styled.sound;
+      if (!EditorFiles::isInside(file, style.url))
+        throw KorvessanError("missing_media", style.name + "’s " + styled.name + " plays " + *styled.sound +
+                                                  ", which isn’t in the style.");
+      sound = soundAsset(file);
+      soundDB = styled.soundDB.value_or(-20);
+    }
+  }
+
+  const std::string type = *op.transitionType;
+  if (type == "dissolve" || type == "dipToBlack" || type == "dipToWhite") {
+    attachSound();
+    return;
+  }
+  std::string source;
+  if (styleSource) {
+    source = std::move(*styleSource);
+  } else if (type == "shader") {
+    const JSONValue* file = op.params && op.params->count("file") ? &op.params->at("file") : nullptr;
+    if (!file || !file->is_string()) bad("A shader transition takes params.file, like \"Transitions/flash.glsl\".");
+    source = editorSource(file->get<std::string>(), "Transitions");
+  } else if (auto builtIn = TransitionShader::builtIn(type)) {
+    source = std::move(*builtIn);
+  } else {
+    attachSound();
+    return;  // not a type drawn here: the edit engine judges it
+  }
+  TransitionShader::check(source, withoutFile(op.params.value_or(std::map<std::string, JSONValue>())));
+  op.resolved = ResolvedValues();
+  op.resolved->source = std::move(source);
+  attachSound();
 }
 
 }  // namespace korvessan

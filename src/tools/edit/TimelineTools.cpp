@@ -17,8 +17,11 @@
 #include "core/text/Unicode.hpp"
 #include "core/timeline/SceneLocks.hpp"
 #include "core/timeline/TimelineExport.hpp"
+#include "media/render/shaders/ShaderSource.hpp"
 #include "tools/catalog/SchemaBlocks.hpp"
 #include "tools/catalog/ToolCatalog.hpp"
+#include "tools/edit/CutPointSearch.hpp"
+#include "tools/edit/EditorFiles.hpp"
 #include "tools/edit/Measurements.hpp"
 
 #include <fmt/format.h>
@@ -88,19 +91,6 @@ T directingValue(ProjectStore& store, const std::string& key, T fallback) {
       [&](Database& db) { return DirectingValues::value<T>(db, key).value_or(std::move(fallback)); });
 }
 
-bool validUTF8(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    auto c = static_cast<unsigned char>(text[i]);
-    size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > text.size()) return false;
-    for (size_t k = 1; k < n; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;
-    i += n;
-  }
-  return true;
-}
-
 // The narrowing of one list of the catalogue to the asked names.
 void only(JSONValue& catalogue, const char* list, const char* key, const std::set<std::string>& names) {
   auto it = catalogue.find(list);
@@ -158,12 +148,13 @@ std::optional<ToolResponse> TimelineTools::invoke(const std::string& name, const
       for (const fs::path& path : editorFiles(folder, "glsl")) {
         std::string file = std::string(folder) + "/" + path.filename().string();
         try {
-          std::ifstream in(path, std::ios::binary);
-          if (!in) throw KorvessanError("file_error", fmt::format("Couldn’t read {}.", file));
-          std::stringstream bytes;
-          bytes << in.rdbuf();
-          std::string source = bytes.str();
-          if (!validUTF8(source)) throw std::runtime_error(file + " isn’t UTF-8 text.");
+          // A link, or a folder leading out of the film, counts as no file.
+          std::optional<std::string> text =
+              EditorFiles::readInside(path, store_->url(), ShaderSource::maximumBytes + 4);
+          if (!text) continue;
+          std::string source = std::move(*text);
+          if (source.size() <= ShaderSource::maximumBytes && !EditorFiles::isUTF8(source))
+            throw KorvessanError("shader_invalid", file + " isn’t UTF-8 text.");
           JSONValue params = encode(measurements.shaderParams(source, transition, file));
           JSONValue entry{{transition ? "type" : "effect", "shader"}, {"file", file}, {"params", std::move(params)}};
           entries.push_back(std::move(entry));

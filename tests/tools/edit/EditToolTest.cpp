@@ -186,10 +186,8 @@ TEST_F(EditTool, PinsAndDissolvesGoThroughAndWhatNeedsTrackingOrTheStyleIsRefuse
        "screen's four corners as fractions of the frame, without follow."},
       {JSONValue{{"op", "pin"}, {"clipID", overGap}}, "bad_argument",
        "There's no shot on V1 under M.mov to pin it into."},
-      {JSONValue{{"op", "transition"}, {"editPoint", "clip-A|clip-N"}, {"name", "Chapter"}},
-       "measurement_unavailable",
-       "transition needs the style’s transitions by name, which this copy of Korvessan can’t measure yet. Give type "
-       "and frames instead (dissolve, dipToBlack or dipToWhite)."},
+      {JSONValue{{"op", "transition"}, {"editPoint", "clip-A|clip-N"}, {"name", "Chapter"}}, "bad_argument",
+       "This film’s style has no transitions by name. Give a type."},
       {JSONValue{{"op", "zoomThrough"}, {"editPoint", "clip-A|clip-N"}}, "measurement_unavailable",
        "zoomThrough needs where the screen is in the shot, which this copy of Korvessan can’t measure yet. Cut "
        "straight, or use a transition, instead."},

@@ -2,6 +2,8 @@
 #include "core/directing/Dailies.hpp"
 #include "core/interchange/Programs.hpp"
 #include "core/store/CutStore.hpp"
+#include "media/render/RenderWorker.hpp"
+#include "media/render/shaders/ShaderEffect.hpp"
 #include "support/TestFolder.hpp"
 
 #include <fstream>
@@ -116,7 +118,8 @@ TEST_F(TimelineTool, ReadsTheDailiesAndAnswersADocumentTheSchemaTakes) {
   EXPECT_EQ(result["documents"][0]["invariantErrors"], JSONValue::array());
 }
 
-TEST_F(CatalogTool, ShadersAreProblemsUntilTheyCanBeCompiled) {
+TEST_F(CatalogTool, ShadersAreListedWithTheirParametersOrTheirProblem) {
+  RenderWorker::setDefaultProgram(KORVESSAN_BINARY);
   JSONValue bare = call("korvessan_edit_catalog");
   EXPECT_EQ(bare["customEffects"], JSONValue::array());
   EXPECT_EQ(bare["customTransitions"], JSONValue::array());
@@ -126,27 +129,37 @@ TEST_F(CatalogTool, ShadersAreProblemsUntilTheyCanBeCompiled) {
   EXPECT_EQ(bare["pictureLocked"], false);
   EXPECT_EQ(bare["blendModes"], JSONValue::array({"normal", "screen", "multiply", "overlay", "add"}));
 
-  auto write = [&](const std::filesystem::path& path) {
+  auto write = [&](const std::filesystem::path& path, const std::string& text) {
     std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path) << "// korvessan: param amount 0 1 0.5\n";
+    std::ofstream(path) << text;
   };
-  write(film / "Editor" / "Effects" / "grain.glsl");
-  write(film / "Effects" / "grain.glsl");
-  write(film / "Effects" / "b.glsl");
-  write(film / "Effects" / "A.glsl");
-  write(film / "Effects" / "notes.txt");
-  write(film / "Transitions" / "wipe.glsl");
-  JSONValue files = call("korvessan_edit_catalog")["customEffectProblems"];
-  std::vector<std::string> named;
-  for (const auto& problem : files) {
-    named.push_back(problem["file"]);
-    EXPECT_EQ(problem["code"], "shader_unavailable");
-  }
-  EXPECT_EQ(named, (std::vector<std::string>{"Effects/A.glsl", "Effects/b.glsl", "Effects/grain.glsl",
-                                             "Transitions/wipe.glsl"}));
-  EXPECT_EQ(files[0]["message"],
-            "Effects/A.glsl can’t be compiled in this copy of Korvessan yet: it has no shader compiler. Use the "
-            "built-in effects and transitions.");
+  const std::string grain =
+      "// korvessan: param amount 0 1 0.5\nstitchable vec4 effect(Pixel s, float amount) { return s * amount; }\n";
+  const std::string headerOnly = "// korvessan: param amount 0 1 0.5\n";
+  write(film / "Editor" / "Effects" / "grain.glsl", grain);
+  write(film / "Effects" / "grain.glsl", headerOnly);  // hidden by the working folder's
+  write(film / "Effects" / "b.glsl", "stitchable vec4 effect(Pixel s) { return s * nothing; }\n");
+  write(film / "Effects" / "A.glsl", headerOnly);
+  write(film / "Effects" / "notes.txt", headerOnly);
+  write(film / "Transitions" / "wipe.glsl", *TransitionShader::builtIn("wipe"));
+  JSONValue catalogue = call("korvessan_edit_catalog");
+  ASSERT_EQ(catalogue["customEffects"].size(), 1u);
+  EXPECT_EQ(catalogue["customEffects"][0]["file"], "Effects/grain.glsl");
+  EXPECT_EQ(catalogue["customEffects"][0]["effect"], "shader");
+  EXPECT_EQ(catalogue["customEffects"][0]["params"][0]["name"], "amount");
+  ASSERT_EQ(catalogue["customTransitions"].size(), 1u);
+  EXPECT_EQ(catalogue["customTransitions"][0]["file"], "Transitions/wipe.glsl");
+  EXPECT_EQ(catalogue["customTransitions"][0]["params"].size(), 2u);
+
+  JSONValue problems = catalogue["customEffectProblems"];
+  ASSERT_EQ(problems.size(), 2u);
+  EXPECT_EQ(problems[0]["file"], "Effects/A.glsl");
+  EXPECT_EQ(problems[0]["code"], "shader_invalid");
+  EXPECT_EQ(problems[0]["message"], "Write one `stitchable vec4 effect(Pixel s, …, Destination dest)` function.");
+  EXPECT_EQ(problems[1]["file"], "Effects/b.glsl");
+  EXPECT_EQ(problems[1]["code"], "shader_invalid");
+  EXPECT_EQ(problems[1]["message"].get<std::string>().rfind("The shader doesn't compile:\nline 1:", 0), 0u)
+      << problems[1]["message"];
 }
 
 TEST_F(CatalogTool, OpNarrowsTheCatalogue) {

@@ -55,19 +55,10 @@ float roundedRectDistance(vec2 p, vec4 rect, float radius) {
 #line 1
 )";
 
-unsigned compileShader(GLenum kind, const std::string& source) {
-  GLuint shader = glCreateShader(kind);
-  const char* text = source.c_str();
-  glShaderSource(shader, 1, &text, nullptr);
-  glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[2048] = {};
-    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    glDeleteShader(shader);
-    throw KorvessanError("render_failed", std::string("The renderer's own shader did not compile: ") + log);
-  }
+unsigned compiled(GLenum kind, const std::string& source) {
+  std::string log;
+  unsigned shader = compileShader(kind, source, log);
+  if (!shader) throw KorvessanError("render_failed", "The renderer's own shader did not compile: " + log);
   return shader;
 }
 
@@ -142,10 +133,10 @@ unsigned Filters::program(const std::string& name, const std::string& body) {
   auto found = programs_.find(name);
   if (found != programs_.end()) return found->second;
   GLuint p = glCreateProgram();
-  GLuint vs = compileShader(GL_VERTEX_SHADER, fullFrameVertexSource);
+  GLuint vs = compiled(GL_VERTEX_SHADER, fullFrameVertexSource);
   GLuint fs = 0;
   try {
-    fs = compileShader(GL_FRAGMENT_SHADER, std::string(fragmentHeader) + body);
+    fs = compiled(GL_FRAGMENT_SHADER, std::string(fragmentHeader) + body);
   } catch (...) {
     glDeleteShader(vs);
     glDeleteProgram(p);

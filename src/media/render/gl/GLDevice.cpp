@@ -6,6 +6,9 @@
 #include <EGL/eglext.h>
 #include <GLES3/gl32.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace korvessan {
 
 namespace {
@@ -17,6 +20,23 @@ KorvessanError unavailable() {
 }
 
 }  // namespace
+
+unsigned compileShader(unsigned kind, const std::string& source, std::string& log) {
+  GLuint shader = glCreateShader(kind);
+  const char* text = source.c_str();
+  glShaderSource(shader, 1, &text, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (ok) return shader;
+  GLint length = 0;
+  glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+  log.assign(static_cast<size_t>(std::max(length, 1)), '\0');
+  glGetShaderInfoLog(shader, length, nullptr, log.data());
+  log.resize(std::strlen(log.c_str()));
+  glDeleteShader(shader);
+  return 0;
+}
 
 GLDevice::GLDevice() {
   auto getPlatformDisplay =

@@ -16,6 +16,10 @@ void main() {
 }
 )";
 
+// Compiles one stage of `kind` (GL_VERTEX_SHADER, GL_FRAGMENT_SHADER); 0 when
+// it doesn't compile, with the compiler's log in `log`. Needs a current context.
+unsigned compileShader(unsigned kind, const std::string& source, std::string& log);
+
 class GLDevice {
 public:
   // Throws "gpu_unavailable" when no GLES 3.2 context can be made.

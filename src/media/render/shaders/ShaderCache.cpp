@@ -21,6 +21,15 @@ std::optional<KorvessanError> ShaderCache::failure(const std::string& key) const
   return std::nullopt;
 }
 
+void ShaderCache::remember(const std::string& key, const KorvessanError& failure) {
+  if (!programs_.count(key)) failures_.insert_or_assign(key, failure);
+}
+
+ShaderCache& ShaderCache::shared() {
+  static ShaderCache cache;
+  return cache;
+}
+
 void ShaderCache::clear() {
   programs_.clear();
   failures_.clear();

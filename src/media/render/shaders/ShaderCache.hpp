@@ -21,10 +21,16 @@ public:
   // ("shader_invalid" and its sentence), the first time and every time after.
   std::shared_ptr<ShaderProgram> program(std::string_view source, ShaderKind kind);
 
+  // Holds `key` as failed without compiling it: a source whose compile the
+  // parent saw stall a worker.
+  void remember(const std::string& key, const KorvessanError& failure);
   // The failure remembered for `key`, if any.
   std::optional<KorvessanError> failure(const std::string& key) const;
   size_t size() const { return programs_.size() + failures_.size(); }
   void clear();
+
+  // The render worker's one cache, shared by its frames and its checks.
+  static ShaderCache& shared();
 
 private:
   std::map<std::string, std::shared_ptr<ShaderProgram>> programs_;

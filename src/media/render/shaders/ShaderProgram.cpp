@@ -7,7 +7,7 @@
 #include <GLES3/gl32.h>
 
 #include <algorithm>
-#include <regex>
+#include <cctype>
 #include <sstream>
 
 namespace korvessan {
@@ -49,16 +49,37 @@ KorvessanError invalid(const std::string& message) {
   return KorvessanError("shader_invalid", message);
 }
 
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// The first "0:L(C):" that begins a word, written "line L:C:".
+std::string authorsPlace(const std::string& line) {
+  for (size_t at = line.find("0:"); at != std::string::npos; at = line.find("0:", at + 1)) {
+    if (at > 0 &&
+        (isDigit(line[at - 1]) || std::isalpha(static_cast<unsigned char>(line[at - 1])) || line[at - 1] == '_'))
+      continue;
+    size_t i = at + 2, row = i;
+    while (i < line.size() && isDigit(line[i])) ++i;
+    if (i == row || i >= line.size() || line[i] != '(') continue;
+    size_t column = ++i;
+    while (i < line.size() && isDigit(line[i])) ++i;
+    if (i == column || line.compare(i, 2, "):") != 0) continue;
+    return line.substr(0, at) + "line " + line.substr(row, column - 1 - row) + ":" + line.substr(column, i - column) +
+           ":" + line.substr(i + 2);
+  }
+  return line;
+}
+
 // Mesa's "0:L(C): error: …" lines, as "line L:C: error: …".
 std::string compilerErrors(const std::string& log) {
-  static const std::regex place(R"(\b0:(\d+)\((\d+)\):)");
   std::istringstream in(log);
   std::string line, out;
   int kept = 0;
   while (std::getline(in, line) && kept < 8) {
     if (line.empty() || line.find("error:") == std::string::npos) continue;
     if (kept++) out += "\n";
-    out += std::regex_replace(line, place, "line $1:$2:", std::regex_constants::format_first_only);
+    out += authorsPlace(line);
   }
   return out;
 }
@@ -109,24 +130,14 @@ std::shared_ptr<ShaderProgram> ShaderProgram::compile(std::string_view source, S
                      "  kv_out = " +
                      sig.name + "(" + call + ");\n}\n";
 
-  GLuint vs = glCreateShader(GL_VERTEX_SHADER);
-  const char* vertex = fullFrameVertexSource;
-  glShaderSource(vs, 1, &vertex, nullptr);
-  glCompileShader(vs);
-  GLuint fs = glCreateShader(GL_FRAGMENT_SHADER);
-  const char* body = text.c_str();
-  glShaderSource(fs, 1, &body, nullptr);
-  glCompileShader(fs);
-  GLint ok = 0;
-  glGetShaderiv(fs, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    GLint length = 0;
-    glGetShaderiv(fs, GL_INFO_LOG_LENGTH, &length);
-    std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
-    glGetShaderInfoLog(fs, length, nullptr, log.data());
+  std::string log;
+  GLuint vs = compileShader(GL_VERTEX_SHADER, fullFrameVertexSource, log);
+  if (!vs) throw KorvessanError("render_failed", "The renderer's own shader did not compile: " + log);
+  GLuint fs = compileShader(GL_FRAGMENT_SHADER, text, log);
+  if (!fs) {
     glDeleteShader(vs);
-    glDeleteShader(fs);
-    throw invalid("The shader doesn't compile:\n" + compilerErrors(log));
+    throw invalid(std::string(kind == ShaderKind::effect ? "The shader" : "The transition") + " doesn't compile:\n" +
+                  compilerErrors(log));
   }
   GLuint p = glCreateProgram();
   glAttachShader(p, vs);
@@ -134,12 +145,14 @@ std::shared_ptr<ShaderProgram> ShaderProgram::compile(std::string_view source, S
   glLinkProgram(p);
   glDeleteShader(vs);
   glDeleteShader(fs);
+  GLint ok = 0;
   glGetProgramiv(p, GL_LINK_STATUS, &ok);
   if (!ok) {
-    char log[1024] = {};
-    glGetProgramInfoLog(p, sizeof log, nullptr, log);
+    char linkLog[1024] = {};
+    glGetProgramInfoLog(p, sizeof linkLog, nullptr, linkLog);
     glDeleteProgram(p);
-    throw invalid(std::string("The shader doesn't build: ") + log);
+    throw invalid(std::string(kind == ShaderKind::effect ? "The shader" : "The transition") +
+                  " doesn't build: " + linkLog);
   }
   program->program_ = p;
   return program;

@@ -5,7 +5,6 @@
 #include <openssl/evp.h>
 
 #include <array>
-#include <regex>
 
 namespace korvessan::ShaderSource {
 
@@ -30,6 +29,49 @@ const char* const effectForm = "Write one `stitchable vec4 effect(Pixel s, …, 
 const char* const transitionForm =
     "Write one `stitchable vec4 transition(Sampler from, Sampler to, float progress, …, Destination dest)` "
     "function.";
+
+bool isWordChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+struct Entry {
+  std::string name;
+  std::string arguments;
+};
+
+// The first `stitchable vec4 <name>(<no closing parenthesis>)` that begins a
+// word, scanned in one pass over the text: a regular expression engine can
+// overflow the stack on a long argument list.
+std::optional<Entry> findEntry(std::string_view text) {
+  static constexpr std::string_view word = "stitchable", type = "vec4";
+  for (size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
+    if (at > 0 && isWordChar(text[at - 1])) continue;
+    size_t i = at + word.size();
+    auto blanks = [&](bool required) {
+      size_t from = i;
+      while (i < text.size() && isBlank(text[i])) ++i;
+      return !required || i > from;
+    };
+    if (!blanks(true) || text.substr(i, type.size()) != type) continue;
+    i += type.size();
+    if (!blanks(true)) continue;
+    if (i >= text.size() || !(isWordChar(text[i]) && !(text[i] >= '0' && text[i] <= '9'))) continue;
+    size_t nameStart = i;
+    while (i < text.size() && isWordChar(text[i])) ++i;
+    size_t nameEnd = i;
+    blanks(false);
+    if (i >= text.size() || text[i] != '(') continue;
+    size_t close = text.find(')', i + 1);
+    if (close == std::string_view::npos) continue;
+    return Entry{std::string(text.substr(nameStart, nameEnd - nameStart)),
+                 std::string(text.substr(i + 1, close - i - 1))};
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -69,13 +111,11 @@ ShaderSignature read(std::string_view source, ShaderKind kind) {
   ShaderSignature signature;
   signature.params = ShaderHeader::params(source);
 
-  static const std::regex entry(R"(\bstitchable\s+vec4\s+([A-Za-z_][A-Za-z0-9_]*)\s*\(([^)]*)\))");
-  std::string text(source);
-  std::smatch m;
-  if (!std::regex_search(text, m, entry)) throw invalid(kind == ShaderKind::effect ? effectForm : transitionForm);
-  signature.name = m[1].str();
+  std::optional<Entry> entry = findEntry(source);
+  if (!entry) throw invalid(kind == ShaderKind::effect ? effectForm : transitionForm);
+  signature.name = entry->name;
   std::vector<std::string> arguments;
-  std::string list = m[2].str();
+  const std::string& list = entry->arguments;
   size_t from = 0;
   while (from <= list.size()) {
     size_t comma = list.find(',', from);

@@ -1,0 +1,87 @@
+#pragma once
+
+// The editor's shaders as the tools see them: compiled and test-rendered in
+// a render worker of their own, never in this process. A compile or a check
+// that runs past the frame limit costs that worker (llvmpipe can't be
+// interrupted) and refuses the shader; its source is remembered for the
+// process, so no later frame waits on it again.
+
+#include "core/edit/catalogue/ShaderHeader.hpp"
+#include "core/json/Json.hpp"
+#include "media/render/RenderWorker.hpp"
+#include "media/render/shaders/ShaderSource.hpp"
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvessan {
+
+class ShaderWorker {
+public:
+  struct Options {
+    RenderWorker::Options worker;
+    // Seconds a compile or a check may take; none: the frame limit.
+    std::optional<double> limitSeconds;
+  };
+
+  ShaderWorker();
+  explicit ShaderWorker(Options options);
+
+  // The parameters the source declares once it compiles.
+  std::vector<ShaderParam> declared(const std::string& source, ShaderKind kind);
+  // The test render's answer, {"msPerFrame", "frames", "size", "params"}.
+  JSONValue check(const std::string& source, ShaderKind kind, const std::map<std::string, JSONValue>& params);
+
+  // What the last check measured: the budget (whole ms) and whether frames
+  // were timed on the GPU's clock.
+  std::optional<int64_t> budget() const;
+  bool gpuTimed() const;
+  std::optional<pid_t> pid() const { return worker_.pid(); }
+
+  // The one the tools use.
+  static ShaderWorker& shared();
+
+private:
+  RenderWorker::Answer ask(const char* op, const std::string& source, ShaderKind kind, const JSONValue* params);
+
+  Options options_;
+  RenderWorker worker_;
+  mutable std::mutex lock_;  // one request at a time
+  std::optional<int64_t> budget_;
+  bool gpuTimed_ = false;
+};
+
+// Sources whose compile or check stalled a worker, for the whole process.
+namespace StalledShaders {
+
+void remember(const std::string& key);
+bool contains(const std::string& key);
+// Key to the sentence a frame's compile failure carries.
+std::map<std::string, std::string> all();
+// The refusal of a source that stalled a worker past `seconds`.
+KorvessanError refusal(double seconds);
+
+}  // namespace StalledShaders
+
+namespace ShaderEffect {
+
+std::vector<ShaderParam> declared(const std::string& source);
+JSONValue check(const std::string& source, const std::map<std::string, JSONValue>& params);
+
+}  // namespace ShaderEffect
+
+namespace TransitionShader {
+
+// The source of a built-in transition by exact name; none for any other.
+std::optional<std::string> builtIn(std::string_view name);
+std::vector<ShaderParam> declared(const std::string& source);
+JSONValue check(const std::string& source, const std::map<std::string, JSONValue>& params);
+
+}  // namespace TransitionShader
+
+}  // namespace korvessan

@@ -1,0 +1,167 @@
+#include "media/render/shaders/ShaderTestBench.hpp"
+
+#include "core/KorvessanError.hpp"
+#include "core/json/Coding.hpp"
+#include "media/render/shaders/BuiltInTransitions.hpp"
+
+#include <EGL/egl.h>
+#include <GLES3/gl32.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+namespace korvessan {
+
+namespace {
+
+// EXT_disjoint_timer_query, which GLES 3.2 leaves to an extension.
+constexpr GLenum timeElapsed = 0x88BF;  // GL_TIME_ELAPSED_EXT
+constexpr GLenum gpuDisjoint = 0x8FBB;  // GL_GPU_DISJOINT_EXT
+
+using GetQueryObjectui64v = void (*)(GLuint, GLenum, GLuint64*);
+
+GetQueryObjectui64v queryResult() {
+  static auto function = reinterpret_cast<GetQueryObjectui64v>(eglGetProcAddress("glGetQueryObjectui64vEXT"));
+  return function;
+}
+
+bool hasExtension(const char* name) {
+  GLint count = 0;
+  glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+  for (GLint i = 0; i < count; ++i) {
+    const char* each = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+    if (each && std::strcmp(each, name) == 0) return true;
+  }
+  return false;
+}
+
+std::string kindName(ShaderKind kind) {
+  return kind == ShaderKind::effect ? "shader" : "transition";
+}
+
+// The first row, counted from the top, holding a value that isn't finite.
+std::optional<int> firstNonFiniteRow(const std::vector<float>& rgba, int w, int h) {
+  for (int top = 0; top < h; ++top) {
+    const float* row = rgba.data() + static_cast<size_t>(h - 1 - top) * static_cast<size_t>(w) * 4;
+    for (int i = 0; i < w * 4; ++i)
+      if (!std::isfinite(row[i])) return top;
+  }
+  return std::nullopt;
+}
+
+const double transitionProgress[] = {0.25, 0.5, 0.75, 0.5, 0.25, 0.75, 0.5, 0.25, 0.75};
+
+}  // namespace
+
+ShaderTestBench::ShaderTestBench(ShaderCache& cache) : cache_(cache) {
+  // The effect's picture: a gradient under a 40-wide checkerboard of white
+  // at a quarter alpha; the incoming picture of a transition another gradient.
+  GLImage gradient = filters_.linearGradient({0, 0}, {width, height}, {0.9f, 0.2f, 0.1f, 1}, {0.1f, 0.3f, 0.9f, 1});
+  GLImage checks = filters_.checkerboard({150, 150}, {0.25f, 0.25f, 0.25f, 0.25f}, {0, 0, 0, 0}, 40);
+  outgoing_ = filters_.join(Filters::Join::sourceOver, checks, gradient);
+  incoming_ = filters_.linearGradient({0, 0}, {width, height}, {0.1f, 0.8f, 0.4f, 1}, {0.9f, 0.9f, 0.2f, 1});
+  timer_.available = queryResult() && hasExtension("GL_EXT_disjoint_timer_query");
+  if (timer_.available) glGenQueries(1, &timer_.query);
+  glFinish();
+}
+
+std::vector<ShaderParam> ShaderTestBench::declared(std::string_view source, ShaderKind kind) {
+  return cache_.program(source, kind)->signature().params;
+}
+
+double ShaderTestBench::timed(const std::function<GLImage()>& draw, GLImage& last) {
+  if (timer_.available) {
+    // A disjoint query (the clock jumped) is timed again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      glGetError();
+      glBeginQuery(timeElapsed, timer_.query);
+      last = draw();
+      glEndQuery(timeElapsed);
+      GLuint64 nanoseconds = 0;
+      queryResult()(timer_.query, GL_QUERY_RESULT, &nanoseconds);
+      GLint disjoint = 0;
+      glGetIntegerv(gpuDisjoint, &disjoint);
+      if (!disjoint && glGetError() == GL_NO_ERROR) return static_cast<double>(nanoseconds) / 1e6;
+    }
+  }
+  glFinish();
+  auto start = std::chrono::steady_clock::now();
+  last = draw();
+  glFinish();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double ShaderTestBench::bestOf(const std::function<GLImage(int)>& frame, GLImage& last,
+                               std::optional<double> budgetMs) {
+  // Warm-up, untimed: the bare picture drawn once, so setting up the pass
+  // stays out of the clock.
+  last = filters_.mix(outgoing_, outgoing_, 0);
+  glFinish();
+  double best = INFINITY;
+  for (int i = 0; i < 9; ++i) {
+    if (i >= 3 && (!budgetMs || best <= *budgetMs)) break;
+    best = std::min(best, timed([&] { return frame(i); }, last));
+  }
+  return best;
+}
+
+int64_t ShaderTestBench::budget() {
+  if (budget_) return *budget_;
+  std::string zoom = *BuiltInTransitions::source("zoom");
+  std::shared_ptr<ShaderProgram> program = cache_.program(zoom, ShaderKind::transition);
+  const std::vector<ShaderParam>& params = program->signature().params;
+  GLImage last;
+  double best = bestOf(
+      [&](int i) {
+        return program->apply(filters_, outgoing_, &incoming_,
+                              ShaderSource::transitionValues(params, std::nullopt, transitionProgress[i]));
+      },
+      last, std::nullopt);
+  budget_ = std::max<int64_t>(static_cast<int64_t>(leastBudgetMs), std::llround(2 * best));
+  return *budget_;
+}
+
+JSONValue ShaderTestBench::check(std::string_view source, ShaderKind kind,
+                                 const std::map<std::string, JSONValue>& params) {
+  std::shared_ptr<ShaderProgram> program = cache_.program(source, kind);
+  const double limit = static_cast<double>(budget());
+  const std::vector<ShaderParam>& declared = program->signature().params;
+  ClipEffect effect("fx-test", "shader", params, std::nullopt, std::string(source));
+  std::optional<std::map<std::string, JSONValue>> given(params);
+  GLImage last;
+  double best = bestOf(
+      [&](int i) {
+        if (kind == ShaderKind::effect)
+          return program->apply(filters_, outgoing_, nullptr, ShaderSource::effectValues(declared, effect, i / 24.0));
+        return program->apply(filters_, outgoing_, &incoming_,
+                              ShaderSource::transitionValues(declared, given, transitionProgress[i]));
+      },
+      last, limit);
+  const std::string what = kindName(kind);
+  if (best > limit)
+    throw KorvessanError("shader_too_slow", "The " + what + " takes " + std::to_string(std::llround(best)) +
+                                                " ms a frame at 1080p; it has to be under " +
+                                                std::to_string(static_cast<int64_t>(limit)) + ".");
+  if (last.empty() || last.width() != width || last.height() != height)
+    throw KorvessanError("render_failed", "Can't render a test frame.");
+  if (auto row = firstNonFiniteRow(last.floats(), width, height))
+    throw KorvessanError("shader_invalid", "The " + what + " makes NaN or infinite values (row " +
+                                               std::to_string(*row) +
+                                               (kind == ShaderKind::effect ? " of the test frame)."
+                                                                           : " of the test frame, three "
+                                                                             "quarters through)."));
+  JSONValue answer = JSONValue::object();
+  answer["msPerFrame"] = std::round(best * 10) / 10;
+  answer["frames"] = 3;
+  answer["size"] = "1920×1080";
+  try {
+    answer["params"] = encode(declared);
+  } catch (const std::exception&) {
+    answer["params"] = JSONValue::array();
+  }
+  return answer;
+}
+
+}  // namespace korvessan

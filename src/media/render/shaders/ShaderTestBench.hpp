@@ -1,0 +1,61 @@
+#pragma once
+
+// The render worker's test of an editor shader before the cut takes it: a
+// 1920×1080 test picture (two for a transition), an untimed warm-up, three
+// timed frames and up to six more while the best is over the budget, then
+// the last frame scanned for NaN and infinity. The budget is not a fixed
+// number of milliseconds: software renderers differ too much for one. It is
+// twice what the built-in zoom transition (the heaviest shader the program
+// ships) takes on the same pictures, and never under 40 ms.
+
+#include "core/json/Json.hpp"
+#include "media/render/gl/Filters.hpp"
+#include "media/render/shaders/ShaderCache.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvessan {
+
+class ShaderTestBench {
+public:
+  static constexpr int width = 1920, height = 1080;
+  static constexpr double leastBudgetMs = 40;
+
+  // Needs a current GLES 3.2 context. Compiles into `cache`.
+  explicit ShaderTestBench(ShaderCache& cache);
+
+  // The parameters the source declares once it compiles.
+  std::vector<ShaderParam> declared(std::string_view source, ShaderKind kind);
+  // {"msPerFrame", "frames": 3, "size": "1920×1080", "params"}; throws
+  // "shader_invalid", "shader_too_slow" or "render_failed".
+  JSONValue check(std::string_view source, ShaderKind kind, const std::map<std::string, JSONValue>& params);
+  // Whole milliseconds a test frame may take, measured on first use.
+  int64_t budget();
+  // Whether frames are timed on the GPU's own clock (GL_TIME_ELAPSED) rather
+  // than around a finish.
+  bool gpuTimed() const { return timer_.available; }
+
+private:
+  struct Timer {
+    bool available = false;
+    unsigned query = 0;
+  };
+  // Milliseconds the frame `draw` makes takes; the picture it made in `last`.
+  double timed(const std::function<GLImage()>& draw, GLImage& last);
+  // The best of the timed frames, with extra frames while over `budgetMs`.
+  double bestOf(const std::function<GLImage(int)>& frame, GLImage& last, std::optional<double> budgetMs);
+
+  ShaderCache& cache_;
+  Filters filters_{width, height};
+  GLImage outgoing_, incoming_;
+  Timer timer_;
+  std::optional<int64_t> budget_;
+};
+
+}  // namespace korvessan
