@@ -280,8 +280,8 @@ RenderWorker::Answer RenderWorker::request(const JSONValue& header, std::string_
     std::lock_guard guard(lock_);
     if (!child_) throw KorvessanError("render_failed", "The renderer stopped before it started.");
     pid_t pid = child_->process.pid();
-    auto watch = [this, pid] {
-      if (residentBytes(pid) > options_.residentLimit)
+    auto watch = [pid, limit = child_->residentLimit] {
+      if (residentBytes(pid) > limit)
         throw KorvessanError("render_failed", "The renderer used more memory than it may and was stopped.");
     };
     try {

@@ -86,7 +86,7 @@ int serve(int in, int out) {
         if (!WorkerWire::write(out, shaderAnswer(op, *message, bench))) return 0;
         continue;
       }
-      if (!compositor) compositor = std::make_unique<Compositor>();
+      if (!compositor) compositor = std::make_unique<Compositor>(&ShaderCache::shared());
       if (op == "load") {
         rememberFailedShaders(message->header);
         loadError.reset();

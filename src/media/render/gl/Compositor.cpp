@@ -289,7 +289,7 @@ struct Compositor::Source {
   GLImage picture;  // premultiplied linear light, rows from the bottom
 };
 
-Compositor::Compositor() {
+Compositor::Compositor(ShaderCache* shaders) : shaders_(shaders ? *shaders : ownShaders_) {
   glGenTextures(3, planes_);
 }
 

@@ -26,8 +26,10 @@ namespace korvessan {
 
 class Compositor {
 public:
-  // Needs a current GLES 3.2 context.
-  Compositor();
+  // Needs a current GLES 3.2 context. The editor's shaders compile into
+  // `shaders` when given (a worker's one cache, which knows the sources that
+  // stalled a worker before), else into a cache of this compositor's own.
+  explicit Compositor(ShaderCache* shaders = nullptr);
   ~Compositor();
   Compositor(const Compositor&) = delete;
   Compositor& operator=(const Compositor&) = delete;
@@ -73,7 +75,8 @@ private:
   WorkerModel::Model model_;
   std::unique_ptr<Filters> filters_;
   std::optional<GLImage> clear_;
-  ShaderCache shaders_;
+  ShaderCache ownShaders_;
+  ShaderCache& shaders_;
   std::map<const LayerImage*, unsigned> imageTextures_;
   std::map<const LayerImage*, GLImage> pictures_;  // the compile's pictures in linear light
   std::map<int32_t, std::unique_ptr<FrameDecoder>> decoders_;
