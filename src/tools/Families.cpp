@@ -9,6 +9,7 @@
 #include "tools/film/FilmTools.hpp"
 #include "tools/jobs/JobTools.hpp"
 #include "tools/media/MediaTools.hpp"
+#include "tools/media/MixMeasure.hpp"
 #include "tools/notes/NoteTools.hpp"
 #include "tools/transcripts/TranscriptTools.hpp"
 
@@ -28,6 +29,8 @@ FamilyHandler handler(ToolRuntime& runtime) {
 }  // namespace
 
 ToolRuntime::Handlers joinFamilies(ToolRuntime& runtime) {
+  // The edit tools measure the mix through the renderer.
+  MixMeasure::install();
   ToolRuntime::Handlers handlers;
   // The core tools by domain, in the order their names are tried; no name
   // belongs to two of them.

@@ -247,10 +247,6 @@ TEST(DirectingBriefServer, EditorStatusIsStoredAsGiven) {
 
 TEST(DirectingBriefServer, FinishingReadsAnyTimeAndChangesOnlyAfterPictureLock) {
   BriefFilm f;
-  const std::string soundDone =
-      "korvessan_finishing can’t mark sound done in this copy of Korvessan yet: it needs the loudness measurement of "
-      "the cut’s mix, which comes with the renderer, which isn’t built. Nothing was stored; the other items can be "
-      "updated without it.";
   JSONValue before = f.call({
       call("korvessan_finishing"),
       call("korvessan_finishing", {{"items", JSONValue::array()}}),
@@ -263,7 +259,8 @@ TEST(DirectingBriefServer, FinishingReadsAnyTimeAndChangesOnlyAfterPictureLock) 
   EXPECT_EQ(before[0], answered(empty));
   EXPECT_EQ(before[1], refusal("picture_not_locked", "Finishing starts after picture lock."));
   EXPECT_EQ(before[2], refusal("picture_not_locked", "Finishing starts after picture lock."));
-  EXPECT_EQ(before[3], refusal("tool_unavailable", soundDone));
+  // Sound done measures the mix first; this take's file is not there.
+  EXPECT_EQ(before[3]["value"]["code"], "file_error");
   EXPECT_FALSE(f.store->directing().directingState().finishing);
 
   f.store->directing().lockPicture(std::nullopt, true);
@@ -303,7 +300,7 @@ TEST(DirectingBriefServer, FinishingReadsAnyTimeAndChangesOnlyAfterPictureLock) 
   EXPECT_EQ(after[3]["value"]["items"], encode(expected));
 
   // Sound done waits for the mix measurement, and nothing of that call is stored.
-  EXPECT_EQ(after[4], refusal("tool_unavailable", soundDone));
+  EXPECT_EQ(after[4]["value"]["code"], "file_error");
   EXPECT_EQ(after[5]["value"]["code"], "invalid_arguments");
   EXPECT_TRUE(f.store->directing().directingState().finishing == expected);
 

@@ -10,6 +10,8 @@
 #include "media/render/Composition.hpp"
 #include "media/render/RenderModel.hpp"
 
+#include <filesystem>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,17 +33,42 @@ struct VideoComposition {
   const RenderInstruction* instructionAt(const MediaTime& t) const;
 };
 
-// One sound input of the mix (the sound side fills these).
+// A linear volume change of one mix input over [start, end) of the cut.
+struct VolumeRamp {
+  MediaTime start;
+  MediaTime end;
+  float from = 1;
+  float to = 1;
+};
+
+// One placed sound stream of the mix: where its samples come from, where
+// they land on the cut and how loud they are there.
 struct AudioMixInput {
-  int32_t trackID = 0;
+  int32_t trackID = 0;                   // its composition track
+  MediaAsset asset;                      // the take the stream belongs to
+  int32_t streamID = 0;                  // the stream's track id in the take
+  AudioEffects effects;                  // the processing heard (none active: the plain copy)
+  std::filesystem::path audioDirectory;  // the decoded and processed copies
+  MediaRange available;                  // in the take's time
+  MediaTime placement;                   // on the cut
+  double speed = 1;
+  std::optional<std::string> trackName;
+  // The volume from the placement on, then the ramps in time order; without
+  // a volume the input plays at 1.
+  std::optional<float> volume;
+  std::vector<VolumeRamp> ramps;
+
+  // Where the placed span ends on the cut.
+  MediaTime placedEnd() const { return placement + available.duration.scaled(1 / speed); }
 };
 
 class CompiledSequence;
+class Mixer;
 class RenderWorker;
 
 // An independent reader of a compiled cut's pictures by time: each reader
-// has its own render worker, so its decoding state is its own. (Mixed sound
-// by range joins it with the sound side.)
+// has its own render worker and its own mixer, so its decoding state is its
+// own.
 class SequenceReader {
 public:
   explicit SequenceReader(std::shared_ptr<const CompiledSequence> compiled);
@@ -49,10 +76,14 @@ public:
 
   // The picture at exactly `time`, fitted into `maxDimension` both ways; RGB.
   PixelImage picture(const MediaTime& time, int64_t maxDimension);
+  // The mix over `range` of the cut, 48 kHz stereo float interleaved.
+  // "invalid_range" outside the cut, "no_audio" for a cut without sound.
+  std::vector<float> sound(const MediaRange& range);
 
 private:
   std::shared_ptr<const CompiledSequence> compiled_;
   std::shared_ptr<RenderWorker> worker_;
+  std::shared_ptr<Mixer> mixer_;
 };
 
 class CompiledSequence : public std::enable_shared_from_this<CompiledSequence> {

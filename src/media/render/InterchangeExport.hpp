@@ -10,9 +10,22 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <stop_token>
+
+namespace korvessan {
+class CompiledSequence;
+}
 
 namespace korvessan::InterchangeExport {
+
+// The cut's mix as a 48 kHz stereo 24-bit WAV of exactly round(length ×
+// 48000) frames, padded with silence or cut short. False, with nothing made,
+// when the cut has no sound; on any failure after the file was opened the
+// file is removed.
+bool writeSound(const std::shared_ptr<const CompiledSequence>& compiled, double length,
+                const std::filesystem::path& url, std::stop_token stop = {});
 
 // Seconds of real time from the source's own zero at its first frame or
 // sample: a Broadcast Wave "bext" time reference for ".wav" and ".bwf"

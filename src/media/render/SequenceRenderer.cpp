@@ -3,6 +3,7 @@
 #include "core/KorvessanError.hpp"
 #include "core/edit/EditReducer.hpp"
 #include "media/ffmpeg/MediaInput.hpp"
+#include "media/render/AudioPass.hpp"
 #include "media/render/ClipPass.hpp"
 #include "media/render/FrameDecoder.hpp"
 #include "media/render/RenderWorker.hpp"
@@ -187,10 +188,12 @@ std::shared_ptr<const CompiledSequence> compile(const Project& project, const Co
     return a->id < b->id;
   });
 
+  AudioPass sound{sequence, used, composition, options.cacheDirectory / "Audio", pass, {}, {}};
   std::vector<RenderLayer> layers;
   for (const Clip* clip : order) {
     if (options.stop.stop_requested()) throw KorvessanError("cancelled", "The compile was cancelled.");
     pass.add(*clip, layers);
+    sound.add(*clip);
   }
 
   if (composition.duration() < duration) {
@@ -211,9 +214,8 @@ std::shared_ptr<const CompiledSequence> compile(const Project& project, const Co
   video.renderWidth = renderWidth;
   video.renderHeight = renderHeight;
 
-  return std::make_shared<const CompiledSequence>(std::move(composition), std::move(video),
-                                                  std::vector<AudioMixInput>{}, sequence, project.editRevision,
-                                                  std::move(access));
+  return std::make_shared<const CompiledSequence>(std::move(composition), std::move(video), std::move(sound.inputs),
+                                                  sequence, project.editRevision, std::move(access));
 }
 
 }  // namespace SequenceRenderer

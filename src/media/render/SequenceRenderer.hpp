@@ -57,3 +57,44 @@ std::filesystem::path rewriteTimingVideo(const std::filesystem::path& directory,
 
 }  // namespace SequenceRenderer
 }  // namespace korvessan
+
+// The sound of a compiled cut, read through our mixer (see Mixer.hpp).
+namespace korvessan {
+
+class LoudnessMeter;
+struct Levels;
+
+namespace SequenceRenderer {
+
+// Loudness of the cut's mix, or of `range` of it, by ITU-R BS.1770-4 with
+// its profile. "invalid_range" for a range not inside the cut, "no_audio"
+// for a cut without sound.
+JSONValue loudness(const std::shared_ptr<const CompiledSequence>& compiled, const std::optional<MediaRange>& range,
+                   std::stop_token stop = {});
+// The profile of a fed meter whose first sample lies at `start` s of the cut.
+JSONValue profile(const LoudnessMeter& meter, double start);
+
+// Peak and RMS of the mix every `every` seconds over `range`.
+Levels levels(const std::shared_ptr<const CompiledSequence>& compiled, const MediaRange& range, double every,
+              std::stop_token stop = {});
+
+// Up to 30 s of the mix as mono 16-bit 48 kHz WAV at `url`, written beside
+// it first and moved over it when complete. Answers {path, mimeType,
+// editRevision, range}.
+JSONValue audioPreview(const std::shared_ptr<const CompiledSequence>& compiled, const MediaRange& range,
+                       const std::filesystem::path& url, std::stop_token stop = {});
+
+}  // namespace SequenceRenderer
+}  // namespace korvessan
+
+namespace korvessan::SequenceRenderer {
+
+// The cut, or `range` of it, as a new movie at `destination` with preset
+// "h264", "hevc" or "prores". Refuses an existing destination; writes a
+// hidden sibling and moves it into place when complete. Answers {path,
+// editRevision, sequenceID, preset, duration, elapsedSeconds, videoRenderer,
+// gpu}.
+JSONValue exportCut(const std::shared_ptr<const CompiledSequence>& compiled, const std::filesystem::path& destination,
+                    const std::string& preset, const std::optional<MediaRange>& range, std::stop_token stop = {});
+
+}  // namespace korvessan::SequenceRenderer

@@ -10,6 +10,7 @@
 #include "core/model/Project.hpp"
 #include "core/store/EditStore.hpp"
 #include "tools/edit/Measurements.hpp"
+#include "tools/media/MixMeasure.hpp"
 #include "tools/runtime/CallContext.hpp"
 
 #include <fmt/format.h>
@@ -48,9 +49,9 @@ std::string freshKey() { return newID("k").substr(2); }
 
 KorvessanError atIndex(const KorvessanError& e, int64_t index) { return KorvessanError(e.code(), e.message(), index); }
 
-// The mix as it now measures; fails while the mix can't be measured.
+// The mix as it now measures, judged; fails while the mix can't be measured.
 JSONValue mixNow(const Project& film, const std::optional<std::string>& sequenceID, const std::filesystem::path& cache) {
-  return Measurements::current().mixLoudness(film, sequenceID, cache);
+  return MixMeasure::report(Measurements::current().mixLoudness(film, sequenceID, cache), film.editRevision);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "tools/edit/EditorFiles.hpp"
 #include "tools/edit/Measurements.hpp"
 #include "tools/edit/TimelineTools.hpp"
+#include "tools/media/MixMeasure.hpp"
 #include "tools/runtime/CallContext.hpp"
 
 #include <fmt/format.h>
@@ -237,7 +238,10 @@ void EditResolvers::resolveMusic(EditOperation& op, const Project& project, cons
 
 void EditResolvers::resolve(EditOperation& op, const Project& project, const Sequence& sequence) {
   const std::string& name = op.type;
-  if (name == "loudness") throw Unmeasured::mixLoudness();
+  if (name == "loudness") {
+    MixMeasure::resolve(op, sequence, Measurements::current().mixLoudness(project, sequence.id, cacheDirectory()));
+    return;
+  }
   if (name == "captions")
     throw Unmeasured::editFunction("captions", "the graphics maker that lays caption lines",
                                    "Leave captions out of this batch.");

@@ -1,18 +1,23 @@
 // korvessan_measure_audio, korvessan_frame, korvessan_preview and
 // korvessan_export. Each reads and checks its call fully. Frames of the cut
-// are drawn (the drawing lives with the renderer) and a take's sound is
-// measured; previews, exports, frames of a take and the cut's sound are not
-// part of this copy yet, so such a call that passes its checks is refused
-// with what is missing, never answered with a made-up measurement or
-// picture, and no job is started that could only fail.
+// are drawn, the cut's and a take's sound are measured, and previews and
+// exports run as jobs (the drawing, the mix and the encoding live with the
+// renderer); frames of a take and the interchange folder are not part of this
+// copy yet, so such a call that passes its checks is refused with what is
+// missing, never answered with a made-up picture, and no job is started that
+// could only fail.
 
 #include "tools/media/MediaTools.hpp"
 
+#include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"
+#include "core/model/JobRecord.hpp"
 #include "core/model/Project.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "media/render/CutFrames.hpp"
+#include "media/render/SequenceRenderer.hpp"
 #include "media/sound/AudioProcessor.hpp"
+#include "tools/media/MixMeasure.hpp"
 #include "tools/runtime/CallContext.hpp"
 #include "tools/runtime/ToolPaths.hpp"
 #include "tools/runtime/UnbuiltTools.hpp"
@@ -45,6 +50,17 @@ int32_t soundTrack(const MediaAsset& asset, const JSONValue& arguments) {
   if (auto track = track32(arguments)) return *track;
   if (asset.audio.empty()) throw KorvessanError("no_audio", "The source has no audio.");
   return asset.audio.front().id;
+}
+
+// Every cut mode measures a compile with no looks at scale 1.
+std::shared_ptr<const CompiledSequence> compileForSound(const Project& project,
+                                                        const std::optional<std::string>& sequenceID,
+                                                        const fs::path& cache) {
+  CompileOptions options;
+  options.sequenceID = sequenceID;
+  options.cacheDirectory = cache;
+  options.stop = CallContext::current().stop;
+  return SequenceRenderer::compile(project, options);
 }
 
 std::string windowsSentence(double windows) {
@@ -97,7 +113,12 @@ ToolResponse MediaTools::measureAudio(const JSONValue& arguments) {
       answer["audioTrackID"] = track;
       return ToolResponse{std::move(answer), {}, {}};
     }
-    throw UnbuiltTools::missing("korvessan_measure_audio", UnbuiltTools::renderer);
+    auto compiled = compileForSound(project, sequenceID, cacheDirectory_);
+    JSONValue answer =
+        SequenceRenderer::levels(compiled, MediaRange::fromSeconds(start, end), every, CallContext::current().stop)
+            .json();
+    answer["editRevision"] = compiled->revision();
+    return ToolResponse{std::move(answer), {}, {}};
   }
   if (assetID) {
     Project project = store_->read(std::nullopt);
@@ -108,17 +129,38 @@ ToolResponse MediaTools::measureAudio(const JSONValue& arguments) {
                         {}};
   }
   Project project = store_->read(json::asInt(json::member(arguments, "revision")));
+  std::stop_token stop = CallContext::current().stop;
   if (auto ranges = json::asArray(json::member(arguments, "ranges"))) {
     if (ranges->empty() || ranges->size() > 20)
       throw KorvessanError("bad_argument", "ranges lists 1 to 20 stretches, each {start, end} in cut seconds.");
-    project.sequence(view(sequenceID));
-    for (const auto& range : *ranges) secondsRange(range);
-  } else {
-    bool whole = json::member(arguments, "start").is_null() && json::member(arguments, "end").is_null();
-    if (!whole) secondsRange(arguments);
-    project.sequence(view(sequenceID));
+    // Every stretch is read before anything is measured: one bad one fails the call.
+    std::vector<MediaRange> stretches;
+    for (const auto& range : *ranges) stretches.push_back(secondsRange(range));
+    auto compiled = compileForSound(project, sequenceID, cacheDirectory_);
+    JSONValue measured = JSONValue::array();
+    for (size_t i = 0; i < stretches.size(); ++i) {
+      const JSONValue& range = (*ranges)[i];
+      JSONValue loudness = SequenceRenderer::loudness(compiled, stretches[i], stop);
+      JSONValue entry = JSONValue::object();
+      entry["start"] = json::member(range, "start");
+      entry["end"] = json::member(range, "end");
+      for (const char* key : {"integratedLUFS", "truePeakDBTP", "samplePeakDBFS"})
+        entry[key] = json::member(loudness, key);
+      entry["loudest"] = json::member(json::member(loudness, "profile"), "loudest");
+      measured.push_back(std::move(entry));
+    }
+    JSONValue answer = JSONValue::object();
+    answer["editRevision"] = compiled->revision();
+    answer["ranges"] = std::move(measured);
+    return ToolResponse{std::move(answer), {}, {}};
   }
-  throw UnbuiltTools::missing("korvessan_measure_audio", UnbuiltTools::renderer);
+  bool whole = json::member(arguments, "start").is_null() && json::member(arguments, "end").is_null();
+  std::optional<MediaRange> range;
+  if (!whole) range = secondsRange(arguments);
+  auto compiled = compileForSound(project, sequenceID, cacheDirectory_);
+  JSONValue answer = SequenceRenderer::loudness(compiled, range, stop);
+  if (whole) answer["target"] = MixMeasure::target(answer, compiled->sequence().mixGainDB.value_or(0));
+  return ToolResponse{std::move(answer), {}, {}};
 }
 
 ToolResponse MediaTools::frame(const JSONValue& arguments) {
@@ -140,20 +182,27 @@ ToolResponse MediaTools::render(const std::string& name, const JSONValue& argume
   Project project = store_->read(json::asInt(json::member(arguments, "revision")));
   auto sequenceID = json::asString(json::member(arguments, "sequenceID"));
   std::string preset = json::asString(json::member(arguments, "preset")).value_or("h264");
+  fs::path destination;
+  std::optional<MediaRange> range;
+  double scale = 1;
   if (!preview) {
     // The destination is the agent's choice: a full path (or one from the
     // home folder), never one that depends on where the server started.
-    fs::path destination = ToolPaths::resolve(json::requiredString(arguments, "path"), "invalid_path",
-                                              "Give the export’s full path (or start it with ~/).");
-    for (const auto& asset : project.assets)
-      if (ToolPaths::resolved(fs::path(asset.path).lexically_normal()) == destination)
-        throw KorvessanError("source_overwrite", "An export cannot overwrite source footage.");
+    destination = ToolPaths::resolve(json::requiredString(arguments, "path"), "invalid_path",
+                                     "Give the export’s full path (or start it with ~/).");
+  } else {
+    destination = cacheDirectory_ / "Previews" / (newID("preview") + ".mp4");
+  }
+  for (const auto& asset : project.assets)
+    if (ToolPaths::resolved(fs::path(asset.path).lexically_normal()) == destination)
+      throw KorvessanError("source_overwrite", "An export cannot overwrite source footage.");
+  if (!preview) {
     auto width = json::asInt(json::member(arguments, "width"));
     auto height = json::asInt(json::member(arguments, "height"));
     if ((width && height) || preset == "timeline") {
       const Sequence& sequence = project.sequence(view(sequenceID));
       if (width && height) {
-        double scale = static_cast<double>(*width) / static_cast<double>(sequence.width);
+        scale = static_cast<double>(*width) / static_cast<double>(sequence.width);
         double heightScale = static_cast<double>(*height) / static_cast<double>(sequence.height);
         if (!(std::fabs(heightScale - scale) < 0.01) || !(scale >= 0.25 && scale <= 4) ||
             std::max(*width, *height) > 8192)
@@ -162,12 +211,30 @@ ToolResponse MediaTools::render(const std::string& name, const JSONValue& argume
                                                            sequence.width, sequence.height));
       }
     }
+    // The interchange folder is written elsewhere; this copy doesn't have it.
+    if (preset == "timeline") throw UnbuiltTools::missing(name, UnbuiltTools::renderer);
   } else {
-    MediaRange range = secondsRange(arguments);
-    if (range.duration.seconds() > 30)
+    range = secondsRange(arguments);
+    if (range->duration.seconds() > 30)
       throw KorvessanError("preview_too_long", "Preview samples are limited to 30 seconds; use export for a full cut.");
   }
-  throw UnbuiltTools::missing(name, UnbuiltTools::renderer);
+
+  // The pinned film is rendered in the job; the renderer's own refusals fail
+  // the job, not the call.
+  const fs::path cache = cacheDirectory_;
+  JobRecord record =
+      runtime_.startJob(preview ? "preview" : "export", project.editRevision, "Compiling pinned edit for " + preset,
+                        std::nullopt, std::nullopt, [=](ToolRuntime::JobContext&) {
+                          std::stop_token stop = CallContext::current().stop;
+                          CompileOptions options;
+                          options.sequenceID = sequenceID;
+                          options.cacheDirectory = cache;
+                          options.scale = scale;
+                          options.stop = stop;
+                          auto compiled = SequenceRenderer::compile(project, options);
+                          return SequenceRenderer::exportCut(compiled, destination, preset, range, stop);
+                        });
+  return ToolResponse{encode(record), {}, {}};
 }
 
 }  // namespace korvessan

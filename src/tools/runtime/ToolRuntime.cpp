@@ -6,10 +6,10 @@
 #include "core/support/KorvessanPaths.hpp"
 #include "tools/Families.hpp"
 #include "tools/catalog/ToolCatalog.hpp"
+#include "tools/media/MixMeasure.hpp"
 #include "tools/runtime/CallContext.hpp"
 #include "tools/runtime/CommitGate.hpp"
 #include "tools/runtime/ToolPaths.hpp"
-#include "tools/runtime/UnbuiltTools.hpp"
 
 #include <fmt/format.h>
 
@@ -79,18 +79,22 @@ ToolResponse ToolRuntime::dispatch(const std::string& name, const JSONValue& arg
   for (const auto& core : handlers_.core)
     if (auto answer = core(name, arguments)) return std::move(*answer);
   // The sound gate of the finishing list comes before the directing tools:
-  // marking sound done needs the mix measured on target first, and this copy
-  // can't measure it, so it says so rather than let sound pass unmeasured.
+  // sound is marked done only on a mix measured on target.
   if (name == "korvessan_finishing") {
     if (auto items = json::asArray(json::member(arguments, "items"))) {
-      for (const auto& item : *items) {
+      bool soundDone = false;
+      for (const auto& item : *items)
         if (json::asString(json::member(item, "id")) == std::optional<std::string>("sound") &&
             json::asString(json::member(item, "state")) == std::optional<std::string>("done"))
-          throw KorvessanError("tool_unavailable",
-                               fmt::format("korvessan_finishing can’t mark sound done in this copy of Korvessan yet: "
-                                           "it needs {}, which isn’t built. Nothing was stored; the other items can "
-                                           "be updated without it.",
-                                           UnbuiltTools::mixMeasurement));
+          soundDone = true;
+      if (soundDone) {
+        MixMeasure::Judged judged =
+            MixMeasure::judge(store_->read(std::nullopt), cacheDirectory_, CallContext::current().stop);
+        if (!judged.verdict.isReady())
+          throw KorvessanError("loudness_off_target",
+                               MixMeasure::says(judged.verdict) +
+                                   " korvessan_edit with {op: \"loudness\"} brings it to the target; then mark "
+                                   "sound done.");
       }
     }
   }

@@ -5,6 +5,8 @@
 #include "tools/catalog/ToolCatalog.hpp"
 #include "tools/runtime/WordEdges.hpp"
 
+#include <tuple>
+
 namespace korvessan::testing {
 namespace {
 
@@ -161,20 +163,18 @@ TEST_F(CoreToolsTest, UnbuiltStepsAreRefusedAfterTheirChecks) {
       {"korvessan_measure_audio", JSONValue{{"levels", {{"start", 0}, {"end", 60}, {"every", 0.005}}}}, "bad_argument"},
       {"korvessan_measure_audio", JSONValue{{"levels", {{"start", 5}, {"end", 1}}}}, "invalid_range"},
       {"korvessan_measure_audio", JSONValue{{"assetID", silent}}, "no_audio"},
-      {"korvessan_measure_audio", JSONValue::object(), "tool_unavailable"},
+      // The take's file is not there: the compile behind the measurement says so.
+      {"korvessan_measure_audio", JSONValue::object(), "file_error"},
       {"korvessan_frame", JSONValue{{"times", JSONValue::array()}}, "invalid_time"},
       {"korvessan_frame", JSONValue{{"time", -1}}, "invalid_time"},
       // The take's file is not there: the compile behind the frame says so.
       {"korvessan_frame", JSONValue{{"time", 1}}, "file_error"},
       {"korvessan_frame", JSONValue{{"assetID", asset}, {"time", 1}}, "tool_unavailable"},
       {"korvessan_preview", JSONValue{{"start", 0}, {"end", 30.01}}, "preview_too_long"},
-      {"korvessan_preview", JSONValue{{"start", 0}, {"end", 30}}, "tool_unavailable"},
       {"korvessan_export", JSONValue{{"path", (folder / "A.mov").string()}}, "source_overwrite"},
       {"korvessan_export", JSONValue{{"path", "out.mp4"}}, "invalid_path"},
       {"korvessan_export", JSONValue{{"path", (folder / "o.mp4").string()}, {"width", 400}, {"height", 225}},
        "invalid_size"},
-      {"korvessan_export", JSONValue{{"path", (folder / "o.mp4").string()}, {"width", 3840}, {"height", 2160}},
-       "tool_unavailable"},
       {"korvessan_edit", JSONValue{{"operations", JSONValue::array()}, {"baseEditRevision", 1}}, "bad_argument"},
   };
   for (const auto& c : cases) {
@@ -188,6 +188,21 @@ TEST_F(CoreToolsTest, UnbuiltStepsAreRefusedAfterTheirChecks) {
   failureOf([&] { call(*runtime, "korvessan_export", JSONValue{{"path", (folder / "o.mp4").string()}, {"width", 400}, {"height", 225}}); },
             &message);
   EXPECT_EQ(message, "Export at the cut’s shape (1920 × 1080) or a multiple of it, up to 8192 wide.");
+  // Previews and exports that pass their checks start their jobs at once;
+  // what the renderer refuses (here the missing take) fails the job.
+  const std::tuple<std::string, JSONValue, std::string> started[] = {
+      {"korvessan_preview", JSONValue{{"start", 0}, {"end", 30}}, "preview"},
+      {"korvessan_export", JSONValue{{"path", (folder / "o.mp4").string()}, {"width", 3840}, {"height", 2160}},
+       "export"},
+  };
+  for (const auto& [tool, arguments, kind] : started) {
+    SCOPED_TRACE(tool);
+    JSONValue job = call(*runtime, tool, arguments);
+    EXPECT_EQ(job["kind"], kind);
+    EXPECT_EQ(job["status"], "running");
+    EXPECT_EQ(job["phase"], "Compiling pinned edit for h264");
+    EXPECT_THROW(runtime->waitForJob(job["id"].get<std::string>()), KorvessanError);
+  }
   // Nothing was committed by any of them.
   EXPECT_EQ(store->revision(), 2);
 }

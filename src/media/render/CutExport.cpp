@@ -1,0 +1,391 @@
+// Exporting a compiled cut, or a stretch of it, into a new movie: pictures
+// drawn by a render worker of the export's own, encoded with x264, x265 or
+// prores_ks, the mix from our mixer, muxed into MPEG-4 or QuickTime. The
+// worker draws the next frames while this thread encodes, through a small
+// queue. The movie is written to a hidden sibling and moved into place only
+// when complete, and never over anything that appeared meanwhile.
+
+#include "core/Ids.hpp"
+#include "core/KorvessanError.hpp"
+#include "media/ffmpeg/MediaInput.hpp"
+#include "media/render/Mixer.hpp"
+#include "media/render/RenderWorker.hpp"
+#include "media/render/SequenceRenderer.hpp"
+#include "media/sound/SoundDecoder.hpp"
+
+#include <fmt/format.h>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+namespace korvessan::SequenceRenderer {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Preset {
+  const char* name;
+  const char* encoder;
+  const char* container;  // FFmpeg's muxer
+  const char* extension;
+};
+
+constexpr Preset presets[] = {
+    {"h264", "libx264", "mp4", ".mp4"},
+    {"hevc", "libx265", "mp4", ".mp4"},
+    {"prores", "prores_ks", "mov", ".mov"},
+};
+
+[[noreturn]] void exportFailed(const std::string& what, int err) {
+  throw KorvessanError("export_failed", fmt::format("{}: {}.", what, avErrorText(err)));
+}
+
+void check(int err, const char* what) {
+  if (err < 0) exportFailed(what, err);
+}
+
+// Frames drawn ahead of the encoder, at most `room` of them.
+class FrameQueue {
+public:
+  explicit FrameQueue(size_t room) : room_(room) {}
+  void push(PixelImage picture) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return frames_.size() < room_ || closed_; });
+    if (closed_) return;
+    frames_.push_back(std::move(picture));
+    changed_.notify_all();
+  }
+  // None once the producer is done (or failed) and nothing is left.
+  std::optional<PixelImage> pop() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !frames_.empty() || done_; });
+    if (frames_.empty()) {
+      if (failure_) std::rethrow_exception(failure_);
+      return std::nullopt;
+    }
+    PixelImage picture = std::move(frames_.front());
+    frames_.pop_front();
+    changed_.notify_all();
+    return picture;
+  }
+  void finish(std::exception_ptr failure = nullptr) {
+    std::lock_guard lock(mutex_);
+    done_ = true;
+    failure_ = failure;
+    changed_.notify_all();
+  }
+  // The consumer gives up: the producer stops pushing.
+  void close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    changed_.notify_all();
+  }
+  bool closed() {
+    std::lock_guard lock(mutex_);
+    return closed_;
+  }
+
+private:
+  size_t room_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<PixelImage> frames_;
+  bool done_ = false;
+  bool closed_ = false;
+  std::exception_ptr failure_;
+};
+
+struct Muxer {
+  AVFormatContext* context = nullptr;
+  bool headerWritten = false;
+  ~Muxer() {
+    if (!context) return;
+    if (context->pb) avio_closep(&context->pb);
+    avformat_free_context(context);
+  }
+};
+
+struct Removal {
+  fs::path path;
+  bool armed = true;
+  ~Removal() {
+    if (!armed) return;
+    std::error_code ignored;
+    fs::remove(path, ignored);
+  }
+};
+
+}  // namespace
+
+JSONValue exportCut(const std::shared_ptr<const CompiledSequence>& compiled, const fs::path& destination,
+                    const std::string& presetName, const std::optional<MediaRange>& range, std::stop_token stop) {
+  const Preset* preset = nullptr;
+  for (const Preset& p : presets)
+    if (presetName == p.name) preset = &p;
+  if (!preset) throw KorvessanError("unsupported_preset", "Use h264, hevc, or prores.");
+  struct stat st {};
+  if (::lstat(destination.c_str(), &st) == 0)
+    throw KorvessanError("destination_exists",
+                         "Choose a new output path; Korvessan does not overwrite existing media.");
+  const AVCodec* videoCodec = avcodec_find_encoder_by_name(preset->encoder);
+  if (!videoCodec) throw KorvessanError("export_unavailable", "This export preset is unavailable for the sequence.");
+  const Sequence& sequence = compiled->sequence();
+  MediaRange span = range ? *range : MediaRange(MediaTime::zero, sequence.duration());
+  if (range && (!range->isValid() || range->end() > sequence.duration()))
+    throw KorvessanError("invalid_range", "Preview range must lie inside the cut.");
+  if (!destination.parent_path().empty()) fs::create_directories(destination.parent_path());
+  fs::path temp = destination.parent_path() / (newID(".korvessan") + preset->extension);
+  const auto began = std::chrono::steady_clock::now();
+
+  Removal removal{temp};
+  const VideoComposition& video = compiled->videoComposition();
+  const int width = static_cast<int>(video.renderWidth);
+  const int height = static_cast<int>(video.renderHeight);
+  const FrameRate rate = sequence.frameRate;
+  const bool prores = std::string(preset->name) == "prores";
+
+  Muxer mux;
+  check(avformat_alloc_output_context2(&mux.context, nullptr, preset->container, temp.c_str()),
+        "Couldn't start the movie");
+
+  CodecPtr encoder(avcodec_alloc_context3(videoCodec));
+  encoder->width = width;
+  encoder->height = height;
+  encoder->time_base = AVRational{rate.denominator, rate.numerator};
+  encoder->framerate = AVRational{rate.numerator, rate.denominator};
+  encoder->color_primaries = AVCOL_PRI_BT709;
+  encoder->color_trc = AVCOL_TRC_BT709;
+  encoder->colorspace = AVCOL_SPC_BT709;
+  encoder->color_range = AVCOL_RANGE_MPEG;
+  AVDictionary* options = nullptr;
+  if (prores) {
+    encoder->pix_fmt = AV_PIX_FMT_YUV422P10LE;
+    av_dict_set(&options, "profile", "2", 0);
+  } else {
+    encoder->pix_fmt = AV_PIX_FMT_YUV420P;
+    av_dict_set(&options, "preset", "medium", 0);
+    if (std::string(preset->name) == "h264") {
+      av_dict_set(&options, "crf", "18", 0);
+      av_dict_set(&options, "profile", "high", 0);
+    } else {
+      av_dict_set(&options, "crf", "20", 0);
+      av_dict_set(&options, "profile", "main", 0);
+      av_dict_set(&options, "x265-params", "log-level=error", 0);
+      encoder->codec_tag = MKTAG('h', 'v', 'c', '1');
+    }
+  }
+  if (mux.context->oformat->flags & AVFMT_GLOBALHEADER) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  int opened = avcodec_open2(encoder.get(), videoCodec, &options);
+  av_dict_free(&options);
+  check(opened, "Couldn't start the picture encoder");
+  AVStream* videoStream = avformat_new_stream(mux.context, nullptr);
+  check(avcodec_parameters_from_context(videoStream->codecpar, encoder.get()), "Couldn't start the picture track");
+  videoStream->time_base = encoder->time_base;
+  if (!prores && std::string(preset->name) == "hevc") videoStream->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
+
+  // The sound track, when the cut has any.
+  const bool sound = !compiled->audioMix().empty();
+  CodecPtr audio;
+  AVStream* audioStream = nullptr;
+  if (sound) {
+    const AVCodec* audioCodec = avcodec_find_encoder(prores ? AV_CODEC_ID_PCM_S24LE : AV_CODEC_ID_AAC);
+    if (!audioCodec) throw KorvessanError("export_unavailable", "This export preset is unavailable for the sequence.");
+    audio.reset(avcodec_alloc_context3(audioCodec));
+    audio->sample_rate = Mixer::rate;
+    av_channel_layout_default(&audio->ch_layout, 2);
+    audio->time_base = AVRational{1, Mixer::rate};
+    if (prores) {
+      audio->sample_fmt = AV_SAMPLE_FMT_S32;
+      audio->bits_per_raw_sample = 24;
+    } else {
+      audio->sample_fmt = AV_SAMPLE_FMT_FLTP;
+      audio->bit_rate = 256000;
+      audio->profile = FF_PROFILE_AAC_LOW;
+    }
+    if (mux.context->oformat->flags & AVFMT_GLOBALHEADER) audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    check(avcodec_open2(audio.get(), audioCodec, nullptr), "Couldn't start the sound encoder");
+    audioStream = avformat_new_stream(mux.context, nullptr);
+    check(avcodec_parameters_from_context(audioStream->codecpar, audio.get()), "Couldn't start the sound track");
+    audioStream->time_base = audio->time_base;
+  }
+
+  check(avio_open(&mux.context->pb, temp.c_str(), AVIO_FLAG_WRITE), "Couldn't create the movie");
+  check(avformat_write_header(mux.context, nullptr), "Couldn't start the movie");
+  mux.headerWritten = true;
+
+  PacketPtr packet = newPacket();
+  auto drain = [&](AVCodecContext* codec, AVStream* stream) {
+    for (;;) {
+      int err = avcodec_receive_packet(codec, packet.get());
+      if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return;
+      check(err, "Couldn't encode the movie");
+      av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
+      packet->stream_index = stream->index;
+      check(av_interleaved_write_frame(mux.context, packet.get()), "Couldn't write the movie");
+    }
+  };
+
+  // Frames at start + k·D/N; the last one ends at the range's end.
+  const int64_t frames = std::max<int64_t>(
+      1, std::llround(span.duration.seconds() * static_cast<double>(rate.numerator) / rate.denominator));
+  auto frameTime = [&](int64_t k) {
+    __int128 value = static_cast<__int128>(span.duration.value) * k / frames;
+    return span.start + MediaTime(static_cast<int64_t>(value), span.duration.timescale);
+  };
+
+  RenderWorker worker;
+  FrameQueue queue(3);
+  std::thread drawer([&] {
+    try {
+      for (int64_t k = 0; k < frames && !queue.closed(); ++k) {
+        if (stop.stop_requested()) throw soundCancelled();
+        queue.push(worker.frame(*compiled, frameTime(k), std::max(width, height), frameLimit()).picture);
+      }
+      queue.finish();
+    } catch (...) {
+      queue.finish(std::current_exception());
+    }
+  });
+  struct Join {
+    std::thread& thread;
+    FrameQueue& queue;
+    RenderWorker& worker;
+    ~Join() {
+      queue.close();
+      if (thread.joinable()) thread.join();
+    }
+  } join{drawer, queue, worker};
+
+  std::unique_ptr<Mixer> mixer = sound ? std::make_unique<Mixer>(compiled, stop) : nullptr;
+  const int64_t firstSample = Mixer::frameAt(span.start);
+  const int64_t totalSamples = Mixer::frameAt(span.end()) - firstSample;
+  int64_t samplesDone = 0;
+  FramePtr samples = newFrame();
+  std::vector<float> mixed;
+  auto encodeSoundUntil = [&](int64_t until) {
+    const int block = audio->frame_size > 0 ? audio->frame_size : 1024;
+    while (samplesDone < std::min(until, totalSamples)) {
+      int n = static_cast<int>(std::min<int64_t>(block, totalSamples - samplesDone));
+      mixed.resize(static_cast<size_t>(n) * 2);
+      mixer->read(firstSample + samplesDone, n, mixed.data());
+      av_frame_unref(samples.get());
+      samples->format = audio->sample_fmt;
+      samples->nb_samples = n;
+      samples->sample_rate = Mixer::rate;
+      av_channel_layout_copy(&samples->ch_layout, &audio->ch_layout);
+      check(av_frame_get_buffer(samples.get(), 0), "Couldn't hold the sound");
+      if (prores) {
+        auto* out = reinterpret_cast<int32_t*>(samples->data[0]);
+        for (int i = 0; i < 2 * n; ++i) {
+          double x = std::clamp(static_cast<double>(mixed[i]), -1.0, 1.0) * 8388607.0;
+          out[i] = static_cast<int32_t>(std::lround(x)) * 256;
+        }
+      } else {
+        auto* left = reinterpret_cast<float*>(samples->data[0]);
+        auto* right = reinterpret_cast<float*>(samples->data[1]);
+        for (int i = 0; i < n; ++i) {
+          left[i] = mixed[2 * i];
+          right[i] = mixed[2 * i + 1];
+        }
+      }
+      samples->pts = samplesDone;
+      check(avcodec_send_frame(audio.get(), samples.get()), "Couldn't encode the sound");
+      drain(audio.get(), audioStream);
+      samplesDone += n;
+    }
+  };
+
+  SwsContext* scaler = nullptr;
+  struct FreeScaler {
+    SwsContext*& s;
+    ~FreeScaler() { sws_freeContext(s); }
+  } freeScaler{scaler};
+  FramePtr picture = newFrame();
+  picture->width = width;
+  picture->height = height;
+  picture->format = encoder->pix_fmt;
+  // ProRes writes the frame's own tags into every frame header.
+  picture->color_primaries = AVCOL_PRI_BT709;
+  picture->color_trc = AVCOL_TRC_BT709;
+  picture->colorspace = AVCOL_SPC_BT709;
+  picture->color_range = AVCOL_RANGE_MPEG;
+  check(av_frame_get_buffer(picture.get(), 0), "Couldn't hold a picture");
+  for (int64_t k = 0;; ++k) {
+    if (stop.stop_requested()) throw soundCancelled();
+    std::optional<PixelImage> drawn = queue.pop();
+    if (!drawn) break;
+    AVPixelFormat from = drawn->bands == 4 ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB24;
+    scaler = sws_getCachedContext(scaler, drawn->width, drawn->height, from, width, height, encoder->pix_fmt,
+                                  SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!scaler) exportFailed("Couldn't convert a picture", AVERROR(EINVAL));
+    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+    sws_setColorspaceDetails(scaler, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+    check(av_frame_make_writable(picture.get()), "Couldn't hold a picture");
+    const uint8_t* planes[1] = {drawn->pixels.data()};
+    const int strides[1] = {drawn->width * drawn->bands};
+    sws_scale(scaler, planes, strides, 0, drawn->height, picture->data, picture->linesize);
+    picture->pts = k;
+    check(avcodec_send_frame(encoder.get(), picture.get()), "Couldn't encode the movie");
+    drain(encoder.get(), videoStream);
+    if (sound)
+      encodeSoundUntil(std::llround(static_cast<double>(k + 1) * rate.denominator / rate.numerator * Mixer::rate));
+  }
+  if (sound) {
+    encodeSoundUntil(totalSamples);
+    check(avcodec_send_frame(audio.get(), nullptr), "Couldn't finish the sound");
+    drain(audio.get(), audioStream);
+  }
+  check(avcodec_send_frame(encoder.get(), nullptr), "Couldn't finish the movie");
+  drain(encoder.get(), videoStream);
+  check(av_write_trailer(mux.context), "Couldn't finish the movie");
+  avio_closep(&mux.context->pb);
+  const std::string gpu = worker.renderer();
+  worker.stop();
+
+  if (stop.stop_requested()) throw soundCancelled();
+  // Whatever appeared at the destination meanwhile stays: the move never replaces.
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) != 0) {
+    int err = errno;
+    if (err == EEXIST)
+      throw KorvessanError("destination_exists",
+                           "Choose a new output path; Korvessan does not overwrite existing media.");
+    throw KorvessanError("file_error", fmt::format("Couldn't move the export into place: {}.", std::strerror(err)));
+  }
+  removal.armed = false;
+
+  std::unique_ptr<MediaInput> written = MediaInput::open(destination);
+  JSONValue duration;
+  toJSON(duration, MediaTime(written->context()->duration, AV_TIME_BASE));
+  JSONValue answer = JSONValue::object();
+  answer["path"] = destination.string();
+  answer["editRevision"] = compiled->revision();
+  answer["sequenceID"] = sequence.id;
+  answer["preset"] = presetName;
+  answer["duration"] = duration;
+  answer["elapsedSeconds"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  answer["videoRenderer"] = "OpenGL ES 3.2 (EGL)";
+  answer["gpu"] = gpu.empty() ? "unavailable" : gpu;
+  return answer;
+}
+
+}  // namespace korvessan::SequenceRenderer

@@ -1,0 +1,163 @@
+#include "core/KorvessanError.hpp"
+#include "media/render/RenderFixtures.hpp"
+#include "media/render/SequenceRenderer.hpp"
+#include "support/TestFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <thread>
+
+namespace korvessan {
+namespace {
+
+using namespace korvessan::testing;
+namespace fs = std::filesystem;
+
+class ExportTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    useBuiltWorker();
+    MediaAsset take = assetOf(renderFixture("short.mov"));  // 2 s of picture under 3 s of sound
+    film = filmWith({take});
+    film.sequences[0].clips = {clipOf("a", take, secs(0), MediaRange(secs(0), secs(2)))};
+    CompileOptions options;
+    options.cacheDirectory = cache.path();
+    compiled = SequenceRenderer::compile(film, options);
+  }
+
+  static std::string refusal(const std::function<void()>& work) {
+    try {
+      work();
+    } catch (const KorvessanError& e) {
+      return e.code();
+    }
+    return "none";
+  }
+
+  // Only the named entries are in the folder (no hidden leftovers).
+  static std::vector<std::string> names(const fs::path& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder)) found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
+  TestFolder cache;
+  TestFolder out;
+  Project film;
+  std::shared_ptr<const CompiledSequence> compiled;
+};
+
+TEST_F(ExportTest, EachPresetWritesItsCodecsTaggedBT709) {
+  struct Case {
+    const char* preset;
+    const char* codec;
+    const char* profile;
+    const char* tag;
+    const char* pixels;
+    const char* sound;
+  };
+  const Case cases[] = {
+      {"h264", "h264", "High", "avc1", "yuv420p", "aac"},
+      {"hevc", "hevc", "Main", "hvc1", "yuv420p", "aac"},
+      {"prores", "prores", "Standard", "apcn", "yuv422p10le", "pcm_s24le"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.preset);
+    fs::path file = out.path() / "deep" / (std::string(c.preset) + ".mov");  // the name's extension is not read
+    JSONValue answer = SequenceRenderer::exportCut(compiled, file, c.preset, std::nullopt);
+    EXPECT_EQ(answer.size(), 8u);
+    EXPECT_EQ(answer["preset"], c.preset);
+    EXPECT_EQ(answer["videoRenderer"], "OpenGL ES 3.2 (EGL)");
+    JSONValue probe = ffprobe(file);
+    const JSONValue* picture = nullptr;
+    const JSONValue* sound = nullptr;
+    for (const JSONValue& s : probe["streams"]) (s["codec_type"] == "video" ? picture : sound) = &s;
+    ASSERT_TRUE(picture && sound);
+    EXPECT_EQ((*picture)["codec_name"], c.codec);
+    EXPECT_EQ((*picture)["profile"], c.profile);
+    EXPECT_EQ((*picture)["codec_tag_string"], c.tag);
+    EXPECT_EQ((*picture)["pix_fmt"], c.pixels);
+    EXPECT_EQ((*picture)["color_primaries"], "bt709");
+    EXPECT_EQ((*picture)["color_transfer"], "bt709");
+    EXPECT_EQ((*picture)["color_space"], "bt709");
+    EXPECT_EQ((*sound)["codec_name"], c.sound);
+    EXPECT_EQ((*sound)["sample_rate"], "48000");
+    EXPECT_EQ((*sound)["channels"], 2);
+    EXPECT_EQ(probe["format"]["format_name"].get<std::string>().find(
+                  c.preset == std::string("prores") ? "mov" : "mp4") != std::string::npos,
+              true);
+  }
+  EXPECT_EQ(names(out.path() / "deep"), (std::vector<std::string>{"h264.mov", "hevc.mov", "prores.mov"}));
+}
+
+TEST_F(ExportTest, ARangedExportLastsItsRange) {
+  fs::path file = out.path() / "range.mp4";
+  JSONValue answer = SequenceRenderer::exportCut(compiled, file, "h264", MediaRange(secs(0.5), secs(1)));
+  double seconds = std::stod(ffprobe(file)["format"]["duration"].get<std::string>());
+  EXPECT_NEAR(seconds, 1.0, 1.0 / 24);
+  EXPECT_NEAR(answer["duration"]["value"].get<double>() / answer["duration"]["timescale"].get<double>(), 1.0, 1.0 / 24);
+  EXPECT_EQ(refusal([&] {
+              SequenceRenderer::exportCut(compiled, out.path() / "late.mp4", "h264",
+                                          MediaRange(secs(2), secs(0.5 + 1.0 / 24)));
+            }),
+            "invalid_range");
+}
+
+TEST_F(ExportTest, RefusalsLeaveEverythingAsItWas) {
+  EXPECT_EQ(refusal([&] { SequenceRenderer::exportCut(compiled, out.path() / "a.mp4", "H264", std::nullopt); }),
+            "unsupported_preset");
+  fs::path taken = out.path() / "taken.mp4";
+  std::ofstream(taken) << "mine";
+  EXPECT_EQ(refusal([&] { SequenceRenderer::exportCut(compiled, taken, "h264", std::nullopt); }), "destination_exists");
+  std::stop_source cancelled;
+  cancelled.request_stop();
+  EXPECT_EQ(refusal([&] {
+              SequenceRenderer::exportCut(compiled, out.path() / "c.mp4", "h264", std::nullopt, cancelled.get_token());
+            }),
+            "cancelled");
+  EXPECT_EQ(names(out.path()), std::vector<std::string>{"taken.mp4"});
+  std::ifstream in(taken);
+  std::string kept;
+  in >> kept;
+  EXPECT_EQ(kept, "mine");
+}
+
+TEST_F(ExportTest, AFilePlacedAtTheDestinationMidExportSurvives) {
+  fs::path destination = out.path() / "raced.mp4";
+  int watch = inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, out.path().c_str(), IN_CREATE), 0);
+  // As soon as the export's hidden file appears, someone else takes the name.
+  std::thread rival([&] {
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      ssize_t n = ::read(watch, buffer, sizeof buffer);
+      if (n <= 0) return;
+      for (char* p = buffer; p < buffer + n;) {
+        auto* event = reinterpret_cast<inotify_event*>(p);
+        if (event->len && std::string(event->name).rfind(".korvessan-", 0) == 0) {
+          std::ofstream(destination) << "theirs";
+          return;
+        }
+        p += sizeof(inotify_event) + event->len;
+      }
+    }
+  });
+  std::string code = refusal([&] { SequenceRenderer::exportCut(compiled, destination, "h264", std::nullopt); });
+  rival.join();
+  ::close(watch);
+  EXPECT_EQ(code, "destination_exists");
+  EXPECT_EQ(names(out.path()), std::vector<std::string>{"raced.mp4"});
+  std::ifstream in(destination);
+  std::string kept;
+  in >> kept;
+  EXPECT_EQ(kept, "theirs");
+}
+
+}  // namespace
+}  // namespace korvessan
