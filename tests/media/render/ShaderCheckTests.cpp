@@ -172,6 +172,8 @@ TEST_F(ShaderCheck, AShaderTooSlowForTheBudgetNamesBoth) {
       "    sum += kv_sample(s, kv_coord(dest) + vec2(float(i % 13) * 3.1, float(i / 13) * 2.3));\n"
       "  return sum / 150.0;\n"
       "}\n";
+  // A passing check first, so this process knows the budget its worker measured.
+  worker().check(warm, ShaderKind::effect, {});
   KorvessanError e = [&] {
     try {
       worker().check(heavy, ShaderKind::effect, {});
