@@ -275,6 +275,8 @@ JSONValue exportCut(const std::shared_ptr<const CompiledSequence>& compiled, con
       if (thread.joinable()) thread.join();
     }
   } join{drawer, queue, worker};
+  // A cancel stops the worker mid-frame rather than waiting the frame out.
+  std::stop_callback killOnCancel(stop, [&worker] { worker.kill(); });
 
   std::unique_ptr<Mixer> mixer = sound ? std::make_unique<Mixer>(compiled, stop) : nullptr;
   const int64_t firstSample = Mixer::frameAt(span.start);
@@ -332,7 +334,13 @@ JSONValue exportCut(const std::shared_ptr<const CompiledSequence>& compiled, con
   check(av_frame_get_buffer(picture.get(), 0), "Couldn't hold a picture");
   for (int64_t k = 0;; ++k) {
     if (stop.stop_requested()) throw soundCancelled();
-    std::optional<PixelImage> drawn = queue.pop();
+    std::optional<PixelImage> drawn;
+    try {
+      drawn = queue.pop();
+    } catch (const KorvessanError&) {
+      if (stop.stop_requested()) throw soundCancelled();
+      throw;
+    }
     if (!drawn) break;
     AVPixelFormat from = drawn->bands == 4 ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB24;
     scaler = sws_getCachedContext(scaler, drawn->width, drawn->height, from, width, height, encoder->pix_fmt,

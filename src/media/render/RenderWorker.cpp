@@ -226,7 +226,8 @@ RenderWorker::Frame RenderWorker::frame(const CompiledSequence& compiled, const 
     if (cancelled()) throw cancel;
     if (!child_) throw KorvessanError("render_failed", "The renderer stopped before it started.");
     pid_t pid = child_->process.pid();
-    auto watch = [pid, limit = child_->residentLimit] {
+    auto watch = [&, pid, limit = child_->residentLimit] {
+      if (asked < killedBelow_.load()) throw cancel;
       if (residentBytes(pid) > limit)
         throw KorvessanError("render_failed", "The renderer used more memory than it may and was stopped.");
     };
@@ -266,7 +267,7 @@ RenderWorker::Frame RenderWorker::frame(const CompiledSequence& compiled, const 
     } catch (const KorvessanError& e) {
       // A worker that refused (an answer it gave) stays; one that stalled or
       // grew too large is stopped and replaced next time.
-      bool answered = e.code() != "frame_stuck" && e.code() != "render_failed";
+      bool answered = e.code() != "frame_stuck" && e.code() != "render_failed" && asked >= killedBelow_.load();
       if (child_ && (!answered || !child_->process.isRunning())) child_.reset();
       throw;
     }

@@ -58,6 +58,9 @@ public:
   // Every frame asked for before this call, waiting or being drawn, ends as
   // "cancelled". Safe from any thread.
   void cancelPending() { ++generation_; }
+  // The same, and the frame being drawn is not waited for: its worker is
+  // stopped within a tenth of a second (an export that is cancelled).
+  void kill() { killedBelow_ = ++generation_; }
 
   // Any other request: one header (and bytes) out, one answer back, under
   // the same limit and with the same restarts as a frame. Throws the
@@ -80,6 +83,7 @@ private:
   void sendModel(const CompiledSequence& compiled, double deadline);
   Options options_;
   std::atomic<int64_t> generation_{0};
+  std::atomic<int64_t> killedBelow_{0};
   std::unique_ptr<Child> child_;
   mutable std::mutex lock_;
 };

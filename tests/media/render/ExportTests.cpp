@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <thread>
 
@@ -157,6 +160,37 @@ TEST_F(ExportTest, AFilePlacedAtTheDestinationMidExportSurvives) {
   std::string kept;
   in >> kept;
   EXPECT_EQ(kept, "theirs");
+}
+
+TEST_F(ExportTest, CancellingStopsTheWorkerInTheMiddleOfAFrame) {
+  // A worker that says where it is and then never finishes a frame; with no
+  // frame limit to speak of, only the cancel can end the export.
+  fs::path where = out.path() / "where";
+  ASSERT_EQ(::mkfifo(where.c_str(), 0600), 0);
+  fs::path fake = cache.path() / "never-draws";
+  std::ofstream(fake) << "#!/bin/sh\necho $$ > '" << where.string()
+                      << "'\nprintf '{\"renderer\":\"fake\",\"bytes\":0}\\n'\nexec cat > /dev/null\n";
+  fs::permissions(fake, fs::perms::owner_all);
+  RenderWorker::setDefaultProgram(fake);
+  SequenceRenderer::setFrameLimit(3600);
+
+  std::stop_source cancel;
+  pid_t pid = 0;
+  std::thread director([&] {
+    std::ifstream(where) >> pid;  // the worker has started
+    cancel.request_stop();
+  });
+  std::string code = refusal(
+      [&] { SequenceRenderer::exportCut(compiled, out.path() / "cut.mp4", "h264", std::nullopt, cancel.get_token()); });
+  director.join();
+  SequenceRenderer::setFrameLimit(60);
+  useBuiltWorker();
+
+  EXPECT_EQ(code, "cancelled");
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(::kill(pid, 0), -1) << "the worker is gone";
+  EXPECT_EQ(errno, ESRCH);
+  EXPECT_EQ(names(out.path()), std::vector<std::string>{"where"}) << "no file and no temporary file";
 }
 
 }  // namespace
