@@ -8,6 +8,8 @@
 #include "media/render/SequenceRenderer.hpp"
 #include "media/render/shaders/BuiltInTransitions.hpp"
 
+#include "BenchPrograms.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -20,37 +22,16 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 using namespace korvessan;
+using namespace korvessan::bench;
 namespace fs = std::filesystem;
-
-int run(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 const fs::path& folder() {
   static fs::path path = [] {
-    std::string pattern = (fs::temp_directory_path() / "korvessan-bench-compositor-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
     RenderWorker::setDefaultProgram(fs::path(KORVESSAN_BINARY));
-    return fs::path(pattern);
+    return scratchFolder("compositor");
   }();
   return path;
 }
@@ -59,27 +40,27 @@ const fs::path& folder() {
 fs::path source(const std::string& name, const std::string& pattern) {
   fs::path p = folder() / name;
   if (fs::exists(p)) return p;
-  run({"ffmpeg",
-       "-v",
-       "error",
-       "-y",
-       "-f",
-       "lavfi",
-       "-i",
-       pattern + "=size=1920x1080:rate=24:duration=4",
-       "-c:v",
-       "libx264",
-       "-preset",
-       "veryfast",
-       "-pix_fmt",
-       "yuv420p",
-       "-colorspace",
-       "bt709",
-       "-color_primaries",
-       "bt709",
-       "-color_trc",
-       "bt709",
-       p.string()});
+  runQuietly({"ffmpeg",
+              "-v",
+              "error",
+              "-y",
+              "-f",
+              "lavfi",
+              "-i",
+              pattern + "=size=1920x1080:rate=24:duration=4",
+              "-c:v",
+              "libx264",
+              "-preset",
+              "veryfast",
+              "-pix_fmt",
+              "yuv420p",
+              "-colorspace",
+              "bt709",
+              "-color_primaries",
+              "bt709",
+              "-color_trc",
+              "bt709",
+              p.string()});
   return p;
 }
 
@@ -155,10 +136,10 @@ BENCHMARK(BM_Dissolve1080)->Unit(benchmark::kMillisecond)->Iterations(2);
 void BM_FFmpegXfade1080(benchmark::State& state) {
   std::string a = source("a.mov", "testsrc2").string(), b = source("b.mov", "testsrc").string();
   for (auto _ : state)
-    run({"ffmpeg", "-v", "error", "-i", a, "-i", b, "-filter_complex",
-         "[0:v]trim=0:2.5,setpts=PTS-STARTPTS[a];[1:v]trim=0.5:2,setpts=PTS-STARTPTS[b];"
-         "[a][b]xfade=transition=fade:duration=1:offset=1.5,format=rgb24",
-         "-f", "null", "-"});
+    runQuietly({"ffmpeg", "-v", "error", "-i", a, "-i", b, "-filter_complex",
+                "[0:v]trim=0:2.5,setpts=PTS-STARTPTS[a];[1:v]trim=0.5:2,setpts=PTS-STARTPTS[b];"
+                "[a][b]xfade=transition=fade:duration=1:offset=1.5,format=rgb24",
+                "-f", "null", "-"});
   state.counters["frames"] = 72;
 }
 BENCHMARK(BM_FFmpegXfade1080)->Unit(benchmark::kMillisecond)->Iterations(2);

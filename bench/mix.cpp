@@ -10,6 +10,8 @@
 #include "media/render/RenderWorker.hpp"
 #include "media/render/SequenceRenderer.hpp"
 
+#include "BenchPrograms.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -22,36 +24,11 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
 using namespace korvessan;
-
-// Runs a program, returning its standard error.
-std::string run(std::vector<std::string> argv) {
-  int err[2];
-  if (::pipe2(err, O_CLOEXEC) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  std::vector<char*> args;
-  for (auto& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(err[1]);
-  std::string text;
-  char buffer[65536];
-  ssize_t n;
-  while (rc == 0 && (n = ::read(err[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-  ::close(err[0]);
-  if (rc == 0) ::waitpid(pid, nullptr, 0);
-  return text;
-}
+using namespace korvessan::bench;
 
 struct TwoTrackCut {
   fs::path folder;
@@ -60,14 +37,13 @@ struct TwoTrackCut {
   Project film{"Bench"};
   TwoTrackCut() {
     RenderWorker::setDefaultProgram(fs::path(KORVESSAN_BINARY));
-    std::string pattern = (fs::temp_directory_path() / "korvessan-bench-XXXXXX").string();
-    folder = ::mkdtemp(pattern.data());
+    folder = scratchFolder("mix");
     music = folder / "music.flac";
     voice = folder / "voice.flac";
-    run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-         "anoisesrc=c=pink:a=0.2:r=48000:d=600,aformat=channel_layouts=stereo", music.string()});
-    run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-         "anoisesrc=c=brown:a=0.3:r=48000:d=600,aformat=channel_layouts=mono", voice.string()});
+    runForErrors({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                  "anoisesrc=c=pink:a=0.2:r=48000:d=600,aformat=channel_layouts=stereo", music.string()});
+    runForErrors({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                  "anoisesrc=c=brown:a=0.3:r=48000:d=600,aformat=channel_layouts=mono", voice.string()});
     MediaAsset a = MediaInspector::inspect(music, std::nullopt);
     MediaAsset b = MediaInspector::inspect(voice, std::nullopt);
     film.id = "project-00000000-0000-4000-8000-000000000002";
@@ -118,10 +94,10 @@ void BM_FFmpegMixEbur128TenMinutes(benchmark::State& state) {
   double integrated = 0;
   for (auto _ : state) {
     std::string err =
-        run({"ffmpeg", "-nostdin", "-i", cut().music.string(), "-i", cut().voice.string(), "-filter_complex",
-             "[0:a]volume=-6dB[m];[1:a]volume=-3dB,pan=stereo|c0=c0|c1=c0[v];[m][v]amix=inputs=2:"
-             "normalize=0,ebur128=peak=true",
-             "-f", "null", "-"});
+        runForErrors({"ffmpeg", "-nostdin", "-i", cut().music.string(), "-i", cut().voice.string(), "-filter_complex",
+                      "[0:a]volume=-6dB[m];[1:a]volume=-3dB,pan=stereo|c0=c0|c1=c0[v];[m][v]amix=inputs=2:"
+                      "normalize=0,ebur128=peak=true",
+                      "-f", "null", "-"});
     size_t at = err.find("I:", err.rfind("Integrated loudness:"));
     if (at != std::string::npos) integrated = std::stod(err.substr(at + 2));
   }
@@ -135,35 +111,34 @@ struct TwoTakeCut {
   Project film{"Bench"};
   TwoTakeCut() {
     RenderWorker::setDefaultProgram(fs::path(KORVESSAN_BINARY));
-    std::string pattern = (fs::temp_directory_path() / "korvessan-bench-XXXXXX").string();
-    folder = ::mkdtemp(pattern.data());
+    folder = scratchFolder("export");
     a = folder / "a.mp4";
     b = folder / "b.mp4";
     for (auto [file, source] : {std::pair{a, "testsrc2=size=1920x1080:rate=25:duration=30"},
                                 std::pair{b, "mandelbrot=size=1920x1080:rate=25,trim=duration=30"}})
-      run({"ffmpeg",
-           "-nostdin",
-           "-v",
-           "error",
-           "-y",
-           "-f",
-           "lavfi",
-           "-i",
-           source,
-           "-f",
-           "lavfi",
-           "-i",
-           "sine=frequency=440:sample_rate=48000:duration=30",
-           "-c:v",
-           "libx264",
-           "-preset",
-           "veryfast",
-           "-pix_fmt",
-           "yuv420p",
-           "-c:a",
-           "aac",
-           "-shortest",
-           file.string()});
+      runForErrors({"ffmpeg",
+                    "-nostdin",
+                    "-v",
+                    "error",
+                    "-y",
+                    "-f",
+                    "lavfi",
+                    "-i",
+                    source,
+                    "-f",
+                    "lavfi",
+                    "-i",
+                    "sine=frequency=440:sample_rate=48000:duration=30",
+                    "-c:v",
+                    "libx264",
+                    "-preset",
+                    "veryfast",
+                    "-pix_fmt",
+                    "yuv420p",
+                    "-c:a",
+                    "aac",
+                    "-shortest",
+                    file.string()});
     MediaAsset first = MediaInspector::inspect(a, std::nullopt);
     MediaAsset second = MediaInspector::inspect(b, std::nullopt);
     film.id = "project-00000000-0000-4000-8000-000000000003";
@@ -200,30 +175,30 @@ BENCHMARK(BM_ExportSixtySecondsH264)->Unit(benchmark::kMillisecond)->Iterations(
 
 void BM_FFmpegConcatSixtySecondsH264(benchmark::State& state) {
   for (auto _ : state)
-    run({"ffmpeg",
-         "-nostdin",
-         "-v",
-         "error",
-         "-y",
-         "-i",
-         takes().a.string(),
-         "-i",
-         takes().b.string(),
-         "-filter_complex",
-         "concat=n=2:v=1:a=1",
-         "-c:v",
-         "libx264",
-         "-preset",
-         "medium",
-         "-crf",
-         "18",
-         "-pix_fmt",
-         "yuv420p",
-         "-c:a",
-         "aac",
-         "-b:a",
-         "256k",
-         (takes().folder / "theirs.mp4").string()});
+    runForErrors({"ffmpeg",
+                  "-nostdin",
+                  "-v",
+                  "error",
+                  "-y",
+                  "-i",
+                  takes().a.string(),
+                  "-i",
+                  takes().b.string(),
+                  "-filter_complex",
+                  "concat=n=2:v=1:a=1",
+                  "-c:v",
+                  "libx264",
+                  "-preset",
+                  "medium",
+                  "-crf",
+                  "18",
+                  "-pix_fmt",
+                  "yuv420p",
+                  "-c:a",
+                  "aac",
+                  "-b:a",
+                  "256k",
+                  (takes().folder / "theirs.mp4").string()});
 }
 BENCHMARK(BM_FFmpegConcatSixtySecondsH264)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

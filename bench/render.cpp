@@ -6,6 +6,8 @@
 #include "media/render/RenderWorker.hpp"
 #include "media/render/SequenceRenderer.hpp"
 
+#include "BenchPrograms.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -18,37 +20,16 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 using namespace korvessan;
+using namespace korvessan::bench;
 namespace fs = std::filesystem;
-
-int run(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 const fs::path& folder() {
   static fs::path path = [] {
-    std::string pattern = (fs::temp_directory_path() / "korvessan-bench-render-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
     RenderWorker::setDefaultProgram(fs::path(KORVESSAN_BINARY));
-    return fs::path(pattern);
+    return scratchFolder("render");
   }();
   return path;
 }
@@ -57,27 +38,27 @@ const fs::path& folder() {
 const fs::path& source1080() {
   static fs::path path = [] {
     fs::path p = folder() / "source1080.mov";
-    run({"ffmpeg",
-         "-v",
-         "error",
-         "-y",
-         "-f",
-         "lavfi",
-         "-i",
-         "testsrc2=size=1920x1080:rate=24:duration=4",
-         "-c:v",
-         "libx264",
-         "-preset",
-         "veryfast",
-         "-pix_fmt",
-         "yuv420p",
-         "-colorspace",
-         "bt709",
-         "-color_primaries",
-         "bt709",
-         "-color_trc",
-         "bt709",
-         p.string()});
+    runQuietly({"ffmpeg",
+                "-v",
+                "error",
+                "-y",
+                "-f",
+                "lavfi",
+                "-i",
+                "testsrc2=size=1920x1080:rate=24:duration=4",
+                "-c:v",
+                "libx264",
+                "-preset",
+                "veryfast",
+                "-pix_fmt",
+                "yuv420p",
+                "-colorspace",
+                "bt709",
+                "-color_primaries",
+                "bt709",
+                "-color_trc",
+                "bt709",
+                p.string()});
     return p;
   }();
   return path;
@@ -149,7 +130,7 @@ void BM_FFmpegFramePNG(benchmark::State& state) {
   std::string png = (folder() / "ffmpeg.png").string();
   int64_t n = 0;
   for (auto _ : state)
-    run({"ffmpeg", "-v", "error", "-y", "-ss", n++ % 2 ? "2.5" : "1.25", "-i", src, "-frames:v", "1", png});
+    runQuietly({"ffmpeg", "-v", "error", "-y", "-ss", n++ % 2 ? "2.5" : "1.25", "-i", src, "-frames:v", "1", png});
 }
 BENCHMARK(BM_FFmpegFramePNG)->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -10,6 +10,8 @@
 #include "media/sound/SoundDecoder.hpp"
 #include "media/sound/SoundSync.hpp"
 
+#include "BenchPrograms.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -24,47 +26,21 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
 using namespace korvessan;
-
-// Runs a program, returning its standard error.
-std::string run(std::vector<std::string> argv) {
-  int err[2];
-  if (::pipe2(err, O_CLOEXEC) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  std::vector<char*> args;
-  for (auto& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(err[1]);
-  std::string text;
-  char buffer[65536];
-  ssize_t n;
-  while (rc == 0 && (n = ::read(err[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-  ::close(err[0]);
-  if (rc == 0) ::waitpid(pid, nullptr, 0);
-  return text;
-}
+using namespace korvessan::bench;
 
 struct Take {
   fs::path folder;
   fs::path file;
   MediaAsset asset;
   Take() {
-    std::string pattern = (fs::temp_directory_path() / "korvessan-bench-XXXXXX").string();
-    folder = ::mkdtemp(pattern.data());
+    folder = scratchFolder("sound");
     file = folder / "ten-minutes.flac";
-    run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-         "anoisesrc=c=pink:a=0.2:r=48000:d=600,aformat=channel_layouts=stereo", file.string()});
+    runForErrors({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                  "anoisesrc=c=pink:a=0.2:r=48000:d=600,aformat=channel_layouts=stereo", file.string()});
     asset = MediaInspector::inspect(file, std::nullopt);
   }
   ~Take() {
@@ -84,8 +60,8 @@ void BM_LoudnessMeterTenMinutes(benchmark::State& state) {
     auto reader = MediaReader::open(take().file);
     SoundDecoder decoder(reader, SoundDecoder::streamIndex(*reader, take().asset.audio[0].id), 48000, 2);
     LoudnessMeter meter(48000, 2);
-    decoder.run([&](const float* s, int64_t frames, double) { meter.add(s, static_cast<size_t>(frames) * 2); }, {},
-                [] { return std::string("bench"); });
+    decoder.run([&](const float* s, int64_t frames, double) { meter.add(s, static_cast<size_t>(frames) * 2); },
+                         {}, [] { return std::string("bench"); });
     integrated = meter.integrated().value_or(-999);
     benchmark::DoNotOptimize(meter.truePeakDBTP());
   }
@@ -97,7 +73,7 @@ void BM_FFmpegEbur128TenMinutes(benchmark::State& state) {
   double integrated = 0;
   for (auto _ : state) {
     std::string err =
-        run({"ffmpeg", "-nostdin", "-i", take().file.string(), "-af", "ebur128=peak=true", "-f", "null", "-"});
+        runForErrors({"ffmpeg", "-nostdin", "-i", take().file.string(), "-af", "ebur128=peak=true", "-f", "null", "-"});
     size_t at = err.find("I:", err.rfind("Integrated loudness:"));
     if (at != std::string::npos) integrated = std::stod(err.substr(at + 2));
   }
@@ -121,8 +97,8 @@ BENCHMARK(BM_DecodeCacheTenMinutes)->Unit(benchmark::kMillisecond)->Iterations(3
 
 void BM_FFmpegRawFloatTenMinutes(benchmark::State& state) {
   for (auto _ : state)
-    run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", take().file.string(), "-vn", "-ar", "48000", "-f", "f32le",
-         (take().folder / "raw.f32").string()});
+    runForErrors({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", take().file.string(), "-vn", "-ar", "48000", "-f",
+                  "f32le", (take().folder / "raw.f32").string()});
   state.counters["MBps"] =
       benchmark::Counter(outputBytes / 1e6 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
