@@ -221,6 +221,7 @@ RenderWorker::Frame RenderWorker::frame(const CompiledSequence& compiled, const 
   // A worker found dead (killed or crashed since the last request) is
   // replaced once; one that dies on this very request fails it.
   for (int attempt = 0;; ++attempt) {
+    if (cancelled()) throw cancel;
     start(std::max(0.0, deadline - WorkerWire::now()));
     std::lock_guard guard(lock_);
     if (cancelled()) throw cancel;

@@ -165,32 +165,51 @@ TEST_F(ExportTest, AFilePlacedAtTheDestinationMidExportSurvives) {
 TEST_F(ExportTest, CancellingStopsTheWorkerInTheMiddleOfAFrame) {
   // A worker that says where it is and then never finishes a frame; with no
   // frame limit to speak of, only the cancel can end the export.
-  fs::path where = out.path() / "where";
-  ASSERT_EQ(::mkfifo(where.c_str(), 0600), 0);
+  fs::path pids = out.path() / "pids";
   fs::path fake = cache.path() / "never-draws";
-  std::ofstream(fake) << "#!/bin/sh\necho $$ > '" << where.string()
+  std::ofstream(fake) << "#!/bin/sh\necho $$ >> '" << pids.string()
                       << "'\nprintf '{\"renderer\":\"fake\",\"bytes\":0}\\n'\nexec cat > /dev/null\n";
   fs::permissions(fake, fs::perms::owner_all);
   RenderWorker::setDefaultProgram(fake);
   SequenceRenderer::setFrameLimit(3600);
 
+  int watch = inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, out.path().c_str(), IN_CLOSE_WRITE), 0);
   std::stop_source cancel;
-  pid_t pid = 0;
   std::thread director([&] {
-    std::ifstream(where) >> pid;  // the worker has started
-    cancel.request_stop();
+    // The worker has started once it has written where it is.
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      ssize_t n = ::read(watch, buffer, sizeof buffer);
+      if (n <= 0) break;
+      for (char* p = buffer; p < buffer + n;) {
+        auto* event = reinterpret_cast<inotify_event*>(p);
+        if (event->len && std::string(event->name) == "pids") {
+          cancel.request_stop();
+          return;
+        }
+        p += sizeof(inotify_event) + event->len;
+      }
+    }
   });
   std::string code = refusal(
       [&] { SequenceRenderer::exportCut(compiled, out.path() / "cut.mp4", "h264", std::nullopt, cancel.get_token()); });
   director.join();
+  ::close(watch);
   SequenceRenderer::setFrameLimit(60);
   useBuiltWorker();
 
   EXPECT_EQ(code, "cancelled");
-  ASSERT_GT(pid, 0);
-  EXPECT_EQ(::kill(pid, 0), -1) << "the worker is gone";
-  EXPECT_EQ(errno, ESRCH);
-  EXPECT_EQ(names(out.path()), std::vector<std::string>{"where"}) << "no file and no temporary file";
+  std::ifstream in(pids);
+  pid_t pid = 0;
+  int workers = 0;
+  while (in >> pid) {
+    ++workers;
+    EXPECT_EQ(::kill(pid, 0), -1) << "worker " << pid << " is gone";
+  }
+  EXPECT_GE(workers, 1);
+  EXPECT_EQ(names(out.path()), std::vector<std::string>{"pids"}) << "no file and no temporary file";
 }
 
 }  // namespace
