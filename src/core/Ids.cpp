@@ -15,4 +15,12 @@ std::string newID(std::string_view prefix) {
   return out;
 }
 
+std::string newUpperUUID() {
+  uuid_t id;
+  uuid_generate_random(id);
+  char text[37];
+  uuid_unparse_upper(id, text);
+  return text;
+}
+
 }  // namespace korvessan

@@ -2,28 +2,17 @@
 // and changing the cut to it.
 
 #include "core/store/ShapeStore.hpp"
+#include "core/Ids.hpp"
 #include "core/store/CutStore.hpp"
 #include "core/store/EditStore.hpp"
 
 #include "core/store/StoreSupport.hpp"
 
-#include <uuid/uuid.h>
-
 #include <algorithm>
 
 namespace korvessan {
 
-namespace {
-
-std::string upperUUID() {
-  uuid_t id;
-  uuid_generate_random(id);
-  char text[37];
-  uuid_unparse_upper(id, text);
-  return text;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::optional<FrameSize> ShapeStore::cutSize(const std::optional<FilmShape>& shape) {
   std::optional<FrameSize> footage = store_.read().footageSize(store_.url());
@@ -58,7 +47,7 @@ std::optional<EditResult> ShapeStore::reshape(const std::optional<FilmShape>& sh
   const std::string request = fmt::format("shape:{}x{}", size->width, size->height);
   return store_.database().write([&](Database& db) {
     Project committed = ProjectStore::commit(
-        db, project.editRevision, upperUUID(), request, summary,
+        db, project.editRevision, newUpperUUID(), request, summary,
         [&](Project& document) {
           for (Sequence& s : document.sequences) {
             s.width = size->width;

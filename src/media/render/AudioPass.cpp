@@ -94,13 +94,7 @@ void applyVolumes(const std::vector<AudioEnvelope::Point>& points, const MediaTi
 
 void AudioPass::add(const Clip& clip) {
   if (clip.kind == ClipKind::title || clip.hold) return;
-  const MediaAsset* asset = nullptr;
-  if (clip.assetID)
-    for (const MediaAsset& a : assets)
-      if (a.id == *clip.assetID) {
-        asset = &a;
-        break;
-      }
+  const MediaAsset* asset = usedAsset(assets, clip);
   if (!asset || asset->isImage || asset->audio.empty()) return;
   fs::path file = MediaInspector::checkedURL(*asset);
   if (clip.kind == ClipKind::video && pictureLeftOut(pictures, clip, file)) return;

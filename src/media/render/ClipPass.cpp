@@ -21,6 +21,13 @@ extern "C" {
 
 namespace korvessan {
 
+const MediaAsset* usedAsset(const std::vector<MediaAsset>& assets, const Clip& clip) {
+  if (!clip.assetID) return nullptr;
+  for (const MediaAsset& a : assets)
+    if (a.id == *clip.assetID) return &a;
+  return nullptr;
+}
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -125,13 +132,7 @@ void ClipPass::add(const Clip& clip, std::vector<RenderLayer>& layers) {
     return;
   }
 
-  const MediaAsset* asset = nullptr;
-  if (clip.assetID)
-    for (const MediaAsset& a : assets)
-      if (a.id == *clip.assetID) {
-        asset = &a;
-        break;
-      }
+  const MediaAsset* asset = usedAsset(assets, clip);
   if (!asset) throw KorvessanError("missing_asset", "Missing source for " + clip.name + ".");
   fs::path file = MediaInspector::checkedURL(*asset);
 

@@ -18,6 +18,9 @@
 
 namespace korvessan {
 
+// The clip's file among the compile's used assets; none for a clip without one.
+const MediaAsset* usedAsset(const std::vector<MediaAsset>& assets, const Clip& clip);
+
 struct ClipPass {
   const Sequence& sequence;
   const std::vector<MediaAsset>& assets;              // the used assets, in the film's order

@@ -2,6 +2,7 @@
 // folder beside the destination and moved there whole, so a failed or
 // cancelled export leaves nothing at the destination.
 
+#include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/interchange/Fcpxml.hpp"
 #include "core/interchange/Package.hpp"
@@ -11,7 +12,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <uuid/uuid.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -27,14 +27,6 @@ namespace {
 
 [[noreturn]] void systemError(const std::string& what) {
   throw std::system_error(errno, std::generic_category(), what);
-}
-
-std::string upperUUID() {
-  uuid_t id;
-  uuid_generate_random(id);
-  char text[37];
-  uuid_unparse_upper(id, text);
-  return text;
 }
 
 // Written beside its place and moved in, so the file is whole or absent.
@@ -75,7 +67,7 @@ JSONValue write(const Request& request, const std::function<void(const std::stri
   const Interchange::Plan plan = Interchange::plan(request.project, cut, request.looks, request.dailies);
   clearLeftovers(request.folder);
   const fs::path parent = request.folder.parent_path();
-  const fs::path temporary = parent / (std::string(leftoverPrefix) + upperUUID());
+  const fs::path temporary = parent / (std::string(leftoverPrefix) + newUpperUUID());
   fs::create_directories(temporary);
 
   try {
