@@ -1,0 +1,116 @@
+// korvessan_sync_takes: the sync pass as a durable job, or "Nothing new to
+// compare." when every take has been seen and none has gone.
+
+#include "tools/sync/SyncTools.hpp"
+
+#include "core/model/Project.hpp"
+#include "core/store/DailiesStore.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "tools/catalog/SchemaBlocks.hpp"
+#include "tools/catalog/ToolCatalog.hpp"
+#include "tools/runtime/CallContext.hpp"
+#include "tools/sync/SyncPass.hpp"
+
+#include <set>
+
+namespace korvessan {
+
+namespace ToolCatalog {
+
+const std::vector<ToolDefinition>& syncDefinitions() {
+  static const std::vector<ToolDefinition> list = [] {
+    return std::vector<ToolDefinition>{
+        {"korvessan_sync_takes",
+         "Find takes that recorded the same moment (two cameras, a camera and a screen recording, a camera and a sound "
+         "recorder) by matching their sound, on this computer. Returns a job (poll korvessan_job); Korvessan runs it "
+         "by itself when footage arrives. The result is korvessan_dailies › syncGroups: each group's soundAssetID is "
+         "the take whose sound the cut uses, and each take's offset puts it on that take's clock (sound time = take "
+         "time + offset). Takes that don't share sound are never linked. force compares every take again.",
+         record({{"force", boolean()}}, {}), false}};
+  }();
+  return list;
+}
+
+}  // namespace ToolCatalog
+
+namespace {
+
+constexpr const char* comparing = "Comparing the takes’ sound";
+
+ToolResponse nothingNew(const Dailies& dailies) {
+  return ToolResponse{JSONValue{{"syncGroups", encode(dailies.syncGroups.value_or(std::vector<SyncGroup>()))},
+                                {"note", "Nothing new to compare."}},
+                      {},
+                      {}};
+}
+
+}  // namespace
+
+std::optional<ToolResponse> SyncTools::invoke(const std::string& name, const JSONValue& arguments) {
+  if (name == "korvessan_sync_takes") return syncTakes(arguments);
+  return std::nullopt;
+}
+
+std::vector<MediaAsset> SyncTools::takes(const Project& film, const std::filesystem::path& filmFolder) {
+  std::vector<MediaAsset> out;
+  for (MediaAsset& asset : film.footage(filmFolder)) {
+    const MediaTime& length = asset.duration;
+    if (asset.isImage || asset.audio.empty() || length.timescale < 1) continue;
+    if (static_cast<double>(length.value) / static_cast<double>(length.timescale) >= 10.0)
+      out.push_back(std::move(asset));
+  }
+  return out;
+}
+
+ToolResponse SyncTools::syncTakes(const JSONValue& arguments) {
+  const Project film = store().read(std::nullopt);
+  const Dailies dailies = store().dailies().dailies();
+  std::vector<MediaAsset> chosen = takes(film, store().url());
+
+  const JSONValue& force = json::member(arguments, "force");
+  std::set<std::string> checked;
+  if (!(force.is_boolean() && force.get<bool>()))
+    for (const std::string& id : dailies.syncChecked.value_or(std::vector<std::string>())) checked.insert(id);
+  std::set<std::string> ids;
+  for (const MediaAsset& take : chosen) ids.insert(take.id);
+  bool seen = std::includes(checked.begin(), checked.end(), ids.begin(), ids.end());
+  bool noneGone = std::includes(ids.begin(), ids.end(), checked.begin(), checked.end());
+  if (seen && noneGone) return nothingNew(dailies);
+
+  if (chosen.size() < 2) {
+    // Nothing to pair: the checked list is brought up to date and the groups stay.
+    beginCommit();
+    store().dailies().saveSync(dailies.syncGroups.value_or(std::vector<SyncGroup>()),
+                               std::vector<std::string>(ids.begin(), ids.end()), true);
+    return nothingNew(dailies);
+  }
+
+  beginCommit();
+  std::shared_ptr<ProjectStore> filmStore = store_;
+  std::shared_ptr<Turns> turns = turns_;
+  const std::filesystem::path cache = cacheDirectory_ / "Sync";
+  JobRecord record =
+      runtime_.startJob("sync", film.editRevision, comparing, std::nullopt, std::nullopt,
+                        [filmStore, turns, cache, chosen = std::move(chosen)](ToolRuntime::JobContext&) {
+                          {
+                            std::unique_lock lock(turns->mutex);
+                            if (!turns->free.wait(lock, CallContext::current().stop, [&] { return !turns->busy; }))
+                              throw CancellationError();
+                            turns->busy = true;
+                          }
+                          struct Release {
+                            Turns& turns;
+                            ~Release() {
+                              {
+                                std::lock_guard lock(turns.mutex);
+                                turns.busy = false;
+                              }
+                              turns.free.notify_all();
+                            }
+                          } release{*turns};
+                          return SyncPass::run(*filmStore, chosen, cache);
+                        });
+  return ToolResponse{encode(record), {}, {}};
+}
+
+}  // namespace korvessan
