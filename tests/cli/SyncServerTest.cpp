@@ -1,7 +1,8 @@
 // Sync by sound through the MCP SDK's own client against the real `korvessan
 // mcp`: a 40 s sound recording and a 20 s movie whose sound is that recording
-// from 5 s on are found to be one moment in a job, the group lands in the
-// dailies, the next call has nothing new, a forced pass compares nothing and
+// from 5 s on are found to be one moment in a job, a second job waits for the
+// first and finds its work cached, the group lands in the dailies, the next
+// call has nothing new, a forced pass compares nothing and
 // finds the same group under a new id; a short take and a still are never
 // checked, and a pair the director separated is neither compared nor cached.
 
@@ -96,10 +97,12 @@ TEST(SyncServer, FindsTheMovieOnTheSoundRecordingsClock) {
                         call("korvessan_import", {{"path", m.movie.string()}}),
                         call("korvessan_import", {{"path", m.shortTake.string()}}),
                         call("korvessan_import", {{"path", m.still.string()}}), call("korvessan_sync_takes"),
-                        call("korvessan_job", {{"jobID", "{{4.id}}"}, {"wait", 120}}), call("korvessan_dailies"),
+                        call("korvessan_sync_takes", {{"force", true}}),
+                        call("korvessan_job", {{"jobID", "{{4.id}}"}, {"wait", 120}}),
+                        call("korvessan_job", {{"jobID", "{{5.id}}"}, {"wait", 120}}), call("korvessan_dailies"),
                         call("korvessan_sync_takes"), call("korvessan_sync_takes", {{"force", true}}),
-                        call("korvessan_job", {{"jobID", "{{8.id}}"}, {"wait", 120}}), call("korvessan_dailies")}));
-  ASSERT_EQ(a.size(), 11u);
+                        call("korvessan_job", {{"jobID", "{{10.id}}"}, {"wait", 120}}), call("korvessan_dailies")}));
+  ASSERT_EQ(a.size(), 13u);
   for (const JSONValue& answer : a) ASSERT_FALSE(answer["isError"]) << answer.dump();
   const std::string sound = a[0]["value"]["asset"]["id"], movie = a[1]["value"]["asset"]["id"];
 
@@ -108,12 +111,16 @@ TEST(SyncServer, FindsTheMovieOnTheSoundRecordingsClock) {
   EXPECT_EQ(started["status"], "running");
   EXPECT_EQ(started["phase"], "Comparing the takes’ sound");
   EXPECT_FALSE(started.contains("progress"));
-  const JSONValue& first = a[5]["value"];
+  const JSONValue& first = a[6]["value"];
   ASSERT_EQ(first["status"], "completed") << first.dump();
   EXPECT_EQ(first["result"]["compared"], 1);
   EXPECT_EQ(first["result"]["skippedByDate"], 0);
+  // The job started while the first ran waited for it, then found its work cached.
+  const JSONValue& waited = a[7]["value"];
+  ASSERT_EQ(waited["status"], "completed") << waited.dump();
+  EXPECT_EQ(waited["result"]["compared"], 0);
 
-  JSONValue groups = dailiesOf(a[6])["syncGroups"];
+  JSONValue groups = dailiesOf(a[8])["syncGroups"];
   ASSERT_EQ(groups.size(), 1u) << groups.dump();
   const JSONValue& group = groups[0];
   EXPECT_EQ(group["soundAssetID"], sound);
@@ -125,16 +132,16 @@ TEST(SyncServer, FindsTheMovieOnTheSoundRecordingsClock) {
   const double offset = group["takes"][1]["offset"], match = group["takes"][1]["match"];
   EXPECT_NEAR(offset, 5.0, 0.01);
   EXPECT_GE(match, 0.6);
-  EXPECT_EQ(first["result"]["syncGroups"], groups);
+  EXPECT_EQ(waited["result"]["syncGroups"], groups);
 
-  EXPECT_EQ(a[7]["value"], JSONValue({{"syncGroups", groups}, {"note", "Nothing new to compare."}}));
+  EXPECT_EQ(a[9]["value"], JSONValue({{"syncGroups", groups}, {"note", "Nothing new to compare."}}));
 
-  EXPECT_EQ(a[8]["value"]["kind"], "sync");
-  const JSONValue& forced = a[9]["value"];
+  EXPECT_EQ(a[10]["value"]["kind"], "sync");
+  const JSONValue& forced = a[11]["value"];
   ASSERT_EQ(forced["status"], "completed") << forced.dump();
   EXPECT_EQ(forced["result"]["compared"], 0);
   EXPECT_EQ(forced["result"]["skippedByDate"], 0);
-  JSONValue again = dailiesOf(a[10])["syncGroups"];
+  JSONValue again = dailiesOf(a[12])["syncGroups"];
   ASSERT_EQ(again.size(), 1u);
   EXPECT_NE(again[0]["id"], group["id"]);
   EXPECT_EQ(again[0]["takes"], group["takes"]);
@@ -162,9 +169,9 @@ TEST(SyncServer, FindsTheMovieOnTheSoundRecordingsClock) {
       "INFO [sync] In sync by sound: sound.wav +0.000 s (1.0), movie.mov +{:.3f} s ({}); sound from sound.wav", offset,
       match);
   std::string log = readText(m.folder / "logs" / "Korvessan.log");
-  size_t at = log.find(expected);
-  ASSERT_NE(at, std::string::npos) << expected << "\n" << log;
-  EXPECT_NE(log.find(expected, at + 1), std::string::npos) << "the forced pass logs it too";
+  size_t lines = 0;
+  for (size_t at = log.find(expected); at != std::string::npos; at = log.find(expected, at + 1)) ++lines;
+  EXPECT_EQ(lines, 3u) << expected << "\n" << log;
 }
 
 TEST(SyncServer, APairTheDirectorSeparatedIsNeitherComparedNorCached) {
