@@ -38,7 +38,8 @@ struct Copy {
   std::shared_ptr<Reading> reading;
   double limit = 0;
   Clock::time_point deadline;
-  std::function<void(PacketPtr)> answer;
+  size_t most = 1;
+  std::function<void(Packets)> answer;
 };
 
 struct State {
@@ -76,7 +77,7 @@ std::shared_ptr<Reading> reading(State& s, const std::shared_ptr<MediaReader>& r
 
 void sweep(State& s) {
   Clock::time_point now = Clock::now();
-  std::vector<std::pair<std::function<void(PacketPtr)>, double>> answers;
+  std::vector<std::pair<std::function<void(Packets)>, double>> answers;
   std::vector<std::shared_ptr<MediaReader>> stuck;
   {
     std::lock_guard guard(s.lock);
@@ -105,7 +106,7 @@ void sweep(State& s) {
   else
     KorvessanLog::error(
         fmt::format("{} reads waited {} s or more for a sample; giving up on them", answers.size(), seconds), "media");
-  for (auto& a : answers) a.first(nullptr);
+  for (auto& a : answers) a.first({});
 }
 
 void watch(State& s) {
@@ -124,9 +125,9 @@ void watch(State& s) {
   thread.detach();
 }
 
-void back(State& s, const std::shared_ptr<Copy>& copy, PacketPtr packet, const std::shared_ptr<MediaReader>& reader) {
+void back(State& s, const std::shared_ptr<Copy>& copy, Packets packets, const std::shared_ptr<MediaReader>& reader) {
   bool cancelNow = false;
-  std::function<void(PacketPtr)> answer;
+  std::function<void(Packets)> answer;
   {
     std::lock_guard guard(s.lock);
     s.waiting.erase(copy->number);
@@ -139,10 +140,10 @@ void back(State& s, const std::shared_ptr<Copy>& copy, PacketPtr packet, const s
     }
   }
   if (cancelNow) reader->cancelReading();
-  if (answer) answer(std::move(packet));
+  if (answer) answer(std::move(packets));
 }
 
-void start(State& s, const std::shared_ptr<MediaReader>& reader, std::function<void(PacketPtr)> answer) {
+void start(State& s, const std::shared_ptr<MediaReader>& reader, size_t most, std::function<void(Packets)> answer) {
   std::shared_ptr<Copy> copy;
   {
     std::lock_guard guard(s.lock);
@@ -155,6 +156,7 @@ void start(State& s, const std::shared_ptr<MediaReader>& reader, std::function<v
       copy->limit = s.limit.load();
       auto span = std::chrono::duration<double>(copy->limit);
       copy->deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(span);
+      copy->most = std::max<size_t>(most, 1);
       copy->answer = std::move(answer);
       s.waiting[copy->number] = copy;
       if (!s.watchdog) {
@@ -164,7 +166,7 @@ void start(State& s, const std::shared_ptr<MediaReader>& reader, std::function<v
     }
   }
   if (!copy) {
-    answer(nullptr);
+    answer({});
     return;
   }
   s.copies.run([&s, copy, reader] {
@@ -174,8 +176,13 @@ void start(State& s, const std::shared_ptr<MediaReader>& reader, std::function<v
       std::lock_guard guard(s.lock);
       givenUp = !copy->answer;
     }
-    PacketPtr packet = givenUp ? nullptr : reader->copyNext();
-    back(s, copy, std::move(packet), reader);
+    Packets packets;
+    while (!givenUp && packets.size() < copy->most) {
+      PacketPtr packet = reader->copyNext();
+      if (!packet) break;
+      packets.push_back(std::move(packet));
+    }
+    back(s, copy, std::move(packets), reader);
   });
 }
 
@@ -189,23 +196,28 @@ void setLimit(double seconds) {
   state().limit.store(seconds);
 }
 
-PacketPtr nextWaiting(const std::shared_ptr<MediaReader>& reader) {
+Packets nextPackets(const std::shared_ptr<MediaReader>& reader, size_t most) {
   struct Got {
     std::mutex lock;
     std::condition_variable done;
     bool answered = false;
-    PacketPtr packet;
+    Packets packets;
   };
   auto got = std::make_shared<Got>();
-  start(state(), reader, [got](PacketPtr packet) {
+  start(state(), reader, most, [got](Packets packets) {
     std::lock_guard guard(got->lock);
-    got->packet = std::move(packet);
+    got->packets = std::move(packets);
     got->answered = true;
     got->done.notify_all();
   });
   std::unique_lock guard(got->lock);
   got->done.wait(guard, [&] { return got->answered; });
-  return std::move(got->packet);
+  return std::move(got->packets);
+}
+
+PacketPtr nextWaiting(const std::shared_ptr<MediaReader>& reader) {
+  Packets packets = nextPackets(reader, 1);
+  return packets.empty() ? nullptr : std::move(packets.front());
 }
 
 void check(const std::shared_ptr<MediaReader>& reader, const std::function<std::string()>& what) {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace korvessan::ReadStall {
 
@@ -26,6 +27,13 @@ void setLimit(double seconds);
 // The next packet of `reader`, or none: the end of the data, a failure, a
 // reader given up or stopped earlier, or this copy passing its limit.
 PacketPtr nextWaiting(const std::shared_ptr<MediaReader>& reader);
+
+// Up to `most` next packets in one copy, for readers that go through a whole
+// file: one hand-over between threads per batch instead of per packet. Fewer
+// than `most` when the data ends or fails; none in every case where
+// nextWaiting gives none, packets read before a copy was given up included.
+using Packets = std::vector<PacketPtr>;
+Packets nextPackets(const std::shared_ptr<MediaReader>& reader, size_t most);
 
 // After a read gave none: throws "media_stalled" once for a reader whose
 // reads were given up. `what` names what was read ("the footage").

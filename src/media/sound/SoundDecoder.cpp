@@ -65,10 +65,13 @@ SoundDecoder::~SoundDecoder() {
 
 void SoundDecoder::run(const Sink& sink, std::stop_token stop, const std::function<std::string()>& what) {
   try {
-    while (PacketPtr packet = ReadStall::nextWaiting(reader_)) {
-      if (stop.stop_requested()) throw soundCancelled();
-      if (packet->stream_index != index_) continue;
-      decodePacket(packet.get(), sink, stop);
+    // Sound packets are small: they cross from the read thread in batches.
+    for (ReadStall::Packets packets; !(packets = ReadStall::nextPackets(reader_, 64)).empty();) {
+      for (const PacketPtr& packet : packets) {
+        if (stop.stop_requested()) throw soundCancelled();
+        if (packet->stream_index != index_) continue;
+        decodePacket(packet.get(), sink, stop);
+      }
     }
     if (stop.stop_requested()) throw soundCancelled();
     ReadStall::check(reader_, what);
