@@ -231,6 +231,22 @@ void Writer::drainVideo(bool flushing) {
     if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return;
     if (err < 0) failure(err);
     if (packet->duration <= 0) packet->duration = frameTicks_;
+    // x265 works out decode times from the frames it has seen: a shot
+    // shorter than its reordering window can come back with decode times
+    // that are no numbers. Those are made here, in order and never after
+    // their frame: each trails the presentation times sent by four frames.
+    if (!dtsChecked_) {
+      dtsChecked_ = true;
+      ownDts_ =
+          packet->dts == AV_NOPTS_VALUE || packet->dts > packet->pts || packet->dts < packet->pts - 16 * frameTicks_;
+    }
+    if (ownDts_) {
+      const size_t i = static_cast<size_t>(packetsOut_);
+      packet->dts = i >= 4 && i - 4 < sentTimes_.size()
+                        ? sentTimes_[i - 4]
+                        : sentTimes_.front() - static_cast<int64_t>(4 - i) * frameTicks_;
+    }
+    ++packetsOut_;
     lastPacketEnd_ = std::max(lastPacketEnd_, packet->pts + packet->duration);
     packet->stream_index = stream_->index;
     av_packet_rescale_ts(packet.get(), encoder_->time_base, stream_->time_base);
@@ -243,6 +259,7 @@ void Writer::drainVideo(bool flushing) {
 void Writer::append(const Picture& picture, int64_t time) {
   AVFrame* f = picture.frame();
   f->pts = time;
+  sentTimes_.push_back(time);
   colors_.applyTo(const_cast<Picture&>(picture));
   int err = avcodec_send_frame(encoder_.get(), f);
   if (err < 0) failure(err);

@@ -81,6 +81,10 @@ private:
   CodecPtr encoder_;
   int64_t frameTicks_ = 1;
   int64_t lastPacketEnd_ = 0;
+  std::vector<int64_t> sentTimes_;  // presentation times of the frames sent, in order
+  int64_t packetsOut_ = 0;
+  bool dtsChecked_ = false;
+  bool ownDts_ = false;
   std::vector<std::unique_ptr<SoundFeed>> sounds_;
   std::shared_ptr<FramePool> converted_;
   struct Convert;

@@ -2,6 +2,7 @@
 #include "media/made/Interpolation.hpp"
 #include "media/made/MadeProcessing.hpp"
 #include "media/made/MadeSource.hpp"
+#include "media/made/MadeWriter.hpp"
 #include "support/TestFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -275,6 +276,34 @@ TEST(MadeProcess, ACancelledPassLeavesTheOldOutputAndNoTemporaryFile) {
   EXPECT_TRUE(hiddenFiles(folder.path()).empty());
 }
 
+TEST(MadeWriter, NeverWritesOverAFileAndNamesWhatItCannotEncode) {
+  TestFolder folder;
+  const fs::path there = folder / "there.mov";
+  { std::ofstream(there) << "kept"; }
+  Writer::Settings settings;
+  settings.path = there;
+  settings.size = Size{64, 64};
+  EXPECT_EQ(errorCode([&] { Writer writer(settings); }), "write_failed");
+  std::ifstream in(there);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "kept");
+  settings.path = folder / "tiny.mov";
+  settings.size = Size{1, 1};
+  std::string message;
+  EXPECT_EQ(errorCode([&] { Writer writer(settings); }, &message), "encoder_unavailable");
+  EXPECT_EQ(message, "This computer can't write 10-bit HEVC at 1 × 1.");
+  settings.codec = Writer::Codec::h264High;
+  EXPECT_EQ(errorCode([&] { Writer writer(settings); }, &message), "encoder_unavailable");
+  EXPECT_EQ(message, "This computer can't write H.264 at 1 × 1.");
+  EXPECT_FALSE(fs::exists(folder / "tiny.mov"));
+  // A writer cancelled before it started leaves nothing behind.
+  settings.size = Size{64, 64};
+  {
+    Writer writer(settings);
+    writer.cancel();
+  }
+  EXPECT_FALSE(fs::exists(folder / "tiny.mov"));
+}
+
 TEST(MadeInterpolation, TheInBetweenBoxLiesHalfway) {
   const Size size{256, 128};
   auto frames = pool(rgba(size));
@@ -331,6 +360,12 @@ TEST(MadeRangeExport, FitsTheLimitsOrLeavesTheDestinationAlone) {
   const JSONValue* small = streamOf(smallProbe, "video");
   EXPECT_EQ((*small)["width"], 640);
   EXPECT_EQ((*small)["height"], 360);
+
+  // H.264 carries HLG as Rec. 709; the range starts at zero whatever the take's own start.
+  exportRange(fixture("hlg.mov"), 0.5, 1, 1280, 16000000, folder / "hlg.mp4");
+  const JSONValue hlgProbe = ffprobe(folder / "hlg.mp4");
+  EXPECT_EQ((*streamOf(hlgProbe, "video"))["color_transfer"], "bt709");
+  EXPECT_EQ((*streamOf(hlgProbe, "video"))["color_primaries"], "bt709");
 
   const fs::path kept = folder / "kept.mp4";
   { std::ofstream(kept) << "what was there"; }
