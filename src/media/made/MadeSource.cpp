@@ -200,10 +200,12 @@ bool PictureReader::decodeOne(Sample& into) {
       int64_t t = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
       if (t == AV_NOPTS_VALUE || t < start_ || t >= end_) continue;
       Picture out = convert_->pool->take();
+      // Drawing wants exact values; 4:2:0 going to the encoder as it is only changes bit depth.
+      const int swsFlags = format_ == PixelFormat::rgba64 ? SWS_BICUBIC | SWS_ACCURATE_RND : SWS_BICUBIC;
       AVFrame* o = out.frame();
       convert_->context = sws_getCachedContext(
           convert_->context, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), o->width,
-          o->height, static_cast<AVPixelFormat>(o->format), SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+          o->height, static_cast<AVPixelFormat>(o->format), swsFlags, nullptr, nullptr, nullptr);
       if (!convert_->context) throw KorvessanError("frame_conversion", "Couldn't convert a frame for the encoder.");
       // Pictures stay in their own encoding: 4:2:0 to 4:2:0 keeps its range,
       // and RGB is read with the stream's own matrix.
