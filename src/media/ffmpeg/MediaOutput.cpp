@@ -22,8 +22,8 @@ void copyStreamExtras(const AVStream* in, AVStream* out) {
   out->id = in->id != 0 ? in->id : in->index + 1;
 }
 
-MediaOutput::MediaOutput(const std::filesystem::path& path) : path_(path) {
-  int err = avformat_alloc_output_context2(&context_, nullptr, "mov", nullptr);
+MediaOutput::MediaOutput(const std::filesystem::path& path, const char* format) : path_(path) {
+  int err = avformat_alloc_output_context2(&context_, nullptr, format, nullptr);
   if (err < 0) throwMediaError("Couldn't start the copy", err);
   // The name is ours, so only the plain file protocol is used.
   err = avio_open(&context_->pb, ("file:" + path.string()).c_str(), AVIO_FLAG_WRITE);

@@ -1,6 +1,6 @@
 #pragma once
 
-// A QuickTime movie being written by FFmpeg, with the source's track ids kept.
+// A movie being written by FFmpeg, with the source's track ids kept.
 
 #include "media/ffmpeg/MediaInput.hpp"
 
@@ -19,8 +19,9 @@ void copyStreamExtras(const AVStream* in, AVStream* out);
 
 class MediaOutput {
 public:
-  // Creates the file. Throws "media_error".
-  explicit MediaOutput(const std::filesystem::path& path);
+  // Creates the file, QuickTime unless `format` names another of FFmpeg's
+  // muxers ("mp4"). Throws "media_error".
+  explicit MediaOutput(const std::filesystem::path& path, const char* format = "mov");
   ~MediaOutput();
   MediaOutput(const MediaOutput&) = delete;
   MediaOutput& operator=(const MediaOutput&) = delete;

@@ -1,0 +1,10 @@
+#include "media/threads/VisionWork.hpp"
+
+namespace korvessan {
+
+OwnThreads& visionThreads() {
+  static OwnThreads pool{"korvessan.vision"};
+  return pool;
+}
+
+}  // namespace korvessan
