@@ -154,5 +154,25 @@ TEST(SoundServer, TheLoudestMomentsLieThreeSecondsApart) {
   }
 }
 
+TEST(SoundServer, APreviewOfThirtySecondsIsAMovie) {
+  SineFilm f("0.0316227766*sin(2*PI*997*t)", 30);
+  f.store->update(f.store->revision(), "size", "size", "Small picture", [](Project& project) {
+    project.sequences.front().width = 320;
+    project.sequences.front().height = 180;
+  });
+  JSONValue answers = f.call(JSONValue::array({call("korvessan_preview", {{"start", 0}, {"end", 30}}),
+                                               call("korvessan_job", {{"jobID", "{{0.id}}"}, {"wait", 50}})}));
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[0]["value"]["phase"], "Compiling pinned edit for h264");
+  const JSONValue& job = answers[1]["value"];
+  ASSERT_EQ(job["status"], "completed") << job;
+  const std::string movie = job["result"]["path"];
+  EXPECT_EQ(fs::path(movie).extension(), ".mp4");
+  auto probed = subprocess::runProgram(
+      {"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "default=nw=1:nk=1", movie}, "");
+  ASSERT_EQ(probed.status, 0) << probed.err;
+  EXPECT_NEAR(std::stod(probed.out), 30, 0.05);
+}
+
 }  // namespace
 }  // namespace korvessan::testing::sdk
