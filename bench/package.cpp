@@ -92,6 +92,7 @@ void BM_PackageSixtySecondsTwoRendersThreeStems(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   double whole = 0, drawing = 0;
   int n = 0;
+  titled();  // the media are made outside the timing
   for (auto _ : state) {
     InterchangeExport::Request request = titled().request;
     request.folder = titled().folder / ("Hand-off " + std::to_string(n++));
@@ -116,6 +117,7 @@ void BM_PackageSixtySecondsTwoRendersThreeStems(benchmark::State& state) {
     if (answer["renders"].size() != 2 || answer["sound"].size() != 3) state.SkipWithError("not the package asked for");
   }
   state.counters["outsideShare"] = whole > 0 ? (whole - drawing) / whole : 0;
+  state.counters["whole_ms"] = benchmark::Counter(whole * 1000 / n);
   state.counters["outside_ms"] = benchmark::Counter((whole - drawing) * 1000 / n);
   state.counters["rendersAndStems_ms"] = benchmark::Counter(drawing * 1000 / n);
 }
