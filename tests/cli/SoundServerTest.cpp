@@ -29,11 +29,12 @@ struct SineFilm {
   std::shared_ptr<ProjectStore> store;
 
   // The take's sound from an aevalsrc expression for both channels.
-  explicit SineFilm(const std::string& sound = "0.0316227766*sin(2*PI*997*t)", int seconds = 20) {
-    auto made = subprocess::runProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                        "aevalsrc=" + sound + "|" + sound + ":s=48000:d=" + std::to_string(seconds),
-                                        "-c:a", "pcm_s24le", take.string()},
-                                       "");
+  explicit SineFilm(const std::string& expression = "0.0316227766*sin(2*PI*997*t)", int seconds = 20) {
+    auto made =
+        subprocess::runProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                "aevalsrc=" + expression + "|" + expression + ":s=48000:d=" + std::to_string(seconds),
+                                "-c:a", "pcm_s24le", take.string()},
+                               "");
     EXPECT_EQ(made.status, 0) << made.err;
     struct stat st {};
     ::stat(take.c_str(), &st);
@@ -120,7 +121,8 @@ TEST(SoundServer, MeasuresJudgesAndGatesTheMix) {
   EXPECT_EQ(gate[2]["value"]["target"]["says"], "On target.");
   ASSERT_FALSE(gate[3]["isError"]) << gate[3];
   bool stored = false;
-  for (const auto& item : f.store->directing().directingState().checklist())
+  const auto state = f.store->directing().directingState();
+  for (const auto& item : state.checklist())
     if (item.id == "sound") stored = item.state == "done";
   EXPECT_TRUE(stored);
 }
