@@ -1,10 +1,12 @@
 // The sound half of the core tools over real takes made by ffmpeg and brought
 // in with korvessan_import: korvessan_measure_audio's take modes, and
 // korvessan_edit's tightenPauses measured against the cut's own sound, and
-// the loudness verdict of the mix at a revision.
+// the loudness verdict of the mix at a revision, and the name a hand-off
+// folder takes from the kept cuts.
 
 #include "../../cli/Subprocess.hpp"
 #include "FilmFixture.hpp"
+#include "core/store/CutStore.hpp"
 #include "media/render/RenderWorker.hpp"
 #include "tools/media/MixMeasure.hpp"
 
@@ -123,6 +125,36 @@ TEST_F(SoundToolsTest, JudgesTheMixOfTheRevisionAsked) {
   EXPECT_TRUE(now.verdict.isReady());
   EXPECT_EQ(MixMeasure::says(now.verdict), "On target.");
   EXPECT_EQ(failureOf([&] { runtime->loudnessVerdict(quiet + 5); }), "revision_not_found");
+}
+
+TEST_F(SoundToolsTest, AHandOffIsNamedForTheNewestKeptCutOfItsRevision) {
+  RenderWorker::setDefaultProgram(KORVESSAN_BINARY);
+  fs::path file = folder / "tone.wav";
+  auto made = subprocess::runProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                      "sine=frequency=440:sample_rate=48000:duration=2", file.string()},
+                                     "");
+  ASSERT_EQ(made.status, 0) << made.err;
+  runtime->invoke("korvessan_import", JSONValue{{"path", file.string()}, {"append", true}});
+  const int64_t pinned = store->revision();
+  store->cuts().createCut("Before", std::nullopt, pinned - 1);
+  store->cuts().createCut("Early", std::nullopt, pinned);
+  store->cuts().createCut("Cut 1", std::nullopt, pinned);
+  const std::string clip = store->read().sequences.front().clips.at(0).id;
+  runtime->invoke("korvessan_edit",
+                  JSONValue{{"baseEditRevision", pinned},
+                            {"operations", JSONValue::array({{{"op", "gain"}, {"clipID", clip}, {"dB", -3}}})}});
+  store->cuts().createCut("Cut 2", std::nullopt, pinned + 1);
+
+  JSONValue job =
+      runtime
+          ->invoke("korvessan_export",
+                   JSONValue{{"preset", "timeline"}, {"revision", pinned}, {"path", (folder / "Hand-off").string()}})
+          .value;
+  EXPECT_EQ(job["phase"], "Writing the timeline");
+  JobRecord done = runtime->waitForJob(job["id"].get<std::string>());
+  ASSERT_TRUE(done.result);
+  EXPECT_EQ((*done.result)["timeline"], (folder / "Hand-off" / "Film – Cut 1.fcpxml").string());
+  EXPECT_EQ((*done.result)["editRevision"], pinned);
 }
 
 }  // namespace
