@@ -28,10 +28,11 @@ struct SineFilm {
   fs::path take = folder / "sine.wav";
   std::shared_ptr<ProjectStore> store;
 
-  SineFilm() {
+  // The take's sound from an aevalsrc expression for both channels.
+  explicit SineFilm(const std::string& expression = "0.0316227766*sin(2*PI*997*t)", int seconds = 20) {
     auto made =
         subprocess::runProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                "aevalsrc=0.0316227766*sin(2*PI*997*t)|0.0316227766*sin(2*PI*997*t):s=48000:d=20",
+                                "aevalsrc=" + expression + "|" + expression + ":s=48000:d=" + std::to_string(seconds),
                                 "-c:a", "pcm_s24le", take.string()},
                                "");
     EXPECT_EQ(made.status, 0) << made.err;
@@ -41,10 +42,11 @@ struct SineFilm {
     store = ProjectStore::create(film, "Sine");
     store->update(store->revision(), "take", "take", "Imported take", [&](Project& project) {
       std::vector<AudioStream> sound{AudioStream(1, 0, "Stereo", 2, 48000, std::nullopt, AudioSettings())};
-      project.assets.push_back(MediaAsset("asset-a", "sine.wav", take.string(), MediaTime::fromSeconds(20), {}, sound,
-                                          static_cast<int64_t>(st.st_size), modified, std::nullopt));
+      project.assets.push_back(MediaAsset("asset-a", "sine.wav", take.string(), MediaTime::fromSeconds(seconds), {},
+                                          sound, static_cast<int64_t>(st.st_size), modified, std::nullopt));
       project.sequences.front().clips.push_back(Clip("clip-a", "asset-a", "a", ClipKind::audio, 0,
-                                                     MediaTime::fromSeconds(0), MediaRange::fromSeconds(0, 20), 1));
+                                                     MediaTime::fromSeconds(0), MediaRange::fromSeconds(0, seconds),
+                                                     1));
     });
   }
 
@@ -119,9 +121,59 @@ TEST(SoundServer, MeasuresJudgesAndGatesTheMix) {
   EXPECT_EQ(gate[2]["value"]["target"]["says"], "On target.");
   ASSERT_FALSE(gate[3]["isError"]) << gate[3];
   bool stored = false;
-  for (const auto& item : f.store->directing().directingState().checklist())
+  const auto state = f.store->directing().directingState();
+  for (const auto& item : state.checklist())
     if (item.id == "sound") stored = item.state == "done";
   EXPECT_TRUE(stored);
+}
+
+TEST(SoundServer, TheLoudestMomentsLieThreeSecondsApart) {
+  // Three seconds at −30 LUFS, then three at half the power: each second's
+  // 3 s value is quieter than the one before it.
+  SineFilm f("0.0316227766*sin(2*PI*997*t)*if(lt(t\\,3)\\,1\\,0.7071067812)", 6);
+  JSONValue answers = f.call(JSONValue::array(
+      {call("korvessan_measure_audio", {{"ranges", {{{"start", 0}, {"end", 5}}, {{"start", 0}, {"end", 6}}}}})}));
+  ASSERT_EQ(answers.size(), 1u);
+  ASSERT_FALSE(answers[0]["isError"]) << answers[0];
+  const JSONValue& ranges = answers[0]["value"]["ranges"];
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, double>> chosen;  // end, shortTermLUFS
+  };
+  const Case cases[] = {
+      {"the next loud value ends 2 s after the loudest: left out", {{3, -30}}},
+      {"one ends 3 s after it: both", {{3, -30}, {6, -33}}},
+  };
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const JSONValue& loudest = ranges[i]["loudest"];
+    ASSERT_EQ(loudest.size(), cases[i].chosen.size()) << loudest;
+    for (size_t k = 0; k < loudest.size(); ++k) {
+      EXPECT_EQ(loudest[k]["start"], cases[i].chosen[k].first - 3);
+      EXPECT_EQ(loudest[k]["end"], cases[i].chosen[k].first);
+      EXPECT_NEAR(loudest[k]["shortTermLUFS"].get<double>(), cases[i].chosen[k].second, 0.15);
+    }
+  }
+}
+
+TEST(SoundServer, APreviewOfThirtySecondsIsAMovie) {
+  SineFilm f("0.0316227766*sin(2*PI*997*t)", 30);
+  f.store->update(f.store->revision(), "size", "size", "Small picture", [](Project& project) {
+    project.sequences.front().width = 320;
+    project.sequences.front().height = 180;
+  });
+  JSONValue answers = f.call(JSONValue::array({call("korvessan_preview", {{"start", 0}, {"end", 30}}),
+                                               call("korvessan_job", {{"jobID", "{{0.id}}"}, {"wait", 50}})}));
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[0]["value"]["phase"], "Compiling pinned edit for h264");
+  const JSONValue& job = answers[1]["value"];
+  ASSERT_EQ(job["status"], "completed") << job;
+  const std::string movie = job["result"]["path"];
+  EXPECT_EQ(fs::path(movie).extension(), ".mp4");
+  auto probed = subprocess::runProgram(
+      {"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "default=nw=1:nk=1", movie}, "");
+  ASSERT_EQ(probed.status, 0) << probed.err;
+  EXPECT_NEAR(std::stod(probed.out), 30, 0.05);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"
 #include "media/ffmpeg/MediaInput.hpp"
+#include "media/render/FrameStuck.hpp"
 #include "media/render/Mixer.hpp"
 #include "media/render/RenderWorker.hpp"
 #include "media/render/SequenceRenderer.hpp"
@@ -337,8 +338,10 @@ JSONValue exportCut(const std::shared_ptr<const CompiledSequence>& compiled, con
     std::optional<PixelImage> drawn;
     try {
       drawn = queue.pop();
-    } catch (const KorvessanError&) {
+    } catch (const KorvessanError& e) {
       if (stop.stop_requested()) throw soundCancelled();
+      // Frames come in order, so the one that stuck is the one awaited here.
+      if (e.code() == "frame_stuck") throw frameStuck(frameTime(k), frameLimit());
       throw;
     }
     if (!drawn) break;

@@ -5,6 +5,7 @@
 #include "core/KorvessanError.hpp"
 #include "core/model/PlainTime.hpp"
 #include "core/support/KorvessanLog.hpp"
+#include "media/render/FrameStuck.hpp"
 #include "media/render/RenderWorker.hpp"
 #include "media/render/SequenceRenderer.hpp"
 
@@ -17,9 +18,7 @@ namespace korvessan::SequenceRenderer {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-KorvessanError stuck(const MediaTime& time, double limit) {
+KorvessanError frameStuck(const MediaTime& time, double limit) {
   double seconds = time.seconds();
   auto whole = static_cast<long long>(std::trunc(limit));
   KorvessanLog::error(fmt::format("The frame at {:.2f} s didn’t render in {} s and was stopped", seconds, whole),
@@ -31,8 +30,6 @@ KorvessanError stuck(const MediaTime& time, double limit) {
                   "graphic that never draws), fix or take out the one you added last, and watch it again.",
                   PlainTime::text(seconds), whole));
 }
-
-}  // namespace
 
 JSONValue frame(RenderWorker& worker, const CompiledSequence& compiled, const MediaTime& time, const fs::path& url,
                 int64_t maxDimension) {
@@ -46,7 +43,7 @@ JSONValue frame(RenderWorker& worker, const CompiledSequence& compiled, const Me
   try {
     drawn = worker.frame(compiled, time, maxDimension, limit);
   } catch (const KorvessanError& e) {
-    if (e.code() == "frame_stuck") throw stuck(time, frameLimit());
+    if (e.code() == "frame_stuck") throw frameStuck(time, frameLimit());
     throw;
   }
 

@@ -63,6 +63,11 @@ struct Drawing {
       sound;
 };
 
+// The drawing of a real package: a render compiled with the film's cache at
+// scale 1 and exported with "prores" over its stretch, a stem compiled
+// without looks and written with writeSound. `stop` ends either midway.
+Drawing exportDrawing(const std::filesystem::path& cacheDirectory, std::stop_token stop = {});
+
 // Writes the package beside its destination and moves it there whole. Sends
 // each phase text through `phase`; `cancelled` is asked before each render,
 // each stem and the move ("cancelled" then). Refusals: "destination_exists",

@@ -49,11 +49,6 @@ std::string freshKey() { return newID("k").substr(2); }
 
 KorvessanError atIndex(const KorvessanError& e, int64_t index) { return KorvessanError(e.code(), e.message(), index); }
 
-// The mix as it now measures, judged; fails while the mix can't be measured.
-JSONValue mixNow(const Project& film, const std::optional<std::string>& sequenceID, const std::filesystem::path& cache) {
-  return MixMeasure::report(Measurements::current().mixLoudness(film, sequenceID, cache), film.editRevision);
-}
-
 }  // namespace
 
 const std::set<std::string, std::less<>>& EditTool::measured() {
@@ -68,6 +63,13 @@ const std::set<std::string, std::less<>>& EditTool::soundOps() {
   static const std::set<std::string, std::less<>> names = {"gain",      "fade",  "duck",     "audio",
                                                            "placeMusic", "parts", "loudness", "syncSound"};
   return names;
+}
+
+JSONValue EditTool::mixNow(const std::optional<std::string>& sequenceID) {
+  // The film as the store holds it now: the edit's revision, or a later one
+  // that landed in between, and the report names the one measured.
+  Project film = store().read(std::nullopt);
+  return MixMeasure::report(Measurements::current().mixLoudness(film, sequenceID, cacheDirectory()), film.editRevision);
 }
 
 JSONValue EditTool::withWholeAudio(const JSONValue& operation, const Project& project,
@@ -289,7 +291,7 @@ ToolResponse EditTool::edit(const JSONValue& arguments) {
     if (soundOps().count(op.type)) changedSound = true;
   if (flag("measure") && !validateOnly && changedSound) {
     try {
-      answer["mix"] = mixNow(store().read(std::nullopt), sequenceID, cacheDirectory());
+      answer["mix"] = mixNow(sequenceID);
     } catch (const std::exception&) {
     }
   }

@@ -17,6 +17,11 @@ public:
   // The answer for korvessan_edit, none for any other name.
   std::optional<ToolResponse> invoke(const std::string& name, const JSONValue& arguments);
 
+  // The report on the whole mix of a sequence (the first when none is named)
+  // of the film as it now stands, judged against the loudness target; fails
+  // while the mix can't be measured.
+  JSONValue mixNow(const std::optional<std::string>& sequenceID);
+
   // An "audio" operation's `audio` laid over the settings its track has now.
   static JSONValue withWholeAudio(const JSONValue& operation, const Project& project,
                                   const std::optional<std::string>& sequenceID);

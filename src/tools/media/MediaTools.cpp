@@ -1,11 +1,10 @@
 // korvessan_measure_audio, korvessan_frame, korvessan_preview and
 // korvessan_export. Each reads and checks its call fully. Frames of the cut
-// are drawn, the cut's and a take's sound are measured, and previews and
-// exports run as jobs (the drawing, the mix and the encoding live with the
-// renderer); frames of a take and the interchange folder are not part of this
-// copy yet, so such a call that passes its checks is refused with what is
-// missing, never answered with a made-up picture, and no job is started that
-// could only fail.
+// are drawn, the cut's and a take's sound are measured, and previews, exports
+// and hand-off folders run as jobs of the pinned film (the drawing, the mix,
+// the encoding and the folder's writer live with the renderer); frames of a
+// take are not part of this copy yet, so such a call is refused with what is
+// missing, never answered with a made-up picture.
 
 #include "tools/media/MediaTools.hpp"
 
@@ -13,12 +12,17 @@
 #include "core/KorvessanError.hpp"
 #include "core/model/JobRecord.hpp"
 #include "core/model/Project.hpp"
+#include "core/store/CutStore.hpp"
+#include "core/store/DailiesStore.hpp"
+#include "core/store/NotesStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "media/render/CutFrames.hpp"
+#include "media/render/InterchangeExport.hpp"
 #include "media/render/SequenceRenderer.hpp"
 #include "media/sound/AudioProcessor.hpp"
 #include "tools/media/MixMeasure.hpp"
 #include "tools/runtime/CallContext.hpp"
+#include "tools/runtime/JobPhases.hpp"
 #include "tools/runtime/ToolPaths.hpp"
 #include "tools/runtime/UnbuiltTools.hpp"
 
@@ -61,6 +65,18 @@ std::shared_ptr<const CompiledSequence> compileForSound(const Project& project,
   options.cacheDirectory = cache;
   options.stop = CallContext::current().stop;
   return SequenceRenderer::compile(project, options);
+}
+
+// A job stopped by its cancel ends as cancelled, whichever step of the
+// renderer noticed it first.
+template <class Work>
+JSONValue untilCancelled(std::stop_token stop, Work&& work) {
+  try {
+    return work();
+  } catch (const KorvessanError& e) {
+    if (e.code() == "cancelled" && stop.stop_requested()) throw CancellationError();
+    throw;
+  }
 }
 
 std::string windowsSentence(double windows) {
@@ -210,9 +226,11 @@ ToolResponse MediaTools::render(const std::string& name, const JSONValue& argume
                                                            "up to 8192 wide.",
                                                            sequence.width, sequence.height));
       }
+      if (preset == "timeline") {
+        std::string id = sequence.id;
+        return handOff(std::move(project), id, destination);
+      }
     }
-    // The interchange folder is written elsewhere; this copy doesn't have it.
-    if (preset == "timeline") throw UnbuiltTools::missing(name, UnbuiltTools::renderer);
   } else {
     range = secondsRange(arguments);
     if (range->duration.seconds() > 30)
@@ -231,9 +249,45 @@ ToolResponse MediaTools::render(const std::string& name, const JSONValue& argume
                           options.cacheDirectory = cache;
                           options.scale = scale;
                           options.stop = stop;
-                          auto compiled = SequenceRenderer::compile(project, options);
-                          return SequenceRenderer::exportCut(compiled, destination, preset, range, stop);
+                          return untilCancelled(stop, [&] {
+                            auto compiled = SequenceRenderer::compile(project, options);
+                            return SequenceRenderer::exportCut(compiled, destination, preset, range, stop);
+                          });
                         });
+  return ToolResponse{encode(record), {}, {}};
+}
+
+ToolResponse MediaTools::handOff(Project project, const std::string& sequenceID, const fs::path& destination) {
+  // The cut's name as the director knows it: the newest kept cut of this
+  // sequence that the pinned film already holds.
+  std::optional<ReviewCut> kept;
+  for (ReviewCut& cut : store_->cuts().cuts()) {
+    if (cut.sequenceID != sequenceID || cut.editRevision > project.editRevision) continue;
+    if (!kept || cut.editRevision > kept->editRevision ||
+        (cut.editRevision == kept->editRevision && cut.createdAt > kept->createdAt))
+      kept = std::move(cut);
+  }
+  InterchangeExport::Request request;
+  request.sequenceID = sequenceID;
+  request.filmName = project.name;
+  request.cutName = kept ? kept->name : "Working cut";
+  request.dailies = store_->dailies().dailies();
+  request.notes = store_->notes().notes();
+  request.cacheDirectory = cacheDirectory_;
+  request.folder = destination;
+  const int64_t revision = project.editRevision;
+  request.project = std::move(project);
+
+  JobRecord record = runtime_.startJob("export", revision, "Writing the timeline", std::nullopt, std::nullopt,
+                                       [request = std::move(request)](ToolRuntime::JobContext& job) {
+                                         std::stop_token stop = CallContext::current().stop;
+                                         return untilCancelled(stop, [&] {
+                                           return InterchangeExport::write(
+                                               request, [&job](const std::string& phase) { job.phases.say(phase); },
+                                               InterchangeExport::exportDrawing(request.cacheDirectory, stop),
+                                               [stop] { return stop.stop_requested(); });
+                                         });
+                                       });
   return ToolResponse{encode(record), {}, {}};
 }
 

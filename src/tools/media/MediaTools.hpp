@@ -3,6 +3,7 @@
 // Pictures and sound of the cut and its takes: korvessan_measure_audio,
 // korvessan_frame, korvessan_export and korvessan_preview.
 
+#include "core/model/Project.hpp"
 #include "tools/runtime/RuntimeServices.hpp"
 
 #include <memory>
@@ -24,6 +25,8 @@ private:
   ToolResponse frame(const JSONValue& arguments);
   // korvessan_export and korvessan_preview.
   ToolResponse render(const std::string& name, const JSONValue& arguments);
+  // The hand-off folder of a pinned film's cut, written by a job.
+  ToolResponse handOff(Project project, const std::string& sequenceID, const std::filesystem::path& destination);
 
   std::mutex mutex_;
   std::shared_ptr<RenderWorker> frameWorker_;  // kept warm between frame calls

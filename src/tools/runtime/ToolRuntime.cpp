@@ -88,8 +88,7 @@ ToolResponse ToolRuntime::dispatch(const std::string& name, const JSONValue& arg
             json::asString(json::member(item, "state")) == std::optional<std::string>("done"))
           soundDone = true;
       if (soundDone) {
-        MixMeasure::Judged judged =
-            MixMeasure::judge(store_->read(std::nullopt), cacheDirectory_, CallContext::current().stop);
+        MixMeasure::Judged judged = loudnessVerdict(std::nullopt);
         if (!judged.verdict.isReady())
           throw KorvessanError("loudness_off_target",
                                MixMeasure::says(judged.verdict) +
@@ -101,6 +100,10 @@ ToolResponse ToolRuntime::dispatch(const std::string& name, const JSONValue& arg
   if (auto answer = handlers_.directing(name, arguments)) return std::move(*answer);
   if (auto answer = handlers_.families.invoke(name, arguments)) return std::move(*answer);
   throw KorvessanError("unknown_tool", fmt::format("Unknown Korvessan tool: {}.", name));
+}
+
+MixMeasure::Judged ToolRuntime::loudnessVerdict(std::optional<int64_t> revision) {
+  return MixMeasure::judge(store_->read(revision), cacheDirectory_, CallContext::current().stop);
 }
 
 void ToolRuntime::checkProjectPath(const JSONValue& arguments) {

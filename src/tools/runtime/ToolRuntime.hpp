@@ -31,6 +31,9 @@ namespace korvessan {
 
 class ProjectStore;
 class JobPhases;
+namespace MixMeasure {
+struct Judged;
+}
 
 class ToolRuntime : public std::enable_shared_from_this<ToolRuntime> {
 public:
@@ -66,6 +69,11 @@ public:
   // A tool's one-line summary: its description up to the first ". ", held
   // to 200 characters.
   static std::string toolSummary(const std::string& description);
+
+  // The main cut's mix of the film at `revision` (none: as it now stands),
+  // measured and judged against the loudness target and the −1 dBTP ceiling;
+  // a cut without sound gives the silent verdict.
+  MixMeasure::Judged loudnessVerdict(std::optional<int64_t> revision);
 
   // Starts the film's word-edge check once per runtime and waits for it: to
   // its end without `waiting`, else at most that many seconds (or until the

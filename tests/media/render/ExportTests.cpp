@@ -49,6 +49,28 @@ protected:
     return found;
   }
 
+  // A worker that adds its process id to `pids`, says it is ready and then
+  // never finishes a frame (its answers' pipe stays open all the while).
+  fs::path neverDrawingWorker(const fs::path& pids) {
+    fs::path fake = cache.path() / "never-draws";
+    std::ofstream(fake) << "#!/bin/sh\necho $$ >> '" << pids.string()
+                        << "'\nprintf '{\"renderer\":\"fake\",\"bytes\":0}\\n'\nexec 3>&1\nexec cat > /dev/null\n";
+    fs::permissions(fake, fs::perms::owner_all);
+    return fake;
+  }
+
+  // Every worker listed in `pids` has gone; how many there were.
+  static int gone(const fs::path& pids) {
+    std::ifstream in(pids);
+    pid_t pid = 0;
+    int workers = 0;
+    while (in >> pid) {
+      ++workers;
+      EXPECT_EQ(::kill(pid, 0), -1) << "worker " << pid << " is gone";
+    }
+    return workers;
+  }
+
   TestFolder cache;
   TestFolder out;
   Project film;
@@ -163,14 +185,9 @@ TEST_F(ExportTest, AFilePlacedAtTheDestinationMidExportSurvives) {
 }
 
 TEST_F(ExportTest, CancellingStopsTheWorkerInTheMiddleOfAFrame) {
-  // A worker that says where it is and then never finishes a frame; with no
-  // frame limit to speak of, only the cancel can end the export.
+  // With no frame limit to speak of, only the cancel can end the export.
   fs::path pids = out.path() / "pids";
-  fs::path fake = cache.path() / "never-draws";
-  std::ofstream(fake) << "#!/bin/sh\necho $$ >> '" << pids.string()
-                      << "'\nprintf '{\"renderer\":\"fake\",\"bytes\":0}\\n'\nexec cat > /dev/null\n";
-  fs::permissions(fake, fs::perms::owner_all);
-  RenderWorker::setDefaultProgram(fake);
+  RenderWorker::setDefaultProgram(neverDrawingWorker(pids));
   SequenceRenderer::setFrameLimit(3600);
 
   int watch = inotify_init1(IN_CLOEXEC);
@@ -201,15 +218,30 @@ TEST_F(ExportTest, CancellingStopsTheWorkerInTheMiddleOfAFrame) {
   useBuiltWorker();
 
   EXPECT_EQ(code, "cancelled");
-  std::ifstream in(pids);
-  pid_t pid = 0;
-  int workers = 0;
-  while (in >> pid) {
-    ++workers;
-    EXPECT_EQ(::kill(pid, 0), -1) << "worker " << pid << " is gone";
-  }
-  EXPECT_GE(workers, 1);
+  EXPECT_GE(gone(pids), 1);
   EXPECT_EQ(names(out.path()), std::vector<std::string>{"pids"}) << "no file and no temporary file";
+}
+
+TEST_F(ExportTest, AStuckFrameEndsTheExportNamingItsTime) {
+  fs::path pids = cache.path() / "pids";
+  RenderWorker::setDefaultProgram(neverDrawingWorker(pids));
+  SequenceRenderer::setFrameLimit(2);
+  KorvessanError stuck("none", "");
+  try {
+    SequenceRenderer::exportCut(compiled, out.path() / "cut.mp4", "h264", MediaRange::fromSeconds(1, 2));
+  } catch (const KorvessanError& e) {
+    stuck = e;
+  }
+  SequenceRenderer::setFrameLimit(60);
+  useBuiltWorker();
+
+  EXPECT_EQ(stuck.code(), "frame_stuck");
+  EXPECT_EQ(stuck.message(),
+            "The frame at 0:01 didn’t finish rendering in 2 seconds and was stopped. Something on it never finishes: "
+            "look at the effects, graphics and made shots there (a shader that never returns, a graphic that never "
+            "draws), fix or take out the one you added last, and watch it again.");
+  EXPECT_GE(gone(pids), 1);
+  EXPECT_TRUE(names(out.path()).empty()) << "no file and no temporary file";
 }
 
 }  // namespace

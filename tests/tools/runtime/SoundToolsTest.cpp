@@ -1,9 +1,14 @@
 // The sound half of the core tools over real takes made by ffmpeg and brought
 // in with korvessan_import: korvessan_measure_audio's take modes, and
-// korvessan_edit's tightenPauses measured against the cut's own sound.
+// korvessan_edit's tightenPauses measured against the cut's own sound, and
+// the loudness verdict of the mix at a revision, and the name a hand-off
+// folder takes from the kept cuts.
 
 #include "../../cli/Subprocess.hpp"
 #include "FilmFixture.hpp"
+#include "core/store/CutStore.hpp"
+#include "media/render/RenderWorker.hpp"
+#include "tools/media/MixMeasure.hpp"
 
 namespace korvessan::testing {
 namespace {
@@ -93,6 +98,63 @@ TEST_F(SoundToolsTest, TightenPausesMeasuresTheQuiet) {
   EXPECT_EQ(edited["operations"][0]["summary"], "Tightened 2 pauses, \u22120.4 s");
   EXPECT_GT(before - after, 0.3);
   EXPECT_LE(before - after, 0.5);
+}
+
+TEST_F(SoundToolsTest, JudgesTheMixOfTheRevisionAsked) {
+  RenderWorker::setDefaultProgram(KORVESSAN_BINARY);
+  // A 997 Hz sine at −30 dBFS in both channels measures −30 LUFS.
+  fs::path file = folder / "sine.wav";
+  auto made = subprocess::runProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                      "aevalsrc=0.0316227766*sin(2*PI*997*t)|0.0316227766*sin(2*PI*997*t):s=48000:d=6",
+                                      "-c:a", "pcm_s24le", file.string()},
+                                     "");
+  ASSERT_EQ(made.status, 0) << made.err;
+  runtime->invoke("korvessan_import", JSONValue{{"path", file.string()}, {"append", true}});
+  const int64_t quiet = store->revision();
+  const std::string clip = store->read().sequences.front().clips.at(0).id;
+  runtime->invoke("korvessan_edit",
+                  JSONValue{{"baseEditRevision", quiet},
+                            {"operations", JSONValue::array({{{"op", "gain"}, {"clipID", clip}, {"dB", 16}}})}});
+
+  MixMeasure::Judged then = runtime->loudnessVerdict(quiet);
+  EXPECT_EQ(then.measurement["editRevision"], quiet);
+  EXPECT_FALSE(then.verdict.isReady());
+  EXPECT_EQ(MixMeasure::says(then.verdict), "The mix is −30 LUFS, 16 LU under the −14 LUFS target.");
+  MixMeasure::Judged now = runtime->loudnessVerdict(std::nullopt);
+  EXPECT_EQ(now.measurement["editRevision"], quiet + 1);
+  EXPECT_TRUE(now.verdict.isReady());
+  EXPECT_EQ(MixMeasure::says(now.verdict), "On target.");
+  EXPECT_EQ(failureOf([&] { runtime->loudnessVerdict(quiet + 5); }), "revision_not_found");
+}
+
+TEST_F(SoundToolsTest, AHandOffIsNamedForTheNewestKeptCutOfItsRevision) {
+  RenderWorker::setDefaultProgram(KORVESSAN_BINARY);
+  fs::path file = folder / "tone.wav";
+  auto made = subprocess::runProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                      "sine=frequency=440:sample_rate=48000:duration=2", file.string()},
+                                     "");
+  ASSERT_EQ(made.status, 0) << made.err;
+  runtime->invoke("korvessan_import", JSONValue{{"path", file.string()}, {"append", true}});
+  const int64_t pinned = store->revision();
+  store->cuts().createCut("Before", std::nullopt, pinned - 1);
+  store->cuts().createCut("Early", std::nullopt, pinned);
+  store->cuts().createCut("Cut 1", std::nullopt, pinned);
+  const std::string clip = store->read().sequences.front().clips.at(0).id;
+  runtime->invoke("korvessan_edit",
+                  JSONValue{{"baseEditRevision", pinned},
+                            {"operations", JSONValue::array({{{"op", "gain"}, {"clipID", clip}, {"dB", -3}}})}});
+  store->cuts().createCut("Cut 2", std::nullopt, pinned + 1);
+
+  JSONValue job =
+      runtime
+          ->invoke("korvessan_export",
+                   JSONValue{{"preset", "timeline"}, {"revision", pinned}, {"path", (folder / "Hand-off").string()}})
+          .value;
+  EXPECT_EQ(job["phase"], "Writing the timeline");
+  JobRecord done = runtime->waitForJob(job["id"].get<std::string>());
+  ASSERT_TRUE(done.result);
+  EXPECT_EQ((*done.result)["timeline"], (folder / "Hand-off" / "Film – Cut 1.fcpxml").string());
+  EXPECT_EQ((*done.result)["editRevision"], pinned);
 }
 
 }  // namespace
