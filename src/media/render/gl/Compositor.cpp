@@ -808,4 +808,12 @@ Compositor::Picture Compositor::draw(const MediaTime& time, int64_t maxDimension
   return out;
 }
 
+std::pair<int, int> Compositor::drawPlanes(const MediaTime& time, std::vector<uint8_t>& out) {
+  bool overBlack = false;
+  GLImage frame = composeOver(time, overBlack);
+  out.resize(Filters::planesSize(frame.width(), frame.height()));
+  filters().encode709Planes(frame, overBlack, out.data());
+  return {frame.width(), frame.height()};
+}
+
 }  // namespace korvessan
