@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,6 +60,20 @@ inline std::string runForErrors(std::vector<std::string> argv) {
   ::close(err[0]);
   if (rc == 0) ::waitpid(pid, nullptr, 0);
   return text;
+}
+
+// CPU seconds used so far by this process and by the children it has
+// waited for (render workers, ffmpeg): on a shared machine this says more
+// than the time on the wall.
+inline double cpuSecondsWithChildren() {
+  auto seconds = [](const rusage& u) {
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  };
+  rusage self{}, children{};
+  ::getrusage(RUSAGE_SELF, &self);
+  ::getrusage(RUSAGE_CHILDREN, &children);
+  return seconds(self) + seconds(children);
 }
 
 // A new folder under the temporary folder, "korvessan-bench-<name>-XXXXXX".

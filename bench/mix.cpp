@@ -165,16 +165,22 @@ TwoTakeCut& takes() {
 void BM_ExportSixtySecondsH264(benchmark::State& state) {
   CompileOptions options;
   options.cacheDirectory = takes().folder / "cache";
+  double cpu = 0;
   for (auto _ : state) {
     fs::path out = takes().folder / "ours.mp4";
     fs::remove(out);
+    double before = cpuSecondsWithChildren();
     SequenceRenderer::exportCut(SequenceRenderer::compile(takes().film, options), out, "h264", std::nullopt);
+    cpu += cpuSecondsWithChildren() - before;
   }
+  state.counters["cpuSeconds"] = cpu / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ExportSixtySecondsH264)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_FFmpegConcatSixtySecondsH264(benchmark::State& state) {
-  for (auto _ : state)
+  double cpu = 0;
+  for (auto _ : state) {
+    double before = cpuSecondsWithChildren();
     runForErrors({"ffmpeg",
                   "-nostdin",
                   "-v",
@@ -199,6 +205,9 @@ void BM_FFmpegConcatSixtySecondsH264(benchmark::State& state) {
                   "-b:a",
                   "256k",
                   (takes().folder / "theirs.mp4").string()});
+    cpu += cpuSecondsWithChildren() - before;
+  }
+  state.counters["cpuSeconds"] = cpu / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_FFmpegConcatSixtySecondsH264)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

@@ -1,9 +1,10 @@
 // Exporting a compiled cut, or a stretch of it, into a new movie: pictures
-// drawn by a render worker of the export's own, encoded with x264, x265 or
+// drawn by render workers of the export's own, encoded with x264, x265 or
 // prores_ks, the mix from our mixer, muxed into MPEG-4 or QuickTime. The
-// worker draws the next frames while this thread encodes, through a small
-// queue. The movie is written to a hidden sibling and moved into place only
-// when complete, and never over anything that appeared meanwhile.
+// workers draw the next frames while this thread encodes, through small
+// queues, and hand the 4:2:0 encoders their planes ready to take. The movie
+// is written to a hidden sibling and moved into place only when complete,
+// and never over anything that appeared meanwhile.
 
 #include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"
@@ -65,11 +66,18 @@ void check(int err, const char* what) {
   if (err < 0) exportFailed(what, err);
 }
 
+// A frame drawn ahead of the encoder: Y'CbCr planes the encoder takes as
+// they are, or an RGB picture still to be converted.
+struct Drawn {
+  RenderWorker::Planes planes;
+  PixelImage picture;
+};
+
 // Frames drawn ahead of the encoder, at most `room` of them.
 class FrameQueue {
 public:
   explicit FrameQueue(size_t room) : room_(room) {}
-  void push(PixelImage picture) {
+  void push(Drawn picture) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return frames_.size() < room_ || closed_; });
     if (closed_) return;
@@ -77,14 +85,14 @@ public:
     changed_.notify_all();
   }
   // None once the producer is done (or failed) and nothing is left.
-  std::optional<PixelImage> pop() {
+  std::optional<Drawn> pop() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return !frames_.empty() || done_; });
     if (frames_.empty()) {
       if (failure_) std::rethrow_exception(failure_);
       return std::nullopt;
     }
-    PixelImage picture = std::move(frames_.front());
+    Drawn picture = std::move(frames_.front());
     frames_.pop_front();
     changed_.notify_all();
     return picture;
@@ -110,11 +118,49 @@ private:
   size_t room_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<PixelImage> frames_;
+  std::deque<Drawn> frames_;
   bool done_ = false;
   bool closed_ = false;
   std::exception_ptr failure_;
 };
+
+// Hands the worker's planes to the encoder without copying them: the frame
+// holds the bytes until the encoder has taken them in.
+int sendPlanes(AVCodecContext* encoder, const RenderWorker::Planes& planes, int64_t pts) {
+  if (planes.width != encoder->width || planes.height != encoder->height)
+    exportFailed("The renderer drew a picture of another size", AVERROR(EINVAL));
+  auto* holder = new std::shared_ptr<std::string>(planes.bytes);
+  auto* base = reinterpret_cast<uint8_t*>(planes.bytes->data());
+  AVBufferRef* buffer = av_buffer_create(
+      base, planes.bytes->size(),
+      [](void* opaque, uint8_t*) { delete static_cast<std::shared_ptr<std::string>*>(opaque); }, holder,
+      AV_BUFFER_FLAG_READONLY);
+  if (!buffer) {
+    delete holder;
+    return AVERROR(ENOMEM);
+  }
+  FramePtr frame = newFrame();
+  frame->buf[0] = buffer;
+  const size_t line = static_cast<size_t>(planes.lineSize);
+  frame->data[0] = base;
+  frame->data[1] = base + line * planes.height;
+  frame->data[2] = frame->data[1] + line / 2;
+  frame->linesize[0] = frame->linesize[1] = frame->linesize[2] = planes.lineSize;
+  frame->width = planes.width;
+  frame->height = planes.height;
+  frame->format = AV_PIX_FMT_YUV420P;
+  frame->color_primaries = AVCOL_PRI_BT709;
+  frame->color_trc = AVCOL_TRC_BT709;
+  frame->colorspace = AVCOL_SPC_BT709;
+  frame->color_range = AVCOL_RANGE_MPEG;
+  frame->pts = pts;
+  return avcodec_send_frame(encoder, frame.get());
+}
+
+// How many workers draw an export's frames.
+int64_t exportWorkers() {
+  return 2;
+}
 
 struct Muxer {
   AVFormatContext* context = nullptr;
@@ -178,6 +224,8 @@ JSONValue exportCut(const std::shared_ptr<const CompiledSequence>& compiled, con
   encoder->color_trc = AVCOL_TRC_BT709;
   encoder->colorspace = AVCOL_SPC_BT709;
   encoder->color_range = AVCOL_RANGE_MPEG;
+  // The encoders run on threads of their own, as many as the machine has.
+  encoder->thread_count = 0;
   AVDictionary* options = nullptr;
   if (prores) {
     encoder->pix_fmt = AV_PIX_FMT_YUV422P10LE;
@@ -254,30 +302,50 @@ JSONValue exportCut(const std::shared_ptr<const CompiledSequence>& compiled, con
     return span.start + MediaTime(static_cast<int64_t>(value), span.duration.timescale);
   };
 
-  RenderWorker worker;
-  FrameQueue queue(3);
-  std::thread drawer([&] {
-    try {
-      for (int64_t k = 0; k < frames && !queue.closed(); ++k) {
-        if (stop.stop_requested()) throw soundCancelled();
-        queue.push(worker.frame(*compiled, frameTime(k), std::max(width, height), frameLimit()).picture);
-      }
-      queue.finish();
-    } catch (...) {
-      queue.finish(std::current_exception());
-    }
-  });
+  // Workers of their own draw alternate frames, each into its own small
+  // queue, so the drawing keeps up with encoders that use every core. Each
+  // worker is held to the memory limit on its own.
+  const int64_t drawers = std::clamp<int64_t>(exportWorkers(), 1, frames);
+  std::vector<std::unique_ptr<RenderWorker>> workers;
+  std::vector<std::unique_ptr<FrameQueue>> queues;
+  for (int64_t d = 0; d < drawers; ++d) {
+    workers.push_back(std::make_unique<RenderWorker>());
+    queues.push_back(std::make_unique<FrameQueue>(2));
+  }
+  std::vector<std::thread> drawing;
   struct Join {
-    std::thread& thread;
-    FrameQueue& queue;
-    RenderWorker& worker;
+    std::vector<std::thread>& threads;
+    std::vector<std::unique_ptr<FrameQueue>>& queues;
     ~Join() {
-      queue.close();
-      if (thread.joinable()) thread.join();
+      for (auto& queue : queues) queue->close();
+      for (std::thread& thread : threads)
+        if (thread.joinable()) thread.join();
     }
-  } join{drawer, queue, worker};
-  // A cancel stops the worker mid-frame rather than waiting the frame out.
-  std::stop_callback killOnCancel(stop, [&worker] { worker.kill(); });
+  } join{drawing, queues};
+  for (int64_t d = 0; d < drawers; ++d)
+    drawing.emplace_back([&, d] {
+      FrameQueue& queue = *queues[d];
+      RenderWorker& worker = *workers[d];
+      try {
+        for (int64_t k = d; k < frames && !queue.closed(); k += drawers) {
+          if (stop.stop_requested()) throw soundCancelled();
+          Drawn drawn;
+          // The 4:2:0 encoders get their planes from the worker; ProRes wants more than 8-bit 4:2:0.
+          if (prores)
+            drawn.picture = worker.frame(*compiled, frameTime(k), std::max(width, height), frameLimit()).picture;
+          else
+            drawn.planes = worker.planes(*compiled, frameTime(k), frameLimit());
+          queue.push(std::move(drawn));
+        }
+        queue.finish();
+      } catch (...) {
+        queue.finish(std::current_exception());
+      }
+    });
+  // A cancel stops the workers mid-frame rather than waiting the frames out.
+  std::stop_callback killOnCancel(stop, [&workers] {
+    for (auto& worker : workers) worker->kill();
+  });
 
   std::unique_ptr<Mixer> mixer = sound ? std::make_unique<Mixer>(compiled, stop) : nullptr;
   const int64_t firstSample = Mixer::frameAt(span.start);
@@ -335,9 +403,9 @@ JSONValue exportCut(const std::shared_ptr<const CompiledSequence>& compiled, con
   check(av_frame_get_buffer(picture.get(), 0), "Couldn't hold a picture");
   for (int64_t k = 0;; ++k) {
     if (stop.stop_requested()) throw soundCancelled();
-    std::optional<PixelImage> drawn;
+    std::optional<Drawn> drawn;
     try {
-      drawn = queue.pop();
+      drawn = queues[static_cast<size_t>(k % drawers)]->pop();
     } catch (const KorvessanError& e) {
       if (stop.stop_requested()) throw soundCancelled();
       // Frames come in order, so the one that stuck is the one awaited here.
@@ -345,18 +413,23 @@ JSONValue exportCut(const std::shared_ptr<const CompiledSequence>& compiled, con
       throw;
     }
     if (!drawn) break;
-    AVPixelFormat from = drawn->bands == 4 ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB24;
-    scaler = sws_getCachedContext(scaler, drawn->width, drawn->height, from, width, height, encoder->pix_fmt,
-                                  SWS_BICUBIC, nullptr, nullptr, nullptr);
-    if (!scaler) exportFailed("Couldn't convert a picture", AVERROR(EINVAL));
-    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(scaler, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
-    check(av_frame_make_writable(picture.get()), "Couldn't hold a picture");
-    const uint8_t* planes[1] = {drawn->pixels.data()};
-    const int strides[1] = {drawn->width * drawn->bands};
-    sws_scale(scaler, planes, strides, 0, drawn->height, picture->data, picture->linesize);
-    picture->pts = k;
-    check(avcodec_send_frame(encoder.get(), picture.get()), "Couldn't encode the movie");
+    if (drawn->planes.bytes) {
+      check(sendPlanes(encoder.get(), drawn->planes, k), "Couldn't encode the movie");
+    } else {
+      const PixelImage& rgb = drawn->picture;
+      AVPixelFormat from = rgb.bands == 4 ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB24;
+      scaler = sws_getCachedContext(scaler, rgb.width, rgb.height, from, width, height, encoder->pix_fmt, SWS_BICUBIC,
+                                    nullptr, nullptr, nullptr);
+      if (!scaler) exportFailed("Couldn't convert a picture", AVERROR(EINVAL));
+      const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+      sws_setColorspaceDetails(scaler, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+      check(av_frame_make_writable(picture.get()), "Couldn't hold a picture");
+      const uint8_t* planes[1] = {rgb.pixels.data()};
+      const int strides[1] = {rgb.width * rgb.bands};
+      sws_scale(scaler, planes, strides, 0, rgb.height, picture->data, picture->linesize);
+      picture->pts = k;
+      check(avcodec_send_frame(encoder.get(), picture.get()), "Couldn't encode the movie");
+    }
     drain(encoder.get(), videoStream);
     if (sound)
       encodeSoundUntil(std::llround(static_cast<double>(k + 1) * rate.denominator / rate.numerator * Mixer::rate));
@@ -370,8 +443,8 @@ JSONValue exportCut(const std::shared_ptr<const CompiledSequence>& compiled, con
   drain(encoder.get(), videoStream);
   check(av_write_trailer(mux.context), "Couldn't finish the movie");
   avio_closep(&mux.context->pb);
-  const std::string gpu = worker.renderer();
-  worker.stop();
+  const std::string gpu = workers.front()->renderer();
+  for (auto& worker : workers) worker->stop();
 
   if (stop.stop_requested()) throw soundCancelled();
   // Whatever appeared at the destination meanwhile stays: the move never replaces.

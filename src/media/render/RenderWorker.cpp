@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -94,10 +95,19 @@ std::optional<Message> readWatched(int fd, std::string& buffer, double deadline,
   message.header = json::parse(std::string_view(buffer).substr(0, newline));
   buffer.erase(0, newline + 1);
   size_t bytes = json::asInt(json::member(message.header, "bytes")).value_or(0);
-  while (buffer.size() < bytes)
-    if (!fill()) return std::nullopt;
-  message.bytes = buffer.substr(0, bytes);
-  buffer.erase(0, bytes);
+  // The bytes (a whole picture, often) are read straight into their place;
+  // room grows as they come, so a wrong count cannot ask for it all at once.
+  size_t have = std::min(buffer.size(), bytes);
+  message.bytes.assign(buffer, 0, have);
+  buffer.erase(0, have);
+  while (have < bytes) {
+    if (message.bytes.size() == have) message.bytes.resize(std::min(bytes, have + (size_t{16} << 20)));
+    if (!waitReadable(fd, deadline, tick)) throw KorvessanError("frame_stuck", "The frame didn’t render in time.");
+    ssize_t n = ::read(fd, message.bytes.data() + have, message.bytes.size() - have);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return std::nullopt;
+    have += static_cast<size_t>(n);
+  }
   return message;
 }
 
@@ -195,6 +205,9 @@ void RenderWorker::start(double limitSeconds) {
   how.output = ChildStream::pipe;
   how.errors = ChildStream::null;
   std::unique_ptr<Child> child(new Child{ChildProcesses::launch(how), {}, {}, 0});
+  // Pictures come back through this pipe: a larger one takes them in fewer
+  // reads and wakes. The system's own size stays when it refuses.
+  ::fcntl(child->process.output(), F_SETPIPE_SZ, 1 << 20);
   double deadline = WorkerWire::now() + limitSeconds;
   std::optional<WorkerWire::Message> hello;
   try {
@@ -212,8 +225,8 @@ void RenderWorker::start(double limitSeconds) {
   child_ = std::move(child);
 }
 
-RenderWorker::Frame RenderWorker::frame(const CompiledSequence& compiled, const MediaTime& time, int64_t maxDimension,
-                                        double limitSeconds) {
+WorkerWire::Message RenderWorker::draw(const CompiledSequence& compiled, const JSONValue& request,
+                                       double limitSeconds) {
   const int64_t asked = generation_.load();
   auto cancelled = [&] { return generation_.load() != asked; };
   const KorvessanError cancel("cancelled", "The frame was cancelled.");
@@ -242,10 +255,6 @@ RenderWorker::Frame RenderWorker::frame(const CompiledSequence& compiled, const 
         sent = WorkerWire::write(child_->process.input(), header, bytes);
         if (sent) child_->loadedSerial = compiled.serial();
       }
-      JSONValue request = JSONValue::object();
-      request["op"] = "frame";
-      toJSON(request["time"], time);
-      request["maxDimension"] = maxDimension;
       sent = sent && WorkerWire::write(child_->process.input(), request);
       std::optional<WorkerWire::Message> answer;
       if (sent) answer = WorkerWire::readWatched(child_->process.output(), child_->buffer, deadline, watch);
@@ -257,14 +266,8 @@ RenderWorker::Frame RenderWorker::frame(const CompiledSequence& compiled, const 
       if (const JSONValue& error = json::member(answer->header, "error"); error.is_object())
         throw KorvessanError(json::asString(json::member(error, "code")).value_or("render_failed"),
                              json::asString(json::member(error, "message")).value_or("The renderer failed."));
-      Frame frame;
-      frame.picture.width = static_cast<int>(json::asInt(json::member(answer->header, "width")).value_or(0));
-      frame.picture.height = static_cast<int>(json::asInt(json::member(answer->header, "height")).value_or(0));
-      frame.picture.bands = static_cast<int>(json::asInt(json::member(answer->header, "bands")).value_or(3));
-      frame.picture.pixels.assign(answer->bytes.begin(), answer->bytes.end());
-      fromJSON(JsonIn(json::member(answer->header, "drawn")), frame.drawn);
       if (cancelled()) throw cancel;
-      return frame;
+      return std::move(*answer);
     } catch (const KorvessanError& e) {
       // A worker that refused (an answer it gave) stays; one that stalled or
       // grew too large is stopped and replaced next time.
@@ -273,6 +276,45 @@ RenderWorker::Frame RenderWorker::frame(const CompiledSequence& compiled, const 
       throw;
     }
   }
+}
+
+RenderWorker::Frame RenderWorker::frame(const CompiledSequence& compiled, const MediaTime& time, int64_t maxDimension,
+                                        double limitSeconds) {
+  JSONValue request = JSONValue::object();
+  request["op"] = "frame";
+  toJSON(request["time"], time);
+  request["maxDimension"] = maxDimension;
+  WorkerWire::Message answer = draw(compiled, request, limitSeconds);
+  Frame frame;
+  frame.picture.width = static_cast<int>(json::asInt(json::member(answer.header, "width")).value_or(0));
+  frame.picture.height = static_cast<int>(json::asInt(json::member(answer.header, "height")).value_or(0));
+  frame.picture.bands = static_cast<int>(json::asInt(json::member(answer.header, "bands")).value_or(3));
+  frame.picture.pixels.assign(answer.bytes.begin(), answer.bytes.end());
+  fromJSON(JsonIn(json::member(answer.header, "drawn")), frame.drawn);
+  return frame;
+}
+
+RenderWorker::Planes RenderWorker::planes(const CompiledSequence& compiled, const MediaTime& time,
+                                          double limitSeconds) {
+  JSONValue request = JSONValue::object();
+  request["op"] = "frame";
+  toJSON(request["time"], time);
+  request["pixels"] = "yuv420p";
+  WorkerWire::Message answer = draw(compiled, request, limitSeconds);
+  Planes planes;
+  planes.width = static_cast<int>(json::asInt(json::member(answer.header, "width")).value_or(0));
+  planes.height = static_cast<int>(json::asInt(json::member(answer.header, "height")).value_or(0));
+  planes.lineSize = static_cast<int>(json::asInt(json::member(answer.header, "lineSize")).value_or(0));
+  planes.bytes = std::make_shared<std::string>(std::move(answer.bytes));
+  fromJSON(JsonIn(json::member(answer.header, "drawn")), planes.drawn);
+  // The encoder reads these rows as they are laid out: a short answer must not reach it.
+  bool whole = json::asString(json::member(answer.header, "pixels")) == std::optional<std::string>("yuv420p") &&
+               planes.width > 0 && planes.height > 0 && planes.lineSize >= planes.width + planes.width % 2 &&
+               planes.lineSize % 2 == 0 &&
+               planes.bytes->size() ==
+                   static_cast<size_t>(planes.lineSize) * static_cast<size_t>(planes.height + (planes.height + 1) / 2);
+  if (!whole) throw KorvessanError("render_failed", "The renderer answered a picture cut short.");
+  return planes;
 }
 
 RenderWorker::Answer RenderWorker::request(const JSONValue& header, std::string_view bytes, double limitSeconds) {

@@ -15,11 +15,32 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
 namespace korvessan {
+
+// The framing of the worker's pipes: a JSON header on one line whose "bytes"
+// says how many raw bytes follow it.
+namespace WorkerWire {
+
+struct Message {
+  JSONValue header;
+  std::string bytes;
+};
+
+// Writes a whole message; false when the other side is gone.
+bool write(int fd, const JSONValue& header, std::string_view bytes = {});
+// Reads one message; none at the end of the stream. `deadline` (steady-clock
+// seconds, infinity for none) bounds the wait; past it "frame_stuck" is thrown.
+std::optional<Message> read(int fd, std::string& buffer, double deadline);
+// The same, calling `tick` about every 100 ms while it waits.
+std::optional<Message> readWatched(int fd, std::string& buffer, double deadline, const std::function<void()>& tick);
+double now();
+
+}  // namespace WorkerWire
 
 class RenderWorker {
 public:
@@ -55,6 +76,19 @@ public:
   // thrown (with a placeholder message the caller replaces).
   Frame frame(const CompiledSequence& compiled, const MediaTime& time, int64_t maxDimension, double limitSeconds);
 
+  // The picture at `time` at the render size, as the picture encoders take
+  // it: 4:2:0 Y'CbCr (BT.709 matrix, limited range), `height` rows of Y' and
+  // then ⌈height/2⌉ rows of Cb in the first half and Cr in the second, every
+  // row `lineSize` bytes. Limits, restarts and cancels as for frame().
+  struct Planes {
+    int width = 0;
+    int height = 0;
+    int lineSize = 0;
+    std::shared_ptr<std::string> bytes;
+    MediaTime drawn;
+  };
+  Planes planes(const CompiledSequence& compiled, const MediaTime& time, double limitSeconds);
+
   // Every frame asked for before this call, waiting or being drawn, ends as
   // "cancelled". Safe from any thread.
   void cancelPending() { ++generation_; }
@@ -80,6 +114,8 @@ public:
 
 private:
   struct Child;
+  // One drawing request answered, under the frame's limit and cancels.
+  WorkerWire::Message draw(const CompiledSequence& compiled, const JSONValue& request, double limitSeconds);
   void sendModel(const CompiledSequence& compiled, double deadline);
   Options options_;
   std::atomic<int64_t> generation_{0};
@@ -97,25 +133,5 @@ void require(const RenderWorker::Options& options = {});
 std::optional<std::string> deviceName(const RenderWorker::Options& options = {});
 
 }  // namespace GPUProbe
-
-// The framing of the worker's pipes: a JSON header on one line whose "bytes"
-// says how many raw bytes follow it.
-namespace WorkerWire {
-
-struct Message {
-  JSONValue header;
-  std::string bytes;
-};
-
-// Writes a whole message; false when the other side is gone.
-bool write(int fd, const JSONValue& header, std::string_view bytes = {});
-// Reads one message; none at the end of the stream. `deadline` (steady-clock
-// seconds, infinity for none) bounds the wait; past it "frame_stuck" is thrown.
-std::optional<Message> read(int fd, std::string& buffer, double deadline);
-// The same, calling `tick` about every 100 ms while it waits.
-std::optional<Message> readWatched(int fd, std::string& buffer, double deadline, const std::function<void()>& tick);
-double now();
-
-}  // namespace WorkerWire
 
 }  // namespace korvessan

@@ -72,6 +72,7 @@ int serve(int in, int out) {
   std::unique_ptr<ShaderTestBench> bench;
   std::optional<KorvessanError> loadError;  // answered to every frame until a load succeeds
   std::string buffer;
+  std::vector<uint8_t> planes;  // kept: an export asks for thousands of frames alike
   for (;;) {
     std::optional<WorkerWire::Message> message;
     try {
@@ -97,6 +98,19 @@ int serve(int in, int out) {
       if (loadError) throw *loadError;
       MediaTime time;
       fromJSON(JsonIn(json::member(message->header, "time")), time);
+      if (json::asString(json::member(message->header, "pixels")) == std::optional<std::string>("yuv420p")) {
+        auto [width, height] = compositor->drawPlanes(time, planes);
+        JSONValue answer = JSONValue::object();
+        answer["width"] = width;
+        answer["height"] = height;
+        answer["pixels"] = "yuv420p";
+        answer["lineSize"] = Filters::planesLineSize(width);
+        toJSON(answer["drawn"], time);
+        if (!WorkerWire::write(out, answer,
+                               std::string_view(reinterpret_cast<const char*>(planes.data()), planes.size())))
+          return 0;
+        continue;
+      }
       int64_t maxDimension = json::asInt(json::member(message->header, "maxDimension")).value_or(1920);
       Compositor::Picture picture = compositor->draw(time, maxDimension);
       JSONValue answer = JSONValue::object();

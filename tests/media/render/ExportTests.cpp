@@ -120,6 +120,43 @@ TEST_F(ExportTest, EachPresetWritesItsCodecsTaggedBT709) {
   EXPECT_EQ(names(out.path() / "deep"), (std::vector<std::string>{"h264.mov", "hevc.mov", "prores.mov"}));
 }
 
+TEST_F(ExportTest, TheMovieShowsTheCutsColours) {
+  // Grey footage cannot tell a swapped or shifted chroma plane: bars of colour can.
+  fs::path bars = cache.path() / "colour.mov";
+  ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=64x36:r=24:d=1", "-c:v", "libx264", "-qp", "0", "-preset", "ultrafast",
+          "-pix_fmt", "yuv444p", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+          bars.string()});
+  MediaAsset asset = assetOf(bars);
+  Project colours = filmWith({asset});
+  colours.sequences[0].clips = {clipOf("a", asset, secs(0), MediaRange(secs(0), secs(1)))};
+  CompileOptions options;
+  options.cacheDirectory = cache.path();
+  auto cut = SequenceRenderer::compile(colours, options);
+  fs::path movie = out.path() / "colour.mp4";
+  SequenceRenderer::exportCut(cut, movie, "h264", std::nullopt);
+  RenderWorker worker;
+  fs::path png = cache.path() / "frame.png";
+  SequenceRenderer::frame(worker, *cut, MediaTime(5, 24), png, 64);
+
+  auto rgb = [](std::vector<std::string> input) {
+    std::vector<std::string> args{"ffmpeg", "-v", "error"};
+    args.insert(args.end(), input.begin(), input.end());
+    for (const char* a : {"-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"}) args.push_back(a);
+    return runProgram(args).out;
+  };
+  std::string drawn = rgb({"-i", png.string()});
+  std::string shown = rgb({"-i", movie.string(), "-vf", "select=eq(n\\,5),scale=in_color_matrix=bt709"});
+  ASSERT_EQ(drawn.size(), 64u * 36 * 3);
+  ASSERT_EQ(shown.size(), drawn.size());
+  for (int channel = 0; channel < 3; ++channel) {
+    SCOPED_TRACE(channel);
+    double error = 0;
+    for (size_t i = static_cast<size_t>(channel); i < drawn.size(); i += 3)
+      error += std::abs(int(static_cast<unsigned char>(drawn[i])) - int(static_cast<unsigned char>(shown[i])));
+    EXPECT_LT(error / (64 * 36), 8.0) << "mean difference in code values";
+  }
+}
+
 TEST_F(ExportTest, ARangedExportLastsItsRange) {
   fs::path file = out.path() / "range.mp4";
   JSONValue answer = SequenceRenderer::exportCut(compiled, file, "h264", MediaRange(secs(0.5), secs(1)));

@@ -326,6 +326,53 @@ TEST_F(FrameTest, APlainClipIsItsSourceWithinOneCodeValue) {
   EXPECT_LE(worst, 1);
 }
 
+TEST_F(FrameTest, HandsTheEncodersThePictureAsYCbCrPlanes) {
+  // Colours everywhere, and 70 pixels a row: rows end inside a four-sample texel.
+  fs::path bars = folder.path() / "colour.mov";
+  ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=70x36:r=24:d=1", "-c:v", "libx264", "-qp", "0", "-preset", "ultrafast",
+          "-pix_fmt", "yuv444p", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+          bars.string()});
+  MediaAsset asset = assetOf(bars);
+  Project film = filmWith({asset}, 70, 36);
+  film.sequences[0].clips = {clipOf("a", asset, MediaTime::zero, MediaRange(MediaTime::zero, secs(1)))};
+  auto compiled = compile(film);
+
+  RenderWorker::Planes planes = worker.planes(*compiled, MediaTime(5, 24), 30);
+  ASSERT_EQ(planes.width, 70);
+  ASSERT_EQ(planes.height, 36);
+  ASSERT_GE(planes.lineSize, 70);
+  ASSERT_EQ(planes.bytes->size(), static_cast<size_t>(planes.lineSize) * (36 + 18));
+
+  // The RGB picture of the same frame, taken to 4:2:0 by ffmpeg's scaler with 2×2 chroma means.
+  fs::path png = frameAt(*compiled, MediaTime(5, 24), 70)["path"].get<std::string>();
+  ProgramResult theirs =
+      runProgram({"ffmpeg", "-v", "error", "-i", png.string(), "-vf",
+                  "scale=out_color_matrix=bt709:out_range=tv:flags=area+accurate_rnd+full_chroma_inp", "-pix_fmt",
+                  "yuv420p", "-f", "rawvideo", "-"});
+  ASSERT_EQ(theirs.out.size(), 70u * 36 + 2 * 35 * 18);
+  struct Plane {
+    const char* name;
+    size_t ours;    // offset of the first row in the worker's bytes
+    size_t theirs;  // in ffmpeg's
+    int width, height, worst;
+  };
+  const size_t line = static_cast<size_t>(planes.lineSize);
+  const Plane layout[] = {{"Y'", 0, 0, 70, 36, 1},
+                          {"Cb", line * 36, 70 * 36, 35, 18, 2},
+                          {"Cr", line * 36 + line / 2, 70 * 36 + 35 * 18, 35, 18, 2}};
+  for (const Plane& plane : layout) {
+    SCOPED_TRACE(plane.name);
+    int worst = 0;
+    for (int y = 0; y < plane.height; ++y)
+      for (int x = 0; x < plane.width; ++x) {
+        int a = static_cast<unsigned char>((*planes.bytes)[plane.ours + y * line + x]);
+        int b = static_cast<unsigned char>(theirs.out[plane.theirs + static_cast<size_t>(y) * plane.width + x]);
+        worst = std::max(worst, std::abs(a - b));
+      }
+    EXPECT_LE(worst, plane.worst);
+  }
+}
+
 TEST_F(FrameTest, ACancelEndsTheFramesAskedForBeforeIt) {
   MediaAsset grey = assetOf(renderFixture("grey.mov"));
   Project film = filmWith({grey});

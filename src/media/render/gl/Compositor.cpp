@@ -496,8 +496,15 @@ Compositor::Layer Compositor::renderLayer(const RenderLayer& layer, const Source
     covered = intersect(mapped(framing, crop), B);
   }
   if (isEmpty(covered)) return {};
-  Layer picture{colour(place(f, source.picture, toSource, crop, false, toTexture, held, B, f.width(), f.height())),
-                covered};
+  // A picture of the canvas's size placed as it stands reads each texel at
+  // its centre, so the placement would copy it exactly: it is used as is.
+  const M3 identity{1, 0, 0, 0, 1, 0, 0, 0, 1};
+  const bool asItStands = toSource == identity && toTexture == identity && crop.x == 0 && crop.y == 0 &&
+                          crop.width == w && crop.height == h && sw == B.width && sh == B.height && w == sw && h == sh;
+  Layer picture{
+      colour(asItStands ? source.picture
+                        : place(f, source.picture, toSource, crop, false, toTexture, held, B, f.width(), f.height())),
+      covered};
 
   const ClipEffect* placeEffect = ClipRendering::first(C, "place");
   if (const ClipEffect* D = ClipRendering::first(C, "backdrop"); D && !pin && !placeEffect) {
@@ -806,6 +813,14 @@ Compositor::Picture Compositor::draw(const MediaTime& time, int64_t maxDimension
   sws_scale(sws, src, srcStride, 0, H, dst, dstStride);
   sws_freeContext(sws);
   return out;
+}
+
+std::pair<int, int> Compositor::drawPlanes(const MediaTime& time, std::vector<uint8_t>& out) {
+  bool overBlack = false;
+  GLImage frame = composeOver(time, overBlack);
+  out.resize(Filters::planesSize(frame.width(), frame.height()));
+  filters().encode709Planes(frame, overBlack, out.data());
+  return {frame.width(), frame.height()};
 }
 
 }  // namespace korvessan

@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace korvessan {
@@ -43,6 +44,9 @@ public:
   };
   // The picture at exactly `t`, scaled down (never up) to fit `maxDimension`.
   Picture draw(const MediaTime& t, int64_t maxDimension);
+  // The picture at `t`, at the render size, as the encoders take it (see
+  // Filters::encode709Planes), written to `out`; its width and height.
+  std::pair<int, int> drawPlanes(const MediaTime& t, std::vector<uint8_t>& out);
 
   // The frame at `t` before it is written out: premultiplied linear light at
   // the render size, rows from the bottom.

@@ -84,20 +84,55 @@ void setMat3(unsigned p, const char* name, const std::array<double, 9>& m) {
 
 }  // namespace
 
+namespace {
+
+// Textures freed in one frame are drawn into again in the next: their
+// storage is kept rather than allocated (and cleared) for every pass. Every
+// pass writes each pixel of its target, so a kept texture shows nothing of
+// what it held. Kept per thread and per context, since names belong to one.
+struct KeptTextures {
+  uint64_t context = 1;
+  std::map<std::pair<int, int>, std::vector<unsigned>> free;
+};
+thread_local KeptTextures kept;
+constexpr size_t keptPerSize = 8;
+
+}  // namespace
+
+void GLImage::contextChanged() {
+  for (auto& [size, textures] : kept.free) glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
+  kept.free.clear();
+  ++kept.context;
+}
+
 GLImage GLImage::fromFloats(int width, int height, const float* rgba) {
   GLImage image;
   GLuint texture = 0;
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA16F, width, height);
+  std::vector<unsigned>& free = kept.free[{width, height}];
+  if (!free.empty()) {
+    texture = free.back();
+    free.pop_back();
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  } else {
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA16F, width, height);
+  }
   if (rgba) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_FLOAT, rgba);
   }
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  image.texture_ = std::shared_ptr<unsigned>(new unsigned(texture), [](unsigned* t) {
-    glDeleteTextures(1, t);
+  image.texture_ = std::shared_ptr<unsigned>(new unsigned(texture), [=, context = kept.context](unsigned* t) {
+    std::vector<unsigned>* back = nullptr;
+    if (context == kept.context) back = &kept.free[{width, height}];
+    if (back && back->size() < keptPerSize)
+      back->push_back(*t);
+    else
+      glDeleteTextures(1, t);
     delete t;
   });
   image.width_ = width;
@@ -124,6 +159,8 @@ Filters::Filters(int width, int height) : width_(width), height_(height) {
 }
 
 Filters::~Filters() {
+  if (encoded_) glDeleteTextures(1, &encoded_);
+  if (packed_) glDeleteTextures(1, &packed_);
   for (auto& [name, p] : programs_) glDeleteProgram(p);
   glDeleteVertexArrays(1, &vertexArray_);
   glDeleteFramebuffers(1, &framebuffer_);
@@ -163,6 +200,15 @@ GLImage Filters::target() {
 
 GLImage Filters::target(const GLImage& like) {
   return GLImage::fromFloats(like.width(), like.height(), nullptr);
+}
+
+void Filters::clearToTransparent(const GLImage& image) {
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, image.texture(), 0);
+  glViewport(0, 0, image.width(), image.height());
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
 }
 
 void Filters::draw(unsigned p, const GLImage& out, const std::vector<GLImage>& inputs) {
@@ -622,7 +668,7 @@ GLImage Filters::mix(const GLImage& a, const GLImage& b, double t) {
   return out;
 }
 
-std::vector<uint8_t> Filters::encode709(const GLImage& in, bool overBlack) {
+void Filters::drawEncoded709(const GLImage& in, bool overBlack, unsigned target) {
   unsigned p = program("encode709", R"(
 uniform int uOverBlack;
 void main() {
@@ -631,12 +677,8 @@ void main() {
   vec3 rgb = clamp(c.a > 1.0 || uOverBlack == 1 ? c.rgb : straight(c), 0.0, 1.0);
   outColor = vec4(to709(rgb.r), to709(rgb.g), to709(rgb.b), 1.0);
 })");
-  GLuint texture = 0;
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, in.width(), in.height());
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
   glViewport(0, 0, in.width(), in.height());
   glDisable(GL_BLEND);
   glUseProgram(p);
@@ -646,11 +688,93 @@ void main() {
   glUniform1i(glGetUniformLocation(p, "uIn0"), 0);
   glBindVertexArray(vertexArray_);
   glDrawArrays(GL_TRIANGLES, 0, 3);
+}
+
+std::vector<uint8_t> Filters::encode709(const GLImage& in, bool overBlack) {
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, in.width(), in.height());
+  drawEncoded709(in, overBlack, texture);
   std::vector<uint8_t> rgba(static_cast<size_t>(in.width()) * in.height() * 4);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, in.width(), in.height(), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
   glDeleteTextures(1, &texture);
   return rgba;
+}
+
+int Filters::planesLineSize(int width) {
+  // Four samples to a texel, and each chroma half-row a whole number of texels.
+  return (width + 7) / 8 * 8;
+}
+
+size_t Filters::planesSize(int width, int height) {
+  return static_cast<size_t>(planesLineSize(width)) * (height + (height + 1) / 2);
+}
+
+void Filters::encode709Planes(const GLImage& in, bool overBlack, uint8_t* out) {
+  const int W = in.width(), H = in.height();
+  const int line = planesLineSize(W);
+  const int rows = H + (H + 1) / 2;
+  // The targets stay from frame to frame: an export draws thousands alike.
+  auto keep = [](unsigned& texture, int(&size)[2], int w, int h) {
+    if (texture && size[0] == w && size[1] == h) return;
+    if (texture) glDeleteTextures(1, &texture);
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, w, h);
+    size[0] = w;
+    size[1] = h;
+  };
+  keep(encoded_, encodedSize_, W, H);
+  keep(packed_, packedSize_, line / 4, rows);
+  drawEncoded709(in, overBlack, encoded_);
+
+  // Each texel holds four bytes of the planes, rows from the top: the Y'
+  // rows, then rows of Cb (first half) and Cr (second half), each chroma
+  // sample the mean of its 2×2 pixels.
+  unsigned p = program("packPlanes", R"(
+uniform int uWidth;
+uniform int uHeight;
+uniform int uHalf;
+const vec3 kLuma = vec3(0.2126, 0.7152, 0.0722);
+vec3 encodedAt(int x, int rowFromTop) {
+  ivec2 p = ivec2(min(x, uWidth - 1), max(uHeight - 1 - min(rowFromTop, uHeight - 1), 0));
+  return texelFetch(uIn0, p, 0).rgb;
+}
+void main() {
+  ivec2 o = ivec2(gl_FragCoord.xy);
+  vec4 v;
+  if (o.y < uHeight) {
+    for (int i = 0; i < 4; ++i) v[i] = 16.0 + 219.0 * dot(kLuma, encodedAt(4 * o.x + i, o.y));
+  } else {
+    int row = 2 * (o.y - uHeight);
+    bool red = o.x >= uHalf;
+    int first = 8 * (red ? o.x - uHalf : o.x);
+    for (int i = 0; i < 4; ++i) {
+      int x = first + 2 * i;
+      vec3 c = 0.25 * (encodedAt(x, row) + encodedAt(x + 1, row) + encodedAt(x, row + 1) + encodedAt(x + 1, row + 1));
+      float y = dot(kLuma, c);
+      v[i] = red ? 128.0 + 224.0 * (c.r - y) / 1.5748 : 128.0 + 224.0 * (c.b - y) / 1.8556;
+    }
+  }
+  outColor = clamp(floor(v + 0.5), 0.0, 255.0) / 255.0;
+})");
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, packed_, 0);
+  glViewport(0, 0, line / 4, rows);
+  glDisable(GL_BLEND);
+  glUseProgram(p);
+  glUniform1i(glGetUniformLocation(p, "uWidth"), W);
+  glUniform1i(glGetUniformLocation(p, "uHeight"), H);
+  glUniform1i(glGetUniformLocation(p, "uHalf"), line / 8);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, encoded_);
+  glUniform1i(glGetUniformLocation(p, "uIn0"), 0);
+  glBindVertexArray(vertexArray_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, line / 4, rows, GL_RGBA, GL_UNSIGNED_BYTE, out);
 }
 
 }  // namespace korvessan

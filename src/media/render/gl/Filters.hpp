@@ -8,6 +8,8 @@
 // pixel's centre at +0.5, as gl_FragCoord has them.
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,7 +27,12 @@ public:
   bool empty() const { return !texture_; }
 
   // RGBA floats, rows from the bottom.
+  // Without `rgba` the texels are undefined until drawn: every pass draws
+  // all of its target.
   static GLImage fromFloats(int width, int height, const float* rgba);
+  // Called when a context is made or is about to go: the storage kept for
+  // reuse belongs to the old one.
+  static void contextChanged();
   std::vector<float> floats() const;
 
 private:
@@ -101,18 +108,29 @@ public:
   // Premultiplied linear to Rec. 709 RGBA8, rows from the bottom; over
   // black when asked, as if composited onto opaque black first.
   std::vector<uint8_t> encode709(const GLImage& in, bool overBlack = false);
+  // The same values as 4:2:0 Y'CbCr (BT.709 matrix, limited range) for the
+  // encoders, rows from the top: `height` rows of Y' and then ⌈height/2⌉
+  // rows of Cb in the first half and Cr in the second, every row
+  // planesLineSize(width) bytes. Writes planesSize(width, height) bytes.
+  void encode709Planes(const GLImage& in, bool overBlack, uint8_t* out);
+  static int planesLineSize(int width);
+  static size_t planesSize(int width, int height);
 
   unsigned program(const std::string& name, const std::string& body);
   GLImage target();                     // canvas-sized
   GLImage target(const GLImage& like);  // the size of `like`
+  void clearToTransparent(const GLImage& image);
   void draw(unsigned program, const GLImage& out, const std::vector<GLImage>& inputs);
 
 private:
   GLImage separableBlur(const GLImage& in, double sigma, bool heldEdges);
+  void drawEncoded709(const GLImage& in, bool overBlack, unsigned target);
 
   int width_, height_;
   unsigned framebuffer_ = 0, vertexArray_ = 0;
   std::map<std::string, unsigned> programs_;
+  unsigned encoded_ = 0, packed_ = 0;
+  int encodedSize_[2] = {0, 0}, packedSize_[2] = {0, 0};
 };
 
 }  // namespace korvessan

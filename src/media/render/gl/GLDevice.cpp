@@ -1,6 +1,7 @@
 #include "media/render/gl/GLDevice.hpp"
 
 #include "core/KorvessanError.hpp"
+#include "media/render/gl/Filters.hpp"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -66,6 +67,7 @@ GLDevice::GLDevice() {
     throw unavailable();
   }
   context_ = context;
+  GLImage::contextChanged();
   const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   renderer_ = renderer ? renderer : "";
@@ -84,6 +86,7 @@ GLDevice::GLDevice() {
 
 GLDevice::~GLDevice() {
   if (!display_) return;
+  GLImage::contextChanged();
   eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   if (context_) eglDestroyContext(display_, context_);
   eglTerminate(display_);

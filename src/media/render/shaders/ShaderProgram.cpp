@@ -179,6 +179,8 @@ GLImage ShaderProgram::apply(Filters& filters, const GLImage& from, const GLImag
   glUniform1fv(glGetUniformLocation(program_, "kv_p"), 64, p.data());
   glUniform4f(glGetUniformLocation(program_, "kv_extentOf"), 0, 0, float(from.width()), float(from.height()));
   GLImage out = filters.target(from);
+  // An editor's shader may discard pixels: they stay transparent, as in a new picture.
+  filters.clearToTransparent(out);
   // The wrapper names its inputs kv_texture0 and kv_texture1.
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, from.texture());
