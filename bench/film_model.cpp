@@ -13,8 +13,8 @@
 #include "core/store/ProjectStore.hpp"
 #include "core/store/TurnoverStore.hpp"
 
-#include <QCoreApplication>
 #include <benchmark/benchmark.h>
+#include <QCoreApplication>
 
 #include <stdlib.h>
 #include <filesystem>

@@ -34,7 +34,8 @@ QString DesktopNotifications::escapedBody(const std::string& body) {
 
 void DesktopNotifications::post(const NotificationRequest& request) {
   QVariantMap hints;
-  for (const auto& [key, value] : request.hints) hints.insert(QString::fromStdString(key), QString::fromStdString(value));
+  for (const auto& [key, value] : request.hints)
+    hints.insert(QString::fromStdString(key), QString::fromStdString(value));
   auto call = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("Notify"));
   call << QStringLiteral("Korvessan") << uint(0) << QString() << QString::fromStdString(request.title)
        << escapedBody(request.body) << QStringList{QStringLiteral("default"), QStringLiteral("Open")} << hints

@@ -22,19 +22,32 @@ std::string EditorPillState::words() const {
     case C::working:
     case C::assembling:
     case C::cutReady:
-    case C::readyToCut: return text;
-    case C::asks: return count == 1 ? "1 question" : std::to_string(count) + " questions";
-    case C::cant: return "Can't do " + std::to_string(count);
-    case C::looking: return "Looking at footage · " + std::to_string(count) + " of " + std::to_string(total);
-    case C::listening: return "Listening · " + std::to_string(count) + " of " + std::to_string(total);
-    case C::ready: return "Ready";
-    case C::waiting: return "Waiting for the editor";
-    case C::readBackReady: return "Read-back ready";
-    case C::stopped: return "Stopped";
-    case C::offline: return "Offline";
-    case C::paused: return "Paused";
-    case C::needsFootage: return "Waiting for footage";
-    case C::notSetUp: return "Editor not set up";
+    case C::readyToCut:
+      return text;
+    case C::asks:
+      return count == 1 ? "1 question" : std::to_string(count) + " questions";
+    case C::cant:
+      return "Can't do " + std::to_string(count);
+    case C::looking:
+      return "Looking at footage · " + std::to_string(count) + " of " + std::to_string(total);
+    case C::listening:
+      return "Listening · " + std::to_string(count) + " of " + std::to_string(total);
+    case C::ready:
+      return "Ready";
+    case C::waiting:
+      return "Waiting for the editor";
+    case C::readBackReady:
+      return "Read-back ready";
+    case C::stopped:
+      return "Stopped";
+    case C::offline:
+      return "Offline";
+    case C::paused:
+      return "Paused";
+    case C::needsFootage:
+      return "Waiting for footage";
+    case C::notSetUp:
+      return "Editor not set up";
   }
   return {};
 }

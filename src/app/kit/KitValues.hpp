@@ -83,7 +83,9 @@ struct EditorPillState {
   static EditorPillState withText(Case kind, std::string text, std::optional<double> progress = std::nullopt) {
     return {kind, std::move(text), progress, 0, 0};
   }
-  static EditorPillState counting(Case kind, int count, int total = 0) { return {kind, {}, std::nullopt, count, total}; }
+  static EditorPillState counting(Case kind, int count, int total = 0) {
+    return {kind, {}, std::nullopt, count, total};
+  }
 
   // The pill's words.
   std::string words() const;

@@ -105,8 +105,8 @@ FilmModel::~FilmModel() = default;
 
 const std::set<std::string, std::less<>>& FilmModel::workingKinds() {
   static const std::set<std::string, std::less<>> kinds = {
-      "editor.activity", "editor.run",    "editor.status", "job.updated",   "index.updated",  "graphic.updated",
-      "graphic.words",   "made.created",  "look.updated",  "look.proposed", "look.camera",    "transcript.updated"};
+      "editor.activity", "editor.run",   "editor.status", "job.updated",   "index.updated", "graphic.updated",
+      "graphic.words",   "made.created", "look.updated",  "look.proposed", "look.camera",   "transcript.updated"};
   return kinds;
 }
 
@@ -155,9 +155,9 @@ void FilmModel::refresh(bool force) {
     std::erase_if(page, [latest](const ProjectEvent& e) { return e.id > latest; });
     std::set<std::string, std::less<>> kinds;
     for (const auto& e : page) kinds.insert(e.kind);
-    const bool partial = !force && page.size() < eventPage && cursor_ >= 0 &&
-                         std::all_of(kinds.begin(), kinds.end(),
-                                     [](const std::string& k) { return workingKinds().count(k) > 0; });
+    const bool partial =
+        !force && page.size() < eventPage && cursor_ >= 0 &&
+        std::all_of(kinds.begin(), kinds.end(), [](const std::string& k) { return workingKinds().count(k) > 0; });
     if (partial)
       partialReload(kinds);
     else
@@ -235,7 +235,8 @@ void FilmModel::announceDeliveredCuts() {
     if (turnover.state != TurnoverState::delivered) continue;
     if (!knownDelivered_.insert(turnover.id).second) continue;
     if (!turnover.resultCutID) continue;
-    auto cut = std::find_if(cuts_.begin(), cuts_.end(), [&](const ReviewCut& c) { return c.id == *turnover.resultCutID; });
+    auto cut =
+        std::find_if(cuts_.begin(), cuts_.end(), [&](const ReviewCut& c) { return c.id == *turnover.resultCutID; });
     if (cut == cuts_.end()) continue;
     const ReviewCut found = *cut;
     raiseSweepToken();
@@ -267,8 +268,8 @@ void FilmModel::announceDeliveredCuts() {
         if (latest && latest->cutID == found.id) ++answered;
       }
       auto toast = Toast::make(found.name + " is ready", std::to_string(answered) + " answers · " +
-                                                            Timecode::duration(changesDuration(found)) +
-                                                            " of changes to watch");
+                                                             Timecode::duration(changesDuration(found)) +
+                                                             " of changes to watch");
       toast.editor = true;
       toast.actionTitle = "Play changes";
       toast.run = [self] {
@@ -484,7 +485,8 @@ std::vector<StripMark> FilmModel::noteMarks() const {
 
 std::string FilmModel::anchorText(const ReviewComment& note) const {
   if (note.scriptAction) return note.scriptAction->lineLabel.value_or("Line");
-  if (note.range) return PlainTime::text(seconds(note.range->start)) + "–" + PlainTime::text(seconds(note.range->end()));
+  if (note.range)
+    return PlainTime::text(seconds(note.range->start)) + "–" + PlainTime::text(seconds(note.range->end()));
   if (!note.time) {
     if (auto s = scene(note.sceneID)) return "Scene " + std::to_string(s->number);
     return "Whole cut";
@@ -503,8 +505,8 @@ std::vector<ReviewComment> FilmModel::answers(const std::optional<ReviewCut>& cu
   if (!cut) return {};
   std::vector<ReviewComment> answered;
   for (const auto& n : notes_)
-    if (n.answers && std::any_of(n.answers->begin(), n.answers->end(),
-                                 [&](const NoteAnswer& a) { return a.cutID == cut->id; }))
+    if (n.answers &&
+        std::any_of(n.answers->begin(), n.answers->end(), [&](const NoteAnswer& a) { return a.cutID == cut->id; }))
       answered.push_back(n);
   std::stable_sort(answered.begin(), answered.end(),
                    [](const ReviewComment& a, const ReviewComment& b) { return sortNumber(a) < sortNumber(b); });

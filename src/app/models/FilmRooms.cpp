@@ -72,7 +72,8 @@ EditorPillState FilmModel::pill() const {
         if (cant >= 1) return Pill::counting(C::cant, cant);
         if (asked >= 1) return Pill::counting(C::asks, asked);
         return Pill::of(C::stopped);
-      default: return Pill::of(C::stopped);
+      default:
+        return Pill::of(C::stopped);
     }
   }
   if (cant >= 1) return Pill::counting(C::cant, cant);
@@ -115,9 +116,10 @@ EditorPillState FilmModel::pill() const {
   }
   if (active && active->job == EditorJob::script && script_) {
     const int rows = int(script_->rows.size());
-    const int pictured =
-        int(std::count_if(script_->rows.begin(), script_->rows.end(), [](const AVRow& r) { return !r.picture.isEmpty(); }));
-    if (pictured < rows) return Pill::withText(C::working, "Writing pictures " + of(pictured, rows), double(pictured) / rows);
+    const int pictured = int(
+        std::count_if(script_->rows.begin(), script_->rows.end(), [](const AVRow& r) { return !r.picture.isEmpty(); }));
+    if (pictured < rows)
+      return Pill::withText(C::working, "Writing pictures " + of(pictured, rows), double(pictured) / rows);
   }
   if (active && active->job == EditorJob::breakdown && script_ && !script_->rows.empty()) {
     std::set<std::string> covered;
@@ -126,10 +128,10 @@ EditorPillState FilmModel::pill() const {
     const int rows = int(script_->rows.size());
     return Pill::withText(C::working, "Breaking down " + of(int(covered.size()), rows), double(covered.size()) / rows);
   }
-  const double now = double(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                std::chrono::system_clock::now().time_since_epoch())
-                                .count()) /
-                     1000.0;
+  const double now =
+      double(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                 .count()) /
+      1000.0;
   if (!runs_->isWorking() && !runs_->ownSession(now)) return Pill::of(C::ready);
   return Pill::withText(C::working, runs_->activityText(now).value_or("Starting"));
 }
@@ -181,10 +183,14 @@ bool FilmModel::isShown(Room room) const {
 bool FilmModel::isEnabled(Room room) const {
   if (!isShown(room)) return false;
   switch (room) {
-    case Room::breakdown: return (script_ && script_->okAt) || breakdown_;
-    case Room::cut: return !cuts_.empty();
-    case Room::finish: return directing_.pictureLocked;
-    default: return true;
+    case Room::breakdown:
+      return (script_ && script_->okAt) || breakdown_;
+    case Room::cut:
+      return !cuts_.empty();
+    case Room::finish:
+      return directing_.pictureLocked;
+    default:
+      return true;
   }
 }
 
@@ -194,7 +200,8 @@ std::optional<std::pair<std::string, bool>> FilmModel::badge(Room room) const {
     return std::pair{std::to_string(n), director};
   };
   switch (room) {
-    case Room::script: return script_ ? count(script_->openQuestions().size(), false) : std::nullopt;
+    case Room::script:
+      return script_ ? count(script_->openQuestions().size(), false) : std::nullopt;
     case Room::breakdown: {
       if (!breakdown_) return std::nullopt;
       return count(std::count_if(breakdown_->shots.begin(), breakdown_->shots.end(),
@@ -205,7 +212,8 @@ std::optional<std::pair<std::string, bool>> FilmModel::badge(Room room) const {
       if (auto waiting = count(unreviewedAnswers().size() + openQuestions().size(), false)) return waiting;
       return count(draftNotes().size() + inbox().size(), true);
     }
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 

@@ -83,9 +83,8 @@ std::vector<StripScene> FilmModel::stripScenes() const {
   }
   const auto changed = changedRanges(watchedCut());
   for (auto& entry : strip)
-    entry.changed = std::any_of(changed.begin(), changed.end(), [&](const SecondsRange& r) {
-      return entry.end >= r.lower && r.upper >= entry.start;
-    });
+    entry.changed = std::any_of(changed.begin(), changed.end(),
+                                [&](const SecondsRange& r) { return entry.end >= r.lower && r.upper >= entry.start; });
   return strip;
 }
 

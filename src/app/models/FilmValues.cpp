@@ -5,8 +5,8 @@ namespace korvessan {
 namespace {
 
 constexpr std::array<std::string_view, 5> roomNames{"script", "breakdown", "dailies", "cut", "finish"};
-constexpr std::array<std::string_view, 10> sheetNames{"turnover", "lockPicture",   "deliver",        "share",
-                                                      "relink",   "brief",         "look",           "editorSetup",
+constexpr std::array<std::string_view, 10> sheetNames{"turnover",       "lockPicture",   "deliver", "share",
+                                                      "relink",         "brief",         "look",    "editorSetup",
                                                       "learnTechnique", "styleFromVideo"};
 constexpr std::array<std::string_view, 3> tabNames{"sheet", "questions", "outside"};
 

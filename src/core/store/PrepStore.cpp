@@ -14,8 +14,9 @@ std::optional<Breakdown> PrepStore::breakdown() {
 }
 
 std::map<std::string, std::string> PrepStore::fileBySlate() {
-  throw KorvessanError("prep_unavailable", "Filing takes by slate needs the script and breakdown tools, which this "
-                                           "copy of Korvessan doesn’t have yet.");
+  throw KorvessanError("prep_unavailable",
+                       "Filing takes by slate needs the script and breakdown tools, which this "
+                       "copy of Korvessan doesn’t have yet.");
 }
 
 }  // namespace korvessan

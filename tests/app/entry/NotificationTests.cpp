@@ -12,11 +12,11 @@
 #include "core/support/ChildProcesses.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
 
-#include <QDBusConnection>
-#include <QDeadlineTimer>
-#include <QDBusMessage>
-#include <QVariantMap>
 #include <gtest/gtest.h>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDeadlineTimer>
+#include <QVariantMap>
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,8 +31,7 @@ namespace {
 template <class Done>
 bool runUntil(Done done) {
   QDeadlineTimer deadline(10'000);
-  while (!done() && !deadline.hasExpired())
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   return done();
 }
 
@@ -80,7 +79,9 @@ protected:
   }
   static void TearDownTestSuite() {
     if (!daemon) return;
-    std::system(("dbus-send --bus='" + address + "' --dest=org.freedesktop.DBus / org.freedesktop.DBus.Exit 2>/dev/null").c_str());
+    std::system(
+        ("dbus-send --bus='" + address + "' --dest=org.freedesktop.DBus / org.freedesktop.DBus.Exit 2>/dev/null")
+            .c_str());
     ::pclose(daemon);
   }
 
@@ -150,8 +151,8 @@ TEST_F(NotificationTest, ADeliveredCutIsNotifiedOverTheBus) {
   film.refresh(false);
   EXPECT_EQ(film.sweepToken(), sweep + 2);
   // A notification that went out would reach the server before this reply.
-  QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                                    "org.freedesktop.DBus", "GetId"));
+  QDBusConnection::sessionBus().call(
+      QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId"));
   QCoreApplication::processEvents();
   EXPECT_EQ(server.shown.size(), 1u);
 }

@@ -8,8 +8,8 @@
 #include "core/support/KorvessanLog.hpp"
 #include "core/timeline/SpanSignature.hpp"
 
-#include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <QSignalSpy>
 
 #include <fstream>
 
@@ -208,8 +208,8 @@ TEST_F(FilmModelStateTest, DefaultRoom) {
 TEST_F(FilmModelStateTest, TitlesCutsAndTheNotesSheet) {
   FilmModel film;
   EXPECT_EQ(film.filmTitle(), "Film");
-  for (auto [name, title] : {std::pair{"Untitled film 2", "New film"}, std::pair{"Untitled", "Untitled"},
-                             std::pair{"Harbour", "Harbour"}}) {
+  for (auto [name, title] :
+       {std::pair{"Untitled film 2", "New film"}, std::pair{"Untitled", "Untitled"}, std::pair{"Harbour", "Harbour"}}) {
     Project p;
     p.name = name;
     film.setProject(p);
@@ -454,8 +454,8 @@ TEST_F(FilmModelLiveTest, ADeliveredTurnoverIsAnnouncedOnce) {
 
   auto n1 = note("Tighter at the top");
   auto n2 = note("Warmer ending");
-  auto turnover = store->turnovers().turnOver({n1.id, n2.id}, "notes", Latitude::faithful, false, std::nullopt,
-                                              std::nullopt);
+  auto turnover =
+      store->turnovers().turnOver({n1.id, n2.id}, "notes", Latitude::faithful, false, std::nullopt, std::nullopt);
   AnswerInput a1(n1.id, "Took out the pause.", std::nullopt, 4.0, 7.0);
   AnswerInput a2(n2.id, "Held the last shot.");
   auto delivery = store->turnovers().completeTurnover(turnover.id, std::nullopt, std::nullopt, {a1, a2});
@@ -556,43 +556,57 @@ TEST_F(FilmModelStateTest, ThePillsDecisionList) {
   };
   using C = EditorPillState::Case;
   Case cases[] = {
-      {"offline, paused and missing takes", [](FilmModel& f) {
+      {"offline, paused and missing takes",
+       [](FilmModel& f) {
          f.setOffline(true);
          DirectingState d;
          d.editorPaused = true;
          f.setDirecting(d);
          f.setMissingTakes(2);
-       }, EditorPillState::of(C::offline), "Offline"},
-      {"paused with missing takes", [](FilmModel& f) {
+       },
+       EditorPillState::of(C::offline), "Offline"},
+      {"paused with missing takes",
+       [](FilmModel& f) {
          DirectingState d;
          d.editorPaused = true;
          f.setDirecting(d);
          f.setMissingTakes(2);
-       }, EditorPillState::of(C::paused), "Paused"},
+       },
+       EditorPillState::of(C::paused), "Paused"},
       {"an empty film", [](FilmModel&) {}, EditorPillState::of(C::ready), "Ready"},
-      {"the application starts an editor no program was checked for", [](FilmModel& f) {
-         f.runs().setPreviewStarts(std::nullopt);
-       }, EditorPillState::of(C::notSetUp), "Editor not set up"},
+      {"the application starts an editor no program was checked for",
+       [](FilmModel& f) { f.runs().setPreviewStarts(std::nullopt); }, EditorPillState::of(C::notSetUp),
+       "Editor not set up"},
       {"cutting a turnover without notes", [&](FilmModel& f) { f.setTurnovers({cutting({}, 0)}); },
        EditorPillState::withText(C::working, "Cutting 1 of 1", 0.0), "Cutting 1 of 1"},
-      {"all three notes cut", [&](FilmModel& f) { f.setTurnovers({cutting({"n0", "n1", "n2"}, 3)}); },
+      {"all three notes cut",
+       [&](FilmModel& f) {
+         f.setTurnovers({cutting({"n0", "n1", "n2"}, 3)});
+       },
        EditorPillState::withText(C::working, "Cutting 3 of 3", 1.0), "Cutting 3 of 3"},
-      {"a can't-do beside a question", [&](FilmModel& f) {
+      {"a can't-do beside a question",
+       [&](FilmModel& f) {
          f.setTurnovers({cutting({"n0"}, 0)});
          f.setQuestions({question("q1", "cant"), question("q2", "question")});
-       }, EditorPillState::counting(C::cant, 1), "Can't do 1"},
-      {"an approved read-back with a question open", [&](FilmModel& f) {
+       },
+       EditorPillState::counting(C::cant, 1), "Can't do 1"},
+      {"an approved read-back with a question open",
+       [&](FilmModel& f) {
          Turnover t = cutting({"n0"}, 0);
          t.state = TurnoverState::readBack;
          t.readBackApproved = true;
          f.setTurnovers({t});
          f.setQuestions({question("q1", "question")});
-       }, EditorPillState::withText(C::working, "Starting"), "Starting"},
-      {"two questions and a script question", [&](FilmModel& f) {
+       },
+       EditorPillState::withText(C::working, "Starting"), "Starting"},
+      {"two questions and a script question",
+       [&](FilmModel& f) {
          f.setQuestions({question("q1", "question"), question("q2", "question")});
          f.setScript(script(false, 1));
-       }, EditorPillState::counting(C::asks, 3), "3 questions"},
-      {"the editor finishing four items", [&](FilmModel& f) {
+       },
+       EditorPillState::counting(C::asks, 3), "3 questions"},
+      {"the editor finishing four items",
+       [&](FilmModel& f) {
          f.setDirecting(locked({item("Colour", "done"), item("Sound mix", "needsYou"), item("Titles", "todo"),
                                 item("Captions", "todo")}));
          EditorRun run;
@@ -600,11 +614,15 @@ TEST_F(FilmModelStateTest, ThePillsDecisionList) {
          run.job = EditorJob::finish;
          run.state = EditorRunState::working;
          f.runs().setRuns({run});
-       }, EditorPillState::withText(C::working, "Finishing 3 of 4", 0.5), "Finishing 3 of 4"},
-      {"the sound mix under way", [&](FilmModel& f) {
+       },
+       EditorPillState::withText(C::working, "Finishing 3 of 4", 0.5), "Finishing 3 of 4"},
+      {"the sound mix under way",
+       [&](FilmModel& f) {
          f.setDirecting(locked({item("Colour", "done"), item("Sound mix", "working", 0.25)}));
-       }, EditorPillState::withText(C::working, "Mixing sound", 0.25), "Mixing sound"},
-      {"a new film's delivered assembly", [&](FilmModel& f) {
+       },
+       EditorPillState::withText(C::working, "Mixing sound", 0.25), "Mixing sound"},
+      {"a new film's delivered assembly",
+       [&](FilmModel& f) {
          f.setCuts({cut("cut-1", "Assembly", 1)});
          Turnover t;
          t.kind = "assembly";
@@ -612,7 +630,8 @@ TEST_F(FilmModelStateTest, ThePillsDecisionList) {
          t.resultCutID = "cut-1";
          f.setTurnovers({t});
          f.setPreviewAssemblyReady(true);
-       }, EditorPillState::withText(C::cutReady, "Assembly ready"), "Assembly ready"},
+       },
+       EditorPillState::withText(C::cutReady, "Assembly ready"), "Assembly ready"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
