@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_BASEDIR ?= $(abspath $(CURDIR)/..)
 
-.PHONY: deps configure build test run bench format-check clean
+.PHONY: deps configure build test run mcp bench format-check clean
 
 deps:
 	@scripts/install-deps
@@ -26,6 +26,10 @@ test: build
 # The tool server on a sample film (made on first run), on standard input and
 # output: an MCP client starts it the same way (see README).
 run: build
+	$(BUILD)/src/korvessan mcp --sample
+
+# The same tool server; `run` moves to the film window once it can show a film.
+mcp: build
 	$(BUILD)/src/korvessan mcp --sample
 
 bench: build

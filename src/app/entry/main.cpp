@@ -1,4 +1,5 @@
 // The application's entry: single instance, launch steps, the main window.
+#include "app/entry/DesktopNotifications.hpp"
 #include "app/entry/SingleInstance.hpp"
 #include "app/models/AppModel.hpp"
 #include "app/models/AppPreferences.hpp"
@@ -35,6 +36,7 @@ namespace {
 class DesktopPlatform : public PlatformServices {
 public:
   QQuickWindow* window = nullptr;
+  DesktopNotifications notifications;
 
   int alert(const AlertRequest& request) override {
     KorvessanLog::warning("No alert can be shown yet: " + request.message, "app");
@@ -42,7 +44,7 @@ public:
   }
   std::optional<std::filesystem::path> choosePath(const std::string&) override { return std::nullopt; }
   void setClipboard(const std::string&) override {}
-  void notify(const NotificationRequest&) override {}
+  void notify(const NotificationRequest& request) override { notifications.post(request); }
   void keepAwake(bool) override {}
   void raiseMainWindow() override {
     if (!window) return;
@@ -149,6 +151,9 @@ int main(int argc, char** argv) {
     // Before the window first showed, there is no model to hand it to.
     if (app.hasStarted()) app.open(*film);
   });
+
+  QObject::connect(&platform.notifications, &DesktopNotifications::activated, &app,
+                   [&app](const std::string& film, const std::string& room) { app.routeNotification(film, room); });
 
   QQmlApplicationEngine engine;
   engine.setInitialProperties({{"app", QVariant::fromValue(static_cast<QObject*>(&app))}});

@@ -239,6 +239,10 @@ void AppModel::show(const std::filesystem::path& url) {
     setError(e.what());
     return;
   }
+  FilmModel* shown = next.get();
+  next->onNotify = [this, shown](const std::string& title, const std::string& body, const std::string& key) {
+    post(*shown, title, body, key);
+  };
   next->startPolling();
   film_ = std::move(next);
   connect(film_.get(), &FilmModel::projectChanged, this, &AppModel::filmChanged);
@@ -248,6 +252,24 @@ void AppModel::show(const std::filesystem::path& url) {
   AppPreferences::noteRestored(path);
   platform_.addRecentDocument(path);
   reloadFilms();
+}
+
+void AppModel::post(FilmModel& film, const std::string& title, const std::string& body, const std::string& key) {
+  if (AppPreferences::boolean(key) == false) return;
+  NotificationRequest request{title, body, {{"key", key}}};
+  request.hints["room"] = key == "notifyDelivery" ? "finish" : "cut";
+  request.hints["film"] = film.runtime() ? film.runtime()->store().url().string() : "";
+  platform_.notify(request);
+}
+
+void AppModel::routeNotification(const std::string& film, const std::string& room) {
+  std::optional<Room> target = roomFromRaw(room);
+  if (room == "screening" || room == "notes" || room == "changes") target = Room::cut;
+  platform_.raiseMainWindow();
+  if (!film.empty() && std::filesystem::exists(film)) open(film);
+  if (!film_ || !target) return;
+  if (*target == Room::cut && !film_->openQuestions().empty()) film_->setNotesTab(NotesTab::questions);
+  film_->go(*target, false);
 }
 
 QString AppModel::filmTitleText() const {

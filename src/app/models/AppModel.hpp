@@ -55,6 +55,14 @@ public:
   // Asked before a delivering film is closed; true goes ahead.
   std::function<bool(FilmModel&, const std::optional<std::string>&)> askToStopDelivering;
 
+  // A system notification for a film, unless the director switched its kind
+  // (`key`) off; it carries the room and film a click leads back to.
+  void post(FilmModel& film, const std::string& title, const std::string& body, const std::string& key);
+
+  // A clicked notification: brings the window forward, opens its film (an
+  // empty path keeps the open one) and goes to its room.
+  void routeNotification(const std::string& film, const std::string& room);
+
   // The open film's title, or "No film open": the window's one line for now.
   QString filmTitleText() const;
   QString errorText() const;

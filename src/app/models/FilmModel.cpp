@@ -1,22 +1,86 @@
 #include "app/models/FilmModel.hpp"
 
+#include "app/models/AppPreferences.hpp"
 #include "core/KorvessanError.hpp"
+#include "core/model/PlainTime.hpp"
+#include "core/store/BriefStore.hpp"
+#include "core/store/CutStore.hpp"
+#include "core/store/DailiesStore.hpp"
+#include "core/store/DirectingStateStore.hpp"
+#include "core/store/JobStore.hpp"
+#include "core/store/NotesStore.hpp"
+#include "core/store/PrepStore.hpp"
 #include "core/store/ProjectLibrary.hpp"
 #include "core/store/ProjectStore.hpp"
+#include "core/store/TurnoverStore.hpp"
 #include "core/support/KorvessanLog.hpp"
+#include "core/text/Unicode.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
 
+#include <QMetaObject>
+#include <QPointer>
 #include <QThreadPool>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace korvessan {
 
-FilmModel::FilmModel(QObject* parent) : QObject(parent) {}
+namespace {
 
-FilmModel::FilmModel(const std::filesystem::path& url, QObject* parent) : QObject(parent), isPreview_(false) {
+constexpr int pollMilliseconds = 350;
+constexpr size_t eventPage = 500;
+constexpr size_t eventsKept = 200;
+constexpr const char* playbackMissing = "This needs playback, which isn’t built yet.";
+
+template <class T>
+bool sameValue(const T& a, const T& b) {
+  return a == b;
+}
+bool sameValue(const std::string& a, const std::string& b) {
+  return text::canonicallyEqual(a, b);
+}
+bool sameValue(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+  if (!a || !b) return a.has_value() == b.has_value();
+  return text::canonicallyEqual(*a, *b);
+}
+
+double seconds(const MediaTime& t) {
+  return t.seconds();
+}
+
+// The note number as the sheet sorts it: a note without one after all others.
+int64_t sortNumber(const ReviewComment& note) {
+  return note.number.value_or(std::numeric_limits<int64_t>::max());
+}
+
+}  // namespace
+
+// --- Making and ending ------------------------------------------------------------------
+
+FilmModel::FilmModel(QObject* parent)
+    : QObject(parent),
+      runs_(new EditorRunsModel(this)),
+      index_(new FootageIndexModel(this)),
+      looks_(new LooksModel(this)),
+      graphics_(new GraphicsModel(this)),
+      made_(new MadeModel(this)) {
+  runs_->setPreviewStarts(false);
+}
+
+FilmModel::FilmModel(const std::filesystem::path& url, QObject* parent)
+    : QObject(parent),
+      isPreview_(false),
+      runs_(new EditorRunsModel(this)),
+      index_(new FootageIndexModel(this)),
+      looks_(new LooksModel(this)),
+      graphics_(new GraphicsModel(this)),
+      made_(new MadeModel(this)) {
   auto store = std::make_shared<ProjectStore>(url);
   auto runtime = ToolRuntime::make(store);
-  // The library learns of the film only once it really opened, so a failure
-  // above leaves no trace of it.
+  // The library learns of the film only once the store and the runtime
+  // exist, so a failure above leaves no trace of it.
   ProjectLibrary library;
   library.registerStore(*store);
   runtime_ = std::move(runtime);
@@ -31,31 +95,33 @@ FilmModel::FilmModel(const std::filesystem::path& url, QObject* parent) : QObjec
     }
   });
   refresh(true);
+  for (const auto& t : turnovers_)
+    if (t.state == TurnoverState::delivered) knownDelivered_.insert(t.id);
+  for (const auto& q : questions_) knownQuestions_.insert(q.id);
+  setRoom(defaultRoom());
 }
 
 FilmModel::~FilmModel() = default;
 
-std::string FilmModel::filmTitle() const {
-  if (!project_) return "Film";
-  if (project_->name.rfind("Untitled film", 0) == 0) return "New film";
-  return project_->name;
+const std::set<std::string, std::less<>>& FilmModel::workingKinds() {
+  static const std::set<std::string, std::less<>> kinds = {
+      "editor.activity", "editor.run",   "editor.status", "job.updated",   "index.updated", "graphic.updated",
+      "graphic.words",   "made.created", "look.updated",  "look.proposed", "look.camera",   "transcript.updated"};
+  return kinds;
 }
 
-void FilmModel::refresh(bool /*force*/) {
-  if (!runtime_ || closed_) return;
-  try {
-    project_ = runtime_->store().read();
-    setError(std::nullopt);
-    Q_EMIT projectChanged();
-  } catch (const std::exception& e) {
-    setError(e.what());
+Room FilmModel::defaultRoom() const {
+  if (cuts_.empty()) {
+    if (!script_) return Room::dailies;
+    if (!script_->okAt) return Room::script;
+    return project_ && !project_->assets.empty() ? Room::dailies : Room::breakdown;
   }
+  if (!directing_.pictureLocked) return Room::cut;
+  return unreviewedAnswers().empty() ? Room::finish : Room::cut;
 }
-
-void FilmModel::startPolling() {}
 
 void FilmModel::close() {
-  closed_ = true;
+  pollTimer_.reset();
   if (!runtime_) return;
   std::weak_ptr<ToolRuntime> weak = runtime_;
   QThreadPool::globalInstance()->start([weak] {
@@ -63,10 +129,764 @@ void FilmModel::close() {
   });
 }
 
+// --- Polling and refresh ------------------------------------------------------------------
+
+void FilmModel::startPolling() {
+  if (pollTimer_ || isPreview_) return;
+  pollTimer_ = std::make_unique<QTimer>();
+  pollTimer_->setSingleShot(true);
+  pollTimer_->setTimerType(Qt::PreciseTimer);
+  connect(pollTimer_.get(), &QTimer::timeout, this, [this] {
+    refresh(false);
+    if (pollTimer_) pollTimer_->start(pollMilliseconds);
+  });
+  pollTimer_->start(0);
+}
+
+void FilmModel::refresh(bool force) {
+  if (!runtime_) return;
+  auto& store = runtime_->store();
+  try {
+    const int64_t latest = store.eventCursor();
+    if (!force && latest == cursor_) return;
+    auto page = store.events(std::max<int64_t>(cursor_, 0));
+    // An event committed after the cursor was read waits for the next poll,
+    // so it is never listed twice.
+    std::erase_if(page, [latest](const ProjectEvent& e) { return e.id > latest; });
+    std::set<std::string, std::less<>> kinds;
+    for (const auto& e : page) kinds.insert(e.kind);
+    const bool partial =
+        !force && page.size() < eventPage && cursor_ >= 0 &&
+        std::all_of(kinds.begin(), kinds.end(), [](const std::string& k) { return workingKinds().count(k) > 0; });
+    if (partial)
+      partialReload(kinds);
+    else
+      fullReload();
+    if (!page.empty()) {
+      auto events = events_;
+      events.insert(events.end(), page.begin(), page.end());
+      if (events.size() > eventsKept) events.erase(events.begin(), events.end() - eventsKept);
+      setEvents(std::move(events));
+    }
+    cursor_ = latest;
+    if (partial) {
+      const bool looked = kinds.count("look.updated") || kinds.count("look.proposed") || kinds.count("look.camera");
+      if (looked) loadDisplayed(false);
+      if (kinds.count("index.updated") || kinds.count("job.updated")) index_->refresh(*this);
+      runs_->refresh(*this);
+      if (looked) looks_->refresh(*this);
+      if (kinds.count("graphic.updated") || kinds.count("graphic.words")) graphics_->refresh(*this);
+      if (kinds.count("made.created")) made_->refresh(*this);
+    } else {
+      if (breakdown_ && breakdown_->okAt) {
+        std::map<std::string, std::string> filed;
+        try {
+          filed = store.prep().fileBySlate();
+        } catch (const std::exception&) {
+        }
+        if (!filed.empty()) setDailies(store.dailies().dailies());
+      }
+      announceDeliveredCuts();
+      announceQuestions();
+      loadDisplayed(false);
+      index_->refresh(*this);
+      runs_->refresh(*this);
+      looks_->refresh(*this);
+      graphics_->refresh(*this);
+      made_->refresh(*this);
+    }
+    Q_EMIT reloaded(!partial);
+  } catch (const std::exception& e) {
+    setError(std::string(e.what()));
+  }
+}
+
+void FilmModel::fullReload() {
+  auto& store = runtime_->store();
+  setProject(store.read());
+  setBrief(store.brief().brief());
+  setDailies(store.dailies().dailies());
+  setDirecting(store.directing().directingState());
+  setNotes(store.notes().notes());
+  auto cuts = store.cuts().cuts();
+  std::stable_sort(cuts.begin(), cuts.end(),
+                   [](const ReviewCut& a, const ReviewCut& b) { return a.createdAt < b.createdAt; });
+  setCuts(std::move(cuts));
+  setTurnovers(store.turnovers().turnovers());
+  setQuestions(store.turnovers().questions());
+  setScript(store.prep().script());
+  setBreakdown(store.prep().breakdown());
+  setEditorStatus(store.directing().editorStatus());
+  setTranscripts(store.cuts().transcripts());
+  setJobs(store.jobs().jobs());
+}
+
+void FilmModel::partialReload(const std::set<std::string, std::less<>>& kinds) {
+  auto& store = runtime_->store();
+  if (kinds.count("editor.status")) setEditorStatus(store.directing().editorStatus());
+  if (kinds.count("transcript.updated")) setTranscripts(store.cuts().transcripts());
+  if (kinds.count("job.updated")) setJobs(store.jobs().jobs());
+}
+
+// --- Announcements and the displayed cut -------------------------------------------------
+
+void FilmModel::announceDeliveredCuts() {
+  for (const auto& turnover : std::vector<Turnover>(turnovers_)) {
+    if (turnover.state != TurnoverState::delivered) continue;
+    if (!knownDelivered_.insert(turnover.id).second) continue;
+    if (!turnover.resultCutID) continue;
+    auto cut =
+        std::find_if(cuts_.begin(), cuts_.end(), [&](const ReviewCut& c) { return c.id == *turnover.resultCutID; });
+    if (cut == cuts_.end()) continue;
+    const ReviewCut found = *cut;
+    raiseSweepToken();
+    const std::string film = project_ ? project_->name : "Film";
+    QPointer<FilmModel> self(this);
+    if (turnover.kind == "assembly") {
+      std::string length;
+      if (project_) {
+        try {
+          length = " " + Timecode::duration(seconds(project_->sequence(found.sequenceID).duration())) + ".";
+        } catch (const std::exception&) {
+        }
+      }
+      auto toast = Toast::make("The assembly is ready." + length,
+                               "Nobody else sees it until you’ve screened it. Watch it once all the way through.");
+      toast.editor = true;
+      if (!watchingCut_) {
+        toast.actionTitle = "Watch it";
+        toast.run = [self] {
+          if (self) self->watchThrough();
+        };
+      }
+      setToast(std::move(toast));
+      if (onNotify) onNotify("The assembly is ready", film + " · screen it when you’re ready", "notifyCutReady");
+    } else {
+      int answered = 0;
+      for (const auto& n : notes_) {
+        auto latest = n.latestAnswer();
+        if (latest && latest->cutID == found.id) ++answered;
+      }
+      auto toast = Toast::make(found.name + " is ready", std::to_string(answered) + " answers · " +
+                                                             Timecode::duration(changesDuration(found)) +
+                                                             " of changes to watch");
+      toast.editor = true;
+      toast.actionTitle = "Play changes";
+      toast.run = [self] {
+        if (self) self->openChangesReel(std::nullopt);
+      };
+      toast.secondTitle = "Watch through";
+      toast.secondRun = [self] {
+        if (self) self->watchThrough();
+      };
+      setToast(std::move(toast));
+      if (!watchedCutID_) loadDisplayed(true);
+      if (onNotify)
+        onNotify(found.name + " is ready", film + " · " + std::to_string(answered) + " answers to review",
+                 "notifyCutReady");
+    }
+  }
+}
+
+void FilmModel::announceQuestions() {
+  std::vector<EditorQuestion> fresh;
+  for (const auto& q : openQuestions())
+    if (!knownQuestions_.count(q.id)) fresh.push_back(q);
+  if (cursor_ >= 0 && pollTimer_ && !fresh.empty() && onNotify) {
+    for (const auto& q : fresh) {
+      if (q.kind == "cant") {
+        std::string title = "The editor can't do note ";
+        if (!q.noteIDs.empty()) {
+          auto n = note(q.noteIDs.front());
+          title += n && n->number ? std::to_string(*n->number) : "–";
+        }
+        onNotify(title, q.text, "notifyCant");
+      } else {
+        onNotify("The editor has a question", q.text, "notifyQuestion");
+      }
+    }
+  }
+  for (const auto& q : questions_) knownQuestions_.insert(q.id);
+}
+
+void FilmModel::loadDisplayed(bool force) {
+  if (!runtime_) return;
+  auto& store = runtime_->store();
+  int64_t revision = project_ ? project_->editRevision : 0;
+  if (auto cut = watchedCut()) {
+    try {
+      revision = store.directing().playedRevision(*cut);
+    } catch (const std::exception&) {
+      revision = cut->editRevision;
+    }
+  }
+  // Playback prepares from the displayed revision once it is built.
+  if (!force && displayed_ && displayed_->editRevision == revision && !takesMoved()) return;
+  std::optional<Project> shown;
+  try {
+    shown = store.read(revision);
+  } catch (const std::exception&) {
+    shown = project_;
+  }
+  setDisplayed(std::move(shown));
+}
+
+bool FilmModel::takesMoved() const {
+  if (!displayed_ || !project_) return false;
+  std::map<std::string, std::string> paths;
+  for (const auto& a : project_->assets) paths.emplace(a.id, a.path);
+  for (const auto& a : displayed_->assets) {
+    auto it = paths.find(a.id);
+    if (it != paths.end() && it->second != a.path) return true;
+  }
+  return false;
+}
+
+// Screenings come with playback: ending one only stops following it.
+void FilmModel::endScreening(bool) {
+  setWatchingCut(false);
+}
+
+void FilmModel::stopChanges() {
+  setPlayingChanges(false);
+}
+
+void FilmModel::watchThrough() {
+  setError(std::string(playbackMissing));
+}
+
+void FilmModel::openChangesReel(const std::optional<std::string>&) {
+  setError(std::string(playbackMissing));
+}
+
+// --- Derived views ------------------------------------------------------------------------
+
+std::optional<ReviewCut> FilmModel::latestCut() const {
+  if (cuts_.empty()) return std::nullopt;
+  return cuts_.back();
+}
+
+std::optional<ReviewCut> FilmModel::watchedCut() const {
+  if (watchedCutID_)
+    for (const auto& c : cuts_)
+      if (c.id == *watchedCutID_) return c;
+  return latestCut();
+}
+
+std::optional<Sequence> FilmModel::sequence() const {
+  const auto& source = displayed_ ? displayed_ : project_;
+  if (!source) return std::nullopt;
+  auto cut = watchedCut();
+  try {
+    if (cut) return source->sequence(cut->sequenceID);
+    return source->sequence();
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::string FilmModel::filmTitle() const {
+  if (!project_) return "Film";
+  if (project_->name.rfind("Untitled film", 0) == 0) return "New film";
+  return project_->name;
+}
+
+std::string FilmModel::cutName(const std::optional<std::string>& id) const {
+  if (id)
+    for (const auto& c : cuts_)
+      if (c.id == *id) return c.name;
+  return "Working cut";
+}
+
+std::optional<MediaAsset> FilmModel::asset(const std::optional<std::string>& id) const {
+  if (!id || !project_) return std::nullopt;
+  for (const auto& a : project_->assets)
+    if (a.id == *id) return a;
+  return std::nullopt;
+}
+
+std::optional<DailiesScene> FilmModel::scene(const std::optional<std::string>& id) const {
+  if (!id) return std::nullopt;
+  for (const auto& s : dailies_.scenes)
+    if (s.id == *id) return s;
+  return std::nullopt;
+}
+
+std::optional<ReviewComment> FilmModel::note(const std::optional<std::string>& id) const {
+  if (!id) return std::nullopt;
+  for (const auto& n : notes_)
+    if (n.id == *id) return n;
+  return std::nullopt;
+}
+
+std::vector<MediaAsset> FilmModel::footage() const {
+  if (!project_) return {};
+  if (!runtime_) return project_->assets;
+  return project_->footage(runtime_->store().url());
+}
+
+std::vector<ReviewComment> FilmModel::sheetNotes() const {
+  std::vector<ReviewComment> kept;
+  for (const auto& n : notes_) {
+    if (n.inInbox()) continue;
+    if (n.authorRole == "outside" && n.outsideState == "declined") continue;
+    if (n.authorRole == "editor") continue;
+    const auto state = n.lifecycle();
+    if (state == NoteState::dropped && !showDropped_) continue;
+    if (state == NoteState::accepted) continue;
+    kept.push_back(n);
+  }
+  std::stable_sort(kept.begin(), kept.end(), [](const ReviewComment& a, const ReviewComment& b) {
+    if (sortNumber(a) != sortNumber(b)) return sortNumber(a) < sortNumber(b);
+    return a.createdAt < b.createdAt;
+  });
+  return kept;
+}
+
+std::vector<ReviewComment> FilmModel::readyNotes() const {
+  std::vector<ReviewComment> ready;
+  for (const auto& n : sheetNotes()) {
+    const auto state = n.lifecycle();
+    if ((state == NoteState::written || state == NoteState::reopened) && n.visibleToEditor()) ready.push_back(n);
+  }
+  return ready;
+}
+
+std::vector<ReviewComment> FilmModel::draftNotes() const {
+  std::vector<ReviewComment> drafts;
+  for (const auto& n : sheetNotes())
+    if (n.lifecycle() == NoteState::draft) drafts.push_back(n);
+  return drafts;
+}
+
+std::vector<ReviewComment> FilmModel::inbox() const {
+  std::vector<ReviewComment> waiting;
+  for (const auto& n : notes_)
+    if (n.inInbox()) waiting.push_back(n);
+  std::stable_sort(waiting.begin(), waiting.end(),
+                   [](const ReviewComment& a, const ReviewComment& b) { return a.createdAt < b.createdAt; });
+  return waiting;
+}
+
+std::vector<StripMark> FilmModel::noteMarks() const {
+  std::vector<StripMark> marks;
+  for (const auto& n : sheetNotes()) {
+    std::optional<double> at;
+    if (n.range)
+      at = seconds(n.range->start);
+    else if (n.time)
+      at = seconds(*n.time);
+    if (!at) continue;
+    marks.push_back({n.id, *at, n.authorRole == "outside" ? StripMarkKind::outside : StripMarkKind::director,
+                     freshMarkID_ && *freshMarkID_ == n.id});
+  }
+  return marks;
+}
+
+std::string FilmModel::anchorText(const ReviewComment& note) const {
+  if (note.scriptAction) return note.scriptAction->lineLabel.value_or("Line");
+  if (note.range)
+    return PlainTime::text(seconds(note.range->start)) + "–" + PlainTime::text(seconds(note.range->end()));
+  if (!note.time) {
+    if (auto s = scene(note.sceneID)) return "Scene " + std::to_string(s->number);
+    return "Whole cut";
+  }
+  return PlainTime::text(seconds(*note.time));
+}
+
+std::optional<NoteAnswer> FilmModel::answer(const ReviewComment& note, const std::optional<ReviewCut>& cut) const {
+  if (!cut || !note.answers) return std::nullopt;
+  for (auto it = note.answers->rbegin(); it != note.answers->rend(); ++it)
+    if (it->cutID == cut->id) return *it;
+  return std::nullopt;
+}
+
+std::vector<ReviewComment> FilmModel::answers(const std::optional<ReviewCut>& cut) const {
+  if (!cut) return {};
+  std::vector<ReviewComment> answered;
+  for (const auto& n : notes_)
+    if (n.answers &&
+        std::any_of(n.answers->begin(), n.answers->end(), [&](const NoteAnswer& a) { return a.cutID == cut->id; }))
+      answered.push_back(n);
+  std::stable_sort(answered.begin(), answered.end(),
+                   [](const ReviewComment& a, const ReviewComment& b) { return sortNumber(a) < sortNumber(b); });
+  return answered;
+}
+
+std::vector<ReviewComment> FilmModel::unreviewedAnswers() const {
+  auto cut = latestCut();
+  std::vector<ReviewComment> waiting;
+  for (const auto& n : answers(cut)) {
+    auto a = answer(n, cut);
+    if (a && a->state == "unreviewed" && n.lifecycle() == NoteState::answered) waiting.push_back(n);
+  }
+  return waiting;
+}
+
+std::vector<EditorQuestion> FilmModel::openQuestions() const {
+  std::vector<EditorQuestion> open;
+  for (const auto& q : questions_)
+    if (!q.answer) open.push_back(q);
+  return open;
+}
+
+PrepQuestions FilmModel::prepQuestions() const {
+  const int inScript = script_ ? int(script_->openQuestions().size()) : 0;
+  int inBreakdown = 0;
+  if (breakdown_)
+    for (const auto& shot : breakdown_->shots)
+      if (shot.question && shot.question->isOpen()) ++inBreakdown;
+  PrepQuestions result{inScript + inBreakdown, std::nullopt};
+  if (inScript > 0)
+    result.room = Room::script;
+  else if (inBreakdown > 0)
+    result.room = Room::breakdown;
+  return result;
+}
+
+std::optional<Turnover> FilmModel::openTurnover() const {
+  for (auto it = turnovers_.rbegin(); it != turnovers_.rend(); ++it)
+    if (isOpen(it->state)) return *it;
+  return std::nullopt;
+}
+
+std::vector<SecondsRange> FilmModel::changedRanges(const std::optional<ReviewCut>& cut) const {
+  std::vector<SecondsRange> ranges;
+  for (const auto& n : answers(cut)) {
+    auto a = answer(n, cut);
+    if (!a || !a->range) continue;
+    const double start = seconds(a->range->start);
+    const double end = seconds(a->range->end());
+    // A stretch that runs backwards or does not convert has no place to play.
+    if (!std::isfinite(start) || !std::isfinite(end) || end < start) continue;
+    ranges.push_back({start, end});
+  }
+  return ranges;
+}
+
+std::vector<SecondsRange> FilmModel::changeReel(const std::optional<ReviewCut>& cut) const {
+  const double handle = handleSeconds();
+  double length = 0;
+  if (auto s = sequence()) {
+    const double l = seconds(s->duration());
+    if (std::isfinite(l)) length = l;
+  }
+  std::vector<SecondsRange> widened;
+  for (const auto& r : changedRanges(cut))
+    widened.push_back({std::max(r.lower - handle, 0.0), std::min(r.upper + handle, std::max(r.upper, length))});
+  std::stable_sort(widened.begin(), widened.end(),
+                   [](const SecondsRange& a, const SecondsRange& b) { return a.lower < b.lower; });
+  std::vector<SecondsRange> reel;
+  for (const auto& r : widened) {
+    if (!reel.empty() && r.lower <= reel.back().upper)
+      reel.back().upper = std::max(reel.back().upper, r.upper);
+    else
+      reel.push_back(r);
+  }
+  return reel;
+}
+
+double FilmModel::changesDuration(const std::optional<ReviewCut>& cut) const {
+  double total = 0;
+  for (const auto& r : changeReel(cut)) total += r.upper - r.lower;
+  return total;
+}
+
+// --- Preferences --------------------------------------------------------------------------
+
+double FilmModel::handleSeconds() {
+  return AppPreferences::number(AppPreferences::Key::handleSeconds).value_or(2.0);
+}
+
+std::string FilmModel::defaultLatitude() {
+  return AppPreferences::text(AppPreferences::Key::defaultLatitude).value_or("faithful");
+}
+
+bool FilmModel::waitForReadBack() {
+  return AppPreferences::boolean(AppPreferences::Key::waitForReadBack).value_or(true);
+}
+
+// --- Observed fields ----------------------------------------------------------------------
+
+template <class T>
+void FilmModel::assign(T& field, T value, void (FilmModel::*signal)()) {
+  if (sameValue(field, value)) {
+    field = std::move(value);
+    return;
+  }
+  field = std::move(value);
+  changed(signal);
+}
+
+void FilmModel::changed(void (FilmModel::*signal)()) {
+  Q_EMIT(this->*signal)();
+  if (derivedPending_) return;
+  derivedPending_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        derivedPending_ = false;
+        Q_EMIT derivedChanged();
+      },
+      Qt::QueuedConnection);
+}
+
+std::string FilmModel::logName() const {
+  return project_ ? project_->name : "Film";
+}
+
 void FilmModel::setError(std::optional<std::string> text) {
-  if (text == error_) return;
-  error_ = std::move(text);
-  Q_EMIT errorChanged();
+  const auto old = error_;
+  assign(error_, std::move(text), &FilmModel::errorChanged);
+  if (!error_) return;
+  if (old && sameValue(old, error_)) return;
+  if (isPreview_) return;
+  KorvessanLog::error("Alert in " + logName() + ": " + *error_, "app");
+}
+
+void FilmModel::addScreeningMark(const std::string& noteID) {
+  screeningMarkIDs_.push_back(noteID);
+  changed(&FilmModel::screeningMarkIDsChanged);
+}
+
+void FilmModel::raiseSweepToken() {
+  ++sweepToken_;
+  changed(&FilmModel::sweepTokenChanged);
+}
+
+void FilmModel::setCopyingFraction(double fraction) {
+  if (!copyingFootage_) return;
+  copyingFootage_->fraction = fraction;
+  changed(&FilmModel::copyingFootageChanged);
+}
+
+void FilmModel::setProject(std::optional<Project> value) {
+  assign(project_, std::move(value), &FilmModel::projectChanged);
+}
+
+void FilmModel::setBrief(Brief value) {
+  assign(brief_, std::move(value), &FilmModel::briefChanged);
+}
+
+void FilmModel::setDailies(Dailies value) {
+  assign(dailies_, std::move(value), &FilmModel::dailiesChanged);
+}
+
+void FilmModel::setScript(std::optional<AVScript> value) {
+  assign(script_, std::move(value), &FilmModel::scriptChanged);
+}
+
+void FilmModel::setBreakdown(std::optional<Breakdown> value) {
+  assign(breakdown_, std::move(value), &FilmModel::breakdownChanged);
+}
+
+void FilmModel::setNotes(std::vector<ReviewComment> value) {
+  assign(notes_, std::move(value), &FilmModel::notesChanged);
+}
+
+void FilmModel::setCuts(std::vector<ReviewCut> value) {
+  assign(cuts_, std::move(value), &FilmModel::cutsChanged);
+}
+
+void FilmModel::setTurnovers(std::vector<Turnover> value) {
+  assign(turnovers_, std::move(value), &FilmModel::turnoversChanged);
+}
+
+void FilmModel::setQuestions(std::vector<EditorQuestion> value) {
+  assign(questions_, std::move(value), &FilmModel::questionsChanged);
+}
+
+void FilmModel::setDirecting(DirectingState value) {
+  assign(directing_, std::move(value), &FilmModel::directingChanged);
+}
+
+void FilmModel::setEditorStatus(std::optional<EditorStatus> value) {
+  assign(editorStatus_, std::move(value), &FilmModel::editorStatusChanged);
+}
+
+void FilmModel::setTranscripts(std::vector<SourceTranscript> value) {
+  assign(transcripts_, std::move(value), &FilmModel::transcriptsChanged);
+}
+
+void FilmModel::setJobs(std::vector<JobRecord> value) {
+  assign(jobs_, std::move(value), &FilmModel::jobsChanged);
+}
+
+void FilmModel::setEvents(std::vector<ProjectEvent> value) {
+  events_ = std::move(value);
+  changed(&FilmModel::eventsChanged);
+}
+
+void FilmModel::setRoom(Room value) {
+  assign(room_, std::move(value), &FilmModel::roomChanged);
+}
+
+void FilmModel::setSheet(std::optional<ActiveSheet> value) {
+  assign(sheet_, std::move(value), &FilmModel::sheetChanged);
+}
+
+void FilmModel::setLearning(std::optional<std::string> value) {
+  assign(learning_, std::move(value), &FilmModel::learningChanged);
+}
+
+void FilmModel::setStudyingReferences(std::set<std::string> value) {
+  assign(studyingReferences_, std::move(value), &FilmModel::studyingReferencesChanged);
+}
+
+void FilmModel::setReferenceProblems(std::map<std::string, std::string> value) {
+  assign(referenceProblems_, std::move(value), &FilmModel::referenceProblemsChanged);
+}
+
+void FilmModel::setToast(std::optional<Toast> value) {
+  assign(toast_, std::move(value), &FilmModel::toastChanged);
+}
+
+void FilmModel::setShowEditorPopover(bool value) {
+  assign(showEditorPopover_, std::move(value), &FilmModel::showEditorPopoverChanged);
+}
+
+void FilmModel::setShowCommandMenu(bool value) {
+  assign(showCommandMenu_, std::move(value), &FilmModel::showCommandMenuChanged);
+}
+
+void FilmModel::setShowShortcuts(bool value) {
+  assign(showShortcuts_, std::move(value), &FilmModel::showShortcutsChanged);
+}
+
+void FilmModel::setSweepToken(int value) {
+  assign(sweepToken_, std::move(value), &FilmModel::sweepTokenChanged);
+}
+
+void FilmModel::setOffline(bool value) {
+  assign(offline_, std::move(value), &FilmModel::offlineChanged);
+}
+
+void FilmModel::setMissingTakes(int value) {
+  assign(missingTakes_, std::move(value), &FilmModel::missingTakesChanged);
+}
+
+void FilmModel::setWatchedCutID(std::optional<std::string> value) {
+  assign(watchedCutID_, std::move(value), &FilmModel::watchedCutIDChanged);
+}
+
+void FilmModel::setDisplayed(std::optional<Project> value) {
+  assign(displayed_, std::move(value), &FilmModel::displayedChanged);
+}
+
+void FilmModel::setPosition(double value) {
+  assign(position_, std::move(value), &FilmModel::positionChanged);
+}
+
+void FilmModel::setPlaying(bool value) {
+  assign(playing_, std::move(value), &FilmModel::playingChanged);
+}
+
+void FilmModel::setShowsFrames(bool value) {
+  assign(showsFrames_, std::move(value), &FilmModel::showsFramesChanged);
+}
+
+void FilmModel::setIsPreparing(bool value) {
+  assign(isPreparing_, std::move(value), &FilmModel::isPreparingChanged);
+}
+
+void FilmModel::setNotesTab(NotesTab value) {
+  assign(notesTab_, std::move(value), &FilmModel::notesTabChanged);
+}
+
+void FilmModel::setSelectedNoteID(std::optional<std::string> value) {
+  assign(selectedNoteID_, std::move(value), &FilmModel::selectedNoteIDChanged);
+}
+
+void FilmModel::setDraftText(std::string value) {
+  assign(draftText_, std::move(value), &FilmModel::draftTextChanged);
+}
+
+void FilmModel::setDraftKind(std::optional<NoteKind> value) {
+  assign(draftKind_, std::move(value), &FilmModel::draftKindChanged);
+}
+
+void FilmModel::setRangeSelection(std::optional<SecondsRange> value) {
+  assign(rangeSelection_, std::move(value), &FilmModel::rangeSelectionChanged);
+}
+
+void FilmModel::setRegion(std::optional<FractionRect> value) {
+  assign(region_, std::move(value), &FilmModel::regionChanged);
+}
+
+void FilmModel::setDrawingRegion(bool value) {
+  assign(drawingRegion_, std::move(value), &FilmModel::drawingRegionChanged);
+}
+
+void FilmModel::setDrawingStretch(bool value) {
+  assign(drawingStretch_, std::move(value), &FilmModel::drawingStretchChanged);
+}
+
+void FilmModel::setComposerFocus(int value) {
+  assign(composerFocus_, std::move(value), &FilmModel::composerFocusChanged);
+}
+
+void FilmModel::setShowDropped(bool value) {
+  assign(showDropped_, std::move(value), &FilmModel::showDroppedChanged);
+}
+
+void FilmModel::setWatchingCut(bool value) {
+  assign(watchingCut_, std::move(value), &FilmModel::watchingCutChanged);
+}
+
+void FilmModel::setScreeningStartedAt(std::optional<double> value) {
+  assign(screeningStartedAt_, std::move(value), &FilmModel::screeningStartedAtChanged);
+}
+
+void FilmModel::setScreeningMarkIDs(std::vector<std::string> value) {
+  assign(screeningMarkIDs_, std::move(value), &FilmModel::screeningMarkIDsChanged);
+}
+
+void FilmModel::setFreshMarkID(std::optional<std::string> value) {
+  assign(freshMarkID_, std::move(value), &FilmModel::freshMarkIDChanged);
+}
+
+void FilmModel::setSelectedSceneID(std::optional<std::string> value) {
+  assign(selectedSceneID_, std::move(value), &FilmModel::selectedSceneIDChanged);
+}
+
+void FilmModel::setOpenTakeID(std::optional<std::string> value) {
+  assign(openTakeID_, std::move(value), &FilmModel::openTakeIDChanged);
+}
+
+void FilmModel::setSelectedAnswerNoteID(std::optional<std::string> value) {
+  assign(selectedAnswerNoteID_, std::move(value), &FilmModel::selectedAnswerNoteIDChanged);
+}
+
+void FilmModel::setPlayingChanges(bool value) {
+  assign(playingChanges_, std::move(value), &FilmModel::playingChangesChanged);
+}
+
+void FilmModel::setChangeIndex(int value) {
+  assign(changeIndex_, std::move(value), &FilmModel::changeIndexChanged);
+}
+
+void FilmModel::setComparingNoteID(std::optional<std::string> value) {
+  assign(comparingNoteID_, std::move(value), &FilmModel::comparingNoteIDChanged);
+}
+
+void FilmModel::setOnboardingDismissed(bool value) {
+  assign(onboardingDismissed_, std::move(value), &FilmModel::onboardingDismissedChanged);
+}
+
+void FilmModel::setPreviewAssemblyReady(bool value) {
+  assign(previewAssemblyReady_, std::move(value), &FilmModel::previewAssemblyReadyChanged);
+}
+
+void FilmModel::setImportingFootage(int value) {
+  assign(importingFootage_, std::move(value), &FilmModel::importingFootageChanged);
+}
+
+void FilmModel::setIncomingFootage(std::vector<std::string> value) {
+  assign(incomingFootage_, std::move(value), &FilmModel::incomingFootageChanged);
+}
+
+void FilmModel::setCopyingFootage(std::optional<FootageCopying> value) {
+  assign(copyingFootage_, std::move(value), &FilmModel::copyingFootageChanged);
 }
 
 }  // namespace korvessan

@@ -1,56 +1,465 @@
 #pragma once
 
-// One open film as last read from its store. Used on the main thread; the
-// word-edge check and job cancellation run off it.
+// One film as the window shows it: everything last read from its store, and
+// the window's own state. Main thread only. Each observed field tells its own
+// signal, and only when its value really changed (the events list and in-place
+// changes always tell); derived views are re-read on `derivedChanged`, sent
+// once per event-loop turn after any field changed.
 
+#include "app/kit/KitValues.hpp"
+#include "app/models/Delivery.hpp"
+#include "app/models/EditorRunsModel.hpp"
+#include "app/models/FilmValues.hpp"
+#include "app/models/SubModels.hpp"
+#include "core/directing/Brief.hpp"
+#include "core/directing/Dailies.hpp"
+#include "core/directing/DirectingState.hpp"
+#include "core/directing/EditorQuestion.hpp"
+#include "core/directing/NoteKind.hpp"
+#include "core/directing/Turnover.hpp"
+#include "core/model/JobRecord.hpp"
 #include "core/model/Project.hpp"
+#include "core/model/ProjectEvent.hpp"
+#include "core/model/ReviewComment.hpp"
+#include "core/model/Transcript.hpp"
+#include "core/prep/PrepDocuments.hpp"
 
 #include <QObject>
+#include <QTimer>
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace korvessan {
 
-class ProjectStore;
 class ToolRuntime;
+
+// A closed stretch of the cut, in seconds.
+struct SecondsRange {
+  double lower = 0;
+  double upper = 0;
+  friend bool operator==(const SecondsRange&, const SecondsRange&) = default;
+};
+
+// A box on the picture, in fractions of the frame.
+struct FractionRect {
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+  friend bool operator==(const FractionRect&, const FractionRect&) = default;
+};
+
+// Copying footage into the film: files done, files in all, and how far the
+// current file is.
+struct FootageCopying {
+  int done = 0;
+  int total = 0;
+  double fraction = 0;
+  friend bool operator==(const FootageCopying&, const FootageCopying&) = default;
+};
+
+// The open questions of the script and the breakdown, and the room that
+// shows the first of them.
+struct PrepQuestions {
+  int count = 0;
+  std::optional<Room> room;
+  friend bool operator==(const PrepQuestions&, const PrepQuestions&) = default;
+};
 
 class FilmModel : public QObject {
   Q_OBJECT
 public:
-  // A preview model: no store, no runtime, nothing runs.
+  // A preview model: fields filled in directly, no store, nothing runs.
   explicit FilmModel(QObject* parent = nullptr);
   // Opens the film folder; a failure is thrown and keeps nothing made so far.
   explicit FilmModel(const std::filesystem::path& url, QObject* parent = nullptr);
   ~FilmModel() override;
 
+  // The event kinds a poll reloads only part of the film for.
+  static const std::set<std::string, std::less<>>& workingKinds();
+
   bool isPreview() const { return isPreview_; }
   ToolRuntime* runtime() const { return runtime_.get(); }
+  int64_t cursor() const { return cursor_; }
+  const std::set<std::string>& knownDelivered() const { return knownDelivered_; }
+  const std::set<std::string>& knownQuestions() const { return knownQuestions_; }
+
+  EditorRunsModel& runs() { return *runs_; }
+  FootageIndexModel& index() { return *index_; }
+  LooksModel& looks() { return *looks_; }
+  GraphicsModel& graphics() { return *graphics_; }
+  MadeModel& made() { return *made_; }
+
+  // --- Observed fields ---------------------------------------------------------
+
   const std::optional<Project>& project() const { return project_; }
+  const Brief& brief() const { return brief_; }
+  const Dailies& dailies() const { return dailies_; }
+  const std::optional<AVScript>& script() const { return script_; }
+  const std::optional<Breakdown>& breakdown() const { return breakdown_; }
+  const std::vector<ReviewComment>& notes() const { return notes_; }
+  const std::vector<ReviewCut>& cuts() const { return cuts_; }
+  const std::vector<Turnover>& turnovers() const { return turnovers_; }
+  const std::vector<EditorQuestion>& questions() const { return questions_; }
+  const DirectingState& directing() const { return directing_; }
+  const std::optional<EditorStatus>& editorStatus() const { return editorStatus_; }
+  const std::vector<SourceTranscript>& transcripts() const { return transcripts_; }
+  const std::vector<JobRecord>& jobs() const { return jobs_; }
+  const std::vector<ProjectEvent>& events() const { return events_; }
+  Room room() const { return room_; }
+  const std::optional<ActiveSheet>& sheet() const { return sheet_; }
+  const std::optional<std::string>& learning() const { return learning_; }
+  const std::set<std::string>& studyingReferences() const { return studyingReferences_; }
+  const std::map<std::string, std::string>& referenceProblems() const { return referenceProblems_; }
+  const std::optional<Toast>& toast() const { return toast_; }
+  bool showEditorPopover() const { return showEditorPopover_; }
+  bool showCommandMenu() const { return showCommandMenu_; }
+  bool showShortcuts() const { return showShortcuts_; }
+  int sweepToken() const { return sweepToken_; }
+  bool offline() const { return offline_; }
+  int missingTakes() const { return missingTakes_; }
+  const std::optional<std::string>& watchedCutID() const { return watchedCutID_; }
+  const std::optional<Project>& displayed() const { return displayed_; }
+  double position() const { return position_; }
+  bool playing() const { return playing_; }
+  bool showsFrames() const { return showsFrames_; }
+  bool isPreparing() const { return isPreparing_; }
+  NotesTab notesTab() const { return notesTab_; }
+  const std::optional<std::string>& selectedNoteID() const { return selectedNoteID_; }
+  const std::string& draftText() const { return draftText_; }
+  const std::optional<NoteKind>& draftKind() const { return draftKind_; }
+  const std::optional<SecondsRange>& rangeSelection() const { return rangeSelection_; }
+  const std::optional<FractionRect>& region() const { return region_; }
+  bool drawingRegion() const { return drawingRegion_; }
+  bool drawingStretch() const { return drawingStretch_; }
+  int composerFocus() const { return composerFocus_; }
+  bool showDropped() const { return showDropped_; }
+  bool watchingCut() const { return watchingCut_; }
+  const std::optional<double>& screeningStartedAt() const { return screeningStartedAt_; }
+  const std::vector<std::string>& screeningMarkIDs() const { return screeningMarkIDs_; }
+  const std::optional<std::string>& freshMarkID() const { return freshMarkID_; }
+  const std::optional<std::string>& selectedSceneID() const { return selectedSceneID_; }
+  const std::optional<std::string>& openTakeID() const { return openTakeID_; }
+  const std::optional<std::string>& selectedAnswerNoteID() const { return selectedAnswerNoteID_; }
+  bool playingChanges() const { return playingChanges_; }
+  int changeIndex() const { return changeIndex_; }
+  const std::optional<std::string>& comparingNoteID() const { return comparingNoteID_; }
+  bool onboardingDismissed() const { return onboardingDismissed_; }
+  bool previewAssemblyReady() const { return previewAssemblyReady_; }
+  int importingFootage() const { return importingFootage_; }
+  const std::vector<std::string>& incomingFootage() const { return incomingFootage_; }
+  const std::optional<FootageCopying>& copyingFootage() const { return copyingFootage_; }
   const std::optional<std::string>& error() const { return error_; }
 
+  void setProject(std::optional<Project> value);
+  void setBrief(Brief value);
+  void setDailies(Dailies value);
+  void setScript(std::optional<AVScript> value);
+  void setBreakdown(std::optional<Breakdown> value);
+  void setNotes(std::vector<ReviewComment> value);
+  void setCuts(std::vector<ReviewCut> value);
+  void setTurnovers(std::vector<Turnover> value);
+  void setQuestions(std::vector<EditorQuestion> value);
+  void setDirecting(DirectingState value);
+  void setEditorStatus(std::optional<EditorStatus> value);
+  void setTranscripts(std::vector<SourceTranscript> value);
+  void setJobs(std::vector<JobRecord> value);
+  void setEvents(std::vector<ProjectEvent> value);
+  void setRoom(Room value);
+  void setSheet(std::optional<ActiveSheet> value);
+  void setLearning(std::optional<std::string> value);
+  void setStudyingReferences(std::set<std::string> value);
+  void setReferenceProblems(std::map<std::string, std::string> value);
+  void setToast(std::optional<Toast> value);
+  void setShowEditorPopover(bool value);
+  void setShowCommandMenu(bool value);
+  void setShowShortcuts(bool value);
+  void setSweepToken(int value);
+  void setOffline(bool value);
+  void setMissingTakes(int value);
+  void setWatchedCutID(std::optional<std::string> value);
+  void setDisplayed(std::optional<Project> value);
+  void setPosition(double value);
+  void setPlaying(bool value);
+  void setShowsFrames(bool value);
+  void setIsPreparing(bool value);
+  void setNotesTab(NotesTab value);
+  void setSelectedNoteID(std::optional<std::string> value);
+  void setDraftText(std::string value);
+  void setDraftKind(std::optional<NoteKind> value);
+  void setRangeSelection(std::optional<SecondsRange> value);
+  void setRegion(std::optional<FractionRect> value);
+  void setDrawingRegion(bool value);
+  void setDrawingStretch(bool value);
+  void setComposerFocus(int value);
+  void setShowDropped(bool value);
+  void setWatchingCut(bool value);
+  void setScreeningStartedAt(std::optional<double> value);
+  void setScreeningMarkIDs(std::vector<std::string> value);
+  void setFreshMarkID(std::optional<std::string> value);
+  void setSelectedSceneID(std::optional<std::string> value);
+  void setOpenTakeID(std::optional<std::string> value);
+  void setSelectedAnswerNoteID(std::optional<std::string> value);
+  void setPlayingChanges(bool value);
+  void setChangeIndex(int value);
+  void setComparingNoteID(std::optional<std::string> value);
+  void setOnboardingDismissed(bool value);
+  void setPreviewAssemblyReady(bool value);
+  void setImportingFootage(int value);
+  void setIncomingFootage(std::vector<std::string> value);
+  void setCopyingFootage(std::optional<FootageCopying> value);
+  // A new text is logged once as "Alert in <film>: <text>" (never in previews).
+  void setError(std::optional<std::string> text);
+
+  // In-place changes, which always tell.
+  void addScreeningMark(const std::string& noteID);
+  void raiseSweepToken();
+  void setCopyingFraction(double fraction);
+
+  // --- The interface's preferences, read through on every access --------------
+
+  static double handleSeconds();
+  static std::string defaultLatitude();
+  static bool waitForReadBack();
+
+  // Posts a system notification for this film: title, body and the
+  // preference key that can turn its kind off.
+  std::function<void(const std::string&, const std::string&, const std::string&)> onNotify;
+
+  // --- Life cycle and polling ------------------------------------------------------
+
+  // The room an opened film shows first.
+  Room defaultRoom() const;
+  // Brings the model up to date with the store: a partial reload when only
+  // working kinds arrived, else everything.
+  void refresh(bool force);
+  // Polls at once and then every 0.35 s until closed.
+  void startPolling();
+  bool isPolling() const { return pollTimer_ != nullptr; }
+  // Stops polling and cancels every job the film's runtime started.
+  void close();
+
+  // --- Derived views -------------------------------------------------------------------
+
+  std::optional<ReviewCut> latestCut() const;
+  std::optional<ReviewCut> watchedCut() const;
+  std::optional<Sequence> sequence() const;
   // "New film" for an untitled film, the project's name, else "Film".
   std::string filmTitle() const;
+  std::string cutName(const std::optional<std::string>& id) const;
+  std::optional<MediaAsset> asset(const std::optional<std::string>& id) const;
+  std::optional<DailiesScene> scene(const std::optional<std::string>& id) const;
+  std::optional<ReviewComment> note(const std::optional<std::string>& id) const;
+  std::vector<MediaAsset> footage() const;
+  std::vector<ReviewComment> sheetNotes() const;
+  std::vector<ReviewComment> readyNotes() const;
+  std::vector<ReviewComment> draftNotes() const;
+  std::vector<ReviewComment> inbox() const;
+  std::vector<StripMark> noteMarks() const;
+  std::string anchorText(const ReviewComment& note) const;
+  std::optional<NoteAnswer> answer(const ReviewComment& note, const std::optional<ReviewCut>& cut) const;
+  std::vector<ReviewComment> answers(const std::optional<ReviewCut>& cut) const;
+  std::vector<ReviewComment> unreviewedAnswers() const;
+  std::vector<EditorQuestion> openQuestions() const;
+  PrepQuestions prepQuestions() const;
+  std::optional<Turnover> openTurnover() const;
+  std::vector<SecondsRange> changedRanges(const std::optional<ReviewCut>& cut) const;
+  std::vector<SecondsRange> changeReel(const std::optional<ReviewCut>& cut) const;
+  // The summed length of a cut's reel of changes.
+  double changesDuration(const std::optional<ReviewCut>& cut) const;
 
-  // Reads the film again; a store failure lands in `error`.
-  void refresh(bool force);
-  void startPolling();
-  void close();
-  bool isClosed() const { return closed_; }
+  // The scene strip of the sequence on screen, in time order, and the entry
+  // under a time (the last one when none holds it).
+  std::vector<StripScene> stripScenes() const;
+  std::optional<StripScene> stripScene(double seconds) const;
+
+  // --- The editor pill, the rooms and onboarding -------------------------------------
+
+  EditorPillState pill() const;
+  // The agent program the pill names.
+  std::optional<EditorProgram> editorProgram() const;
+  // The assembly was delivered and the director has not screened it yet.
+  bool assemblyAwaitsScreening() const;
+  // Some footage is not logged yet.
+  bool isLogging() const;
+  int loggedCount() const;
+  bool isShown(Room room) const;
+  bool isEnabled(Room room) const;
+  // The count a room carries, and whether it is the director's own work.
+  std::optional<std::pair<std::string, bool>> badge(Room room) const;
+  // Moves to a room; without `force` only to one that can be entered.
+  void go(Room room, bool force = false);
+  std::optional<OnboardingStep> onboardingStep() const;
+  const Delivery& delivery() const { return delivery_; }
+
+  // --- The displayed cut ------------------------------------------------------------
+
+  // Reads the revision the watched cut plays when it is not the one shown.
+  void loadDisplayed(bool force);
+
+  // Screenings and the reel of changes come with playback.
+  void endScreening(bool writeUp);
+  void stopChanges();
+  void watchThrough();
+  void openChangesReel(const std::optional<std::string>& noteID);
 
 Q_SIGNALS:
   void projectChanged();
+  void briefChanged();
+  void dailiesChanged();
+  void scriptChanged();
+  void breakdownChanged();
+  void notesChanged();
+  void cutsChanged();
+  void turnoversChanged();
+  void questionsChanged();
+  void directingChanged();
+  void editorStatusChanged();
+  void transcriptsChanged();
+  void jobsChanged();
+  void eventsChanged();
+  void roomChanged();
+  void sheetChanged();
+  void learningChanged();
+  void studyingReferencesChanged();
+  void referenceProblemsChanged();
+  void toastChanged();
+  void showEditorPopoverChanged();
+  void showCommandMenuChanged();
+  void showShortcutsChanged();
+  void sweepTokenChanged();
+  void offlineChanged();
+  void missingTakesChanged();
+  void watchedCutIDChanged();
+  void displayedChanged();
+  void positionChanged();
+  void playingChanged();
+  void showsFramesChanged();
+  void isPreparingChanged();
+  void notesTabChanged();
+  void selectedNoteIDChanged();
+  void draftTextChanged();
+  void draftKindChanged();
+  void rangeSelectionChanged();
+  void regionChanged();
+  void drawingRegionChanged();
+  void drawingStretchChanged();
+  void composerFocusChanged();
+  void showDroppedChanged();
+  void watchingCutChanged();
+  void screeningStartedAtChanged();
+  void screeningMarkIDsChanged();
+  void freshMarkIDChanged();
+  void selectedSceneIDChanged();
+  void openTakeIDChanged();
+  void selectedAnswerNoteIDChanged();
+  void playingChangesChanged();
+  void changeIndexChanged();
+  void comparingNoteIDChanged();
+  void onboardingDismissedChanged();
+  void previewAssemblyReadyChanged();
+  void importingFootageChanged();
+  void incomingFootageChanged();
+  void copyingFootageChanged();
   void errorChanged();
+  // Once per event-loop turn after any observed field changed.
+  void derivedChanged();
+  // After each refresh that read something: whether it reloaded everything.
+  void reloaded(bool full);
 
 private:
-  void setError(std::optional<std::string> text);
+  template <class T>
+  void assign(T& field, T value, void (FilmModel::*signal)());
+  void changed(void (FilmModel::*signal)());
+  void fullReload();
+  void partialReload(const std::set<std::string, std::less<>>& kinds);
+  void announceDeliveredCuts();
+  void announceQuestions();
+  bool takesMoved() const;
+  std::string logName() const;
 
   bool isPreview_ = true;
-  bool closed_ = false;
   std::shared_ptr<ToolRuntime> runtime_;
-  std::optional<Project> project_;
+  int64_t cursor_ = -1;
+  std::set<std::string> knownDelivered_;
+  std::set<std::string> knownQuestions_;
+  std::unique_ptr<QTimer> pollTimer_;
+  bool derivedPending_ = false;
+  Delivery delivery_;
+
+  EditorRunsModel* runs_;
+  FootageIndexModel* index_;
+  LooksModel* looks_;
+  GraphicsModel* graphics_;
+  MadeModel* made_;
+
+  std::optional<Project> project_{};
+  Brief brief_{};
+  Dailies dailies_{};
+  std::optional<AVScript> script_{};
+  std::optional<Breakdown> breakdown_{};
+  std::vector<ReviewComment> notes_{};
+  std::vector<ReviewCut> cuts_{};
+  std::vector<Turnover> turnovers_{};
+  std::vector<EditorQuestion> questions_{};
+  DirectingState directing_{};
+  std::optional<EditorStatus> editorStatus_{};
+  std::vector<SourceTranscript> transcripts_{};
+  std::vector<JobRecord> jobs_{};
+  std::vector<ProjectEvent> events_{};
+  Room room_ = Room::cut;
+  std::optional<ActiveSheet> sheet_{};
+  std::optional<std::string> learning_{};
+  std::set<std::string> studyingReferences_{};
+  std::map<std::string, std::string> referenceProblems_{};
+  std::optional<Toast> toast_{};
+  bool showEditorPopover_ = false;
+  bool showCommandMenu_ = false;
+  bool showShortcuts_ = false;
+  int sweepToken_ = 0;
+  bool offline_ = false;
+  int missingTakes_ = 0;
+  std::optional<std::string> watchedCutID_{};
+  std::optional<Project> displayed_{};
+  double position_ = 0;
+  bool playing_ = false;
+  bool showsFrames_ = false;
+  bool isPreparing_ = false;
+  NotesTab notesTab_ = NotesTab::sheet;
+  std::optional<std::string> selectedNoteID_{};
+  std::string draftText_{};
+  std::optional<NoteKind> draftKind_{};
+  std::optional<SecondsRange> rangeSelection_{};
+  std::optional<FractionRect> region_{};
+  bool drawingRegion_ = false;
+  bool drawingStretch_ = false;
+  int composerFocus_ = 0;
+  bool showDropped_ = false;
+  bool watchingCut_ = false;
+  std::optional<double> screeningStartedAt_{};
+  std::vector<std::string> screeningMarkIDs_{};
+  std::optional<std::string> freshMarkID_{};
+  std::optional<std::string> selectedSceneID_{};
+  std::optional<std::string> openTakeID_{};
+  std::optional<std::string> selectedAnswerNoteID_{};
+  bool playingChanges_ = false;
+  int changeIndex_ = 0;
+  std::optional<std::string> comparingNoteID_{};
+  bool onboardingDismissed_ = false;
+  bool previewAssemblyReady_ = false;
+  int importingFootage_ = 0;
+  std::vector<std::string> incomingFootage_{};
+  std::optional<FootageCopying> copyingFootage_{};
   std::optional<std::string> error_;
 };
 

@@ -40,6 +40,7 @@ class DirectingStateStore;
 class TakeFilingStore;
 class BriefStore;
 class ShapeStore;
+class PrepStore;
 
 class ProjectStore {
 public:
@@ -76,6 +77,7 @@ public:
   TakeFilingStore takeFiling();      // TakeFilingStore.hpp
   BriefStore brief();                // BriefStore.hpp
   ShapeStore shape();                // ShapeStore.hpp
+  PrepStore prep();                  // PrepStore.hpp
 
   // --- Revisions, events and the commit ---------------------------------------
 

@@ -38,6 +38,21 @@ size_t graphemeCount(std::string_view s) {
   return count;
 }
 
+std::string graphemePrefix(std::string_view s, size_t count) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  if (U_FAILURE(status)) return std::string(s.substr(0, count));
+  icu::UnicodeString text = u(s);
+  it->setText(text);
+  int32_t end = it->first();
+  for (size_t i = 0; i < count; ++i) {
+    int32_t next = it->next();
+    if (next == icu::BreakIterator::DONE) break;
+    end = next;
+  }
+  return utf8(text.tempSubString(0, end));
+}
+
 std::string nfc(std::string_view s) {
   UErrorCode status = U_ZERO_ERROR;
   icu::UnicodeString out = nfcNormalizer().normalize(u(s), status);

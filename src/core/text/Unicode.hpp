@@ -9,6 +9,8 @@ namespace korvessan::text {
 
 // User-perceived characters (extended grapheme clusters).
 size_t graphemeCount(std::string_view s);
+// The first `count` user-perceived characters of `s`.
+std::string graphemePrefix(std::string_view s, size_t count);
 // Canonical composition (NFC).
 std::string nfc(std::string_view s);
 // Canonically equivalent texts are equal ("é" precomposed or combined).

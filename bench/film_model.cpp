@@ -1,0 +1,128 @@
+// The film window's model on a film of 2,000 notes and 200 kept cuts: an
+// idle poll beside the one query it must make, a full refresh beside the
+// store reads it is made of, and one recomputation of every derived view.
+
+#include "app/models/FilmModel.hpp"
+#include "core/store/BriefStore.hpp"
+#include "core/store/CutStore.hpp"
+#include "core/store/DailiesStore.hpp"
+#include "core/store/DirectingStateStore.hpp"
+#include "core/store/JobStore.hpp"
+#include "core/store/NotesStore.hpp"
+#include "core/store/PrepStore.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "core/store/TurnoverStore.hpp"
+
+#include <benchmark/benchmark.h>
+#include <QCoreApplication>
+
+#include <stdlib.h>
+#include <filesystem>
+
+using namespace korvessan;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Film {
+  fs::path folder;
+  std::unique_ptr<ProjectStore> store;
+
+  Film() {
+    std::string pattern = (fs::temp_directory_path() / "korvessan-bench-XXXXXX").string();
+    folder = ::mkdtemp(pattern.data());
+    ::setenv("KORVESSAN_LIBRARY_PATH", (folder / "projects.sqlite").c_str(), 1);
+    ::setenv("KORVESSAN_CONFIG_DIR", (folder / "config").c_str(), 1);
+    ::setenv("KORVESSAN_LOG_DIR", (folder / "logs").c_str(), 1);
+    store = ProjectStore::create(folder / "Bench.korvessan", "Bench");
+    for (int i = 0; i < 2000; ++i)
+      store->notes().addComment("Note " + std::to_string(i), "Director", std::nullopt, 0, std::nullopt,
+                                MediaRange(MediaTime::fromSeconds(i % 600), MediaTime::fromSeconds(2)), std::nullopt,
+                                std::nullopt, NoteFields{});
+    for (int i = 0; i < 200; ++i) store->cuts().createCut("Cut " + std::to_string(i + 1), std::nullopt, std::nullopt);
+  }
+  ~Film() {
+    store.reset();
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  }
+};
+
+Film& film() {
+  static Film f;
+  return f;
+}
+
+void IdlePoll(benchmark::State& state) {
+  FilmModel model(fs::path(film().folder / "Bench.korvessan"));
+  for (auto _ : state) model.refresh(false);
+}
+BENCHMARK(IdlePoll)->Unit(benchmark::kMicrosecond);
+
+void BareEventCursor(benchmark::State& state) {
+  ProjectStore store(film().folder / "Bench.korvessan");
+  for (auto _ : state) benchmark::DoNotOptimize(store.eventCursor());
+}
+BENCHMARK(BareEventCursor)->Unit(benchmark::kMicrosecond);
+
+void FullRefresh(benchmark::State& state) {
+  FilmModel model(fs::path(film().folder / "Bench.korvessan"));
+  for (auto _ : state) model.refresh(true);
+}
+BENCHMARK(FullRefresh)->Unit(benchmark::kMillisecond);
+
+// What a full refresh reads, and nothing else.
+void StoreReadsAlone(benchmark::State& state) {
+  ProjectStore store(film().folder / "Bench.korvessan");
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(store.eventCursor());
+    benchmark::DoNotOptimize(store.events(0));
+    benchmark::DoNotOptimize(store.read());
+    benchmark::DoNotOptimize(store.brief().brief());
+    benchmark::DoNotOptimize(store.dailies().dailies());
+    benchmark::DoNotOptimize(store.directing().directingState());
+    benchmark::DoNotOptimize(store.notes().notes());
+    benchmark::DoNotOptimize(store.cuts().cuts());
+    benchmark::DoNotOptimize(store.turnovers().turnovers());
+    benchmark::DoNotOptimize(store.turnovers().questions());
+    benchmark::DoNotOptimize(store.prep().script());
+    benchmark::DoNotOptimize(store.prep().breakdown());
+    benchmark::DoNotOptimize(store.directing().editorStatus());
+    benchmark::DoNotOptimize(store.cuts().transcripts());
+    benchmark::DoNotOptimize(store.jobs().jobs());
+    benchmark::DoNotOptimize(store.directing().playedRevision(store.cuts().cuts().front()));
+  }
+}
+BENCHMARK(StoreReadsAlone)->Unit(benchmark::kMillisecond);
+
+void EveryDerivedView(benchmark::State& state) {
+  FilmModel model(fs::path(film().folder / "Bench.korvessan"));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(model.sheetNotes());
+    benchmark::DoNotOptimize(model.readyNotes());
+    benchmark::DoNotOptimize(model.draftNotes());
+    benchmark::DoNotOptimize(model.inbox());
+    benchmark::DoNotOptimize(model.noteMarks());
+    benchmark::DoNotOptimize(model.unreviewedAnswers());
+    benchmark::DoNotOptimize(model.openQuestions());
+    benchmark::DoNotOptimize(model.prepQuestions());
+    benchmark::DoNotOptimize(model.openTurnover());
+    benchmark::DoNotOptimize(model.changeReel(model.watchedCut()));
+    benchmark::DoNotOptimize(model.stripScenes());
+    benchmark::DoNotOptimize(model.pill());
+    benchmark::DoNotOptimize(model.badge(Room::cut));
+    benchmark::DoNotOptimize(model.onboardingStep());
+    benchmark::DoNotOptimize(model.defaultRoom());
+  }
+}
+BENCHMARK(EveryDerivedView)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+// Notifications through the desktop's notification server on the session
+// bus. Clicking one hands back the film and room it was posted with.
+
+#include "app/models/PlatformServices.hpp"
+
+#include <QObject>
+#include <QString>
+
+#include <map>
+#include <string>
+
+namespace korvessan {
+
+class DesktopNotifications : public QObject {
+  Q_OBJECT
+public:
+  explicit DesktopNotifications(QObject* parent = nullptr);
+
+  // Sent without waiting; a server that doesn't answer is logged.
+  void post(const NotificationRequest& request);
+
+  // Servers that read markup in bodies get the body's text, never markup.
+  static QString escapedBody(const std::string& body);
+
+Q_SIGNALS:
+  // The director clicked a notification: its "film" and "room" hints.
+  void activated(const std::string& film, const std::string& room);
+
+private Q_SLOTS:
+  void onActionInvoked(uint id, const QString& action);
+  void onClosed(uint id, uint reason);
+
+private:
+  std::map<uint, std::map<std::string, std::string>> posted_;
+};
+
+}  // namespace korvessan

@@ -1,0 +1,55 @@
+#pragma once
+
+// The film window's small values: the room it shows, the sheet over it, the
+// notes tab, the onboarding step and a room's main action. Rooms and sheets
+// travel as their raw names (a notification carries the room to open), so
+// each reads back from exactly its name.
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korvessan {
+
+enum class Room { script, breakdown, dailies, cut, finish };
+inline constexpr std::array<Room, 5> allRooms{Room::script, Room::breakdown, Room::dailies, Room::cut, Room::finish};
+
+enum class ActiveSheet {
+  turnover,
+  lockPicture,
+  deliver,
+  share,
+  relink,
+  brief,
+  look,
+  editorSetup,
+  learnTechnique,
+  styleFromVideo
+};
+
+enum class NotesTab { sheet, questions, outside };
+
+enum class OnboardingStep { brief = 0, footage = 1 };
+
+std::string_view rawValue(Room room);
+std::string_view rawValue(ActiveSheet sheet);
+std::string_view rawValue(NotesTab tab);
+std::optional<Room> roomFromRaw(std::string_view raw);
+std::optional<ActiveSheet> sheetFromRaw(std::string_view raw);
+std::optional<NotesTab> notesTabFromRaw(std::string_view raw);
+std::optional<OnboardingStep> onboardingStepFromRaw(int raw);
+
+// A room's main action, made fresh each time a room is asked.
+struct PrimaryAction {
+  std::string title;
+  std::optional<std::string> icon;
+  std::optional<std::string> count;
+  bool enabled = true;
+  std::optional<std::string> help;
+  std::optional<std::string> key;
+  std::function<void()> action;
+};
+
+}  // namespace korvessan

@@ -1,0 +1,167 @@
+// Notifications through a real session bus: a private dbus-daemon and a
+// stand-in notification server on it.
+
+#include "app/AppTestSupport.hpp"
+#include "app/entry/DesktopNotifications.hpp"
+#include "app/models/AppModel.hpp"
+#include "app/models/AppPreferences.hpp"
+#include "core/directing/AnswerInput.hpp"
+#include "core/store/NotesStore.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "core/store/TurnoverStore.hpp"
+#include "core/support/ChildProcesses.hpp"
+#include "tools/runtime/ToolRuntime.hpp"
+
+#include <gtest/gtest.h>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDeadlineTimer>
+#include <QVariantMap>
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+
+namespace {
+
+// Runs the event loop until `done` holds, waiting for events rather than
+// spinning, for at most 10 s.
+template <class Done>
+bool runUntil(Done done) {
+  QDeadlineTimer deadline(10'000);
+  while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  return done();
+}
+
+class FakeNotificationServer : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+  struct Shown {
+    QString title;
+    QString body;
+    QVariantMap hints;
+  };
+  std::vector<Shown> shown;
+
+public Q_SLOTS:
+  uint Notify(const QString&, uint, const QString&, const QString& summary, const QString& body, const QStringList&,
+              const QVariantMap& hints, int) {
+    shown.push_back({summary, body, hints});
+    return uint(shown.size());
+  }
+
+Q_SIGNALS:
+  void ActionInvoked(uint id, const QString& action);
+};
+
+// A film's notifications go to the application's own platform, which
+// posts them over D-Bus.
+class BusPlatform : public FakePlatform {
+public:
+  DesktopNotifications notifications;
+  void notify(const NotificationRequest& request) override { notifications.post(request); }
+};
+
+class NotificationTest : public ::testing::Test {
+protected:
+  static inline FILE* daemon = nullptr;
+  static inline std::string address;
+
+  static void SetUpTestSuite() {
+    daemon = ::popen("exec dbus-daemon --session --nofork --print-address=1", "r");
+    char line[512] = {};
+    if (daemon && std::fgets(line, sizeof line, daemon)) address = std::string(line, std::strlen(line) - 1);
+    // The application's session bus is this one for the whole process.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+  }
+  static void TearDownTestSuite() {
+    if (!daemon) return;
+    std::system(
+        ("dbus-send --bus='" + address + "' --dest=org.freedesktop.DBus / org.freedesktop.DBus.Exit 2>/dev/null")
+            .c_str());
+    ::pclose(daemon);
+  }
+
+  void SetUp() override {
+    ASSERT_FALSE(address.empty()) << "dbus-daemon did not start";
+    auto bus = QDBusConnection::connectToBus(QString::fromStdString(address), "server");
+    ASSERT_TRUE(bus.registerService("org.freedesktop.Notifications"));
+    ASSERT_TRUE(bus.registerObject("/org/freedesktop/Notifications", &server,
+                                   QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
+  }
+  void TearDown() override {
+    auto bus = QDBusConnection(QStringLiteral("server"));
+    bus.unregisterObject("/org/freedesktop/Notifications");
+    bus.unregisterService("org.freedesktop.Notifications");
+    QDBusConnection::disconnectFromBus("server");
+  }
+
+  AppPlaces places;
+  FakeNotificationServer server;
+};
+
+TEST_F(NotificationTest, ADeliveredCutIsNotifiedOverTheBus) {
+  BusPlatform platform;
+  AppModel app(platform, {"korvessan-app"});
+  auto at = places.root / "Harbour.korvessan";
+  ProjectStore::create(at, "Harbour");
+  app.open(at);
+  ASSERT_NE(app.film(), nullptr);
+  FilmModel& film = *app.film();
+  QCoreApplication::processEvents();
+
+  // Another process (the editor's tool server) turns the notes over and delivers.
+  ProjectStore other(at);
+  auto deliver = [&](const std::string& text) {
+    auto n = other.notes().addComment(text, "Director", std::nullopt, 0, std::nullopt, std::nullopt, std::nullopt,
+                                      std::nullopt, NoteFields{});
+    auto t = other.turnovers().turnOver({n.id}, "notes", Latitude::faithful, false, std::nullopt, std::nullopt);
+    return other.turnovers().completeTurnover(t.id, std::nullopt, std::nullopt, {AnswerInput(n.id, "Done.")});
+  };
+  auto delivery = deliver("Tighter <b>here</b> & there");
+  const int sweep = film.sweepToken();
+  film.refresh(false);
+  EXPECT_EQ(film.sweepToken(), sweep + 1);
+  ASSERT_TRUE(film.toast());
+  EXPECT_EQ(film.toast()->title, delivery.cut.name + " is ready");
+  EXPECT_EQ(film.toast()->detail, "1 answers · 0:00 of changes to watch");
+
+  ASSERT_TRUE(runUntil([&] { return !server.shown.empty(); }));
+  ASSERT_EQ(server.shown.size(), 1u);
+  EXPECT_EQ(server.shown[0].title.toStdString(), delivery.cut.name + " is ready");
+  EXPECT_EQ(server.shown[0].body.toStdString(), "Harbour · 1 answers to review");
+  EXPECT_EQ(server.shown[0].hints.value("room").toString(), "cut");
+  EXPECT_EQ(server.shown[0].hints.value("film").toString().toStdString(), film.runtime()->store().url().string());
+
+  // Clicking it brings the window forward and goes to the room; with a
+  // question open the notes panel shows the questions.
+  film.setRoom(Room::dailies);
+  const int raised = platform.raised;
+  app.routeNotification(server.shown[0].hints.value("film").toString().toStdString(), "notes");
+  EXPECT_EQ(film.room(), Room::cut);
+  EXPECT_GT(platform.raised, raised);
+  EXPECT_EQ(app.film(), &film);
+
+  // Switched off, the kind is dropped before it reaches the bus.
+  AppPreferences::set("notifyCutReady", false);
+  deliver("Warmer");
+  film.refresh(false);
+  EXPECT_EQ(film.sweepToken(), sweep + 2);
+  // A notification that went out would reach the server before this reply.
+  QDBusConnection::sessionBus().call(
+      QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(server.shown.size(), 1u);
+}
+
+TEST(NotificationBodyTest, MarkupInABodyIsShownAsText) {
+  EXPECT_EQ(DesktopNotifications::escapedBody("Cut <b>2</b> & \"3\"").toStdString(),
+            "Cut &lt;b&gt;2&lt;/b&gt; &amp; &quot;3&quot;");
+}
+
+}  // namespace
+
+#include "NotificationTests.moc"
