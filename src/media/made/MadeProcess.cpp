@@ -55,15 +55,6 @@ void prepareSharpening(int width, int height, const Progress& progress) {
 
 namespace {
 
-// A time of `base` units converted to units of 1 / `scale`, halves away from zero.
-int64_t convert(int64_t value, Rational base, int64_t scale) {
-  __int128 num = static_cast<__int128>(value) * base.num * scale;
-  __int128 den = base.den;
-  __int128 q = num / den, r = num % den;
-  if (2 * (r < 0 ? -r : r) >= den) q += num < 0 ? -1 : 1;
-  return static_cast<int64_t>(q);
-}
-
 struct Held {
   Picture picture;
   int64_t index = 0;
@@ -111,7 +102,7 @@ Result process(const fs::path& input, const Steps& steps, const fs::path& output
     throw KorvessanError("invalid_timescale", "This shot's time scale is too fine to slow down.");
   const int32_t timescale = source.timescale * k;
   std::unordered_set<int64_t> wanted;
-  for (const Frame& f : frames) wanted.insert(convert(f.time, source.timeBase, timescale));
+  for (const Frame& f : frames) wanted.insert(toTimescale(f.time, source.timeBase, timescale));
 
   std::optional<std::pair<double, double>> sound;
   if (steps.keepSound && k == 1) {
@@ -127,7 +118,7 @@ Result process(const fs::path& input, const Steps& steps, const fs::path& output
   const fs::path temp = folder / ("." + newUpperUUID() + ".mov");
   fs::create_directories(folder);
 
-  const int64_t frameTicks = convert(source.frameDuration.num, Rational{1, source.frameDuration.den}, timescale);
+  const int64_t frameTicks = toTimescale(source.frameDuration.num, Rational{1, source.frameDuration.den}, timescale);
   std::unique_ptr<Writer> writer;
   try {
     bool skipFirst = steps.dropFirstFrame;
@@ -157,7 +148,7 @@ Result process(const fs::path& input, const Steps& steps, const fs::path& output
     while (std::optional<Sample> sample = reader->next()) {
       if (stop.stop_requested()) throw cancelled();
       if (!sample->picture) continue;
-      const int64_t index = convert(sample->time, source.timeBase, timescale);
+      const int64_t index = toTimescale(sample->time, source.timeBase, timescale);
       if (!wanted.count(index)) continue;
       if (!writer) {
         Writer::Settings settings;
@@ -185,7 +176,7 @@ Result process(const fs::path& input, const Steps& steps, const fs::path& output
         picture = std::move(sample->picture);
       }
       const int64_t duration =
-          sample->duration > 0 ? convert(sample->duration, source.timeBase, timescale) : frameTicks;
+          sample->duration > 0 ? toTimescale(sample->duration, source.timeBase, timescale) : frameTicks;
       if (interpolation && previous) {
         std::vector<Picture> between = interpolation->frames(previous->picture, picture);
         const int64_t step = (index - previous->index) / k;

@@ -271,4 +271,12 @@ void PictureReader::check() {
                          fmt::format("Couldn't read all of {}: {}.", nameOf(source_.path), reasonOf(*reader_)));
 }
 
+int64_t toTimescale(int64_t value, Rational base, int64_t scale) {
+  __int128 num = static_cast<__int128>(value) * base.num * scale;
+  __int128 den = base.den;
+  __int128 q = num / den, r = num % den;
+  if (2 * (r < 0 ? -r : r) >= den) q += num < 0 ? -1 : 1;
+  return static_cast<int64_t>(q);
+}
+
 }  // namespace korvessan::MadeProcessing

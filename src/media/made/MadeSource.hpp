@@ -22,6 +22,9 @@ struct Rational {
   double seconds() const { return static_cast<double>(num) / static_cast<double>(den); }
 };
 
+// A time of `base` units in units of 1 / `scale`, halves away from zero.
+int64_t toTimescale(int64_t value, Rational base, int64_t scale);
+
 // One displayed frame: its presentation time and how long it is shown, in
 // the stream's time base, on the file's own time line.
 struct Frame {

@@ -32,14 +32,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int64_t toTimescale(int64_t value, Rational base, int64_t scale) {
-  __int128 num = static_cast<__int128>(value) * base.num * scale;
-  __int128 den = base.den;
-  __int128 q = num / den, r = num % den;
-  if (2 * (r < 0 ? -r : r) >= den) q += num < 0 ? -1 : 1;
-  return static_cast<int64_t>(q);
-}
-
 // A bitrate worked out in floating point, refused when it is no number a file could have.
 int64_t bits(double value) {
   if (!std::isfinite(value) || value > 9.0e18 || value < 0)
