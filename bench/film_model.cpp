@@ -36,9 +36,8 @@ struct Film {
     ::setenv("KORVESSAN_LOG_DIR", (folder / "logs").c_str(), 1);
     store = ProjectStore::create(folder / "Bench.korvessan", "Bench");
     for (int i = 0; i < 2000; ++i)
-      store->notes().addComment("Note " + std::to_string(i), "Director", std::nullopt, 0, std::nullopt,
-                                MediaRange(MediaTime::fromSeconds(i % 600), MediaTime::fromSeconds(2)), std::nullopt,
-                                std::nullopt, NoteFields{});
+      store->notes().addComment("Note " + std::to_string(i), "Director", std::nullopt, 0, std::nullopt, std::nullopt,
+                                std::nullopt, std::nullopt, NoteFields{});
     for (int i = 0; i < 200; ++i) store->cuts().createCut("Cut " + std::to_string(i + 1), std::nullopt, std::nullopt);
   }
   ~Film() {

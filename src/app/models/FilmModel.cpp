@@ -65,7 +65,8 @@ FilmModel::FilmModel(QObject* parent)
       index_(new FootageIndexModel(this)),
       looks_(new LooksModel(this)),
       graphics_(new GraphicsModel(this)),
-      made_(new MadeModel(this)) {
+      made_(new MadeModel(this)),
+      changes_(new ChangesState(this)) {
   runs_->setPreviewStarts(false);
 }
 
@@ -76,7 +77,8 @@ FilmModel::FilmModel(const std::filesystem::path& url, QObject* parent)
       index_(new FootageIndexModel(this)),
       looks_(new LooksModel(this)),
       graphics_(new GraphicsModel(this)),
-      made_(new MadeModel(this)) {
+      made_(new MadeModel(this)),
+      changes_(new ChangesState(this)) {
   auto store = std::make_shared<ProjectStore>(url);
   auto runtime = ToolRuntime::make(store);
   // The library learns of the film only once the store and the runtime
@@ -356,7 +358,18 @@ void FilmModel::watchThrough() {
 }
 
 void FilmModel::openChangesReel(const std::optional<std::string>&) {
+  go(Room::cut, true);
+  if (watchingCut_) endScreening(false);
+  setComparingNoteID(std::nullopt);
+  if (changeReel(watchedCut()).empty()) return;
+  changes_->setReelOpen(true);
+  // Playing the changes needs the player.
   setError(std::string(playbackMissing));
+}
+
+void FilmModel::closeReel() {
+  stopChanges();
+  changes_->setReelOpen(false);
 }
 
 // --- Derived views ------------------------------------------------------------------------
@@ -389,6 +402,16 @@ std::string FilmModel::filmTitle() const {
   if (!project_) return "Film";
   if (project_->name.rfind("Untitled film", 0) == 0) return "New film";
   return project_->name;
+}
+
+bool FilmModel::isUntitled() const {
+  if (!project_) return false;
+  const std::string& name = project_->name;
+  const std::string base = "Untitled film";
+  if (name.rfind(base, 0) != 0) return false;
+  if (name.size() == base.size()) return true;
+  if (name.size() < base.size() + 2 || name[base.size()] != ' ') return false;
+  return std::all_of(name.begin() + long(base.size()) + 1, name.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::string FilmModel::cutName(const std::optional<std::string>& id) const {

@@ -99,6 +99,7 @@ public:
   LooksModel& looks() { return *looks_; }
   GraphicsModel& graphics() { return *graphics_; }
   MadeModel& made() { return *made_; }
+  ChangesState& changes() { return *changes_; }
 
   // --- Observed fields ---------------------------------------------------------
 
@@ -256,6 +257,8 @@ public:
   std::optional<Sequence> sequence() const;
   // "New film" for an untitled film, the project's name, else "Film".
   std::string filmTitle() const;
+  // "Untitled film", alone or followed by a space and a number.
+  bool isUntitled() const;
   std::string cutName(const std::optional<std::string>& id) const;
   std::optional<MediaAsset> asset(const std::optional<std::string>& id) const;
   std::optional<DailiesScene> scene(const std::optional<std::string>& id) const;
@@ -312,6 +315,7 @@ public:
   void stopChanges();
   void watchThrough();
   void openChangesReel(const std::optional<std::string>& noteID);
+  void closeReel();
 
 Q_SIGNALS:
   void projectChanged();
@@ -402,6 +406,7 @@ private:
   LooksModel* looks_;
   GraphicsModel* graphics_;
   MadeModel* made_;
+  ChangesState* changes_;
 
   std::optional<Project> project_{};
   Brief brief_{};

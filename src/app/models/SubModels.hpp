@@ -7,6 +7,8 @@
 #include <QObject>
 
 #include <optional>
+#include <set>
+#include <string>
 
 namespace korvessan {
 
@@ -54,6 +56,33 @@ class MadeModel : public FilmSubModel {
   Q_OBJECT
 public:
   using FilmSubModel::FilmSubModel;
+};
+
+// The changes view's own state, kept with the film model.
+class ChangesState : public QObject {
+  Q_OBJECT
+public:
+  using QObject::QObject;
+  bool reelOpen() const { return reelOpen_; }
+  void setReelOpen(bool value);
+  bool lockingScenes() const { return lockingScenes_; }
+  void setLockingScenes(bool value);
+  const std::set<std::string>& sticky() const { return sticky_; }
+  void setSticky(std::set<std::string> value);
+  bool showAllAnswers() const { return showAllAnswers_; }
+  void setShowAllAnswers(bool value);
+
+Q_SIGNALS:
+  void reelOpenChanged();
+  void lockingScenesChanged();
+  void stickyChanged();
+  void showAllAnswersChanged();
+
+private:
+  bool reelOpen_ = false;
+  bool lockingScenes_ = false;
+  std::set<std::string> sticky_;
+  bool showAllAnswers_ = false;
 };
 
 }  // namespace korvessan

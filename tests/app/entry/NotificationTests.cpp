@@ -18,8 +18,11 @@
 #include <QDeadlineTimer>
 #include <QVariantMap>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+
+#include <sys/types.h>
 
 using namespace korvessan;
 using namespace korvessan::testing;
@@ -68,20 +71,21 @@ public:
 class NotificationTest : public ::testing::Test {
 protected:
   static inline FILE* daemon = nullptr;
+  static inline pid_t daemonPid = 0;
   static inline std::string address;
 
   static void SetUpTestSuite() {
-    daemon = ::popen("exec dbus-daemon --session --nofork --print-address=1", "r");
+    daemon = ::popen("exec dbus-daemon --session --nofork --print-address=1 --print-pid=1", "r");
     char line[512] = {};
     if (daemon && std::fgets(line, sizeof line, daemon)) address = std::string(line, std::strlen(line) - 1);
+    if (daemon && std::fgets(line, sizeof line, daemon)) daemonPid = pid_t(std::atol(line));
     // The application's session bus is this one for the whole process.
     ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
   }
   static void TearDownTestSuite() {
     if (!daemon) return;
-    std::system(
-        ("dbus-send --bus='" + address + "' --dest=org.freedesktop.DBus / org.freedesktop.DBus.Exit 2>/dev/null")
-            .c_str());
+    // The daemon ends only when told; closing the pipe waits for it.
+    if (daemonPid > 0) ::kill(daemonPid, SIGTERM);
     ::pclose(daemon);
   }
 

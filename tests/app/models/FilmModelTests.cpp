@@ -215,6 +215,13 @@ TEST_F(FilmModelStateTest, TitlesCutsAndTheNotesSheet) {
     film.setProject(p);
     EXPECT_EQ(film.filmTitle(), title);
   }
+  for (auto [name, untitled] : {std::pair{"Untitled film", true}, std::pair{"Untitled film 12", true},
+                                std::pair{"Untitled film two", false}, std::pair{"Untitled film ", false}}) {
+    Project p;
+    p.name = name;
+    film.setProject(p);
+    EXPECT_EQ(film.isUntitled(), untitled) << name;
+  }
   EXPECT_EQ(film.cutName(std::nullopt), "Working cut");
   film.setCuts({cut("cut-1", "Assembly", 1), cut("cut-2", "Cut 2", 2)});
   EXPECT_EQ(film.cutName(std::string("cut-9")), "Working cut");
