@@ -2,6 +2,7 @@
 // idle poll beside the one query it must make, a full refresh beside the
 // store reads it is made of, and one recomputation of every derived view.
 
+#include "BenchPrograms.hpp"
 #include "app/models/FilmModel.hpp"
 #include "core/store/BriefStore.hpp"
 #include "core/store/CutStore.hpp"
@@ -16,7 +17,6 @@
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
 
-#include <stdlib.h>
 #include <filesystem>
 
 using namespace korvessan;
@@ -29,8 +29,7 @@ struct Film {
   std::unique_ptr<ProjectStore> store;
 
   Film() {
-    std::string pattern = (fs::temp_directory_path() / "korvessan-bench-XXXXXX").string();
-    folder = ::mkdtemp(pattern.data());
+    folder = bench::scratchFolder("film-model");
     ::setenv("KORVESSAN_LIBRARY_PATH", (folder / "projects.sqlite").c_str(), 1);
     ::setenv("KORVESSAN_CONFIG_DIR", (folder / "config").c_str(), 1);
     ::setenv("KORVESSAN_LOG_DIR", (folder / "logs").c_str(), 1);

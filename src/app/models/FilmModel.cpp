@@ -683,233 +683,75 @@ void FilmModel::setCopyingFraction(double fraction) {
   changed(&FilmModel::copyingFootageChanged);
 }
 
-void FilmModel::setProject(std::optional<Project> value) {
-  assign(project_, std::move(value), &FilmModel::projectChanged);
-}
+// Each observed field's setter: the value is stored, and its signal told
+// only when it really changed.
+#define KORVESSAN_OBSERVED_SETTER(Name, field)                      \
+  void FilmModel::set##Name(decltype(FilmModel::field##_) value) {  \
+    assign(field##_, std::move(value), &FilmModel::field##Changed); \
+  }
 
-void FilmModel::setBrief(Brief value) {
-  assign(brief_, std::move(value), &FilmModel::briefChanged);
-}
+KORVESSAN_OBSERVED_SETTER(Project, project)
+KORVESSAN_OBSERVED_SETTER(Brief, brief)
+KORVESSAN_OBSERVED_SETTER(Dailies, dailies)
+KORVESSAN_OBSERVED_SETTER(Script, script)
+KORVESSAN_OBSERVED_SETTER(Breakdown, breakdown)
+KORVESSAN_OBSERVED_SETTER(Notes, notes)
+KORVESSAN_OBSERVED_SETTER(Cuts, cuts)
+KORVESSAN_OBSERVED_SETTER(Turnovers, turnovers)
+KORVESSAN_OBSERVED_SETTER(Questions, questions)
+KORVESSAN_OBSERVED_SETTER(Directing, directing)
+KORVESSAN_OBSERVED_SETTER(EditorStatus, editorStatus)
+KORVESSAN_OBSERVED_SETTER(Transcripts, transcripts)
+KORVESSAN_OBSERVED_SETTER(Jobs, jobs)
+KORVESSAN_OBSERVED_SETTER(Room, room)
+KORVESSAN_OBSERVED_SETTER(Sheet, sheet)
+KORVESSAN_OBSERVED_SETTER(Learning, learning)
+KORVESSAN_OBSERVED_SETTER(StudyingReferences, studyingReferences)
+KORVESSAN_OBSERVED_SETTER(ReferenceProblems, referenceProblems)
+KORVESSAN_OBSERVED_SETTER(Toast, toast)
+KORVESSAN_OBSERVED_SETTER(ShowEditorPopover, showEditorPopover)
+KORVESSAN_OBSERVED_SETTER(ShowCommandMenu, showCommandMenu)
+KORVESSAN_OBSERVED_SETTER(ShowShortcuts, showShortcuts)
+KORVESSAN_OBSERVED_SETTER(SweepToken, sweepToken)
+KORVESSAN_OBSERVED_SETTER(Offline, offline)
+KORVESSAN_OBSERVED_SETTER(MissingTakes, missingTakes)
+KORVESSAN_OBSERVED_SETTER(WatchedCutID, watchedCutID)
+KORVESSAN_OBSERVED_SETTER(Displayed, displayed)
+KORVESSAN_OBSERVED_SETTER(Position, position)
+KORVESSAN_OBSERVED_SETTER(Playing, playing)
+KORVESSAN_OBSERVED_SETTER(ShowsFrames, showsFrames)
+KORVESSAN_OBSERVED_SETTER(IsPreparing, isPreparing)
+KORVESSAN_OBSERVED_SETTER(NotesTab, notesTab)
+KORVESSAN_OBSERVED_SETTER(SelectedNoteID, selectedNoteID)
+KORVESSAN_OBSERVED_SETTER(DraftText, draftText)
+KORVESSAN_OBSERVED_SETTER(DraftKind, draftKind)
+KORVESSAN_OBSERVED_SETTER(RangeSelection, rangeSelection)
+KORVESSAN_OBSERVED_SETTER(Region, region)
+KORVESSAN_OBSERVED_SETTER(DrawingRegion, drawingRegion)
+KORVESSAN_OBSERVED_SETTER(DrawingStretch, drawingStretch)
+KORVESSAN_OBSERVED_SETTER(ComposerFocus, composerFocus)
+KORVESSAN_OBSERVED_SETTER(ShowDropped, showDropped)
+KORVESSAN_OBSERVED_SETTER(WatchingCut, watchingCut)
+KORVESSAN_OBSERVED_SETTER(ScreeningStartedAt, screeningStartedAt)
+KORVESSAN_OBSERVED_SETTER(ScreeningMarkIDs, screeningMarkIDs)
+KORVESSAN_OBSERVED_SETTER(FreshMarkID, freshMarkID)
+KORVESSAN_OBSERVED_SETTER(SelectedSceneID, selectedSceneID)
+KORVESSAN_OBSERVED_SETTER(OpenTakeID, openTakeID)
+KORVESSAN_OBSERVED_SETTER(SelectedAnswerNoteID, selectedAnswerNoteID)
+KORVESSAN_OBSERVED_SETTER(PlayingChanges, playingChanges)
+KORVESSAN_OBSERVED_SETTER(ChangeIndex, changeIndex)
+KORVESSAN_OBSERVED_SETTER(ComparingNoteID, comparingNoteID)
+KORVESSAN_OBSERVED_SETTER(OnboardingDismissed, onboardingDismissed)
+KORVESSAN_OBSERVED_SETTER(PreviewAssemblyReady, previewAssemblyReady)
+KORVESSAN_OBSERVED_SETTER(ImportingFootage, importingFootage)
+KORVESSAN_OBSERVED_SETTER(IncomingFootage, incomingFootage)
+KORVESSAN_OBSERVED_SETTER(CopyingFootage, copyingFootage)
 
-void FilmModel::setDailies(Dailies value) {
-  assign(dailies_, std::move(value), &FilmModel::dailiesChanged);
-}
-
-void FilmModel::setScript(std::optional<AVScript> value) {
-  assign(script_, std::move(value), &FilmModel::scriptChanged);
-}
-
-void FilmModel::setBreakdown(std::optional<Breakdown> value) {
-  assign(breakdown_, std::move(value), &FilmModel::breakdownChanged);
-}
-
-void FilmModel::setNotes(std::vector<ReviewComment> value) {
-  assign(notes_, std::move(value), &FilmModel::notesChanged);
-}
-
-void FilmModel::setCuts(std::vector<ReviewCut> value) {
-  assign(cuts_, std::move(value), &FilmModel::cutsChanged);
-}
-
-void FilmModel::setTurnovers(std::vector<Turnover> value) {
-  assign(turnovers_, std::move(value), &FilmModel::turnoversChanged);
-}
-
-void FilmModel::setQuestions(std::vector<EditorQuestion> value) {
-  assign(questions_, std::move(value), &FilmModel::questionsChanged);
-}
-
-void FilmModel::setDirecting(DirectingState value) {
-  assign(directing_, std::move(value), &FilmModel::directingChanged);
-}
-
-void FilmModel::setEditorStatus(std::optional<EditorStatus> value) {
-  assign(editorStatus_, std::move(value), &FilmModel::editorStatusChanged);
-}
-
-void FilmModel::setTranscripts(std::vector<SourceTranscript> value) {
-  assign(transcripts_, std::move(value), &FilmModel::transcriptsChanged);
-}
-
-void FilmModel::setJobs(std::vector<JobRecord> value) {
-  assign(jobs_, std::move(value), &FilmModel::jobsChanged);
-}
+#undef KORVESSAN_OBSERVED_SETTER
 
 void FilmModel::setEvents(std::vector<ProjectEvent> value) {
   events_ = std::move(value);
   changed(&FilmModel::eventsChanged);
-}
-
-void FilmModel::setRoom(Room value) {
-  assign(room_, std::move(value), &FilmModel::roomChanged);
-}
-
-void FilmModel::setSheet(std::optional<ActiveSheet> value) {
-  assign(sheet_, std::move(value), &FilmModel::sheetChanged);
-}
-
-void FilmModel::setLearning(std::optional<std::string> value) {
-  assign(learning_, std::move(value), &FilmModel::learningChanged);
-}
-
-void FilmModel::setStudyingReferences(std::set<std::string> value) {
-  assign(studyingReferences_, std::move(value), &FilmModel::studyingReferencesChanged);
-}
-
-void FilmModel::setReferenceProblems(std::map<std::string, std::string> value) {
-  assign(referenceProblems_, std::move(value), &FilmModel::referenceProblemsChanged);
-}
-
-void FilmModel::setToast(std::optional<Toast> value) {
-  assign(toast_, std::move(value), &FilmModel::toastChanged);
-}
-
-void FilmModel::setShowEditorPopover(bool value) {
-  assign(showEditorPopover_, std::move(value), &FilmModel::showEditorPopoverChanged);
-}
-
-void FilmModel::setShowCommandMenu(bool value) {
-  assign(showCommandMenu_, std::move(value), &FilmModel::showCommandMenuChanged);
-}
-
-void FilmModel::setShowShortcuts(bool value) {
-  assign(showShortcuts_, std::move(value), &FilmModel::showShortcutsChanged);
-}
-
-void FilmModel::setSweepToken(int value) {
-  assign(sweepToken_, std::move(value), &FilmModel::sweepTokenChanged);
-}
-
-void FilmModel::setOffline(bool value) {
-  assign(offline_, std::move(value), &FilmModel::offlineChanged);
-}
-
-void FilmModel::setMissingTakes(int value) {
-  assign(missingTakes_, std::move(value), &FilmModel::missingTakesChanged);
-}
-
-void FilmModel::setWatchedCutID(std::optional<std::string> value) {
-  assign(watchedCutID_, std::move(value), &FilmModel::watchedCutIDChanged);
-}
-
-void FilmModel::setDisplayed(std::optional<Project> value) {
-  assign(displayed_, std::move(value), &FilmModel::displayedChanged);
-}
-
-void FilmModel::setPosition(double value) {
-  assign(position_, std::move(value), &FilmModel::positionChanged);
-}
-
-void FilmModel::setPlaying(bool value) {
-  assign(playing_, std::move(value), &FilmModel::playingChanged);
-}
-
-void FilmModel::setShowsFrames(bool value) {
-  assign(showsFrames_, std::move(value), &FilmModel::showsFramesChanged);
-}
-
-void FilmModel::setIsPreparing(bool value) {
-  assign(isPreparing_, std::move(value), &FilmModel::isPreparingChanged);
-}
-
-void FilmModel::setNotesTab(NotesTab value) {
-  assign(notesTab_, std::move(value), &FilmModel::notesTabChanged);
-}
-
-void FilmModel::setSelectedNoteID(std::optional<std::string> value) {
-  assign(selectedNoteID_, std::move(value), &FilmModel::selectedNoteIDChanged);
-}
-
-void FilmModel::setDraftText(std::string value) {
-  assign(draftText_, std::move(value), &FilmModel::draftTextChanged);
-}
-
-void FilmModel::setDraftKind(std::optional<NoteKind> value) {
-  assign(draftKind_, std::move(value), &FilmModel::draftKindChanged);
-}
-
-void FilmModel::setRangeSelection(std::optional<SecondsRange> value) {
-  assign(rangeSelection_, std::move(value), &FilmModel::rangeSelectionChanged);
-}
-
-void FilmModel::setRegion(std::optional<FractionRect> value) {
-  assign(region_, std::move(value), &FilmModel::regionChanged);
-}
-
-void FilmModel::setDrawingRegion(bool value) {
-  assign(drawingRegion_, std::move(value), &FilmModel::drawingRegionChanged);
-}
-
-void FilmModel::setDrawingStretch(bool value) {
-  assign(drawingStretch_, std::move(value), &FilmModel::drawingStretchChanged);
-}
-
-void FilmModel::setComposerFocus(int value) {
-  assign(composerFocus_, std::move(value), &FilmModel::composerFocusChanged);
-}
-
-void FilmModel::setShowDropped(bool value) {
-  assign(showDropped_, std::move(value), &FilmModel::showDroppedChanged);
-}
-
-void FilmModel::setWatchingCut(bool value) {
-  assign(watchingCut_, std::move(value), &FilmModel::watchingCutChanged);
-}
-
-void FilmModel::setScreeningStartedAt(std::optional<double> value) {
-  assign(screeningStartedAt_, std::move(value), &FilmModel::screeningStartedAtChanged);
-}
-
-void FilmModel::setScreeningMarkIDs(std::vector<std::string> value) {
-  assign(screeningMarkIDs_, std::move(value), &FilmModel::screeningMarkIDsChanged);
-}
-
-void FilmModel::setFreshMarkID(std::optional<std::string> value) {
-  assign(freshMarkID_, std::move(value), &FilmModel::freshMarkIDChanged);
-}
-
-void FilmModel::setSelectedSceneID(std::optional<std::string> value) {
-  assign(selectedSceneID_, std::move(value), &FilmModel::selectedSceneIDChanged);
-}
-
-void FilmModel::setOpenTakeID(std::optional<std::string> value) {
-  assign(openTakeID_, std::move(value), &FilmModel::openTakeIDChanged);
-}
-
-void FilmModel::setSelectedAnswerNoteID(std::optional<std::string> value) {
-  assign(selectedAnswerNoteID_, std::move(value), &FilmModel::selectedAnswerNoteIDChanged);
-}
-
-void FilmModel::setPlayingChanges(bool value) {
-  assign(playingChanges_, std::move(value), &FilmModel::playingChangesChanged);
-}
-
-void FilmModel::setChangeIndex(int value) {
-  assign(changeIndex_, std::move(value), &FilmModel::changeIndexChanged);
-}
-
-void FilmModel::setComparingNoteID(std::optional<std::string> value) {
-  assign(comparingNoteID_, std::move(value), &FilmModel::comparingNoteIDChanged);
-}
-
-void FilmModel::setOnboardingDismissed(bool value) {
-  assign(onboardingDismissed_, std::move(value), &FilmModel::onboardingDismissedChanged);
-}
-
-void FilmModel::setPreviewAssemblyReady(bool value) {
-  assign(previewAssemblyReady_, std::move(value), &FilmModel::previewAssemblyReadyChanged);
-}
-
-void FilmModel::setImportingFootage(int value) {
-  assign(importingFootage_, std::move(value), &FilmModel::importingFootageChanged);
-}
-
-void FilmModel::setIncomingFootage(std::vector<std::string> value) {
-  assign(incomingFootage_, std::move(value), &FilmModel::incomingFootageChanged);
-}
-
-void FilmModel::setCopyingFootage(std::optional<FootageCopying> value) {
-  assign(copyingFootage_, std::move(value), &FilmModel::copyingFootageChanged);
 }
 
 }  // namespace korvessan

@@ -105,13 +105,15 @@ EditorPillState FilmModel::pill() const {
     return Pill::withText(C::cutReady, latest->name + " ready");
   if (assemblyAwaitsScreening()) return Pill::withText(C::cutReady, "Assembly ready");
   if (auto looking = index_->looking()) return Pill::counting(C::looking, looking->done, looking->total);
-  const bool logging = isLogging();
+  // The footage list reads the library's settings: read it once per pill.
+  const auto footageNow = footage();
+  const int logged = int(std::count_if(footageNow.begin(), footageNow.end(),
+                                       [&](const MediaAsset& a) { return dailies_.isLogged(a.id); }));
+  const int all = int(footageNow.size());
+  const bool logging = project_ && !project_->assets.empty() && logged < all;
   if (auto listening = index_->listening(); listening && logging)
     return Pill::counting(C::listening, listening->done, listening->total);
-  const auto footageNow = footage();
-  if (logging && !footageNow.empty() && (cuts_.empty() || (active && active->job == EditorJob::logFootage))) {
-    const int logged = loggedCount();
-    const int all = int(footageNow.size());
+  if (logging && (cuts_.empty() || (active && active->job == EditorJob::logFootage))) {
     return Pill::withText(C::working, "Logging " + of(logged, all), double(logged) / all);
   }
   if (active && active->job == EditorJob::script && script_) {
