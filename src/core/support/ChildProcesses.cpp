@@ -397,8 +397,9 @@ ChildProcess launch(const ChildLaunch& how) {
   posix_spawnattr_setsigdefault(&setup.attr, &all);
   posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-  auto env = allowedEnvironment(how.passEnvironment);
-  for (const auto& [k, v] : how.environment) env[k] = v;
+  auto env = how.exactEnvironment ? how.environment : allowedEnvironment(how.passEnvironment);
+  if (!how.exactEnvironment)
+    for (const auto& [k, v] : how.environment) env[k] = v;
   std::vector<std::string> envText;
   for (const auto& [k, v] : env) envText.push_back(k + "=" + v);
   std::vector<char*> envp;

@@ -29,6 +29,9 @@ struct ChildLaunch {
   std::vector<std::string> passEnvironment;
   // Set for the child, over anything passed through.
   std::map<std::string, std::string> environment;
+  // The child sees `environment` and nothing else: for callers that build the
+  // whole set themselves (agents, the script engine).
+  bool exactEnvironment = false;
   ChildStream input = ChildStream::null;
   ChildStream output = ChildStream::pipe;
   ChildStream errors = ChildStream::pipe;

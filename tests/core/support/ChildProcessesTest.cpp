@@ -213,6 +213,14 @@ TEST(ChildProcesses, ChildrenGetAnAllowListedEnvironment) {
   EXPECT_NE(run.output.find("LC_TIME=C\n"), std::string::npos);
   EXPECT_NE(run.output.find("PATH="), std::string::npos);
 
+  // An exact set reaches the child as it stands: no PATH, no locale, nothing passed.
+  how.program = "/usr/bin/env";
+  how.exactEnvironment = true;
+  how.environment = {{"HOME", "/tmp/h"}, {"LANG", "en_US.UTF-8"}};
+  run = ChildProcesses::run(how);
+  EXPECT_EQ(run.termination, (ChildTermination{ChildTermination::Reason::exit, 0}));
+  EXPECT_EQ(run.output, "HOME=/tmp/h\nLANG=en_US.UTF-8\n");
+
   how.program = "/no/such/program";
   try {
     ChildProcesses::launch(how);
