@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace korvessan::testing {
@@ -66,6 +67,51 @@ TEST(DirectingServer, CopyToolAnswersAndRefusesThroughTheSdkClient) {
                                 "There’s no file at " + (f.folder / "none.txt").string() + ". Nothing was copied."));
   EXPECT_FALSE(fs::exists(f.folder / "card.txt"));
   EXPECT_EQ(fs::file_size(f.film / "Editor" / "Graphics" / "title" / "card.txt"), 10u);
+}
+
+// The copy is on disk before it takes its name, and the name after: traced
+// in the real server, the file's sync comes before the rename in the same
+// process, and the folder's after it.
+TEST(DirectingServer, ACopyIsSyncedBeforeItTakesItsName) {
+  DirectingFilm f;
+  fs::create_directories(f.film / "Renders");
+  std::ofstream(f.film / "Renders" / "card.txt") << "title card";
+  std::ofstream(f.folder / "calls.json")
+      << json::dump(JSONValue::array({call("korvessan_copy", {{"from", (f.film / "Renders" / "card.txt").string()},
+                                                              {"to", "card.txt"}})}));
+  fs::path trace = f.folder / "trace.txt";
+  auto run = subprocess::runProgram(
+      {"strace", "-f", "-qq", "-e", "trace=openat,fsync,fdatasync,rename,renameat,renameat2", "-o", trace.string(), "node",
+       std::string(KORVESSAN_SOURCE_DIR) + "/tests/js/call-tools.mjs", KORVESSAN_BINARY, f.film.string(),
+       (f.folder / "calls.json").string()},
+      "");
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(json::parse(run.out)[0]["isError"], false) << run.out;
+
+  // The temporary file's open, its rename into card.txt, and the syncs
+  // around them, all in the process that made it.
+  std::ifstream in(trace);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  auto opened = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.find("openat(") != std::string::npos && line.find(".txt\"") != std::string::npos &&
+           line.find("O_EXCL") != std::string::npos;
+  });
+  ASSERT_NE(opened, lines.end());
+  std::string pid = opened->substr(0, opened->find(' '));
+  std::string fd = opened->substr(opened->rfind("= ") + 2);
+  auto renamed = std::find_if(opened, lines.end(), [&](const std::string& line) {
+    return line.starts_with(pid + " ") && line.find("rename") != std::string::npos &&
+           line.find("\"card.txt\"") != std::string::npos;
+  });
+  ASSERT_NE(renamed, lines.end());
+  EXPECT_TRUE(std::any_of(opened, renamed, [&](const std::string& line) {
+    return line.starts_with(pid + " ") && line.find("sync(" + fd + ")") != std::string::npos && line.ends_with("= 0");
+  })) << "the file isn't synced before the rename";
+  EXPECT_TRUE(std::any_of(renamed + 1, lines.end(), [&](const std::string& line) {
+    return line.starts_with(pid + " ") && line.find("sync(") != std::string::npos && line.ends_with("= 0");
+  })) << "the folder isn't synced after the rename";
+  EXPECT_EQ(fs::file_size(f.film / "Editor" / "card.txt"), 10u);
 }
 
 TEST(DirectingServer, OutsideNotesGoToTheInboxHiddenFromTheEditor) {

@@ -64,7 +64,9 @@ JSONValue importFile(const fs::path& source, const fs::path& film, const std::op
   try {
     return store(prepared.asset);
   } catch (...) {
+    // Nothing of a refused asset stays behind: its copy and its thumbnail.
     if (prepared.copy) copyfiles::removeQuietly(*prepared.copy);
+    if (prepared.asset.thumbnailPath) copyfiles::removeQuietly(*prepared.asset.thumbnailPath);
     throw;
   }
 }

@@ -75,6 +75,8 @@ std::optional<ToolResponse> CopyTool::invoke(const std::string& name, const JSON
     source = FileCopy::allowed(*from, store().url(), cacheDirectory(), takes);
   }
 
+  // Past this point a stopped call no longer writes; after it, it has.
+  beginCommit();
   uint64_t bytes = FileCopy::copy(source, destination, workingFolder);
 
   std::vector<std::string> parts;

@@ -157,12 +157,15 @@ bool isLink(int folder, const char* name) {
 }
 
 // Removes the temporary file unless it has been moved into place.
+// Armed only once this call has made the file, so a name that was already
+// taken is never removed.
 struct TemporaryFile {
   int folder;
   std::string name;
+  bool made = false;
   bool placed = false;
   ~TemporaryFile() {
-    if (!placed) ::unlinkat(folder, name.c_str(), 0);
+    if (made && !placed) ::unlinkat(folder, name.c_str(), 0);
   }
 };
 
@@ -370,6 +373,7 @@ uint64_t copy(const fs::path& source, const fs::path& destination, const fs::pat
   Descriptor output(::openat(folder.get(), temporary.name.c_str(),
                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
   if (!output) fileSystemFailure(destination.string());
+  temporary.made = true;
 
   // 5. Between two image kinds the picture is converted; otherwise the bytes
   // go over unchanged, whatever the names say.
@@ -393,6 +397,9 @@ uint64_t copy(const fs::path& source, const fs::path& destination, const fs::pat
   }
   struct stat written {};
   uint64_t bytes = ::fstat(output.get(), &written) == 0 ? static_cast<uint64_t>(written.st_size) : 0;
+  // On disk before it takes the destination's name, so a power loss never
+  // leaves an empty or half file there.
+  if (::fsync(output.get()) != 0) fileSystemFailure(destination.string());
   output.reset();
 
   // 6. Into place in one step, within the same folder: a file already there
@@ -402,6 +409,7 @@ uint64_t copy(const fs::path& source, const fs::path& destination, const fs::pat
     fileSystemFailure(destination.string());
   }
   temporary.placed = true;
+  ::fsync(folder.get());
   return bytes;
 }
 

@@ -8,6 +8,7 @@
 #include "core/model/Project.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/SharedSettings.hpp"
+#include "media/copies/CopyFiles.hpp"
 #include "media/import/ImportMedia.hpp"
 #include "media/speech/LocalTranscriber.hpp"
 #include "media/speech/WhisperTranscriber.hpp"
@@ -134,6 +135,10 @@ ToolResponse FilmTools::importMedia(const JSONValue& arguments) {
       break;
     }
   if (!found) found = &committed->asset(stored.id);
+  // Answered with an asset an earlier call brought in: this call's thumbnail
+  // belongs to no asset.
+  if (found->id != stored.id && stored.thumbnailPath && found->thumbnailPath != stored.thumbnailPath)
+    copyfiles::removeQuietly(*stored.thumbnailPath);
   return ToolResponse{JSONValue{{"asset", encode(*found)}, {"editRevision", committed->editRevision}}, {}, {}};
 }
 

@@ -7,9 +7,31 @@
 
 #include "core/text/Unicode.hpp"
 #include "tools/directing/FileCopy.hpp"
+#include "tools/runtime/CallContext.hpp"
+#include "tools/runtime/CommitGate.hpp"
 
+#include <dlfcn.h>
+#include <uuid/uuid.h>
+
+#include <array>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+
+// New ids come from here in this executable, so a test can know the name a
+// copy's temporary file will take; otherwise they stay random.
+namespace {
+std::optional<std::array<unsigned char, 16>> fixedUuid;
+}
+extern "C" void uuid_generate_random(uuid_t out) {
+  if (fixedUuid) {
+    std::memcpy(out, fixedUuid->data(), 16);
+    return;
+  }
+  using Generate = void (*)(uuid_t);
+  static auto real = reinterpret_cast<Generate>(::dlsym(RTLD_NEXT, "uuid_generate_random"));
+  real(out);
+}
 
 namespace korvessan::testing {
 namespace {
@@ -214,6 +236,30 @@ TEST_F(CopyToolTest, ASourceFolderSwappedForALinkAfterTheCheckIsNotFollowed) {
   std::string message;
   EXPECT_EQ(failureOf([&] { FileCopy::copy(source, destination, editor); }, &message), "copy_source_moved");
   EXPECT_FALSE(fs::exists(editor / "got.txt"));
+}
+
+TEST_F(CopyToolTest, ATemporaryNameAlreadyTakenIsLeftAsItWas) {
+  write(film / "notes.txt", "words");
+  fixedUuid = std::array<unsigned char, 16>{};
+  fixedUuid->fill(0xab);
+  // The name the copy's temporary file will want, already someone else's.
+  fs::path taken = editor / ".abababab-abab-abab-abab-abababababab.txt";
+  write(taken, "not the copy's");
+  EXPECT_ANY_THROW(copy({{"from", (film / "notes.txt").string()}, {"to", "x.txt"}}));
+  fixedUuid.reset();
+  EXPECT_EQ(contents(taken), "not the copy's");
+  EXPECT_FALSE(fs::exists(editor / "x.txt"));
+}
+
+TEST_F(CopyToolTest, ACallStoppedBeforeItWritesCopiesNothing) {
+  write(film / "notes.txt", "words");
+  // The call's time limit ran out before the copy began.
+  auto gate = std::make_shared<CommitGate>();
+  ASSERT_TRUE(gate->stop());
+  std::stop_source running;
+  CallScope scope(CallContext{std::nullopt, false, running.get_token(), gate});
+  EXPECT_THROW(copy({{"from", (film / "notes.txt").string()}, {"to", "x.txt"}}), CancellationError);
+  EXPECT_FALSE(fs::exists(editor / "x.txt"));
 }
 
 TEST_F(CopyToolTest, FontsAreFoundByNameInTheFontFolders) {

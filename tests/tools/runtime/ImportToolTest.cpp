@@ -101,6 +101,31 @@ TEST_F(ImportToolTest, HdrFootageComesInOnceAsAnSdrCopy) {
   EXPECT_EQ(copies(), std::set<std::string>{"hlg.mov"});
 }
 
+TEST_F(ImportToolTest, ThumbnailsStayOnlyForAssetsTheFilmTook) {
+  fs::path clip = plain();
+  fs::path thumbnails = runtime->cacheDirectory() / "Thumbnails";
+  auto pictures = [&] {
+    std::set<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(thumbnails, error)) names.insert(entry.path().filename().string());
+    return names;
+  };
+  JSONValue first = call(JSONValue{{"path", clip.string()}, {"idempotencyKey", "once"}})["asset"];
+  std::set<std::string> kept{first["id"].get<std::string>() + ".png"};
+  EXPECT_EQ(pictures(), kept);
+
+  // A replayed request answers the earlier asset; a second import is refused.
+  EXPECT_EQ(call(JSONValue{{"path", clip.string()}, {"idempotencyKey", "once"}})["asset"]["id"], first["id"]);
+  EXPECT_EQ(pictures(), kept);
+  EXPECT_EQ(failureOf([&] { call(JSONValue{{"path", clip.string()}}); }), "already_imported");
+  EXPECT_EQ(pictures(), kept);
+  // A film that moved on refuses a new file.
+  fs::path other = make("other.mov", {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+  EXPECT_EQ(failureOf([&] { call(JSONValue{{"path", other.string()}, {"baseEditRevision", 0}}); }),
+            "revision_conflict");
+  EXPECT_EQ(pictures(), kept);
+}
+
 TEST_F(ImportToolTest, RefusalsLeaveTheFilmAsItWas) {
   fs::create_directories(media);
   std::ofstream(media / "notes.txt") << "not a film\n";
