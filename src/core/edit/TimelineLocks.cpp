@@ -2,6 +2,7 @@
 
 #include "core/edit/EditWork.hpp"
 #include "core/timeline/SceneLocks.hpp"
+#include "core/timeline/SpanSignature.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -121,22 +122,47 @@ void TimelineLocks::gate(const EditOperation& op, const EditWork& work, const Ed
                        "change; the director can unlock picture from the Film menu.");
 }
 
+// Whether the two cuts' picture clips are the same, one by one in order, with
+// no line written: true is sure; false leaves it to the lines.
+bool sameClipsInOrder(const Sequence& a, const Sequence& b, const std::optional<std::set<std::string>>& graphics) {
+  auto counts = [&](const Clip& c) {
+    if (c.kind == ClipKind::audio) return false;
+    return !(graphics && c.layer >= 1 && (c.kind == ClipKind::title || (c.assetID && graphics->count(*c.assetID))));
+  };
+  auto x = a.clips.begin(), y = b.clips.begin();
+  for (;;) {
+    while (x != a.clips.end() && !counts(*x)) ++x;
+    while (y != b.clips.end() && !counts(*y)) ++y;
+    if (x == a.clips.end() || y == b.clips.end()) return x == a.clips.end() && y == b.clips.end();
+    if (!TimelineLocks::sameForLocks(*x, *y)) return false;
+    ++x;
+    ++y;
+  }
+}
+
 bool TimelineLocks::samePicture(const Sequence& a, const Sequence& b,
                                 const std::optional<std::set<std::string>>& graphics) {
-  return a.width == b.width && a.height == b.height && a.frameRate == b.frameRate &&
-         timing(a, graphics) == timing(b, graphics);
+  if (!(a.width == b.width && a.height == b.height && a.frameRate == b.frameRate)) return false;
+  return sameClipsInOrder(a, b, graphics) || timing(a, graphics) == timing(b, graphics);
 }
 
 void TimelineLocks::check(const Project& before, const Project& after, size_t si, const EditContext& context) {
   const Sequence& a = before.sequences[si];
   const Sequence& b = after.sequences[si];
+  bool windowsKept = false;
   if (context.state.pictureLocked) {
-    if (!samePicture(a, b, exemptGraphics(before, after)))
+    std::set<std::string> exempt = exemptGraphics(before, after);
+    // Most finishing work leaves every picture clip and track as it was: then
+    // no window of the cut can differ either, and none is written out.
+    windowsKept = exempt == graphics(before) && exempt == graphics(after) && a.width == b.width &&
+                  a.height == b.height && a.frameRate == b.frameRate && sameClipsInOrder(a, b, exempt) &&
+                  sameForLocks(a.tracks, b.tracks);
+    if (!windowsKept && !samePicture(a, b, exempt))
       throw KorvessanError("picture_locked",
                            "Picture is locked. Finishing changes color, sound and the graphics over the picture, not "
                            "the cut.");
   }
-  SceneLocks::check(a, b, before, after, context.dailies, context.state.pictureLocked);
+  SceneLocks::check(a, b, before, after, context.dailies, context.state.pictureLocked, windowsKept);
 }
 
 }  // namespace korvessan

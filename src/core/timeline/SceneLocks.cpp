@@ -6,17 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace korvessan {
 
 namespace {
 
-double nearest(double v) { return std::round(v * 10000) / 10000; }
-
-const Clip* firstClip(const Sequence& s, const std::string& id) {
-  for (const Clip& c : s.clips)
-    if (c.id == id) return &c;
-  return nullptr;
+double nearest(double v) {
+  return std::round(v * 10000) / 10000;
 }
 
 std::set<std::string> takesOf(const Dailies& dailies, const std::string& sceneID) {
@@ -111,8 +108,7 @@ std::vector<LockedScene> SceneLocks::inCut(const Sequence& sequence, const Daili
   std::vector<LockedScene> in, out;
   for (const DailiesScene* scene : locked) {
     auto found = TimelineLocks::spans(sequence, takesOf(dailies, scene->id));
-    for (const auto& span : found)
-      in.push_back({scene->number, scene->title, nearest(span.start), nearest(span.end)});
+    for (const auto& span : found) in.push_back({scene->number, scene->title, nearest(span.start), nearest(span.end)});
     if (found.empty()) out.push_back({scene->number, scene->title, std::nullopt, std::nullopt});
   }
   std::stable_sort(in.begin(), in.end(), [](const LockedScene& a, const LockedScene& b) {
@@ -123,23 +119,44 @@ std::vector<LockedScene> SceneLocks::inCut(const Sequence& sequence, const Daili
 }
 
 void SceneLocks::check(const Sequence& before, const Sequence& after, const Project& beforeFilm,
-                       const Project& afterFilm, const Dailies& dailies, bool pictureLocked) {
+                       const Project& afterFilm, const Dailies& dailies, bool pictureLocked, bool windowsKept) {
   std::set<std::string> locked = lockedAssetIDs(dailies);
   if (locked.empty()) return;
-  for (const auto& span : TimelineLocks::spans(before, locked)) {
+  auto spans = TimelineLocks::spans(before, locked);
+  // The spans' clips by id, before and after. Only clips that could be in a
+  // span are looked at: one found elsewhere in the cut differs from its cut()
+  // anyway (another take or track), so leaving it unfound refuses just the same.
+  std::unordered_map<std::string_view, std::pair<const Clip*, const Clip*>> clips;
+  for (const auto& span : spans)
+    for (const std::string& id : span.clipIDs) clips.try_emplace(id, nullptr, nullptr);
+  auto find = [&](const Sequence& sequence, const Clip* std::pair<const Clip*, const Clip*>::*side) {
+    for (const Clip& c : sequence.clips) {
+      if (c.layer != 0 || !c.assetID || !locked.count(*c.assetID)) continue;
+      if (auto it = clips.find(c.id); it != clips.end() && !(it->second.*side)) it->second.*side = &c;
+    }
+  };
+  find(before, &std::pair<const Clip*, const Clip*>::first);
+  find(after, &std::pair<const Clip*, const Clip*>::second);
+  for (const auto& span : spans) {
     auto refuse = [&] {
       throw KorvessanError("scene_locked",
                            sceneLabel(dailies, span.assetID) + " is locked. The director has to unlock it first.");
     };
     double shift = 0;
     for (size_t i = 0; i < span.clipIDs.size(); ++i) {
-      const Clip* a = firstClip(before, span.clipIDs[i]);
-      const Clip* b = firstClip(after, span.clipIDs[i]);
-      if (!a || !b || !(TimelineLocks::cut(*a) == TimelineLocks::cut(*b))) refuse();
+      auto [a, b] = clips.at(span.clipIDs[i]);
+      if (!a || !b || !(*a == *b || TimelineLocks::cut(*a) == TimelineLocks::cut(*b))) refuse();
       double moved = b->start.seconds() - a->start.seconds();
-      if (i == 0) shift = moved;
-      else if (!(std::abs(moved - shift) <= 0.000001)) refuse();
+      if (i == 0)
+        shift = moved;
+      else if (!(std::abs(moved - shift) <= 0.000001))
+        refuse();
     }
+    // Unmoved and untouched: the signatures are sure to agree without writing them.
+    if (windowsKept && shift == 0) continue;
+    if (shift == 0 &&
+        TimelineLocks::sameWindow(before, beforeFilm, after, afterFilm, span.start, span.end, pictureLocked))
+      continue;
     if (TimelineLocks::signature(before, beforeFilm, span.start, span.end, pictureLocked) !=
         TimelineLocks::signature(after, afterFilm, span.start + shift, span.end + shift, pictureLocked))
       refuse();

@@ -37,8 +37,9 @@ std::vector<LockedScene> inCut(const Sequence& sequence, const Dailies& dailies)
 std::set<std::string> lockedAssetIDs(const Dailies& dailies);
 
 // Refuses ("scene_locked") an edit of `before` into `after` that recut a locked scene.
+// `windowsKept` says the caller found every clip and track the windows read unchanged.
 void check(const Sequence& before, const Sequence& after, const Project& beforeFilm, const Project& afterFilm,
-           const Dailies& dailies, bool pictureLocked);
+           const Dailies& dailies, bool pictureLocked, bool windowsKept = false);
 
 }  // namespace SceneLocks
 

@@ -2,6 +2,7 @@
 #include "core/edit/EditWork.hpp"
 #include "core/edit/TimelineLocks.hpp"
 #include "core/timeline/SceneLocks.hpp"
+#include "core/timeline/SpanSignature.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,8 @@ struct Fixture {
   Fixture() {
     Sequence& s = film.sequences[0];
     s.clips = {clip("open", ClipKind::video, 0, 0, 0, 4, "take-a"), clip("k1", ClipKind::video, 0, 4, 10, 3, "take-k1"),
-               clip("k2", ClipKind::video, 0, 7, 20, 3, "take-k2"), clip("close", ClipKind::video, 0, 10, 0, 2, "take-z"),
+               clip("k2", ClipKind::video, 0, 7, 20, 3, "take-k2"),
+               clip("close", ClipKind::video, 0, 10, 0, 2, "take-z"),
                clip("sound", ClipKind::audio, 0, 0, 0, 12, "take-s")};
     MediaAsset graphic;
     graphic.id = "graphic-1";
@@ -110,10 +112,10 @@ TEST(SceneLocks, RefusesRecutsAndLetsFinishingAndRipplesThrough) {
        [](Fixture& x, Project& p) { x.find(p, "k2").sourceRange.duration = MediaTime::fromSeconds(2); }, sceneLocked},
       {"slip", [](Fixture& x, Project& p) { x.find(p, "k1").sourceRange.start = MediaTime::fromSeconds(11); },
        sceneLocked},
-      {"remove",
-       [](Fixture&, Project& p) { p.sequences[0].clips.erase(p.sequences[0].clips.begin() + 2); }, sceneLocked},
-      {"move one clip of the span",
-       [](Fixture& x, Project& p) { x.find(p, "k2").start = MediaTime::fromSeconds(8); }, sceneLocked},
+      {"remove", [](Fixture&, Project& p) { p.sequences[0].clips.erase(p.sequences[0].clips.begin() + 2); },
+       sceneLocked},
+      {"move one clip of the span", [](Fixture& x, Project& p) { x.find(p, "k2").start = MediaTime::fromSeconds(8); },
+       sceneLocked},
       {"picture over it on V2",
        [](Fixture&, Project& p) { p.sequences[0].clips.push_back(clip("cut", ClipKind::video, 1, 5, 0, 1, "take-a")); },
        sceneLocked},
@@ -123,7 +125,9 @@ TEST(SceneLocks, RefusesRecutsAndLetsFinishingAndRipplesThrough) {
        },
        sceneLocked},
       {"a transition into the clip after the scene",
-       [](Fixture& x, Project& p) { x.find(p, "close").transition = ClipTransition{"dissolve", 10, 0.2, 0.2}; },
+       [](Fixture& x, Project& p) {
+         x.find(p, "close").transition = ClipTransition{"dissolve", 10, 0.2, 0.2};
+       },
        sceneLocked},
   };
   for (auto& c : cases) {
@@ -143,28 +147,28 @@ TEST(PictureLock, CheckKeepsTimingAndLetsGraphicsThrough) {
   EXPECT_EQ(f.refusal([&](Project& p) { f.find(p, "open").grade.saturation = 0; }), "");
   EXPECT_EQ(f.refusal([&](Project& p) { f.find(p, "sound").gainDB = -6; }), "");
   EXPECT_EQ(f.refusal([&](Project& p) {
-              p.sequences[0].clips.push_back(clip("g", ClipKind::video, 1, 5, 0, 1, "graphic-new"));
-              MediaAsset made;
-              made.id = "graphic-new";
-              made.graphic = "Title";
-              p.assets.push_back(made);
-            }),
+    p.sequences[0].clips.push_back(clip("g", ClipKind::video, 1, 5, 0, 1, "graphic-new"));
+    MediaAsset made;
+    made.id = "graphic-new";
+    made.graphic = "Title";
+    p.assets.push_back(made);
+  }),
             "");
   EXPECT_EQ(f.refusal([&](Project& p) { std::swap(p.sequences[0].clips[0], p.sequences[0].clips[3]); }), "");
   EXPECT_EQ(f.refusal([&](Project& p) { f.find(p, "open").speed = 2; }), pictureLocked);
   EXPECT_EQ(f.refusal([&](Project& p) { f.find(p, "open").blend = "screen"; }), pictureLocked);
   EXPECT_EQ(f.refusal([&](Project& p) { p.sequences[0].width = 1080; }), pictureLocked);
   EXPECT_EQ(f.refusal([&](Project& p) {
-              p.sequences[0].clips.push_back(clip("g", ClipKind::video, 0, 12, 0, 1, "graphic-1"));
-            }),
+    p.sequences[0].clips.push_back(clip("g", ClipKind::video, 0, 12, 0, 1, "graphic-1"));
+  }),
             pictureLocked);
 
   // With picture locked, a graphic over a locked scene passes the scene test too.
   Fixture both;
   both.context.state.pictureLocked = true;
   EXPECT_EQ(both.refusal([&](Project& p) {
-              p.sequences[0].clips.push_back(clip("g", ClipKind::video, 1, 5, 0, 1, "graphic-1"));
-            }),
+    p.sequences[0].clips.push_back(clip("g", ClipKind::video, 1, 5, 0, 1, "graphic-1"));
+  }),
             "");
 }
 
@@ -186,11 +190,20 @@ TEST(PictureLock, GateAdmitsOnlyFinishingWork) {
     EditOperation op;
     bool passes;
   } cases[] = {
-      {op("color"), true},          {op("loudness"), true},           {op("placeMusic"), true},
-      {op("trim", "sound"), true},  {op("trim", "open"), false},      {op("trim"), false},
-      {op("overwrite", std::nullopt, "A2"), true},                    {op("overwrite", std::nullopt, "V1"), false},
-      {op("overwrite"), false},     {op("move", "title"), true},      {op("move", "title0"), false},
-      {op("move", "open"), false},  {op("placeGraphic"), true},       {op("captions"), true},
+      {op("color"), true},
+      {op("loudness"), true},
+      {op("placeMusic"), true},
+      {op("trim", "sound"), true},
+      {op("trim", "open"), false},
+      {op("trim"), false},
+      {op("overwrite", std::nullopt, "A2"), true},
+      {op("overwrite", std::nullopt, "V1"), false},
+      {op("overwrite"), false},
+      {op("move", "title"), true},
+      {op("move", "title0"), false},
+      {op("move", "open"), false},
+      {op("placeGraphic"), true},
+      {op("captions"), true},
       {op("insert"), false},
   };
   for (const auto& c : cases) {
@@ -208,4 +221,46 @@ TEST(PictureLock, GateAdmitsOnlyFinishingWork) {
   }
   f.context.state.pictureLocked = false;
   EXPECT_NO_THROW(TimelineLocks::gate(op("insert"), work, f.context));
+}
+
+// Values JSON counts equal (4 and 4.0, 0 and -0) and changes that only the
+// scene test sees: the shortcuts that skip writing lines for untouched clips
+// must agree with the written lines every time.
+TEST(Locks, ShortcutsAgreeWithTheWrittenLines) {
+  auto withEffect = [](JSONValue radius, double key) {
+    return std::vector<ClipEffect>{
+        ClipEffect("fx", "blur", {{"radius", std::move(radius)}},
+                   std::map<std::string, std::vector<Keyframe>>{{"radius", {Keyframe(0, key)}}})};
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Clip&)> change;
+    bool sameLines;
+    bool sceneOnly = false;  // no change of picture timing, only of the scene
+  } cases[] = {
+      {"the same effect again", [&](Clip& c) { c.effects = withEffect(4, 0.0); }, true},
+      {"a whole number written as a fraction", [&](Clip& c) { c.effects = withEffect(4.0, 0.0); }, true},
+      {"a key of negative zero", [&](Clip& c) { c.effects = withEffect(4, -0.0); }, true},
+      {"another radius", [&](Clip& c) { c.effects = withEffect(5, 0.0); }, false},
+      {"a grade", [](Clip& c) { c.grade.saturation = 0.5; }, true},
+      {"a speed of the same value", [](Clip& c) { c.speed = 1.0; }, true},
+      {"a sound tail", [](Clip& c) { c.soundTail = 0.5; }, false, true},
+  };
+  for (bool picture : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (picture ? ", picture locked" : ", scenes locked"));
+      Fixture f;
+      f.find(f.film, "k1").effects = withEffect(4, 0.0);
+      f.context.state.pictureLocked = picture;
+      Project after = f.film;
+      c.change(f.find(after, "k1"));
+      const Sequence &a = f.film.sequences[0], &b = after.sequences[0];
+      bool sameLines =
+          TimelineLocks::signature(a, f.film, 4, 10, picture) == TimelineLocks::signature(b, after, 4, 10, picture);
+      EXPECT_EQ(sameLines, c.sameLines);
+      if (TimelineLocks::sameWindow(a, f.film, b, after, 4, 10, picture)) EXPECT_TRUE(sameLines);
+      std::string refused = c.sameLines ? "" : picture && !c.sceneOnly ? pictureLocked : sceneLocked;
+      EXPECT_EQ(f.refusal([&](Project& p) { c.change(f.find(p, "k1")); }), refused);
+    }
+  }
 }
