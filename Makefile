@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_BASEDIR ?= $(abspath $(CURDIR)/..)
 
-.PHONY: deps configure build test run mcp bench format-check clean
+.PHONY: deps configure build test run mcp bench fuzz format-check clean
 
 deps:
 	@scripts/install-deps
@@ -34,6 +34,16 @@ mcp: build
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
+
+# Fuzzes each reader of outside bytes for FUZZ_SECONDS (clang, libFuzzer,
+# sanitizers, its own build folder); not part of `make test`, which replays
+# the corpora once.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DKORVESSAN_FUZZ=ON -DKORVESSAN_BENCH=OFF -DBUILD_TESTING=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+	scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 format-check: configure
 	cmake --build $(BUILD) --target format-check
