@@ -7,10 +7,20 @@ namespace korvessan::ToolCatalog {
 // no list here; it joins by naming its list, e.g. `&indexDefinitions`.
 std::span<const Family> families() {
   static constexpr Family table[] = {
-      {"index", 6, nullptr},    {"sync", 1, &syncDefinitions},   {"timeline", 2, &timelineDefinitions}, {"looks", 2, nullptr},
-      {"graphics", 2, nullptr}, {"made", 3, nullptr},   {"style", 3, nullptr},    {"technique", 4, nullptr},
-      {"library", 1, nullptr},  {"prep", 4, nullptr},   {"check", 1, nullptr},    {"cutPoint", 1, &cutPointDefinitions},
-      {"copy", 1, &copyDefinitions},     {"script", 1, nullptr},
+      {"index", 6, nullptr},
+      {"sync", 1, &syncDefinitions},
+      {"timeline", 2, &timelineDefinitions},
+      {"looks", 2, nullptr},
+      {"graphics", 2, nullptr},
+      {"made", 3, nullptr},
+      {"style", 3, nullptr},
+      {"technique", 4, nullptr},
+      {"library", 1, nullptr},
+      {"prep", 4, nullptr},
+      {"check", 1, nullptr},
+      {"cutPoint", 1, &cutPointDefinitions},
+      {"copy", 1, &copyDefinitions},
+      {"script", 1, &scriptDefinitions},
   };
   return table;
 }

@@ -261,15 +261,6 @@ void KorvessanMCPServer::serve(std::shared_ptr<ToolRouter> router, std::optional
   router->cancelAll();
 }
 
-std::vector<ToolDefinition> listedTools(std::optional<EditorJob> job) {
-  const auto& all = ToolCatalog::definitions();
-  if (!job) return all;
-  std::vector<ToolDefinition> script;
-  for (const auto& definition : all)
-    if (definition.name == "korvessan_run") script.push_back(definition);
-  return script;
-}
-
 void KorvessanMCPServer::run(std::shared_ptr<ToolRouter> router, std::optional<EditorJob> job, ToolLister lister) {
   serve(std::move(router), job, std::move(lister), std::make_unique<StdioTransport>(0, 1));
 }

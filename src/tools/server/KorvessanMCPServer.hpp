@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/KorvessanError.hpp"
+#include "tools/catalog/JobToolSets.hpp"
 #include "tools/server/JsonRpcServer.hpp"
 #include "tools/server/MessageTransport.hpp"
 #include "tools/server/ToolRouter.hpp"
@@ -31,7 +32,8 @@ struct KorvessanMCPServer {
 
   // Serves standard input and output until the input ends, then cancels the
   // router's jobs. Throws only when the server cannot start.
-  static void run(std::shared_ptr<ToolRouter> router, std::optional<EditorJob> job, ToolLister lister = listedTools);
+  static void run(std::shared_ptr<ToolRouter> router, std::optional<EditorJob> job,
+                  ToolLister lister = ToolCatalog::listed);
   // The same over a given transport (wrapped like standard input and output).
   static void serve(std::shared_ptr<ToolRouter> router, std::optional<EditorJob> job, ToolLister lister,
                     std::unique_ptr<MessageTransport> transport);

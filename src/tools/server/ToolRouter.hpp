@@ -27,8 +27,4 @@ public:
 // The tools listed to a client, for the editor job the server runs for.
 using ToolLister = std::function<std::vector<ToolDefinition>(std::optional<EditorJob> job)>;
 
-// What the catalog shows an agent: every tool without a job; with a job only
-// the script tool, through which the agent reaches the others.
-std::vector<ToolDefinition> listedTools(std::optional<EditorJob> job);
-
 }  // namespace korvessan
