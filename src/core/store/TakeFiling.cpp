@@ -39,7 +39,7 @@ Dailies TakeFilingStore::fileTakes(const std::map<std::string, FootagePlace>& pl
           TakeInfo take = stored != d.takes.end() ? stored->second : d.take(assetID);
 
           auto scene = std::find_if(d.scenes.begin(), d.scenes.end(),
-                                    [&](const DailiesScene& s) { return s.number == place.scene; });
+                                    [&place = place](const DailiesScene& s) { return s.number == place.scene; });
           if (scene == d.scenes.end()) {
             DailiesScene made;
             made.id = newID("scene");

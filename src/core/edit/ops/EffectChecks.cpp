@@ -79,7 +79,7 @@ EditWork::ParamMap EditWork::checkedParams(const std::string& name, const ParamM
   }
   ParamMap result = earlier;
   for (const auto& [key, value] : given) {
-    auto p = std::find_if(list.begin(), list.end(), [&](const Param& q) { return q.name == key; });
+    auto p = std::find_if(list.begin(), list.end(), [&key = key](const Param& q) { return q.name == key; });
     if (p == list.end()) {
       std::vector<std::string> names;
       for (const Param& q : list) names.push_back(q.name);
@@ -128,7 +128,7 @@ EditWork::KeyMap EditWork::checkedKeys(const std::string& name, const KeyMap& ke
     std::vector<std::string> parts = dotParts(keyName);
     std::string base = parts.empty() ? keyName : parts.front();
     auto p = std::find_if(list.begin(), list.end(),
-                          [&](const Param& q) { return q.name == keyName && q.kind == "number"; });
+                          [&keyName = keyName](const Param& q) { return q.name == keyName && q.kind == "number"; });
     if (p == list.end())
       p = std::find_if(list.begin(), list.end(),
                        [&](const Param& q) { return q.name == base && (q.kind == "number" || q.kind == "crop"); });

@@ -62,7 +62,7 @@ void checkBuiltIn(const std::string& type, const std::map<std::string, JSONValue
   if (!builtIn) refuseType();
   for (const auto& [key, value] : params) {
     auto p = std::find_if(builtIn->params.begin(), builtIn->params.end(),
-                          [&](const EditCatalog::Param& q) { return q.name == key; });
+                          [&key = key](const EditCatalog::Param& q) { return q.name == key; });
     if (p == builtIn->params.end()) {
       std::vector<std::string> names;
       for (const EditCatalog::Param& q : builtIn->params) names.push_back(q.name);
