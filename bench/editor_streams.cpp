@@ -63,17 +63,16 @@ std::vector<std::string> acpLines() {
   for (int i = 0; i < lineCount; ++i) {
     std::string id = "call_" + std::to_string(i / 2);
     if (i % 2 == 0)
-      lines.push_back(R"({"jsonrpc":"2.0","method":"session/update","params":{"sessionId":"s","update":{"sessionUpdate":"tool_call","toolCallId":")" +
-                      id + R"(","title":"korvessan_run (korvessan MCP Server)","kind":"other","status":"in_progress","rawInput":{
-        "code" : "return 1"}
-  }
-}
-})");
+      lines.push_back(
+          R"x({"jsonrpc":"2.0","method":"session/update","params":{"sessionId":"s","update":{"sessionUpdate":"tool_call","toolCallId":")x" +
+          id +
+          R"x(","title":"korvessan_run (korvessan MCP Server)","kind":"other","status":"in_progress","rawInput":{"code":"return 1"}}}})x");
     else
-      lines.push_back(R"({"jsonrpc":"2.0","method":"session/update","params":{"sessionId":"s","update":{"sessionUpdate":"tool_call_update","toolCallId":")" +
-                      id + R"(","status":"completed","content":[{"type":"content","content":{"type":"text","text":"1"}}]}}})");
-}
-return lines;
+      lines.push_back(
+          R"x({"jsonrpc":"2.0","method":"session/update","params":{"sessionId":"s","update":{"sessionUpdate":"tool_call_update","toolCallId":")x" +
+          id + R"x(","status":"completed","content":[{"type":"content","content":{"type":"text","text":"1"}}]}}})x");
+  }
+  return lines;
 }
 
 struct Corpus {
@@ -87,7 +86,10 @@ struct Corpus {
 };
 
 const Corpus& corpus() {
+  // The tool catalog is built once per process; not part of reading lines.
+  static const bool warm = !ACPConversation::korvessanTools().empty();
   static const Corpus c;
+  benchmark::DoNotOptimize(warm);
   return c;
 }
 
@@ -119,5 +121,35 @@ void parsers(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * c.bytes());
 }
 BENCHMARK(parsers)->Unit(benchmark::kMillisecond);
+
+// Each stream alone, to see where the time goes: 0 Claude Code, 1 Codex, 2 ACP.
+const std::vector<std::string>& stream(int64_t which) {
+  const auto& c = corpus();
+  return which == 0 ? c.claude : which == 1 ? c.codex : c.acp;
+}
+
+void decodeStream(benchmark::State& state) {
+  for (auto _ : state)
+    for (const auto& line : stream(state.range(0))) benchmark::DoNotOptimize(JSONValue::parse(line, nullptr, false));
+  state.SetItemsProcessed(state.iterations() * lineCount);
+}
+BENCHMARK(decodeStream)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+void parseStream(benchmark::State& state) {
+  for (auto _ : state) {
+    ClaudeStreamParser claude;
+    CodexStreamParser codex;
+    ACPConversation acp;
+    acp.sessionID = "s";
+    size_t events = 0;
+    for (const auto& line : stream(state.range(0)))
+      events += state.range(0) == 0   ? claude.parse(line).size()
+                : state.range(0) == 1 ? codex.parse(line).size()
+                                      : acp.receive(line).events.size();
+    benchmark::DoNotOptimize(events);
+  }
+  state.SetItemsProcessed(state.iterations() * lineCount);
+}
+BENCHMARK(parseStream)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -218,9 +218,14 @@ std::vector<StreamEvent> ACPConversation::update(const JSONValue& u) {
     const JSONValue& idValue = member(u, "toolCallId");
     if (!idValue.is_string()) return events;
     std::string id = idValue.get<std::string>();
-    auto known = calls.find(id);
-    JSONValue call = merged(known == calls.end() ? JSONValue::object() : known->second, u);
-    calls[id] = call;
+    // A finished call has nothing more to tell; its description is let go,
+    // so a long turn does not keep every call it ever made.
+    if (ended.count(id)) return events;
+    // Merged in place: every update of every call passes here.
+    JSONValue& call = calls[id];
+    if (!call.is_object()) call = JSONValue::object();
+    for (const auto& [key, value] : u.get_ref<const JSONValue::object_t&>())
+      if (!value.is_null()) call[key] = value;
     std::string status = stringOr(member(call, "status"), "pending");
     bool hasInput = inputKnown(member(call, "rawInput"));
     if (!started.count(id)) {
@@ -239,6 +244,7 @@ std::vector<StreamEvent> ACPConversation::update(const JSONValue& u) {
     if ((status == "completed" || status == "failed") && started.count(id) && !ended.count(id)) {
       ended.insert(id);
       events.push_back(StreamEvent::toolFinished(id, status == "failed", output(call)));
+      calls.erase(id);
     }
   } else if (what == "usage_update") {
     const JSONValue& amount = member(member(u, "cost"), "amount");

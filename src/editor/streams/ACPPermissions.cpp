@@ -1,7 +1,6 @@
 #include "editor/streams/ACPConversation.hpp"
 
 #include "core/text/Unicode.hpp"
-#include "editor/streams/TextPatterns.hpp"
 #include "tools/catalog/ToolCatalog.hpp"
 
 #include <algorithm>
@@ -20,6 +19,20 @@ namespace fs = std::filesystem;
 const std::set<std::string_view> agentSettings = {".claude", ".codex", ".gemini", ".env", ".mcp.json", ".korvessan"};
 
 constexpr std::string_view prefix = "mcp__korvessan__";
+
+// The first `korvessan_[a-z][a-z_]*` in a text (ASCII, so a plain scan
+// matches exactly what the pattern would; it runs for every tool update).
+std::optional<std::string> toolMention(const std::string& text) {
+  constexpr std::string_view stem = "korvessan_";
+  auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+  for (size_t at = text.find(stem); at != std::string::npos; at = text.find(stem, at + 1)) {
+    size_t end = at + stem.size();
+    if (end >= text.size() || !lower(text[end])) continue;
+    while (end < text.size() && (lower(text[end]) || text[end] == '_')) ++end;
+    return text.substr(at, end - at);
+  }
+  return std::nullopt;
+}
 
 std::string stringOr(const JSONValue& v, std::string fallback) {
   return v.is_string() ? v.get<std::string>() : std::move(fallback);
@@ -61,9 +74,7 @@ std::string ACPConversation::name(const JSONValue& call) {
     if (!joined.empty()) joined += ' ';
     joined += part->get_ref<const std::string&>();
   }
-  auto found = joined.find("korvessan_") == std::string::npos
-                   ? std::nullopt
-                   : TextPatterns::firstMatch("korvessan_[a-z][a-z_]*", joined);
+  auto found = toolMention(joined);
   if (found) {
     std::string tool = *found;
     while (tool.rfind("korvessan_korvessan_", 0) == 0) tool.erase(0, 10);
