@@ -3,6 +3,7 @@
 // and each readiness check answering "not signed in" from the program's own
 // words.
 
+#include "core/store/ProjectStore.hpp"
 #include "editor/programs/EditorDiscovery.hpp"
 #include "editor/programs/EditorSetup.hpp"
 #include "editor/programs/Outside.hpp"
@@ -94,4 +95,69 @@ TEST_F(RealAgents, CodexIsNotSignedInEvenWithBacktraces) {
 
 TEST_F(RealAgents, GeminiIsNotSignedInOverTheProtocol) {
   EXPECT_EQ(checkAndRead(EditorProgram::gemini), "false\n");
+}
+
+// Claude Code started with our run command line and our .mcp.json starts our
+// tool server on the film and reports it connected in its first line, before
+// it finds it has no account.
+TEST_F(RealAgents, ClaudeCodeConnectsToOurToolServer) {
+  TestFolder films;
+  fs::path film = films / "My Film.korvessan";
+  ProjectStore::create(film, "My Film");
+  fs::path editor = film / "Editor";
+  fs::create_directories(editor / ".korvessan");
+  EditorProgram::Invocation in;
+  in.job = "Reply with ready.";
+  in.role = "You are the editor.";
+  in.folder = editor;
+  in.mcpConfig = editor / ".mcp.json";
+  in.schema = editor / ".korvessan/result.schema.json";
+  in.helper = KORVESSAN_BINARY;
+  in.film = film;
+  in.runID = "run-1";
+  in.kind = EditorJob::assemble;
+  korvessan::testing::writeText(in.mcpConfig,
+                                json::dump(EditorProgram::mcpConfig(in.helper, film, in.runID, in.kind), true));
+  auto install = EditorDiscovery::find(EditorProgram::claudeCode);
+  ASSERT_TRUE(install);
+  auto env = EditorDiscovery::environment(EditorProgram::claudeCode, install->path, {{"KORVESSAN_RUN_ID", "run-1"}},
+                                          false, {});
+  auto result = EditorDiscovery::run(install->path, install->arguments(in), env, 90, editor);
+  ASSERT_TRUE(result);
+  auto init = json::parse(result->output.substr(0, result->output.find('\n')));
+  EXPECT_EQ(init["subtype"], "init");
+  ASSERT_EQ(init["mcp_servers"].size(), 1u) << result->output;
+  EXPECT_EQ(init["mcp_servers"][0]["name"], "korvessan");
+  EXPECT_EQ(init["mcp_servers"][0]["status"], "connected") << result->error;
+}
+
+// Codex reads our --config settings back as our tool server's command and
+// arguments, for a film path that a careless quoting would break.
+TEST_F(RealAgents, CodexReadsOurToolServerSettings) {
+  EditorProgram::Invocation in;
+  in.job = "Job";
+  in.film = "/films/Say \"Hi\" \\ Bye\nTwo.korvessan";
+  in.folder = in.film / "Editor";
+  in.schema = in.folder / ".korvessan/result.schema.json";
+  in.helper = "/opt/k orvessan/korvessan";
+  in.runID = "run-1";
+  in.kind = EditorJob::turnover;
+  auto install = EditorDiscovery::find(EditorProgram::codex);
+  ASSERT_TRUE(install);
+  std::vector<std::string> arguments = {"mcp", "list", "--json"};
+  auto run = install->arguments(in);
+  for (size_t i = 0; i + 1 < run.size(); ++i)
+    if (run[i] == "--config" && run[i + 1].rfind("mcp_servers.", 0) == 0)
+      arguments.insert(arguments.end(), {"--config", run[i + 1]});
+  TestFolder cwd;
+  auto env = EditorDiscovery::environment(EditorProgram::codex, install->path, {}, false, {});
+  auto result = EditorDiscovery::run(install->path, arguments, env, 60, cwd.path());
+  ASSERT_TRUE(result);
+  ASSERT_EQ(result->status, 0) << result->error;
+  JSONValue servers = json::parse(result->output);
+  ASSERT_EQ(servers.size(), 1u);
+  EXPECT_EQ(servers[0]["name"], "korvessan");
+  EXPECT_EQ(servers[0]["transport"]["command"], in.helper);
+  EXPECT_EQ(servers[0]["transport"]["args"], JSONValue({"mcp", "--project", in.film.string(), "--job", "turnover"}));
+  EXPECT_EQ(servers[0]["tool_timeout_sec"], 3600);
 }
