@@ -7,10 +7,15 @@
 #include "editor/programs/EditorDiscovery.hpp"
 #include "editor/programs/EditorSetup.hpp"
 #include "editor/programs/Outside.hpp"
+#include "editor/runner/EditorRunner.hpp"
 #include "editor/runner/VirtualEventLoop.hpp"
 #include "support/TestFolder.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
 
 using namespace korvessan;
 using korvessan::testing::ScopedEnv;
@@ -160,4 +165,85 @@ TEST_F(RealAgents, CodexReadsOurToolServerSettings) {
   EXPECT_EQ(servers[0]["transport"]["command"], in.helper);
   EXPECT_EQ(servers[0]["transport"]["args"], JSONValue({"mcp", "--project", in.film.string(), "--job", "turnover"}));
   EXPECT_EQ(servers[0]["tool_timeout_sec"], 3600);
+}
+
+namespace {
+
+// The command line of a process, its arguments joined by spaces.
+std::string commandLine(const fs::path& proc) {
+  std::ifstream in(proc / "cmdline", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  std::replace(text.begin(), text.end(), '\0', ' ');
+  return text;
+}
+
+pid_t parentOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), {});
+  auto close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream rest(stat.substr(close + 2));
+  std::string state;
+  pid_t parent = 0;
+  rest >> state >> parent;
+  return parent;
+}
+
+// Whether a descendant of `ancestor` runs `wanted`.
+bool descendantRuns(pid_t ancestor, const std::string& wanted) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (commandLine(entry.path()).find(wanted) == std::string::npos) continue;
+    for (pid_t p = std::stoi(name); p > 1; p = parentOf(p))
+      if (p == ancestor) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Gemini CLI over the protocol, with a dummy key, opens a session and starts
+// our tool server on the film from the server the conversation offers.
+TEST_F(RealAgents, GeminiStartsOurToolServer) {
+  TestFolder films;
+  fs::path film = films / "Film.korvessan";
+  ProjectStore::create(film, "Film");
+  fs::path editor = film / "Editor";
+  fs::create_directories(editor);
+  auto install = EditorDiscovery::find(EditorProgram::gemini);
+  ASSERT_TRUE(install && install->acp);
+  EditorProgram::Invocation in;
+  in.job = "Reply with ready.";
+  in.role = "You are the editor.";
+  in.folder = editor;
+  in.helper = KORVESSAN_BINARY;
+  in.film = film;
+  in.runID = "run-1";
+  in.kind = EditorJob::assemble;
+  ChildLaunch how;
+  how.program = install->path;
+  how.arguments = install->arguments(in);
+  how.workingDirectory = editor;
+  how.environment = EditorDiscovery::environment(EditorProgram::gemini, install->path, {{"KORVESSAN_RUN_ID", "run-1"}},
+                                                 false, {{"GEMINI_API_KEY", "dummy"}});
+  how.exactEnvironment = true;
+  how.input = ChildStream::pipe;
+  VirtualEventLoop loop;
+  EditorRunner runner(loop);
+  bool finished = false;
+  runner.onFinish = [&](const auto&, const auto&) { finished = true; };
+  auto run = runner.follow("run-1", EditorProgram::gemini, ChildProcesses::launch(how),
+                           EditorProgram(EditorProgram::gemini).conversation(in, in.job));
+  ASSERT_TRUE(loop.runUntil([&] { return run->acp->sessionID.has_value() || run->exited.has_value(); },
+                            std::chrono::seconds(90)))
+      << "no session";
+  ASSERT_TRUE(run->acp->sessionID) << (run->stderrTail.empty() ? "" : run->stderrTail.back());
+  EXPECT_TRUE(descendantRuns(run->process->pid(),
+                             std::string(KORVESSAN_BINARY) + " mcp --project " + film.string() + " --job assemble"));
+  // Without a real key the turn fails; the run then ends as any run does.
+  ChildProcesses::stop(run->process->pid(), ChildProcesses::firmly);
+  ASSERT_TRUE(loop.runUntil([&] { return run->exited.has_value(); }, std::chrono::seconds(30)));
+  loop.advance(EditorRunner::outputGrace);
+  EXPECT_TRUE(finished);
 }
