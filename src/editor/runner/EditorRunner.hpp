@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -106,8 +107,18 @@ public:
 
 private:
   void line(const std::shared_ptr<LiveRun>& run, std::string_view text);
+
+  // Where the readers and the exit watch post: it outlives the runner, and
+  // once the runner is gone nothing more reaches the loop from them.
+  struct Mailbox {
+    std::mutex lock;
+    EventLoop* loop;
+    void post(EventLoop::Task task);
+    bool open() const { return loop != nullptr; }  // on the loop's thread
+  };
+
   EventLoop& loop_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::shared_ptr<Mailbox> mailbox_;
 };
 
 }  // namespace korvessan

@@ -17,18 +17,18 @@ namespace {
 
 // Reads a pipe to its end on a thread of its own, posting each chunk (and
 // then an empty one) to the loop, in order.
-void readPipe(EventLoop& loop, std::shared_ptr<bool> alive, ChildProcess process, bool errorStream,
+template <class Mailbox>
+void readPipe(std::shared_ptr<Mailbox> mailbox, ChildProcess process, bool errorStream,
               std::function<void(const std::string&)> deliver) {
-  std::thread([&loop, alive = std::move(alive), process = std::move(process), errorStream,
-               deliver = std::move(deliver)] {
+  std::thread([mailbox = std::move(mailbox), process = std::move(process), errorStream, deliver = std::move(deliver)] {
     int fd = errorStream ? process.errors() : process.output();
     char chunk[65536];
     for (;;) {
       ssize_t n = fd < 0 ? 0 : ::read(fd, chunk, sizeof chunk);
       if (n < 0 && errno == EINTR) continue;
       std::string data = n > 0 ? std::string(chunk, size_t(n)) : std::string();
-      loop.post([alive, deliver, data] {
-        if (*alive) deliver(data);
+      mailbox->post([mailbox, deliver, data] {
+        if (mailbox->open()) deliver(data);
       });
       if (n <= 0) return;
     }
@@ -37,10 +37,19 @@ void readPipe(EventLoop& loop, std::shared_ptr<bool> alive, ChildProcess process
 
 }  // namespace
 
-EditorRunner::EditorRunner(EventLoop& loop) : stopSteps(ChildProcesses::gently), loop_(loop) {}
+void EditorRunner::Mailbox::post(EventLoop::Task task) {
+  std::lock_guard guard(lock);
+  if (loop) loop->post(std::move(task));
+}
+
+EditorRunner::EditorRunner(EventLoop& loop)
+    : stopSteps(ChildProcesses::gently), loop_(loop), mailbox_(std::make_shared<Mailbox>()) {
+  mailbox_->loop = &loop;
+}
 
 EditorRunner::~EditorRunner() {
-  *alive_ = false;
+  std::lock_guard guard(mailbox_->lock);
+  mailbox_->loop = nullptr;
 }
 
 std::shared_ptr<EditorRunner::LiveRun> EditorRunner::follow(std::string runID, EditorProgram program,
@@ -55,20 +64,20 @@ std::shared_ptr<EditorRunner::LiveRun> EditorRunner::follow(std::string runID, E
   run->began = loop_.wall();
   run->lastHeard = loop_.bootTime();
   live[run->runID] = run;
-  readPipe(loop_, alive_, process, false, [this, run](const std::string& data) { output(run, data); });
-  readPipe(loop_, alive_, process, true, [this, run](const std::string& data) {
+  readPipe(mailbox_, process, false, [this, run](const std::string& data) { output(run, data); });
+  readPipe(mailbox_, process, true, [this, run](const std::string& data) {
     if (!data.empty()) errors(run, data);
   });
   // The exit watch: the status, then the output counts as over 3 s later
   // even when a child of the agent still holds the pipe.
-  std::thread([this, &loop = loop_, alive = alive_, run, process] {
+  std::thread([this, mailbox = mailbox_, run, process] {
     ChildTermination end = process.wait();
-    loop.post([this, alive, run, end] {
-      if (!*alive) return;
+    mailbox->post([this, mailbox, run, end] {
+      if (!mailbox->open()) return;
       run->exited = end.status;
       maybeFinish(run);
-      loop_.postAfter(outputGrace, [this, alive, run] {
-        if (!*alive) return;
+      loop_.postAfter(outputGrace, [this, mailbox, run] {
+        if (!mailbox->open()) return;
         run->outputClosed = true;
         maybeFinish(run);
       });
@@ -242,8 +251,8 @@ void EditorRunner::endConversation(const std::shared_ptr<LiveRun>& run) {
     run->process->closeInput();
     run->inputOpen = false;
   }
-  loop_.postAfter(conversationGrace, [alive = alive_, run] {
-    if (!*alive || !run->process || !run->process->isRunning()) return;
+  loop_.postAfter(conversationGrace, [mailbox = mailbox_, run] {
+    if (!mailbox->open() || !run->process || !run->process->isRunning()) return;
     int32_t group = run->process->pid();
     // Stopping a group blocks; it runs off the loop.
     std::thread([group] { ChildProcesses::stop(group, ChildProcesses::firmly); }).detach();
