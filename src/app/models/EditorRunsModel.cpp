@@ -86,12 +86,12 @@ std::optional<EditorRun> EditorRunsModel::stoppedLogging() const {
 
 bool EditorRunsModel::startsEditor() const {
   if (previewStarts_) return *previewStarts_;
-  return choice_.value_or(EditorSetup::runsOn()) != EditorRunsOn::yourOwn;
+  return choice_.value_or(EditorSetup::runsOn(applicationEditorPrograms())) != EditorRunsOn::yourOwn;
 }
 
 bool EditorRunsModel::ready() const {
   if (previewStarts_) return previewReady;
-  return EditorSetup::checked();
+  return applicationEditorPrograms().checked;
 }
 
 std::optional<EditorActivity> EditorRunsModel::ownSession(double now) const {

@@ -1,60 +1,87 @@
 #include "app/models/EditorSetup.hpp"
 
-#include "app/models/AppPreferences.hpp"
+#include <QCoreApplication>
+#include <QObject>
+#include <QTimer>
 
-#include <array>
+#include <time.h>
+
+#include <map>
+#include <memory>
 
 namespace korvessan {
 
 namespace {
-constexpr std::array<std::string_view, 4> runsOnNames{"claudeCode", "codex", "gemini", "yourOwn"};
-constexpr std::array<std::string_view, 4> runsOnLabels{"Claude Code", "Codex", "Gemini CLI", "Your own session"};
-constexpr std::string_view runsOnKey = "editorRunsOn";
+
+double clockSeconds(clockid_t clock) {
+  timespec now{};
+  clock_gettime(clock, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+class QtEventLoop : public EventLoop {
+public:
+  QtEventLoop() : context_(std::make_unique<QObject>()) {}
+
+  void post(Task task) override { QMetaObject::invokeMethod(context_.get(), std::move(task), Qt::QueuedConnection); }
+
+  TimerID postAfter(double seconds, Task task, Clock clock) override {
+    TimerID id = next_++;
+    // The boot-time clock counts a sleep; Qt's timers do not, so a boot-time
+    // wait checks its clock when it fires and waits out what is left.
+    double due = (clock == Clock::bootTime ? bootTime() : monotonic()) + seconds;
+    arm(
+        id, seconds,
+        [this, id, due, clock, task = std::move(task)]() mutable {
+          double left = due - (clock == Clock::bootTime ? bootTime() : monotonic());
+          if (left > 0.001) {
+            arm(id, left, std::move(task), false);
+            return;
+          }
+          timers_.erase(id);
+          task();
+        },
+        false);
+    return id;
+  }
+
+  TimerID repeat(double seconds, Task task) override {
+    TimerID id = next_++;
+    arm(id, seconds, std::move(task), true);
+    return id;
+  }
+
+  void cancel(TimerID timer) override { timers_.erase(timer); }
+
+  double monotonic() const override { return clockSeconds(CLOCK_MONOTONIC); }
+  double bootTime() const override { return clockSeconds(CLOCK_BOOTTIME); }
+  double wall() const override { return clockSeconds(CLOCK_REALTIME); }
+
+private:
+  void arm(TimerID id, double seconds, Task task, bool repeating) {
+    auto timer = std::make_unique<QTimer>();
+    timer->setSingleShot(!repeating);
+    timer->setTimerType(Qt::CoarseTimer);
+    QObject::connect(timer.get(), &QTimer::timeout, context_.get(), std::move(task));
+    timer->start(int(std::min(seconds * 1000.0, 2.0e9)));
+    timers_[id] = std::move(timer);
+  }
+
+  std::unique_ptr<QObject> context_;
+  std::map<TimerID, std::unique_ptr<QTimer>> timers_;
+  TimerID next_ = 1;
+};
+
 }  // namespace
 
-std::optional<EditorProgram> editorProgramFromRaw(std::string_view raw) {
-  for (size_t i = 0; i < 3; ++i)
-    if (runsOnNames[i] == raw) return static_cast<EditorProgram>(i);
-  return std::nullopt;
+EventLoop& applicationEventLoop() {
+  static QtEventLoop loop;
+  return loop;
 }
 
-std::optional<EditorRunsOn> editorRunsOnFromRaw(std::string_view raw) {
-  for (size_t i = 0; i < runsOnNames.size(); ++i)
-    if (runsOnNames[i] == raw) return static_cast<EditorRunsOn>(i);
-  return std::nullopt;
-}
-
-std::string_view rawValue(EditorRunsOn runsOn) {
-  return runsOnNames[static_cast<size_t>(runsOn)];
-}
-
-std::string_view label(EditorRunsOn runsOn) {
-  return runsOnLabels[static_cast<size_t>(runsOn)];
-}
-
-EditorSetup& EditorSetup::shared() {
-  static EditorSetup setup;
-  return setup;
-}
-
-EditorRunsOn EditorSetup::runsOn() {
-  if (auto stored = AppPreferences::text(runsOnKey))
-    if (auto runsOn = editorRunsOnFromRaw(*stored)) return *runsOn;
-  return EditorRunsOn::claudeCode;
-}
-
-bool EditorSetup::chosen() {
-  return AppPreferences::value(runsOnKey).has_value();
-}
-
-void EditorSetup::put(std::string_view key, std::optional<SettingsStore::Value> value) {
-  if (value)
-    AppPreferences::set(key, std::move(*value));
-  else
-    SharedSettings::standardDefaults()->remove(key);
-  auto& setup = shared();
-  ++setup.changes_;
-  Q_EMIT setup.changed();
+EditorPrograms& applicationEditorPrograms() {
+  static EditorPrograms programs(applicationEventLoop());
+  return programs;
 }
 
 }  // namespace korvessan

@@ -141,7 +141,9 @@ EditorPillState FilmModel::pill() const {
 std::optional<EditorProgram> FilmModel::editorProgram() const {
   if (auto active = runs_->active())
     if (auto program = editorProgramFromRaw(active->program)) return program;
-  if (auto program = editorProgramFromRaw(rawValue(runs_->choice().value_or(EditorSetup::runsOn())))) return program;
+  if (auto program =
+          editorProgramFromRaw(rawValue(runs_->choice().value_or(EditorSetup::runsOn(applicationEditorPrograms())))))
+    return program;
   const std::string agent = text::lowercased(editorStatus_ ? editorStatus_->agent.value_or("") : "");
   if (agent.find("claude") != std::string::npos) return EditorProgram::claudeCode;
   if (agent.find("codex") != std::string::npos) return EditorProgram::codex;

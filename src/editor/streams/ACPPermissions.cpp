@@ -1,0 +1,192 @@
+#include "editor/streams/ACPConversation.hpp"
+
+#include "core/text/Unicode.hpp"
+#include "tools/catalog/ToolCatalog.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
+
+namespace korvessan {
+
+namespace {
+
+using json::member;
+namespace fs = std::filesystem;
+
+// The folder's entries that hold the agents' settings, keys and tool-server
+// configuration: never written by an agent.
+const std::set<std::string_view> agentSettings = {".claude", ".codex", ".gemini", ".env", ".mcp.json", ".korvessan"};
+
+constexpr std::string_view prefix = "mcp__korvessan__";
+
+// The first `korvessan_[a-z][a-z_]*` in a text (ASCII, so a plain scan
+// matches exactly what the pattern would; it runs for every tool update).
+std::optional<std::string> toolMention(const std::string& text) {
+  constexpr std::string_view stem = "korvessan_";
+  auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+  for (size_t at = text.find(stem); at != std::string::npos; at = text.find(stem, at + 1)) {
+    size_t end = at + stem.size();
+    if (end >= text.size() || !lower(text[end])) continue;
+    while (end < text.size() && (lower(text[end]) || text[end] == '_')) ++end;
+    return text.substr(at, end - at);
+  }
+  return std::nullopt;
+}
+
+std::string stringOr(const JSONValue& v, std::string fallback) {
+  return v.is_string() ? v.get<std::string>() : std::move(fallback);
+}
+
+std::string home() {
+  const char* h = std::getenv("HOME");
+  return h ? h : "";
+}
+
+}  // namespace
+
+const std::set<std::string>& ACPConversation::korvessanTools() {
+  static const std::set<std::string> names = [] {
+    std::set<std::string> out;
+    for (const auto& definition : ToolCatalog::definitions()) out.insert(definition.name);
+    return out;
+  }();
+  return names;
+}
+
+bool ACPConversation::isKorvessanTool(std::string_view name) {
+  return name.substr(0, prefix.size()) == prefix && korvessanTools().count(std::string(name.substr(prefix.size())));
+}
+
+JSONValue ACPConversation::merged(const JSONValue& old, const JSONValue& update) {
+  if (!old.is_object() || !update.is_object()) return update;
+  JSONValue out = old;
+  for (const auto& [key, value] : update.items())
+    if (!value.is_null()) out[key] = value;
+  return out;
+}
+
+std::string ACPConversation::name(const JSONValue& call) {
+  std::string joined;
+  for (const JSONValue* part :
+       {&member(call, "name"), &member(call, "title"), &member(member(call, "rawInput"), "tool")}) {
+    if (!part->is_string()) continue;
+    if (!joined.empty()) joined += ' ';
+    joined += part->get_ref<const std::string&>();
+  }
+  auto found = toolMention(joined);
+  if (found) {
+    std::string tool = *found;
+    while (tool.rfind("korvessan_korvessan_", 0) == 0) tool.erase(0, 10);
+    return std::string(prefix) + tool;
+  }
+  std::string kind = stringOr(member(call, "kind"), "");
+  if (kind == "read") return "Read";
+  if (kind == "edit" || kind == "delete" || kind == "move") return "Edit";
+  if (kind == "search") return "Grep";
+  if (kind == "execute") return "Bash";
+  if (kind == "fetch") return "WebFetch";
+  if (member(call, "title").is_string()) return member(call, "title").get<std::string>();
+  if (member(call, "kind").is_string()) return kind;
+  return "tool";
+}
+
+std::vector<std::string> ACPConversation::paths(const JSONValue& call) {
+  std::vector<std::string> out;
+  const JSONValue& locations = member(call, "locations");
+  if (locations.is_array())
+    for (const auto& location : locations)
+      if (member(location, "path").is_string()) out.push_back(member(location, "path").get<std::string>());
+  const JSONValue& raw = member(call, "rawInput");
+  for (const char* key : {"path", "file_path", "filePath", "destination", "dest", "newPath", "new_path", "target", "to",
+                          "source", "from", "oldPath", "old_path"})
+    if (member(raw, key).is_string()) out.push_back(member(raw, key).get<std::string>());
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+std::string ACPConversation::resolved(const fs::path& path) {
+  // Every link on the way is followed, whether or not the rest exists yet,
+  // so a file about to be created (or a dangling link) is judged by where it
+  // would really land.
+  std::error_code ec;
+  fs::path start = path.is_absolute() ? path : fs::absolute(path, ec);
+  std::deque<fs::path> queue;
+  for (const auto& part : start.lexically_normal()) queue.push_back(part);
+  fs::path at = "/";
+  int links = 0;
+  while (!queue.empty()) {
+    fs::path part = queue.front();
+    queue.pop_front();
+    std::string name = part.string();
+    if (name.empty() || name == "/" || name == ".") continue;
+    if (name == "..") {
+      at = at.parent_path();
+      continue;
+    }
+    fs::path next = at / part;
+    if (links < 40 && fs::is_symlink(fs::symlink_status(next, ec))) {
+      fs::path target = fs::read_symlink(next, ec);
+      if (!ec) {
+        ++links;
+        if (target.is_absolute()) at = "/";
+        std::vector<fs::path> parts(target.begin(), target.end());
+        for (auto it = parts.rbegin(); it != parts.rend(); ++it) queue.push_front(*it);
+        continue;
+      }
+    }
+    at = std::move(next);
+  }
+  return at.string();
+}
+
+bool ACPConversation::looksLikeWeb(const JSONValue& call) {
+  std::string text;
+  for (const JSONValue* part : {&member(call, "title"), &member(call, "name")}) {
+    if (!part->is_string()) continue;
+    if (!text.empty()) text += ' ';
+    text += part->get_ref<const std::string&>();
+  }
+  std::string raw;
+  try {
+    raw = json::dump(member(call, "rawInput"));
+  } catch (...) {
+  }
+  if (!text.empty()) text += ' ';
+  text += raw;
+  std::string lower = text::lowercased(text);
+  for (std::string_view word : {"web", "http", "url", "google", "internet", "online", "browse"})
+    if (lower.find(word) != std::string::npos) return true;
+  return false;
+}
+
+bool ACPConversation::Permissions::writable(const std::string& path) const {
+  std::string root = resolved(folder);
+  std::string expanded = path;
+  if (expanded.rfind('~', 0) == 0) expanded = home() + expanded.substr(1);
+  fs::path target = expanded.rfind('/', 0) == 0 ? fs::path(expanded) : folder / expanded;
+  std::string real = resolved(target);
+  if (real == root) return true;
+  if (real.size() <= root.size() + 1 || real.compare(0, root.size(), root) != 0 || real[root.size()] != '/')
+    return false;
+  std::string_view rest = std::string_view(real).substr(root.size() + 1);
+  while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+  std::string_view first = rest.substr(0, rest.find('/'));
+  return !agentSettings.count(first);
+}
+
+bool ACPConversation::Permissions::allows(const JSONValue& call) const {
+  std::string kind = stringOr(member(call, "kind"), "other");
+  if (kind == "execute" || kind == "fetch" || kind == "switch_mode") return false;
+  if (kind == "edit" || kind == "delete" || kind == "move") {
+    auto named = paths(call);
+    if (named.empty()) return false;
+    return std::all_of(named.begin(), named.end(), [&](const std::string& p) { return writable(p); });
+  }
+  if (kind == "read" || kind == "think") return true;
+  if (kind == "search") return !looksLikeWeb(call);
+  return isKorvessanTool(name(call));
+}
+
+}  // namespace korvessan
