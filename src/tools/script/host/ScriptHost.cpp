@@ -1,7 +1,6 @@
 #include "tools/script/host/ScriptHost.hpp"
 
 #include "core/KorvessanError.hpp"
-#include "core/support/CrashHandler.hpp"
 #include "core/text/Unicode.hpp"
 #include "tools/script/ScriptRunner.hpp"
 
@@ -336,3 +335,8 @@ void serve() {
 }
 
 }  // namespace korvessan::ScriptHost
+
+// What `korvessan script` finds in this library.
+extern "C" [[noreturn]] void korvessan_script_serve() {
+  korvessan::ScriptHost::serve();
+}
