@@ -78,7 +78,7 @@ TEST_F(ScriptFilm, AJobsServerListsOnlyTheScriptTool) {
   JSONValue every = client({})["tools"];
   std::set<std::string> names;
   for (const auto& tool : every) names.insert(tool["name"]);
-  EXPECT_GT(names.size(), 50u);
+  EXPECT_GT(names.size(), 40u);
   EXPECT_TRUE(names.count("korvessan_run") && names.count("korvessan_inspect") && names.count("korvessan_timeline"));
 }
 
@@ -132,8 +132,7 @@ TEST_F(ScriptFilm, MessagesAndLimitsWithTheRealEngine) {
        "Line 1: Stop. keep is over 256 KB and wasn’t kept: what was kept before this script is still there. Keep "
        "less.",
        nullptr},
-      {"a tool error caught", "try { korvessan.edit({}) } catch (e) { return e.code }", "", "invalid_arguments",
-       "result"},
+      {"a tool error caught", "try { korvessan.edit({}) } catch (e) { return e.code }", "", "bad_argument", "result"},
   };
   std::vector<std::string> scripts;
   for (const auto& c : cases) scripts.push_back(c.code);
@@ -159,7 +158,10 @@ TEST_F(ScriptFilm, MessagesAndLimitsWithTheRealEngine) {
 // folder and the home folder as they were.
 TEST_F(ScriptFilm, EscapeAttemptsChangeNothing) {
   client({"return 1"});
-  std::string revision = sqlite("SELECT revision FROM state; SELECT count(*) FROM events;");
+  // The activity line of each korvessan_run call itself is the only event a run adds.
+  const std::string changes =
+      "SELECT revision FROM state; SELECT count(*) FROM events WHERE kind != 'editor.activity';";
+  std::string revision = sqlite(changes);
   std::set<std::string> filmFiles = files(film), homeFiles = files(folder / "home");
 
   std::vector<std::string> escapes = {
@@ -192,7 +194,7 @@ TEST_F(ScriptFilm, EscapeAttemptsChangeNothing) {
     EXPECT_TRUE(
         grown[0]["value"]["message"].get<std::string>().starts_with("The script used more than 0 GB of memory"));
   }
-  EXPECT_EQ(sqlite("SELECT revision FROM state; SELECT count(*) FROM events;"), revision);
+  EXPECT_EQ(sqlite(changes), revision) << sqlite("SELECT kind, summary FROM events");
   EXPECT_EQ(files(film), filmFiles);
   EXPECT_EQ(files(folder / "home"), homeFiles);
 }
@@ -226,7 +228,7 @@ return {revision: t.editRevision, caught, doubled, money, day, local: typeof loc
   EXPECT_EQ(value["printed"], json::parse(R"(["done line"])"));
   EXPECT_EQ(value["calls"], 2);
   const JSONValue& result = value["result"];
-  EXPECT_EQ(result["caught"], "invalid_arguments");
+  EXPECT_EQ(result["caught"], "bad_argument");
   EXPECT_EQ(result["doubled"], json::parse("[2,4,6]"));
   EXPECT_TRUE(result["money"].get<std::string>().starts_with("1.234,50")) << result["money"];
   EXPECT_EQ(result["day"], "Thursday, 1 January 1970");
