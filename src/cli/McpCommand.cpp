@@ -6,6 +6,7 @@
 #include "core/support/KorvessanPaths.hpp"
 #include "tools/runtime/ProjectRouter.hpp"
 #include "tools/runtime/ToolPaths.hpp"
+#include "tools/script/ScriptRunner.hpp"
 #include "tools/server/KorvessanMCPServer.hpp"
 
 #include <fmt/format.h>
@@ -13,18 +14,19 @@
 #include <charconv>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <cstdio>
 #include <iostream>
 
 namespace korvessan::cli {
 
 namespace {
 
-// Tests may shorten the per-call time limit; nothing else can.
+// Tests may shorten the per-call time limit and the script limits; nothing else can.
 void applyTestLimit() {
+  ScriptRunner::applyTestSettings();
   if (!KorvessanPaths::isTesting()) return;
   const char* text = std::getenv("KORVESSAN_TOOL_CALL_LIMIT");
   if (!text || !*text) return;

@@ -11,6 +11,7 @@
 #include "tools/media/MediaTools.hpp"
 #include "tools/media/MixMeasure.hpp"
 #include "tools/notes/NoteTools.hpp"
+#include "tools/script/ScriptRunner.hpp"
 #include "tools/sync/SyncTools.hpp"
 #include "tools/transcripts/TranscriptTools.hpp"
 
@@ -44,6 +45,9 @@ ToolRuntime::Handlers joinFamilies(ToolRuntime& runtime) {
   handlers.families.set(ToolFamily::timeline, handler<TimelineTools>(runtime));
   handlers.families.set(ToolFamily::cutPoint, handler<CutPoints>(runtime));
   handlers.families.set(ToolFamily::copy, handler<CopyTool>(runtime));
+  handlers.families.set(ToolFamily::script, [&runtime](const std::string& name, const JSONValue& arguments) {
+    return invokeScript(runtime, name, arguments);
+  });
   return handlers;
 }
 
