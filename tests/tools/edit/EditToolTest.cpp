@@ -219,22 +219,22 @@ TEST_F(EditTool, ARetryIsKnownByTheOperationsAsSent) {
 }
 
 TEST_F(EditTool, AudioIsCompletedFromTheTrackAsItIsNow) {
-  Project film = store->read();
-  film.assets[0].audio[0].settings.effects.limiter = true;  // asset-A, stream 1
+  Project stored = store->read();
+  stored.assets[0].audio[0].settings.effects.limiter = true;  // asset-A, stream 1
   JSONValue sent{{"op", "audio"}, {"clipID", "clip-A"}, {"audioTrackID", 1}, {"audio", {{"gainDB", -6}}}};
-  JSONValue whole = korvessan::EditTool::withWholeAudio(sent, film, std::nullopt);
+  JSONValue whole = korvessan::EditTool::withWholeAudio(sent, stored, std::nullopt);
   EXPECT_EQ(whole["audio"]["gainDB"], -6);
   EXPECT_EQ(whole["audio"]["effects"]["limiter"], true);
   EXPECT_EQ(whole["audio"]["effects"]["thresholdDB"], -20);
   // An override on the clip wins over the stream's own settings.
-  film.sequences.front().clips[0].audioOverrides["1"] = AudioSettings(true, 3);
-  EXPECT_EQ(korvessan::EditTool::withWholeAudio(sent, film, std::nullopt)["audio"]["muted"], true);
+  stored.sequences.front().clips[0].audioOverrides["1"] = AudioSettings(true, 3);
+  EXPECT_EQ(korvessan::EditTool::withWholeAudio(sent, stored, std::nullopt)["audio"]["muted"], true);
   // Left as sent: no track id, one beyond 32 bits, or an audio that is no object.
   for (JSONValue other : {JSONValue{{"op", "audio"}, {"clipID", "clip-A"}, {"audio", {{"gainDB", -6}}}},
                           JSONValue{{"op", "audio"}, {"audioTrackID", 4294967297LL}, {"audio", {{"gainDB", 1}}}},
                           JSONValue{{"op", "audio"}, {"audioTrackID", 1}, {"audio", 3}},
                           JSONValue{{"op", "gain"}, {"audioTrackID", 1}, {"audio", {{"gainDB", 1}}}}})
-    EXPECT_EQ(korvessan::EditTool::withWholeAudio(other, film, std::nullopt), other);
+    EXPECT_EQ(korvessan::EditTool::withWholeAudio(other, stored, std::nullopt), other);
 }
 
 // --- Times in bars ------------------------------------------------------------------
