@@ -111,6 +111,9 @@ JSONValue parse(std::string_view text) {
     return v;
   } catch (const JSONValue::parse_error& e) {
     throw KorvessanError("invalid_json", fmt::format("The JSON text can't be read (at byte {}).", e.byte));
+  } catch (const JSONValue::out_of_range&) {
+    // A number too large for a double ("1e999") is as unreadable as bad syntax.
+    throw KorvessanError("invalid_json", "The JSON text can't be read (a number in it is too large).");
   }
 }
 

@@ -163,6 +163,11 @@ TEST(Json, ErrorValueCoding) {
 
 TEST(Json, MalformedTextIsAClearError) {
   EXPECT_EQ(caught([] { json::parse("{\"a\":"); }).code(), "invalid_json");
+  // A number past a double's range, found by fuzzing: refused, never thrown raw.
+  for (const char* text : {"33E333333", "{\"at\":1797566e624717}", "-1e400"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(caught([&] { json::parse(text); }).code(), "invalid_json");
+  }
 }
 
 TEST(Ids, PrefixHyphenAndLowercaseUuid) {
