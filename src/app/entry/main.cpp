@@ -160,8 +160,9 @@ int main(int argc, char** argv) {
   KitFonts::registerBrandFonts();
   Kit::registerTypes();
   QQmlApplicationEngine engine;
+  Kit::addImportPath(engine);
   engine.setInitialProperties({{"app", QVariant::fromValue(static_cast<QObject*>(&app))}});
-  engine.load(QUrl(QStringLiteral("qrc:/shell/Main.qml")));
+  engine.load(QUrl(QStringLiteral("qrc:/Korvessan/shell/Main.qml")));
   if (engine.rootObjects().isEmpty()) return 1;
   platform.window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
 

@@ -2,10 +2,17 @@
 
 #include "app/kit/GateTokens.hpp"
 #include "app/kit/KitClock.hpp"
+#include "app/kit/KitIcons.hpp"
 #include "app/kit/KitMotion.hpp"
 
 #include <QGuiApplication>
 #include <QScreen>
+
+#include "core/directing/Person.hpp"
+#include "core/support/KorvessanLog.hpp"
+
+#include <mutex>
+#include <set>
 
 namespace korvessan {
 
@@ -80,6 +87,21 @@ QVariantMap Gate::animation(const QString& token) {
 
 bool Gate::reducesMotion() {
   return KitMotion::reducesMotion();
+}
+
+QString Gate::glyph(const QString& symbol) {
+  if (auto c = KitIcons::codepoint(symbol.toStdString())) return QString::fromUcs4(&*c, 1);
+  static std::mutex lock;
+  static std::set<QString> told;
+  std::lock_guard guard(lock);
+  if (told.insert(symbol).second) KorvessanLog::warning("No icon for the symbol " + symbol.toStdString() + ".", "app");
+  return {};
+}
+
+QString Gate::initials(const QString& name) {
+  Person person;
+  person.name = name.toStdString();
+  return QString::fromStdString(person.initials());
 }
 
 bool Gate::clockPinned() {

@@ -45,6 +45,11 @@ public:
   // True while the snapshot runner holds the clock still: nothing ticks.
   Q_INVOKABLE static bool clockPinned();
   static QString iconFamily();
+  // The icon font's character for a symbol name; empty, with one warning per
+  // name, when it has none.
+  Q_INVOKABLE static QString glyph(const QString& symbol);
+  // The first letters of the first two words of a name, upper-cased.
+  Q_INVOKABLE static QString initials(const QString& name);
 
   static QString uiFamily();
   static QString monoFamily();

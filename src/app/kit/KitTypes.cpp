@@ -1,6 +1,7 @@
 #include "app/kit/KitTypes.hpp"
 
 #include "app/kit/Gate.hpp"
+#include "app/kit/KitShadow.hpp"
 
 #include <QQmlEngine>
 
@@ -12,6 +13,15 @@ void registerTypes() {
   done = true;
   qmlRegisterSingletonType<Gate>("Korvessan.Kit", 1, 0, "Gate",
                                  [](QQmlEngine*, QJSEngine*) -> QObject* { return new Gate; });
+  qmlRegisterType<KitShadow>("Korvessan.Kit", 1, 0, "KitShadow");
+}
+
+}  // namespace korvessan::Kit
+
+namespace korvessan::Kit {
+
+void addImportPath(QQmlEngine& engine) {
+  engine.addImportPath(QStringLiteral("qrc:/"));
 }
 
 }  // namespace korvessan::Kit

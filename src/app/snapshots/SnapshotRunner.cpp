@@ -174,6 +174,7 @@ bool render(const std::string& name, const fs::path& file) {
   }
 
   QQmlEngine engine;
+  Kit::addImportPath(engine);
   QQmlComponent component(&engine, scene.view);
   if (!component.isReady()) {
     fail(name, "couldn’t be built: " + oneLine(component.errorString()));

@@ -5,7 +5,7 @@ namespace korvessan::KitGallery {
 namespace {
 
 SceneBuilder scene(double width, double height, const char* view) {
-  return [=] { return SnapshotScene{QSizeF(width, height), QUrl(QString("qrc:/kit/gallery/") + view), {}, {}}; };
+  return [=] { return SnapshotScene{QSizeF(width, height), QUrl(QString("qrc:/Korvessan/kit/gallery/") + view), {}, {}}; };
 }
 
 }  // namespace
@@ -13,6 +13,8 @@ SceneBuilder scene(double width, double height, const char* view) {
 SceneFrames frames() {
   return {
       {"kit-tokens", scene(720, 600, "KitTokens.qml")},
+      {"kit-buttons", scene(900, 300, "KitButtons.qml")},
+      {"kit-controls", scene(900, 560, "KitControls.qml")},
   };
 }
 
