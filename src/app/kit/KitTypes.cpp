@@ -1,6 +1,7 @@
 #include "app/kit/KitTypes.hpp"
 
 #include "app/kit/Gate.hpp"
+#include "app/kit/KitGrain.hpp"
 #include "app/kit/KitShadow.hpp"
 
 #include <QQmlEngine>
@@ -14,6 +15,9 @@ void registerTypes() {
   qmlRegisterSingletonType<Gate>("Korvessan.Kit", 1, 0, "Gate",
                                  [](QQmlEngine*, QJSEngine*) -> QObject* { return new Gate; });
   qmlRegisterType<KitShadow>("Korvessan.Kit", 1, 0, "KitShadow");
+  qmlRegisterType<GrainOverlay>("Korvessan.Kit", 1, 0, "GrainOverlay");
+  qmlRegisterUncreatableType<ClearOfGrain>("Korvessan.Kit", 1, 0, "ClearOfGrain",
+                                           "ClearOfGrain is only an attached property.");
 }
 
 }  // namespace korvessan::Kit

@@ -15,6 +15,7 @@ SceneFrames frames() {
       {"kit-tokens", scene(720, 600, "KitTokens.qml")},
       {"kit-buttons", scene(900, 300, "KitButtons.qml")},
       {"kit-controls", scene(900, 560, "KitControls.qml")},
+      {"kit-surfaces", scene(700, 260, "KitSurfaces.qml")},
   };
 }
 
