@@ -42,7 +42,7 @@ QJsonObject describe(QQuickItem* item, QQuickItem* scene) {
   o["visible"] = item->isVisible();
   o["opacity"] = item->opacity();
   const QMetaObject* meta = item->metaObject();
-  for (const char* key : {"text", "textFormat", "color", "hovered", "pressed", "checked", "on"}) {
+  for (const char* key : {"text", "textFormat", "color", "hovered", "pressed", "checked", "on", "renderedPixels"}) {
     int index = meta->indexOfProperty(key);
     if (index < 0) continue;
     QVariant v = meta->property(index).read(item);

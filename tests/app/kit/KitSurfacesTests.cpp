@@ -44,3 +44,23 @@ TEST(KitSurfaces, AClearSquareStaysPureBlackWhileTheBlackAroundItCarriesGrain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KitSurfaces, ChromeMarkStillsRenderAtTwiceTheirSizeInTheImagePath) {
+  SnapshotRun run;
+  auto tree = run.folder / "tree.json";
+  auto result = run.app({"--snapshot", "zz-kit-chrome-mark", "z.png"}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
+  ASSERT_EQ(result.termination.status, 0) << result.errors;
+  EXPECT_EQ(probeSize(run.folder / "z.png"), "1440x320");
+  auto text = readText(tree);
+  int marks = 0;
+  for (std::size_t at = text.find("\"renderedPixels\""); at != std::string::npos;
+       at = text.find("\"renderedPixels\"", at + 1)) {
+    ++marks;
+    EXPECT_EQ(text.substr(at, 21), "\"renderedPixels\": 240") << text.substr(at, 30);
+  }
+  EXPECT_EQ(marks, 5);
+}
+
+}  // namespace

@@ -16,6 +16,7 @@ SceneFrames frames() {
       {"kit-buttons", scene(900, 300, "KitButtons.qml")},
       {"kit-controls", scene(900, 560, "KitControls.qml")},
       {"kit-surfaces", scene(700, 260, "KitSurfaces.qml")},
+      {"zz-kit-chrome-mark", scene(720, 160, "KitChromeMark.qml")},
   };
 }
 
