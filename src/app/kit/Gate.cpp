@@ -1,5 +1,6 @@
 #include "app/kit/Gate.hpp"
 
+#include "app/kit/BrandAssets.hpp"
 #include "app/kit/GateTokens.hpp"
 #include "app/kit/KitClock.hpp"
 #include "app/kit/KitIcons.hpp"
@@ -96,6 +97,10 @@ QString Gate::glyph(const QString& symbol) {
   std::lock_guard guard(lock);
   if (told.insert(symbol).second) KorvessanLog::warning("No icon for the symbol " + symbol.toStdString() + ".", "app");
   return {};
+}
+
+QFont Gate::brandFont(double size, double width, double weight) {
+  return BrandAssets::archivo(size, width, weight);
 }
 
 QString Gate::initials(const QString& name) {

@@ -50,6 +50,8 @@ public:
   Q_INVOKABLE static QString glyph(const QString& symbol);
   // The first letters of the first two words of a name, upper-cased.
   Q_INVOKABLE static QString initials(const QString& name);
+  // The brand typeface at a size, width (per cent) and weight.
+  Q_INVOKABLE static QFont brandFont(double size, double width, double weight);
 
   static QString uiFamily();
   static QString monoFamily();

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFile>
 #include <QFont>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -60,6 +61,7 @@ QJsonObject describe(QQuickItem* item, QQuickItem* scene) {
     double dpi = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->logicalDotsPerInchY() : 96;
     o["fontPixels"] = f.pixelSize() > 0 ? double(f.pixelSize()) : f.pointSizeF() * dpi / 72;
     o["fontFamily"] = f.family();
+    o["fontResolvedFamily"] = QFontInfo(f).family();
     o["fontWeight"] = f.weight();
   }
   if (int index = meta->indexOfProperty("border"); index >= 0) {

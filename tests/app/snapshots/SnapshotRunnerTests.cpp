@@ -18,7 +18,7 @@ TEST(SnapshotRunner, OneSceneIsWrittenAtItsSizeAndNamedOnStdout) {
   auto file = run.folder / "k.png";
   EXPECT_EQ(result.output, "rendered kit-tokens → " + file.string() + "\n");
   EXPECT_EQ(result.errors, "");
-  EXPECT_EQ(probeSize(file), "720x600");
+  EXPECT_EQ(probeSize(file), "720x660");
   // Not blank: the swatches and texts give many colours.
   EXPECT_GT(distinctColours(file), 50);
 }

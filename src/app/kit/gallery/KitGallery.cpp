@@ -12,7 +12,7 @@ SceneBuilder scene(double width, double height, const char* view) {
 
 SceneFrames frames() {
   return {
-      {"kit-tokens", scene(720, 600, "KitTokens.qml")},
+      {"kit-tokens", scene(720, 660, "KitTokens.qml")},
       {"kit-buttons", scene(900, 300, "KitButtons.qml")},
       {"kit-controls", scene(900, 560, "KitControls.qml")},
       {"kit-surfaces", scene(700, 260, "KitSurfaces.qml")},

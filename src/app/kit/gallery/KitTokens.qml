@@ -86,6 +86,20 @@ Rectangle {
                 GradientStop { position: Gate.prismLocations[3]; color: Gate.prismStops[3] }
             }
         }
+        Row {
+            spacing: 12
+            Repeater {
+                model: [[100, 700], [112, 700], [120, 800], [122, 800], [125, 800]]
+                Text {
+                    required property var modelData
+                    objectName: "brand-" + modelData[0] + "-" + modelData[1]
+                    text: "Korvessan"
+                    textFormat: Text.PlainText
+                    color: Gate.text.primary
+                    font: Gate.brandFont(20, modelData[0], modelData[1])
+                }
+            }
+        }
         Repeater {
             model: ["title", "body", "bodyMedium", "control", "small", "caption", "label", "timecode", "timecodeSmall",
                 "noteNumber", "mono"]
