@@ -16,7 +16,7 @@ namespace {
 std::set<std::string> symbolsInViews() {
   std::set<std::string> found;
   for (const auto& entry :
-       std::filesystem::recursive_directory_iterator(std::string(KORVESSAN_SOURCE_DIR) + "/src/app")) {
+       std::filesystem::recursive_directory_iterator(std::filesystem::path(KORVESSAN_SOURCE_DIR) / "src" / "app")) {
     if (entry.path().extension() != ".qml") continue;
     std::ifstream in(entry.path());
     std::string text((std::istreambuf_iterator<char>(in)), {});
