@@ -1,6 +1,8 @@
 // The application's entry: single instance, launch steps, the main window.
 #include "app/entry/DesktopNotifications.hpp"
 #include "app/entry/SingleInstance.hpp"
+#include "app/kit/KitFonts.hpp"
+#include "app/kit/KitTypes.hpp"
 #include "app/models/AppModel.hpp"
 #include "app/models/AppPreferences.hpp"
 #include "app/models/PlatformServices.hpp"
@@ -155,9 +157,12 @@ int main(int argc, char** argv) {
   QObject::connect(&platform.notifications, &DesktopNotifications::activated, &app,
                    [&app](const std::string& film, const std::string& room) { app.routeNotification(film, room); });
 
+  KitFonts::registerBrandFonts();
+  Kit::registerTypes();
   QQmlApplicationEngine engine;
+  Kit::addImportPath(engine);
   engine.setInitialProperties({{"app", QVariant::fromValue(static_cast<QObject*>(&app))}});
-  engine.load(QUrl(QStringLiteral("qrc:/shell/Main.qml")));
+  engine.load(QUrl(QStringLiteral("qrc:/Korvessan/shell/Main.qml")));
   if (engine.rootObjects().isEmpty()) return 1;
   platform.window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
 

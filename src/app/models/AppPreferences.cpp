@@ -10,9 +10,13 @@ namespace {
 
 const std::map<std::string, SettingsStore::Value, std::less<>>& registered() {
   static const std::map<std::string, SettingsStore::Value, std::less<>> values = {
-      {std::string(Key::whenOpening), std::string("lastFilm")},     {std::string(Key::handleSeconds), 2.0},
-      {std::string(Key::defaultLatitude), std::string("faithful")}, {std::string(Key::waitForReadBack), true},
+      {std::string(Key::whenOpening), std::string("lastFilm")},
+      {std::string(Key::handleSeconds), 2.0},
+      {std::string(Key::defaultLatitude), std::string("faithful")},
+      {std::string(Key::waitForReadBack), true},
       {std::string(Key::settingsTab), std::string("general")},
+      {"filmGrain", true},
+      {"reduceMotion", std::string("system")},
   };
   return values;
 }

@@ -1,7 +1,60 @@
 #include "app/snapshots/Snapshots.hpp"
 
+#include "app/kit/gallery/KitGallery.hpp"
+
+#include <algorithm>
+#include <optional>
+
 namespace korvessan::Snapshots {
 
-void runIfRequested(const std::vector<std::string>& /*arguments*/) {}
+Request choose(const std::vector<std::string>& arguments) {
+  auto first = [&](std::string_view flag) -> std::optional<std::size_t> {
+    for (std::size_t i = 1; i < arguments.size(); ++i)
+      if (arguments[i] == flag) return i;
+    return std::nullopt;
+  };
+  if (auto i = first("--snapshot"); i && *i + 2 < arguments.size())
+    return {Request::Kind::single, arguments[*i + 1], arguments[*i + 2]};
+  if (auto j = first("--snapshot-all"); j && *j + 1 < arguments.size())
+    return {Request::Kind::all, {}, arguments[*j + 1]};
+  if (first("--popover-probe")) return {Request::Kind::popoverProbe, {}, {}};
+  if (first("--room-probe")) return {Request::Kind::roomProbe, {}, {}};
+  return {};
+}
+
+void merge(SceneFrames& into, SceneFrames from) {
+  // std::map::merge leaves a name already present where it is.
+  into.merge(from);
+}
+
+SceneFrames registry() {
+  // The shell scene and the rooms' fixture sets join here, ahead of the kit's
+  // own gallery, as they are built.
+  SceneFrames frames;
+  merge(frames, KitGallery::frames());
+  return frames;
+}
+
+std::vector<std::string> sortedNames(const SceneFrames& frames) {
+  std::vector<std::string> names;
+  for (const auto& [name, _] : frames) names.push_back(name);
+  // std::string compares bytes as unsigned: UTF-8 in code-point order.
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool isImageScene(std::string_view name) {
+  return name.starts_with("zz-");
+}
+
+std::string unknownSceneMessage(std::string_view name, const SceneFrames& frames) {
+  std::string message = "No snapshot named " + std::string(name) + ". Known: ";
+  auto names = sortedNames(frames);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i) message += ", ";
+    message += names[i];
+  }
+  return message;
+}
 
 }  // namespace korvessan::Snapshots

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QFont>
+#include <QImage>
+
+#include <optional>
+#include <vector>
+
+namespace korvessan::BrandAssets {
+
+// The brand mark, "BrandMark.png" at the top of the resources; a null image
+// when it is missing or unreadable. Read once.
+const QImage& mark();
+
+// The brand typeface ships as static instances, one per (width, weight).
+struct Instance {
+  int width;
+  int weight;
+  friend bool operator==(const Instance&, const Instance&) = default;
+};
+const std::vector<Instance>& instances();
+// The instances whose files are there.
+std::vector<Instance> installedInstances();
+
+struct Choice {
+  double width;                      // 62...125; not a number: 125
+  double weight;                     // 100...900; not finite: 800
+  std::optional<Instance> instance;  // the nearest installed one
+};
+Choice choose(double width, double weight, const std::vector<Instance>& installed);
+
+// The brand font at a size in device-independent pixels; without the
+// instances, the UI font's bold.
+QFont archivo(double size, double width, double weight);
+
+}  // namespace korvessan::BrandAssets

@@ -1,0 +1,105 @@
+#include "app/kit/ChromeMark.hpp"
+
+#include "app/kit/BrandAssets.hpp"
+#include "app/kit/ChromeLight.hpp"
+#include "app/kit/KitClock.hpp"
+#include "app/kit/KitMotion.hpp"
+
+#include <QPainter>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QThreadPool>
+
+namespace korvessan {
+
+ChromeMark::ChromeMark(QQuickItem* parent) : QQuickPaintedItem(parent) {
+  setImplicitSize(size_, size_);
+  setAntialiasing(true);
+  ticker_.setInterval(16);
+  connect(&ticker_, &QTimer::timeout, this, &ChromeMark::tick);
+  connect(this, &ChromeMark::changed, this, &ChromeMark::refresh);
+  connect(this, &QQuickItem::windowChanged, this, &ChromeMark::refresh);
+}
+
+void ChromeMark::setSize(double v) {
+  if (v == size_) return;
+  size_ = v;
+  setImplicitSize(v, v);
+  Q_EMIT changed();
+}
+void ChromeMark::setAt(double v) {
+  if (v == at_ || (std::isnan(v) && std::isnan(at_))) return;
+  at_ = v;
+  Q_EMIT changed();
+}
+void ChromeMark::setLight(double v) {
+  if (v == light_ || (std::isnan(v) && std::isnan(light_))) return;
+  light_ = v;
+  Q_EMIT changed();
+}
+
+// The window's pixel ratio times any scaling on the way to it.
+double ChromeMark::displayScale() const {
+  double ratio = window() ? window()->effectiveDevicePixelRatio() : 1;
+  QRectF mapped = mapRectToScene(QRectF(0, 0, 100, 100));
+  return ratio * (mapped.width() > 0 ? mapped.width() / 100 : 1);
+}
+
+void ChromeMark::refresh() {
+  ticker_.stop();
+  shown_ = QImage();
+  const QImage& mark = BrandAssets::mark();
+  auto* renderer = ChromeLightRenderer::shared();
+  if (mark.isNull()) {
+    // nothing to show
+  } else if (!renderer) {
+    shown_ = mark;
+  } else if (!std::isnan(at_)) {
+    shown_ = renderer->image(ChromeLight::angleAt(at_), pixelsFor(size_, 2));
+  } else if (!std::isnan(light_)) {
+    shown_ = renderer->image(light_, pixelsFor(size_, std::max(displayScale(), 2.0)));
+  } else if (KitMotion::reducesMotion()) {
+    shown_ = mark;
+  } else {
+    tick();
+    if (!KitClock::pinned()) ticker_.start();
+  }
+  update();
+  Q_EMIT rendered();
+}
+
+void ChromeMark::tick() {
+  auto* renderer = ChromeLightRenderer::shared();
+  if (!renderer) return;
+  double angle = ChromeLight::angleAt(KitClock::now());
+  int pixels = pixelsFor(size_, displayScale());
+  if (KitClock::pinned()) {
+    shown_ = renderer->image(angle, pixels);
+    return;
+  }
+  // One frame in flight; the newest finished one is shown.
+  if (busy_.exchange(true)) return;
+  QPointer<ChromeMark> self(this);
+  QThreadPool::globalInstance()->start([self, renderer, angle, pixels] {
+    QImage frame = renderer->image(angle, pixels);
+    QMetaObject::invokeMethod(
+        qApp,
+        [self, frame] {
+          if (!self) return;
+          self->busy_ = false;
+          self->shown_ = frame;
+          self->update();
+          Q_EMIT self->rendered();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void ChromeMark::paint(QPainter* painter) {
+  if (shown_.isNull()) return;
+  painter->setRenderHint(QPainter::SmoothPixmapTransform);
+  // Stretched to the frame, whatever the image's pixels.
+  painter->drawImage(QRectF(0, 0, width(), height()), shown_);
+}
+
+}  // namespace korvessan

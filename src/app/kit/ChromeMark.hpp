@@ -1,0 +1,56 @@
+#pragma once
+
+// The brand mark in chrome: a still at a time of the light's cycle (`at`) or
+// at a light angle (`light`), else animating by the kit clock, at most 60
+// frames a second drawn on a worker; the plain mark with reduced motion.
+
+#include <QImage>
+#include <QQuickPaintedItem>
+#include <QTimer>
+
+#include <atomic>
+#include <cmath>
+
+namespace korvessan {
+
+class ChromeMark : public QQuickPaintedItem {
+  Q_OBJECT
+  Q_PROPERTY(double size READ size WRITE setSize NOTIFY changed)
+  Q_PROPERTY(double at READ at WRITE setAt NOTIFY changed)
+  Q_PROPERTY(double light READ light WRITE setLight NOTIFY changed)
+  // Pixels of the shown image, for tests: 0 when none.
+  Q_PROPERTY(int renderedPixels READ renderedPixels NOTIFY rendered)
+
+public:
+  explicit ChromeMark(QQuickItem* parent = nullptr);
+  void paint(QPainter* painter) override;
+
+  double size() const { return size_; }
+  void setSize(double v);
+  double at() const { return at_; }
+  void setAt(double v);
+  double light() const { return light_; }
+  void setLight(double v);
+  int renderedPixels() const { return shown_.isNull() ? 0 : shown_.width(); }
+
+  // round(x), halves away from zero.
+  static int pixelsFor(double size, double scale) { return int(std::lround(size * scale)); }
+
+Q_SIGNALS:
+  void changed();
+  void rendered();
+
+private:
+  double size_ = 64;
+  double at_ = NAN;
+  double light_ = NAN;
+  QImage shown_;
+  QTimer ticker_;
+  std::atomic<bool> busy_{false};
+
+  double displayScale() const;
+  void refresh();
+  void tick();
+};
+
+}  // namespace korvessan

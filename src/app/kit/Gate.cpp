@@ -1,0 +1,120 @@
+#include "app/kit/Gate.hpp"
+
+#include "app/kit/BrandAssets.hpp"
+#include "app/kit/GateTokens.hpp"
+#include "app/kit/KitClock.hpp"
+#include "app/kit/KitIcons.hpp"
+#include "app/kit/KitMotion.hpp"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "core/directing/Person.hpp"
+#include "core/support/KorvessanLog.hpp"
+
+#include <mutex>
+#include <set>
+
+namespace korvessan {
+
+namespace {
+
+QColor colour(const GateSRGB& c) {
+  return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.opacity));
+}
+
+QVariantMap motionValue(const GateTokens::Motion& m) {
+  QVariantMap v;
+  v["duration"] = qRound(m.seconds * 1000);
+  v["linear"] = m.linear();
+  // Easing.Bezier takes the control points and the end point.
+  v["curve"] = QVariantList{m.curve[0], m.curve[1], m.curve[2], m.curve[3], 1.0, 1.0};
+  return v;
+}
+
+}  // namespace
+
+Gate::Gate(QObject* parent) : QObject(parent) {
+  std::map<std::string, QVariantMap*> groups = {{"surface", &surface_}, {"text", &text_},   {"line", &line_},
+                                                {"voice", &voice_},     {"state", &state_}, {"material", &material_},
+                                                {"button", &button_}};
+  for (const auto& t : GateTokens::colours()) {
+    QColor c = colour(t.srgb());
+    if (t.group == "steel")
+      steel_.append(c);
+    else if (t.group == "prismStops")
+      prismStops_.append(c);
+    else
+      (*groups.at(t.group))[QString::fromStdString(t.name)] = c;
+  }
+  for (double l : GateTokens::prismLocations) prismLocations_.append(l);
+  for (double p : GateTokens::prismLine) prismLine_.append(p);
+  for (const auto& m : GateTokens::motions()) motion_[QString::fromStdString(m.name)] = motionValue(m);
+  for (const auto& f : GateTokens::fonts())
+    font_[QString::fromStdString(f.name)] = uiFont(f.pixels, f.weight, f.monospaced);
+}
+
+QColor Gate::oklch(double lightness, double chroma, double hue, double opacity) {
+  return colour(GateColorSpace::sRGB(lightness, chroma, hue, opacity));
+}
+
+QString Gate::uiFamily() {
+  return QStringLiteral("Inter");
+}
+QString Gate::monoFamily() {
+  return QStringLiteral("JetBrains Mono");
+}
+QString Gate::iconFamily() {
+  return QStringLiteral("Material Icons");
+}
+
+QFont Gate::uiFont(double pixels, int weight, bool monospaced) {
+  QFont f(monospaced ? monoFamily() : uiFamily());
+  double dpi = 96;
+  if (auto* screen = QGuiApplication::primaryScreen()) dpi = screen->logicalDotsPerInchY();
+  f.setPointSizeF(pixels * 72 / dpi);
+  f.setWeight(QFont::Weight(weight));
+  f.setStyleHint(monospaced ? QFont::Monospace : QFont::SansSerif);
+  return f;
+}
+
+QVariantMap Gate::animation(const QString& token) {
+  const auto& all = GateTokens::motions();
+  std::string name = reducesMotion() ? std::string("reduced") : token.toStdString();
+  for (const auto& m : all)
+    if (m.name == name) return motionValue(m);
+  return motionValue(all.back());
+}
+
+bool Gate::reducesMotion() {
+  return KitMotion::reducesMotion();
+}
+
+QString Gate::glyph(const QString& symbol) {
+  if (auto c = KitIcons::codepoint(symbol.toStdString())) return QString::fromUcs4(&*c, 1);
+  static std::mutex lock;
+  static std::set<QString> told;
+  std::lock_guard guard(lock);
+  if (told.insert(symbol).second) KorvessanLog::warning("No icon for the symbol " + symbol.toStdString() + ".", "app");
+  return {};
+}
+
+QFont Gate::brandFont(double size, double width, double weight) {
+  return BrandAssets::archivo(size, width, weight);
+}
+
+QString Gate::initials(const QString& name) {
+  Person person;
+  person.name = name.toStdString();
+  return QString::fromStdString(person.initials());
+}
+
+bool Gate::clockPinned() {
+  return KitClock::pinned();
+}
+
+double Gate::clock() {
+  return KitClock::now();
+}
+
+}  // namespace korvessan

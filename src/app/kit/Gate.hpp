@@ -1,0 +1,64 @@
+#pragma once
+
+// The kit's tokens for the views: `Gate.text.primary`, `Gate.font.body`,
+// `Gate.motion.snap`, made once from the token tables.
+
+#include <QColor>
+#include <QFont>
+#include <QObject>
+#include <QVariantList>
+#include <QVariantMap>
+
+namespace korvessan {
+
+class Gate : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QVariantList steel MEMBER steel_ CONSTANT)
+  Q_PROPERTY(QVariantMap surface MEMBER surface_ CONSTANT)
+  Q_PROPERTY(QVariantMap text MEMBER text_ CONSTANT)
+  Q_PROPERTY(QVariantMap line MEMBER line_ CONSTANT)
+  Q_PROPERTY(QVariantMap voice MEMBER voice_ CONSTANT)
+  Q_PROPERTY(QVariantMap state MEMBER state_ CONSTANT)
+  Q_PROPERTY(QVariantMap material MEMBER material_ CONSTANT)
+  Q_PROPERTY(QVariantMap button MEMBER button_ CONSTANT)
+  Q_PROPERTY(QVariantList prismStops MEMBER prismStops_ CONSTANT)
+  Q_PROPERTY(QVariantList prismLocations MEMBER prismLocations_ CONSTANT)
+  Q_PROPERTY(QVariantList prismLine MEMBER prismLine_ CONSTANT)
+  Q_PROPERTY(QVariantMap motion MEMBER motion_ CONSTANT)
+  Q_PROPERTY(QVariantMap font MEMBER font_ CONSTANT)
+  Q_PROPERTY(QString iconFamily READ iconFamily CONSTANT)
+
+public:
+  explicit Gate(QObject* parent = nullptr);
+
+  // A one-off OKLCH colour.
+  Q_INVOKABLE static QColor oklch(double lightness, double chroma, double hue, double opacity = 1);
+  // The UI font (or its monospaced sibling) at a size in device-independent
+  // pixels: 12.5 stays 12.5, whatever the screen's logical DPI.
+  Q_INVOKABLE static QFont uiFont(double pixels, int weight, bool monospaced = false);
+  // The token's animation, or the reduced one while reduce motion holds; read
+  // when the animation is about to run.
+  Q_INVOKABLE static QVariantMap animation(const QString& token);
+  Q_INVOKABLE static bool reducesMotion();
+  // The kit clock, seconds since 1 January 2001.
+  Q_INVOKABLE static double clock();
+  // True while the snapshot runner holds the clock still: nothing ticks.
+  Q_INVOKABLE static bool clockPinned();
+  static QString iconFamily();
+  // The icon font's character for a symbol name; empty, with one warning per
+  // name, when it has none.
+  Q_INVOKABLE static QString glyph(const QString& symbol);
+  // The first letters of the first two words of a name, upper-cased.
+  Q_INVOKABLE static QString initials(const QString& name);
+  // The brand typeface at a size, width (per cent) and weight.
+  Q_INVOKABLE static QFont brandFont(double size, double width, double weight);
+
+  static QString uiFamily();
+  static QString monoFamily();
+
+private:
+  QVariantList steel_, prismStops_, prismLocations_, prismLine_;
+  QVariantMap surface_, text_, line_, voice_, state_, material_, button_, motion_, font_;
+};
+
+}  // namespace korvessan

@@ -1,0 +1,195 @@
+import QtQuick
+import Korvessan.Kit
+
+// The kit's push button: five kinds, three sizes, an optional icon, count tag
+// and key hint. It keeps no state but hover.
+Item {
+    id: button
+    property string kind: "normal"   // normal, steel, ghost, danger, ghostDanger
+    property string size: "regular"  // regular, large, small
+    property bool iconOnly: false
+    property string text
+    property string icon
+    property string count
+    property string keyHint
+    signal clicked
+
+    readonly property bool hovered: area.containsMouse
+    readonly property bool pressed: area.pressed
+    readonly property var metrics: ({
+            "regular": { "height": 28, "padding": 11, "radius": 8, "font": 12.5, "inset": 4 },
+            "large": { "height": 36, "padding": 16, "radius": 10, "font": 13, "inset": 5 },
+            "small": { "height": 22, "padding": 8, "radius": 6, "font": 11.5, "inset": 3 }
+        })[size]
+    readonly property bool steel: kind === "steel"
+    readonly property bool ghost: kind === "ghost" || kind === "ghostDanger"
+    // Read once, as the button is built.
+    readonly property var motion: Gate.animation("snap")
+    readonly property color ink: kind === "steel" ? Gate.button.steelInk
+        : kind === "danger" || kind === "ghostDanger" ? Gate.state.alert
+        : kind === "ghost" && !hovered ? Gate.text.secondary : Gate.text.primary
+
+    implicitHeight: metrics.height
+    implicitWidth: iconOnly ? Math.max(metrics.height, row.implicitWidth) : row.implicitWidth + 2 * metrics.padding
+    opacity: enabled ? 1 : 0.4
+
+    component Fade: NumberAnimation {
+        duration: button.motion.duration
+        easing.type: button.motion.linear ? Easing.Linear : Easing.Bezier
+        easing.bezierCurve: button.motion.curve
+    }
+
+    Item {
+        id: body
+        anchors.fill: parent
+        // Pressed moves down half a pixel at once; ghosts stay.
+        transform: Translate { y: button.pressed && !button.ghost ? 0.5 : 0 }
+
+        // normal and danger
+        Rectangle {
+            anchors.fill: parent
+            visible: !button.steel && !button.ghost
+            radius: button.metrics.radius
+            color: button.pressed ? Gate.surface.panel : Gate.surface.raised
+            Rectangle {
+                anchors.fill: parent
+                radius: parent.radius
+                color: Gate.surface.hover
+                opacity: button.hovered && !button.pressed ? 1 : 0
+                Behavior on opacity { enabled: !button.pressed; Fade {} }
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: parent.radius
+                color: "transparent"
+                border.color: Gate.line.subtle
+                border.width: 1
+            }
+            Rectangle {
+                x: button.metrics.inset
+                y: 1
+                width: parent.width - 2 * button.metrics.inset
+                height: 1
+                color: Qt.rgba(1, 1, 1, 0.06)
+            }
+        }
+
+        // steel
+        Rectangle {
+            id: steelFill
+            objectName: "steelFill"
+            anchors.fill: parent
+            visible: button.steel
+            radius: button.metrics.radius
+            gradient: Gradient {
+                GradientStop { position: 0; color: button.pressed ? Gate.button.steelBottom : Gate.button.steelTop }
+                GradientStop {
+                    position: 0.92
+                    color: button.pressed ? Gate.oklch(0.96, 0.002, 265) : Gate.button.steelBottom
+                }
+            }
+            GateShadow { blur: 1; offsetY: 1; color: Qt.rgba(0, 0, 0, 0.6); cornerRadius: parent.radius }
+            Rectangle {
+                anchors.fill: parent
+                radius: parent.radius
+                opacity: button.hovered && !button.pressed ? 1 : 0
+                Behavior on opacity { enabled: !button.pressed; Fade {} }
+                gradient: Gradient {
+                    GradientStop { position: 0; color: Gate.button.steelHoverTop }
+                    GradientStop { position: 0.92; color: Gate.button.steelHoverBottom }
+                }
+            }
+            // The edge light along the top and the shade along the bottom.
+            Item {
+                x: 1
+                width: parent.width - 2
+                height: 1
+                clip: true
+                Rectangle {
+                    width: parent.width
+                    height: steelFill.height
+                    radius: steelFill.radius
+                    color: "transparent"
+                    border.color: "white"
+                    border.width: 1
+                }
+            }
+            Item {
+                x: 1
+                y: parent.height - 1
+                width: parent.width - 2
+                height: 1
+                clip: true
+                Rectangle {
+                    y: 1 - steelFill.height
+                    width: parent.width
+                    height: steelFill.height
+                    radius: steelFill.radius
+                    color: "transparent"
+                    border.color: Qt.rgba(0, 0, 0, 0.22)
+                    border.width: 1
+                }
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: parent.radius
+                color: "transparent"
+                border.color: Qt.rgba(0, 0, 0, 0.5)
+                border.width: 0.5
+            }
+        }
+
+        // ghost and ghostDanger: a fill only under the pointer
+        Rectangle {
+            anchors.fill: parent
+            visible: button.ghost
+            radius: button.metrics.radius
+            color: Gate.surface.raised
+            opacity: button.hovered ? 1 : 0
+            Behavior on opacity { Fade {} }
+        }
+
+        Row {
+            id: row
+            anchors.centerIn: parent
+            spacing: 6
+            KitIcon {
+                visible: button.icon !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                symbol: button.icon
+                pixels: 12
+                color: button.ink
+            }
+            Text {
+                visible: button.text !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                text: button.text
+                textFormat: Text.PlainText
+                color: button.ink
+                font: Gate.uiFont(button.metrics.font, button.steel && button.size !== "small" ? 600 : 500)
+                Behavior on color { ColorAnimation { duration: button.motion.duration } }
+            }
+            CountTag {
+                visible: button.count !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                text: button.count
+                onSteel: button.steel
+                ink: button.ink
+            }
+            KeyHint {
+                visible: button.keyHint !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                text: button.keyHint
+                ink: button.ink
+            }
+        }
+    }
+
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        enabled: button.enabled
+        onClicked: button.clicked()
+    }
+}

@@ -1,0 +1,45 @@
+import QtQuick
+import Korvessan.Kit
+
+// A check box and its label; a click anywhere on the row asks to flip it.
+Item {
+    id: row
+    property string text
+    property bool on: false
+    signal toggled(bool on)
+    implicitWidth: content.implicitWidth
+    implicitHeight: content.implicitHeight
+    Row {
+        id: content
+        spacing: 8
+        Rectangle {
+            objectName: "box"
+            anchors.verticalCenter: parent.verticalCenter
+            width: 15
+            height: 15
+            radius: 4
+            color: row.on ? Gate.steel[9] : Gate.surface.sunken
+            border.color: row.on ? "transparent" : Gate.line.strong
+            border.width: row.on ? 0 : 1
+            KitIcon {
+                anchors.centerIn: parent
+                visible: row.on
+                symbol: "checkmark"
+                pixels: 11
+                font.weight: Font.Bold
+                color: Gate.steel[1]
+            }
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: row.text
+            textFormat: Text.PlainText
+            color: Gate.text.primary
+            font: Gate.font.body
+        }
+    }
+    MouseArea {
+        anchors.fill: parent
+        onClicked: row.toggled(!row.on)
+    }
+}

@@ -1,0 +1,79 @@
+import QtQuick
+import Korvessan.Kit
+
+// A pop-up list of titles over the window's content, under its anchor.
+Item {
+    id: menu
+    property Item anchor
+    property var titles: []
+    signal picked(int index)
+    visible: false
+
+    function open() {
+        const root = anchor.Window.contentItem;
+        const at = anchor.mapToItem(root, 0, anchor.height + 4);
+        list.parent = root;
+        list.x = at.x;
+        list.y = at.y;
+        list.visible = true;
+        shield.parent = root;
+        shield.visible = true;
+    }
+    function close() {
+        list.visible = false;
+        shield.visible = false;
+    }
+
+    MouseArea {
+        id: shield
+        visible: false
+        anchors.fill: parent
+        z: 999
+        onClicked: menu.close()
+    }
+    Rectangle {
+        id: list
+        visible: false
+        z: 1000
+        width: Math.max(column.implicitWidth + 8, menu.anchor ? menu.anchor.width : 0)
+        height: column.implicitHeight + 8
+        radius: 8
+        color: Gate.surface.panel
+        border.color: Gate.line.strong
+        border.width: 1
+        Column {
+            id: column
+            x: 4
+            y: 4
+            Repeater {
+                model: menu.titles
+                Rectangle {
+                    required property int index
+                    required property string modelData
+                    width: Math.max(item.implicitWidth + 20, list.width - 8)
+                    height: 24
+                    radius: 5
+                    color: pick.containsMouse ? Gate.surface.hover : "transparent"
+                    Text {
+                        id: item
+                        x: 10
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: parent.modelData
+                        textFormat: Text.PlainText
+                        color: Gate.text.primary
+                        font: Gate.uiFont(12.5, 400)
+                    }
+                    MouseArea {
+                        id: pick
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        onClicked: {
+                            menu.close();
+                            menu.picked(parent.index);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,65 @@
+import QtQuick
+import Korvessan.Kit
+
+// Options side by side in one well; the chosen one a raised tile. The choice
+// is the caller's: a click asks for it through `chosen`.
+Rectangle {
+    id: well
+    property var options: []     // [{ value, title, icon? }]
+    property var selection
+    signal chosen(var value)
+    implicitWidth: row.implicitWidth + 4
+    implicitHeight: 28
+    radius: 9
+    color: Gate.surface.canvas
+    border.color: Gate.line.subtle
+    border.width: 1
+    Row {
+        id: row
+        x: 2
+        y: 2
+        Repeater {
+            model: well.options
+            Item {
+                id: segment
+                required property var modelData
+                readonly property bool selected: modelData.value === well.selection
+                implicitWidth: content.implicitWidth + 22
+                implicitHeight: 24
+                Rectangle {
+                    anchors.fill: parent
+                    visible: segment.selected
+                    radius: 7
+                    color: Gate.surface.raised
+                    border.color: Gate.line.subtle
+                    border.width: 1
+                    GateShadow { blur: 1; offsetY: 1; color: Qt.rgba(0, 0, 0, 0.5); cornerRadius: 7 }
+                }
+                Row {
+                    id: content
+                    anchors.centerIn: parent
+                    spacing: 6
+                    KitIcon {
+                        visible: (segment.modelData.icon ?? "") !== ""
+                        anchors.verticalCenter: parent.verticalCenter
+                        symbol: segment.modelData.icon ?? ""
+                        pixels: 14
+                        opacity: segment.selected ? 1 : 0.7
+                        color: segment.selected ? Gate.text.primary : Gate.text.tertiary
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: segment.modelData.title
+                        textFormat: Text.PlainText
+                        color: segment.selected ? Gate.text.primary : Gate.text.tertiary
+                        font: Gate.uiFont(12, 500)
+                    }
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: well.chosen(segment.modelData.value)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,66 @@
+import QtQuick
+import Korvessan.Kit
+
+// A row: the label, then a switch at the trailing end. Only a tap on the
+// switch asks to flip it, and only that flip slides.
+Item {
+    id: row
+    property string text
+    property bool on: false
+    signal toggled(bool on)
+    implicitWidth: label.implicitWidth + 10 + 32
+    implicitHeight: Math.max(18, label.implicitHeight)
+    property var motion: Gate.animation("snap")
+
+    Text {
+        id: label
+        anchors.verticalCenter: parent.verticalCenter
+        text: row.text
+        textFormat: Text.PlainText
+        color: Gate.text.primary
+        font: Gate.font.body
+    }
+    Item {
+        id: track
+        objectName: "switch"
+        width: 32
+        height: 18
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        property bool sliding: false
+        Rectangle {
+            anchors.fill: parent
+            radius: 9
+            color: row.on ? Gate.steel[9] : Gate.surface.hover
+            border.color: row.on ? "transparent" : Gate.line.strong
+            border.width: row.on ? 0 : 1
+            Behavior on color { enabled: track.sliding; ColorAnimation { duration: row.motion.duration } }
+        }
+        Rectangle {
+            objectName: "knob"
+            width: 14
+            height: 14
+            radius: 7
+            y: 2
+            x: row.on ? track.width - 16 : 2
+            color: row.on ? Gate.steel[2] : Gate.steel[8]
+            GateShadow { blur: 1; offsetY: 1; color: Qt.rgba(0, 0, 0, 0.6); cornerRadius: 7 }
+            Behavior on x {
+                enabled: track.sliding
+                NumberAnimation {
+                    duration: row.motion.duration
+                    easing.type: row.motion.linear ? Easing.Linear : Easing.Bezier
+                    easing.bezierCurve: row.motion.curve
+                }
+            }
+        }
+        TapHandler {
+            onTapped: {
+                row.motion = Gate.animation("snap");
+                track.sliding = true;
+                row.toggled(!row.on);
+                track.sliding = false;
+            }
+        }
+    }
+}

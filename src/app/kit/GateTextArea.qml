@@ -1,0 +1,53 @@
+import QtQuick
+import Korvessan.Kit
+
+// A growing multi-line field with a placeholder. The text is the caller's;
+// the focus is the caller's when it binds `focused`, else the area's own.
+Item {
+    id: area
+    property string text
+    property string placeholder
+    property real minHeight: 60
+    property bool focused: editor.activeFocus
+    signal submitted
+    signal edited(string text)
+    implicitWidth: 240
+    implicitHeight: Math.max(minHeight, editor.implicitHeight)
+    onFocusedChanged: if (focused && !editor.activeFocus) editor.forceActiveFocus()
+
+    GateFieldBackground {
+        anchors.fill: parent
+        focused: area.focused
+    }
+    Text {
+        objectName: "placeholder"
+        visible: area.text === ""
+        x: 11
+        y: 9
+        width: parent.width - 22
+        text: area.placeholder
+        textFormat: Text.PlainText
+        color: Gate.text.disabled
+        font: Gate.font.body
+    }
+    TextEdit {
+        id: editor
+        objectName: "editor"
+        width: parent.width
+        leftPadding: 11
+        rightPadding: 11
+        topPadding: 9
+        bottomPadding: 9
+        text: area.text
+        textFormat: TextEdit.PlainText
+        wrapMode: TextEdit.Wrap
+        color: Gate.text.primary
+        selectionColor: Gate.surface.hover
+        font: Gate.font.body
+        onTextChanged: if (text !== area.text) area.edited(text)
+        Keys.onReturnPressed: event => {
+            if (event.modifiers & Qt.ShiftModifier) { event.accepted = false; return; }
+            area.submitted();
+        }
+    }
+}

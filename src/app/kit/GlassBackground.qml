@@ -1,0 +1,24 @@
+import QtQuick
+import Korvessan.Kit
+
+// Floating panels' glass: the 55 % panel fill, border, top lip and shadow.
+// There is no backdrop blur in this Qt.
+Item {
+    id: glass
+    property real radius: 12
+    Rectangle {
+        anchors.fill: parent
+        radius: glass.radius
+        color: Gate.material.glass
+        border.color: Gate.material.glassBorder
+        border.width: 1
+        GateShadow { blur: 20; offsetY: 20; color: Qt.rgba(0, 0, 0, 0.7); cornerRadius: glass.radius }
+    }
+    // The light lip along the top edge.
+    Item {
+        x: glass.radius
+        width: parent.width - 2 * glass.radius
+        height: 1
+        Rectangle { anchors.fill: parent; color: Gate.material.glassTopLip }
+    }
+}

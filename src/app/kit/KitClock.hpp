@@ -1,0 +1,13 @@
+#pragma once
+
+#include <optional>
+
+namespace korvessan::KitClock {
+
+// Seconds since 1 January 2001 UTC: the one clock every time-driven drawing
+// of the kit reads, so that the snapshot runner can pin it.
+double now();
+void pin(std::optional<double> seconds);
+bool pinned();
+
+}  // namespace korvessan::KitClock

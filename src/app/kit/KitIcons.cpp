@@ -1,0 +1,80 @@
+#include "app/kit/KitIcons.hpp"
+
+#include <charconv>
+#include <fstream>
+#include <map>
+#include <mutex>
+
+namespace korvessan::KitIcons {
+
+namespace {
+
+// Symbol names as the views give them, and the icon font's own names.
+const std::map<std::string, std::string, std::less<>>& names() {
+  static const std::map<std::string, std::string, std::less<>> table = {
+      {"chevron.down", "keyboard_arrow_down"},
+      {"chevron.up", "keyboard_arrow_up"},
+      {"chevron.left", "keyboard_arrow_left"},
+      {"chevron.right", "keyboard_arrow_right"},
+      {"checkmark", "check"},
+      {"lock.fill", "lock"},
+      {"lock.open", "lock_open"},
+      {"wifi.slash", "wifi_off"},
+      {"pause.fill", "pause"},
+      {"play.fill", "play_arrow"},
+      {"plus", "add"},
+      {"xmark", "close"},
+      {"scissors", "content_cut"},
+      {"film", "movie"},
+      {"sparkles", "auto_awesome"},
+      {"square.and.arrow.up", "ios_share"},
+      {"exclamationmark.triangle.fill", "warning"},
+      {"magnifyingglass", "search"},
+      {"gearshape", "settings"},
+      {"mic.fill", "mic"},
+      {"speaker.wave.2.fill", "volume_up"},
+      {"arrow.uturn.backward", "undo"},
+  };
+  return table;
+}
+
+// "keyboard_arrow_down": e313, in the package's stylesheet variables.
+std::map<std::string, char32_t, std::less<>> readCodepoints() {
+  std::map<std::string, char32_t, std::less<>> out;
+  std::ifstream in("/usr/share/fonts-material-design-icons-iconfont/scss/_variables.scss");
+  std::string line;
+  while (std::getline(in, line)) {
+    auto open = line.find('"');
+    auto close = open == std::string::npos ? open : line.find('"', open + 1);
+    auto colon = close == std::string::npos ? close : line.find(':', close);
+    if (colon == std::string::npos) continue;
+    std::size_t at = line.find_first_not_of(" \t", colon + 1);
+    if (at == std::string::npos) continue;
+    unsigned value = 0;
+    auto [end, ec] = std::from_chars(line.data() + at, line.data() + line.size(), value, 16);
+    if (ec != std::errc() || end == line.data() + at) continue;
+    out[line.substr(open + 1, close - open - 1)] = char32_t(value);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<char32_t> codepoint(std::string_view symbol) {
+  static std::once_flag once;
+  static std::map<std::string, char32_t, std::less<>> codepoints;
+  std::call_once(once, [] { codepoints = readCodepoints(); });
+  auto name = names().find(symbol);
+  if (name == names().end()) return std::nullopt;
+  auto found = codepoints.find(name->second);
+  if (found == codepoints.end()) return std::nullopt;
+  return found->second;
+}
+
+std::vector<std::string> symbols() {
+  std::vector<std::string> out;
+  for (const auto& [symbol, _] : names()) out.push_back(symbol);
+  return out;
+}
+
+}  // namespace korvessan::KitIcons

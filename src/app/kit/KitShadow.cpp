@@ -1,0 +1,136 @@
+#include "app/kit/KitShadow.hpp"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace korvessan {
+
+namespace {
+
+// A blur radius is taken as two standard deviations.
+double sigmaFor(double blur) {
+  return std::max(0.0, blur) / 2;
+}
+
+void gaussian(std::vector<float>& plane, int side, double sigma) {
+  int reach = int(std::ceil(3 * sigma));
+  if (reach <= 0) return;
+  std::vector<float> kernel(2 * reach + 1);
+  float sum = 0;
+  for (int i = -reach; i <= reach; ++i) sum += kernel[i + reach] = float(std::exp(-(i * i) / (2 * sigma * sigma)));
+  for (auto& k : kernel) k /= sum;
+  std::vector<float> out(plane.size());
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x) {
+        float acc = 0;
+        for (int i = -reach; i <= reach; ++i) {
+          int xi = pass == 0 ? x + i : x, yi = pass == 0 ? y : y + i;
+          if (xi < 0 || yi < 0 || xi >= side || yi >= side) continue;
+          acc += plane[yi * side + xi] * kernel[i + reach];
+        }
+        out[y * side + x] = acc;
+      }
+    plane.swap(out);
+  }
+}
+
+}  // namespace
+
+KitShadow::KitShadow(QQuickItem* parent) : QQuickPaintedItem(parent) {
+  connect(this, &KitShadow::changed, this, [this] { update(); });
+}
+
+void KitShadow::setBlur(double v) {
+  if (v == blur_) return;
+  blur_ = v;
+  Q_EMIT changed();
+}
+void KitShadow::setCornerRadius(double v) {
+  if (v == radius_) return;
+  radius_ = v;
+  Q_EMIT changed();
+}
+void KitShadow::setColor(const QColor& v) {
+  if (v == color_) return;
+  color_ = v;
+  Q_EMIT changed();
+}
+
+int KitShadow::marginFor(double blur) {
+  return int(std::ceil(3 * sigmaFor(blur))) + (blur > 0 ? 1 : 0);
+}
+
+int KitShadow::margin() const {
+  return marginFor(blur_);
+}
+
+QImage KitShadow::slices(int radius, double blur) {
+  static std::mutex lock;
+  static std::map<std::pair<int, double>, QImage> made;
+  std::lock_guard guard(lock);
+  auto key = std::make_pair(radius, blur);
+  if (auto it = made.find(key); it != made.end()) return it->second;
+  int m = marginFor(blur);
+  int side = 2 * (radius + m) + 1;
+  QImage shape(side, side, QImage::Format_Alpha8);
+  shape.fill(0);
+  {
+    QPainter p(&shape);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawRoundedRect(QRectF(m, m, side - 2 * m, side - 2 * m), radius, radius);
+  }
+  std::vector<float> plane(std::size_t(side) * side);
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) plane[y * side + x] = shape.constScanLine(y)[x] / 255.f;
+  gaussian(plane, side, sigmaFor(blur));
+  QImage out(side, side, QImage::Format_Alpha8);
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x)
+      out.scanLine(y)[x] = uchar(std::lround(std::clamp(plane[y * side + x], 0.f, 1.f) * 255));
+  made[key] = out;
+  return out;
+}
+
+void KitShadow::paint(QPainter* painter) {
+  int r = int(std::lround(radius_));
+  int m = margin();
+  QImage mask = slices(r, blur_);
+  // Tint the mask with the colour.
+  QImage tinted(mask.size(), QImage::Format_ARGB32_Premultiplied);
+  tinted.fill(Qt::transparent);
+  {
+    QPainter p(&tinted);
+    p.drawImage(0, 0, mask);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(tinted.rect(), color_);
+  }
+  const double W = width(), H = height();
+  const int c = r + m;            // a corner slice's side
+  const int side = mask.width();  // 2c + 1
+  if (W < 2 * c || H < 2 * c) {
+    painter->drawImage(QRectF(0, 0, W, H), tinted);
+    return;
+  }
+  auto piece = [&](QRectF target, QRect source) { painter->drawImage(target, tinted, source); };
+  const double midW = W - 2 * c, midH = H - 2 * c;
+  piece({0, 0, double(c), double(c)}, {0, 0, c, c});
+  piece({W - c, 0, double(c), double(c)}, {side - c, 0, c, c});
+  piece({0, H - c, double(c), double(c)}, {0, side - c, c, c});
+  piece({W - c, H - c, double(c), double(c)}, {side - c, side - c, c, c});
+  piece({double(c), 0, midW, double(c)}, {c, 0, 1, c});
+  piece({double(c), H - c, midW, double(c)}, {c, side - c, 1, c});
+  piece({0, double(c), double(c), midH}, {0, c, c, 1});
+  piece({W - c, double(c), double(c), midH}, {side - c, c, c, 1});
+  piece({double(c), double(c), midW, midH}, {c, c, 1, 1});
+}
+
+}  // namespace korvessan

@@ -1,0 +1,50 @@
+#pragma once
+
+// The shadow of a rounded rectangle, drawn from a blurred nine-slice image made
+// once per corner radius and blur: every scene-graph route shows it alike.
+
+#include <QColor>
+#include <QImage>
+#include <QQuickPaintedItem>
+
+namespace korvessan {
+
+class KitShadow : public QQuickPaintedItem {
+  Q_OBJECT
+  Q_PROPERTY(double blur READ blur WRITE setBlur NOTIFY changed)
+  Q_PROPERTY(double cornerRadius READ cornerRadius WRITE setCornerRadius NOTIFY changed)
+  Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)
+  Q_PROPERTY(double offsetX MEMBER offsetX_ NOTIFY changed)
+  Q_PROPERTY(double offsetY MEMBER offsetY_ NOTIFY changed)
+  // How far the item reaches past the shape on every side.
+  Q_PROPERTY(int margin READ margin NOTIFY changed)
+
+public:
+  explicit KitShadow(QQuickItem* parent = nullptr);
+  void paint(QPainter* painter) override;
+
+  double blur() const { return blur_; }
+  void setBlur(double v);
+  double cornerRadius() const { return radius_; }
+  void setCornerRadius(double v);
+  QColor color() const { return color_; }
+  void setColor(const QColor& v);
+  int margin() const;
+
+  // The alpha of a blurred rounded rectangle whose corners are the nine-slice
+  // corners: side 2 × (radius + margin) + 1. Made once per pair, then shared.
+  static QImage slices(int radius, double blur);
+  static int marginFor(double blur);
+
+Q_SIGNALS:
+  void changed();
+
+private:
+  double blur_ = 0;
+  double radius_ = 0;
+  QColor color_ = QColor(0, 0, 0, 128);
+  double offsetX_ = 0;
+  double offsetY_ = 0;
+};
+
+}  // namespace korvessan

@@ -1,0 +1,278 @@
+// Drawing scenes into PNG files: Qt's offscreen platform with the software
+// scene graph, which needs no display and draws the same pixels on every run.
+#include "app/kit/KitClock.hpp"
+#include "app/kit/KitFonts.hpp"
+#include "app/kit/KitTypes.hpp"
+#include "app/snapshots/SnapshotTree.hpp"
+#include "app/snapshots/Snapshots.hpp"
+
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QPointingDevice>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+namespace fs = std::filesystem;
+
+namespace korvessan::Snapshots {
+
+namespace {
+
+// The kit clock's moment in every scene: mid-sweep for the progress bar.
+constexpr double pinnedClock = 1.2;
+
+void fail(const std::string& name, const std::string& reason) {
+  std::cerr << "The snapshot " << name << " " << reason << std::endl;
+}
+
+std::string oneLine(QString text) {
+  text = text.trimmed();
+  text.replace('\n', "; ");
+  return text.toStdString();
+}
+
+// Settings, library, caches and XDG folders of the run's own, so that a scene
+// never shows or changes the director's preferences and films; removed when
+// the run ends.
+class PrivatePlaces {
+public:
+  PrivatePlaces() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/korvessan-snapshot-XXXXXX";
+    if (!::mkdtemp(pattern.data())) return;
+    root_ = pattern;
+    auto place = [&](const char* variable, const fs::path& p, bool make = true) {
+      std::error_code ec;
+      if (make) fs::create_directories(p, ec);
+      ::setenv(variable, p.c_str(), 1);
+    };
+    place("XDG_CONFIG_HOME", root_ / "config");
+    place("XDG_DATA_HOME", root_ / "data");
+    place("XDG_CACHE_HOME", root_ / "cache");
+    place("XDG_STATE_HOME", root_ / "state");
+    place("XDG_RUNTIME_DIR", root_ / "runtime");
+    ::chmod((root_ / "runtime").c_str(), 0700);
+    place("XDG_VIDEOS_DIR", root_ / "Videos");
+    place("KORVESSAN_CONFIG_DIR", root_ / "config/korvessan");
+    place("KORVESSAN_LIBRARY_PATH", root_ / "data/projects.sqlite", false);
+    place("KORVESSAN_CACHE_DIR", root_ / "cache/korvessan");
+    place("KORVESSAN_LOG_DIR", root_ / "state/log");
+    place("KORVESSAN_TOOLS_DIR", root_ / "tools");
+    // The desktop's settings stay out of the pictures, and nothing is drawn
+    // through a display.
+    ::setenv("GSETTINGS_BACKEND", "memory", 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("QT_QUICK_BACKEND", "software", 1);
+    for (const char* v : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI",
+                          "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "QML_IMPORT_PATH", "QML2_IMPORT_PATH"})
+      ::unsetenv(v);
+    writeFontConfig();
+  }
+  ~PrivatePlaces() {
+    std::error_code ec;
+    if (!root_.empty()) fs::remove_all(root_, ec);
+  }
+  PrivatePlaces(const PrivatePlaces&) = delete;
+  PrivatePlaces& operator=(const PrivatePlaces&) = delete;
+
+private:
+  fs::path root_;
+
+  // Only the project's fonts, so a picture never depends on what else the
+  // machine has installed.
+  void writeFontConfig() {
+    std::error_code ec;
+    fs::path fonts = root_ / "fonts";
+    fs::create_directories(fonts, ec);
+    for (const auto& f : KitFonts::files()) fs::create_symlink(f, fonts / f.filename(), ec);
+    fs::path conf = root_ / "fonts.conf";
+    std::ofstream out(conf);
+    out << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n"
+        << "  <dir>" << fonts.string() << "</dir>\n"
+        << "  <cachedir>" << (root_ / "cache/fontconfig").string() << "</cachedir>\n"
+        << "  <alias><family>sans-serif</family><prefer><family>Inter</family></prefer></alias>\n"
+        << "  <alias><family>monospace</family><prefer><family>JetBrains Mono</family></prefer></alias>\n"
+        << "  <match target=\"font\">\n"
+        << "    <edit name=\"antialias\" mode=\"assign\"><bool>true</bool></edit>\n"
+        << "    <edit name=\"hinting\" mode=\"assign\"><bool>false</bool></edit>\n"
+        << "    <edit name=\"rgba\" mode=\"assign\"><const>none</const></edit>\n"
+        << "  </match>\n</fontconfig>\n";
+    ::setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+  }
+};
+
+void prepare(QGuiApplication& application) {
+  KitFonts::registerBrandFonts();
+  QPalette dark;
+  dark.setColor(QPalette::Window, Qt::black);
+  dark.setColor(QPalette::WindowText, Qt::white);
+  dark.setColor(QPalette::Base, QColor(20, 20, 22));
+  dark.setColor(QPalette::Text, Qt::white);
+  dark.setColor(QPalette::Button, QColor(40, 40, 44));
+  dark.setColor(QPalette::ButtonText, Qt::white);
+  application.setPalette(dark);
+  Kit::registerTypes();
+  KitClock::pin(pinnedClock);
+}
+
+// Test aid: "x,y" moves the pointer there before the wait; "x,y,press" also
+// presses its button and keeps it down.
+void applyPointer(QQuickWindow& window) {
+  const char* spec = std::getenv("KORVESSAN_SNAPSHOT_POINTER");
+  if (!spec || !*spec) return;
+  QStringList parts = QString::fromUtf8(spec).split(',');
+  if (parts.size() < 2) return;
+  QPointF at(parts[0].toDouble(), parts[1].toDouble());
+  auto* device = QPointingDevice::primaryPointingDevice();
+  QMouseEvent move(QEvent::MouseMove, at, at, window.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier,
+                   device);
+  QCoreApplication::sendEvent(&window, &move);
+  if (parts.size() > 2 && parts[2] == "press") {
+    QMouseEvent press(QEvent::MouseButtonPress, at, at, window.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier, device);
+    QCoreApplication::sendEvent(&window, &press);
+  }
+}
+
+void runEvents(int milliseconds) {
+  QEventLoop loop;
+  QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+}  // namespace
+
+bool render(const std::string& name, const fs::path& file) {
+  auto frames = registry();
+  auto found = frames.find(name);
+  if (found == frames.end()) {
+    std::cerr << unknownSceneMessage(name, frames) << std::endl;
+    return false;
+  }
+  SnapshotScene scene;
+  try {
+    scene = found->second();
+  } catch (const std::exception& e) {
+    fail(name, std::string("couldn’t be built: ") + e.what());
+    return false;
+  }
+  if (scene.size.isEmpty()) {
+    fail(name, "couldn’t be drawn: its size is empty.");
+    return false;
+  }
+
+  QQmlEngine engine;
+  Kit::addImportPath(engine);
+  QQmlComponent component(&engine, scene.view);
+  if (!component.isReady()) {
+    fail(name, "couldn’t be built: " + oneLine(component.errorString()));
+    return false;
+  }
+  std::unique_ptr<QObject> object(component.createWithInitialProperties(scene.properties));
+  auto* view = qobject_cast<QQuickItem*>(object.get());
+  if (!view) {
+    fail(name, "couldn’t be built: " + oneLine(component.errorString()));
+    return false;
+  }
+
+  // The "zz-" scenes are drawn at twice their size, at once, through a frame
+  // scaled by 2; the others in a window of their size after the wait.
+  const bool image = isImageScene(name);
+  const double ratio = image ? 2 : 1;
+  QQuickWindow window;
+  window.setColor(image ? QColor(Qt::transparent) : QColor(Qt::black));
+  window.resize(QSize(qRound(scene.size.width() * ratio), qRound(scene.size.height() * ratio)));
+  QQuickItem frame;
+  frame.setSize(scene.size);
+  frame.setTransformOrigin(QQuickItem::TopLeft);
+  frame.setScale(ratio);
+  frame.setParentItem(window.contentItem());
+  view->setParentItem(&frame);
+  // A view of its own size is centred; one without fills the frame.
+  double w =
+      view->width() > 0 ? view->width() : (view->implicitWidth() > 0 ? view->implicitWidth() : scene.size.width());
+  double h =
+      view->height() > 0 ? view->height() : (view->implicitHeight() > 0 ? view->implicitHeight() : scene.size.height());
+  view->setSize(QSizeF(w, h));
+  view->setPosition(QPointF((scene.size.width() - w) / 2, (scene.size.height() - h) / 2));
+
+  window.show();
+  if (!image) {
+    QCoreApplication::processEvents();
+    applyPointer(window);
+    runEvents(400);
+  }
+  QImage picture = window.grabWindow();
+  if (picture.isNull()) {
+    fail(name, "couldn’t be drawn.");
+    return false;
+  }
+  picture = picture.convertToFormat(QImage::Format_ARGB32);
+
+  if (const char* tree = std::getenv("KORVESSAN_SNAPSHOT_TREE"); tree && *tree) {
+    if (!SnapshotTree::write(&frame, tree)) {
+      fail(name, std::string("couldn’t write its item tree to ") + tree + ".");
+      return false;
+    }
+  }
+  if (!picture.save(QString::fromStdString(file.string()), "PNG")) {
+    fail(name, "couldn’t be written to " + file.string() + ".");
+    return false;
+  }
+  window.hide();
+  std::cout << "rendered " << name << " → " << file.string() << std::endl;
+  return true;
+}
+
+void runIfRequested(const std::vector<std::string>& arguments) {
+  Request request = choose(arguments);
+  switch (request.kind) {
+    case Request::Kind::none:
+      return;
+    case Request::Kind::popoverProbe:
+      std::cerr << "The popover probe isn’t in this copy of Korvessan yet." << std::endl;
+      std::exit(1);
+    case Request::Kind::roomProbe:
+      std::cerr << "The room probe isn’t in this copy of Korvessan yet." << std::endl;
+      std::exit(1);
+    case Request::Kind::single:
+    case Request::Kind::all:
+      break;
+  }
+
+  int status = 0;
+  {
+    PrivatePlaces places;
+    std::string program = arguments.empty() ? std::string("korvessan-app") : arguments.front();
+    int argc = 1;
+    char* argv[] = {program.data(), nullptr};
+    QGuiApplication application(argc, argv);
+    QGuiApplication::setApplicationName("Korvessan");
+    prepare(application);
+    if (request.kind == Request::Kind::single) {
+      status = render(request.name, fs::absolute(request.output)) ? 0 : 1;
+    } else {
+      fs::path folder = fs::absolute(request.output);
+      std::error_code ec;
+      fs::create_directories(folder, ec);  // a failure shows in every write
+      for (const auto& name : sortedNames(registry()))
+        if (!render(name, folder / (name + ".png"))) status = 1;
+    }
+  }
+  std::cout.flush();
+  std::exit(status);
+}
+
+}  // namespace korvessan::Snapshots

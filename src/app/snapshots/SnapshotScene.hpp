@@ -1,0 +1,32 @@
+#pragma once
+
+// A named, self-contained picture of the interface: a QML view, the models it
+// shows and the canvas size to draw it at.
+
+#include <QObject>
+#include <QSizeF>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace korvessan {
+
+struct SnapshotScene {
+  QSizeF size;             // device-independent pixels
+  QUrl view;               // the QML component to draw
+  QVariantMap properties;  // its initial properties; models as QObject pointers
+  // The models the properties point at; they live as long as the scene.
+  std::vector<std::shared_ptr<QObject>> models;
+};
+
+// Builders run only when their scene is drawn; reading a set's frames builds
+// no model.
+using SceneBuilder = std::function<SnapshotScene()>;
+using SceneFrames = std::map<std::string, SceneBuilder>;
+
+}  // namespace korvessan

@@ -1,0 +1,88 @@
+#include "app/snapshots/SnapshotTree.hpp"
+
+#include <QColor>
+#include <QFile>
+#include <QFont>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaProperty>
+#include <QQuickItem>
+#include <QScreen>
+
+namespace korvessan::SnapshotTree {
+
+namespace {
+
+// "GateButton_QMLTYPE_3" is GateButton; "QQuickText" is Text.
+QString typeName(const QObject* object) {
+  QString name = QString::fromLatin1(object->metaObject()->className());
+  for (const char* mark : {"_QMLTYPE_", "_QML_"}) {
+    int at = name.indexOf(QLatin1String(mark));
+    if (at > 0) name = name.left(at);
+  }
+  if (name.startsWith("QQuick")) name = name.mid(6);
+  return name;
+}
+
+QString colourText(const QColor& c) {
+  return c.name(QColor::HexArgb);
+}
+
+QJsonObject describe(QQuickItem* item, QQuickItem* scene) {
+  QJsonObject o;
+  o["type"] = typeName(item);
+  if (!item->objectName().isEmpty()) o["objectName"] = item->objectName();
+  QRectF r = item->mapRectToItem(scene, QRectF(0, 0, item->width(), item->height()));
+  o["x"] = r.x();
+  o["y"] = r.y();
+  o["width"] = r.width();
+  o["height"] = r.height();
+  o["visible"] = item->isVisible();
+  o["opacity"] = item->opacity();
+  const QMetaObject* meta = item->metaObject();
+  for (const char* key : {"text", "textFormat", "color", "hovered", "pressed", "checked", "on", "renderedPixels"}) {
+    int index = meta->indexOfProperty(key);
+    if (index < 0) continue;
+    QVariant v = meta->property(index).read(item);
+    if (v.metaType().id() == QMetaType::QColor)
+      o[key] = colourText(v.value<QColor>());
+    else if (v.metaType().id() == QMetaType::QString)
+      o[key] = v.toString();
+    else if (v.metaType().id() == QMetaType::Bool)
+      o[key] = v.toBool();
+    else if (v.canConvert<int>())
+      o[key] = v.toInt();
+  }
+  if (int index = meta->indexOfProperty("font"); index >= 0) {
+    QFont f = meta->property(index).read(item).value<QFont>();
+    double dpi = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->logicalDotsPerInchY() : 96;
+    o["fontPixels"] = f.pixelSize() > 0 ? double(f.pixelSize()) : f.pointSizeF() * dpi / 72;
+    o["fontFamily"] = f.family();
+    o["fontResolvedFamily"] = QFontInfo(f).family();
+    o["fontWeight"] = f.weight();
+  }
+  if (int index = meta->indexOfProperty("border"); index >= 0) {
+    if (auto* border = meta->property(index).read(item).value<QObject*>()) {
+      o["borderColor"] = colourText(border->property("color").value<QColor>());
+      o["borderWidth"] = border->property("width").toDouble();
+    }
+  }
+  QJsonArray children;
+  for (QQuickItem* child : item->childItems()) children.append(describe(child, scene));
+  if (!children.isEmpty()) o["children"] = children;
+  return o;
+}
+
+}  // namespace
+
+bool write(QQuickItem* scene, const std::string& file) {
+  QFile out(QString::fromStdString(file));
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  QByteArray json = QJsonDocument(describe(scene, scene)).toJson(QJsonDocument::Indented);
+  return out.write(json) == json.size();
+}
+
+}  // namespace korvessan::SnapshotTree

@@ -1,0 +1,66 @@
+// The grain: its texture, and the holes the real korvessan-app keeps in it.
+#include "app/kit/KitGrain.hpp"
+#include "app/snapshots/SnapshotRunnerSupport.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+
+namespace {
+
+TEST(KitSurfaces, TheGrainTextureComesFromTheFixedXorshift) {
+  const auto& bytes = KitGrain::bytes();
+  ASSERT_EQ(bytes.size(), 129'600u);
+  std::uint64_t s = KitGrain::seed;
+  s ^= s << 13;
+  std::uint64_t t = s ^ (s >> 7);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(bytes[i], std::uint8_t(t));
+  // Every pixel is white at its own opacity: four equal bytes.
+  for (std::size_t p = 0; p < bytes.size(); p += 4) {
+    ASSERT_EQ(bytes[p], bytes[p + 3]);
+    ASSERT_EQ(bytes[p + 1], bytes[p + 3]);
+  }
+  QImage texture = KitGrain::texture();
+  EXPECT_EQ(texture.size(), QSize(180, 180));
+  EXPECT_EQ(qAlpha(texture.pixel(0, 0)), bytes[3]);
+  EXPECT_EQ(qAlpha(texture.pixel(179, 179)), bytes[129'599]);
+}
+
+TEST(KitSurfaces, AClearSquareStaysPureBlackWhileTheBlackAroundItCarriesGrain) {
+  SnapshotRun run;
+  auto result = run.app({"--snapshot", "kit-surfaces", "s.png"});
+  ASSERT_EQ(result.termination.status, 0) << result.errors;
+  QImage picture(QString::fromStdString((run.folder / "s.png").string()));
+  ASSERT_EQ(picture.size(), QSize(700, 260));
+  // The square is at (40, 40), 160 × 120; the black around it from y 0 to 40.
+  int lit = 0, cleared = 0;
+  for (int y = 40; y < 160; ++y)
+    for (int x = 40; x < 200; ++x) cleared += (picture.pixel(x, y) & 0xffffff) != 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 700; ++x) lit += (picture.pixel(x, y) & 0xffffff) != 0;
+  EXPECT_EQ(cleared, 0);
+  EXPECT_GT(lit, 700 * 40 / 4);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KitSurfaces, ChromeMarkStillsRenderAtTwiceTheirSizeInTheImagePath) {
+  SnapshotRun run;
+  auto tree = run.folder / "tree.json";
+  auto result = run.app({"--snapshot", "zz-kit-chrome-mark", "z.png"}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
+  ASSERT_EQ(result.termination.status, 0) << result.errors;
+  EXPECT_EQ(probeSize(run.folder / "z.png"), "1440x320");
+  auto text = readText(tree);
+  int marks = 0;
+  for (std::size_t at = text.find("\"renderedPixels\""); at != std::string::npos;
+       at = text.find("\"renderedPixels\"", at + 1)) {
+    ++marks;
+    EXPECT_EQ(text.substr(at, 21), "\"renderedPixels\": 240") << text.substr(at, 30);
+  }
+  EXPECT_EQ(marks, 5);
+}
+
+}  // namespace

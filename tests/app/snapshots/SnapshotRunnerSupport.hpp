@@ -1,0 +1,75 @@
+#pragma once
+
+// Runs the real korvessan-app in a snapshot mode, in a fresh folder, and reads
+// its pictures back with the outside tools.
+
+#include "app/snapshots/Snapshots.hpp"
+#include "core/support/ChildProcesses.hpp"
+#include "support/TestFolder.hpp"
+
+#include <QImage>
+
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace korvessan::testing {
+
+inline std::string readText(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void writeText(const std::filesystem::path& p, const std::string& text) {
+  std::ofstream(p) << text;
+}
+
+struct SnapshotRun {
+  TestFolder folder;
+  TestFolder temporary;  // the runner's TMPDIR: its private folders go here
+
+  ChildRun app(std::vector<std::string> arguments, std::map<std::string, std::string> environment = {}) const {
+    ChildLaunch how;
+    how.program = KORVESSAN_APP_BINARY;
+    how.arguments = std::move(arguments);
+    how.workingDirectory = folder.path();
+    how.environment = std::move(environment);
+    how.environment["TMPDIR"] = temporary.path().string();
+    return ChildProcesses::run(how);
+  }
+};
+
+inline std::string probeSize(const std::filesystem::path& png) {
+  ChildLaunch how;
+  how.program = "ffprobe";
+  how.arguments = {"-v",  "error",       "-select_streams", "v:0", "-show_entries", "stream=width,height",
+                   "-of", "csv=s=x:p=0", png.string()};
+  auto run = ChildProcesses::run(how);
+  std::string out = run.output;
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+// ffmpeg's digest of the decoded picture.
+inline std::string frameDigest(const std::filesystem::path& png) {
+  ChildLaunch how;
+  how.program = "ffmpeg";
+  how.arguments = {"-v", "error", "-i", png.string(), "-f", "framemd5", "-"};
+  auto run = ChildProcesses::run(how);
+  auto end = run.output.find_last_not_of("\r\n");
+  if (end == std::string::npos) return {};
+  auto start = run.output.find_last_of(", ", end);
+  return run.output.substr(start + 1, end - start);
+}
+
+inline int distinctColours(const std::filesystem::path& png) {
+  QImage image(QString::fromStdString(png.string()));
+  std::set<QRgb> colours;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) colours.insert(image.pixel(x, y));
+  return int(colours.size());
+}
+
+}  // namespace korvessan::testing

@@ -1,0 +1,119 @@
+// The snapshot modes through the real korvessan-app, read back with ffprobe
+// and ffmpeg.
+#include "app/snapshots/SnapshotRunnerSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+
+namespace {
+
+TEST(SnapshotRunner, OneSceneIsWrittenAtItsSizeAndNamedOnStdout) {
+  SnapshotRun run;
+  auto result = run.app({"--snapshot", "kit-tokens", "k.png"});
+  EXPECT_EQ(result.termination, (ChildTermination{ChildTermination::Reason::exit, 0})) << result.errors;
+  auto file = run.folder / "k.png";
+  EXPECT_EQ(result.output, "rendered kit-tokens → " + file.string() + "\n");
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(probeSize(file), "720x660");
+  // Not blank: the swatches and texts give many colours.
+  EXPECT_GT(distinctColours(file), 50);
+}
+
+TEST(SnapshotRunner, AnUnknownNameListsEveryKnownNameAndWritesNothing) {
+  SnapshotRun run;
+  auto result = run.app({"--snapshot", "nope", "n.png"});
+  EXPECT_EQ(result.termination, (ChildTermination{ChildTermination::Reason::exit, 1}));
+  EXPECT_EQ(result.output, "");
+  ASSERT_TRUE(result.errors.starts_with("No snapshot named nope. Known: ")) << result.errors;
+  EXPECT_NE(result.errors.find("kit-tokens"), std::string::npos);
+  EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1);
+  EXPECT_FALSE(std::filesystem::exists(run.folder / "n.png"));
+}
+
+TEST(SnapshotRunner, TheFlagsChooseAsTheirPrecedenceSays) {
+  {
+    SCOPED_TRACE("--snapshot followed by --snapshot-all: the name is --snapshot-all");
+    SnapshotRun run;
+    auto result = run.app({"--snapshot", "--snapshot-all", "all"});
+    EXPECT_EQ(result.termination, (ChildTermination{ChildTermination::Reason::exit, 1}));
+    EXPECT_TRUE(result.errors.starts_with("No snapshot named --snapshot-all. Known: ")) << result.errors;
+    EXPECT_FALSE(std::filesystem::exists(run.folder / "all"));
+  }
+  {
+    SCOPED_TRACE("both complete, and a probe flag: the one scene");
+    SnapshotRun run;
+    auto result = run.app({"--snapshot-all", "all", "--popover-probe", "--snapshot", "kit-tokens", "one.png"});
+    EXPECT_EQ(result.termination, (ChildTermination{ChildTermination::Reason::exit, 0})) << result.errors;
+    EXPECT_EQ(result.output, "rendered kit-tokens → " + (run.folder / "one.png").string() + "\n");
+    EXPECT_FALSE(std::filesystem::exists(run.folder / "all"));
+  }
+  {
+    SCOPED_TRACE("a probe alone: not built here, and says so");
+    SnapshotRun run;
+    auto result = run.app({"--room-probe", "--popover-probe"});
+    EXPECT_EQ(result.termination, (ChildTermination{ChildTermination::Reason::exit, 1}));
+    EXPECT_EQ(result.errors, "The popover probe isn’t in this copy of Korvessan yet.\n");
+  }
+}
+
+TEST(SnapshotRunner, AFailedWriteNamesTheSceneOnStderr) {
+  SnapshotRun run;
+  auto target = run.folder / "missing" / "k.png";
+  auto result = run.app({"--snapshot", "kit-tokens", target.string()});
+  EXPECT_EQ(result.termination, (ChildTermination{ChildTermination::Reason::exit, 1}));
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(result.errors, "The snapshot kit-tokens couldn’t be written to " + target.string() + ".\n");
+  EXPECT_FALSE(std::filesystem::exists(run.folder / "missing"));
+}
+
+TEST(SnapshotRunner, EveryNameIsDrawnIntoANewNestedFolderInCodePointOrder) {
+  SnapshotRun run;
+  auto result = run.app({"--snapshot-all", "new/nested/dir"});
+  EXPECT_EQ(result.termination, (ChildTermination{ChildTermination::Reason::exit, 0})) << result.errors;
+  auto folder = run.folder / "new/nested/dir";
+  auto names = Snapshots::sortedNames(Snapshots::registry());
+  std::string expected;
+  for (const auto& name : names) expected += "rendered " + name + " → " + (folder / (name + ".png")).string() + "\n";
+  EXPECT_EQ(result.output, expected);
+  for (const auto& name : names) {
+    SCOPED_TRACE(name);
+    auto scene = Snapshots::registry().at(name)();
+    double ratio = Snapshots::isImageScene(name) ? 2 : 1;
+    EXPECT_EQ(probeSize(folder / (name + ".png")),
+              std::to_string(int(scene.size.width() * ratio)) + "x" + std::to_string(int(scene.size.height() * ratio)));
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), std::ptrdiff_t(names.size()));
+}
+
+TEST(SnapshotRunner, RunsOnPrivateFoldersAndLeavesTheDirectorsAlone) {
+  SnapshotRun run;
+  auto config = run.folder / "director-config";
+  std::filesystem::create_directories(config);
+  writeText(config / "korvessan-app.json", R"({"filmGrain":false,"reduceMotion":"on"})");
+  auto result = run.app({"--snapshot", "kit-tokens", "k.png"},
+                        {{"KORVESSAN_CONFIG_DIR", config.string()}, {"XDG_CONFIG_HOME", config.string()}});
+  EXPECT_EQ(result.termination, (ChildTermination{ChildTermination::Reason::exit, 0})) << result.errors;
+  EXPECT_EQ(readText(config / "korvessan-app.json"), R"({"filmGrain":false,"reduceMotion":"on"})");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(config), {}), 1);
+  // The run's own folders went with it.
+  for (const auto& entry : std::filesystem::directory_iterator(run.temporary.path()))
+    ADD_FAILURE() << "left behind: " << entry.path();
+}
+
+TEST(SnapshotRunner, TwoRunsDrawTheSamePixels) {
+  for (const auto& name : Snapshots::sortedNames(Snapshots::registry())) {
+    SCOPED_TRACE(name);
+    SnapshotRun run;
+    ASSERT_EQ(run.app({"--snapshot", name, "a.png"}).termination.status, 0);
+    ASSERT_EQ(run.app({"--snapshot", name, "b.png"}).termination.status, 0);
+    auto a = frameDigest(run.folder / "a.png");
+    EXPECT_FALSE(a.empty());
+    EXPECT_EQ(a, frameDigest(run.folder / "b.png"));
+  }
+}
+
+}  // namespace
