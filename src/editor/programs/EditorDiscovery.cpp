@@ -206,6 +206,14 @@ std::optional<std::string> find(const std::string& command) {
   return std::nullopt;
 }
 
+// A program's --version has 10 seconds; tests on a loaded machine may give a
+// Node-based agent longer, since its start alone can take most of that.
+double versionSeconds() {
+  if (const char* given = std::getenv("KORVESSAN_EDITOR_VERSION_SECONDS"); given && KorvessanPaths::isTesting())
+    if (double seconds = std::atof(given); seconds > 0) return seconds;
+  return 10;
+}
+
 std::optional<EditorInstall> find(EditorProgram program) {
   std::optional<std::string> path;
   for (const auto& command : program.commands())
@@ -213,7 +221,7 @@ std::optional<EditorInstall> find(EditorProgram program) {
   if (!path) return std::nullopt;
   Environment env = environment(program, *path, {}, false, {});
   EditorInstall install{program, *path, std::nullopt, std::nullopt};
-  if (auto version = run(*path, {"--version"}, env, 10)) install.version = parseVersion(version->output);
+  if (auto version = run(*path, {"--version"}, env, versionSeconds())) install.version = parseVersion(version->output);
   if (program == EditorProgram::gemini) {
     std::string help;
     if (auto out = run(*path, {"--help"}, env, 15)) help = out->output + "\n" + out->error;

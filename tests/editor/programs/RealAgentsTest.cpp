@@ -31,6 +31,9 @@ protected:
   // Nothing an agent does here reaches the network.
   ScopedEnv proxy{"HTTPS_PROXY", "http://127.0.0.1:9"};
   ScopedEnv plainProxy{"HTTP_PROXY", "http://127.0.0.1:9"};
+  // Under a full parallel test run a Node agent's start can take most of the
+  // ten seconds a version probe has.
+  ScopedEnv versionTime{"KORVESSAN_EDITOR_VERSION_SECONDS", "60"};
 
   static void SetUpTestSuite() {
     // The programs stand where people install them: ~/.local/bin of the

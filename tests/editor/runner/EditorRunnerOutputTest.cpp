@@ -167,7 +167,9 @@ TEST_F(RunnerOutput, ConversationOverThePipes) {
                     {{"readLines", 1}},
                     {{"exit", 0}}},
                    JSONValue::object(), conversation);
-  ASSERT_TRUE(loop.runUntil([&] { return run->exited.has_value(); }));
+  // The virtual clock must not outrun the pipe readers: the three echoes are
+  // written before the exit, so they arrive before the run is let finish.
+  ASSERT_TRUE(loop.runUntil([&] { return run->exited.has_value() && run->stderrTail.size() == 3; }));
   loop.advance(3);
   ASSERT_TRUE(finished);
   ASSERT_EQ(run->stderrTail.size(), 3u);
