@@ -36,12 +36,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string out;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i) out += separator;
-    out += parts[i];
-  }
-  return out;
+  return fmt::format("{}", fmt::join(parts, separator));
 }
 
 // A whole number with its fraction dropped; what can't be one reads 0.

@@ -19,12 +19,7 @@ namespace korvessan::EditorJobs {
 namespace {
 
 std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string out;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i) out += separator;
-    out += parts[i];
-  }
-  return out;
+  return fmt::format("{}", fmt::join(parts, separator));
 }
 
 std::string takeLabel(const Dailies& dailies, const std::vector<MediaAsset>& assets, const std::string& assetID) {

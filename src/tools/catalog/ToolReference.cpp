@@ -40,12 +40,7 @@ std::string literal(const JSONValue& value) {
 }
 
 std::string joined(const std::vector<std::string>& parts, std::string_view between) {
-  std::string out;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i) out += between;
-    out += parts[i];
-  }
-  return out;
+  return fmt::format("{}", fmt::join(parts, between));
 }
 
 std::string objectForm(const JSONValue& schema, int depth) {

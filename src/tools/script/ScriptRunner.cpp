@@ -353,12 +353,7 @@ private:
 };
 
 std::string joined(const std::vector<std::string>& parts, std::string_view between) {
-  std::string out;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i) out += between;
-    out += parts[i];
-  }
-  return out;
+  return fmt::format("{}", fmt::join(parts, between));
 }
 
 // The last three non-empty lines of the engine's standard error, on one line.
