@@ -6,6 +6,8 @@ CMAKE_FLAGS ?=
 # Precompiled headers stay cacheable, and worktrees share one cache.
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_BASEDIR ?= $(abspath $(CURDIR)/..)
+# Debug builds would put the build folder's path in every key; worktrees share none then.
+export CCACHE_NOHASHDIR := 1
 
 .PHONY: deps configure build test run mcp bench fuzz format-check clean
 
