@@ -24,6 +24,7 @@ inline constexpr std::string_view settingsTab = "settingsTab";
 inline constexpr std::string_view handleSeconds = "handleSeconds";
 inline constexpr std::string_view defaultLatitude = "defaultLatitude";
 inline constexpr std::string_view waitForReadBack = "waitForReadBack";
+inline constexpr std::string_view audioOutput = "audioOutput";
 }  // namespace Key
 
 // The stored value, else the registered default, else nothing.

@@ -1,4 +1,5 @@
 #include "app/models/FilmModel.hpp"
+#include "app/player/FilmPlayer.hpp"
 
 #include "app/models/AppPreferences.hpp"
 #include "core/KorvessanError.hpp"
@@ -86,6 +87,14 @@ FilmModel::FilmModel(const std::filesystem::path& url, QObject* parent)
   ProjectLibrary library;
   library.registerStore(*store);
   runtime_ = std::move(runtime);
+  player_ = std::make_unique<FilmPlayer>(
+      QString::fromStdString(AppPreferences::text(AppPreferences::Key::audioOutput).value_or("")));
+  connect(player_.get(), &FilmPlayer::tick, this, [this] { playerTick(); });
+  connect(player_.get(), &FilmPlayer::itemEnded, this, [this](quint64 item) { itemEnded(item); });
+  connect(player_.get(), &FilmPlayer::failed, this, [this](const QString& message) {
+    setPlaying(false);
+    setError(message.toStdString());
+  });
   std::weak_ptr<ToolRuntime> weak = runtime_;
   QThreadPool::globalInstance()->start([weak] {
     if (auto r = weak.lock()) {
@@ -124,6 +133,13 @@ Room FilmModel::defaultRoom() const {
 
 void FilmModel::close() {
   pollTimer_.reset();
+  if (preparationStop_) preparationStop_->request_stop();
+  preparationStop_.reset();
+  preparation_ = 0;
+  if (player_) {
+    player_->pause();
+    player_->replaceItem(nullptr);
+  }
   if (!runtime_) return;
   std::weak_ptr<ToolRuntime> weak = runtime_;
   QThreadPool::globalInstance()->start([weak] {
@@ -331,6 +347,7 @@ void FilmModel::loadDisplayed(bool force) {
     shown = project_;
   }
   setDisplayed(std::move(shown));
+  preparePlayback(false);
 }
 
 bool FilmModel::takesMoved() const {

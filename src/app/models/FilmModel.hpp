@@ -34,6 +34,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,6 +43,8 @@
 namespace korvessan {
 
 class ToolRuntime;
+class FilmPlayer;
+class CompiledSequence;
 
 // A closed stretch of the cut, in seconds.
 struct SecondsRange {
@@ -310,6 +313,23 @@ public:
   // Reads the revision the watched cut plays when it is not the one shown.
   void loadDisplayed(bool force);
 
+  // --- Playback ----------------------------------------------------------------------
+
+  // The film's player (none in a preview) and what it plays.
+  FilmPlayer* player() const { return player_.get(); }
+  const std::shared_ptr<const CompiledSequence>& compiled() const { return compiled_; }
+  // Compiles started so far: a reload of the same revision starts none.
+  int64_t compileCount() const { return compileCount_; }
+  // Makes the displayed sequence playable, unless nothing that changes its
+  // picture changed and `force` is false.
+  void preparePlayback(bool force);
+  void seek(double seconds);
+  void togglePlayback();
+  void step(double frames);
+  void shuttle(double rate);
+  // None: the latest cut.
+  void watch(const std::optional<ReviewCut>& cut);
+
   // Screenings and the reel of changes come with playback.
   void endScreening(bool writeUp);
   void stopChanges();
@@ -466,6 +486,24 @@ private:
   std::vector<std::string> incomingFootage_{};
   std::optional<FootageCopying> copyingFootage_{};
   std::optional<std::string> error_;
+
+  void chaseSeek();
+  void playerTick();
+  void itemEnded(uint64_t item);
+  std::string playbackKey(const Project& shown, const Sequence& sequence) const;
+  double sequenceDuration() const;
+  double sequenceFrameRate() const;
+  std::unique_ptr<FilmPlayer> player_;
+  std::shared_ptr<const CompiledSequence> compiled_;
+  std::string renderKey_;
+  uint64_t preparation_ = 0;  // the number of the preparation in flight, 0 for none
+  uint64_t preparations_ = 0;
+  std::shared_ptr<std::stop_source> preparationStop_;
+  std::optional<double> pendingSeek_;
+  std::optional<double> seekTarget_;
+  bool seeking_ = false;
+  std::unique_ptr<QTimer> framesHide_;
+  int64_t compileCount_ = 0;
 };
 
 }  // namespace korvessan

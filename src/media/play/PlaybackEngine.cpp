@@ -43,7 +43,7 @@ double PlaybackEngine::positionLocked() const {
   if (rate_ == 0) return anchorPosition_;
   double at = anchorPosition_ + (clock_() - anchorClock_) * rate_;
   if (rate_ == 1 && soundClock_ && source_ && source_->hasSound())
-    if (std::optional<double> heard = soundClock_(); heard && std::isfinite(*heard)) at = *heard;
+    if (std::optional<double> heard = soundClock_(generation_); heard && std::isfinite(*heard)) at = *heard;
   return std::clamp(at, 0.0, duration_);
 }
 
@@ -138,7 +138,7 @@ double PlaybackEngine::duration() const {
   return duration_;
 }
 
-void PlaybackEngine::setSoundClock(std::function<std::optional<double>()> clock) {
+void PlaybackEngine::setSoundClock(std::function<std::optional<double>(uint64_t)> clock) {
   std::lock_guard guard(lock_);
   soundClock_ = std::move(clock);
 }

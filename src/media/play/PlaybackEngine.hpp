@@ -61,9 +61,9 @@ public:
   double currentTime() const;
   uint64_t item() const;
   double duration() const;
-  // While sound plays at rate 1, where the listener is (seconds of the
-  // item), when it knows; the steady clock otherwise.
-  void setSoundClock(std::function<std::optional<double>()> clock);
+  // While sound plays at rate 1, where the listener is in the sound of
+  // `generation` (seconds of the item), when it knows; the steady clock otherwise.
+  void setSoundClock(std::function<std::optional<double>(uint64_t generation)> clock);
 
   struct Counts {
     int64_t drawn = 0;
@@ -94,7 +94,7 @@ private:
   double rate_ = 0;
   double anchorPosition_ = 0;
   double anchorClock_ = 0;
-  std::function<std::optional<double>()> soundClock_;
+  std::function<std::optional<double>(uint64_t)> soundClock_;
   std::optional<Seek> pendingSeek_;
   bool drawing_ = false;
   uint64_t generation_ = 0;  // changes with every seek, rate change and item

@@ -1,0 +1,208 @@
+#include "app/player/FilmPlayer.hpp"
+
+#include "core/support/KorvessanLog.hpp"
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QIODevice>
+#include <QMediaDevices>
+#include <QPointer>
+
+#include <cstring>
+#include <deque>
+#include <mutex>
+
+namespace korvessan {
+
+// The engine's sound blocks, read by the audio sink as it needs them. Silence
+// fills any gap; a new generation drops what was queued.
+class SoundFeed : public QIODevice {
+public:
+  void add(uint64_t generation, double start, std::vector<float> samples) {
+    std::lock_guard guard(lock_);
+    if (generation != generation_) {
+      generation_ = generation;
+      queue_.clear();
+      read_ = 0;
+      next_ = start;
+      started_ = false;
+    }
+    queue_.insert(queue_.end(), samples.begin(), samples.end());
+  }
+  // Seconds of the item being heard now, once this generation's sound is heard.
+  std::optional<double> heard(uint64_t generation) const {
+    std::lock_guard guard(lock_);
+    if (generation != generation_ || !started_) return std::nullopt;
+    return next_ + static_cast<double>(read_) / play::soundRate - latency_;
+  }
+  void setLatency(double seconds) {
+    std::lock_guard guard(lock_);
+    latency_ = seconds;
+  }
+  bool isSequential() const override { return true; }
+  qint64 bytesAvailable() const override { return 1 << 16; }
+
+protected:
+  qint64 readData(char* data, qint64 maxSize) override {
+    std::lock_guard guard(lock_);
+    auto wanted = static_cast<size_t>(maxSize) / sizeof(float) / play::soundChannels * play::soundChannels;
+    size_t have = std::min(wanted, queue_.size());
+    std::copy_n(queue_.begin(), have, reinterpret_cast<float*>(data));
+    queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(have));
+    std::memset(data + have * sizeof(float), 0, (wanted - have) * sizeof(float));
+    if (have > 0) started_ = true;
+    read_ += static_cast<int64_t>(have / play::soundChannels);
+    return static_cast<qint64>(wanted * sizeof(float));
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+  mutable std::mutex lock_;
+  std::deque<float> queue_;
+  uint64_t generation_ = 0;
+  double next_ = 0;
+  int64_t read_ = 0;
+  double latency_ = 0;
+  bool started_ = false;
+};
+
+// Keeps the screen from blanking while a cut plays, where the desktop offers
+// the screen-saver service; nothing where it does not.
+class KeepAwake {
+public:
+  ~KeepAwake() { set(false); }
+  void set(bool on) {
+    if (on == on_) return;
+    on_ = on;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return;
+    if (on) {
+      QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+                                                         "org.freedesktop.ScreenSaver", "Inhibit");
+      call << QString("Korvessan") << QString("Playing a cut");
+      auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
+      auto cookie = cookie_;
+      QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [cookie, watcher] {
+        QDBusPendingReply<uint> reply = *watcher;
+        if (!reply.isError()) *cookie = reply.value();
+        watcher->deleteLater();
+      });
+    } else if (*cookie_) {
+      QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+                                                         "org.freedesktop.ScreenSaver", "UnInhibit");
+      call << *cookie_;
+      bus.asyncCall(call);
+      *cookie_ = 0;
+    }
+  }
+
+private:
+  bool on_ = false;
+  std::shared_ptr<uint> cookie_ = std::make_shared<uint>(0);
+};
+
+FilmPlayer::FilmPlayer(const QString& audioDevice, QObject* parent)
+    : QObject(parent),
+      frameSink_(std::make_shared<FrameRelay>()),
+      feed_(std::make_shared<SoundFeed>()),
+      keepAwake_(std::make_unique<KeepAwake>()) {
+  QAudioDevice device = QMediaDevices::defaultAudioOutput();
+  if (!audioDevice.isEmpty())
+    for (const QAudioDevice& d : QMediaDevices::audioOutputs())
+      if (QString::fromUtf8(d.id()) == audioDevice) device = d;
+  if (!device.isNull()) {
+    QAudioFormat format;
+    format.setSampleRate(play::soundRate);
+    format.setChannelCount(play::soundChannels);
+    format.setSampleFormat(QAudioFormat::Float);
+    if (device.isFormatSupported(format)) {
+      sink_ = std::make_unique<QAudioSink>(device, format);
+      feed_->open(QIODevice::ReadOnly);
+      sink_->start(feed_.get());
+      feed_->setLatency(static_cast<double>(sink_->bufferSize()) / (play::soundRate * play::soundChannels * 4.0));
+    } else {
+      KorvessanLog::warning("The sound output can't play 48 kHz stereo; cuts play without sound.", "app");
+    }
+  }
+
+  QPointer<FilmPlayer> self(this);
+  auto frames = frameSink_;
+  std::weak_ptr<SoundFeed> feed = feed_;
+  bool withSound = sink_ != nullptr;
+  play::PlaybackEngine::Sinks sinks{
+      [frames](const play::VideoFrame& f) {
+        // Set and called under one lock, so a sink is never swapped while it draws.
+        std::lock_guard guard(frames->lock);
+        if (frames->sink) frames->sink(f);
+      },
+      [feed, withSound](uint64_t generation, double start, std::vector<float> samples) {
+        if (auto f = feed.lock(); f && withSound) f->add(generation, start, std::move(samples));
+      },
+      [self](uint64_t item) {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, item] {
+              if (self) Q_EMIT self->itemEnded(item);
+            },
+            Qt::QueuedConnection);
+      },
+      [self](const std::string& message) {
+        QString text = QString::fromStdString(message);
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, text] {
+              if (self) Q_EMIT self->failed(text);
+            },
+            Qt::QueuedConnection);
+      }};
+  engine_ = std::make_unique<play::PlaybackEngine>(std::move(sinks));
+  if (withSound)
+    engine_->setSoundClock([feed](uint64_t generation) -> std::optional<double> {
+      if (auto f = feed.lock()) return f->heard(generation);
+      return std::nullopt;
+    });
+
+  ticker_.setTimerType(Qt::PreciseTimer);
+  ticker_.setInterval(1000 / 24);
+  connect(&ticker_, &QTimer::timeout, this, [this] {
+    keepAwake_->set(rate() != 0);
+    Q_EMIT tick();
+  });
+  ticker_.start();
+}
+
+FilmPlayer::~FilmPlayer() {
+  engine_.reset();
+  if (sink_) sink_->stop();
+}
+
+void FilmPlayer::replaceItem(std::shared_ptr<play::FrameSource> source) { engine_->replace(std::move(source)); }
+
+void FilmPlayer::setRate(double rate) { engine_->setRate(rate); }
+
+void FilmPlayer::seek(double seconds, std::function<void(bool)> done) {
+  QPointer<FilmPlayer> self(this);
+  auto shared = std::make_shared<std::function<void(bool)>>(std::move(done));
+  engine_->seek(seconds, [self, shared](bool finished) {
+    if (!*shared) return;
+    // Told on the main thread, also when the seek was overtaken on it.
+    QMetaObject::invokeMethod(
+        self.data(),
+        [self, shared, finished] {
+          if (self) (*shared)(finished);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void FilmPlayer::setFrameSink(std::function<void(const play::VideoFrame&)> sink) {
+  std::lock_guard guard(frameSink_->lock);
+  frameSink_->sink = std::move(sink);
+}
+
+}  // namespace korvessan

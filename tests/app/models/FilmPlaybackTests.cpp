@@ -1,0 +1,159 @@
+#include "app/AppTestSupport.hpp"
+#include "app/models/FilmModel.hpp"
+#include "app/player/FilmPlayer.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "core/support/ChildProcesses.hpp"
+#include "media/inspect/MediaInspector.hpp"
+#include "media/render/RenderWorker.hpp"
+#include "core/store/StoreTestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+#include <cmath>
+#include <mutex>
+
+namespace korvessan {
+namespace {
+
+using namespace korvessan::testing;
+namespace fs = std::filesystem;
+
+// Runs the event loop until `done` holds or 20 s pass.
+template <typename P>
+bool spinUntil(P&& done) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > 20'000) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
+
+class FilmPlaybackTest : public FilmFixture {
+protected:
+  AppPlaces places;
+  std::unique_ptr<FilmModel> film;
+  std::mutex lock;
+  std::vector<std::pair<double, int>> shown;  // time, the frame its grey names
+
+  void SetUp() override {
+    FilmFixture::SetUp();
+    RenderWorker::setDefaultProgram(KORVESSAN_BINARY);
+    // 25 fps, 2 s: frame n has luma 16 + 4n (BT.709), so a pixel names its frame.
+    fs::path take = temp / "counting.mov";
+    ChildLaunch how;
+    how.program = "ffmpeg";
+    how.arguments = {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=black:s=64x48:r=25:d=2", "-vf", "geq=lum='16+4*N':cb=128:cr=128", "-c:v",
+            "libx264", "-qp", "0", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-colorspace", "bt709",
+            "-color_primaries", "bt709", "-color_trc", "bt709", take.string()};
+    ChildRun made = ChildProcesses::run(how);
+    ASSERT_EQ(made.termination.status, 0) << made.errors;
+    MediaAsset asset = MediaInspector::inspect(take, std::nullopt);
+    store->update(store->revision(), "playback-test", "{}", "Cut the take", [&](Project& p) {
+      p.assets.push_back(asset);
+      Sequence& cut = p.sequences.at(0);
+      cut.width = 64;
+      cut.height = 48;
+      cut.frameRate = FrameRate(25, 1);
+      cut.clips = {Clip("clip", asset.id, "Take", ClipKind::video, 0, MediaTime::zero,
+                        MediaRange(MediaTime::zero, MediaTime::fromSeconds(2)), 1)};
+    });
+    film = std::make_unique<FilmModel>(fs::path(folder()));
+    film->player()->setFrameSink([this](const play::VideoFrame& frame) {
+      int value = (*frame.rgba)[(24 * frame.width + 32) * 4];
+      std::lock_guard guard(lock);
+      shown.emplace_back(frame.time, static_cast<int>(std::lround(value * 219.0 / 255.0 / 4.0)));
+    });
+    ASSERT_TRUE(spinUntil([&] { return !film->isPreparing() && film->compiled(); }));
+  }
+  void TearDown() override { film.reset(); }
+
+  std::optional<std::pair<double, int>> last() {
+    std::lock_guard guard(lock);
+    if (shown.empty()) return std::nullopt;
+    return shown.back();
+  }
+  // Seeks and waits until the frame at the playhead shows.
+  std::optional<std::pair<double, int>> seekShowing(double t) {
+    film->seek(t);
+    double at = film->position();
+    if (!spinUntil([&] { return last() && last()->first == at; })) return std::nullopt;
+    return last();
+  }
+};
+
+TEST_F(FilmPlaybackTest, SeeksShowTheExactFrameWithinTheCut) {
+  EXPECT_EQ(film->compileCount(), 1);
+  auto frame = seekShowing(1.25);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->second, 31);
+  EXPECT_EQ(film->position(), 1.25);
+  film->seek(-5);
+  EXPECT_EQ(film->position(), 0);
+  film->seek(99);
+  EXPECT_EQ(film->position(), 2.0);
+  film->seek(std::nan(""));
+  EXPECT_EQ(film->position(), 2.0);
+  // A burst of seeks lands on the last one.
+  for (int i = 0; i < 20; ++i) film->seek(0.04 * i);
+  ASSERT_TRUE(spinUntil([&] { return last() && std::abs(last()->first - 0.76) < 1e-9; }));
+  EXPECT_EQ(last()->second, 19);
+}
+
+TEST_F(FilmPlaybackTest, PreparesOnceForOneKeyAndInstallsOnlyTheNewest) {
+  film->preparePlayback(false);
+  EXPECT_FALSE(film->isPreparing());
+  EXPECT_EQ(film->compileCount(), 1);
+  uint64_t item = film->player()->currentItem();
+  // Two forced preparations: the first is overtaken and installs nothing.
+  film->preparePlayback(true);
+  film->preparePlayback(true);
+  EXPECT_EQ(film->compileCount(), 3);
+  ASSERT_TRUE(spinUntil([&] { return !film->isPreparing(); }));
+  // Let the overtaken compile come back too.
+  ASSERT_TRUE(spinUntil([&] { return film->player()->currentItem() != item; }));
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+  EXPECT_EQ(film->player()->currentItem(), item + 1);
+}
+
+TEST_F(FilmPlaybackTest, PlayingToTheEndPausesAndEndsTheScreening) {
+  ASSERT_TRUE(seekShowing(1.97 - 0.01));
+  film->setWatchingCut(true);
+  film->togglePlayback();
+  EXPECT_TRUE(film->playing());
+  ASSERT_TRUE(spinUntil([&] { return !film->watchingCut(); }));
+  EXPECT_FALSE(film->playing());
+  EXPECT_NEAR(film->player()->currentTime(), 2.0, 1e-9);
+  // Within 0.03 s of the end, playing starts over from 0.
+  ASSERT_TRUE(spinUntil([&] { return film->position() == 2.0; }));
+  film->togglePlayback();
+  EXPECT_TRUE(film->playing());
+  EXPECT_EQ(film->position(), 0);
+  // The player rewinds and plays on from there, rather than stopping at the end again.
+  ASSERT_TRUE(spinUntil([&] { return film->player()->currentTime() > 0.1 && film->player()->currentTime() < 1.5; }));
+  EXPECT_EQ(film->player()->rate(), 1);
+  film->togglePlayback();
+  EXPECT_FALSE(film->playing());
+}
+
+TEST_F(FilmPlaybackTest, SmallStepsShowFrames) {
+  ASSERT_TRUE(seekShowing(0.4));
+  film->step(25);  // one second at 25 fps
+  EXPECT_FALSE(film->showsFrames());
+  EXPECT_NEAR(film->position(), 1.4, 1e-9);
+  film->step(-1);
+  EXPECT_TRUE(film->showsFrames());
+  EXPECT_NEAR(film->position(), 1.36, 1e-9);
+  ASSERT_TRUE(spinUntil([&] { return last() && std::abs(last()->first - 1.36) < 1e-9; }));
+  EXPECT_EQ(last()->second, 34);
+  film->shuttle(-1);
+  EXPECT_TRUE(film->playing());
+  film->shuttle(0);
+  EXPECT_FALSE(film->playing());
+}
+
+}  // namespace
+}  // namespace korvessan
