@@ -1,0 +1,134 @@
+// Playing a 1080p 24 fps cut through the playback engine at the film
+// window's, the option player's and the watch's preview bounds: frames shown
+// a second, frames dropped, and the time from a seek to its frame; beside
+// ffmpeg decoding the same source as fast as it can.
+#include "core/model/Project.hpp"
+#include "media/inspect/MediaInspector.hpp"
+#include "media/play/CutSource.hpp"
+#include "media/play/PlaybackEngine.hpp"
+#include "media/render/RenderWorker.hpp"
+#include "media/render/SequenceRenderer.hpp"
+
+#include "BenchPrograms.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+
+namespace {
+
+using namespace korvessan;
+using namespace korvessan::bench;
+namespace fs = std::filesystem;
+
+const fs::path& folder() {
+  static fs::path path = [] {
+    RenderWorker::setDefaultProgram(fs::path(KORVESSAN_BINARY));
+    return scratchFolder("playback");
+  }();
+  return path;
+}
+
+// 1920×1080, 24 fps, 6 s of moving test pattern.
+const fs::path& source() {
+  static fs::path path = [] {
+    fs::path p = folder() / "source1080.mov";
+    runQuietly({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=24:duration=6",
+                "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-colorspace", "bt709",
+                "-color_primaries", "bt709", "-color_trc", "bt709", p.string()});
+    return p;
+  }();
+  return path;
+}
+
+std::shared_ptr<const CompiledSequence> compiledAt(int64_t bound) {
+  Project film("Bench");
+  film.id = "project-00000000-0000-4000-8000-00000000b002";
+  MediaAsset asset = MediaInspector::inspect(source(), std::nullopt);
+  film.assets = {asset};
+  Sequence& cut = film.sequences.at(0);
+  cut.width = 1920;
+  cut.height = 1080;
+  cut.frameRate = FrameRate(24, 1);
+  cut.clips = {Clip("clip", asset.id, "Clip", ClipKind::video, 0, MediaTime::zero,
+                    MediaRange(MediaTime::zero, MediaTime(144, 24)), 1)};
+  CompileOptions options;
+  options.cacheDirectory = folder() / "cache";
+  options.previewMaxDimension = bound;
+  return SequenceRenderer::compile(film, options);
+}
+
+struct Waiter {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool flag = false;
+  void set() {
+    {
+      std::lock_guard guard(lock);
+      flag = true;
+    }
+    changed.notify_all();
+  }
+  void wait() {
+    std::unique_lock guard(lock);
+    changed.wait(guard, [&] { return flag; });
+    flag = false;
+  }
+};
+
+// Plays the whole 6 s cut in real time; the counters tell what showed.
+void BM_PlayCut(benchmark::State& state) {
+  auto compiled = compiledAt(state.range(0));
+  Waiter ended, seeked;
+  play::PlaybackEngine engine({{}, {}, [&](uint64_t) { ended.set(); }, {}});
+  engine.replace(std::make_shared<play::CutSource>(compiled));
+  play::PlaybackEngine::Counts before{}, after{};
+  double seconds = 0;
+  for (auto _ : state) {
+    engine.seek(0, [&](bool) { seeked.set(); });
+    seeked.wait();
+    before = engine.counts();
+    auto start = std::chrono::steady_clock::now();
+    engine.setRate(1);
+    ended.wait();
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    after = engine.counts();
+  }
+  state.counters["shownPerSecond"] = static_cast<double>(after.shown - before.shown) / (seconds / state.iterations());
+  state.counters["dropped"] = static_cast<double>(after.dropped - before.dropped);
+}
+BENCHMARK(BM_PlayCut)->Arg(960)->Arg(1280)->Arg(1920)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// From a seek to the moment its frame is handed over, alternating far apart.
+void BM_SeekToFrame(benchmark::State& state) {
+  auto compiled = compiledAt(state.range(0));
+  Waiter seeked;
+  play::PlaybackEngine engine({});
+  engine.replace(std::make_shared<play::CutSource>(compiled));
+  engine.seek(0.5, [&](bool) { seeked.set(); });
+  seeked.wait();
+  int64_t n = 0;
+  for (auto _ : state) {
+    engine.seek(n++ % 2 ? 4.5 : 1.25, [&](bool) { seeked.set(); });
+    seeked.wait();
+  }
+}
+BENCHMARK(BM_SeekToFrame)->Arg(960)->Arg(1280)->Arg(1920)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
+// ffmpeg decoding the 144 frames of the source as fast as it can.
+void BM_FFmpegDecode(benchmark::State& state) {
+  std::string src = source().string();
+  double seconds = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    runQuietly({"ffmpeg", "-v", "error", "-i", src, "-f", "null", "-"});
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["framesPerSecond"] = 144.0 / (seconds / state.iterations());
+}
+BENCHMARK(BM_FFmpegDecode)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+}  // namespace
