@@ -23,7 +23,7 @@ struct Files : QObject {
 // with a bright bar across it, so a picture from the file never passes for
 // the placeholder; and a 4:3 frame handed to a player surface.
 SnapshotScene pictures() {
-  SnapshotScene made = scene(760, 420, "KitPictures.qml")();
+  SnapshotScene made = scene(880, 420, "KitPictures.qml")();
   auto files = std::make_shared<Files>();
   const QString folder = files->folder.path();
   QImage still = FootageArtPainter::image(FootageArt::day, QSize(320, 180));
