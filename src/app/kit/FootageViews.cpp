@@ -1,6 +1,7 @@
 #include "app/kit/FootageViews.hpp"
 
 #include "app/kit/FootageArtPainter.hpp"
+#include "app/kit/KitGrain.hpp"
 #include "app/kit/ThumbnailCache.hpp"
 
 #include <QPainter>
@@ -10,6 +11,9 @@ namespace korvessan {
 
 FootageArtView::FootageArtView(QQuickItem* parent) : QQuickPaintedItem(parent) {
   setAntialiasing(true);
+  // Pictures are never grained.
+  if (auto* clear = qobject_cast<ClearOfGrain*>(qmlAttachedPropertiesObject<ClearOfGrain>(this, true)))
+    clear->setClear(true);
   connect(this, &FootageArtView::changed, this, [this] { update(); });
 }
 

@@ -72,7 +72,9 @@ std::optional<QImage> ThumbnailCache::image(const QString& path) {
   QPointer<ThumbnailCache> self(this);
   Version v = *version;
   pool_.start([self, path, v, key] {
+    // A file that changes while it is read gives nothing this time.
     QImage image = read(path);
+    if (versionOf(path) != std::optional<Version>(v)) image = QImage();
     if (!self) return;
     QMetaObject::invokeMethod(
         self.data(),
@@ -88,6 +90,8 @@ std::optional<QImage> ThumbnailCache::image(const QString& path) {
 }
 
 void ThumbnailCache::arrived(const QString& path, Version version, const QImage& image) {
+  // A read that finished after the file was rewritten is of no use.
+  if (versionOf(path) != std::optional<Version>(version)) return;
   const std::size_t size = std::size_t(image.sizeInBytes());
   drop(path);
   if (size <= bound_) {

@@ -4,7 +4,7 @@ import Korvessan.Kit
 
 // The five painted arts, thumbnails from a file, from none and from a
 // missing file, and pictures with a still, with the player's frame and with
-// neither.
+// neither, under the film grain, which keeps off every picture.
 Rectangle {
     id: root
     property string thumbnailPath: ""
@@ -45,4 +45,5 @@ Rectangle {
         PictureView { objectName: "picture-player"; width: 240; height: 160; aspect: 16 / 9; player: root.player }
         PictureView { objectName: "picture-empty"; width: 240; height: 160; aspect: 2.39 }
     }
+    GrainLayer {}
 }
