@@ -40,7 +40,8 @@ void BM_StripPointerMove(benchmark::State& state) {
                           benchmark::DoNotOptimize(a);
                           benchmark::DoNotOptimize(b);
                         },
-                        {}, {}};
+                        {},
+                        {}};
   double x = 0;
   StripGestures gestures;
   for (auto _ : state) {

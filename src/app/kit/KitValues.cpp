@@ -124,7 +124,8 @@ std::string Timecode::frameOfSecond(double seconds, double fps) {
 }
 
 std::string Timecode::labelHelp(double seconds, double fps) {
-  return withFrames(seconds, fps) + fmt::format(", at {} frames a second. \u2190 and \u2192 step one frame.", frameRate(fps));
+  return withFrames(seconds, fps) +
+         fmt::format(", at {} frames a second. \u2190 and \u2192 step one frame.", frameRate(fps));
 }
 
 std::string ShapeTag::name(std::int64_t width, std::int64_t height) {

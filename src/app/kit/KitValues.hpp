@@ -2,9 +2,9 @@
 
 // Values the film model computes and the kit's views draw.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
-#include <cstdint>
 #include <string>
 #include <string_view>
 

@@ -1,8 +1,8 @@
 #include "app/kit/SceneStripCore.hpp"
 
 #include <QCursor>
-#include <QMouseEvent>
 #include <QMetaMethod>
+#include <QMouseEvent>
 
 #include <cmath>
 

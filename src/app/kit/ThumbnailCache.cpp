@@ -26,7 +26,7 @@ ThumbnailCache& ThumbnailCache::shared() {
 }
 
 std::optional<ThumbnailCache::Version> ThumbnailCache::versionOf(const QString& path) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   return Version{std::int64_t(st.st_size), std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
 }

@@ -230,8 +230,8 @@ TEST(Footage, TheRegionIsOutlinedWhereItFallsWithItsTabAndHandles) {
   };
   expectNear(scene.picture.pixel(300, 250), day.pixel(300, 250));
   QRgb outside = day.pixel(50, 420);
-  expectNear(scene.picture.pixel(50, 420), qRgb(qRound(qRed(outside) * 0.65), qRound(qGreen(outside) * 0.65),
-                                              qRound(qBlue(outside) * 0.65)));
+  expectNear(scene.picture.pixel(50, 420),
+             qRgb(qRound(qRed(outside) * 0.65), qRound(qGreen(outside) * 0.65), qRound(qBlue(outside) * 0.65)));
 }
 
 TEST(Footage, PicturesShowTheFileTheStillOrThePlayersFrame) {
@@ -289,8 +289,10 @@ TEST(Footage, TimeLabelsAndShapeTagsReadAsTheirTablesSay) {
     const char* tag;
     const char* name;
     double w, h;
-  } shapes[] = {{"shape-wide", "Wide", 13, 7.3125},      {"shape-vertical", "Vertical", 7.3125, 13},
-                {"shape-thin", "Widescreen", 13, 5},     {"shape-none", "Square", 13, 13}};
+  } shapes[] = {{"shape-wide", "Wide", 13, 7.3125},
+                {"shape-vertical", "Vertical", 7.3125, 13},
+                {"shape-thin", "Widescreen", 13, 5},
+                {"shape-none", "Square", 13, 13}};
   for (auto s : shapes) {
     SCOPED_TRACE(s.tag);
     EXPECT_EQ(text(s.tag, "name"), s.name);

@@ -18,9 +18,18 @@ TEST(KitTime, LengthsRoundToTheSecondAndTestTheLimitBeforeRounding) {
   struct Case {
     double seconds;
     std::string text;
-  } cases[] = {{0, "0:00"},          {59.49, "0:59"},       {59.5, "1:00"},           {3599.4, "59:59"},
-               {3599.5, "1:00:00"},  {-3, "0:00"},          {359999.4, "99:59:59"},   {359999.6, "100:00:00"},
-               {360000, none},       {nan, none},           {inf, none},              {-inf, none}};
+  } cases[] = {{0, "0:00"},
+               {59.49, "0:59"},
+               {59.5, "1:00"},
+               {3599.4, "59:59"},
+               {3599.5, "1:00:00"},
+               {-3, "0:00"},
+               {359999.4, "99:59:59"},
+               {359999.6, "100:00:00"},
+               {360000, none},
+               {nan, none},
+               {inf, none},
+               {-inf, none}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.seconds);
     EXPECT_EQ(Timecode::duration(c.seconds), c.text);
@@ -74,11 +83,21 @@ TEST(KitTime, ShapeTagsNameTheRatioAndKeepTheGlyphBetween5And13) {
     std::string name;
     double glyphWidth, glyphHeight;
   } cases[] = {
-      {1920, 1080, "Wide", 13, 7.3125},   {1080, 1920, "Vertical", 7.3125, 13}, {1080, 1350, "Portrait", 10.4, 13},
-      {1080, 1080, "Square", 13, 13},     {2048, 858, "Widescreen", 13, 5.4463}, {205, 100, "Widescreen", 13, 6.3415},
-      {70, 100, "Portrait", 9.1, 13},     {69, 100, "Vertical", 8.97, 13},      {10000, 100, "Widescreen", 13, 5},
-      {100, 10000, "Vertical", 5, 13},    {0, 0, "Square", 13, 13},             {-5, 1080, "Vertical", 5, 13},
-      {1049, 1000, "Square", 13, 12.393}, {1050, 1000, "Wide", 13, 12.381},     {950, 1000, "Square", 12.35, 13},
+      {1920, 1080, "Wide", 13, 7.3125},
+      {1080, 1920, "Vertical", 7.3125, 13},
+      {1080, 1350, "Portrait", 10.4, 13},
+      {1080, 1080, "Square", 13, 13},
+      {2048, 858, "Widescreen", 13, 5.4463},
+      {205, 100, "Widescreen", 13, 6.3415},
+      {70, 100, "Portrait", 9.1, 13},
+      {69, 100, "Vertical", 8.97, 13},
+      {10000, 100, "Widescreen", 13, 5},
+      {100, 10000, "Vertical", 5, 13},
+      {0, 0, "Square", 13, 13},
+      {-5, 1080, "Vertical", 5, 13},
+      {1049, 1000, "Square", 13, 12.393},
+      {1050, 1000, "Wide", 13, 12.381},
+      {950, 1000, "Square", 12.35, 13},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + " × " + std::to_string(c.height));

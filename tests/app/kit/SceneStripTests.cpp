@@ -74,9 +74,9 @@ TEST(SceneStrip, TheCurrentSceneAndTheTileLabels) {
     double width;
     bool locked, names;
     TileLabel shows;
-  } labels[] = {{17.9, true, true, {}},           {18, true, true, {true, false}}, {18, false, true, {}},
-                {33.9, false, true, {}},          {34, false, true, {false, true}}, {34, true, true, {true, true}},
-                {200, true, false, {}},           {200, false, false, {}}};
+  } labels[] = {{17.9, true, true, {}},  {18, true, true, {true, false}},  {18, false, true, {}},
+                {33.9, false, true, {}}, {34, false, true, {false, true}}, {34, true, true, {true, true}},
+                {200, true, false, {}},  {200, false, false, {}}};
   for (auto c : labels) EXPECT_EQ(tileLabel(c.width, c.locked, c.names), c.shows) << c.width << " " << c.locked;
 
   StripScene passage = scene("p", 0, 1);
@@ -113,7 +113,7 @@ struct Drag {
 };
 
 std::vector<std::string> perform(const StripGestureInputs& in, const Drag& drag,
-                             std::function<void(StripGestureInputs&)> between = {}) {
+                                 std::function<void(StripGestureInputs&)> between = {}) {
   StripLayout layout(abc, 30, 304);
   Recorder r;
   StripGestures g;
@@ -168,7 +168,9 @@ TEST(SceneStrip, GesturesTurnPressesIntoSeeksAndStretches) {
        {true, false, false, StripRange{2, 6}},
        {40, {41}},
        {"seek 4.000", "seek 4.100"}},
-      {"not editable: with Shift it draws", {true, false, false, StripRange{2, 6}}, {40, {90}, true},
+      {"not editable: with Shift it draws",
+       {true, false, false, StripRange{2, 6}},
+       {40, {90}, true},
        {"range 4.000 9.000", "end true"}},
   };
   for (const auto& c : cases) {
@@ -180,12 +182,14 @@ TEST(SceneStrip, GesturesTurnPressesIntoSeeksAndStretches) {
 TEST(SceneStrip, AMoveKeepsItsLengthWhileResizingReadsTheBoundsAfresh) {
   // The host passes a longer stretch during the move: the length taken at the
   // press holds.
-  auto moved = perform({true, true, false, StripRange{2, 6}}, {40, {200}},
-                   [](StripGestureInputs& in) { in.range = StripRange{2, 10}; });
+  auto moved = perform({true, true, false, StripRange{2, 6}}, {40, {200}}, [](StripGestureInputs& in) {
+    in.range = StripRange{2, 10};
+  });
   EXPECT_EQ(moved, (Calls{closed, "range 17.800 21.800", "end false", open}));
   // The upper bound the host passes next is the one the lower edge keeps.
-  auto resized = perform({true, true, false, StripRange{2, 6}}, {20, {30}},
-                     [](StripGestureInputs& in) { in.range = StripRange{in.range->lower, 9}; });
+  auto resized = perform({true, true, false, StripRange{2, 6}}, {20, {30}}, [](StripGestureInputs& in) {
+    in.range = StripRange{in.range->lower, 9};
+  });
   EXPECT_EQ(resized, (Calls{"range 3.000 9.000", "end false"}));
 }
 
@@ -253,8 +257,8 @@ Drawn drawStrip(const std::string& events = {}) {
 
 // The scene's seven scenes, as KitStrip.qml has them.
 std::vector<StripScene> galleryScenes() {
-  return {scene("s1", 0, 12),  scene("s2", 12, 20, true),  scene("p1", 20, 22),      scene("s3", 22, 40),
-          scene("s4", 40, 41.5, true), scene("s5", 41.5, 42.5), scene("s6", 42.5, 60)};
+  return {scene("s1", 0, 12),          scene("s2", 12, 20, true), scene("p1", 20, 22),  scene("s3", 22, 40),
+          scene("s4", 40, 41.5, true), scene("s5", 41.5, 42.5),   scene("s6", 42.5, 60)};
 }
 
 // The host's log without the cursor lines.
@@ -288,8 +292,12 @@ TEST(SceneStrip, TheGalleryStripIsLaidOutAsTheTableSays) {
   }
   // Labels: text from 34 points, the lock alone on the 21-point locked tile,
   // nothing on the 14-point one or the passage.
-  auto labelShown = [&](int i) { return named(named(normal, "tile-" + std::to_string(i)), "label").value("visible", false); };
-  auto lockShown = [&](int i) { return named(named(normal, "tile-" + std::to_string(i)), "lock").value("visible", false); };
+  auto labelShown = [&](int i) {
+    return named(named(normal, "tile-" + std::to_string(i)), "label").value("visible", false);
+  };
+  auto lockShown = [&](int i) {
+    return named(named(normal, "tile-" + std::to_string(i)), "lock").value("visible", false);
+  };
   EXPECT_TRUE(labelShown(0));
   EXPECT_EQ(named(named(normal, "tile-0"), "labelText").value("text", ""), "1 Kitchen");
   EXPECT_TRUE(lockShown(1));
@@ -351,7 +359,8 @@ TEST(SceneStrip, SyntheticMouseEventsOnTheOffscreenStrip) {
   }
   // A moved stretch stops at 0 and at T − its length; the move ends with false.
   {
-    auto d = drawStrip("press " + at(X(27), y) + "|move " + at(0, y) + "|move " + at(899, y) + "|release " + at(899, y));
+    auto d =
+        drawStrip("press " + at(X(27), y) + "|move " + at(0, y) + "|move " + at(899, y) + "|release " + at(899, y));
     EXPECT_EQ(logOf(d.tree, "strip-normal"), (Calls{"range 0.000 6.000", "range 54.000 60.000", "end false"}));
     EXPECT_NEAR(named(named(d.tree, "strip-normal"), "stretch").value("x", 0.0), X(54), 0.01);
   }

@@ -3,15 +3,17 @@
 #include "app/kit/FootageArtPainter.hpp"
 #include "app/kit/PlayerSurface.hpp"
 
-#include <QTemporaryDir>
 #include <QPainter>
+#include <QTemporaryDir>
 
 namespace korvessan::KitGallery {
 
 namespace {
 
 SceneBuilder scene(double width, double height, const char* view) {
-  return [=] { return SnapshotScene{QSizeF(width, height), QUrl(QString("qrc:/Korvessan/kit/gallery/") + view), {}, {}}; };
+  return [=] {
+    return SnapshotScene{QSizeF(width, height), QUrl(QString("qrc:/Korvessan/kit/gallery/") + view), {}, {}};
+  };
 }
 
 // A folder of the scene's own, removed with the scene.
