@@ -1,9 +1,13 @@
 #include "app/kit/KitTypes.hpp"
 
 #include "app/kit/ChromeMark.hpp"
+#include "app/kit/FootageViews.hpp"
 #include "app/kit/Gate.hpp"
 #include "app/kit/KitGrain.hpp"
 #include "app/kit/KitShadow.hpp"
+#include "app/kit/KitTime.hpp"
+#include "app/kit/PlayerSurface.hpp"
+#include "app/kit/SceneStripCore.hpp"
 
 #include <QQmlEngine>
 
@@ -20,6 +24,14 @@ void registerTypes() {
   qmlRegisterType<GrainOverlay>("Korvessan.Kit", 1, 0, "GrainOverlay");
   qmlRegisterUncreatableType<ClearOfGrain>("Korvessan.Kit", 1, 0, "ClearOfGrain",
                                            "ClearOfGrain is only an attached property.");
+  // time, pictures and the strip
+  qmlRegisterSingletonType<KitTime>("Korvessan.Kit", 1, 0, "KitTime",
+                                    [](QQmlEngine*, QJSEngine*) -> QObject* { return new KitTime; });
+  qmlRegisterType<FootageArtView>("Korvessan.Kit", 1, 0, "FootageArtView");
+  qmlRegisterType<Thumbnail>("Korvessan.Kit", 1, 0, "Thumbnail");
+  qmlRegisterType<PlayerSurface>("Korvessan.Kit", 1, 0, "PlayerSurface");
+  qmlRegisterType<FrameMailbox>("Korvessan.Kit", 1, 0, "FrameMailbox");
+  qmlRegisterType<SceneStripCore>("Korvessan.Kit", 1, 0, "SceneStripCore");
 }
 
 }  // namespace korvessan::Kit

@@ -1,7 +1,11 @@
 #include "app/kit/KitValues.hpp"
 
 #include "core/Ids.hpp"
+#include "core/model/PlainTime.hpp"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -61,6 +65,82 @@ std::string Timecode::duration(double seconds) {
   else
     std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
   return text;
+}
+
+std::string footageArtName(FootageArt art) {
+  switch (art) {
+    case FootageArt::dusk:
+      return "dusk";
+    case FootageArt::room:
+      return "room";
+    case FootageArt::night:
+      return "night";
+    case FootageArt::day:
+      return "day";
+    case FootageArt::hands:
+      return "hands";
+  }
+  return "dusk";
+}
+
+std::optional<FootageArt> footageArtNamed(std::string_view name) {
+  for (auto art : {FootageArt::dusk, FootageArt::room, FootageArt::night, FootageArt::day, FootageArt::hands})
+    if (footageArtName(art) == name) return art;
+  return std::nullopt;
+}
+
+std::string StripScene::label() const {
+  if (passage) return {};
+  return title.empty() ? std::to_string(number) : std::to_string(number) + " " + title;
+}
+
+std::int64_t Timecode::frameRate(double fps) {
+  if (!std::isfinite(fps)) return 24;
+  // Clamped before converting, so no rate, however large, overflows.
+  double rounded = std::round(std::clamp(fps, -1e15, 1e15));
+  return std::max<std::int64_t>(1, static_cast<std::int64_t>(rounded));
+}
+
+Timecode::Split Timecode::split(double seconds, double fps) {
+  if (!std::isfinite(seconds) || !(seconds < 360000)) return {};
+  const double t = std::max(seconds, 0.0);
+  const double whole = std::trunc(t);
+  const std::int64_t rate = frameRate(fps);
+  // The nudge keeps a frame boundary that binary fractions fall just short of
+  // (10.04 s at 25) on the right frame.
+  double frames = std::floor((t - whole) * double(rate) + 0.000001);
+  frames = std::min(frames, double(rate - 1));
+  return {static_cast<std::int64_t>(whole), static_cast<std::int64_t>(frames)};
+}
+
+std::string Timecode::withFrames(double seconds, double fps) {
+  const auto frames = split(seconds, fps).frames;
+  std::string tail = frames == 0 ? "exactly" : frames == 1 ? "and 1 frame" : fmt::format("and {} frames", frames);
+  return PlainTime::text(seconds) + " " + tail;
+}
+
+std::string Timecode::frameOfSecond(double seconds, double fps) {
+  return fmt::format("\u00b7 frame {} of {}", split(seconds, fps).frames + 1, frameRate(fps));
+}
+
+std::string Timecode::labelHelp(double seconds, double fps) {
+  return withFrames(seconds, fps) +
+         fmt::format(", at {} frames a second. \u2190 and \u2192 step one frame.", frameRate(fps));
+}
+
+std::string ShapeTag::name(std::int64_t width, std::int64_t height) {
+  const double r = double(std::max<std::int64_t>(width, 1)) / double(std::max<std::int64_t>(height, 1));
+  if (r < 0.7) return "Vertical";
+  if (r < 0.95) return "Portrait";
+  if (r < 1.05) return "Square";
+  if (r < 2.05) return "Wide";
+  return "Widescreen";
+}
+
+ShapeTag::Glyph ShapeTag::glyph(std::int64_t width, std::int64_t height) {
+  const double r = double(std::max<std::int64_t>(width, 1)) / double(std::max<std::int64_t>(height, 1));
+  if (r >= 1) return {13, std::max(13 / r, 5.0)};
+  return {std::max(13 * r, 5.0), 13};
 }
 
 }  // namespace korvessan

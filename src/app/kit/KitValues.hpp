@@ -2,9 +2,11 @@
 
 // Values the film model computes and the kit's views draw.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace korvessan {
 
@@ -37,6 +39,9 @@ struct StripMark {
 
 // The painted stand-ins for footage without a thumbnail.
 enum class FootageArt { dusk, room, night, day, hands };
+// Its raw names are the case names; any other string names no art.
+std::string footageArtName(FootageArt art);
+std::optional<FootageArt> footageArtNamed(std::string_view name);
 
 struct StripScene {
   std::string id;
@@ -49,6 +54,8 @@ struct StripScene {
   bool locked = false;
   bool changed = false;
   bool passage = false;
+  // Empty for a passage; else the number, then a space and the title if any.
+  std::string label() const;
   friend bool operator==(const StripScene&, const StripScene&) = default;
 };
 
@@ -96,6 +103,34 @@ namespace Timecode {
 // "m:ss" under an hour, "h:mm:ss" from an hour on, to the nearest second;
 // a negative time counts as 0; not finite or 100 hours or more, "–:––".
 std::string duration(double seconds);
+
+// The frame rate frames are counted in: the rate rounded, at least 1; 24 for
+// a rate that is not finite.
+std::int64_t frameRate(double fps);
+struct Split {
+  std::int64_t seconds = 0;
+  std::int64_t frames = 0;  // 0 ... rate − 1
+  friend bool operator==(const Split&, const Split&) = default;
+};
+// The whole seconds (truncated) and the frame within that second; (0, 0)
+// outside 0 to 100 hours.
+Split split(double seconds, double fps);
+// A moment to the frame: "1:05 and 3 frames", "0:10 exactly".
+std::string withFrames(double seconds, double fps);
+// The time label's frame part, "· frame 4 of 24", and its help sentence.
+std::string frameOfSecond(double seconds, double fps);
+std::string labelHelp(double seconds, double fps);
 }  // namespace Timecode
+
+// The frame-shape badge: a name by the width-to-height ratio and a glyph
+// whose long side is 13 points and short side at least 5.
+namespace ShapeTag {
+std::string name(std::int64_t width, std::int64_t height);
+struct Glyph {
+  double width = 13;
+  double height = 13;
+};
+Glyph glyph(std::int64_t width, std::int64_t height);
+}  // namespace ShapeTag
 
 }  // namespace korvessan

@@ -146,6 +146,40 @@ void applyPointer(QQuickWindow& window) {
   }
 }
 
+// Test aid: "press x y [shift|alt]|move x y|release x y|…", sent in order,
+// each after the events before it are handled; a move without a button down
+// is a hover.
+void applyEvents(QQuickWindow& window) {
+  const char* spec = std::getenv("KORVESSAN_SNAPSHOT_EVENTS");
+  if (!spec || !*spec) return;
+  auto* device = QPointingDevice::primaryPointingDevice();
+  Qt::MouseButtons down = Qt::NoButton;
+  for (const QString& step : QString::fromUtf8(spec).split('|', Qt::SkipEmptyParts)) {
+    QStringList words = step.simplified().split(' ');
+    if (words.size() < 3) continue;
+    QPointF at(words[1].toDouble(), words[2].toDouble());
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    for (int i = 3; i < words.size(); ++i) {
+      if (words[i] == "shift") modifiers |= Qt::ShiftModifier;
+      if (words[i] == "alt") modifiers |= Qt::AltModifier;
+    }
+    QEvent::Type type = QEvent::MouseMove;
+    Qt::MouseButton button = Qt::NoButton;
+    if (words[0] == "press") {
+      type = QEvent::MouseButtonPress;
+      button = Qt::LeftButton;
+      down = Qt::LeftButton;
+    } else if (words[0] == "release") {
+      type = QEvent::MouseButtonRelease;
+      button = Qt::LeftButton;
+      down = Qt::NoButton;
+    }
+    QMouseEvent event(type, at, at, window.mapToGlobal(at), button, down, modifiers, device);
+    QCoreApplication::sendEvent(&window, &event);
+    QCoreApplication::processEvents();
+  }
+}
+
 void runEvents(int milliseconds) {
   QEventLoop loop;
   QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
@@ -212,6 +246,7 @@ bool render(const std::string& name, const fs::path& file) {
   if (!image) {
     QCoreApplication::processEvents();
     applyPointer(window);
+    applyEvents(window);
     runEvents(400);
   }
   QImage picture = window.grabWindow();

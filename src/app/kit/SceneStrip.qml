@@ -1,0 +1,199 @@
+import QtQuick
+import Korvessan.Kit
+
+// The whole cut at once: scene tiles whose widths follow the scenes'
+// lengths, the stretch, the marks under the tiles and the playhead. Presses
+// anywhere on the strip reach its gestures (in SceneStripCore); a right-click
+// on a tile asks the host for that scene's menu through `menuAsked`. The
+// editor's playhead mark is not drawn: the editor run views don't give it yet.
+SceneStripCore {
+    id: strip
+    readonly property real tileHeight: tall ? 40 : 24
+    readonly property real stretchHeight: tall ? 44 : 28
+    readonly property real markY: tall ? 55 : 39
+    readonly property real playheadY: tall ? 28 : 20
+    readonly property real playheadHeight: tall ? 52 : 36
+    // Read by assistive technology as the slider's value.
+    readonly property string value: accessibleValue
+
+    implicitHeight: tall ? 64 : 44
+    height: implicitHeight
+    clip: false
+
+    Accessible.role: Accessible.Slider
+    Accessible.name: "Scene strip"
+    Accessible.description: accessibleValue
+    Accessible.focusable: true
+    Accessible.onIncreaseAction: strip.increment()
+    Accessible.onDecreaseAction: strip.decrement()
+
+    component Prism: Gradient {
+        orientation: Gradient.Horizontal
+        GradientStop { position: Gate.prismLocations[0]; color: Gate.prismStops[0] }
+        GradientStop { position: Gate.prismLocations[1]; color: Gate.prismStops[1] }
+        GradientStop { position: Gate.prismLocations[2]; color: Gate.prismStops[2] }
+        GradientStop { position: Gate.prismLocations[3]; color: Gate.prismStops[3] }
+    }
+
+    Repeater {
+        model: strip.tileCount
+        delegate: Item {
+            id: tile
+            required property int index
+            readonly property var scene: strip.tiles[index] || ({})
+            objectName: "tile-" + index
+            x: scene.x || 0
+            y: 8
+            width: scene.width || 2
+            height: strip.tileHeight
+            Accessible.ignored: true
+
+            Rectangle {
+                anchors.fill: parent
+                radius: 3
+                color: Gate.surface.panel
+            }
+            Thumbnail {
+                objectName: "picture"
+                anchors.fill: parent
+                cornerRadius: 3
+                path: tile.scene.thumbnail || ""
+                art: tile.scene.art || "dusk"
+                grey: tile.scene.locked === true
+                opacity: tile.scene.pictureOpacity || 0.55
+            }
+            Hatching {
+                anchors.fill: parent
+                visible: tile.scene.locked === true
+                strength: 0.07
+            }
+            Row {
+                objectName: "label"
+                visible: tile.scene.showsLock === true || tile.scene.showsText === true
+                x: 6
+                width: parent.width - 12
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 4
+                clip: true
+                KitIcon {
+                    objectName: "lock"
+                    visible: tile.scene.showsLock === true
+                    symbol: "lock.fill"
+                    pixels: 8
+                    color: Gate.text.primary
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Item {
+                    visible: tile.scene.showsText === true
+                    width: Math.min(labelText.implicitWidth, Math.max(0, parent.width - (tile.scene.showsLock ? 16 : 0)))
+                    height: labelText.implicitHeight
+                    anchors.verticalCenter: parent.verticalCenter
+                    // The shadow: black, a point lower.
+                    Text {
+                        y: 1
+                        width: parent.width
+                        text: labelText.text
+                        textFormat: Text.PlainText
+                        font: labelText.font
+                        elide: Text.ElideRight
+                        color: Qt.rgba(0, 0, 0, 0.6)
+                    }
+                    Text {
+                        id: labelText
+                        objectName: "labelText"
+                        width: parent.width
+                        text: tile.scene.label || ""
+                        textFormat: Text.PlainText
+                        font: Gate.uiFont(10, 500, true)
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        color: Gate.text.primary
+                    }
+                }
+            }
+            Rectangle {
+                objectName: "changed"
+                visible: tile.scene.changed === true
+                x: 1
+                width: parent.width - 2
+                height: 2
+                gradient: Prism {}
+            }
+            Rectangle {
+                objectName: "border"
+                anchors.fill: parent
+                radius: 3
+                color: "transparent"
+                border.width: 1
+                border.color: tile.scene.current || tile.scene.locked ? Gate.line.strong : Gate.line.subtle
+            }
+            MouseArea {
+                anchors.fill: parent
+                acceptedButtons: Qt.RightButton
+                onPressed: mouse => strip.menuAsked(strip.scenes[tile.index], tile.index, tile.x + mouse.x, tile.y + mouse.y)
+            }
+        }
+    }
+
+    Rectangle {
+        objectName: "stretch"
+        visible: strip.stretch.visible === true
+        x: strip.stretch.x || 0
+        y: 6
+        width: strip.stretch.width || 3
+        height: strip.stretchHeight
+        radius: 3
+        color: Gate.voice.directorWash
+        border.color: Gate.voice.director
+        border.width: 1.5
+        enabled: false
+        Repeater {
+            model: strip.stretch.handles === true ? 2 : 0
+            Rectangle {
+                required property int index
+                objectName: "stretch-handle-" + index
+                x: index === 0 ? 2.5 : parent.width - 2.5 - width
+                anchors.verticalCenter: parent.verticalCenter
+                width: 3
+                height: strip.tall ? 18 : 10.8
+                radius: 1.5
+                color: Gate.voice.director
+            }
+        }
+    }
+
+    Repeater {
+        model: strip.markItems.length
+        delegate: Item {
+            id: mark
+            required property int index
+            readonly property var value: strip.markItems[index] || ({})
+            objectName: "mark-" + index
+            x: (value.x || 0) - 9
+            y: strip.markY - 9
+            width: 18
+            height: 18
+            enabled: false
+            FreshHalo { anchors.centerIn: parent; visible: mark.value.fresh === true }
+            PinMark {
+                anchors.centerIn: parent
+                visible: mark.value.kind !== "editor"
+                size: 10
+                color: mark.value.kind === "outside" ? Gate.text.secondary : Gate.voice.director
+            }
+            GemMark {
+                anchors.centerIn: parent
+                visible: mark.value.kind === "editor"
+                size: 7
+            }
+        }
+    }
+
+    Playhead {
+        objectName: "playhead"
+        visible: strip.hasPlayhead
+        x: strip.playheadX - 5
+        y: strip.playheadY - strip.playheadHeight / 2
+        lineHeight: strip.playheadHeight
+    }
+}
