@@ -3,6 +3,7 @@
 #include "app/kit/ChromeMark.hpp"
 #include "app/kit/Gate.hpp"
 #include "app/kit/KitGrain.hpp"
+#include "app/kit/KitOverlays.hpp"
 #include "app/kit/KitShadow.hpp"
 
 #include <QQmlEngine>
@@ -20,6 +21,7 @@ void registerTypes() {
   qmlRegisterType<GrainOverlay>("Korvessan.Kit", 1, 0, "GrainOverlay");
   qmlRegisterUncreatableType<ClearOfGrain>("Korvessan.Kit", 1, 0, "ClearOfGrain",
                                            "ClearOfGrain is only an attached property.");
+  registerOverlayTypes();
 }
 
 }  // namespace korvessan::Kit

@@ -17,6 +17,12 @@ SceneFrames frames() {
       {"kit-controls", scene(900, 560, "KitControls.qml")},
       {"kit-surfaces", scene(700, 260, "KitSurfaces.qml")},
       {"zz-kit-chrome-mark", scene(720, 160, "KitChromeMark.qml")},
+      // overlays and controls
+      {"kit-slider", scene(640, 260, "KitSlider.qml")},
+      {"kit-toasts", scene(960, 420, "KitToasts.qml")},
+      {"kit-sheets", scene(900, 660, "KitSheets.qml")},
+      {"zz-kit-pill", scene(600, 440, "KitPill.qml")},
+      {"kit-popover", scene(720, 400, "KitPopovers.qml")},
   };
 }
 
