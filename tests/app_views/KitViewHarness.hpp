@@ -8,6 +8,7 @@
 
 #include <QAnimationDriver>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -21,19 +22,6 @@
 #include <string>
 
 namespace korvessan::testing {
-
-class SteppedAnimationDriver : public QAnimationDriver {
-public:
-  static SteppedAnimationDriver* shared;
-  qint64 elapsed() const override { return now_; }
-  void step(int milliseconds) {
-    now_ += milliseconds;
-    advance();
-  }
-
-private:
-  qint64 now_ = 0;
-};
 
 class KitView {
 public:
@@ -51,7 +39,7 @@ public:
     window_.show();
     window_.requestActivate();
     settle([&] { return QGuiApplication::focusWindow() == &window_ && window_.isExposed(); });
-    run(0);
+    run();
   }
   ~KitView() { root_.reset(); }
 
@@ -60,10 +48,18 @@ public:
   QVariant get(const char* property) const { return root_->property(property); }
   void set(const char* property, const QVariant& v) {
     root_->setProperty(property, v);
-    run(0);
+    run();
   }
+  // Items by name through the item tree (a repeater's items are no QObject
+  // children of their parent), else any object below the root.
   QObject* object(const QString& name) const {
-    if (root_->objectName() == name) return root_.get();
+    std::function<QQuickItem*(QQuickItem*)> search = [&](QQuickItem* item) -> QQuickItem* {
+      if (item->objectName() == name) return item;
+      for (auto* child : item->childItems())
+        if (auto* found = search(child)) return found;
+      return nullptr;
+    };
+    if (auto* item = search(root_.get())) return item;
     return root_->findChild<QObject*>(name);
   }
   QVariant get(const QString& object, const char* property) const {
@@ -77,39 +73,47 @@ public:
       QMetaObject::invokeMethod(root_.get(), method, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, argument));
     else
       QMetaObject::invokeMethod(root_.get(), method, Q_RETURN_ARG(QVariant, result));
-    run(0);
+    run();
     return result;
   }
 
-  // Moves the animation clock on, in 4-millisecond steps, handling events.
-  void run(int milliseconds) {
+  // Handles what is waiting, deleting what asked to be.
+  void run() {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    for (int t = 0; t < milliseconds; t += 4) {
-      SteppedAnimationDriver::shared->step(std::min(4, milliseconds - t));
-      QCoreApplication::processEvents();
-    }
     QCoreApplication::processEvents();
+  }
+  // Runs the event loop until the condition holds (animations run on the
+  // real clock), checking `each` on every turn; false if it never did.
+  bool runUntil(const std::function<bool()>& done, const std::function<void()>& each = {}) {
+    QElapsedTimer limit;
+    limit.start();
+    while (!done()) {
+      if (limit.elapsed() > 5000) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      if (each) each();
+    }
+    return true;
   }
   void click(QPointF at, Qt::KeyboardModifiers modifiers = {}) {
     QTest::mouseClick(&window_, Qt::LeftButton, modifiers, at.toPoint());
-    run(0);
+    run();
   }
   void press(QPointF at) {
     QTest::mousePress(&window_, Qt::LeftButton, {}, at.toPoint());
-    run(0);
+    run();
   }
   void move(QPointF at) {
     QTest::mouseMove(&window_, at.toPoint());
-    run(0);
+    run();
   }
   void release(QPointF at) {
     QTest::mouseRelease(&window_, Qt::LeftButton, {}, at.toPoint());
-    run(0);
+    run();
   }
   void key(Qt::Key k) {
     QTest::keyClick(&window_, k);
-    run(0);
+    run();
   }
   // The centre of a named item, in the window.
   QPointF centre(const QString& name) const {

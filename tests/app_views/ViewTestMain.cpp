@@ -1,6 +1,5 @@
 // The kit's views driven in this process: one QGuiApplication on Qt's
-// offscreen platform with the software scene graph, and an animation clock
-// that moves only when a test steps it.
+// offscreen platform with the software scene graph.
 #include "app/kit/KitTypes.hpp"
 #include "app_views/KitViewHarness.hpp"
 #include "support/TestFolder.hpp"
@@ -10,12 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
-
-namespace korvessan::testing {
-
-SteppedAnimationDriver* SteppedAnimationDriver::shared = nullptr;
-
-}  // namespace korvessan::testing
 
 namespace {
 
@@ -34,9 +27,6 @@ public:
     static char* argv[] = {name, nullptr};
     application_ = new QGuiApplication(argc, argv);
     korvessan::Kit::registerTypes();
-    auto* driver = new korvessan::testing::SteppedAnimationDriver;
-    driver->install();
-    korvessan::testing::SteppedAnimationDriver::shared = driver;
   }
   void TearDown() override {
     delete application_;

@@ -25,8 +25,10 @@ T.Popup {
 
     // The scale of the card, and the point it keeps still.
     property real zoom: 1
-    property real originX: 0
-    property real originY: 0
+    // The point of the card nearest the anchor's centre, from where the
+    // popover stands (its own scale left out).
+    readonly property real originX: anchor ? Math.max(0, Math.min(width, anchor.width / 2 - x)) : 0
+    readonly property real originY: anchor ? Math.max(0, Math.min(height, anchor.height / 2 - y)) : 0
     // Read at the start of every fade.
     property bool reduced: false
     // Set while the anchor is gone: the close takes no fade.
@@ -34,29 +36,37 @@ T.Popup {
 
     readonly property bool anchorInWindow: anchor !== null && anchor.Window.window !== null
 
+    // True from the opening until the close has finished; `closing` while a
+    // fade out runs towards a close.
+    property bool showing: false
+    // Where each fade starts: clear and small for a fresh showing, else where
+    // the picture is.
+    property real startOpacity: 0
+    property real startZoom: 1
+    property bool closing: false
+
     function sync() {
         if (presented) {
-            if (anchorInWindow && (!visible || !opened))
+            if (anchorInWindow && (!showing || closing)) {
+                closing = false;
                 open();
-        } else if (visible && opened) {
+            }
+        } else if (showing && !closing) {
+            closing = true;
             close();
         }
     }
-    // The point of the card nearest the anchor's centre, from where the
-    // popover is asked to stand (the card's own scale left out).
-    function aim() {
-        reduced = Gate.reducesMotion();
-        if (!anchor)
-            return;
-        originX = Math.max(0, Math.min(width, anchor.width / 2 - x));
-        originY = Math.max(0, Math.min(height, anchor.height / 2 - y));
+    // Tells the caller on a later turn, never inside the popup's own change.
+    function tell() {
+        if (presented)
+            dismissed();
     }
-
     onPresentedChanged: sync()
     onAnchorInWindowChanged: sync()
     onParentChanged: {
-        if (anchor === null && visible) {
+        if (anchor === null && showing) {
             instant = true;
+            closing = true;
             close();
         }
     }
@@ -68,22 +78,26 @@ T.Popup {
     onAboutToShow: {
         // A fresh showing starts clear and small; a turned-back fade goes on
         // from where the picture is.
-        if (!visible) {
-            opacity = 0;
-            zoom = Gate.reducesMotion() ? 1 : 0.98;
-        }
-        aim();
+        startOpacity = showing ? opacity : 0;
+        startZoom = showing ? zoom : (Gate.reducesMotion() ? 1 : 0.98);
+        showing = true;
+        reduced = Gate.reducesMotion();
     }
     onAboutToHide: {
-        aim();
-        if (presented)
-            dismissed();
+        // Escape or a click outside closes it without asking: the fade runs
+        // and the caller hears at once.
+        closing = true;
+        startOpacity = opacity;
+        startZoom = zoom;
+        reduced = Gate.reducesMotion();
+        Qt.callLater(tell);
     }
     onClosed: {
+        showing = false;
+        closing = false;
         instant = false;
         zoom = 1;
-        if (presented)
-            dismissed();
+        Qt.callLater(tell);
     }
 
     x: edge === "leading" ? -width - gap
@@ -103,6 +117,7 @@ T.Popup {
     enter: Transition {
         NumberAnimation {
             property: "opacity"
+            from: popover.startOpacity
             to: 1
             duration: 220
             easing.type: popover.reduced ? Easing.Linear : Easing.Bezier
@@ -110,6 +125,7 @@ T.Popup {
         }
         NumberAnimation {
             property: "zoom"
+            from: popover.startZoom
             to: 1
             duration: 220
             easing.type: Easing.Bezier
@@ -120,6 +136,7 @@ T.Popup {
         enabled: !popover.instant
         NumberAnimation {
             property: "opacity"
+            from: popover.startOpacity
             to: 0
             duration: 120
             easing.type: popover.reduced ? Easing.Linear : Easing.Bezier
@@ -127,6 +144,7 @@ T.Popup {
         }
         NumberAnimation {
             property: "zoom"
+            from: popover.startZoom
             to: popover.reduced ? 1 : 0.98
             duration: 120
             easing.type: Easing.Bezier

@@ -176,7 +176,9 @@ TEST(EditorPill, EachStateReadsAndLooksAsItShould) {
     EXPECT_EQ(EditorPillLook::of(c.state, c.open), c.look);
     // Only ready depends on open, and the shimmer capsule's fill (drawn by
     // the view) alone besides.
-    if (c.state.kind != C::ready) EXPECT_EQ(EditorPillLook::of(c.state, !c.open), c.look);
+    if (c.state.kind != C::ready) {
+      EXPECT_EQ(EditorPillLook::of(c.state, !c.open), c.look);
+    }
     // The views get the same reading through the map they are handed.
     auto shown = KitOverlays::pill(KitOverlays::pillState(c.state), c.open, "");
     EXPECT_EQ(shown["text"].toString().toStdString(), c.text);

@@ -75,7 +75,9 @@ std::vector<std::string> texts(const JSONValue& node, const std::string& type = 
 
 void expectEveryTextPlain(const JSONValue& tree) {
   each(tree, [&](const JSONValue& n) {
-    if (n.contains("textFormat")) EXPECT_EQ(n["textFormat"], 0) << n.value("text", "");
+    if (n.contains("textFormat")) {
+      EXPECT_EQ(n["textFormat"], 0) << n.value("text", "");
+    }
   });
 }
 
@@ -143,7 +145,9 @@ TEST(KitOverlayScenes, SheetsHangUnderTheTitlebarOrCentre) {
   EXPECT_EQ(num(*find(named(tree, "centred"), "ground"), "y"), num(centred, "y"));
   // Sheet header: the brand face at 24.
   each(named(tree, "hanging"), [&](const JSONValue& n) {
-    if (n.value("text", "") == "Lock picture") EXPECT_NEAR(num(n, "fontPixels"), 24, 0.01);
+    if (n.value("text", "") == "Lock picture") {
+      EXPECT_NEAR(num(n, "fontPixels"), 24, 0.01);
+    }
   });
 
   // Banners: 36 high; the alert's long detail is cut to one line and its
@@ -209,24 +213,54 @@ TEST(KitOverlayScenes, SliderStopsAndNamesSitWhereTheyShould) {
   EXPECT_EQ(num(named(tree, "disabled"), "opacity"), 0.4);
 }
 
-// Reads one line of text from a crop of the picture, dark text on light.
-std::string readBack(const QImage& picture, QRect crop, const std::filesystem::path& folder, const std::string& name) {
-  QImage part = picture.copy(crop).convertToFormat(QImage::Format_RGB32);
-  part.invertPixels();
-  QImage framed(part.width() + 40, part.height() + 40, QImage::Format_RGB32);
-  framed.fill(part.pixel(0, 0));
-  for (int y = 0; y < part.height(); ++y)
-    for (int x = 0; x < part.width(); ++x) framed.setPixel(x + 20, y + 20, part.pixel(x, y));
-  auto file = folder / (name + ".png");
-  framed.save(QString::fromStdString(file.string()));
+// Reads lines of text from crops of the picture, stacked one under another as
+// dark text on light, in one tesseract run.
+std::vector<std::string> readBack(const QImage& picture, const std::vector<QRect>& crops,
+                                  const std::filesystem::path& file) {
+  int width = 0, height = 20;
+  for (const auto& c : crops) {
+    width = std::max(width, c.width() + 40);
+    height += c.height() + 20;
+  }
+  QImage sheet(width, height, QImage::Format_RGB32);
+  sheet.fill(Qt::white);
+  int y = 20;
+  for (const auto& c : crops) {
+    QImage part = picture.copy(c).convertToFormat(QImage::Format_RGB32);
+    part.invertPixels();
+    const QRgb ground = part.pixel(0, 0);
+    for (int py = 0; py < part.height(); ++py)
+      for (int px = 0; px < part.width(); ++px)
+        sheet.setPixel(px + 20, y + py, part.pixel(px, py) == ground ? qRgb(255, 255, 255) : part.pixel(px, py));
+    y += c.height() + 20;
+  }
+  sheet.save(QString::fromStdString(file.string()));
   ChildLaunch how;
   how.program = "tesseract";
-  how.arguments = {file.string(), "-", "--psm", "7", "-l", "eng"};
+  how.arguments = {file.string(), "-", "--psm", "6", "-l", "eng"};
   auto run = ChildProcesses::run(how);
-  std::string out = run.output;
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' || out.back() == '\f'))
-    out.pop_back();
-  return out;
+  std::vector<std::string> lines;
+  std::string line;
+  for (char ch : run.output + "\n") {
+    if (ch != '\n') {
+      line += ch;
+      continue;
+    }
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r' || line.back() == '\f')) line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+    line.clear();
+  }
+  return lines;
+}
+
+// tesseract may read the middle dot as a period, a bullet or a dash.
+std::string plain(std::string s) {
+  for (const char* dot : {"·", "•", "«", "-", "—", "–"})
+    for (auto at = s.find(std::string(" ") + dot + " "); at != std::string::npos;
+         at = s.find(std::string(" ") + dot + " "))
+      s.replace(at + 1, std::string(dot).size(), ".");
+  for (auto at = s.find("’"); at != std::string::npos; at = s.find("’")) s.replace(at, 3, "'");
+  return s;
 }
 
 TEST(KitOverlayScenes, EveryPillIs28HighAndItsWordsReadBack) {
@@ -242,7 +276,7 @@ TEST(KitOverlayScenes, EveryPillIs28HighAndItsWordsReadBack) {
       {"assembling", "Assembling"},
       {"cutReady", "Cut ready"},
       {"looking", "Looking at footage · 4 of 12"},
-      {"listening", "Listening · 2 of 0"},
+      {"listening", "Listening · 2 of 5"},
       {"readyToCut", "Ready to cut"},
       {"ready", "Ready"},
       {"ready-open", "Ready"},
@@ -255,6 +289,7 @@ TEST(KitOverlayScenes, EveryPillIs28HighAndItsWordsReadBack) {
       {"notSetUp", "Editor not set up"},
   };
   ASSERT_EQ(scene->picture.width(), 1200);
+  std::vector<QRect> crops;
   for (const auto& [name, words] : pills) {
     SCOPED_TRACE(name);
     const auto& pill = named(tree, "pill-" + name);
@@ -263,19 +298,13 @@ TEST(KitOverlayScenes, EveryPillIs28HighAndItsWordsReadBack) {
     EXPECT_EQ(text["text"], words);
     // The row never truncates: the pill is its content plus 10 and 11.
     EXPECT_GE(num(pill, "width"), num(text, "x") - num(pill, "x") + num(text, "width") + 11 - 0.01);
-    // The words from the picture, at its pixel ratio of 2.
-    QRect crop(int(std::floor(num(text, "x") * 2)) - 2, int(std::floor(num(text, "y") * 2)) - 2,
-               int(std::ceil(num(text, "width") * 2)) + 4, int(std::ceil(num(text, "height") * 2)) + 4);
-    std::string read = readBack(scene->picture, crop, scene->run.folder.path(), name);
-    // tesseract may read the middle dot as a period or a bullet.
-    auto plain = [](std::string s) {
-      for (const char* dot : {"·", "•", "«"})
-        for (auto at = s.find(dot); at != std::string::npos; at = s.find(dot)) s.replace(at, std::string(dot).size(), ".");
-      for (auto at = s.find("’"); at != std::string::npos; at = s.find("’")) s.replace(at, 3, "'");
-      return s;
-    };
-    EXPECT_EQ(plain(read), plain(words));
+    // The words' place in the picture, at its pixel ratio of 2.
+    crops.push_back(QRect(int(std::floor(num(text, "x") * 2)) - 2, int(std::floor(num(text, "y") * 2)) - 2,
+                          int(std::ceil(num(text, "width") * 2)) + 4, int(std::ceil(num(text, "height") * 2)) + 4));
   }
+  auto read = readBack(scene->picture, crops, scene->run.folder / "words.png");
+  ASSERT_EQ(read.size(), pills.size());
+  for (std::size_t i = 0; i < pills.size(); ++i) EXPECT_EQ(plain(read[i]), plain(pills[i].second)) << pills[i].first;
   // The meter shows only where the state has one.
   for (const auto& [pill, meter] : std::vector<std::pair<std::string, std::string>>{
            {"working", "working"}, {"assembling", "assembling"}, {"looking", "looking"}, {"listening", "listening"}}) {

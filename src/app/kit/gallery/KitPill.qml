@@ -17,7 +17,7 @@ Rectangle {
         { "name": "assembling", "state": { "kind": "assembling", "text": "Assembling", "progress": 0.7 } },
         { "name": "cutReady", "state": { "kind": "cutReady", "text": "Cut ready" } },
         { "name": "looking", "state": { "kind": "looking", "count": 4, "total": 12 } },
-        { "name": "listening", "state": { "kind": "listening", "count": 2, "total": 0 } },
+        { "name": "listening", "state": { "kind": "listening", "count": 2, "total": 5 } },
         { "name": "readyToCut", "state": { "kind": "readyToCut", "text": "Ready to cut" } },
         { "name": "ready", "state": { "kind": "ready" } },
         { "name": "ready-open", "state": { "kind": "ready" }, "open": true },
