@@ -36,12 +36,12 @@ TEST(KitStopSlider, PressesAndDragsChooseTheNearestStop) {
     int chosen, writes;
   };
   const std::vector<Case> cases = {
-      {80, 2, 0},      // the stop already chosen writes nothing
-      {152, 3, 1},     // another stop
-      {44, 2, 0},      // halfway between the first two: the later, already chosen
-      {43, 1, 1},      // short of halfway
-      {2, 1, 1},       // before the first stop, still on the track
-      {230, 4, 1},     // past the last
+      {80, 2, 0},   // the stop already chosen writes nothing
+      {152, 3, 1},  // another stop
+      {44, 2, 0},   // halfway between the first two: the later, already chosen
+      {43, 1, 1},   // short of halfway
+      {2, 1, 1},    // before the first stop, still on the track
+      {230, 4, 1},  // past the last
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.x);
@@ -241,8 +241,8 @@ TEST(KitPopover, OpensBesideItsAnchorSizedToItsContent) {
   EXPECT_TRUE(pop->property("visible").toBool());
   EXPECT_LT(pop->property("opacity").toDouble(), 0.2);
   EXPECT_LT(pop->property("zoom").toDouble(), 0.99);
-  ASSERT_TRUE(view.runUntil(
-      [&] { return pop->property("opacity").toDouble() == 1 && pop->property("zoom").toDouble() == 1; }));
+  ASSERT_TRUE(
+      view.runUntil([&] { return pop->property("opacity").toDouble() == 1 && pop->property("zoom").toDouble() == 1; }));
   EXPECT_EQ(pop->property("width").toDouble(), 160);
   EXPECT_EQ(pop->property("height").toDouble(), 90);
   // Below the anchor, centred on it.

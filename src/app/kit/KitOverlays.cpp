@@ -132,8 +132,8 @@ QVariantList KitOverlays::qualities() {
 QVariantList KitOverlays::toastButtons(const QVariant& actionTitle, bool hasAction, const QVariant& secondTitle,
                                        bool hasSecond) {
   QVariantList list;
-  for (const auto& b : korvessan::toastButtons(optionalText(actionTitle), hasAction, optionalText(secondTitle),
-                                               hasSecond)) {
+  for (const auto& b :
+       korvessan::toastButtons(optionalText(actionTitle), hasAction, optionalText(secondTitle), hasSecond)) {
     QVariantMap m;
     m["title"] = QString::fromStdString(b.title);
     m["role"] = b.role == ToastButton::Role::second   ? "second"
@@ -193,7 +193,8 @@ void registerOverlayTypes() {
   qmlRegisterSingletonType<KitOverlays>("Korvessan.Kit", 1, 0, "KitOverlays",
                                         [](QQmlEngine*, QJSEngine*) -> QObject* { return new KitOverlays; });
   qmlRegisterType<ShimmerRing>("Korvessan.Kit", 1, 0, "ShimmerRing");
-  qmlRegisterUncreatableType<MotionHeld>("Korvessan.Kit", 1, 0, "MotionHeld", "MotionHeld is only an attached property.");
+  qmlRegisterUncreatableType<MotionHeld>("Korvessan.Kit", 1, 0, "MotionHeld",
+                                         "MotionHeld is only an attached property.");
 }
 
 }  // namespace Kit

@@ -29,8 +29,8 @@ public:
   Q_INVOKABLE static QVariantList qualities();
 
   // [{title, role: "second" | "action" | "dismiss"}], left to right.
-  Q_INVOKABLE static QVariantList toastButtons(const QVariant& actionTitle, bool hasAction,
-                                               const QVariant& secondTitle, bool hasSecond);
+  Q_INVOKABLE static QVariantList toastButtons(const QVariant& actionTitle, bool hasAction, const QVariant& secondTitle,
+                                               bool hasSecond);
 
   // state: {kind: "looking", text, progress, count, total}; program: a raw
   // program name or empty. Gives {text, label, mark, foreground, capsule,

@@ -4,10 +4,10 @@
 // item holds it for everything inside; `MotionHeld.value` reads what the
 // nearest item up the tree set, false when none did.
 
+#include <QtQml/qqml.h>
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
-#include <QtQml/qqml.h>
 
 #include <vector>
 

@@ -42,19 +42,19 @@ TEST(StopSlider, PlacesStopsAndChoosesTheNearest) {
     int count, want;
   };
   const std::vector<Case> cases = {
-      {8, 232, 4, 0},       // on the first stop
-      {224, 232, 4, 3},     // on the last
-      {44, 232, 4, 1},      // exactly halfway between 0 and 1: the later one
-      {43.9, 232, 4, 0},    // just short of halfway
-      {116, 232, 4, 2},     // halfway between 1 and 2
-      {-300, 232, 4, 0},    // past the leading end
-      {5000, 232, 4, 3},    // past the trailing end
-      {100, 120, 1, 0},     // one stop: always that stop
-      {-100, 120, 1, 0},    //
-      {40, 160, 2, 0},      // two stops
-      {80, 160, 2, 1},      // their halfway point
-      {9, 12, 2, 1},        // a 1-point track: halfway is 8.5
-      {8.4, 12, 2, 0},      //
+      {8, 232, 4, 0},     // on the first stop
+      {224, 232, 4, 3},   // on the last
+      {44, 232, 4, 1},    // exactly halfway between 0 and 1: the later one
+      {43.9, 232, 4, 0},  // just short of halfway
+      {116, 232, 4, 2},   // halfway between 1 and 2
+      {-300, 232, 4, 0},  // past the leading end
+      {5000, 232, 4, 3},  // past the trailing end
+      {100, 120, 1, 0},   // one stop: always that stop
+      {-100, 120, 1, 0},  //
+      {40, 160, 2, 0},    // two stops
+      {80, 160, 2, 1},    // their halfway point
+      {9, 12, 2, 1},      // a 1-point track: halfway is 8.5
+      {8.4, 12, 2, 0},    //
       {std::numeric_limits<double>::infinity(), 232, 4, 3},
       {-std::numeric_limits<double>::infinity(), 232, 4, 0},
   };
@@ -72,13 +72,13 @@ TEST(StopSlider, WritesOnlyADifferentStopWhileEnabled) {
     std::optional<int> want;
   };
   const std::vector<Case> cases = {
-      {2, 4, 1, true, 2},               // another stop
-      {1, 4, 1, true, std::nullopt},    // the stop already chosen writes nothing
-      {0, 1, 0, true, std::nullopt},    // one stop, already chosen
-      {0, 4, -1, true, 0},              // a selection that is no stop: the first stop is written
-      {2, 4, 1, false, std::nullopt},   // disabled
-      {4, 4, 1, true, std::nullopt},    // no such stop
-      {-1, 4, 1, true, std::nullopt},   //
+      {2, 4, 1, true, 2},              // another stop
+      {1, 4, 1, true, std::nullopt},   // the stop already chosen writes nothing
+      {0, 1, 0, true, std::nullopt},   // one stop, already chosen
+      {0, 4, -1, true, 0},             // a selection that is no stop: the first stop is written
+      {2, 4, 1, false, std::nullopt},  // disabled
+      {4, 4, 1, true, std::nullopt},   // no such stop
+      {-1, 4, 1, true, std::nullopt},  //
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.i) + " " + std::to_string(c.selected) + (c.enabled ? "" : " disabled"));
@@ -131,43 +131,75 @@ TEST(EditorPill, EachStateReadsAndLooksAsItShould) {
   const std::string primary = "text.primary", secondary = "text.secondary", tertiary = "text.tertiary",
                     alert = "state.alert";
   const std::vector<Case> cases = {
-      {EditorPillState::withText(C::readingBack, "Reading back"), false, "Reading back",
+      {EditorPillState::withText(C::readingBack, "Reading back"),
+       false,
+       "Reading back",
        {M::spinner, primary, K::shimmer, T::none, std::nullopt}},
-      {EditorPillState::withText(C::working, "Cutting", 0.4), false, "Cutting",
+      {EditorPillState::withText(C::working, "Cutting", 0.4),
+       false,
+       "Cutting",
        {M::spinner, primary, K::shimmer, T::working, 0.4}},
-      {EditorPillState::withText(C::working, "Cutting"), false, "Cutting",
+      {EditorPillState::withText(C::working, "Cutting"),
+       false,
+       "Cutting",
        {M::spinner, primary, K::shimmer, T::working, std::nullopt}},
-      {EditorPillState::counting(C::asks, 1), false, "1 question",
+      {EditorPillState::counting(C::asks, 1),
+       false,
+       "1 question",
        {M::prismGem, "voice.agent", K::agent, T::none, std::nullopt}},
-      {EditorPillState::counting(C::asks, 0), false, "0 questions",
+      {EditorPillState::counting(C::asks, 0),
+       false,
+       "0 questions",
        {M::prismGem, "voice.agent", K::agent, T::none, std::nullopt}},
-      {EditorPillState::counting(C::asks, 2), false, "2 questions",
+      {EditorPillState::counting(C::asks, 2),
+       false,
+       "2 questions",
        {M::prismGem, "voice.agent", K::agent, T::none, std::nullopt}},
       {EditorPillState::counting(C::cant, 1), false, "Can't do 1", {M::redGem, alert, K::alert, T::none, std::nullopt}},
-      {EditorPillState::withText(C::assembling, "Assembling", 0.7), false, "Assembling",
+      {EditorPillState::withText(C::assembling, "Assembling", 0.7),
+       false,
+       "Assembling",
        {M::spinner, primary, K::shimmer, T::assembling, 0.7}},
-      {EditorPillState::withText(C::cutReady, "Cut ready"), false, "Cut ready",
+      {EditorPillState::withText(C::cutReady, "Cut ready"),
+       false,
+       "Cut ready",
        {M::prismGem, primary, K::strong, T::none, std::nullopt}},
-      {EditorPillState::counting(C::looking, 3, 12), false, "Looking at footage · 3 of 12",
+      {EditorPillState::counting(C::looking, 3, 12),
+       false,
+       "Looking at footage · 3 of 12",
        {M::spinner, primary, K::shimmer, T::looking, 0.25}},
-      {EditorPillState::counting(C::listening, 2, 0), false, "Listening · 2 of 0",
+      {EditorPillState::counting(C::listening, 2, 0),
+       false,
+       "Listening · 2 of 0",
        {M::spinner, primary, K::shimmer, T::listening, 2.0}},
-      {EditorPillState::counting(C::listening, 1, 1), false, "Listening · 1 of 1",
+      {EditorPillState::counting(C::listening, 1, 1),
+       false,
+       "Listening · 1 of 1",
        {M::spinner, primary, K::shimmer, T::listening, 1.0}},
-      {EditorPillState::withText(C::readyToCut, "Ready to cut"), false, "Ready to cut",
+      {EditorPillState::withText(C::readyToCut, "Ready to cut"),
+       false,
+       "Ready to cut",
        {M::dimGem, primary, K::strong, T::none, std::nullopt}},
       {EditorPillState::of(C::ready), false, "Ready", {M::dimGem, secondary, K::quiet, T::none, std::nullopt}},
       {EditorPillState::of(C::ready), true, "Ready", {M::prismGem, primary, K::strongPressed, T::none, std::nullopt}},
-      {EditorPillState::of(C::waiting), false, "Waiting for the editor",
+      {EditorPillState::of(C::waiting),
+       false,
+       "Waiting for the editor",
        {M::dimGem, secondary, K::quiet, T::none, std::nullopt}},
-      {EditorPillState::of(C::readBackReady), false, "Read-back ready",
+      {EditorPillState::of(C::readBackReady),
+       false,
+       "Read-back ready",
        {M::prismGem, primary, K::agent, T::none, std::nullopt}},
       {EditorPillState::of(C::stopped), false, "Stopped", {M::redGem, alert, K::alertWash, T::none, std::nullopt}},
       {EditorPillState::of(C::offline), false, "Offline", {M::wifi, tertiary, K::quiet, T::none, std::nullopt}},
       {EditorPillState::of(C::paused), false, "Paused", {M::pause, tertiary, K::quiet, T::none, std::nullopt}},
-      {EditorPillState::of(C::needsFootage), false, "Waiting for footage",
+      {EditorPillState::of(C::needsFootage),
+       false,
+       "Waiting for footage",
        {M::redGem, alert, K::alert, T::none, std::nullopt}},
-      {EditorPillState::of(C::notSetUp), false, "Editor not set up",
+      {EditorPillState::of(C::notSetUp),
+       false,
+       "Editor not set up",
        {M::dimGem, secondary, K::quiet, T::none, std::nullopt}},
   };
   for (const auto& c : cases) {
@@ -199,7 +231,8 @@ TEST(ShimmerBorder, TheLightTurnsOnceEveryTwoPointFourSeconds) {
   struct Case {
     double seconds, degrees;
   };
-  for (const auto& c : std::vector<Case>{{0, 0}, {0.6, 90}, {1.2, 180}, {2.4, 0}, {2.4 * 1000 + 1.8, 270}, {-0.6, 270}}) {
+  for (const auto& c :
+       std::vector<Case>{{0, 0}, {0.6, 90}, {1.2, 180}, {2.4, 0}, {2.4 * 1000 + 1.8, 270}, {-0.6, 270}}) {
     SCOPED_TRACE(c.seconds);
     EXPECT_NEAR(ShimmerRing::angleAt(c.seconds), c.degrees, 1e-6);
   }

@@ -26,8 +26,8 @@ struct Scene {
 std::unique_ptr<Scene> draw(const std::string& name) {
   auto scene = std::make_unique<Scene>();
   auto& run = scene->run;
-  auto result = run.app({"--snapshot", name, "s.png"},
-                        {{"KORVESSAN_SNAPSHOT_TREE", (run.folder / "tree.json").string()}});
+  auto result =
+      run.app({"--snapshot", name, "s.png"}, {{"KORVESSAN_SNAPSHOT_TREE", (run.folder / "tree.json").string()}});
   EXPECT_EQ(result.termination.status, 0) << result.errors;
   scene->file = run.folder / "s.png";
   scene->tree = JSONValue::parse(readText(run.folder / "tree.json"));
