@@ -4,6 +4,7 @@
 #include "app/kit/FootageViews.hpp"
 #include "app/kit/Gate.hpp"
 #include "app/kit/KitGrain.hpp"
+#include "app/kit/KitOverlays.hpp"
 #include "app/kit/KitShadow.hpp"
 #include "app/kit/KitTime.hpp"
 #include "app/kit/PlayerSurface.hpp"
@@ -32,6 +33,7 @@ void registerTypes() {
   qmlRegisterType<PlayerSurface>("Korvessan.Kit", 1, 0, "PlayerSurface");
   qmlRegisterType<FrameMailbox>("Korvessan.Kit", 1, 0, "FrameMailbox");
   qmlRegisterType<SceneStripCore>("Korvessan.Kit", 1, 0, "SceneStripCore");
+  registerOverlayTypes();
 }
 
 }  // namespace korvessan::Kit

@@ -59,6 +59,12 @@ SceneFrames frames() {
       {"kit-pictures", pictures},
       {"kit-region", scene(800, 450, "KitRegion.qml")},
       {"kit-strip", scene(900, 360, "KitStrip.qml")},
+      // overlays and controls
+      {"kit-slider", scene(640, 260, "KitSlider.qml")},
+      {"kit-toasts", scene(960, 420, "KitToasts.qml")},
+      {"kit-sheets", scene(900, 660, "KitSheets.qml")},
+      {"zz-kit-pill", scene(600, 440, "KitPill.qml")},
+      {"kit-popover", scene(720, 400, "KitPopovers.qml")},
   };
 }
 

@@ -1,0 +1,81 @@
+import QtQuick
+import Korvessan.Kit
+
+// The frame of a modal sheet: a scrim over the whole window and a dark panel,
+// hanging from under the 52-point titlebar with square top corners, or
+// centred. A click on the scrim or Escape with focus inside asks the caller
+// to close it (`dismiss`); the frame closes nothing itself and handles no
+// Return key. It fades in when it comes.
+FocusScope {
+    id: sheet
+    property real sheetWidth: 520
+    property bool center: false
+    signal dismiss
+    default property alias content: body.data
+
+    anchors.fill: parent
+    focus: true
+    Keys.onEscapePressed: sheet.dismiss()
+
+    opacity: 0
+    Component.onCompleted: opacity = 1
+    Behavior on opacity {
+        NumberAnimation {
+            property var motion: Gate.animation("settle")
+            duration: motion.duration
+            easing.type: motion.linear ? Easing.Linear : Easing.Bezier
+            easing.bezierCurve: motion.curve
+        }
+    }
+
+    Rectangle {
+        objectName: "scrim"
+        anchors.fill: parent
+        color: Gate.surface.scrim
+        MouseArea {
+            anchors.fill: parent
+            onClicked: sheet.dismiss()
+        }
+    }
+
+    Item {
+        id: panel
+        objectName: "panel"
+        width: sheet.sheetWidth
+        height: body.implicitHeight
+        x: (sheet.width - width) / 2
+        y: sheet.center ? (sheet.height - height) / 2 : 52
+
+        GateShadow { blur: 40; offsetY: 30; color: Qt.rgba(0, 0, 0, 0.9); cornerRadius: 14 }
+        // The panel's own clicks never reach the scrim.
+        MouseArea { anchors.fill: parent }
+        // A hanging sheet's square top corners: the rounded shape reaches 14
+        // points above the panel and is cut off there.
+        Item {
+            anchors.fill: parent
+            clip: true
+            Rectangle {
+                objectName: "ground"
+                y: sheet.center ? 0 : -14
+                width: parent.width
+                height: parent.height - y
+                radius: 14
+                color: Gate.surface.ground
+                border.color: Gate.line.strong
+                border.width: 1
+            }
+            Rectangle {
+                visible: !sheet.center
+                width: parent.width
+                height: 1
+                color: Gate.line.strong
+            }
+        }
+        Column {
+            id: body
+            objectName: "body"
+            width: parent.width
+            clip: true
+        }
+    }
+}

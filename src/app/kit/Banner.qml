@@ -1,0 +1,70 @@
+import QtQuick
+import Korvessan.Kit
+
+// A one-line strip across the top of a room or pane: an icon, the condition
+// in bold, one more sentence, and the caller's controls at the right end.
+Rectangle {
+    id: banner
+    property string icon
+    property string title
+    property string detail
+    property bool alert: false
+    default property alias trailing: trailingRow.data
+
+    implicitWidth: 600
+    implicitHeight: 36
+    height: 36
+    color: alert ? Qt.rgba(Gate.state.alert.r, Gate.state.alert.g, Gate.state.alert.b, 0.14) : Gate.surface.panel
+
+    KitIcon {
+        id: symbol
+        objectName: "icon"
+        x: 16
+        anchors.verticalCenter: parent.verticalCenter
+        symbol: banner.icon
+        pixels: 12
+        color: banner.alert ? Gate.state.alert : Gate.text.secondary
+    }
+    // Title and detail on one line; the detail gives way first.
+    Item {
+        id: line
+        x: symbol.x + symbol.width + 10
+        width: Math.max(0, trailingRow.x - 10 - 8 - 10 - x)
+        height: parent.height
+        clip: true
+        Text {
+            id: titleText
+            objectName: "title"
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, line.width)
+            text: banner.title
+            textFormat: Text.PlainText
+            maximumLineCount: 1
+            elide: Text.ElideRight
+            font: Gate.uiFont(12.5, 600)
+            color: Gate.text.primary
+        }
+        Text {
+            objectName: "detail"
+            anchors.verticalCenter: parent.verticalCenter
+            x: titleText.width + spaceMetrics.advanceWidth(" ")
+            width: Math.max(0, line.width - x)
+            visible: width > 0
+            text: banner.detail
+            textFormat: Text.PlainText
+            maximumLineCount: 1
+            elide: Text.ElideRight
+            font: Gate.uiFont(12.5, 400)
+            color: Gate.text.secondary
+            FontMetrics { id: spaceMetrics; font: Gate.uiFont(12.5, 400) }
+        }
+    }
+    Row {
+        id: trailingRow
+        objectName: "trailing"
+        x: banner.width - 16 - width
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 8
+    }
+    HairlineBorder { bottomEdge: true; color: Gate.line.subtle }
+}

@@ -1,0 +1,65 @@
+import QtQuick
+import Korvessan.Kit
+
+// What a room or list shows while it has nothing yet: optional art, a title
+// in the brand face, a short message and the caller's actions.
+Item {
+    id: empty
+    property url art                     // empty for none
+    property string title
+    property string message
+    default property alias actions: actionRow.data
+
+    implicitWidth: column.implicitWidth + 80
+    implicitHeight: column.implicitHeight + 80
+
+    Column {
+        id: column
+        anchors.centerIn: parent
+        spacing: 14
+        Image {
+            objectName: "art"
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: empty.art.toString() !== ""
+            source: empty.art
+            width: 96
+            height: sourceSize.width > 0 ? 96 * sourceSize.height / sourceSize.width : 0
+            fillMode: Image.PreserveAspectFit
+            smooth: true
+            GateShadow { blur: 15; offsetY: 20; color: Qt.rgba(0, 0, 0, 0.8); cornerRadius: 0 }
+        }
+        Text {
+            objectName: "title"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: empty.title
+            textFormat: Text.PlainText
+            font: Gate.brandFont(24, 120, 800)
+            color: Gate.text.primary
+            horizontalAlignment: Text.AlignHCenter
+        }
+        Text {
+            objectName: "message"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(implicitWidth, 360)
+            text: empty.message
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            font: Gate.font.body
+            color: Gate.text.tertiary
+        }
+        Item {
+            // The 4 points of extra space above the actions.
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: actionRow.width
+            height: actionRow.height + 4
+            visible: actionRow.children.length > 0
+            Row {
+                id: actionRow
+                objectName: "actions"
+                y: 4
+                spacing: 8
+            }
+        }
+    }
+}

@@ -1,0 +1,180 @@
+import QtQuick
+import QtQuick.Templates as T
+import Korvessan.Kit
+
+// The kit's popover: its content on a card beside its anchor, inside the
+// window, on the edge asked for. It fades in over 0.22 s and out over 0.12 s
+// on the settle curve, growing from and shrinking to 98 % about its point
+// nearest the anchor's centre; with reduce motion it only fades, linearly.
+//
+// `presented` is the caller's wish. Escape or a click outside starts the fade
+// out and emits `dismissed` at once, so the caller sets its property false;
+// asking again during the fade turns it back. An anchor that goes away closes
+// it at once. There is no arrow and no separate window.
+T.Popup {
+    id: popover
+    objectName: "Popover"
+    // The item it hangs from: the one it is declared in, or the one its
+    // `parent` names.
+    readonly property Item anchor: parent
+    property bool presented: false
+    property string edge: "bottom"       // top, bottom, leading, trailing
+    property real gap: 6
+    signal dismissed
+    default property alias body: holder.data
+
+    // The scale of the card, and the point it keeps still.
+    property real zoom: 1
+    // The point of the card nearest the anchor's centre, from where the
+    // popover stands (its own scale left out).
+    readonly property real originX: anchor ? Math.max(0, Math.min(width, anchor.width / 2 - x)) : 0
+    readonly property real originY: anchor ? Math.max(0, Math.min(height, anchor.height / 2 - y)) : 0
+    // Read at the start of every fade.
+    property bool reduced: false
+    // Set while the anchor is gone: the close takes no fade.
+    property bool instant: false
+
+    readonly property bool anchorInWindow: anchor !== null && anchor.Window.window !== null
+
+    // True from the opening until the close has finished; `closing` while a
+    // fade out runs towards a close.
+    property bool showing: false
+    // Where each fade starts: clear and small for a fresh showing, else where
+    // the picture is.
+    property real startOpacity: 0
+    property real startZoom: 1
+    property bool closing: false
+
+    function sync() {
+        if (presented) {
+            if (anchorInWindow && (!showing || closing)) {
+                closing = false;
+                open();
+            }
+        } else if (showing && !closing) {
+            closing = true;
+            close();
+        }
+    }
+    // Tells the caller on a later turn, never inside the popup's own change.
+    function tell() {
+        if (presented)
+            dismissed();
+    }
+    onPresentedChanged: sync()
+    onAnchorInWindowChanged: sync()
+    onParentChanged: {
+        if (anchor === null && showing) {
+            instant = true;
+            closing = true;
+            close();
+        }
+    }
+    Component.onCompleted: sync()
+    Component.onDestruction: {
+        if (presented)
+            dismissed();
+    }
+    onAboutToShow: {
+        // A fresh showing starts clear and small; a turned-back fade goes on
+        // from where the picture is.
+        startOpacity = showing ? opacity : 0;
+        startZoom = showing ? zoom : (Gate.reducesMotion() ? 1 : 0.98);
+        showing = true;
+        reduced = Gate.reducesMotion();
+    }
+    onAboutToHide: {
+        // Escape or a click outside closes it without asking: the fade runs
+        // and the caller hears at once.
+        closing = true;
+        startOpacity = opacity;
+        startZoom = zoom;
+        reduced = Gate.reducesMotion();
+        Qt.callLater(tell);
+    }
+    onClosed: {
+        showing = false;
+        closing = false;
+        instant = false;
+        zoom = 1;
+        Qt.callLater(tell);
+    }
+
+    x: edge === "leading" ? -width - gap
+        : edge === "trailing" ? (anchor ? anchor.width : 0) + gap
+        : ((anchor ? anchor.width : 0) - width) / 2
+    y: edge === "top" ? -height - gap
+        : edge === "bottom" ? (anchor ? anchor.height : 0) + gap
+        : ((anchor ? anchor.height : 0) - height) / 2
+    margins: 8
+    padding: 0
+    modal: false
+    focus: true
+    closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
+    implicitWidth: contentItem.implicitWidth
+    implicitHeight: contentItem.implicitHeight
+
+    enter: Transition {
+        NumberAnimation {
+            property: "opacity"
+            from: popover.startOpacity
+            to: 1
+            duration: 220
+            easing.type: popover.reduced ? Easing.Linear : Easing.Bezier
+            easing.bezierCurve: [0.2, 0.8, 0.2, 1, 1, 1]
+        }
+        NumberAnimation {
+            property: "zoom"
+            from: popover.startZoom
+            to: 1
+            duration: 220
+            easing.type: Easing.Bezier
+            easing.bezierCurve: [0.2, 0.8, 0.2, 1, 1, 1]
+        }
+    }
+    exit: Transition {
+        enabled: !popover.instant
+        NumberAnimation {
+            property: "opacity"
+            from: popover.startOpacity
+            to: 0
+            duration: 120
+            easing.type: popover.reduced ? Easing.Linear : Easing.Bezier
+            easing.bezierCurve: [0.2, 0.8, 0.2, 1, 1, 1]
+        }
+        NumberAnimation {
+            property: "zoom"
+            from: popover.startZoom
+            to: popover.reduced ? 1 : 0.98
+            duration: 120
+            easing.type: Easing.Bezier
+            easing.bezierCurve: [0.2, 0.8, 0.2, 1, 1, 1]
+        }
+    }
+
+    background: null
+    contentItem: Item {
+        objectName: "Popover"
+        implicitWidth: holder.childrenRect.width
+        implicitHeight: holder.childrenRect.height
+        transform: Scale {
+            origin.x: popover.originX
+            origin.y: popover.originY
+            xScale: popover.zoom
+            yScale: popover.zoom
+        }
+        Rectangle {
+            objectName: "card"
+            anchors.fill: parent
+            radius: 10
+            color: Gate.surface.raised
+            border.color: Gate.line.strong
+            border.width: 1
+            GateShadow { blur: 16; offsetY: 8; color: Qt.rgba(0, 0, 0, 0.6); cornerRadius: 10 }
+        }
+        Item {
+            id: holder
+            anchors.fill: parent
+        }
+    }
+}

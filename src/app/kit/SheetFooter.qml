@@ -1,0 +1,30 @@
+import QtQuick
+import Korvessan.Kit
+
+// A sheet's button bar: the caller's leading controls at the left end and
+// its trailing controls at the right end, in the caller's order.
+Item {
+    id: footer
+    property alias leading: leadingRow.data
+    property alias trailing: trailingRow.data
+
+    width: parent ? parent.width : implicitWidth
+    implicitWidth: leadingRow.width + trailingRow.width + 8 + 44
+    implicitHeight: Math.max(leadingRow.height, trailingRow.height) + 32
+
+    Row {
+        id: leadingRow
+        objectName: "leading"
+        x: 22
+        y: 14 + (Math.max(leadingRow.height, trailingRow.height) - height) / 2
+        spacing: 8
+    }
+    Row {
+        id: trailingRow
+        objectName: "trailing"
+        x: footer.width - 22 - width
+        y: 14 + (Math.max(leadingRow.height, trailingRow.height) - height) / 2
+        spacing: 8
+    }
+    HairlineBorder { topEdge: true; color: Gate.line.subtle }
+}

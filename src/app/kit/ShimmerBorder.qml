@@ -1,0 +1,25 @@
+import QtQuick
+import Korvessan.Kit
+
+// The prism light running round a capsule's inside edge, once every 2.4 s by
+// the kit clock (so every border on screen shows the same angle), redrawn at
+// most 30 times a second. Still, in the linear prism, while motion is held
+// here or reduced.
+ShimmerRing {
+    id: border
+    readonly property bool held: MotionHeld.value
+    // Read when the border is made and whenever holding changes.
+    property bool reduced: Gate.reducesMotion()
+    onHeldChanged: reduced = Gate.reducesMotion()
+
+    still: held || reduced
+    clock: Gate.clock()
+    Accessible.ignored: true
+
+    Timer {
+        interval: 34
+        repeat: true
+        running: !border.still && border.visible && !Gate.clockPinned()
+        onTriggered: border.clock = Gate.clock()
+    }
+}

@@ -1,0 +1,82 @@
+#include "app/kit/ShimmerRing.hpp"
+
+#include "app/kit/GateTokens.hpp"
+
+#include <QConicalGradient>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace korvessan {
+
+namespace {
+
+std::vector<QColor> prismColours() {
+  std::vector<QColor> colours;
+  for (const auto& t : GateTokens::colours())
+    if (t.group == "prismStops") {
+      auto c = t.srgb();
+      colours.push_back(QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.opacity)));
+    }
+  return colours;
+}
+
+}  // namespace
+
+ShimmerRing::ShimmerRing(QQuickItem* parent) : QQuickPaintedItem(parent) {
+  setAntialiasing(true);
+  connect(this, &ShimmerRing::changed, this, [this] { update(); });
+}
+
+void ShimmerRing::setClock(double seconds) {
+  if (seconds == clock_) return;
+  clock_ = seconds;
+  Q_EMIT changed();
+}
+
+void ShimmerRing::setStill(bool v) {
+  if (v == still_) return;
+  still_ = v;
+  Q_EMIT changed();
+}
+
+double ShimmerRing::angleAt(double seconds) {
+  if (!std::isfinite(seconds)) return 0;
+  double phase = std::fmod(seconds, period);
+  if (phase < 0) phase += period;
+  return phase / period * 360;
+}
+
+void ShimmerRing::paint(QPainter* painter) {
+  const double w = width(), h = height();
+  if (w <= 0 || h <= 0) return;
+  static const auto colours = prismColours();
+  const double r = std::min(w, h) / 2;
+  const double line = std::min(lineWidth_, r);
+  QPainterPath ring;
+  ring.setFillRule(Qt::OddEvenFill);
+  ring.addRoundedRect(QRectF(0, 0, w, h), r, r);
+  ring.addRoundedRect(QRectF(line, line, w - 2 * line, h - 2 * line), r - line, r - line);
+
+  QBrush brush;
+  if (still_) {
+    QLinearGradient g(GateTokens::prismLine[0] * w, GateTokens::prismLine[1] * h, GateTokens::prismLine[2] * w,
+                      GateTokens::prismLine[3] * h);
+    for (std::size_t i = 0; i < colours.size() && i < GateTokens::prismLocations.size(); ++i)
+      g.setColorAt(GateTokens::prismLocations[i], colours[i]);
+    brush = QBrush(g);
+  } else {
+    // Qt's conical gradient turns the other way round from a clockwise
+    // angular one: start at the negated angle and lay the stops backwards.
+    QConicalGradient g(QPointF(w / 2, h / 2), -angleAt(clock_));
+    const std::size_t n = colours.size();
+    for (std::size_t i = 0; i <= n; ++i) g.setColorAt(1.0 - double(i) / double(n), colours[i % n]);
+    brush = QBrush(g);
+  }
+  painter->setRenderHint(QPainter::Antialiasing, true);
+  painter->fillPath(ring, brush);
+}
+
+}  // namespace korvessan

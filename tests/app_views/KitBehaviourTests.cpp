@@ -1,0 +1,338 @@
+// How the kit's controls and overlays answer the pointer, the keyboard and
+// time: the stop slider, the attached sheet, held motion and the popover.
+#include "app/models/AppPreferences.hpp"
+#include "app_views/KitViewHarness.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+
+namespace {
+
+// A slider 232 wide at (20, 20): stops at 8, 80, 152 and 224 of its width.
+const char* sliderView = R"(
+import QtQuick
+import Korvessan.Kit
+Item {
+    property var chosen: 2
+    property int writes: 0
+    property alias active: slider.enabled
+    StopSlider {
+        id: slider
+        objectName: "slider"
+        x: 20; y: 20; width: 232
+        label: "Pace"
+        stops: [{value: 1, name: "One"}, {value: 2, name: "Two"}, {value: 3, name: "Three"}, {value: 4, name: "Four"}]
+        selection: parent.chosen
+        onPicked: value => { parent.writes += 1; parent.chosen = value; }
+    }
+}
+)";
+
+TEST(KitStopSlider, PressesAndDragsChooseTheNearestStop) {
+  struct Case {
+    double x;  // in the slider
+    int chosen, writes;
+  };
+  const std::vector<Case> cases = {
+      {80, 2, 0},   // the stop already chosen writes nothing
+      {152, 3, 1},  // another stop
+      {44, 2, 0},   // halfway between the first two: the later, already chosen
+      {43, 1, 1},   // short of halfway
+      {2, 1, 1},    // before the first stop, still on the track
+      {230, 4, 1},  // past the last
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.x);
+    KitView view(sliderView);
+    view.press({20 + c.x, 29});
+    view.release({20 + c.x, 29});
+    EXPECT_EQ(view.get("chosen").toInt(), c.chosen);
+    EXPECT_EQ(view.get("writes").toInt(), c.writes);
+  }
+  // A drag snaps from stop to stop as it goes, writing each change once.
+  KitView view(sliderView);
+  view.press({28, 29});
+  EXPECT_EQ(view.get("chosen").toInt(), 1);
+  view.move({60, 29});
+  view.move({110, 29});
+  view.move({118, 29});
+  EXPECT_EQ(view.get("chosen").toInt(), 2);
+  view.move({400, 29});
+  EXPECT_EQ(view.get("chosen").toInt(), 4);
+  view.release({400, 29});
+  EXPECT_EQ(view.get("writes").toInt(), 3);
+}
+
+TEST(KitStopSlider, NamesKeysAndDisabling) {
+  KitView view(sliderView);
+  // A click on a name chooses its stop.
+  view.click(view.centre("name-3"));
+  EXPECT_EQ(view.get("chosen").toInt(), 4);
+  // Arrows with focus, kept to the ends.
+  qobject_cast<QQuickItem*>(view.object("slider"))->forceActiveFocus();
+  view.key(Qt::Key_Right);
+  EXPECT_EQ(view.get("chosen").toInt(), 4);
+  view.key(Qt::Key_Left);
+  view.key(Qt::Key_Left);
+  EXPECT_EQ(view.get("chosen").toInt(), 2);
+  view.key(Qt::Key_Up);
+  view.key(Qt::Key_Down);
+  EXPECT_EQ(view.get("chosen").toInt(), 2);
+  view.key(Qt::Key_Left);
+  view.key(Qt::Key_Left);
+  EXPECT_EQ(view.get("chosen").toInt(), 1);
+  EXPECT_EQ(view.get("writes").toInt(), 4);
+
+  // Disabled: nothing changes it, and it is drawn at 40 %.
+  view.set("active", false);
+  EXPECT_DOUBLE_EQ(view.get("slider", "opacity").toDouble(), 0.4);
+  view.click({20 + 224, 29});
+  view.click(view.centre("name-2"));
+  view.key(Qt::Key_Right);
+  EXPECT_EQ(view.get("chosen").toInt(), 1);
+  EXPECT_EQ(view.get("writes").toInt(), 4);
+  EXPECT_FALSE(qobject_cast<QQuickItem*>(view.object("slider"))->hasActiveFocus());
+
+  // A change from outside moves the knob rather than jumping it there.
+  view.set("active", true);
+  auto* knob = qobject_cast<QQuickItem*>(view.object("knob"));
+  ASSERT_TRUE(view.runUntil([&] { return knob->x() == 0; }));
+  view.set("chosen", 4);
+  EXPECT_LT(knob->x(), 216);
+  double seen = knob->x();
+  bool between = false;
+  EXPECT_TRUE(view.runUntil([&] { return knob->x() == 216; },
+                            [&] { between = between || (knob->x() > seen && knob->x() < 216); }));
+  EXPECT_TRUE(between);
+}
+
+const char* sheetView = R"(
+import QtQuick
+import Korvessan.Kit
+Item {
+    property int dismissals: 0
+    property bool centred: false
+    AttachedSheet {
+        objectName: "sheet"
+        sheetWidth: 300
+        center: parent.centred
+        onDismiss: parent.dismissals += 1
+        Rectangle {
+            objectName: "field"
+            width: 300; height: 120
+            color: "transparent"
+            activeFocusOnTab: true
+        }
+    }
+}
+)";
+
+TEST(KitAttachedSheet, TheScrimAndEscapeAskToCloseTheCanvasDoesNot) {
+  KitView view(sheetView, QSize(600, 400));
+  auto* panel = qobject_cast<QQuickItem*>(view.object("panel"));
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(panel->y(), 52);
+  EXPECT_EQ(panel->x(), 150);
+  // A click in the panel is its own.
+  view.click(view.centre("field"));
+  EXPECT_EQ(view.get("dismissals").toInt(), 0);
+  // A click on the scrim asks once.
+  view.click({20, 380});
+  EXPECT_EQ(view.get("dismissals").toInt(), 1);
+  // Escape with focus on a control inside asks too; Return does not.
+  qobject_cast<QQuickItem*>(view.object("field"))->forceActiveFocus();
+  view.key(Qt::Key_Return);
+  EXPECT_EQ(view.get("dismissals").toInt(), 1);
+  view.key(Qt::Key_Escape);
+  EXPECT_EQ(view.get("dismissals").toInt(), 2);
+  // Centred: no top padding.
+  view.set("centred", true);
+  EXPECT_EQ(panel->y(), (400 - 120) / 2);
+}
+
+TEST(KitMotionHeld, ReadsTheNearestItemThatSetsIt) {
+  KitView view(R"(
+import QtQuick
+import Korvessan.Kit
+Item {
+    property bool hold: true
+    Item {
+        id: outer
+        objectName: "outer"
+        MotionHeld.held: parent.hold
+        Item {
+            objectName: "inner"
+            readonly property bool held: MotionHeld.value
+            ShimmerBorder { objectName: "border"; width: 80; height: 28 }
+            Item {
+                objectName: "released"
+                MotionHeld.held: false
+                readonly property bool held: MotionHeld.value
+            }
+        }
+    }
+    Item {
+        id: elsewhere
+        objectName: "elsewhere"
+        readonly property bool held: MotionHeld.value
+    }
+    function move() { outer.children[0].parent = elsewhere; return 0; }
+}
+)");
+  EXPECT_TRUE(view.get("inner", "held").toBool());
+  EXPECT_TRUE(view.get("border", "still").toBool());
+  EXPECT_FALSE(view.get("released", "held").toBool());
+  EXPECT_FALSE(view.get("elsewhere", "held").toBool());  // the default
+  view.set("hold", false);
+  EXPECT_FALSE(view.get("inner", "held").toBool());
+  EXPECT_FALSE(view.get("border", "still").toBool());
+  view.set("hold", true);
+  EXPECT_TRUE(view.get("border", "still").toBool());
+  // Moved out from under the holder, it reads the default again.
+  view.call("move");
+  EXPECT_FALSE(view.get("inner", "held").toBool());
+  EXPECT_FALSE(view.get("border", "still").toBool());
+}
+
+const char* popoverView = R"(
+import QtQuick
+import Korvessan.Kit
+Item {
+    id: root
+    property bool want: false
+    property int closings: 0
+    property alias hasAnchor: holder.active
+    readonly property QtObject popover: holder.item ? holder.item.popover : null
+    Loader {
+        id: holder
+        x: 250; y: 100
+        active: true
+        sourceComponent: Rectangle {
+            objectName: "anchor"
+            property alias popover: pop
+            width: 100; height: 30
+            color: "grey"
+            KitPopover {
+                id: pop
+                edge: "bottom"
+                presented: root.want
+                onDismissed: root.want = false
+                onClosed: root.closings += 1
+                Rectangle { width: 160; height: 90; color: "white" }
+            }
+        }
+    }
+}
+)";
+
+QObject* popoverOf(KitView& view) {
+  return view.get("popover").value<QObject*>();
+}
+
+TEST(KitPopover, OpensBesideItsAnchorSizedToItsContent) {
+  KitView view(popoverView);
+  auto* pop = popoverOf(view);
+  ASSERT_TRUE(pop);
+  EXPECT_FALSE(pop->property("visible").toBool());
+  view.set("want", true);
+  // It comes in clear and at 98 %, and grows to full.
+  EXPECT_TRUE(pop->property("visible").toBool());
+  EXPECT_LT(pop->property("opacity").toDouble(), 0.2);
+  EXPECT_LT(pop->property("zoom").toDouble(), 0.99);
+  ASSERT_TRUE(
+      view.runUntil([&] { return pop->property("opacity").toDouble() == 1 && pop->property("zoom").toDouble() == 1; }));
+  EXPECT_EQ(pop->property("width").toDouble(), 160);
+  EXPECT_EQ(pop->property("height").toDouble(), 90);
+  // Below the anchor, centred on it.
+  EXPECT_EQ(pop->property("x").toDouble(), -30);
+  EXPECT_EQ(pop->property("y").toDouble(), 36);
+  // It scales about its point nearest the anchor's centre: the middle of
+  // its top edge.
+  EXPECT_EQ(pop->property("originX").toDouble(), 80);
+  EXPECT_EQ(pop->property("originY").toDouble(), 0);
+  EXPECT_EQ(pop->property("objectName").toString(), "Popover");
+  EXPECT_TRUE(view.get("want").toBool());
+}
+
+TEST(KitPopover, EscapeAndAClickOutsideClearTheWishAtOnceThenFade) {
+  for (const char* how : {"escape", "outside"}) {
+    SCOPED_TRACE(how);
+    KitView view(popoverView);
+    auto* pop = popoverOf(view);
+    view.set("want", true);
+    ASSERT_TRUE(view.runUntil([&] { return pop->property("opacity").toDouble() == 1; }));
+    if (std::string(how) == "escape")
+      view.key(Qt::Key_Escape);
+    else
+      view.click({40, 360});
+    // The wish is false at once, while the popover stays for its fade.
+    EXPECT_FALSE(view.get("want").toBool());
+    EXPECT_TRUE(pop->property("visible").toBool());
+    EXPECT_TRUE(pop->property("closing").toBool());
+    ASSERT_TRUE(view.runUntil([&] { return !pop->property("visible").toBool(); }));
+    EXPECT_EQ(view.get("closings").toInt(), 1);
+    EXPECT_FALSE(view.get("want").toBool());
+  }
+}
+
+TEST(KitPopover, AskingAgainDuringTheFadeTurnsItBack) {
+  KitView view(popoverView);
+  auto* pop = popoverOf(view);
+  view.set("want", true);
+  ASSERT_TRUE(view.runUntil([&] { return pop->property("opacity").toDouble() == 1; }));
+  // Off, and on again before the fade can end.
+  view.root()->setProperty("want", false);
+  EXPECT_TRUE(pop->property("closing").toBool());
+  view.root()->setProperty("want", true);
+  EXPECT_FALSE(pop->property("closing").toBool());
+  ASSERT_TRUE(view.runUntil([&] { return pop->property("opacity").toDouble() == 1; }));
+  // The fade out, started first and shorter, would have closed it by now.
+  EXPECT_TRUE(pop->property("visible").toBool());
+  EXPECT_EQ(pop->property("opacity").toDouble(), 1);
+  EXPECT_EQ(pop->property("zoom").toDouble(), 1);
+  EXPECT_EQ(view.get("closings").toInt(), 0);
+  EXPECT_TRUE(view.get("want").toBool());
+}
+
+TEST(KitPopover, AnAnchorThatGoesAwayClosesItAtOnce) {
+  KitView view(popoverView);
+  view.set("want", true);
+  ASSERT_TRUE(view.runUntil([&] { return popoverOf(view)->property("opacity").toDouble() == 1; }));
+  std::function<int(QQuickItem*)> count = [&](QQuickItem* item) {
+    int n = QString(item->metaObject()->className()).contains("PopupItem") && item->isVisible() ? 1 : 0;
+    for (auto* child : item->childItems()) n += count(child);
+    return n;
+  };
+  auto visiblePopups = [&] { return count(view.window().contentItem()); };
+  EXPECT_EQ(visiblePopups(), 1);
+  view.set("hasAnchor", false);
+  EXPECT_EQ(visiblePopups(), 0);
+  EXPECT_FALSE(view.get("want").toBool());
+  view.run();
+  EXPECT_EQ(visiblePopups(), 0);
+}
+
+TEST(KitPopover, WithReducedMotionItOnlyFades) {
+  AppPreferences::set("reduceMotion", std::string("on"));
+  KitView view(popoverView);
+  auto* pop = popoverOf(view);
+  bool scaled = false, faded = false;
+  auto watch = [&] {
+    scaled = scaled || pop->property("zoom").toDouble() != 1;
+    double o = pop->property("opacity").toDouble();
+    faded = faded || (o > 0 && o < 1);
+  };
+  view.set("want", true);
+  watch();
+  ASSERT_TRUE(view.runUntil([&] { return pop->property("opacity").toDouble() == 1; }, watch));
+  view.set("want", false);
+  watch();
+  ASSERT_TRUE(view.runUntil([&] { return !pop->property("visible").toBool(); }, watch));
+  EXPECT_FALSE(scaled);
+  EXPECT_TRUE(faded);
+  AppPreferences::set("reduceMotion", std::string("off"));
+}
+
+}  // namespace

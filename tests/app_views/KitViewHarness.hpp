@@ -1,0 +1,136 @@
+#pragma once
+
+// One kit view in a window of its own: QML written by the test, loaded beside
+// the kit's files so that it finds them as the application does, on a stepped
+// animation clock.
+
+#include <gtest/gtest.h>
+
+#include <QAnimationDriver>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace korvessan::testing {
+
+class KitView {
+public:
+  explicit KitView(const QString& qml, QSize size = QSize(600, 400)) {
+    window_.resize(size);
+    QQmlComponent component(&engine_);
+    component.setData(qml.toUtf8(), QUrl::fromLocalFile(QStringLiteral(KORVESSAN_APP_SOURCE "/kit/TestView.qml")));
+    root_.reset(qobject_cast<QQuickItem*>(component.create()));
+    if (!root_) {
+      ADD_FAILURE() << component.errorString().toStdString();
+      return;
+    }
+    root_->setParentItem(window_.contentItem());
+    root_->setSize(size);
+    window_.show();
+    window_.requestActivate();
+    settle([&] { return QGuiApplication::focusWindow() == &window_ && window_.isExposed(); });
+    run();
+  }
+  ~KitView() { root_.reset(); }
+
+  QQuickItem* root() const { return root_.get(); }
+  QQuickWindow& window() { return window_; }
+  QVariant get(const char* property) const { return root_->property(property); }
+  void set(const char* property, const QVariant& v) {
+    root_->setProperty(property, v);
+    run();
+  }
+  // Items by name through the item tree (a repeater's items are no QObject
+  // children of their parent), else any object below the root.
+  QObject* object(const QString& name) const {
+    std::function<QQuickItem*(QQuickItem*)> search = [&](QQuickItem* item) -> QQuickItem* {
+      if (item->objectName() == name) return item;
+      for (auto* child : item->childItems())
+        if (auto* found = search(child)) return found;
+      return nullptr;
+    };
+    if (auto* item = search(root_.get())) return item;
+    return root_->findChild<QObject*>(name);
+  }
+  QVariant get(const QString& object, const char* property) const {
+    auto* o = this->object(object);
+    EXPECT_TRUE(o) << object.toStdString();
+    return o ? o->property(property) : QVariant();
+  }
+  QVariant call(const char* method, QVariant argument = {}) {
+    QVariant result;
+    if (argument.isValid())
+      QMetaObject::invokeMethod(root_.get(), method, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, argument));
+    else
+      QMetaObject::invokeMethod(root_.get(), method, Q_RETURN_ARG(QVariant, result));
+    run();
+    return result;
+  }
+
+  // Handles what is waiting, deleting what asked to be.
+  void run() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+  }
+  // Runs the event loop until the condition holds (animations run on the
+  // real clock), checking `each` on every turn; false if it never did.
+  bool runUntil(const std::function<bool()>& done, const std::function<void()>& each = {}) {
+    QElapsedTimer limit;
+    limit.start();
+    while (!done()) {
+      if (limit.elapsed() > 5000) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      if (each) each();
+    }
+    return true;
+  }
+  void click(QPointF at, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::mouseClick(&window_, Qt::LeftButton, modifiers, at.toPoint());
+    run();
+  }
+  void press(QPointF at) {
+    QTest::mousePress(&window_, Qt::LeftButton, {}, at.toPoint());
+    run();
+  }
+  void move(QPointF at) {
+    QTest::mouseMove(&window_, at.toPoint());
+    run();
+  }
+  void release(QPointF at) {
+    QTest::mouseRelease(&window_, Qt::LeftButton, {}, at.toPoint());
+    run();
+  }
+  void key(Qt::Key k) {
+    QTest::keyClick(&window_, k);
+    run();
+  }
+  // The centre of a named item, in the window.
+  QPointF centre(const QString& name) const {
+    auto* item = qobject_cast<QQuickItem*>(object(name));
+    EXPECT_TRUE(item) << name.toStdString();
+    return item ? item->mapToScene(QPointF(item->width() / 2, item->height() / 2)) : QPointF();
+  }
+
+private:
+  QQmlEngine engine_;
+  QQuickWindow window_;
+  std::unique_ptr<QQuickItem> root_;
+
+  // Waits on a condition the platform fulfils through its event queue.
+  static void settle(const std::function<bool()>& done) {
+    for (int i = 0; i < 200 && !done(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+};
+
+}  // namespace korvessan::testing
