@@ -73,6 +73,13 @@ int main(int argc, char** argv) {
     script = chosen;
   }
 
+  // Deaf before the record is written: a test that waits for the record may
+  // signal at once.
+  if (script.contains("ignore"))
+    for (const auto& name : script["ignore"]) {
+      if (name == "INT") ::signal(SIGINT, SIG_IGN);
+      if (name == "TERM") ::signal(SIGTERM, SIG_IGN);
+    }
   if (script.contains("record")) {
     JSONValue record = {{"arguments", JSONValue::array()}, {"environment", JSONValue::object()}};
     for (int i = 1; i < argc; ++i) record["arguments"].push_back(argv[i]);
@@ -86,11 +93,6 @@ int main(int argc, char** argv) {
     }
     std::ofstream(script["record"].get<std::string>()) << record.dump();
   }
-  if (script.contains("ignore"))
-    for (const auto& name : script["ignore"]) {
-      if (name == "INT") ::signal(SIGINT, SIG_IGN);
-      if (name == "TERM") ::signal(SIGTERM, SIG_IGN);
-    }
   for (const auto& step : script["steps"]) {
     if (step.contains("out")) writeAll(1, step["out"].get<std::string>());
     if (step.contains("err")) writeAll(2, step["err"].get<std::string>());

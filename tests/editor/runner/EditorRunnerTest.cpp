@@ -140,7 +140,9 @@ protected:
 
   ChildProcess leftover(const fs::path& cwd) {
     fs::create_directories(cwd);
-    korvessan::testing::writeText(folder / "leftover.json", json::dump(waits()));
+    // Written once: an agent still starting may be reading it.
+    if (!fs::exists(folder / "leftover.json"))
+      korvessan::testing::writeText(folder / "leftover.json", json::dump(waits()));
     ChildLaunch how;
     how.program = FAKE_AGENT;
     how.workingDirectory = cwd;
@@ -487,4 +489,33 @@ TEST_F(Runner, AGeminiAgentWithoutASessionIsStoppedAfterTwoMinutes) {
   EXPECT_EQ(run->process->termination(), (ChildTermination{ChildTermination::Reason::signal, SIGTERM}));
   EXPECT_EQ(stored(a, "g1").state, S::failed);
   EXPECT_EQ(stored(a, "g1").detail, "Gemini CLI didn\u2019t open a session within 120 seconds.");
+}
+
+TEST_F(Runner, StoppingAGeminiAgentWithASessionCancelsItsTurnFirst) {
+  auto a = film("A");
+  queue(a, "g1", "gemini", 1);
+  // The agent echoes on its error stream each line it is sent.
+  script(a, "g1",
+         {waits({{{"readLines", 1}},
+                 {{"out", line(R"({"jsonrpc":"2.0","id":1,"result":{"protocolVersion":1}})")}},
+                 {{"readLines", 1}},
+                 {{"out", line(R"({"jsonrpc":"2.0","id":2,"result":{"sessionId":"g-1"}})")}},
+                 {{"readLines", 2}}})});
+  runner->recover(a);
+  runner->pump();
+  ASSERT_TRUE(until([&] { return isLive("g1") && runner->live["g1"]->stderrTail.size() == 3; }));
+  EXPECT_EQ(stored(a, "g1").session, "g-1");
+  auto run = runner->live["g1"];
+  runner->stop("g1", a);
+  ASSERT_TRUE(until([&] { return run->stderrTail.size() == 4; }));
+  EXPECT_EQ(run->stderrTail.back(),
+            R"({"jsonrpc":"2.0","method":"session\/cancel","params":{"sessionId":"g-1"}})");
+  // The group is signalled only 1.5 s after the cancel.
+  loop.advance(1.4);
+  EXPECT_TRUE(run->process->isRunning());
+  loop.advance(0.1);
+  ASSERT_TRUE(until([&] { return !isLive("g1"); }));
+  EXPECT_EQ(run->process->termination(), (ChildTermination{ChildTermination::Reason::signal, SIGINT}));
+  EXPECT_EQ(stored(a, "g1").state, S::stopped);
+  EXPECT_EQ(stored(a, "g1").reason, R::stoppedByYou);
 }
