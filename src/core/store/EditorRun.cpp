@@ -68,6 +68,8 @@ void toJSON(JSONValue& out, const EditorRun& r) {
   put(out, "tokens", r.tokens);
   put(out, "ownerPID", r.ownerPID);
   put(out, "pid", r.pid);
+  put(out, "pidStart", r.pidStart);
+  put(out, "ownerStart", r.ownerStart);
   put(out, "pausedByQuit", r.pausedByQuit);
   put(out, "held", r.held);
   put(out, "summary", r.summary);
@@ -104,6 +106,8 @@ void fromJSON(const JsonIn& in, EditorRun& r) {
   in.opt("tokens", r.tokens);
   in.opt("ownerPID", r.ownerPID);
   in.opt("pid", r.pid);
+  in.opt("pidStart", r.pidStart);
+  in.opt("ownerStart", r.ownerStart);
   in.req("pausedByQuit", r.pausedByQuit);
   in.req("held", r.held);
   in.opt("summary", r.summary);

@@ -97,6 +97,10 @@ struct EditorRun {
   std::optional<int64_t> tokens;
   std::optional<int32_t> ownerPID;
   std::optional<int32_t> pid;
+  // When the agent and its owner started (ProcessStart marks), so a later
+  // session never signals a process that was merely given the same id.
+  std::optional<std::string> pidStart;
+  std::optional<std::string> ownerStart;
   bool pausedByQuit = false;
   bool held = false;
   std::optional<std::string> summary;

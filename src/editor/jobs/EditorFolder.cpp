@@ -368,3 +368,16 @@ fs::path prepareFolder(const fs::path& film, EditorJob) {
 }
 
 }  // namespace korvessan::EditorJobs
+
+namespace korvessan::EditorJobs {
+
+void writeFile(const fs::path& editor, const fs::path& relative, const std::string& bytes) {
+  int top = ::open(editor.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (top < 0) fail(editor.string(), errno);
+  Folder dir(top, editor);
+  fs::path parent = relative.parent_path();
+  for (const auto& part : parent) dir = openReal(dir.fd(), part.string(), dir.path() / part);
+  writeReplacing(dir, relative.filename().string(), bytes);
+}
+
+}  // namespace korvessan::EditorJobs

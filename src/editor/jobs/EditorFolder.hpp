@@ -26,6 +26,11 @@ const std::string& notesSeed();
 // neither trashed nor moved aside. The job changes nothing here.
 std::filesystem::path prepareFolder(const std::filesystem::path& film, EditorJob job);
 
+// Replaces the file at `relative` inside a prepared Editor folder whole,
+// through real folders only (no link followed); throws
+// "editor_folder_unwritable".
+void writeFile(const std::filesystem::path& editor, const std::filesystem::path& relative, const std::string& bytes);
+
 // The resources' Skills folder; none without one.
 std::optional<std::filesystem::path> skillsFolder();
 

@@ -100,7 +100,8 @@ TEST_F(RunnerOutput, KeepsTheLastTwentyErrorLines) {
   std::string err;
   for (int i = 1; i <= 25; ++i) err += "line " + std::to_string(i) + "\n\n";
   auto run = start(EditorProgram::claudeCode, {{{"err", err}}, {{"exit", 0}}});
-  ASSERT_TRUE(loop.runUntil([&] { return finished.has_value(); }));
+  // The error stream's reader may deliver after the run has finished.
+  ASSERT_TRUE(loop.runUntil([&] { return finished.has_value() && run->stderrTail.size() == 20; }));
   ASSERT_EQ(run->stderrTail.size(), 20u);
   EXPECT_EQ(run->stderrTail.front(), "line 6");
   EXPECT_EQ(run->stderrTail.back(), "line 25");
