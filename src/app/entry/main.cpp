@@ -5,6 +5,7 @@
 #include "app/kit/KitTypes.hpp"
 #include "app/models/AppModel.hpp"
 #include "app/models/AppPreferences.hpp"
+#include "app/models/EditorSetup.hpp"
 #include "app/models/PlatformServices.hpp"
 #include "app/snapshots/Snapshots.hpp"
 #include "core/store/SharedSettings.hpp"
@@ -134,7 +135,7 @@ int main(int argc, char** argv) {
   QObject::connect(&quitSignals, &QSocketNotifier::activated, &application, [] {
     char byte;
     [[maybe_unused]] auto n = ::read(signalPipe[0], &byte, 1);
-    QCoreApplication::quit();
+    quitAfterPausingEditor();
   });
   QObject::connect(&application, &QCoreApplication::aboutToQuit,
                    [] { ChildProcesses::stopAll(ChildProcesses::firmly); });

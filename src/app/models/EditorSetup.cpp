@@ -84,4 +84,17 @@ EditorPrograms& applicationEditorPrograms() {
   return programs;
 }
 
+EditorRunner& applicationEditorRunner() {
+  static EditorRunner runner(applicationEventLoop(), &applicationEditorPrograms());
+  return runner;
+}
+
+void quitAfterPausingEditor() {
+  static bool quitting = false;
+  // A second ask while the agents are being paused changes nothing.
+  if (quitting) return;
+  quitting = true;
+  applicationEditorRunner().pauseAllForQuit([] { QCoreApplication::quit(); });
+}
+
 }  // namespace korvessan

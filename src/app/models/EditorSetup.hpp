@@ -6,6 +6,7 @@
 // to its own event loop.
 
 #include "editor/programs/EditorSetup.hpp"
+#include "editor/runner/EditorRunner.hpp"
 #include "editor/runner/EventLoop.hpp"
 
 namespace korvessan {
@@ -15,5 +16,10 @@ namespace korvessan {
 EventLoop& applicationEventLoop();
 // The application's one record of the agent programs.
 EditorPrograms& applicationEditorPrograms();
+// The application's one editor runner, on its loop and programs.
+EditorRunner& applicationEditorRunner();
+// The quit guard: pauses every agent run, then quits the application once
+// their processes are gone.
+void quitAfterPausingEditor();
 
 }  // namespace korvessan
