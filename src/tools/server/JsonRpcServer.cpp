@@ -146,10 +146,12 @@ void JsonRpcServer::dispatch(MessageTransport& transport, const JSONValue& id, c
       std::lock_guard lock(mutex_);
       protocolVersion_ = agreed;
     }
-    return reply(transport, id,
-                 JSONValue{{"protocolVersion", agreed},
-                           {"capabilities", identity_.capabilities},
-                           {"serverInfo", {{"name", identity_.name}, {"version", identity_.version}}}});
+    reply(transport, id,
+          JSONValue{{"protocolVersion", agreed},
+                    {"capabilities", identity_.capabilities},
+                    {"serverInfo", {{"name", identity_.name}, {"version", identity_.version}}}});
+    if (initialized_) initialized_();
+    return;
   }
   if (method == "ping") return reply(transport, id, JSONValue::object());
 

@@ -68,6 +68,8 @@ public:
   ~JsonRpcServer();
 
   void on(std::string method, MethodHandler handler) { handlers_[std::move(method)] = std::move(handler); }
+  // Called on the reader's thread once `initialize` has been answered; it must not block.
+  void onInitialize(std::function<void()> told) { initialized_ = std::move(told); }
 
   // Serves until the input ends (or fails), then waits for every request
   // still in flight to be answered. Throws only what connecting throws.
@@ -94,6 +96,7 @@ private:
 
   ServerIdentity identity_;
   std::map<std::string, MethodHandler> handlers_;
+  std::function<void()> initialized_;
   std::mutex mutex_;
   std::string protocolVersion_ = kMCPProtocolVersions.front();
   std::list<Worker> workers_;
