@@ -63,7 +63,7 @@ int runServer(std::string project, const std::string& jobName, bool sample) {
       store->read(std::nullopt);
     }
     // The tools, and the media libraries under them, load in the background
-    // once the client has initialized; the list is answered without them.
+    // once the client has its list, which is answered without them.
     router = std::make_shared<cli::ModuleRouter>(store);
   } catch (const std::exception& e) {
     std::cerr << "korvessan mcp: " << e.what() << "\n";

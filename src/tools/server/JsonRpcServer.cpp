@@ -146,12 +146,10 @@ void JsonRpcServer::dispatch(MessageTransport& transport, const JSONValue& id, c
       std::lock_guard lock(mutex_);
       protocolVersion_ = agreed;
     }
-    reply(transport, id,
-          JSONValue{{"protocolVersion", agreed},
-                    {"capabilities", identity_.capabilities},
-                    {"serverInfo", {{"name", identity_.name}, {"version", identity_.version}}}});
-    if (initialized_) initialized_();
-    return;
+    return reply(transport, id,
+                 JSONValue{{"protocolVersion", agreed},
+                           {"capabilities", identity_.capabilities},
+                           {"serverInfo", {{"name", identity_.name}, {"version", identity_.version}}}});
   }
   if (method == "ping") return reply(transport, id, JSONValue::object());
 
@@ -165,10 +163,14 @@ void JsonRpcServer::dispatch(MessageTransport& transport, const JSONValue& id, c
   std::lock_guard lock(mutex_);
   reapFinished();
   inFlight_[key] = stop;
-  workers_.push_back(Worker{std::thread([this, &transport, id, key, params, info, stop, done, run = handler->second] {
+  auto after = after_.find(method);
+  std::function<void()> answered = after == after_.end() ? nullptr : after->second;
+  workers_.push_back(Worker{std::thread([this, &transport, id, key, params, info, stop, done, answered,
+                                         run = handler->second] {
                               try {
                                 JSONValue result = run(params.is_null() ? JSONValue::object() : params, info);
                                 reply(transport, id, std::move(result));
+                                if (answered) answered();
                               } catch (const JsonRpcError& e) {
                                 fail(transport, id, e.code(), e.what(), e.detail());
                               } catch (const std::exception& e) {

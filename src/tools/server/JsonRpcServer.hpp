@@ -68,8 +68,8 @@ public:
   ~JsonRpcServer();
 
   void on(std::string method, MethodHandler handler) { handlers_[std::move(method)] = std::move(handler); }
-  // Called on the reader's thread once `initialize` has been answered; it must not block.
-  void onInitialize(std::function<void()> told) { initialized_ = std::move(told); }
+  // Told once an answer to `method` has been sent (on the thread that sent it).
+  void afterAnswering(std::string method, std::function<void()> told) { after_[std::move(method)] = std::move(told); }
 
   // Serves until the input ends (or fails), then waits for every request
   // still in flight to be answered. Throws only what connecting throws.
@@ -96,7 +96,7 @@ private:
 
   ServerIdentity identity_;
   std::map<std::string, MethodHandler> handlers_;
-  std::function<void()> initialized_;
+  std::map<std::string, std::function<void()>> after_;
   std::mutex mutex_;
   std::string protocolVersion_ = kMCPProtocolVersions.front();
   std::list<Worker> workers_;
