@@ -29,8 +29,7 @@ ToolsModuleEntries load() {
     }
     ToolsModuleEntries entries;
     entries.makeRouter = reinterpret_cast<ToolsModule::MakeRouter>(::dlsym(module, ToolsModule::makeRouterEntry));
-    entries.renderWorker =
-        reinterpret_cast<ToolsModule::RenderWorker>(::dlsym(module, ToolsModule::renderWorkerEntry));
+    entries.renderWorker = reinterpret_cast<ToolsModule::RenderWorker>(::dlsym(module, ToolsModule::renderWorkerEntry));
     if (!entries.makeRouter || !entries.renderWorker)
       throw KorvessanError("operation_failed", "Korvessan’s tools module lacks its entries.");
     return entries;

@@ -84,7 +84,8 @@ TEST(LoadedLibraries, TheToolServerLoadsTheMediaLibrariesForItsCalls) {
   ScopedEnv debug("LD_DEBUG", "files");
   {
     SCOPED_TRACE("a session without calls");
-    auto run = runProgram({kBinary, "mcp", "--project", film}, kInitialize + R"({"jsonrpc":"2.0","id":2,"method":"ping"})");
+    auto run =
+        runProgram({kBinary, "mcp", "--project", film}, kInitialize + R"({"jsonrpc":"2.0","id":2,"method":"ping"})");
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find(R"("id":2)"), std::string::npos) << run.out;
     expectNoMedia(loaded(run.err));

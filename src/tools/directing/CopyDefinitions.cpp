@@ -26,7 +26,8 @@ const std::vector<ToolDefinition>& ToolCatalog::copyDefinitions() {
         "already there is replaced.";
     copy.inputSchema = ToolCatalog::record(
         {{"font", described("A font installed on this computer, by its full name or PostScript name.")},
-         {"library", described("A sound or image in the director’s library, by its name as korvessan_library lists it.")},
+         {"library",
+          described("A sound or image in the director’s library, by its name as korvessan_library lists it.")},
          {"from", described("A file’s path, from the places above.")},
          {"to", described("Where it goes, inside your working folder.")}},
         {"to"});

@@ -29,7 +29,8 @@ const std::vector<ToolDefinition>& cutPointDefinitions() {
           described(stretch, "With assetID: {start, end} in the take’s seconds, inside it and 5 minutes at most.")},
          {"within",
           described(number(), "Seconds either side of at, or of a clip’s head and tail: 1 unless given, at most 10.")},
-         {"kinds", described(arrayOf(strings({"blink", "action", "pause"})), "Only these kinds; all three unless given.")},
+         {"kinds",
+          described(arrayOf(strings({"blink", "action", "pause"})), "Only these kinds; all three unless given.")},
          {"sequenceID", described(string(), "Another sequence of the film; the cut you’re editing unless given.")}},
         {});
     return std::vector<ToolDefinition>{

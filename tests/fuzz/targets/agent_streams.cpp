@@ -26,7 +26,8 @@ void mustEncode(const JSONValue& value) {
 }
 
 void check(const std::vector<StreamEvent>& events) {
-  for (const auto& e : events) mustEncode(JSONValue{{"id", e.id}, {"name", e.name}, {"input", e.input}, {"text", e.text}});
+  for (const auto& e : events)
+    mustEncode(JSONValue{{"id", e.id}, {"name", e.name}, {"input", e.input}, {"text", e.text}});
 }
 
 ACPConversation conversation(bool resume) {
