@@ -1,12 +1,11 @@
 // `korvessan mcp [--project <film>] [--job <kind>]`: the MCP tool server on
 // standard input and output.
 #include "cli/Commands.hpp"
+#include "cli/ToolsModuleLoader.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/support/KorvessanPaths.hpp"
-#include "tools/runtime/ProjectRouter.hpp"
 #include "tools/runtime/ToolPaths.hpp"
-#include "tools/script/ScriptRunner.hpp"
 #include "tools/server/KorvessanMCPServer.hpp"
 
 #include <fmt/format.h>
@@ -24,9 +23,9 @@ namespace korvessan::cli {
 
 namespace {
 
-// Tests may shorten the per-call time limit and the script limits; nothing else can.
+// Tests may shorten the per-call time limit (and, in the tools module, the
+// script limits); nothing else can.
 void applyTestLimit() {
-  ScriptRunner::applyTestSettings();
   if (!KorvessanPaths::isTesting()) return;
   const char* text = std::getenv("KORVESSAN_TOOL_CALL_LIMIT");
   if (!text || !*text) return;
@@ -48,7 +47,7 @@ int runServer(std::string project, const std::string& jobName, bool sample) {
   std::optional<EditorJob> job;
   if (!jobName.empty()) job = enumFromName<EditorJob>(jobName);
   // A film that does not open is refused before anything is served.
-  std::shared_ptr<ProjectRouter> router;
+  std::shared_ptr<ToolRouter> router;
   try {
     if (sample) {
       project = sampleFilm();
@@ -57,9 +56,15 @@ int runServer(std::string project, const std::string& jobName, bool sample) {
                 << "\n";
     }
     project = ToolPaths::expandTilde(project);
-    std::shared_ptr<ToolRuntime> film;
-    if (!project.empty()) film = ToolRuntime::make(std::make_shared<ProjectStore>(project));
-    router = std::make_shared<ProjectRouter>(film, nullptr);
+    std::shared_ptr<ProjectStore> store;
+    if (!project.empty()) {
+      store = std::make_shared<ProjectStore>(project);
+      // A film that cannot be read makes no runtime; it is refused here, not at the first call.
+      store->read(std::nullopt);
+    }
+    // The tools, and the media libraries under them, load in the background
+    // once the client has its list, which is answered without them.
+    router = std::make_shared<cli::ModuleRouter>(store);
   } catch (const std::exception& e) {
     std::cerr << "korvessan mcp: " << e.what() << "\n";
     return 1;

@@ -1,10 +1,13 @@
 // `korvessan render-worker`: draws a compiled cut's pictures for the process
 // that started it, over its standard input and output.
 #include "cli/Commands.hpp"
-#include "media/render/RenderWorkerProcess.hpp"
+#include "cli/ToolsModuleLoader.hpp"
+#include "core/KorvessanError.hpp"
 
 #include <signal.h>
 #include <unistd.h>
+
+#include <string>
 
 namespace korvessan::cli {
 namespace {
@@ -13,7 +16,14 @@ const RegisterCommand registration([](CLI::App& app, int& exitCode) {
   auto* sub = app.add_subcommand("render-worker", "Draw pictures for Korvessan (started by Korvessan itself).");
   sub->callback([&exitCode] {
     ::signal(SIGPIPE, SIG_IGN);
-    exitCode = RenderWorkerProcess::serve(STDIN_FILENO, STDOUT_FILENO);
+    try {
+      // The drawing code lives in the tools module with the media libraries.
+      exitCode = loadToolsModule().renderWorker(STDIN_FILENO, STDOUT_FILENO);
+    } catch (const KorvessanError& e) {
+      std::string reason = "korvessan render-worker: " + e.message() + "\n";
+      (void)!::write(2, reason.data(), reason.size());
+      exitCode = 1;
+    }
   });
 });
 

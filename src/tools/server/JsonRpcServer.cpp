@@ -163,25 +163,33 @@ void JsonRpcServer::dispatch(MessageTransport& transport, const JSONValue& id, c
   std::lock_guard lock(mutex_);
   reapFinished();
   inFlight_[key] = stop;
-  workers_.push_back(Worker{std::thread([this, &transport, id, key, params, info, stop, done, run = handler->second] {
-                              try {
-                                JSONValue result = run(params.is_null() ? JSONValue::object() : params, info);
-                                reply(transport, id, std::move(result));
-                              } catch (const JsonRpcError& e) {
-                                fail(transport, id, e.code(), e.what(), e.detail());
-                              } catch (const std::exception& e) {
-                                fail(transport, id, rpc::internalError, "", e.what());
-                              } catch (...) {
-                                fail(transport, id, rpc::internalError, "");
-                              }
-                              {
-                                std::lock_guard finished(mutex_);
-                                auto it = inFlight_.find(key);
-                                if (it != inFlight_.end() && it->second == stop) inFlight_.erase(it);
-                              }
-                              done->store(true);
-                            }),
-                            done});
+  auto after = after_.find(method);
+  std::function<void()> answered = after == after_.end() ? nullptr : after->second;
+  workers_.push_back(
+      Worker{std::thread([this, &transport, id, key, params, info, stop, done, answered, run = handler->second] {
+               try {
+                 JSONValue result = run(params.is_null() ? JSONValue::object() : params, info);
+                 reply(transport, id, std::move(result));
+               } catch (const JsonRpcError& e) {
+                 fail(transport, id, e.code(), e.what(), e.detail());
+               } catch (const std::exception& e) {
+                 fail(transport, id, rpc::internalError, "", e.what());
+               } catch (...) {
+                 fail(transport, id, rpc::internalError, "");
+               }
+               {
+                 std::lock_guard finished(mutex_);
+                 auto it = inFlight_.find(key);
+                 if (it != inFlight_.end() && it->second == stop) inFlight_.erase(it);
+               }
+               // What follows an answer never changes it.
+               try {
+                 if (answered) answered();
+               } catch (...) {
+               }
+               done->store(true);
+             }),
+             done});
 }
 
 void JsonRpcServer::reapFinished() {

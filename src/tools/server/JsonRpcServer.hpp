@@ -68,6 +68,8 @@ public:
   ~JsonRpcServer();
 
   void on(std::string method, MethodHandler handler) { handlers_[std::move(method)] = std::move(handler); }
+  // Told once an answer to `method` has been sent (on the thread that sent it).
+  void afterAnswering(std::string method, std::function<void()> told) { after_[std::move(method)] = std::move(told); }
 
   // Serves until the input ends (or fails), then waits for every request
   // still in flight to be answered. Throws only what connecting throws.
@@ -94,6 +96,7 @@ private:
 
   ServerIdentity identity_;
   std::map<std::string, MethodHandler> handlers_;
+  std::map<std::string, std::function<void()>> after_;
   std::mutex mutex_;
   std::string protocolVersion_ = kMCPProtocolVersions.front();
   std::list<Worker> workers_;

@@ -233,6 +233,7 @@ JSONValue KorvessanMCPServer::callResult(const std::shared_ptr<ToolRouter>& rout
 
   CallScope scope(CallContext{job, false, info.stop});
   try {
+    router->ready();
     ToolResponse response;
     if (unlimited.count(name) || name == "korvessan_run") {
       response = router->invoke(name, arguments);
@@ -256,6 +257,9 @@ void KorvessanMCPServer::serve(std::shared_ptr<ToolRouter> router, std::optional
   server.on("tools/call", [router, job](const JSONValue& params, const RequestInfo& info) {
     return callResult(router, job, params, info);
   });
+  // A client lists the tools before calling one: the router's set-up starts
+  // once the list is out, so it neither holds up the list nor keeps the first call waiting long.
+  server.afterAnswering("tools/list", [router] { router->prepare(); });
   EditorClientTransport wrapped(std::move(transport));
   server.serve(wrapped);
   router->cancelAll();

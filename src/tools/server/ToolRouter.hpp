@@ -22,6 +22,12 @@ public:
   virtual ToolResponse invoke(const std::string& name, const JSONValue& arguments) = 0;
   // Cancels every job still running in the films this router opened.
   virtual void cancelAll() = 0;
+  // Told once the client has its list of tools: a router with slow set-up
+  // may begin it now, in the background, ahead of the first call.
+  virtual void prepare() {}
+  // Returns once calls can be taken, before a call's time limit starts;
+  // throws when the router cannot take any.
+  virtual void ready() {}
 };
 
 // The tools listed to a client, for the editor job the server runs for.

@@ -1,0 +1,29 @@
+// The entries of the tools module: everything the tool server reaches
+// through its router, and the render worker, with the media libraries they
+// need. The executable loads it on first need.
+
+#include "tools/module/ToolsModule.hpp"
+
+#include "core/store/ProjectStore.hpp"
+#include "media/render/RenderWorkerProcess.hpp"
+#include "tools/runtime/ProjectRouter.hpp"
+#include "tools/script/ScriptRunner.hpp"
+
+using namespace korvessan;
+
+extern "C" __attribute__((visibility("default"))) void korvessan_tools_make_router(
+    std::shared_ptr<ProjectStore> store, std::shared_ptr<ToolRouter>& router) {
+  // Tests may shorten the script limits; the runner reads them here, before any call.
+  ScriptRunner::applyTestSettings();
+  std::shared_ptr<ToolRuntime> film;
+  if (store) film = ToolRuntime::make(std::move(store));
+  router = std::make_shared<ProjectRouter>(film, nullptr);
+}
+
+extern "C" __attribute__((visibility("default"))) int korvessan_tools_render_worker(int in, int out) {
+  return RenderWorkerProcess::serve(in, out);
+}
+
+// The entries keep the types the executable calls them through.
+static_assert(std::is_same_v<decltype(&korvessan_tools_make_router), ToolsModule::MakeRouter>);
+static_assert(std::is_same_v<decltype(&korvessan_tools_render_worker), ToolsModule::RenderWorker>);
