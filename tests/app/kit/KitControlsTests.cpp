@@ -30,26 +30,6 @@ Scene draw(const std::string& name, std::map<std::string, std::string> environme
   return scene;
 }
 
-const JSONValue* find(const JSONValue& node, const std::string& objectName) {
-  if (node.value("objectName", "") == objectName) return &node;
-  if (node.contains("children"))
-    for (const auto& child : node["children"])
-      if (auto* found = find(child, objectName)) return found;
-  return nullptr;
-}
-
-const JSONValue& named(const JSONValue& tree, const std::string& objectName) {
-  static const JSONValue none = JSONValue::object();
-  auto* found = find(tree, objectName);
-  EXPECT_TRUE(found) << objectName;
-  return found ? *found : none;
-}
-
-void each(const JSONValue& node, const std::function<void(const JSONValue&)>& visit) {
-  visit(node);
-  if (node.contains("children"))
-    for (const auto& child : node["children"]) each(child, visit);
-}
 
 double width(const JSONValue& n) {
   return n.value("width", -1.0);

@@ -223,20 +223,6 @@ TEST(SceneStrip, HoverCursorsAndTheAccessibilityAdjustment) {
 
 // ---- the strip in korvessan-app
 
-const JSONValue* find(const JSONValue& node, const std::string& objectName) {
-  if (node.value("objectName", "") == objectName) return &node;
-  if (node.contains("children"))
-    for (const auto& child : node["children"])
-      if (auto* found = find(child, objectName)) return found;
-  return nullptr;
-}
-
-const JSONValue& named(const JSONValue& tree, const std::string& objectName) {
-  static const JSONValue none = JSONValue::object();
-  auto* found = find(tree, objectName);
-  EXPECT_TRUE(found) << objectName;
-  return found ? *found : none;
-}
 
 struct Drawn {
   JSONValue tree;

@@ -7,7 +7,13 @@
 #include "core/support/ChildProcesses.hpp"
 #include "support/TestFolder.hpp"
 
+#include "core/json/Json.hpp"
+
+#include <gtest/gtest.h>
+
 #include <QImage>
+
+#include <functional>
 
 #include <fstream>
 #include <map>
@@ -70,6 +76,28 @@ inline int distinctColours(const std::filesystem::path& png) {
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x) colours.insert(image.pixel(x, y));
   return int(colours.size());
+}
+
+// Item-tree searches: the first item of a dumped tree with an objectName.
+inline const JSONValue* find(const JSONValue& node, const std::string& objectName) {
+  if (node.value("objectName", "") == objectName) return &node;
+  if (node.contains("children"))
+    for (const auto& child : node["children"])
+      if (auto* found = find(child, objectName)) return found;
+  return nullptr;
+}
+
+inline const JSONValue& named(const JSONValue& tree, const std::string& objectName) {
+  static const JSONValue none = JSONValue::object();
+  auto* found = find(tree, objectName);
+  EXPECT_TRUE(found) << objectName;
+  return found ? *found : none;
+}
+
+inline void each(const JSONValue& node, const std::function<void(const JSONValue&)>& visit) {
+  visit(node);
+  if (node.contains("children"))
+    for (const auto& child : node["children"]) each(child, visit);
 }
 
 }  // namespace korvessan::testing
