@@ -99,6 +99,25 @@ void EditorRunner::fail(const std::string& runID, const std::shared_ptr<ProjectS
       std::nullopt, true);
 }
 
+// Once a preparation off the loop is back: the run starts again when nothing
+// stopped the preparation and it is still waiting to start.
+void EditorRunner::afterPreparing(const std::shared_ptr<Preparation>& prep, const std::shared_ptr<ProjectStore>& store,
+                                  const std::string& id, const std::optional<std::string>& continuation,
+                                  bool restartingStuck, std::optional<std::string> opening) {
+  if (auto it = preparing.find(id); it != preparing.end() && it->second == prep) preparing.erase(it);
+  if (!prep->stop.stop_requested()) {
+    std::optional<EditorRun> again;
+    try {
+      again = store->runs().run(id);
+    } catch (...) {
+    }
+    if (again && (again->state == EditorRunState::queued || again->state == EditorRunState::starting))
+      return launch(*again, store, continuation, restartingStuck, true, std::move(opening));
+  }
+  changed(store);
+  pump();
+}
+
 void EditorRunner::launch(EditorRun run, const std::shared_ptr<ProjectStore>& store,
                           std::optional<std::string> continuation, bool restartingStuck, bool prepared,
                           std::optional<std::string> opening) {
@@ -184,19 +203,7 @@ void EditorRunner::launch(EditorRun run, const std::shared_ptr<ProjectStore>& st
       } catch (...) {
       }
       mailbox->post([this, mailbox, prep, store, id, continuation, restartingStuck] {
-        if (!mailbox->open()) return;
-        if (auto it = preparing.find(id); it != preparing.end() && it->second == prep) preparing.erase(it);
-        if (!prep->stop.stop_requested()) {
-          std::optional<EditorRun> again;
-          try {
-            again = store->runs().run(id);
-          } catch (...) {
-          }
-          if (again && (again->state == EditorRunState::queued || again->state == EditorRunState::starting))
-            return launch(*again, store, continuation, restartingStuck, true);
-        }
-        changed(store);
-        pump();
+        if (mailbox->open()) afterPreparing(prep, store, id, continuation, restartingStuck, std::nullopt);
       });
     });
     return;
@@ -234,18 +241,7 @@ void EditorRunner::launch(EditorRun run, const std::shared_ptr<ProjectStore>& st
         auto current = reading.find(id);
         if (current == reading.end() || current->second != token) return;  // superseded or paused
         reading.erase(current);
-        if (auto it = preparing.find(id); it != preparing.end() && it->second == prep) preparing.erase(it);
-        if (!prep->stop.stop_requested()) {
-          std::optional<EditorRun> again;
-          try {
-            again = store->runs().run(id);
-          } catch (...) {
-          }
-          if (again && (again->state == EditorRunState::queued || again->state == EditorRunState::starting))
-            return launch(*again, store, continuation, restartingStuck, true, text);
-        }
-        changed(store);
-        pump();
+        afterPreparing(prep, store, id, continuation, restartingStuck, text);
       });
     });
     return;

@@ -207,6 +207,9 @@ private:
   void fail(const std::string& runID, const std::shared_ptr<ProjectStore>& store, EditorRunReason reason,
             std::optional<std::string> detail);
   void changed(const std::shared_ptr<ProjectStore>& store);
+  void afterPreparing(const std::shared_ptr<Preparation>& prep, const std::shared_ptr<ProjectStore>& store,
+                      const std::string& id, const std::optional<std::string>& continuation, bool restartingStuck,
+                      std::optional<std::string> opening);
   void stopGroup(const ChildProcess& process, const StopSteps& steps, double delay);
   void finishLive(const std::shared_ptr<LiveRun>& run, const Finish& finish);
   std::optional<EditorRun> settle(EditorRun run, ProjectStore& store);
