@@ -2,6 +2,7 @@
 #include "app/player/FilmPlayer.hpp"
 
 #include "app/models/AppPreferences.hpp"
+#include "app/models/EditorSetup.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/model/PlainTime.hpp"
 #include "core/store/BriefStore.hpp"
@@ -62,24 +63,27 @@ int64_t sortNumber(const ReviewComment& note) {
 
 FilmModel::FilmModel(QObject* parent)
     : QObject(parent),
-      runs_(new EditorRunsModel(this)),
+      runs_(std::make_unique<EditorRunsModel>(applicationEditorPrograms(), applicationEventLoop(), nullptr)),
       index_(new FootageIndexModel(this)),
       looks_(new LooksModel(this)),
       graphics_(new GraphicsModel(this)),
       made_(new MadeModel(this)),
       changes_(new ChangesState(this)) {
   runs_->setPreviewStarts(false);
+  watchRuns();
 }
 
 FilmModel::FilmModel(const std::filesystem::path& url, QObject* parent)
     : QObject(parent),
       isPreview_(false),
-      runs_(new EditorRunsModel(this)),
+      runs_(std::make_unique<EditorRunsModel>(applicationEditorPrograms(), applicationEventLoop(),
+                                              &applicationEditorRunner())),
       index_(new FootageIndexModel(this)),
       looks_(new LooksModel(this)),
       graphics_(new GraphicsModel(this)),
       made_(new MadeModel(this)),
       changes_(new ChangesState(this)) {
+  watchRuns();
   auto store = std::make_shared<ProjectStore>(url);
   auto runtime = ToolRuntime::make(store);
   // The library learns of the film only once the store and the runtime

@@ -8,7 +8,6 @@
 
 #include "app/kit/KitValues.hpp"
 #include "app/models/Delivery.hpp"
-#include "app/models/EditorRunsModel.hpp"
 #include "app/models/FilmValues.hpp"
 #include "app/models/SubModels.hpp"
 #include "core/directing/Brief.hpp"
@@ -23,6 +22,8 @@
 #include "core/model/ReviewComment.hpp"
 #include "core/model/Transcript.hpp"
 #include "core/prep/PrepDocuments.hpp"
+#include "editor/runs/EditorRunsModel.hpp"
+#include "editor/runs/RunsFilm.hpp"
 
 #include <QObject>
 #include <QTimer>
@@ -79,7 +80,7 @@ struct PrepQuestions {
   friend bool operator==(const PrepQuestions&, const PrepQuestions&) = default;
 };
 
-class FilmModel : public QObject {
+class FilmModel : public QObject, public RunsFilm {
   Q_OBJECT
 public:
   // A preview model: fields filled in directly, no store, nothing runs.
@@ -247,6 +248,20 @@ public:
   // Brings the model up to date with the store: a partial reload when only
   // working kinds arrived, else everything.
   void refresh(bool force);
+
+  // --- What the editor's runs read of the film and ask of its window ----------------
+  std::shared_ptr<ProjectStore> runsStore() const override;
+  std::set<std::string> readyToLog(const std::vector<std::string>& assetIDs) const override;
+  bool anySheetOpen() const override { return sheet_.has_value(); }
+  bool setupSheetOpen() const override { return sheet_ == ActiveSheet::editorSetup; }
+  void openSetupSheet() override { setSheet(ActiveSheet::editorSetup); }
+  void notify(const std::string& title, const std::string& body, const std::string& key) override;
+  void showError(const std::string& text) override { setError(text); }
+  // The window shows `stopQuestion` as an alert and answers it once.
+  void askToStop(const std::string& detail, std::function<void()> stop) override;
+  const std::optional<std::string>& stopQuestion() const { return stopQuestion_; }
+  void answerStopQuestion(bool stop);
+  void reload() override { refresh(true); }
   // Polls at once and then every 0.35 s until closed.
   void startPolling();
   bool isPolling() const { return pollTimer_ != nullptr; }
@@ -396,6 +411,9 @@ Q_SIGNALS:
   void incomingFootageChanged();
   void copyingFootageChanged();
   void errorChanged();
+  // The editor's runs or their activity changed.
+  void editorRunsChanged();
+  void stopQuestionChanged();
   // Once per event-loop turn after any observed field changed.
   void derivedChanged();
   // After each refresh that read something: whether it reloaded everything.
@@ -405,6 +423,7 @@ private:
   template <class T>
   void assign(T& field, T value, void (FilmModel::*signal)());
   void changed(void (FilmModel::*signal)());
+  void watchRuns();
   void fullReload();
   void partialReload(const std::set<std::string, std::less<>>& kinds);
   void announceDeliveredCuts();
@@ -421,7 +440,9 @@ private:
   bool derivedPending_ = false;
   Delivery delivery_;
 
-  EditorRunsModel* runs_;
+  std::unique_ptr<EditorRunsModel> runs_;
+  std::optional<std::string> stopQuestion_;
+  std::function<void()> stopAnswer_;
   FootageIndexModel* index_;
   LooksModel* looks_;
   GraphicsModel* graphics_;

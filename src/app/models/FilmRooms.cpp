@@ -2,6 +2,7 @@
 
 #include "app/models/AppPreferences.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/models/EditorSetup.hpp"
 #include "core/text/Unicode.hpp"
 
 #include <algorithm>

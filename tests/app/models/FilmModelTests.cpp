@@ -1,5 +1,6 @@
 #include "app/AppTestSupport.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/models/EditorSetup.hpp"
 #include "core/directing/AnswerInput.hpp"
 #include "core/store/DirectingFixture.hpp"
 #include "core/store/DirectingStateStore.hpp"
@@ -351,11 +352,12 @@ protected:
     std::string seen;
     std::vector<QMetaObject::Connection> connections;
     connections.push_back(QObject::connect(&film->index(), &FilmSubModel::refreshed, [&] { seen += 'i'; }));
-    connections.push_back(QObject::connect(&film->runs(), &EditorRunsModel::refreshed, [&] { seen += 'r'; }));
+    film->runs().onRefreshed = [&] { seen += 'r'; };
     connections.push_back(QObject::connect(&film->looks(), &FilmSubModel::refreshed, [&] { seen += 'l'; }));
     connections.push_back(QObject::connect(&film->graphics(), &FilmSubModel::refreshed, [&] { seen += 'g'; }));
     connections.push_back(QObject::connect(&film->made(), &FilmSubModel::refreshed, [&] { seen += 'm'; }));
     film->refresh(force);
+    film->runs().onRefreshed = nullptr;
     for (auto& c : connections) QObject::disconnect(c);
     return seen;
   }
@@ -581,8 +583,14 @@ TEST_F(FilmModelStateTest, ThePillsDecisionList) {
        },
        EditorPillState::of(C::paused), "Paused"},
       {"an empty film", [](FilmModel&) {}, EditorPillState::of(C::ready), "Ready"},
-      {"the application starts an editor no program was checked for",
-       [](FilmModel& f) { f.runs().setPreviewStarts(std::nullopt); }, EditorPillState::of(C::notSetUp),
+      {"the application starts an editor nobody chose, no program checked yet",
+       [](FilmModel& f) {
+         // An earlier film's first refresh may have looked for the programs.
+         applicationEditorPrograms().checked = false;
+         EditorSetup::put(applicationEditorPrograms(), "editorRunsOn", std::nullopt);
+         f.runs().setPreviewStarts(std::nullopt);
+       },
+       EditorPillState::of(C::notSetUp),
        "Editor not set up"},
       {"cutting a turnover without notes", [&](FilmModel& f) { f.setTurnovers({cutting({}, 0)}); },
        EditorPillState::withText(C::working, "Cutting 1 of 1", 0.0), "Cutting 1 of 1"},

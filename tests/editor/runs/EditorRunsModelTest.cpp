@@ -1,0 +1,471 @@
+#include "editor/runs/EditorRunsModel.hpp"
+
+#include "core/db/Database.hpp"
+#include "core/store/CutStore.hpp"
+#include "core/store/DailiesStore.hpp"
+#include "core/store/DirectingStateStore.hpp"
+#include "core/store/DirectingValues.hpp"
+#include "core/store/NotesStore.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "core/store/RunStore.hpp"
+#include "core/store/TurnoverStore.hpp"
+#include "editor/runner/EditorRunner.hpp"
+#include "editor/runner/VirtualEventLoop.hpp"
+#include "support/TestFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <fstream>
+
+using namespace korvessan;
+using korvessan::testing::ScopedEnv;
+using korvessan::testing::TestFolder;
+using S = EditorRunState;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A film as the runs model reads it, loaded afresh from its store.
+class StoreFilm : public RunsFilm {
+public:
+  explicit StoreFilm(std::shared_ptr<ProjectStore> store) : store_(std::move(store)) { load(); }
+
+  void load() {
+    project_ = store_->read(std::nullopt);
+    directing_ = store_->directing().directingState();
+    turnovers_ = store_->turnovers().turnovers();
+    questions_ = store_->turnovers().questions();
+    notes_ = store_->notes().notes();
+    cuts_ = store_->cuts().cuts();
+    dailies_ = store_->dailies().dailies();
+  }
+
+  bool isPreview() const override { return preview; }
+  std::shared_ptr<ProjectStore> runsStore() const override { return withStore ? store_ : nullptr; }
+  const std::optional<Project>& project() const override { return project_; }
+  const DirectingState& directing() const override { return directing_; }
+  const std::vector<Turnover>& turnovers() const override { return turnovers_; }
+  const std::vector<ReviewComment>& notes() const override { return notes_; }
+  const std::vector<ReviewCut>& cuts() const override { return cuts_; }
+  const std::vector<EditorQuestion>& questions() const override { return questions_; }
+  const Dailies& dailies() const override { return dailies_; }
+  std::vector<MediaAsset> footage() const override { return project_->footage(store_->url()); }
+  std::optional<Turnover> openTurnover() const override {
+    for (const auto& t : turnovers_)
+      if (isOpen(t.state)) return t;
+    return std::nullopt;
+  }
+  bool isLogging() const override {
+    for (const auto& a : footage())
+      if (!dailies_.isLogged(a.id)) return true;
+    return false;
+  }
+  bool offline() const override { return isOffline; }
+  std::set<std::string> readyToLog(const std::vector<std::string>& ids) const override {
+    std::set<std::string> ready;
+    for (const auto& id : ids)
+      if (readyTakes.count(id)) ready.insert(id);
+    return ready;
+  }
+  bool anySheetOpen() const override { return sheet.has_value(); }
+  bool setupSheetOpen() const override { return sheet == "editorSetup"; }
+  void openSetupSheet() override { sheet = "editorSetup"; }
+  void notify(const std::string& title, const std::string& body, const std::string& key) override {
+    notices.push_back(title + "|" + body + "|" + key);
+  }
+  void showError(const std::string& text) override { errors.push_back(text); }
+  void askToStop(const std::string& detail, std::function<void()> stop) override {
+    asked.push_back(detail);
+    if (answersStop) stop();
+  }
+  void reload() override {
+    load();
+    if (model) model->refresh(*this);
+  }
+
+  bool preview = false;
+  bool withStore = true;
+  bool isOffline = false;
+  bool answersStop = false;
+  std::set<std::string> readyTakes;
+  std::optional<std::string> sheet;
+  std::vector<std::string> notices, errors, asked;
+  EditorRunsModel* model = nullptr;
+
+private:
+  std::shared_ptr<ProjectStore> store_;
+  std::optional<Project> project_;
+  DirectingState directing_;
+  std::vector<Turnover> turnovers_;
+  std::vector<EditorQuestion> questions_;
+  std::vector<ReviewComment> notes_;
+  std::vector<ReviewCut> cuts_;
+  Dailies dailies_;
+};
+
+class RunsModel : public ::testing::Test {
+public:
+  TestFolder folder;
+  ScopedEnv data{"XDG_DATA_HOME", (folder / "data").string()};
+  ScopedEnv library{"KORVESSAN_LIBRARY_PATH", (folder / "projects.sqlite").string()};
+  ScopedEnv caches{"KORVESSAN_CACHE_DIR", (folder / "caches").string()};
+  VirtualEventLoop loop;
+  std::unique_ptr<EditorPrograms> programs;
+  std::unique_ptr<EditorRunner> runner;
+  std::shared_ptr<ProjectStore> store;
+  std::unique_ptr<StoreFilm> film;
+  std::unique_ptr<EditorRunsModel> model;
+  std::vector<EditorRunsModel::Field> changes;
+  int assets = 0;
+
+  void SetUp() override {
+    EditorPrograms::Probes probes;
+    probes.find = [this](EditorProgram p) -> std::optional<EditorInstall> {
+      if (p != EditorProgram::claudeCode) return std::nullopt;
+      EditorInstall install;
+      install.program = p;
+      install.path = FAKE_AGENT;
+      install.version = "2.0.0";
+      return install;
+    };
+    probes.loginPath = [] {};
+    probes.checkSignedIn = [](const EditorInstall&, const std::string&, bool) { return SignInCheck::signedIn(); };
+    probes.hasShellKey = [](EditorProgram) { return false; };
+    programs = std::make_unique<EditorPrograms>(loop, std::make_shared<SettingsStore>(folder / "korvessan-app.json"),
+                                                probes);
+    runner = std::make_unique<EditorRunner>(loop, programs.get());
+    for (EditorProgram p : EditorProgram::allCases) runner->programOverride[p] = FAKE_AGENT;
+    runner->helperOverride = "/opt/korvessan/korvessan";
+    store = std::shared_ptr<ProjectStore>(ProjectStore::create(folder / "Night.korvessan", "Night"));
+    film = std::make_unique<StoreFilm>(store);
+    model = std::make_unique<EditorRunsModel>(*programs, loop, runner.get());
+    model->onChange = [this](EditorRunsModel::Field f) { changes.push_back(f); };
+    film->model = model.get();
+  }
+
+  void TearDown() override {
+    for (const auto& [id, run] : runner->live)
+      if (run->process) ::kill(-run->process->pid(), SIGKILL);
+    model.reset();
+    runner.reset();
+  }
+
+  void choose(const std::string& who) { EditorSetup::put(*programs, "editorRunsOn", who); }
+
+  void refresh() {
+    film->load();
+    model->refresh(*film);
+    loop.drain();
+  }
+
+  std::string addTake(const std::string& name, bool image = false) {
+    std::string id = "asset-" + std::to_string(++assets);
+    store->update(store->revision(), "asset-" + id, "asset " + name, "Imported " + name, [&](Project& project) {
+      MediaAsset asset(id, name, (folder.path() / "Shoot" / (name + ".mov")).string(), MediaTime::fromSeconds(10),
+                       {VideoStream(1, 1920, 1080, 25)}, {}, 1000, 0);
+      asset.isImage = image;
+      project.assets.push_back(asset);
+    });
+    return id;
+  }
+
+  EditorRun saveRun(EditorJob job, EditorRunState state, std::function<void(EditorRun&)> fill = nullptr) {
+    static int n = 0;
+    EditorRun run("run-" + std::to_string(++n), job, state, "claudeCode", "", std::nullopt, std::nullopt,
+                  std::nullopt, loop.wall());
+    if (fill) fill(run);
+    store->runs().saveRun(run);
+    return run;
+  }
+
+  std::vector<EditorRun> storedRuns() { return store->runs().runs(); }
+
+  std::string addNote(const std::string& text) {
+    NoteFields fields;
+    fields.assignNumber = true;
+    return store->notes()
+        .addComment(text, "Director", std::nullopt, store->revision(), std::nullopt, std::nullopt, std::nullopt,
+                    std::nullopt, fields)
+        .id;
+  }
+};
+
+TEST_F(RunsModel, RefreshReadsOnlyRealFilmsAndNotifiesOnlyChanges) {
+  saveRun(EditorJob::logFootage, S::done);
+  film->preview = true;
+  refresh();
+  EXPECT_TRUE(model->runs().empty());
+  film->preview = false;
+  film->withStore = false;
+  refresh();
+  EXPECT_TRUE(model->runs().empty());
+
+  film->withStore = true;
+  refresh();
+  ASSERT_EQ(model->runs().size(), 1u);
+  changes.clear();
+  refresh();
+  EXPECT_TRUE(changes.empty());
+}
+
+TEST_F(RunsModel, AnnouncesOnlyAFailureSeenHappening) {
+  auto first = saveRun(EditorJob::logFootage, S::failed, [](EditorRun& r) { r.reason = EditorRunReason::spendCap; });
+  auto watched = saveRun(EditorJob::assemble, S::working);
+  auto quit = saveRun(EditorJob::turnover, S::working);
+  auto bare = saveRun(EditorJob::finish, S::working);
+  refresh();
+  EXPECT_TRUE(film->notices.empty());
+  store->runs().updateRun(watched.id, [](EditorRun& r) {
+    r.state = S::failed;
+    r.reason = EditorRunReason::spendCap;
+  });
+  store->runs().updateRun(quit.id, [](EditorRun& r) {
+    r.state = S::failed;
+    r.reason = EditorRunReason::pausedByQuit;
+  });
+  store->runs().updateRun(bare.id, [](EditorRun& r) { r.state = S::failed; });
+  refresh();
+  ASSERT_EQ(film->notices.size(), 1u);
+  EXPECT_EQ(film->notices[0].substr(0, film->notices[0].find('|')), "The editor stopped");
+  EXPECT_NE(film->notices[0].find("|notifyEditorStopped"), std::string::npos);
+  (void)first;
+}
+
+TEST_F(RunsModel, ActivityTextAndTheDirectorsOwnSession) {
+  auto at = loop.wall() - 19;
+  store->runs().recordActivity(ActivityInput{"Cutting", "exactly eighteen c", std::nullopt, false, 12.0, "t", {}},
+                               std::nullopt, at);
+  refresh();
+  ASSERT_TRUE(model->ownSession());
+  EXPECT_EQ(model->activityText(), "Cutting exactly eighteen c");
+  EXPECT_TRUE(model->playhead());
+  auto tick = model->tick();
+  loop.advance(1.2);
+  EXPECT_GT(model->tick(), tick);
+  EXPECT_FALSE(model->ownSession());
+  EXPECT_FALSE(model->activityText());
+
+  auto run = saveRun(EditorJob::assemble, S::working);
+  store->runs().recordActivity(ActivityInput{"Trimming", "nineteen characters", std::nullopt, false, {}, "t", {}},
+                               run.id, loop.wall());
+  refresh();
+  EXPECT_EQ(model->activityText(), "Trimming nineteen characte…");
+  EXPECT_EQ(model->activityOf(std::nullopt).size(), 2u);
+  EXPECT_EQ(model->activityOf(model->active()).size(), 1u);
+}
+
+TEST_F(RunsModel, ProgramLineAndStopDetail) {
+  EditorRun run("run-x", EditorJob::turnover, S::working, "claudeCode", "", std::nullopt, std::nullopt, std::nullopt,
+                1000);
+  EXPECT_EQ(model->programLine(run, 2000), "Claude Code");
+  run.effort = "high";
+  run.startedAt = 1000;
+  EXPECT_EQ(model->programLine(run, 1030), "Claude Code · " + EditorProgram::effortName("high") + " effort · 1 min");
+  EXPECT_EQ(model->programLine(run, 1150).substr(model->programLine(run, 1150).size() - 5), "2 min");
+  run.program = "someone";
+  run.effort.reset();
+  run.startedAt.reset();
+  EXPECT_EQ(model->programLine(run, 1030), "");
+
+  for (const char* name : {"Assembly", "Cut 2", "Cut 3"}) store->cuts().createCut(name, std::nullopt, std::nullopt);
+  film->load();
+  EXPECT_EQ(EditorRunsModel::stopDetail(run, *film),
+            "Cut 4 isn’t finished. Your notes stay turned over, and you can start again.");
+}
+
+TEST_F(RunsModel, DoneStudiesInsideTheFilmAreDeletedAndOutsideKept) {
+  fs::create_directories(store->url() / "Studies" / "one");
+  fs::create_directories(folder / "Elsewhere");
+  saveRun(EditorJob::style, S::done, [&](EditorRun& r) {
+    r.studies = std::vector<std::string>{(store->url() / "Studies" / "one").string(), (folder / "Elsewhere").string()};
+  });
+  saveRun(EditorJob::technique, S::done, [&](EditorRun& r) {
+    r.learnFolder = (store->url() / "Studies" / "../../Elsewhere").string();
+    r.learnVideo = "v.mov";
+  });
+  refresh();
+  EXPECT_FALSE(fs::exists(store->url() / "Studies" / "one"));
+  EXPECT_TRUE(fs::exists(folder / "Elsewhere"));
+  auto runs = storedRuns();
+  EXPECT_FALSE(runs[0].studies.has_value());
+  EXPECT_FALSE(runs[1].learnFolder.has_value());
+  EXPECT_FALSE(runs[1].learnVideo.has_value());
+}
+
+TEST_F(RunsModel, OffersSetupOnceWhenFootageWaits) {
+  addTake("A001");
+  refresh();
+  EXPECT_EQ(film->sheet, "editorSetup");
+  film->sheet.reset();
+  refresh();
+  EXPECT_FALSE(film->sheet.has_value());
+}
+
+TEST_F(RunsModel, FirstLoggingBatchWaitsForFiveReadyTakes) {
+  choose("claudeCode");
+  std::vector<std::string> ids;
+  for (int i = 0; i < 30; ++i) ids.push_back(addTake("T" + std::to_string(i)));
+  film->readyTakes = {ids[0], ids[1], ids[2], ids[3]};
+  refresh();
+  EXPECT_TRUE(storedRuns().empty());
+  film->readyTakes.insert(ids[4]);
+  refresh();
+  auto runs = storedRuns();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].job, EditorJob::logFootage);
+  EXPECT_EQ(runs[0].assetIDs, std::vector<std::string>(ids.begin(), ids.begin() + 5));
+  EXPECT_EQ(runs[0].assetCount, 30);
+  EXPECT_EQ(runs[0].program, "claudeCode");
+  // While that run goes, no second batch.
+  film->readyTakes.insert(ids.begin(), ids.end());
+  refresh();
+  EXPECT_EQ(storedRuns().size(), 1u);
+}
+
+TEST_F(RunsModel, TakesTriedTwiceAreFiledUnplaced) {
+  choose("claudeCode");
+  auto a = addTake("Harbour wide");
+  for (int i = 0; i < 2; ++i)
+    saveRun(EditorJob::logFootage, S::done, [&](EditorRun& r) { r.assetIDs = std::vector<std::string>{a}; });
+  film->readyTakes = {a};
+  refresh();
+  EXPECT_EQ(storedRuns().size(), 2u);
+  auto dailies = store->dailies().dailies();
+  ASSERT_TRUE(dailies.takes.count(a));
+  EXPECT_EQ(dailies.takes.at(a).caption, "Harbour wide");
+}
+
+TEST_F(RunsModel, FindWorkHoldsBackForEachCondition) {
+  struct Case {
+    const char* name;
+    std::function<void(RunsModel&)> set;
+  };
+  std::vector<Case> cases = {
+      {"offline", [](RunsModel& t) { t.film->isOffline = true; }},
+      {"setup sheet", [](RunsModel& t) { t.film->sheet = "editorSetup"; }},
+      {"your own", [](RunsModel& t) { t.choose("yourOwn"); }},
+      {"paused",
+       [](RunsModel& t) {
+         t.store->directing().updateDirectingState("Paused", [](DirectingState& s) { s.editorPaused = true; });
+       }},
+  };
+  auto note = addNote("Shorter.");
+  store->turnovers().turnOver({note}, "notes", Latitude::faithful, false, std::nullopt, std::nullopt);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    choose("claudeCode");
+    film->isOffline = false;
+    film->sheet.reset();
+    store->directing().updateDirectingState("Go", [](DirectingState& s) { s.editorPaused = false; });
+    c.set(*this);
+    refresh();
+    EXPECT_TRUE(storedRuns().empty());
+  }
+  choose("claudeCode");
+  film->isOffline = false;
+  film->sheet.reset();
+  store->directing().updateDirectingState("Go", [](DirectingState& s) { s.editorPaused = false; });
+  refresh();
+  auto runs = storedRuns();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].job, EditorJob::turnover);
+  EXPECT_TRUE(runs[0].turnoverID.has_value());
+  // One automatic run per turnover, even once it stopped.
+  store->runs().updateRun(runs[0].id, [](EditorRun& r) { r.state = S::stopped; });
+  refresh();
+  EXPECT_EQ(storedRuns().size(), 1u);
+}
+
+TEST_F(RunsModel, ACorrectionIsSentOnce) {
+  auto note = addNote("Shorter.");
+  auto turnover = store->turnovers().turnOver({note}, "notes", Latitude::faithful, true, std::nullopt, std::nullopt);
+  ReadBackLine line;
+  line.noteID = note;
+  line.plan = "I’ll trim it.";
+  store->turnovers().reportTurnover(turnover.id, TurnoverState::readBack, std::vector<ReadBackLine>{line},
+                                    std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+  store->turnovers().adjustReadBack(turnover.id, note, "Only the end.");
+  film->load();
+  EditorRun run("run-w", EditorJob::turnover, S::waitingForYou, "claudeCode", "", turnover.id, std::nullopt,
+                std::nullopt, 1);
+  auto number = film->notes().front().number;
+  auto text = model->continuation(run, *film);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(*text, "I corrected your read-back. Post a new one that honors what I said, then wait for my OK again.\n"
+                   "For note " +
+                       std::to_string(*number) + " I said: “Only the end.”");
+  EXPECT_FALSE(model->continuation(run, *film));
+}
+
+TEST_F(RunsModel, StartReleasesTheHeldRunFirst) {
+  choose("claudeCode");
+  auto held = saveRun(EditorJob::assemble, S::queued, [](EditorRun& r) { r.held = true; });
+  auto logging = saveRun(EditorJob::logFootage, S::stopped);
+  refresh();
+  model->start(*film);
+  auto runs = store->runs();
+  EXPECT_FALSE(runs.run(held.id)->held);
+  EXPECT_EQ(runs.run(logging.id)->state, S::stopped);
+}
+
+TEST_F(RunsModel, StoppingATurnoverRunPutsTheCutBack) {
+  choose("yourOwn");
+  refresh();  // the first refresh puts runs of an earlier session to rest
+  auto note = addNote("Shorter.");
+  auto turnover = store->turnovers().turnOver({note}, "notes", Latitude::faithful, false, std::nullopt, std::nullopt);
+  saveRun(EditorJob::turnover, S::working, [&](EditorRun& r) { r.turnoverID = turnover.id; });
+  addTake("Edited in");  // the editor's commit after the turnover
+  int64_t revision = store->revision();
+  refresh();
+  model->confirmStop(*film);
+  ASSERT_EQ(film->asked.size(), 1u);
+  EXPECT_EQ(film->asked[0], "Cut 1 isn’t finished. Your notes stay turned over, and you can start again.");
+  EXPECT_EQ(store->turnovers().turnover(turnover.id).state, TurnoverState::waiting);
+  EXPECT_EQ(storedRuns()[0].state, S::working);  // "Cancel" left everything
+
+  film->answersStop = true;
+  model->confirmStop(*film);
+  auto after = store->turnovers().turnover(turnover.id);
+  EXPECT_EQ(after.state, TurnoverState::waiting);
+  EXPECT_EQ(after.progress.at(note), NoteProgress::queued);
+  EXPECT_EQ(store->read(std::nullopt).assets.size(), 0u);
+  auto key = "discard-" + turnover.id + "-" + std::to_string(revision);
+  auto keyed = store->database().read([&](Database& db) {
+    return db.fetchValue("SELECT COUNT(*) FROM idempotency WHERE key = ?", {key})->integer();
+  });
+  EXPECT_EQ(keyed, 1);
+  EXPECT_EQ(storedRuns()[0].state, S::stopped);
+}
+
+TEST_F(RunsModel, RetryOfAMissingProgramQueuesInsteadOfLaunching) {
+  choose("claudeCode");
+  auto failed = saveRun(EditorJob::logFootage, S::failed, [](EditorRun& r) {
+    r.reason = EditorRunReason::notInstalled;
+    r.held = true;
+  });
+  refresh();
+  model->retry(*film, "Try again. Continue where you stopped.");
+  // Queued again for the runner's pump, not relaunched with the words.
+  auto run = *store->runs().run(failed.id);
+  EXPECT_TRUE(run.state == S::queued || run.state == S::starting);
+  EXPECT_FALSE(run.reason.has_value());
+  EXPECT_FALSE(run.held);
+}
+
+TEST_F(RunsModel, AStyleWithoutStudiesHasNone) {
+  choose("claudeCode");
+  EditorSetup::put(*programs, "editorStartWork", std::string("askFirst"));
+  EXPECT_TRUE(model->makeStyle(*film, "Like the harbour film", true, {}));
+  auto runs = storedRuns();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].job, EditorJob::style);
+  EXPECT_FALSE(runs[0].studies.has_value());
+  EXPECT_FALSE(runs[0].held);
+  EXPECT_EQ(runs[0].request, "Like the harbour film");
+  choose("yourOwn");
+  EXPECT_FALSE(model->makeStyle(*film, "Again", false, {}));
+}
+
+}  // namespace
