@@ -17,7 +17,11 @@
 
 #include <signal.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <fstream>
+#include <sstream>
 
 using namespace korvessan;
 using korvessan::testing::ScopedEnv;
@@ -466,6 +470,56 @@ TEST_F(RunsModel, AStyleWithoutStudiesHasNone) {
   EXPECT_EQ(runs[0].request, "Like the harbour film");
   choose("yourOwn");
   EXPECT_FALSE(model->makeStyle(*film, "Again", false, {}));
+}
+
+// The whole way: the model queues the first logging batch, the runner starts a
+// stand-in for Claude Code (Node, the MCP SDK's client) that opens our tool
+// server from the run's settings and logs both takes.
+TEST_F(RunsModel, AClaudeCodeStandInLogsTheFilm) {
+  std::string node;
+  std::stringstream path(std::getenv("PATH") ? std::getenv("PATH") : "");
+  for (std::string dir; std::getline(path, dir, ':') && node.empty();)
+    if (::access((dir + "/node").c_str(), X_OK) == 0) node = dir + "/node";
+  ASSERT_FALSE(node.empty());
+  auto claude = folder / "bin" / "claude";
+  fs::create_directories(claude.parent_path());
+  std::ofstream(claude) << "#!/bin/sh\nexec '" << node << "' '" << KORVESSAN_SOURCE_DIR
+                        << "/tests/js/fake-claude.mjs' \"$@\"\n";
+  fs::permissions(claude, fs::perms::owner_all);
+  runner->programOverride[EditorProgram::claudeCode] = claude.string();
+  runner->helperOverride = KORVESSAN_BINARY;
+  choose("claudeCode");
+  auto a = addTake("Quay wide");
+  auto b = addTake("Quay close");
+  film->readyTakes = {a, b};
+  refresh();
+  auto runs = storedRuns();
+  ASSERT_EQ(runs.size(), 1u);
+  const auto id = runs[0].id;
+  EXPECT_EQ(runs[0].assetIDs, (std::vector<std::string>{a, b}));
+  ASSERT_TRUE(loop.runUntil(
+      [&] {
+        auto live = runner->live.find(id);
+        if (live != runner->live.end()) return live->second->exited.has_value();
+        auto now = store->runs().run(id);
+        return now && !editorRunState::isOpen(now->state);
+      },
+      std::chrono::seconds(120)));
+  loop.advance(EditorRunner::outputGrace);
+  loop.drain();
+  auto run = *store->runs().run(id);
+  EXPECT_EQ(run.state, S::done) << int(run.state) << " " << int(run.reason.value_or(EditorRunReason::stuck)) << " "
+                                << run.detail.value_or("");
+  auto dailies = store->dailies().dailies();
+  EXPECT_TRUE(dailies.isLogged(a));
+  EXPECT_TRUE(dailies.isLogged(b));
+  auto activity = store->runs().activity(id, 50);
+  EXPECT_TRUE(std::any_of(activity.begin(), activity.end(),
+                          [](const EditorActivity& row) { return row.tool == "korvessan_log_dailies"; }));
+  EXPECT_EQ(EditorSetup::signedIn(*programs, EditorProgram::claudeCode), true);
+  // The next refresh finds the film logged: no second batch.
+  refresh();
+  EXPECT_EQ(storedRuns().size(), 1u);
 }
 
 }  // namespace
