@@ -112,7 +112,10 @@ FilmModel::FilmModel(const std::filesystem::path& url, QObject* parent)
   setRoom(defaultRoom());
 }
 
-FilmModel::~FilmModel() = default;
+FilmModel::~FilmModel() {
+  // Steps of a closed film must not run against it later.
+  if (undoManager_) undoManager_->removeAll(this);
+}
 
 const std::set<std::string, std::less<>>& FilmModel::workingKinds() {
   static const std::set<std::string, std::less<>> kinds = {

@@ -11,6 +11,7 @@
 #include "app/models/EditorRunsModel.hpp"
 #include "app/models/FilmValues.hpp"
 #include "app/models/SubModels.hpp"
+#include "app/models/UndoManager.hpp"
 #include "core/directing/Brief.hpp"
 #include "core/directing/Dailies.hpp"
 #include "core/directing/DirectingState.hpp"
@@ -25,6 +26,7 @@
 #include "core/prep/PrepDocuments.hpp"
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdint>
@@ -45,6 +47,7 @@ namespace korvessan {
 class ToolRuntime;
 class FilmPlayer;
 class CompiledSequence;
+class NotesUI;
 
 // A closed stretch of the cut, in seconds.
 struct SecondsRange {
@@ -330,6 +333,30 @@ public:
   // None: the latest cut.
   void watch(const std::optional<ReviewCut>& cut);
 
+  // --- Undo and writing notes ------------------------------------------------------
+
+  // The film window's undo manager, handed in by the window; never owned.
+  UndoManager* undoManager() const { return undoManager_.data(); }
+  void setUndoManager(UndoManager* manager);
+  // Registers one undo step named `name` whose handler runs with this model;
+  // without an undo manager nothing is registered.
+  void registerUndo(const std::string& name, std::function<void(FilmModel&)> handler);
+  // The film's notes interface state, made on first use.
+  NotesUI& notesUI() const;
+  void beginWriting(const ReviewComment& note);
+  // Ends writing and stores the words when they changed; with `advance`, goes
+  // on to the next draft a screening left.
+  void saveWriting(bool advance);
+  void stopWriting();
+  void cancelDrawing();
+  // After a note was added: leaves the drawing tools and opens it for writing
+  // unless the film plays or a screening runs.
+  void made(const ReviewComment& note);
+  void select(const ReviewComment& note);
+  // The seconds a note points at: its range's start, else its moment; NaN for
+  // a time without a timescale.
+  std::optional<double> noteTime(const ReviewComment& note) const;
+
   // Screenings and the reel of changes come with playback.
   void endScreening(bool writeUp);
   void stopChanges();
@@ -486,6 +513,9 @@ private:
   std::vector<std::string> incomingFootage_{};
   std::optional<FootageCopying> copyingFootage_{};
   std::optional<std::string> error_;
+
+  QPointer<UndoManager> undoManager_;
+  mutable NotesUI* notesUI_ = nullptr;
 
   void chaseSeek();
   void playerTick();
