@@ -16,6 +16,7 @@
 #include "core/directing/Dailies.hpp"
 #include "core/directing/DirectingState.hpp"
 #include "core/directing/EditorQuestion.hpp"
+#include "core/directing/FootageNames.hpp"
 #include "core/directing/NoteKind.hpp"
 #include "core/directing/Turnover.hpp"
 #include "core/model/JobRecord.hpp"
@@ -48,6 +49,8 @@ class ToolRuntime;
 class FilmPlayer;
 class CompiledSequence;
 class NotesUI;
+class PlatformServices;
+class ProjectStore;
 
 // A closed stretch of the cut, in seconds.
 struct SecondsRange {
@@ -357,6 +360,67 @@ public:
   // a time without a timescale.
   std::optional<double> noteTime(const ReviewComment& note) const;
 
+  // --- Screenings and marks (FilmScreenings.cpp) ------------------------------------
+
+  void startScreening();
+  // Drops a numbered empty draft at the playhead.
+  void mark();
+  // Each undoable by the other.
+  void dropNote(const std::string& id);
+  void restoreNote(const std::string& id);
+
+  // --- The reel of changes and the answers (FilmChanges.cpp) ----------------------------
+
+  void playChanges();
+  void nextChange();
+  void previousChange();
+  // Moves on once the playhead passed the end of the change playing.
+  void tickChanges();
+  void acceptAnswer(const std::string& noteID);
+  // Puts an option of the editor's into the cut; false when the store refused.
+  bool pickOption(const std::string& noteID, const std::string& label);
+  void reopen(const std::string& noteID, const std::string& text);
+  void takeNotesBack();
+
+  // --- The director's film actions (FilmActions.cpp) --------------------------------------
+
+  void turnOver(Latitude latitude, bool waitForOK);
+  void assembleFromCircles();
+  void setCircle(const std::string& assetID, bool circled);
+  void setUnusable(const std::string& assetID, bool unusable);
+  void lockScene(const std::string& id, bool locked);
+  // None takes the take out of every scene.
+  void moveTake(const std::string& assetID, const std::optional<std::string>& sceneID);
+  void deleteScene(const std::string& id);
+  void lockPicture();
+  // Why picture cannot lock yet, in display order.
+  std::vector<std::string> picturelockBlockers() const;
+  int circledCount() const;
+  // Takes the editor suggests circling that are not circled yet.
+  int suggestedCount() const;
+  std::vector<FootageName> footageNames() const;
+
+  // --- Sync sound (FilmSyncSound.cpp) --------------------------------------------------------
+
+  // Uses the take's sound for its sync group, with a note for the editor.
+  void useSyncSound(const std::string& assetID);
+  // The stretch of the cut where the group's pictures play with another sound.
+  std::optional<SecondsRange> soundNoteRange(const SyncGroup& group, const std::string& sound) const;
+  std::string dailiesLabel(const TakeInfo& take) const;
+
+  // --- Editor controls (FilmEditorSettings.cpp) ------------------------------------------------
+
+  EditorPreferences editorPreferences() const;
+  void setEditorPaused(bool paused);
+  void chooseEditor(EditorRunsOn choice);
+  void setQuality(FilmQuality quality);
+  void retryEditor();
+  // What to paste into an agent session of the director's own.
+  std::string editorRequest() const;
+  void copyEditorRequest();
+  // The desktop's clipboard and alerts; set by the application model.
+  PlatformServices* platform = nullptr;
+
   // Screenings and the reel of changes come with playback.
   void endScreening(bool writeUp);
   void stopChanges();
@@ -514,6 +578,8 @@ private:
   std::optional<FootageCopying> copyingFootage_{};
   std::optional<std::string> error_;
 
+  void simpleAction(const std::string& undoName, const std::function<void(ProjectStore&)>& call,
+                    std::function<void(FilmModel&)> opposite);
   QPointer<UndoManager> undoManager_;
   mutable NotesUI* notesUI_ = nullptr;
 
