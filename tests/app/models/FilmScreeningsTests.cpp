@@ -147,6 +147,27 @@ TEST_F(FilmScreeningsTest, AScreeningsMarksAreListedUnundoableAndWrittenUpFromTh
   EXPECT_FALSE(film->notesUI().editingNoteID());
 }
 
+TEST_F(FilmScreeningsTest, WatchingThroughNeedsAKeptCutClosesTheReelAndKeepsAPlayheadAwayFromTheEnd) {
+  FilmModel empty;
+  empty.watchThrough();
+  EXPECT_FALSE(empty.watchingCut());
+
+  film->setRoom(Room::dailies);
+  film->changes().setReelOpen(true);
+  film->setPlayingChanges(true);
+  film->setPosition(19.4);  // 0.6 s before the end: plays on from there
+  film->watchThrough();
+  EXPECT_EQ(film->room(), Room::cut);
+  EXPECT_FALSE(film->changes().reelOpen());
+  EXPECT_FALSE(film->playingChanges());
+  EXPECT_TRUE(film->watchingCut());
+  EXPECT_EQ(film->position(), 19.4);
+  // Leaving the cut room ends the screening without a write-up.
+  film->go(Room::dailies);
+  EXPECT_FALSE(film->watchingCut());
+  EXPECT_FALSE(film->playing());
+}
+
 TEST_F(FilmScreeningsTest, OnlyTheNewestMarkStaysFresh) {
   film->setPlaying(true);
   const std::string first = markAt(1);
