@@ -45,6 +45,8 @@ namespace korvessan {
 class ToolRuntime;
 class FilmPlayer;
 class CompiledSequence;
+struct FootageDrop;
+struct FootagePlace;
 
 // A closed stretch of the cut, in seconds.
 struct SecondsRange {
@@ -336,6 +338,27 @@ public:
   void watchThrough();
   void openChangesReel(const std::optional<std::string>& noteID);
   void closeReel();
+
+  // --- Footage import (FilmImport.cpp) ------------------------------------------------
+
+  // Brings files in, one after another on a task of their own; counters and
+  // notices change on the main thread. Music goes to the Sounds library
+  // unless `musicAsFootage`.
+  void importFootage(const std::vector<std::filesystem::path>& urls,
+                     const std::map<std::string, FootagePlace>& places, bool musicAsFootage);
+  // Copies one file into `folder` off the main thread, keeping the copy
+  // progress current; `done` gets the file in the folder, or the failure.
+  void copyIn(const std::filesystem::path& url, const std::filesystem::path& folder,
+              std::function<void(std::optional<std::filesystem::path>, std::optional<std::string>)> done);
+  // Files dropped on the film window.
+  void bring(const FootageDrop& drop);
+  // Asks for files (or, with `folder`, one folder) and imports them routed.
+  void chooseFootage(bool folder);
+  // Shows the file dialog with its title and mode, and hands back what was
+  // chosen (nothing when cancelled). The window binds it.
+  std::function<void(const std::string& title, bool folder,
+                     std::function<void(std::vector<std::filesystem::path>)>)>
+      onChooseFiles;
 
 Q_SIGNALS:
   void projectChanged();
