@@ -15,6 +15,7 @@
 #include "media/copies/SeekableCopy.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
@@ -31,22 +32,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs `work` on the model's thread unless the model is gone by then.
+// Runs `work` on the main thread unless the model is gone by then. Posted
+// through the application: a worker never touches the model's pointer.
 template <class F>
 void onMain(const QPointer<FilmModel>& model, F&& work) {
-  FilmModel* target = model.data();
-  if (!target) return;
   QMetaObject::invokeMethod(
-      target,
+      QCoreApplication::instance(),
       [model, work = std::forward<F>(work)]() mutable {
         if (FilmModel* m = model.data()) work(*m);
       },
       Qt::QueuedConnection);
 }
 
-// The import tool's frame rate for a film's first picture: only a finite
-// rate the program can cut at. "match" and anything else pass nothing.
-std::optional<double> frameRateForNewFilms() {
+}  // namespace
+
+// Only a finite rate the program can cut at reaches the import tool.
+std::optional<double> FilmModel::frameRateForNewFilms() {
   auto value = AppPreferences::value(AppPreferences::Key::frameRateForNewFilms);
   std::optional<double> rate;
   if (value) {
@@ -63,6 +64,8 @@ std::optional<double> frameRateForNewFilms() {
   if (!rate || !std::isfinite(*rate) || *rate < 1 || *rate > 120) return std::nullopt;
   return rate;
 }
+
+namespace {
 
 std::string describe(const std::exception& e) {
   if (const auto* k = dynamic_cast<const KorvessanError*>(&e)) return k->message();

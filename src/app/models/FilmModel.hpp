@@ -237,6 +237,9 @@ public:
   static double handleSeconds();
   static std::string defaultLatitude();
   static bool waitForReadBack();
+  // "frameRateForNewFilms" as a rate the import tool may take: a finite
+  // number from 1 to 120, else none ("match" and anything else).
+  static std::optional<double> frameRateForNewFilms();
 
   // Posts a system notification for this film: title, body and the
   // preference key that can turn its kind off.
@@ -344,8 +347,8 @@ public:
   // Brings files in, one after another on a task of their own; counters and
   // notices change on the main thread. Music goes to the Sounds library
   // unless `musicAsFootage`.
-  void importFootage(const std::vector<std::filesystem::path>& urls,
-                     const std::map<std::string, FootagePlace>& places, bool musicAsFootage);
+  void importFootage(const std::vector<std::filesystem::path>& urls, const std::map<std::string, FootagePlace>& places,
+                     bool musicAsFootage);
   // Copies one file into `folder` off the main thread, keeping the copy
   // progress current; `done` gets the file in the folder, or the failure.
   void copyIn(const std::filesystem::path& url, const std::filesystem::path& folder,
@@ -354,10 +357,15 @@ public:
   void bring(const FootageDrop& drop);
   // Asks for files (or, with `folder`, one folder) and imports them routed.
   void chooseFootage(bool folder);
+  // Checks the film's takes for stalling playback off the main thread and
+  // swaps those that stall for seekable copies; one pass per film at a time.
+  void copyStallingTakes();
+  // This model's pass is running.
+  bool checkingTakes() const { return checkingTakes_; }
+
   // Shows the file dialog with its title and mode, and hands back what was
   // chosen (nothing when cancelled). The window binds it.
-  std::function<void(const std::string& title, bool folder,
-                     std::function<void(std::vector<std::filesystem::path>)>)>
+  std::function<void(const std::string& title, bool folder, std::function<void(std::vector<std::filesystem::path>)>)>
       onChooseFiles;
 
 Q_SIGNALS:
@@ -508,6 +516,7 @@ private:
   int importingFootage_ = 0;
   std::vector<std::string> incomingFootage_{};
   std::optional<FootageCopying> copyingFootage_{};
+  bool checkingTakes_ = false;
   std::optional<std::string> error_;
 
   void chaseSeek();
