@@ -368,6 +368,29 @@ public:
   std::function<void(const std::string& title, bool folder, std::function<void(std::vector<std::filesystem::path>)>)>
       onChooseFiles;
 
+  // --- Film shape (FilmShapeModel.cpp) -----------------------------------------------
+
+  // What a change of shape would do to the latest cut.
+  struct ShapeChange {
+    ReviewCut cut;
+    std::string from;  // aspect labels: "16:9", "9:16" …
+    std::string to;
+    bool taller = false;
+  };
+  struct ReshapeResult {
+    bool ok = true;
+    std::optional<std::string> note;  // the fill note written for the editor
+  };
+  // The aspect label of the footage itself; none without footage with a picture.
+  std::optional<std::string> footageShapeLabel() const;
+  // None when the change would show nothing (no cut, or the same aspect).
+  std::optional<ShapeChange> shapeChange(const std::optional<FilmShape>& shape) const;
+  // Why the shape cannot change now.
+  std::optional<std::string> shapeBlocker() const;
+  // Changes the cut's frame (none: the footage's own); with `fill`, a note
+  // asks the editor to crop each shot to fill it. Refused while blocked.
+  ReshapeResult reshape(const std::optional<FilmShape>& shape, bool fill);
+
 Q_SIGNALS:
   void projectChanged();
   void briefChanged();
