@@ -109,6 +109,7 @@ FilmModel::FilmModel(const std::filesystem::path& url, QObject* parent)
     if (t.state == TurnoverState::delivered) knownDelivered_.insert(t.id);
   for (const auto& q : questions_) knownQuestions_.insert(q.id);
   setRoom(defaultRoom());
+  copyStallingTakes();
 }
 
 FilmModel::~FilmModel() {

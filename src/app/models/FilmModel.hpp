@@ -51,6 +51,8 @@ class CompiledSequence;
 class NotesUI;
 class PlatformServices;
 class ProjectStore;
+struct FootageDrop;
+struct FootagePlace;
 
 // A closed stretch of the cut, in seconds.
 struct SecondsRange {
@@ -241,6 +243,9 @@ public:
   static double handleSeconds();
   static std::string defaultLatitude();
   static bool waitForReadBack();
+  // "frameRateForNewFilms" as a rate the import tool may take: a finite
+  // number from 1 to 120, else none ("match" and anything else).
+  static std::optional<double> frameRateForNewFilms();
 
   // Posts a system notification for this film: title, body and the
   // preference key that can turn its kind off.
@@ -428,6 +433,55 @@ public:
   void openChangesReel(const std::optional<std::string>& noteID);
   void closeReel();
 
+  // --- Footage import (FilmImport.cpp) ------------------------------------------------
+
+  // Brings files in, one after another on a task of their own; counters and
+  // notices change on the main thread. Music goes to the Sounds library
+  // unless `musicAsFootage`.
+  void importFootage(const std::vector<std::filesystem::path>& urls, const std::map<std::string, FootagePlace>& places,
+                     bool musicAsFootage);
+  // Copies one file into `folder` off the main thread, keeping the copy
+  // progress current; `done` gets the file in the folder, or the failure.
+  void copyIn(const std::filesystem::path& url, const std::filesystem::path& folder,
+              std::function<void(std::optional<std::filesystem::path>, std::optional<std::string>)> done);
+  // Files dropped on the film window.
+  void bring(const FootageDrop& drop);
+  // Asks for files (or, with `folder`, one folder) and imports them routed.
+  void chooseFootage(bool folder);
+  // Checks the film's takes for stalling playback off the main thread and
+  // swaps those that stall for seekable copies; one pass per film at a time.
+  void copyStallingTakes();
+  // This model's pass is running.
+  bool checkingTakes() const { return checkingTakes_; }
+
+  // Shows the file dialog with its title and mode, and hands back what was
+  // chosen (nothing when cancelled). The window binds it.
+  std::function<void(const std::string& title, bool folder, std::function<void(std::vector<std::filesystem::path>)>)>
+      onChooseFiles;
+
+  // --- Film shape (FilmShapeModel.cpp) -----------------------------------------------
+
+  // What a change of shape would do to the latest cut.
+  struct ShapeChange {
+    ReviewCut cut;
+    std::string from;  // aspect labels: "16:9", "9:16" …
+    std::string to;
+    bool taller = false;
+  };
+  struct ReshapeResult {
+    bool ok = true;
+    std::optional<std::string> note;  // the fill note written for the editor
+  };
+  // The aspect label of the footage itself; none without footage with a picture.
+  std::optional<std::string> footageShapeLabel() const;
+  // None when the change would show nothing (no cut, or the same aspect).
+  std::optional<ShapeChange> shapeChange(const std::optional<FilmShape>& shape) const;
+  // Why the shape cannot change now.
+  std::optional<std::string> shapeBlocker() const;
+  // Changes the cut's frame (none: the footage's own); with `fill`, a note
+  // asks the editor to crop each shot to fill it. Refused while blocked.
+  ReshapeResult reshape(const std::optional<FilmShape>& shape, bool fill);
+
 Q_SIGNALS:
   void projectChanged();
   void briefChanged();
@@ -576,6 +630,7 @@ private:
   int importingFootage_ = 0;
   std::vector<std::string> incomingFootage_{};
   std::optional<FootageCopying> copyingFootage_{};
+  bool checkingTakes_ = false;
   std::optional<std::string> error_;
 
   void simpleAction(const std::string& undoName, const std::function<void(ProjectStore&)>& call,
