@@ -404,6 +404,9 @@ public:
   // Takes the editor suggests circling that are not circled yet.
   int suggestedCount() const;
   std::vector<FootageName> footageNames() const;
+  // Saves the brief, reshaping the film first when its shape changed;
+  // answers the note the shape change wrote, if any (FilmBrief.cpp).
+  std::optional<std::string> saveBrief(const Brief& brief, bool fill);
 
   // --- Sync sound (FilmSyncSound.cpp) --------------------------------------------------------
 
