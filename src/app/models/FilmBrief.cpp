@@ -1,0 +1,37 @@
+// Saving the film's brief, with the change of shape it may bring.
+
+#include "app/models/FilmModel.hpp"
+#include "core/model/LibraryFolders.hpp"
+#include "core/store/BriefStore.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "tools/runtime/ToolRuntime.hpp"
+
+namespace korvessan {
+
+std::optional<std::string> FilmModel::saveBrief(const Brief& brief, bool fill) {
+  std::optional<std::string> message;
+  Brief saved = brief;
+  if (saved.shape != brief_.shape) {
+    const ReshapeResult reshaped = reshape(saved.shape, fill);
+    // A refused reshape has told the director why; the rest of the brief
+    // is saved with the shape the film keeps.
+    if (reshaped.ok)
+      message = reshaped.note;
+    else
+      saved.shape = brief_.shape;
+  }
+  setBrief(saved);
+  if (runtime_) {
+    try {
+      runtime_->store().brief().saveBrief(saved, LibraryFolders::stylesFolder());
+    } catch (const std::exception& e) {
+      setError(std::string(e.what()));
+    }
+    refresh(true);
+    // Reference videos cannot be fetched into the film yet, so there are none
+    // the brief could stop listing.
+  }
+  return message;
+}
+
+}  // namespace korvessan
