@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -470,6 +471,38 @@ TEST_F(RunsModel, AStyleWithoutStudiesHasNone) {
   EXPECT_EQ(runs[0].request, "Like the harbour film");
   choose("yourOwn");
   EXPECT_FALSE(model->makeStyle(*film, "Again", false, {}));
+}
+
+TEST_F(RunsModel, OneWaitingRunGoesOnPerRefreshOnceAnswered) {
+  choose("claudeCode");
+  refresh();
+  // The store stamps answers with the real clock.
+  const double asked =
+      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() - 100;
+  auto older = saveRun(EditorJob::assemble, S::waitingForYou, [&](EditorRun& r) { r.askedAt = asked; });
+  auto newer = saveRun(EditorJob::assemble, S::waitingForYou, [&](EditorRun& r) { r.askedAt = asked; });
+  auto working = saveRun(EditorJob::logFootage, S::working);
+  EditorQuestion q("question-1", std::nullopt, "question", {}, "Which ending?", std::nullopt,
+                   {QuestionChoice("a", "The dawn", std::nullopt, std::nullopt, false),
+                    QuestionChoice("b", "The storm", std::nullopt, std::nullopt, false)},
+                   true, std::nullopt, asked - 100);
+  store->turnovers().ask(q);
+  store->turnovers().answerQuestion("question-1", std::string("b"), std::string("Keep it short."));
+  film->load();
+  EXPECT_EQ(model->continuation(older, *film),
+            "You asked: “Which ending?” I chose “The storm”. I said: “Keep it short.”");
+  auto going = [&] {
+    std::vector<std::string> ids;
+    for (const auto& id : {older.id, newer.id})
+      if (runner->live.count(id) || runner->preparing.count(id)) ids.push_back(id);
+    return ids;
+  };
+  // Nothing goes on while another run works.
+  refresh();
+  EXPECT_TRUE(going().empty());
+  store->runs().updateRun(working.id, [](EditorRun& r) { r.state = S::done; });
+  refresh();
+  EXPECT_EQ(going(), std::vector<std::string>{older.id});
 }
 
 // The whole way: the model queues the first logging batch, the runner starts a
