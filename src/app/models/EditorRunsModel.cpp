@@ -151,8 +151,17 @@ void EditorRunsModel::resume(FilmModel& film) {
 
 void EditorRunsModel::retry(FilmModel& film, const std::string& continuation) {
   if (!film.runtime()) return;
-  if (auto failed = newest([](const EditorRun& r) { return r.state == EditorRunState::failed; }))
+  if (auto failed = newest([](const EditorRun& r) { return r.state == EditorRunState::failed; })) {
+    // A program that was not signed in may be now: ask it again rather than
+    // trust the stored answer.
+    if (failed->reason == EditorRunReason::notSignedIn)
+      if (auto program = EditorProgram::fromRaw(failed->program)) {
+        auto& programs = applicationEditorPrograms();
+        EditorSetup::put(programs, "editorSignedIn." + std::string(program->rawValue()), std::nullopt);
+        programs.checkSignIn(*program, true);
+      }
     applicationEditorRunner().launch(*failed, film.runtime()->sharedStore(), continuation);
+  }
   film.refresh(true);
 }
 
