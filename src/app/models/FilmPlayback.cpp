@@ -225,6 +225,8 @@ void FilmModel::itemEnded(uint64_t item) {
   player_->pause();
   setPlaying(false);
   if (watchingCut_) endScreening(true);
+  // The last change ran to the end of the cut: the reel ends there.
+  if (playingChanges_) nextChange();
 }
 
 }  // namespace korvessan

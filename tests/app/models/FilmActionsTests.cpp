@@ -73,6 +73,17 @@ TEST_F(FilmActionsTest, TheSimpleActionsUndoAndRedoThroughTheirOpposites) {
   EXPECT_FALSE(dailies().take("asset-1").sceneID);
 }
 
+TEST_F(FilmActionsTest, CirclingUndoesAndRedoesAsTheEventLogShows) {
+  int64_t since = lastEvent();
+  film->setCircle("asset-1", true);
+  undo.undo();
+  undo.redo();
+  undo.undo();
+  EXPECT_EQ(summaries(since), "Circled a take\nUncircled a take\nCircled a take\nUncircled a take\n");
+  EXPECT_EQ(cli("SELECT DISTINCT kind FROM events WHERE id > " + std::to_string(since) + ";"), "dailies.updated\n");
+  EXPECT_EQ(undo.redoName(), "Circle Take");
+}
+
 TEST_F(FilmActionsTest, ARefusedActionShowsWhyAndLeavesNothingToUndo) {
   film->setCircle("asset-missing", true);
   EXPECT_TRUE(film->error());

@@ -5,6 +5,7 @@
 #include "core/directing/AnswerInput.hpp"
 #include "core/store/CutStore.hpp"
 #include "core/store/DirectingFixture.hpp"
+#include "core/store/RunStore.hpp"
 #include "core/store/TurnoverStore.hpp"
 
 #include <gtest/gtest.h>
@@ -186,4 +187,24 @@ TEST_F(FilmChangesTest, TakingTheNotesBackCancelsTheOpenTurnover) {
   // Nothing open: nothing happens.
   film->takeNotesBack();
   EXPECT_FALSE(film->error());
+}
+
+TEST_F(FilmChangesTest, ARunOfTheTurnoverIsStoppedBeforeItsNotesComeBack) {
+  const auto n = note("Again");
+  auto open = store->turnovers().turnOver({n.id}, "notes", Latitude::faithful, false, std::nullopt, std::nullopt);
+  EditorRun run;
+  run.id = "run-1";
+  run.job = EditorJob::turnover;
+  run.state = EditorRunState::queued;
+  run.program = "codex";
+  run.turnoverID = open.id;
+  store->runs().saveRun(run);
+  film->chooseEditor(EditorRunsOn::codex);
+  film->refresh(true);
+  film->takeNotesBack();
+  EXPECT_FALSE(film->error());
+  EXPECT_FALSE(film->openTurnover());
+  EXPECT_EQ(store->runs().run("run-1")->state, EditorRunState::stopped);
+  EXPECT_EQ(cli("SELECT summary FROM events WHERE kind = 'turnover.updated' ORDER BY id DESC LIMIT 1;"),
+            "Took the notes back\n");
 }

@@ -268,3 +268,12 @@ TEST_F(FilmScreeningPlaybackTest, TheEndOfTheCutEndsTheScreeningWithTheWriteUp) 
   EXPECT_EQ(film->notesUI().editingNoteID(), marked);
   EXPECT_EQ(film->notesTab(), NotesTab::sheet);
 }
+
+TEST_F(FilmScreeningPlaybackTest, TheEndOfTheCutEndsAPlayingReelOfChanges) {
+  film->setPlayingChanges(true);
+  film->seek(1.0);
+  film->togglePlayback();
+  ASSERT_TRUE(spinUntil([&] { return !film->playingChanges(); }));
+  EXPECT_FALSE(film->playing());
+  EXPECT_EQ(film->changeIndex(), 1);
+}
