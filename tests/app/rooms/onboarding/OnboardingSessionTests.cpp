@@ -1,5 +1,6 @@
 #include "app/AppTestSupport.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/rooms/onboarding/FootageFiles.hpp"
 #include "app/rooms/onboarding/OnboardingSession.hpp"
 #include "core/model/LibraryFolders.hpp"
 #include "core/store/BriefStore.hpp"
@@ -103,6 +104,15 @@ TEST_F(OnboardingSessionTest, FootageWaitsUntilTheSavedBriefIsComplete) {
   session.setBrief(draft);
   session.importPending();
   EXPECT_EQ(session.pending().size(), 2u);
+  EXPECT_EQ(film.importingFootage(), 0);
+
+  // A drop on the window while onboarding waits with the session.
+  fs::path c = temp / "c.mov";
+  film.bring(FootageFiles::route({c}));
+  EXPECT_EQ(session.pending(), (std::vector<fs::path>{a, b, c}));
+  EXPECT_TRUE(session.waiting());
+  ASSERT_TRUE(spinUntil([&] { return !session.waiting(); }));
+  EXPECT_EQ(session.pending().size(), 3u);
   EXPECT_EQ(film.importingFootage(), 0);
 }
 
