@@ -308,6 +308,58 @@ public:
   std::optional<OnboardingStep> onboardingStep() const;
   const Delivery& delivery() const { return delivery_; }
 
+  // --- Marks, scenes and notes the menus reach (FilmNotes.cpp) ---------------------
+
+  // A new empty note by the director at the playhead, with the stretch or box
+  // being drawn; during a screening it is collected for later.
+  void mark();
+  // Locks or unlocks a dailies scene in the store, then reloads.
+  void lockScene(const std::string& sceneID, bool locked);
+  // The time a note points at: its stretch's start, else its moment.
+  std::optional<double> noteTime(const ReviewComment& note) const;
+  // Selects a note and moves the playhead to its time.
+  void select(const ReviewComment& note);
+
+  // --- Anchors of notes (rooms/notes/NoteAnchors.cpp) -------------------------------
+
+  void beginRegion();
+  void beginStretch();
+  void finishStretch(bool isNew);
+  void markStretch(SecondsRange range, bool open);
+  void noteWholeCut(const std::optional<std::string>& sceneID);
+  void removeBox(const ReviewComment& note);
+  void dropFromSheet(const ReviewComment& note);
+  bool selectedAnchorEditable() const;
+  std::optional<SecondsRange> stripRange() const;
+  std::optional<FractionRect> visibleRegion() const;
+  // The director watches a kept cut older than the latest.
+  bool looksBack() const;
+
+  // --- Answers (rooms/changes/ChangesOps.cpp) ----------------------------------------
+
+  void showCutHistory();
+  void replyToAnswer(const std::string& noteID);
+  void selectAnswer(const std::string& noteID, bool cue);
+
+  // --- The window's main button (the shell's PrimaryActions.cpp) -------------------
+
+  // The editor's own button first, then onboarding, the assembly waiting to
+  // be screened, then the room's; none for no button.
+  std::optional<PrimaryAction> primaryAction();
+  std::optional<PrimaryAction> editorPrimary();
+  // The rooms' and onboarding's buttons; none until those rooms are built.
+  std::optional<PrimaryAction> onboardingPrimary(OnboardingStep step);
+  std::optional<PrimaryAction> scriptPrimary();
+  std::optional<PrimaryAction> breakdownPrimary();
+  std::optional<PrimaryAction> dailiesPrimary();
+  std::optional<PrimaryAction> cutPrimary();
+  std::optional<PrimaryAction> finishPrimary();
+
+  // While the reel of changes plays: on to the next change once the playhead
+  // passes the end of the one playing, stopping after the last (the shell's
+  // FilmWindowModel.cpp).
+  void tickChanges();
+
   // --- The displayed cut ------------------------------------------------------------
 
   // Reads the revision the watched cut plays when it is not the one shown.

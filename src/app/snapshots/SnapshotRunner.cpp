@@ -3,6 +3,7 @@
 #include "app/kit/KitClock.hpp"
 #include "app/kit/KitFonts.hpp"
 #include "app/kit/KitTypes.hpp"
+#include "app/shell/ShellTypes.hpp"
 #include "app/snapshots/SnapshotTree.hpp"
 #include "app/snapshots/Snapshots.hpp"
 
@@ -123,7 +124,7 @@ void prepare(QGuiApplication& application) {
   dark.setColor(QPalette::Button, QColor(40, 40, 44));
   dark.setColor(QPalette::ButtonText, Qt::white);
   application.setPalette(dark);
-  Kit::registerTypes();
+  Shell::registerTypes();
   KitClock::pin(pinnedClock);
 }
 
