@@ -5,6 +5,7 @@
 #include "app/kit/KitTypes.hpp"
 #include "app/shell/ShellTypes.hpp"
 #include "app/snapshots/SnapshotTree.hpp"
+#include "app/snapshots/Probes.hpp"
 #include "app/snapshots/Snapshots.hpp"
 
 #include <QEventLoop>
@@ -278,11 +279,9 @@ void runIfRequested(const std::vector<std::string>& arguments) {
     case Request::Kind::none:
       return;
     case Request::Kind::popoverProbe:
-      std::cerr << "The popover probe isn’t in this copy of Korvessan yet." << std::endl;
-      std::exit(1);
+      Probes::popover(arguments);
     case Request::Kind::roomProbe:
-      std::cerr << "The room probe isn’t in this copy of Korvessan yet." << std::endl;
-      std::exit(1);
+      Probes::room(arguments);
     case Request::Kind::single:
     case Request::Kind::all:
       break;
