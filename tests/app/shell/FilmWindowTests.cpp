@@ -1,12 +1,16 @@
 #include "app/AppTestSupport.hpp"
 #include "app/models/AppPreferences.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/models/UndoManager.hpp"
+#include "app/shell/ContextMenus.hpp"
 #include "app/shell/FilmActions.hpp"
 #include "app/shell/FilmView.hpp"
 #include "app/shell/ShellRules.hpp"
 #include "app/snapshots/SampleFilm.hpp"
 #include "core/store/DirectingFixture.hpp"
 #include "core/store/DirectingStateStore.hpp"
+#include "core/store/StoreTestSupport.hpp"
+#include "core/store/TurnoverStore.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +21,8 @@ namespace {
 
 using testing::AppPlaces;
 using testing::DirectingFixture;
+using testing::sqliteShell;
+using testing::sec;
 using testing::FakePlatform;
 
 class FilmWindowTest : public ::testing::Test {
@@ -291,6 +297,68 @@ TEST_F(UnlockTest, UnlockingAsksFirstAndCancelChangesNothing) {
   FilmActions(film, &platform).confirmUnlockPicture();
   EXPECT_FALSE(film.directing().pictureLocked);
   EXPECT_FALSE(store->directing().directingState().pictureLocked);
+}
+
+}  // namespace
+}  // namespace korvessan
+
+namespace korvessan {
+namespace {
+
+class NoteMenuTest : public DirectingFixture {
+protected:
+  AppPlaces places;
+
+  // The entry titled so, and its place.
+  static const GateMenuEntry& entry(const std::vector<GateMenuEntry>& entries, const std::string& title) {
+    for (const auto& e : entries)
+      if (e.title == title) return e;
+    static const GateMenuEntry none;
+    ADD_FAILURE() << title;
+    return none;
+  }
+};
+
+TEST_F(NoteMenuTest, ChoosingAKindStoresItOnceWithoutUndo) {
+  auto written = note("Tighter here", NoteFields{}, MediaRange(sec(2), sec(3)));
+  auto turned = note("Longer there");
+  store->turnovers().turnOver({turned.id}, "notes", Latitude::faithful, false, std::nullopt, std::nullopt);
+  FilmModel film{std::filesystem::path(folder())};
+  UndoManager undo;
+  film.setUndoManager(&undo);
+  const std::string events = "SELECT count(*) FROM events WHERE kind = 'feedback.updated'";
+  const std::string before = sqliteShell(databasePath(), events);
+
+  auto menu = NoteContextMenu::entries(film, *film.note(written.id));
+  const auto& kind = entry(menu, "Kind");
+  ASSERT_EQ(kind.kind, GateMenuEntry::Kind::submenu);
+  EXPECT_FALSE(kind.disabled);
+  std::vector<std::string> titles;
+  for (const auto& k : kind.entries) titles.push_back(k.title);
+  EXPECT_EQ(titles, (std::vector<std::string>{"Feeling", "Story", "Pace", "Picture", "Sound", "None"}));
+  EXPECT_TRUE(kind.entries.back().checked);  // no kind yet
+  entry(kind.entries, "Pace").action();
+
+  EXPECT_EQ(sqliteShell(databasePath(), events), std::to_string(std::stoi(before) + 1) + "\n");
+  EXPECT_EQ(sqliteShell(databasePath(), "SELECT summary FROM events ORDER BY id DESC LIMIT 1"), "Updated a note\n");
+  EXPECT_EQ(sqliteShell(databasePath(),
+                        "SELECT json_extract(payload, '$.kind') FROM comments WHERE id = '" + written.id + "'"),
+            "pace\n");
+  EXPECT_EQ(film.note(written.id)->kind, NoteKind::pace);  // reloaded
+  EXPECT_FALSE(undo.canUndo());
+  // The menu built again checks the stored kind and names it as its hint.
+  auto again = NoteContextMenu::entries(film, *film.note(written.id));
+  EXPECT_EQ(entry(again, "Kind").key, "Pace");
+
+  // A turned-over note's kinds can't be chosen.
+  auto turnedMenu = NoteContextMenu::entries(film, *film.note(turned.id));
+  EXPECT_TRUE(entry(turnedMenu, "Kind").disabled);
+  EXPECT_TRUE(entry(turnedMenu, "Edit Note").disabled);
+  EXPECT_TRUE(entry(turnedMenu, "Remove Note").disabled);
+
+  // The link names the project and the note's number.
+  EXPECT_EQ(NoteContextMenu::link(film, *film.note(written.id)),
+            "korvessan://film/" + film.project()->id + "/note/" + std::to_string(*written.number));
 }
 
 }  // namespace
