@@ -10,6 +10,7 @@
 #include "app/player/FilmPlayer.hpp"
 #include "app/rooms/notes/NotesUI.hpp"
 #include "app/rooms/onboarding/FootageFiles.hpp"
+#include "app/shell/Announcer.hpp"
 #include "app/shell/ContextMenus.hpp"
 #include "app/shell/FilmActions.hpp"
 #include "app/shell/ShellRules.hpp"
@@ -383,6 +384,13 @@ void FilmView::drop(const QList<QUrl>& urls) {
 
 QObject* FilmView::player() const {
   return mailbox_.get();
+}
+
+void FilmView::setAnnouncer(QQuickItem* item) {
+  if (announcer_ == item) return;
+  announcer_ = item;
+  if (item) Announcer::setCurrent(std::make_shared<ItemAnnouncer>(item));
+  Q_EMIT filmChanged();
 }
 
 QObject* FilmView::undoManagerObject() const {

@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
@@ -66,6 +67,8 @@ class FilmView : public QObject {
   Q_PROPERTY(QVariant stripRange READ stripRange NOTIFY stageChanged)
   // The window's undo manager, handed to the film model.
   Q_PROPERTY(QObject* undoManager READ undoManagerObject CONSTANT)
+  // The window's hidden alert item: announcements are spoken from it.
+  Q_PROPERTY(QQuickItem* announcer READ announcer WRITE setAnnouncer NOTIFY filmChanged)
 
 public:
   explicit FilmView(QObject* parent = nullptr);
@@ -115,6 +118,8 @@ public:
 
   QObject* player() const;
   QObject* undoManagerObject() const;
+  QQuickItem* announcer() const { return announcer_; }
+  void setAnnouncer(QQuickItem* item);
   Q_INVOKABLE void undo();
   Q_INVOKABLE void redo();
   QVariantMap stage() const;
@@ -186,6 +191,7 @@ private:
   // The player's pictures for the stage; the sink is cleared before it goes.
   std::unique_ptr<FrameMailbox> mailbox_;
   std::unique_ptr<UndoManager> undo_;
+  QPointer<QQuickItem> announcer_;
   std::shared_ptr<ShellClock> clock_;
   std::vector<QMetaObject::Connection> links_;
   std::string toastID_;

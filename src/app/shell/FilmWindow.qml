@@ -17,6 +17,7 @@ Item {
         id: view
         film: filmWindow.film
         app: filmWindow.app
+        announcer: announcerItem
     }
 
     MotionHeld.held: view.playing
@@ -186,6 +187,17 @@ Item {
     GrainLayer {
         on: !view.fullBleed
         coversHoles: view.sheet !== "" || view.showCommandMenu || view.showShortcuts
+    }
+
+    // Where accessibility announcements are spoken from.
+    Item {
+        id: announcerItem
+        objectName: "announcer"
+        property string announcement
+        width: 1
+        height: 1
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: announcement
     }
 
     DropArea {

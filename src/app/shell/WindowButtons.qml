@@ -19,9 +19,9 @@ Item {
 
     Repeater {
         model: [
-            { name: "close", x: 20, colour: Gate.oklch(0.66, 0.19, 28), symbol: "×" },
-            { name: "minimize", x: 40, colour: Gate.oklch(0.83, 0.15, 85), symbol: "–" },
-            { name: "zoom", x: 60, colour: Gate.oklch(0.74, 0.17, 145), symbol: "+" }
+            { name: "close", x: 20, colour: Gate.oklch(0.66, 0.19, 28), sign: "×" },
+            { name: "minimize", x: 40, colour: Gate.oklch(0.83, 0.15, 85), sign: "–" },
+            { name: "zoom", x: 60, colour: Gate.oklch(0.74, 0.17, 145), sign: "+" }
         ]
         delegate: Rectangle {
             required property var modelData
@@ -40,7 +40,7 @@ Item {
             Text {
                 anchors.centerIn: parent
                 visible: buttons.hovered
-                text: modelData.symbol
+                text: modelData.sign
                 color: Qt.rgba(0, 0, 0, 0.6)
                 font.pixelSize: 10
                 font.weight: Font.Bold
