@@ -214,7 +214,7 @@ void room(const std::vector<std::string>& arguments) {
   if (only)
     for (Room r : allRooms)
       if (rawValue(r) == only) chosen = r;
-  std::vector<Room> round = {Room::dailies, Room::script, Room::dailies, Room::breakdown,
+  std::vector<Room> round = {Room::dailies, Room::script,    Room::dailies, Room::breakdown,
                              Room::script,  Room::breakdown, Room::dailies};
   if (chosen) round = {Room::dailies, *chosen};
 

@@ -4,8 +4,8 @@
 #include "app/kit/KitFonts.hpp"
 #include "app/kit/KitTypes.hpp"
 #include "app/shell/ShellTypes.hpp"
-#include "app/snapshots/SnapshotTree.hpp"
 #include "app/snapshots/Probes.hpp"
+#include "app/snapshots/SnapshotTree.hpp"
 #include "app/snapshots/Snapshots.hpp"
 
 #include <QEventLoop>

@@ -21,9 +21,9 @@ namespace {
 
 using testing::AppPlaces;
 using testing::DirectingFixture;
-using testing::sqliteShell;
-using testing::sec;
 using testing::FakePlatform;
+using testing::sec;
+using testing::sqliteShell;
 
 class FilmWindowTest : public ::testing::Test {
 protected:
