@@ -34,6 +34,20 @@ const std::map<std::string, std::string, std::less<>>& names() {
       {"mic.fill", "mic"},
       {"speaker.wave.2.fill", "volume_up"},
       {"arrow.uturn.backward", "undo"},
+      // the shell's menus, transport and note tools
+      {"arrow.left.and.right", "swap_horiz"},
+      {"viewfinder", "crop_free"},
+      {"text.bubble", "chat_bubble_outline"},
+      {"camera.filters", "filter_vintage"},
+      {"clock", "schedule"},
+      {"square.grid.2x2", "grid_view"},
+      {"slider.horizontal.3", "tune"},
+      {"link", "link"},
+      {"diamond", "diamond"},
+      {"trash", "delete"},
+      {"arrowshape.turn.up.left", "reply"},
+      {"clock.arrow.circlepath", "history"},
+      {"mappin", "place"},
   };
   return table;
 }

@@ -334,6 +334,43 @@ public:
   std::optional<OnboardingStep> onboardingStep() const;
   const Delivery& delivery() const { return delivery_; }
 
+  // --- Anchors of notes (rooms/notes/NoteAnchors.cpp) -------------------------------
+
+  void beginRegion();
+  void beginStretch();
+  void finishStretch(bool isNew);
+  void markStretch(SecondsRange range, bool open);
+  void noteWholeCut(const std::optional<std::string>& sceneID);
+  void removeBox(const ReviewComment& note);
+  void dropFromSheet(const ReviewComment& note);
+  bool selectedAnchorEditable() const;
+  std::optional<SecondsRange> stripRange() const;
+  std::optional<FractionRect> visibleRegion() const;
+  // The director watches a kept cut older than the latest.
+  bool looksBack() const;
+  // Clears the strip's highlighted stretch.
+  void endStripHighlight();
+
+  // --- Answers (rooms/changes/ChangesOps.cpp) ----------------------------------------
+
+  void showCutHistory();
+  void replyToAnswer(const std::string& noteID);
+  void selectAnswer(const std::string& noteID, bool cue);
+
+  // --- The window's main button (the shell's PrimaryActions.cpp) -------------------
+
+  // The editor's own button first, then onboarding, the assembly waiting to
+  // be screened, then the room's; none for no button.
+  std::optional<PrimaryAction> primaryAction();
+  std::optional<PrimaryAction> editorPrimary();
+  // The rooms' and onboarding's buttons; none until those rooms are built.
+  std::optional<PrimaryAction> onboardingPrimary(OnboardingStep step);
+  std::optional<PrimaryAction> scriptPrimary();
+  std::optional<PrimaryAction> breakdownPrimary();
+  std::optional<PrimaryAction> dailiesPrimary();
+  std::optional<PrimaryAction> cutPrimary();
+  std::optional<PrimaryAction> finishPrimary();
+
   // --- The displayed cut ------------------------------------------------------------
 
   // Reads the revision the watched cut plays when it is not the one shown.

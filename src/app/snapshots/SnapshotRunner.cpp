@@ -3,6 +3,8 @@
 #include "app/kit/KitClock.hpp"
 #include "app/kit/KitFonts.hpp"
 #include "app/kit/KitTypes.hpp"
+#include "app/shell/ShellTypes.hpp"
+#include "app/snapshots/Probes.hpp"
 #include "app/snapshots/SnapshotTree.hpp"
 #include "app/snapshots/Snapshots.hpp"
 
@@ -123,7 +125,7 @@ void prepare(QGuiApplication& application) {
   dark.setColor(QPalette::Button, QColor(40, 40, 44));
   dark.setColor(QPalette::ButtonText, Qt::white);
   application.setPalette(dark);
-  Kit::registerTypes();
+  Shell::registerTypes();
   KitClock::pin(pinnedClock);
 }
 
@@ -277,11 +279,9 @@ void runIfRequested(const std::vector<std::string>& arguments) {
     case Request::Kind::none:
       return;
     case Request::Kind::popoverProbe:
-      std::cerr << "The popover probe isn’t in this copy of Korvessan yet." << std::endl;
-      std::exit(1);
+      Probes::popover(arguments);
     case Request::Kind::roomProbe:
-      std::cerr << "The room probe isn’t in this copy of Korvessan yet." << std::endl;
-      std::exit(1);
+      Probes::room(arguments);
     case Request::Kind::single:
     case Request::Kind::all:
       break;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <QImage>
 
 using namespace korvessan;
@@ -52,11 +54,22 @@ TEST(SnapshotRunner, TheFlagsChooseAsTheirPrecedenceSays) {
     EXPECT_FALSE(std::filesystem::exists(run.folder / "all"));
   }
   {
-    SCOPED_TRACE("a probe alone: not built here, and says so");
+    SCOPED_TRACE("both probes: the popover probe, five cycles after the screen line");
     SnapshotRun run;
-    auto result = run.app({"--room-probe", "--popover-probe"});
-    EXPECT_EQ(result.termination, (ChildTermination{ChildTermination::Reason::exit, 1}));
-    EXPECT_EQ(result.errors, "The popover probe isn’t in this copy of Korvessan yet.\n");
+    auto result = run.app({"--room-probe", "--popover-probe"}, {{"QT_QPA_PLATFORM", "offscreen"}});
+    EXPECT_EQ(result.termination, (ChildTermination{ChildTermination::Reason::exit, 0})) << result.errors;
+    std::vector<std::string> lines;
+    std::istringstream in(result.output);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 21u) << result.output;
+    EXPECT_EQ(lines[0].rfind("screen: ", 0), 0u);
+    const char* labels[] = {"opening: ", "open: ", "closing: ", "closed: "};
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].rfind(labels[(i - 1) % 4], 0), 0u) << lines[i];
+      if ((i - 1) % 4 == 1) EXPECT_EQ(lines[i], "open: popover at alpha 1.00, scale 1.0000");
+      if ((i - 1) % 4 == 3) EXPECT_EQ(lines[i], "closed: no popover");
+    }
+    EXPECT_NE(result.errors.find("signpost open"), std::string::npos);
   }
 }
 
