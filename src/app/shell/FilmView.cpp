@@ -143,7 +143,7 @@ void FilmView::attach() {
                       &FilmModel::showCommandMenuChanged, &FilmModel::showShortcutsChanged, &FilmModel::errorChanged})
     links_.push_back(connect(f, signal, this, &FilmView::changed));
   links_.push_back(connect(&f->changes(), &ChangesState::cutsOpenChanged, this, &FilmView::changed));
-  links_.push_back(connect(&f->runs(), &EditorRunsModel::runsChanged, this, &FilmView::changed));
+  links_.push_back(connect(f, &FilmModel::editorRunsChanged, this, &FilmView::changed));
   watchToast();
 }
 
