@@ -55,6 +55,16 @@ class ProjectStore;
 struct FootageDrop;
 struct FootagePlace;
 
+// One message of a note's conversation.
+struct ThreadMessage {
+  std::string id;  // the note's id, "answer-" and the cut id, or the reply's id
+  bool editor = false;
+  bool outside = false;
+  std::string who;
+  std::string text;
+  friend bool operator==(const ThreadMessage&, const ThreadMessage&) = default;
+};
+
 // A closed stretch of the cut, in seconds.
 struct SecondsRange {
   double lower = 0;
@@ -469,6 +479,9 @@ public:
   void sendReply(const std::string& noteID);
   void cancelReply();
   std::optional<FeedbackReply> revertReply(const ReviewComment& note) const;
+  // The note first, then its answers and replies in time order
+  // (rooms/changes/AnswerThread.cpp).
+  std::vector<ThreadMessage> threadMessages(const ReviewComment& note) const;
 
   // --- The director's film actions (FilmActions.cpp) --------------------------------------
 
