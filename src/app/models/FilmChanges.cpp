@@ -71,28 +71,31 @@ void FilmModel::stopChanges() {
 void FilmModel::openChangesReel(const std::optional<std::string>& noteID) {
   go(Room::cut, true);
   if (watchingCut_) endScreening(false);
+  changes_->setReplyingNoteID(std::nullopt);
   setComparingNoteID(std::nullopt);
-  const auto cut = watchedCut();
-  const auto reel = changeReel(cut);
+  const auto reel = changeReel(watchedCut());
   if (reel.empty()) return;
   changes_->setReelOpen(true);
   playChanges();
   if (!noteID) return;
   auto held = note(*noteID);
-  auto given = held ? answer(*held, cut) : std::nullopt;
-  if (!given || !given->range) return;
-  const double start = given->range->start.seconds();
+  const auto range = held ? answerRange(*held, std::nullopt) : std::nullopt;
+  if (!range) return;
+  // The first reel range sharing a point with the change.
   for (size_t i = 0; i < reel.size(); ++i)
-    if (start >= reel[i].lower && start <= reel[i].upper) {
-      setChangeIndex(int(i));
+    if (!(reel[i].upper < range->lower || range->upper < reel[i].lower)) {
+      if (changeIndex_ != int(i)) setChangeIndex(int(i));
       seek(reel[i].lower);
       return;
     }
 }
 
 void FilmModel::closeReel() {
+  const auto shown = playingAnswer();
   stopChanges();
   changes_->setReelOpen(false);
+  // The director lands on the answer last shown.
+  if (shown) setSelectedAnswerNoteID(shown->id);
 }
 
 // The undo steps of answers go on the stack only when the store took the
@@ -139,19 +142,20 @@ bool FilmModel::pickOption(const std::string& noteID, const std::string& label) 
   return true;
 }
 
-void FilmModel::reopen(const std::string& noteID, const std::string& text) {
+bool FilmModel::reopen(const std::string& noteID, const std::string& text) {
   const auto held = note(noteID);
   const std::optional<std::string> turnoverID = held ? held->turnoverID : std::nullopt;
   if (runtime_) {
     const bool done = tryStore(*this, [&] { runtime_->store().turnovers().reopenAnswer(noteID, text); });
     refresh(true);
-    if (!done) return;
+    if (!done) return false;
   }
   registerUndo("Reply", [noteID, turnoverID](FilmModel& model) {
     if (!model.runtime_) return;
     tryStore(model, [&] { model.runtime_->store().turnovers().undoReopen(noteID, turnoverID); });
     model.refresh(true);
   });
+  return true;
 }
 
 void FilmModel::takeNotesBack() {

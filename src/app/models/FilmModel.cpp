@@ -139,6 +139,8 @@ Room FilmModel::defaultRoom() const {
 }
 
 void FilmModel::close() {
+  // A chosen option goes into the cut before the store closes.
+  runPendingOption();
   pollTimer_.reset();
   if (preparationStop_) preparationStop_->request_stop();
   preparationStop_.reset();

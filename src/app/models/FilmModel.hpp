@@ -55,6 +55,16 @@ class ProjectStore;
 struct FootageDrop;
 struct FootagePlace;
 
+// One message of a note's conversation.
+struct ThreadMessage {
+  std::string id;  // the note's id, "answer-" and the cut id, or the reply's id
+  bool editor = false;
+  bool outside = false;
+  std::string who;
+  std::string text;
+  friend bool operator==(const ThreadMessage&, const ThreadMessage&) = default;
+};
+
 // A closed stretch of the cut, in seconds.
 struct SecondsRange {
   double lower = 0;
@@ -436,8 +446,79 @@ public:
   void acceptAnswer(const std::string& noteID);
   // Puts an option of the editor's into the cut; false when the store refused.
   bool pickOption(const std::string& noteID, const std::string& label);
-  void reopen(const std::string& noteID, const std::string& text);
+  // Reopens the note with the director's reply; whether the store took it.
+  bool reopen(const std::string& noteID, const std::string& text);
   void takeNotesBack();
+
+  // --- Answers: status, lists and selection (rooms/changes/ChangesQueries.cpp) ------------
+  // No cut means the watched cut throughout.
+
+  AnswerStatus status(const ReviewComment& note, const std::optional<ReviewCut>& cut) const;
+  std::vector<ReviewComment> toReview() const;
+  std::vector<ReviewComment> acceptedAnswers() const;
+  AnswersTab answersTab() const;
+  std::vector<ReviewComment> answers(AnswersTab tab) const;
+  std::optional<ReviewComment> selectedAnswer() const;
+  // Where the note's answer changed the cut; none without a range or when
+  // the range's start has no seconds.
+  std::optional<SecondsRange> answerRange(const ReviewComment& note, const std::optional<ReviewCut>& cut) const;
+  std::vector<StripMark> answerMarks() const;
+  std::optional<StripScene> answerScene(const ReviewComment& note) const;
+  std::optional<std::string> answerSceneTitle(const ReviewComment& note) const;
+  // With `cue`, pauses and moves the playhead a handle before the change.
+  void selectAnswer(const ReviewComment& note, bool cue);
+  // Keeps the tab and the row where they are while the director acts on it.
+  void holdList(const std::string& noteID);
+  // Selects the next answer still to look at, wrapping round the list.
+  void selectNext(const std::string& afterNoteID);
+
+  // --- The reel's answers and the kept cuts' history (rooms/changes/ChangesReel.cpp) --
+
+  std::vector<ReviewComment> reelAnswers() const;
+  std::optional<ReviewComment> playingAnswer() const;
+  bool inHandle() const;
+  void compareWholeCuts(const ReviewCut& cut);
+  std::optional<ReviewCut> historyCut() const;
+  // The latest kept cut made strictly earlier.
+  std::optional<ReviewCut> cutBefore(const std::optional<ReviewCut>& cut) const;
+  std::optional<ReviewCut> cutAtRevision(const std::optional<int64_t>& revision) const;
+
+  // --- Cuts at a revision and the texts of answers (rooms/changes/ChangesTexts.cpp) ---
+
+  std::optional<Sequence> cutSequence(const std::optional<ReviewCut>& cut) const;
+  std::optional<double> cutDuration(const std::optional<ReviewCut>& cut) const;
+  std::string deltaText(const ReviewComment& note, const std::optional<ReviewCut>& cut, bool picked) const;
+  std::string doneLabel(const ReviewComment& note) const;
+  std::string kindLabel(const ReviewComment& note) const;
+  // The reply asking to put the change back the way the cut before
+  // `historyCut` (or before the given cut) had it.
+  std::string revertText(const ReviewComment& note) const;
+  std::string revertText(const ReviewComment& note, const std::optional<ReviewCut>& cut) const;
+  // Why the note's change in the cut cannot be reverted now (rooms/cut/CutRevert.cpp).
+  std::optional<std::string> revertBlocker(const ReviewComment& note, const std::optional<ReviewCut>& cut) const;
+  std::optional<DailiesScene> lockedScene(const ReviewComment& note, const std::optional<ReviewCut>& cut) const;
+
+  // --- The director's verdicts on answers (rooms/changes/ChangesVerdicts.cpp) ---------
+  // Each runs as one undo step on the window's undo manager.
+
+  void acceptAnswerFromChanges(const std::string& noteID, bool advance);
+  void putBack(const std::string& noteID);
+  // The answers still to look at that need no choice of option first.
+  std::vector<ReviewComment> acceptableRemaining() const;
+  void acceptAllRemaining();
+  void useOption(const std::string& noteID, const std::string& label);
+  // Shows the choice for a short pause, then uses it; a later choice wins.
+  void chooseOption(const std::string& noteID, const std::string& label);
+  bool optionPending() const { return pendingOption_.has_value(); }
+  void previewAccept(const std::string& noteID, const std::optional<std::string>& pick);
+  // None: the selected answer.
+  void replyToAnswer(const std::optional<std::string>& noteID);
+  void sendReply(const std::string& noteID);
+  void cancelReply();
+  std::optional<FeedbackReply> revertReply(const ReviewComment& note) const;
+  // The note first, then its answers and replies in time order
+  // (rooms/changes/AnswerThread.cpp).
+  std::vector<ThreadMessage> threadMessages(const ReviewComment& note) const;
 
   // --- The director's film actions (FilmActions.cpp) --------------------------------------
 
@@ -693,6 +774,11 @@ private:
   std::optional<FootageCopying> copyingFootage_{};
   bool checkingTakes_ = false;
   std::optional<std::string> error_;
+
+  // The chosen option waiting out its pause, and the pause.
+  std::optional<std::pair<std::string, std::string>> pendingOption_;  // note, label
+  std::unique_ptr<QTimer> optionPause_;
+  void runPendingOption();
 
   void simpleAction(const std::string& undoName, const std::function<void(ProjectStore&)>& call,
                     std::function<void(FilmModel&)> opposite);

@@ -42,9 +42,23 @@ void UndoManager::registerUndo(QObject* target, std::function<void()> action, co
   }
   const Seen before = seen();
   redoStack_.clear();
-  undoStack_.push_back(Step{name, {}});
-  undoStack_.back().actions.push_back(std::move(entry));
+  if (groupDepth_ > 0 && groupStarted_ && !undoStack_.empty()) {
+    undoStack_.back().actions.push_back(std::move(entry));
+    if (!name.empty()) undoStack_.back().name = name;
+  } else {
+    undoStack_.push_back(Step{name, {}});
+    undoStack_.back().actions.push_back(std::move(entry));
+    groupStarted_ = groupDepth_ > 0;
+  }
   tell(before);
+}
+
+void UndoManager::beginGroup() {
+  if (groupDepth_++ == 0) groupStarted_ = false;
+}
+
+void UndoManager::endGroup() {
+  if (groupDepth_ > 0 && --groupDepth_ == 0) groupStarted_ = false;
 }
 
 void UndoManager::setActionName(const std::string& name) {

@@ -32,6 +32,11 @@ public:
   // step made by an undo or redo carries the name of the step that ran unless
   // a name is given.
   void registerUndo(QObject* target, std::function<void()> action, const std::string& name = {});
+  // Between these, every registration outside an undo or redo joins one
+  // step, named by its last registration that gives a name: one Undo takes
+  // back a whole action. Groups nest; the outermost one counts.
+  void beginGroup();
+  void endGroup();
   // Names the step the last registration went into (during an undo or redo,
   // the step being made).
   void setActionName(const std::string& name);
@@ -90,6 +95,24 @@ private:
   Step pending_;
   bool undoing_ = false;
   bool redoing_ = false;
+  int groupDepth_ = 0;
+  bool groupStarted_ = false;  // the open group has its step on the stack
+};
+
+// Holds an undo group open for its scope; no manager, no group.
+class UndoGroup {
+public:
+  explicit UndoGroup(UndoManager* manager) : manager_(manager) {
+    if (manager_) manager_->beginGroup();
+  }
+  ~UndoGroup() {
+    if (manager_) manager_->endGroup();
+  }
+  UndoGroup(const UndoGroup&) = delete;
+  UndoGroup& operator=(const UndoGroup&) = delete;
+
+private:
+  QPointer<UndoManager> manager_;
 };
 
 }  // namespace korvessan

@@ -9,31 +9,21 @@
 namespace korvessan {
 
 void FilmModel::showCutHistory() {
+  // The history lists kept cuts: with none there is nothing to show.
+  if (cuts_.empty()) return;
+  if (changes_->reelOpen()) closeReel();
   if (watchingCut_) endScreening(false);
   go(Room::cut, false);
   changes_->setCutsOpen(true);
 }
 
+// The menus name answers by id; the changes view's own forms do the work.
 void FilmModel::selectAnswer(const std::string& noteID, bool cue) {
-  setSelectedAnswerNoteID(noteID);
-  if (!cue) return;
-  auto n = note(noteID);
-  if (!n) return;
-  if (player_) player_->pause();
-  setPlaying(false);
-  // The start of the note's change, less the handle.
-  std::optional<double> start;
-  for (const auto& r : changedRanges(watchedCut()))
-    if (auto t = noteTime(*n); t && r.lower <= *t && *t <= r.upper) start = r.lower;
-  if (!start) start = noteTime(*n);
-  if (start) seek(std::max(0.0, *start - handleSeconds()));
+  if (auto n = note(noteID)) selectAnswer(*n, cue);
 }
 
 void FilmModel::replyToAnswer(const std::string& noteID) {
-  go(Room::cut, false);
-  setNotesTab(NotesTab::sheet);
-  selectAnswer(noteID, false);
-  // The reply composer comes with the changes view; the answer is selected.
+  replyToAnswer(std::optional<std::string>(noteID));
 }
 
 }  // namespace korvessan
