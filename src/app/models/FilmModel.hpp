@@ -380,6 +380,12 @@ public:
   // The seconds a note points at: its range's start, else its moment; NaN for
   // a time without a timescale.
   std::optional<double> noteTime(const ReviewComment& note) const;
+  // In the composer, toggles the draft's kind; else toggles the selected written note's.
+  void setKind(NoteKind kind);
+  // Moves the selection up (−1) or down (+1) the sheet, stopping at its ends.
+  void selectAdjacentNote(int step);
+  // Drops a note before turnover; a selected one hands the selection to its neighbour.
+  void dropFromSheet(const ReviewComment& note);
 
   // --- The notes turnover, note texts and read-back corrections (rooms/notes) ---------
 
