@@ -406,6 +406,10 @@ public:
   std::optional<ReadBackLine> readBackLine(const std::string& noteID, const Turnover& turnover) const;
   // Sends the typed correction of a read-back line; a refused one stays typed.
   void sendCorrection(const std::string& noteID);
+  // Sends a correction being typed, approves the read-back and shows the cutting panel.
+  void startCutting();
+  // Takes an outside note in and opens it in the composer.
+  void editOutsideFirst(const ReviewComment& outside);
 
   // --- Screenings and marks (FilmScreenings.cpp) ------------------------------------
 

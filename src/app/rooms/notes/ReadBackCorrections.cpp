@@ -72,4 +72,34 @@ void FilmModel::sendCorrection(const std::string& noteID) {
   announce(*this, "Line " + number + " sent back to the editor", AnnouncementPriority::medium);
 }
 
+void FilmModel::startCutting() {
+  if (const auto correcting = notesUI().correctingNoteID()) {
+    sendCorrection(*correcting);
+    // A refused correction stays on its line: cutting does not start without it.
+    if (notesUI().correctingNoteID()) return;
+  }
+  if (const auto turnover = openTurnover(); turnover && runtime_) {
+    try {
+      runtime_->store().turnovers().approveReadBack(turnover->id);
+    } catch (const std::exception& e) {
+      setError(std::string(e.what()));
+    }
+    refresh(true);
+  }
+  notesUI().setCuttingSide(CuttingSide::progress);
+}
+
+void FilmModel::editOutsideFirst(const ReviewComment& outside) {
+  if (runtime_) {
+    try {
+      runtime_->store().turnovers().acceptOutside(outside.id, std::nullopt);
+    } catch (const std::exception& e) {
+      setError(std::string(e.what()));
+    }
+    refresh(true);
+  }
+  setNotesTab(NotesTab::sheet);
+  if (const auto accepted = note(outside.id)) beginWriting(*accepted);
+}
+
 }  // namespace korvessan

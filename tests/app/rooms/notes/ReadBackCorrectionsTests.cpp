@@ -145,3 +145,76 @@ TEST(TurnoverNotes, AreOrderedByNumberWithUnnumberedLastAndMissingOnesLeftOut) {
   EXPECT_EQ(preview.notesUI().correction(), "");
   EXPECT_TRUE(heard.empty());
 }
+
+TEST_F(ReadBackCorrectionTest, StartingToCutSendsTheCorrectionThenApprovesTheReadBack) {
+  const std::string id = note("Tighter", numbered()).id;
+  // Nothing open: nothing stored, but the panel's side is back to progress.
+  film->refresh(true);
+  film->notesUI().setCuttingSide(CuttingSide::readBack);
+  const std::string before = everything();
+  film->startCutting();
+  EXPECT_EQ(everything(), before);
+  EXPECT_EQ(film->notesUI().cuttingSide(), CuttingSide::progress);
+
+  const Turnover turnover =
+      store->turnovers().turnOver({id}, "notes", Latitude::faithful, true, std::nullopt, std::nullopt);
+  store->turnovers().reportTurnover(turnover.id, TurnoverState::readBack,
+                                    std::vector<ReadBackLine>{ReadBackLine{id, "Trim the pause"}}, std::nullopt,
+                                    std::nullopt, std::nullopt, std::nullopt);
+  film->refresh(true);
+  film->notesUI().setCuttingSide(CuttingSide::notes);
+  film->notesUI().setCorrectingNoteID(id);
+  film->notesUI().setCorrection("Only the pause");
+  film->startCutting();
+  const Turnover after = store->turnovers().turnover(turnover.id);
+  EXPECT_EQ(after.adjustments.at(id), "Only the pause");
+  EXPECT_TRUE(after.readBackApproved);
+  EXPECT_EQ(after.state, TurnoverState::cutting);
+  EXPECT_EQ(film->notesUI().cuttingSide(), CuttingSide::progress);
+  EXPECT_TRUE(film->showsCuttingPanel());
+  EXPECT_EQ(heard.size(), 1u);
+}
+
+TEST_F(ReadBackCorrectionTest, ARefusedCorrectionKeepsTheReadBackWaiting) {
+  const std::string id = note("Tighter", numbered()).id;
+  const std::string other = note("Louder", numbered()).id;
+  const Turnover turnover =
+      store->turnovers().turnOver({id}, "notes", Latitude::faithful, true, std::nullopt, std::nullopt);
+  store->turnovers().reportTurnover(turnover.id, TurnoverState::readBack, std::vector<ReadBackLine>{}, std::nullopt,
+                                    std::nullopt, std::nullopt, std::nullopt);
+  film->refresh(true);
+  film->notesUI().setCuttingSide(CuttingSide::readBack);
+  film->notesUI().setCorrectingNoteID(other);
+  film->notesUI().setCorrection("Not in this turnover");
+  film->startCutting();
+  EXPECT_FALSE(store->turnovers().turnover(turnover.id).readBackApproved);
+  EXPECT_EQ(film->notesUI().correction(), "Not in this turnover");
+  EXPECT_EQ(film->notesUI().cuttingSide(), CuttingSide::readBack);
+}
+
+TEST_F(ReadBackCorrectionTest, EditingAnOutsideNoteFirstTakesItInAndOpensIt) {
+  NoteFields fields;
+  fields.noteState = NoteState::draft;
+  fields.authorRole = "outside";
+  fields.outsideState = "inbox";
+  fields.person = Person{"Ana Ruiz", std::nullopt};
+  const std::string id = note("Louder here", fields).id;
+  film->refresh(true);
+  film->setNotesTab(NotesTab::outside);
+  film->editOutsideFirst(*film->note(id));
+  const ReviewComment taken = store->notes().comment(id);
+  EXPECT_EQ(taken.outsideState, "accepted");
+  EXPECT_EQ(taken.lifecycle(), NoteState::written);
+  EXPECT_TRUE(taken.number);
+  EXPECT_EQ(film->notesTab(), NotesTab::sheet);
+  EXPECT_EQ(film->notesUI().editingNoteID(), id);
+  EXPECT_EQ(film->draftText(), "Louder here");
+
+  // A note of the director's own is refused and not opened.
+  film->stopWriting();
+  const std::string own = note("Mine").id;
+  film->refresh(true);
+  film->editOutsideFirst(*film->note(own));
+  EXPECT_EQ(film->error(), "Only outside notes wait in the inbox.");
+  EXPECT_EQ(film->notesUI().editingNoteID(), own);
+}
