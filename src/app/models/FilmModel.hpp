@@ -50,6 +50,7 @@ class ToolRuntime;
 class FilmPlayer;
 class CompiledSequence;
 class NotesUI;
+class DayFormatter;
 class PlatformServices;
 class ProjectStore;
 struct FootageDrop;
@@ -426,6 +427,36 @@ public:
   // The seconds a note points at: its range's start, else its moment; NaN for
   // a time without a timescale.
   std::optional<double> noteTime(const ReviewComment& note) const;
+  // In the composer, toggles the draft's kind; else toggles the selected written note's.
+  void setKind(NoteKind kind);
+  // Moves the selection up (−1) or down (+1) the sheet, stopping at its ends.
+  void selectAdjacentNote(int step);
+  // Drops a note before turnover; a selected one hands the selection to its neighbour.
+  void dropFromSheet(const ReviewComment& note);
+
+  // --- The notes turnover, note texts and read-back corrections (rooms/notes) ---------
+
+  // The open turnover unless it is an assembly's.
+  std::optional<Turnover> notesTurnover() const;
+  bool showsCuttingPanel() const;
+  // The strip scene a note sits in: by its stretch, its moment, else its scene.
+  std::optional<StripScene> anchorScene(const ReviewComment& note) const;
+  std::string sheetStatus() const;
+  std::string spokenNote(const ReviewComment& note) const;
+  // A time (seconds since 1970) relative to now: "just now", "5 min ago", ...
+  std::string ago(double seconds) const;
+  std::string anchorStart(const ReviewComment& note) const;
+  // "MMM d" in the user's locale, made once and shared by every film.
+  static const DayFormatter& dayFormatter();
+  // The turnover's notes by number, unnumbered last, ties in handed-over order.
+  std::vector<ReviewComment> turnoverNotes(const Turnover& turnover) const;
+  std::optional<ReadBackLine> readBackLine(const std::string& noteID, const Turnover& turnover) const;
+  // Sends the typed correction of a read-back line; a refused one stays typed.
+  void sendCorrection(const std::string& noteID);
+  // Sends a correction being typed, approves the read-back and shows the cutting panel.
+  void startCutting();
+  // Takes an outside note in and opens it in the composer.
+  void editOutsideFirst(const ReviewComment& outside);
 
   // --- Screenings and marks (FilmScreenings.cpp) ------------------------------------
 

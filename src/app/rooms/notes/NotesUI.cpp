@@ -21,10 +21,100 @@ void NotesUI::setEditingNoteID(std::optional<std::string> value) {
   Q_EMIT editingNoteIDChanged();
 }
 
+void NotesUI::setSelectedOutsideID(std::optional<std::string> value) {
+  if (value == selectedOutsideID_) return;
+  selectedOutsideID_ = std::move(value);
+  Q_EMIT selectedOutsideIDChanged();
+}
+
+void NotesUI::setCorrectingNoteID(std::optional<std::string> value) {
+  if (value == correctingNoteID_) return;
+  correctingNoteID_ = std::move(value);
+  Q_EMIT correctingNoteIDChanged();
+}
+
+void NotesUI::setCorrection(std::string value) {
+  if (value == correction_) return;
+  correction_ = std::move(value);
+  Q_EMIT correctionChanged();
+}
+
+void NotesUI::setChoices(std::map<std::string, std::string> value) {
+  if (value == choices_) return;
+  choices_ = std::move(value);
+  Q_EMIT choicesChanged();
+}
+
+void NotesUI::setAnswerText(std::map<std::string, std::string> value) {
+  if (value == answerText_) return;
+  answerText_ = std::move(value);
+  Q_EMIT answerTextChanged();
+}
+
+void NotesUI::setConfirmingUnlock(std::optional<std::string> value) {
+  if (value == confirmingUnlock_) return;
+  confirmingUnlock_ = std::move(value);
+  Q_EMIT confirmingUnlockChanged();
+}
+
+void NotesUI::setCuttingSide(CuttingSide value) {
+  if (value == cuttingSide_) return;
+  cuttingSide_ = std::move(value);
+  Q_EMIT cuttingSideChanged();
+}
+
+void NotesUI::setDismissedConflicts(std::set<std::string> value) {
+  if (value == dismissedConflicts_) return;
+  dismissedConflicts_ = std::move(value);
+  Q_EMIT dismissedConflictsChanged();
+}
+
+void NotesUI::setDoneOrder(std::vector<std::string> value) {
+  if (value == doneOrder_) return;
+  doneOrder_ = std::move(value);
+  Q_EMIT doneOrderChanged();
+}
+
+void NotesUI::setCuttingStarted(std::map<std::string, double> value) {
+  if (value == cuttingStarted_) return;
+  cuttingStarted_ = std::move(value);
+  Q_EMIT cuttingStartedChanged();
+}
+
+void NotesUI::setHeardProgress(std::optional<std::map<std::string, NoteProgress>> value) {
+  if (value == heardProgress_) return;
+  heardProgress_ = std::move(value);
+  Q_EMIT heardProgressChanged();
+}
+
+void NotesUI::setHeardQuestions(std::set<std::string> value) {
+  if (value == heardQuestions_) return;
+  heardQuestions_ = std::move(value);
+  Q_EMIT heardQuestionsChanged();
+}
+
+void NotesUI::setLastProgressAnnouncement(double value) {
+  if (value == lastProgressAnnouncement_) return;
+  lastProgressAnnouncement_ = std::move(value);
+  Q_EMIT lastProgressAnnouncementChanged();
+}
+
 void NotesUI::setStripHighlight(std::optional<SecondsRange> value) {
   if (value == stripHighlight_) return;
-  stripHighlight_ = value;
+  stripHighlight_ = std::move(value);
   Q_EMIT stripHighlightChanged();
+}
+
+void NotesUI::setClock(std::optional<double> value) {
+  if (value == clock_) return;
+  clock_ = std::move(value);
+  Q_EMIT clockChanged();
+}
+
+void NotesUI::setPreviewDisk(std::optional<PreviewDisk> value) {
+  if (value == previewDisk_) return;
+  previewDisk_ = std::move(value);
+  Q_EMIT previewDiskChanged();
 }
 
 namespace {
@@ -117,7 +207,8 @@ void FilmModel::saveWriting(bool advance) {
     stopWriting();
     return;
   }
-  const std::string words = text::trimmed(draftText_);
+  const std::string typed = draftText_;
+  const std::string words = text::trimmed(typed);
   const std::optional<NoteKind> kind = draftKind_;
   const NoteState before = open->lifecycle();
   stopWriting();
@@ -131,7 +222,17 @@ void FilmModel::saveWriting(bool advance) {
       stored = false;
     }
     refresh(true);
-    if (stored && (before == NoteState::written || before == NoteState::reopened)) {
+    if (!stored) {
+      // The store refused the words (the note was turned over meanwhile, or
+      // they are too long): the composer opens again with them, so nothing
+      // typed is lost while the error line says why.
+      notesUI().setEditingNoteID(open->id);
+      setDraftText(typed);
+      setDraftKind(kind);
+      setComposerFocus(composerFocus_ + 1);
+      return;
+    }
+    if (before == NoteState::written || before == NoteState::reopened) {
       registerUndo("Edit Note", [id = open->id, text = open->text, former = open->kind](FilmModel& model) {
         if (!model.runtime_) return;
         try {
@@ -165,6 +266,71 @@ void FilmModel::made(const ReviewComment& note) {
   setNotesTab(NotesTab::sheet);
   cancelDrawing();
   if (!playing_ && !watchingCut_) beginWriting(note);
+}
+
+void FilmModel::setKind(NoteKind kind) {
+  if (notesUI().editingNoteID()) {
+    setDraftKind(draftKind_ == kind ? std::nullopt : std::optional<NoteKind>(kind));
+    return;
+  }
+  const auto selected = note(selectedNoteID_);
+  if (!selected) return;
+  const NoteState state = selected->lifecycle();
+  if (state != NoteState::written && state != NoteState::reopened) return;
+  const std::optional<NoteKind> former = selected->kind;
+  const std::optional<NoteKind> chosen = former == kind ? std::nullopt : std::optional<NoteKind>(kind);
+  const auto store = [](FilmModel& model, const std::string& id, std::optional<NoteKind> value) {
+    if (!model.runtime_) return;
+    try {
+      model.runtime_->store().turnovers().editNote(id, std::nullopt, std::optional<std::optional<NoteKind>>(value),
+                                                   std::nullopt, std::nullopt);
+    } catch (const std::exception& e) {
+      model.setError(std::string(e.what()));
+    }
+    model.refresh(true);
+  };
+  store(*this, selected->id, chosen);
+  registerUndo("Change Kind", [store, id = selected->id, former](FilmModel& model) { store(model, id, former); });
+}
+
+void FilmModel::selectAdjacentNote(int step) {
+  // The answered notes come first in the sheet; until answers are listed
+  // there, the order is the sheet's own notes.
+  const std::vector<ReviewComment> order = sheetNotes();
+  if (order.empty()) return;
+  const int last = static_cast<int>(order.size()) - 1;
+  int target = step < 1 ? last : 0;
+  if (selectedNoteID_) {
+    for (int i = 0; i <= last; ++i) {
+      if (order[i].id != *selectedNoteID_) continue;
+      target = std::clamp(i + step, 0, last);
+      break;
+    }
+  }
+  select(order[target]);
+}
+
+void FilmModel::dropFromSheet(const ReviewComment& dropped) {
+  if (!writable(dropped)) return;
+  const std::vector<ReviewComment> before = sheetNotes();
+  std::optional<size_t> index;
+  for (size_t i = 0; i < before.size(); ++i) {
+    if (before[i].id == dropped.id) {
+      index = i;
+      break;
+    }
+  }
+  if (notesUI().editingNoteID() == dropped.id) stopWriting();
+  dropNote(dropped.id);
+  if (selectedNoteID_ != dropped.id) return;
+  setRegion(std::nullopt);
+  setRangeSelection(std::nullopt);
+  std::optional<std::string> neighbour;
+  if (index && before.size() > 1) {
+    const size_t at = std::min(*index, before.size() - 2);
+    neighbour = before[at < *index ? at : at + 1].id;
+  }
+  setSelectedNoteID(neighbour);
 }
 
 }  // namespace korvessan

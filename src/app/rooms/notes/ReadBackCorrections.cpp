@@ -1,0 +1,105 @@
+// The notes of a turnover, the editor's read-back line for one of them, and
+// sending the director's correction of a line back to the editor.
+
+#include "app/models/FilmModel.hpp"
+#include "app/rooms/notes/NoteTexts.hpp"
+#include "app/rooms/notes/NotesUI.hpp"
+#include "core/store/NotesStore.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "core/store/TurnoverStore.hpp"
+#include "core/text/Unicode.hpp"
+#include "tools/runtime/ToolRuntime.hpp"
+
+#include <algorithm>
+#include <limits>
+
+namespace korvessan {
+
+std::vector<ReviewComment> FilmModel::turnoverNotes(const Turnover& turnover) const {
+  std::vector<ReviewComment> out;
+  for (const auto& id : turnover.noteIDs) {
+    auto found = std::find_if(notes_.begin(), notes_.end(), [&](const ReviewComment& n) { return n.id == id; });
+    if (found != notes_.end()) out.push_back(*found);
+  }
+  const auto order = [](const ReviewComment& n) { return n.number.value_or(std::numeric_limits<int64_t>::max()); };
+  std::stable_sort(out.begin(), out.end(),
+                   [&](const ReviewComment& a, const ReviewComment& b) { return order(a) < order(b); });
+  return out;
+}
+
+std::optional<ReadBackLine> FilmModel::readBackLine(const std::string& noteID, const Turnover& turnover) const {
+  for (const auto& line : turnover.readBack)
+    if (line.noteID == noteID) return line;
+  return std::nullopt;
+}
+
+void FilmModel::sendCorrection(const std::string& noteID) {
+  NotesUI& state = notesUI();
+  const std::string typed = state.correction();
+  const std::string words = text::trimmed(typed);
+  state.setCorrectingNoteID(std::nullopt);
+  state.setCorrection({});
+  if (words.empty() || !runtime_) return;
+
+  // A correction is said to be sent only once both the turnover and the note's
+  // thread hold it; a refused one stays typed on its line so nothing is lost.
+  bool stored = true;
+  if (const auto turnover = openTurnover()) {
+    try {
+      runtime_->store().turnovers().adjustReadBack(turnover->id, noteID, words);
+    } catch (const std::exception& e) {
+      setError(std::string(e.what()));
+      stored = false;
+    }
+    refresh(true);
+  }
+  if (stored) {
+    try {
+      runtime_->store().notes().reply(noteID, words, "Director", std::nullopt, std::nullopt, false);
+    } catch (const std::exception& e) {
+      setError(std::string(e.what()));
+      stored = false;
+    }
+    refresh(true);
+  }
+  if (!stored) {
+    state.setCorrectingNoteID(noteID);
+    state.setCorrection(typed);
+    return;
+  }
+  const auto corrected = note(noteID);
+  const std::string number = corrected && corrected->number ? std::to_string(*corrected->number) : "–";
+  announce(*this, "Line " + number + " sent back to the editor", AnnouncementPriority::medium);
+}
+
+void FilmModel::startCutting() {
+  if (const auto correcting = notesUI().correctingNoteID()) {
+    sendCorrection(*correcting);
+    // A refused correction stays on its line: cutting does not start without it.
+    if (notesUI().correctingNoteID()) return;
+  }
+  if (const auto turnover = openTurnover(); turnover && runtime_) {
+    try {
+      runtime_->store().turnovers().approveReadBack(turnover->id);
+    } catch (const std::exception& e) {
+      setError(std::string(e.what()));
+    }
+    refresh(true);
+  }
+  notesUI().setCuttingSide(CuttingSide::progress);
+}
+
+void FilmModel::editOutsideFirst(const ReviewComment& outside) {
+  if (runtime_) {
+    try {
+      runtime_->store().turnovers().acceptOutside(outside.id, std::nullopt);
+    } catch (const std::exception& e) {
+      setError(std::string(e.what()));
+    }
+    refresh(true);
+  }
+  setNotesTab(NotesTab::sheet);
+  if (const auto accepted = note(outside.id)) beginWriting(*accepted);
+}
+
+}  // namespace korvessan

@@ -1,0 +1,178 @@
+#include "app/AppTestSupport.hpp"
+#include "app/models/FilmModel.hpp"
+#include "app/rooms/notes/NotesUI.hpp"
+#include "core/store/DirectingFixture.hpp"
+#include "core/store/TurnoverStore.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+
+namespace {
+
+class NoteActionsTest : public DirectingFixture {
+protected:
+  UndoManager undo;
+  std::unique_ptr<FilmModel> film;
+
+  void SetUp() override {
+    DirectingFixture::SetUp();
+    film = std::make_unique<FilmModel>(std::filesystem::path(folder()));
+    film->setUndoManager(&undo);
+  }
+  void TearDown() override {
+    film.reset();
+    DirectingFixture::TearDown();
+  }
+  ReviewComment shown(const std::string& id) {
+    film->refresh(true);
+    return *film->note(id);
+  }
+  std::vector<std::string> notes(int count) {
+    std::vector<std::string> ids;
+    for (int i = 0; i < count; ++i) ids.push_back(note("Note " + std::to_string(i)).id);
+    film->refresh(true);
+    return ids;
+  }
+};
+
+NoteFields draft() {
+  NoteFields fields;
+  fields.noteState = NoteState::draft;
+  return fields;
+}
+
+}  // namespace
+
+TEST_F(NoteActionsTest, WordsTheStoreRefusesStayInTheComposer) {
+  struct Case {
+    const char* name;
+    std::string typed;
+    bool turnedOverMeanwhile;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"too long", std::string(20001, 'a'), false, "A note needs words."},
+      {"turned over meanwhile", " Hold the wide\n", true, "This note was turned over. Reply to it instead."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string id = note("Tighter").id;
+    film->beginWriting(shown(id));
+    film->setDraftText(c.typed);
+    film->setDraftKind(NoteKind::sound);
+    if (c.turnedOverMeanwhile) rewriteNote(id, [](ReviewComment& n) { n.noteState = NoteState::turnedOver; });
+    const std::string before = everything();
+    film->saveWriting(true);
+    EXPECT_EQ(everything(), before);
+    EXPECT_EQ(film->error(), c.error);
+    EXPECT_EQ(film->notesUI().editingNoteID(), id);
+    EXPECT_EQ(film->draftText(), c.typed);
+    EXPECT_EQ(film->draftKind(), NoteKind::sound);
+    EXPECT_FALSE(undo.canUndo());
+    film->stopWriting();
+  }
+}
+
+TEST_F(NoteActionsTest, AKindTogglesInTheComposerOrOnTheSelectedWrittenNote) {
+  const std::string written = note("Tighter").id;
+  const std::string fresh = note("", draft()).id;
+
+  // In the composer nothing is stored: the draft's kind toggles.
+  film->beginWriting(shown(written));
+  film->setKind(NoteKind::pace);
+  EXPECT_EQ(film->draftKind(), NoteKind::pace);
+  film->setKind(NoteKind::story);
+  EXPECT_EQ(film->draftKind(), NoteKind::story);
+  film->setKind(NoteKind::story);
+  EXPECT_FALSE(film->draftKind());
+  film->stopWriting();
+  EXPECT_FALSE(store->notes().comment(written).kind);
+
+  // On the selected written note: stored, and undone back to the former kind.
+  film->setSelectedNoteID(written);
+  film->setKind(NoteKind::feeling);
+  EXPECT_EQ(store->notes().comment(written).kind, NoteKind::feeling);
+  EXPECT_EQ(undo.undoName(), "Change Kind");
+  film->setKind(NoteKind::feeling);
+  EXPECT_FALSE(store->notes().comment(written).kind);
+  undo.undo();
+  EXPECT_EQ(store->notes().comment(written).kind, NoteKind::feeling);
+  EXPECT_FALSE(undo.canRedo());
+
+  // A selected draft that is not open keeps its kind.
+  const int64_t since = lastEvent();
+  film->setSelectedNoteID(fresh);
+  film->setKind(NoteKind::sound);
+  EXPECT_EQ(eventsSince(since), "");
+  EXPECT_FALSE(store->notes().comment(fresh).kind);
+}
+
+TEST_F(NoteActionsTest, TheSelectionStepsThroughTheSheetAndStopsAtItsEnds) {
+  const auto ids = notes(3);
+  struct Case {
+    std::optional<std::string> selected;
+    int step;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, 1, ids[0]}, {std::nullopt, -1, ids[2]}, {ids[0], 1, ids[1]},  {ids[1], -1, ids[0]},
+      {ids[2], 1, ids[2]},       {ids[0], -1, ids[0]},       {"gone", 1, ids[0]}, {"gone", -1, ids[2]},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.selected.value_or("none") + " " + std::to_string(c.step));
+    film->setSelectedNoteID(c.selected);
+    film->selectAdjacentNote(c.step);
+    EXPECT_EQ(film->selectedNoteID(), c.expected);
+  }
+}
+
+TEST_F(NoteActionsTest, DroppingTheSelectedNoteHandsTheSelectionToItsNeighbour) {
+  struct Case {
+    const char* name;
+    int count;
+    int dropped;
+    std::optional<int> selected;
+    std::optional<int> after;
+  };
+  const std::vector<Case> cases = {
+      {"middle", 3, 1, 1, 2},     {"last", 3, 2, 2, 1},         {"first", 3, 0, 0, 1},
+      {"only", 1, 0, 0, std::nullopt}, {"not selected", 3, 0, 2, 2}, {"nothing selected", 2, 0, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& n : film->sheetNotes()) store->turnovers().dropNote(n.id);
+    const auto ids = notes(c.count);
+    film->setSelectedNoteID(c.selected ? std::optional<std::string>(ids[*c.selected]) : std::nullopt);
+    film->setRegion(FractionRect{0.1, 0.1, 0.2, 0.2});
+    film->dropFromSheet(*film->note(ids[c.dropped]));
+    EXPECT_EQ(store->notes().comment(ids[c.dropped]).lifecycle(), NoteState::dropped);
+    EXPECT_EQ(film->selectedNoteID(), c.after ? std::optional<std::string>(ids[*c.after]) : std::nullopt);
+    EXPECT_EQ(film->region().has_value(), c.selected != c.dropped);
+  }
+  EXPECT_EQ(undo.undoName(), "Drop Note");
+}
+
+TEST_F(NoteActionsTest, DroppingTheNoteInTheComposerClosesItWithoutItsWordsAndUndoRestoresIt) {
+  const std::string id = note("Tighter").id;
+  film->beginWriting(shown(id));
+  film->setDraftText("Half typed");
+  film->dropFromSheet(*film->note(id));
+  EXPECT_FALSE(film->notesUI().editingNoteID());
+  EXPECT_EQ(film->draftText(), "");
+  EXPECT_EQ(store->notes().comment(id).text, "Tighter");
+  EXPECT_EQ(store->notes().comment(id).lifecycle(), NoteState::dropped);
+  undo.undo();
+  EXPECT_EQ(store->notes().comment(id).lifecycle(), NoteState::written);
+  ASSERT_TRUE(undo.canRedo());
+  undo.redo();
+  EXPECT_EQ(store->notes().comment(id).lifecycle(), NoteState::dropped);
+
+  // A note past turnover is never dropped from the sheet.
+  const std::string gone = note("Gone").id;
+  rewriteNote(gone, [](ReviewComment& n) { n.noteState = NoteState::turnedOver; });
+  const int64_t since = lastEvent();
+  film->dropFromSheet(shown(gone));
+  EXPECT_EQ(eventsSince(since), "");
+}
