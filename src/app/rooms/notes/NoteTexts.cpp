@@ -4,6 +4,7 @@
 // the cutting panel shows, and the strip scene a note sits in.
 
 #include "app/rooms/notes/NoteTexts.hpp"
+#include "app/shell/Announcer.hpp"
 
 #include "app/models/FilmModel.hpp"
 #include "app/rooms/notes/NotesUI.hpp"
@@ -64,7 +65,10 @@ void announce(const FilmModel& model, const std::string& words, AnnouncementPrio
     sink()(words, priority);
     return;
   }
-  qInfo().noquote() << "announce:" << QString::fromStdString(words);
+  // The window's announcer (it only logs until a window gives it its item);
+  // it has no priorities, so the priority is kept in the log line alone.
+  qInfo().noquote() << "announce:" << QString::fromStdString(words) << "priority" << int(priority);
+  Announcer::current().announce(words);
 }
 
 const DayFormatter& FilmModel::dayFormatter() {
