@@ -353,7 +353,6 @@ public:
   void markStretch(SecondsRange range, bool open);
   void noteWholeCut(const std::optional<std::string>& sceneID);
   void removeBox(const ReviewComment& note);
-  void dropFromSheet(const ReviewComment& note);
   bool selectedAnchorEditable() const;
   std::optional<SecondsRange> stripRange() const;
   std::optional<FractionRect> visibleRegion() const;

@@ -146,27 +146,6 @@ void FilmModel::removeBox(const ReviewComment& n) {
   });
 }
 
-void FilmModel::dropFromSheet(const ReviewComment& n) {
-  if (!runtime_) return;
-  // The selection moves to the next note of the sheet, else the one before.
-  std::optional<std::string> neighbour;
-  const auto sheet = sheetNotes();
-  for (std::size_t i = 0; i < sheet.size(); ++i)
-    if (sheet[i].id == n.id) {
-      if (i + 1 < sheet.size())
-        neighbour = sheet[i + 1].id;
-      else if (i > 0)
-        neighbour = sheet[i - 1].id;
-    }
-  if (notesUI().editingNoteID() == n.id) stopWriting();
-  // Dropping is undoable by restoring, through the film model's own pair.
-  dropNote(n.id);
-  if (selectedNoteID_ == n.id) {
-    auto after = note(n.id);
-    if (!after || after->lifecycle() == NoteState::dropped) setSelectedNoteID(neighbour);
-  }
-}
-
 bool FilmModel::selectedAnchorEditable() const {
   auto selected = note(selectedNoteID_);
   return selected && !looksBack() && mayChange(*selected);
