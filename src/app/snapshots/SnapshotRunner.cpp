@@ -3,6 +3,7 @@
 #include "app/kit/KitClock.hpp"
 #include "app/kit/KitFonts.hpp"
 #include "app/kit/KitTypes.hpp"
+#include "app/rooms/films/FilmsTypes.hpp"
 #include "app/snapshots/SnapshotTree.hpp"
 #include "app/snapshots/Snapshots.hpp"
 
@@ -124,6 +125,7 @@ void prepare(QGuiApplication& application) {
   dark.setColor(QPalette::ButtonText, Qt::white);
   application.setPalette(dark);
   Kit::registerTypes();
+  Films::registerTypes();
   KitClock::pin(pinnedClock);
 }
 

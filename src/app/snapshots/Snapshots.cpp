@@ -1,6 +1,7 @@
 #include "app/snapshots/Snapshots.hpp"
 
 #include "app/kit/gallery/KitGallery.hpp"
+#include "app/rooms/films/StartFixtures.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -31,6 +32,7 @@ SceneFrames registry() {
   // The shell scene and the rooms' fixture sets join here, ahead of the kit's
   // own gallery, as they are built.
   SceneFrames frames;
+  merge(frames, StartFixtures::frames());
   merge(frames, KitGallery::frames());
   return frames;
 }
