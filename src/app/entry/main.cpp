@@ -8,9 +8,15 @@
 #include "app/models/AppPreferences.hpp"
 #include "app/models/EditorSetup.hpp"
 #include "app/models/PlatformServices.hpp"
+#include "app/shell/AppUpdates.hpp"
+#include "app/shell/CrashReportsLaunch.hpp"
+#include "app/shell/MoveToApplications.hpp"
+#include "app/shell/ShellTypes.hpp"
+#include "app/shell/WindowChrome.hpp"
 #include "app/snapshots/Snapshots.hpp"
 #include "core/store/SharedSettings.hpp"
 #include "core/support/ChildProcesses.hpp"
+#include "core/support/CrashHandler.hpp"
 #include "core/support/KorvessanLog.hpp"
 #include "core/support/KorvessanPaths.hpp"
 
@@ -104,6 +110,9 @@ QStringList handOverArguments(const std::vector<std::string>& raw) {
 int main(int argc, char** argv) {
   // Qt takes some arguments out of argv; the models read them all.
   std::vector<std::string> arguments(argv, argv + argc);
+  // The application's crash files carry its own name, so the next launch
+  // knows the application itself crashed.
+  CrashHandler::install("KorvessanApp");
   Snapshots::runIfRequested(arguments);
 
   QGuiApplication application(argc, argv);
@@ -160,7 +169,7 @@ int main(int argc, char** argv) {
                    [&app](const std::string& film, const std::string& room) { app.routeNotification(film, room); });
 
   KitFonts::registerBrandFonts();
-  Kit::registerTypes();
+  Shell::registerTypes();
   Films::registerTypes();
   QQmlApplicationEngine engine;
   Kit::addImportPath(engine);
@@ -168,6 +177,7 @@ int main(int argc, char** argv) {
   engine.load(QUrl(QStringLiteral("qrc:/Korvessan/shell/Main.qml")));
   if (engine.rootObjects().isEmpty()) return 1;
   platform.window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+  if (platform.window) WindowChrome::keepFrame(*platform.window);
 
   auto startOnce = [&app] { QTimer::singleShot(0, &app, [&app] { app.start(); }); };
   if (platform.window && platform.window->isVisible()) {
@@ -177,6 +187,13 @@ int main(int argc, char** argv) {
       if (visible) startOnce();
     });
   }
+
+  // Launch services: the updater (none without a feed), the move offer
+  // (nothing to offer here) and the look at last run's crashes.
+  AppUpdates::shared(arguments, &platform);
+  QTimer::singleShot(0, &application, [] { MoveToApplications::offerIfNeeded(); });
+  CrashReportsLaunch crashReports(CrashReportsLaunch::Services::standard(&platform));
+  crashReports.start();
 
   int status = application.exec();
   QThreadPool::globalInstance()->waitForDone();

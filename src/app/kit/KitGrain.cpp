@@ -139,7 +139,8 @@ void GrainOverlay::paint(QPainter* painter) {
   static const QImage grain = KitGrain::texture();
   QPainterPath holes;
   holes.setFillRule(Qt::WindingFill);
-  for (const QRectF& r : ClearOfGrain::holes(window())) holes.addRect(mapRectFromScene(r));
+  if (!coversHoles_)
+    for (const QRectF& r : ClearOfGrain::holes(window())) holes.addRect(mapRectFromScene(r));
   QPainterPath shown;
   shown.addRect(QRectF(0, 0, width(), height()));
   shown = shown.subtracted(holes);

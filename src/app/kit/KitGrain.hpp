@@ -62,6 +62,9 @@ class GrainOverlay : public QQuickPaintedItem {
   Q_OBJECT
   Q_PROPERTY(double grainOpacity MEMBER opacity_ NOTIFY changed)
   Q_PROPERTY(bool enabledByPreference READ enabledByPreference CONSTANT)
+  // True while something covers the pictures (a sheet, an overlay): the
+  // grain then leaves no holes.
+  Q_PROPERTY(bool coversHoles MEMBER coversHoles_ NOTIFY changed)
 
 public:
   explicit GrainOverlay(QQuickItem* parent = nullptr);
@@ -76,6 +79,7 @@ Q_SIGNALS:
 
 private:
   double opacity_ = 0.035;
+  bool coversHoles_ = false;
 };
 
 }  // namespace korvessan

@@ -240,6 +240,7 @@ void AppModel::show(const std::filesystem::path& url) {
     return;
   }
   FilmModel* shown = next.get();
+  next->platform = &platform_;
   next->onNotify = [this, shown](const std::string& title, const std::string& body, const std::string& key) {
     post(*shown, title, body, key);
   };

@@ -79,6 +79,20 @@ public:
   // empty path keeps the open one) and goes to its room.
   void routeNotification(const std::string& film, const std::string& room);
 
+  // --- The shell's (AppShell.cpp) -------------------------------------------------
+
+  PlatformServices& platform() const { return platform_; }
+  // The films the film menu offers: those whose folders are there now, most
+  // recently opened first.
+  std::vector<ProjectEntry> openableFilms() const;
+  // Back to the films screen; an untitled film without footage then goes to
+  // the Trash.
+  void leaveFilm();
+  // The sum of the open film's open questions and unreviewed answers, as
+  // text, empty for none; the desktop has no badge to show it on yet.
+  void updateDockBadge();
+  const std::string& dockBadge() const { return dockBadge_; }
+
   // The open film's title, or "No film open": the window's one line for now.
   QString filmTitleText() const;
   QString errorText() const;
@@ -101,6 +115,7 @@ private:
   std::optional<std::string> error_;
   std::optional<std::vector<FilmSummary>> previewFilms_;
   bool started_ = false;
+  std::string dockBadge_;
   // Declared last: destroyed first, it waits for its work before the rest goes.
   QThreadPool background_;
 };

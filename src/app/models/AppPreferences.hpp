@@ -25,6 +25,8 @@ inline constexpr std::string_view handleSeconds = "handleSeconds";
 inline constexpr std::string_view defaultLatitude = "defaultLatitude";
 inline constexpr std::string_view waitForReadBack = "waitForReadBack";
 inline constexpr std::string_view audioOutput = "audioOutput";
+inline constexpr std::string_view footageImport = "footageImport";
+inline constexpr std::string_view frameRateForNewFilms = "frameRateForNewFilms";
 }  // namespace Key
 
 // The stored value, else the registered default, else nothing.

@@ -2,14 +2,11 @@
 
 #include "app/models/FilmModel.hpp"
 #include "core/store/RunStore.hpp"
+#include "core/store/TurnoverStore.hpp"
 #include "core/text/Unicode.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
 
 namespace korvessan {
-
-namespace {
-constexpr const char* runnerMissing = "This needs the editor runner, which isn’t built yet.";
-}
 
 void EditorRunsModel::setPreviewStarts(std::optional<bool> value) {
   if (previewStarts_ == value) return;
@@ -133,17 +130,43 @@ std::vector<EditorActivity> EditorRunsModel::activityOf(const std::optional<Edit
   return rows;
 }
 
+// The runs of a film are the runner's to change: the model only hands them
+// over and reloads the film.
 void EditorRunsModel::pause(FilmModel& film) {
   if (!film.runtime()) return;
-  film.setError(runnerMissing);
+  auto run = active();
+  if (!run) run = current();
+  if (run && editorRunState::isOpen(run->state))
+    applicationEditorRunner().pause(run->id, film.runtime()->sharedStore());
+  film.refresh(true);
 }
 
 void EditorRunsModel::resume(FilmModel& film) {
-  film.setError(runnerMissing);
+  if (!film.runtime()) return;
+  if (auto paused = newest([](const EditorRun& r) { return r.state == EditorRunState::paused; }))
+    applicationEditorRunner().launch(*paused, film.runtime()->sharedStore(),
+                                     std::string("Continue where you stopped."));
+  film.refresh(true);
 }
 
-void EditorRunsModel::retry(FilmModel& film, const std::string&) {
-  film.setError(runnerMissing);
+void EditorRunsModel::retry(FilmModel& film, const std::string& continuation) {
+  if (!film.runtime()) return;
+  if (auto failed = newest([](const EditorRun& r) { return r.state == EditorRunState::failed; }))
+    applicationEditorRunner().launch(*failed, film.runtime()->sharedStore(), continuation);
+  film.refresh(true);
+}
+
+void EditorRunsModel::takeTurnoverBack(FilmModel& film, const Turnover& turnover) {
+  if (!film.runtime()) return;
+  const auto& store = film.runtime()->sharedStore();
+  if (auto live = run(turnover); live && editorRunState::isOpen(live->state))
+    applicationEditorRunner().stop(live->id, store);
+  try {
+    store->turnovers().cancelTurnover(turnover.id);
+  } catch (const std::exception& e) {
+    film.setError(std::string(e.what()));
+  }
+  film.refresh(true);
 }
 
 }  // namespace korvessan

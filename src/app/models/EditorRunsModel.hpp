@@ -1,8 +1,8 @@
 #pragma once
 
 // The film's editor runs as the film window shows them: the runs and the
-// newest activity, reloaded on every refresh that found new events. Starting,
-// pausing and resuming runs needs the editor runner, which is not here yet.
+// newest activity, reloaded on every refresh that found new events. Pausing,
+// resuming and retrying hand the run to the application's editor runner.
 
 #include "app/models/EditorSetup.hpp"
 #include "core/directing/Turnover.hpp"
@@ -54,6 +54,8 @@ public:
   void pause(FilmModel& film);
   void resume(FilmModel& film);
   void retry(FilmModel& film, const std::string& continuation);
+  // Stops the turnover's run and takes its notes back from the editor.
+  void takeTurnoverBack(FilmModel& film, const Turnover& turnover);
 
 Q_SIGNALS:
   void runsChanged();

@@ -33,7 +33,6 @@ namespace {
 constexpr int pollMilliseconds = 350;
 constexpr size_t eventPage = 500;
 constexpr size_t eventsKept = 200;
-constexpr const char* playbackMissing = "This needs playback, which isn’t built yet.";
 
 template <class T>
 bool sameValue(const T& a, const T& b) {
@@ -110,9 +109,13 @@ FilmModel::FilmModel(const std::filesystem::path& url, QObject* parent)
     if (t.state == TurnoverState::delivered) knownDelivered_.insert(t.id);
   for (const auto& q : questions_) knownQuestions_.insert(q.id);
   setRoom(defaultRoom());
+  copyStallingTakes();
 }
 
-FilmModel::~FilmModel() = default;
+FilmModel::~FilmModel() {
+  // Steps of a closed film must not run against it later.
+  if (undoManager_) undoManager_->removeAll(this);
+}
 
 const std::set<std::string, std::less<>>& FilmModel::workingKinds() {
   static const std::set<std::string, std::less<>> kinds = {
@@ -359,34 +362,6 @@ bool FilmModel::takesMoved() const {
     if (it != paths.end() && it->second != a.path) return true;
   }
   return false;
-}
-
-// Screenings come with playback: ending one only stops following it.
-void FilmModel::endScreening(bool) {
-  setWatchingCut(false);
-}
-
-void FilmModel::stopChanges() {
-  setPlayingChanges(false);
-}
-
-void FilmModel::watchThrough() {
-  setError(std::string(playbackMissing));
-}
-
-void FilmModel::openChangesReel(const std::optional<std::string>&) {
-  go(Room::cut, true);
-  if (watchingCut_) endScreening(false);
-  setComparingNoteID(std::nullopt);
-  if (changeReel(watchedCut()).empty()) return;
-  changes_->setReelOpen(true);
-  // Playing the changes needs the player.
-  setError(std::string(playbackMissing));
-}
-
-void FilmModel::closeReel() {
-  stopChanges();
-  changes_->setReelOpen(false);
 }
 
 // --- Derived views ------------------------------------------------------------------------

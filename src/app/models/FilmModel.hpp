@@ -11,10 +11,12 @@
 #include "app/models/EditorRunsModel.hpp"
 #include "app/models/FilmValues.hpp"
 #include "app/models/SubModels.hpp"
+#include "app/models/UndoManager.hpp"
 #include "core/directing/Brief.hpp"
 #include "core/directing/Dailies.hpp"
 #include "core/directing/DirectingState.hpp"
 #include "core/directing/EditorQuestion.hpp"
+#include "core/directing/FootageNames.hpp"
 #include "core/directing/NoteKind.hpp"
 #include "core/directing/Turnover.hpp"
 #include "core/model/JobRecord.hpp"
@@ -25,6 +27,7 @@
 #include "core/prep/PrepDocuments.hpp"
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdint>
@@ -45,6 +48,11 @@ namespace korvessan {
 class ToolRuntime;
 class FilmPlayer;
 class CompiledSequence;
+class NotesUI;
+class PlatformServices;
+class ProjectStore;
+struct FootageDrop;
+struct FootagePlace;
 
 // A closed stretch of the cut, in seconds.
 struct SecondsRange {
@@ -235,6 +243,9 @@ public:
   static double handleSeconds();
   static std::string defaultLatitude();
   static bool waitForReadBack();
+  // "frameRateForNewFilms" as a rate the import tool may take: a finite
+  // number from 1 to 120, else none ("match" and anything else).
+  static std::optional<double> frameRateForNewFilms();
 
   // Posts a system notification for this film: title, body and the
   // preference key that can turn its kind off.
@@ -308,6 +319,58 @@ public:
   std::optional<OnboardingStep> onboardingStep() const;
   const Delivery& delivery() const { return delivery_; }
 
+  // --- Marks, scenes and notes the menus reach (FilmNotes.cpp) ---------------------
+
+  // A new empty note by the director at the playhead, with the stretch or box
+  // being drawn; during a screening it is collected for later.
+  void mark();
+  // Locks or unlocks a dailies scene in the store, then reloads.
+  void lockScene(const std::string& sceneID, bool locked);
+  // The time a note points at: its stretch's start, else its moment.
+  std::optional<double> noteTime(const ReviewComment& note) const;
+  // Selects a note and moves the playhead to its time.
+  void select(const ReviewComment& note);
+
+  // --- Anchors of notes (rooms/notes/NoteAnchors.cpp) -------------------------------
+
+  void beginRegion();
+  void beginStretch();
+  void finishStretch(bool isNew);
+  void markStretch(SecondsRange range, bool open);
+  void noteWholeCut(const std::optional<std::string>& sceneID);
+  void removeBox(const ReviewComment& note);
+  void dropFromSheet(const ReviewComment& note);
+  bool selectedAnchorEditable() const;
+  std::optional<SecondsRange> stripRange() const;
+  std::optional<FractionRect> visibleRegion() const;
+  // The director watches a kept cut older than the latest.
+  bool looksBack() const;
+
+  // --- Answers (rooms/changes/ChangesOps.cpp) ----------------------------------------
+
+  void showCutHistory();
+  void replyToAnswer(const std::string& noteID);
+  void selectAnswer(const std::string& noteID, bool cue);
+
+  // --- The window's main button (the shell's PrimaryActions.cpp) -------------------
+
+  // The editor's own button first, then onboarding, the assembly waiting to
+  // be screened, then the room's; none for no button.
+  std::optional<PrimaryAction> primaryAction();
+  std::optional<PrimaryAction> editorPrimary();
+  // The rooms' and onboarding's buttons; none until those rooms are built.
+  std::optional<PrimaryAction> onboardingPrimary(OnboardingStep step);
+  std::optional<PrimaryAction> scriptPrimary();
+  std::optional<PrimaryAction> breakdownPrimary();
+  std::optional<PrimaryAction> dailiesPrimary();
+  std::optional<PrimaryAction> cutPrimary();
+  std::optional<PrimaryAction> finishPrimary();
+
+  // While the reel of changes plays: on to the next change once the playhead
+  // passes the end of the one playing, stopping after the last (the shell's
+  // FilmWindowModel.cpp).
+  void tickChanges();
+
   // --- The displayed cut ------------------------------------------------------------
 
   // Reads the revision the watched cut plays when it is not the one shown.
@@ -330,12 +393,146 @@ public:
   // None: the latest cut.
   void watch(const std::optional<ReviewCut>& cut);
 
+  // --- Undo and writing notes ------------------------------------------------------
+
+  // The film window's undo manager, handed in by the window; never owned.
+  UndoManager* undoManager() const { return undoManager_.data(); }
+  void setUndoManager(UndoManager* manager);
+  // Registers one undo step named `name` whose handler runs with this model;
+  // without an undo manager nothing is registered.
+  void registerUndo(const std::string& name, std::function<void(FilmModel&)> handler);
+  // The film's notes interface state, made on first use.
+  NotesUI& notesUI() const;
+  void beginWriting(const ReviewComment& note);
+  // Ends writing and stores the words when they changed; with `advance`, goes
+  // on to the next draft a screening left.
+  void saveWriting(bool advance);
+  void stopWriting();
+  void cancelDrawing();
+  // After a note was added: leaves the drawing tools and opens it for writing
+  // unless the film plays or a screening runs.
+  void made(const ReviewComment& note);
+  void select(const ReviewComment& note);
+  // The seconds a note points at: its range's start, else its moment; NaN for
+  // a time without a timescale.
+  std::optional<double> noteTime(const ReviewComment& note) const;
+
+  // --- Screenings and marks (FilmScreenings.cpp) ------------------------------------
+
+  void startScreening();
+  // Drops a numbered empty draft at the playhead.
+  void mark();
+  // Each undoable by the other.
+  void dropNote(const std::string& id);
+  void restoreNote(const std::string& id);
+
+  // --- The reel of changes and the answers (FilmChanges.cpp) ----------------------------
+
+  void playChanges();
+  void nextChange();
+  void previousChange();
+  // Moves on once the playhead passed the end of the change playing.
+  void tickChanges();
+  void acceptAnswer(const std::string& noteID);
+  // Puts an option of the editor's into the cut; false when the store refused.
+  bool pickOption(const std::string& noteID, const std::string& label);
+  void reopen(const std::string& noteID, const std::string& text);
+  void takeNotesBack();
+
+  // --- The director's film actions (FilmActions.cpp) --------------------------------------
+
+  void turnOver(Latitude latitude, bool waitForOK);
+  void assembleFromCircles();
+  void setCircle(const std::string& assetID, bool circled);
+  void setUnusable(const std::string& assetID, bool unusable);
+  void lockScene(const std::string& id, bool locked);
+  // None takes the take out of every scene.
+  void moveTake(const std::string& assetID, const std::optional<std::string>& sceneID);
+  void deleteScene(const std::string& id);
+  void lockPicture();
+  // Why picture cannot lock yet, in display order.
+  std::vector<std::string> picturelockBlockers() const;
+  int circledCount() const;
+  // Takes the editor suggests circling that are not circled yet.
+  int suggestedCount() const;
+  std::vector<FootageName> footageNames() const;
+
+  // --- Sync sound (FilmSyncSound.cpp) --------------------------------------------------------
+
+  // Uses the take's sound for its sync group, with a note for the editor.
+  void useSyncSound(const std::string& assetID);
+  // The stretch of the cut where the group's pictures play with another sound.
+  std::optional<SecondsRange> soundNoteRange(const SyncGroup& group, const std::string& sound) const;
+  std::string dailiesLabel(const TakeInfo& take) const;
+
+  // --- Editor controls (FilmEditorSettings.cpp) ------------------------------------------------
+
+  EditorPreferences editorPreferences() const;
+  void setEditorPaused(bool paused);
+  void chooseEditor(EditorRunsOn choice);
+  void setQuality(FilmQuality quality);
+  void retryEditor();
+  // What to paste into an agent session of the director's own.
+  std::string editorRequest() const;
+  void copyEditorRequest();
+  // The desktop's clipboard and alerts; set by the application model.
+  PlatformServices* platform = nullptr;
+
   // Screenings and the reel of changes come with playback.
   void endScreening(bool writeUp);
   void stopChanges();
   void watchThrough();
   void openChangesReel(const std::optional<std::string>& noteID);
   void closeReel();
+
+  // --- Footage import (FilmImport.cpp) ------------------------------------------------
+
+  // Brings files in, one after another on a task of their own; counters and
+  // notices change on the main thread. Music goes to the Sounds library
+  // unless `musicAsFootage`.
+  void importFootage(const std::vector<std::filesystem::path>& urls, const std::map<std::string, FootagePlace>& places,
+                     bool musicAsFootage);
+  // Copies one file into `folder` off the main thread, keeping the copy
+  // progress current; `done` gets the file in the folder, or the failure.
+  void copyIn(const std::filesystem::path& url, const std::filesystem::path& folder,
+              std::function<void(std::optional<std::filesystem::path>, std::optional<std::string>)> done);
+  // Files dropped on the film window.
+  void bring(const FootageDrop& drop);
+  // Asks for files (or, with `folder`, one folder) and imports them routed.
+  void chooseFootage(bool folder);
+  // Checks the film's takes for stalling playback off the main thread and
+  // swaps those that stall for seekable copies; one pass per film at a time.
+  void copyStallingTakes();
+  // This model's pass is running.
+  bool checkingTakes() const { return checkingTakes_; }
+
+  // Shows the file dialog with its title and mode, and hands back what was
+  // chosen (nothing when cancelled). The window binds it.
+  std::function<void(const std::string& title, bool folder, std::function<void(std::vector<std::filesystem::path>)>)>
+      onChooseFiles;
+
+  // --- Film shape (FilmShapeModel.cpp) -----------------------------------------------
+
+  // What a change of shape would do to the latest cut.
+  struct ShapeChange {
+    ReviewCut cut;
+    std::string from;  // aspect labels: "16:9", "9:16" …
+    std::string to;
+    bool taller = false;
+  };
+  struct ReshapeResult {
+    bool ok = true;
+    std::optional<std::string> note;  // the fill note written for the editor
+  };
+  // The aspect label of the footage itself; none without footage with a picture.
+  std::optional<std::string> footageShapeLabel() const;
+  // None when the change would show nothing (no cut, or the same aspect).
+  std::optional<ShapeChange> shapeChange(const std::optional<FilmShape>& shape) const;
+  // Why the shape cannot change now.
+  std::optional<std::string> shapeBlocker() const;
+  // Changes the cut's frame (none: the footage's own); with `fill`, a note
+  // asks the editor to crop each shot to fill it. Refused while blocked.
+  ReshapeResult reshape(const std::optional<FilmShape>& shape, bool fill);
 
 Q_SIGNALS:
   void projectChanged();
@@ -485,7 +682,13 @@ private:
   int importingFootage_ = 0;
   std::vector<std::string> incomingFootage_{};
   std::optional<FootageCopying> copyingFootage_{};
+  bool checkingTakes_ = false;
   std::optional<std::string> error_;
+
+  void simpleAction(const std::string& undoName, const std::function<void(ProjectStore&)>& call,
+                    std::function<void(FilmModel&)> opposite);
+  QPointer<UndoManager> undoManager_;
+  mutable NotesUI* notesUI_ = nullptr;
 
   void chaseSeek();
   void playerTick();

@@ -50,6 +50,8 @@ class GraphicsModel : public FilmSubModel {
   Q_OBJECT
 public:
   using FilmSubModel::FilmSubModel;
+  // The note whose words are being made; the graphics views are not built.
+  std::optional<std::string> wordsNoteID() const { return std::nullopt; }
 };
 
 class MadeModel : public FilmSubModel {
@@ -71,18 +73,27 @@ public:
   void setSticky(std::set<std::string> value);
   bool showAllAnswers() const { return showAllAnswers_; }
   void setShowAllAnswers(bool value);
+  // The cuts popover under the titlebar's cut picker.
+  bool cutsOpen() const { return cutsOpen_; }
+  void setCutsOpen(bool value) {
+    if (cutsOpen_ == value) return;
+    cutsOpen_ = value;
+    Q_EMIT cutsOpenChanged();
+  }
 
 Q_SIGNALS:
   void reelOpenChanged();
   void lockingScenesChanged();
   void stickyChanged();
   void showAllAnswersChanged();
+  void cutsOpenChanged();
 
 private:
   bool reelOpen_ = false;
   bool lockingScenes_ = false;
   std::set<std::string> sticky_;
   bool showAllAnswers_ = false;
+  bool cutsOpen_ = false;
 };
 
 }  // namespace korvessan

@@ -1,18 +1,34 @@
 import QtQuick
 import QtQuick.Window
+import Korvessan
+import Korvessan.Kit
 
+// The main window: frameless, dark, at least 1180 × 740, full screen
+// allowed; its frame is kept under "KorvessanMainWindow" by the entry. Its
+// content draws the titlebar; the window's buttons lie above everything.
 Window {
     id: window
     required property var app
     title: "Korvessan"
     width: 1440
     height: 900
+    minimumWidth: 1180
+    minimumHeight: 740
     visible: true
+    flags: Qt.Window | Qt.FramelessWindowHint
+    color: Gate.surface.ground
+    // The screening stage fades the window's buttons.
+    property real chromeOpacity: 1
 
-    Text {
-        objectName: "filmLine"
-        anchors.centerIn: parent
-        textFormat: Text.PlainText
-        text: window.app.filmTitle
+    MainWindow {
+        anchors.fill: parent
+        app: window.app
     }
+
+    WindowButtons {
+        z: 100
+        opacity: window.chromeOpacity
+    }
+
+    ResizeEdges {}
 }

@@ -4,6 +4,7 @@
 #include "app/kit/KitFonts.hpp"
 #include "app/kit/KitTypes.hpp"
 #include "app/rooms/films/FilmsTypes.hpp"
+#include "app/shell/ShellTypes.hpp"
 #include "app/snapshots/SnapshotTree.hpp"
 #include "app/snapshots/Snapshots.hpp"
 
@@ -124,7 +125,7 @@ void prepare(QGuiApplication& application) {
   dark.setColor(QPalette::Button, QColor(40, 40, 44));
   dark.setColor(QPalette::ButtonText, Qt::white);
   application.setPalette(dark);
-  Kit::registerTypes();
+  Shell::registerTypes();
   Films::registerTypes();
   KitClock::pin(pinnedClock);
 }

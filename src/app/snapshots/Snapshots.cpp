@@ -2,6 +2,7 @@
 
 #include "app/kit/gallery/KitGallery.hpp"
 #include "app/rooms/films/StartFixtures.hpp"
+#include "app/snapshots/SystemFixtures.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -33,6 +34,7 @@ SceneFrames registry() {
   // own gallery, as they are built.
   SceneFrames frames;
   merge(frames, StartFixtures::frames());
+  merge(frames, SystemFixtures::frames());
   merge(frames, KitGallery::frames());
   return frames;
 }

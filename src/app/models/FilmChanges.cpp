@@ -1,0 +1,169 @@
+// The reel of changes (only the stretches the editor changed, one after
+// another) and the director's answers to the editor: accepting, picking an
+// option, reopening with a reply and taking a turnover's notes back.
+
+#include "app/models/FilmModel.hpp"
+#include "app/player/FilmPlayer.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "core/store/TurnoverStore.hpp"
+#include "tools/runtime/ToolRuntime.hpp"
+
+#include <functional>
+
+namespace korvessan {
+
+namespace {
+
+// Runs one store call; a failure becomes the error line. Answers whether the
+// store took it.
+bool tryStore(FilmModel& model, const std::function<void()>& call) {
+  try {
+    call();
+    return true;
+  } catch (const std::exception& e) {
+    model.setError(std::string(e.what()));
+    return false;
+  }
+}
+
+}  // namespace
+
+void FilmModel::playChanges() {
+  const auto reel = changeReel(watchedCut());
+  if (reel.empty()) return;
+  setPlayingChanges(true);
+  setChangeIndex(0);
+  seek(reel.front().lower);
+  if (isPreview_) return;
+  if (player_) player_->play();
+  setPlaying(true);
+}
+
+void FilmModel::nextChange() {
+  const auto reel = changeReel(watchedCut());
+  ++changeIndex_;
+  changed(&FilmModel::changeIndexChanged);
+  if (changeIndex_ < 0 || changeIndex_ >= int(reel.size()))
+    stopChanges();
+  else
+    seek(reel[size_t(changeIndex_)].lower);
+}
+
+void FilmModel::previousChange() {
+  setChangeIndex(std::max(changeIndex_ - 1, 0));
+  const auto reel = changeReel(watchedCut());
+  if (changeIndex_ < int(reel.size())) seek(reel[size_t(changeIndex_)].lower);
+}
+
+void FilmModel::tickChanges() {
+  if (!playingChanges_) return;
+  const auto reel = changeReel(watchedCut());
+  if (changeIndex_ < 0 || changeIndex_ >= int(reel.size())) return;
+  if (position_ >= reel[size_t(changeIndex_)].upper) nextChange();
+}
+
+void FilmModel::stopChanges() {
+  setPlayingChanges(false);
+  if (player_) player_->pause();
+  setPlaying(false);
+}
+
+void FilmModel::openChangesReel(const std::optional<std::string>& noteID) {
+  go(Room::cut, true);
+  if (watchingCut_) endScreening(false);
+  setComparingNoteID(std::nullopt);
+  const auto cut = watchedCut();
+  const auto reel = changeReel(cut);
+  if (reel.empty()) return;
+  changes_->setReelOpen(true);
+  playChanges();
+  if (!noteID) return;
+  auto held = note(*noteID);
+  auto given = held ? answer(*held, cut) : std::nullopt;
+  if (!given || !given->range) return;
+  const double start = given->range->start.seconds();
+  for (size_t i = 0; i < reel.size(); ++i)
+    if (start >= reel[i].lower && start <= reel[i].upper) {
+      setChangeIndex(int(i));
+      seek(reel[i].lower);
+      return;
+    }
+}
+
+void FilmModel::closeReel() {
+  stopChanges();
+  changes_->setReelOpen(false);
+}
+
+// The undo steps of answers go on the stack only when the store took the
+// change: undoing a failed accept must not take back an accept made earlier.
+void FilmModel::acceptAnswer(const std::string& noteID) {
+  if (runtime_) {
+    const bool done = tryStore(*this, [&] { runtime_->store().turnovers().acceptAnswer(noteID); });
+    refresh(true);
+    if (!done) return;
+  }
+  registerUndo("Accept", [noteID](FilmModel& model) {
+    if (!model.runtime_) return;
+    tryStore(model, [&] { model.runtime_->store().turnovers().unacceptAnswer(noteID); });
+    model.refresh(true);
+  });
+}
+
+bool FilmModel::pickOption(const std::string& noteID, const std::string& label) {
+  if (!runtime_) return false;
+  std::optional<std::string> previousPick;
+  std::optional<std::string> inCut;
+  if (auto held = note(noteID))
+    if (auto latest = held->latestAnswer()) {
+      previousPick = latest->pick;
+      inCut = latest->optionInCut();
+    }
+  if (!tryStore(*this, [&] { runtime_->store().turnovers().pickOption(noteID, label, true); })) {
+    refresh(true);
+    return false;
+  }
+  std::optional<std::pair<std::string, bool>> back;  // the label to put back, and whether to record it
+  if (previousPick) {
+    if (*previousPick != label) back = std::pair{*previousPick, true};
+  } else if (inCut) {
+    back = std::pair{*inCut, false};
+  }
+  if (back)
+    registerUndo("Use " + label, [noteID, back = *back](FilmModel& model) {
+      if (!model.runtime_) return;
+      tryStore(model, [&] { model.runtime_->store().turnovers().pickOption(noteID, back.first, back.second); });
+      model.refresh(true);
+    });
+  refresh(true);
+  return true;
+}
+
+void FilmModel::reopen(const std::string& noteID, const std::string& text) {
+  const auto held = note(noteID);
+  const std::optional<std::string> turnoverID = held ? held->turnoverID : std::nullopt;
+  if (runtime_) {
+    const bool done = tryStore(*this, [&] { runtime_->store().turnovers().reopenAnswer(noteID, text); });
+    refresh(true);
+    if (!done) return;
+  }
+  registerUndo("Reply", [noteID, turnoverID](FilmModel& model) {
+    if (!model.runtime_) return;
+    tryStore(model, [&] { model.runtime_->store().turnovers().undoReopen(noteID, turnoverID); });
+    model.refresh(true);
+  });
+}
+
+void FilmModel::takeNotesBack() {
+  const auto turnover = openTurnover();
+  if (!turnover) return;
+  if (runs_->startsEditor() && runs_->run(turnover)) {
+    runs_->takeTurnoverBack(*this, *turnover);
+    return;
+  }
+  if (!runtime_) return;
+  tryStore(*this, [&] { runtime_->store().turnovers().cancelTurnover(turnover->id); });
+  refresh(true);
+}
+
+}  // namespace korvessan

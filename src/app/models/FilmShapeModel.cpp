@@ -1,0 +1,126 @@
+// The film's frame shape from the brief: the footage's own aspect, what a
+// change would do, why it can't change now, and the change itself with an
+// optional note asking the editor to fill the new frame.
+
+#include "app/models/FilmModel.hpp"
+#include "app/models/FilmShapeStore.hpp"
+#include "core/KorvessanError.hpp"
+#include "core/store/NotesStore.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "tools/runtime/ToolRuntime.hpp"
+
+namespace korvessan {
+
+std::optional<std::string> FilmModel::footageShapeLabel() const {
+  if (!runtime_ || !project_) return std::nullopt;
+  std::optional<FrameSize> size = project_->footageSize(runtime_->store().url());
+  if (!size) return std::nullopt;
+  return FilmShape::label(size->width, size->height);
+}
+
+std::optional<FilmModel::ShapeChange> FilmModel::shapeChange(const std::optional<FilmShape>& shape) const {
+  if (cuts_.empty() || !project_) return std::nullopt;
+  const ReviewCut& cut = cuts_.back();
+  const Sequence* sequence = nullptr;
+  try {
+    sequence = &project_->sequence(cut.sequenceID);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  std::optional<FrameSize> size;
+  if (isPreview_) {
+    FrameSize footage{sequence->width, sequence->height};
+    for (const MediaAsset& asset : project_->assets)
+      if (!asset.isImage && !asset.video.empty()) {
+        footage = FrameSize{asset.video.front().width, asset.video.front().height};
+        break;
+      }
+    size = shape ? shape->size(footage) : footage;
+  } else {
+    if (!runtime_) return std::nullopt;
+    try {
+      size = FilmShapeStore::cutSize(runtime_->store(), shape);
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  }
+  if (!size) return std::nullopt;
+  std::string from = FilmShape::label(sequence->width, sequence->height);
+  std::string to = FilmShape::label(size->width, size->height);
+  if (from == to) return std::nullopt;
+  // Compared as cross products: no division by a zero height.
+  bool taller =
+      static_cast<__int128>(size->width) * sequence->height < static_cast<__int128>(sequence->width) * size->height;
+  return ShapeChange{cut, std::move(from), std::move(to), taller};
+}
+
+std::optional<std::string> FilmModel::shapeBlocker() const {
+  if (cuts_.empty()) return std::nullopt;
+  if (directing_.pictureLocked) return std::string("Picture is locked. Unlock it to change the shape.");
+  if (openTurnover()) return std::string("The editor is making the next cut. Change the shape once it’s handed back.");
+  return std::nullopt;
+}
+
+FilmModel::ReshapeResult FilmModel::reshape(const std::optional<FilmShape>& shape, bool fill) {
+  if (!runtime_ || isPreview_) return {};
+  // A locked picture or an open turnover keeps its frame, whoever asks.
+  if (std::optional<std::string> blocker = shapeBlocker()) {
+    setError(*blocker);
+    return {false, std::nullopt};
+  }
+  std::optional<ShapeChange> change = shapeChange(shape);
+  FilmShapeStore::Reshaped result;
+  try {
+    result = FilmShapeStore::reshape(runtime_->store(), shape);
+  } catch (const KorvessanError& e) {
+    setError(e.message());
+    return {false, std::nullopt};
+  } catch (const std::exception& e) {
+    setError(std::string(e.what()));
+    return {false, std::nullopt};
+  }
+  refresh(true);
+  loadDisplayed(true);
+  preparePlayback(true);
+  if (!result.changed || !change) return {};
+
+  std::optional<ReviewComment> note;
+  if (fill) {
+    std::optional<int64_t> revision = displayed_ ? std::optional(displayed_->editRevision)
+                                      : project_ ? std::optional(project_->editRevision)
+                                                 : std::nullopt;
+    if (revision) {
+      std::optional<Sequence> shown = sequence();
+      std::optional<ReviewCut> watched = watchedCut();
+      NoteFields fields;
+      fields.kind = NoteKind::picture;
+      fields.noteState = NoteState::written;
+      fields.assignNumber = true;
+      try {
+        note = runtime_->store().notes().addComment(
+            "Fill the " + change->to + " frame: crop each shot instead of the black bars.", "Director",
+            shown ? std::optional(shown->id) : std::nullopt, *revision,
+            watched ? std::optional(watched->id) : std::nullopt, std::nullopt, std::nullopt, std::nullopt, fields);
+        refresh(true);
+      } catch (const KorvessanError& e) {
+        setError(e.message());
+      } catch (const std::exception& e) {
+        setError(std::string(e.what()));
+      }
+    }
+  }
+
+  std::string detail;
+  if (note) {
+    detail = "Note " + (note->number ? std::to_string(*note->number) + " " : std::string()) +
+             "asks the editor to fill the frame. It goes in your next turnover.";
+  } else if (result.firstWarning) {
+    detail = *result.firstWarning;
+  } else {
+    detail = "Every shot is whole, with black where it doesn’t reach.";
+  }
+  setToast(Toast::make(change->cut.name + " is " + change->to + " now", detail));
+  return {true, note ? std::optional(note->id) : std::nullopt};
+}
+
+}  // namespace korvessan

@@ -1,0 +1,123 @@
+// Choosing which take's sound a sync group uses, with the note that asks the
+// editor to carry the change into the cut, and the take labels of the dailies.
+
+#include "app/models/FilmModel.hpp"
+#include "core/store/DailiesStore.hpp"
+#include "core/store/NotesStore.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "core/store/TurnoverStore.hpp"
+#include "tools/runtime/ToolRuntime.hpp"
+
+#include <QPointer>
+
+#include <set>
+
+namespace korvessan {
+
+std::string FilmModel::dailiesLabel(const TakeInfo& take) const {
+  const std::string setup = take.setupCode.value_or("");
+  const std::string code = take.code.value_or("");
+  if (!setup.empty() && !code.empty() && code.rfind(setup, 0) == 0) return code;
+  std::string joined;
+  for (const std::string* part : {&setup, &code}) {
+    if (part->empty()) continue;
+    if (!joined.empty()) joined += ' ';
+    joined += *part;
+  }
+  if (!joined.empty()) return joined;
+  if (auto found = asset(take.assetID)) return found->name;
+  return "Take";
+}
+
+std::optional<SecondsRange> FilmModel::soundNoteRange(const SyncGroup& group, const std::string& sound) const {
+  const std::optional<Sequence> shown = sequence();
+  if (!shown) return std::nullopt;
+  const int64_t story = shown->storyLayer();
+  std::set<std::string> takes;
+  for (const auto& t : group.takes) takes.insert(t.assetID);
+  std::optional<double> lower;
+  std::optional<double> upper;
+  for (const auto& c : shown->clips) {
+    if (c.kind != ClipKind::video || c.layer != story || !c.assetID || !takes.count(*c.assetID)) continue;
+    std::string heard = *c.assetID;
+    const double start = c.start.seconds();
+    const double end = c.end().seconds();
+    for (const auto& s : shown->clips) {
+      if (s.kind != ClipKind::audio || !s.synced.value_or(false)) continue;
+      if (!(s.start.seconds() < end && start < s.end().seconds())) continue;
+      if (s.assetID) heard = *s.assetID;
+      break;
+    }
+    if (heard == sound) continue;
+    if (!lower || start < *lower || std::isnan(start)) lower = start;
+    if (!upper || end > *upper || std::isnan(end)) upper = end;
+  }
+  if (!lower || !upper || !(*lower < *upper)) return std::nullopt;
+  return SecondsRange{*lower, *upper};
+}
+
+void FilmModel::useSyncSound(const std::string& assetID) {
+  const SyncGroup* was = dailies_.syncGroup(assetID);
+  const std::optional<std::string> before = was ? std::optional(was->soundAssetID) : std::nullopt;
+  if (runtime_) {
+    try {
+      runtime_->store().dailies().setSyncSound(assetID);
+    } catch (const std::exception& e) {
+      setError(std::string(e.what()));
+    }
+    refresh(true);
+  }
+  if (before == assetID) return;
+  const SyncGroup* group = dailies_.syncGroup(assetID);
+  if (!group || group->soundAssetID != assetID) return;
+  const auto range = soundNoteRange(*group, assetID);
+  if (!range) return;
+  const std::string label = dailiesLabel(dailies_.take(assetID));
+  if (!runtime_ || (!displayed_ && !project_)) return;
+
+  NoteFields fields;
+  fields.kind = NoteKind::sound;
+  fields.noteState = NoteState::written;
+  fields.assignNumber = true;
+  const std::optional<Sequence> shown = sequence();
+  const std::optional<ReviewCut> cut = watchedCut();
+  const int64_t revision = displayed_ ? displayed_->editRevision : project_->editRevision;
+  ReviewComment written;
+  try {
+    written = runtime_->store().notes().addComment(
+        "Use " + label + "’s sound here; it’s in sync.", "Director", shown ? std::optional(shown->id) : std::nullopt,
+        revision, cut ? std::optional(cut->id) : std::nullopt, MediaRange::fromSeconds(range->lower, range->upper),
+        std::nullopt, std::nullopt, fields, std::nullopt);
+  } catch (const std::exception& e) {
+    setError(std::string(e.what()));
+    return;
+  }
+  refresh(true);
+  registerUndo("Use This Take’s Sound", [id = written.id, before](FilmModel& model) {
+    if (!model.runtime_) return;
+    try {
+      model.runtime_->store().turnovers().dropNote(id);
+    } catch (const std::exception& e) {
+      model.setError(std::string(e.what()));
+    }
+    model.refresh(true);
+    if (!before) return;
+    try {
+      model.runtime_->store().dailies().setSyncSound(*before);
+    } catch (const std::exception& e) {
+      model.setError(std::string(e.what()));
+    }
+    model.refresh(true);
+  });
+  Toast toast = Toast::make("Note " + (written.number ? std::to_string(*written.number) : std::string()) +
+                                " added: use " + label + "’s sound",
+                            "The editor changes the cut at the next turnover.");
+  toast.actionTitle = "Open the Cut";
+  QPointer<FilmModel> self(this);
+  toast.run = [self] {
+    if (self) self->go(Room::cut, false);
+  };
+  setToast(std::move(toast));
+}
+
+}  // namespace korvessan

@@ -1,0 +1,171 @@
+// Where notes sit: the box and stretch tools, notes on the whole cut or a
+// scene, and what the strip and the picture show of the selected note.
+#include "app/models/FilmModel.hpp"
+#include "app/player/FilmPlayer.hpp"
+#include "core/store/NotesStore.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "core/store/TurnoverStore.hpp"
+#include "tools/runtime/ToolRuntime.hpp"
+
+#include <cmath>
+
+namespace korvessan {
+
+namespace {
+
+bool mayChange(const ReviewComment& note) {
+  const auto state = note.lifecycle();
+  return (state == NoteState::draft || state == NoteState::written || state == NoteState::reopened) &&
+         !note.isOutside();
+}
+
+}  // namespace
+
+bool FilmModel::looksBack() const {
+  const auto latest = latestCut();
+  return watchedCutID_ && latest && *watchedCutID_ != latest->id;
+}
+
+void FilmModel::beginRegion() {
+  setRegion(std::nullopt);
+  setRangeSelection(std::nullopt);
+  setDrawingStretch(false);
+  setDrawingRegion(true);
+}
+
+void FilmModel::beginStretch() {
+  if (player_) player_->pause();
+  setPlaying(false);
+  setNotesTab(NotesTab::sheet);
+  setRegion(std::nullopt);
+  setRangeSelection(std::nullopt);
+  setDrawingRegion(false);
+  setDrawingStretch(true);
+}
+
+void FilmModel::finishStretch(bool isNew) {
+  if (!rangeSelection_) return;
+  const SecondsRange dragged = *rangeSelection_;
+  if (!isNew && !drawingStretch_ && selectedAnchorEditable()) {
+    auto selected = note(selectedNoteID_);
+    if (selected && selected->range && runtime_) {
+      setRangeSelection(std::nullopt);
+      try {
+        runtime_->store().turnovers().editNote(
+            selected->id, std::nullopt, std::nullopt, std::nullopt,
+            MediaRange(MediaTime::fromSeconds(dragged.lower), MediaTime::fromSeconds(dragged.upper - dragged.lower)));
+      } catch (const std::exception& e) {
+        setError(std::string(e.what()));
+      }
+      refresh(true);
+      return;
+    }
+  }
+  markStretch(dragged, true);
+}
+
+void FilmModel::markStretch(SecondsRange range, bool open) {
+  if (!(range.upper >= range.lower) || !runtime_) return;
+  const auto seq = sequence();
+  if (!seq) return;
+  NoteFields fields;
+  fields.noteState = NoteState::draft;
+  const int64_t revision = displayed_ ? displayed_->editRevision : (project_ ? project_->editRevision : 0);
+  try {
+    auto made = runtime_->store().notes().addComment(
+        "", "Director", seq->id, revision, watchedCutID_,
+        MediaRange(MediaTime::fromSeconds(range.lower), MediaTime::fromSeconds(range.upper - range.lower)),
+        std::nullopt, std::nullopt, fields);
+    setRangeSelection(std::nullopt);
+    setDrawingStretch(false);
+    if (open) setSelectedNoteID(made.id);
+  } catch (const std::exception& e) {
+    setError(std::string(e.what()));
+  }
+  refresh(true);
+}
+
+void FilmModel::noteWholeCut(const std::optional<std::string>& sceneID) {
+  if (!runtime_) return;
+  const auto seq = sequence();
+  NoteFields fields;
+  fields.noteState = NoteState::draft;
+  fields.sceneID = sceneID;
+  const int64_t revision = displayed_ ? displayed_->editRevision : (project_ ? project_->editRevision : 0);
+  try {
+    auto made =
+        runtime_->store().notes().addComment("", "Director", seq ? std::optional(seq->id) : std::nullopt, revision,
+                                             watchedCutID_, std::nullopt, std::nullopt, std::nullopt, fields);
+    setSelectedNoteID(made.id);
+  } catch (const std::exception& e) {
+    setError(std::string(e.what()));
+  }
+  refresh(true);
+}
+
+void FilmModel::removeBox(const ReviewComment& n) {
+  if (!runtime_) return;
+  try {
+    runtime_->store().turnovers().editNote(n.id, std::nullopt, std::nullopt,
+                                           std::optional<std::optional<FrameRegion>>(std::in_place, std::nullopt),
+                                           std::nullopt);
+  } catch (const std::exception& e) {
+    setError(std::string(e.what()));
+  }
+  refresh(true);
+}
+
+void FilmModel::dropFromSheet(const ReviewComment& n) {
+  if (!runtime_) return;
+  // The selection moves to the next note of the sheet, else the one before.
+  std::optional<std::string> neighbour;
+  const auto sheet = sheetNotes();
+  for (std::size_t i = 0; i < sheet.size(); ++i)
+    if (sheet[i].id == n.id) {
+      if (i + 1 < sheet.size())
+        neighbour = sheet[i + 1].id;
+      else if (i > 0)
+        neighbour = sheet[i - 1].id;
+    }
+  try {
+    runtime_->store().turnovers().dropNote(n.id);
+  } catch (const std::exception& e) {
+    setError(std::string(e.what()));
+    return;
+  }
+  if (selectedNoteID_ == n.id) setSelectedNoteID(neighbour);
+  refresh(true);
+}
+
+bool FilmModel::selectedAnchorEditable() const {
+  auto selected = note(selectedNoteID_);
+  return selected && !looksBack() && mayChange(*selected);
+}
+
+std::optional<SecondsRange> FilmModel::stripRange() const {
+  if (rangeSelection_) return rangeSelection_;
+  auto selected = note(selectedNoteID_);
+  if (selected && selected->range && selected->range->start.timescale >= 1) {
+    const double start = selected->range->start.seconds();
+    return SecondsRange{start, start + selected->range->duration.seconds()};
+  }
+  return std::nullopt;
+}
+
+std::optional<FractionRect> FilmModel::visibleRegion() const {
+  auto selected = note(selectedNoteID_);
+  if (!selected || !selected->region) return std::nullopt;
+  auto t = noteTime(*selected);
+  if (!t) return std::nullopt;
+  // At the note's moment, to a frame's width; over the whole of a stretch.
+  bool here = std::abs(position_ - *t) < 0.5 / 24;
+  if (selected->range) {
+    const double end = *t + selected->range->duration.seconds();
+    here = position_ >= *t && position_ <= end;
+  }
+  if (!here) return std::nullopt;
+  const auto& r = *selected->region;
+  return FractionRect{r.x, r.y, r.width, r.height};
+}
+
+}  // namespace korvessan

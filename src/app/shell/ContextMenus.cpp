@@ -1,0 +1,359 @@
+#include "app/shell/ContextMenus.hpp"
+
+#include "app/commands/ShortcutStore.hpp"
+#include "app/models/FilmModel.hpp"
+#include "app/player/FilmPlayer.hpp"
+#include "app/shell/FilmActions.hpp"
+#include "core/model/PlainTime.hpp"
+#include "core/store/DirectingStateStore.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "core/store/TurnoverStore.hpp"
+#include "tools/runtime/ToolRuntime.hpp"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <cctype>
+#include <cmath>
+
+namespace korvessan {
+
+GateMenuEntry GateMenuEntry::separator() {
+  GateMenuEntry e;
+  e.kind = Kind::separator;
+  return e;
+}
+
+GateMenuEntry GateMenuEntry::header(std::string title) {
+  GateMenuEntry e;
+  e.kind = Kind::header;
+  e.title = std::move(title);
+  return e;
+}
+
+std::vector<GateMenuEntry> GateMenuEntry::numbered(std::vector<GateMenuEntry> entries) {
+  for (std::size_t i = 0; i < entries.size(); ++i) entries[i].id = int(i);
+  return entries;
+}
+
+namespace {
+
+GateMenuEntry item(std::string title, std::optional<std::string> icon, std::optional<std::string> key,
+                   std::optional<std::string> shortcut, bool disabled, std::function<void()> action) {
+  GateMenuEntry e;
+  e.title = std::move(title);
+  e.icon = std::move(icon);
+  e.key = std::move(key);
+  e.shortcut = std::move(shortcut);
+  e.disabled = disabled;
+  e.action = std::move(action);
+  return e;
+}
+
+// No sequence, or one whose length is zero or less; a length without
+// seconds is not empty.
+bool cutIsEmpty(const FilmModel& model) {
+  auto seq = model.sequence();
+  if (!seq) return true;
+  auto d = seq->duration();
+  if (d.timescale < 1) return false;
+  return d.seconds() <= 0;
+}
+
+void goToCut(FilmModel& model) {
+  if (model.room() != Room::cut) model.go(Room::cut, false);
+}
+
+void stopPlayback(FilmModel& model) {
+  if (model.player()) model.player()->pause();
+  model.setPlaying(false);
+}
+
+std::string capitalised(std::string_view name) {
+  std::string s(name);
+  if (!s.empty()) s[0] = char(std::toupper(static_cast<unsigned char>(s[0])));
+  return s;
+}
+
+void copyToClipboard(const std::string& text) {
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+}
+
+}  // namespace
+
+// --- The picture menu --------------------------------------------------------------------
+
+namespace PictureContextMenu {
+
+std::optional<std::string> takeUnderPlayhead(const FilmModel& model) {
+  auto seq = model.sequence();
+  if (!seq) return std::nullopt;
+  const int64_t story = seq->storyLayer();
+  const double at = model.position();
+  for (const auto& clip : seq->clips) {
+    if (clip.kind != ClipKind::video || clip.layer != story) continue;
+    if (clip.start.timescale < 1) continue;
+    const MediaTime end = clip.end();
+    if (end.timescale < 1) continue;
+    if (clip.start.seconds() <= at && end.seconds() > at) return clip.assetID;
+  }
+  return std::nullopt;
+}
+
+void copyFrame(FilmModel& model) {
+  ToolRuntime* runtime = model.runtime();
+  auto seq = model.sequence();
+  if (!runtime || !seq) return;
+  int64_t revision = model.project() ? model.project()->editRevision : 0;
+  if (auto cut = model.watchedCut()) {
+    try {
+      revision = runtime->store().directing().playedRevision(*cut);
+    } catch (const std::exception&) {
+      revision = cut->editRevision;
+    }
+  }
+  const double time = model.position();
+  JSONValue arguments = JSONValue::object();
+  arguments["time"] = time;
+  arguments["revision"] = revision;
+  arguments["sequenceID"] = seq->id;
+  arguments["maxDimension"] = 1920;
+  QPointer<FilmModel> film(&model);
+  // The render runs away from the main thread; the clipboard, toast and
+  // error are set back on it, and only while the film is still open.
+  QThreadPool::globalInstance()->start([film, runtime, arguments, time] {
+    std::optional<std::string> path;
+    std::optional<std::string> error;
+    try {
+      auto response = runtime->invoke("korvessan_frame", arguments);
+      if (!response.imagePaths.empty()) path = response.imagePaths.front();
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    QMetaObject::invokeMethod(
+        film.data() ? static_cast<QObject*>(film.data()) : QCoreApplication::instance(),
+        [film, path, error, time] {
+          if (!film) return;
+          if (error) {
+            film->setError(*error);
+            return;
+          }
+          if (!path) return;
+          QImage image(QString::fromStdString(*path));
+          if (image.isNull() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+          QGuiApplication::clipboard()->setImage(image);
+          film->setToast(Toast::make("Copied the frame at " + PlainTime::text(time)));
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+std::vector<GateMenuEntry> entries(FilmModel& model, PlatformServices* platform) {
+  const bool empty = cutIsEmpty(model);
+  FilmModel* m = &model;
+  std::vector<GateMenuEntry> out;
+  out.push_back(item("Mark This Frame", "mark", "N", "N", empty, [m] { m->mark(); }));
+  out.push_back(item("Draw a Box", "viewfinder", "R", "R", empty, [m] {
+    goToCut(*m);
+    m->beginRegion();
+  }));
+  out.push_back(item("Mark a Stretch", "arrow.left.and.right", std::nullopt, std::nullopt, empty, [m] {
+    goToCut(*m);
+    m->beginStretch();
+  }));
+  out.push_back(item("Note on the Whole Cut", "text.bubble", std::nullopt, std::nullopt, false, [m] {
+    goToCut(*m);
+    m->noteWholeCut(std::nullopt);
+  }));
+  out.push_back(
+      item("Look…", "camera.filters", "Ctrl+Alt+L", "Ctrl+Alt+L", empty, [m] { m->setSheet(ActiveSheet::look); }));
+  out.push_back(GateMenuEntry::separator());
+  out.push_back(item("Copy Time", "clock", ShortcutStore::keyText(ShortcutAction::copyTimecode),
+                     ShortcutStore::menuShortcut(ShortcutAction::copyTimecode), false,
+                     [m, platform] { FilmActions(*m, platform).copyTimecode(); }));
+  out.push_back(item("Copy Frame as Image", "film", std::nullopt, std::nullopt, model.runtime() == nullptr,
+                     [m] { copyFrame(*m); }));
+  auto take = takeUnderPlayhead(model);
+  out.push_back(item("Show This Take in Dailies", "square.grid.2x2", std::nullopt, std::nullopt, !take, [m, take] {
+    if (!take) return;
+    m->setOpenTakeID(*take);
+    m->setSelectedSceneID(m->dailies().take(*take).sceneID);
+    m->go(Room::dailies, false);
+  }));
+  auto selected = model.note(model.selectedNoteID());
+  if (model.selectedAnchorEditable() && selected && selected->region && model.visibleRegion()) {
+    out.push_back(GateMenuEntry::separator());
+    out.push_back(item("Remove Box", "viewfinder", std::nullopt, std::nullopt, false, [m] {
+      if (auto n = m->note(m->selectedNoteID())) m->removeBox(*n);
+    }));
+  }
+  return out;
+}
+
+}  // namespace PictureContextMenu
+
+// --- The scene menu ------------------------------------------------------------------------
+
+namespace SceneContextMenu {
+
+std::vector<GateMenuEntry> entries(FilmModel& model, const StripScene& scene) {
+  std::optional<DailiesScene> dailies;
+  for (const auto& s : model.dailies().scenes)
+    if (s.id == scene.id) {
+      dailies = s;
+      break;
+    }
+  const bool empty = cutIsEmpty(model);
+  FilmModel* m = &model;
+  const StripScene sc = scene;
+  std::vector<GateMenuEntry> out;
+  out.push_back(
+      GateMenuEntry::header(scene.label() + " · " + PlainTime::text(scene.start) + "–" + PlainTime::text(scene.end)));
+  out.push_back(item("Play from Here", "play.fill", "Space", "Space", false, [m, sc] {
+    stopPlayback(*m);
+    m->seek(sc.start);
+    m->togglePlayback();
+  }));
+  out.push_back(item("Mark Here", "mark", "N", "N", empty, [m, sc] {
+    stopPlayback(*m);
+    m->seek(sc.start);
+    m->mark();
+  }));
+  const bool hasScene = dailies.has_value();
+  out.push_back(item("Note on This Scene", "film", std::nullopt, std::nullopt, false, [m, sc, hasScene] {
+    m->seek(sc.start);
+    goToCut(*m);
+    if (hasScene)
+      m->noteWholeCut(sc.id);
+    else if (sc.start <= sc.end)
+      m->markStretch(SecondsRange{sc.start, sc.end}, true);
+  }));
+  out.push_back(GateMenuEntry::separator());
+  out.push_back(item(scene.locked ? "Unlock Scene" : "Lock Scene", scene.locked ? "lock.open" : "lock.fill",
+                     ShortcutStore::keyText(ShortcutAction::lockScene),
+                     ShortcutStore::menuShortcut(ShortcutAction::lockScene),
+                     !hasScene || model.directing().pictureLocked, [m, sc] { m->lockScene(sc.id, !sc.locked); }));
+  out.push_back(item("Open in Dailies", "square.grid.2x2", std::nullopt, std::nullopt, !hasScene, [m, sc] {
+    m->setSelectedSceneID(sc.id);
+    m->go(Room::dailies, false);
+  }));
+  out.push_back(item("Every Cut", "clock.arrow.circlepath", std::nullopt, std::nullopt,
+                     !model.isShown(Room::cut) || model.cuts().empty(), [m, sc] {
+                       m->seek(sc.start);
+                       m->showCutHistory();
+                     }));
+  return out;
+}
+
+}  // namespace SceneContextMenu
+
+// --- The note menu --------------------------------------------------------------------------
+
+namespace NoteContextMenu {
+
+namespace {
+
+// The note open in the composer; the composer's state comes with writing
+// notes, and until then no note is being written.
+bool beingWritten(const FilmModel&, const ReviewComment&) {
+  return false;
+}
+
+}  // namespace
+
+std::string link(const FilmModel& model, const ReviewComment& note) {
+  std::string id = model.project() ? model.project()->id : std::string("film");
+  return "korvessan://film/" + id + "/note/" + (note.number ? std::to_string(*note.number) : std::string());
+}
+
+void setKind(FilmModel& model, const ReviewComment& note, std::optional<NoteKind> kind) {
+  if (beingWritten(model, note)) {
+    model.setDraftKind(kind);
+    return;
+  }
+  if (!model.runtime()) return;
+  try {
+    model.runtime()->store().turnovers().editNote(
+        note.id, std::nullopt, std::optional<std::optional<NoteKind>>(std::in_place, kind), std::nullopt, std::nullopt);
+  } catch (const std::exception& e) {
+    model.setError(std::string(e.what()));
+  }
+  model.refresh(true);
+}
+
+std::vector<GateMenuEntry> entries(FilmModel& model, const ReviewComment& note, CopyText copy) {
+  if (!copy) copy = copyToClipboard;
+  const NoteState state = note.lifecycle();
+  const bool editable =
+      (state == NoteState::draft || state == NoteState::written || state == NoteState::reopened) && !note.inInbox();
+  const bool writing = beingWritten(model, note);
+  const std::optional<NoteKind> current = writing ? model.draftKind() : note.kind;
+  const std::string number = note.number ? std::to_string(*note.number) : std::string();
+  const bool hasTime = model.noteTime(note).has_value();
+  FilmModel* m = &model;
+  const ReviewComment n = note;
+
+  std::vector<GateMenuEntry> out;
+  out.push_back(item("Play from Note", "play.fill", "Space", "Space", !hasTime, [m, n] {
+    m->select(n);
+    m->togglePlayback();
+  }));
+  if (editable || state == NoteState::turnedOver || note.inInbox()) {
+    out.push_back(item(state == NoteState::draft ? "Write Note" : "Edit Note", "text.bubble", "↩", "Return", !editable,
+                       [m, n] { m->select(n); }));
+  } else {
+    out.push_back(item("Reply", "arrowshape.turn.up.left", "Ctrl+R", std::nullopt, state != NoteState::answered,
+                       [m, n] { m->replyToAnswer(n.id); }));
+  }
+  GateMenuEntry kinds;
+  kinds.kind = GateMenuEntry::Kind::submenu;
+  kinds.title = "Kind";
+  kinds.icon = "slider.horizontal.3";
+  if (current) kinds.key = capitalised(enumName(*current));
+  kinds.disabled = !editable;
+  for (NoteKind k : allNoteKinds) {
+    GateMenuEntry e = item(capitalised(enumName(k)), std::nullopt, std::nullopt, std::nullopt, false,
+                           [m, n, k] { setKind(*m, n, k); });
+    e.checked = current == k;
+    kinds.entries.push_back(std::move(e));
+  }
+  GateMenuEntry none =
+      item("None", std::nullopt, std::nullopt, std::nullopt, false, [m, n] { setKind(*m, n, std::nullopt); });
+  none.checked = !current;
+  kinds.entries.push_back(std::move(none));
+  out.push_back(std::move(kinds));
+  out.push_back(GateMenuEntry::separator());
+  out.push_back(
+      item("Copy Time", "clock", std::nullopt, std::nullopt, !hasTime, [m, n, copy] { copy(m->anchorText(n)); }));
+  out.push_back(item(number.empty() ? "Copy Link to Note" : "Copy Link to Note " + number, "link", std::nullopt,
+                     std::nullopt, !note.number, [m, n, copy] { copy(link(*m, n)); }));
+  out.push_back(item("Show Its Answer", "diamond", std::nullopt, std::nullopt, !note.latestAnswer(), [m, n] {
+    if (auto answer = n.latestAnswer())
+      for (const auto& cut : m->cuts())
+        if (cut.id == answer->cutID) {
+          m->watch(cut);
+          break;
+        }
+    m->go(Room::cut, false);
+    m->changes().setShowAllAnswers(true);
+    if (m->notesTab() != NotesTab::sheet) m->setNotesTab(NotesTab::sheet);
+    if (m->note(n.id)) m->selectAnswer(n.id, true);
+  }));
+  out.push_back(GateMenuEntry::separator());
+  out.push_back(item("Remove Box", "viewfinder", std::nullopt, std::nullopt, !note.region || !editable,
+                     [m, n] { m->removeBox(n); }));
+  GateMenuEntry remove = item("Remove Note", "trash", "⌫", "Delete",
+                              state == NoteState::turnedOver || state == NoteState::answered ||
+                                  state == NoteState::accepted || state == NoteState::dropped,
+                              [m, n] { m->dropFromSheet(n); });
+  remove.destructive = true;
+  out.push_back(std::move(remove));
+  return out;
+}
+
+}  // namespace NoteContextMenu
+}  // namespace korvessan

@@ -1,0 +1,40 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+
+// The label of the film menu and the cut picker: the text as it stands,
+// bold or not, and a small chevron when it opens something.
+Item {
+    id: crumb
+    property string text
+    property bool bold: false
+    property bool chevron: false
+    implicitWidth: row.implicitWidth
+    implicitHeight: 26
+    width: implicitWidth
+    height: 26
+
+    Row {
+        id: row
+        spacing: 4
+        leftPadding: 7
+        rightPadding: 7
+        height: 26
+
+        Text {
+            objectName: "crumbText"
+            anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
+            text: crumb.text
+            font: Gate.uiFont(13, crumb.bold ? Font.DemiBold : Font.Medium)
+            color: crumb.bold ? Gate.text.primary : Gate.text.secondary
+        }
+        KitIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: crumb.chevron
+            symbol: "chevron.down"
+            pixels: 8
+            color: Gate.text.disabled
+        }
+    }
+}

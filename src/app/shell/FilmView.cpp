@@ -1,0 +1,645 @@
+#include "app/shell/FilmView.hpp"
+
+#include "app/kit/Gate.hpp"
+#include "app/kit/KitOverlays.hpp"
+#include "app/kit/PlayerSurface.hpp"
+#include "app/kit/SceneStripCore.hpp"
+#include "app/models/AppModel.hpp"
+#include "app/models/FilmModel.hpp"
+#include "app/player/FilmPlayer.hpp"
+#include "app/shell/ContextMenus.hpp"
+#include "app/shell/FilmActions.hpp"
+#include "app/shell/ShellRules.hpp"
+#include "app/shell/StageRules.hpp"
+#include "core/model/PlainTime.hpp"
+
+#include <QImage>
+
+#include <cmath>
+
+#include <QUrl>
+
+namespace korvessan {
+
+namespace {
+
+std::shared_ptr<ShellClock>& defaultClock() {
+  static std::shared_ptr<ShellClock> clock;
+  return clock;
+}
+
+QString qs(const std::string& s) {
+  return QString::fromStdString(s);
+}
+
+QVariant optionalText(const std::optional<std::string>& s) {
+  return s ? QVariant(qs(*s)) : QVariant();
+}
+
+}  // namespace
+
+FilmView::FilmView(QObject* parent) : QObject(parent) {
+  clock_ = defaultClock() ? defaultClock() : ShellClock::system();
+}
+
+FilmView::~FilmView() {
+  detach();
+}
+
+void FilmView::setDefaultClock(std::shared_ptr<ShellClock> clock) {
+  defaultClock() = std::move(clock);
+}
+
+QObject* FilmView::filmObject() const {
+  return film_.data();
+}
+QObject* FilmView::appObject() const {
+  return app_.data();
+}
+void FilmView::setFilmObject(QObject* film) {
+  setFilm(qobject_cast<FilmModel*>(film));
+}
+void FilmView::setAppObject(QObject* app) {
+  setApp(qobject_cast<AppModel*>(app));
+}
+
+void FilmView::setFilm(FilmModel* film) {
+  if (film_ == film) return;
+  detach();
+  film_ = film;
+  attach();
+  Q_EMIT filmChanged();
+  Q_EMIT changed();
+}
+
+void FilmView::setApp(AppModel* app) {
+  if (app_ == app) return;
+  app_ = app;
+  Q_EMIT filmChanged();
+  Q_EMIT changed();
+}
+
+void FilmView::detach() {
+  for (auto& c : links_) QObject::disconnect(c);
+  links_.clear();
+  if (film_ && film_->player()) film_->player()->setFrameSink({});
+  mailbox_.reset();
+}
+
+void FilmView::attach() {
+  if (!film_) return;
+  FilmModel* f = film_;
+  if (f->player()) {
+    mailbox_ = std::make_unique<FrameMailbox>();
+    FrameMailbox* box = mailbox_.get();
+    f->player()->setFrameSink([box](const play::VideoFrame& frame) {
+      if (!frame.rgba || frame.width <= 0 || frame.height <= 0) return;
+      QImage image(frame.rgba->data(), frame.width, frame.height, frame.width * 4, QImage::Format_RGBA8888);
+      box->post(image.copy());
+    });
+  }
+  for (auto signal :
+       {&FilmModel::positionChanged, &FilmModel::playingChanged, &FilmModel::isPreparingChanged,
+        &FilmModel::drawingRegionChanged, &FilmModel::drawingStretchChanged, &FilmModel::rangeSelectionChanged,
+        &FilmModel::showsFramesChanged, &FilmModel::selectedNoteIDChanged, &FilmModel::derivedChanged})
+    links_.push_back(connect(f, signal, this, &FilmView::stageChanged));
+  // The change handlers run for changes only, never for the first values.
+  questionsSeen_ = f->openQuestions().size();
+  answersSeen_ = f->unreviewedAnswers().size();
+  positionSeen_ = f->position();
+  sweepTokenSeen_ = f->sweepToken();
+  links_.push_back(connect(f, &FilmModel::derivedChanged, this, [this] {
+    if (!film_) return;
+    const auto q = film_->openQuestions().size();
+    const auto a = film_->unreviewedAnswers().size();
+    if ((q != questionsSeen_ || a != answersSeen_) && app_) app_->updateDockBadge();
+    questionsSeen_ = q;
+    answersSeen_ = a;
+    Q_EMIT changed();
+  }));
+  links_.push_back(connect(f, &FilmModel::sweepTokenChanged, this, [this] {
+    if (!film_ || film_->sweepToken() == sweepTokenSeen_) return;
+    sweepTokenSeen_ = film_->sweepToken();
+    runSweep();
+  }));
+  links_.push_back(connect(f, &FilmModel::positionChanged, this, [this] {
+    if (!film_ || film_->position() == positionSeen_) return;
+    positionSeen_ = film_->position();
+    film_->tickChanges();
+  }));
+  links_.push_back(connect(f, &FilmModel::toastChanged, this, [this] {
+    watchToast();
+    Q_EMIT changed();
+  }));
+  for (auto signal : {&FilmModel::roomChanged, &FilmModel::sheetChanged, &FilmModel::playingChanged,
+                      &FilmModel::showEditorPopoverChanged, &FilmModel::watchingCutChanged,
+                      &FilmModel::showCommandMenuChanged, &FilmModel::showShortcutsChanged, &FilmModel::errorChanged})
+    links_.push_back(connect(f, signal, this, &FilmView::changed));
+  links_.push_back(connect(&f->changes(), &ChangesState::cutsOpenChanged, this, &FilmView::changed));
+  links_.push_back(connect(&f->runs(), &EditorRunsModel::runsChanged, this, &FilmView::changed));
+  watchToast();
+}
+
+// --- The toast's wait ------------------------------------------------------------------
+
+void FilmView::watchToast() {
+  if (!film_ || !film_->toast()) {
+    toastID_.clear();
+    return;
+  }
+  const Toast& t = *film_->toast();
+  // The same toast set again keeps its wait.
+  if (t.id == toastID_) return;
+  toastID_ = t.id;
+  const std::string id = t.id;
+  QPointer<FilmModel> film = film_;
+  clock_->after(ShellRules::toastSeconds(t), this, [film, id] {
+    if (film && film->toast() && film->toast()->id == id) film->setToast(std::nullopt);
+  });
+}
+
+// --- The sweep -----------------------------------------------------------------------------
+
+void FilmView::setSweep(double value, const QString& animation) {
+  sweep_ = value;
+  sweepAnimation_ = animation.isEmpty() ? QVariantMap() : Gate::animation(animation);
+  sweepAnimation_["name"] = animation;
+  Q_EMIT sweepChanged();
+}
+
+void FilmView::runSweep() {
+  setSweep(0, {});
+  // Reduce motion is read as each step starts.
+  setSweep(1, Gate::reducesMotion() ? QStringLiteral("reduced") : QStringLiteral("sweep"));
+  clock_->after(3.3, this, [this] { setSweep(-1, Gate::reducesMotion() ? "reduced" : "settle"); });
+}
+
+// --- Titlebar ---------------------------------------------------------------------------------
+
+QString FilmView::filmTitle() const {
+  return film_ ? qs(film_->filmTitle()) : QString();
+}
+bool FilmView::onboarding() const {
+  return film_ && film_->onboardingStep().has_value();
+}
+QString FilmView::onboardingStep() const {
+  if (!film_ || !film_->onboardingStep()) return {};
+  return *film_->onboardingStep() == OnboardingStep::brief ? QStringLiteral("brief") : QStringLiteral("footage");
+}
+QString FilmView::backHelp() const {
+  if (!film_) return {};
+  return qs(ShellRules::backHelp(film_->isUntitled(), ShellRules::hasFootage(*film_)));
+}
+QString FilmView::cutText() const {
+  return film_ ? qs(ShellRules::cutPickerText(*film_)) : QString();
+}
+bool FilmView::hasCuts() const {
+  return film_ && !film_->cuts().empty();
+}
+bool FilmView::pictureLocked() const {
+  return film_ && film_->directing().pictureLocked;
+}
+QVariantMap FilmView::pill() const {
+  return film_ ? KitOverlays::pillState(film_->pill()) : QVariantMap();
+}
+bool FilmView::pillOpen() const {
+  // The runs model's preview flag is not built; the popover's flag alone.
+  return film_ && film_->showEditorPopover();
+}
+QString FilmView::program() const {
+  if (!film_) return {};
+  auto p = film_->editorProgram();
+  return p ? qs(std::string(p->rawValue())) : QString();
+}
+bool FilmView::showEditorPopover() const {
+  return film_ && film_->showEditorPopover();
+}
+void FilmView::setShowEditorPopover(bool value) {
+  if (film_) film_->setShowEditorPopover(value);
+}
+bool FilmView::cutsOpen() const {
+  return film_ && film_->changes().cutsOpen();
+}
+void FilmView::setCutsOpen(bool value) {
+  if (film_) film_->changes().setCutsOpen(value);
+}
+
+QVariant FilmView::primary() const {
+  if (!film_) return {};
+  auto action = film_->primaryAction();
+  if (!action) return {};
+  auto look = ShellRules::primaryLook(*action, film_->sheet().has_value(), film_->graphics().wordsNoteID().has_value());
+  QVariantMap m;
+  m["title"] = qs(action->title);
+  m["icon"] = action->icon ? qs(*action->icon) : QString();
+  m["count"] = action->count ? qs(*action->count) : QString();
+  m["keyHint"] = action->key ? qs(*action->key) : QString();
+  m["enabled"] = !look.disabled;
+  m["steel"] = look.steel;
+  m["help"] = qs(look.help);
+  return m;
+}
+
+QVariantList FilmView::films() const {
+  QVariantList out;
+  if (!app_) return out;
+  auto all = app_->openableFilms();
+  for (std::size_t i = 0; i < all.size() && i < 8; ++i)
+    out.append(QVariantMap{{"name", qs(all[i].name)}, {"path", qs(all[i].path)}, {"id", qs(all[i].id)}});
+  return out;
+}
+
+QVariantList FilmView::rooms() const {
+  QVariantList out;
+  if (!film_) return out;
+  for (const auto& e : ShellRules::rooms(*film_)) {
+    QVariantMap m;
+    m["name"] = qs(std::string(rawValue(e.room)));
+    m["title"] = qs(e.title);
+    m["selected"] = e.selected;
+    m["enabled"] = e.enabled;
+    m["help"] = qs(e.help);
+    m["badge"] = e.badge ? qs(e.badge->first) : QString();
+    m["director"] = e.badge ? e.badge->second : false;
+    out.append(m);
+  }
+  return out;
+}
+
+// --- Layers ------------------------------------------------------------------------------------
+
+QString FilmView::room() const {
+  return film_ ? qs(std::string(rawValue(film_->room()))) : QString();
+}
+bool FilmView::fullBleed() const {
+  return film_ && ShellRules::screeningFullBleed(*film_);
+}
+bool FilmView::playing() const {
+  return film_ && film_->playing();
+}
+QString FilmView::sheet() const {
+  if (!film_ || !film_->sheet()) return {};
+  return qs(std::string(rawValue(*film_->sheet())));
+}
+bool FilmView::showCommandMenu() const {
+  return film_ && film_->showCommandMenu();
+}
+bool FilmView::showShortcuts() const {
+  return film_ && film_->showShortcuts();
+}
+
+QVariant FilmView::toast() const {
+  if (!film_ || !film_->toast()) return {};
+  const Toast& t = *film_->toast();
+  const bool bleed = fullBleed();
+  auto closures = ShellRules::toastClosures(t, bleed);
+  auto place = ShellRules::toastPlacement(bleed);
+  QVariantMap m;
+  m["id"] = qs(t.id);
+  m["title"] = qs(t.title);
+  m["detail"] = optionalText(t.detail);
+  m["editor"] = t.editor;
+  m["glass"] = t.glass;
+  m["actionTitle"] = optionalText(t.actionTitle);
+  m["secondTitle"] = optionalText(t.secondTitle);
+  m["hasAction"] = closures.action;
+  m["hasSecond"] = closures.second;
+  m["top"] = place.top;
+  m["edgePadding"] = place.edgePadding;
+  m["sidePadding"] = place.sidePadding;
+  return m;
+}
+
+// --- Actions -------------------------------------------------------------------------------------
+
+void FilmView::go(const QString& room) {
+  if (!film_) return;
+  if (auto r = roomFromRaw(room.toStdString())) film_->go(*r, false);
+}
+
+void FilmView::setSheet(const QString& sheet) {
+  if (!film_) return;
+  film_->setSheet(sheet.isEmpty() ? std::nullopt : sheetFromRaw(sheet.toStdString()));
+}
+
+void FilmView::runPrimary() {
+  if (!film_) return;
+  auto action = film_->primaryAction();
+  if (!action) return;
+  auto look = ShellRules::primaryLook(*action, film_->sheet().has_value(), film_->graphics().wordsNoteID().has_value());
+  if (look.disabled || !action->action) return;
+  action->action();
+}
+
+void FilmView::toastAction() {
+  if (film_) ShellRules::toastAction(*film_, fullBleed());
+}
+void FilmView::toastSecond() {
+  if (!film_ || !film_->toast()) return;
+  if (!ShellRules::toastClosures(*film_->toast(), fullBleed()).second) return;
+  ShellRules::toastSecond(*film_);
+}
+void FilmView::toastDismiss() {
+  if (film_) ShellRules::toastDismiss(*film_);
+}
+
+void FilmView::chooseFilms() {
+  if (app_) app_->closeFilm();
+}
+void FilmView::leaveFilm() {
+  if (app_) app_->leaveFilm();
+}
+void FilmView::openFilm(const QString& path) {
+  if (app_) app_->open(std::filesystem::path(path.toStdString()));
+}
+void FilmView::unlockPicture() {
+  if (film_) FilmActions(*film_, app_ ? &app_->platform() : nullptr).confirmUnlockPicture();
+}
+void FilmView::copyTimecode() {
+  if (film_) FilmActions(*film_, app_ ? &app_->platform() : nullptr).copyTimecode();
+}
+
+void FilmView::drop(const QList<QUrl>& urls) {
+  if (!film_) return;
+  for (const QUrl& url : urls) {
+    if (!url.isLocalFile()) continue;
+    std::filesystem::path p(url.toLocalFile().toStdString());
+    if (p.extension() == ".korvessan" && app_) {
+      app_->open(p);
+      return;
+    }
+  }
+  film_->setError(std::string("Bringing in dropped files isn’t in this copy of Korvessan yet."));
+}
+
+// --- The stage ------------------------------------------------------------------------------------
+
+QObject* FilmView::player() const {
+  return mailbox_.get();
+}
+
+QVariantMap FilmView::stage() const {
+  QVariantMap m;
+  if (!film_) return m;
+  const FilmModel& f = *film_;
+  auto seq = f.sequence();
+  const double length = StageRules::cutLength(f);
+  m["position"] = f.position();
+  m["length"] = std::isnan(length) ? 0.0 : length;
+  m["fps"] = StageRules::frameRate(f);
+  m["showsFrames"] = StageRules::timecodeShowsFrames(f);
+  m["playing"] = f.playing();
+  m["playHelp"] = qs(StageRules::playHelp(f.playing()));
+  m["drawingStretch"] = f.drawingStretch();
+  m["drawingRegion"] = f.drawingRegion();
+  m["toolsDisabled"] = StageRules::noteToolsDisabled(f);
+  m["stretchHelp"] = qs(StageRules::toolHelp("Mark a stretch: drag along the timeline", f.drawingStretch()));
+  m["boxHelp"] = qs(StageRules::toolHelp("Draw a box around something in the picture (R)", f.drawingRegion()));
+  m["rangeEditable"] = StageRules::rangeEditable(f);
+  m["looksBack"] = f.looksBack();
+  // The strip highlight comes with the notes' own state; none shows yet.
+  m["highlightShown"] = false;
+  m["showsPlayChanges"] = StageRules::showsPlayChanges(f);
+  m["playChangesHelp"] = qs(StageRules::playChangesHelp(f));
+  m["watchThroughHelp"] = qs(StageRules::watchThroughHelp(f));
+  m["isPreparing"] = f.isPreparing();
+  m["hasShape"] = seq && seq->width >= 1;
+  m["frameWidth"] = seq ? qlonglong(seq->width) : 0;
+  m["frameHeight"] = seq ? qlonglong(seq->height) : 0;
+  m["shapeHelp"] = qs(StageRules::shapeHelp(f));
+  const double w = seq ? double(seq->width) : 1920, h = seq ? double(std::max<int64_t>(seq->height, 1)) : 1080;
+  m["aspect"] = w / h;
+  QString still;
+  if (f.isPreview()) {
+    static const char* arts[] = {"dusk", "room", "night", "day", "hands"};
+    auto scene = f.stripScene(f.position());
+    still = scene && scene->start <= f.position() && f.position() < scene->end ? arts[int(scene->art)] : "room";
+  }
+  m["still"] = still;
+  return m;
+}
+
+QVariantList FilmView::stripScenes() const {
+  QVariantList out;
+  if (!film_) return out;
+  for (const auto& s : film_->stripScenes()) out.append(SceneStripCore::sceneValue(s));
+  return out;
+}
+
+QVariantList FilmView::stripMarks() const {
+  QVariantList out;
+  if (!film_) return out;
+  static const char* kinds[] = {"director", "outside", "editor"};
+  for (const auto& mark : film_->noteMarks())
+    out.append(QVariantMap{{"id", qs(mark.id)},
+                           {"time", mark.time},
+                           {"kind", kinds[int(mark.kind)]},
+                           {"fresh", film_->freshMarkID() == mark.id}});
+  return out;
+}
+
+QVariant FilmView::stripRange() const {
+  if (!film_) return {};
+  auto r = film_->stripRange();
+  if (!r) return {};
+  return QVariantList{r->lower, r->upper};
+}
+
+QVariantMap FilmView::fit(double width, double height) const {
+  auto f = film_ ? StageRules::fit(width, height, *film_) : StageRules::fit(width, height, std::nullopt);
+  return {{"x", f.x}, {"y", f.y}, {"width", f.width}, {"height", f.height}};
+}
+
+void FilmView::togglePlayback() {
+  if (film_) film_->togglePlayback();
+}
+
+void FilmView::seekFromStrip(double seconds) {
+  if (!film_) return;
+  if (film_->player()) film_->player()->pause();
+  film_->setPlaying(false);
+  film_->seek(seconds);
+}
+
+void FilmView::dragRange(double lower, double upper) {
+  if (film_ && lower <= upper) film_->setRangeSelection(SecondsRange{lower, upper});
+}
+
+void FilmView::finishStretch(bool isNew) {
+  if (film_) film_->finishStretch(isNew);
+}
+
+void FilmView::markTool() {
+  if (film_ && !StageRules::noteToolsDisabled(*film_)) film_->mark();
+}
+
+void FilmView::stretchTool() {
+  if (!film_ || StageRules::noteToolsDisabled(*film_)) return;
+  if (film_->drawingStretch()) {
+    film_->setRegion(std::nullopt);
+    film_->setRangeSelection(std::nullopt);
+    film_->setDrawingRegion(false);
+    film_->setDrawingStretch(false);
+  } else {
+    film_->beginStretch();
+  }
+}
+
+void FilmView::boxTool() {
+  if (!film_ || StageRules::noteToolsDisabled(*film_)) return;
+  if (film_->drawingRegion()) {
+    film_->setRegion(std::nullopt);
+    film_->setRangeSelection(std::nullopt);
+    film_->setDrawingRegion(false);
+    film_->setDrawingStretch(false);
+  } else {
+    film_->beginRegion();
+  }
+}
+
+void FilmView::wholeCutTool() {
+  if (film_ && !StageRules::noteToolsDisabled(*film_)) film_->noteWholeCut(std::nullopt);
+}
+
+void FilmView::playChanges() {
+  if (film_) film_->openChangesReel(std::nullopt);
+}
+
+void FilmView::watchThrough() {
+  if (film_) film_->watchThrough();
+}
+
+void FilmView::endStripHighlight() {
+  // The strip highlight belongs to the notes' own state, which isn't kept
+  // yet, so there is none to end.
+}
+
+// --- Menus ----------------------------------------------------------------------------------------
+
+namespace {
+
+QVariantMap menuValue(const GateMenuEntry& e) {
+  static const char* kinds[] = {"submenu", "item", "header", "separator"};
+  QVariantMap m;
+  m["id"] = e.id;
+  m["kind"] = kinds[int(e.kind)];
+  m["title"] = qs(e.title);
+  m["icon"] = e.icon ? qs(*e.icon) : QString();
+  m["key"] = e.key ? qs(*e.key) : QString();
+  m["shortcut"] = e.shortcut ? qs(*e.shortcut) : QString();
+  m["destructive"] = e.destructive;
+  m["disabled"] = e.disabled;
+  m["checked"] = e.checked;
+  QVariantList children;
+  for (const auto& c : GateMenuEntry::numbered(e.entries)) children.append(menuValue(c));
+  m["entries"] = children;
+  return m;
+}
+
+}  // namespace
+
+QVariantList FilmView::shown(std::vector<GateMenuEntry> entries) {
+  menu_ = std::make_shared<std::vector<GateMenuEntry>>(GateMenuEntry::numbered(std::move(entries)));
+  QVariantList out;
+  for (const auto& e : *menu_) out.append(menuValue(e));
+  return out;
+}
+
+QVariantList FilmView::pictureMenu() {
+  if (!film_) return {};
+  return shown(PictureContextMenu::entries(*film_, app_ ? &app_->platform() : nullptr));
+}
+
+QVariantList FilmView::sceneMenu(const QString& sceneID) {
+  if (!film_) return {};
+  for (const auto& scene : film_->stripScenes())
+    if (scene.id == sceneID.toStdString()) return shown(SceneContextMenu::entries(*film_, scene));
+  return {};
+}
+
+QVariantList FilmView::noteMenu(const QString& noteID) {
+  if (!film_) return {};
+  auto note = film_->note(noteID.toStdString());
+  if (!note) return {};
+  return shown(NoteContextMenu::entries(*film_, *note));
+}
+
+QString FilmView::stripSceneID(int number) const {
+  if (!film_) return {};
+  for (const auto& scene : film_->stripScenes())
+    if (scene.number == number) return qs(scene.id);
+  return {};
+}
+
+QString FilmView::noteID(int number) const {
+  if (!film_) return {};
+  for (const auto& n : film_->notes())
+    if (n.number == number) return qs(n.id);
+  return {};
+}
+
+void FilmView::chooseMenu(int id, int childID) {
+  auto menu = menu_;  // the action may build another menu
+  if (!menu || id < 0 || id >= int(menu->size())) return;
+  const GateMenuEntry* e = &(*menu)[std::size_t(id)];
+  if (childID >= 0) {
+    if (e->disabled || childID >= int(e->entries.size())) return;
+    e = &e->entries[std::size_t(childID)];
+  }
+  if (e->disabled || e->kind != GateMenuEntry::Kind::item) return;
+  e->action();
+}
+
+void FilmView::dismissError() {
+  if (app_) app_->setError(std::nullopt);
+  if (film_) film_->setError(std::nullopt);
+}
+
+// --- The main window's alert -------------------------------------------------------------
+
+QObject* MainAlert::appObject() const {
+  return app_.data();
+}
+
+void MainAlert::setAppObject(QObject* app) {
+  auto* a = qobject_cast<AppModel*>(app);
+  if (a == app_) return;
+  if (app_) disconnect(app_, nullptr, this, nullptr);
+  app_ = a;
+  if (app_) {
+    connect(app_, &AppModel::errorChanged, this, &MainAlert::changed);
+    connect(app_, &AppModel::filmChanged, this, &MainAlert::follow);
+  }
+  follow();
+}
+
+void MainAlert::follow() {
+  FilmModel* f = app_ ? app_->film() : nullptr;
+  if (f != film_) {
+    QObject::disconnect(filmError_);
+    film_ = f;
+    if (film_) filmError_ = connect(film_, &FilmModel::errorChanged, this, &MainAlert::changed);
+  }
+  Q_EMIT changed();
+}
+
+QObject* MainAlert::filmObject() const {
+  return film_.data();
+}
+
+bool MainAlert::shown() const {
+  return (app_ && app_->error()) || (film_ && film_->error());
+}
+
+QString MainAlert::text() const {
+  if (app_ && app_->error()) return qs(*app_->error());
+  if (film_ && film_->error()) return qs(*film_->error());
+  return {};
+}
+
+void MainAlert::dismiss() {
+  if (app_) app_->setError(std::nullopt);
+  if (film_) film_->setError(std::nullopt);
+}
+
+}  // namespace korvessan

@@ -1,0 +1,220 @@
+#pragma once
+
+// The film window's side of the film view model, for the views: what the
+// titlebar, the room switcher and the transient layers show, read afresh
+// after every change of the model, and the controls' actions. It also keeps
+// the window's own state: the toast's wait and the sweep, on waits bound to
+// this object, so that a window rebuilt for another film is never touched.
+
+#include "app/models/AppModel.hpp"
+#include "app/shell/ShellClock.hpp"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace korvessan {
+
+class AppModel;
+struct GateMenuEntry;
+class FrameMailbox;
+class FilmModel;
+
+class FilmView : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QObject* film READ filmObject WRITE setFilmObject NOTIFY filmChanged)
+  Q_PROPERTY(QObject* app READ appObject WRITE setAppObject NOTIFY filmChanged)
+  // titlebar
+  Q_PROPERTY(QString filmTitle READ filmTitle NOTIFY changed)
+  Q_PROPERTY(bool onboarding READ onboarding NOTIFY changed)
+  Q_PROPERTY(QString onboardingStep READ onboardingStep NOTIFY changed)
+  Q_PROPERTY(bool hasApp READ hasApp NOTIFY changed)
+  Q_PROPERTY(QString backHelp READ backHelp NOTIFY changed)
+  Q_PROPERTY(QString cutText READ cutText NOTIFY changed)
+  Q_PROPERTY(bool hasCuts READ hasCuts NOTIFY changed)
+  Q_PROPERTY(bool pictureLocked READ pictureLocked NOTIFY changed)
+  Q_PROPERTY(QVariantMap pill READ pill NOTIFY changed)
+  Q_PROPERTY(bool pillOpen READ pillOpen NOTIFY changed)
+  Q_PROPERTY(QString program READ program NOTIFY changed)
+  Q_PROPERTY(bool showEditorPopover READ showEditorPopover WRITE setShowEditorPopover NOTIFY changed)
+  Q_PROPERTY(bool cutsOpen READ cutsOpen WRITE setCutsOpen NOTIFY changed)
+  Q_PROPERTY(QVariant primary READ primary NOTIFY changed)
+  Q_PROPERTY(QVariantList films READ films NOTIFY changed)
+  Q_PROPERTY(QVariantList rooms READ rooms NOTIFY changed)
+  // layers
+  Q_PROPERTY(QString room READ room NOTIFY changed)
+  Q_PROPERTY(bool fullBleed READ fullBleed NOTIFY changed)
+  Q_PROPERTY(bool playing READ playing NOTIFY changed)
+  Q_PROPERTY(QString sheet READ sheet NOTIFY changed)
+  Q_PROPERTY(bool showCommandMenu READ showCommandMenu NOTIFY changed)
+  Q_PROPERTY(bool showShortcuts READ showShortcuts NOTIFY changed)
+  Q_PROPERTY(QVariant toast READ toast NOTIFY changed)
+  Q_PROPERTY(double sweep READ sweep NOTIFY sweepChanged)
+  Q_PROPERTY(QVariantMap sweepAnimation READ sweepAnimation NOTIFY sweepChanged)
+  // the stage and its transport
+  Q_PROPERTY(QObject* player READ player NOTIFY filmChanged)
+  Q_PROPERTY(QVariantMap stage READ stage NOTIFY stageChanged)
+  Q_PROPERTY(QVariantList stripScenes READ stripScenes NOTIFY stageChanged)
+  Q_PROPERTY(QVariantList stripMarks READ stripMarks NOTIFY stageChanged)
+  Q_PROPERTY(QVariant stripRange READ stripRange NOTIFY stageChanged)
+
+public:
+  explicit FilmView(QObject* parent = nullptr);
+  ~FilmView() override;
+
+  FilmModel* film() const { return film_; }
+  AppModel* app() const { return app_; }
+  void setFilm(FilmModel* film);
+  void setApp(AppModel* app);
+  QObject* filmObject() const;
+  void setFilmObject(QObject* film);
+  QObject* appObject() const;
+  void setAppObject(QObject* app);
+
+  // The waits of this window; the system clock unless a test gives its own.
+  void setClock(std::shared_ptr<ShellClock> clock) { clock_ = std::move(clock); }
+  // The default for views made from QML, for tests that draw the window.
+  static void setDefaultClock(std::shared_ptr<ShellClock> clock);
+
+  QString filmTitle() const;
+  bool onboarding() const;
+  QString onboardingStep() const;
+  bool hasApp() const { return app_ != nullptr; }
+  QString backHelp() const;
+  QString cutText() const;
+  bool hasCuts() const;
+  bool pictureLocked() const;
+  QVariantMap pill() const;
+  bool pillOpen() const;
+  QString program() const;
+  bool showEditorPopover() const;
+  void setShowEditorPopover(bool value);
+  bool cutsOpen() const;
+  void setCutsOpen(bool value);
+  QVariant primary() const;
+  QVariantList films() const;
+  QVariantList rooms() const;
+  QString room() const;
+  bool fullBleed() const;
+  bool playing() const;
+  QString sheet() const;
+  bool showCommandMenu() const;
+  bool showShortcuts() const;
+  QVariant toast() const;
+  double sweep() const { return sweep_; }
+  QVariantMap sweepAnimation() const { return sweepAnimation_; }
+
+  QObject* player() const;
+  QVariantMap stage() const;
+  QVariantList stripScenes() const;
+  QVariantList stripMarks() const;
+  QVariant stripRange() const;
+  // The picture's place in an area of the stage: x, y, width, height.
+  Q_INVOKABLE QVariantMap fit(double width, double height) const;
+  Q_INVOKABLE void togglePlayback();
+  Q_INVOKABLE void seekFromStrip(double seconds);
+  Q_INVOKABLE void dragRange(double lower, double upper);
+  Q_INVOKABLE void finishStretch(bool isNew);
+  Q_INVOKABLE void markTool();
+  Q_INVOKABLE void stretchTool();
+  Q_INVOKABLE void boxTool();
+  Q_INVOKABLE void wholeCutTool();
+  Q_INVOKABLE void playChanges();
+  Q_INVOKABLE void watchThrough();
+  Q_INVOKABLE void endStripHighlight();
+
+  Q_INVOKABLE void go(const QString& room);
+  Q_INVOKABLE void setSheet(const QString& sheet);
+  Q_INVOKABLE void runPrimary();
+  Q_INVOKABLE void toastAction();
+  Q_INVOKABLE void toastSecond();
+  Q_INVOKABLE void toastDismiss();
+  Q_INVOKABLE void chooseFilms();
+  Q_INVOKABLE void leaveFilm();
+  Q_INVOKABLE void openFilm(const QString& path);
+  Q_INVOKABLE void unlockPicture();
+  Q_INVOKABLE void copyTimecode();
+  // Files dropped on the window, as URLs.
+  Q_INVOKABLE void drop(const QList<QUrl>& urls);
+  // The alert over both models' errors, and its dismissal clearing both.
+  Q_INVOKABLE void dismissError();
+
+  // The right-click menus as lists for the views: {id, kind, title, icon,
+  // key, shortcut, destructive, disabled, checked, entries}. Choosing runs
+  // the entry of the menu built last; a submenu's entry by its two ids.
+  Q_INVOKABLE QVariantList pictureMenu();
+  Q_INVOKABLE QVariantList sceneMenu(const QString& sceneID);
+  Q_INVOKABLE QVariantList noteMenu(const QString& noteID);
+  // The first strip scene with that number and the first note with that
+  // number: their ids, empty for none.
+  Q_INVOKABLE QString stripSceneID(int number) const;
+  Q_INVOKABLE QString noteID(int number) const;
+  Q_INVOKABLE void chooseMenu(int id, int childID = -1);
+
+  // Plays the sweep once (also on each change of the sweep token).
+  void runSweep();
+
+Q_SIGNALS:
+  void filmChanged();
+  void changed();
+  void sweepChanged();
+  void stageChanged();
+
+private:
+  void watchToast();
+  void attach();
+  void detach();
+  void setSweep(double value, const QString& animation);
+
+  QVariantList shown(std::vector<GateMenuEntry> entries);
+
+  QPointer<FilmModel> film_;
+  QPointer<AppModel> app_;
+  std::shared_ptr<std::vector<GateMenuEntry>> menu_;
+  // The player's pictures for the stage; the sink is cleared before it goes.
+  std::unique_ptr<FrameMailbox> mailbox_;
+  std::shared_ptr<ShellClock> clock_;
+  std::vector<QMetaObject::Connection> links_;
+  std::string toastID_;
+  double sweep_ = -1;
+  QVariantMap sweepAnimation_;
+  std::size_t questionsSeen_ = 0;
+  std::size_t answersSeen_ = 0;
+  double positionSeen_ = 0;
+  int sweepTokenSeen_ = 0;
+};
+
+// The main window's one alert, titled "Korvessan": the application's error,
+// else the open film's; dismissing it clears both.
+class MainAlert : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QObject* app READ appObject WRITE setAppObject NOTIFY changed)
+  Q_PROPERTY(QObject* film READ filmObject NOTIFY changed)
+  Q_PROPERTY(bool shown READ shown NOTIFY changed)
+  Q_PROPERTY(QString text READ text NOTIFY changed)
+public:
+  using QObject::QObject;
+  QObject* appObject() const;
+  void setAppObject(QObject* app);
+  QObject* filmObject() const;
+  bool shown() const;
+  QString text() const;
+  Q_INVOKABLE void dismiss();
+
+Q_SIGNALS:
+  void changed();
+
+private:
+  void follow();
+  QPointer<AppModel> app_;
+  QPointer<FilmModel> film_;
+  QMetaObject::Connection filmError_;
+};
+
+}  // namespace korvessan

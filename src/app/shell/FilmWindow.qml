@@ -1,0 +1,190 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Shell
+
+// One open film: the titlebar, the banners and the room in a column, and
+// above them the screening, the sweep (5), the sheet (10), the command menu
+// and shortcuts (20) and the toast (30). Files dropped anywhere come in.
+Item {
+    id: filmWindow
+    objectName: "filmWindow"
+    required property var film
+    property var app: null
+    readonly property alias view: view
+
+    FilmView {
+        id: view
+        film: filmWindow.film
+        app: filmWindow.app
+    }
+
+    MotionHeld.held: view.playing
+
+    Rectangle {
+        anchors.fill: parent
+        color: Gate.surface.ground
+    }
+
+    Column {
+        id: column
+        objectName: "mainColumn"
+        anchors.fill: parent
+        spacing: 0
+
+        Titlebar {
+            id: titlebar
+            width: parent.width
+            visible: !view.fullBleed
+            height: visible ? 52 : 0
+            view: view
+        }
+        // The offline and missing-footage banners and the editor run's
+        // banner come with their own pieces; they draw nothing here.
+        Item {
+            id: content
+            objectName: "roomContent"
+            width: parent.width
+            height: parent.height - titlebar.height
+            Loader {
+                anchors.fill: parent
+                sourceComponent: view.onboarding ? onboardingPage : roomPage
+            }
+        }
+    }
+
+    Component {
+        id: onboardingPage
+        Unbuilt { what: "The onboarding page" }
+    }
+    Component {
+        id: roomPage
+        Unbuilt {
+            objectName: "room-" + view.room
+            what: ({
+                "script": "The script room",
+                "breakdown": "The breakdown room",
+                "dailies": "The dailies room",
+                "cut": "The cut room",
+                "finish": "The finish room"
+            })[view.room] || "This room"
+        }
+    }
+
+    // The full-bleed screening belongs to the cut room.
+    Rectangle {
+        objectName: "screening"
+        anchors.fill: parent
+        visible: view.fullBleed
+        color: "black"
+        Unbuilt { anchors.centerIn: parent; what: "The screening" }
+    }
+
+    // The sweep: a prism band crossing the window 52 points below its top.
+    Item {
+        id: sweepEdge
+        objectName: "sweep"
+        z: 5
+        y: 52
+        width: parent.width
+        height: 2
+        enabled: false
+        property real progress: view.sweep
+        visible: progress >= 0 || opacity > 0
+        opacity: view.sweep >= 0 ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 220 } }
+        Behavior on progress {
+            enabled: view.sweepAnimation.name !== ""
+            NumberAnimation {
+                duration: view.sweepAnimation.duration || 0
+                easing.type: view.sweepAnimation.linear ? Easing.Linear : Easing.Bezier
+                easing.bezierCurve: view.sweepAnimation.curve || [0, 0, 1, 1, 1, 1]
+            }
+        }
+        Rectangle {
+            readonly property real w: sweepEdge.width
+            x: sweepEdge.progress < 1 ? w * (1.4 * Math.max(0, sweepEdge.progress) - 0.4) : 0
+            width: sweepEdge.progress < 1 ? 0.4 * w : w
+            height: 2
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: Gate.prismStops[0] }
+                GradientStop { position: 0.33; color: Gate.prismStops[1] }
+                GradientStop { position: 0.66; color: Gate.prismStops[2] }
+                GradientStop { position: 1; color: Gate.prismStops[3] }
+            }
+        }
+    }
+
+    // The open sheet; each sheet comes with its own piece.
+    Loader {
+        objectName: "sheetLayer"
+        z: 10
+        anchors.fill: parent
+        active: view.sheet !== ""
+        sourceComponent: AttachedSheet {
+            objectName: "sheet-" + view.sheet
+            onDismiss: view.setSheet("")
+            Unbuilt {
+                width: 480
+                height: 120
+                what: ({
+                    "turnover": "The turnover sheet",
+                    "lockPicture": "The picture-lock sheet",
+                    "deliver": "The delivery sheet",
+                    "share": "The share sheet",
+                    "relink": "The relink sheet",
+                    "brief": "The brief",
+                    "look": "The look sheet",
+                    "editorSetup": "The editor set-up",
+                    "learnTechnique": "Learning a technique",
+                    "styleFromVideo": "A style from a video"
+                })[view.sheet] || "This sheet"
+            }
+        }
+    }
+
+    // The toast, bottom-leading, or top-trailing over the screening.
+    Item {
+        id: toastLayer
+        objectName: "toastLayer"
+        z: 30
+        anchors.fill: parent
+        readonly property var toast: view.toast
+        visible: toast !== undefined && toast !== null
+        ToastView {
+            id: toastView
+            objectName: "toast"
+            readonly property var t: toastLayer.toast || ({})
+            offeredWidth: toastLayer.width - 2 * (t.sidePadding || 24)
+            x: t.top ? toastLayer.width - width - t.sidePadding : (t.sidePadding || 24)
+            y: t.top ? t.edgePadding : toastLayer.height - height - (t.edgePadding || 96)
+            title: t.title || ""
+            detail: t.detail
+            editor: t.editor || false
+            glass: t.glass || false
+            actionTitle: t.actionTitle
+            secondTitle: t.secondTitle
+            hasAction: t.hasAction || false
+            hasSecond: t.hasSecond || false
+            onAction: view.toastAction()
+            onSecond: view.toastSecond()
+            onDismiss: view.toastDismiss()
+        }
+    }
+
+    GrainLayer {
+        on: !view.fullBleed
+        coversHoles: view.sheet !== "" || view.showCommandMenu || view.showShortcuts
+    }
+
+    DropArea {
+        anchors.fill: parent
+        keys: ["text/uri-list"]
+        onDropped: (drop) => {
+            if (!drop.hasUrls) return
+            drop.accept(Qt.CopyAction)
+            view.drop(drop.urls)
+        }
+    }
+}

@@ -1,0 +1,125 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+
+// A right-click menu drawn in the kit's look: rows with icons and key hints,
+// the rows titled `highlighted` lit as if under the pointer. It only draws.
+Rectangle {
+    id: card
+    objectName: "menuCard"
+    property var entries: []
+    property string highlighted: ""
+    property real minWidth: 0
+
+    implicitWidth: Math.max(minWidth, column.implicitWidth + 10)
+    implicitHeight: column.implicitHeight + 10
+    width: implicitWidth
+    height: implicitHeight
+    radius: 12
+    color: Gate.surface.raised
+    border.width: 1
+    border.color: Gate.line.strong
+
+    Column {
+        id: column
+        x: 5
+        y: 5
+        spacing: 1
+        width: card.width - 10
+        Repeater {
+            model: card.entries
+            delegate: Loader {
+                id: entry
+                required property var modelData
+                width: column.width
+                sourceComponent: modelData.kind === "separator" ? separatorRow
+                               : modelData.kind === "header" ? headerRow : itemRow
+            }
+        }
+    }
+
+    Component {
+        id: separatorRow
+        Item {
+            implicitWidth: 12
+            implicitHeight: 9
+            Rectangle {
+                x: 6
+                y: 4
+                width: parent.width - 12
+                height: 1
+                color: Gate.line.subtle
+            }
+        }
+    }
+    Component {
+        id: headerRow
+        Item {
+            objectName: "menuHeader"
+            property string title: parent ? parent.modelData.title : ""
+            implicitWidth: label.implicitWidth + 20
+            implicitHeight: label.implicitHeight + 10
+            SectionLabel {
+                id: label
+                x: 10
+                y: 6
+                text: parent.title
+            }
+        }
+    }
+    Component {
+        id: itemRow
+        Rectangle {
+            id: row
+            objectName: "menuRow"
+            readonly property var e: parent ? parent.modelData : ({})
+            readonly property string title: e.title || ""
+            readonly property bool lit: card.highlighted !== "" && title === card.highlighted
+            readonly property bool disabled: e.disabled || false
+            readonly property string hint: e.kind === "submenu" ? (e.key ? e.key + " ›" : "›") : (e.key || "")
+            implicitWidth: 10 + 14 + 9 + titleText.implicitWidth + 24 + (hint !== "" ? hintText.implicitWidth : 0) + 10
+            implicitHeight: 26
+            radius: 6
+            color: lit ? Gate.surface.hover : "transparent"
+
+            Item {
+                x: 10
+                width: 14
+                height: 14
+                anchors.verticalCenter: parent.verticalCenter
+                PinMark {
+                    anchors.centerIn: parent
+                    visible: row.e.icon === "mark"
+                    size: 11
+                }
+                KitIcon {
+                    anchors.centerIn: parent
+                    visible: row.e.icon !== "" && row.e.icon !== "mark"
+                    symbol: row.e.icon || ""
+                    pixels: 12
+                    color: row.e.destructive ? Gate.state.alert : Gate.text.tertiary
+                }
+            }
+            Text {
+                id: titleText
+                x: 33
+                anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
+                text: row.title
+                font: Gate.uiFont(13, Font.Normal)
+                color: row.disabled ? Gate.text.disabled : row.e.destructive ? Gate.state.alert : Gate.text.primary
+            }
+            Text {
+                id: hintText
+                anchors.right: parent.right
+                anchors.rightMargin: 10
+                anchors.verticalCenter: parent.verticalCenter
+                visible: row.hint !== ""
+                textFormat: Text.PlainText
+                text: row.hint
+                font: Gate.uiFont(12, Font.Normal)
+                color: Gate.text.disabled
+            }
+        }
+    }
+}

@@ -1,0 +1,95 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Shell
+
+// The main window's content: the films screen while no film is open, else
+// one film window, made anew for each film object; and the one alert,
+// titled "Korvessan", over the application's error, else the film's.
+Item {
+    id: main
+    objectName: "mainWindow"
+    required property var app
+
+    MainAlert {
+        id: alert
+        app: main.app
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Gate.surface.ground
+    }
+
+    // A one-element model: a new film object rebuilds the film window.
+    Repeater {
+        model: alert.film ? [alert.film] : []
+        delegate: FilmWindow {
+            required property var modelData
+            width: main.width
+            height: main.height
+            film: modelData
+            app: main.app
+        }
+    }
+
+    Item {
+        objectName: "filmsScreen"
+        anchors.fill: parent
+        visible: !alert.film
+        // The films screen comes with its own piece.
+        Unbuilt { anchors.centerIn: parent; what: "The films screen" }
+    }
+
+    // The alert: one message and "OK", which clears both errors.
+    Rectangle {
+        objectName: "alert"
+        anchors.fill: parent
+        visible: alert.shown
+        z: 100
+        color: Gate.surface.scrim
+        MouseArea { anchors.fill: parent }
+        Rectangle {
+            anchors.centerIn: parent
+            width: 340
+            height: card.implicitHeight + 36
+            radius: 12
+            color: Gate.surface.raised
+            border.width: 1
+            border.color: Gate.line.strong
+            Column {
+                id: card
+                x: 18
+                y: 18
+                width: parent.width - 36
+                spacing: 10
+                Text {
+                    width: parent.width
+                    text: "Korvessan"
+                    horizontalAlignment: Text.AlignHCenter
+                    font: Gate.font.title
+                    color: Gate.text.primary
+                }
+                Text {
+                    objectName: "alertMessage"
+                    width: parent.width
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                    textFormat: Text.PlainText
+                    text: alert.text
+                    font: Gate.font.body
+                    color: Gate.text.secondary
+                }
+                GateButton {
+                    objectName: "alertOK"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "OK"
+                    onClicked: alert.dismiss()
+                }
+            }
+            Keys.onEscapePressed: alert.dismiss()
+            Keys.onReturnPressed: alert.dismiss()
+            focus: alert.shown
+        }
+    }
+}

@@ -1,0 +1,7 @@
+#include "app/shell/MoveToApplications.hpp"
+
+namespace korvessan::MoveToApplications {
+
+void offerIfNeeded() {}
+
+}  // namespace korvessan::MoveToApplications

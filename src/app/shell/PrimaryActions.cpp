@@ -1,0 +1,84 @@
+// The film window's one main button, chosen in one place.
+#include "app/models/FilmModel.hpp"
+
+namespace korvessan {
+
+namespace {
+
+constexpr const char* runnerMissing = "This needs the editor runner, which isn’t built yet.";
+
+PrimaryAction button(std::string title, std::string icon, std::string help, std::function<void()> action) {
+  PrimaryAction a;
+  a.title = std::move(title);
+  a.icon = std::move(icon);
+  a.enabled = true;
+  a.help = std::move(help);
+  a.action = std::move(action);
+  return a;
+}
+
+}  // namespace
+
+std::optional<PrimaryAction> FilmModel::editorPrimary() {
+  if (!runs_->startsEditor()) return std::nullopt;
+  if (watchingCut_) return std::nullopt;
+  const auto step = onboardingStep();
+  if (step == OnboardingStep::brief) return std::nullopt;
+  if (pill().kind == EditorPillState::Case::readyToCut)
+    return button("Start the editor", "play.fill", "Start the editor (Ctrl+↩)", [this] {
+      // Starting a run needs the editor runner; until the film model owns
+      // one the director is told so rather than shown nothing.
+      setError(std::string(runnerMissing));
+    });
+  const auto current = runs_->current();
+  if (current && current->state == EditorRunState::failed && room_ == Room::cut && !step && current->turnoverID) {
+    const auto open = openTurnover();
+    if (open && open->id == *current->turnoverID)
+      return button("Try again", "arrow.uturn.backward", "Start the editor again where it stopped (Ctrl+↩)",
+                    [this] { runs_->retry(*this, "Try again. Continue where you stopped."); });
+  }
+  return std::nullopt;
+}
+
+std::optional<PrimaryAction> FilmModel::primaryAction() {
+  if (auto editor = editorPrimary()) return editor;
+  if (auto step = onboardingStep()) return onboardingPrimary(*step);
+  if (assemblyAwaitsScreening() && !watchingCut_)
+    return button("Watch the assembly", "play.fill", "Watch the assembly through (Ctrl+↩)", [this] { watchThrough(); });
+  switch (room_) {
+    case Room::script:
+      return scriptPrimary();
+    case Room::breakdown:
+      return breakdownPrimary();
+    case Room::dailies:
+      return dailiesPrimary();
+    case Room::cut:
+      if (watchingCut_) return std::nullopt;
+      return cutPrimary();
+    case Room::finish:
+      return finishPrimary();
+  }
+  return std::nullopt;
+}
+
+// The rooms, onboarding and their buttons come with their own subsystems.
+std::optional<PrimaryAction> FilmModel::onboardingPrimary(OnboardingStep) {
+  return std::nullopt;
+}
+std::optional<PrimaryAction> FilmModel::scriptPrimary() {
+  return std::nullopt;
+}
+std::optional<PrimaryAction> FilmModel::breakdownPrimary() {
+  return std::nullopt;
+}
+std::optional<PrimaryAction> FilmModel::dailiesPrimary() {
+  return std::nullopt;
+}
+std::optional<PrimaryAction> FilmModel::cutPrimary() {
+  return std::nullopt;
+}
+std::optional<PrimaryAction> FilmModel::finishPrimary() {
+  return std::nullopt;
+}
+
+}  // namespace korvessan

@@ -1,0 +1,90 @@
+import QtQuick
+import Korvessan
+import QtQuick.Controls.Basic
+import Korvessan.Kit
+
+// The rooms the film has, on a track: the current one raised, the ones that
+// can't be entered yet dimmed, counts where something waits. Every click
+// reaches the model, which refuses a room that isn't enabled.
+Rectangle {
+    id: switcher
+    objectName: "roomSwitcher"
+    required property var view
+    implicitWidth: row.implicitWidth + 4
+    implicitHeight: row.implicitHeight + 4
+    width: implicitWidth
+    height: implicitHeight
+    radius: 9
+    color: Gate.surface.canvas
+    border.width: 1
+    border.color: Gate.line.subtle
+
+    Row {
+        id: row
+        x: 2
+        y: 2
+        spacing: 2
+        Repeater {
+            model: switcher.view.rooms
+            delegate: Item {
+                id: room
+                required property var modelData
+                objectName: "room-" + modelData.name
+                property string title: modelData.title
+                property string help: modelData.help
+                property bool selected: modelData.selected
+                property bool enabled_: modelData.enabled
+                width: label.implicitWidth + 22
+                height: 24
+                Accessible.role: Accessible.Button
+                Accessible.name: modelData.title
+                Accessible.selected: modelData.selected
+
+                Rectangle {
+                    anchors.fill: parent
+                    visible: room.selected
+                    radius: 7
+                    color: Gate.surface.raised
+                    border.width: 1
+                    border.color: Gate.line.subtle
+                }
+                Row {
+                    id: label
+                    anchors.centerIn: parent
+                    spacing: 6
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: room.title
+                        font: Gate.uiFont(12, Font.Medium)
+                        color: room.selected ? Gate.text.primary : room.enabled_ ? Gate.text.tertiary : Gate.text.disabled
+                    }
+                    Rectangle {
+                        objectName: "roomBadge"
+                        visible: modelData.badge !== ""
+                        anchors.verticalCenter: parent.verticalCenter
+                        height: 15
+                        width: Math.max(15, count.implicitWidth + 8)
+                        radius: height / 2
+                        color: modelData.director ? Gate.voice.director : Gate.voice.agent
+                        Text {
+                            id: count
+                            anchors.centerIn: parent
+                            text: modelData.badge
+                            font: Gate.uiFont(10, Font.DemiBold, true)
+                            color: modelData.director ? Gate.voice.directorInk : Gate.button.steelInk
+                        }
+                    }
+                }
+                MouseArea {
+                    id: area
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    onClicked: switcher.view.go(modelData.name)
+                }
+                ToolTip.text: room.help
+                ToolTip.visible: area.containsMouse
+                ToolTip.delay: 600
+            }
+        }
+    }
+}

@@ -1,0 +1,21 @@
+#include "app/shell/ShellTypes.hpp"
+
+#include "app/kit/KitTypes.hpp"
+#include "app/shell/FilmView.hpp"
+#include "app/shell/WindowChrome.hpp"
+
+#include <QQmlEngine>
+
+namespace korvessan::Shell {
+
+void registerTypes() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  Kit::registerTypes();
+  qmlRegisterType<TitlebarDragArea>("Korvessan.Shell", 1, 0, "TitlebarDragArea");
+  qmlRegisterType<FilmView>("Korvessan.Shell", 1, 0, "FilmView");
+  qmlRegisterType<MainAlert>("Korvessan.Shell", 1, 0, "MainAlert");
+}
+
+}  // namespace korvessan::Shell

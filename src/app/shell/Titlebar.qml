@@ -1,0 +1,284 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Shell
+
+// The film window's 52-point bar: the drag area, the crumb (back button,
+// film menu, cut picker, lock chip), the rooms or the onboarding stepper in
+// the middle, and the editor pill, share and main buttons at the right.
+Item {
+    id: bar
+    objectName: "titlebar"
+    required property var view
+    height: 52
+    implicitHeight: 52
+
+    Rectangle {
+        anchors.fill: parent
+        color: Gate.surface.ground
+    }
+
+    TitlebarDragArea {
+        objectName: "titlebarDragArea"
+        anchors.fill: parent
+    }
+
+    Row {
+        id: leading
+        x: 20
+        height: parent.height
+        spacing: 10
+
+        Item { width: 62; height: 1; anchors.verticalCenter: parent.verticalCenter }
+
+        Row {
+            id: crumb
+            objectName: "crumb"
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 2
+
+            Item {
+                id: back
+                objectName: "backButton"
+                visible: bar.view.onboarding && bar.view.hasApp
+                readonly property string help: bar.view.backHelp
+                width: backRow.implicitWidth + 14
+                height: 26
+                Row {
+                    id: backRow
+                    anchors.centerIn: parent
+                    spacing: 4
+                    KitIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        symbol: "chevron.left"
+                        pixels: 9
+                        color: Gate.text.disabled
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "Films"
+                        font: Gate.uiFont(13, Font.Medium)
+                        color: Gate.text.secondary
+                    }
+                }
+                MouseArea {
+                    id: backArea
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    onClicked: bar.view.leaveFilm()
+                }
+                ToolTip.text: help
+                ToolTip.visible: backArea.containsMouse
+                ToolTip.delay: 600
+            }
+            Shortcut {
+                sequence: "Ctrl+["
+                enabled: back.visible
+                onActivated: bar.view.leaveFilm()
+            }
+            Separator { visible: back.visible }
+
+            CrumbLabel {
+                id: filmMenuButton
+                objectName: "filmMenu"
+                text: bar.view.filmTitle
+                bold: true
+                chevron: true
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: filmMenu.popup(filmMenuButton, 0, filmMenuButton.height + 4)
+                }
+                Menu {
+                    id: filmMenu
+                    objectName: "filmMenuItems"
+                    MenuItem {
+                        text: "Films…"
+                        visible: bar.view.hasApp
+                        height: visible ? implicitHeight : 0
+                        onTriggered: bar.view.chooseFilms()
+                    }
+                    MenuSeparator {
+                        visible: bar.view.hasApp
+                        height: visible ? implicitHeight : 0
+                    }
+                    Instantiator {
+                        model: bar.view.films
+                        delegate: MenuItem {
+                            required property var modelData
+                            text: modelData.name
+                            onTriggered: bar.view.openFilm(modelData.path)
+                        }
+                        onObjectAdded: (index, object) => filmMenu.insertItem(index + 2, object)
+                        onObjectRemoved: (index, object) => filmMenu.removeItem(object)
+                    }
+                    MenuSeparator {}
+                    MenuItem {
+                        text: "Edit the Brief…"
+                        onTriggered: bar.view.setSheet("brief")
+                    }
+                }
+            }
+
+            Separator { visible: !bar.view.onboarding }
+
+            CrumbLabel {
+                id: cutPicker
+                objectName: "cutPicker"
+                visible: !bar.view.onboarding
+                readonly property string help: "Every cut (Ctrl+Y)"
+                enabled: bar.view.hasCuts
+                text: bar.view.cutText
+                bold: false
+                chevron: bar.view.hasCuts
+                MouseArea {
+                    id: cutArea
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    enabled: cutPicker.enabled
+                    onClicked: bar.view.cutsOpen = !bar.view.cutsOpen
+                }
+                ToolTip.text: help
+                ToolTip.visible: cutArea.containsMouse
+                ToolTip.delay: 600
+                KitPopover {
+                    objectName: "cutsPopover"
+                    presented: bar.view.cutsOpen
+                    edge: "bottom"
+                    onDismissed: bar.view.cutsOpen = false
+                    Unbuilt { width: 320; height: 60; what: "The list of every cut" }
+                }
+            }
+
+            Item {
+                visible: !bar.view.onboarding && bar.view.pictureLocked
+                width: visible ? lockChip.width + 6 : 0
+                height: lockChip.height
+                anchors.verticalCenter: parent.verticalCenter
+                PictureLockChip { id: lockChip; x: 6; view: bar.view }
+            }
+        }
+    }
+
+    Item {
+        id: center
+        anchors.centerIn: parent
+        width: childrenRect.width
+        height: childrenRect.height
+        RoomSwitcher {
+            visible: !bar.view.onboarding
+            view: bar.view
+        }
+        Unbuilt {
+            objectName: "onboardingStepper"
+            visible: bar.view.onboarding
+            compact: true
+            what: "The onboarding stepper"
+        }
+    }
+
+    Row {
+        id: trailing
+        objectName: "trailingGroup"
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 8
+
+        Item {
+            id: pillButton
+            objectName: "editorPillButton"
+            readonly property string help: "The editor"
+            width: pill.implicitWidth
+            height: pill.implicitHeight
+            anchors.verticalCenter: parent.verticalCenter
+            EditorPill {
+                id: pill
+                pillState: bar.view.pill
+                open: bar.view.pillOpen
+                program: bar.view.program
+            }
+            MouseArea {
+                id: pillArea
+                anchors.fill: parent
+                hoverEnabled: true
+                onClicked: bar.view.showEditorPopover = !bar.view.showEditorPopover
+            }
+            ToolTip.text: help
+            ToolTip.visible: pillArea.containsMouse
+            ToolTip.delay: 600
+            KitPopover {
+                objectName: "editorPopover"
+                presented: bar.view.showEditorPopover
+                edge: "bottom"
+                onDismissed: bar.view.showEditorPopover = false
+                Column {
+                    padding: 14
+                    spacing: 6
+                    Text {
+                        textFormat: Text.PlainText
+                        text: pill.text
+                        font: Gate.font.bodyMedium
+                        color: Gate.text.primary
+                    }
+                    Unbuilt { compact: true; what: "The editor’s status" }
+                }
+            }
+        }
+
+        GateButton {
+            objectName: "shareButton"
+            visible: !bar.view.onboarding
+            anchors.verticalCenter: parent.verticalCenter
+            readonly property string help: "Share a screening link (Ctrl+Shift+S)"
+            kind: "ghost"
+            size: "regular"
+            iconOnly: true
+            icon: "square.and.arrow.up"
+            onClicked: bar.view.setSheet("share")
+            ToolTip.text: help
+            ToolTip.visible: hovered
+            ToolTip.delay: 600
+        }
+
+        GateButton {
+            id: primaryButton
+            objectName: "primaryButton"
+            readonly property var action: bar.view.primary
+            visible: action !== undefined && action !== null
+            anchors.verticalCenter: parent.verticalCenter
+            readonly property string help: visible ? action.help : ""
+            kind: visible && action.steel ? "steel" : "normal"
+            size: "regular"
+            text: visible ? action.title : ""
+            icon: visible ? action.icon : ""
+            count: visible ? action.count : ""
+            keyHint: visible ? action.keyHint : ""
+            enabled: visible && action.enabled
+            onClicked: bar.view.runPrimary()
+            ToolTip.text: help
+            ToolTip.visible: hovered
+            ToolTip.delay: 600
+        }
+        Shortcut {
+            sequences: ["Ctrl+Return", "Ctrl+Enter"]
+            enabled: primaryButton.visible && primaryButton.enabled
+            onActivated: bar.view.runPrimary()
+        }
+    }
+
+    Hairline {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+    }
+
+    component Separator: Text {
+        anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+        text: "/"
+        leftPadding: 2
+        rightPadding: 2
+        font: Gate.uiFont(13, Font.Normal)
+        color: Gate.text.disabled
+    }
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+// The shell's scenes: the film window over the sample film, and the film
+// window with its right-click menus open.
+
+#include "app/snapshots/SnapshotScene.hpp"
+
+namespace korvessan::SystemFixtures {
+
+SceneFrames frames();
+
+}  // namespace korvessan::SystemFixtures

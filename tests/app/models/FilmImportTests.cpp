@@ -1,0 +1,229 @@
+#include "app/AppTestSupport.hpp"
+#include "app/models/AppPreferences.hpp"
+#include "app/models/FilmModel.hpp"
+#include "app/rooms/onboarding/FootageFiles.hpp"
+#include "core/model/LibraryFolders.hpp"
+#include "core/store/BriefStore.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "core/support/ChildProcesses.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+#include <fstream>
+
+namespace korvessan {
+namespace {
+
+using namespace korvessan::testing;
+namespace fs = std::filesystem;
+
+template <typename P>
+bool spinUntil(P&& done) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > 120'000) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
+
+void ffmpeg(std::vector<std::string> arguments) {
+  ChildLaunch how;
+  how.program = "ffmpeg";
+  how.arguments = {"-v", "error", "-y"};
+  how.arguments.insert(how.arguments.end(), arguments.begin(), arguments.end());
+  ChildRun made = ChildProcesses::run(how);
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+}
+
+void plainClip(const fs::path& file, const std::string& source = "testsrc") {
+  fs::create_directories(file.parent_path());
+  ffmpeg({"-f", "lavfi", "-i", source + "=s=64x48:r=25:d=1", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+          "yuv420p", file.string()});
+}
+
+class FilmImportTest : public ::testing::Test {
+protected:
+  AppPlaces places;
+  TestFolder temp;
+  std::unique_ptr<FilmModel> film;
+  std::vector<std::string> toasts;
+
+  void SetUp() override {
+    fs::path folder = temp / "Film.korvessan";
+    auto store = ProjectStore::create(folder, "Film");
+    Brief brief;
+    brief.logline = "A keeper lights the lamp.";
+    brief.feeling = "Quiet";
+    store->brief().saveBrief(brief, LibraryFolders::stylesFolder());
+    store.reset();
+    film = std::make_unique<FilmModel>(folder);
+    QObject::connect(film.get(), &FilmModel::toastChanged, [this] {
+      if (film->toast()) toasts.push_back(film->toast()->title);
+    });
+  }
+  void TearDown() override { film.reset(); }
+
+  fs::path footageFolder() const { return temp / "Film.korvessan" / "Footage"; }
+
+  void importAll(const std::vector<fs::path>& urls, const std::map<std::string, FootagePlace>& at = {}) {
+    film->importFootage(urls, at, false);
+    ASSERT_TRUE(spinUntil([&] { return film->importingFootage() == 0; }));
+    // Every queued reload ran.
+    QCoreApplication::processEvents();
+  }
+
+  std::vector<MediaAsset> assets() const {
+    return film->project() ? film->project()->assets : std::vector<MediaAsset>{};
+  }
+};
+
+TEST_F(FilmImportTest, HDRAndStallingClipsComeInAsCopiesWithOneNoticeEach) {
+  AppPreferences::set(AppPreferences::Key::footageImport, std::string("copy"));
+  fs::path hdr = temp / "in" / "hdr.mov", hdr2 = temp / "in" / "hdr2.mov", open = temp / "in" / "open.mov",
+           sound = temp / "in" / "tone.wav";
+  for (const fs::path& p : {hdr, hdr2}) {
+    fs::create_directories(p.parent_path());
+    ffmpeg({"-f", "lavfi", "-i", "testsrc=s=64x48:r=25:d=1", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+            "yuv420p", "-color_primaries", "bt2020", "-color_trc", "smpte2084", "-colorspace", "bt2020nc", p.string()});
+  }
+  ffmpeg({"-f", "lavfi", "-i", "testsrc=s=128x72:r=24:d=2", "-c:v", "libx264", "-preset", "ultrafast", "-x264-params",
+          "keyint=12:min-keyint=12:scenecut=0:open-gop=1:bframes=3:b-pyramid=0", "-pix_fmt", "yuv420p", open.string()});
+  ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=5", sound.string()});
+
+  film->importFootage({hdr, hdr2, open, sound}, {}, false);
+  EXPECT_EQ(film->importingFootage(), 4);
+  EXPECT_EQ(film->copyingFootage(), (FootageCopying{0, 4, 0}));
+  ASSERT_TRUE(spinUntil([&] { return film->importingFootage() == 0; }));
+  QCoreApplication::processEvents();
+
+  EXPECT_EQ(film->error(), std::nullopt);
+  EXPECT_EQ(toasts, (std::vector<std::string>{"Making SDR copies", "Making copies that play from any frame"}));
+  EXPECT_EQ(film->copyingFootage(), std::nullopt);
+  EXPECT_TRUE(film->incomingFootage().empty());
+  std::vector<MediaAsset> in = assets();
+  ASSERT_EQ(in.size(), 4u);
+  EXPECT_EQ(in[0].sdrCopyOf, std::optional(hdr.string()));
+  EXPECT_EQ(in[1].sdrCopyOf, std::optional(hdr2.string()));
+  EXPECT_EQ(in[2].seekableCopyOf, std::optional(open.string()));
+  // Sound cannot be found to be music yet: it comes in as footage, copied.
+  EXPECT_EQ(in[3].path, (footageFolder() / "tone.wav").string());
+}
+
+TEST_F(FilmImportTest, CopyModeReusesTheSameFileAndNumbersADifferentOne) {
+  AppPreferences::set(AppPreferences::Key::footageImport, std::string("copy"));
+  fs::path a = temp / "a" / "clip.mov", b = temp / "b" / "clip.mov";
+  plainClip(a);
+  plainClip(b, "rgbtestsrc");
+  FootagePlace place;
+  place.scene = 3;
+  place.sceneTitle = "Harbour";
+  place.folder = "Scene 3";
+  importAll({a}, {{a.string(), place}});
+  // Again: the copy already there is the file, and it is already in the film.
+  importAll({a});
+  EXPECT_EQ(film->error(), std::nullopt);
+  importAll({b});
+  EXPECT_EQ(film->error(), std::nullopt);
+
+  std::vector<MediaAsset> in = assets();
+  ASSERT_EQ(in.size(), 2u);
+  EXPECT_EQ(in[0].path, (footageFolder() / "clip.mov").string());
+  EXPECT_EQ(in[1].path, (footageFolder() / "clip 2.mov").string());
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(footageFolder())) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"clip 2.mov", "clip.mov"}));
+  // Filed by the place the caller gave for the original path.
+  ASSERT_EQ(film->dailies().scenes.size(), 1u);
+  EXPECT_EQ(film->dailies().scenes[0].number, 3);
+  EXPECT_EQ(film->copyingFootage(), std::nullopt);
+}
+
+TEST_F(FilmImportTest, AFailedImportDeletesOnlyTheCopyItWrote) {
+  AppPreferences::set(AppPreferences::Key::footageImport, std::string("copy"));
+  fs::path fresh = temp / "in" / "broken.mov", reused = temp / "in" / "kept.mov";
+  fs::create_directories(fresh.parent_path());
+  std::ofstream(fresh) << "not a movie";
+  std::ofstream(reused) << "not a movie either";
+  // The film's folder already holds this very file: the import finds it there.
+  fs::path there = FootageFiles::copy(reused, footageFolder(), FootageFiles::stagingFile(footageFolder()));
+
+  importAll({fresh});
+  ASSERT_TRUE(film->error());
+  EXPECT_TRUE(film->error()->starts_with("broken.mov: ")) << *film->error();
+  EXPECT_FALSE(fs::exists(footageFolder() / "broken.mov"));
+
+  importAll({reused});
+  ASSERT_TRUE(film->error());
+  EXPECT_TRUE(film->error()->starts_with("kept.mov: ")) << *film->error();
+  EXPECT_TRUE(fs::exists(there));
+  EXPECT_TRUE(assets().empty());
+}
+
+TEST_F(FilmImportTest, DropsWithoutFootage) {
+  struct Case {
+    std::vector<std::string> names;
+    std::optional<std::string> toast;
+    std::optional<std::string> error;
+  };
+  for (const Case& c : {Case{{"a.docx", "b"}, "Those aren’t video, sound or script files.", std::nullopt},
+                        Case{{"script.fountain", "c.docx"},
+                             std::nullopt,
+                             "Scripts can’t be brought in yet: script import isn’t built."}}) {
+    SCOPED_TRACE(c.names.front());
+    toasts.clear();
+    film->setError(std::nullopt);
+    std::vector<fs::path> urls;
+    for (const auto& n : c.names) urls.push_back(temp / n);
+    film->bring(FootageFiles::route(urls));
+    EXPECT_EQ(toasts.empty() ? std::nullopt : std::optional(toasts.back()), c.toast);
+    EXPECT_EQ(film->error(), c.error);
+    EXPECT_EQ(film->importingFootage(), 0);
+  }
+  // A preview or an empty list starts nothing.
+  FilmModel preview;
+  preview.importFootage({temp / "x.mov"}, {}, false);
+  EXPECT_EQ(preview.importingFootage(), 0);
+  film->importFootage({}, {}, false);
+  EXPECT_EQ(film->importingFootage(), 0);
+}
+
+TEST_F(FilmImportTest, TheFrameRateForNewFilmsIsPassedOnlyAsACuttableRate) {
+  struct Case {
+    SettingsStore::Value stored;
+    std::optional<double> rate;
+  };
+  const std::vector<Case> cases = {
+      {std::string("match"), std::nullopt},
+      {std::string("30"), 30.0},
+      {std::string("23.976"), 23.976},
+      {std::string("nan"), std::nullopt},
+      {std::string("inf"), std::nullopt},
+      {std::string("0"), std::nullopt},
+      {std::string("1e9"), std::nullopt},
+      {std::string("30fps"), std::nullopt},
+      {int64_t{50}, 50.0},
+      {-24.0, std::nullopt},
+      {std::string(""), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    AppPreferences::set(AppPreferences::Key::frameRateForNewFilms, c.stored);
+    EXPECT_EQ(FilmModel::frameRateForNewFilms(), c.rate) << c.rate.value_or(-1);
+  }
+  // The first picture brought into the film sets its cut's rate.
+  AppPreferences::set(AppPreferences::Key::frameRateForNewFilms, std::string("30"));
+  fs::path clip = temp / "in" / "first.mov";
+  plainClip(clip);
+  importAll({clip});
+  ASSERT_TRUE(film->project());
+  ASSERT_FALSE(film->project()->sequences.empty());
+  EXPECT_EQ(film->project()->sequences[0].frameRate.numerator / film->project()->sequences[0].frameRate.denominator,
+            30);
+}
+
+}  // namespace
+}  // namespace korvessan

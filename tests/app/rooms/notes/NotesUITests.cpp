@@ -1,0 +1,177 @@
+#include "app/AppTestSupport.hpp"
+#include "app/models/FilmModel.hpp"
+#include "app/rooms/notes/NotesUI.hpp"
+#include "core/store/DirectingFixture.hpp"
+
+#include <gtest/gtest.h>
+#include <QSignalSpy>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+
+namespace {
+
+NoteFields draft() {
+  NoteFields fields;
+  fields.noteState = NoteState::draft;
+  return fields;
+}
+
+class NotesWritingTest : public DirectingFixture {
+protected:
+  AppPlaces places;
+  UndoManager undo;
+  std::unique_ptr<FilmModel> film;
+
+  void SetUp() override {
+    DirectingFixture::SetUp();
+    film = std::make_unique<FilmModel>(std::filesystem::path(folder()));
+    film->setUndoManager(&undo);
+  }
+  ReviewComment stored(const std::string& id) { return store->notes().comment(id); }
+  ReviewComment shown(const std::string& id) {
+    film->refresh(true);
+    return *film->note(id);
+  }
+};
+
+}  // namespace
+
+TEST_F(NotesWritingTest, TheNotesStateBelongsToItsFilmAndTellsOnlyChanges) {
+  NotesUI& state = film->notesUI();
+  EXPECT_EQ(&film->notesUI(), &state);
+  EXPECT_EQ(state.parent(), film.get());
+  FilmModel preview;
+  EXPECT_NE(&preview.notesUI(), &state);
+
+  QSignalSpy editing(&state, &NotesUI::editingNoteIDChanged);
+  QSignalSpy highlight(&state, &NotesUI::stripHighlightChanged);
+  state.setEditingNoteID("feedback-1");
+  state.setEditingNoteID("feedback-1");
+  state.setStripHighlight(SecondsRange{2, 4});
+  state.setStripHighlight(SecondsRange{2, 4});
+  state.setStripHighlight(SecondsRange{2, 5});
+  state.setStripHighlight(std::nullopt);
+  state.setStripHighlight(std::nullopt);
+  EXPECT_EQ(editing.count(), 1);
+  EXPECT_EQ(highlight.count(), 3);
+}
+
+TEST_F(NotesWritingTest, WritingSavesTrimmedWordsAndEditingAWrittenNoteCanBeUndone) {
+  const std::string id = note("Tighter", NoteFields{}, MediaRange(sec(5), sec(2))).id;
+  film->setNotesTab(NotesTab::outside);
+  film->beginWriting(shown(id));
+  EXPECT_EQ(film->notesUI().editingNoteID(), id);
+  EXPECT_EQ(film->selectedNoteID(), id);
+  EXPECT_EQ(film->draftText(), "Tighter");
+  EXPECT_EQ(film->notesTab(), NotesTab::sheet);
+  EXPECT_EQ(film->position(), 5);
+  EXPECT_EQ(film->composerFocus(), 1);
+  // The note already open only takes the focus again.
+  film->beginWriting(shown(id));
+  EXPECT_EQ(film->composerFocus(), 2);
+
+  film->setDraftText("  Much tighter\n");
+  film->saveWriting(false);
+  EXPECT_FALSE(film->notesUI().editingNoteID());
+  EXPECT_EQ(film->draftText(), "");
+  EXPECT_EQ(stored(id).text, "Much tighter");
+  EXPECT_EQ(undo.undoName(), "Edit Note");
+  undo.undo();
+  EXPECT_EQ(stored(id).text, "Tighter");
+  EXPECT_EQ(film->note(id)->text, "Tighter");
+  EXPECT_FALSE(undo.canRedo());
+
+  // Saving the same words, or none, stores nothing and offers no undo.
+  for (const std::string words : {"Tighter", " \n "}) {
+    SCOPED_TRACE(words);
+    int64_t since = lastEvent();
+    film->beginWriting(shown(id));
+    film->setDraftText(words);
+    film->saveWriting(false);
+    EXPECT_EQ(eventsSince(since), "");
+    EXPECT_FALSE(undo.canUndo());
+  }
+}
+
+TEST_F(NotesWritingTest, OnlyNotesBeforeTurnoverOpenAndADraftGetsWordsWithoutAnUndo) {
+  const std::string gone = note("Gone").id;
+  rewriteNote(gone, [](ReviewComment& n) { n.noteState = NoteState::turnedOver; });
+  film->beginWriting(shown(gone));
+  EXPECT_FALSE(film->notesUI().editingNoteID());
+  EXPECT_FALSE(film->selectedNoteID());
+
+  const std::string fresh = note("", draft()).id;
+  film->beginWriting(shown(fresh));
+  film->setDraftText("Hold the wide");
+  film->setDraftKind(NoteKind::pace);
+  film->saveWriting(false);
+  EXPECT_EQ(stored(fresh).text, "Hold the wide");
+  EXPECT_EQ(stored(fresh).kind, NoteKind::pace);
+  EXPECT_EQ(stored(fresh).lifecycle(), NoteState::written);
+  EXPECT_FALSE(undo.canUndo());
+}
+
+TEST_F(NotesWritingTest, ReturnWalksFromOneScreeningMarkToTheNext) {
+  const std::string first = note("", draft()).id;
+  const std::string unmarked = note("", draft()).id;
+  const std::string second = note("", draft()).id;
+  film->refresh(true);
+  film->setScreeningMarkIDs({first, second});
+  film->beginWriting(*film->note(first));
+  film->setDraftText("Cut the pause");
+  film->saveWriting(true);
+  EXPECT_EQ(film->notesUI().editingNoteID(), second);
+  film->setDraftText("Louder");
+  film->saveWriting(true);
+  EXPECT_FALSE(film->notesUI().editingNoteID());
+  EXPECT_EQ(stored(unmarked).lifecycle(), NoteState::draft);
+}
+
+TEST_F(NotesWritingTest, ANewNoteOpensOnlyWhenNothingPlaysOrIsScreened) {
+  struct Case {
+    bool playing;
+    bool screening;
+    bool opens;
+  };
+  for (const Case c : {Case{false, false, true}, Case{true, false, false}, Case{false, true, false}}) {
+    SCOPED_TRACE(::testing::Message() << c.playing << c.screening);
+    film->stopWriting();
+    film->setPlaying(c.playing);
+    film->setWatchingCut(c.screening);
+    film->setNotesTab(NotesTab::questions);
+    film->setDrawingRegion(true);
+    film->setRangeSelection(SecondsRange{1, 2});
+    const std::string id = note("", draft()).id;
+    film->made(shown(id));
+    EXPECT_EQ(film->notesTab(), NotesTab::sheet);
+    EXPECT_FALSE(film->drawingRegion());
+    EXPECT_FALSE(film->rangeSelection());
+    EXPECT_EQ(film->notesUI().editingNoteID() == id, c.opens);
+  }
+}
+
+TEST_F(NotesWritingTest, SelectingSavesTheOtherNoteAndSeeksOnlyToATime) {
+  const std::string open = note("Open", NoteFields{}, MediaRange(sec(2), sec(1))).id;
+  const std::string timeless = note("Whole cut").id;
+  film->beginWriting(shown(open));
+  film->setDraftText("Open wider");
+  film->setSelectedAnswerNoteID("feedback-x");
+  film->select(shown(timeless));
+  EXPECT_EQ(stored(open).text, "Open wider");
+  EXPECT_FALSE(film->notesUI().editingNoteID());
+  EXPECT_EQ(film->selectedNoteID(), timeless);
+  EXPECT_FALSE(film->selectedAnswerNoteID());
+  EXPECT_EQ(film->position(), 2);
+  EXPECT_FALSE(film->noteTime(*film->note(timeless)));
+}
+
+TEST_F(NotesWritingTest, ClosingTheFilmTakesItsStepsOffTheWindowsStack) {
+  const std::string id = note("Tighter").id;
+  film->beginWriting(shown(id));
+  film->setDraftText("Tighter still");
+  film->saveWriting(false);
+  ASSERT_TRUE(undo.canUndo());
+  film.reset();
+  EXPECT_FALSE(undo.canUndo());
+}

@@ -1,0 +1,153 @@
+#include "app/rooms/onboarding/FootageFiles.hpp"
+#include "support/TestFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <fstream>
+
+namespace korvessan {
+namespace {
+
+namespace fs = std::filesystem;
+using korvessan::testing::TestFolder;
+
+void write(const fs::path& file, const std::string& bytes) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> names(const std::vector<fs::path>& files) {
+  std::vector<std::string> out;
+  for (const auto& f : files) out.push_back(f.filename().string());
+  return out;
+}
+
+std::vector<std::string> listing(const fs::path& folder) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(FootageFilesTest, RoutesDroppedFilesByKind) {
+  TestFolder dir;
+  struct Case {
+    std::vector<std::string> dropped;
+    std::vector<std::string> footage;
+    std::vector<std::string> scripts;
+    std::optional<std::string> film;
+  };
+  const std::vector<Case> cases = {
+      // Stills dropped directly come last; unknown kinds are left out silently.
+      {{"A.MOV", "b.wav", "c.JPG", "d.txt", "e.docx"}, {"A.MOV", "b.wav", "c.JPG"}, {"d.txt"}, std::nullopt},
+      // By scalar value: capitals first, digits as text.
+      {{"clip2.mov", "a.mov", "clip10.mov", "B.mov"}, {"B.mov", "a.mov", "clip10.mov", "clip2.mov"}, {}, std::nullopt},
+      // The first film wins; films are never footage.
+      {{"Old.korvessan", "x.mp4", "New.korvessan"}, {"x.mp4"}, {}, "Old.korvessan"},
+      // Only the exact package extension is a film; nothing is deduplicated.
+      {{"Film.KORVESSAN", "x.mp4", "x.mp4", "notes"}, {"x.mp4", "x.mp4"}, {}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dropped.front());
+    std::vector<fs::path> urls;
+    for (const auto& n : c.dropped) urls.push_back(dir.path() / n);  // nothing need exist
+    FootageDrop drop = FootageFiles::route(urls);
+    EXPECT_EQ(names(drop.footage), c.footage);
+    EXPECT_EQ(names(drop.scripts), c.scripts);
+    EXPECT_EQ(drop.film ? std::optional(drop.film->filename().string()) : std::nullopt, c.film);
+    EXPECT_TRUE(drop.places.empty());
+  }
+}
+
+TEST(FootageFilesTest, ExpandsFoldersWithPlacesAndWithoutScriptsOrHiddenNames) {
+  TestFolder dir;
+  fs::path shoot = dir.path() / "Shoot";
+  write(shoot / "Scene 1" / "B" / "take2.mov", "2");
+  write(shoot / "Scene 1" / "B" / "take1.mov", "1");
+  write(shoot / "notes.txt", "n");
+  write(shoot / ".hidden.mov", "h");
+  write(shoot / ".cache" / "inside.mov", "h");
+  write(shoot / "frame.png", "p");
+  write(shoot / "Inner.korvessan" / "clip.mov", "f");
+  fs::create_directories(dir.path() / "elsewhere");
+  write(dir.path() / "elsewhere" / "linked.mov", "l");
+  fs::create_directory_symlink(dir.path() / "elsewhere", shoot / "link");
+  write(dir.path() / "still.png", "s");
+  write(dir.path() / "loose.txt", "t");
+
+  FootageDrop drop = FootageFiles::route({shoot, dir.path() / "still.png", dir.path() / "loose.txt"});
+  EXPECT_EQ(names(drop.footage), (std::vector<std::string>{"take1.mov", "take2.mov", "still.png"}));
+  EXPECT_EQ(names(drop.scripts), std::vector<std::string>{"loose.txt"});
+  EXPECT_FALSE(drop.film);
+  ASSERT_EQ(drop.places.size(), 2u);
+  const FootagePlace& place = drop.places.at((shoot / "Scene 1" / "B" / "take1.mov").string());
+  EXPECT_EQ(place.scene, 1);
+  EXPECT_EQ(place.setup, std::optional<std::string>("B"));
+  EXPECT_TRUE(drop.places.contains((shoot / "Scene 1" / "B" / "take2.mov").string()));
+}
+
+TEST(FootageFilesTest, CopiesThroughAStagingFileAndReusesTheSameFile) {
+  TestFolder dir;
+  fs::path source = dir.path() / "in" / "clip.mov";
+  write(source, "picture");
+  fs::path folder = dir.path() / "Film" / "Footage";  // made on the way
+  bool wrote = false;
+
+  fs::path first = FootageFiles::copy(source, folder, FootageFiles::stagingFile(folder), &wrote);
+  EXPECT_EQ(first, folder / "clip.mov");
+  EXPECT_TRUE(wrote);
+  // The same file again is the copy already there.
+  EXPECT_EQ(FootageFiles::copy(source, folder, FootageFiles::stagingFile(folder), &wrote), first);
+  EXPECT_FALSE(wrote);
+
+  // A different file of the same name lands beside it.
+  fs::path other = dir.path() / "in2" / "clip.mov";
+  write(other, "another picture");
+  EXPECT_EQ(FootageFiles::copy(other, folder, FootageFiles::stagingFile(folder), &wrote), folder / "clip 2.mov");
+  EXPECT_TRUE(wrote);
+  // A third, with clip.mov different and clip 2.mov identical, reuses clip 2.mov.
+  EXPECT_EQ(FootageFiles::copy(other, folder, FootageFiles::stagingFile(folder)), folder / "clip 2.mov");
+  EXPECT_EQ(listing(folder), (std::vector<std::string>{"clip 2.mov", "clip.mov"}));
+
+  // The same size but another date is not the same file.
+  fs::path touched = dir.path() / "in3" / "clip.mov";
+  write(touched, "picture");
+  struct timespec old[2] = {{1000, 0}, {1000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, touched.c_str(), old, 0), 0);
+  EXPECT_EQ(FootageFiles::copy(touched, folder, FootageFiles::stagingFile(folder)), folder / "clip 3.mov");
+
+  // Without an extension the number follows the name.
+  write(dir.path() / "in" / "notes", "a");
+  write(folder / "notes", "b");
+  EXPECT_EQ(FootageFiles::copy(dir.path() / "in" / "notes", folder, FootageFiles::stagingFile(folder)),
+            folder / "notes 2");
+  EXPECT_EQ(std::count_if(fs::directory_iterator(folder), {},
+                          [](const auto& e) { return e.path().extension() == ".copying"; }),
+            0);
+}
+
+TEST(FootageFilesTest, AFailedCopyLeavesNoStagingFileAndNothingOverwritten) {
+  TestFolder dir;
+  fs::path folder = dir.path() / "Footage";
+  write(folder / "clip.mov", "kept");
+  // A source that cannot be read.
+  fs::path missing = dir.path() / "gone.mov";
+  EXPECT_THROW(FootageFiles::copy(missing, folder, FootageFiles::stagingFile(folder)), fs::filesystem_error);
+  // A folder that cannot be made.
+  write(dir.path() / "file", "x");
+  write(dir.path() / "clip.mov", "new");
+  EXPECT_THROW(FootageFiles::copy(dir.path() / "clip.mov", dir.path() / "file" / "sub", dir.path() / ".s.copying"),
+               fs::filesystem_error);
+  // A staging place that cannot be written.
+  EXPECT_THROW(FootageFiles::copy(dir.path() / "clip.mov", folder, folder / "no" / ".s.copying"), fs::filesystem_error);
+  EXPECT_EQ(listing(folder), std::vector<std::string>{"clip.mov"});
+  std::ifstream kept(folder / "clip.mov");
+  std::string bytes;
+  kept >> bytes;
+  EXPECT_EQ(bytes, "kept");
+}
+
+}  // namespace
+}  // namespace korvessan

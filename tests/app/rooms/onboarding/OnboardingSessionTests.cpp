@@ -1,0 +1,132 @@
+#include "app/AppTestSupport.hpp"
+#include "app/models/FilmModel.hpp"
+#include "app/rooms/onboarding/OnboardingSession.hpp"
+#include "core/model/LibraryFolders.hpp"
+#include "core/store/BriefStore.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "core/support/ChildProcesses.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+namespace korvessan {
+namespace {
+
+using namespace korvessan::testing;
+namespace fs = std::filesystem;
+
+template <typename P>
+bool spinUntil(P&& done) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > 60'000) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
+
+void makeClip(const fs::path& file) {
+  ChildLaunch how;
+  how.program = "ffmpeg";
+  how.arguments = {"-v",   "error",   "-y",      "-f",        "lavfi",    "-i",      "testsrc=s=64x48:r=25:d=1",
+                   "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", file.string()};
+  ChildRun made = ChildProcesses::run(how);
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+}
+
+class OnboardingSessionTest : public ::testing::Test {
+protected:
+  AppPlaces places;
+  TestFolder temp;
+
+  fs::path makeFilm(const std::string& name, bool briefSaved) {
+    fs::path folder = temp / (name + ".korvessan");
+    auto store = ProjectStore::create(folder, name);
+    if (briefSaved) {
+      Brief brief;
+      brief.logline = "A keeper lights the lamp.";
+      brief.feeling = "Quiet";
+      store->brief().saveBrief(brief, LibraryFolders::stylesFolder());
+    }
+    return folder;
+  }
+};
+
+TEST_F(OnboardingSessionTest, OneDraftPerFilmModelStartingFromWhatWasSaved) {
+  struct Case {
+    std::string name;
+    std::string title;
+  };
+  for (const Case& c : {Case{"Untitled film 3", ""}, Case{"Lighthouse", "Lighthouse"}}) {
+    SCOPED_TRACE(c.name);
+    FilmModel film(makeFilm(c.name, true));
+    OnboardingSession& session = OnboardingSession::of(film);
+    EXPECT_EQ(session.title(), c.title);
+    EXPECT_EQ(session.brief().logline, "A keeper lights the lamp.");
+    EXPECT_EQ(session.owner(), &film);
+    session.setTitle("Draft");
+    EXPECT_EQ(&OnboardingSession::of(film), &session);
+    EXPECT_EQ(OnboardingSession::of(film).title(), "Draft");
+  }
+  FilmModel preview;
+  EXPECT_EQ(OnboardingSession::of(preview).title(), "Film");
+  // A second model of the same film starts a fresh draft.
+  fs::path folder = makeFilm("Harbour", false);
+  auto first = std::make_unique<FilmModel>(folder);
+  OnboardingSession::of(*first).setTitle("Changed");
+  first.reset();
+  FilmModel second(folder);
+  EXPECT_EQ(OnboardingSession::of(second).title(), "Harbour");
+  EXPECT_FALSE(OnboardingSession::of(second).canContinue());
+}
+
+TEST_F(OnboardingSessionTest, FootageWaitsUntilTheSavedBriefIsComplete) {
+  FilmModel film(makeFilm("Untitled film", false));
+  OnboardingSession& session = OnboardingSession::of(film);
+  fs::path a = temp / "a.mov", b = temp / "b.mov";
+  FootagePlace one;
+  one.scene = 1;
+  one.folder = "Scene 1";
+  FootagePlace two = one;
+  two.scene = 2;
+  two.folder = "Scene 2";
+  session.add({a, b}, {{a.string(), one}}, false);
+  session.add({b, a}, {{a.string(), two}}, false);
+  EXPECT_EQ(session.pending(), (std::vector<fs::path>{a, b}));
+  EXPECT_EQ(session.pendingPlaces().at(a.string()).scene, 2);
+  // The draft brief plays no part: only what the film saved.
+  Brief draft;
+  draft.logline = "x";
+  draft.feeling = "y";
+  session.setBrief(draft);
+  session.importPending();
+  EXPECT_EQ(session.pending().size(), 2u);
+  EXPECT_EQ(film.importingFootage(), 0);
+}
+
+TEST_F(OnboardingSessionTest, DropsInPiecesComeInAsOneImportInDropOrder) {
+  FilmModel film(makeFilm("Untitled film", true));
+  fs::path a = temp / "b-first.mov", b = temp / "a-second.mov";
+  makeClip(a);
+  makeClip(b);
+  OnboardingSession& session = OnboardingSession::of(film);
+  session.add({a}, {}, true);
+  session.add({b}, {}, true);
+  EXPECT_TRUE(session.waiting());
+  EXPECT_EQ(film.importingFootage(), 0);
+  ASSERT_TRUE(spinUntil([&] { return session.pending().empty(); }));
+  EXPECT_FALSE(session.waiting());
+  EXPECT_EQ(film.importingFootage(), 2);
+  EXPECT_EQ(film.incomingFootage(), (std::vector<std::string>{a.string(), b.string()}));
+  ASSERT_TRUE(spinUntil([&] { return film.importingFootage() == 0; }));
+  EXPECT_EQ(film.error(), std::nullopt);
+  ASSERT_TRUE(film.project());
+  ASSERT_EQ(film.project()->assets.size(), 2u);
+  EXPECT_EQ(fs::path(film.project()->assets[0].path).filename(), "b-first.mov");
+  EXPECT_EQ(fs::path(film.project()->assets[1].path).filename(), "a-second.mov");
+}
+
+}  // namespace
+}  // namespace korvessan
