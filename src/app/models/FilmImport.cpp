@@ -4,6 +4,7 @@
 
 #include "app/models/AppPreferences.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/models/ImportNotices.hpp"
 #include "app/rooms/onboarding/FootageFiles.hpp"
 #include "app/rooms/onboarding/OnboardingSession.hpp"
 #include "core/KorvessanError.hpp"
@@ -97,6 +98,8 @@ struct ImportRun {
   std::optional<double> frameRate;
   bool hdrShown = false;
   bool stallShown = false;
+  // Files that went to the Sounds library, with their library names.
+  std::vector<std::pair<fs::path, std::string>> music;
 };
 
 double sizeOf(const fs::path& file) {
@@ -170,9 +173,9 @@ void importOne(ImportRun& run, const fs::path& url) {
   fs::path imported = url;
   bool wrote = false;
   try {
-    if (!run.musicAsFootage && MediaLibrary::shelfFor(url) == MediaLibrary::Shelf::sounds && isMusic(url)) {
-      // No file can be found to be music yet, so none reaches the library.
-    }
+    // No file can be found to be music yet, so none reaches the library and
+    // the music list stays empty.
+    if (!run.musicAsFootage && MediaLibrary::shelfFor(url) == MediaLibrary::Shelf::sounds) (void)isMusic(url);
     if (SDRCopy::isHDR(url)) {
       showOnce(model, run.hdrShown, "Making SDR copies",
                "Your HDR clips come in as SDR copies in the film’s Footage folder. The originals stay as they are.");
@@ -262,6 +265,19 @@ void FilmModel::importFootage(const std::vector<fs::path>& urls, const std::map<
         m.refresh(true);
       });
     }
+    if (run->music.empty()) return;
+    onMain(run->model, [music = run->music, places = run->places](FilmModel& m) {
+      std::vector<std::string> songs;
+      std::vector<fs::path> files;
+      for (const auto& [file, name] : music) {
+        files.push_back(file);
+        songs.push_back(name);
+      }
+      QPointer<FilmModel> weak(&m);
+      m.setToast(ImportNotices::music(songs, [weak, files, places] {
+        if (weak) weak->importFootage(files, places, true);
+      }));
+    });
   });
 }
 

@@ -1,6 +1,7 @@
 #include "app/AppTestSupport.hpp"
 #include "app/models/AppPreferences.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/models/ImportNotices.hpp"
 #include "app/rooms/onboarding/FootageFiles.hpp"
 #include "core/model/LibraryFolders.hpp"
 #include "core/store/BriefStore.hpp"
@@ -223,6 +224,27 @@ TEST_F(FilmImportTest, TheFrameRateForNewFilmsIsPassedOnlyAsACuttableRate) {
   ASSERT_FALSE(film->project()->sequences.empty());
   EXPECT_EQ(film->project()->sequences[0].frameRate.numerator / film->project()->sequences[0].frameRate.denominator,
             30);
+}
+
+TEST(ImportNoticesTest, TheMusicToastNamesOneSongOrCountsThem) {
+  struct Case {
+    std::vector<std::string> songs;
+    std::string title;
+    std::string detailEnd;
+  };
+  for (const Case& c :
+       {Case{{"Harbour Theme"},
+             "Harbour Theme is music, so it’s in your Library",
+             "Name it in a note with @Harbour Theme."},
+        Case{{"a", "b", "c"}, "3 songs are in your Library", "Name one in a note with @ and its name."}}) {
+    int ran = 0;
+    Toast toast = ImportNotices::music(c.songs, [&] { ++ran; });
+    EXPECT_EQ(toast.title, c.title);
+    EXPECT_EQ(toast.detail, "Sounds you keep are there for every film, not taken as footage. " + c.detailEnd);
+    EXPECT_EQ(toast.actionTitle, std::optional<std::string>("Bring In as Footage"));
+    toast.run();
+    EXPECT_EQ(ran, 1);
+  }
 }
 
 }  // namespace
