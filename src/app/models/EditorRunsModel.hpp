@@ -54,6 +54,9 @@ public:
   void pause(FilmModel& film);
   void resume(FilmModel& film);
   void retry(FilmModel& film, const std::string& continuation);
+  // Starts the run the pill calls ready: the held run, else a stopped
+  // logging run, else the open turnover's stopped run (EditorRunsStart.cpp).
+  void start(FilmModel& film);
   // Stops the turnover's run and takes its notes back from the editor.
   void takeTurnoverBack(FilmModel& film, const Turnover& turnover);
 

@@ -319,18 +319,6 @@ public:
   std::optional<OnboardingStep> onboardingStep() const;
   const Delivery& delivery() const { return delivery_; }
 
-  // --- Marks, scenes and notes the menus reach (FilmNotes.cpp) ---------------------
-
-  // A new empty note by the director at the playhead, with the stretch or box
-  // being drawn; during a screening it is collected for later.
-  void mark();
-  // Locks or unlocks a dailies scene in the store, then reloads.
-  void lockScene(const std::string& sceneID, bool locked);
-  // The time a note points at: its stretch's start, else its moment.
-  std::optional<double> noteTime(const ReviewComment& note) const;
-  // Selects a note and moves the playhead to its time.
-  void select(const ReviewComment& note);
-
   // --- Anchors of notes (rooms/notes/NoteAnchors.cpp) -------------------------------
 
   void beginRegion();
@@ -345,6 +333,8 @@ public:
   std::optional<FractionRect> visibleRegion() const;
   // The director watches a kept cut older than the latest.
   bool looksBack() const;
+  // Clears the strip's highlighted stretch.
+  void endStripHighlight();
 
   // --- Answers (rooms/changes/ChangesOps.cpp) ----------------------------------------
 
@@ -365,11 +355,6 @@ public:
   std::optional<PrimaryAction> dailiesPrimary();
   std::optional<PrimaryAction> cutPrimary();
   std::optional<PrimaryAction> finishPrimary();
-
-  // While the reel of changes plays: on to the next change once the playhead
-  // passes the end of the one playing, stopping after the last (the shell's
-  // FilmWindowModel.cpp).
-  void tickChanges();
 
   // --- The displayed cut ------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include "app/commands/ShortcutStore.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/player/FilmPlayer.hpp"
+#include "app/rooms/notes/NotesUI.hpp"
 #include "app/shell/FilmActions.hpp"
 #include "core/model/PlainTime.hpp"
 #include "core/store/DirectingStateStore.hpp"
@@ -257,10 +258,9 @@ namespace NoteContextMenu {
 
 namespace {
 
-// The note open in the composer; the composer's state comes with writing
-// notes, and until then no note is being written.
-bool beingWritten(const FilmModel&, const ReviewComment&) {
-  return false;
+// The note open in the composer.
+bool beingWritten(const FilmModel& model, const ReviewComment& note) {
+  return model.notesUI().editingNoteID() == note.id;
 }
 
 }  // namespace

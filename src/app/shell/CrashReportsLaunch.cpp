@@ -77,7 +77,16 @@ void CrashReportsLaunch::ask(std::vector<CrashReporting::CrashFile> files) {
   services_.startClient("app");
   KorvessanLog::info("Crash reports turned on", "app");
   const auto send = services_.send;
-  QThreadPool::globalInstance()->start([send, files] { send(files); });
+  QPointer<CrashReportsLaunch> self(this);
+  QThreadPool::globalInstance()->start([send, files, self] {
+    send(files);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self] {
+          if (self) Q_EMIT self->reportsSent();
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 }  // namespace korvessan

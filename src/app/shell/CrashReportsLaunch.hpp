@@ -48,6 +48,8 @@ public:
 Q_SIGNALS:
   // After each look, whatever it found.
   void looked();
+  // After the reports the director agreed to send were handed over.
+  void reportsSent();
 
 private:
   void ask(std::vector<CrashReporting::CrashFile> files);

@@ -6,7 +6,10 @@
 #include "app/kit/SceneStripCore.hpp"
 #include "app/models/AppModel.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/models/UndoManager.hpp"
 #include "app/player/FilmPlayer.hpp"
+#include "app/rooms/notes/NotesUI.hpp"
+#include "app/rooms/onboarding/FootageFiles.hpp"
 #include "app/shell/ContextMenus.hpp"
 #include "app/shell/FilmActions.hpp"
 #include "app/shell/ShellRules.hpp"
@@ -38,7 +41,7 @@ QVariant optionalText(const std::optional<std::string>& s) {
 
 }  // namespace
 
-FilmView::FilmView(QObject* parent) : QObject(parent) {
+FilmView::FilmView(QObject* parent) : QObject(parent), undo_(std::make_unique<UndoManager>()) {
   clock_ = defaultClock() ? defaultClock() : ShellClock::system();
 }
 
@@ -82,6 +85,7 @@ void FilmView::setApp(AppModel* app) {
 void FilmView::detach() {
   for (auto& c : links_) QObject::disconnect(c);
   links_.clear();
+  if (film_ && film_->undoManager() == undo_.get()) film_->setUndoManager(nullptr);
   if (film_ && film_->player()) film_->player()->setFrameSink({});
   mailbox_.reset();
 }
@@ -89,6 +93,8 @@ void FilmView::detach() {
 void FilmView::attach() {
   if (!film_) return;
   FilmModel* f = film_;
+  // The window's undo manager serves the film while the window shows it.
+  f->setUndoManager(undo_.get());
   if (f->player()) {
     mailbox_ = std::make_unique<FrameMailbox>();
     FrameMailbox* box = mailbox_.get();
@@ -353,29 +359,42 @@ void FilmView::openFilm(const QString& path) {
   if (app_) app_->open(std::filesystem::path(path.toStdString()));
 }
 void FilmView::unlockPicture() {
-  if (film_) FilmActions(*film_, app_ ? &app_->platform() : nullptr).confirmUnlockPicture();
+  if (film_) FilmActions(*film_, app_ ? &app_->platform() : film_->platform).confirmUnlockPicture();
 }
 void FilmView::copyTimecode() {
-  if (film_) FilmActions(*film_, app_ ? &app_->platform() : nullptr).copyTimecode();
+  if (film_) FilmActions(*film_, app_ ? &app_->platform() : film_->platform).copyTimecode();
 }
 
 void FilmView::drop(const QList<QUrl>& urls) {
   if (!film_) return;
-  for (const QUrl& url : urls) {
-    if (!url.isLocalFile()) continue;
-    std::filesystem::path p(url.toLocalFile().toStdString());
-    if (p.extension() == ".korvessan" && app_) {
-      app_->open(p);
-      return;
-    }
+  std::vector<std::filesystem::path> paths;
+  for (const QUrl& url : urls)
+    if (url.isLocalFile()) paths.emplace_back(url.toLocalFile().toStdString());
+  FootageDrop routed = FootageFiles::route(paths);
+  // A film among the files opens it, and the rest of the drop is left.
+  if (routed.film && app_) {
+    app_->open(*routed.film);
+    return;
   }
-  film_->setError(std::string("Bringing in dropped files isn’t in this copy of Korvessan yet."));
+  film_->bring(routed);
 }
 
 // --- The stage ------------------------------------------------------------------------------------
 
 QObject* FilmView::player() const {
   return mailbox_.get();
+}
+
+QObject* FilmView::undoManagerObject() const {
+  return undo_.get();
+}
+
+void FilmView::undo() {
+  undo_->undo();
+}
+
+void FilmView::redo() {
+  undo_->redo();
 }
 
 QVariantMap FilmView::stage() const {
@@ -397,8 +416,7 @@ QVariantMap FilmView::stage() const {
   m["boxHelp"] = qs(StageRules::toolHelp("Draw a box around something in the picture (R)", f.drawingRegion()));
   m["rangeEditable"] = StageRules::rangeEditable(f);
   m["looksBack"] = f.looksBack();
-  // The strip highlight comes with the notes' own state; none shows yet.
-  m["highlightShown"] = false;
+  m["highlightShown"] = f.notesUI().stripHighlight().has_value();
   m["showsPlayChanges"] = StageRules::showsPlayChanges(f);
   m["playChangesHelp"] = qs(StageRules::playChangesHelp(f));
   m["watchThroughHelp"] = qs(StageRules::watchThroughHelp(f));
@@ -476,10 +494,7 @@ void FilmView::markTool() {
 void FilmView::stretchTool() {
   if (!film_ || StageRules::noteToolsDisabled(*film_)) return;
   if (film_->drawingStretch()) {
-    film_->setRegion(std::nullopt);
-    film_->setRangeSelection(std::nullopt);
-    film_->setDrawingRegion(false);
-    film_->setDrawingStretch(false);
+    film_->cancelDrawing();
   } else {
     film_->beginStretch();
   }
@@ -488,10 +503,7 @@ void FilmView::stretchTool() {
 void FilmView::boxTool() {
   if (!film_ || StageRules::noteToolsDisabled(*film_)) return;
   if (film_->drawingRegion()) {
-    film_->setRegion(std::nullopt);
-    film_->setRangeSelection(std::nullopt);
-    film_->setDrawingRegion(false);
-    film_->setDrawingStretch(false);
+    film_->cancelDrawing();
   } else {
     film_->beginRegion();
   }
@@ -510,8 +522,7 @@ void FilmView::watchThrough() {
 }
 
 void FilmView::endStripHighlight() {
-  // The strip highlight belongs to the notes' own state, which isn't kept
-  // yet, so there is none to end.
+  if (film_) film_->endStripHighlight();
 }
 
 // --- Menus ----------------------------------------------------------------------------------------
@@ -547,7 +558,7 @@ QVariantList FilmView::shown(std::vector<GateMenuEntry> entries) {
 
 QVariantList FilmView::pictureMenu() {
   if (!film_) return {};
-  return shown(PictureContextMenu::entries(*film_, app_ ? &app_->platform() : nullptr));
+  return shown(PictureContextMenu::entries(*film_, app_ ? &app_->platform() : film_->platform));
 }
 
 QVariantList FilmView::sceneMenu(const QString& sceneID) {

@@ -24,6 +24,7 @@ namespace korvessan {
 class AppModel;
 struct GateMenuEntry;
 class FrameMailbox;
+class UndoManager;
 class FilmModel;
 
 class FilmView : public QObject {
@@ -63,6 +64,8 @@ class FilmView : public QObject {
   Q_PROPERTY(QVariantList stripScenes READ stripScenes NOTIFY stageChanged)
   Q_PROPERTY(QVariantList stripMarks READ stripMarks NOTIFY stageChanged)
   Q_PROPERTY(QVariant stripRange READ stripRange NOTIFY stageChanged)
+  // The window's undo manager, handed to the film model.
+  Q_PROPERTY(QObject* undoManager READ undoManagerObject CONSTANT)
 
 public:
   explicit FilmView(QObject* parent = nullptr);
@@ -111,6 +114,9 @@ public:
   QVariantMap sweepAnimation() const { return sweepAnimation_; }
 
   QObject* player() const;
+  QObject* undoManagerObject() const;
+  Q_INVOKABLE void undo();
+  Q_INVOKABLE void redo();
   QVariantMap stage() const;
   QVariantList stripScenes() const;
   QVariantList stripMarks() const;
@@ -179,6 +185,7 @@ private:
   std::shared_ptr<std::vector<GateMenuEntry>> menu_;
   // The player's pictures for the stage; the sink is cleared before it goes.
   std::unique_ptr<FrameMailbox> mailbox_;
+  std::unique_ptr<UndoManager> undo_;
   std::shared_ptr<ShellClock> clock_;
   std::vector<QMetaObject::Connection> links_;
   std::string toastID_;

@@ -21,6 +21,16 @@ Item {
 
     MotionHeld.held: view.playing
 
+    // Until the menu bar takes them, the window's own undo keys.
+    Shortcut {
+        sequence: "Ctrl+Z"
+        onActivated: view.undo()
+    }
+    Shortcut {
+        sequences: ["Ctrl+Shift+Z"]
+        onActivated: view.redo()
+    }
+
     Rectangle {
         anchors.fill: parent
         color: Gate.surface.ground

@@ -5,8 +5,6 @@ namespace korvessan {
 
 namespace {
 
-constexpr const char* runnerMissing = "This needs the editor runner, which isn’t built yet.";
-
 PrimaryAction button(std::string title, std::string icon, std::string help, std::function<void()> action) {
   PrimaryAction a;
   a.title = std::move(title);
@@ -25,11 +23,7 @@ std::optional<PrimaryAction> FilmModel::editorPrimary() {
   const auto step = onboardingStep();
   if (step == OnboardingStep::brief) return std::nullopt;
   if (pill().kind == EditorPillState::Case::readyToCut)
-    return button("Start the editor", "play.fill", "Start the editor (Ctrl+↩)", [this] {
-      // Starting a run needs the editor runner; until the film model owns
-      // one the director is told so rather than shown nothing.
-      setError(std::string(runnerMissing));
-    });
+    return button("Start the editor", "play.fill", "Start the editor (Ctrl+↩)", [this] { runs_->start(*this); });
   const auto current = runs_->current();
   if (current && current->state == EditorRunState::failed && room_ == Room::cut && !step && current->turnoverID) {
     const auto open = openTurnover();

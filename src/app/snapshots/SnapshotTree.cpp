@@ -43,7 +43,8 @@ QJsonObject describe(QQuickItem* item, QQuickItem* scene) {
   o["visible"] = item->isVisible();
   o["opacity"] = item->opacity();
   const QMetaObject* meta = item->metaObject();
-  for (const char* key : {"text", "textFormat", "color", "hovered", "pressed", "checked", "on", "renderedPixels"}) {
+  for (const char* key : {"text", "textFormat", "color", "hovered", "pressed", "checked", "on", "renderedPixels",
+                          "help", "title", "lit", "disabled", "selected"}) {
     int index = meta->indexOfProperty(key);
     if (index < 0) continue;
     QVariant v = meta->property(index).read(item);

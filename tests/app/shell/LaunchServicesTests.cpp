@@ -5,6 +5,8 @@
 #include "core/store/SharedSettings.hpp"
 #include "core/support/CrashHandler.hpp"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -201,13 +203,14 @@ TEST_F(CrashLaunchTest, OneQuestionForThreeCrashesAndSendReportSendsThem) {
   crash("KorvessanApp", std::chrono::hours(24 * 8));  // older than the first look goes
   platform.alertAnswer = 0;                           // Send Report
   CrashReportsLaunch launch(services());
+  QSignalSpy handedOver(&launch, &CrashReportsLaunch::reportsSent);
   look(launch);
   ASSERT_EQ(platform.alerts.size(), 1u);
   EXPECT_EQ(platform.alerts[0].message, "Korvessan closed unexpectedly.");
   EXPECT_EQ(platform.alerts[0].buttons, (std::vector<std::string>{"Send Report", "Not Now"}));
   EXPECT_TRUE(CrashReporting::sends());
   EXPECT_EQ(clientStarts, 1);
-  for (int i = 0; i < 500 && sends() == 0; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_TRUE(handedOver.count() > 0 || handedOver.wait(10'000));
   ASSERT_EQ(sends(), 1u);
   EXPECT_EQ(sent[0].size(), 3u);
   // The date moved to the newest file, before the question.

@@ -117,12 +117,6 @@ TEST(PrimaryAction, ButtonsCarryTheirTextsAndAct) {
     EXPECT_FALSE(action->count);
     EXPECT_FALSE(action->key);
   }
-  // Try again hands the run back to the runs model, which tells the director
-  // what it lacks rather than doing nothing.
-  FilmModel film;
-  apply(film, {.failedFor = "turnover-open"});
-  film.primaryAction()->action();
-  EXPECT_TRUE(film.error().has_value());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // scene, and what the strip and the picture show of the selected note.
 #include "app/models/FilmModel.hpp"
 #include "app/player/FilmPlayer.hpp"
+#include "app/rooms/notes/NotesUI.hpp"
 #include "core/store/NotesStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/TurnoverStore.hpp"
@@ -27,20 +28,22 @@ bool FilmModel::looksBack() const {
 }
 
 void FilmModel::beginRegion() {
-  setRegion(std::nullopt);
-  setRangeSelection(std::nullopt);
-  setDrawingStretch(false);
+  saveWriting(false);
+  cancelDrawing();
   setDrawingRegion(true);
 }
 
 void FilmModel::beginStretch() {
+  saveWriting(false);
   if (player_) player_->pause();
   setPlaying(false);
   setNotesTab(NotesTab::sheet);
-  setRegion(std::nullopt);
-  setRangeSelection(std::nullopt);
-  setDrawingRegion(false);
+  cancelDrawing();
   setDrawingStretch(true);
+}
+
+void FilmModel::endStripHighlight() {
+  notesUI().setStripHighlight(std::nullopt);
 }
 
 void FilmModel::finishStretch(bool isNew) {
@@ -50,14 +53,26 @@ void FilmModel::finishStretch(bool isNew) {
     auto selected = note(selectedNoteID_);
     if (selected && selected->range && runtime_) {
       setRangeSelection(std::nullopt);
+      const MediaRange former = *selected->range;
       try {
         runtime_->store().turnovers().editNote(
             selected->id, std::nullopt, std::nullopt, std::nullopt,
             MediaRange(MediaTime::fromSeconds(dragged.lower), MediaTime::fromSeconds(dragged.upper - dragged.lower)));
       } catch (const std::exception& e) {
         setError(std::string(e.what()));
+        refresh(true);
+        return;
       }
       refresh(true);
+      registerUndo("Move Stretch", [id = selected->id, former](FilmModel& model) {
+        if (!model.runtime()) return;
+        try {
+          model.runtime()->store().turnovers().editNote(id, std::nullopt, std::nullopt, std::nullopt, former);
+        } catch (const std::exception& e) {
+          model.setError(std::string(e.what()));
+        }
+        model.refresh(true);
+      });
       return;
     }
   }
@@ -78,11 +93,13 @@ void FilmModel::markStretch(SecondsRange range, bool open) {
         std::nullopt, std::nullopt, fields);
     setRangeSelection(std::nullopt);
     setDrawingStretch(false);
-    if (open) setSelectedNoteID(made.id);
+    refresh(true);
+    registerUndo("Mark Stretch", [id = made.id](FilmModel& model) { model.dropNote(id); });
+    if (open) this->made(note(made.id).value_or(made));
   } catch (const std::exception& e) {
     setError(std::string(e.what()));
+    refresh(true);
   }
-  refresh(true);
 }
 
 void FilmModel::noteWholeCut(const std::optional<std::string>& sceneID) {
@@ -104,15 +121,29 @@ void FilmModel::noteWholeCut(const std::optional<std::string>& sceneID) {
 }
 
 void FilmModel::removeBox(const ReviewComment& n) {
-  if (!runtime_) return;
+  if (!runtime_ || !n.region) return;
+  const FrameRegion former = *n.region;
   try {
     runtime_->store().turnovers().editNote(n.id, std::nullopt, std::nullopt,
                                            std::optional<std::optional<FrameRegion>>(std::in_place, std::nullopt),
                                            std::nullopt);
   } catch (const std::exception& e) {
     setError(std::string(e.what()));
+    refresh(true);
+    return;
   }
   refresh(true);
+  registerUndo("Remove Box", [id = n.id, former](FilmModel& model) {
+    if (!model.runtime()) return;
+    try {
+      model.runtime()->store().turnovers().editNote(id, std::nullopt, std::nullopt,
+                                                    std::optional<std::optional<FrameRegion>>(std::in_place, former),
+                                                    std::nullopt);
+    } catch (const std::exception& e) {
+      model.setError(std::string(e.what()));
+    }
+    model.refresh(true);
+  });
 }
 
 void FilmModel::dropFromSheet(const ReviewComment& n) {
@@ -127,14 +158,13 @@ void FilmModel::dropFromSheet(const ReviewComment& n) {
       else if (i > 0)
         neighbour = sheet[i - 1].id;
     }
-  try {
-    runtime_->store().turnovers().dropNote(n.id);
-  } catch (const std::exception& e) {
-    setError(std::string(e.what()));
-    return;
+  if (notesUI().editingNoteID() == n.id) stopWriting();
+  // Dropping is undoable by restoring, through the film model's own pair.
+  dropNote(n.id);
+  if (selectedNoteID_ == n.id) {
+    auto after = note(n.id);
+    if (!after || after->lifecycle() == NoteState::dropped) setSelectedNoteID(neighbour);
   }
-  if (selectedNoteID_ == n.id) setSelectedNoteID(neighbour);
-  refresh(true);
 }
 
 bool FilmModel::selectedAnchorEditable() const {
@@ -143,6 +173,7 @@ bool FilmModel::selectedAnchorEditable() const {
 }
 
 std::optional<SecondsRange> FilmModel::stripRange() const {
+  if (notesUI().stripHighlight()) return notesUI().stripHighlight();
   if (rangeSelection_) return rangeSelection_;
   auto selected = note(selectedNoteID_);
   if (selected && selected->range && selected->range->start.timescale >= 1) {
