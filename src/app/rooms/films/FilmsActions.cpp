@@ -4,11 +4,15 @@
 #include "app/models/AppModel.hpp"
 #include "app/rooms/films/FilmLibraryIndex.hpp"
 #include "app/rooms/films/FilmsViewModel.hpp"
+#include "app/rooms/onboarding/FootageFiles.hpp"
+#include "app/rooms/onboarding/OnboardingSession.hpp"
 #include "core/store/ProjectLibrary.hpp"
+#include "core/store/ProjectStore.hpp"
 #include "core/support/CacheCleanup.hpp"
 #include "core/support/ChildProcesses.hpp"
 #include "core/support/KorvessanLog.hpp"
 #include "core/support/Trash.hpp"
+#include "tools/runtime/ToolRuntime.hpp"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -134,16 +138,40 @@ void FilmsViewModel::trash(const FilmSummary& chosen) {
 }
 
 void FilmsViewModel::duplicateBrief(const FilmSummary& film) {
-  (void)film;
+  if (!app_ || app_->previewFilms()) return;
+  const FilmIndexCard* card = FilmLibraryIndex::shared().card(film.path);
+  if (!card) return;
+  Brief copy = card->brief;
+  if (FilmModel* made = newFilmOpened(*app_)) OnboardingSession::of(*made).setBrief(std::move(copy));
+}
+
+FilmModel* FilmsViewModel::newFilmOpened(AppModel& app) {
+  // The follow-up of a start goes only to the film this call opened.
+  auto pathOf = [](FilmModel* f) -> std::optional<std::filesystem::path> {
+    if (!f || !f->runtime()) return std::nullopt;
+    return f->runtime()->store().url();
+  };
+  const auto before = pathOf(app.film());
+  app.newFilm(kUntitled);
+  const auto after = pathOf(app.film());
+  if (!after || after == before) return nullptr;
+  return app.film();
 }
 
 void FilmsViewModel::received(const std::vector<std::filesystem::path>& urls, AppModel& app) {
   if (app.previewFilms()) return;
   for (const auto& url : urls)
-    if (url.extension() == ".korvessan") {
+    if (FootageFiles::isFilm(url)) {
       app.open(url);
       return;
     }
+  FootageFiles::Expanded sorted = FootageFiles::expand(urls);
+  if (!sorted.footage.empty()) {
+    if (FilmModel* made = newFilmOpened(app)) OnboardingSession::of(*made).add(sorted.footage, sorted.places, false);
+    return;
+  }
+  // Scripts alone wait for the script room.
+  if (!sorted.scripts.empty()) startFromScript(app);
 }
 
 }  // namespace korvessan

@@ -1,6 +1,7 @@
 import QtQuick
 import Korvessan
 import Korvessan.Kit
+import Korvessan.Shell
 
 // The bar over the films screen: "Films", one pill for what the editor is
 // doing across every film, and the new-film button.
@@ -19,8 +20,17 @@ Item {
         color: bar.empty ? "transparent" : Gate.surface.ground
     }
 
-    Row {
+    // Dragging the bar moves the window; clicks on the title fall through to it.
+    TitlebarDragArea {
+        objectName: "titlebarDragArea"
         anchors.fill: parent
+    }
+    WindowButtons { x: 0; y: 0 }
+
+    Row {
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
         anchors.leftMargin: 20
         anchors.rightMargin: 12
         spacing: 10

@@ -26,6 +26,7 @@
 namespace korvessan {
 
 class AppModel;
+class FilmModel;
 
 class FilmsViewModel : public QObject {
   Q_OBJECT
@@ -102,6 +103,9 @@ public:
   static void startFromScript(AppModel& app);
   // A folder of footage the director picks starts a film as a drop of it would.
   static void startFromFolder(AppModel& app);
+
+  // Makes an "Untitled film"; the film model when this call opened a new film.
+  static FilmModel* newFilmOpened(AppModel& app);
 
   // How the file manager is asked to show files; tests and the desktop differ
   // only in the bus. Answers false when no file manager took the call.

@@ -6,6 +6,7 @@
 #include "app/rooms/films/FilmLibraryIndex.hpp"
 #include "app/rooms/films/FilmsTestSupport.hpp"
 #include "app/rooms/films/FilmsViewModel.hpp"
+#include "app/rooms/onboarding/OnboardingSession.hpp"
 #include "core/support/KorvessanPaths.hpp"
 #include "core/support/Trash.hpp"
 
@@ -55,6 +56,8 @@ protected:
     ADD_FAILURE() << "not listed: " << path;
     return {};
   }
+  // The open film's own name, "" with none open.
+  std::string openName() { return app.film() && app.film()->project() ? app.film()->project()->name : ""; }
   std::string libraryRows() {
     return sqliteShell((places.root / "projects.sqlite").string(), "SELECT name FROM projects ORDER BY name;");
   }
@@ -208,6 +211,84 @@ TEST_F(ShowFootageTest, FootageThatMovedAwaySaysSoAndANoManagerOpensTheFolder) {
   ASSERT_TRUE(runUntil([&] { return fs::exists(opened); }));
   EXPECT_EQ(readAll(opened), (places.root / "shoot").string() + "\n");
   EXPECT_FALSE(app.error());
+}
+
+TEST_F(FilmsActionsTest, DropsOpenAFilmStartOneFromFootageOrDoNothing) {
+  FilmMaker old(places.root / "Old.korvessan", "Old");
+  old.close();
+  FilmMaker other(places.root / "Other.korvessan", "Other");
+  other.close();
+  fs::create_directories(places.root / "drop" / "Card" / "A001");
+  for (const char* file : {"clip.mov", "still.jpg", "Pilot.fountain", "notes.md", "Card/A001/b.mov", "Card/A001/a.mov",
+                           "Card/.hidden.mov", "Card/inside.fountain"})
+    std::ofstream(places.root / "drop" / file) << "x";
+  fs::create_directories(places.root / "drop" / "Pictures");
+  std::ofstream(places.root / "drop" / "Pictures" / "a.png") << "x";
+  std::ofstream(places.root / "drop" / "Pictures" / "b.fountain") << "x";
+  auto in = [&](const std::string& name) { return places.root / "drop" / name; };
+  const fs::path untitled = AppModel::libraryFolder() / "Untitled film.korvessan";
+
+  struct Case {
+    const char* name;
+    std::vector<fs::path> urls;
+    std::string opened;  // the open film's title after the drop, "" for none
+    std::vector<std::string> waiting;
+    bool scriptError;
+  };
+  const std::vector<Case> cases = {
+      {"stills alone", {in("still.jpg")}, "", {}, false},
+      {"a folder of a script and pictures", {in("Pictures")}, "", {}, false},
+      {"nothing", {}, "", {}, false},
+      {"scripts alone", {in("Pilot.fountain"), in("notes.md")}, "", {}, true},
+      {"the first film package wins", {in("clip.mov"), old.path(), other.path()}, "Old", {}, false},
+      {"footage over scripts", {in("Pilot.fountain"), in("clip.mov")}, "Untitled film", {"clip.mov"}, false},
+      {"a folder's clips by name", {in("Card")}, "Untitled film 2", {"a.mov", "b.mov"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    app.setError(std::nullopt);
+    app.closeFilm();
+    FilmsViewModel::received(c.urls, app);
+    EXPECT_EQ(openName(), c.opened);
+    EXPECT_EQ(app.error().has_value(), c.scriptError);
+    if (c.waiting.empty()) continue;
+    ASSERT_TRUE(app.film());
+    std::vector<std::string> waiting;
+    for (const auto& p : OnboardingSession::of(*app.film()).pending()) waiting.push_back(p.filename().string());
+    EXPECT_EQ(waiting, c.waiting);
+  }
+  EXPECT_TRUE(fs::exists(untitled));
+  EXPECT_FALSE(fs::exists(AppModel::libraryFolder() / "Untitled film 3.korvessan"));
+
+  // A folder chosen in the panel is a drop of that folder.
+  app.closeFilm();
+  platform.chosen = in("Card");
+  FilmsViewModel::startFromFolder(app);
+  EXPECT_EQ(platform.chooseTitles.back(), "Start from a folder");
+  ASSERT_TRUE(app.film());
+  EXPECT_EQ(openName(), "Untitled film 3");
+  EXPECT_EQ(OnboardingSession::of(*app.film()).pending().size(), 2u);
+}
+
+TEST_F(FilmsActionsTest, DuplicateBriefStartsAFilmWithTheBriefAsItsDraft) {
+  FilmMaker source(places.root / "Source.korvessan", "Source");
+  source.brief("A night shift", "Tired, warm").assets(1).registered().close();
+  const std::string before = sqliteShell(source.path() + "/project.sqlite", ".dump");
+  app.reloadFilms();
+  FilmSummary film = listed(source.path());
+  screen.duplicateBrief(film);
+  EXPECT_EQ(app.film(), nullptr);  // no card read yet: nothing
+  FilmLibraryIndex::shared().refresh(app.films());
+  ASSERT_TRUE(runUntil([] { return FilmLibraryIndex::shared().loading().empty(); }));
+  screen.duplicateBrief(film);
+  ASSERT_TRUE(app.film());
+  EXPECT_EQ(openName(), "Untitled film");
+  auto& session = OnboardingSession::of(*app.film());
+  EXPECT_EQ(session.brief(), FilmLibraryIndex::shared().card(source.path())->brief);
+  EXPECT_EQ(session.brief().logline, "A night shift");
+  EXPECT_EQ(session.title(), "");
+  EXPECT_TRUE(session.pending().empty());
+  EXPECT_EQ(sqliteShell(source.path() + "/project.sqlite", ".dump"), before);
 }
 
 TEST_F(FilmsActionsTest, ScriptsWaitForTheScriptRoom) {
