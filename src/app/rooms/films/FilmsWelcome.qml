@@ -84,7 +84,6 @@ Item {
                 textFormat: Text.PlainText
                 text: "Start a film"
                 font: Gate.brandFont(56, 125, 800)
-                font.letterSpacing: -1.4
                 color: Gate.text.primary
             }
             Text {
