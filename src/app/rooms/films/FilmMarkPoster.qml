@@ -1,4 +1,5 @@
 import QtQuick
+import Korvessan
 import QtQuick.Shapes
 import Korvessan.Kit
 import Korvessan.Films

@@ -1,4 +1,5 @@
 import QtQuick
+import Korvessan
 import Korvessan.Kit
 
 // A card's context menu: its items and which are enabled come from the

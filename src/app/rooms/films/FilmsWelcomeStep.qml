@@ -1,4 +1,5 @@
 import QtQuick
+import Korvessan
 import Korvessan.Kit
 
 // One step of the welcome's strip: its number, title and line, 220 points wide.
