@@ -59,7 +59,7 @@ TEST(FilmsScenes, TheFullScreenListsThePreviewFilmsInOrder) {
   for (const char* text : {"2 notes waiting", "Picture locked", "48 takes", "Search films", "New film",
                            "Editor is cutting Cut 2 · 4 of 9 notes"})
     EXPECT_TRUE(has(everything, text)) << text;
-  EXPECT_TRUE(named(tree, "newFilmCard").value("visible", false));
+  EXPECT_EQ(visibleNamed(tree, "newFilmCard").size(), 1u);
   // Every film has painted art, so no placeholder poster shows.
   EXPECT_TRUE(visibleNamed(tree, "placeholderPoster").empty());
 }
@@ -71,7 +71,7 @@ TEST(FilmsScenes, FilmsWithoutPicturesShowThePlaceholderPoster) {
   EXPECT_EQ(visibleNamed(tree, "art").size(), 1u);
   int today = 0;
   for (const std::string& text : texts(tree))
-    if (text.size() > 13 && text.substr(text.size() - 13) == " · Today 19:21") ++today;
+    if (const std::string tail = " · Today 19:21"; text.size() > tail.size() && text.ends_with(tail)) ++today;
   EXPECT_EQ(today, 3);
   EXPECT_EQ(named(tree, "filmsSubtitle").value("text", ""), "4 films · 1 waiting for you");
 }
