@@ -4,6 +4,7 @@
 // and an application-level error line. Main thread only.
 
 #include "app/models/FilmModel.hpp"
+#include "app/rooms/films/FilmSummary.hpp"
 #include "core/store/ProjectLibrary.hpp"
 
 #include <QObject>
@@ -52,6 +53,21 @@ public:
   // The library's name for the folder, else its name without the extension.
   std::string filmName(const std::filesystem::path& url) const;
 
+  // --- The films screen's list (AppFilmList.cpp) -------------------------------
+  // A fixed list shown in place of the library (previews and snapshots); the
+  // films screen then changes nothing.
+  const std::optional<std::vector<FilmSummary>>& previewFilms() const { return previewFilms_; }
+  void setPreviewFilms(std::optional<std::vector<FilmSummary>> films);
+  // The films to list: the preview list, else the library's less the trashed
+  // films whose folder is gone, through the index.
+  std::vector<FilmSummary> summaries() const;
+  // How many listed films need the director.
+  int waitingCount() const;
+  // The library's last-opened time of the path, 0 when it isn't there.
+  double lastOpened(const std::string& path) const;
+  // A folder the director picks in the platform's panel, or nothing.
+  std::optional<std::filesystem::path> chooseFolder(const std::string& title);
+
   // Asked before a delivering film is closed; true goes ahead.
   std::function<bool(FilmModel&, const std::optional<std::string>&)> askToStopDelivering;
 
@@ -97,6 +113,7 @@ private:
   std::vector<ProjectEntry> films_;
   std::unique_ptr<FilmModel> film_;
   std::optional<std::string> error_;
+  std::optional<std::vector<FilmSummary>> previewFilms_;
   bool started_ = false;
   std::string dockBadge_;
   // Declared last: destroyed first, it waits for its work before the rest goes.

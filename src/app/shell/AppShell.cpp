@@ -13,10 +13,11 @@ namespace korvessan {
 
 std::vector<ProjectEntry> AppModel::openableFilms() const {
   std::vector<ProjectEntry> out;
+  // A preview list stands for films that can't be opened.
+  if (previewFilms_) return out;
+  // The library lists the most recently opened first.
   for (const auto& entry : films_)
     if (entry.available) out.push_back(entry);
-  std::stable_sort(out.begin(), out.end(),
-                   [](const ProjectEntry& a, const ProjectEntry& b) { return a.lastOpened > b.lastOpened; });
   return out;
 }
 

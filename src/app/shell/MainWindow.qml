@@ -33,12 +33,12 @@ Item {
         }
     }
 
-    Item {
+    // The films screen lives only while no film is open: its refresh ends with it.
+    Loader {
         objectName: "filmsScreen"
         anchors.fill: parent
-        visible: !alert.film
-        // The films screen comes with its own piece.
-        Unbuilt { anchors.centerIn: parent; what: "The films screen" }
+        active: !alert.film
+        sourceComponent: FilmsView { app: main.app }
     }
 
     // The alert: one message and "OK", which clears both errors.

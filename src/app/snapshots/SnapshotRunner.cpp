@@ -3,6 +3,7 @@
 #include "app/kit/KitClock.hpp"
 #include "app/kit/KitFonts.hpp"
 #include "app/kit/KitTypes.hpp"
+#include "app/rooms/films/FilmsTypes.hpp"
 #include "app/shell/ShellTypes.hpp"
 #include "app/snapshots/Probes.hpp"
 #include "app/snapshots/SnapshotTree.hpp"
@@ -126,6 +127,7 @@ void prepare(QGuiApplication& application) {
   dark.setColor(QPalette::ButtonText, Qt::white);
   application.setPalette(dark);
   Shell::registerTypes();
+  Films::registerTypes();
   KitClock::pin(pinnedClock);
 }
 

@@ -1,6 +1,7 @@
 #include "app/snapshots/Snapshots.hpp"
 
 #include "app/kit/gallery/KitGallery.hpp"
+#include "app/rooms/films/StartFixtures.hpp"
 #include "app/snapshots/SystemFixtures.hpp"
 
 #include <algorithm>
@@ -32,6 +33,7 @@ SceneFrames registry() {
   // The shell scene and the rooms' fixture sets join here, ahead of the kit's
   // own gallery, as they are built.
   SceneFrames frames;
+  merge(frames, StartFixtures::frames());
   merge(frames, SystemFixtures::frames());
   merge(frames, KitGallery::frames());
   return frames;

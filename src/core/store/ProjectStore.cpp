@@ -81,17 +81,28 @@ private:
 
 }  // namespace
 
-ProjectStore::ProjectStore(const fs::path& url) : ProjectStore(url, false) {}
+ProjectStore::ProjectStore(const fs::path& url) : ProjectStore(url, Opening::existing) {}
+
+std::unique_ptr<ProjectStore> ProjectStore::openReadOnly(const fs::path& url) {
+  return std::unique_ptr<ProjectStore>(new ProjectStore(url, Opening::readOnly));
+}
 
 ProjectStore::~ProjectStore() = default;
 
-ProjectStore::ProjectStore(const fs::path& url, bool creating)
+ProjectStore::ProjectStore(const fs::path& url, Opening opening)
     : url_(standardized(url)), memo_(std::make_unique<DocumentMemo>()) {
+  const bool creating = opening == Opening::creating;
   fs::path databasePath = url / databaseName;
   if (!creating) {
     if (!fs::exists(databasePath))
       throw KorvessanError("project_not_found", "No Korvessan project at " + url.string() + ".");
     FilmManifest::check(url);
+  }
+  if (opening == Opening::readOnly) {
+    DatabaseConfiguration configuration;
+    configuration.readOnly = true;
+    database_ = std::make_unique<DatabaseQueue>(databasePath.string(), configuration);
+    return;
   }
   database_ = std::make_unique<DatabaseQueue>(databasePath.string());
   // Room for a film's state and its newest revision in the page cache (the
@@ -122,7 +133,7 @@ std::unique_ptr<ProjectStore> ProjectStore::create(const fs::path& at, const std
   CreatedFolders created;
   created.makeWithParents(folder);
   try {
-    std::unique_ptr<ProjectStore> store(new ProjectStore(folder, true));
+    std::unique_ptr<ProjectStore> store(new ProjectStore(folder, Opening::creating));
     Project document(name);
     Blob bytes = store::payload(document);
     store->database().write([&](Database& db) {

@@ -48,6 +48,10 @@ public:
   explicit ProjectStore(const std::filesystem::path& url);
   // Creates a new film folder at `at` (which must not exist) named `name`.
   static std::unique_ptr<ProjectStore> create(const std::filesystem::path& at, const std::string& name);
+  // Opens an existing film only to read it: no pragma, no table made, no
+  // checkpoint on close; every write through it fails. For listing films,
+  // which must never change them.
+  static std::unique_ptr<ProjectStore> openReadOnly(const std::filesystem::path& url);
 
   ~ProjectStore();
   ProjectStore(const ProjectStore&) = delete;
@@ -125,7 +129,8 @@ public:
   static void checkLocks(const Project& before, const Project& after, const EditContext& context);
 
 private:
-  ProjectStore(const std::filesystem::path& url, bool creating);
+  enum class Opening { existing, creating, readOnly };
+  ProjectStore(const std::filesystem::path& url, Opening opening);
 
   std::filesystem::path url_;
   std::unique_ptr<DatabaseQueue> database_;

@@ -171,4 +171,20 @@ TEST_F(FilmFolderTest, OpeningAddsMissingTablesAndLeavesRowsAlone) {
   EXPECT_EQ(sqliteShell(databasePath(), ".dump"), dump);
 }
 
+TEST_F(FilmFolderTest, AReadOnlyOpenReadsMakesNoTableAndRefusesEveryWrite) {
+  store->database().write([](Database& db) { db.execute("DROP TABLE editor_runs"); });
+  store.reset();
+  std::string dump = sqliteShell(databasePath(), ".dump");
+  auto reader = ProjectStore::openReadOnly(folder());
+  EXPECT_EQ(reader->read().name, "Film");
+  // The missing table stays missing, and a write fails without changing a row.
+  EXPECT_EQ(sqliteShell(databasePath(), ".schema editor_runs"), "");
+  EXPECT_THROW(reader->update(0, "key-1", "rename:X", "Named the film X", [](Project& p) { p.name = "X"; }),
+               DatabaseError);
+  reader.reset();
+  EXPECT_EQ(sqliteShell(databasePath(), ".dump"), dump);
+  // A folder that is no film is refused as the ordinary open refuses it.
+  EXPECT_EQ(failure([&] { ProjectStore::openReadOnly(temp / "None.korvessan"); }).code(), "project_not_found");
+}
+
 }  // namespace

@@ -1,0 +1,54 @@
+// The application model's list of films for the films screen.
+
+#include "app/models/AppModel.hpp"
+#include "app/models/AppPreferences.hpp"
+#include "app/models/PlatformServices.hpp"
+#include "app/rooms/films/FilmLibraryIndex.hpp"
+
+#include <set>
+
+namespace korvessan {
+
+void AppModel::setPreviewFilms(std::optional<std::vector<FilmSummary>> films) {
+  previewFilms_ = std::move(films);
+  Q_EMIT filmsChanged();
+}
+
+std::vector<FilmSummary> AppModel::summaries() const {
+  if (previewFilms_) return *previewFilms_;
+  auto trashedList = AppPreferences::trashedFilms();
+  std::set<std::string> trashed(trashedList.begin(), trashedList.end());
+  const FilmLibraryIndex& index = FilmLibraryIndex::shared();
+  std::vector<FilmSummary> out;
+  for (const ProjectEntry& entry : films_) {
+    // A trashed film put back from the Trash is listed again.
+    if (trashed.count(entry.path) && !entry.available) continue;
+    out.push_back(index.summary(entry));
+  }
+  return out;
+}
+
+int AppModel::waitingCount() const {
+  int count = 0;
+  if (previewFilms_) {
+    for (const FilmSummary& film : *previewFilms_)
+      if (film.waiting) ++count;
+    return count;
+  }
+  const FilmLibraryIndex& index = FilmLibraryIndex::shared();
+  for (const FilmSummary& film : summaries())
+    if (auto* card = index.card(film.path); card && card->needsYou) ++count;
+  return count;
+}
+
+double AppModel::lastOpened(const std::string& path) const {
+  for (const ProjectEntry& entry : films_)
+    if (entry.path == path) return entry.lastOpened;
+  return 0;
+}
+
+std::optional<std::filesystem::path> AppModel::chooseFolder(const std::string& title) {
+  return platform_.choosePath(title);
+}
+
+}  // namespace korvessan

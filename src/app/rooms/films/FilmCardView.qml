@@ -1,0 +1,211 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Films
+
+// One film in the grid: its poster with the badge and length, its name (or
+// the field renaming it) and its status. The screen owns selection,
+// renaming and opening; the card only draws and reports.
+Item {
+    id: card
+    property var film: ({})
+    property bool selected: false
+    property real progress: -1          // passed on, not drawn
+    property bool renaming: false
+    property string renameText
+    signal renameEdited(string text)
+    signal commitRename
+    readonly property bool hovered: hover.hovered
+
+    implicitHeight: column.implicitHeight
+    objectName: "card-" + (film.name || "")
+
+    HoverHandler { id: hover }
+
+    Column {
+        id: column
+        width: parent.width
+        spacing: 10
+
+        Item {
+            id: poster
+            objectName: "poster"
+            width: parent.width
+            height: width * 9 / 16
+
+            GateShadow { blur: 14; offsetY: 14; color: Qt.rgba(0, 0, 0, 0.55); cornerRadius: 10 }
+
+            Rectangle {
+                id: frame
+                anchors.fill: parent
+                radius: 10
+                color: Gate.surface.panel
+                clip: true
+                layer.enabled: true
+
+                Item {
+                    id: picture
+                    anchors.fill: parent
+                    opacity: 0.9
+                    readonly property bool grey: card.film.locked === true
+
+                    Thumbnail {
+                        id: thumb
+                        objectName: "thumbnail"
+                        anchors.fill: parent
+                        visible: (card.film.thumbnail || "") !== "" && showsPicture
+                        path: card.film.thumbnail || ""
+                        art: "room"
+                        grey: picture.grey
+                    }
+                    FootageArtView {
+                        objectName: "art"
+                        anchors.fill: parent
+                        visible: !thumb.visible && (card.film.art || "") !== ""
+                        art: card.film.art || "dusk"
+                    }
+                    FilmMarkPoster {
+                        objectName: "placeholderPoster"
+                        anchors.fill: parent
+                        visible: !thumb.visible && (card.film.art || "") === ""
+                        seed: card.film.path || ""
+                    }
+                    // Locked picture: greyed and dimmed.
+                    Rectangle {
+                        anchors.fill: parent
+                        visible: picture.grey
+                        color: Qt.rgba(0.5, 0.5, 0.5, 0.6)
+                        opacity: 0.5
+                    }
+                }
+                Rectangle { anchors.fill: parent; visible: card.hovered; color: Qt.rgba(1, 1, 1, 0.04) }
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 10
+                color: "transparent"
+                border.color: Gate.line.subtle
+                border.width: 1
+            }
+
+            // The badge: notes waiting, else a locked picture.
+            Rectangle {
+                objectName: "badge"
+                x: 8
+                y: 8
+                visible: (card.film.waiting || "") !== "" || card.film.locked === true
+                height: 20
+                width: badgeRow.implicitWidth + 14
+                radius: 6
+                color: (card.film.waiting || "") !== "" ? Qt.rgba(Gate.voice.directorInk.r, Gate.voice.directorInk.g,
+                                                                   Gate.voice.directorInk.b, 0.85)
+                                                         : Qt.rgba(0, 0, 0, 0.6)
+                Row {
+                    id: badgeRow
+                    anchors.centerIn: parent
+                    spacing: 5
+                    readonly property bool waiting: (card.film.waiting || "") !== ""
+                    PinMark { visible: badgeRow.waiting; size: 8; color: Gate.voice.director; anchors.verticalCenter: parent.verticalCenter }
+                    KitIcon { visible: !badgeRow.waiting; symbol: "lock.fill"; pixels: 9; color: Gate.text.secondary; anchors.verticalCenter: parent.verticalCenter }
+                    Text {
+                        objectName: "badgeText"
+                        textFormat: Text.PlainText
+                        text: badgeRow.waiting ? card.film.waiting : "Picture locked"
+                        font: badgeRow.waiting ? Gate.font.mono : Gate.uiFont(11, 500)
+                        color: badgeRow.waiting ? Gate.voice.director : Gate.text.secondary
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
+            }
+            HUDTag {
+                objectName: "duration"
+                x: 8
+                y: parent.height - height - 8
+                visible: (card.film.duration || "") !== ""
+                text: card.film.duration || ""
+            }
+
+            // The selection ring, 2 points outside the poster.
+            Rectangle {
+                objectName: "selectionRing"
+                anchors.fill: parent
+                anchors.margins: -2
+                radius: 12
+                color: "transparent"
+                border.color: Gate.text.primary
+                border.width: 2
+                opacity: card.selected ? 1 : 0
+                Behavior on opacity {
+                    NumberAnimation {
+                        property var motion: Gate.animation(Gate.reducesMotion() ? "reduced" : "snap")
+                        duration: motion.duration
+                    }
+                }
+            }
+        }
+
+        Item {
+            width: parent.width
+            height: 20
+            Text {
+                objectName: "name"
+                visible: !card.renaming
+                width: parent.width
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+                text: card.film.name || ""
+                font: Gate.brandFont(15, 112, 700)
+                color: Gate.text.primary
+            }
+            TextInput {
+                id: field
+                objectName: "renameField"
+                visible: card.renaming
+                width: parent.width
+                text: card.renameText
+                font: Gate.brandFont(15, 112, 700)
+                color: Gate.text.primary
+                selectByMouse: true
+                onTextEdited: card.renameEdited(text)
+                onAccepted: card.commitRename()
+                Keys.onEscapePressed: card.commitRename()
+                onVisibleChanged: if (visible) { forceActiveFocus(); selectAll() }
+                Text {
+                    visible: field.text === ""
+                    text: "Film name"
+                    textFormat: Text.PlainText
+                    font: field.font
+                    color: Gate.text.disabled
+                }
+            }
+        }
+
+        Row {
+            width: parent.width
+            spacing: 7
+            GemMark {
+                visible: card.film.editorBusy === true
+                size: 6
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                objectName: "status"
+                width: parent.width - (card.film.editorBusy ? 13 : 0) - (openHint.visible ? openHint.width + 7 : 0)
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+                text: card.film.status || ""
+                font: Gate.font.small
+                color: card.film.editorBusy ? Gate.voice.agent : Gate.text.tertiary
+            }
+            Text {
+                id: openHint
+                objectName: "openHint"
+                visible: card.hovered
+                textFormat: Text.PlainText
+                text: "Open ↩"
+                font: Gate.font.small
+                color: Gate.text.disabled
+            }
+        }
+    }
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+// The short date after a film's status: "Today 09:41", "Yesterday", "Mar 4",
+// "Mar 4, 2025", in the user's locale and time zone.
+
+#include <string>
+
+namespace korvessan::FilmDates {
+
+// Seconds since 1970; "" for 0 or less.
+std::string shortText(double seconds);
+// The same against the clock `now` (seconds since 1970), in a locale and a
+// time zone given by their ICU names; empty names take the user's.
+std::string shortText(double seconds, double now, const std::string& locale = {}, const std::string& zone = {});
+
+}  // namespace korvessan::FilmDates

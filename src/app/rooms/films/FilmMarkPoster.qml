@@ -1,0 +1,52 @@
+import QtQuick
+import Korvessan
+import QtQuick.Shapes
+import Korvessan.Kit
+import Korvessan.Films
+
+// The poster of a film with no picture yet: the lit mark on a dark glow, its
+// light turned by the film's path so each film keeps its own.
+Item {
+    id: poster
+    property string seed
+    clip: true
+
+    Rectangle { anchors.fill: parent; color: Gate.surface.canvas }
+
+    // An elliptical glow: a circle drawn in a unit square stretched to the poster.
+    Shape {
+        objectName: "glow"
+        width: 100
+        height: 100
+        transform: Scale { xScale: poster.width / 100; yScale: poster.height / 100 }
+        ShapePath {
+            strokeWidth: -1
+            fillGradient: RadialGradient {
+                centerX: 50; centerY: 42; centerRadius: 62
+                focalX: 50; focalY: 42; focalRadius: 0
+                GradientStop { position: 0; color: Gate.steel[4] }
+                GradientStop { position: 0.45; color: Gate.steel[2] }
+                GradientStop { position: 1; color: Gate.surface.canvas }
+            }
+            startX: 0; startY: 0
+            PathLine { x: 100; y: 0 }
+            PathLine { x: 100; y: 100 }
+            PathLine { x: 0; y: 100 }
+            PathLine { x: 0; y: 0 }
+        }
+    }
+
+    Item {
+        readonly property real s: 0.46 * poster.height
+        width: s
+        height: s
+        anchors.centerIn: parent
+        GateShadow { blur: 0.13 * parent.s; offsetY: 0.2 * parent.s; color: Qt.rgba(0, 0, 0, 0.85); cornerRadius: parent.s / 2 }
+        ChromeMark {
+            objectName: "posterMark"
+            anchors.fill: parent
+            size: parent.s
+            light: Films.light(poster.seed)
+        }
+    }
+}

@@ -1,0 +1,177 @@
+// Starting films from the films screen, showing a film's footage and moving
+// a film to the trash.
+
+#include "app/models/AppModel.hpp"
+#include "app/rooms/films/FilmLibraryIndex.hpp"
+#include "app/rooms/films/FilmsViewModel.hpp"
+#include "app/rooms/onboarding/FootageFiles.hpp"
+#include "app/rooms/onboarding/OnboardingSession.hpp"
+#include "core/store/ProjectLibrary.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "core/support/CacheCleanup.hpp"
+#include "core/support/ChildProcesses.hpp"
+#include "core/support/KorvessanLog.hpp"
+#include "core/support/Trash.hpp"
+#include "tools/runtime/ToolRuntime.hpp"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QPointer>
+#include <QThreadPool>
+#include <QUrl>
+
+#include <memory>
+
+namespace korvessan {
+
+namespace {
+
+const char* const kUntitled = "Untitled film";
+
+}  // namespace
+
+void FilmsViewModel::newCard() {
+  if (!app_ || app_->previewFilms()) return;
+  app_->newFilm(kUntitled);
+}
+
+void FilmsViewModel::startFromScript(AppModel& app) {
+  if (app.previewFilms()) return;
+  app.setError(std::string("Starting from a script needs the script room, which isn’t in this copy of Korvessan yet."));
+}
+
+void FilmsViewModel::startFromFolder(AppModel& app) {
+  if (app.previewFilms()) return;
+  if (auto folder = app.chooseFolder("Start from a folder")) received({*folder}, app);
+}
+
+void FilmsViewModel::startFromFolder() {
+  if (app_) startFromFolder(*app_);
+}
+
+bool FilmsViewModel::showItems(const std::vector<std::string>& uris) {
+  // A connection of its own for the one call, to the session bus of now.
+  const QString name = QStringLiteral("korvessan-file-manager");
+  bool shown = false;
+  {
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+    if (bus.isConnected()) {
+      QStringList list;
+      for (const std::string& uri : uris) list << QString::fromStdString(uri);
+      QDBusMessage call = QDBusMessage::createMethodCall(
+          "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1", "ShowItems");
+      call << list << QString();
+      shown = bus.call(call, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+    }
+  }
+  QDBusConnection::disconnectFromBus(name);
+  return shown;
+}
+
+void FilmsViewModel::showFootage(const FilmSummary& film) {
+  if (!app_) return;
+  std::vector<std::string> found;
+  std::vector<std::filesystem::path> paths;
+  if (const FilmIndexCard* card = FilmLibraryIndex::shared().card(film.path))
+    for (const std::string& path : card->footage) {
+      std::error_code ec;
+      if (!std::filesystem::exists(path, ec)) continue;
+      paths.emplace_back(path);
+      found.push_back(QUrl::fromLocalFile(QString::fromStdString(path)).toString(QUrl::FullyEncoded).toStdString());
+    }
+  if (found.empty()) {
+    app_->setError(std::string("This film's footage isn't where it was."));
+    return;
+  }
+  if (showItems(found)) return;
+  // No file manager on the bus: open the first file's folder instead.
+  try {
+    ChildLaunch how;
+    how.program = "xdg-open";
+    how.arguments = {paths.front().parent_path().string()};
+    how.output = ChildStream::null;
+    how.errors = ChildStream::null;
+    ChildProcesses::launch(how);
+  } catch (const std::exception& e) {
+    app_->setError(std::string(e.what()));
+  }
+}
+
+void FilmsViewModel::trash(const FilmSummary& chosen) {
+  // A copy: the film given is often the one the sheet holds, cleared here.
+  const FilmSummary film = chosen;
+  trashing.reset();
+  update();
+  if (!app_ || app_->previewFilms()) return;
+  const std::filesystem::path folder = film.path;
+  // Read while the folder is still there.
+  const std::optional<std::string> projectID = ProjectLibrary::projectID(folder);
+  QPointer<AppModel> app(app_);
+  const std::string name = film.name;
+  QThreadPool::globalInstance()->start([app, folder, projectID, name] {
+    std::optional<std::filesystem::path> moved;
+    try {
+      moved = Trash::move(folder);
+    } catch (const std::exception&) {
+    }
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [app, folder, projectID, name, ok = moved.has_value()] {
+          if (!app) return;
+          if (!ok) {
+            app->setError("“" + name + "” couldn’t be moved to the Trash.");
+            return;
+          }
+          KorvessanLog::info("Moved " + folder.string() + " to the Trash", "films");
+          FilmLibraryIndex::noteTrashed(folder.string());
+          std::unique_ptr<ProjectLibrary> library;
+          try {
+            library = std::make_unique<ProjectLibrary>();
+          } catch (const std::exception&) {
+          }
+          CacheCleanup::forget(folder, projectID, library.get());
+          app->reloadFilms();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void FilmsViewModel::duplicateBrief(const FilmSummary& film) {
+  if (!app_ || app_->previewFilms()) return;
+  const FilmIndexCard* card = FilmLibraryIndex::shared().card(film.path);
+  if (!card) return;
+  Brief copy = card->brief;
+  if (FilmModel* made = newFilmOpened(*app_)) OnboardingSession::of(*made).setBrief(std::move(copy));
+}
+
+FilmModel* FilmsViewModel::newFilmOpened(AppModel& app) {
+  // The follow-up of a start goes only to the film this call opened.
+  auto pathOf = [](FilmModel* f) -> std::optional<std::filesystem::path> {
+    if (!f || !f->runtime()) return std::nullopt;
+    return f->runtime()->store().url();
+  };
+  const auto before = pathOf(app.film());
+  app.newFilm(kUntitled);
+  const auto after = pathOf(app.film());
+  if (!after || after == before) return nullptr;
+  return app.film();
+}
+
+void FilmsViewModel::received(const std::vector<std::filesystem::path>& urls, AppModel& app) {
+  if (app.previewFilms()) return;
+  for (const auto& url : urls)
+    if (FootageFiles::isFilm(url)) {
+      app.open(url);
+      return;
+    }
+  FootageFiles::Expanded sorted = FootageFiles::expand(urls);
+  if (!sorted.footage.empty()) {
+    if (FilmModel* made = newFilmOpened(app)) OnboardingSession::of(*made).add(sorted.footage, sorted.places, false);
+    return;
+  }
+  // Scripts alone wait for the script room.
+  if (!sorted.scripts.empty()) startFromScript(app);
+}
+
+}  // namespace korvessan

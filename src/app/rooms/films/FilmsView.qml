@@ -1,0 +1,319 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Films
+
+// The films screen: every film of the library as a card, with search, sort,
+// keyboard selection, renaming in place, opening and each card's menu; the
+// welcome while there is no film. Its state and actions are FilmsViewModel's.
+Item {
+    id: screen
+    property QtObject app
+    readonly property alias model: films
+
+    FilmsViewModel {
+        id: films
+        app: screen.app
+    }
+
+    Component.onCompleted: films.start()
+
+    readonly property bool textHasFocus: {
+        const item = Window.activeFocusItem
+        return item !== null && item !== undefined && item.hasOwnProperty("cursorPosition")
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: films.empty ? Gate.surface.canvas : Gate.surface.ground
+    }
+
+    Column {
+        anchors.fill: parent
+        FilmsTitlebar {
+            id: titlebar
+            objectName: "filmsTitlebar"
+            width: parent.width
+            model: films
+        }
+        Loader {
+            width: parent.width
+            height: parent.height - titlebar.height
+            sourceComponent: films.empty ? welcomePage : listPage
+        }
+    }
+
+    Component {
+        id: welcomePage
+        FilmsWelcome {
+            objectName: "filmsWelcome"
+            model: films
+            focus: true
+            onStartFromFolder: films.startFromFolder()
+        }
+    }
+
+    Component {
+        id: listPage
+        Item {
+            id: list
+            objectName: "filmsList"
+
+            Shortcut {
+                sequence: "Ctrl+F"
+                onActivated: searchInput.forceActiveFocus()
+            }
+
+            // The header row: title and subtitle, search, sort.
+            Item {
+                id: header
+                x: 40
+                y: 32
+                width: parent.width - 80
+                height: titleBlock.height + 4
+
+                Column {
+                    id: titleBlock
+                    spacing: 8
+                    Text {
+                        objectName: "filmsTitle"
+                        textFormat: Text.PlainText
+                        text: "Films"
+                        font: Gate.brandFont(34, 125, 800)
+                        color: Gate.text.primary
+                    }
+                    Text {
+                        objectName: "filmsSubtitle"
+                        textFormat: Text.PlainText
+                        text: films.subtitle
+                        font: Gate.font.small
+                        color: Gate.text.tertiary
+                    }
+                }
+
+                Row {
+                    anchors.right: parent.right
+                    anchors.bottom: titleBlock.bottom
+                    spacing: 14
+
+                    Item {
+                        objectName: "searchField"
+                        width: 240
+                        height: 28
+                        GateFieldBackground { anchors.fill: parent; focused: searchInput.activeFocus; error: false }
+                        Row {
+                            x: 10
+                            width: parent.width - 20
+                            height: parent.height
+                            spacing: 8
+                            KitIcon {
+                                symbol: "magnifyingglass"
+                                pixels: 12
+                                color: Gate.text.disabled
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                            TextInput {
+                                id: searchInput
+                                objectName: "searchInput"
+                                width: parent.width - 20
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: films.search
+                                font: Gate.font.body
+                                color: Gate.text.primary
+                                clip: true
+                                selectByMouse: true
+                                onTextEdited: films.search = text
+                                Keys.onEscapePressed: {
+                                    films.search = ""
+                                    grid.forceActiveFocus()
+                                }
+                                Text {
+                                    objectName: "searchPlaceholder"
+                                    visible: films.search === ""
+                                    textFormat: Text.PlainText
+                                    text: "Search films"
+                                    font: Gate.font.body
+                                    color: Gate.text.disabled
+                                }
+                            }
+                        }
+                    }
+                    GateSegmented {
+                        objectName: "sortControl"
+                        options: [{ value: "recent", title: "Recent" }, { value: "name", title: "Name" }]
+                        selection: films.sort
+                        onChosen: (value) => films.sort = value
+                    }
+                }
+            }
+
+            GridView {
+                id: grid
+                objectName: "filmsGrid"
+                readonly property real cardWidth: (width - 80 - 3 * 22) / 4
+                readonly property string accessibleName: "Films, " + films.films.length + " items"
+                visible: films.films.length > 0
+                anchors.top: header.bottom
+                anchors.bottom: parent.bottom
+                width: parent.width
+                topMargin: 28
+                bottomMargin: 40
+                leftMargin: 40
+                rightMargin: 40
+                cellWidth: cardWidth + 22
+                cellHeight: cardWidth * 9 / 16 + 10 + 20 + 10 + 16 + 28
+                clip: true
+                focus: true
+                boundsBehavior: Flickable.StopAtBounds
+                model: films.films.length + (films.showsNewCard ? 1 : 0)
+                Keys.onPressed: (event) => {
+                    event.accepted = films.keyPressed(event.key, event.modifiers, screen.textHasFocus)
+                }
+                delegate: Item {
+                    required property int index
+                    readonly property bool isNewCard: index >= films.films.length
+                    width: grid.cellWidth
+                    height: grid.cellHeight
+
+                    FilmCardView {
+                        visible: !parent.isNewCard
+                        width: grid.cardWidth
+                        film: parent.isNewCard ? ({}) : films.films[parent.index]
+                        selected: !parent.isNewCard && films.selectedID === film.id
+                        progress: parent.isNewCard ? -1 : films.progressOf(film.id)
+                        renaming: !parent.isNewCard && films.renaming === film.id
+                        renameText: films.renameText
+                        onRenameEdited: (text) => films.renameText = text
+                        onCommitRename: films.commitRenameOf(film.id)
+                        Accessible.role: Accessible.Button
+                        Accessible.name: Films.accessibleLabel(film)
+                        Accessible.selected: selected
+                        TapHandler {
+                            acceptedButtons: Qt.LeftButton
+                            onTapped: films.clickFilm(parent.film.id)
+                        }
+                        TapHandler {
+                            acceptedButtons: Qt.RightButton
+                            onTapped: (point) => {
+                                const at = parent.mapToItem(list, point.position.x, point.position.y)
+                                cardMenu.show(parent.film.id, at.x, at.y)
+                            }
+                        }
+                    }
+
+                    // The new-film card.
+                    Rectangle {
+                        objectName: "newFilmCard"
+                        visible: parent.isNewCard
+                        width: grid.cardWidth
+                        height: width * 9 / 16
+                        radius: 10
+                        color: Gate.surface.sunken
+                        readonly property string help: "New film (Ctrl+N)"
+                        DashedOutline { anchors.fill: parent; radius: 10; color: Gate.line.strong }
+                        Row {
+                            anchors.centerIn: parent
+                            spacing: 8
+                            KitIcon { symbol: "plus"; pixels: 12; color: Gate.text.tertiary; anchors.verticalCenter: parent.verticalCenter }
+                            Text {
+                                textFormat: Text.PlainText
+                                text: "New film"
+                                font: Gate.font.body
+                                color: Gate.text.tertiary
+                            }
+                        }
+                        TapHandler { onTapped: films.newFilm() }
+                    }
+                }
+            }
+
+            // No film matches the search.
+            Column {
+                objectName: "noMatch"
+                visible: films.films.length === 0
+                anchors.centerIn: parent
+                spacing: 12
+                Text {
+                    objectName: "noMatchText"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    textFormat: Text.PlainText
+                    text: "No films match “" + films.search + "”."
+                    font: Gate.font.body
+                    color: Gate.text.tertiary
+                }
+                GateButton {
+                    objectName: "clearSearch"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    kind: "ghost"
+                    size: "regular"
+                    text: "Clear search"
+                    onClicked: films.search = ""
+                }
+            }
+
+            FilmsCardMenu {
+                id: cardMenu
+                model: films
+            }
+        }
+    }
+
+    // The move-to-Trash sheet.
+    Loader {
+        anchors.fill: parent
+        active: (films.trashing.id || "") !== ""
+        sourceComponent: AttachedSheet {
+            objectName: "trashSheet"
+            sheetWidth: 460
+            center: false
+            onDismiss: films.closeTrashSheet()
+            Keys.onPressed: (event) => {
+                if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && (event.modifiers & Qt.ControlModifier)) {
+                    films.trashConfirmed()
+                    event.accepted = true
+                }
+            }
+            Column {
+                width: 460
+                SheetHeader {
+                    width: parent.width
+                    title: "Move " + (films.trashing.name || "") + " to the Trash?"
+                    subtitle: "Your footage stays where it is."
+                }
+                Item { width: 1; height: 14 }
+                SheetFooter {
+                    width: parent.width
+                    trailing: [
+                        GateButton {
+                            objectName: "trashCancel"
+                            kind: "normal"
+                            size: "regular"
+                            text: "Cancel"
+                            onClicked: films.closeTrashSheet()
+                        },
+                        GateButton {
+                            objectName: "trashConfirm"
+                            kind: "danger"
+                            size: "regular"
+                            text: "Move to Trash"
+                            keyHint: "Ctrl+↩"
+                            onClicked: films.trashConfirmed()
+                        }
+                    ]
+                }
+            }
+        }
+    }
+
+    GrainLayer { anchors.fill: parent; on: true }
+
+    DropArea {
+        anchors.fill: parent
+        keys: ["text/uri-list"]
+        onDropped: (drop) => {
+            if (!drop.hasUrls) return
+            drop.acceptProposedAction()
+            films.receivedUrls(drop.urls)
+        }
+    }
+}

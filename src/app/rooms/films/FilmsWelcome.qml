@@ -1,0 +1,215 @@
+import QtQuick
+import QtQuick.Shapes
+import Korvessan
+import Korvessan.Kit
+
+// What the films screen shows while there is no film: the mark, what the
+// program does, a new film at once or from a folder, and how working with
+// the editor goes, in four steps.
+Item {
+    id: welcome
+    property var model                  // FilmsViewModel
+    property var markMoment             // none: the mark animates
+    property bool shown: false
+    signal startFromFolder
+
+    readonly property var motion: Gate.animation("glide")
+
+    Component.onCompleted: {
+        if (model && model.preview) {
+            fade.enabled = false
+            shown = true
+            fade.enabled = true
+        } else {
+            shown = true
+        }
+    }
+
+    Keys.onReturnPressed: if (model) model.newFilm()
+    Keys.onEnterPressed: if (model) model.newFilm()
+
+    // The glow behind the column.
+    Shape {
+        width: 100
+        height: 100
+        transform: Scale { xScale: welcome.width / 100; yScale: welcome.height / 100 * 0.9; origin.y: 42 }
+        ShapePath {
+            strokeWidth: -1
+            fillGradient: RadialGradient {
+                centerX: 50; centerY: 42; centerRadius: 50
+                focalX: 50; focalY: 42; focalRadius: 0
+                GradientStop { position: 0; color: Gate.steel[3] }
+                GradientStop { position: 0.7; color: Gate.surface.canvas }
+                GradientStop { position: 1; color: Gate.surface.canvas }
+            }
+            startX: 0; startY: 0
+            PathLine { x: 100; y: 0 }
+            PathLine { x: 100; y: 100 }
+            PathLine { x: 0; y: 100 }
+            PathLine { x: 0; y: 0 }
+        }
+    }
+
+    Column {
+        id: centre
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: (welcome.height - strip.height - 44 - height) / 2 - 20
+        spacing: 22
+
+        Item {
+            objectName: "welcomeMark"
+            width: 168
+            height: 168
+            anchors.horizontalCenter: parent.horizontalCenter
+            opacity: welcome.shown ? 1 : 0
+            transform: Translate { y: welcome.shown || Gate.reducesMotion() ? 0 : 8 }
+            Behavior on opacity { id: fade; NumberAnimation { duration: welcome.motion.duration } }
+            GateShadow { blur: 22; offsetY: 34; color: Qt.rgba(0, 0, 0, 0.85); cornerRadius: 84 }
+            ChromeMark {
+                anchors.fill: parent
+                size: 168
+                at: welcome.markMoment === undefined || welcome.markMoment === null ? NaN : welcome.markMoment
+            }
+        }
+
+        Column {
+            spacing: 22
+            anchors.horizontalCenter: parent.horizontalCenter
+            opacity: welcome.shown ? 1 : 0
+            Behavior on opacity { enabled: fade.enabled; NumberAnimation { duration: welcome.motion.duration } }
+
+            Text {
+                objectName: "welcomeTitle"
+                anchors.horizontalCenter: parent.horizontalCenter
+                textFormat: Text.PlainText
+                text: "Start a film"
+                font: Gate.brandFont(56, 125, 800)
+                color: Gate.text.primary
+            }
+            Text {
+                objectName: "welcomeParagraph"
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(implicitWidth, 490)
+                wrapMode: Text.WordWrap
+                horizontalAlignment: Text.AlignHCenter
+                lineHeightMode: Text.FixedHeight
+                lineHeight: 15 * 1.3 + 4.5
+                textFormat: Text.PlainText
+                text: "Tell the editor what you're making, bring your footage, and it will build a first cut for you to watch. You direct. It cuts."
+                font: Gate.uiFont(15, 400)
+                color: Gate.text.secondary
+            }
+            Item { width: 1; height: 6 - 22 }
+            Row {
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 10
+                GateButton {
+                    objectName: "welcomeNewFilm"
+                    kind: "steel"
+                    size: "large"
+                    icon: "plus"
+                    text: "New film"
+                    onClicked: if (welcome.model) welcome.model.newFilm()
+                }
+                GateButton {
+                    id: startFrom
+                    objectName: "welcomeStartFrom"
+                    kind: "normal"
+                    size: "large"
+                    text: "Start from"
+                    icon: ""
+                    onClicked: startMenu.open = !startMenu.open
+                }
+            }
+        }
+    }
+
+    // The "Start from" menu, under its button.
+    Rectangle {
+        id: startMenu
+        property bool open: false
+        objectName: "startFromMenu"
+        visible: open
+        z: 2
+        width: 220
+        height: items.implicitHeight + 8
+        radius: 8
+        color: Gate.surface.raised
+        border.color: Gate.line.subtle
+        x: startFrom.mapToItem(welcome, 0, 0).x
+        y: startFrom.mapToItem(welcome, 0, startFrom.height).y + 4
+        Column {
+            id: items
+            x: 4
+            y: 4
+            width: parent.width - 8
+            Repeater {
+                model: [
+                    { title: "A Script…", symbol: "doc.text", script: true },
+                    { title: "A Story…", symbol: "text.book.closed", script: true },
+                    { title: "A Folder of Footage…", symbol: "folder", script: false }
+                ]
+                delegate: Rectangle {
+                    required property var modelData
+                    width: items.width
+                    height: 26
+                    radius: 5
+                    color: itemHover.hovered ? Gate.surface.sunken : "transparent"
+                    HoverHandler { id: itemHover }
+                    Row {
+                        x: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 8
+                        KitIcon { symbol: modelData.symbol; color: Gate.text.secondary }
+                        Text {
+                            textFormat: Text.PlainText
+                            text: modelData.title
+                            font: Gate.font.body
+                            color: Gate.text.primary
+                        }
+                    }
+                    TapHandler {
+                        onTapped: {
+                            startMenu.open = false
+                            if (!welcome.model) return
+                            if (modelData.script) welcome.model.startFromScriptChosen()
+                            else welcome.startFromFolder()
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // How it works: four steps of 220 points with hairlines between them.
+    Rectangle {
+        id: strip
+        objectName: "howItWorks"
+        readonly property string accessibleName: "How it works, 4 items"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 44
+        width: 883
+        height: steps.height
+        radius: 12
+        color: Gate.line.subtle
+        clip: true
+        Row {
+            id: steps
+            spacing: 1
+            readonly property real tallest: Math.max(s1.implicitHeight, s2.implicitHeight, s3.implicitHeight, s4.implicitHeight)
+            height: tallest
+            FilmsWelcomeStep { id: s1; number: 1; title: "Brief"; line: "A few sentences on how it should feel."; height: steps.tallest }
+            FilmsWelcomeStep { id: s2; number: 2; title: "Footage"; line: "The editor logs and transcribes every take."; height: steps.tallest }
+            FilmsWelcomeStep { id: s3; number: 3; title: "First look"; line: "It assembles a cut. You see it before anyone."; height: steps.tallest }
+            FilmsWelcomeStep { id: s4; number: 4; title: "Notes"; line: "Watch, mark, give notes. It recuts."; height: steps.tallest }
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: 12
+            color: "transparent"
+            border.color: Gate.line.subtle
+            border.width: 1
+        }
+    }
+}

@@ -1,0 +1,48 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+
+// One step of the welcome's strip: its number, title and line, 220 points wide.
+Rectangle {
+    id: step
+    property int number
+    property string title
+    property string line
+    objectName: "step-" + number
+    width: 220
+    implicitHeight: content.implicitHeight + 32
+    color: Gate.surface.ground
+
+    Column {
+        id: content
+        x: 18
+        y: 16
+        width: 220 - 36
+        spacing: 6
+        Row {
+            spacing: 8
+            Text {
+                textFormat: Text.PlainText
+                text: String(step.number)
+                font: Gate.uiFont(10.5, 600, true)
+                color: Gate.text.disabled
+                anchors.baseline: stepTitle.baseline
+            }
+            Text {
+                id: stepTitle
+                textFormat: Text.PlainText
+                text: step.title
+                font: Gate.uiFont(13, 600)
+                color: Gate.text.primary
+            }
+        }
+        Text {
+            width: parent.width
+            wrapMode: Text.WordWrap
+            textFormat: Text.PlainText
+            text: step.line
+            font: Gate.font.small
+            color: Gate.text.tertiary
+        }
+    }
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+// The scenes of the first minutes with the program: the films screen empty,
+// full and with films that have no picture yet, and the brand mark alone.
+
+#include "app/rooms/films/FilmSummary.hpp"
+#include "app/snapshots/SnapshotScene.hpp"
+
+#include <vector>
+
+namespace korvessan::StartFixtures {
+
+SceneFrames frames();
+
+// The two fixed lists the films screen shows.
+std::vector<FilmSummary> films();
+std::vector<FilmSummary> filmsWithoutPictures();
+
+}  // namespace korvessan::StartFixtures

@@ -1,0 +1,104 @@
+// The films screen's scenes drawn by the real executable, read back with
+// ffprobe and through their item trees.
+
+#include "app/snapshots/SnapshotRunnerSupport.hpp"
+#include "core/json/Json.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+
+namespace {
+
+JSONValue drawn(SnapshotRun& run, const std::string& scene, const std::string& size) {
+  auto tree = run.folder / (scene + ".json");
+  auto png = run.folder / (scene + ".png");
+  auto result = run.app({"--snapshot", scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
+  EXPECT_EQ(result.termination.status, 0) << result.errors;
+  EXPECT_EQ(probeSize(png), size) << scene;
+  return json::parse(readText(tree));
+}
+
+// The visible items with an objectName starting with `prefix`, in reading order.
+std::vector<const JSONValue*> visibleNamed(const JSONValue& tree, const std::string& prefix) {
+  std::vector<const JSONValue*> out;
+  each(tree, [&](const JSONValue& node) {
+    if (node.value("objectName", "").rfind(prefix, 0) == 0 && node.value("visible", false)) out.push_back(&node);
+  });
+  std::stable_sort(out.begin(), out.end(), [](const JSONValue* a, const JSONValue* b) {
+    double ay = (*a)["y"].get<double>(), by = (*b)["y"].get<double>();
+    return ay != by ? ay < by : (*a)["x"].get<double>() < (*b)["x"].get<double>();
+  });
+  return out;
+}
+
+std::vector<std::string> texts(const JSONValue& tree) {
+  std::vector<std::string> out;
+  each(tree, [&](const JSONValue& node) {
+    if (node.contains("text") && node.value("visible", false)) out.push_back(node["text"].get<std::string>());
+  });
+  return out;
+}
+
+bool has(const std::vector<std::string>& all, const std::string& text) {
+  return std::find(all.begin(), all.end(), text) != all.end();
+}
+
+TEST(FilmsScenes, TheFullScreenListsThePreviewFilmsInOrder) {
+  SnapshotRun run;
+  JSONValue tree = drawn(run, "02-films", "1440x900");
+  EXPECT_EQ(named(tree, "filmsSubtitle").value("text", ""), "4 films · 1 waiting for you");
+  std::vector<std::string> cards;
+  for (auto* card : visibleNamed(tree, "card-")) cards.push_back((*card)["objectName"].get<std::string>());
+  EXPECT_EQ(cards,
+            (std::vector<std::string>{"card-Launch film", "card-Night shift", "card-Field notes", "card-Ridge test"}));
+  auto all = texts(named(tree, "filmsPill"));
+  EXPECT_TRUE(has(all, "Cutting Night shift")) << ::testing::PrintToString(all);
+  auto everything = texts(tree);
+  for (const char* text : {"2 notes waiting", "Picture locked", "48 takes", "Search films", "New film",
+                           "Editor is cutting Cut 2 · 4 of 9 notes"})
+    EXPECT_TRUE(has(everything, text)) << text;
+  EXPECT_EQ(visibleNamed(tree, "newFilmCard").size(), 1u);
+  // Every film has painted art, so no placeholder poster shows.
+  EXPECT_TRUE(visibleNamed(tree, "placeholderPoster").empty());
+}
+
+TEST(FilmsScenes, FilmsWithoutPicturesShowThePlaceholderPoster) {
+  SnapshotRun run;
+  JSONValue tree = drawn(run, "02-films-no-picture", "1440x900");
+  EXPECT_EQ(visibleNamed(tree, "placeholderPoster").size(), 3u);
+  EXPECT_EQ(visibleNamed(tree, "art").size(), 1u);
+  int today = 0;
+  for (const std::string& text : texts(tree))
+    if (const std::string tail = " · Today 19:21"; text.size() > tail.size() && text.ends_with(tail)) ++today;
+  EXPECT_EQ(today, 3);
+  EXPECT_EQ(named(tree, "filmsSubtitle").value("text", ""), "4 films · 1 waiting for you");
+}
+
+TEST(FilmsScenes, AnEmptyLibraryWelcomes) {
+  SnapshotRun run;
+  JSONValue tree = drawn(run, "01-films-empty", "1440x900");
+  auto all = texts(tree);
+  for (const char* text : {"Start a film", "New film", "Start from", "Brief", "Footage", "First look", "Notes",
+                           "Watch, mark, give notes. It recuts."})
+    EXPECT_TRUE(has(all, text)) << text;
+  EXPECT_FALSE(find(tree, "searchField"));
+  const JSONValue& strip = named(tree, "howItWorks");
+  EXPECT_EQ(strip.value("width", 0.0), 883);
+  std::vector<double> widths;
+  for (auto* step : visibleNamed(tree, "step-")) widths.push_back((*step)["width"].get<double>());
+  EXPECT_EQ(widths, (std::vector<double>{220, 220, 220, 220}));
+  // In a preview the page shows at once.
+  EXPECT_EQ(named(tree, "welcomeTitle").value("visible", false), true);
+}
+
+TEST(FilmsScenes, TheBrandMarkScenesDrawAtTwiceTheirSize) {
+  SnapshotRun run;
+  JSONValue row = drawn(run, "zz-chrome-mark", "2520x480");
+  EXPECT_EQ(visibleNamed(row, "mark-").size(), 6u);
+  JSONValue close = drawn(run, "zz-chrome-mark-close", "2080x1040");
+  EXPECT_EQ(visibleNamed(close, "mark-").size(), 2u);
+}
+
+}  // namespace
