@@ -110,10 +110,11 @@ QStringList handOverArguments(const std::vector<std::string>& raw) {
 int main(int argc, char** argv) {
   // Qt takes some arguments out of argv; the models read them all.
   std::vector<std::string> arguments(argv, argv + argc);
+  // A snapshot run draws and leaves, on private folders it must leave empty.
+  Snapshots::runIfRequested(arguments);
   // The application's crash files carry its own name, so the next launch
   // knows the application itself crashed.
   CrashHandler::install("KorvessanApp");
-  Snapshots::runIfRequested(arguments);
 
   QGuiApplication application(argc, argv);
   QGuiApplication::setApplicationName("Korvessan");

@@ -62,7 +62,8 @@ bool FilmsViewModel::showItems(const std::vector<std::string>& uris) {
       QDBusMessage call = QDBusMessage::createMethodCall(
           "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1", "ShowItems");
       call << list << QString();
-      shown = bus.call(call, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+      // The window keeps drawing (and a file manager in this process can answer) while it waits.
+      shown = bus.call(call, QDBus::BlockWithGui, 5000).type() == QDBusMessage::ReplyMessage;
     }
   }
   QDBusConnection::disconnectFromBus(name);
