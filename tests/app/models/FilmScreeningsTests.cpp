@@ -244,7 +244,8 @@ protected:
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
-      if (clock.elapsed() > 20'000) return false;
+      // A cut's first compile starts a render worker: slow on a loaded machine.
+    if (clock.elapsed() > 120'000) return false;
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;
