@@ -4,6 +4,7 @@
 #include "support/TestFolder.hpp"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -65,6 +66,20 @@ bool waitForSignal(Sender* sender, Signal signal) {
   QTimer::singleShot(10'000, &loop, &QEventLoop::quit);
   loop.exec();
   return emitted;
+}
+
+// Runs the event loop until `done` holds or `limitMs` pass (a cut's first
+// compile starts a render worker: slow on a loaded machine); answers whether
+// it held.
+template <typename P>
+bool spinUntil(P&& done, qint64 limitMs = 120'000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > limitMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
 }
 
 }  // namespace korvessan::testing

@@ -19,16 +19,6 @@ namespace korvessan {
 
 namespace {
 
-bool tryStore(FilmModel& model, const std::function<void()>& call) {
-  try {
-    call();
-    return true;
-  } catch (const std::exception& e) {
-    model.setError(std::string(e.what()));
-    return false;
-  }
-}
-
 Latitude latitudeNamed(const std::string& name) {
   if (name == "exact") return Latitude::exact;
   if (name == "free") return Latitude::free;

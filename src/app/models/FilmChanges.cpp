@@ -12,22 +12,6 @@
 
 namespace korvessan {
 
-namespace {
-
-// Runs one store call; a failure becomes the error line. Answers whether the
-// store took it.
-bool tryStore(FilmModel& model, const std::function<void()>& call) {
-  try {
-    call();
-    return true;
-  } catch (const std::exception& e) {
-    model.setError(std::string(e.what()));
-    return false;
-  }
-}
-
-}  // namespace
-
 void FilmModel::playChanges() {
   const auto reel = changeReel(watchedCut());
   if (reel.empty()) return;

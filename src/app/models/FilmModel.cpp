@@ -752,4 +752,14 @@ void FilmModel::setEvents(std::vector<ProjectEvent> value) {
   changed(&FilmModel::eventsChanged);
 }
 
+bool tryStore(FilmModel& model, const std::function<void()>& call) {
+  try {
+    call();
+    return true;
+  } catch (const std::exception& e) {
+    model.setError(std::string(e.what()));
+    return false;
+  }
+}
+
 }  // namespace korvessan

@@ -834,4 +834,8 @@ private:
   int64_t compileCount_ = 0;
 };
 
+// Runs one store call for the film; a failure becomes its error line.
+// Answers whether the store took it.
+bool tryStore(FilmModel& model, const std::function<void()>& call);
+
 }  // namespace korvessan

@@ -94,6 +94,7 @@ Rectangle {
                     spacing: 8
                     GateSpinner { anchors.verticalCenter: parent.verticalCenter }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: "Preparing picture"
                         font: Gate.font.small

@@ -53,6 +53,7 @@ Rectangle {
                     anchors.centerIn: parent
                     spacing: 6
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: room.title
                         font: Gate.uiFont(12, Font.Medium)
@@ -67,6 +68,7 @@ Rectangle {
                         radius: height / 2
                         color: modelData.director ? Gate.voice.director : Gate.voice.agent
                         Text {
+                            textFormat: Text.PlainText
                             id: count
                             anchors.centerIn: parent
                             text: modelData.badge

@@ -38,6 +38,7 @@ Item {
             Accessible.name: modelData.name === "close" ? "Close" : modelData.name === "minimize" ? "Minimise" : "Zoom"
 
             Text {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 visible: buttons.hovered
                 text: modelData.sign

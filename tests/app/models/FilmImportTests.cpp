@@ -20,17 +20,6 @@ namespace {
 using namespace korvessan::testing;
 namespace fs = std::filesystem;
 
-template <typename P>
-bool spinUntil(P&& done) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > 120'000) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
-
 void ffmpeg(std::vector<std::string> arguments) {
   ChildLaunch how;
   how.program = "ffmpeg";

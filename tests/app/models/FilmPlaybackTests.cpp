@@ -20,19 +20,6 @@ namespace {
 using namespace korvessan::testing;
 namespace fs = std::filesystem;
 
-// Runs the event loop until `done` holds or 20 s pass.
-template <typename P>
-bool spinUntil(P&& done) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    // A cut's first compile starts a render worker: slow on a loaded machine.
-    if (clock.elapsed() > 120'000) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
-
 class FilmPlaybackTest : public FilmFixture {
 protected:
   AppPlaces places;

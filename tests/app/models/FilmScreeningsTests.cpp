@@ -239,17 +239,6 @@ protected:
   }
   void TearDown() override { film.reset(); }
 
-  template <typename P>
-  static bool spinUntil(P&& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-      // A cut's first compile starts a render worker: slow on a loaded machine.
-    if (clock.elapsed() > 120'000) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-  }
 };
 
 }  // namespace
