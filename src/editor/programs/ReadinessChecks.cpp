@@ -179,6 +179,7 @@ SignInCheck checkACP(const EditorInstall& install, const fs::path& folder, doubl
     ACPConversation conversation;
     std::optional<SignInCheck> answer;
     bool outputEnded = false;
+    bool errorsEnded = false;
     bool inputClosed = false;
     std::string errors;
   };
@@ -226,6 +227,9 @@ SignInCheck checkACP(const EditorInstall& install, const fs::path& folder, doubl
       shared->errors += std::string_view(chunk, size_t(n));
       if (shared->errors.size() > 16000) shared->errors.erase(0, shared->errors.size() - 16000);
     }
+    std::lock_guard g(shared->lock);
+    shared->errorsEnded = true;
+    shared->answered.notify_all();
   }).detach();
 
   bool timedOut;
@@ -239,8 +243,11 @@ SignInCheck checkACP(const EditorInstall& install, const fs::path& folder, doubl
   if (child->isRunning()) child->signal(SIGTERM);
   if (!child->waitFor(3s)) child->signal(SIGKILL);
 
-  std::lock_guard g(shared->lock);
+  std::unique_lock g(shared->lock);
   if (shared->answer) return *shared->answer;
+  // The program has ended, but its last error lines may still be in the pipe:
+  // its output can close before the error reader has read them.
+  shared->answered.wait_for(g, 2s, [&] { return shared->errorsEnded; });
   std::string errors = lastCharacters(TextPatterns::repaired(shared->errors), 4000);
   if (EditorFailure::reason(errors) == EditorRunReason::notSignedIn)
     return SignInCheck::notSignedIn(lastCharacters(errors, 200));

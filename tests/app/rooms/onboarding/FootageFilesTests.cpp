@@ -119,8 +119,9 @@ TEST(FootageFilesTest, CopiesThroughAStagingFileAndReusesTheSameFile) {
   EXPECT_EQ(FootageFiles::copy(touched, folder, FootageFiles::stagingFile(folder)), folder / "clip 3.mov");
 
   // Without an extension the number follows the name.
+  // (Sizes differ: two files written in one clock tick share a date.)
   write(dir.path() / "in" / "notes", "a");
-  write(folder / "notes", "b");
+  write(folder / "notes", "bb");
   EXPECT_EQ(FootageFiles::copy(dir.path() / "in" / "notes", folder, FootageFiles::stagingFile(folder)),
             folder / "notes 2");
   EXPECT_EQ(std::count_if(fs::directory_iterator(folder), {},
