@@ -51,6 +51,10 @@ const std::map<std::string, std::string, std::less<>>& names() {
       {"arrowshape.turn.up.left", "reply"},
       {"clock.arrow.circlepath", "history"},
       {"mappin", "place"},
+      // the cuts popover
+      {"rectangle.split.2x1", "vertical_split"},
+      {"aspectratio", "aspect_ratio"},
+      {"character.cursor.ibeam", "text_fields"},
   };
   return table;
 }

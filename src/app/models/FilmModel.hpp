@@ -378,8 +378,12 @@ public:
   std::optional<PrimaryAction> scriptPrimary();
   std::optional<PrimaryAction> breakdownPrimary();
   std::optional<PrimaryAction> dailiesPrimary();
-  std::optional<PrimaryAction> cutPrimary();
+  std::optional<PrimaryAction> cutPrimary();  // rooms/cut/CutPrimary.cpp
   std::optional<PrimaryAction> finishPrimary();
+  // Whether the latest cut's scenes may be locked now, and the lock command
+  // on the scene the lock stage offers or the one under the playhead.
+  bool canLockScenes() const;
+  void toggleLockOnCurrentScene();
 
   // --- The displayed cut ------------------------------------------------------------
 
@@ -527,6 +531,17 @@ public:
   // Why the note's change in the cut cannot be reverted now (rooms/cut/CutRevert.cpp).
   std::optional<std::string> revertBlocker(const ReviewComment& note, const std::optional<ReviewCut>& cut) const;
   std::optional<DailiesScene> lockedScene(const ReviewComment& note, const std::optional<ReviewCut>& cut) const;
+
+  // --- Where a change sits in the kept cuts (rooms/cut/CutHistory.cpp) ---------------
+
+  // "In Cut 4 1:02–1:10, was 0:58–1:06 in Cut 3", or its first half.
+  std::optional<std::string> changePlace(const ReviewComment& note, const std::optional<ReviewCut>& cut) const;
+  // The stretch of the cut before that the note's changed stretch came from.
+  std::optional<SecondsRange> wasRange(const ReviewComment& note, const ReviewCut& cut) const;
+  // A moment of one sequence found in another by its take and source moment.
+  static std::optional<double> mapTime(double seconds, const Sequence& from, const Sequence& to);
+  // "Answered 3 notes · 4:12 · −9 s", "From 12 circles · 5:03".
+  std::string cutSummary(const ReviewCut& cut) const;
 
   // --- The director's verdicts on answers (rooms/changes/ChangesVerdicts.cpp) ---------
   // Each runs as one undo step on the window's undo manager.

@@ -1,4 +1,5 @@
 #include "app/shell/FilmView.hpp"
+#include "app/rooms/cut/CutsList.hpp"
 
 #include "app/kit/Gate.hpp"
 #include "app/kit/KitOverlays.hpp"
@@ -229,6 +230,71 @@ bool FilmView::cutsOpen() const {
 }
 void FilmView::setCutsOpen(bool value) {
   if (film_) film_->changes().setCutsOpen(value);
+}
+
+QVariantList FilmView::cutsList() const {
+  QVariantList rows;
+  if (!film_) return rows;
+  for (const auto& item : CutsList::items(*film_)) {
+    QVariantMap row;
+    row["id"] = QString::fromStdString(item.id);
+    if (item.cut) {
+      const auto values = CutsList::cutRow(*film_, *item.cut);
+      row["kind"] = "cut";
+      row["name"] = QString::fromStdString(values.name);
+      row["time"] = QString::fromStdString(values.time);
+      row["duration"] = QString::fromStdString(values.duration);
+      row["summary"] = QString::fromStdString(values.summary);
+      row["latest"] = values.latest;
+      row["watched"] = values.watched;
+      row["compareTitle"] = QString::fromStdString(values.compareTitle);
+    } else {
+      row["kind"] = "event";
+      row["label"] = QString::fromStdString(item.label);
+      row["icon"] = QString::fromStdString(CutsList::eventIcon(item.label));
+      row["time"] = QString::fromStdString(CutsList::rowTime(item.time));
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+namespace {
+
+std::optional<ReviewCut> keptCut(const FilmModel& film, const QString& id) {
+  for (const auto& cut : film.cuts())
+    if (cut.id == id.toStdString()) return cut;
+  return std::nullopt;
+}
+
+}  // namespace
+
+// Each closes the popover before it takes the director elsewhere.
+void FilmView::watchCut(const QString& id) {
+  if (!film_) return;
+  const auto cut = keptCut(*film_, id);
+  if (!cut) return;
+  setCutsOpen(false);
+  film_->watch(cut);
+  film_->go(Room::cut, false);
+}
+
+void FilmView::watchCutThrough(const QString& id) {
+  if (!film_) return;
+  const auto cut = keptCut(*film_, id);
+  if (!cut) return;
+  setCutsOpen(false);
+  film_->watch(cut);
+  film_->watchThrough();
+}
+
+void FilmView::compareCut(const QString& id) {
+  if (!film_) return;
+  const auto cut = keptCut(*film_, id);
+  if (!cut) return;
+  setCutsOpen(false);
+  film_->watch(cut);
+  film_->compareWholeCuts(*cut);
 }
 
 QVariant FilmView::primary() const {

@@ -46,6 +46,7 @@ class FilmView : public QObject {
   Q_PROPERTY(QString program READ program NOTIFY changed)
   Q_PROPERTY(bool showEditorPopover READ showEditorPopover WRITE setShowEditorPopover NOTIFY changed)
   Q_PROPERTY(bool cutsOpen READ cutsOpen WRITE setCutsOpen NOTIFY changed)
+  Q_PROPERTY(QVariantList cutsList READ cutsList NOTIFY changed)
   Q_PROPERTY(QVariant primary READ primary NOTIFY changed)
   Q_PROPERTY(QVariantList films READ films NOTIFY changed)
   Q_PROPERTY(QVariantList rooms READ rooms NOTIFY changed)
@@ -103,6 +104,11 @@ public:
   void setShowEditorPopover(bool value);
   bool cutsOpen() const;
   void setCutsOpen(bool value);
+  // The cuts popover's rows, newest first, and its three actions on a cut.
+  QVariantList cutsList() const;
+  Q_INVOKABLE void watchCut(const QString& id);
+  Q_INVOKABLE void watchCutThrough(const QString& id);
+  Q_INVOKABLE void compareCut(const QString& id);
   QVariant primary() const;
   QVariantList films() const;
   QVariantList rooms() const;

@@ -68,9 +68,6 @@ std::optional<PrimaryAction> FilmModel::breakdownPrimary() {
 std::optional<PrimaryAction> FilmModel::dailiesPrimary() {
   return std::nullopt;
 }
-std::optional<PrimaryAction> FilmModel::cutPrimary() {
-  return std::nullopt;
-}
 std::optional<PrimaryAction> FilmModel::finishPrimary() {
   return std::nullopt;
 }

@@ -146,7 +146,7 @@ Item {
                     presented: bar.view.cutsOpen
                     edge: "bottom"
                     onDismissed: bar.view.cutsOpen = false
-                    Unbuilt { width: 320; height: 60; what: "The list of every cut" }
+                    CutsPopover { view: bar.view }
                 }
             }
 

@@ -218,6 +218,9 @@ std::vector<std::string> readBack(const QImage& picture, const std::vector<QRect
   ChildLaunch how;
   how.program = "tesseract";
   how.arguments = {file.string(), "-", "--psm", "6", "-l", "eng"};
+  // Its OpenMP threads spin against each other on a busy machine: one line
+  // sheet reads as fast on one thread, and never takes minutes.
+  how.environment = {{"OMP_THREAD_LIMIT", "1"}};
   auto run = ChildProcesses::run(how);
   std::vector<std::string> lines;
   std::string line;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include <sstream>
 
 #include <QImage>
@@ -118,14 +120,19 @@ TEST(SnapshotRunner, RunsOnPrivateFoldersAndLeavesTheDirectorsAlone) {
 }
 
 TEST(SnapshotRunner, TwoRunsDrawTheSamePixels) {
+  // Two whole runs side by side, one scene after another in each: a process
+  // per scene would start the application a hundred times.
+  SnapshotRun first, second;
+  auto other = std::async(std::launch::async, [&] { return second.app({"--snapshot-all", "b"}); });
+  auto mine = first.app({"--snapshot-all", "a"});
+  auto theirs = other.get();
+  ASSERT_EQ(mine.termination.status, 0) << mine.errors;
+  ASSERT_EQ(theirs.termination.status, 0) << theirs.errors;
   for (const auto& name : Snapshots::sortedNames(Snapshots::registry())) {
     SCOPED_TRACE(name);
-    SnapshotRun run;
-    ASSERT_EQ(run.app({"--snapshot", name, "a.png"}).termination.status, 0);
-    ASSERT_EQ(run.app({"--snapshot", name, "b.png"}).termination.status, 0);
-    auto a = frameDigest(run.folder / "a.png");
+    auto a = frameDigest(first.folder / "a" / (name + ".png"));
     EXPECT_FALSE(a.empty());
-    EXPECT_EQ(a, frameDigest(run.folder / "b.png"));
+    EXPECT_EQ(a, frameDigest(second.folder / "b" / (name + ".png")));
   }
 }
 

@@ -18,9 +18,8 @@ std::optional<Sequence> FilmModel::cutSequence(const std::optional<ReviewCut>& c
 }
 
 std::optional<double> FilmModel::cutDuration(const std::optional<ReviewCut>& cut) const {
-  const auto sequence = cutSequence(cut);
-  if (!sequence) return std::nullopt;
-  return sequence->duration().seconds();
+  if (!cut) return std::nullopt;
+  return CutProjects::duration(*this, cut->editRevision, cut->sequenceID);
 }
 
 std::string FilmModel::deltaText(const ReviewComment& note, const std::optional<ReviewCut>& cut, bool picked) const {

@@ -26,14 +26,22 @@ struct Owner {
 
 using Key = std::tuple<uint64_t, std::string, int64_t>;  // owner, project id, revision
 
+// owner, project id, revision, sequence id
+using DurationKey = std::tuple<uint64_t, std::string, int64_t, std::string>;
+// Running times are small: far more are kept than whole revisions, so the
+// cuts list never reads a revision again to show a length.
+constexpr size_t kDurationCapacity = 4096;
+
 struct Cache {
   std::list<std::pair<Key, Project>> entries;  // most recently asked first
   std::map<Key, std::list<std::pair<Key, Project>>::iterator> index;
+  std::map<DurationKey, double> durations;
   std::map<const FilmModel*, Owner> owners;
   uint64_t nextSerial = 1;
   int64_t reads = 0;
 
   void forget(uint64_t serial) {
+    std::erase_if(durations, [serial](const auto& entry) { return std::get<0>(entry.first) == serial; });
     for (auto it = entries.begin(); it != entries.end();) {
       if (std::get<0>(it->first) == serial) {
         index.erase(it->first);
@@ -128,6 +136,29 @@ std::optional<Project> CutProjects::project(const FilmModel& model, int64_t revi
   return read;
 }
 
+std::optional<double> CutProjects::duration(const FilmModel& model, int64_t revision, const std::string& sequenceID) {
+  const auto& current = model.project();
+  auto& c = cache();
+  std::optional<DurationKey> key;
+  if (!model.isPreview() && model.runtime() && !(current && current->editRevision == revision)) {
+    const Owner& owner = ownerOf(const_cast<FilmModel&>(model));
+    key = DurationKey{owner.serial, current ? current->id : std::string(), revision, sequenceID};
+    if (auto hit = c.durations.find(*key); hit != c.durations.end()) return hit->second;
+  }
+  const auto at = project(model, revision);
+  if (!at) return std::nullopt;
+  for (const auto& sequence : at->sequences) {
+    if (sequence.id != sequenceID) continue;
+    const double seconds = sequence.duration().seconds();
+    if (key) {
+      if (c.durations.size() >= kDurationCapacity) c.durations.clear();
+      c.durations[*key] = seconds;
+    }
+    return seconds;
+  }
+  return std::nullopt;
+}
+
 size_t CutProjects::cached(const FilmModel& model) {
   auto& c = cache();
   auto it = c.owners.find(&model);
@@ -150,6 +181,7 @@ void CutProjects::clear() {
   auto& c = cache();
   c.entries.clear();
   c.index.clear();
+  c.durations.clear();
 }
 
 }  // namespace korvessan

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 
 namespace korvessan {
 
@@ -28,6 +29,10 @@ public:
   // the cached or freshly read one. None when the store cannot read it
   // (nothing is kept, the next ask tries again).
   static std::optional<Project> project(const FilmModel& model, int64_t revision);
+
+  // The running time of a sequence at `revision`, kept apart from the
+  // revisions themselves (and by the same rules), so that it outlasts them.
+  static std::optional<double> duration(const FilmModel& model, int64_t revision, const std::string& sequenceID);
 
   // Revisions the snapshot scenes give preview models.
   static std::map<int64_t, Project>& preview();

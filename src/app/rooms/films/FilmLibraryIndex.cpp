@@ -44,34 +44,63 @@ const FilmIndexCard* FilmLibraryIndex::card(const std::string& path) const {
 }
 
 void FilmLibraryIndex::refresh(const std::vector<ProjectEntry>& entries) {
+  struct Ask {
+    ProjectEntry entry;
+    int index;
+    std::optional<double> known;
+  };
+  std::vector<Ask> asks;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const ProjectEntry& entry = entries[i];
     if (!entry.available || loading_.count(entry.path)) continue;
     loading_.insert(entry.path);
     std::optional<double> known;
     if (auto* held = card(entry.path)) known = held->stamp;
-    QPointer<FilmLibraryIndex> self(this);
-    pool_.start([self, entry, index = int(i), known] {
-      std::optional<FilmIndexCard> loaded;
-      try {
-        loaded = load(entry, index, known);
-      } catch (const std::exception&) {
-        // A film that can't be read keeps the card it had.
-      }
-      QMetaObject::invokeMethod(
-          QCoreApplication::instance(),
-          [self, path = entry.path, loaded = std::move(loaded)]() mutable {
-            if (!self) return;
-            self->loading_.erase(path);
-            if (loaded) {
-              self->cards_[path] = std::move(*loaded);
-              Q_EMIT self->cardsChanged();
-            }
-            if (self->loading_.empty()) Q_EMIT self->settled();
-          },
-          Qt::QueuedConnection);
-    });
+    asks.push_back({entry, int(i), known});
   }
+  if (asks.empty()) return;
+  QPointer<FilmLibraryIndex> self(this);
+  QThreadPool* pool = &pool_;
+  // One task looks at every film's dates first: an unchanged film then costs
+  // its two stats, not a task and a main-thread turn of its own.
+  pool_.start([self, pool, asks = std::move(asks)] {
+    std::vector<std::string> unchanged;
+    for (const Ask& ask : asks) {
+      if (ask.known && *ask.known == modified(ask.entry.path)) {
+        unchanged.push_back(ask.entry.path);
+        continue;
+      }
+      pool->start([self, ask] {
+        std::optional<FilmIndexCard> loaded;
+        try {
+          loaded = load(ask.entry, ask.index, std::nullopt);
+        } catch (const std::exception&) {
+          // A film that can't be read keeps the card it had.
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, path = ask.entry.path, loaded = std::move(loaded)]() mutable {
+              if (!self) return;
+              self->loading_.erase(path);
+              if (loaded) {
+                self->cards_[path] = std::move(*loaded);
+                Q_EMIT self->cardsChanged();
+              }
+              if (self->loading_.empty()) Q_EMIT self->settled();
+            },
+            Qt::QueuedConnection);
+      });
+    }
+    if (unchanged.empty()) return;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, unchanged = std::move(unchanged)] {
+          if (!self) return;
+          for (const auto& path : unchanged) self->loading_.erase(path);
+          if (self->loading_.empty()) Q_EMIT self->settled();
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 void FilmLibraryIndex::waitForLoads() {

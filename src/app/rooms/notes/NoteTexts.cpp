@@ -28,10 +28,11 @@ struct DayFormatter::Format {
   std::unique_ptr<icu::SimpleDateFormat> icu;
 };
 
-DayFormatter::DayFormatter(const std::string& locale) : format_(std::make_unique<Format>()) {
+DayFormatter::DayFormatter(const std::string& locale, const std::string& pattern)
+    : format_(std::make_unique<Format>()) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Locale where = locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
-  format_->icu = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString::fromUTF8("MMM d"), where, status);
+  format_->icu = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString::fromUTF8(pattern), where, status);
   if (U_FAILURE(status)) format_->icu.reset();
 }
 

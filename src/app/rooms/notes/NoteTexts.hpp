@@ -13,10 +13,11 @@ namespace korvessan {
 
 class FilmModel;
 
-// Month and day ("MMM d"), in the given locale; an empty name is the user's.
+// Month and day ("MMM d"), or another ICU date pattern, in the given locale;
+// an empty name is the user's.
 class DayFormatter {
 public:
-  explicit DayFormatter(const std::string& locale = {});
+  explicit DayFormatter(const std::string& locale = {}, const std::string& pattern = "MMM d");
   ~DayFormatter();
   DayFormatter(const DayFormatter&) = delete;
   DayFormatter& operator=(const DayFormatter&) = delete;

@@ -80,6 +80,23 @@ TEST_F(CutProjectsTest, AtMostThirtyTwoRevisionsStayTheLeastRecentlyAskedLeavesF
   EXPECT_EQ(CutProjects::reads(), reads + 2);
 }
 
+TEST_F(CutProjectsTest, RunningTimesOutlastTheRevisionsTheyWereReadFrom) {
+  const std::string sequence = film->project()->sequences.at(0).id;
+  // Forty lengths, more than the revisions kept: each is read once.
+  const auto reads = CutProjects::reads();
+  std::vector<std::optional<double>> first;
+  for (int64_t r = 1; r <= 39; ++r) first.push_back(CutProjects::duration(*film, r, sequence));
+  EXPECT_EQ(CutProjects::reads(), reads + 39);
+  for (int64_t r = 1; r <= 39; ++r) EXPECT_EQ(CutProjects::duration(*film, r, sequence), first[size_t(r - 1)]);
+  EXPECT_EQ(CutProjects::reads(), reads + 39);
+  EXPECT_EQ(first.front(), 20.0);
+  EXPECT_EQ(CutProjects::duration(*film, 5, "no-such-sequence"), std::nullopt);
+  // Another model reads for itself.
+  FilmModel other{std::filesystem::path(folder())};
+  EXPECT_EQ(CutProjects::duration(other, 1, sequence), 20.0);
+  EXPECT_EQ(CutProjects::reads(), reads + 41);
+}
+
 TEST_F(CutProjectsTest, MovedFootageForgetsTheFilmsRevisions) {
   ASSERT_TRUE(at(3));
   ASSERT_TRUE(at(4));

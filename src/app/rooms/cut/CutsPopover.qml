@@ -1,0 +1,265 @@
+import QtQuick
+import QtQuick.Controls
+import Korvessan
+import Korvessan.Kit
+
+// The film's history, newest first: every kept cut and the events that
+// change how it may be recut or looks. The rows are read from the film view
+// on every change; the popover keeps only which row the pointer is over.
+Column {
+    id: popover
+    objectName: "cutsList"
+    required property var view
+    property string hovered: ""
+    readonly property var rows: view ? view.cutsList : []
+
+    width: 360
+    bottomPadding: 2
+    Accessible.role: Accessible.List
+    Accessible.name: "Cuts, newest first"
+
+    Item {
+        width: parent.width
+        height: header.implicitHeight + 20
+        Row {
+            id: header
+            x: 14
+            y: 12
+            width: parent.width - 28
+            SectionLabel { id: caption; text: "Cuts" }
+            Item { width: header.width - caption.width - newest.width; height: 1 }
+            Text {
+                id: newest
+                text: "Newest first"
+                textFormat: Text.PlainText
+                font: Gate.font.small
+                color: Gate.text.disabled
+            }
+        }
+    }
+
+    Flickable {
+        id: list
+        width: parent.width
+        height: Math.min(rowsColumn.implicitHeight, 420)
+        contentHeight: rowsColumn.implicitHeight
+        interactive: rowsColumn.implicitHeight > 420
+        clip: interactive
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { policy: list.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+
+        Column {
+            id: rowsColumn
+            x: 6
+            width: list.width - 12
+            spacing: 2
+            Repeater {
+                model: popover.rows
+                delegate: Loader {
+                    required property var modelData
+                    width: rowsColumn.width
+                    sourceComponent: modelData.kind === "cut" ? cutRow : eventRow
+                    property var row: modelData
+                }
+            }
+        }
+    }
+
+    Item {
+        width: parent.width
+        height: foot.implicitHeight + 20
+        HairlineBorder { topEdge: true }
+        Text {
+            id: foot
+            x: 14
+            y: 10
+            width: parent.width - 28
+            text: "Every cut is kept."
+            textFormat: Text.PlainText
+            font: Gate.font.small
+            color: Gate.text.tertiary
+        }
+    }
+
+    Component {
+        id: cutRow
+        Item {
+            id: cut
+            readonly property var row: parent ? parent.row : ({})
+            readonly property bool showsActions: popover.hovered === row.id || row.watched
+            objectName: "cut-" + row.id
+            implicitHeight: content.implicitHeight + 16
+            Accessible.role: Accessible.Button
+            Accessible.name: row.name + ", " + row.summary
+            Accessible.selected: row.watched
+            Accessible.onPressAction: popover.view.watchCut(row.id)
+
+            Rectangle {
+                anchors.fill: parent
+                visible: cut.row.watched
+                radius: 8
+                color: Gate.surface.raised
+                border.width: 1
+                border.color: Gate.line.subtle
+            }
+            MouseArea {
+                anchors.fill: parent
+                hoverEnabled: true
+                onEntered: popover.hovered = cut.row.id
+                // A later row's enter may come first: only this row's hover clears.
+                onExited: if (popover.hovered === cut.row.id) popover.hovered = ""
+                onClicked: popover.view.watchCut(cut.row.id)
+            }
+            Column {
+                id: content
+                x: 8
+                y: 8
+                width: parent.width - 16
+                spacing: 8
+                Row {
+                    spacing: 8
+                    width: parent.width
+                    Item {
+                        width: 18
+                        height: 14
+                        Rectangle {
+                            objectName: "marker"
+                            x: 5
+                            y: 6
+                            width: 8
+                            height: 8
+                            radius: 1.5
+                            rotation: 45
+                            color: cut.row.latest ? "transparent" : Gate.text.disabled
+                            gradient: cut.row.latest ? prism : null
+                        }
+                    }
+                    Column {
+                        width: parent.width - 26
+                        spacing: 2
+                        Row {
+                            width: parent.width
+                            spacing: 8
+                            Text {
+                                id: name
+                                text: cut.row.name
+                                textFormat: Text.PlainText
+                                font: Gate.brandFont(14, 112, 700)
+                                color: Gate.text.primary
+                            }
+                            Text {
+                                id: when
+                                anchors.baseline: name.baseline
+                                text: cut.row.time
+                                textFormat: Text.PlainText
+                                font.family: Gate.font.mono.family
+                                font.pointSize: Gate.font.caption.pointSize
+                                color: Gate.text.disabled
+                            }
+                            Item {
+                                width: Math.max(6, parent.width - name.width - when.width - length.width - 24)
+                                height: 1
+                            }
+                            Text {
+                                id: length
+                                anchors.baseline: name.baseline
+                                visible: cut.row.duration !== ""
+                                text: cut.row.duration
+                                textFormat: Text.PlainText
+                                font: Gate.font.mono
+                                color: Gate.text.tertiary
+                            }
+                        }
+                        Text {
+                            objectName: "summary"
+                            width: parent.width
+                            text: cut.row.summary
+                            textFormat: Text.PlainText
+                            font: Gate.font.small
+                            color: Gate.text.tertiary
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                        }
+                    }
+                }
+                Row {
+                    objectName: "actions"
+                    visible: cut.showsActions
+                    x: 26
+                    spacing: 6
+                    GateButton {
+                        kind: "ghost"
+                        size: "small"
+                        icon: "play.fill"
+                        text: "Watch through"
+                        onClicked: popover.view.watchCutThrough(cut.row.id)
+                    }
+                    GateButton {
+                        visible: cut.row.compareTitle !== ""
+                        kind: "ghost"
+                        size: "small"
+                        icon: "rectangle.split.2x1"
+                        text: cut.row.compareTitle
+                        ToolTip.text: "Both cuts side by side, on one playhead"
+                        ToolTip.visible: hovered
+                        ToolTip.delay: 600
+                        onClicked: popover.view.compareCut(cut.row.id)
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: eventRow
+        Item {
+            id: event
+            readonly property var row: parent ? parent.row : ({})
+            objectName: row.id
+            implicitHeight: Math.max(label.implicitHeight, 14) + 10
+            Accessible.role: Accessible.StaticText
+            Accessible.name: row.label + ", " + row.time
+            Row {
+                x: 8
+                y: 5
+                width: parent.width - 16
+                spacing: 8
+                KitIcon {
+                    width: 18
+                    symbol: event.row.icon
+                    pixels: 10
+                    color: Gate.text.tertiary
+                }
+                Text {
+                    id: label
+                    text: event.row.label
+                    textFormat: Text.PlainText
+                    font: Gate.font.small
+                    color: Gate.text.secondary
+                }
+                Item {
+                    width: Math.max(6, parent.width - 18 - label.width - time.width - 24)
+                    height: 1
+                }
+                Text {
+                    id: time
+                    anchors.verticalCenter: label.verticalCenter
+                    text: event.row.time
+                    textFormat: Text.PlainText
+                    font.family: Gate.font.mono.family
+                    font.pointSize: Gate.font.caption.pointSize
+                    color: Gate.text.disabled
+                }
+            }
+        }
+    }
+
+    Gradient {
+        id: prism
+        orientation: Gradient.Horizontal
+        GradientStop { position: Gate.prismLocations[0]; color: Gate.prismStops[0] }
+        GradientStop { position: Gate.prismLocations[1]; color: Gate.prismStops[1] }
+        GradientStop { position: Gate.prismLocations[2]; color: Gate.prismStops[2] }
+        GradientStop { position: Gate.prismLocations[3]; color: Gate.prismStops[3] }
+    }
+}

@@ -1,0 +1,265 @@
+// The cut room's main button in every state of the note cycle, when scenes
+// may be locked, and the lock command on a real film.
+
+#include "app/AppTestSupport.hpp"
+#include "app/models/FilmModel.hpp"
+#include "app/models/SubModels.hpp"
+#include "app/models/UndoManager.hpp"
+#include "core/store/DailiesStore.hpp"
+#include "core/store/DirectingFixture.hpp"
+#include "core/store/DirectingStateStore.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+
+namespace {
+
+ReviewComment noteIn(const std::string& id, NoteState state, std::optional<NoteAnswer> answer = std::nullopt) {
+  ReviewComment n;
+  n.id = id;
+  n.text = "Tighter";
+  n.noteState = state;
+  if (answer) n.answers = std::vector{*answer};
+  return n;
+}
+
+NoteAnswer answerIn(const std::string& cutID, std::optional<std::vector<NoteOption>> options = std::nullopt) {
+  NoteAnswer a(cutID, 2, "Done.", std::nullopt, std::nullopt, std::nullopt, std::nullopt, 0);
+  a.options = std::move(options);
+  return a;
+}
+
+Turnover turnover(TurnoverState state, bool approved = false) {
+  Turnover t;
+  t.id = "turnover-1";
+  t.kind = "notes";
+  t.state = state;
+  t.readBackApproved = approved;
+  return t;
+}
+
+EditorQuestion question(const std::string& kind) {
+  EditorQuestion q;
+  q.id = "question-" + kind;
+  q.kind = kind;
+  q.text = "Which take?";
+  return q;
+}
+
+struct Shown {
+  std::string title;
+  std::optional<std::string> count;
+  bool enabled = true;
+  std::optional<std::string> help;
+  std::optional<std::string> key;
+  friend bool operator==(const Shown&, const Shown&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Shown& s) {
+  return out << s.title << " count " << s.count.value_or("-") << (s.enabled ? " enabled" : " disabled") << " help "
+             << s.help.value_or("-") << " key " << s.key.value_or("-");
+}
+
+std::optional<Shown> shown(FilmModel& film) {
+  const auto action = film.cutPrimary();
+  if (!action) return std::nullopt;
+  return Shown{action->title, action->count, action->enabled, action->help, action->key};
+}
+
+const ReviewCut cut1{"cut-1", "Cut 1", 1, "seq-1", 100};
+const ReviewCut cut2{"cut-2", "Cut 2", 2, "seq-1", 200};
+
+}  // namespace
+
+TEST(CutPrimary, EveryStateOfTheNoteCycle) {
+  std::vector<NoteOption> twoWays{NoteOption{"A", "One way"}, NoteOption{"B", "The other"}};
+  struct Case {
+    const char* name;
+    std::function<void(FilmModel&)> set;
+    std::optional<Shown> expected;
+  };
+  const std::vector<Case> cases{
+      {"nothing written", [](FilmModel&) {}, Shown{"Turn over", std::nullopt, false, "Write a note first"}},
+      {"picture locked",
+       [](FilmModel& f) {
+         DirectingState d;
+         d.pictureLocked = true;
+         f.setDirecting(d);
+         f.setTurnovers({turnover(TurnoverState::failed)});
+       },
+       std::nullopt},
+      {"reel open", [](FilmModel& f) { f.changes().setReelOpen(true); }, std::nullopt},
+      {"failed turnover, even on the questions tab",
+       [](FilmModel& f) {
+         f.setTurnovers({turnover(TurnoverState::failed)});
+         f.setQuestions({question("question")});
+         f.setNotesTab(NotesTab::questions);
+       },
+       Shown{"Retry"}},
+      {"waiting for the read-back", [](FilmModel& f) { f.setTurnovers({turnover(TurnoverState::waiting)}); },
+       Shown{"Start cutting", std::nullopt, false}},
+      {"read-back arrived", [](FilmModel& f) { f.setTurnovers({turnover(TurnoverState::readBack)}); },
+       Shown{"Start cutting", std::nullopt, true, std::nullopt, "Ctrl+↩"}},
+      {"a real question on the questions tab",
+       [](FilmModel& f) {
+         f.setTurnovers({turnover(TurnoverState::readBack)});
+         f.setQuestions({question("cant"), question("question")});
+         f.setNotesTab(NotesTab::questions);
+       },
+       std::nullopt},
+      {"only a can't-do notice",
+       [](FilmModel& f) {
+         f.setTurnovers({turnover(TurnoverState::readBack)});
+         f.setQuestions({question("cant")});
+         f.setNotesTab(NotesTab::questions);
+       },
+       Shown{"Start cutting", std::nullopt, true, std::nullopt, "Ctrl+↩"}},
+      {"cutting before any cut", [](FilmModel& f) { f.setTurnovers({turnover(TurnoverState::cutting)}); },
+       Shown{"Watch this cut", std::nullopt, false}},
+      {"cutting with a cut",
+       [](FilmModel& f) {
+         f.setCuts({cut1});
+         f.setTurnovers({turnover(TurnoverState::readBack, true)});
+       },
+       Shown{"Watch Cut 1"}},
+      {"an older cut picked comes first",
+       [](FilmModel& f) {
+         f.setCuts({cut1, cut2});
+         f.setWatchedCutID("cut-1");
+         f.setNotes({noteIn("n1", NoteState::written)});
+       },
+       Shown{"Watch Cut 1"}},
+      {"two ready notes",
+       [](FilmModel& f) {
+         f.setNotes({noteIn("n1", NoteState::written), noteIn("n2", NoteState::written)});
+       },
+       Shown{"Turn over", "2"}},
+      {"answers to accept, one with two options and no pick",
+       [&](FilmModel& f) {
+         f.setCuts({cut1, cut2});
+         f.setNotes({noteIn("n1", NoteState::answered, answerIn("cut-2")),
+                     noteIn("n2", NoteState::answered, answerIn("cut-2")),
+                     noteIn("n3", NoteState::answered, answerIn("cut-2", twoWays))});
+       },
+       Shown{"Accept", "2", true, "Accept every answer still to look at (Ctrl+↩)"}},
+      {"every answer looked at, a note still open: lock picture, not yet",
+       [](FilmModel& f) {
+         f.setCuts({cut1, cut2});
+         auto accepted = answerIn("cut-2");
+         accepted.state = "accepted";
+         f.setNotes({noteIn("n1", NoteState::answered, accepted)});
+       },
+       Shown{"Lock picture\u2026", std::nullopt, false}},
+      {"every note accepted: lock picture",
+       [](FilmModel& f) {
+         f.setCuts({cut1, cut2});
+         auto accepted = answerIn("cut-2");
+         accepted.state = "accepted";
+         auto done = noteIn("n1", NoteState::answered, accepted);
+         done.status = "accepted";
+         f.setNotes({done});
+       },
+       Shown{"Lock picture\u2026"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FilmModel film;
+    c.set(film);
+    EXPECT_EQ(shown(film), c.expected);
+  }
+}
+
+TEST(CutPrimary, ScenesLockOnlyAfterEveryAnswerOfTheLatestCutAndBeforeANewNote) {
+  auto accepted = answerIn("cut-2");
+  accepted.state = "accepted";
+  const auto lockable = [&](FilmModel& f) {
+    f.setCuts({cut1, cut2});
+    f.setNotes({noteIn("n1", NoteState::answered, accepted)});
+  };
+  struct Case {
+    const char* name;
+    std::function<void(FilmModel&)> spoil;
+  };
+  const std::vector<Case> cases{
+      {"an older cut watched", [](FilmModel& f) { f.setWatchedCutID("cut-1"); }},
+      {"an answer to look at",
+       [&](FilmModel& f) {
+         f.setNotes(
+             {noteIn("n1", NoteState::answered, accepted), noteIn("n2", NoteState::answered, answerIn("cut-2"))});
+       }},
+      {"a new draft",
+       [&](FilmModel& f) {
+         f.setNotes({noteIn("n1", NoteState::answered, accepted), noteIn("n2", NoteState::draft)});
+       }},
+      {"a turnover open", [](FilmModel& f) { f.setTurnovers({turnover(TurnoverState::cutting)}); }},
+      {"comparing options", [](FilmModel& f) { f.setComparingNoteID("n1"); }},
+      {"comparing cuts", [](FilmModel& f) { f.changes().setComparingCuts(true); }},
+      {"picture locked",
+       [](FilmModel& f) {
+         DirectingState d;
+         d.pictureLocked = true;
+         f.setDirecting(d);
+       }},
+      {"no answers in the latest cut", [](FilmModel& f) { f.setNotes({}); }},
+  };
+  FilmModel film;
+  lockable(film);
+  EXPECT_TRUE(film.canLockScenes());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FilmModel spoiled;
+    lockable(spoiled);
+    c.spoil(spoiled);
+    EXPECT_FALSE(spoiled.canLockScenes());
+  }
+}
+
+namespace {
+
+class CutLockTest : public DirectingFixture {
+protected:
+  AppPlaces places;
+  UndoManager undo;
+  std::unique_ptr<FilmModel> film;
+  void SetUp() override {
+    DirectingFixture::SetUp();
+    film = std::make_unique<FilmModel>(std::filesystem::path(folder()));
+    film->setUndoManager(&undo);
+  }
+  std::string summaries(int64_t since) {
+    return cli("SELECT summary FROM events WHERE id > " + std::to_string(since) + " ORDER BY id;");
+  }
+};
+
+}  // namespace
+
+TEST_F(CutLockTest, TheSceneUnderThePlayheadLocksAndUndoUnlocksIt) {
+  const DailiesScene kitchen = store->dailies().addScene("Kitchen");
+  store->dailies().setTakeScene("asset-1", kitchen.id);
+  film->refresh(true);
+  // Past the last scene the last one is taken.
+  film->setPosition(400);
+  const int64_t since = lastEvent();
+  film->toggleLockOnCurrentScene();
+  EXPECT_EQ(summaries(since), "Locked a scene\n");
+  EXPECT_TRUE(film->dailies().scenes.at(0).locked);
+  EXPECT_EQ(undo.undoName(), "Lock Scene");
+  undo.undo();
+  EXPECT_EQ(summaries(since), "Locked a scene\nUnlocked a scene\n");
+  EXPECT_FALSE(film->dailies().scenes.at(0).locked);
+
+  // Outside the lock stage a locked scene unlocks at once; in it, the unlock is asked first.
+  film->toggleLockOnCurrentScene();
+  film->toggleLockOnCurrentScene();
+  EXPECT_FALSE(film->dailies().scenes.at(0).locked);
+  EXPECT_EQ(undo.undoName(), "Unlock Scene");
+
+  // A locked picture: nothing.
+  store->directing().lockPicture(std::nullopt, true);
+  film->refresh(true);
+  const int64_t locked = lastEvent();
+  film->toggleLockOnCurrentScene();
+  EXPECT_EQ(lastEvent(), locked);
+}
