@@ -1,0 +1,35 @@
+#include "app/rooms/notes/NotesFixtures.hpp"
+
+#include "app/rooms/notes/NotesUI.hpp"
+#include "app/snapshots/SampleFilm.hpp"
+
+namespace korvessan::NotesFixtures {
+
+namespace {
+
+// The sample film at cut 3 with two written notes and two drafts.
+std::shared_ptr<FilmModel> drafts() {
+  std::shared_ptr<FilmModel> film = SampleFilm::make(Room::cut);
+  // The scene's "now": the morning the notes were written.
+  film->notesUI().setClock(SampleFilm::localTime(2026, 10, 27, 10, 5));
+  return film;
+}
+
+SnapshotScene sheetScene(std::shared_ptr<FilmModel> film) {
+  SnapshotScene scene;
+  scene.size = QSizeF(1440, 900);
+  scene.view = QUrl(QStringLiteral("qrc:/Korvessan/rooms/notes/NotesScene.qml"));
+  scene.properties["film"] = QVariant::fromValue<QObject*>(film.get());
+  scene.models.push_back(std::move(film));
+  return scene;
+}
+
+}  // namespace
+
+SceneFrames frames() {
+  return {
+      {"17-notes-drafts", [] { return sheetScene(drafts()); }},
+  };
+}
+
+}  // namespace korvessan::NotesFixtures
