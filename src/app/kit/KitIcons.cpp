@@ -51,6 +51,15 @@ const std::map<std::string, std::string, std::less<>>& names() {
       {"arrowshape.turn.up.left", "reply"},
       {"clock.arrow.circlepath", "history"},
       {"mappin", "place"},
+      // the symbols of mentions in a note, by the entry's kind
+      {"rectangle.2.swap", "compare_arrows"},
+      {"camera.viewfinder", "center_focus_strong"},
+      {"music.note", "music_note"},
+      {"waveform", "graphic_eq"},
+      {"photo", "photo"},
+      {"video", "videocam"},
+      {"play.rectangle", "slideshow"},
+      {"eye", "visibility"},
   };
   return table;
 }
