@@ -1,4 +1,5 @@
 import QtQuick
+import Korvessan
 import Korvessan.Kit
 
 // A short label with an optional symbol before it, outlined and never cut

@@ -1,4 +1,5 @@
 import QtQuick
+import Korvessan
 import Korvessan.Kit
 
 // A note's number, "–" until it has one; an outside viewer's note in the

@@ -15,6 +15,7 @@ Item {
     property bool selected: false
     property bool writing: false
     readonly property bool hovered: hover.hovered
+    readonly property bool plainWords: note.lifecycle === "draft" || note.lifecycle === "dropped"
     readonly property bool showsControls: hovered && !sheet.playing && !writing
     objectName: "noteRow-" + note.id
     implicitHeight: Math.max(left.implicitHeight, right.implicitHeight) + 25
@@ -104,8 +105,11 @@ Item {
                 readonly property string help: row.note.personHelp
             }
         }
+        // Drafts show a placeholder and dropped notes their words struck
+        // through, as plain text; every other note its words with mentions.
         Text {
             objectName: "noteWords"
+            visible: row.plainWords
             width: parent.width
             text: row.note.words
             textFormat: Text.PlainText
@@ -118,10 +122,18 @@ Item {
                 "italic": row.note.lifecycle === "draft",
                 "strikeout": row.note.lifecycle === "dropped"
             })
-            color: row.note.lifecycle === "draft" ? Gate.text.tertiary
-                 : row.note.lifecycle === "dropped" ? Gate.text.disabled : Gate.text.primary
+            color: row.note.lifecycle === "draft" ? Gate.text.tertiary : Gate.text.disabled
             lineHeightMode: Text.FixedHeight
             lineHeight: 13 * 1.45
+        }
+        MentionText {
+            objectName: "noteMentionWords"
+            visible: !row.plainWords
+            width: parent.width
+            text: row.plainWords ? "" : row.note.words
+            footage: row.sheet.footage
+            font: Gate.uiFont(13, 400)
+            color: Gate.text.primary
         }
         Row {
             objectName: "noteAnswer"

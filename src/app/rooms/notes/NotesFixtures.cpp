@@ -15,6 +15,28 @@ std::shared_ptr<FilmModel> drafts() {
   return film;
 }
 
+// Two notes from the producer waiting in the inbox, the Outside tab chosen.
+std::shared_ptr<FilmModel> outside() {
+  auto film = drafts();
+  auto notes = film->notes();
+  const std::pair<double, const char*> sent[] = {
+      {31.5, "Can we see the product earlier? Investors will ask."},
+      {88.0, "Love this moment. Keep it."},
+  };
+  for (const auto& [time, words] : sent) {
+    SampleFilm::NoteSpec spec;
+    spec.text = words;
+    spec.time = time;
+    spec.person = Person{SampleFilm::producer, "Producer"};
+    spec.outside = "inbox";
+    spec.created = SampleFilm::localTime(2026, 10, 27, 9, 30) + time;
+    notes.push_back(SampleFilm::note(spec));
+  }
+  film->setNotes(std::move(notes));
+  film->setNotesTab(NotesTab::outside);
+  return film;
+}
+
 SnapshotScene sheetScene(std::shared_ptr<FilmModel> film) {
   SnapshotScene scene;
   scene.size = QSizeF(1440, 900);
@@ -29,6 +51,7 @@ SnapshotScene sheetScene(std::shared_ptr<FilmModel> film) {
 SceneFrames frames() {
   return {
       {"17-notes-drafts", [] { return sheetScene(drafts()); }},
+      {"21-notes-outside", [] { return sheetScene(outside()); }},
   };
 }
 

@@ -19,6 +19,10 @@ Item {
         film: notesSheet.film
         onLeave: notesSheet.leave()
     }
+    OutsideInbox {
+        id: inbox
+        film: notesSheet.film
+    }
 
     Column {
         anchors.fill: parent
@@ -110,6 +114,7 @@ Item {
             height: item ? item.implicitHeight : 0
             sourceComponent: model.mode === "waiting" ? lockedLine
                            : model.mode === "readBack" ? unbuiltFoot
+                           : model.mode === "outside" ? outsideFoot
                            : null
         }
     }
@@ -120,11 +125,7 @@ Item {
     }
     Component {
         id: outside
-        // The outside notes come with their own view; until then its stand-in.
-        Loader {
-            source: Qt.resolvedUrl("OutsideTab.qml")
-            onStatusChanged: if (status === Loader.Error) sourceComponent = unbuiltBody
-        }
+        OutsideTab { inbox: inbox }
     }
     Component {
         id: unbuiltBody
@@ -136,6 +137,10 @@ Item {
                 "outside": "The outside notes"
             })[model.mode] || "This view"
         }
+    }
+    Component {
+        id: outsideFoot
+        OutsideFoot { inbox: inbox }
     }
     Component {
         id: unbuiltFoot

@@ -2,6 +2,7 @@
 
 #include "app/models/FilmModel.hpp"
 #include "app/models/SubModels.hpp"
+#include "app/rooms/notes/Mentions.hpp"
 #include "app/rooms/notes/NotesSheetRules.hpp"
 #include "app/rooms/notes/NotesUI.hpp"
 
@@ -254,6 +255,10 @@ QString NotesSheetModel::selectedNoteID() const {
 
 QString NotesSheetModel::editingNoteID() const {
   return film_ ? q(film_->notesUI().editingNoteID().value_or("")) : QString();
+}
+
+QVariantList NotesSheetModel::footage() const {
+  return film_ ? FootageEntry::toVariant(film_->footageNames()) : QVariantList();
 }
 
 void NotesSheetModel::chooseTab(int index) {

@@ -63,6 +63,8 @@ class NotesSheetModel : public QObject {
   Q_PROPERTY(bool playing READ playing NOTIFY changed)
   Q_PROPERTY(QString selectedNoteID READ selectedNoteID NOTIFY changed)
   Q_PROPERTY(QString editingNoteID READ editingNoteID NOTIFY changed)
+  // The names a note's words may mention, as the mention views take them.
+  Q_PROPERTY(QVariantList footage READ footage NOTIFY changed)
 
 public:
   explicit NotesSheetModel(QObject* parent = nullptr);
@@ -83,6 +85,7 @@ public:
   bool playing() const;
   QString selectedNoteID() const;
   QString editingNoteID() const;
+  QVariantList footage() const;
 
   // 0 Notes, 1 Questions, 2 Outside.
   Q_INVOKABLE void chooseTab(int tab);

@@ -1,4 +1,5 @@
 import QtQuick
+import Korvessan
 import Korvessan.Kit
 
 // A notice's words: the main line, and a small line under it when there is one,

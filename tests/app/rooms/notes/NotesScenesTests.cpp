@@ -38,14 +38,27 @@ TEST(NotesScenes, DraftsListTwoWrittenNotesAndTwoWaitingForWords) {
   EXPECT_EQ(named(tree, "notesSheetStatus").value("text", ""), "2 written · 2 waiting for words");
   EXPECT_EQ(texts(tree, "sheetTabLabel"), (std::vector<std::string>{"Notes", "Questions", "Outside"}));
   EXPECT_EQ(texts(tree, "sheetTabCount").front(), "4");
-  const auto words = texts(tree, "noteWords");
-  ASSERT_EQ(words.size(), 4u);
-  EXPECT_EQ(words[0], "Cold open takes too long to get to her face.");
-  EXPECT_EQ(words[2], "Click to write this note.");
-  EXPECT_EQ(words[3], "Click to write this note.");
+  // Written notes show their words with mentions, drafts the placeholder.
+  EXPECT_EQ(texts(tree, "noteMentionWords"),
+            (std::vector<std::string>{"Cold open takes too long to get to her face.",
+                                      "I want to feel how tired she was here. Let it sit."}));
+  EXPECT_EQ(texts(tree, "noteWords"), (std::vector<std::string>{"Click to write this note.", "Click to write this note."}));
   // Written notes carry their kind; drafts none.
   EXPECT_EQ(texts(tree, "labelChipText"), (std::vector<std::string>{"Pace", "Feeling"}));
   EXPECT_FALSE(named(tree, "noteListEmpty").value("visible", true));
+}
+
+TEST(NotesScenes, OutsideShowsTheProducersNotesAsCards) {
+  SnapshotRun run;
+  const auto tree = draw(run, "21-notes-outside");
+  EXPECT_EQ(named(tree, "notesSheetTitle").value("text", ""), "Notes on Cut 3");
+  EXPECT_EQ(texts(tree, "sheetTabCount").back(), "2");
+  int cards = 0;
+  each(tree, [&](const JSONValue& n) {
+    if (n.value("objectName", "") == "outsideCard" && n.value("visible", false)) ++cards;
+  });
+  EXPECT_EQ(cards, 2);
+  EXPECT_TRUE(texts(tree, "noteWords").empty());
 }
 
 }  // namespace
