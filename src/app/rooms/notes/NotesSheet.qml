@@ -20,7 +20,7 @@ Item {
         onLeave: notesSheet.leave()
     }
     OutsideInbox {
-        id: inbox
+        id: outsideInbox
         film: notesSheet.film
     }
 
@@ -125,7 +125,7 @@ Item {
     }
     Component {
         id: outside
-        OutsideTab { inbox: inbox }
+        OutsideTab { inbox: outsideInbox }
     }
     Component {
         id: unbuiltBody
@@ -140,7 +140,7 @@ Item {
     }
     Component {
         id: outsideFoot
-        OutsideFoot { inbox: inbox }
+        OutsideFoot { inbox: outsideInbox }
     }
     Component {
         id: unbuiltFoot

@@ -1,5 +1,6 @@
 #include "app/models/FilmModel.hpp"
 #include "app/rooms/notes/NotesParts.hpp"
+#include "core/store/DailiesStore.hpp"
 #include "core/store/DirectingFixture.hpp"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ TEST_F(TakePictureTest, ATakeShowsItsSceneOrTheFallbackAndItsThumbnail) {
     film.refresh(true);
     const auto loose = takePicture(film, std::string("asset-1"), 7);
     EXPECT_EQ(loose.scene, 7);
-    EXPECT_EQ(loose.art, FootageArt::day);
+    EXPECT_EQ(loose.art, FootageArt::room);  // scene 7 turns round to the second art
     EXPECT_FALSE(loose.path);
     const auto none = takePicture(film, std::nullopt, 3);
     EXPECT_EQ(none.scene, 3);
