@@ -37,6 +37,7 @@ const std::map<std::string, std::string, std::less<>>& names() {
       {"mic.fill", "mic"},
       {"speaker.wave.2.fill", "volume_up"},
       {"arrow.uturn.backward", "undo"},
+      {"ellipsis", "more_horiz"},
       // the shell's menus, transport and note tools
       {"arrow.left.and.right", "swap_horiz"},
       {"viewfinder", "crop_free"},
