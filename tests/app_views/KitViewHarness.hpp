@@ -25,10 +25,13 @@ namespace korvessan::testing {
 
 class KitView {
 public:
-  explicit KitView(const QString& qml, QSize size = QSize(600, 400)) {
+  // `folder`: where under the application's source the view's QML sits, so
+  // that it finds its neighbours by name.
+  explicit KitView(const QString& qml, QSize size = QSize(600, 400), const QString& folder = QStringLiteral("kit")) {
     window_.resize(size);
     QQmlComponent component(&engine_);
-    component.setData(qml.toUtf8(), QUrl::fromLocalFile(QStringLiteral(KORVESSAN_APP_SOURCE "/kit/TestView.qml")));
+    component.setData(qml.toUtf8(),
+                      QUrl::fromLocalFile(QStringLiteral(KORVESSAN_APP_SOURCE "/") + folder + QStringLiteral("/TestView.qml")));
     root_.reset(qobject_cast<QQuickItem*>(component.create()));
     if (!root_) {
       ADD_FAILURE() << component.errorString().toStdString();

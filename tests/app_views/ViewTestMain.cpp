@@ -1,6 +1,7 @@
 // The kit's views driven in this process: one QGuiApplication on Qt's
 // offscreen platform with the software scene graph.
 #include "app/kit/KitTypes.hpp"
+#include "app/rooms/notes/NotesTypes.hpp"
 #include "app_views/KitViewHarness.hpp"
 #include "support/TestFolder.hpp"
 
@@ -27,6 +28,7 @@ public:
     static char* argv[] = {name, nullptr};
     application_ = new QGuiApplication(argc, argv);
     korvessan::Kit::registerTypes();
+    korvessan::Notes::registerTypes();
   }
   void TearDown() override {
     delete application_;

@@ -4,6 +4,7 @@
 #include "app/kit/KitFonts.hpp"
 #include "app/kit/KitTypes.hpp"
 #include "app/rooms/films/FilmsTypes.hpp"
+#include "app/rooms/notes/NoteFieldTypes.hpp"
 #include "app/models/AppModel.hpp"
 #include "app/models/AppPreferences.hpp"
 #include "app/models/EditorSetup.hpp"
@@ -172,6 +173,7 @@ int main(int argc, char** argv) {
   KitFonts::registerBrandFonts();
   Shell::registerTypes();
   Films::registerTypes();
+  Notes::registerFieldTypes();
   QQmlApplicationEngine engine;
   Kit::addImportPath(engine);
   engine.setInitialProperties({{"app", QVariant::fromValue(static_cast<QObject*>(&app))}});

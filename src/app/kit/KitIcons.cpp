@@ -37,6 +37,7 @@ const std::map<std::string, std::string, std::less<>>& names() {
       {"mic.fill", "mic"},
       {"speaker.wave.2.fill", "volume_up"},
       {"arrow.uturn.backward", "undo"},
+      {"ellipsis", "more_horiz"},
       // the shell's menus, transport and note tools
       {"arrow.left.and.right", "swap_horiz"},
       {"viewfinder", "crop_free"},
@@ -55,6 +56,15 @@ const std::map<std::string, std::string, std::less<>>& names() {
       {"rectangle.split.2x1", "vertical_split"},
       {"aspectratio", "aspect_ratio"},
       {"character.cursor.ibeam", "text_fields"},
+      // the symbols of mentions in a note, by the entry's kind
+      {"rectangle.2.swap", "compare_arrows"},
+      {"camera.viewfinder", "center_focus_strong"},
+      {"music.note", "music_note"},
+      {"waveform", "graphic_eq"},
+      {"photo", "photo"},
+      {"video", "videocam"},
+      {"play.rectangle", "slideshow"},
+      {"eye", "visibility"},
   };
   return table;
 }

@@ -4,6 +4,7 @@
 #include "app/kit/KitFonts.hpp"
 #include "app/kit/KitTypes.hpp"
 #include "app/rooms/films/FilmsTypes.hpp"
+#include "app/rooms/notes/NoteFieldTypes.hpp"
 #include "app/shell/ShellTypes.hpp"
 #include "app/snapshots/Probes.hpp"
 #include "app/snapshots/SnapshotTree.hpp"
@@ -128,6 +129,7 @@ void prepare(QGuiApplication& application) {
   application.setPalette(dark);
   Shell::registerTypes();
   Films::registerTypes();
+  Notes::registerFieldTypes();
   KitClock::pin(pinnedClock);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/kit/gallery/KitGallery.hpp"
 #include "app/rooms/films/StartFixtures.hpp"
+#include "app/rooms/notes/NotesFixtures.hpp"
 #include "app/snapshots/SystemFixtures.hpp"
 
 #include <algorithm>
@@ -35,6 +36,7 @@ SceneFrames registry() {
   SceneFrames frames;
   merge(frames, StartFixtures::frames());
   merge(frames, SystemFixtures::frames());
+  merge(frames, NotesFixtures::frames());
   merge(frames, KitGallery::frames());
   return frames;
 }

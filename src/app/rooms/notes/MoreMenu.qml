@@ -1,0 +1,51 @@
+import QtQuick
+import QtQuick.Controls
+import Korvessan
+import Korvessan.Kit
+
+// A small "…" button that opens a menu of its user's entries. Each entry is a
+// map: { title, enabled (default true), separatorBefore, checked (a toggle) };
+// `picked` gives the index of the one chosen. The label is its help and its
+// accessible name.
+Item {
+    id: more
+    property string label
+    property var items: []
+    signal picked(int index)
+    implicitWidth: 22
+    implicitHeight: 22
+    readonly property bool open: menu.visible
+
+    function titleOf(entry) {
+        const mark = entry.checked === undefined ? "" : entry.checked ? "✓ " : "    ";
+        return mark + entry.title;
+    }
+
+    GateButton {
+        id: face
+        objectName: "moreMenuButton"
+        anchors.fill: parent
+        kind: "ghost"
+        size: "small"
+        iconOnly: true
+        icon: "ellipsis"
+        Accessible.name: more.label
+        onClicked: menu.open()
+    }
+    GateMenu {
+        id: menu
+        objectName: "moreMenuList"
+        anchor: face
+        titles: more.items.map(more.titleOf)
+        onPicked: index => {
+            menu.close();
+            const entry = more.items[index];
+            if (entry && entry.enabled !== false) more.picked(index);
+        }
+    }
+    readonly property string help: label
+    HoverHandler { id: hover }
+    ToolTip.text: help
+    ToolTip.visible: hover.hovered && !menu.visible && help !== ""
+    ToolTip.delay: 600
+}

@@ -1,0 +1,66 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Notes
+
+// The notes on the watched cut, one row per note keyed by its id, built as
+// they scroll into view and scrolled to the selection; an empty state with a
+// way to watch the cut while there is none.
+Item {
+    id: list
+    required property NotesSheetModel sheet
+    readonly property int count: view.count
+
+    ListView {
+        id: view
+        objectName: "noteListView"
+        anchors.fill: parent
+        visible: count > 0
+        clip: true
+        model: list.sheet.rows
+        boundsBehavior: Flickable.StopAtBounds
+        Accessible.role: Accessible.List
+        Accessible.name: "Notes on " + list.sheet.cutName
+        delegate: NoteRow {
+            required property var modelData
+            width: view.width
+            note: modelData
+            sheet: list.sheet
+            selected: list.sheet.selectedNoteID === modelData.id
+            writing: list.sheet.editingNoteID === modelData.id
+        }
+        function reveal(id) {
+            const rows = list.sheet.rows;
+            for (let i = 0; i < rows.length; ++i)
+                if (rows[i].id === id) {
+                    positionViewAtIndex(i, ListView.Contain);
+                    return;
+                }
+        }
+    }
+    Connections {
+        target: list.sheet
+        // Not on the list's first showing: only a later selection scrolls.
+        property string last
+        Component.onCompleted: last = list.sheet.selectedNoteID
+        function onChanged() {
+            const id = list.sheet.selectedNoteID;
+            if (id !== last && id !== "") view.reveal(id);
+            last = id;
+        }
+    }
+    EmptyStateView {
+        objectName: "noteListEmpty"
+        anchors.fill: parent
+        visible: view.count === 0
+        title: "No notes on " + list.sheet.cutName + " yet."
+        message: "Press N to mark a moment, or point at something with the tools under the picture."
+        GateButton {
+            objectName: "noteListWatch"
+            kind: "ghost"
+            text: "Watch " + list.sheet.cutName
+            enabled: list.sheet.watchEnabled
+            onClicked: list.sheet.watchThrough()
+        }
+    }
+}

@@ -1,0 +1,186 @@
+import QtQuick
+import QtQuick.Controls
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Notes
+
+// One note in the sheet: its number, chips, words and, for an answered note,
+// the editor's answer. A click selects it (a draft opens for writing), a
+// double click opens it for writing; the hover controls remove it or open
+// its menu.
+Item {
+    id: row
+    required property var note
+    required property NotesSheetModel sheet
+    property bool selected: false
+    property bool writing: false
+    readonly property bool hovered: hover.hovered
+    readonly property bool plainWords: note.lifecycle === "draft" || note.lifecycle === "dropped"
+    readonly property bool showsControls: hovered && !sheet.playing && !writing
+    objectName: "noteRow-" + note.id
+    implicitHeight: Math.max(left.implicitHeight, right.implicitHeight) + 25
+
+    Accessible.role: Accessible.Button
+    Accessible.name: note.spoken
+    Accessible.selected: selected
+    Accessible.onPressAction: sheet.click(note.id)
+
+    Rectangle {
+        anchors.fill: parent
+        color: row.selected || row.hovered ? Gate.surface.panel : "transparent"
+    }
+    Rectangle {
+        objectName: "noteRowSelectionBar"
+        visible: row.selected
+        width: 2
+        height: parent.height
+        color: Gate.voice.director
+    }
+    MouseArea {
+        anchors.fill: parent
+        onClicked: row.sheet.click(row.note.id)
+        onDoubleClicked: row.sheet.beginWriting(row.note.id)
+    }
+    HoverHandler { id: hover }
+
+    Row {
+        id: left
+        x: 14
+        y: 12
+        width: 26
+        spacing: 4
+        height: 17.5
+        NoteNumber {
+            anchors.verticalCenter: parent.verticalCenter
+            number: row.note.number
+            outside: row.note.outside
+            size: 14
+        }
+        GemMark {
+            objectName: "noteTurnedOver"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: row.note.turnedOver
+            size: 5
+            readonly property string help: "Turned over"
+        }
+    }
+    Column {
+        id: right
+        x: 14 + 26 + 10
+        y: 12
+        width: row.width - x - 16
+        spacing: 5
+        FlowLayout {
+            objectName: "noteChips"
+            width: parent.width
+            spacing: 5
+            lineSpacing: 5
+            Chip {
+                objectName: "noteAnchorChip"
+                text: row.note.anchorText
+                mono: true
+                style: row.note.outside ? "plain" : "director"
+                readonly property string help: row.note.anchorHelp
+            }
+            LabelChip {
+                objectName: "noteKindChip"
+                visible: row.note.kindLabel !== ""
+                text: row.note.kindLabel
+            }
+            LabelChip {
+                visible: row.note.reopened
+                text: "Reopened"
+            }
+            Chip {
+                objectName: "noteLockedChip"
+                visible: row.note.lockedScene
+                text: "Locked scene"
+                icon: "lock.fill"
+                readonly property string help: "The editor can’t change this scene. Unlock it, or keep the note for later."
+            }
+            Avatar {
+                visible: row.note.personName !== ""
+                name: row.note.personName
+                size: 18
+                readonly property string help: row.note.personHelp
+            }
+        }
+        // Drafts show a placeholder and dropped notes their words struck
+        // through, as plain text; every other note its words with mentions.
+        Text {
+            objectName: "noteWords"
+            visible: row.plainWords
+            width: parent.width
+            text: row.note.words
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            readonly property font plain: Gate.uiFont(13, 400)
+            font: Qt.font({
+                "family": plain.family,
+                "pointSize": plain.pointSize,
+                "weight": plain.weight,
+                "italic": row.note.lifecycle === "draft",
+                "strikeout": row.note.lifecycle === "dropped"
+            })
+            color: row.note.lifecycle === "draft" ? Gate.text.tertiary : Gate.text.disabled
+            lineHeightMode: Text.FixedHeight
+            lineHeight: 13 * 1.45
+        }
+        MentionText {
+            objectName: "noteMentionWords"
+            visible: !row.plainWords
+            width: parent.width
+            text: row.plainWords ? "" : row.note.words
+            footage: row.sheet.footage
+            font: Gate.uiFont(13, 400)
+            color: Gate.text.primary
+        }
+        Row {
+            objectName: "noteAnswer"
+            visible: row.note.answer !== ""
+            topPadding: 4
+            spacing: 8
+            GemMark { y: 4; size: 6 }
+            Text {
+                width: right.width - 14
+                text: row.note.answer
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: Gate.text.secondary
+                font: Gate.uiFont(12.5, 400)
+                lineHeightMode: Text.FixedHeight
+                lineHeight: 12.5 * 1.45
+            }
+        }
+    }
+    Row {
+        objectName: "noteHoverControls"
+        visible: row.showsControls
+        anchors.right: parent.right
+        anchors.rightMargin: 10
+        y: 9
+        spacing: 2
+        GateButton {
+            objectName: "noteRemove"
+            visible: row.note.removable
+            kind: "ghost"
+            size: "small"
+            iconOnly: true
+            icon: "xmark"
+            readonly property string help: row.note.removeHelp
+            Accessible.name: row.note.removeLabel
+            onClicked: row.sheet.drop(row.note.id)
+        }
+        MoreMenu {
+            objectName: "noteMore"
+            label: row.note.moreLabel
+            // The note's own menu (edit, drop) until the shell's note menu reaches here.
+            items: [{ "title": "Edit" }, { "title": "Drop", "enabled": row.note.removable }]
+            onPicked: index => index === 0 ? row.sheet.beginWriting(row.note.id) : row.sheet.drop(row.note.id)
+        }
+    }
+    HairlineBorder {
+        anchors.fill: parent
+        bottomEdge: true
+    }
+}

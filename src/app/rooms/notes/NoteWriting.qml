@@ -1,0 +1,102 @@
+import QtQuick
+import QtQuick.Controls
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Notes
+
+// The note composer: the note's words in the note field, its kind in the
+// kit's picker with the kind the words suggest, and Done. It edits the film's
+// draft only; keeping, closing and kinds go through the film's note actions.
+Column {
+    id: writing
+    objectName: "noteWriting"
+    // The film's model, the note's number (undefined for none) and what
+    // gives the keyboard back to the room.
+    property QtObject film
+    property var number
+    property var leaveAction: null
+    readonly property alias composer: composer
+    readonly property alias field: field
+    spacing: 8
+    topPadding: 2
+
+    NoteComposer {
+        id: composer
+        film: writing.film
+        number: writing.number
+    }
+
+    function leave() {
+        if (writing.leaveAction) writing.leaveAction();
+    }
+    function keep() {
+        if (composer.keep()) leave();
+    }
+
+    NoteField {
+        id: field
+        width: writing.width
+        text: composer.draftText
+        onTextChanged: if (text !== composer.draftText) composer.draftText = text
+        placeholder: "What should it feel like?"
+        label: composer.label
+        footage: composer.footage
+        minHeight: 44
+        maxHeight: 160
+        focusToken: composer.composerFocus
+        focusOnAppear: true
+        submitAction: () => writing.keep()
+        escapeAction: () => { composer.closeAsItWas(); writing.leave(); }
+        tabAction: () => composer.takeSuggestion()
+        optionDigitAction: n => composer.chooseKind(n)
+    }
+
+    KindPicker {
+        objectName: "kindPicker"
+        kind: composer.draftKind
+        suggested: composer.suggestion
+        onChosen: kind => composer.draftKind = kind
+        Accessible.role: Accessible.Grouping
+        Accessible.name: "Kind"
+    }
+
+    Item {
+        width: writing.width
+        height: Math.max(done.height, suggestionLine.visible ? suggestionLine.height : 0)
+
+        RunsText {
+            id: suggestionLine
+            objectName: "suggestionLine"
+            width: Math.max(0, parent.width - done.width - 8)
+            visible: opacity > 0
+            opacity: composer.suggestion !== "" ? 1 : 0
+            Behavior on opacity {
+                NumberAnimation {
+                    property var motion: Gate.animation("settle")
+                    duration: motion.duration
+                }
+            }
+            font: Gate.font.caption
+            lineHeight: 15.95
+            runs: composer.suggestion === "" ? [] : [
+                {text: composer.suggestionText, color: Gate.voice.agent},
+                {text: " Press ⇥ to take it.", color: Gate.text.tertiary}
+            ]
+        }
+
+        GateButton {
+            id: done
+            objectName: "doneButton"
+            anchors.right: parent.right
+            kind: "normal"
+            size: "small"
+            text: "Done"
+            keyHint: "↩"
+            Accessible.description: "Keep the note (↩). ⇧↩ adds a line; esc closes it as it was."
+            ToolTip.text: "Keep the note (↩). ⇧↩ adds a line; esc closes it as it was."
+            ToolTip.visible: hovered
+            ToolTip.delay: 600
+            onClicked: writing.keep()
+        }
+    }
+}

@@ -1,0 +1,173 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Notes
+
+// The column beside the picture where the director reads and writes notes:
+// the head (title, status, back button, More menu), the tabs, and the
+// content and foot of the mode the film is in.
+Item {
+    id: notesSheet
+    objectName: "notesSheet"
+    required property var film
+    // Gives the keyboard back to the room.
+    signal leave
+    readonly property alias sheet: model
+
+    NotesSheetModel {
+        id: model
+        film: notesSheet.film
+        onLeave: notesSheet.leave()
+    }
+    OutsideInbox {
+        id: outsideInbox
+        film: notesSheet.film
+    }
+
+    Column {
+        anchors.fill: parent
+        spacing: 0
+
+        // The head.
+        Column {
+            id: head
+            objectName: "notesSheetHead"
+            x: 16
+            width: parent.width - 32
+            topPadding: 16
+            bottomPadding: 12
+            spacing: 10
+            Item {
+                width: parent.width
+                height: 22
+                Text {
+                    objectName: "notesSheetTitle"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - tools.width - 8
+                    text: model.title
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    color: Gate.text.primary
+                    font: Gate.brandFont(17, 112, 700)
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
+                }
+                Row {
+                    id: tools
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 8
+                    GateButton {
+                        objectName: "notesSheetBack"
+                        visible: model.showsBack
+                        anchors.verticalCenter: parent.verticalCenter
+                        kind: "ghost"
+                        size: "small"
+                        text: model.backTitle
+                        icon: "arrow.uturn.backward"
+                        readonly property string help: "Back to the latest cut (esc)"
+                        onClicked: model.back()
+                    }
+                    MoreMenu {
+                        objectName: "notesSheetMore"
+                        anchors.verticalCenter: parent.verticalCenter
+                        label: "More"
+                        items: model.menu
+                        onPicked: index => model.act(model.menu[index].action)
+                    }
+                }
+            }
+            Text {
+                objectName: "notesSheetStatus"
+                width: parent.width
+                text: model.status
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: Gate.text.tertiary
+                font: Gate.font.small
+                lineHeightMode: Text.FixedHeight
+                lineHeight: 12 * 1.45
+            }
+        }
+
+        SheetTabs {
+            width: parent.width
+            sheet: model
+        }
+
+        // The content, all the height the head, tabs and foot leave.
+        Loader {
+            id: content
+            objectName: "notesSheetContent"
+            width: parent.width
+            height: notesSheet.height - head.height - 49 - foot.height
+            sourceComponent: model.mode === "notes" ? noteList
+                           : model.mode === "outside" ? outside
+                           : unbuiltBody
+        }
+
+        Loader {
+            id: foot
+            objectName: "notesSheetFoot"
+            width: parent.width
+            height: item ? item.implicitHeight : 0
+            sourceComponent: model.mode === "waiting" ? lockedLine
+                           : model.mode === "readBack" ? unbuiltFoot
+                           : model.mode === "outside" ? outsideFoot
+                           : null
+        }
+    }
+
+    Component {
+        id: noteList
+        NoteList { sheet: model }
+    }
+    Component {
+        id: outside
+        OutsideTab { inbox: outsideInbox }
+    }
+    Component {
+        id: unbuiltBody
+        Unbuilt {
+            what: ({
+                "readBack": "The read-back",
+                "waiting": "The turnover’s waiting view",
+                "questions": "The editor’s questions",
+                "outside": "The outside notes"
+            })[model.mode] || "This view"
+        }
+    }
+    Component {
+        id: outsideFoot
+        OutsideFoot { inbox: outsideInbox }
+    }
+    Component {
+        id: unbuiltFoot
+        Unbuilt { compact: true; what: "The read-back’s foot" }
+    }
+    Component {
+        id: lockedLine
+        Item {
+            objectName: "notesSheetLocked"
+            implicitHeight: locked.implicitHeight + 27
+            Text {
+                id: locked
+                x: 16
+                y: 13
+                width: parent.width - 32
+                text: "Notes can’t be edited after turnover, only replied to."
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: Gate.text.tertiary
+                font: Gate.font.small
+                lineHeightMode: Text.FixedHeight
+                lineHeight: 12 * 1.45
+            }
+            HairlineBorder {
+                anchors.fill: parent
+                topEdge: true
+            }
+        }
+    }
+}

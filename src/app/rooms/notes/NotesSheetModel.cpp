@@ -1,0 +1,340 @@
+#include "app/rooms/notes/NotesSheetModel.hpp"
+
+#include "app/models/FilmModel.hpp"
+#include "app/models/SubModels.hpp"
+#include "app/rooms/notes/Mentions.hpp"
+#include "app/rooms/notes/NotesSheetRules.hpp"
+#include "app/rooms/notes/NotesUI.hpp"
+
+#include <chrono>
+#include <set>
+
+namespace korvessan {
+
+namespace {
+
+QString q(const std::string& s) {
+  return QString::fromStdString(s);
+}
+
+bool beforeTurnover(NoteState state) {
+  return state == NoteState::draft || state == NoteState::written || state == NoteState::reopened;
+}
+
+std::string anchorHelp(const ReviewComment& note) {
+  if (note.region) return "Box";
+  if (note.range) return "Stretch";
+  if (note.time) return "Mark";
+  return note.sceneID ? "Scene" : "Whole cut";
+}
+
+// What a draft's remove button names: the anchor it was drawn with.
+std::string draftWord(const ReviewComment& note) {
+  if (note.region) return "box";
+  if (note.range) return "stretch";
+  return note.time ? "mark" : "note";
+}
+
+std::string numberText(const std::optional<int64_t>& number) {
+  return number ? std::to_string(*number) : std::string();
+}
+
+double now(const FilmModel& model) {
+  return model.notesUI().clock().value_or(
+      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
+}
+
+SheetHeadInputs head(const FilmModel& model) {
+  SheetHeadInputs in;
+  in.turnover = model.notesTurnover();
+  in.mode = sheetMode(model.notesTab(), in.turnover, model.notesUI().cuttingSide());
+  in.keptCuts = model.cuts().size();
+  if (const auto cut = model.watchedCut()) in.watchedCut = cut->name;
+  in.notesStatus = model.sheetStatus();
+  in.now = now(model);
+  return in;
+}
+
+const char* modeName(SheetMode mode) {
+  switch (mode) {
+    case SheetMode::readBack:
+      return "readBack";
+    case SheetMode::waiting:
+      return "waiting";
+    case SheetMode::notes:
+      return "notes";
+    case SheetMode::questions:
+      return "questions";
+    case SheetMode::outside:
+      return "outside";
+  }
+  return "notes";
+}
+
+}  // namespace
+
+NoteRowFacts noteRowFacts(const FilmModel& model, const ReviewComment& note) {
+  NoteRowFacts row;
+  row.id = note.id;
+  row.number = note.number;
+  row.outside = note.isOutside();
+  row.lifecycle = note.lifecycle();
+  row.anchorText = model.anchorText(note);
+  row.anchorHelp = anchorHelp(note);
+  if (note.kind && row.lifecycle != NoteState::draft) row.kindLabel = label(*note.kind);
+  row.reopened = row.lifecycle == NoteState::reopened;
+  if (beforeTurnover(row.lifecycle)) {
+    if (const auto scene = note.sceneID ? model.scene(note.sceneID) : std::nullopt)
+      row.lockedScene = scene->locked;
+    else if (const auto strip = model.anchorScene(note))
+      row.lockedScene = strip->locked;
+  }
+  if (note.person) {
+    row.personName = note.person->name;
+    row.personHelp = note.person->name + (note.person->role ? ", " + *note.person->role : "");
+  }
+  row.words = row.lifecycle == NoteState::draft ? "Click to write this note." : note.text;
+  row.turnedOver = row.lifecycle == NoteState::turnedOver;
+  if (row.lifecycle == NoteState::answered)
+    if (const auto answer = note.latestAnswer()) row.answer = answer->summary;
+  row.removable = beforeTurnover(row.lifecycle) && !model.looksBack();
+  row.removeHelp =
+      "Remove this " + (row.lifecycle == NoteState::draft ? draftWord(note) : std::string("note")) + " (⌫)";
+  row.removeLabel = "Remove note " + numberText(note.number);
+  row.moreLabel = "Note " + numberText(note.number) + " actions";
+  row.spoken = model.spokenNote(note);
+  return row;
+}
+
+std::vector<ReviewComment> notesBelow(const FilmModel& model) {
+  std::set<std::string> answered;
+  for (const auto& note : model.answers(model.watchedCut())) answered.insert(note.id);
+  std::vector<ReviewComment> out;
+  for (auto& note : model.sheetNotes())
+    if (!answered.count(note.id)) out.push_back(std::move(note));
+  return out;
+}
+
+NotesSheetModel::NotesSheetModel(QObject* parent) : QObject(parent) {}
+
+QObject* NotesSheetModel::film() const {
+  return film_.data();
+}
+
+void NotesSheetModel::setFilm(QObject* film) {
+  auto* model = qobject_cast<FilmModel*>(film);
+  if (model == film_) return;
+  for (auto& link : links_) disconnect(link);
+  links_.clear();
+  film_ = model;
+  if (model) {
+    for (auto signal : {&FilmModel::derivedChanged, &FilmModel::notesChanged, &FilmModel::turnoversChanged,
+                        &FilmModel::cutsChanged, &FilmModel::watchedCutIDChanged, &FilmModel::notesTabChanged,
+                        &FilmModel::selectedNoteIDChanged, &FilmModel::showDroppedChanged, &FilmModel::playingChanged,
+                        &FilmModel::questionsChanged, &FilmModel::roomChanged, &FilmModel::directingChanged})
+      links_.push_back(connect(model, signal, this, &NotesSheetModel::changed));
+    NotesUI& ui = model->notesUI();
+    for (auto signal : {&NotesUI::cuttingSideChanged, &NotesUI::editingNoteIDChanged, &NotesUI::clockChanged})
+      links_.push_back(connect(&ui, signal, this, &NotesSheetModel::changed));
+    links_.push_back(connect(&model->changes(), &ChangesState::showAllAnswersChanged, this, &NotesSheetModel::changed));
+  }
+  Q_EMIT filmChanged();
+  Q_EMIT changed();
+}
+
+QString NotesSheetModel::mode() const {
+  return film_ ? modeName(head(*film_).mode) : QStringLiteral("notes");
+}
+
+QString NotesSheetModel::title() const {
+  return film_ ? q(sheetTitle(head(*film_))) : QString();
+}
+
+QString NotesSheetModel::status() const {
+  return film_ ? q(sheetStatus(head(*film_))) : QString();
+}
+
+bool NotesSheetModel::showsBack() const {
+  return film_ && film_->looksBack() && !film_->cuts().empty();
+}
+
+QString NotesSheetModel::backTitle() const {
+  if (!film_ || film_->cuts().empty()) return {};
+  return q("Back to " + film_->cuts().back().name);
+}
+
+QVariantList NotesSheetModel::menu() const {
+  QVariantList out;
+  if (!film_) return out;
+  FilmModel& f = *film_;
+  SheetMenuInputs in;
+  in.turnover = f.notesTurnover();
+  in.side = f.notesUI().cuttingSide();
+  in.hasReadyNotes = !f.readyNotes().empty();
+  in.hasAcceptableRemaining = !f.acceptableRemaining().empty();
+  in.looksBack = f.looksBack();
+  in.pictureLocked = f.directing().pictureLocked;
+  in.hasAnswers = !f.answers(f.watchedCut()).empty();
+  in.showAllAnswers = f.changes().showAllAnswers();
+  in.showDropped = f.showDropped();
+  in.startsEditor = f.runs().startsEditor();
+  for (const auto& entry : sheetMenuEntries(in)) {
+    QVariantMap m{{"title", q(entry.title)},
+                  {"action", q(entry.action)},
+                  {"enabled", entry.enabled},
+                  {"separatorBefore", entry.separatorBefore}};
+    if (entry.checked) m.insert("checked", *entry.checked);
+    out.push_back(m);
+  }
+  return out;
+}
+
+QVariantList NotesSheetModel::tabs() const {
+  QVariantList out;
+  if (!film_) return out;
+  const NotesTab selected = film_->notesTab();
+  const std::pair<NotesTab, long long> counts[] = {
+      {NotesTab::sheet, static_cast<long long>(notesBelow(*film_).size() + film_->answers(film_->watchedCut()).size())},
+      {NotesTab::questions, static_cast<long long>(film_->openQuestions().size())},
+      {NotesTab::outside, static_cast<long long>(film_->inbox().size())},
+  };
+  for (const auto& [tab, count] : counts)
+    out.push_back(QVariantMap{{"label", q(tabLabel(tab))},
+                              {"help", q(tabHelp(tab))},
+                              {"count", count},
+                              {"selected", tab == selected},
+                              {"attention", tabCallsForAttention(tab, count, selected)}});
+  return out;
+}
+
+QVariantList NotesSheetModel::rows() const {
+  QVariantList out;
+  if (!film_) return out;
+  for (const auto& note : notesBelow(*film_)) {
+    const NoteRowFacts r = noteRowFacts(*film_, note);
+    out.push_back(QVariantMap{{"id", q(r.id)},
+                              {"number", r.number ? QVariant(qlonglong(*r.number)) : QVariant()},
+                              {"outside", r.outside},
+                              {"lifecycle", q(std::string(enumName(r.lifecycle)))},
+                              {"anchorText", q(r.anchorText)},
+                              {"anchorHelp", q(r.anchorHelp)},
+                              {"kindLabel", q(r.kindLabel)},
+                              {"reopened", r.reopened},
+                              {"lockedScene", r.lockedScene},
+                              {"personName", q(r.personName)},
+                              {"personHelp", q(r.personHelp)},
+                              {"words", q(r.words)},
+                              {"turnedOver", r.turnedOver},
+                              {"answer", q(r.answer)},
+                              {"removable", r.removable},
+                              {"removeHelp", q(r.removeHelp)},
+                              {"removeLabel", q(r.removeLabel)},
+                              {"moreLabel", q(r.moreLabel)},
+                              {"spoken", q(r.spoken)}});
+  }
+  return out;
+}
+
+QString NotesSheetModel::cutName() const {
+  if (!film_) return QStringLiteral("this cut");
+  const auto cut = film_->watchedCut();
+  return q(cut ? cut->name : "this cut");
+}
+
+bool NotesSheetModel::watchEnabled() const {
+  return film_ && film_->isShown(Room::cut) && !film_->cuts().empty();
+}
+
+bool NotesSheetModel::playing() const {
+  return film_ && film_->playing();
+}
+
+QString NotesSheetModel::selectedNoteID() const {
+  return film_ ? q(film_->selectedNoteID().value_or("")) : QString();
+}
+
+QString NotesSheetModel::editingNoteID() const {
+  return film_ ? q(film_->notesUI().editingNoteID().value_or("")) : QString();
+}
+
+QVariantList NotesSheetModel::footage() const {
+  return film_ ? FootageEntry::toVariant(film_->footageNames()) : QVariantList();
+}
+
+void NotesSheetModel::chooseTab(int index) {
+  if (!film_ || index < 0 || index > 2) return;
+  const NotesTab tab = index == 0 ? NotesTab::sheet : index == 1 ? NotesTab::questions : NotesTab::outside;
+  if (film_->notesTab() != tab) film_->setNotesTab(tab);
+  NotesUI& ui = film_->notesUI();
+  ui.setCuttingSide(sideAfterChoosingTab(tab, film_->notesTurnover(), ui.cuttingSide()));
+}
+
+void NotesSheetModel::act(const QString& action) {
+  if (!film_) return;
+  FilmModel& f = *film_;
+  // Only what the menu lists now, and enabled, acts.
+  bool allowed = false;
+  for (const auto& entry : menu()) {
+    const auto m = entry.toMap();
+    if (m.value("action").toString() == action) allowed = m.value("enabled").toBool();
+  }
+  if (!allowed) return;
+  const auto show = [&](CuttingSide side) {
+    f.notesUI().setCuttingSide(side);
+    if (f.notesTab() != NotesTab::sheet) f.setNotesTab(NotesTab::sheet);
+  };
+  if (action == "turnOver") {
+    f.saveWriting(false);
+    f.setSheet(ActiveSheet::turnover);
+  } else if (action == "acceptAll") {
+    f.changes().setConfirmAcceptAll(true);
+  } else if (action == "showEveryAnswer") {
+    f.changes().setShowAllAnswers(!f.changes().showAllAnswers());
+  } else if (action == "showDropped") {
+    f.setShowDropped(!f.showDropped());
+  } else if (action == "copyEditorRequest") {
+    f.copyEditorRequest();
+  } else if (action == "showProgress") {
+    show(CuttingSide::progress);
+  } else if (action == "showReadBack") {
+    show(CuttingSide::readBack);
+  } else if (action == "showNotes") {
+    show(CuttingSide::notes);
+  } else if (action == "takeNotesBack") {
+    f.saveWriting(false);
+    f.takeNotesBack();
+    f.cancelDrawing();
+  }
+}
+
+void NotesSheetModel::back() {
+  if (film_ && !film_->cuts().empty()) film_->watch(film_->cuts().back());
+}
+
+void NotesSheetModel::watchThrough() {
+  if (watchEnabled()) film_->watchThrough();
+}
+
+void NotesSheetModel::click(const QString& noteID) {
+  if (!film_) return;
+  const auto note = film_->note(noteID.toStdString());
+  if (!note || film_->notesUI().editingNoteID() == note->id) return;
+  if (note->lifecycle() == NoteState::draft) {
+    film_->beginWriting(*note);
+    return;
+  }
+  film_->select(*note);
+  Q_EMIT leave();
+}
+
+void NotesSheetModel::beginWriting(const QString& noteID) {
+  if (!film_) return;
+  if (const auto note = film_->note(noteID.toStdString())) film_->beginWriting(*note);
+}
+
+void NotesSheetModel::drop(const QString& noteID) {
+  if (!film_) return;
+  if (const auto note = film_->note(noteID.toStdString())) film_->dropFromSheet(*note);
+}
+
+}  // namespace korvessan

@@ -1,0 +1,112 @@
+#pragma once
+
+// The notes sheet's view of a film for QML: the head (title, status, back
+// button, More menu), the tabs, and the note rows with what each shows, all
+// worked out from the film model and redrawn when it changes; and the actions
+// the sheet's controls call.
+
+#include "core/model/ReviewComment.hpp"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+
+#include <string>
+#include <vector>
+
+namespace korvessan {
+
+class FilmModel;
+
+// What one note row shows.
+struct NoteRowFacts {
+  std::string id;
+  std::optional<int64_t> number;
+  bool outside = false;
+  NoteState lifecycle = NoteState::written;
+  std::string anchorText;
+  std::string anchorHelp;     // "Box", "Mark", "Stretch", "Scene" or "Whole cut"
+  std::string kindLabel;      // empty: no kind chip
+  bool reopened = false;
+  bool lockedScene = false;
+  std::string personHelp;     // empty: no avatar
+  std::string personName;
+  std::string words;          // the placeholder for drafts
+  bool turnedOver = false;
+  std::string answer;         // the latest answer's summary, answered notes only
+  bool removable = false;     // before turnover and not looking back
+  std::string removeHelp;
+  std::string removeLabel;
+  std::string moreLabel;
+  std::string spoken;
+};
+
+NoteRowFacts noteRowFacts(const FilmModel& model, const ReviewComment& note);
+// The notes the list shows below the answered section: the sheet's notes less
+// those answered in the watched cut.
+std::vector<ReviewComment> notesBelow(const FilmModel& model);
+
+class NotesSheetModel : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QObject* film READ film WRITE setFilm NOTIFY filmChanged)
+  Q_PROPERTY(QString mode READ mode NOTIFY changed)
+  Q_PROPERTY(QString title READ title NOTIFY changed)
+  Q_PROPERTY(QString status READ status NOTIFY changed)
+  Q_PROPERTY(bool showsBack READ showsBack NOTIFY changed)
+  Q_PROPERTY(QString backTitle READ backTitle NOTIFY changed)
+  Q_PROPERTY(QVariantList menu READ menu NOTIFY changed)
+  Q_PROPERTY(QVariantList tabs READ tabs NOTIFY changed)
+  Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+  Q_PROPERTY(QString cutName READ cutName NOTIFY changed)
+  Q_PROPERTY(bool watchEnabled READ watchEnabled NOTIFY changed)
+  Q_PROPERTY(bool playing READ playing NOTIFY changed)
+  Q_PROPERTY(QString selectedNoteID READ selectedNoteID NOTIFY changed)
+  Q_PROPERTY(QString editingNoteID READ editingNoteID NOTIFY changed)
+  // The names a note's words may mention, as the mention views take them.
+  Q_PROPERTY(QVariantList footage READ footage NOTIFY changed)
+
+public:
+  explicit NotesSheetModel(QObject* parent = nullptr);
+
+  QObject* film() const;
+  void setFilm(QObject* film);
+
+  QString mode() const;
+  QString title() const;
+  QString status() const;
+  bool showsBack() const;
+  QString backTitle() const;
+  QVariantList menu() const;
+  QVariantList tabs() const;
+  QVariantList rows() const;
+  QString cutName() const;
+  bool watchEnabled() const;
+  bool playing() const;
+  QString selectedNoteID() const;
+  QString editingNoteID() const;
+  QVariantList footage() const;
+
+  // 0 Notes, 1 Questions, 2 Outside.
+  Q_INVOKABLE void chooseTab(int tab);
+  // An entry of `menu` by its action name.
+  Q_INVOKABLE void act(const QString& action);
+  Q_INVOKABLE void back();
+  Q_INVOKABLE void watchThrough();
+  // A row's controls, by note id.
+  Q_INVOKABLE void click(const QString& noteID);
+  Q_INVOKABLE void beginWriting(const QString& noteID);
+  Q_INVOKABLE void drop(const QString& noteID);
+
+Q_SIGNALS:
+  void filmChanged();
+  void changed();
+  // The sheet hands the keyboard back to the room.
+  void leave();
+
+private:
+  QPointer<FilmModel> film_;
+  std::vector<QMetaObject::Connection> links_;
+};
+
+}  // namespace korvessan

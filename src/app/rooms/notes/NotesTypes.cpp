@@ -1,0 +1,23 @@
+#include "app/rooms/notes/NotesTypes.hpp"
+
+#include "app/rooms/notes/FlowLayout.hpp"
+#include "app/rooms/notes/NoteFieldTypes.hpp"
+#include "app/rooms/notes/NotesParts.hpp"
+#include "app/rooms/notes/NotesSheetModel.hpp"
+
+#include <QQmlEngine>
+
+namespace korvessan::Notes {
+
+void registerTypes() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  registerFieldTypes();
+  qmlRegisterType<FlowLayout>("Korvessan.Notes", 1, 0, "FlowLayout");
+  qmlRegisterType<NotesSheetModel>("Korvessan.Notes", 1, 0, "NotesSheetModel");
+  qmlRegisterSingletonType<NotesParts>("Korvessan.Notes", 1, 0, "NotesParts",
+                                       [](QQmlEngine*, QJSEngine*) -> QObject* { return new NotesParts; });
+}
+
+}  // namespace korvessan::Notes

@@ -1,0 +1,71 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+
+// A rounded box around what it says, toned: plain, voice (the prism border),
+// cant (the alert border) or error (the alert border over a faint alert fill).
+// `inset` adds room around the box.
+Item {
+    id: notice
+    property string tone: "plain"  // plain, voice, cant, error
+    property bool inset: false
+    default property alias content: column.data
+    readonly property real outerX: inset ? 16 : 0
+    readonly property real outerY: inset ? 12 : 0
+    function alert(opacity) {
+        const c = Gate.state.alert;
+        return Qt.rgba(c.r, c.g, c.b, opacity);
+    }
+    implicitWidth: column.implicitWidth + 28 + 2 * outerX
+    implicitHeight: column.implicitHeight + 28 + 2 * outerY
+
+    Rectangle {
+        id: box
+        objectName: "noticeBox"
+        x: notice.outerX
+        y: notice.outerY
+        width: notice.width - 2 * notice.outerX
+        height: notice.height - 2 * notice.outerY
+        radius: 10
+        color: Gate.surface.panel
+        border.width: notice.tone === "voice" ? 0 : 1
+        border.color: notice.tone === "plain" ? Gate.line.subtle : notice.alert(0.45)
+        // The error tone's faint wash over the panel.
+        Rectangle {
+            objectName: "noticeWash"
+            anchors.fill: parent
+            radius: parent.radius
+            visible: notice.tone === "error"
+            color: notice.alert(0.07)
+            border.width: 1
+            border.color: notice.alert(0.45)
+        }
+        // The voice tone's prism border: the gradient behind a panel inset by one.
+        Rectangle {
+            objectName: "noticePrism"
+            anchors.fill: parent
+            radius: parent.radius
+            visible: notice.tone === "voice"
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: Gate.prismLocations[0]; color: Gate.prismStops[0] }
+                GradientStop { position: Gate.prismLocations[1]; color: Gate.prismStops[1] }
+                GradientStop { position: Gate.prismLocations[2]; color: Gate.prismStops[2] }
+                GradientStop { position: Gate.prismLocations[3]; color: Gate.prismStops[3] }
+            }
+            Rectangle {
+                anchors.fill: parent
+                anchors.margins: 1
+                radius: parent.radius - 1
+                color: Gate.surface.panel
+            }
+        }
+    }
+    Column {
+        id: column
+        x: notice.outerX + 14
+        y: notice.outerY + 14
+        width: notice.width - 2 * notice.outerX - 28
+        spacing: 12
+    }
+}

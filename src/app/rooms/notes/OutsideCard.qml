@@ -1,0 +1,171 @@
+import QtQuick
+import QtQuick.Controls
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Notes
+
+// One outside note: who sent it and when, where it points, its words with
+// their mentions, and what the director can do with it.
+Item {
+    id: card
+    required property var note
+    required property OutsideInbox inbox
+    objectName: "outsideCard"
+    implicitHeight: row.implicitHeight + 14 + 15
+
+    Rectangle {
+        anchors.fill: parent
+        color: card.note.selected ? Gate.surface.panel : "transparent"
+    }
+    HairlineBorder {
+        anchors.fill: parent
+        bottomEdge: true
+    }
+    // A click anywhere picks the note; the buttons above keep their own.
+    MouseArea {
+        anchors.fill: parent
+        onClicked: card.inbox.pick(card.note.id)
+    }
+
+    Accessible.role: Accessible.ListItem
+    Accessible.name: card.note.spoken
+
+    Row {
+        id: row
+        x: 16
+        y: 14
+        width: parent.width - 32
+        spacing: 10
+
+        Avatar {
+            name: card.note.sender
+            size: 22
+            ToolTip.text: card.note.help
+            ToolTip.visible: avatarHover.hovered
+            ToolTip.delay: 600
+            HoverHandler { id: avatarHover }
+        }
+
+        Column {
+            width: row.width - 32
+            spacing: 6
+
+            Row {
+                height: 22
+                spacing: 6
+                Text {
+                    objectName: "sender"
+                    anchors.baseline: meta.baseline
+                    text: card.note.sender
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    color: Gate.text.primary
+                    font: Gate.uiFont(12.5, 600)
+                }
+                Text {
+                    id: meta
+                    objectName: "meta"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: card.note.meta
+                    textFormat: Text.PlainText
+                    maximumLineCount: 1
+                    color: Gate.text.tertiary
+                    font: Gate.font.small
+                }
+            }
+
+            Row {
+                spacing: 5
+                Chip {
+                    objectName: "anchorChip"
+                    text: card.note.anchor
+                    style: "plain"
+                    mono: true
+                }
+                Chip {
+                    objectName: "reactionChip"
+                    visible: card.note.reaction
+                    text: "No change asked"
+                    style: "label"
+                }
+                Chip {
+                    objectName: "otherCutChip"
+                    visible: card.note.otherCut !== ""
+                    text: card.note.otherCut
+                    style: "plain"
+                }
+            }
+
+            MentionText {
+                objectName: "words"
+                width: parent.width
+                text: card.note.words
+                footage: card.inbox.footage
+            }
+
+            Row {
+                topPadding: 4
+                spacing: 6
+                GateButton {
+                    objectName: "gotIt"
+                    visible: card.note.reaction
+                    kind: "ghost"
+                    size: "small"
+                    icon: "checkmark"
+                    text: "Got it"
+                    Accessible.description: "Clear it from the inbox"
+                    ToolTip.text: "Clear it from the inbox"
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 600
+                    onClicked: card.inbox.clear(card.note.id)
+                }
+                GateButton {
+                    objectName: "makeNote"
+                    visible: card.note.reaction
+                    kind: "ghost"
+                    size: "small"
+                    text: "Make it a note"
+                    onClicked: card.inbox.accept(card.note.id)
+                }
+                GateButton {
+                    objectName: "accept"
+                    visible: !card.note.reaction
+                    kind: "normal"
+                    size: "small"
+                    icon: "checkmark"
+                    text: "Accept"
+                    Accessible.description: "Add it to the sheet as the next note"
+                    ToolTip.text: "Add it to the sheet as the next note"
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 600
+                    onClicked: card.inbox.accept(card.note.id)
+                }
+                GateButton {
+                    objectName: "editFirst"
+                    visible: !card.note.reaction
+                    kind: "ghost"
+                    size: "small"
+                    text: "Edit first"
+                    Accessible.description: "Edit first (E)"
+                    ToolTip.text: "Edit first (E)"
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 600
+                    onClicked: card.inbox.editFirst(card.note.id)
+                }
+                GateButton {
+                    objectName: "decline"
+                    visible: !card.note.reaction
+                    kind: "ghost"
+                    size: "small"
+                    text: "Decline"
+                    Accessible.description: "Decline (⌫)"
+                    ToolTip.text: "Decline (⌫)"
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 600
+                    onClicked: card.inbox.decline(card.note.id)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,54 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Notes
+
+// The Outside tab's foot: how many people have the watched cut's screening
+// link, and the share sheet behind "Manage".
+Item {
+    id: foot
+    objectName: "outsideFoot"
+    required property OutsideInbox inbox
+    implicitHeight: Math.max(line.implicitHeight, manage.implicitHeight) + 13 + 14
+
+    HairlineBorder {
+        anchors.fill: parent
+        topEdge: true
+    }
+    Text {
+        id: symbol
+        x: 16
+        anchors.verticalCenter: parent.verticalCenter
+        text: Gate.glyph("link")
+        textFormat: Text.PlainText
+        font.family: Gate.iconFamily
+        font.pixelSize: 11
+        color: Gate.text.tertiary
+    }
+    Text {
+        id: line
+        objectName: "footLine"
+        anchors.left: symbol.right
+        anchors.leftMargin: 8
+        anchors.right: manage.left
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        text: foot.inbox.footLine
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        maximumLineCount: 1
+        color: Gate.text.tertiary
+        font: Gate.font.small
+    }
+    GateButton {
+        id: manage
+        objectName: "manage"
+        anchors.right: parent.right
+        anchors.rightMargin: 16
+        anchors.verticalCenter: parent.verticalCenter
+        kind: "ghost"
+        size: "small"
+        text: "Manage"
+        onClicked: foot.inbox.share()
+    }
+}

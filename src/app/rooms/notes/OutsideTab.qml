@@ -1,0 +1,94 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Notes
+
+// The Outside tab: notes sent by people outside the team, waiting to be
+// taken in or declined, under a line that says the editor can't see them.
+Item {
+    id: tab
+    objectName: "outsideTab"
+    required property OutsideInbox inbox
+
+    Item {
+        id: header
+        objectName: "outsideHeader"
+        width: parent.width
+        height: headerRow.implicitHeight + 10 + 11
+        Row {
+            id: headerRow
+            x: 16
+            y: 10
+            width: parent.width - 32
+            spacing: 8
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: Gate.glyph("eye")
+                textFormat: Text.PlainText
+                font.family: Gate.iconFamily
+                font.pixelSize: 11
+                color: Gate.text.tertiary
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                width: headerRow.width - 19
+                text: "The editor won’t see these until you accept them."
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: Gate.text.tertiary
+                font: Gate.font.small
+                lineHeightMode: Text.FixedHeight
+                lineHeight: 17.4
+            }
+        }
+        HairlineBorder {
+            anchors.fill: parent
+            bottomEdge: true
+        }
+    }
+
+    EmptyStateView {
+        objectName: "outsideEmpty"
+        visible: tab.inbox.cards.length === 0
+        anchors.top: header.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        title: "No outside notes."
+        message: "Share a screening link to collect notes from your producer or client."
+        GateButton {
+            objectName: "shareButton"
+            kind: "ghost"
+            size: "regular"
+            text: "Share " + tab.inbox.cutName + "…"
+            onClicked: tab.inbox.share()
+        }
+    }
+
+    ListView {
+        id: list
+        objectName: "outsideList"
+        visible: tab.inbox.cards.length > 0
+        anchors.top: header.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        clip: true
+        model: tab.inbox.cards
+        delegate: OutsideCard {
+            required property var modelData
+            width: list.width
+            note: modelData
+            inbox: tab.inbox
+        }
+        add: Transition {
+            NumberAnimation {
+                property var motion: Gate.animation("settle")
+                property: "opacity"
+                from: 0
+                to: 1
+                duration: motion.duration
+            }
+        }
+    }
+}

@@ -1,0 +1,26 @@
+import QtQuick
+import Korvessan.Kit
+import Korvessan.Notes
+
+// Runs of plain words, each with its own colour or font, in one wrapping
+// read-only text: {text, color, font} per run.
+TextEdit {
+    id: edit
+    property alias runs: writer.runs
+    property alias lineHeight: writer.lineHeight
+    readonly property alias plainText: writer.plainText
+    readOnly: true
+    selectByMouse: false
+    activeFocusOnPress: false
+    textFormat: TextEdit.PlainText
+    wrapMode: TextEdit.Wrap
+    color: Gate.text.primary
+    font: Gate.font.body
+    Accessible.role: Accessible.StaticText
+    Accessible.name: writer.plainText
+
+    RunsWriter {
+        id: writer
+        textDocument: edit.textDocument
+    }
+}

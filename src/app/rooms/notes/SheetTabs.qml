@@ -1,0 +1,88 @@
+import QtQuick
+import QtQuick.Controls
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Notes
+
+// The notes sheet's tab bar: Notes, Questions and Outside with their counts;
+// Ctrl+Alt and the digit choose a tab as a click does.
+Item {
+    id: bar
+    objectName: "sheetTabs"
+    required property NotesSheetModel sheet
+    implicitHeight: 49
+    Accessible.role: Accessible.PageTabList
+    Accessible.name: "Notes tabs"
+
+    Row {
+        x: 12
+        height: parent.height
+        spacing: 2
+        Repeater {
+            model: bar.sheet.tabs
+            Item {
+                id: tab
+                required property int index
+                required property var modelData
+                readonly property bool selected: modelData.selected
+                readonly property string help: modelData.help
+                objectName: "sheetTab" + index
+                width: label.implicitWidth + 16
+                height: bar.height
+                Accessible.role: Accessible.PageTab
+                Accessible.name: modelData.label + ", " + modelData.count
+                Accessible.selected: selected
+                Row {
+                    id: label
+                    x: 8
+                    y: 8
+                    height: parent.height - 19
+                    spacing: 6
+                    Text {
+                        objectName: "sheetTabLabel"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: tab.modelData.label
+                        textFormat: Text.PlainText
+                        color: tab.selected ? Gate.text.primary : Gate.text.tertiary
+                        font: Gate.uiFont(12, 500)
+                    }
+                    Text {
+                        objectName: "sheetTabCount"
+                        anchors.verticalCenter: parent.verticalCenter
+                        anchors.verticalCenterOffset: -1.5
+                        leftPadding: 8
+                        rightPadding: 8
+                        text: String(tab.modelData.count)
+                        textFormat: Text.PlainText
+                        color: tab.modelData.attention ? Gate.voice.agent : Gate.text.disabled
+                        font: Gate.uiFont(11, 500, true)
+                    }
+                }
+                Rectangle {
+                    visible: tab.selected
+                    anchors.bottom: parent.bottom
+                    width: parent.width
+                    height: 2
+                    color: Gate.text.primary
+                }
+                MouseArea {
+                    id: area
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    onClicked: bar.sheet.chooseTab(tab.index)
+                }
+                ToolTip.text: help
+                ToolTip.visible: area.containsMouse
+                ToolTip.delay: 600
+                Shortcut {
+                    sequence: "Ctrl+Alt+" + (tab.index + 1)
+                    onActivated: bar.sheet.chooseTab(tab.index)
+                }
+            }
+        }
+    }
+    HairlineBorder {
+        anchors.fill: parent
+        bottomEdge: true
+    }
+}
