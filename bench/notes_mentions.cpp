@@ -37,8 +37,8 @@ struct Fixture {
     while (text.size() < 2000) {
       text += QString::fromUtf8("the light falls away here, é and 🎬 then ");
       if (text.size() % 5 == 0 || mention < 20) {
-        text += mention % 2 ? QString::fromStdString("@" + library[size_t(mention * 97)].name + " ")
-                            : QString::fromStdString("@" + footage[size_t(mention * 23)].name + " ");
+        text += mention % 2 ? QString::fromStdString("@" + library[size_t(mention * 97) % 2000].name + " ")
+                            : QString::fromStdString("@" + footage[size_t(mention * 23) % 500].name + " ");
         ++mention;
       }
     }
