@@ -15,8 +15,11 @@ Item {
             id: mark
             required property var modelData
             objectName: "mentionGlyph"
+            visible: box.width > 0
             readonly property rect box: {
                 glyphs.edit.text; glyphs.edit.contentWidth; glyphs.edit.contentHeight; glyphs.edit.width;
+                // Marks are read a turn after an edit: one may point past the text.
+                if (modelData.position + 1 > glyphs.edit.length) return Qt.rect(0, 0, 0, 0);
                 const a = glyphs.edit.positionToRectangle(modelData.position);
                 const b = glyphs.edit.positionToRectangle(modelData.position + 1);
                 return Qt.rect(a.x, a.y, b.y === a.y ? b.x - a.x : 16, a.height);

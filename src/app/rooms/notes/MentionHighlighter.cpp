@@ -25,10 +25,14 @@ MentionHighlighter::MentionHighlighter(QObject* parent) : QSyntaxHighlighter(par
   at_.setForeground(Qt::transparent);
   at_.setFontLetterSpacingType(QFont::AbsoluteSpacing);
   at_.setFontLetterSpacing(4);
-  connect(&LibraryModel::shared(), &LibraryModel::entriesChanged, this, [this] {
-    candidatesStale_ = true;
-    rehighlight();
-  });
+  // Queued: the library may load from inside a block's highlighting.
+  connect(
+      &LibraryModel::shared(), &LibraryModel::entriesChanged, this,
+      [this] {
+        candidatesStale_ = true;
+        rehighlight();
+      },
+      Qt::QueuedConnection);
 }
 
 void MentionHighlighter::setTextDocument(QQuickTextDocument* document) {

@@ -64,6 +64,9 @@ Item {
     }
     onFocusTokenChanged: if (focusToken !== seenToken) { seenToken = focusToken; focusField(); }
     Component.onCompleted: {
+        replacing = true;
+        edit.text = text;
+        replacing = false;
         seenToken = focusToken;
         if (focusOnAppear) focusField();
     }
@@ -131,11 +134,11 @@ Item {
             selectionColor: Gate.surface.hover
             selectedTextColor: Gate.text.primary
             font: Gate.font.body
-            text: field.text
+            activeFocusOnTab: true
             Accessible.name: field.label
             Accessible.role: Accessible.EditableText
 
-            property int lastLength: field.text.length
+            property int lastLength: 0
             onTextChanged: {
                 const before = lastLength;
                 lastLength = length;
@@ -177,7 +180,8 @@ Item {
                     return;
                 case Qt.Key_Tab:
                     event.accepted = true;
-                    if (open) field.pickRow(core.selected);
+                    if (mods & Qt.ShiftModifier) field.focusNext(false);
+                    else if (open) field.pickRow(core.selected);
                     else if (!(field.tabAction && field.tabAction())) field.focusNext(true);
                     return;
                 case Qt.Key_Backtab:

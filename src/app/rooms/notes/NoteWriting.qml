@@ -33,10 +33,16 @@ Column {
         if (composer.keep()) leave();
     }
 
+    // The model's draft reaches the field whenever it changes, also after
+    // the field's own edits replaced its first value.
+    Binding {
+        target: field
+        property: "text"
+        value: composer.draftText
+    }
     NoteField {
         id: field
         width: writing.width
-        text: composer.draftText
         onTextChanged: if (text !== composer.draftText) composer.draftText = text
         placeholder: "What should it feel like?"
         label: composer.label
