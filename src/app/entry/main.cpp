@@ -3,6 +3,7 @@
 #include "app/entry/SingleInstance.hpp"
 #include "app/kit/KitFonts.hpp"
 #include "app/kit/KitTypes.hpp"
+#include "app/rooms/changes/ChangesTypes.hpp"
 #include "app/rooms/films/FilmsTypes.hpp"
 #include "app/models/AppModel.hpp"
 #include "app/models/AppPreferences.hpp"
@@ -172,6 +173,7 @@ int main(int argc, char** argv) {
   KitFonts::registerBrandFonts();
   Shell::registerTypes();
   Films::registerTypes();
+  Changes::registerTypes();
   QQmlApplicationEngine engine;
   Kit::addImportPath(engine);
   engine.setInitialProperties({{"app", QVariant::fromValue(static_cast<QObject*>(&app))}});

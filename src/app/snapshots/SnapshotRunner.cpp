@@ -3,6 +3,7 @@
 #include "app/kit/KitClock.hpp"
 #include "app/kit/KitFonts.hpp"
 #include "app/kit/KitTypes.hpp"
+#include "app/rooms/changes/ChangesTypes.hpp"
 #include "app/rooms/films/FilmsTypes.hpp"
 #include "app/shell/ShellTypes.hpp"
 #include "app/snapshots/Probes.hpp"
@@ -128,6 +129,7 @@ void prepare(QGuiApplication& application) {
   application.setPalette(dark);
   Shell::registerTypes();
   Films::registerTypes();
+  Changes::registerTypes();
   KitClock::pin(pinnedClock);
 }
 

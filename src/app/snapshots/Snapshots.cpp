@@ -1,6 +1,7 @@
 #include "app/snapshots/Snapshots.hpp"
 
 #include "app/kit/gallery/KitGallery.hpp"
+#include "app/rooms/changes/ChangesFixtures.hpp"
 #include "app/rooms/films/StartFixtures.hpp"
 #include "app/snapshots/SystemFixtures.hpp"
 
@@ -35,6 +36,7 @@ SceneFrames registry() {
   SceneFrames frames;
   merge(frames, StartFixtures::frames());
   merge(frames, SystemFixtures::frames());
+  merge(frames, ChangesFixtures::frames());
   merge(frames, KitGallery::frames());
   return frames;
 }
