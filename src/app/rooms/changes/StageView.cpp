@@ -2,7 +2,9 @@
 
 #include "app/kit/SceneStripCore.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/rooms/changes/StageRules.hpp"
+#include "app/rooms/changes/ABSides.hpp"
+
+#include <algorithm>
 
 namespace korvessan {
 
@@ -56,11 +58,11 @@ void StageView::setNoteID(const QString& id) {
 QVariantList StageView::sides() const {
   QVariantList out;
   if (!film_) return out;
-  std::vector<StageRules::Side> sides;
+  std::vector<ABSides::Side> sides;
   if (mode_ == "cuts") {
-    sides = StageRules::cutSides(*film_);
+    sides = ABSides::cutSides(*film_);
   } else if (const auto note = film_->note(noteID_.toStdString())) {
-    sides = StageRules::optionSides(*film_, *note);
+    sides = ABSides::optionSides(*film_, *note);
   }
   for (const auto& s : sides)
     out.append(QVariantMap{{"letter", qs(s.letter)},
@@ -79,37 +81,37 @@ QVariantList StageView::sides() const {
 double StageView::start() const {
   if (!film_ || mode_ == "cuts") return 0;
   const auto note = film_->note(noteID_.toStdString());
-  return note ? StageRules::optionsStart(*film_, *note) : 0;
+  return note ? ABSides::optionsStart(*film_, *note) : 0;
 }
 
 QString StageView::groupLabel() const {
   if (!film_) return {};
-  if (mode_ == "cuts") return qs(StageRules::cutsGroupLabel(*film_));
+  if (mode_ == "cuts") return qs(ABSides::cutsGroupLabel(*film_));
   const auto note = film_->note(noteID_.toStdString());
-  return note ? qs(StageRules::optionsGroupLabel(*note)) : QString();
+  return note ? qs(ABSides::optionsGroupLabel(*note)) : QString();
 }
 
 QString StageView::identity() const {
   if (!film_) return {};
-  return mode_ == "cuts" ? qs(StageRules::cutsIdentity(*film_)) : noteID_;
+  return mode_ == "cuts" ? qs(ABSides::cutsIdentity(*film_)) : noteID_;
 }
 
 QString StageView::quoteLead() const {
   if (!film_) return {};
   const auto note = film_->note(noteID_.toStdString());
-  return note ? qs(StageRules::optionsQuote(*film_, *note).first) : QString();
+  return note ? qs(ABSides::optionsQuote(*film_, *note).first) : QString();
 }
 
 QString StageView::quoteRest() const {
   if (!film_) return {};
   const auto note = film_->note(noteID_.toStdString());
-  return note ? qs(StageRules::optionsQuote(*film_, *note).second) : QString();
+  return note ? qs(ABSides::optionsQuote(*film_, *note).second) : QString();
 }
 
 QString StageView::picked() const {
   if (!film_) return {};
   const auto note = film_->note(noteID_.toStdString());
-  const auto pick = note ? StageRules::picked(*film_, *note) : std::nullopt;
+  const auto pick = note ? ABSides::picked(*film_, *note) : std::nullopt;
   return pick ? qs(*pick) : QString();
 }
 
@@ -118,13 +120,13 @@ QVariantList StageView::options() const {
   if (!film_) return out;
   const auto note = film_->note(noteID_.toStdString());
   if (!note) return out;
-  for (const auto& o : StageRules::options(*film_, *note))
+  for (const auto& o : ABSides::options(*film_, *note))
     out.append(QVariantMap{{"label", qs(o.label)}, {"summary", qs(o.summary)}});
   return out;
 }
 
 QString StageView::footText() const {
-  return film_ && mode_ == "cuts" ? qs(StageRules::cutsFootText(*film_)) : QString();
+  return film_ && mode_ == "cuts" ? qs(ABSides::cutsFootText(*film_)) : QString();
 }
 
 QVariant StageView::optionFocus() const {

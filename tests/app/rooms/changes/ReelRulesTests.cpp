@@ -1,6 +1,7 @@
 #include "app/models/AppPreferences.hpp"
 #include "app/rooms/changes/HandleHatch.hpp"
 #include "app/rooms/changes/ReelRules.hpp"
+#include "app/rooms/changes/ReelView.hpp"
 
 #include <gtest/gtest.h>
 
@@ -191,4 +192,28 @@ TEST(ReelRules, HandleHatchLines) {
   EXPECT_EQ(lines.back(), (HandleHatch::Line{10, 10, 20, 0}));
   EXPECT_TRUE(HandleHatch::lines(0, 10).empty());
   EXPECT_TRUE(HandleHatch::lines(10, 0).empty());
+}
+
+TEST(ReelRules, ScrubbingTheStripStopsAndSeeksInsideThePassage) {
+  Reel reel(sample);
+  reel.at(11, 0);  // the passage 8 … 14
+  ReelView view;
+  view.setFilm(&reel.film);
+  struct Case {
+    double x;
+    double seconds;
+  };
+  // A press seeks as a drag does; beyond either end holds at that end.
+  for (const auto& [x, seconds] : std::vector<Case>{{0, 8}, {100, 11}, {200, 14}, {-50, 8}, {500, 14}}) {
+    SCOPED_TRACE(x);
+    reel.film.setPlaying(true);
+    view.scrub(x, 200);
+    EXPECT_FALSE(reel.film.playing());
+    EXPECT_NEAR(reel.film.position(), seconds, 1e-9);
+  }
+  const auto spans = view.spans();
+  ASSERT_EQ(spans.size(), 3);
+  EXPECT_FALSE(spans[0].toMap()["changed"].toBool());
+  EXPECT_TRUE(spans[1].toMap()["changed"].toBool());
+  EXPECT_EQ(view.tagAccessible(), view.tag().toLower());
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace korvessan::StageRules {
+namespace korvessan::ABSides {
 
 struct Side {
   std::string letter;
@@ -46,4 +46,4 @@ std::string cutsFootText(const FilmModel& model);
 // The earlier cut's id, "-", the later cut's id.
 std::string cutsIdentity(const FilmModel& model);
 
-}  // namespace korvessan::StageRules
+}  // namespace korvessan::ABSides

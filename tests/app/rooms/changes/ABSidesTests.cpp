@@ -1,5 +1,5 @@
 #include "app/models/AppPreferences.hpp"
-#include "app/rooms/changes/StageRules.hpp"
+#include "app/rooms/changes/ABSides.hpp"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ struct Film {
 
 }  // namespace
 
-TEST(StageRules, OptionSides) {
+TEST(ABSides, OptionSides) {
   struct Case {
     const char* name;
     std::vector<NoteOption> options;
@@ -59,8 +59,8 @@ TEST(StageRules, OptionSides) {
   const std::vector<Case> cases{
       {"both kept", {option("A", 20), option("B", 21)}, "unreviewed", {}, {20, 21}, {false, false}, {{}, {}}},
       {"three: only two", {option("A", 20), option("B", 21), option("C", 22)}, "unreviewed", {}, {20, 21}, {false, false}, {{}, {}}},
-      // No inCut: neither revision-less option is the one in the cut.
-      {"B without its own version", {option("A", 20), option("B", std::nullopt)}, "unreviewed", {}, {20, {}}, {false, false}, {{}, noB}},
+      // The one option without a version of its own is the one in the cut.
+      {"B in the cut, without its own version", {option("A", 20), option("B", std::nullopt)}, "unreviewed", {}, {20, 19}, {false, false}, {{}, {}}},
       {"picked and accepted", {option("A", 20), option("B", 21)}, "accepted", std::string("B"), {20, 21}, {false, true}, {{}, {}}},
       {"picked but reopened: no pick", {option("A", 20), option("B", 21)}, "reopened", std::string("B"), {20, 21}, {false, false}, {{}, {}}},
   };
@@ -68,7 +68,7 @@ TEST(StageRules, OptionSides) {
     SCOPED_TRACE(c.name);
     Film film;
     const auto note = film.put(answered(2, c.options, c.state, c.pick));
-    const auto sides = StageRules::optionSides(film.model, note);
+    const auto sides = ABSides::optionSides(film.model, note);
     ASSERT_EQ(sides.size(), 2u);
     for (size_t i = 0; i < 2; ++i) {
       EXPECT_EQ(sides[i].letter, i == 0 ? "A" : "B");
@@ -80,55 +80,60 @@ TEST(StageRules, OptionSides) {
       EXPECT_EQ(sides[i].sequenceID, "seq-1");
     }
   }
-  // The option in the cut without its own version plays the answer's revision.
+  // Neither kept apart: the one in the cut plays the answer's revision, the
+  // other has nothing to play.
   Film film;
-  auto note = answered(2, {option("A", std::nullopt), option("B", 21)});
+  auto note = answered(2, {option("A", std::nullopt), option("B", std::nullopt)});
   note.answers->back().inCut = "A";
   film.put(note);
-  EXPECT_EQ(StageRules::optionSides(film.model, note)[0].revision, 19);
+  const auto sides = ABSides::optionSides(film.model, note);
+  EXPECT_EQ(sides[0].revision, 19);
+  EXPECT_EQ(sides[0].unavailable, std::nullopt);
+  EXPECT_EQ(sides[1].revision, std::nullopt);
+  EXPECT_EQ(sides[1].unavailable, noB);
 }
 
-TEST(StageRules, OptionsStartLabelAndQuote) {
+TEST(ABSides, OptionsStartLabelAndQuote) {
   Film film;
   auto note = film.put(answered(2, {option("A", 20), option("B", 21)}));
-  EXPECT_DOUBLE_EQ(StageRules::optionsStart(film.model, note), 8);
-  EXPECT_EQ(StageRules::optionsGroupLabel(note), "Options for note 2");
-  EXPECT_EQ(StageRules::optionsQuote(film.model, note),
+  EXPECT_DOUBLE_EQ(ABSides::optionsStart(film.model, note), 8);
+  EXPECT_EQ(ABSides::optionsGroupLabel(note), "Options for note 2");
+  EXPECT_EQ(ABSides::optionsQuote(film.model, note),
             (std::pair<std::string, std::string>{"Note 2 · Pace.", " “Tighter here” Cut the pause."}));
   // No range: the playhead less the handle, never below 0.
   note = film.put(answered(std::nullopt, {option("A", 20), option("B", 21)}, "unreviewed", {}, false));
   film.model.setPosition(1);
-  EXPECT_DOUBLE_EQ(StageRules::optionsStart(film.model, note), 0);
+  EXPECT_DOUBLE_EQ(ABSides::optionsStart(film.model, note), 0);
   film.model.setPosition(30);
-  EXPECT_DOUBLE_EQ(StageRules::optionsStart(film.model, note), 28);
-  EXPECT_EQ(StageRules::optionsGroupLabel(note), "Options for note ");
-  EXPECT_EQ(StageRules::optionsQuote(film.model, note).first, "Note  · Pace.");
+  EXPECT_DOUBLE_EQ(ABSides::optionsStart(film.model, note), 28);
+  EXPECT_EQ(ABSides::optionsGroupLabel(note), "Options for note ");
+  EXPECT_EQ(ABSides::optionsQuote(film.model, note).first, "Note  · Pace.");
   note.authorRole = "editor";
-  EXPECT_EQ(StageRules::optionsQuote(film.model, note).first, "Note  · Unasked.");
+  EXPECT_EQ(ABSides::optionsQuote(film.model, note).first, "Note  · Unasked.");
 }
 
-TEST(StageRules, CutsComparedWithTheCutBefore) {
+TEST(ABSides, CutsComparedWithTheCutBefore) {
   Film film;
   film.model.changes().setHistoryCutID(std::string("cut-4"));
-  auto sides = StageRules::cutSides(film.model);
+  auto sides = ABSides::cutSides(film.model);
   ASSERT_EQ(sides.size(), 2u);
   EXPECT_EQ(sides[0].title, "Cut 3");
   EXPECT_EQ(sides[0].revision, 12);
   EXPECT_EQ(sides[1].title, "Cut 4");
   EXPECT_EQ(sides[1].revision, 19);
-  EXPECT_EQ(StageRules::cutsGroupLabel(film.model), "Compare Cut 3 and Cut 4");
-  EXPECT_EQ(StageRules::cutsIdentity(film.model), "cut-3-cut-4");
-  EXPECT_EQ(StageRules::cutsFootText(film.model),
+  EXPECT_EQ(ABSides::cutsGroupLabel(film.model), "Compare Cut 3 and Cut 4");
+  EXPECT_EQ(ABSides::cutsIdentity(film.model), "cut-3-cut-4");
+  EXPECT_EQ(ABSides::cutsFootText(film.model),
             "Comparing Cut 3 and Cut 4. One playhead drives both; press 1 or 2 to switch the sound.");
 
   // The first kept cut: nothing before it.
   film.model.changes().setHistoryCutID(std::string("cut-3"));
-  sides = StageRules::cutSides(film.model);
+  sides = ABSides::cutSides(film.model);
   EXPECT_EQ(sides[0].title, "—");
   EXPECT_EQ(sides[0].detail, "");
   EXPECT_EQ(sides[0].revision, std::nullopt);
   EXPECT_EQ(sides[0].unavailable, "There’s no cut before this one.");
-  EXPECT_EQ(StageRules::cutsFootText(film.model),
+  EXPECT_EQ(ABSides::cutsFootText(film.model),
             "Comparing the cut before and Cut 3. One playhead drives both; press 1 or 2 to switch the sound.");
-  EXPECT_EQ(StageRules::cutsIdentity(film.model), "-cut-3");
+  EXPECT_EQ(ABSides::cutsIdentity(film.model), "-cut-3");
 }

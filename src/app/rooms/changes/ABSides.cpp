@@ -1,8 +1,8 @@
-#include "app/rooms/changes/StageRules.hpp"
+#include "app/rooms/changes/ABSides.hpp"
 
 #include <algorithm>
 
-namespace korvessan::StageRules {
+namespace korvessan::ABSides {
 
 namespace {
 
@@ -112,4 +112,4 @@ std::string cutsIdentity(const FilmModel& model) {
   return (earlier ? earlier->id : std::string()) + "-" + (later ? later->id : std::string());
 }
 
-}  // namespace korvessan::StageRules
+}  // namespace korvessan::ABSides
