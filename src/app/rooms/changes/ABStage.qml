@@ -39,10 +39,9 @@ Rectangle {
         if (!hasPlayback) return
         if (stage.stage.optionFocus !== undefined && stage.stage.optionFocus !== null) choose(stage.stage.optionFocus)
     }
-    Component.onDestruction: {
-        if (hasPlayback) playback.tearDown()
-        stage.stage.optionFocus = undefined
-    }
+    // The focus is cleared by the stage's model as it goes, so nothing here
+    // is bound anew while the window takes its items down.
+    Component.onDestruction: if (hasPlayback) playback.tearDown()
 
     Column {
         anchors.fill: parent

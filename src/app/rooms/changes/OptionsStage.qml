@@ -36,15 +36,15 @@ Item {
                 width: Math.max(0, parent.width - buttons.width - 12)
                 textFormat: Text.StyledText
                 // Until the kit's runs text lands: the two runs as styled spans.
-                text: "<font color=\"" + Gate.text.primary + "\">" + escape(options.model.quoteLead)
-                      + "</font><font color=\"" + Gate.text.secondary + "\">" + escape(options.model.quoteRest) + "</font>"
+                text: "<font color=\"" + Gate.text.primary + "\">" + plain(options.model.quoteLead)
+                      + "</font><font color=\"" + Gate.text.secondary + "\">" + plain(options.model.quoteRest) + "</font>"
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
                 lineHeightMode: Text.FixedHeight
                 lineHeight: 19
                 font: Gate.uiFont(13, Font.Normal)
-                function escape(s) {
+                function plain(s) {
                     return s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
                 }
             }

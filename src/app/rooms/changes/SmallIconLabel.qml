@@ -1,4 +1,5 @@
 import QtQuick
+import Korvessan
 import Korvessan.Kit
 
 // The small icon-and-title label of the notes', changes' and finish views'

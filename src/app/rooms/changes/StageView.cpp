@@ -22,6 +22,11 @@ QVariant optionalText(const std::optional<std::string>& s) {
 
 StageView::StageView(QObject* parent) : QObject(parent) {}
 
+StageView::~StageView() {
+  for (auto& c : links_) QObject::disconnect(c);
+  if (film_) film_->changes().setOptionFocus(std::nullopt);
+}
+
 QObject* StageView::filmObject() const {
   return film_.data();
 }

@@ -43,6 +43,8 @@ class StageView : public QObject {
 
 public:
   explicit StageView(QObject* parent = nullptr);
+  // A stage that leaves the screen leaves no side focused.
+  ~StageView() override;
 
   QObject* filmObject() const;
   void setFilmObject(QObject* film);

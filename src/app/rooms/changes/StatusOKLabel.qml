@@ -1,4 +1,5 @@
 import QtQuick
+import Korvessan
 import Korvessan.Kit
 
 // A short done status: the icon and the title in the approve colour, kept at

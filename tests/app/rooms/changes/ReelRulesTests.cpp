@@ -90,7 +90,7 @@ TEST(ReelRules, TagCounterAndStatus) {
   };
   const std::vector<Case> cases{
       {"a change with its note", sample, 11, -1, false, "CHANGED · NOTE 3", "1 of 3", "Playing changes, change 1 of 3, note 3"},
-      {"an unasked change", sample, 30.5, -1, false, "CHANGED · UNASKED", "2 of 3", "Playing changes, change 2 of 3"},
+      {"an unasked change", sample, 30.5, -1, false, "CHANGED · UNASKED", "2 of 3", "Playing changes, change 2 of 3, note 5"},
       {"a note without a number", sample, 40.5, -1, false, "CHANGED · NOTE ", "3 of 3", "Playing changes, change 3 of 3"},
       {"in the lead-in handle", sample, 9, 0, false, "HANDLE · CUT 3 PICTURE", "1 of 3", "Playing changes, change 1 of 3, note 3"},
       {"between passages: a handle", sample, 20, 9, false, "HANDLE · CUT 3 PICTURE", "1 of 3", "Playing changes, change 1 of 3"},
