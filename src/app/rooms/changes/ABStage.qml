@@ -301,6 +301,10 @@ Rectangle {
                     ToolTip.visible: hovered
                     ToolTip.delay: 600
                 }
+                Item {
+                    width: 110
+                    height: time.implicitHeight
+                    anchors.verticalCenter: parent.verticalCenter
                 TimecodeLabel {
                     id: time
                     anchors.verticalCenter: parent.verticalCenter
@@ -308,17 +312,26 @@ Rectangle {
                     total: stage.stage.duration
                     fps: stage.stage.fps
                 }
-                SceneStrip {
+                }
+                // Made once the row has its width, so no hatched tile is ever
+                // laid out narrower than it first was.
+                Loader {
+                    id: stripLoader
                     anchors.verticalCenter: parent.verticalCenter
-                    width: Math.max(80, transportRow.width - playBoth.width - time.width - link.width - 3 * 12)
-                    scenes: stage.stage.stripScenes
-                    duration: stage.stage.duration
-                    playhead: stage.shownPosition
-                    marks: stage.stage.answerMarks
-                    showsNames: true
-                    rangeEditable: true
-                    drawsOnDrag: false
-                    onSeekAsked: (t) => stage.seek(t)
+                    width: Math.max(80, transportRow.width - 28 - 110 - 90 - 3 * 12)
+                    height: item ? item.implicitHeight : 0
+                    active: transportRow.width > 200
+                    sourceComponent: SceneStrip {
+                        width: stripLoader.width
+                        scenes: stage.stage.stripScenes
+                        duration: stage.stage.duration
+                        playhead: stage.shownPosition
+                        marks: stage.stage.answerMarks
+                        showsNames: true
+                        rangeEditable: true
+                        drawsOnDrag: false
+                        onSeekAsked: (t) => stage.seek(t)
+                    }
                 }
                 Item {
                     id: link
@@ -327,8 +340,8 @@ Rectangle {
                     readonly property string help: linked ? "Both pictures follow one playhead. Click to scrub the sound side alone."
                                                           : "Only the side with sound plays. Click to link them again."
                     anchors.verticalCenter: parent.verticalCenter
-                    width: linkRow.implicitWidth
-                    height: Math.max(20, linkRow.implicitHeight)
+                    width: 90
+                    height: 20
                     Row {
                         id: linkRow
                         anchors.verticalCenter: parent.verticalCenter

@@ -45,7 +45,9 @@ void StageView::setFilm(FilmModel* film) {
     for (auto signal : {&ChangesState::optionFocusChanged, &ChangesState::optionChosenChanged})
       links_.push_back(connect(&film_->changes(), signal, this, &StageView::changed));
   }
-  Q_EMIT changed();
+  // A film that goes away takes its stage with it: the stage keeps what it
+  // last showed rather than laying its strip out anew while it is taken down.
+  if (film_) Q_EMIT changed();
 }
 
 void StageView::setMode(const QString& mode) {
