@@ -3,6 +3,7 @@
 #include "app/entry/SingleInstance.hpp"
 #include "app/kit/KitFonts.hpp"
 #include "app/kit/KitTypes.hpp"
+#include "app/rooms/changes/ChangesTypes.hpp"
 #include "app/rooms/films/FilmsTypes.hpp"
 #include "app/rooms/notes/NoteFieldTypes.hpp"
 #include "app/models/AppModel.hpp"
@@ -174,6 +175,7 @@ int main(int argc, char** argv) {
   Shell::registerTypes();
   Films::registerTypes();
   Notes::registerFieldTypes();
+  Changes::registerTypes();
   QQmlApplicationEngine engine;
   Kit::addImportPath(engine);
   engine.setInitialProperties({{"app", QVariant::fromValue(static_cast<QObject*>(&app))}});

@@ -3,6 +3,7 @@
 #include "app/kit/KitClock.hpp"
 #include "app/kit/KitFonts.hpp"
 #include "app/kit/KitTypes.hpp"
+#include "app/rooms/changes/ChangesTypes.hpp"
 #include "app/rooms/films/FilmsTypes.hpp"
 #include "app/rooms/notes/NoteFieldTypes.hpp"
 #include "app/shell/ShellTypes.hpp"
@@ -130,6 +131,7 @@ void prepare(QGuiApplication& application) {
   Shell::registerTypes();
   Films::registerTypes();
   Notes::registerFieldTypes();
+  Changes::registerTypes();
   KitClock::pin(pinnedClock);
 }
 

@@ -1,6 +1,7 @@
 #include "app/snapshots/Snapshots.hpp"
 
 #include "app/kit/gallery/KitGallery.hpp"
+#include "app/rooms/changes/ChangesFixtures.hpp"
 #include "app/rooms/films/StartFixtures.hpp"
 #include "app/rooms/notes/NotesFixtures.hpp"
 #include "app/snapshots/SystemFixtures.hpp"
@@ -37,6 +38,7 @@ SceneFrames registry() {
   merge(frames, StartFixtures::frames());
   merge(frames, SystemFixtures::frames());
   merge(frames, NotesFixtures::frames());
+  merge(frames, ChangesFixtures::frames());
   merge(frames, KitGallery::frames());
   return frames;
 }

@@ -1,0 +1,377 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Changes
+
+// Two versions side by side: a card per side with its picture and labels,
+// the caller's foot, and a transport that plays, pauses and scrubs both.
+// `playback` is the pair's player (none in a preview or until one is made);
+// without one the cards wait on "Preparing picture".
+Rectangle {
+    id: stage
+    objectName: "abStage"
+    required property StageView stage
+    property var playback: null
+    property Component foot: null
+
+    readonly property var sides: stage.stage.sides
+    readonly property bool preview: stage.stage.isPreview
+    readonly property var focusedSide: stage.stage.optionFocus
+    readonly property bool hasPlayback: playback !== null && playback !== undefined
+    readonly property real shownPosition: preview || !hasPlayback ? stage.stage.position : playback.position
+    readonly property bool pairPlaying: hasPlayback && playback.playing
+
+    color: Gate.surface.canvas
+
+    function choose(i) {
+        stage.stage.optionFocus = i
+        if (!hasPlayback) return
+        playback.audible = i
+        if (!playback.synced && playback.playing) playback.pause()
+    }
+    function seek(t) {
+        if (hasPlayback) playback.position = Math.max(t, 0)
+        if (preview) stage.stage.seekPreview(t)
+    }
+
+    Component.onCompleted: {
+        if (!hasPlayback) return
+        if (stage.stage.optionFocus !== undefined && stage.stage.optionFocus !== null) choose(stage.stage.optionFocus)
+    }
+    // The focus is cleared by the stage's model as it goes, so nothing here
+    // is bound anew while the window takes its items down.
+    Component.onDestruction: if (hasPlayback) playback.tearDown()
+
+    Column {
+        anchors.fill: parent
+        // The cards take what the foot and transport leave, centred.
+        Item {
+            width: parent.width
+            height: Math.max(0, parent.height - footHolder.height - transport.height)
+            Row {
+                id: cards
+                objectName: "abCards"
+                readonly property string title: stage.stage.groupLabel
+                Accessible.role: Accessible.Grouping
+                Accessible.name: stage.stage.groupLabel
+                x: 24
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 14
+                readonly property real cardWidth: stage.sides.length > 1 ? (parent.width - 48 - 14) / 2 : (parent.width - 48) / 2
+                readonly property real pictureHeight: Math.min(cardWidth - 16, (parent.height - 34 - 16 - 10 - 28)) 
+                Repeater {
+                    model: stage.sides
+                    delegate: Item {
+                        id: card
+                        required property var modelData
+                        required property int index
+                        objectName: "abCard" + modelData.letter
+                        readonly property bool focusedCard: stage.focusedSide === index
+                        readonly property bool selected: focusedCard
+                        readonly property bool heard: stage.preview ? stage.focusedSide !== undefined && stage.focusedSide !== null && stage.focusedSide === index
+                                                                    : stage.hasPlayback && stage.playback.audible === index
+                        readonly property real pictureWidth: cards.cardWidth - 16
+                        readonly property real pictureHeight: Math.min(pictureWidth / stage.stage.aspect, Math.max(40, cards.pictureHeight))
+                        width: cards.cardWidth
+                        height: content.implicitHeight + 16
+                        opacity: stage.stage.optionChosen !== "" && stage.stage.optionChosen !== modelData.letter ? 0.4 : 1
+                        Accessible.role: Accessible.Button
+                        Accessible.name: modelData.title
+                        Accessible.description: "Plays this side's sound"
+                        Accessible.selected: focusedCard
+
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: 10
+                            color: card.focusedCard ? Gate.surface.raised : Gate.steel[1]
+                            border.width: 1
+                            border.color: Gate.line.subtle
+                        }
+                        Rectangle {
+                            objectName: "focusRing"
+                            visible: card.focusedCard
+                            x: -2
+                            y: -2
+                            width: parent.width + 4
+                            height: parent.height + 4
+                            radius: 12
+                            color: "transparent"
+                            border.width: 2
+                            border.color: Gate.text.primary
+                        }
+                        Column {
+                            id: content
+                            x: 8
+                            y: 8
+                            width: parent.width - 16
+                            spacing: 10
+                            Rectangle {
+                                objectName: "abPicture"
+                                width: Math.min(parent.width, card.pictureHeight * stage.stage.aspect)
+                                height: width / stage.stage.aspect
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                radius: 2
+                                clip: true
+                                color: Gate.surface.canvas
+                                readonly property bool missing: stage.hasPlayback && stage.playback.missing[card.index] === true
+                                readonly property bool ready: stage.hasPlayback && stage.playback.ready[card.index] === true
+                                readonly property string picture: stage.preview ? "art"
+                                    : card.modelData.unavailable !== undefined && card.modelData.unavailable !== null ? "unavailable"
+                                    : missing ? "missing" : ready ? "player" : "preparing"
+
+                                FootageArtView {
+                                    anchors.fill: parent
+                                    visible: parent.picture === "art"
+                                    art: card.modelData.art
+                                }
+                                // Side B a little paler and darker.
+                                Rectangle {
+                                    anchors.fill: parent
+                                    visible: parent.picture === "art" && card.index === 1
+                                    color: Qt.rgba(0.45, 0.45, 0.45, 0.18)
+                                }
+                                Rectangle {
+                                    anchors.fill: parent
+                                    visible: parent.picture === "art" && card.index === 1
+                                    color: Qt.rgba(0, 0, 0, 0.06)
+                                }
+                                Text {
+                                    objectName: "abUnavailable"
+                                    anchors.fill: parent
+                                    anchors.margins: 20
+                                    visible: parent.picture === "unavailable" || parent.picture === "missing"
+                                    text: parent.picture === "unavailable" ? card.modelData.unavailable : "This version isn’t on disk."
+                                    textFormat: Text.PlainText
+                                    wrapMode: Text.Wrap
+                                    horizontalAlignment: Text.AlignHCenter
+                                    verticalAlignment: Text.AlignVCenter
+                                    font: Gate.font.small
+                                    color: Gate.text.tertiary
+                                }
+                                PlayerSurface {
+                                    anchors.fill: parent
+                                    visible: parent.picture === "player"
+                                    source: visible ? stage.playback.surface(card.index) : null
+                                    ClearOfGrain.clear: true
+                                }
+                                Row {
+                                    anchors.centerIn: parent
+                                    visible: parent.picture === "preparing"
+                                    spacing: 8
+                                    GateSpinner { anchors.verticalCenter: parent.verticalCenter }
+                                    Text {
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        text: "Preparing picture"
+                                        textFormat: Text.PlainText
+                                        font: Gate.font.small
+                                        color: Gate.text.secondary
+                                    }
+                                }
+                                // The badge.
+                                Item {
+                                    x: 8
+                                    y: 8
+                                    width: badge.implicitWidth + 16
+                                    height: badge.implicitHeight + 12
+                                    GlassBackground { anchors.fill: parent; radius: 6 }
+                                    Row {
+                                        id: badge
+                                        x: 8
+                                        y: 6
+                                        spacing: 6
+                                        Text {
+                                            objectName: "abBadge"
+                                            text: card.modelData.letter
+                                            textFormat: Text.PlainText
+                                            font: Gate.font.timecodeSmall
+                                            color: Gate.text.primary
+                                        }
+                                        KitIcon {
+                                            objectName: "abSpeaker"
+                                            visible: card.heard
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            symbol: "speaker.wave.2.fill"
+                                            pixels: 9
+                                            color: Gate.text.primary
+                                        }
+                                    }
+                                }
+                            }
+                            // The label row.
+                            Item {
+                                width: parent.width
+                                height: Math.max(labelLead.implicitHeight, 22) + 4
+                                Row {
+                                    id: labelLead
+                                    x: 4
+                                    spacing: 8
+                                    Text {
+                                        objectName: "abTitle"
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        text: card.modelData.title
+                                        textFormat: Text.PlainText
+                                        font: Gate.brandFont(14, 116, 800)
+                                        color: Gate.text.primary
+                                    }
+                                    Text {
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        width: Math.min(implicitWidth, Math.max(0, card.width - 200))
+                                        text: card.modelData.detail
+                                        textFormat: Text.PlainText
+                                        elide: Text.ElideRight
+                                        maximumLineCount: 1
+                                        font: Gate.uiFont(12.5, Font.Normal)
+                                        color: Gate.text.secondary
+                                    }
+                                    Chip {
+                                        objectName: "preferredChip"
+                                        visible: card.modelData.preferred
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        text: "I’d pick this"
+                                        style: "agent"
+                                        Accessible.name: "Editor recommends " + card.modelData.letter
+                                    }
+                                    Chip {
+                                        objectName: "usingChip"
+                                        visible: card.modelData.using
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        text: "Using " + card.modelData.letter
+                                        style: "ok"
+                                    }
+                                }
+                                Text {
+                                    anchors.right: parent.right
+                                    anchors.rightMargin: 4
+                                    anchors.verticalCenter: labelLead.verticalCenter
+                                    visible: card.modelData.delta !== undefined && card.modelData.delta !== null
+                                    text: visible ? card.modelData.delta : ""
+                                    textFormat: Text.PlainText
+                                    font: Gate.font.mono
+                                    color: Gate.text.tertiary
+                                }
+                            }
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: stage.choose(card.index)
+                        }
+                    }
+                }
+            }
+        }
+        Item {
+            id: footHolder
+            width: parent.width
+            height: footLoader.item ? footLoader.item.implicitHeight + 10 : 0
+            Loader {
+                id: footLoader
+                x: 24
+                y: 4
+                width: parent.width - 48
+                sourceComponent: stage.foot
+            }
+        }
+        // The transport.
+        Item {
+            id: transport
+            width: parent.width
+            height: Math.max(36, transportRow.implicitHeight) + 22
+            Row {
+                id: transportRow
+                x: 24
+                y: 6
+                width: parent.width - 48
+                spacing: 12
+                GateButton {
+                    id: playBoth
+                    objectName: "playBoth"
+                    anchors.verticalCenter: parent.verticalCenter
+                    readonly property string help: stage.pairPlaying ? "Pause both (Space)" : "Play both (Space)"
+                    iconOnly: true
+                    icon: stage.pairPlaying || stage.stage.playing ? "pause.fill" : "play.fill"
+                    onClicked: {
+                        if (stage.hasPlayback) {
+                            if (stage.playback.playing) stage.playback.pause()
+                            else stage.playback.play()
+                        }
+                        if (stage.preview) stage.stage.flipPreviewPlaying()
+                    }
+                    ToolTip.text: help
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 600
+                }
+                Item {
+                    width: 110
+                    height: time.implicitHeight
+                    anchors.verticalCenter: parent.verticalCenter
+                TimecodeLabel {
+                    id: time
+                    anchors.verticalCenter: parent.verticalCenter
+                    time: stage.shownPosition
+                    total: stage.stage.duration
+                    fps: stage.stage.fps
+                }
+                }
+                // Made once the row has its width, so no hatched tile is ever
+                // laid out narrower than it first was.
+                Loader {
+                    id: stripLoader
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.max(80, transportRow.width - 28 - 110 - 90 - 3 * 12)
+                    height: item ? item.implicitHeight : 0
+                    active: transportRow.width > 200
+                    sourceComponent: SceneStrip {
+                        width: stripLoader.width
+                        scenes: stage.stage.stripScenes
+                        duration: stage.stage.duration
+                        playhead: stage.shownPosition
+                        marks: stage.stage.answerMarks
+                        showsNames: true
+                        rangeEditable: true
+                        drawsOnDrag: false
+                        onSeekAsked: (t) => stage.seek(t)
+                    }
+                }
+                Item {
+                    id: link
+                    objectName: "syncButton"
+                    readonly property bool linked: !stage.hasPlayback || stage.playback.synced
+                    readonly property string help: linked ? "Both pictures follow one playhead. Click to scrub the sound side alone."
+                                                          : "Only the side with sound plays. Click to link them again."
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 90
+                    height: 20
+                    Row {
+                        id: linkRow
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 6
+                        KitIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            symbol: link.linked ? "link" : "personalhotspot.slash"
+                            pixels: 10
+                            color: Gate.text.tertiary
+                        }
+                        Text {
+                            objectName: "syncText"
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: link.linked ? "Synced" : "Unlinked"
+                            textFormat: Text.PlainText
+                            font: Gate.uiFont(11, Font.Medium, true)
+                            color: Gate.text.tertiary
+                        }
+                    }
+                    MouseArea {
+                        id: linkArea
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        onClicked: if (stage.hasPlayback) stage.playback.toggleSync()
+                    }
+                    ToolTip.text: help
+                    ToolTip.visible: linkArea.containsMouse
+                    ToolTip.delay: 600
+                }
+            }
+        }
+    }
+}

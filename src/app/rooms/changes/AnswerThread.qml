@@ -1,0 +1,197 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Changes
+
+// The conversation on one answered note: the note, the editor's answers and
+// both sides' replies in time order; quick replies while nothing is typed,
+// the reply field on the note's draft and the foot that cancels or sends.
+Rectangle {
+    id: thread
+    objectName: "answerThread"
+    required property var film
+    required property string noteID
+    property real inset: 14
+    property bool focused: false
+
+    readonly property ThreadView model: ThreadView {
+        film: thread.film
+        noteID: thread.noteID
+    }
+
+    color: Gate.surface.panel
+    implicitHeight: column.implicitHeight + 4 + 14
+    focus: true
+    Keys.onEscapePressed: thread.model.cancelReply()
+
+    // The field takes focus once the thread has settled in.
+    Timer {
+        objectName: "focusTimer"
+        interval: 360
+        running: true
+        onTriggered: thread.focused = true
+    }
+
+    Column {
+        id: column
+        x: thread.inset
+        y: 4
+        width: thread.width - thread.inset - 14
+        spacing: 12
+
+        Column {
+            objectName: "threadMessages"
+            width: parent.width
+            spacing: 12
+            Accessible.role: Accessible.List
+            Accessible.name: "Conversation on note " + thread.model.number
+            Repeater {
+                model: thread.model.messages
+                delegate: Row {
+                    id: message
+                    required property var modelData
+                    objectName: "threadMessage"
+                    width: parent.width
+                    spacing: 9
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: modelData.who + ", " + modelData.text
+                    Item {
+                        width: 14
+                        height: 16
+                        GemMark {
+                            objectName: "messageGem"
+                            visible: message.modelData.editor
+                            anchors.centerIn: parent
+                            size: 7
+                        }
+                        PinMark {
+                            objectName: "messagePin"
+                            visible: !message.modelData.editor
+                            anchors.centerIn: parent
+                            size: 10
+                            color: message.modelData.outside ? Gate.text.secondary : Gate.voice.director
+                        }
+                    }
+                    Column {
+                        width: parent.width - 14 - 9
+                        spacing: 2
+                        Text {
+                            objectName: "messageWho"
+                            height: Math.max(16, implicitHeight)
+                            text: message.modelData.who
+                            textFormat: Text.PlainText
+                            font: Gate.font.caption
+                            color: Gate.text.disabled
+                        }
+                        Text {
+                            objectName: "messageText"
+                            width: parent.width
+                            text: message.modelData.text
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            lineHeightMode: Text.FixedHeight
+                            lineHeight: Math.ceil(fontMetrics.height + 2.7)
+                            font: Gate.uiFont(12.5, Font.Normal)
+                            color: Gate.text.primary
+                            FontMetrics { id: fontMetrics; font: Gate.uiFont(12.5, Font.Normal) }
+                        }
+                    }
+                }
+            }
+        }
+
+        Flow {
+            objectName: "quickReplies"
+            visible: thread.model.showsQuickReplies
+            width: parent.width
+            spacing: 6
+            Repeater {
+                model: thread.model.quickReplies
+                delegate: Item {
+                    id: quick
+                    required property var modelData
+                    objectName: "quickReply"
+                    readonly property string help: modelData.help
+                    width: chip.implicitWidth
+                    height: chip.implicitHeight
+                    Chip {
+                        id: chip
+                        text: quick.modelData.chip
+                        style: "plain"
+                    }
+                    MouseArea {
+                        id: quickArea
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        onClicked: {
+                            thread.model.draft = quick.modelData.inserts
+                            thread.focused = false
+                            thread.focused = true
+                        }
+                    }
+                    ToolTip.text: help
+                    ToolTip.visible: quickArea.containsMouse
+                    ToolTip.delay: 600
+                }
+            }
+        }
+
+        GateTextArea {
+            objectName: "replyField"
+            width: parent.width
+            minHeight: 64
+            text: thread.model.draft
+            placeholder: "What’s not right yet?"
+            focused: thread.focused
+            onEdited: (text) => thread.model.draft = text
+            Accessible.name: "Reply to the editor about note " + thread.model.number
+            Keys.onEscapePressed: thread.model.cancelReply()
+        }
+
+        Item {
+            objectName: "threadFoot"
+            width: parent.width
+            height: Math.max(footNote.implicitHeight, footButtons.implicitHeight)
+            Text {
+                id: footNote
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.max(0, parent.width - footButtons.width - 8)
+                text: "Goes into your next turnover"
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font: Gate.font.small
+                color: Gate.text.tertiary
+            }
+            Row {
+                id: footButtons
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 8
+                GateButton {
+                    objectName: "cancelReply"
+                    kind: "ghost"
+                    text: "Cancel"
+                    onClicked: thread.model.cancelReply()
+                }
+                GateButton {
+                    objectName: "reopenButton"
+                    readonly property string help: "Reopen note " + thread.model.number + " (Ctrl+↩)"
+                    text: "Reopen " + thread.model.number
+                    keyHint: "Ctrl+↩"
+                    enabled: thread.model.canSend
+                    onClicked: thread.model.sendReply()
+                    ToolTip.text: help
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 600
+                }
+            }
+        }
+    }
+
+    Hairline {
+        anchors.bottom: parent.bottom
+        width: parent.width
+    }
+}

@@ -1,0 +1,22 @@
+#include "app/rooms/changes/ChangesTypes.hpp"
+
+#include "app/rooms/changes/HandleHatch.hpp"
+#include "app/rooms/changes/ReelView.hpp"
+#include "app/rooms/changes/StageView.hpp"
+#include "app/rooms/changes/ThreadView.hpp"
+
+#include <QQmlEngine>
+
+namespace korvessan::Changes {
+
+void registerTypes() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  qmlRegisterType<ReelView>("Korvessan.Changes", 1, 0, "ReelView");
+  qmlRegisterType<ThreadView>("Korvessan.Changes", 1, 0, "ThreadView");
+  qmlRegisterType<StageView>("Korvessan.Changes", 1, 0, "StageView");
+  qmlRegisterType<HandleHatch>("Korvessan.Changes", 1, 0, "HandleHatch");
+}
+
+}  // namespace korvessan::Changes

@@ -1,0 +1,491 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Shell
+import Korvessan.Changes
+
+// The full-window player of a cut's changes: the picture, what is on screen
+// named over it, a top bar in the titlebar's place and a floating dock with
+// the transport, the change's strip and the decision on it, or the end card
+// once the reel has run out. The dock fades while the reel plays and the
+// pointer rests.
+Rectangle {
+    id: root
+    objectName: "playChangesView"
+    // The film window's view of the film: its player, pill and program.
+    required property var view
+    // Seconds; the idle check reads it, so tests can step it.
+    property var clock: function () { return Gate.clock() }
+    property bool dockVisible: true
+    property real lastMove: clock()
+
+    readonly property ReelView reel: ReelView { film: root.view.film }
+    readonly property bool reelPlaying: reel.playingChanges
+    readonly property var fitted: reel.fit(width, height)
+    readonly property var decision: reel.decision
+    readonly property var line: reel.line
+    readonly property bool hasLine: line !== undefined && line !== null
+    readonly property bool offersDecision: decision.kind !== "none"
+    readonly property var motion: Gate.animation("settle")
+
+    color: Gate.surface.canvas
+    Accessible.role: Accessible.Grouping
+    Accessible.name: reel.status
+    // The accessibility status, also where the item tree can read it.
+    readonly property string title: reel.status
+
+    function moved() {
+        lastMove = clock()
+        if (!dockVisible) dockVisible = true
+    }
+    // One pass of the idle check: a playing reel hides the dock after 2 s at rest.
+    function checkIdle() {
+        if (reel.playing && !reel.isPreview && clock() - lastMove > 2.0 && dockVisible) dockVisible = false
+    }
+
+    HoverHandler {
+        onPointChanged: root.moved()
+        onHoveredChanged: root.moved()
+    }
+    Timer {
+        objectName: "idleCheck"
+        interval: 500
+        repeat: true
+        running: root.visible
+        onTriggered: root.checkIdle()
+    }
+
+    component Prism: Gradient {
+        orientation: Gradient.Horizontal
+        GradientStop { position: Gate.prismLocations[0]; color: Gate.prismStops[0] }
+        GradientStop { position: Gate.prismLocations[1]; color: Gate.prismStops[1] }
+        GradientStop { position: Gate.prismLocations[2]; color: Gate.prismStops[2] }
+        GradientStop { position: Gate.prismLocations[3]; color: Gate.prismStops[3] }
+    }
+
+    // The picture, centred.
+    Item {
+        objectName: "reelPicture"
+        x: root.fitted.x
+        y: root.fitted.y
+        width: root.fitted.width
+        height: root.fitted.height
+        clip: true
+        PictureView {
+            anchors.fill: parent
+            player: root.reel.isPreview ? null : root.view.player
+            still: root.reel.still
+            aspect: root.reel.aspect
+        }
+    }
+
+    // What is on screen; never animated.
+    Item {
+        id: tag
+        objectName: "reelTag"
+        visible: root.reelPlaying
+        x: 24
+        y: 76
+        width: tagRow.implicitWidth + 16
+        height: tagRow.implicitHeight + 12
+        Accessible.role: Accessible.StaticText
+        Accessible.name: root.reel.tagAccessible
+        GlassBackground {
+            anchors.fill: parent
+            radius: 6
+        }
+        Row {
+            id: tagRow
+            x: 8
+            y: 6
+            spacing: 7
+            Rectangle {
+                visible: !root.reel.inHandle
+                anchors.verticalCenter: parent.verticalCenter
+                width: 14
+                height: 2
+                gradient: Prism {}
+            }
+            Text {
+                objectName: "tagText"
+                text: root.reel.tag
+                textFormat: Text.PlainText
+                font: Gate.font.timecodeSmall
+                color: Gate.text.primary
+            }
+        }
+    }
+
+    // The dock.
+    Item {
+        id: dock
+        objectName: "reelDock"
+        width: root.reel.dockWidth(root.width)
+        height: dockColumn.implicitHeight + 18
+        x: (root.width - width) / 2
+        y: root.height - 24 - height
+        opacity: root.dockVisible || !root.reelPlaying ? 1 : 0
+        Behavior on opacity {
+            NumberAnimation {
+                duration: root.motion.duration
+                easing.type: root.motion.linear ? Easing.Linear : Easing.Bezier
+                easing.bezierCurve: root.motion.curve
+            }
+        }
+        GlassBackground {
+            anchors.fill: parent
+            radius: 16
+        }
+        Column {
+            id: dockColumn
+            x: 14
+            y: 10
+            width: parent.width - 26
+            spacing: 6
+
+            // Top row: the playing answer's mark and sentence, the dots and the counter.
+            Item {
+                objectName: "reelTop"
+                visible: root.reelPlaying
+                width: parent.width
+                height: Math.max(topLead.implicitHeight, 20)
+                Row {
+                    id: topLead
+                    x: 4
+                    spacing: 10
+                    width: Math.max(0, parent.width - 4 - 8 - topTail.width)
+                    anchors.verticalCenter: parent.verticalCenter
+                    GemMark {
+                        objectName: "reelGem"
+                        visible: root.hasLine && root.line.unasked
+                        anchors.verticalCenter: parent.verticalCenter
+                        size: 7
+                        solid: true
+                    }
+                    Chip {
+                        objectName: "reelChip"
+                        visible: root.hasLine && !root.line.unasked
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: root.hasLine ? root.line.number : ""
+                        style: "director"
+                        mono: true
+                    }
+                    Row {
+                        objectName: "reelSentence"
+                        visible: root.hasLine
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Math.max(0, topLead.width - x)
+                        clip: true
+                        Text {
+                            id: sentenceTitle
+                            text: root.hasLine ? root.line.title : ""
+                            textFormat: Text.PlainText
+                            font: Gate.uiFont(13, Font.Medium)
+                            color: Gate.text.primary
+                            maximumLineCount: 1
+                        }
+                        Text {
+                            text: root.hasLine ? root.line.summary : ""
+                            textFormat: Text.PlainText
+                            width: Math.max(0, parent.width - sentenceTitle.width)
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            font: Gate.uiFont(13, Font.Normal)
+                            color: Gate.text.secondary
+                        }
+                    }
+                }
+                Row {
+                    id: topTail
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 10
+                    Row {
+                        objectName: "reelDots"
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 4
+                        Accessible.ignored: true
+                        Repeater {
+                            model: root.reel.dots
+                            delegate: Rectangle {
+                                required property var modelData
+                                width: 18
+                                height: 3
+                                radius: 1.5
+                                color: modelData.tone === "now" ? Gate.text.primary
+                                     : modelData.tone === "before" ? Gate.steel[7] : Gate.surface.hover
+                            }
+                        }
+                    }
+                    Text {
+                        objectName: "reelCounter"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: root.reel.counter
+                        textFormat: Text.PlainText
+                        font: Gate.font.mono
+                        color: Gate.text.tertiary
+                    }
+                }
+            }
+
+            // Controls row.
+            Row {
+                objectName: "reelControls"
+                visible: root.reelPlaying
+                spacing: 10
+                GateButton {
+                    objectName: "previousChange"
+                    anchors.verticalCenter: parent.verticalCenter
+                    readonly property string help: "Previous change (←)"
+                    kind: "ghost"
+                    iconOnly: true
+                    icon: "backward.fill"
+                    Accessible.name: "Previous change"
+                    onClicked: root.reel.previousChange()
+                    ToolTip.text: help
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 600
+                }
+                GateButton {
+                    objectName: "playPause"
+                    anchors.verticalCenter: parent.verticalCenter
+                    readonly property string help: root.reel.playing ? "Pause (Space)" : "Play (Space)"
+                    kind: "ghost"
+                    iconOnly: true
+                    icon: root.reel.playing ? "pause.fill" : "play.fill"
+                    Accessible.name: root.reel.playing ? "Pause" : "Play"
+                    onClicked: root.reel.togglePlayback()
+                    ToolTip.text: help
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 600
+                }
+                GateButton {
+                    objectName: "nextChange"
+                    anchors.verticalCenter: parent.verticalCenter
+                    readonly property string help: "Next change (→)"
+                    kind: "ghost"
+                    iconOnly: true
+                    icon: "forward.fill"
+                    Accessible.name: "Next change"
+                    onClicked: root.reel.nextChange()
+                    ToolTip.text: help
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 600
+                }
+                TimecodeLabel {
+                    objectName: "reelTime"
+                    anchors.verticalCenter: parent.verticalCenter
+                    time: root.reel.time
+                    total: root.reel.total
+                    fps: root.reel.fps
+                }
+                ChangeStrip {
+                    anchors.verticalCenter: parent.verticalCenter
+                    reel: root.reel
+                    // What the row leaves over, never under the strip's least.
+                    width: Math.max(120, dockColumn.width - x - trailing.width - 10)
+                }
+                Row {
+                    id: trailing
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 10
+                    Text {
+                        objectName: "handleText"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: root.reel.handleText
+                        textFormat: Text.PlainText
+                        font: Gate.font.small
+                        color: Gate.text.tertiary
+                        maximumLineCount: 1
+                    }
+                    GateButton {
+                        objectName: "replyButton"
+                        visible: root.offersDecision
+                        anchors.verticalCenter: parent.verticalCenter
+                        readonly property string help: "Reply (Ctrl+R)"
+                        kind: "ghost"
+                        size: "small"
+                        icon: "arrowshape.turn.up.left"
+                        text: "Reply"
+                        onClicked: root.reel.reply()
+                        ToolTip.text: help
+                        ToolTip.visible: hovered
+                        ToolTip.delay: 600
+                    }
+                    // The decision.
+                    StatusOKLabel {
+                        objectName: "doneLabel"
+                        visible: root.decision.kind === "done"
+                        anchors.verticalCenter: parent.verticalCenter
+                        leftPadding: 8
+                        rightPadding: 8
+                        title: root.decision.doneText
+                    }
+                    Chip {
+                        objectName: "reopenedChip"
+                        visible: root.decision.kind === "reopened"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "Reopened"
+                        style: "director"
+                    }
+                    GateButton {
+                        id: acceptButton
+                        objectName: "acceptButton"
+                        visible: root.decision.kind === "accept"
+                        anchors.verticalCenter: parent.verticalCenter
+                        readonly property string help: "Accept (Y)"
+                        kind: "steel"
+                        icon: "checkmark"
+                        text: "Accept"
+                        keyHint: "Ctrl+↩"
+                        Accessible.name: root.decision.acceptLabel
+                        onClicked: root.reel.accept()
+                        ToolTip.text: help
+                        ToolTip.visible: hovered
+                        ToolTip.delay: 600
+                    }
+                    Repeater {
+                        model: root.decision.kind === "options" ? root.decision.options : []
+                        delegate: GateButton {
+                            required property string modelData
+                            objectName: "useOption" + modelData
+                            anchors.verticalCenter: parent.verticalCenter
+                            readonly property string help: "Use option " + modelData + " (" + modelData + ")"
+                            text: "Use " + modelData
+                            onClicked: root.reel.useOption(modelData)
+                            ToolTip.text: help
+                            ToolTip.visible: hovered
+                            ToolTip.delay: 600
+                        }
+                    }
+                }
+            }
+
+            // The end card.
+            Item {
+                objectName: "endCard"
+                visible: !root.reelPlaying
+                width: parent.width
+                height: endRow.implicitHeight + 8
+                Text {
+                    objectName: "endCardText"
+                    x: 4
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.max(0, parent.width - 4 - 8 - endRow.width)
+                    text: root.reel.endCard
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font: Gate.uiFont(13, Font.Normal)
+                    color: Gate.text.primary
+                }
+                Row {
+                    id: endRow
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 10
+                    GateButton {
+                        objectName: "playAgain"
+                        text: "Play again"
+                        onClicked: root.reel.playChanges()
+                    }
+                    GateButton {
+                        id: endBack
+                        objectName: "endBackToNotes"
+                        kind: "steel"
+                        text: "Back to notes"
+                        keyHint: "Ctrl+↩"
+                        onClicked: root.reel.closeReel()
+                    }
+                }
+            }
+        }
+    }
+    Shortcut {
+        sequences: ["Ctrl+Return", "Ctrl+Enter"]
+        enabled: root.visible && (acceptButton.visible || !root.reelPlaying)
+        onActivated: root.reelPlaying ? root.reel.accept() : root.reel.closeReel()
+    }
+
+    // The top bar, in the titlebar's place.
+    Item {
+        objectName: "reelTopBar"
+        width: root.width
+        height: 52
+        Rectangle {
+            anchors.fill: parent
+            gradient: Gradient {
+                GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0.7) }
+                GradientStop { position: 1; color: "transparent" }
+            }
+        }
+        TitlebarDragArea {
+            objectName: "titlebarDragArea"
+            anchors.fill: parent
+        }
+        Row {
+            id: barLead
+            x: 20
+            height: parent.height
+            spacing: 10
+            Item { width: 62; height: 1; anchors.verticalCenter: parent.verticalCenter }
+            Row {
+                objectName: "reelCrumbs"
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 2
+                Repeater {
+                    model: root.reel.crumbs
+                    delegate: Row {
+                        required property string modelData
+                        required property int index
+                        spacing: 2
+                        Text {
+                            visible: index > 0
+                            leftPadding: 2
+                            rightPadding: 2
+                            text: "/"
+                            textFormat: Text.PlainText
+                            font: Gate.uiFont(13, Font.Normal)
+                            color: Gate.text.disabled
+                        }
+                        Text {
+                            objectName: "reelCrumb"
+                            leftPadding: 7
+                            rightPadding: 7
+                            text: modelData
+                            textFormat: Text.PlainText
+                            maximumLineCount: 1
+                            font: Gate.uiFont(13, index === 0 ? Font.DemiBold : Font.Medium)
+                            color: index === 0 ? Gate.text.primary : index === 1 ? Gate.text.secondary : Gate.text.tertiary
+                        }
+                    }
+                }
+            }
+        }
+        Row {
+            anchors.right: parent.right
+            anchors.rightMargin: 12
+            height: parent.height
+            spacing: 10
+            EditorPill {
+                anchors.verticalCenter: parent.verticalCenter
+                pillState: root.view.pill
+                open: false
+                program: root.view.program
+            }
+            GateButton {
+                objectName: "backToNotes"
+                anchors.verticalCenter: parent.verticalCenter
+                readonly property string help: "Back to notes (esc)"
+                kind: "ghost"
+                icon: "text.bubble"
+                text: "Back to notes"
+                keyHint: "esc"
+                onClicked: root.reel.closeReel()
+                ToolTip.text: help
+                ToolTip.visible: hovered
+                ToolTip.delay: 600
+            }
+        }
+    }
+}

@@ -1,0 +1,226 @@
+#include "app/rooms/changes/ReelView.hpp"
+
+#include "app/models/FilmModel.hpp"
+#include "app/player/FilmPlayer.hpp"
+#include "app/rooms/changes/ChangeStrip.hpp"
+#include "app/rooms/changes/ReelRules.hpp"
+
+namespace korvessan {
+
+namespace {
+
+QString qs(const std::string& s) {
+  return QString::fromStdString(s);
+}
+
+}  // namespace
+
+ReelView::ReelView(QObject* parent) : QObject(parent) {}
+
+QObject* ReelView::filmObject() const {
+  return film_.data();
+}
+void ReelView::setFilmObject(QObject* film) {
+  setFilm(qobject_cast<FilmModel*>(film));
+}
+
+void ReelView::setFilm(FilmModel* film) {
+  if (film_ == film) return;
+  for (auto& c : links_) QObject::disconnect(c);
+  links_.clear();
+  film_ = film;
+  if (film_) {
+    // Every derived value is re-read once the film's turn settles; the
+    // playhead tells at once so the strip and the time keep up.
+    for (auto signal : {&FilmModel::derivedChanged, &FilmModel::positionChanged, &FilmModel::playingChanged})
+      links_.push_back(connect(film_, signal, this, &ReelView::changed));
+  }
+  Q_EMIT changed();
+}
+
+bool ReelView::playingChanges() const {
+  return film_ && film_->playingChanges();
+}
+bool ReelView::playing() const {
+  return film_ && film_->playing();
+}
+bool ReelView::isPreview() const {
+  return film_ && film_->isPreview();
+}
+QString ReelView::tag() const {
+  return film_ ? qs(ReelRules::tagText(*film_)) : QString();
+}
+QString ReelView::tagAccessible() const {
+  return tag().toLower();
+}
+bool ReelView::inHandle() const {
+  return film_ && film_->inHandle();
+}
+QString ReelView::counter() const {
+  return film_ ? qs(ReelRules::counterText(*film_)) : QString();
+}
+QString ReelView::status() const {
+  return film_ ? qs(ReelRules::accessibilityStatus(*film_)) : QString();
+}
+QString ReelView::handleText() const {
+  return qs(ReelRules::handleText(FilmModel::handleSeconds()));
+}
+QStringList ReelView::crumbs() const {
+  QStringList out;
+  if (!film_) return {"Film", "", "Only what changed"};
+  for (const auto& c : ReelRules::crumbs(*film_)) out.append(qs(c));
+  return out;
+}
+QString ReelView::endCard() const {
+  return film_ ? qs(ReelRules::endCardText(film_->toReview().size())) : QString();
+}
+
+QVariant ReelView::line() const {
+  if (!film_) return {};
+  const auto line = ReelRules::playingLine(*film_);
+  if (!line) return {};
+  return QVariantMap{{"unasked", line->unasked},
+                     {"number", qs(line->number)},
+                     {"title", qs(line->title)},
+                     {"summary", qs(line->summary)}};
+}
+
+QVariantList ReelView::dots() const {
+  QVariantList out;
+  if (!film_) return out;
+  const int at = ReelRules::reelPosition(*film_);
+  const auto reel = film_->reelAnswers();
+  for (std::size_t i = 0; i < reel.size(); ++i) {
+    const int place = int(i) + 1;
+    out.append(QVariantMap{{"id", qs(reel[i].id)},
+                           {"tone", place == at ? "now" : place < at ? "before" : "after"}});
+  }
+  return out;
+}
+
+QVariantMap ReelView::decision() const {
+  static const char* kinds[] = {"none", "done", "reopened", "accept", "options"};
+  if (!film_) return {{"kind", "none"}};
+  const auto d = ReelRules::decision(*film_);
+  QStringList options;
+  for (const auto& o : d.optionLabels) options.append(qs(o));
+  return {{"kind", kinds[int(d.kind)]},
+          {"noteID", qs(d.noteID)},
+          {"doneText", qs(d.doneText)},
+          {"acceptLabel", qs(d.acceptLabel)},
+          {"options", options}};
+}
+
+double ReelView::time() const {
+  return film_ ? film_->position() : 0;
+}
+double ReelView::total() const {
+  return film_ ? film_->changesDuration(film_->watchedCut()) : 0;
+}
+double ReelView::fps() const {
+  const auto seq = film_ ? film_->sequence() : std::nullopt;
+  if (!seq || seq->frameRate.denominator == 0) return 24;
+  return double(seq->frameRate.numerator) / double(seq->frameRate.denominator);
+}
+double ReelView::aspect() const {
+  const auto seq = film_ ? film_->sequence() : std::nullopt;
+  const double w = seq ? double(seq->width) : 1920, h = seq ? double(std::max<int64_t>(seq->height, 1)) : 1080;
+  return w / h;
+}
+QString ReelView::still() const {
+  if (!film_ || !film_->isPreview()) return {};
+  const auto scene = film_->stripScene(film_->position());
+  return qs(footageArtName(scene ? scene->art : FootageArt::dusk));
+}
+
+QVariant ReelView::passage() const {
+  if (!film_) return {};
+  const auto p = ChangeStrip::passage(*film_);
+  if (!p) return {};
+  return QVariantMap{{"start", p->lower}, {"end", p->upper}};
+}
+
+QVariantList ReelView::spans() const {
+  QVariantList out;
+  if (!film_) return out;
+  const auto p = ChangeStrip::passage(*film_);
+  if (!p) return out;
+  for (const auto& s : ChangeStrip::spans(*film_, *p)) {
+    const auto scene = film_->stripScene(s.range.lower);
+    out.append(QVariantMap{{"id", s.id},
+                           {"changed", s.changed},
+                           {"start", s.range.lower},
+                           {"end", s.range.upper},
+                           {"thumbnail", scene && scene->thumbnail ? qs(*scene->thumbnail) : QString()},
+                           {"art", qs(footageArtName(scene ? scene->art : FootageArt::dusk))}});
+  }
+  return out;
+}
+
+QVariantMap ReelView::fit(double width, double height) const {
+  std::optional<std::pair<double, double>> size;
+  if (const auto seq = film_ ? film_->sequence() : std::nullopt) size = std::pair{double(seq->width), double(seq->height)};
+  const auto fitted = ReelRules::pictureFit(size, width, height);
+  return {{"x", (width - fitted.width) / 2},
+          {"y", (height - fitted.height) / 2},
+          {"width", fitted.width},
+          {"height", fitted.height}};
+}
+
+double ReelView::dockWidth(double width) const {
+  return ReelRules::dockWidth(width);
+}
+
+QVariantList ReelView::spanWidths(double width) const {
+  QVariantList out;
+  if (!film_) return out;
+  const auto p = ChangeStrip::passage(*film_);
+  if (!p) return out;
+  for (double w : ChangeStrip::widths(ChangeStrip::spans(*film_, *p), *p, width)) out.append(w);
+  return out;
+}
+
+double ReelView::playheadOffset(double width) const {
+  if (!film_) return 0;
+  const auto p = ChangeStrip::passage(*film_);
+  return p ? ChangeStrip::playheadOffset(film_->position(), *p, width) : 0;
+}
+
+void ReelView::scrub(double x, double width) {
+  if (!film_) return;
+  const auto p = ChangeStrip::passage(*film_);
+  if (!p) return;
+  if (auto* player = film_->player()) player->pause();
+  film_->setPlaying(false);
+  film_->seek(ChangeStrip::seekTime(x, width, *p));
+}
+
+void ReelView::closeReel() {
+  if (film_) film_->closeReel();
+}
+void ReelView::playChanges() {
+  if (film_) film_->playChanges();
+}
+void ReelView::previousChange() {
+  if (film_) film_->previousChange();
+}
+void ReelView::nextChange() {
+  if (film_) film_->nextChange();
+}
+void ReelView::togglePlayback() {
+  if (film_) film_->togglePlayback();
+}
+void ReelView::reply() {
+  if (!film_) return;
+  if (const auto playing = film_->playingAnswer()) film_->replyToAnswer(std::optional<std::string>(playing->id));
+}
+void ReelView::accept() {
+  if (!film_) return;
+  if (const auto playing = film_->playingAnswer()) film_->acceptAnswerFromChanges(playing->id, false);
+}
+void ReelView::useOption(const QString& label) {
+  if (!film_) return;
+  if (const auto playing = film_->playingAnswer()) film_->useOption(playing->id, label.toStdString());
+}
+
+}  // namespace korvessan

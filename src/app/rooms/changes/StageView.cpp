@@ -1,0 +1,210 @@
+#include "app/rooms/changes/StageView.hpp"
+
+#include "app/kit/SceneStripCore.hpp"
+#include "app/models/FilmModel.hpp"
+#include "app/rooms/changes/ABSides.hpp"
+
+#include <algorithm>
+
+namespace korvessan {
+
+namespace {
+
+QString qs(const std::string& s) {
+  return QString::fromStdString(s);
+}
+
+QVariant optionalText(const std::optional<std::string>& s) {
+  return s ? QVariant(qs(*s)) : QVariant();
+}
+
+}  // namespace
+
+StageView::StageView(QObject* parent) : QObject(parent) {}
+
+StageView::~StageView() {
+  for (auto& c : links_) QObject::disconnect(c);
+  if (film_) film_->changes().setOptionFocus(std::nullopt);
+}
+
+QObject* StageView::filmObject() const {
+  return film_.data();
+}
+void StageView::setFilmObject(QObject* film) {
+  setFilm(qobject_cast<FilmModel*>(film));
+}
+
+void StageView::setFilm(FilmModel* film) {
+  if (film_ == film) return;
+  for (auto& c : links_) QObject::disconnect(c);
+  links_.clear();
+  film_ = film;
+  if (film_) {
+    for (auto signal : {&FilmModel::derivedChanged, &FilmModel::positionChanged, &FilmModel::playingChanged})
+      links_.push_back(connect(film_, signal, this, &StageView::changed));
+    for (auto signal : {&ChangesState::optionFocusChanged, &ChangesState::optionChosenChanged})
+      links_.push_back(connect(&film_->changes(), signal, this, &StageView::changed));
+  }
+  // A film that goes away takes its stage with it: the stage keeps what it
+  // last showed rather than laying its strip out anew while it is taken down.
+  if (film_) Q_EMIT changed();
+}
+
+void StageView::setMode(const QString& mode) {
+  if (mode_ == mode) return;
+  mode_ = mode;
+  Q_EMIT changed();
+}
+
+void StageView::setNoteID(const QString& id) {
+  if (noteID_ == id) return;
+  noteID_ = id;
+  Q_EMIT changed();
+}
+
+QVariantList StageView::sides() const {
+  QVariantList out;
+  if (!film_) return out;
+  std::vector<ABSides::Side> sides;
+  if (mode_ == "cuts") {
+    sides = ABSides::cutSides(*film_);
+  } else if (const auto note = film_->note(noteID_.toStdString())) {
+    sides = ABSides::optionSides(*film_, *note);
+  }
+  for (const auto& s : sides)
+    out.append(QVariantMap{{"letter", qs(s.letter)},
+                           {"title", qs(s.title)},
+                           {"detail", qs(s.detail)},
+                           {"delta", optionalText(s.delta)},
+                           {"preferred", s.preferred},
+                           {"using", s.using_},
+                           {"art", qs(footageArtName(s.art))},
+                           {"revision", s.revision ? QVariant(qlonglong(*s.revision)) : QVariant()},
+                           {"sequenceID", optionalText(s.sequenceID)},
+                           {"unavailable", optionalText(s.unavailable)}});
+  return out;
+}
+
+double StageView::start() const {
+  if (!film_ || mode_ == "cuts") return 0;
+  const auto note = film_->note(noteID_.toStdString());
+  return note ? ABSides::optionsStart(*film_, *note) : 0;
+}
+
+QString StageView::groupLabel() const {
+  if (!film_) return {};
+  if (mode_ == "cuts") return qs(ABSides::cutsGroupLabel(*film_));
+  const auto note = film_->note(noteID_.toStdString());
+  return note ? qs(ABSides::optionsGroupLabel(*note)) : QString();
+}
+
+QString StageView::identity() const {
+  if (!film_) return {};
+  return mode_ == "cuts" ? qs(ABSides::cutsIdentity(*film_)) : noteID_;
+}
+
+QString StageView::quoteLead() const {
+  if (!film_) return {};
+  const auto note = film_->note(noteID_.toStdString());
+  return note ? qs(ABSides::optionsQuote(*film_, *note).first) : QString();
+}
+
+QString StageView::quoteRest() const {
+  if (!film_) return {};
+  const auto note = film_->note(noteID_.toStdString());
+  return note ? qs(ABSides::optionsQuote(*film_, *note).second) : QString();
+}
+
+QString StageView::picked() const {
+  if (!film_) return {};
+  const auto note = film_->note(noteID_.toStdString());
+  const auto pick = note ? ABSides::picked(*film_, *note) : std::nullopt;
+  return pick ? qs(*pick) : QString();
+}
+
+QVariantList StageView::options() const {
+  QVariantList out;
+  if (!film_) return out;
+  const auto note = film_->note(noteID_.toStdString());
+  if (!note) return out;
+  for (const auto& o : ABSides::options(*film_, *note))
+    out.append(QVariantMap{{"label", qs(o.label)}, {"summary", qs(o.summary)}});
+  return out;
+}
+
+QString StageView::footText() const {
+  return film_ && mode_ == "cuts" ? qs(ABSides::cutsFootText(*film_)) : QString();
+}
+
+QVariant StageView::optionFocus() const {
+  if (!film_ || !film_->changes().optionFocus()) return {};
+  return *film_->changes().optionFocus();
+}
+
+void StageView::setOptionFocus(const QVariant& side) {
+  if (!film_) return;
+  film_->changes().setOptionFocus(side.isValid() && !side.isNull() ? std::optional<int>(side.toInt()) : std::nullopt);
+}
+
+QString StageView::optionChosen() const {
+  return film_ && film_->changes().optionChosen() ? qs(*film_->changes().optionChosen()) : QString();
+}
+
+bool StageView::isPreview() const {
+  return film_ && film_->isPreview();
+}
+double StageView::position() const {
+  return film_ ? film_->position() : 0;
+}
+bool StageView::playing() const {
+  return film_ && film_->playing();
+}
+double StageView::duration() const {
+  const auto seq = film_ ? film_->sequence() : std::nullopt;
+  return seq ? seq->duration().seconds() : 0;
+}
+double StageView::fps() const {
+  const auto seq = film_ ? film_->sequence() : std::nullopt;
+  if (!seq || seq->frameRate.denominator == 0) return 24;
+  return double(seq->frameRate.numerator) / double(seq->frameRate.denominator);
+}
+double StageView::aspect() const {
+  const auto seq = film_ ? film_->sequence() : std::nullopt;
+  if (!seq) return 1920.0 / 1080.0;
+  return double(seq->width) / double(std::max<int64_t>(seq->height, 1));
+}
+
+QVariantList StageView::stripScenes() const {
+  QVariantList out;
+  if (!film_) return out;
+  for (const auto& s : film_->stripScenes()) out.append(SceneStripCore::sceneValue(s));
+  return out;
+}
+
+QVariantList StageView::answerMarks() const {
+  QVariantList out;
+  if (!film_) return out;
+  static const char* kinds[] = {"director", "outside", "editor"};
+  for (const auto& mark : film_->answerMarks())
+    out.append(QVariantMap{
+        {"id", qs(mark.id)}, {"time", mark.time}, {"kind", kinds[int(mark.kind)]}, {"fresh", mark.fresh}});
+  return out;
+}
+
+void StageView::chooseOption(const QString& label) {
+  if (film_) film_->chooseOption(noteID_.toStdString(), label.toStdString());
+}
+void StageView::reply() {
+  if (film_) film_->replyToAnswer(std::optional<std::string>(noteID_.toStdString()));
+}
+void StageView::done() {
+  if (film_) film_->changes().setComparingCuts(false);
+}
+void StageView::seekPreview(double seconds) {
+  if (film_ && film_->isPreview()) film_->setPosition(seconds);
+}
+void StageView::flipPreviewPlaying() {
+  if (film_ && film_->isPreview()) film_->setPlaying(!film_->playing());
+}
+
+}  // namespace korvessan

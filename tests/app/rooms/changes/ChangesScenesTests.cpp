@@ -1,0 +1,124 @@
+// The changes scenes drawn by the real executable, read back with ffprobe and
+// through their item trees.
+
+#include "app/snapshots/SnapshotRunnerSupport.hpp"
+#include "core/json/Json.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+
+namespace {
+
+JSONValue drawn(SnapshotRun& run, const std::string& scene) {
+  auto tree = run.folder / (scene + ".json");
+  auto png = run.folder / (scene + ".png");
+  auto result = run.app({"--snapshot", scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
+  EXPECT_EQ(result.termination.status, 0) << result.errors;
+  EXPECT_EQ(probeSize(png), "1440x900") << scene;
+  return json::parse(readText(tree));
+}
+
+std::vector<const JSONValue*> visibleNamed(const JSONValue& tree, const std::string& name) {
+  std::vector<const JSONValue*> out;
+  // Children of a hidden item are hidden too.
+  std::function<void(const JSONValue&)> walk = [&](const JSONValue& node) {
+    if (!node.value("visible", false)) return;
+    if (node.value("objectName", "") == name) out.push_back(&node);
+    if (node.contains("children"))
+      for (const auto& child : node["children"]) walk(child);
+  };
+  walk(tree);
+  std::stable_sort(out.begin(), out.end(),
+                   [](const JSONValue* a, const JSONValue* b) { return (*a)["x"].get<double>() < (*b)["x"].get<double>(); });
+  return out;
+}
+
+std::vector<std::string> visibleTexts(const JSONValue& tree) {
+  std::vector<std::string> out;
+  std::function<void(const JSONValue&)> walk = [&](const JSONValue& node) {
+    if (!node.value("visible", false)) return;
+    if (node.contains("text") && node["text"].is_string()) out.push_back(node["text"].get<std::string>());
+    if (node.contains("children"))
+      for (const auto& child : node["children"]) walk(child);
+  };
+  walk(tree);
+  return out;
+}
+
+bool has(const std::vector<std::string>& all, const std::string& text) {
+  return std::find(all.begin(), all.end(), text) != all.end();
+}
+
+}  // namespace
+
+TEST(ChangesScenes, TheReelPlaysTheFourthChange) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "31-play-changes");
+  const auto& view = named(tree, "playChangesView");
+  EXPECT_EQ(view.value("width", 0.0), 1440);
+  EXPECT_EQ(view.value("height", 0.0), 900);
+  EXPECT_EQ(view.value("title", ""), "Playing changes, change 4 of 7, note 3");
+  EXPECT_EQ(named(tree, "reelCounter").value("text", ""), "4 of 7");
+  EXPECT_EQ(named(tree, "tagText").value("text", ""), "CHANGED · NOTE 3");
+  std::vector<std::string> crumbs;
+  for (auto* c : visibleNamed(tree, "reelCrumb")) crumbs.push_back((*c)["text"].get<std::string>());
+  EXPECT_EQ(crumbs, (std::vector<std::string>{"Launch film", "Cut 4", "Only what changed"}));
+  const auto time = visibleTexts(named(tree, "reelTime"));
+  EXPECT_TRUE(has(time, "1:08")) << ::testing::PrintToString(time);
+  EXPECT_TRUE(has(time, "/ 1:11")) << ::testing::PrintToString(time);
+  EXPECT_EQ(named(tree, "handleText").value("text", ""), "2 s handles");
+  const auto accept = visibleNamed(tree, "acceptButton");
+  ASSERT_EQ(accept.size(), 1u);
+  EXPECT_EQ(accept[0]->value("help", ""), "Accept (Y)");
+  EXPECT_TRUE(has(visibleTexts(*accept[0]), "Accept"));
+  // A handle, the changed stretch, a handle, in that order.
+  std::vector<std::pair<double, std::string>> spans;
+  for (const char* kind : {"handleSpan", "changedSpan"})
+    for (auto* s : visibleNamed(tree, kind)) spans.emplace_back((*s)["x"].get<double>(), kind);
+  std::sort(spans.begin(), spans.end());
+  std::vector<std::string> kinds;
+  for (const auto& s : spans) kinds.push_back(s.second);
+  EXPECT_EQ(kinds, (std::vector<std::string>{"handleSpan", "changedSpan", "handleSpan"}));
+  EXPECT_EQ(visibleNamed(tree, "playhead").size(), 1u);
+  // Playing: no end card.
+  EXPECT_TRUE(visibleNamed(tree, "endCard").empty());
+}
+
+TEST(ChangesScenes, TheThreadOnNoteThree) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "32-changes-thread");
+  const auto messages = visibleNamed(tree, "threadMessage");
+  EXPECT_EQ(messages.size(), 2u);  // the note, and the answer carrying the editor's reply
+  std::vector<std::string> who;
+  for (auto* w : visibleNamed(tree, "messageWho")) who.push_back((*w)["text"].get<std::string>());
+  EXPECT_TRUE(has(who, "You · on Cut 3")) << ::testing::PrintToString(who);
+  EXPECT_TRUE(has(who, "Editor · Cut 4")) << ::testing::PrintToString(who);
+  // A draft is typed, so no quick replies.
+  EXPECT_TRUE(visibleNamed(tree, "quickReplies").empty());
+  const auto reopen = visibleNamed(tree, "reopenButton");
+  ASSERT_EQ(reopen.size(), 1u);
+  EXPECT_EQ(reopen[0]->value("opacity", 0.0), 1.0);  // enabled
+  EXPECT_TRUE(has(visibleTexts(*reopen[0]), "Reopen 3"));
+  EXPECT_EQ(reopen[0]->value("help", ""), "Reopen note 3 (Ctrl+↩)");
+}
+
+TEST(ChangesScenes, NoteTwosOptionsSideBySide) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "30-changes-options");
+  EXPECT_EQ(named(tree, "abCards").value("title", ""), "Options for note 2");
+  std::vector<std::string> titles;
+  for (auto* t : visibleNamed(tree, "abTitle")) titles.push_back((*t)["text"].get<std::string>());
+  EXPECT_EQ(titles, (std::vector<std::string>{"Option A", "Option B"}));
+  const auto& a = named(tree, "abCardA");
+  const auto& b = named(tree, "abCardB");
+  EXPECT_TRUE(visibleNamed(a, "preferredChip").empty());
+  ASSERT_EQ(visibleNamed(b, "preferredChip").size(), 1u);
+  EXPECT_TRUE(has(visibleTexts(b), "I’d pick this"));
+  EXPECT_TRUE(visibleNamed(a, "focusRing").empty());
+  EXPECT_EQ(visibleNamed(b, "focusRing").size(), 1u);
+  const auto texts = visibleTexts(named(tree, "optionsStage"));
+  for (const char* t : {"Use A", "Use B", "Neither, reply"}) EXPECT_TRUE(has(texts, t)) << t;
+  EXPECT_TRUE(visibleNamed(tree, "changePick").empty());
+}
