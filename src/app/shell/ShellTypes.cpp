@@ -1,6 +1,7 @@
 #include "app/shell/ShellTypes.hpp"
 
 #include "app/kit/KitTypes.hpp"
+#include "app/rooms/changes/SendKey.hpp"
 #include "app/shell/FilmView.hpp"
 #include "app/shell/WindowChrome.hpp"
 
@@ -13,6 +14,7 @@ void registerTypes() {
   if (done) return;
   done = true;
   Kit::registerTypes();
+  ReplySendKey::registerType();
   qmlRegisterType<TitlebarDragArea>("Korvessan.Shell", 1, 0, "TitlebarDragArea");
   qmlRegisterType<FilmView>("Korvessan.Shell", 1, 0, "FilmView");
   qmlRegisterType<MainAlert>("Korvessan.Shell", 1, 0, "MainAlert");

@@ -124,6 +124,8 @@ public:
   // Returns at once; pictures arrive through `ready` and `missing`. Only the
   // first two sides are used. Load once per playback.
   void load(FilmModel& model, const std::vector<Side>& sides, double start);
+  // The same from QML: each side a map with `revision` and `sequenceID`, either absent or null.
+  Q_INVOKABLE void loadSides(QObject* model, const QVariantList& sides, double start);
   Q_INVOKABLE void play();
   Q_INVOKABLE void pause();
   Q_INVOKABLE void toggleSync();
@@ -149,8 +151,8 @@ private:
   void setMissing(int side);
   void loadSide(int side, std::shared_ptr<const Project> project, std::optional<std::string> sequenceID,
                 std::filesystem::path cache);
-  void landSide(int side, uint64_t generation, std::shared_ptr<play::FrameSource> source, std::optional<std::string> code,
-                std::optional<std::string> sentence);
+  void landSide(int side, uint64_t generation, std::shared_ptr<play::FrameSource> source,
+                std::optional<std::string> code, std::optional<std::string> sentence);
   void follow(int side, double seconds);
 
   std::unique_ptr<PairOutput> output_;
