@@ -293,6 +293,11 @@ TEST_F(ABPlaybackRulesTest, TearDownKeepsReadyAndDropsLoadsStillRunning) {
 TEST_F(ABPlaybackRulesTest, AFailedCompileMarksTheSideMissingAndLogsWhyOnce) {
   std::mutex lock;
   std::vector<std::string> logged;
+  // Put back whatever listened before, also when an assertion ends the test early.
+  struct Restore {
+    KorvessanLog::Observer previous = KorvessanLog::observer();
+    ~Restore() { KorvessanLog::setObserver(previous); }
+  } restore;
   KorvessanLog::setObserver([&](KorvessanLog::Level, const std::string& category, const std::string& message) {
     std::lock_guard guard(lock);
     if (category == "render") logged.push_back(message);
@@ -307,7 +312,6 @@ TEST_F(ABPlaybackRulesTest, AFailedCompileMarksTheSideMissingAndLogsWhyOnce) {
         return !logged.empty();
       },
       20'000));
-  KorvessanLog::setObserver({});
   std::lock_guard guard(lock);
   ASSERT_EQ(logged.size(), 1u);
   EXPECT_NE(logged[0].find("missing_media"), std::string::npos) << logged[0];
