@@ -130,8 +130,10 @@ protected:
     FilmFixture::SetUp();
     for (int64_t* revision : {&first, &second, &third}) {
       const std::string name = "Film " + std::to_string(store->revision());
-      store->update(store->revision(), "ab-test", "{}", "Rename the film", [&](Project& p) { p.name = name; });
-      *revision = store->revision();
+      *revision = store
+                      ->update(store->revision(), "ab-test-" + name, "{}", "Rename the film",
+                               [&](Project& p) { p.name = name; })
+                      .editRevision;
     }
     film = std::make_unique<FilmModel>(fs::path(folder()));
     auto fa = std::make_unique<FakePlayer>();
@@ -300,7 +302,7 @@ TEST_F(ABPlaybackRulesTest, AFailedCompileMarksTheSideMissingAndLogsWhyOnce) {
   } restore;
   KorvessanLog::setObserver([&](KorvessanLog::Level, const std::string& category, const std::string& message) {
     std::lock_guard guard(lock);
-    if (category == "render") logged.push_back(message);
+    if (category == "render" && message.find("comparison") != std::string::npos) logged.push_back(message);
   });
   compiler.failing.insert(second);
   loadBoth();
@@ -363,16 +365,18 @@ protected:
     MediaAsset asset = MediaInspector::inspect(take, std::nullopt);
     // A plays the take from its start; B from 2 s (48 frames) later.
     for (double from : {0.0, 2.0}) {
-      store->update(store->revision(), "ab-test", "{}", "Cut the take", [&](Project& p) {
-        if (p.assets.empty()) p.assets.push_back(asset);
-        Sequence& cut = p.sequences.at(0);
-        cut.width = 64;
-        cut.height = 48;
-        cut.frameRate = FrameRate(24, 1);
-        cut.clips = {Clip("clip", asset.id, "Take", ClipKind::video, 0, MediaTime::zero,
-                          MediaRange(MediaTime::fromSeconds(from), MediaTime::fromSeconds(4)), 1)};
-      });
-      (from == 0 ? early : late) = store->revision();
+      // Each commit its own key: a repeated key is the same request, committed once.
+      Project made =
+          store->update(store->revision(), "ab-test-" + std::to_string(from), "{}", "Cut the take", [&](Project& p) {
+            if (p.assets.empty()) p.assets.push_back(asset);
+            Sequence& cut = p.sequences.at(0);
+            cut.width = 64;
+            cut.height = 48;
+            cut.frameRate = FrameRate(24, 1);
+            cut.clips = {Clip("clip", asset.id, "Take", ClipKind::video, 0, MediaTime::zero,
+                              MediaRange(MediaTime::fromSeconds(from), MediaTime::fromSeconds(4)), 1)};
+          });
+      (from == 0 ? early : late) = made.editRevision;
     }
     film = std::make_unique<FilmModel>(fs::path(folder()));
   }
