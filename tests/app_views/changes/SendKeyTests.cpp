@@ -16,13 +16,17 @@ namespace {
 const char* threadView = R"(
 import QtQuick
 Item {
+    id: root
     property int fired: 0
     property var pressed: []
-    Shortcut { sequence: "Ctrl+Return"; onActivated: parent.fired += 1 }
+    Shortcut { sequence: "Ctrl+Return"; onActivated: root.fired += 1 }
     Item {
         anchors.fill: parent
         focus: true
-        Keys.onPressed: event => { parent.pressed = parent.pressed.concat([event.key]); }
+        Keys.onPressed: event => {
+            if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+                root.pressed = root.pressed.concat([event.key]);
+        }
     }
 }
 )";
@@ -96,6 +100,7 @@ TEST(ReplySendKey, OtherKeysNotesSheetsAndARemovedKeyPassTheKeyOn) {
     QTest::keyClick(&thread.view.window(), Qt::Key_Return, Qt::ControlModifier);
     thread.view.run();
     EXPECT_EQ(thread.film.changes().drafts().count("note-3"), 1u);
+    // The key went on to the window, whose shortcut took it.
     EXPECT_EQ(thread.fired(), 1);
   }
 }
