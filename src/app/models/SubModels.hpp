@@ -4,9 +4,11 @@
 // What each reloads belongs to views not built yet; the film model already
 // calls them when and in the order it must.
 
+#include "app/rooms/changes/ABPlayback.hpp"
 #include "app/rooms/changes/AnswerKinds.hpp"
 
 #include <QObject>
+#include <QPointer>
 
 #include <map>
 #include <optional>
@@ -116,6 +118,10 @@ public:
     cutsOpen_ = value;
     Q_EMIT cutsOpenChanged();
   }
+  // The A/B players of the stage on screen: not owned, not observed. The
+  // stage sets it when it appears and clears it only while it is its own.
+  Q_INVOKABLE korvessan::ABPlayback* ab() const { return ab_.data(); }
+  Q_INVOKABLE void setAb(korvessan::ABPlayback* playback) { ab_ = playback; }
 
 Q_SIGNALS:
   void chosenTabChanged();
@@ -164,6 +170,7 @@ private:
   std::set<std::string> sticky_;
   bool showAllAnswers_ = false;
   bool cutsOpen_ = false;
+  QPointer<ABPlayback> ab_;
 };
 
 }  // namespace korvessan

@@ -1,5 +1,7 @@
 #include "app/player/FilmPlayer.hpp"
 
+#include "app/player/PairOutput.hpp"
+
 #include "core/support/KorvessanLog.hpp"
 
 #include <QAudioDevice>
@@ -13,6 +15,8 @@
 #include <QMediaDevices>
 #include <QPointer>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -31,6 +35,14 @@ public:
       read_ = 0;
       next_ = start;
       started_ = false;
+      floor_ = start;
+      if (leadIn_ > 0) {
+        // A start scheduled ahead: silence first, and the heard time stands
+        // at the start until the silence has played.
+        queue_.assign(static_cast<size_t>(std::llround(leadIn_ * play::soundRate)) * play::soundChannels, 0.0f);
+        next_ = start - static_cast<double>(queue_.size() / play::soundChannels) / play::soundRate;
+        leadIn_ = 0;
+      }
     }
     queue_.insert(queue_.end(), samples.begin(), samples.end());
   }
@@ -38,7 +50,12 @@ public:
   std::optional<double> heard(uint64_t generation) const {
     std::lock_guard guard(lock_);
     if (generation != generation_ || !started_) return std::nullopt;
-    return next_ + static_cast<double>(read_) / play::soundRate - latency_;
+    return std::max(floor_, next_ + static_cast<double>(read_) / play::soundRate - latency_);
+  }
+  // Silence before the next generation's sound.
+  void leadIn(double seconds) {
+    std::lock_guard guard(lock_);
+    leadIn_ = std::isfinite(seconds) ? std::clamp(seconds, 0.0, 1.0) : 0.0;
   }
   void setLatency(double seconds) {
     std::lock_guard guard(lock_);
@@ -68,6 +85,8 @@ private:
   double next_ = 0;
   int64_t read_ = 0;
   double latency_ = 0;
+  double floor_ = 0;
+  double leadIn_ = 0;
   bool started_ = false;
 };
 
@@ -130,42 +149,61 @@ FilmPlayer::FilmPlayer(const QString& audioDevice, QObject* parent)
     }
   }
 
-  QPointer<FilmPlayer> self(this);
-  auto frames = frameSink_;
   std::weak_ptr<SoundFeed> feed = feed_;
   bool withSound = sink_ != nullptr;
-  play::PlaybackEngine::Sinks sinks{
-      [frames](const play::VideoFrame& f) {
-        // Set and called under one lock, so a sink is never swapped while it draws.
-        std::lock_guard guard(frames->lock);
-        if (frames->sink) frames->sink(f);
-      },
-      [feed, withSound](uint64_t generation, double start, std::vector<float> samples) {
-        if (auto f = feed.lock(); f && withSound) f->add(generation, start, std::move(samples));
-      },
-      [self](uint64_t item) {
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, item] {
-              if (self) Q_EMIT self->itemEnded(item);
-            },
-            Qt::QueuedConnection);
-      },
-      [self](const std::string& message) {
-        QString text = QString::fromStdString(message);
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, text] {
-              if (self) Q_EMIT self->failed(text);
-            },
-            Qt::QueuedConnection);
-      }};
-  engine_ = std::make_unique<play::PlaybackEngine>(std::move(sinks));
+  start(play::PlaybackEngine::steadySeconds,
+        [feed, withSound](uint64_t generation, double start, std::vector<float> samples) {
+          if (auto f = feed.lock(); f && withSound) f->add(generation, start, std::move(samples));
+        });
   if (withSound)
     engine_->setSoundClock([feed](uint64_t generation) -> std::optional<double> {
       if (auto f = feed.lock()) return f->heard(generation);
       return std::nullopt;
     });
+}
+
+FilmPlayer::FilmPlayer(PairOutput& pair, int side, QObject* parent)
+    : QObject(parent),
+      frameSink_(std::make_shared<FrameRelay>()),
+      feed_(std::make_shared<SoundFeed>()),
+      keepAwake_(std::make_unique<KeepAwake>()),
+      pair_(&pair),
+      side_(side) {
+  PairOutput* output = &pair;
+  start([output] { return output->now(); },
+        [output, side](uint64_t generation, double, std::vector<float> samples) {
+          output->add(side, generation, std::move(samples));
+        });
+}
+
+void FilmPlayer::start(play::PlaybackEngine::Clock clock,
+                       std::function<void(uint64_t generation, double start, std::vector<float> samples)> sound) {
+  QPointer<FilmPlayer> self(this);
+  auto frames = frameSink_;
+  play::PlaybackEngine::Sinks sinks{[frames](const play::VideoFrame& f) {
+                                      // Set and called under one lock, so a sink is never swapped while it draws.
+                                      std::lock_guard guard(frames->lock);
+                                      if (frames->sink) frames->sink(f);
+                                    },
+                                    std::move(sound),
+                                    [self](uint64_t item) {
+                                      QMetaObject::invokeMethod(
+                                          self.data(),
+                                          [self, item] {
+                                            if (self) Q_EMIT self->itemEnded(item);
+                                          },
+                                          Qt::QueuedConnection);
+                                    },
+                                    [self](const std::string& message) {
+                                      QString text = QString::fromStdString(message);
+                                      QMetaObject::invokeMethod(
+                                          self.data(),
+                                          [self, text] {
+                                            if (self) Q_EMIT self->failed(text);
+                                          },
+                                          Qt::QueuedConnection);
+                                    }};
+  engine_ = std::make_unique<play::PlaybackEngine>(std::move(sinks), std::move(clock));
 
   ticker_.setTimerType(Qt::PreciseTimer);
   ticker_.setInterval(1000 / 24);
@@ -181,9 +219,28 @@ FilmPlayer::~FilmPlayer() {
   if (sink_) sink_->stop();
 }
 
-void FilmPlayer::replaceItem(std::shared_ptr<play::FrameSource> source) { engine_->replace(std::move(source)); }
+void FilmPlayer::replaceItem(std::shared_ptr<play::FrameSource> source) {
+  engine_->replace(std::move(source));
+}
 
-void FilmPlayer::setRate(double rate) { engine_->setRate(rate); }
+void FilmPlayer::setRate(double rate) {
+  engine_->setRate(rate);
+}
+
+void FilmPlayer::startAt(double seconds, std::chrono::steady_clock::time_point at, double rate) {
+  double ahead = std::chrono::duration<double>(at - std::chrono::steady_clock::now()).count();
+  if (!std::isfinite(ahead)) return;
+  ahead = std::max(0.0, ahead);
+  double clockAt = play::PlaybackEngine::steadySeconds() + ahead;
+  if (pair_) {
+    // The pre-rolled sound waits in the output as long as the picture waits.
+    pair_->leadIn(side_, rate > 0 ? ahead : 0);
+    clockAt = pair_->now() + ahead;
+  } else if (sink_) {
+    feed_->leadIn(rate == 1 ? ahead : 0);
+  }
+  engine_->startAt(seconds, clockAt, rate);
+}
 
 void FilmPlayer::seek(double seconds, std::function<void(bool)> done) {
   QPointer<FilmPlayer> self(this);

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -24,12 +25,16 @@ namespace korvessan {
 
 class SoundFeed;
 class KeepAwake;
+class PairOutput;
 
 class FilmPlayer : public QObject {
   Q_OBJECT
 public:
   // `audioDevice`: a device id of QMediaDevices; empty for the default output.
   explicit FilmPlayer(const QString& audioDevice = {}, QObject* parent = nullptr);
+  // One side of a pair: frames shown by the pair's clock, sound into its
+  // output's input `side`. The pair outlives the player.
+  FilmPlayer(PairOutput& pair, int side, QObject* parent = nullptr);
   ~FilmPlayer() override;
 
   // None removes the item. A new item starts paused at 0.
@@ -43,6 +48,9 @@ public:
   void setRate(double rate);
   double rate() const { return engine_->rate(); }
   double currentTime() const { return engine_->currentTime(); }
+  // Pre-rolls the frame and sound at `seconds` and plays on from there with
+  // `rate` at the steady-clock instant `at` (a past instant starts at once).
+  void startAt(double seconds, std::chrono::steady_clock::time_point at, double rate);
   // Exact (no tolerance); `done` runs on the main thread, false when a newer seek overtook it.
   void seek(double seconds, std::function<void(bool finished)> done = {});
 
@@ -57,6 +65,8 @@ Q_SIGNALS:
   void failed(const QString& message);
 
 private:
+  void start(play::PlaybackEngine::Clock clock,
+             std::function<void(uint64_t generation, double start, std::vector<float> samples)> sound);
   struct FrameRelay {
     std::mutex lock;
     std::function<void(const play::VideoFrame&)> sink;
@@ -65,6 +75,8 @@ private:
   std::shared_ptr<SoundFeed> feed_;
   std::unique_ptr<QAudioSink> sink_;
   std::unique_ptr<KeepAwake> keepAwake_;
+  PairOutput* pair_ = nullptr;
+  int side_ = 0;
   QTimer ticker_;
   std::unique_ptr<play::PlaybackEngine> engine_;
 };

@@ -41,7 +41,8 @@ PlaybackEngine::~PlaybackEngine() {
 
 double PlaybackEngine::positionLocked() const {
   if (rate_ == 0) return anchorPosition_;
-  double at = anchorPosition_ + (clock_() - anchorClock_) * rate_;
+  // Before a scheduled start the playhead stands at its anchor.
+  double at = anchorPosition_ + std::max(0.0, clock_() - anchorClock_) * rate_;
   if (rate_ == 1 && soundClock_ && source_ && source_->hasSound())
     if (std::optional<double> heard = soundClock_(generation_); heard && std::isfinite(*heard)) at = *heard;
   return std::clamp(at, 0.0, duration_);
@@ -52,6 +53,7 @@ void PlaybackEngine::reanchorLocked(double at) {
   anchorClock_ = clock_();
   ++generation_;
   ahead_.clear();
+  preroll_ = false;
   double k = frameIndex(anchorPosition_, fps_);
   nextDraw_ = (rate_ < 0 ? k - 1 : k + 1) / fps_;
   soundCursor_ = anchorPosition_;
@@ -92,6 +94,29 @@ void PlaybackEngine::setRate(double rate) {
     reanchorLocked(at);
   }
   changed_.notify_all();
+}
+
+void PlaybackEngine::startAt(double seconds, double clockAt, double rate) {
+  if (!std::isfinite(seconds) || !std::isfinite(clockAt) || !std::isfinite(rate)) return;
+  std::optional<Seek> overtaken;
+  {
+    std::lock_guard guard(lock_);
+    if (!source_) return;
+    overtaken = std::move(pendingSeek_);
+    pendingSeek_.reset();
+    rate_ = rate;
+    reanchorLocked(seconds);
+    anchorClock_ = clockAt;
+    if (rate_ > 0 && anchorPosition_ < duration_) endReported_ = false;
+    // The frame at the start itself is drawn first: it is due at once and
+    // stands until the start, the next ones follow on the clock.
+    if (rate_ != 0) {
+      nextDraw_ = frameIndex(anchorPosition_, fps_) / fps_;
+      preroll_ = true;
+    }
+  }
+  changed_.notify_all();
+  if (overtaken && overtaken->done) overtaken->done(false);
 }
 
 double PlaybackEngine::rate() const {
@@ -243,7 +268,7 @@ void PlaybackEngine::run() {
       // instead of falling further behind.
       double current = frameIndex(at, fps_);
       double wanted = frameIndex(nextDraw_, fps_);
-      if (ahead_.empty() && (rate_ > 0 ? wanted <= current : wanted >= current)) {
+      if (ahead_.empty() && !preroll_ && (rate_ > 0 ? wanted <= current : wanted >= current)) {
         double resume = rate_ > 0 ? current + 1 : current - 1;
         counts_.dropped += static_cast<int64_t>(std::abs(resume - wanted));
         nextDraw_ = resume / fps_;
@@ -266,6 +291,7 @@ void PlaybackEngine::run() {
       drawing_ = false;
       if (generation != generation_ || quit_) continue;
       ++counts_.drawn;
+      preroll_ = false;
       nextDraw_ = (frameIndex(t, fps_) + (rate_ < 0 ? -1 : 1)) / fps_;
       if (!frame) {
         if (failure.empty()) continue;

@@ -55,6 +55,10 @@ public:
   // 0 pauses; a negative rate steps frames backwards in time, silently.
   void setRate(double rate);
   double rate() const;
+  // Stands at `seconds` with its frame shown and its sound queued, and runs
+  // on from there with `rate` once the clock reaches `clockAt` (seconds of
+  // the engine's clock). A rate of 0 only stands there.
+  void startAt(double seconds, double clockAt, double rate);
   // Moves the playhead to `seconds` (clamped to the item) and shows the frame
   // there; `done` gets true once it shows, false when overtaken or failed.
   void seek(double seconds, std::function<void(bool finished)> done = {});
@@ -100,6 +104,7 @@ private:
   uint64_t generation_ = 0;  // changes with every seek, rate change and item
   std::deque<VideoFrame> ahead_;
   double nextDraw_ = 0;
+  bool preroll_ = false;  // the next frame drawn is the start's own
   double soundCursor_ = 0;
   bool endReported_ = false;
   Counts counts_;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -252,6 +253,31 @@ TEST(PlaybackEngine, ANewItemStartsPausedAndOvertakesSeeksOfTheOld) {
   EXPECT_EQ(engine.item(), 0u);
   engine.setRate(1);
   EXPECT_EQ(engine.rate(), 0);
+}
+
+// A start scheduled on the clock: its own frame and sound come at once, the
+// playhead stands until the instant and runs on from there.
+TEST(PlaybackEngine, AStartAtAnInstantPreRollsAndWaitsForTheClock) {
+  Recorder seen;
+  std::atomic<double> now{5.0};
+  PlaybackEngine engine(seen.sinks(), [&] { return now.load(); });
+  engine.replace(std::make_shared<play::TakeSource>(countingTake()));
+  engine.startAt(1.0, 10.0, 1);
+  ASSERT_TRUE(seen.waitFor([&] { return !seen.frames.empty() && !seen.sound.empty() && engine.counts().drawn >= 4; }));
+  {
+    std::lock_guard guard(seen.lock);
+    ASSERT_EQ(seen.frames.size(), 1u);
+    EXPECT_NEAR(seen.frames.front().time, 1.0, 1e-9);
+    EXPECT_NEAR(seen.sound.front().second, 1.0, 1e-9);
+  }
+  EXPECT_EQ(engine.currentTime(), 1.0);
+  EXPECT_EQ(engine.rate(), 1);
+  now = 10.4;
+  EXPECT_NEAR(engine.currentTime(), 1.4, 1e-9);
+  ASSERT_TRUE(seen.waitFor([&] { return seen.frames.size() >= 2; }));
+  std::lock_guard guard(seen.lock);
+  EXPECT_GT(seen.frames.back().time, 1.0);
+  EXPECT_LE(seen.frames.back().time, 1.4 + 1e-9);
 }
 
 class CutPlayback : public ::testing::Test {

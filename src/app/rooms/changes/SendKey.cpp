@@ -1,0 +1,117 @@
+#include "app/rooms/changes/SendKey.hpp"
+
+#include "app/models/FilmModel.hpp"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QWindow>
+
+namespace korvessan {
+
+ReplySendKey::ReplySendKey(QObject* parent) : QObject(parent) {}
+
+ReplySendKey::~ReplySendKey() {
+  remove();
+}
+
+QObject* ReplySendKey::film() const {
+  return film_.data();
+}
+
+void ReplySendKey::setFilm(QObject* film) {
+  auto* model = qobject_cast<FilmModel*>(film);
+  if (model == film_.data()) return;
+  film_ = model;
+  Q_EMIT filmChanged();
+  if (wanted_ && film_ && !noteID_.empty()) install(*film_, noteID_);
+}
+
+void ReplySendKey::setNoteID(const QString& id) {
+  std::string value = id.toStdString();
+  if (value == noteID_) return;
+  noteID_ = std::move(value);
+  Q_EMIT noteIDChanged();
+  if (wanted_ && film_ && !noteID_.empty()) install(*film_, noteID_);
+}
+
+void ReplySendKey::setActive(bool active) {
+  // Asked before the film or the note is set (a view's bindings land in any
+  // order), it installs as soon as both are there.
+  wanted_ = active;
+  if (active == installed()) return;
+  if (active) {
+    if (film_ && !noteID_.empty()) install(*film_, noteID_);
+  } else {
+    remove();
+  }
+}
+
+void ReplySendKey::install(FilmModel& film, const std::string& noteID) {
+  if (installed_) return;
+  installed_ = Installed{&film, noteID};
+  if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+  Q_EMIT activeChanged();
+}
+
+void ReplySendKey::remove() {
+  wanted_ = false;
+  if (!installed_) return;
+  installed_.reset();
+  if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+  Q_EMIT activeChanged();
+}
+
+std::optional<std::string> ReplySendKey::noteID() const {
+  if (!installed_) return std::nullopt;
+  return installed_->noteID;
+}
+
+bool ReplySendKey::isSendKey(const QKeyEvent& event) {
+  const int key = event.key();
+  if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+  return (event.modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+}
+
+// The window the key goes to is the active one, or there is none.
+static QWindow* windowOf(QObject* watched) {
+  if (auto* window = qobject_cast<QWindow*>(watched)) return window;
+  if (auto* item = qobject_cast<QQuickItem*>(watched)) return item->window();
+  return nullptr;
+}
+
+bool ReplySendKey::acts(QObject* watched) const {
+  if (!installed_ || !installed_->film) return false;
+  QWindow* window = windowOf(watched);
+  if (window && window != QGuiApplication::focusWindow()) return false;
+  FilmModel& film = *installed_->film;
+  return film.changes().replyingNoteID() == installed_->noteID && !film.sheet();
+}
+
+bool ReplySendKey::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride) return false;
+  const auto& key = static_cast<const QKeyEvent&>(*event);
+  if (!isSendKey(key) || !acts(watched)) return false;
+  if (type == QEvent::ShortcutOverride) {
+    // Claimed, so no shortcut takes the key; the press itself comes next.
+    event->accept();
+    return true;
+  }
+  QPointer<FilmModel> film = installed_->film;
+  const std::string noteID = installed_->noteID;
+  film->sendReply(noteID);
+  return true;
+}
+
+void ReplySendKey::registerType() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  qmlRegisterType<ReplySendKey>("Korvessan.Changes", 1, 0, "ReplySendKey");
+}
+
+}  // namespace korvessan

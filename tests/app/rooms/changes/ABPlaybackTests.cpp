@@ -1,0 +1,507 @@
+#include "app/AppTestSupport.hpp"
+#include "app/kit/PlayerSurface.hpp"
+#include "app/models/FilmModel.hpp"
+#include "app/player/FilmPlayer.hpp"
+#include "app/player/PairOutput.hpp"
+#include "app/rooms/changes/ABPlayback.hpp"
+#include "app/rooms/changes/CutProjects.hpp"
+#include "core/KorvessanError.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "core/store/StoreTestSupport.hpp"
+#include "core/support/ChildProcesses.hpp"
+#include "core/support/KorvessanLog.hpp"
+#include "media/inspect/MediaInspector.hpp"
+#include "media/render/RenderWorker.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QThreadPool>
+
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+
+namespace korvessan {
+namespace {
+
+using namespace korvessan::testing;
+namespace fs = std::filesystem;
+
+// ---- A pair of fake players: the comparison's rules without pictures ----
+
+struct FakeSource : play::FrameSource {
+  double duration() const override { return 10; }
+  double frameRate() const override { return 24; }
+  play::VideoFrame frame(double seconds) override {
+    play::VideoFrame f;
+    f.time = seconds;
+    return f;
+  }
+  std::vector<float> sound(double, double) override { return {}; }
+  bool hasSound() const override { return false; }
+};
+
+struct FakePlayer : ABSidePlayer {
+  bool item = false;
+  bool itemReadyToStart = true;
+  double rateNow = 0;
+  double time = 0;
+  std::vector<std::string> calls;
+  std::function<void(double)> tick;
+
+  bool hasItem() const override { return item; }
+  bool itemReady() const override { return item && itemReadyToStart; }
+  void replaceItem(std::shared_ptr<play::FrameSource> source) override {
+    item = source != nullptr;
+    calls.push_back(item ? "item" : "clear");
+  }
+  void seek(double seconds, std::function<void()> done) override {
+    time = seconds;
+    calls.push_back("seek " + std::to_string(seconds));
+    if (done) done();
+  }
+  void play() override {
+    rateNow = 1;
+    calls.push_back("play");
+  }
+  void pause() override {
+    rateNow = 0;
+    calls.push_back("pause");
+  }
+  void startAt(double seconds, Instant at, double rate) override {
+    rateNow = rate;
+    time = seconds;
+    const auto ahead = std::chrono::duration<double>(at - std::chrono::steady_clock::now()).count();
+    // Scheduled a tenth of a second ahead of the call.
+    calls.push_back(ahead > 0.05 && ahead <= 0.1 ? "startAt" : "startAt (not ahead)");
+  }
+  double rate() const override { return rateNow; }
+  double currentTime() const override { return time; }
+  void observe(std::function<void(double)> f) override { tick = std::move(f); }
+  void stopObserving() override { tick = {}; }
+  bool called(const std::string& what) const { return std::find(calls.begin(), calls.end(), what) != calls.end(); }
+};
+
+// Compiles wait until the test opens their revision; a failing revision throws.
+struct Compiler {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::set<int64_t> open;
+  std::set<int64_t> failing;
+  std::vector<int64_t> asked;
+
+  void release(int64_t revision) {
+    {
+      std::lock_guard guard(lock);
+      open.insert(revision);
+    }
+    changed.notify_all();
+  }
+  ABPlayback::Compile function() {
+    return [this](const Project& project, const std::optional<std::string>&, const fs::path&, std::stop_token stop) {
+      std::unique_lock guard(lock);
+      asked.push_back(project.editRevision);
+      std::stop_callback wake(stop, [this] { changed.notify_all(); });
+      changed.wait(guard, [&] { return stop.stop_requested() || open.count(project.editRevision) > 0; });
+      if (stop.stop_requested()) throw KorvessanError("cancelled", "The compile was cancelled.");
+      if (failing.count(project.editRevision) > 0)
+        throw KorvessanError("missing_media", "The take “Take” is not on disk.");
+      return std::shared_ptr<play::FrameSource>(std::make_shared<FakeSource>());
+    };
+  }
+  size_t askedCount() {
+    std::lock_guard guard(lock);
+    return asked.size();
+  }
+};
+
+class ABPlaybackRulesTest : public FilmFixture {
+protected:
+  AppPlaces places;
+  std::unique_ptr<FilmModel> film;
+  Compiler compiler;
+  FakePlayer* a = nullptr;
+  FakePlayer* b = nullptr;
+  std::unique_ptr<ABPlayback> ab;
+  int64_t first = 0, second = 0, third = 0;
+
+  void SetUp() override {
+    FilmFixture::SetUp();
+    for (int64_t* revision : {&first, &second, &third}) {
+      const std::string name = "Film " + std::to_string(store->revision());
+      *revision = store
+                      ->update(store->revision(), "ab-test-" + name, "{}", "Rename the film",
+                               [&](Project& p) { p.name = name; })
+                      .editRevision;
+    }
+    film = std::make_unique<FilmModel>(fs::path(folder()));
+    auto fa = std::make_unique<FakePlayer>();
+    auto fb = std::make_unique<FakePlayer>();
+    a = fa.get();
+    b = fb.get();
+    ab = std::make_unique<ABPlayback>(std::array<std::unique_ptr<ABSidePlayer>, 2>{std::move(fa), std::move(fb)},
+                                      compiler.function());
+  }
+  void TearDown() override {
+    ab->tearDown();
+    compiler.release(first);
+    compiler.release(second);
+    compiler.release(third);
+    ab.reset();
+    // The compiles still winding down use the compiler.
+    QThreadPool::globalInstance()->waitForDone();
+    film.reset();
+    CutProjects::clear();
+  }
+  void loadBoth(double start = 0) { ab->load(*film, {{first, {}}, {second, {}}}, start); }
+  bool readyAfter(int side, int64_t revision) {
+    compiler.release(revision);
+    return spinUntil([&] { return ab->isReady(side); }, 20'000);
+  }
+};
+
+TEST_F(ABPlaybackRulesTest, ASideWithoutRevisionIsMissingAtOnceWithNoItemAndNoObserver) {
+  ab->load(*film, {{std::nullopt, {}}, {second, {}}}, 0);
+  EXPECT_TRUE(ab->isMissing(0));
+  EXPECT_FALSE(ab->isMissing(1));
+  EXPECT_EQ(ab->observers(), 1);
+  EXPECT_FALSE(a->tick);
+  ASSERT_TRUE(readyAfter(1, second));
+  EXPECT_FALSE(a->item);
+  EXPECT_TRUE(b->item);
+  // A revision the store cannot read is missing at once too.
+  ABPlayback other(
+      std::array<std::unique_ptr<ABSidePlayer>, 2>{std::make_unique<FakePlayer>(), std::make_unique<FakePlayer>()},
+      compiler.function());
+  other.load(*film, {{999'999, {}}, {first, {}}}, 0);
+  EXPECT_TRUE(other.isMissing(0));
+  other.tearDown();
+}
+
+TEST_F(ABPlaybackRulesTest, ThreeSidesLoadOnlyTheFirstTwo) {
+  ab->load(*film, {{first, {}}, {second, {}}, {third, {}}}, 1.5);
+  EXPECT_EQ(ab->position(), 1.5);
+  ASSERT_TRUE(readyAfter(0, first));
+  ASSERT_TRUE(readyAfter(1, second));
+  compiler.release(third);
+  EXPECT_EQ(compiler.askedCount(), 2u);
+  // Each side stands at the playhead once its item is in.
+  EXPECT_EQ(a->calls, (std::vector<std::string>{"item", "seek " + std::to_string(1.5)}));
+}
+
+TEST_F(ABPlaybackRulesTest, LinkedWithOnlyBReadyThePlayheadFollowsBAndPlayStartsBAlone) {
+  loadBoth();
+  ASSERT_TRUE(readyAfter(1, second));
+  EXPECT_EQ(ab->lead(), 1);
+  EXPECT_EQ(ab->active(), std::vector<int>{1});
+  a->tick(4.0);
+  EXPECT_EQ(ab->position(), 0);
+  b->rateNow = 1;
+  b->tick(2.0);
+  EXPECT_EQ(ab->position(), 2.0);
+  EXPECT_TRUE(ab->playing());
+  b->rateNow = 0;
+  b->tick(2.0);
+  EXPECT_FALSE(ab->playing());
+  // Ticks that are not finite never move the playhead.
+  b->tick(std::nan(""));
+  EXPECT_EQ(ab->position(), 2.0);
+
+  ab->play();
+  EXPECT_TRUE(b->called("startAt"));
+  EXPECT_FALSE(a->called("startAt") || a->called("startAt (not ahead)") || a->called("play"));
+  EXPECT_TRUE(ab->playing());
+}
+
+TEST_F(ABPlaybackRulesTest, PlayStartsBothAtOneInstantOrPlainlyWhenAnItemIsNotReady) {
+  loadBoth();
+  ASSERT_TRUE(readyAfter(0, first));
+  ASSERT_TRUE(readyAfter(1, second));
+  EXPECT_EQ(ab->lead(), 0);
+  b->itemReadyToStart = false;
+  ab->play();
+  EXPECT_TRUE(a->called("startAt"));
+  EXPECT_TRUE(b->called("play"));
+  EXPECT_FALSE(b->called("startAt"));
+}
+
+TEST_F(ABPlaybackRulesTest, UnlinkedTheHeardSideAloneLeadsPlaysAndPauses) {
+  loadBoth();
+  ASSERT_TRUE(readyAfter(0, first));
+  ab->toggleSync();
+  EXPECT_FALSE(ab->synced());
+  ab->setAudible(1);
+  EXPECT_EQ(ab->lead(), 1);
+  // The heard side is not ready yet: nothing plays.
+  ab->play();
+  EXPECT_FALSE(ab->playing());
+  EXPECT_FALSE(a->called("startAt"));
+
+  ASSERT_TRUE(readyAfter(1, second));
+  ab->play();
+  EXPECT_TRUE(b->called("startAt"));
+  EXPECT_FALSE(a->called("startAt"));
+  // Pause stops both players, the silent one too.
+  a->rateNow = 1;
+  ab->pause();
+  EXPECT_EQ(a->rateNow, 0);
+  EXPECT_EQ(b->rateNow, 0);
+  EXPECT_FALSE(ab->playing());
+}
+
+TEST_F(ABPlaybackRulesTest, LinkingAgainFromANegativeStartSeeksBothToZero) {
+  loadBoth(-3);
+  ASSERT_TRUE(readyAfter(0, first));
+  ASSERT_TRUE(readyAfter(1, second));
+  EXPECT_EQ(ab->position(), -3);
+  ab->toggleSync();
+  a->calls.clear();
+  b->calls.clear();
+  ab->toggleSync();
+  EXPECT_TRUE(ab->synced());
+  EXPECT_EQ(ab->position(), 0);
+  EXPECT_TRUE(a->called("seek " + std::to_string(0.0)));
+  EXPECT_TRUE(b->called("seek " + std::to_string(0.0)));
+}
+
+TEST_F(ABPlaybackRulesTest, APreviewModelOnlySetsThePosition) {
+  FilmModel preview;
+  ASSERT_TRUE(preview.isPreview());
+  ab->load(preview, {{first, {}}, {std::nullopt, {}}}, 7);
+  EXPECT_EQ(ab->position(), 7);
+  EXPECT_EQ(ab->missing(), (std::array<bool, 2>{false, false}));
+  EXPECT_EQ(ab->observers(), 0);
+  EXPECT_EQ(ab->runningLoads(), 0);
+}
+
+TEST_F(ABPlaybackRulesTest, TearDownKeepsReadyAndDropsLoadsStillRunning) {
+  loadBoth();
+  ASSERT_TRUE(readyAfter(0, first));
+  EXPECT_EQ(ab->runningLoads(), 1);
+  ab->tearDown();
+  EXPECT_EQ(ab->runningLoads(), 0);
+  EXPECT_EQ(ab->observers(), 0);
+  EXPECT_TRUE(ab->isReady(0));
+  EXPECT_FALSE(a->item);
+  // The cancelled load ends silently: B is neither ready nor missing.
+  compiler.release(second);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(ab->isReady(1));
+  EXPECT_FALSE(ab->isMissing(1));
+  EXPECT_FALSE(b->item);
+}
+
+TEST_F(ABPlaybackRulesTest, AFailedCompileMarksTheSideMissingAndLogsWhyOnce) {
+  std::mutex lock;
+  std::vector<std::string> logged;
+  // Put back whatever listened before, also when an assertion ends the test early.
+  struct Restore {
+    KorvessanLog::Observer previous = KorvessanLog::observer();
+    ~Restore() { KorvessanLog::setObserver(previous); }
+  } restore;
+  KorvessanLog::setObserver([&](KorvessanLog::Level, const std::string& category, const std::string& message) {
+    std::lock_guard guard(lock);
+    if (category == "render" && message.find("comparison") != std::string::npos) logged.push_back(message);
+  });
+  compiler.failing.insert(second);
+  loadBoth();
+  compiler.release(second);
+  ASSERT_TRUE(spinUntil([&] { return ab->isMissing(1); }, 20'000));
+  ASSERT_TRUE(spinUntil(
+      [&] {
+        std::lock_guard guard(lock);
+        return !logged.empty();
+      },
+      20'000));
+  std::lock_guard guard(lock);
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_NE(logged[0].find("missing_media"), std::string::npos) << logged[0];
+  EXPECT_NE(logged[0].find("The take “Take” is not on disk."), std::string::npos) << logged[0];
+  EXPECT_FALSE(ab->isReady(1));
+  EXPECT_FALSE(b->item);
+}
+
+// ---- The real pair on media whose frame n has luma 16 + n ----
+
+class ABPlaybackPairTest : public FilmFixture {
+protected:
+  AppPlaces places;
+  std::unique_ptr<FilmModel> film;
+  int64_t early = 0, late = 0;
+
+  void SetUp() override {
+    FilmFixture::SetUp();
+    RenderWorker::setDefaultProgram(KORVESSAN_BINARY);
+    fs::path take = temp / "counting.mov";
+    ChildLaunch how;
+    how.program = "ffmpeg";
+    how.arguments = {"-v",
+                     "error",
+                     "-y",
+                     "-f",
+                     "lavfi",
+                     "-i",
+                     "color=c=black:s=64x48:r=24:d=8",
+                     "-vf",
+                     "geq=lum='16+N':cb=128:cr=128",
+                     "-c:v",
+                     "libx264",
+                     "-qp",
+                     "0",
+                     "-preset",
+                     "ultrafast",
+                     "-pix_fmt",
+                     "yuv420p",
+                     "-colorspace",
+                     "bt709",
+                     "-color_primaries",
+                     "bt709",
+                     "-color_trc",
+                     "bt709",
+                     take.string()};
+    ChildRun made = ChildProcesses::run(how);
+    ASSERT_EQ(made.termination.status, 0) << made.errors;
+    MediaAsset asset = MediaInspector::inspect(take, std::nullopt);
+    // A plays the take from its start; B from 2 s (48 frames) later.
+    for (double from : {0.0, 2.0}) {
+      // Each commit its own key: a repeated key is the same request, committed once.
+      Project made =
+          store->update(store->revision(), "ab-test-" + std::to_string(from), "{}", "Cut the take", [&](Project& p) {
+            if (p.assets.empty()) p.assets.push_back(asset);
+            Sequence& cut = p.sequences.at(0);
+            cut.width = 64;
+            cut.height = 48;
+            cut.frameRate = FrameRate(24, 1);
+            cut.clips = {Clip("clip", asset.id, "Take", ClipKind::video, 0, MediaTime::zero,
+                              MediaRange(MediaTime::fromSeconds(from), MediaTime::fromSeconds(4)), 1)};
+          });
+      (from == 0 ? early : late) = made.editRevision;
+    }
+    film = std::make_unique<FilmModel>(fs::path(folder()));
+  }
+  void TearDown() override {
+    film.reset();
+    CutProjects::clear();
+  }
+};
+
+// The take frame a surface shows, from its grey.
+struct Newest {
+  std::array<int, 2> frame{-1, -1};
+  void collect(ABPlayback& ab) {
+    for (int side = 0; side < 2; ++side)
+      if (std::optional<QImage> image = ab.surface(side)->take()) {
+        QRgb pixel = image->pixel(32, 24);
+        frame[static_cast<size_t>(side)] = static_cast<int>(std::lround(qRed(pixel) * 219.0 / 255.0));
+      }
+  }
+};
+
+TEST_F(ABPlaybackPairTest, LinkedSidesShowFramesOfOneInstantAndTheHeardSideIsAGainSwitch) {
+  ABPlayback ab;
+  ab.load(*film, {{early, {}}, {late, {}}}, 0);
+  Newest newest;
+  ASSERT_TRUE(spinUntil([&] {
+    newest.collect(ab);
+    return ab.isReady(0) && ab.isReady(1) && newest.frame[0] >= 0 && newest.frame[1] >= 0;
+  }));
+  EXPECT_EQ(newest.frame[0], 0);
+  EXPECT_EQ(newest.frame[1], 48);
+  EXPECT_EQ(ab.output()->gain(0), 1.0f);
+
+  ab.play();
+  EXPECT_TRUE(ab.playing());
+  // With no sound device the pair runs on the steady clock.
+  if (!ab.output()->hasDevice()) {
+    EXPECT_FALSE(ab.output()->followsSound());
+  }
+  for (int moment : {12, 30, 48}) {
+    ASSERT_TRUE(spinUntil(
+        [&] {
+          newest.collect(ab);
+          return newest.frame[0] >= moment && newest.frame[1] - 48 >= moment;
+        },
+        60'000))
+        << moment;
+    EXPECT_NEAR(newest.frame[1] - newest.frame[0], 48, 1) << "at " << moment;
+  }
+  // The playhead follows the lead.
+  EXPECT_GT(ab.position(), 0.4);
+
+  ab.setAudible(1);
+  EXPECT_EQ(ab.output()->gain(1), 1.0f);
+  EXPECT_EQ(ab.output()->gain(0), 0.0f);
+  ab.pause();
+  EXPECT_FALSE(ab.playing());
+
+  // Unlinked, only the heard side moves.
+  ab.toggleSync();
+  ASSERT_FALSE(ab.synced());
+  ASSERT_TRUE(spinUntil([&] {
+    newest.collect(ab);
+    return ab.filmPlayer(0)->rate() == 0;
+  }));
+  const int standing = newest.frame[0];
+  const int from = newest.frame[1];
+  ab.play();
+  ASSERT_TRUE(spinUntil(
+      [&] {
+        newest.collect(ab);
+        return newest.frame[1] >= from + 12;
+      },
+      60'000));
+  EXPECT_EQ(newest.frame[0], standing);
+  EXPECT_EQ(ab.filmPlayer(0)->rate(), 0);
+  EXPECT_EQ(ab.filmPlayer(1)->rate(), 1);
+  ab.tearDown();
+  EXPECT_FALSE(ab.filmPlayer(0)->hasItem());
+  EXPECT_TRUE(ab.isReady(0));
+}
+
+TEST_F(ABPlaybackPairTest, LoadingPausesTheFilmsOwnPlayerAndMarksASideWithoutRevision) {
+  ABPlayback ab;
+  film->setPlaying(true);
+  ab.load(*film, {{std::nullopt, {}}, {late, {}}}, 1);
+  EXPECT_FALSE(film->playing());
+  EXPECT_TRUE(ab.isMissing(0));
+  EXPECT_EQ(ab.observers(), 1);
+  ASSERT_TRUE(spinUntil([&] { return ab.isReady(1); }));
+  EXPECT_FALSE(ab.filmPlayer(0)->hasItem());
+  EXPECT_EQ(ab.lead(), 1);
+  ab.tearDown();
+}
+
+// The pair's output: the heard input at gain 1, the other silent, and a
+// start scheduled ahead waits behind silence.
+TEST(PairOutputTest, MixesTheHeardSideAndLeadsInWithSilence) {
+  PairOutput output;
+  auto block = [](float value) { return std::vector<float>(8, value); };
+  output.add(0, 1, block(0.25f));
+  output.add(1, 1, block(0.5f));
+  std::vector<float> heard = output.read(4);
+  EXPECT_EQ(heard, block(0.25f));
+  output.setHeard(1);
+  output.add(0, 1, block(0.25f));
+  output.add(1, 1, block(0.5f));
+  EXPECT_EQ(output.read(4), block(0.5f));
+  // Nothing queued is silence, never a stall.
+  EXPECT_EQ(output.read(2), std::vector<float>(4, 0.0f));
+  // A new generation drops what was queued and starts behind its lead-in.
+  output.add(1, 1, block(0.5f));
+  output.leadIn(1, 2.0 / play::soundRate);
+  output.add(1, 2, block(0.75f));
+  std::vector<float> next = output.read(6);
+  EXPECT_EQ(std::vector<float>(next.begin(), next.begin() + 4), std::vector<float>(4, 0.0f));
+  EXPECT_EQ(std::vector<float>(next.begin() + 4, next.end()), std::vector<float>(8, 0.75f));
+  // Without a device the clock stays steady while playing.
+  output.setPlaying(true);
+  if (!output.hasDevice()) {
+    EXPECT_FALSE(output.followsSound());
+  }
+  const double t = output.now();
+  EXPECT_GE(output.now(), t);
+}
+
+}  // namespace
+}  // namespace korvessan
