@@ -43,10 +43,11 @@ std::vector<std::string> canonical(const std::vector<JSONValue>& values) {
   return texts;
 }
 
-subprocess::Finished serve(const Film& film, const std::string& input, std::vector<std::string> extra = {}) {
+subprocess::Finished serve(const Film& film, const std::string& input, std::vector<std::string> extra = {},
+                           size_t answers = 0) {
   std::vector<std::string> argv = {kBinary, "mcp", "--project", film.path};
   argv.insert(argv.end(), extra.begin(), extra.end());
-  return runProgram(argv, input);
+  return runProgram(argv, input, answers);
 }
 
 }  // namespace
@@ -67,7 +68,8 @@ TEST(McpServer, Transcripts) {
       if (line.rfind("< ", 0) == 0) expected.push_back(json::parse(line.substr(2)));
     }
     Film film;
-    auto run = serve(film, input);
+    // The input stays open until every answer is out, as a client's does.
+    auto run = serve(film, input, {}, expected.size());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(canonical(answers(run.out)), canonical(expected));
   }

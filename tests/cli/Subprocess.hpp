@@ -9,6 +9,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -27,7 +28,10 @@ struct Finished {
   int status = -1;  // exit status, or -1 when it did not exit normally
 };
 
-inline Finished runProgram(const std::vector<std::string>& argv, const std::string& input) {
+// With `answers`, standard input stays open after the input until that many
+// lines have come out, as a client waiting for its answers keeps it: a server
+// may cancel what still runs once its input ends.
+inline Finished runProgram(const std::vector<std::string>& argv, const std::string& input, size_t answers = 0) {
   int in[2], out[2], err[2];
   if (pipe(in) || pipe(out) || pipe(err)) ADD_FAILURE() << "pipe failed";
   posix_spawn_file_actions_t actions;
@@ -55,7 +59,7 @@ inline Finished runProgram(const std::vector<std::string>& argv, const std::stri
   }
   // The writer runs alone so a chatty program never blocks on a full pipe.
   std::signal(SIGPIPE, SIG_IGN);
-  std::thread writer([fd = in[1], &input] {
+  std::thread writer([fd = in[1], &input, answers] {
     size_t done = 0;
     while (done < input.size()) {
       ssize_t n = write(fd, input.data() + done, input.size() - done);
@@ -63,8 +67,15 @@ inline Finished runProgram(const std::vector<std::string>& argv, const std::stri
       if (n <= 0) break;
       done += static_cast<size_t>(n);
     }
-    close(fd);
+    if (answers == 0) close(fd);
   });
+  bool inputOpen = answers > 0;
+  const auto endInput = [&] {
+    if (!inputOpen) return;
+    writer.join();
+    close(in[1]);
+    inputOpen = false;
+  };
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   int open = 2;
   char buf[65536];
@@ -78,6 +89,8 @@ inline Finished runProgram(const std::vector<std::string>& argv, const std::stri
       ssize_t n = read(fds[i].fd, buf, sizeof buf);
       if (n > 0) {
         (i == 0 ? result.out : result.err).append(buf, static_cast<size_t>(n));
+        if (i == 0 && inputOpen && size_t(std::count(result.out.begin(), result.out.end(), '\n')) >= answers)
+          endInput();
       } else if (n == 0 || errno != EINTR) {
         close(fds[i].fd);
         fds[i].fd = -1;
@@ -85,7 +98,10 @@ inline Finished runProgram(const std::vector<std::string>& argv, const std::stri
       }
     }
   }
-  writer.join();
+  if (inputOpen)
+    endInput();
+  else if (writer.joinable())
+    writer.join();
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }

@@ -52,6 +52,9 @@ const std::map<std::string, std::string, std::less<>>& names() {
       {"arrowshape.turn.up.left", "reply"},
       {"clock.arrow.circlepath", "history"},
       {"mappin", "place"},
+      // the reel's transport
+      {"backward.fill", "fast_rewind"},
+      {"forward.fill", "fast_forward"},
       // the cuts popover
       {"rectangle.split.2x1", "vertical_split"},
       {"aspectratio", "aspect_ratio"},

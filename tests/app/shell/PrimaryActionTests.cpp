@@ -65,6 +65,8 @@ TEST(PrimaryAction, FirstMatchWins) {
     Given setup;
     std::optional<std::string> title;
   };
+  // Without an editor button the cut room offers its own: here, while the
+  // editor cuts, watching the kept cut.
   const Case cases[] = {
       {"brief step hides the start button", {.onboardingBrief = true, .readyToCut = true}, std::nullopt},
       {"footage step shows it", {.onboardingFootage = true, .readyToCut = true}, "Start the editor"},
@@ -73,10 +75,10 @@ TEST(PrimaryAction, FirstMatchWins) {
        {.readyToCut = true, .assemblyWaits = true, .watching = true},
        std::nullopt},
       {"try again for the open turnover", {.failedFor = "turnover-open"}, "Try again"},
-      {"not for another turnover", {.failedFor = "turnover-a"}, std::nullopt},
-      {"not without a turnover", {.failedFor = ""}, std::nullopt},
+      {"not for another turnover", {.failedFor = "turnover-a"}, "Watch Cut 1"},
+      {"not without a turnover", {.failedFor = ""}, "Watch Cut 1"},
       {"not outside the cut room", {.failedFor = "turnover-open", .room = Room::dailies}, std::nullopt},
-      {"not in an own session", {.starts = false, .failedFor = "turnover-open"}, std::nullopt},
+      {"not in an own session", {.starts = false, .failedFor = "turnover-open"}, "Watch Cut 1"},
       {"the assembly outranks the room", {.assemblyWaits = true, .room = Room::finish}, "Watch the assembly"},
       {"the editor outranks the assembly", {.readyToCut = true, .assemblyWaits = true}, "Start the editor"},
       {"a plain room has its own (none yet)", {.room = Room::dailies}, std::nullopt},
