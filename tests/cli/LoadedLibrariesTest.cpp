@@ -95,7 +95,8 @@ TEST(LoadedLibraries, TheToolServerLoadsTheMediaLibrariesForItsCalls) {
     auto run = runProgram({kBinary, "mcp", "--project", film},
                           kInitialize + R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":)"
                                         R"({"name":"korvessan_inspect","arguments":{}}})"
-                                        "\n");
+                                        "\n",
+                          2);  // the input stays open until both answers are out
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find(R"("isError":false)"), std::string::npos) << run.out;
     auto names = loaded(run.err);
