@@ -142,11 +142,12 @@ Item {
                 ToolTip.visible: cutArea.containsMouse
                 ToolTip.delay: 600
                 KitPopover {
+                    id: cutsPopover
                     objectName: "cutsPopover"
                     presented: bar.view.cutsOpen
                     edge: "bottom"
                     onDismissed: bar.view.cutsOpen = false
-                    CutsPopover { view: bar.view }
+                    CutsPopover { view: bar.view; live: cutsPopover.showing }
                 }
             }
 

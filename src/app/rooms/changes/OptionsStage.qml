@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic
 import Korvessan
 import Korvessan.Kit
 import Korvessan.Changes
+import Korvessan.Notes
 
 // An answer's options compared side by side: the A/B stage over the two
 // versions, and a foot quoting the note with a button per option, "Change
@@ -28,25 +29,19 @@ Item {
         foot: Item {
             implicitHeight: Math.max(quote.implicitHeight, buttons.implicitHeight)
             width: parent ? parent.width : 0
-            // The quote as two runs.
-            Text {
+            // The quote as two runs of plain words: the note's text is the
+            // director's, never markup. At most two lines.
+            RunsText {
                 id: quote
                 objectName: "optionsQuote"
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.max(0, parent.width - buttons.width - 12)
-                textFormat: Text.StyledText
-                // Until the kit's runs text lands: the two runs as styled spans.
-                text: "<font color=\"" + Gate.text.primary + "\">" + plain(options.model.quoteLead)
-                      + "</font><font color=\"" + Gate.text.secondary + "\">" + plain(options.model.quoteRest) + "</font>"
-                wrapMode: Text.Wrap
-                maximumLineCount: 2
-                elide: Text.ElideRight
-                lineHeightMode: Text.FixedHeight
+                height: Math.min(implicitHeight, 2 * 19)
+                clip: true
                 lineHeight: 19
                 font: Gate.uiFont(13, Font.Normal)
-                function plain(s) {
-                    return s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
-                }
+                runs: [{ "text": options.model.quoteLead, "color": Gate.text.primary },
+                       { "text": options.model.quoteRest, "color": Gate.text.secondary }]
             }
             Row {
                 id: buttons

@@ -11,7 +11,10 @@ Column {
     objectName: "cutsList"
     required property var view
     property string hovered: ""
-    readonly property var rows: view ? view.cutsList : []
+    // Rows are read only while the popover shows: a closed one would read
+    // every kept revision as the film opens.
+    property bool live: true
+    readonly property var rows: view && live ? view.cutsList : []
 
     width: 360
     bottomPadding: 2
