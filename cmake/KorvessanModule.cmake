@@ -24,6 +24,15 @@ function(korvessan_tests name folder)
     KORVESSAN_BINARY="$<TARGET_FILE:korvessan>"
     KORVESSAN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   add_dependencies(${name} korvessan)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "KORVESSAN_TESTING=1" TIMEOUT 120)
+  # Cases named in KORVESSAN_LONG_TESTS_<name> (a gtest filter) run whole
+  # applications many times over and get a longer limit on a loaded machine.
+  if(DEFINED KORVESSAN_LONG_TESTS_${name})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "-${KORVESSAN_LONG_TESTS_${name}}"
+      PROPERTIES ENVIRONMENT "KORVESSAN_TESTING=1" TIMEOUT 120)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${KORVESSAN_LONG_TESTS_${name}}"
+      PROPERTIES ENVIRONMENT "KORVESSAN_TESTING=1" TIMEOUT 600)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+      PROPERTIES ENVIRONMENT "KORVESSAN_TESTING=1" TIMEOUT 120)
+  endif()
 endfunction()

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace korvessan {
 
@@ -17,7 +18,8 @@ public:
   // counts the sleep too.
   enum class Clock { monotonic, bootTime };
 
-  virtual ~EventLoop() = default;
+  EventLoop();
+  virtual ~EventLoop();
 
   // From any thread: runs `task` on the loop, in posting order.
   virtual void post(Task task) = 0;
@@ -34,6 +36,17 @@ public:
 
   // Blocking work on a thread of its own; its answer comes back through post.
   virtual void background(Task work);
+
+protected:
+  // Waits until the work started by `background` has ended. A loop whose
+  // owner goes away before the process ends calls it first in its destructor:
+  // a thread still reading a film while the process exits tears down what it
+  // is using.
+  void waitForBackground();
+
+private:
+  struct Running;
+  std::shared_ptr<Running> running_;
 };
 
 }  // namespace korvessan

@@ -7,6 +7,10 @@ namespace korvessan {
 VirtualEventLoop::VirtualEventLoop(double start, double wallStart)
     : start_(start), now_(start), wallStart_(wallStart) {}
 
+VirtualEventLoop::~VirtualEventLoop() {
+  waitForBackground();
+}
+
 void VirtualEventLoop::post(Task task) {
   {
     std::lock_guard g(lock_);

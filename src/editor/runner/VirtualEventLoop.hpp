@@ -17,6 +17,7 @@ namespace korvessan {
 class VirtualEventLoop : public EventLoop {
 public:
   explicit VirtualEventLoop(double start = 1000, double wallStart = 1.8e9);
+  ~VirtualEventLoop() override;
 
   void post(Task task) override;
   TimerID postAfter(double seconds, Task task, Clock clock = Clock::monotonic) override;

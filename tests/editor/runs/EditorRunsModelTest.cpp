@@ -491,10 +491,15 @@ TEST_F(RunsModel, OneWaitingRunGoesOnPerRefreshOnceAnswered) {
   film->load();
   EXPECT_EQ(model->continuation(older, *film),
             "You asked: “Which ending?” I chose “The storm”. I said: “Keep it short.”");
+  // A run that went on may already have ended on a loaded machine: it went on
+  // once it left waiting in the store.
   auto going = [&] {
     std::vector<std::string> ids;
-    for (const auto& id : {older.id, newer.id})
-      if (runner->live.count(id) || runner->preparing.count(id)) ids.push_back(id);
+    for (const auto& id : {older.id, newer.id}) {
+      auto stored = store->runs().run(id);
+      if (runner->live.count(id) || runner->preparing.count(id) || (stored && stored->state != S::waitingForYou))
+        ids.push_back(id);
+    }
     return ids;
   };
   // Nothing goes on while another run works.
