@@ -206,12 +206,13 @@ std::optional<std::string> find(const std::string& command) {
   return std::nullopt;
 }
 
-// A program's --version has 10 seconds; tests on a loaded machine may give a
-// Node-based agent longer, since its start alone can take most of that.
-double versionSeconds() {
+// A program's --version has 10 seconds and its --help 15; tests on a loaded
+// machine may give a Node-based agent longer, since its start alone can take
+// most of that.
+double probeSeconds(double usual) {
   if (const char* given = std::getenv("KORVESSAN_EDITOR_VERSION_SECONDS"); given && KorvessanPaths::isTesting())
-    if (double seconds = std::atof(given); seconds > 0) return seconds;
-  return 10;
+    if (double seconds = std::atof(given); seconds > usual) return seconds;
+  return usual;
 }
 
 std::optional<EditorInstall> find(EditorProgram program) {
@@ -221,10 +222,10 @@ std::optional<EditorInstall> find(EditorProgram program) {
   if (!path) return std::nullopt;
   Environment env = environment(program, *path, {}, false, {});
   EditorInstall install{program, *path, std::nullopt, std::nullopt};
-  if (auto version = run(*path, {"--version"}, env, versionSeconds())) install.version = parseVersion(version->output);
+  if (auto version = run(*path, {"--version"}, env, probeSeconds(10))) install.version = parseVersion(version->output);
   if (program == EditorProgram::gemini) {
     std::string help;
-    if (auto out = run(*path, {"--help"}, env, 15)) help = out->output + "\n" + out->error;
+    if (auto out = run(*path, {"--help"}, env, probeSeconds(15))) help = out->output + "\n" + out->error;
     install.acp = acpForm(program, help);
   }
   return install;
