@@ -336,3 +336,41 @@ TEST(KitPopover, WithReducedMotionItOnlyFades) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lit pixels of the window: the hatching is the only thing drawn on black.
+int litPixels(QQuickWindow& window) {
+  QImage image = window.grabWindow();
+  int lit = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qGray(image.pixel(x, y)) > 40) ++lit;
+  return lit;
+}
+
+}  // namespace
+
+// The hatching narrowed then widened again: the lines it dropped were once left
+// in its shape after they were deleted.
+TEST(KitHatching, NarrowingAndWideningRedrawsItsLines) {
+  KitView view(R"(
+import QtQuick
+import Korvessan.Kit
+Rectangle {
+    color: "black"
+    property alias tile: hatch.width
+    Hatching { id: hatch; objectName: "hatch"; height: 60; width: 300; strength: 1 }
+}
+)",
+               QSize(400, 100));
+  const int wide = litPixels(view.window());
+  EXPECT_GT(wide, 300);
+  view.set("tile", 30);
+  const int narrow = litPixels(view.window());
+  EXPECT_GT(narrow, 0);
+  EXPECT_LT(narrow, wide / 4);
+  view.set("tile", 300);
+  EXPECT_EQ(litPixels(view.window()), wide);
+  EXPECT_EQ(view.get("hatch", "lines").toInt(), 60);
+}
