@@ -1,8 +1,9 @@
 // The film model's editor pill, its room bar and the onboarding step.
 
 #include "app/models/AppPreferences.hpp"
-#include "app/models/FilmModel.hpp"
 #include "app/models/EditorSetup.hpp"
+#include "app/models/FilmModel.hpp"
+#include "app/player/FilmPlayer.hpp"
 #include "core/text/Unicode.hpp"
 
 #include <algorithm>
@@ -226,10 +227,13 @@ void FilmModel::go(Room room, bool force) {
   if (!force && !isEnabled(room)) return;
   if (watchingCut_ && room != Room::cut) endScreening(false);
   if (room != room_ && (playing_ || playingChanges_)) {
-    if (playingChanges_)
+    if (playingChanges_) {
       stopChanges();
-    else
+    } else {
+      // The player itself stops too: the next tick would read it playing again.
+      if (player_) player_->pause();
       setPlaying(false);
+    }
   }
   setRoom(room);
 }

@@ -2,10 +2,10 @@
 #include "app/models/FilmModel.hpp"
 #include "app/player/FilmPlayer.hpp"
 #include "core/store/ProjectStore.hpp"
+#include "core/store/StoreTestSupport.hpp"
 #include "core/support/ChildProcesses.hpp"
 #include "media/inspect/MediaInspector.hpp"
 #include "media/render/RenderWorker.hpp"
-#include "core/store/StoreTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -34,9 +34,30 @@ protected:
     fs::path take = temp / "counting.mov";
     ChildLaunch how;
     how.program = "ffmpeg";
-    how.arguments = {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=black:s=64x48:r=25:d=2", "-vf", "geq=lum='16+4*N':cb=128:cr=128", "-c:v",
-            "libx264", "-qp", "0", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-colorspace", "bt709",
-            "-color_primaries", "bt709", "-color_trc", "bt709", take.string()};
+    how.arguments = {"-v",
+                     "error",
+                     "-y",
+                     "-f",
+                     "lavfi",
+                     "-i",
+                     "color=c=black:s=64x48:r=25:d=2",
+                     "-vf",
+                     "geq=lum='16+4*N':cb=128:cr=128",
+                     "-c:v",
+                     "libx264",
+                     "-qp",
+                     "0",
+                     "-preset",
+                     "ultrafast",
+                     "-pix_fmt",
+                     "yuv420p",
+                     "-colorspace",
+                     "bt709",
+                     "-color_primaries",
+                     "bt709",
+                     "-color_trc",
+                     "bt709",
+                     take.string()};
     ChildRun made = ChildProcesses::run(how);
     ASSERT_EQ(made.termination.status, 0) << made.errors;
     MediaAsset asset = MediaInspector::inspect(take, std::nullopt);
@@ -124,6 +145,20 @@ TEST_F(FilmPlaybackTest, PlayingToTheEndPausesAndEndsTheScreening) {
   ASSERT_TRUE(spinUntil([&] { return film->player()->currentTime() > 0.1 && film->player()->currentTime() < 1.5; }));
   EXPECT_EQ(film->player()->rate(), 1);
   film->togglePlayback();
+  EXPECT_FALSE(film->playing());
+}
+
+// Leaving the room stops the player itself: its next tick would otherwise read
+// it playing again.
+TEST_F(FilmPlaybackTest, LeavingTheRoomStopsThePlayer) {
+  ASSERT_TRUE(seekShowing(0.2));
+  film->setRoom(Room::cut);
+  film->togglePlayback();
+  ASSERT_TRUE(film->playing());
+  film->go(Room::dailies, true);
+  EXPECT_FALSE(film->playing());
+  EXPECT_EQ(film->player()->rate(), 0);
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
   EXPECT_FALSE(film->playing());
 }
 
