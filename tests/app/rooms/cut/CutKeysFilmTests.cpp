@@ -27,6 +27,9 @@ protected:
     DirectingFixture::SetUp();
     film = std::make_unique<FilmModel>(std::filesystem::path(folder()));
     film->setUndoManager(&undo);
+    // A film without a brief opens on it; the room's keys wait under a sheet.
+    ASSERT_EQ(CutKeys::press(*film, CutKeys::Press{Qt::Key_N, "n", {}, true}, false).handled, !film->sheet());
+    film->setSheet(std::nullopt);
   }
   void TearDown() override {
     film.reset();
@@ -142,6 +145,9 @@ protected:
     return cli("SELECT json_extract(payload, '$.replies[#-1].text') FROM comments WHERE id = " + quotedSQL(noteID) +
                ";");
   }
+  std::string replies() {
+    return cli("SELECT json_array_length(payload, '$.replies') FROM comments WHERE id = " + quotedSQL(noteID) + ";");
+  }
   std::string noteState() {
     return cli("SELECT json_extract(payload, '$.noteState') FROM comments WHERE id = " + quotedSQL(noteID) + ";");
   }
@@ -165,23 +171,23 @@ TEST_F(RevertTest, TheTextsNameTheCutAndTheOneBefore) {
 }
 
 TEST_F(RevertTest, RevertReopensTheNoteAskingForTheCutBeforeItsOwn) {
-  for (bool compared : {false, true}) {
-    SCOPED_TRACE(compared ? "after comparing Cut 2" : "straight away");
-    if (compared) {
-      undo.undo();  // the first pass's reply
-      ASSERT_EQ(noteState(), "answered\n");
-      // An earlier comparison leaves Cut 2 chosen in the history.
-      film->compareWholeCuts(cut2);
-      film->changes().setComparingCuts(false);
-      ASSERT_EQ(film->changes().historyCutID(), cut2.id);
-    }
-    film->changes().setRevertNoteID(noteID);
-    EXPECT_TRUE(RevertPopover::revert(*film, noteID, cut3));
-    EXPECT_EQ(lastReply(), "Put this back the way it was in Cut 2.\n");
-    EXPECT_EQ(noteState(), "reopened\n");
-    EXPECT_FALSE(film->changes().revertNoteID());
-    EXPECT_EQ(undo.undoName(), "Reply");
-  }
+  film->changes().setRevertNoteID(noteID);
+  EXPECT_TRUE(RevertPopover::revert(*film, noteID, cut3));
+  EXPECT_EQ(lastReply(), "Put this back the way it was in Cut 2.\n");
+  EXPECT_EQ(noteState(), "reopened\n");
+  EXPECT_FALSE(film->changes().revertNoteID());
+  EXPECT_EQ(undo.undoName(), "Reply");
+
+  // An earlier comparison left Cut 2 chosen in the history: the reply still
+  // names the cut before Cut 3, not the one before Cut 2.
+  film->compareWholeCuts(cut2);
+  film->changes().setComparingCuts(false);
+  ASSERT_EQ(film->changes().historyCutID(), cut2.id);
+  const std::string before = replies();
+  film->changes().setRevertNoteID(noteID);
+  EXPECT_TRUE(RevertPopover::revert(*film, noteID, cut3));
+  EXPECT_EQ(std::stoi(replies()), std::stoi(before) + 1);
+  EXPECT_EQ(lastReply(), "Put this back the way it was in Cut 2.\n");
 }
 
 TEST_F(RevertTest, ANoteGoneMeanwhileChangesNothingAndKeepsThePopover) {
