@@ -59,7 +59,8 @@ Item {
             height: parent.height - titlebar.height
             Loader {
                 anchors.fill: parent
-                sourceComponent: view.onboarding ? onboardingPage : roomPage
+                focus: true
+                sourceComponent: view.onboarding ? onboardingPage : view.room === "cut" ? cutRoom : roomPage
             }
         }
     }
@@ -67,6 +68,10 @@ Item {
     Component {
         id: onboardingPage
         Unbuilt { what: "The onboarding page" }
+    }
+    Component {
+        id: cutRoom
+        CutRoom { view: filmWindow.view }
     }
     Component {
         id: roomPage

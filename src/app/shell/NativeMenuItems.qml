@@ -28,7 +28,8 @@ Menu {
             } else if (e.kind === "header") {
                 menu.addItem(headerItem.createObject(menu, { text: e.title }))
             } else if (e.kind === "submenu") {
-                const sub = submenu.createObject(menu, { title: e.title, entries: e.entries, parentID: e.id })
+                // By its file: a type cannot hold itself.
+                const sub = Qt.createComponent("NativeMenuItems.qml").createObject(menu, { title: e.title, entries: e.entries, parentID: e.id })
                 sub.enabled = !e.disabled
                 sub.chosen.connect((id, child) => menu.chosen(sub.parentID, id))
                 menu.addMenu(sub)
@@ -63,9 +64,5 @@ Menu {
                 onTriggered: menu.chosen(entry.id, -1)
             }
         }
-    }
-    Component {
-        id: submenu
-        NativeMenuItems {}
     }
 }

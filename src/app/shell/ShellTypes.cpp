@@ -2,6 +2,7 @@
 
 #include "app/kit/KitTypes.hpp"
 #include "app/rooms/notes/NotesTypes.hpp"
+#include "app/rooms/cut/CutRoomView.hpp"
 #include "app/rooms/changes/SendKey.hpp"
 #include "app/shell/FilmView.hpp"
 #include "app/shell/WindowChrome.hpp"
@@ -16,6 +17,7 @@ void registerTypes() {
   done = true;
   Kit::registerTypes();
   Notes::registerTypes();
+  Cut::registerTypes();
   ReplySendKey::registerType();
   qmlRegisterType<TitlebarDragArea>("Korvessan.Shell", 1, 0, "TitlebarDragArea");
   qmlRegisterType<FilmView>("Korvessan.Shell", 1, 0, "FilmView");

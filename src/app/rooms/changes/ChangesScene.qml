@@ -2,12 +2,13 @@ import QtQuick
 import Korvessan
 import Korvessan.Kit
 
-// The film window with one of the changes views laid where the cut room
-// puts it: the reel over the whole window, an options stage in the stage
-// area, a thread in the side panel.
+// The film window in the cut room, which places the changes views itself:
+// the reel over the whole window while it is open, an options stage while
+// one is compared, the thread in the side while a reply is written.
 Item {
     id: scene
     required property var film
+    // What the scene shows, as its film's state has it.
     property string part: "reel"
     property string noteID: ""
     width: 1440
@@ -17,37 +18,6 @@ Item {
         id: window
         anchors.fill: parent
         film: scene.film
-    }
-    Loader {
-        anchors.fill: parent
-        active: scene.part === "reel"
-        sourceComponent: PlayChangesView {
-            view: window.view
-        }
-    }
-    // The cut room's stage area: the canvas less the titlebar band and the side.
-    Loader {
-        active: scene.part === "options"
-        x: 0
-        y: 52
-        width: scene.width - 380
-        height: scene.height - 52
-        sourceComponent: OptionsStage {
-            film: scene.film
-            noteID: scene.noteID
-        }
-    }
-    // The cut room's side panel: right of the stage, under the titlebar band.
-    Loader {
-        active: scene.part === "thread"
-        x: scene.width - 380
-        y: 52
-        width: 380
-        sourceComponent: AnswerThread {
-            film: scene.film
-            noteID: scene.noteID
-            inset: 14
-        }
     }
     WindowButtons { z: 100 }
 }

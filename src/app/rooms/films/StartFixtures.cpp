@@ -2,6 +2,7 @@
 
 #include "app/models/AppModel.hpp"
 #include "app/models/PlatformServices.hpp"
+#include "app/snapshots/SampleFilm.hpp"
 
 namespace korvessan::StartFixtures {
 
@@ -60,6 +61,20 @@ SceneBuilder marks(double width, double height, const char* view) {
   };
 }
 
+// The sample film in the cut room, its cut reframed to stand 9:16.
+SnapshotScene tallCut() {
+  std::shared_ptr<FilmModel> film = SampleFilm::make(Room::cut);
+  Project changed = *film->project();
+  changed.sequences[0].width = 1080;
+  changed.sequences[0].height = 1920;
+  film->setProject(changed);
+  film->setDisplayed(changed);
+  SnapshotScene scene{QSizeF(1440, 900), QUrl("qrc:/Korvessan/shell/ShellScene.qml"), {}, {}};
+  scene.properties["film"] = QVariant::fromValue<QObject*>(film.get());
+  scene.models.push_back(film);
+  return scene;
+}
+
 }  // namespace
 
 std::vector<FilmSummary> films() {
@@ -93,6 +108,7 @@ SceneFrames frames() {
       {"zz-chrome-mark-close", marks(1040, 520, "ChromeMarkClose.qml")},
       {"02-films", filmsScreen(&films)},
       {"02-films-no-picture", filmsScreen(&filmsWithoutPictures)},
+      {"17-tall-cut", &tallCut},
   };
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The scenes of the first minutes with the program: the films screen empty,
-// full and with films that have no picture yet, and the brand mark alone.
+// full and with films that have no picture yet, the brand mark alone, and a
+// film window showing a tall cut.
 
 #include "app/rooms/films/FilmSummary.hpp"
 #include "app/snapshots/SnapshotScene.hpp"

@@ -1,10 +1,8 @@
 import QtQuick
 import Korvessan
 import Korvessan.Kit
-import Korvessan.Notes
 
-// The film window with the notes sheet in the column beside the picture, the
-// place the cut room gives it.
+// The film window in the cut room, whose side shows the notes sheet.
 Item {
     id: scene
     required property var film
@@ -14,22 +12,6 @@ Item {
     FilmWindow {
         anchors.fill: parent
         film: scene.film
-    }
-    Rectangle {
-        objectName: "notesColumn"
-        x: parent.width - width
-        y: 52
-        width: 380
-        height: parent.height - y
-        color: Gate.surface.sunken
-        NotesSheet {
-            anchors.fill: parent
-            film: scene.film
-        }
-        HairlineBorder {
-            anchors.fill: parent
-            leadingEdge: true
-        }
     }
     WindowButtons { z: 100 }
 }

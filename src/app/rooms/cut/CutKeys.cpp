@@ -1,0 +1,420 @@
+// The cut room's keys: the decision over a press and the film's state, and
+// the actions it names.
+
+#include "app/rooms/cut/CutKeys.hpp"
+
+#include "app/models/FilmModel.hpp"
+#include "app/models/SubModels.hpp"
+#include "app/player/FilmPlayer.hpp"
+#include "app/rooms/changes/ABPlayback.hpp"
+#include "app/rooms/cut/CutRoomRules.hpp"
+#include "app/rooms/notes/NoteStretchEdge.hpp"
+#include "app/rooms/notes/NotesUI.hpp"
+#include "app/shell/StageRules.hpp"
+#include "core/directing/NoteKind.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "core/store/TurnoverStore.hpp"
+#include "tools/runtime/ToolRuntime.hpp"
+
+#include <algorithm>
+
+namespace korvessan::CutKeys {
+
+namespace {
+
+Decision handled(std::string action = {}, int value = 0) {
+  return Decision{true, std::move(action), value};
+}
+
+Decision ignored() {
+  return {};
+}
+
+bool isArrow(int key) {
+  return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right;
+}
+
+bool isReturn(int key) {
+  return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+bool isDelete(int key) {
+  return key == Qt::Key_Backspace || key == Qt::Key_Delete;
+}
+
+// The reel of changes: its own keys, the playing answer's decisions.
+Decision reelKey(const Press& press, Qt::KeyboardModifiers m, const QString& c, const State& s) {
+  if (m != Qt::NoModifier && m != Qt::ShiftModifier) return ignored();
+  const bool shift = m == Qt::ShiftModifier;
+  if (press.key == Qt::Key_Space) return handled("togglePlayback");
+  if (press.key == Qt::Key_Left) return shift ? handled("stepSecond", -1) : handled("previousChange");
+  if (press.key == Qt::Key_Right) return shift ? handled("stepSecond", 1) : handled("nextChange");
+  if (press.key == Qt::Key_Escape) return handled("closeReel");
+  if (c == "j") return handled("shuttle", -1);
+  if (c == "k") return handled("shuttle", 0);
+  if (c == "l") return handled("shuttle", 1);
+  if (c == "n") return handled("mark");
+  if (!s.playingAnswer || s.pictureLocked) return ignored();
+  const auto acceptY = [&] {
+    return s.playingUndecided && !s.playingHasOptions ? handled("reelAccept") : ignored();
+  };
+  if (c == "a") {
+    if (!s.playingHasOptions) return acceptY();
+    return s.playingUndecided ? handled("reelUseOption", 0) : ignored();
+  }
+  if (c == "y") return acceptY();
+  if (c == "b") return s.playingHasOptions && s.playingUndecided ? handled("reelUseOption", 1) : ignored();
+  if (c == "r") return handled("reelReply");
+  return ignored();
+}
+
+// Hearing and picking the sides of a comparison; none: not an option key.
+std::optional<Decision> optionKey(const QString& c, Qt::KeyboardModifiers m, const State& s) {
+  if (!s.abPresent) return std::nullopt;
+  const bool none = m == Qt::NoModifier;
+  const bool shift = m == Qt::ShiftModifier;
+  if (c == "1" && none) return handled("hear", 0);
+  if (c == "2" && none) return handled("hear", 1);
+  if (((c == "!" || c == "1") && shift) || (c == "a" && none))
+    return s.comparingNote ? std::optional(handled("pickOption", 0)) : std::nullopt;
+  if (((c == "@" || c == "2") && shift) || (c == "b" && none))
+    return s.comparingNote ? std::optional(handled("pickOption", 1)) : std::nullopt;
+  return std::nullopt;
+}
+
+Decision enterKey(const State& s) {
+  if (s.tab == Tab::outside && s.selectedOutside) return handled("acceptOutside");
+  if (s.waitingQuestion && s.questionHasChoice) return handled("answerQuestion");
+  if (s.tab == Tab::sheet && s.selectedAnswer) return s.answerHasOptions ? handled("compareOptions") : ignored();
+  if (s.tab == Tab::sheet && s.composerShown && s.selectedNote) return handled("beginWriting");
+  return ignored();
+}
+
+Decision escapeKey(const State& s) {
+  if (s.replying) return handled("cancelReply");
+  if (s.comparingCuts) return handled("endCompareCuts");
+  if (s.comparingNote) return handled("endCompareOptions");
+  if (s.drawing) return handled("cancelDrawing");
+  if (s.correcting) return handled("cancelCorrection");
+  if (s.writing) return handled("stopWriting");
+  if (s.tab != Tab::sheet) return handled("showSheet");
+  if (s.watchingChosenCut) return handled("watchLatest");
+  if (s.lockingScenes) return handled("endLockingScenes");
+  return ignored();
+}
+
+Decision deleteKey(const State& s) {
+  if (s.drawing) return handled("cancelDrawing");
+  if (s.tab == Tab::outside && s.selectedOutside) return handled("declineOutside");
+  if (s.tab == Tab::sheet && s.selectedNote && s.selectedBeforeTurnover) return handled("dropNote");
+  return ignored();
+}
+
+}  // namespace
+
+Qt::KeyboardModifiers mods(Qt::KeyboardModifiers modifiers) {
+  return modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+}
+
+std::optional<int> optionDigit(const Press& press) {
+  if (mods(press.modifiers) != Qt::AltModifier) return std::nullopt;
+  if (press.key >= Qt::Key_1 && press.key <= Qt::Key_5) return press.key - Qt::Key_0;
+  return std::nullopt;
+}
+
+bool printable(const Press& press) {
+  // Qt gives special keys codes from Key_Escape up.
+  if (press.key >= Qt::Key_Escape && press.key != Qt::Key_unknown) return false;
+  return CutRoomRules::printable(press.text);
+}
+
+Decision decide(const Press& press, const State& s) {
+  if (s.textHasFocus) return ignored();
+  if (s.overlayOpen) return ignored();
+  const auto m = mods(press.modifiers);
+  const QString c = press.text.toLower();
+  // Held arrows repeat; every other key acts once per press.
+  if (press.autoRepeat && !isArrow(press.key)) return handled();
+  if (s.reelOpen) return reelKey(press, m, c, s);
+  if (s.abPresent && (s.comparingNote || s.comparingCuts))
+    if (auto answer = optionKey(c, m, s)) return *answer;
+  if (m == Qt::AltModifier)
+    if (auto digit = optionDigit(press)) return handled("setKind", *digit);
+  if (m != Qt::NoModifier && m != Qt::ShiftModifier) return ignored();
+
+  const bool shift = m == Qt::ShiftModifier;
+  switch (press.key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+      const int step = press.key == Qt::Key_Up ? -1 : 1;
+      if (s.tab == Tab::outside) return handled("selectOutside", step);
+      if (s.waitingQuestion) return handled("moveChoice", step);
+      return handled("selectAdjacentNote", step);
+    }
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+      const int step = press.key == Qt::Key_Left ? -1 : 1;
+      return shift ? handled("stepSecond", step) : handled("stepFrames", step);
+    }
+    case Qt::Key_Space:
+      if (s.abPresent) return handled(s.abPlaying ? "abPause" : "abPlay");
+      return handled("togglePlayback");
+    case Qt::Key_Escape:
+      return escapeKey(s);
+    default:
+      break;
+  }
+  if (isDelete(press.key)) return deleteKey(s);
+  if (isReturn(press.key)) return enterKey(s);
+
+  if (c == "n") return handled("mark");
+  if (c == "r") {
+    if (s.selectedAnswer && !s.pictureLocked) return handled("reply");
+    if (s.tab == Tab::sheet && s.composerShown) return handled("beginRegion");
+  }
+  if ((c == "a" || c == "b" || c == "y") && s.selectedAnswer && !s.pictureLocked && s.answerUndecided) {
+    if (!s.answerHasOptions || c == "y") return c == "b" ? handled() : handled("accept");
+    return handled("useOption", c == "a" ? 0 : 1);
+  }
+  const bool stretchKey = (c == "i" || c == "o") && s.anchorEditable && s.selectedHasRange;
+  if (s.tab == Tab::sheet && s.composerShown && !s.looksBack && s.selectedNote && s.selectedDraft &&
+      !press.text.isEmpty() && printable(press) && !stretchKey)
+    return handled("write");
+  if (c == "w") return handled("watchThrough");
+  if ((c == "i" || c == "o") && s.composerShown) return handled("stretchEdge", c == "i" ? 1 : 0);
+  if (c == "e" && s.tab == Tab::outside) return s.selectedOutside ? handled("editOutsideFirst") : handled();
+  if (c == "j") return handled("shuttle", -1);
+  if (c == "k") return handled("shuttle", 0);
+  if (c == "l") return handled("shuttle", 1);
+  return ignored();
+}
+
+namespace {
+
+Tab tabOf(NotesTab tab) {
+  switch (tab) {
+    case NotesTab::sheet: return Tab::sheet;
+    case NotesTab::questions: return Tab::questions;
+    case NotesTab::outside: return Tab::outside;
+  }
+  return Tab::sheet;
+}
+
+// On the Questions tab the first open question; beside the cutting panel
+// the latest asked; else none.
+std::optional<EditorQuestion> waitingQuestion(const FilmModel& film) {
+  const auto open = film.openQuestions();
+  if (open.empty()) return std::nullopt;
+  if (film.notesTab() == NotesTab::questions) return open.front();
+  if (!film.showsCuttingPanel()) return std::nullopt;
+  auto latest = open.begin();
+  for (auto it = open.begin(); it != open.end(); ++it)
+    if (it->createdAt > latest->createdAt) latest = it;
+  return *latest;
+}
+
+bool hasOptions(const FilmModel& film, const ReviewComment& note) {
+  const auto answer = film.answer(note, film.watchedCut());
+  return answer && answer->options && !answer->options->empty();
+}
+
+bool undecided(const FilmModel& film, const ReviewComment& note) {
+  return film.status(note, std::nullopt) == AnswerStatus::toLook;
+}
+
+std::optional<ReviewComment> selectedAnswerOnSheet(const FilmModel& film) {
+  if (film.notesTab() != NotesTab::sheet) return std::nullopt;
+  return film.selectedAnswer();
+}
+
+// Moves the outside selection one step, no wrapping, and shows the note.
+void selectOutside(FilmModel& film, int step) {
+  const auto inbox = film.inbox();
+  if (inbox.empty()) return;
+  const auto& selected = film.notesUI().selectedOutsideID();
+  auto found = std::find_if(inbox.begin(), inbox.end(), [&](const ReviewComment& n) { return selected == n.id; });
+  long target = found != inbox.end() ? long(found - inbox.begin()) + step : (step < 0 ? long(inbox.size()) - 1 : 0);
+  target = std::clamp(target, 0L, long(inbox.size()) - 1);
+  const ReviewComment& note = inbox[size_t(target)];
+  film.notesUI().setSelectedOutsideID(note.id);
+  std::optional<double> time = film.noteTime(note);
+  if (!time)
+    if (const auto scene = film.anchorScene(note)) time = scene->start;
+  if (!time) return;
+  if (film.player()) film.player()->pause();
+  film.setPlaying(false);
+  film.seek(*time);
+}
+
+// Moves the waiting question's chosen answer among its choices.
+void moveChoice(FilmModel& film, int step) {
+  const auto question = waitingQuestion(film);
+  if (!question || question->choices.empty()) return;
+  auto choices = film.notesUI().choices();
+  const auto& list = question->choices;
+  auto chosen = choices.find(question->id);
+  auto found = chosen == choices.end() ? list.end()
+                                       : std::find_if(list.begin(), list.end(),
+                                                      [&](const QuestionChoice& c) { return c.id == chosen->second; });
+  long target = found != list.end() ? long(found - list.begin()) + step : (step < 0 ? long(list.size()) - 1 : 0);
+  target = std::clamp(target, 0L, long(list.size()) - 1);
+  choices[question->id] = list[size_t(target)].id;
+  film.notesUI().setChoices(std::move(choices));
+}
+
+// One store call on an outside note; whether the store took it. A preview
+// has no store and takes nothing.
+bool outsideCall(FilmModel& film, const std::function<void(ProjectStore&)>& call) {
+  if (!film.runtime()) return false;
+  ToolRuntime* runtime = film.runtime();
+  const bool took = tryStore(film, [&] { call(runtime->store()); });
+  film.refresh(true);
+  return took;
+}
+
+}  // namespace
+
+State state(FilmModel& film, bool textHasFocus) {
+  State s;
+  s.textHasFocus = textHasFocus;
+  s.overlayOpen = film.sheet().has_value() || film.showCommandMenu() || film.showShortcuts();
+  auto& changes = film.changes();
+  s.reelOpen = changes.reelOpen();
+  if (ABPlayback* ab = changes.ab()) {
+    s.abPresent = true;
+    s.abPlaying = ab->playing();
+  }
+  s.comparingNote = film.comparingNoteID().has_value();
+  s.comparingCuts = changes.comparingCuts();
+  s.tab = tabOf(film.notesTab());
+  const auto question = waitingQuestion(film);
+  s.waitingQuestion = question.has_value();
+  s.questionHasChoice = question && film.notesUI().choices().count(question->id) > 0;
+  if (const auto answer = selectedAnswerOnSheet(film)) {
+    s.selectedAnswer = true;
+    s.answerHasOptions = hasOptions(film, *answer);
+    s.answerUndecided = undecided(film, *answer);
+  }
+  s.pictureLocked = film.directing().pictureLocked;
+  s.composerShown = CutRoomRules::composerShown(film);
+  s.looksBack = film.looksBack();
+  if (const auto note = film.note(film.selectedNoteID())) {
+    s.selectedNote = true;
+    const auto life = note->lifecycle();
+    s.selectedDraft = life == NoteState::draft;
+    s.selectedBeforeTurnover = life == NoteState::draft || life == NoteState::written || life == NoteState::reopened;
+    s.selectedHasRange = note->range.has_value();
+  }
+  s.anchorEditable = film.selectedAnchorEditable();
+  s.selectedOutside = CutRoomRules::selectedOutside(film).has_value();
+  s.replying = changes.replyingNoteID().has_value();
+  s.drawing = film.drawingRegion() || film.drawingStretch();
+  s.correcting = film.notesUI().correctingNoteID().has_value();
+  s.writing = film.notesUI().editingNoteID().has_value();
+  s.watchingChosenCut = film.watchedCutID().has_value();
+  s.lockingScenes = changes.lockingScenes();
+  if (const auto playing = film.playingAnswer()) {
+    s.playingAnswer = true;
+    s.playingHasOptions = hasOptions(film, *playing);
+    s.playingUndecided = undecided(film, *playing);
+  }
+  return s;
+}
+
+void run(FilmModel& film, const Decision& d, const Press& press) {
+  const std::string& a = d.action;
+  if (a.empty()) return;
+  auto& changes = film.changes();
+  const auto label = [&](int side) { return std::string(side == 0 ? "A" : "B"); };
+  if (a == "selectOutside") selectOutside(film, d.value);
+  else if (a == "moveChoice") moveChoice(film, d.value);
+  else if (a == "selectAdjacentNote") film.selectAdjacentNote(d.value);
+  else if (a == "stepFrames") film.step(d.value);
+  else if (a == "stepSecond") film.step(d.value * StageRules::frameRate(film));
+  else if (a == "abPlay" || a == "abPause") {
+    if (ABPlayback* ab = changes.ab()) a == "abPlay" ? ab->play() : ab->pause();
+  } else if (a == "togglePlayback") film.togglePlayback();
+  else if (a == "cancelDrawing") film.cancelDrawing();
+  else if (a == "declineOutside") {
+    const auto note = CutRoomRules::selectedOutside(film);
+    if (!note) return;
+    const std::string id = note->id;
+    const bool took = outsideCall(film, [&](ProjectStore& store) { store.turnovers().declineOutside(id); });
+    // A refusal leaves the note waiting: only the error line tells of it.
+    if (took || film.isPreview()) {
+      const std::string name = note->person ? note->person->name : std::string("their");
+      film.setToast(Toast::make("Declined " + name + "’s note"));
+    }
+  } else if (a == "dropNote") {
+    if (const auto note = film.note(film.selectedNoteID())) film.dropFromSheet(*note);
+  } else if (a == "acceptOutside") {
+    const auto note = CutRoomRules::selectedOutside(film);
+    if (!note) return;
+    const std::string id = note->id;
+    outsideCall(film, [&](ProjectStore& store) { store.turnovers().acceptOutside(id, std::nullopt); });
+  } else if (a == "answerQuestion") {
+    film.setError("Answering the editor’s questions isn’t in this copy of Korvessan yet.");
+  } else if (a == "compareOptions") {
+    if (const auto answer = selectedAnswerOnSheet(film)) film.setComparingNoteID(answer->id);
+  } else if (a == "beginWriting") {
+    if (const auto note = film.note(film.selectedNoteID())) film.beginWriting(*note);
+  } else if (a == "cancelReply") film.cancelReply();
+  else if (a == "endCompareCuts") changes.setComparingCuts(false);
+  else if (a == "endCompareOptions") film.setComparingNoteID(std::nullopt);
+  else if (a == "cancelCorrection") {
+    film.notesUI().setCorrectingNoteID(std::nullopt);
+    film.notesUI().setCorrection("");
+  } else if (a == "stopWriting") film.stopWriting();
+  else if (a == "showSheet") film.setNotesTab(NotesTab::sheet);
+  else if (a == "watchLatest") film.watch(film.cuts().empty() ? std::nullopt : std::optional(film.cuts().back()));
+  else if (a == "endLockingScenes") changes.setLockingScenes(false);
+  else if (a == "mark") film.mark();
+  else if (a == "reply") {
+    if (const auto answer = selectedAnswerOnSheet(film)) film.replyToAnswer(answer->id);
+  } else if (a == "beginRegion") film.beginRegion();
+  else if (a == "accept") {
+    if (const auto answer = selectedAnswerOnSheet(film)) film.acceptAnswerFromChanges(answer->id, true);
+  } else if (a == "useOption") {
+    if (const auto answer = selectedAnswerOnSheet(film)) film.useOption(answer->id, label(d.value));
+  } else if (a == "write") {
+    const auto note = film.note(film.selectedNoteID());
+    if (!note) return;
+    film.beginWriting(*note);
+    film.setDraftText(film.draftText() + press.text.toStdString());
+  } else if (a == "watchThrough") film.watchThrough();
+  else if (a == "stretchEdge") setStretchEdge(film, d.value == 1);
+  else if (a == "editOutsideFirst") {
+    if (const auto note = CutRoomRules::selectedOutside(film)) film.editOutsideFirst(*note);
+  } else if (a == "shuttle") film.shuttle(d.value);
+  else if (a == "setKind") {
+    if (d.value >= 1 && d.value <= int(allNoteKinds.size())) film.setKind(allNoteKinds[size_t(d.value - 1)]);
+  } else if (a == "hear") {
+    ABPlayback* ab = changes.ab();
+    if (!ab) return;
+    ab->setAudible(d.value);
+    if (!ab->synced() && ab->playing()) ab->pause();
+    changes.setOptionFocus(d.value);
+  } else if (a == "pickOption") {
+    if (const auto& id = film.comparingNoteID()) film.chooseOption(*id, label(d.value));
+  } else if (a == "previousChange") film.previousChange();
+  else if (a == "nextChange") film.nextChange();
+  else if (a == "closeReel") film.closeReel();
+  else if (a == "reelUseOption") {
+    if (const auto playing = film.playingAnswer()) film.useOption(playing->id, label(d.value));
+  } else if (a == "reelAccept") {
+    if (const auto playing = film.playingAnswer()) {
+      film.acceptAnswerFromChanges(playing->id, false);
+      film.nextChange();
+    }
+  } else if (a == "reelReply") {
+    if (const auto playing = film.playingAnswer()) film.replyToAnswer(playing->id);
+  }
+}
+
+Decision press(FilmModel& film, const Press& p, bool textHasFocus) {
+  const Decision d = decide(p, state(film, textHasFocus));
+  run(film, d, p);
+  return d;
+}
+
+}  // namespace korvessan::CutKeys

@@ -1,0 +1,304 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Shell
+import Korvessan.Changes
+import Korvessan.Notes
+import Korvessan.Cut
+
+// The room where the director watches the cut and gives notes: the stage on
+// the left, the 380-point side on the right with a hairline on its leading
+// edge, the reel of changes over both (reaching 52 points up over the
+// titlebar) while it is open, and the accept-all question. The room holds
+// the keyboard and takes it back whenever an overlay that held it ends.
+Item {
+    id: room
+    objectName: "cutRoom"
+    // The film window's view of the film.
+    required property var view
+    readonly property var film: view.film
+    readonly property CutRoomView cut: CutRoomView { film: room.film }
+    // The picture's place in the room, for layers drawn over it; empty while
+    // the film stage is not showing.
+    property rect pictureRect: Qt.rect(0, 0, 0, 0)
+    readonly property bool focused: activeFocus
+
+    // A text field or note editor holds the keyboard: single keys type.
+    readonly property bool textHasFocus: {
+        const item = Window.activeFocusItem
+        return item !== null && item !== undefined && item.hasOwnProperty("cursorPosition")
+    }
+
+    focus: true
+    Component.onCompleted: room.forceActiveFocus()
+    Keys.onPressed: (event) => {
+        event.accepted = room.cut.key(event.key, event.text, event.modifiers, event.isAutoRepeat, room.textHasFocus)
+    }
+    Component.onDestruction: cut.leave()
+
+    Connections {
+        target: room.cut
+        function onTakeFocus() { room.forceActiveFocus() }
+    }
+
+    // The two animations: the reel and the options comparison come and go
+    // on the glide, or the reduced motion, read each time they run.
+    property var motion: Gate.animation("glide")
+    readonly property bool reelOpen: cut.reelOpen
+    onReelOpenChanged: room.motion = Gate.animation("glide")
+    readonly property string comparingNoteID: cut.comparingNoteID
+    onComparingNoteIDChanged: {
+        room.motion = Gate.animation("glide")
+        stageFade.restart()
+    }
+
+    // The stage area.
+    Item {
+        id: stageArea
+        objectName: "cutStageArea"
+        width: room.width - side.width
+        height: room.height
+
+        Rectangle {
+            objectName: "stageCanvas"
+            anchors.fill: parent
+            visible: room.cut.watchingCut || room.cut.reelOpen
+            color: Gate.surface.canvas
+        }
+        Loader {
+            id: stageLoader
+            objectName: "stageLoader"
+            anchors.fill: parent
+            visible: !room.cut.watchingCut && !room.cut.reelOpen
+            active: visible
+            sourceComponent: ({
+                "compareCuts": compareStage,
+                "options": optionsStage,
+                "lockScenes": lockStage,
+                "graphic": graphicStage
+            })[room.cut.stage] || filmStage
+            NumberAnimation {
+                id: stageFade
+                target: stageLoader
+                property: "opacity"
+                from: 0
+                to: 1
+                duration: room.motion.duration
+                easing.type: room.motion.linear ? Easing.Linear : Easing.Bezier
+                easing.bezierCurve: room.motion.curve
+            }
+        }
+    }
+
+    Component {
+        id: compareStage
+        CompareCutsStage { film: room.film }
+    }
+    Component {
+        id: optionsStage
+        OptionsStage {
+            film: room.film
+            noteID: room.cut.comparingNoteID
+        }
+    }
+    Component {
+        id: lockStage
+        Rectangle {
+            objectName: "lockStage"
+            color: Gate.surface.canvas
+            Unbuilt { anchors.centerIn: parent; what: "Locking scenes" }
+        }
+    }
+    Component {
+        id: graphicStage
+        Rectangle {
+            objectName: "graphicAnswerStage"
+            color: Gate.surface.canvas
+            Unbuilt { anchors.centerIn: parent; what: "Reviewing a graphic" }
+        }
+    }
+    Component {
+        id: filmStage
+        FilmStage {
+            view: room.view
+            marks: room.cut.stageMarks
+            showsMarkButton: room.cut.showsMarkButton
+            tallStrip: false
+            showsWatch: true
+            overlay: Component {
+                Item {
+                    id: over
+                    // Where the picture sits in the room.
+                    function place() {
+                        const p = over.mapToItem(room, 0, 0)
+                        room.pictureRect = Qt.rect(p.x, p.y, over.width, over.height)
+                    }
+                    onWidthChanged: place()
+                    onHeightChanged: place()
+                    onXChanged: place()
+                    onYChanged: place()
+                    Component.onCompleted: place()
+                    Component.onDestruction: room.pictureRect = Qt.rect(0, 0, 0, 0)
+                    // The layer on which boxes for notes are drawn.
+                    Loader {
+                        id: regionSlot
+                        objectName: "regionSlot"
+                        anchors.fill: parent
+                        property size pictureSize: Qt.size(width, height)
+                        property var film: room.film
+                        property var view: room.view
+                    }
+                }
+            }
+        }
+    }
+
+    // The side.
+    Rectangle {
+        id: side
+        objectName: "cutSide"
+        x: room.width - width
+        width: 380
+        height: room.height
+        color: Gate.surface.ground
+        Loader {
+            objectName: "sideLoader"
+            x: 1
+            width: parent.width - 1
+            height: parent.height
+            sourceComponent: room.cut.side === "cutting" ? cuttingPanel
+                           : room.cut.side === "thread" ? answerThread : notesSheet
+        }
+        HairlineBorder { leadingEdge: true }
+    }
+    Component {
+        id: notesSheet
+        NotesSheet {
+            film: room.film
+            onLeave: room.forceActiveFocus()
+        }
+    }
+    Component {
+        id: answerThread
+        AnswerThread {
+            film: room.film
+            noteID: room.cut.replyingNoteID
+            inset: 14
+        }
+    }
+    Component {
+        id: cuttingPanel
+        Item {
+            objectName: "cuttingPanel"
+            Unbuilt { anchors.centerIn: parent; width: parent.width; what: "The cutting panel" }
+        }
+    }
+
+    // The reel of changes over everything, 52 points above the room's top.
+    Item {
+        id: reelLayer
+        objectName: "reelLayer"
+        z: 5
+        y: -52
+        width: room.width
+        height: room.height + 52
+        opacity: room.cut.reelOpen ? 1 : 0
+        visible: opacity > 0
+        Behavior on opacity {
+            NumberAnimation {
+                duration: room.motion.duration
+                easing.type: room.motion.linear ? Easing.Linear : Easing.Bezier
+                easing.bezierCurve: room.motion.curve
+            }
+        }
+        Loader {
+            anchors.fill: parent
+            active: reelLayer.visible
+            sourceComponent: PlayChangesView { view: room.view }
+        }
+    }
+
+    // The screening fills the room while it runs.
+    Loader {
+        id: screeningSlot
+        objectName: "screeningSlot"
+        active: room.cut.watchingCut
+        z: 10
+        anchors.fill: room
+        property var film: room.film
+        property var view: room.view
+    }
+
+    // The accept-all question.
+    Rectangle {
+        objectName: "acceptAllAlert"
+        z: 20
+        y: -52
+        width: room.width
+        height: room.height + 52
+        visible: room.cut.confirmAcceptAll
+        color: Gate.surface.scrim
+        MouseArea { anchors.fill: parent }
+        // Return accepts, Escape cancels; nothing else reaches the room.
+        Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_Escape) room.cut.confirmAcceptAll = false
+            else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) room.cut.acceptAll()
+            event.accepted = true
+        }
+        onVisibleChanged: visible ? forceActiveFocus() : room.forceActiveFocus()
+        Rectangle {
+            anchors.centerIn: parent
+            width: 340
+            height: alertColumn.implicitHeight + 36
+            radius: 12
+            color: Gate.surface.raised
+            border.width: 1
+            border.color: Gate.line.strong
+            Column {
+                id: alertColumn
+                x: 18
+                y: 18
+                width: parent.width - 36
+                spacing: 10
+                Text {
+                    objectName: "acceptAllTitle"
+                    width: parent.width
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                    textFormat: Text.PlainText
+                    text: room.cut.alertTitle
+                    font: Gate.font.title
+                    color: Gate.text.primary
+                }
+                Text {
+                    objectName: "acceptAllMessage"
+                    width: parent.width
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                    textFormat: Text.PlainText
+                    text: room.cut.alertMessage
+                    font: Gate.font.body
+                    color: Gate.text.secondary
+                }
+                Row {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 8
+                    GateButton {
+                        objectName: "acceptAllCancel"
+                        kind: "ghost"
+                        text: "Cancel"
+                        onClicked: room.cut.confirmAcceptAll = false
+                    }
+                    GateButton {
+                        objectName: "acceptAllAccept"
+                        text: room.cut.alertAccept
+                        onClicked: room.cut.acceptAll()
+                    }
+                }
+            }
+        }
+    }
+
+    CutKeyCommands { cut: room.cut }
+}

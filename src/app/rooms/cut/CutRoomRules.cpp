@@ -1,0 +1,127 @@
+// The cut room's decisions: its stage, its side, the strip's marks, the
+// accept-all question and what leaving resets.
+
+#include "app/rooms/cut/CutRoomRules.hpp"
+
+#include "app/models/FilmModel.hpp"
+#include "app/models/SubModels.hpp"
+#include "app/rooms/notes/NotesUI.hpp"
+
+#include <QChar>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace korvessan::CutRoomRules {
+
+namespace {
+
+double seconds(const MediaTime& t) {
+  return t.timescale > 0 ? double(t.value) / double(t.timescale) : std::nan("");
+}
+
+}  // namespace
+
+Stage stage(const FilmModel& film) {
+  auto& changes = const_cast<FilmModel&>(film).changes();
+  if (changes.comparingCuts()) return Stage::compareCuts;
+  if (const auto compared = film.note(film.comparingNoteID())) {
+    const auto answer = film.answer(*compared, film.watchedCut());
+    if (answer && answer->options && !answer->options->empty()) return Stage::options;
+  }
+  if (changes.lockingScenes() && film.canLockScenes()) return Stage::lockScenes;
+  // A graphic made for the selected answer would show here; graphics made
+  // for notes are not kept by this copy, so the film stage follows.
+  return Stage::film;
+}
+
+Side side(const FilmModel& film) {
+  if (film.showsCuttingPanel() && film.notesTurnover()) return Side::cutting;
+  const auto& replying = const_cast<FilmModel&>(film).changes().replyingNoteID();
+  if (const auto note = film.note(replying); note && film.answer(*note, film.watchedCut())) return Side::thread;
+  return Side::notes;
+}
+
+std::string stageName(Stage stage) {
+  switch (stage) {
+    case Stage::compareCuts: return "compareCuts";
+    case Stage::options: return "options";
+    case Stage::lockScenes: return "lockScenes";
+    case Stage::graphic: return "graphic";
+    case Stage::film: return "film";
+  }
+  return "film";
+}
+
+std::vector<StripMark> stageMarks(const FilmModel& film) {
+  std::vector<StripMark> out;
+  std::set<std::string> answered;
+  for (const auto& note : film.answers(film.watchedCut())) answered.insert(note.id);
+  for (const auto& mark : film.noteMarks()) {
+    if (answered.count(mark.id)) continue;
+    const auto note = film.note(mark.id);
+    if (note && note->lifecycle() == NoteState::answered) continue;
+    out.push_back(mark);
+  }
+  for (const auto& mark : film.answerMarks()) out.push_back(mark);
+  if (film.notesTab() == NotesTab::outside) {
+    const auto scenes = film.stripScenes();
+    for (const auto& note : film.inbox()) {
+      std::optional<double> time;
+      if (note.range) time = seconds(note.range->start);
+      else if (note.time) time = seconds(*note.time);
+      else if (note.sceneID) {
+        auto scene = std::find_if(scenes.begin(), scenes.end(), [&](const StripScene& s) { return s.id == *note.sceneID; });
+        if (scene != scenes.end()) time = scene->start;
+      }
+      if (!time) continue;
+      out.push_back(StripMark{note.id, *time, StripMarkKind::outside, false});
+    }
+  }
+  return out;
+}
+
+bool composerShown(const FilmModel& film) {
+  return !film.notesTurnover() || film.notesUI().cuttingSide() == CuttingSide::notes;
+}
+
+std::optional<ReviewComment> selectedOutside(const FilmModel& film) {
+  const auto& id = film.notesUI().selectedOutsideID();
+  if (!id) return std::nullopt;
+  for (const auto& note : film.inbox())
+    if (note.id == *id) return note;
+  return std::nullopt;
+}
+
+bool printable(const QString& text) {
+  for (char32_t c : text.toUcs4()) {
+    const auto category = QChar::category(c);
+    if (category == QChar::Other_Control || category == QChar::Other_Format) return false;
+  }
+  return true;
+}
+
+AcceptAllAlert acceptAllAlert(const FilmModel& film) {
+  AcceptAllAlert alert;
+  alert.count = int(film.acceptableRemaining().size());
+  const std::string n = std::to_string(alert.count);
+  alert.title = "Accept " + n + " answers?";
+  alert.accept = "Accept " + n;
+  const auto watched = film.watchedCut();
+  alert.message = "They stay in " + (watched ? watched->name : std::string("this cut")) + ".";
+  if (alert.count < int(film.toReview().size())) alert.message += " Answers with two options wait for your pick.";
+  return alert;
+}
+
+void leave(FilmModel& film) {
+  auto& changes = film.changes();
+  changes.setSticky({});
+  changes.setShowAllAnswers(false);
+  if (changes.reelOpen()) film.closeReel();
+  film.setComparingNoteID(std::nullopt);
+  changes.setComparingCuts(false);
+  changes.setLockingScenes(false);
+}
+
+}  // namespace korvessan::CutRoomRules

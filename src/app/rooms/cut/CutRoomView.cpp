@@ -1,0 +1,239 @@
+#include "app/rooms/cut/CutRoomView.hpp"
+
+#include "app/models/FilmModel.hpp"
+#include "app/models/SubModels.hpp"
+#include "app/rooms/changes/ChangesTypes.hpp"
+#include "app/rooms/cut/CutKeys.hpp"
+#include "app/rooms/cut/CutRoomRules.hpp"
+#include "app/rooms/cut/RevertPopover.hpp"
+#include "app/rooms/notes/NotesUI.hpp"
+
+#include <QQmlEngine>
+
+namespace korvessan {
+
+namespace {
+
+QString qs(const std::string& s) {
+  return QString::fromStdString(s);
+}
+
+}  // namespace
+
+QObject* CutRoomView::filmObject() const {
+  return film_.data();
+}
+
+void CutRoomView::setFilmObject(QObject* film) {
+  setFilm(qobject_cast<FilmModel*>(film));
+}
+
+void CutRoomView::setFilm(FilmModel* film) {
+  if (film_ == film) return;
+  for (auto& c : links_) QObject::disconnect(c);
+  links_.clear();
+  film_ = film;
+  if (film_) {
+    // The first values are where the reactions start from; they never react.
+    hadSheet_ = film_->sheet().has_value();
+    hadTurnover_ = film_->notesTurnover().has_value();
+    wasPlayingChanges_ = film_->playingChanges();
+    hadReply_ = film_->changes().replyingNoteID().has_value();
+    wasReelOpen_ = film_->changes().reelOpen();
+    wasWatching_ = film_->watchingCut();
+    follow();
+  }
+  Q_EMIT filmChanged();
+  Q_EMIT changed();
+}
+
+void CutRoomView::follow() {
+  auto tell = [this] {
+    // Many fields change in one turn; the views read once.
+    if (pending_) return;
+    pending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          pending_ = false;
+          Q_EMIT changed();
+        },
+        Qt::QueuedConnection);
+  };
+  FilmModel* f = film_.data();
+  links_.push_back(connect(f, &FilmModel::derivedChanged, this, tell));
+  for (auto signal : {&FilmModel::sheetChanged, &FilmModel::turnoversChanged, &FilmModel::playingChangesChanged,
+                      &FilmModel::watchingCutChanged})
+    links_.push_back(connect(f, signal, this, [this] { react(); }));
+  auto& changes = f->changes();
+  for (auto signal : {&ChangesState::comparingCutsChanged, &ChangesState::lockingScenesChanged,
+                      &ChangesState::confirmAcceptAllChanged, &ChangesState::reelOpenChanged,
+                      &ChangesState::replyingNoteIDChanged, &ChangesState::revertNoteIDChanged})
+    links_.push_back(connect(&changes, signal, this, tell));
+  for (auto signal : {&ChangesState::replyingNoteIDChanged, &ChangesState::reelOpenChanged})
+    links_.push_back(connect(&changes, signal, this, [this] { react(); }));
+  auto& notes = f->notesUI();
+  for (auto signal : {&NotesUI::cuttingSideChanged, &NotesUI::selectedOutsideIDChanged})
+    links_.push_back(connect(&notes, signal, this, tell));
+}
+
+void CutRoomView::react() {
+  FilmModel* f = film_.data();
+  if (!f) return;
+  bool focus = false;
+  const bool sheet = f->sheet().has_value();
+  if (hadSheet_ && !sheet) focus = true;
+  hadSheet_ = sheet;
+
+  const bool turnover = f->notesTurnover().has_value();
+  if (hadTurnover_ && !turnover && f->notesUI().cuttingSide() != CuttingSide::progress)
+    f->notesUI().setCuttingSide(CuttingSide::progress);
+  hadTurnover_ = turnover;
+
+  // The reel opens whenever playback of the changes starts.
+  const bool playingChanges = f->playingChanges();
+  if (playingChanges && !wasPlayingChanges_ && !f->changes().reelOpen()) f->changes().setReelOpen(true);
+  wasPlayingChanges_ = playingChanges;
+
+  const bool reply = f->changes().replyingNoteID().has_value();
+  if (hadReply_ && !reply) focus = true;
+  hadReply_ = reply;
+
+  const bool reel = f->changes().reelOpen();
+  if (reel != wasReelOpen_) focus = true;
+  wasReelOpen_ = reel;
+
+  const bool watching = f->watchingCut();
+  if (wasWatching_ && !watching) focus = true;
+  wasWatching_ = watching;
+
+  if (focus) Q_EMIT takeFocus();
+}
+
+QString CutRoomView::stage() const {
+  if (!film_) return "film";
+  return qs(CutRoomRules::stageName(CutRoomRules::stage(*film_)));
+}
+
+QString CutRoomView::side() const {
+  if (!film_) return "notes";
+  switch (CutRoomRules::side(*film_)) {
+    case CutRoomRules::Side::cutting: return "cutting";
+    case CutRoomRules::Side::thread: return "thread";
+    case CutRoomRules::Side::notes: return "notes";
+  }
+  return "notes";
+}
+
+QVariantList CutRoomView::stageMarks() const {
+  QVariantList out;
+  if (!film_) return out;
+  static const char* kinds[] = {"director", "outside", "editor"};
+  const auto& fresh = film_->freshMarkID();
+  for (const auto& mark : CutRoomRules::stageMarks(*film_))
+    out.append(QVariantMap{{"id", qs(mark.id)},
+                           {"time", mark.time},
+                           {"kind", kinds[int(mark.kind)]},
+                           {"fresh", mark.fresh || fresh == mark.id}});
+  return out;
+}
+
+bool CutRoomView::showsMarkButton() const {
+  return film_ && !film_->showsCuttingPanel();
+}
+
+bool CutRoomView::composerShown() const {
+  return film_ && CutRoomRules::composerShown(*film_);
+}
+
+QString CutRoomView::selectedOutside() const {
+  if (!film_) return {};
+  const auto note = CutRoomRules::selectedOutside(*film_);
+  return note ? qs(note->id) : QString();
+}
+
+QString CutRoomView::comparingNoteID() const {
+  return film_ && film_->comparingNoteID() ? qs(*film_->comparingNoteID()) : QString();
+}
+
+QString CutRoomView::replyingNoteID() const {
+  return film_ && film_->changes().replyingNoteID() ? qs(*film_->changes().replyingNoteID()) : QString();
+}
+
+bool CutRoomView::reelOpen() const {
+  return film_ && film_->changes().reelOpen();
+}
+
+bool CutRoomView::watchingCut() const {
+  return film_ && film_->watchingCut();
+}
+
+bool CutRoomView::confirmAcceptAll() const {
+  return film_ && film_->changes().confirmAcceptAll();
+}
+
+void CutRoomView::setConfirmAcceptAll(bool value) {
+  if (film_) film_->changes().setConfirmAcceptAll(value);
+}
+
+QString CutRoomView::alertTitle() const {
+  return film_ ? qs(CutRoomRules::acceptAllAlert(*film_).title) : QString();
+}
+
+QString CutRoomView::alertAccept() const {
+  return film_ ? qs(CutRoomRules::acceptAllAlert(*film_).accept) : QString();
+}
+
+QString CutRoomView::alertMessage() const {
+  return film_ ? qs(CutRoomRules::acceptAllAlert(*film_).message) : QString();
+}
+
+void CutRoomView::leave() {
+  if (film_) CutRoomRules::leave(*film_);
+}
+
+void CutRoomView::acceptAll() {
+  if (!film_) return;
+  film_->changes().setConfirmAcceptAll(false);
+  film_->acceptAllRemaining();
+}
+
+bool CutRoomView::key(int key, const QString& text, int modifiers, bool autoRepeat, bool textHasFocus) {
+  if (!film_) return false;
+  CutKeys::Press press{key, text, Qt::KeyboardModifiers(modifiers), autoRepeat};
+  return CutKeys::press(*film_, press, textHasFocus).handled;
+}
+
+void CutRoomView::replyToAnswer() {
+  if (film_) film_->replyToAnswer(std::optional<std::string>());
+}
+
+void CutRoomView::askAcceptAll() {
+  if (!film_) return;
+  if (!film_->acceptableRemaining().empty() && !film_->directing().pictureLocked)
+    film_->changes().setConfirmAcceptAll(true);
+}
+
+void CutRoomView::revertChange() {
+  if (film_ && film_->selectedAnswerNoteID()) film_->changes().setRevertNoteID(*film_->selectedAnswerNoteID());
+}
+
+void CutRoomView::lockScene() {
+  if (film_) film_->toggleLockOnCurrentScene();
+}
+
+namespace Cut {
+
+void registerTypes() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  // The room places the changes views.
+  Changes::registerTypes();
+  qmlRegisterType<CutRoomView>("Korvessan.Cut", 1, 0, "CutRoomView");
+  qmlRegisterType<RevertView>("Korvessan.Cut", 1, 0, "RevertView");
+}
+
+}  // namespace Cut
+
+}  // namespace korvessan

@@ -1,0 +1,106 @@
+#pragma once
+
+// What the cut room's view reads: its stage and side, the strip's marks,
+// the layers over it and the accept-all question, re-read after every
+// change of the film, its changes state or its notes state; and the room's
+// reactions while it is on screen, which give it the keyboard back.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+
+#include <optional>
+#include <vector>
+
+namespace korvessan {
+
+class FilmModel;
+
+class CutRoomView : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QObject* film READ filmObject WRITE setFilmObject NOTIFY filmChanged)
+  // "compareCuts", "options", "lockScenes", "graphic" or "film".
+  Q_PROPERTY(QString stage READ stage NOTIFY changed)
+  // "cutting", "thread" or "notes".
+  Q_PROPERTY(QString side READ side NOTIFY changed)
+  // The note whose answer a reply is being written on; empty for none.
+  Q_PROPERTY(QString replyingNoteID READ replyingNoteID NOTIFY changed)
+  Q_PROPERTY(QVariantList stageMarks READ stageMarks NOTIFY changed)
+  Q_PROPERTY(bool showsMarkButton READ showsMarkButton NOTIFY changed)
+  Q_PROPERTY(bool composerShown READ composerShown NOTIFY changed)
+  // The selected outside note's id while it is in the inbox; empty for none.
+  Q_PROPERTY(QString selectedOutside READ selectedOutside NOTIFY changed)
+  Q_PROPERTY(QString comparingNoteID READ comparingNoteID NOTIFY changed)
+  Q_PROPERTY(bool reelOpen READ reelOpen NOTIFY changed)
+  Q_PROPERTY(bool watchingCut READ watchingCut NOTIFY changed)
+  Q_PROPERTY(bool confirmAcceptAll READ confirmAcceptAll WRITE setConfirmAcceptAll NOTIFY changed)
+  Q_PROPERTY(QString alertTitle READ alertTitle NOTIFY changed)
+  Q_PROPERTY(QString alertAccept READ alertAccept NOTIFY changed)
+  Q_PROPERTY(QString alertMessage READ alertMessage NOTIFY changed)
+
+public:
+  using QObject::QObject;
+
+  QObject* filmObject() const;
+  void setFilmObject(QObject* film);
+  void setFilm(FilmModel* film);
+  FilmModel* film() const { return film_.data(); }
+
+  QString stage() const;
+  QString side() const;
+  QVariantList stageMarks() const;
+  bool showsMarkButton() const;
+  bool composerShown() const;
+  QString selectedOutside() const;
+  QString comparingNoteID() const;
+  QString replyingNoteID() const;
+  bool reelOpen() const;
+  bool watchingCut() const;
+  bool confirmAcceptAll() const;
+  void setConfirmAcceptAll(bool value);
+  QString alertTitle() const;
+  QString alertAccept() const;
+  QString alertMessage() const;
+
+  // The room left the screen.
+  Q_INVOKABLE void leave();
+  // The accept-all question's "Accept n".
+  Q_INVOKABLE void acceptAll();
+
+  // A key press that reached the room; true when the room took it.
+  Q_INVOKABLE bool key(int key, const QString& text, int modifiers, bool autoRepeat, bool textHasFocus);
+  // The room's window shortcuts: reply, accept everything, revert, lock a scene.
+  Q_INVOKABLE void replyToAnswer();
+  Q_INVOKABLE void askAcceptAll();
+  Q_INVOKABLE void revertChange();
+  Q_INVOKABLE void lockScene();
+
+Q_SIGNALS:
+  void filmChanged();
+  void changed();
+  // An overlay that held the keyboard ended: the room takes it back.
+  void takeFocus();
+
+private:
+  void follow();
+  void react();
+
+  QPointer<FilmModel> film_;
+  std::vector<QMetaObject::Connection> links_;
+  // The values the reactions compare against, as last seen.
+  bool hadSheet_ = false;
+  bool hadTurnover_ = false;
+  bool wasPlayingChanges_ = false;
+  bool hadReply_ = false;
+  bool wasReelOpen_ = false;
+  bool wasWatching_ = false;
+  bool pending_ = false;
+};
+
+namespace Cut {
+// The room's C++ types for QML, under "Korvessan.Cut".
+void registerTypes();
+}  // namespace Cut
+
+}  // namespace korvessan

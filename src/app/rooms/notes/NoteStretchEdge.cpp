@@ -1,0 +1,26 @@
+#include "app/rooms/notes/NoteStretchEdge.hpp"
+
+#include "app/models/FilmModel.hpp"
+
+#include <utility>
+
+namespace korvessan {
+
+void setStretchEdge(FilmModel& film, bool start) {
+  const auto selected = film.note(film.selectedNoteID());
+  if (selected && selected->range && film.selectedAnchorEditable()) {
+    double lower = selected->range->start.seconds();
+    double upper = lower + selected->range->duration.seconds();
+    (start ? lower : upper) = film.position();
+    if (upper < lower) std::swap(lower, upper);
+    // Moving the drawn stretch stores it on the note, with its undo step.
+    film.setRangeSelection(SecondsRange{lower, upper});
+    film.finishStretch(false);
+    return;
+  }
+  // No stretch to move: one starts at the playhead.
+  film.beginStretch();
+  film.setRangeSelection(SecondsRange{film.position(), film.position()});
+}
+
+}  // namespace korvessan
