@@ -11,9 +11,29 @@ Item {
     width: 1440
     height: 900
 
+    // Scenes whose subject is on the picture: the stage in the room's place.
+    property bool showsStage: false
+
     FilmWindow {
+        id: filmWindow
         anchors.fill: parent
         film: scene.film
+    }
+    Loader {
+        objectName: "notesStage"
+        active: scene.showsStage
+        x: 0
+        y: 52
+        width: parent.width - 380
+        height: parent.height - y
+        sourceComponent: FilmStage {
+            view: filmWindow.view
+            overlay: Component {
+                RegionLayer {
+                    film: scene.film
+                }
+            }
+        }
     }
     Rectangle {
         objectName: "notesColumn"
