@@ -64,8 +64,7 @@ Menu {
             }
         }
     }
-    Component {
-        id: submenu
-        NativeMenuItems {}
-    }
+    // A submenu is one of these menus, made when asked for: a type can't hold
+    // an instance of itself.
+    readonly property Component submenu: Qt.createComponent("NativeMenuItems.qml")
 }

@@ -15,23 +15,33 @@ Item {
     property bool showsStage: false
 
     FilmWindow {
-        id: filmWindow
         anchors.fill: parent
         film: scene.film
     }
-    Loader {
+    // The picture in the room's place, still, with the box layer over it.
+    Rectangle {
         objectName: "notesStage"
-        active: scene.showsStage
+        visible: scene.showsStage
         x: 0
         y: 52
         width: parent.width - 380
         height: parent.height - y
-        sourceComponent: FilmStage {
-            view: filmWindow.view
-            overlay: Component {
-                RegionLayer {
-                    film: scene.film
-                }
+        color: Gate.surface.canvas
+        Item {
+            id: picture
+            readonly property real fit: Math.min((parent.width - 48) / 16, (parent.height - 140) / 9)
+            width: 16 * fit
+            height: 9 * fit
+            x: (parent.width - width) / 2
+            y: 24
+            FootageArtView {
+                anchors.fill: parent
+                art: "day"
+            }
+            Loader {
+                anchors.fill: parent
+                active: scene.showsStage
+                sourceComponent: RegionLayer { film: scene.film }
             }
         }
     }

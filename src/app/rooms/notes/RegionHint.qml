@@ -1,4 +1,5 @@
 import QtQuick
+import Korvessan
 import Korvessan.Kit
 
 // A drawing tool's hint on glass: what to do, and that Escape cancels.

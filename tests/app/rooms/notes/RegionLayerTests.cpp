@@ -94,7 +94,7 @@ TEST_F(RegionLayerTest, DrawingWithTheToolMakesABoxNoteThatUndoDrops) {
   film->stopWriting();
   undo.undo();
   EXPECT_EQ(store->notes().comment(made.id).lifecycle(), NoteState::dropped);
-  EXPECT_EQ(undo.redoName(), "Drop Note");
+  EXPECT_EQ(undo.redoName(), "Draw a Box");  // the redo keeps the name of what was undone
   undo.redo();
   EXPECT_NE(store->notes().comment(made.id).lifecycle(), NoteState::dropped);
 }
