@@ -148,6 +148,10 @@ Item {
                         property size pictureSize: Qt.size(width, height)
                         property var film: room.film
                         property var view: room.view
+                        sourceComponent: RegionLayer {
+                            film: regionSlot.film
+                            pictureRect: Qt.rect(0, 0, regionSlot.width, regionSlot.height)
+                        }
                     }
                 }
             }

@@ -22,11 +22,6 @@ bool mayChange(const ReviewComment& note) {
 
 }  // namespace
 
-bool FilmModel::looksBack() const {
-  const auto latest = latestCut();
-  return watchedCutID_ && latest && *watchedCutID_ != latest->id;
-}
-
 void FilmModel::beginRegion() {
   saveWriting(false);
   cancelDrawing();
@@ -163,17 +158,16 @@ std::optional<SecondsRange> FilmModel::stripRange() const {
 }
 
 std::optional<FractionRect> FilmModel::visibleRegion() const {
+  if (drawingRegion_) return region_;
   auto selected = note(selectedNoteID_);
   if (!selected || !selected->region) return std::nullopt;
   auto t = noteTime(*selected);
-  if (!t) return std::nullopt;
-  // At the note's moment, to a frame's width; over the whole of a stretch.
-  bool here = std::abs(position_ - *t) < 0.5 / 24;
-  if (selected->range) {
-    const double end = *t + selected->range->duration.seconds();
-    here = position_ >= *t && position_ <= end;
-  }
-  if (!here) return std::nullopt;
+  if (!t || !std::isfinite(*t)) return std::nullopt;
+  // Near the note's time only: twelve frames either side, half a second
+  // without a sequence.
+  const double reach = sequence() ? 12 / sequenceFrameRate() : 0.5;
+  if (!(std::abs(position_ - *t) <= reach + 1e-9)) return std::nullopt;
+  if (region_) return region_;
   const auto& r = *selected->region;
   return FractionRect{r.x, r.y, r.width, r.height};
 }

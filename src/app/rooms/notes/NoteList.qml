@@ -11,13 +11,60 @@ Item {
     required property NotesSheetModel sheet
     readonly property int count: view.count
 
+    // The cut room's answered notes head the list.
+    SheetAnswersModel {
+        id: answersModel
+        film: list.sheet.film
+    }
+
     ListView {
         id: view
         objectName: "noteListView"
         anchors.fill: parent
-        visible: count > 0
+        visible: count > 0 || answersModel.shown
         clip: true
         model: list.sheet.rows
+        header: Column {
+            width: view.width
+            AnsweredHeader {
+                visible: answersModel.shown
+                width: parent.width
+                height: visible ? implicitHeight : 0
+                answers: answersModel
+            }
+            Repeater {
+                model: answersModel.shown ? answersModel.rows : []
+                AnsweredNoteRow {
+                    required property var modelData
+                    width: parent.width
+                    answers: answersModel
+                    note: modelData
+                }
+            }
+            NotesBelowHeader {
+                visible: answersModel.belowTitle !== ""
+                width: parent.width
+                height: visible ? implicitHeight : 0
+                title: answersModel.belowTitle
+            }
+        }
+        // Rows fade in as they come and slide to their new places.
+        add: Transition {
+            NumberAnimation {
+                property: "opacity"
+                from: 0
+                to: 1
+                duration: Gate.animation("settle").duration
+            }
+        }
+        displaced: Transition {
+            NumberAnimation {
+                property: "y"
+                duration: Gate.animation("settle").duration
+                easing.type: Gate.animation("settle").linear ? Easing.Linear : Easing.Bezier
+                easing.bezierCurve: Gate.animation("settle").curve
+            }
+        }
         boundsBehavior: Flickable.StopAtBounds
         Accessible.role: Accessible.List
         Accessible.name: "Notes on " + list.sheet.cutName
@@ -52,7 +99,7 @@ Item {
     EmptyStateView {
         objectName: "noteListEmpty"
         anchors.fill: parent
-        visible: view.count === 0
+        visible: view.count === 0 && !answersModel.shown
         title: "No notes on " + list.sheet.cutName + " yet."
         message: "Press N to mark a moment, or point at something with the tools under the picture."
         GateButton {

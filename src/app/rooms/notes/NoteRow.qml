@@ -38,8 +38,27 @@ Item {
     }
     MouseArea {
         anchors.fill: parent
-        onClicked: row.sheet.click(row.note.id)
-        onDoubleClicked: row.sheet.beginWriting(row.note.id)
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onClicked: mouse => {
+            if (mouse.button === Qt.RightButton)
+                row.openMenu();
+            else
+                row.sheet.click(row.note.id);
+        }
+        onDoubleClicked: mouse => {
+            if (mouse.button === Qt.LeftButton)
+                row.sheet.beginWriting(row.note.id);
+        }
+    }
+    // The note's menu, the same on a right-click and behind the More button.
+    function openMenu() {
+        noteMenu.entries = row.sheet.noteMenu(row.note.id);
+        noteMenu.popup();
+    }
+    NativeMenuItems {
+        id: noteMenu
+        objectName: "noteMenu"
+        onChosen: (id, child) => row.sheet.chooseMenu(id, child)
     }
     HoverHandler { id: hover }
 
@@ -171,12 +190,15 @@ Item {
             Accessible.name: row.note.removeLabel
             onClicked: row.sheet.drop(row.note.id)
         }
-        MoreMenu {
+        GateButton {
             objectName: "noteMore"
-            label: row.note.moreLabel
-            // The note's own menu (edit, drop) until the shell's note menu reaches here.
-            items: [{ "title": "Edit" }, { "title": "Drop", "enabled": row.note.removable }]
-            onPicked: index => index === 0 ? row.sheet.beginWriting(row.note.id) : row.sheet.drop(row.note.id)
+            kind: "ghost"
+            size: "small"
+            iconOnly: true
+            icon: "ellipsis"
+            readonly property string help: row.note.moreLabel
+            Accessible.name: row.note.moreLabel
+            onClicked: row.openMenu()
         }
     }
     HairlineBorder {

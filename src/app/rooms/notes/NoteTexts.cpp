@@ -7,6 +7,7 @@
 #include "app/shell/Announcer.hpp"
 
 #include "app/models/FilmModel.hpp"
+#include "app/rooms/changes/ChangesFormat.hpp"
 #include "app/rooms/notes/NotesUI.hpp"
 #include "core/model/PlainTime.hpp"
 
@@ -144,6 +145,10 @@ bool sameLocalDay(double a, double b) {
 }  // namespace
 
 std::string FilmModel::sheetStatus() const {
+  if (looksBack()) {
+    if (const auto cut = watchedCut())
+      return "Looking back · " + ChangesFormat::dayAndTime(cut->createdAt, " at ") + " · " + cutSummary(*cut);
+  }
   if (const auto turnover = notesTurnover()) {
     if (turnover->state == TurnoverState::readBack && !turnover->readBackApproved)
       return "Turned over · the editor read it back";
@@ -166,6 +171,19 @@ std::string FilmModel::sheetStatus() const {
   }
   if (written == 1) return "1 note, ready to turn over";
   if (written > 1) return std::to_string(written) + " notes, ready to turn over";
+  // Nothing to write about: the watched cut's running time, when the editor answered in it.
+  const auto watched = watchedCut();
+  if (watched && !answers(watched).empty()) {
+    if (const auto length = cutDuration(watched)) {
+      std::string line = Timecode::duration(*length);
+      const auto former = cutBefore(watched);
+      if (former) {
+        if (const auto formerLength = cutDuration(former))
+          line += " · " + ChangesFormat::lengthChange(*length - *formerLength, former->name);
+      }
+      return line;
+    }
+  }
   return "Nothing written yet";
 }
 

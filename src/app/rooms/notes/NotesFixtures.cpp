@@ -2,6 +2,9 @@
 
 #include "app/rooms/notes/NotesUI.hpp"
 #include "app/snapshots/SampleFilm.hpp"
+#include "core/Ids.hpp"
+
+#include <cmath>
 
 namespace korvessan::NotesFixtures {
 
@@ -37,6 +40,7 @@ std::shared_ptr<FilmModel> outside() {
   return film;
 }
 
+// The film window in the cut room: the stage beside the sheet.
 SnapshotScene sheetScene(std::shared_ptr<FilmModel> film) {
   SnapshotScene scene;
   scene.size = QSizeF(1440, 900);
@@ -46,12 +50,119 @@ SnapshotScene sheetScene(std::shared_ptr<FilmModel> film) {
   return scene;
 }
 
+// The box of note 3 in the scenes, in fractions of the frame.
+constexpr FractionRect herBox{0.31, 0.2, 0.24, 0.58};
+constexpr double note3At = 72.33333333333333;
+
 }  // namespace
+
+std::shared_ptr<FilmModel> writing() {
+  std::shared_ptr<FilmModel> film = SampleFilm::make(Room::cut);
+  film->setPosition(note3At);
+  film->setSelectedNoteID(std::string("note-3"));
+  film->notesUI().setEditingNoteID(std::string("note-3"));
+  film->setDraftText("Tighter on her. The sky is winning");
+  return film;
+}
+
+std::shared_ptr<FilmModel> region() {
+  auto film = writing();
+  auto notes = film->notes();
+  for (auto& note : notes) {
+    if (note.id != "note-3") continue;
+    note.region = FrameRegion{herBox.x, herBox.y, herBox.width, herBox.height};
+    film->setNotes(std::move(notes));
+    break;
+  }
+  film->setDraftText("Tighter on her. The sky is winning.");
+  film->setDraftKind(NoteKind::picture);
+  return film;
+}
+
+std::shared_ptr<FilmModel> drawingBox() {
+  std::shared_ptr<FilmModel> film = SampleFilm::make(Room::cut);
+  film->setSelectedNoteID(std::string("note-2"));
+  film->setPosition(note3At);
+  film->setSelectedNoteID(std::nullopt);
+  film->setDrawingRegion(true);
+  film->setRegion(herBox);
+  return film;
+}
+
+std::shared_ptr<FilmModel> stretch() {
+  std::shared_ptr<FilmModel> film = SampleFilm::make(Room::cut);
+  film->setSelectedNoteID(std::string("note-2"));
+  auto notes = film->notes();
+  for (size_t i = 0; i < notes.size(); ++i) {
+    if (notes[i].id != "note-4") continue;
+    if (!notes[i].time) break;
+    const double t = notes[i].time->seconds();
+    notes[i].time.reset();
+    film->setNotes(notes);
+    notes[i].range = MediaRange(MediaTime::fromSeconds(t), MediaTime::fromSeconds(6));
+    film->setNotes(notes);
+    film->setPosition(t);
+    break;
+  }
+  film->setSelectedNoteID(std::string("note-4"));
+  return film;
+}
+
+void rebuild(Project& project) {
+  // The lengths of the picture clips, in turn.
+  static constexpr double cycle[] = {1.4, 3.2, 2.1, 4.6, 0.9, 2.7};
+  for (auto& sequence : project.sequences) {
+    std::vector<Clip> sources;
+    for (const auto& clip : sequence.clips)
+      if (clip.kind == ClipKind::video && clip.layer == 0 && clip.assetID) sources.push_back(clip);
+    if (sources.empty()) continue;
+    std::vector<Clip> clips;
+    for (const auto& clip : sequence.clips)
+      if (clip.kind != ClipKind::video) clips.push_back(clip);
+    double t = 4.3;
+    for (size_t i = 0; i < 47; ++i) {
+      const Clip& source = sources[i % sources.size()];
+      const double d = cycle[i % 6];
+      const double s = source.sourceRange.start.timescale >= 1 ? source.sourceRange.start.seconds() : NAN;
+      clips.emplace_back(newID("clip"), source.assetID, source.name, ClipKind::video, 1, MediaTime::fromSeconds(t),
+                         MediaRange(MediaTime::fromSeconds(s), MediaTime::fromSeconds(d)), 1);
+      t += d;
+    }
+    clips.emplace_back(newID("clip"), std::string("asset-title"), "coded-love-title", ClipKind::video, 2,
+                       MediaTime::fromSeconds(0), MediaRange(MediaTime::fromSeconds(0), MediaTime::fromSeconds(4.3)),
+                       1);
+    sequence.clips = std::move(clips);
+  }
+}
+
+std::shared_ptr<FilmModel> cutOnV2() {
+  std::shared_ptr<FilmModel> film = SampleFilm::make(Room::cut);
+  if (auto project = film->project()) {
+    rebuild(*project);
+    film->setProject(std::move(project));
+  }
+  if (auto displayed = film->displayed()) {
+    rebuild(*displayed);
+    film->setDisplayed(std::move(displayed));
+  }
+  for (size_t i = 0; i < film->dailies().scenes.size(); ++i) {
+    Dailies dailies = film->dailies();
+    dailies.scenes[i].locked = true;
+    film->setDailies(std::move(dailies));
+  }
+  film->setPosition(4.3);
+  return film;
+}
 
 SceneFrames frames() {
   return {
       {"17-notes-drafts", [] { return sheetScene(drafts()); }},
+      {"18-notes-writing", [] { return sheetScene(writing()); }},
+      {"19-notes-region", [] { return sheetScene(region()); }},
+      {"19b-notes-drawing-box", [] { return sheetScene(drawingBox()); }},
+      {"19c-notes-stretch", [] { return sheetScene(stretch()); }},
       {"21-notes-outside", [] { return sheetScene(outside()); }},
+      {"17z-notes-cut-on-v2", [] { return sheetScene(cutOnV2()); }},
   };
 }
 

@@ -115,6 +115,7 @@ Item {
             sourceComponent: model.mode === "waiting" ? lockedLine
                            : model.mode === "readBack" ? unbuiltFoot
                            : model.mode === "outside" ? outsideFoot
+                           : model.mode === "notes" && model.editingNoteID !== "" ? composer
                            : null
         }
     }
@@ -136,6 +137,30 @@ Item {
                 "questions": "The editor’s questions",
                 "outside": "The outside notes"
             })[model.mode] || "This view"
+        }
+    }
+    // The note being written, at the foot of the list.
+    Component {
+        id: composer
+        Item {
+            implicitHeight: writing.implicitHeight + 24
+            NoteWriting {
+                id: writing
+                x: 16
+                y: 12
+                width: parent.width - 32
+                film: notesSheet.film
+                number: {
+                    const rows = model.rows;
+                    for (let i = 0; i < rows.length; ++i)
+                        if (rows[i].id === model.editingNoteID) return rows[i].number;
+                    return undefined;
+                }
+            }
+            HairlineBorder {
+                anchors.fill: parent
+                topEdge: true
+            }
         }
     }
     Component {

@@ -2,6 +2,7 @@
 
 #include "app/models/FilmModel.hpp"
 #include "app/models/SubModels.hpp"
+#include "app/rooms/cut/SheetAnswers.hpp"
 #include "app/rooms/notes/Mentions.hpp"
 #include "app/rooms/notes/NotesSheetRules.hpp"
 #include "app/rooms/notes/NotesUI.hpp"
@@ -107,12 +108,7 @@ NoteRowFacts noteRowFacts(const FilmModel& model, const ReviewComment& note) {
 }
 
 std::vector<ReviewComment> notesBelow(const FilmModel& model) {
-  std::set<std::string> answered;
-  for (const auto& note : model.answers(model.watchedCut())) answered.insert(note.id);
-  std::vector<ReviewComment> out;
-  for (auto& note : model.sheetNotes())
-    if (!answered.count(note.id)) out.push_back(std::move(note));
-  return out;
+  return SheetAnswers::notesBelow(model);
 }
 
 NotesSheetModel::NotesSheetModel(QObject* parent) : QObject(parent) {}
@@ -137,6 +133,7 @@ void NotesSheetModel::setFilm(QObject* film) {
     for (auto signal : {&NotesUI::cuttingSideChanged, &NotesUI::editingNoteIDChanged, &NotesUI::clockChanged})
       links_.push_back(connect(&ui, signal, this, &NotesSheetModel::changed));
     links_.push_back(connect(&model->changes(), &ChangesState::showAllAnswersChanged, this, &NotesSheetModel::changed));
+    links_.push_back(connect(&model->changes(), &ChangesState::stickyChanged, this, &NotesSheetModel::changed));
   }
   Q_EMIT filmChanged();
   Q_EMIT changed();
@@ -194,7 +191,7 @@ QVariantList NotesSheetModel::tabs() const {
   if (!film_) return out;
   const NotesTab selected = film_->notesTab();
   const std::pair<NotesTab, long long> counts[] = {
-      {NotesTab::sheet, static_cast<long long>(notesBelow(*film_).size() + film_->answers(film_->watchedCut()).size())},
+      {NotesTab::sheet, static_cast<long long>(SheetAnswers::notesBelow(*film_).size() + SheetAnswers::sheetAnswers(*film_).size())},
       {NotesTab::questions, static_cast<long long>(film_->openQuestions().size())},
       {NotesTab::outside, static_cast<long long>(film_->inbox().size())},
   };
@@ -335,6 +332,49 @@ void NotesSheetModel::beginWriting(const QString& noteID) {
 void NotesSheetModel::drop(const QString& noteID) {
   if (!film_) return;
   if (const auto note = film_->note(noteID.toStdString())) film_->dropFromSheet(*note);
+}
+
+namespace {
+
+QVariantMap menuValue(const GateMenuEntry& e) {
+  static const char* kinds[] = {"submenu", "item", "header", "separator"};
+  QVariantList children;
+  for (const auto& c : GateMenuEntry::numbered(e.entries)) children.append(menuValue(c));
+  return QVariantMap{{"id", e.id},
+                     {"kind", kinds[int(e.kind)]},
+                     {"title", q(e.title)},
+                     {"icon", e.icon ? q(*e.icon) : QString()},
+                     {"key", e.key ? q(*e.key) : QString()},
+                     {"shortcut", e.shortcut ? q(*e.shortcut) : QString()},
+                     {"destructive", e.destructive},
+                     {"disabled", e.disabled},
+                     {"checked", e.checked},
+                     {"entries", children}};
+}
+
+}  // namespace
+
+QVariantList NotesSheetModel::noteMenu(const QString& noteID) {
+  QVariantList out;
+  if (!film_) return out;
+  const auto note = film_->note(noteID.toStdString());
+  if (!note) return out;
+  menu_ = std::make_shared<std::vector<GateMenuEntry>>(
+      GateMenuEntry::numbered(NoteContextMenu::entries(*film_, *note)));
+  for (const auto& e : *menu_) out.append(menuValue(e));
+  return out;
+}
+
+void NotesSheetModel::chooseMenu(int id, int childID) {
+  auto menu = menu_;  // the action may build another menu
+  if (!menu || id < 0 || id >= int(menu->size())) return;
+  const GateMenuEntry* e = &(*menu)[std::size_t(id)];
+  if (childID >= 0) {
+    if (e->disabled || childID >= int(e->entries.size())) return;
+    e = &e->entries[std::size_t(childID)];
+  }
+  if (e->disabled || e->kind != GateMenuEntry::Kind::item) return;
+  e->action();
 }
 
 }  // namespace korvessan

@@ -5,6 +5,7 @@
 // worked out from the film model and redrawn when it changes; and the actions
 // the sheet's controls call.
 
+#include "app/shell/ContextMenus.hpp"
 #include "core/model/ReviewComment.hpp"
 
 #include <QMetaObject>
@@ -12,6 +13,7 @@
 #include <QPointer>
 #include <QVariant>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -97,6 +99,10 @@ public:
   Q_INVOKABLE void click(const QString& noteID);
   Q_INVOKABLE void beginWriting(const QString& noteID);
   Q_INVOKABLE void drop(const QString& noteID);
+  // The note's right-click and More menu, as the native menu takes it, and
+  // choosing one of its entries by id (and a submenu entry's id).
+  Q_INVOKABLE QVariantList noteMenu(const QString& noteID);
+  Q_INVOKABLE void chooseMenu(int id, int childID = -1);
 
 Q_SIGNALS:
   void filmChanged();
@@ -107,6 +113,7 @@ Q_SIGNALS:
 private:
   QPointer<FilmModel> film_;
   std::vector<QMetaObject::Connection> links_;
+  std::shared_ptr<std::vector<GateMenuEntry>> menu_;
 };
 
 }  // namespace korvessan

@@ -4,6 +4,8 @@
 #include "app/rooms/notes/NoteFieldTypes.hpp"
 #include "app/rooms/notes/NotesParts.hpp"
 #include "app/rooms/notes/NotesSheetModel.hpp"
+#include "app/rooms/notes/RegionLayerModel.hpp"
+#include "app/rooms/cut/SheetAnswersModel.hpp"
 
 #include <QQmlEngine>
 
@@ -16,6 +18,9 @@ void registerTypes() {
   registerFieldTypes();
   qmlRegisterType<FlowLayout>("Korvessan.Notes", 1, 0, "FlowLayout");
   qmlRegisterType<NotesSheetModel>("Korvessan.Notes", 1, 0, "NotesSheetModel");
+  qmlRegisterType<RegionLayerModel>("Korvessan.Notes", 1, 0, "RegionLayerModel");
+  // The cut room's answered section lives in the notes sheet.
+  qmlRegisterType<SheetAnswersModel>("Korvessan.Notes", 1, 0, "SheetAnswersModel");
   qmlRegisterSingletonType<NotesParts>("Korvessan.Notes", 1, 0, "NotesParts",
                                        [](QQmlEngine*, QJSEngine*) -> QObject* { return new NotesParts; });
 }

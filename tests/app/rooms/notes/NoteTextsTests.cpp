@@ -1,5 +1,7 @@
 #include "app/AppTestSupport.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/rooms/changes/ChangesFormat.hpp"
+#include "app/rooms/changes/CutProjects.hpp"
 #include "app/rooms/notes/NoteTexts.hpp"
 #include "app/rooms/notes/NotesUI.hpp"
 #include "core/store/DirectingFixture.hpp"
@@ -348,4 +350,83 @@ TEST_F(NoteAnchorSceneTest, ANoteSitsInTheStripSceneOfItsStretchMomentOrScene) {
   EXPECT_EQ(film.anchorScene(onScene)->id, last.id);
   EXPECT_FALSE(film.anchorScene(offStrip));
   EXPECT_FALSE(film.anchorScene(whole));
+}
+
+namespace {
+
+// A document of one revision whose cut runs `seconds`.
+Project cutDocument(int64_t revision, double seconds) {
+  Project p("Film");
+  p.editRevision = revision;
+  p.sequences[0].id = "sequence-1";
+  p.sequences[0].clips = {Clip("clip-" + std::to_string(revision), "asset-1", "A001", ClipKind::video, 0,
+                               MediaTime::fromSeconds(0),
+                               MediaRange(MediaTime::fromSeconds(0), MediaTime::fromSeconds(seconds)), 1)};
+  return p;
+}
+
+ReviewComment answeredIn(std::string id, int64_t number, const std::string& cutID) {
+  ReviewComment n = noteWith(std::move(id), number, NoteState::answered);
+  n.text = "Tighter";
+  n.status = "answered";
+  NoteAnswer a;
+  a.cutID = cutID;
+  a.summary = "Trimmed";
+  a.state = "unreviewed";
+  n.answers = std::vector{a};
+  return n;
+}
+
+}  // namespace
+
+TEST(NoteTexts, TheSheetStatusLooksBackOrGivesTheAnsweredCutsRunningTime) {
+  CutProjects::preview().clear();
+  CutProjects::preview()[4] = cutDocument(4, 234);
+  CutProjects::preview()[8] = cutDocument(8, 222);
+  const ReviewCut cut1("cut-1", "Cut 1", 2, "sequence-1", local(2026, 3, 4, 14, 5));
+  const ReviewCut cut2("cut-2", "Cut 2", 4, "sequence-1", local(2026, 3, 5, 9, 0));
+  const ReviewCut cut3("cut-3", "Cut 3", 8, "sequence-1", local(2026, 3, 6, 9, 0));
+  const ReviewCut lost("cut-9", "Cut 9", 6, "sequence-1", local(2026, 3, 5, 12, 0));
+  struct Case {
+    const char* name;
+    std::vector<ReviewCut> cuts;
+    std::optional<std::string> watched;
+    std::vector<ReviewComment> notes;
+    std::string status;
+  };
+  const std::vector<Case> cases = {
+      {"answers in the latest cut, a cut before", {cut1, cut2, cut3}, std::nullopt,
+       {answeredIn("a", 1, "cut-3")}, "3:42 · 12 s shorter than Cut 2"},
+      {"an id naming no cut watches the latest", {cut2, cut3}, "cut-7", {answeredIn("a", 1, "cut-3")},
+       "3:42 · 12 s shorter than Cut 2"},
+      {"no cut before", {cut3}, std::nullopt, {answeredIn("a", 1, "cut-3")}, "3:42"},
+      {"the cut before has no known length", {lost, cut3}, std::nullopt, {answeredIn("a", 1, "cut-3")}, "3:42"},
+      {"no answer in the watched cut", {cut2, cut3}, std::nullopt, {answeredIn("a", 1, "cut-2")},
+       "Nothing written yet"},
+      {"the watched cut's length is unknown", {cut3, lost}, std::nullopt, {answeredIn("a", 1, "cut-9")},
+       "Nothing written yet"},
+      {"a written note comes first", {cut2, cut3}, std::nullopt,
+       {answeredIn("a", 1, "cut-3"), noteWith("b", 2, NoteState::written)}, "1 note, ready to turn over"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FilmModel film;
+    film.setCuts(c.cuts);
+    film.setWatchedCutID(c.watched);
+    film.setNotes(c.notes);
+    EXPECT_EQ(film.sheetStatus(), c.status);
+  }
+
+  // Looking back at an older cut comes before everything, a turnover included.
+  FilmModel film;
+  film.setCuts({cut1, cut2, cut3});
+  film.setWatchedCutID("cut-1");
+  film.setNotes({noteWith("b", 2, NoteState::written)});
+  film.setTurnovers({turnoverIn(TurnoverState::waiting)});
+  const std::string status = film.sheetStatus();
+  const std::string day = ChangesFormat::dayAndTime(cut1.createdAt, " at ");
+  EXPECT_EQ(status.rfind("Looking back · " + day + " · ", 0), 0u) << status;
+  EXPECT_NE(day.find(" at 14:05"), std::string::npos) << day;
+  EXPECT_EQ(status.substr(status.size() - film.cutSummary(cut1).size()), film.cutSummary(cut1));
+  CutProjects::preview().clear();
 }

@@ -1,5 +1,6 @@
 // The notes sheet drawn by the application's snapshot runner: the item tree of
 // each scene, and the picture at the window's size.
+#include "app/rooms/notes/NotesFixtures.hpp"
 #include "app/snapshots/SnapshotRunnerSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,71 @@ TEST(NotesScenes, OutsideShowsTheProducersNotesAsCards) {
   });
   EXPECT_EQ(cards, 2);
   EXPECT_TRUE(texts(tree, "noteWords").empty());
+}
+
+// The first visible item with that objectName, or an empty object.
+JSONValue shown(const JSONValue& tree, const std::string& objectName) {
+  JSONValue found = JSONValue::object();
+  each(tree, [&](const JSONValue& n) {
+    if (found.empty() && n.value("objectName", "") == objectName && n.value("visible", false)) found = n;
+  });
+  return found;
+}
+
+TEST(NotesScenes, WritingRegionDrawingAndStretchOnThePicture) {
+  SnapshotRun run;
+  {
+    const auto tree = draw(run, "18-notes-writing");
+    EXPECT_EQ(named(tree, "noteEditor").value("text", ""), "Tighter on her. The sky is winning");
+    const std::string line = shown(tree, "suggestionLine").value("text", "");
+    EXPECT_EQ(line.rfind("Editor suggests ", 0), 0u) << line;
+    EXPECT_NE(line.find(" Press ⇥ to take it."), std::string::npos) << line;
+  }
+  {
+    const auto tree = draw(run, "19-notes-region");
+    EXPECT_EQ(shown(tree, "tabText").value("text", ""), "3 · box");
+    EXPECT_EQ(shown(tree, "regionSpoken").value("text", ""), "Region, 24 by 58 percent, at left 31, top 20");
+    // Not drawing: no size tag and no hint.
+    EXPECT_TRUE(shown(tree, "regionSize").empty());
+    EXPECT_TRUE(shown(tree, "hintText").empty());
+  }
+  {
+    const auto tree = draw(run, "19b-notes-drawing-box");
+    EXPECT_EQ(shown(tree, "tabText").value("text", ""), "5 · box");
+    EXPECT_EQ(shown(tree, "regionSize").value("text", ""), "24 × 58%");
+    EXPECT_EQ(shown(tree, "hintText").value("text", ""), "Drag a box around what you mean.");
+  }
+  {
+    const auto tree = draw(run, "19c-notes-stretch");
+    EXPECT_TRUE(shown(tree, "regionOverlay").empty());
+    EXPECT_FALSE(shown(tree, "cutStageArea").empty());
+  }
+  draw(run, "17z-notes-cut-on-v2");
+}
+
+TEST(NotesScenes, TheCutOnTheSecondTrackIsFortySevenClipsEndingAt120_8) {
+  const auto film = NotesFixtures::cutOnV2();
+  for (const auto* document : {&film->project(), &film->displayed()}) {
+    if (!*document) continue;
+    for (const auto& sequence : (*document)->sequences) {
+      int onV2 = 0;
+      double end = 0;
+      for (const auto& clip : sequence.clips) {
+        EXPECT_FALSE(clip.kind == ClipKind::video && clip.layer == 0);
+        if (clip.kind != ClipKind::video || clip.layer != 1) continue;
+        ++onV2;
+        end = std::max(end, (clip.start + clip.sourceRange.duration).seconds());
+      }
+      if (onV2 == 0) continue;
+      EXPECT_EQ(onV2, 47);
+      EXPECT_NEAR(end, 120.8, 1e-6);
+      const auto& title = sequence.clips.back();
+      EXPECT_EQ(title.assetID, "asset-title");
+      EXPECT_EQ(title.layer, 2);
+    }
+  }
+  for (const auto& scene : film->dailies().scenes) EXPECT_TRUE(scene.locked);
+  EXPECT_DOUBLE_EQ(film->position(), 4.3);
 }
 
 }  // namespace

@@ -1,0 +1,88 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Notes
+
+// The head of the answered section: the cut and its count line; a fold
+// button once nothing is left to look at, and "Lock scenes" while scenes
+// can be locked.
+Item {
+    id: header
+    objectName: "answeredHeader"
+    required property SheetAnswersModel answers
+    implicitHeight: 34
+    implicitWidth: 380
+
+    Item {
+        id: rowArea
+        objectName: "answeredHeaderRow"
+        x: 0
+        width: parent.width - (lock.visible ? lock.width + 10 : 0)
+        height: parent.height
+        readonly property string help: header.answers.foldHelp
+        Accessible.role: header.answers.allDone ? Accessible.Button : Accessible.Heading
+        Accessible.name: header.answers.spoken
+        Row {
+            x: 16
+            width: parent.width - 32
+            height: parent.height
+            spacing: 8
+            GemMark {
+                anchors.verticalCenter: parent.verticalCenter
+                size: 6
+            }
+            Text {
+                objectName: "answeredTitle"
+                anchors.verticalCenter: parent.verticalCenter
+                text: header.answers.title
+                textFormat: Text.PlainText
+                font: Gate.uiFont(11.5, Font.DemiBold)
+                color: Gate.text.secondary
+            }
+            Text {
+                objectName: "answeredCount"
+                anchors.verticalCenter: parent.verticalCenter
+                text: header.answers.countLine
+                textFormat: Text.PlainText
+                font: Gate.font.small
+                color: Gate.text.tertiary
+                maximumLineCount: 1
+                elide: Text.ElideRight
+            }
+        }
+        KitIcon {
+            objectName: "answeredChevron"
+            visible: header.answers.allDone
+            symbol: header.answers.chevron === "" ? "chevron.down" : header.answers.chevron
+            pixels: 9
+            color: Gate.text.disabled
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        MouseArea {
+            anchors.fill: parent
+            enabled: header.answers.allDone
+            cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+            onClicked: header.answers.toggleShowAll()
+        }
+    }
+    GateButton {
+        id: lock
+        objectName: "lockScenesButton"
+        visible: header.answers.offersLock
+        anchors.right: parent.right
+        anchors.rightMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        kind: "ghost"
+        size: "small"
+        icon: "lock"
+        text: "Lock scenes"
+        readonly property string help: "Lock the scenes that are right, so the editor won’t recut them"
+        onClicked: header.answers.lockScenes()
+    }
+    HairlineBorder {
+        anchors.fill: parent
+        bottomEdge: true
+    }
+}

@@ -1,0 +1,273 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Notes
+
+// One note the editor answered in the watched cut: its number, the words the
+// director wrote, one sentence of what the editor did, and where the director
+// stands with it: its actions while still to look at, else its done mark.
+// Everything shown comes from the row's facts; the row only keeps hover.
+Item {
+    id: row
+    objectName: "answeredNoteRow"
+    required property SheetAnswersModel answers
+    required property var note          // the row's facts
+    property var film: answers.film
+    readonly property bool hovered: hover.hovered
+    readonly property bool toLook: note.status === "toLook"
+    implicitWidth: 380
+    implicitHeight: column.height
+
+    Accessible.role: Accessible.ListItem
+    Accessible.name: note.spoken
+    Accessible.selected: note.selected
+    Accessible.onPressAction: row.answers.click(row.note.id, false)
+
+    Rectangle {
+        anchors.fill: parent
+        color: row.note.selected || row.note.replying || row.hovered ? Gate.surface.panel : "transparent"
+    }
+    Rectangle {
+        objectName: "answeredSelectedBar"
+        visible: row.note.selected
+        width: 2
+        height: parent.height
+        color: Gate.voice.agent
+    }
+    HoverHandler { id: hover }
+    TapHandler {
+        acceptedButtons: Qt.LeftButton
+        onTapped: (point, button) => row.answers.click(row.note.id, tapCount === 2)
+    }
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: {
+            menu.entries = row.answers.menu(row.note.id);
+            menu.open();
+        }
+    }
+
+    Column {
+        id: column
+        width: parent.width
+        Item {
+            id: mainLine
+            width: parent.width
+            height: content.height + 12 + 13
+            // The number column.
+            Item {
+                x: 14
+                y: 12
+                width: 26
+                height: 17.5
+                GemMark {
+                    objectName: "unaskedGem"
+                    visible: row.note.unasked
+                    y: 3
+                    size: 8
+                    solid: true
+                    Accessible.name: "Unasked"
+                }
+                NoteNumber {
+                    visible: !row.note.unasked
+                    number: row.note.number
+                    size: 14
+                }
+            }
+            Column {
+                id: content
+                x: 14 + 26 + 10
+                y: 12
+                width: parent.width - x - 16
+                spacing: 8
+                // The head: the words, then the done mark.
+                Item {
+                    width: parent.width
+                    height: Math.max(words.height, doneMark.height)
+                    MentionText {
+                        id: words
+                        objectName: "answeredWords"
+                        visible: !row.note.unasked
+                        width: parent.width - (doneMark.width > 0 ? doneMark.width + 8 : 0)
+                        height: Math.min(contentHeight, 3 * 18.85)
+                        clip: true
+                        text: row.note.unasked ? "" : row.note.words
+                        footage: row.answers.footage
+                        font: Gate.uiFont(13, Font.Normal)
+                        color: row.toLook ? Gate.text.primary : Gate.text.tertiary
+                    }
+                    Text {
+                        objectName: "answeredUnasked"
+                        visible: row.note.unasked
+                        text: "Unasked"
+                        textFormat: Text.PlainText
+                        font: Gate.uiFont(13, Font.Medium)
+                        color: Gate.voice.agent
+                    }
+                    Row {
+                        id: doneMark
+                        objectName: "answeredDoneMark"
+                        anchors.right: parent.right
+                        spacing: row.note.status === "reopened" ? 6 : 8
+                        visible: !row.toLook
+                        width: visible ? implicitWidth : 0
+                        Chip {
+                            objectName: "keptRuleChip"
+                            visible: row.note.status === "accepted" && row.note.keptRuleStyle !== ""
+                            text: "Kept as a rule"
+                            style: "plain"
+                            icon: "checkmark"
+                            readonly property string help: "In " + row.note.keptRuleStyle
+                        }
+                        GateButton {
+                            objectName: "keepRuleButton"
+                            visible: row.note.status === "accepted" && row.note.mayKeepRule && row.hovered
+                            kind: "ghost"
+                            size: "small"
+                            text: "Keep as a Rule…"
+                            readonly property string help: row.note.ruleText
+                            onClicked: row.answers.beginKeeping(row.note.id)
+                        }
+                        StatusOKLabel {
+                            objectName: "doneLabel"
+                            visible: row.note.status === "accepted"
+                            title: row.note.doneLabel
+                        }
+                        GateButton {
+                            objectName: "putBackButton"
+                            visible: row.note.status === "reopened" && row.note.mayPutBack && row.hovered
+                            kind: "ghost"
+                            size: "small"
+                            text: "Put back"
+                            readonly property string help: "Keep the change as the editor made it"
+                            onClicked: row.answers.putBack(row.note.id)
+                        }
+                        Chip {
+                            objectName: "reopenedChip"
+                            visible: row.note.status === "reopened"
+                            text: row.note.reopenedChip
+                            style: "director"
+                            readonly property string help: "Goes into your next turnover"
+                        }
+                    }
+                }
+                // The reply line: the sentence of what the editor did.
+                RunsText {
+                    id: sentence
+                    objectName: "answeredSentence"
+                    width: parent.width
+                    opacity: row.note.replyOpacity
+                    height: Math.min(contentHeight, row.note.sentenceLines * 18.125)
+                    clip: true
+                    font: Gate.uiFont(12.5, Font.Normal)
+                    lineHeight: 18.125
+                    readonly property string help: row.note.sentenceHelp
+                    runs: {
+                        const out = [];
+                        if (row.note.sceneRun !== "") {
+                            out.push({text: row.note.sceneRun, color: Gate.text.primary,
+                                      font: Gate.uiFont(12.5, Font.Medium)});
+                            out.push({text: " "});
+                        }
+                        out.push({text: row.note.summaryRun, color: Gate.text.secondary});
+                        if (row.note.deltaRun !== "")
+                            out.push({text: "  " + row.note.deltaRun,
+                                      color: row.note.partly ? Gate.state.alert : Gate.text.tertiary,
+                                      font: Gate.uiFont(11, Font.Normal, true)});
+                        return out;
+                    }
+                }
+                // The actions, while still to look at.
+                Item {
+                    visible: row.toLook
+                    width: parent.width
+                    height: visible ? actions.height : 0
+                    Chip {
+                        objectName: "replyingChip"
+                        visible: row.note.replying
+                        text: "Replying"
+                        style: "plain"
+                    }
+                    Row {
+                        id: actions
+                        objectName: "answeredActions"
+                        visible: !row.note.replying && row.note.showsActions
+                        spacing: 6
+                        GateButton {
+                            objectName: "compareButton"
+                            visible: row.note.compare
+                            size: "small"
+                            text: "Pick A or B"
+                            readonly property string help: "Compare the two versions (↩)"
+                            onClicked: row.answers.compare(row.note.id)
+                        }
+                        GateButton {
+                            objectName: "acceptButton"
+                            visible: row.note.accept
+                            size: "small"
+                            icon: "checkmark"
+                            text: "Accept"
+                            readonly property string help: "Keep it in the cut (A)"
+                            Accessible.name: row.note.acceptSpoken
+                            onClicked: row.answers.accept(row.note.id)
+                        }
+                        GateButton {
+                            objectName: "replyButton"
+                            size: "small"
+                            kind: row.note.replyNormal ? "normal" : "ghost"
+                            text: "Reply"
+                            readonly property string help: "Tell the editor what’s not right yet (R)"
+                            onClicked: row.answers.reply(row.note.id)
+                        }
+                        GateButton {
+                            objectName: "playButton"
+                            visible: row.note.play
+                            size: "small"
+                            kind: "ghost"
+                            icon: "play.fill"
+                            text: "Play it"
+                            readonly property string help: "Play this change with its handles"
+                            onClicked: row.answers.play(row.note.id)
+                        }
+                    }
+                }
+            }
+        }
+        // The conversation, under the main line while replying.
+        Loader {
+            objectName: "answeredThread"
+            active: row.note.replying
+            width: parent.width
+            sourceComponent: AnswerThread {
+                film: row.film
+                noteID: row.note.id
+                inset: 50
+            }
+        }
+    }
+
+    // The keep-rule popover, while this row's rule is being kept.
+    KitPopover {
+        id: keepPopover
+        objectName: "keepRulePopover"
+        presented: row.answers.keepingNoteID === row.note.id
+        edge: "bottom"
+        onDismissed: row.answers.endKeeping()
+        KeepRulePopover {
+            answers: row.answers
+            noteID: row.note.id
+        }
+    }
+    GateMenu {
+        id: menu
+        objectName: "answeredMenu"
+        anchor: row
+        property var entries: []
+        titles: entries.map(e => e.enabled ? e.title : "(" + e.title + ")")
+        onPicked: index => row.answers.chooseMenu(row.note.id, index)
+    }
+    HairlineBorder {
+        anchors.fill: parent
+        bottomEdge: true
+    }
+}

@@ -1,0 +1,36 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+
+// The head of the director's own notes under the answered section.
+Item {
+    id: header
+    objectName: "notesBelowHeader"
+    property string title
+    implicitHeight: 34
+    implicitWidth: 380
+    Accessible.role: Accessible.Heading
+    Accessible.name: title
+    Row {
+        x: 16
+        height: parent.height
+        spacing: 8
+        PinMark {
+            anchors.verticalCenter: parent.verticalCenter
+            size: 8
+            color: Gate.voice.director
+        }
+        Text {
+            objectName: "notesBelowTitle"
+            anchors.verticalCenter: parent.verticalCenter
+            text: header.title
+            textFormat: Text.PlainText
+            font: Gate.uiFont(11.5, Font.DemiBold)
+            color: Gate.text.secondary
+        }
+    }
+    HairlineBorder {
+        anchors.fill: parent
+        bottomEdge: true
+    }
+}

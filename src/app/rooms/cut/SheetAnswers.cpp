@@ -1,0 +1,95 @@
+// The answered notes at the head of the cut room's notes sheet: which are
+// listed, which are left for the notes below, the header's count line; and
+// keeping an answer's suggested rule in a style.
+#include "app/rooms/cut/SheetAnswers.hpp"
+
+#include "app/models/SubModels.hpp"
+#include "core/model/LibraryFolders.hpp"
+#include "core/store/BriefStore.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "core/styles/StyleLibrary.hpp"
+#include "tools/runtime/ToolRuntime.hpp"
+
+#include <unordered_set>
+
+namespace korvessan {
+
+bool FilmModel::looksBack() const {
+  if (!watchedCutID_) return false;
+  // An id naming no kept cut watches the latest.
+  const auto watched = watchedCut();
+  const auto latest = latestCut();
+  return watched && latest && watched->id != latest->id;
+}
+
+namespace SheetAnswers {
+
+std::vector<ReviewComment> sheetAnswers(const FilmModel& model) {
+  // The answers state is only read here.
+  const ChangesState& changes = const_cast<FilmModel&>(model).changes();
+  const bool showAll = changes.showAllAnswers() || model.looksBack();
+  const auto& sticky = changes.sticky();
+  std::vector<ReviewComment> out;
+  for (auto& note : model.answers(model.watchedCut()))
+    if (showAll || sticky.count(note.id) || model.status(note, std::nullopt) == AnswerStatus::toLook)
+      out.push_back(std::move(note));
+  return out;
+}
+
+std::vector<ReviewComment> notesBelow(const FilmModel& model) {
+  std::unordered_set<std::string> listed;
+  for (const auto& note : sheetAnswers(model)) listed.insert(note.id);
+  std::vector<ReviewComment> out;
+  for (auto& note : model.sheetNotes())
+    if (!listed.count(note.id)) out.push_back(std::move(note));
+  return out;
+}
+
+std::string answersLine(const FilmModel& model) {
+  const auto left = static_cast<int64_t>(model.toReview().size());
+  const auto done = static_cast<int64_t>(model.answers(model.watchedCut()).size()) - left;
+  if (left > 0) {
+    std::string line = std::to_string(left) + " to look at";
+    if (done > 0) line += " · " + std::to_string(done) + " done";
+    return line;
+  }
+  if (done == 1) return "1 answered";
+  if (done > 1) return "all " + std::to_string(done) + " answered";
+  return {};
+}
+
+AppliedStyle appliedStyle(const FilmModel& model) {
+  if (!model.runtime()) return AppliedStyle{};
+  try {
+    return model.runtime()->store().brief().appliedStyle(LibraryFolders::stylesFolder());
+  } catch (const std::exception&) {
+    // A style that can't be read offers the house style's choice alone.
+    return AppliedStyle{};
+  }
+}
+
+bool keepRule(FilmModel& model, const std::string& noteID, const std::string& text, bool inFilmStyle) {
+  if (!model.runtime()) return false;
+  const auto found = model.note(noteID);
+  const auto held = found ? model.answer(*found, model.watchedCut()) : std::nullopt;
+  std::optional<std::string> area;
+  std::vector<std::string> replacing;
+  if (held && held->rule) {
+    area = held->rule->area;
+    replacing = held->rule->replaces.value_or(std::vector<std::string>{});
+  }
+  try {
+    model.runtime()->store().brief().keepRule(text, area, inFilmStyle, replacing, noteID,
+                                              LibraryFolders::stylesFolder());
+  } catch (const std::exception& e) {
+    model.setError(std::string(e.what()));
+    model.refresh(true);
+    return false;
+  }
+  model.refresh(true);
+  return true;
+}
+
+}  // namespace SheetAnswers
+
+}  // namespace korvessan

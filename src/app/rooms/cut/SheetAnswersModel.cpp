@@ -1,0 +1,267 @@
+#include "app/rooms/cut/SheetAnswersModel.hpp"
+
+#include "app/models/FilmModel.hpp"
+#include "app/models/SubModels.hpp"
+#include "app/rooms/changes/AnswerContextMenu.hpp"
+#include "app/rooms/cut/AnsweredRows.hpp"
+#include "app/rooms/cut/SheetAnswers.hpp"
+#include "app/rooms/notes/Mentions.hpp"
+#include "core/styles/StyleLibrary.hpp"
+
+namespace korvessan {
+
+namespace {
+
+QString q(const std::string& s) {
+  return QString::fromStdString(s);
+}
+
+std::string cutName(const FilmModel& model) {
+  const auto cut = model.watchedCut();
+  return cut ? cut->name : "this cut";
+}
+
+const char* statusName(AnswerStatus status) {
+  switch (status) {
+    case AnswerStatus::accepted:
+      return "accepted";
+    case AnswerStatus::reopened:
+      return "reopened";
+    case AnswerStatus::toLook:
+      break;
+  }
+  return "toLook";
+}
+
+}  // namespace
+
+SheetAnswersModel::SheetAnswersModel(QObject* parent) : QObject(parent) {}
+
+QObject* SheetAnswersModel::film() const {
+  return film_.data();
+}
+
+void SheetAnswersModel::setFilm(QObject* film) {
+  auto* model = qobject_cast<FilmModel*>(film);
+  if (model == film_) return;
+  for (auto& link : links_) disconnect(link);
+  links_.clear();
+  film_ = model;
+  if (model) {
+    for (auto signal : {&FilmModel::derivedChanged, &FilmModel::notesChanged, &FilmModel::cutsChanged,
+                        &FilmModel::watchedCutIDChanged, &FilmModel::selectedAnswerNoteIDChanged,
+                        &FilmModel::directingChanged, &FilmModel::dailiesChanged, &FilmModel::roomChanged})
+      links_.push_back(connect(model, signal, this, &SheetAnswersModel::changed));
+    ChangesState& changes = model->changes();
+    for (auto signal : {&ChangesState::showAllAnswersChanged, &ChangesState::stickyChanged,
+                        &ChangesState::lockingScenesChanged, &ChangesState::keepingNoteIDChanged,
+                        &ChangesState::replyingNoteIDChanged, &ChangesState::revertNoteIDChanged})
+      links_.push_back(connect(&changes, signal, this, &SheetAnswersModel::changed));
+  }
+  Q_EMIT filmChanged();
+  Q_EMIT changed();
+}
+
+bool SheetAnswersModel::shown() const {
+  return film_ && !film_->answers(film_->watchedCut()).empty();
+}
+
+QString SheetAnswersModel::title() const {
+  return film_ ? q("Answered in " + cutName(*film_)) : QString();
+}
+
+QString SheetAnswersModel::countLine() const {
+  return film_ ? q(SheetAnswers::answersLine(*film_)) : QString();
+}
+
+QString SheetAnswersModel::spoken() const {
+  return film_ ? q("Answered in " + cutName(*film_) + ", " + SheetAnswers::answersLine(*film_)) : QString();
+}
+
+bool SheetAnswersModel::allDone() const {
+  return film_ && !film_->looksBack() && film_->toReview().empty();
+}
+
+QString SheetAnswersModel::chevron() const {
+  if (!allDone()) return {};
+  return SheetAnswers::sheetAnswers(*film_).empty() ? QStringLiteral("chevron.right") : QStringLiteral("chevron.down");
+}
+
+QString SheetAnswersModel::foldHelp() const {
+  if (!allDone()) return {};
+  return SheetAnswers::sheetAnswers(*film_).empty() ? q("Show every answer in " + cutName(*film_))
+                                       : QStringLiteral("Fold the answered notes");
+}
+
+bool SheetAnswersModel::offersLock() const {
+  return film_ && film_->canLockScenes() && !film_->changes().lockingScenes();
+}
+
+QVariantList SheetAnswersModel::rows() const {
+  QVariantList out;
+  if (!film_) return out;
+  for (const auto& note : SheetAnswers::sheetAnswers(*film_)) {
+    const AnsweredRowFacts r = answeredRowFacts(*film_, note);
+    out.push_back(QVariantMap{{"id", q(r.id)},
+                              {"number", r.number ? QVariant(qlonglong(*r.number)) : QVariant()},
+                              {"status", QString::fromLatin1(statusName(r.status))},
+                              {"selected", r.selected},
+                              {"replying", r.replying},
+                              {"partly", r.partly},
+                              {"unasked", r.unasked},
+                              {"words", q(r.words)},
+                              {"sceneRun", q(r.sceneRun)},
+                              {"summaryRun", q(r.summaryRun)},
+                              {"deltaRun", q(r.deltaRun)},
+                              {"sentenceHelp", q(r.sentenceHelp)},
+                              {"sentenceLines", r.sentenceLines},
+                              {"replyOpacity", r.replyOpacity},
+                              {"showsThumb", r.showsThumb},
+                              {"showsActions", r.showsActions},
+                              {"compare", r.compare},
+                              {"accept", r.accept},
+                              {"acceptSpoken", q(r.acceptSpoken)},
+                              {"replyNormal", r.replyNormal},
+                              {"play", r.play},
+                              {"keptRuleStyle", q(r.keptRuleStyle)},
+                              {"mayKeepRule", r.mayKeepRule},
+                              {"ruleText", q(r.ruleText)},
+                              {"doneLabel", q(r.doneLabel)},
+                              {"reopenedChip", q(r.reopenedChip)},
+                              {"mayPutBack", r.mayPutBack},
+                              {"spoken", q(r.spoken)}});
+  }
+  return out;
+}
+
+QString SheetAnswersModel::belowTitle() const {
+  if (!shown() || SheetAnswers::notesBelow(*film_).empty()) return {};
+  if (film_->looksBack()) return QStringLiteral("Your notes");
+  const auto cut = film_->watchedCut();
+  return q("Notes on " + (cut ? cut->name : std::string("this cut")));
+}
+
+QVariantList SheetAnswersModel::footage() const {
+  return film_ ? FootageEntry::toVariant(film_->footageNames()) : QVariantList();
+}
+
+QString SheetAnswersModel::keepingNoteID() const {
+  return film_ ? q(film_->changes().keepingNoteID().value_or("")) : QString();
+}
+
+bool SheetAnswersModel::hasFilmStyle() const {
+  return film_ && SheetAnswers::appliedStyle(*film_).style.has_value();
+}
+
+QString SheetAnswersModel::houseName() const {
+  if (!film_) return {};
+  const auto name = SheetAnswers::appliedStyle(*film_).house.name;
+  return q(name.empty() ? std::string("House style") : name);
+}
+
+QString SheetAnswersModel::filmStyleName() const {
+  if (!film_) return {};
+  const auto style = SheetAnswers::appliedStyle(*film_).style;
+  return style ? q(style->name) : QString();
+}
+
+void SheetAnswersModel::toggleShowAll() {
+  if (film_) film_->changes().setShowAllAnswers(!film_->changes().showAllAnswers());
+}
+
+void SheetAnswersModel::lockScenes() {
+  if (film_) film_->changes().setLockingScenes(true);
+}
+
+void SheetAnswersModel::click(const QString& noteID, bool second) {
+  if (!film_) return;
+  const auto note = film_->note(noteID.toStdString());
+  if (!note) return;
+  if (second && film_->answerRange(*note, std::nullopt)) {
+    film_->openChangesReel(note->id);
+    return;
+  }
+  film_->selectAnswer(note->id, !film_->isPreview());
+}
+
+void SheetAnswersModel::accept(const QString& noteID) {
+  if (film_) film_->acceptAnswerFromChanges(noteID.toStdString(), true);
+}
+
+void SheetAnswersModel::compare(const QString& noteID) {
+  if (!film_) return;
+  film_->selectAnswer(noteID.toStdString(), true);
+  film_->setComparingNoteID(noteID.toStdString());
+}
+
+void SheetAnswersModel::reply(const QString& noteID) {
+  if (film_) film_->replyToAnswer(noteID.toStdString());
+}
+
+void SheetAnswersModel::play(const QString& noteID) {
+  if (film_) film_->openChangesReel(noteID.toStdString());
+}
+
+void SheetAnswersModel::putBack(const QString& noteID) {
+  if (film_) film_->putBack(noteID.toStdString());
+}
+
+void SheetAnswersModel::beginKeeping(const QString& noteID) {
+  if (film_) film_->changes().setKeepingNoteID(noteID.toStdString());
+}
+
+QString SheetAnswersModel::ruleText(const QString& noteID) const {
+  if (!film_) return {};
+  const auto note = film_->note(noteID.toStdString());
+  const auto held = note ? film_->answer(*note, film_->watchedCut()) : std::nullopt;
+  return held && held->rule ? q(held->rule->text) : QString();
+}
+
+bool SheetAnswersModel::startsInFilmStyle(const QString& noteID) const {
+  if (!film_ || !SheetAnswers::appliedStyle(*film_).style) return false;
+  const auto note = film_->note(noteID.toStdString());
+  const auto held = note ? film_->answer(*note, film_->watchedCut()) : std::nullopt;
+  return !(held && held->rule && held->rule->scope == "house");
+}
+
+bool SheetAnswersModel::keep(const QString& noteID, const QString& text, bool inFilmStyle) {
+  if (!film_) return false;
+  // A preview has no store: it shows the toast and keeps nothing.
+  const bool kept = film_->isPreview() || SheetAnswers::keepRule(*film_, noteID.toStdString(), text.toStdString(), inFilmStyle);
+  if (kept) {
+    film_->setToast(Toast::make("Kept as a rule"));
+    endKeeping();
+  }
+  return kept;
+}
+
+void SheetAnswersModel::endKeeping() {
+  if (film_) film_->changes().setKeepingNoteID(std::nullopt);
+}
+
+QVariantList SheetAnswersModel::menu(const QString& noteID) const {
+  QVariantList out;
+  if (!film_) return out;
+  const auto note = film_->note(noteID.toStdString());
+  if (!note) return out;
+  for (const auto& entry : answerContextMenu(*film_, *note)) {
+    if (!entry.shown) continue;
+    out.push_back(QVariantMap{{"title", q(entry.title)}, {"enabled", entry.enabled}, {"divider", entry.divider}});
+  }
+  return out;
+}
+
+void SheetAnswersModel::chooseMenu(const QString& noteID, int index) {
+  if (!film_) return;
+  const auto note = film_->note(noteID.toStdString());
+  if (!note) return;
+  int at = 0;
+  for (const auto& entry : answerContextMenu(*film_, *note)) {
+    if (!entry.shown) continue;
+    if (at++ != index) continue;
+    if (entry.enabled && !entry.divider && entry.action) entry.action();
+    return;
+  }
+}
+
+}  // namespace korvessan

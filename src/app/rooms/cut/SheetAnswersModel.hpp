@@ -1,0 +1,89 @@
+#pragma once
+
+// The answered section of the cut room's notes sheet for QML: the header,
+// the rows, the title of the notes below, the keep-rule popover's starting
+// values, and the actions the section's controls call.
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+
+#include <vector>
+
+namespace korvessan {
+
+class FilmModel;
+
+class SheetAnswersModel : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QObject* film READ film WRITE setFilm NOTIFY filmChanged)
+  // Whether the watched cut has answers: the section shows at all.
+  Q_PROPERTY(bool shown READ shown NOTIFY changed)
+  Q_PROPERTY(QString title READ title NOTIFY changed)
+  Q_PROPERTY(QString countLine READ countLine NOTIFY changed)
+  Q_PROPERTY(QString spoken READ spoken NOTIFY changed)
+  // Nothing left to look at in the latest cut: the header folds.
+  Q_PROPERTY(bool allDone READ allDone NOTIFY changed)
+  Q_PROPERTY(QString chevron READ chevron NOTIFY changed)
+  Q_PROPERTY(QString foldHelp READ foldHelp NOTIFY changed)
+  Q_PROPERTY(bool offersLock READ offersLock NOTIFY changed)
+  Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+  // Empty: no header above the notes below.
+  Q_PROPERTY(QString belowTitle READ belowTitle NOTIFY changed)
+  Q_PROPERTY(QVariantList footage READ footage NOTIFY changed)
+  Q_PROPERTY(QString keepingNoteID READ keepingNoteID NOTIFY changed)
+  Q_PROPERTY(bool hasFilmStyle READ hasFilmStyle NOTIFY changed)
+  Q_PROPERTY(QString houseName READ houseName NOTIFY changed)
+  Q_PROPERTY(QString filmStyleName READ filmStyleName NOTIFY changed)
+
+public:
+  explicit SheetAnswersModel(QObject* parent = nullptr);
+
+  QObject* film() const;
+  void setFilm(QObject* film);
+  bool shown() const;
+  QString title() const;
+  QString countLine() const;
+  QString spoken() const;
+  bool allDone() const;
+  QString chevron() const;
+  QString foldHelp() const;
+  bool offersLock() const;
+  QVariantList rows() const;
+  QString belowTitle() const;
+  QVariantList footage() const;
+  QString keepingNoteID() const;
+  bool hasFilmStyle() const;
+  QString houseName() const;
+  QString filmStyleName() const;
+
+  Q_INVOKABLE void toggleShowAll();
+  Q_INVOKABLE void lockScenes();
+  // The row's click; `second` for the second click of a double click.
+  Q_INVOKABLE void click(const QString& noteID, bool second);
+  Q_INVOKABLE void accept(const QString& noteID);
+  Q_INVOKABLE void compare(const QString& noteID);
+  Q_INVOKABLE void reply(const QString& noteID);
+  Q_INVOKABLE void play(const QString& noteID);
+  Q_INVOKABLE void putBack(const QString& noteID);
+  Q_INVOKABLE void beginKeeping(const QString& noteID);
+  // The keep-rule popover: its starting text and style, and its two ends.
+  Q_INVOKABLE QString ruleText(const QString& noteID) const;
+  Q_INVOKABLE bool startsInFilmStyle(const QString& noteID) const;
+  Q_INVOKABLE bool keep(const QString& noteID, const QString& text, bool inFilmStyle);
+  Q_INVOKABLE void endKeeping();
+  // The context menu's entries: [{title, enabled, divider}], and choosing one by its place.
+  Q_INVOKABLE QVariantList menu(const QString& noteID) const;
+  Q_INVOKABLE void chooseMenu(const QString& noteID, int index);
+
+Q_SIGNALS:
+  void filmChanged();
+  void changed();
+
+private:
+  QPointer<FilmModel> film_;
+  std::vector<QMetaObject::Connection> links_;
+};
+
+}  // namespace korvessan

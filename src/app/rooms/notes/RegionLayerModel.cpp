@@ -1,0 +1,152 @@
+#include "app/rooms/notes/RegionLayerModel.hpp"
+
+#include "app/models/FilmModel.hpp"
+#include "app/rooms/notes/BoxNotes.hpp"
+#include "app/player/FilmPlayer.hpp"
+
+namespace korvessan {
+
+namespace {
+
+RegionBox toBox(const FractionRect& r) {
+  return RegionBox{r.x, r.y, r.width, r.height};
+}
+
+}  // namespace
+
+RegionLayerModel::RegionLayerModel(QObject* parent) : QObject(parent) {}
+
+QObject* RegionLayerModel::film() const {
+  return film_.data();
+}
+
+void RegionLayerModel::setFilm(QObject* film) {
+  auto* model = qobject_cast<FilmModel*>(film);
+  if (model == film_) return;
+  for (auto& link : links_) disconnect(link);
+  links_.clear();
+  film_ = model;
+  drag_ = RegionDrag();
+  if (model) {
+    for (auto signal : {&FilmModel::regionChanged, &FilmModel::drawingRegionChanged, &FilmModel::drawingStretchChanged,
+                        &FilmModel::notesTabChanged, &FilmModel::selectedNoteIDChanged, &FilmModel::notesChanged,
+                        &FilmModel::positionChanged, &FilmModel::cutsChanged, &FilmModel::watchedCutIDChanged,
+                        &FilmModel::derivedChanged})
+      links_.push_back(connect(model, signal, this, &RegionLayerModel::changed));
+  }
+  Q_EMIT filmChanged();
+  Q_EMIT changed();
+}
+
+void RegionLayerModel::setPictureWidth(qreal value) {
+  if (value == width_) return;
+  width_ = value;
+  Q_EMIT changed();
+}
+
+void RegionLayerModel::setPictureHeight(qreal value) {
+  if (value == height_) return;
+  height_ = value;
+  Q_EMIT changed();
+}
+
+bool RegionLayerModel::shown() const {
+  return film_ && film_->visibleRegion().has_value();
+}
+
+QRectF RegionLayerModel::box() const {
+  const auto r = film_ ? film_->visibleRegion() : std::nullopt;
+  return r ? QRectF(r->x, r->y, r->width, r->height) : QRectF();
+}
+
+QString RegionLayerModel::label() const {
+  if (!film_) return {};
+  int64_t number = BoxNotes::nextNoteNumber(*film_);
+  if (!film_->drawingRegion()) {
+    const auto selected = film_->note(film_->selectedNoteID());
+    if (selected && selected->number) number = *selected->number;
+  }
+  return QString::number(number) + QStringLiteral(" · box");
+}
+
+QString RegionLayerModel::spoken() const {
+  const auto r = film_ ? film_->visibleRegion() : std::nullopt;
+  return r ? QString::fromStdString(RegionGeometry::spoken(toBox(*r))) : QString();
+}
+
+QString RegionLayerModel::sizeTag() const {
+  const auto r = film_ ? film_->visibleRegion() : std::nullopt;
+  return r ? QString::fromStdString(RegionGeometry::sizeTag(toBox(*r))) : QString();
+}
+
+bool RegionLayerModel::interactive() const {
+  if (!film_ || film_->notesTab() != NotesTab::sheet) return false;
+  if (film_->drawingRegion()) return true;
+  const auto selected = film_->note(film_->selectedNoteID());
+  if (!film_->selectedAnchorEditable() || !selected || !selected->region) return false;
+  return film_->visibleRegion().has_value();
+}
+
+bool RegionLayerModel::boxTool() const {
+  return film_ && film_->drawingRegion();
+}
+
+bool RegionLayerModel::stretchTool() const {
+  return film_ && film_->drawingStretch();
+}
+
+void RegionLayerModel::change(qreal startX, qreal startY, qreal x, qreal y, bool shift) {
+  if (!film_ || (!interactive() && !dragging())) return;
+  RegionDrag::Scene scene;
+  scene.width = width_;
+  scene.height = height_;
+  scene.boxTool = film_->drawingRegion();
+  if (!scene.boxTool && film_->selectedAnchorEditable()) {
+    const auto selected = film_->note(film_->selectedNoteID());
+    const auto shownBox = film_->visibleRegion();
+    if (selected && selected->region && shownBox) scene.editableBox = toBox(*shownBox);
+  }
+  const bool wasDragging = dragging();
+  const auto result = drag_.changed(scene, {startX, startY}, {x, y}, shift);
+  if (result.startsDrawing) {
+    film_->setRegion(std::nullopt);
+    film_->setDrawingRegion(true);
+    if (auto* player = film_->player()) player->pause();
+    film_->setPlaying(false);
+  }
+  if (result.region) {
+    const auto& b = *result.region;
+    film_->setRegion(FractionRect{b.x, b.y, b.width, b.height});
+  }
+  if (wasDragging != dragging()) Q_EMIT changed();
+}
+
+void RegionLayerModel::end() {
+  if (!film_) {
+    drag_ = RegionDrag();
+    return;
+  }
+  const auto live = film_->region();
+  const auto ending =
+      drag_.ended(live ? std::optional(RegionBox{live->x, live->y, live->width, live->height}) : std::nullopt);
+  switch (ending) {
+    case RegionDrag::End::finishBox:
+      BoxNotes::finishBox(*film_, false);
+      break;
+    case RegionDrag::End::markBox:
+      BoxNotes::markBox(*film_, *live);
+      break;
+    case RegionDrag::End::discard:
+      film_->setRegion(std::nullopt);
+      break;
+    case RegionDrag::End::discardAndToolOff:
+      film_->setRegion(std::nullopt);
+      film_->setDrawingRegion(false);
+      break;
+    case RegionDrag::End::nothing:
+      break;
+  }
+  Q_EMIT changed();
+}
+
+}  // namespace korvessan
