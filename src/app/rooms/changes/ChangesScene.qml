@@ -49,5 +49,26 @@ Item {
             inset: 14
         }
     }
+    // The cuts popover over the window on its card, centred, moved 150
+    // right and 46 down.
+    Loader {
+        active: scene.part === "cuts"
+        z: 50
+        x: (scene.width - width) / 2 + 150
+        y: (scene.height - height) / 2 + 46
+        sourceComponent: Rectangle {
+            objectName: "cutsPopBackground"
+            width: cuts.width
+            height: cuts.implicitHeight
+            radius: 12
+            color: Gate.surface.raised
+            border.color: Gate.line.strong
+            GateShadow { blur: 16; offsetY: 8; color: Qt.rgba(0, 0, 0, 0.6); cornerRadius: 12 }
+            CutsPopover {
+                id: cuts
+                view: window.view
+            }
+        }
+    }
     WindowButtons { z: 100 }
 }
