@@ -69,6 +69,7 @@ uint64_t PlaybackEngine::replace(std::shared_ptr<FrameSource> source) {
     source_ = std::move(source);
     item = source_ ? ++item_ : (++item_, 0);
     duration_ = source_ ? std::max(0.0, source_->duration()) : 0;
+    drawTime_ = 0;
     double fps = source_ ? source_->frameRate() : 24;
     fps_ = std::isfinite(fps) && fps > 0 ? fps : 24;
     rate_ = 0;
@@ -263,12 +264,14 @@ void PlaybackEngine::run() {
 
     bool inside = rate_ > 0 ? nextDraw_ < duration_ : nextDraw_ >= 0;
     if (inside && ahead_.size() < maxAhead) {
-      // Frames whose time has already gone are never drawn: drawing goes on
-      // from the next one still to come, so a slow source shows fewer frames
-      // instead of falling further behind.
-      double current = frameIndex(at, fps_);
+      // Frames whose time will have gone by the time they are drawn are never
+      // drawn: drawing goes on from the next one still to come then, so a slow
+      // source shows fewer frames, each at its own moment on the clock, instead
+      // of falling behind and showing them late (two players on one clock
+      // then show the same frame at the same moment).
+      double current = frameIndex(at + drawTime_ * rate_, fps_);
       double wanted = frameIndex(nextDraw_, fps_);
-      if (ahead_.empty() && !preroll_ && (rate_ > 0 ? wanted <= current : wanted >= current)) {
+      if (!preroll_ && (rate_ > 0 ? wanted <= current : wanted >= current)) {
         double resume = rate_ > 0 ? current + 1 : current - 1;
         counts_.dropped += static_cast<int64_t>(std::abs(resume - wanted));
         nextDraw_ = resume / fps_;
@@ -277,6 +280,7 @@ void PlaybackEngine::run() {
       double t = nextDraw_;
       uint64_t item = item_;
       drawing_ = true;
+      const double began = clock_();
       lock.unlock();
       std::optional<VideoFrame> frame;
       std::string failure;
@@ -289,6 +293,8 @@ void PlaybackEngine::run() {
       }
       lock.lock();
       drawing_ = false;
+      if (const double took = clock_() - began; std::isfinite(took) && took >= 0 && frame)
+        drawTime_ = std::min(std::max(took, drawTime_ * 0.8 + took * 0.2), 1.0);
       if (generation != generation_ || quit_) continue;
       ++counts_.drawn;
       preroll_ = false;

@@ -105,6 +105,9 @@ private:
   std::deque<VideoFrame> ahead_;
   double nextDraw_ = 0;
   bool preroll_ = false;  // the next frame drawn is the start's own
+  // Clock seconds a frame has recently taken to draw: it rises with a slow
+  // frame at once and falls back slowly.
+  double drawTime_ = 0;
   double soundCursor_ = 0;
   bool endReported_ = false;
   Counts counts_;

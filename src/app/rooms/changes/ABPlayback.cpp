@@ -316,6 +316,11 @@ void ABPlayback::toggleSync() {
   for (int side : active()) players_[static_cast<size_t>(side)]->seek(position_, {});
 }
 
+void ABPlayback::scrub(double seconds) {
+  setPosition(seconds >= 0 ? seconds : 0);
+  for (int side : active()) players_[static_cast<size_t>(side)]->seek(position_, {});
+}
+
 void ABPlayback::tearDown() {
   for (auto& task : tasks_) task->request_stop();
   tasks_.clear();

@@ -129,6 +129,9 @@ public:
   Q_INVOKABLE void play();
   Q_INVOKABLE void pause();
   Q_INVOKABLE void toggleSync();
+  // The stage's strip: the playhead moves to `seconds` (never below 0) and
+  // the sides that play together seek there exactly, without waiting.
+  Q_INVOKABLE void scrub(double seconds);
   Q_INVOKABLE void tearDown();
 
   // Loads running (started and not yet landed or cancelled); periodic observers held.

@@ -6,42 +6,42 @@ import Korvessan.Changes
 
 // Two versions side by side: a card per side with its picture and labels,
 // the caller's foot, and a transport that plays, pauses and scrubs both.
-// `playback` is the pair's player (none in a preview or until one is made);
-// without one the cards wait on "Preparing picture".
+// The stage owns its pair: made with the stage, published as the film's
+// comparison while it shows, and torn down when it goes. Its callers put it
+// in a Loader keyed by what they compare, so each comparison starts afresh.
 Rectangle {
     id: stage
     objectName: "abStage"
     required property StageView stage
-    property var playback: null
     property Component foot: null
+
+    ABPlayback { id: pair; objectName: "abPlayback" }
+    readonly property ABPlayback playback: pair
 
     readonly property var sides: stage.stage.sides
     readonly property bool preview: stage.stage.isPreview
     readonly property var focusedSide: stage.stage.optionFocus
-    readonly property bool hasPlayback: playback !== null && playback !== undefined
-    readonly property real shownPosition: preview || !hasPlayback ? stage.stage.position : playback.position
-    readonly property bool pairPlaying: hasPlayback && playback.playing
+    readonly property bool hasPlayback: !preview
+    readonly property real shownPosition: preview ? stage.stage.position : playback.position
+    readonly property bool pairPlaying: playback.playing
 
     color: Gate.surface.canvas
 
     function choose(i) {
         stage.stage.optionFocus = i
-        if (!hasPlayback) return
         playback.audible = i
         if (!playback.synced && playback.playing) playback.pause()
     }
     function seek(t) {
-        if (hasPlayback) playback.position = Math.max(t, 0)
+        playback.scrub(t)
         if (preview) stage.stage.seekPreview(t)
     }
 
-    Component.onCompleted: {
-        if (!hasPlayback) return
-        if (stage.stage.optionFocus !== undefined && stage.stage.optionFocus !== null) choose(stage.stage.optionFocus)
+    Component.onCompleted: stage.stage.appear(pair)
+    Component.onDestruction: {
+        if (stage.stage) stage.stage.leave(pair)
+        else pair.tearDown()
     }
-    // The focus is cleared by the stage's model as it goes, so nothing here
-    // is bound anew while the window takes its items down.
-    Component.onDestruction: if (hasPlayback) playback.tearDown()
 
     Column {
         anchors.fill: parent
@@ -291,10 +291,8 @@ Rectangle {
                     iconOnly: true
                     icon: stage.pairPlaying || stage.stage.playing ? "pause.fill" : "play.fill"
                     onClicked: {
-                        if (stage.hasPlayback) {
-                            if (stage.playback.playing) stage.playback.pause()
-                            else stage.playback.play()
-                        }
+                        if (stage.playback.playing) stage.playback.pause()
+                        else stage.playback.play()
                         if (stage.preview) stage.stage.flipPreviewPlaying()
                     }
                     ToolTip.text: help
@@ -336,7 +334,7 @@ Rectangle {
                 Item {
                     id: link
                     objectName: "syncButton"
-                    readonly property bool linked: !stage.hasPlayback || stage.playback.synced
+                    readonly property bool linked: stage.playback.synced
                     readonly property string help: linked ? "Both pictures follow one playhead. Click to scrub the sound side alone."
                                                           : "Only the side with sound plays. Click to link them again."
                     anchors.verticalCenter: parent.verticalCenter
@@ -365,7 +363,7 @@ Rectangle {
                         id: linkArea
                         anchors.fill: parent
                         hoverEnabled: true
-                        onClicked: if (stage.hasPlayback) stage.playback.toggleSync()
+                        onClicked: stage.playback.toggleSync()
                     }
                     ToolTip.text: help
                     ToolTip.visible: linkArea.containsMouse

@@ -34,4 +34,48 @@ std::vector<AnswerMenuEntry> answerContextMenu(FilmModel& model, const ReviewCom
   return menu;
 }
 
+QObject* AnswerMenuView::filmObject() const {
+  return film_.data();
+}
+
+void AnswerMenuView::setFilmObject(QObject* film) {
+  auto* model = qobject_cast<FilmModel*>(film);
+  if (model == film_.data()) return;
+  film_ = model;
+  shown_.clear();
+  Q_EMIT changed();
+}
+
+void AnswerMenuView::setNoteID(const QString& id) {
+  if (id == noteID_) return;
+  noteID_ = id;
+  shown_.clear();
+  Q_EMIT changed();
+}
+
+QVariantList AnswerMenuView::open() {
+  shown_.clear();
+  QVariantList out;
+  if (!film_) return out;
+  const auto note = film_->note(noteID_.toStdString());
+  if (!note) return out;
+  for (auto& entry : answerContextMenu(*film_, *note)) {
+    if (!entry.shown) continue;
+    out.append(QVariantMap{{"title", QString::fromStdString(entry.title)},
+                           {"enabled", entry.enabled},
+                           {"divider", entry.divider}});
+    shown_.push_back(std::move(entry));
+  }
+  return out;
+}
+
+void AnswerMenuView::pick(int index) {
+  if (index < 0 || static_cast<size_t>(index) >= shown_.size()) return;
+  // The entries of one opening act once; the film may change under them.
+  AnswerMenuEntry entry = std::move(shown_[static_cast<size_t>(index)]);
+  shown_.clear();
+  if (!film_ || entry.divider || !entry.enabled || !entry.action) return;
+  entry.action();
+}
+
 }  // namespace korvessan

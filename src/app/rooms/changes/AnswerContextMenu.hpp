@@ -5,6 +5,10 @@
 
 #include "app/models/FilmModel.hpp"
 
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,5 +24,32 @@ struct AnswerMenuEntry {
 };
 
 std::vector<AnswerMenuEntry> answerContextMenu(FilmModel& model, const ReviewComment& note);
+
+// The menu as its view reads it: `open` works the entries out for this
+// opening and lists the shown ones as {title, enabled, divider}; `pick` runs
+// the entry at that place of the last opening, if it was enabled.
+class AnswerMenuView : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QObject* film READ filmObject WRITE setFilmObject NOTIFY changed)
+  Q_PROPERTY(QString noteID READ noteID WRITE setNoteID NOTIFY changed)
+
+public:
+  explicit AnswerMenuView(QObject* parent = nullptr) : QObject(parent) {}
+  QObject* filmObject() const;
+  void setFilmObject(QObject* film);
+  QString noteID() const { return noteID_; }
+  void setNoteID(const QString& id);
+
+  Q_INVOKABLE QVariantList open();
+  Q_INVOKABLE void pick(int index);
+
+Q_SIGNALS:
+  void changed();
+
+private:
+  QPointer<FilmModel> film_;
+  QString noteID_;
+  std::vector<AnswerMenuEntry> shown_;
+};
 
 }  // namespace korvessan

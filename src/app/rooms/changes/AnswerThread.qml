@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic
 import Korvessan
 import Korvessan.Kit
 import Korvessan.Changes
+import Korvessan.Notes
 
 // The conversation on one answered note: the note, the editor's answers and
 // both sides' replies in time order; quick replies while nothing is typed,
@@ -24,6 +25,14 @@ Rectangle {
     implicitHeight: column.implicitHeight + 4 + 14
     focus: true
     Keys.onEscapePressed: thread.model.cancelReply()
+
+    // Ctrl+Return sends this note's reply while the thread shows.
+    ReplySendKey {
+        objectName: "replySendKey"
+        film: thread.film
+        noteID: thread.noteID
+        active: thread.visible
+    }
 
     // The field takes focus once the thread has settled in.
     Timer {
@@ -84,28 +93,25 @@ Rectangle {
                             font: Gate.font.caption
                             color: Gate.text.disabled
                         }
-                        Text {
+                        MentionText {
                             objectName: "messageText"
                             width: parent.width
                             text: message.modelData.text
-                            textFormat: Text.PlainText
-                            wrapMode: Text.Wrap
-                            lineHeightMode: Text.FixedHeight
-                            lineHeight: Math.ceil(fontMetrics.height + 2.7)
+                            footage: thread.model.footage
                             font: Gate.uiFont(12.5, Font.Normal)
                             color: Gate.text.primary
-                            FontMetrics { id: fontMetrics; font: Gate.uiFont(12.5, Font.Normal) }
                         }
                     }
                 }
             }
         }
 
-        Flow {
+        FlowLayout {
             objectName: "quickReplies"
             visible: thread.model.showsQuickReplies
             width: parent.width
             spacing: 6
+            lineSpacing: 6
             Repeater {
                 model: thread.model.quickReplies
                 delegate: Item {
@@ -113,8 +119,8 @@ Rectangle {
                     required property var modelData
                     objectName: "quickReply"
                     readonly property string help: modelData.help
-                    width: chip.implicitWidth
-                    height: chip.implicitHeight
+                    implicitWidth: chip.implicitWidth
+                    implicitHeight: chip.implicitHeight
                     Chip {
                         id: chip
                         text: quick.modelData.chip
@@ -193,5 +199,18 @@ Rectangle {
     Hairline {
         anchors.bottom: parent.bottom
         width: parent.width
+    }
+
+    // A right click anywhere on the thread offers the answer's menu.
+    MouseArea {
+        objectName: "answerMenuArea"
+        anchors.fill: parent
+        acceptedButtons: Qt.RightButton
+        onClicked: answerMenu.show()
+    }
+    AnswerMenu {
+        id: answerMenu
+        film: thread.film
+        noteID: thread.noteID
     }
 }

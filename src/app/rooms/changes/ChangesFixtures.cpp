@@ -175,6 +175,12 @@ std::unique_ptr<FilmModel> question() {
   return film;
 }
 
+SnapshotScene cutsList() {
+  auto film = history();
+  film->changes().setShowAllAnswers(false);
+  return scene(std::move(film), "cuts");
+}
+
 SceneFrames frames() {
   return {
       {"30-changes-options", [] { return scene(options(), "options", "note-2"); }},

@@ -37,5 +37,8 @@ std::unique_ptr<FilmModel> playing();
 std::unique_ptr<FilmModel> replying();
 std::unique_ptr<FilmModel> history();
 std::unique_ptr<FilmModel> question();
+// "33-history": the every-answer film with the answers of the watched cut
+// only, and the cuts popover open over its window.
+SnapshotScene cutsList();
 
 }  // namespace korvessan::ChangesFixtures

@@ -4,7 +4,8 @@ import Korvessan.Kit
 
 // The film window in the cut room, which places the changes views itself:
 // the reel over the whole window while it is open, an options stage while
-// one is compared, the thread in the side while a reply is written.
+// one is compared, the thread in the side while a reply is written; the
+// cuts popover shown from the titlebar.
 Item {
     id: scene
     required property var film
@@ -18,6 +19,27 @@ Item {
         id: window
         anchors.fill: parent
         film: scene.film
+    }
+    // The cuts popover over the window on its card, centred, moved 150
+    // right and 46 down.
+    Loader {
+        active: scene.part === "cuts"
+        z: 50
+        x: (scene.width - width) / 2 + 150
+        y: (scene.height - height) / 2 + 46
+        sourceComponent: Rectangle {
+            objectName: "cutsPopBackground"
+            width: cuts.width
+            height: cuts.implicitHeight
+            radius: 12
+            color: Gate.surface.raised
+            border.color: Gate.line.strong
+            GateShadow { blur: 16; offsetY: 8; color: Qt.rgba(0, 0, 0, 0.6); cornerRadius: 12 }
+            CutsPopover {
+                id: cuts
+                view: window.view
+            }
+        }
     }
     WindowButtons { z: 100 }
 }

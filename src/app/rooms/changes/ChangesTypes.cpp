@@ -1,5 +1,7 @@
 #include "app/rooms/changes/ChangesTypes.hpp"
 
+#include "app/rooms/changes/ABPlayback.hpp"
+#include "app/rooms/changes/AnswerContextMenu.hpp"
 #include "app/rooms/changes/HandleHatch.hpp"
 #include "app/rooms/changes/ReelView.hpp"
 #include "app/rooms/changes/StageView.hpp"
@@ -16,6 +18,8 @@ void registerTypes() {
   qmlRegisterType<ReelView>("Korvessan.Changes", 1, 0, "ReelView");
   qmlRegisterType<ThreadView>("Korvessan.Changes", 1, 0, "ThreadView");
   qmlRegisterType<StageView>("Korvessan.Changes", 1, 0, "StageView");
+  qmlRegisterType<ABPlayback>("Korvessan.Changes", 1, 0, "ABPlayback");
+  qmlRegisterType<AnswerMenuView>("Korvessan.Changes", 1, 0, "AnswerMenuView");
   qmlRegisterType<HandleHatch>("Korvessan.Changes", 1, 0, "HandleHatch");
 }
 

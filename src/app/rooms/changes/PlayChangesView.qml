@@ -4,6 +4,7 @@ import Korvessan
 import Korvessan.Kit
 import Korvessan.Shell
 import Korvessan.Changes
+import Korvessan.Notes
 
 // The full-window player of a cut's changes: the picture, what is on screen
 // named over it, a top bar in the titlebar's place and a floating dock with
@@ -171,29 +172,19 @@ Rectangle {
                         style: "director"
                         mono: true
                     }
-                    Row {
+                    // The scene in the primary colour, then the change in the secondary, on one line.
+                    RunsText {
                         objectName: "reelSentence"
                         visible: root.hasLine
                         anchors.verticalCenter: parent.verticalCenter
                         width: Math.max(0, topLead.width - x)
+                        height: Math.min(implicitHeight, 20)
                         clip: true
-                        Text {
-                            id: sentenceTitle
-                            text: root.hasLine ? root.line.title : ""
-                            textFormat: Text.PlainText
-                            font: Gate.uiFont(13, Font.Medium)
-                            color: Gate.text.primary
-                            maximumLineCount: 1
-                        }
-                        Text {
-                            text: root.hasLine ? root.line.summary : ""
-                            textFormat: Text.PlainText
-                            width: Math.max(0, parent.width - sentenceTitle.width)
-                            elide: Text.ElideRight
-                            maximumLineCount: 1
-                            font: Gate.uiFont(13, Font.Normal)
-                            color: Gate.text.secondary
-                        }
+                        wrapMode: TextEdit.NoWrap
+                        font: Gate.uiFont(13, Font.Normal)
+                        runs: root.hasLine ? [{ "text": root.line.title, "color": Gate.text.primary, "font": Gate.uiFont(13, Font.Medium) },
+                                              { "text": root.line.summary, "color": Gate.text.secondary }]
+                                           : []
                     }
                 }
                 Row {
@@ -401,10 +392,14 @@ Rectangle {
             }
         }
     }
-    Shortcut {
-        sequences: ["Ctrl+Return", "Ctrl+Enter"]
-        enabled: root.visible && (acceptButton.visible || !root.reelPlaying)
-        onActivated: root.reelPlaying ? root.reel.accept() : root.reel.closeReel()
+    // Ctrl+Return presses Accept, or "Back to notes" on the end card (the two
+    // never show together), ahead of any window shortcut on the same keys.
+    ReelSendKey {
+        objectName: "reelSendKey"
+        film: root.view.film
+        active: root.visible
+        armed: acceptButton.visible || endBack.visible
+        onPressed: acceptButton.visible ? root.reel.accept() : root.reel.closeReel()
     }
 
     // The top bar, in the titlebar's place.

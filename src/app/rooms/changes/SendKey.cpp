@@ -12,7 +12,55 @@
 
 namespace korvessan {
 
-ReplySendKey::ReplySendKey(QObject* parent) : QObject(parent) {}
+// ---- The shared filter ----
+
+CtrlReturnKey::~CtrlReturnKey() {
+  stopFiltering();
+}
+
+void CtrlReturnKey::startFiltering() {
+  if (filtering_) return;
+  filtering_ = true;
+  if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+}
+
+void CtrlReturnKey::stopFiltering() {
+  if (!filtering_) return;
+  filtering_ = false;
+  if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+}
+
+bool CtrlReturnKey::isSendKey(const QKeyEvent& event) {
+  const int key = event.key();
+  if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+  return (event.modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+}
+
+// The window the key goes to is the active one, or there is none.
+static bool inActiveWindow(QObject* watched) {
+  QWindow* window = qobject_cast<QWindow*>(watched);
+  if (!window)
+    if (auto* item = qobject_cast<QQuickItem*>(watched)) window = item->window();
+  return !window || window == QGuiApplication::focusWindow();
+}
+
+bool CtrlReturnKey::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride) return false;
+  const auto& key = static_cast<const QKeyEvent&>(*event);
+  if (!isSendKey(key) || !inActiveWindow(watched) || !acts()) return false;
+  if (type == QEvent::ShortcutOverride) {
+    // Claimed, so no shortcut takes the key; the press itself comes next.
+    event->accept();
+    return true;
+  }
+  fire();
+  return true;
+}
+
+// ---- The reply's send key ----
+
+ReplySendKey::ReplySendKey(QObject* parent) : CtrlReturnKey(parent) {}
 
 ReplySendKey::~ReplySendKey() {
   remove();
@@ -53,7 +101,7 @@ void ReplySendKey::setActive(bool active) {
 void ReplySendKey::install(FilmModel& film, const std::string& noteID) {
   if (installed_) return;
   installed_ = Installed{&film, noteID};
-  if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+  startFiltering();
   Q_EMIT activeChanged();
 }
 
@@ -61,7 +109,7 @@ void ReplySendKey::remove() {
   wanted_ = false;
   if (!installed_) return;
   installed_.reset();
-  if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+  stopFiltering();
   Q_EMIT activeChanged();
 }
 
@@ -70,41 +118,16 @@ std::optional<std::string> ReplySendKey::noteID() const {
   return installed_->noteID;
 }
 
-bool ReplySendKey::isSendKey(const QKeyEvent& event) {
-  const int key = event.key();
-  if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
-  return (event.modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
-}
-
-// The window the key goes to is the active one, or there is none.
-static QWindow* windowOf(QObject* watched) {
-  if (auto* window = qobject_cast<QWindow*>(watched)) return window;
-  if (auto* item = qobject_cast<QQuickItem*>(watched)) return item->window();
-  return nullptr;
-}
-
-bool ReplySendKey::acts(QObject* watched) const {
+bool ReplySendKey::acts() const {
   if (!installed_ || !installed_->film) return false;
-  QWindow* window = windowOf(watched);
-  if (window && window != QGuiApplication::focusWindow()) return false;
   FilmModel& film = *installed_->film;
   return film.changes().replyingNoteID() == installed_->noteID && !film.sheet();
 }
 
-bool ReplySendKey::eventFilter(QObject* watched, QEvent* event) {
-  const QEvent::Type type = event->type();
-  if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride) return false;
-  const auto& key = static_cast<const QKeyEvent&>(*event);
-  if (!isSendKey(key) || !acts(watched)) return false;
-  if (type == QEvent::ShortcutOverride) {
-    // Claimed, so no shortcut takes the key; the press itself comes next.
-    event->accept();
-    return true;
-  }
+void ReplySendKey::fire() {
   QPointer<FilmModel> film = installed_->film;
   const std::string noteID = installed_->noteID;
   film->sendReply(noteID);
-  return true;
 }
 
 void ReplySendKey::registerType() {
@@ -112,6 +135,51 @@ void ReplySendKey::registerType() {
   if (done) return;
   done = true;
   qmlRegisterType<ReplySendKey>("Korvessan.Changes", 1, 0, "ReplySendKey");
+  qmlRegisterType<ReelSendKey>("Korvessan.Changes", 1, 0, "ReelSendKey");
+}
+
+// ---- The reel's key ----
+
+ReelSendKey::ReelSendKey(QObject* parent) : CtrlReturnKey(parent) {}
+
+ReelSendKey::~ReelSendKey() {
+  stopFiltering();
+}
+
+QObject* ReelSendKey::film() const {
+  return film_.data();
+}
+
+void ReelSendKey::setFilm(QObject* film) {
+  auto* model = qobject_cast<FilmModel*>(film);
+  if (model == film_.data()) return;
+  film_ = model;
+  Q_EMIT filmChanged();
+}
+
+void ReelSendKey::setActive(bool active) {
+  if (active == active_) return;
+  active_ = active;
+  if (active_)
+    startFiltering();
+  else
+    stopFiltering();
+  Q_EMIT activeChanged();
+}
+
+void ReelSendKey::setArmed(bool armed) {
+  if (armed == armed_) return;
+  armed_ = armed;
+  Q_EMIT armedChanged();
+}
+
+bool ReelSendKey::acts() const {
+  // A sheet over the film takes its own keys.
+  return active_ && armed_ && film_ && !film_->sheet();
+}
+
+void ReelSendKey::fire() {
+  Q_EMIT pressed();
 }
 
 }  // namespace korvessan

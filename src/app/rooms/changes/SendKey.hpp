@@ -1,12 +1,18 @@
 #pragma once
 
-// The reply's send key: while an answer thread is on screen, Ctrl+Return (or
-// Ctrl with the keypad's Enter) sends that note's reply. It is an
-// application event filter, so it sees the key before the window does, and
-// it also claims the key's shortcut override, so a window shortcut on the
-// same keys never takes it first. Only the thread whose note is being
-// replied to, with no sheet over the film, acts; then the key is consumed
-// even when the draft is blank (sending a blank draft does nothing).
+// Ctrl+Return in the changes views. An application event filter sees the key
+// before the window does, and it also claims the key's shortcut override,
+// so a window shortcut on the same keys (the titlebar's main button) never
+// takes it first. Return or the keypad's Enter count, with exactly Ctrl held,
+// in the active window or with none.
+//
+// `ReplySendKey`: while an answer thread is on screen it sends that note's
+// reply; only the thread whose note is being replied to, with no sheet over
+// the film, acts, and then the key is consumed even when the draft is blank
+// (sending a blank draft does nothing).
+//
+// `ReelSendKey`: while the reel of changes is on screen and its Accept or its
+// end card's "Back to notes" shows, the key presses that button.
 
 #include <QObject>
 #include <QPointer>
@@ -21,7 +27,28 @@ namespace korvessan {
 
 class FilmModel;
 
-class ReplySendKey : public QObject {
+class CtrlReturnKey : public QObject {
+  Q_OBJECT
+public:
+  explicit CtrlReturnKey(QObject* parent = nullptr) : QObject(parent) {}
+  ~CtrlReturnKey() override;
+
+  // Return or keypad Enter with exactly Ctrl held (the keypad flag aside).
+  static bool isSendKey(const QKeyEvent& event);
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void startFiltering();
+  void stopFiltering();
+  // Whether the key is this filter's now; then `fire` runs on its press.
+  virtual bool acts() const = 0;
+  virtual void fire() = 0;
+
+private:
+  bool filtering_ = false;
+};
+
+class ReplySendKey : public CtrlReturnKey {
   Q_OBJECT
   Q_PROPERTY(QObject* film READ film WRITE setFilm NOTIFY filmChanged)
   Q_PROPERTY(QString noteID READ noteIDText WRITE setNoteID NOTIFY noteIDChanged)
@@ -46,10 +73,7 @@ public:
   // The note it sends for while installed.
   std::optional<std::string> noteID() const;
 
-  // Return or keypad Enter with exactly Ctrl held (the keypad flag aside).
-  static bool isSendKey(const QKeyEvent& event);
-
-  // For QML: `import Korvessan.Changes` gives `ReplySendKey`.
+  // For QML: `import Korvessan.Changes` gives `ReplySendKey` and `ReelSendKey`.
   static void registerType();
 
 Q_SIGNALS:
@@ -58,10 +82,10 @@ Q_SIGNALS:
   void activeChanged();
 
 protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool acts() const override;
+  void fire() override;
 
 private:
-  bool acts(QObject* watched) const;
   QPointer<FilmModel> film_;
   std::string noteID_;
   bool wanted_ = false;
@@ -70,6 +94,42 @@ private:
     std::string noteID;
   };
   std::optional<Installed> installed_;
+};
+
+class ReelSendKey : public CtrlReturnKey {
+  Q_OBJECT
+  Q_PROPERTY(QObject* film READ film WRITE setFilm NOTIFY filmChanged)
+  // Installed while true (the reel on screen).
+  Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
+  // The key acts only while a button it presses shows.
+  Q_PROPERTY(bool armed READ armed WRITE setArmed NOTIFY armedChanged)
+
+public:
+  explicit ReelSendKey(QObject* parent = nullptr);
+  ~ReelSendKey() override;
+
+  QObject* film() const;
+  void setFilm(QObject* film);
+  bool active() const { return active_; }
+  void setActive(bool active);
+  bool armed() const { return armed_; }
+  void setArmed(bool armed);
+
+Q_SIGNALS:
+  void filmChanged();
+  void activeChanged();
+  void armedChanged();
+  // The key was taken: the view presses its Accept or "Back to notes".
+  void pressed();
+
+protected:
+  bool acts() const override;
+  void fire() override;
+
+private:
+  QPointer<FilmModel> film_;
+  bool active_ = false;
+  bool armed_ = false;
 };
 
 }  // namespace korvessan

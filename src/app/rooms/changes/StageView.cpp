@@ -207,4 +207,31 @@ void StageView::flipPreviewPlaying() {
   if (film_ && film_->isPreview()) film_->setPlaying(!film_->playing());
 }
 
+void StageView::appear(ABPlayback* playback) {
+  if (!film_ || !playback) return;
+  film_->changes().setAb(playback);
+  std::vector<ABSides::Side> sides;
+  if (mode_ == "cuts") {
+    sides = ABSides::cutSides(*film_);
+  } else if (const auto note = film_->note(noteID_.toStdString())) {
+    sides = ABSides::optionSides(*film_, *note);
+  }
+  std::vector<ABPlayback::Side> load;
+  for (const auto& side : sides) load.push_back({side.revision, side.sequenceID});
+  playback->load(*film_, load, start());
+  if (film_->isPreview()) playback->setPosition(film_->position());
+  if (const auto focus = film_->changes().optionFocus()) {
+    playback->setAudible(*focus);
+    if (!playback->synced() && playback->playing()) playback->pause();
+  }
+}
+
+void StageView::leave(ABPlayback* playback) {
+  if (!playback) return;
+  playback->tearDown();
+  if (!film_) return;
+  film_->changes().setOptionFocus(std::nullopt);
+  if (film_->changes().ab() == playback) film_->changes().setAb(nullptr);
+}
+
 }  // namespace korvessan

@@ -4,6 +4,8 @@
 // kept cut against the one before, their labels and foot, the shared
 // transport's film values, and the calls their buttons make.
 
+#include "app/rooms/changes/ABPlayback.hpp"
+
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -82,6 +84,14 @@ public:
   // A preview has no players: the film's own playhead and playing stand in.
   Q_INVOKABLE void seekPreview(double seconds);
   Q_INVOKABLE void flipPreviewPlaying();
+
+  // The stage comes on screen with its own pair: it is published as the
+  // film's comparison, loads the two sides at the stage's start, and a side
+  // already focused is heard.
+  Q_INVOKABLE void appear(korvessan::ABPlayback* playback);
+  // The stage goes: its pair is torn down, no side stays focused, and the
+  // film's comparison is cleared only while it is still this pair.
+  Q_INVOKABLE void leave(korvessan::ABPlayback* playback);
 
 Q_SIGNALS:
   void changed();

@@ -1,6 +1,7 @@
 #include "app/rooms/changes/ThreadView.hpp"
 
 #include "app/models/FilmModel.hpp"
+#include "app/rooms/notes/Mentions.hpp"
 
 namespace korvessan {
 
@@ -55,6 +56,10 @@ QVariantList ThreadView::messages() const {
     out.append(QVariantMap{
         {"id", qs(m.id)}, {"editor", m.editor}, {"outside", m.outside}, {"who", qs(m.who)}, {"text", qs(m.text)}});
   return out;
+}
+
+QVariantList ThreadView::footage() const {
+  return film_ ? FootageEntry::toVariant(film_->footageNames()) : QVariantList();
 }
 
 QString ThreadView::draft() const {

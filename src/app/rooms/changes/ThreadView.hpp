@@ -21,6 +21,8 @@ class ThreadView : public QObject {
   Q_PROPERTY(QString noteID READ noteID WRITE setNoteID NOTIFY changed)
   Q_PROPERTY(QString number READ number NOTIFY changed)
   Q_PROPERTY(QVariantList messages READ messages NOTIFY changed)
+  // The film's footage names, so the messages draw their mentions.
+  Q_PROPERTY(QVariantList footage READ footage NOTIFY changed)
   Q_PROPERTY(QString draft READ draft WRITE setDraft NOTIFY changed)
   Q_PROPERTY(bool canSend READ canSend NOTIFY changed)
   Q_PROPERTY(bool showsQuickReplies READ showsQuickReplies NOTIFY changed)
@@ -37,6 +39,7 @@ public:
 
   QString number() const;
   QVariantList messages() const;
+  QVariantList footage() const;
   QString draft() const;
   void setDraft(const QString& text);
   bool canSend() const;

@@ -5,6 +5,10 @@
 #include "app/player/PairOutput.hpp"
 #include "app/rooms/changes/ABPlayback.hpp"
 #include "app/rooms/changes/CutProjects.hpp"
+#include "app/rooms/changes/StageView.hpp"
+#include "core/directing/AnswerInput.hpp"
+#include "core/store/NotesStore.hpp"
+#include "core/store/TurnoverStore.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/StoreTestSupport.hpp"
@@ -470,6 +474,54 @@ TEST_F(ABPlaybackPairTest, LoadingPausesTheFilmsOwnPlayerAndMarksASideWithoutRev
   EXPECT_FALSE(ab.filmPlayer(0)->hasItem());
   EXPECT_EQ(ab.lead(), 1);
   ab.tearDown();
+}
+
+// The options stage's own pair: an answer offering both versions as options.
+TEST_F(ABPlaybackPairTest, AStageLoadsItsPairsTwoSidesAndPublishesItOnlyWhileItShows) {
+  ReviewComment note = store->notes().addComment("Later in", "Director", std::nullopt, early, std::nullopt,
+                                                 std::nullopt, std::nullopt, std::nullopt);
+  Turnover turnover =
+      store->turnovers().turnOver({note.id}, "notes", Latitude::faithful, false, std::nullopt, std::nullopt);
+  NoteOption a{"A", "From the top", early, std::nullopt, std::nullopt};
+  NoteOption b{"B", "Two seconds in", late, std::nullopt, std::nullopt};
+  store->turnovers().completeTurnover(turnover.id, std::nullopt, std::nullopt,
+                                      {AnswerInput(note.id, "Two ways.", std::nullopt, 0.0, 1.0,
+                                                   std::vector{a, b}, "B")});
+  film->refresh(true);
+
+  StageView stage;
+  stage.setFilm(film.get());
+  stage.setNoteID(QString::fromStdString(note.id));
+  ASSERT_EQ(stage.sides().size(), 2);
+  film->changes().setOptionFocus(1);
+
+  auto first = std::make_unique<ABPlayback>();
+  stage.appear(first.get());
+  EXPECT_EQ(film->changes().ab(), first.get());
+  // A side already focused is heard from the start.
+  EXPECT_EQ(first->audible(), 1);
+  Newest newest;
+  ASSERT_TRUE(spinUntil([&] {
+    newest.collect(*first);
+    return first->isReady(0) && first->isReady(1) && newest.frame[0] >= 0 && newest.frame[1] >= 0;
+  }));
+  EXPECT_FALSE(first->isMissing(0) || first->isMissing(1));
+  // Each side shows its own option's version at the stage's start.
+  EXPECT_EQ(newest.frame[0], 0);
+  EXPECT_EQ(newest.frame[1], 48);
+
+  // Another stage came on screen first: the old one leaving keeps it.
+  ABPlayback second;
+  stage.appear(&second);
+  stage.leave(first.get());
+  EXPECT_EQ(film->changes().ab(), &second);
+  EXPECT_FALSE(first->filmPlayer(0)->hasItem());
+  EXPECT_EQ(film->changes().optionFocus(), std::nullopt);
+
+  stage.leave(&second);
+  EXPECT_EQ(film->changes().ab(), nullptr);
+  EXPECT_EQ(second.runningLoads(), 0);
+  EXPECT_EQ(second.observers(), 0);
 }
 
 // The pair's output: the heard input at gain 1, the other silent, and a
