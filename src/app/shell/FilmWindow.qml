@@ -83,12 +83,11 @@ Item {
     }
 
     // The full-bleed screening belongs to the cut room.
-    Rectangle {
+    Loader {
         objectName: "screening"
         anchors.fill: parent
-        visible: view.fullBleed
-        color: "black"
-        Unbuilt { anchors.centerIn: parent; what: "The screening" }
+        active: view.fullBleed
+        sourceComponent: WatchThrough { view: filmWindow.view }
     }
 
     // The sweep: a prism band crossing the window 52 points below its top.
