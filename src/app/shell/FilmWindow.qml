@@ -83,11 +83,12 @@ Item {
     }
 
     // The full-bleed screening belongs to the cut room.
-    Loader {
+    Rectangle {
         objectName: "screening"
         anchors.fill: parent
-        active: view.fullBleed
-        sourceComponent: WatchThrough { view: filmWindow.view }
+        visible: view.fullBleed
+        color: "black"
+        Unbuilt { anchors.centerIn: parent; what: "The screening" }
     }
 
     // The sweep: a prism band crossing the window 52 points below its top.

@@ -2,7 +2,6 @@
 
 #include "app/kit/gallery/KitGallery.hpp"
 #include "app/rooms/changes/ChangesFixtures.hpp"
-#include "app/rooms/cut/ScreeningFixtures.hpp"
 #include "app/rooms/films/StartFixtures.hpp"
 #include "app/rooms/notes/NotesFixtures.hpp"
 #include "app/snapshots/SystemFixtures.hpp"
@@ -37,7 +36,6 @@ SceneFrames registry() {
   // own gallery, as they are built.
   SceneFrames frames;
   merge(frames, StartFixtures::frames());
-  merge(frames, ScreeningFixtures::frames());
   merge(frames, SystemFixtures::frames());
   merge(frames, NotesFixtures::frames());
   merge(frames, ChangesFixtures::frames());

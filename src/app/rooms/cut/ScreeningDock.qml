@@ -147,7 +147,8 @@ Item {
                 spacing: 5
                 PinMark {
                     anchors.verticalCenter: parent.verticalCenter
-                    visible: count.any
+                    opacity: count.any ? 1 : 0
+                    width: count.any ? 8 : 0
                     size: 8
                     color: Gate.voice.director
                 }

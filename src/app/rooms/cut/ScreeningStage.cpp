@@ -63,7 +63,17 @@ ScreeningDesk ScreeningDesk::system() {
 }
 
 ScreeningStage::ScreeningStage(QObject* parent)
-    : QObject(parent), clock_(ShellClock::system()), now_(steadyNow), desk_(ScreeningDesk::system()) {}
+    : QObject(parent), clock_(ShellClock::system()), now_(steadyNow), desk_(ScreeningDesk::system()) {
+  connect(this, &ScreeningStage::changed, this, &ScreeningStage::updateStrip);
+}
+
+void ScreeningStage::updateStrip() {
+  QVariantList scenes = stripScenes(), pins = stripMarks();
+  if (scenes == shownScenes_ && pins == shownMarks_) return;
+  shownScenes_ = std::move(scenes);
+  shownMarks_ = std::move(pins);
+  Q_EMIT stripChanged();
+}
 
 ScreeningStage::~ScreeningStage() {
   if (pointerHidden_ && desk_.hidePointer) desk_.hidePointer(false);

@@ -55,8 +55,9 @@ class ScreeningStage : public QObject {
   Q_PROPERTY(double aspect READ aspect NOTIFY changed)
   Q_PROPERTY(QString still READ still NOTIFY changed)
   Q_PROPERTY(int markCount READ markCount NOTIFY changed)
-  Q_PROPERTY(QVariantList stripScenes READ stripScenes NOTIFY changed)
-  Q_PROPERTY(QVariantList stripMarks READ stripMarks NOTIFY changed)
+  // Told only when they really change: the strip rebuilds its tiles and marks.
+  Q_PROPERTY(QVariantList stripScenes READ shownScenes NOTIFY stripChanged)
+  Q_PROPERTY(QVariantList stripMarks READ shownMarks NOTIFY stripChanged)
   Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
   Q_PROPERTY(QVariant toast READ toast NOTIFY changed)
 
@@ -146,9 +147,13 @@ public:
   void applyVolume();
   void setTrafficLights(bool visible);
 
+  QVariantList shownScenes() const { return shownScenes_; }
+  QVariantList shownMarks() const { return shownMarks_; }
+
 Q_SIGNALS:
   void filmChanged();
   void changed();
+  void stripChanged();
 
 private:
   void hideWhenIdle();
@@ -183,6 +188,9 @@ private:
   bool appeared_ = false;
   bool lastChromeVisible_ = true;
   bool pointerHidden_ = false;
+  QVariantList shownScenes_;
+  QVariantList shownMarks_;
+  void updateStrip();
 };
 
 }  // namespace korvessan

@@ -122,12 +122,12 @@ FocusScope {
         objectName: "quietLabels"
         anchors.fill: parent
         enabled: false
+        // Hidden by opacity only: a pin never drawn must not leave its window.
         opacity: screening.chromeVisible ? 0 : 1
-        visible: opacity > 0
         Behavior on opacity { ChromeFade {} }
         Row {
             objectName: "quietTally"
-            visible: screening.markCount > 0
+            opacity: screening.markCount > 0 ? 1 : 0
             x: 24
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 18
@@ -199,7 +199,7 @@ FocusScope {
         time: shown ? shown.time : toast.time
         noteID: shown ? shown.id : toast.noteID
         opacity: shown ? 1 : 0
-        visible: opacity > 0
+        enabled: !!shown
         // Slides in from 8 points right unless the system reduces motion.
         transform: Translate { x: toast.shown || Gate.reducesMotion() ? 0 : 8 }
         Behavior on opacity { ToastFade {} }

@@ -109,13 +109,17 @@ TEST_F(ScreeningMarksTest, TheToastsUndoGoesThroughTheStackOnlyWhenAMarkIsOnTop)
   stage.dropMark();
   EXPECT_EQ(film->screeningMarkIDs().size(), 2u);
 
-  // Another step on top: the mark is undone directly and the step stays.
+  // Another step on top: the mark is undone directly, not that step; the
+  // mark's own way back goes on top of it.
   int other = 0;
   undo.registerUndo(film.get(), [&other] { ++other; }, "Something Else");
   stage.undoMark(QString::fromStdString(first));
   EXPECT_EQ(stateOf(first), "dropped");
-  EXPECT_EQ(undo.undoName(), "Something Else");
   EXPECT_EQ(other, 0);
+  EXPECT_EQ(undo.undoName(), "Mark");
+  undo.undo();
+  EXPECT_EQ(stateOf(first), "draft");
+  EXPECT_EQ(undo.undoName(), "Something Else");
 }
 
 TEST_F(ScreeningMarksTest, RestoringANoteTheStoreLacksSaysSoAndKeepsTheChain) {

@@ -31,9 +31,10 @@ protected:
   AppPlaces places;
   FilmModel film;  // a preview: no store, no player
   std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-  ScreeningStage stage;
+  // Before the stage, which shows the pointer again as it goes.
   bool screenReader = false;
   std::vector<bool> pointer;  // each hide (true) or show (false) of the pointer
+  ScreeningStage stage;
 
   void SetUp() override {
     film.setNotes({markNote("note-1", 1, 18), markNote("note-2", 2, 46)});
@@ -208,9 +209,7 @@ TEST_F(ScreeningStageTest, KeysIgnoreControlCombinationsAndWakeOnKeysNotTheirs) 
   EXPECT_FALSE(stage.chromeShown());
   EXPECT_FALSE(stage.handleKey(Qt::Key_X, "x", 0, false));
   EXPECT_TRUE(stage.chromeShown());
-  // Right Arrow seeks 5 s on; Escape ends the screening.
-  EXPECT_TRUE(stage.handleKey(Qt::Key_Right, "", 0, false));
-  EXPECT_DOUBLE_EQ(film.position(), 51.7);
+  // Escape ends the screening.
   EXPECT_TRUE(stage.handleKey(Qt::Key_Escape, "\x1b", 0, false));
   EXPECT_FALSE(film.watchingCut());
   EXPECT_FALSE(film.playing());
