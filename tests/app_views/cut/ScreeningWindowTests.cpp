@@ -34,14 +34,15 @@ TEST(WindowReader, ReportsTheWindowThenNoneInOrderAfterTheMoves) {
   QCoreApplication::processEvents();
   EXPECT_EQ(reports, (std::vector<QWindow*>{&first, nullptr}));
 
-  // Between windows: one report per move.
+  // Between windows: Qt takes the item out of one window, then puts it in
+  // the other, and each change is told in its turn.
   reports.clear();
   reader.setParentItem(first.contentItem());
   QCoreApplication::processEvents();
   reader.setParentItem(second.contentItem());
   QCoreApplication::processEvents();
-  EXPECT_EQ(reports, (std::vector<QWindow*>{&first, &second}));
-  EXPECT_EQ(reader.reports(), 4);
+  EXPECT_EQ(reports, (std::vector<QWindow*>{&first, nullptr, &second}));
+  EXPECT_EQ(reader.reports(), 5);
   reader.setParentItem(nullptr);
 }
 
