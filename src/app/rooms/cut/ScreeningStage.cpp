@@ -110,6 +110,8 @@ void ScreeningStage::setFilm(FilmModel* film) {
       tellChromeVisible();
     }));
   }
+  // The strip is built once with what it shows, not filled in afterwards.
+  updateStrip();
   Q_EMIT filmChanged();
   Q_EMIT changed();
 }
