@@ -4,6 +4,7 @@
 #include "app/kit/KitFonts.hpp"
 #include "app/kit/KitTypes.hpp"
 #include "app/rooms/changes/ChangesTypes.hpp"
+#include "app/rooms/cut/ScreeningTypes.hpp"
 #include "app/rooms/films/FilmsTypes.hpp"
 #include "app/rooms/notes/NoteFieldTypes.hpp"
 #include "app/models/AppModel.hpp"
@@ -176,6 +177,7 @@ int main(int argc, char** argv) {
   Films::registerTypes();
   Notes::registerFieldTypes();
   Changes::registerTypes();
+  Screening::registerTypes();
   QQmlApplicationEngine engine;
   Kit::addImportPath(engine);
   engine.setInitialProperties({{"app", QVariant::fromValue(static_cast<QObject*>(&app))}});

@@ -41,6 +41,10 @@ const std::map<std::string, std::string, std::less<>>& names() {
       {"gearshape", "settings"},
       {"mic.fill", "mic"},
       {"speaker.wave.2.fill", "volume_up"},
+      {"speaker.wave.2", "volume_up"},
+      {"speaker.slash", "volume_off"},
+      {"arrow.up.left.and.arrow.down.right", "fullscreen"},
+      {"arrow.down.right.and.arrow.up.left", "fullscreen_exit"},
       {"arrow.uturn.backward", "undo"},
       {"ellipsis", "more_horiz"},
       // the shell's menus, transport and note tools

@@ -17,6 +17,7 @@ const std::map<std::string, SettingsStore::Value, std::less<>>& registered() {
       {std::string(Key::settingsTab), std::string("general")},
       {"filmGrain", true},
       {"reduceMotion", std::string("system")},
+      {"hideControlsAfter", 2.0},
   };
   return values;
 }

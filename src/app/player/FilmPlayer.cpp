@@ -262,4 +262,18 @@ void FilmPlayer::setFrameSink(std::function<void(const play::VideoFrame&)> sink)
   frameSink_->sink = std::move(sink);
 }
 
+void FilmPlayer::setVolume(float volume) {
+  volume_ = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f;
+  applyLevel();
+}
+
+void FilmPlayer::setMuted(bool muted) {
+  muted_ = muted;
+  applyLevel();
+}
+
+void FilmPlayer::applyLevel() {
+  if (sink_) sink_->setVolume(muted_ ? 0.0 : double(volume_));
+}
+
 }  // namespace korvessan

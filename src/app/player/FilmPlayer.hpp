@@ -48,6 +48,11 @@ public:
   void setRate(double rate);
   double rate() const { return engine_->rate(); }
   double currentTime() const { return engine_->currentTime(); }
+  // The sound's level, 0 to 1, and its mute; kept while no output exists.
+  void setVolume(float volume);
+  void setMuted(bool muted);
+  float volume() const { return volume_; }
+  bool muted() const { return muted_; }
   // Pre-rolls the frame and sound at `seconds` and plays on from there with
   // `rate` at the steady-clock instant `at` (a past instant starts at once).
   void startAt(double seconds, std::chrono::steady_clock::time_point at, double rate);
@@ -79,6 +84,9 @@ private:
   int side_ = 0;
   QTimer ticker_;
   std::unique_ptr<play::PlaybackEngine> engine_;
+  float volume_ = 1;
+  bool muted_ = false;
+  void applyLevel();
 };
 
 }  // namespace korvessan

@@ -4,6 +4,7 @@
 #include "app/kit/KitFonts.hpp"
 #include "app/kit/KitTypes.hpp"
 #include "app/rooms/changes/ChangesTypes.hpp"
+#include "app/rooms/cut/ScreeningTypes.hpp"
 #include "app/rooms/films/FilmsTypes.hpp"
 #include "app/rooms/notes/NoteFieldTypes.hpp"
 #include "app/shell/ShellTypes.hpp"
@@ -132,6 +133,7 @@ void prepare(QGuiApplication& application) {
   Films::registerTypes();
   Notes::registerFieldTypes();
   Changes::registerTypes();
+  Screening::registerTypes();
   KitClock::pin(pinnedClock);
 }
 

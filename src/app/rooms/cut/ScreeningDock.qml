@@ -1,0 +1,232 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Korvessan
+import Korvessan.Kit
+
+// The screening's dock: play, the running time, the scene strip with its
+// pin targets, the mark count, the volume with its popover and full screen,
+// on glass, 960 × 54.
+Item {
+    id: dock
+    objectName: "screeningDock"
+    required property var screening
+    required property var texts
+    width: 960
+    height: 54
+
+    GlassBackground {
+        anchors.fill: parent
+        radius: 16
+    }
+    HoverHandler {
+        onHoveredChanged: dock.screening.dockHovered = hovered
+    }
+
+    Row {
+        id: row
+        x: 11
+        y: 7
+        width: parent.width - 11 - 15
+        height: parent.height - 7 - 3
+        spacing: 10
+
+        Item {
+            id: play
+            objectName: "screeningPlay"
+            width: 28
+            height: 28
+            anchors.verticalCenter: parent.verticalCenter
+            readonly property string help: dock.texts.playHelp || ""
+            Accessible.role: Accessible.Button
+            Accessible.name: dock.texts.playLabel || ""
+            GateSpinner {
+                anchors.centerIn: parent
+                visible: dock.screening.preparing
+            }
+            GateButton {
+                anchors.centerIn: parent
+                visible: !dock.screening.preparing
+                kind: "ghost"
+                size: "regular"
+                iconOnly: true
+                icon: dock.texts.playIcon || "play.fill"
+                onClicked: dock.screening.togglePlayback()
+                ToolTip.text: play.help
+                ToolTip.visible: hovered
+                ToolTip.delay: 600
+            }
+        }
+
+        Row {
+            id: running
+            objectName: "runningTime"
+            anchors.verticalCenter: parent.verticalCenter
+            Accessible.role: Accessible.StaticText
+            Accessible.name: dock.texts.runningLabel || ""
+            Text {
+                objectName: "runningPosition"
+                textFormat: Text.PlainText
+                text: dock.texts.position || ""
+                font: Gate.font.timecode
+                color: Gate.text.primary
+                Accessible.ignored: true
+            }
+            Text {
+                objectName: "runningTotal"
+                textFormat: Text.PlainText
+                text: dock.texts.total || ""
+                font: Gate.font.timecode
+                color: Gate.text.disabled
+                Accessible.ignored: true
+            }
+        }
+
+        Item {
+            id: stripArea
+            width: Math.max(40, row.width - play.width - running.width - count.width - volume.width
+                            - full.width - row.spacing * 5)
+            height: strip.height
+            anchors.verticalCenter: parent.verticalCenter
+            SceneStrip {
+                id: strip
+                objectName: "screeningStrip"
+                width: parent.width
+                scenes: dock.screening.stripScenes
+                duration: isNaN(dock.screening.total) ? 0 : dock.screening.total
+                playhead: dock.screening.position
+                marks: dock.screening.stripMarks
+                tall: false
+                showsNames: true
+                rangeEditable: true
+                drawsOnDrag: false
+                onSeekAsked: (time) => dock.screening.seek(time)
+                Accessible.name: "Scene strip"
+                Accessible.description: dock.texts.stripValue || ""
+            }
+            // Clickable targets over the strip's own marks.
+            Repeater {
+                model: dock.screening.stripMarks
+                delegate: MouseArea {
+                    required property var modelData
+                    objectName: "screeningPin"
+                    readonly property string help: modelData.help
+                    x: dock.screening.pinX(modelData.time, stripArea.width) - 6
+                    y: 39 - 6
+                    width: 12
+                    height: 12
+                    hoverEnabled: true
+                    Accessible.role: Accessible.Button
+                    Accessible.name: modelData.label
+                    onClicked: dock.screening.seek(modelData.time)
+                    ToolTip.text: help
+                    ToolTip.visible: containsMouse
+                    ToolTip.delay: 600
+                }
+            }
+        }
+
+        Item {
+            id: count
+            objectName: "markCount"
+            anchors.verticalCenter: parent.verticalCenter
+            width: countRow.implicitWidth + 14
+            height: 20
+            readonly property bool any: dock.screening.markCount > 0
+            Accessible.role: Accessible.StaticText
+            Accessible.name: dock.texts.markCount || ""
+            Rectangle {
+                anchors.fill: parent
+                radius: 6
+                visible: count.any
+                color: Gate.voice.directorWash
+            }
+            Row {
+                id: countRow
+                x: 7
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 5
+                PinMark {
+                    anchors.verticalCenter: parent.verticalCenter
+                    opacity: count.any ? 1 : 0
+                    width: count.any ? 8 : 0
+                    size: 8
+                    color: Gate.voice.director
+                }
+                Text {
+                    objectName: "markCountText"
+                    anchors.verticalCenter: parent.verticalCenter
+                    textFormat: Text.PlainText
+                    text: dock.texts.markCount || ""
+                    font: count.any ? Gate.font.mono : Gate.uiFont(11, Font.Medium)
+                    color: count.any ? Gate.voice.director : Gate.text.tertiary
+                    Accessible.ignored: true
+                }
+            }
+        }
+
+        GateButton {
+            id: volume
+            objectName: "screeningVolume"
+            anchors.verticalCenter: parent.verticalCenter
+            readonly property string help: "Volume"
+            kind: "ghost"
+            size: "regular"
+            iconOnly: true
+            icon: dock.texts.volumeIcon || "speaker.wave.2"
+            Accessible.name: "Volume"
+            onClicked: dock.screening.showsVolume = !dock.screening.showsVolume
+            ToolTip.text: help
+            ToolTip.visible: hovered
+            ToolTip.delay: 600
+            KitPopover {
+                objectName: "volumePopover"
+                presented: dock.screening.showsVolume
+                edge: "top"
+                onDismissed: dock.screening.showsVolume = false
+                Row {
+                    padding: 12
+                    spacing: 10
+                    GateButton {
+                        objectName: "screeningMute"
+                        anchors.verticalCenter: parent.verticalCenter
+                        readonly property string help: dock.texts.muteHelp || ""
+                        kind: "ghost"
+                        size: "small"
+                        iconOnly: true
+                        icon: dock.texts.muteIcon || "speaker.wave.2"
+                        onClicked: dock.screening.toggleMute()
+                        ToolTip.text: help
+                        ToolTip.visible: hovered
+                        ToolTip.delay: 600
+                    }
+                    Slider {
+                        objectName: "screeningVolumeSlider"
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 140
+                        from: 0
+                        to: 1
+                        value: dock.screening.volume
+                        Accessible.name: "Volume"
+                        onMoved: dock.screening.setVolumeFromSlider(value)
+                    }
+                }
+            }
+        }
+
+        GateButton {
+            id: full
+            objectName: "screeningFullScreen"
+            anchors.verticalCenter: parent.verticalCenter
+            readonly property string help: dock.texts.fullScreenHelp || ""
+            kind: "ghost"
+            size: "regular"
+            iconOnly: true
+            icon: dock.texts.fullScreenIcon || "arrow.up.left.and.arrow.down.right"
+            Accessible.name: dock.texts.fullScreenLabel || ""
+            onClicked: dock.screening.toggleFullScreen()
+            ToolTip.text: help
+            ToolTip.visible: hovered
+            ToolTip.delay: 600
+        }
+    }
+}

@@ -1,0 +1,42 @@
+#include "app/rooms/cut/ScreeningMarks.hpp"
+
+#include "app/models/FilmModel.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "core/store/TurnoverStore.hpp"
+#include "tools/runtime/ToolRuntime.hpp"
+
+#include <algorithm>
+
+namespace korvessan::ScreeningMarks {
+
+void undo(FilmModel& film, const std::string& id) {
+  std::vector<std::string> ids = film.screeningMarkIDs();
+  ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
+  film.setScreeningMarkIDs(std::move(ids));
+  if (film.freshMarkID() == id) film.setFreshMarkID(std::nullopt);
+  if (ToolRuntime* runtime = film.runtime()) {
+    try {
+      runtime->store().turnovers().dropNote(id);
+    } catch (const std::exception& e) {
+      film.setError(std::string(e.what()));
+    }
+    film.refresh(true);
+  }
+  film.registerUndo("Mark", [id](FilmModel& model) { redo(model, id); });
+}
+
+void redo(FilmModel& film, const std::string& id) {
+  if (ToolRuntime* runtime = film.runtime()) {
+    try {
+      runtime->store().turnovers().restoreNote(id);
+    } catch (const std::exception& e) {
+      film.setError(std::string(e.what()));
+    }
+    film.refresh(true);
+  }
+  const auto& ids = film.screeningMarkIDs();
+  if (std::find(ids.begin(), ids.end(), id) == ids.end()) film.addScreeningMark(id);
+  film.registerUndo("Mark", [id](FilmModel& model) { undo(model, id); });
+}
+
+}  // namespace korvessan::ScreeningMarks

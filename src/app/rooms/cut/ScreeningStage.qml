@@ -1,0 +1,220 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Screening
+
+// The full-window screening: canvas, picture, hint, quiet labels, dock,
+// titlebar and mark toast, back to front. The state and every decision are
+// the ScreeningState's; this view feeds it pointer movements, clicks and keys.
+FocusScope {
+    id: stage
+    objectName: "screeningStage"
+    required property var view
+    property bool startsQuiet: false
+    readonly property alias state_: screening
+    readonly property var t: screening.texts
+
+    focus: true
+
+    ScreeningState {
+        id: screening
+        film: stage.view.film
+        startsQuiet: stage.startsQuiet
+    }
+
+    readonly property bool textHasFocus: {
+        const item = Window.activeFocusItem
+        return item !== null && item !== undefined && item.hasOwnProperty("cursorPosition")
+    }
+
+    Component.onCompleted: {
+        stage.forceActiveFocus()
+        screening.appear()
+    }
+    Component.onDestruction: screening.disappear()
+
+    Keys.onPressed: (event) => {
+        event.accepted = screening.handleKey(event.key, event.text, event.modifiers, stage.textHasFocus)
+    }
+
+    WindowReader {
+        objectName: "screeningWindowReader"
+        anchors.fill: parent
+        onWindowReported: (window) => screening.setWindow(window)
+    }
+
+    // 1. The canvas.
+    Rectangle {
+        anchors.fill: parent
+        color: Gate.surface.canvas
+    }
+
+    // 2. The picture; a click plays or pauses, a double click also toggles full screen.
+    Item {
+        id: picture
+        objectName: "screeningPicture"
+        anchors.fill: parent
+        Accessible.ignored: true
+        PictureView {
+            anchors.fill: parent
+            player: screening.still === "" ? stage.view.player : null
+            still: screening.still
+            aspect: screening.aspect
+        }
+        GateSpinner {
+            anchors.centerIn: parent
+            visible: screening.preparing
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: screening.pictureClicked(1)
+            onDoubleClicked: screening.pictureClicked(2)
+        }
+    }
+
+    // Every pointer movement wakes the controls.
+    HoverHandler {
+        onPointChanged: screening.pointerMoved()
+    }
+
+    readonly property var settle: Gate.animation("settle")
+    readonly property var glide: Gate.animation("glide")
+
+    // 3. The hint, during a film's first two screenings.
+    Row {
+        id: hint
+        objectName: "screeningHint"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 112
+        spacing: 8
+        enabled: false
+        opacity: screening.hintShown ? 1 : 0
+        visible: opacity > 0
+        Behavior on opacity { ChromeFade {} }
+        Text {
+            objectName: "screeningHintText"
+            anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
+            text: "Press"
+            font: Gate.uiFont(12, Font.Normal)
+            color: Gate.text.tertiary
+        }
+        Kbd {
+            objectName: "screeningHintKey"
+            anchors.verticalCenter: parent.verticalCenter
+            text: "N"
+        }
+        Text {
+            objectName: "screeningHintText"
+            anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
+            text: "to mark a moment. Playback won’t stop."
+            font: Gate.uiFont(12, Font.Normal)
+            color: Gate.text.tertiary
+        }
+    }
+
+    // 4. The quiet labels, while the controls are hidden.
+    Item {
+        id: quiet
+        objectName: "quietLabels"
+        anchors.fill: parent
+        enabled: false
+        // Hidden by opacity only: a pin never drawn must not leave its window.
+        opacity: screening.chromeVisible ? 0 : 1
+        Behavior on opacity { ChromeFade {} }
+        Row {
+            objectName: "quietTally"
+            opacity: screening.markCount > 0 ? 1 : 0
+            x: 24
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 18
+            spacing: 6
+            Accessible.role: Accessible.StaticText
+            Accessible.name: stage.t.quietCountLabel || ""
+            PinMark {
+                anchors.verticalCenter: parent.verticalCenter
+                size: 10
+                color: Gate.steel[6]
+            }
+            Text {
+                objectName: "quietCount"
+                anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
+                text: stage.t.quietCount || ""
+                font: Gate.uiFont(11, Font.Medium, true)
+                color: Gate.text.disabled
+                Accessible.ignored: true
+            }
+        }
+        Text {
+            objectName: "quietTime"
+            visible: screening.showTime
+            anchors.right: parent.right
+            anchors.rightMargin: 24
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 20
+            textFormat: Text.PlainText
+            text: stage.t.quietTime || ""
+            font: Gate.font.timecodeSmall
+            color: Gate.text.disabled
+        }
+    }
+
+    // 5. The dock.
+    ScreeningDock {
+        id: dock
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 24
+        screening: screening
+        texts: stage.t
+        opacity: screening.chromeVisible ? 1 : 0
+        enabled: screening.chromeVisible
+        Behavior on opacity { ChromeFade {} }
+    }
+
+    // 6. The titlebar.
+    WatchTitlebar {
+        id: titlebar
+        width: parent.width
+        view: stage.view
+        texts: stage.t
+        opacity: screening.chromeVisible ? 1 : 0
+        enabled: screening.chromeVisible
+        Behavior on opacity { ChromeFade {} }
+        onEnd: screening.end()
+    }
+
+    // 7. The mark toast, top-trailing.
+    ScreeningMarkToast {
+        id: toast
+        readonly property var shown: screening.toast
+        anchors.right: parent.right
+        anchors.rightMargin: 20
+        y: 68
+        title: shown ? shown.title : toast.title
+        time: shown ? shown.time : toast.time
+        noteID: shown ? shown.id : toast.noteID
+        opacity: shown ? 1 : 0
+        enabled: !!shown
+        // Slides in from 8 points right unless the system reduces motion.
+        transform: Translate { x: toast.shown || Gate.reducesMotion() ? 0 : 8 }
+        Behavior on opacity { ToastFade {} }
+        onHoveredChanged: screening.toastHovered = hovered
+        onUndo: screening.undoMark(noteID)
+    }
+
+    component ChromeFade: NumberAnimation {
+        duration: stage.settle.duration || 220
+        easing.type: stage.settle.linear ? Easing.Linear : Easing.Bezier
+        easing.bezierCurve: stage.settle.curve || [0.2, 0.8, 0.2, 1, 1, 1]
+    }
+    component ToastFade: NumberAnimation {
+        duration: stage.glide.duration || 360
+        easing.type: stage.glide.linear ? Easing.Linear : Easing.Bezier
+        easing.bezierCurve: stage.glide.curve || [0.6, 0, 0.2, 1, 1, 1]
+    }
+}

@@ -1,0 +1,149 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Shell
+
+// The screening's 52-point titlebar over the picture: the drag area, the
+// film and cut names, the room switcher in the middle, the editor pill and
+// the way back to the notes; on a gradient from black to clear.
+Item {
+    id: bar
+    objectName: "watchTitlebar"
+    required property var view
+    required property var texts
+    signal end
+    height: 52
+
+    Rectangle {
+        anchors.fill: parent
+        enabled: false
+        gradient: Gradient {
+            GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0.7) }
+            GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0) }
+        }
+    }
+
+    TitlebarDragArea {
+        objectName: "watchDragArea"
+        anchors.fill: parent
+    }
+
+    Row {
+        id: leading
+        x: 20
+        height: parent.height
+        spacing: 10
+
+        Item { width: 62; height: 1; anchors.verticalCenter: parent.verticalCenter }
+
+        // The title takes no clicks: drags and double clicks reach the drag area.
+        Row {
+            objectName: "watchTitle"
+            anchors.verticalCenter: parent.verticalCenter
+            enabled: false
+            spacing: 2
+            Text {
+                objectName: "watchFilmName"
+                textFormat: Text.PlainText
+                text: bar.texts.filmName || "Film"
+                leftPadding: 7
+                rightPadding: 7
+                maximumLineCount: 1
+                font: Gate.uiFont(13, Font.DemiBold)
+                color: Gate.text.primary
+            }
+            Text {
+                textFormat: Text.PlainText
+                text: "/"
+                leftPadding: 2
+                rightPadding: 2
+                font: Gate.uiFont(13, Font.Normal)
+                color: Gate.text.disabled
+            }
+            Text {
+                objectName: "watchCutName"
+                textFormat: Text.PlainText
+                text: bar.texts.cutName || "Working cut"
+                leftPadding: 7
+                rightPadding: 7
+                maximumLineCount: 1
+                font: Gate.uiFont(13, Font.Medium)
+                color: Gate.text.secondary
+            }
+        }
+    }
+
+    Row {
+        id: trailing
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 8
+
+        Item {
+            id: pillButton
+            objectName: "watchEditorPill"
+            readonly property string help: "The editor"
+            width: pill.implicitWidth
+            height: pill.implicitHeight
+            anchors.verticalCenter: parent.verticalCenter
+            // Drawn closed even while its popover is open.
+            EditorPill {
+                id: pill
+                pillState: bar.view.pill
+                open: false
+                program: bar.view.program
+            }
+            MouseArea {
+                id: pillArea
+                anchors.fill: parent
+                hoverEnabled: true
+                onClicked: bar.view.showEditorPopover = !bar.view.showEditorPopover
+            }
+            ToolTip.text: help
+            ToolTip.visible: pillArea.containsMouse
+            ToolTip.delay: 600
+            KitPopover {
+                objectName: "watchEditorPopover"
+                presented: bar.view.showEditorPopover
+                edge: "bottom"
+                onDismissed: bar.view.showEditorPopover = false
+                Column {
+                    padding: 14
+                    spacing: 6
+                    Text {
+                        textFormat: Text.PlainText
+                        text: pill.text
+                        font: Gate.font.bodyMedium
+                        color: Gate.text.primary
+                    }
+                    Unbuilt { compact: true; what: "The editor’s status" }
+                }
+            }
+        }
+
+        GateButton {
+            objectName: "backToNotes"
+            anchors.verticalCenter: parent.verticalCenter
+            readonly property string help: "Back to notes (esc)"
+            kind: "ghost"
+            size: "regular"
+            iconOnly: false
+            icon: "text.bubble"
+            text: "Back to notes"
+            keyHint: "esc"
+            onClicked: bar.end()
+            ToolTip.text: help
+            ToolTip.visible: hovered
+            ToolTip.delay: 600
+        }
+    }
+
+    Item {
+        anchors.centerIn: parent
+        width: childrenRect.width
+        height: childrenRect.height
+        RoomSwitcher { view: bar.view }
+    }
+}

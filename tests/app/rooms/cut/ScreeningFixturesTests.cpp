@@ -1,0 +1,28 @@
+// The screening fixtures' model: a screening's marks, and the write-up after.
+
+#include "app/rooms/cut/ScreeningFixtures.hpp"
+#include "app/rooms/notes/NotesUI.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace korvessan {
+namespace {
+
+TEST(ScreeningFixtures, WatchBackEndsTheScreeningAndOpensTheFirstMark) {
+  auto film = ScreeningFixtures::screening(4, 160);
+  EXPECT_EQ(film->notes().size(), 4u);
+  EXPECT_EQ(film->screeningMarkIDs(), (std::vector<std::string>{"note-1", "note-2", "note-3", "note-4"}));
+  EXPECT_EQ(film->noteTime(*film->note("note-4")).value_or(0), 103.0 + 5.0 / 6.0);
+  film->endScreening(true);
+  EXPECT_FALSE(film->watchingCut());
+  EXPECT_FALSE(film->playing());
+  // Opening the first mark for writing selects it, which moves the playhead there.
+  EXPECT_NEAR(film->position(), 18.0 + 1.0 / 6.0, 1e-6);
+  EXPECT_EQ(film->notesTab(), NotesTab::sheet);
+  EXPECT_EQ(film->notesUI().editingNoteID(), "note-1");
+}
+
+}  // namespace
+}  // namespace korvessan
