@@ -87,13 +87,13 @@ Item {
         }
     }
 
-    // The full-bleed screening belongs to the cut room.
-    Rectangle {
+    // The screening covers the whole window, titlebar included.
+    Loader {
         objectName: "screening"
         anchors.fill: parent
-        visible: view.fullBleed
-        color: "black"
-        Unbuilt { anchors.centerIn: parent; what: "The screening" }
+        active: view.fullBleed
+        visible: active
+        sourceComponent: WatchThrough { view: filmWindow.view }
     }
 
     // The sweep: a prism band crossing the window 52 points below its top.

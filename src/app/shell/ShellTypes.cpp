@@ -3,6 +3,8 @@
 #include "app/kit/KitTypes.hpp"
 #include "app/rooms/notes/NotesTypes.hpp"
 #include "app/rooms/cut/CutRoomView.hpp"
+#include "app/rooms/cut/ScreeningTypes.hpp"
+#include "app/rooms/notes/NoteFieldTypes.hpp"
 #include "app/rooms/changes/SendKey.hpp"
 #include "app/shell/FilmView.hpp"
 #include "app/shell/WindowChrome.hpp"
@@ -17,7 +19,9 @@ void registerTypes() {
   done = true;
   Kit::registerTypes();
   Notes::registerTypes();
+  Notes::registerFieldTypes();
   Cut::registerTypes();
+  Screening::registerTypes();
   ReplySendKey::registerType();
   qmlRegisterType<TitlebarDragArea>("Korvessan.Shell", 1, 0, "TitlebarDragArea");
   qmlRegisterType<FilmView>("Korvessan.Shell", 1, 0, "FilmView");

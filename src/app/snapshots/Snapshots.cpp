@@ -2,6 +2,7 @@
 
 #include "app/kit/gallery/KitGallery.hpp"
 #include "app/rooms/changes/ChangesFixtures.hpp"
+#include "app/rooms/cut/ScreeningFixtures.hpp"
 #include "app/rooms/films/StartFixtures.hpp"
 #include "app/rooms/notes/NotesFixtures.hpp"
 #include "app/snapshots/SystemFixtures.hpp"
@@ -36,6 +37,7 @@ SceneFrames registry() {
   // own gallery, as they are built.
   SceneFrames frames;
   merge(frames, StartFixtures::frames());
+  merge(frames, ScreeningFixtures::frames());
   merge(frames, SystemFixtures::frames());
   merge(frames, NotesFixtures::frames());
   merge(frames, ChangesFixtures::frames());

@@ -223,17 +223,6 @@ Item {
         }
     }
 
-    // The screening fills the room while it runs.
-    Loader {
-        id: screeningSlot
-        objectName: "screeningSlot"
-        active: room.cut.watchingCut
-        z: 10
-        anchors.fill: room
-        property var film: room.film
-        property var view: room.view
-    }
-
     // The accept-all question.
     Rectangle {
         objectName: "acceptAllAlert"

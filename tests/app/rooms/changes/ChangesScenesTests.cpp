@@ -69,7 +69,7 @@ TEST(ChangesScenes, TheReelPlaysTheFourthChange) {
   EXPECT_TRUE(has(time, "1:08")) << ::testing::PrintToString(time);
   EXPECT_TRUE(has(time, "/ 1:11")) << ::testing::PrintToString(time);
   EXPECT_EQ(named(tree, "handleText").value("text", ""), "2 s handles");
-  const auto accept = visibleNamed(tree, "acceptButton");
+  const auto accept = visibleNamed(view, "acceptButton");
   ASSERT_EQ(accept.size(), 1u);
   EXPECT_EQ(accept[0]->value("help", ""), "Accept (Y)");
   EXPECT_TRUE(has(visibleTexts(*accept[0]), "Accept"));

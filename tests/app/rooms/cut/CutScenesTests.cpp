@@ -48,7 +48,6 @@ TEST(CutScenes, TheTallCutStandsNineBySixteenInTheCutRoom) {
   EXPECT_EQ(lines, 1);
   EXPECT_TRUE(find(side, "notesSheet"));
   EXPECT_EQ(num(named(tree, "cutStageArea"), "width"), 1440 - 380);
-  EXPECT_TRUE(find(tree, "screeningSlot"));
   EXPECT_TRUE(find(tree, "regionSlot"));
   EXPECT_FALSE(named(tree, "reelLayer").value("visible", true));
   EXPECT_FALSE(named(tree, "acceptAllAlert").value("visible", true));

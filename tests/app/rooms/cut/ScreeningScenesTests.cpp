@@ -1,0 +1,73 @@
+// The screening scenes drawn by the application's snapshot runner at the
+// window's size: the item tree of each.
+
+#include "app/rooms/cut/ScreeningFixtures.hpp"
+#include "app/snapshots/SnapshotRunnerSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace korvessan {
+namespace {
+
+using namespace testing;
+
+JSONValue draw(SnapshotRun& run, const std::string& scene) {
+  auto tree = run.folder / (scene + ".json");
+  auto png = run.folder / (scene + ".png");
+  auto result = run.app({"--snapshot", scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
+  EXPECT_EQ(result.termination.status, 0) << result.errors;
+  EXPECT_EQ(probeSize(png), "1440x900") << scene;
+  return JSONValue::parse(readText(tree));
+}
+
+std::string text(const JSONValue& tree, const std::string& objectName) {
+  return named(tree, objectName).value("text", "");
+}
+
+bool present(const JSONValue& tree, const std::string& objectName) {
+  bool found = false;
+  each(tree, [&](const JSONValue& n) { found = found || n.value("objectName", "") == objectName; });
+  return found;
+}
+
+TEST(ScreeningScenes, ThePlayingScreeningShowsItsRunningTimeMarksAndHint) {
+  SnapshotRun run;
+  {
+    SCOPED_TRACE("13-screening");
+    const auto tree = draw(run, "13-screening");
+    EXPECT_EQ(text(tree, "runningPosition") + text(tree, "runningTotal"), "1:12 / 3:40");
+    EXPECT_EQ(text(tree, "markCountText"), "2 marks");
+    EXPECT_EQ(named(tree, "screeningDock").value("opacity", 0.0), 1.0);
+    EXPECT_EQ(named(tree, "screeningHint").value("opacity", 0.0), 1.0);
+    EXPECT_EQ(named(tree, "screeningHintKey").value("text", ""), "N");
+    EXPECT_EQ(text(tree, "watchFilmName"), "Launch film");
+    EXPECT_EQ(named(tree, "quietLabels").value("opacity", 1.0), 0.0);
+    EXPECT_EQ(named(tree, "markToast").value("opacity", 1.0), 0.0);
+  }
+  {
+    SCOPED_TRACE("14-screening-quiet");
+    const auto tree = draw(run, "14-screening-quiet");
+    EXPECT_EQ(named(tree, "screeningDock").value("opacity", 1.0), 0.0);
+    EXPECT_EQ(named(tree, "watchTitlebar").value("opacity", 1.0), 0.0);
+    EXPECT_EQ(text(tree, "quietCount"), "2");
+    EXPECT_EQ(text(tree, "quietTime"), "1:10");
+    EXPECT_EQ(named(tree, "quietLabels").value("opacity", 0.0), 1.0);
+  }
+  {
+    SCOPED_TRACE("15-screening-mark");
+    const auto tree = draw(run, "15-screening-mark");
+    EXPECT_EQ(text(tree, "markToastTitle") + text(tree, "markToastTime"), "Mark 3 at 1:12");
+    EXPECT_EQ(text(tree, "markCountText"), "3 marks");
+    EXPECT_EQ(named(tree, "markToast").value("opacity", 0.0), 1.0);
+  }
+  {
+    SCOPED_TRACE("16-watch-back");
+    const auto tree = draw(run, "16-watch-back");
+    EXPECT_FALSE(present(tree, "screeningStage"));
+  }
+}
+
+}  // namespace
+}  // namespace korvessan
