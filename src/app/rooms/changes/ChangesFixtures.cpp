@@ -183,9 +183,13 @@ SnapshotScene cutsList() {
 
 SceneFrames frames() {
   return {
+      {"29-changes", [] { return scene(arrived(), "window"); }},
       {"30-changes-options", [] { return scene(options(), "options", "note-2"); }},
       {"31-play-changes", [] { return scene(playing(), "reel"); }},
       {"32-changes-thread", [] { return scene(replying(), "thread", "note-3"); }},
+      {"33-history", [] { return cutsList(); }},
+      {"33b-every-answer", [] { return scene(history(), "window"); }},
+      {"29-changes-question", [] { return scene(question(), "window"); }},
   };
 }
 

@@ -258,6 +258,18 @@ Item {
             noteID: row.note.id
         }
     }
+    // The revert question, while this row's change is the one to revert.
+    KitPopover {
+        objectName: "revertPopoverHost"
+        presented: row.answers.revertNoteID === row.note.id && row.answers.revertCutID !== ""
+        edge: "bottom"
+        onDismissed: row.answers.endReverting()
+        RevertPopover {
+            film: row.film
+            noteID: row.note.id
+            cutID: row.answers.revertCutID
+        }
+    }
     GateMenu {
         id: menu
         objectName: "answeredMenu"

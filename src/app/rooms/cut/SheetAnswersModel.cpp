@@ -235,6 +235,20 @@ bool SheetAnswersModel::keep(const QString& noteID, const QString& text, bool in
   return kept;
 }
 
+QString SheetAnswersModel::revertNoteID() const {
+  return film_ ? q(film_->changes().revertNoteID().value_or("")) : QString();
+}
+
+QString SheetAnswersModel::revertCutID() const {
+  if (!film_) return {};
+  const auto cut = film_->watchedCut();
+  return cut ? q(cut->id) : QString();
+}
+
+void SheetAnswersModel::endReverting() {
+  if (film_) film_->changes().setRevertNoteID(std::nullopt);
+}
+
 void SheetAnswersModel::endKeeping() {
   if (film_) film_->changes().setKeepingNoteID(std::nullopt);
 }

@@ -33,6 +33,10 @@ class SheetAnswersModel : public QObject {
   Q_PROPERTY(QString belowTitle READ belowTitle NOTIFY changed)
   Q_PROPERTY(QVariantList footage READ footage NOTIFY changed)
   Q_PROPERTY(QString keepingNoteID READ keepingNoteID NOTIFY changed)
+  // The note whose change the director is asked about reverting, and the cut
+  // whose change it is (the watched one, whose answers the rows list).
+  Q_PROPERTY(QString revertNoteID READ revertNoteID NOTIFY changed)
+  Q_PROPERTY(QString revertCutID READ revertCutID NOTIFY changed)
   Q_PROPERTY(bool hasFilmStyle READ hasFilmStyle NOTIFY changed)
   Q_PROPERTY(QString houseName READ houseName NOTIFY changed)
   Q_PROPERTY(QString filmStyleName READ filmStyleName NOTIFY changed)
@@ -54,6 +58,8 @@ public:
   QString belowTitle() const;
   QVariantList footage() const;
   QString keepingNoteID() const;
+  QString revertNoteID() const;
+  QString revertCutID() const;
   bool hasFilmStyle() const;
   QString houseName() const;
   QString filmStyleName() const;
@@ -73,6 +79,7 @@ public:
   Q_INVOKABLE bool startsInFilmStyle(const QString& noteID) const;
   Q_INVOKABLE bool keep(const QString& noteID, const QString& text, bool inFilmStyle);
   Q_INVOKABLE void endKeeping();
+  Q_INVOKABLE void endReverting();
   // The context menu's entries: [{title, enabled, divider}], and choosing one by its place.
   Q_INVOKABLE QVariantList menu(const QString& noteID) const;
   Q_INVOKABLE void chooseMenu(const QString& noteID, int index);

@@ -163,6 +163,12 @@ SceneFrames frames() {
       {"19c-notes-stretch", [] { return sheetScene(stretch()); }},
       {"21-notes-outside", [] { return sheetScene(outside()); }},
       {"17z-notes-cut-on-v2", [] { return sheetScene(cutOnV2()); }},
+      {"17zz-screening-cut-on-v2",
+       [] {
+         auto film = cutOnV2();
+         film->setWatchingCut(true);
+         return sheetScene(film);
+       }},
   };
 }
 

@@ -122,3 +122,43 @@ TEST(ChangesScenes, NoteTwosOptionsSideBySide) {
   for (const char* t : {"Use A", "Use B", "Neither, reply"}) EXPECT_TRUE(has(texts, t)) << t;
   EXPECT_TRUE(visibleNamed(tree, "changePick").empty());
 }
+
+// The cut room's own changes scenes: the arrival, the cuts popover, every
+// answer reviewed and an editor's question.
+TEST(ChangesScenes, TheCutRoomsArrivalHistoryAnswersAndQuestion) {
+  SnapshotRun run;
+  {
+    SCOPED_TRACE("29-changes");
+    const auto tree = drawn(run, "29-changes");
+    const auto toast = visibleNamed(tree, "toast");
+    ASSERT_EQ(toast.size(), 1u);
+    const auto texts = visibleTexts(*toast[0]);
+    EXPECT_TRUE(has(texts, "Cut 4 is ready")) << ::testing::PrintToString(texts);
+    EXPECT_TRUE(has(texts, "7 answers · 46 s of changes to watch")) << ::testing::PrintToString(texts);
+  }
+  {
+    SCOPED_TRACE("33-history");
+    const auto tree = drawn(run, "33-history");
+    const auto list = visibleNamed(tree, "cutsList");
+    ASSERT_EQ(list.size(), 1u);
+    const auto texts = visibleTexts(*list[0]);
+    EXPECT_TRUE(has(texts, "Every cut is kept.")) << ::testing::PrintToString(texts);
+    EXPECT_TRUE(has(texts, "Cut 4")) << ::testing::PrintToString(texts);
+  }
+  {
+    SCOPED_TRACE("33b-every-answer");
+    const auto tree = drawn(run, "33b-every-answer");
+    const auto texts = visibleTexts(named(tree, "cutSide"));
+    EXPECT_TRUE(has(texts, "Answered in Cut 4")) << ::testing::PrintToString(texts);
+    EXPECT_TRUE(has(texts, "all 7 answered")) << ::testing::PrintToString(texts);
+  }
+  {
+    SCOPED_TRACE("29-changes-question");
+    const auto tree = drawn(run, "29-changes-question");
+    // The question shows as the Questions tab's count.
+    std::vector<std::string> counts;
+    for (auto* c : visibleNamed(tree, "sheetTabCount")) counts.push_back((*c)["text"].get<std::string>());
+    ASSERT_EQ(counts.size(), 3u);
+    EXPECT_EQ(counts[1], "1");
+  }
+}

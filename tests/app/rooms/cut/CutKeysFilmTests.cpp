@@ -6,6 +6,7 @@
 #include "app/models/UndoManager.hpp"
 #include "app/rooms/cut/CutKeys.hpp"
 #include "app/rooms/cut/RevertPopover.hpp"
+#include "app/rooms/cut/SheetAnswersModel.hpp"
 #include "app/rooms/notes/NotesUI.hpp"
 #include "core/directing/AnswerInput.hpp"
 #include "core/store/DirectingFixture.hpp"
@@ -198,4 +199,19 @@ TEST_F(RevertTest, ANoteGoneMeanwhileChangesNothingAndKeepsThePopover) {
   EXPECT_EQ(everything(), before);
   RevertPopover::cancel(*film);
   EXPECT_FALSE(film->changes().revertNoteID());
+}
+
+// The answered row shows the question for the note the keys or the menu
+// named, about the watched cut's change; the row's dismissal clears it.
+TEST_F(RevertTest, TheAnsweredRowsAskAboutTheWatchedCutsChange) {
+  SheetAnswersModel answers;
+  answers.setFilm(film.get());
+  EXPECT_EQ(answers.revertNoteID(), "");
+  film->changes().setRevertNoteID(noteID);
+  EXPECT_EQ(answers.revertNoteID(), QString::fromStdString(noteID));
+  ASSERT_TRUE(film->watchedCut());
+  EXPECT_EQ(answers.revertCutID(), QString::fromStdString(film->watchedCut()->id));
+  answers.endReverting();
+  EXPECT_FALSE(film->changes().revertNoteID());
+  answers.setFilm(nullptr);
 }

@@ -99,7 +99,9 @@ TEST(NotesScenes, WritingRegionDrawingAndStretchOnThePicture) {
     EXPECT_TRUE(shown(tree, "regionOverlay").empty());
     EXPECT_FALSE(shown(tree, "cutStageArea").empty());
   }
-  draw(run, "17z-notes-cut-on-v2");
+  EXPECT_TRUE(shown(draw(run, "17z-notes-cut-on-v2"), "screeningStage").empty());
+  // The same cut in a screening: the stage covers the window.
+  EXPECT_FALSE(shown(draw(run, "17zz-screening-cut-on-v2"), "screeningStage").empty());
 }
 
 TEST(NotesScenes, TheCutOnTheSecondTrackIsFortySevenClipsEndingAt120_8) {
