@@ -19,9 +19,21 @@ public:
 
 }  // namespace
 
-std::shared_ptr<ShellClock> ShellClock::system() {
-  static auto clock = std::make_shared<SystemClock>();
+namespace {
+
+std::shared_ptr<ShellClock>& current() {
+  static std::shared_ptr<ShellClock> clock = std::make_shared<SystemClock>();
   return clock;
+}
+
+}  // namespace
+
+std::shared_ptr<ShellClock> ShellClock::system() {
+  return current();
+}
+
+void ShellClock::freeze() {
+  current() = std::make_shared<ManualClock>();
 }
 
 void ManualClock::after(double seconds, QObject* owner, std::function<void()> then) {

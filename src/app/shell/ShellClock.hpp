@@ -19,8 +19,11 @@ public:
   // Runs `then` after `seconds` unless `owner` is gone by then.
   virtual void after(double seconds, QObject* owner, std::function<void()> then) = 0;
 
-  // Qt's timers on the main thread.
+  // Qt's timers on the main thread, or the frozen clock once frozen.
   static std::shared_ptr<ShellClock> system();
+  // A snapshot draws one moment: from here on no wait of the process ends,
+  // however long a loaded machine takes to draw.
+  static void freeze();
 };
 
 class ManualClock : public ShellClock {

@@ -7,6 +7,7 @@
 #include "app/rooms/cut/ScreeningTypes.hpp"
 #include "app/rooms/films/FilmsTypes.hpp"
 #include "app/rooms/notes/NoteFieldTypes.hpp"
+#include "app/shell/ShellClock.hpp"
 #include "app/shell/ShellTypes.hpp"
 #include "app/snapshots/Probes.hpp"
 #include "app/snapshots/SnapshotTree.hpp"
@@ -135,6 +136,7 @@ void prepare(QGuiApplication& application) {
   Changes::registerTypes();
   Screening::registerTypes();
   KitClock::pin(pinnedClock);
+  ShellClock::freeze();
 }
 
 // Test aid: "x,y" moves the pointer there before the wait; "x,y,press" also
