@@ -15,6 +15,7 @@
 
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QStyleHints>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPointingDevice>
@@ -130,6 +131,8 @@ void prepare(QGuiApplication& application) {
   dark.setColor(QPalette::Button, QColor(40, 40, 44));
   dark.setColor(QPalette::ButtonText, Qt::white);
   application.setPalette(dark);
+  // A blinking caret shows or not by when a loaded machine gets to the grab.
+  QGuiApplication::styleHints()->setCursorFlashTime(0);
   Shell::registerTypes();
   Films::registerTypes();
   Notes::registerFieldTypes();
