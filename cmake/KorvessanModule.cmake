@@ -20,6 +20,8 @@ function(korvessan_tests name folder)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  # Every test file parses GoogleTest's headers; once per executable is enough.
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   target_compile_definitions(${name} PRIVATE
     KORVESSAN_BINARY="$<TARGET_FILE:korvessan>"
     KORVESSAN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

@@ -182,14 +182,15 @@ private:
       bool bySignal = info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED;
       t = {bySignal ? ChildTermination::Reason::signal : ChildTermination::Reason::exit, info.si_status};
     }
+    // Forgotten before anyone hears of the end: a waiter that finds the
+    // termination already set returns without waiting for the notify.
+    forget(*s);
+    // Linux writes no crash file for a child; its launcher does.
+    if (t.reason == ChildTermination::Reason::signal) CrashHandler::childCrashed(s->name, s->pid, t.status);
     {
       std::lock_guard g(s->mutex);
       s->termination = t;
     }
-    // Linux writes no crash file for a child; its launcher does.
-    if (t.reason == ChildTermination::Reason::signal) CrashHandler::childCrashed(s->name, s->pid, t.status);
-    // Forgotten before anyone waiting hears of the end.
-    forget(*s);
     s->ended.notify_all();
     stopLeftovers(s);
   }
