@@ -25,12 +25,13 @@ build: configure
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
-# The tool server on a sample film (made on first run), on standard input and
-# output: an MCP client starts it the same way (see README).
+# The application on the sample film (made on first run); without a display,
+# one line saying what to run instead.
 run: build
-	$(BUILD)/src/korvessan mcp --sample
+	@scripts/run-app $(BUILD)
 
-# The same tool server; `run` moves to the film window once it can show a film.
+# The tool server on the same sample film, on standard input and output: an
+# MCP client starts it the same way (see README).
 mcp: build
 	$(BUILD)/src/korvessan mcp --sample
 

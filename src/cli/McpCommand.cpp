@@ -1,4 +1,4 @@
-// `korvessan mcp [--project <film>] [--job <kind>]`: the MCP tool server on
+// `korvessan mcp [--project <film> | --sample] [--job <kind>]`: the MCP tool server on
 // standard input and output.
 #include "cli/Commands.hpp"
 #include "cli/ToolsModuleLoader.hpp"
@@ -35,12 +35,11 @@ void applyTestLimit() {
     KorvessanMCPServer::callLimit = seconds;
 }
 
-// The film `make run` serves, made on first use.
+// The sample film, made by the tools module on first use.
 std::string sampleFilm() {
-  std::filesystem::path folder = KorvessanPaths::applicationSupport() / "Sample.korvessan";
-  std::error_code error;
-  if (!std::filesystem::exists(folder / "project.sqlite", error)) ProjectStore::create(folder, "Sample");
-  return folder.string();
+  std::string folder;
+  loadToolsModule().sampleFilm(folder);
+  return folder;
 }
 
 int runServer(std::string project, const std::string& jobName, bool sample) {

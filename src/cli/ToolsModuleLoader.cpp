@@ -30,7 +30,8 @@ ToolsModuleEntries load() {
     ToolsModuleEntries entries;
     entries.makeRouter = reinterpret_cast<ToolsModule::MakeRouter>(::dlsym(module, ToolsModule::makeRouterEntry));
     entries.renderWorker = reinterpret_cast<ToolsModule::RenderWorker>(::dlsym(module, ToolsModule::renderWorkerEntry));
-    if (!entries.makeRouter || !entries.renderWorker)
+    entries.sampleFilm = reinterpret_cast<ToolsModule::SampleFilm>(::dlsym(module, ToolsModule::sampleFilmEntry));
+    if (!entries.makeRouter || !entries.renderWorker || !entries.sampleFilm)
       throw KorvessanError("operation_failed", "Korvessan’s tools module lacks its entries.");
     return entries;
   }

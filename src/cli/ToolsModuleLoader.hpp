@@ -15,6 +15,7 @@ namespace korvessan::cli {
 struct ToolsModuleEntries {
   ToolsModule::MakeRouter makeRouter = nullptr;
   ToolsModule::RenderWorker renderWorker = nullptr;
+  ToolsModule::SampleFilm sampleFilm = nullptr;
 };
 
 // Loads the module beside the executable (or in ../lib/korvessan) once;

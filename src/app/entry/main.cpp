@@ -22,6 +22,7 @@
 #include "core/support/CrashHandler.hpp"
 #include "core/support/KorvessanLog.hpp"
 #include "core/support/KorvessanPaths.hpp"
+#include "tools/sample/SampleFilmMaker.hpp"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -35,7 +36,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -118,6 +121,16 @@ int main(int argc, char** argv) {
   // The application's crash files carry its own name, so the next launch
   // knows the application itself crashed.
   CrashHandler::install("KorvessanApp");
+  // `--sample` opens the sample film as `--project` would, made first on a first run.
+  if (std::find(arguments.begin() + 1, arguments.end(), "--sample") != arguments.end()) {
+    try {
+      arguments.push_back("--project");
+      arguments.push_back(SampleFilmMaker::ensure().string());
+    } catch (const std::exception& e) {
+      std::cerr << "korvessan-app: " << e.what() << "\n";
+      return 1;
+    }
+  }
 
   QGuiApplication application(argc, argv);
   QGuiApplication::setApplicationName("Korvessan");

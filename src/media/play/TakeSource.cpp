@@ -35,19 +35,21 @@ TakeSource::TakeSource(const std::filesystem::path& file) : file_(file) {
   if (!track) throw KorvessanError("no_video", "The file has no picture to play.");
   const AVFormatContext* context = input->context();
   origin_ = context->start_time == AV_NOPTS_VALUE ? 0 : static_cast<double>(context->start_time) / AV_TIME_BASE;
-  duration_ = std::max(0.0, (track->timeRange.start + track->timeRange.duration).seconds() - origin_);
+  duration_ = std::max(0.0, (track->timeRange.start + track->timeRange.duration).seconds());
   if (track->frameDuration && track->frameDuration->seconds() > 0) frameRate_ = 1 / track->frameDuration->seconds();
   rotation_ = track->rotation;
   soundStream_ = firstSoundStream(context);
   decoder_ = std::make_unique<FrameDecoder>(file, track->stream);
 }
 
-TakeSource::~TakeSource() { stopSound(); }
+TakeSource::~TakeSource() {
+  stopSound();
+}
 
 VideoFrame TakeSource::frame(double seconds) {
   double at = std::clamp(seconds, 0.0, std::max(0.0, duration_));
-  MediaTime fileTime = MediaTime::fromSeconds(origin_ + at);
-  const AVFrame* decoded = decoder_->frameAt(ExactTime{fileTime.value, fileTime.timescale});
+  MediaTime takeTime = MediaTime::fromSeconds(at);
+  const AVFrame* decoded = decoder_->frameAt(ExactTime{takeTime.value, takeTime.timescale});
   if (!decoded) throw KorvessanError("media_error", "The take has no picture to show there.");
   LayerImage picture = uprightPicture(decoded, rotation_);
   VideoFrame out;

@@ -87,8 +87,11 @@ std::optional<SourceVideoTrack> firstVideoTrack(MediaInput& input) {
     track.width = s->codecpar->width;
     track.height = s->codecpar->height;
     AVRational base = s->time_base;
-    int64_t start = s->start_time != AV_NOPTS_VALUE ? s->start_time : 0;
-    MediaTime startTime(start * base.num, base.den);
+    // Take time counts from the container's start, as the sound's does.
+    MediaTime origin =
+        context->start_time != AV_NOPTS_VALUE ? MediaTime(context->start_time, AV_TIME_BASE) : MediaTime::zero;
+    MediaTime startTime =
+        s->start_time != AV_NOPTS_VALUE ? MediaTime(s->start_time * base.num, base.den) - origin : MediaTime::zero;
     MediaTime length = MediaTime::invalid();
     if (s->duration != AV_NOPTS_VALUE && s->duration > 0)
       length = MediaTime(s->duration * base.num, base.den);
@@ -127,6 +130,20 @@ FrameDecoder::FrameDecoder(const std::filesystem::path& file, int stream) : stre
   for (unsigned i = 0; i < context->nb_streams; ++i)
     context->streams[i]->discard = static_cast<int>(i) == stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
   decoder_ = openDecoder(context->streams[stream]);
+  if (context->start_time != AV_NOPTS_VALUE) origin_ = context->start_time;
+}
+
+ExactTime FrameDecoder::onFile(const ExactTime& time) const {
+  if (origin_ == 0) return time;
+  i128 scaled = 0, shift = 0, num = 0, den = 0;
+  if (!__builtin_mul_overflow(time.num, static_cast<i128>(AV_TIME_BASE), &scaled) &&
+      !__builtin_mul_overflow(static_cast<i128>(origin_), time.den, &shift) &&
+      !__builtin_add_overflow(scaled, shift, &num) &&
+      !__builtin_mul_overflow(time.den, static_cast<i128>(AV_TIME_BASE), &den))
+    return ExactTime{num, den};
+  // Beyond 128 bits: to the microsecond, far finer than any frame.
+  long double seconds = static_cast<long double>(time.num) / static_cast<long double>(time.den);
+  return ExactTime{static_cast<i128>(std::floor(seconds * AV_TIME_BASE)) + origin_, AV_TIME_BASE};
 }
 
 FrameDecoder::~FrameDecoder() {
@@ -189,7 +206,8 @@ void FrameDecoder::seekTo(const ExactTime& time) {
   draining_ = false;
 }
 
-const AVFrame* FrameDecoder::frameAt(const ExactTime& time) {
+const AVFrame* FrameDecoder::frameAt(const ExactTime& asked) {
+  const ExactTime time = onFile(asked);
   AVRational base = reader_->input()->context()->streams[stream_]->time_base;
   auto shows = [&](const FramePtr& f) { return atOrBefore(timestampOf(f.get()), base, time); };
   bool forward = false;
@@ -199,9 +217,19 @@ const AVFrame* FrameDecoder::frameAt(const ExactTime& time) {
     forward = ahead < 2.0;
   }
   if (!forward) {
-    seekTo(time);
+    // A file without an index (MPEG-TS) may land past the time, or where
+    // nothing decodes before the next key frame: try again further back, and
+    // at last from the start.
+    const int64_t start = reader_->input()->context()->streams[stream_]->start_time;
+    const ExactTime beginning{static_cast<i128>(start == AV_NOPTS_VALUE ? 0 : start) * base.num, base.den};
     FramePtr first;
-    if (!next(first)) return nullptr;
+    bool decoded = false;
+    for (int back : {0, 1, 5, 30, -1}) {
+      seekTo(back < 0 ? beginning : ExactTime{time.num - back * time.den, time.den});
+      decoded = next(first);
+      if (decoded && shows(first)) break;
+    }
+    if (!decoded) return nullptr;
     // A time before the stream's first frame shows that first frame.
     current_ = std::move(first);
     if (!shows(current_)) return current_.get();

@@ -1,7 +1,9 @@
 #pragma once
 
 // Exact pictures of one video stream: the frame shown at a time is the last
-// whose timestamp is at or before it, with no tolerance. Reading forward
+// whose timestamp is at or before it, with no tolerance. Times are the take's:
+// they count from the container's start, as its sound's do, so a camera file
+// whose clock starts late (MPEG-TS) keeps its picture on its sound. Reading forward
 // keeps the decoder's state, so sequential times cost one decode each; a
 // time behind the current frame, or far ahead of it, seeks first. Every
 // packet read goes through the read-stall guard.
@@ -25,7 +27,7 @@ struct SourceVideoTrack {
   int stream = -1;
   int width = 0;  // as stored, before turning upright
   int height = 0;
-  MediaRange timeRange;                    // in the file's time
+  MediaRange timeRange;                    // in the take's time
   std::optional<MediaTime> frameDuration;  // 1 / r_frame_rate when known
   int rotation = 0;                        // clockwise quarter turns for upright display, in degrees
   Affine upright;                          // the stored picture to its display: turns and mirrors
@@ -47,7 +49,7 @@ public:
   FrameDecoder& operator=(const FrameDecoder&) = delete;
 
   const AVStream* stream() const;
-  // The frame shown at `time` (the file's time): none when the stream has
+  // The frame shown at `time` (the take's time): none when the stream has
   // no frame at all. Throws "media_stalled" or "media_error".
   const AVFrame* frameAt(const ExactTime& time);
   // The timestamp of the frame last given, in the stream's time base.
@@ -56,9 +58,12 @@ public:
 private:
   bool next(FramePtr& into);
   void seekTo(const ExactTime& time);
+  // A take time on the stream's own clock.
+  ExactTime onFile(const ExactTime& time) const;
 
   std::shared_ptr<MediaReader> reader_;
   int stream_ = -1;
+  int64_t origin_ = 0;  // the container's start, in AV_TIME_BASE units
   CodecPtr decoder_;
   FramePtr current_;
   FramePtr pending_;  // decoded past the last time asked for

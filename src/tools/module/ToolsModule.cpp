@@ -7,6 +7,7 @@
 #include "core/store/ProjectStore.hpp"
 #include "media/render/RenderWorkerProcess.hpp"
 #include "tools/runtime/ProjectRouter.hpp"
+#include "tools/sample/SampleFilmMaker.hpp"
 #include "tools/script/ScriptRunner.hpp"
 
 using namespace korvessan;
@@ -24,6 +25,11 @@ extern "C" __attribute__((visibility("default"))) int korvessan_tools_render_wor
   return RenderWorkerProcess::serve(in, out);
 }
 
+extern "C" __attribute__((visibility("default"))) void korvessan_tools_sample_film(std::string& folder) {
+  folder = SampleFilmMaker::ensure().string();
+}
+
 // The entries keep the types the executable calls them through.
 static_assert(std::is_same_v<decltype(&korvessan_tools_make_router), ToolsModule::MakeRouter>);
 static_assert(std::is_same_v<decltype(&korvessan_tools_render_worker), ToolsModule::RenderWorker>);
+static_assert(std::is_same_v<decltype(&korvessan_tools_sample_film), ToolsModule::SampleFilm>);

@@ -1,11 +1,12 @@
 #pragma once
 
 // What `korvessan` and its tools module agree on: the module's file name and
-// its two entries, looked up by name once the module is loaded.
+// its entries, looked up by name once the module is loaded.
 
 #include "tools/server/ToolRouter.hpp"
 
 #include <memory>
+#include <string>
 
 namespace korvessan {
 
@@ -24,6 +25,11 @@ using MakeRouter = void (*)(std::shared_ptr<ProjectStore> store, std::shared_ptr
 // Serves `korvessan render-worker` on the two descriptors; its exit status.
 inline constexpr const char* renderWorkerEntry = "korvessan_tools_render_worker";
 using RenderWorker = int (*)(int in, int out);
+
+// Sets `folder` to the sample film's, made first when it isn't there yet.
+// Throws what making it throws.
+inline constexpr const char* sampleFilmEntry = "korvessan_tools_sample_film";
+using SampleFilm = void (*)(std::string& folder);
 
 }  // namespace ToolsModule
 
