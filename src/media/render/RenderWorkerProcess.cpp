@@ -39,7 +39,10 @@ JSONValue shaderAnswer(const std::string& op, const WorkerWire::Message& message
   std::map<std::string, JSONValue> params;
   if (const JSONValue& given = json::member(message.header, "params"); given.is_object())
     for (const auto& [name, value] : given.items()) params[name] = value;
-  answer["answer"] = bench->check(message.bytes, kindOf(message.header), params);
+  std::optional<double> budgetMs;
+  if (const JSONValue& given = json::member(message.header, "budgetMs"); given.is_number())
+    budgetMs = given.get<double>();
+  answer["answer"] = bench->check(message.bytes, kindOf(message.header), params, budgetMs);
   answer["budgetMs"] = bench->budget();
   answer["gpuTimed"] = bench->gpuTimed();
   return answer;

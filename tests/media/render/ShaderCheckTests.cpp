@@ -156,16 +156,24 @@ TEST_F(ShaderCheck, APassingCheckAnswersItsTimeAndParameters) {
   JSONValue transition = worker().check(fade, ShaderKind::transition, {});
   EXPECT_EQ(transition["params"][0]["name"], "softness");
   EXPECT_EQ(worker().declared(fade, ShaderKind::transition).size(), 1u);
-  // Every built-in compiles and draws clean frames; whether it also beats
-  // the budget depends on the machine's load, so only that may fail.
+  // Every built-in passes its own check.
   for (const char* name : {"push", "slide", "whip", "zoom", "wipe", "iris"}) {
     SCOPED_TRACE(name);
-    try {
-      worker().check(*TransitionShader::builtIn(name), ShaderKind::transition, {});
-    } catch (const KorvessanError& e) {
-      EXPECT_EQ(e.code(), "shader_too_slow") << e.message();
-    }
+    EXPECT_NO_THROW(worker().check(*TransitionShader::builtIn(name), ShaderKind::transition, {}));
   }
+}
+
+// The budget guards against the editor's own shaders: under a budget no
+// frame can meet, the built-ins still pass and the lightest editor
+// transition is refused.
+TEST_F(ShaderCheck, BuiltInTransitionsAreNeverRefusedForTheBudget) {
+  ShaderWorker tiny(ShaderWorker::Options{{}, std::nullopt, 0.001});
+  for (const char* name : {"push", "slide", "whip", "zoom", "wipe", "iris"}) {
+    SCOPED_TRACE(name);
+    EXPECT_NO_THROW(tiny.check(*TransitionShader::builtIn(name), ShaderKind::transition, {}));
+  }
+  EXPECT_EQ(refusal(fade, ShaderKind::transition, tiny).code(), "shader_too_slow");
+  EXPECT_EQ(refusal(warm, ShaderKind::effect, tiny).code(), "shader_too_slow");
 }
 
 TEST_F(ShaderCheck, AShaderTooSlowForTheBudgetNamesBoth) {

@@ -82,6 +82,7 @@ RenderWorker::Answer ShaderWorker::ask(const char* op, const std::string& source
   header["op"] = op;
   header["kind"] = kind == ShaderKind::transition ? "transition" : "effect";
   if (params) header["params"] = *params;
+  if (options_.budgetMs && std::string_view(op) == "check") header["budgetMs"] = *options_.budgetMs;
   try {
     return worker_.request(header, source, limit);
   } catch (const KorvessanError& e) {

@@ -27,6 +27,8 @@ public:
     RenderWorker::Options worker;
     // Seconds a compile or a check may take; none: the frame limit.
     std::optional<double> limitSeconds;
+    // Milliseconds a test frame may take; none: what the worker measures.
+    std::optional<double> budgetMs;
   };
 
   ShaderWorker();

@@ -124,9 +124,10 @@ int64_t ShaderTestBench::budget() {
 }
 
 JSONValue ShaderTestBench::check(std::string_view source, ShaderKind kind,
-                                 const std::map<std::string, JSONValue>& params) {
+                                 const std::map<std::string, JSONValue>& params, std::optional<double> budgetMs) {
   std::shared_ptr<ShaderProgram> program = cache_.program(source, kind);
-  const double limit = static_cast<double>(budget());
+  const double limit = budgetMs.value_or(static_cast<double>(budget()));
+  const bool ours = kind == ShaderKind::transition && BuiltInTransitions::isBuiltIn(source);
   const std::vector<ShaderParam>& declared = program->signature().params;
   ClipEffect effect("fx-test", "shader", params, std::nullopt, std::string(source));
   std::optional<std::map<std::string, JSONValue>> given(params);
@@ -138,9 +139,9 @@ JSONValue ShaderTestBench::check(std::string_view source, ShaderKind kind,
         return program->apply(filters_, outgoing_, &incoming_,
                               ShaderSource::transitionValues(declared, given, transitionProgress[i]));
       },
-      last, limit);
+      last, ours ? std::optional<double>() : limit);
   const std::string what = kindName(kind);
-  if (best > limit)
+  if (!ours && best > limit)
     throw KorvessanError("shader_too_slow", "The " + what + " takes " + std::to_string(std::llround(best)) +
                                                 " ms a frame at 1080p; it has to be under " +
                                                 std::to_string(static_cast<int64_t>(limit)) + ".");

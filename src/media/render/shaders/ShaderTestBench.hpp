@@ -33,8 +33,11 @@ public:
   // The parameters the source declares once it compiles.
   std::vector<ShaderParam> declared(std::string_view source, ShaderKind kind);
   // {"msPerFrame", "frames": 3, "size": "1920×1080", "params"}; throws
-  // "shader_invalid", "shader_too_slow" or "render_failed".
-  JSONValue check(std::string_view source, ShaderKind kind, const std::map<std::string, JSONValue>& params);
+  // "shader_invalid", "shader_too_slow" or "render_failed". `budgetMs` in
+  // place of the measured budget. A built-in transition is never refused
+  // for its time: it is ours, and the budget guards against the editor's own.
+  JSONValue check(std::string_view source, ShaderKind kind, const std::map<std::string, JSONValue>& params,
+                  std::optional<double> budgetMs = std::nullopt);
   // Whole milliseconds a test frame may take, measured on first use.
   int64_t budget();
   // Whether frames are timed on the GPU's own clock (GL_TIME_ELAPSED) rather
