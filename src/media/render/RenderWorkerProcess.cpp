@@ -42,7 +42,10 @@ JSONValue shaderAnswer(const std::string& op, const WorkerWire::Message& message
   std::optional<double> budgetMs;
   if (const JSONValue& given = json::member(message.header, "budgetMs"); given.is_number())
     budgetMs = given.get<double>();
-  answer["answer"] = bench->check(message.bytes, kindOf(message.header), params, budgetMs);
+  std::optional<std::map<std::string, std::vector<Keyframe>>> keys;
+  if (const JSONValue& given = json::member(message.header, "keys"); given.is_object())
+    keys = decode<std::map<std::string, std::vector<Keyframe>>>(given);
+  answer["answer"] = bench->check(message.bytes, kindOf(message.header), params, keys, budgetMs);
   answer["budgetMs"] = bench->budget();
   answer["gpuTimed"] = bench->gpuTimed();
   return answer;
