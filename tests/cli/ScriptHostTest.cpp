@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -17,8 +18,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 using namespace korvessan;
 
@@ -79,6 +82,9 @@ return [e.message, typeof e.index]; )",
 
 TEST(ScriptHost, EdgeTable) {
   std::string forty(39999, 'x');
+  // A letter under two accents: one character of five bytes.
+  std::string accented;
+  for (int i = 0; i < 31999; ++i) accented += "e\xCC\x81\xCC\x81";
   struct Case {
     const char* name;
     std::string code;
@@ -115,6 +121,20 @@ TEST(ScriptHost, EdgeTable) {
        {},
        {json::dump(JSONValue{{"done", forty.substr(1)}, {"keep", JSONValue::object()}, {"shown", JSONValue::array()}})},
        0},
+      {"few characters of many bytes, cut between characters",
+       "return 'e\\u0301\\u0301'.repeat(39000)",
+       {},
+       {json::dump(JSONValue{{"done", "\"" + accented},
+                             {"cutFrom", 39002},
+                             {"cutBytes", 195002},
+                             {"keep", JSONValue::object()},
+                             {"shown", JSONValue::array()}})},
+       0},
+      {"one character of 6 MB",
+       "return 'a' + '\\u0301'.repeat(3000000)",
+       {},
+       {R"({"done":"\"","cutFrom":3,"cutBytes":6000003,"keep":{},"shown":[]})"},
+       0},
       {"keep 5", "keep = 5; return 1", {}, {R"({"done":1,"keep":"unreadable","shown":[]})"}, 0},
       {"keep undefined", "keep = undefined; throw 'no'", {}, {R"({"failed":"no","keep":"unreadable","line":0})"}, 0},
       {"keep big", "keep.a = 'y'.repeat(256000); return 1", {}, {R"({"done":1,"keep":"big","shown":[]})"}, 0},
@@ -124,6 +144,11 @@ TEST(ScriptHost, EdgeTable) {
        {R"({"done":1,"keep":"unreadable","shown":[]})"},
        0},
       {"a plain string thrown", "throw 'plain words'", {}, {R"({"failed":"plain words","keep":{},"line":0})"}, 0},
+      {"a thrown proxy that throws when read",
+       "throw new Proxy({}, {get() { throw new Error('no') }})",
+       {},
+       {R"({"failed":"The script threw a value that can’t be shown","keep":{},"line":0})"},
+       0},
       {"an uncaught tool error",
        "\nkorvessan.edit({})",
        {R"({"error":{"code":"bad","message":"Nope."}})"},
@@ -187,6 +212,28 @@ TEST(ScriptHost, EdgeTable) {
     std::vector<std::string> expected;
     for (const auto& line : c.expected) expected.push_back(json::dump(json::parse(line)));
     EXPECT_EQ(got, expected);
+  }
+}
+
+// The engine lets an idle helper thread end after some seconds and starts a
+// new one later; the close-off lets it, so a long script isn't killed by
+// its own timing.
+TEST(ScriptHost, ScriptsThatOutliveTheEnginesHelperThreads) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"a 15 s loop, then 3 million objects",
+       "const t = Date.now(); while (Date.now() - t < 15000) {} const a = []; for (let i = 0; i < 3000000; i++) "
+       "a.push({i}); return a.length"},
+      {"a 1 GB array filled",
+       "const a = new Float64Array(134217728); for (let i = 0; i < a.length; i++) a[i] = i; return a[a.length - 1]"},
+  };
+  for (auto [name, code] : cases) {
+    SCOPED_TRACE(name);
+    auto run = subprocess::runProgram({KORVESSAN_BINARY, "script"}, startLine(code));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    ASSERT_FALSE(run.out.empty());
+    JSONValue done = json::parse(run.out.substr(0, run.out.find('\n')));
+    EXPECT_TRUE(done["done"].is_number()) << run.out;
   }
 }
 
@@ -312,7 +359,12 @@ TEST(ScriptHost, TheFilterKillsWhatTheEngineNeverNeeds) {
          ::connect(0, reinterpret_cast<sockaddr*>(&address), sizeof address);
        }},
       {"fork", [] { ::syscall(SYS_fork); }},
-      {"clone3", [] { ::syscall(SYS_clone3, nullptr, 0); }},
+      {"clone of a process", [] { ::syscall(SYS_clone, SIGCHLD, nullptr, nullptr, nullptr, 0); }},
+      {"clone of a thread in a new namespace",
+       [] {
+         ::syscall(SYS_clone, CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_SIGHAND | CLONE_THREAD | CLONE_NEWNET, nullptr,
+                   nullptr, nullptr, 0);
+       }},
       {"execve",
        [] {
          char* none[] = {nullptr};
@@ -322,29 +374,64 @@ TEST(ScriptHost, TheFilterKillsWhatTheEngineNeverNeeds) {
   };
   for (const auto& [name, attempt] : attempts) {
     SCOPED_TRACE(name);
+    int errors[2];
+    ASSERT_EQ(::pipe(errors), 0);
     pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+      ::dup2(errors[1], 2);
       if (ScriptHost::closeOff()) ::_exit(2);
       attempt();
       ::_exit(0);
     }
+    ::close(errors[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(errors[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(n));
+    ::close(errors[0]);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status)) << "exited with " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), SIGSYS);
+    // It says which call it was.
+    EXPECT_TRUE(said.starts_with("Korvessan's sandbox refused the system call ")) << said;
   }
-  // What is allowed still works: writing standard error, memory without execution.
+  {
+    int errors[2];
+    ASSERT_EQ(::pipe(errors), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::dup2(errors[1], 2);
+      if (ScriptHost::closeOff()) ::_exit(2);
+      ::socket(AF_INET, SOCK_STREAM, 0);
+      ::_exit(0);
+    }
+    ::close(errors[1]);
+    char buffer[256];
+    ssize_t n = ::read(errors[0], buffer, sizeof buffer);
+    ::close(errors[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(std::max<ssize_t>(n, 0))),
+              "Korvessan's sandbox refused the system call socket.\n");
+  }
+  // What is allowed still works: writing standard error, memory without
+  // execution, and a thread started after the close-off (clone3 answers
+  // "not implemented", so the C library uses clone).
   pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     if (ScriptHost::closeOff()) ::_exit(2);
     void* memory = ::mmap(nullptr, 1 << 20, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    ::_exit(memory != MAP_FAILED && ::write(2, "", 0) == 0 ? 0 : 4);
+    if (::syscall(SYS_clone3, nullptr, 0) != -1 || errno != ENOSYS) ::_exit(5);
+    int ran = 0;
+    std::thread([&] { ran = 1; }).join();
+    ::_exit(memory != MAP_FAILED && ::write(2, "", 0) == 0 && ran ? 0 : 4);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(ScriptHost, LinesFromStacks) {

@@ -3,7 +3,7 @@
 // each call whether it was an error, the value of its text item, and the
 // SHA-256 of every image item in order, beside the SHA-256 of the files the
 // value's frames name (so the test can see that the images are those files,
-// in the same order).
+// in the same order); the same of its sound items and the value's audioSample.
 //
 //   node frame-client.mjs <korvessan> <film folder> <calls.json>
 import { createHash } from 'node:crypto';
@@ -29,6 +29,7 @@ for (const call of calls) {
   const text = result.content.find((c) => c.type === 'text');
   const value = JSON.parse(text.text);
   const images = result.content.filter((c) => c.type === 'image');
+  const sounds = result.content.filter((c) => c.type === 'audio');
   const frames = value.frames ?? (value.path ? [value] : []);
   answers.push({
     isError: result.isError === true,
@@ -36,6 +37,9 @@ for (const call of calls) {
     imageTypes: images.map((i) => i.mimeType),
     images: images.map((i) => sha(Buffer.from(i.data, 'base64'))),
     files: frames.map((f) => sha(readFileSync(f.path))),
+    soundTypes: sounds.map((s) => s.mimeType),
+    sounds: sounds.map((s) => sha(Buffer.from(s.data, 'base64'))),
+    soundFiles: value.audioSample ? [sha(readFileSync(value.audioSample.path))] : [],
   });
 }
 await client.close();

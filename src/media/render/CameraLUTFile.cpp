@@ -2,12 +2,14 @@
 
 #include "media/render/gl/Filters.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <mutex>
 
@@ -125,6 +127,31 @@ bool validUTF8(std::string_view s) {
   return true;
 }
 
+// The file's bytes when it is a regular file of at most `mostBytes`: a
+// FIFO would block the frame, a link to a device would read without end.
+std::optional<std::string> readTable(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  std::optional<std::string> text;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= static_cast<off_t>(CameraLUTFile::mostBytes)) {
+    text.emplace();
+    char chunk[65536];
+    for (;;) {
+      ssize_t n = ::read(fd, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 || text->size() + static_cast<size_t>(n) > CameraLUTFile::mostBytes) {
+        text.reset();
+        break;
+      }
+      if (n == 0) break;
+      text->append(chunk, static_cast<size_t>(n));
+    }
+  }
+  ::close(fd);
+  return text;
+}
+
 std::mutex cacheLock;
 std::map<std::string, CameraLUTFile>& cache() {
   static std::map<std::string, CameraLUTFile> entries;
@@ -203,11 +230,9 @@ std::optional<CameraLUTFile> CameraLUTFile::load(const std::filesystem::path& pa
     auto found = cache().find(key);
     if (found != cache().end()) return found->second;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || !validUTF8(text)) return std::nullopt;
-  std::optional<CameraLUTFile> lut = parse(text);
+  std::optional<std::string> text = readTable(path);
+  if (!text || !validUTF8(*text)) return std::nullopt;
+  std::optional<CameraLUTFile> lut = parse(*text);
   if (!lut) return std::nullopt;
   std::lock_guard lock(cacheLock);
   cache()[key] = *lut;

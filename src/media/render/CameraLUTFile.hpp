@@ -16,13 +16,16 @@ class GLImage;
 class Filters;
 
 struct CameraLUTFile {
+  // The largest file read: a 65-point cube in long decimals fits well.
+  static constexpr size_t mostBytes = 32 * 1024 * 1024;
+
   int dimension = 0;        // points along each edge of the cube
   std::vector<float> data;  // dimension³ RGBA floats, red fastest, then green, then blue
 
   // None when the text is not a usable table.
   static std::optional<CameraLUTFile> parse(std::string_view text);
   // From the process's cache, keyed by path and modification time; failures
-  // are not remembered.
+  // are not remembered. Only a regular file of at most `mostBytes` is read.
   static std::optional<CameraLUTFile> load(const std::filesystem::path& path);
   // The cache key of a path: "path|mtime", mtime in seconds as the shortest
   // exact decimal ("0.0" when it cannot be read).

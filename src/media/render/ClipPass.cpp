@@ -1,6 +1,7 @@
 #include "media/render/ClipPass.hpp"
 
 #include "core/KorvessanError.hpp"
+#include "core/model/CubeFiles.hpp"
 #include "media/image/Vips.hpp"
 #include "media/inspect/MediaInspector.hpp"
 #include "media/render/ClipRendering.hpp"
@@ -138,9 +139,7 @@ void ClipPass::add(const Clip& clip, std::vector<RenderLayer>& layers) {
 
   // The camera LUT is chosen here; the compositor reads the file.
   std::optional<CameraLUTChoice> lut;
-  const std::string suffix = ".cube";
-  if (asset->cameraLUT && asset->cameraLUT->size() >= suffix.size() &&
-      asset->cameraLUT->compare(asset->cameraLUT->size() - suffix.size(), suffix.size(), suffix) == 0) {
+  if (asset->cameraLUT && namesCubeFile(*asset->cameraLUT)) {
     lut = CameraLUTChoice{*asset->cameraLUT};
   } else if (asset->cameraLUT && *asset->cameraLUT == "none") {
     lut = std::nullopt;

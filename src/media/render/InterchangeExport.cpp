@@ -4,6 +4,7 @@
 #include "media/read/ReadStall.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cctype>
@@ -163,6 +164,16 @@ bool isLeftoverName(const std::string& name) {
   return true;
 }
 
+int holdFolder(const fs::path& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 void clearLeftovers(const fs::path& destination) {
   try {
     fs::path parent = destination.parent_path();
@@ -179,7 +190,12 @@ void clearLeftovers(const fs::path& destination) {
       auto modified =
           std::chrono::system_clock::time_point(std::chrono::seconds(st.st_mtim.tv_sec)) +
           std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::nanoseconds(st.st_mtim.tv_nsec));
-      if (modified < cutOff) Trash::move(entry.path());
+      if (modified >= cutOff) continue;
+      // A folder whose lock is held belongs to an export still running.
+      int fd = ::open(entry.path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0) continue;
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) Trash::move(entry.path());
+      ::close(fd);
     }
   } catch (...) {
     // Nothing of the sweep is reported.

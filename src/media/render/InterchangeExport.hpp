@@ -34,8 +34,13 @@ std::optional<double> timecodeStart(const std::filesystem::path& url);
 std::optional<double> broadcastWaveStart(const std::filesystem::path& url);
 
 // Moves to the Trash the folders beside `destination` named ".korvessan-"
-// and a UUID whose contents were last changed over six hours ago.
+// and a UUID whose contents were last changed over six hours ago, unless an
+// export still holds the folder's lock: a hand-off may well run for hours.
 void clearLeftovers(const std::filesystem::path& destination);
+
+// The lock a running export holds on its temporary folder (an exclusive
+// flock on the folder itself) until it ends; -1 when it couldn't be taken.
+int holdFolder(const std::filesystem::path& folder);
 
 // One cut handed to another editing application, and where its folder goes.
 struct Request {

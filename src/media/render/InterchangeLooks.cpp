@@ -3,6 +3,7 @@
 
 #include "core/KorvessanError.hpp"
 #include "core/interchange/Texts.hpp"
+#include "core/model/CubeFiles.hpp"
 #include "core/text/Unicode.hpp"
 #include "media/looks/CubeLUT.hpp"
 #include "media/render/InterchangeExport.hpp"
@@ -113,7 +114,7 @@ std::vector<std::string> copyCameraLUTs(const Request& request, const Sequence& 
     });
     if (!used) continue;
     std::optional<std::string> path;
-    if (asset.cameraLUT && asset.cameraLUT->ends_with(".cube")) {
+    if (asset.cameraLUT && namesCubeFile(*asset.cameraLUT)) {
       path = asset.cameraLUT;
     } else if (asset.cameraLUT != "none" && request.looks) {
       auto it = request.looks->cameraLUTs.find(asset.id);

@@ -69,6 +69,14 @@ JSONValue write(const Request& request, const std::function<void(const std::stri
   const fs::path parent = request.folder.parent_path();
   const fs::path temporary = parent / (std::string(leftoverPrefix) + newUpperUUID());
   fs::create_directories(temporary);
+  // Held until this export ends, so another export's sweep leaves the folder
+  // alone however long this one runs.
+  struct Held {
+    int fd;
+    ~Held() {
+      if (fd >= 0) ::close(fd);
+    }
+  } held{holdFolder(temporary)};
 
   try {
     // 7. Source start times of the media the cut uses.

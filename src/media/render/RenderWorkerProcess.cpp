@@ -39,7 +39,13 @@ JSONValue shaderAnswer(const std::string& op, const WorkerWire::Message& message
   std::map<std::string, JSONValue> params;
   if (const JSONValue& given = json::member(message.header, "params"); given.is_object())
     for (const auto& [name, value] : given.items()) params[name] = value;
-  answer["answer"] = bench->check(message.bytes, kindOf(message.header), params);
+  std::optional<double> budgetMs;
+  if (const JSONValue& given = json::member(message.header, "budgetMs"); given.is_number())
+    budgetMs = given.get<double>();
+  std::optional<std::map<std::string, std::vector<Keyframe>>> keys;
+  if (const JSONValue& given = json::member(message.header, "keys"); given.is_object())
+    keys = decode<std::map<std::string, std::vector<Keyframe>>>(given);
+  answer["answer"] = bench->check(message.bytes, kindOf(message.header), params, keys, budgetMs);
   answer["budgetMs"] = bench->budget();
   answer["gpuTimed"] = bench->gpuTimed();
   return answer;

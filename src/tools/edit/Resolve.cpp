@@ -397,7 +397,13 @@ void EditResolvers::resolveShaderEffect(EditOperation& op, const ClipEffect* exi
   } else {
     bad("A shader effect takes params.file, like \"Effects/warm.glsl\".");
   }
-  ShaderEffect::check(source, withoutFile(params));
+  // Tried at the values its keyframes reach, not only its still ones.
+  std::optional<std::map<std::string, std::vector<Keyframe>>> keys = existing ? existing->keys : std::nullopt;
+  if (op.keys) {
+    if (!keys) keys.emplace();
+    for (const auto& [name, points] : *op.keys) (*keys)[name] = points;
+  }
+  ShaderEffect::check(source, withoutFile(params), keys);
   op.resolved = ResolvedValues();
   op.resolved->source = std::move(source);
 }

@@ -3,20 +3,34 @@
 
 #include "tools/notes/NoteTools.hpp"
 
+#include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/edit/ReviewAnchoring.hpp"
 #include "core/model/Project.hpp"
 #include "core/store/NotesStore.hpp"
+#include "media/render/RenderWorker.hpp"
+#include "media/render/SequenceRenderer.hpp"
 #include "tools/notes/EditorNoteForm.hpp"
-#include "tools/runtime/UnbuiltTools.hpp"
+#include "tools/runtime/CallContext.hpp"
 
 #include <algorithm>
 
 namespace korvessan {
 
+namespace fs = std::filesystem;
+
 namespace {
 
-bool present(const JSONValue& arguments, std::string_view key) { return !json::member(arguments, key).is_null(); }
+bool present(const JSONValue& arguments, std::string_view key) {
+  return !json::member(arguments, key).is_null();
+}
+
+MediaTime earlier(const MediaTime& a, const MediaTime& b) {
+  return b < a ? b : a;
+}
+MediaTime later(const MediaTime& a, const MediaTime& b) {
+  return a < b ? b : a;
+}
 
 }  // namespace
 
@@ -60,14 +74,14 @@ ToolResponse NoteTools::feedback(const JSONValue& arguments) {
     if (EditorNoteForm::visibleToEditor(note)) shown.push_back(EditorNoteForm::forEditor(note));
   // A page of hidden notes still moves the cursor on.
   int64_t next = page.empty() ? since : page.back().cursor;
-  return ToolResponse{JSONValue{{"comments", std::move(shown)}, {"nextCursor", next}, {"hasMore", page.size() == 500}},
-                      {},
-                      {}};
+  return ToolResponse{
+      JSONValue{{"comments", std::move(shown)}, {"nextCursor", next}, {"hasMore", page.size() == 500}}, {}, {}};
 }
 
 ToolResponse NoteTools::feedbackContext(const JSONValue& arguments) {
   std::string id = json::requiredString(arguments, "commentID");
   bool includeMedia = json::asBool(json::member(arguments, "includeMedia")).value_or(true);
+  bool includeAudio = json::asBool(json::member(arguments, "includeAudio")).value_or(true);
   ReviewComment note = store_->notes().comment(id);
   Project noted = store_->read(note.editRevision);
   Project current = store_->read(std::nullopt);
@@ -79,8 +93,9 @@ ToolResponse NoteTools::feedbackContext(const JSONValue& arguments) {
   // Every anchor, a whole-cut note's too, with where its material plays today.
   JSONValue anchors = JSONValue::array();
   for (const auto& anchor : note.anchors)
-    anchors.push_back(JSONValue{{"source", encode(anchor)},
-                                {"currentProjection", now ? encode(ReviewAnchoring::project(anchor, *now)) : JSONValue()}});
+    anchors.push_back(
+        JSONValue{{"source", encode(anchor)},
+                  {"currentProjection", now ? encode(ReviewAnchoring::project(anchor, *now)) : JSONValue()}});
   JSONValue sources = JSONValue::array();
   for (const auto& asset : noted.assets)
     if (std::any_of(note.anchors.begin(), note.anchors.end(),
@@ -92,8 +107,6 @@ ToolResponse NoteTools::feedbackContext(const JSONValue& arguments) {
     transcript += word.text;
   }
   double duration = sequence.duration().seconds();
-  if (includeMedia && duration > 0)
-    throw UnbuiltTools::missing("korvessan_feedback_context", UnbuiltTools::renderer);
 
   double start = 0, end = std::min(duration, 3.0);
   if (note.range) {
@@ -108,8 +121,9 @@ ToolResponse NoteTools::feedbackContext(const JSONValue& arguments) {
                   {"sourceAssets", std::move(sources)},
                   {"anchors", std::move(anchors)},
                   {"currentEditRevision", current.editRevision},
-                  {"coordinateSpace", "region: normalized rendered output frame, origin top-left; pinned to original "
-                                      "editRevision"},
+                  {"coordinateSpace",
+                   "region: normalized rendered output frame, origin top-left; pinned to original "
+                   "editRevision"},
                   {"transcript", std::move(transcript)},
                   {"frames", JSONValue::array()},
                   {"previewTool", JSONValue{{"name", "korvessan_preview"},
@@ -117,7 +131,59 @@ ToolResponse NoteTools::feedbackContext(const JSONValue& arguments) {
                                             {"sequenceID", note.sequenceID},
                                             {"start", start},
                                             {"end", end}}}};
-  return ToolResponse{std::move(value), {}, {}};
+  ToolResponse response{std::move(value), {}, {}};
+  if (includeMedia && duration > 0) passage(noted, note, includeAudio, response);
+  return response;
+}
+
+void NoteTools::passage(const Project& noted, const ReviewComment& note, bool includeAudio, ToolResponse& response) {
+  // The cut as it was when the note was written.
+  CompileOptions options;
+  options.sequenceID = note.sequenceID;
+  options.cacheDirectory = cacheDirectory_;
+  options.previewMaxDimension = 1280;
+  options.stop = CallContext::current().stop;
+  auto compiled = SequenceRenderer::compile(noted, options);
+
+  const Sequence& sequence = noted.sequence(std::string_view(note.sequenceID));
+  const MediaTime whole = sequence.duration();
+  const MediaTime frame = sequence.frameRate.frameDuration();
+  const MediaTime six = MediaTime::fromSeconds(6);
+  MediaTime start = MediaTime::zero, length = earlier(whole, six);
+  if (note.range) {
+    start = note.range->start;
+    length = note.range->duration;
+  } else if (note.time) {
+    start = *note.time;
+    length = earlier(later(whole - start, MediaTime::zero), six);
+  }
+  const MediaTime last = later(start, earlier(start + length - frame, whole - frame));
+  const MediaTime middle = earlier(start + MediaTime::fromSeconds(length.seconds() / 2), last);
+  std::vector<MediaTime> times{start};
+  for (const MediaTime& time : {middle, last})
+    if (std::find(times.begin(), times.end(), time) == times.end()) times.push_back(time);
+  std::sort(times.begin(), times.end());
+
+  std::shared_ptr<RenderWorker> worker;
+  {
+    std::lock_guard guard(mutex_);
+    if (!worker_) worker_ = std::make_shared<RenderWorker>();
+    worker = worker_;
+  }
+  const fs::path folder = cacheDirectory_ / "Feedback";
+  JSONValue& frames = response.value["frames"];
+  for (const MediaTime& time : times) {
+    fs::path file = folder / (newID("context") + ".png");
+    frames.push_back(SequenceRenderer::frame(*worker, *compiled, time, file, 960));
+    response.imagePaths.push_back(file.string());
+  }
+
+  if (!includeAudio || compiled->audioMix().empty()) return;
+  MediaRange heard(start, earlier(whole - start, MediaTime::fromSeconds(8)));
+  if (!(heard.start >= MediaTime::zero) || !(heard.duration > MediaTime::zero)) return;
+  fs::path file = folder / (newID("context") + ".wav");
+  response.value["audioSample"] = SequenceRenderer::audioPreview(compiled, heard, file, options.stop);
+  response.audioPaths.push_back(file.string());
 }
 
 ToolResponse NoteTools::feedbackReply(const JSONValue& arguments) {

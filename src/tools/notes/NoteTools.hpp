@@ -4,9 +4,16 @@
 // korvessan_add_comment, korvessan_feedback, korvessan_feedback_context and
 // korvessan_feedback_reply.
 
+#include "core/model/Project.hpp"
+#include "core/model/ReviewComment.hpp"
 #include "tools/runtime/RuntimeServices.hpp"
 
+#include <memory>
+#include <mutex>
+
 namespace korvessan {
+
+class RenderWorker;
 
 class NoteTools : RuntimeServices {
 public:
@@ -20,6 +27,11 @@ private:
   ToolResponse feedback(const JSONValue& arguments);
   ToolResponse feedbackContext(const JSONValue& arguments);
   ToolResponse feedbackReply(const JSONValue& arguments);
+  // The passage's frames and its sound, drawn from the noted cut.
+  void passage(const Project& noted, const ReviewComment& note, bool includeAudio, ToolResponse& response);
+
+  std::mutex mutex_;
+  std::shared_ptr<RenderWorker> worker_;  // kept warm between calls
 };
 
 }  // namespace korvessan

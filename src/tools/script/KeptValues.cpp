@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -38,24 +39,37 @@ JSONValue readObject(const fs::path& file) {
   return JSONValue::object();
 }
 
+std::string systemText(int error) {
+  const char* text = strerrordesc_np(error);
+  return text ? text : "unknown error";
+}
+
 // Written beside the file and renamed over it, so a reader never sees half.
-void writeAtomically(const fs::path& file, const std::string& bytes) {
+// None when written, else the system's reason.
+std::optional<std::string> writeAtomically(const fs::path& file, const std::string& bytes) {
   std::error_code error;
   fs::create_directories(file.parent_path(), error);
   fs::path temporary = file;
   temporary += ".tmp-" + std::to_string(::getpid());
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return;
+  if (fd < 0) return systemText(errno);
   size_t written = 0;
+  int failure = 0;
   while (written < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n <= 0) {
+      failure = n < 0 ? errno : ENOSPC;
+      break;
+    }
     written += static_cast<size_t>(n);
   }
-  bool whole = written == bytes.size() && ::fsync(fd) == 0;
+  if (!failure && ::fsync(fd) != 0) failure = errno;
   ::close(fd);
-  if (!whole || ::rename(temporary.c_str(), file.c_str()) != 0) fs::remove(temporary, error);
+  if (!failure && ::rename(temporary.c_str(), file.c_str()) != 0) failure = errno;
+  if (!failure) return std::nullopt;
+  fs::remove(temporary, error);
+  return systemText(failure);
 }
 
 }  // namespace
@@ -104,8 +118,8 @@ std::vector<std::string> KeptValues::names() const {
   return out;  // an object's keys are kept sorted
 }
 
-bool KeptValues::write(const JSONValue& ended, const JSONValue& since) {
-  if (!ended.is_object()) return false;
+KeptValues::Written KeptValues::write(const JSONValue& ended, const JSONValue& since) {
+  if (!ended.is_object()) return {};
   std::lock_guard lock(mutex_);
   JSONValue result = value_.is_object() ? value_ : JSONValue::object();
   const JSONValue before = since.is_object() ? since : JSONValue::object();
@@ -120,12 +134,13 @@ bool KeptValues::write(const JSONValue& ended, const JSONValue& since) {
   try {
     encoded = json::dump(result);
   } catch (...) {
-    return false;
+    return {};
   }
-  if (encoded.size() > most) return false;
+  if (encoded.size() > most) return {};
   value_ = std::move(result);
-  if (file_) writeAtomically(*file_, encoded);
-  return true;
+  Written written{true, std::nullopt};
+  if (file_) written.unsaved = writeAtomically(*file_, encoded);
+  return written;
 }
 
 }  // namespace korvessan

@@ -3,8 +3,8 @@
 // The keep object of an editor run's scripts: what one script put in `keep`
 // is there for the next. One per film cache folder in a process, saved to
 // Scripts/keep-<run id>.json there when the process works for an editor run.
-// Nothing here throws: unreadable files read as empty, failed saves are
-// ignored, the value in memory being updated all the same.
+// Nothing here throws: unreadable files read as empty; a failed save still
+// updates the value in memory, and says why it failed, for the script's answer.
 
 #include "core/json/Json.hpp"
 
@@ -32,11 +32,15 @@ public:
   JSONValue read() const;
   // The kept names in ascending order.
   std::vector<std::string> names() const;
+  struct Written {
+    bool stored = false;                 // false: not an object, or more than `most` bytes
+    std::optional<std::string> unsaved;  // stored in memory only: why the file wasn't written
+    explicit operator bool() const { return stored; }
+  };
   // Merges what a script ended with into the value, against what it was
   // given at its start: keys it left alone keep what other scripts wrote
-  // meanwhile, keys it deleted go. False when nothing was stored (not an
-  // object, or more than `most` bytes).
-  [[nodiscard]] bool write(const JSONValue& ended, const JSONValue& since);
+  // meanwhile, keys it deleted go.
+  [[nodiscard]] Written write(const JSONValue& ended, const JSONValue& since);
 
   // The run id as it names a file: letters, numbers and dashes only.
   static std::string fileSafe(std::string_view runID);

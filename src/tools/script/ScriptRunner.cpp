@@ -158,6 +158,7 @@ struct Collected {
   std::vector<std::string> watched;
   std::optional<JSONValue> done;
   std::optional<int64_t> cutFrom;
+  std::optional<int64_t> cutBytes;  // set when the answer was cut for its bytes
   std::vector<std::string> shown;
   std::optional<std::pair<std::string, int64_t>> failure;
   std::optional<JSONValue> keep;
@@ -256,6 +257,8 @@ private:
       collected.done = message["done"];
       const JSONValue& cut = json::member(message, "cutFrom");
       collected.cutFrom = cut.is_number() ? json::asInt(cut) : std::nullopt;
+      const JSONValue& bytes = json::member(message, "cutBytes");
+      collected.cutBytes = bytes.is_number() ? json::asInt(bytes) : std::nullopt;
       collected.shown.clear();
       if (const JSONValue& shown = json::member(message, "shown"); shown.is_array())
         for (const auto& path : shown)
@@ -526,9 +529,13 @@ ToolResponse ScriptRunner::run(const std::string& code, const std::shared_ptr<Ke
   if (kept && got.keep) {
     const JSONValue& keep = *got.keep;
     if (keep.is_object()) {
-      if (kept->write(keep, sentKeep)) {
+      if (KeptValues::Written written = kept->write(keep, sentKeep)) {
         auto names = kept->names();
-        if (!names.empty()) keepText = joined(names, ", ");
+        if (written.unsaved)
+          keepNote = "keep couldn’t be saved (" + *written.unsaved +
+                     "): a later script finds it only while this tool server runs.";
+        else if (!names.empty())
+          keepText = joined(names, ", ");
       } else {
         keepNote = keepTooBig();
       }
@@ -578,7 +585,9 @@ ToolResponse ScriptRunner::run(const std::string& code, const std::shared_ptr<Ke
 
   double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
   JSONValue value{{"result", *got.done}, {"calls", got.calls}, {"seconds", std::round(elapsed * 10) / 10}};
-  if (got.cutFrom)
+  if (got.cutBytes)
+    value["cut"] = fmt::format("The answer was {} bytes and is cut at 160000 bytes: return less.", *got.cutBytes);
+  else if (got.cutFrom)
     value["cut"] = fmt::format("The answer was {} characters and is cut at 40000: return less.", *got.cutFrom);
   if (!got.printed.empty()) value["printed"] = got.printed;
   if (keepNote)

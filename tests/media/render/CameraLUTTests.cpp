@@ -131,6 +131,28 @@ TEST(CameraLUTFile, LoadsOncePerModificationTime) {
   EXPECT_FALSE(CameraLUTFile::load(folder / "latin1.cube"));
 }
 
+// Only a regular file of at most the cap is read: a FIFO would hold the frame
+// for good, a link to a device would read without end.
+TEST(CameraLUTFile, ReadsOnlyRegularFilesUpToTheCap) {
+  TestFolder folder;
+  const fs::path fifo = folder / "fifo.cube", device = folder / "zero.cube", big = folder / "big.cube",
+                 linked = folder / "linked.cube", fits = folder / "fits.cube";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", device);
+  std::string padded = table(8);
+  padded += "#" + std::string(CameraLUTFile::mostBytes - padded.size() - 2, 'x') + "\n";
+  ASSERT_EQ(padded.size(), CameraLUTFile::mostBytes);
+  std::ofstream(fits, std::ios::binary) << padded;
+  std::ofstream(big, std::ios::binary) << padded << "#\n";
+  fs::create_symlink(fits, linked);
+  const std::pair<fs::path, bool> cases[] = {{fifo, false}, {device, false}, {big, false},
+                                             {fits, true},  {linked, true},  {folder.path(), false}};
+  for (const auto& [path, read] : cases) {
+    SCOPED_TRACE(path.filename().string());
+    EXPECT_EQ(CameraLUTFile::load(path).has_value(), read);
+  }
+}
+
 TEST(CameraLUTFile, AgreesWithFFmpegsLut3d) {
   TestFolder folder;
   // A size-5 cube that bends each channel differently and mixes them.

@@ -214,6 +214,36 @@ TEST_F(CompileTest, GivesNoGPUFirstOnlyForACutWithSomethingInIt) {
   EXPECT_FALSE(std::filesystem::exists(cache.path() / "Render")) << "nothing is written before the probe";
 }
 
+// A take's own camera LUT is drawn whatever the case of its ".cube"; the
+// film's looks choose for a take that names none or "auto".
+TEST_F(CompileTest, ATakesCameraLUTIsDrawnWhateverTheCaseOfItsSuffix) {
+  MediaAsset grey = assetOf(renderFixture("grey.mov"));
+  const std::string fromLooks = (cache / "looks.cube").string();
+  const std::pair<std::optional<std::string>, std::optional<std::string>> cases[] = {
+      {"/luts/Red.cube", "/luts/Red.cube"},
+      {"/luts/Red.CUBE", "/luts/Red.CUBE"},
+      {"/luts/Red.Cube", "/luts/Red.Cube"},
+      {"none", std::nullopt},
+      {"auto", fromLooks},
+      {std::nullopt, fromLooks},
+  };
+  for (const auto& [set, drawn] : cases) {
+    SCOPED_TRACE(set.value_or("unset"));
+    Project film = filmWith({grey});
+    film.assets[0].cameraLUT = set;
+    film.sequences[0].clips = {clipOf("a", grey, MediaTime::zero, MediaRange(MediaTime::zero, secs(1)))};
+    CompileOptions options;
+    options.cacheDirectory = cache.path();
+    LookContext looks;
+    looks.cameraLUTs[grey.id] = fromLooks;
+    options.looks = looks;
+    auto compiled = SequenceRenderer::compile(film, options);
+    const RenderLayer* layer = layerOf(*compiled, "a");
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->lut ? std::optional<std::string>(layer->lut->path) : std::nullopt, drawn);
+  }
+}
+
 TEST_F(CompileTest, LaysHandlesFillsAndSpeedsOntoEachClipsOwnTrack) {
   MediaAsset grey = assetOf(renderFixture("grey.mov"));
   MediaAsset late = assetOf(renderFixture("late.mov"));

@@ -179,26 +179,29 @@ TEST(InterchangeWriter, LooksAndCameraLUTs) {
   looks.look.scenes["scene-12"] = LookSettings{"Night", squaring(luts / "night.cube").string(), 1, {}, "editor"};
   looks.look.scenes["scene-13"] = LookSettings{"Grainy", std::nullopt, 1, {"grain"}, "editor"};
   package.request.dailies.scenes = {DailiesScene{"scene-12", 12, "Pier", false}};
-  // Two cameras' LUTs of one name in two folders, one shared, one a FIFO.
+  // Two cameras' LUTs of one name in two folders, one shared, one a FIFO, and
+  // one whose suffix is in capitals.
   const fs::path first = squaring(luts / "a" / "LogC.cube"), second = squaring(luts / "b" / "logc.cube");
+  const fs::path capitals = squaring(luts / "c" / "Red.CUBE");
   const fs::path fifo = luts / "fifo.cube";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   Project& p = package.request.project;
   p.assets[0].cameraLUT = first.string();
-  MediaAsset b = take("b", 20), c = take("c", 20), d = take("d", 20), e = take("e", 20);
+  MediaAsset b = take("b", 20), c = take("c", 20), d = take("d", 20), e = take("e", 20), f = take("f", 20);
   b.cameraLUT = "none";
+  f.cameraLUT = capitals.string();
   looks.cameraLUTs["b"] = second.string();
   looks.cameraLUTs["c"] = second.string();
   looks.cameraLUTs["d"] = fifo.string();
   looks.cameraLUTs["e"] = first.string();
-  p.assets.insert(p.assets.end(), {b, c, d, e});
-  for (const char* id : {"b", "c", "d", "e"})
+  p.assets.insert(p.assets.end(), {b, c, d, e, f});
+  for (const char* id : {"b", "c", "d", "e", "f"})
     p.sequences.front().clips.push_back(clip(std::string("x") + id, id, 4, 0, 1));
   package.request.looks = looks;
 
   JSONValue answer = package.write();
   EXPECT_EQ(answer["looks"], JSONValue::array({"Look.cube", "Look – Scene 12.cube"}));
-  EXPECT_EQ(answer["cameraLUTs"], JSONValue::array({"LogC.cube for a, e", "logc 2.cube for c"}));
+  EXPECT_EQ(answer["cameraLUTs"], JSONValue::array({"LogC.cube for a, e", "logc 2.cube for c", "Red.CUBE for f"}));
   const fs::path& destination = package.request.folder;
   for (const char* name : {"Look.cube", "Look – Scene 12.cube"}) {
     SCOPED_TRACE(name);
@@ -222,7 +225,8 @@ TEST(InterchangeWriter, LooksAndCameraLUTs) {
   std::ifstream readMe(destination / "Read Me.txt");
   std::string text((std::istreambuf_iterator<char>(readMe)), {});
   EXPECT_NE(text.find("- The look as LUTs (Look.cube, Look – Scene 12.cube)."), std::string::npos) << text;
-  EXPECT_NE(text.find("- Camera LUTs for log footage (LogC.cube for a, e, logc 2.cube for c)"), std::string::npos);
+  EXPECT_NE(text.find("- Camera LUTs for log footage (LogC.cube for a, e, logc 2.cube for c, Red.CUBE for f)"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 #include <ctime>
 #include <fstream>
 
@@ -73,6 +74,28 @@ TEST(LeftoversTest, MovesOnlyOldLeftoverFoldersToTheTrash) {
 
   // Nothing to sweep, and a parent that does not exist, are both fine.
   InterchangeExport::clearLeftovers(home / "nowhere" / "Package");
+}
+
+// An export that runs for hours holds its folder's lock: another export's
+// sweep leaves the folder alone until that export has ended.
+TEST(LeftoversTest, KeepsTheFolderOfAnExportStillRunning) {
+  TestFolder home;
+  ScopedEnv dataHome("XDG_DATA_HOME", (home / "data").string());
+  fs::create_directories(home / "data");
+  fs::path running = home / "exports" / ".korvessan-5f8fad5b-d9cb-469f-a165-70867728950e";
+  fs::create_directories(running / "Renders");
+  int held = InterchangeExport::holdFolder(running);
+  ASSERT_GE(held, 0);
+  EXPECT_EQ(InterchangeExport::holdFolder(running), -1) << "one holder at a time";
+  age(running, 7);
+
+  InterchangeExport::clearLeftovers(home / "exports" / "Second package");
+  EXPECT_TRUE(fs::exists(running / "Renders"));
+
+  // The export ended without moving its folder into place: a leftover now.
+  ::close(held);
+  InterchangeExport::clearLeftovers(home / "exports" / "Third package");
+  EXPECT_FALSE(fs::exists(running));
 }
 
 TEST(TrashTest, TakesTheNextFreeNameAndEncodesThePath) {

@@ -156,16 +156,24 @@ TEST_F(ShaderCheck, APassingCheckAnswersItsTimeAndParameters) {
   JSONValue transition = worker().check(fade, ShaderKind::transition, {});
   EXPECT_EQ(transition["params"][0]["name"], "softness");
   EXPECT_EQ(worker().declared(fade, ShaderKind::transition).size(), 1u);
-  // Every built-in compiles and draws clean frames; whether it also beats
-  // the budget depends on the machine's load, so only that may fail.
+  // Every built-in passes its own check.
   for (const char* name : {"push", "slide", "whip", "zoom", "wipe", "iris"}) {
     SCOPED_TRACE(name);
-    try {
-      worker().check(*TransitionShader::builtIn(name), ShaderKind::transition, {});
-    } catch (const KorvessanError& e) {
-      EXPECT_EQ(e.code(), "shader_too_slow") << e.message();
-    }
+    EXPECT_NO_THROW(worker().check(*TransitionShader::builtIn(name), ShaderKind::transition, {}));
   }
+}
+
+// The budget guards against the editor's own shaders: under a budget no
+// frame can meet, the built-ins still pass and the lightest editor
+// transition is refused.
+TEST_F(ShaderCheck, BuiltInTransitionsAreNeverRefusedForTheBudget) {
+  ShaderWorker tiny(ShaderWorker::Options{{}, std::nullopt, 0.001});
+  for (const char* name : {"push", "slide", "whip", "zoom", "wipe", "iris"}) {
+    SCOPED_TRACE(name);
+    EXPECT_NO_THROW(tiny.check(*TransitionShader::builtIn(name), ShaderKind::transition, {}));
+  }
+  EXPECT_EQ(refusal(fade, ShaderKind::transition, tiny).code(), "shader_too_slow");
+  EXPECT_EQ(refusal(warm, ShaderKind::effect, tiny).code(), "shader_too_slow");
 }
 
 TEST_F(ShaderCheck, AShaderTooSlowForTheBudgetNamesBoth) {
@@ -199,6 +207,38 @@ TEST_F(ShaderCheck, AShaderTooSlowForTheBudgetNamesBoth) {
   EXPECT_EQ(message, opening + std::to_string(took) + middle + std::to_string(budget) + ".");
   EXPECT_GT(took, budget);
   EXPECT_EQ(budget, *worker().budget());
+}
+
+// A shader is tried at what the cut will ask of it: a transition across its
+// whole run, an effect at the values its keyframes reach.
+TEST_F(ShaderCheck, ShadersSlowOnlyAtSomeValuesAreFound) {
+  const std::string lateTransition =
+      "stitchable vec4 transition(Sampler from, Sampler to, float progress, Destination dest) {\n"
+      "  vec2 uv = kv_uv(from, dest);\n"
+      "  int n = progress > 0.9 ? 400 : 1;\n"
+      "  vec4 sum = vec4(0.0);\n"
+      "  for (int i = 0; i < n; ++i) sum += kv_at(from, uv + vec2(float(i % 13) * 0.001, float(i / 13) * 0.001));\n"
+      "  return mix(sum / float(n), kv_at(to, uv), progress);\n"
+      "}\n";
+  EXPECT_EQ(refusal(lateTransition, ShaderKind::transition).code(), "shader_too_slow");
+
+  const std::string keyedEffect =
+      "// korvessan: param heavy 0 1 0\n"
+      "stitchable vec4 effect(Sampler s, float heavy, Destination dest) {\n"
+      "  int n = heavy > 0.5 ? 400 : 1;\n"
+      "  vec4 sum = vec4(0.0);\n"
+      "  for (int i = 0; i < n; ++i)\n"
+      "    sum += kv_sample(s, kv_coord(dest) + vec2(float(i % 13) * 3.1, float(i / 13) * 2.3));\n"
+      "  return sum / float(n);\n"
+      "}\n";
+  EXPECT_NO_THROW(worker().check(keyedEffect, ShaderKind::effect, {}));
+  std::map<std::string, std::vector<Keyframe>> keys{{"heavy", {Keyframe(0, 0), Keyframe(2, 1)}}};
+  try {
+    worker().check(keyedEffect, ShaderKind::effect, {}, keys);
+    ADD_FAILURE() << "accepted";
+  } catch (const KorvessanError& e) {
+    EXPECT_EQ(e.code(), "shader_too_slow") << e.message();
+  }
 }
 
 TEST_F(ShaderCheck, AShaderThatNeverFinishesCostsItsWorkerOnly) {

@@ -1,5 +1,6 @@
 #include "FilmFixture.hpp"
 
+#include "media/render/RenderWorker.hpp"
 #include "tools/notes/EditorNoteForm.hpp"
 
 namespace korvessan::testing {
@@ -37,16 +38,21 @@ TEST_F(NoteToolsTest, WriteReadAndReplyInTheEditorsForm) {
   EXPECT_EQ(call(*runtime, "korvessan_feedback", JSONValue{{"since", cursor}})["comments"].size(), 1u);
 
   // The whole-cut context needs no anchoring; without media it answers.
-  JSONValue context = call(*runtime, "korvessan_feedback_context",
-                           JSONValue{{"commentID", whole["id"]}, {"includeMedia", false}});
+  JSONValue context =
+      call(*runtime, "korvessan_feedback_context", JSONValue{{"commentID", whole["id"]}, {"includeMedia", false}});
   EXPECT_EQ(context["frames"], JSONValue::array());
   EXPECT_EQ(context["previewTool"]["end"], 3);
+  // With media, the cut is drawn; a take whose file is gone fails the call
+  // with the renderer's own error.
+  RenderWorker::setDefaultProgram(KORVESSAN_BINARY);
   std::string message;
-  EXPECT_EQ(failureOf([&] { call(*runtime, "korvessan_feedback_context", JSONValue{{"commentID", whole["id"]}}); },
-                      &message),
-            "tool_unavailable");
-  EXPECT_EQ(message, "korvessan_feedback_context can’t run in this copy of Korvessan yet: it needs the renderer that "
-                     "compiles and draws the cut, which isn’t built.");
+  EXPECT_EQ(failureOf(
+                [&] {
+                  call(*runtime, "korvessan_feedback_context", JSONValue{{"commentID", whole["id"]}});
+                },
+                &message),
+            "file_error");
+  EXPECT_EQ(message, "Couldn't read " + (folder / "A.mov").string() + ": No such file or directory.");
 }
 
 // Where a note's material plays now: found again after the clip moved, and
@@ -56,9 +62,8 @@ TEST_F(NoteToolsTest, ContextProjectsAnchorsOntoTheCurrentCut) {
   JSONValue moment = call(*runtime, "korvessan_add_comment", JSONValue{{"text", "Hold here."}, {"time", 2}});
   JSONValue whole = call(*runtime, "korvessan_add_comment", JSONValue{{"text", "Tighter."}});
   // The clip slides 5 seconds later in the cut.
-  store->update(store->revision(), "slide", "slide", "Slid A", [](Project& project) {
-    project.sequences.front().clips.front().start = MediaTime::fromSeconds(5);
-  });
+  store->update(store->revision(), "slide", "slide", "Slid A",
+                [](Project& project) { project.sequences.front().clips.front().start = MediaTime::fromSeconds(5); });
   JSONValue context = call(*runtime, "korvessan_feedback_context",
                            JSONValue{{"commentID", moment["id"]}, {"includeMedia", false}, {"includeAudio", true}});
   ASSERT_EQ(context["anchors"].size(), 1u);
@@ -71,15 +76,17 @@ TEST_F(NoteToolsTest, ContextProjectsAnchorsOntoTheCurrentCut) {
   EXPECT_EQ(context["currentEditRevision"], store->revision());
   EXPECT_EQ(context["originalSequence"]["clips"][0]["start"], encode(MediaTime::fromSeconds(0)));
   EXPECT_FALSE(context.contains("audioSample"));
-  EXPECT_EQ(context["previewTool"],
-            JSONValue({{"name", "korvessan_preview"}, {"revision", moment["editRevision"]},
-                       {"sequenceID", moment["sequenceID"]}, {"start", 2}, {"end", 5}}));
+  EXPECT_EQ(context["previewTool"], JSONValue({{"name", "korvessan_preview"},
+                                               {"revision", moment["editRevision"]},
+                                               {"sequenceID", moment["sequenceID"]},
+                                               {"start", 2},
+                                               {"end", 5}}));
   // A whole-cut note shows no anchors to the editor, but its context lists them all.
   EXPECT_FALSE(whole.contains("anchors"));
-  EXPECT_EQ(call(*runtime, "korvessan_feedback_context",
-                 JSONValue{{"commentID", whole["id"]}, {"includeMedia", false}})["anchors"][0]["currentProjection"]
-                ["status"],
-            "exact");
+  EXPECT_EQ(
+      call(*runtime, "korvessan_feedback_context",
+           JSONValue{{"commentID", whole["id"]}, {"includeMedia", false}})["anchors"][0]["currentProjection"]["status"],
+      "exact");
 
   // The sequence goes; the note's material is nowhere now.
   store->update(store->revision(), "gone", "gone", "New cut", [](Project& project) {
@@ -88,9 +95,12 @@ TEST_F(NoteToolsTest, ContextProjectsAnchorsOntoTheCurrentCut) {
     fresh.clips.clear();
     project.sequences = {fresh};
   });
-  context = call(*runtime, "korvessan_feedback_context", JSONValue{{"commentID", moment["id"]}, {"includeMedia", false}});
+  context =
+      call(*runtime, "korvessan_feedback_context", JSONValue{{"commentID", moment["id"]}, {"includeMedia", false}});
   EXPECT_TRUE(context["anchors"][0]["currentProjection"].is_null());
-  EXPECT_EQ(failureOf([&] { call(*runtime, "korvessan_feedback_context", JSONValue{{"commentID", "note-x"}}); }),
+  EXPECT_EQ(failureOf([&] {
+              call(*runtime, "korvessan_feedback_context", JSONValue{{"commentID", "note-x"}});
+            }),
             "feedback_not_found");
 }
 
@@ -119,8 +129,8 @@ TEST_F(NoteToolsTest, PlacementRefusalsWriteNothing) {
 TEST(EditorNoteFormTest, ExcerptWindowAndVisibility) {
   ReviewComment note;
   for (int i = 0; i < 100; ++i)
-    note.transcriptContext.push_back(TimelineWord{"w" + std::to_string(i), "s", "c", "a", std::to_string(i + 1),
-                                                  MediaRange::fromSeconds(i, i + 1)});
+    note.transcriptContext.push_back(
+        TimelineWord{"w" + std::to_string(i), "s", "c", "a", std::to_string(i + 1), MediaRange::fromSeconds(i, i + 1)});
   note.time = MediaTime::fromSeconds(89.5);  // in the 90th word
   std::string excerpt = EditorNoteForm::transcriptExcerpt(note, 40);
   EXPECT_TRUE(excerpt.starts_with("…61 62")) << excerpt;

@@ -254,6 +254,8 @@ TEST_F(ScriptRunnerTest, HowAScriptEnds) {
        "The script stopped without an answer (two three four). 1 call had run; changes they made stay."},
       {"a long answer cut", R"([{"done":"abc","cutFrom":52311}])", "",
        "The answer was 52311 characters and is cut at 40000: return less."},
+      {"an answer cut for its bytes", R"([{"done":"\"","cutFrom":3,"cutBytes":6000003}])", "",
+       "The answer was 6000003 bytes and is cut at 160000 bytes: return less."},
       {"a line of 8 MB still pending", R"([{"bytes":8388608},{"raw":"\n"},{"done":2}])", "", ""},
       {"one byte more", R"([{"call":"korvessan_cuts"},{"bytes":8388609},{"wait":true}])", "script_too_big",
        "The script sent more than 8 MB at once and was stopped. 1 call had run; changes they made stay. Send and "
@@ -304,6 +306,26 @@ TEST_F(ScriptRunnerTest, KeepNotes) {
     EXPECT_EQ(failed.message, c.note.empty() || c.note == "a, b" ? "No." : "No. " + c.note);
   }
   EXPECT_EQ(kept->read(), (JSONValue{{"a", 1}, {"b", 2}})) << "a refused keep leaves what was kept";
+}
+
+// A keep that can't be saved is still there for the next script of this
+// process, and the script's answer says it wasn't saved.
+TEST_F(ScriptRunnerTest, AKeepThatCantBeSavedSaysSo) {
+  std::ofstream(folder / "Scripts") << "a file where the folder goes";
+  auto kept = std::make_shared<KeptValues>(folder / "Scripts" / "keep-r.json");
+  KeptValues::Written written = kept->write(JSONValue{{"n", 0}}, JSONValue::object());
+  EXPECT_TRUE(written);
+  EXPECT_EQ(written.unsaved, std::optional<std::string>("Not a directory"));
+
+  const std::string note =
+      "keep couldn’t be saved (Not a directory): a later script finds it only while this tool server runs.";
+  Outcome answered = run(steps(R"([{"done":1,"keep":{"n":1}}])"), kept);
+  ASSERT_TRUE(answered.response) << answered.message;
+  EXPECT_EQ(answered.response->value["keep"], note);
+  Outcome failed = run(steps(R"([{"failed":"No","keep":{"n":2}}])"), kept);
+  EXPECT_EQ(failed.code, "script_failed");
+  EXPECT_EQ(failed.message, "No. " + note);
+  EXPECT_EQ(kept->read(), (JSONValue{{"n", 2}}));
 }
 
 TEST_F(ScriptRunnerTest, OwnTimeAndMemoryAreWatched) {

@@ -4,6 +4,7 @@
 #include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/edit/EditWork.hpp"
+#include "core/model/CubeFiles.hpp"
 #include "core/model/LibraryFolders.hpp"
 
 #include <fmt/format.h>
@@ -25,12 +26,6 @@ namespace {
 
 bool within(std::optional<double> v, double lo, double hi) {
   return v && *v >= lo && *v <= hi;
-}
-
-std::string lowered(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
 }
 
 // A readable file named `name` inside `folder`, with links resolved on both
@@ -121,8 +116,9 @@ Outcome EditWork::balance(const EditOperation& op) {
   }
   if (!(within(grade.exposure, -5, 5) && within(grade.contrast, 0, 4) && within(grade.saturation, 0, 3) &&
         within(grade.temperature, -3000, 3000) && within(grade.tint, -100, 100)))
-    refuse("Balance ranges: exposure \u22125\u20135, contrast 0\u20134, saturation 0\u20133, temperature "
-           "\u22123000\u20133000, tint \u2212100\u2013100.");
+    refuse(
+        "Balance ranges: exposure \u22125\u20135, contrast 0\u20134, saturation 0\u20133, temperature "
+        "\u22123000\u20133000, tint \u2212100\u2013100.");
   clips()[i].grade = grade;
   return change(std::move(summary), clips()[i], false);
 }
@@ -135,8 +131,7 @@ Outcome EditWork::cameraLUT(const EditOperation& op) {
   if (lut == "auto" || lut == "none") {
     value = lut;
   } else {
-    std::string low = lowered(lut);
-    if (low.size() < 5 || low.substr(low.size() - 5) != ".cube") refuse("A camera LUT is a .cube file.");
+    if (!namesCubeFile(lut)) refuse("A camera LUT is a .cube file.");
     // The LUT is a name inside the film's camera looks or the looks library,
     // never a path of the editor's choosing.
     fs::path name(lut);
@@ -144,8 +139,9 @@ Outcome EditWork::cameraLUT(const EditOperation& op) {
     for (const fs::path& part : name)
       if (part == "..") plain = false;
     if (!plain)
-      refuse("A camera LUT is named by its file in the film's Looks/Camera folder or in the looks library, not by "
-             "a path.");
+      refuse(
+          "A camera LUT is named by its file in the film's Looks/Camera folder or in the looks library, not by "
+          "a path.");
     std::optional<fs::path> found;
     if (context && context->filmURL) found = lutIn(*context->filmURL / "Looks" / "Camera", name, lut);
     if (!found) found = lutIn(LibraryFolders::looksFolder(), name, lut);

@@ -111,4 +111,10 @@ std::optional<std::string> source(std::string_view name) {
   return found->second;
 }
 
+bool isBuiltIn(std::string_view source) {
+  for (const auto& [name, text] : table())
+    if (text == source) return true;
+  return false;
+}
+
 }  // namespace korvessan::BuiltInTransitions

@@ -12,5 +12,7 @@ namespace korvessan::BuiltInTransitions {
 // The source of "push", "slide", "whip", "zoom", "wipe" or "iris" (exact
 // names); none for anything else.
 std::optional<std::string> source(std::string_view name);
+// Whether a source is one of those six, as shipped.
+bool isBuiltIn(std::string_view source);
 
 }  // namespace korvessan::BuiltInTransitions

@@ -74,7 +74,7 @@ bool ShaderWorker::gpuTimed() const {
 }
 
 RenderWorker::Answer ShaderWorker::ask(const char* op, const std::string& source, ShaderKind kind,
-                                       const JSONValue* params) {
+                                       const JSONValue* params, const JSONValue* keys) {
   const std::string key = ShaderSource::key(source, kind);
   const double limit = options_.limitSeconds.value_or(SequenceRenderer::frameLimit());
   if (StalledShaders::contains(key)) throw StalledShaders::refusal(limit);
@@ -82,6 +82,8 @@ RenderWorker::Answer ShaderWorker::ask(const char* op, const std::string& source
   header["op"] = op;
   header["kind"] = kind == ShaderKind::transition ? "transition" : "effect";
   if (params) header["params"] = *params;
+  if (keys) header["keys"] = *keys;
+  if (options_.budgetMs && std::string_view(op) == "check") header["budgetMs"] = *options_.budgetMs;
   try {
     return worker_.request(header, source, limit);
   } catch (const KorvessanError& e) {
@@ -101,7 +103,8 @@ std::vector<ShaderParam> ShaderWorker::declared(const std::string& source, Shade
 }
 
 JSONValue ShaderWorker::check(const std::string& source, ShaderKind kind,
-                              const std::map<std::string, JSONValue>& params) {
+                              const std::map<std::string, JSONValue>& params,
+                              const std::optional<std::map<std::string, std::vector<Keyframe>>>& keys) {
   ShaderSource::read(source, kind);
   std::lock_guard lock(lock_);
   // Compiled first on its own, so a compile that never ends is told from a
@@ -109,7 +112,9 @@ JSONValue ShaderWorker::check(const std::string& source, ShaderKind kind,
   ask("declared", source, kind, nullptr);
   JSONValue given = JSONValue::object();
   for (const auto& [name, value] : params) given[name] = value;
-  RenderWorker::Answer answer = ask("check", source, kind, &given);
+  JSONValue keyframes;
+  if (keys) keyframes = encode(*keys);
+  RenderWorker::Answer answer = ask("check", source, kind, &given, keys ? &keyframes : nullptr);
   if (auto budget = json::asInt(json::member(answer.header, "budgetMs"))) budget_ = *budget;
   gpuTimed_ = json::member(answer.header, "gpuTimed") == JSONValue(true);
   return json::member(answer.header, "answer");
@@ -121,8 +126,9 @@ std::vector<ShaderParam> declared(const std::string& source) {
   return ShaderWorker::shared().declared(source, ShaderKind::effect);
 }
 
-JSONValue check(const std::string& source, const std::map<std::string, JSONValue>& params) {
-  return ShaderWorker::shared().check(source, ShaderKind::effect, params);
+JSONValue check(const std::string& source, const std::map<std::string, JSONValue>& params,
+                const std::optional<std::map<std::string, std::vector<Keyframe>>>& keys) {
+  return ShaderWorker::shared().check(source, ShaderKind::effect, params, keys);
 }
 
 }  // namespace ShaderEffect

@@ -8,6 +8,7 @@
 
 #include "core/edit/catalogue/ShaderHeader.hpp"
 #include "core/json/Json.hpp"
+#include "core/model/Keyframe.hpp"
 #include "media/render/RenderWorker.hpp"
 #include "media/render/shaders/ShaderSource.hpp"
 
@@ -27,6 +28,8 @@ public:
     RenderWorker::Options worker;
     // Seconds a compile or a check may take; none: the frame limit.
     std::optional<double> limitSeconds;
+    // Milliseconds a test frame may take; none: what the worker measures.
+    std::optional<double> budgetMs;
   };
 
   ShaderWorker();
@@ -34,8 +37,10 @@ public:
 
   // The parameters the source declares once it compiles.
   std::vector<ShaderParam> declared(const std::string& source, ShaderKind kind);
-  // The test render's answer, {"msPerFrame", "frames", "size", "params"}.
-  JSONValue check(const std::string& source, ShaderKind kind, const std::map<std::string, JSONValue>& params);
+  // The test render's answer, {"msPerFrame", "frames", "size", "params"};
+  // an effect is tried at the values its keyframes reach.
+  JSONValue check(const std::string& source, ShaderKind kind, const std::map<std::string, JSONValue>& params,
+                  const std::optional<std::map<std::string, std::vector<Keyframe>>>& keys = std::nullopt);
 
   // What the last check measured: the budget (whole ms) and whether frames
   // were timed on the GPU's clock.
@@ -47,7 +52,8 @@ public:
   static ShaderWorker& shared();
 
 private:
-  RenderWorker::Answer ask(const char* op, const std::string& source, ShaderKind kind, const JSONValue* params);
+  RenderWorker::Answer ask(const char* op, const std::string& source, ShaderKind kind, const JSONValue* params,
+                           const JSONValue* keys = nullptr);
 
   Options options_;
   RenderWorker worker_;
@@ -71,7 +77,8 @@ KorvessanError refusal(double seconds);
 namespace ShaderEffect {
 
 std::vector<ShaderParam> declared(const std::string& source);
-JSONValue check(const std::string& source, const std::map<std::string, JSONValue>& params);
+JSONValue check(const std::string& source, const std::map<std::string, JSONValue>& params,
+                const std::optional<std::map<std::string, std::vector<Keyframe>>>& keys = std::nullopt);
 
 }  // namespace ShaderEffect
 

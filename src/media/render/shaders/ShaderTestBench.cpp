@@ -2,6 +2,7 @@
 
 #include "core/KorvessanError.hpp"
 #include "core/json/Coding.hpp"
+#include "core/model/Keyframe.hpp"
 #include "media/render/shaders/BuiltInTransitions.hpp"
 
 #include <EGL/egl.h>
@@ -52,6 +53,36 @@ std::optional<int> firstNonFiniteRow(const std::vector<float>& rgba, int w, int 
 }
 
 const double transitionProgress[] = {0.25, 0.5, 0.75, 0.5, 0.25, 0.75, 0.5, 0.25, 0.75};
+
+// A transition is tried across its whole run, its very ends too, so one that
+// is slow only near its end is found; three quarters comes last, the frame
+// whose values are scanned.
+const double sweptProgress[] = {0.25, 0.5, 0.0, 0.02, 0.1, 0.2, 0.3, 0.4, 0.6, 0.7, 0.8, 0.9, 0.98, 1.0, 0.75};
+
+// Tries at one point while its best is over the budget.
+constexpr int triesAtOnePoint = 5;
+// Keyframe times an effect is tried at, at most.
+constexpr size_t mostKeyframeTimes = 16;
+
+// The times an effect is tried at: its start and each of its keyframes'
+// times, where its values reach their extremes.
+std::vector<double> effectTimes(const std::optional<std::map<std::string, std::vector<Keyframe>>>& keys) {
+  std::vector<double> times{0};
+  if (keys)
+    for (const auto& [name, points] : *keys)
+      for (const Keyframe& point : points)
+        if (std::isfinite(point.t)) times.push_back(point.t);
+  std::sort(times.begin(), times.end());
+  times.erase(std::unique(times.begin(), times.end()), times.end());
+  if (times.size() > mostKeyframeTimes) {
+    // Spread over the whole list, the first and the last kept.
+    std::vector<double> spread;
+    for (size_t i = 0; i < mostKeyframeTimes; ++i)
+      spread.push_back(times[i * (times.size() - 1) / (mostKeyframeTimes - 1)]);
+    times = std::move(spread);
+  }
+  return times;
+}
 
 }  // namespace
 
@@ -107,6 +138,23 @@ double ShaderTestBench::bestOf(const std::function<GLImage(int)>& frame, GLImage
   return best;
 }
 
+double ShaderTestBench::slowestOf(const std::function<GLImage(size_t)>& frame, size_t points, GLImage& last,
+                                  std::optional<double> budgetMs) {
+  last = filters_.mix(outgoing_, outgoing_, 0);
+  glFinish();
+  double slowest = 0;
+  for (size_t i = 0; i < points; ++i) {
+    double best = INFINITY;
+    for (int attempt = 0; attempt < triesAtOnePoint; ++attempt) {
+      best = std::min(best, timed([&] { return frame(i); }, last));
+      if (!budgetMs || best <= *budgetMs) break;
+    }
+    slowest = std::max(slowest, best);
+    if (budgetMs && best > *budgetMs) break;  // refused already
+  }
+  return slowest;
+}
+
 int64_t ShaderTestBench::budget() {
   if (budget_) return *budget_;
   std::string zoom = *BuiltInTransitions::source("zoom");
@@ -124,23 +172,28 @@ int64_t ShaderTestBench::budget() {
 }
 
 JSONValue ShaderTestBench::check(std::string_view source, ShaderKind kind,
-                                 const std::map<std::string, JSONValue>& params) {
+                                 const std::map<std::string, JSONValue>& params,
+                                 const std::optional<std::map<std::string, std::vector<Keyframe>>>& keys,
+                                 std::optional<double> budgetMs) {
   std::shared_ptr<ShaderProgram> program = cache_.program(source, kind);
-  const double limit = static_cast<double>(budget());
+  const double limit = budgetMs.value_or(static_cast<double>(budget()));
+  const bool ours = kind == ShaderKind::transition && BuiltInTransitions::isBuiltIn(source);
   const std::vector<ShaderParam>& declared = program->signature().params;
-  ClipEffect effect("fx-test", "shader", params, std::nullopt, std::string(source));
+  ClipEffect effect("fx-test", "shader", params, keys, std::string(source));
   std::optional<std::map<std::string, JSONValue>> given(params);
+  const std::vector<double> times = effectTimes(keys);
   GLImage last;
-  double best = bestOf(
-      [&](int i) {
+  double best = slowestOf(
+      [&](size_t i) {
         if (kind == ShaderKind::effect)
-          return program->apply(filters_, outgoing_, nullptr, ShaderSource::effectValues(declared, effect, i / 24.0));
+          return program->apply(filters_, outgoing_, nullptr, ShaderSource::effectValues(declared, effect, times[i]));
         return program->apply(filters_, outgoing_, &incoming_,
-                              ShaderSource::transitionValues(declared, given, transitionProgress[i]));
+                              ShaderSource::transitionValues(declared, given, sweptProgress[i]));
       },
-      last, limit);
+      kind == ShaderKind::effect ? times.size() : std::size(sweptProgress), last,
+      ours ? std::optional<double>() : limit);
   const std::string what = kindName(kind);
-  if (best > limit)
+  if (!ours && best > limit)
     throw KorvessanError("shader_too_slow", "The " + what + " takes " + std::to_string(std::llround(best)) +
                                                 " ms a frame at 1080p; it has to be under " +
                                                 std::to_string(static_cast<int64_t>(limit)) + ".");

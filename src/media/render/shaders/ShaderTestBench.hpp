@@ -1,14 +1,17 @@
 #pragma once
 
 // The render worker's test of an editor shader before the cut takes it: a
-// 1920×1080 test picture (two for a transition), an untimed warm-up, three
-// timed frames and up to six more while the best is over the budget, then
-// the last frame scanned for NaN and infinity. The budget is not a fixed
-// number of milliseconds: software renderers differ too much for one. It is
-// twice what the built-in zoom transition (the heaviest shader the program
-// ships) takes on the same pictures, and never under 40 ms.
+// 1920×1080 test picture (two for a transition), an untimed warm-up, then
+// timed frames across what the cut will ask of it (a transition's progress
+// from 0 to 1, an effect at its start and each keyframe), each point tried
+// again up to five times while over the budget and the slowest point
+// deciding; then the last frame scanned for NaN and infinity. The budget is
+// not a fixed number of milliseconds: software renderers differ too much for
+// one. It is twice what the built-in zoom transition (the heaviest shader the
+// program ships) takes on the same pictures, and never under 40 ms.
 
 #include "core/json/Json.hpp"
+#include "core/model/Keyframe.hpp"
 #include "media/render/gl/Filters.hpp"
 #include "media/render/shaders/ShaderCache.hpp"
 
@@ -33,8 +36,12 @@ public:
   // The parameters the source declares once it compiles.
   std::vector<ShaderParam> declared(std::string_view source, ShaderKind kind);
   // {"msPerFrame", "frames": 3, "size": "1920×1080", "params"}; throws
-  // "shader_invalid", "shader_too_slow" or "render_failed".
-  JSONValue check(std::string_view source, ShaderKind kind, const std::map<std::string, JSONValue>& params);
+  // "shader_invalid", "shader_too_slow" or "render_failed". `budgetMs` in
+  // place of the measured budget. A built-in transition is never refused
+  // for its time: it is ours, and the budget guards against the editor's own.
+  JSONValue check(std::string_view source, ShaderKind kind, const std::map<std::string, JSONValue>& params,
+                  const std::optional<std::map<std::string, std::vector<Keyframe>>>& keys = std::nullopt,
+                  std::optional<double> budgetMs = std::nullopt);
   // Whole milliseconds a test frame may take, measured on first use.
   int64_t budget();
   // Whether frames are timed on the GPU's own clock (GL_TIME_ELAPSED) rather
@@ -50,6 +57,10 @@ private:
   double timed(const std::function<GLImage()>& draw, GLImage& last);
   // The best of the timed frames, with extra frames while over `budgetMs`.
   double bestOf(const std::function<GLImage(int)>& frame, GLImage& last, std::optional<double> budgetMs);
+  // The slowest of `points` points, each the best of its tries; stops at the
+  // first point over `budgetMs`.
+  double slowestOf(const std::function<GLImage(size_t)>& frame, size_t points, GLImage& last,
+                   std::optional<double> budgetMs);
 
   ShaderCache& cache_;
   Filters filters_{width, height};

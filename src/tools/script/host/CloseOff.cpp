@@ -4,10 +4,13 @@
 
 #include <fcntl.h>
 #include <linux/prctl.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -39,13 +42,61 @@ struct FilterDeleter {
   void operator()(void* filter) const { seccomp_release(filter); }
 };
 
+// The names of the system calls, looked up before the filter loads: the
+// refusal below runs in a signal handler, where nothing may be allocated.
+std::array<const char*, 1024> callNames{};
+
+void nameCalls() {
+  for (size_t call = 0; call < callNames.size(); ++call)
+    if (!callNames[call]) callNames[call] = seccomp_syscall_resolve_num_arch(SCMP_ARCH_NATIVE, static_cast<int>(call));
+}
+
+void append(char*& at, const char* end, const char* text) {
+  while (*text && at < end) *at++ = *text++;
+}
+
+// A refused call says which one it was on standard error, so the runner's
+// "stopped without an answer" names it, then the process dies by SIGSYS
+// all the same.
+void refused(int, siginfo_t* info, void*) {
+  char line[160];
+  char* at = line;
+  const char* end = line + sizeof line - 1;
+  append(at, end, "Korvessan's sandbox refused the system call ");
+  int call = info ? info->si_syscall : -1;
+  if (call >= 0 && static_cast<size_t>(call) < callNames.size() && callNames[call]) {
+    append(at, end, callNames[call]);
+  } else {
+    char digits[16];
+    int n = 0;
+    unsigned value = call < 0 ? 0u : static_cast<unsigned>(call);
+    do digits[n++] = static_cast<char>('0' + value % 10);
+    while ((value /= 10) && n < 15);
+    append(at, end, "number ");
+    while (n && at < end) *at++ = digits[--n];
+  }
+  append(at, end, ".\n");
+  (void)!::write(2, line, static_cast<size_t>(at - line));
+  // SIGSYS is held while this handler runs, so the filter's trap of the
+  // next refused call (this one) ends the process by SIGSYS.
+  ::signal(SIGSYS, SIG_DFL);
+  ::raise(SIGSYS);
+}
+
 }  // namespace
 
 std::optional<std::string> closeOff() {
   if (hasWritableCode()) return "the engine has writable code pages";
   if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return systemText(errno);
 
-  std::unique_ptr<void, FilterDeleter> filter(seccomp_init(SCMP_ACT_KILL_PROCESS));
+  nameCalls();
+  struct sigaction trap {};
+  trap.sa_sigaction = refused;
+  trap.sa_flags = SA_SIGINFO;
+  sigemptyset(&trap.sa_mask);
+  if (::sigaction(SIGSYS, &trap, nullptr) != 0) return systemText(errno);
+
+  std::unique_ptr<void, FilterDeleter> filter(seccomp_init(SCMP_ACT_TRAP));
   if (!filter) return "this system can't filter system calls";
   scmp_filter_ctx f = filter.get();
   if (seccomp_attr_set(f, SCMP_FLTATR_CTL_TSYNC, 1) != 0) return "this system can't filter system calls";
@@ -66,7 +117,18 @@ std::optional<std::string> closeOff() {
     failures += seccomp_rule_add(f, SCMP_ACT_ALLOW, call, 1, SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)) != 0;
   for (int call : {SCMP_SYS(munmap), SCMP_SYS(madvise), SCMP_SYS(mremap), SCMP_SYS(brk)}) allow(call);
 
-  // Threads already running wait and wake; clocks and sleeps.
+  // The engine's own threads: a helper that ended is started again later.
+  // clone only with CLONE_THREAD and no new namespace; clone3 keeps its flags
+  // in memory the filter can't read, so it answers "not implemented" and the
+  // C library falls back to clone.
+  constexpr scmp_datum_t namespaces =
+      CLONE_NEWNS | CLONE_NEWCGROUP | CLONE_NEWUTS | CLONE_NEWIPC | CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNET;
+  failures += seccomp_rule_add(f, SCMP_ACT_ALLOW, SCMP_SYS(clone), 1,
+                               SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD | namespaces, CLONE_THREAD)) != 0;
+  failures += seccomp_rule_add(f, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) != 0;
+  for (int call : {SCMP_SYS(set_robust_list), SCMP_SYS(rseq)}) allow(call);
+
+  // Threads wait and wake; clocks and sleeps.
   for (int call : {SCMP_SYS(futex), SCMP_SYS(clock_gettime), SCMP_SYS(clock_getres), SCMP_SYS(clock_nanosleep),
                    SCMP_SYS(nanosleep), SCMP_SYS(gettimeofday), SCMP_SYS(sched_yield)})
     allow(call);

@@ -5,6 +5,8 @@
 #include "tools/script/ScriptRunner.hpp"
 
 #include <jsc/jsc.h>
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -16,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -24,6 +27,44 @@ namespace korvessan::ScriptHost {
 namespace {
 
 constexpr size_t keptMost = 256000;
+// The answer sent whole: 40,000 characters, and no more bytes than 40,000
+// characters of one code point each can take. A character can be any number
+// of code points long (a letter under thousands of accents).
+constexpr size_t answerCharacters = 40000;
+constexpr size_t answerBytes = 4 * answerCharacters;
+
+struct Cut {
+  size_t characters = 0;  // in the whole text
+  size_t kept = 0;        // bytes of the text up to the cut
+};
+
+// Where a UTF-8 text is cut to at most `characters` characters and `bytes`
+// bytes, always between characters; and how many characters the text has.
+Cut cutOf(std::string_view text, size_t characters, size_t bytes) {
+  Cut cut;
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+  if (U_SUCCESS(status)) it->setText(utext, status);
+  if (U_FAILURE(status)) {
+    if (utext) utext_close(utext);
+    cut.characters = text.size();
+    cut.kept = std::min({text.size(), characters, bytes});
+    return cut;
+  }
+  it->first();
+  bool cutting = true;
+  for (int32_t next = it->next(); next != icu::BreakIterator::DONE; next = it->next()) {
+    ++cut.characters;
+    size_t at = static_cast<size_t>(next);
+    if (cutting && cut.characters <= characters && at <= bytes)
+      cut.kept = at;
+    else
+      cutting = false;
+  }
+  utext_close(utext);
+  return cut;
+}
 
 // Per-run state, touched only on the engine's thread.
 struct RunState {
@@ -117,8 +158,8 @@ void doneBridge(const char* resultText, const char* shownText, const char* keptT
   } catch (...) {
   }
   std::string_view result = resultText ? resultText : "null";
-  size_t characters = text::graphemeCount(result);
-  if (characters <= 40000) {
+  Cut cut = cutOf(result, answerCharacters, answerBytes);
+  if (cut.kept == result.size()) {
     JSONValue value;
     try {
       value = json::parse(result);
@@ -128,10 +169,13 @@ void doneBridge(const char* resultText, const char* shownText, const char* keptT
     }
     write(JSONValue{{"done", std::move(value)}, {"shown", std::move(shown)}, {"keep", keptValue(keptText)}});
   } else {
-    write(JSONValue{{"done", text::graphemePrefix(result, 40000)},
-                    {"cutFrom", characters},
-                    {"shown", std::move(shown)},
-                    {"keep", keptValue(keptText)}});
+    JSONValue message{{"done", std::string(result.substr(0, cut.kept))},
+                      {"cutFrom", cut.characters},
+                      {"shown", std::move(shown)},
+                      {"keep", keptValue(keptText)}};
+    // Cut for its bytes, not its characters: the runner says so.
+    if (cut.characters <= answerCharacters) message["cutBytes"] = result.size();
+    write(message);
   }
 }
 

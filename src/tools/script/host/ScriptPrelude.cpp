@@ -82,11 +82,17 @@ const char* const prelude = R"JS((function () {
 
   const report = (e) => {
     let message;
-    if (e !== null && e !== undefined && (typeof e === "object" || typeof e === "function") && e.message !== undefined) {
-      const code = e.code;
-      message = (code !== undefined && code !== null ? textOf(code) + ": " : "") + textOf(e.message);
-    } else {
-      message = textOf(e);
+    // A thrown value may throw again when read (a proxy, a getter): it is
+    // still reported, as a value that can't be shown.
+    try {
+      if (e !== null && e !== undefined && (typeof e === "object" || typeof e === "function") && e.message !== undefined) {
+        const code = e.code;
+        message = (code !== undefined && code !== null ? textOf(code) + ": " : "") + textOf(e.message);
+      } else {
+        message = textOf(e);
+      }
+    } catch (x) {
+      message = "The script threw a value that can’t be shown";
     }
     let stack = "";
     try {
