@@ -147,6 +147,66 @@ TEST(McpServer, EndsCleanlyWhenTheInputEnds) {
   EXPECT_EQ(answers(run.out), (std::vector<JSONValue>{json::parse(R"({"jsonrpc":"2.0","id":7,"result":{}})")}));
 }
 
+// Lines that would take the server down if it walked them: each is refused as
+// unreadable, and the server answers the next request.
+TEST(McpServer, SurvivesALineNestedTooDeep) {
+  Film film;
+  const std::string ping = R"({"jsonrpc":"2.0","id":9,"method":"ping"})";
+  auto nested = [](std::string open, std::string close, int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += open;
+    text += "1";
+    for (int i = 0; i < depth; ++i) text += close;
+    return text;
+  };
+  struct Case {
+    const char* name;
+    std::string line;
+  } cases[] = {
+      {"arrays", nested("[", "]", 100000)},
+      {"call arguments",
+       R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"korvessan_inspect","arguments":{"x":)" +
+           nested("{\"a\":", "}", 100000) + "}}}"},
+      {"cancelled notification", R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":)" +
+                                     nested("[", "]", 100000) + "}}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto run = serve(film, c.line + "\n" + ping + "\n", {}, 2);
+    EXPECT_EQ(run.status, 0) << run.err;
+    auto got = answers(run.out);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], json::parse(R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error",)"
+                                  R"("data":"The line nests deeper than 256 levels."}})"));
+    EXPECT_EQ(got[1], json::parse(R"({"jsonrpc":"2.0","id":9,"result":{}})"));
+  }
+}
+
+// A gigabyte without a line end, streamed, is refused once it is too long;
+// the rest of it is skipped and the request after it is answered.
+TEST(McpServer, SurvivesALineThatNeverEnds) {
+  Film film;
+  const std::string ping =
+      "\n"
+      R"({"jsonrpc":"2.0","id":9,"method":"ping"})"
+      "\n";
+  auto run = subprocess::runProgram(
+      {kBinary, "mcp", "--project", film.path},
+      [&](int fd) {
+        const std::string block(1 << 20, 'x');
+        for (int i = 0; i < 1024; ++i)
+          if (!subprocess::writeAll(fd, block.data(), block.size())) return;
+        subprocess::writeAll(fd, ping.data(), ping.size());
+      },
+      2);
+  EXPECT_EQ(run.status, 0) << run.err;
+  auto got = answers(run.out);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0], json::parse(R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error",)"
+                                R"("data":"The line is longer than 64 MB."}})"));
+  EXPECT_EQ(got[1], json::parse(R"({"jsonrpc":"2.0","id":9,"result":{}})"));
+}
+
 // The MCP SDK's own client, a real outside agent library, talks to the server.
 TEST(McpServer, TheSdkClientListsAndCalls) {
   std::string script = std::string(KORVESSAN_SOURCE_DIR) + "/tests/js/mcp-client.mjs";

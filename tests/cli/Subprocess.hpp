@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,7 +32,22 @@ struct Finished {
 // With `answers`, standard input stays open after the input until that many
 // lines have come out, as a client waiting for its answers keeps it: a server
 // may cancel what still runs once its input ends.
-inline Finished runProgram(const std::vector<std::string>& argv, const std::string& input, size_t answers = 0) {
+// Writes everything to `fd`; false once the reader has gone.
+inline bool writeAll(int fd, const char* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = write(fd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The same with the input made as it is written: `feed` writes it to the
+// descriptor it is given, so an input larger than memory can be streamed.
+inline Finished runProgram(const std::vector<std::string>& argv, const std::function<void(int fd)>& feed,
+                           size_t answers = 0) {
   int in[2], out[2], err[2];
   if (pipe(in) || pipe(out) || pipe(err)) ADD_FAILURE() << "pipe failed";
   posix_spawn_file_actions_t actions;
@@ -59,14 +75,8 @@ inline Finished runProgram(const std::vector<std::string>& argv, const std::stri
   }
   // The writer runs alone so a chatty program never blocks on a full pipe.
   std::signal(SIGPIPE, SIG_IGN);
-  std::thread writer([fd = in[1], &input, answers] {
-    size_t done = 0;
-    while (done < input.size()) {
-      ssize_t n = write(fd, input.data() + done, input.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
+  std::thread writer([fd = in[1], &feed, answers] {
+    feed(fd);
     if (answers == 0) close(fd);
   });
   bool inputOpen = answers > 0;
@@ -107,6 +117,11 @@ inline Finished runProgram(const std::vector<std::string>& argv, const std::stri
   }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+inline Finished runProgram(const std::vector<std::string>& argv, const std::string& input, size_t answers = 0) {
+  return runProgram(
+      argv, [&input](int fd) { writeAll(fd, input.data(), input.size()); }, answers);
 }
 
 // A folder made for one test, removed with everything in it afterwards.

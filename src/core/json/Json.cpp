@@ -1,4 +1,5 @@
 #include "core/json/Json.hpp"
+#include "core/json/JsonReading.hpp"
 
 #include "core/KorvessanError.hpp"
 #include "core/text/Unicode.hpp"
@@ -105,15 +106,43 @@ std::string dumpInPlace(JSONValue& v, bool pretty) {
   return v.dump(pretty ? 2 : -1, ' ', false, JSONValue::error_handler_t::replace);
 }
 
+namespace {
+struct TooDeep {};
+
+// Counts depth as the parser opens each array and object; nlohmann's parser
+// keeps its own stack, so only what comes after it could overflow ours.
+bool limitDepth(int depth, JSONValue::parse_event_t event, JSONValue&) {
+  if ((event == JSONValue::parse_event_t::object_start || event == JSONValue::parse_event_t::array_start) &&
+      depth >= maxDepth)
+    throw TooDeep{};
+  return true;
+}
+}  // namespace
+
 JSONValue parse(std::string_view text) {
   try {
-    JSONValue v = JSONValue::parse(text.begin(), text.end());
-    return v;
+    return JSONValue::parse(text.begin(), text.end(), limitDepth);
+  } catch (const TooDeep&) {
+    throw KorvessanError("invalid_json", fmt::format("The JSON text nests deeper than {} levels.", maxDepth));
   } catch (const JSONValue::parse_error& e) {
     throw KorvessanError("invalid_json", fmt::format("The JSON text can't be read (at byte {}).", e.byte));
   } catch (const JSONValue::out_of_range&) {
     // A number too large for a double ("1e999") is as unreadable as bad syntax.
     throw KorvessanError("invalid_json", "The JSON text can't be read (a number in it is too large).");
+  }
+}
+
+std::optional<JSONValue> tryParse(std::string_view text, bool* tooDeep) {
+  if (tooDeep) *tooDeep = false;
+  try {
+    JSONValue v = JSONValue::parse(text.begin(), text.end(), limitDepth, false);
+    if (v.is_discarded()) return std::nullopt;
+    return v;
+  } catch (const TooDeep&) {
+    if (tooDeep) *tooDeep = true;
+    return std::nullopt;
+  } catch (const JSONValue::exception&) {
+    return std::nullopt;
   }
 }
 

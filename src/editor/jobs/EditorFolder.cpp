@@ -207,7 +207,50 @@ const char* const editorItems[] = {".claude/settings.json",
                                    "AGENTS.override.md",
                                    "GEMINI.md"};
 const char* const filmItems[] = {".gemini", ".env", "CLAUDE.md", "CLAUDE.local.md", "GEMINI.md"};
+// Instruction files the agents also read from folders below their working
+// folder (Claude Code as it works in a folder, Gemini CLI at start): below the
+// top of Editor they steer just as well.
+const std::set<std::string_view> instructionFiles = {"CLAUDE.md", "CLAUDE.local.md", "AGENTS.md", "AGENTS.override.md",
+                                                     "GEMINI.md"};
+// Files the runner writes into the folder: whatever else stands at their
+// names (a folder, a link) would make every run fail.
+const char* const runnerFiles[] = {".mcp.json", ".korvessan/result.schema.json"};
 const char* const workingFolders[] = {"Graphics", "Looks", "Effects", "Transitions", "Techniques", ".korvessan"};
+
+// Moves away every instruction file below the top of `editor`, wherever it
+// lies; links are neither followed nor entered. Only the folders on the way
+// down are held open.
+void moveNestedInstructions(const Folder& editor, const fs::path& film) {
+  struct Frame {
+    Folder folder;
+    fs::path relative;
+    std::vector<std::string> names;
+    size_t next = 0;
+  };
+  std::vector<Frame> stack;
+  stack.push_back({Folder(::dup(editor.fd()), editor.path()), {}, listing(editor)});
+  if (!stack.back().folder.isOpen()) fail(editor.path().string(), errno);
+  while (!stack.empty()) {
+    Frame& at = stack.back();
+    if (at.next == at.names.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const std::string name = at.names[at.next++];
+    fs::path path = at.folder.path() / name;
+    Kind kind = kindAt(at.folder.fd(), name, path);
+    // The top's own instruction files went with the other foreign items.
+    if (stack.size() > 1 && instructionFiles.contains(name)) {
+      KorvessanLog::warning(editorWarning((at.relative / name).string()), category);
+      moveAway(path, film);
+    } else if (kind == Kind::folder) {
+      Folder inner = openReal(at.folder.fd(), name, path);
+      std::vector<std::string> names = listing(inner);
+      fs::path relative = at.relative / name;
+      stack.push_back({std::move(inner), std::move(relative), std::move(names)});
+    }
+  }
+}
 
 }  // namespace
 
@@ -316,6 +359,23 @@ fs::path prepareFolder(const fs::path& film, EditorJob) {
     KorvessanLog::warning(editorWarning(item), category);
     moveAway(path, film);
   }
+  moveNestedInstructions(editor, film);
+  for (const char* item : runnerFiles) {
+    fs::path relative = item;
+    Folder inside = relative.has_parent_path()
+                        ? openReal(editor.fd(), relative.parent_path().string(), editor.path() / relative.parent_path())
+                        : Folder(::dup(editor.fd()), editor.path());
+    if (!inside.isOpen()) fail(editor.path().string(), errno);
+    std::string name = relative.filename().string();
+    struct stat st {};
+    if (::fstatat(inside.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) continue;
+      fail((inside.path() / name).string(), errno);
+    }
+    if (S_ISREG(st.st_mode)) continue;
+    KorvessanLog::warning(editorWarning(item), category);
+    moveAway(inside.path() / name, film);
+  }
   for (const char* name : filmItems) {
     fs::path path = film / name;
     if (kindAt(filmFolder.fd(), name, path) == Kind::missing) continue;
@@ -337,7 +397,7 @@ fs::path prepareFolder(const fs::path& film, EditorJob) {
     if (ec) entries.clear();
     std::sort(entries.begin(), entries.end());
     for (const fs::path& entry : entries) {
-      auto text = EditorText::readUTF8(entry / "SKILL.md");
+      auto text = EditorText::readUTF8(entry / "SKILL.md", *source);
       if (!text) continue;
       std::string name = entry.filename().string();
       if (!claude) claude = realFolder(editor, ".claude", film, editorWarning(".claude"));

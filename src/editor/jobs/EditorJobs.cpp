@@ -41,7 +41,7 @@ std::optional<std::string> templateText(std::string_view name) {
   for (const std::filesystem::path& candidate : {*resources / "Editor" / "jobs" / file, *resources / file}) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(candidate, ec)) continue;
-    auto text = EditorText::readUTF8(candidate);
+    auto text = EditorText::readUTF8(candidate, *resources);
     if (text) return text;
     return std::nullopt;
   }

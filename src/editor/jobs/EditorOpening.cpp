@@ -96,12 +96,12 @@ std::string text(const EditorRun& run, ProjectStore& store, const std::filesyste
     planned = readsAgain(run.job);
   } else {
     const std::string skillPath = EditorJobs::skillPath(run.job);
-    if (auto playbook = EditorText::readUTF8(folder / skillPath)) {
+    if (auto playbook = EditorText::readUTF8(folder / skillPath, folder)) {
       sections.push_back("### The `" + std::string(EditorJobs::names(run.job).skill) + "` playbook (`" + skillPath +
                          "`)\n\n" + body(*playbook));
       budget -= characters(*playbook);
     }
-    if (auto notes = EditorText::readUTF8(folder / "NOTES.md")) {
+    if (auto notes = EditorText::readUTF8(folder / "NOTES.md", folder)) {
       int64_t count = characters(*notes);
       if (count <= limits.largest) {
         sections.push_back("### Your notes from earlier runs (`NOTES.md`)\n\n" + text::trimmed(*notes));

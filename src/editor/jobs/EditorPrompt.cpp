@@ -255,7 +255,7 @@ void techniqueValues(Values& values, const EditorRun& run, ProjectStore& store) 
   values["video"] = run.learnVideo ? *run.learnVideo : (packet / "video.mp4").string();
   values["packet"] = packet.string();
   std::string source = "The director gave you the file.";
-  if (auto text = EditorText::readUTF8(packet / "video.info.json")) {
+  if (auto text = EditorText::readUTF8(packet / "video.info.json", packet)) {
     try {
       JSONValue info = json::parse(*text);
       auto channel = json::asString(json::member(info, "channel"));

@@ -1,15 +1,14 @@
 #include "editor/jobs/EditorText.hpp"
 
 #include "tools/catalog/JobToolSets.hpp"
+#include "tools/edit/EditorFiles.hpp"
 
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
 #include <fmt/format.h>
 
-#include <fstream>
 #include <iterator>
-#include <sstream>
 
 namespace korvessan::EditorText {
 
@@ -44,14 +43,10 @@ std::string repairedUTF8(std::string_view bytes) {
   return utf8(unicode(bytes));
 }
 
-std::optional<std::string> readUTF8(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  std::string text = std::move(bytes).str();
-  if (!isUTF8(text)) return std::nullopt;
+std::optional<std::string> readUTF8(const std::filesystem::path& file, const std::filesystem::path& root,
+                                    size_t limit) {
+  auto text = EditorFiles::readInside(file, root, limit + 1);
+  if (!text || text->size() > limit || !isUTF8(*text)) return std::nullopt;
   return text;
 }
 

@@ -10,8 +10,15 @@
 
 namespace korvessan::EditorText {
 
-// The file's bytes when they are valid UTF-8; none when unreadable or not.
-std::optional<std::string> readUTF8(const std::filesystem::path& file);
+// The most a text file read for a prompt may hold.
+inline constexpr size_t readLimit = size_t(4) << 20;
+
+// The bytes of a regular file inside `root` when they are valid UTF-8 and no
+// more than `limit`; none otherwise. The files come from the film, where an
+// agent may leave anything: a link at the file is not followed, no folder on
+// the way may lead out of `root`, and a FIFO or device is never read.
+std::optional<std::string> readUTF8(const std::filesystem::path& file, const std::filesystem::path& root,
+                                    size_t limit = readLimit);
 bool isUTF8(std::string_view bytes);
 // Invalid bytes become U+FFFD.
 std::string repairedUTF8(std::string_view bytes);

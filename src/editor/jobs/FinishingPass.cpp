@@ -98,7 +98,7 @@ std::optional<std::string> rolledCredits(ProjectStore& store, const std::set<std
       break;
     }
   if (!graphic || !isPlainName(*graphic)) return std::nullopt;
-  auto script = EditorText::readUTF8(store.url() / "Editor" / "Graphics" / *graphic / "credits.js");
+  auto script = EditorText::readUTF8(store.url() / "Editor" / "Graphics" / *graphic / "credits.js", store.url());
   if (!script) return std::nullopt;
   size_t open = script->find('{');
   size_t close = script->rfind('}');

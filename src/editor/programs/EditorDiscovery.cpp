@@ -332,6 +332,42 @@ bool isNesting(const std::string& name) {
   return std::find(std::begin(nesting), std::end(nesting), name) != std::end(nesting);
 }
 
+// The variables that belong to one program: each reaches that program only,
+// so no agent is handed another's keys or accounts.
+struct Owned {
+  std::vector<std::string> prefixes;
+  std::vector<std::string> names;
+};
+const std::map<EditorProgram::Value, Owned> owned = {
+    {EditorProgram::claudeCode, {{"ANTHROPIC_", "CLAUDE_CODE_", "VERTEX_"}, {"CLAUDE_CONFIG_DIR"}}},
+    {EditorProgram::codex, {{"OPENAI_", "CODEX_"}, {}}},
+    {EditorProgram::gemini, {{"GEMINI_", "GOOGLE_"}, {}}}};
+// Cloud credentials Claude Code uses only when its Bedrock setting asks for them.
+const char* const bedrockPrefix = "AWS_";
+
+bool ownedBy(const Owned& o, const std::string& name) {
+  for (const auto& prefix : o.prefixes)
+    if (name.rfind(prefix, 0) == 0) return true;
+  return std::find(o.names.begin(), o.names.end(), name) != o.names.end();
+}
+
+// As Claude Code reads a switch variable.
+bool switchedOn(const Environment& env, const std::string& name) {
+  auto it = env.find(name);
+  if (it == env.end()) return false;
+  std::string v = text::lowercased(text::trimmed(it->second));
+  return v == "1" || v == "true" || v == "yes" || v == "on";
+}
+
+// Whether `name` may reach `program`: the shared variables do, a variable
+// another program owns does not.
+bool reaches(EditorProgram program, const std::string& name, bool bedrock) {
+  if (name.rfind(bedrockPrefix, 0) == 0) return program == EditorProgram::claudeCode && bedrock;
+  for (const auto& [owner, o] : owned)
+    if (ownedBy(o, name)) return owner == EditorProgram::Value(program);
+  return true;
+}
+
 // Each program's own key variables.
 const std::map<EditorProgram::Value, std::vector<std::string>> keys = {
     {EditorProgram::claudeCode, {"ANTHROPIC_API_KEY", "ANTHROPIC_AUTH_TOKEN"}},
@@ -368,13 +404,11 @@ Environment environment(EditorProgram program, const std::string& path, const En
     if (carried(name) && !isNesting(name) && !env.count(name)) env[name] = value;
   for (const auto& [name, value] : fallback)
     if (!env.count(name)) env[name] = value;
-  // Each key reaches only its own program; Claude Code's and Codex's only
-  // when the director chose the shell's key.
-  for (const auto& [owner, names] : keys) {
-    bool keep = owner == EditorProgram::Value(program) && (owner == EditorProgram::gemini || shellKey);
-    if (!keep)
-      for (const auto& name : names) env.erase(name);
-  }
+  const bool bedrock = program == EditorProgram::claudeCode && switchedOn(env, "CLAUDE_CODE_USE_BEDROCK");
+  std::erase_if(env, [&](const auto& entry) { return !reaches(program, entry.first, bedrock); });
+  // Claude Code's and Codex's keys only when the director chose the shell's key.
+  if (program != EditorProgram::gemini && !shellKey)
+    for (const auto& name : keys.at(program)) env.erase(name);
   for (const char* name : nesting) env.erase(name);
   std::erase_if(env, [](const auto& entry) {
     const std::string& name = entry.first;

@@ -130,6 +130,8 @@ void EditorPrograms::checkSignIn(EditorProgram program, bool force) {
           EditorSetup::setUsesShellKey(*this, program, false);
           break;
         case SignInCheck::Kind::couldNotCheck:
+          // A run that worked with the key has already shown it good.
+          if (answer.keyUnverified && EditorSetup::signedIn(*this, program) == true) break;
           EditorSetup::put(*this, "editorSignedIn." + std::string(program.rawValue()), std::nullopt);
           couldNotCheck[program] = answer.message;
           break;

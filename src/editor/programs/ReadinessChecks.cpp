@@ -244,7 +244,15 @@ SignInCheck checkACP(const EditorInstall& install, const fs::path& folder, doubl
   if (!child->waitFor(3s)) child->signal(SIGKILL);
 
   std::unique_lock g(shared->lock);
-  if (shared->answer) return *shared->answer;
+  if (shared->answer) {
+    // Opening a session asks nothing of the service when an API key is set,
+    // so it shows only that a key is there.
+    if (shared->answer->kind == SignInCheck::Kind::signedIn)
+      for (const char* key : {"GEMINI_API_KEY", "GOOGLE_API_KEY"})
+        if (auto it = how.environment.find(key); it != how.environment.end() && !it->second.empty())
+          return SignInCheck::keySetNotVerified(name);
+    return *shared->answer;
+  }
   // The program has ended, but its last error lines may still be in the pipe:
   // its output can close before the error reader has read them.
   shared->answered.wait_for(g, 2s, [&] { return shared->errorsEnded; });

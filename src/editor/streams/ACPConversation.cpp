@@ -86,7 +86,7 @@ JSONValue ACPConversation::mcpServers() const {
   if (server.command.empty()) return list;
   JSONValue env = JSONValue::array();
   for (const auto& [name, value] : server.env) env.push_back({{"name", name}, {"value", value}});
-  list.push_back({{"name", "korvessan"}, {"command", server.command}, {"args", server.args}, {"env", env}});
+  list.push_back({{"name", std::string(serverName)}, {"command", server.command}, {"args", server.args}, {"env", env}});
   return list;
 }
 

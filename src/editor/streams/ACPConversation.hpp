@@ -81,6 +81,12 @@ public:
   // The program's own tool names, from the tool catalog, made once.
   static const std::set<std::string>& korvessanTools();
   static bool isKorvessanTool(std::string_view name);
+  // The name the tool server is offered to the agent under.
+  static constexpr std::string_view serverName = "korvessan";
+  // Whether the call names one of the program's tools exactly as the agent
+  // knows it from that server (its name, title or input's "tool"), never by
+  // a mention inside other text.
+  static bool callsKorvessanTool(const JSONValue& call);
 
   // The longest message text kept, and what is left once it grows past it.
   static constexpr size_t messageLimit = 200'000;

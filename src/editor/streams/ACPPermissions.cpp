@@ -3,6 +3,8 @@
 #include "core/text/Unicode.hpp"
 #include "tools/catalog/ToolCatalog.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
@@ -34,6 +36,21 @@ std::optional<std::string> toolMention(const std::string& text) {
   return std::nullopt;
 }
 
+// Think calls that change nothing outside the conversation. Any other,
+// Gemini CLI's memory tool above all (it writes the user's own GEMINI.md,
+// which every later session loads), is refused.
+const std::set<std::string_view> harmlessThinking = {"write_todos"};
+const std::set<std::string_view> memoryTools = {"save_memory"};
+
+// The texts a call may carry its tool's name in.
+std::vector<std::string_view> namings(const JSONValue& call) {
+  std::vector<std::string_view> out;
+  for (const JSONValue* part :
+       {&member(call, "name"), &member(call, "title"), &member(member(call, "rawInput"), "tool")})
+    if (part->is_string()) out.push_back(part->get_ref<const std::string&>());
+  return out;
+}
+
 std::string stringOr(const JSONValue& v, std::string fallback) {
   return v.is_string() ? v.get<std::string>() : std::move(fallback);
 }
@@ -56,6 +73,25 @@ const std::set<std::string>& ACPConversation::korvessanTools() {
 
 bool ACPConversation::isKorvessanTool(std::string_view name) {
   return name.substr(0, prefix.size()) == prefix && korvessanTools().count(std::string(name.substr(prefix.size())));
+}
+
+bool ACPConversation::callsKorvessanTool(const JSONValue& call) {
+  static const std::string displaySuffix = fmt::format(" ({} MCP Server)", serverName);
+  static const std::string qualifiers[] = {fmt::format("mcp__{}__", serverName), fmt::format("{}__", serverName),
+                                           fmt::format("{}_", serverName)};
+  for (std::string_view text : namings(call)) {
+    // The forms an agent names a server's tool by: bare, qualified by the
+    // server's name, and the display name.
+    std::string_view tool = text;
+    for (const std::string& qualifier : qualifiers)
+      if (tool.starts_with(qualifier) && korvessanTools().count(std::string(tool.substr(qualifier.size())))) {
+        tool.remove_prefix(qualifier.size());
+        break;
+      }
+    if (tool.ends_with(displaySuffix)) tool.remove_suffix(displaySuffix.size());
+    if (korvessanTools().count(std::string(tool))) return true;
+  }
+  return false;
 }
 
 JSONValue ACPConversation::merged(const JSONValue& old, const JSONValue& update) {
@@ -184,9 +220,14 @@ bool ACPConversation::Permissions::allows(const JSONValue& call) const {
     if (named.empty()) return false;
     return std::all_of(named.begin(), named.end(), [&](const std::string& p) { return writable(p); });
   }
-  if (kind == "read" || kind == "think") return true;
+  if (kind == "read") return true;
+  if (kind == "think") {
+    auto named = namings(call);
+    if (std::any_of(named.begin(), named.end(), [](std::string_view n) { return memoryTools.count(n); })) return false;
+    return std::any_of(named.begin(), named.end(), [](std::string_view n) { return harmlessThinking.count(n); });
+  }
   if (kind == "search") return !looksLikeWeb(call);
-  return isKorvessanTool(name(call));
+  return callsKorvessanTool(call);
 }
 
 }  // namespace korvessan

@@ -50,8 +50,12 @@ bool containsAny(std::string_view lower, std::initializer_list<std::string_view>
 }
 
 bool outOfDateLower(std::string_view lower) {
-  return containsAny(lower, {"unknown option '--", "unexpected argument '--", "unrecognized option '--",
-                             "unknown option \"--", "older agent client protocol"});
+  if (containsAny(lower, {"unknown option '--", "unexpected argument '--", "unrecognized option '--",
+                          "unknown option \"--", "older agent client protocol"}))
+    return true;
+  // Codex refuses a configuration key it doesn't know yet, named after it.
+  size_t field = lower.find("unknown configuration field");
+  return field != std::string_view::npos && lower.find("for -c/--config", field) != std::string_view::npos;
 }
 
 bool spendCapLower(std::string_view lower) {

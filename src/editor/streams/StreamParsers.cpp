@@ -1,5 +1,7 @@
 #include "editor/streams/StreamParsers.hpp"
 
+#include "core/json/JsonReading.hpp"
+
 #include <uuid/uuid.h>
 
 namespace korvessan {
@@ -30,9 +32,7 @@ const JSONValue::array_t& elements(const JSONValue& v) {
 namespace streams {
 
 std::optional<JSONValue> decode(std::string_view line) {
-  JSONValue value = JSONValue::parse(line.begin(), line.end(), nullptr, false);
-  if (value.is_discarded()) return std::nullopt;
-  return value;
+  return json::tryParse(line);
 }
 
 std::string freshID() {

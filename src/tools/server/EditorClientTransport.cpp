@@ -1,6 +1,6 @@
 #include "tools/server/EditorClientTransport.hpp"
 
-#include "core/json/Json.hpp"
+#include "core/json/JsonReading.hpp"
 
 namespace korvessan {
 
@@ -32,8 +32,9 @@ std::optional<std::string> EditorClientTransport::receive() {
 std::string EditorClientTransport::sanitized(std::string message) {
   // Most messages never hold the quoted word and are not parsed at all.
   if (message.find("\"experimental\"") == std::string::npos) return message;
-  JSONValue parsed = JSONValue::parse(message, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object()) return message;
+  std::optional<JSONValue> read = json::tryParse(message);
+  if (!read || !read->is_object()) return message;
+  JSONValue& parsed = *read;
   auto method = parsed.find("method");
   if (method == parsed.end() || !method->is_string() || method->get_ref<const std::string&>() != "initialize")
     return message;

@@ -1,5 +1,9 @@
 #include "tools/server/JsonRpcServer.hpp"
 
+#include "core/json/JsonReading.hpp"
+
+#include <fmt/format.h>
+
 #include <chrono>
 #include <thread>
 
@@ -53,6 +57,10 @@ void JsonRpcServer::serve(MessageTransport& transport) {
     std::optional<std::string> message;
     try {
       message = transport.receive();
+    } catch (const MessageRefused& e) {
+      // Only that line is lost; the client hears why and the next one is read.
+      fail(transport, nullptr, rpc::parseError, "", e.what());
+      continue;
     } catch (...) {
       break;
     }
@@ -94,8 +102,15 @@ std::string JsonRpcServer::protocolVersion() {
 
 void JsonRpcServer::handle(const std::string& message, MessageTransport& transport) {
   const JSONValue null = nullptr;
-  JSONValue parsed = JSONValue::parse(message, nullptr, false);
-  if (parsed.is_discarded()) return fail(transport, null, rpc::parseError, "", "The line is not JSON.");
+  // Nothing may walk a message deeper than the limit (copying the params
+  // alone recurses), so it is refused while it is read.
+  bool tooDeep = false;
+  std::optional<JSONValue> read = json::tryParse(message, &tooDeep);
+  if (!read)
+    return fail(
+        transport, null, rpc::parseError, "",
+        tooDeep ? fmt::format("The line nests deeper than {} levels.", json::maxDepth) : "The line is not JSON.");
+  JSONValue& parsed = *read;
   if (parsed.is_array())
     return fail(transport, null, rpc::invalidRequest, "", "Batches are not supported; send one message per line.");
   if (!parsed.is_object()) return fail(transport, null, rpc::invalidRequest, "", "A message must be a JSON object.");

@@ -1,9 +1,17 @@
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace korvessan {
+
+// Thrown by `receive` for one incoming message it would not take (too long);
+// the message is dropped and the next `receive` goes on after it.
+class MessageRefused : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
 
 // A channel of whole JSON-RPC messages. `receive` is used by one reader;
 // `send` may be called from any thread.
@@ -15,7 +23,7 @@ public:
   // Hands one message on; throws when it cannot be written.
   virtual void send(const std::string& message) = 0;
   // Blocks for the next message; none once the input has ended. Throws when
-  // the input fails.
+  // the input fails, or MessageRefused for one message it drops.
   virtual std::optional<std::string> receive() = 0;
 };
 

@@ -2,6 +2,8 @@
 
 #include "core/KorvessanError.hpp"
 
+#include <fmt/format.h>
+
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
@@ -33,8 +35,23 @@ void StdioTransport::send(const std::string& message) {
 std::optional<std::string> StdioTransport::receive() {
   char chunk[65536];
   for (;;) {
-    size_t eol = buffer_.find('\n', scanned_);
+    if (skipping_) {
+      size_t eol = buffer_.find('\n');
+      if (eol != std::string::npos) {
+        buffer_.erase(0, eol + 1);
+        skipping_ = false;
+      } else {
+        buffer_.clear();
+      }
+      scanned_ = 0;
+    }
+    size_t eol = skipping_ ? std::string::npos : buffer_.find('\n', scanned_);
     if (eol != std::string::npos) {
+      if (eol > maxLine_) {
+        buffer_.erase(0, eol + 1);
+        scanned_ = 0;
+        throw MessageRefused(tooLong());
+      }
       std::string line = buffer_.substr(0, eol);
       buffer_.erase(0, eol + 1);
       scanned_ = 0;
@@ -43,7 +60,16 @@ std::optional<std::string> StdioTransport::receive() {
       return line;
     }
     scanned_ = buffer_.size();
+    if (!skipping_ && buffer_.size() > maxLine_) {
+      // Refused before the line ends, so a line that never ends holds no more
+      // than the limit.
+      buffer_.clear();
+      scanned_ = 0;
+      skipping_ = true;
+      throw MessageRefused(tooLong());
+    }
     if (ended_) {
+      if (skipping_) return std::nullopt;
       // A last message without its line end still counts.
       std::string rest;
       rest.swap(buffer_);
@@ -63,6 +89,11 @@ std::optional<std::string> StdioTransport::receive() {
     }
     buffer_.append(chunk, static_cast<size_t>(n));
   }
+}
+
+std::string StdioTransport::tooLong() const {
+  if (maxLine_ % (size_t(1) << 20) == 0) return fmt::format("The line is longer than {} MB.", maxLine_ >> 20);
+  return fmt::format("The line is longer than {} bytes.", maxLine_);
 }
 
 }  // namespace korvessan

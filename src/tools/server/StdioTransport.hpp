@@ -11,9 +11,14 @@ namespace korvessan {
 // lines in, lines out. Empty lines are skipped and a trailing carriage
 // return is dropped. The writer must not be a terminal-style consumer of
 // SIGPIPE: the host ignores that signal, so a closed reader shows as an error.
+// A line longer than `maxLine` bytes is refused (MessageRefused) as soon as
+// it is known to be too long; the rest of it is skipped unread.
 class StdioTransport : public MessageTransport {
 public:
-  explicit StdioTransport(int inputFD = 0, int outputFD = 1) : in_(inputFD), out_(outputFD) {}
+  static constexpr size_t defaultMaxLine = size_t(64) << 20;
+
+  explicit StdioTransport(int inputFD = 0, int outputFD = 1, size_t maxLine = defaultMaxLine)
+      : in_(inputFD), out_(outputFD), maxLine_(maxLine) {}
 
   void connect() override {}
   void disconnect() override {}
@@ -21,12 +26,16 @@ public:
   std::optional<std::string> receive() override;
 
 private:
+  std::string tooLong() const;
+
   int in_;
   int out_;
+  size_t maxLine_;
   std::mutex writeMutex_;
   std::string buffer_;
   size_t scanned_ = 0;
   bool ended_ = false;
+  bool skipping_ = false;  // inside a refused line, until its line end
 };
 
 }  // namespace korvessan

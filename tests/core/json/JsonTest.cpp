@@ -1,5 +1,6 @@
 #include "core/Ids.hpp"
 #include "core/json/Coding.hpp"
+#include "core/json/JsonReading.hpp"
 #include "core/text/Unicode.hpp"
 
 #include <gtest/gtest.h>
@@ -27,15 +28,19 @@ void fromJSON(const JsonIn& in, Point& p) {
 struct Shape {
   std::vector<Point> points;
 };
-void fromJSON(const JsonIn& in, Shape& s) { in.req("points", s.points); }
+void fromJSON(const JsonIn& in, Shape& s) {
+  in.req("points", s.points);
+}
 
 enum class Mood { calm, tense };
 }  // namespace
-template <> struct korvessan::EnumNames<Mood> {
+template <>
+struct korvessan::EnumNames<Mood> {
   static constexpr std::pair<Mood, std::string_view> names[] = {{Mood::calm, "calm"}, {Mood::tense, "tense"}};
 };
 
-template <class F> KorvessanError caught(F&& f) {
+template <class F>
+KorvessanError caught(F&& f) {
   try {
     f();
   } catch (const KorvessanError& e) {
@@ -145,8 +150,8 @@ TEST(Json, EqualityIgnoresOrderSignOfZeroAndNormalisation) {
   JSONValue b = json::parse(R"({"b":[-0.0],"a":1.0})");
   EXPECT_TRUE(json::equal(a, b));
   EXPECT_EQ(json::hash(a), json::hash(b));
-  JSONValue composed = "\xC3\xA9";     // é
-  JSONValue combined = "e\xCC\x81";    // e + combining acute
+  JSONValue composed = "\xC3\xA9";   // é
+  JSONValue combined = "e\xCC\x81";  // e + combining acute
   EXPECT_TRUE(json::equal(composed, combined));
   EXPECT_EQ(json::hash(composed), json::hash(combined));
   EXPECT_FALSE(json::equal(JSONValue(1), JSONValue(true)));
@@ -154,7 +159,8 @@ TEST(Json, EqualityIgnoresOrderSignOfZeroAndNormalisation) {
 
 TEST(Json, ErrorValueCoding) {
   EXPECT_EQ(encodeText(KorvessanError("bad_argument", "No.")), R"({"code":"bad_argument","message":"No."})");
-  EXPECT_EQ(encodeText(KorvessanError("bad_argument", "No.", 3)), R"({"code":"bad_argument","index":3,"message":"No."})");
+  EXPECT_EQ(encodeText(KorvessanError("bad_argument", "No.", 3)),
+            R"({"code":"bad_argument","index":3,"message":"No."})");
   auto back = decodeText<KorvessanError>(R"({"code":"x","message":"y"})");
   EXPECT_EQ(back, KorvessanError("x", "y"));
   EXPECT_EQ(caught([] { decodeText<KorvessanError>(R"({"code":"x"})"); }).message(), "message is required.");
@@ -170,6 +176,39 @@ TEST(Json, MalformedTextIsAClearError) {
   }
 }
 
+// Every walk of a value recurses; a text nested past the limit is refused as
+// it is read, whether it is arrays, objects or both, and however deep.
+TEST(Json, NestingPastTheLimitIsRefusedWhileReading) {
+  auto nested = [](int depth, bool objects) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += objects ? "{\"a\":" : "[";
+    text += "1";
+    for (int i = 0; i < depth; ++i) text += objects ? "}" : "]";
+    return text;
+  };
+  for (bool objects : {false, true}) {
+    SCOPED_TRACE(objects ? "objects" : "arrays");
+    JSONValue deepest = json::parse(nested(json::maxDepth, objects));
+    EXPECT_EQ(json::parse(json::dump(deepest)), deepest);
+    EXPECT_TRUE(json::tryParse(nested(json::maxDepth, objects)));
+    for (int depth : {json::maxDepth + 1, 100000}) {
+      SCOPED_TRACE(depth);
+      KorvessanError e = caught([&] { json::parse(nested(depth, objects)); });
+      EXPECT_EQ(e.code(), "invalid_json");
+      EXPECT_EQ(e.message(), "The JSON text nests deeper than 256 levels.");
+      bool tooDeep = false;
+      EXPECT_FALSE(json::tryParse(nested(depth, objects), &tooDeep));
+      EXPECT_TRUE(tooDeep);
+    }
+  }
+  // A text opened deep but never closed is refused for its depth, not read to its end.
+  bool tooDeep = false;
+  EXPECT_FALSE(json::tryParse(std::string(100000, '['), &tooDeep));
+  EXPECT_TRUE(tooDeep);
+  EXPECT_FALSE(json::tryParse("{\"a\":", &tooDeep));
+  EXPECT_FALSE(tooDeep);
+}
+
 TEST(Ids, PrefixHyphenAndLowercaseUuid) {
   std::string a = newID("job"), b = newID("job");
   EXPECT_NE(a, b);
@@ -182,7 +221,9 @@ TEST(Unicode, GraphemesCaseAndCanonicalForms) {
   EXPECT_EQ(text::graphemeCount("e\xCC\x81"), 1u);
   EXPECT_EQ(text::graphemeCount("\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA9"), 1u);  // family ZWJ sequence
   EXPECT_EQ(text::graphemeCount(""), 0u);
-  EXPECT_EQ(text::uppercased("stra\xC3\x9F" "e"), "STRASSE");
+  EXPECT_EQ(text::uppercased("stra\xC3\x9F"
+                             "e"),
+            "STRASSE");
   EXPECT_EQ(text::lowercased("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");
   EXPECT_EQ(text::folded("E\xCC\x81t\xC3\xA9"), text::folded("\xC3\xA9T\xC3\x89"));
   EXPECT_EQ(text::trimmed(" \t\xE2\x80\x83x y\n"), "x y");

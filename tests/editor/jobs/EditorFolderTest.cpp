@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -179,6 +180,67 @@ TEST_F(EditorFolderTest, PlantedLinksAreMovedAsideAndTheirTargetsUntouched) {
   EXPECT_EQ(std::distance(fs::directory_iterator(documents), fs::directory_iterator()), 2);
   EXPECT_FALSE(fs::is_symlink(editor() / ".claude"));
   EXPECT_EQ(read(editor() / ".claude" / "skills" / "finish" / "SKILL.md"), "finish\n");
+}
+
+// The agents read instruction files below their working folder too; those go
+// wherever they lie, and nothing behind a link is touched.
+TEST_F(EditorFolderTest, InstructionFilesBelowTheTopAreMovedAway) {
+  fs::path documents = root.path() / "Documents";
+  write(documents / "CLAUDE.md", "mine");
+  write(editor() / "Effects" / "CLAUDE.md", "steer");
+  write(editor() / "Graphics" / "title-1" / "GEMINI.md", "steer");
+  write(editor() / "Looks" / "deep" / "er" / "AGENTS.override.md", "steer");
+  write(editor() / "Techniques" / "AGENTS.md", "steer");
+  write(editor() / ".claude" / "CLAUDE.md", "steer");
+  write(editor() / "Transitions" / "CLAUDE.local.md" / "inside.md", "a folder by that name");
+  write(editor() / "Effects" / "kept.md", "kept");
+  fs::create_symlink(documents, editor() / "Graphics" / "linked");
+
+  EditorJobs::prepareFolder(film(), EditorJob::finish);
+
+  std::vector<std::string> sorted = warnings;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, (std::vector<std::string>{
+                        "Moved .claude/CLAUDE.md out of the film’s editor folder before starting the editor",
+                        "Moved Effects/CLAUDE.md out of the film’s editor folder before starting the editor",
+                        "Moved Graphics/title-1/GEMINI.md out of the film’s editor folder before starting the editor",
+                        "Moved Looks/deep/er/AGENTS.override.md out of the film’s editor folder before starting the "
+                        "editor",
+                        "Moved Techniques/AGENTS.md out of the film’s editor folder before starting the editor",
+                        "Moved Transitions/CLAUDE.local.md out of the film’s editor folder before starting the "
+                        "editor",
+                    }));
+  for (const char* gone : {"Effects/CLAUDE.md", "Graphics/title-1/GEMINI.md", "Looks/deep/er/AGENTS.override.md",
+                           "Techniques/AGENTS.md", ".claude/CLAUDE.md", "Transitions/CLAUDE.local.md"})
+    EXPECT_FALSE(fs::exists(fs::symlink_status(editor() / gone))) << gone;
+  EXPECT_EQ(read(editor() / "Effects" / "kept.md"), "kept");
+  EXPECT_EQ(read(documents / "CLAUDE.md"), "mine");
+  EXPECT_TRUE(fs::is_symlink(editor() / "Graphics" / "linked"));
+}
+
+// Whatever stands where the runner writes its files, when it is no plain
+// file, is moved away, so the files can be written.
+TEST_F(EditorFolderTest, WhatBlocksTheRunnersFilesIsMovedAway) {
+  fs::create_directories(editor() / ".mcp.json" / "inside");
+  fs::create_directories(editor() / ".korvessan" / "result.schema.json");
+  EditorJobs::prepareFolder(film(), EditorJob::finish);
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "Moved .mcp.json out of the film’s editor folder before starting the editor",
+                          "Moved .korvessan/result.schema.json out of the film’s editor folder before starting the "
+                          "editor"}));
+  EditorJobs::writeFile(editor(), ".mcp.json", "{}");
+  EditorJobs::writeFile(editor(), ".korvessan/result.schema.json", "{}");
+  EXPECT_EQ(read(editor() / ".mcp.json"), "{}");
+  EXPECT_EQ(read(editor() / ".korvessan" / "result.schema.json"), "{}");
+
+  // A link there goes too; the plain files the runner wrote stay.
+  warnings.clear();
+  fs::remove(editor() / ".mcp.json");
+  fs::create_symlink(root.path() / "elsewhere.json", editor() / ".mcp.json");
+  EditorJobs::prepareFolder(film(), EditorJob::finish);
+  EXPECT_EQ(warnings,
+            (std::vector<std::string>{"Moved .mcp.json out of the film’s editor folder before starting the editor"}));
+  EXPECT_EQ(read(editor() / ".korvessan" / "result.schema.json"), "{}");
 }
 
 // Where the trash refuses, an item is moved aside under our own data, never deleted.

@@ -4,12 +4,16 @@
 #include "core/store/TurnoverStore.hpp"
 #include "editor/jobs/EditorFolder.hpp"
 #include "editor/jobs/EditorJobs.hpp"
+#include "editor/jobs/EditorText.hpp"
 #include "editor/jobs/PromptFilm.hpp"
 #include "tools/catalog/ToolCatalog.hpp"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 namespace korvessan {
@@ -152,6 +156,37 @@ TEST_F(OpeningFake, NotesAndAnswersAtTheirLimits) {
   EXPECT_NE(opening.find("so read them yourself: `korvessan.turnovers({})`, `korvessan.dailies({})`, "
                          "`korvessan.timeline({})`."),
             std::string::npos);
+}
+
+// NOTES.md is the agent's to write, so it may be anything: what is no plain
+// file inside the folder is left out, and nothing blocks or reads forever.
+TEST_F(OpeningFake, NotesThatAreNoPlainFileInsideAreLeftOut) {
+  TestFolder outside;
+  writeFile(outside / "secret.md", "The key is 1234.");
+  writeFile(outside / "notes/NOTES.md", "Outside notes.");
+  std::filesystem::create_directories(editor());
+  const std::filesystem::path notes = editor() / "NOTES.md";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+  } cases[] = {
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(notes.c_str(), 0644), 0); }},
+      {"a link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", notes); }},
+      {"a link to a file outside", [&] { std::filesystem::create_symlink(outside / "secret.md", notes); }},
+      {"too large", [&] { writeFile(notes, std::string(EditorText::readLimit + 1, 'n')); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(notes);
+    c.make();
+    EXPECT_EQ(text(EditorJob::style, false, {.largest = int64_t(EditorText::readLimit) * 2}), "");
+  }
+  // A folder on the way that leads out: the playbook behind it is not read.
+  std::filesystem::remove(notes);
+  writeFile(outside / "skills/make-style/SKILL.md", "Outside playbook.");
+  std::filesystem::create_directories(editor() / ".claude");
+  std::filesystem::create_directory_symlink(outside / "skills", editor() / ".claude/skills");
+  EXPECT_EQ(text(EditorJob::style), "");
 }
 
 TEST_F(OpeningFake, SlowReadsAreNamed) {

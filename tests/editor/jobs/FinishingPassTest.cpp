@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <functional>
 #include <mutex>
 
 namespace korvessan {
@@ -156,6 +159,27 @@ TEST_F(FinishingFilm, RolledCreditsReadBackFromTheGraphic) {
   // An id is one folder's name, never a way out of Editor/Graphics.
   writeFile(root.path() / "Film" / "Editor" / "credits.js", "{\"text\": \"outside\"}");
   EXPECT_EQ(FinishingPass::rolledCredits(*store, graphics({"credits-/.."})), std::nullopt);
+
+  // The agent may leave anything at the file's name: nothing but a plain file
+  // inside the film is read, and nothing blocks or reads forever.
+  TestFolder outside;
+  writeFile(outside / "credits.js", "window.korvessanCredits = {\"text\": \"Someone else\"};\n");
+  const std::filesystem::path file = root.path() / "Film" / "Editor" / "Graphics" / "credits-2" / "credits.js";
+  std::filesystem::create_directories(file.parent_path());
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+  } cases[] = {
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); }},
+      {"a link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", file); }},
+      {"a link to a file outside", [&] { std::filesystem::create_symlink(outside / "credits.js", file); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(file);
+    c.make();
+    EXPECT_EQ(FinishingPass::rolledCredits(*store, graphics({"credits-2"})), std::nullopt);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <sys/stat.h>
 
 #include <chrono>
@@ -143,13 +145,12 @@ TEST(EditorDiscovery, AgentEnvironments) {
   Environment codex = build(EditorProgram::codex, false, {{"KORVESSAN_RUN_ID", "run-1"}, {"OPENAI_API_KEY", "extra"}});
   EXPECT_EQ(codex["PATH"], "/opt/homebrew/bin:/usr/bin:/bin");
   EXPECT_EQ(codex["HTTPS_PROXY"], "http://own");
-  EXPECT_EQ(codex["AWS_REGION"], "eu");
   EXPECT_EQ(codex["KORVESSAN_RUN_ID"], "run-1");
   EXPECT_EQ(codex["KORVESSAN_TESTING"], "1");
   EXPECT_EQ(codex["OPENAI_API_KEY"], "extra");  // an extra entry is set last
-  EXPECT_EQ(codex["GOOGLE_CLOUD_PROJECT"], "p");
-  for (const char* absent : {"CODEX_API_KEY", "GEMINI_API_KEY", "ANTHROPIC_API_KEY", "CLAUDECODE",
-                             "CLAUDE_CODE_ENTRYPOINT", "UNRELATED", "RUST_BACKTRACE", "KORVESSAN_OPENROUTER_KEY"}) {
+  for (const char* absent :
+       {"CODEX_API_KEY", "GEMINI_API_KEY", "ANTHROPIC_API_KEY", "CLAUDECODE", "CLAUDE_CODE_ENTRYPOINT", "UNRELATED",
+        "RUST_BACKTRACE", "KORVESSAN_OPENROUTER_KEY", "AWS_REGION", "GOOGLE_CLOUD_PROJECT"}) {
     SCOPED_TRACE(absent);
     EXPECT_FALSE(codex.count(absent));
   }
@@ -168,6 +169,88 @@ TEST(EditorDiscovery, AgentEnvironments) {
   EXPECT_EQ(gemini["GEMINI_API_KEY"], "shell-g");
   EXPECT_EQ(gemini["GEMINI_CLI_TRUST_WORKSPACE"], "true");
   EXPECT_FALSE(gemini.count("OPENAI_API_KEY") || gemini.count("ANTHROPIC_API_KEY"));
+}
+
+// Each program gets its own variables and the shared ones, never another
+// program's, wherever they come from; AWS_* only for Claude Code on Bedrock.
+TEST(EditorDiscovery, EachProgramGetsOnlyItsOwnVariables) {
+  const std::vector<std::string> names = {"ANTHROPIC_API_KEY",
+                                          "ANTHROPIC_BASE_URL",
+                                          "CLAUDE_CODE_OAUTH_TOKEN",
+                                          "CLAUDE_CONFIG_DIR",
+                                          "VERTEX_REGION_CLAUDE_4_0_OPUS",
+                                          "AWS_ACCESS_KEY_ID",
+                                          "AWS_SECRET_ACCESS_KEY",
+                                          "AWS_REGION",
+                                          "OPENAI_API_KEY",
+                                          "OPENAI_ADMIN_KEY",
+                                          "OPENAI_BASE_URL",
+                                          "CODEX_API_KEY",
+                                          "CODEX_HOME",
+                                          "GEMINI_API_KEY",
+                                          "GEMINI_MODEL",
+                                          "GOOGLE_API_KEY",
+                                          "GOOGLE_APPLICATION_CREDENTIALS",
+                                          "GOOGLE_CLOUD_PROJECT",
+                                          "HTTPS_PROXY",
+                                          "no_proxy",
+                                          "NODE_EXTRA_CA_CERTS",
+                                          "SSL_CERT_FILE",
+                                          "CLOUD_ML_REGION"};
+  // Which programs see each name: Claude Code, Claude Code on Bedrock, Codex, Gemini CLI.
+  const std::map<std::string, std::array<bool, 4>> sees = {
+      {"ANTHROPIC_API_KEY", {true, true, false, false}},
+      {"ANTHROPIC_BASE_URL", {true, true, false, false}},
+      {"CLAUDE_CODE_OAUTH_TOKEN", {true, true, false, false}},
+      {"CLAUDE_CONFIG_DIR", {true, true, false, false}},
+      {"VERTEX_REGION_CLAUDE_4_0_OPUS", {true, true, false, false}},
+      {"AWS_ACCESS_KEY_ID", {false, true, false, false}},
+      {"AWS_SECRET_ACCESS_KEY", {false, true, false, false}},
+      {"AWS_REGION", {false, true, false, false}},
+      {"OPENAI_API_KEY", {false, false, true, false}},
+      {"OPENAI_ADMIN_KEY", {false, false, true, false}},
+      {"OPENAI_BASE_URL", {false, false, true, false}},
+      {"CODEX_API_KEY", {false, false, true, false}},
+      {"CODEX_HOME", {false, false, true, false}},
+      {"GEMINI_API_KEY", {false, false, false, true}},
+      {"GEMINI_MODEL", {false, false, false, true}},
+      {"GOOGLE_API_KEY", {false, false, false, true}},
+      {"GOOGLE_APPLICATION_CREDENTIALS", {false, false, false, true}},
+      {"GOOGLE_CLOUD_PROJECT", {false, false, false, true}},
+      {"HTTPS_PROXY", {true, true, true, true}},
+      {"no_proxy", {true, true, true, true}},
+      {"NODE_EXTRA_CA_CERTS", {true, true, true, true}},
+      {"SSL_CERT_FILE", {true, true, true, true}},
+      {"CLOUD_ML_REGION", {true, true, true, true}},
+  };
+  struct Program {
+    const char* name;
+    EditorProgram program;
+    const char* bedrock;  // CLAUDE_CODE_USE_BEDROCK, when set
+    size_t column;
+  } programs[] = {{"Claude Code", EditorProgram::claudeCode, nullptr, 0},
+                  {"Claude Code, Bedrock off", EditorProgram::claudeCode, "0", 0},
+                  {"Claude Code on Bedrock", EditorProgram::claudeCode, "1", 1},
+                  {"Claude Code on Bedrock, from a word", EditorProgram::claudeCode, "true", 1},
+                  {"Codex", EditorProgram::codex, nullptr, 2},
+                  {"Codex beside Bedrock", EditorProgram::codex, "1", 2},
+                  {"Gemini CLI", EditorProgram::gemini, nullptr, 3},
+                  {"Gemini CLI beside Bedrock", EditorProgram::gemini, "1", 3}};
+  // Each name comes from a different source in turn: the application's own
+  // environment, the login shell, the fallback.
+  for (int source = 0; source < 3; ++source) {
+    for (const auto& p : programs) {
+      SCOPED_TRACE(std::string(p.name) + ", source " + std::to_string(source));
+      Environment sources[3];
+      for (const auto& name : names) sources[source][name] = "v";
+      if (p.bedrock) sources[source]["CLAUDE_CODE_USE_BEDROCK"] = p.bedrock;
+      Environment env = environment(p.program, "/usr/bin/agent", {}, true, sources[2], sources[0], sources[1], "/bin");
+      for (const auto& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(env.count(name) == 1, sees.at(name)[p.column]);
+      }
+    }
+  }
 }
 
 TEST(EditorDiscovery, Dotenv) {
@@ -232,6 +315,9 @@ TEST(EditorDiscovery, ReadyAnswers) {
       {"out of date", codex, "", "error: unexpected argument '--ephemeral' found", 2,
        SignInCheck::couldNotCheck(
            "Codex is out of date for Korvessan. In a terminal, run npm install -g @openai/codex@latest")},
+      {"unknown -c key", codex, "", "Error: unknown configuration field `model_verbosity` for -c/--config\n", 1,
+       SignInCheck::couldNotCheck(
+           "Codex is out of date for Korvessan. In a terminal, run npm install -g @openai/codex@latest")},
       {"long summary", codex, "", std::string(500, 'x'), 1, SignInCheck::couldNotCheck(std::string(200, 'x'))},
   };
   for (const auto& c : cases) {
@@ -273,4 +359,29 @@ TEST(EditorDiscovery, GeminiWithoutProtocol) {
             SignInCheck::couldNotCheck("Gemini CLI didn\u2019t answer within 1 seconds"));
   EXPECT_EQ(checkACP(install("unauthorised"), folder.path(), 20, false),
             SignInCheck::notSignedIn("Error: Not signed in, please log in\n"));
+}
+
+// Opening a session with Gemini CLI asks nothing of the service when an API
+// key is set, so any key at all would pass: it is reported as set, not verified.
+TEST(EditorDiscovery, GeminiWithAKeyIsOnlyKnownToHaveOne) {
+  TestFolder folder;
+  writeScript(folder / "gemini",
+              "exec node '" + std::string(KORVESSAN_SOURCE_DIR) + "/tests/agents/fake-acp-agent.mjs'\n");
+  EditorInstall gemini{EditorProgram::gemini, (folder / "gemini").string(), "1.0.0", Strings{"--acp"}};
+  struct Case {
+    const char* name;
+    std::optional<std::string> geminiKey, googleKey;
+    SignInCheck expected;
+  } cases[] = {
+      {"no key", "", "", SignInCheck::signedIn()},
+      {"a Gemini key", "dummy", "", SignInCheck::keySetNotVerified("Gemini CLI")},
+      {"a Google key", "", "dummy", SignInCheck::keySetNotVerified("Gemini CLI")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    korvessan::testing::ScopedEnv geminiKey("GEMINI_API_KEY", c.geminiKey);
+    korvessan::testing::ScopedEnv googleKey("GOOGLE_API_KEY", c.googleKey);
+    EXPECT_EQ(checkACP(gemini, folder.path(), 30, false), c.expected);
+  }
+  EXPECT_EQ(SignInCheck::keySetNotVerified("Gemini CLI").message, "Gemini CLI: key set, not verified");
 }

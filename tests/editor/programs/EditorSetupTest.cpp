@@ -136,3 +136,22 @@ TEST_F(Setup, SignInChecks) {
   programs->checkSignIn(EditorProgram::gemini, true);
   EXPECT_EQ(checks, before);
 }
+
+// A key only known to be set reads as not verified until a run has worked
+// with it; after that a check does not take the sign-in back.
+TEST_F(Setup, AKeyNotVerifiedStaysSoUntilARunUsesIt) {
+  found[EditorProgram::gemini] = {EditorProgram::gemini, "/bin/gemini", "1.0", std::vector<std::string>{"--acp"}};
+  answers[{EditorProgram::gemini, false}] = SignInCheck::keySetNotVerified("Gemini CLI");
+  discover();
+  programs->checkSignIn(EditorProgram::gemini, true);
+  ASSERT_TRUE(loop.runUntil([&] { return programs->signingIn.empty(); }));
+  EXPECT_EQ(EditorSetup::signedIn(*programs, EditorProgram::gemini), std::nullopt);
+  EXPECT_EQ(programs->couldNotCheck[EditorProgram::gemini], "Gemini CLI: key set, not verified");
+
+  // A run signed in with it, as a finished run records.
+  EditorSetup::put(*programs, "editorSignedIn.gemini", true);
+  programs->checkSignIn(EditorProgram::gemini, true);
+  ASSERT_TRUE(loop.runUntil([&] { return programs->signingIn.empty(); }));
+  EXPECT_EQ(EditorSetup::signedIn(*programs, EditorProgram::gemini), true);
+  EXPECT_FALSE(programs->couldNotCheck.count(EditorProgram::gemini));
+}

@@ -54,6 +54,8 @@ TEST(EditorFailure, Reasons) {
       {"error: unexpected argument '--ignore-user-config' found", R::outOfDate},
       {"unknown option \"--acp\"", R::outOfDate},
       {"This copy speaks an older agent client protocol than Korvessan does", R::outOfDate},
+      {"Error: unknown configuration field `features.web_search` for -c/--config", R::outOfDate},
+      {"unknown configuration field in config.toml", std::nullopt},
       {"getaddrinfo ENOTFOUND api.example", R::offline},
       {"stream disconnected before completion", R::offline},
       {"You have hit your month\u2019s limit", R::spendCap},

@@ -1,0 +1,23 @@
+#pragma once
+
+// The nesting limit of every JSON text read, and reading without throwing.
+// `json::parse` keeps the same limit.
+
+#include "core/json/Json.hpp"
+
+#include <optional>
+#include <string_view>
+
+namespace korvessan::json {
+
+// The deepest nesting of arrays and objects a JSON text may have. Everything
+// that walks a value (copying, writing, comparing, checking) recurses, so a
+// deeper text is refused while it is read, before anything walks it:
+// `parse` throws "invalid_json" for it.
+inline constexpr int maxDepth = 256;
+
+// Reads JSON text as `parse` does, without throwing: none for any text
+// `parse` refuses; `tooDeep`, when given, tells whether the nesting was why.
+std::optional<JSONValue> tryParse(std::string_view text, bool* tooDeep = nullptr);
+
+}  // namespace korvessan::json

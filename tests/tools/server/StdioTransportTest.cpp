@@ -1,0 +1,64 @@
+#include "tools/server/StdioTransport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace korvessan;
+
+namespace {
+
+// What `receive` gives for each message of `input`, read through a pipe:
+// the line, or "refused: <why>".
+std::vector<std::string> received(const std::string& input, size_t maxLine) {
+  int fds[2];
+  EXPECT_EQ(::pipe(fds), 0);
+  std::thread writer([&] {
+    size_t done = 0;
+    while (done < input.size()) {
+      ssize_t n = ::write(fds[1], input.data() + done, input.size() - done);
+      if (n <= 0) break;
+      done += size_t(n);
+    }
+    ::close(fds[1]);
+  });
+  StdioTransport transport(fds[0], -1, maxLine);
+  std::vector<std::string> got;
+  for (;;) {
+    try {
+      auto line = transport.receive();
+      if (!line) break;
+      got.push_back(*line);
+    } catch (const MessageRefused& e) {
+      got.push_back(std::string("refused: ") + e.what());
+    }
+  }
+  writer.join();
+  ::close(fds[0]);
+  return got;
+}
+
+}  // namespace
+
+TEST(StdioTransport, RefusesALineLongerThanItsLimitAndReadsOn) {
+  const std::string refused = "refused: The line is longer than 8 bytes.";
+  struct Case {
+    const char* name;
+    std::string input;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"at the limit", "12345678\nnext\n", {"12345678", "next"}},
+      {"one past, line end in view", "123456789\nnext\n", {refused, "next"}},
+      {"long line, then more", std::string(200000, 'x') + "\nnext\n", {refused, "next"}},
+      {"never ends", std::string(200000, 'x'), {refused}},
+      {"carriage return counts", "12345678\r\nnext", {refused, "next"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(received(c.input, 8), c.expected);
+  }
+}
