@@ -4,13 +4,14 @@
 
 #include "Subprocess.hpp"
 
+#include "../support/TestFolder.hpp"
 #include "core/json/Json.hpp"
 #include "core/store/ProjectStore.hpp"
-#include "../support/TestFolder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <filesystem>
 #include <string>
 
 namespace korvessan::testing {
@@ -37,8 +38,7 @@ JSONValue run(const std::vector<std::string>& argv) {
 
 TEST(ImportServer, TheSdkClientImportsAClipAndWorksANote) {
   std::string script = std::string(KORVESSAN_SOURCE_DIR) + "/tests/js/import-client.mjs";
-  ASSERT_TRUE(
-      fs::exists(std::string(KORVESSAN_SOURCE_DIR) + "/tests/js/node_modules/@modelcontextprotocol/sdk"))
+  ASSERT_TRUE(fs::exists(std::string(KORVESSAN_SOURCE_DIR) + "/tests/js/node_modules/@modelcontextprotocol/sdk"))
       << "run scripts/install-deps";
   TestFolder folder;
   ScopedEnv caches{"KORVESSAN_CACHE_DIR", (folder / "caches").string()};
@@ -48,11 +48,43 @@ TEST(ImportServer, TheSdkClientImportsAClipAndWorksANote) {
 
   // Picture and two sound tracks: English mono at 48 kHz, French stereo at 44.1 kHz.
   std::string clip = (folder / "scene 4.mov").string();
-  run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x90:rate=25:duration=2", "-f", "lavfi",
-       "-i", "sine=frequency=440:sample_rate=48000:duration=2", "-f", "lavfi", "-i",
-       "sine=frequency=660:sample_rate=44100:duration=2", "-map", "0", "-map", "1", "-map", "2", "-c:v", "libx264",
-       "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac:a:1", "2", "-metadata:s:a:0",
-       "language=eng", "-metadata:s:a:1", "language=fra", clip});
+  run({"ffmpeg",
+       "-v",
+       "error",
+       "-y",
+       "-f",
+       "lavfi",
+       "-i",
+       "testsrc=size=160x90:rate=25:duration=2",
+       "-f",
+       "lavfi",
+       "-i",
+       "sine=frequency=440:sample_rate=48000:duration=2",
+       "-f",
+       "lavfi",
+       "-i",
+       "sine=frequency=660:sample_rate=44100:duration=2",
+       "-map",
+       "0",
+       "-map",
+       "1",
+       "-map",
+       "2",
+       "-c:v",
+       "libx264",
+       "-preset",
+       "ultrafast",
+       "-pix_fmt",
+       "yuv420p",
+       "-c:a",
+       "aac",
+       "-ac:a:1",
+       "2",
+       "-metadata:s:a:0",
+       "language=eng",
+       "-metadata:s:a:1",
+       "language=fra",
+       clip});
 
   JSONValue seen = run({"node", script, KORVESSAN_BINARY, film, clip});
   ASSERT_TRUE(seen.is_object());
@@ -99,9 +131,10 @@ TEST(ImportServer, TheSdkClientImportsAClipAndWorksANote) {
   EXPECT_EQ(a, 2u);
   EXPECT_EQ(asset["audio"].size(), 2u);
 
-  EXPECT_EQ(seen["again"], JSONValue({{"isError", true},
-                                      {"value", {{"code", "already_imported"},
-                                                 {"message", "This file is already in the project."}}}}));
+  EXPECT_EQ(
+      seen["again"],
+      JSONValue({{"isError", true},
+                 {"value", {{"code", "already_imported"}, {"message", "This file is already in the project."}}}}));
 
   // The note tools over the same server.
   JSONValue note = seen["note"]["value"];
@@ -135,8 +168,18 @@ TEST(ImportServer, TheSdkClientImportsAClipAndWorksANote) {
   EXPECT_EQ(context["frames"], JSONValue::array());
   EXPECT_EQ(context["previewTool"]["start"], 0.5);
   EXPECT_EQ(context["previewTool"]["end"], 2);
-  EXPECT_EQ(seen["pictures"]["isError"], true);
-  EXPECT_EQ(seen["pictures"]["value"]["code"], "tool_unavailable");
+  // With media, the note's moment is drawn from the cut.
+  JSONValue pictures = seen["pictures"]["value"];
+  ASSERT_FALSE(seen["pictures"]["isError"].get<bool>()) << pictures.dump();
+  ASSERT_FALSE(pictures["frames"].empty()) << pictures.dump();
+  EXPECT_LE(pictures["frames"].size(), 3u);
+  for (const auto& frame : pictures["frames"]) {
+    EXPECT_EQ(frame["mimeType"], "image/png");
+    EXPECT_TRUE(std::filesystem::is_regular_file(frame["path"].get<std::string>())) << frame.dump();
+  }
+  // The clip has sound, so a sample of it comes along.
+  ASSERT_TRUE(pictures.contains("audioSample")) << pictures.dump();
+  EXPECT_TRUE(std::filesystem::is_regular_file(pictures["audioSample"]["path"].get<std::string>()));
 }
 
 }  // namespace

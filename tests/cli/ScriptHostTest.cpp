@@ -422,6 +422,9 @@ TEST(ScriptHost, TheFilterKillsWhatTheEngineNeverNeeds) {
   pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
+    // The C library sets up its thread signals on a process's first thread
+    // (a forked child counts afresh); the engine's threads have run by then.
+    std::thread([] {}).join();
     if (ScriptHost::closeOff()) ::_exit(2);
     void* memory = ::mmap(nullptr, 1 << 20, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (::syscall(SYS_clone3, nullptr, 0) != -1 || errno != ENOSYS) ::_exit(5);

@@ -15,7 +15,6 @@
 
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <QStyleHints>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPointingDevice>
@@ -23,6 +22,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStyleHints>
 #include <QTimer>
 
 #include <stdlib.h>
