@@ -36,6 +36,7 @@ mcp: build
 	$(BUILD)/src/korvessan mcp --sample
 
 bench: build
+	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
 
 # Fuzzes each reader of outside bytes for FUZZ_SECONDS (clang, libFuzzer,

@@ -22,6 +22,9 @@ function(korvessan_tests name folder)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   # Every test file parses GoogleTest's headers; once per executable is enough.
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  # The tests' own code runs for moments against libraries built at -O2; at -O1
+  # its many JSON literals and fixtures compile in a third less time.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
   target_compile_definitions(${name} PRIVATE
     KORVESSAN_BINARY="$<TARGET_FILE:korvessan>"
     KORVESSAN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
