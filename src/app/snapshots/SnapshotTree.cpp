@@ -44,7 +44,7 @@ QJsonObject describe(QQuickItem* item, QQuickItem* scene) {
   o["opacity"] = item->opacity();
   const QMetaObject* meta = item->metaObject();
   for (const char* key : {"text", "textFormat", "color", "hovered", "pressed", "checked", "on", "renderedPixels",
-                          "help", "title", "lit", "disabled", "selected"}) {
+                          "help", "title", "lit", "disabled", "selected", "art", "path"}) {
     int index = meta->indexOfProperty(key);
     if (index < 0) continue;
     QVariant v = meta->property(index).read(item);
