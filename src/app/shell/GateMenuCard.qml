@@ -105,8 +105,8 @@ Rectangle {
                 }
                 KitIcon {
                     anchors.centerIn: parent
-                    visible: row.e.icon !== "" && row.e.icon !== "mark"
-                    symbol: row.e.icon || ""
+                    // The pin is the kit's own mark, no glyph.
+                    symbol: row.e.icon && row.e.icon !== "mark" ? row.e.icon : ""
                     pixels: 12
                     color: row.e.destructive ? Gate.state.alert : Gate.text.tertiary
                 }
