@@ -46,6 +46,7 @@ const std::map<std::string, std::string, std::less<>>& names() {
       {"arrow.up.left.and.arrow.down.right", "fullscreen"},
       {"arrow.down.right.and.arrow.up.left", "fullscreen_exit"},
       {"arrow.uturn.backward", "undo"},
+      {"arrow.right", "arrow_forward"},
       {"ellipsis", "more_horiz"},
       // the shell's menus, transport and note tools
       {"arrow.left.and.right", "swap_horiz"},
@@ -56,6 +57,7 @@ const std::map<std::string, std::string, std::less<>>& names() {
       {"square.grid.2x2", "grid_view"},
       {"slider.horizontal.3", "tune"},
       {"link", "link"},
+      {"personalhotspot.slash", "link_off"},
       {"diamond", "diamond"},
       {"trash", "delete"},
       {"arrowshape.turn.up.left", "reply"},

@@ -14,6 +14,7 @@
 #include "app/shell/Announcer.hpp"
 #include "app/shell/ContextMenus.hpp"
 #include "app/shell/FilmActions.hpp"
+#include "app/shell/FilmMenu.hpp"
 #include "app/shell/ShellRules.hpp"
 #include "app/shell/StageRules.hpp"
 #include "core/model/PlainTime.hpp"
@@ -647,6 +648,11 @@ QVariantList FilmView::noteMenu(const QString& noteID) {
   auto note = film_->note(noteID.toStdString());
   if (!note) return {};
   return shown(NoteContextMenu::entries(*film_, *note));
+}
+
+QVariantList FilmView::filmMenu() {
+  if (!film_) return {};
+  return shown(FilmMenu::entries(app_, *film_));
 }
 
 QString FilmView::stripSceneID(int number) const {

@@ -168,6 +168,8 @@ public:
   Q_INVOKABLE QVariantList pictureMenu();
   Q_INVOKABLE QVariantList sceneMenu(const QString& sceneID);
   Q_INVOKABLE QVariantList noteMenu(const QString& noteID);
+  // The titlebar's film menu, chosen from the same way.
+  Q_INVOKABLE QVariantList filmMenu();
   // The first strip scene with that number and the first note with that
   // number: their ids, empty for none.
   Q_INVOKABLE QString stripSceneID(int number) const;

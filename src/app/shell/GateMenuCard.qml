@@ -3,13 +3,22 @@ import Korvessan
 import Korvessan.Kit
 
 // A right-click menu drawn in the kit's look: rows with icons and key hints,
-// the rows titled `highlighted` lit as if under the pointer. It only draws.
+// the rows titled `highlighted` (or the row at `litIndex`) lit as if under
+// the pointer. It only draws; the kit's menu pop-up chooses from it.
 Rectangle {
     id: card
     objectName: "menuCard"
     property var entries: []
     property string highlighted: ""
     property real minWidth: 0
+    property int litIndex: -1
+
+    // The position in `entries` of the row at a point of the card, or -1.
+    function rowAt(x, y) {
+        const at = card.mapToItem(column, x, y);
+        const row = column.childAt(at.x, at.y);
+        return row && row.index !== undefined ? row.index : -1;
+    }
 
     implicitWidth: Math.max(minWidth, column.implicitWidth + 10)
     implicitHeight: column.implicitHeight + 10
@@ -31,6 +40,7 @@ Rectangle {
             delegate: Loader {
                 id: entry
                 required property var modelData
+                required property int index
                 width: column.width
                 sourceComponent: modelData.kind === "separator" ? separatorRow
                                : modelData.kind === "header" ? headerRow : itemRow
@@ -74,7 +84,8 @@ Rectangle {
             objectName: "menuRow"
             readonly property var e: parent ? parent.modelData : ({})
             readonly property string title: e.title || ""
-            readonly property bool lit: card.highlighted !== "" && title === card.highlighted
+            readonly property bool lit: (card.highlighted !== "" && title === card.highlighted)
+                                        || (parent !== null && parent.index === card.litIndex)
             readonly property bool disabled: e.disabled || false
             readonly property string hint: e.kind === "submenu" ? (e.key ? e.key + " ›" : "›") : (e.key || "")
             implicitWidth: 10 + 14 + 9 + titleText.implicitWidth + 24 + (hint !== "" ? hintText.implicitWidth : 0) + 10
@@ -94,8 +105,8 @@ Rectangle {
                 }
                 KitIcon {
                     anchors.centerIn: parent
-                    visible: row.e.icon !== "" && row.e.icon !== "mark"
-                    symbol: row.e.icon || ""
+                    // The pin is the kit's own mark, no glyph.
+                    symbol: row.e.icon && row.e.icon !== "mark" ? row.e.icon : ""
                     pixels: 12
                     color: row.e.destructive ? Gate.state.alert : Gate.text.tertiary
                 }

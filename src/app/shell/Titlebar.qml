@@ -85,38 +85,22 @@ Item {
                 text: bar.view.filmTitle
                 bold: true
                 chevron: true
+                readonly property bool open: filmMenu.opened
+                readonly property alias menu: filmMenu
+                // Built afresh from the film and the films each time it opens.
+                function openMenu() {
+                    filmMenu.entries = bar.view.filmMenu();
+                    filmMenu.open();
+                }
                 MouseArea {
                     anchors.fill: parent
-                    onClicked: filmMenu.popup(filmMenuButton, 0, filmMenuButton.height + 4)
+                    onClicked: filmMenuButton.open ? filmMenu.close() : filmMenuButton.openMenu()
                 }
-                Menu {
+                GateMenuPopup {
                     id: filmMenu
                     objectName: "filmMenuItems"
-                    MenuItem {
-                        text: "Films…"
-                        visible: bar.view.hasApp
-                        height: visible ? implicitHeight : 0
-                        onTriggered: bar.view.chooseFilms()
-                    }
-                    MenuSeparator {
-                        visible: bar.view.hasApp
-                        height: visible ? implicitHeight : 0
-                    }
-                    Instantiator {
-                        model: bar.view.films
-                        delegate: MenuItem {
-                            required property var modelData
-                            text: modelData.name
-                            onTriggered: bar.view.openFilm(modelData.path)
-                        }
-                        onObjectAdded: (index, object) => filmMenu.insertItem(index + 2, object)
-                        onObjectRemoved: (index, object) => filmMenu.removeItem(object)
-                    }
-                    MenuSeparator {}
-                    MenuItem {
-                        text: "Edit the Brief…"
-                        onTriggered: bar.view.setSheet("brief")
-                    }
+                    minWidth: 220
+                    onChosen: id => bar.view.chooseMenu(id)
                 }
             }
 

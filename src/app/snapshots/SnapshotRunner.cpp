@@ -12,6 +12,7 @@
 #include "app/snapshots/Probes.hpp"
 #include "app/snapshots/SnapshotTree.hpp"
 #include "app/snapshots/Snapshots.hpp"
+#include "core/support/KorvessanLog.hpp"
 
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -90,7 +91,14 @@ public:
   }
   ~PrivatePlaces() {
     std::error_code ec;
-    if (!root_.empty()) fs::remove_all(root_, ec);
+    if (root_.empty()) return;
+    // The run's log goes with its folders; KORVESSAN_SNAPSHOT_LOG keeps a copy
+    // (empty when nothing was logged) for whoever asked for the pictures.
+    if (const char* keep = std::getenv("KORVESSAN_SNAPSHOT_LOG"); keep && *keep) {
+      const fs::path log = root_ / "state/log/Korvessan.log";
+      if (!fs::copy_file(log, keep, fs::copy_options::overwrite_existing, ec)) std::ofstream(keep, std::ios::trunc);
+    }
+    fs::remove_all(root_, ec);
   }
   PrivatePlaces(const PrivatePlaces&) = delete;
   PrivatePlaces& operator=(const PrivatePlaces&) = delete;
@@ -210,6 +218,8 @@ bool render(const std::string& name, const fs::path& file) {
     std::cerr << unknownSceneMessage(name, frames) << std::endl;
     return false;
   }
+  // What the scene's models and views log next belongs to it.
+  KorvessanLog::info("Drawing the snapshot " + name + ".", "app");
   SnapshotScene scene;
   try {
     scene = found->second();

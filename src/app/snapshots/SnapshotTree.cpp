@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QMetaProperty>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QScreen>
 
 namespace korvessan::SnapshotTree {
@@ -44,7 +45,7 @@ QJsonObject describe(QQuickItem* item, QQuickItem* scene) {
   o["opacity"] = item->opacity();
   const QMetaObject* meta = item->metaObject();
   for (const char* key : {"text", "textFormat", "color", "hovered", "pressed", "checked", "on", "renderedPixels",
-                          "help", "title", "lit", "disabled", "selected"}) {
+                          "help", "title", "lit", "disabled", "selected", "art", "path"}) {
     int index = meta->indexOfProperty(key);
     if (index < 0) continue;
     QVariant v = meta->property(index).read(item);
@@ -82,7 +83,16 @@ QJsonObject describe(QQuickItem* item, QQuickItem* scene) {
 bool write(QQuickItem* scene, const std::string& file) {
   QFile out(QString::fromStdString(file));
   if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  QByteArray json = QJsonDocument(describe(scene, scene)).toJson(QJsonDocument::Indented);
+  QJsonObject root = describe(scene, scene);
+  // Pop-ups and menus stand on the window's overlay, beside the scene: they
+  // join the tree as its last children, in the scene's coordinates.
+  if (QQuickWindow* window = scene->window()) {
+    QJsonArray children = root["children"].toArray();
+    for (QQuickItem* item : window->contentItem()->childItems())
+      if (item != scene && typeName(item) == QLatin1String("Overlay")) children.append(describe(item, scene));
+    if (!children.isEmpty()) root["children"] = children;
+  }
+  QByteArray json = QJsonDocument(root).toJson(QJsonDocument::Indented);
   return out.write(json) == json.size();
 }
 

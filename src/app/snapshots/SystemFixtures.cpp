@@ -22,6 +22,7 @@ SceneFrames frames() {
   return {
       {"00-shell", [] { return filmWindow(Room::cut, "ShellScene.qml"); }},
       {"53-menus", [] { return filmWindow(Room::cut, "MenusScene.qml"); }},
+      {"53b-film-menu", [] { return filmWindow(Room::cut, "FilmMenuScene.qml"); }},
   };
 }
 

@@ -5,34 +5,96 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
+#include <string_view>
+#include <vector>
 
 using namespace korvessan;
 
 namespace {
 
-std::set<std::string> symbolsInViews() {
-  std::set<std::string> found;
+bool identifierChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// The string literals of a stretch of source, less those a comparison comes
+// just before (`mark === "wifi" ? ...` names no symbol).
+std::vector<std::string> literals(std::string_view text) {
+  std::vector<std::string> out;
+  for (std::size_t at = text.find('"'); at != std::string_view::npos; at = text.find('"', at + 1)) {
+    std::size_t end = at + 1;
+    while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+    if (end >= text.size()) break;
+    std::size_t before = at;
+    while (before > 0 && text[before - 1] == ' ') --before;
+    const bool compared =
+        before >= 2 && text[before - 1] == '=' && (text[before - 2] == '=' || text[before - 2] == '!');
+    if (!compared && end > at + 1) out.emplace_back(text.substr(at + 1, end - at - 1));
+    at = end;
+  }
+  return out;
+}
+
+// Where `key` starts a binding or a call: not inside a longer name.
+std::vector<std::size_t> places(const std::string& text, const std::string& key, bool dotted) {
+  std::vector<std::size_t> out;
+  for (auto at = text.find(key); at != std::string::npos; at = text.find(key, at + 1))
+    if (at == 0 || (!identifierChar(text[at - 1]) && (dotted || text[at - 1] != '.'))) out.push_back(at + key.size());
+  return out;
+}
+
+// The symbol names the views and their models give the kit's icons: in QML
+// every literal of a `symbol:` or `icon:` binding or a `Gate.glyph(` call;
+// in C++ the icon of the menu entries and main buttons the models build
+// (`item(title, icon, ...)`, `button(title, icon, ...)`) and every literal
+// assigned to an `icon`.
+std::map<std::string, std::string> symbolsInSources() {
+  std::map<std::string, std::string> found;  // name -> one file naming it
   for (const auto& entry :
        std::filesystem::recursive_directory_iterator(std::filesystem::path(KORVESSAN_SOURCE_DIR) / "src" / "app")) {
-    if (entry.path().extension() != ".qml") continue;
+    const auto extension = entry.path().extension();
+    if (extension != ".qml" && extension != ".cpp") continue;
     std::ifstream in(entry.path());
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    for (const std::string key : {"symbol: \"", "icon: \""})
-      for (auto at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
-        auto start = at + key.size();
-        auto end = text.find('"', start);
-        if (end != std::string::npos && end > start) found.insert(text.substr(start, end - start));
-      }
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    auto take = [&](std::size_t from, char stop) {
+      const auto end = std::min(text.find('\n', from), text.find(stop, from));
+      for (auto& name : literals(std::string_view(text).substr(from, end == std::string::npos ? end : end - from)))
+        found.emplace(name, entry.path().filename().string());
+    };
+    if (extension == ".qml") {
+      for (const std::string key : {"symbol:", "icon:"})
+        for (auto at : places(text, key, false)) take(at, ';');
+      for (auto at : places(text, "Gate.glyph(", false)) take(at, ')');
+    } else {
+      for (const std::string key : {"item(", "button("})
+        for (auto at : places(text, key, false)) {
+          // The second argument, when the first two are literals.
+          const auto end = text.find(')', at);
+          auto parts = literals(std::string_view(text).substr(at, end == std::string::npos ? 0 : end - at));
+          const auto comma = text.find(',', at);
+          if (parts.size() >= 2 && comma < end && text.compare(at, 1, "\"") == 0)
+            found.emplace(parts[1], entry.path().filename().string());
+        }
+      for (auto at : places(text, "icon = ", true)) take(at, ';');
+    }
   }
   return found;
 }
 
 TEST(KitIcons, EverySymbolTheViewsNameHasAGlyphInTheIconFont) {
-  auto symbols = symbolsInViews();
-  ASSERT_GE(symbols.size(), 4u);
+  const auto named = symbolsInSources();
+  // Both kinds of source, the conditional ones and those built in C++.
+  for (const char* some : {"chevron.down", "personalhotspot.slash", "arrow.right", "clock.arrow.circlepath"})
+    EXPECT_TRUE(named.count(some)) << some;
+  std::set<std::string> symbols;
+  for (const auto& [name, file] : named)
+    // The pin is the kit's own mark, drawn without the font.
+    if (name != "mark") symbols.insert(name);
   ChildLaunch how;
   how.program = "/usr/bin/python3";
   how.arguments = {"-c",
@@ -43,7 +105,7 @@ TEST(KitIcons, EverySymbolTheViewsNameHasAGlyphInTheIconFont) {
   std::vector<std::string> order;
   for (const auto& s : symbols) {
     auto c = KitIcons::codepoint(s);
-    EXPECT_TRUE(c.has_value()) << s;
+    EXPECT_TRUE(c.has_value()) << s << " in " << named.at(s);
     if (!c) continue;
     order.push_back(s);
     how.arguments.push_back(std::to_string(unsigned(*c)));

@@ -135,5 +135,32 @@ TEST(ShellScenes, TheThreeMenuCards) {
   ASSERT_EQ(headers.size(), 1u);
 }
 
+// The film menu opens as the kit's menu card, hanging from the film's name.
+TEST(ShellScenes, TheFilmMenuIsTheKitsMenu) {
+  SnapshotRun run;
+  auto drawn = draw(run, "53b-film-menu");
+  const auto cards = all(drawn.tree, "kitMenuCard");
+  ASSERT_EQ(cards.size(), 1u);
+  const auto& card = *cards[0];
+  const auto& button = named(drawn.tree, "filmMenu");
+  EXPECT_EQ(card.value("x", 0.0), button.value("x", -1.0));
+  EXPECT_EQ(card.value("y", 0.0), button.value("y", 0.0) + button.value("height", 0.0) + 4);
+  EXPECT_GE(card.value("width", 0.0), 220);
+  EXPECT_EQ(card.value("type", ""), "GateMenuCard");
+  // Without the application model: a divider and the brief, lit under the pointer.
+  std::vector<std::string> titles, lit;
+  for (const auto& r : rows(card)) {
+    titles.push_back(r.title);
+    if (r.lit) lit.push_back(r.title);
+  }
+  EXPECT_EQ(titles, (std::vector<std::string>{"Edit the Brief…"}));
+  EXPECT_EQ(lit, titles);
+  // No menu of the platform's controls anywhere in the window.
+  each(drawn.tree, [&](const JSONValue& n) {
+    const std::string type = n.value("type", "");
+    EXPECT_TRUE(type != "Menu" && type != "MenuItem" && type.rfind("QQuickMenu", 0) != 0) << type;
+  });
+}
+
 }  // namespace
 }  // namespace korvessan

@@ -104,6 +104,22 @@ TEST(SnapshotRunner, EveryNameIsDrawnIntoANewNestedFolderInCodePointOrder) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), std::ptrdiff_t(names.size()));
 }
 
+// What every scene's views ask the icon font for has a glyph, and no view
+// asks with no symbol: the run's log, kept on request, says nothing of it.
+TEST(SnapshotRunner, EveryScenesSymbolsHaveGlyphs) {
+  SnapshotRun run;
+  const auto log = run.folder / "run.log";
+  auto result = run.app({"--snapshot-all", "all"}, {{"KORVESSAN_SNAPSHOT_LOG", log.string()}});
+  ASSERT_EQ(result.termination.status, 0) << result.errors;
+  ASSERT_TRUE(std::filesystem::exists(log));
+  const std::string lines = readText(log);
+  // The log is the run's own: it tells of each scene as it is drawn.
+  EXPECT_NE(lines.find(" INFO [app] Drawing the snapshot kit-tokens."), std::string::npos) << lines;
+  std::istringstream in(lines);
+  for (std::string line; std::getline(in, line);)
+    EXPECT_EQ(line.find("No icon for the symbol"), std::string::npos) << line;
+}
+
 TEST(SnapshotRunner, RunsOnPrivateFoldersAndLeavesTheDirectorsAlone) {
   SnapshotRun run;
   auto config = run.folder / "director-config";

@@ -151,30 +151,47 @@ Item {
                         }
                     }
                 }
-                // The reply line: the sentence of what the editor did.
-                RunsText {
-                    id: sentence
-                    objectName: "answeredSentence"
+                // The reply line: the picture of the changed scene while
+                // still to look at, then the sentence of what the editor did.
+                Item {
+                    id: replyLine
+                    objectName: "answeredReplyLine"
                     width: parent.width
+                    height: Math.max(thumb.visible ? thumb.height : 0, sentence.height)
                     opacity: row.note.replyOpacity
-                    height: Math.min(contentHeight, row.note.sentenceLines * 18.125)
-                    clip: true
-                    font: Gate.uiFont(12.5, Font.Normal)
-                    lineHeight: 18.125
-                    readonly property string help: row.note.sentenceHelp
-                    runs: {
-                        const out = [];
-                        if (row.note.sceneRun !== "") {
-                            out.push({text: row.note.sceneRun, color: Gate.text.primary,
-                                      font: Gate.uiFont(12.5, Font.Medium)});
-                            out.push({text: " "});
+                    AnswerThumb {
+                        id: thumb
+                        visible: row.note.showsThumb
+                        width: 72
+                        height: 41
+                        path: row.note.thumbPath
+                        art: row.note.thumbArt
+                        prism: true
+                    }
+                    RunsText {
+                        id: sentence
+                        objectName: "answeredSentence"
+                        x: thumb.visible ? thumb.width + 10 : 0
+                        width: parent.width - x
+                        height: Math.min(contentHeight, row.note.sentenceLines * 18.125)
+                        clip: true
+                        font: Gate.uiFont(12.5, Font.Normal)
+                        lineHeight: 18.125
+                        readonly property string help: row.note.sentenceHelp
+                        runs: {
+                            const out = [];
+                            if (row.note.sceneRun !== "") {
+                                out.push({text: row.note.sceneRun, color: Gate.text.primary,
+                                          font: Gate.uiFont(12.5, Font.Medium)});
+                                out.push({text: " "});
+                            }
+                            out.push({text: row.note.summaryRun, color: Gate.text.secondary});
+                            if (row.note.deltaRun !== "")
+                                out.push({text: "  " + row.note.deltaRun,
+                                          color: row.note.partly ? Gate.state.alert : Gate.text.tertiary,
+                                          font: Gate.uiFont(11, Font.Normal, true)});
+                            return out;
                         }
-                        out.push({text: row.note.summaryRun, color: Gate.text.secondary});
-                        if (row.note.deltaRun !== "")
-                            out.push({text: "  " + row.note.deltaRun,
-                                      color: row.note.partly ? Gate.state.alert : Gate.text.tertiary,
-                                      font: Gate.uiFont(11, Font.Normal, true)});
-                        return out;
                     }
                 }
                 // The actions, while still to look at.

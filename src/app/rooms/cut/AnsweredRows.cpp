@@ -16,7 +16,8 @@ std::string lower(std::string s) {
 }
 
 void replaceAll(std::string& s, const std::string& from, const std::string& to) {
-  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+    s.replace(at, from.size(), to);
 }
 
 bool isUnasked(const ReviewComment& note) {
@@ -93,6 +94,7 @@ AnsweredRowFacts answeredRowFacts(const FilmModel& model, const ReviewComment& n
   row.sentenceLines = toLook ? 4 : 2;
   row.replyOpacity = toLook ? 1 : 0.7;
   row.showsThumb = toLook;
+  if (row.showsThumb) row.thumb = answerThumb(model, note);
 
   row.showsActions = toLook && !model.directing().pictureLocked && !model.looksBack();
   if (row.showsActions) {

@@ -6,6 +6,7 @@
 // view's own: the facts say what hover may reveal.
 
 #include "app/rooms/changes/AnswerKinds.hpp"
+#include "app/rooms/changes/AnswerThumb.hpp"
 #include "core/model/ReviewComment.hpp"
 
 #include <optional>
@@ -25,7 +26,7 @@ struct AnsweredRowFacts {
   bool partly = false;
   bool reverting = false;  // the director asked for the change to be reverted
   bool unasked = false;
-  std::string words;       // "Unasked" for an unasked change
+  std::string words;  // "Unasked" for an unasked change
   // The sentence's runs: the scene title (with its full stop, or empty), the
   // summary (the note's words without an answer) and the delta (or empty).
   std::string sceneRun;
@@ -35,6 +36,7 @@ struct AnsweredRowFacts {
   int sentenceLines = 4;
   double replyOpacity = 1;
   bool showsThumb = true;
+  AnswerThumbPicture thumb;  // the picture of the changed scene
   // The actions: none while the picture is locked or an older cut is watched.
   bool showsActions = false;
   bool compare = false;  // "Pick A or B" in place of "Accept"
@@ -43,12 +45,12 @@ struct AnsweredRowFacts {
   bool replyNormal = false;
   bool play = false;
   // The done mark.
-  std::string keptRuleStyle;   // non-empty: the "Kept as a rule" chip, in this style
-  bool mayKeepRule = false;    // "Keep as a Rule…" while hovered
-  std::string ruleText;        // the suggestion's text, the keep button's tooltip
+  std::string keptRuleStyle;  // non-empty: the "Kept as a rule" chip, in this style
+  bool mayKeepRule = false;   // "Keep as a Rule…" while hovered
+  std::string ruleText;       // the suggestion's text, the keep button's tooltip
   std::string doneLabel;
-  std::string reopenedChip;    // "Reverting" or "Reopened"
-  bool mayPutBack = false;     // "Put back" while hovered
+  std::string reopenedChip;  // "Reverting" or "Reopened"
+  bool mayPutBack = false;   // "Put back" while hovered
   std::string spoken;
 };
 

@@ -90,7 +90,7 @@ QString SheetAnswersModel::chevron() const {
 QString SheetAnswersModel::foldHelp() const {
   if (!allDone()) return {};
   return SheetAnswers::sheetAnswers(*film_).empty() ? q("Show every answer in " + cutName(*film_))
-                                       : QStringLiteral("Fold the answered notes");
+                                                    : QStringLiteral("Fold the answered notes");
 }
 
 bool SheetAnswersModel::offersLock() const {
@@ -117,6 +117,8 @@ QVariantList SheetAnswersModel::rows() const {
                               {"sentenceLines", r.sentenceLines},
                               {"replyOpacity", r.replyOpacity},
                               {"showsThumb", r.showsThumb},
+                              {"thumbPath", q(r.thumb.path.value_or(""))},
+                              {"thumbArt", q(footageArtName(r.thumb.art))},
                               {"showsActions", r.showsActions},
                               {"compare", r.compare},
                               {"accept", r.accept},
@@ -227,7 +229,8 @@ bool SheetAnswersModel::startsInFilmStyle(const QString& noteID) const {
 bool SheetAnswersModel::keep(const QString& noteID, const QString& text, bool inFilmStyle) {
   if (!film_) return false;
   // A preview has no store: it shows the toast and keeps nothing.
-  const bool kept = film_->isPreview() || SheetAnswers::keepRule(*film_, noteID.toStdString(), text.toStdString(), inFilmStyle);
+  const bool kept =
+      film_->isPreview() || SheetAnswers::keepRule(*film_, noteID.toStdString(), text.toStdString(), inFilmStyle);
   if (kept) {
     film_->setToast(Toast::make("Kept as a rule"));
     endKeeping();

@@ -18,27 +18,64 @@ std::shared_ptr<FilmModel> drafts() {
   return film;
 }
 
-// Two notes from the producer waiting in the inbox, the Outside tab chosen.
+// The client who, with the producer, sends the outside notes.
+constexpr const char* client = "Theo Marsh";
+
+// "Dana Whitfield" is "dana".
+std::string firstName(const std::string& full) {
+  std::string first = full.substr(0, full.find(' '));
+  for (auto& c : first)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return first;
+}
+
+}  // namespace
+
+// Six notes of cut 3 and three outside notes waiting in the inbox, told
+// against a fixed noon so they read the same age on every machine.
 std::shared_ptr<FilmModel> outside() {
-  auto film = drafts();
-  auto notes = film->notes();
-  const std::pair<double, const char*> sent[] = {
-      {31.5, "Can we see the product earlier? Investors will ask."},
-      {88.0, "Love this moment. Keep it."},
+  std::shared_ptr<FilmModel> film = SampleFilm::make(Room::cut);
+  const double noon = SampleFilm::localTime(2026, 10, 28, 12, 0);
+  struct Sent {
+    std::string id;
+    Person person;
+    std::optional<double> time;
+    std::optional<std::string> scene;
+    const char* text;
+    double before;
   };
-  for (const auto& [time, words] : sent) {
+  const Person producer{SampleFilm::producer, "Producer"};
+  const Person theClient{client, "Client"};
+  const std::string producerID = "outside-" + firstName(producer.name);
+  const Sent sent[] = {
+      {producerID, producer, std::nullopt, "scene-4", "Show the team earlier, it feels like she did it alone.", 3600},
+      {"outside-" + firstName(client) + "-logo", theClient, 211, std::nullopt, "Can the logo be bigger at the end?",
+       2400},
+      {"outside-" + firstName(client) + "-ridge", theClient, 90, std::nullopt, "Love the ridge shot.", 2280},
+  };
+  auto notes = SampleFilm::cut3Notes();
+  if (notes.size() > 6) notes.resize(6);
+  for (const auto& s : sent) {
     SampleFilm::NoteSpec spec;
-    spec.text = words;
-    spec.time = time;
-    spec.person = Person{SampleFilm::producer, "Producer"};
+    spec.text = s.text;
+    spec.time = s.time;
+    spec.scene = s.scene;
+    spec.person = s.person;
     spec.outside = "inbox";
-    spec.created = SampleFilm::localTime(2026, 10, 27, 9, 30) + time;
-    notes.push_back(SampleFilm::note(spec));
+    spec.created = noon - s.before;
+    auto note = SampleFilm::note(spec);
+    note.id = s.id;
+    notes.push_back(std::move(note));
   }
   film->setNotes(std::move(notes));
   film->setNotesTab(NotesTab::outside);
+  film->notesUI().setSelectedOutsideID(producerID);
+  film->notesUI().setClock(noon);
+  film->setPosition(125);
   return film;
 }
+
+namespace {
 
 // The film window in the cut room: the stage beside the sheet.
 SnapshotScene sheetScene(std::shared_ptr<FilmModel> film) {

@@ -20,6 +20,9 @@ std::shared_ptr<FilmModel> region();
 std::shared_ptr<FilmModel> drawingBox();
 // Note 4 made a 6-second stretch and selected.
 std::shared_ptr<FilmModel> stretch();
+// Six notes of cut 3, then the producer's note and two of the client's
+// waiting in the Outside tab, aged against 28 October 2026 at noon.
+std::shared_ptr<FilmModel> outside();
 // The cut laid again on the second picture track, every scene locked.
 std::shared_ptr<FilmModel> cutOnV2();
 // The cut's picture as 47 clips on layer 1 from 4.3 s and a title on layer 2.

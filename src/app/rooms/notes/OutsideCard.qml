@@ -11,11 +11,12 @@ Item {
     required property var note
     required property OutsideInbox inbox
     objectName: "outsideCard"
+    readonly property bool selected: note.selected
     implicitHeight: row.implicitHeight + 14 + 15
 
     Rectangle {
         anchors.fill: parent
-        color: card.note.selected ? Gate.surface.panel : "transparent"
+        color: card.selected ? Gate.surface.panel : "transparent"
     }
     HairlineBorder {
         anchors.fill: parent

@@ -30,8 +30,9 @@ std::vector<const JSONValue*> visibleNamed(const JSONValue& tree, const std::str
       for (const auto& child : node["children"]) walk(child);
   };
   walk(tree);
-  std::stable_sort(out.begin(), out.end(),
-                   [](const JSONValue* a, const JSONValue* b) { return (*a)["x"].get<double>() < (*b)["x"].get<double>(); });
+  std::stable_sort(out.begin(), out.end(), [](const JSONValue* a, const JSONValue* b) {
+    return (*a)["x"].get<double>() < (*b)["x"].get<double>();
+  });
   return out;
 }
 
@@ -135,6 +136,29 @@ TEST(ChangesScenes, TheCutRoomsArrivalHistoryAnswersAndQuestion) {
     const auto texts = visibleTexts(*toast[0]);
     EXPECT_TRUE(has(texts, "Cut 4 is ready")) << ::testing::PrintToString(texts);
     EXPECT_TRUE(has(texts, "7 answers · 46 s of changes to watch")) << ::testing::PrintToString(texts);
+    // Every answer still to look at shows the changed scene's picture with
+    // the prism along its top, left of the sentence.
+    std::vector<std::string> arts;
+    std::function<void(const JSONValue&)> rows = [&](const JSONValue& node) {
+      if (!node.value("visible", false)) return;
+      if (node.value("objectName", "") == "answeredNoteRow") {
+        const auto thumbs = visibleNamed(node, "answerThumb");
+        ASSERT_EQ(thumbs.size(), 1u);
+        EXPECT_EQ((*thumbs[0])["width"].get<double>(), 72);
+        EXPECT_EQ((*thumbs[0])["height"].get<double>(), 41);
+        EXPECT_EQ(visibleNamed(*thumbs[0], "answerThumbPrism").size(), 1u);
+        const auto& sentence = named(node, "answeredSentence");
+        EXPECT_EQ(sentence["x"].get<double>(), (*thumbs[0])["x"].get<double>() + 72 + 10);
+        arts.push_back(named(*thumbs[0], "answerThumbPicture").value("art", ""));
+        return;
+      }
+      if (node.contains("children"))
+        for (const auto& child : node["children"]) rows(child);
+    };
+    rows(tree);
+    // Notes 1 to 7 in number order: the cold open, Mara, the ridge twice,
+    // Mara, and the building twice.
+    EXPECT_EQ(arts, (std::vector<std::string>{"night", "room", "dusk", "dusk", "room", "hands", "hands"}));
   }
   {
     SCOPED_TRACE("33-history");
@@ -151,6 +175,9 @@ TEST(ChangesScenes, TheCutRoomsArrivalHistoryAnswersAndQuestion) {
     const auto texts = visibleTexts(named(tree, "cutSide"));
     EXPECT_TRUE(has(texts, "Answered in Cut 4")) << ::testing::PrintToString(texts);
     EXPECT_TRUE(has(texts, "all 7 answered")) << ::testing::PrintToString(texts);
+    // Looked at, the rows show no picture.
+    EXPECT_FALSE(visibleNamed(tree, "answeredNoteRow").empty());
+    EXPECT_TRUE(visibleNamed(tree, "answerThumb").empty());
   }
   {
     SCOPED_TRACE("29-changes-question");

@@ -1,6 +1,7 @@
 // The notes sheet drawn by the application's snapshot runner: the item tree of
 // each scene, and the picture at the window's size.
 #include "app/rooms/notes/NotesFixtures.hpp"
+#include "app/rooms/notes/NotesUI.hpp"
 #include "app/snapshots/SnapshotRunnerSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -43,23 +44,67 @@ TEST(NotesScenes, DraftsListTwoWrittenNotesAndTwoWaitingForWords) {
   EXPECT_EQ(texts(tree, "noteMentionWords"),
             (std::vector<std::string>{"Cold open takes too long to get to her face.",
                                       "I want to feel how tired she was here. Let it sit."}));
-  EXPECT_EQ(texts(tree, "noteWords"), (std::vector<std::string>{"Click to write this note.", "Click to write this note."}));
+  EXPECT_EQ(texts(tree, "noteWords"),
+            (std::vector<std::string>{"Click to write this note.", "Click to write this note."}));
   // Written notes carry their kind; drafts none.
   EXPECT_EQ(texts(tree, "labelChipText"), (std::vector<std::string>{"Pace", "Feeling"}));
   EXPECT_FALSE(named(tree, "noteListEmpty").value("visible", true));
 }
 
-TEST(NotesScenes, OutsideShowsTheProducersNotesAsCards) {
-  SnapshotRun run;
-  const auto tree = draw(run, "21-notes-outside");
-  EXPECT_EQ(named(tree, "notesSheetTitle").value("text", ""), "Notes on Cut 3");
-  EXPECT_EQ(texts(tree, "sheetTabCount").back(), "2");
-  int cards = 0;
-  each(tree, [&](const JSONValue& n) {
-    if (n.value("objectName", "") == "outsideCard" && n.value("visible", false)) ++cards;
-  });
-  EXPECT_EQ(cards, 2);
-  EXPECT_TRUE(texts(tree, "noteWords").empty());
+TEST(NotesScenes, OutsideListsTheProducersAndTheClientsNotesAgedAgainstNoon) {
+  // The notes are stored at local times, so their ages hold in any zone.
+  for (const char* zone : {"UTC", "Pacific/Auckland", "America/Los_Angeles"}) {
+    SCOPED_TRACE(zone);
+    SnapshotRun run;
+    auto tree = run.folder / "outside.json";
+    auto png = run.folder / "outside.png";
+    auto result = run.app({"--snapshot", "21-notes-outside", png.string()},
+                          {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}, {"TZ", zone}});
+    ASSERT_EQ(result.termination.status, 0) << result.errors;
+    const auto drawn = JSONValue::parse(readText(tree));
+    EXPECT_EQ(named(drawn, "notesSheetTitle").value("text", ""), "Notes on Cut 3");
+    EXPECT_EQ(texts(drawn, "sheetTabCount").back(), "3");
+    EXPECT_EQ(texts(drawn, "sender"), (std::vector<std::string>{"Dana Whitfield", "Theo Marsh", "Theo Marsh"}));
+    EXPECT_EQ(texts(drawn, "meta"),
+              (std::vector<std::string>{"Producer · 1 h ago", "Client · 40 min ago", "Client · 38 min ago"}));
+    EXPECT_EQ(texts(drawn, "words"),
+              (std::vector<std::string>{"Show the team earlier, it feels like she did it alone.",
+                                        "Can the logo be bigger at the end?", "Love the ridge shot."}));
+    // The producer's card is the selected one; the ridge note is a reaction.
+    std::vector<std::string> selected;
+    each(drawn, [&](const JSONValue& n) {
+      if (n.value("objectName", "") == "outsideCard" && n.value("visible", false))
+        selected.push_back(n.value("selected", false) ? "selected" : "-");
+    });
+    EXPECT_EQ(selected, (std::vector<std::string>{"selected", "-", "-"}));
+    EXPECT_EQ(texts(drawn, "gotIt").size(), 1u);
+    EXPECT_TRUE(texts(drawn, "noteWords").empty());
+  }
+}
+
+TEST(NotesScenes, TheOutsideFixtureHoldsSixNotesOfCutThreeThenTheInbox) {
+  const auto film = NotesFixtures::outside();
+  std::vector<std::string> ids;
+  for (const auto& n : film->notes()) ids.push_back(n.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"note-1", "note-2", "note-3", "note-4", "note-5", "note-6", "outside-dana",
+                                           "outside-theo-logo", "outside-theo-ridge"}));
+  EXPECT_EQ(film->inbox().size(), 3u);
+  EXPECT_EQ(film->notesUI().selectedOutsideID(), "outside-dana");
+  EXPECT_EQ(film->position(), 125);
+  const auto& producers = film->notes()[6];
+  EXPECT_EQ(producers.scope, "cut");
+  EXPECT_EQ(producers.sceneID, "scene-4");
+  EXPECT_FALSE(producers.time);
+  EXPECT_EQ(film->notes()[7].time->seconds(), 211);
+  EXPECT_EQ(film->notes()[8].time->seconds(), 90);
+  for (const auto* n : {&film->notes()[6], &film->notes()[7], &film->notes()[8]}) {
+    SCOPED_TRACE(n->id);
+    EXPECT_EQ(n->authorRole, "outside");
+    EXPECT_EQ(n->outsideState, "inbox");
+    EXPECT_FALSE(n->number);
+    EXPECT_EQ(n->cutID, "cut-3");
+    EXPECT_EQ(n->author, n->person->name);
+  }
 }
 
 // The first visible item with that objectName, or an empty object.
