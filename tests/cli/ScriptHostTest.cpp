@@ -218,24 +218,35 @@ TEST(ScriptHost, EdgeTable) {
 // The engine lets an idle helper thread end after some seconds and starts a
 // new one later; the close-off lets it, so a long script isn't killed by
 // its own timing.
-TEST(ScriptHost, ScriptsThatOutliveTheEnginesHelperThreads) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"a 15 s loop, then 3 million objects",
-       "const t = Date.now(); while (Date.now() - t < 15000) {} const a = []; for (let i = 0; i < 3000000; i++) "
-       "a.push({i}); return a.length"},
-      {"a 1 GB array filled",
-       "const a = new Float64Array(134217728); for (let i = 0; i < a.length; i++) a[i] = i; return a[a.length - 1]"},
-  };
-  for (auto [name, code] : cases) {
-    SCOPED_TRACE(name);
-    auto run = subprocess::runProgram({KORVESSAN_BINARY, "script"}, startLine(code));
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
-    ASSERT_FALSE(run.out.empty());
-    JSONValue done = json::parse(run.out.substr(0, run.out.find('\n')));
-    EXPECT_TRUE(done["done"].is_number()) << run.out;
-  }
+// Each case runs a minute of the engine's own work on a loaded machine, so the
+// two run side by side as cases of their own.
+struct HelperThreadsCase {
+  const char* name;
+  const char* code;
+};
+
+class ScriptsOutliveHelperThreads : public ::testing::TestWithParam<HelperThreadsCase> {};
+
+TEST_P(ScriptsOutliveHelperThreads, AndAnswer) {
+  auto [name, code] = GetParam();
+  SCOPED_TRACE(name);
+  auto run = subprocess::runProgram({KORVESSAN_BINARY, "script"}, startLine(code));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  ASSERT_FALSE(run.out.empty());
+  JSONValue done = json::parse(run.out.substr(0, run.out.find('\n')));
+  EXPECT_TRUE(done["done"].is_number()) << run.out;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ScriptHost, ScriptsOutliveHelperThreads,
+    ::testing::Values(
+        HelperThreadsCase{"a 15 s loop, then 3 million objects",
+                          "const t = Date.now(); while (Date.now() - t < 15000) {} const a = []; for (let i = 0; i < "
+                          "3000000; i++) a.push({i}); return a.length"},
+        HelperThreadsCase{"a 1 GB array filled",
+                          "const a = new Float64Array(134217728); for (let i = 0; i < a.length; i++) a[i] = i; "
+                          "return a[a.length - 1]"}));
 
 TEST(ScriptHost, PrintsAreHeldBack) {
   Ran many = script("for (let i = 0; i < 201; i++) print(''); return 1");
