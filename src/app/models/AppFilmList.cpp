@@ -14,6 +14,17 @@ void AppModel::setPreviewFilms(std::optional<std::vector<FilmSummary>> films) {
   Q_EMIT filmsChanged();
 }
 
+void AppModel::reloadFilmsIfChanged() {
+  std::vector<ProjectEntry> read;
+  try {
+    read = ProjectLibrary().list();
+  } catch (const std::exception&) {
+  }
+  if (read == films_) return;
+  films_ = std::move(read);
+  Q_EMIT filmsChanged();
+}
+
 std::vector<FilmSummary> AppModel::summaries() const {
   if (previewFilms_) return *previewFilms_;
   auto trashedList = AppPreferences::trashedFilms();

@@ -45,6 +45,9 @@ public:
 
   void start();
   void reloadFilms();
+  // Reads the list again and tells observers only when it changed: for the
+  // films screen's steady refresh.
+  void reloadFilmsIfChanged();
   void open(const std::filesystem::path& url);
   void chooseFilm();
   void newFilm(const std::string& name);
@@ -85,8 +88,9 @@ public:
   // The films the film menu offers: those whose folders are there now, most
   // recently opened first.
   std::vector<ProjectEntry> openableFilms() const;
-  // Back to the films screen; an untitled film without footage then goes to
-  // the Trash.
+  // Back to the films screen. An untitled film left with nothing in it (no
+  // footage, none coming, no logline or feeling, no notes, no cuts) then goes
+  // to the Trash, with its cache and its library entry.
   void leaveFilm();
   // The sum of the open film's open questions and unreviewed answers, as
   // text, empty for none; the desktop has no badge to show it on yet.

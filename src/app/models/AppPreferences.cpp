@@ -59,6 +59,10 @@ void set(std::string_view key, SettingsStore::Value v) {
   SharedSettings::standardDefaults()->set(key, std::move(v));
 }
 
+void remove(std::string_view key) {
+  SharedSettings::standardDefaults()->remove(key);
+}
+
 std::vector<std::string> trashedFilms() {
   std::vector<std::string> paths;
   auto stored = SharedSettings::standardDefaults()->value(Key::trashedFilms);

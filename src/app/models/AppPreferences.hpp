@@ -35,6 +35,8 @@ std::optional<std::string> text(std::string_view key);
 std::optional<double> number(std::string_view key);
 std::optional<bool> boolean(std::string_view key);
 void set(std::string_view key, SettingsStore::Value v);
+// Forgets the stored value; the registered default shows again.
+void remove(std::string_view key);
 
 // "trashedFilms" as paths; a missing or malformed value is empty.
 std::vector<std::string> trashedFilms();

@@ -2,7 +2,10 @@
 // way back to the films screen and the badge count.
 #include "app/models/AppModel.hpp"
 #include "app/models/AppPreferences.hpp"
+#include "app/rooms/onboarding/OnboardingSession.hpp"
+#include "core/store/ProjectLibrary.hpp"
 #include "core/store/ProjectStore.hpp"
+#include "core/support/CacheCleanup.hpp"
 #include "core/support/KorvessanLog.hpp"
 #include "core/support/Trash.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
@@ -21,20 +24,63 @@ std::vector<ProjectEntry> AppModel::openableFilms() const {
   return out;
 }
 
+namespace {
+
+// An untitled film the director put nothing into: leaving it throws it away.
+bool isEmptyUntitled(FilmModel& film) {
+  // What an agent wrote moments ago counts too.
+  film.refresh(true);
+  if (!film.isUntitled()) return false;
+  if (film.project() && !film.project()->assets.empty()) return false;
+  if (!film.brief().logline.empty() || !film.brief().feeling.empty()) return false;
+  if (!film.notes().empty() || !film.cuts().empty()) return false;
+  // Footage on its way is footage: an import still running, or files waiting
+  // for the brief before they go in.
+  if (film.importingFootage() > 0) return false;
+  if (!OnboardingSession::of(film).pending().empty()) return false;
+  return true;
+}
+
+bool sameFolder(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code ec, ec2;
+  auto ra = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ec), ec);
+  auto rb = std::filesystem::weakly_canonical(std::filesystem::absolute(b, ec2), ec2);
+  if (ec || ec2) return a.lexically_normal() == b.lexically_normal();
+  return ra == rb;
+}
+
+}  // namespace
+
 void AppModel::leaveFilm() {
-  if (!film_) return;
-  const bool empty = film_->isUntitled() && (!film_->project() || film_->project()->assets.empty());
-  std::optional<std::filesystem::path> folder;
-  if (film_->runtime()) folder = film_->runtime()->store().url();
-  if (!closeFilm()) return;
-  if (!empty || !folder) return;
+  if (!film_ || !film_->runtime()) {
+    closeFilm();
+    return;
+  }
+  const std::filesystem::path folder = film_->runtime()->store().url();
+  std::optional<std::string> projectID;
+  if (film_->project()) projectID = film_->project()->id;
+  const bool empty = isEmptyUntitled(*film_);
+  if (!closeFilm() || !empty) return;
+  // Compared before the move, while the folder's links can still be resolved.
+  const bool wasLast = !lastFilm().empty() && sameFolder(lastFilm(), folder);
+  std::optional<std::filesystem::path> moved;
   try {
-    if (!Trash::move(*folder)) return;
-    AppPreferences::noteTrashed(*folder);
-    reloadFilms();
+    moved = Trash::move(folder);
   } catch (const std::exception& e) {
     KorvessanLog::error(std::string("Couldn’t move the empty film to the Trash: ") + e.what(), "app");
   }
+  if (!moved) return;
+  AppPreferences::noteTrashed(folder);
+  // Reopening at launch must not bring back a film that was thrown away, nor
+  // a new film made later at the same path.
+  if (wasLast) AppPreferences::remove(AppPreferences::Key::lastFilm);
+  std::unique_ptr<ProjectLibrary> library;
+  try {
+    library = std::make_unique<ProjectLibrary>();
+  } catch (const std::exception&) {
+  }
+  CacheCleanup::forget(folder, projectID, library.get());
+  reloadFilms();
 }
 
 void AppModel::updateDockBadge() {

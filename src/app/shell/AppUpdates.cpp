@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cmath>
 #include <sstream>
 
 #ifndef KORVESSAN_UPDATE_FEED
@@ -26,6 +27,11 @@ namespace korvessan {
 namespace {
 
 constexpr std::size_t feedLimit = 64 * 1024;
+constexpr std::string_view lastCheckKey = "lastUpdateCheck";
+
+double secondsNow() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
 
 size_t collect(char* data, size_t size, size_t count, void* out) {
   auto* body = static_cast<std::string*>(out);
@@ -134,11 +140,12 @@ AppUpdates::AppUpdates(std::string feed, const std::vector<std::string>& argumen
   }
   controller_ = true;
   setCanCheck(true);
-  daily_.setInterval(std::chrono::hours(24));
-  connect(&daily_, &QTimer::timeout, this, [this] {
-    if (automaticallyChecks()) checkNow(false);
-  });
-  daily_.start();
+  // An hourly look at the clock rather than a 24-hour timer: the computer
+  // may sleep through a day, and the program may be started many times in one.
+  dueCheck_.setInterval(std::chrono::hours(1));
+  connect(&dueCheck_, &QTimer::timeout, this, &AppUpdates::checkIfDue);
+  dueCheck_.start();
+  checkIfDue();
 }
 
 AppUpdates::~AppUpdates() {
@@ -159,6 +166,19 @@ void AppUpdates::setAutomaticallyChecks(bool on) {
   AppPreferences::set("checksForUpdates", on);
 }
 
+std::optional<double> AppUpdates::lastCheck() {
+  auto at = AppPreferences::number(lastCheckKey);
+  if (!at || !std::isfinite(*at)) return std::nullopt;
+  return at;
+}
+
+void AppUpdates::checkIfDue() {
+  if (!controller_ || !automaticallyChecks()) return;
+  const double now = secondsNow();
+  if (auto last = lastCheck(); last && *last <= now && now - *last < checkEverySeconds) return;
+  checkNow(false);
+}
+
 void AppUpdates::setCanCheck(bool value) {
   if (canCheck_ == value) return;
   canCheck_ = value;
@@ -168,6 +188,9 @@ void AppUpdates::setCanCheck(bool value) {
 void AppUpdates::checkNow(bool manual) {
   if (!controller_ || !canCheck_) return;
   setCanCheck(false);
+  // Kept when asked, not when answered: a feed that can't be reached is not
+  // asked again at every launch.
+  AppPreferences::set(lastCheckKey, secondsNow());
   QPointer<AppUpdates> self(this);
   const std::string url = feed_;
   QThreadPool::globalInstance()->start([self, url, manual] {

@@ -1,8 +1,9 @@
 #pragma once
 
-// Our own small updater: with a feed set, it reads the feed now and then and,
-// when it offers a newer version, tells the director with its notes and its
-// page. It never downloads or runs anything; installing stays with the
+// Our own small updater: with a feed set, it reads the feed at launch and
+// then once a day (the time of the last check kept in the interface's
+// preferences) and, when it offers a newer version, tells the director with
+// its notes and its page. It never downloads or runs anything; installing stays with the
 // package manager. Snapshot and probe runs, tests and an empty feed get no
 // updater at all.
 
@@ -58,6 +59,14 @@ public:
   // Reads the feed off the main thread; `manual` also tells when there is
   // nothing newer or the feed can't be read.
   void checkNow(bool manual = true);
+  // An automatic check when automatic checks are on and the last check, of
+  // either kind, is a day old or more (or never was, or lies ahead of the
+  // clock). Runs at creation and then every hour.
+  void checkIfDue();
+  // When the feed was last asked, as the preference "lastUpdateCheck" keeps
+  // it (seconds since 1970); none before the first check.
+  static std::optional<double> lastCheck();
+  static constexpr double checkEverySeconds = 24 * 60 * 60;
   Outcome lastOutcome() const { return lastOutcome_; }
 
 Q_SIGNALS:
@@ -74,7 +83,7 @@ private:
   bool controller_ = false;
   bool canCheck_ = false;
   Outcome lastOutcome_ = Outcome::none;
-  QTimer daily_;
+  QTimer dueCheck_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -1,4 +1,5 @@
 #include "app/AppTestSupport.hpp"
+#include "app/models/AppPreferences.hpp"
 #include "app/shell/AppUpdates.hpp"
 #include "app/shell/CrashReportsLaunch.hpp"
 #include "core/KorvessanError.hpp"
@@ -25,7 +26,18 @@ namespace fs = std::filesystem;
 
 // --- Self-update ---------------------------------------------------------------------------
 
+double secondsNow() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// The last check an hour ago: a launch then asks no feed.
+void checkedAnHourAgo() {
+  AppPreferences::set("lastUpdateCheck", secondsNow() - 3600);
+}
+
 TEST(AppUpdates, WhoGetsAnUpdater) {
+  AppPlaces places;
+  checkedAnHourAgo();
   struct Case {
     const char* name;
     std::string feed;
@@ -53,7 +65,6 @@ TEST(AppUpdates, WhoGetsAnUpdater) {
     EXPECT_EQ(updates.canCheck(), c.updater) << c.name;
   }
   // The real process under test has none, whatever its preferences say.
-  AppPlaces places;
   EXPECT_FALSE(AppUpdates(AppUpdates::configuredFeed(), {"x"}, true, "1.0", nullptr).hasController());
 }
 
@@ -121,7 +132,9 @@ TEST(AppUpdates, ChecksTellAndNeverDownload) {
       {"same", same, AppUpdates::Outcome::current, "Korvessan is up to date."},
       {"unreachable", std::nullopt, AppUpdates::Outcome::failed, "Korvessan couldn’t check for updates."},
   };
+  AppPlaces places;
   for (const auto& c : cases) {
+    checkedAnHourAgo();
     std::unique_ptr<FeedServer> server;
     std::string url = "http://127.0.0.1:9/feed.json";  // the discard port: refused
     if (c.body) {
@@ -138,7 +151,58 @@ TEST(AppUpdates, ChecksTellAndNeverDownload) {
     EXPECT_EQ(updates.lastOutcome(), c.outcome) << c.name;
     ASSERT_EQ(platform.alerts.size(), 1u) << c.name;
     EXPECT_EQ(platform.alerts[0].message, c.message);
-    if (server) EXPECT_EQ(server->paths(), std::vector<std::string>{"/feed.json"}) << c.name;
+    if (server) {
+      EXPECT_EQ(server->paths(), std::vector<std::string>{"/feed.json"}) << c.name;
+    }
+  }
+}
+
+TEST(AppUpdates, ALaunchChecksWhenADayHasPassedAndOnlyThen) {
+  const std::string newer = R"({"version":"9.0","notes":"A new room.","page":"https://k.example/9.0"})";
+  const std::string same = R"({"version":"1.0","notes":"","page":"https://k.example/1.0"})";
+  const double hour = 3600;
+  struct Case {
+    const char* name;
+    std::optional<double> lastAgo;  // none: never checked
+    bool automatic;
+    std::string body;
+    bool checksAtLaunch;
+    std::size_t alerts;  // only a newer version is told after a check nobody asked for
+  };
+  const Case cases[] = {
+      {"never checked", std::nullopt, true, same, true, 0},
+      {"25 hours ago", 25 * hour, true, newer, true, 1},
+      {"exactly a day ago", 24 * hour, true, same, true, 0},
+      {"an hour ago", hour, true, newer, false, 0},
+      {"ahead of the clock", -48 * hour, true, same, true, 0},
+      {"automatic checks off", std::nullopt, false, newer, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppPlaces places;
+    AppUpdates::setAutomaticallyChecks(c.automatic);
+    if (c.lastAgo) AppPreferences::set("lastUpdateCheck", secondsNow() - *c.lastAgo);
+    FeedServer server(c.body);
+    FakePlatform platform;
+    const double launched = secondsNow();
+    AppUpdates updates(server.url(), {"korvessan-app"}, false, "1.0", &platform);
+    ASSERT_TRUE(updates.hasController());
+    if (!c.checksAtLaunch) {
+      // Nothing started: a check asked for now is the feed's one request.
+      EXPECT_TRUE(updates.canCheck());
+      updates.checkNow(true);
+    } else {
+      EXPECT_FALSE(updates.canCheck());
+    }
+    ASSERT_TRUE(waitForSignal(&updates, &AppUpdates::checked));
+    EXPECT_EQ(server.paths(), std::vector<std::string>{"/feed.json"});
+    EXPECT_EQ(platform.alerts.size(), c.checksAtLaunch ? c.alerts : 1u);
+    ASSERT_TRUE(AppPreferences::number("lastUpdateCheck"));
+    EXPECT_GE(*AppPreferences::number("lastUpdateCheck"), launched);
+    // A second launch the same day asks nothing.
+    AppUpdates again(server.url(), {"korvessan-app"}, false, "1.0", &platform);
+    EXPECT_TRUE(again.canCheck());
+    EXPECT_EQ(server.paths().size(), 1u);
   }
 }
 

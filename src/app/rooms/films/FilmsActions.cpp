@@ -2,6 +2,7 @@
 // a film to the trash.
 
 #include "app/models/AppModel.hpp"
+#include "app/models/AppPreferences.hpp"
 #include "app/rooms/films/FilmLibraryIndex.hpp"
 #include "app/rooms/films/FilmsViewModel.hpp"
 #include "app/rooms/onboarding/FootageFiles.hpp"
@@ -24,6 +25,8 @@
 #include <memory>
 
 namespace korvessan {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -126,6 +129,9 @@ void FilmsViewModel::trash(const FilmSummary& chosen) {
           }
           KorvessanLog::info("Moved " + folder.string() + " to the Trash", "films");
           FilmLibraryIndex::noteTrashed(folder.string());
+          // The next launch must not reopen a film made later at this path.
+          if (fs::path(AppModel::lastFilm()).lexically_normal() == folder.lexically_normal())
+            AppPreferences::remove(AppPreferences::Key::lastFilm);
           std::unique_ptr<ProjectLibrary> library;
           try {
             library = std::make_unique<ProjectLibrary>();

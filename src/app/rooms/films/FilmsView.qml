@@ -18,6 +18,13 @@ Item {
 
     Component.onCompleted: films.start()
 
+    // Window-wide, so that it works before anything has the keyboard.
+    Shortcut {
+        sequence: "Ctrl+N"
+        context: Qt.WindowShortcut
+        onActivated: films.keyPressed(Qt.Key_N, Qt.ControlModifier, screen.textHasFocus)
+    }
+
     readonly property bool textHasFocus: {
         const item = Window.activeFocusItem
         return item !== null && item !== undefined && item.hasOwnProperty("cursorPosition")

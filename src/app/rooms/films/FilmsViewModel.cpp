@@ -63,9 +63,7 @@ QVariantMap filmSummaryMap(const FilmSummary& film) {
 
 FilmsViewModel::FilmsViewModel(QObject* parent) : QObject(parent) {
   refresher_.setInterval(kRefreshMilliseconds);
-  connect(&refresher_, &QTimer::timeout, this, [this] {
-    if (app_ && !app_->previewFilms()) FilmLibraryIndex::shared().refresh(app_->films());
-  });
+  connect(&refresher_, &QTimer::timeout, this, [this] { keepCurrent(); });
   cardsConnection_ =
       connect(&FilmLibraryIndex::shared(), &FilmLibraryIndex::cardsChanged, this, &FilmsViewModel::update);
   if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -227,6 +225,15 @@ bool FilmsViewModel::key(int key, Qt::KeyboardModifiers modifiers, bool textHasF
       open(*film);
       return true;
     }
+    case Qt::Key_N: {
+      // The new-film command holds wherever the keys are, as the titlebar's
+      // button does, but not under the Trash sheet.
+      if ((modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier)) !=
+          Qt::ControlModifier)
+        return false;
+      if (!trashing) newCard();
+      return true;
+    }
     case Qt::Key_Backspace: {
       if (!(modifiers & Qt::ControlModifier) || textHasFocus) return false;
       auto film = selected();
@@ -258,6 +265,14 @@ void FilmsViewModel::startKeepingCurrent() {
   app_->reloadFilms();
   FilmLibraryIndex::shared().refresh(app_->films());
   refresher_.start();
+}
+
+void FilmsViewModel::keepCurrent() {
+  if (!app_ || app_->previewFilms()) return;
+  // The library is read again each time: a tool server or another copy of
+  // the program may have added, renamed or forgotten a film meanwhile.
+  app_->reloadFilmsIfChanged();
+  FilmLibraryIndex::shared().refresh(app_->films());
 }
 
 void FilmsViewModel::applicationBecameActive() {

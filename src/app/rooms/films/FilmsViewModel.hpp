@@ -89,8 +89,10 @@ public:
   };
   std::vector<MenuItem> menu(const FilmSummary& film) const;
 
-  // Reloads and refreshes now, then asks the index every 4 s while shown.
+  // Reloads the library's list and refreshes the cards now, then again every
+  // 4 s while shown.
   void startKeepingCurrent();
+  void keepCurrent();
   void applicationBecameActive();
 
   // --- Starting and removing films (FilmsActions.cpp) ------------------------------

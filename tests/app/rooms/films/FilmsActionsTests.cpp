@@ -75,6 +75,7 @@ TEST_F(FilmsActionsTest, TrashMovesTheFolderForgetsTheFilmAndItsCache) {
   std::ofstream(cache / "Audio" / "a.caf") << "sound";
   app.reloadFilms();
   EXPECT_EQ(libraryRows(), "Kept\nNight Shoot\n");
+  AppPreferences::set(AppPreferences::Key::lastFilm, film.path());
 
   screen.trashing = listed(film.path());
   screen.trash(*screen.trashing);
@@ -90,6 +91,8 @@ TEST_F(FilmsActionsTest, TrashMovesTheFolderForgetsTheFilmAndItsCache) {
   EXPECT_EQ(libraryRows(), "Kept\n");
   EXPECT_FALSE(fs::exists(cache));
   EXPECT_EQ(AppPreferences::trashedFilms(), std::vector<std::string>{film.path()});
+  // The next launch reopens nothing made at that path later.
+  EXPECT_EQ(AppModel::lastFilm(), "");
   EXPECT_EQ(app.summaries().size(), 1u);
   EXPECT_FALSE(app.error());
 }
@@ -125,23 +128,41 @@ public Q_SLOTS:
   void ShowItems(const QStringList& uris, const QString&) { shown.push_back(uris); }
 };
 
-// A private session bus for the suite, as dbus-run-session gives one.
+// A private session bus for the suite that activates nothing: no service
+// folders, so a name nobody owns is refused at once, whatever the machine has
+// installed.
 class ShowFootageTest : public FilmsActionsTest {
 protected:
   static inline FILE* daemon = nullptr;
   static inline pid_t daemonPid = 0;
   static inline std::string address;
+  static inline std::unique_ptr<TestFolder> busFolder;
 
   static void SetUpTestSuite() {
-    daemon = ::popen("exec dbus-daemon --session --nofork --print-address=1 --print-pid=1", "r");
+    busFolder = std::make_unique<TestFolder>();
+    const fs::path config = busFolder->path() / "session.conf";
+    std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\"\n"
+                             " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                             "<busconfig>\n  <type>session</type>\n"
+                             "  <listen>unix:dir="
+                          << busFolder->path().string()
+                          << "</listen>\n  <auth>EXTERNAL</auth>\n"
+                             "  <policy context=\"default\">\n"
+                             "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                             "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n</busconfig>\n";
+    const std::string command =
+        "exec dbus-daemon --config-file='" + config.string() + "' --nofork --print-address=1 --print-pid=1";
+    daemon = ::popen(command.c_str(), "r");
     char line[512] = {};
     if (daemon && std::fgets(line, sizeof line, daemon)) address = std::string(line, std::strlen(line) - 1);
     if (daemon && std::fgets(line, sizeof line, daemon)) daemonPid = pid_t(std::atol(line));
   }
   static void TearDownTestSuite() {
-    if (!daemon) return;
-    if (daemonPid > 0) ::kill(daemonPid, SIGTERM);
-    ::pclose(daemon);
+    if (daemon) {
+      if (daemonPid > 0) ::kill(daemonPid, SIGTERM);
+      ::pclose(daemon);
+    }
+    busFolder.reset();
   }
 
   ScopedEnv bus{"DBUS_SESSION_BUS_ADDRESS", address};
@@ -153,7 +174,9 @@ protected:
     ASSERT_TRUE(server.registerObject("/org/freedesktop/FileManager1", &manager, QDBusConnection::ExportAllSlots));
   }
   void TearDown() override {
+    // Only a test that served has the connection.
     auto server = QDBusConnection(QStringLiteral("file-manager"));
+    if (!server.isConnected()) return;
     server.unregisterObject("/org/freedesktop/FileManager1");
     server.unregisterService("org.freedesktop.FileManager1");
     QDBusConnection::disconnectFromBus("file-manager");
@@ -191,9 +214,7 @@ TEST_F(ShowFootageTest, OnlyTheFilesStillThereAreShownInOneCall) {
   EXPECT_FALSE(app.error());
 }
 
-// Disabled: with no stand-in on the private bus the call waits on the
-// machine's own service activation; to be run on a bus that activates nothing.
-TEST_F(ShowFootageTest, DISABLED_FootageThatMovedAwaySaysSoAndANoManagerOpensTheFolder) {
+TEST_F(ShowFootageTest, FootageThatMovedAwaySaysSoAndANoManagerOpensTheFolder) {
   ASSERT_FALSE(address.empty()) << "dbus-daemon did not start";
   FilmSummary film = filmWithFootage(0);
   screen.showFootage(film);

@@ -4,9 +4,13 @@
 #include "app/rooms/films/FilmsTestSupport.hpp"
 #include "app/rooms/films/FilmsViewModel.hpp"
 
+#include "core/support/ChildProcesses.hpp"
+
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+
+#include <unistd.h>
 
 #include <numbers>
 
@@ -50,7 +54,9 @@ protected:
   }
   void settle() {
     auto& index = FilmLibraryIndex::shared();
-    if (!index.loading().empty()) ASSERT_TRUE(waitForSignal(&index, &FilmLibraryIndex::settled));
+    if (!index.loading().empty()) {
+      ASSERT_TRUE(waitForSignal(&index, &FilmLibraryIndex::settled));
+    }
   }
 };
 
@@ -295,6 +301,79 @@ TEST_F(FilmsViewModelTest, MenuRulesRenamingAndOpening) {
   EXPECT_EQ(screen.selection, bare.path());
   ASSERT_NE(app.film(), nullptr);
   EXPECT_EQ(app.film()->filmTitle(), "Bare");
+}
+
+TEST_F(FilmsViewModelTest, CtrlNStartsAFilmWhereverTheKeysAreButNotUnderTheTrashSheet) {
+  FilmSummary other = film("Other");
+  struct Case {
+    const char* name;
+    Qt::KeyboardModifiers modifiers;
+    bool textHasFocus;
+    bool sheetOpen;
+    bool taken;
+    std::string opened;  // "" for none
+  };
+  const std::vector<Case> cases = {
+      {"nothing focused", Qt::ControlModifier, false, false, true, "Untitled film"},
+      {"in the search field", Qt::ControlModifier, true, false, true, "Untitled film 2"},
+      {"under the Trash sheet", Qt::ControlModifier, false, true, true, ""},
+      {"without Ctrl", Qt::NoModifier, false, false, false, ""},
+      {"with Shift too", Qt::ControlModifier | Qt::ShiftModifier, false, false, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    app.closeFilm();
+    screen.trashing = c.sheetOpen ? std::optional<FilmSummary>(other) : std::nullopt;
+    EXPECT_EQ(screen.key(Qt::Key_N, c.modifiers, c.textHasFocus), c.taken);
+    EXPECT_EQ(app.film() && app.film()->project() ? app.film()->project()->name : "", c.opened);
+  }
+  EXPECT_TRUE(fs::exists(AppModel::libraryFolder() / "Untitled film 2.korvessan"));
+  EXPECT_FALSE(fs::exists(AppModel::libraryFolder() / "Untitled film 3.korvessan"));
+}
+
+TEST_F(FilmsViewModelTest, TheSteadyRefreshListsAFilmAToolServerAdded) {
+  FilmMaker first(places.root / "First.korvessan", "First");
+  first.registered().close();
+  screen.start();
+  ASSERT_EQ(names(screen.shown()), std::vector<std::string>{"First"});
+
+  // An agent's tool server, a process of its own, makes a film while the
+  // screen stays open.
+  const fs::path made = places.root / "Night Shoot.korvessan";
+  ChildLaunch how;
+  how.program = KORVESSAN_BINARY;
+  how.arguments = {"mcp"};
+  how.environment = {{"KORVESSAN_LIBRARY_PATH", (places.root / "projects.sqlite").string()},
+                     {"KORVESSAN_CONFIG_DIR", (places.root / "config").string()}};
+  how.input = ChildStream::pipe;
+  how.output = ChildStream::null;
+  how.errors = ChildStream::null;
+  ChildProcess server = ChildProcesses::launch(how);
+  JSONValue call = {
+      {"jsonrpc", "2.0"},
+      {"id", 2},
+      {"method", "tools/call"},
+      {"params",
+       {{"name", "korvessan_create_project"}, {"arguments", {{"path", made.string()}, {"name", "Night Shoot"}}}}}};
+  const std::string lines =
+      std::string(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18",)"
+                  R"("capabilities":{},"clientInfo":{"name":"test","version":"1"}}})") +
+      "\n" + R"({"jsonrpc":"2.0","method":"notifications/initialized"})" + "\n" + json::dump(call) + "\n";
+  ASSERT_EQ(::write(server.input(), lines.data(), lines.size()), ssize_t(lines.size()));
+
+  auto listed = [&] {
+    for (const ProjectEntry& entry : app.films())
+      if (entry.name == "Night Shoot") return true;
+    return false;
+  };
+  ASSERT_TRUE(spinUntil(listed, 60'000));
+  // The same refresh reads the new film's card.
+  EXPECT_TRUE(spinUntil([&] { return FilmLibraryIndex::shared().card(made.string()) != nullptr; }, 60'000));
+  EXPECT_EQ(names(screen.shown()), (std::vector<std::string>{"Night Shoot", "First"}));
+  server.closeInput();
+  auto ended = server.waitFor(std::chrono::seconds(60));
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->status, 0);
 }
 
 TEST_F(FilmsViewModelTest, APreviewChangesNothing) {

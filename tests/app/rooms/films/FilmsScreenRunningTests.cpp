@@ -1,0 +1,134 @@
+// The films screen of the running application: the real korvessan-app on a
+// virtual display of its own, keys sent by xdotool, the store read after.
+
+#include "app/AppTestSupport.hpp"
+#include "app/models/AppModel.hpp"
+#include "core/store/StoreTestSupport.hpp"
+#include "core/support/ChildProcesses.hpp"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The first line the descriptor gives within the limit, without its newline.
+std::string firstLine(int fd, std::chrono::seconds limit) {
+  std::string line;
+  const auto deadline = Clock::now() + limit;
+  while (Clock::now() < deadline) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 200) <= 0) continue;
+    char c = 0;
+    if (::read(fd, &c, 1) != 1 || c == '\n') break;
+    line += c;
+  }
+  return line;
+}
+
+template <typename P>
+bool waitUntil(P&& done, std::chrono::seconds limit) {
+  const auto deadline = Clock::now() + limit;
+  while (!done()) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return true;
+}
+
+void stop(const ChildProcess& child) {
+  child.signal(SIGTERM);
+  if (!child.waitFor(std::chrono::seconds(30))) {
+    child.signal(SIGKILL);
+    child.wait();
+  }
+}
+
+class RunningAppTest : public ::testing::Test {
+protected:
+  AppPlaces places;
+  std::optional<ChildProcess> xvfb;
+  std::optional<ChildProcess> app;
+  std::string display;
+
+  void SetUp() override {
+    ChildLaunch x;
+    x.program = "Xvfb";
+    x.arguments = {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"};
+    x.errors = ChildStream::null;
+    xvfb = ChildProcesses::launch(x);
+    const std::string number = firstLine(xvfb->output(), std::chrono::seconds(60));
+    ASSERT_FALSE(number.empty()) << "Xvfb gave no display";
+    display = ":" + number;
+  }
+  void TearDown() override {
+    if (app) stop(*app);
+    if (xvfb) stop(*xvfb);
+  }
+
+  std::map<std::string, std::string> environment() const {
+    return {{"DISPLAY", display},
+            {"QT_QPA_PLATFORM", "xcb"},
+            {"KORVESSAN_LIBRARY_PATH", (places.root / "projects.sqlite").string()},
+            {"KORVESSAN_CONFIG_DIR", (places.root / "config").string()},
+            {"KORVESSAN_CACHE_DIR", (places.root / "caches").string()},
+            {"KORVESSAN_LOG_DIR", (places.root / "logs").string()},
+            {"XDG_VIDEOS_DIR", (places.root / "Videos").string()},
+            {"XDG_DATA_HOME", (places.root / "data").string()},
+            {"XDG_RUNTIME_DIR", places.root.path().string()}};
+  }
+  ChildRun xdotool(std::vector<std::string> arguments) const {
+    ChildLaunch how;
+    how.program = "timeout";
+    how.arguments = {"60", "xdotool"};
+    how.arguments.insert(how.arguments.end(), arguments.begin(), arguments.end());
+    how.environment = {{"DISPLAY", display}};
+    return ChildProcesses::run(how);
+  }
+  // Starts the application and gives its main window the keyboard; answers
+  // the window's id.
+  std::string launch() {
+    ChildLaunch how;
+    how.program = KORVESSAN_APP_BINARY;
+    how.environment = environment();
+    how.output = ChildStream::null;
+    how.errors = ChildStream::null;
+    app = ChildProcesses::launch(how);
+    ChildRun found = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Korvessan$"});
+    std::string id = found.output.substr(0, found.output.find('\n'));
+    EXPECT_FALSE(id.empty()) << "no main window: " << found.errors;
+    if (id.empty()) return id;
+    ChildRun focused = xdotool({"windowfocus", "--sync", id});
+    EXPECT_EQ(focused.termination.status, 0) << focused.errors;
+    return id;
+  }
+};
+
+TEST_F(RunningAppTest, CtrlNOnTheFilmsScreenStartsAFilmWithNothingFocused) {
+  const std::string window = launch();
+  ASSERT_FALSE(window.empty());
+  const fs::path made = places.root / "Videos" / "Korvessan" / "Untitled film.korvessan";
+  EXPECT_FALSE(fs::exists(made));
+
+  // Nothing was clicked: the keys reach the window, no item inside it.
+  ChildRun typed = xdotool({"key", "--clearmodifiers", "ctrl+n"});
+  ASSERT_EQ(typed.termination.status, 0) << typed.errors;
+  ASSERT_TRUE(waitUntil([&] { return fs::exists(made / "manifest.json"); }, std::chrono::seconds(60)));
+  const fs::path library = places.root / "projects.sqlite";
+  EXPECT_TRUE(
+      waitUntil([&] { return sqliteShell(library.string(), "SELECT name FROM projects;") == "Untitled film\n"; },
+                std::chrono::seconds(60)));
+}
+
+}  // namespace
