@@ -223,12 +223,17 @@ TEST(ScriptHost, EdgeTable) {
 struct HelperThreadsCase {
   const char* name;
   const char* code;
+  const char* label;  // the case's name in the test list
 };
+
+void PrintTo(const HelperThreadsCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ScriptsOutliveHelperThreads : public ::testing::TestWithParam<HelperThreadsCase> {};
 
 TEST_P(ScriptsOutliveHelperThreads, AndAnswer) {
-  auto [name, code] = GetParam();
+  auto [name, code, label] = GetParam();
   SCOPED_TRACE(name);
   auto run = subprocess::runProgram({KORVESSAN_BINARY, "script"}, startLine(code));
   EXPECT_EQ(run.status, 0) << run.err;
@@ -243,10 +248,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         HelperThreadsCase{"a 15 s loop, then 3 million objects",
                           "const t = Date.now(); while (Date.now() - t < 15000) {} const a = []; for (let i = 0; i < "
-                          "3000000; i++) a.push({i}); return a.length"},
+                          "3000000; i++) a.push({i}); return a.length",
+                          "LoopThenObjects"},
         HelperThreadsCase{"a 1 GB array filled",
                           "const a = new Float64Array(134217728); for (let i = 0; i < a.length; i++) a[i] = i; "
-                          "return a[a.length - 1]"}));
+                          "return a[a.length - 1]",
+                          "GigabyteArray"}),
+    [](const ::testing::TestParamInfo<HelperThreadsCase>& test) { return std::string(test.param.label); });
 
 TEST(ScriptHost, PrintsAreHeldBack) {
   Ran many = script("for (let i = 0; i < 201; i++) print(''); return 1");

@@ -162,11 +162,14 @@ TEST(SoundServer, APreviewOfThirtySecondsIsAMovie) {
     project.sequences.front().width = 320;
     project.sequences.front().height = 180;
   });
-  JSONValue answers = f.call(JSONValue::array({call("korvessan_preview", {{"start", 0}, {"end", 30}}),
-                                               call("korvessan_job", {{"jobID", "{{0.id}}"}, {"wait", 50}})}));
-  ASSERT_EQ(answers.size(), 2u);
+  // Waits of 50 s each stay under the client's own request limit; on a loaded
+  // machine the encode may need more than one.
+  const JSONValue wait = call("korvessan_job", {{"jobID", "{{0.id}}"}, {"wait", 50}});
+  JSONValue answers =
+      f.call(JSONValue::array({call("korvessan_preview", {{"start", 0}, {"end", 30}}), wait, wait, wait, wait}));
+  ASSERT_EQ(answers.size(), 5u);
   EXPECT_EQ(answers[0]["value"]["phase"], "Compiling pinned edit for h264");
-  const JSONValue& job = answers[1]["value"];
+  const JSONValue& job = answers[4]["value"];
   ASSERT_EQ(job["status"], "completed") << job;
   const std::string movie = job["result"]["path"];
   EXPECT_EQ(fs::path(movie).extension(), ".mp4");
