@@ -415,14 +415,19 @@ TEST(DesktopApp, TheDirectorsQuestionsPanelsClipboardAndScreenWorkInTheRunningAp
     EXPECT_EQ(desk.sql("SELECT COUNT(*) FROM events WHERE kind = 'asset.added'"), "0");
   }
 
-  // Quitting lets go of nothing more: the screen was given back on stop.
-  desk.app->signal(SIGTERM);
-  auto ended = desk.app->waitFor(60s);
-  ASSERT_TRUE(ended);
-  EXPECT_EQ(*ended, (ChildTermination{ChildTermination::Reason::exit, 0}));
-  desk.app.reset();
-  EXPECT_EQ(desk.screenSaverCalls(),
-            (std::vector<std::string>{"Inhibit\tKorvessan\tPlaying a cut\t41", "UnInhibit\t41"}));
+  {
+    SCOPED_TRACE("quitting while a cut plays gives the screen back");
+    desk.key("space");
+    ASSERT_TRUE(waitFor([&] { return desk.screenSaverCalls().size() >= 3; })) << "no second Inhibit came";
+    desk.app->signal(SIGTERM);
+    auto ended = desk.app->waitFor(60s);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(*ended, (ChildTermination{ChildTermination::Reason::exit, 0}));
+    desk.app.reset();
+    EXPECT_EQ(desk.screenSaverCalls(),
+              (std::vector<std::string>{"Inhibit\tKorvessan\tPlaying a cut\t41", "UnInhibit\t41",
+                                        "Inhibit\tKorvessan\tPlaying a cut\t42", "UnInhibit\t42"}));
+  }
 }
 
 }  // namespace

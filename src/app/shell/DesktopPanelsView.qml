@@ -12,6 +12,8 @@ Item {
     readonly property int serial: panels !== null ? panels.serial : 0
     readonly property string mode: shown ? panels.mode : ""
     property int opened: 0
+    // Where the keyboard was before the panel came, to give it back after.
+    property Item returnFocus: null
 
     onShownChanged: sync()
     onSerialChanged: sync()
@@ -31,6 +33,7 @@ Item {
         }
         if (opened === serial) return;
         opened = serial;
+        if (!returnFocus) returnFocus = Window.activeFocusItem;
         if (mode === "openFolder") {
             folders.currentFolder = panels.folder;
             folders.open();
@@ -49,6 +52,12 @@ Item {
         opened = -1;
         if (urls === null) panels.cancel();
         else panels.finish(urls);
+        if (!shown) Qt.callLater(host.giveBackKeyboard);
+    }
+    function giveBackKeyboard() {
+        const item = returnFocus;
+        returnFocus = null;
+        if (item && !shown) item.forceActiveFocus();
     }
 
     FileDialog {
