@@ -14,7 +14,8 @@
 
 namespace korvessan::testing {
 
-// Records what the models asked of the desktop; alerts answer `alertAnswer`.
+// Records what the models asked of the desktop; alerts answer `alertAnswer`,
+// panels `chosen`.
 class FakePlatform : public PlatformServices {
 public:
   std::vector<AlertRequest> alerts;
@@ -23,19 +24,24 @@ public:
   std::vector<NotificationRequest> notifications;
   std::optional<std::filesystem::path> chosen;
   std::vector<std::string> chooseTitles;
+  std::vector<PanelRequest> panels;
+  std::vector<std::string> clipboard;
+  std::vector<bool> awake;
   int raised = 0;
 
   int alert(const AlertRequest& request) override {
     alerts.push_back(request);
     return alertAnswer;
   }
-  std::optional<std::filesystem::path> choosePath(const std::string& title) override {
-    chooseTitles.push_back(title);
-    return chosen;
+  std::vector<std::filesystem::path> choosePaths(const PanelRequest& request) override {
+    chooseTitles.push_back(request.title);
+    panels.push_back(request);
+    if (!chosen) return {};
+    return {*chosen};
   }
-  void setClipboard(const std::string&) override {}
+  void setClipboard(const std::string& text) override { clipboard.push_back(text); }
   void notify(const NotificationRequest& request) override { notifications.push_back(request); }
-  void keepAwake(bool) override {}
+  void keepAwake(bool on) override { awake.push_back(on); }
   void raiseMainWindow() override { ++raised; }
   void addRecentDocument(const std::filesystem::path& path) override { recent.push_back(path); }
 };

@@ -1,21 +1,21 @@
 // The application's entry: single instance, launch steps, the main window.
-#include "app/entry/DesktopNotifications.hpp"
 #include "app/entry/SingleInstance.hpp"
 #include "app/kit/KitFonts.hpp"
 #include "app/kit/KitTypes.hpp"
+#include "app/models/AppModel.hpp"
+#include "app/models/AppPreferences.hpp"
+#include "app/models/EditorSetup.hpp"
 #include "app/rooms/changes/ChangesTypes.hpp"
 #include "app/rooms/cut/ScreeningTypes.hpp"
 #include "app/rooms/films/FilmsTypes.hpp"
 #include "app/rooms/notes/NoteFieldTypes.hpp"
-#include "app/models/AppModel.hpp"
-#include "app/models/AppPreferences.hpp"
-#include "app/models/EditorSetup.hpp"
-#include "app/models/PlatformServices.hpp"
 #include "app/shell/AppUpdates.hpp"
 #include "app/shell/CrashReportsLaunch.hpp"
+#include "app/shell/DesktopPlatform.hpp"
 #include "app/shell/MoveToApplications.hpp"
 #include "app/shell/ShellTypes.hpp"
 #include "app/shell/WindowChrome.hpp"
+#include "app/snapshots/SnapshotTree.hpp"
 #include "app/snapshots/Snapshots.hpp"
 #include "core/store/SharedSettings.hpp"
 #include "core/support/ChildProcesses.hpp"
@@ -47,35 +47,24 @@ using namespace korvessan;
 
 namespace {
 
-// The desktop's side of what the models ask. Alerts, panels and
-// notifications come with the shell; until then they answer the safe way.
-class DesktopPlatform : public PlatformServices {
-public:
-  QQuickWindow* window = nullptr;
-  DesktopNotifications notifications;
-
-  int alert(const AlertRequest& request) override {
-    KorvessanLog::warning("No alert can be shown yet: " + request.message, "app");
-    return int(request.buttons.size()) - 1;
-  }
-  std::optional<std::filesystem::path> choosePath(const std::string&) override { return std::nullopt; }
-  void setClipboard(const std::string&) override {}
-  void notify(const NotificationRequest& request) override { notifications.post(request); }
-  void keepAwake(bool) override {}
-  void raiseMainWindow() override {
-    if (!window) return;
-    window->show();
-    window->raise();
-    window->requestActivate();
-  }
-  void addRecentDocument(const std::filesystem::path&) override {}
-};
-
 int signalPipe[2] = {-1, -1};
 
 void onQuitSignal(int) {
   char byte = 1;
   [[maybe_unused]] auto n = ::write(signalPipe[1], &byte, 1);
+}
+
+// Under test, SIGUSR1 asks for the window's item tree, so a test driving the
+// window finds where things are.
+void onTreeSignal(int) {
+  char byte = 2;
+  [[maybe_unused]] auto n = ::write(signalPipe[1], &byte, 1);
+}
+
+std::optional<std::string> treeFile() {
+  const char* file = std::getenv("KORVESSAN_SNAPSHOT_TREE");
+  if (!KorvessanPaths::isTesting() || !file || !*file) return std::nullopt;
+  return std::string(file);
 }
 
 std::optional<ChildProcess> startReaper() {
@@ -157,17 +146,31 @@ int main(int argc, char** argv) {
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
+    if (treeFile()) {
+      action.sa_handler = onTreeSignal;
+      ::sigaction(SIGUSR1, &action, nullptr);
+    }
   }
-  QSocketNotifier quitSignals(signalPipe[0], QSocketNotifier::Read);
-  QObject::connect(&quitSignals, &QSocketNotifier::activated, &application, [] {
-    char byte;
-    [[maybe_unused]] auto n = ::read(signalPipe[0], &byte, 1);
-    quitAfterPausingEditor();
-  });
-  QObject::connect(&application, &QCoreApplication::aboutToQuit,
-                   [] { ChildProcesses::stopAll(ChildProcesses::firmly); });
 
   DesktopPlatform platform;
+  QSocketNotifier quitSignals(signalPipe[0], QSocketNotifier::Read);
+  QObject::connect(&quitSignals, &QSocketNotifier::activated, &application, [&platform] {
+    char byte = 0;
+    [[maybe_unused]] auto n = ::read(signalPipe[0], &byte, 1);
+    if (byte == 2) {
+      if (auto file = treeFile(); file && platform.window())
+        if (!SnapshotTree::write(platform.window()->contentItem(), *file))
+          KorvessanLog::warning("The item tree couldn’t be written to " + *file + ".", "app");
+      return;
+    }
+    quitAfterPausingEditor();
+  });
+  QObject::connect(&application, &QCoreApplication::aboutToQuit, [&platform] {
+    // Questions still up answer their cancel button; the screen is let go.
+    platform.shutDown();
+    ChildProcesses::stopAll(ChildProcesses::firmly);
+  });
+
   AppModel app(platform, arguments);
 
   QObject::connect(&instance, &SingleInstance::argumentsArrived, &app, [&](const QStringList& list) {
@@ -182,7 +185,7 @@ int main(int argc, char** argv) {
     if (app.hasStarted()) app.open(*film);
   });
 
-  QObject::connect(&platform.notifications, &DesktopNotifications::activated, &app,
+  QObject::connect(&platform.notifications(), &DesktopNotifications::activated, &app,
                    [&app](const std::string& film, const std::string& room) { app.routeNotification(film, room); });
 
   KitFonts::registerBrandFonts();
@@ -193,17 +196,20 @@ int main(int argc, char** argv) {
   Screening::registerTypes();
   QQmlApplicationEngine engine;
   Kit::addImportPath(engine);
-  engine.setInitialProperties({{"app", QVariant::fromValue(static_cast<QObject*>(&app))}});
+  engine.setInitialProperties({{"app", QVariant::fromValue(static_cast<QObject*>(&app))},
+                               {"desktop", QVariant::fromValue(static_cast<QObject*>(&platform))}});
   engine.load(QUrl(QStringLiteral("qrc:/Korvessan/shell/Main.qml")));
   if (engine.rootObjects().isEmpty()) return 1;
-  platform.window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-  if (platform.window) WindowChrome::keepFrame(*platform.window);
+  auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+  platform.setWindow(window);
+  platform.follow(app);
+  if (window) WindowChrome::keepFrame(*window);
 
   auto startOnce = [&app] { QTimer::singleShot(0, &app, [&app] { app.start(); }); };
-  if (platform.window && platform.window->isVisible()) {
+  if (window && window->isVisible()) {
     startOnce();
-  } else if (platform.window) {
-    QObject::connect(platform.window, &QWindow::visibleChanged, &app, [startOnce](bool visible) {
+  } else if (window) {
+    QObject::connect(window, &QWindow::visibleChanged, &app, [startOnce](bool visible) {
       if (visible) startOnce();
     });
   }

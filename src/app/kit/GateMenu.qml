@@ -13,8 +13,10 @@ Item {
         const root = anchor.Window.contentItem;
         const at = anchor.mapToItem(root, 0, anchor.height + 4);
         list.parent = root;
-        list.x = at.x;
-        list.y = at.y;
+        // Kept inside the window: an anchor at its trailing edge opens the
+        // list leftwards from the anchor's trailing edge.
+        list.x = at.x + list.width <= root.width ? at.x : Math.max(0, at.x + anchor.width - list.width);
+        list.y = Math.max(0, Math.min(at.y, root.height - list.height));
         list.visible = true;
         shield.parent = root;
         shield.visible = true;

@@ -59,7 +59,8 @@ double AppModel::lastOpened(const std::string& path) const {
 }
 
 std::optional<std::filesystem::path> AppModel::chooseFolder(const std::string& title) {
-  return platform_.choosePath(title);
+  // Its one caller starts a film from the folder, and the button says so.
+  return platform_.choosePath(PanelRequest(PanelRequest::Mode::openFolder, title, "Start"));
 }
 
 }  // namespace korvessan

@@ -3,6 +3,7 @@
 
 #include "app/models/AppPreferences.hpp"
 #include "app/models/EditorSetup.hpp"
+#include "app/models/PlatformServices.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/model/PlainTime.hpp"
 #include "core/store/BriefStore.hpp"
@@ -93,6 +94,7 @@ FilmModel::FilmModel(const std::filesystem::path& url, QObject* parent)
   player_ = std::make_unique<FilmPlayer>(
       QString::fromStdString(AppPreferences::text(AppPreferences::Key::audioOutput).value_or("")));
   connect(player_.get(), &FilmPlayer::tick, this, [this] { playerTick(); });
+  connect(this, &FilmModel::playingChanged, this, [this] { holdAwake(); });
   connect(player_.get(), &FilmPlayer::itemEnded, this, [this](quint64 item) { itemEnded(item); });
   connect(player_.get(), &FilmPlayer::failed, this, [this](const QString& message) {
     setPlaying(false);
@@ -119,6 +121,14 @@ FilmModel::FilmModel(const std::filesystem::path& url, QObject* parent)
 FilmModel::~FilmModel() {
   // Steps of a closed film must not run against it later.
   if (undoManager_) undoManager_->removeAll(this);
+  if (awake_ && platform) platform->keepAwake(false);
+}
+
+void FilmModel::holdAwake() {
+  const bool wanted = playing_ && !isPreview_;
+  if (wanted == awake_) return;
+  awake_ = wanted;
+  if (platform) platform->keepAwake(wanted);
 }
 
 const std::set<std::string, std::less<>>& FilmModel::workingKinds() {
@@ -149,6 +159,7 @@ void FilmModel::close() {
     player_->pause();
     player_->replaceItem(nullptr);
   }
+  setPlaying(false);
   if (!runtime_) return;
   std::weak_ptr<ToolRuntime> weak = runtime_;
   QThreadPool::globalInstance()->start([weak] {

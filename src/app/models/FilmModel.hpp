@@ -741,8 +741,11 @@ private:
   void announceQuestions();
   bool takesMoved() const;
   std::string logName() const;
+  // Asks the platform to keep the screen awake while playing, once per change.
+  void holdAwake();
 
   bool isPreview_ = true;
+  bool awake_ = false;
   std::shared_ptr<ToolRuntime> runtime_;
   int64_t cursor_ = -1;
   std::set<std::string> knownDelivered_;

@@ -13,11 +13,45 @@
 namespace korvessan {
 
 struct AlertRequest {
+  // The alert's title, and the sentence under it.
   std::string message;
   std::string informative;
+  // In order: the first is the default (Return), the last the cancel (Escape).
   std::vector<std::string> buttons;
   // The button drawn as destructive, if any.
   std::optional<int> destructive;
+  // A one-line text field, holding this text at first.
+  std::optional<std::string> field;
+  std::string fieldPlaceholder;
+  // Read-only text below the message that the director may select and copy.
+  std::optional<std::string> accessory;
+};
+
+struct AlertAnswer {
+  int button = 0;
+  // The field's text as the director left it; empty without a field.
+  std::string text;
+};
+
+struct PanelRequest {
+  enum class Mode { openFile, openFiles, openFolder, saveFile };
+  Mode mode = Mode::openFolder;
+  std::string title;
+  // The confirming button's label; empty: the panel's own.
+  std::string acceptLabel;
+  // "Movies (*.mov *.mp4)"; the first is chosen at first. Files only.
+  std::vector<std::string> nameFilters;
+  // Where the panel opens; empty: where it was last.
+  std::filesystem::path folder;
+  // The name a save panel offers.
+  std::string fileName;
+
+  PanelRequest() = default;
+  // A folder panel with a title, as most callers ask.
+  PanelRequest(std::string panelTitle) : title(std::move(panelTitle)) {}
+  PanelRequest(const char* panelTitle) : title(panelTitle) {}
+  PanelRequest(Mode panelMode, std::string panelTitle, std::string accept = {})
+      : mode(panelMode), title(std::move(panelTitle)), acceptLabel(std::move(accept)) {}
 };
 
 struct NotificationRequest {
@@ -34,10 +68,19 @@ public:
   // The index of the chosen button; closing the alert any other way chooses
   // the last button.
   virtual int alert(const AlertRequest& request) = 0;
-  // A folder or file the director picked, or nothing when cancelled.
-  virtual std::optional<std::filesystem::path> choosePath(const std::string& title) = 0;
+  // The chosen button and the field's text.
+  virtual AlertAnswer ask(const AlertRequest& request) { return {alert(request), request.field.value_or("")}; }
+  // What the director picked in a modal panel, in order; empty when cancelled.
+  virtual std::vector<std::filesystem::path> choosePaths(const PanelRequest& request) = 0;
+  // The one folder or file picked, or nothing when cancelled.
+  std::optional<std::filesystem::path> choosePath(const PanelRequest& request) {
+    auto picked = choosePaths(request);
+    if (picked.empty()) return std::nullopt;
+    return picked.front();
+  }
   virtual void setClipboard(const std::string& text) = 0;
   virtual void notify(const NotificationRequest& request) = 0;
+  // Keeps the screen from blanking while on; calls that change nothing do nothing.
   virtual void keepAwake(bool on) = 0;
   virtual void raiseMainWindow() = 0;
   virtual void addRecentDocument(const std::filesystem::path& path) = 0;

@@ -1,16 +1,13 @@
 #include "app/player/FilmPlayer.hpp"
 
 #include "app/player/PairOutput.hpp"
+#include "app/shell/DesktopKeepAwake.hpp"
 
 #include "core/support/KorvessanLog.hpp"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QIODevice>
 #include <QMediaDevices>
 #include <QPointer>
@@ -90,46 +87,8 @@ private:
   bool started_ = false;
 };
 
-// Keeps the screen from blanking while a cut plays, where the desktop offers
-// the screen-saver service; nothing where it does not.
-class KeepAwake {
-public:
-  ~KeepAwake() { set(false); }
-  void set(bool on) {
-    if (on == on_) return;
-    on_ = on;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return;
-    if (on) {
-      QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
-                                                         "org.freedesktop.ScreenSaver", "Inhibit");
-      call << QString("Korvessan") << QString("Playing a cut");
-      auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
-      auto cookie = cookie_;
-      QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [cookie, watcher] {
-        QDBusPendingReply<uint> reply = *watcher;
-        if (!reply.isError()) *cookie = reply.value();
-        watcher->deleteLater();
-      });
-    } else if (*cookie_) {
-      QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
-                                                         "org.freedesktop.ScreenSaver", "UnInhibit");
-      call << *cookie_;
-      bus.asyncCall(call);
-      *cookie_ = 0;
-    }
-  }
-
-private:
-  bool on_ = false;
-  std::shared_ptr<uint> cookie_ = std::make_shared<uint>(0);
-};
-
 FilmPlayer::FilmPlayer(const QString& audioDevice, QObject* parent)
-    : QObject(parent),
-      frameSink_(std::make_shared<FrameRelay>()),
-      feed_(std::make_shared<SoundFeed>()),
-      keepAwake_(std::make_unique<KeepAwake>()) {
+    : QObject(parent), frameSink_(std::make_shared<FrameRelay>()), feed_(std::make_shared<SoundFeed>()) {
   QAudioDevice device = QMediaDevices::defaultAudioOutput();
   if (!audioDevice.isEmpty())
     for (const QAudioDevice& d : QMediaDevices::audioOutputs())
@@ -166,7 +125,7 @@ FilmPlayer::FilmPlayer(PairOutput& pair, int side, QObject* parent)
     : QObject(parent),
       frameSink_(std::make_shared<FrameRelay>()),
       feed_(std::make_shared<SoundFeed>()),
-      keepAwake_(std::make_unique<KeepAwake>()),
+      keepAwake_(std::make_unique<DesktopKeepAwake>()),
       pair_(&pair),
       side_(side) {
   PairOutput* output = &pair;
@@ -208,7 +167,7 @@ void FilmPlayer::start(play::PlaybackEngine::Clock clock,
   ticker_.setTimerType(Qt::PreciseTimer);
   ticker_.setInterval(1000 / 24);
   connect(&ticker_, &QTimer::timeout, this, [this] {
-    keepAwake_->set(rate() != 0);
+    if (keepAwake_) keepAwake_->set(rate() != 0);
     Q_EMIT tick();
   });
   ticker_.start();

@@ -24,7 +24,7 @@ class QAudioSink;
 namespace korvessan {
 
 class SoundFeed;
-class KeepAwake;
+class DesktopKeepAwake;
 class PairOutput;
 
 class FilmPlayer : public QObject {
@@ -79,7 +79,9 @@ private:
   std::shared_ptr<FrameRelay> frameSink_;
   std::shared_ptr<SoundFeed> feed_;
   std::unique_ptr<QAudioSink> sink_;
-  std::unique_ptr<KeepAwake> keepAwake_;
+  // A side of a pair keeps the screen awake itself; the film's own player
+  // leaves that to its model, which asks the desktop layer.
+  std::unique_ptr<DesktopKeepAwake> keepAwake_;
   PairOutput* pair_ = nullptr;
   int side_ = 0;
   QTimer ticker_;

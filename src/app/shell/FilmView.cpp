@@ -429,6 +429,9 @@ void FilmView::openFilm(const QString& path) {
 void FilmView::unlockPicture() {
   if (film_) FilmActions(*film_, app_ ? &app_->platform() : film_->platform).confirmUnlockPicture();
 }
+void FilmView::bringFootage() {
+  if (film_) film_->chooseFootage(false);
+}
 void FilmView::copyTimecode() {
   if (film_) FilmActions(*film_, app_ ? &app_->platform() : film_->platform).copyTimecode();
 }

@@ -156,6 +156,8 @@ public:
   Q_INVOKABLE void leaveFilm();
   Q_INVOKABLE void openFilm(const QString& path);
   Q_INVOKABLE void unlockPicture();
+  // "Bring footage": the files panel, its picks imported.
+  Q_INVOKABLE void bringFootage();
   Q_INVOKABLE void copyTimecode();
   // Files dropped on the window, as URLs.
   Q_INVOKABLE void drop(const QList<QUrl>& urls);

@@ -22,7 +22,8 @@ Item {
 
     MotionHeld.held: view.playing
 
-    // Until the menu bar takes them, the window's own undo keys.
+    // Until the menu bar takes them, the window's own keys: undo, redo and
+    // bringing footage.
     Shortcut {
         sequence: "Ctrl+Z"
         onActivated: view.undo()
@@ -30,6 +31,10 @@ Item {
     Shortcut {
         sequences: ["Ctrl+Shift+Z"]
         onActivated: view.redo()
+    }
+    Shortcut {
+        sequence: "Ctrl+I"
+        onActivated: view.bringFootage()
     }
 
     Rectangle {

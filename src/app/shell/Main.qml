@@ -9,6 +9,8 @@ import Korvessan.Kit
 Window {
     id: window
     required property var app
+    // The desktop layer's alerts and panels; none in scenes drawn alone.
+    property var desktop: null
     title: "Korvessan"
     width: 1440
     height: 900
@@ -23,6 +25,7 @@ Window {
     MainWindow {
         anchors.fill: parent
         app: window.app
+        desktop: window.desktop
     }
 
     WindowButtons {

@@ -5,11 +5,13 @@ import Korvessan.Shell
 
 // The main window's content: the films screen while no film is open, else
 // one film window, made anew for each film object; and the one alert,
-// titled "Korvessan", over the application's error, else the film's.
+// titled "Korvessan", over the application's error, else the film's; over
+// everything, the desktop layer's questions and panels.
 Item {
     id: main
     objectName: "mainWindow"
     required property var app
+    property var desktop: null
 
     MainAlert {
         id: alert
@@ -91,5 +93,16 @@ Item {
             Keys.onReturnPressed: alert.dismiss()
             focus: alert.shown
         }
+    }
+
+    DesktopPanelsView {
+        anchors.fill: parent
+        panels: main.desktop ? main.desktop.panels : null
+    }
+
+    DesktopAlertView {
+        z: 200
+        anchors.fill: parent
+        alerts: main.desktop ? main.desktop.alerts : null
     }
 }

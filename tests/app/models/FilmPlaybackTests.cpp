@@ -128,6 +128,36 @@ TEST_F(FilmPlaybackTest, PreparesOnceForOneKeyAndInstallsOnlyTheNewest) {
   EXPECT_EQ(film->player()->currentItem(), item + 1);
 }
 
+TEST_F(FilmPlaybackTest, TheScreenIsKeptAwakeOnceWhilePlayingAndLetGoOnEveryWayItStops) {
+  FakePlatform platform;
+  film->platform = &platform;
+  struct Case {
+    const char* name;
+    std::function<void()> stop;
+  };
+  const std::vector<Case> cases = {
+      {"pause", [&] { film->togglePlayback(); }},
+      {"a step", [&] { film->step(1); }},
+      {"the end of the cut", [&] { ASSERT_TRUE(spinUntil([&] { return !film->playing(); })); }},
+      {"closing the film", [&] { film->close(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform.awake.clear();
+    film->seek(c.name == std::string("the end of the cut") ? 1.9 : 0.0);
+    film->togglePlayback();
+    ASSERT_TRUE(film->playing());
+    // The ticks while it plays ask nothing more.
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    film->shuttle(1);
+    EXPECT_EQ(platform.awake, (std::vector<bool>{true}));
+    c.stop();
+    EXPECT_FALSE(film->playing());
+    EXPECT_EQ(platform.awake, (std::vector<bool>{true, false}));
+  }
+  film->platform = nullptr;
+}
+
 TEST_F(FilmPlaybackTest, PlayingToTheEndPausesAndEndsTheScreening) {
   ASSERT_TRUE(seekShowing(1.97 - 0.01));
   film->setWatchingCut(true);

@@ -30,7 +30,7 @@ FilmSummary row(const std::string& id, const std::string& name, std::optional<st
 class StillPlatform : public PlatformServices {
 public:
   int alert(const AlertRequest& request) override { return int(request.buttons.size()) - 1; }
-  std::optional<std::filesystem::path> choosePath(const std::string&) override { return std::nullopt; }
+  std::vector<std::filesystem::path> choosePaths(const PanelRequest&) override { return {}; }
   void setClipboard(const std::string&) override {}
   void notify(const NotificationRequest&) override {}
   void keepAwake(bool) override {}

@@ -1,0 +1,197 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+
+// The one question over the window: a centred kit panel over a scrim, with
+// its title, its sentence, an optional field and read-only text, and its
+// buttons, the first (the default, Return) at the trailing end and the last
+// (Escape) at the leading end. While it shows, it holds the keyboard: no
+// shortcut of the window below runs. Its state is `alerts`.
+FocusScope {
+    id: alertLayer
+    objectName: "desktopAlert"
+    property var alerts: null
+    readonly property bool shown: alerts !== null && alerts.shown
+    // Where the keyboard was before the alert came, to give it back.
+    property Item returnFocus: null
+
+    visible: shown
+    enabled: shown
+
+    onAlertsChanged: if (alerts) alerts.viewAttached = true
+    Component.onCompleted: if (alerts) alerts.viewAttached = true
+    Component.onDestruction: if (alerts) alerts.viewAttached = false
+
+    onShownChanged: {
+        if (shown) {
+            const item = Window.activeFocusItem;
+            returnFocus = item && !alertLayer.holds(item) ? item : null;
+            takeKeyboard();
+        } else {
+            const item = returnFocus;
+            returnFocus = null;
+            if (item) item.forceActiveFocus();
+        }
+    }
+    // A second alert in line keeps the keyboard on the alert, field first.
+    Connections {
+        target: alertLayer.alerts
+        function onChanged() {
+            if (alertLayer.shown) Qt.callLater(alertLayer.takeKeyboard);
+        }
+    }
+    function holds(item) {
+        for (let at = item; at; at = at.parent)
+            if (at === alertLayer) return true;
+        return false;
+    }
+    function takeKeyboard() {
+        if (!alertLayer.shown) return;
+        if (alertLayer.alerts.hasField) fieldInput.forceActiveFocus();
+        else alertLayer.forceActiveFocus();
+    }
+
+    Keys.onShortcutOverride: event => event.accepted = true
+    Keys.onReturnPressed: alertLayer.alerts.confirm()
+    Keys.onEnterPressed: alertLayer.alerts.confirm()
+    Keys.onEscapePressed: alertLayer.alerts.cancel()
+    Keys.onPressed: event => event.accepted = true
+
+    Rectangle {
+        objectName: "desktopAlertScrim"
+        anchors.fill: parent
+        color: Gate.surface.scrim
+        // Clicks and the wheel stop here.
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            onWheel: wheel => wheel.accepted = true
+        }
+    }
+
+    Item {
+        id: panel
+        objectName: "desktopAlertPanel"
+        width: 440
+        height: body.implicitHeight
+        anchors.centerIn: parent
+
+        GateShadow { blur: 40; offsetY: 30; color: Qt.rgba(0, 0, 0, 0.9); cornerRadius: 14 }
+        Rectangle {
+            anchors.fill: parent
+            radius: 14
+            color: Gate.surface.ground
+            border.color: Gate.line.strong
+            border.width: 1
+        }
+
+        Column {
+            id: body
+            width: parent.width
+
+            SheetHeader {
+                objectName: "desktopAlertHeader"
+                title: alertLayer.shown ? alertLayer.alerts.title : ""
+                subtitle: alertLayer.shown && alertLayer.alerts.message !== "" ? alertLayer.alerts.message : undefined
+            }
+
+            Item {
+                objectName: "desktopAlertField"
+                visible: alertLayer.shown && alertLayer.alerts.hasField
+                width: parent.width
+                height: visible ? 30 + 14 : 0
+                GateFieldBackground {
+                    x: 22
+                    y: 6
+                    width: parent.width - 44
+                    height: 30
+                    focused: fieldInput.activeFocus
+                }
+                Text {
+                    x: 33
+                    y: 6
+                    height: 30
+                    verticalAlignment: Text.AlignVCenter
+                    visible: fieldInput.text === ""
+                    text: alertLayer.shown ? alertLayer.alerts.fieldPlaceholder : ""
+                    textFormat: Text.PlainText
+                    color: Gate.text.disabled
+                    font: Gate.font.body
+                }
+                TextInput {
+                    id: fieldInput
+                    objectName: "desktopAlertFieldInput"
+                    x: 33
+                    y: 6
+                    width: parent.width - 66
+                    height: 30
+                    verticalAlignment: TextInput.AlignVCenter
+                    clip: true
+                    color: Gate.text.primary
+                    selectionColor: Gate.surface.hover
+                    selectByMouse: true
+                    font: Gate.font.body
+                    text: alertLayer.shown ? alertLayer.alerts.fieldText : ""
+                    onTextEdited: alertLayer.alerts.fieldText = text
+                    onAccepted: alertLayer.alerts.confirm()
+                }
+            }
+
+            Item {
+                objectName: "desktopAlertAccessory"
+                visible: alertLayer.shown && alertLayer.alerts.hasAccessory
+                width: parent.width
+                height: visible ? accessoryBox.height + 14 : 0
+                Rectangle {
+                    id: accessoryBox
+                    x: 22
+                    y: 4
+                    width: parent.width - 44
+                    height: Math.min(160, accessoryText.implicitHeight + 16)
+                    radius: 8
+                    color: Gate.surface.sunken
+                    border.color: Gate.line.subtle
+                    border.width: 1
+                    clip: true
+                    Flickable {
+                        anchors.fill: parent
+                        anchors.margins: 8
+                        contentHeight: accessoryText.implicitHeight
+                        boundsBehavior: Flickable.StopAtBounds
+                        TextEdit {
+                            id: accessoryText
+                            objectName: "desktopAlertAccessoryText"
+                            width: parent.width
+                            readOnly: true
+                            selectByMouse: true
+                            textFormat: TextEdit.PlainText
+                            wrapMode: TextEdit.Wrap
+                            text: alertLayer.shown ? alertLayer.alerts.accessory : ""
+                            color: Gate.text.secondary
+                            selectionColor: Gate.surface.hover
+                            font: Gate.font.small
+                        }
+                    }
+                }
+            }
+
+            SheetFooter {
+                objectName: "desktopAlertButtons"
+                trailing: Repeater {
+                    // Trailing end first: the buttons from the last to the first.
+                    model: alertLayer.shown ? alertLayer.alerts.buttons.slice().reverse() : []
+                    delegate: GateButton {
+                        required property string modelData
+                        required property int index
+                        readonly property int choice: alertLayer.alerts.buttons.length - 1 - index
+                        objectName: "desktopAlertButton" + choice
+                        text: modelData
+                        kind: choice === alertLayer.alerts.destructive ? "danger" : choice === 0 ? "steel" : "normal"
+                        keyHint: choice === 0 ? "↩" : ""
+                        onClicked: alertLayer.alerts.choose(choice)
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,133 @@
+#include "app/shell/DesktopPanels.hpp"
+
+#include "core/support/KorvessanPaths.hpp"
+
+#include <QEventLoop>
+#include <QPointer>
+
+#include <algorithm>
+#include <memory>
+
+namespace korvessan {
+
+namespace fs = std::filesystem;
+
+DesktopPanels::DesktopPanels(QObject* parent) : QObject(parent) {}
+
+DesktopPanels::~DesktopPanels() = default;
+
+void DesktopPanels::open(const PanelRequest& request, Done done) {
+  queue_.push_back({next_++, request, std::move(done)});
+  if (queue_.size() == 1) ++serial_;
+  Q_EMIT changed();
+}
+
+std::vector<fs::path> DesktopPanels::run(const PanelRequest& request) {
+  struct Wait {
+    bool answered = false;
+    std::vector<fs::path> picked;
+  };
+  auto wait = std::make_shared<Wait>();
+  const uint64_t id = next_;
+  QEventLoop loop;
+  QPointer<QEventLoop> waiting(&loop);
+  open(request, [wait, waiting](std::vector<fs::path> picked) {
+    wait->answered = true;
+    wait->picked = std::move(picked);
+    if (waiting) waiting->quit();
+  });
+  if (!wait->answered) loop.exec();
+  if (wait->answered) return wait->picked;
+  // Ended from outside: the panel goes unanswered.
+  auto at = std::find_if(queue_.begin(), queue_.end(), [id](const Pending& p) { return p.id == id; });
+  if (at != queue_.end()) {
+    const bool front = at == queue_.begin();
+    queue_.erase(at);
+    if (front && !queue_.empty()) ++serial_;
+    Q_EMIT changed();
+  }
+  return {};
+}
+
+QString DesktopPanels::mode() const {
+  if (!current()) return {};
+  switch (current()->mode) {
+    case PanelRequest::Mode::openFile:
+      return QStringLiteral("openFile");
+    case PanelRequest::Mode::openFiles:
+      return QStringLiteral("openFiles");
+    case PanelRequest::Mode::openFolder:
+      return QStringLiteral("openFolder");
+    case PanelRequest::Mode::saveFile:
+      return QStringLiteral("saveFile");
+  }
+  return {};
+}
+
+QString DesktopPanels::title() const {
+  return current() ? QString::fromStdString(current()->title) : QString();
+}
+
+QString DesktopPanels::acceptLabel() const {
+  return current() ? QString::fromStdString(current()->acceptLabel) : QString();
+}
+
+QStringList DesktopPanels::nameFilters() const {
+  QStringList out;
+  if (current())
+    for (const auto& f : current()->nameFilters) out << QString::fromStdString(f);
+  return out;
+}
+
+QUrl DesktopPanels::folder() const {
+  if (!current()) return {};
+  fs::path where = current()->folder.empty() ? startFolder() : current()->folder;
+  return QUrl::fromLocalFile(QString::fromStdString(where.string()));
+}
+
+QString DesktopPanels::fileName() const {
+  return current() ? QString::fromStdString(current()->fileName) : QString();
+}
+
+fs::path DesktopPanels::startFolder() const {
+  std::error_code ec;
+  if (!lastFolder_.empty() && fs::is_directory(lastFolder_, ec)) return lastFolder_;
+  fs::path videos = KorvessanPaths::videosFolder();
+  if (fs::is_directory(videos, ec)) return videos;
+  return KorvessanPaths::home();
+}
+
+void DesktopPanels::setViewAttached(bool attached) {
+  if (attached == viewAttached_) return;
+  viewAttached_ = attached;
+  Q_EMIT viewAttachedChanged();
+  if (!attached) cancelAll();
+}
+
+void DesktopPanels::finish(const QList<QUrl>& chosen) {
+  if (!current()) return;
+  std::vector<fs::path> picked;
+  for (const QUrl& url : chosen)
+    if (url.isLocalFile()) picked.emplace_back(url.toLocalFile().toStdString());
+  answerFront(std::move(picked));
+}
+
+void DesktopPanels::cancel() {
+  if (current()) answerFront({});
+}
+
+void DesktopPanels::cancelAll() {
+  while (current()) cancel();
+}
+
+void DesktopPanels::answerFront(std::vector<fs::path> picked) {
+  Pending done = std::move(queue_.front());
+  queue_.pop_front();
+  // The next panel opens where this pick was made (a picked folder's parent).
+  if (!picked.empty()) lastFolder_ = picked.front().parent_path();
+  if (!queue_.empty()) ++serial_;
+  Q_EMIT changed();
+  if (done.done) done.done(std::move(picked));
+}
+
+}  // namespace korvessan

@@ -1,0 +1,131 @@
+#include "app/shell/DesktopPlatform.hpp"
+
+#include "app/models/AppModel.hpp"
+#include "app/models/FilmModel.hpp"
+#include "app/rooms/onboarding/FootageFiles.hpp"
+#include "app/shell/DesktopRecentDocuments.hpp"
+#include "core/support/KorvessanLog.hpp"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <algorithm>
+#include <cctype>
+
+namespace korvessan {
+
+namespace fs = std::filesystem;
+
+DesktopPlatform::DesktopPlatform(QObject* parent) : QObject(parent) {}
+
+DesktopPlatform::~DesktopPlatform() {
+  shutDown();
+}
+
+void DesktopPlatform::setWindow(QQuickWindow* window) {
+  window_ = window;
+}
+
+QQuickWindow* DesktopPlatform::window() const {
+  return window_;
+}
+
+void DesktopPlatform::shutDown() {
+  alerts_.cancelAll();
+  panels_.cancelAll();
+  awake_.release();
+}
+
+AlertAnswer DesktopPlatform::ask(const AlertRequest& request) {
+  if (!alerts_.viewAttached()) {
+    KorvessanLog::warning("No window to ask in: " + request.message, "app");
+    return {std::max(0, int(request.buttons.size()) - 1), {}};
+  }
+  return alerts_.ask(request);
+}
+
+std::vector<fs::path> DesktopPlatform::choosePaths(const PanelRequest& request) {
+  if (!panels_.viewAttached()) {
+    KorvessanLog::warning("No window to show the panel “" + request.title + "” in.", "app");
+    return {};
+  }
+  return panels_.run(request);
+}
+
+void DesktopPlatform::setClipboard(const std::string& text) {
+  if (auto* clipboard = QGuiApplication::clipboard())
+    clipboard->setText(QString::fromStdString(text), QClipboard::Clipboard);
+}
+
+void DesktopPlatform::raiseMainWindow() {
+  if (!window_) return;
+  window_->show();
+  window_->raise();
+  window_->requestActivate();
+}
+
+void DesktopPlatform::addRecentDocument(const fs::path& path) {
+  DesktopRecentDocuments::add(path);
+}
+
+std::vector<std::string> DesktopPlatform::footageFilters() {
+  // The panel matches names as written, so each extension comes in both cases.
+  std::string globs;
+  for (const auto* kind : {&FootageFiles::video(), &FootageFiles::sound(), &FootageFiles::still()})
+    for (const std::string& ext : *kind) {
+      std::string upper = ext;
+      std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+      globs += (globs.empty() ? "*." : " *.") + ext + " *." + upper;
+    }
+  return {"Footage (" + globs + ")", "All files (*)"};
+}
+
+void DesktopPlatform::follow(AppModel& app) {
+  auto rebind = [this, &app] {
+    if (FilmModel* film = app.film(); film && film != bound_) bind(*film);
+  };
+  connect(&app, &AppModel::filmChanged, this, rebind);
+  rebind();
+}
+
+void DesktopPlatform::bind(FilmModel& film) {
+  bound_ = &film;
+  askingToStop_ = false;
+  film.onChooseFiles = [this](const std::string& title, bool folder, std::function<void(std::vector<fs::path>)> done) {
+    PanelRequest request(folder ? PanelRequest::Mode::openFolder : PanelRequest::Mode::openFiles, title, "Bring");
+    if (!folder) request.nameFilters = footageFilters();
+    if (!panels_.viewAttached()) {
+      KorvessanLog::warning("No window to show the panel “" + title + "” in.", "app");
+      done({});
+      return;
+    }
+    panels_.open(request, std::move(done));
+  };
+  connect(&film, &FilmModel::stopQuestionChanged, this, [this, f = QPointer<FilmModel>(&film)] {
+    // Asked from the editor's own work: the alert waits for the loop.
+    if (f && f->stopQuestion() && !askingToStop_)
+      QTimer::singleShot(0, this, [this, f] {
+        if (f) askToStop(*f);
+      });
+  });
+}
+
+void DesktopPlatform::askToStop(FilmModel& film) {
+  if (!film.stopQuestion() || askingToStop_) return;
+  askingToStop_ = true;
+  QPointer<FilmModel> f(&film);
+  AlertRequest alert;
+  alert.message = "Stop the editor?";
+  alert.informative = *film.stopQuestion();
+  alert.buttons = {"Stop", "Cancel"};
+  alert.destructive = 0;
+  const bool stop = ask(alert).button == 0;
+  // The film may have closed while the alert was up.
+  if (!f) return;
+  askingToStop_ = false;
+  f->answerStopQuestion(stop);
+}
+
+}  // namespace korvessan

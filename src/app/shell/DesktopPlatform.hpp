@@ -1,0 +1,77 @@
+#pragma once
+
+// The running application's desktop layer behind `PlatformServices`: kit
+// alerts and Qt Quick panels in the main window, the clipboard, desktop
+// notifications, keeping the screen awake and the recent-files list. The
+// window's views read `alerts` and `panels`.
+
+#include "app/entry/DesktopNotifications.hpp"
+#include "app/models/PlatformServices.hpp"
+#include "app/shell/DesktopAlerts.hpp"
+#include "app/shell/DesktopKeepAwake.hpp"
+#include "app/shell/DesktopPanels.hpp"
+
+#include <QObject>
+#include <QPointer>
+
+#include <string>
+#include <vector>
+
+class QQuickWindow;
+
+namespace korvessan {
+
+class AppModel;
+class FilmModel;
+
+class DesktopPlatform : public QObject, public PlatformServices {
+  Q_OBJECT
+  Q_PROPERTY(QObject* alerts READ alertsObject CONSTANT)
+  Q_PROPERTY(QObject* panels READ panelsObject CONSTANT)
+public:
+  explicit DesktopPlatform(QObject* parent = nullptr);
+  ~DesktopPlatform() override;
+
+  // The main window, which `raiseMainWindow` brings forward. Until the
+  // window's views attach, alerts answer their last button and panels
+  // nothing, both logged.
+  void setWindow(QQuickWindow* window);
+  QQuickWindow* window() const;
+  // Follows the application's open film: its footage panels and its
+  // question before stopping the editor.
+  void follow(AppModel& app);
+  // Answers what is still asked and lets go of the screen, before quitting.
+  void shutDown();
+
+  int alert(const AlertRequest& request) override { return ask(request).button; }
+  AlertAnswer ask(const AlertRequest& request) override;
+  std::vector<std::filesystem::path> choosePaths(const PanelRequest& request) override;
+  void setClipboard(const std::string& text) override;
+  void notify(const NotificationRequest& request) override { notifications_.post(request); }
+  void keepAwake(bool on) override { awake_.set(on); }
+  void raiseMainWindow() override;
+  void addRecentDocument(const std::filesystem::path& path) override;
+
+  DesktopAlerts& alerts() { return alerts_; }
+  DesktopPanels& panels() { return panels_; }
+  DesktopNotifications& notifications() { return notifications_; }
+  QObject* alertsObject() { return &alerts_; }
+  QObject* panelsObject() { return &panels_; }
+
+  // The footage panel's filters: every kind the import takes, then all files.
+  static std::vector<std::string> footageFilters();
+
+private:
+  void bind(FilmModel& film);
+  void askToStop(FilmModel& film);
+
+  QPointer<QQuickWindow> window_;
+  DesktopAlerts alerts_;
+  DesktopPanels panels_;
+  DesktopKeepAwake awake_;
+  DesktopNotifications notifications_;
+  QPointer<FilmModel> bound_;
+  bool askingToStop_ = false;
+};
+
+}  // namespace korvessan

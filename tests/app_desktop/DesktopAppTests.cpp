@@ -1,0 +1,433 @@
+// The running korvessan-app on an X server of the test's own, with a session
+// bus whose screen saver is a stand-in: the director's keys and clicks go in
+// through xdotool, and what comes out is read where the director would see
+// it (a screenshot read by tesseract, the clipboard through xclip, the
+// recent-files list through xmllint) and in the film's store through sqlite3.
+// Where things are in the window comes from the item tree the application
+// writes when asked (under test only).
+#include "core/json/Json.hpp"
+#include "core/store/CutStore.hpp"
+#include "core/store/DirectingStateStore.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "core/store/SharedSettings.hpp"
+#include "core/support/ChildProcesses.hpp"
+#include "editor/programs/EditorSetup.hpp"
+#include "media/inspect/MediaInspector.hpp"
+#include "support/SessionBus.hpp"
+#include "support/TestFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+// Checks `done` until it holds or `limit` passes; the pause between checks
+// only spares the machine.
+bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit = 90s) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(100ms);
+  }
+  return true;
+}
+
+struct Point {
+  int x = 0;
+  int y = 0;
+};
+
+// The first item shown whose field `key` satisfies `match`.
+const JSONValue* findItem(const JSONValue& node, const std::function<bool(const JSONValue&)>& match) {
+  if (!node.is_object()) return nullptr;
+  if (json::asBool(json::member(node, "visible")).value_or(false) && match(node)) return &node;
+  if (auto children = node.find("children"); children != node.end())
+    for (const JSONValue& child : *children)
+      if (const JSONValue* found = findItem(child, match)) return found;
+  return nullptr;
+}
+
+const JSONValue* named(const JSONValue& tree, const std::string& name) {
+  return findItem(tree, [&](const JSONValue& n) { return json::asString(json::member(n, "objectName")) == name; });
+}
+
+const JSONValue* withText(const JSONValue& tree, const std::string& text) {
+  return findItem(tree, [&](const JSONValue& n) {
+    auto t = json::asString(json::member(n, "text"));
+    return t && t->find(text) != std::string::npos;
+  });
+}
+
+Point centre(const JSONValue& item) {
+  return {int(*json::asDouble(item["x"]) + *json::asDouble(item["width"]) / 2),
+          int(*json::asDouble(item["y"]) + *json::asDouble(item["height"]) / 2)};
+}
+
+// A 60-second take, small enough to play at once on any machine.
+fs::path makeTake(const fs::path& folder) {
+  fs::path take = folder / "harbour.mov";
+  ChildLaunch how;
+  how.program = "ffmpeg";
+  how.arguments = {"-v",   "error",   "-y",      "-f",        "lavfi",    "-i",      "testsrc=s=96x54:r=25:d=60",
+                   "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", take.string()};
+  ChildRun made = ChildProcesses::run(how);
+  EXPECT_EQ(made.termination.status, 0) << made.errors;
+  return take;
+}
+
+// One X server, one session bus with the stand-in screen saver, one
+// application, all on folders of the test's own.
+class RunningApp {
+public:
+  TestFolder root;
+  fs::path film = root / "Night Ferry.korvessan";
+  fs::path tree = root / "tree.json";
+  fs::path saverLog = root / "screen-saver.log";
+  std::string display;
+  std::optional<ChildProcess> xvfb, session, app;
+  std::string window;
+
+  RunningApp() {
+    for (const char* d : {"home", "data", "config", "cache", "state", "logs", "caches", "Videos", "shots"})
+      fs::create_directories(root / d);
+    fs::create_directories(root / "runtime");
+    ::chmod((root / "runtime").c_str(), 0700);
+  }
+
+  ~RunningApp() {
+    if (app) ChildProcesses::stop(app->pid(), ChildProcesses::firmly);
+    if (session) ChildProcesses::stop(session->pid(), ChildProcesses::firmly);
+    if (xvfb) ChildProcesses::stop(xvfb->pid(), ChildProcesses::firmly);
+  }
+
+  std::map<std::string, std::string> environment() const {
+    return {{"HOME", (root / "home").string()},
+            {"XDG_DATA_HOME", (root / "data").string()},
+            {"XDG_CONFIG_HOME", (root / "config").string()},
+            {"XDG_CACHE_HOME", (root / "cache").string()},
+            {"XDG_STATE_HOME", (root / "state").string()},
+            {"XDG_RUNTIME_DIR", (root / "runtime").string()},
+            {"XDG_VIDEOS_DIR", (root / "Videos").string()},
+            {"KORVESSAN_CONFIG_DIR", (root / "config").string()},
+            {"KORVESSAN_LIBRARY_PATH", (root / "projects.sqlite").string()},
+            {"KORVESSAN_LOG_DIR", (root / "logs").string()},
+            {"KORVESSAN_CACHE_DIR", (root / "caches").string()},
+            {"KORVESSAN_TESTING", "1"},
+            {"GSETTINGS_BACKEND", "memory"},
+            {"DISPLAY", display}};
+  }
+
+  ChildRun run(const std::string& program, std::vector<std::string> arguments) const {
+    ChildLaunch how;
+    how.program = program;
+    how.arguments = std::move(arguments);
+    how.environment = environment();
+    return ChildProcesses::run(how);
+  }
+
+  void startDisplay() {
+    ChildLaunch how;
+    how.program = "Xvfb";
+    how.arguments = {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"};
+    how.errors = ChildStream::null;
+    xvfb = ChildProcesses::launch(how);
+    std::string number = readLine(xvfb->output(), 60s);
+    ASSERT_FALSE(number.empty()) << "Xvfb named no display";
+    display = ":" + number;
+  }
+
+  void startSession() {
+    ChildLaunch how;
+    how.program = "dbus-run-session";
+    how.arguments = {"--", SCREEN_SAVER_STAND_IN, saverLog.string()};
+    how.environment = environment();
+    how.output = how.errors = ChildStream::null;
+    session = ChildProcesses::launch(how);
+    ASSERT_TRUE(waitFor([&] { return readFile(saverLog).find("ready\t") != std::string::npos; }, 60s));
+  }
+
+  std::string busAddress() const {
+    std::istringstream in(readFile(saverLog));
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("ready\t", 0) == 0) return line.substr(line.rfind('\t') + 1);
+    return {};
+  }
+
+  void startApp() {
+    ChildLaunch how;
+    how.program = KORVESSAN_APP_BINARY;
+    how.arguments = {"--project", film.string()};
+    how.environment = environment();
+    how.environment["DBUS_SESSION_BUS_ADDRESS"] = busAddress();
+    how.environment["QT_QPA_PLATFORM"] = "xcb";
+    how.environment["KORVESSAN_SNAPSHOT_TREE"] = tree.string();
+    how.output = how.errors = ChildStream::inherit;
+    app = ChildProcesses::launch(how);
+    ASSERT_TRUE(waitFor([&] {
+      ChildRun found = run("xdotool", {"search", "--name", "^Korvessan$"});
+      window = trimmed(found.output);
+      if (auto n = window.find('\n'); n != std::string::npos) window = window.substr(0, n);
+      return found.termination.status == 0 && !window.empty();
+    })) << "the window never showed";
+    focus();
+  }
+
+  // No window manager here: the keyboard goes where it is set.
+  void focus() const { run("xdotool", {"windowfocus", window}); }
+
+  void key(const std::string& name) const {
+    focus();
+    ChildRun r = run("xdotool", {"key", name});
+    EXPECT_EQ(r.termination.status, 0) << r.errors;
+  }
+
+  void click(Point at) const {
+    ChildRun r =
+        run("xdotool", {"mousemove", "--window", window, std::to_string(at.x), std::to_string(at.y), "click", "1"});
+    EXPECT_EQ(r.termination.status, 0) << r.errors;
+  }
+
+  // The window's items as the application sees them now.
+  JSONValue items() const {
+    JSONValue parsed;
+    std::error_code ec;
+    fs::remove(tree, ec);
+    app->signal(SIGUSR1);
+    bool ok = waitFor(
+        [&] {
+          try {
+            parsed = JSONValue::parse(readFile(tree));
+            return parsed.is_object();
+          } catch (const std::exception&) {
+            return false;
+          }
+        },
+        30s);
+    EXPECT_TRUE(ok) << "no item tree came";
+    return parsed;
+  }
+
+  // Waits until the window shows an item that `find` finds, and answers it.
+  std::optional<JSONValue> waitForItem(const std::function<const JSONValue*(const JSONValue&)>& find,
+                                       std::chrono::seconds limit = 90s) const {
+    std::optional<JSONValue> found;
+    waitFor(
+        [&] {
+          JSONValue all = items();
+          if (const JSONValue* item = find(all)) found = *item;
+          return found.has_value();
+        },
+        limit);
+    return found;
+  }
+
+  // What tesseract reads on the screen now, the screenshot doubled in size.
+  std::string screenText(const std::string& name) const {
+    fs::path shot = root / "shots" / (name + ".png");
+    fs::path big = root / "shots" / (name + "-big.png");
+    EXPECT_EQ(run("import", {"-window", "root", shot.string()}).termination.status, 0);
+    EXPECT_EQ(
+        run("convert", {shot.string(), "-colorspace", "Gray", "-resize", "200%", big.string()}).termination.status, 0);
+    return run("tesseract", {big.string(), "stdout"}).output;
+  }
+
+  bool screenShows(const std::string& name, const std::string& text) const {
+    return waitFor([&] { return screenText(name).find(text) != std::string::npos; }, 60s);
+  }
+
+  std::string sql(const std::string& query) const {
+    return trimmed(run("sqlite3", {(film / "project.sqlite").string(), query}).output);
+  }
+
+  std::vector<std::string> screenSaverCalls() const {
+    std::vector<std::string> out;
+    std::istringstream in(readFile(saverLog));
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("ready\t", 0) != 0) out.push_back(line);
+    return out;
+  }
+};
+
+TEST(DesktopApp, TheDirectorsQuestionsPanelsClipboardAndScreenWorkInTheRunningApplication) {
+  RunningApp desk;
+  // The film: one take cut and kept, so it opens on the cut room, with the
+  // director running an editor session of their own.
+  fs::path take = makeTake(desk.root.path());
+  std::string cutID;
+  {
+    auto store = ProjectStore::create(desk.film, "Night Ferry");
+    MediaAsset asset = MediaInspector::inspect(take, std::nullopt);
+    store->update(store->revision(), "desktop-test", "{}", "Cut the take", [&](Project& p) {
+      p.assets.push_back(asset);
+      Sequence& cut = p.sequences.at(0);
+      cut.width = 96;
+      cut.height = 54;
+      cut.frameRate = FrameRate(25, 1);
+      cut.clips = {Clip("clip", asset.id, "Harbour", ClipKind::video, 0, MediaTime::zero,
+                        MediaRange(MediaTime::zero, MediaTime::fromSeconds(60)), 1)};
+    });
+    cutID = store->cuts().createCut("Cut 1", std::nullopt, std::nullopt).id;
+  }
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  // A clip where the footage panel opens, so an Escape that imported would show.
+  fs::copy_file(take, desk.root / "Videos" / "pickup.mov");
+  const std::string assetsBefore = desk.sql("SELECT COUNT(*) FROM events WHERE summary LIKE 'Import%'");
+
+  desk.startDisplay();
+  desk.startSession();
+  desk.startApp();
+
+  {
+    SCOPED_TRACE("opening the film lists it among the recent files");
+    const fs::path list = desk.root / "data" / "recently-used.xbel";
+    const std::string uri = "file://" + desk.root.path().string() + "/Night%20Ferry.korvessan";
+    EXPECT_TRUE(waitFor([&] {
+      ChildRun r = desk.run(
+          "xmllint",
+          {"--xpath", "string(//*[local-name()='bookmark'][@href='" + uri + "']//*[local-name()='application']/@name)",
+           list.string()});
+      return r.termination.status == 0 && trimmed(r.output) == "Korvessan";
+    })) << readFile(list);
+  }
+
+  {
+    SCOPED_TRACE("Copy Request for Your Editor puts the request on the clipboard");
+    auto more = desk.waitForItem([](const JSONValue& t) { return named(t, "notesSheetMore"); });
+    ASSERT_TRUE(more);
+    desk.click(centre(*more));
+    auto entry = desk.waitForItem([](const JSONValue& t) { return withText(t, "Copy Request for Your Editor"); });
+    ASSERT_TRUE(entry);
+    desk.click(centre(*entry));
+    const std::string expected = "Check my Korvessan film at " + desk.film.string() + " for anything waiting on you.";
+    std::string pasted;
+    EXPECT_TRUE(waitFor([&] {
+      pasted = desk.run("xclip", {"-o", "-selection", "clipboard"}).output;
+      return pasted == expected;
+    })) << pasted;
+  }
+
+  {
+    SCOPED_TRACE("a playing cut holds the screen saver off once, and gives it back on stop");
+    // Played only once the picture is prepared, so nothing but the keys starts or stops it.
+    ASSERT_TRUE(desk.waitForItem(
+        [](const JSONValue& t) -> const JSONValue* {
+          const JSONValue* stage = named(t, "filmStage");
+          return stage && !findItem(*stage,
+                                    [](const JSONValue& n) {
+                                      return json::asString(json::member(n, "objectName")) == "preparingBadge";
+                                    })
+                     ? stage
+                     : nullptr;
+        },
+        180s));
+    desk.key("space");
+    ASSERT_TRUE(waitFor([&] { return !desk.screenSaverCalls().empty(); })) << "no Inhibit came";
+    EXPECT_EQ(desk.screenSaverCalls(), (std::vector<std::string>{"Inhibit\tKorvessan\tPlaying a cut\t41"}));
+    desk.key("space");
+    ASSERT_TRUE(waitFor([&] { return desk.screenSaverCalls().size() >= 2; })) << "no UnInhibit came";
+    EXPECT_EQ(desk.screenSaverCalls(),
+              (std::vector<std::string>{"Inhibit\tKorvessan\tPlaying a cut\t41", "UnInhibit\t41"}));
+  }
+
+  auto lockPicture = [&] {
+    ProjectStore store(desk.film);
+    store.directing().lockPicture(cutID, true);
+  };
+  auto pictureEvents = [&] { return desk.sql("SELECT summary FROM events WHERE summary LIKE '%picture' ORDER BY id"); };
+  auto askToUnlock = [&] {
+    std::optional<JSONValue> alert;
+    // The titlebar may still be settling when the chip first shows: a click
+    // that found nothing is tried again where the chip is then. Once the
+    // alert is up, its scrim takes any later click.
+    for (int attempt = 0; attempt < 5 && !alert; ++attempt) {
+      auto chip = desk.waitForItem([](const JSONValue& t) { return named(t, "pictureLockChip"); });
+      ASSERT_TRUE(chip) << "the lock chip never showed";
+      desk.click(centre(*chip));
+      alert = desk.waitForItem([](const JSONValue& t) { return named(t, "desktopAlert"); }, 15s);
+    }
+    ASSERT_TRUE(alert) << "no alert came";
+    const JSONValue* unlock = named(*alert, "desktopAlertButton0");
+    const JSONValue* cancel = named(*alert, "desktopAlertButton1");
+    ASSERT_TRUE(unlock && cancel);
+    EXPECT_EQ(json::asString(json::member(*unlock, "text")), "Unlock Picture");
+    EXPECT_EQ(json::asString(json::member(*cancel, "text")), "Cancel");
+    // The default button stands at the trailing end.
+    EXPECT_GT(centre(*unlock).x, centre(*cancel).x);
+  };
+
+  {
+    SCOPED_TRACE("the lock chip asks before unlocking, and Return unlocks");
+    lockPicture();
+    askToUnlock();
+    EXPECT_TRUE(desk.screenShows("unlock", "Unlock picture?"));
+    desk.key("Return");
+    EXPECT_TRUE(waitFor([&] { return pictureEvents() == "Locked picture\nUnlocked picture"; })) << pictureEvents();
+  }
+
+  {
+    SCOPED_TRACE("asked again, Escape keeps the picture locked");
+    lockPicture();
+    askToUnlock();
+    desk.key("Escape");
+    EXPECT_TRUE(desk.waitForItem(
+        [](const JSONValue& t) -> const JSONValue* { return named(t, "desktopAlert") ? nullptr : &t; }));
+    EXPECT_EQ(pictureEvents(), "Locked picture\nUnlocked picture\nLocked picture");
+    EXPECT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "pictureLockChip"); }, 10s));
+  }
+
+  {
+    SCOPED_TRACE("Ctrl+I shows the footage panel; Escape closes it and brings nothing in");
+    desk.key("ctrl+i");
+    auto title = desk.waitForItem([](const JSONValue& t) { return named(t, "dialogTitleBarLabel"); });
+    ASSERT_TRUE(title) << "no panel came";
+    EXPECT_EQ(json::asString(json::member(*title, "text")), "Bring footage");
+    EXPECT_TRUE(desk.screenShows("panel", "Bring footage"));
+    desk.key("Escape");
+    EXPECT_TRUE(desk.waitForItem(
+        [](const JSONValue& t) -> const JSONValue* { return named(t, "dialogTitleBarLabel") ? nullptr : &t; }));
+    EXPECT_EQ(desk.sql("SELECT COUNT(*) FROM events WHERE summary LIKE 'Import%'"), assetsBefore);
+    EXPECT_EQ(desk.sql("SELECT COUNT(*) FROM events WHERE kind = 'asset.added'"), "0");
+  }
+
+  {
+    SCOPED_TRACE("quitting while a cut plays gives the screen back");
+    desk.key("space");
+    ASSERT_TRUE(waitFor([&] { return desk.screenSaverCalls().size() >= 3; })) << "no second Inhibit came";
+    desk.app->signal(SIGTERM);
+    auto ended = desk.app->waitFor(60s);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(*ended, (ChildTermination{ChildTermination::Reason::exit, 0}));
+    desk.app.reset();
+    EXPECT_EQ(desk.screenSaverCalls(),
+              (std::vector<std::string>{"Inhibit\tKorvessan\tPlaying a cut\t41", "UnInhibit\t41",
+                                        "Inhibit\tKorvessan\tPlaying a cut\t42", "UnInhibit\t42"}));
+  }
+}
+
+}  // namespace
