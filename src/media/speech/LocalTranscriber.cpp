@@ -7,11 +7,13 @@
 #include "media/sound/SoundFile.hpp"
 
 #include <pocketsphinx.h>
+#include <sphinxbase/err.h>
 #include <unicode/locid.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -65,11 +67,19 @@ struct SwrFree {
 };
 
 std::unique_ptr<ps_decoder_t, DecoderFree> makeDecoder() {
+  // The recogniser logs to one file for the whole process: a "-logfn" given to
+  // each decoder closes and reopens it under transcriptions running on other
+  // threads, which corrupted the heap. Logging is turned off once instead, and
+  // decoders are made one at a time.
+  static std::once_flag quiet;
+  std::call_once(quiet, [] { err_set_logfp(nullptr); });
+  static std::mutex making;
+  std::lock_guard lock(making);
   fs::path m = modelFolder();
   std::string hmm = (m / "en-us").string(), lm = (m / "en-us.lm.bin").string(),
               dict = (m / "cmudict-en-us.dict").string();
-  cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm", lm.c_str(), "-dict",
-                                 dict.c_str(), "-logfn", "/dev/null", nullptr);
+  cmd_ln_t* config =
+      cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm", lm.c_str(), "-dict", dict.c_str(), nullptr);
   if (!config) throw KorvessanError("transcription_failed", "The on-device speech model couldn't be loaded.");
   ps_decoder_t* decoder = ps_init(config);
   cmd_ln_free_r(config);

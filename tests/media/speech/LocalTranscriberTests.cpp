@@ -7,6 +7,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 namespace korvessan {
 namespace {
 
@@ -39,6 +42,29 @@ TEST(LocalTranscriber, HearsASpokenSentence) {
     }
   }
   // What it recognises is the engine's own; where it places words is ours.
+}
+
+// Transcriptions run as jobs side by side: the recogniser's process-wide log
+// once corrupted the heap when decoders were made on several threads at once.
+TEST(LocalTranscriber, TakesTranscribedAtOnceEachHearTheirWords) {
+  testing::TestFolder folder;
+  fs::path speech = folder / "speech.wav";
+  auto said = testing::runProgram({"espeak-ng", "-v", "en-us", "-s", "150", "-w", speech.string(), "one two three"});
+  ASSERT_EQ(said.status, 0) << said.err;
+  MediaAsset asset = MediaInspector::inspect(speech, std::nullopt);
+  constexpr int rounds = 3, together = 6;
+  for (int round = 0; round < rounds; ++round) {
+    std::vector<size_t> heard(together, 0);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < together; ++i)
+      threads.emplace_back([&, i] {
+        heard[i] =
+            LocalTranscriber::transcribe(asset, asset.audio[0].id, "en-US", folder / ("Audio" + std::to_string(i)))
+                .words.size();
+      });
+    for (auto& t : threads) t.join();
+    for (int i = 0; i < together; ++i) EXPECT_GE(heard[i], 1u) << "round " << round << ", take " << i;
+  }
 }
 
 TEST(LocalTranscriber, LanguagesAndAvailability) {
