@@ -110,7 +110,8 @@ inline std::string makerStamp() {
 // The sample film shared by the tests of one build: its places live in the
 // build folder, and whoever holds it holds its lock, so one test at a time
 // uses it. The first test of the run to need it makes it; the test of the
-// first run makes it there itself when it comes first.
+// first run makes it there itself when it comes first, as ctest arranges
+// (SampleFilmOrder.cmake).
 class Shared {
 public:
   // Waits for the film's lock, then makes the film unless this build's is made.
