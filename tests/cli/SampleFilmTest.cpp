@@ -3,10 +3,8 @@
 // (a frame of the cut that isn't blank, a mix that isn't silence), and not
 // made again on a second run. Without a display, `make run` says what to run
 // instead and makes nothing.
-#include "Subprocess.hpp"
+#include "SampleFilm.hpp"
 
-#include "../support/TestFolder.hpp"
-#include "core/json/Json.hpp"
 #include "core/text/Base64.hpp"
 
 #include <gtest/gtest.h>
@@ -20,29 +18,12 @@
 
 using namespace korvessan;
 using namespace korvessan::testing;
+using sample::serve;
+using sample::sql;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Every per-user place inside one fresh folder.
-struct SamplePlaces {
-  TestFolder root;
-  ScopedEnv home{"HOME", (root / "home").string()};
-  ScopedEnv data{"XDG_DATA_HOME", (root / "data").string()};
-  ScopedEnv configHome{"XDG_CONFIG_HOME", (root / "config").string()};
-  ScopedEnv stateHome{"XDG_STATE_HOME", (root / "state").string()};
-  ScopedEnv cacheHome{"XDG_CACHE_HOME", (root / "cache").string()};
-  ScopedEnv library{"KORVESSAN_LIBRARY_PATH", (root / "projects.sqlite").string()};
-  ScopedEnv caches{"KORVESSAN_CACHE_DIR", (root / "caches").string()};
-  ScopedEnv logs{"KORVESSAN_LOG_DIR", (root / "logs").string()};
-};
-
-std::string sql(const fs::path& film, const std::string& query) {
-  auto run = subprocess::runProgram({"sqlite3", (film / "project.sqlite").string(), query}, "");
-  EXPECT_EQ(run.status, 0) << run.err;
-  return run.out;
-}
 
 struct Stamp {
   ino_t inode = 0;
@@ -54,31 +35,6 @@ Stamp stamp(const fs::path& file) {
   struct stat st {};
   EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
   return {st.st_ino, int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
-}
-
-// Answers of `korvessan mcp --sample` to the calls, by call: [content...] or an error.
-std::map<int, JSONValue> serveSample(const std::vector<std::pair<std::string, JSONValue>>& calls) {
-  std::string input =
-      json::dump(JSONValue{{"jsonrpc", "2.0"},
-                           {"id", 0},
-                           {"method", "initialize"},
-                           {"params", {{"protocolVersion", "2025-06-18"}, {"capabilities", JSONValue::object()}}}}) +
-      "\n" + R"({"jsonrpc":"2.0","method":"notifications/initialized"})" + "\n";
-  for (size_t i = 0; i < calls.size(); ++i)
-    input += json::dump(JSONValue{{"jsonrpc", "2.0"},
-                                  {"id", int(i + 1)},
-                                  {"method", "tools/call"},
-                                  {"params", {{"name", calls[i].first}, {"arguments", calls[i].second}}}}) +
-             "\n";
-  auto run = subprocess::runProgram({KORVESSAN_BINARY, "mcp", "--sample"}, input, calls.size() + 1);
-  EXPECT_EQ(run.status, 0) << run.err;
-  std::map<int, JSONValue> byID;
-  std::istringstream lines(run.out);
-  for (std::string line; std::getline(lines, line);) {
-    JSONValue answer = json::parse(line);
-    byID[answer["id"].get<int>()] = answer;
-  }
-  return byID;
 }
 
 // The spread of brightness in a PNG, as ffmpeg's signal statistics measure it.
@@ -95,10 +51,18 @@ int lumaSpread(const fs::path& png) {
 }
 
 TEST(SampleFilm, IsMadeOnFirstRunAndServedWithPictureAndSound) {
-  SamplePlaces places;
-  const fs::path film = places.root / "data" / "Korvessan" / "Sample.korvessan";
+  // Made where the tests that open it find it, when none has made it yet.
+  std::unique_ptr<sample::Shared> shared = sample::Shared::toMakeFirst();
+  std::optional<sample::FreshPlaces> fresh;
+  std::optional<sample::Places> inShared;
+  if (shared)
+    inShared.emplace(shared->root());
+  else
+    fresh.emplace();
+  const sample::Places& places = shared ? *inShared : fresh->places;
+  const fs::path film = places.film();
 
-  auto answers = serveSample({{"korvessan_frame", {{"time", 2}}}, {"korvessan_measure_audio", JSONValue::object()}});
+  auto answers = serve({{"korvessan_frame", {{"time", 2}}}, {"korvessan_measure_audio", JSONValue::object()}});
   ASSERT_TRUE(fs::exists(film / "project.sqlite"));
   for (const auto& entry : fs::directory_iterator(film.parent_path()))
     EXPECT_FALSE(entry.path().filename().string().rfind(".Sample making ", 0) == 0 && entry.is_directory())
@@ -148,18 +112,20 @@ TEST(SampleFilm, IsMadeOnFirstRunAndServedWithPictureAndSound) {
 
   // A second run serves the film made the first time.
   const Stamp before = stamp(film / "project.sqlite");
-  auto again = serveSample({{"korvessan_cuts", JSONValue::object()}});
+  auto again = serve({{"korvessan_cuts", JSONValue::object()}});
   ASSERT_EQ(again.count(1), 1u);
   EXPECT_FALSE(again[1]["result"].value("isError", false)) << again[1];
   EXPECT_EQ(stamp(film / "project.sqlite"), before);
+  if (shared && !HasFailure()) shared->markMade();
 }
 
 TEST(SampleFilm, MakeRunWithoutADisplaySaysWhatToRunAndMakesNothing) {
-  SamplePlaces places;
+  sample::FreshPlaces fresh;
+  const sample::Places& places = fresh.places;
   ScopedEnv display{"DISPLAY", std::nullopt};
   ScopedEnv wayland{"WAYLAND_DISPLAY", std::nullopt};
-  fs::path build = fs::path(KORVESSAN_BINARY).parent_path().parent_path();
-  auto run = subprocess::runProgram({std::string(KORVESSAN_SOURCE_DIR) + "/scripts/run-app", build.string()}, "");
+  auto run = subprocess::runProgram(
+      {std::string(KORVESSAN_SOURCE_DIR) + "/scripts/run-app", sample::buildFolder().string()}, "");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;

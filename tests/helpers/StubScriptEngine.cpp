@@ -15,11 +15,13 @@
 //   {"failed": text, ...}                 a failed line, the same way
 //   {"environment": true}                 a print of the environment's names
 //   {"exit": status}
+//   {"signal": number}                    death by that signal
 #include <nlohmann/json.hpp>
 
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -93,6 +95,11 @@ void run(const json& step) {
     sendLine(json{{"print", json(names).dump()}});
   } else if (step.contains("exit")) {
     std::_Exit(step["exit"].get<int>());
+  } else if (step.contains("signal")) {
+    int number = step["signal"].get<int>();
+    std::signal(number, SIG_DFL);
+    std::raise(number);
+    std::_Exit(99);
   }
 }
 

@@ -137,6 +137,8 @@ struct RenderWorker::Child {
   std::string renderer;
   uint64_t loadedSerial = 0;
   int64_t residentLimit = 0;
+  // How many stalled shaders the worker has been told of.
+  uint64_t stalledSeen = 0;
 
   ~Child() {
     if (process.isRunning()) ChildProcesses::stop(process.pid(), StopSteps{{SIGKILL, 2.0}});
@@ -225,8 +227,8 @@ void RenderWorker::start(double limitSeconds) {
   child_ = std::move(child);
 }
 
-WorkerWire::Message RenderWorker::draw(const CompiledSequence& compiled, const JSONValue& request,
-                                       double limitSeconds) {
+WorkerWire::Message RenderWorker::draw(const CompiledSequence& compiled, const MediaTime& time,
+                                       const JSONValue& request, double limitSeconds) {
   const int64_t asked = generation_.load();
   auto cancelled = [&] { return generation_.load() != asked; };
   const KorvessanError cancel("cancelled", "The frame was cancelled.");
@@ -247,13 +249,20 @@ WorkerWire::Message RenderWorker::draw(const CompiledSequence& compiled, const J
     };
     try {
       bool sent = true;
+      // Shaders that stalled a worker are drawn as failed compiles; one that
+      // stalls after the load is told to a worker that holds the model.
+      const uint64_t stalledNow = StalledShaders::generation();
       if (child_->loadedSerial != compiled.serial()) {
         auto [header, bytes] = WorkerModel::encode(compiled);
         header["op"] = "load";
-        // Shaders that stalled a worker are drawn as failed compiles.
         if (auto stalled = StalledShaders::all(); !stalled.empty()) header["failedShaders"] = stalled;
         sent = WorkerWire::write(child_->process.input(), header, bytes);
         if (sent) child_->loadedSerial = compiled.serial();
+        if (sent) child_->stalledSeen = stalledNow;
+      } else if (child_->stalledSeen != stalledNow) {
+        JSONValue header{{"op", "failedShaders"}, {"failedShaders", StalledShaders::all()}};
+        sent = WorkerWire::write(child_->process.input(), header);
+        if (sent) child_->stalledSeen = stalledNow;
       }
       sent = sent && WorkerWire::write(child_->process.input(), request);
       std::optional<WorkerWire::Message> answer;
@@ -273,6 +282,11 @@ WorkerWire::Message RenderWorker::draw(const CompiledSequence& compiled, const J
       // grew too large is stopped and replaced next time.
       bool answered = e.code() != "frame_stuck" && e.code() != "render_failed" && asked >= killedBelow_.load();
       if (child_ && (!answered || !child_->process.isRunning())) child_.reset();
+      // Whatever of the editor's drew on a frame that never came back is
+      // never waited on again: later frames draw it as failed at once.
+      if (e.code() == "frame_stuck")
+        for (const std::string& key : StalledShaders::drawnAt(compiled.videoComposition(), time))
+          StalledShaders::remember(key, StalledShaders::frameRefusal(limitSeconds));
       throw;
     }
   }
@@ -284,7 +298,7 @@ RenderWorker::Frame RenderWorker::frame(const CompiledSequence& compiled, const 
   request["op"] = "frame";
   toJSON(request["time"], time);
   request["maxDimension"] = maxDimension;
-  WorkerWire::Message answer = draw(compiled, request, limitSeconds);
+  WorkerWire::Message answer = draw(compiled, time, request, limitSeconds);
   Frame frame;
   frame.picture.width = static_cast<int>(json::asInt(json::member(answer.header, "width")).value_or(0));
   frame.picture.height = static_cast<int>(json::asInt(json::member(answer.header, "height")).value_or(0));
@@ -300,7 +314,7 @@ RenderWorker::Planes RenderWorker::planes(const CompiledSequence& compiled, cons
   request["op"] = "frame";
   toJSON(request["time"], time);
   request["pixels"] = "yuv420p";
-  WorkerWire::Message answer = draw(compiled, request, limitSeconds);
+  WorkerWire::Message answer = draw(compiled, time, request, limitSeconds);
   Planes planes;
   planes.width = static_cast<int>(json::asInt(json::member(answer.header, "width")).value_or(0));
   planes.height = static_cast<int>(json::asInt(json::member(answer.header, "height")).value_or(0));

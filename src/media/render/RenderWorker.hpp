@@ -114,8 +114,10 @@ public:
 
 private:
   struct Child;
-  // One drawing request answered, under the frame's limit and cancels.
-  WorkerWire::Message draw(const CompiledSequence& compiled, const JSONValue& request, double limitSeconds);
+  // One drawing request of the picture at `time` answered, under the
+  // frame's limit and cancels.
+  WorkerWire::Message draw(const CompiledSequence& compiled, const MediaTime& time, const JSONValue& request,
+                           double limitSeconds);
   void sendModel(const CompiledSequence& compiled, double deadline);
   Options options_;
   std::atomic<int64_t> generation_{0};

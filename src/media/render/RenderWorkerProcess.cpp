@@ -51,7 +51,8 @@ JSONValue shaderAnswer(const std::string& op, const WorkerWire::Message& message
   return answer;
 }
 
-// Sources the parent saw stall a worker: drawn as failed compiles from now on.
+// Sources the parent saw stall a worker: drawn as failed compiles from now
+// on, also those this worker already compiled.
 void rememberFailedShaders(const JSONValue& header) {
   const JSONValue& failed = json::member(header, "failedShaders");
   if (!failed.is_object()) return;
@@ -92,6 +93,10 @@ int serve(int in, int out) {
       if (op == "declared" || op == "check") {
         if (!WorkerWire::write(out, shaderAnswer(op, *message, bench))) return 0;
         continue;
+      }
+      if (op == "failedShaders") {
+        rememberFailedShaders(message->header);
+        continue;  // no answer: the next frame draws without them
       }
       if (!compositor) compositor = std::make_unique<Compositor>(&ShaderCache::shared());
       if (op == "load") {

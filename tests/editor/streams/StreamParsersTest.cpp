@@ -122,3 +122,16 @@ TEST(CodexStreamParser, TurnsCarryTheLastMessage) {
   EXPECT_EQ(parser.parse(R"({"type":"turn.completed","usage":{"input_tokens":"5"}})"),
             (Events{E::tokensOf(0), E::result("first", false)}));
 }
+
+// An agent's line nested 100,000 deep is no event and costs nothing: both
+// readers read the next line as ever.
+TEST(StreamParsers, ALineNestedTooDeepIsSkipped) {
+  std::string deep = R"({"type":"assistant","message":{"content":)";
+  deep += std::string(100'000, '[') + std::string(100'000, ']') + "}}";
+  ClaudeStreamParser claude;
+  EXPECT_EQ(claude.parse(deep), Events{});
+  EXPECT_EQ(claude.parse(R"({"type":"system","subtype":"init","session_id":"s1"})"), Events{E::session("s1")});
+  CodexStreamParser codex;
+  EXPECT_EQ(codex.parse(deep), Events{});
+  EXPECT_EQ(codex.parse(R"({"type":"thread.started","thread_id":"th"})"), Events{E::session("th")});
+}

@@ -2,6 +2,8 @@
 #include "core/support/KorvessanLog.hpp"
 #include "media/render/RenderFixtures.hpp"
 #include "media/render/SequenceRenderer.hpp"
+#include "media/render/shaders/BuiltInTransitions.hpp"
+#include "media/render/shaders/ShaderEffect.hpp"
 #include "support/TestFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -300,6 +302,116 @@ TEST_F(FrameTest, StopsAFrameThatNeverComesBack) {
   ASSERT_GT(pid, 0);
   EXPECT_EQ(::kill(pid, 0), -1) << "the worker is gone";
   EXPECT_EQ(errno, ESRCH);
+}
+
+// A transition of the editor's that stalls its frames late in its run: the
+// first such frame costs the frame limit, and from then on every worker
+// draws the cut with the shader left out, at once.
+TEST_F(FrameTest, AnEditorShaderThatStallsAFrameIsDrawnAsFailedFromThenOn) {
+  // llvmpipe ends a loop after 65,535 turns, so the stall is the work of
+  // each turn: 200 reads, minutes for even a small frame.
+  std::string reads;
+  for (int k = 0; k < 200; ++k)
+    reads += "    sum += kv_at(from, uv + vec2(float((i + " + std::to_string(k) + ") % 13) * 0.001, 0.0));\n";
+  const std::string lateStall =
+      "stitchable vec4 transition(Sampler from, Sampler to, float progress, Destination dest) {\n"
+      "  vec2 uv = kv_uv(from, dest);\n"
+      "  int n = progress > 0.9 ? 65535 : 1;\n"
+      "  vec4 sum = vec4(0.0);\n"
+      "  for (int i = 0; i < n; ++i) {\n" +
+      reads +
+      "  }\n"
+      "  return mix(sum / (200.0 * float(n)), kv_at(to, uv), progress);\n"
+      "}\n";
+  MediaAsset grey = assetOf(renderFixture("grey.mov"));
+  Project film = filmWith({grey});
+  // A's 1.45 s is frame 34 of the take; B's is 1.95 s, frame 46.
+  Clip a = clipOf("a", grey, MediaTime::zero, MediaRange(MediaTime::zero, secs(1)));
+  Clip b = clipOf("b", grey, secs(1), MediaRange(secs(1.5), secs(1)));
+  b.transition = ClipTransition("shader", 24, 0.5, 0.5);
+  b.transition->source = lateStall;
+  film.sequences[0].clips = {a, b};
+  auto compiled = compile(film);
+  const MediaTime late = secs(1.45);  // progress 0.95
+  const std::string key = ShaderSource::key(lateStall, ShaderKind::transition);
+
+  // Another reader of the cut (a player's) has drawn the transition early on,
+  // so its worker holds the shader compiled.
+  RenderWorker player;
+  EXPECT_NO_THROW(player.planes(*compiled, secs(1), 60));
+
+  SequenceRenderer::setFrameLimit(8);
+  std::string stuck;
+  try {
+    frameAt(*compiled, late);
+  } catch (const KorvessanError& e) {
+    stuck = e.code();
+  }
+  EXPECT_EQ(stuck, "frame_stuck");
+  EXPECT_TRUE(StalledShaders::contains(key));
+
+  // The same frame again: a new worker, told of the shader as it loads the
+  // cut, draws B over A as if there were no transition.
+  std::string again;
+  try {
+    fs::path png = frameAt(*compiled, late)["path"].get<std::string>();
+    EXPECT_EQ(greyFrame(pixel(png, 32, 18)[0]), 46);
+  } catch (const KorvessanError& e) {
+    again = e.code() + ": " + e.message();
+  }
+  // The player's worker, told after its load, no longer draws what it compiled.
+  try {
+    RenderWorker::Planes planes = player.planes(*compiled, late, SequenceRenderer::frameLimit());
+    int luma = static_cast<unsigned char>((*planes.bytes)[18 * planes.lineSize + 32]);
+    EXPECT_NEAR(luma, 16 + 3 * 46, 1);
+  } catch (const KorvessanError& e) {
+    again += " / player " + e.code() + ": " + e.message();
+  }
+  SequenceRenderer::setFrameLimit(60);
+  EXPECT_EQ(again, "");
+
+  // A check of the same source is refused at once, for what the frame did.
+  try {
+    TransitionShader::check(lateStall, {});
+    ADD_FAILURE() << "accepted";
+  } catch (const KorvessanError& e) {
+    EXPECT_EQ(e.code(), "shader_too_slow");
+    EXPECT_EQ(e.message(),
+              "A frame of the cut with this shader on it didn’t finish in 8 seconds and was stopped: look for a loop "
+              "that never ends or runs long at some of its values.");
+  }
+}
+
+// What a stalled frame holds against: the editor's shaders drawn on it, never
+// a built-in transition nor a shader elsewhere in the cut.
+TEST_F(FrameTest, AStalledFrameBlamesOnlyTheEditorsShadersOnIt) {
+  const std::string warm = "stitchable vec4 effect(Pixel s) { return s * 1.1; }\n";
+  const std::string fade =
+      "stitchable vec4 transition(Sampler from, Sampler to, float progress, Destination dest) {\n"
+      "  vec2 uv = kv_uv(from, dest);\n"
+      "  return mix(kv_at(from, uv), kv_at(to, uv), progress);\n"
+      "}\n";
+  MediaAsset grey = assetOf(renderFixture("grey.mov"));
+  Project film = filmWith({grey});
+  Clip a = clipOf("a", grey, MediaTime::zero, MediaRange(MediaTime::zero, secs(1)));
+  a.effects = std::vector<ClipEffect>{ClipEffect("fx", "shader", {}, std::nullopt, warm)};
+  Clip b = clipOf("b", grey, secs(1), MediaRange(secs(1), secs(1)));
+  b.transition = ClipTransition("push", 24, 0.5, 0.5);
+  b.transition->source = BuiltInTransitions::source("push");
+  Clip c = clipOf("c", grey, secs(2), MediaRange(secs(1.5), secs(1)));
+  c.transition = ClipTransition("shader", 12, 0.25, 0.25);
+  c.transition->source = fade;
+  film.sequences[0].clips = {a, b, c};
+  auto compiled = compile(film);
+  const std::string effect = ShaderSource::key(warm, ShaderKind::effect);
+  const std::string transition = ShaderSource::key(fade, ShaderKind::transition);
+  const std::pair<double, std::vector<std::string>> cases[] = {
+      {0.2, {effect}}, {1.2, {effect}}, {1.6, {}}, {1.8, {transition}}, {2.2, {transition}}, {2.5, {}},
+  };
+  for (const auto& [at, blamed] : cases) {
+    SCOPED_TRACE(at);
+    EXPECT_EQ(StalledShaders::drawnAt(compiled->videoComposition(), secs(at)), blamed);
+  }
 }
 
 TEST_F(FrameTest, APlainClipIsItsSourceWithinOneCodeValue) {

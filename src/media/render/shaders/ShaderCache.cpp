@@ -22,7 +22,8 @@ std::optional<KorvessanError> ShaderCache::failure(const std::string& key) const
 }
 
 void ShaderCache::remember(const std::string& key, const KorvessanError& failure) {
-  if (!programs_.count(key)) failures_.insert_or_assign(key, failure);
+  programs_.erase(key);
+  failures_.insert_or_assign(key, failure);
 }
 
 ShaderCache& ShaderCache::shared() {

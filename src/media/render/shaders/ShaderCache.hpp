@@ -21,8 +21,8 @@ public:
   // ("shader_invalid" and its sentence), the first time and every time after.
   std::shared_ptr<ShaderProgram> program(std::string_view source, ShaderKind kind);
 
-  // Holds `key` as failed without compiling it: a source whose compile the
-  // parent saw stall a worker.
+  // Holds `key` as failed from now on, compiled or not: a source the parent
+  // saw stall a worker.
   void remember(const std::string& key, const KorvessanError& failure);
   // The failure remembered for `key`, if any.
   std::optional<KorvessanError> failure(const std::string& key) const;

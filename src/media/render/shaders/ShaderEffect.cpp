@@ -7,8 +7,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
-#include <set>
 
 namespace korvessan {
 
@@ -21,29 +22,45 @@ std::mutex& guard() {
   return mutex;
 }
 
-std::set<std::string>& keys() {
-  static std::set<std::string> stalled;
+std::map<std::string, KorvessanError>& refusals() {
+  static std::map<std::string, KorvessanError> stalled;
   return stalled;
+}
+
+std::atomic<uint64_t> remembered{0};
+
+bool isEditors(const ClipEffect& effect) {
+  return effect.name == "shader" && effect.source;
 }
 
 }  // namespace
 
-void remember(const std::string& key) {
+void remember(const std::string& key, const KorvessanError& refusal) {
   std::lock_guard lock(guard());
-  keys().insert(key);
+  if (refusals().try_emplace(key, refusal).second) ++remembered;
 }
 
 bool contains(const std::string& key) {
   std::lock_guard lock(guard());
-  return keys().count(key) > 0;
+  return refusals().count(key) > 0;
+}
+
+std::optional<KorvessanError> refusalOf(const std::string& key) {
+  std::lock_guard lock(guard());
+  auto found = refusals().find(key);
+  if (found == refusals().end()) return std::nullopt;
+  return found->second;
 }
 
 std::map<std::string, std::string> all() {
   std::map<std::string, std::string> out;
-  const std::string message = refusal(SequenceRenderer::frameLimit()).message();
   std::lock_guard lock(guard());
-  for (const std::string& key : keys()) out.emplace(key, message);
+  for (const auto& [key, refusal] : refusals()) out.emplace(key, refusal.message());
   return out;
+}
+
+uint64_t generation() {
+  return remembered.load();
 }
 
 KorvessanError refusal(double seconds) {
@@ -51,6 +68,39 @@ KorvessanError refusal(double seconds) {
                         fmt::format("The shader didn’t finish a test frame in {} seconds and was stopped: look for "
                                     "a loop that never ends.",
                                     std::llround(seconds)));
+}
+
+KorvessanError frameRefusal(double seconds) {
+  return KorvessanError("shader_too_slow",
+                        fmt::format("A frame of the cut with this shader on it didn’t finish in {} seconds and was "
+                                    "stopped: look for a loop that never ends or runs long at some of its values.",
+                                    std::llround(seconds)));
+}
+
+std::vector<std::string> drawnAt(const VideoComposition& video, const MediaTime& time) {
+  std::vector<std::string> keys;
+  auto add = [&](const std::string& source, ShaderKind kind) {
+    std::string key = ShaderSource::key(source, kind);
+    if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(std::move(key));
+  };
+  const RenderInstruction* instruction = video.instructionAt(time);
+  if (!instruction) return keys;
+  // The compositor's own tests of what it draws at t.
+  const double t = time.seconds();
+  for (const RenderLayer& layer : instruction->layers()) {
+    if (!(layer.start - 1e-6 <= t && t < layer.end - 1e-6)) continue;
+    if (layer.clip.effects)
+      for (const ClipEffect& effect : *layer.clip.effects)
+        if (isEditors(effect)) add(*effect.source, ShaderKind::effect);
+    for (const ClipEffect& effect : layer.trackEffects)
+      if (isEditors(effect)) add(*effect.source, ShaderKind::effect);
+    const std::optional<ClipTransition>& in = layer.clip.transition;
+    if (!in || !in->source || in->isDip() || BuiltInTransitions::isBuiltIn(*in->source)) continue;
+    const double c = layer.clip.start.timescale >= 1 ? layer.clip.start.seconds() : std::nan("");
+    if (in->before + in->after > 0 && (c - in->before) - 1e-9 <= t && t < c + in->after - 1e-9)
+      add(*in->source, ShaderKind::transition);
+  }
+  return keys;
 }
 
 }  // namespace StalledShaders
@@ -77,7 +127,7 @@ RenderWorker::Answer ShaderWorker::ask(const char* op, const std::string& source
                                        const JSONValue* params, const JSONValue* keys) {
   const std::string key = ShaderSource::key(source, kind);
   const double limit = options_.limitSeconds.value_or(SequenceRenderer::frameLimit());
-  if (StalledShaders::contains(key)) throw StalledShaders::refusal(limit);
+  if (auto refused = StalledShaders::refusalOf(key)) throw *refused;
   JSONValue header = JSONValue::object();
   header["op"] = op;
   header["kind"] = kind == ShaderKind::transition ? "transition" : "effect";
@@ -89,8 +139,9 @@ RenderWorker::Answer ShaderWorker::ask(const char* op, const std::string& source
   } catch (const KorvessanError& e) {
     // The worker was stopped past the limit: this source is never waited on again.
     if (e.code() != "frame_stuck") throw;
-    StalledShaders::remember(key);
-    throw StalledShaders::refusal(limit);
+    KorvessanError refused = StalledShaders::refusal(limit);
+    StalledShaders::remember(key, refused);
+    throw refused;
   }
 }
 

@@ -4,8 +4,10 @@
 // a render worker of their own, never in this process. A compile or a check
 // that runs past the frame limit costs that worker (llvmpipe can't be
 // interrupted) and refuses the shader; its source is remembered for the
-// process, so no later frame waits on it again.
+// process, so no later check or frame waits on it again. A frame of a cut
+// that stalls does the same to the editor's shaders on it.
 
+#include "core/KorvessanError.hpp"
 #include "core/edit/catalogue/ShaderHeader.hpp"
 #include "core/json/Json.hpp"
 #include "core/model/Keyframe.hpp"
@@ -62,15 +64,26 @@ private:
   bool gpuTimed_ = false;
 };
 
-// Sources whose compile or check stalled a worker, for the whole process.
+// Sources whose compile, check or frame stalled a worker, for the whole
+// process: checks refuse them at once and frames draw them as failed.
 namespace StalledShaders {
 
-void remember(const std::string& key);
+// Holds `key` with the refusal a later check of it gets.
+void remember(const std::string& key, const KorvessanError& refusal);
 bool contains(const std::string& key);
+std::optional<KorvessanError> refusalOf(const std::string& key);
 // Key to the sentence a frame's compile failure carries.
 std::map<std::string, std::string> all();
-// The refusal of a source that stalled a worker past `seconds`.
+// Grows with every source remembered, so a worker that already holds a
+// cut's model can be told of the new one.
+uint64_t generation();
+// The refusal of a source whose compile or check stalled a worker past `seconds`.
 KorvessanError refusal(double seconds);
+// The refusal of a source on a frame of a cut that stalled past `seconds`.
+KorvessanError frameRefusal(double seconds);
+// The editor's shaders drawn at `time`: effects of the clips and tracks
+// showing then and the transitions running then, never a built-in one.
+std::vector<std::string> drawnAt(const VideoComposition& video, const MediaTime& time);
 
 }  // namespace StalledShaders
 
