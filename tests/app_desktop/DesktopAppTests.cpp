@@ -139,6 +139,8 @@ public:
             {"KORVESSAN_CACHE_DIR", (root / "caches").string()},
             {"KORVESSAN_TESTING", "1"},
             {"GSETTINGS_BACKEND", "memory"},
+            // Tesseract's threads only crowd a machine the other tests load.
+            {"OMP_THREAD_LIMIT", "1"},
             {"DISPLAY", display}};
   }
 
@@ -256,8 +258,16 @@ public:
     return run("tesseract", {big.string(), "stdout"}).output;
   }
 
-  bool screenShows(const std::string& name, const std::string& text) const {
-    return waitFor([&] { return screenText(name).find(text) != std::string::npos; }, 60s);
+  ::testing::AssertionResult screenShows(const std::string& name, const std::string& text) const {
+    std::string read;
+    if (waitFor(
+            [&] {
+              read = screenText(name);
+              return read.find(text) != std::string::npos;
+            },
+            120s))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the screen never showed \"" << text << "\"; last read:\n" << read;
   }
 
   std::string sql(const std::string& query) const {
