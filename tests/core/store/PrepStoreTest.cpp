@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 using namespace korvessan;
 using namespace korvessan::testing;
 
@@ -294,4 +296,51 @@ TEST_F(PrepStoreTest, TakeNumbersSkipWhatCannotGrow) {
   orphan.setupID = "setup-gone";
   prep().file("other", orphan, std::nullopt, b);
   EXPECT_EQ(eventsSince(since), "");
+}
+
+TEST_F(PrepStoreTest, BringingInANewDraftMergesByTheWords) {
+  expectPrepRefusal([&] { prep().importScript("# Only a heading", "empty.md", std::nullopt, ScriptKind::script); },
+                    "script_empty", "empty.md has no words Korvessan can use.");
+  expectPrepRefusal([&] { prep().importScript("", "empty.md", std::nullopt, ScriptKind::story); }, "script_empty",
+                    "empty.md has no story Korvessan can use.");
+  AVScript first = prep().importScript("GUIDE: We should go.\n\nThe lake was cold.\n\n?!\n\nHOST: Never.", "draft.txt",
+                                       "/films/draft.txt", ScriptKind::script);
+  ASSERT_EQ(first.rows.size(), 4u);
+  EXPECT_EQ(first.source->fileName, "draft.txt");
+  EXPECT_EQ(first.source->words, 9);
+  prep().editRow(first.rows[0].id, "   ", {}, {}, std::nullopt, std::nullopt, {}, std::nullopt);
+  prep().editRow(first.rows[1].id, "Her hands", {}, {}, std::nullopt, std::nullopt, {}, std::nullopt);
+  PrepNote onHost = prep().addScriptNote({first.rows[3].id}, std::nullopt, "Louder");
+  PrepNote onLake = prep().addScriptNote({first.rows[1].id, first.rows[3].id}, std::nullopt, "Both");
+  prep().okScript();
+
+  int64_t since = lastEvent();
+  AVScript second = prep().importScript(
+      "GUIDE: we SHOULD go!\n\nThe lake, was cold.\n\nThe lake was cold.\n\n[A wide view]\nNew line here.", "v2.txt",
+      std::nullopt, ScriptKind::script);
+  EXPECT_EQ(eventsSince(since), "script.updated|1|Brought in v2.txt\n");
+  ASSERT_EQ(second.rows.size(), 4u);
+  // Only capitals and punctuation changed: the row keeps its id and its own wording.
+  EXPECT_EQ(second.rows[0].id, first.rows[0].id);
+  EXPECT_EQ(second.rows[0].sound.text, "We should go.");
+  EXPECT_EQ(second.rows[1].id, first.rows[1].id);
+  EXPECT_EQ(second.rows[1].picture.text, "Her hands");
+  EXPECT_NE(second.rows[2].id, first.rows[1].id);  // the repeat comes in new
+  EXPECT_EQ(second.rows[3].hint, "A wide view");
+  EXPECT_EQ(second.notes[0].state, PrepNoteState::dropped);  // its row went
+  EXPECT_EQ(second.notes[1].state, PrepNoteState::written);  // one of its rows stayed
+  EXPECT_TRUE(second.changedSinceOK());
+  EXPECT_FALSE(second.kind);
+  (void)onHost;
+  (void)onLake;
+
+  TempFolder files;
+  std::string latin = files / "latin.txt";
+  std::ofstream(latin, std::ios::binary) << "Caf\xE9 au lait.";
+  AVScript fromFile = prep().importScript(std::filesystem::path(latin), ScriptKind::story);
+  EXPECT_EQ(fromFile.rows[0].story, "Café au lait.");
+  EXPECT_EQ(fromFile.kind, ScriptKind::story);
+  EXPECT_EQ(fromFile.source->path, latin);
+  expectPrepRefusal([&] { prep().importScript(std::filesystem::path(files / "none.txt"), ScriptKind::script); },
+                    "script_unreadable", "Korvessan can’t read none.txt. Bring in a text, Markdown or Fountain file.");
 }
