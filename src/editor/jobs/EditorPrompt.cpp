@@ -1,5 +1,7 @@
 #include "editor/jobs/EditorPrompt.hpp"
 
+#include "editor/jobs/PrepValues.hpp"
+
 #include "core/KorvessanError.hpp"
 #include "core/directing/Dailies.hpp"
 #include "core/directing/Latitude.hpp"
@@ -414,7 +416,8 @@ std::string text(const EditorRun& run, ProjectStore& store) {
       break;
     case EditorJob::script:
     case EditorJob::breakdown:
-      throw KorvessanError("prep_unavailable", "The script room’s prep isn’t part of this copy of Korvessan yet.");
+      for (auto& [key, value] : prepValues(run.job, store)) values[key] = value;
+      break;
   }
   return fill(templateText(names(run.job).templateName).value_or(""), values);
 }
