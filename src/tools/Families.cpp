@@ -11,6 +11,7 @@
 #include "tools/media/MediaTools.hpp"
 #include "tools/media/MixMeasure.hpp"
 #include "tools/notes/NoteTools.hpp"
+#include "tools/prep/PrepTools.hpp"
 #include "tools/script/ScriptRunner.hpp"
 #include "tools/sync/SyncTools.hpp"
 #include "tools/transcripts/TranscriptTools.hpp"
@@ -43,6 +44,7 @@ ToolRuntime::Handlers joinFamilies(ToolRuntime& runtime) {
   // The later families; their place in the chain is ToolFamilyChain::order.
   handlers.families.set(ToolFamily::sync, handler<SyncTools>(runtime));
   handlers.families.set(ToolFamily::timeline, handler<TimelineTools>(runtime));
+  handlers.families.set(ToolFamily::prep, handler<PrepTools>(runtime));
   handlers.families.set(ToolFamily::cutPoint, handler<CutPoints>(runtime));
   handlers.families.set(ToolFamily::copy, handler<CopyTool>(runtime));
   handlers.families.set(ToolFamily::script, [&runtime](const std::string& name, const JSONValue& arguments) {

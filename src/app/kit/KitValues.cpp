@@ -56,17 +56,6 @@ std::string EditorPillState::words() const {
   return {};
 }
 
-std::string Timecode::duration(double seconds) {
-  if (!std::isfinite(seconds) || seconds >= 360000) return "–:––";
-  long total = std::lround(std::max(seconds, 0.0));
-  char text[32];
-  if (total < 3600)
-    std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
-  else
-    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
-  return text;
-}
-
 std::string footageArtName(FootageArt art) {
   switch (art) {
     case FootageArt::dusk:

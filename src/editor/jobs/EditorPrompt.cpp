@@ -1,5 +1,7 @@
 #include "editor/jobs/EditorPrompt.hpp"
 
+#include "editor/jobs/PrepValues.hpp"
+
 #include "core/KorvessanError.hpp"
 #include "core/directing/Dailies.hpp"
 #include "core/directing/Latitude.hpp"
@@ -99,21 +101,16 @@ std::string preferencesText(const DirectingState& state) {
 }
 
 // One answered question's answer: the chosen label and the director's own words.
-std::optional<std::string> answerOf(const JSONValue& question) {
-  if (!question.is_object() || !json::asDouble(json::member(question, "answeredAt"))) return std::nullopt;
+std::optional<std::string> answerOf(const PrepQuestion& question) {
+  if (question.isOpen()) return std::nullopt;
   std::vector<std::string> parts;
-  if (auto chosen = json::asString(json::member(question, "answer"))) {
-    const JSONValue& choices = json::member(question, "choices");
-    if (choices.is_array())
-      for (const JSONValue& choice : choices)
-        if (json::asString(json::member(choice, "id")) == chosen) {
-          auto label = json::asString(json::member(choice, "label"));
-          if (label && !label->empty()) parts.push_back(*label);
-          break;
-        }
-  }
-  auto own = json::asString(json::member(question, "answerText"));
-  if (own && !own->empty()) parts.push_back(*own);
+  if (question.answer)
+    for (const PrepQuestion::Choice& choice : question.choices)
+      if (choice.id == *question.answer) {
+        if (!choice.label.empty()) parts.push_back(choice.label);
+        break;
+      }
+  if (question.answerText && !question.answerText->empty()) parts.push_back(*question.answerText);
   if (parts.empty()) return std::nullopt;
   return joined(parts, ": ");
 }
@@ -311,26 +308,16 @@ std::vector<std::string> styleLines(const AppliedStyle& applied) {
 
 std::vector<std::string> decisions(const std::optional<AVScript>& script, const std::optional<Breakdown>& breakdown) {
   std::vector<std::string> lines;
-  if (script) {
-    const JSONValue& rows = json::member(script->stored, "rows");
-    if (rows.is_array())
-      for (size_t i = 0; i < rows.size(); ++i) {
-        const JSONValue& question = json::member(rows[i], "question");
-        if (auto answer = answerOf(question))
-          lines.push_back(fmt::format("Row {}, “{}”: {}", i + 1,
-                                      json::asString(json::member(question, "text")).value_or(""), *answer));
-      }
-  }
-  if (breakdown) {
-    const JSONValue& shots = json::member(breakdown->stored, "shots");
-    if (shots.is_array())
-      for (const JSONValue& shot : shots) {
-        const JSONValue& question = json::member(shot, "question");
-        if (auto answer = answerOf(question))
-          lines.push_back("Shot " + json::asString(json::member(shot, "code")).value_or("") + ", “" +
-                          json::asString(json::member(question, "text")).value_or("") + "”: " + *answer);
-      }
-  }
+  if (script)
+    for (size_t i = 0; i < script->rows.size(); ++i)
+      if (const auto& question = script->rows[i].question)
+        if (auto answer = answerOf(*question))
+          lines.push_back(fmt::format("Row {}, “{}”: {}", i + 1, question->text, *answer));
+  if (breakdown)
+    for (const BreakdownShot& shot : breakdown->shots)
+      if (shot.question)
+        if (auto answer = answerOf(*shot.question))
+          lines.push_back("Shot " + shot.code + ", “" + shot.question->text + "”: " + *answer);
   return lines;
 }
 
@@ -429,7 +416,8 @@ std::string text(const EditorRun& run, ProjectStore& store) {
       break;
     case EditorJob::script:
     case EditorJob::breakdown:
-      throw KorvessanError("prep_unavailable", "The script room’s prep isn’t part of this copy of Korvessan yet.");
+      for (auto& [key, value] : prepValues(run.job, store)) values[key] = value;
+      break;
   }
   return fill(templateText(names(run.job).templateName).value_or(""), values);
 }

@@ -103,12 +103,12 @@ bool EditorRunner::finished(const EditorRun& run, ProjectStore& store) {
         auto script = store.prep().script();
         if (!script || script->rows.empty()) return false;
         for (const auto& row : script->rows)
-          if (row.picture.isEmpty()) return false;
-        return script->openQuestions().empty();
+          if (row.picture.isEmpty() || (script->isStory() && row.soundUndecided())) return false;
+        return script->turnedOver().empty() && script->openQuestions().empty();
       }
       case EditorJob::breakdown: {
         auto breakdown = store.prep().breakdown();
-        if (!breakdown || breakdown->shots.empty()) return false;
+        if (!breakdown || breakdown->shots.empty() || !breakdown->turnedOver().empty()) return false;
         for (const auto& shot : breakdown->shots)
           if (shot.question && !shot.question->answeredAt) return false;
         return true;
@@ -180,7 +180,8 @@ bool EditorRunner::waitingForYou(const EditorRun& run, ProjectStore& store) {
     }
     if (turnover) {
       if (turnover->state == TurnoverState::readBack && !turnover->readBackApproved) return true;
-      return std::any_of(open.begin(), open.end(), [&](const EditorQuestion& q) { return q.turnoverID == run.turnoverID; });
+      return std::any_of(open.begin(), open.end(),
+                         [&](const EditorQuestion& q) { return q.turnoverID == run.turnoverID; });
     }
   }
   double from = run.startedAt.value_or(run.createdAt);

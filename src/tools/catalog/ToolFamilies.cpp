@@ -16,7 +16,7 @@ std::span<const Family> families() {
       {"style", 3, nullptr},
       {"technique", 4, nullptr},
       {"library", 1, nullptr},
-      {"prep", 4, nullptr},
+      {"prep", 4, &prepDefinitions},
       {"check", 1, nullptr},
       {"cutPoint", 1, &cutPointDefinitions},
       {"copy", 1, &copyDefinitions},

@@ -1,6 +1,6 @@
 #include "app/AppTestSupport.hpp"
-#include "app/models/FilmModel.hpp"
 #include "app/models/EditorSetup.hpp"
+#include "app/models/FilmModel.hpp"
 #include "core/directing/AnswerInput.hpp"
 #include "core/store/DirectingFixture.hpp"
 #include "core/store/DirectingStateStore.hpp"
@@ -52,9 +52,12 @@ ReviewCut cut(const std::string& id, const std::string& name, double createdAt) 
 
 AVScript script(bool approved, int openQuestions = 0) {
   AVScript s;
-  for (int i = 0; i < openQuestions; ++i) s.rows.push_back({"row-" + std::to_string(i), {"A hand"}, PrepQuestion{}});
+  for (int i = 0; i < openQuestions; ++i) {
+    AVRow row = AVRow::make("row-" + std::to_string(i), std::nullopt, {"A hand"}, {});
+    row.question = PrepQuestion{};
+    s.rows.push_back(row);
+  }
   if (approved) s.okAt = 100;
-  s.stored = {{"rows", openQuestions}, {"okAt", approved}};
   return s;
 }
 
@@ -319,8 +322,10 @@ TEST_F(FilmModelStateTest, AnswersQuestionsAndTheReelOfChanges) {
   EXPECT_EQ(film.prepQuestions(), (PrepQuestions{0, std::nullopt}));
   film.setScript(script(true, 2));
   Breakdown b;
-  b.shots = {BreakdownShot{"s1", {}, PrepQuestion{}}};
-  b.stored = {{"shots", 1}};
+  BreakdownShot shot;
+  shot.id = "s1";
+  shot.question = PrepQuestion{};
+  b.shots = {shot};
   film.setBreakdown(b);
   EXPECT_EQ(film.prepQuestions(), (PrepQuestions{3, Room::script}));
   film.setScript(std::nullopt);
@@ -590,8 +595,7 @@ TEST_F(FilmModelStateTest, ThePillsDecisionList) {
          EditorSetup::put(applicationEditorPrograms(), "editorRunsOn", std::nullopt);
          f.runs().setPreviewStarts(std::nullopt);
        },
-       EditorPillState::of(C::notSetUp),
-       "Editor not set up"},
+       EditorPillState::of(C::notSetUp), "Editor not set up"},
       {"cutting a turnover without notes", [&](FilmModel& f) { f.setTurnovers({cutting({}, 0)}); },
        EditorPillState::withText(C::working, "Cutting 1 of 1", 0.0), "Cutting 1 of 1"},
       {"all three notes cut",

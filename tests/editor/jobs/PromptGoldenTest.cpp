@@ -65,15 +65,11 @@ TEST_F(PromptGolden, EveryJob) {
   expectGolden("technique", technique);
 }
 
-TEST_F(PromptGolden, ScriptAndBreakdownWaitForThePrep) {
+TEST_F(PromptGolden, ScriptAndBreakdownFillTheirPrepValues) {
   for (EditorJob job : {EditorJob::script, EditorJob::breakdown}) {
-    try {
-      EditorJobs::text(runOf(job), *store);
-      ADD_FAILURE() << "no error";
-    } catch (const KorvessanError& e) {
-      EXPECT_EQ(e.code(), "prep_unavailable");
-      EXPECT_EQ(e.message(), "The script room’s prep isn’t part of this copy of Korvessan yet.");
-    }
+    std::string text = EditorJobs::text(runOf(job), *store);
+    EXPECT_EQ(text.find("{{task}}"), std::string::npos);
+    EXPECT_EQ(text.find("{{notes}}"), std::string::npos);
   }
 }
 

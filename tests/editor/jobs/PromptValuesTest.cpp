@@ -92,14 +92,18 @@ TEST(PromptValues, PreferencesLatitudeAndDucking) {
 
 TEST(PromptValues, DecisionsFromAnsweredQuestions) {
   AVScript script = decode<AVScript>(json::parse(R"({"sections":[],"notes":[],"revision":1,"pass":1,"rows":[
-    {"id":"a","picture":{"text":"x"}},
-    {"id":"b","picture":{"text":"y"},"question":{"id":"q1","text":"Which harbour?","answeredAt":5,
+    {"id":"a","picture":{"text":"x"},"sound":{"kind":"voice","text":""},"seconds":2},
+    {"id":"b","picture":{"text":"y"},"sound":{"kind":"voice","text":""},"seconds":2,"question":{"id":"q1",
+      "text":"Which harbour?","answeredAt":5,"createdAt":1,
       "answer":"c2","choices":[{"id":"c1","label":"North"},{"id":"c2","label":"South"}],"answerText":"at dusk"}},
-    {"id":"c","picture":{"text":"z"},"question":{"id":"q2","text":"Open?","choices":[]}},
-    {"id":"d","picture":{"text":"w"},"question":{"id":"q3","text":"Silent?","answeredAt":6,"answer":"nope","choices":[]}}
+    {"id":"c","picture":{"text":"z"},"sound":{"kind":"voice","text":""},"seconds":2,
+      "question":{"id":"q2","text":"Open?","choices":[],"createdAt":1}},
+    {"id":"d","picture":{"text":"w"},"sound":{"kind":"voice","text":""},"seconds":2,
+      "question":{"id":"q3","text":"Silent?","answeredAt":6,"answer":"nope","choices":[],"createdAt":1}}
   ]})"));
   Breakdown breakdown = decode<Breakdown>(json::parse(R"({"setups":[],"notes":[],"pass":1,"shots":[
-    {"id":"s1","code":"1A","rowIDs":[],"question":{"id":"q4","text":"Drone?","answeredAt":1,"answerText":"No drone"}}
+    {"id":"s1","code":"1A","setupID":"setup-1","rowIDs":[],"what":"","seconds":2,"source":"shoot",
+      "question":{"id":"q4","text":"Drone?","answeredAt":1,"answerText":"No drone","choices":[],"createdAt":1}}
   ]})"));
   EXPECT_EQ(EditorJobs::decisions(script, breakdown),
             (std::vector<std::string>{"Row 2, “Which harbour?”: South: at dusk", "Shot 1A, “Drone?”: No drone"}));

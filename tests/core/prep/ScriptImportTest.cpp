@@ -1,0 +1,339 @@
+#include "core/prep/FinalDraft.hpp"
+#include "core/prep/ScriptImport.hpp"
+
+#include "../../support/TestFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace korvessan;
+namespace SI = korvessan::ScriptImport;
+
+namespace {
+
+std::vector<std::string> texts(const std::vector<AVRow>& rows, bool picture) {
+  std::vector<std::string> out;
+  for (const AVRow& row : rows) out.push_back(picture ? row.picture.text : row.sound.text);
+  return out;
+}
+
+}  // namespace
+
+TEST(ScriptImport, WhichReaderReadsTheText) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string fileName;
+    size_t rows;
+    std::string firstPicture;  // a picture means Fountain action or a table
+    std::string firstSound;
+  };
+  for (const Case& c : {
+           Case{"empty", "", "a.txt", 0, "", ""},
+           Case{"fountain by name", "The lake is still.", "Pilot.FOUNTAIN", 1, "The lake is still.", ""},
+           Case{"a table wins over the name", "| Picture | Sound |\n|---|---|\n| Lake | Birds |", "a.fountain", 1,
+                "Lake", "Birds"},
+           Case{"a heading deep inside", "Hello there friend.\n\next. garden - day\n\nShe digs.", "a.txt", 2,
+                "Hello there friend.", ""},
+           Case{"only an ellipsis line", "...and then\nit rained.", "a.txt", 1, "", "...and then it rained."},
+           Case{"a forced heading", "Intro words.\n\n.THE LAKE\n\nShe swims.", "a.txt", 2, "Intro words.", ""},
+           // A byte-order mark no longer hides the table's header.
+           Case{"byte-order mark", "\xEF\xBB\xBF| Picture | Sound |\n| Lake | Birds |", "a.md", 1, "Lake", "Birds"},
+       }) {
+    SCOPED_TRACE(c.name);
+    SI::Result r = SI::read(c.text, c.fileName);
+    ASSERT_EQ(r.rows.size(), c.rows);
+    EXPECT_FALSE(r.notes);
+    if (c.rows) {
+      EXPECT_EQ(r.rows[0].picture.text, c.firstPicture);
+      EXPECT_EQ(r.rows[0].sound.text, c.firstSound);
+    }
+  }
+  EXPECT_EQ(SI::read("GUIDE: We should go now.", "a.txt").words, 4);
+  EXPECT_TRUE(SI::read("\xEF\xBB\xBF# Act one\n\nShe waits.", "a.txt").sections.size() == 1);
+}
+
+TEST(ScriptImport, CleanPlainAndTheSharedTextRules) {
+  EXPECT_EQ(SI::clean("a<!-- gone -->b"), (std::vector<std::string>{"ab"}));
+  EXPECT_EQ(SI::clean("x /* never closed"), (std::vector<std::string>{"x /* never closed"}));
+  EXPECT_EQ(SI::clean("---\ntitle: x\n---\nBody"), (std::vector<std::string>{"Body"}));
+  EXPECT_EQ(SI::clean("---\ntitle: x\nBody"), (std::vector<std::string>{"---", "title: x", "Body"}));
+  EXPECT_EQ(SI::clean("a\r\n\r\n b \rc"), (std::vector<std::string>{"a", "", "b", "c"}));
+  EXPECT_EQ(SI::clean(""), (std::vector<std::string>{""}));
+
+  struct Plain {
+    const char* in;
+    const char* out;
+  };
+  for (const Plain& p :
+       {Plain{"- 2) **Wide** on the *lake*", "Wide on the lake"}, Plain{"a_b_c", "a_b_c"},
+        Plain{"see [the lake](notes.md)", "see the lake"}, Plain{"1.5 seconds", "1.5 seconds"}, Plain{"> - x", "x"}}) {
+    SCOPED_TRACE(p.in);
+    EXPECT_EQ(SI::plain(p.in), p.out);
+  }
+  EXPECT_EQ(SI::sentences("Mr. Fox went home. He slept."),
+            (std::vector<std::string>{"Mr. Fox went home.", "He slept."}));
+  EXPECT_EQ(SI::sentences("It rained. then it stopped.").size(), 1u);
+
+  auto sentenceOf = [](int words) {
+    std::string s = "Word";
+    for (int i = 1; i < words; ++i) s += " word";
+    return s + ".";
+  };
+  EXPECT_EQ(SI::beats(sentenceOf(10) + " " + sentenceOf(10) + " " + sentenceOf(10)).size(), 3u);
+  EXPECT_EQ(SI::beats(sentenceOf(5) + " " + sentenceOf(5) + " " + sentenceOf(5)).size(), 1u);
+  EXPECT_EQ(SI::beats(sentenceOf(30)).size(), 1u);
+
+  using Speaker = std::optional<std::pair<std::string, std::string>>;
+  EXPECT_EQ(SI::speakerLine("GUIDE: We should go."), (Speaker{{"GUIDE", "We should go."}}));
+  EXPECT_EQ(SI::speakerLine("Guide (V.O.): Hello"), (Speaker{{"Guide", "Hello"}}));
+  EXPECT_EQ(SI::speakerLine("Note: call the lab"), std::nullopt);
+  EXPECT_EQ(SI::speakerLine("GUIDE:"), std::nullopt);
+  EXPECT_EQ(SI::speakerLine("the end: now"), std::nullopt);
+
+  using Hints = std::pair<std::string, std::optional<std::string>>;
+  EXPECT_EQ(SI::takeHints("She waits. [close on her hands] Then leaves."),
+            (Hints{"She waits. Then leaves.", "close on her hands"}));
+  EXPECT_EQ(SI::takeHints("[PICTURE: the lake]"), (Hints{"", "the lake"}));
+  EXPECT_EQ(SI::takeHints("a   b"), (Hints{"a b", std::nullopt}));
+
+  EXPECT_EQ(SI::pictureLine("(VIDEO: the empty road)"), "the empty road");
+  EXPECT_EQ(SI::pictureLine("On screen: a title"), "a title");
+  EXPECT_EQ(SI::pictureLine("SHOT:"), std::nullopt);
+  EXPECT_EQ(SI::pictureLine("[]"), std::nullopt);
+  EXPECT_EQ(SI::pictureLine("She runs."), std::nullopt);
+  EXPECT_EQ(SI::nilIfEmpty(" \n "), std::nullopt);
+  EXPECT_EQ(SI::nilIfEmpty(" a "), "a");
+}
+
+TEST(ScriptImport, MarkdownTables) {
+  auto rows = [](const std::string& text) { return SI::table(SI::clean(text)); };
+  EXPECT_FALSE(rows("| Picture (what we see) | Sound |\n| a | b |"));
+  auto shot = rows("| Shot | Picture | Sound |\n|:--|--|--|\n| 1 | Close on the cup | HOST: Not again. |");
+  ASSERT_TRUE(shot);
+  ASSERT_EQ(shot->second.size(), 1u);
+  const AVRow& cup = shot->second[0];
+  EXPECT_EQ(cup.picture.text, "Close on the cup");
+  EXPECT_EQ(cup.picture.yours, true);
+  EXPECT_EQ(cup.sound, (AVSound{HeardKind::onCamera, "HOST", "Not again."}));
+  auto only = rows("| **Video** | Audio |\n|---|---|");
+  ASSERT_TRUE(only);
+  EXPECT_TRUE(only->second.empty());
+
+  auto many = rows(
+      "| Picture | Sound |\n| The lake | VO: It was cold. |\n| x | Narrator: It was cold. |\n| Title card | |\n"
+      "| | Birdsong |\n| | |\n| Alone |\n## Act two\n| Picture | Sound |\n#\n| y | z |");
+  ASSERT_TRUE(many);
+  const auto& r = many->second;
+  ASSERT_EQ(r.size(), 7u);
+  EXPECT_EQ(r[0].sound, (AVSound{HeardKind::voice, std::nullopt, "It was cold."}));
+  EXPECT_EQ(r[1].sound, (AVSound{HeardKind::voice, std::nullopt, "It was cold."}));
+  EXPECT_EQ(r[2].sound.kind, HeardKind::silence);
+  EXPECT_EQ(r[2].seconds, 2);
+  EXPECT_FALSE(r[3].picture.yours);
+  EXPECT_EQ(r[3].sound, (AVSound{HeardKind::voice, std::nullopt, "Birdsong"}));
+  EXPECT_EQ(r[4].sound.text, "");
+  EXPECT_EQ(r[5].picture.text, "Picture");
+  ASSERT_EQ(many->first.size(), 2u);
+  EXPECT_EQ(many->first[0].title, "Act two");
+  EXPECT_EQ(r[5].section, many->first[0].id);
+  EXPECT_EQ(many->first[1].title, "");
+  EXPECT_EQ(r[6].section, many->first[1].id);
+}
+
+TEST(ScriptImport, Fountain) {
+  auto read = [](const std::string& text) { return SI::fountain(SI::clean(text)); };
+  auto titled = read("Title: The Lake\nAuthor: Someone\n\nINT. HOUSE - DAY\n\nShe sits.");
+  ASSERT_EQ(titled.first.size(), 1u);
+  EXPECT_EQ(titled.first[0].title, "INT. HOUSE - DAY");
+  EXPECT_TRUE(read("Title: The Lake\nShe sits.").second.empty());
+
+  auto parts = read(
+      "INT. KITCHEN - NIGHT #12#\n\nint. kitchen\n\n.THE LAKE\n\n...LATER\n\nCUT TO:\n\nFADE OUT.\n\n> FADE OUT\n\n"
+      "> THE END <\n\nHOST (V.O.)\n(quietly)\nIt was late. We were tired.\n\nHOST\nHi.\n\nNURSE "
+      "^\nYes.\n\n@DeBOT\nBeep "
+      "boop.\n\nBANG!\nThe door flies open.\n\nOne line\nand another\n\n!SILENCE.\n\n# ACT ONE");
+  std::vector<std::string> titles;
+  for (const auto& s : parts.first) titles.push_back(s.title);
+  EXPECT_EQ(titles, (std::vector<std::string>{"INT. KITCHEN - NIGHT", "int. kitchen", "THE LAKE"}));
+  const auto& r = parts.second;
+  ASSERT_EQ(r.size(), 11u);
+  EXPECT_EQ(r[0].picture.text, "...LATER");
+  EXPECT_EQ(r[1].picture.text, "FADE OUT.");
+  EXPECT_EQ(r[2].picture.text, "Title: THE END");
+  EXPECT_EQ(r[2].picture.board, BoardKind::title);
+  EXPECT_EQ(r[2].seconds, 2);
+  EXPECT_EQ(r[3].sound, (AVSound{HeardKind::voice, "Host", "It was late. We were tired."}));
+  EXPECT_EQ(r[4].sound.kind, HeardKind::onCamera);
+  EXPECT_EQ(r[5].sound.speaker, "Nurse");
+  EXPECT_EQ(r[6].sound.speaker, "Debot");
+  EXPECT_EQ(r[7].sound.speaker, "Bang!");
+  EXPECT_EQ(r[8].picture.text, "One line and another");
+  EXPECT_EQ(r[9].picture.text, "SILENCE.");
+  EXPECT_EQ(r[10].picture.text, "# ACT ONE");
+  EXPECT_FALSE(SI::isCharacterCue("Host"));
+  EXPECT_FALSE(SI::isCharacterCue("HOST:"));
+  EXPECT_FALSE(SI::isCharacterCue("123"));
+}
+
+TEST(ScriptImport, Prose) {
+  auto read = [](const std::string& text) { return SI::prose(SI::clean(text)).second; };
+  auto r = read("It was cold that winter.\n\nON CAMERA\n\nIt was cold that winter.\n\n**VO:**\n\nAgain.");
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_EQ(r[0].sound.kind, HeardKind::voice);
+  EXPECT_EQ(r[1].sound.kind, HeardKind::onCamera);
+  EXPECT_EQ(r[2].sound.kind, HeardKind::voice);
+
+  r = read("GUIDE: I grew up here.\nHOST: Me too.\nNARRATOR: Once, there was a lake.");
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_EQ(r[0].sound, (AVSound{HeardKind::onCamera, "GUIDE", "I grew up here."}));
+  EXPECT_EQ(r[2].sound, (AVSound{HeardKind::voice, std::nullopt, "Once, there was a lake."}));
+
+  r = read(
+      "[The empty road at dawn]\nNobody came.\n\n(laughs)\nShe waits. [close on her hands] Then she leaves.\n\n"
+      "[Fade to black]");
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0].hint, "The empty road at dawn");
+  EXPECT_EQ(r[1].sound.text, "She waits. Then she leaves.");
+  EXPECT_EQ(r[1].hint, "laughs close on her hands Fade to black");
+
+  auto titled = SI::prose(SI::clean("# My film\n\nIntro here.\n\n## Part one\n\nText.\n---\nMore text."));
+  ASSERT_EQ(titled.first.size(), 1u);
+  EXPECT_EQ(titled.first[0].title, "Part one");
+  EXPECT_EQ(titled.second.size(), 3u);
+  auto alone = SI::prose(SI::clean("# My film\n\nIntro here."));
+  ASSERT_EQ(alone.first.size(), 1u);
+  EXPECT_EQ(alone.first[0].title, "My film");
+}
+
+TEST(ScriptImport, Stories) {
+  SI::Result numbered = SI::story("3. The hero wakes at dawn. She is alone.\n\n**3.** The hero wakes");
+  ASSERT_EQ(numbered.rows.size(), 2u);
+  EXPECT_EQ(numbered.rows[0].story, "The hero wakes at dawn. She is alone.");
+  EXPECT_EQ(numbered.rows[0].seconds, 3);
+  EXPECT_EQ(numbered.rows[0].sound, AVSound{});
+  // The list number goes before the bold marks do, so this one keeps its "3.".
+  EXPECT_EQ(numbered.rows[1].story, "3. The hero wakes");
+  EXPECT_EQ(numbered.words, 12);
+
+  SI::Result lake = SI::story("Beat 2 · The lake · 0:05–0:20. She swims.");
+  ASSERT_EQ(lake.rows.size(), 1u);
+  EXPECT_EQ(lake.rows[0].story, "Beat 2 · The lake · 0:05–0:20. She swims.");
+  EXPECT_EQ(lake.rows[0].seconds, 15);
+  EXPECT_EQ(SI::beatLead(*lake.rows[0].story), (SI::Lead{"The lake", "She swims."}));
+  EXPECT_EQ(SI::story("4. 1:10–0:50 Rain.").rows[0].seconds, 2);
+  EXPECT_EQ(SI::writersTime("0:00–15:00"), 600);
+  EXPECT_EQ(SI::writersTime("1:05.5 - 1:12"), 6.5);
+
+  SI::Result notes = SI::story(
+      "# The Lake\n\n## Rules\n\nNo music.\n\n[Drone over the lake]\n\n1. The lake.\n\n"
+      "5. [black screen]\n\n2. Night falls.");
+  ASSERT_EQ(notes.rows.size(), 2u);
+  EXPECT_EQ(notes.notes, "## Rules\n\nNo music.");
+  ASSERT_EQ(notes.sections.size(), 1u);
+  EXPECT_EQ(notes.sections[0].title, "Rules");
+  EXPECT_EQ(notes.rows[0].hint, "Drone over the lake");
+  EXPECT_EQ(notes.rows[1].hint, "black screen");
+
+  SI::Result prose = SI::story("The hero wakes. She is alone. Then the phone rings loudly in the hall.");
+  ASSERT_EQ(prose.rows.size(), 2u);
+  EXPECT_EQ(prose.rows[0].story, "The hero wakes. She is alone.");
+  EXPECT_EQ(prose.rows[0].seconds, 2.5);
+  EXPECT_EQ(prose.rows[1].seconds, 3);
+  EXPECT_FALSE(prose.notes);
+
+  EXPECT_EQ(SI::beatLead("3. The hero wakes up."), (SI::Lead{std::nullopt, "The hero wakes up."}));
+  EXPECT_EQ(SI::beatLead("Scene 12: Night. She runs."), (SI::Lead{std::nullopt, "Night. She runs."}));
+  EXPECT_EQ(SI::beatLead("2 · 0:10–0:20. Rain."), (SI::Lead{std::nullopt, "Rain."}));
+  EXPECT_EQ(SI::beatLead("The hero wakes."), (SI::Lead{std::nullopt, "The hero wakes."}));
+}
+
+// --- Final Draft ------------------------------------------------------------------------------
+
+namespace {
+
+std::string fdx(const std::string& paragraphs) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<FinalDraft DocumentType=\"Script\"><Content>" + paragraphs +
+         "</Content></FinalDraft>";
+}
+
+std::string paragraph(const std::string& type, const std::string& text) {
+  return "<Paragraph Type=\"" + type + "\"><Text>" + text + "</Text></Paragraph>";
+}
+
+}  // namespace
+
+TEST(FinalDraft, ParagraphsBecomeFountainLines) {
+  struct Case {
+    const char* name;
+    std::string xml;
+    std::string fountain;
+  };
+  for (const Case& c : {
+           Case{"heading", paragraph("Scene Heading", "int. kitchen - night"), "\nINT. KITCHEN - NIGHT\n"},
+           Case{"forced heading", paragraph("Scene Heading", "The lake"), "\n.The lake\n"},
+           Case{"forced already", paragraph("Scene Heading", ".the lake"), "\n.THE LAKE\n"},
+           Case{"two dots", paragraph("Scene Heading", "...LATER"), "\n....LATER\n"},
+           Case{"cue block",
+                paragraph("Character", "Host") + paragraph("Parenthetical", "quietly") +
+                    paragraph("Dialogue", "It was late."),
+                "\nHOST\n(quietly)\nIt was late."},
+           Case{"parenthetical kept", paragraph("Parenthetical", "(beat)"), "(beat)"},
+           Case{"transition", paragraph("Transition", "cut to"), "\nCUT TO:\n"},
+           Case{"transition with a stop", paragraph("Transition", "FADE OUT."), "\nFADE OUT.:\n"},
+           Case{"no type", "<Paragraph><Text>She runs.</Text></Paragraph>", "\nShe runs.\n"},
+           Case{"only spaces", paragraph("Action", "   "), ""},
+           Case{"split text",
+                "<Paragraph Type=\"Action\"><Text>Hel</Text><Text>lo </Text><Text>there</Text></Paragraph>",
+                "\nHello there\n"},
+           Case{"cdata is not heard", "<Paragraph><Text><![CDATA[Hidden]]>Shown</Text></Paragraph>", "\nShown\n"},
+           Case{"prefixed names are other elements", "<fd:Paragraph><Text>x</Text></fd:Paragraph>", ""},
+           Case{"no paragraphs", "", ""},
+       }) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FinalDraft::fountain(fdx(c.xml)), c.fountain);
+  }
+  SI::Result read =
+      SI::read(FinalDraft::fountain(fdx(paragraph("Character", "Host") + paragraph("Dialogue", "Hi."))), "a.fdx");
+  ASSERT_EQ(read.rows.size(), 1u);
+  EXPECT_EQ(read.rows[0].sound, (AVSound{HeardKind::onCamera, "Host", "Hi."}));
+}
+
+TEST(FinalDraft, BadXMLAndEntitiesReachNothing) {
+  for (const std::string& bad : {std::string("not xml"), fdx("<Paragraph>"), std::string("\xFF\xFE<x/>")}) {
+    try {
+      FinalDraft::fountain(bad);
+      ADD_FAILURE() << bad;
+    } catch (const KorvessanError& e) {
+      EXPECT_EQ(e.code(), "script_unreadable");
+      EXPECT_EQ(e.message(), "That Final Draft file couldn’t be read.");
+    }
+  }
+  korvessan::testing::TestFolder folder;
+  std::string secret = (folder.path() / "secret.txt").string();
+  std::ofstream(secret) << "TOPSECRET";
+  std::string external = "<?xml version=\"1.0\"?><!DOCTYPE FinalDraft [<!ENTITY x SYSTEM \"file://" + secret +
+                         "\">]><FinalDraft><Content><Paragraph><Text>a&x;b</Text></Paragraph></Content></FinalDraft>";
+  std::string text;
+  try {
+    text = FinalDraft::fountain(external);
+  } catch (const KorvessanError& e) {
+    EXPECT_EQ(e.code(), "script_unreadable");
+  }
+  EXPECT_EQ(text.find("TOPSECRET"), std::string::npos);
+
+  std::string laughs = "<?xml version=\"1.0\"?><!DOCTYPE FinalDraft [<!ENTITY a \"lol\">";
+  for (int i = 1; i < 10; ++i) {
+    std::string prev(1, char('a' + i - 1)), name(1, char('a' + i));
+    laughs += "<!ENTITY " + name + " \"";
+    for (int k = 0; k < 10; ++k) laughs += "&" + prev + ";";
+    laughs += "\">";
+  }
+  laughs += "]><FinalDraft><Content><Paragraph><Text>&j;</Text></Paragraph></Content></FinalDraft>";
+  try {
+    EXPECT_EQ(FinalDraft::fountain(laughs).find("lol"), std::string::npos);
+  } catch (const KorvessanError& e) {
+    EXPECT_EQ(e.code(), "script_unreadable");
+  }
+}
