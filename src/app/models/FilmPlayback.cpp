@@ -4,6 +4,7 @@
 
 #include "app/models/FilmModel.hpp"
 #include "app/player/FilmPlayer.hpp"
+#include "core/store/LooksStore.hpp"
 #include "media/play/CutSource.hpp"
 #include "media/render/SequenceRenderer.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
@@ -48,8 +49,9 @@ double FilmModel::sequenceFrameRate() const {
 std::string FilmModel::playbackKey(const Project& shown, const Sequence& sequence) const {
   std::string paths;
   for (const auto& asset : shown.assets) paths += asset.path + '\n';
-  // Films cannot hold looks yet, so there is no look context to hash.
-  const size_t lookHash = 0;
+  // A look change makes no revision: the key follows the look context too.
+  const std::optional<LookContext> looks = runtime_ ? runtime_->store().looks().lookContext() : std::nullopt;
+  const uint64_t lookHash = looks ? looks->hash() : 0;
   return std::to_string(shown.editRevision) + ":" + sequence.id + ":" + std::to_string(lookHash) + ":" +
          std::to_string(std::hash<std::string>{}(paths));
 }
@@ -84,7 +86,8 @@ void FilmModel::preparePlayback(bool force) {
   ++compileCount_;
   QPointer<FilmModel> self(this);
   QThreadPool::globalInstance()->start([self, number, key, stop, film = *displayed_, id = shown->id,
-                                        cache = runtime_->cacheDirectory()] {
+                                        cache = runtime_->cacheDirectory(),
+                                        looks = runtime_->store().looks().lookContext()] {
     std::shared_ptr<const CompiledSequence> result;
     std::optional<std::string> failure;
     try {
@@ -93,6 +96,7 @@ void FilmModel::preparePlayback(bool force) {
       options.cacheDirectory = cache;
       options.previewMaxDimension = 1920;
       options.scale = 1;
+      options.looks = looks;
       options.stop = stop->get_token();
       result = SequenceRenderer::compile(film, options);
     } catch (const std::exception& e) {

@@ -215,8 +215,7 @@ std::string listed(const std::vector<std::string>& items) {
 std::string finishingLabel(const ClipEffect& effect) {
   if (effect.name == "sharpen") return "sharpening";
   std::string rest = effect.name.size() >= 7 ? effect.name.substr(7) : "";
-  for (const auto& [key, text] : lookFilterLabels())
-    if (key == rest) return text::lowercased(text);
+  if (auto filter = LookFilters::named(rest)) return text::lowercased(std::string(LookFilters::label(*filter)));
   return rest;
 }
 
@@ -372,13 +371,8 @@ Plan plan(const Project& project, const Sequence& sequence, const std::optional<
   // 7. Look filters.
   if (looks && looks->look.film) {
     std::vector<std::string> labels;
-    const auto& active = looks->look.film->filters;
-    for (const auto& [key, text] : lookFilterLabels())
-      if (std::find(active.begin(), active.end(), key) != active.end()) labels.push_back(text::lowercased(text));
-    for (const auto& key : active)
-      if (std::none_of(lookFilterLabels().begin(), lookFilterLabels().end(),
-                       [&](const auto& entry) { return entry.first == key; }))
-        labels.push_back(key);
+    for (const ActiveFilter& entry : looks->look.film->active())
+      labels.push_back(text::lowercased(std::string(LookFilters::label(entry.filter))));
     if (!labels.empty()) notes.push_back("The look also has " + listed(labels) + ", which the LUT doesn’t carry.");
   }
 

@@ -4,8 +4,8 @@
 // what must be rendered because only Korvessan draws it, with plain notes on
 // what the timeline will not carry. Pure; never fails.
 
+#include "core/assets/Looks.hpp"
 #include "core/directing/Dailies.hpp"
-#include "core/model/LookContext.hpp"
 #include "core/model/Project.hpp"
 #include "core/model/Sequence.hpp"
 

@@ -1,5 +1,6 @@
 #include "core/model/LibraryFolders.hpp"
 
+#include "core/assets/Looks.hpp"
 #include "core/store/SharedSettings.hpp"
 #include "core/support/KorvessanPaths.hpp"
 
@@ -76,9 +77,7 @@ void LibraryFolders::setStylesFolderOverride(std::optional<fs::path> folder) {
 }
 
 fs::path LibraryFolders::looksFolder() {
-  if (auto env = environment("KORVESSAN_LOOKS_PATH")) return *env;
-  if (auto setting = folderSetting("looksFolder")) return *setting;
-  return korvessanFolder() / "Looks";
+  return LookSetting::looksFolder();
 }
 
 fs::path LibraryFolders::techniquesFolder() {

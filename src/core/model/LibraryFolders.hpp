@@ -25,10 +25,11 @@ std::filesystem::path korvessanFolder();
 std::filesystem::path stylesFolder();
 void setStylesFolderOverride(std::optional<std::filesystem::path> folder);
 
-// The shared looks (".cube" files) and techniques folders: KORVESSAN_LOOKS_PATH /
-// KORVESSAN_TECHNIQUES_PATH when set and not empty, else the shared setting
-// "looksFolder" / "techniquesFolder" (a leading "~" is the home folder), else
-// the Korvessan folder's "Looks" / "Techniques". Never fails.
+// The shared looks folder as LookSetting::looksFolder() gives it (no
+// environment variable). The techniques folder: KORVESSAN_TECHNIQUES_PATH
+// when set and not empty, else the shared setting "techniquesFolder" (a
+// leading "~" is the home folder), else the Korvessan folder's "Techniques".
+// Never fails.
 std::filesystem::path looksFolder();
 std::filesystem::path techniquesFolder();
 

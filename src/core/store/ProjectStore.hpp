@@ -41,6 +41,7 @@ class TakeFilingStore;
 class BriefStore;
 class ShapeStore;
 class PrepStore;
+class LooksStore;
 
 class ProjectStore {
 public:
@@ -82,6 +83,7 @@ public:
   BriefStore brief();                // BriefStore.hpp
   ShapeStore shape();                // ShapeStore.hpp
   PrepStore prep();                  // PrepStore.hpp
+  LooksStore looks();                // LooksStore.hpp
 
   // --- Revisions, events and the commit ---------------------------------------
 

@@ -4,9 +4,9 @@
 // the ids edits refer to) and the same cut as an OpenTimelineIO document.
 // Pure value code; never fails.
 
+#include "core/assets/Looks.hpp"
 #include "core/directing/Dailies.hpp"
 #include "core/json/Json.hpp"
-#include "core/model/LookContext.hpp"
 #include "core/model/MediaTime.hpp"
 #include "core/model/Project.hpp"
 #include "core/model/ReviewComment.hpp"

@@ -1,21 +1,30 @@
 #pragma once
 
-// A film look drawn on a picture: its LUT at its strength. Look filters are
-// not drawn by this copy yet; a look that has any is refused.
+// Grading pictures with looks: the look that applies to a frame, its LUT at
+// its strength, then its filters in their fixed order; a take's camera LUT;
+// and why a LUT can't be used. A look, LUT or filter that can't be used
+// leaves the picture as it was.
 
-#include "core/model/LookContext.hpp"
+#include "core/assets/Looks.hpp"
 #include "media/render/gl/Filters.hpp"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace korvessan::LookPipeline {
 
-// The picture unchanged for an empty look; a LUT that can't be read skips
-// the look. Throws "render_unavailable" when the look has active filters.
-GLImage apply(const LookSettings& settings, Filters& filters, const GLImage& picture, int64_t frameIndex);
-
-// The look's LUT as a dense cube in Rec. 709 values (33 points for 1D tables
-// and for domains other than 0 to 1); none when it can't be read.
-std::optional<std::pair<int, std::vector<float>>> cubeOf(const std::string& path);
+// The look of the scene the story take is logged to, else the film's.
+GLImage apply(const GLImage& picture, const std::optional<LookContext>& context,
+              const std::optional<std::string>& storyAssetID, Filters& filters, int64_t frameIndex);
+GLImage apply(const LookSettings& look, Filters& filters, const GLImage& picture, int64_t frameIndex);
+GLImage lut(const GLImage& picture, Filters& filters, const std::string& path, double strength);
+GLImage camera(const GLImage& picture, Filters& filters, const std::optional<LookContext>& context,
+               const std::optional<std::string>& assetID);
+// One look filter alone, by its stored name or as a clip effect's "filter.<name>".
+GLImage filter(const GLImage& picture, Filters& filters, const std::string& kind, double amount,
+               const std::optional<std::string>& option, int64_t frameIndex);
+// The sentence that says why the LUT can't be used; none when it can.
+std::optional<std::string> problem(const std::string& path);
 
 }  // namespace korvessan::LookPipeline

@@ -215,12 +215,11 @@ void ClipPass::add(const Clip& clip, std::vector<RenderLayer>& layers) {
   layers.push_back(std::move(layer));
 }
 
-void refuseUndrawable(const Sequence& sequence, const std::optional<LookContext>& looks) {
+void refuseUndrawable(const Sequence& sequence, const std::optional<LookContext>&) {
+  // Looks and look filters are drawn; only what has no drawing yet is refused.
   auto refuse = [](const std::string& sentence) { throw KorvessanError("render_unavailable", sentence); };
-  std::set<std::string> assets;
   for (const Clip& clip : sequence.clips) {
     if (clip.kind == ClipKind::audio) continue;
-    if (clip.assetID) assets.insert(*clip.assetID);
     if (clip.effects)
       if (auto sentence = ClipRendering::undrawable(*clip.effects, "The clip “" + clip.name + "”")) refuse(*sentence);
   }
@@ -228,18 +227,6 @@ void refuseUndrawable(const Sequence& sequence, const std::optional<LookContext>
     for (const auto& [name, track] : *sequence.tracks)
       if (track.effects && !name.empty() && name[0] == 'V')
         if (auto sentence = ClipRendering::undrawable(*track.effects, "Track " + name)) refuse(*sentence);
-  if (!looks) return;
-  auto check = [&](const LookSettings& look) {
-    if (!look.filters.empty())
-      refuse("The look “" + look.name + "” uses look filters, which this copy of Korvessan can’t draw yet.");
-  };
-  if (looks->look.film) check(*looks->look.film);
-  for (const std::string& asset : assets) {
-    auto scene = looks->sceneForAsset.find(asset);
-    if (scene == looks->sceneForAsset.end()) continue;
-    auto look = looks->look.scenes.find(scene->second);
-    if (look != looks->look.scenes.end()) check(look->second);
-  }
 }
 
 }  // namespace korvessan

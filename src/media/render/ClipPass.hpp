@@ -5,7 +5,7 @@
 // track of its own, mapped onto the cut with its speed, transition handles
 // and the edges of its file.
 
-#include "core/model/LookContext.hpp"
+#include "core/assets/Looks.hpp"
 #include "core/model/Project.hpp"
 #include "media/render/Composition.hpp"
 #include "media/render/FrameDecoder.hpp"

@@ -1,6 +1,7 @@
 #include "media/render/ClipRendering.hpp"
 
 #include "core/KorvessanError.hpp"
+#include "core/assets/Looks.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -43,28 +44,13 @@ std::optional<std::array<float, 3>> color(std::string_view text) {
 }
 
 bool isLookFilter(std::string_view key) {
-  static constexpr std::string_view keys[] = {"blackAndWhite", "splitTone",           "fade",     "halation",
-                                              "bloom",         "chromaticAberration", "vignette", "grain",
-                                              "gateWeave",     "letterbox",           "soften"};
-  return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
+  return LookFilters::named(key).has_value();
 }
 
 std::optional<std::string> undrawable(const std::vector<ClipEffect>& effects, const std::string& subject) {
   for (const ClipEffect& e : effects) {
     if (e.name == "pixelGrid")
       return subject + " uses pixelGrid, which needs the pixel grid drawing; this copy of Korvessan can’t draw it yet.";
-    if (e.name.rfind("filter.", 0) != 0) continue;
-    std::string_view key = std::string_view(e.name).substr(7);
-    if (key.rfind("filter.", 0) == 0) key.remove_prefix(7);
-    if (!isLookFilter(key)) continue;
-    // An amount that never rises above 0 draws nothing, except the letterbox.
-    bool drawn = key == "letterbox" || e.number("amount", std::nullopt, 0.5) > 0;
-    if (e.keys)
-      if (auto found = e.keys->find("amount"); found != e.keys->end())
-        for (const Keyframe& k : found->second) drawn = drawn || k.v > 0;
-    if (drawn)
-      return subject + " uses " + e.name +
-             ", which needs the look filters; this copy of Korvessan can’t draw them yet.";
   }
   return std::nullopt;
 }

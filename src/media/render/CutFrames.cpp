@@ -11,7 +11,8 @@ namespace korvessan::CutFrames {
 
 namespace fs = std::filesystem;
 
-Answer render(const Project& film, const JSONValue& arguments, const fs::path& cacheDirectory, RenderWorker& worker) {
+Answer render(const Project& film, const JSONValue& arguments, const fs::path& cacheDirectory, RenderWorker& worker,
+              const std::optional<LookContext>& looks) {
   const JSONValue& times = json::member(arguments, "times");
   std::vector<double> seconds;
   if (times.is_array()) {
@@ -43,6 +44,7 @@ Answer render(const Project& film, const JSONValue& arguments, const fs::path& c
   CompileOptions options;
   options.sequenceID = json::asString(json::member(arguments, "sequenceID"));
   options.cacheDirectory = cacheDirectory;
+  options.looks = looks;
   auto compiled = SequenceRenderer::compile(film, options);
 
   Answer answer;

@@ -5,8 +5,8 @@
 // change, and the settings every instruction shares. Plain values; the
 // drawing reads nothing else.
 
+#include "core/assets/Looks.hpp"
 #include "core/model/Clip.hpp"
-#include "core/model/LookContext.hpp"
 #include "core/model/MediaTime.hpp"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 // Compiling a film's sequence, and the pictures of a compiled cut.
 
-#include "core/model/LookContext.hpp"
+#include "core/assets/Looks.hpp"
 #include "core/model/Project.hpp"
 #include "media/render/CompiledSequence.hpp"
 

@@ -138,23 +138,7 @@ std::pair<JSONValue, std::string> encode(const CompiledSequence& compiled) {
     header["width"] = settings->width;
     header["height"] = settings->height;
     header["hasLook"] = static_cast<bool>(settings->look);
-    if (settings->looks) {
-      JSONValue looks = JSONValue::object();
-      auto settingsJSON = [](const LookSettings& s) {
-        JSONValue v = JSONValue::object();
-        v["name"] = s.name;
-        if (s.lut) v["lut"] = *s.lut;
-        v["strength"] = s.strength;
-        v["filters"] = s.filters;
-        return v;
-      };
-      if (settings->looks->look.film) looks["film"] = settingsJSON(*settings->looks->look.film);
-      looks["scenes"] = JSONValue::object();
-      for (const auto& [scene, s] : settings->looks->look.scenes) looks["scenes"][scene] = settingsJSON(s);
-      looks["sceneForAsset"] = settings->looks->sceneForAsset;
-      looks["cameraLUTs"] = settings->looks->cameraLUTs;
-      header["looks"] = looks;
-    }
+    if (settings->looks) header["looks"] = encodeLookContext(*settings->looks);
   }
   return {header, bytes};
 }
@@ -201,28 +185,10 @@ Model decode(const JSONValue& header, const std::string& bytes) {
   settings->width = json::asInt(json::member(header, "width")).value_or(0);
   settings->height = json::asInt(json::member(header, "height")).value_or(0);
   model.hasLook = json::asBool(json::member(header, "hasLook")).value_or(false);
-  if (const JSONValue& looks = json::member(header, "looks"); looks.is_object()) {
-    LookContext context;
-    auto settingsOf = [](const JSONValue& v) {
-      LookSettings s;
-      s.name = json::asString(json::member(v, "name")).value_or("");
-      s.lut = json::asString(json::member(v, "lut"));
-      s.strength = numberOr(json::member(v, "strength"), 1);
-      for (const JSONValue& f : json::member(v, "filters"))
-        if (f.is_string()) s.filters.push_back(f.get<std::string>());
-      return s;
-    };
-    if (json::member(looks, "film").is_object()) context.look.film = settingsOf(json::member(looks, "film"));
-    if (json::member(looks, "scenes").is_object())
-      for (const auto& [scene, s] : json::member(looks, "scenes").items()) context.look.scenes[scene] = settingsOf(s);
-    if (json::member(looks, "sceneForAsset").is_object())
-      for (const auto& [asset, scene] : json::member(looks, "sceneForAsset").items())
-        if (scene.is_string()) context.sceneForAsset[asset] = scene.get<std::string>();
-    if (json::member(looks, "cameraLUTs").is_object())
-      for (const auto& [asset, path] : json::member(looks, "cameraLUTs").items())
-        if (path.is_string()) context.cameraLUTs[asset] = path.get<std::string>();
-    settings->looks = context;
-  }
+  // The looks travel in their own coding, so the worker grades with exactly
+  // the filters, options and amounts the film stores.
+  if (const JSONValue& looks = json::member(header, "looks"); looks.is_object())
+    settings->looks = decodeLookContext(looks);
 
   std::optional<int32_t> timing;
   if (auto id = json::asInt(json::member(header, "timingTrack")); id && *id > 0) timing = static_cast<int32_t>(*id);

@@ -12,6 +12,7 @@
 #include "core/store/CutStore.hpp"
 #include "core/store/DailiesStore.hpp"
 #include "core/store/DirectingValues.hpp"
+#include "core/store/LooksStore.hpp"
 #include "core/store/NotesStore.hpp"
 #include "core/store/SharedSettings.hpp"
 #include "core/text/Unicode.hpp"
@@ -241,11 +242,10 @@ std::optional<ToolResponse> TimelineTools::invoke(const std::string& name, const
     range = MediaRange::fromSeconds(std::min(*start, farthest), std::min(*end, farthest));
   }
 
-  // 6–8. The document, and the locks after the outline. The film's looks
-  // are not kept in this copy yet, so the document is made without them.
+  // 6–8. The document with the film's looks, and the locks after the outline.
   const Dailies dailies = store_->dailies().dailies();
   const std::vector<ReviewComment> notes = store_->notes().notes();
-  TimelineExport::Input input{project, sequence, label, dailies, notes, std::nullopt, range};
+  TimelineExport::Input input{project, sequence, label, dailies, notes, store_->looks().lookContext(), range};
   TimelineExport::TimelineDocument document = TimelineExport::document(input);
   JSONValue locks = lockValue(sequence);
   std::string outline = document.outline;

@@ -14,6 +14,7 @@
 #include "core/model/Project.hpp"
 #include "core/store/CutStore.hpp"
 #include "core/store/DailiesStore.hpp"
+#include "core/store/LooksStore.hpp"
 #include "core/store/NotesStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "media/render/CutFrames.hpp"
@@ -189,7 +190,8 @@ ToolResponse MediaTools::frame(const JSONValue& arguments) {
     if (!frameWorker_) frameWorker_ = std::make_shared<RenderWorker>();
     worker = frameWorker_;
   }
-  CutFrames::Answer answer = CutFrames::render(project, arguments, cacheDirectory_, *worker);
+  CutFrames::Answer answer =
+      CutFrames::render(project, arguments, cacheDirectory_, *worker, store_->looks().lookContext());
   return ToolResponse{std::move(answer.value), std::move(answer.imagePaths), {}};
 }
 
@@ -240,6 +242,7 @@ ToolResponse MediaTools::render(const std::string& name, const JSONValue& argume
   // The pinned film is rendered in the job; the renderer's own refusals fail
   // the job, not the call.
   const fs::path cache = cacheDirectory_;
+  const std::optional<LookContext> looks = store_->looks().lookContext();
   JobRecord record =
       runtime_.startJob(preview ? "preview" : "export", project.editRevision, "Compiling pinned edit for " + preset,
                         std::nullopt, std::nullopt, [=](ToolRuntime::JobContext&) {
@@ -248,6 +251,7 @@ ToolResponse MediaTools::render(const std::string& name, const JSONValue& argume
                           options.sequenceID = sequenceID;
                           options.cacheDirectory = cache;
                           options.scale = scale;
+                          options.looks = looks;
                           options.stop = stop;
                           return untilCancelled(stop, [&] {
                             auto compiled = SequenceRenderer::compile(project, options);
@@ -273,6 +277,7 @@ ToolResponse MediaTools::handOff(Project project, const std::string& sequenceID,
   request.cutName = kept ? kept->name : "Working cut";
   request.dailies = store_->dailies().dailies();
   request.notes = store_->notes().notes();
+  request.looks = store_->looks().lookContext();
   request.cacheDirectory = cacheDirectory_;
   request.folder = destination;
   const int64_t revision = project.editRevision;

@@ -1,4 +1,5 @@
 #include "EditFixture.hpp"
+#include "core/assets/Looks.hpp"
 
 #include <cstdlib>
 #include <filesystem>
@@ -150,12 +151,12 @@ struct LUTFolders : EditFixture {
     write(root / "library" / "shared.cube");
     write(root / "outside" / "secret.cube");
     fs::create_symlink(root / "outside" / "secret.cube", root / "film" / "Looks" / "Camera" / "link.cube");
-    setenv("KORVESSAN_LOOKS_PATH", (root / "library").c_str(), 1);
+    LookSetting::setLooksFolderOverride(root / "library");
     work.context = EditContext{};
     work.context->filmURL = root / "film";
   }
   void TearDown() override {
-    unsetenv("KORVESSAN_LOOKS_PATH");
+    LookSetting::setLooksFolderOverride(std::nullopt);
     fs::remove_all(root);
   }
   static void write(const fs::path& file) { std::ofstream(file) << "LUT_3D_SIZE 2\n"; }

@@ -23,8 +23,8 @@ TEST(InterchangePackage, RendersDrawPictureOnlyAndInSilence) {
   EXPECT_EQ(drawn.assets, p.assets);
 
   LookContext looks;
-  looks.look.film = LookSettings{"Warm", std::string("/looks/warm.cube"), 1, {}, "director"};
-  looks.look.scenes["scene-1"] = LookSettings{"Night", std::nullopt, 1, {}, "editor"};
+  looks.look.film = LookSettings{"Warm", std::string("/looks/warm.cube"), 1, {}, {}, "director"};
+  looks.look.scenes["scene-1"] = LookSettings{"Night", std::nullopt, 1, {}, {}, "editor"};
   looks.cameraLUTs["a"] = "/luts/log.cube";
   looks.sceneForAsset["a"] = "scene-1";
   auto drawnWith = Interchange::renderLooks(looks);

@@ -195,7 +195,7 @@ TEST(InterchangePlan, Notes) {
   dailies.takes["a"] = TakeInfo(std::nullopt, std::string("12A"), std::string("3"));
   dailies.takes["b"] = TakeInfo(std::nullopt, std::string("14B"), std::string("1"));
   LookContext looks;
-  looks.look.film = LookSettings{"Warm", std::nullopt, 1, {"grain", "blackAndWhite"}, "director"};
+  looks.look.film = LookSettings{"Warm", std::nullopt, 1, {{"grain", 1}, {"blackAndWhite", 1}}, {}, "director"};
 
   Plan plan = planOf(p, looks, dailies);
   EXPECT_TRUE(plan.renders.empty());

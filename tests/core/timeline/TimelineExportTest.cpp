@@ -59,14 +59,14 @@ TEST(TimelineOutline, FirstLineAndLengths) {
       {"film look and mix", 42 + 10.0 / 30,
        [](Cut& c) {
          c.looks = LookContext();
-         c.looks->look.film = LookSettings{"Warm", std::nullopt, 1, {}, "director"};
+         c.looks->look.film = LookSettings{"Warm", std::nullopt, 1, {}, {}, "director"};
          c.sequence().mixGainDB = -1.25;
        },
        "Cut 2 · 0:42:10 · 1920×1080 · 30 · look \"Warm\" (film) · mix −1.3 dB"},
       {"a scene look", 1,
        [](Cut& c) {
          c.looks = LookContext();
-         c.looks->look.scenes["scene-4"] = LookSettings{"Night", std::nullopt, 1, {}, "editor"};
+         c.looks->look.scenes["scene-4"] = LookSettings{"Night", std::nullopt, 1, {}, {}, "editor"};
          c.dailies.scenes = {DailiesScene{"scene-4", 4, "Roof", false}};
          c.sequence().frameRate = FrameRate(30000, 1001);
        },
@@ -74,7 +74,7 @@ TEST(TimelineOutline, FirstLineAndLengths) {
       {"a scene look of no scene", 1,
        [](Cut& c) {
          c.looks = LookContext();
-         c.looks->look.scenes["scene-9"] = LookSettings{"Night", std::nullopt, 1, {}, "editor"};
+         c.looks->look.scenes["scene-9"] = LookSettings{"Night", std::nullopt, 1, {}, {}, "editor"};
        },
        "Cut 2 · 0:01:00 · 1920×1080 · 30 · no look"},
   };
@@ -323,7 +323,7 @@ TEST(TimelineDocument, MarkersAndRange) {
 TEST(TimelineDocument, EveryFixturePassesTheSchema) {
   std::vector<Cut> cuts = {rowsCut(), layoutCut(), keyedCut(), lanesCut(), markersCut(), cutOf({}, {})};
   cuts.back().looks = LookContext();
-  cuts.back().looks->look.film = LookSettings{"Warm", std::string("/looks/warm.cube"), 0.5, {}, "director"};
+  cuts.back().looks->look.film = LookSettings{"Warm", std::string("/looks/warm.cube"), 0.5, {}, {}, "director"};
   for (size_t i = 0, n = cuts.size(); i < n; ++i) {
     cuts.push_back(cuts[i]);
     cuts.back().range = span(1, 3);

@@ -179,11 +179,11 @@ TEST_F(CompositorTest, BlendsLanesAboveTheBottomOne) {
 TEST_F(CompositorTest, LanesAboveTheLookKeepTheirColours) {
   // A look that makes everything black.
   std::filesystem::path cube = folder.path() / "night.cube";
-  std::string table = "LUT_3D_SIZE 2\n";
-  for (int i = 0; i < 8; ++i) table += "0 0 0\n";
+  std::string table = "LUT_3D_SIZE 17\n";
+  for (int i = 0; i < 17 * 17 * 17; ++i) table += "0 0 0\n";
   std::ofstream(cube) << table;
   LookContext looks;
-  looks.look.film = LookSettings{"Night", cube.string(), 1, {}};
+  looks.look.film = LookSettings{"Night", cube.string(), 1, {}, {}, "you", std::nullopt};
 
   RenderLayer below = layerOf(solid(grey), "below", 0, 0, 10);
   RenderLayer inset = layerOf(solid(red), "inset", 1, 0, 10);

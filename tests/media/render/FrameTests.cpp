@@ -524,7 +524,7 @@ TEST_F(FrameTest, ACancelEndsTheFramesAskedForBeforeIt) {
   EXPECT_EQ(code, "cancelled: The frame was cancelled.");
 }
 
-TEST_F(FrameTest, RefusesACutThatNeedsDrawingsNotBuilt) {
+TEST_F(FrameTest, LooksAndLookFiltersCompile) {
   MediaAsset grey = assetOf(renderFixture("grey.mov"));
   Clip plain = clipOf("a", grey, MediaTime::zero, MediaRange(MediaTime::zero, secs(1)));
   Clip grained = plain;
@@ -532,7 +532,7 @@ TEST_F(FrameTest, RefusesACutThatNeedsDrawingsNotBuilt) {
   Clip faded = plain;
   faded.effects = std::vector<ClipEffect>{ClipEffect("g", "filter.grain", {{"amount", 0}})};
   LookContext looks;
-  looks.look.film = LookSettings{"Noir", std::nullopt, 1, {"grain"}};
+  looks.look.film = LookSettings{"Noir", std::nullopt, 1, {{"grain", 1}}};
 
   struct Case {
     const char* what;
@@ -541,10 +541,8 @@ TEST_F(FrameTest, RefusesACutThatNeedsDrawingsNotBuilt) {
     std::string refusal;  // empty: compiles
   };
   const Case cases[] = {
-      {"a look filter effect", grained, std::nullopt,
-       "The clip “a” uses filter.grain, which needs the look filters; this copy of Korvessan can’t draw them yet."},
-      {"a look with filters", plain, looks,
-       "The look “Noir” uses look filters, which this copy of Korvessan can’t draw yet."},
+      {"a look filter effect", grained, std::nullopt, ""},
+      {"a look with filters", plain, looks, ""},
       {"a look filter that never shows", faded, std::nullopt, ""},
   };
   for (const Case& c : cases) {

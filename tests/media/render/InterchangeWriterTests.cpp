@@ -175,9 +175,9 @@ TEST(InterchangeWriter, LooksAndCameraLUTs) {
   Package package;
   const fs::path luts = package.folder / "luts";
   LookContext looks;
-  looks.look.film = LookSettings{"Warm", squaring(luts / "warm.cube").string(), 0.5, {}, "director"};
-  looks.look.scenes["scene-12"] = LookSettings{"Night", squaring(luts / "night.cube").string(), 1, {}, "editor"};
-  looks.look.scenes["scene-13"] = LookSettings{"Grainy", std::nullopt, 1, {"grain"}, "editor"};
+  looks.look.film = LookSettings{"Warm", squaring(luts / "warm.cube").string(), 0.5, {}, {}, "director"};
+  looks.look.scenes["scene-12"] = LookSettings{"Night", squaring(luts / "night.cube").string(), 1, {}, {}, "editor"};
+  looks.look.scenes["scene-13"] = LookSettings{"Grainy", std::nullopt, 1, {{"grain", 1}}, {}, "editor"};
   package.request.dailies.scenes = {DailiesScene{"scene-12", 12, "Pier", false}};
   // Two cameras' LUTs of one name in two folders, one shared, one a FIFO, and
   // one whose suffix is in capitals.

@@ -2,6 +2,7 @@
 // from, links planted on the way, conversion between image kinds, and the
 // source swapped for a link after it was checked.
 
+#include "core/assets/Looks.hpp"
 #include "../runtime/FilmFixture.hpp"
 #include "../../cli/Subprocess.hpp"
 
@@ -76,7 +77,10 @@ protected:
   ScopedEnv hiddenCaches{"KORVESSAN_CACHE_DIR", (folder / ".cache" / "korvessan").string()};
   ScopedEnv images{"KORVESSAN_IMAGES_PATH", (folder / "Library" / "Images").string()};
   ScopedEnv sounds{"KORVESSAN_SOUNDS_PATH", (folder / "Library" / "Sounds").string()};
-  ScopedEnv looks{"KORVESSAN_LOOKS_PATH", (folder / "Looks").string()};
+  struct LooksFolder {
+    explicit LooksFolder(const fs::path& at) { LookSetting::setLooksFolderOverride(at); }
+    ~LooksFolder() { LookSetting::setLooksFolderOverride(std::nullopt); }
+  } looks{folder / "Looks"};
   ScopedEnv techniques{"KORVESSAN_TECHNIQUES_PATH", (folder / "Techniques").string()};
 };
 

@@ -568,7 +568,7 @@ Compositor::Layer Compositor::renderLayer(const RenderLayer& layer, const Source
 }
 
 Compositor::Layer Compositor::applyEffects(const std::vector<ClipEffect>& effects, const Layer& image,
-                                           std::optional<double> at, int64_t, const Rect& B, double scale) {
+                                           std::optional<double> at, int64_t frameIndex, const Rect& B, double scale) {
   bool untouched = std::all_of(effects.begin(), effects.end(), [](const ClipEffect& e) {
     return e.name == "transform" || e.name == "stabilize" || e.name == "mask";
   });
@@ -604,10 +604,14 @@ Compositor::Layer Compositor::applyEffects(const std::vector<ClipEffect>& effect
     } else if (e.name.rfind("filter.", 0) == 0) {
       std::string_view key = std::string_view(e.name).substr(7);
       if (key.rfind("filter.", 0) == 0) key.remove_prefix(7);
-      if (!ClipRendering::isLookFilter(key)) continue;
-      if (e.number("amount", at, 0.5) > 0 || key == "letterbox")
-        throw unavailable("The “" + e.name +
-                          "” effect needs the look filters, which this copy of Korvessan can’t draw yet.");
+      if (!ClipRendering::isLookFilter(key) || current.image.empty()) continue;
+      std::optional<std::string> option;
+      if (auto found = e.params.find("option"); found != e.params.end() && found->second.is_string())
+        option = found->second.get<std::string>();
+      current = cropped(
+          {LookPipeline::filter(current.image, f, std::string(key), e.number("amount", at, 0.5), option, frameIndex),
+           everywhere},
+          image.extent);
     } else if (e.name == "mask") {
       masks.push_back(&e);
     }

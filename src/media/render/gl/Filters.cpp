@@ -414,6 +414,110 @@ void main() { vec4 c = here0(); outColor = vec4((vec3(1.0) - straight(c)) * c.a,
   return out;
 }
 
+GLImage Filters::toRec709(const GLImage& in) {
+  unsigned p = program("toRec709", R"(
+void main() {
+  vec4 c = here0();
+  vec3 s = straight(c);
+  outColor = vec4(vec3(to709(s.r), to709(s.g), to709(s.b)) * c.a, c.a);
+})");
+  GLImage out = target(in);
+  draw(p, out, {in});
+  return out;
+}
+
+GLImage Filters::fromRec709(const GLImage& in) {
+  unsigned p = program("fromRec709", R"(
+void main() {
+  vec4 c = here0();
+  vec3 s = straight(c);
+  outColor = vec4(vec3(from709(s.r), from709(s.g), from709(s.b)) * c.a, c.a);
+})");
+  GLImage out = target(in);
+  draw(p, out, {in});
+  return out;
+}
+
+GLImage Filters::curve(const GLImage& in, const std::vector<float>& points) {
+  if (points.size() < 2 || points.size() > 65) return in;
+  unsigned p = program("curve", R"(
+uniform float uPoints[65];
+uniform int uCount;
+float through(float v) {
+  float x = clamp(v, 0.0, 1.0) * float(uCount - 1);
+  int i = min(int(floor(x)), uCount - 2);
+  return mix(uPoints[i], uPoints[i + 1], x - float(i));
+}
+void main() {
+  vec4 c = here0();
+  vec3 s = straight(c);
+  outColor = vec4(vec3(through(s.r), through(s.g), through(s.b)) * c.a, c.a);
+})");
+  glUseProgram(p);
+  glUniform1fv(glGetUniformLocation(p, "uPoints"), static_cast<GLsizei>(points.size()), points.data());
+  glUniform1i(glGetUniformLocation(p, "uCount"), static_cast<GLint>(points.size()));
+  GLImage out = target(in);
+  draw(p, out, {in});
+  return out;
+}
+
+GLImage Filters::colorClamp(const GLImage& in) {
+  unsigned p = program("colorClamp", R"(
+void main() {
+  vec4 c = here0();
+  float a = clamp(c.a, 0.0, 1.0);
+  outColor = vec4(clamp(straight(c), 0.0, 1.0) * a, a);
+})");
+  GLImage out = target(in);
+  draw(p, out, {in});
+  return out;
+}
+
+GLImage Filters::vignette(const GLImage& in, Vec2 centre, double radius, double intensity, double falloff) {
+  unsigned p = program("vignette", R"(
+uniform vec2 uCentre;
+uniform float uRadius, uIntensity, uFalloff;
+void main() {
+  vec4 c = here0();
+  float d = distance(gl_FragCoord.xy, uCentre);
+  float ring = max(uRadius * uFalloff, 1e-3);
+  float t = smoothstep(uRadius - ring, uRadius + ring, d);
+  outColor = vec4(c.rgb * (1.0 - clamp(uIntensity * t, 0.0, 1.0)), c.a);
+})");
+  glUseProgram(p);
+  setVec2(p, "uCentre", centre[0], centre[1]);
+  setFloat(p, "uRadius", radius);
+  setFloat(p, "uIntensity", intensity);
+  setFloat(p, "uFalloff", falloff);
+  GLImage out = target(in);
+  draw(p, out, {in});
+  return out;
+}
+
+GLImage Filters::noise(Vec2 origin, double scale, Vec2 offset) {
+  unsigned p = program("noise", R"(
+uniform vec2 uOrigin, uOffset;
+uniform float uScale;
+// A stateless integer hash of the cell: the same cell always gives the same value.
+uint hashed(uvec2 q) {
+  uint h = q.x * 0x8da6b343u ^ q.y * 0xd8163841u;
+  h ^= h >> 16; h *= 0x7feb352du; h ^= h >> 15; h *= 0x846ca68bu; h ^= h >> 16;
+  return h;
+}
+void main() {
+  ivec2 cell = ivec2(floor((gl_FragCoord.xy - uOrigin) / uScale)) + ivec2(uOffset);
+  float v = float(hashed(uvec2(cell)) >> 8) / 16777216.0;
+  outColor = vec4(vec3(v), 1.0);
+})");
+  glUseProgram(p);
+  setVec2(p, "uOrigin", origin[0], origin[1]);
+  setVec2(p, "uOffset", offset[0], offset[1]);
+  setFloat(p, "uScale", scale);
+  GLImage out = target();
+  draw(p, out, {});
+  return out;
+}
+
 GLImage Filters::colorCube(const GLImage& in, int dimension, const std::vector<float>& data) {
   if (dimension < 2 || dimension > 256 || data.size() != size_t(dimension) * dimension * dimension * 4) return in;
   unsigned p = program("colorCube", R"(

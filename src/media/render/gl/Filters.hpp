@@ -77,6 +77,21 @@ public:
   // out = (dot(R, c), dot(G, c), dot(B, c), dot(A, c)) + bias on straight colour.
   GLImage colorMatrix(const GLImage& in, const std::array<Color, 4>& rows, const Color& bias);
   GLImage invert(const GLImage& in);
+  // Straight colour taken into Rec. 709 values and back: the looks' filters
+  // grade those values.
+  GLImage toRec709(const GLImage& in);
+  GLImage fromRec709(const GLImage& in);
+  // Each straight channel through one curve: `points` evenly spaced over
+  // 0…1, read linearly between them and held at the ends.
+  GLImage curve(const GLImage& in, const std::vector<float>& points);
+  // Each straight channel and alpha held within 0…1.
+  GLImage colorClamp(const GLImage& in);
+  // Darkens towards the outside of `radius` about `centre`: by `intensity`
+  // at the edge of a soft ring whose width is `falloff` of the radius.
+  GLImage vignette(const GLImage& in, Vec2 centre, double radius, double intensity, double falloff);
+  // Opaque grey noise, one stateless hash value per cell: the cell of a
+  // pixel is floor((p − origin) / scale) + offset.
+  GLImage noise(Vec2 origin, double scale, Vec2 offset);
   // Each pixel, taken into Rec. 709 values, looked up trilinearly and taken
   // back. `data`: dimension³ RGBA floats, red fastest, then green, then blue.
   GLImage colorCube(const GLImage& in, int dimension, const std::vector<float>& data);

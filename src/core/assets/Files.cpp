@@ -1,0 +1,93 @@
+#include "core/assets/Files.hpp"
+
+#include "core/Ids.hpp"
+#include "core/store/StoreSupport.hpp"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+
+namespace korvessan {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path temporarySibling(const fs::path& file) {
+  return file.parent_path() / ("." + file.filename().string() + "." + newUpperUUID() + ".tmp");
+}
+
+void writeTemporary(const fs::path& temporary, const std::string& bytes) {
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) store::throwFileError("write", temporary, errno);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int err = errno;
+      ::close(fd);
+      ::unlink(temporary.c_str());
+      store::throwFileError("write", temporary, err);
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    int err = errno;
+    ::unlink(temporary.c_str());
+    store::throwFileError("write", temporary, err);
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> AssetFiles::read(const fs::path& file, size_t limit) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::string out;
+  char buffer[1 << 16];
+  while (out.size() < limit) {
+    size_t want = std::min(sizeof buffer, limit - out.size());
+    ssize_t n = ::read(fd, buffer, want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    out.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
+void AssetFiles::writeAtomically(const fs::path& file, const std::string& bytes) {
+  fs::path temporary = temporarySibling(file);
+  writeTemporary(temporary, bytes);
+  if (::rename(temporary.c_str(), file.c_str()) != 0) {
+    int err = errno;
+    ::unlink(temporary.c_str());
+    store::throwFileError("write", file, err);
+  }
+}
+
+bool AssetFiles::writeNew(const fs::path& file, const std::string& bytes) {
+  fs::path temporary = temporarySibling(file);
+  writeTemporary(temporary, bytes);
+  if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE) != 0) {
+    int err = errno;
+    ::unlink(temporary.c_str());
+    if (err == EEXIST) return false;
+    store::throwFileError("write", file, err);
+  }
+  return true;
+}
+
+}  // namespace korvessan
