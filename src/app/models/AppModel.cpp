@@ -75,6 +75,11 @@ std::string AppModel::lastFilm() {
   return AppPreferences::text(AppPreferences::Key::lastFilm).value_or("");
 }
 
+bool AppModel::isLastFilm(const std::filesystem::path& folder) {
+  const std::string last = lastFilm();
+  return !last.empty() && resolved(last) == resolved(folder);
+}
+
 std::filesystem::path AppModel::libraryFolder() {
   auto stored = AppPreferences::text(AppPreferences::Key::libraryFolder);
   if (stored && !stored->empty()) return *stored;

@@ -40,6 +40,8 @@ public:
   // "lastFilm", "films" or "newFilm"; and the folder shown last.
   static std::string whenOpening();
   static std::string lastFilm();
+  // Whether "lastFilm" names this folder (links resolved while it is there).
+  static bool isLastFilm(const std::filesystem::path& folder);
   // "libraryFolder", else the Videos folder's Korvessan.
   static std::filesystem::path libraryFolder();
 
@@ -92,6 +94,11 @@ public:
   // footage, none coming, no logline or feeling, no notes, no cuts) then goes
   // to the Trash, with its cache and its library entry.
   void leaveFilm();
+  // After a film's folder went to the Trash: "lastFilm" no longer names it
+  // when it did (`wasLast`, judged before the move), its cache and library row
+  // are forgotten, and the list is read again.
+  void forgetTrashedFilm(const std::filesystem::path& folder, const std::optional<std::string>& projectID,
+                         bool wasLast);
   // The sum of the open film's open questions and unreviewed answers, as
   // text, empty for none; the desktop has no badge to show it on yet.
   void updateDockBadge();

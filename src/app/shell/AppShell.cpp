@@ -41,14 +41,6 @@ bool isEmptyUntitled(FilmModel& film) {
   return true;
 }
 
-bool sameFolder(const std::filesystem::path& a, const std::filesystem::path& b) {
-  std::error_code ec, ec2;
-  auto ra = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ec), ec);
-  auto rb = std::filesystem::weakly_canonical(std::filesystem::absolute(b, ec2), ec2);
-  if (ec || ec2) return a.lexically_normal() == b.lexically_normal();
-  return ra == rb;
-}
-
 }  // namespace
 
 void AppModel::leaveFilm() {
@@ -62,7 +54,7 @@ void AppModel::leaveFilm() {
   const bool empty = isEmptyUntitled(*film_);
   if (!closeFilm() || !empty) return;
   // Compared before the move, while the folder's links can still be resolved.
-  const bool wasLast = !lastFilm().empty() && sameFolder(lastFilm(), folder);
+  const bool wasLast = isLastFilm(folder);
   std::optional<std::filesystem::path> moved;
   try {
     moved = Trash::move(folder);
@@ -71,6 +63,11 @@ void AppModel::leaveFilm() {
   }
   if (!moved) return;
   AppPreferences::noteTrashed(folder);
+  forgetTrashedFilm(folder, projectID, wasLast);
+}
+
+void AppModel::forgetTrashedFilm(const std::filesystem::path& folder, const std::optional<std::string>& projectID,
+                                 bool wasLast) {
   // Reopening at launch must not bring back a film that was thrown away, nor
   // a new film made later at the same path.
   if (wasLast) AppPreferences::remove(AppPreferences::Key::lastFilm);

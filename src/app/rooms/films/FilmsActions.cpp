@@ -2,14 +2,12 @@
 // a film to the trash.
 
 #include "app/models/AppModel.hpp"
-#include "app/models/AppPreferences.hpp"
 #include "app/rooms/films/FilmLibraryIndex.hpp"
 #include "app/rooms/films/FilmsViewModel.hpp"
 #include "app/rooms/onboarding/FootageFiles.hpp"
 #include "app/rooms/onboarding/OnboardingSession.hpp"
 #include "core/store/ProjectLibrary.hpp"
 #include "core/store/ProjectStore.hpp"
-#include "core/support/CacheCleanup.hpp"
 #include "core/support/ChildProcesses.hpp"
 #include "core/support/KorvessanLog.hpp"
 #include "core/support/Trash.hpp"
@@ -26,7 +24,6 @@
 
 namespace korvessan {
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -111,9 +108,10 @@ void FilmsViewModel::trash(const FilmSummary& chosen) {
   const std::filesystem::path folder = film.path;
   // Read while the folder is still there.
   const std::optional<std::string> projectID = ProjectLibrary::projectID(folder);
+  const bool wasLast = AppModel::isLastFilm(folder);
   QPointer<AppModel> app(app_);
   const std::string name = film.name;
-  QThreadPool::globalInstance()->start([app, folder, projectID, name] {
+  QThreadPool::globalInstance()->start([app, folder, projectID, name, wasLast] {
     std::optional<std::filesystem::path> moved;
     try {
       moved = Trash::move(folder);
@@ -121,7 +119,7 @@ void FilmsViewModel::trash(const FilmSummary& chosen) {
     }
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [app, folder, projectID, name, ok = moved.has_value()] {
+        [app, folder, projectID, name, wasLast, ok = moved.has_value()] {
           if (!app) return;
           if (!ok) {
             app->setError("“" + name + "” couldn’t be moved to the Trash.");
@@ -129,16 +127,7 @@ void FilmsViewModel::trash(const FilmSummary& chosen) {
           }
           KorvessanLog::info("Moved " + folder.string() + " to the Trash", "films");
           FilmLibraryIndex::noteTrashed(folder.string());
-          // The next launch must not reopen a film made later at this path.
-          if (fs::path(AppModel::lastFilm()).lexically_normal() == folder.lexically_normal())
-            AppPreferences::remove(AppPreferences::Key::lastFilm);
-          std::unique_ptr<ProjectLibrary> library;
-          try {
-            library = std::make_unique<ProjectLibrary>();
-          } catch (const std::exception&) {
-          }
-          CacheCleanup::forget(folder, projectID, library.get());
-          app->reloadFilms();
+          app->forgetTrashedFilm(folder, projectID, wasLast);
         },
         Qt::QueuedConnection);
   });
