@@ -3,12 +3,14 @@
 #include "core/Ids.hpp"
 #include "core/store/DailiesStore.hpp"
 #include "core/store/DirectingStateStore.hpp"
+#include "core/store/PrepStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/RunStore.hpp"
 #include "core/store/TurnoverStore.hpp"
 #include "core/text/Unicode.hpp"
 #include "editor/jobs/EditorJobs.hpp"
 #include "editor/jobs/FootageIndexReads.hpp"
+#include "editor/jobs/PrepValues.hpp"
 #include "editor/programs/EditorPicks.hpp"
 #include "editor/runner/EditorRunner.hpp"
 #include "editor/runner/EditorStopCopy.hpp"
@@ -183,8 +185,11 @@ void EditorRunsModel::announce(RunsFilm& film) {
 
 void EditorRunsModel::offerSetup(RunsFilm& film) {
   const auto& project = film.project();
-  // A film can't hold a two-column script yet, so only unlogged footage waits.
   bool waiting = project && !project->assets.empty() && film.isLogging();
+  if (!waiting && film.script()) {
+    const auto& rows = film.script()->rows;
+    waiting = std::any_of(rows.begin(), rows.end(), [](const AVRow& r) { return r.picture.isEmpty(); });
+  }
   if (offeredSetup_ || choice_ || EditorSetup::value(programs_, "editorRunsOn") || !waiting || film.anySheetOpen())
     return;
   offeredSetup_ = true;
@@ -410,8 +415,23 @@ void EditorRunsModel::findWork(RunsFilm& film, const std::shared_ptr<ProjectStor
       });
     }
 
-  // A film can't hold a two-column script or a breakdown yet: no prep pass
-  // is ever wanted.
+  if (const auto& script = film.script()) {
+    auto scriptRun = newest([](const EditorRun& r) { return r.job == EditorJob::script && !r.turnoverID; });
+    const auto& rows = script->rows;
+    bool emptyPicture = std::any_of(rows.begin(), rows.end(), [](const AVRow& r) { return r.picture.isEmpty(); });
+    double importedAt = script->source ? script->source->importedAt : 0;
+    bool wanted = (emptyPicture && (!scriptRun || scriptRun->createdAt < importedAt)) || !script->turnedOver().empty();
+    if (wanted && (!scriptRun || !editorRunState::isOpen(scriptRun->state))) startPrep(EditorJob::script, film, *program, *store);
+
+    if (script->okAt) {
+      auto breakdownRun = newest([](const EditorRun& r) { return r.job == EditorJob::breakdown && !r.turnoverID; });
+      const auto& breakdown = film.breakdown();
+      bool wantedBreakdown = (!breakdownRun && (!breakdown || breakdown->shots.empty())) ||
+                             (breakdown && !breakdown->turnedOver().empty());
+      if (wantedBreakdown && (!breakdownRun || !editorRunState::isOpen(breakdownRun->state)))
+        startPrep(EditorJob::breakdown, film, *program, *store);
+    }
+  }
 
   if (film.directing().pictureLocked) {
     bool hasFinish = std::any_of(runs_.begin(), runs_.end(), [](const EditorRun& r) {
@@ -542,7 +562,8 @@ std::optional<std::string> EditorRunsModel::continuation(const EditorRun& run, c
     for (size_t i = 0; i < parts.size(); ++i) line += (i ? " " : "") + parts[i];
     lines.push_back(line);
   }
-  // No film holds a script or a breakdown yet, so no prep answers follow.
+  for (auto& line : EditorJobs::prepAnswers(run.job, film.script(), film.breakdown(), since))
+    lines.push_back(std::move(line));
   if (lines.empty()) return std::nullopt;
   std::string text;
   for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
@@ -759,10 +780,27 @@ void EditorRunsModel::stopPrep(EditorJob job, RunsFilm& film) {
 }
 
 bool EditorRunsModel::updateBreakdown(RunsFilm& film) {
-  // A breakdown pass needs the film's two-column script, which no film can
-  // hold yet.
+  auto store = film.runsStore();
+  auto program = chosenProgram();
+  if (!startsEditor() || !ready() || !store || !program) return false;
+  auto last = newest([](const EditorRun& r) { return r.job == EditorJob::breakdown; });
+  if (last && editorRunState::isOpen(last->state)) return false;
+  auto& made = startPrep(EditorJob::breakdown, film, *program, *store);
+  release(*store, made.id);
+  film.reload();
+  return true;
+}
+
+EditorRun& EditorRunsModel::startPrep(EditorJob job, RunsFilm& film, EditorProgram program, ProjectStore& store) {
   (void)film;
-  return false;
+  try {
+    if (job == EditorJob::script)
+      store.prep().beginScriptPass();
+    else
+      store.prep().beginBreakdownPass();
+  } catch (const std::exception&) {
+  }
+  return queue(job, program, storedQuality(store), store);
 }
 
 }  // namespace korvessan

@@ -113,6 +113,8 @@ private:
   void announce(RunsFilm& film);
   void findWork(RunsFilm& film, const std::shared_ptr<ProjectStore>& store);
   void offerSetup(RunsFilm& film);
+  // Opens the pass (a failure is ignored, the next refresh looks again) and queues its run.
+  EditorRun& startPrep(EditorJob job, RunsFilm& film, EditorProgram program, ProjectStore& store);
   static void cleanUpStudies(const std::vector<EditorRun>& runs, ProjectStore& store,
                              const std::filesystem::path& film);
   void discardUnfinishedCut(const Turnover& turnover, ProjectStore& store);

@@ -9,6 +9,7 @@
 #include "core/directing/Turnover.hpp"
 #include "core/model/Project.hpp"
 #include "core/model/ReviewComment.hpp"
+#include "core/prep/PrepDocuments.hpp"
 
 #include <functional>
 #include <memory>
@@ -36,6 +37,9 @@ public:
   virtual const std::vector<ReviewCut>& cuts() const = 0;
   virtual const std::vector<EditorQuestion>& questions() const = 0;
   virtual const Dailies& dailies() const = 0;
+  // The film's two-column script and its breakdown, when it has them.
+  virtual const std::optional<AVScript>& script() const = 0;
+  virtual const std::optional<Breakdown>& breakdown() const = 0;
   virtual std::vector<MediaAsset> footage() const = 0;
   virtual std::optional<Turnover> openTurnover() const = 0;
   virtual bool isLogging() const = 0;

@@ -6,6 +6,7 @@
 #include "core/store/DirectingStateStore.hpp"
 #include "core/store/DirectingValues.hpp"
 #include "core/store/NotesStore.hpp"
+#include "core/store/PrepStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/RunStore.hpp"
 #include "core/store/TurnoverStore.hpp"
@@ -45,6 +46,8 @@ public:
     notes_ = store_->notes().notes();
     cuts_ = store_->cuts().cuts();
     dailies_ = store_->dailies().dailies();
+    script_ = store_->prep().script();
+    breakdown_ = store_->prep().breakdown();
   }
 
   bool isPreview() const override { return preview; }
@@ -56,6 +59,8 @@ public:
   const std::vector<ReviewCut>& cuts() const override { return cuts_; }
   const std::vector<EditorQuestion>& questions() const override { return questions_; }
   const Dailies& dailies() const override { return dailies_; }
+  const std::optional<AVScript>& script() const override { return script_; }
+  const std::optional<Breakdown>& breakdown() const override { return breakdown_; }
   std::vector<MediaAsset> footage() const override { return project_->footage(store_->url()); }
   std::optional<Turnover> openTurnover() const override {
     for (const auto& t : turnovers_)
@@ -108,6 +113,8 @@ private:
   std::vector<ReviewComment> notes_;
   std::vector<ReviewCut> cuts_;
   Dailies dailies_;
+  std::optional<AVScript> script_;
+  std::optional<Breakdown> breakdown_;
 };
 
 class RunsModel : public ::testing::Test {
@@ -186,6 +193,26 @@ public:
   }
 
   std::vector<EditorRun> storedRuns() { return store->runs().runs(); }
+
+  std::vector<EditorRun> runsOf(EditorJob job) {
+    std::vector<EditorRun> found;
+    for (const auto& r : storedRuns())
+      if (r.job == job) found.push_back(r);
+    return found;
+  }
+
+  // The film's events, oldest first, as sqlite3 reads them.
+  std::string eventSummaries() {
+    std::string command = "sqlite3 '" + (folder / "Night.korvessan" / "project.sqlite").string() +
+                          "' \"SELECT kind || ': ' || summary FROM events ORDER BY id\"";
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+      char buffer[512];
+      while (size_t n = ::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+      ::pclose(pipe);
+    }
+    return out;
+  }
 
   std::string addNote(const std::string& text) {
     NoteFields fields;
@@ -508,6 +535,92 @@ TEST_F(RunsModel, OneWaitingRunGoesOnPerRefreshOnceAnswered) {
   store->runs().updateRun(working.id, [](EditorRun& r) { r.state = S::done; });
   refresh();
   EXPECT_EQ(going(), std::vector<std::string>{older.id});
+}
+
+// A script with rows still to picture gets one pass at a time, another when
+// notes are turned over or the script comes in again; once OK'd, a breakdown.
+TEST_F(RunsModel, PrepPassesFollowTheScriptAndThenTheBreakdown) {
+  choose("claudeCode");
+  AVScript script =
+      store->prep().importScript("GUIDE: We go.\n\nHOST: Never.", "night.txt", std::nullopt, ScriptKind::script);
+  ASSERT_EQ(script.rows.size(), 2u);
+  refresh();
+  auto scripts = runsOf(EditorJob::script);
+  ASSERT_EQ(scripts.size(), 1u);
+  EXPECT_FALSE(scripts[0].turnoverID);
+  EXPECT_EQ(store->prep().script()->pass, 1);
+  auto events = eventSummaries();
+  auto opened = events.find("script.updated: The editor started on the script");
+  ASSERT_NE(opened, std::string::npos) << events;
+  EXPECT_NE(events.find("editor.run", opened), std::string::npos) << events;
+  EXPECT_TRUE(runsOf(EditorJob::breakdown).empty());  // not OK'd yet
+
+  // An open run, even a failed one, is left to finish.
+  store->runs().updateRun(scripts[0].id, [](EditorRun& r) { r.state = S::failed; });
+  refresh();
+  EXPECT_EQ(runsOf(EditorJob::script).size(), 1u);
+  // Done, and newer than the script's import: nothing more is wanted.
+  store->runs().updateRun(scripts[0].id, [](EditorRun& r) { r.state = S::done; });
+  refresh();
+  EXPECT_EQ(runsOf(EditorJob::script).size(), 1u);
+  // The same run older than the import: the script came in again since.
+  store->runs().updateRun(scripts[0].id, [&](EditorRun& r) { r.createdAt = script.source->importedAt - 10; });
+  refresh();
+  scripts = runsOf(EditorJob::script);
+  ASSERT_EQ(scripts.size(), 2u);
+  store->runs().updateRun(scripts[1].id, [](EditorRun& r) { r.state = S::done; });
+
+  // Every picture written, then a note turned over: another pass.
+  for (const auto& row : script.rows)
+    store->prep().editRow(row.id, "The lake", {}, {}, std::nullopt, std::nullopt, {}, std::nullopt);
+  refresh();
+  EXPECT_EQ(runsOf(EditorJob::script).size(), 2u);
+  store->prep().addScriptNote({script.rows[0].id}, std::nullopt, "Slower");
+  store->prep().turnOverScriptNotes();
+  refresh();
+  scripts = runsOf(EditorJob::script);
+  ASSERT_EQ(scripts.size(), 3u);
+  store->runs().updateRun(scripts[2].id, [](EditorRun& r) { r.state = S::done; });
+  store->prep().changeScript("done", [](AVScript& s) {
+    for (auto& n : s.notes) n.state = PrepNoteState::done;
+  });
+
+  store->prep().okScript();
+  refresh();
+  auto breakdowns = runsOf(EditorJob::breakdown);
+  ASSERT_EQ(breakdowns.size(), 1u);
+  EXPECT_EQ(runsOf(EditorJob::script).size(), 3u);
+  // A breakdown run already there and done: no second pass without notes.
+  store->runs().updateRun(breakdowns[0].id, [](EditorRun& r) { r.state = S::done; });
+  refresh();
+  EXPECT_EQ(runsOf(EditorJob::breakdown).size(), 1u);
+}
+
+TEST_F(RunsModel, UpdateBreakdownQueuesARunOnlyWhileNoneIsOpen) {
+  EXPECT_FALSE(model->updateBreakdown(*film));  // nobody chosen
+  choose("claudeCode");
+  EditorSetup::put(*programs, "editorStartWork", std::string("askFirst"));
+  saveRun(EditorJob::breakdown, S::waitingForYou);
+  refresh();
+  EXPECT_FALSE(model->updateBreakdown(*film));
+  EXPECT_EQ(runsOf(EditorJob::breakdown).size(), 1u);
+  store->runs().updateRun(runsOf(EditorJob::breakdown)[0].id, [](EditorRun& r) { r.state = S::done; });
+  refresh();
+  EXPECT_TRUE(model->updateBreakdown(*film));
+  loop.drain();
+  auto runs = runsOf(EditorJob::breakdown);
+  ASSERT_EQ(runs.size(), 2u);
+  // Asked for directly: it never waits for a go-ahead.
+  EXPECT_FALSE(runs[1].held);
+  EXPECT_EQ(store->prep().breakdown()->pass, 1);
+  EXPECT_FALSE(model->updateBreakdown(*film));
+  EXPECT_EQ(runsOf(EditorJob::breakdown).size(), 2u);
+}
+
+TEST_F(RunsModel, ASetupOfferWaitsForAScriptWithoutPictures) {
+  store->prep().importScript("GUIDE: We go.", "night.txt", std::nullopt, ScriptKind::script);
+  refresh();
+  EXPECT_EQ(film->sheet, "editorSetup");
 }
 
 // The whole way: the model queues the first logging batch, the runner starts a
