@@ -64,8 +64,41 @@ bool canonicallyEqual(std::string_view a, std::string_view b) {
   return nfc(a) == nfc(b);
 }
 
-std::string lowercased(std::string_view s) { return utf8(u(s).toLower(icu::Locale::getRoot())); }
-std::string uppercased(std::string_view s) { return utf8(u(s).toUpper(icu::Locale::getRoot())); }
+namespace {
+
+// Most of what passes through here is ASCII, where ICU's answers are the
+// plain ones and the round trip through UTF-16 is most of the cost.
+bool allASCII(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+bool asciiWhiteSpace(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+}  // namespace
+
+std::string lowercased(std::string_view s) {
+  if (allASCII(s)) {
+    std::string out(s);
+    for (char& c : out)
+      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return out;
+  }
+  return utf8(u(s).toLower(icu::Locale::getRoot()));
+}
+
+std::string uppercased(std::string_view s) {
+  if (allASCII(s)) {
+    std::string out(s);
+    for (char& c : out)
+      if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return out;
+  }
+  return utf8(u(s).toUpper(icu::Locale::getRoot()));
+}
 
 std::string capitalized(std::string_view s) {
   icu::UnicodeString t = u(s);
@@ -97,6 +130,12 @@ std::string folded(std::string_view s) {
 }
 
 std::string trimmed(std::string_view s) {
+  if (allASCII(s)) {
+    size_t start = 0, end = s.size();
+    while (start < end && asciiWhiteSpace(s[start])) ++start;
+    while (end > start && asciiWhiteSpace(s[end - 1])) --end;
+    return std::string(s.substr(start, end - start));
+  }
   icu::UnicodeString t = u(s);
   int32_t start = 0, end = t.length();
   while (start < end && u_isUWhiteSpace(t.char32At(start))) start = t.moveIndex32(start, 1);

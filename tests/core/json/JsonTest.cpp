@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
 #include <cmath>
 #include <regex>
 
@@ -227,4 +231,26 @@ TEST(Unicode, GraphemesCaseAndCanonicalForms) {
   EXPECT_EQ(text::lowercased("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");
   EXPECT_EQ(text::folded("E\xCC\x81t\xC3\xA9"), text::folded("\xC3\xA9T\xC3\x89"));
   EXPECT_EQ(text::trimmed(" \t\xE2\x80\x83x y\n"), "x y");
+}
+
+// Plain ASCII takes a short way round; it must give ICU's answers exactly.
+TEST(Unicode, AsciiCaseAndTrimmingMatchICU) {
+  std::string every;
+  for (int c = 0; c < 128; ++c) every += char(c);
+  auto viaICU = [](const std::string& s, bool upper) {
+    icu::UnicodeString t = icu::UnicodeString::fromUTF8(s);
+    upper ? t.toUpper(icu::Locale::getRoot()) : t.toLower(icu::Locale::getRoot());
+    std::string out;
+    return t.toUTF8String(out);
+  };
+  EXPECT_EQ(text::uppercased(every), viaICU(every, true));
+  EXPECT_EQ(text::lowercased(every), viaICU(every, false));
+  for (int c = 0; c < 128; ++c) {
+    std::string padded = std::string(1, char(c)) + "x" + std::string(1, char(c));
+    bool space = u_isUWhiteSpace(c);
+    SCOPED_TRACE(c);
+    EXPECT_EQ(text::trimmed(padded), space ? "x" : padded);
+  }
+  EXPECT_EQ(text::trimmed(" \x1F x \x1C "), "\x1F x \x1C");
+  EXPECT_EQ(text::trimmed("\r\n\v\f"), "");
 }

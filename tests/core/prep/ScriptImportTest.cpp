@@ -275,6 +275,13 @@ TEST(FinalDraft, ParagraphsBecomeFountainLines) {
            Case{"forced heading", paragraph("Scene Heading", "The lake"), "\n.The lake\n"},
            Case{"forced already", paragraph("Scene Heading", ".the lake"), "\n.THE LAKE\n"},
            Case{"two dots", paragraph("Scene Heading", "...LATER"), "\n....LATER\n"},
+           Case{"inside outside", paragraph("Scene Heading", "int./ext. car - day"), "\nINT./EXT. CAR - DAY\n"},
+           Case{"slash", paragraph("Scene Heading", "I/E porch"), "\nI/E PORCH\n"},
+           Case{"establishing", paragraph("Scene Heading", "Est. city"), "\nEST. CITY\n"},
+           Case{"word that starts alike", paragraph("Scene Heading", "Extra time"), "\n.Extra time\n"},
+           Case{"stem alone", paragraph("Scene Heading", "EXT"), "\n.EXT\n"},
+           Case{"non-ASCII after", paragraph("Scene Heading", "int. caf\u00E9"), "\nINT. CAF\u00C9\n"},
+           Case{"long s folds to s", paragraph("Scene Heading", "E\u017FT. road"), "\nEST. ROAD\n"},
            Case{"cue block",
                 paragraph("Character", "Host") + paragraph("Parenthetical", "quietly") +
                     paragraph("Dialogue", "It was late."),
