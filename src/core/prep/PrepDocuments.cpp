@@ -517,4 +517,35 @@ void fromJSON(const JsonIn& in, Breakdown& v) {
   in.opt("updatedAt", v.updatedAt);
 }
 
+size_t prepHash(const JSONValue& v) {
+  auto mix = [](size_t seed, size_t h) { return seed ^ (h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)); };
+  size_t h = std::hash<int>{}(static_cast<int>(v.type()));
+  switch (v.type()) {
+    case JSONValue::value_t::object:
+      for (auto it = v.begin(); it != v.end(); ++it) h = mix(mix(h, std::hash<std::string>{}(it.key())), prepHash(*it));
+      break;
+    case JSONValue::value_t::array:
+      for (const auto& e : v) h = mix(h, prepHash(e));
+      break;
+    case JSONValue::value_t::string:
+      h = mix(h, std::hash<std::string>{}(v.get_ref<const std::string&>()));
+      break;
+    case JSONValue::value_t::number_float: {
+      double d = v.get<double>();
+      h = mix(h, std::hash<double>{}(d == 0 ? 0.0 : d));  // -0 equals 0
+      break;
+    }
+    case JSONValue::value_t::number_integer:
+    case JSONValue::value_t::number_unsigned:
+      h = mix(h, std::hash<int64_t>{}(v.get<int64_t>()));
+      break;
+    case JSONValue::value_t::boolean:
+      h = mix(h, v.get<bool>() ? 1 : 2);
+      break;
+    default:
+      break;
+  }
+  return h;
+}
+
 }  // namespace korvessan

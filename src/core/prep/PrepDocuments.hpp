@@ -9,7 +9,9 @@
 #include "core/model/MediaTime.hpp"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -354,4 +356,30 @@ void fromJSON(const JsonIn& in, BreakdownShot& v);
 void toJSON(JSONValue& out, const Breakdown& v);
 void fromJSON(const JsonIn& in, Breakdown& v);
 
+// Hashing covers every field, through the values' one coding, so values that
+// compare equal hash alike.
+size_t prepHash(const JSONValue& encoded);
+
 }  // namespace korvessan
+
+#define KORVESSAN_PREP_HASH(T)                       \
+  template <>                                        \
+  struct std::hash<korvessan::T> {                   \
+    size_t operator()(const korvessan::T& v) const { \
+      korvessan::JSONValue out;                      \
+      toJSON(out, v);                                \
+      return korvessan::prepHash(out);               \
+    }                                                \
+  };
+KORVESSAN_PREP_HASH(PrepNote)
+KORVESSAN_PREP_HASH(PrepQuestion)
+KORVESSAN_PREP_HASH(AVPicture)
+KORVESSAN_PREP_HASH(AVSound)
+KORVESSAN_PREP_HASH(AVSection)
+KORVESSAN_PREP_HASH(AVRow)
+KORVESSAN_PREP_HASH(ScriptSource)
+KORVESSAN_PREP_HASH(AVScript)
+KORVESSAN_PREP_HASH(BreakdownSetup)
+KORVESSAN_PREP_HASH(BreakdownShot)
+KORVESSAN_PREP_HASH(Breakdown)
+#undef KORVESSAN_PREP_HASH

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <unordered_set>
+
 #include <cmath>
 
 using namespace korvessan;
@@ -129,6 +132,54 @@ TEST(ScriptDocument, OptionalFieldsRoundTripAndAbsentOnesStayOut) {
   EXPECT_FALSE(back.rows[0].question->choices[1].recommended.has_value());
   back.rows[0].question->choices[1].recommended = false;
   EXPECT_NE(back, script);
+}
+
+// Equal values hash alike; a change to any field reaches the hash.
+TEST(ScriptDocument, HashingCoversEveryField) {
+  AVScript script;
+  script.rows = {AVRow::make("row-1", "section-1", {"A door", ShotSize::close, ShotMove::push, BoardKind::close},
+                             sound(HeardKind::onCamera, "Come in"), 2.0)};
+  script.sections = {{"section-1", "Morning"}};
+  script.source = ScriptSource{"draft.fountain", std::nullopt, 2, 100};
+  const size_t base = std::hash<AVScript>{}(script);
+  EXPECT_EQ(std::hash<AVScript>{}(decodeText<AVScript>(encodeText(script))), base);
+  struct Case {
+    const char* name;
+    std::function<void(AVScript&)> change;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"picture text", [](AVScript& s) { s.rows[0].picture.text = "A window"; }},
+           {"picture pass", [](AVScript& s) { s.rows[0].picture.pass = 1; }},
+           {"sound kind", [](AVScript& s) { s.rows[0].sound.kind = HeardKind::voice; }},
+           {"own words", [](AVScript& s) { s.rows[0].sound.ownWords = false; }},
+           {"seconds", [](AVScript& s) { s.rows[0].seconds = 2.5; }},
+           {"section title", [](AVScript& s) { s.sections[0].title = "Night"; }},
+           {"source path", [](AVScript& s) { s.source->path = "/tmp/draft.fountain"; }},
+           {"pass", [](AVScript& s) { s.pass = 3; }},
+           {"ok", [](AVScript& s) { s.okAt = 5; }},
+       }) {
+    SCOPED_TRACE(c.name);
+    AVScript changed = script;
+    c.change(changed);
+    ASSERT_NE(changed, script);
+    EXPECT_NE(std::hash<AVScript>{}(changed), base);
+  }
+  AVScript zero = script, negativeZero = script;
+  zero.rows[0].seconds = 0.0;
+  negativeZero.rows[0].seconds = -0.0;
+  ASSERT_EQ(zero, negativeZero);
+  EXPECT_EQ(std::hash<AVScript>{}(zero), std::hash<AVScript>{}(negativeZero));
+
+  Breakdown b;
+  BreakdownShot shot;
+  shot.id = "shot-1";
+  shot.code = "1A";
+  b.shots = {shot};
+  std::unordered_set<Breakdown> seen{b};
+  Breakdown renamed = b;
+  renamed.shots[0].code = "1B";
+  EXPECT_TRUE(seen.count(b));
+  EXPECT_FALSE(seen.count(renamed));
 }
 
 TEST(ScriptDocument, WordsAndSecondsFromTheSound) {
