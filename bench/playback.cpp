@@ -1,7 +1,9 @@
 // Playing a 1080p 24 fps cut through the playback engine at the film
 // window's, the option player's and the watch's preview bounds: frames shown
 // a second, frames dropped, and the time from a seek to its frame; beside
-// ffmpeg decoding the same source as fast as it can.
+// ffmpeg decoding the same source as fast as it can; and the frames drawn a
+// second when nothing waits for the clock, beside ffmpeg scaling the same
+// file to the same size in the same run.
 #include "core/model/Project.hpp"
 #include "media/inspect/MediaInspector.hpp"
 #include "media/play/CutSource.hpp"
@@ -15,6 +17,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 
@@ -26,7 +29,9 @@ namespace fs = std::filesystem;
 
 const fs::path& folder() {
   static fs::path path = [] {
-    RenderWorker::setDefaultProgram(fs::path(KORVESSAN_BINARY));
+    // Another build's worker, to set one build against another.
+    const char* other = std::getenv("KORVESSAN_BENCH_PROGRAM");
+    RenderWorker::setDefaultProgram(fs::path(other ? other : KORVESSAN_BINARY));
     return scratchFolder("playback");
   }();
   return path;
@@ -36,9 +41,27 @@ const fs::path& folder() {
 const fs::path& source() {
   static fs::path path = [] {
     fs::path p = folder() / "source1080.mov";
-    runQuietly({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=24:duration=6",
-                "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-colorspace", "bt709",
-                "-color_primaries", "bt709", "-color_trc", "bt709", p.string()});
+    runQuietly({"ffmpeg",
+                "-v",
+                "error",
+                "-y",
+                "-f",
+                "lavfi",
+                "-i",
+                "testsrc2=size=1920x1080:rate=24:duration=6",
+                "-c:v",
+                "libx264",
+                "-preset",
+                "veryfast",
+                "-pix_fmt",
+                "yuv420p",
+                "-colorspace",
+                "bt709",
+                "-color_primaries",
+                "bt709",
+                "-color_trc",
+                "bt709",
+                p.string()});
     return p;
   }();
   return path;
@@ -117,6 +140,30 @@ void BM_SeekToFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SeekToFrame)->Arg(960)->Arg(1280)->Arg(1920)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
+// Every frame of the 6 s cut one after another, as fast as the source draws
+// them, then ffmpeg scaling the same file to the same width: the ratio of
+// the two rates, measured side by side.
+void BM_FreeRunning(benchmark::State& state) {
+  auto compiled = compiledAt(state.range(0));
+  play::CutSource cut(compiled);
+  cut.frame(0);  // warm: the worker, its model, its decoder
+  double ours = 0, theirs = 0;
+  std::string src = source().string();
+  std::string scale = "scale=" + std::to_string(state.range(0)) + ":-2";
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    for (int k = 0; k < 144; ++k) benchmark::DoNotOptimize(cut.frame(k / 24.0));
+    ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    start = std::chrono::steady_clock::now();
+    runQuietly({"ffmpeg", "-v", "error", "-i", src, "-vf", scale, "-f", "null", "-"});
+    theirs += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["framesPerSecond"] = 144.0 * state.iterations() / ours;
+  state.counters["ffmpegFramesPerSecond"] = 144.0 * state.iterations() / theirs;
+  state.counters["vsFFmpeg"] = theirs / ours;
+}
+BENCHMARK(BM_FreeRunning)->Arg(960)->Arg(1280)->Arg(1920)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 // ffmpeg decoding the 144 frames of the source as fast as it can.
 void BM_FFmpegDecode(benchmark::State& state) {

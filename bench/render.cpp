@@ -1,6 +1,8 @@
 // Compiling a long cut, drawing single frames at several sizes and worker
-// thread counts, and one exact 1080p frame written as PNG against ffmpeg
-// doing the same from the same source.
+// thread counts, one exact 1080p frame written as PNG against ffmpeg doing
+// the same from the same source, and exports of a plain 30 s cut and of a
+// dissolve against ffmpeg making the same files with the same encoder
+// settings in the same run.
 #include "core/model/Project.hpp"
 #include "media/inspect/MediaInspector.hpp"
 #include "media/render/RenderWorker.hpp"
@@ -15,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -28,10 +31,40 @@ namespace fs = std::filesystem;
 
 const fs::path& folder() {
   static fs::path path = [] {
-    RenderWorker::setDefaultProgram(fs::path(KORVESSAN_BINARY));
+    // Another build's worker, to set one build against another.
+    const char* other = std::getenv("KORVESSAN_BENCH_PROGRAM");
+    RenderWorker::setDefaultProgram(fs::path(other ? other : KORVESSAN_BINARY));
     return scratchFolder("render");
   }();
   return path;
+}
+
+// 1920×1080, 24 fps, `seconds` of a moving test pattern.
+fs::path source(const std::string& pattern, int seconds) {
+  fs::path p = folder() / (pattern + "-" + std::to_string(seconds) + ".mov");
+  if (fs::exists(p)) return p;
+  runQuietly({"ffmpeg",
+              "-v",
+              "error",
+              "-y",
+              "-f",
+              "lavfi",
+              "-i",
+              pattern + "=size=1920x1080:rate=24:duration=" + std::to_string(seconds),
+              "-c:v",
+              "libx264",
+              "-preset",
+              "veryfast",
+              "-pix_fmt",
+              "yuv420p",
+              "-colorspace",
+              "bt709",
+              "-color_primaries",
+              "bt709",
+              "-color_trc",
+              "bt709",
+              p.string()});
+  return p;
 }
 
 // 1920×1080, 24 fps, 4 s of moving test pattern.
@@ -133,5 +166,58 @@ void BM_FFmpegFramePNG(benchmark::State& state) {
     runQuietly({"ffmpeg", "-v", "error", "-y", "-ss", n++ % 2 ? "2.5" : "1.25", "-i", src, "-frames:v", "1", png});
 }
 BENCHMARK(BM_FFmpegFramePNG)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// x264 as the export sets it, for ffmpeg's side.
+const std::vector<std::string> sameEncoder{
+    "-c:v",    "libx264",     "-preset", "medium",           "-crf",  "18",         "-profile:v", "high", "-pix_fmt",
+    "yuv420p", "-colorspace", "bt709",   "-color_primaries", "bt709", "-color_trc", "bt709",      "-an"};
+
+// Our export of `film` and then ffmpeg's command making the same file: the
+// speed of ours as a share of ffmpeg's, measured side by side.
+void exportAgainst(benchmark::State& state, const Project& film, std::vector<std::string> ffmpeg) {
+  CompileOptions options;
+  options.cacheDirectory = folder() / "cache";
+  auto compiled = SequenceRenderer::compile(film, options);
+  fs::path ours = folder() / "ours.mp4", theirs = folder() / "theirs.mp4";
+  ffmpeg.insert(ffmpeg.end(), sameEncoder.begin(), sameEncoder.end());
+  ffmpeg.push_back(theirs.string());
+  double oursSeconds = 0, theirSeconds = 0;
+  for (auto _ : state) {
+    fs::remove(ours);
+    auto start = std::chrono::steady_clock::now();
+    SequenceRenderer::exportCut(compiled, ours, "h264", std::nullopt);
+    oursSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    start = std::chrono::steady_clock::now();
+    runQuietly(ffmpeg);
+    theirSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["seconds"] = oursSeconds / state.iterations();
+  state.counters["ffmpegSeconds"] = theirSeconds / state.iterations();
+  state.counters["vsFFmpeg"] = theirSeconds / oursSeconds;
+}
+
+// A plain 30 s 1080p cut of one take against ffmpeg encoding the take.
+void BM_ExportPlain30s(benchmark::State& state) {
+  fs::path take = source("testsrc2", 30);
+  exportAgainst(state, filmOf(take, 1, 30), {"ffmpeg", "-v", "error", "-y", "-i", take.string()});
+}
+BENCHMARK(BM_ExportPlain30s)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// Two 5 s clips joined by a 1 s dissolve against ffmpeg's xfade.
+void BM_ExportDissolve10s(benchmark::State& state) {
+  fs::path a = source("testsrc2", 30), b = source("testsrc", 8);
+  Project film = filmOf(a, 1, 5);
+  MediaAsset second = MediaInspector::inspect(b, std::nullopt);
+  film.assets.push_back(second);
+  Clip in("b", second.id, "B", ClipKind::video, 0, MediaTime(120, 24),
+          MediaRange(MediaTime(24, 24), MediaTime(120, 24)), 1);
+  in.transition = ClipTransition("dissolve", 24, 0.5, 0.5);
+  film.sequences.at(0).clips.push_back(in);
+  exportAgainst(state, film,
+                {"ffmpeg", "-v", "error", "-y", "-i", a.string(), "-i", b.string(), "-filter_complex",
+                 "[0:v]trim=0:5.5,setpts=PTS-STARTPTS[a];[1:v]trim=0.5:6,setpts=PTS-STARTPTS[b];"
+                 "[a][b]xfade=transition=fade:duration=1:offset=4.5"});
+}
+BENCHMARK(BM_ExportDissolve10s)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

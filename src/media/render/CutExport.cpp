@@ -330,11 +330,13 @@ JSONValue exportCut(const std::shared_ptr<const CompiledSequence>& compiled, con
         for (int64_t k = d; k < frames && !queue.closed(); k += drawers) {
           if (stop.stop_requested()) throw soundCancelled();
           Drawn drawn;
+          // The draw watches the export's own stop, so a cancel that lands
+          // just before it begins still ends it, mid-frame if need be.
           // The 4:2:0 encoders get their planes from the worker; ProRes wants more than 8-bit 4:2:0.
           if (prores)
-            drawn.picture = worker.frame(*compiled, frameTime(k), std::max(width, height), frameLimit()).picture;
+            drawn.picture = worker.frame(*compiled, frameTime(k), std::max(width, height), frameLimit(), stop).picture;
           else
-            drawn.planes = worker.planes(*compiled, frameTime(k), frameLimit());
+            drawn.planes = worker.planes(*compiled, frameTime(k), frameLimit(), stop);
           queue.push(std::move(drawn));
         }
         queue.finish();
@@ -342,10 +344,6 @@ JSONValue exportCut(const std::shared_ptr<const CompiledSequence>& compiled, con
         queue.finish(std::current_exception());
       }
     });
-  // A cancel stops the workers mid-frame rather than waiting the frames out.
-  std::stop_callback killOnCancel(stop, [&workers] {
-    for (auto& worker : workers) worker->kill();
-  });
 
   std::unique_ptr<Mixer> mixer = sound ? std::make_unique<Mixer>(compiled, stop) : nullptr;
   const int64_t firstSample = Mixer::frameAt(span.start);

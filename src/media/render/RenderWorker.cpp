@@ -184,6 +184,10 @@ void RenderWorker::stop() {
 }
 
 void RenderWorker::start(double limitSeconds) {
+  start(limitSeconds, nullptr);
+}
+
+void RenderWorker::start(double limitSeconds, const std::function<void()>& tick) {
   std::lock_guard guard(lock_);
   if (child_ && child_->process.isRunning()) return;
   child_.reset();
@@ -213,8 +217,8 @@ void RenderWorker::start(double limitSeconds) {
   double deadline = WorkerWire::now() + limitSeconds;
   std::optional<WorkerWire::Message> hello;
   try {
-    hello = WorkerWire::read(child->process.output(), child->buffer, deadline);
-  } catch (const KorvessanError&) {
+    hello = WorkerWire::readWatched(child->process.output(), child->buffer, deadline, tick);
+  } catch (...) {
     child.reset();  // killed on the way out
     throw;
   }
@@ -228,22 +232,24 @@ void RenderWorker::start(double limitSeconds) {
 }
 
 WorkerWire::Message RenderWorker::draw(const CompiledSequence& compiled, const MediaTime& time,
-                                       const JSONValue& request, double limitSeconds) {
+                                       const JSONValue& request, double limitSeconds, const std::stop_token& stop) {
   const int64_t asked = generation_.load();
-  auto cancelled = [&] { return generation_.load() != asked; };
+  auto cancelled = [&] { return generation_.load() != asked || stop.stop_requested(); };
   const KorvessanError cancel("cancelled", "The frame was cancelled.");
   double deadline = WorkerWire::now() + limitSeconds;
   // A worker found dead (killed or crashed since the last request) is
   // replaced once; one that dies on this very request fails it.
   for (int attempt = 0;; ++attempt) {
     if (cancelled()) throw cancel;
-    start(std::max(0.0, deadline - WorkerWire::now()));
+    start(std::max(0.0, deadline - WorkerWire::now()), [&] {
+      if (stop.stop_requested()) throw cancel;
+    });
     std::lock_guard guard(lock_);
     if (cancelled()) throw cancel;
     if (!child_) throw KorvessanError("render_failed", "The renderer stopped before it started.");
     pid_t pid = child_->process.pid();
     auto watch = [&, pid, limit = child_->residentLimit] {
-      if (asked < killedBelow_.load()) throw cancel;
+      if (stop.stop_requested()) throw cancel;
       if (residentBytes(pid) > limit)
         throw KorvessanError("render_failed", "The renderer used more memory than it may and was stopped.");
     };
@@ -280,7 +286,7 @@ WorkerWire::Message RenderWorker::draw(const CompiledSequence& compiled, const M
     } catch (const KorvessanError& e) {
       // A worker that refused (an answer it gave) stays; one that stalled or
       // grew too large is stopped and replaced next time.
-      bool answered = e.code() != "frame_stuck" && e.code() != "render_failed" && asked >= killedBelow_.load();
+      bool answered = e.code() != "frame_stuck" && e.code() != "render_failed" && !stop.stop_requested();
       if (child_ && (!answered || !child_->process.isRunning())) child_.reset();
       // Whatever of the editor's drew on a frame that never came back is
       // never waited on again: later frames draw it as failed at once.
@@ -293,12 +299,12 @@ WorkerWire::Message RenderWorker::draw(const CompiledSequence& compiled, const M
 }
 
 RenderWorker::Frame RenderWorker::frame(const CompiledSequence& compiled, const MediaTime& time, int64_t maxDimension,
-                                        double limitSeconds) {
+                                        double limitSeconds, std::stop_token stop) {
   JSONValue request = JSONValue::object();
   request["op"] = "frame";
   toJSON(request["time"], time);
   request["maxDimension"] = maxDimension;
-  WorkerWire::Message answer = draw(compiled, time, request, limitSeconds);
+  WorkerWire::Message answer = draw(compiled, time, request, limitSeconds, stop);
   Frame frame;
   frame.picture.width = static_cast<int>(json::asInt(json::member(answer.header, "width")).value_or(0));
   frame.picture.height = static_cast<int>(json::asInt(json::member(answer.header, "height")).value_or(0));
@@ -308,13 +314,13 @@ RenderWorker::Frame RenderWorker::frame(const CompiledSequence& compiled, const 
   return frame;
 }
 
-RenderWorker::Planes RenderWorker::planes(const CompiledSequence& compiled, const MediaTime& time,
-                                          double limitSeconds) {
+RenderWorker::Planes RenderWorker::planes(const CompiledSequence& compiled, const MediaTime& time, double limitSeconds,
+                                          std::stop_token stop) {
   JSONValue request = JSONValue::object();
   request["op"] = "frame";
   toJSON(request["time"], time);
   request["pixels"] = "yuv420p";
-  WorkerWire::Message answer = draw(compiled, time, request, limitSeconds);
+  WorkerWire::Message answer = draw(compiled, time, request, limitSeconds, stop);
   Planes planes;
   planes.width = static_cast<int>(json::asInt(json::member(answer.header, "width")).value_or(0));
   planes.height = static_cast<int>(json::asInt(json::member(answer.header, "height")).value_or(0));

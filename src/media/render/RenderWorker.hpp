@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 namespace korvessan {
@@ -73,8 +74,11 @@ public:
   // The picture of `compiled` at `time`, scaled down to fit `maxDimension`
   // both ways. Starting the worker, sending the model and drawing share one
   // limit of `limitSeconds`: past it the worker is killed and "frame_stuck"
-  // thrown (with a placeholder message the caller replaces).
-  Frame frame(const CompiledSequence& compiled, const MediaTime& time, int64_t maxDimension, double limitSeconds);
+  // thrown (with a placeholder message the caller replaces). Once `stop` is
+  // asked, whenever that was, the frame ends as "cancelled" and a worker in
+  // the middle of it is stopped within a tenth of a second.
+  Frame frame(const CompiledSequence& compiled, const MediaTime& time, int64_t maxDimension, double limitSeconds,
+              std::stop_token stop = {});
 
   // The picture at `time` at the render size, as the picture encoders take
   // it: 4:2:0 Y'CbCr (BT.709 matrix, limited range), `height` rows of Y' and
@@ -87,14 +91,12 @@ public:
     std::shared_ptr<std::string> bytes;
     MediaTime drawn;
   };
-  Planes planes(const CompiledSequence& compiled, const MediaTime& time, double limitSeconds);
+  Planes planes(const CompiledSequence& compiled, const MediaTime& time, double limitSeconds,
+                std::stop_token stop = {});
 
   // Every frame asked for before this call, waiting or being drawn, ends as
   // "cancelled". Safe from any thread.
   void cancelPending() { ++generation_; }
-  // The same, and the frame being drawn is not waited for: its worker is
-  // stopped within a tenth of a second (an export that is cancelled).
-  void kill() { killedBelow_ = ++generation_; }
 
   // Any other request: one header (and bytes) out, one answer back, under
   // the same limit and with the same restarts as a frame. Throws the
@@ -117,11 +119,12 @@ private:
   // One drawing request of the picture at `time` answered, under the
   // frame's limit and cancels.
   WorkerWire::Message draw(const CompiledSequence& compiled, const MediaTime& time, const JSONValue& request,
-                           double limitSeconds);
+                           double limitSeconds, const std::stop_token& stop);
+  // start(), with `tick` called while the worker says hello.
+  void start(double limitSeconds, const std::function<void()>& tick);
   void sendModel(const CompiledSequence& compiled, double deadline);
   Options options_;
   std::atomic<int64_t> generation_{0};
-  std::atomic<int64_t> killedBelow_{0};
   std::unique_ptr<Child> child_;
   mutable std::mutex lock_;
 };

@@ -524,6 +524,67 @@ TEST_F(FrameTest, ACancelEndsTheFramesAskedForBeforeIt) {
   EXPECT_EQ(code, "cancelled: The frame was cancelled.");
 }
 
+// A stop holds whenever it was asked: one asked just before a frame began
+// (the moment a cancelled export's next draw may start) ends that frame too.
+TEST_F(FrameTest, AStopEndsAFrameWhetherAskedBeforeOrDuringIt) {
+  MediaAsset grey = assetOf(renderFixture("grey.mov"));
+  Project film = filmWith({grey});
+  film.sequences[0].clips = {clipOf("a", grey, MediaTime::zero, MediaRange(MediaTime::zero, secs(1)))};
+  auto compiled = compile(film);
+
+  struct Case {
+    const char* name;
+    bool before;
+    bool planes;
+  };
+  for (const Case& c : {Case{"before, planes", true, true}, Case{"before, picture", true, false},
+                        Case{"during, planes", false, true}, Case{"during, picture", false, false}}) {
+    SCOPED_TRACE(c.name);
+    // A worker that takes the request, says where it is and never answers.
+    fs::path pids = folder.path() / (std::string("pid-") + (c.before ? "b" : "d") + (c.planes ? "p" : "f"));
+    fs::path fake = folder.path() / "never-answers";
+    std::ofstream(fake) << "#!/bin/sh\nprintf '{\"renderer\":\"fake\",\"bytes\":0}\\n'\nread line\necho $$ > '"
+                        << pids.string() << ".tmp' && mv '" << pids.string() << ".tmp' '" << pids.string()
+                        << "'\nexec cat > /dev/null\n";
+    fs::permissions(fake, fs::perms::owner_all);
+    RenderWorker::Options options;
+    options.program = fake;
+    options.arguments = {};
+    RenderWorker stopped(options);
+
+    std::stop_source stop;
+    if (c.before) stop.request_stop();
+    std::string code;
+    std::thread asking([&] {
+      try {
+        // Far longer than any wait here: only the stop ends the frame.
+        if (c.planes)
+          stopped.planes(*compiled, secs(0.5), 120, stop.get_token());
+        else
+          stopped.frame(*compiled, secs(0.5), 64, 120, stop.get_token());
+        code = "drawn";
+      } catch (const KorvessanError& e) {
+        code = e.code();
+      }
+    });
+    if (!c.before) {
+      for (int i = 0; i < 6000 && !fs::exists(pids); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      ASSERT_TRUE(fs::exists(pids)) << "the worker got the request";
+      stop.request_stop();
+    }
+    asking.join();
+    EXPECT_EQ(code, "cancelled");
+    if (c.before) {
+      EXPECT_FALSE(fs::exists(pids)) << "no worker was asked to draw";
+    } else {
+      pid_t pid = 0;
+      std::ifstream(pids) >> pid;
+      ASSERT_GT(pid, 0);
+      EXPECT_EQ(::kill(pid, 0), -1) << "the worker is gone";
+    }
+  }
+}
+
 TEST_F(FrameTest, LooksAndLookFiltersCompile) {
   MediaAsset grey = assetOf(renderFixture("grey.mov"));
   Clip plain = clipOf("a", grey, MediaTime::zero, MediaRange(MediaTime::zero, secs(1)));
