@@ -20,7 +20,9 @@ std::optional<std::string> nilIfEmpty(const std::optional<std::string>& text) {
 
 void reply(std::vector<PrepNote>& notes, const std::map<std::string, std::string>& replies,
            std::vector<std::string>& refused) {
-  for (const auto& [key, text] : replies) {
+  for (const auto& entry : replies) {
+    const std::string& key = entry.first;  // named, so the lambda may take it
+    const std::string& text = entry.second;
     auto note = std::find_if(notes.begin(), notes.end(),
                              [&](const PrepNote& n) { return n.id == key || std::to_string(n.number) == key; });
     if (note == notes.end()) {
