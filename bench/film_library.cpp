@@ -3,7 +3,7 @@
 // film into its card.
 
 #include "BenchPrograms.hpp"
-#include "app/rooms/films/FilmLibraryIndex.hpp"
+#include "app/models/FilmLibraryIndex.hpp"
 #include "core/store/CutStore.hpp"
 #include "core/store/ProjectStore.hpp"
 

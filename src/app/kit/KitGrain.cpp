@@ -1,6 +1,6 @@
 #include "app/kit/KitGrain.hpp"
 
-#include "app/models/AppPreferences.hpp"
+#include "core/store/SharedSettings.hpp"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -122,7 +122,10 @@ GrainOverlay::GrainOverlay(QQuickItem* parent) : QQuickPaintedItem(parent) {
 }
 
 bool GrainOverlay::enabledByPreference() {
-  return AppPreferences::boolean("filmGrain").value_or(true);
+  // Read afresh; on unless the director turned it off.
+  auto stored = SharedSettings::standardDefaults()->value("filmGrain");
+  const bool* on = stored ? std::get_if<bool>(&*stored) : nullptr;
+  return on ? *on : true;
 }
 
 void GrainOverlay::holesMoved(const QQuickWindow* window) {

@@ -1,6 +1,6 @@
 #include "app/kit/KitMotion.hpp"
 
-#include "app/models/AppPreferences.hpp"
+#include "core/store/SharedSettings.hpp"
 
 #include <gio/gio.h>
 
@@ -28,9 +28,12 @@ bool desktopReducesMotion() {
 }  // namespace
 
 bool reducesMotion() {
-  auto preference = AppPreferences::text("reduceMotion");
-  if (preference == "on") return true;
-  if (preference == "off") return false;
+  // The interface's preference, read afresh: "on", "off", else the desktop's
+  // (the registered default is "system").
+  auto stored = SharedSettings::standardDefaults()->value("reduceMotion");
+  const std::string* preference = stored ? std::get_if<std::string>(&*stored) : nullptr;
+  if (preference && *preference == "on") return true;
+  if (preference && *preference == "off") return false;
   return desktopReducesMotion();
 }
 

@@ -2,8 +2,8 @@
 
 #include "app/models/AppModel.hpp"
 #include "app/models/AppPreferences.hpp"
+#include "app/models/FilmLibraryIndex.hpp"
 #include "app/models/PlatformServices.hpp"
-#include "app/rooms/films/FilmLibraryIndex.hpp"
 
 #include <set>
 

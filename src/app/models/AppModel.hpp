@@ -4,7 +4,7 @@
 // and an application-level error line. Main thread only.
 
 #include "app/models/FilmModel.hpp"
-#include "app/rooms/films/FilmSummary.hpp"
+#include "app/models/FilmSummary.hpp"
 #include "core/store/ProjectLibrary.hpp"
 
 #include <QObject>

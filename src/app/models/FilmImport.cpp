@@ -4,9 +4,9 @@
 
 #include "app/models/AppPreferences.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/models/FootageFiles.hpp"
 #include "app/models/ImportNotices.hpp"
-#include "app/rooms/onboarding/FootageFiles.hpp"
-#include "app/rooms/onboarding/OnboardingSession.hpp"
+#include "app/models/OnboardingSession.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/model/LibraryFolders.hpp"
 #include "core/store/ProjectStore.hpp"

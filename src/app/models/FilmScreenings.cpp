@@ -3,8 +3,8 @@
 // dropping and restoring notes.
 
 #include "app/models/FilmModel.hpp"
+#include "app/models/NotesUI.hpp"
 #include "app/player/FilmPlayer.hpp"
-#include "app/rooms/notes/NotesUI.hpp"
 #include "core/model/PlainTime.hpp"
 #include "core/store/NotesStore.hpp"
 #include "core/store/ProjectStore.hpp"

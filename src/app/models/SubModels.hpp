@@ -4,8 +4,7 @@
 // What each reloads belongs to views not built yet; the film model already
 // calls them when and in the order it must.
 
-#include "app/rooms/changes/ABPlayback.hpp"
-#include "app/rooms/changes/AnswerKinds.hpp"
+#include "app/models/AnswerKinds.hpp"
 
 #include <QObject>
 #include <QPointer>
@@ -73,35 +72,55 @@ public:
   // The answers views' own fields. Setters tell only of a real change;
   // the in-place collection changes always tell.
   const std::optional<AnswersTab>& chosenTab() const { return chosenTab_; }
-  void setChosenTab(std::optional<AnswersTab> value) { put(chosenTab_, std::move(value), &ChangesState::chosenTabChanged); }
+  void setChosenTab(std::optional<AnswersTab> value) {
+    put(chosenTab_, std::move(value), &ChangesState::chosenTabChanged);
+  }
   void insertSticky(const std::string& noteID);
   const std::optional<std::string>& replyingNoteID() const { return replyingNoteID_; }
-  void setReplyingNoteID(std::optional<std::string> value) { put(replyingNoteID_, std::move(value), &ChangesState::replyingNoteIDChanged); }
+  void setReplyingNoteID(std::optional<std::string> value) {
+    put(replyingNoteID_, std::move(value), &ChangesState::replyingNoteIDChanged);
+  }
   const std::optional<std::string>& keepingNoteID() const { return keepingNoteID_; }
-  void setKeepingNoteID(std::optional<std::string> value) { put(keepingNoteID_, std::move(value), &ChangesState::keepingNoteIDChanged); }
+  void setKeepingNoteID(std::optional<std::string> value) {
+    put(keepingNoteID_, std::move(value), &ChangesState::keepingNoteIDChanged);
+  }
   const std::map<std::string, std::string>& drafts() const { return drafts_; }
-  void setDrafts(std::map<std::string, std::string> value) { put(drafts_, std::move(value), &ChangesState::draftsChanged); }
+  void setDrafts(std::map<std::string, std::string> value) {
+    put(drafts_, std::move(value), &ChangesState::draftsChanged);
+  }
   // The draft of one note; an empty text stays an entry.
   void setDraft(const std::string& noteID, std::string text);
   void removeDraft(const std::string& noteID);
   const std::optional<std::string>& historyCutID() const { return historyCutID_; }
-  void setHistoryCutID(std::optional<std::string> value) { put(historyCutID_, std::move(value), &ChangesState::historyCutIDChanged); }
+  void setHistoryCutID(std::optional<std::string> value) {
+    put(historyCutID_, std::move(value), &ChangesState::historyCutIDChanged);
+  }
   const std::optional<std::string>& revertNoteID() const { return revertNoteID_; }
-  void setRevertNoteID(std::optional<std::string> value) { put(revertNoteID_, std::move(value), &ChangesState::revertNoteIDChanged); }
+  void setRevertNoteID(std::optional<std::string> value) {
+    put(revertNoteID_, std::move(value), &ChangesState::revertNoteIDChanged);
+  }
   bool comparingCuts() const { return comparingCuts_; }
   void setComparingCuts(bool value) { put(comparingCuts_, value, &ChangesState::comparingCutsChanged); }
   bool confirmAcceptAll() const { return confirmAcceptAll_; }
   void setConfirmAcceptAll(bool value) { put(confirmAcceptAll_, value, &ChangesState::confirmAcceptAllChanged); }
   const std::optional<std::string>& lockSceneID() const { return lockSceneID_; }
-  void setLockSceneID(std::optional<std::string> value) { put(lockSceneID_, std::move(value), &ChangesState::lockSceneIDChanged); }
+  void setLockSceneID(std::optional<std::string> value) {
+    put(lockSceneID_, std::move(value), &ChangesState::lockSceneIDChanged);
+  }
   const std::optional<std::string>& lockAnchorID() const { return lockAnchorID_; }
-  void setLockAnchorID(std::optional<std::string> value) { put(lockAnchorID_, std::move(value), &ChangesState::lockAnchorIDChanged); }
+  void setLockAnchorID(std::optional<std::string> value) {
+    put(lockAnchorID_, std::move(value), &ChangesState::lockAnchorIDChanged);
+  }
   const std::optional<std::string>& unlockSceneID() const { return unlockSceneID_; }
-  void setUnlockSceneID(std::optional<std::string> value) { put(unlockSceneID_, std::move(value), &ChangesState::unlockSceneIDChanged); }
+  void setUnlockSceneID(std::optional<std::string> value) {
+    put(unlockSceneID_, std::move(value), &ChangesState::unlockSceneIDChanged);
+  }
   const std::optional<int>& optionFocus() const { return optionFocus_; }
   void setOptionFocus(std::optional<int> value) { put(optionFocus_, value, &ChangesState::optionFocusChanged); }
   const std::optional<std::string>& optionChosen() const { return optionChosen_; }
-  void setOptionChosen(std::optional<std::string> value) { put(optionChosen_, std::move(value), &ChangesState::optionChosenChanged); }
+  void setOptionChosen(std::optional<std::string> value) {
+    put(optionChosen_, std::move(value), &ChangesState::optionChosenChanged);
+  }
 
   bool reelOpen() const { return reelOpen_; }
   void setReelOpen(bool value);
@@ -118,10 +137,11 @@ public:
     cutsOpen_ = value;
     Q_EMIT cutsOpenChanged();
   }
-  // The A/B players of the stage on screen: not owned, not observed. The
-  // stage sets it when it appears and clears it only while it is its own.
-  Q_INVOKABLE korvessan::ABPlayback* ab() const { return ab_.data(); }
-  Q_INVOKABLE void setAb(korvessan::ABPlayback* playback) { ab_ = playback; }
+  // The A/B players of the stage on screen (the changes room's
+  // `ABPlayback`): not owned, not observed. The stage sets it when it
+  // appears and clears it only while it is its own.
+  QObject* ab() const { return ab_.data(); }
+  void setAb(QObject* playback) { ab_ = playback; }
 
 Q_SIGNALS:
   void chosenTabChanged();
@@ -170,7 +190,7 @@ private:
   std::set<std::string> sticky_;
   bool showAllAnswers_ = false;
   bool cutsOpen_ = false;
-  QPointer<ABPlayback> ab_;
+  QPointer<QObject> ab_;
 };
 
 }  // namespace korvessan

@@ -1,7 +1,7 @@
 #include "app/player/FilmPlayer.hpp"
 
+#include "app/kit/DesktopKeepAwake.hpp"
 #include "app/player/PairOutput.hpp"
-#include "app/shell/DesktopKeepAwake.hpp"
 
 #include "core/support/KorvessanLog.hpp"
 

@@ -2,7 +2,7 @@
 // way back to the films screen and the badge count.
 #include "app/models/AppModel.hpp"
 #include "app/models/AppPreferences.hpp"
-#include "app/rooms/onboarding/OnboardingSession.hpp"
+#include "app/models/OnboardingSession.hpp"
 #include "core/store/ProjectLibrary.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/support/CacheCleanup.hpp"

@@ -6,7 +6,7 @@
 // sent; with reports off and a crash of the application itself, the director
 // is asked once whether to send it and turn reports on.
 
-#include "app/shell/ShellClock.hpp"
+#include "app/kit/ShellClock.hpp"
 #include "core/support/CrashReporting.hpp"
 
 #include <QObject>

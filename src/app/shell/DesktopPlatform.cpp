@@ -2,7 +2,7 @@
 
 #include "app/models/AppModel.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/rooms/onboarding/FootageFiles.hpp"
+#include "app/models/FootageFiles.hpp"
 #include "app/shell/DesktopRecentDocuments.hpp"
 #include "core/support/KorvessanLog.hpp"
 

@@ -5,10 +5,10 @@
 // notifications, keeping the screen awake and the recent-files list. The
 // window's views read `alerts` and `panels`.
 
-#include "app/entry/DesktopNotifications.hpp"
+#include "app/kit/DesktopKeepAwake.hpp"
 #include "app/models/PlatformServices.hpp"
 #include "app/shell/DesktopAlerts.hpp"
-#include "app/shell/DesktopKeepAwake.hpp"
+#include "app/shell/DesktopNotifications.hpp"
 #include "app/shell/DesktopPanels.hpp"
 
 #include <QObject>

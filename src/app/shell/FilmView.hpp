@@ -6,8 +6,8 @@
 // the window's own state: the toast's wait and the sweep, on waits bound to
 // this object, so that a window rebuilt for another film is never touched.
 
+#include "app/kit/ShellClock.hpp"
 #include "app/models/AppModel.hpp"
-#include "app/shell/ShellClock.hpp"
 
 #include <QObject>
 #include <QPointer>

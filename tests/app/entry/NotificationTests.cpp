@@ -2,9 +2,9 @@
 // stand-in notification server on it.
 
 #include "app/AppTestSupport.hpp"
-#include "app/entry/DesktopNotifications.hpp"
 #include "app/models/AppModel.hpp"
 #include "app/models/AppPreferences.hpp"
+#include "app/shell/DesktopNotifications.hpp"
 #include "core/directing/AnswerInput.hpp"
 #include "core/store/NotesStore.hpp"
 #include "core/store/ProjectStore.hpp"

@@ -1,6 +1,6 @@
 #include "app/AppTestSupport.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/rooms/notes/NotesUI.hpp"
+#include "app/models/NotesUI.hpp"
 #include "core/model/PlainTime.hpp"
 #include "core/store/CutStore.hpp"
 #include "core/store/DirectingFixture.hpp"
@@ -238,7 +238,6 @@ protected:
     ASSERT_TRUE(spinUntil([&] { return !film->isPreparing() && film->compiled(); }));
   }
   void TearDown() override { film.reset(); }
-
 };
 
 }  // namespace

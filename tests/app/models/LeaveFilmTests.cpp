@@ -5,7 +5,7 @@
 #include "app/AppTestSupport.hpp"
 #include "app/models/AppModel.hpp"
 #include "app/models/AppPreferences.hpp"
-#include "app/rooms/onboarding/OnboardingSession.hpp"
+#include "app/models/OnboardingSession.hpp"
 #include "core/store/CutStore.hpp"
 #include "core/store/NotesStore.hpp"
 #include "core/store/ProjectStore.hpp"

@@ -3,10 +3,10 @@
 // awake against a stand-in screen saver on a private bus, and how the
 // layer follows the open film.
 #include "app/AppTestSupport.hpp"
+#include "app/kit/DesktopKeepAwake.hpp"
 #include "app/models/AppModel.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/shell/DesktopAlerts.hpp"
-#include "app/shell/DesktopKeepAwake.hpp"
 #include "app/shell/DesktopPanels.hpp"
 #include "app/shell/DesktopPlatform.hpp"
 #include "app/shell/DesktopRecentDocuments.hpp"

@@ -1,5 +1,5 @@
 #include "app/models/FilmModel.hpp"
-#include "app/shell/StageRules.hpp"
+#include "app/rooms/cut/StageRules.hpp"
 #include "app/snapshots/SampleFilm.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/shell/Announcer.hpp"
+#include "app/kit/Announcer.hpp"
 
 #include <QAccessible>
 #include <QQmlComponent>

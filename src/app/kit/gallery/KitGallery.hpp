@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/snapshots/SnapshotScene.hpp"
+#include "app/snapshots/Fixtures.hpp"
 
 namespace korvessan::KitGallery {
 

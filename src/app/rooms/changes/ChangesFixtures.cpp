@@ -1,7 +1,7 @@
 #include "app/rooms/changes/ChangesFixtures.hpp"
 
 #include "app/rooms/changes/CutProjects.hpp"
-#include "app/snapshots/SampleFilm.hpp"
+#include "app/snapshots/Fixtures.hpp"
 
 #include <cassert>
 #include <cmath>
@@ -154,8 +154,8 @@ std::unique_ptr<FilmModel> history() {
     note->answers = std::vector{answer};
     note->status = "open";
     note->noteState = NoteState::reopened;
-    note->replies = {reply("Director", "Put this back the way it was in Cut 3.", 19,
-                           SampleFilm::localTime(2026, 10, 28, 14, 31))};
+    note->replies = {
+        reply("Director", "Put this back the way it was in Cut 3.", 19, SampleFilm::localTime(2026, 10, 28, 14, 31))};
   }
   film->setNotes(std::move(notes));
   film->changes().setShowAllAnswers(true);

@@ -6,7 +6,7 @@
 // state.
 
 #include "app/models/FilmModel.hpp"
-#include "app/snapshots/SnapshotScene.hpp"
+#include "app/snapshots/Fixtures.hpp"
 
 #include <memory>
 #include <optional>

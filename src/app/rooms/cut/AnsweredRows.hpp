@@ -5,7 +5,7 @@
 // editor did, its actions, its done mark and its spoken text. Hover is the
 // view's own: the facts say what hover may reveal.
 
-#include "app/rooms/changes/AnswerKinds.hpp"
+#include "app/models/AnswerKinds.hpp"
 #include "app/rooms/changes/AnswerThumb.hpp"
 #include "core/model/ReviewComment.hpp"
 

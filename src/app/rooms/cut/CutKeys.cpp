@@ -4,13 +4,13 @@
 #include "app/rooms/cut/CutKeys.hpp"
 
 #include "app/models/FilmModel.hpp"
+#include "app/models/NotesUI.hpp"
 #include "app/models/SubModels.hpp"
 #include "app/player/FilmPlayer.hpp"
 #include "app/rooms/changes/ABPlayback.hpp"
 #include "app/rooms/cut/CutRoomRules.hpp"
+#include "app/rooms/cut/StageRules.hpp"
 #include "app/rooms/notes/NoteStretchEdge.hpp"
-#include "app/rooms/notes/NotesUI.hpp"
-#include "app/shell/StageRules.hpp"
 #include "core/directing/NoteKind.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/TurnoverStore.hpp"
@@ -55,9 +55,7 @@ Decision reelKey(const Press& press, Qt::KeyboardModifiers m, const QString& c, 
   if (c == "l") return handled("shuttle", 1);
   if (c == "n") return handled("mark");
   if (!s.playingAnswer || s.pictureLocked) return ignored();
-  const auto acceptY = [&] {
-    return s.playingUndecided && !s.playingHasOptions ? handled("reelAccept") : ignored();
-  };
+  const auto acceptY = [&] { return s.playingUndecided && !s.playingHasOptions ? handled("reelAccept") : ignored(); };
   if (c == "a") {
     if (!s.playingHasOptions) return acceptY();
     return s.playingUndecided ? handled("reelUseOption", 0) : ignored();
@@ -193,9 +191,12 @@ namespace {
 
 Tab tabOf(NotesTab tab) {
   switch (tab) {
-    case NotesTab::sheet: return Tab::sheet;
-    case NotesTab::questions: return Tab::questions;
-    case NotesTab::outside: return Tab::outside;
+    case NotesTab::sheet:
+      return Tab::sheet;
+    case NotesTab::questions:
+      return Tab::questions;
+    case NotesTab::outside:
+      return Tab::outside;
   }
   return Tab::sheet;
 }
@@ -280,7 +281,7 @@ State state(FilmModel& film, bool textHasFocus) {
   s.overlayOpen = film.sheet().has_value() || film.showCommandMenu() || film.showShortcuts();
   auto& changes = film.changes();
   s.reelOpen = changes.reelOpen();
-  if (ABPlayback* ab = changes.ab()) {
+  if (ABPlayback* ab = qobject_cast<ABPlayback*>(changes.ab())) {
     s.abPresent = true;
     s.abPlaying = ab->playing();
   }
@@ -326,15 +327,22 @@ void run(FilmModel& film, const Decision& d, const Press& press) {
   if (a.empty()) return;
   auto& changes = film.changes();
   const auto label = [&](int side) { return std::string(side == 0 ? "A" : "B"); };
-  if (a == "selectOutside") selectOutside(film, d.value);
-  else if (a == "moveChoice") moveChoice(film, d.value);
-  else if (a == "selectAdjacentNote") film.selectAdjacentNote(d.value);
-  else if (a == "stepFrames") film.step(d.value);
-  else if (a == "stepSecond") film.step(d.value * StageRules::frameRate(film));
+  if (a == "selectOutside")
+    selectOutside(film, d.value);
+  else if (a == "moveChoice")
+    moveChoice(film, d.value);
+  else if (a == "selectAdjacentNote")
+    film.selectAdjacentNote(d.value);
+  else if (a == "stepFrames")
+    film.step(d.value);
+  else if (a == "stepSecond")
+    film.step(d.value * StageRules::frameRate(film));
   else if (a == "abPlay" || a == "abPause") {
-    if (ABPlayback* ab = changes.ab()) a == "abPlay" ? ab->play() : ab->pause();
-  } else if (a == "togglePlayback") film.togglePlayback();
-  else if (a == "cancelDrawing") film.cancelDrawing();
+    if (ABPlayback* ab = qobject_cast<ABPlayback*>(changes.ab())) a == "abPlay" ? ab->play() : ab->pause();
+  } else if (a == "togglePlayback")
+    film.togglePlayback();
+  else if (a == "cancelDrawing")
+    film.cancelDrawing();
   else if (a == "declineOutside") {
     const auto note = CutRoomRules::selectedOutside(film);
     if (!note) return;
@@ -358,20 +366,29 @@ void run(FilmModel& film, const Decision& d, const Press& press) {
     if (const auto answer = selectedAnswerOnSheet(film)) film.setComparingNoteID(answer->id);
   } else if (a == "beginWriting") {
     if (const auto note = film.note(film.selectedNoteID())) film.beginWriting(*note);
-  } else if (a == "cancelReply") film.cancelReply();
-  else if (a == "endCompareCuts") changes.setComparingCuts(false);
-  else if (a == "endCompareOptions") film.setComparingNoteID(std::nullopt);
+  } else if (a == "cancelReply")
+    film.cancelReply();
+  else if (a == "endCompareCuts")
+    changes.setComparingCuts(false);
+  else if (a == "endCompareOptions")
+    film.setComparingNoteID(std::nullopt);
   else if (a == "cancelCorrection") {
     film.notesUI().setCorrectingNoteID(std::nullopt);
     film.notesUI().setCorrection("");
-  } else if (a == "stopWriting") film.stopWriting();
-  else if (a == "showSheet") film.setNotesTab(NotesTab::sheet);
-  else if (a == "watchLatest") film.watch(film.cuts().empty() ? std::nullopt : std::optional(film.cuts().back()));
-  else if (a == "endLockingScenes") changes.setLockingScenes(false);
-  else if (a == "mark") film.mark();
+  } else if (a == "stopWriting")
+    film.stopWriting();
+  else if (a == "showSheet")
+    film.setNotesTab(NotesTab::sheet);
+  else if (a == "watchLatest")
+    film.watch(film.cuts().empty() ? std::nullopt : std::optional(film.cuts().back()));
+  else if (a == "endLockingScenes")
+    changes.setLockingScenes(false);
+  else if (a == "mark")
+    film.mark();
   else if (a == "reply") {
     if (const auto answer = selectedAnswerOnSheet(film)) film.replyToAnswer(answer->id);
-  } else if (a == "beginRegion") film.beginRegion();
+  } else if (a == "beginRegion")
+    film.beginRegion();
   else if (a == "accept") {
     if (const auto answer = selectedAnswerOnSheet(film)) film.acceptAnswerFromChanges(answer->id, true);
   } else if (a == "useOption") {
@@ -381,24 +398,30 @@ void run(FilmModel& film, const Decision& d, const Press& press) {
     if (!note) return;
     film.beginWriting(*note);
     film.setDraftText(film.draftText() + press.text.toStdString());
-  } else if (a == "watchThrough") film.watchThrough();
-  else if (a == "stretchEdge") setStretchEdge(film, d.value == 1);
+  } else if (a == "watchThrough")
+    film.watchThrough();
+  else if (a == "stretchEdge")
+    setStretchEdge(film, d.value == 1);
   else if (a == "editOutsideFirst") {
     if (const auto note = CutRoomRules::selectedOutside(film)) film.editOutsideFirst(*note);
-  } else if (a == "shuttle") film.shuttle(d.value);
+  } else if (a == "shuttle")
+    film.shuttle(d.value);
   else if (a == "setKind") {
     if (d.value >= 1 && d.value <= int(allNoteKinds.size())) film.setKind(allNoteKinds[size_t(d.value - 1)]);
   } else if (a == "hear") {
-    ABPlayback* ab = changes.ab();
+    ABPlayback* ab = qobject_cast<ABPlayback*>(changes.ab());
     if (!ab) return;
     ab->setAudible(d.value);
     if (!ab->synced() && ab->playing()) ab->pause();
     changes.setOptionFocus(d.value);
   } else if (a == "pickOption") {
     if (const auto& id = film.comparingNoteID()) film.chooseOption(*id, label(d.value));
-  } else if (a == "previousChange") film.previousChange();
-  else if (a == "nextChange") film.nextChange();
-  else if (a == "closeReel") film.closeReel();
+  } else if (a == "previousChange")
+    film.previousChange();
+  else if (a == "nextChange")
+    film.nextChange();
+  else if (a == "closeReel")
+    film.closeReel();
   else if (a == "reelUseOption") {
     if (const auto playing = film.playingAnswer()) film.useOption(playing->id, label(d.value));
   } else if (a == "reelAccept") {

@@ -4,8 +4,8 @@
 #include "app/rooms/cut/CutRoomRules.hpp"
 
 #include "app/models/FilmModel.hpp"
+#include "app/models/NotesUI.hpp"
 #include "app/models/SubModels.hpp"
-#include "app/rooms/notes/NotesUI.hpp"
 
 #include <QChar>
 
@@ -45,11 +45,16 @@ Side side(const FilmModel& film) {
 
 std::string stageName(Stage stage) {
   switch (stage) {
-    case Stage::compareCuts: return "compareCuts";
-    case Stage::options: return "options";
-    case Stage::lockScenes: return "lockScenes";
-    case Stage::graphic: return "graphic";
-    case Stage::film: return "film";
+    case Stage::compareCuts:
+      return "compareCuts";
+    case Stage::options:
+      return "options";
+    case Stage::lockScenes:
+      return "lockScenes";
+    case Stage::graphic:
+      return "graphic";
+    case Stage::film:
+      return "film";
   }
   return "film";
 }
@@ -69,10 +74,13 @@ std::vector<StripMark> stageMarks(const FilmModel& film) {
     const auto scenes = film.stripScenes();
     for (const auto& note : film.inbox()) {
       std::optional<double> time;
-      if (note.range) time = seconds(note.range->start);
-      else if (note.time) time = seconds(*note.time);
+      if (note.range)
+        time = seconds(note.range->start);
+      else if (note.time)
+        time = seconds(*note.time);
       else if (note.sceneID) {
-        auto scene = std::find_if(scenes.begin(), scenes.end(), [&](const StripScene& s) { return s.id == *note.sceneID; });
+        auto scene =
+            std::find_if(scenes.begin(), scenes.end(), [&](const StripScene& s) { return s.id == *note.sceneID; });
         if (scene != scenes.end()) time = scene->start;
       }
       if (!time) continue;

@@ -1,12 +1,12 @@
 #include "app/rooms/cut/CutRoomView.hpp"
 
 #include "app/models/FilmModel.hpp"
+#include "app/models/NotesUI.hpp"
 #include "app/models/SubModels.hpp"
 #include "app/rooms/changes/ChangesTypes.hpp"
 #include "app/rooms/cut/CutKeys.hpp"
 #include "app/rooms/cut/CutRoomRules.hpp"
 #include "app/rooms/cut/RevertPopover.hpp"
-#include "app/rooms/notes/NotesUI.hpp"
 
 #include <QQmlEngine>
 
@@ -118,9 +118,12 @@ QString CutRoomView::stage() const {
 QString CutRoomView::side() const {
   if (!film_) return "notes";
   switch (CutRoomRules::side(*film_)) {
-    case CutRoomRules::Side::cutting: return "cutting";
-    case CutRoomRules::Side::thread: return "thread";
-    case CutRoomRules::Side::notes: return "notes";
+    case CutRoomRules::Side::cutting:
+      return "cutting";
+    case CutRoomRules::Side::thread:
+      return "thread";
+    case CutRoomRules::Side::notes:
+      return "notes";
   }
   return "notes";
 }

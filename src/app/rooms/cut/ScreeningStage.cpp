@@ -1,12 +1,12 @@
 #include "app/rooms/cut/ScreeningStage.hpp"
 
+#include "app/kit/Announcer.hpp"
 #include "app/kit/SceneStripCore.hpp"
 #include "app/models/AppPreferences.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/player/FilmPlayer.hpp"
 #include "app/rooms/cut/ScreeningMarks.hpp"
 #include "app/rooms/cut/ScreeningRules.hpp"
-#include "app/shell/Announcer.hpp"
 #include "core/model/PlainTime.hpp"
 
 #include <QAccessible>
@@ -255,8 +255,8 @@ QVariantMap ScreeningStage::texts() const {
   std::string stripValue;
   if (film_) {
     if (auto scene = film_->stripScene(at))
-      stripValue = "Scene " + std::to_string(scene->number) + ", " + scene->title + ", " + spoken(at) + " of " +
-                   spoken(whole);
+      stripValue =
+          "Scene " + std::to_string(scene->number) + ", " + scene->title + ", " + spoken(at) + " of " + spoken(whole);
   }
   t["stripValue"] = qs(stripValue);
   t["markCount"] = qs(ScreeningRules::markCount(count));
@@ -285,8 +285,8 @@ QVariant ScreeningStage::toast() const {
   auto it = std::find(ids.begin(), ids.end(), *id);
   const long n = it == ids.end() ? 1 : long(it - ids.begin()) + 1;
   const double time = film_->noteTime(*note).value_or(0);
-  return QVariantMap{{"id", qs(*id)}, {"title", qs("Mark " + std::to_string(n) + " at ")},
-                     {"time", qs(PlainTime::text(time))}};
+  return QVariantMap{
+      {"id", qs(*id)}, {"title", qs("Mark " + std::to_string(n) + " at ")}, {"time", qs(PlainTime::text(time))}};
 }
 
 // --- Life ---------------------------------------------------------------------------
@@ -453,8 +453,12 @@ bool ScreeningStage::handleKey(int key, const QString& text, int modifiers, bool
   if (!film_) return true;
   const float rate = film_->player() ? float(film_->player()->rate()) : 0.0f;
   switch (decision.action) {
-    case KeyAction::togglePlayback: film_->togglePlayback(); break;
-    case KeyAction::end: end(); break;
+    case KeyAction::togglePlayback:
+      film_->togglePlayback();
+      break;
+    case KeyAction::end:
+      end();
+      break;
     case KeyAction::seekBack:
       film_->seek(film_->position() - 5);
       wake();
@@ -471,12 +475,23 @@ bool ScreeningStage::handleKey(int key, const QString& text, int modifiers, bool
       jumpScene(1);
       wake();
       break;
-    case KeyAction::mark: dropMark(); break;
-    case KeyAction::shuttleBack: film_->shuttle(ScreeningRules::shuttleBack(film_->playing(), rate)); break;
-    case KeyAction::stop: film_->shuttle(0); break;
-    case KeyAction::shuttleForward: film_->shuttle(ScreeningRules::shuttleForward(film_->playing(), rate)); break;
-    case KeyAction::fullScreen: toggleFullScreen(); break;
-    case KeyAction::none: break;
+    case KeyAction::mark:
+      dropMark();
+      break;
+    case KeyAction::shuttleBack:
+      film_->shuttle(ScreeningRules::shuttleBack(film_->playing(), rate));
+      break;
+    case KeyAction::stop:
+      film_->shuttle(0);
+      break;
+    case KeyAction::shuttleForward:
+      film_->shuttle(ScreeningRules::shuttleForward(film_->playing(), rate));
+      break;
+    case KeyAction::fullScreen:
+      toggleFullScreen();
+      break;
+    case KeyAction::none:
+      break;
   }
   return true;
 }
@@ -522,14 +537,16 @@ void ScreeningStage::dropMark() {
   if (!current.empty()) {
     auto last = film_->noteTime(current.back());
     switch (ScreeningRules::markChoice(last, film_->position())) {
-      case ScreeningRules::MarkChoice::nothing: return;
+      case ScreeningRules::MarkChoice::nothing:
+        return;
       case ScreeningRules::MarkChoice::showLast:
         toastMarkID_ = current.back().id;
         ++toastToken_;
         expireToast();
         Q_EMIT changed();
         return;
-      case ScreeningRules::MarkChoice::drop: break;
+      case ScreeningRules::MarkChoice::drop:
+        break;
     }
   }
   const std::size_t before = film_->screeningMarkIDs().size();

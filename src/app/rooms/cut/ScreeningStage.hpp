@@ -7,8 +7,8 @@
 // The two timed tasks (idle hiding and the toast's expiry) run on a clock
 // that tests replace; a restarted task leaves its older run to lapse.
 
+#include "app/kit/ShellClock.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/shell/ShellClock.hpp"
 
 #include <QObject>
 #include <QPointer>
@@ -27,9 +27,9 @@ namespace korvessan {
 
 // The desktop pieces the stage touches, replaceable in tests.
 struct ScreeningDesk {
-  std::function<bool()> screenReader;                // a screen reader runs
-  std::function<void(bool hidden)> hidePointer;      // hidden until the mouse moves
-  std::function<QWindow*()> keyWindow;               // the application's key window
+  std::function<bool()> screenReader;            // a screen reader runs
+  std::function<void(bool hidden)> hidePointer;  // hidden until the mouse moves
+  std::function<QWindow*()> keyWindow;           // the application's key window
   static ScreeningDesk system();
 };
 

@@ -2,10 +2,10 @@
 // a film to the trash.
 
 #include "app/models/AppModel.hpp"
-#include "app/rooms/films/FilmLibraryIndex.hpp"
+#include "app/models/FilmLibraryIndex.hpp"
+#include "app/models/FootageFiles.hpp"
+#include "app/models/OnboardingSession.hpp"
 #include "app/rooms/films/FilmsViewModel.hpp"
-#include "app/rooms/onboarding/FootageFiles.hpp"
-#include "app/rooms/onboarding/OnboardingSession.hpp"
 #include "core/store/ProjectLibrary.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/support/ChildProcesses.hpp"
@@ -23,7 +23,6 @@
 #include <memory>
 
 namespace korvessan {
-
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "app/kit/KitOverlays.hpp"
 #include "app/models/AppModel.hpp"
-#include "app/rooms/films/FilmLibraryIndex.hpp"
+#include "app/models/FilmLibraryIndex.hpp"
 #include "app/rooms/films/FilmMarkPoster.hpp"
 #include "core/text/StandardOrder.hpp"
 

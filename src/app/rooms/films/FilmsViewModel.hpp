@@ -6,7 +6,7 @@
 // (FilmsView and its parts) draw it. Main thread only.
 
 #include "app/kit/KitValues.hpp"
-#include "app/rooms/films/FilmSummary.hpp"
+#include "app/models/FilmSummary.hpp"
 
 #include <QObject>
 #include <QPointer>

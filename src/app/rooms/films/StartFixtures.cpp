@@ -2,7 +2,7 @@
 
 #include "app/models/AppModel.hpp"
 #include "app/models/PlatformServices.hpp"
-#include "app/snapshots/SampleFilm.hpp"
+#include "app/snapshots/Fixtures.hpp"
 
 namespace korvessan::StartFixtures {
 

@@ -4,8 +4,8 @@
 // full and with films that have no picture yet, the brand mark alone, and a
 // film window showing a tall cut.
 
-#include "app/rooms/films/FilmSummary.hpp"
-#include "app/snapshots/SnapshotScene.hpp"
+#include "app/models/FilmSummary.hpp"
+#include "app/snapshots/Fixtures.hpp"
 
 #include <vector>
 

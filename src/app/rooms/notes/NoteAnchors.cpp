@@ -1,8 +1,8 @@
 // Where notes sit: the box and stretch tools, notes on the whole cut or a
 // scene, and what the strip and the picture show of the selected note.
 #include "app/models/FilmModel.hpp"
+#include "app/models/NotesUI.hpp"
 #include "app/player/FilmPlayer.hpp"
-#include "app/rooms/notes/NotesUI.hpp"
 #include "core/store/NotesStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/TurnoverStore.hpp"

@@ -1,9 +1,9 @@
 #include "app/rooms/notes/NoteComposer.hpp"
 
+#include "app/models/NotesUI.hpp"
 #include "app/rooms/notes/Mentions.hpp"
-#include "app/rooms/notes/NoteWords.hpp"
-#include "app/rooms/notes/NotesUI.hpp"
 #include "app/rooms/notes/NoteTexts.hpp"
+#include "app/rooms/notes/NoteWords.hpp"
 
 namespace korvessan {
 

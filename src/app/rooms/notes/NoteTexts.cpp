@@ -4,11 +4,11 @@
 // the cutting panel shows, and the strip scene a note sits in.
 
 #include "app/rooms/notes/NoteTexts.hpp"
-#include "app/shell/Announcer.hpp"
+#include "app/kit/Announcer.hpp"
 
 #include "app/models/FilmModel.hpp"
+#include "app/models/NotesUI.hpp"
 #include "app/rooms/changes/ChangesFormat.hpp"
-#include "app/rooms/notes/NotesUI.hpp"
 #include "core/model/PlainTime.hpp"
 
 #include <QDebug>
@@ -200,9 +200,9 @@ std::string FilmModel::spokenNote(const ReviewComment& note) const {
     place = "whole cut";
   }
   if (note.lifecycle() == NoteState::draft) {
-    const char* anchor = note.region  ? "box"
-                         : note.range ? "stretch"
-                         : note.time  ? "mark"
+    const char* anchor = note.region    ? "box"
+                         : note.range   ? "stretch"
+                         : note.time    ? "mark"
                          : note.sceneID ? "scene"
                                         : "whole cut";
     return head + ", " + anchor + ", " + place + ", no words yet";

@@ -1,11 +1,12 @@
 #include "app/rooms/notes/NotesSheetModel.hpp"
+#include "app/rooms/notes/NoteContextMenu.hpp"
 
 #include "app/models/FilmModel.hpp"
+#include "app/models/NotesUI.hpp"
 #include "app/models/SubModels.hpp"
 #include "app/rooms/cut/SheetAnswers.hpp"
 #include "app/rooms/notes/Mentions.hpp"
 #include "app/rooms/notes/NotesSheetRules.hpp"
-#include "app/rooms/notes/NotesUI.hpp"
 
 #include <chrono>
 #include <set>
@@ -191,7 +192,8 @@ QVariantList NotesSheetModel::tabs() const {
   if (!film_) return out;
   const NotesTab selected = film_->notesTab();
   const std::pair<NotesTab, long long> counts[] = {
-      {NotesTab::sheet, static_cast<long long>(SheetAnswers::notesBelow(*film_).size() + SheetAnswers::sheetAnswers(*film_).size())},
+      {NotesTab::sheet,
+       static_cast<long long>(SheetAnswers::notesBelow(*film_).size() + SheetAnswers::sheetAnswers(*film_).size())},
       {NotesTab::questions, static_cast<long long>(film_->openQuestions().size())},
       {NotesTab::outside, static_cast<long long>(film_->inbox().size())},
   };
@@ -359,8 +361,8 @@ QVariantList NotesSheetModel::noteMenu(const QString& noteID) {
   if (!film_) return out;
   const auto note = film_->note(noteID.toStdString());
   if (!note) return out;
-  menu_ = std::make_shared<std::vector<GateMenuEntry>>(
-      GateMenuEntry::numbered(NoteContextMenu::entries(*film_, *note)));
+  menu_ =
+      std::make_shared<std::vector<GateMenuEntry>>(GateMenuEntry::numbered(NoteContextMenu::entries(*film_, *note)));
   for (const auto& e : *menu_) out.append(menuValue(e));
   return out;
 }

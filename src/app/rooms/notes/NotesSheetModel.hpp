@@ -5,7 +5,7 @@
 // worked out from the film model and redrawn when it changes; and the actions
 // the sheet's controls call.
 
-#include "app/shell/ContextMenus.hpp"
+#include "app/kit/GateMenuEntry.hpp"
 #include "core/model/ReviewComment.hpp"
 
 #include <QMetaObject>
@@ -28,16 +28,16 @@ struct NoteRowFacts {
   bool outside = false;
   NoteState lifecycle = NoteState::written;
   std::string anchorText;
-  std::string anchorHelp;     // "Box", "Mark", "Stretch", "Scene" or "Whole cut"
-  std::string kindLabel;      // empty: no kind chip
+  std::string anchorHelp;  // "Box", "Mark", "Stretch", "Scene" or "Whole cut"
+  std::string kindLabel;   // empty: no kind chip
   bool reopened = false;
   bool lockedScene = false;
-  std::string personHelp;     // empty: no avatar
+  std::string personHelp;  // empty: no avatar
   std::string personName;
-  std::string words;          // the placeholder for drafts
+  std::string words;  // the placeholder for drafts
   bool turnedOver = false;
-  std::string answer;         // the latest answer's summary, answered notes only
-  bool removable = false;     // before turnover and not looking back
+  std::string answer;      // the latest answer's summary, answered notes only
+  bool removable = false;  // before turnover and not looking back
   std::string removeHelp;
   std::string removeLabel;
   std::string moreLabel;

@@ -5,7 +5,7 @@
 // does. Plain values in, plain values out, so the views stay thin.
 
 #include "app/models/FilmValues.hpp"
-#include "app/rooms/notes/NotesUI.hpp"
+#include "app/models/NotesUI.hpp"
 #include "core/directing/Turnover.hpp"
 
 #include <cstddef>
@@ -41,11 +41,11 @@ std::string readBackStatus(const Turnover& turnover, double now);
 
 struct SheetHeadInputs {
   SheetMode mode = SheetMode::notes;
-  std::optional<Turnover> turnover;         // the notes turnover
-  std::size_t keptCuts = 0;                 // the next cut's number is one more
-  std::optional<std::string> watchedCut;    // its name
-  std::string notesStatus;                  // the film's sheet status
-  double now = 0;                           // seconds since 1970
+  std::optional<Turnover> turnover;       // the notes turnover
+  std::size_t keptCuts = 0;               // the next cut's number is one more
+  std::optional<std::string> watchedCut;  // its name
+  std::string notesStatus;                // the film's sheet status
+  double now = 0;                         // seconds since 1970
 };
 
 std::string sheetTitle(const SheetHeadInputs& in);

@@ -1,9 +1,9 @@
 #include "app/rooms/notes/OutsideInbox.hpp"
 
+#include "app/models/NotesUI.hpp"
 #include "app/player/FilmPlayer.hpp"
 #include "app/rooms/notes/Mentions.hpp"
 #include "app/rooms/notes/NoteWords.hpp"
-#include "app/rooms/notes/NotesUI.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/TurnoverStore.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
@@ -109,7 +109,8 @@ int OutsideInbox::people() const {
 QString OutsideInbox::footLine() const {
   const int n = people();
   if (n < 1) return "No screening link for " + cutName() + " yet";
-  return "Screening link for " + cutName() + " · " + (n == 1 ? QStringLiteral("1 person") : QString::number(n) + " people");
+  return "Screening link for " + cutName() + " · " +
+         (n == 1 ? QStringLiteral("1 person") : QString::number(n) + " people");
 }
 
 QVariantList OutsideInbox::footage() const {

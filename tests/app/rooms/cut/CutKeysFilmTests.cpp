@@ -2,12 +2,12 @@
 // the store keeps, read back with the sqlite3 shell.
 #include "app/AppTestSupport.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/models/NotesUI.hpp"
 #include "app/models/SubModels.hpp"
 #include "app/models/UndoManager.hpp"
 #include "app/rooms/cut/CutKeys.hpp"
 #include "app/rooms/cut/RevertPopover.hpp"
 #include "app/rooms/cut/SheetAnswersModel.hpp"
-#include "app/rooms/notes/NotesUI.hpp"
 #include "core/directing/AnswerInput.hpp"
 #include "core/store/DirectingFixture.hpp"
 #include "core/store/TurnoverStore.hpp"
@@ -118,8 +118,8 @@ protected:
     CutKeysFilmTest::SetUp();
     store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
     noteID = note("Tighter").id;
-    auto turnover = store->turnovers().turnOver({noteID}, "notes", Latitude::faithful, false, std::nullopt,
-                                                std::nullopt);
+    auto turnover =
+        store->turnovers().turnOver({noteID}, "notes", Latitude::faithful, false, std::nullopt, std::nullopt);
     store->turnovers().completeTurnover(turnover.id, std::nullopt, std::nullopt,
                                         {AnswerInput(noteID, "Cut.", std::nullopt, 2.0, 3.0)});
     // Kept cuts carry their names; the fixture's first cut is renamed so

@@ -1,10 +1,10 @@
 // The cut room's decisions on a preview of the sample film: which stage and
 // side show, the strip's marks, the accept-all question and leaving.
 #include "app/models/FilmModel.hpp"
+#include "app/models/NotesUI.hpp"
 #include "app/models/SubModels.hpp"
 #include "app/rooms/cut/CutRoomRules.hpp"
 #include "app/rooms/cut/CutRoomView.hpp"
-#include "app/rooms/notes/NotesUI.hpp"
 #include "app/snapshots/SampleFilm.hpp"
 
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 // The screening fixtures' model: a screening's marks, and the write-up after.
 
+#include "app/models/NotesUI.hpp"
 #include "app/rooms/cut/ScreeningFixtures.hpp"
-#include "app/rooms/notes/NotesUI.hpp"
 
 #include <gtest/gtest.h>
 

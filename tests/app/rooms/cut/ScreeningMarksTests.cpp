@@ -3,10 +3,10 @@
 // restores it in the store, and the toast's Undo goes through that chain.
 
 #include "app/AppTestSupport.hpp"
+#include "app/kit/Announcer.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/rooms/cut/ScreeningMarks.hpp"
 #include "app/rooms/cut/ScreeningStage.hpp"
-#include "app/shell/Announcer.hpp"
 #include "core/store/CutStore.hpp"
 #include "core/store/DirectingFixture.hpp"
 
@@ -112,7 +112,8 @@ TEST_F(ScreeningMarksTest, TheToastsUndoGoesThroughTheStackOnlyWhenAMarkIsOnTop)
   // Another step on top: the mark is undone directly, not that step; the
   // mark's own way back goes on top of it.
   int other = 0;
-  undo.registerUndo(film.get(), [&other] { ++other; }, "Something Else");
+  undo.registerUndo(
+      film.get(), [&other] { ++other; }, "Something Else");
   stage.undoMark(QString::fromStdString(first));
   EXPECT_EQ(stateOf(first), "dropped");
   EXPECT_EQ(other, 0);

@@ -1,7 +1,7 @@
 #include "app/models/AppModel.hpp"
 #include "app/models/AppPreferences.hpp"
-#include "app/rooms/films/FilmDates.hpp"
-#include "app/rooms/films/FilmLibraryIndex.hpp"
+#include "app/models/FilmDates.hpp"
+#include "app/models/FilmLibraryIndex.hpp"
 #include "app/rooms/films/FilmsTestSupport.hpp"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 
 #include "app/models/AppModel.hpp"
 #include "app/models/AppPreferences.hpp"
-#include "app/rooms/films/FilmLibraryIndex.hpp"
+#include "app/models/FilmLibraryIndex.hpp"
+#include "app/models/OnboardingSession.hpp"
 #include "app/rooms/films/FilmsTestSupport.hpp"
 #include "app/rooms/films/FilmsViewModel.hpp"
-#include "app/rooms/onboarding/OnboardingSession.hpp"
 #include "core/support/KorvessanPaths.hpp"
 #include "core/support/Trash.hpp"
 

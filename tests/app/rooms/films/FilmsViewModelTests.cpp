@@ -1,5 +1,5 @@
 #include "app/models/AppModel.hpp"
-#include "app/rooms/films/FilmLibraryIndex.hpp"
+#include "app/models/FilmLibraryIndex.hpp"
 #include "app/rooms/films/FilmMarkPoster.hpp"
 #include "app/rooms/films/FilmsTestSupport.hpp"
 #include "app/rooms/films/FilmsViewModel.hpp"

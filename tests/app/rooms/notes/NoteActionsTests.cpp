@@ -1,6 +1,6 @@
 #include "app/AppTestSupport.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/rooms/notes/NotesUI.hpp"
+#include "app/models/NotesUI.hpp"
 #include "core/store/DirectingFixture.hpp"
 #include "core/store/TurnoverStore.hpp"
 
@@ -117,7 +117,7 @@ TEST_F(NoteActionsTest, TheSelectionStepsThroughTheSheetAndStopsAtItsEnds) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {std::nullopt, 1, ids[0]}, {std::nullopt, -1, ids[2]}, {ids[0], 1, ids[1]},  {ids[1], -1, ids[0]},
+      {std::nullopt, 1, ids[0]}, {std::nullopt, -1, ids[2]}, {ids[0], 1, ids[1]}, {ids[1], -1, ids[0]},
       {ids[2], 1, ids[2]},       {ids[0], -1, ids[0]},       {"gone", 1, ids[0]}, {"gone", -1, ids[2]},
   };
   for (const auto& c : cases) {
@@ -137,8 +137,9 @@ TEST_F(NoteActionsTest, DroppingTheSelectedNoteHandsTheSelectionToItsNeighbour) 
     std::optional<int> after;
   };
   const std::vector<Case> cases = {
-      {"middle", 3, 1, 1, 2},     {"last", 3, 2, 2, 1},         {"first", 3, 0, 0, 1},
-      {"only", 1, 0, 0, std::nullopt}, {"not selected", 3, 0, 2, 2}, {"nothing selected", 2, 0, std::nullopt, std::nullopt},
+      {"middle", 3, 1, 1, 2},       {"last", 3, 2, 2, 1},
+      {"first", 3, 0, 0, 1},        {"only", 1, 0, 0, std::nullopt},
+      {"not selected", 3, 0, 2, 2}, {"nothing selected", 2, 0, std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

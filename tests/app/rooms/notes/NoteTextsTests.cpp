@@ -1,9 +1,9 @@
 #include "app/AppTestSupport.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/models/NotesUI.hpp"
 #include "app/rooms/changes/ChangesFormat.hpp"
 #include "app/rooms/changes/CutProjects.hpp"
 #include "app/rooms/notes/NoteTexts.hpp"
-#include "app/rooms/notes/NotesUI.hpp"
 #include "core/store/DirectingFixture.hpp"
 
 #include <gtest/gtest.h>
@@ -83,35 +83,32 @@ TEST(NotesState, StartsAtItsInitialValuesAndEveryFieldTellsOnlyRealChanges) {
        tellsFor<S>(state, &NotesUI::setSelectedOutsideID, &NotesUI::selectedOutsideIDChanged, "a", "b")},
       {"correctingNoteID",
        tellsFor<S>(state, &NotesUI::setCorrectingNoteID, &NotesUI::correctingNoteIDChanged, "a", "b")},
-      {"correction",
-       tellsFor<std::string>(state, &NotesUI::setCorrection, &NotesUI::correctionChanged, "Keep", "")},
+      {"correction", tellsFor<std::string>(state, &NotesUI::setCorrection, &NotesUI::correctionChanged, "Keep", "")},
       {"choices", tellsFor<M>(state, &NotesUI::setChoices, &NotesUI::choicesChanged, {{"q", "1"}}, {{"q", "2"}})},
       {"answerText", tellsFor<M>(state, &NotesUI::setAnswerText, &NotesUI::answerTextChanged, {{"q", "x"}}, {})},
       {"confirmingUnlock",
        tellsFor<S>(state, &NotesUI::setConfirmingUnlock, &NotesUI::confirmingUnlockChanged, "q", S{})},
       {"cuttingSide", tellsFor<CuttingSide>(state, &NotesUI::setCuttingSide, &NotesUI::cuttingSideChanged,
                                             CuttingSide::notes, CuttingSide::progress)},
-      {"dismissedConflicts", tellsFor<Set>(state, &NotesUI::setDismissedConflicts,
-                                           &NotesUI::dismissedConflictsChanged, {"n"}, {"n", "m"})},
+      {"dismissedConflicts",
+       tellsFor<Set>(state, &NotesUI::setDismissedConflicts, &NotesUI::dismissedConflictsChanged, {"n"}, {"n", "m"})},
       {"doneOrder", tellsFor<std::vector<std::string>>(state, &NotesUI::setDoneOrder, &NotesUI::doneOrderChanged,
                                                        {"a", "b"}, {"b", "a"})},
-      {"cuttingStarted", tellsFor<std::map<std::string, double>>(state, &NotesUI::setCuttingStarted,
-                                                                 &NotesUI::cuttingStartedChanged, {{"t", 1}},
-                                                                 {{"t", 2}})},
+      {"cuttingStarted",
+       tellsFor<std::map<std::string, double>>(state, &NotesUI::setCuttingStarted, &NotesUI::cuttingStartedChanged,
+                                               {{"t", 1}}, {{"t", 2}})},
       {"heardProgress", tellsFor<Heard>(state, &NotesUI::setHeardProgress, &NotesUI::heardProgressChanged,
                                         std::map<std::string, NoteProgress>{}, Heard{})},
-      {"heardQuestions",
-       tellsFor<Set>(state, &NotesUI::setHeardQuestions, &NotesUI::heardQuestionsChanged, {"q"}, {})},
+      {"heardQuestions", tellsFor<Set>(state, &NotesUI::setHeardQuestions, &NotesUI::heardQuestionsChanged, {"q"}, {})},
       {"lastProgressAnnouncement", tellsFor<double>(state, &NotesUI::setLastProgressAnnouncement,
                                                     &NotesUI::lastProgressAnnouncementChanged, 10, 20)},
-      {"stripHighlight", tellsFor<std::optional<SecondsRange>>(state, &NotesUI::setStripHighlight,
-                                                               &NotesUI::stripHighlightChanged,
-                                                               SecondsRange{2, 4}, SecondsRange{2, 5})},
-      {"clock", tellsFor<std::optional<double>>(state, &NotesUI::setClock, &NotesUI::clockChanged, 5.0,
-                                                std::nullopt)},
-      {"previewDisk", tellsFor<std::optional<PreviewDisk>>(state, &NotesUI::setPreviewDisk,
-                                                           &NotesUI::previewDiskChanged, PreviewDisk{"Work", 1e9},
-                                                           PreviewDisk{"Work", 2e9})},
+      {"stripHighlight",
+       tellsFor<std::optional<SecondsRange>>(state, &NotesUI::setStripHighlight, &NotesUI::stripHighlightChanged,
+                                             SecondsRange{2, 4}, SecondsRange{2, 5})},
+      {"clock", tellsFor<std::optional<double>>(state, &NotesUI::setClock, &NotesUI::clockChanged, 5.0, std::nullopt)},
+      {"previewDisk",
+       tellsFor<std::optional<PreviewDisk>>(state, &NotesUI::setPreviewDisk, &NotesUI::previewDiskChanged,
+                                            PreviewDisk{"Work", 1e9}, PreviewDisk{"Work", 2e9})},
   };
   EXPECT_EQ(counts.size(), 17u);
   for (const auto& [name, count] : counts) EXPECT_EQ(count, 2) << name;
@@ -138,8 +135,8 @@ TEST(NotesState, TheCuttingPanelShowsOnlyForANotesTurnoverBeingCutOnTheProgressS
        false, false},
       {"waiting", turnoverIn(TurnoverState::waiting), NotesTab::sheet, CuttingSide::progress, true, false},
       {"read back", turnoverIn(TurnoverState::readBack), NotesTab::sheet, CuttingSide::progress, true, false},
-      {"read back approved", turnoverIn(TurnoverState::readBack, "notes", true), NotesTab::sheet,
-       CuttingSide::progress, true, true},
+      {"read back approved", turnoverIn(TurnoverState::readBack, "notes", true), NotesTab::sheet, CuttingSide::progress,
+       true, true},
       {"cutting", turnoverIn(TurnoverState::cutting), NotesTab::sheet, CuttingSide::progress, true, true},
       {"blocked", turnoverIn(TurnoverState::blocked), NotesTab::sheet, CuttingSide::progress, true, true},
       {"failed", turnoverIn(TurnoverState::failed), NotesTab::sheet, CuttingSide::progress, true, true},
@@ -196,7 +193,9 @@ TEST(NoteTexts, TheSheetStatusFollowsTheTurnoverThenTheCounts) {
       {{outside("x")}, std::nullopt, "0 written · 1 from people you shared with"},
       {{written("a", 1)}, turnoverIn(TurnoverState::readBack), "Turned over · the editor read it back"},
       {{written("a", 1)}, turnoverIn(TurnoverState::waiting), "Turned over · waiting for the editor to pick it up"},
-      {{written("a", 1)}, turnoverIn(TurnoverState::readBack, "notes", true), "Turned over · the editor is cutting Cut 4"},
+      {{written("a", 1)},
+       turnoverIn(TurnoverState::readBack, "notes", true),
+       "Turned over · the editor is cutting Cut 4"},
       {{written("a", 1)}, turnoverIn(TurnoverState::failed), "Turned over · the editor is cutting Cut 4"},
       {{written("a", 1)}, turnoverIn(TurnoverState::cutting, "assembly"), "1 note, ready to turn over"},
   };
@@ -232,41 +231,50 @@ TEST(NoteTexts, ANoteIsSpokenAndPlacedByItsAnchor) {
     shape(n);
     cases.push_back({name, n, std::move(spoken), std::move(start)});
   };
-  add("draft mark", 4, NoteState::draft, [](ReviewComment& n) { n.time = sec(12); },
+  add(
+      "draft mark", 4, NoteState::draft, [](ReviewComment& n) { n.time = sec(12); },
       "Note 4, mark, 12 seconds, no words yet", "0:12");
-  add("draft whole cut", 5, NoteState::draft, [](ReviewComment&) {}, "Note 5, whole cut, whole cut, no words yet",
+  add(
+      "draft whole cut", 5, NoteState::draft, [](ReviewComment&) {}, "Note 5, whole cut, whole cut, no words yet",
       "Whole cut");
-  add("draft on a gone scene", 6, NoteState::draft, [](ReviewComment& n) { n.sceneID = "scene-gone"; },
+  add(
+      "draft on a gone scene", 6, NoteState::draft, [](ReviewComment& n) { n.sceneID = "scene-gone"; },
       "Note 6, scene, whole cut, no words yet", "Whole cut");
-  add("draft box", std::nullopt, NoteState::draft,
+  add(
+      "draft box", std::nullopt, NoteState::draft,
       [](ReviewComment& n) {
         n.time = sec(61);
         n.region = FrameRegion{};
       },
       "Note, box, 1 minute 1, no words yet", "1:01");
-  add("pace stretch", 3, NoteState::written,
+  add(
+      "pace stretch", 3, NoteState::written,
       [](ReviewComment& n) {
         n.range = MediaRange(sec(65), sec(4));
         n.kind = NoteKind::pace;
         n.text = "Faster";
       },
       "Note 3, Pace, 1 minute 5 to 1 minute 9: Faster", "1:05");
-  add("plain written", 7, NoteState::written, [](ReviewComment& n) { n.text = "Warmer"; }, "Note 7, whole cut: Warmer",
+  add(
+      "plain written", 7, NoteState::written, [](ReviewComment& n) { n.text = "Warmer"; }, "Note 7, whole cut: Warmer",
       "Whole cut");
-  add("outside on a scene", 8, NoteState::written,
+  add(
+      "outside on a scene", 8, NoteState::written,
       [](ReviewComment& n) {
         n.sceneID = "scene-4";
         n.person = Person{"Ana Ruiz", std::nullopt};
         n.text = "Lovely";
       },
       "Note 8, scene 4, from Ana Ruiz: Lovely", "Scene 4");
-  add("stretch of two minutes", 9, NoteState::written,
+  add(
+      "stretch of two minutes", 9, NoteState::written,
       [](ReviewComment& n) {
         n.range = MediaRange(sec(0.5), sec(120));
         n.text = "Hold";
       },
       "Note 9, 0 seconds to 2 minutes: Hold", "0:00");
-  add("script line without label", 10, NoteState::written,
+  add(
+      "script line without label", 10, NoteState::written,
       [](ReviewComment& n) {
         n.scriptAction = ScriptAction{};
         n.time = sec(3);
@@ -395,18 +403,33 @@ TEST(NoteTexts, TheSheetStatusLooksBackOrGivesTheAnsweredCutsRunningTime) {
     std::string status;
   };
   const std::vector<Case> cases = {
-      {"answers in the latest cut, a cut before", {cut1, cut2, cut3}, std::nullopt,
-       {answeredIn("a", 1, "cut-3")}, "3:42 · 12 s shorter than Cut 2"},
-      {"an id naming no cut watches the latest", {cut2, cut3}, "cut-7", {answeredIn("a", 1, "cut-3")},
+      {"answers in the latest cut, a cut before",
+       {cut1, cut2, cut3},
+       std::nullopt,
+       {answeredIn("a", 1, "cut-3")},
+       "3:42 · 12 s shorter than Cut 2"},
+      {"an id naming no cut watches the latest",
+       {cut2, cut3},
+       "cut-7",
+       {answeredIn("a", 1, "cut-3")},
        "3:42 · 12 s shorter than Cut 2"},
       {"no cut before", {cut3}, std::nullopt, {answeredIn("a", 1, "cut-3")}, "3:42"},
       {"the cut before has no known length", {lost, cut3}, std::nullopt, {answeredIn("a", 1, "cut-3")}, "3:42"},
-      {"no answer in the watched cut", {cut2, cut3}, std::nullopt, {answeredIn("a", 1, "cut-2")},
+      {"no answer in the watched cut",
+       {cut2, cut3},
+       std::nullopt,
+       {answeredIn("a", 1, "cut-2")},
        "Nothing written yet"},
-      {"the watched cut's length is unknown", {cut3, lost}, std::nullopt, {answeredIn("a", 1, "cut-9")},
+      {"the watched cut's length is unknown",
+       {cut3, lost},
+       std::nullopt,
+       {answeredIn("a", 1, "cut-9")},
        "Nothing written yet"},
-      {"a written note comes first", {cut2, cut3}, std::nullopt,
-       {answeredIn("a", 1, "cut-3"), noteWith("b", 2, NoteState::written)}, "1 note, ready to turn over"},
+      {"a written note comes first",
+       {cut2, cut3},
+       std::nullopt,
+       {answeredIn("a", 1, "cut-3"), noteWith("b", 2, NoteState::written)},
+       "1 note, ready to turn over"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,7 +1,7 @@
 // The notes sheet drawn by the application's snapshot runner: the item tree of
 // each scene, and the picture at the window's size.
+#include "app/models/NotesUI.hpp"
 #include "app/rooms/notes/NotesFixtures.hpp"
-#include "app/rooms/notes/NotesUI.hpp"
 #include "app/snapshots/SnapshotRunnerSupport.hpp"
 
 #include <gtest/gtest.h>

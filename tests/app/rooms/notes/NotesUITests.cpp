@@ -1,6 +1,6 @@
 #include "app/AppTestSupport.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/rooms/notes/NotesUI.hpp"
+#include "app/models/NotesUI.hpp"
 #include "core/store/DirectingFixture.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "app/AppTestSupport.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/models/NotesUI.hpp"
 #include "app/rooms/notes/NoteTexts.hpp"
-#include "app/rooms/notes/NotesUI.hpp"
 #include "core/store/DirectingFixture.hpp"
 #include "core/store/TurnoverStore.hpp"
 
@@ -74,14 +74,14 @@ TEST_F(ReadBackCorrectionTest, ACorrectionIsKeptOnTheTurnoverAndTheNoteThenAnnou
   const Turnover after = store->turnovers().turnover(turnover.id);
   EXPECT_EQ(after.adjustments.at(first), "Keep her breath before the line");
   EXPECT_FALSE(after.readBackApproved);
-  EXPECT_EQ(replies(first), (std::vector<std::pair<std::string, std::string>>{
-                                {"Director", "Keep her breath before the line"}}));
+  EXPECT_EQ(replies(first),
+            (std::vector<std::pair<std::string, std::string>>{{"Director", "Keep her breath before the line"}}));
   EXPECT_FALSE(film->notesUI().correctingNoteID());
   EXPECT_EQ(film->notesUI().correction(), "");
   EXPECT_FALSE(film->error());
   ASSERT_EQ(heard.size(), 1u);
-  EXPECT_EQ(heard[0].words, "Line " + std::to_string(*store->notes().comment(first).number) +
-                                " sent back to the editor");
+  EXPECT_EQ(heard[0].words,
+            "Line " + std::to_string(*store->notes().comment(first).number) + " sent back to the editor");
   EXPECT_EQ(heard[0].priority, AnnouncementPriority::medium);
 }
 

@@ -1,7 +1,7 @@
 #include "app/AppTestSupport.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/models/NotesUI.hpp"
 #include "app/rooms/notes/BoxNotes.hpp"
-#include "app/rooms/notes/NotesUI.hpp"
 #include "app/rooms/notes/RegionLayerModel.hpp"
 #include "core/store/DirectingFixture.hpp"
 #include "core/store/TurnoverStore.hpp"
@@ -171,8 +171,11 @@ TEST_F(RegionLayerTest, TheBoxShowsWithinTwelveFramesOfItsMoment) {
     double position;
     bool shown;
   };
-  for (const Case& c : std::vector<Case>{{12, true}, {12 + reach, true}, {12 - reach, true},
-                                          {12 + reach + 0.01, false}, {12 - reach - 0.01, false}}) {
+  for (const Case& c : std::vector<Case>{{12, true},
+                                         {12 + reach, true},
+                                         {12 - reach, true},
+                                         {12 + reach + 0.01, false},
+                                         {12 - reach - 0.01, false}}) {
     SCOPED_TRACE(c.position);
     film->setPosition(c.position);
     EXPECT_EQ(film->visibleRegion().has_value(), c.shown);

@@ -1,4 +1,4 @@
-#include "app/rooms/onboarding/FootageFiles.hpp"
+#include "app/models/FootageFiles.hpp"
 #include "support/TestFolder.hpp"
 
 #include <gtest/gtest.h>

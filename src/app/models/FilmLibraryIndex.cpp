@@ -1,7 +1,7 @@
-#include "app/rooms/films/FilmLibraryIndex.hpp"
+#include "app/models/FilmLibraryIndex.hpp"
 
 #include "app/models/AppPreferences.hpp"
-#include "app/rooms/films/FilmDates.hpp"
+#include "app/models/FilmDates.hpp"
 #include "core/Ids.hpp"
 #include "core/store/ProjectStore.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/shell/DesktopKeepAwake.hpp"
+#include "app/kit/DesktopKeepAwake.hpp"
 
 #include "core/support/KorvessanLog.hpp"
 

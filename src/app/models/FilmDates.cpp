@@ -1,4 +1,4 @@
-#include "app/rooms/films/FilmDates.hpp"
+#include "app/models/FilmDates.hpp"
 
 #include <unicode/calendar.h>
 #include <unicode/dtptngen.h>

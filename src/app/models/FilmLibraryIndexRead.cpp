@@ -1,7 +1,7 @@
 // Reading one film into its index card: the status line and its rules, the
 // duration and poster, the badge and what needs the director.
 
-#include "app/rooms/films/FilmLibraryIndex.hpp"
+#include "app/models/FilmLibraryIndex.hpp"
 
 #include "app/kit/KitValues.hpp"
 #include "core/store/BriefStore.hpp"

@@ -1,4 +1,4 @@
-#include "app/shell/StageRules.hpp"
+#include "app/rooms/cut/StageRules.hpp"
 
 #include "app/models/FilmModel.hpp"
 #include "core/model/FilmShape.hpp"

@@ -1,4 +1,4 @@
-#include "app/shell/ShellClock.hpp"
+#include "app/kit/ShellClock.hpp"
 
 #include <QTimer>
 

@@ -2,7 +2,7 @@
 // opening a note in the composer, saving it, the drawing tools, selecting a
 // note, and the undo steps every film action registers.
 
-#include "app/rooms/notes/NotesUI.hpp"
+#include "app/models/NotesUI.hpp"
 
 #include "app/player/FilmPlayer.hpp"
 #include "core/store/ProjectStore.hpp"

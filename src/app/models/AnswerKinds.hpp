@@ -16,9 +16,12 @@ inline constexpr std::array<AnswersTab, 3> allAnswersTabs{AnswersTab::review, An
 // The raw value is the tab's identity; any other string names no tab.
 inline std::string answersTabName(AnswersTab tab) {
   switch (tab) {
-    case AnswersTab::review: return "review";
-    case AnswersTab::accepted: return "accepted";
-    case AnswersTab::all: return "all";
+    case AnswersTab::review:
+      return "review";
+    case AnswersTab::accepted:
+      return "accepted";
+    case AnswersTab::all:
+      return "all";
   }
   return "review";
 }

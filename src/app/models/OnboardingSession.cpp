@@ -1,4 +1,4 @@
-#include "app/rooms/onboarding/OnboardingSession.hpp"
+#include "app/models/OnboardingSession.hpp"
 
 #include "app/models/FilmModel.hpp"
 #include "core/text/Unicode.hpp"

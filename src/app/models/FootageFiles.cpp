@@ -1,4 +1,4 @@
-#include "app/rooms/onboarding/FootageFiles.hpp"
+#include "app/models/FootageFiles.hpp"
 
 #include "core/Ids.hpp"
 #include "core/text/Unicode.hpp"

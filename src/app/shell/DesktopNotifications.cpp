@@ -1,4 +1,4 @@
-#include "app/entry/DesktopNotifications.hpp"
+#include "app/shell/DesktopNotifications.hpp"
 
 #include "core/support/KorvessanLog.hpp"
 

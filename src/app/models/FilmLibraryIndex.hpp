@@ -5,7 +5,7 @@
 // its database changed since it was read. Listing a film never writes it.
 // Main thread only, but for `load` and `modified`.
 
-#include "app/rooms/films/FilmSummary.hpp"
+#include "app/models/FilmSummary.hpp"
 #include "core/store/ProjectLibrary.hpp"
 
 #include <QObject>
