@@ -8,6 +8,7 @@
 #include "tools/edit/TimelineTools.hpp"
 #include "tools/film/FilmTools.hpp"
 #include "tools/jobs/JobTools.hpp"
+#include "tools/library/LibraryTool.hpp"
 #include "tools/media/MediaTools.hpp"
 #include "tools/media/MixMeasure.hpp"
 #include "tools/notes/NoteTools.hpp"
@@ -44,6 +45,7 @@ ToolRuntime::Handlers joinFamilies(ToolRuntime& runtime) {
   // The later families; their place in the chain is ToolFamilyChain::order.
   handlers.families.set(ToolFamily::sync, handler<SyncTools>(runtime));
   handlers.families.set(ToolFamily::timeline, handler<TimelineTools>(runtime));
+  handlers.families.set(ToolFamily::library, handler<LibraryTool>(runtime));
   handlers.families.set(ToolFamily::prep, handler<PrepTools>(runtime));
   handlers.families.set(ToolFamily::cutPoint, handler<CutPoints>(runtime));
   handlers.families.set(ToolFamily::copy, handler<CopyTool>(runtime));

@@ -88,8 +88,12 @@ fs::path LibraryFolders::techniquesFolder() {
 
 fs::path MediaLibrary::shelfFolder(Shelf shelf) {
   bool sounds = shelf == Shelf::sounds;
+  const char* name = sounds ? "Sounds" : "Images";
   if (auto env = environment(sounds ? "KORVESSAN_SOUNDS_PATH" : "KORVESSAN_IMAGES_PATH")) return *env;
-  return LibraryFolders::korvessanFolder() / (sounds ? "Sounds" : "Images");
+  if (KorvessanPaths::isTesting())
+    return KorvessanPaths::temporaryFolder() / (sounds ? "KorvessanTestSounds" : "KorvessanTestImages");
+  if (auto setting = folderSetting(sounds ? "soundsFolder" : "imagesFolder")) return *setting;
+  return LibraryFolders::korvessanFolder() / name;
 }
 
 std::optional<MediaLibrary> MediaLibrary::holding(const fs::path& file) {

@@ -1,28 +1,20 @@
-#include "core/model/LibraryFolders.hpp"
+// Listing and finding a shelf's items, and whether one needs measuring.
 
+#include "core/model/LibraryFolders.hpp"
+#include "core/text/StandardOrder.hpp"
 #include "core/text/Unicode.hpp"
 
-#include <unicode/coll.h>
-#include <unicode/locid.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
-#include <fstream>
-#include <iterator>
-#include <memory>
-#include <mutex>
+#include <cmath>
 
 namespace fs = std::filesystem;
 
 namespace korvessan {
 
 namespace {
-
-// The one lock under which this process reads a shelf's index.
-std::mutex& indexLock() {
-  static std::mutex m;
-  return m;
-}
 
 // Spaces and tabs off both ends; line breaks stay.
 std::string trimmedOfBlanks(std::string_view s) {
@@ -32,90 +24,21 @@ std::string trimmedOfBlanks(std::string_view s) {
   return std::string(s.substr(start, end - start + 1));
 }
 
-std::string withoutExtension(const std::string& file) {
-  size_t dot = file.rfind('.');
-  return dot == std::string::npos ? file : file.substr(0, dot);
-}
-
-// The file manager's order: case aside, digit runs by their value.
-class StandardOrder {
-public:
-  StandardOrder() {
-    UErrorCode status = U_ZERO_ERROR;
-    collator_.reset(icu::Collator::createInstance(icu::Locale::getDefault(), status));
-    if (U_FAILURE(status)) {
-      collator_.reset();
-      return;
-    }
-    collator_->setStrength(icu::Collator::SECONDARY);
-    collator_->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
-  }
-  bool less(const std::string& a, const std::string& b) const {
-    if (!collator_) return text::lowercased(a) < text::lowercased(b);
-    UErrorCode status = U_ZERO_ERROR;
-    return collator_->compareUTF8(a, b, status) == UCOL_LESS;
-  }
-
-private:
-  std::unique_ptr<icu::Collator> collator_;
-};
-
-// The index: file name to item. Any bad entry hides them all.
-std::map<std::string, ShelfItem> readIndex(const fs::path& folder) {
-  std::lock_guard lock(indexLock());
-  std::ifstream in(folder / ".library.json", std::ios::binary);
-  if (!in) return {};
-  std::string text(std::istreambuf_iterator<char>(in), {});
-  try {
-    return decodeText<std::map<std::string, ShelfItem>>(text);
-  } catch (const std::exception&) {
-    return {};
-  }
-}
-
 }  // namespace
 
-std::string ShelfItem::name() const { return withoutExtension(file); }
-
-void fromJSON(const JsonIn& in, ShelfItem& v) {
-  in.req("file", v.file);
-  in.req("kind", v.kind);
-  in.opt("note", v.note);
-  in.opt("source", v.source);
-  in.opt("song", v.song);
-  in.opt("part", v.part);
-  in.opt("measured", v.measured);
-  in.req("fileSize", v.fileSize);
-  in.req("modifiedAt", v.modifiedAt);
-  in.req("addedAt", v.addedAt);
-}
-
-int Stems::rank(const std::optional<std::string>& part) {
-  static constexpr std::array<std::string_view, 6> order = {"Full mix", "Drums", "Bass", "Instruments", "Melody",
-                                                            "Vocals"};
-  if (!part) return 6;
-  for (size_t i = 0; i < order.size(); ++i)
-    if (*part == order[i]) return static_cast<int>(i);
-  return 6;
-}
-
-std::optional<ShelfItem> Song::part(std::string_view wanted) const {
-  std::string key = text::lowercased(trimmedOfBlanks(wanted));
-  for (const auto& item : parts) {
-    std::string partName = item.part.value_or("");
-    for (const std::string& candidate : {partName, name + " " + partName, item.name(), item.file})
-      if (text::lowercased(candidate) == key) return item;
-  }
-  return std::nullopt;
+std::mutex& MediaLibrary::lock() {
+  static std::mutex m;
+  return m;
 }
 
 std::optional<MediaLibrary::Shelf> MediaLibrary::shelfFor(const fs::path& file) {
-  static const std::array<std::string_view, 23> sounds = {"aac", "ac3", "aif", "aifc", "aiff", "amr", "au", "caf",
-                                                          "flac", "m4a", "m4b", "m4r", "mp2", "mp3", "mpga", "oga",
-                                                          "ogg", "opus", "snd", "wav", "wave", "weba", "wma"};
-  static const std::array<std::string_view, 17> images = {"avif", "bmp", "dng", "exr", "gif", "heic", "heif",
-                                                          "ico", "jp2", "jpeg", "jpg", "png", "psd", "svg",
-                                                          "tga", "tif", "tiff"};
+  // Stands in for a type registry: audio, and images other than PDF.
+  static const std::array<std::string_view, 23> sounds = {"aac",  "ac3",  "aif", "aifc", "aiff", "amr",  "au",   "caf",
+                                                          "flac", "m4a",  "m4b", "m4r",  "mp2",  "mp3",  "mpga", "oga",
+                                                          "ogg",  "opus", "snd", "wav",  "wave", "weba", "wma"};
+  static const std::array<std::string_view, 17> images = {"avif", "bmp", "dng", "exr",  "gif", "heic",
+                                                          "heif", "ico", "jp2", "jpeg", "jpg", "png",
+                                                          "psd",  "svg", "tga", "tif",  "tiff"};
   std::string name = file.filename().string();
   size_t dot = name.rfind('.');
   if (dot == std::string::npos) return std::nullopt;
@@ -126,7 +49,11 @@ std::optional<MediaLibrary::Shelf> MediaLibrary::shelfFor(const fs::path& file) 
 }
 
 std::vector<ShelfItem> MediaLibrary::items() const {
-  auto index = readIndex(folder);
+  Index index;
+  {
+    std::lock_guard guard(lock());
+    index = readIndex();
+  }
   std::vector<ShelfItem> found;
   std::error_code error;
   for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
@@ -135,60 +62,39 @@ std::vector<ShelfItem> MediaLibrary::items() const {
     if (auto stored = index.find(name); stored != index.end()) {
       found.push_back(stored->second);
     } else {
-      ShelfItem item;
-      item.file = name;
-      item.kind = shelf == Shelf::images ? ShelfItem::Kind::image : ShelfItem::Kind::music;
-      found.push_back(std::move(item));
+      found.emplace_back(name, shelf == Shelf::images ? ShelfItem::Kind::image : ShelfItem::Kind::music, std::nullopt,
+                         std::nullopt, 0);
     }
   }
-  StandardOrder order;
-  std::stable_sort(found.begin(), found.end(),
-                   [&](const ShelfItem& a, const ShelfItem& b) { return order.less(a.name(), b.name()); });
+  std::stable_sort(found.begin(), found.end(), [](const ShelfItem& a, const ShelfItem& b) {
+    return text::standardCompare(a.name(), b.name()) < 0;
+  });
   return found;
 }
 
+std::optional<ShelfItem> MediaLibrary::findOnShelf(std::string_view name) const {
+  std::string key = text::lowercased(trimmedOfBlanks(name));
+  for (auto& item : items())
+    if (text::lowercased(item.name()) == key || text::lowercased(item.file) == key) return item;
+  return std::nullopt;
+}
+
 std::optional<std::pair<MediaLibrary, ShelfItem>> MediaLibrary::find(std::string_view name) {
-  std::string key = text::lowercased(trimmedOfBlanks(name));
-  for (Shelf shelf : {Shelf::sounds, Shelf::images}) {
-    MediaLibrary library{shelf, shelfFolder(shelf)};
-    for (const auto& item : library.items())
-      if (text::lowercased(item.name()) == key || text::lowercased(item.file) == key)
-        return std::make_pair(library, item);
-  }
+  for (const MediaLibrary& library : shelves())
+    if (auto item = library.findOnShelf(name)) return std::make_pair(library, *item);
   return std::nullopt;
 }
 
-std::vector<Song> MediaLibrary::songs(const std::vector<ShelfItem>& items) {
-  std::vector<Song> songs;
-  for (const auto& item : items) {
-    if (!item.isPart()) continue;
-    auto song = std::find_if(songs.begin(), songs.end(), [&](const Song& s) { return s.name == *item.song; });
-    if (song == songs.end()) {
-      songs.push_back(Song{*item.song, {}});
-      song = std::prev(songs.end());
-    }
-    song->parts.push_back(item);
-  }
-  for (auto& song : songs)
-    std::stable_sort(song.parts.begin(), song.parts.end(), [](const ShelfItem& a, const ShelfItem& b) {
-      int ra = Stems::rank(a.part), rb = Stems::rank(b.part);
-      if (ra != rb) return ra < rb;
-      return a.part.value_or("") < b.part.value_or("");
-    });
-  StandardOrder order;
-  std::stable_sort(songs.begin(), songs.end(), [&](const Song& a, const Song& b) { return order.less(a.name, b.name); });
-  return songs;
-}
-
-std::optional<std::pair<Song, std::optional<ShelfItem>>> MediaLibrary::findSong(std::string_view name) {
-  std::string key = text::lowercased(trimmedOfBlanks(name));
-  MediaLibrary sounds{Shelf::sounds, shelfFolder(Shelf::sounds)};
-  auto all = songs(sounds.items());
-  for (const auto& song : all)
-    if (text::lowercased(song.name) == key) return std::make_pair(song, std::optional<ShelfItem>());
-  for (const auto& song : all)
-    if (auto part = song.part(name)) return std::make_pair(song, part);
-  return std::nullopt;
+bool MediaLibrary::needsMeasuring(const ShelfItem& item) const {
+  if (item.kind != ShelfItem::Kind::image && item.measured &&
+      item.measured->version.value_or(0) < ShelfItem::Measured::currentVersion)
+    return true;
+  if (!item.measured) return true;
+  struct stat st {};
+  if (::stat(url(item).c_str(), &st) != 0) return true;
+  double modified = static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
+  if (static_cast<int64_t>(st.st_size) != item.fileSize) return true;
+  return std::fabs(modified - item.modifiedAt) > 0.01;
 }
 
 }  // namespace korvessan

@@ -3,6 +3,7 @@
 // their graphic's current render.
 
 #include "core/model/MediaAsset.hpp"
+#include "core/store/GraphicsStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/StoreSupport.hpp"
 #include "core/text/Unicode.hpp"
@@ -19,25 +20,6 @@ struct CurrentAssets {
 };
 void fromJSON(const JsonIn& in, CurrentAssets& c) {
   in.req("assets", c.assets);
-}
-
-// What the graphics store records of a graphic's current render; the rest of
-// its payload is its own business.
-struct GraphicRenderFile {
-  std::string path;
-  int64_t fileSize = 0;
-  double modifiedAt = 0;
-};
-void fromJSON(const JsonIn& in, GraphicRenderFile& r) {
-  in.req("path", r.path);
-  in.req("fileSize", r.fileSize);
-  in.req("modifiedAt", r.modifiedAt);
-}
-struct GraphicPayload {
-  std::optional<GraphicRenderFile> render;
-};
-void fromJSON(const JsonIn& in, GraphicPayload& g) {
-  in.opt("render", g.render);
 }
 
 }  // namespace
@@ -63,24 +45,7 @@ Project ProjectStore::withCurrentLocations(Project project, Database& db) {
 }
 
 Project ProjectStore::withCurrentGraphics(Database& db, Project project) {
-  auto rows = db.fetchAll("SELECT asset_id, payload FROM graphics WHERE asset_id IS NOT NULL");
-  for (const auto& row : rows) {
-    std::string assetID = row.text("asset_id");
-    MediaAsset* asset = nullptr;
-    for (auto& a : project.assets)
-      if (a.id == assetID) {
-        asset = &a;
-        break;
-      }
-    if (!asset) continue;
-    auto graphic = store::decodePayload<GraphicPayload>(row.bytes("payload"));
-    if (!graphic.render) continue;
-    asset->path = graphic.render->path;
-    asset->fileSize = graphic.render->fileSize;
-    asset->modifiedAt = graphic.render->modifiedAt;
-    asset->bookmark.reset();
-  }
-  return project;
+  return GraphicsStore::withCurrentGraphics(db, std::move(project));
 }
 
 }  // namespace korvessan

@@ -42,6 +42,7 @@ class BriefStore;
 class ShapeStore;
 class PrepStore;
 class LooksStore;
+class GraphicsStore;
 
 class ProjectStore {
 public:
@@ -84,6 +85,7 @@ public:
   ShapeStore shape();                // ShapeStore.hpp
   PrepStore prep();                  // PrepStore.hpp
   LooksStore looks();                // LooksStore.hpp
+  GraphicsStore graphics();          // GraphicsStore.hpp
 
   // --- Revisions, events and the commit ---------------------------------------
 

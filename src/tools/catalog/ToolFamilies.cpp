@@ -15,7 +15,7 @@ std::span<const Family> families() {
       {"made", 3, nullptr},
       {"style", 3, nullptr},
       {"technique", 4, nullptr},
-      {"library", 1, nullptr},
+      {"library", 1, &libraryDefinitions},
       {"prep", 4, &prepDefinitions},
       {"check", 1, nullptr},
       {"cutPoint", 1, &cutPointDefinitions},

@@ -21,20 +21,6 @@ Measurements& installed() {
   return measurements;
 }
 
-double beatTime(const std::vector<double>& beats, int64_t index) {
-  return beats[static_cast<size_t>(index)];
-}
-
-// A bar or beat number as the address gives it: whole, from 1, below a million.
-std::optional<int64_t> addressNumber(const JSONValue& address, const char* key) {
-  const JSONValue& value = json::member(address, key);
-  if (value.is_null()) return std::nullopt;
-  auto number = value.is_number() ? json::asDouble(value) : std::nullopt;
-  if (!number || !std::isfinite(*number) || std::trunc(*number) != *number || *number < 1 || *number >= 1e6)
-    throw KorvessanError("bad_argument", fmt::format("{} is a whole number from 1.", key));
-  return static_cast<int64_t>(*number);
-}
-
 }  // namespace
 
 Measurements Measurements::current() {
@@ -98,50 +84,5 @@ KorvessanError editFunction(const std::string& op, const std::string& what, cons
 }
 
 }  // namespace Unmeasured
-
-std::optional<int64_t> BeatGrid::bar(double at) const {
-  if (bars.empty()) return std::nullopt;
-  auto start = [&](size_t i) -> double {
-    int64_t index = bars[i];
-    if (index < 0 || static_cast<size_t>(index) >= beats.size()) return INFINITY;
-    return beatTime(beats, index);
-  };
-  if (at < start(0) - 0.000001) return std::nullopt;
-  std::optional<int64_t> found;
-  for (size_t i = 0; i < bars.size(); ++i)
-    if (start(i) <= at + 0.000001) found = static_cast<int64_t>(i) + 1;
-  return found;
-}
-
-std::optional<double> BeatGrid::seconds(const JSONValue& address, const std::string& song) const {
-  if (!address.is_object() || (!address.contains("bar") && !address.contains("beat"))) return std::nullopt;
-  auto barNumber = addressNumber(address, "bar");
-  auto beatNumber = addressNumber(address, "beat");
-  if (!barNumber && !beatNumber) return std::nullopt;
-  const auto beatCount = static_cast<int64_t>(beats.size());
-  const auto barCount = static_cast<int64_t>(bars.size());
-  if (!barNumber) {
-    if (*beatNumber > beatCount)
-      throw KorvessanError("bad_argument",
-                           fmt::format("{} has {} beats; there’s no beat {}.", song, beatCount, *beatNumber));
-    return beatTime(beats, *beatNumber - 1);
-  }
-  if (*barNumber > barCount)
-    throw KorvessanError("bad_argument", fmt::format("{} has {} bars; there’s no bar {}.", song, barCount, *barNumber));
-  int64_t first = bars[static_cast<size_t>(*barNumber - 1)];
-  if (!beatNumber) {
-    if (first < 0 || first >= beatCount)
-      throw KorvessanError("bad_argument", fmt::format("{} ends before beat 1 of bar {}.", song, *barNumber));
-    return beatTime(beats, first);
-  }
-  if (*beatNumber > beatsPerBar)
-    throw KorvessanError("bad_argument", fmt::format("A bar of {} has {} beats; beat {} of a bar isn’t one.", song,
-                                                     beatsPerBar, *beatNumber));
-  int64_t index = first + *beatNumber - 1;
-  if (first < 0 || index >= beatCount)
-    throw KorvessanError("bad_argument",
-                         fmt::format("{} ends before beat {} of bar {}.", song, *beatNumber, *barNumber));
-  return beatTime(beats, index);
-}
 
 }  // namespace korvessan

@@ -10,6 +10,7 @@
 #include "core/KorvessanError.hpp"
 #include "core/edit/catalogue/ShaderHeader.hpp"
 #include "core/json/Json.hpp"
+#include "core/model/BeatGrid.hpp"
 #include "core/model/MediaAsset.hpp"
 #include "core/model/Project.hpp"
 
@@ -33,20 +34,6 @@ struct PictureCuts {
   std::vector<Action> actions;
   double faceSeconds = 0;
   int64_t faces = 0;
-};
-
-// A song's beats: the song-time seconds of each beat, and for each bar the
-// index of its first beat.
-struct BeatGrid {
-  std::vector<double> beats;
-  std::vector<int64_t> bars;
-  int64_t beatsPerBar = 4;
-
-  // The bar (from 1) that plays at a song time; none before the first bar.
-  std::optional<int64_t> bar(double at) const;
-  // The song time of {bar, beat}; none when the value names neither. Refuses
-  // ("bad_argument") addresses the song doesn't have.
-  std::optional<double> seconds(const JSONValue& address, const std::string& song) const;
 };
 
 struct Measurements {

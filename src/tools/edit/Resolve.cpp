@@ -8,6 +8,7 @@
 #include "core/model/LibraryFolders.hpp"
 #include "core/model/Project.hpp"
 #include "core/store/BriefStore.hpp"
+#include "core/store/GraphicsStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/styles/StyleTransition.hpp"
 #include "media/checks/TimelineAnalysis.hpp"
@@ -55,17 +56,6 @@ std::string songName(const MediaAsset& asset) {
 
 std::string songKey(const MediaAsset& asset) {
   return asset.song && !asset.song->empty() ? "song:" + *asset.song : asset.id;
-}
-
-// The graphic's rendered asset, none when the film has no such graphic or it
-// isn't rendered yet.
-std::optional<std::string> graphicAssetID(ProjectStore& store, const std::string& name) {
-  return store.database().read([&](Database& db) -> std::optional<std::string> {
-    if (!db.fetchValue("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'graphics'")) return std::nullopt;
-    auto value = db.fetchValue("SELECT asset_id FROM graphics WHERE name = ?", {name});
-    if (!value || value->isNull()) return std::nullopt;
-    return value->bytes();
-  });
 }
 
 // A style's pause numbers: "moves" first, then "pace"; both numbers required.
@@ -346,7 +336,7 @@ void EditResolvers::resolve(EditOperation& op, const Project& project, const Seq
   }
   if (name == "placeGraphic") {
     if (!op.graphic) return;
-    if (auto id = graphicAssetID(store(), *op.graphic)) {
+    if (auto id = store().graphics().graphicAssetID(*op.graphic)) {
       op.resolved = ResolvedValues();
       op.resolved->assetID = *id;
     }

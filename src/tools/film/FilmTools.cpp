@@ -13,9 +13,9 @@
 #include "media/speech/LocalTranscriber.hpp"
 #include "media/speech/WhisperTranscriber.hpp"
 #include "tools/catalog/ToolCatalog.hpp"
+#include "tools/library/LibraryTool.hpp"
 #include "tools/runtime/CallContext.hpp"
 #include "tools/runtime/ToolPaths.hpp"
-#include "tools/runtime/UnbuiltTools.hpp"
 
 #include <string>
 
@@ -90,14 +90,16 @@ ToolResponse FilmTools::inspect(const JSONValue& arguments) {
 }
 
 ToolResponse FilmTools::importMedia(const JSONValue& arguments) {
-  if (json::asString(json::member(arguments, "library")))
-    throw UnbuiltTools::missing("korvessan_import", UnbuiltTools::libraryImport);
+  if (auto name = json::asString(json::member(arguments, "library")))
+    return LibraryTool(runtime_).importFromLibrary(*name, arguments);
   std::string given = json::requiredString(arguments, "path");
   fs::path source = ToolPaths::resolve(given, "invalid_path", "Give the file’s full path (or start it with ~/).");
-  if (auto library = MediaLibrary::holding(source)) {
+  // A file of the director's library comes in as that item: the film keeps
+  // its own copy, and it isn't footage.
+  if (MediaLibrary::holding(source)) {
     std::error_code error;
     if (fs::is_regular_file(source, error))
-      throw UnbuiltTools::missing("korvessan_import", UnbuiltTools::libraryImport);
+      return LibraryTool(runtime_).importFromLibrary(source.filename().string(), arguments);
   }
   // Fully resolved now; a file that can't be reached is refused here.
   source = ImportMedia::sourcePath(source.string());

@@ -22,7 +22,6 @@ inline constexpr std::string_view directingTools = "the directing tools";
 inline constexpr std::string_view editTools = "the edit tools";
 inline constexpr std::string_view mixMeasurement =
     "the loudness measurement of the cut’s mix, which comes with the renderer";
-inline constexpr std::string_view libraryImport = "the media library import";
 inline constexpr std::string_view takeFrames = "the frame writer for takes";
 
 }  // namespace korvessan::UnbuiltTools

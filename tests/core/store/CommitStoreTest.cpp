@@ -310,7 +310,9 @@ TEST_F(CommitStoreTest, PastRevisionsPlayTodaysFileLocations) {
   // Graphic assets follow their graphic's current render.
   store->database().write([](Database& db) {
     db.execute("INSERT INTO graphics VALUES ('title', 'f', x'5b5d', x'7b7d', 'a1', NULL, ?)",
-               {Blob{R"({"render":{"path":"/renders/t.mov","fileSize":5,"modifiedAt":2}})"}});
+               {Blob{R"({"duration":4,"updatedAt":1,"render":{"path":"/renders/t.mov","hash":"h",)"
+                     R"("duration":{"value":4,"timescale":1},"width":8,"height":8,)"
+                     R"("frameRate":{"numerator":30,"denominator":1},"frames":120,"fileSize":5,"modifiedAt":2}})"}});
     db.execute("INSERT INTO graphics VALUES ('other', 'f', x'5b5d', x'7b7d', 'a9', NULL, '{}')");
   });
   for (auto document : {store->read(), store->read(1)}) {

@@ -57,10 +57,11 @@ TEST_F(CoreToolsTest, InspectSummarisesTheFilm) {
 
   JSONValue first = call(*runtime, "korvessan_inspect", JSONValue{{"revision", 0}});
   EXPECT_EQ(first["durationSeconds"], 0);
-  EXPECT_EQ(failureOf([&] { call(*runtime, "korvessan_inspect", JSONValue{{"sequenceID", "sequence-x"}}); }),
+  EXPECT_EQ(failureOf([&] {
+              call(*runtime, "korvessan_inspect", JSONValue{{"sequenceID", "sequence-x"}});
+            }),
             "sequence_not_found");
-  EXPECT_EQ(failureOf([&] { call(*runtime, "korvessan_inspect", JSONValue{{"revision", 99}}); }),
-            "revision_not_found");
+  EXPECT_EQ(failureOf([&] { call(*runtime, "korvessan_inspect", JSONValue{{"revision", 99}}); }), "revision_not_found");
 }
 
 TEST_F(CoreToolsTest, KeptCutsAndRestore) {
@@ -74,20 +75,22 @@ TEST_F(CoreToolsTest, KeptCutsAndRestore) {
   JSONValue listed = call(*runtime, "korvessan_cuts");
   ASSERT_EQ(listed.size(), 3u);
   EXPECT_EQ(listed[0]["id"], old["id"]);
-  EXPECT_EQ(failureOf([&] { call(*runtime, "korvessan_create_cut", JSONValue{{"name", ""}}); }),
-            "invalid_arguments");
+  EXPECT_EQ(failureOf([&] { call(*runtime, "korvessan_create_cut", JSONValue{{"name", ""}}); }), "invalid_arguments");
 
   std::string message;
-  EXPECT_EQ(failureOf([&] { call(*runtime, "korvessan_restore", JSONValue{{"revision", 0}, {"baseEditRevision", 0}}); },
-                      &message),
+  EXPECT_EQ(failureOf(
+                [&] {
+                  call(*runtime, "korvessan_restore", JSONValue{{"revision", 0}, {"baseEditRevision", 0}});
+                },
+                &message),
             "revision_conflict");
   EXPECT_EQ(store->revision(), 1);
-  JSONValue restored =
-      call(*runtime, "korvessan_restore", JSONValue{{"revision", 0}, {"baseEditRevision", 1}, {"idempotencyKey", "k1"}});
+  JSONValue restored = call(*runtime, "korvessan_restore",
+                            JSONValue{{"revision", 0}, {"baseEditRevision", 1}, {"idempotencyKey", "k1"}});
   EXPECT_EQ(restored["editRevision"], 2);
   EXPECT_TRUE(restored["sequences"][0].contains("clips"));  // the whole document, not a summary
-  JSONValue again =
-      call(*runtime, "korvessan_restore", JSONValue{{"revision", 0}, {"baseEditRevision", 1}, {"idempotencyKey", "k1"}});
+  JSONValue again = call(*runtime, "korvessan_restore",
+                         JSONValue{{"revision", 0}, {"baseEditRevision", 1}, {"idempotencyKey", "k1"}});
   EXPECT_EQ(again["editRevision"], 2);
   EXPECT_EQ(store->revision(), 2);
 }
@@ -106,8 +109,8 @@ TEST_F(CoreToolsTest, TranscriptsStoredAndPaged) {
     words.push_back(JSONValue{{"id", "w" + std::to_string(i)},
                               {"text", "word" + std::to_string(i)},
                               {"range", encode(MediaRange::fromSeconds(i, i + 0.5))}});
-  JSONValue transcript{{"assetID", asset}, {"audioTrackID", 1}, {"language", "en-US"}, {"provider", "import"},
-                       {"words", words}};
+  JSONValue transcript{
+      {"assetID", asset}, {"audioTrackID", 1}, {"language", "en-US"}, {"provider", "import"}, {"words", words}};
   // No sound analysis here: the transcript is stored as given.
   EXPECT_EQ(call(*runtime, "korvessan_import_transcript", JSONValue{{"transcript", transcript}}),
             JSONValue({{"assetID", asset}, {"wordCount", 5}}));
@@ -139,7 +142,9 @@ TEST_F(CoreToolsTest, TranscriptsStoredAndPaged) {
   EXPECT_EQ(store->cuts().transcripts()[0].edges, std::optional<int64_t>(1));
   // An unknown take is still offered to the store, which refuses it.
   transcript["assetID"] = "asset-none";
-  EXPECT_EQ(failureOf([&] { call(*runtime, "korvessan_import_transcript", JSONValue{{"transcript", transcript}}); }),
+  EXPECT_EQ(failureOf([&] {
+              call(*runtime, "korvessan_import_transcript", JSONValue{{"transcript", transcript}});
+            }),
             "asset_not_found");
 }
 
@@ -154,7 +159,7 @@ TEST_F(CoreToolsTest, UnbuiltStepsAreRefusedAfterTheirChecks) {
   };
   const Case cases[] = {
       {"korvessan_import", JSONValue{{"path", "clips/a.mov"}}, "invalid_path"},
-      {"korvessan_import", JSONValue{{"library", "Rain.wav"}}, "tool_unavailable"},
+      {"korvessan_import", JSONValue{{"library", "Rain.wav"}}, "library_item_not_found"},
       {"korvessan_transcribe", JSONValue{{"assetID", silent}}, "no_audio"},
       {"korvessan_transcribe", JSONValue{{"assetID", asset}, {"engine", "other"}}, "invalid_arguments"},
       {"korvessan_transcribe", JSONValue{{"assetID", "asset-x"}}, "asset_not_found"},
@@ -182,11 +187,18 @@ TEST_F(CoreToolsTest, UnbuiltStepsAreRefusedAfterTheirChecks) {
     EXPECT_EQ(failureOf([&] { call(*runtime, c.tool, c.arguments); }), c.code);
   }
   std::string message;
-  failureOf([&] { call(*runtime, "korvessan_measure_audio", JSONValue{{"levels", {{"start", 0}, {"end", 60}, {"every", 0.005}}}}); },
-            &message);
+  failureOf(
+      [&] {
+        call(*runtime, "korvessan_measure_audio", JSONValue{{"levels", {{"start", 0}, {"end", 60}, {"every", 0.005}}}});
+      },
+      &message);
   EXPECT_EQ(message, "That’s 12000 windows; levels gives up to 6000. Measure a shorter stretch, or a longer every.");
-  failureOf([&] { call(*runtime, "korvessan_export", JSONValue{{"path", (folder / "o.mp4").string()}, {"width", 400}, {"height", 225}}); },
-            &message);
+  failureOf(
+      [&] {
+        call(*runtime, "korvessan_export",
+             JSONValue{{"path", (folder / "o.mp4").string()}, {"width", 400}, {"height", 225}});
+      },
+      &message);
   EXPECT_EQ(message, "Export at the cut’s shape (1920 × 1080) or a multiple of it, up to 8192 wide.");
   // Previews and exports that pass their checks start their jobs at once;
   // what the renderer refuses (here the missing take) fails the job.

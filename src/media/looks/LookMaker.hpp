@@ -1,0 +1,68 @@
+#pragma once
+
+// Making a look from pictures: the colour of stills as L*a*b* statistics, a
+// 3D LUT that moves one set's colours towards another's, the moments of a cut
+// to show looks on, and reading and writing stills. Pictures here are CPU
+// float Rec. 709 values, three to a pixel.
+
+#include "core/json/Coding.hpp"
+#include "core/model/Sequence.hpp"
+#include "media/looks/CubeLUT.hpp"
+
+#include <array>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvessan {
+
+struct ColorStats {
+  std::array<double, 3> mean{};       // L*, a*, b*
+  std::array<double, 3> deviation{};  // population, at least 0.001
+  bool operator==(const ColorStats&) const = default;
+};
+
+void toJSON(JSONValue& out, const ColorStats& s);
+void fromJSON(const JsonIn& in, ColorStats& s);
+
+namespace LookMaker {
+
+// Rec. 709-encoded red, green and blue, rows top to bottom.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<float> rgb;  // width × height × 3
+};
+
+struct StillPick {
+  double time = 0;  // seconds on the sequence's timeline
+  std::optional<std::string> assetID;
+  std::optional<std::string> sceneID;
+  bool operator==(const StillPick&) const = default;
+};
+
+using Triple = std::array<double, 3>;
+// Rec. 709 values (a pure 2.4 power) to CIE L*a*b* under D65, and back.
+Triple lab(const Triple& rgb);
+Triple rgb(const Triple& lab);
+
+// Pooled over every picture, each scaled to at most 160 pixels wide; none
+// without a pixel.
+std::optional<ColorStats> stats(const std::vector<Picture>& pictures);
+// A 3D LUT moving `from`'s colours towards `to`'s (ratios held to 0.6–1.6
+// for L*, 0.4–2.5 for a* and b*).
+CubeLUT transfer(const ColorStats& from, const ColorStats& to, int64_t size, std::optional<std::string> title);
+// One moment per scene (and per clip outside the map) of the story layer,
+// spread evenly over `count`.
+std::vector<StillPick> picks(const Sequence& sequence, const std::map<std::string, std::string>& sceneForAsset,
+                             int64_t count);
+// A still as its orientation says it stands; none when it can't be read.
+std::optional<Picture> image(const std::filesystem::path& file);
+// An 8-bit RGBA PNG in Rec. 709, its folder made first. Throws "file_error"
+// or "image_write_failed".
+void writePNG(const Picture& picture, const std::filesystem::path& to);
+
+}  // namespace LookMaker
+}  // namespace korvessan

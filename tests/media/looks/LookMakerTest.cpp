@@ -1,0 +1,170 @@
+// The look maker: colour in L*a*b* and back, statistics of stills, the colour
+// transfer as a LUT with its bounded ratios, the moments picked from a cut,
+// and stills read with their orientation and written as PNG (read back by
+// ffprobe).
+
+#include "../../cli/Subprocess.hpp"
+#include "media/looks/LookMaker.hpp"
+#include "support/TestFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace korvessan {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TestFolder;
+
+LookMaker::Picture flat(int width, int height, float r, float g, float b) {
+  LookMaker::Picture p{width, height, {}};
+  for (int i = 0; i < width * height; ++i) p.rgb.insert(p.rgb.end(), {r, g, b});
+  return p;
+}
+
+TEST(LookMaker, ColoursGoToLabAndBack) {
+  auto white = LookMaker::lab({1, 1, 1});
+  EXPECT_NEAR(white[0], 100, 0.01);
+  EXPECT_NEAR(white[1], 0, 0.05);
+  EXPECT_NEAR(white[2], 0, 0.05);
+  EXPECT_NEAR(LookMaker::lab({0, 0, 0})[0], 0, 1e-9);
+  for (LookMaker::Triple c : {LookMaker::Triple{0.2, 0.5, 0.8}, {0.9, 0.1, 0.3}, {0.5, 0.5, 0.5}}) {
+    auto back = LookMaker::rgb(LookMaker::lab(c));
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(back[i], c[i], 1e-3);
+  }
+}
+
+TEST(LookMaker, StatisticsPoolEveryPixelOfEveryStill) {
+  EXPECT_FALSE(LookMaker::stats({}));
+  EXPECT_FALSE(LookMaker::stats({LookMaker::Picture{}}));
+  auto one = LookMaker::stats({flat(400, 100, 0.5f, 0.25f, 0.75f)});  // scaled to 160 wide first
+  ASSERT_TRUE(one);
+  auto expected = LookMaker::lab({0.5, 0.25, 0.75});
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(one->mean[i], expected[i], 1e-3);
+    EXPECT_EQ(one->deviation[i], 0.001);
+  }
+  // A 160-wide black still against a 16-wide white one: ten times the pixels.
+  auto both = LookMaker::stats({flat(160, 10, 0, 0, 0), flat(16, 10, 1, 1, 1)});
+  EXPECT_NEAR(both->mean[0], 100.0 / 11, 0.05);
+  EXPECT_EQ(decode<ColorStats>(encode(*both)), *both);
+}
+
+TEST(LookMaker, TheTransferMovesColoursWithinBounds) {
+  ColorStats same{{50, 5, -5}, {20, 10, 10}};
+  CubeLUT identity = LookMaker::transfer(same, same, 17, std::string("Same"));
+  EXPECT_EQ(identity.title, "Same");
+  EXPECT_EQ(identity.size, 17);
+  // The sRGB matrices are rounded, and near black the 1/2.4 power makes
+  // their tiny residue a hundredth or so.
+  for (size_t i = 0; i < identity.values.size(); ++i) {
+    size_t r = i % 17, g = i / 17 % 17, b = i / 289;
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(identity.values[i][0], r / 16.0, 0.02);
+    EXPECT_NEAR(identity.values[i][1], g / 16.0, 0.02);
+    EXPECT_NEAR(identity.values[i][2], b / 16.0, 0.02);
+  }
+  // Ratios held: ten times the L* spread counts as 1.6, no a* spread as 0.4.
+  ColorStats wide{{50, 5, -5}, {200, 0, 10}};
+  ColorStats held{{50, 5, -5}, {32, 4, 10}};
+  EXPECT_EQ(LookMaker::transfer(same, wide, 17, std::nullopt), LookMaker::transfer(same, held, 17, std::nullopt));
+}
+
+Clip clip(const std::string& id, std::optional<std::string> asset, double start, double length,
+          ClipKind kind = ClipKind::video, int64_t layer = 0) {
+  return Clip(id, std::move(asset), id, kind, layer, MediaTime::fromSeconds(start), MediaRange::fromSeconds(0, length),
+              1);
+}
+
+TEST(LookMaker, PicksOneMomentPerSceneSpreadOverTheCut) {
+  Sequence cut;
+  for (int i = 0; i < 6; ++i) cut.clips.push_back(clip("c" + std::to_string(i), "a" + std::to_string(i), i * 10, 10));
+  cut.clips.push_back(clip("title", std::nullopt, 0, 60, ClipKind::title));
+  cut.clips.push_back(clip("music", "m", 0, 60, ClipKind::audio));
+  cut.clips.push_back(clip("above", "x", 5, 2, ClipKind::video, 1));
+  std::map<std::string, std::string> scenes{{"a0", "s1"}, {"a1", "s1"}, {"a2", "s2"},
+                                            {"a3", "s2"}, {"a4", "s3"}, {"a5", "s3"}};
+  auto picks = LookMaker::picks(cut, scenes, 5);
+  ASSERT_EQ(picks.size(), 3u);
+  EXPECT_EQ(picks[0], (LookMaker::StillPick{5, std::string("a0"), std::string("s1")}));
+  EXPECT_EQ(picks[1].time, 25);
+  EXPECT_EQ(picks[2].sceneID, "s3");
+  auto two = LookMaker::picks(cut, scenes, 2);
+  EXPECT_EQ(two, (std::vector<LookMaker::StillPick>{picks[0], picks[2]}));
+
+  Sequence ten;
+  for (int i = 0; i < 10; ++i) ten.clips.push_back(clip("c" + std::to_string(i), "a" + std::to_string(i), i, 1));
+  auto times = [](const std::vector<LookMaker::StillPick>& ps) {
+    std::vector<double> out;
+    for (const auto& p : ps) out.push_back(p.time);
+    return out;
+  };
+  EXPECT_EQ(times(LookMaker::picks(ten, {}, 4)), (std::vector<double>{0.5, 3.5, 6.5, 9.5}));
+  EXPECT_EQ(times(LookMaker::picks(ten, {}, 3)), (std::vector<double>{0.5, 5.5, 9.5}));
+  EXPECT_EQ(LookMaker::picks(ten, {}, 1).size(), 1u);
+  EXPECT_EQ(LookMaker::picks(ten, {}, 12).size(), 10u);
+  EXPECT_TRUE(LookMaker::picks(ten, {}, -1).empty());
+
+  // A clip at the very end is never seen later than 0.05 s before it, nor before 0.
+  Sequence ending;
+  ending.clips = {clip("a", "a", 0, 9.98), clip("b", "b", 9.98, 0.02)};
+  EXPECT_NEAR(LookMaker::picks(ending, {}, 2)[1].time, 9.95, 1e-9);
+  Sequence tiny;
+  tiny.clips = {clip("a", "a", 0, 0.04)};
+  EXPECT_EQ(LookMaker::picks(tiny, {}, 1)[0].time, 0);
+}
+
+TEST(LookMaker, StillsAreReadUprightAndWrittenAsPNG) {
+  TestFolder temp;
+  // 40 × 20, red on the left and blue on the right.
+  for (const char* kind : {"png", "jpg"}) {
+    auto made = subprocess::runProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "color=red:size=20x20",
+                                        "-f", "lavfi", "-i", "color=blue:size=20x20", "-filter_complex", "[0][1]hstack",
+                                        "-frames:v", "1", "-q:v", "1", (temp / (std::string("flat.") + kind)).string()},
+                                       "");
+    ASSERT_EQ(made.status, 0) << made.err;
+  }
+  auto picture = LookMaker::image(temp / "flat.png");
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->width, 40);
+  EXPECT_EQ(picture->height, 20);
+  EXPECT_NEAR(picture->rgb[0], 1.0, 0.02);           // red on the left
+  EXPECT_NEAR(picture->rgb[39 * 3 + 2], 1.0, 0.02);  // blue on the right
+
+  // The JPEG told by its EXIF orientation (6) to stand turned a quarter right.
+  std::ifstream in(temp / "flat.jpg", std::ios::binary);
+  std::string jpeg((std::istreambuf_iterator<char>(in)), {});
+  const std::string exif(
+      "\xFF\xE1\x00\x22"
+      "Exif\0\0"
+      "II\x2A\x00\x08\x00\x00\x00"
+      "\x01\x00"
+      "\x12\x01\x03\x00\x01\x00\x00\x00\x06\x00\x00\x00"
+      "\x00\x00\x00\x00",
+      36);
+  std::ofstream(temp / "turned.jpg", std::ios::binary) << jpeg.substr(0, 2) + exif + jpeg.substr(2);
+  auto turned = LookMaker::image(temp / "turned.jpg");
+  ASSERT_TRUE(turned);
+  EXPECT_EQ(turned->width, 20);
+  EXPECT_EQ(turned->height, 40);
+  EXPECT_GT(turned->rgb[0], 0.8);                      // red on top
+  EXPECT_GT(turned->rgb[(20 * 40 - 1) * 3 + 2], 0.8);  // blue below
+
+  EXPECT_FALSE(LookMaker::image(temp / "none.png"));
+  std::ofstream(temp / "text.png") << "not a picture";
+  EXPECT_FALSE(LookMaker::image(temp / "text.png"));
+
+  fs::path out = temp / "new" / "folder" / "still.png";
+  LookMaker::writePNG(*picture, out);
+  auto probed = subprocess::runProgram(
+      {"ffprobe", "-v", "error", "-show_entries", "stream=width,height,pix_fmt", "-of", "csv=p=0", out.string()}, "");
+  EXPECT_EQ(probed.out, "40,20,rgba\n");
+  auto read = LookMaker::image(out);
+  ASSERT_TRUE(read);
+  EXPECT_NEAR(read->rgb[0], 1.0, 0.01);
+  EXPECT_NEAR(read->rgb[2], 0.0, 0.01);
+}
+
+}  // namespace
+}  // namespace korvessan
