@@ -6,7 +6,11 @@
 #include "core/text/Unicode.hpp"
 #include "media/inspect/MediaInspector.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <set>
 #include <system_error>
@@ -72,6 +76,28 @@ std::string idempotencyKey(const JSONValue& arguments) {
 void removeQuietly(const fs::path& file) {
   std::error_code error;
   fs::remove(file, error);
+}
+
+int64_t sizeOf(const fs::path& file) {
+  std::error_code error;
+  auto size = fs::file_size(file, error);
+  return error ? -1 : static_cast<int64_t>(size);
+}
+
+// A lost film copy put back where its asset points: given the time the asset
+// recorded, so the asset reads as unchanged and plays again.
+void keepRecordedTime(const fs::path& file, const MediaAsset& asset) {
+  double whole = std::floor(asset.modifiedAt);
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = static_cast<time_t>(whole);
+  times[1].tv_nsec = static_cast<long>(std::lround((asset.modifiedAt - whole) * 1e9));
+  if (times[1].tv_nsec >= 1000000000L) {
+    times[1].tv_sec += 1;
+    times[1].tv_nsec -= 1000000000L;
+  }
+  ::utimensat(AT_FDCWD, file.c_str(), times, 0);
 }
 
 }  // namespace
@@ -165,22 +191,37 @@ LibraryTool::Copy LibraryTool::copy(const ShelfItem& item, const MediaLibrary& l
   const std::string stem = item.name();
   const size_t dot = item.file.rfind('.');
   const std::string extension = dot == std::string::npos ? "" : item.file.substr(dot);
-  auto used = [&](const std::string& path) {
-    return std::any_of(film.assets.begin(), film.assets.end(), [&](const MediaAsset& a) { return a.path == path; }) ||
-           std::find(avoiding.begin(), avoiding.end(), path) != avoiding.end();
+  auto claimedBy = [&](const std::string& path) -> const MediaAsset* {
+    for (const auto& a : film.assets)
+      if (a.path == path) return &a;
+    return nullptr;
   };
-  fs::path candidate = folder / item.file;
+  auto avoided = [&](const std::string& path) {
+    return std::find(avoiding.begin(), avoiding.end(), path) != avoiding.end();
+  };
+  const int64_t sourceSize = sizeOf(source);
+  fs::path candidate;
   bool found = false;
-  for (int n = 2; fs::exists(fs::symlink_status(candidate, error)); ++n) {
-    if (sameBytes(candidate, source) && !used(candidate.string())) {
-      found = true;
-      break;
+  const MediaAsset* lost = nullptr;  // the asset whose missing copy this is
+  for (int n = 1;; ++n) {
+    candidate = n == 1 ? folder / item.file : folder / (stem + " " + std::to_string(n) + extension);
+    const MediaAsset* claimed = claimedBy(candidate.string());
+    if (fs::exists(fs::symlink_status(candidate, error))) {
+      if (sameBytes(candidate, source) && !claimed && !avoided(candidate.string())) {
+        found = true;
+        break;
+      }
+      continue;
     }
-    candidate = folder / (stem + " " + std::to_string(n) + extension);
+    // A lost copy comes back only as the file its asset recorded.
+    if (claimed && claimed->fileSize != sourceSize) continue;
+    lost = claimed;
+    break;
   }
   if (!found) {
     fs::copy_file(source, candidate, error);
     if (error) store::throwFileError("copy", source, error.value());
+    if (lost) keepRecordedTime(candidate, *lost);
   }
   try {
     MediaAsset asset = MediaInspector::inspect(candidate, cacheDirectory() / "Thumbnails");
@@ -211,12 +252,14 @@ ToolResponse LibraryTool::importFromLibrary(const std::string& name, const JSONV
   // the film's own library folder, and answers as already in.
   const std::string folder = (filmFolder(library) / "").string();
   for (const auto& asset : film.assets) {
-    if (asset.fromLibrary != item.file || !fs::path(asset.path).lexically_normal().string().starts_with(folder))
+    if (asset.fromLibrary != item.file || !fs::path(asset.path).lexically_normal().string().starts_with(folder) ||
+        asset.fileSize != sizeOf(library.url(item)))
       continue;
     std::error_code error;
     fs::create_directories(filmFolder(library), error);
     fs::copy_file(library.url(item), asset.path, fs::copy_options::skip_existing, error);
     if (error) store::throwFileError("copy", library.url(item), error.value());
+    keepRecordedTime(asset.path, asset);
     return ToolResponse{
         JSONValue{{"asset", encode(asset)}, {"editRevision", film.editRevision}, {"alreadyIn", true}}, {}, {}};
   }

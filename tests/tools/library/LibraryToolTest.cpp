@@ -6,6 +6,7 @@
 #include "../../cli/Subprocess.hpp"
 #include "../runtime/FilmFixture.hpp"
 #include "core/model/LibraryFolders.hpp"
+#include "media/inspect/MediaInspector.hpp"
 
 #include <fstream>
 #include <set>
@@ -166,6 +167,16 @@ TEST_F(LibraryToolTest, AnItemComesInOnceAsTheFilmsOwnCopy) {
   EXPECT_EQ(back["asset"]["id"], first["asset"]["id"]);
   EXPECT_EQ(store->revision(), before + 1);
   EXPECT_TRUE(fs::exists(film / "Library" / "Images" / "Logo 2.png"));
+  MediaAsset restored = decode<MediaAsset>(back["asset"]);
+  EXPECT_NO_THROW(MediaInspector::checkedURL(restored));  // it plays again, unchanged
+
+  // Gone, and the library's file changed since: a copy of its own, a new asset.
+  fs::remove(film / "Library" / "Images" / "Logo 2.png");
+  picture("Logo.png", "green@0.5");
+  JSONValue changed = import("Logo");
+  EXPECT_FALSE(changed.contains("alreadyIn"));
+  EXPECT_EQ(changed["asset"]["path"], (film / "Library" / "Images" / "Logo 3.png").string());
+  EXPECT_EQ(store->revision(), before + 2);
 }
 
 TEST_F(LibraryToolTest, ASongComesInWholeInOneRevision) {
@@ -204,6 +215,7 @@ TEST_F(LibraryToolTest, ASongComesInWholeInOneRevision) {
   EXPECT_EQ(mended["editRevision"], before + 2);
   EXPECT_EQ(store->read().assets.size(), 4u);
   EXPECT_TRUE(fs::exists(after.assets[2].path));
+  EXPECT_NO_THROW(MediaInspector::checkedURL(store->read().assets[2]));  // the old asset plays again
 }
 
 TEST_F(LibraryToolTest, AStandAloneSoundMadeAPartIsRelabelledAndAFailedUpdateLeavesNoCopies) {

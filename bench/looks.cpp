@@ -1,0 +1,144 @@
+// Looks processing against ffmpeg on the same inputs: reading a 65-point
+// ".cube" file into its colour cube against ffmpeg's lut3d loading the same
+// file for one tiny frame, and 1080p frames graded with a LUT, halation and
+// grain in a render worker against ffmpeg's lut3d, gblur and noise.
+#include "core/model/Project.hpp"
+#include "media/inspect/MediaInspector.hpp"
+#include "media/looks/CubeLUT.hpp"
+#include "media/render/RenderWorker.hpp"
+#include "media/render/SequenceRenderer.hpp"
+
+#include "BenchPrograms.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using namespace korvessan;
+using namespace korvessan::bench;
+namespace fs = std::filesystem;
+
+const fs::path& folder() {
+  static fs::path path = [] {
+    RenderWorker::setDefaultProgram(fs::path(KORVESSAN_BINARY));
+    return scratchFolder("looks");
+  }();
+  return path;
+}
+
+// A warm grade over 65 points: 274,625 rows of text.
+const fs::path& bigCube() {
+  static fs::path path = [] {
+    fs::path p = folder() / "big.cube";
+    CubeLUT warm = CubeLUT::make(65, CubeLUT::Kind::threeD, std::string("Warm"), [](const CubeLUT::RGB& c) {
+      return CubeLUT::RGB{std::pow(c[0], 0.9f), c[1], std::pow(c[2], 1.1f)};
+    });
+    std::ofstream(p, std::ios::binary) << warm.text();
+    return p;
+  }();
+  return path;
+}
+
+void BM_CubeLoad65(benchmark::State& state) {
+  const fs::path& cube = bigCube();
+  for (auto _ : state) benchmark::DoNotOptimize(CubeLUT::load(cube).cubeData());
+}
+BENCHMARK(BM_CubeLoad65)->Unit(benchmark::kMillisecond);
+
+void BM_FFmpegLut3dLoad65(benchmark::State& state) {
+  std::string cube = bigCube().string();
+  for (auto _ : state)
+    runQuietly({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "color=black:s=16x16:d=0.04", "-vf", "lut3d=file=" + cube,
+                "-f", "null", "-"});
+}
+BENCHMARK(BM_FFmpegLut3dLoad65)->Unit(benchmark::kMillisecond);
+
+// 1920×1080, 24 fps, 1 s of a moving test pattern.
+const fs::path& source() {
+  static fs::path path = [] {
+    fs::path p = folder() / "a.mov";
+    runQuietly({"ffmpeg",
+                "-v",
+                "error",
+                "-y",
+                "-f",
+                "lavfi",
+                "-i",
+                "testsrc2=size=1920x1080:rate=24:duration=1",
+                "-c:v",
+                "libx264",
+                "-preset",
+                "veryfast",
+                "-pix_fmt",
+                "yuv420p",
+                "-colorspace",
+                "bt709",
+                "-color_primaries",
+                "bt709",
+                "-color_trc",
+                "bt709",
+                p.string()});
+    return p;
+  }();
+  return path;
+}
+
+constexpr int frames = 24;
+
+// The same frames graded with the parts of the look the range names (1 the
+// LUT, 2 halation, 4 grain; 0 none), so each part's share shows beside the
+// decode and readback.
+void BM_GradedFrames1080(benchmark::State& state) {
+  Project project("Bench");
+  project.id = "project-00000000-0000-4000-8000-00000000b043";
+  MediaAsset a = MediaInspector::inspect(source(), std::nullopt);
+  project.assets = {a};
+  Sequence& cut = project.sequences.at(0);
+  cut.width = 1920;
+  cut.height = 1080;
+  cut.frameRate = FrameRate(24, 1);
+  cut.clips = {
+      Clip("a", a.id, "A", ClipKind::video, 0, MediaTime::zero, MediaRange(MediaTime::zero, MediaTime(1, 1)), 1)};
+  LookContext looks;
+  const int64_t parts = state.range(0);
+  LookSettings look{"Bench", std::nullopt, 1, {}, {}, "you", std::nullopt};
+  if (parts & 1) look.lut = bigCube().string();
+  if (parts & 2) look.filters["halation"] = 1;
+  if (parts & 4) look.filters["grain"] = 1;
+  looks.look.film = look;
+  CompileOptions options;
+  options.cacheDirectory = folder() / "cache";
+  if (parts) options.looks = looks;
+  auto compiled = SequenceRenderer::compile(project, options);
+  RenderWorker worker;
+  worker.frame(*compiled, MediaTime(0, 24), 1920, 60);  // warm: the worker, its shaders, the LUT
+  for (auto _ : state)
+    for (int64_t f = 0; f < frames; ++f) benchmark::DoNotOptimize(worker.frame(*compiled, MediaTime(f, 24), 1920, 60));
+  state.counters["frames"] = frames;
+}
+BENCHMARK(BM_GradedFrames1080)
+    ->ArgName("parts")
+    ->Arg(7)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+void BM_FFmpegGradedFrames1080(benchmark::State& state) {
+  std::string in = source().string(), cube = bigCube().string();
+  for (auto _ : state)
+    runQuietly({"ffmpeg", "-v", "error", "-i", in, "-vf",
+                "lut3d=file=" + cube + ",gblur=sigma=30,noise=alls=20:allf=t,format=rgb24", "-frames:v",
+                std::to_string(frames), "-f", "null", "-"});
+  state.counters["frames"] = frames;
+}
+BENCHMARK(BM_FFmpegGradedFrames1080)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
