@@ -299,11 +299,12 @@ WorkerWire::Message RenderWorker::draw(const CompiledSequence& compiled, const M
 }
 
 RenderWorker::Frame RenderWorker::frame(const CompiledSequence& compiled, const MediaTime& time, int64_t maxDimension,
-                                        double limitSeconds, std::stop_token stop) {
+                                        double limitSeconds, std::stop_token stop, int bands) {
   JSONValue request = JSONValue::object();
   request["op"] = "frame";
   toJSON(request["time"], time);
   request["maxDimension"] = maxDimension;
+  if (bands == 4) request["bands"] = 4;
   WorkerWire::Message answer = draw(compiled, time, request, limitSeconds, stop);
   Frame frame;
   frame.picture.width = static_cast<int>(json::asInt(json::member(answer.header, "width")).value_or(0));
