@@ -1,5 +1,7 @@
 #include "media/render/gl/PlainPicture.hpp"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -51,7 +53,12 @@ const Curves& curves() {
 // Rows split among a few threads of the call's own.
 template <class Body>
 void acrossRows(int rows, Body body) {
-  unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  static const unsigned cores = [] {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return unsigned(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+  }();
   int threads =
       static_cast<int>(std::min<unsigned>(std::min(cores, 8u), static_cast<unsigned>(std::max(rows / 16, 1))));
   if (threads <= 1) {
