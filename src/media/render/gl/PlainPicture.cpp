@@ -26,7 +26,8 @@ constexpr int toSteps = 1 << 16;
 struct Curves {
   std::vector<float> from;
   std::vector<uint8_t> to;
-  Curves() : from(fromSteps + 1), to(toSteps + 1) {
+  std::vector<uint8_t> both;  // from, then to
+  Curves() : from(fromSteps + 1), to(toSteps + 1), both(fromSteps + 1) {
     for (int i = 0; i <= fromSteps; ++i) {
       double v = static_cast<double>(i) / fromSteps;
       from[i] = static_cast<float>(v < 0.081 ? v / 4.5 : std::pow((v + 0.099) / 1.099, 1.0 / 0.45));
@@ -36,9 +37,11 @@ struct Curves {
       double v = l < 0.018 ? 4.5 * l : 1.099 * std::pow(l, 0.45) - 0.099;
       to[i] = static_cast<uint8_t>(std::clamp(std::lround(v * 255.0), 0L, 255L));
     }
+    for (int i = 0; i <= fromSteps; ++i) both[i] = coded(from[i]);
   }
   // `v` in [0, 1].
   float linear(float v) const { return from[static_cast<size_t>(v * fromSteps + 0.5f)]; }
+  uint8_t through(float v) const { return both[static_cast<size_t>(v * fromSteps + 0.5f)]; }
   uint8_t coded(float l) const {
     l = std::clamp(l, 0.0f, 1.0f);
     return to[static_cast<size_t>(l * toSteps + 0.5f)];
@@ -149,6 +152,27 @@ public:
     return c;
   }
   void row(int row, const Columns& columns, std::vector<float>& chroma, float* out) const {
+    convert(row, columns, chroma, [&](int x, float r, float g, float b) {
+      out[3 * x] = curves_.linear(r);
+      out[3 * x + 1] = curves_.linear(g);
+      out[3 * x + 2] = curves_.linear(b);
+    });
+  }
+  // The same row written out as it would be placed at its own size: coded
+  // straight back, through both tables at once.
+  void codedRow(int row, const Columns& columns, std::vector<float>& chroma, int bands, uint8_t* out) const {
+    convert(row, columns, chroma, [&](int x, float r, float g, float b) {
+      uint8_t* o = out + static_cast<size_t>(x) * bands;
+      o[0] = curves_.through(r);
+      o[1] = curves_.through(g);
+      o[2] = curves_.through(b);
+      if (bands == 4) o[3] = 255;
+    });
+  }
+
+  // Every pixel of row `row` from the bottom as clipped R'G'B', to `write`.
+  template <class Write>
+  void convert(int row, const Columns& columns, std::vector<float>& chroma, Write write) const {
     const int top = height_ - 1 - row;
     float cy = (static_cast<float>(top) + 0.5f) * chromaHeight_ / height_ - 0.5f;
     float fy0 = std::floor(cy), fy = cy - fy0;
@@ -182,9 +206,7 @@ public:
       float r = y + rFromCr * cr;
       float b = y + bFromCb * cb;
       float g = (y - kr * r - kb * b) * overG;
-      out[3 * x] = curves_.linear(std::clamp(r, 0.0f, 1.0f));
-      out[3 * x + 1] = curves_.linear(std::clamp(g, 0.0f, 1.0f));
-      out[3 * x + 2] = curves_.linear(std::clamp(b, 0.0f, 1.0f));
+      write(x, std::clamp(r, 0.0f, 1.0f), std::clamp(g, 0.0f, 1.0f), std::clamp(b, 0.0f, 1.0f));
     }
   }
 
@@ -247,6 +269,24 @@ void draw(const AVFrame* frame, const Coding& coding, const Placement& placement
     for (int x = 0; x < width; ++x) across[x] = axis(x + 0.5, S[0], S[2], crop[0], crop[2], T[0], T[2]);
     const Reader::Columns columns = reader.columns();
     const int sourceWidth = reader.width(), sourceHeight = reader.height();
+    // Each output pixel on its own source pixel's centre: nothing between
+    // pixels to read, so each row is converted and coded in one go.
+    bool ownSize = width == sourceWidth && height == sourceHeight;
+    for (int x = 0; ownSize && x < width; ++x)
+      ownSize = across[x].inside && across[x].weight == 0 && across[x].index == x;
+    for (int row = 0; ownSize && row < height; ++row) {
+      Axis down = axis(row + 0.5, S[4], S[5], crop[1], crop[3], T[4], T[5]);
+      ownSize = down.inside && down.weight == 0 && down.index == row;
+    }
+    if (ownSize) {
+      acrossRows(height, [&](int from, int to) {
+        std::vector<float> chroma;
+        for (int rowFromTop = from; rowFromTop < to; ++rowFromTop)
+          reader.codedRow(height - 1 - rowFromTop, columns, chroma, bands,
+                          out + static_cast<size_t>(rowFromTop) * stride);
+      });
+      return;
+    }
     acrossRows(height, [&](int from, int to) {
       std::vector<float> chroma, rows[2];
       int held[2] = {INT32_MIN, INT32_MIN};
