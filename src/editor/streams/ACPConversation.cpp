@@ -202,7 +202,7 @@ std::string ACPConversation::output(const JSONValue& call) {
   return compact(raw).value_or("");
 }
 
-std::vector<StreamEvent> ACPConversation::update(const JSONValue& u) {
+std::vector<StreamEvent> ACPConversation::update(JSONValue u) {
   std::vector<StreamEvent> events;
   const JSONValue& kind = member(u, "sessionUpdate");
   if (!kind.is_string()) return events;
@@ -224,8 +224,8 @@ std::vector<StreamEvent> ACPConversation::update(const JSONValue& u) {
     // Merged in place: every update of every call passes here.
     JSONValue& call = calls[id];
     if (!call.is_object()) call = JSONValue::object();
-    for (const auto& [key, value] : u.get_ref<const JSONValue::object_t&>())
-      if (!value.is_null()) call[key] = value;
+    for (auto& [key, value] : u.get_ref<JSONValue::object_t&>())
+      if (!value.is_null()) call[key] = std::move(value);
     std::string status = stringOr(member(call, "status"), "pending");
     bool hasInput = inputKnown(member(call, "rawInput"));
     if (!started.count(id)) {
@@ -258,13 +258,16 @@ ACPConversation::Step ACPConversation::receive(std::string_view text) {
   if (done) return step;
   auto decoded = streams::decode(text);
   if (!decoded || !decoded->is_object()) return step;
-  const JSONValue& v = *decoded;
+  JSONValue& v = *decoded;
   const JSONValue& method = member(v, "method");
   if (method.is_string()) {
     if (!member(v, "id").is_null()) {
       step.send.push_back(answer(method.get<std::string>(), member(v, "id"), member(v, "params")));
     } else if (method == "session/update" && !loading) {
-      step.events = update(member(member(v, "params"), "update"));
+      // The update is the line's own: its values move into the call they describe.
+      auto params = v.find("params");
+      if (params != v.end() && params->is_object())
+        if (auto u = params->find("update"); u != params->end()) step.events = update(std::move(*u));
     }
     return step;
   }

@@ -97,7 +97,7 @@ private:
   JSONValue say(const std::string& text);
   JSONValue mcpServers() const;
   JSONValue sessionNew();
-  std::vector<StreamEvent> update(const JSONValue& u);
+  std::vector<StreamEvent> update(JSONValue u);
   Step failed(const std::string& method, const JSONValue& error);
   JSONValue answer(const std::string& method, const JSONValue& id, const JSONValue& params);
   static JSONValue input(const JSONValue& call);

@@ -31,8 +31,44 @@ const JSONValue::array_t& elements(const JSONValue& v) {
 
 namespace streams {
 
+namespace {
+
+// Whether brackets outside strings nest past the reader's limit: one quick
+// pass, so that the common line is read without a callback at every value.
+bool nestsTooDeep(std::string_view line) {
+  int depth = 0;
+  bool inString = false, escaped = false;
+  for (char c : line) {
+    if (inString) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '{' || c == '[') {
+      if (++depth > json::maxDepth) return true;
+    } else if (c == '}' || c == ']') {
+      --depth;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 std::optional<JSONValue> decode(std::string_view line) {
-  return json::tryParse(line);
+  // A line that nests too deep is refused as the reader refuses it.
+  if (nestsTooDeep(line)) return json::tryParse(line);
+  try {
+    JSONValue v = JSONValue::parse(line.begin(), line.end(), nullptr, false);
+    if (v.is_discarded()) return std::nullopt;
+    return v;
+  } catch (const JSONValue::exception&) {
+    return std::nullopt;
+  }
 }
 
 std::string freshID() {

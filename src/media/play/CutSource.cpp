@@ -23,8 +23,8 @@ VideoFrame CutSource::frame(double seconds) {
   // The last frame stands for any time at or past the end.
   double last = std::max(0.0, duration_ - 1 / frameRate_);
   double at = std::clamp(seconds, 0.0, last);
-  RenderWorker::Frame drawn = worker_.frame(*compiled_, MediaTime::fromSeconds(at), maxDimension_,
-                                            SequenceRenderer::frameLimit());
+  RenderWorker::Frame drawn =
+      worker_.frame(*compiled_, MediaTime::fromSeconds(at), maxDimension_, SequenceRenderer::frameLimit(), {}, 4);
   VideoFrame out;
   out.width = drawn.picture.width;
   out.height = drawn.picture.height;

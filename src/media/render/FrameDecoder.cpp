@@ -4,8 +4,10 @@
 #include "media/ffmpeg/PictureGrab.hpp"
 #include "media/read/ReadStall.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -47,7 +49,10 @@ CodecPtr openDecoder(const AVStream* stream) {
   int err = avcodec_parameters_to_context(context.get(), stream->codecpar);
   if (err < 0) throwMediaError("Couldn't set up the footage's decoder", err);
   context->pkt_timebase = stream->time_base;
-  context->thread_count = 1;
+  // Frames decode on threads of their own, several at once: playing on and
+  // exporting read on in order, where that keeps the decoder ahead.
+  context->thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
   err = avcodec_open2(context.get(), codec, nullptr);
   if (err < 0) throwMediaError("Couldn't open the footage's decoder", err);
   return context;

@@ -7,14 +7,17 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 namespace korvessan {
 
@@ -122,6 +125,13 @@ namespace {
 std::mutex programLock;
 fs::path programOverride;
 
+int usableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 int64_t residentBytes(pid_t pid) {
   std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
   int64_t size = 0, resident = 0;
@@ -207,6 +217,10 @@ void RenderWorker::start(double limitSeconds, const std::function<void()>& tick)
                          "__EGL_VENDOR_LIBRARY_FILENAMES",
                          "__EGL_VENDOR_LIBRARY_DIRS"};
   how.environment = options_.environment;
+  // llvmpipe counts every processor of the machine; it draws on as many
+  // threads as this process may run on, unless told otherwise.
+  if (!how.environment.count("LP_NUM_THREADS") && !std::getenv("LP_NUM_THREADS"))
+    how.environment["LP_NUM_THREADS"] = std::to_string(usableCores());
   how.input = ChildStream::pipe;
   how.output = ChildStream::pipe;
   how.errors = ChildStream::null;
@@ -299,11 +313,12 @@ WorkerWire::Message RenderWorker::draw(const CompiledSequence& compiled, const M
 }
 
 RenderWorker::Frame RenderWorker::frame(const CompiledSequence& compiled, const MediaTime& time, int64_t maxDimension,
-                                        double limitSeconds, std::stop_token stop) {
+                                        double limitSeconds, std::stop_token stop, int bands) {
   JSONValue request = JSONValue::object();
   request["op"] = "frame";
   toJSON(request["time"], time);
   request["maxDimension"] = maxDimension;
+  if (bands == 4) request["bands"] = 4;
   WorkerWire::Message answer = draw(compiled, time, request, limitSeconds, stop);
   Frame frame;
   frame.picture.width = static_cast<int>(json::asInt(json::member(answer.header, "width")).value_or(0));

@@ -68,7 +68,7 @@ public:
   RenderWorker& operator=(const RenderWorker&) = delete;
 
   struct Frame {
-    PixelImage picture;  // RGBA, 4 bands
+    PixelImage picture;  // RGB or RGBA, as asked
     MediaTime drawn;
   };
   // The picture of `compiled` at `time`, scaled down to fit `maxDimension`
@@ -77,8 +77,9 @@ public:
   // thrown (with a placeholder message the caller replaces). Once `stop` is
   // asked, whenever that was, the frame ends as "cancelled" and a worker in
   // the middle of it is stopped within a tenth of a second.
+  // `bands`: 3 for RGB, 4 for RGBA (a player's, which shows it as it comes).
   Frame frame(const CompiledSequence& compiled, const MediaTime& time, int64_t maxDimension, double limitSeconds,
-              std::stop_token stop = {});
+              std::stop_token stop = {}, int bands = 3);
 
   // The picture at `time` at the render size, as the picture encoders take
   // it: 4:2:0 Y'CbCr (BT.709 matrix, limited range), `height` rows of Y' and

@@ -123,11 +123,12 @@ int serve(int in, int out) {
         continue;
       }
       int64_t maxDimension = json::asInt(json::member(message->header, "maxDimension")).value_or(1920);
-      Compositor::Picture picture = compositor->draw(time, maxDimension);
+      int bands = json::asInt(json::member(message->header, "bands")).value_or(3) == 4 ? 4 : 3;
+      Compositor::Picture picture = compositor->draw(time, maxDimension, bands);
       JSONValue answer = JSONValue::object();
       answer["width"] = picture.width;
       answer["height"] = picture.height;
-      answer["bands"] = 3;
+      answer["bands"] = picture.bands;
       toJSON(answer["drawn"], time);
       if (!WorkerWire::write(out, answer,
                              std::string_view(reinterpret_cast<const char*>(picture.rgb.data()), picture.rgb.size())))

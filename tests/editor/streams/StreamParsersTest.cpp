@@ -135,3 +135,30 @@ TEST(StreamParsers, ALineNestedTooDeepIsSkipped) {
   EXPECT_EQ(codex.parse(deep), Events{});
   EXPECT_EQ(codex.parse(R"({"type":"thread.started","thread_id":"th"})"), Events{E::session("th")});
 }
+
+// Nesting is counted outside texts only, and a line is read up to the
+// reader's own depth limit and refused past it.
+TEST(StreamParsers, NestingIsCountedOutsideTextsUpToTheLimit) {
+  auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  struct Case {
+    const char* name;
+    std::string line;
+    bool read;
+  };
+  const Case cases[] = {
+      {"at the limit", nested(256), true},
+      {"one past it", nested(257), false},
+      {"brackets in a text", R"({"t":")" + std::string(1000, '[') + R"("})", true},
+      {"an escaped quote keeps the text open", R"({"t":"\")" + std::string(1000, '{') + R"("})", true},
+      {"broken", R"({"t":)", false},
+      {"a number too large", R"({"t":1e999})", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(streams::decode(c.line).has_value(), c.read);
+  }
+  ClaudeStreamParser claude;
+  std::string text = std::string(300, '[') + "\\\"" + std::string(300, '{');
+  EXPECT_EQ(claude.parse(R"({"type":"result","subtype":"success","is_error":false,"result":")" + text + R"("})"),
+            Events{E::result(std::string(300, '[') + "\"" + std::string(300, '{'), false)});
+}

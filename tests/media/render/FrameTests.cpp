@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -582,6 +584,53 @@ TEST_F(FrameTest, AStopEndsAFrameWhetherAskedBeforeOrDuringIt) {
       ASSERT_GT(pid, 0);
       EXPECT_EQ(::kill(pid, 0), -1) << "the worker is gone";
     }
+  }
+}
+
+// llvmpipe would count every processor of the machine: a worker is told the
+// ones this process may run on, unless told otherwise.
+TEST_F(FrameTest, AWorkerDrawsOnTheProcessorsThisProcessMayUse) {
+  fs::path said = folder.path() / "threads";
+  fs::path fake = folder.path() / "tells-threads";
+  std::ofstream(fake) << "#!/bin/sh\necho \"$LP_NUM_THREADS\" > '" << said.string()
+                      << "'\nprintf '{\"renderer\":\"fake\",\"bytes\":0}\\n'\nexec cat > /dev/null\n";
+  fs::permissions(fake, fs::perms::owner_all);
+  cpu_set_t all;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+  int first = 0;
+  while (!CPU_ISSET(first, &all)) ++first;
+  const char* outside = std::getenv("LP_NUM_THREADS");
+  struct Case {
+    const char* name;
+    std::optional<std::string> given;
+    bool pinned;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"all it may use", std::nullopt, false, outside ? outside : std::to_string(CPU_COUNT(&all))},
+      {"pinned to one", std::nullopt, true, outside ? outside : "1"},
+      {"told", "3", false, "3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(said);
+    RenderWorker::Options options;
+    options.program = fake;
+    options.arguments = {};
+    if (c.given) options.environment["LP_NUM_THREADS"] = *c.given;
+    RenderWorker told(options);
+    if (c.pinned) {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(first, &one);
+      ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    }
+    told.start(30);
+    if (c.pinned) ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+    told.stop();
+    std::string threads;
+    std::ifstream(said) >> threads;
+    EXPECT_EQ(threads, c.want);
   }
 }
 

@@ -42,6 +42,20 @@ uniform int uTransfer; // 0 sRGB, 1 Rec. 709
 uniform vec2 uKrKb;
 uniform int uFullRange;
 float fromSRGB(float v) { return v <= 0.04045 ? v / 12.92 : pow((v + 0.055) / 1.055, 2.4); }
+// A plane read between its samples, held to its edges, written out so that
+// a CPU reading agrees with it (a texture unit's own weights are coarser).
+float between(highp sampler2D s, vec2 uv) {
+  ivec2 size = textureSize(s, 0);
+  vec2 q = uv * vec2(size) - 0.5;
+  vec2 base = floor(q);
+  vec2 f = q - base;
+  ivec2 i = ivec2(base), hi = size - 1;
+  float a = texelFetch(s, clamp(i, ivec2(0), hi), 0).r;
+  float b = texelFetch(s, clamp(i + ivec2(1, 0), ivec2(0), hi), 0).r;
+  float c = texelFetch(s, clamp(i + ivec2(0, 1), ivec2(0), hi), 0).r;
+  float d = texelFetch(s, clamp(i + ivec2(1, 1), ivec2(0), hi), 0).r;
+  return mix(mix(a, b, f.x), mix(c, d, f.x), f.y);
+}
 void main() {
   vec2 size = vec2(textureSize(uIn0, 0));
   vec2 uv = vec2(gl_FragCoord.x, size.y - gl_FragCoord.y) / size;
@@ -52,9 +66,9 @@ void main() {
     rgb = c.rgb;
     a = c.a;
   } else {
-    float y = texture(uIn0, uv).r;
-    float cb = texture(uIn1, uv).r;
-    float cr = texture(uIn2, uv).r;
+    float y = texelFetch(uIn0, ivec2(uv * size), 0).r;
+    float cb = between(uIn1, uv);
+    float cr = between(uIn2, uv);
     if (uFullRange == 0) {
       y = (y * 255.0 - 16.0) / 219.0;
       cb = (cb * 255.0 - 128.0) / 224.0;
@@ -288,6 +302,95 @@ GLImage place(Filters& f, const GLImage& texture, const M3& toSource, const Rect
 struct Compositor::Source {
   GLImage picture;  // premultiplied linear light, rows from the bottom
 };
+
+struct Compositor::Plain {
+  const AVFrame* frame = nullptr;
+  PlainPicture::Coding coding;
+  PlainPicture::Placement placement;
+};
+
+bool Compositor::isPlainAt(const MediaTime& t) {
+  return plainAt(t).has_value();
+}
+
+std::optional<Compositor::Plain> Compositor::plainAt(const MediaTime& time) {
+  if (!filters_ || model_.hasLook) return std::nullopt;
+  const RenderInstruction* instruction = model_.video.instructionAt(time);
+  if (!instruction) return std::nullopt;
+  const RenderSettings& settings = *instruction->settings();
+  const double t = time.seconds();
+  const RenderLayer* only = nullptr;
+  for (const RenderLayer& layer : instruction->layers()) {
+    if (!(layer.start - 1e-6 <= t && t < layer.end - 1e-6)) continue;
+    if (only) return std::nullopt;
+    only = &layer;
+  }
+  if (!only) return std::nullopt;
+  const RenderLayer& layer = *only;
+  const Clip& C = layer.clip;
+  const ColorGrade& g = layer.grade;
+  if (layer.kind != LayerKind::video || !layer.trackID || layer.image || layer.lut || !layer.trackEffects.empty() ||
+      (C.effects && !C.effects->empty()) || g.exposure != 0 || g.temperature != 0 || g.tint != 0 || g.contrast != 1 ||
+      g.saturation != 1)
+    return std::nullopt;
+  if (C.layer != 0 && C.blend && *C.blend != "normal") return std::nullopt;
+  // No transition in or out, and nothing fading.
+  const double c = C.start.timescale >= 1 ? C.start.seconds() : std::nan("");
+  if (const std::optional<ClipTransition>& in = C.transition; in && in->before + in->after > 0 && !(t >= c + in->after))
+    return std::nullopt;
+  const double s = ClipRendering::sourceTime(C, t);
+  ClipRendering::Fade fade = ClipRendering::fade(C, layer.framing, layer.outgoing, t, s);
+  if (fade.opacity != 1 || fade.dip != 0) return std::nullopt;
+  if (settings.looks) {
+    std::optional<std::string> scene;
+    if (C.layer == 0 && C.range().contains(time) && C.assetID && !settings.looks->sceneForAsset.empty()) {
+      auto found = settings.looks->sceneForAsset.find(*C.assetID);
+      if (found != settings.looks->sceneForAsset.end()) scene = found->second;
+    }
+    if (std::optional<LookSettings> look = settings.looks->look.look(scene); look && !look->isNone())
+      return std::nullopt;
+  }
+
+  const CompositionTrack* track = model_.track(*layer.trackID);
+  const CompositionSegment* segment = track ? track->segmentAt(time) : nullptr;
+  std::optional<ExactTime> at = segment ? exactSourceTime(*segment, time) : std::nullopt;
+  if (!at) return std::nullopt;
+  const AVFrame* frame = decoderFor(*track).frameAt(*at);
+  if (!PlainPicture::takes(frame)) return std::nullopt;
+
+  // Placed as the layer's drawing places it, with nothing but its framing.
+  Filters& f = filters();
+  const Rect B{0, 0, double(f.width()), double(f.height())};
+  const double sw = frame->width, sh = frame->height;
+  const Affine& down = layer.transform;
+  Transform oriented = Transform{1, 0, 0, -1, 0, sh}
+                           .then(Transform{down.a, down.b, down.c, down.d, down.tx, down.ty})
+                           .then(Transform{1, 0, 0, -1, 0, 0});
+  Rect extent = mapped(oriented, Rect{0, 0, sw, sh});
+  const double w = extent.width, h = extent.height;
+  if (!(w > 0 && h > 0 && std::isfinite(w) && std::isfinite(h))) return std::nullopt;
+  std::optional<std::array<double, 6>> toTexture = oriented.then(Transform::translate(-extent.x, -extent.y)).inverse();
+  if (!toTexture) return std::nullopt;
+  Rect crop{0, 0, w, h};
+  if (std::optional<Rect> r = ClipRendering::cropRect(nullptr, w, h, s)) crop = intersect(crop, *r);
+  if (isEmpty(crop)) return std::nullopt;
+  Transform framing = ClipRendering::framing(layer.framing, nullptr, w, h, B, s);
+  std::optional<std::array<double, 6>> toSource = framing.inverse();
+  if (!toSource || isEmpty(intersect(mapped(framing, crop), B))) return std::nullopt;
+
+  Plain plain;
+  plain.frame = frame;
+  Matrix m = matrixOf(frame);
+  plain.coding.kr = m.kr;
+  plain.coding.kb = m.kb;
+  plain.coding.fullRange = frame->color_range == AVCOL_RANGE_JPEG || frame->format == AV_PIX_FMT_YUVJ420P ||
+                           frame->format == AV_PIX_FMT_YUVJ422P || frame->format == AV_PIX_FMT_YUVJ444P ||
+                           frame->format == AV_PIX_FMT_YUVJ440P;
+  plain.placement.toSource = matrixOf(*toSource);
+  plain.placement.crop = {crop.x, crop.y, crop.width, crop.height};
+  plain.placement.toTexture = matrixOf(*toTexture);
+  return plain;
+}
 
 Compositor::Compositor(ShaderCache* shaders) : shaders_(shaders ? *shaders : ownShaders_) {
   glGenTextures(3, planes_);
@@ -791,35 +894,71 @@ GLImage Compositor::composeOver(const MediaTime& time, bool& overBlack) {
   return base.image;
 }
 
-Compositor::Picture Compositor::draw(const MediaTime& time, int64_t maxDimension) {
+Compositor::Picture Compositor::draw(const MediaTime& time, int64_t maxDimension, int bands) {
+  bands = bands == 4 ? 4 : 3;
+  if (plainDrawing_ && filters_) {
+    const int W = filters_->width(), H = filters_->height();
+    if (std::min({1.0, double(maxDimension) / W, double(maxDimension) / H}) >= 1)
+      if (std::optional<Plain> plain = plainAt(time)) {
+        Picture out;
+        out.width = W;
+        out.height = H;
+        out.bands = bands;
+        out.rgb.resize(static_cast<size_t>(W) * H * bands);
+        PlainPicture::draw(plain->frame, plain->coding, plain->placement, W, H, bands, out.rgb.data(),
+                           static_cast<size_t>(W) * bands);
+        return out;
+      }
+  }
   bool overBlack = false;
   GLImage frame = composeOver(time, overBlack);
   const int W = frame.width(), H = frame.height();
   std::vector<uint8_t> rgba = filters().encode709(frame, overBlack);
+  const size_t stride = static_cast<size_t>(W) * 4;
+  double fit = std::min({1.0, double(maxDimension) / W, double(maxDimension) / H});
+  Picture out;
+  out.bands = bands;
+  if (fit >= 1 && bands == 4) {
+    // Rows leave from the top, as they are.
+    out.width = W;
+    out.height = H;
+    out.rgb.resize(rgba.size());
+    for (int y = 0; y < H; ++y)
+      std::memcpy(&out.rgb[static_cast<size_t>(H - 1 - y) * stride], &rgba[static_cast<size_t>(y) * stride], stride);
+    return out;
+  }
   // Rows leave from the top.
   std::vector<uint8_t> rows(rgba.size());
-  const size_t stride = static_cast<size_t>(W) * 4;
   for (int y = 0; y < H; ++y)
     std::memcpy(&rows[static_cast<size_t>(H - 1 - y) * stride], &rgba[static_cast<size_t>(y) * stride], stride);
 
-  double fit = std::min({1.0, double(maxDimension) / W, double(maxDimension) / H});
-  Picture out;
   out.width = std::max(1, static_cast<int>(std::lround(W * fit)));
   out.height = std::max(1, static_cast<int>(std::lround(H * fit)));
-  out.rgb.resize(static_cast<size_t>(out.width) * out.height * 3);
-  SwsContext* sws = sws_getContext(W, H, AV_PIX_FMT_RGBA, out.width, out.height, AV_PIX_FMT_RGB24,
-                                   fit < 1 ? SWS_AREA : SWS_POINT, nullptr, nullptr, nullptr);
+  out.rgb.resize(static_cast<size_t>(out.width) * out.height * bands);
+  SwsContext* sws =
+      sws_getContext(W, H, AV_PIX_FMT_RGBA, out.width, out.height, bands == 4 ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB24,
+                     fit < 1 ? SWS_AREA : SWS_POINT, nullptr, nullptr, nullptr);
   if (!sws) throw KorvessanError("render_failed", "Cannot allocate a video render buffer.");
   const uint8_t* src[4] = {rows.data(), nullptr, nullptr, nullptr};
   int srcStride[4] = {W * 4, 0, 0, 0};
   uint8_t* dst[4] = {out.rgb.data(), nullptr, nullptr, nullptr};
-  int dstStride[4] = {out.width * 3, 0, 0, 0};
+  int dstStride[4] = {out.width * bands, 0, 0, 0};
   sws_scale(sws, src, srcStride, 0, H, dst, dstStride);
   sws_freeContext(sws);
   return out;
 }
 
 std::pair<int, int> Compositor::drawPlanes(const MediaTime& time, std::vector<uint8_t>& out) {
+  if (plainDrawing_)
+    if (std::optional<Plain> plain = plainAt(time)) {
+      const int W = filters_->width(), H = filters_->height();
+      plainRGB_.resize(static_cast<size_t>(W) * H * 3);
+      PlainPicture::draw(plain->frame, plain->coding, plain->placement, W, H, 3, plainRGB_.data(),
+                         static_cast<size_t>(W) * 3);
+      out.resize(Filters::planesSize(W, H));
+      PlainPicture::planes(plainRGB_.data(), W, H, Filters::planesLineSize(W), out.data());
+      return {W, H};
+    }
   bool overBlack = false;
   GLImage frame = composeOver(time, overBlack);
   out.resize(Filters::planesSize(frame.width(), frame.height()));

@@ -14,6 +14,7 @@
 #include "media/render/FrameDecoder.hpp"
 #include "media/render/WorkerModel.hpp"
 #include "media/render/gl/Filters.hpp"
+#include "media/render/gl/PlainPicture.hpp"
 #include "media/render/shaders/ShaderCache.hpp"
 
 #include <cstdint>
@@ -36,14 +37,21 @@ public:
   Compositor& operator=(const Compositor&) = delete;
 
   void load(WorkerModel::Model model);
+  // Whether plain frames are drawn without the GPU (on unless told; the
+  // tests draw both ways to hold them equal).
+  void drawPlainWithoutGPU(bool on) { plainDrawing_ = on; }
+  // Whether the frame at `t` is one plain clip's picture and nothing else.
+  bool isPlainAt(const MediaTime& t);
 
   struct Picture {
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> rgb;  // rows from the top
+    int bands = 3;
+    std::vector<uint8_t> rgb;  // RGB or RGBA (alpha 255), rows from the top
   };
-  // The picture at exactly `t`, scaled down (never up) to fit `maxDimension`.
-  Picture draw(const MediaTime& t, int64_t maxDimension);
+  // The picture at exactly `t`, scaled down (never up) to fit `maxDimension`,
+  // with 3 or 4 bands.
+  Picture draw(const MediaTime& t, int64_t maxDimension, int bands = 3);
   // The picture at `t`, at the render size, as the encoders take it (see
   // Filters::encode709Planes), written to `out`; its width and height.
   std::pair<int, int> drawPlanes(const MediaTime& t, std::vector<uint8_t>& out);
@@ -60,6 +68,10 @@ public:
 
 private:
   struct Source;
+  struct Plain;
+  // The frame at `t` when it is one plain clip's picture and nothing else,
+  // drawn then without the GPU; none for any other frame.
+  std::optional<Plain> plainAt(const MediaTime& t);
   Filters& filters();
   // The frame, and whether it still has to be laid over opaque black.
   GLImage composeOver(const MediaTime& t, bool& overBlack);
@@ -85,6 +97,8 @@ private:
   std::map<const LayerImage*, GLImage> pictures_;  // the compile's pictures in linear light
   std::map<int32_t, std::unique_ptr<FrameDecoder>> decoders_;
   unsigned planes_[3] = {0, 0, 0};
+  bool plainDrawing_ = true;
+  std::vector<uint8_t> plainRGB_;
 };
 
 }  // namespace korvessan

@@ -1,0 +1,420 @@
+#include "media/render/gl/PlainPicture.hpp"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
+}
+
+namespace korvessan::PlainPicture {
+
+namespace {
+
+// Rec. 709's curves as the passes write them, read from tables fine enough
+// that no 8-bit code comes out otherwise: from the coded value into light,
+// and from light into 8-bit codes.
+constexpr int fromSteps = 1 << 15;
+constexpr int toSteps = 1 << 16;
+
+struct Curves {
+  std::vector<float> from;
+  std::vector<uint8_t> to;
+  std::vector<uint8_t> both;  // from, then to
+  Curves() : from(fromSteps + 1), to(toSteps + 1), both(fromSteps + 1) {
+    for (int i = 0; i <= fromSteps; ++i) {
+      double v = static_cast<double>(i) / fromSteps;
+      from[i] = static_cast<float>(v < 0.081 ? v / 4.5 : std::pow((v + 0.099) / 1.099, 1.0 / 0.45));
+    }
+    for (int i = 0; i <= toSteps; ++i) {
+      double l = static_cast<double>(i) / toSteps;
+      double v = l < 0.018 ? 4.5 * l : 1.099 * std::pow(l, 0.45) - 0.099;
+      to[i] = static_cast<uint8_t>(std::clamp(std::lround(v * 255.0), 0L, 255L));
+    }
+    for (int i = 0; i <= fromSteps; ++i) both[i] = coded(from[i]);
+  }
+  // `v` in [0, 1].
+  float linear(float v) const { return from[static_cast<size_t>(v * fromSteps + 0.5f)]; }
+  uint8_t through(float v) const { return both[static_cast<size_t>(v * fromSteps + 0.5f)]; }
+  uint8_t coded(float l) const {
+    l = std::clamp(l, 0.0f, 1.0f);
+    return to[static_cast<size_t>(l * toSteps + 0.5f)];
+  }
+};
+
+const Curves& curves() {
+  static const Curves c;
+  return c;
+}
+
+// Rows split among a few threads of the call's own.
+template <class Body>
+void acrossRows(int rows, Body body) {
+  static const unsigned cores = [] {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return unsigned(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+  }();
+  int threads =
+      static_cast<int>(std::min<unsigned>(std::min(cores, 8u), static_cast<unsigned>(std::max(rows / 16, 1))));
+  if (threads <= 1) {
+    body(0, rows);
+    return;
+  }
+  std::vector<std::thread> running;
+  running.reserve(static_cast<size_t>(threads - 1));
+  auto part = [&](int k) { return static_cast<int>(static_cast<int64_t>(rows) * k / threads); };
+  for (int k = 1; k < threads; ++k) running.emplace_back([&, k] { body(part(k), part(k + 1)); });
+  body(0, part(1));
+  for (std::thread& t : running) t.join();
+}
+
+struct Texel {
+  float r, g, b, a;
+};
+
+// The decoded picture read as the source pass reads it: one pixel's light.
+class Reader {
+public:
+  Reader(const AVFrame* frame, const Coding& coding) : frame_(frame), coding_(coding), curves_(curves()) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+    width_ = frame->width;
+    height_ = frame->height;
+    chromaWidth_ = AV_CEIL_RSHIFT(frame->width, d->log2_chroma_w);
+    chromaHeight_ = AV_CEIL_RSHIFT(frame->height, d->log2_chroma_h);
+  }
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+  // The pixel at column x of row `row` from the bottom; transparent outside.
+  Texel at(int x, int row) const {
+    if (x < 0 || row < 0 || x >= width_ || row >= height_) return {0, 0, 0, 0};
+    const int top = height_ - 1 - row;
+    float y = frame_->data[0][static_cast<size_t>(top) * frame_->linesize[0] + x] / 255.0f;
+    // The chroma planes are read between their samples, as a linear texture is.
+    float cx = (static_cast<float>(x) + 0.5f) * chromaWidth_ / width_ - 0.5f;
+    float cy = (static_cast<float>(top) + 0.5f) * chromaHeight_ / height_ - 0.5f;
+    float fx0 = std::floor(cx), fy0 = std::floor(cy);
+    float fx = cx - fx0, fy = cy - fy0;
+    int x0 = std::clamp(static_cast<int>(fx0), 0, chromaWidth_ - 1),
+        x1 = std::clamp(static_cast<int>(fx0) + 1, 0, chromaWidth_ - 1);
+    int y0 = std::clamp(static_cast<int>(fy0), 0, chromaHeight_ - 1),
+        y1 = std::clamp(static_cast<int>(fy0) + 1, 0, chromaHeight_ - 1);
+    auto sample = [&](int plane) {
+      const uint8_t* base = frame_->data[plane];
+      const size_t line = static_cast<size_t>(frame_->linesize[plane]);
+      float a = base[y0 * line + x0], b = base[y0 * line + x1], c = base[y1 * line + x0], e = base[y1 * line + x1];
+      float upper = a + (b - a) * fx, lower = c + (e - c) * fx;
+      return (upper + (lower - upper) * fy) / 255.0f;
+    };
+    float cb = sample(1), cr = sample(2);
+    if (!coding_.fullRange) {
+      y = (y * 255.0f - 16.0f) / 219.0f;
+      cb = (cb * 255.0f - 128.0f) / 224.0f;
+      cr = (cr * 255.0f - 128.0f) / 224.0f;
+    } else {
+      cb -= 128.0f / 255.0f;
+      cr -= 128.0f / 255.0f;
+    }
+    const float kr = coding_.kr, kb = coding_.kb;
+    float r = y + 2.0f * (1.0f - kr) * cr;
+    float b = y + 2.0f * (1.0f - kb) * cb;
+    float g = (y - kr * r - kb * b) / (1.0f - kr - kb);
+    return {curves_.linear(std::clamp(r, 0.0f, 1.0f)), curves_.linear(std::clamp(g, 0.0f, 1.0f)),
+            curves_.linear(std::clamp(b, 0.0f, 1.0f)), 1.0f};
+  }
+
+  // Row `row` from the bottom, every pixel's light as at() gives it, into
+  // `out` (3 floats a pixel); `column` holds the chroma reads of every column.
+  struct Columns {
+    std::vector<int> first, second;
+    std::vector<float> weight;
+  };
+  Columns columns() const {
+    Columns c;
+    c.first.resize(width_);
+    c.second.resize(width_);
+    c.weight.resize(width_);
+    for (int x = 0; x < width_; ++x) {
+      float cx = (static_cast<float>(x) + 0.5f) * chromaWidth_ / width_ - 0.5f;
+      float f0 = std::floor(cx);
+      c.weight[x] = cx - f0;
+      c.first[x] = std::clamp(static_cast<int>(f0), 0, chromaWidth_ - 1);
+      c.second[x] = std::clamp(static_cast<int>(f0) + 1, 0, chromaWidth_ - 1);
+    }
+    return c;
+  }
+  void row(int row, const Columns& columns, std::vector<float>& chroma, float* out) const {
+    convert(row, columns, chroma, [&](int x, float r, float g, float b) {
+      out[3 * x] = curves_.linear(r);
+      out[3 * x + 1] = curves_.linear(g);
+      out[3 * x + 2] = curves_.linear(b);
+    });
+  }
+  // The same row written out as it would be placed at its own size: coded
+  // straight back, through both tables at once.
+  void codedRow(int row, const Columns& columns, std::vector<float>& chroma, int bands, uint8_t* out) const {
+    convert(row, columns, chroma, [&](int x, float r, float g, float b) {
+      uint8_t* o = out + static_cast<size_t>(x) * bands;
+      o[0] = curves_.through(r);
+      o[1] = curves_.through(g);
+      o[2] = curves_.through(b);
+      if (bands == 4) o[3] = 255;
+    });
+  }
+
+  // Every pixel of row `row` from the bottom as clipped R'G'B', to `write`.
+  template <class Write>
+  void convert(int row, const Columns& columns, std::vector<float>& chroma, Write write) const {
+    const int top = height_ - 1 - row;
+    float cy = (static_cast<float>(top) + 0.5f) * chromaHeight_ / height_ - 0.5f;
+    float fy0 = std::floor(cy), fy = cy - fy0;
+    int y0 = std::clamp(static_cast<int>(fy0), 0, chromaHeight_ - 1);
+    int y1 = std::clamp(static_cast<int>(fy0) + 1, 0, chromaHeight_ - 1);
+    chroma.resize(static_cast<size_t>(chromaWidth_) * 2);
+    for (int plane = 1; plane <= 2; ++plane) {
+      const uint8_t* a = frame_->data[plane] + static_cast<size_t>(y0) * frame_->linesize[plane];
+      const uint8_t* b = frame_->data[plane] + static_cast<size_t>(y1) * frame_->linesize[plane];
+      float* into = chroma.data() + (plane - 1) * chromaWidth_;
+      for (int x = 0; x < chromaWidth_; ++x)
+        into[x] = static_cast<float>(a[x]) + (static_cast<float>(b[x]) - a[x]) * fy;
+    }
+    const float* cbRow = chroma.data();
+    const float* crRow = chroma.data() + chromaWidth_;
+    const uint8_t* luma = frame_->data[0] + static_cast<size_t>(top) * frame_->linesize[0];
+    const float kr = coding_.kr, kb = coding_.kb, kg = 1.0f - kr - kb;
+    // The same arithmetic as at(), its divisions taken once.
+    const float full = coding_.fullRange ? 1.0f : 0.0f;
+    const float chromaScale = coding_.fullRange ? 1.0f / 255.0f : 1.0f / 224.0f;
+    const float chromaShift = 128.0f * chromaScale;
+    const float rFromCr = 2.0f * (1.0f - kr), bFromCb = 2.0f * (1.0f - kb), overG = 1.0f / kg;
+    float lumaOf[256];
+    for (int v = 0; v < 256; ++v) lumaOf[v] = full != 0 ? v / 255.0f : (v - 16.0f) / 219.0f;
+    for (int x = 0; x < width_; ++x) {
+      const int i = columns.first[x], j = columns.second[x];
+      const float w = columns.weight[x];
+      const float y = lumaOf[luma[x]];
+      const float cb = (cbRow[i] + (cbRow[j] - cbRow[i]) * w) * chromaScale - chromaShift;
+      const float cr = (crRow[i] + (crRow[j] - crRow[i]) * w) * chromaScale - chromaShift;
+      float r = y + rFromCr * cr;
+      float b = y + bFromCb * cb;
+      float g = (y - kr * r - kb * b) * overG;
+      write(x, std::clamp(r, 0.0f, 1.0f), std::clamp(g, 0.0f, 1.0f), std::clamp(b, 0.0f, 1.0f));
+    }
+  }
+
+private:
+  const AVFrame* frame_;
+  Coding coding_;
+  const Curves& curves_;
+  int width_ = 0, height_ = 0, chromaWidth_ = 0, chromaHeight_ = 0;
+};
+
+}  // namespace
+
+bool takes(const AVFrame* frame) {
+  if (!frame || frame->width <= 0 || frame->height <= 0) return false;
+  switch (frame->format) {
+    case AV_PIX_FMT_YUV420P:
+    case AV_PIX_FMT_YUVJ420P:
+    case AV_PIX_FMT_YUV422P:
+    case AV_PIX_FMT_YUVJ422P:
+    case AV_PIX_FMT_YUV444P:
+    case AV_PIX_FMT_YUVJ444P:
+    case AV_PIX_FMT_YUV440P:
+    case AV_PIX_FMT_YUVJ440P:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void draw(const AVFrame* frame, const Coding& coding, const Placement& placement, int width, int height, int bands,
+          uint8_t* out, size_t stride) {
+  const Reader reader(frame, coding);
+  const Curves& c = curves();
+  const auto& S = placement.toSource;
+  const auto& T = placement.toTexture;
+  const auto& crop = placement.crop;
+  // Placed without turning (the usual framing): each output row reads two
+  // source rows and each column two columns, and every source row is
+  // converted once.
+  const bool upright = S[1] == 0 && S[3] == 0 && S[6] == 0 && S[7] == 0 && S[8] == 1 && T[1] == 0 && T[3] == 0 &&
+                       T[6] == 0 && T[7] == 0 && T[8] == 1;
+  if (upright) {
+    struct Axis {
+      int index = 0;
+      float weight = 0;
+      bool inside = false;
+    };
+    auto axis = [&](double p, double scale, double shift, double cropFrom, double cropLength, double tScale,
+                    double tShift) {
+      Axis a;
+      double sp = scale * p + shift;
+      a.inside = sp >= cropFrom && sp < cropFrom + cropLength;
+      double u = tScale * sp + tShift - 0.5;
+      double base = std::floor(u);
+      a.index = static_cast<int>(base);
+      a.weight = static_cast<float>(u - base);
+      return a;
+    };
+    std::vector<Axis> across(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x) across[x] = axis(x + 0.5, S[0], S[2], crop[0], crop[2], T[0], T[2]);
+    const Reader::Columns columns = reader.columns();
+    const int sourceWidth = reader.width(), sourceHeight = reader.height();
+    // Each output pixel on its own source pixel's centre: nothing between
+    // pixels to read, so each row is converted and coded in one go.
+    bool ownSize = width == sourceWidth && height == sourceHeight;
+    for (int x = 0; ownSize && x < width; ++x)
+      ownSize = across[x].inside && across[x].weight == 0 && across[x].index == x;
+    for (int row = 0; ownSize && row < height; ++row) {
+      Axis down = axis(row + 0.5, S[4], S[5], crop[1], crop[3], T[4], T[5]);
+      ownSize = down.inside && down.weight == 0 && down.index == row;
+    }
+    if (ownSize) {
+      acrossRows(height, [&](int from, int to) {
+        std::vector<float> chroma;
+        for (int rowFromTop = from; rowFromTop < to; ++rowFromTop)
+          reader.codedRow(height - 1 - rowFromTop, columns, chroma, bands,
+                          out + static_cast<size_t>(rowFromTop) * stride);
+      });
+      return;
+    }
+    acrossRows(height, [&](int from, int to) {
+      std::vector<float> chroma, rows[2];
+      int held[2] = {INT32_MIN, INT32_MIN};
+      // A source row's light, transparent outside the picture.
+      auto sourceRow = [&](int row) -> const float* {
+        if (row < 0 || row >= sourceHeight) return nullptr;
+        for (int k = 0; k < 2; ++k)
+          if (held[k] == row) return rows[k].data();
+        int k = held[0] == row - 1 ? 1 : 0;
+        rows[k].resize(static_cast<size_t>(sourceWidth) * 3);
+        reader.row(row, columns, chroma, rows[k].data());
+        held[k] = row;
+        return rows[k].data();
+      };
+      for (int rowFromTop = from; rowFromTop < to; ++rowFromTop) {
+        uint8_t* line = out + static_cast<size_t>(rowFromTop) * stride;
+        Axis down = axis(height - 1 - rowFromTop + 0.5, S[4], S[5], crop[1], crop[3], T[4], T[5]);
+        const float* lower = down.inside ? sourceRow(down.index) : nullptr;
+        const float* upper = down.inside && down.weight != 0 ? sourceRow(down.index + 1) : nullptr;
+        if (!down.inside) {
+          for (int x = 0; x < width; ++x) {
+            uint8_t* o = line + static_cast<size_t>(x) * bands;
+            o[0] = o[1] = o[2] = c.coded(0);
+            if (bands == 4) o[3] = 255;
+          }
+          continue;
+        }
+        for (int x = 0; x < width; ++x) {
+          float light[3] = {0, 0, 0};
+          const Axis& a = across[x];
+          if (a.inside && a.weight == 0 && down.weight == 0 && lower && a.index >= 0 && a.index < sourceWidth) {
+            // On a source pixel's centre (a picture at its own size).
+            const float* p = lower + 3 * a.index;
+            light[0] = p[0];
+            light[1] = p[1];
+            light[2] = p[2];
+          } else if (a.inside) {
+            const int i = a.index;
+            const bool left = i >= 0 && i < sourceWidth, right = i + 1 >= 0 && i + 1 < sourceWidth;
+            for (int ch = 0; ch < 3; ++ch) {
+              auto at = [&](const float* r, bool in, int column) { return r && in ? r[3 * column + ch] : 0.0f; };
+              float bottom = at(lower, left, i) + (at(lower, right, i + 1) - at(lower, left, i)) * a.weight;
+              float top = at(upper, left, i) + (at(upper, right, i + 1) - at(upper, left, i)) * a.weight;
+              light[ch] = bottom + (top - bottom) * down.weight;
+            }
+          }
+          uint8_t* o = line + static_cast<size_t>(x) * bands;
+          o[0] = c.coded(light[0]);
+          o[1] = c.coded(light[1]);
+          o[2] = c.coded(light[2]);
+          if (bands == 4) o[3] = 255;
+        }
+      }
+    });
+    return;
+  }
+  acrossRows(height, [&](int from, int to) {
+    for (int rowFromTop = from; rowFromTop < to; ++rowFromTop) {
+      uint8_t* line = out + static_cast<size_t>(rowFromTop) * stride;
+      const double py = height - 1 - rowFromTop + 0.5;
+      for (int x = 0; x < width; ++x) {
+        const double px = x + 0.5;
+        Texel light{0, 0, 0, 0};
+        double qx = S[0] * px + S[1] * py + S[2], qy = S[3] * px + S[4] * py + S[5], qz = S[6] * px + S[7] * py + S[8];
+        if (qz > 0) {
+          double sx = qx / qz, sy = qy / qz;
+          if (sx >= crop[0] && sy >= crop[1] && sx < crop[0] + crop[2] && sy < crop[1] + crop[3]) {
+            // Between the four nearest pixels, as the placing pass reads.
+            double ux = T[0] * sx + T[1] * sy + T[2] - 0.5, uy = T[3] * sx + T[4] * sy + T[5] - 0.5;
+            double bx = std::floor(ux), by = std::floor(uy);
+            float fx = static_cast<float>(ux - bx), fy = static_cast<float>(uy - by);
+            int ix = static_cast<int>(bx), iy = static_cast<int>(by);
+            auto mix = [](const Texel& p, const Texel& q, float f) {
+              return Texel{p.r + (q.r - p.r) * f, p.g + (q.g - p.g) * f, p.b + (q.b - p.b) * f, p.a + (q.a - p.a) * f};
+            };
+            Texel p00 = reader.at(ix, iy);
+            Texel bottom = fx == 0 ? p00 : mix(p00, reader.at(ix + 1, iy), fx);
+            if (fy == 0) {
+              light = bottom;
+            } else {
+              Texel p01 = reader.at(ix, iy + 1);
+              Texel top = fx == 0 ? p01 : mix(p01, reader.at(ix + 1, iy + 1), fx);
+              light = mix(bottom, top, fy);
+            }
+          }
+        }
+        // Over black: the light as it is, clipped.
+        uint8_t* o = line + static_cast<size_t>(x) * bands;
+        o[0] = c.coded(light.r);
+        o[1] = c.coded(light.g);
+        o[2] = c.coded(light.b);
+        if (bands == 4) o[3] = 255;
+      }
+    }
+  });
+}
+
+void planes(const uint8_t* rgb, int width, int height, int lineSize, uint8_t* out) {
+  const float kr = 0.2126f, kg = 0.7152f, kb = 0.0722f;
+  auto at = [&](int x, int row) {
+    const uint8_t* p = rgb + (static_cast<size_t>(std::min(row, height - 1)) * width + std::min(x, width - 1)) * 3;
+    return std::array<float, 3>{p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
+  };
+  auto code = [](float v) { return static_cast<uint8_t>(std::clamp(std::floor(v + 0.5f), 0.0f, 255.0f)); };
+  const int chromaRows = (height + 1) / 2;
+  const int half = lineSize / 2;
+  acrossRows(height + chromaRows, [&](int from, int to) {
+    for (int row = from; row < to; ++row) {
+      uint8_t* line = out + static_cast<size_t>(row) * lineSize;
+      if (row < height) {
+        for (int x = 0; x < lineSize; ++x) {
+          auto c = at(x, row);
+          line[x] = code(16.0f + 219.0f * (kr * c[0] + kg * c[1] + kb * c[2]));
+        }
+        continue;
+      }
+      const int top = 2 * (row - height);
+      for (int x = 0; x < half; ++x) {
+        auto a = at(2 * x, top), b = at(2 * x + 1, top), d = at(2 * x, top + 1), e = at(2 * x + 1, top + 1);
+        float r = 0.25f * (a[0] + b[0] + d[0] + e[0]);
+        float g = 0.25f * (a[1] + b[1] + d[1] + e[1]);
+        float bl = 0.25f * (a[2] + b[2] + d[2] + e[2]);
+        float y = kr * r + kg * g + kb * bl;
+        line[x] = code(128.0f + 224.0f * (bl - y) / 1.8556f);
+        line[half + x] = code(128.0f + 224.0f * (r - y) / 1.5748f);
+      }
+    }
+  });
+}
+
+}  // namespace korvessan::PlainPicture

@@ -1,0 +1,182 @@
+#include "media/render/RenderFixtures.hpp"
+#include "media/render/SequenceRenderer.hpp"
+#include "media/render/WorkerModel.hpp"
+#include "media/render/gl/Compositor.hpp"
+#include "media/render/gl/Filters.hpp"
+#include "media/render/gl/GLDevice.hpp"
+#include "support/TestFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+
+namespace korvessan {
+namespace {
+
+using namespace korvessan::testing;
+namespace fs = std::filesystem;
+
+// A plain clip's frame drawn without the GPU and by the compositor's passes,
+// over a table of source sizes, pixel formats, ranges, matrices, canvases
+// and preview sizes: the two agree within one code value everywhere, in RGB
+// and in the encoders' planes.
+class PlainPictureTest : public ::testing::Test {
+protected:
+  void SetUp() override { useBuiltWorker(); }
+
+  struct Worst {
+    int difference = 0;
+    int x = 0, y = 0;
+  };
+  static Worst compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int width) {
+    Worst worst;
+    if (a.size() != b.size()) return {999, -1, -1};
+    for (size_t i = 0; i < a.size(); ++i) {
+      int d = std::abs(int(a[i]) - int(b[i]));
+      if (d > worst.difference) worst = {d, static_cast<int>(i / 3 % width), static_cast<int>(i / 3 / width)};
+    }
+    return worst;
+  }
+
+  TestFolder folder;
+};
+
+TEST_F(PlainPictureTest, APlainFrameIsTheCompositorsWithinOneCodeValue) {
+  struct Case {
+    const char* name;
+    std::string size;
+    std::string format;
+    std::vector<std::string> tags;  // colour tags and range given to ffmpeg
+    int64_t canvasWidth, canvasHeight;
+    std::optional<int64_t> preview;
+    std::string rotate;
+  };
+  const std::vector<std::string> bt709{"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709"};
+  const Case cases[] = {
+      {"4:2:0 at its own size", "320x180", "yuv420p", bt709, 320, 180, std::nullopt, ""},
+      {"4:2:0 halved for the preview", "640x360", "yuv420p", bt709, 640, 360, 320, ""},
+      {"4:2:0 to a preview a third smaller", "480x270", "yuv420p", bt709, 480, 270, 320, ""},
+      {"4:2:2 enlarged into the canvas", "240x136", "yuv422p", bt709, 320, 180, std::nullopt, ""},
+      {"4:4:4 pillarboxed", "200x150", "yuv444p", bt709, 320, 180, std::nullopt, ""},
+      {"4:2:0 letterboxed", "320x100", "yuv420p", bt709, 320, 180, std::nullopt, ""},
+      {"odd size", "317x179", "yuv420p", bt709, 320, 180, std::nullopt, ""},
+      {"full range, untagged (BT.601)", "320x180", "yuvj420p", {}, 320, 180, std::nullopt, ""},
+      {"4:4:0", "320x180", "yuv440p", bt709, 320, 180, std::nullopt, ""},
+      {"a quarter turn", "180x320", "yuv420p", bt709, 320, 180, std::nullopt, "90"},
+  };
+  GLDevice device;
+  int made = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path source = folder.path() / ("source-" + std::to_string(++made) + (c.rotate.empty() ? ".mkv" : ".mov"));
+    std::vector<std::string> args{"-f",   "lavfi",
+                                  "-i",   "testsrc2=size=" + c.size + ":rate=24:duration=1",
+                                  "-vf",  "format=" + c.format,
+                                  "-c:v", c.rotate.empty() ? "ffv1" : "libx264"};
+    if (!c.rotate.empty()) args.insert(args.end(), {"-qp", "0", "-preset", "ultrafast"});
+    args.insert(args.end(), c.tags.begin(), c.tags.end());
+    if (!c.rotate.empty()) args.insert(args.end(), {"-metadata:s:v:0", "rotate=" + c.rotate});
+    args.push_back(source.string());
+    ffmpeg(args);
+
+    MediaAsset asset = assetOf(source);
+    Project film = filmWith({asset}, c.canvasWidth, c.canvasHeight);
+    film.sequences[0].clips = {clipOf("a", asset, MediaTime::zero, MediaRange(MediaTime::zero, secs(1)))};
+    CompileOptions options;
+    options.cacheDirectory = folder.path() / "cache";
+    options.previewMaxDimension = c.preview;
+    auto compiled = SequenceRenderer::compile(film, options);
+    auto [header, bytes] = WorkerModel::encode(*compiled);
+
+    Compositor plain, drawn;
+    plain.load(WorkerModel::decode(header, bytes));
+    drawn.load(WorkerModel::decode(header, bytes));
+    drawn.drawPlainWithoutGPU(false);
+    for (int64_t k : {0, 11, 23}) {
+      SCOPED_TRACE("frame " + std::to_string(k));
+      MediaTime t(k, 24);
+      ASSERT_TRUE(plain.isPlainAt(t));
+      Compositor::Picture a = plain.draw(t, 4096), b = drawn.draw(t, 4096);
+      ASSERT_EQ(a.width, b.width);
+      ASSERT_EQ(a.height, b.height);
+      Worst worst = compare(a.rgb, b.rgb, a.width);
+      EXPECT_LE(worst.difference, 1) << "at " << worst.x << "," << worst.y;
+      // Not all black: the picture is there.
+      EXPECT_GT(*std::max_element(a.rgb.begin(), a.rgb.end()), 200);
+
+      std::vector<uint8_t> planesA, planesB;
+      auto sizeA = plain.drawPlanes(t, planesA);
+      auto sizeB = drawn.drawPlanes(t, planesB);
+      ASSERT_EQ(sizeA, sizeB);
+      ASSERT_EQ(planesA.size(), planesB.size());
+      int planesWorst = 0;
+      for (size_t i = 0; i < planesA.size(); ++i)
+        planesWorst = std::max(planesWorst, std::abs(int(planesA[i]) - int(planesB[i])));
+      EXPECT_LE(planesWorst, 1);
+    }
+  }
+}
+
+// Whatever asks for more than the picture is drawn by the compositor.
+TEST_F(PlainPictureTest, OnlyAClipWithNothingOnItIsPlain) {
+  MediaAsset grey = assetOf(renderFixture("grey.mov"));
+  struct Case {
+    const char* name;
+    std::function<void(Sequence&)> change;
+    double t;
+    bool plain;
+  };
+  auto clip = [&](const char* id, double start, double from) {
+    return clipOf(id, grey, secs(start), MediaRange(secs(from), secs(1)));
+  };
+  const Case cases[] = {
+      {"one clip", [&](Sequence& s) { s.clips = {clip("a", 0, 0)}; }, 0.5, true},
+      {"graded",
+       [&](Sequence& s) {
+         s.clips = {clip("a", 0, 0)};
+         s.clips[0].grade.exposure = 0.5;
+       },
+       0.5, false},
+      {"with an effect",
+       [&](Sequence& s) {
+         s.clips = {clip("a", 0, 0)};
+         s.clips[0].effects = std::vector<ClipEffect>{ClipEffect("b", "blur", {{"radius", 4}})};
+       },
+       0.5, false},
+      {"in a dissolve",
+       [&](Sequence& s) {
+         s.clips = {clip("a", 0, 0), clip("b", 1, 1)};
+         s.clips[1].transition = ClipTransition("dissolve", 12, 0.25, 0.25);
+       },
+       1.1, false},
+      {"after the dissolve",
+       [&](Sequence& s) {
+         s.clips = {clip("a", 0, 0), clip("b", 1, 1)};
+         s.clips[1].transition = ClipTransition("dissolve", 12, 0.25, 0.25);
+       },
+       1.5, true},
+      {"under another lane",
+       [&](Sequence& s) {
+         s.clips = {clip("a", 0, 0), clipOf("b", grey, secs(0), MediaRange(secs(0), secs(1)), 1)};
+       },
+       0.5, false},
+  };
+  GLDevice device;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Project film = filmWith({grey});
+    c.change(film.sequences[0]);
+    CompileOptions options;
+    options.cacheDirectory = folder.path() / "cache";
+    auto compiled = SequenceRenderer::compile(film, options);
+    auto [header, bytes] = WorkerModel::encode(*compiled);
+    Compositor compositor;
+    compositor.load(WorkerModel::decode(header, bytes));
+    EXPECT_EQ(compositor.isPlainAt(secs(c.t)), c.plain);
+  }
+}
+
+}  // namespace
+}  // namespace korvessan
