@@ -4,6 +4,8 @@
 #include "core/support/KorvessanPaths.hpp"
 #include "core/text/Base64.hpp"
 
+#include "support/TestFolder.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -126,6 +128,8 @@ TEST_F(LibraryFixture, LibraryShelvesFollowLinks) {
   setenv("KORVESSAN_IMAGES_PATH", (root / "sounds-link").c_str(), 1);
   unsetenv("KORVESSAN_SOUNDS_PATH");
   setenv("XDG_VIDEOS_DIR", (root / "videos").c_str(), 1);
+  // Under test the sounds shelf is a folder of its own; the default shows without.
+  korvessan::testing::ScopedEnv notTesting("KORVESSAN_TESTING", std::nullopt);
   EXPECT_EQ(MediaLibrary::shelfFolder(MediaLibrary::Shelf::sounds), root / "videos" / "Korvessan" / "Sounds");
   auto shelf = MediaLibrary::holding(root / "Sounds" / "rain.wav");
   ASSERT_TRUE(shelf);
