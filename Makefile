@@ -8,8 +8,12 @@ export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_f
 export CCACHE_BASEDIR ?= $(abspath $(CURDIR)/..)
 # Debug builds would put the build folder's path in every key; worktrees share none then.
 export CCACHE_NOHASHDIR := 1
+# Qt Test names the build and source folders on every test's compile line
+# for QFINDTESTDATA and QTEST_MAIN, which no test uses; left in the key, they
+# would keep another checkout from any test file in the cache.
+export CCACHE_IGNOREOPTIONS := -DQT_TESTCASE_BUILDDIR=* -DQT_TESTCASE_SOURCEDIR=*
 
-.PHONY: deps configure build test run mcp bench fuzz format-check clean
+.PHONY: deps configure build test run mcp benchmarks bench fuzz format-check clean
 
 deps:
 	@scripts/install-deps
@@ -35,8 +39,10 @@ run: build
 mcp: build
 	$(BUILD)/src/korvessan mcp --sample
 
-bench: build
+benchmarks: build
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
+
+bench: benchmarks
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
 
 # Fuzzes each reader of outside bytes for FUZZ_SECONDS (clang, libFuzzer,

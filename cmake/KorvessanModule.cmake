@@ -21,23 +21,51 @@ function(korvessan_tests name folder)
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   # Every test file parses GoogleTest's headers; once per executable is enough.
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-  # The tests' own code runs for moments against libraries built at -O2; at -O1
-  # its many JSON literals and fixtures compile in a third less time.
-  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
-  target_compile_definitions(${name} PRIVATE
-    KORVESSAN_BINARY="$<TARGET_FILE:korvessan>"
-    KORVESSAN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <support/TestPaths.hpp>)
+  # The tests' own code runs for moments against libraries built at -O2; at -Og
+  # its many JSON literals and fixtures compile in a third less time than at
+  # -O2 and a sixth less than at -O1 (-O0 emits more code and is slower still).
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-Og>)
+  korvessan_test_path(${name} KORVESSAN_BINARY "$<TARGET_FILE:korvessan>")
+  korvessan_test_path(${name} KORVESSAN_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
   add_dependencies(${name} korvessan)
   # Cases named in KORVESSAN_LONG_TESTS_<name> (a gtest filter) run whole
   # applications many times over and get a longer limit on a loaded machine.
-  if(DEFINED KORVESSAN_LONG_TESTS_${name})
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "-${KORVESSAN_LONG_TESTS_${name}}"
-      PROPERTIES ENVIRONMENT "KORVESSAN_TESTING=1" TIMEOUT 120)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${KORVESSAN_LONG_TESTS_${name}}"
-      PROPERTIES ENVIRONMENT "KORVESSAN_TESTING=1" TIMEOUT 600)
-  else()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "KORVESSAN_TESTING=1" TIMEOUT 120)
+  # Those and the cases in KORVESSAN_SLOW_TESTS_<name> take tens of seconds:
+  # they start first (their COST), so a run with no timings of its own yet, a
+  # fresh clone's, doesn't end waiting on one that started last.
+  set(apart "")
+  foreach(kind LONG SLOW)
+    if(DEFINED KORVESSAN_${kind}_TESTS_${name})
+      list(APPEND apart "${KORVESSAN_${kind}_TESTS_${name}}")
+    endif()
+  endforeach()
+  list(JOIN apart ":" apart)
+  set(rest "")
+  if(apart)
+    set(rest TEST_FILTER "-${apart}")
   endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST ${rest}
+    PROPERTIES ENVIRONMENT "KORVESSAN_TESTING=1" TIMEOUT 120)
+  if(DEFINED KORVESSAN_SLOW_TESTS_${name})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${KORVESSAN_SLOW_TESTS_${name}}"
+      PROPERTIES ENVIRONMENT "KORVESSAN_TESTING=1" TIMEOUT 120 COST 100)
+  endif()
+  if(DEFINED KORVESSAN_LONG_TESTS_${name})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${KORVESSAN_LONG_TESTS_${name}}"
+      PROPERTIES ENVIRONMENT "KORVESSAN_TESTING=1" TIMEOUT 600 COST 200)
+  endif()
+endfunction()
+
+# A path of this build that a test executable's code names as `macro`: the
+# macro calls a function of one generated file instead of spelling the path
+# on every compile line, where the compiler cache's base folder can't reach
+# it and no file would be shared between checkouts. The declarations are in
+# tests/support/TestPaths.hpp, which every test file sees.
+function(korvessan_test_path target macro value)
+  set(file ${PROJECT_BINARY_DIR}/generated/test_paths/${target}_${macro}.cpp)
+  file(GENERATE OUTPUT ${file} CONTENT "const char* korvessanTestPath_${macro}() { return \"${value}\"; }\n")
+  target_sources(${target} PRIVATE ${file})
+  set_source_files_properties(${file} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  target_compile_definitions(${target} PRIVATE "${macro}=korvessanTestPath_${macro}()")
 endfunction()
