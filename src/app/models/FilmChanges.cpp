@@ -17,10 +17,10 @@ void FilmModel::playChanges() {
   if (reel.empty()) return;
   setPlayingChanges(true);
   setChangeIndex(0);
-  seek(reel.front().lower);
+  playback_->seek(reel.front().lower);
   if (isPreview_) return;
-  if (player_) player_->play();
-  setPlaying(true);
+  if (playback_->player()) playback_->player()->play();
+  playback_->setPlaying(true);
 }
 
 void FilmModel::nextChange() {
@@ -30,26 +30,26 @@ void FilmModel::nextChange() {
   if (changeIndex_ < 0 || changeIndex_ >= int(reel.size()))
     stopChanges();
   else
-    seek(reel[size_t(changeIndex_)].lower);
+    playback_->seek(reel[size_t(changeIndex_)].lower);
 }
 
 void FilmModel::previousChange() {
   setChangeIndex(std::max(changeIndex_ - 1, 0));
   const auto reel = changeReel(watchedCut());
-  if (changeIndex_ < int(reel.size())) seek(reel[size_t(changeIndex_)].lower);
+  if (changeIndex_ < int(reel.size())) playback_->seek(reel[size_t(changeIndex_)].lower);
 }
 
 void FilmModel::tickChanges() {
   if (!playingChanges_) return;
   const auto reel = changeReel(watchedCut());
   if (changeIndex_ < 0 || changeIndex_ >= int(reel.size())) return;
-  if (position_ >= reel[size_t(changeIndex_)].upper) nextChange();
+  if (playback_->position() >= reel[size_t(changeIndex_)].upper) nextChange();
 }
 
 void FilmModel::stopChanges() {
   setPlayingChanges(false);
-  if (player_) player_->pause();
-  setPlaying(false);
+  if (playback_->player()) playback_->player()->pause();
+  playback_->setPlaying(false);
 }
 
 void FilmModel::openChangesReel(const std::optional<std::string>& noteID) {
@@ -69,7 +69,7 @@ void FilmModel::openChangesReel(const std::optional<std::string>& noteID) {
   for (size_t i = 0; i < reel.size(); ++i)
     if (!(reel[i].upper < range->lower || range->upper < reel[i].lower)) {
       if (changeIndex_ != int(i)) setChangeIndex(int(i));
-      seek(reel[i].lower);
+      playback_->seek(reel[i].lower);
       return;
     }
 }

@@ -8,6 +8,7 @@
 
 #include "app/kit/KitValues.hpp"
 #include "app/models/Delivery.hpp"
+#include "app/models/FilmPlayback.hpp"
 #include "app/models/FilmValues.hpp"
 #include "app/models/SubModels.hpp"
 #include "app/models/UndoManager.hpp"
@@ -47,8 +48,6 @@
 namespace korvessan {
 
 class ToolRuntime;
-class FilmPlayer;
-class CompiledSequence;
 class NotesUI;
 class DayFormatter;
 class PlatformServices;
@@ -152,12 +151,6 @@ public:
   int sweepToken() const { return sweepToken_; }
   bool offline() const { return offline_; }
   int missingTakes() const { return missingTakes_; }
-  const std::optional<std::string>& watchedCutID() const { return watchedCutID_; }
-  const std::optional<Project>& displayed() const { return displayed_; }
-  double position() const { return position_; }
-  bool playing() const { return playing_; }
-  bool showsFrames() const { return showsFrames_; }
-  bool isPreparing() const { return isPreparing_; }
   NotesTab notesTab() const { return notesTab_; }
   const std::optional<std::string>& selectedNoteID() const { return selectedNoteID_; }
   const std::string& draftText() const { return draftText_; }
@@ -211,12 +204,6 @@ public:
   void setSweepToken(int value);
   void setOffline(bool value);
   void setMissingTakes(int value);
-  void setWatchedCutID(std::optional<std::string> value);
-  void setDisplayed(std::optional<Project> value);
-  void setPosition(double value);
-  void setPlaying(bool value);
-  void setShowsFrames(bool value);
-  void setIsPreparing(bool value);
   void setNotesTab(NotesTab value);
   void setSelectedNoteID(std::optional<std::string> value);
   void setDraftText(std::string value);
@@ -267,6 +254,9 @@ public:
 
   // The room an opened film shows first.
   Room defaultRoom() const;
+  // A part's observed field changed: derived views are read again, once
+  // this event-loop turn.
+  void partChanged();
   // Brings the model up to date with the store: a partial reload when only
   // working kinds arrived, else everything.
   void refresh(bool force);
@@ -385,27 +375,9 @@ public:
   bool canLockScenes() const;
   void toggleLockOnCurrentScene();
 
-  // --- The displayed cut ------------------------------------------------------------
+  // --- Playback and the displayed cut (FilmPlayback) ----------------------------------
 
-  // Reads the revision the watched cut plays when it is not the one shown.
-  void loadDisplayed(bool force);
-
-  // --- Playback ----------------------------------------------------------------------
-
-  // The film's player (none in a preview) and what it plays.
-  FilmPlayer* player() const { return player_.get(); }
-  const std::shared_ptr<const CompiledSequence>& compiled() const { return compiled_; }
-  // Compiles started so far: a reload of the same revision starts none.
-  int64_t compileCount() const { return compileCount_; }
-  // Makes the displayed sequence playable, unless nothing that changes its
-  // picture changed and `force` is false.
-  void preparePlayback(bool force);
-  void seek(double seconds);
-  void togglePlayback();
-  void step(double frames);
-  void shuttle(double rate);
-  // None: the latest cut.
-  void watch(const std::optional<ReviewCut>& cut);
+  FilmPlayback& playback() const { return *playback_; }
 
   // --- Undo and writing notes ------------------------------------------------------
 
@@ -690,12 +662,6 @@ Q_SIGNALS:
   void sweepTokenChanged();
   void offlineChanged();
   void missingTakesChanged();
-  void watchedCutIDChanged();
-  void displayedChanged();
-  void positionChanged();
-  void playingChanged();
-  void showsFramesChanged();
-  void isPreparingChanged();
   void notesTabChanged();
   void selectedNoteIDChanged();
   void draftTextChanged();
@@ -741,11 +707,8 @@ private:
   void announceQuestions();
   bool takesMoved() const;
   std::string logName() const;
-  // Asks the platform to keep the screen awake while playing, once per change.
-  void holdAwake();
 
   bool isPreview_ = true;
-  bool awake_ = false;
   std::shared_ptr<ToolRuntime> runtime_;
   int64_t cursor_ = -1;
   std::set<std::string> knownDelivered_;
@@ -789,12 +752,6 @@ private:
   int sweepToken_ = 0;
   bool offline_ = false;
   int missingTakes_ = 0;
-  std::optional<std::string> watchedCutID_{};
-  std::optional<Project> displayed_{};
-  double position_ = 0;
-  bool playing_ = false;
-  bool showsFrames_ = false;
-  bool isPreparing_ = false;
   NotesTab notesTab_ = NotesTab::sheet;
   std::optional<std::string> selectedNoteID_{};
   std::string draftText_{};
@@ -833,23 +790,7 @@ private:
   QPointer<UndoManager> undoManager_;
   mutable NotesUI* notesUI_ = nullptr;
 
-  void chaseSeek();
-  void playerTick();
-  void itemEnded(uint64_t item);
-  std::string playbackKey(const Project& shown, const Sequence& sequence) const;
-  double sequenceDuration() const;
-  double sequenceFrameRate() const;
-  std::unique_ptr<FilmPlayer> player_;
-  std::shared_ptr<const CompiledSequence> compiled_;
-  std::string renderKey_;
-  uint64_t preparation_ = 0;  // the number of the preparation in flight, 0 for none
-  uint64_t preparations_ = 0;
-  std::shared_ptr<std::stop_source> preparationStop_;
-  std::optional<double> pendingSeek_;
-  std::optional<double> seekTarget_;
-  bool seeking_ = false;
-  std::unique_ptr<QTimer> framesHide_;
-  int64_t compileCount_ = 0;
+  std::unique_ptr<FilmPlayback> playback_;
 };
 
 // Runs one store call for the film; a failure becomes its error line.

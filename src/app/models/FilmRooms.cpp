@@ -226,13 +226,13 @@ std::optional<std::pair<std::string, bool>> FilmModel::badge(Room room) const {
 void FilmModel::go(Room room, bool force) {
   if (!force && !isEnabled(room)) return;
   if (watchingCut_ && room != Room::cut) endScreening(false);
-  if (room != room_ && (playing_ || playingChanges_)) {
+  if (room != room_ && (playback_->playing() || playingChanges_)) {
     if (playingChanges_) {
       stopChanges();
     } else {
       // The player itself stops too: the next tick would read it playing again.
-      if (player_) player_->pause();
-      setPlaying(false);
+      if (playback_->player()) playback_->player()->pause();
+      playback_->setPlaying(false);
     }
   }
   setRoom(room);

@@ -44,10 +44,10 @@ void FilmModel::startScreening() {
   setScreeningMarkIDs({});
   std::optional<Sequence> shown = sequence();
   const MediaTime length = shown ? shown->duration() : MediaTime::invalid();
-  if (!shown || (length.timescale > 0 && position_ >= length.seconds() - 0.5)) seek(0);
+  if (!shown || (length.timescale > 0 && playback_->position() >= length.seconds() - 0.5)) playback_->seek(0);
   if (isPreview_) return;
-  if (player_) player_->play();
-  setPlaying(true);
+  if (playback_->player()) playback_->player()->play();
+  playback_->setPlaying(true);
 }
 
 void FilmModel::endScreening(bool writeUp) {
@@ -56,8 +56,8 @@ void FilmModel::endScreening(bool writeUp) {
     auto marked = note(id);
     if (marked && marked->lifecycle() == NoteState::draft) drafts.push_back(id);
   }
-  if (player_) player_->pause();
-  setPlaying(false);
+  if (playback_->player()) playback_->player()->pause();
+  playback_->setPlaying(false);
   setWatchingCut(false);
   setScreeningStartedAt(std::nullopt);
   if (!writeUp || drafts.empty()) return;
@@ -75,13 +75,13 @@ void FilmModel::mark() {
       shown->frameRate.denominator > 0 ? double(shown->frameRate.numerator) / double(shown->frameRate.denominator) : 0;
   // Never after the last frame.
   double last = fps > 0 && std::isfinite(fps) ? length.seconds() - 1 / fps : length.seconds();
-  const double at = std::min(position_, std::max(last, 0.0));
-  if (!runtime_ || (!displayed_ && !project_)) return;
+  const double at = std::min(playback_->position(), std::max(last, 0.0));
+  if (!runtime_ || (!playback_->displayed() && !project_)) return;
 
   NoteFields fields;
   fields.noteState = NoteState::draft;
   fields.assignNumber = true;
-  const int64_t revision = displayed_ ? displayed_->editRevision : project_->editRevision;
+  const int64_t revision = playback_->displayed() ? playback_->displayed()->editRevision : project_->editRevision;
   const std::optional<ReviewCut> cut = watchedCut();
   ReviewComment marked;
   try {
@@ -96,7 +96,7 @@ void FilmModel::mark() {
   if (watchingCut_) addScreeningMark(marked.id);
   setFreshMarkID(marked.id);
   if (!watchingCut_) registerUndo("Mark", [id = marked.id](FilmModel& model) { model.dropNote(id); });
-  if (watchingCut_ || playing_ || room_ != Room::cut || changes_->reelOpen()) {
+  if (watchingCut_ || playback_->playing() || room_ != Room::cut || changes_->reelOpen()) {
     const std::string number =
         marked.number ? std::to_string(*marked.number) : std::to_string(screeningMarkIDs_.size());
     Toast toast = Toast::make("Mark " + number + " at " + PlainTime::text(at), "Keep watching. Write it after.");

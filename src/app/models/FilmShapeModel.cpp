@@ -80,15 +80,15 @@ FilmModel::ReshapeResult FilmModel::reshape(const std::optional<FilmShape>& shap
     return {false, std::nullopt};
   }
   refresh(true);
-  loadDisplayed(true);
-  preparePlayback(true);
+  playback_->loadDisplayed(true);
+  playback_->preparePlayback(true);
   if (!result.changed || !change) return {};
 
   std::optional<ReviewComment> note;
   if (fill) {
-    std::optional<int64_t> revision = displayed_ ? std::optional(displayed_->editRevision)
-                                      : project_ ? std::optional(project_->editRevision)
-                                                 : std::nullopt;
+    std::optional<int64_t> revision = playback_->displayed() ? std::optional(playback_->displayed()->editRevision)
+                                      : project_             ? std::optional(project_->editRevision)
+                                                             : std::nullopt;
     if (revision) {
       std::optional<Sequence> shown = sequence();
       std::optional<ReviewCut> watched = watchedCut();

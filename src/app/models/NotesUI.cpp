@@ -168,16 +168,16 @@ void FilmModel::select(const ReviewComment& note) {
   setSelectedAnswerNoteID(std::nullopt);
   cancelDrawing();
   if (auto at = noteTime(note)) {
-    if (player_) player_->pause();
-    setPlaying(false);
-    seek(*at);
+    if (playback_->player()) playback_->player()->pause();
+    playback_->setPlaying(false);
+    playback_->seek(*at);
   }
 }
 
 void FilmModel::beginWriting(const ReviewComment& note) {
   if (!writable(note)) return;
   // Looking back at an older kept cut only selects: its notes are history.
-  const bool looksBack = watchedCutID_ && !cuts_.empty() && *watchedCutID_ != cuts_.back().id;
+  const bool looksBack = playback_->watchedCutID() && !cuts_.empty() && *playback_->watchedCutID() != cuts_.back().id;
   if (looksBack) {
     if (selectedNoteID_ != note.id) select(note);
     return;
@@ -265,7 +265,7 @@ void FilmModel::cancelDrawing() {
 void FilmModel::made(const ReviewComment& note) {
   setNotesTab(NotesTab::sheet);
   cancelDrawing();
-  if (!playing_ && !watchingCut_) beginWriting(note);
+  if (!playback_->playing() && !watchingCut_) beginWriting(note);
 }
 
 void FilmModel::setKind(NoteKind kind) {

@@ -40,8 +40,8 @@ void goToCut(FilmModel& model) {
 }
 
 void stopPlayback(FilmModel& model) {
-  if (model.player()) model.player()->pause();
-  model.setPlaying(false);
+  if (model.playback().player()) model.playback().player()->pause();
+  model.playback().setPlaying(false);
 }
 
 }  // namespace
@@ -54,7 +54,7 @@ std::optional<std::string> takeUnderPlayhead(const FilmModel& model) {
   auto seq = model.sequence();
   if (!seq) return std::nullopt;
   const int64_t story = seq->storyLayer();
-  const double at = model.position();
+  const double at = model.playback().position();
   for (const auto& clip : seq->clips) {
     if (clip.kind != ClipKind::video || clip.layer != story) continue;
     if (clip.start.timescale < 1) continue;
@@ -77,7 +77,7 @@ void copyFrame(FilmModel& model) {
       revision = cut->editRevision;
     }
   }
-  const double time = model.position();
+  const double time = model.playback().position();
   JSONValue arguments = JSONValue::object();
   arguments["time"] = time;
   arguments["revision"] = revision;
@@ -176,17 +176,17 @@ std::vector<GateMenuEntry> entries(FilmModel& model, const StripScene& scene) {
       GateMenuEntry::header(scene.label() + " · " + PlainTime::text(scene.start) + "–" + PlainTime::text(scene.end)));
   out.push_back(item("Play from Here", "play.fill", "Space", "Space", false, [m, sc] {
     stopPlayback(*m);
-    m->seek(sc.start);
-    m->togglePlayback();
+    m->playback().seek(sc.start);
+    m->playback().togglePlayback();
   }));
   out.push_back(item("Mark Here", "mark", "N", "N", empty, [m, sc] {
     stopPlayback(*m);
-    m->seek(sc.start);
+    m->playback().seek(sc.start);
     m->mark();
   }));
   const bool hasScene = dailies.has_value();
   out.push_back(item("Note on This Scene", "film", std::nullopt, std::nullopt, false, [m, sc, hasScene] {
-    m->seek(sc.start);
+    m->playback().seek(sc.start);
     goToCut(*m);
     if (hasScene)
       m->noteWholeCut(sc.id);
@@ -204,7 +204,7 @@ std::vector<GateMenuEntry> entries(FilmModel& model, const StripScene& scene) {
   }));
   out.push_back(item("Every Cut", "clock.arrow.circlepath", std::nullopt, std::nullopt,
                      !model.isShown(Room::cut) || model.cuts().empty(), [m, sc] {
-                       m->seek(sc.start);
+                       m->playback().seek(sc.start);
                        m->showCutHistory();
                      }));
   return out;

@@ -89,7 +89,7 @@ void FilmView::detach() {
   for (auto& c : links_) QObject::disconnect(c);
   links_.clear();
   if (film_ && film_->undoManager() == undo_.get()) film_->setUndoManager(nullptr);
-  if (film_ && film_->player()) film_->player()->setFrameSink({});
+  if (film_ && film_->playback().player()) film_->playback().player()->setFrameSink({});
   mailbox_.reset();
 }
 
@@ -98,24 +98,25 @@ void FilmView::attach() {
   FilmModel* f = film_;
   // The window's undo manager serves the film while the window shows it.
   f->setUndoManager(undo_.get());
-  if (f->player()) {
+  if (f->playback().player()) {
     mailbox_ = std::make_unique<FrameMailbox>();
     FrameMailbox* box = mailbox_.get();
-    f->player()->setFrameSink([box](const play::VideoFrame& frame) {
+    f->playback().player()->setFrameSink([box](const play::VideoFrame& frame) {
       if (!frame.rgba || frame.width <= 0 || frame.height <= 0) return;
       QImage image(frame.rgba->data(), frame.width, frame.height, frame.width * 4, QImage::Format_RGBA8888);
       box->post(image.copy());
     });
   }
-  for (auto signal :
-       {&FilmModel::positionChanged, &FilmModel::playingChanged, &FilmModel::isPreparingChanged,
-        &FilmModel::drawingRegionChanged, &FilmModel::drawingStretchChanged, &FilmModel::rangeSelectionChanged,
-        &FilmModel::showsFramesChanged, &FilmModel::selectedNoteIDChanged, &FilmModel::derivedChanged})
+  for (auto signal : {&FilmPlayback::positionChanged, &FilmPlayback::playingChanged, &FilmPlayback::isPreparingChanged,
+                      &FilmPlayback::showsFramesChanged})
+    links_.push_back(connect(&f->playback(), signal, this, &FilmView::stageChanged));
+  for (auto signal : {&FilmModel::drawingRegionChanged, &FilmModel::drawingStretchChanged,
+                      &FilmModel::rangeSelectionChanged, &FilmModel::selectedNoteIDChanged, &FilmModel::derivedChanged})
     links_.push_back(connect(f, signal, this, &FilmView::stageChanged));
   // The change handlers run for changes only, never for the first values.
   questionsSeen_ = f->openQuestions().size();
   answersSeen_ = f->unreviewedAnswers().size();
-  positionSeen_ = f->position();
+  positionSeen_ = f->playback().position();
   sweepTokenSeen_ = f->sweepToken();
   links_.push_back(connect(f, &FilmModel::derivedChanged, this, [this] {
     if (!film_) return;
@@ -131,19 +132,20 @@ void FilmView::attach() {
     sweepTokenSeen_ = film_->sweepToken();
     runSweep();
   }));
-  links_.push_back(connect(f, &FilmModel::positionChanged, this, [this] {
-    if (!film_ || film_->position() == positionSeen_) return;
-    positionSeen_ = film_->position();
+  links_.push_back(connect(&f->playback(), &FilmPlayback::positionChanged, this, [this] {
+    if (!film_ || film_->playback().position() == positionSeen_) return;
+    positionSeen_ = film_->playback().position();
     film_->tickChanges();
   }));
   links_.push_back(connect(f, &FilmModel::toastChanged, this, [this] {
     watchToast();
     Q_EMIT changed();
   }));
-  for (auto signal : {&FilmModel::roomChanged, &FilmModel::sheetChanged, &FilmModel::playingChanged,
-                      &FilmModel::showEditorPopoverChanged, &FilmModel::watchingCutChanged,
-                      &FilmModel::showCommandMenuChanged, &FilmModel::showShortcutsChanged, &FilmModel::errorChanged})
+  for (auto signal : {&FilmModel::roomChanged, &FilmModel::sheetChanged, &FilmModel::showEditorPopoverChanged,
+                      &FilmModel::watchingCutChanged, &FilmModel::showCommandMenuChanged,
+                      &FilmModel::showShortcutsChanged, &FilmModel::errorChanged})
     links_.push_back(connect(f, signal, this, &FilmView::changed));
+  links_.push_back(connect(&f->playback(), &FilmPlayback::playingChanged, this, &FilmView::changed));
   links_.push_back(connect(&f->changes(), &ChangesState::cutsOpenChanged, this, &FilmView::changed));
   links_.push_back(connect(f, &FilmModel::editorRunsChanged, this, &FilmView::changed));
   watchToast();
@@ -276,7 +278,7 @@ void FilmView::watchCut(const QString& id) {
   const auto cut = keptCut(*film_, id);
   if (!cut) return;
   setCutsOpen(false);
-  film_->watch(cut);
+  film_->playback().watch(cut);
   film_->go(Room::cut, false);
 }
 
@@ -285,7 +287,7 @@ void FilmView::watchCutThrough(const QString& id) {
   const auto cut = keptCut(*film_, id);
   if (!cut) return;
   setCutsOpen(false);
-  film_->watch(cut);
+  film_->playback().watch(cut);
   film_->watchThrough();
 }
 
@@ -294,7 +296,7 @@ void FilmView::compareCut(const QString& id) {
   const auto cut = keptCut(*film_, id);
   if (!cut) return;
   setCutsOpen(false);
-  film_->watch(cut);
+  film_->playback().watch(cut);
   film_->compareWholeCuts(*cut);
 }
 
@@ -349,7 +351,7 @@ bool FilmView::fullBleed() const {
   return film_ && ShellRules::screeningFullBleed(*film_);
 }
 bool FilmView::playing() const {
-  return film_ && film_->playing();
+  return film_ && film_->playback().playing();
 }
 QString FilmView::sheet() const {
   if (!film_ || !film_->sheet()) return {};
@@ -481,12 +483,12 @@ QVariantMap FilmView::stage() const {
   const FilmModel& f = *film_;
   auto seq = f.sequence();
   const double length = StageRules::cutLength(f);
-  m["position"] = f.position();
+  m["position"] = f.playback().position();
   m["length"] = std::isnan(length) ? 0.0 : length;
   m["fps"] = StageRules::frameRate(f);
   m["showsFrames"] = StageRules::timecodeShowsFrames(f);
-  m["playing"] = f.playing();
-  m["playHelp"] = qs(StageRules::playHelp(f.playing()));
+  m["playing"] = f.playback().playing();
+  m["playHelp"] = qs(StageRules::playHelp(f.playback().playing()));
   m["drawingStretch"] = f.drawingStretch();
   m["drawingRegion"] = f.drawingRegion();
   m["toolsDisabled"] = StageRules::noteToolsDisabled(f);
@@ -498,7 +500,7 @@ QVariantMap FilmView::stage() const {
   m["showsPlayChanges"] = StageRules::showsPlayChanges(f);
   m["playChangesHelp"] = qs(StageRules::playChangesHelp(f));
   m["watchThroughHelp"] = qs(StageRules::watchThroughHelp(f));
-  m["isPreparing"] = f.isPreparing();
+  m["isPreparing"] = f.playback().isPreparing();
   m["hasShape"] = seq && seq->width >= 1;
   m["frameWidth"] = seq ? qlonglong(seq->width) : 0;
   m["frameHeight"] = seq ? qlonglong(seq->height) : 0;
@@ -508,8 +510,10 @@ QVariantMap FilmView::stage() const {
   QString still;
   if (f.isPreview()) {
     static const char* arts[] = {"dusk", "room", "night", "day", "hands"};
-    auto scene = f.stripScene(f.position());
-    still = scene && scene->start <= f.position() && f.position() < scene->end ? arts[int(scene->art)] : "room";
+    auto scene = f.stripScene(f.playback().position());
+    still = scene && scene->start <= f.playback().position() && f.playback().position() < scene->end
+                ? arts[int(scene->art)]
+                : "room";
   }
   m["still"] = still;
   return m;
@@ -547,14 +551,14 @@ QVariantMap FilmView::fit(double width, double height) const {
 }
 
 void FilmView::togglePlayback() {
-  if (film_) film_->togglePlayback();
+  if (film_) film_->playback().togglePlayback();
 }
 
 void FilmView::seekFromStrip(double seconds) {
   if (!film_) return;
-  if (film_->player()) film_->player()->pause();
-  film_->setPlaying(false);
-  film_->seek(seconds);
+  if (film_->playback().player()) film_->playback().player()->pause();
+  film_->playback().setPlaying(false);
+  film_->playback().seek(seconds);
 }
 
 void FilmView::dragRange(double lower, double upper) {

@@ -56,23 +56,23 @@ TEST_F(FilmChangesTest, TheReelPlaysEachChangeToItsEndAndStopsAfterTheLast) {
   EXPECT_EQ(film->changesDuration(film->watchedCut()), 9.0);
   film->playChanges();
   EXPECT_TRUE(film->playingChanges());
-  EXPECT_TRUE(film->playing());
+  EXPECT_TRUE(film->playback().playing());
   EXPECT_EQ(film->changeIndex(), 0);
-  EXPECT_EQ(film->position(), 1);
+  EXPECT_EQ(film->playback().position(), 1);
   // Ticks inside a change do nothing; past its end the next one plays.
   for (const auto& [at, index, position] :
        {std::tuple{3.5, 0, 3.5}, std::tuple{4.0, 1, 7.0}, std::tuple{9.99, 1, 9.99}, std::tuple{10.0, 2, 13.0}}) {
     SCOPED_TRACE(at);
-    film->setPosition(at);
+    film->playback().setPosition(at);
     film->tickChanges();
     EXPECT_EQ(film->changeIndex(), index);
-    EXPECT_EQ(film->position(), position);
+    EXPECT_EQ(film->playback().position(), position);
   }
-  film->setPosition(16);
+  film->playback().setPosition(16);
   film->tickChanges();
   EXPECT_EQ(film->changeIndex(), 3);
   EXPECT_FALSE(film->playingChanges());
-  EXPECT_FALSE(film->playing());
+  EXPECT_FALSE(film->playback().playing());
   // Ticks after the reel stopped change nothing.
   film->tickChanges();
   EXPECT_EQ(film->changeIndex(), 3);
@@ -81,12 +81,12 @@ TEST_F(FilmChangesTest, TheReelPlaysEachChangeToItsEndAndStopsAfterTheLast) {
   film->playChanges();
   film->previousChange();
   EXPECT_EQ(film->changeIndex(), 0);
-  EXPECT_EQ(film->position(), 1);
+  EXPECT_EQ(film->playback().position(), 1);
   // Moving on always tells, even through an index already seen.
   QSignalSpy index(film.get(), &FilmModel::changeIndexChanged);
   film->nextChange();
   EXPECT_EQ(index.count(), 1);
-  EXPECT_EQ(film->position(), 7);
+  EXPECT_EQ(film->playback().position(), 7);
   EXPECT_TRUE(film->playingChanges());
 }
 
@@ -97,7 +97,7 @@ TEST_F(FilmChangesTest, OpeningTheReelAtANotesAnswer) {
   EXPECT_TRUE(film->changes().reelOpen());
   EXPECT_EQ(film->room(), Room::cut);
   EXPECT_EQ(film->changeIndex(), 1);
-  EXPECT_EQ(film->position(), 7);
+  EXPECT_EQ(film->playback().position(), 7);
   film->closeReel();
   EXPECT_FALSE(film->changes().reelOpen());
   EXPECT_FALSE(film->playingChanges());

@@ -229,9 +229,9 @@ TEST_F(FilmModelStateTest, TitlesCutsAndTheNotesSheet) {
   EXPECT_EQ(film.cutName(std::nullopt), "Working cut");
   film.setCuts({cut("cut-1", "Assembly", 1), cut("cut-2", "Cut 2", 2)});
   EXPECT_EQ(film.cutName(std::string("cut-9")), "Working cut");
-  film.setWatchedCutID(std::string("cut-gone"));
+  film.playback().setWatchedCutID(std::string("cut-gone"));
   EXPECT_EQ(film.watchedCut()->id, "cut-2");
-  film.setWatchedCutID(std::string("cut-1"));
+  film.playback().setWatchedCutID(std::string("cut-1"));
   EXPECT_EQ(film.watchedCut()->id, "cut-1");
 
   auto dropped = sheetNote("dropped", 4, 1);
@@ -285,7 +285,7 @@ TEST_F(FilmModelStateTest, AnswersQuestionsAndTheReelOfChanges) {
   reviewed.noteState = NoteState::answered;
   reviewed.answers = std::vector<NoteAnswer>{answerIn("cut-2", 10, 2, "accepted")};
   film.setNotes({twice, older, reviewed});
-  film.setWatchedCutID(std::string("cut-1"));
+  film.playback().setWatchedCutID(std::string("cut-1"));
 
   EXPECT_EQ(film.answer(twice, film.latestCut())->range->start.seconds(), 15);
   // The newest cut's answers count, whichever cut is watched.
@@ -488,8 +488,8 @@ TEST_F(FilmModelLiveTest, ADeliveredTurnoverIsAnnouncedOnce) {
   EXPECT_EQ(posted[0].body, "Film · 2 answers to review");
   EXPECT_EQ(posted[0].key, "notifyCutReady");
   // The new cut is displayed at once, since the newest cut is followed.
-  ASSERT_TRUE(film->displayed());
-  EXPECT_EQ(film->displayed()->editRevision, delivery.cut.editRevision);
+  ASSERT_TRUE(film->playback().displayed());
+  EXPECT_EQ(film->playback().displayed()->editRevision, delivery.cut.editRevision);
 
   append({"edit.committed"});
   film->refresh(false);

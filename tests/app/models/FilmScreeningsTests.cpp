@@ -49,7 +49,7 @@ protected:
   // A mark while screening: the model plays without a picture here, so the
   // test moves the playhead itself.
   std::string markAt(double t) {
-    film->setPosition(t);
+    film->playback().setPosition(t);
     size_t before = film->notes().size();
     film->mark();
     EXPECT_EQ(film->notes().size(), before + 1);
@@ -60,7 +60,7 @@ protected:
 }  // namespace
 
 TEST_F(FilmScreeningsTest, AMarkIsANumberedDraftByTheDirectorAndItsUndoAlternates) {
-  film->setPlaying(true);  // playing in the cut room: a toast and an undo step
+  film->playback().setPlaying(true);  // playing in the cut room: a toast and an undo step
   int64_t since = lastEvent();
   const std::string id = markAt(4.5);
   EXPECT_EQ(cli("SELECT kind, summary FROM events WHERE id > " + std::to_string(since) + " ORDER BY id;"),
@@ -104,11 +104,11 @@ TEST_F(FilmScreeningsTest, AMarkWhilePausedInTheCutRoomOpensAtOnceOneFrameBefore
 }
 
 TEST_F(FilmScreeningsTest, AScreeningsMarksAreListedUnundoableAndWrittenUpFromTheFirstDraft) {
-  film->setPosition(19.6);  // 0.4 s before the end: the screening starts from the top
+  film->playback().setPosition(19.6);  // 0.4 s before the end: the screening starts from the top
   film->watchThrough();
   EXPECT_TRUE(film->watchingCut());
-  EXPECT_TRUE(film->playing());
-  EXPECT_EQ(film->position(), 0);
+  EXPECT_TRUE(film->playback().playing());
+  EXPECT_EQ(film->playback().position(), 0);
   EXPECT_TRUE(film->screeningStartedAt());
   const std::string first = markAt(2);
   EXPECT_TRUE(film->toast()->glass);
@@ -125,11 +125,11 @@ TEST_F(FilmScreeningsTest, AScreeningsMarksAreListedUnundoableAndWrittenUpFromTh
   film->setNotesTab(NotesTab::outside);
   film->endScreening(true);
   EXPECT_FALSE(film->watchingCut());
-  EXPECT_FALSE(film->playing());
+  EXPECT_FALSE(film->playback().playing());
   EXPECT_FALSE(film->screeningStartedAt());
   EXPECT_EQ(film->notesTab(), NotesTab::sheet);
   EXPECT_EQ(film->notesUI().editingNoteID(), second);
-  EXPECT_EQ(film->position(), 5);
+  EXPECT_EQ(film->playback().position(), 5);
   EXPECT_EQ(film->screeningMarkIDs().size(), 3u);
   // Return goes on to the next mark.
   film->setDraftText("Louder");
@@ -138,9 +138,9 @@ TEST_F(FilmScreeningsTest, AScreeningsMarksAreListedUnundoableAndWrittenUpFromTh
 
   // With no draft mark left nothing opens and the tab stays.
   film->stopWriting();
-  film->setPosition(10);
+  film->playback().setPosition(10);
   film->watchThrough();
-  EXPECT_EQ(film->position(), 10);  // 10 s before the end: no rewind
+  EXPECT_EQ(film->playback().position(), 10);  // 10 s before the end: no rewind
   film->setNotesTab(NotesTab::questions);
   film->endScreening(true);
   EXPECT_EQ(film->notesTab(), NotesTab::questions);
@@ -155,21 +155,21 @@ TEST_F(FilmScreeningsTest, WatchingThroughNeedsAKeptCutClosesTheReelAndKeepsAPla
   film->setRoom(Room::dailies);
   film->changes().setReelOpen(true);
   film->setPlayingChanges(true);
-  film->setPosition(19.4);  // 0.6 s before the end: plays on from there
+  film->playback().setPosition(19.4);  // 0.6 s before the end: plays on from there
   film->watchThrough();
   EXPECT_EQ(film->room(), Room::cut);
   EXPECT_FALSE(film->changes().reelOpen());
   EXPECT_FALSE(film->playingChanges());
   EXPECT_TRUE(film->watchingCut());
-  EXPECT_EQ(film->position(), 19.4);
+  EXPECT_EQ(film->playback().position(), 19.4);
   // Leaving the cut room ends the screening without a write-up.
   film->go(Room::dailies);
   EXPECT_FALSE(film->watchingCut());
-  EXPECT_FALSE(film->playing());
+  EXPECT_FALSE(film->playback().playing());
 }
 
 TEST_F(FilmScreeningsTest, OnlyTheNewestMarkStaysFresh) {
-  film->setPlaying(true);
+  film->playback().setPlaying(true);
   const std::string first = markAt(1);
   const std::string second = markAt(2);
   EXPECT_EQ(film->freshMarkID(), second);
@@ -235,7 +235,7 @@ protected:
     });
     store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
     film = std::make_unique<FilmModel>(std::filesystem::path(folder()));
-    ASSERT_TRUE(spinUntil([&] { return !film->isPreparing() && film->compiled(); }));
+    ASSERT_TRUE(spinUntil([&] { return !film->playback().isPreparing() && film->playback().compiled(); }));
   }
   void TearDown() override { film.reset(); }
 };
@@ -246,13 +246,13 @@ TEST_F(FilmScreeningPlaybackTest, TheEndOfTheCutEndsTheScreeningWithTheWriteUp) 
   film->go(Room::cut, true);
   film->watchThrough();
   ASSERT_TRUE(film->watchingCut());
-  ASSERT_TRUE(film->playing());
+  ASSERT_TRUE(film->playback().playing());
   film->mark();
   ASSERT_EQ(film->screeningMarkIDs().size(), 1u);
   const std::string marked = film->screeningMarkIDs().front();
   EXPECT_FALSE(film->notesUI().editingNoteID());
   ASSERT_TRUE(spinUntil([&] { return !film->watchingCut(); }));
-  EXPECT_FALSE(film->playing());
+  EXPECT_FALSE(film->playback().playing());
   EXPECT_FALSE(film->screeningStartedAt());
   EXPECT_EQ(film->notesUI().editingNoteID(), marked);
   EXPECT_EQ(film->notesTab(), NotesTab::sheet);
@@ -260,9 +260,9 @@ TEST_F(FilmScreeningPlaybackTest, TheEndOfTheCutEndsTheScreeningWithTheWriteUp) 
 
 TEST_F(FilmScreeningPlaybackTest, TheEndOfTheCutEndsAPlayingReelOfChanges) {
   film->setPlayingChanges(true);
-  film->seek(1.0);
-  film->togglePlayback();
+  film->playback().seek(1.0);
+  film->playback().togglePlayback();
   ASSERT_TRUE(spinUntil([&] { return !film->playingChanges(); }));
-  EXPECT_FALSE(film->playing());
+  EXPECT_FALSE(film->playback().playing());
   EXPECT_EQ(film->changeIndex(), 1);
 }

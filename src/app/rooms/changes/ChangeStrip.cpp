@@ -16,7 +16,7 @@ std::optional<SecondsRange> passage(const FilmModel& model) {
   const int index = model.changeIndex();
   if (index >= 0 && index < int(reel.size())) return reel[size_t(index)];
   if (reel.empty()) return std::nullopt;
-  const double p = model.position();
+  const double p = model.playback().position();
   for (const auto& r : reel)
     if (r.lower <= p && p <= r.upper) return r;
   return reel.back();

@@ -18,7 +18,8 @@ std::vector<Placed> placed(const FilmModel& model) {
   std::vector<Placed> out;
   for (auto& n : model.answers(model.watchedCut()))
     if (auto r = model.answerRange(n, std::nullopt)) out.push_back({std::move(n), *r});
-  std::stable_sort(out.begin(), out.end(), [](const Placed& a, const Placed& b) { return a.range.lower < b.range.lower; });
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Placed& a, const Placed& b) { return a.range.lower < b.range.lower; });
   return out;
 }
 
@@ -36,7 +37,7 @@ std::vector<ReviewComment> FilmModel::reelAnswers() const {
 
 std::optional<ReviewComment> FilmModel::playingAnswer() const {
   const auto reelAnswers = placed(*this);
-  const double p = position_;
+  const double p = playback_->position();
   // Of overlapping changes under the playhead, the one that starts latest.
   for (auto it = reelAnswers.rbegin(); it != reelAnswers.rend(); ++it)
     if (it->range.lower <= p && p <= it->range.upper) return it->note;
@@ -61,7 +62,7 @@ std::optional<ReviewComment> FilmModel::playingAnswer() const {
 
 bool FilmModel::inHandle() const {
   for (const auto& a : placed(*this))
-    if (a.range.lower <= position_ && position_ <= a.range.upper) return false;
+    if (a.range.lower <= playback_->position() && playback_->position() <= a.range.upper) return false;
   return true;
 }
 

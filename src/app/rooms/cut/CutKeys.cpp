@@ -242,9 +242,9 @@ void selectOutside(FilmModel& film, int step) {
   if (!time)
     if (const auto scene = film.anchorScene(note)) time = scene->start;
   if (!time) return;
-  if (film.player()) film.player()->pause();
-  film.setPlaying(false);
-  film.seek(*time);
+  if (film.playback().player()) film.playback().player()->pause();
+  film.playback().setPlaying(false);
+  film.playback().seek(*time);
 }
 
 // Moves the waiting question's chosen answer among its choices.
@@ -312,7 +312,7 @@ State state(FilmModel& film, bool textHasFocus) {
   s.drawing = film.drawingRegion() || film.drawingStretch();
   s.correcting = film.notesUI().correctingNoteID().has_value();
   s.writing = film.notesUI().editingNoteID().has_value();
-  s.watchingChosenCut = film.watchedCutID().has_value();
+  s.watchingChosenCut = film.playback().watchedCutID().has_value();
   s.lockingScenes = changes.lockingScenes();
   if (const auto playing = film.playingAnswer()) {
     s.playingAnswer = true;
@@ -334,13 +334,13 @@ void run(FilmModel& film, const Decision& d, const Press& press) {
   else if (a == "selectAdjacentNote")
     film.selectAdjacentNote(d.value);
   else if (a == "stepFrames")
-    film.step(d.value);
+    film.playback().step(d.value);
   else if (a == "stepSecond")
-    film.step(d.value * StageRules::frameRate(film));
+    film.playback().step(d.value * StageRules::frameRate(film));
   else if (a == "abPlay" || a == "abPause") {
     if (ABPlayback* ab = qobject_cast<ABPlayback*>(changes.ab())) a == "abPlay" ? ab->play() : ab->pause();
   } else if (a == "togglePlayback")
-    film.togglePlayback();
+    film.playback().togglePlayback();
   else if (a == "cancelDrawing")
     film.cancelDrawing();
   else if (a == "declineOutside") {
@@ -380,7 +380,7 @@ void run(FilmModel& film, const Decision& d, const Press& press) {
   else if (a == "showSheet")
     film.setNotesTab(NotesTab::sheet);
   else if (a == "watchLatest")
-    film.watch(film.cuts().empty() ? std::nullopt : std::optional(film.cuts().back()));
+    film.playback().watch(film.cuts().empty() ? std::nullopt : std::optional(film.cuts().back()));
   else if (a == "endLockingScenes")
     changes.setLockingScenes(false);
   else if (a == "mark")
@@ -405,7 +405,7 @@ void run(FilmModel& film, const Decision& d, const Press& press) {
   else if (a == "editOutsideFirst") {
     if (const auto note = CutRoomRules::selectedOutside(film)) film.editOutsideFirst(*note);
   } else if (a == "shuttle")
-    film.shuttle(d.value);
+    film.playback().shuttle(d.value);
   else if (a == "setKind") {
     if (d.value >= 1 && d.value <= int(allNoteKinds.size())) film.setKind(allNoteKinds[size_t(d.value - 1)]);
   } else if (a == "hear") {

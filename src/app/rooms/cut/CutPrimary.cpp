@@ -56,7 +56,8 @@ std::optional<PrimaryAction> FilmModel::cutPrimary() {
   }
 
   if (questionsWait()) return std::nullopt;
-  if (watchedCutID_ && watchedCut()) return button(watchTitle(), "play.fill", true, [this] { watchThrough(); });
+  if (playback_->watchedCutID() && watchedCut())
+    return button(watchTitle(), "play.fill", true, [this] { watchThrough(); });
   if (const auto ready = readyNotes(); !ready.empty()) {
     auto turn = button("Turn over", "arrow.right", true, [this] {
       saveWriting(false);
@@ -97,7 +98,7 @@ void FilmModel::toggleLockOnCurrentScene() {
   std::optional<std::string> sceneID;
   if (lockStage && changes().lockSceneID())
     sceneID = changes().lockSceneID();
-  else if (const auto entry = stripScene(position_))
+  else if (const auto entry = stripScene(playback_->position()))
     sceneID = entry->id;
   if (!sceneID) return;
   const auto found = std::find_if(dailies_.scenes.begin(), dailies_.scenes.end(),

@@ -47,8 +47,8 @@ std::unique_ptr<FilmModel> screening(int marks, double at) {
   film->setNotes(std::move(notes));
   film->setScreeningMarkIDs(std::move(ids));
   film->setScreeningStartedAt(now());
-  film->setPosition(at);
-  film->setPlaying(true);
+  film->playback().setPosition(at);
+  film->playback().setPlaying(true);
   return film;
 }
 

@@ -15,7 +15,7 @@
 namespace korvessan {
 
 bool FilmModel::looksBack() const {
-  if (!watchedCutID_) return false;
+  if (!playback_->watchedCutID()) return false;
   // An id naming no kept cut watches the latest.
   const auto watched = watchedCut();
   const auto latest = latestCut();

@@ -49,9 +49,11 @@ void SheetAnswersModel::setFilm(QObject* film) {
   film_ = model;
   if (model) {
     for (auto signal : {&FilmModel::derivedChanged, &FilmModel::notesChanged, &FilmModel::cutsChanged,
-                        &FilmModel::watchedCutIDChanged, &FilmModel::selectedAnswerNoteIDChanged,
-                        &FilmModel::directingChanged, &FilmModel::dailiesChanged, &FilmModel::roomChanged})
+                        &FilmModel::selectedAnswerNoteIDChanged, &FilmModel::directingChanged,
+                        &FilmModel::dailiesChanged, &FilmModel::roomChanged})
       links_.push_back(connect(model, signal, this, &SheetAnswersModel::changed));
+    links_.push_back(
+        connect(&model->playback(), &FilmPlayback::watchedCutIDChanged, this, &SheetAnswersModel::changed));
     ChangesState& changes = model->changes();
     for (auto signal : {&ChangesState::showAllAnswersChanged, &ChangesState::stickyChanged,
                         &ChangesState::lockingScenesChanged, &ChangesState::keepingNoteIDChanged,

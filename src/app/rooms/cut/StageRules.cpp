@@ -64,7 +64,7 @@ std::string playHelp(bool playing) {
 }
 
 bool timecodeShowsFrames(const FilmModel& film) {
-  return film.showsFrames() && !film.playing();
+  return film.playback().showsFrames() && !film.playback().playing();
 }
 
 bool offersRange(bool showsMarkButton, bool looksBack, bool highlightShown) {

@@ -30,8 +30,8 @@ void FilmModel::beginRegion() {
 
 void FilmModel::beginStretch() {
   saveWriting(false);
-  if (player_) player_->pause();
-  setPlaying(false);
+  if (playback_->player()) playback_->player()->pause();
+  playback_->setPlaying(false);
   setNotesTab(NotesTab::sheet);
   cancelDrawing();
   setDrawingStretch(true);
@@ -80,10 +80,11 @@ void FilmModel::markStretch(SecondsRange range, bool open) {
   if (!seq) return;
   NoteFields fields;
   fields.noteState = NoteState::draft;
-  const int64_t revision = displayed_ ? displayed_->editRevision : (project_ ? project_->editRevision : 0);
+  const int64_t revision =
+      playback_->displayed() ? playback_->displayed()->editRevision : (project_ ? project_->editRevision : 0);
   try {
     auto made = runtime_->store().notes().addComment(
-        "", "Director", seq->id, revision, watchedCutID_,
+        "", "Director", seq->id, revision, playback_->watchedCutID(),
         MediaRange(MediaTime::fromSeconds(range.lower), MediaTime::fromSeconds(range.upper - range.lower)),
         std::nullopt, std::nullopt, fields);
     setRangeSelection(std::nullopt);
@@ -103,11 +104,12 @@ void FilmModel::noteWholeCut(const std::optional<std::string>& sceneID) {
   NoteFields fields;
   fields.noteState = NoteState::draft;
   fields.sceneID = sceneID;
-  const int64_t revision = displayed_ ? displayed_->editRevision : (project_ ? project_->editRevision : 0);
+  const int64_t revision =
+      playback_->displayed() ? playback_->displayed()->editRevision : (project_ ? project_->editRevision : 0);
   try {
-    auto made =
-        runtime_->store().notes().addComment("", "Director", seq ? std::optional(seq->id) : std::nullopt, revision,
-                                             watchedCutID_, std::nullopt, std::nullopt, std::nullopt, fields);
+    auto made = runtime_->store().notes().addComment("", "Director", seq ? std::optional(seq->id) : std::nullopt,
+                                                     revision, playback_->watchedCutID(), std::nullopt, std::nullopt,
+                                                     std::nullopt, fields);
     setSelectedNoteID(made.id);
   } catch (const std::exception& e) {
     setError(std::string(e.what()));
@@ -165,8 +167,8 @@ std::optional<FractionRect> FilmModel::visibleRegion() const {
   if (!t || !std::isfinite(*t)) return std::nullopt;
   // Near the note's time only: twelve frames either side, half a second
   // without a sequence.
-  const double reach = sequence() ? 12 / sequenceFrameRate() : 0.5;
-  if (!(std::abs(position_ - *t) <= reach + 1e-9)) return std::nullopt;
+  const double reach = sequence() ? 12 / playback_->sequenceFrameRate() : 0.5;
+  if (!(std::abs(playback_->position() - *t) <= reach + 1e-9)) return std::nullopt;
   if (region_) return region_;
   const auto& r = *selected->region;
   return FractionRect{r.x, r.y, r.width, r.height};

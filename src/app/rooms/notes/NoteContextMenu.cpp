@@ -78,7 +78,7 @@ std::vector<GateMenuEntry> entries(FilmModel& model, const ReviewComment& note, 
   std::vector<GateMenuEntry> out;
   out.push_back(item("Play from Note", "play.fill", "Space", "Space", !hasTime, [m, n] {
     m->select(n);
-    m->togglePlayback();
+    m->playback().togglePlayback();
   }));
   if (editable || state == NoteState::turnedOver || note.inInbox()) {
     out.push_back(item(state == NoteState::draft ? "Write Note" : "Edit Note", "text.bubble", "↩", "Return", !editable,
@@ -113,7 +113,7 @@ std::vector<GateMenuEntry> entries(FilmModel& model, const ReviewComment& note, 
     if (auto answer = n.latestAnswer())
       for (const auto& cut : m->cuts())
         if (cut.id == answer->cutID) {
-          m->watch(cut);
+          m->playback().watch(cut);
           break;
         }
     m->go(Room::cut, false);

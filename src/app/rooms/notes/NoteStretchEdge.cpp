@@ -11,7 +11,7 @@ void setStretchEdge(FilmModel& film, bool start) {
   if (selected && selected->range && film.selectedAnchorEditable()) {
     double lower = selected->range->start.seconds();
     double upper = lower + selected->range->duration.seconds();
-    (start ? lower : upper) = film.position();
+    (start ? lower : upper) = film.playback().position();
     if (upper < lower) std::swap(lower, upper);
     // Moving the drawn stretch stores it on the note, with its undo step.
     film.setRangeSelection(SecondsRange{lower, upper});
@@ -20,7 +20,7 @@ void setStretchEdge(FilmModel& film, bool start) {
   }
   // No stretch to move: one starts at the playhead.
   film.beginStretch();
-  film.setRangeSelection(SecondsRange{film.position(), film.position()});
+  film.setRangeSelection(SecondsRange{film.playback().position(), film.playback().position()});
 }
 
 }  // namespace korvessan

@@ -1,8 +1,8 @@
 #include "app/rooms/notes/RegionLayerModel.hpp"
 
 #include "app/models/FilmModel.hpp"
-#include "app/rooms/notes/BoxNotes.hpp"
 #include "app/player/FilmPlayer.hpp"
+#include "app/rooms/notes/BoxNotes.hpp"
 
 namespace korvessan {
 
@@ -30,9 +30,10 @@ void RegionLayerModel::setFilm(QObject* film) {
   if (model) {
     for (auto signal : {&FilmModel::regionChanged, &FilmModel::drawingRegionChanged, &FilmModel::drawingStretchChanged,
                         &FilmModel::notesTabChanged, &FilmModel::selectedNoteIDChanged, &FilmModel::notesChanged,
-                        &FilmModel::positionChanged, &FilmModel::cutsChanged, &FilmModel::watchedCutIDChanged,
-                        &FilmModel::derivedChanged})
+                        &FilmModel::cutsChanged, &FilmModel::derivedChanged})
       links_.push_back(connect(model, signal, this, &RegionLayerModel::changed));
+    for (auto signal : {&FilmPlayback::positionChanged, &FilmPlayback::watchedCutIDChanged})
+      links_.push_back(connect(&model->playback(), signal, this, &RegionLayerModel::changed));
   }
   Q_EMIT filmChanged();
   Q_EMIT changed();
@@ -111,8 +112,8 @@ void RegionLayerModel::change(qreal startX, qreal startY, qreal x, qreal y, bool
   if (result.startsDrawing) {
     film_->setRegion(std::nullopt);
     film_->setDrawingRegion(true);
-    if (auto* player = film_->player()) player->pause();
-    film_->setPlaying(false);
+    if (auto* player = film_->playback().player()) player->pause();
+    film_->playback().setPlaying(false);
   }
   if (result.region) {
     const auto& b = *result.region;

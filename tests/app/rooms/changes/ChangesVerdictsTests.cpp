@@ -151,7 +151,7 @@ TEST_F(ChangesVerdictsTest, RepliesReopenOnlyWithWordsAndADraftGoesOnlyWhenStore
   film->replyToAnswer(ids[0]);
   EXPECT_EQ(state.replyingNoteID(), ids[0]);
   EXPECT_EQ(film->selectedAnswerNoteID(), ids[0]);
-  EXPECT_EQ(film->position(), 1.0);  // 2 s less a 1-s handle
+  EXPECT_EQ(film->playback().position(), 1.0);  // 2 s less a 1-s handle
 
   state.setDraft(ids[0], " \n  \t");
   film->sendReply(ids[0]);
@@ -166,7 +166,8 @@ TEST_F(ChangesVerdictsTest, RepliesReopenOnlyWithWordsAndADraftGoesOnlyWhenStore
   EXPECT_EQ(sql("SELECT json_extract(payload, '$.noteState') FROM comments WHERE id = '" + ids[0] + "';"),
             "reopened\n");
   EXPECT_EQ(sql("SELECT json_extract(payload, '$.replies[#-1].text') || '|' || json_extract(payload, "
-                "'$.replies[#-1].author') FROM comments WHERE id = '" + ids[0] + "';"),
+                "'$.replies[#-1].author') FROM comments WHERE id = '" +
+                ids[0] + "';"),
             "Not quite.|Director\n");
   EXPECT_EQ(state.drafts().count(ids[0]), 0u);
   EXPECT_EQ(state.replyingNoteID(), std::nullopt);

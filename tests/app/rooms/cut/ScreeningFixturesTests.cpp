@@ -17,9 +17,9 @@ TEST(ScreeningFixtures, WatchBackEndsTheScreeningAndOpensTheFirstMark) {
   EXPECT_EQ(film->noteTime(*film->note("note-4")).value_or(0), 103.0 + 5.0 / 6.0);
   film->endScreening(true);
   EXPECT_FALSE(film->watchingCut());
-  EXPECT_FALSE(film->playing());
+  EXPECT_FALSE(film->playback().playing());
   // Opening the first mark for writing selects it, which moves the playhead there.
-  EXPECT_NEAR(film->position(), 18.0 + 1.0 / 6.0, 1e-6);
+  EXPECT_NEAR(film->playback().position(), 18.0 + 1.0 / 6.0, 1e-6);
   EXPECT_EQ(film->notesTab(), NotesTab::sheet);
   EXPECT_EQ(film->notesUI().editingNoteID(), "note-1");
 }

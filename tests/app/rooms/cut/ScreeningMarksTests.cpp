@@ -62,7 +62,7 @@ protected:
 }  // namespace
 
 TEST_F(ScreeningMarksTest, DroppingUndoingAndRedoingAMarkDropsAndRestoresItsDraft) {
-  film->setPosition(4.5);
+  film->playback().setPosition(4.5);
   film->setToast(Toast::make("Something else", ""));
   stage.dropMark();
   ASSERT_EQ(film->screeningMarkIDs().size(), 1u);
@@ -94,18 +94,18 @@ TEST_F(ScreeningMarksTest, DroppingUndoingAndRedoingAMarkDropsAndRestoresItsDraf
 }
 
 TEST_F(ScreeningMarksTest, TheToastsUndoGoesThroughTheStackOnlyWhenAMarkIsOnTop) {
-  film->setPosition(3);
+  film->playback().setPosition(3);
   stage.dropMark();
   const std::string first = film->screeningMarkIDs().back();
   // After undoing a mark, the one-second rule compares with the mark before.
-  film->setPosition(6);
+  film->playback().setPosition(6);
   stage.dropMark();
   const std::string second = film->screeningMarkIDs().back();
   stage.undoMark(QString::fromStdString(second));
   EXPECT_FALSE(stage.toastMarkID());
   EXPECT_EQ(stateOf(second), "dropped");
   EXPECT_EQ(undo.redoName(), "Mark");
-  film->setPosition(6.3);
+  film->playback().setPosition(6.3);
   stage.dropMark();
   EXPECT_EQ(film->screeningMarkIDs().size(), 2u);
 
@@ -124,7 +124,7 @@ TEST_F(ScreeningMarksTest, TheToastsUndoGoesThroughTheStackOnlyWhenAMarkIsOnTop)
 }
 
 TEST_F(ScreeningMarksTest, RestoringANoteTheStoreLacksSaysSoAndKeepsTheChain) {
-  film->setPosition(2);
+  film->playback().setPosition(2);
   stage.dropMark();
   const int steps = undo.undoCount();
   const int token = stage.toastToken();

@@ -65,7 +65,7 @@ TEST_F(NotesWritingTest, WritingSavesTrimmedWordsAndEditingAWrittenNoteCanBeUndo
   EXPECT_EQ(film->selectedNoteID(), id);
   EXPECT_EQ(film->draftText(), "Tighter");
   EXPECT_EQ(film->notesTab(), NotesTab::sheet);
-  EXPECT_EQ(film->position(), 5);
+  EXPECT_EQ(film->playback().position(), 5);
   EXPECT_EQ(film->composerFocus(), 1);
   // The note already open only takes the focus again.
   film->beginWriting(shown(id));
@@ -137,7 +137,7 @@ TEST_F(NotesWritingTest, ANewNoteOpensOnlyWhenNothingPlaysOrIsScreened) {
   for (const Case c : {Case{false, false, true}, Case{true, false, false}, Case{false, true, false}}) {
     SCOPED_TRACE(::testing::Message() << c.playing << c.screening);
     film->stopWriting();
-    film->setPlaying(c.playing);
+    film->playback().setPlaying(c.playing);
     film->setWatchingCut(c.screening);
     film->setNotesTab(NotesTab::questions);
     film->setDrawingRegion(true);
@@ -162,7 +162,7 @@ TEST_F(NotesWritingTest, SelectingSavesTheOtherNoteAndSeeksOnlyToATime) {
   EXPECT_FALSE(film->notesUI().editingNoteID());
   EXPECT_EQ(film->selectedNoteID(), timeless);
   EXPECT_FALSE(film->selectedAnswerNoteID());
-  EXPECT_EQ(film->position(), 2);
+  EXPECT_EQ(film->playback().position(), 2);
   EXPECT_FALSE(film->noteTime(*film->note(timeless)));
 }
 

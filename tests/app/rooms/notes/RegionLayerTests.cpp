@@ -47,7 +47,7 @@ protected:
   }
   // A box note drawn with the tool at `at` seconds, then selected and shown.
   ReviewComment drawnBox(double at) {
-    film->setPosition(at);
+    film->playback().setPosition(at);
     film->beginRegion();
     drag(100, 50, 500, 175);
     film->stopWriting();
@@ -59,7 +59,7 @@ protected:
 }  // namespace
 
 TEST_F(RegionLayerTest, DrawingWithTheToolMakesABoxNoteThatUndoDrops) {
-  film->setPosition(5);
+  film->playback().setPosition(5);
   film->beginRegion();
   EXPECT_TRUE(layer.interactive());
   EXPECT_EQ(layer.label().toStdString(), "1 · box");
@@ -132,7 +132,7 @@ TEST_F(RegionLayerTest, SmallOrStillDrawsAreDroppedAndAToolTurnedOnByTheDragGoes
 TEST_F(RegionLayerTest, AnEditableBoxMovesAndResizesWithUndoAndAClickStoresNothing) {
   const ReviewComment box = drawnBox(5);
   ASSERT_EQ(film->selectedNoteID(), box.id);
-  film->setPosition(5);
+  film->playback().setPosition(5);
   EXPECT_TRUE(layer.interactive());
   EXPECT_EQ(layer.label().toStdString(), std::to_string(*box.number) + " · box");
 
@@ -177,13 +177,13 @@ TEST_F(RegionLayerTest, TheBoxShowsWithinTwelveFramesOfItsMoment) {
                                          {12 + reach + 0.01, false},
                                          {12 - reach - 0.01, false}}) {
     SCOPED_TRACE(c.position);
-    film->setPosition(c.position);
+    film->playback().setPosition(c.position);
     EXPECT_EQ(film->visibleRegion().has_value(), c.shown);
     EXPECT_EQ(layer.shown(), c.shown);
     EXPECT_EQ(layer.interactive(), c.shown);
   }
   // Only on the sheet tab, and never once the note was turned over.
-  film->setPosition(12);
+  film->playback().setPosition(12);
   film->setNotesTab(NotesTab::outside);
   EXPECT_FALSE(layer.interactive());
   film->setNotesTab(NotesTab::sheet);
@@ -194,7 +194,7 @@ TEST_F(RegionLayerTest, TheBoxShowsWithinTwelveFramesOfItsMoment) {
 }
 
 TEST_F(RegionLayerTest, ABoxAtTheEndOfTheCutSitsOnItsLastFrame) {
-  film->setPosition(duration());
+  film->playback().setPosition(duration());
   BoxNotes::markBox(*film, FractionRect{0.5, 0.5, -0.2, -0.1});
   ASSERT_EQ(film->error(), std::nullopt);
   film->refresh(true);
