@@ -44,7 +44,7 @@ FilmModel& answered() {
     }
     m->setNotes(std::move(notes));
     m->playback().setPosition(501);  // inside the 101st change
-    m->setChangeIndex(100);
+    m->changes().setChangeIndex(100);
     return m;
   }();
   return *model;

@@ -57,8 +57,12 @@ FilmModel::FilmModel(QObject* parent)
       looks_(new LooksModel(this)),
       graphics_(new GraphicsModel(this)),
       made_(new MadeModel(this)),
-      changes_(new ChangesState(this)),
-      playback_(std::make_unique<FilmPlayback>(*this)) {
+      changes_(new FilmChanges(*this)),
+      playback_(std::make_unique<FilmPlayback>(*this)),
+      screenings_(std::make_unique<FilmScreenings>(*this)),
+      imports_(std::make_unique<FilmImports>(*this)),
+      editor_(std::make_unique<FilmEditor>(*this)),
+      writing_(std::make_unique<FilmNotes>(*this)) {
   runs_->setPreviewStarts(false);
   watchRuns();
 }
@@ -72,8 +76,12 @@ FilmModel::FilmModel(const std::filesystem::path& url, QObject* parent)
       looks_(new LooksModel(this)),
       graphics_(new GraphicsModel(this)),
       made_(new MadeModel(this)),
-      changes_(new ChangesState(this)),
-      playback_(std::make_unique<FilmPlayback>(*this)) {
+      changes_(new FilmChanges(*this)),
+      playback_(std::make_unique<FilmPlayback>(*this)),
+      screenings_(std::make_unique<FilmScreenings>(*this)),
+      imports_(std::make_unique<FilmImports>(*this)),
+      editor_(std::make_unique<FilmEditor>(*this)),
+      writing_(std::make_unique<FilmNotes>(*this)) {
   watchRuns();
   auto store = std::make_shared<ProjectStore>(url);
   auto runtime = ToolRuntime::make(store);
@@ -98,7 +106,7 @@ FilmModel::FilmModel(const std::filesystem::path& url, QObject* parent)
     if (t.state == TurnoverState::delivered) knownDelivered_.insert(t.id);
   for (const auto& q : questions_) knownQuestions_.insert(q.id);
   setRoom(defaultRoom());
-  copyStallingTakes();
+  imports_->copyStallingTakes();
 }
 
 FilmModel::~FilmModel() {
@@ -260,10 +268,10 @@ void FilmModel::announceDeliveredCuts() {
       auto toast = Toast::make("The assembly is ready." + length,
                                "Nobody else sees it until you’ve screened it. Watch it once all the way through.");
       toast.editor = true;
-      if (!watchingCut_) {
+      if (!screenings_->watchingCut()) {
         toast.actionTitle = "Watch it";
         toast.run = [self] {
-          if (self) self->watchThrough();
+          if (self) self->screenings().watchThrough();
         };
       }
       setToast(std::move(toast));
@@ -280,11 +288,11 @@ void FilmModel::announceDeliveredCuts() {
       toast.editor = true;
       toast.actionTitle = "Play changes";
       toast.run = [self] {
-        if (self) self->openChangesReel(std::nullopt);
+        if (self) self->changes().openChangesReel(std::nullopt);
       };
       toast.secondTitle = "Watch through";
       toast.secondRun = [self] {
-        if (self) self->watchThrough();
+        if (self) self->screenings().watchThrough();
       };
       setToast(std::move(toast));
       if (!playback_->watchedCutID()) playback_->loadDisplayed(true);
@@ -446,7 +454,7 @@ std::vector<StripMark> FilmModel::noteMarks() const {
       at = seconds(*n.time);
     if (!at) continue;
     marks.push_back({n.id, *at, n.authorRole == "outside" ? StripMarkKind::outside : StripMarkKind::director,
-                     freshMarkID_ && *freshMarkID_ == n.id});
+                     screenings_->freshMarkID() && *screenings_->freshMarkID() == n.id});
   }
   return marks;
 }
@@ -616,20 +624,9 @@ void FilmModel::setError(std::optional<std::string> text) {
   KorvessanLog::error("Alert in " + logName() + ": " + *error_, "app");
 }
 
-void FilmModel::addScreeningMark(const std::string& noteID) {
-  screeningMarkIDs_.push_back(noteID);
-  changed(&FilmModel::screeningMarkIDsChanged);
-}
-
 void FilmModel::raiseSweepToken() {
   ++sweepToken_;
   changed(&FilmModel::sweepTokenChanged);
-}
-
-void FilmModel::setCopyingFraction(double fraction) {
-  if (!copyingFootage_) return;
-  copyingFootage_->fraction = fraction;
-  changed(&FilmModel::copyingFootageChanged);
 }
 
 // Each observed field's setter: the value is stored, and its signal told
@@ -666,29 +663,12 @@ KORVESSAN_OBSERVED_SETTER(Offline, offline)
 KORVESSAN_OBSERVED_SETTER(MissingTakes, missingTakes)
 KORVESSAN_OBSERVED_SETTER(NotesTab, notesTab)
 KORVESSAN_OBSERVED_SETTER(SelectedNoteID, selectedNoteID)
-KORVESSAN_OBSERVED_SETTER(DraftText, draftText)
-KORVESSAN_OBSERVED_SETTER(DraftKind, draftKind)
-KORVESSAN_OBSERVED_SETTER(RangeSelection, rangeSelection)
-KORVESSAN_OBSERVED_SETTER(Region, region)
-KORVESSAN_OBSERVED_SETTER(DrawingRegion, drawingRegion)
-KORVESSAN_OBSERVED_SETTER(DrawingStretch, drawingStretch)
-KORVESSAN_OBSERVED_SETTER(ComposerFocus, composerFocus)
 KORVESSAN_OBSERVED_SETTER(ShowDropped, showDropped)
-KORVESSAN_OBSERVED_SETTER(WatchingCut, watchingCut)
-KORVESSAN_OBSERVED_SETTER(ScreeningStartedAt, screeningStartedAt)
-KORVESSAN_OBSERVED_SETTER(ScreeningMarkIDs, screeningMarkIDs)
-KORVESSAN_OBSERVED_SETTER(FreshMarkID, freshMarkID)
 KORVESSAN_OBSERVED_SETTER(SelectedSceneID, selectedSceneID)
 KORVESSAN_OBSERVED_SETTER(OpenTakeID, openTakeID)
 KORVESSAN_OBSERVED_SETTER(SelectedAnswerNoteID, selectedAnswerNoteID)
-KORVESSAN_OBSERVED_SETTER(PlayingChanges, playingChanges)
-KORVESSAN_OBSERVED_SETTER(ChangeIndex, changeIndex)
-KORVESSAN_OBSERVED_SETTER(ComparingNoteID, comparingNoteID)
 KORVESSAN_OBSERVED_SETTER(OnboardingDismissed, onboardingDismissed)
 KORVESSAN_OBSERVED_SETTER(PreviewAssemblyReady, previewAssemblyReady)
-KORVESSAN_OBSERVED_SETTER(ImportingFootage, importingFootage)
-KORVESSAN_OBSERVED_SETTER(IncomingFootage, incomingFootage)
-KORVESSAN_OBSERVED_SETTER(CopyingFootage, copyingFootage)
 
 #undef KORVESSAN_OBSERVED_SETTER
 

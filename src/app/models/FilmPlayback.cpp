@@ -351,9 +351,9 @@ void FilmPlayback::itemEnded(uint64_t item) {
   if (!player_ || !player_->hasItem() || player_->currentItem() != item) return;
   player_->pause();
   setPlaying(false);
-  if (film_.watchingCut()) film_.endScreening(true);
+  if (film_.screenings().watchingCut()) film_.screenings().endScreening(true);
   // The last change ran to the end of the cut: the reel ends there.
-  if (film_.playingChanges()) film_.nextChange();
+  if (film_.changes().playingChanges()) film_.changes().nextChange();
 }
 
 }  // namespace korvessan

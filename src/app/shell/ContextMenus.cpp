@@ -117,18 +117,18 @@ std::vector<GateMenuEntry> entries(FilmModel& model, PlatformServices* platform)
   const bool empty = cutIsEmpty(model);
   FilmModel* m = &model;
   std::vector<GateMenuEntry> out;
-  out.push_back(item("Mark This Frame", "mark", "N", "N", empty, [m] { m->mark(); }));
+  out.push_back(item("Mark This Frame", "mark", "N", "N", empty, [m] { m->screenings().mark(); }));
   out.push_back(item("Draw a Box", "viewfinder", "R", "R", empty, [m] {
     goToCut(*m);
-    m->beginRegion();
+    m->writing().beginRegion();
   }));
   out.push_back(item("Mark a Stretch", "arrow.left.and.right", std::nullopt, std::nullopt, empty, [m] {
     goToCut(*m);
-    m->beginStretch();
+    m->writing().beginStretch();
   }));
   out.push_back(item("Note on the Whole Cut", "text.bubble", std::nullopt, std::nullopt, false, [m] {
     goToCut(*m);
-    m->noteWholeCut(std::nullopt);
+    m->writing().noteWholeCut(std::nullopt);
   }));
   out.push_back(
       item("Look…", "camera.filters", "Ctrl+Alt+L", "Ctrl+Alt+L", empty, [m] { m->setSheet(ActiveSheet::look); }));
@@ -146,10 +146,10 @@ std::vector<GateMenuEntry> entries(FilmModel& model, PlatformServices* platform)
     m->go(Room::dailies, false);
   }));
   auto selected = model.note(model.selectedNoteID());
-  if (model.selectedAnchorEditable() && selected && selected->region && model.visibleRegion()) {
+  if (model.writing().selectedAnchorEditable() && selected && selected->region && model.writing().visibleRegion()) {
     out.push_back(GateMenuEntry::separator());
     out.push_back(item("Remove Box", "viewfinder", std::nullopt, std::nullopt, false, [m] {
-      if (auto n = m->note(m->selectedNoteID())) m->removeBox(*n);
+      if (auto n = m->note(m->selectedNoteID())) m->writing().removeBox(*n);
     }));
   }
   return out;
@@ -182,16 +182,16 @@ std::vector<GateMenuEntry> entries(FilmModel& model, const StripScene& scene) {
   out.push_back(item("Mark Here", "mark", "N", "N", empty, [m, sc] {
     stopPlayback(*m);
     m->playback().seek(sc.start);
-    m->mark();
+    m->screenings().mark();
   }));
   const bool hasScene = dailies.has_value();
   out.push_back(item("Note on This Scene", "film", std::nullopt, std::nullopt, false, [m, sc, hasScene] {
     m->playback().seek(sc.start);
     goToCut(*m);
     if (hasScene)
-      m->noteWholeCut(sc.id);
+      m->writing().noteWholeCut(sc.id);
     else if (sc.start <= sc.end)
-      m->markStretch(SecondsRange{sc.start, sc.end}, true);
+      m->writing().markStretch(SecondsRange{sc.start, sc.end}, true);
   }));
   out.push_back(GateMenuEntry::separator());
   out.push_back(item(scene.locked ? "Unlock Scene" : "Lock Scene", scene.locked ? "lock.open" : "lock.fill",

@@ -110,8 +110,10 @@ void FilmView::attach() {
   for (auto signal : {&FilmPlayback::positionChanged, &FilmPlayback::playingChanged, &FilmPlayback::isPreparingChanged,
                       &FilmPlayback::showsFramesChanged})
     links_.push_back(connect(&f->playback(), signal, this, &FilmView::stageChanged));
-  for (auto signal : {&FilmModel::drawingRegionChanged, &FilmModel::drawingStretchChanged,
-                      &FilmModel::rangeSelectionChanged, &FilmModel::selectedNoteIDChanged, &FilmModel::derivedChanged})
+  for (auto signal :
+       {&FilmNotes::drawingRegionChanged, &FilmNotes::drawingStretchChanged, &FilmNotes::rangeSelectionChanged})
+    links_.push_back(connect(&f->writing(), signal, this, &FilmView::stageChanged));
+  for (auto signal : {&FilmModel::selectedNoteIDChanged, &FilmModel::derivedChanged})
     links_.push_back(connect(f, signal, this, &FilmView::stageChanged));
   // The change handlers run for changes only, never for the first values.
   questionsSeen_ = f->openQuestions().size();
@@ -135,18 +137,18 @@ void FilmView::attach() {
   links_.push_back(connect(&f->playback(), &FilmPlayback::positionChanged, this, [this] {
     if (!film_ || film_->playback().position() == positionSeen_) return;
     positionSeen_ = film_->playback().position();
-    film_->tickChanges();
+    film_->changes().tickChanges();
   }));
   links_.push_back(connect(f, &FilmModel::toastChanged, this, [this] {
     watchToast();
     Q_EMIT changed();
   }));
   for (auto signal : {&FilmModel::roomChanged, &FilmModel::sheetChanged, &FilmModel::showEditorPopoverChanged,
-                      &FilmModel::watchingCutChanged, &FilmModel::showCommandMenuChanged,
-                      &FilmModel::showShortcutsChanged, &FilmModel::errorChanged})
+                      &FilmModel::showCommandMenuChanged, &FilmModel::showShortcutsChanged, &FilmModel::errorChanged})
     links_.push_back(connect(f, signal, this, &FilmView::changed));
   links_.push_back(connect(&f->playback(), &FilmPlayback::playingChanged, this, &FilmView::changed));
-  links_.push_back(connect(&f->changes(), &ChangesState::cutsOpenChanged, this, &FilmView::changed));
+  links_.push_back(connect(&f->screenings(), &FilmScreenings::watchingCutChanged, this, &FilmView::changed));
+  links_.push_back(connect(&f->changes(), &FilmChanges::cutsOpenChanged, this, &FilmView::changed));
   links_.push_back(connect(f, &FilmModel::editorRunsChanged, this, &FilmView::changed));
   watchToast();
 }
@@ -288,7 +290,7 @@ void FilmView::watchCutThrough(const QString& id) {
   if (!cut) return;
   setCutsOpen(false);
   film_->playback().watch(cut);
-  film_->watchThrough();
+  film_->screenings().watchThrough();
 }
 
 void FilmView::compareCut(const QString& id) {
@@ -432,7 +434,7 @@ void FilmView::unlockPicture() {
   if (film_) FilmActions(*film_, app_ ? &app_->platform() : film_->platform).confirmUnlockPicture();
 }
 void FilmView::bringFootage() {
-  if (film_) film_->chooseFootage(false);
+  if (film_) film_->imports().chooseFootage(false);
 }
 void FilmView::copyTimecode() {
   if (film_) FilmActions(*film_, app_ ? &app_->platform() : film_->platform).copyTimecode();
@@ -449,7 +451,7 @@ void FilmView::drop(const QList<QUrl>& urls) {
     app_->open(*routed.film);
     return;
   }
-  film_->bring(routed);
+  film_->imports().bring(routed);
 }
 
 // --- The stage ------------------------------------------------------------------------------------
@@ -489,11 +491,12 @@ QVariantMap FilmView::stage() const {
   m["showsFrames"] = StageRules::timecodeShowsFrames(f);
   m["playing"] = f.playback().playing();
   m["playHelp"] = qs(StageRules::playHelp(f.playback().playing()));
-  m["drawingStretch"] = f.drawingStretch();
-  m["drawingRegion"] = f.drawingRegion();
+  m["drawingStretch"] = f.writing().drawingStretch();
+  m["drawingRegion"] = f.writing().drawingRegion();
   m["toolsDisabled"] = StageRules::noteToolsDisabled(f);
-  m["stretchHelp"] = qs(StageRules::toolHelp("Mark a stretch: drag along the timeline", f.drawingStretch()));
-  m["boxHelp"] = qs(StageRules::toolHelp("Draw a box around something in the picture (R)", f.drawingRegion()));
+  m["stretchHelp"] = qs(StageRules::toolHelp("Mark a stretch: drag along the timeline", f.writing().drawingStretch()));
+  m["boxHelp"] =
+      qs(StageRules::toolHelp("Draw a box around something in the picture (R)", f.writing().drawingRegion()));
   m["rangeEditable"] = StageRules::rangeEditable(f);
   m["looksBack"] = f.looksBack();
   m["highlightShown"] = f.notesUI().stripHighlight().has_value();
@@ -534,13 +537,13 @@ QVariantList FilmView::stripMarks() const {
     out.append(QVariantMap{{"id", qs(mark.id)},
                            {"time", mark.time},
                            {"kind", kinds[int(mark.kind)]},
-                           {"fresh", film_->freshMarkID() == mark.id}});
+                           {"fresh", film_->screenings().freshMarkID() == mark.id}});
   return out;
 }
 
 QVariant FilmView::stripRange() const {
   if (!film_) return {};
-  auto r = film_->stripRange();
+  auto r = film_->writing().stripRange();
   if (!r) return {};
   return QVariantList{r->lower, r->upper};
 }
@@ -562,49 +565,49 @@ void FilmView::seekFromStrip(double seconds) {
 }
 
 void FilmView::dragRange(double lower, double upper) {
-  if (film_ && lower <= upper) film_->setRangeSelection(SecondsRange{lower, upper});
+  if (film_ && lower <= upper) film_->writing().setRangeSelection(SecondsRange{lower, upper});
 }
 
 void FilmView::finishStretch(bool isNew) {
-  if (film_) film_->finishStretch(isNew);
+  if (film_) film_->writing().finishStretch(isNew);
 }
 
 void FilmView::markTool() {
-  if (film_ && !StageRules::noteToolsDisabled(*film_)) film_->mark();
+  if (film_ && !StageRules::noteToolsDisabled(*film_)) film_->screenings().mark();
 }
 
 void FilmView::stretchTool() {
   if (!film_ || StageRules::noteToolsDisabled(*film_)) return;
-  if (film_->drawingStretch()) {
-    film_->cancelDrawing();
+  if (film_->writing().drawingStretch()) {
+    film_->writing().cancelDrawing();
   } else {
-    film_->beginStretch();
+    film_->writing().beginStretch();
   }
 }
 
 void FilmView::boxTool() {
   if (!film_ || StageRules::noteToolsDisabled(*film_)) return;
-  if (film_->drawingRegion()) {
-    film_->cancelDrawing();
+  if (film_->writing().drawingRegion()) {
+    film_->writing().cancelDrawing();
   } else {
-    film_->beginRegion();
+    film_->writing().beginRegion();
   }
 }
 
 void FilmView::wholeCutTool() {
-  if (film_ && !StageRules::noteToolsDisabled(*film_)) film_->noteWholeCut(std::nullopt);
+  if (film_ && !StageRules::noteToolsDisabled(*film_)) film_->writing().noteWholeCut(std::nullopt);
 }
 
 void FilmView::playChanges() {
-  if (film_) film_->openChangesReel(std::nullopt);
+  if (film_) film_->changes().openChangesReel(std::nullopt);
 }
 
 void FilmView::watchThrough() {
-  if (film_) film_->watchThrough();
+  if (film_) film_->screenings().watchThrough();
 }
 
 void FilmView::endStripHighlight() {
-  if (film_) film_->endStripHighlight();
+  if (film_) film_->writing().endStripHighlight();
 }
 
 // --- Menus ----------------------------------------------------------------------------------------
@@ -689,53 +692,6 @@ void FilmView::chooseMenu(int id, int childID) {
 }
 
 void FilmView::dismissError() {
-  if (app_) app_->setError(std::nullopt);
-  if (film_) film_->setError(std::nullopt);
-}
-
-// --- The main window's alert -------------------------------------------------------------
-
-QObject* MainAlert::appObject() const {
-  return app_.data();
-}
-
-void MainAlert::setAppObject(QObject* app) {
-  auto* a = qobject_cast<AppModel*>(app);
-  if (a == app_) return;
-  if (app_) disconnect(app_, nullptr, this, nullptr);
-  app_ = a;
-  if (app_) {
-    connect(app_, &AppModel::errorChanged, this, &MainAlert::changed);
-    connect(app_, &AppModel::filmChanged, this, &MainAlert::follow);
-  }
-  follow();
-}
-
-void MainAlert::follow() {
-  FilmModel* f = app_ ? app_->film() : nullptr;
-  if (f != film_) {
-    QObject::disconnect(filmError_);
-    film_ = f;
-    if (film_) filmError_ = connect(film_, &FilmModel::errorChanged, this, &MainAlert::changed);
-  }
-  Q_EMIT changed();
-}
-
-QObject* MainAlert::filmObject() const {
-  return film_.data();
-}
-
-bool MainAlert::shown() const {
-  return (app_ && app_->error()) || (film_ && film_->error());
-}
-
-QString MainAlert::text() const {
-  if (app_ && app_->error()) return qs(*app_->error());
-  if (film_ && film_->error()) return qs(*film_->error());
-  return {};
-}
-
-void MainAlert::dismiss() {
   if (app_) app_->setError(std::nullopt);
   if (film_) film_->setError(std::nullopt);
 }

@@ -160,10 +160,10 @@ TEST_F(FilmPlaybackTest, TheScreenIsKeptAwakeOnceWhilePlayingAndLetGoOnEveryWayI
 
 TEST_F(FilmPlaybackTest, PlayingToTheEndPausesAndEndsTheScreening) {
   ASSERT_TRUE(seekShowing(1.97 - 0.01));
-  film->setWatchingCut(true);
+  film->screenings().setWatchingCut(true);
   film->playback().togglePlayback();
   EXPECT_TRUE(film->playback().playing());
-  ASSERT_TRUE(spinUntil([&] { return !film->watchingCut(); }));
+  ASSERT_TRUE(spinUntil([&] { return !film->screenings().watchingCut(); }));
   EXPECT_FALSE(film->playback().playing());
   EXPECT_NEAR(film->playback().player()->currentTime(), 2.0, 1e-9);
   // Within 0.03 s of the end, playing starts over from 0.

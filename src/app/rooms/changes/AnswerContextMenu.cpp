@@ -17,7 +17,7 @@ std::vector<AnswerMenuEntry> answerContextMenu(FilmModel& model, const ReviewCom
                   [m, id] { m->acceptAnswerFromChanges(id, true); }});
   menu.push_back({"Reply\u2026", true, !locked, false, [m, id] { m->replyToAnswer(std::optional<std::string>(id)); }});
   menu.push_back({"Play This Change", true, model.answerRange(note, std::nullopt).has_value(), false,
-                  [m, id] { m->openChangesReel(id); }});
+                  [m, id] { m->changes().openChangesReel(id); }});
   menu.push_back({"Keep as a Rule\u2026", true, !(given && given->keptRule), false,
                   [m, id] { m->changes().setKeepingNoteID(id); }});
   menu.push_back(

@@ -104,7 +104,7 @@ std::unique_ptr<FilmModel> options() {
   accept(*film, 1);
   film->changes().setSticky({"note-1"});
   film->setSelectedAnswerNoteID(std::string("note-2"));
-  film->setComparingNoteID(std::string("note-2"));
+  film->changes().setComparingNoteID(std::string("note-2"));
   film->changes().setOptionFocus(1);
   film->playback().setPosition(289.0 / 6.0);
   film->playback().setPlaying(true);
@@ -116,8 +116,8 @@ std::unique_ptr<FilmModel> playing() {
   accept(*film, 1);
   accept(*film, 2, std::string("B"));
   film->playback().setPosition(68.5);
-  film->setChangeIndex(changeIndexAt(*film, 68.5));
-  film->setPlayingChanges(true);
+  film->changes().setChangeIndex(changeIndexAt(*film, 68.5));
+  film->changes().setPlayingChanges(true);
   film->playback().setPlaying(true);
   film->changes().setReelOpen(true);
   return film;

@@ -43,8 +43,8 @@ std::optional<ReviewComment> FilmModel::playingAnswer() const {
     if (it->range.lower <= p && p <= it->range.upper) return it->note;
   const auto reel = changeReel(watchedCut());
   std::optional<SecondsRange> inPlay;
-  if (changeIndex_ >= 0 && changeIndex_ < int(reel.size()))
-    inPlay = reel[size_t(changeIndex_)];
+  if (changes_->changeIndex() >= 0 && changes_->changeIndex() < int(reel.size()))
+    inPlay = reel[size_t(changes_->changeIndex())];
   else
     for (const auto& r : reel)
       if (r.lower <= p && p <= r.upper) {
@@ -69,7 +69,7 @@ bool FilmModel::inHandle() const {
 void FilmModel::compareWholeCuts(const ReviewCut& cut) {
   if (room_ != Room::cut) go(Room::cut, false);
   changes_->setHistoryCutID(cut.id);
-  setComparingNoteID(std::nullopt);
+  changes_->setComparingNoteID(std::nullopt);
   changes_->setComparingCuts(true);
 }
 

@@ -40,7 +40,7 @@ void ReelView::setFilm(FilmModel* film) {
 }
 
 bool ReelView::playingChanges() const {
-  return film_ && film_->playingChanges();
+  return film_ && film_->changes().playingChanges();
 }
 bool ReelView::playing() const {
   return film_ && film_->playback().playing();
@@ -197,16 +197,16 @@ void ReelView::scrub(double x, double width) {
 }
 
 void ReelView::closeReel() {
-  if (film_) film_->closeReel();
+  if (film_) film_->changes().closeReel();
 }
 void ReelView::playChanges() {
-  if (film_) film_->playChanges();
+  if (film_) film_->changes().playChanges();
 }
 void ReelView::previousChange() {
-  if (film_) film_->previousChange();
+  if (film_) film_->changes().previousChange();
 }
 void ReelView::nextChange() {
-  if (film_) film_->nextChange();
+  if (film_) film_->changes().nextChange();
 }
 void ReelView::togglePlayback() {
   if (film_) film_->playback().togglePlayback();

@@ -43,7 +43,7 @@ void StageView::setFilm(FilmModel* film) {
     links_.push_back(connect(film_, &FilmModel::derivedChanged, this, &StageView::changed));
     for (auto signal : {&FilmPlayback::positionChanged, &FilmPlayback::playingChanged})
       links_.push_back(connect(&film_->playback(), signal, this, &StageView::changed));
-    for (auto signal : {&ChangesState::optionFocusChanged, &ChangesState::optionChosenChanged})
+    for (auto signal : {&FilmChanges::optionFocusChanged, &FilmChanges::optionChosenChanged})
       links_.push_back(connect(&film_->changes(), signal, this, &StageView::changed));
   }
   // A film that goes away takes its stage with it: the stage keeps what it

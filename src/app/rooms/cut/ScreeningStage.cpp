@@ -162,7 +162,7 @@ bool ScreeningStage::hintShown() const {
 std::vector<ReviewComment> ScreeningStage::marks() const {
   std::vector<ReviewComment> out;
   if (!film_) return out;
-  for (const auto& id : film_->screeningMarkIDs()) {
+  for (const auto& id : film_->screenings().screeningMarkIDs()) {
     auto note = film_->note(id);
     if (note && note->lifecycle() != NoteState::dropped) out.push_back(std::move(*note));
   }
@@ -175,14 +175,14 @@ std::vector<StripMark> ScreeningStage::markPins() const {
   for (const auto& note : marks()) {
     auto t = film_->noteTime(note);
     if (!t) continue;
-    out.push_back({note.id, *t, StripMarkKind::director, film_->freshMarkID() == note.id});
+    out.push_back({note.id, *t, StripMarkKind::director, film_->screenings().freshMarkID() == note.id});
   }
   return out;
 }
 
 std::optional<std::string> ScreeningStage::visibleToastID() const {
   if (toastMarkID_) return toastMarkID_;
-  if (film_ && film_->isPreview()) return film_->freshMarkID();
+  if (film_ && film_->isPreview()) return film_->screenings().freshMarkID();
   return std::nullopt;
 }
 
@@ -281,7 +281,7 @@ QVariant ScreeningStage::toast() const {
   if (!id || !film_) return {};
   auto note = film_->note(*id);
   if (!note) return {};
-  const auto& ids = film_->screeningMarkIDs();
+  const auto& ids = film_->screenings().screeningMarkIDs();
   auto it = std::find(ids.begin(), ids.end(), *id);
   const long n = it == ids.end() ? 1 : long(it - ids.begin()) + 1;
   const double time = film_->noteTime(*note).value_or(0);
@@ -520,7 +520,7 @@ void ScreeningStage::seek(double seconds) {
 }
 
 void ScreeningStage::end() {
-  if (film_) film_->endScreening(true);
+  if (film_) film_->screenings().endScreening(true);
 }
 
 double ScreeningStage::pinX(double time, double width) const {
@@ -549,9 +549,9 @@ void ScreeningStage::dropMark() {
         break;
     }
   }
-  const std::size_t before = film_->screeningMarkIDs().size();
-  film_->mark();
-  const auto& ids = film_->screeningMarkIDs();
+  const std::size_t before = film_->screenings().screeningMarkIDs().size();
+  film_->screenings().mark();
+  const auto& ids = film_->screenings().screeningMarkIDs();
   if (ids.size() <= before) return;
   const std::string id = ids.back();
   film_->setToast(std::nullopt);
@@ -559,7 +559,7 @@ void ScreeningStage::dropMark() {
   ++toastToken_;
   expireToast();
   film_->registerUndo("Mark", [id](FilmModel& model) { ScreeningMarks::undo(model, id); });
-  Announcer::current().announce("Mark " + std::to_string(film_->screeningMarkIDs().size()) + " at " +
+  Announcer::current().announce("Mark " + std::to_string(film_->screenings().screeningMarkIDs().size()) + " at " +
                                 ScreeningRules::spoken(film_->playback().position()));
   Q_EMIT changed();
 }

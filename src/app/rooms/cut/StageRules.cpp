@@ -72,8 +72,8 @@ bool offersRange(bool showsMarkButton, bool looksBack, bool highlightShown) {
 }
 
 bool rangeEditable(const FilmModel& film) {
-  if (film.drawingStretch()) return true;
-  if (!film.selectedAnchorEditable()) return false;
+  if (film.writing().drawingStretch()) return true;
+  if (!film.writing().selectedAnchorEditable()) return false;
   auto n = film.note(film.selectedNoteID());
   return n && n->range.has_value();
 }

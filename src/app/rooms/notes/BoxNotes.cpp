@@ -67,20 +67,21 @@ void markBox(FilmModel& model, const FractionRect& box) {
     return;
   }
   model.refresh(true);
-  model.registerUndo("Draw a Box", [id = marked.id](FilmModel& m) { m.dropNote(id); });
+  model.registerUndo("Draw a Box", [id = marked.id](FilmModel& m) { m.screenings().dropNote(id); });
   model.made(model.note(marked.id).value_or(marked));
 }
 
 void finishBox(FilmModel& model, bool isNew) {
-  if (!model.region()) return;
-  const FractionRect dragged = *model.region();
-  if (isNew || model.drawingRegion()) {
+  if (!model.writing().region()) return;
+  const FractionRect dragged = *model.writing().region();
+  if (isNew || model.writing().drawingRegion()) {
     markBox(model, dragged);
     return;
   }
-  model.setRegion(std::nullopt);
+  model.writing().setRegion(std::nullopt);
   const auto selected = model.note(model.selectedNoteID());
-  if (!model.selectedAnchorEditable() || !selected || !selected->region || !mayChange(*selected) || !model.runtime())
+  if (!model.writing().selectedAnchorEditable() || !selected || !selected->region || !mayChange(*selected) ||
+      !model.runtime())
     return;
   const FrameRegion moved = standardised(dragged);
   const FrameRegion former = *selected->region;

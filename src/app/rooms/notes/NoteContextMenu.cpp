@@ -50,7 +50,7 @@ std::string link(const FilmModel& model, const ReviewComment& note) {
 
 void setKind(FilmModel& model, const ReviewComment& note, std::optional<NoteKind> kind) {
   if (beingWritten(model, note)) {
-    model.setDraftKind(kind);
+    model.writing().setDraftKind(kind);
     return;
   }
   if (!model.runtime()) return;
@@ -69,7 +69,7 @@ std::vector<GateMenuEntry> entries(FilmModel& model, const ReviewComment& note, 
   const bool editable =
       (state == NoteState::draft || state == NoteState::written || state == NoteState::reopened) && !note.inInbox();
   const bool writing = beingWritten(model, note);
-  const std::optional<NoteKind> current = writing ? model.draftKind() : note.kind;
+  const std::optional<NoteKind> current = writing ? model.writing().draftKind() : note.kind;
   const std::string number = note.number ? std::to_string(*note.number) : std::string();
   const bool hasTime = model.noteTime(note).has_value();
   FilmModel* m = &model;
@@ -123,7 +123,7 @@ std::vector<GateMenuEntry> entries(FilmModel& model, const ReviewComment& note, 
   }));
   out.push_back(GateMenuEntry::separator());
   out.push_back(item("Remove Box", "viewfinder", std::nullopt, std::nullopt, !note.region || !editable,
-                     [m, n] { m->removeBox(n); }));
+                     [m, n] { m->writing().removeBox(n); }));
   GateMenuEntry remove = item("Remove Note", "trash", "⌫", "Delete",
                               state == NoteState::turnedOver || state == NoteState::answered ||
                                   state == NoteState::accepted || state == NoteState::dropped,

@@ -98,7 +98,7 @@ std::shared_ptr<FilmModel> writing() {
   film->playback().setPosition(note3At);
   film->setSelectedNoteID(std::string("note-3"));
   film->notesUI().setEditingNoteID(std::string("note-3"));
-  film->setDraftText("Tighter on her. The sky is winning");
+  film->writing().setDraftText("Tighter on her. The sky is winning");
   return film;
 }
 
@@ -111,8 +111,8 @@ std::shared_ptr<FilmModel> region() {
     film->setNotes(std::move(notes));
     break;
   }
-  film->setDraftText("Tighter on her. The sky is winning.");
-  film->setDraftKind(NoteKind::picture);
+  film->writing().setDraftText("Tighter on her. The sky is winning.");
+  film->writing().setDraftKind(NoteKind::picture);
   return film;
 }
 
@@ -121,8 +121,8 @@ std::shared_ptr<FilmModel> drawingBox() {
   film->setSelectedNoteID(std::string("note-2"));
   film->playback().setPosition(note3At);
   film->setSelectedNoteID(std::nullopt);
-  film->setDrawingRegion(true);
-  film->setRegion(herBox);
+  film->writing().setDrawingRegion(true);
+  film->writing().setRegion(herBox);
   return film;
 }
 
@@ -203,7 +203,7 @@ SceneFrames frames() {
       {"17zz-screening-cut-on-v2",
        [] {
          auto film = cutOnV2();
-         film->setWatchingCut(true);
+         film->screenings().setWatchingCut(true);
          return sheetScene(film);
        }},
   };

@@ -135,8 +135,8 @@ void NotesSheetModel::setFilm(QObject* film) {
     NotesUI& ui = model->notesUI();
     for (auto signal : {&NotesUI::cuttingSideChanged, &NotesUI::editingNoteIDChanged, &NotesUI::clockChanged})
       links_.push_back(connect(&ui, signal, this, &NotesSheetModel::changed));
-    links_.push_back(connect(&model->changes(), &ChangesState::showAllAnswersChanged, this, &NotesSheetModel::changed));
-    links_.push_back(connect(&model->changes(), &ChangesState::stickyChanged, this, &NotesSheetModel::changed));
+    links_.push_back(connect(&model->changes(), &FilmChanges::showAllAnswersChanged, this, &NotesSheetModel::changed));
+    links_.push_back(connect(&model->changes(), &FilmChanges::stickyChanged, this, &NotesSheetModel::changed));
   }
   Q_EMIT filmChanged();
   Q_EMIT changed();
@@ -294,7 +294,7 @@ void NotesSheetModel::act(const QString& action) {
   } else if (action == "showDropped") {
     f.setShowDropped(!f.showDropped());
   } else if (action == "copyEditorRequest") {
-    f.copyEditorRequest();
+    f.editor().copyEditorRequest();
   } else if (action == "showProgress") {
     show(CuttingSide::progress);
   } else if (action == "showReadBack") {
@@ -303,8 +303,8 @@ void NotesSheetModel::act(const QString& action) {
     show(CuttingSide::notes);
   } else if (action == "takeNotesBack") {
     f.saveWriting(false);
-    f.takeNotesBack();
-    f.cancelDrawing();
+    f.changes().takeNotesBack();
+    f.writing().cancelDrawing();
   }
 }
 
@@ -313,7 +313,7 @@ void NotesSheetModel::back() {
 }
 
 void NotesSheetModel::watchThrough() {
-  if (watchEnabled()) film_->watchThrough();
+  if (watchEnabled()) film_->screenings().watchThrough();
 }
 
 void NotesSheetModel::click(const QString& noteID) {

@@ -80,10 +80,10 @@ TEST(ChangeStrip, PassageWidthsPlayheadAndSeeking) {
                                MediaRange(MediaTime(0, 1), MediaTime(60, 1)), 1)};
   film.setProject(p);
   film.setNotes({changedAt("n1", 10, 12), changedAt("n2", 30, 31)});
-  film.setChangeIndex(1);
+  film.changes().setChangeIndex(1);
   film.playback().setPosition(11);
   EXPECT_EQ(ChangeStrip::passage(film), (SecondsRange{28, 33}));  // the index holds, wherever the playhead is
-  film.setChangeIndex(2);
+  film.changes().setChangeIndex(2);
   EXPECT_EQ(ChangeStrip::passage(film), (SecondsRange{8, 14}));
   film.playback().setPosition(50);
   EXPECT_EQ(ChangeStrip::passage(film), (SecondsRange{28, 33}));

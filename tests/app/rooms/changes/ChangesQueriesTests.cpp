@@ -199,9 +199,9 @@ TEST_F(ChangesQueriesTest, RangesMarksAndScenes) {
 
 TEST_F(ChangesQueriesTest, SettingAnEqualValueIsSilentAndInPlaceChangesAlwaysTell) {
   auto& state = film.changes();
-  QSignalSpy replying(&state, &ChangesState::replyingNoteIDChanged);
-  QSignalSpy drafts(&state, &ChangesState::draftsChanged);
-  QSignalSpy sticky(&state, &ChangesState::stickyChanged);
+  QSignalSpy replying(&state, &FilmChanges::replyingNoteIDChanged);
+  QSignalSpy drafts(&state, &FilmChanges::draftsChanged);
+  QSignalSpy sticky(&state, &FilmChanges::stickyChanged);
   state.setReplyingNoteID("n1");
   state.setReplyingNoteID("n1");
   EXPECT_EQ(replying.count(), 1);
@@ -243,7 +243,7 @@ TEST_F(ChangesQueriesTest, TheReelsAnswerUnderThePlayhead) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.position);
     film.playback().setPosition(c.position);
-    film.setChangeIndex(c.changeIndex);
+    film.changes().setChangeIndex(c.changeIndex);
     const auto playing = film.playingAnswer();
     EXPECT_EQ(playing ? std::optional(playing->id) : std::nullopt, c.playing);
     EXPECT_EQ(film.inHandle(), c.inHandle);

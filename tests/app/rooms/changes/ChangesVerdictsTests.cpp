@@ -85,7 +85,7 @@ TEST_F(ChangesVerdictsTest, AcceptAllTakesWhatNeedsNoChoiceAndOneUndoTakesItAllB
 
 TEST_F(ChangesVerdictsTest, AcceptingAnAnswerWithOptionsShowsThemFirst) {
   film->acceptAnswerFromChanges(ids[1], true);
-  EXPECT_EQ(film->comparingNoteID(), ids[1]);
+  EXPECT_EQ(film->changes().comparingNoteID(), ids[1]);
   EXPECT_EQ(film->selectedAnswerNoteID(), ids[1]);
   EXPECT_EQ(events("Accepted an answer"), "0\n");
 
@@ -100,11 +100,11 @@ TEST_F(ChangesVerdictsTest, AcceptingAnAnswerWithOptionsShowsThemFirst) {
 }
 
 TEST_F(ChangesVerdictsTest, UsingAnOptionIsOneUndoStepWithItsAccept) {
-  film->setComparingNoteID(ids[1]);
+  film->changes().setComparingNoteID(ids[1]);
   film->useOption(ids[1], "A");
   EXPECT_EQ(pick(ids[1]), "A\n");
   EXPECT_EQ(answerState(ids[1]), "accepted\n");
-  EXPECT_EQ(film->comparingNoteID(), std::nullopt);
+  EXPECT_EQ(film->changes().comparingNoteID(), std::nullopt);
   EXPECT_EQ(undo.undoCount(), 1);
   EXPECT_EQ(undo.undoName(), "Accept");
   undo.undo();
@@ -114,7 +114,7 @@ TEST_F(ChangesVerdictsTest, UsingAnOptionIsOneUndoStepWithItsAccept) {
 }
 
 TEST_F(ChangesVerdictsTest, TheLatestChoiceOfOptionWins) {
-  film->setComparingNoteID(ids[1]);
+  film->changes().setComparingNoteID(ids[1]);
   film->chooseOption(ids[1], "A");
   EXPECT_TRUE(film->optionPending());
   EXPECT_EQ(film->changes().optionChosen(), "A");
@@ -131,14 +131,14 @@ TEST_F(ChangesVerdictsTest, TheLatestChoiceOfOptionWins) {
 }
 
 TEST_F(ChangesVerdictsTest, AChoiceIsUsedAfterItsPauseOrAtOnceWhenTheFilmCloses) {
-  film->setComparingNoteID(ids[1]);
+  film->changes().setComparingNoteID(ids[1]);
   film->chooseOption(ids[1], "A");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !film->optionPending(); }, 10000));
   EXPECT_EQ(pick(ids[1]), "A\n");
   EXPECT_EQ(film->changes().optionChosen(), std::nullopt);
 
   undo.undo();
-  film->setComparingNoteID(ids[1]);
+  film->changes().setComparingNoteID(ids[1]);
   film->chooseOption(ids[1], "B");
   ASSERT_TRUE(film->optionPending());
   film->close();

@@ -64,10 +64,10 @@ struct Reel {
     for (const auto& c : changes) notes.push_back(note(c));
     film.setNotes(notes);
     film.playback().setWatchedCutID("cut-4");
-    film.setPlayingChanges(true);
+    film.changes().setPlayingChanges(true);
   }
   Reel& at(double seconds, int index = -1) {
-    film.setChangeIndex(index);
+    film.changes().setChangeIndex(index);
     film.playback().setPosition(seconds);
     return *this;
   }
@@ -121,7 +121,7 @@ TEST(ReelRules, TagCounterAndStatus) {
     EXPECT_EQ(ReelRules::accessibilityStatus(reel.film), c.status);
   }
   Reel ended(sample);
-  ended.film.setPlayingChanges(false);
+  ended.film.changes().setPlayingChanges(false);
   EXPECT_EQ(ReelRules::accessibilityStatus(ended.film), "Played every change");
 }
 

@@ -194,7 +194,7 @@ TEST(CutPrimary, ScenesLockOnlyAfterEveryAnswerOfTheLatestCutAndBeforeANewNote) 
          f.setNotes({noteIn("n1", NoteState::answered, accepted), noteIn("n2", NoteState::draft)});
        }},
       {"a turnover open", [](FilmModel& f) { f.setTurnovers({turnover(TurnoverState::cutting)}); }},
-      {"comparing options", [](FilmModel& f) { f.setComparingNoteID("n1"); }},
+      {"comparing options", [](FilmModel& f) { f.changes().setComparingNoteID("n1"); }},
       {"comparing cuts", [](FilmModel& f) { f.changes().setComparingCuts(true); }},
       {"picture locked",
        [](FilmModel& f) {

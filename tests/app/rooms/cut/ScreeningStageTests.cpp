@@ -38,8 +38,8 @@ protected:
 
   void SetUp() override {
     film.setNotes({markNote("note-1", 1, 18), markNote("note-2", 2, 46)});
-    film.setWatchingCut(true);
-    film.setScreeningMarkIDs({"note-1", "note-2"});
+    film.screenings().setWatchingCut(true);
+    film.screenings().setScreeningMarkIDs({"note-1", "note-2"});
     film.playback().setPosition(46.7);
     film.playback().setPlaying(true);
     stage.setClock(clock, [c = clock.get()] { return c->now(); });
@@ -211,7 +211,7 @@ TEST_F(ScreeningStageTest, KeysIgnoreControlCombinationsAndWakeOnKeysNotTheirs) 
   EXPECT_TRUE(stage.chromeShown());
   // Escape ends the screening.
   EXPECT_TRUE(stage.handleKey(Qt::Key_Escape, "\x1b", 0, false));
-  EXPECT_FALSE(film.watchingCut());
+  EXPECT_FALSE(film.screenings().watchingCut());
   EXPECT_FALSE(film.playback().playing());
 }
 
@@ -236,11 +236,11 @@ TEST_F(ScreeningStageTest, TextsOfTheDockQuietLabelsAndTitlebar) {
   EXPECT_FALSE(ScreeningStage::muted());
   EXPECT_DOUBLE_EQ(ScreeningStage::volume(), 0.4);
   // One mark: "1 mark" in the dock, "1 marks" for the quiet tally.
-  film.setScreeningMarkIDs({"note-1", "gone"});
+  film.screenings().setScreeningMarkIDs({"note-1", "gone"});
   t = stage.texts();
   EXPECT_EQ(t["markCount"].toString(), "1 mark");
   EXPECT_EQ(t["quietCountLabel"].toString(), "1 marks");
-  film.setScreeningMarkIDs({});
+  film.screenings().setScreeningMarkIDs({});
   EXPECT_EQ(stage.texts()["markCount"].toString(), "No marks");
   EXPECT_TRUE(stage.stripMarks().isEmpty());
 }
