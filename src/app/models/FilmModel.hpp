@@ -14,10 +14,11 @@
 // names a member `FilmModel.x`, the member lives at `film.<part>().x` (in a
 // view, `film.<part>.x`) under the same name when it belongs to that part:
 // `playback()` (playing and the displayed cut), `screenings()` (screenings
-// and marks), `changes()` (the reel of changes, the answers and their views'
-// state), `imports()` (footage import, seekable copies, the film's shape),
-// `editor()` (the editor controls), and `runs()`, `index()`, `looks()`,
-// `graphics()`, `made()`. A new room's members go into its part, never here.
+// and marks), `writing()` (the notes' anchors and drafts), `changes()` (the
+// reel of changes, the answers and their views' state), `imports()` (footage
+// import, seekable copies, the film's shape), `editor()` (the editor
+// controls), and `runs()`, `index()`, `looks()`, `graphics()`, `made()`. A
+// new room's members go into its part, never here.
 
 #include "app/kit/KitValues.hpp"
 #include "app/models/Delivery.hpp"
