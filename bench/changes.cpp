@@ -37,13 +37,14 @@ FilmModel& answered() {
       n.id = "feedback-" + std::to_string(i);
       n.number = i + 1;
       n.noteState = NoteState::answered;
-      n.answers = std::vector{NoteAnswer("cut-1", 1, "Done.", std::nullopt,
-                                         MediaRange(MediaTime(i * 5, 1), MediaTime(2, 1)), std::nullopt, std::nullopt, 0)};
+      n.answers =
+          std::vector{NoteAnswer("cut-1", 1, "Done.", std::nullopt, MediaRange(MediaTime(i * 5, 1), MediaTime(2, 1)),
+                                 std::nullopt, std::nullopt, 0)};
       notes.push_back(std::move(n));
     }
     m->setNotes(std::move(notes));
-    m->setPosition(501);  // inside the 101st change
-    m->setChangeIndex(100);
+    m->playback().setPosition(501);  // inside the 101st change
+    m->changes().setChangeIndex(100);
     return m;
   }();
   return *model;

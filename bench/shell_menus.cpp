@@ -29,7 +29,7 @@ struct BigFilm {
     const auto& takes = SampleFilm::takeSpecs();
     for (int i = 0; i < 5000; ++i) clips.push_back({takes[std::size_t(i) % takes.size()].id, i * 2.0, i * 2.0 + 2});
     film->setProject(SampleFilm::project(clips, 12));
-    film->setDisplayed(film->project());
+    film->playback().setDisplayed(film->project());
     std::vector<ReviewComment> notes;
     for (int i = 0; i < 2000; ++i) {
       SampleFilm::NoteSpec spec;
@@ -40,7 +40,7 @@ struct BigFilm {
     }
     noteID = notes[1000].id;
     film->setNotes(std::move(notes));
-    film->setPosition(5000.0);
+    film->playback().setPosition(5000.0);
     scenes = film->stripScenes();
   }
 };

@@ -2,7 +2,10 @@
 // another) and the director's answers to the editor: accepting, picking an
 // option, reopening with a reply and taking a turnover's notes back.
 
+#include "app/models/FilmChanges.hpp"
+
 #include "app/models/FilmModel.hpp"
+#include "app/models/Observed.hpp"
 #include "app/player/FilmPlayer.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/TurnoverStore.hpp"
@@ -12,102 +15,161 @@
 
 namespace korvessan {
 
-void FilmModel::playChanges() {
-  const auto reel = changeReel(watchedCut());
+FilmChanges::FilmChanges(FilmModel& film) : QObject(&film), film_(film) {}
+
+template <class T>
+void FilmChanges::assign(T& field, T value, void (FilmChanges::*signal)()) {
+  if (observed::same(field, value)) {
+    field = std::move(value);
+    return;
+  }
+  field = std::move(value);
+  told(signal);
+}
+
+void FilmChanges::told(void (FilmChanges::*signal)()) {
+  Q_EMIT(this->*signal)();
+  film_.partChanged();
+}
+
+void FilmChanges::setPlayingChanges(bool value) {
+  assign(playingChanges_, value, &FilmChanges::playingChangesChanged);
+}
+void FilmChanges::setChangeIndex(int value) {
+  assign(changeIndex_, value, &FilmChanges::changeIndexChanged);
+}
+void FilmChanges::setComparingNoteID(std::optional<std::string> value) {
+  assign(comparingNoteID_, std::move(value), &FilmChanges::comparingNoteIDChanged);
+}
+
+// --- The answers views' own fields: in-place changes always tell -----------------------
+
+void FilmChanges::insertSticky(const std::string& noteID) {
+  sticky_.insert(noteID);
+  Q_EMIT stickyChanged();
+}
+
+void FilmChanges::setDraft(const std::string& noteID, std::string text) {
+  drafts_[noteID] = std::move(text);
+  Q_EMIT draftsChanged();
+}
+
+void FilmChanges::removeDraft(const std::string& noteID) {
+  drafts_.erase(noteID);
+  Q_EMIT draftsChanged();
+}
+
+void FilmChanges::setReelOpen(bool value) {
+  put(reelOpen_, value, &FilmChanges::reelOpenChanged);
+}
+void FilmChanges::setLockingScenes(bool value) {
+  put(lockingScenes_, value, &FilmChanges::lockingScenesChanged);
+}
+void FilmChanges::setSticky(std::set<std::string> value) {
+  put(sticky_, std::move(value), &FilmChanges::stickyChanged);
+}
+void FilmChanges::setShowAllAnswers(bool value) {
+  put(showAllAnswers_, value, &FilmChanges::showAllAnswersChanged);
+}
+
+// --- The reel of changes ----------------------------------------------------------------
+
+void FilmChanges::playChanges() {
+  const auto reel = film_.changeReel(film_.watchedCut());
   if (reel.empty()) return;
   setPlayingChanges(true);
   setChangeIndex(0);
-  seek(reel.front().lower);
-  if (isPreview_) return;
-  if (player_) player_->play();
-  setPlaying(true);
+  film_.playback().seek(reel.front().lower);
+  if (film_.isPreview()) return;
+  if (film_.playback().player()) film_.playback().player()->play();
+  film_.playback().setPlaying(true);
 }
 
-void FilmModel::nextChange() {
-  const auto reel = changeReel(watchedCut());
+void FilmChanges::nextChange() {
+  const auto reel = film_.changeReel(film_.watchedCut());
   ++changeIndex_;
-  changed(&FilmModel::changeIndexChanged);
+  told(&FilmChanges::changeIndexChanged);
   if (changeIndex_ < 0 || changeIndex_ >= int(reel.size()))
     stopChanges();
   else
-    seek(reel[size_t(changeIndex_)].lower);
+    film_.playback().seek(reel[size_t(changeIndex_)].lower);
 }
 
-void FilmModel::previousChange() {
+void FilmChanges::previousChange() {
   setChangeIndex(std::max(changeIndex_ - 1, 0));
-  const auto reel = changeReel(watchedCut());
-  if (changeIndex_ < int(reel.size())) seek(reel[size_t(changeIndex_)].lower);
+  const auto reel = film_.changeReel(film_.watchedCut());
+  if (changeIndex_ < int(reel.size())) film_.playback().seek(reel[size_t(changeIndex_)].lower);
 }
 
-void FilmModel::tickChanges() {
+void FilmChanges::tickChanges() {
   if (!playingChanges_) return;
-  const auto reel = changeReel(watchedCut());
+  const auto reel = film_.changeReel(film_.watchedCut());
   if (changeIndex_ < 0 || changeIndex_ >= int(reel.size())) return;
-  if (position_ >= reel[size_t(changeIndex_)].upper) nextChange();
+  if (film_.playback().position() >= reel[size_t(changeIndex_)].upper) nextChange();
 }
 
-void FilmModel::stopChanges() {
+void FilmChanges::stopChanges() {
   setPlayingChanges(false);
-  if (player_) player_->pause();
-  setPlaying(false);
+  if (film_.playback().player()) film_.playback().player()->pause();
+  film_.playback().setPlaying(false);
 }
 
-void FilmModel::openChangesReel(const std::optional<std::string>& noteID) {
-  go(Room::cut, true);
-  if (watchingCut_) endScreening(false);
-  changes_->setReplyingNoteID(std::nullopt);
+void FilmChanges::openChangesReel(const std::optional<std::string>& noteID) {
+  film_.go(Room::cut, true);
+  if (film_.screenings().watchingCut()) film_.screenings().endScreening(false);
+  setReplyingNoteID(std::nullopt);
   setComparingNoteID(std::nullopt);
-  const auto reel = changeReel(watchedCut());
+  const auto reel = film_.changeReel(film_.watchedCut());
   if (reel.empty()) return;
-  changes_->setReelOpen(true);
+  setReelOpen(true);
   playChanges();
   if (!noteID) return;
-  auto held = note(*noteID);
-  const auto range = held ? answerRange(*held, std::nullopt) : std::nullopt;
+  auto held = film_.note(*noteID);
+  const auto range = held ? film_.answerRange(*held, std::nullopt) : std::nullopt;
   if (!range) return;
   // The first reel range sharing a point with the change.
   for (size_t i = 0; i < reel.size(); ++i)
     if (!(reel[i].upper < range->lower || range->upper < reel[i].lower)) {
       if (changeIndex_ != int(i)) setChangeIndex(int(i));
-      seek(reel[i].lower);
+      film_.playback().seek(reel[i].lower);
       return;
     }
 }
 
-void FilmModel::closeReel() {
-  const auto shown = playingAnswer();
+void FilmChanges::closeReel() {
+  const auto shown = film_.playingAnswer();
   stopChanges();
-  changes_->setReelOpen(false);
+  setReelOpen(false);
   // The director lands on the answer last shown.
-  if (shown) setSelectedAnswerNoteID(shown->id);
+  if (shown) film_.setSelectedAnswerNoteID(shown->id);
 }
 
 // The undo steps of answers go on the stack only when the store took the
 // change: undoing a failed accept must not take back an accept made earlier.
-void FilmModel::acceptAnswer(const std::string& noteID) {
-  if (runtime_) {
-    const bool done = tryStore(*this, [&] { runtime_->store().turnovers().acceptAnswer(noteID); });
-    refresh(true);
+void FilmChanges::acceptAnswer(const std::string& noteID) {
+  if (film_.runtime()) {
+    const bool done = tryStore(film_, [&] { film_.runtime()->store().turnovers().acceptAnswer(noteID); });
+    film_.refresh(true);
     if (!done) return;
   }
-  registerUndo("Accept", [noteID](FilmModel& model) {
-    if (!model.runtime_) return;
-    tryStore(model, [&] { model.runtime_->store().turnovers().unacceptAnswer(noteID); });
+  film_.registerUndo("Accept", [noteID](FilmModel& model) {
+    if (!model.runtime()) return;
+    tryStore(model, [&] { model.runtime()->store().turnovers().unacceptAnswer(noteID); });
     model.refresh(true);
   });
 }
 
-bool FilmModel::pickOption(const std::string& noteID, const std::string& label) {
-  if (!runtime_) return false;
+bool FilmChanges::pickOption(const std::string& noteID, const std::string& label) {
+  if (!film_.runtime()) return false;
   std::optional<std::string> previousPick;
   std::optional<std::string> inCut;
-  if (auto held = note(noteID))
+  if (auto held = film_.note(noteID))
     if (auto latest = held->latestAnswer()) {
       previousPick = latest->pick;
       inCut = latest->optionInCut();
     }
-  if (!tryStore(*this, [&] { runtime_->store().turnovers().pickOption(noteID, label, true); })) {
-    refresh(true);
+  if (!tryStore(film_, [&] { film_.runtime()->store().turnovers().pickOption(noteID, label, true); })) {
+    film_.refresh(true);
     return false;
   }
   std::optional<std::pair<std::string, bool>> back;  // the label to put back, and whether to record it
@@ -117,41 +179,41 @@ bool FilmModel::pickOption(const std::string& noteID, const std::string& label) 
     back = std::pair{*inCut, false};
   }
   if (back)
-    registerUndo("Use " + label, [noteID, back = *back](FilmModel& model) {
-      if (!model.runtime_) return;
-      tryStore(model, [&] { model.runtime_->store().turnovers().pickOption(noteID, back.first, back.second); });
+    film_.registerUndo("Use " + label, [noteID, back = *back](FilmModel& model) {
+      if (!model.runtime()) return;
+      tryStore(model, [&] { model.runtime()->store().turnovers().pickOption(noteID, back.first, back.second); });
       model.refresh(true);
     });
-  refresh(true);
+  film_.refresh(true);
   return true;
 }
 
-bool FilmModel::reopen(const std::string& noteID, const std::string& text) {
-  const auto held = note(noteID);
+bool FilmChanges::reopen(const std::string& noteID, const std::string& text) {
+  const auto held = film_.note(noteID);
   const std::optional<std::string> turnoverID = held ? held->turnoverID : std::nullopt;
-  if (runtime_) {
-    const bool done = tryStore(*this, [&] { runtime_->store().turnovers().reopenAnswer(noteID, text); });
-    refresh(true);
+  if (film_.runtime()) {
+    const bool done = tryStore(film_, [&] { film_.runtime()->store().turnovers().reopenAnswer(noteID, text); });
+    film_.refresh(true);
     if (!done) return false;
   }
-  registerUndo("Reply", [noteID, turnoverID](FilmModel& model) {
-    if (!model.runtime_) return;
-    tryStore(model, [&] { model.runtime_->store().turnovers().undoReopen(noteID, turnoverID); });
+  film_.registerUndo("Reply", [noteID, turnoverID](FilmModel& model) {
+    if (!model.runtime()) return;
+    tryStore(model, [&] { model.runtime()->store().turnovers().undoReopen(noteID, turnoverID); });
     model.refresh(true);
   });
   return true;
 }
 
-void FilmModel::takeNotesBack() {
-  const auto turnover = openTurnover();
+void FilmChanges::takeNotesBack() {
+  const auto turnover = film_.openTurnover();
   if (!turnover) return;
-  if (runs_->startsEditor() && runs_->run(turnover)) {
-    runs_->takeTurnoverBack(*this);
+  if (film_.runs().startsEditor() && film_.runs().run(turnover)) {
+    film_.runs().takeTurnoverBack(film_);
     return;
   }
-  if (!runtime_) return;
-  tryStore(*this, [&] { runtime_->store().turnovers().cancelTurnover(turnover->id); });
-  refresh(true);
+  if (!film_.runtime()) return;
+  tryStore(film_, [&] { film_.runtime()->store().turnovers().cancelTurnover(turnover->id); });
+  film_.refresh(true);
 }
 
 }  // namespace korvessan

@@ -3,6 +3,7 @@
 
 #include "app/models/AppPreferences.hpp"
 #include "app/models/EditorSetup.hpp"
+#include "app/models/Observed.hpp"
 #include "app/models/PlatformServices.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/model/PlainTime.hpp"
@@ -36,18 +37,6 @@ constexpr int pollMilliseconds = 350;
 constexpr size_t eventPage = 500;
 constexpr size_t eventsKept = 200;
 
-template <class T>
-bool sameValue(const T& a, const T& b) {
-  return a == b;
-}
-bool sameValue(const std::string& a, const std::string& b) {
-  return text::canonicallyEqual(a, b);
-}
-bool sameValue(const std::optional<std::string>& a, const std::optional<std::string>& b) {
-  if (!a || !b) return a.has_value() == b.has_value();
-  return text::canonicallyEqual(*a, *b);
-}
-
 double seconds(const MediaTime& t) {
   return t.seconds();
 }
@@ -68,7 +57,12 @@ FilmModel::FilmModel(QObject* parent)
       looks_(new LooksModel(this)),
       graphics_(new GraphicsModel(this)),
       made_(new MadeModel(this)),
-      changes_(new ChangesState(this)) {
+      changes_(new FilmChanges(*this)),
+      playback_(std::make_unique<FilmPlayback>(*this)),
+      screenings_(std::make_unique<FilmScreenings>(*this)),
+      imports_(std::make_unique<FilmImports>(*this)),
+      editor_(std::make_unique<FilmEditor>(*this)),
+      writing_(std::make_unique<FilmNotes>(*this)) {
   runs_->setPreviewStarts(false);
   watchRuns();
 }
@@ -82,7 +76,12 @@ FilmModel::FilmModel(const std::filesystem::path& url, QObject* parent)
       looks_(new LooksModel(this)),
       graphics_(new GraphicsModel(this)),
       made_(new MadeModel(this)),
-      changes_(new ChangesState(this)) {
+      changes_(new FilmChanges(*this)),
+      playback_(std::make_unique<FilmPlayback>(*this)),
+      screenings_(std::make_unique<FilmScreenings>(*this)),
+      imports_(std::make_unique<FilmImports>(*this)),
+      editor_(std::make_unique<FilmEditor>(*this)),
+      writing_(std::make_unique<FilmNotes>(*this)) {
   watchRuns();
   auto store = std::make_shared<ProjectStore>(url);
   auto runtime = ToolRuntime::make(store);
@@ -91,15 +90,7 @@ FilmModel::FilmModel(const std::filesystem::path& url, QObject* parent)
   ProjectLibrary library;
   library.registerStore(*store);
   runtime_ = std::move(runtime);
-  player_ = std::make_unique<FilmPlayer>(
-      QString::fromStdString(AppPreferences::text(AppPreferences::Key::audioOutput).value_or("")));
-  connect(player_.get(), &FilmPlayer::tick, this, [this] { playerTick(); });
-  connect(this, &FilmModel::playingChanged, this, [this] { holdAwake(); });
-  connect(player_.get(), &FilmPlayer::itemEnded, this, [this](quint64 item) { itemEnded(item); });
-  connect(player_.get(), &FilmPlayer::failed, this, [this](const QString& message) {
-    setPlaying(false);
-    setError(message.toStdString());
-  });
+  playback_->open();
   std::weak_ptr<ToolRuntime> weak = runtime_;
   QThreadPool::globalInstance()->start([weak] {
     if (auto r = weak.lock()) {
@@ -115,20 +106,13 @@ FilmModel::FilmModel(const std::filesystem::path& url, QObject* parent)
     if (t.state == TurnoverState::delivered) knownDelivered_.insert(t.id);
   for (const auto& q : questions_) knownQuestions_.insert(q.id);
   setRoom(defaultRoom());
-  copyStallingTakes();
+  imports_->copyStallingTakes();
 }
 
 FilmModel::~FilmModel() {
   // Steps of a closed film must not run against it later.
   if (undoManager_) undoManager_->removeAll(this);
-  if (awake_ && platform) platform->keepAwake(false);
-}
-
-void FilmModel::holdAwake() {
-  const bool wanted = playing_ && !isPreview_;
-  if (wanted == awake_) return;
-  awake_ = wanted;
-  if (platform) platform->keepAwake(wanted);
+  playback_->release();
 }
 
 const std::set<std::string, std::less<>>& FilmModel::workingKinds() {
@@ -152,14 +136,7 @@ void FilmModel::close() {
   // A chosen option goes into the cut before the store closes.
   runPendingOption();
   pollTimer_.reset();
-  if (preparationStop_) preparationStop_->request_stop();
-  preparationStop_.reset();
-  preparation_ = 0;
-  if (player_) {
-    player_->pause();
-    player_->replaceItem(nullptr);
-  }
-  setPlaying(false);
+  playback_->close();
   if (!runtime_) return;
   std::weak_ptr<ToolRuntime> weak = runtime_;
   QThreadPool::globalInstance()->start([weak] {
@@ -209,7 +186,7 @@ void FilmModel::refresh(bool force) {
     cursor_ = latest;
     if (partial) {
       const bool looked = kinds.count("look.updated") || kinds.count("look.proposed") || kinds.count("look.camera");
-      if (looked) loadDisplayed(false);
+      if (looked) playback_->loadDisplayed(false);
       if (kinds.count("index.updated") || kinds.count("job.updated")) index_->refresh(*this);
       runs_->refresh(*this);
       if (looked) looks_->refresh(*this);
@@ -226,7 +203,7 @@ void FilmModel::refresh(bool force) {
       }
       announceDeliveredCuts();
       announceQuestions();
-      loadDisplayed(false);
+      playback_->loadDisplayed(false);
       index_->refresh(*this);
       runs_->refresh(*this);
       looks_->refresh(*this);
@@ -291,10 +268,10 @@ void FilmModel::announceDeliveredCuts() {
       auto toast = Toast::make("The assembly is ready." + length,
                                "Nobody else sees it until you’ve screened it. Watch it once all the way through.");
       toast.editor = true;
-      if (!watchingCut_) {
+      if (!screenings_->watchingCut()) {
         toast.actionTitle = "Watch it";
         toast.run = [self] {
-          if (self) self->watchThrough();
+          if (self) self->screenings().watchThrough();
         };
       }
       setToast(std::move(toast));
@@ -311,14 +288,14 @@ void FilmModel::announceDeliveredCuts() {
       toast.editor = true;
       toast.actionTitle = "Play changes";
       toast.run = [self] {
-        if (self) self->openChangesReel(std::nullopt);
+        if (self) self->changes().openChangesReel(std::nullopt);
       };
       toast.secondTitle = "Watch through";
       toast.secondRun = [self] {
-        if (self) self->watchThrough();
+        if (self) self->screenings().watchThrough();
       };
       setToast(std::move(toast));
-      if (!watchedCutID_) loadDisplayed(true);
+      if (!playback_->watchedCutID()) playback_->loadDisplayed(true);
       if (onNotify)
         onNotify(found.name + " is ready", film + " · " + std::to_string(answered) + " answers to review",
                  "notifyCutReady");
@@ -347,40 +324,6 @@ void FilmModel::announceQuestions() {
   for (const auto& q : questions_) knownQuestions_.insert(q.id);
 }
 
-void FilmModel::loadDisplayed(bool force) {
-  if (!runtime_) return;
-  auto& store = runtime_->store();
-  int64_t revision = project_ ? project_->editRevision : 0;
-  if (auto cut = watchedCut()) {
-    try {
-      revision = store.directing().playedRevision(*cut);
-    } catch (const std::exception&) {
-      revision = cut->editRevision;
-    }
-  }
-  // Playback prepares from the displayed revision once it is built.
-  if (!force && displayed_ && displayed_->editRevision == revision && !takesMoved()) return;
-  std::optional<Project> shown;
-  try {
-    shown = store.read(revision);
-  } catch (const std::exception&) {
-    shown = project_;
-  }
-  setDisplayed(std::move(shown));
-  preparePlayback(false);
-}
-
-bool FilmModel::takesMoved() const {
-  if (!displayed_ || !project_) return false;
-  std::map<std::string, std::string> paths;
-  for (const auto& a : project_->assets) paths.emplace(a.id, a.path);
-  for (const auto& a : displayed_->assets) {
-    auto it = paths.find(a.id);
-    if (it != paths.end() && it->second != a.path) return true;
-  }
-  return false;
-}
-
 // --- Derived views ------------------------------------------------------------------------
 
 std::optional<ReviewCut> FilmModel::latestCut() const {
@@ -389,14 +332,15 @@ std::optional<ReviewCut> FilmModel::latestCut() const {
 }
 
 std::optional<ReviewCut> FilmModel::watchedCut() const {
-  if (watchedCutID_)
+  if (const auto& id = playback_->watchedCutID())
     for (const auto& c : cuts_)
-      if (c.id == *watchedCutID_) return c;
+      if (c.id == *id) return c;
   return latestCut();
 }
 
 std::optional<Sequence> FilmModel::sequence() const {
-  const auto& source = displayed_ ? displayed_ : project_;
+  const auto& displayed = playback_->displayed();
+  const auto& source = displayed ? displayed : project_;
   if (!source) return std::nullopt;
   auto cut = watchedCut();
   try {
@@ -510,7 +454,7 @@ std::vector<StripMark> FilmModel::noteMarks() const {
       at = seconds(*n.time);
     if (!at) continue;
     marks.push_back({n.id, *at, n.authorRole == "outside" ? StripMarkKind::outside : StripMarkKind::director,
-                     freshMarkID_ && *freshMarkID_ == n.id});
+                     screenings_->freshMarkID() && *screenings_->freshMarkID() == n.id});
   }
   return marks;
 }
@@ -642,7 +586,7 @@ bool FilmModel::waitForReadBack() {
 
 template <class T>
 void FilmModel::assign(T& field, T value, void (FilmModel::*signal)()) {
-  if (sameValue(field, value)) {
+  if (observed::same(field, value)) {
     field = std::move(value);
     return;
   }
@@ -652,6 +596,10 @@ void FilmModel::assign(T& field, T value, void (FilmModel::*signal)()) {
 
 void FilmModel::changed(void (FilmModel::*signal)()) {
   Q_EMIT(this->*signal)();
+  partChanged();
+}
+
+void FilmModel::partChanged() {
   if (derivedPending_) return;
   derivedPending_ = true;
   QMetaObject::invokeMethod(
@@ -671,25 +619,14 @@ void FilmModel::setError(std::optional<std::string> text) {
   const auto old = error_;
   assign(error_, std::move(text), &FilmModel::errorChanged);
   if (!error_) return;
-  if (old && sameValue(old, error_)) return;
+  if (old && observed::same(old, error_)) return;
   if (isPreview_) return;
   KorvessanLog::error("Alert in " + logName() + ": " + *error_, "app");
-}
-
-void FilmModel::addScreeningMark(const std::string& noteID) {
-  screeningMarkIDs_.push_back(noteID);
-  changed(&FilmModel::screeningMarkIDsChanged);
 }
 
 void FilmModel::raiseSweepToken() {
   ++sweepToken_;
   changed(&FilmModel::sweepTokenChanged);
-}
-
-void FilmModel::setCopyingFraction(double fraction) {
-  if (!copyingFootage_) return;
-  copyingFootage_->fraction = fraction;
-  changed(&FilmModel::copyingFootageChanged);
 }
 
 // Each observed field's setter: the value is stored, and its signal told
@@ -724,37 +661,14 @@ KORVESSAN_OBSERVED_SETTER(ShowShortcuts, showShortcuts)
 KORVESSAN_OBSERVED_SETTER(SweepToken, sweepToken)
 KORVESSAN_OBSERVED_SETTER(Offline, offline)
 KORVESSAN_OBSERVED_SETTER(MissingTakes, missingTakes)
-KORVESSAN_OBSERVED_SETTER(WatchedCutID, watchedCutID)
-KORVESSAN_OBSERVED_SETTER(Displayed, displayed)
-KORVESSAN_OBSERVED_SETTER(Position, position)
-KORVESSAN_OBSERVED_SETTER(Playing, playing)
-KORVESSAN_OBSERVED_SETTER(ShowsFrames, showsFrames)
-KORVESSAN_OBSERVED_SETTER(IsPreparing, isPreparing)
 KORVESSAN_OBSERVED_SETTER(NotesTab, notesTab)
 KORVESSAN_OBSERVED_SETTER(SelectedNoteID, selectedNoteID)
-KORVESSAN_OBSERVED_SETTER(DraftText, draftText)
-KORVESSAN_OBSERVED_SETTER(DraftKind, draftKind)
-KORVESSAN_OBSERVED_SETTER(RangeSelection, rangeSelection)
-KORVESSAN_OBSERVED_SETTER(Region, region)
-KORVESSAN_OBSERVED_SETTER(DrawingRegion, drawingRegion)
-KORVESSAN_OBSERVED_SETTER(DrawingStretch, drawingStretch)
-KORVESSAN_OBSERVED_SETTER(ComposerFocus, composerFocus)
 KORVESSAN_OBSERVED_SETTER(ShowDropped, showDropped)
-KORVESSAN_OBSERVED_SETTER(WatchingCut, watchingCut)
-KORVESSAN_OBSERVED_SETTER(ScreeningStartedAt, screeningStartedAt)
-KORVESSAN_OBSERVED_SETTER(ScreeningMarkIDs, screeningMarkIDs)
-KORVESSAN_OBSERVED_SETTER(FreshMarkID, freshMarkID)
 KORVESSAN_OBSERVED_SETTER(SelectedSceneID, selectedSceneID)
 KORVESSAN_OBSERVED_SETTER(OpenTakeID, openTakeID)
 KORVESSAN_OBSERVED_SETTER(SelectedAnswerNoteID, selectedAnswerNoteID)
-KORVESSAN_OBSERVED_SETTER(PlayingChanges, playingChanges)
-KORVESSAN_OBSERVED_SETTER(ChangeIndex, changeIndex)
-KORVESSAN_OBSERVED_SETTER(ComparingNoteID, comparingNoteID)
 KORVESSAN_OBSERVED_SETTER(OnboardingDismissed, onboardingDismissed)
 KORVESSAN_OBSERVED_SETTER(PreviewAssemblyReady, previewAssemblyReady)
-KORVESSAN_OBSERVED_SETTER(ImportingFootage, importingFootage)
-KORVESSAN_OBSERVED_SETTER(IncomingFootage, incomingFootage)
-KORVESSAN_OBSERVED_SETTER(CopyingFootage, copyingFootage)
 
 #undef KORVESSAN_OBSERVED_SETTER
 

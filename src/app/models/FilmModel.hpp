@@ -4,10 +4,30 @@
 // the window's own state. Main thread only. Each observed field tells its own
 // signal, and only when its value really changed (the events list and in-place
 // changes always tell); derived views are re-read on `derivedChanged`, sent
-// once per event-loop turn after any field changed.
+// once per event-loop turn after any field changed, here or in a part.
+//
+// The film model keeps what every room shares: opening and closing, the
+// store, polling and the partial reloads, the fields several rooms read, the
+// derived views, the rooms and their gating, the main button and undo. A
+// room's own state and operations are a part of their own, made with the
+// model and reached by one accessor: where a description of the film model
+// names a member `FilmModel.x`, the member lives at `film.<part>().x` (in a
+// view, `film.<part>.x`) under the same name when it belongs to that part:
+// `playback()` (playing and the displayed cut), `screenings()` (screenings
+// and marks), `writing()` (the notes' anchors and drafts), `changes()` (the
+// reel of changes, the answers and their views' state), `imports()` (footage
+// import, seekable copies, the film's shape), `editor()` (the editor
+// controls), and `runs()`, `index()`, `looks()`, `graphics()`, `made()`. A
+// new room's members go into its part, never here.
 
 #include "app/kit/KitValues.hpp"
 #include "app/models/Delivery.hpp"
+#include "app/models/FilmChanges.hpp"
+#include "app/models/FilmEditor.hpp"
+#include "app/models/FilmImports.hpp"
+#include "app/models/FilmNotes.hpp"
+#include "app/models/FilmPlayback.hpp"
+#include "app/models/FilmScreenings.hpp"
 #include "app/models/FilmValues.hpp"
 #include "app/models/SubModels.hpp"
 #include "app/models/UndoManager.hpp"
@@ -47,14 +67,10 @@
 namespace korvessan {
 
 class ToolRuntime;
-class FilmPlayer;
-class CompiledSequence;
 class NotesUI;
 class DayFormatter;
 class PlatformServices;
 class ProjectStore;
-struct FootageDrop;
-struct FootagePlace;
 
 // One message of a note's conversation.
 struct ThreadMessage {
@@ -64,31 +80,6 @@ struct ThreadMessage {
   std::string who;
   std::string text;
   friend bool operator==(const ThreadMessage&, const ThreadMessage&) = default;
-};
-
-// A closed stretch of the cut, in seconds.
-struct SecondsRange {
-  double lower = 0;
-  double upper = 0;
-  friend bool operator==(const SecondsRange&, const SecondsRange&) = default;
-};
-
-// A box on the picture, in fractions of the frame.
-struct FractionRect {
-  double x = 0;
-  double y = 0;
-  double width = 0;
-  double height = 0;
-  friend bool operator==(const FractionRect&, const FractionRect&) = default;
-};
-
-// Copying footage into the film: files done, files in all, and how far the
-// current file is.
-struct FootageCopying {
-  int done = 0;
-  int total = 0;
-  double fraction = 0;
-  friend bool operator==(const FootageCopying&, const FootageCopying&) = default;
 };
 
 // The open questions of the script and the breakdown, and the room that
@@ -113,6 +104,8 @@ public:
 
   bool isPreview() const { return isPreview_; }
   ToolRuntime* runtime() const { return runtime_.get(); }
+  // For work off the main thread that must keep the runtime alive.
+  const std::shared_ptr<ToolRuntime>& sharedRuntime() const { return runtime_; }
   int64_t cursor() const { return cursor_; }
   const std::set<std::string>& knownDelivered() const { return knownDelivered_; }
   const std::set<std::string>& knownQuestions() const { return knownQuestions_; }
@@ -122,7 +115,7 @@ public:
   LooksModel& looks() { return *looks_; }
   GraphicsModel& graphics() { return *graphics_; }
   MadeModel& made() { return *made_; }
-  ChangesState& changes() { return *changes_; }
+  FilmChanges& changes() const { return *changes_; }
 
   // --- Observed fields ---------------------------------------------------------
 
@@ -152,37 +145,14 @@ public:
   int sweepToken() const { return sweepToken_; }
   bool offline() const { return offline_; }
   int missingTakes() const { return missingTakes_; }
-  const std::optional<std::string>& watchedCutID() const { return watchedCutID_; }
-  const std::optional<Project>& displayed() const { return displayed_; }
-  double position() const { return position_; }
-  bool playing() const { return playing_; }
-  bool showsFrames() const { return showsFrames_; }
-  bool isPreparing() const { return isPreparing_; }
   NotesTab notesTab() const { return notesTab_; }
   const std::optional<std::string>& selectedNoteID() const { return selectedNoteID_; }
-  const std::string& draftText() const { return draftText_; }
-  const std::optional<NoteKind>& draftKind() const { return draftKind_; }
-  const std::optional<SecondsRange>& rangeSelection() const { return rangeSelection_; }
-  const std::optional<FractionRect>& region() const { return region_; }
-  bool drawingRegion() const { return drawingRegion_; }
-  bool drawingStretch() const { return drawingStretch_; }
-  int composerFocus() const { return composerFocus_; }
   bool showDropped() const { return showDropped_; }
-  bool watchingCut() const { return watchingCut_; }
-  const std::optional<double>& screeningStartedAt() const { return screeningStartedAt_; }
-  const std::vector<std::string>& screeningMarkIDs() const { return screeningMarkIDs_; }
-  const std::optional<std::string>& freshMarkID() const { return freshMarkID_; }
   const std::optional<std::string>& selectedSceneID() const { return selectedSceneID_; }
   const std::optional<std::string>& openTakeID() const { return openTakeID_; }
   const std::optional<std::string>& selectedAnswerNoteID() const { return selectedAnswerNoteID_; }
-  bool playingChanges() const { return playingChanges_; }
-  int changeIndex() const { return changeIndex_; }
-  const std::optional<std::string>& comparingNoteID() const { return comparingNoteID_; }
   bool onboardingDismissed() const { return onboardingDismissed_; }
   bool previewAssemblyReady() const { return previewAssemblyReady_; }
-  int importingFootage() const { return importingFootage_; }
-  const std::vector<std::string>& incomingFootage() const { return incomingFootage_; }
-  const std::optional<FootageCopying>& copyingFootage() const { return copyingFootage_; }
   const std::optional<std::string>& error() const { return error_; }
 
   void setProject(std::optional<Project> value);
@@ -211,53 +181,25 @@ public:
   void setSweepToken(int value);
   void setOffline(bool value);
   void setMissingTakes(int value);
-  void setWatchedCutID(std::optional<std::string> value);
-  void setDisplayed(std::optional<Project> value);
-  void setPosition(double value);
-  void setPlaying(bool value);
-  void setShowsFrames(bool value);
-  void setIsPreparing(bool value);
   void setNotesTab(NotesTab value);
   void setSelectedNoteID(std::optional<std::string> value);
-  void setDraftText(std::string value);
-  void setDraftKind(std::optional<NoteKind> value);
-  void setRangeSelection(std::optional<SecondsRange> value);
-  void setRegion(std::optional<FractionRect> value);
-  void setDrawingRegion(bool value);
-  void setDrawingStretch(bool value);
-  void setComposerFocus(int value);
   void setShowDropped(bool value);
-  void setWatchingCut(bool value);
-  void setScreeningStartedAt(std::optional<double> value);
-  void setScreeningMarkIDs(std::vector<std::string> value);
-  void setFreshMarkID(std::optional<std::string> value);
   void setSelectedSceneID(std::optional<std::string> value);
   void setOpenTakeID(std::optional<std::string> value);
   void setSelectedAnswerNoteID(std::optional<std::string> value);
-  void setPlayingChanges(bool value);
-  void setChangeIndex(int value);
-  void setComparingNoteID(std::optional<std::string> value);
   void setOnboardingDismissed(bool value);
   void setPreviewAssemblyReady(bool value);
-  void setImportingFootage(int value);
-  void setIncomingFootage(std::vector<std::string> value);
-  void setCopyingFootage(std::optional<FootageCopying> value);
   // A new text is logged once as "Alert in <film>: <text>" (never in previews).
   void setError(std::optional<std::string> text);
 
   // In-place changes, which always tell.
-  void addScreeningMark(const std::string& noteID);
   void raiseSweepToken();
-  void setCopyingFraction(double fraction);
 
   // --- The interface's preferences, read through on every access --------------
 
   static double handleSeconds();
   static std::string defaultLatitude();
   static bool waitForReadBack();
-  // "frameRateForNewFilms" as a rate the import tool may take: a finite
-  // number from 1 to 120, else none ("match" and anything else).
-  static std::optional<double> frameRateForNewFilms();
 
   // Posts a system notification for this film: title, body and the
   // preference key that can turn its kind off.
@@ -267,6 +209,9 @@ public:
 
   // The room an opened film shows first.
   Room defaultRoom() const;
+  // A part's observed field changed: derived views are read again, once
+  // this event-loop turn.
+  void partChanged();
   // Brings the model up to date with the store: a partial reload when only
   // working kinds arrived, else everything.
   void refresh(bool force);
@@ -345,21 +290,11 @@ public:
   std::optional<OnboardingStep> onboardingStep() const;
   const Delivery& delivery() const { return delivery_; }
 
-  // --- Anchors of notes (rooms/notes/NoteAnchors.cpp) -------------------------------
+  // --- The notes' anchors and drafts (FilmNotes) ----------------------------------------
 
-  void beginRegion();
-  void beginStretch();
-  void finishStretch(bool isNew);
-  void markStretch(SecondsRange range, bool open);
-  void noteWholeCut(const std::optional<std::string>& sceneID);
-  void removeBox(const ReviewComment& note);
-  bool selectedAnchorEditable() const;
-  std::optional<SecondsRange> stripRange() const;
-  std::optional<FractionRect> visibleRegion() const;
+  FilmNotes& writing() const { return *writing_; }
   // The director watches a kept cut older than the latest.
   bool looksBack() const;
-  // Clears the strip's highlighted stretch.
-  void endStripHighlight();
 
   // --- Answers (rooms/changes/ChangesOps.cpp) ----------------------------------------
 
@@ -385,27 +320,9 @@ public:
   bool canLockScenes() const;
   void toggleLockOnCurrentScene();
 
-  // --- The displayed cut ------------------------------------------------------------
+  // --- Playback and the displayed cut (FilmPlayback) ----------------------------------
 
-  // Reads the revision the watched cut plays when it is not the one shown.
-  void loadDisplayed(bool force);
-
-  // --- Playback ----------------------------------------------------------------------
-
-  // The film's player (none in a preview) and what it plays.
-  FilmPlayer* player() const { return player_.get(); }
-  const std::shared_ptr<const CompiledSequence>& compiled() const { return compiled_; }
-  // Compiles started so far: a reload of the same revision starts none.
-  int64_t compileCount() const { return compileCount_; }
-  // Makes the displayed sequence playable, unless nothing that changes its
-  // picture changed and `force` is false.
-  void preparePlayback(bool force);
-  void seek(double seconds);
-  void togglePlayback();
-  void step(double frames);
-  void shuttle(double rate);
-  // None: the latest cut.
-  void watch(const std::optional<ReviewCut>& cut);
+  FilmPlayback& playback() const { return *playback_; }
 
   // --- Undo and writing notes ------------------------------------------------------
 
@@ -422,7 +339,6 @@ public:
   // on to the next draft a screening left.
   void saveWriting(bool advance);
   void stopWriting();
-  void cancelDrawing();
   // After a note was added: leaves the drawing tools and opens it for writing
   // unless the film plays or a screening runs.
   void made(const ReviewComment& note);
@@ -461,28 +377,9 @@ public:
   // Takes an outside note in and opens it in the composer.
   void editOutsideFirst(const ReviewComment& outside);
 
-  // --- Screenings and marks (FilmScreenings.cpp) ------------------------------------
+  // --- Screenings and marks (FilmScreenings) ----------------------------------------
 
-  void startScreening();
-  // Drops a numbered empty draft at the playhead.
-  void mark();
-  // Each undoable by the other.
-  void dropNote(const std::string& id);
-  void restoreNote(const std::string& id);
-
-  // --- The reel of changes and the answers (FilmChanges.cpp) ----------------------------
-
-  void playChanges();
-  void nextChange();
-  void previousChange();
-  // Moves on once the playhead passed the end of the change playing.
-  void tickChanges();
-  void acceptAnswer(const std::string& noteID);
-  // Puts an option of the editor's into the cut; false when the store refused.
-  bool pickOption(const std::string& noteID, const std::string& label);
-  // Reopens the note with the director's reply; whether the store took it.
-  bool reopen(const std::string& noteID, const std::string& text);
-  void takeNotesBack();
+  FilmScreenings& screenings() const { return *screenings_; }
 
   // --- Answers: status, lists and selection (rooms/changes/ChangesQueries.cpp) ------------
   // No cut means the watched cut throughout.
@@ -565,7 +462,7 @@ public:
   // (rooms/changes/AnswerThread.cpp).
   std::vector<ThreadMessage> threadMessages(const ReviewComment& note) const;
 
-  // --- The director's film actions (FilmActions.cpp) --------------------------------------
+  // --- The director's film actions (FilmModelActions.cpp) --------------------------------------
 
   void turnOver(Latitude latitude, bool waitForOK);
   void assembleFromCircles();
@@ -583,10 +480,10 @@ public:
   int suggestedCount() const;
   std::vector<FootageName> footageNames() const;
   // Saves the brief, reshaping the film first when its shape changed;
-  // answers the note the shape change wrote, if any (FilmBrief.cpp).
+  // answers the note the shape change wrote, if any (FilmModelBrief.cpp).
   std::optional<std::string> saveBrief(const Brief& brief, bool fill);
 
-  // --- Sync sound (FilmSyncSound.cpp) --------------------------------------------------------
+  // --- Sync sound (FilmModelSyncSound.cpp) --------------------------------------------------------
 
   // Uses the take's sound for its sync group, with a note for the editor.
   void useSyncSound(const std::string& assetID);
@@ -594,74 +491,16 @@ public:
   std::optional<SecondsRange> soundNoteRange(const SyncGroup& group, const std::string& sound) const;
   std::string dailiesLabel(const TakeInfo& take) const;
 
-  // --- Editor controls (FilmEditorSettings.cpp) ------------------------------------------------
+  // --- Editor controls (FilmEditor) ----------------------------------------------------------
 
-  EditorPreferences editorPreferences() const;
-  void setEditorPaused(bool paused);
-  void chooseEditor(EditorRunsOn choice);
-  void setQuality(FilmQuality quality);
-  void retryEditor();
-  // What to paste into an agent session of the director's own.
-  std::string editorRequest() const;
-  void copyEditorRequest();
+  FilmEditor& editor() const { return *editor_; }
+
   // The desktop's clipboard and alerts; set by the application model.
   PlatformServices* platform = nullptr;
 
-  // Screenings and the reel of changes come with playback.
-  void endScreening(bool writeUp);
-  void stopChanges();
-  void watchThrough();
-  void openChangesReel(const std::optional<std::string>& noteID);
-  void closeReel();
+  // --- Footage import and the film's shape (FilmImports) --------------------------------
 
-  // --- Footage import (FilmImport.cpp) ------------------------------------------------
-
-  // Brings files in, one after another on a task of their own; counters and
-  // notices change on the main thread. Music goes to the Sounds library
-  // unless `musicAsFootage`.
-  void importFootage(const std::vector<std::filesystem::path>& urls, const std::map<std::string, FootagePlace>& places,
-                     bool musicAsFootage);
-  // Copies one file into `folder` off the main thread, keeping the copy
-  // progress current; `done` gets the file in the folder, or the failure.
-  void copyIn(const std::filesystem::path& url, const std::filesystem::path& folder,
-              std::function<void(std::optional<std::filesystem::path>, std::optional<std::string>)> done);
-  // Files dropped on the film window.
-  void bring(const FootageDrop& drop);
-  // Asks for files (or, with `folder`, one folder) and imports them routed.
-  void chooseFootage(bool folder);
-  // Checks the film's takes for stalling playback off the main thread and
-  // swaps those that stall for seekable copies; one pass per film at a time.
-  void copyStallingTakes();
-  // This model's pass is running.
-  bool checkingTakes() const { return checkingTakes_; }
-
-  // Shows the file dialog with its title and mode, and hands back what was
-  // chosen (nothing when cancelled). The window binds it.
-  std::function<void(const std::string& title, bool folder, std::function<void(std::vector<std::filesystem::path>)>)>
-      onChooseFiles;
-
-  // --- Film shape (FilmShapeModel.cpp) -----------------------------------------------
-
-  // What a change of shape would do to the latest cut.
-  struct ShapeChange {
-    ReviewCut cut;
-    std::string from;  // aspect labels: "16:9", "9:16" …
-    std::string to;
-    bool taller = false;
-  };
-  struct ReshapeResult {
-    bool ok = true;
-    std::optional<std::string> note;  // the fill note written for the editor
-  };
-  // The aspect label of the footage itself; none without footage with a picture.
-  std::optional<std::string> footageShapeLabel() const;
-  // None when the change would show nothing (no cut, or the same aspect).
-  std::optional<ShapeChange> shapeChange(const std::optional<FilmShape>& shape) const;
-  // Why the shape cannot change now.
-  std::optional<std::string> shapeBlocker() const;
-  // Changes the cut's frame (none: the footage's own); with `fill`, a note
-  // asks the editor to crop each shot to fill it. Refused while blocked.
-  ReshapeResult reshape(const std::optional<FilmShape>& shape, bool fill);
+  FilmImports& imports() const { return *imports_; }
 
 Q_SIGNALS:
   void projectChanged();
@@ -690,37 +529,14 @@ Q_SIGNALS:
   void sweepTokenChanged();
   void offlineChanged();
   void missingTakesChanged();
-  void watchedCutIDChanged();
-  void displayedChanged();
-  void positionChanged();
-  void playingChanged();
-  void showsFramesChanged();
-  void isPreparingChanged();
   void notesTabChanged();
   void selectedNoteIDChanged();
-  void draftTextChanged();
-  void draftKindChanged();
-  void rangeSelectionChanged();
-  void regionChanged();
-  void drawingRegionChanged();
-  void drawingStretchChanged();
-  void composerFocusChanged();
   void showDroppedChanged();
-  void watchingCutChanged();
-  void screeningStartedAtChanged();
-  void screeningMarkIDsChanged();
-  void freshMarkIDChanged();
   void selectedSceneIDChanged();
   void openTakeIDChanged();
   void selectedAnswerNoteIDChanged();
-  void playingChangesChanged();
-  void changeIndexChanged();
-  void comparingNoteIDChanged();
   void onboardingDismissedChanged();
   void previewAssemblyReadyChanged();
-  void importingFootageChanged();
-  void incomingFootageChanged();
-  void copyingFootageChanged();
   void errorChanged();
   // The editor's runs or their activity changed.
   void editorRunsChanged();
@@ -741,11 +557,8 @@ private:
   void announceQuestions();
   bool takesMoved() const;
   std::string logName() const;
-  // Asks the platform to keep the screen awake while playing, once per change.
-  void holdAwake();
 
   bool isPreview_ = true;
-  bool awake_ = false;
   std::shared_ptr<ToolRuntime> runtime_;
   int64_t cursor_ = -1;
   std::set<std::string> knownDelivered_;
@@ -761,7 +574,7 @@ private:
   LooksModel* looks_;
   GraphicsModel* graphics_;
   MadeModel* made_;
-  ChangesState* changes_;
+  FilmChanges* changes_;
 
   std::optional<Project> project_{};
   Brief brief_{};
@@ -789,38 +602,14 @@ private:
   int sweepToken_ = 0;
   bool offline_ = false;
   int missingTakes_ = 0;
-  std::optional<std::string> watchedCutID_{};
-  std::optional<Project> displayed_{};
-  double position_ = 0;
-  bool playing_ = false;
-  bool showsFrames_ = false;
-  bool isPreparing_ = false;
   NotesTab notesTab_ = NotesTab::sheet;
   std::optional<std::string> selectedNoteID_{};
-  std::string draftText_{};
-  std::optional<NoteKind> draftKind_{};
-  std::optional<SecondsRange> rangeSelection_{};
-  std::optional<FractionRect> region_{};
-  bool drawingRegion_ = false;
-  bool drawingStretch_ = false;
-  int composerFocus_ = 0;
   bool showDropped_ = false;
-  bool watchingCut_ = false;
-  std::optional<double> screeningStartedAt_{};
-  std::vector<std::string> screeningMarkIDs_{};
-  std::optional<std::string> freshMarkID_{};
   std::optional<std::string> selectedSceneID_{};
   std::optional<std::string> openTakeID_{};
   std::optional<std::string> selectedAnswerNoteID_{};
-  bool playingChanges_ = false;
-  int changeIndex_ = 0;
-  std::optional<std::string> comparingNoteID_{};
   bool onboardingDismissed_ = false;
   bool previewAssemblyReady_ = false;
-  int importingFootage_ = 0;
-  std::vector<std::string> incomingFootage_{};
-  std::optional<FootageCopying> copyingFootage_{};
-  bool checkingTakes_ = false;
   std::optional<std::string> error_;
 
   // The chosen option waiting out its pause, and the pause.
@@ -833,23 +622,11 @@ private:
   QPointer<UndoManager> undoManager_;
   mutable NotesUI* notesUI_ = nullptr;
 
-  void chaseSeek();
-  void playerTick();
-  void itemEnded(uint64_t item);
-  std::string playbackKey(const Project& shown, const Sequence& sequence) const;
-  double sequenceDuration() const;
-  double sequenceFrameRate() const;
-  std::unique_ptr<FilmPlayer> player_;
-  std::shared_ptr<const CompiledSequence> compiled_;
-  std::string renderKey_;
-  uint64_t preparation_ = 0;  // the number of the preparation in flight, 0 for none
-  uint64_t preparations_ = 0;
-  std::shared_ptr<std::stop_source> preparationStop_;
-  std::optional<double> pendingSeek_;
-  std::optional<double> seekTarget_;
-  bool seeking_ = false;
-  std::unique_ptr<QTimer> framesHide_;
-  int64_t compileCount_ = 0;
+  std::unique_ptr<FilmPlayback> playback_;
+  std::unique_ptr<FilmScreenings> screenings_;
+  std::unique_ptr<FilmImports> imports_;
+  std::unique_ptr<FilmEditor> editor_;
+  std::unique_ptr<FilmNotes> writing_;
 };
 
 // Runs one store call for the film; a failure becomes its error line.

@@ -2,9 +2,16 @@
 // newest preparation winning), the playhead, seeks with one in flight, play,
 // steps, shuttle and the choice of the cut to watch.
 
+#include "app/models/FilmPlayback.hpp"
+
+#include "app/models/AppPreferences.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/models/Observed.hpp"
+#include "app/models/PlatformServices.hpp"
 #include "app/player/FilmPlayer.hpp"
+#include "core/store/DirectingStateStore.hpp"
 #include "core/store/LooksStore.hpp"
+#include "core/store/ProjectStore.hpp"
 #include "media/play/CutSource.hpp"
 #include "media/render/SequenceRenderer.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
@@ -15,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 
 namespace korvessan {
 
@@ -35,31 +43,146 @@ double rateOf(const Sequence& sequence) {
 
 }  // namespace
 
-double FilmModel::sequenceDuration() const {
-  std::optional<Sequence> shown = sequence();
+FilmPlayback::FilmPlayback(FilmModel& film) : film_(film) {}
+
+FilmPlayback::~FilmPlayback() = default;
+
+void FilmPlayback::open() {
+  player_ = std::make_unique<FilmPlayer>(
+      QString::fromStdString(AppPreferences::text(AppPreferences::Key::audioOutput).value_or("")));
+  connect(player_.get(), &FilmPlayer::tick, this, [this] { playerTick(); });
+  connect(this, &FilmPlayback::playingChanged, this, [this] { holdAwake(); });
+  connect(player_.get(), &FilmPlayer::itemEnded, this, [this](quint64 item) { itemEnded(item); });
+  connect(player_.get(), &FilmPlayer::failed, this, [this](const QString& message) {
+    setPlaying(false);
+    film_.setError(message.toStdString());
+  });
+}
+
+void FilmPlayback::close() {
+  if (preparationStop_) preparationStop_->request_stop();
+  preparationStop_.reset();
+  preparation_ = 0;
+  if (player_) {
+    player_->pause();
+    player_->replaceItem(nullptr);
+  }
+  setPlaying(false);
+}
+
+void FilmPlayback::release() {
+  if (awake_ && film_.platform) film_.platform->keepAwake(false);
+}
+
+void FilmPlayback::holdAwake() {
+  const bool wanted = playing_ && !film_.isPreview();
+  if (wanted == awake_) return;
+  awake_ = wanted;
+  if (film_.platform) film_.platform->keepAwake(wanted);
+}
+
+// --- The displayed cut --------------------------------------------------------------------
+
+void FilmPlayback::loadDisplayed(bool force) {
+  if (!film_.runtime()) return;
+  auto& store = film_.runtime()->store();
+  const auto& project = film_.project();
+  int64_t revision = project ? project->editRevision : 0;
+  if (auto cut = film_.watchedCut()) {
+    try {
+      revision = store.directing().playedRevision(*cut);
+    } catch (const std::exception&) {
+      revision = cut->editRevision;
+    }
+  }
+  // Playback prepares from the displayed revision once it is built.
+  if (!force && displayed_ && displayed_->editRevision == revision && !takesMoved()) return;
+  std::optional<Project> shown;
+  try {
+    shown = store.read(revision);
+  } catch (const std::exception&) {
+    shown = project;
+  }
+  setDisplayed(std::move(shown));
+  preparePlayback(false);
+}
+
+bool FilmPlayback::takesMoved() const {
+  const auto& project = film_.project();
+  if (!displayed_ || !project) return false;
+  std::map<std::string, std::string> paths;
+  for (const auto& a : project->assets) paths.emplace(a.id, a.path);
+  for (const auto& a : displayed_->assets) {
+    auto it = paths.find(a.id);
+    if (it != paths.end() && it->second != a.path) return true;
+  }
+  return false;
+}
+
+// --- Observed fields ----------------------------------------------------------------------
+
+template <class T>
+void FilmPlayback::assign(T& field, T value, void (FilmPlayback::*signal)()) {
+  if (observed::same(field, value)) {
+    field = std::move(value);
+    return;
+  }
+  field = std::move(value);
+  told(signal);
+}
+
+void FilmPlayback::told(void (FilmPlayback::*signal)()) {
+  Q_EMIT(this->*signal)();
+  film_.partChanged();
+}
+
+void FilmPlayback::setWatchedCutID(std::optional<std::string> value) {
+  assign(watchedCutID_, std::move(value), &FilmPlayback::watchedCutIDChanged);
+}
+void FilmPlayback::setDisplayed(std::optional<Project> value) {
+  assign(displayed_, std::move(value), &FilmPlayback::displayedChanged);
+}
+void FilmPlayback::setPosition(double value) {
+  assign(position_, value, &FilmPlayback::positionChanged);
+}
+void FilmPlayback::setPlaying(bool value) {
+  assign(playing_, value, &FilmPlayback::playingChanged);
+}
+void FilmPlayback::setShowsFrames(bool value) {
+  assign(showsFrames_, value, &FilmPlayback::showsFramesChanged);
+}
+void FilmPlayback::setIsPreparing(bool value) {
+  assign(isPreparing_, value, &FilmPlayback::isPreparingChanged);
+}
+
+// --- Playing --------------------------------------------------------------------------------
+
+double FilmPlayback::sequenceDuration() const {
+  std::optional<Sequence> shown = film_.sequence();
   return shown ? lengthOf(*shown) : 0;
 }
 
-double FilmModel::sequenceFrameRate() const {
-  std::optional<Sequence> shown = sequence();
+double FilmPlayback::sequenceFrameRate() const {
+  std::optional<Sequence> shown = film_.sequence();
   return shown ? rateOf(*shown) : 24;
 }
 
 // Stable within one run only: the key is never stored.
-std::string FilmModel::playbackKey(const Project& shown, const Sequence& sequence) const {
+std::string FilmPlayback::playbackKey(const Project& shown, const Sequence& sequence) const {
   std::string paths;
   for (const auto& asset : shown.assets) paths += asset.path + '\n';
   // A look change makes no revision: the key follows the look context too.
-  const std::optional<LookContext> looks = runtime_ ? runtime_->store().looks().lookContext() : std::nullopt;
+  const std::optional<LookContext> looks =
+      film_.runtime() ? film_.runtime()->store().looks().lookContext() : std::nullopt;
   const uint64_t lookHash = looks ? looks->hash() : 0;
   return std::to_string(shown.editRevision) + ":" + sequence.id + ":" + std::to_string(lookHash) + ":" +
          std::to_string(std::hash<std::string>{}(paths));
 }
 
-void FilmModel::preparePlayback(bool force) {
-  if (isPreview_) return;
-  if (!displayed_ || !runtime_) return;
-  std::optional<Sequence> shown = sequence();
+void FilmPlayback::preparePlayback(bool force) {
+  if (film_.isPreview()) return;
+  if (!displayed_ || !film_.runtime()) return;
+  std::optional<Sequence> shown = film_.sequence();
   if (!shown) return;
   std::string key = playbackKey(*displayed_, *shown);
   if (!force && key == renderKey_) return;
@@ -84,10 +207,10 @@ void FilmModel::preparePlayback(bool force) {
   auto stop = std::make_shared<std::stop_source>();
   preparationStop_ = stop;
   ++compileCount_;
-  QPointer<FilmModel> self(this);
+  QPointer<FilmPlayback> self(this);
   QThreadPool::globalInstance()->start([self, number, key, stop, film = *displayed_, id = shown->id,
-                                        cache = runtime_->cacheDirectory(),
-                                        looks = runtime_->store().looks().lookContext()] {
+                                        cache = film_.runtime()->cacheDirectory(),
+                                        looks = film_.runtime()->store().looks().lookContext()] {
     std::shared_ptr<const CompiledSequence> result;
     std::optional<std::string> failure;
     try {
@@ -107,11 +230,11 @@ void FilmModel::preparePlayback(bool force) {
         [self, number, key, stop, result, failure] {
           // A cancelled or overtaken preparation changes nothing: a newer one owns the flags.
           if (!self || stop->stop_requested() || self->preparation_ != number) return;
-          FilmModel& model = *self;
+          FilmPlayback& model = *self;
           model.preparation_ = 0;
           model.preparationStop_.reset();
           if (!result) {
-            model.setError(failure.value_or("Couldn't prepare the cut for playing."));
+            model.film_.setError(failure.value_or("Couldn't prepare the cut for playing."));
             model.setIsPreparing(false);
             return;
           }
@@ -131,12 +254,12 @@ void FilmModel::preparePlayback(bool force) {
   });
 }
 
-void FilmModel::seek(double seconds) {
+void FilmPlayback::seek(double seconds) {
   if (!std::isfinite(seconds)) return;
   double duration = sequenceDuration();
   double at = std::isnan(duration) ? seconds : std::min(duration, seconds);
   setPosition(std::max(0.0, at));
-  if (!isPreparing_ && !isPreview_) {
+  if (!isPreparing_ && !film_.isPreview()) {
     seekTarget_ = position_;
     if (!seeking_) chaseSeek();
   } else {
@@ -144,7 +267,7 @@ void FilmModel::seek(double seconds) {
   }
 }
 
-void FilmModel::chaseSeek() {
+void FilmPlayback::chaseSeek() {
   if (!seekTarget_ || !player_) {
     seeking_ = false;
     return;
@@ -152,14 +275,14 @@ void FilmModel::chaseSeek() {
   double target = *seekTarget_;
   seekTarget_.reset();
   seeking_ = true;
-  QPointer<FilmModel> self(this);
+  QPointer<FilmPlayback> self(this);
   player_->seek(target, [self](bool) {
     if (self) self->chaseSeek();
   });
 }
 
-void FilmModel::togglePlayback() {
-  if (isPreview_) {
+void FilmPlayback::togglePlayback() {
+  if (film_.isPreview()) {
     playing_ = !playing_;
     Q_EMIT playingChanged();
     return;
@@ -170,14 +293,14 @@ void FilmModel::togglePlayback() {
     setPlaying(false);
     return;
   }
-  std::optional<Sequence> shown = sequence();
+  std::optional<Sequence> shown = film_.sequence();
   bool atEnd = !shown || (shown->duration().timescale > 0 && position_ >= lengthOf(*shown) - 0.03);
   if (atEnd) seek(0);
   player_->play();
   setPlaying(true);
 }
 
-void FilmModel::step(double frames) {
+void FilmPlayback::step(double frames) {
   if (player_) player_->pause();
   setPlaying(false);
   double fps = sequenceFrameRate();
@@ -193,30 +316,30 @@ void FilmModel::step(double frames) {
   }
 }
 
-void FilmModel::shuttle(double rate) {
-  if (isPreview_ || !player_ || !std::isfinite(rate)) return;
+void FilmPlayback::shuttle(double rate) {
+  if (film_.isPreview() || !player_ || !std::isfinite(rate)) return;
   player_->setRate(rate);
   setPlaying(rate != 0);
 }
 
-void FilmModel::watch(const std::optional<ReviewCut>& cut) {
+void FilmPlayback::watch(const std::optional<ReviewCut>& cut) {
   if (player_) player_->pause();
   setPlaying(false);
   std::optional<std::string> chosen = cut ? std::optional(cut->id) : std::nullopt;
-  if (!cut && !cuts_.empty()) chosen = cuts_.back().id;
-  std::optional<ReviewCut> watched = watchedCut();
+  if (!cut && !film_.cuts().empty()) chosen = film_.cuts().back().id;
+  std::optional<ReviewCut> watched = film_.watchedCut();
   std::optional<std::string> current = watched ? std::optional(watched->id) : std::nullopt;
   if (chosen != current) {
-    changes_->setSticky({});
-    changes_->setShowAllAnswers(false);
-    setSelectedAnswerNoteID(std::nullopt);
+    film_.changes().setSticky({});
+    film_.changes().setShowAllAnswers(false);
+    film_.setSelectedAnswerNoteID(std::nullopt);
   }
-  bool latest = !cut || (!cuts_.empty() && cuts_.back().id == cut->id);
+  bool latest = !cut || (!film_.cuts().empty() && film_.cuts().back().id == cut->id);
   setWatchedCutID(latest ? std::nullopt : std::optional(cut->id));
   loadDisplayed(true);
 }
 
-void FilmModel::playerTick() {
+void FilmPlayback::playerTick() {
   if (!player_ || isPreparing_ || seeking_) return;
   double t = player_->currentTime();
   if (!std::isfinite(t)) return;
@@ -224,13 +347,13 @@ void FilmModel::playerTick() {
   setPlaying(player_->rate() > 0);
 }
 
-void FilmModel::itemEnded(uint64_t item) {
+void FilmPlayback::itemEnded(uint64_t item) {
   if (!player_ || !player_->hasItem() || player_->currentItem() != item) return;
   player_->pause();
   setPlaying(false);
-  if (watchingCut_) endScreening(true);
+  if (film_.screenings().watchingCut()) film_.screenings().endScreening(true);
   // The last change ran to the end of the cut: the reel ends there.
-  if (playingChanges_) nextChange();
+  if (film_.changes().playingChanges()) film_.changes().nextChange();
 }
 
 }  // namespace korvessan

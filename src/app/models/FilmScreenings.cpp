@@ -2,8 +2,11 @@
 // on the way (numbered empty drafts by the director), the write-up after, and
 // dropping and restoring notes.
 
+#include "app/models/FilmScreenings.hpp"
+
 #include "app/models/FilmModel.hpp"
 #include "app/models/NotesUI.hpp"
+#include "app/models/Observed.hpp"
 #include "app/player/FilmPlayer.hpp"
 #include "core/model/PlainTime.hpp"
 #include "core/store/NotesStore.hpp"
@@ -31,82 +34,120 @@ double now() {
 
 }  // namespace
 
-void FilmModel::watchThrough() {
-  if (!isShown(Room::cut) || cuts_.empty()) return;
-  if (room_ != Room::cut) go(Room::cut, false);
-  if (changes_->reelOpen()) closeReel();
+FilmScreenings::FilmScreenings(FilmModel& film) : film_(film) {}
+
+template <class T>
+void FilmScreenings::assign(T& field, T value, void (FilmScreenings::*signal)()) {
+  if (observed::same(field, value)) {
+    field = std::move(value);
+    return;
+  }
+  field = std::move(value);
+  told(signal);
+}
+
+void FilmScreenings::told(void (FilmScreenings::*signal)()) {
+  Q_EMIT(this->*signal)();
+  film_.partChanged();
+}
+
+void FilmScreenings::setWatchingCut(bool value) {
+  assign(watchingCut_, value, &FilmScreenings::watchingCutChanged);
+}
+void FilmScreenings::setScreeningStartedAt(std::optional<double> value) {
+  assign(screeningStartedAt_, value, &FilmScreenings::screeningStartedAtChanged);
+}
+void FilmScreenings::setScreeningMarkIDs(std::vector<std::string> value) {
+  assign(screeningMarkIDs_, std::move(value), &FilmScreenings::screeningMarkIDsChanged);
+}
+void FilmScreenings::setFreshMarkID(std::optional<std::string> value) {
+  assign(freshMarkID_, std::move(value), &FilmScreenings::freshMarkIDChanged);
+}
+
+void FilmScreenings::addScreeningMark(const std::string& noteID) {
+  screeningMarkIDs_.push_back(noteID);
+  told(&FilmScreenings::screeningMarkIDsChanged);
+}
+
+void FilmScreenings::watchThrough() {
+  if (!film_.isShown(Room::cut) || film_.cuts().empty()) return;
+  if (film_.room() != Room::cut) film_.go(Room::cut, false);
+  if (film_.changes().reelOpen()) film_.changes().closeReel();
   setWatchingCut(true);
   startScreening();
 }
 
-void FilmModel::startScreening() {
+void FilmScreenings::startScreening() {
   setScreeningStartedAt(now());
   setScreeningMarkIDs({});
-  std::optional<Sequence> shown = sequence();
+  std::optional<Sequence> shown = film_.sequence();
   const MediaTime length = shown ? shown->duration() : MediaTime::invalid();
-  if (!shown || (length.timescale > 0 && position_ >= length.seconds() - 0.5)) seek(0);
-  if (isPreview_) return;
-  if (player_) player_->play();
-  setPlaying(true);
+  if (!shown || (length.timescale > 0 && film_.playback().position() >= length.seconds() - 0.5))
+    film_.playback().seek(0);
+  if (film_.isPreview()) return;
+  if (film_.playback().player()) film_.playback().player()->play();
+  film_.playback().setPlaying(true);
 }
 
-void FilmModel::endScreening(bool writeUp) {
+void FilmScreenings::endScreening(bool writeUp) {
   std::vector<std::string> drafts;
   for (const auto& id : screeningMarkIDs_) {
-    auto marked = note(id);
+    auto marked = film_.note(id);
     if (marked && marked->lifecycle() == NoteState::draft) drafts.push_back(id);
   }
-  if (player_) player_->pause();
-  setPlaying(false);
+  if (film_.playback().player()) film_.playback().player()->pause();
+  film_.playback().setPlaying(false);
   setWatchingCut(false);
   setScreeningStartedAt(std::nullopt);
   if (!writeUp || drafts.empty()) return;
-  setNotesTab(NotesTab::sheet);
-  if (auto first = note(drafts.front())) beginWriting(*first);
+  film_.setNotesTab(NotesTab::sheet);
+  if (auto first = film_.note(drafts.front())) film_.beginWriting(*first);
 }
 
-void FilmModel::mark() {
-  std::optional<Sequence> shown = sequence();
+void FilmScreenings::mark() {
+  std::optional<Sequence> shown = film_.sequence();
   if (!shown) return;
   const MediaTime length = shown->duration();
   if (length.timescale <= 0 || !(length.seconds() > 0)) return;
-  changes_->setLockingScenes(false);
+  film_.changes().setLockingScenes(false);
   const double fps =
       shown->frameRate.denominator > 0 ? double(shown->frameRate.numerator) / double(shown->frameRate.denominator) : 0;
   // Never after the last frame.
   double last = fps > 0 && std::isfinite(fps) ? length.seconds() - 1 / fps : length.seconds();
-  const double at = std::min(position_, std::max(last, 0.0));
-  if (!runtime_ || (!displayed_ && !project_)) return;
+  const double at = std::min(film_.playback().position(), std::max(last, 0.0));
+  if (!film_.runtime() || (!film_.playback().displayed() && !film_.project())) return;
 
   NoteFields fields;
   fields.noteState = NoteState::draft;
   fields.assignNumber = true;
-  const int64_t revision = displayed_ ? displayed_->editRevision : project_->editRevision;
-  const std::optional<ReviewCut> cut = watchedCut();
+  const int64_t revision =
+      film_.playback().displayed() ? film_.playback().displayed()->editRevision : film_.project()->editRevision;
+  const std::optional<ReviewCut> cut = film_.watchedCut();
   ReviewComment marked;
   try {
-    marked = runtime_->store().notes().addComment("", "Director", shown->id, revision,
-                                                  cut ? std::optional(cut->id) : std::nullopt, std::nullopt,
-                                                  MediaTime::fromSeconds(at), std::nullopt, fields, std::nullopt);
+    marked = film_.runtime()->store().notes().addComment(
+        "", "Director", shown->id, revision, cut ? std::optional(cut->id) : std::nullopt, std::nullopt,
+        MediaTime::fromSeconds(at), std::nullopt, fields, std::nullopt);
   } catch (const std::exception& e) {
-    setError(std::string(e.what()));
+    film_.setError(std::string(e.what()));
     return;
   }
-  refresh(true);
+  film_.refresh(true);
   if (watchingCut_) addScreeningMark(marked.id);
   setFreshMarkID(marked.id);
-  if (!watchingCut_) registerUndo("Mark", [id = marked.id](FilmModel& model) { model.dropNote(id); });
-  if (watchingCut_ || playing_ || room_ != Room::cut || changes_->reelOpen()) {
+  if (!watchingCut_)
+    film_.registerUndo("Mark", [id = marked.id](FilmModel& model) { model.screenings().dropNote(id); });
+  if (watchingCut_ || film_.playback().playing() || film_.room() != Room::cut || film_.changes().reelOpen()) {
     const std::string number =
         marked.number ? std::to_string(*marked.number) : std::to_string(screeningMarkIDs_.size());
     Toast toast = Toast::make("Mark " + number + " at " + PlainTime::text(at), "Keep watching. Write it after.");
     toast.glass = watchingCut_;
-    setToast(std::move(toast));
+    film_.setToast(std::move(toast));
   } else {
-    made(note(marked.id).value_or(marked));
+    film_.made(film_.note(marked.id).value_or(marked));
   }
   // A newer mark keeps its own highlight: only this mark's timer clears this mark.
-  QPointer<FilmModel> self(this);
+  QPointer<FilmScreenings> self(this);
   QTimer::singleShot(freshMarkMilliseconds, this, [self, id = marked.id] {
     if (self && self->freshMarkID_ == id) self->setFreshMarkID(std::nullopt);
   });
@@ -114,32 +155,32 @@ void FilmModel::mark() {
 
 // The undo step goes on the stack only when the store took the change, so an
 // undo never reverses something that did not happen.
-void FilmModel::dropNote(const std::string& id) {
+void FilmScreenings::dropNote(const std::string& id) {
   bool done = true;
-  if (runtime_) {
+  if (film_.runtime()) {
     try {
-      runtime_->store().turnovers().dropNote(id);
+      film_.runtime()->store().turnovers().dropNote(id);
     } catch (const std::exception& e) {
-      setError(std::string(e.what()));
+      film_.setError(std::string(e.what()));
       done = false;
     }
-    refresh(true);
+    film_.refresh(true);
   }
-  if (done) registerUndo("Drop Note", [id](FilmModel& model) { model.restoreNote(id); });
+  if (done) film_.registerUndo("Drop Note", [id](FilmModel& model) { model.screenings().restoreNote(id); });
 }
 
-void FilmModel::restoreNote(const std::string& id) {
+void FilmScreenings::restoreNote(const std::string& id) {
   bool done = true;
-  if (runtime_) {
+  if (film_.runtime()) {
     try {
-      runtime_->store().turnovers().restoreNote(id);
+      film_.runtime()->store().turnovers().restoreNote(id);
     } catch (const std::exception& e) {
-      setError(std::string(e.what()));
+      film_.setError(std::string(e.what()));
       done = false;
     }
-    refresh(true);
+    film_.refresh(true);
   }
-  if (done) registerUndo("Restore Note", [id](FilmModel& model) { model.dropNote(id); });
+  if (done) film_.registerUndo("Restore Note", [id](FilmModel& model) { model.screenings().dropNote(id); });
 }
 
 }  // namespace korvessan

@@ -13,6 +13,22 @@
 
 namespace korvessan {
 
+// A closed stretch of the cut, in seconds.
+struct SecondsRange {
+  double lower = 0;
+  double upper = 0;
+  friend bool operator==(const SecondsRange&, const SecondsRange&) = default;
+};
+
+// A box on the picture, in fractions of the frame.
+struct FractionRect {
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+  friend bool operator==(const FractionRect&, const FractionRect&) = default;
+};
+
 enum class Room { script, breakdown, dailies, cut, finish };
 inline constexpr std::array<Room, 5> allRooms{Room::script, Room::breakdown, Room::dailies, Room::cut, Room::finish};
 

@@ -166,39 +166,39 @@ void FilmModel::select(const ReviewComment& note) {
   if (editing && *editing != note.id) saveWriting(false);
   setSelectedNoteID(note.id);
   setSelectedAnswerNoteID(std::nullopt);
-  cancelDrawing();
+  writing_->cancelDrawing();
   if (auto at = noteTime(note)) {
-    if (player_) player_->pause();
-    setPlaying(false);
-    seek(*at);
+    if (playback_->player()) playback_->player()->pause();
+    playback_->setPlaying(false);
+    playback_->seek(*at);
   }
 }
 
 void FilmModel::beginWriting(const ReviewComment& note) {
   if (!writable(note)) return;
   // Looking back at an older kept cut only selects: its notes are history.
-  const bool looksBack = watchedCutID_ && !cuts_.empty() && *watchedCutID_ != cuts_.back().id;
+  const bool looksBack = playback_->watchedCutID() && !cuts_.empty() && *playback_->watchedCutID() != cuts_.back().id;
   if (looksBack) {
     if (selectedNoteID_ != note.id) select(note);
     return;
   }
   setNotesTab(NotesTab::sheet);
   if (notesUI().editingNoteID() == note.id) {
-    setComposerFocus(composerFocus_ + 1);
+    writing_->setComposerFocus(writing_->composerFocus() + 1);
     return;
   }
   saveWriting(false);
   if (selectedNoteID_ != note.id) select(note);
   notesUI().setEditingNoteID(note.id);
-  setDraftText(note.text);
-  setDraftKind(note.kind);
-  setComposerFocus(composerFocus_ + 1);
+  writing_->setDraftText(note.text);
+  writing_->setDraftKind(note.kind);
+  writing_->setComposerFocus(writing_->composerFocus() + 1);
 }
 
 void FilmModel::stopWriting() {
   notesUI().setEditingNoteID(std::nullopt);
-  setDraftText({});
-  setDraftKind(std::nullopt);
+  writing_->setDraftText({});
+  writing_->setDraftKind(std::nullopt);
 }
 
 void FilmModel::saveWriting(bool advance) {
@@ -207,9 +207,9 @@ void FilmModel::saveWriting(bool advance) {
     stopWriting();
     return;
   }
-  const std::string typed = draftText_;
+  const std::string typed = writing_->draftText();
   const std::string words = text::trimmed(typed);
-  const std::optional<NoteKind> kind = draftKind_;
+  const std::optional<NoteKind> kind = writing_->draftKind();
   const NoteState before = open->lifecycle();
   stopWriting();
   if (!words.empty() && (words != open->text || kind != open->kind) && runtime_) {
@@ -227,9 +227,9 @@ void FilmModel::saveWriting(bool advance) {
       // they are too long): the composer opens again with them, so nothing
       // typed is lost while the error line says why.
       notesUI().setEditingNoteID(open->id);
-      setDraftText(typed);
-      setDraftKind(kind);
-      setComposerFocus(composerFocus_ + 1);
+      writing_->setDraftText(typed);
+      writing_->setDraftKind(kind);
+      writing_->setComposerFocus(writing_->composerFocus() + 1);
       return;
     }
     if (before == NoteState::written || before == NoteState::reopened) {
@@ -246,31 +246,28 @@ void FilmModel::saveWriting(bool advance) {
     }
   }
   if (before != NoteState::draft || !advance) return;
-  if (std::find(screeningMarkIDs_.begin(), screeningMarkIDs_.end(), open->id) == screeningMarkIDs_.end()) return;
+  if (std::find(screenings_->screeningMarkIDs().begin(), screenings_->screeningMarkIDs().end(), open->id) ==
+      screenings_->screeningMarkIDs().end())
+    return;
   for (const auto& draft : draftNotes()) {
     if (draft.id == open->id) continue;
-    if (std::find(screeningMarkIDs_.begin(), screeningMarkIDs_.end(), draft.id) == screeningMarkIDs_.end()) continue;
+    if (std::find(screenings_->screeningMarkIDs().begin(), screenings_->screeningMarkIDs().end(), draft.id) ==
+        screenings_->screeningMarkIDs().end())
+      continue;
     beginWriting(draft);
     return;
   }
 }
 
-void FilmModel::cancelDrawing() {
-  setRegion(std::nullopt);
-  setRangeSelection(std::nullopt);
-  setDrawingRegion(false);
-  setDrawingStretch(false);
-}
-
 void FilmModel::made(const ReviewComment& note) {
   setNotesTab(NotesTab::sheet);
-  cancelDrawing();
-  if (!playing_ && !watchingCut_) beginWriting(note);
+  writing_->cancelDrawing();
+  if (!playback_->playing() && !screenings_->watchingCut()) beginWriting(note);
 }
 
 void FilmModel::setKind(NoteKind kind) {
   if (notesUI().editingNoteID()) {
-    setDraftKind(draftKind_ == kind ? std::nullopt : std::optional<NoteKind>(kind));
+    writing_->setDraftKind(writing_->draftKind() == kind ? std::nullopt : std::optional<NoteKind>(kind));
     return;
   }
   const auto selected = note(selectedNoteID_);
@@ -321,10 +318,10 @@ void FilmModel::dropFromSheet(const ReviewComment& dropped) {
     }
   }
   if (notesUI().editingNoteID() == dropped.id) stopWriting();
-  dropNote(dropped.id);
+  screenings_->dropNote(dropped.id);
   if (selectedNoteID_ != dropped.id) return;
-  setRegion(std::nullopt);
-  setRangeSelection(std::nullopt);
+  writing_->setRegion(std::nullopt);
+  writing_->setRangeSelection(std::nullopt);
   std::optional<std::string> neighbour;
   if (index && before.size() > 1) {
     const size_t at = std::min(*index, before.size() - 2);

@@ -92,7 +92,7 @@ void OnboardingSession::importPending() {
   pending_.clear();
   pendingPlaces_.clear();
   Q_EMIT pendingChanged();
-  film->importFootage(urls, places, false);
+  film->imports().importFootage(urls, places, false);
 }
 
 bool OnboardingSession::canContinue() const {

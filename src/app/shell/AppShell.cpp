@@ -36,7 +36,7 @@ bool isEmptyUntitled(FilmModel& film) {
   if (!film.notes().empty() || !film.cuts().empty()) return false;
   // Footage on its way is footage: an import still running, or files waiting
   // for the brief before they go in.
-  if (film.importingFootage() > 0) return false;
+  if (film.imports().importingFootage() > 0) return false;
   if (!OnboardingSession::of(film).pending().empty()) return false;
   return true;
 }

@@ -40,8 +40,8 @@ void goToCut(FilmModel& model) {
 }
 
 void stopPlayback(FilmModel& model) {
-  if (model.player()) model.player()->pause();
-  model.setPlaying(false);
+  if (model.playback().player()) model.playback().player()->pause();
+  model.playback().setPlaying(false);
 }
 
 }  // namespace
@@ -54,7 +54,7 @@ std::optional<std::string> takeUnderPlayhead(const FilmModel& model) {
   auto seq = model.sequence();
   if (!seq) return std::nullopt;
   const int64_t story = seq->storyLayer();
-  const double at = model.position();
+  const double at = model.playback().position();
   for (const auto& clip : seq->clips) {
     if (clip.kind != ClipKind::video || clip.layer != story) continue;
     if (clip.start.timescale < 1) continue;
@@ -77,7 +77,7 @@ void copyFrame(FilmModel& model) {
       revision = cut->editRevision;
     }
   }
-  const double time = model.position();
+  const double time = model.playback().position();
   JSONValue arguments = JSONValue::object();
   arguments["time"] = time;
   arguments["revision"] = revision;
@@ -117,18 +117,18 @@ std::vector<GateMenuEntry> entries(FilmModel& model, PlatformServices* platform)
   const bool empty = cutIsEmpty(model);
   FilmModel* m = &model;
   std::vector<GateMenuEntry> out;
-  out.push_back(item("Mark This Frame", "mark", "N", "N", empty, [m] { m->mark(); }));
+  out.push_back(item("Mark This Frame", "mark", "N", "N", empty, [m] { m->screenings().mark(); }));
   out.push_back(item("Draw a Box", "viewfinder", "R", "R", empty, [m] {
     goToCut(*m);
-    m->beginRegion();
+    m->writing().beginRegion();
   }));
   out.push_back(item("Mark a Stretch", "arrow.left.and.right", std::nullopt, std::nullopt, empty, [m] {
     goToCut(*m);
-    m->beginStretch();
+    m->writing().beginStretch();
   }));
   out.push_back(item("Note on the Whole Cut", "text.bubble", std::nullopt, std::nullopt, false, [m] {
     goToCut(*m);
-    m->noteWholeCut(std::nullopt);
+    m->writing().noteWholeCut(std::nullopt);
   }));
   out.push_back(
       item("Look…", "camera.filters", "Ctrl+Alt+L", "Ctrl+Alt+L", empty, [m] { m->setSheet(ActiveSheet::look); }));
@@ -146,10 +146,10 @@ std::vector<GateMenuEntry> entries(FilmModel& model, PlatformServices* platform)
     m->go(Room::dailies, false);
   }));
   auto selected = model.note(model.selectedNoteID());
-  if (model.selectedAnchorEditable() && selected && selected->region && model.visibleRegion()) {
+  if (model.writing().selectedAnchorEditable() && selected && selected->region && model.writing().visibleRegion()) {
     out.push_back(GateMenuEntry::separator());
     out.push_back(item("Remove Box", "viewfinder", std::nullopt, std::nullopt, false, [m] {
-      if (auto n = m->note(m->selectedNoteID())) m->removeBox(*n);
+      if (auto n = m->note(m->selectedNoteID())) m->writing().removeBox(*n);
     }));
   }
   return out;
@@ -176,22 +176,22 @@ std::vector<GateMenuEntry> entries(FilmModel& model, const StripScene& scene) {
       GateMenuEntry::header(scene.label() + " · " + PlainTime::text(scene.start) + "–" + PlainTime::text(scene.end)));
   out.push_back(item("Play from Here", "play.fill", "Space", "Space", false, [m, sc] {
     stopPlayback(*m);
-    m->seek(sc.start);
-    m->togglePlayback();
+    m->playback().seek(sc.start);
+    m->playback().togglePlayback();
   }));
   out.push_back(item("Mark Here", "mark", "N", "N", empty, [m, sc] {
     stopPlayback(*m);
-    m->seek(sc.start);
-    m->mark();
+    m->playback().seek(sc.start);
+    m->screenings().mark();
   }));
   const bool hasScene = dailies.has_value();
   out.push_back(item("Note on This Scene", "film", std::nullopt, std::nullopt, false, [m, sc, hasScene] {
-    m->seek(sc.start);
+    m->playback().seek(sc.start);
     goToCut(*m);
     if (hasScene)
-      m->noteWholeCut(sc.id);
+      m->writing().noteWholeCut(sc.id);
     else if (sc.start <= sc.end)
-      m->markStretch(SecondsRange{sc.start, sc.end}, true);
+      m->writing().markStretch(SecondsRange{sc.start, sc.end}, true);
   }));
   out.push_back(GateMenuEntry::separator());
   out.push_back(item(scene.locked ? "Unlock Scene" : "Lock Scene", scene.locked ? "lock.open" : "lock.fill",
@@ -204,7 +204,7 @@ std::vector<GateMenuEntry> entries(FilmModel& model, const StripScene& scene) {
   }));
   out.push_back(item("Every Cut", "clock.arrow.circlepath", std::nullopt, std::nullopt,
                      !model.isShown(Room::cut) || model.cuts().empty(), [m, sc] {
-                       m->seek(sc.start);
+                       m->playback().seek(sc.start);
                        m->showCutHistory();
                      }));
   return out;

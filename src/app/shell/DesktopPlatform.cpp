@@ -93,7 +93,8 @@ void DesktopPlatform::follow(AppModel& app) {
 void DesktopPlatform::bind(FilmModel& film) {
   bound_ = &film;
   askingToStop_ = false;
-  film.onChooseFiles = [this](const std::string& title, bool folder, std::function<void(std::vector<fs::path>)> done) {
+  film.imports().onChooseFiles = [this](const std::string& title, bool folder,
+                                        std::function<void(std::vector<fs::path>)> done) {
     PanelRequest request(folder ? PanelRequest::Mode::openFolder : PanelRequest::Mode::openFiles, title, "Bring");
     if (!folder) request.nameFilters = footageFilters();
     if (!panels_.viewAttached()) {

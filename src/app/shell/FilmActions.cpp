@@ -13,7 +13,7 @@
 namespace korvessan {
 
 void FilmActions::copyTimecode() {
-  const std::string text = PlainTime::text(film_.position());
+  const std::string text = PlainTime::text(film_.playback().position());
   if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
     QGuiApplication::clipboard()->setText(QString::fromStdString(text));
   else if (platform_)

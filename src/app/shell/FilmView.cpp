@@ -89,7 +89,7 @@ void FilmView::detach() {
   for (auto& c : links_) QObject::disconnect(c);
   links_.clear();
   if (film_ && film_->undoManager() == undo_.get()) film_->setUndoManager(nullptr);
-  if (film_ && film_->player()) film_->player()->setFrameSink({});
+  if (film_ && film_->playback().player()) film_->playback().player()->setFrameSink({});
   mailbox_.reset();
 }
 
@@ -98,24 +98,27 @@ void FilmView::attach() {
   FilmModel* f = film_;
   // The window's undo manager serves the film while the window shows it.
   f->setUndoManager(undo_.get());
-  if (f->player()) {
+  if (f->playback().player()) {
     mailbox_ = std::make_unique<FrameMailbox>();
     FrameMailbox* box = mailbox_.get();
-    f->player()->setFrameSink([box](const play::VideoFrame& frame) {
+    f->playback().player()->setFrameSink([box](const play::VideoFrame& frame) {
       if (!frame.rgba || frame.width <= 0 || frame.height <= 0) return;
       QImage image(frame.rgba->data(), frame.width, frame.height, frame.width * 4, QImage::Format_RGBA8888);
       box->post(image.copy());
     });
   }
+  for (auto signal : {&FilmPlayback::positionChanged, &FilmPlayback::playingChanged, &FilmPlayback::isPreparingChanged,
+                      &FilmPlayback::showsFramesChanged})
+    links_.push_back(connect(&f->playback(), signal, this, &FilmView::stageChanged));
   for (auto signal :
-       {&FilmModel::positionChanged, &FilmModel::playingChanged, &FilmModel::isPreparingChanged,
-        &FilmModel::drawingRegionChanged, &FilmModel::drawingStretchChanged, &FilmModel::rangeSelectionChanged,
-        &FilmModel::showsFramesChanged, &FilmModel::selectedNoteIDChanged, &FilmModel::derivedChanged})
+       {&FilmNotes::drawingRegionChanged, &FilmNotes::drawingStretchChanged, &FilmNotes::rangeSelectionChanged})
+    links_.push_back(connect(&f->writing(), signal, this, &FilmView::stageChanged));
+  for (auto signal : {&FilmModel::selectedNoteIDChanged, &FilmModel::derivedChanged})
     links_.push_back(connect(f, signal, this, &FilmView::stageChanged));
   // The change handlers run for changes only, never for the first values.
   questionsSeen_ = f->openQuestions().size();
   answersSeen_ = f->unreviewedAnswers().size();
-  positionSeen_ = f->position();
+  positionSeen_ = f->playback().position();
   sweepTokenSeen_ = f->sweepToken();
   links_.push_back(connect(f, &FilmModel::derivedChanged, this, [this] {
     if (!film_) return;
@@ -131,20 +134,21 @@ void FilmView::attach() {
     sweepTokenSeen_ = film_->sweepToken();
     runSweep();
   }));
-  links_.push_back(connect(f, &FilmModel::positionChanged, this, [this] {
-    if (!film_ || film_->position() == positionSeen_) return;
-    positionSeen_ = film_->position();
-    film_->tickChanges();
+  links_.push_back(connect(&f->playback(), &FilmPlayback::positionChanged, this, [this] {
+    if (!film_ || film_->playback().position() == positionSeen_) return;
+    positionSeen_ = film_->playback().position();
+    film_->changes().tickChanges();
   }));
   links_.push_back(connect(f, &FilmModel::toastChanged, this, [this] {
     watchToast();
     Q_EMIT changed();
   }));
-  for (auto signal : {&FilmModel::roomChanged, &FilmModel::sheetChanged, &FilmModel::playingChanged,
-                      &FilmModel::showEditorPopoverChanged, &FilmModel::watchingCutChanged,
+  for (auto signal : {&FilmModel::roomChanged, &FilmModel::sheetChanged, &FilmModel::showEditorPopoverChanged,
                       &FilmModel::showCommandMenuChanged, &FilmModel::showShortcutsChanged, &FilmModel::errorChanged})
     links_.push_back(connect(f, signal, this, &FilmView::changed));
-  links_.push_back(connect(&f->changes(), &ChangesState::cutsOpenChanged, this, &FilmView::changed));
+  links_.push_back(connect(&f->playback(), &FilmPlayback::playingChanged, this, &FilmView::changed));
+  links_.push_back(connect(&f->screenings(), &FilmScreenings::watchingCutChanged, this, &FilmView::changed));
+  links_.push_back(connect(&f->changes(), &FilmChanges::cutsOpenChanged, this, &FilmView::changed));
   links_.push_back(connect(f, &FilmModel::editorRunsChanged, this, &FilmView::changed));
   watchToast();
 }
@@ -276,7 +280,7 @@ void FilmView::watchCut(const QString& id) {
   const auto cut = keptCut(*film_, id);
   if (!cut) return;
   setCutsOpen(false);
-  film_->watch(cut);
+  film_->playback().watch(cut);
   film_->go(Room::cut, false);
 }
 
@@ -285,8 +289,8 @@ void FilmView::watchCutThrough(const QString& id) {
   const auto cut = keptCut(*film_, id);
   if (!cut) return;
   setCutsOpen(false);
-  film_->watch(cut);
-  film_->watchThrough();
+  film_->playback().watch(cut);
+  film_->screenings().watchThrough();
 }
 
 void FilmView::compareCut(const QString& id) {
@@ -294,7 +298,7 @@ void FilmView::compareCut(const QString& id) {
   const auto cut = keptCut(*film_, id);
   if (!cut) return;
   setCutsOpen(false);
-  film_->watch(cut);
+  film_->playback().watch(cut);
   film_->compareWholeCuts(*cut);
 }
 
@@ -349,7 +353,7 @@ bool FilmView::fullBleed() const {
   return film_ && ShellRules::screeningFullBleed(*film_);
 }
 bool FilmView::playing() const {
-  return film_ && film_->playing();
+  return film_ && film_->playback().playing();
 }
 QString FilmView::sheet() const {
   if (!film_ || !film_->sheet()) return {};
@@ -430,7 +434,7 @@ void FilmView::unlockPicture() {
   if (film_) FilmActions(*film_, app_ ? &app_->platform() : film_->platform).confirmUnlockPicture();
 }
 void FilmView::bringFootage() {
-  if (film_) film_->chooseFootage(false);
+  if (film_) film_->imports().chooseFootage(false);
 }
 void FilmView::copyTimecode() {
   if (film_) FilmActions(*film_, app_ ? &app_->platform() : film_->platform).copyTimecode();
@@ -447,7 +451,7 @@ void FilmView::drop(const QList<QUrl>& urls) {
     app_->open(*routed.film);
     return;
   }
-  film_->bring(routed);
+  film_->imports().bring(routed);
 }
 
 // --- The stage ------------------------------------------------------------------------------------
@@ -481,24 +485,25 @@ QVariantMap FilmView::stage() const {
   const FilmModel& f = *film_;
   auto seq = f.sequence();
   const double length = StageRules::cutLength(f);
-  m["position"] = f.position();
+  m["position"] = f.playback().position();
   m["length"] = std::isnan(length) ? 0.0 : length;
   m["fps"] = StageRules::frameRate(f);
   m["showsFrames"] = StageRules::timecodeShowsFrames(f);
-  m["playing"] = f.playing();
-  m["playHelp"] = qs(StageRules::playHelp(f.playing()));
-  m["drawingStretch"] = f.drawingStretch();
-  m["drawingRegion"] = f.drawingRegion();
+  m["playing"] = f.playback().playing();
+  m["playHelp"] = qs(StageRules::playHelp(f.playback().playing()));
+  m["drawingStretch"] = f.writing().drawingStretch();
+  m["drawingRegion"] = f.writing().drawingRegion();
   m["toolsDisabled"] = StageRules::noteToolsDisabled(f);
-  m["stretchHelp"] = qs(StageRules::toolHelp("Mark a stretch: drag along the timeline", f.drawingStretch()));
-  m["boxHelp"] = qs(StageRules::toolHelp("Draw a box around something in the picture (R)", f.drawingRegion()));
+  m["stretchHelp"] = qs(StageRules::toolHelp("Mark a stretch: drag along the timeline", f.writing().drawingStretch()));
+  m["boxHelp"] =
+      qs(StageRules::toolHelp("Draw a box around something in the picture (R)", f.writing().drawingRegion()));
   m["rangeEditable"] = StageRules::rangeEditable(f);
   m["looksBack"] = f.looksBack();
   m["highlightShown"] = f.notesUI().stripHighlight().has_value();
   m["showsPlayChanges"] = StageRules::showsPlayChanges(f);
   m["playChangesHelp"] = qs(StageRules::playChangesHelp(f));
   m["watchThroughHelp"] = qs(StageRules::watchThroughHelp(f));
-  m["isPreparing"] = f.isPreparing();
+  m["isPreparing"] = f.playback().isPreparing();
   m["hasShape"] = seq && seq->width >= 1;
   m["frameWidth"] = seq ? qlonglong(seq->width) : 0;
   m["frameHeight"] = seq ? qlonglong(seq->height) : 0;
@@ -508,8 +513,10 @@ QVariantMap FilmView::stage() const {
   QString still;
   if (f.isPreview()) {
     static const char* arts[] = {"dusk", "room", "night", "day", "hands"};
-    auto scene = f.stripScene(f.position());
-    still = scene && scene->start <= f.position() && f.position() < scene->end ? arts[int(scene->art)] : "room";
+    auto scene = f.stripScene(f.playback().position());
+    still = scene && scene->start <= f.playback().position() && f.playback().position() < scene->end
+                ? arts[int(scene->art)]
+                : "room";
   }
   m["still"] = still;
   return m;
@@ -530,13 +537,13 @@ QVariantList FilmView::stripMarks() const {
     out.append(QVariantMap{{"id", qs(mark.id)},
                            {"time", mark.time},
                            {"kind", kinds[int(mark.kind)]},
-                           {"fresh", film_->freshMarkID() == mark.id}});
+                           {"fresh", film_->screenings().freshMarkID() == mark.id}});
   return out;
 }
 
 QVariant FilmView::stripRange() const {
   if (!film_) return {};
-  auto r = film_->stripRange();
+  auto r = film_->writing().stripRange();
   if (!r) return {};
   return QVariantList{r->lower, r->upper};
 }
@@ -547,60 +554,60 @@ QVariantMap FilmView::fit(double width, double height) const {
 }
 
 void FilmView::togglePlayback() {
-  if (film_) film_->togglePlayback();
+  if (film_) film_->playback().togglePlayback();
 }
 
 void FilmView::seekFromStrip(double seconds) {
   if (!film_) return;
-  if (film_->player()) film_->player()->pause();
-  film_->setPlaying(false);
-  film_->seek(seconds);
+  if (film_->playback().player()) film_->playback().player()->pause();
+  film_->playback().setPlaying(false);
+  film_->playback().seek(seconds);
 }
 
 void FilmView::dragRange(double lower, double upper) {
-  if (film_ && lower <= upper) film_->setRangeSelection(SecondsRange{lower, upper});
+  if (film_ && lower <= upper) film_->writing().setRangeSelection(SecondsRange{lower, upper});
 }
 
 void FilmView::finishStretch(bool isNew) {
-  if (film_) film_->finishStretch(isNew);
+  if (film_) film_->writing().finishStretch(isNew);
 }
 
 void FilmView::markTool() {
-  if (film_ && !StageRules::noteToolsDisabled(*film_)) film_->mark();
+  if (film_ && !StageRules::noteToolsDisabled(*film_)) film_->screenings().mark();
 }
 
 void FilmView::stretchTool() {
   if (!film_ || StageRules::noteToolsDisabled(*film_)) return;
-  if (film_->drawingStretch()) {
-    film_->cancelDrawing();
+  if (film_->writing().drawingStretch()) {
+    film_->writing().cancelDrawing();
   } else {
-    film_->beginStretch();
+    film_->writing().beginStretch();
   }
 }
 
 void FilmView::boxTool() {
   if (!film_ || StageRules::noteToolsDisabled(*film_)) return;
-  if (film_->drawingRegion()) {
-    film_->cancelDrawing();
+  if (film_->writing().drawingRegion()) {
+    film_->writing().cancelDrawing();
   } else {
-    film_->beginRegion();
+    film_->writing().beginRegion();
   }
 }
 
 void FilmView::wholeCutTool() {
-  if (film_ && !StageRules::noteToolsDisabled(*film_)) film_->noteWholeCut(std::nullopt);
+  if (film_ && !StageRules::noteToolsDisabled(*film_)) film_->writing().noteWholeCut(std::nullopt);
 }
 
 void FilmView::playChanges() {
-  if (film_) film_->openChangesReel(std::nullopt);
+  if (film_) film_->changes().openChangesReel(std::nullopt);
 }
 
 void FilmView::watchThrough() {
-  if (film_) film_->watchThrough();
+  if (film_) film_->screenings().watchThrough();
 }
 
 void FilmView::endStripHighlight() {
-  if (film_) film_->endStripHighlight();
+  if (film_) film_->writing().endStripHighlight();
 }
 
 // --- Menus ----------------------------------------------------------------------------------------
@@ -685,53 +692,6 @@ void FilmView::chooseMenu(int id, int childID) {
 }
 
 void FilmView::dismissError() {
-  if (app_) app_->setError(std::nullopt);
-  if (film_) film_->setError(std::nullopt);
-}
-
-// --- The main window's alert -------------------------------------------------------------
-
-QObject* MainAlert::appObject() const {
-  return app_.data();
-}
-
-void MainAlert::setAppObject(QObject* app) {
-  auto* a = qobject_cast<AppModel*>(app);
-  if (a == app_) return;
-  if (app_) disconnect(app_, nullptr, this, nullptr);
-  app_ = a;
-  if (app_) {
-    connect(app_, &AppModel::errorChanged, this, &MainAlert::changed);
-    connect(app_, &AppModel::filmChanged, this, &MainAlert::follow);
-  }
-  follow();
-}
-
-void MainAlert::follow() {
-  FilmModel* f = app_ ? app_->film() : nullptr;
-  if (f != film_) {
-    QObject::disconnect(filmError_);
-    film_ = f;
-    if (film_) filmError_ = connect(film_, &FilmModel::errorChanged, this, &MainAlert::changed);
-  }
-  Q_EMIT changed();
-}
-
-QObject* MainAlert::filmObject() const {
-  return film_.data();
-}
-
-bool MainAlert::shown() const {
-  return (app_ && app_->error()) || (film_ && film_->error());
-}
-
-QString MainAlert::text() const {
-  if (app_ && app_->error()) return qs(*app_->error());
-  if (film_ && film_->error()) return qs(*film_->error());
-  return {};
-}
-
-void MainAlert::dismiss() {
   if (app_) app_->setError(std::nullopt);
   if (film_) film_->setError(std::nullopt);
 }

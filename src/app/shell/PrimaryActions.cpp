@@ -19,7 +19,7 @@ PrimaryAction button(std::string title, std::string icon, std::string help, std:
 
 std::optional<PrimaryAction> FilmModel::editorPrimary() {
   if (!runs_->startsEditor()) return std::nullopt;
-  if (watchingCut_) return std::nullopt;
+  if (screenings_->watchingCut()) return std::nullopt;
   const auto step = onboardingStep();
   if (step == OnboardingStep::brief) return std::nullopt;
   if (pill().kind == EditorPillState::Case::readyToCut)
@@ -37,8 +37,9 @@ std::optional<PrimaryAction> FilmModel::editorPrimary() {
 std::optional<PrimaryAction> FilmModel::primaryAction() {
   if (auto editor = editorPrimary()) return editor;
   if (auto step = onboardingStep()) return onboardingPrimary(*step);
-  if (assemblyAwaitsScreening() && !watchingCut_)
-    return button("Watch the assembly", "play.fill", "Watch the assembly through (Ctrl+↩)", [this] { watchThrough(); });
+  if (assemblyAwaitsScreening() && !screenings_->watchingCut())
+    return button("Watch the assembly", "play.fill", "Watch the assembly through (Ctrl+↩)",
+                  [this] { screenings_->watchThrough(); });
   switch (room_) {
     case Room::script:
       return scriptPrimary();
@@ -47,7 +48,7 @@ std::optional<PrimaryAction> FilmModel::primaryAction() {
     case Room::dailies:
       return dailiesPrimary();
     case Room::cut:
-      if (watchingCut_) return std::nullopt;
+      if (screenings_->watchingCut()) return std::nullopt;
       return cutPrimary();
     case Room::finish:
       return finishPrimary();

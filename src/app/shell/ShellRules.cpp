@@ -61,7 +61,7 @@ PrimaryLook primaryLook(const PrimaryAction& action, bool sheetOpen, bool wordsN
 }
 
 bool screeningFullBleed(const FilmModel& film) {
-  return film.watchingCut() && film.room() == Room::cut && !film.onboardingStep();
+  return film.screenings().watchingCut() && film.room() == Room::cut && !film.onboardingStep();
 }
 
 ToastPlacement toastPlacement(bool fullBleed) {

@@ -1,12 +1,13 @@
 #include "app/shell/ShellTypes.hpp"
 
 #include "app/kit/KitTypes.hpp"
-#include "app/rooms/notes/NotesTypes.hpp"
+#include "app/rooms/changes/SendKey.hpp"
 #include "app/rooms/cut/CutRoomView.hpp"
 #include "app/rooms/cut/ScreeningTypes.hpp"
 #include "app/rooms/notes/NoteFieldTypes.hpp"
-#include "app/rooms/changes/SendKey.hpp"
+#include "app/rooms/notes/NotesTypes.hpp"
 #include "app/shell/FilmView.hpp"
+#include "app/shell/MainAlert.hpp"
 #include "app/shell/WindowChrome.hpp"
 
 #include <QQmlEngine>

@@ -370,7 +370,7 @@ std::vector<ReadBackLine> sampleReadBack() {
 std::unique_ptr<FilmModel> make(Room room) {
   auto film = std::make_unique<FilmModel>();
   film->setProject(project(cut3Clips(), 12));
-  film->setDisplayed(film->project());
+  film->playback().setDisplayed(film->project());
   film->setBrief(briefValue());
   film->setDailies(dailies(true));
   film->setCuts(cuts());
@@ -385,7 +385,7 @@ std::unique_ptr<FilmModel> make(Room room) {
   }
   film->setNotes(std::move(notes));
   film->setRoom(room);
-  film->setPosition(46.5);
+  film->playback().setPosition(46.5);
   return film;
 }
 
@@ -463,7 +463,7 @@ void withCut4(FilmModel& film) {
   film.setNotes(std::move(notes));
   film.setCuts(std::move(kept));
   film.setProject(project(cut4Clips(), 19));
-  film.setDisplayed(film.project());
+  film.playback().setDisplayed(film.project());
   film.setTurnovers({turnover});
 }
 

@@ -188,7 +188,7 @@ TEST_F(FilmActionsTest, TurningOverAcceptsTheUnseenAnswersOnlyOnceTheTurnoverIsW
   EXPECT_EQ(state.latitude, Latitude::exact);
   EXPECT_FALSE(state.waitForOK);
   ASSERT_TRUE(state.preferences);
-  EXPECT_EQ(*state.preferences, film->editorPreferences());
+  EXPECT_EQ(*state.preferences, film->editor().editorPreferences());
 }
 
 TEST_F(FilmActionsTest, TheAssemblyTakesTheDefaultLatitudeAndFaithfulWhenMisspelled) {

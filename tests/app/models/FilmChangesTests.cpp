@@ -54,57 +54,57 @@ protected:
 TEST_F(FilmChangesTest, TheReelPlaysEachChangeToItsEndAndStopsAfterTheLast) {
   ASSERT_EQ(film->changeReel(film->watchedCut()).size(), 3u);
   EXPECT_EQ(film->changesDuration(film->watchedCut()), 9.0);
-  film->playChanges();
-  EXPECT_TRUE(film->playingChanges());
-  EXPECT_TRUE(film->playing());
-  EXPECT_EQ(film->changeIndex(), 0);
-  EXPECT_EQ(film->position(), 1);
+  film->changes().playChanges();
+  EXPECT_TRUE(film->changes().playingChanges());
+  EXPECT_TRUE(film->playback().playing());
+  EXPECT_EQ(film->changes().changeIndex(), 0);
+  EXPECT_EQ(film->playback().position(), 1);
   // Ticks inside a change do nothing; past its end the next one plays.
   for (const auto& [at, index, position] :
        {std::tuple{3.5, 0, 3.5}, std::tuple{4.0, 1, 7.0}, std::tuple{9.99, 1, 9.99}, std::tuple{10.0, 2, 13.0}}) {
     SCOPED_TRACE(at);
-    film->setPosition(at);
-    film->tickChanges();
-    EXPECT_EQ(film->changeIndex(), index);
-    EXPECT_EQ(film->position(), position);
+    film->playback().setPosition(at);
+    film->changes().tickChanges();
+    EXPECT_EQ(film->changes().changeIndex(), index);
+    EXPECT_EQ(film->playback().position(), position);
   }
-  film->setPosition(16);
-  film->tickChanges();
-  EXPECT_EQ(film->changeIndex(), 3);
-  EXPECT_FALSE(film->playingChanges());
-  EXPECT_FALSE(film->playing());
+  film->playback().setPosition(16);
+  film->changes().tickChanges();
+  EXPECT_EQ(film->changes().changeIndex(), 3);
+  EXPECT_FALSE(film->changes().playingChanges());
+  EXPECT_FALSE(film->playback().playing());
   // Ticks after the reel stopped change nothing.
-  film->tickChanges();
-  EXPECT_EQ(film->changeIndex(), 3);
+  film->changes().tickChanges();
+  EXPECT_EQ(film->changes().changeIndex(), 3);
 
   // Back from index 0 stays at the first change.
-  film->playChanges();
-  film->previousChange();
-  EXPECT_EQ(film->changeIndex(), 0);
-  EXPECT_EQ(film->position(), 1);
+  film->changes().playChanges();
+  film->changes().previousChange();
+  EXPECT_EQ(film->changes().changeIndex(), 0);
+  EXPECT_EQ(film->playback().position(), 1);
   // Moving on always tells, even through an index already seen.
-  QSignalSpy index(film.get(), &FilmModel::changeIndexChanged);
-  film->nextChange();
+  QSignalSpy index(&film->changes(), &FilmChanges::changeIndexChanged);
+  film->changes().nextChange();
   EXPECT_EQ(index.count(), 1);
-  EXPECT_EQ(film->position(), 7);
-  EXPECT_TRUE(film->playingChanges());
+  EXPECT_EQ(film->playback().position(), 7);
+  EXPECT_TRUE(film->changes().playingChanges());
 }
 
 TEST_F(FilmChangesTest, OpeningTheReelAtANotesAnswer) {
-  film->setWatchingCut(true);
-  film->openChangesReel(answered[1]);
-  EXPECT_FALSE(film->watchingCut());
+  film->screenings().setWatchingCut(true);
+  film->changes().openChangesReel(answered[1]);
+  EXPECT_FALSE(film->screenings().watchingCut());
   EXPECT_TRUE(film->changes().reelOpen());
   EXPECT_EQ(film->room(), Room::cut);
-  EXPECT_EQ(film->changeIndex(), 1);
-  EXPECT_EQ(film->position(), 7);
-  film->closeReel();
+  EXPECT_EQ(film->changes().changeIndex(), 1);
+  EXPECT_EQ(film->playback().position(), 7);
+  film->changes().closeReel();
   EXPECT_FALSE(film->changes().reelOpen());
-  EXPECT_FALSE(film->playingChanges());
+  EXPECT_FALSE(film->changes().playingChanges());
 }
 
 TEST_F(FilmChangesTest, AcceptAndReplyUndoOnlyWhatTheStoreTook) {
-  film->acceptAnswer(answered[0]);
+  film->changes().acceptAnswer(answered[0]);
   EXPECT_EQ(stateOf(answered[0]), "accepted");
   EXPECT_EQ(undo.undoName(), "Accept");
   undo.undo();
@@ -113,17 +113,17 @@ TEST_F(FilmChangesTest, AcceptAndReplyUndoOnlyWhatTheStoreTook) {
 
   // Accepted earlier; a failed accept of a note without an answer must not
   // offer an undo that would take the earlier accept back.
-  film->acceptAnswer(answered[1]);
+  film->changes().acceptAnswer(answered[1]);
   undo.removeAll();
   const std::string unanswered = note("Not yet").id;
   film->refresh(true);
-  film->acceptAnswer(unanswered);
+  film->changes().acceptAnswer(unanswered);
   EXPECT_EQ(film->error(), "This note has no answer yet.");
   EXPECT_FALSE(undo.canUndo());
   EXPECT_EQ(stateOf(answered[1]), "accepted");
 
   const auto before = store->notes().comment(answered[2]);
-  film->reopen(answered[2], "Still too quiet");
+  film->changes().reopen(answered[2], "Still too quiet");
   EXPECT_EQ(stateOf(answered[2]), "reopened");
   EXPECT_EQ(undo.undoName(), "Reply");
   undo.undo();
@@ -131,7 +131,7 @@ TEST_F(FilmChangesTest, AcceptAndReplyUndoOnlyWhatTheStoreTook) {
   EXPECT_EQ(store->notes().comment(answered[2]).replies.size(), before.replies.size());
 
   undo.removeAll();
-  film->reopen(answered[0], "");
+  film->changes().reopen(answered[0], "");
   EXPECT_EQ(film->error(), "Say what's not right yet.");
   EXPECT_FALSE(undo.canUndo());
 }
@@ -154,7 +154,7 @@ TEST_F(FilmChangesTest, PickingAnOptionUndoesToWhatWasThere) {
 
   // A in the cut, no pick: the undo of using B puts A back without recording it.
   withOptions("A", std::nullopt);
-  EXPECT_TRUE(film->pickOption(id, "B"));
+  EXPECT_TRUE(film->changes().pickOption(id, "B"));
   EXPECT_EQ(answerOf().pick, "B");
   EXPECT_EQ(undo.undoName(), "Use B");
   undo.undo();
@@ -163,29 +163,29 @@ TEST_F(FilmChangesTest, PickingAnOptionUndoesToWhatWasThere) {
 
   // Picked A before: the undo of B records A again.
   withOptions(std::nullopt, "A");
-  EXPECT_TRUE(film->pickOption(id, "B"));
+  EXPECT_TRUE(film->changes().pickOption(id, "B"));
   undo.undo();
   EXPECT_EQ(answerOf().pick, "A");
 
   // The same pick again: no step.
   withOptions(std::nullopt, "A");
-  EXPECT_TRUE(film->pickOption(id, "A"));
+  EXPECT_TRUE(film->changes().pickOption(id, "A"));
   EXPECT_FALSE(undo.canUndo());
 
-  EXPECT_FALSE(film->pickOption(id, "C"));
+  EXPECT_FALSE(film->changes().pickOption(id, "C"));
   EXPECT_EQ(film->error(), "This answer has no option C.");
 }
 
 TEST_F(FilmChangesTest, TakingTheNotesBackCancelsTheOpenTurnover) {
   const auto n = note("Again");
   auto open = store->turnovers().turnOver({n.id}, "notes", Latitude::faithful, false, std::nullopt, std::nullopt);
-  film->chooseEditor(EditorRunsOn::yourOwn);
+  film->editor().chooseEditor(EditorRunsOn::yourOwn);
   film->refresh(true);
-  film->takeNotesBack();
+  film->changes().takeNotesBack();
   EXPECT_FALSE(film->openTurnover());
   EXPECT_FALSE(film->error());
   // Nothing open: nothing happens.
-  film->takeNotesBack();
+  film->changes().takeNotesBack();
   EXPECT_FALSE(film->error());
 }
 
@@ -199,9 +199,9 @@ TEST_F(FilmChangesTest, ARunOfTheTurnoverIsStoppedBeforeItsNotesComeBack) {
   run.program = "codex";
   run.turnoverID = open.id;
   store->runs().saveRun(run);
-  film->chooseEditor(EditorRunsOn::codex);
+  film->editor().chooseEditor(EditorRunsOn::codex);
   film->refresh(true);
-  film->takeNotesBack();
+  film->changes().takeNotesBack();
   EXPECT_FALSE(film->error());
   EXPECT_FALSE(film->openTurnover());
   EXPECT_EQ(store->runs().run("run-1")->state, EditorRunState::stopped);

@@ -48,21 +48,21 @@ protected:
 
 TEST_F(FilmEditorSettingsTest, EachControlWritesItsSummaryOnceForARealChange) {
   int64_t since = lastEvent();
-  film->chooseEditor(EditorRunsOn::codex);
-  film->chooseEditor(EditorRunsOn::codex);
+  film->editor().chooseEditor(EditorRunsOn::codex);
+  film->editor().chooseEditor(EditorRunsOn::codex);
   EXPECT_EQ(film->runs().choice(), EditorRunsOn::codex);
   EXPECT_EQ(EditorSetup::runsOn(applicationEditorPrograms()), EditorRunsOn::codex);
   QSignalSpy reloads(film.get(), &FilmModel::reloaded);
-  film->setQuality(FilmQuality::best);
+  film->editor().setQuality(FilmQuality::best);
   EXPECT_EQ(reloads.count(), 1);
-  film->setQuality(FilmQuality::best);
+  film->editor().setQuality(FilmQuality::best);
   EXPECT_EQ(reloads.count(), 1);  // the same quality again: no write, no refresh
   EXPECT_EQ(EditorSetup::value(applicationEditorPrograms(), "filmQuality"), SettingsStore::Value(std::string("best")));
 
   // The director's own session: pausing only records it.
-  film->chooseEditor(EditorRunsOn::yourOwn);
-  film->setEditorPaused(true);
-  film->setEditorPaused(false);
+  film->editor().chooseEditor(EditorRunsOn::yourOwn);
+  film->editor().setEditorPaused(true);
+  film->editor().setEditorPaused(false);
   EXPECT_FALSE(film->error());
   EXPECT_EQ(summaries(since),
             "Who edits: Codex\nSpeed and quality: Best\nWho edits: Your own session\nPaused the editor\nResumed the "
@@ -74,7 +74,7 @@ TEST_F(FilmEditorSettingsTest, EachControlWritesItsSummaryOnceForARealChange) {
 }
 
 TEST_F(FilmEditorSettingsTest, PausingAnEditorTheApplicationStartsPausesItsRun) {
-  film->chooseEditor(EditorRunsOn::codex);
+  film->editor().chooseEditor(EditorRunsOn::codex);
   EditorRun run;
   run.id = "run-1";
   run.job = EditorJob::logFootage;
@@ -82,7 +82,7 @@ TEST_F(FilmEditorSettingsTest, PausingAnEditorTheApplicationStartsPausesItsRun) 
   run.program = "codex";
   store->runs().saveRun(run);
   film->refresh(true);
-  film->setEditorPaused(true);
+  film->editor().setEditorPaused(true);
   EXPECT_FALSE(film->error());
   EXPECT_EQ(store->runs().run("run-1")->state, EditorRunState::paused);
   EXPECT_TRUE(store->directing().directingState().editorPaused);
@@ -91,21 +91,23 @@ TEST_F(FilmEditorSettingsTest, PausingAnEditorTheApplicationStartsPausesItsRun) 
 
 TEST_F(FilmEditorSettingsTest, TheRequestForTheDirectorsOwnSession) {
   const std::string path = store->url().string();
-  EXPECT_EQ(film->editorRequest(), "Check my Korvessan film at " + path + " for anything waiting on you.");
+  EXPECT_EQ(film->editor().editorRequest(), "Check my Korvessan film at " + path + " for anything waiting on you.");
   auto assembly = store->turnovers().turnOver({}, "assembly", Latitude::faithful, false, std::nullopt, std::nullopt);
   film->refresh(true);
-  EXPECT_EQ(film->editorRequest(), "Build the assembly for my Korvessan film at " + path + " from my circled takes.");
+  EXPECT_EQ(film->editor().editorRequest(),
+            "Build the assembly for my Korvessan film at " + path + " from my circled takes.");
   store->turnovers().cancelTurnover(assembly.id);
   const auto n = note("Tighter");
   store->turnovers().turnOver({n.id}, "notes", Latitude::faithful, false, std::nullopt, std::nullopt);
   film->refresh(true);
-  EXPECT_EQ(film->editorRequest(), "Pick up turnover 2 in my Korvessan film at " + path + ": read it back, then cut.");
+  EXPECT_EQ(film->editor().editorRequest(),
+            "Pick up turnover 2 in my Korvessan film at " + path + ": read it back, then cut.");
 
   // In an own session retrying copies the request.
-  film->chooseEditor(EditorRunsOn::yourOwn);
-  film->retryEditor();
+  film->editor().chooseEditor(EditorRunsOn::yourOwn);
+  film->editor().retryEditor();
   ASSERT_EQ(platform.copied.size(), 1u);
-  EXPECT_EQ(platform.copied.back(), film->editorRequest());
+  EXPECT_EQ(platform.copied.back(), film->editor().editorRequest());
   ASSERT_TRUE(film->toast());
   EXPECT_EQ(film->toast()->title, "Copied for your editor");
   EXPECT_EQ(film->toast()->detail, "Paste it into Claude Code or Codex.");
@@ -113,7 +115,7 @@ TEST_F(FilmEditorSettingsTest, TheRequestForTheDirectorsOwnSession) {
   EXPECT_FALSE(film->toast()->actionTitle);
 
   FilmModel preview;
-  EXPECT_EQ(preview.editorRequest(), "");
+  EXPECT_EQ(preview.editor().editorRequest(), "");
 }
 
 TEST_F(FilmEditorSettingsTest, TheStandingPreferencesAndTheirFallbacks) {
@@ -133,14 +135,14 @@ TEST_F(FilmEditorSettingsTest, TheStandingPreferencesAndTheirFallbacks) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored.value_or("(unset)"));
     if (c.stored) AppPreferences::set("conflictOrder", *c.stored);
-    EXPECT_EQ(film->editorPreferences().conflictOrder, c.order);
+    EXPECT_EQ(film->editor().editorPreferences().conflictOrder, c.order);
   }
-  EXPECT_EQ(film->editorPreferences().musicDuckDB, 6.0);
-  EXPECT_TRUE(film->editorPreferences().twoWaysForFeeling);
+  EXPECT_EQ(film->editor().editorPreferences().musicDuckDB, 6.0);
+  EXPECT_TRUE(film->editor().editorPreferences().twoWaysForFeeling);
   AppPreferences::set("musicDucking", std::int64_t(4));
   AppPreferences::set("cutFeelingTwoWays", false);
   AppPreferences::set("handleSeconds", 3.5);
-  const EditorPreferences prefs = film->editorPreferences();
+  const EditorPreferences prefs = film->editor().editorPreferences();
   EXPECT_EQ(prefs.musicDuckDB, 4.0);
   EXPECT_FALSE(prefs.twoWaysForFeeling);
   EXPECT_TRUE(prefs.askBeforeGuessing);

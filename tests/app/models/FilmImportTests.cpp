@@ -60,8 +60,8 @@ protected:
   fs::path footageFolder() const { return temp / "Film.korvessan" / "Footage"; }
 
   void importAll(const std::vector<fs::path>& urls, const std::map<std::string, FootagePlace>& at = {}) {
-    film->importFootage(urls, at, false);
-    ASSERT_TRUE(spinUntil([&] { return film->importingFootage() == 0; }));
+    film->imports().importFootage(urls, at, false);
+    ASSERT_TRUE(spinUntil([&] { return film->imports().importingFootage() == 0; }));
     // Every queued reload ran.
     QCoreApplication::processEvents();
   }
@@ -84,16 +84,16 @@ TEST_F(FilmImportTest, HDRAndStallingClipsComeInAsCopiesWithOneNoticeEach) {
           "keyint=12:min-keyint=12:scenecut=0:open-gop=1:bframes=3:b-pyramid=0", "-pix_fmt", "yuv420p", open.string()});
   ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=5", sound.string()});
 
-  film->importFootage({hdr, hdr2, open, sound}, {}, false);
-  EXPECT_EQ(film->importingFootage(), 4);
-  EXPECT_EQ(film->copyingFootage(), (FootageCopying{0, 4, 0}));
-  ASSERT_TRUE(spinUntil([&] { return film->importingFootage() == 0; }));
+  film->imports().importFootage({hdr, hdr2, open, sound}, {}, false);
+  EXPECT_EQ(film->imports().importingFootage(), 4);
+  EXPECT_EQ(film->imports().copyingFootage(), (FootageCopying{0, 4, 0}));
+  ASSERT_TRUE(spinUntil([&] { return film->imports().importingFootage() == 0; }));
   QCoreApplication::processEvents();
 
   EXPECT_EQ(film->error(), std::nullopt);
   EXPECT_EQ(toasts, (std::vector<std::string>{"Making SDR copies", "Making copies that play from any frame"}));
-  EXPECT_EQ(film->copyingFootage(), std::nullopt);
-  EXPECT_TRUE(film->incomingFootage().empty());
+  EXPECT_EQ(film->imports().copyingFootage(), std::nullopt);
+  EXPECT_TRUE(film->imports().incomingFootage().empty());
   std::vector<MediaAsset> in = assets();
   ASSERT_EQ(in.size(), 4u);
   EXPECT_EQ(in[0].sdrCopyOf, std::optional(hdr.string()));
@@ -130,7 +130,7 @@ TEST_F(FilmImportTest, CopyModeReusesTheSameFileAndNumbersADifferentOne) {
   // Filed by the place the caller gave for the original path.
   ASSERT_EQ(film->dailies().scenes.size(), 1u);
   EXPECT_EQ(film->dailies().scenes[0].number, 3);
-  EXPECT_EQ(film->copyingFootage(), std::nullopt);
+  EXPECT_EQ(film->imports().copyingFootage(), std::nullopt);
 }
 
 TEST_F(FilmImportTest, AFailedImportDeletesOnlyTheCopyItWrote) {
@@ -169,17 +169,17 @@ TEST_F(FilmImportTest, DropsWithoutFootage) {
     film->setError(std::nullopt);
     std::vector<fs::path> urls;
     for (const auto& n : c.names) urls.push_back(temp / n);
-    film->bring(FootageFiles::route(urls));
+    film->imports().bring(FootageFiles::route(urls));
     EXPECT_EQ(toasts.empty() ? std::nullopt : std::optional(toasts.back()), c.toast);
     EXPECT_EQ(film->error(), c.error);
-    EXPECT_EQ(film->importingFootage(), 0);
+    EXPECT_EQ(film->imports().importingFootage(), 0);
   }
   // A preview or an empty list starts nothing.
   FilmModel preview;
-  preview.importFootage({temp / "x.mov"}, {}, false);
-  EXPECT_EQ(preview.importingFootage(), 0);
-  film->importFootage({}, {}, false);
-  EXPECT_EQ(film->importingFootage(), 0);
+  preview.imports().importFootage({temp / "x.mov"}, {}, false);
+  EXPECT_EQ(preview.imports().importingFootage(), 0);
+  film->imports().importFootage({}, {}, false);
+  EXPECT_EQ(film->imports().importingFootage(), 0);
 }
 
 TEST_F(FilmImportTest, TheFrameRateForNewFilmsIsPassedOnlyAsACuttableRate) {
@@ -202,7 +202,7 @@ TEST_F(FilmImportTest, TheFrameRateForNewFilmsIsPassedOnlyAsACuttableRate) {
   };
   for (const Case& c : cases) {
     AppPreferences::set(AppPreferences::Key::frameRateForNewFilms, c.stored);
-    EXPECT_EQ(FilmModel::frameRateForNewFilms(), c.rate) << c.rate.value_or(-1);
+    EXPECT_EQ(FilmImports::frameRateForNewFilms(), c.rate) << c.rate.value_or(-1);
   }
   // The first picture brought into the film sets its cut's rate.
   AppPreferences::set(AppPreferences::Key::frameRateForNewFilms, std::string("30"));

@@ -75,7 +75,7 @@ TEST_F(FilmModelStateTest, AFreshModelAndWhatTellsItsObservers) {
   EXPECT_EQ(film.room(), Room::cut);
   EXPECT_FALSE(film.sheet());
   EXPECT_EQ(film.notesTab(), NotesTab::sheet);
-  EXPECT_FALSE(film.draftKind());
+  EXPECT_FALSE(film.writing().draftKind());
   EXPECT_EQ(film.cursor(), -1);
   EXPECT_EQ(film.runs().previewStarts(), false);
   EXPECT_FALSE(film.runtime());
@@ -85,9 +85,9 @@ TEST_F(FilmModelStateTest, AFreshModelAndWhatTellsItsObservers) {
   QSignalSpy project(&film, &FilmModel::projectChanged);
   QSignalSpy events(&film, &FilmModel::eventsChanged);
   QSignalSpy toast(&film, &FilmModel::toastChanged);
-  QSignalSpy marks(&film, &FilmModel::screeningMarkIDsChanged);
+  QSignalSpy marks(&film.screenings(), &FilmScreenings::screeningMarkIDsChanged);
   QSignalSpy sweep(&film, &FilmModel::sweepTokenChanged);
-  QSignalSpy draft(&film, &FilmModel::draftTextChanged);
+  QSignalSpy draft(&film.writing(), &FilmNotes::draftTextChanged);
   QSignalSpy derived(&film, &FilmModel::derivedChanged);
 
   Brief b;
@@ -104,8 +104,8 @@ TEST_F(FilmModelStateTest, AFreshModelAndWhatTellsItsObservers) {
   EXPECT_EQ(notes.count(), 1);
   EXPECT_EQ(project.count(), 1);
   // The same text in another normal form is the same text.
-  film.setDraftText("caf\u00e9");
-  film.setDraftText("cafe\u0301");
+  film.writing().setDraftText("caf\u00e9");
+  film.writing().setDraftText("cafe\u0301");
   EXPECT_EQ(draft.count(), 1);
 
   film.setEvents({});
@@ -116,8 +116,8 @@ TEST_F(FilmModelStateTest, AFreshModelAndWhatTellsItsObservers) {
   film.setToast(shown);
   film.setToast(Toast::make("Saved"));
   EXPECT_EQ(toast.count(), 2);
-  film.addScreeningMark("n1");
-  film.addScreeningMark("n1");
+  film.screenings().addScreeningMark("n1");
+  film.screenings().addScreeningMark("n1");
   film.raiseSweepToken();
   film.raiseSweepToken();
   EXPECT_EQ(marks.count(), 2);
@@ -229,9 +229,9 @@ TEST_F(FilmModelStateTest, TitlesCutsAndTheNotesSheet) {
   EXPECT_EQ(film.cutName(std::nullopt), "Working cut");
   film.setCuts({cut("cut-1", "Assembly", 1), cut("cut-2", "Cut 2", 2)});
   EXPECT_EQ(film.cutName(std::string("cut-9")), "Working cut");
-  film.setWatchedCutID(std::string("cut-gone"));
+  film.playback().setWatchedCutID(std::string("cut-gone"));
   EXPECT_EQ(film.watchedCut()->id, "cut-2");
-  film.setWatchedCutID(std::string("cut-1"));
+  film.playback().setWatchedCutID(std::string("cut-1"));
   EXPECT_EQ(film.watchedCut()->id, "cut-1");
 
   auto dropped = sheetNote("dropped", 4, 1);
@@ -252,7 +252,7 @@ TEST_F(FilmModelStateTest, TitlesCutsAndTheNotesSheet) {
   stretch.range = MediaRange(MediaTime::fromSeconds(61), MediaTime::fromSeconds(4));
   film.setNotes({sheetNote("three", 3, 1), sheetNote("late", std::nullopt, 9), wholeCut, stretch, dropped, accepted,
                  declined, inbox, editors});
-  film.setFreshMarkID(std::string("three"));
+  film.screenings().setFreshMarkID(std::string("three"));
 
   auto ids = [](const std::vector<ReviewComment>& notes) {
     std::vector<std::string> out;
@@ -285,7 +285,7 @@ TEST_F(FilmModelStateTest, AnswersQuestionsAndTheReelOfChanges) {
   reviewed.noteState = NoteState::answered;
   reviewed.answers = std::vector<NoteAnswer>{answerIn("cut-2", 10, 2, "accepted")};
   film.setNotes({twice, older, reviewed});
-  film.setWatchedCutID(std::string("cut-1"));
+  film.playback().setWatchedCutID(std::string("cut-1"));
 
   EXPECT_EQ(film.answer(twice, film.latestCut())->range->start.seconds(), 15);
   // The newest cut's answers count, whichever cut is watched.
@@ -488,8 +488,8 @@ TEST_F(FilmModelLiveTest, ADeliveredTurnoverIsAnnouncedOnce) {
   EXPECT_EQ(posted[0].body, "Film · 2 answers to review");
   EXPECT_EQ(posted[0].key, "notifyCutReady");
   // The new cut is displayed at once, since the newest cut is followed.
-  ASSERT_TRUE(film->displayed());
-  EXPECT_EQ(film->displayed()->editRevision, delivery.cut.editRevision);
+  ASSERT_TRUE(film->playback().displayed());
+  EXPECT_EQ(film->playback().displayed()->editRevision, delivery.cut.editRevision);
 
   append({"edit.committed"});
   film->refresh(false);
@@ -709,13 +709,13 @@ TEST_F(FilmModelStateTest, TheRoomBarAndOnboarding) {
   // Leaving the cut room ends a screening; staying keeps it.
   film.setCuts({cut("cut-1", "Assembly", 1)});
   film.setRoom(Room::cut);
-  film.setWatchingCut(true);
+  film.screenings().setWatchingCut(true);
   film.go(Room::cut);
-  EXPECT_TRUE(film.watchingCut());
-  film.setPlayingChanges(true);
+  EXPECT_TRUE(film.screenings().watchingCut());
+  film.changes().setPlayingChanges(true);
   film.go(Room::dailies);
-  EXPECT_FALSE(film.watchingCut());
-  EXPECT_FALSE(film.playingChanges());
+  EXPECT_FALSE(film.screenings().watchingCut());
+  EXPECT_FALSE(film.changes().playingChanges());
   EXPECT_EQ(film.room(), Room::dailies);
 }
 

@@ -71,12 +71,12 @@ protected:
                         MediaRange(MediaTime::zero, MediaTime::fromSeconds(2)), 1)};
     });
     film = std::make_unique<FilmModel>(fs::path(folder()));
-    film->player()->setFrameSink([this](const play::VideoFrame& frame) {
+    film->playback().player()->setFrameSink([this](const play::VideoFrame& frame) {
       int value = (*frame.rgba)[(24 * frame.width + 32) * 4];
       std::lock_guard guard(lock);
       shown.emplace_back(frame.time, static_cast<int>(std::lround(value * 219.0 / 255.0 / 4.0)));
     });
-    ASSERT_TRUE(spinUntil([&] { return !film->isPreparing() && film->compiled(); }));
+    ASSERT_TRUE(spinUntil([&] { return !film->playback().isPreparing() && film->playback().compiled(); }));
   }
   void TearDown() override { film.reset(); }
 
@@ -87,45 +87,45 @@ protected:
   }
   // Seeks and waits until the frame at the playhead shows.
   std::optional<std::pair<double, int>> seekShowing(double t) {
-    film->seek(t);
-    double at = film->position();
+    film->playback().seek(t);
+    double at = film->playback().position();
     if (!spinUntil([&] { return last() && last()->first == at; })) return std::nullopt;
     return last();
   }
 };
 
 TEST_F(FilmPlaybackTest, SeeksShowTheExactFrameWithinTheCut) {
-  EXPECT_EQ(film->compileCount(), 1);
+  EXPECT_EQ(film->playback().compileCount(), 1);
   auto frame = seekShowing(1.25);
   ASSERT_TRUE(frame);
   EXPECT_EQ(frame->second, 31);
-  EXPECT_EQ(film->position(), 1.25);
-  film->seek(-5);
-  EXPECT_EQ(film->position(), 0);
-  film->seek(99);
-  EXPECT_EQ(film->position(), 2.0);
-  film->seek(std::nan(""));
-  EXPECT_EQ(film->position(), 2.0);
+  EXPECT_EQ(film->playback().position(), 1.25);
+  film->playback().seek(-5);
+  EXPECT_EQ(film->playback().position(), 0);
+  film->playback().seek(99);
+  EXPECT_EQ(film->playback().position(), 2.0);
+  film->playback().seek(std::nan(""));
+  EXPECT_EQ(film->playback().position(), 2.0);
   // A burst of seeks lands on the last one.
-  for (int i = 0; i < 20; ++i) film->seek(0.04 * i);
+  for (int i = 0; i < 20; ++i) film->playback().seek(0.04 * i);
   ASSERT_TRUE(spinUntil([&] { return last() && std::abs(last()->first - 0.76) < 1e-9; }));
   EXPECT_EQ(last()->second, 19);
 }
 
 TEST_F(FilmPlaybackTest, PreparesOnceForOneKeyAndInstallsOnlyTheNewest) {
-  film->preparePlayback(false);
-  EXPECT_FALSE(film->isPreparing());
-  EXPECT_EQ(film->compileCount(), 1);
-  uint64_t item = film->player()->currentItem();
+  film->playback().preparePlayback(false);
+  EXPECT_FALSE(film->playback().isPreparing());
+  EXPECT_EQ(film->playback().compileCount(), 1);
+  uint64_t item = film->playback().player()->currentItem();
   // Two forced preparations: the first is overtaken and installs nothing.
-  film->preparePlayback(true);
-  film->preparePlayback(true);
-  EXPECT_EQ(film->compileCount(), 3);
-  ASSERT_TRUE(spinUntil([&] { return !film->isPreparing(); }));
+  film->playback().preparePlayback(true);
+  film->playback().preparePlayback(true);
+  EXPECT_EQ(film->playback().compileCount(), 3);
+  ASSERT_TRUE(spinUntil([&] { return !film->playback().isPreparing(); }));
   // Let the overtaken compile come back too.
-  ASSERT_TRUE(spinUntil([&] { return film->player()->currentItem() != item; }));
+  ASSERT_TRUE(spinUntil([&] { return film->playback().player()->currentItem() != item; }));
   QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
-  EXPECT_EQ(film->player()->currentItem(), item + 1);
+  EXPECT_EQ(film->playback().player()->currentItem(), item + 1);
 }
 
 TEST_F(FilmPlaybackTest, TheScreenIsKeptAwakeOnceWhilePlayingAndLetGoOnEveryWayItStops) {
@@ -136,23 +136,23 @@ TEST_F(FilmPlaybackTest, TheScreenIsKeptAwakeOnceWhilePlayingAndLetGoOnEveryWayI
     std::function<void()> stop;
   };
   const std::vector<Case> cases = {
-      {"pause", [&] { film->togglePlayback(); }},
-      {"a step", [&] { film->step(1); }},
-      {"the end of the cut", [&] { ASSERT_TRUE(spinUntil([&] { return !film->playing(); })); }},
+      {"pause", [&] { film->playback().togglePlayback(); }},
+      {"a step", [&] { film->playback().step(1); }},
+      {"the end of the cut", [&] { ASSERT_TRUE(spinUntil([&] { return !film->playback().playing(); })); }},
       {"closing the film", [&] { film->close(); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     platform.awake.clear();
-    film->seek(c.name == std::string("the end of the cut") ? 1.9 : 0.0);
-    film->togglePlayback();
-    ASSERT_TRUE(film->playing());
+    film->playback().seek(c.name == std::string("the end of the cut") ? 1.9 : 0.0);
+    film->playback().togglePlayback();
+    ASSERT_TRUE(film->playback().playing());
     // The ticks while it plays ask nothing more.
     QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
-    film->shuttle(1);
+    film->playback().shuttle(1);
     EXPECT_EQ(platform.awake, (std::vector<bool>{true}));
     c.stop();
-    EXPECT_FALSE(film->playing());
+    EXPECT_FALSE(film->playback().playing());
     EXPECT_EQ(platform.awake, (std::vector<bool>{true, false}));
   }
   film->platform = nullptr;
@@ -160,22 +160,24 @@ TEST_F(FilmPlaybackTest, TheScreenIsKeptAwakeOnceWhilePlayingAndLetGoOnEveryWayI
 
 TEST_F(FilmPlaybackTest, PlayingToTheEndPausesAndEndsTheScreening) {
   ASSERT_TRUE(seekShowing(1.97 - 0.01));
-  film->setWatchingCut(true);
-  film->togglePlayback();
-  EXPECT_TRUE(film->playing());
-  ASSERT_TRUE(spinUntil([&] { return !film->watchingCut(); }));
-  EXPECT_FALSE(film->playing());
-  EXPECT_NEAR(film->player()->currentTime(), 2.0, 1e-9);
+  film->screenings().setWatchingCut(true);
+  film->playback().togglePlayback();
+  EXPECT_TRUE(film->playback().playing());
+  ASSERT_TRUE(spinUntil([&] { return !film->screenings().watchingCut(); }));
+  EXPECT_FALSE(film->playback().playing());
+  EXPECT_NEAR(film->playback().player()->currentTime(), 2.0, 1e-9);
   // Within 0.03 s of the end, playing starts over from 0.
-  ASSERT_TRUE(spinUntil([&] { return film->position() == 2.0; }));
-  film->togglePlayback();
-  EXPECT_TRUE(film->playing());
-  EXPECT_EQ(film->position(), 0);
+  ASSERT_TRUE(spinUntil([&] { return film->playback().position() == 2.0; }));
+  film->playback().togglePlayback();
+  EXPECT_TRUE(film->playback().playing());
+  EXPECT_EQ(film->playback().position(), 0);
   // The player rewinds and plays on from there, rather than stopping at the end again.
-  ASSERT_TRUE(spinUntil([&] { return film->player()->currentTime() > 0.1 && film->player()->currentTime() < 1.5; }));
-  EXPECT_EQ(film->player()->rate(), 1);
-  film->togglePlayback();
-  EXPECT_FALSE(film->playing());
+  ASSERT_TRUE(spinUntil([&] {
+    return film->playback().player()->currentTime() > 0.1 && film->playback().player()->currentTime() < 1.5;
+  }));
+  EXPECT_EQ(film->playback().player()->rate(), 1);
+  film->playback().togglePlayback();
+  EXPECT_FALSE(film->playback().playing());
 }
 
 // Leaving the room stops the player itself: its next tick would otherwise read
@@ -183,29 +185,29 @@ TEST_F(FilmPlaybackTest, PlayingToTheEndPausesAndEndsTheScreening) {
 TEST_F(FilmPlaybackTest, LeavingTheRoomStopsThePlayer) {
   ASSERT_TRUE(seekShowing(0.2));
   film->setRoom(Room::cut);
-  film->togglePlayback();
-  ASSERT_TRUE(film->playing());
+  film->playback().togglePlayback();
+  ASSERT_TRUE(film->playback().playing());
   film->go(Room::dailies, true);
-  EXPECT_FALSE(film->playing());
-  EXPECT_EQ(film->player()->rate(), 0);
+  EXPECT_FALSE(film->playback().playing());
+  EXPECT_EQ(film->playback().player()->rate(), 0);
   QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
-  EXPECT_FALSE(film->playing());
+  EXPECT_FALSE(film->playback().playing());
 }
 
 TEST_F(FilmPlaybackTest, SmallStepsShowFrames) {
   ASSERT_TRUE(seekShowing(0.4));
-  film->step(25);  // one second at 25 fps
-  EXPECT_FALSE(film->showsFrames());
-  EXPECT_NEAR(film->position(), 1.4, 1e-9);
-  film->step(-1);
-  EXPECT_TRUE(film->showsFrames());
-  EXPECT_NEAR(film->position(), 1.36, 1e-9);
+  film->playback().step(25);  // one second at 25 fps
+  EXPECT_FALSE(film->playback().showsFrames());
+  EXPECT_NEAR(film->playback().position(), 1.4, 1e-9);
+  film->playback().step(-1);
+  EXPECT_TRUE(film->playback().showsFrames());
+  EXPECT_NEAR(film->playback().position(), 1.36, 1e-9);
   ASSERT_TRUE(spinUntil([&] { return last() && std::abs(last()->first - 1.36) < 1e-9; }));
   EXPECT_EQ(last()->second, 34);
-  film->shuttle(-1);
-  EXPECT_TRUE(film->playing());
-  film->shuttle(0);
-  EXPECT_FALSE(film->playing());
+  film->playback().shuttle(-1);
+  EXPECT_TRUE(film->playback().playing());
+  film->playback().shuttle(0);
+  EXPECT_FALSE(film->playback().playing());
 }
 
 }  // namespace

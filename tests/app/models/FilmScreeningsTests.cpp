@@ -49,9 +49,9 @@ protected:
   // A mark while screening: the model plays without a picture here, so the
   // test moves the playhead itself.
   std::string markAt(double t) {
-    film->setPosition(t);
+    film->playback().setPosition(t);
     size_t before = film->notes().size();
-    film->mark();
+    film->screenings().mark();
     EXPECT_EQ(film->notes().size(), before + 1);
     return lastNote().id;
   }
@@ -60,7 +60,7 @@ protected:
 }  // namespace
 
 TEST_F(FilmScreeningsTest, AMarkIsANumberedDraftByTheDirectorAndItsUndoAlternates) {
-  film->setPlaying(true);  // playing in the cut room: a toast and an undo step
+  film->playback().setPlaying(true);  // playing in the cut room: a toast and an undo step
   int64_t since = lastEvent();
   const std::string id = markAt(4.5);
   EXPECT_EQ(cli("SELECT kind, summary FROM events WHERE id > " + std::to_string(since) + " ORDER BY id;"),
@@ -76,7 +76,7 @@ TEST_F(FilmScreeningsTest, AMarkIsANumberedDraftByTheDirectorAndItsUndoAlternate
   EXPECT_EQ(film->toast()->title, "Mark 1 at " + PlainTime::text(4.5));
   EXPECT_EQ(film->toast()->detail, "Keep watching. Write it after.");
   EXPECT_FALSE(film->toast()->glass);
-  EXPECT_EQ(film->freshMarkID(), id);
+  EXPECT_EQ(film->screenings().freshMarkID(), id);
   EXPECT_EQ(undo.undoName(), "Mark");
   // Undo drops the mark, redo restores it, and so on.
   for (const char* expected : {"dropped", "draft", "dropped", "draft"}) {
@@ -94,28 +94,28 @@ TEST_F(FilmScreeningsTest, AMarkIsANumberedDraftByTheDirectorAndItsUndoAlternate
 }
 
 TEST_F(FilmScreeningsTest, AMarkWhilePausedInTheCutRoomOpensAtOnceOneFrameBeforeTheEnd) {
-  film->setDrawingStretch(true);
+  film->writing().setDrawingStretch(true);
   const std::string id = markAt(20);
   EXPECT_FALSE(film->toast());
   EXPECT_EQ(film->notesUI().editingNoteID(), id);
-  EXPECT_FALSE(film->drawingStretch());
+  EXPECT_FALSE(film->writing().drawingStretch());
   JSONValue time = payload("comments", id)["time"];
   EXPECT_NEAR(time["value"].get<double>() / time["timescale"].get<double>(), 20 - 1.0 / 30, 1e-9);
 }
 
 TEST_F(FilmScreeningsTest, AScreeningsMarksAreListedUnundoableAndWrittenUpFromTheFirstDraft) {
-  film->setPosition(19.6);  // 0.4 s before the end: the screening starts from the top
-  film->watchThrough();
-  EXPECT_TRUE(film->watchingCut());
-  EXPECT_TRUE(film->playing());
-  EXPECT_EQ(film->position(), 0);
-  EXPECT_TRUE(film->screeningStartedAt());
+  film->playback().setPosition(19.6);  // 0.4 s before the end: the screening starts from the top
+  film->screenings().watchThrough();
+  EXPECT_TRUE(film->screenings().watchingCut());
+  EXPECT_TRUE(film->playback().playing());
+  EXPECT_EQ(film->playback().position(), 0);
+  EXPECT_TRUE(film->screenings().screeningStartedAt());
   const std::string first = markAt(2);
   EXPECT_TRUE(film->toast()->glass);
   EXPECT_EQ(film->toast()->title, "Mark 1 at " + PlainTime::text(2));
   const std::string second = markAt(5);
   const std::string third = markAt(8);
-  EXPECT_EQ(film->screeningMarkIDs(), (std::vector<std::string>{first, second, third}));
+  EXPECT_EQ(film->screenings().screeningMarkIDs(), (std::vector<std::string>{first, second, third}));
   EXPECT_FALSE(undo.canUndo());
   EXPECT_FALSE(film->notesUI().editingNoteID());
 
@@ -123,60 +123,60 @@ TEST_F(FilmScreeningsTest, AScreeningsMarksAreListedUnundoableAndWrittenUpFromTh
   store->turnovers().editNote(first, std::string("Too slow"), std::nullopt, std::nullopt, std::nullopt);
   film->refresh(true);
   film->setNotesTab(NotesTab::outside);
-  film->endScreening(true);
-  EXPECT_FALSE(film->watchingCut());
-  EXPECT_FALSE(film->playing());
-  EXPECT_FALSE(film->screeningStartedAt());
+  film->screenings().endScreening(true);
+  EXPECT_FALSE(film->screenings().watchingCut());
+  EXPECT_FALSE(film->playback().playing());
+  EXPECT_FALSE(film->screenings().screeningStartedAt());
   EXPECT_EQ(film->notesTab(), NotesTab::sheet);
   EXPECT_EQ(film->notesUI().editingNoteID(), second);
-  EXPECT_EQ(film->position(), 5);
-  EXPECT_EQ(film->screeningMarkIDs().size(), 3u);
+  EXPECT_EQ(film->playback().position(), 5);
+  EXPECT_EQ(film->screenings().screeningMarkIDs().size(), 3u);
   // Return goes on to the next mark.
-  film->setDraftText("Louder");
+  film->writing().setDraftText("Louder");
   film->saveWriting(true);
   EXPECT_EQ(film->notesUI().editingNoteID(), third);
 
   // With no draft mark left nothing opens and the tab stays.
   film->stopWriting();
-  film->setPosition(10);
-  film->watchThrough();
-  EXPECT_EQ(film->position(), 10);  // 10 s before the end: no rewind
+  film->playback().setPosition(10);
+  film->screenings().watchThrough();
+  EXPECT_EQ(film->playback().position(), 10);  // 10 s before the end: no rewind
   film->setNotesTab(NotesTab::questions);
-  film->endScreening(true);
+  film->screenings().endScreening(true);
   EXPECT_EQ(film->notesTab(), NotesTab::questions);
   EXPECT_FALSE(film->notesUI().editingNoteID());
 }
 
 TEST_F(FilmScreeningsTest, WatchingThroughNeedsAKeptCutClosesTheReelAndKeepsAPlayheadAwayFromTheEnd) {
   FilmModel empty;
-  empty.watchThrough();
-  EXPECT_FALSE(empty.watchingCut());
+  empty.screenings().watchThrough();
+  EXPECT_FALSE(empty.screenings().watchingCut());
 
   film->setRoom(Room::dailies);
   film->changes().setReelOpen(true);
-  film->setPlayingChanges(true);
-  film->setPosition(19.4);  // 0.6 s before the end: plays on from there
-  film->watchThrough();
+  film->changes().setPlayingChanges(true);
+  film->playback().setPosition(19.4);  // 0.6 s before the end: plays on from there
+  film->screenings().watchThrough();
   EXPECT_EQ(film->room(), Room::cut);
   EXPECT_FALSE(film->changes().reelOpen());
-  EXPECT_FALSE(film->playingChanges());
-  EXPECT_TRUE(film->watchingCut());
-  EXPECT_EQ(film->position(), 19.4);
+  EXPECT_FALSE(film->changes().playingChanges());
+  EXPECT_TRUE(film->screenings().watchingCut());
+  EXPECT_EQ(film->playback().position(), 19.4);
   // Leaving the cut room ends the screening without a write-up.
   film->go(Room::dailies);
-  EXPECT_FALSE(film->watchingCut());
-  EXPECT_FALSE(film->playing());
+  EXPECT_FALSE(film->screenings().watchingCut());
+  EXPECT_FALSE(film->playback().playing());
 }
 
 TEST_F(FilmScreeningsTest, OnlyTheNewestMarkStaysFresh) {
-  film->setPlaying(true);
+  film->playback().setPlaying(true);
   const std::string first = markAt(1);
   const std::string second = markAt(2);
-  EXPECT_EQ(film->freshMarkID(), second);
-  QSignalSpy fresh(film.get(), &FilmModel::freshMarkIDChanged);
+  EXPECT_EQ(film->screenings().freshMarkID(), second);
+  QSignalSpy fresh(&film->screenings(), &FilmScreenings::freshMarkIDChanged);
   // The first mark's clearing comes first and leaves the second alone.
   ASSERT_TRUE(fresh.wait(5000));
-  EXPECT_FALSE(film->freshMarkID());
+  EXPECT_FALSE(film->screenings().freshMarkID());
   EXPECT_EQ(fresh.count(), 1);
   EXPECT_NE(first, second);
 }
@@ -184,7 +184,7 @@ TEST_F(FilmScreeningsTest, OnlyTheNewestMarkStaysFresh) {
 TEST_F(FilmScreeningsTest, DroppingAndRestoringAlternateAndARefusalLeavesNoStep) {
   const std::string id = note("Tighter").id;
   film->refresh(true);
-  film->dropNote(id);
+  film->screenings().dropNote(id);
   EXPECT_EQ(stateOf(id), "dropped");
   EXPECT_EQ(undo.undoName(), "Drop Note");
   undo.undo();
@@ -197,7 +197,7 @@ TEST_F(FilmScreeningsTest, DroppingAndRestoringAlternateAndARefusalLeavesNoStep)
   // An answered note cannot be dropped; undoing must not restore anything.
   const std::string answered = note("Warmer").id;
   rewriteNote(answered, [](ReviewComment& n) { n.noteState = NoteState::answered; });
-  film->dropNote(answered);
+  film->screenings().dropNote(answered);
   EXPECT_EQ(film->error(), "Answered notes can't be dropped.");
   EXPECT_EQ(stateOf(answered), "answered");
   EXPECT_FALSE(undo.canUndo());
@@ -235,7 +235,7 @@ protected:
     });
     store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
     film = std::make_unique<FilmModel>(std::filesystem::path(folder()));
-    ASSERT_TRUE(spinUntil([&] { return !film->isPreparing() && film->compiled(); }));
+    ASSERT_TRUE(spinUntil([&] { return !film->playback().isPreparing() && film->playback().compiled(); }));
   }
   void TearDown() override { film.reset(); }
 };
@@ -244,25 +244,25 @@ protected:
 
 TEST_F(FilmScreeningPlaybackTest, TheEndOfTheCutEndsTheScreeningWithTheWriteUp) {
   film->go(Room::cut, true);
-  film->watchThrough();
-  ASSERT_TRUE(film->watchingCut());
-  ASSERT_TRUE(film->playing());
-  film->mark();
-  ASSERT_EQ(film->screeningMarkIDs().size(), 1u);
-  const std::string marked = film->screeningMarkIDs().front();
+  film->screenings().watchThrough();
+  ASSERT_TRUE(film->screenings().watchingCut());
+  ASSERT_TRUE(film->playback().playing());
+  film->screenings().mark();
+  ASSERT_EQ(film->screenings().screeningMarkIDs().size(), 1u);
+  const std::string marked = film->screenings().screeningMarkIDs().front();
   EXPECT_FALSE(film->notesUI().editingNoteID());
-  ASSERT_TRUE(spinUntil([&] { return !film->watchingCut(); }));
-  EXPECT_FALSE(film->playing());
-  EXPECT_FALSE(film->screeningStartedAt());
+  ASSERT_TRUE(spinUntil([&] { return !film->screenings().watchingCut(); }));
+  EXPECT_FALSE(film->playback().playing());
+  EXPECT_FALSE(film->screenings().screeningStartedAt());
   EXPECT_EQ(film->notesUI().editingNoteID(), marked);
   EXPECT_EQ(film->notesTab(), NotesTab::sheet);
 }
 
 TEST_F(FilmScreeningPlaybackTest, TheEndOfTheCutEndsAPlayingReelOfChanges) {
-  film->setPlayingChanges(true);
-  film->seek(1.0);
-  film->togglePlayback();
-  ASSERT_TRUE(spinUntil([&] { return !film->playingChanges(); }));
-  EXPECT_FALSE(film->playing());
-  EXPECT_EQ(film->changeIndex(), 1);
+  film->changes().setPlayingChanges(true);
+  film->playback().seek(1.0);
+  film->playback().togglePlayback();
+  ASSERT_TRUE(spinUntil([&] { return !film->changes().playingChanges(); }));
+  EXPECT_FALSE(film->playback().playing());
+  EXPECT_EQ(film->changes().changeIndex(), 1);
 }

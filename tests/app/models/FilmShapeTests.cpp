@@ -47,19 +47,19 @@ protected:
 
 TEST_F(FilmShapeTest, TallWithFillGivesANumberedPictureNoteAndTheToast) {
   FilmModel film(folder);
-  EXPECT_EQ(film.footageShapeLabel(), std::optional<std::string>("16:9"));
-  EXPECT_EQ(film.shapeBlocker(), std::nullopt);
+  EXPECT_EQ(film.imports().footageShapeLabel(), std::optional<std::string>("16:9"));
+  EXPECT_EQ(film.imports().shapeBlocker(), std::nullopt);
   // The same aspect is no change.
-  EXPECT_FALSE(film.shapeChange(FilmShape::wide));
-  EXPECT_FALSE(film.shapeChange(std::nullopt));
-  auto change = film.shapeChange(FilmShape::tall);
+  EXPECT_FALSE(film.imports().shapeChange(FilmShape::wide));
+  EXPECT_FALSE(film.imports().shapeChange(std::nullopt));
+  auto change = film.imports().shapeChange(FilmShape::tall);
   ASSERT_TRUE(change);
   EXPECT_EQ(change->cut.name, "Assembly");
   EXPECT_EQ(change->from, "16:9");
   EXPECT_EQ(change->to, "9:16");
   EXPECT_TRUE(change->taller);
 
-  FilmModel::ReshapeResult result = film.reshape(FilmShape::tall, true);
+  FilmImports::ReshapeResult result = film.imports().reshape(FilmShape::tall, true);
   EXPECT_TRUE(result.ok);
   ASSERT_TRUE(result.note);
   EXPECT_EQ(film.error(), std::nullopt);
@@ -77,7 +77,7 @@ TEST_F(FilmShapeTest, TallWithFillGivesANumberedPictureNoteAndTheToast) {
   EXPECT_EQ(FilmShape::label(film.project()->sequences[0].width, film.project()->sequences[0].height), "9:16");
 
   // Back to the footage's own shape, without a note.
-  result = film.reshape(std::nullopt, false);
+  result = film.imports().reshape(std::nullopt, false);
   EXPECT_TRUE(result.ok);
   EXPECT_FALSE(result.note);
   EXPECT_EQ(film.toast()->title, "Assembly is 16:9 now");
@@ -86,16 +86,17 @@ TEST_F(FilmShapeTest, TallWithFillGivesANumberedPictureNoteAndTheToast) {
 TEST_F(FilmShapeTest, ALockedPictureRefusesTheChange) {
   store->directing().updateDirectingState("Locked picture", [](DirectingState& s) { s.pictureLocked = true; });
   FilmModel film(folder);
-  EXPECT_EQ(film.shapeBlocker(), std::optional<std::string>("Picture is locked. Unlock it to change the shape."));
-  FilmModel::ReshapeResult result = film.reshape(FilmShape::tall, true);
+  EXPECT_EQ(film.imports().shapeBlocker(),
+            std::optional<std::string>("Picture is locked. Unlock it to change the shape."));
+  FilmImports::ReshapeResult result = film.imports().reshape(FilmShape::tall, true);
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(film.error(), std::optional<std::string>("Picture is locked. Unlock it to change the shape."));
   EXPECT_EQ(film.project()->sequences[0].width, 128);
   EXPECT_TRUE(film.notes().empty());
   // A preview changes nothing and answers ok.
   FilmModel preview;
-  EXPECT_TRUE(preview.reshape(FilmShape::tall, true).ok);
-  EXPECT_FALSE(preview.footageShapeLabel());
+  EXPECT_TRUE(preview.imports().reshape(FilmShape::tall, true).ok);
+  EXPECT_FALSE(preview.imports().footageShapeLabel());
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ protected:
     });
   }
   std::vector<std::string> toasts(FilmModel& film) {
-    EXPECT_TRUE(spinUntil([&] { return !film.checkingTakes(); }));
+    EXPECT_TRUE(spinUntil([&] { return !film.imports().checkingTakes(); }));
     QCoreApplication::processEvents();
     return film.toast() ? std::vector<std::string>{film.toast()->title} : std::vector<std::string>{};
   }
@@ -106,15 +106,15 @@ TEST_F(FilmStallingTakesTest, TwoStallingTakesAndOnePassPerFilm) {
   auto first = std::make_unique<FilmModel>(folder);
   // Opened again before the first pass is over: no second pass.
   FilmModel second(folder);
-  EXPECT_TRUE(first->checkingTakes());
-  EXPECT_FALSE(second.checkingTakes());
+  EXPECT_TRUE(first->imports().checkingTakes());
+  EXPECT_FALSE(second.imports().checkingTakes());
   EXPECT_EQ(toasts(*first), std::vector<std::string>{"Made copies of 2 takes that play from any frame"});
   EXPECT_EQ(first->toast()->detail.value_or("").rfind("Their files were written", 0), 0u);
   EXPECT_TRUE(second.toast() == std::nullopt);
   // A preview checks nothing.
   FilmModel preview;
-  preview.copyStallingTakes();
-  EXPECT_FALSE(preview.checkingTakes());
+  preview.imports().copyStallingTakes();
+  EXPECT_FALSE(preview.imports().checkingTakes());
 }
 
 }  // namespace

@@ -89,8 +89,8 @@ TEST_F(LeaveFilmTest, AnythingInAnUntitledFilmOrOnItsWayKeepsIt) {
        [](FilmModel& film) { film.runtime()->store().cuts().createCut("Cut 1", std::nullopt, std::nullopt); }},
       {"an import still running", "Untitled film",
        [&](FilmModel& film) {
-         film.importFootage({clip}, {}, false);
-         ASSERT_EQ(film.importingFootage(), 1);
+         film.imports().importFootage({clip}, {}, false);
+         ASSERT_EQ(film.imports().importingFootage(), 1);
        }},
       {"footage waiting for the brief", "Untitled film",
        [&](FilmModel& film) {

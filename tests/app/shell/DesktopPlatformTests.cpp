@@ -434,7 +434,7 @@ TEST_F(DesktopFollowTest, AddFilesOpensTheFootagePanelAndOnlyAPickImports) {
   ASSERT_NE(app.film(), nullptr);
   FilmModel& f = *app.film();
 
-  f.chooseFootage(false);
+  f.imports().chooseFootage(false);
   ASSERT_TRUE(platform.panels().shown());
   EXPECT_EQ(platform.panels().title().toStdString(), "Bring footage");
   EXPECT_EQ(platform.panels().mode().toStdString(), "openFiles");
@@ -444,17 +444,17 @@ TEST_F(DesktopFollowTest, AddFilesOpensTheFootagePanelAndOnlyAPickImports) {
   for (const char* glob : {"*.mov", "*.MOV", "*.wav", "*.png"}) EXPECT_TRUE(filters[0].contains(glob)) << glob;
   EXPECT_EQ(filters[1].toStdString(), "All files (*)");
   platform.panels().cancel();
-  EXPECT_EQ(f.importingFootage(), 0);
+  EXPECT_EQ(f.imports().importingFootage(), 0);
 
-  f.chooseFootage(true);
+  f.imports().chooseFootage(true);
   EXPECT_EQ(platform.panels().mode().toStdString(), "openFolder");
   fs::path shoot = places.root / "Shoot";
   fs::create_directories(shoot);
   std::ofstream(shoot / "take.mov") << "not a movie";
   platform.panels().finish({QUrl::fromLocalFile(QString::fromStdString(shoot.string()))});
   // The folder's clip went to the import, which tells what it made of it.
-  EXPECT_TRUE(f.importingFootage() == 1 || f.error());
-  ASSERT_TRUE(spinUntil([&] { return f.importingFootage() == 0 && f.error(); }));
+  EXPECT_TRUE(f.imports().importingFootage() == 1 || f.error());
+  ASSERT_TRUE(spinUntil([&] { return f.imports().importingFootage() == 0 && f.error(); }));
   EXPECT_EQ(f.error()->rfind("take.mov: ", 0), 0u) << *f.error();
 }
 

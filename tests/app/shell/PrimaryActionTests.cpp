@@ -56,7 +56,7 @@ void apply(FilmModel& film, const Given& s) {
   if (s.failedFor) runs.push_back(run(EditorRunState::failed, s.failedFor->empty() ? std::nullopt : s.failedFor));
   film.runs().setRuns(runs);
   film.setRoom(s.room);
-  film.setWatchingCut(s.watching);
+  film.screenings().setWatchingCut(s.watching);
 }
 
 TEST(PrimaryAction, FirstMatchWins) {

@@ -46,12 +46,12 @@ TEST(StageRules, TheTransportsTexts) {
   EXPECT_EQ(StageRules::watchThroughHelp(*film), "Watch Cut 3 straight through, full screen. N marks a moment (W)");
   EXPECT_FALSE(StageRules::noteToolsDisabled(*film));
   // Frames show only while the film stands still.
-  film->setShowsFrames(true);
+  film->playback().setShowsFrames(true);
   EXPECT_TRUE(StageRules::timecodeShowsFrames(*film));
-  film->setPlaying(true);
+  film->playback().setPlaying(true);
   EXPECT_FALSE(StageRules::timecodeShowsFrames(*film));
   // Looking back at an older cut: no tools, no stretch dragging.
-  film->setWatchedCutID(std::string("cut-2"));
+  film->playback().setWatchedCutID(std::string("cut-2"));
   EXPECT_TRUE(StageRules::noteToolsDisabled(*film));
   EXPECT_FALSE(StageRules::offersRange(true, film->looksBack(), false));
   EXPECT_FALSE(StageRules::offersRange(true, false, true));

@@ -80,8 +80,8 @@ TEST(SampleFilmTest, NotesAndPreviewFilms) {
   EXPECT_EQ(film->notes()[2].text, "");
   EXPECT_EQ(film->cuts().size(), 3u);
   EXPECT_TRUE(film->turnovers().empty());
-  EXPECT_EQ(film->position(), 46.5);
-  EXPECT_EQ(film->displayed(), film->project());
+  EXPECT_EQ(film->playback().position(), 46.5);
+  EXPECT_EQ(film->playback().displayed(), film->project());
   EXPECT_TRUE(film->scene(std::string("scene-5"))->locked);
 
   SF::withCut4(*film);

@@ -55,7 +55,7 @@ TEST_F(CutKeyCommandsTest, CtrlLLocksTheSceneUnderThePlayheadAndUndoUnlocksIt) {
   const DailiesScene kitchen = store->dailies().addScene("Kitchen");
   store->dailies().setTakeScene("asset-1", kitchen.id);
   film->refresh(true);
-  film->setPosition(5);
+  film->playback().setPosition(5);
   KitView view(commandsView, QSize(200, 100), QStringLiteral("rooms/cut"));
   view.set("film", QVariant::fromValue<QObject*>(film.get()));
   const int64_t since = lastEvent();

@@ -20,7 +20,6 @@
 namespace korvessan {
 namespace {
 
-
 TEST(WindowReader, ReportsTheWindowThenNoneInOrderAfterTheMoves) {
   QQuickWindow first, second;
   WindowReader reader;
@@ -55,7 +54,7 @@ TEST(ScreeningStageWindow, TheWindowButtonsFadeWithTheControlsAndComeBackAtTheEn
   ASSERT_TRUE(window) << component.errorString().toStdString();
 
   FilmModel film;
-  film.setPlaying(true);
+  film.playback().setPlaying(true);
   ScreeningStage stage;
   auto clock = std::make_shared<ManualClock>();
   stage.setClock(clock, [c = clock.get()] { return c->now(); });

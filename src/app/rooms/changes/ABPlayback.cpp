@@ -180,8 +180,8 @@ int ABPlayback::observers() const {
 void ABPlayback::load(FilmModel& model, const std::vector<Side>& sides, double start) {
   setPosition(start);
   if (model.isPreview() || !model.runtime()) return;
-  if (model.player()) model.player()->pause();
-  model.setPlaying(false);
+  if (model.playback().player()) model.playback().player()->pause();
+  model.playback().setPlaying(false);
   const std::filesystem::path cache = model.runtime()->cacheDirectory();
   for (size_t i = 0; i < std::min<size_t>(sides.size(), 2); ++i) {
     const int side = static_cast<int>(i);

@@ -16,7 +16,7 @@ Side cutSide(const FilmModel& model, const std::string& letter, const std::optio
   s.title = cut ? cut->name : "—";
   if (cut)
     if (const auto length = model.cutDuration(cut)) s.detail = Timecode::duration(*length);
-  const auto scene = model.stripScene(model.position());
+  const auto scene = model.stripScene(model.playback().position());
   s.art = scene ? scene->art : FootageArt::room;
   if (cut) {
     s.revision = cut->editRevision;
@@ -72,7 +72,7 @@ std::vector<Side> optionSides(const FilmModel& model, const ReviewComment& note)
 
 double optionsStart(const FilmModel& model, const ReviewComment& note) {
   const auto range = model.answerRange(note, std::nullopt);
-  const double from = range ? range->lower : model.position();
+  const double from = range ? range->lower : model.playback().position();
   return std::max(from - FilmModel::handleSeconds(), 0.0);
 }
 

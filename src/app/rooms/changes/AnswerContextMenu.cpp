@@ -17,14 +17,14 @@ std::vector<AnswerMenuEntry> answerContextMenu(FilmModel& model, const ReviewCom
                   [m, id] { m->acceptAnswerFromChanges(id, true); }});
   menu.push_back({"Reply\u2026", true, !locked, false, [m, id] { m->replyToAnswer(std::optional<std::string>(id)); }});
   menu.push_back({"Play This Change", true, model.answerRange(note, std::nullopt).has_value(), false,
-                  [m, id] { m->openChangesReel(id); }});
+                  [m, id] { m->changes().openChangesReel(id); }});
   menu.push_back({"Keep as a Rule\u2026", true, !(given && given->keptRule), false,
                   [m, id] { m->changes().setKeepingNoteID(id); }});
-  menu.push_back({before ? "Show in " + before->name : std::string(), before.has_value(), true, false,
-                  [m, before, note] {
-                    m->watch(before);
-                    if (auto t = m->noteTime(note)) m->seek(*t);
-                  }});
+  menu.push_back(
+      {before ? "Show in " + before->name : std::string(), before.has_value(), true, false, [m, before, note] {
+         m->playback().watch(before);
+         if (auto t = m->noteTime(note)) m->playback().seek(*t);
+       }});
   menu.push_back({{}, true, true, true, nullptr});
   if (revert)
     menu.push_back({"Put Back", true, note.noteState != NoteState::turnedOver, false, [m, id] { m->putBack(id); }});
@@ -61,9 +61,8 @@ QVariantList AnswerMenuView::open() {
   if (!note) return out;
   for (auto& entry : answerContextMenu(*film_, *note)) {
     if (!entry.shown) continue;
-    out.append(QVariantMap{{"title", QString::fromStdString(entry.title)},
-                           {"enabled", entry.enabled},
-                           {"divider", entry.divider}});
+    out.append(QVariantMap{
+        {"title", QString::fromStdString(entry.title)}, {"enabled", entry.enabled}, {"divider", entry.divider}});
     shown_.push_back(std::move(entry));
   }
   return out;

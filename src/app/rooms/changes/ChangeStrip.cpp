@@ -13,10 +13,10 @@ double length(const SecondsRange& p) {
 
 std::optional<SecondsRange> passage(const FilmModel& model) {
   const auto reel = model.changeReel(model.watchedCut());
-  const int index = model.changeIndex();
+  const int index = model.changes().changeIndex();
   if (index >= 0 && index < int(reel.size())) return reel[size_t(index)];
   if (reel.empty()) return std::nullopt;
-  const double p = model.position();
+  const double p = model.playback().position();
   for (const auto& r : reel)
     if (r.lower <= p && p <= r.upper) return r;
   return reel.back();

@@ -90,7 +90,7 @@ std::unique_ptr<FilmModel> changesFilm() {
 
 std::unique_ptr<FilmModel> arrived() {
   auto film = changesFilm();
-  film->setPosition(6.5);
+  film->playback().setPosition(6.5);
   film->setSweepToken(1);
   auto toast = Toast::make("Cut 4 is ready", std::string("7 answers · 46 s of changes to watch"));
   toast.editor = true;
@@ -104,10 +104,10 @@ std::unique_ptr<FilmModel> options() {
   accept(*film, 1);
   film->changes().setSticky({"note-1"});
   film->setSelectedAnswerNoteID(std::string("note-2"));
-  film->setComparingNoteID(std::string("note-2"));
+  film->changes().setComparingNoteID(std::string("note-2"));
   film->changes().setOptionFocus(1);
-  film->setPosition(289.0 / 6.0);
-  film->setPlaying(true);
+  film->playback().setPosition(289.0 / 6.0);
+  film->playback().setPlaying(true);
   return film;
 }
 
@@ -115,10 +115,10 @@ std::unique_ptr<FilmModel> playing() {
   auto film = changesFilm();
   accept(*film, 1);
   accept(*film, 2, std::string("B"));
-  film->setPosition(68.5);
-  film->setChangeIndex(changeIndexAt(*film, 68.5));
-  film->setPlayingChanges(true);
-  film->setPlaying(true);
+  film->playback().setPosition(68.5);
+  film->changes().setChangeIndex(changeIndexAt(*film, 68.5));
+  film->changes().setPlayingChanges(true);
+  film->playback().setPlaying(true);
   film->changes().setReelOpen(true);
   return film;
 }
@@ -139,7 +139,7 @@ std::unique_ptr<FilmModel> replying() {
   film->changes().setReplyingNoteID(std::string("note-3"));
   film->changes().setDraft("note-3",
                            "Not quite. Still too much sky. Try 1.8× and favour her eyes, I’ll live with the softness");
-  film->setPosition(877.0 / 12.0);
+  film->playback().setPosition(877.0 / 12.0);
   return film;
 }
 
@@ -165,7 +165,7 @@ std::unique_ptr<FilmModel> history() {
 
 std::unique_ptr<FilmModel> question() {
   auto film = changesFilm();
-  film->setPosition(6.5);
+  film->playback().setPosition(6.5);
   film->setQuestions({EditorQuestion(
       "question-music", std::nullopt, "question", {"note-4"},
       "Note 4: does “drop the music” mean bring the full song in at 0:09, or stop it there?", std::nullopt,

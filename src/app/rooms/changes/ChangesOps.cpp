@@ -11,8 +11,8 @@ namespace korvessan {
 void FilmModel::showCutHistory() {
   // The history lists kept cuts: with none there is nothing to show.
   if (cuts_.empty()) return;
-  if (changes_->reelOpen()) closeReel();
-  if (watchingCut_) endScreening(false);
+  if (changes_->reelOpen()) changes_->closeReel();
+  if (screenings_->watchingCut()) screenings_->endScreening(false);
   go(Room::cut, false);
   changes_->setCutsOpen(true);
 }

@@ -19,9 +19,12 @@ AnswerStatus FilmModel::status(const ReviewComment& note, const std::optional<Re
   const auto latest = note.latestAnswer();
   if (!latest || latest->cutID != cut->id) return AnswerStatus::toLook;
   switch (note.lifecycle()) {
-    case NoteState::accepted: return AnswerStatus::accepted;
-    case NoteState::reopened: return AnswerStatus::reopened;
-    default: return AnswerStatus::toLook;
+    case NoteState::accepted:
+      return AnswerStatus::accepted;
+    case NoteState::reopened:
+      return AnswerStatus::reopened;
+    default:
+      return AnswerStatus::toLook;
   }
 }
 
@@ -47,9 +50,12 @@ AnswersTab FilmModel::answersTab() const {
 
 std::vector<ReviewComment> FilmModel::answers(AnswersTab tab) const {
   switch (tab) {
-    case AnswersTab::accepted: return acceptedAnswers();
-    case AnswersTab::all: return answers(watchedCut());
-    case AnswersTab::review: break;
+    case AnswersTab::accepted:
+      return acceptedAnswers();
+    case AnswersTab::all:
+      return answers(watchedCut());
+    case AnswersTab::review:
+      break;
   }
   std::vector<ReviewComment> out;
   const auto& sticky = changes_->sticky();
@@ -105,9 +111,9 @@ void FilmModel::selectAnswer(const ReviewComment& note, bool cue) {
   if (!cue) return;
   const auto r = answerRange(note, std::nullopt);
   if (!r) return;
-  if (player_) player_->pause();
-  setPlaying(false);
-  seek(std::max(r->lower - handleSeconds(), 0.0));
+  if (playback_->player()) playback_->player()->pause();
+  playback_->setPlaying(false);
+  playback_->seek(std::max(r->lower - handleSeconds(), 0.0));
 }
 
 void FilmModel::holdList(const std::string& noteID) {

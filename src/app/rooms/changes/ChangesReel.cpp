@@ -18,7 +18,8 @@ std::vector<Placed> placed(const FilmModel& model) {
   std::vector<Placed> out;
   for (auto& n : model.answers(model.watchedCut()))
     if (auto r = model.answerRange(n, std::nullopt)) out.push_back({std::move(n), *r});
-  std::stable_sort(out.begin(), out.end(), [](const Placed& a, const Placed& b) { return a.range.lower < b.range.lower; });
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Placed& a, const Placed& b) { return a.range.lower < b.range.lower; });
   return out;
 }
 
@@ -36,14 +37,14 @@ std::vector<ReviewComment> FilmModel::reelAnswers() const {
 
 std::optional<ReviewComment> FilmModel::playingAnswer() const {
   const auto reelAnswers = placed(*this);
-  const double p = position_;
+  const double p = playback_->position();
   // Of overlapping changes under the playhead, the one that starts latest.
   for (auto it = reelAnswers.rbegin(); it != reelAnswers.rend(); ++it)
     if (it->range.lower <= p && p <= it->range.upper) return it->note;
   const auto reel = changeReel(watchedCut());
   std::optional<SecondsRange> inPlay;
-  if (changeIndex_ >= 0 && changeIndex_ < int(reel.size()))
-    inPlay = reel[size_t(changeIndex_)];
+  if (changes_->changeIndex() >= 0 && changes_->changeIndex() < int(reel.size()))
+    inPlay = reel[size_t(changes_->changeIndex())];
   else
     for (const auto& r : reel)
       if (r.lower <= p && p <= r.upper) {
@@ -61,14 +62,14 @@ std::optional<ReviewComment> FilmModel::playingAnswer() const {
 
 bool FilmModel::inHandle() const {
   for (const auto& a : placed(*this))
-    if (a.range.lower <= position_ && position_ <= a.range.upper) return false;
+    if (a.range.lower <= playback_->position() && playback_->position() <= a.range.upper) return false;
   return true;
 }
 
 void FilmModel::compareWholeCuts(const ReviewCut& cut) {
   if (room_ != Room::cut) go(Room::cut, false);
   changes_->setHistoryCutID(cut.id);
-  setComparingNoteID(std::nullopt);
+  changes_->setComparingNoteID(std::nullopt);
   changes_->setComparingCuts(true);
 }
 

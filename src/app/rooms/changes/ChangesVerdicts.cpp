@@ -18,7 +18,9 @@ bool offersOptions(const std::optional<NoteAnswer>& a) {
 }
 
 std::string trimmed(const std::string& text) {
-  const auto space = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+  const auto space = [](unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+  };
   auto begin = std::find_if_not(text.begin(), text.end(), space);
   auto end = std::find_if_not(text.rbegin(), std::string::const_reverse_iterator(begin), space).base();
   return std::string(begin, end);
@@ -34,7 +36,7 @@ void FilmModel::acceptAnswerFromChanges(const std::string& noteID, bool advance)
   const auto given = answer(*held, watchedCut());
   if (offersOptions(given) && !given->pick) {
     // An option has to be chosen first: show them.
-    setComparingNoteID(noteID);
+    changes_->setComparingNoteID(noteID);
     setSelectedAnswerNoteID(noteID);
     return;
   }
@@ -43,7 +45,7 @@ void FilmModel::acceptAnswerFromChanges(const std::string& noteID, bool advance)
   if (isPreview_)
     previewAccept(noteID, std::nullopt);
   else
-    acceptAnswer(noteID);
+    changes_->acceptAnswer(noteID);
   if (advance) selectNext(noteID);
 }
 
@@ -53,7 +55,7 @@ void FilmModel::putBack(const std::string& noteID) {
     return;
   }
   UndoGroup group(undoManager());
-  acceptAnswer(noteID);
+  changes_->acceptAnswer(noteID);
 }
 
 std::vector<ReviewComment> FilmModel::acceptableRemaining() const {
@@ -76,7 +78,7 @@ void FilmModel::acceptAllRemaining() {
     if (isPreview_)
       previewAccept(n.id, std::nullopt);
     else
-      acceptAnswer(n.id);
+      changes_->acceptAnswer(n.id);
   }
 }
 
@@ -86,15 +88,16 @@ void FilmModel::useOption(const std::string& noteID, const std::string& label) {
   if (isPreview_) {
     previewAccept(noteID, label);
   } else {
-    if (!pickOption(noteID, label)) return;
-    if (auto held = note(noteID); held && status(*held, std::nullopt) != AnswerStatus::accepted) acceptAnswer(noteID);
+    if (!changes_->pickOption(noteID, label)) return;
+    if (auto held = note(noteID); held && status(*held, std::nullopt) != AnswerStatus::accepted)
+      changes_->acceptAnswer(noteID);
   }
-  if (comparingNoteID_ == noteID) setComparingNoteID(std::nullopt);
+  if (changes_->comparingNoteID() == noteID) changes_->setComparingNoteID(std::nullopt);
   selectNext(noteID);
 }
 
 void FilmModel::chooseOption(const std::string& noteID, const std::string& label) {
-  if (comparingNoteID_ == noteID && !changes_->optionChosen()) {
+  if (changes_->comparingNoteID() == noteID && !changes_->optionChosen()) {
     changes_->setOptionChosen(label);
     pendingOption_ = std::pair{noteID, label};
     if (!optionPause_) {
@@ -146,9 +149,9 @@ void FilmModel::replyToAnswer(const std::optional<std::string>& noteID) {
   if (!held || !answer(*held, watchedCut())) return;
   // A locked picture takes no replies.
   if (directing_.pictureLocked) return;
-  if (changes_->reelOpen()) closeReel();
+  if (changes_->reelOpen()) changes_->closeReel();
   if (room_ != Room::cut) go(Room::cut, false);
-  setComparingNoteID(std::nullopt);
+  changes_->setComparingNoteID(std::nullopt);
   selectAnswer(*held, true);
   changes_->setReplyingNoteID(*id);
 }
@@ -163,7 +166,7 @@ void FilmModel::sendReply(const std::string& noteID) {
   // The draft goes once the store has the reply: an error line left from
   // before must not keep a sent draft to be sent again, and a refused reply
   // keeps its words.
-  const bool stored = reopen(noteID, text);
+  const bool stored = changes_->reopen(noteID, text);
   if (stored || isPreview_) changes_->removeDraft(noteID);
   changes_->setReplyingNoteID(std::nullopt);
   selectNext(noteID);

@@ -44,7 +44,7 @@ std::string tagText(const FilmModel& model) {
 }
 
 std::string accessibilityStatus(const FilmModel& model) {
-  if (!model.playingChanges()) return "Played every change";
+  if (!model.changes().playingChanges()) return "Played every change";
   std::string text = "Playing changes, change " + std::to_string(reelPosition(model)) + " of " +
                      std::to_string(model.reelAnswers().size());
   const auto playing = model.playingAnswer();
@@ -92,8 +92,11 @@ Decision decision(const FilmModel& model) {
       d.kind = Decision::Kind::done;
       d.doneText = model.doneLabel(*playing);
       return d;
-    case AnswerStatus::reopened: d.kind = Decision::Kind::reopened; return d;
-    case AnswerStatus::toLook: break;
+    case AnswerStatus::reopened:
+      d.kind = Decision::Kind::reopened;
+      return d;
+    case AnswerStatus::toLook:
+      break;
   }
   const auto held = model.answer(*playing, model.watchedCut());
   const auto options = held && held->options ? *held->options : std::vector<NoteOption>{};

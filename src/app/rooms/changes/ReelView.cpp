@@ -32,17 +32,18 @@ void ReelView::setFilm(FilmModel* film) {
   if (film_) {
     // Every derived value is re-read once the film's turn settles; the
     // playhead tells at once so the strip and the time keep up.
-    for (auto signal : {&FilmModel::derivedChanged, &FilmModel::positionChanged, &FilmModel::playingChanged})
-      links_.push_back(connect(film_, signal, this, &ReelView::changed));
+    links_.push_back(connect(film_, &FilmModel::derivedChanged, this, &ReelView::changed));
+    for (auto signal : {&FilmPlayback::positionChanged, &FilmPlayback::playingChanged})
+      links_.push_back(connect(&film_->playback(), signal, this, &ReelView::changed));
   }
   Q_EMIT changed();
 }
 
 bool ReelView::playingChanges() const {
-  return film_ && film_->playingChanges();
+  return film_ && film_->changes().playingChanges();
 }
 bool ReelView::playing() const {
-  return film_ && film_->playing();
+  return film_ && film_->playback().playing();
 }
 bool ReelView::isPreview() const {
   return film_ && film_->isPreview();
@@ -92,8 +93,7 @@ QVariantList ReelView::dots() const {
   const auto reel = film_->reelAnswers();
   for (std::size_t i = 0; i < reel.size(); ++i) {
     const int place = int(i) + 1;
-    out.append(QVariantMap{{"id", qs(reel[i].id)},
-                           {"tone", place == at ? "now" : place < at ? "before" : "after"}});
+    out.append(QVariantMap{{"id", qs(reel[i].id)}, {"tone", place == at ? "now" : place < at ? "before" : "after"}});
   }
   return out;
 }
@@ -112,7 +112,7 @@ QVariantMap ReelView::decision() const {
 }
 
 double ReelView::time() const {
-  return film_ ? film_->position() : 0;
+  return film_ ? film_->playback().position() : 0;
 }
 double ReelView::total() const {
   return film_ ? film_->changesDuration(film_->watchedCut()) : 0;
@@ -129,7 +129,7 @@ double ReelView::aspect() const {
 }
 QString ReelView::still() const {
   if (!film_ || !film_->isPreview()) return {};
-  const auto scene = film_->stripScene(film_->position());
+  const auto scene = film_->stripScene(film_->playback().position());
   return qs(footageArtName(scene ? scene->art : FootageArt::dusk));
 }
 
@@ -159,7 +159,8 @@ QVariantList ReelView::spans() const {
 
 QVariantMap ReelView::fit(double width, double height) const {
   std::optional<std::pair<double, double>> size;
-  if (const auto seq = film_ ? film_->sequence() : std::nullopt) size = std::pair{double(seq->width), double(seq->height)};
+  if (const auto seq = film_ ? film_->sequence() : std::nullopt)
+    size = std::pair{double(seq->width), double(seq->height)};
   const auto fitted = ReelRules::pictureFit(size, width, height);
   return {{"x", (width - fitted.width) / 2},
           {"y", (height - fitted.height) / 2},
@@ -183,32 +184,32 @@ QVariantList ReelView::spanWidths(double width) const {
 double ReelView::playheadOffset(double width) const {
   if (!film_) return 0;
   const auto p = ChangeStrip::passage(*film_);
-  return p ? ChangeStrip::playheadOffset(film_->position(), *p, width) : 0;
+  return p ? ChangeStrip::playheadOffset(film_->playback().position(), *p, width) : 0;
 }
 
 void ReelView::scrub(double x, double width) {
   if (!film_) return;
   const auto p = ChangeStrip::passage(*film_);
   if (!p) return;
-  if (auto* player = film_->player()) player->pause();
-  film_->setPlaying(false);
-  film_->seek(ChangeStrip::seekTime(x, width, *p));
+  if (auto* player = film_->playback().player()) player->pause();
+  film_->playback().setPlaying(false);
+  film_->playback().seek(ChangeStrip::seekTime(x, width, *p));
 }
 
 void ReelView::closeReel() {
-  if (film_) film_->closeReel();
+  if (film_) film_->changes().closeReel();
 }
 void ReelView::playChanges() {
-  if (film_) film_->playChanges();
+  if (film_) film_->changes().playChanges();
 }
 void ReelView::previousChange() {
-  if (film_) film_->previousChange();
+  if (film_) film_->changes().previousChange();
 }
 void ReelView::nextChange() {
-  if (film_) film_->nextChange();
+  if (film_) film_->changes().nextChange();
 }
 void ReelView::togglePlayback() {
-  if (film_) film_->togglePlayback();
+  if (film_) film_->playback().togglePlayback();
 }
 void ReelView::reply() {
   if (!film_) return;

@@ -40,9 +40,10 @@ void StageView::setFilm(FilmModel* film) {
   links_.clear();
   film_ = film;
   if (film_) {
-    for (auto signal : {&FilmModel::derivedChanged, &FilmModel::positionChanged, &FilmModel::playingChanged})
-      links_.push_back(connect(film_, signal, this, &StageView::changed));
-    for (auto signal : {&ChangesState::optionFocusChanged, &ChangesState::optionChosenChanged})
+    links_.push_back(connect(film_, &FilmModel::derivedChanged, this, &StageView::changed));
+    for (auto signal : {&FilmPlayback::positionChanged, &FilmPlayback::playingChanged})
+      links_.push_back(connect(&film_->playback(), signal, this, &StageView::changed));
+    for (auto signal : {&FilmChanges::optionFocusChanged, &FilmChanges::optionChosenChanged})
       links_.push_back(connect(&film_->changes(), signal, this, &StageView::changed));
   }
   // A film that goes away takes its stage with it: the stage keeps what it
@@ -154,10 +155,10 @@ bool StageView::isPreview() const {
   return film_ && film_->isPreview();
 }
 double StageView::position() const {
-  return film_ ? film_->position() : 0;
+  return film_ ? film_->playback().position() : 0;
 }
 bool StageView::playing() const {
-  return film_ && film_->playing();
+  return film_ && film_->playback().playing();
 }
 double StageView::duration() const {
   const auto seq = film_ ? film_->sequence() : std::nullopt;
@@ -186,8 +187,8 @@ QVariantList StageView::answerMarks() const {
   if (!film_) return out;
   static const char* kinds[] = {"director", "outside", "editor"};
   for (const auto& mark : film_->answerMarks())
-    out.append(QVariantMap{
-        {"id", qs(mark.id)}, {"time", mark.time}, {"kind", kinds[int(mark.kind)]}, {"fresh", mark.fresh}});
+    out.append(
+        QVariantMap{{"id", qs(mark.id)}, {"time", mark.time}, {"kind", kinds[int(mark.kind)]}, {"fresh", mark.fresh}});
   return out;
 }
 
@@ -201,10 +202,10 @@ void StageView::done() {
   if (film_) film_->changes().setComparingCuts(false);
 }
 void StageView::seekPreview(double seconds) {
-  if (film_ && film_->isPreview()) film_->setPosition(seconds);
+  if (film_ && film_->isPreview()) film_->playback().setPosition(seconds);
 }
 void StageView::flipPreviewPlaying() {
-  if (film_ && film_->isPreview()) film_->setPlaying(!film_->playing());
+  if (film_ && film_->isPreview()) film_->playback().setPlaying(!film_->playback().playing());
 }
 
 void StageView::appear(ABPlayback* playback) {
@@ -219,7 +220,7 @@ void StageView::appear(ABPlayback* playback) {
   std::vector<ABPlayback::Side> load;
   for (const auto& side : sides) load.push_back({side.revision, side.sequenceID});
   playback->load(*film_, load, start());
-  if (film_->isPreview()) playback->setPosition(film_->position());
+  if (film_->isPreview()) playback->setPosition(film_->playback().position());
   if (const auto focus = film_->changes().optionFocus()) {
     playback->setAudible(*focus);
     if (!playback->synced() && playback->playing()) playback->pause();

@@ -30,7 +30,7 @@ void ThreadView::setFilm(FilmModel* film) {
   if (film_) {
     links_.push_back(connect(film_, &FilmModel::derivedChanged, this, &ThreadView::changed));
     // The draft tells at once, so the field and the quick replies keep up with typing.
-    links_.push_back(connect(&film_->changes(), &ChangesState::draftsChanged, this, &ThreadView::changed));
+    links_.push_back(connect(&film_->changes(), &FilmChanges::draftsChanged, this, &ThreadView::changed));
   }
   Q_EMIT changed();
 }

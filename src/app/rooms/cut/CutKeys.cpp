@@ -242,9 +242,9 @@ void selectOutside(FilmModel& film, int step) {
   if (!time)
     if (const auto scene = film.anchorScene(note)) time = scene->start;
   if (!time) return;
-  if (film.player()) film.player()->pause();
-  film.setPlaying(false);
-  film.seek(*time);
+  if (film.playback().player()) film.playback().player()->pause();
+  film.playback().setPlaying(false);
+  film.playback().seek(*time);
 }
 
 // Moves the waiting question's chosen answer among its choices.
@@ -285,7 +285,7 @@ State state(FilmModel& film, bool textHasFocus) {
     s.abPresent = true;
     s.abPlaying = ab->playing();
   }
-  s.comparingNote = film.comparingNoteID().has_value();
+  s.comparingNote = film.changes().comparingNoteID().has_value();
   s.comparingCuts = changes.comparingCuts();
   s.tab = tabOf(film.notesTab());
   const auto question = waitingQuestion(film);
@@ -306,13 +306,13 @@ State state(FilmModel& film, bool textHasFocus) {
     s.selectedBeforeTurnover = life == NoteState::draft || life == NoteState::written || life == NoteState::reopened;
     s.selectedHasRange = note->range.has_value();
   }
-  s.anchorEditable = film.selectedAnchorEditable();
+  s.anchorEditable = film.writing().selectedAnchorEditable();
   s.selectedOutside = CutRoomRules::selectedOutside(film).has_value();
   s.replying = changes.replyingNoteID().has_value();
-  s.drawing = film.drawingRegion() || film.drawingStretch();
+  s.drawing = film.writing().drawingRegion() || film.writing().drawingStretch();
   s.correcting = film.notesUI().correctingNoteID().has_value();
   s.writing = film.notesUI().editingNoteID().has_value();
-  s.watchingChosenCut = film.watchedCutID().has_value();
+  s.watchingChosenCut = film.playback().watchedCutID().has_value();
   s.lockingScenes = changes.lockingScenes();
   if (const auto playing = film.playingAnswer()) {
     s.playingAnswer = true;
@@ -334,15 +334,15 @@ void run(FilmModel& film, const Decision& d, const Press& press) {
   else if (a == "selectAdjacentNote")
     film.selectAdjacentNote(d.value);
   else if (a == "stepFrames")
-    film.step(d.value);
+    film.playback().step(d.value);
   else if (a == "stepSecond")
-    film.step(d.value * StageRules::frameRate(film));
+    film.playback().step(d.value * StageRules::frameRate(film));
   else if (a == "abPlay" || a == "abPause") {
     if (ABPlayback* ab = qobject_cast<ABPlayback*>(changes.ab())) a == "abPlay" ? ab->play() : ab->pause();
   } else if (a == "togglePlayback")
-    film.togglePlayback();
+    film.playback().togglePlayback();
   else if (a == "cancelDrawing")
-    film.cancelDrawing();
+    film.writing().cancelDrawing();
   else if (a == "declineOutside") {
     const auto note = CutRoomRules::selectedOutside(film);
     if (!note) return;
@@ -363,7 +363,7 @@ void run(FilmModel& film, const Decision& d, const Press& press) {
   } else if (a == "answerQuestion") {
     film.setError("Answering the editor’s questions isn’t in this copy of Korvessan yet.");
   } else if (a == "compareOptions") {
-    if (const auto answer = selectedAnswerOnSheet(film)) film.setComparingNoteID(answer->id);
+    if (const auto answer = selectedAnswerOnSheet(film)) film.changes().setComparingNoteID(answer->id);
   } else if (a == "beginWriting") {
     if (const auto note = film.note(film.selectedNoteID())) film.beginWriting(*note);
   } else if (a == "cancelReply")
@@ -371,7 +371,7 @@ void run(FilmModel& film, const Decision& d, const Press& press) {
   else if (a == "endCompareCuts")
     changes.setComparingCuts(false);
   else if (a == "endCompareOptions")
-    film.setComparingNoteID(std::nullopt);
+    film.changes().setComparingNoteID(std::nullopt);
   else if (a == "cancelCorrection") {
     film.notesUI().setCorrectingNoteID(std::nullopt);
     film.notesUI().setCorrection("");
@@ -380,15 +380,15 @@ void run(FilmModel& film, const Decision& d, const Press& press) {
   else if (a == "showSheet")
     film.setNotesTab(NotesTab::sheet);
   else if (a == "watchLatest")
-    film.watch(film.cuts().empty() ? std::nullopt : std::optional(film.cuts().back()));
+    film.playback().watch(film.cuts().empty() ? std::nullopt : std::optional(film.cuts().back()));
   else if (a == "endLockingScenes")
     changes.setLockingScenes(false);
   else if (a == "mark")
-    film.mark();
+    film.screenings().mark();
   else if (a == "reply") {
     if (const auto answer = selectedAnswerOnSheet(film)) film.replyToAnswer(answer->id);
   } else if (a == "beginRegion")
-    film.beginRegion();
+    film.writing().beginRegion();
   else if (a == "accept") {
     if (const auto answer = selectedAnswerOnSheet(film)) film.acceptAnswerFromChanges(answer->id, true);
   } else if (a == "useOption") {
@@ -397,15 +397,15 @@ void run(FilmModel& film, const Decision& d, const Press& press) {
     const auto note = film.note(film.selectedNoteID());
     if (!note) return;
     film.beginWriting(*note);
-    film.setDraftText(film.draftText() + press.text.toStdString());
+    film.writing().setDraftText(film.writing().draftText() + press.text.toStdString());
   } else if (a == "watchThrough")
-    film.watchThrough();
+    film.screenings().watchThrough();
   else if (a == "stretchEdge")
     setStretchEdge(film, d.value == 1);
   else if (a == "editOutsideFirst") {
     if (const auto note = CutRoomRules::selectedOutside(film)) film.editOutsideFirst(*note);
   } else if (a == "shuttle")
-    film.shuttle(d.value);
+    film.playback().shuttle(d.value);
   else if (a == "setKind") {
     if (d.value >= 1 && d.value <= int(allNoteKinds.size())) film.setKind(allNoteKinds[size_t(d.value - 1)]);
   } else if (a == "hear") {
@@ -415,19 +415,19 @@ void run(FilmModel& film, const Decision& d, const Press& press) {
     if (!ab->synced() && ab->playing()) ab->pause();
     changes.setOptionFocus(d.value);
   } else if (a == "pickOption") {
-    if (const auto& id = film.comparingNoteID()) film.chooseOption(*id, label(d.value));
+    if (const auto& id = film.changes().comparingNoteID()) film.chooseOption(*id, label(d.value));
   } else if (a == "previousChange")
-    film.previousChange();
+    film.changes().previousChange();
   else if (a == "nextChange")
-    film.nextChange();
+    film.changes().nextChange();
   else if (a == "closeReel")
-    film.closeReel();
+    film.changes().closeReel();
   else if (a == "reelUseOption") {
     if (const auto playing = film.playingAnswer()) film.useOption(playing->id, label(d.value));
   } else if (a == "reelAccept") {
     if (const auto playing = film.playingAnswer()) {
       film.acceptAnswerFromChanges(playing->id, false);
-      film.nextChange();
+      film.changes().nextChange();
     }
   } else if (a == "reelReply") {
     if (const auto playing = film.playingAnswer()) film.replyToAnswer(playing->id);

@@ -40,7 +40,7 @@ std::optional<PrimaryAction> FilmModel::cutPrimary() {
   if (const auto turnover = notesTurnover()) {
     switch (turnover->state) {
       case TurnoverState::failed:
-        return button("Retry", "arrow.uturn.backward", true, [this] { copyEditorRequest(); });
+        return button("Retry", "arrow.uturn.backward", true, [this] { editor_->copyEditorRequest(); });
       case TurnoverState::waiting:
         return button("Start cutting", std::nullopt, false, nullptr);
       default:
@@ -52,11 +52,12 @@ std::optional<PrimaryAction> FilmModel::cutPrimary() {
       start.key = "Ctrl+↩";
       return start;
     }
-    return button(watchTitle(), "play.fill", !cuts_.empty(), [this] { watchThrough(); });
+    return button(watchTitle(), "play.fill", !cuts_.empty(), [this] { screenings_->watchThrough(); });
   }
 
   if (questionsWait()) return std::nullopt;
-  if (watchedCutID_ && watchedCut()) return button(watchTitle(), "play.fill", true, [this] { watchThrough(); });
+  if (playback_->watchedCutID() && watchedCut())
+    return button(watchTitle(), "play.fill", true, [this] { screenings_->watchThrough(); });
   if (const auto ready = readyNotes(); !ready.empty()) {
     auto turn = button("Turn over", "arrow.right", true, [this] {
       saveWriting(false);
@@ -88,7 +89,7 @@ bool FilmModel::canLockScenes() const {
   if (answers(watched).empty()) return false;
   if (!readyNotes().empty() || !draftNotes().empty()) return false;
   if (notesTurnover()) return false;
-  return !comparingNoteID_ && !changes_->comparingCuts();
+  return !changes_->comparingNoteID() && !changes_->comparingCuts();
 }
 
 void FilmModel::toggleLockOnCurrentScene() {
@@ -97,7 +98,7 @@ void FilmModel::toggleLockOnCurrentScene() {
   std::optional<std::string> sceneID;
   if (lockStage && changes().lockSceneID())
     sceneID = changes().lockSceneID();
-  else if (const auto entry = stripScene(position_))
+  else if (const auto entry = stripScene(playback_->position()))
     sceneID = entry->id;
   if (!sceneID) return;
   const auto found = std::find_if(dailies_.scenes.begin(), dailies_.scenes.end(),

@@ -26,7 +26,7 @@ double seconds(const MediaTime& t) {
 Stage stage(const FilmModel& film) {
   auto& changes = const_cast<FilmModel&>(film).changes();
   if (changes.comparingCuts()) return Stage::compareCuts;
-  if (const auto compared = film.note(film.comparingNoteID())) {
+  if (const auto compared = film.note(film.changes().comparingNoteID())) {
     const auto answer = film.answer(*compared, film.watchedCut());
     if (answer && answer->options && !answer->options->empty()) return Stage::options;
   }
@@ -126,8 +126,8 @@ void leave(FilmModel& film) {
   auto& changes = film.changes();
   changes.setSticky({});
   changes.setShowAllAnswers(false);
-  if (changes.reelOpen()) film.closeReel();
-  film.setComparingNoteID(std::nullopt);
+  if (changes.reelOpen()) film.changes().closeReel();
+  film.changes().setComparingNoteID(std::nullopt);
   changes.setComparingCuts(false);
   changes.setLockingScenes(false);
 }

@@ -37,10 +37,10 @@ void CutRoomView::setFilm(FilmModel* film) {
     // The first values are where the reactions start from; they never react.
     hadSheet_ = film_->sheet().has_value();
     hadTurnover_ = film_->notesTurnover().has_value();
-    wasPlayingChanges_ = film_->playingChanges();
+    wasPlayingChanges_ = film_->changes().playingChanges();
     hadReply_ = film_->changes().replyingNoteID().has_value();
     wasReelOpen_ = film_->changes().reelOpen();
-    wasWatching_ = film_->watchingCut();
+    wasWatching_ = film_->screenings().watchingCut();
     follow();
   }
   Q_EMIT filmChanged();
@@ -62,15 +62,16 @@ void CutRoomView::follow() {
   };
   FilmModel* f = film_.data();
   links_.push_back(connect(f, &FilmModel::derivedChanged, this, tell));
-  for (auto signal : {&FilmModel::sheetChanged, &FilmModel::turnoversChanged, &FilmModel::playingChangesChanged,
-                      &FilmModel::watchingCutChanged})
+  for (auto signal : {&FilmModel::sheetChanged, &FilmModel::turnoversChanged})
     links_.push_back(connect(f, signal, this, [this] { react(); }));
+  links_.push_back(connect(&f->changes(), &FilmChanges::playingChangesChanged, this, [this] { react(); }));
+  links_.push_back(connect(&f->screenings(), &FilmScreenings::watchingCutChanged, this, [this] { react(); }));
   auto& changes = f->changes();
-  for (auto signal : {&ChangesState::comparingCutsChanged, &ChangesState::lockingScenesChanged,
-                      &ChangesState::confirmAcceptAllChanged, &ChangesState::reelOpenChanged,
-                      &ChangesState::replyingNoteIDChanged, &ChangesState::revertNoteIDChanged})
+  for (auto signal :
+       {&FilmChanges::comparingCutsChanged, &FilmChanges::lockingScenesChanged, &FilmChanges::confirmAcceptAllChanged,
+        &FilmChanges::reelOpenChanged, &FilmChanges::replyingNoteIDChanged, &FilmChanges::revertNoteIDChanged})
     links_.push_back(connect(&changes, signal, this, tell));
-  for (auto signal : {&ChangesState::replyingNoteIDChanged, &ChangesState::reelOpenChanged})
+  for (auto signal : {&FilmChanges::replyingNoteIDChanged, &FilmChanges::reelOpenChanged})
     links_.push_back(connect(&changes, signal, this, [this] { react(); }));
   auto& notes = f->notesUI();
   for (auto signal : {&NotesUI::cuttingSideChanged, &NotesUI::selectedOutsideIDChanged})
@@ -91,7 +92,7 @@ void CutRoomView::react() {
   hadTurnover_ = turnover;
 
   // The reel opens whenever playback of the changes starts.
-  const bool playingChanges = f->playingChanges();
+  const bool playingChanges = f->changes().playingChanges();
   if (playingChanges && !wasPlayingChanges_ && !f->changes().reelOpen()) f->changes().setReelOpen(true);
   wasPlayingChanges_ = playingChanges;
 
@@ -103,7 +104,7 @@ void CutRoomView::react() {
   if (reel != wasReelOpen_) focus = true;
   wasReelOpen_ = reel;
 
-  const bool watching = f->watchingCut();
+  const bool watching = f->screenings().watchingCut();
   if (wasWatching_ && !watching) focus = true;
   wasWatching_ = watching;
 
@@ -132,7 +133,7 @@ QVariantList CutRoomView::stageMarks() const {
   QVariantList out;
   if (!film_) return out;
   static const char* kinds[] = {"director", "outside", "editor"};
-  const auto& fresh = film_->freshMarkID();
+  const auto& fresh = film_->screenings().freshMarkID();
   for (const auto& mark : CutRoomRules::stageMarks(*film_))
     out.append(QVariantMap{{"id", qs(mark.id)},
                            {"time", mark.time},
@@ -156,7 +157,7 @@ QString CutRoomView::selectedOutside() const {
 }
 
 QString CutRoomView::comparingNoteID() const {
-  return film_ && film_->comparingNoteID() ? qs(*film_->comparingNoteID()) : QString();
+  return film_ && film_->changes().comparingNoteID() ? qs(*film_->changes().comparingNoteID()) : QString();
 }
 
 QString CutRoomView::replyingNoteID() const {
@@ -168,7 +169,7 @@ bool CutRoomView::reelOpen() const {
 }
 
 bool CutRoomView::watchingCut() const {
-  return film_ && film_->watchingCut();
+  return film_ && film_->screenings().watchingCut();
 }
 
 bool CutRoomView::confirmAcceptAll() const {

@@ -34,7 +34,7 @@ bool revert(FilmModel& film, const std::string& noteID, const ReviewCut& cut) {
   if (!current) return false;
   // The reply names the cut the popover names: the one before its own cut,
   // never one before a cut some earlier comparison left chosen.
-  film.reopen(current->id, film.revertText(*current, cut));
+  film.changes().reopen(current->id, film.revertText(*current, cut));
   film.changes().setRevertNoteID(std::nullopt);
   return true;
 }

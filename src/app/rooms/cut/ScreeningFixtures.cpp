@@ -33,7 +33,7 @@ SnapshotScene windowScene(std::unique_ptr<FilmModel> made, bool startsQuiet) {
 std::unique_ptr<FilmModel> screening(int marks, double at) {
   const int n = std::clamp(marks, 1, 4);
   auto film = SampleFilm::make(Room::cut);
-  film->setWatchingCut(true);
+  film->screenings().setWatchingCut(true);
   std::vector<ReviewComment> notes;
   std::vector<std::string> ids;
   for (int k = 1; k <= n; ++k) {
@@ -45,10 +45,10 @@ std::unique_ptr<FilmModel> screening(int marks, double at) {
     ids.push_back(notes.back().id);
   }
   film->setNotes(std::move(notes));
-  film->setScreeningMarkIDs(std::move(ids));
-  film->setScreeningStartedAt(now());
-  film->setPosition(at);
-  film->setPlaying(true);
+  film->screenings().setScreeningMarkIDs(std::move(ids));
+  film->screenings().setScreeningStartedAt(now());
+  film->playback().setPosition(at);
+  film->playback().setPlaying(true);
   return film;
 }
 
@@ -59,13 +59,13 @@ SceneFrames frames() {
       {"15-screening-mark",
        [] {
          auto film = screening(3, 72.0 + 1.0 / 3.0);
-         film->setFreshMarkID(std::string("note-3"));
+         film->screenings().setFreshMarkID(std::string("note-3"));
          return windowScene(std::move(film), false);
        }},
       {"16-watch-back",
        [] {
          auto film = screening(4, 160);
-         film->endScreening(true);
+         film->screenings().endScreening(true);
          return windowScene(std::move(film), false);
        }},
   };

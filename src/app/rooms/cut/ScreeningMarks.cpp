@@ -10,10 +10,10 @@
 namespace korvessan::ScreeningMarks {
 
 void undo(FilmModel& film, const std::string& id) {
-  std::vector<std::string> ids = film.screeningMarkIDs();
+  std::vector<std::string> ids = film.screenings().screeningMarkIDs();
   ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
-  film.setScreeningMarkIDs(std::move(ids));
-  if (film.freshMarkID() == id) film.setFreshMarkID(std::nullopt);
+  film.screenings().setScreeningMarkIDs(std::move(ids));
+  if (film.screenings().freshMarkID() == id) film.screenings().setFreshMarkID(std::nullopt);
   if (ToolRuntime* runtime = film.runtime()) {
     try {
       runtime->store().turnovers().dropNote(id);
@@ -34,8 +34,8 @@ void redo(FilmModel& film, const std::string& id) {
     }
     film.refresh(true);
   }
-  const auto& ids = film.screeningMarkIDs();
-  if (std::find(ids.begin(), ids.end(), id) == ids.end()) film.addScreeningMark(id);
+  const auto& ids = film.screenings().screeningMarkIDs();
+  if (std::find(ids.begin(), ids.end(), id) == ids.end()) film.screenings().addScreeningMark(id);
   film.registerUndo("Mark", [id](FilmModel& model) { undo(model, id); });
 }
 

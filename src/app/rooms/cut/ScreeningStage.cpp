@@ -103,9 +103,9 @@ void ScreeningStage::setFilm(FilmModel* film) {
   film_ = film;
   if (film) {
     filmLinks_.push_back(connect(film, &FilmModel::derivedChanged, this, [this] { tellChromeVisible(); }));
-    filmLinks_.push_back(connect(film, &FilmModel::positionChanged, this, &ScreeningStage::changed));
+    filmLinks_.push_back(connect(&film->playback(), &FilmPlayback::positionChanged, this, &ScreeningStage::changed));
     // Every change of playing wakes the controls (paused, they show anyway).
-    filmLinks_.push_back(connect(film, &FilmModel::playingChanged, this, [this] {
+    filmLinks_.push_back(connect(&film->playback(), &FilmPlayback::playingChanged, this, [this] {
       wake();
       tellChromeVisible();
     }));
@@ -151,18 +151,18 @@ double ScreeningStage::hideAfter() {
 
 bool ScreeningStage::chromeVisible() const {
   if (chromeShown_) return true;
-  if (!film_ || !film_->playing()) return true;
+  if (!film_ || !film_->playback().playing()) return true;
   return desk_.screenReader && desk_.screenReader();
 }
 
 bool ScreeningStage::hintShown() const {
-  return film_ && chromeVisible() && film_->playing() && (film_->isPreview() || screeningsSeen_ <= 1);
+  return film_ && chromeVisible() && film_->playback().playing() && (film_->isPreview() || screeningsSeen_ <= 1);
 }
 
 std::vector<ReviewComment> ScreeningStage::marks() const {
   std::vector<ReviewComment> out;
   if (!film_) return out;
-  for (const auto& id : film_->screeningMarkIDs()) {
+  for (const auto& id : film_->screenings().screeningMarkIDs()) {
     auto note = film_->note(id);
     if (note && note->lifecycle() != NoteState::dropped) out.push_back(std::move(*note));
   }
@@ -175,27 +175,27 @@ std::vector<StripMark> ScreeningStage::markPins() const {
   for (const auto& note : marks()) {
     auto t = film_->noteTime(note);
     if (!t) continue;
-    out.push_back({note.id, *t, StripMarkKind::director, film_->freshMarkID() == note.id});
+    out.push_back({note.id, *t, StripMarkKind::director, film_->screenings().freshMarkID() == note.id});
   }
   return out;
 }
 
 std::optional<std::string> ScreeningStage::visibleToastID() const {
   if (toastMarkID_) return toastMarkID_;
-  if (film_ && film_->isPreview()) return film_->freshMarkID();
+  if (film_ && film_->isPreview()) return film_->screenings().freshMarkID();
   return std::nullopt;
 }
 
 bool ScreeningStage::playing() const {
-  return film_ && film_->playing();
+  return film_ && film_->playback().playing();
 }
 
 bool ScreeningStage::preparing() const {
-  return film_ && film_->isPreparing();
+  return film_ && film_->playback().isPreparing();
 }
 
 double ScreeningStage::position() const {
-  return film_ ? film_->position() : 0;
+  return film_ ? film_->playback().position() : 0;
 }
 
 double ScreeningStage::total() const {
@@ -214,7 +214,7 @@ double ScreeningStage::aspect() const {
 
 QString ScreeningStage::still() const {
   if (!film_ || !film_->isPreview()) return {};
-  auto scene = film_->stripScene(film_->position());
+  auto scene = film_->stripScene(film_->playback().position());
   return qs(footageArtName(scene ? scene->art : FootageArt::dusk));
 }
 
@@ -281,7 +281,7 @@ QVariant ScreeningStage::toast() const {
   if (!id || !film_) return {};
   auto note = film_->note(*id);
   if (!note) return {};
-  const auto& ids = film_->screeningMarkIDs();
+  const auto& ids = film_->screenings().screeningMarkIDs();
   auto it = std::find(ids.begin(), ids.end(), *id);
   const long n = it == ids.end() ? 1 : long(it - ids.begin()) + 1;
   const double time = film_->noteTime(*note).value_or(0);
@@ -451,20 +451,20 @@ bool ScreeningStage::handleKey(int key, const QString& text, int modifiers, bool
     return false;
   }
   if (!film_) return true;
-  const float rate = film_->player() ? float(film_->player()->rate()) : 0.0f;
+  const float rate = film_->playback().player() ? float(film_->playback().player()->rate()) : 0.0f;
   switch (decision.action) {
     case KeyAction::togglePlayback:
-      film_->togglePlayback();
+      film_->playback().togglePlayback();
       break;
     case KeyAction::end:
       end();
       break;
     case KeyAction::seekBack:
-      film_->seek(film_->position() - 5);
+      film_->playback().seek(film_->playback().position() - 5);
       wake();
       break;
     case KeyAction::seekForward:
-      film_->seek(film_->position() + 5);
+      film_->playback().seek(film_->playback().position() + 5);
       wake();
       break;
     case KeyAction::previousScene:
@@ -479,13 +479,13 @@ bool ScreeningStage::handleKey(int key, const QString& text, int modifiers, bool
       dropMark();
       break;
     case KeyAction::shuttleBack:
-      film_->shuttle(ScreeningRules::shuttleBack(film_->playing(), rate));
+      film_->playback().shuttle(ScreeningRules::shuttleBack(film_->playback().playing(), rate));
       break;
     case KeyAction::stop:
-      film_->shuttle(0);
+      film_->playback().shuttle(0);
       break;
     case KeyAction::shuttleForward:
-      film_->shuttle(ScreeningRules::shuttleForward(film_->playing(), rate));
+      film_->playback().shuttle(ScreeningRules::shuttleForward(film_->playback().playing(), rate));
       break;
     case KeyAction::fullScreen:
       toggleFullScreen();
@@ -497,7 +497,7 @@ bool ScreeningStage::handleKey(int key, const QString& text, int modifiers, bool
 }
 
 void ScreeningStage::togglePlayback() {
-  if (film_) film_->togglePlayback();
+  if (film_) film_->playback().togglePlayback();
 }
 
 void ScreeningStage::pictureClicked(int clickCount) {
@@ -515,12 +515,12 @@ void ScreeningStage::toggleFullScreen() {
 }
 
 void ScreeningStage::seek(double seconds) {
-  if (film_) film_->seek(seconds);
+  if (film_) film_->playback().seek(seconds);
   wake();
 }
 
 void ScreeningStage::end() {
-  if (film_) film_->endScreening(true);
+  if (film_) film_->screenings().endScreening(true);
 }
 
 double ScreeningStage::pinX(double time, double width) const {
@@ -536,7 +536,7 @@ void ScreeningStage::dropMark() {
   auto current = marks();
   if (!current.empty()) {
     auto last = film_->noteTime(current.back());
-    switch (ScreeningRules::markChoice(last, film_->position())) {
+    switch (ScreeningRules::markChoice(last, film_->playback().position())) {
       case ScreeningRules::MarkChoice::nothing:
         return;
       case ScreeningRules::MarkChoice::showLast:
@@ -549,9 +549,9 @@ void ScreeningStage::dropMark() {
         break;
     }
   }
-  const std::size_t before = film_->screeningMarkIDs().size();
-  film_->mark();
-  const auto& ids = film_->screeningMarkIDs();
+  const std::size_t before = film_->screenings().screeningMarkIDs().size();
+  film_->screenings().mark();
+  const auto& ids = film_->screenings().screeningMarkIDs();
   if (ids.size() <= before) return;
   const std::string id = ids.back();
   film_->setToast(std::nullopt);
@@ -559,8 +559,8 @@ void ScreeningStage::dropMark() {
   ++toastToken_;
   expireToast();
   film_->registerUndo("Mark", [id](FilmModel& model) { ScreeningMarks::undo(model, id); });
-  Announcer::current().announce("Mark " + std::to_string(film_->screeningMarkIDs().size()) + " at " +
-                                ScreeningRules::spoken(film_->position()));
+  Announcer::current().announce("Mark " + std::to_string(film_->screenings().screeningMarkIDs().size()) + " at " +
+                                ScreeningRules::spoken(film_->playback().position()));
   Q_EMIT changed();
 }
 
@@ -580,15 +580,16 @@ void ScreeningStage::undoMark(const QString& qid) {
 
 void ScreeningStage::jumpScene(int by) {
   if (!film_) return;
-  if (auto start = ScreeningRules::jumpScene(film_->stripScenes(), film_->position(), by)) film_->seek(*start);
+  if (auto start = ScreeningRules::jumpScene(film_->stripScenes(), film_->playback().position(), by))
+    film_->playback().seek(*start);
 }
 
 // --- Sound --------------------------------------------------------------------------
 
 void ScreeningStage::applyVolume() {
-  if (!film_ || film_->isPreview() || !film_->player()) return;
-  film_->player()->setVolume(float(volume()));
-  film_->player()->setMuted(muted());
+  if (!film_ || film_->isPreview() || !film_->playback().player()) return;
+  film_->playback().player()->setVolume(float(volume()));
+  film_->playback().player()->setMuted(muted());
 }
 
 void ScreeningStage::toggleMute() {

@@ -15,7 +15,7 @@
 namespace korvessan {
 
 bool FilmModel::looksBack() const {
-  if (!watchedCutID_) return false;
+  if (!playback_->watchedCutID()) return false;
   // An id naming no kept cut watches the latest.
   const auto watched = watchedCut();
   const auto latest = latestCut();
@@ -26,7 +26,7 @@ namespace SheetAnswers {
 
 std::vector<ReviewComment> sheetAnswers(const FilmModel& model) {
   // The answers state is only read here.
-  const ChangesState& changes = const_cast<FilmModel&>(model).changes();
+  const FilmChanges& changes = const_cast<FilmModel&>(model).changes();
   const bool showAll = changes.showAllAnswers() || model.looksBack();
   const auto& sticky = changes.sticky();
   std::vector<ReviewComment> out;

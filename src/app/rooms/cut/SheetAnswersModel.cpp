@@ -49,13 +49,15 @@ void SheetAnswersModel::setFilm(QObject* film) {
   film_ = model;
   if (model) {
     for (auto signal : {&FilmModel::derivedChanged, &FilmModel::notesChanged, &FilmModel::cutsChanged,
-                        &FilmModel::watchedCutIDChanged, &FilmModel::selectedAnswerNoteIDChanged,
-                        &FilmModel::directingChanged, &FilmModel::dailiesChanged, &FilmModel::roomChanged})
+                        &FilmModel::selectedAnswerNoteIDChanged, &FilmModel::directingChanged,
+                        &FilmModel::dailiesChanged, &FilmModel::roomChanged})
       links_.push_back(connect(model, signal, this, &SheetAnswersModel::changed));
-    ChangesState& changes = model->changes();
-    for (auto signal : {&ChangesState::showAllAnswersChanged, &ChangesState::stickyChanged,
-                        &ChangesState::lockingScenesChanged, &ChangesState::keepingNoteIDChanged,
-                        &ChangesState::replyingNoteIDChanged, &ChangesState::revertNoteIDChanged})
+    links_.push_back(
+        connect(&model->playback(), &FilmPlayback::watchedCutIDChanged, this, &SheetAnswersModel::changed));
+    FilmChanges& changes = model->changes();
+    for (auto signal :
+         {&FilmChanges::showAllAnswersChanged, &FilmChanges::stickyChanged, &FilmChanges::lockingScenesChanged,
+          &FilmChanges::keepingNoteIDChanged, &FilmChanges::replyingNoteIDChanged, &FilmChanges::revertNoteIDChanged})
       links_.push_back(connect(&changes, signal, this, &SheetAnswersModel::changed));
   }
   Q_EMIT filmChanged();
@@ -180,7 +182,7 @@ void SheetAnswersModel::click(const QString& noteID, bool second) {
   const auto note = film_->note(noteID.toStdString());
   if (!note) return;
   if (second && film_->answerRange(*note, std::nullopt)) {
-    film_->openChangesReel(note->id);
+    film_->changes().openChangesReel(note->id);
     return;
   }
   film_->selectAnswer(note->id, !film_->isPreview());
@@ -193,7 +195,7 @@ void SheetAnswersModel::accept(const QString& noteID) {
 void SheetAnswersModel::compare(const QString& noteID) {
   if (!film_) return;
   film_->selectAnswer(noteID.toStdString(), true);
-  film_->setComparingNoteID(noteID.toStdString());
+  film_->changes().setComparingNoteID(noteID.toStdString());
 }
 
 void SheetAnswersModel::reply(const QString& noteID) {
@@ -201,7 +203,7 @@ void SheetAnswersModel::reply(const QString& noteID) {
 }
 
 void SheetAnswersModel::play(const QString& noteID) {
-  if (film_) film_->openChangesReel(noteID.toStdString());
+  if (film_) film_->changes().openChangesReel(noteID.toStdString());
 }
 
 void SheetAnswersModel::putBack(const QString& noteID) {

@@ -64,7 +64,7 @@ std::string playHelp(bool playing) {
 }
 
 bool timecodeShowsFrames(const FilmModel& film) {
-  return film.showsFrames() && !film.playing();
+  return film.playback().showsFrames() && !film.playback().playing();
 }
 
 bool offersRange(bool showsMarkButton, bool looksBack, bool highlightShown) {
@@ -72,8 +72,8 @@ bool offersRange(bool showsMarkButton, bool looksBack, bool highlightShown) {
 }
 
 bool rangeEditable(const FilmModel& film) {
-  if (film.drawingStretch()) return true;
-  if (!film.selectedAnchorEditable()) return false;
+  if (film.writing().drawingStretch()) return true;
+  if (!film.writing().selectedAnchorEditable()) return false;
   auto n = film.note(film.selectedNoteID());
   return n && n->range.has_value();
 }

@@ -95,7 +95,7 @@ public:
   void keepCurrent();
   void applicationBecameActive();
 
-  // --- Starting and removing films (FilmsActions.cpp) ------------------------------
+  // --- Starting and removing films (FilmsViewModelActions.cpp) ------------------------------
   void newCard();
   void duplicateBrief(const FilmSummary& film);
   void showFootage(const FilmSummary& film);

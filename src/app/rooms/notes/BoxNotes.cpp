@@ -26,9 +26,8 @@ bool mayChange(const ReviewComment& note) {
 void editBox(FilmModel& model, const std::string& id, const FrameRegion& box) {
   if (!model.runtime()) return;
   try {
-    model.runtime()->store().turnovers().editNote(id, std::nullopt, std::nullopt,
-                                                  std::optional<std::optional<FrameRegion>>(std::in_place, box),
-                                                  std::nullopt);
+    model.runtime()->store().turnovers().editNote(
+        id, std::nullopt, std::nullopt, std::optional<std::optional<FrameRegion>>(std::in_place, box), std::nullopt);
   } catch (const std::exception& e) {
     model.setError(std::string(e.what()));
   }
@@ -38,7 +37,7 @@ void editBox(FilmModel& model, const std::string& id, const FrameRegion& box) {
 }  // namespace
 
 void markBox(FilmModel& model, const FractionRect& box) {
-  if (!model.runtime() || (!model.displayed() && !model.project())) return;
+  if (!model.runtime() || (!model.playback().displayed() && !model.project())) return;
   const auto seq = model.sequence();
   double duration = 0;
   double frame = 1.0 / 24;
@@ -50,37 +49,38 @@ void markBox(FilmModel& model, const FractionRect& box) {
   }
   // Never after the last frame, so the moment lies inside the cut.
   const double latest = std::max(duration - frame, 0.0);
-  const double at = std::max(std::min(latest, model.position()), 0.0);
+  const double at = std::max(std::min(latest, model.playback().position()), 0.0);
   NoteFields fields;
   fields.noteState = NoteState::draft;
   fields.assignNumber = true;
-  const int64_t revision = model.displayed() ? model.displayed()->editRevision : model.project()->editRevision;
+  const int64_t revision =
+      model.playback().displayed() ? model.playback().displayed()->editRevision : model.project()->editRevision;
   const auto cut = model.watchedCut();
   ReviewComment marked;
   try {
-    marked = model.runtime()->store().notes().addComment(
-        "", "Director", seq ? std::optional(seq->id) : std::nullopt, revision,
-        cut ? std::optional(cut->id) : std::nullopt, std::nullopt, MediaTime::fromSeconds(at), standardised(box),
-        fields, std::nullopt);
+    marked = model.runtime()->store().notes().addComment("", "Director", seq ? std::optional(seq->id) : std::nullopt,
+                                                         revision, cut ? std::optional(cut->id) : std::nullopt,
+                                                         std::nullopt, MediaTime::fromSeconds(at), standardised(box),
+                                                         fields, std::nullopt);
   } catch (const std::exception& e) {
     model.setError(std::string(e.what()));
     return;
   }
   model.refresh(true);
-  model.registerUndo("Draw a Box", [id = marked.id](FilmModel& m) { m.dropNote(id); });
+  model.registerUndo("Draw a Box", [id = marked.id](FilmModel& m) { m.screenings().dropNote(id); });
   model.made(model.note(marked.id).value_or(marked));
 }
 
 void finishBox(FilmModel& model, bool isNew) {
-  if (!model.region()) return;
-  const FractionRect dragged = *model.region();
-  if (isNew || model.drawingRegion()) {
+  if (!model.writing().region()) return;
+  const FractionRect dragged = *model.writing().region();
+  if (isNew || model.writing().drawingRegion()) {
     markBox(model, dragged);
     return;
   }
-  model.setRegion(std::nullopt);
+  model.writing().setRegion(std::nullopt);
   const auto selected = model.note(model.selectedNoteID());
-  if (!model.selectedAnchorEditable() || !selected || !selected->region || !mayChange(*selected) ||
+  if (!model.writing().selectedAnchorEditable() || !selected || !selected->region || !mayChange(*selected) ||
       !model.runtime())
     return;
   const FrameRegion moved = standardised(dragged);

@@ -10,12 +10,15 @@ namespace korvessan {
 void NoteComposer::setFilmObject(QObject* film) {
   FilmModel* model = qobject_cast<FilmModel*>(film);
   if (model == film_) return;
-  if (film_) disconnect(film_, nullptr, this, nullptr);
+  if (film_) {
+    disconnect(film_, nullptr, this, nullptr);
+    disconnect(&film_->writing(), nullptr, this, nullptr);
+  }
   film_ = model;
   if (film_) {
-    connect(film_, &FilmModel::draftTextChanged, this, &NoteComposer::draftMoved);
-    connect(film_, &FilmModel::draftKindChanged, this, &NoteComposer::draftMoved);
-    connect(film_, &FilmModel::composerFocusChanged, this, &NoteComposer::changed);
+    connect(&film_->writing(), &FilmNotes::draftTextChanged, this, &NoteComposer::draftMoved);
+    connect(&film_->writing(), &FilmNotes::draftKindChanged, this, &NoteComposer::draftMoved);
+    connect(&film_->writing(), &FilmNotes::composerFocusChanged, this, &NoteComposer::changed);
     connect(film_, &FilmModel::dailiesChanged, this, &NoteComposer::footageChanged);
     connect(film_, &FilmModel::projectChanged, this, &NoteComposer::footageChanged);
   }
@@ -39,26 +42,26 @@ QString NoteComposer::label() const {
 }
 
 QString NoteComposer::draftText() const {
-  return model() ? QString::fromStdString(model()->draftText()) : QString();
+  return model() ? QString::fromStdString(model()->writing().draftText()) : QString();
 }
 
 void NoteComposer::setDraftText(const QString& text) {
-  if (model()) model()->setDraftText(text.toStdString());
+  if (model()) model()->writing().setDraftText(text.toStdString());
 }
 
 QString NoteComposer::draftKind() const {
-  if (!model() || !model()->draftKind()) return {};
-  return QString::fromUtf8(enumName(*model()->draftKind()));
+  if (!model() || !model()->writing().draftKind()) return {};
+  return QString::fromUtf8(enumName(*model()->writing().draftKind()));
 }
 
 void NoteComposer::setDraftKind(const QString& kind) {
   if (!model()) return;
-  model()->setDraftKind(enumFromName<NoteKind>(kind.toStdString()));
+  model()->writing().setDraftKind(enumFromName<NoteKind>(kind.toStdString()));
 }
 
 std::optional<NoteKind> NoteComposer::suggested() const {
-  if (!model() || model()->draftKind()) return std::nullopt;
-  return KindSuggester::suggest(model()->draftText());
+  if (!model() || model()->writing().draftKind()) return std::nullopt;
+  return KindSuggester::suggest(model()->writing().draftText());
 }
 
 QString NoteComposer::suggestion() const {
@@ -72,7 +75,7 @@ QString NoteComposer::suggestionText() const {
 }
 
 int NoteComposer::composerFocus() const {
-  return model() ? model()->composerFocus() : 0;
+  return model() ? model()->writing().composerFocus() : 0;
 }
 
 QVariantList NoteComposer::footage() const {
@@ -103,7 +106,7 @@ void NoteComposer::closeAsItWas() {
 bool NoteComposer::takeSuggestion() {
   const auto kind = suggested();
   if (!kind) return false;
-  model()->setDraftKind(*kind);
+  model()->writing().setDraftKind(*kind);
   return true;
 }
 

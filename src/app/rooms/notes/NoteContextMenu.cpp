@@ -50,7 +50,7 @@ std::string link(const FilmModel& model, const ReviewComment& note) {
 
 void setKind(FilmModel& model, const ReviewComment& note, std::optional<NoteKind> kind) {
   if (beingWritten(model, note)) {
-    model.setDraftKind(kind);
+    model.writing().setDraftKind(kind);
     return;
   }
   if (!model.runtime()) return;
@@ -69,7 +69,7 @@ std::vector<GateMenuEntry> entries(FilmModel& model, const ReviewComment& note, 
   const bool editable =
       (state == NoteState::draft || state == NoteState::written || state == NoteState::reopened) && !note.inInbox();
   const bool writing = beingWritten(model, note);
-  const std::optional<NoteKind> current = writing ? model.draftKind() : note.kind;
+  const std::optional<NoteKind> current = writing ? model.writing().draftKind() : note.kind;
   const std::string number = note.number ? std::to_string(*note.number) : std::string();
   const bool hasTime = model.noteTime(note).has_value();
   FilmModel* m = &model;
@@ -78,7 +78,7 @@ std::vector<GateMenuEntry> entries(FilmModel& model, const ReviewComment& note, 
   std::vector<GateMenuEntry> out;
   out.push_back(item("Play from Note", "play.fill", "Space", "Space", !hasTime, [m, n] {
     m->select(n);
-    m->togglePlayback();
+    m->playback().togglePlayback();
   }));
   if (editable || state == NoteState::turnedOver || note.inInbox()) {
     out.push_back(item(state == NoteState::draft ? "Write Note" : "Edit Note", "text.bubble", "↩", "Return", !editable,
@@ -113,7 +113,7 @@ std::vector<GateMenuEntry> entries(FilmModel& model, const ReviewComment& note, 
     if (auto answer = n.latestAnswer())
       for (const auto& cut : m->cuts())
         if (cut.id == answer->cutID) {
-          m->watch(cut);
+          m->playback().watch(cut);
           break;
         }
     m->go(Room::cut, false);
@@ -123,7 +123,7 @@ std::vector<GateMenuEntry> entries(FilmModel& model, const ReviewComment& note, 
   }));
   out.push_back(GateMenuEntry::separator());
   out.push_back(item("Remove Box", "viewfinder", std::nullopt, std::nullopt, !note.region || !editable,
-                     [m, n] { m->removeBox(n); }));
+                     [m, n] { m->writing().removeBox(n); }));
   GateMenuEntry remove = item("Remove Note", "trash", "⌫", "Delete",
                               state == NoteState::turnedOver || state == NoteState::answered ||
                                   state == NoteState::accepted || state == NoteState::dropped,

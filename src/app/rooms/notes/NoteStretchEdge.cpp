@@ -8,19 +8,19 @@ namespace korvessan {
 
 void setStretchEdge(FilmModel& film, bool start) {
   const auto selected = film.note(film.selectedNoteID());
-  if (selected && selected->range && film.selectedAnchorEditable()) {
+  if (selected && selected->range && film.writing().selectedAnchorEditable()) {
     double lower = selected->range->start.seconds();
     double upper = lower + selected->range->duration.seconds();
-    (start ? lower : upper) = film.position();
+    (start ? lower : upper) = film.playback().position();
     if (upper < lower) std::swap(lower, upper);
     // Moving the drawn stretch stores it on the note, with its undo step.
-    film.setRangeSelection(SecondsRange{lower, upper});
-    film.finishStretch(false);
+    film.writing().setRangeSelection(SecondsRange{lower, upper});
+    film.writing().finishStretch(false);
     return;
   }
   // No stretch to move: one starts at the playhead.
-  film.beginStretch();
-  film.setRangeSelection(SecondsRange{film.position(), film.position()});
+  film.writing().beginStretch();
+  film.writing().setRangeSelection(SecondsRange{film.playback().position(), film.playback().position()});
 }
 
 }  // namespace korvessan

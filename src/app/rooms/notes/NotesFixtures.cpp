@@ -71,7 +71,7 @@ std::shared_ptr<FilmModel> outside() {
   film->setNotesTab(NotesTab::outside);
   film->notesUI().setSelectedOutsideID(producerID);
   film->notesUI().setClock(noon);
-  film->setPosition(125);
+  film->playback().setPosition(125);
   return film;
 }
 
@@ -95,10 +95,10 @@ constexpr double note3At = 72.33333333333333;
 
 std::shared_ptr<FilmModel> writing() {
   std::shared_ptr<FilmModel> film = SampleFilm::make(Room::cut);
-  film->setPosition(note3At);
+  film->playback().setPosition(note3At);
   film->setSelectedNoteID(std::string("note-3"));
   film->notesUI().setEditingNoteID(std::string("note-3"));
-  film->setDraftText("Tighter on her. The sky is winning");
+  film->writing().setDraftText("Tighter on her. The sky is winning");
   return film;
 }
 
@@ -111,18 +111,18 @@ std::shared_ptr<FilmModel> region() {
     film->setNotes(std::move(notes));
     break;
   }
-  film->setDraftText("Tighter on her. The sky is winning.");
-  film->setDraftKind(NoteKind::picture);
+  film->writing().setDraftText("Tighter on her. The sky is winning.");
+  film->writing().setDraftKind(NoteKind::picture);
   return film;
 }
 
 std::shared_ptr<FilmModel> drawingBox() {
   std::shared_ptr<FilmModel> film = SampleFilm::make(Room::cut);
   film->setSelectedNoteID(std::string("note-2"));
-  film->setPosition(note3At);
+  film->playback().setPosition(note3At);
   film->setSelectedNoteID(std::nullopt);
-  film->setDrawingRegion(true);
-  film->setRegion(herBox);
+  film->writing().setDrawingRegion(true);
+  film->writing().setRegion(herBox);
   return film;
 }
 
@@ -138,7 +138,7 @@ std::shared_ptr<FilmModel> stretch() {
     film->setNotes(notes);
     notes[i].range = MediaRange(MediaTime::fromSeconds(t), MediaTime::fromSeconds(6));
     film->setNotes(notes);
-    film->setPosition(t);
+    film->playback().setPosition(t);
     break;
   }
   film->setSelectedNoteID(std::string("note-4"));
@@ -178,16 +178,16 @@ std::shared_ptr<FilmModel> cutOnV2() {
     rebuild(*project);
     film->setProject(std::move(project));
   }
-  if (auto displayed = film->displayed()) {
+  if (auto displayed = film->playback().displayed()) {
     rebuild(*displayed);
-    film->setDisplayed(std::move(displayed));
+    film->playback().setDisplayed(std::move(displayed));
   }
   for (size_t i = 0; i < film->dailies().scenes.size(); ++i) {
     Dailies dailies = film->dailies();
     dailies.scenes[i].locked = true;
     film->setDailies(std::move(dailies));
   }
-  film->setPosition(4.3);
+  film->playback().setPosition(4.3);
   return film;
 }
 
@@ -203,7 +203,7 @@ SceneFrames frames() {
       {"17zz-screening-cut-on-v2",
        [] {
          auto film = cutOnV2();
-         film->setWatchingCut(true);
+         film->screenings().setWatchingCut(true);
          return sheetScene(film);
        }},
   };

@@ -125,16 +125,18 @@ void NotesSheetModel::setFilm(QObject* film) {
   links_.clear();
   film_ = model;
   if (model) {
-    for (auto signal : {&FilmModel::derivedChanged, &FilmModel::notesChanged, &FilmModel::turnoversChanged,
-                        &FilmModel::cutsChanged, &FilmModel::watchedCutIDChanged, &FilmModel::notesTabChanged,
-                        &FilmModel::selectedNoteIDChanged, &FilmModel::showDroppedChanged, &FilmModel::playingChanged,
-                        &FilmModel::questionsChanged, &FilmModel::roomChanged, &FilmModel::directingChanged})
+    for (auto signal :
+         {&FilmModel::derivedChanged, &FilmModel::notesChanged, &FilmModel::turnoversChanged, &FilmModel::cutsChanged,
+          &FilmModel::notesTabChanged, &FilmModel::selectedNoteIDChanged, &FilmModel::showDroppedChanged,
+          &FilmModel::questionsChanged, &FilmModel::roomChanged, &FilmModel::directingChanged})
       links_.push_back(connect(model, signal, this, &NotesSheetModel::changed));
+    for (auto signal : {&FilmPlayback::watchedCutIDChanged, &FilmPlayback::playingChanged})
+      links_.push_back(connect(&model->playback(), signal, this, &NotesSheetModel::changed));
     NotesUI& ui = model->notesUI();
     for (auto signal : {&NotesUI::cuttingSideChanged, &NotesUI::editingNoteIDChanged, &NotesUI::clockChanged})
       links_.push_back(connect(&ui, signal, this, &NotesSheetModel::changed));
-    links_.push_back(connect(&model->changes(), &ChangesState::showAllAnswersChanged, this, &NotesSheetModel::changed));
-    links_.push_back(connect(&model->changes(), &ChangesState::stickyChanged, this, &NotesSheetModel::changed));
+    links_.push_back(connect(&model->changes(), &FilmChanges::showAllAnswersChanged, this, &NotesSheetModel::changed));
+    links_.push_back(connect(&model->changes(), &FilmChanges::stickyChanged, this, &NotesSheetModel::changed));
   }
   Q_EMIT filmChanged();
   Q_EMIT changed();
@@ -245,7 +247,7 @@ bool NotesSheetModel::watchEnabled() const {
 }
 
 bool NotesSheetModel::playing() const {
-  return film_ && film_->playing();
+  return film_ && film_->playback().playing();
 }
 
 QString NotesSheetModel::selectedNoteID() const {
@@ -292,7 +294,7 @@ void NotesSheetModel::act(const QString& action) {
   } else if (action == "showDropped") {
     f.setShowDropped(!f.showDropped());
   } else if (action == "copyEditorRequest") {
-    f.copyEditorRequest();
+    f.editor().copyEditorRequest();
   } else if (action == "showProgress") {
     show(CuttingSide::progress);
   } else if (action == "showReadBack") {
@@ -301,17 +303,17 @@ void NotesSheetModel::act(const QString& action) {
     show(CuttingSide::notes);
   } else if (action == "takeNotesBack") {
     f.saveWriting(false);
-    f.takeNotesBack();
-    f.cancelDrawing();
+    f.changes().takeNotesBack();
+    f.writing().cancelDrawing();
   }
 }
 
 void NotesSheetModel::back() {
-  if (film_ && !film_->cuts().empty()) film_->watch(film_->cuts().back());
+  if (film_ && !film_->cuts().empty()) film_->playback().watch(film_->cuts().back());
 }
 
 void NotesSheetModel::watchThrough() {
-  if (watchEnabled()) film_->watchThrough();
+  if (watchEnabled()) film_->screenings().watchThrough();
 }
 
 void NotesSheetModel::click(const QString& noteID) {

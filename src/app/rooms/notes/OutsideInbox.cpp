@@ -141,9 +141,9 @@ void OutsideInbox::pick(const QString& id) {
   if (!target)
     if (const auto scene = model()->anchorScene(*note)) target = scene->start;
   if (!target) return;
-  if (model()->player()) model()->player()->pause();
-  model()->setPlaying(false);
-  model()->seek(*target);
+  if (model()->playback().player()) model()->playback().player()->pause();
+  model()->playback().setPlaying(false);
+  model()->playback().seek(*target);
 }
 
 void OutsideInbox::accept(const QString& id) {

@@ -1,8 +1,8 @@
 #include "app/rooms/notes/RegionLayerModel.hpp"
 
 #include "app/models/FilmModel.hpp"
-#include "app/rooms/notes/BoxNotes.hpp"
 #include "app/player/FilmPlayer.hpp"
+#include "app/rooms/notes/BoxNotes.hpp"
 
 namespace korvessan {
 
@@ -28,11 +28,13 @@ void RegionLayerModel::setFilm(QObject* film) {
   film_ = model;
   drag_ = RegionDrag();
   if (model) {
-    for (auto signal : {&FilmModel::regionChanged, &FilmModel::drawingRegionChanged, &FilmModel::drawingStretchChanged,
-                        &FilmModel::notesTabChanged, &FilmModel::selectedNoteIDChanged, &FilmModel::notesChanged,
-                        &FilmModel::positionChanged, &FilmModel::cutsChanged, &FilmModel::watchedCutIDChanged,
-                        &FilmModel::derivedChanged})
+    for (auto signal : {&FilmNotes::regionChanged, &FilmNotes::drawingRegionChanged, &FilmNotes::drawingStretchChanged})
+      links_.push_back(connect(&model->writing(), signal, this, &RegionLayerModel::changed));
+    for (auto signal : {&FilmModel::notesTabChanged, &FilmModel::selectedNoteIDChanged, &FilmModel::notesChanged,
+                        &FilmModel::cutsChanged, &FilmModel::derivedChanged})
       links_.push_back(connect(model, signal, this, &RegionLayerModel::changed));
+    for (auto signal : {&FilmPlayback::positionChanged, &FilmPlayback::watchedCutIDChanged})
+      links_.push_back(connect(&model->playback(), signal, this, &RegionLayerModel::changed));
   }
   Q_EMIT filmChanged();
   Q_EMIT changed();
@@ -51,18 +53,18 @@ void RegionLayerModel::setPictureHeight(qreal value) {
 }
 
 bool RegionLayerModel::shown() const {
-  return film_ && film_->visibleRegion().has_value();
+  return film_ && film_->writing().visibleRegion().has_value();
 }
 
 QRectF RegionLayerModel::box() const {
-  const auto r = film_ ? film_->visibleRegion() : std::nullopt;
+  const auto r = film_ ? film_->writing().visibleRegion() : std::nullopt;
   return r ? QRectF(r->x, r->y, r->width, r->height) : QRectF();
 }
 
 QString RegionLayerModel::label() const {
   if (!film_) return {};
   int64_t number = BoxNotes::nextNoteNumber(*film_);
-  if (!film_->drawingRegion()) {
+  if (!film_->writing().drawingRegion()) {
     const auto selected = film_->note(film_->selectedNoteID());
     if (selected && selected->number) number = *selected->number;
   }
@@ -70,29 +72,29 @@ QString RegionLayerModel::label() const {
 }
 
 QString RegionLayerModel::spoken() const {
-  const auto r = film_ ? film_->visibleRegion() : std::nullopt;
+  const auto r = film_ ? film_->writing().visibleRegion() : std::nullopt;
   return r ? QString::fromStdString(RegionGeometry::spoken(toBox(*r))) : QString();
 }
 
 QString RegionLayerModel::sizeTag() const {
-  const auto r = film_ ? film_->visibleRegion() : std::nullopt;
+  const auto r = film_ ? film_->writing().visibleRegion() : std::nullopt;
   return r ? QString::fromStdString(RegionGeometry::sizeTag(toBox(*r))) : QString();
 }
 
 bool RegionLayerModel::interactive() const {
   if (!film_ || film_->notesTab() != NotesTab::sheet) return false;
-  if (film_->drawingRegion()) return true;
+  if (film_->writing().drawingRegion()) return true;
   const auto selected = film_->note(film_->selectedNoteID());
-  if (!film_->selectedAnchorEditable() || !selected || !selected->region) return false;
-  return film_->visibleRegion().has_value();
+  if (!film_->writing().selectedAnchorEditable() || !selected || !selected->region) return false;
+  return film_->writing().visibleRegion().has_value();
 }
 
 bool RegionLayerModel::boxTool() const {
-  return film_ && film_->drawingRegion();
+  return film_ && film_->writing().drawingRegion();
 }
 
 bool RegionLayerModel::stretchTool() const {
-  return film_ && film_->drawingStretch();
+  return film_ && film_->writing().drawingStretch();
 }
 
 void RegionLayerModel::change(qreal startX, qreal startY, qreal x, qreal y, bool shift) {
@@ -100,23 +102,23 @@ void RegionLayerModel::change(qreal startX, qreal startY, qreal x, qreal y, bool
   RegionDrag::Scene scene;
   scene.width = width_;
   scene.height = height_;
-  scene.boxTool = film_->drawingRegion();
-  if (!scene.boxTool && film_->selectedAnchorEditable()) {
+  scene.boxTool = film_->writing().drawingRegion();
+  if (!scene.boxTool && film_->writing().selectedAnchorEditable()) {
     const auto selected = film_->note(film_->selectedNoteID());
-    const auto shownBox = film_->visibleRegion();
+    const auto shownBox = film_->writing().visibleRegion();
     if (selected && selected->region && shownBox) scene.editableBox = toBox(*shownBox);
   }
   const bool wasDragging = dragging();
   const auto result = drag_.changed(scene, {startX, startY}, {x, y}, shift);
   if (result.startsDrawing) {
-    film_->setRegion(std::nullopt);
-    film_->setDrawingRegion(true);
-    if (auto* player = film_->player()) player->pause();
-    film_->setPlaying(false);
+    film_->writing().setRegion(std::nullopt);
+    film_->writing().setDrawingRegion(true);
+    if (auto* player = film_->playback().player()) player->pause();
+    film_->playback().setPlaying(false);
   }
   if (result.region) {
     const auto& b = *result.region;
-    film_->setRegion(FractionRect{b.x, b.y, b.width, b.height});
+    film_->writing().setRegion(FractionRect{b.x, b.y, b.width, b.height});
   }
   if (wasDragging != dragging()) Q_EMIT changed();
 }
@@ -126,7 +128,7 @@ void RegionLayerModel::end() {
     drag_ = RegionDrag();
     return;
   }
-  const auto live = film_->region();
+  const auto live = film_->writing().region();
   const auto ending =
       drag_.ended(live ? std::optional(RegionBox{live->x, live->y, live->width, live->height}) : std::nullopt);
   switch (ending) {
@@ -137,11 +139,11 @@ void RegionLayerModel::end() {
       BoxNotes::markBox(*film_, *live);
       break;
     case RegionDrag::End::discard:
-      film_->setRegion(std::nullopt);
+      film_->writing().setRegion(std::nullopt);
       break;
     case RegionDrag::End::discardAndToolOff:
-      film_->setRegion(std::nullopt);
-      film_->setDrawingRegion(false);
+      film_->writing().setRegion(std::nullopt);
+      film_->writing().setDrawingRegion(false);
       break;
     case RegionDrag::End::nothing:
       break;

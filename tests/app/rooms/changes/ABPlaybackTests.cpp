@@ -6,12 +6,12 @@
 #include "app/rooms/changes/ABPlayback.hpp"
 #include "app/rooms/changes/CutProjects.hpp"
 #include "app/rooms/changes/StageView.hpp"
+#include "core/KorvessanError.hpp"
 #include "core/directing/AnswerInput.hpp"
 #include "core/store/NotesStore.hpp"
-#include "core/store/TurnoverStore.hpp"
-#include "core/KorvessanError.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/StoreTestSupport.hpp"
+#include "core/store/TurnoverStore.hpp"
 #include "core/support/ChildProcesses.hpp"
 #include "core/support/KorvessanLog.hpp"
 #include "media/inspect/MediaInspector.hpp"
@@ -465,9 +465,9 @@ TEST_F(ABPlaybackPairTest, LinkedSidesShowFramesOfOneInstantAndTheHeardSideIsAGa
 
 TEST_F(ABPlaybackPairTest, LoadingPausesTheFilmsOwnPlayerAndMarksASideWithoutRevision) {
   ABPlayback ab;
-  film->setPlaying(true);
+  film->playback().setPlaying(true);
   ab.load(*film, {{std::nullopt, {}}, {late, {}}}, 1);
-  EXPECT_FALSE(film->playing());
+  EXPECT_FALSE(film->playback().playing());
   EXPECT_TRUE(ab.isMissing(0));
   EXPECT_EQ(ab.observers(), 1);
   ASSERT_TRUE(spinUntil([&] { return ab.isReady(1); }));
@@ -484,9 +484,9 @@ TEST_F(ABPlaybackPairTest, AStageLoadsItsPairsTwoSidesAndPublishesItOnlyWhileItS
       store->turnovers().turnOver({note.id}, "notes", Latitude::faithful, false, std::nullopt, std::nullopt);
   NoteOption a{"A", "From the top", early, std::nullopt, std::nullopt};
   NoteOption b{"B", "Two seconds in", late, std::nullopt, std::nullopt};
-  store->turnovers().completeTurnover(turnover.id, std::nullopt, std::nullopt,
-                                      {AnswerInput(note.id, "Two ways.", std::nullopt, 0.0, 1.0,
-                                                   std::vector{a, b}, "B")});
+  store->turnovers().completeTurnover(
+      turnover.id, std::nullopt, std::nullopt,
+      {AnswerInput(note.id, "Two ways.", std::nullopt, 0.0, 1.0, std::vector{a, b}, "B")});
   film->refresh(true);
 
   StageView stage;

@@ -35,7 +35,7 @@ struct Film {
   Film() {
     AppPreferences::set("handleSeconds", 2.0);
     model.setCuts({ReviewCut("cut-3", "Cut 3", 12, "seq-1", 1), ReviewCut("cut-4", "Cut 4", 19, "seq-1", 2)});
-    model.setWatchedCutID("cut-4");
+    model.playback().setWatchedCutID("cut-4");
   }
   ReviewComment put(ReviewComment n) {
     model.setNotes({n});
@@ -58,11 +58,35 @@ TEST(ABSides, OptionSides) {
   const std::string noB = "The editor didn’t keep a separate version of option B.";
   const std::vector<Case> cases{
       {"both kept", {option("A", 20), option("B", 21)}, "unreviewed", {}, {20, 21}, {false, false}, {{}, {}}},
-      {"three: only two", {option("A", 20), option("B", 21), option("C", 22)}, "unreviewed", {}, {20, 21}, {false, false}, {{}, {}}},
+      {"three: only two",
+       {option("A", 20), option("B", 21), option("C", 22)},
+       "unreviewed",
+       {},
+       {20, 21},
+       {false, false},
+       {{}, {}}},
       // The one option without a version of its own is the one in the cut.
-      {"B in the cut, without its own version", {option("A", 20), option("B", std::nullopt)}, "unreviewed", {}, {20, 19}, {false, false}, {{}, {}}},
-      {"picked and accepted", {option("A", 20), option("B", 21)}, "accepted", std::string("B"), {20, 21}, {false, true}, {{}, {}}},
-      {"picked but reopened: no pick", {option("A", 20), option("B", 21)}, "reopened", std::string("B"), {20, 21}, {false, false}, {{}, {}}},
+      {"B in the cut, without its own version",
+       {option("A", 20), option("B", std::nullopt)},
+       "unreviewed",
+       {},
+       {20, 19},
+       {false, false},
+       {{}, {}}},
+      {"picked and accepted",
+       {option("A", 20), option("B", 21)},
+       "accepted",
+       std::string("B"),
+       {20, 21},
+       {false, true},
+       {{}, {}}},
+      {"picked but reopened: no pick",
+       {option("A", 20), option("B", 21)},
+       "reopened",
+       std::string("B"),
+       {20, 21},
+       {false, false},
+       {{}, {}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -102,9 +126,9 @@ TEST(ABSides, OptionsStartLabelAndQuote) {
             (std::pair<std::string, std::string>{"Note 2 · Pace.", " “Tighter here” Cut the pause."}));
   // No range: the playhead less the handle, never below 0.
   note = film.put(answered(std::nullopt, {option("A", 20), option("B", 21)}, "unreviewed", {}, false));
-  film.model.setPosition(1);
+  film.model.playback().setPosition(1);
   EXPECT_DOUBLE_EQ(ABSides::optionsStart(film.model, note), 0);
-  film.model.setPosition(30);
+  film.model.playback().setPosition(30);
   EXPECT_DOUBLE_EQ(ABSides::optionsStart(film.model, note), 28);
   EXPECT_EQ(ABSides::optionsGroupLabel(note), "Options for note ");
   EXPECT_EQ(ABSides::optionsQuote(film.model, note).first, "Note  · Pace.");

@@ -54,10 +54,11 @@ TEST(AnswerThread, MessagesWithWhoSaidThemInTimeOrder) {
     std::string who;
     bool editor, outside;
   };
-  for (const auto& c : std::vector<Case>{{"editor", std::nullopt, "Editor \u00B7 Unasked", true, false},
-                                         {"outside", Person{"Mara Lind", std::nullopt}, "Mara Lind \u00B7 on Working cut", false, true},
-                                         {"outside", std::nullopt, "Outside \u00B7 on Working cut", false, true},
-                                         {std::nullopt, std::nullopt, "You \u00B7 on Working cut", false, false}}) {
+  for (const auto& c :
+       std::vector<Case>{{"editor", std::nullopt, "Editor \u00B7 Unasked", true, false},
+                         {"outside", Person{"Mara Lind", std::nullopt}, "Mara Lind \u00B7 on Working cut", false, true},
+                         {"outside", std::nullopt, "Outside \u00B7 on Working cut", false, true},
+                         {std::nullopt, std::nullopt, "You \u00B7 on Working cut", false, false}}) {
     ReviewComment own;
     own.id = "feedback-2";
     own.authorRole = c.role;
@@ -101,18 +102,19 @@ TEST(AnswerContextMenu, EntriesInOrderAndWhenTheyAreEnabled) {
   DirectingState locked;
   locked.pictureLocked = true;
   film.setDirecting(locked);
-  film.setWatchedCutID("cut-3");
+  film.playback().setWatchedCutID("cut-3");
   EXPECT_EQ(titles(answerContextMenu(film, n)),
-            "Accept(off);Reply\u2026(off);Play This Change(off);Keep as a Rule\u2026;(hidden);--;Revert This Change\u2026(off);");
+            "Accept(off);Reply\u2026(off);Play This Change(off);Keep as a Rule\u2026;(hidden);--;Revert This "
+            "Change\u2026(off);");
 
   // Choosing an entry acts on the model.
   film.setDirecting(DirectingState{});
-  film.setWatchedCutID(std::nullopt);
+  film.playback().setWatchedCutID(std::nullopt);
   auto menu = answerContextMenu(film, n);
   menu[3].action();
   EXPECT_EQ(film.changes().keepingNoteID(), "feedback-1");
   menu[6].action();
   EXPECT_EQ(film.changes().revertNoteID(), "feedback-1");
   menu[4].action();
-  EXPECT_EQ(film.watchedCutID(), "cut-3");
+  EXPECT_EQ(film.playback().watchedCutID(), "cut-3");
 }

@@ -19,7 +19,7 @@ std::unique_ptr<FilmModel> filmWithThumbnails() {
     return document;
   };
   film->setProject(named(film->project()));
-  film->setDisplayed(named(film->displayed()));
+  film->playback().setDisplayed(named(film->playback().displayed()));
   return film;
 }
 

@@ -13,9 +13,10 @@ ReviewComment changedAt(const std::string& id, double from, double to) {
   ReviewComment n;
   n.id = id;
   n.noteState = NoteState::answered;
-  n.answers = std::vector{NoteAnswer("cut-1", 1, "Done.", std::nullopt,
-                                     MediaRange(MediaTime(std::llround(from * 1000), 1000), MediaTime(std::llround((to - from) * 1000), 1000)),
-                                     std::nullopt, std::nullopt, 0)};
+  n.answers = std::vector{NoteAnswer(
+      "cut-1", 1, "Done.", std::nullopt,
+      MediaRange(MediaTime(std::llround(from * 1000), 1000), MediaTime(std::llround((to - from) * 1000), 1000)),
+      std::nullopt, std::nullopt, 0)};
   return n;
 }
 
@@ -35,11 +36,15 @@ TEST(ChangeStrip, SpansOfAPassage) {
   const std::vector<Case> cases{
       {"handles on both sides", {{12, 14}}, Spans{{0, {10, 12}, false}, {1, {12, 14}, true}, {2, {14, 20}, false}}},
       {"no change left: one handle", {}, Spans{{0, {10, 20}, false}}},
-      {"overlapping changes make one", {{12, 15}, {14, 16}}, Spans{{0, {10, 12}, false}, {1, {12, 16}, true}, {2, {16, 20}, false}}},
+      {"overlapping changes make one",
+       {{12, 15}, {14, 16}},
+       Spans{{0, {10, 12}, false}, {1, {12, 16}, true}, {2, {16, 20}, false}}},
       {"a 0.005-s gap: two changed spans, no handle",
        {{12, 14}, {14.005, 15}},
        Spans{{0, {10, 12}, false}, {1, {12, 14}, true}, {2, {14.005, 15}, true}, {3, {15, 20}, false}}},
-      {"ends at the passage start: a zero-length change there", {{8, 10}}, Spans{{0, {10, 10}, true}, {1, {10, 20}, false}}},
+      {"ends at the passage start: a zero-length change there",
+       {{8, 10}},
+       Spans{{0, {10, 10}, true}, {1, {10, 20}, false}}},
       {"starts 0.005 s in: no leading handle", {{10.005, 20}}, Spans{{0, {10.005, 20}, true}}},
       {"starts 0.02 s in: a leading handle", {{10.02, 20}}, Spans{{0, {10, 10.02}, false}, {1, {10.02, 20}, true}}},
       {"clipped to the passage", {{5, 25}}, Spans{{0, {10, 20}, true}}},
@@ -75,12 +80,12 @@ TEST(ChangeStrip, PassageWidthsPlayheadAndSeeking) {
                                MediaRange(MediaTime(0, 1), MediaTime(60, 1)), 1)};
   film.setProject(p);
   film.setNotes({changedAt("n1", 10, 12), changedAt("n2", 30, 31)});
-  film.setChangeIndex(1);
-  film.setPosition(11);
+  film.changes().setChangeIndex(1);
+  film.playback().setPosition(11);
   EXPECT_EQ(ChangeStrip::passage(film), (SecondsRange{28, 33}));  // the index holds, wherever the playhead is
-  film.setChangeIndex(2);
+  film.changes().setChangeIndex(2);
   EXPECT_EQ(ChangeStrip::passage(film), (SecondsRange{8, 14}));
-  film.setPosition(50);
+  film.playback().setPosition(50);
   EXPECT_EQ(ChangeStrip::passage(film), (SecondsRange{28, 33}));
 
   const SecondsRange passage{8, 14};

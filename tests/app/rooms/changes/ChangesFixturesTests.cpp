@@ -88,11 +88,11 @@ TEST(ChangesFixtures, RegisteredCutsRepliesAndTheReelIndex) {
   EXPECT_EQ(ChangesFixtures::changeIndexAt(*film, 10000), 0);
   auto playing = ChangesFixtures::playing();
   const auto reel = playing->changeReel(playing->watchedCut());
-  ASSERT_LT(size_t(playing->changeIndex()), reel.size());
-  EXPECT_LE(reel[size_t(playing->changeIndex())].lower, 68.5);
-  EXPECT_GE(reel[size_t(playing->changeIndex())].upper, 68.5);
+  ASSERT_LT(size_t(playing->changes().changeIndex()), reel.size());
+  EXPECT_LE(reel[size_t(playing->changes().changeIndex())].lower, 68.5);
+  EXPECT_GE(reel[size_t(playing->changes().changeIndex())].upper, 68.5);
   EXPECT_TRUE(playing->changes().reelOpen());
-  EXPECT_TRUE(playing->playingChanges());
+  EXPECT_TRUE(playing->changes().playingChanges());
 }
 
 TEST(ChangesFixtures, EveryAnswerReviewed) {

@@ -53,9 +53,10 @@ Project sixtySeconds() {
   Project p("Film");
   p.editRevision = 20;
   p.sequences[0].id = "seq-1";
-  p.sequences[0].clips = {
-      Clip("clip-1", std::string("asset-1"), "A001", ClipKind::video, 0, MediaTime(0, 1), MediaRange(MediaTime(0, 1), MediaTime(30, 1)), 1),
-      Clip("clip-2", std::string("asset-2"), "A002", ClipKind::video, 0, MediaTime(30, 1), MediaRange(MediaTime(0, 1), MediaTime(30, 1)), 1)};
+  p.sequences[0].clips = {Clip("clip-1", std::string("asset-1"), "A001", ClipKind::video, 0, MediaTime(0, 1),
+                               MediaRange(MediaTime(0, 1), MediaTime(30, 1)), 1),
+                          Clip("clip-2", std::string("asset-2"), "A002", ClipKind::video, 0, MediaTime(30, 1),
+                               MediaRange(MediaTime(0, 1), MediaTime(30, 1)), 1)};
   return p;
 }
 
@@ -131,17 +132,17 @@ TEST_F(ChangesQueriesTest, SelectNextWrapsAndCueingStopsAHandleBeforeTheChange) 
   auto c = answered("n3", 3, {answerIn("cut-2", span(20, 21))});
   film.setProject(sixtySeconds());
   film.setNotes({a, b, c});
-  film.setPosition(30);
+  film.playback().setPosition(30);
   film.setSelectedNoteID("other");
   film.selectNext("n3");  // after the last: wraps to the first still to look at
   EXPECT_EQ(film.selectedAnswerNoteID(), "n1");
   EXPECT_EQ(film.selectedNoteID(), std::nullopt);
-  EXPECT_EQ(film.position(), 0.0);  // 1.5 s less a 2-s handle, not below 0
+  EXPECT_EQ(film.playback().position(), 0.0);  // 1.5 s less a 2-s handle, not below 0
   EXPECT_EQ(film.selectedAnswer()->id, "n1");
 
   film.selectNext("n1");
   EXPECT_EQ(film.selectedAnswerNoteID(), "n3");
-  EXPECT_EQ(film.position(), 18.0);
+  EXPECT_EQ(film.playback().position(), 18.0);
 
   // The only one left to look at is the one just handled: nothing moves.
   c.answers->back().state = "accepted";
@@ -153,10 +154,10 @@ TEST_F(ChangesQueriesTest, SelectNextWrapsAndCueingStopsAHandleBeforeTheChange) 
   EXPECT_EQ(film.selectedAnswerNoteID(), "n1");
 
   // Without a range the selection changes and the playhead stays.
-  film.setPosition(7);
+  film.playback().setPosition(7);
   film.selectAnswer(answered("n9", 9, {answerIn("cut-2")}), true);
   EXPECT_EQ(film.selectedAnswerNoteID(), "n9");
-  EXPECT_EQ(film.position(), 7.0);
+  EXPECT_EQ(film.playback().position(), 7.0);
   EXPECT_EQ(film.selectedAnswer(), std::nullopt);  // not an answer of the watched cut
 }
 
@@ -198,9 +199,9 @@ TEST_F(ChangesQueriesTest, RangesMarksAndScenes) {
 
 TEST_F(ChangesQueriesTest, SettingAnEqualValueIsSilentAndInPlaceChangesAlwaysTell) {
   auto& state = film.changes();
-  QSignalSpy replying(&state, &ChangesState::replyingNoteIDChanged);
-  QSignalSpy drafts(&state, &ChangesState::draftsChanged);
-  QSignalSpy sticky(&state, &ChangesState::stickyChanged);
+  QSignalSpy replying(&state, &FilmChanges::replyingNoteIDChanged);
+  QSignalSpy drafts(&state, &FilmChanges::draftsChanged);
+  QSignalSpy sticky(&state, &FilmChanges::stickyChanged);
   state.setReplyingNoteID("n1");
   state.setReplyingNoteID("n1");
   EXPECT_EQ(replying.count(), 1);
@@ -218,10 +219,10 @@ TEST_F(ChangesQueriesTest, SettingAnEqualValueIsSilentAndInPlaceChangesAlwaysTel
   EXPECT_EQ(&film.changes(), &state);
 }
 
-
 TEST_F(ChangesQueriesTest, TheReelsAnswerUnderThePlayhead) {
   film.setProject(sixtySeconds());
-  film.setNotes({answered("n3", 1, {answerIn("cut-2", span(30, 32))}), answered("n2", 2, {answerIn("cut-2", span(11, 13))}),
+  film.setNotes({answered("n3", 1, {answerIn("cut-2", span(30, 32))}),
+                 answered("n2", 2, {answerIn("cut-2", span(11, 13))}),
                  answered("n1", 3, {answerIn("cut-2", span(10, 12))}), answered("n0", 4, {answerIn("cut-2")})});
   ASSERT_EQ(film.changeReel(film.watchedCut()), (std::vector<SecondsRange>{{8, 15}, {28, 34}}));
   EXPECT_EQ(ids(film.reelAnswers()), (std::vector<std::string>{"n1", "n2", "n3"}));
@@ -232,18 +233,17 @@ TEST_F(ChangesQueriesTest, TheReelsAnswerUnderThePlayhead) {
     bool inHandle;
   };
   const std::vector<Case> cases{
-      {11.5, 0, "n2", false},        // both hold it: the later start wins
-      {9, 0, "n1", true},            // the lead-in handle: the change ahead
-      {14, 0, "n2", true},           // the tail: the last change of the range
-      {33, 5, "n3", true},           // index outside the reel: the range under the playhead
-      {20, 5, std::nullopt, true},   // between ranges
-      {10, 1, "n1", false},
-      {29, 1, "n3", true},
+      {11.5, 0, "n2", false},       // both hold it: the later start wins
+      {9, 0, "n1", true},           // the lead-in handle: the change ahead
+      {14, 0, "n2", true},          // the tail: the last change of the range
+      {33, 5, "n3", true},          // index outside the reel: the range under the playhead
+      {20, 5, std::nullopt, true},  // between ranges
+      {10, 1, "n1", false},        {29, 1, "n3", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.position);
-    film.setPosition(c.position);
-    film.setChangeIndex(c.changeIndex);
+    film.playback().setPosition(c.position);
+    film.changes().setChangeIndex(c.changeIndex);
     const auto playing = film.playingAnswer();
     EXPECT_EQ(playing ? std::optional(playing->id) : std::nullopt, c.playing);
     EXPECT_EQ(film.inHandle(), c.inHandle);
@@ -259,7 +259,7 @@ TEST_F(ChangesQueriesTest, TheHistorysCutsAndTheCutOfARevision) {
   const ReviewCut twin("cut-3", "Cut 3", 30, "seq-1", 200);
   film.setCuts({one, two, twin});
   EXPECT_EQ(film.historyCut(), twin);  // the watched cut
-  film.setWatchedCutID("cut-2");
+  film.playback().setWatchedCutID("cut-2");
   EXPECT_EQ(film.historyCut(), two);
   film.changes().setHistoryCutID("cut-1");
   EXPECT_EQ(film.historyCut(), one);

@@ -85,7 +85,7 @@ TEST_F(ChangesVerdictsTest, AcceptAllTakesWhatNeedsNoChoiceAndOneUndoTakesItAllB
 
 TEST_F(ChangesVerdictsTest, AcceptingAnAnswerWithOptionsShowsThemFirst) {
   film->acceptAnswerFromChanges(ids[1], true);
-  EXPECT_EQ(film->comparingNoteID(), ids[1]);
+  EXPECT_EQ(film->changes().comparingNoteID(), ids[1]);
   EXPECT_EQ(film->selectedAnswerNoteID(), ids[1]);
   EXPECT_EQ(events("Accepted an answer"), "0\n");
 
@@ -100,11 +100,11 @@ TEST_F(ChangesVerdictsTest, AcceptingAnAnswerWithOptionsShowsThemFirst) {
 }
 
 TEST_F(ChangesVerdictsTest, UsingAnOptionIsOneUndoStepWithItsAccept) {
-  film->setComparingNoteID(ids[1]);
+  film->changes().setComparingNoteID(ids[1]);
   film->useOption(ids[1], "A");
   EXPECT_EQ(pick(ids[1]), "A\n");
   EXPECT_EQ(answerState(ids[1]), "accepted\n");
-  EXPECT_EQ(film->comparingNoteID(), std::nullopt);
+  EXPECT_EQ(film->changes().comparingNoteID(), std::nullopt);
   EXPECT_EQ(undo.undoCount(), 1);
   EXPECT_EQ(undo.undoName(), "Accept");
   undo.undo();
@@ -114,7 +114,7 @@ TEST_F(ChangesVerdictsTest, UsingAnOptionIsOneUndoStepWithItsAccept) {
 }
 
 TEST_F(ChangesVerdictsTest, TheLatestChoiceOfOptionWins) {
-  film->setComparingNoteID(ids[1]);
+  film->changes().setComparingNoteID(ids[1]);
   film->chooseOption(ids[1], "A");
   EXPECT_TRUE(film->optionPending());
   EXPECT_EQ(film->changes().optionChosen(), "A");
@@ -131,14 +131,14 @@ TEST_F(ChangesVerdictsTest, TheLatestChoiceOfOptionWins) {
 }
 
 TEST_F(ChangesVerdictsTest, AChoiceIsUsedAfterItsPauseOrAtOnceWhenTheFilmCloses) {
-  film->setComparingNoteID(ids[1]);
+  film->changes().setComparingNoteID(ids[1]);
   film->chooseOption(ids[1], "A");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !film->optionPending(); }, 10000));
   EXPECT_EQ(pick(ids[1]), "A\n");
   EXPECT_EQ(film->changes().optionChosen(), std::nullopt);
 
   undo.undo();
-  film->setComparingNoteID(ids[1]);
+  film->changes().setComparingNoteID(ids[1]);
   film->chooseOption(ids[1], "B");
   ASSERT_TRUE(film->optionPending());
   film->close();
@@ -151,7 +151,7 @@ TEST_F(ChangesVerdictsTest, RepliesReopenOnlyWithWordsAndADraftGoesOnlyWhenStore
   film->replyToAnswer(ids[0]);
   EXPECT_EQ(state.replyingNoteID(), ids[0]);
   EXPECT_EQ(film->selectedAnswerNoteID(), ids[0]);
-  EXPECT_EQ(film->position(), 1.0);  // 2 s less a 1-s handle
+  EXPECT_EQ(film->playback().position(), 1.0);  // 2 s less a 1-s handle
 
   state.setDraft(ids[0], " \n  \t");
   film->sendReply(ids[0]);
@@ -166,7 +166,8 @@ TEST_F(ChangesVerdictsTest, RepliesReopenOnlyWithWordsAndADraftGoesOnlyWhenStore
   EXPECT_EQ(sql("SELECT json_extract(payload, '$.noteState') FROM comments WHERE id = '" + ids[0] + "';"),
             "reopened\n");
   EXPECT_EQ(sql("SELECT json_extract(payload, '$.replies[#-1].text') || '|' || json_extract(payload, "
-                "'$.replies[#-1].author') FROM comments WHERE id = '" + ids[0] + "';"),
+                "'$.replies[#-1].author') FROM comments WHERE id = '" +
+                ids[0] + "';"),
             "Not quite.|Director\n");
   EXPECT_EQ(state.drafts().count(ids[0]), 0u);
   EXPECT_EQ(state.replyingNoteID(), std::nullopt);

@@ -17,8 +17,8 @@ struct Change {
   std::string id;
   std::optional<int64_t> number;
   double from = 0, to = 0;
-  std::optional<std::string> role;                   // "editor" for an unasked change
-  std::vector<std::string> options;                  // labels
+  std::optional<std::string> role;   // "editor" for an unasked change
+  std::vector<std::string> options;  // labels
   std::string state = "unreviewed";
   std::optional<std::string> pick;
 };
@@ -32,11 +32,13 @@ ReviewComment note(const Change& c) {
   std::optional<std::vector<NoteOption>> options;
   if (!c.options.empty()) {
     options.emplace();
-    for (const auto& label : c.options) options->push_back({label, "Option " + label, std::nullopt, std::nullopt, std::nullopt});
+    for (const auto& label : c.options)
+      options->push_back({label, "Option " + label, std::nullopt, std::nullopt, std::nullopt});
   }
-  NoteAnswer a("cut-4", 4, "Tightened the " + c.id + ".", std::nullopt,
-               MediaRange(MediaTime(std::llround(c.from * 1000), 1000), MediaTime(std::llround((c.to - c.from) * 1000), 1000)),
-               options, std::nullopt, 0);
+  NoteAnswer a(
+      "cut-4", 4, "Tightened the " + c.id + ".", std::nullopt,
+      MediaRange(MediaTime(std::llround(c.from * 1000), 1000), MediaTime(std::llround((c.to - c.from) * 1000), 1000)),
+      options, std::nullopt, 0);
   a.state = c.state;
   a.pick = c.pick;
   n.answers = std::vector{a};
@@ -61,12 +63,12 @@ struct Reel {
     std::vector<ReviewComment> notes;
     for (const auto& c : changes) notes.push_back(note(c));
     film.setNotes(notes);
-    film.setWatchedCutID("cut-4");
-    film.setPlayingChanges(true);
+    film.playback().setWatchedCutID("cut-4");
+    film.changes().setPlayingChanges(true);
   }
   Reel& at(double seconds, int index = -1) {
-    film.setChangeIndex(index);
-    film.setPosition(seconds);
+    film.changes().setChangeIndex(index);
+    film.playback().setPosition(seconds);
     return *this;
   }
 };
@@ -89,12 +91,24 @@ TEST(ReelRules, TagCounterAndStatus) {
     std::string tag, counter, status;
   };
   const std::vector<Case> cases{
-      {"a change with its note", sample, 11, -1, false, "CHANGED · NOTE 3", "1 of 3", "Playing changes, change 1 of 3, note 3"},
-      {"an unasked change", sample, 30.5, -1, false, "CHANGED · UNASKED", "2 of 3", "Playing changes, change 2 of 3, note 5"},
-      {"a note without a number", sample, 40.5, -1, false, "CHANGED · NOTE ", "3 of 3", "Playing changes, change 3 of 3"},
-      {"in the lead-in handle", sample, 9, 0, false, "HANDLE · CUT 3 PICTURE", "1 of 3", "Playing changes, change 1 of 3, note 3"},
-      {"between passages: a handle", sample, 20, 9, false, "HANDLE · CUT 3 PICTURE", "1 of 3", "Playing changes, change 1 of 3"},
-      {"no cut before: OLD", {{"n3", 3, 10, 12}}, 9, 0, true, "HANDLE · OLD PICTURE", "1 of 1", "Playing changes, change 1 of 1, note 3"},
+      {"a change with its note", sample, 11, -1, false, "CHANGED · NOTE 3", "1 of 3",
+       "Playing changes, change 1 of 3, note 3"},
+      {"an unasked change", sample, 30.5, -1, false, "CHANGED · UNASKED", "2 of 3",
+       "Playing changes, change 2 of 3, note 5"},
+      {"a note without a number", sample, 40.5, -1, false, "CHANGED · NOTE ", "3 of 3",
+       "Playing changes, change 3 of 3"},
+      {"in the lead-in handle", sample, 9, 0, false, "HANDLE · CUT 3 PICTURE", "1 of 3",
+       "Playing changes, change 1 of 3, note 3"},
+      {"between passages: a handle", sample, 20, 9, false, "HANDLE · CUT 3 PICTURE", "1 of 3",
+       "Playing changes, change 1 of 3"},
+      {"no cut before: OLD",
+       {{"n3", 3, 10, 12}},
+       9,
+       0,
+       true,
+       "HANDLE · OLD PICTURE",
+       "1 of 1",
+       "Playing changes, change 1 of 1, note 3"},
       {"every change gone", {}, 5, 0, false, "HANDLE · CUT 3 PICTURE", "1 of 0", "Playing changes, change 1 of 0"},
   };
   for (const auto& c : cases) {
@@ -107,7 +121,7 @@ TEST(ReelRules, TagCounterAndStatus) {
     EXPECT_EQ(ReelRules::accessibilityStatus(reel.film), c.status);
   }
   Reel ended(sample);
-  ended.film.setPlayingChanges(false);
+  ended.film.changes().setPlayingChanges(false);
   EXPECT_EQ(ReelRules::accessibilityStatus(ended.film), "Played every change");
 }
 
@@ -122,9 +136,15 @@ TEST(ReelRules, DecisionArea) {
       {"one Accept", {"n3", 3, 10, 12}, false, {Kind::accept, "n3", "", "Accept note 3", {}}},
       {"one option: still Accept", {"n3", 3, 10, 12, {}, {"A"}}, false, {Kind::accept, "n3", "", "Accept note 3", {}}},
       {"no number", {"n3", std::nullopt, 10, 12}, false, {Kind::accept, "n3", "", "Accept note ", {}}},
-      {"three options: the first two", {"n3", 3, 10, 12, {}, {"A", "B", "C"}}, false, {Kind::options, "n3", "", "", {"A", "B"}}},
+      {"three options: the first two",
+       {"n3", 3, 10, 12, {}, {"A", "B", "C"}},
+       false,
+       {Kind::options, "n3", "", "", {"A", "B"}}},
       {"accepted", {"n3", 3, 10, 12, {}, {}, "accepted"}, false, {Kind::done, "n3", "Accepted", "", {}}},
-      {"used an option", {"n3", 3, 10, 12, {}, {"A", "B"}, "accepted", std::string("B")}, false, {Kind::done, "n3", "Used B", "", {}}},
+      {"used an option",
+       {"n3", 3, 10, 12, {}, {"A", "B"}, "accepted", std::string("B")},
+       false,
+       {Kind::done, "n3", "Used B", "", {}}},
       {"reopened", {"n3", 3, 10, 12, {}, {}, "reopened"}, false, {Kind::reopened, "n3", "", "", {}}},
       {"picture locked", {"n3", 3, 10, 12}, true, {}},
   };
@@ -157,12 +177,12 @@ TEST(ReelRules, HandleTextEndCardCrumbsAndFit) {
     std::string text;
   };
   for (const auto& [seconds, text] : std::vector<Handle>{{2.0, "2 s handles"},
-                                                          {2.5, "3 s handles"},
-                                                          {2.4, "2 s handles"},
-                                                          {0, "0 s handles"},
-                                                          {1e300, "1000000000000000 s handles"},
-                                                          {std::numeric_limits<double>::quiet_NaN(), ""},
-                                                          {std::numeric_limits<double>::infinity(), ""}}) {
+                                                         {2.5, "3 s handles"},
+                                                         {2.4, "2 s handles"},
+                                                         {0, "0 s handles"},
+                                                         {1e300, "1000000000000000 s handles"},
+                                                         {std::numeric_limits<double>::quiet_NaN(), ""},
+                                                         {std::numeric_limits<double>::infinity(), ""}}) {
     SCOPED_TRACE(seconds);
     EXPECT_EQ(ReelRules::handleText(seconds), text);
   }
@@ -206,10 +226,10 @@ TEST(ReelRules, ScrubbingTheStripStopsAndSeeksInsideThePassage) {
   // A press seeks as a drag does; beyond either end holds at that end.
   for (const auto& [x, seconds] : std::vector<Case>{{0, 8}, {100, 11}, {200, 14}, {-50, 8}, {500, 14}}) {
     SCOPED_TRACE(x);
-    reel.film.setPlaying(true);
+    reel.film.playback().setPlaying(true);
     view.scrub(x, 200);
-    EXPECT_FALSE(reel.film.playing());
-    EXPECT_NEAR(reel.film.position(), seconds, 1e-9);
+    EXPECT_FALSE(reel.film.playback().playing());
+    EXPECT_NEAR(reel.film.playback().position(), seconds, 1e-9);
   }
   const auto spans = view.spans();
   ASSERT_EQ(spans.size(), 3);

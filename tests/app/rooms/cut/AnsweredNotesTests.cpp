@@ -25,8 +25,9 @@ ReviewComment answered(std::string id, std::optional<int64_t> number, const std:
   a.summary = "Trimmed";
   a.state = state;
   n.answers = std::vector{a};
-  n.noteState = state == "accepted" ? NoteState::accepted : state == "reopened" ? NoteState::reopened
-                                                                                 : NoteState::answered;
+  n.noteState = state == "accepted"   ? NoteState::accepted
+                : state == "reopened" ? NoteState::reopened
+                                      : NoteState::answered;
   n.status = state == "accepted" ? "accepted" : "answered";
   return n;
 }
@@ -55,8 +56,12 @@ TEST(AnsweredNotes, TheCountLineByAnswersAndThoseLeftToLookAt) {
     int left;
     std::string line;
   };
-  const std::vector<Case> cases = {{5, 2, "2 to look at · 3 done"}, {1, 1, "1 to look at"}, {3, 3, "3 to look at"},
-                                   {4, 1, "1 to look at · 3 done"}, {1, 0, "1 answered"},   {4, 0, "all 4 answered"},
+  const std::vector<Case> cases = {{5, 2, "2 to look at · 3 done"},
+                                   {1, 1, "1 to look at"},
+                                   {3, 3, "3 to look at"},
+                                   {4, 1, "1 to look at · 3 done"},
+                                   {1, 0, "1 answered"},
+                                   {4, 0, "all 4 answered"},
                                    {0, 0, ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -72,11 +77,13 @@ TEST(AnsweredNotes, TheCountLineByAnswersAndThoseLeftToLookAt) {
 
 TEST(AnsweredNotes, TheListedAnswersFollowTheWatchedCutStickyAndShowAll) {
   // Numbered 3, none and 1, listed 1, 3, then the unnumbered one.
-  const std::vector<ReviewComment> notes = {
-      answered("three", 3, "unreviewed"), answered("none", std::nullopt, "unreviewed"),
-      answered("one", 1, "unreviewed"),   answered("accepted", 4, "accepted"),
-      answered("reopened", 5, "reopened"), answered("older", 6, "unreviewed", "cut-2"),
-      written("mine", 7)};
+  const std::vector<ReviewComment> notes = {answered("three", 3, "unreviewed"),
+                                            answered("none", std::nullopt, "unreviewed"),
+                                            answered("one", 1, "unreviewed"),
+                                            answered("accepted", 4, "accepted"),
+                                            answered("reopened", 5, "reopened"),
+                                            answered("older", 6, "unreviewed", "cut-2"),
+                                            written("mine", 7)};
   struct Case {
     const char* name;
     std::optional<std::string> watched;
@@ -87,21 +94,41 @@ TEST(AnsweredNotes, TheListedAnswersFollowTheWatchedCutStickyAndShowAll) {
     bool looksBack;
   };
   const std::vector<Case> cases = {
-      {"latest cut: those to look at", std::nullopt, false, {}, {"one", "three", "none"}, {"reopened", "older", "mine"},
+      {"latest cut: those to look at",
+       std::nullopt,
+       false,
+       {},
+       {"one", "three", "none"},
+       {"reopened", "older", "mine"},
        false},
-      {"held ones stay in their place", std::nullopt, false, {"accepted", "reopened"},
-       {"one", "three", "accepted", "reopened", "none"}, {"older", "mine"}, false},
+      {"held ones stay in their place",
+       std::nullopt,
+       false,
+       {"accepted", "reopened"},
+       {"one", "three", "accepted", "reopened", "none"},
+       {"older", "mine"},
+       false},
       {"show all", std::nullopt, true, {}, {"one", "three", "accepted", "reopened", "none"}, {"older", "mine"}, false},
-      {"an id naming no cut watches the latest", "cut-9", false, {}, {"one", "three", "none"},
-       {"reopened", "older", "mine"}, false},
-      {"an older cut lists all of its answers", "cut-2", false, {}, {"older"},
-       {"one", "three", "reopened", "mine", "none"}, true},
+      {"an id naming no cut watches the latest",
+       "cut-9",
+       false,
+       {},
+       {"one", "three", "none"},
+       {"reopened", "older", "mine"},
+       false},
+      {"an older cut lists all of its answers",
+       "cut-2",
+       false,
+       {},
+       {"older"},
+       {"one", "three", "reopened", "mine", "none"},
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FilmModel film;
     film.setCuts({cut2, cut3});
-    film.setWatchedCutID(c.watched);
+    film.playback().setWatchedCutID(c.watched);
     film.setNotes(notes);
     film.changes().setShowAllAnswers(c.showAll);
     film.changes().setSticky(c.sticky);

@@ -99,7 +99,7 @@ TEST(AnsweredRow, TheStateTable) {
   EXPECT_FALSE(facts.showsActions);
   EXPECT_TRUE(facts.replying);
   facts = factsOf(noteWith({answerIn("cut-2"), answerIn("cut-3")}),
-                  [](FilmModel& f) { f.setWatchedCutID(std::string("cut-2")); });
+                  [](FilmModel& f) { f.playback().setWatchedCutID(std::string("cut-2")); });
   EXPECT_FALSE(facts.showsActions);
 
   // Accepted: tertiary words, two lines, the done label; the keep button
@@ -134,7 +134,7 @@ TEST(AnsweredRow, TheStateTable) {
   // Seen in an older cut whose answer is not the latest: "Reopened", never "Put back".
   auto older = noteWith({answerIn("cut-2", "reopened"), answerIn("cut-3")}, NoteState::reopened);
   older.replies = reverted.replies;
-  facts = factsOf(older, [](FilmModel& f) { f.setWatchedCutID(std::string("cut-2")); });
+  facts = factsOf(older, [](FilmModel& f) { f.playback().setWatchedCutID(std::string("cut-2")); });
   EXPECT_EQ(facts.reopenedChip, "Reopened");
   EXPECT_FALSE(facts.mayPutBack);
 

@@ -104,7 +104,7 @@ TEST_F(CutKeysFilmTest, ReturnTakesTheOutsideNoteInAndTypingStartsTheDraft) {
   film->setSelectedNoteID(draft);
   EXPECT_EQ(CutKeys::press(*film, CutKeys::Press{Qt::Key_W, "W", Qt::ShiftModifier, false}, false).action, "write");
   EXPECT_EQ(film->notesUI().editingNoteID(), draft);
-  EXPECT_EQ(film->draftText(), "W");
+  EXPECT_EQ(film->writing().draftText(), "W");
 }
 
 namespace {

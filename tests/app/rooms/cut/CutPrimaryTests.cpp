@@ -127,7 +127,7 @@ TEST(CutPrimary, EveryStateOfTheNoteCycle) {
       {"an older cut picked comes first",
        [](FilmModel& f) {
          f.setCuts({cut1, cut2});
-         f.setWatchedCutID("cut-1");
+         f.playback().setWatchedCutID("cut-1");
          f.setNotes({noteIn("n1", NoteState::written)});
        },
        Shown{"Watch Cut 1"}},
@@ -183,7 +183,7 @@ TEST(CutPrimary, ScenesLockOnlyAfterEveryAnswerOfTheLatestCutAndBeforeANewNote) 
     std::function<void(FilmModel&)> spoil;
   };
   const std::vector<Case> cases{
-      {"an older cut watched", [](FilmModel& f) { f.setWatchedCutID("cut-1"); }},
+      {"an older cut watched", [](FilmModel& f) { f.playback().setWatchedCutID("cut-1"); }},
       {"an answer to look at",
        [&](FilmModel& f) {
          f.setNotes(
@@ -194,7 +194,7 @@ TEST(CutPrimary, ScenesLockOnlyAfterEveryAnswerOfTheLatestCutAndBeforeANewNote) 
          f.setNotes({noteIn("n1", NoteState::answered, accepted), noteIn("n2", NoteState::draft)});
        }},
       {"a turnover open", [](FilmModel& f) { f.setTurnovers({turnover(TurnoverState::cutting)}); }},
-      {"comparing options", [](FilmModel& f) { f.setComparingNoteID("n1"); }},
+      {"comparing options", [](FilmModel& f) { f.changes().setComparingNoteID("n1"); }},
       {"comparing cuts", [](FilmModel& f) { f.changes().setComparingCuts(true); }},
       {"picture locked",
        [](FilmModel& f) {
@@ -240,7 +240,7 @@ TEST_F(CutLockTest, TheSceneUnderThePlayheadLocksAndUndoUnlocksIt) {
   store->dailies().setTakeScene("asset-1", kitchen.id);
   film->refresh(true);
   // Past the last scene the last one is taken.
-  film->setPosition(400);
+  film->playback().setPosition(400);
   const int64_t since = lastEvent();
   film->toggleLockOnCurrentScene();
   EXPECT_EQ(summaries(since), "Locked a scene\n");

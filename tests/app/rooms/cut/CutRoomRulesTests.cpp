@@ -84,12 +84,12 @@ TEST_F(CutRoomRulesTest, TheFirstStageThatAppliesShows) {
   film->setNotes({answered("plain", 1, std::pair(1.0, 2.0)), answered("two", 2, std::pair(3.0, 4.0), true)});
   EXPECT_EQ(stage(*film), Stage::film);
 
-  film->setComparingNoteID("two");
+  film->changes().setComparingNoteID("two");
   EXPECT_EQ(stage(*film), Stage::options);
   // An answer without options, or a note that is gone, falls through.
-  film->setComparingNoteID("plain");
+  film->changes().setComparingNoteID("plain");
   EXPECT_EQ(stage(*film), Stage::film);
-  film->setComparingNoteID("gone");
+  film->changes().setComparingNoteID("gone");
   EXPECT_EQ(stage(*film), Stage::film);
 
   // Locking is wanted but scenes can't lock while an answer waits.
@@ -97,14 +97,14 @@ TEST_F(CutRoomRulesTest, TheFirstStageThatAppliesShows) {
   EXPECT_FALSE(film->canLockScenes());
   EXPECT_EQ(stage(*film), Stage::film);
   // Every answer looked at and nothing new written: the lock stage returns.
-  film->setComparingNoteID(std::nullopt);
+  film->changes().setComparingNoteID(std::nullopt);
   film->setNotes({answered("plain", 1, std::pair(1.0, 2.0), false, "accepted")});
   ASSERT_TRUE(film->canLockScenes());
   EXPECT_EQ(stage(*film), Stage::lockScenes);
 
   // Comparing two cuts wins over everything.
   film->setNotes({answered("two", 2, std::pair(3.0, 4.0), true)});
-  film->setComparingNoteID("two");
+  film->changes().setComparingNoteID("two");
   film->changes().setComparingCuts(true);
   EXPECT_EQ(stage(*film), Stage::compareCuts);
 }
@@ -184,7 +184,7 @@ TEST_F(CutRoomRulesTest, LeavingResetsTheRoomsPassingState) {
   changes.setShowAllAnswers(true);
   changes.setComparingCuts(true);
   changes.setLockingScenes(true);
-  film->setComparingNoteID("two");
+  film->changes().setComparingNoteID("two");
   film->setSelectedAnswerNoteID("two");
   film->setNotesTab(NotesTab::outside);
   leave(*film);
@@ -192,7 +192,7 @@ TEST_F(CutRoomRulesTest, LeavingResetsTheRoomsPassingState) {
   EXPECT_FALSE(changes.showAllAnswers());
   EXPECT_FALSE(changes.comparingCuts());
   EXPECT_FALSE(changes.lockingScenes());
-  EXPECT_FALSE(film->comparingNoteID());
+  EXPECT_FALSE(film->changes().comparingNoteID());
   // What the director chose stays.
   EXPECT_EQ(film->selectedAnswerNoteID(), "two");
   EXPECT_EQ(film->notesTab(), NotesTab::outside);
@@ -201,7 +201,7 @@ TEST_F(CutRoomRulesTest, LeavingResetsTheRoomsPassingState) {
 TEST_F(CutRoomRulesTest, TheRoomTakesTheKeyboardBackWhenAnOverlayEnds) {
   // Starting values never react.
   film->setSheet(ActiveSheet::turnover);
-  film->setWatchingCut(true);
+  film->screenings().setWatchingCut(true);
   film->changes().setReplyingNoteID("n");
   SampleFilm::withTurnover(*film, TurnoverState::cutting, true);
   film->notesUI().setCuttingSide(CuttingSide::notes);
@@ -221,8 +221,8 @@ TEST_F(CutRoomRulesTest, TheRoomTakesTheKeyboardBackWhenAnOverlayEnds) {
       {"a reply ends", [&] { film->changes().setReplyingNoteID(std::nullopt); }, 2},
       {"the reel opens", [&] { film->changes().setReelOpen(true); }, 3},
       {"the reel closes", [&] { film->changes().setReelOpen(false); }, 4},
-      {"a screening ends", [&] { film->setWatchingCut(false); }, 5},
-      {"a screening starts", [&] { film->setWatchingCut(true); }, 5},
+      {"a screening ends", [&] { film->screenings().setWatchingCut(false); }, 5},
+      {"a screening starts", [&] { film->screenings().setWatchingCut(true); }, 5},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.what);
@@ -230,7 +230,7 @@ TEST_F(CutRoomRulesTest, TheRoomTakesTheKeyboardBackWhenAnOverlayEnds) {
     EXPECT_EQ(focus.count(), step.focusAfter);
   }
   // Playing the changes opens the reel.
-  film->setPlayingChanges(true);
+  film->changes().setPlayingChanges(true);
   EXPECT_TRUE(film->changes().reelOpen());
   // The notes turnover going away turns the cutting panel back to progress.
   film->setTurnovers({});

@@ -45,7 +45,7 @@ protected:
     desk.hidePointer = [](bool) {};
     desk.keyWindow = [] { return nullptr; };
     stage.setDesk(desk);
-    film->watchThrough();
+    film->screenings().watchThrough();
     stage.setFilm(film.get());
     stage.appear();
   }
@@ -62,11 +62,11 @@ protected:
 }  // namespace
 
 TEST_F(ScreeningMarksTest, DroppingUndoingAndRedoingAMarkDropsAndRestoresItsDraft) {
-  film->setPosition(4.5);
+  film->playback().setPosition(4.5);
   film->setToast(Toast::make("Something else", ""));
   stage.dropMark();
-  ASSERT_EQ(film->screeningMarkIDs().size(), 1u);
-  const std::string id = film->screeningMarkIDs().front();
+  ASSERT_EQ(film->screenings().screeningMarkIDs().size(), 1u);
+  const std::string id = film->screenings().screeningMarkIDs().front();
   EXPECT_EQ(stateOf(id), "draft");
   // Only the stage's own toast shows.
   EXPECT_FALSE(film->toast());
@@ -77,13 +77,13 @@ TEST_F(ScreeningMarksTest, DroppingUndoingAndRedoingAMarkDropsAndRestoresItsDraf
   const int64_t since = lastEvent();
   undo.undo();
   EXPECT_EQ(stateOf(id), "dropped");
-  EXPECT_TRUE(film->screeningMarkIDs().empty());
+  EXPECT_TRUE(film->screenings().screeningMarkIDs().empty());
   EXPECT_EQ(stage.markCount(), 0);
   EXPECT_EQ(undo.redoName(), "Mark");
   undo.redo();
   EXPECT_EQ(eventsSince(since), "Dropped a note\nRestored a note\n");
   EXPECT_EQ(stateOf(id), "draft");
-  EXPECT_EQ(film->screeningMarkIDs(), std::vector<std::string>{id});
+  EXPECT_EQ(film->screenings().screeningMarkIDs(), std::vector<std::string>{id});
   EXPECT_EQ(stage.markCount(), 1);
   // The chain goes on without end.
   EXPECT_EQ(undo.undoName(), "Mark");
@@ -94,20 +94,20 @@ TEST_F(ScreeningMarksTest, DroppingUndoingAndRedoingAMarkDropsAndRestoresItsDraf
 }
 
 TEST_F(ScreeningMarksTest, TheToastsUndoGoesThroughTheStackOnlyWhenAMarkIsOnTop) {
-  film->setPosition(3);
+  film->playback().setPosition(3);
   stage.dropMark();
-  const std::string first = film->screeningMarkIDs().back();
+  const std::string first = film->screenings().screeningMarkIDs().back();
   // After undoing a mark, the one-second rule compares with the mark before.
-  film->setPosition(6);
+  film->playback().setPosition(6);
   stage.dropMark();
-  const std::string second = film->screeningMarkIDs().back();
+  const std::string second = film->screenings().screeningMarkIDs().back();
   stage.undoMark(QString::fromStdString(second));
   EXPECT_FALSE(stage.toastMarkID());
   EXPECT_EQ(stateOf(second), "dropped");
   EXPECT_EQ(undo.redoName(), "Mark");
-  film->setPosition(6.3);
+  film->playback().setPosition(6.3);
   stage.dropMark();
-  EXPECT_EQ(film->screeningMarkIDs().size(), 2u);
+  EXPECT_EQ(film->screenings().screeningMarkIDs().size(), 2u);
 
   // Another step on top: the mark is undone directly, not that step; the
   // mark's own way back goes on top of it.
@@ -124,14 +124,14 @@ TEST_F(ScreeningMarksTest, TheToastsUndoGoesThroughTheStackOnlyWhenAMarkIsOnTop)
 }
 
 TEST_F(ScreeningMarksTest, RestoringANoteTheStoreLacksSaysSoAndKeepsTheChain) {
-  film->setPosition(2);
+  film->playback().setPosition(2);
   stage.dropMark();
   const int steps = undo.undoCount();
   const int token = stage.toastToken();
   // Restoring a note the store does not have says so and still rejoins the marks.
   ScreeningMarks::redo(*film, "no-such-note");
   EXPECT_EQ(film->error(), "Note not found.");
-  EXPECT_EQ(film->screeningMarkIDs().back(), "no-such-note");
+  EXPECT_EQ(film->screenings().screeningMarkIDs().back(), "no-such-note");
   EXPECT_EQ(stage.markCount(), 1);  // the unknown id counts as no mark
   EXPECT_EQ(undo.undoCount(), steps + 1);
   EXPECT_EQ(stage.toastToken(), token);

@@ -38,10 +38,10 @@ protected:
 
   void SetUp() override {
     film.setNotes({markNote("note-1", 1, 18), markNote("note-2", 2, 46)});
-    film.setWatchingCut(true);
-    film.setScreeningMarkIDs({"note-1", "note-2"});
-    film.setPosition(46.7);
-    film.setPlaying(true);
+    film.screenings().setWatchingCut(true);
+    film.screenings().setScreeningMarkIDs({"note-1", "note-2"});
+    film.playback().setPosition(46.7);
+    film.playback().setPlaying(true);
     stage.setClock(clock, [c = clock.get()] { return c->now(); });
     ScreeningDesk desk;
     desk.screenReader = [this] { return screenReader; };
@@ -63,12 +63,12 @@ TEST_F(ScreeningStageTest, ControlsHideAfterTwoSecondsOfPlayAndThePointerWithThe
   EXPECT_FALSE(stage.chromeVisible());
   EXPECT_EQ(pointer, std::vector<bool>{true});
   // Paused, they show however long the mouse rests.
-  film.setPlaying(false);
+  film.playback().setPlaying(false);
   EXPECT_TRUE(stage.chromeVisible());
   clock->advance(10);
   EXPECT_TRUE(stage.chromeVisible());
   // Moving the mouse shows the pointer again.
-  film.setPlaying(true);
+  film.playback().setPlaying(true);
   stage.pointerMoved();
   EXPECT_EQ(pointer, (std::vector<bool>{true, false}));
 }
@@ -120,8 +120,8 @@ TEST_F(ScreeningStageTest, TheIdleTimeFollowsHideControlsAfter) {
     SettingsStore::Value stored;
     double hidesAt;  // 0: never
   };
-  const Row rows[] = {{0.0, 0}, {-3.0, 0}, {std::string("3 seconds"), 3}, {std::string("never"), 0},
-                      {std::int64_t(1), 1}, {true, 2}};
+  const Row rows[] = {
+      {0.0, 0}, {-3.0, 0}, {std::string("3 seconds"), 3}, {std::string("never"), 0}, {std::int64_t(1), 1}, {true, 2}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.hidesAt);
     AppPreferences::set("hideControlsAfter", row.stored);
@@ -157,7 +157,7 @@ TEST_F(ScreeningStageTest, AQuietStartHidesTheControlsUntilPaused) {
   quiet.setFilm(&film);
   EXPECT_FALSE(quiet.chromeVisible());
   EXPECT_FALSE(quiet.hintShown());
-  film.setPlaying(false);
+  film.playback().setPlaying(false);
   EXPECT_TRUE(quiet.chromeVisible());
 }
 
@@ -192,7 +192,7 @@ TEST_F(ScreeningStageTest, TheMarkToastStaysThreeSecondsLongerWhileHoveredAndRes
   EXPECT_FALSE(stage.toastMarkID());
 
   // Within half a second of the last mark: nothing at all.
-  film.setPosition(46.3);
+  film.playback().setPosition(46.3);
   const int token = stage.toastToken();
   stage.dropMark();
   EXPECT_EQ(stage.toastToken(), token);
@@ -211,8 +211,8 @@ TEST_F(ScreeningStageTest, KeysIgnoreControlCombinationsAndWakeOnKeysNotTheirs) 
   EXPECT_TRUE(stage.chromeShown());
   // Escape ends the screening.
   EXPECT_TRUE(stage.handleKey(Qt::Key_Escape, "\x1b", 0, false));
-  EXPECT_FALSE(film.watchingCut());
-  EXPECT_FALSE(film.playing());
+  EXPECT_FALSE(film.screenings().watchingCut());
+  EXPECT_FALSE(film.playback().playing());
 }
 
 TEST_F(ScreeningStageTest, TextsOfTheDockQuietLabelsAndTitlebar) {
@@ -236,11 +236,11 @@ TEST_F(ScreeningStageTest, TextsOfTheDockQuietLabelsAndTitlebar) {
   EXPECT_FALSE(ScreeningStage::muted());
   EXPECT_DOUBLE_EQ(ScreeningStage::volume(), 0.4);
   // One mark: "1 mark" in the dock, "1 marks" for the quiet tally.
-  film.setScreeningMarkIDs({"note-1", "gone"});
+  film.screenings().setScreeningMarkIDs({"note-1", "gone"});
   t = stage.texts();
   EXPECT_EQ(t["markCount"].toString(), "1 mark");
   EXPECT_EQ(t["quietCountLabel"].toString(), "1 marks");
-  film.setScreeningMarkIDs({});
+  film.screenings().setScreeningMarkIDs({});
   EXPECT_EQ(stage.texts()["markCount"].toString(), "No marks");
   EXPECT_TRUE(stage.stripMarks().isEmpty());
 }

@@ -60,16 +60,16 @@ TEST_F(NoteActionsTest, WordsTheStoreRefusesStayInTheComposer) {
     SCOPED_TRACE(c.name);
     const std::string id = note("Tighter").id;
     film->beginWriting(shown(id));
-    film->setDraftText(c.typed);
-    film->setDraftKind(NoteKind::sound);
+    film->writing().setDraftText(c.typed);
+    film->writing().setDraftKind(NoteKind::sound);
     if (c.turnedOverMeanwhile) rewriteNote(id, [](ReviewComment& n) { n.noteState = NoteState::turnedOver; });
     const std::string before = everything();
     film->saveWriting(true);
     EXPECT_EQ(everything(), before);
     EXPECT_EQ(film->error(), c.error);
     EXPECT_EQ(film->notesUI().editingNoteID(), id);
-    EXPECT_EQ(film->draftText(), c.typed);
-    EXPECT_EQ(film->draftKind(), NoteKind::sound);
+    EXPECT_EQ(film->writing().draftText(), c.typed);
+    EXPECT_EQ(film->writing().draftKind(), NoteKind::sound);
     EXPECT_FALSE(undo.canUndo());
     film->stopWriting();
   }
@@ -82,11 +82,11 @@ TEST_F(NoteActionsTest, AKindTogglesInTheComposerOrOnTheSelectedWrittenNote) {
   // In the composer nothing is stored: the draft's kind toggles.
   film->beginWriting(shown(written));
   film->setKind(NoteKind::pace);
-  EXPECT_EQ(film->draftKind(), NoteKind::pace);
+  EXPECT_EQ(film->writing().draftKind(), NoteKind::pace);
   film->setKind(NoteKind::story);
-  EXPECT_EQ(film->draftKind(), NoteKind::story);
+  EXPECT_EQ(film->writing().draftKind(), NoteKind::story);
   film->setKind(NoteKind::story);
-  EXPECT_FALSE(film->draftKind());
+  EXPECT_FALSE(film->writing().draftKind());
   film->stopWriting();
   EXPECT_FALSE(store->notes().comment(written).kind);
 
@@ -146,11 +146,11 @@ TEST_F(NoteActionsTest, DroppingTheSelectedNoteHandsTheSelectionToItsNeighbour) 
     for (const auto& n : film->sheetNotes()) store->turnovers().dropNote(n.id);
     const auto ids = notes(c.count);
     film->setSelectedNoteID(c.selected ? std::optional<std::string>(ids[*c.selected]) : std::nullopt);
-    film->setRegion(FractionRect{0.1, 0.1, 0.2, 0.2});
+    film->writing().setRegion(FractionRect{0.1, 0.1, 0.2, 0.2});
     film->dropFromSheet(*film->note(ids[c.dropped]));
     EXPECT_EQ(store->notes().comment(ids[c.dropped]).lifecycle(), NoteState::dropped);
     EXPECT_EQ(film->selectedNoteID(), c.after ? std::optional<std::string>(ids[*c.after]) : std::nullopt);
-    EXPECT_EQ(film->region().has_value(), c.selected != c.dropped);
+    EXPECT_EQ(film->writing().region().has_value(), c.selected != c.dropped);
   }
   EXPECT_EQ(undo.undoName(), "Drop Note");
 }
@@ -158,10 +158,10 @@ TEST_F(NoteActionsTest, DroppingTheSelectedNoteHandsTheSelectionToItsNeighbour) 
 TEST_F(NoteActionsTest, DroppingTheNoteInTheComposerClosesItWithoutItsWordsAndUndoRestoresIt) {
   const std::string id = note("Tighter").id;
   film->beginWriting(shown(id));
-  film->setDraftText("Half typed");
+  film->writing().setDraftText("Half typed");
   film->dropFromSheet(*film->note(id));
   EXPECT_FALSE(film->notesUI().editingNoteID());
-  EXPECT_EQ(film->draftText(), "");
+  EXPECT_EQ(film->writing().draftText(), "");
   EXPECT_EQ(store->notes().comment(id).text, "Tighter");
   EXPECT_EQ(store->notes().comment(id).lifecycle(), NoteState::dropped);
   undo.undo();

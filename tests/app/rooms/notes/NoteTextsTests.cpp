@@ -435,7 +435,7 @@ TEST(NoteTexts, TheSheetStatusLooksBackOrGivesTheAnsweredCutsRunningTime) {
     SCOPED_TRACE(c.name);
     FilmModel film;
     film.setCuts(c.cuts);
-    film.setWatchedCutID(c.watched);
+    film.playback().setWatchedCutID(c.watched);
     film.setNotes(c.notes);
     EXPECT_EQ(film.sheetStatus(), c.status);
   }
@@ -443,7 +443,7 @@ TEST(NoteTexts, TheSheetStatusLooksBackOrGivesTheAnsweredCutsRunningTime) {
   // Looking back at an older cut comes before everything, a turnover included.
   FilmModel film;
   film.setCuts({cut1, cut2, cut3});
-  film.setWatchedCutID("cut-1");
+  film.playback().setWatchedCutID("cut-1");
   film.setNotes({noteWith("b", 2, NoteState::written)});
   film.setTurnovers({turnoverIn(TurnoverState::waiting)});
   const std::string status = film.sheetStatus();

@@ -90,7 +90,7 @@ TEST(NotesScenes, TheOutsideFixtureHoldsSixNotesOfCutThreeThenTheInbox) {
                                            "outside-theo-logo", "outside-theo-ridge"}));
   EXPECT_EQ(film->inbox().size(), 3u);
   EXPECT_EQ(film->notesUI().selectedOutsideID(), "outside-dana");
-  EXPECT_EQ(film->position(), 125);
+  EXPECT_EQ(film->playback().position(), 125);
   const auto& producers = film->notes()[6];
   EXPECT_EQ(producers.scope, "cut");
   EXPECT_EQ(producers.sceneID, "scene-4");
@@ -151,7 +151,7 @@ TEST(NotesScenes, WritingRegionDrawingAndStretchOnThePicture) {
 
 TEST(NotesScenes, TheCutOnTheSecondTrackIsFortySevenClipsEndingAt120_8) {
   const auto film = NotesFixtures::cutOnV2();
-  for (const auto* document : {&film->project(), &film->displayed()}) {
+  for (const auto* document : {&film->project(), &film->playback().displayed()}) {
     if (!*document) continue;
     for (const auto& sequence : (*document)->sequences) {
       int onV2 = 0;
@@ -171,7 +171,7 @@ TEST(NotesScenes, TheCutOnTheSecondTrackIsFortySevenClipsEndingAt120_8) {
     }
   }
   for (const auto& scene : film->dailies().scenes) EXPECT_TRUE(scene.locked);
-  EXPECT_DOUBLE_EQ(film->position(), 4.3);
+  EXPECT_DOUBLE_EQ(film->playback().position(), 4.3);
 }
 
 }  // namespace

@@ -63,18 +63,18 @@ TEST_F(NotesWritingTest, WritingSavesTrimmedWordsAndEditingAWrittenNoteCanBeUndo
   film->beginWriting(shown(id));
   EXPECT_EQ(film->notesUI().editingNoteID(), id);
   EXPECT_EQ(film->selectedNoteID(), id);
-  EXPECT_EQ(film->draftText(), "Tighter");
+  EXPECT_EQ(film->writing().draftText(), "Tighter");
   EXPECT_EQ(film->notesTab(), NotesTab::sheet);
-  EXPECT_EQ(film->position(), 5);
-  EXPECT_EQ(film->composerFocus(), 1);
+  EXPECT_EQ(film->playback().position(), 5);
+  EXPECT_EQ(film->writing().composerFocus(), 1);
   // The note already open only takes the focus again.
   film->beginWriting(shown(id));
-  EXPECT_EQ(film->composerFocus(), 2);
+  EXPECT_EQ(film->writing().composerFocus(), 2);
 
-  film->setDraftText("  Much tighter\n");
+  film->writing().setDraftText("  Much tighter\n");
   film->saveWriting(false);
   EXPECT_FALSE(film->notesUI().editingNoteID());
-  EXPECT_EQ(film->draftText(), "");
+  EXPECT_EQ(film->writing().draftText(), "");
   EXPECT_EQ(stored(id).text, "Much tighter");
   EXPECT_EQ(undo.undoName(), "Edit Note");
   undo.undo();
@@ -87,7 +87,7 @@ TEST_F(NotesWritingTest, WritingSavesTrimmedWordsAndEditingAWrittenNoteCanBeUndo
     SCOPED_TRACE(words);
     int64_t since = lastEvent();
     film->beginWriting(shown(id));
-    film->setDraftText(words);
+    film->writing().setDraftText(words);
     film->saveWriting(false);
     EXPECT_EQ(eventsSince(since), "");
     EXPECT_FALSE(undo.canUndo());
@@ -103,8 +103,8 @@ TEST_F(NotesWritingTest, OnlyNotesBeforeTurnoverOpenAndADraftGetsWordsWithoutAnU
 
   const std::string fresh = note("", draft()).id;
   film->beginWriting(shown(fresh));
-  film->setDraftText("Hold the wide");
-  film->setDraftKind(NoteKind::pace);
+  film->writing().setDraftText("Hold the wide");
+  film->writing().setDraftKind(NoteKind::pace);
   film->saveWriting(false);
   EXPECT_EQ(stored(fresh).text, "Hold the wide");
   EXPECT_EQ(stored(fresh).kind, NoteKind::pace);
@@ -117,12 +117,12 @@ TEST_F(NotesWritingTest, ReturnWalksFromOneScreeningMarkToTheNext) {
   const std::string unmarked = note("", draft()).id;
   const std::string second = note("", draft()).id;
   film->refresh(true);
-  film->setScreeningMarkIDs({first, second});
+  film->screenings().setScreeningMarkIDs({first, second});
   film->beginWriting(*film->note(first));
-  film->setDraftText("Cut the pause");
+  film->writing().setDraftText("Cut the pause");
   film->saveWriting(true);
   EXPECT_EQ(film->notesUI().editingNoteID(), second);
-  film->setDraftText("Louder");
+  film->writing().setDraftText("Louder");
   film->saveWriting(true);
   EXPECT_FALSE(film->notesUI().editingNoteID());
   EXPECT_EQ(stored(unmarked).lifecycle(), NoteState::draft);
@@ -137,16 +137,16 @@ TEST_F(NotesWritingTest, ANewNoteOpensOnlyWhenNothingPlaysOrIsScreened) {
   for (const Case c : {Case{false, false, true}, Case{true, false, false}, Case{false, true, false}}) {
     SCOPED_TRACE(::testing::Message() << c.playing << c.screening);
     film->stopWriting();
-    film->setPlaying(c.playing);
-    film->setWatchingCut(c.screening);
+    film->playback().setPlaying(c.playing);
+    film->screenings().setWatchingCut(c.screening);
     film->setNotesTab(NotesTab::questions);
-    film->setDrawingRegion(true);
-    film->setRangeSelection(SecondsRange{1, 2});
+    film->writing().setDrawingRegion(true);
+    film->writing().setRangeSelection(SecondsRange{1, 2});
     const std::string id = note("", draft()).id;
     film->made(shown(id));
     EXPECT_EQ(film->notesTab(), NotesTab::sheet);
-    EXPECT_FALSE(film->drawingRegion());
-    EXPECT_FALSE(film->rangeSelection());
+    EXPECT_FALSE(film->writing().drawingRegion());
+    EXPECT_FALSE(film->writing().rangeSelection());
     EXPECT_EQ(film->notesUI().editingNoteID() == id, c.opens);
   }
 }
@@ -155,21 +155,21 @@ TEST_F(NotesWritingTest, SelectingSavesTheOtherNoteAndSeeksOnlyToATime) {
   const std::string open = note("Open", NoteFields{}, MediaRange(sec(2), sec(1))).id;
   const std::string timeless = note("Whole cut").id;
   film->beginWriting(shown(open));
-  film->setDraftText("Open wider");
+  film->writing().setDraftText("Open wider");
   film->setSelectedAnswerNoteID("feedback-x");
   film->select(shown(timeless));
   EXPECT_EQ(stored(open).text, "Open wider");
   EXPECT_FALSE(film->notesUI().editingNoteID());
   EXPECT_EQ(film->selectedNoteID(), timeless);
   EXPECT_FALSE(film->selectedAnswerNoteID());
-  EXPECT_EQ(film->position(), 2);
+  EXPECT_EQ(film->playback().position(), 2);
   EXPECT_FALSE(film->noteTime(*film->note(timeless)));
 }
 
 TEST_F(NotesWritingTest, ClosingTheFilmTakesItsStepsOffTheWindowsStack) {
   const std::string id = note("Tighter").id;
   film->beginWriting(shown(id));
-  film->setDraftText("Tighter still");
+  film->writing().setDraftText("Tighter still");
   film->saveWriting(false);
   ASSERT_TRUE(undo.canUndo());
   film.reset();

@@ -40,7 +40,7 @@ QVariantMap card(const OutsideInbox& inbox, const std::string& id) {
 TEST(OutsideInbox, CardsAndFootOfAPreviewFilm) {
   FilmModel film;
   film.setCuts({ReviewCut("cut-1", "Cut 1", 1, "seq", 10), ReviewCut("cut-2", "Cut 2", 2, "seq", 20)});
-  film.setWatchedCutID(std::string("cut-2"));
+  film.playback().setWatchedCutID(std::string("cut-2"));
   const Person ana{"Ana Ruiz", std::string("Producer")};
   ReviewComment own;
   own.id = "mine";
@@ -78,9 +78,9 @@ TEST(OutsideInbox, CardsAndFootOfAPreviewFilm) {
   // Taken-in and declined notes still count their senders, once per name.
   EXPECT_EQ(inbox.people(), 2);
   EXPECT_EQ(inbox.footLine(), "Screening link for Cut 2 · 2 people");
-  film.setWatchedCutID(std::string("cut-1"));
+  film.playback().setWatchedCutID(std::string("cut-1"));
   EXPECT_EQ(inbox.footLine(), "No screening link for Cut 1 yet");  // its one note has no person
-  film.setWatchedCutID(std::nullopt);
+  film.playback().setWatchedCutID(std::nullopt);
   film.setCuts({});
   EXPECT_EQ(inbox.cutName(), "this cut");
 

@@ -208,7 +208,7 @@ TEST_F(ReadBackCorrectionTest, EditingAnOutsideNoteFirstTakesItInAndOpensIt) {
   EXPECT_TRUE(taken.number);
   EXPECT_EQ(film->notesTab(), NotesTab::sheet);
   EXPECT_EQ(film->notesUI().editingNoteID(), id);
-  EXPECT_EQ(film->draftText(), "Louder here");
+  EXPECT_EQ(film->writing().draftText(), "Louder here");
 
   // A note of the director's own is refused and not opened.
   film->stopWriting();

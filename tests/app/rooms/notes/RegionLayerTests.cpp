@@ -47,8 +47,8 @@ protected:
   }
   // A box note drawn with the tool at `at` seconds, then selected and shown.
   ReviewComment drawnBox(double at) {
-    film->setPosition(at);
-    film->beginRegion();
+    film->playback().setPosition(at);
+    film->writing().beginRegion();
     drag(100, 50, 500, 175);
     film->stopWriting();
     film->refresh(true);
@@ -59,8 +59,8 @@ protected:
 }  // namespace
 
 TEST_F(RegionLayerTest, DrawingWithTheToolMakesABoxNoteThatUndoDrops) {
-  film->setPosition(5);
-  film->beginRegion();
+  film->playback().setPosition(5);
+  film->writing().beginRegion();
   EXPECT_TRUE(layer.interactive());
   EXPECT_EQ(layer.label().toStdString(), "1 · box");
   layer.change(100, 50, 100, 50, false);
@@ -87,7 +87,7 @@ TEST_F(RegionLayerTest, DrawingWithTheToolMakesABoxNoteThatUndoDrops) {
   EXPECT_EQ(made.number, 1);
   EXPECT_EQ(made.lifecycle(), NoteState::draft);
   // The tools went off and writing began on the new note.
-  EXPECT_FALSE(film->drawingRegion());
+  EXPECT_FALSE(film->writing().drawingRegion());
   EXPECT_EQ(film->notesUI().editingNoteID(), made.id);
   EXPECT_EQ(undo.undoName(), "Draw a Box");
 
@@ -113,26 +113,26 @@ TEST_F(RegionLayerTest, SmallOrStillDrawsAreDroppedAndAToolTurnedOnByTheDragGoes
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.toolOn) film->beginRegion();
+    if (c.toolOn) film->writing().beginRegion();
     const std::string before = everything();
     drag(100, 50, c.toX, c.toY);
     EXPECT_EQ(everything(), before);
-    EXPECT_FALSE(film->region());
-    EXPECT_EQ(film->drawingRegion(), c.toolAfter);
-    film->cancelDrawing();
+    EXPECT_FALSE(film->writing().region());
+    EXPECT_EQ(film->writing().drawingRegion(), c.toolAfter);
+    film->writing().cancelDrawing();
   }
   // Without the tool and without an editable box the layer takes no drag.
   EXPECT_FALSE(layer.interactive());
   const std::string before = everything();
   drag(100, 50, 500, 175);
   EXPECT_EQ(everything(), before);
-  EXPECT_FALSE(film->drawingRegion());
+  EXPECT_FALSE(film->writing().drawingRegion());
 }
 
 TEST_F(RegionLayerTest, AnEditableBoxMovesAndResizesWithUndoAndAClickStoresNothing) {
   const ReviewComment box = drawnBox(5);
   ASSERT_EQ(film->selectedNoteID(), box.id);
-  film->setPosition(5);
+  film->playback().setPosition(5);
   EXPECT_TRUE(layer.interactive());
   EXPECT_EQ(layer.label().toStdString(), std::to_string(*box.number) + " · box");
 
@@ -149,7 +149,7 @@ TEST_F(RegionLayerTest, AnEditableBoxMovesAndResizesWithUndoAndAClickStoresNothi
   EXPECT_NEAR(stored.region->x, 0.6, 1e-9);
   EXPECT_NEAR(stored.region->width, 0.4, 1e-9);
   EXPECT_EQ(undo.undoName(), "Move Box");
-  EXPECT_FALSE(film->region());
+  EXPECT_FALSE(film->writing().region());
 
   // The bottom-right handle (at 1000, 175) with Shift keeps the aspect.
   drag(1000, 175, 800, 175, true);
@@ -177,13 +177,13 @@ TEST_F(RegionLayerTest, TheBoxShowsWithinTwelveFramesOfItsMoment) {
                                          {12 + reach + 0.01, false},
                                          {12 - reach - 0.01, false}}) {
     SCOPED_TRACE(c.position);
-    film->setPosition(c.position);
-    EXPECT_EQ(film->visibleRegion().has_value(), c.shown);
+    film->playback().setPosition(c.position);
+    EXPECT_EQ(film->writing().visibleRegion().has_value(), c.shown);
     EXPECT_EQ(layer.shown(), c.shown);
     EXPECT_EQ(layer.interactive(), c.shown);
   }
   // Only on the sheet tab, and never once the note was turned over.
-  film->setPosition(12);
+  film->playback().setPosition(12);
   film->setNotesTab(NotesTab::outside);
   EXPECT_FALSE(layer.interactive());
   film->setNotesTab(NotesTab::sheet);
@@ -194,7 +194,7 @@ TEST_F(RegionLayerTest, TheBoxShowsWithinTwelveFramesOfItsMoment) {
 }
 
 TEST_F(RegionLayerTest, ABoxAtTheEndOfTheCutSitsOnItsLastFrame) {
-  film->setPosition(duration());
+  film->playback().setPosition(duration());
   BoxNotes::markBox(*film, FractionRect{0.5, 0.5, -0.2, -0.1});
   ASSERT_EQ(film->error(), std::nullopt);
   film->refresh(true);

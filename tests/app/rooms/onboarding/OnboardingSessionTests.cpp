@@ -93,16 +93,16 @@ TEST_F(OnboardingSessionTest, FootageWaitsUntilTheSavedBriefIsComplete) {
   session.setBrief(draft);
   session.importPending();
   EXPECT_EQ(session.pending().size(), 2u);
-  EXPECT_EQ(film.importingFootage(), 0);
+  EXPECT_EQ(film.imports().importingFootage(), 0);
 
   // A drop on the window while onboarding waits with the session.
   fs::path c = temp / "c.mov";
-  film.bring(FootageFiles::route({c}));
+  film.imports().bring(FootageFiles::route({c}));
   EXPECT_EQ(session.pending(), (std::vector<fs::path>{a, b, c}));
   EXPECT_TRUE(session.waiting());
   ASSERT_TRUE(spinUntil([&] { return !session.waiting(); }));
   EXPECT_EQ(session.pending().size(), 3u);
-  EXPECT_EQ(film.importingFootage(), 0);
+  EXPECT_EQ(film.imports().importingFootage(), 0);
 }
 
 TEST_F(OnboardingSessionTest, DropsInPiecesComeInAsOneImportInDropOrder) {
@@ -114,12 +114,12 @@ TEST_F(OnboardingSessionTest, DropsInPiecesComeInAsOneImportInDropOrder) {
   session.add({a}, {}, true);
   session.add({b}, {}, true);
   EXPECT_TRUE(session.waiting());
-  EXPECT_EQ(film.importingFootage(), 0);
+  EXPECT_EQ(film.imports().importingFootage(), 0);
   ASSERT_TRUE(spinUntil([&] { return session.pending().empty(); }));
   EXPECT_FALSE(session.waiting());
-  EXPECT_EQ(film.importingFootage(), 2);
-  EXPECT_EQ(film.incomingFootage(), (std::vector<std::string>{a.string(), b.string()}));
-  ASSERT_TRUE(spinUntil([&] { return film.importingFootage() == 0; }));
+  EXPECT_EQ(film.imports().importingFootage(), 2);
+  EXPECT_EQ(film.imports().incomingFootage(), (std::vector<std::string>{a.string(), b.string()}));
+  ASSERT_TRUE(spinUntil([&] { return film.imports().importingFootage() == 0; }));
   EXPECT_EQ(film.error(), std::nullopt);
   ASSERT_TRUE(film.project());
   ASSERT_EQ(film.project()->assets.size(), 2u);

@@ -2,6 +2,7 @@
 // change would do, why it can't change now, and the change itself with an
 // optional note asking the editor to fill the new frame.
 
+#include "app/models/FilmImports.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmShapeStore.hpp"
 #include "core/KorvessanError.hpp"
@@ -11,35 +12,35 @@
 
 namespace korvessan {
 
-std::optional<std::string> FilmModel::footageShapeLabel() const {
-  if (!runtime_ || !project_) return std::nullopt;
-  std::optional<FrameSize> size = project_->footageSize(runtime_->store().url());
+std::optional<std::string> FilmImports::footageShapeLabel() const {
+  if (!film_.runtime() || !film_.project()) return std::nullopt;
+  std::optional<FrameSize> size = film_.project()->footageSize(film_.runtime()->store().url());
   if (!size) return std::nullopt;
   return FilmShape::label(size->width, size->height);
 }
 
-std::optional<FilmModel::ShapeChange> FilmModel::shapeChange(const std::optional<FilmShape>& shape) const {
-  if (cuts_.empty() || !project_) return std::nullopt;
-  const ReviewCut& cut = cuts_.back();
+std::optional<FilmImports::ShapeChange> FilmImports::shapeChange(const std::optional<FilmShape>& shape) const {
+  if (film_.cuts().empty() || !film_.project()) return std::nullopt;
+  const ReviewCut& cut = film_.cuts().back();
   const Sequence* sequence = nullptr;
   try {
-    sequence = &project_->sequence(cut.sequenceID);
+    sequence = &film_.project()->sequence(cut.sequenceID);
   } catch (const std::exception&) {
     return std::nullopt;
   }
   std::optional<FrameSize> size;
-  if (isPreview_) {
+  if (film_.isPreview()) {
     FrameSize footage{sequence->width, sequence->height};
-    for (const MediaAsset& asset : project_->assets)
+    for (const MediaAsset& asset : film_.project()->assets)
       if (!asset.isImage && !asset.video.empty()) {
         footage = FrameSize{asset.video.front().width, asset.video.front().height};
         break;
       }
     size = shape ? shape->size(footage) : footage;
   } else {
-    if (!runtime_) return std::nullopt;
+    if (!film_.runtime()) return std::nullopt;
     try {
-      size = FilmShapeStore::cutSize(runtime_->store(), shape);
+      size = FilmShapeStore::cutSize(film_.runtime()->store(), shape);
     } catch (const std::exception&) {
       return std::nullopt;
     }
@@ -54,58 +55,60 @@ std::optional<FilmModel::ShapeChange> FilmModel::shapeChange(const std::optional
   return ShapeChange{cut, std::move(from), std::move(to), taller};
 }
 
-std::optional<std::string> FilmModel::shapeBlocker() const {
-  if (cuts_.empty()) return std::nullopt;
-  if (directing_.pictureLocked) return std::string("Picture is locked. Unlock it to change the shape.");
-  if (openTurnover()) return std::string("The editor is making the next cut. Change the shape once it’s handed back.");
+std::optional<std::string> FilmImports::shapeBlocker() const {
+  if (film_.cuts().empty()) return std::nullopt;
+  if (film_.directing().pictureLocked) return std::string("Picture is locked. Unlock it to change the shape.");
+  if (film_.openTurnover())
+    return std::string("The editor is making the next cut. Change the shape once it’s handed back.");
   return std::nullopt;
 }
 
-FilmModel::ReshapeResult FilmModel::reshape(const std::optional<FilmShape>& shape, bool fill) {
-  if (!runtime_ || isPreview_) return {};
+FilmImports::ReshapeResult FilmImports::reshape(const std::optional<FilmShape>& shape, bool fill) {
+  if (!film_.runtime() || film_.isPreview()) return {};
   // A locked picture or an open turnover keeps its frame, whoever asks.
   if (std::optional<std::string> blocker = shapeBlocker()) {
-    setError(*blocker);
+    film_.setError(*blocker);
     return {false, std::nullopt};
   }
   std::optional<ShapeChange> change = shapeChange(shape);
   FilmShapeStore::Reshaped result;
   try {
-    result = FilmShapeStore::reshape(runtime_->store(), shape);
+    result = FilmShapeStore::reshape(film_.runtime()->store(), shape);
   } catch (const KorvessanError& e) {
-    setError(e.message());
+    film_.setError(e.message());
     return {false, std::nullopt};
   } catch (const std::exception& e) {
-    setError(std::string(e.what()));
+    film_.setError(std::string(e.what()));
     return {false, std::nullopt};
   }
-  refresh(true);
-  loadDisplayed(true);
-  preparePlayback(true);
+  film_.refresh(true);
+  film_.playback().loadDisplayed(true);
+  film_.playback().preparePlayback(true);
   if (!result.changed || !change) return {};
 
   std::optional<ReviewComment> note;
   if (fill) {
-    std::optional<int64_t> revision = displayed_ ? std::optional(displayed_->editRevision)
-                                      : project_ ? std::optional(project_->editRevision)
-                                                 : std::nullopt;
+    std::optional<int64_t> revision = film_.playback().displayed()
+                                          ? std::optional(film_.playback().displayed()->editRevision)
+                                      : film_.project() ? std::optional(film_.project()->editRevision)
+                                                        : std::nullopt;
     if (revision) {
-      std::optional<Sequence> shown = sequence();
-      std::optional<ReviewCut> watched = watchedCut();
+      std::optional<Sequence> shown = film_.sequence();
+      std::optional<ReviewCut> watched = film_.watchedCut();
       NoteFields fields;
       fields.kind = NoteKind::picture;
       fields.noteState = NoteState::written;
       fields.assignNumber = true;
       try {
-        note = runtime_->store().notes().addComment(
+        note = film_.runtime()->store().notes().addComment(
             "Fill the " + change->to + " frame: crop each shot instead of the black bars.", "Director",
             shown ? std::optional(shown->id) : std::nullopt, *revision,
             watched ? std::optional(watched->id) : std::nullopt, std::nullopt, std::nullopt, std::nullopt, fields);
-        refresh(true);
+        film_.refresh(true);
       } catch (const KorvessanError& e) {
-        setError(e.message());
+        film_.setError(e.message());
       } catch (const std::exception& e) {
-        setError(std::string(e.what()));
+        film_.setError(std::string(e.what()));
       }
     }
   }
@@ -119,7 +122,7 @@ FilmModel::ReshapeResult FilmModel::reshape(const std::optional<FilmShape>& shap
   } else {
     detail = "Every shot is whole, with black where it doesn’t reach.";
   }
-  setToast(Toast::make(change->cut.name + " is " + change->to + " now", detail));
+  film_.setToast(Toast::make(change->cut.name + " is " + change->to + " now", detail));
   return {true, note ? std::optional(note->id) : std::nullopt};
 }
 

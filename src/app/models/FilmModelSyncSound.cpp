@@ -73,7 +73,7 @@ void FilmModel::useSyncSound(const std::string& assetID) {
   const auto range = soundNoteRange(*group, assetID);
   if (!range) return;
   const std::string label = dailiesLabel(dailies_.take(assetID));
-  if (!runtime_ || (!displayed_ && !project_)) return;
+  if (!runtime_ || (!playback_->displayed() && !project_)) return;
 
   NoteFields fields;
   fields.kind = NoteKind::sound;
@@ -81,7 +81,7 @@ void FilmModel::useSyncSound(const std::string& assetID) {
   fields.assignNumber = true;
   const std::optional<Sequence> shown = sequence();
   const std::optional<ReviewCut> cut = watchedCut();
-  const int64_t revision = displayed_ ? displayed_->editRevision : project_->editRevision;
+  const int64_t revision = playback_->displayed() ? playback_->displayed()->editRevision : project_->editRevision;
   ReviewComment written;
   try {
     written = runtime_->store().notes().addComment(

@@ -2,10 +2,13 @@
 // order; the checks, the copy and the import tool run off the main thread,
 // and every counter, notice and reload happens on the main thread.
 
+#include "app/models/FilmImports.hpp"
+
 #include "app/models/AppPreferences.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FootageFiles.hpp"
 #include "app/models/ImportNotices.hpp"
+#include "app/models/Observed.hpp"
 #include "app/models/OnboardingSession.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/model/LibraryFolders.hpp"
@@ -47,8 +50,41 @@ void onMain(const QPointer<FilmModel>& model, F&& work) {
 
 }  // namespace
 
+FilmImports::FilmImports(FilmModel& film) : film_(film) {}
+
+template <class T>
+void FilmImports::assign(T& field, T value, void (FilmImports::*signal)()) {
+  if (observed::same(field, value)) {
+    field = std::move(value);
+    return;
+  }
+  field = std::move(value);
+  told(signal);
+}
+
+void FilmImports::told(void (FilmImports::*signal)()) {
+  Q_EMIT(this->*signal)();
+  film_.partChanged();
+}
+
+void FilmImports::setImportingFootage(int value) {
+  assign(importingFootage_, value, &FilmImports::importingFootageChanged);
+}
+void FilmImports::setIncomingFootage(std::vector<std::string> value) {
+  assign(incomingFootage_, std::move(value), &FilmImports::incomingFootageChanged);
+}
+void FilmImports::setCopyingFootage(std::optional<FootageCopying> value) {
+  assign(copyingFootage_, value, &FilmImports::copyingFootageChanged);
+}
+
+void FilmImports::setCopyingFraction(double fraction) {
+  if (!copyingFootage_) return;
+  copyingFootage_->fraction = fraction;
+  told(&FilmImports::copyingFootageChanged);
+}
+
 // Only a finite rate the program can cut at reaches the import tool.
-std::optional<double> FilmModel::frameRateForNewFilms() {
+std::optional<double> FilmImports::frameRateForNewFilms() {
   auto value = AppPreferences::value(AppPreferences::Key::frameRateForNewFilms);
   std::optional<double> rate;
   if (value) {
@@ -111,14 +147,14 @@ double sizeOf(const fs::path& file) {
 
 // Counts one file of a copying import as done; the last one ends the progress.
 static void countCopied(FilmModel& model, bool byCopy) {
-  std::optional<FootageCopying> copying = model.copyingFootage();
+  std::optional<FootageCopying> copying = model.imports().copyingFootage();
   if (!copying) return;
   if (copying->done + 1 < copying->total) {
     ++copying->done;
     if (byCopy) copying->fraction = 0;
-    model.setCopyingFootage(copying);
+    model.imports().setCopyingFootage(copying);
   } else {
-    model.setCopyingFootage(std::nullopt);
+    model.imports().setCopyingFootage(std::nullopt);
   }
 }
 
@@ -136,9 +172,9 @@ std::pair<fs::path, bool> copyWatched(const QPointer<FilmModel>& model, const fs
     auto* timer = new QTimer(&m);
     timer->setInterval(250);
     QObject::connect(timer, &QTimer::timeout, &m, [&m, staging, source] {
-      if (!m.copyingFootage()) return;
+      if (!m.imports().copyingFootage()) return;
       double size = std::max(sizeOf(staging), 0.0);
-      m.setCopyingFraction(std::min(1.0, size / std::max(source, 1.0)));
+      m.imports().setCopyingFraction(std::min(1.0, size / std::max(source, 1.0)));
     });
     timer->start();
     *watcher = timer;
@@ -231,18 +267,18 @@ void importOne(ImportRun& run, const fs::path& url) {
 
 }  // namespace
 
-void FilmModel::importFootage(const std::vector<fs::path>& urls, const std::map<std::string, FootagePlace>& places,
-                              bool musicAsFootage) {
-  if (!runtime_ || isPreview_ || urls.empty()) return;
+void FilmImports::importFootage(const std::vector<fs::path>& urls, const std::map<std::string, FootagePlace>& places,
+                                bool musicAsFootage) {
+  if (!film_.runtime() || film_.isPreview() || urls.empty()) return;
   auto run = std::make_shared<ImportRun>();
-  run->model = this;
-  run->runtime = runtime_;
+  run->model = &film_;
+  run->runtime = film_.sharedRuntime();
   run->urls = urls;
   run->places = places;
   run->musicAsFootage = musicAsFootage;
   run->frameRate = frameRateForNewFilms();
   if (AppPreferences::text(AppPreferences::Key::footageImport).value_or("link") == "copy")
-    run->target = runtime_->store().url() / "Footage";
+    run->target = film_.runtime()->store().url() / "Footage";
 
   setImportingFootage(importingFootage_ + static_cast<int>(urls.size()));
   std::vector<std::string> incoming = incomingFootage_;
@@ -258,10 +294,10 @@ void FilmModel::importFootage(const std::vector<fs::path>& urls, const std::map<
     for (const fs::path& url : run->urls) {
       importOne(*run, url);
       onMain(run->model, [url](FilmModel& m) {
-        m.setImportingFootage(std::max(m.importingFootage() - 1, 0));
-        std::vector<std::string> left = m.incomingFootage();
+        m.imports().setImportingFootage(std::max(m.imports().importingFootage() - 1, 0));
+        std::vector<std::string> left = m.imports().incomingFootage();
         std::erase(left, url.string());
-        m.setIncomingFootage(std::move(left));
+        m.imports().setIncomingFootage(std::move(left));
         m.refresh(true);
       });
     }
@@ -275,15 +311,15 @@ void FilmModel::importFootage(const std::vector<fs::path>& urls, const std::map<
       }
       QPointer<FilmModel> weak(&m);
       m.setToast(ImportNotices::music(songs, [weak, files, places] {
-        if (weak) weak->importFootage(files, places, true);
+        if (weak) weak->imports().importFootage(files, places, true);
       }));
     });
   });
 }
 
-void FilmModel::copyIn(const fs::path& url, const fs::path& folder,
-                       std::function<void(std::optional<fs::path>, std::optional<std::string>)> done) {
-  QPointer<FilmModel> self(this);
+void FilmImports::copyIn(const fs::path& url, const fs::path& folder,
+                         std::function<void(std::optional<fs::path>, std::optional<std::string>)> done) {
+  QPointer<FilmModel> self(&film_);
   QThreadPool::globalInstance()->start([self, url, folder, done = std::move(done)] {
     std::optional<fs::path> copy;
     std::optional<std::string> failure;
@@ -296,25 +332,25 @@ void FilmModel::copyIn(const fs::path& url, const fs::path& folder,
   });
 }
 
-void FilmModel::bring(const FootageDrop& drop) {
+void FilmImports::bring(const FootageDrop& drop) {
   if (!drop.footage.empty()) {
-    if (!onboardingStep()) {
+    if (!film_.onboardingStep()) {
       importFootage(drop.footage, drop.places, false);
     } else {
-      OnboardingSession::of(*this).add(drop.footage, drop.places, true);
+      OnboardingSession::of(film_).add(drop.footage, drop.places, true);
     }
     return;
   }
   if (!drop.scripts.empty()) {
-    setError("Scripts can’t be brought in yet: script import isn’t built.");
+    film_.setError("Scripts can’t be brought in yet: script import isn’t built.");
     return;
   }
-  setToast(Toast::make("Those aren’t video, sound or script files."));
+  film_.setToast(Toast::make("Those aren’t video, sound or script files."));
 }
 
-void FilmModel::chooseFootage(bool folder) {
-  if (!onChooseFiles || isPreview_) return;
-  QPointer<FilmModel> self(this);
+void FilmImports::chooseFootage(bool folder) {
+  if (!onChooseFiles || film_.isPreview()) return;
+  QPointer<FilmImports> self(this);
   onChooseFiles("Bring footage", folder, [self](std::vector<fs::path> chosen) {
     if (!self || chosen.empty()) return;
     FootageDrop drop = FootageFiles::route(chosen);

@@ -97,7 +97,7 @@ void FilmModel::deleteScene(const std::string& id) {
 void FilmModel::turnOver(Latitude latitude, bool waitForOK) {
   std::vector<std::string> noteIDs;
   for (const auto& n : readyNotes()) noteIDs.push_back(n.id);
-  const EditorPreferences prefs = editorPreferences();
+  const EditorPreferences prefs = editor_->editorPreferences();
   // Read before anything changes: the answers the director hands over unseen.
   const std::vector<ReviewComment> unseen = unreviewedAnswers();
   if (runtime_) {
@@ -129,7 +129,7 @@ void FilmModel::turnOver(Latitude latitude, bool waitForOK) {
 }
 
 void FilmModel::assembleFromCircles() {
-  const EditorPreferences prefs = editorPreferences();
+  const EditorPreferences prefs = editor_->editorPreferences();
   if (!runtime_) return;
   tryStore(*this, [&] {
     runtime_->store().directing().updateDirectingState("Updated the editor's instructions",

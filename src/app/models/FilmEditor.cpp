@@ -2,6 +2,8 @@
 // turnover hands over, pause and resume, who edits, speed and quality, retry,
 // and the request to paste into an agent session of the director's own.
 
+#include "app/models/FilmEditor.hpp"
+
 #include "app/models/AppPreferences.hpp"
 #include "app/models/EditorSetup.hpp"
 #include "app/models/FilmModel.hpp"
@@ -42,56 +44,56 @@ std::vector<NoteKind> conflictOrder() {
 
 }  // namespace
 
-EditorPreferences FilmModel::editorPreferences() const {
+EditorPreferences FilmEditor::editorPreferences() const {
   EditorPreferences prefs;
   prefs.conflictOrder = conflictOrder();
   prefs.twoWaysForFeeling = AppPreferences::boolean("cutFeelingTwoWays").value_or(true);
   prefs.askBeforeGuessing = AppPreferences::boolean("askBeforeGuessing").value_or(true);
-  prefs.handleSeconds = handleSeconds();
+  prefs.handleSeconds = film_.handleSeconds();
   prefs.musicDuckDB = AppPreferences::number("musicDucking").value_or(6.0);
   return prefs;
 }
 
-void FilmModel::setEditorPaused(bool paused) {
-  if (runtime_)
-    updateState(*this, paused ? "Paused the editor" : "Resumed the editor",
+void FilmEditor::setEditorPaused(bool paused) {
+  if (film_.runtime())
+    updateState(film_, paused ? "Paused the editor" : "Resumed the editor",
                 [paused](DirectingState& state) { state.editorPaused = paused; });
-  if (!runs_->startsEditor()) return;
+  if (!film_.runs().startsEditor()) return;
   if (paused)
-    runs_->pause(*this);
+    film_.runs().pause(film_);
   else
-    runs_->resume(*this);
+    film_.runs().resume(film_);
 }
 
-void FilmModel::chooseEditor(EditorRunsOn choice) {
+void FilmEditor::chooseEditor(EditorRunsOn choice) {
   const std::string raw(rawValue(choice));
   EditorSetup::put(applicationEditorPrograms(), "editorRunsOn", SettingsStore::Value(raw));
-  if (runtime_ && directing_.editor != raw)
-    updateState(*this, "Who edits: " + std::string(label(choice)),
+  if (film_.runtime() && film_.directing().editor != raw)
+    updateState(film_, "Who edits: " + std::string(label(choice)),
                 [&raw](DirectingState& state) { state.editor = raw; });
-  runs_->setChoice(choice);
+  film_.runs().setChoice(choice);
 }
 
-void FilmModel::setQuality(FilmQuality quality) {
+void FilmEditor::setQuality(FilmQuality quality) {
   EditorSetup::put(applicationEditorPrograms(), "filmQuality", SettingsStore::Value(std::string(quality.rawValue())));
-  if (runtime_ && directing_.quality != quality)
-    updateState(*this, "Speed and quality: " + std::string(quality.label()),
+  if (film_.runtime() && film_.directing().quality != quality)
+    updateState(film_, "Speed and quality: " + std::string(quality.label()),
                 [quality](DirectingState& state) { state.quality = quality; });
 }
 
-void FilmModel::retryEditor() {
-  const auto current = runs_->current();
-  if (runs_->startsEditor() && current && current->state == EditorRunState::failed) {
-    runs_->retry(*this, "Try again. Continue where you stopped.");
+void FilmEditor::retryEditor() {
+  const auto current = film_.runs().current();
+  if (film_.runs().startsEditor() && current && current->state == EditorRunState::failed) {
+    film_.runs().retry(film_, "Try again. Continue where you stopped.");
     return;
   }
   copyEditorRequest();
 }
 
-std::string FilmModel::editorRequest() const {
-  if (!runtime_) return "";
-  const std::string path = runtime_->store().url().string();
-  const auto open = openTurnover();
+std::string FilmEditor::editorRequest() const {
+  if (!film_.runtime()) return "";
+  const std::string path = film_.runtime()->store().url().string();
+  const auto open = film_.openTurnover();
   if (!open) return "Check my Korvessan film at " + path + " for anything waiting on you.";
   if (open->kind == "assembly")
     return "Build the assembly for my Korvessan film at " + path + " from my circled takes.";
@@ -99,11 +101,11 @@ std::string FilmModel::editorRequest() const {
          ": read it back, then cut.";
 }
 
-void FilmModel::copyEditorRequest() {
-  if (platform) platform->setClipboard(editorRequest());
+void FilmEditor::copyEditorRequest() {
+  if (film_.platform) film_.platform->setClipboard(editorRequest());
   Toast toast = Toast::make("Copied for your editor", "Paste it into Claude Code or Codex.");
   toast.editor = true;
-  setToast(std::move(toast));
+  film_.setToast(std::move(toast));
 }
 
 }  // namespace korvessan

@@ -2,6 +2,7 @@
 // copies, checked once per opening and remembered across openings in the
 // film's cache folder.
 
+#include "app/models/FilmImports.hpp"
 #include "app/models/FilmModel.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "media/copies/SeekableTakes.hpp"
@@ -26,29 +27,30 @@ std::set<std::string>& running() {
 
 }  // namespace
 
-void FilmModel::copyStallingTakes() {
-  if (isPreview_ || !runtime_) return;
-  std::string film = runtime_->filmPath().string();
+void FilmImports::copyStallingTakes() {
+  if (film_.isPreview() || !film_.runtime()) return;
+  std::string film = film_.runtime()->filmPath().string();
   if (!running().insert(film).second) return;
   checkingTakes_ = true;
-  QPointer<FilmModel> self(this);
-  std::shared_ptr<ToolRuntime> runtime = runtime_;
+  QPointer<FilmImports> self(this);
+  std::shared_ptr<ToolRuntime> runtime = film_.sharedRuntime();
   QThreadPool::globalInstance()->start([self, runtime, film] {
     std::vector<MediaAsset> copied =
         SeekableCopy::copyTakes(runtime->store(), runtime->cacheDirectory() / "keyframes-checked.json");
     auto finish = [self, film, copied] {
       running().erase(film);
-      FilmModel* model = self.data();
-      if (!model) return;
-      model->checkingTakes_ = false;
+      FilmImports* imports = self.data();
+      if (!imports) return;
+      imports->checkingTakes_ = false;
       if (copied.empty()) return;
-      model->refresh(true);
+      imports->film_.refresh(true);
       if (copied.size() == 1) {
-        model->setToast(Toast::make("Made a copy of " + copied.front().name + " that plays from any frame",
-                                    "Its file was written in a way that stalled playback. The copy is in the film’s "
-                                    "Footage folder, with the same picture and sound; the original stays as it is."));
+        imports->film_.setToast(
+            Toast::make("Made a copy of " + copied.front().name + " that plays from any frame",
+                        "Its file was written in a way that stalled playback. The copy is in the film’s "
+                        "Footage folder, with the same picture and sound; the original stays as it is."));
       } else {
-        model->setToast(
+        imports->film_.setToast(
             Toast::make("Made copies of " + std::to_string(copied.size()) + " takes that play from any frame",
                         "Their files were written in a way that stalled playback. The copies are in the "
                         "film’s Footage folder, with the same picture and sound; the originals stay as "

@@ -12,7 +12,7 @@ std::optional<std::string> FilmModel::saveBrief(const Brief& brief, bool fill) {
   std::optional<std::string> message;
   Brief saved = brief;
   if (saved.shape != brief_.shape) {
-    const ReshapeResult reshaped = reshape(saved.shape, fill);
+    const FilmImports::ReshapeResult reshaped = imports_->reshape(saved.shape, fill);
     // A refused reshape has told the director why; the rest of the brief
     // is saved with the shape the film keeps.
     if (reshaped.ok)

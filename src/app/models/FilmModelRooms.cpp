@@ -225,14 +225,14 @@ std::optional<std::pair<std::string, bool>> FilmModel::badge(Room room) const {
 
 void FilmModel::go(Room room, bool force) {
   if (!force && !isEnabled(room)) return;
-  if (watchingCut_ && room != Room::cut) endScreening(false);
-  if (room != room_ && (playing_ || playingChanges_)) {
-    if (playingChanges_) {
-      stopChanges();
+  if (screenings_->watchingCut() && room != Room::cut) screenings_->endScreening(false);
+  if (room != room_ && (playback_->playing() || changes_->playingChanges())) {
+    if (changes_->playingChanges()) {
+      changes_->stopChanges();
     } else {
       // The player itself stops too: the next tick would read it playing again.
-      if (player_) player_->pause();
-      setPlaying(false);
+      if (playback_->player()) playback_->player()->pause();
+      playback_->setPlaying(false);
     }
   }
   setRoom(room);
@@ -243,7 +243,7 @@ std::optional<OnboardingStep> FilmModel::onboardingStep() const {
   if (auto open = openTurnover(); open && open->kind == "assembly") return std::nullopt;
   if (!brief_.isComplete()) return OnboardingStep::brief;
   if (!project_ || project_->assets.empty() || isLogging()) return OnboardingStep::footage;
-  if (importingFootage_ >= 1) return OnboardingStep::footage;
+  if (imports_->importingFootage() >= 1) return OnboardingStep::footage;
   return std::nullopt;
 }
 

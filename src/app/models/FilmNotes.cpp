@@ -1,0 +1,227 @@
+// Where notes sit: the box and stretch tools, notes on the whole cut or a
+// scene, and what the strip and the picture show of the selected note.
+
+#include "app/models/FilmNotes.hpp"
+
+#include "app/models/FilmModel.hpp"
+#include "app/models/NotesUI.hpp"
+#include "app/models/Observed.hpp"
+#include "app/player/FilmPlayer.hpp"
+#include "core/store/NotesStore.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "core/store/TurnoverStore.hpp"
+#include "tools/runtime/ToolRuntime.hpp"
+
+#include <cmath>
+
+namespace korvessan {
+
+namespace {
+
+bool mayChange(const ReviewComment& note) {
+  const auto state = note.lifecycle();
+  return (state == NoteState::draft || state == NoteState::written || state == NoteState::reopened) &&
+         !note.isOutside();
+}
+
+}  // namespace
+
+FilmNotes::FilmNotes(FilmModel& film) : film_(film) {}
+
+template <class T>
+void FilmNotes::assign(T& field, T value, void (FilmNotes::*signal)()) {
+  if (observed::same(field, value)) {
+    field = std::move(value);
+    return;
+  }
+  field = std::move(value);
+  told(signal);
+}
+
+void FilmNotes::told(void (FilmNotes::*signal)()) {
+  Q_EMIT(this->*signal)();
+  film_.partChanged();
+}
+
+void FilmNotes::setDraftText(std::string value) {
+  assign(draftText_, std::move(value), &FilmNotes::draftTextChanged);
+}
+void FilmNotes::setDraftKind(std::optional<NoteKind> value) {
+  assign(draftKind_, value, &FilmNotes::draftKindChanged);
+}
+void FilmNotes::setRangeSelection(std::optional<SecondsRange> value) {
+  assign(rangeSelection_, value, &FilmNotes::rangeSelectionChanged);
+}
+void FilmNotes::setRegion(std::optional<FractionRect> value) {
+  assign(region_, value, &FilmNotes::regionChanged);
+}
+void FilmNotes::setDrawingRegion(bool value) {
+  assign(drawingRegion_, value, &FilmNotes::drawingRegionChanged);
+}
+void FilmNotes::setDrawingStretch(bool value) {
+  assign(drawingStretch_, value, &FilmNotes::drawingStretchChanged);
+}
+void FilmNotes::setComposerFocus(int value) {
+  assign(composerFocus_, value, &FilmNotes::composerFocusChanged);
+}
+
+void FilmNotes::beginRegion() {
+  film_.saveWriting(false);
+  cancelDrawing();
+  setDrawingRegion(true);
+}
+
+void FilmNotes::beginStretch() {
+  film_.saveWriting(false);
+  if (film_.playback().player()) film_.playback().player()->pause();
+  film_.playback().setPlaying(false);
+  film_.setNotesTab(NotesTab::sheet);
+  cancelDrawing();
+  setDrawingStretch(true);
+}
+
+void FilmNotes::endStripHighlight() {
+  film_.notesUI().setStripHighlight(std::nullopt);
+}
+
+void FilmNotes::finishStretch(bool isNew) {
+  if (!rangeSelection_) return;
+  const SecondsRange dragged = *rangeSelection_;
+  if (!isNew && !drawingStretch_ && selectedAnchorEditable()) {
+    auto selected = film_.note(film_.selectedNoteID());
+    if (selected && selected->range && film_.runtime()) {
+      setRangeSelection(std::nullopt);
+      const MediaRange former = *selected->range;
+      try {
+        film_.runtime()->store().turnovers().editNote(
+            selected->id, std::nullopt, std::nullopt, std::nullopt,
+            MediaRange(MediaTime::fromSeconds(dragged.lower), MediaTime::fromSeconds(dragged.upper - dragged.lower)));
+      } catch (const std::exception& e) {
+        film_.setError(std::string(e.what()));
+        film_.refresh(true);
+        return;
+      }
+      film_.refresh(true);
+      film_.registerUndo("Move Stretch", [id = selected->id, former](FilmModel& model) {
+        if (!model.runtime()) return;
+        try {
+          model.runtime()->store().turnovers().editNote(id, std::nullopt, std::nullopt, std::nullopt, former);
+        } catch (const std::exception& e) {
+          model.setError(std::string(e.what()));
+        }
+        model.refresh(true);
+      });
+      return;
+    }
+  }
+  markStretch(dragged, true);
+}
+
+void FilmNotes::markStretch(SecondsRange range, bool open) {
+  if (!(range.upper >= range.lower) || !film_.runtime()) return;
+  const auto seq = film_.sequence();
+  if (!seq) return;
+  NoteFields fields;
+  fields.noteState = NoteState::draft;
+  const int64_t revision = film_.playback().displayed() ? film_.playback().displayed()->editRevision
+                                                        : (film_.project() ? film_.project()->editRevision : 0);
+  try {
+    auto made = film_.runtime()->store().notes().addComment(
+        "", "Director", seq->id, revision, film_.playback().watchedCutID(),
+        MediaRange(MediaTime::fromSeconds(range.lower), MediaTime::fromSeconds(range.upper - range.lower)),
+        std::nullopt, std::nullopt, fields);
+    setRangeSelection(std::nullopt);
+    setDrawingStretch(false);
+    film_.refresh(true);
+    film_.registerUndo("Mark Stretch", [id = made.id](FilmModel& model) { model.screenings().dropNote(id); });
+    if (open) film_.made(film_.note(made.id).value_or(made));
+  } catch (const std::exception& e) {
+    film_.setError(std::string(e.what()));
+    film_.refresh(true);
+  }
+}
+
+void FilmNotes::noteWholeCut(const std::optional<std::string>& sceneID) {
+  if (!film_.runtime()) return;
+  const auto seq = film_.sequence();
+  NoteFields fields;
+  fields.noteState = NoteState::draft;
+  fields.sceneID = sceneID;
+  const int64_t revision = film_.playback().displayed() ? film_.playback().displayed()->editRevision
+                                                        : (film_.project() ? film_.project()->editRevision : 0);
+  try {
+    auto made = film_.runtime()->store().notes().addComment("", "Director", seq ? std::optional(seq->id) : std::nullopt,
+                                                            revision, film_.playback().watchedCutID(), std::nullopt,
+                                                            std::nullopt, std::nullopt, fields);
+    film_.setSelectedNoteID(made.id);
+  } catch (const std::exception& e) {
+    film_.setError(std::string(e.what()));
+  }
+  film_.refresh(true);
+}
+
+void FilmNotes::removeBox(const ReviewComment& n) {
+  if (!film_.runtime() || !n.region) return;
+  const FrameRegion former = *n.region;
+  try {
+    film_.runtime()->store().turnovers().editNote(
+        n.id, std::nullopt, std::nullopt, std::optional<std::optional<FrameRegion>>(std::in_place, std::nullopt),
+        std::nullopt);
+  } catch (const std::exception& e) {
+    film_.setError(std::string(e.what()));
+    film_.refresh(true);
+    return;
+  }
+  film_.refresh(true);
+  film_.registerUndo("Remove Box", [id = n.id, former](FilmModel& model) {
+    if (!model.runtime()) return;
+    try {
+      model.runtime()->store().turnovers().editNote(id, std::nullopt, std::nullopt,
+                                                    std::optional<std::optional<FrameRegion>>(std::in_place, former),
+                                                    std::nullopt);
+    } catch (const std::exception& e) {
+      model.setError(std::string(e.what()));
+    }
+    model.refresh(true);
+  });
+}
+
+bool FilmNotes::selectedAnchorEditable() const {
+  auto selected = film_.note(film_.selectedNoteID());
+  return selected && !film_.looksBack() && mayChange(*selected);
+}
+
+std::optional<SecondsRange> FilmNotes::stripRange() const {
+  if (film_.notesUI().stripHighlight()) return film_.notesUI().stripHighlight();
+  if (rangeSelection_) return rangeSelection_;
+  auto selected = film_.note(film_.selectedNoteID());
+  if (selected && selected->range && selected->range->start.timescale >= 1) {
+    const double start = selected->range->start.seconds();
+    return SecondsRange{start, start + selected->range->duration.seconds()};
+  }
+  return std::nullopt;
+}
+
+std::optional<FractionRect> FilmNotes::visibleRegion() const {
+  if (drawingRegion_) return region_;
+  auto selected = film_.note(film_.selectedNoteID());
+  if (!selected || !selected->region) return std::nullopt;
+  auto t = film_.noteTime(*selected);
+  if (!t || !std::isfinite(*t)) return std::nullopt;
+  // Near the note's time only: twelve frames either side, half a second
+  // without a sequence.
+  const double reach = film_.sequence() ? 12 / film_.playback().sequenceFrameRate() : 0.5;
+  if (!(std::abs(film_.playback().position() - *t) <= reach + 1e-9)) return std::nullopt;
+  if (region_) return region_;
+  const auto& r = *selected->region;
+  return FractionRect{r.x, r.y, r.width, r.height};
+}
+
+void FilmNotes::cancelDrawing() {
+  setRegion(std::nullopt);
+  setRangeSelection(std::nullopt);
+  setDrawingRegion(false);
+  setDrawingStretch(false);
+}
+
+}  // namespace korvessan
