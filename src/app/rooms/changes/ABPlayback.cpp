@@ -1,5 +1,7 @@
 #include "app/rooms/changes/ABPlayback.hpp"
 
+#include "core/store/LooksStore.hpp"
+
 #include "app/kit/PlayerSurface.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/player/FilmPlayer.hpp"
@@ -59,13 +61,15 @@ private:
 };
 
 std::shared_ptr<play::FrameSource> compileSide(const Project& project, const std::optional<std::string>& sequenceID,
-                                               const std::filesystem::path& cache, std::stop_token stop) {
+                                               const std::filesystem::path& cache,
+                                               const std::optional<LookContext>& looks, std::stop_token stop) {
   CompileOptions options;
   options.sequenceID = sequenceID;
   options.cacheDirectory = cache;
   options.previewMaxDimension = 1280;
   options.scale = 1;
-  // Films hold no looks yet: every side compiles without a look context.
+  // Both sides grade with the film's looks as they are now: a look isn't part of a revision.
+  options.looks = looks;
   options.stop = std::move(stop);
   return std::make_shared<play::CutSource>(SequenceRenderer::compile(project, options));
 }
@@ -183,6 +187,7 @@ void ABPlayback::load(FilmModel& model, const std::vector<Side>& sides, double s
   if (model.playback().player()) model.playback().player()->pause();
   model.playback().setPlaying(false);
   const std::filesystem::path cache = model.runtime()->cacheDirectory();
+  const std::optional<LookContext> looks = model.runtime()->store().looks().lookContext();
   for (size_t i = 0; i < std::min<size_t>(sides.size(), 2); ++i) {
     const int side = static_cast<int>(i);
     if (!sides[i].revision) {
@@ -194,7 +199,7 @@ void ABPlayback::load(FilmModel& model, const std::vector<Side>& sides, double s
       setMissing(side);
       continue;
     }
-    loadSide(side, std::make_shared<const Project>(std::move(*project)), sides[i].sequenceID, cache);
+    loadSide(side, std::make_shared<const Project>(std::move(*project)), sides[i].sequenceID, cache, looks);
     QPointer<ABPlayback> self(this);
     players_[i]->observe([self, side](double seconds) {
       if (self) self->follow(side, seconds);
@@ -221,18 +226,18 @@ void ABPlayback::loadSides(QObject* model, const QVariantList& sides, double sta
 }
 
 void ABPlayback::loadSide(int side, std::shared_ptr<const Project> project, std::optional<std::string> sequenceID,
-                          std::filesystem::path cache) {
+                          std::filesystem::path cache, std::optional<LookContext> looks) {
   auto stop = std::make_shared<std::stop_source>();
   tasks_.push_back(stop);
   loading_[static_cast<size_t>(side)] = true;
   const uint64_t generation = generation_;
   QPointer<ABPlayback> self(this);
   Compile compile = compile_;
-  QThreadPool::globalInstance()->start([self, side, generation, stop, compile, project, sequenceID, cache] {
+  QThreadPool::globalInstance()->start([self, side, generation, stop, compile, project, sequenceID, cache, looks] {
     std::shared_ptr<play::FrameSource> source;
     std::optional<std::string> code, sentence;
     try {
-      source = compile(*project, sequenceID, cache, stop->get_token());
+      source = compile(*project, sequenceID, cache, looks, stop->get_token());
       if (!source) {
         code = "render_failed";
         sentence = "The side could not be compiled.";

@@ -6,6 +6,8 @@
 // side's sound goes out. Lives on the main thread. The stage makes one per
 // comparison, loads it once, and tears it down when it leaves.
 
+#include "core/assets/Looks.hpp"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -88,7 +90,7 @@ public:
   // `KorvessanError` on failure and "cancelled" when `stop` is requested.
   using Compile = std::function<std::shared_ptr<play::FrameSource>(
       const Project& project, const std::optional<std::string>& sequenceID, const std::filesystem::path& cacheDirectory,
-      std::stop_token stop)>;
+      const std::optional<LookContext>& looks, std::stop_token stop)>;
 
   // Two `FilmPlayer`s on one clock and one sound output; sides compiled by the renderer.
   explicit ABPlayback(QObject* parent = nullptr);
@@ -153,7 +155,7 @@ private:
   void setReady(int side);
   void setMissing(int side);
   void loadSide(int side, std::shared_ptr<const Project> project, std::optional<std::string> sequenceID,
-                std::filesystem::path cache);
+                std::filesystem::path cache, std::optional<LookContext> looks);
   void landSide(int side, uint64_t generation, std::shared_ptr<play::FrameSource> source,
                 std::optional<std::string> code, std::optional<std::string> sentence);
   void follow(int side, double seconds);

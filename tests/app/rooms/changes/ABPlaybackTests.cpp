@@ -8,6 +8,7 @@
 #include "app/rooms/changes/StageView.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/directing/AnswerInput.hpp"
+#include "core/store/LooksStore.hpp"
 #include "core/store/NotesStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/StoreTestSupport.hpp"
@@ -94,6 +95,7 @@ struct Compiler {
   std::set<int64_t> open;
   std::set<int64_t> failing;
   std::vector<int64_t> asked;
+  std::vector<uint64_t> lookHashes;  // 0: compiled without looks
 
   void release(int64_t revision) {
     {
@@ -103,9 +105,11 @@ struct Compiler {
     changed.notify_all();
   }
   ABPlayback::Compile function() {
-    return [this](const Project& project, const std::optional<std::string>&, const fs::path&, std::stop_token stop) {
+    return [this](const Project& project, const std::optional<std::string>&, const fs::path&,
+                  const std::optional<LookContext>& looks, std::stop_token stop) {
       std::unique_lock guard(lock);
       asked.push_back(project.editRevision);
+      lookHashes.push_back(looks ? looks->hash() : 0);
       std::stop_callback wake(stop, [this] { changed.notify_all(); });
       changed.wait(guard, [&] { return stop.stop_requested() || open.count(project.editRevision) > 0; });
       if (stop.stop_requested()) throw KorvessanError("cancelled", "The compile was cancelled.");
@@ -181,6 +185,33 @@ TEST_F(ABPlaybackRulesTest, ASideWithoutRevisionIsMissingAtOnceWithNoItemAndNoOb
   other.load(*film, {{999'999, {}}, {first, {}}}, 0);
   EXPECT_TRUE(other.isMissing(0));
   other.tearDown();
+}
+
+// A look makes no revision, so both sides take the film's looks as they are.
+TEST_F(ABPlaybackRulesTest, BothSidesGradeWithTheFilmsLooks) {
+  loadBoth();
+  ASSERT_TRUE(readyAfter(0, first));
+  ASSERT_TRUE(readyAfter(1, second));
+  LookSettings look;
+  look.name = "Night";
+  look.filters = {{"blackAndWhite", 1}};
+  look.by = "you";
+  store->looks().setLook(look, std::nullopt, true);
+  auto context = store->looks().lookContext();
+  ASSERT_TRUE(context);
+  ab->tearDown();
+  ABPlayback graded(
+      std::array<std::unique_ptr<ABSidePlayer>, 2>{std::make_unique<FakePlayer>(), std::make_unique<FakePlayer>()},
+      compiler.function());
+  graded.load(*film, {{first, {}}, {second, {}}}, 0);
+  ASSERT_TRUE(spinUntil([&] { return graded.isReady(0) && graded.isReady(1); }, 20'000));
+  std::lock_guard guard(compiler.lock);
+  ASSERT_EQ(compiler.lookHashes.size(), 4u);
+  EXPECT_EQ(compiler.lookHashes[0], 0u);
+  EXPECT_EQ(compiler.lookHashes[1], 0u);
+  EXPECT_EQ(compiler.lookHashes[2], context->hash());
+  EXPECT_EQ(compiler.lookHashes[3], context->hash());
+  graded.tearDown();
 }
 
 TEST_F(ABPlaybackRulesTest, ThreeSidesLoadOnlyTheFirstTwo) {
