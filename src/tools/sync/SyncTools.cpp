@@ -70,28 +70,50 @@ ToolResponse SyncTools::syncTakes(const JSONValue& arguments) {
   beginCommit();
   std::shared_ptr<ProjectStore> filmStore = store_;
   std::shared_ptr<Turns> turns = turns_;
+  uint64_t ticket = 0;
+  {
+    std::lock_guard lock(turns->mutex);
+    ticket = turns->next++;
+    turns->waiting.push_back(ticket);
+  }
+  // A pass that never runs (refused, or dropped before it starts) leaves the line too.
+  struct Held {
+    std::shared_ptr<Turns> turns;
+    uint64_t ticket;
+    Held(std::shared_ptr<Turns> t, uint64_t n) : turns(std::move(t)), ticket(n) {}
+    Held(const Held&) = delete;
+    ~Held() {
+      {
+        std::lock_guard lock(turns->mutex);
+        std::erase(turns->waiting, ticket);
+      }
+      turns->free.notify_all();
+    }
+  };
+  auto held = std::make_shared<Held>(turns, ticket);
   const std::filesystem::path cache = cacheDirectory_ / "Sync";
-  JobRecord record =
-      runtime_.startJob("sync", film.editRevision, comparing, std::nullopt, std::nullopt,
-                        [filmStore, turns, cache, chosen = std::move(chosen)](ToolRuntime::JobContext&) {
-                          {
-                            std::unique_lock lock(turns->mutex);
-                            if (!turns->free.wait(lock, CallContext::current().stop, [&] { return !turns->busy; }))
-                              throw CancellationError();
-                            turns->busy = true;
-                          }
-                          struct Release {
-                            Turns& turns;
-                            ~Release() {
-                              {
-                                std::lock_guard lock(turns.mutex);
-                                turns.busy = false;
-                              }
-                              turns.free.notify_all();
-                            }
-                          } release{*turns};
-                          return SyncPass::run(*filmStore, chosen, cache);
-                        });
+  JobRecord record = runtime_.startJob(
+      "sync", film.editRevision, comparing, std::nullopt, std::nullopt,
+      [filmStore, turns, ticket, held, cache, chosen = std::move(chosen)](ToolRuntime::JobContext&) {
+        // Leaves the line however the pass ends, cancelled while waiting too.
+        struct Release {
+          Turns& turns;
+          uint64_t ticket;
+          ~Release() {
+            {
+              std::lock_guard lock(turns.mutex);
+              std::erase(turns.waiting, ticket);
+            }
+            turns.free.notify_all();
+          }
+        } release{*turns, ticket};
+        {
+          std::unique_lock lock(turns->mutex);
+          if (!turns->free.wait(lock, CallContext::current().stop, [&] { return turns->waiting.front() == ticket; }))
+            throw CancellationError();
+        }
+        return SyncPass::run(*filmStore, chosen, cache);
+      });
   return ToolResponse{encode(record), {}, {}};
 }
 

@@ -9,6 +9,7 @@
 #include "tools/runtime/RuntimeServices.hpp"
 
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -32,10 +33,13 @@ private:
   ToolResponse syncTakes(const JSONValue& arguments);
 
   // One pass at a time; a waiting pass still stops when its job is cancelled.
+  // Passes run one at a time in the order they were asked for: each takes a
+  // ticket when its call comes in, not when its thread happens to start.
   struct Turns {
     std::mutex mutex;
     std::condition_variable_any free;
-    bool busy = false;
+    std::deque<uint64_t> waiting;
+    uint64_t next = 0;
   };
   std::shared_ptr<Turns> turns_ = std::make_shared<Turns>();
 };
