@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -25,7 +26,9 @@ namespace fs = std::filesystem;
 
 const fs::path& folder() {
   static fs::path path = [] {
-    RenderWorker::setDefaultProgram(fs::path(KORVESSAN_BINARY));
+    // Another build's worker can be named to set two builds side by side.
+    const char* worker = std::getenv("KORVESSAN_BENCH_WORKER");
+    RenderWorker::setDefaultProgram(fs::path(worker && *worker ? worker : KORVESSAN_BINARY));
     return scratchFolder("looks");
   }();
   return path;
