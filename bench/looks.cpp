@@ -5,14 +5,20 @@
 #include "core/model/Project.hpp"
 #include "media/inspect/MediaInspector.hpp"
 #include "media/looks/CubeLUT.hpp"
+#include "media/looks/LookPipeline.hpp"
 #include "media/render/RenderWorker.hpp"
 #include "media/render/SequenceRenderer.hpp"
+#include "media/render/gl/Filters.hpp"
+#include "media/render/gl/GLDevice.hpp"
 
 #include "BenchPrograms.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <GLES3/gl32.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -25,7 +31,9 @@ namespace fs = std::filesystem;
 
 const fs::path& folder() {
   static fs::path path = [] {
-    RenderWorker::setDefaultProgram(fs::path(KORVESSAN_BINARY));
+    // Another build's worker can be named to set two builds side by side.
+    const char* worker = std::getenv("KORVESSAN_BENCH_WORKER");
+    RenderWorker::setDefaultProgram(fs::path(worker && *worker ? worker : KORVESSAN_BINARY));
     return scratchFolder("looks");
   }();
   return path;
@@ -125,6 +133,45 @@ BENCHMARK(BM_GradedFrames1080)
     ->ArgName("parts")
     ->Arg(7)
     ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+// The look's passes alone on a 1080p picture already on the GPU, in this
+// process: the frames above less their decoding, drawing and reading back.
+void BM_LookPasses1080(benchmark::State& state) {
+  GLDevice device;
+  constexpr int W = 1920, H = 1080;
+  std::vector<float> rgba(size_t(W) * H * 4);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      float* p = &rgba[(size_t(y) * W + x) * 4];
+      p[0] = float(x) / W;
+      p[1] = float(y) / H;
+      p[2] = float((x * 7 + y * 3) % 256) / 255;
+      p[3] = 1;
+    }
+  Filters filters(W, H);
+  GLImage picture = GLImage::fromFloats(W, H, rgba.data());
+  const int64_t parts = state.range(0);
+  LookSettings look{"Bench", std::nullopt, 1, {}, {}, "you", std::nullopt};
+  if (parts & 1) look.lut = bigCube().string();
+  if (parts & 2) look.filters["halation"] = 1;
+  if (parts & 4) look.filters["grain"] = 1;
+  LookPipeline::apply(look, filters, picture, 0);
+  glFinish();
+  int64_t frame = 0;
+  for (auto _ : state) {
+    for (int f = 0; f < frames; ++f) LookPipeline::apply(look, filters, picture, frame++);
+    glFinish();
+  }
+  state.counters["frames"] = frames;
+}
+BENCHMARK(BM_LookPasses1080)
+    ->ArgName("parts")
+    ->Arg(7)
     ->Arg(1)
     ->Arg(2)
     ->Arg(4)

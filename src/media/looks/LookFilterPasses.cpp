@@ -36,12 +36,6 @@ GLImage blurred(Filters& fl, const GLImage& in, double sigma, const Rect& frame)
   return fl.crop(fl.gaussianBlur(in, sigma, true), frame);
 }
 
-// A glow of the bright parts screened over the picture, in Rec. 709 values.
-GLImage glow(Filters& fl, const GLImage& p, const Rows& source, const Color& bias, double sigma, const Rect& frame) {
-  GLImage bright = fl.colorClamp(fl.colorMatrix(p, source, bias));
-  return fl.join(Filters::Join::screen, blurred(fl, bright, sigma, frame), p);
-}
-
 // The picture scaled by `k` about the frame's centre.
 GLImage scaledAboutCentre(Filters& fl, const GLImage& in, double k, const Rect& frame) {
   double cx = frame.x + frame.width / 2, cy = frame.y + frame.height / 2;
@@ -107,19 +101,17 @@ GLImage apply(Filters& fl, LookFilter filter, const GLImage& picture, double a,
       return fl.fromRec709(fl.colorMatrix(p, rows, Color{k, k, k, 0}));
     }
     case LookFilter::halation: {
-      GLImage p = fl.toRec709(picture);
       double k = 1.3 * a;
       Rows rows{Color{f(0.5315 * k), f(1.788 * k), f(0.1805 * k), 0},
                 Color{f(0.19134 * k), f(0.64368 * k), f(0.06498 * k), 0},
                 Color{f(0.06378 * k), f(0.21456 * k), f(0.02166 * k), 0}, keepAlpha};
-      return fl.fromRec709(glow(fl, p, rows, Color{f(-1.5 * k), f(-0.54 * k), f(-0.18 * k), 0}, 30 * s, frame));
+      return fl.glow709(picture, rows, Color{f(-1.5 * k), f(-0.54 * k), f(-0.18 * k), 0}, 30 * s, frame);
     }
     case LookFilter::bloom: {
-      GLImage p = fl.toRec709(picture);
       double k = 0.7 * a;
       Color row{f(0.4724444444444445 * k), f(1.5893333333333333 * k), f(0.16044444444444445 * k), 0};
       float b = f(-1.2222222222222223 * k);
-      return fl.fromRec709(glow(fl, p, Rows{row, row, row, keepAlpha}, Color{b, b, b, 0}, 32 * s, frame));
+      return fl.glow709(picture, Rows{row, row, row, keepAlpha}, Color{b, b, b, 0}, 32 * s, frame);
     }
     case LookFilter::soften: {
       GLImage lightened = fl.join(Filters::Join::maximum, blurred(fl, picture, 18 * s, frame), picture);
@@ -146,14 +138,11 @@ GLImage apply(Filters& fl, LookFilter filter, const GLImage& picture, double a,
       std::string size = option.value_or("fine");
       double g = size == "coarse" ? 2.6 : size == "medium" ? 1.7 : 1.0;
       auto [ox, oy] = grainOffset(frameIndex);
-      GLImage n = fl.crop(
-          fl.noise({frame.x, frame.y}, g * frame.height / 1080, {static_cast<double>(ox), static_cast<double>(oy)}),
-          frame);
-      GLImage p = fl.toRec709(picture);
       double k = a * 0.16 * 4;
-      GLImage up = fl.curve(p, curvePoints([k](double t) { return t + k * t * (1 - t); }));
-      GLImage down = fl.curve(p, curvePoints([k](double t) { return t - k * t * (1 - t); }));
-      return fl.fromRec709(fl.blendWithMask(up, down, n));
+      return fl.grain709(picture, {frame.x, frame.y}, g * frame.height / 1080,
+                         {static_cast<double>(ox), static_cast<double>(oy)}, frame,
+                         curvePoints([k](double t) { return t + k * t * (1 - t); }),
+                         curvePoints([k](double t) { return t - k * t * (1 - t); }));
     }
     case LookFilter::gateWeave: {
       auto [dx, dy] = gateWeave(frameIndex, a, frame.height);

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace korvessan::LookPipeline {
 
@@ -52,9 +51,7 @@ GLImage lut(const GLImage& picture, Filters& filters, const std::string& path, d
   LUTCache::Result result = LUTCache::prepared(path);
   const auto* cube = std::get_if<LUTCache::Prepared>(&result);
   if (!cube) return picture;
-  std::vector<float> data(cube->data.size() / sizeof(float));
-  std::memcpy(data.data(), cube->data.data(), data.size() * sizeof(float));
-  GLImage cubed = filters.colorCube(picture, static_cast<int>(cube->dimension), data);
+  GLImage cubed = filters.colorCube(picture, static_cast<int>(cube->dimension), cube->data.data(), cube->data.size());
   if (strength >= 1) return cubed;
   return filters.mix(picture, cubed, strength);
 }

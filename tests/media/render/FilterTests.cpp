@@ -337,6 +337,62 @@ TEST_F(FilterTest, TheColourCubeLooksUpTrilinearlyInRec709Values) {
   std::vector<float> identity{0, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0, 1, 1, 1, 0, 1,
                               0, 0, 1, 1, 1, 0, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1};
   expectClose(filters.colorCube(up(a), 2, identity), a);
+  // Another cube of the same size is read, not the one kept from before.
+  std::vector<float> inverted(identity.size());
+  for (size_t i = 0; i < identity.size(); ++i) inverted[i] = i % 4 == 3 ? 1 : 1 - identity[i];
+  Pic flipped = perPixel([&](int x, int y) {
+    auto c = a.at(x, y);
+    auto s = straight(c);
+    std::array<float, 4> r{0, 0, 0, c[3]};
+    for (int i = 0; i < 3; ++i) r[i] = float(from709(1 - std::clamp(to709(s[i]), 0.0, 1.0)) * c[3]);
+    return r;
+  });
+  expectClose(filters.colorCube(up(a), 2, inverted), flipped);
+}
+
+TEST_F(FilterTest, TheOnePassGlowAndGrainAgreeWithTheFiltersTheyStandFor) {
+  // The separate filters store every step in half floats; the joined passes
+  // do not, so they agree to within those steps' rounding.
+  auto expectAgree = [](const GLImage& joined, const GLImage& separate) {
+    std::vector<float> got = joined.floats(), want = separate.floats();
+    ASSERT_EQ(got.size(), want.size());
+    int bad = 0;
+    for (size_t i = 0; i < got.size() && bad < 5; ++i)
+      if (!(std::fabs(got[i] - want[i]) <= 4e-3)) {
+        ++bad;
+        ADD_FAILURE() << "pixel " << (i / 4) % W << "," << (i / 4) / W << " channel " << i % 4 << ": joined " << got[i]
+                      << ", separate " << want[i];
+      }
+  };
+  const std::array<Color, 4> rows{Color{0.7f, 2.3f, 0.2f, 0}, Color{0.25f, 0.8f, 0.08f, 0},
+                                  Color{0.08f, 0.28f, 0.03f, 0}, Color{0, 0, 0, 1}};
+  const Color bias{-1.9f, -0.7f, -0.23f, 0};
+  const Rect frame{1, 1, 10, 6};
+  Pic opaque = stored(randomPic(4, true));
+  for (Pic* picture : {&a, &opaque})
+    for (double sigma : {0.0, 1.5, 20.0}) {
+      SCOPED_TRACE(testing::Message() << "sigma " << sigma << (picture == &a ? ", translucent" : ", opaque"));
+      GLImage p = filters.toRec709(up(*picture));
+      GLImage bright = filters.colorClamp(filters.colorMatrix(p, rows, bias));
+      GLImage glow = filters.crop(filters.gaussianBlur(bright, sigma, true), frame);
+      expectAgree(filters.glow709(up(*picture), rows, bias, sigma, frame),
+                  filters.fromRec709(filters.join(Filters::Join::screen, glow, p)));
+    }
+
+  std::vector<float> lift(65), lower(65);
+  for (int i = 0; i <= 64; ++i) {
+    double t = i / 64.0;
+    lift[size_t(i)] = float(t + 0.64 * t * (1 - t));
+    lower[size_t(i)] = float(t - 0.64 * t * (1 - t));
+  }
+  for (Pic* picture : {&a, &opaque})
+    for (double scale : {1.0, 2.6}) {
+      SCOPED_TRACE(testing::Message() << "scale " << scale << (picture == &a ? ", translucent" : ", opaque"));
+      GLImage n = filters.crop(filters.noise({1, 1}, scale, {17, 301}), frame);
+      GLImage p = filters.toRec709(up(*picture));
+      expectAgree(filters.grain709(up(*picture), {1, 1}, scale, {17, 301}, frame, lift, lower),
+                  filters.fromRec709(filters.blendWithMask(filters.curve(p, lift), filters.curve(p, lower), n)));
+    }
 }
 
 TEST(WhiteBalance, NeutralIsIdentityAndWarmerTargetsWarm) {

@@ -160,6 +160,7 @@ Filters::Filters(int width, int height) : width_(width), height_(height) {
 
 Filters::~Filters() {
   if (encoded_) glDeleteTextures(1, &encoded_);
+  if (cube_) glDeleteTextures(1, &cube_);
   if (packed_) glDeleteTextures(1, &packed_);
   for (auto& [name, p] : programs_) glDeleteProgram(p);
   glDeleteVertexArrays(1, &vertexArray_);
@@ -240,6 +241,10 @@ GLImage Filters::color(const Color& c) {
 }
 
 GLImage Filters::crop(const GLImage& in, const Rect& r) {
+  // A rectangle over the whole picture keeps every pixel: no pass.
+  if (in.width() == width_ && in.height() == height_ && r.x <= 0 && r.y <= 0 && r.x + r.width >= in.width() &&
+      r.y + r.height >= in.height())
+    return in;
   unsigned p = program("crop", R"(
 uniform vec4 uRect;
 void main() {
@@ -519,7 +524,12 @@ void main() {
 }
 
 GLImage Filters::colorCube(const GLImage& in, int dimension, const std::vector<float>& data) {
-  if (dimension < 2 || dimension > 256 || data.size() != size_t(dimension) * dimension * dimension * 4) return in;
+  return colorCube(in, dimension, data.data(), data.size() * sizeof(float));
+}
+
+GLImage Filters::colorCube(const GLImage& in, int dimension, const void* data, size_t bytes) {
+  if (dimension < 2 || dimension > 256 || bytes != size_t(dimension) * dimension * dimension * 4 * sizeof(float))
+    return in;
   unsigned p = program("colorCube", R"(
 uniform highp sampler3D uCube;
 uniform int uSize;
@@ -538,20 +548,27 @@ void main() {
   r = vec3(from709(r.r), from709(r.g), from709(r.b));
   outColor = vec4(r * c.a, c.a);
 })");
-  GLuint texture = 0;
-  glGenTextures(1, &texture);
+  const auto* first = static_cast<const unsigned char*>(data);
+  const bool same = cube_ && cubeDimension_ == dimension && cubeBytes_.size() == bytes &&
+                    std::equal(cubeBytes_.begin(), cubeBytes_.end(), first);
   glActiveTexture(GL_TEXTURE3);
-  glBindTexture(GL_TEXTURE_3D, texture);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA32F, dimension, dimension, dimension, 0, GL_RGBA, GL_FLOAT, data.data());
-  glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  if (!same) {
+    if (!cube_) glGenTextures(1, &cube_);
+    glBindTexture(GL_TEXTURE_3D, cube_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA32F, dimension, dimension, dimension, 0, GL_RGBA, GL_FLOAT, data);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    cubeBytes_.assign(first, first + bytes);
+    cubeDimension_ = dimension;
+  } else {
+    glBindTexture(GL_TEXTURE_3D, cube_);
+  }
   glUseProgram(p);
   glUniform1i(glGetUniformLocation(p, "uCube"), 3);
   glUniform1i(glGetUniformLocation(p, "uSize"), dimension);
   GLImage out = target(in);
   draw(p, out, {in});
-  glDeleteTextures(1, &texture);
   return out;
 }
 
@@ -652,6 +669,117 @@ void main() {
   glUniform1i(glGetUniformLocation(grow, "uHold"), heldEdges ? 1 : 0);
   GLImage out = target(in);
   draw(grow, out, {small});
+  return out;
+}
+
+GLImage Filters::glow709(const GLImage& in, const std::array<Color, 4>& rows, const Color& bias, double sigma,
+                         const Rect& frame) {
+  // The bright parts are worked out while shrinking, so that only the small
+  // picture is stored and blurred.
+  int k = 1;
+  const bool blur = sigma > 0.01;
+  while (blur && sigma / (2 * k) >= 4 && k < 64) k *= 2;
+  unsigned shrink = program("glowShrink", R"(
+uniform int uK;
+uniform vec4 uR, uG, uB, uA, uBias;
+vec4 bright(vec4 c) {
+  vec3 s = straight(c);
+  vec4 e = vec4(to709(s.r), to709(s.g), to709(s.b), c.a);
+  vec4 o = vec4(dot(uR, e), dot(uG, e), dot(uB, e), dot(uA, e)) + uBias;
+  float a = clamp(o.a, 0.0, 1.0);
+  return a > 0.0 ? vec4(clamp(o.rgb, 0.0, 1.0) * a, a) : vec4(0.0);
+}
+void main() {
+  ivec2 base = ivec2(gl_FragCoord.xy) * uK;
+  ivec2 last = textureSize(uIn0, 0) - 1;
+  vec4 sum = vec4(0.0);
+  for (int y = 0; y < uK; ++y)
+    for (int x = 0; x < uK; ++x) sum += bright(texelFetch(uIn0, min(base + ivec2(x, y), last), 0));
+  outColor = sum / float(uK * uK);
+})");
+  glUseProgram(shrink);
+  glUniform1i(glGetUniformLocation(shrink, "uK"), k);
+  setVec4(shrink, "uR", rows[0]);
+  setVec4(shrink, "uG", rows[1]);
+  setVec4(shrink, "uB", rows[2]);
+  setVec4(shrink, "uA", rows[3]);
+  setVec4(shrink, "uBias", bias);
+  GLImage small = GLImage::fromFloats((in.width() + k - 1) / k, (in.height() + k - 1) / k, nullptr);
+  draw(shrink, small, {in});
+  if (blur) {
+    double rest = k == 1 ? sigma : std::sqrt(std::max(sigma * sigma - (double(k) * k - 1) / 12, 0.25)) / k;
+    small = separableBlur(small, rest, true);
+  }
+  unsigned join = program("glowJoin", R"(
+uniform float uK;
+uniform vec4 uFrame;
+void main() {
+  vec2 h = gl_FragCoord.xy;
+  vec4 g = vec4(0.0);
+  if (h.x >= uFrame.x && h.y >= uFrame.y && h.x < uFrame.x + uFrame.z && h.y < uFrame.y + uFrame.w)
+    g = bilinear(uIn1, clamp(h / uK, vec2(0.5), vec2(textureSize(uIn1, 0)) - 0.5));
+  vec4 c = here0();
+  vec3 s = straight(c);
+  vec4 b = vec4(vec3(to709(s.r), to709(s.g), to709(s.b)) * c.a, c.a);
+  vec4 o = g + b - g * b;
+  vec3 u = straight(o);
+  outColor = vec4(vec3(from709(u.r), from709(u.g), from709(u.b)) * o.a, o.a);
+})");
+  glUseProgram(join);
+  glUniform1f(glGetUniformLocation(join, "uK"), float(k));
+  setRect(join, "uFrame", frame);
+  GLImage out = target();
+  draw(join, out, {in, small});
+  return out;
+}
+
+GLImage Filters::grain709(const GLImage& in, Vec2 origin, double scale, Vec2 offset, const Rect& frame,
+                          const std::vector<float>& up, const std::vector<float>& down) {
+  if (up.size() != 65 || down.size() != 65) {
+    GLImage n = crop(noise(origin, scale, offset), frame);
+    GLImage p = toRec709(in);
+    return fromRec709(blendWithMask(curve(p, up), curve(p, down), n));
+  }
+  unsigned p = program("grain709", R"(
+uniform vec2 uOrigin, uOffset;
+uniform float uScale;
+uniform vec4 uFrame;
+uniform float uUp[65], uDown[65];
+uint hashed(uvec2 q) {
+  uint h = q.x * 0x8da6b343u ^ q.y * 0xd8163841u;
+  h ^= h >> 16; h *= 0x7feb352du; h ^= h >> 15; h *= 0x846ca68bu; h ^= h >> 16;
+  return h;
+}
+// Both curves read at once: they share their points' places.
+vec2 through(float v) {
+  float x = clamp(v, 0.0, 1.0) * 64.0;
+  int i = min(int(floor(x)), 63);
+  float f = x - float(i);
+  return vec2(mix(uUp[i], uUp[i + 1], f), mix(uDown[i], uDown[i + 1], f));
+}
+void main() {
+  vec2 h = gl_FragCoord.xy;
+  float m = 0.0;
+  if (h.x >= uFrame.x && h.y >= uFrame.y && h.x < uFrame.x + uFrame.z && h.y < uFrame.y + uFrame.w) {
+    ivec2 cell = ivec2(floor((h - uOrigin) / uScale)) + ivec2(uOffset);
+    float v = float(hashed(uvec2(cell)) >> 8) / 16777216.0;
+    m = clamp(dot(vec3(v), vec3(0.2126, 0.7152, 0.0722)), 0.0, 1.0);
+  }
+  vec4 c = here0();
+  vec3 s = straight(c);
+  vec2 r = through(to709(s.r)), g = through(to709(s.g)), b = through(to709(s.b));
+  vec3 t = mix(vec3(r.y, g.y, b.y), vec3(r.x, g.x, b.x), m);
+  outColor = c.a > 0.0 ? vec4(vec3(from709(t.r), from709(t.g), from709(t.b)) * c.a, c.a) : vec4(vec3(0.0), c.a);
+})");
+  glUseProgram(p);
+  setVec2(p, "uOrigin", origin[0], origin[1]);
+  setVec2(p, "uOffset", offset[0], offset[1]);
+  setFloat(p, "uScale", scale);
+  setRect(p, "uFrame", frame);
+  glUniform1fv(glGetUniformLocation(p, "uUp"), 65, up.data());
+  glUniform1fv(glGetUniformLocation(p, "uDown"), 65, down.data());
+  GLImage out = target();
+  draw(p, out, {in});
   return out;
 }
 

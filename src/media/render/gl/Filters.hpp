@@ -95,6 +95,21 @@ public:
   // Each pixel, taken into Rec. 709 values, looked up trilinearly and taken
   // back. `data`: dimension³ RGBA floats, red fastest, then green, then blue.
   GLImage colorCube(const GLImage& in, int dimension, const std::vector<float>& data);
+  // The same from `bytes` bytes of those floats; the cube last drawn with is
+  // kept, so a run of frames graded alike uploads it once.
+  GLImage colorCube(const GLImage& in, int dimension, const void* data, size_t bytes);
+
+  // A whole look filter in one or two passes, each pixel worked out in
+  // full precision without the in-between pictures the separate filters
+  // would store. Both take straight colour into Rec. 709 values first and
+  // back out last, as toRec709 … fromRec709 around the separate filters.
+  // The glow: colorClamp(colorMatrix(p, rows, bias)) blurred by `sigma` with
+  // held edges, kept within `frame` and screened over p.
+  GLImage glow709(const GLImage& in, const std::array<Color, 4>& rows, const Color& bias, double sigma,
+                  const Rect& frame);
+  // The grain: blendWithMask(curve(p, up), curve(p, down), crop(noise(...), frame)).
+  GLImage grain709(const GLImage& in, Vec2 origin, double scale, Vec2 offset, const Rect& frame,
+                   const std::vector<float>& up, const std::vector<float>& down);
 
   // Space.
   // Held edges: reads past the picture's texture repeat its edge pixels, as
@@ -145,6 +160,9 @@ private:
   unsigned framebuffer_ = 0, vertexArray_ = 0;
   std::map<std::string, unsigned> programs_;
   unsigned encoded_ = 0, packed_ = 0;
+  unsigned cube_ = 0;
+  std::vector<unsigned char> cubeBytes_;
+  int cubeDimension_ = 0;
   int encodedSize_[2] = {0, 0}, packedSize_[2] = {0, 0};
 };
 
