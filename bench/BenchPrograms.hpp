@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -81,6 +82,37 @@ inline std::filesystem::path scratchFolder(const std::string& name) {
   std::string pattern = (std::filesystem::temp_directory_path() / ("korvessan-bench-" + name + "-XXXXXX")).string();
   if (!::mkdtemp(pattern.data())) std::abort();
   return pattern;
+}
+
+// A 1920×1080, 24 fps H.264 movie in Rec. 709 of an ffmpeg test pattern
+// ("testsrc2", "testsrc"), made once: a file already there is kept.
+inline std::filesystem::path testMovie(const std::filesystem::path& file, double seconds,
+                                       const std::string& pattern = "testsrc2") {
+  if (std::filesystem::exists(file)) return file;
+  char duration[32];
+  std::snprintf(duration, sizeof duration, "%g", seconds);
+  runQuietly({"ffmpeg",
+              "-v",
+              "error",
+              "-y",
+              "-f",
+              "lavfi",
+              "-i",
+              pattern + "=size=1920x1080:rate=24:duration=" + duration,
+              "-c:v",
+              "libx264",
+              "-preset",
+              "veryfast",
+              "-pix_fmt",
+              "yuv420p",
+              "-colorspace",
+              "bt709",
+              "-color_primaries",
+              "bt709",
+              "-color_trc",
+              "bt709",
+              file.string()});
+  return file;
 }
 
 }  // namespace korvessan::bench

@@ -38,30 +38,7 @@ const fs::path& folder() {
 
 // 1920×1080, 24 fps, 4 s of a moving test pattern.
 fs::path source(const std::string& name, const std::string& pattern) {
-  fs::path p = folder() / name;
-  if (fs::exists(p)) return p;
-  runQuietly({"ffmpeg",
-              "-v",
-              "error",
-              "-y",
-              "-f",
-              "lavfi",
-              "-i",
-              pattern + "=size=1920x1080:rate=24:duration=4",
-              "-c:v",
-              "libx264",
-              "-preset",
-              "veryfast",
-              "-pix_fmt",
-              "yuv420p",
-              "-colorspace",
-              "bt709",
-              "-color_primaries",
-              "bt709",
-              "-color_trc",
-              "bt709",
-              p.string()});
-  return p;
+  return testMovie(folder() / name, 4, pattern);
 }
 
 enum Kind { plain, graded, dissolve, zoom };

@@ -70,28 +70,7 @@ BENCHMARK(BM_FFmpegLut3dLoad65)->Unit(benchmark::kMillisecond);
 const fs::path& source() {
   static fs::path path = [] {
     fs::path p = folder() / "a.mov";
-    runQuietly({"ffmpeg",
-                "-v",
-                "error",
-                "-y",
-                "-f",
-                "lavfi",
-                "-i",
-                "testsrc2=size=1920x1080:rate=24:duration=1",
-                "-c:v",
-                "libx264",
-                "-preset",
-                "veryfast",
-                "-pix_fmt",
-                "yuv420p",
-                "-colorspace",
-                "bt709",
-                "-color_primaries",
-                "bt709",
-                "-color_trc",
-                "bt709",
-                p.string()});
-    return p;
+    return testMovie(p, 1);
   }();
   return path;
 }

@@ -71,28 +71,7 @@ fs::path source(const std::string& pattern, int seconds) {
 const fs::path& source1080() {
   static fs::path path = [] {
     fs::path p = folder() / "source1080.mov";
-    runQuietly({"ffmpeg",
-                "-v",
-                "error",
-                "-y",
-                "-f",
-                "lavfi",
-                "-i",
-                "testsrc2=size=1920x1080:rate=24:duration=4",
-                "-c:v",
-                "libx264",
-                "-preset",
-                "veryfast",
-                "-pix_fmt",
-                "yuv420p",
-                "-colorspace",
-                "bt709",
-                "-color_primaries",
-                "bt709",
-                "-color_trc",
-                "bt709",
-                p.string()});
-    return p;
+    return testMovie(p, 4);
   }();
   return path;
 }
