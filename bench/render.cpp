@@ -41,30 +41,7 @@ const fs::path& folder() {
 
 // 1920×1080, 24 fps, `seconds` of a moving test pattern.
 fs::path source(const std::string& pattern, int seconds) {
-  fs::path p = folder() / (pattern + "-" + std::to_string(seconds) + ".mov");
-  if (fs::exists(p)) return p;
-  runQuietly({"ffmpeg",
-              "-v",
-              "error",
-              "-y",
-              "-f",
-              "lavfi",
-              "-i",
-              pattern + "=size=1920x1080:rate=24:duration=" + std::to_string(seconds),
-              "-c:v",
-              "libx264",
-              "-preset",
-              "veryfast",
-              "-pix_fmt",
-              "yuv420p",
-              "-colorspace",
-              "bt709",
-              "-color_primaries",
-              "bt709",
-              "-color_trc",
-              "bt709",
-              p.string()});
-  return p;
+  return testMovie(folder() / (pattern + "-" + std::to_string(seconds) + ".mov"), seconds, pattern);
 }
 
 // 1920×1080, 24 fps, 4 s of moving test pattern.
