@@ -150,7 +150,16 @@ TEST(SampleFilmWindow, MakeRunOpensTheCutRoomAndEndsOnSIGTERMWithTheTakesKept) {
       240,
       [&] {
         if (onDisplay(display, "import", {"-window", "root", shot.string()}).termination.status != 0) return false;
-        read = onDisplay(display, "tesseract", {shot.string(), "-", "--psm", "11"}).output;
+        // The titlebar and the notes side read on their own: beside a drawn
+        // frame of colour bars the reader misses the titlebar's small words.
+        read.clear();
+        for (const char* part : {"1280x80+0+0", "420x1024+860+0"}) {
+          const fs::path piece = own / "piece.png";
+          if (onDisplay(display, "convert", {shot.string(), "-crop", part, "+repage", piece.string()})
+                  .termination.status != 0)
+            return false;
+          read += onDisplay(display, "tesseract", {piece.string(), "-", "--psm", "11"}).output + "\n";
+        }
         return shows("Launch film") && shows("Notes on Assembly");
       },
       ended);
