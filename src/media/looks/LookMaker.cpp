@@ -218,7 +218,18 @@ std::optional<LookMaker::Picture> LookMaker::image(const fs::path& file) {
   return picture;
 }
 
-void LookMaker::writePNG(const Picture& picture, const fs::path& to) {
+namespace {
+
+// A Rec. 709 value (the pure 2.4 power these pictures use) as sRGB encodes it.
+double sRGBFrom709(double v) {
+  double linear = std::pow(clamp01(v), 2.4);
+  return linear <= 0.0031308 ? linear * 12.92 : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+}
+
+}  // namespace
+
+void LookMaker::writePNG(const Picture& picture, const fs::path& to, std::optional<StillSpace> space) {
+  bool sRGB = space == StillSpace::sRGB;
   std::error_code error;
   fs::create_directories(to.parent_path(), error);
   if (error) store::throwFileError("make the folder", to.parent_path(), error.value());
@@ -227,14 +238,16 @@ void LookMaker::writePNG(const Picture& picture, const fs::path& to) {
     throw KorvessanError("image_write_failed", "The picture to write as " + to.filename().string() + " is empty.");
   std::vector<uint8_t> rgba(static_cast<size_t>(picture.width) * picture.height * 4);
   for (size_t p = 0, n = static_cast<size_t>(picture.width) * picture.height; p < n; ++p) {
-    for (int c = 0; c < 3; ++c)
-      rgba[p * 4 + c] = static_cast<uint8_t>(std::lround(clamp01(picture.rgb[p * 3 + c]) * 255));
+    for (int c = 0; c < 3; ++c) {
+      double v = picture.rgb[p * 3 + c];
+      rgba[p * 4 + c] = static_cast<uint8_t>(std::lround(clamp01(sRGB ? sRGBFrom709(v) : v) * 255));
+    }
     rgba[p * 4 + 3] = 255;
   }
   vips::start();
   Unref<VipsImage> image{
       vips_image_new_from_memory(rgba.data(), rgba.size(), picture.width, picture.height, 4, VIPS_FORMAT_UCHAR)};
-  if (!image.object || vips_pngsave(image.object, to.c_str(), nullptr) != 0) {
+  if (!image.object || vips_pngsave(image.object, to.c_str(), "profile", sRGB ? "srgb" : "none", nullptr) != 0) {
     std::string problem = vips_error_buffer();
     vips_error_clear();
     throw KorvessanError("image_write_failed", "Couldn't write " + to.string() + ": " + problem);

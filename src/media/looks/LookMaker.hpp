@@ -60,9 +60,14 @@ std::vector<StillPick> picks(const Sequence& sequence, const std::map<std::strin
                              int64_t count);
 // A still as its orientation says it stands; none when it can't be read.
 std::optional<Picture> image(const std::filesystem::path& file);
-// An 8-bit RGBA PNG in Rec. 709, its folder made first. Throws "file_error"
-// or "image_write_failed".
-void writePNG(const Picture& picture, const std::filesystem::path& to);
+// The spaces a still can be written in. Pictures here are in Rec. 709; grey
+// is no RGB space, so a still asked for in grey is written in Rec. 709.
+enum class StillSpace { rec709, sRGB, grey };
+
+// An 8-bit RGBA PNG in `space` (Rec. 709 when absent), its folder made
+// first; an sRGB file carries the sRGB profile, a Rec. 709 one none. Throws
+// "file_error" or "image_write_failed".
+void writePNG(const Picture& picture, const std::filesystem::path& to, std::optional<StillSpace> space = std::nullopt);
 
 }  // namespace LookMaker
 }  // namespace korvessan

@@ -166,5 +166,34 @@ TEST(LookMaker, StillsAreReadUprightAndWrittenAsPNG) {
   EXPECT_NEAR(read->rgb[2], 0.0, 0.01);
 }
 
+// A still is written in the space asked for: Rec. 709 values as they are
+// (also for grey, which is no RGB space), sRGB re-encoded and tagged so.
+TEST(LookMaker, StillsAreWrittenInTheSpaceAsked) {
+  TestFolder temp;
+  LookMaker::Picture grey{2, 1, {0.5f, 0.5f, 0.5f, 0.0f, 1.0f, 0.0f}};
+  struct Case {
+    const char* name;
+    std::optional<LookMaker::StillSpace> space;
+    int mid;  // the grey pixel's byte
+    bool profile;
+  };
+  // 0.5 in Rec. 709 is linear 0.1895, which sRGB encodes as 0.4725.
+  for (const Case& c :
+       {Case{"absent", std::nullopt, 128, false}, Case{"rec709", LookMaker::StillSpace::rec709, 128, false},
+        Case{"grey", LookMaker::StillSpace::grey, 128, false}, Case{"sRGB", LookMaker::StillSpace::sRGB, 120, true}}) {
+    SCOPED_TRACE(c.name);
+    fs::path out = temp / (std::string(c.name) + ".png");
+    LookMaker::writePNG(grey, out, c.space);
+    auto raw = subprocess::runProgram(
+        {"ffmpeg", "-v", "error", "-i", out.string(), "-f", "rawvideo", "-pix_fmt", "rgba", "-"}, "");
+    ASSERT_EQ(raw.out.size(), 8u);
+    EXPECT_NEAR(static_cast<uint8_t>(raw.out[0]), c.mid, 1);
+    EXPECT_EQ(static_cast<uint8_t>(raw.out[5]), 255);  // full green stays full
+    std::ifstream file(out, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), {});
+    EXPECT_EQ(bytes.find("iCCP") != std::string::npos, c.profile);
+  }
+}
+
 }  // namespace
 }  // namespace korvessan
