@@ -1,6 +1,7 @@
 #include "core/store/SharedSettings.hpp"
 
 #include "core/KorvessanError.hpp"
+#include "core/made/Overrides.hpp"
 #include "core/support/KorvessanPaths.hpp"
 
 #include <fcntl.h>
@@ -293,6 +294,19 @@ std::int64_t renderWorkerMemoryLimit() {
   std::optional<std::int64_t> stored = defaults()->integer(Key::renderWorkerMemory);
   if (!stored || *stored < 256 || *stored > (std::int64_t{1} << 20)) return 4096 * megabyte;
   return *stored * megabyte;
+}
+
+double spendAskAbove() {
+  if (const auto& limits = OpenRouter::overrides().limits) return limits->askAbove;
+  return defaults()->number(SpendKey::askAbove).value_or(5);
+}
+
+std::optional<double> spendStopAt() {
+  if (const auto& limits = OpenRouter::overrides().limits) return limits->stopAt;
+  std::optional<double> stored = defaults()->number(SpendKey::stopAt);
+  if (!stored) return 50;
+  if (*stored <= 0) return std::nullopt;
+  return stored;
 }
 
 void adopt(const std::vector<std::string>& keys, const SettingsStore& other) {

@@ -82,6 +82,22 @@ inline constexpr std::string_view loudnessTarget = "loudnessTarget";
 inline constexpr std::string_view renderWorkerMemory = "renderWorkerMemoryMB";
 }  // namespace Key
 
+namespace SpendKey {
+inline constexpr std::string_view askAbove = "spendAskAbovePerTurnover";
+inline constexpr std::string_view stopAt = "spendStopAtPerMonth";
+}  // namespace SpendKey
+
+// What the settings offer; a cap of 0 stands for none.
+inline constexpr std::array<double, 5> askAboveChoices = {1, 5, 10, 25, 50};
+inline constexpr std::array<double, 5> stopAtChoices = {25, 50, 100, 250, 0};
+
+// The spending limits, read at every call: this thread's overrides when they
+// carry limits; else a stored number as it is (else 5) for the per-turnover
+// amount, and for the monthly cap a stored number above 0 (0 or below: no
+// cap; anything else: 50).
+double spendAskAbove();
+std::optional<double> spendStopAt();
+
 inline constexpr double truePeakCeiling = -1;
 inline constexpr double loudnessTolerance = 1;
 

@@ -1,0 +1,392 @@
+#include "core/made/SpendLedger.hpp"
+
+#include "core/assets/Files.hpp"
+#include "core/store/StoreSupport.hpp"
+#include "core/support/KorvessanPaths.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <ctime>
+
+namespace fs = std::filesystem;
+
+namespace korvessan {
+
+namespace {
+
+constexpr double slack = 0.005;
+
+[[noreturn]] void unavailable(const std::string& message) {
+  throw KorvessanError("ledger_unavailable", message);
+}
+
+// Halves away from zero, to whole cents.
+double cents(double dollars) {
+  return std::round(dollars * 100) / 100;
+}
+
+std::string dollars(double amount) {
+  char text[64];
+  std::snprintf(text, sizeof text, "$%.2f", cents(amount));
+  return text;
+}
+
+// The local time `months` calendar months before `now`, the day held to the
+// target month's length (31 March less one month is the last of February).
+double monthsBefore(double now, int months) {
+  std::time_t t = static_cast<std::time_t>(std::floor(now));
+  std::tm local{};
+  if (!localtime_r(&t, &local)) return 0;
+  int month = local.tm_year * 12 + local.tm_mon - months;
+  local.tm_year = month / 12;
+  local.tm_mon = month % 12;
+  if (local.tm_mon < 0) {
+    local.tm_mon += 12;
+    local.tm_year -= 1;
+  }
+  std::tm last = local;
+  last.tm_mon += 1;
+  last.tm_mday = 0;  // the day before the next month's first
+  last.tm_hour = 12;
+  last.tm_isdst = -1;
+  std::mktime(&last);
+  local.tm_mday = std::min(local.tm_mday, last.tm_mday);
+  local.tm_isdst = -1;
+  std::time_t back = std::mktime(&local);
+  return back == static_cast<std::time_t>(-1) ? 0 : static_cast<double>(back) + (now - std::floor(now));
+}
+
+// The raw element's date: its member "at" when that holds a number.
+std::optional<double> rawDate(const JSONValue& element) {
+  if (!element.is_object()) return std::nullopt;
+  auto at = element.find("at");
+  if (at == element.end() || !at->is_number()) return std::nullopt;
+  return at->get<double>();
+}
+
+SpendLedger::File readFile(const fs::path& path) {
+  auto cantRead = [&]() -> KorvessanError {
+    return KorvessanError("ledger_unavailable",
+                          "Korvessan can’t read its spend record (" + path.string() +
+                              "), so nothing that costs money is made until it can. Nothing in it was changed; "
+                              "ask the director to look at it.");
+  };
+  auto bytes = AssetFiles::read(path);
+  if (!bytes) throw cantRead();
+  JSONValue top;
+  try {
+    top = json::parse(*bytes);
+  } catch (const std::exception&) {
+    throw cantRead();
+  }
+  if (!top.is_object()) throw cantRead();
+  SpendLedger::File file;
+  auto list = top.find("entries");
+  if (list == top.end() || list->is_null()) return file;
+  if (!list->is_array()) throw cantRead();
+  for (const JSONValue& element : *list) {
+    try {
+      file.entries.push_back(decode<SpendEntry>(element));
+    } catch (const std::exception&) {
+      file.unread.push_back(element);
+    }
+  }
+  return file;
+}
+
+std::string encodeFile(const SpendLedger::File& file) {
+  JSONValue list = JSONValue::array();
+  for (const SpendEntry& entry : file.entries) list.push_back(encode(entry));
+  for (const JSONValue& raw : file.unread) list.push_back(raw);
+  JSONValue top = JSONValue::object();
+  top["entries"] = std::move(list);
+  return json::dump(top);
+}
+
+// An open lock file held exclusively; let go and closed however the scope ends.
+class LedgerLock {
+public:
+  explicit LedgerLock(const fs::path& file) {
+    fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ < 0) unavailable("Korvessan couldn’t open its spend record.");
+    while (::flock(fd_, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      ::close(fd_);
+      unavailable("Korvessan couldn’t lock its spend record.");
+    }
+  }
+  ~LedgerLock() {
+    ::flock(fd_, LOCK_UN);
+    ::close(fd_);
+  }
+  LedgerLock(const LedgerLock&) = delete;
+  LedgerLock& operator=(const LedgerLock&) = delete;
+
+private:
+  int fd_ = -1;
+};
+
+std::optional<size_t> indexOf(const std::vector<SpendEntry>& entries, const std::string& id) {
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (entries[i].id == id) return i;
+  return std::nullopt;
+}
+
+double usedUnder(const std::vector<SpendEntry>& entries, const std::string& questionID) {
+  double used = 0;
+  for (const SpendEntry& e : entries)
+    if (e.questionID == questionID) used += e.amount();
+  return used;
+}
+
+void checkBudget(const std::vector<SpendEntry>& others, const std::optional<std::string>& approvedBy,
+                 std::optional<double> budget, double estimate) {
+  if (!approvedBy || !budget) return;
+  double used = usedUnder(others, *approvedBy);
+  if (*budget + slack < used + estimate)
+    throw KorvessanError("spend_over_question", "The director agreed to about " + dollars(*budget) +
+                                                    " for that plan and " + dollars(used) +
+                                                    " of it is used; this would cost about " + dollars(estimate) +
+                                                    ". Ask again for the rest.");
+}
+
+SpendCheck verdict(const SpendLedger::File& file, const std::vector<SpendEntry>& others,
+                   const std::optional<std::string>& filmID, const std::optional<std::string>& turnoverID,
+                   double estimate, bool approved, bool priced, double askAbove, std::optional<double> stopAt,
+                   double now) {
+  double rawMonth = file.unreadSpent(SpendLedger::monthStart(now));
+  return SpendCheck::of(estimate, SpendLedger::turnoverSpent(others, filmID, turnoverID),
+                        SpendLedger::monthSpent(others, now) + rawMonth, askAbove, stopAt, approved, priced);
+}
+
+}  // namespace
+
+std::string_view spendGroup(SpendKind kind) {
+  switch (kind) {
+    case SpendKind::music:
+      return "Music";
+    case SpendKind::soundEffect:
+      return "Sound effects";
+    case SpendKind::voice:
+      return "Voice";
+    case SpendKind::still:
+      return "Stills";
+    case SpendKind::looking:
+      return "Looking at footage";
+    case SpendKind::checking:
+      return "Checking";
+    default:
+      return "New shots";
+  }
+}
+
+void toJSON(JSONValue& out, const SpendEntry& e) {
+  out = JSONValue::object();
+  put(out, "id", e.id);
+  put(out, "at", e.at);
+  put(out, "kind", e.kind);
+  put(out, "service", e.service);
+  put(out, "version", e.version);
+  put(out, "estimate", e.estimate);
+  put(out, "spend", e.spend);
+  put(out, "filmID", e.filmID);
+  put(out, "turnoverID", e.turnoverID);
+  put(out, "assetIDs", e.assetIDs);
+  put(out, "questionID", e.questionID);
+}
+
+void fromJSON(const JsonIn& in, SpendEntry& e) {
+  in.req("id", e.id);
+  in.req("at", e.at);
+  in.req("kind", e.kind);
+  in.req("service", e.service);
+  in.req("version", e.version);
+  in.req("estimate", e.estimate);
+  in.opt("spend", e.spend);
+  in.opt("filmID", e.filmID);
+  in.opt("turnoverID", e.turnoverID);
+  in.opt("assetIDs", e.assetIDs);
+  in.opt("questionID", e.questionID);
+}
+
+SpendCheck SpendCheck::of(double estimate, double turnoverSpent, double monthSpent, double askAbove,
+                          std::optional<double> stopAt, bool approved, bool priced) {
+  if (stopAt) {
+    if (*stopAt + slack < estimate + monthSpent) return cap(estimate, monthSpent, *stopAt);
+    if (!priced && monthSpent >= *stopAt - slack) return cap(estimate, monthSpent, *stopAt);
+  }
+  if (approved) return ok();
+  if (priced && estimate + turnoverSpent <= askAbove + slack) return ok();
+  return overLimit(estimate, turnoverSpent, askAbove);
+}
+
+double SpendLedger::File::unreadSpent(double since) const {
+  double total = 0;
+  for (const JSONValue& raw : unread) {
+    auto at = rawDate(raw);
+    if (at ? since > *at : since > 0) continue;
+    if (!raw.is_object()) continue;
+    auto spend = raw.find("spend");
+    auto estimate = raw.find("estimate");
+    if (spend != raw.end() && spend->is_number())
+      total += spend->get<double>();
+    else if (estimate != raw.end() && estimate->is_number())
+      total += estimate->get<double>();
+  }
+  return total;
+}
+
+fs::path SpendLedger::supportDirectory() {
+  return KorvessanPaths::applicationSupport();
+}
+
+fs::path SpendLedger::url() {
+  if (const auto& ledger = OpenRouter::overrides().ledger) return *ledger;
+  return supportDirectory() / "spend.json";
+}
+
+void SpendLedger::lockedFile(const std::function<void(File&)>& body) {
+  const fs::path path = url();
+  std::error_code made;
+  fs::create_directories(path.parent_path(), made);
+  if (made) store::throwFileError("make the folder", path.parent_path(), made.value());
+  LedgerLock lock(fs::path(path.string() + ".lock"));
+  File file;
+  std::error_code error;
+  if (fs::exists(fs::symlink_status(path, error))) file = readFile(path);
+  const std::vector<SpendEntry> before = file.entries;
+  body(file);
+  if (file.entries == before) return;
+  const double cutoff = monthsBefore(static_cast<double>(std::time(nullptr)), 13);
+  std::erase_if(file.entries, [&](const SpendEntry& e) { return e.at < cutoff; });
+  std::erase_if(file.unread, [&](const JSONValue& raw) {
+    auto at = rawDate(raw);
+    return at && *at < cutoff;
+  });
+  AssetFiles::writeAtomically(path, encodeFile(file));
+}
+
+void SpendLedger::record(const SpendEntry& entry) {
+  transaction([&](std::vector<SpendEntry>& entries) { entries.push_back(entry); });
+}
+
+std::vector<SpendEntry> SpendLedger::entries() {
+  try {
+    return transaction([](std::vector<SpendEntry>& entries) { return entries; });
+  } catch (...) {
+    return {};
+  }
+}
+
+double SpendLedger::monthStart(double now) {
+  std::time_t t = static_cast<std::time_t>(std::floor(now));
+  std::tm local{};
+  if (!localtime_r(&t, &local)) return 0;
+  local.tm_mday = 1;
+  local.tm_hour = local.tm_min = local.tm_sec = 0;
+  local.tm_isdst = -1;
+  std::time_t first = std::mktime(&local);
+  return first == static_cast<std::time_t>(-1) ? 0 : static_cast<double>(first);
+}
+
+std::vector<SpendEntry> SpendLedger::month(const std::vector<SpendEntry>& entries, double now) {
+  const double start = monthStart(now);
+  std::vector<SpendEntry> out;
+  for (const SpendEntry& e : entries)
+    if (e.at >= start) out.push_back(e);
+  return out;
+}
+
+double SpendLedger::monthSpent(const std::vector<SpendEntry>& entries, double now) {
+  double total = 0;
+  for (const SpendEntry& e : month(entries, now)) total += e.amount();
+  return total;
+}
+
+double SpendLedger::turnoverSpent(const std::vector<SpendEntry>& entries, const std::optional<std::string>& filmID,
+                                  const std::optional<std::string>& turnoverID) {
+  if (!turnoverID) return 0;
+  double total = 0;
+  for (const SpendEntry& e : entries)
+    if (e.turnoverID == turnoverID && e.filmID == filmID) total += e.amount();
+  return total;
+}
+
+std::vector<std::pair<std::string, double>> SpendLedger::byGroup(const std::vector<SpendEntry>& entries, double now) {
+  const auto inMonth = month(entries, now);
+  std::vector<std::pair<std::string, double>> out;
+  for (std::string_view group : spendGroups) {
+    double total = 0;
+    for (const SpendEntry& e : inMonth)
+      if (spendGroup(e.kind) == group) total += e.amount();
+    if (total > 0.0049) out.emplace_back(std::string(group), total);
+  }
+  return out;
+}
+
+double SpendLedger::budget(double estimate) {
+  return cents(estimate * 1.1);
+}
+
+SpendCheck SpendLedger::reserve(const SpendEntry& entry, const std::optional<std::string>& approvedBy,
+                                std::optional<double> budget, bool priced, double askAbove,
+                                std::optional<double> stopAt, double now) {
+  SpendCheck answer;
+  lockedFile([&](File& file) {
+    checkBudget(file.entries, approvedBy, budget, entry.estimate);
+    answer = verdict(file, file.entries, entry.filmID, entry.turnoverID, entry.estimate, approvedBy.has_value(), priced,
+                     askAbove, stopAt, now);
+    if (answer.verdict != SpendCheck::Verdict::ok) return;
+    SpendEntry pending = entry;
+    pending.spend.reset();
+    pending.questionID = approvedBy;
+    file.entries.push_back(std::move(pending));
+  });
+  return answer;
+}
+
+SpendCheck SpendLedger::adjust(const std::string& id, const std::string& version, double estimate, bool priced,
+                               const std::optional<std::string>& approvedBy, std::optional<double> budget,
+                               double askAbove, std::optional<double> stopAt, double now) {
+  SpendCheck answer;
+  lockedFile([&](File& file) {
+    auto at = indexOf(file.entries, id);
+    if (!at) unavailable("Korvessan lost its hold on that request’s spend.");
+    std::vector<SpendEntry> others = file.entries;
+    others.erase(others.begin() + static_cast<std::ptrdiff_t>(*at));
+    const SpendEntry& found = file.entries[*at];
+    checkBudget(others, approvedBy, budget, estimate);
+    answer = verdict(file, others, found.filmID, found.turnoverID, estimate, approvedBy.has_value(), priced, askAbove,
+                     stopAt, now);
+    if (answer.verdict != SpendCheck::Verdict::ok) return;
+    file.entries[*at].version = version;
+    file.entries[*at].estimate = estimate;
+  });
+  return answer;
+}
+
+void SpendLedger::settle(const std::string& id, std::optional<double> spend, const std::vector<std::string>& assetIDs) {
+  transaction([&](std::vector<SpendEntry>& entries) {
+    auto at = indexOf(entries, id);
+    if (!at) return;
+    entries[*at].spend = spend ? *spend : entries[*at].estimate;
+    entries[*at].assetIDs = assetIDs;
+  });
+}
+
+void SpendLedger::release(const std::string& id, std::optional<double> charged) {
+  transaction([&](std::vector<SpendEntry>& entries) {
+    auto at = indexOf(entries, id);
+    if (!at) return;
+    if (charged && *charged > 0)
+      entries[*at].spend = *charged;
+    else
+      entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(*at));
+  });
+}
+
+}  // namespace korvessan
