@@ -154,7 +154,8 @@ public:
     }
     cv::fillConvexPoly(mask, around, cv::Scalar(255));
     std::vector<cv::Point2f> from, to;
-    cv::goodFeaturesToTrack(seen_, from, 300, 0.01, 4, mask);
+    // A low quality floor: the frame's own sharp corners would otherwise drown the content's.
+    cv::goodFeaturesToTrack(seen_, from, 300, 0.002, 4, mask);
     if (from.size() < 8) return last;
     std::vector<unsigned char> status;
     std::vector<float> error;
