@@ -179,28 +179,11 @@ auto onVisionThreads(const std::string& name, Body body) -> decltype(body()) {
   });
 }
 
-class NoFaces : public vision::FaceDetector {
-public:
-  std::vector<vision::Face> rectangles(const vision::Picture&) override { throw missing(); }
-  std::vector<vision::Face> landmarks(const vision::Picture&, const std::vector<vision::Face>&) override {
-    throw missing();
-  }
-
-private:
-  static KorvessanError missing() {
-    return KorvessanError("detector_unavailable",
-                          "The face detector isn't installed (sudo apt install opencv-data libdlib-data).");
-  }
-};
-
 }  // namespace
 
 Engines standardEngines() {
   Engines e;
-  e.faces = []() -> vision::FaceDetector& {
-    thread_local NoFaces none;
-    return none;
-  };
+  e.faces = vision::threadFaceDetector;
   e.subjects = vision::threadSubjectFinder;
   e.rectangles = vision::threadRectangleDetector;
   e.tracker = vision::newRectangleTracker;
