@@ -88,8 +88,9 @@ std::vector<Quad> quads(const vision::Picture& picture, const Engines& engines) 
   return out;
 }
 
-std::optional<Quad> biggest(const std::vector<const vision::Picture*>& pictures, const Engines& engines) {
-  return onVisionThreads("the shot", [&]() -> std::optional<Quad> {
+std::optional<Quad> biggest(const std::vector<const vision::Picture*>& pictures, const Engines& engines,
+                            const std::string& name) {
+  return onVisionThreads(name, [&]() -> std::optional<Quad> {
     for (const vision::Picture* p : pictures) {
       std::vector<Quad> found = quads(*p, engines);
       if (!found.empty()) return found.front();
@@ -99,8 +100,8 @@ std::optional<Quad> biggest(const std::vector<const vision::Picture*>& pictures,
 }
 
 std::optional<Quad> start(const vision::Picture& picture, const std::optional<Corners>& corners,
-                          const Placement& placement, const Engines& engines) {
-  if (!corners) return biggest({&picture}, engines);
+                          const Placement& placement, const Engines& engines, const std::string& name) {
+  if (!corners) return biggest({&picture}, engines, name);
   Quad q;
   for (size_t i = 0; i < 4; ++i)
     q[i] = {((*corners)[i][0] - placement.x) / placement.width, ((*corners)[i][1] - placement.y) / placement.height};
@@ -183,7 +184,7 @@ ResolvedValues pin(const Clip& clip, const Clip& story, const MediaAsset& asset,
   auto placedAt = [&](double t) {
     return placement(story, size, frame, story.sourceTime(MediaTime::fromSeconds(t)).seconds());
   };
-  std::optional<Quad> first = start(pictures.front().image, corners, placedAt(times.front()), engines);
+  std::optional<Quad> first = start(pictures.front().image, corners, placedAt(times.front()), engines, asset.name);
   if (!first) noScreen(story.name);
 
   std::vector<const vision::Picture*> images;
@@ -226,8 +227,8 @@ ResolvedValues zoomThrough(const Clip& left, const MediaAsset& asset, double sec
   for (const FrameSample& p : pictures) times.push_back(leftStart + (p.t - sourceStart) / left.speed);
   const Placement placed = placement(
       left, Size{double(pictures.front().image.width), double(pictures.front().image.height)}, frame, std::nullopt);
-  std::optional<Quad> first = start(pictures.front().image, corners, placed, engines);
-  if (!first) first = biggest({&pictures[pictures.size() / 2].image, &pictures.back().image}, engines);
+  std::optional<Quad> first = start(pictures.front().image, corners, placed, engines, asset.name);
+  if (!first) first = biggest({&pictures[pictures.size() / 2].image, &pictures.back().image}, engines, asset.name);
   if (!first) noScreen(left.name);
   std::vector<const vision::Picture*> images;
   for (const FrameSample& p : pictures) images.push_back(&p.image);

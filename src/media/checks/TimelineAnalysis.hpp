@@ -107,9 +107,11 @@ struct Tracking {
 std::vector<Quad> quads(const vision::Picture& picture, const Engines& engines);
 double area(const Quad& quad);
 Quad quad(const vision::Rectangle& rectangle);
-std::optional<Quad> biggest(const std::vector<const vision::Picture*>& pictures, const Engines& engines);
+// `name` names the take in an engine's failure.
+std::optional<Quad> biggest(const std::vector<const vision::Picture*>& pictures, const Engines& engines,
+                            const std::string& name = "the shot");
 std::optional<Quad> start(const vision::Picture& picture, const std::optional<Corners>& corners,
-                          const Placement& placement, const Engines& engines);
+                          const Placement& placement, const Engines& engines, const std::string& name = "the shot");
 Placement placement(const Clip& clip, Size picture, Size frame, std::optional<double> at);
 Tracking follow(const Quad& start, const std::vector<const vision::Picture*>& pictures, const Engines& engines);
 Tracking following(const Quad& start, const std::vector<const vision::Picture*>& pictures, const Engines& engines);

@@ -151,6 +151,22 @@ TEST(FollowingASubject, TheFaceFirstChosenStaysChosenAndTheOffsetsKeepThePicture
   EXPECT_EQ(thirds.keys->at("y")[0].v, std::round((0.38 - 0.5) * 10000) / 10000);
 }
 
+TEST(FollowingASubject, TheSaliencyEngineFollowsABrightSubjectAcross) {
+  std::filesystem::path file = takes() / "Disc.mp4";
+  testing::ffmpeg({"-f", "lavfi", "-i", "color=c=black:s=320x180:r=10:d=4", "-vf",
+                   "format=gray,geq=lum='if(lt(hypot(X-(60+50*T)\\,Y-90)\\,22)\\,235\\,20)'", "-c:v", "libx264",
+                   "-preset", "ultrafast", "-pix_fmt", "yuv420p", file.string()});
+  MediaAsset disc = MediaInspector::inspect(file, std::nullopt);
+  disc.name = "Disc";
+  ResolvedValues got = TA::follow(disc, clipOf(disc, 0, 4), "subject", 2, std::nullopt, {1920, 1080});
+  ASSERT_TRUE(got.keys);
+  const auto& x = got.keys->at("x");
+  ASSERT_EQ(x.size(), 20u);
+  // The disc goes from 60 to 260 px of 320: the zoomed picture moves left to hold it.
+  EXPECT_GT(x.front().v, x.back().v + 0.3);
+  EXPECT_FALSE(got.warnings);
+}
+
 TEST(Stabilizing, SamplesAtTheRateWithinFourToFifteenAndCorrectsAJumpBack) {
   MediaAsset thirty = patternTake(takes(), "Thirty", 10, 30), two = patternTake(takes(), "Two", 10, 2);
   MediaAsset zero = thirty;

@@ -107,6 +107,17 @@ TEST(Pinning, LosingAQuarterOfThePicturesIsTheMostWithoutAWarning) {
   TA::pin(pinned, story, take, corners, hd, 30, {}, testing::standIns(nullptr, nullptr, &two, [](int) { return 1.0; }));
   EXPECT_EQ(two.looked, looked);
 
+  // An engine's own failure reaches the editor naming the take.
+  struct Broken : vision::RectangleDetector {
+    std::vector<vision::Rectangle> detect(const vision::Picture&, const vision::RectangleRequest&) override {
+      throw std::runtime_error("the detector fell over");
+    }
+  } broken;
+  auto failing = testing::standIns();
+  failing.rectangles = [&]() -> vision::RectangleDetector& { return broken; };
+  expectRefusal([&] { TA::pin(pinned, story, take, std::nullopt, hd, 30, {}, failing); }, "analysis_failed",
+                "Couldn't analyse the pictures of Shot: the detector fell over.");
+
   Clip later = pinned;
   later.start = MediaTime::fromSeconds(5);
   expectRefusal([&] { TA::pin(later, story, take, corners, hd, 30); }, "bad_argument", "Insert isn't over Shot.");
