@@ -205,8 +205,9 @@ std::vector<FrameSample> frames(const MediaAsset& asset, const MediaRange& range
     track = firstVideoTrack(*input);
     if (track) decoder = std::make_unique<FrameDecoder>(file, track->stream);
   } catch (const KorvessanError& e) {
-    if (e.code() == "media_stalled" || e.code() == "cancelled") throw;
+    if (e.code() == "media_stalled") throw;
   }
+  if (stop.stop_requested()) throw cancelled();
   if (!decoder) throw unreadable(asset);
 
   std::vector<FrameSample> out;

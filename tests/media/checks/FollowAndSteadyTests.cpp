@@ -63,7 +63,15 @@ TEST(TimelineFrames, SamplesAtMostTheRateAndSpreadsLongClipsOverTheCap) {
                 "Can't read frames from Ten.");
   std::stop_source stop;
   stop.request_stop();
-  EXPECT_THROW(TA::frames(ten, MediaRange::fromSeconds(0, 1), 5, 640, 10, stop.get_token()), KorvessanError);
+  expectRefusal([&] { TA::frames(ten, MediaRange::fromSeconds(0, 1), 5, 640, 10, stop.get_token()); }, "cancelled",
+                "The picture analysis was cancelled.");
+
+  // Pictures come upright: the quarter-turned take is taller than wide.
+  MediaAsset turned = MediaInspector::inspect(testing::fixture("rotated.mov"), std::nullopt);
+  auto upright = TA::frames(turned, MediaRange::fromSeconds(0, 0.5), 2, 640, 10);
+  ASSERT_FALSE(upright.empty());
+  EXPECT_EQ(upright[0].image.width, 72);
+  EXPECT_EQ(upright[0].image.height, 128);
 }
 
 vision::Box box(double cx, double cyUp, double size) {
@@ -136,6 +144,15 @@ TEST(FollowingASubject, TheFaceFirstChosenStaysChosenAndTheOffsetsKeepThePicture
   ResolvedValues flat =
       TA::follow(ten, clip, "face", 1, std::string("center"), {1920, 1080}, {}, testing::standIns(&two));
   for (const Keyframe& k : flat.keys->at("x")) EXPECT_EQ(k.v, 0);
+
+  // Upright footage in a wide frame at scale 2 is narrower than the frame: x stays 0 while y follows.
+  MediaAsset tall = patternTake(takes(), "Tall", 2, 10, "36x64");
+  testing::ScheduledFaces climbing;
+  climbing.at = [](int i) { return std::vector<vision::Box>{box(0.3, 0.3 + 0.04 * i, 0.2)}; };
+  ResolvedValues upright =
+      TA::follow(tall, clipOf(tall, 0, 2), "face", 2, std::nullopt, {1920, 1080}, {}, testing::standIns(&climbing));
+  for (const Keyframe& k : upright.keys->at("x")) EXPECT_EQ(k.v, 0);
+  EXPECT_GT(upright.keys->at("y").back().v, upright.keys->at("y").front().v + 0.2);
 
   // keepIn center with the face at 0.25 across: the picture moves right by 2 × 0.25 = 0.5, the room at scale 2.
   two.shown = 0;
