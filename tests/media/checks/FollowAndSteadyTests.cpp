@@ -271,6 +271,17 @@ TEST(BalanceMatch, MatchesItselfNearNeutralAndTakesOnTheReferencesOwnGrade) {
   EXPECT_EQ(matched.temperature, std::round(matched.temperature));
   EXPECT_EQ(matched.tint * 10, std::round(matched.tint * 10));
 
+  // A still as the reference is measured from its file.
+  MediaAsset still = MediaInspector::inspect(testing::fixture("still.png"), std::nullopt);
+  ASSERT_TRUE(still.isImage);
+  ColorGrade toStill = TA::matchBalance(bars, clip, still, clipOf(still, 0, 2));
+  EXPECT_GE(toStill.exposure, -5);
+  EXPECT_LE(toStill.exposure, 5);
+  EXPECT_GE(toStill.saturation, 0);
+  EXPECT_LE(toStill.saturation, 3);
+  still.path = (takes() / "gone.png").string();
+  EXPECT_THROW(TA::matchBalance(bars, clip, still, clipOf(still, 0, 2)), KorvessanError);
+
   // A target out of reach ends at its interval's end, never beyond.
   Clip bright = clip;
   bright.grade = ColorGrade{0, 1, 1, 0, 0};
