@@ -159,8 +159,11 @@ TEST(PictureEditServer, FollowSteadyPinPushAndMatchAreMeasuredAndCommitted) {
   // Over the jump (1–1.5 s of the take the content moves 60 px left) the correction moves the picture back right.
   const ClipEffect* steady = effectOf(after, "clip-jump", "stabilize");
   ASSERT_TRUE(steady && steady->keys);
-  for (const Keyframe& k : steady->keys->at("dx"))
-    if (k.t > 1.05 && k.t < 1.45) EXPECT_GT(k.v, 0.03) << k.t;
+  for (const Keyframe& k : steady->keys->at("dx")) {
+    if (k.t > 1.05 && k.t < 1.45) {
+      EXPECT_GT(k.v, 0.03) << k.t;
+    }
+  }
   // And the render steadies it: the jumped frame lands near the one before, unlike the plain copy.
   const JSONValue frames = film.frames({3.4, 4.2, 6.4, 7.2});
   ASSERT_EQ(frames.size(), 4u);
@@ -194,8 +197,11 @@ TEST(PictureEditServer, FollowSteadyPinPushAndMatchAreMeasuredAndCommitted) {
   EXPECT_NEAR(pushed->keys->at("scale").back().v, 640.0 / 340, 0.1);
 
   // The match gives the plain copy a grade of its own.
-  for (const Clip& c : after.sequences.front().clips)
-    if (c.id == "clip-plain") EXPECT_NE(c.grade, ColorGrade{});
+  for (const Clip& c : after.sequences.front().clips) {
+    if (c.id == "clip-plain") {
+      EXPECT_NE(c.grade, ColorGrade{});
+    }
+  }
 
   // A second server run reads the cached keys rather than measuring again.
   {

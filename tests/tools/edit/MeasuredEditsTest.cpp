@@ -110,8 +110,12 @@ TEST_F(MeasuredEdits, EachFunctionIsMeasuredOnlyWithinItsRules) {
     EXPECT_NE(e.code(), "measurement_unavailable");
   }
   // The stabilisation set anew keeps the keys it was measured with.
-  for (const Clip& c : store->read().sequences.front().clips)
-    if (c.id == "clip-St") EXPECT_EQ(c.effects->front().keys->at("dx").front().v, 0.01);
+  const Project after = store->read();
+  for (const Clip& c : after.sequences.front().clips) {
+    if (c.id == "clip-St") {
+      EXPECT_EQ(c.effects->front().keys->at("dx").front().v, 0.01);
+    }
+  }
 }
 
 }  // namespace
