@@ -241,22 +241,31 @@ void EditResolvers::resolve(EditOperation& op, const Project& project, const Seq
   if (name == "split" || name == "trim" || name == "roll") return;
 
   const Clip* clip = clipOf(sequence, op.clipID);
-  const bool hasTake = clip && assetOf(project, clip->assetID);
   const std::string byHand = "Frame it by hand with reframe (scale, x and y) instead.";
+  const TimelineAnalysis::Size frame{double(sequence.width), double(sequence.height)};
+  const double fps = double(sequence.frameRate.numerator) / sequence.frameRate.denominator;
 
   if (name == "technique")
     throw Unmeasured::editFunction("technique", "the director’s saved techniques",
                                    "Use transition or addEffect with the effect itself instead.");
   if (name == "reframe") {
-    if ((op.follow == std::optional<std::string>("face") || op.follow == std::optional<std::string>("subject")) &&
-        hasTake)
-      throw Unmeasured::editFunction("reframe", "where the " + *op.follow + " is in the shot", byHand);
+    if (op.follow != std::optional<std::string>("face") && op.follow != std::optional<std::string>("subject")) return;
+    const MediaAsset* take = clip ? assetOf(project, clip->assetID) : nullptr;
+    if (!take || take->video.empty()) return;
+    if (!(op.scale && *op.scale >= 0.1 && *op.scale <= 8)) return;
+    op.resolved =
+        TimelineAnalysis::follow(*take, *clip, *op.follow, *op.scale, op.keepIn, frame, CallContext::current().stop);
     return;
   }
   if (name == "matchBalance") {
-    if (hasTake)
-      throw Unmeasured::editFunction("matchBalance", "the colour of both shots",
-                                     "Set the balance with balance (exposure, temperature, tint) instead.");
+    const Clip* reference = clipOf(sequence, op.toClipID);
+    const MediaAsset* take = clip ? assetOf(project, clip->assetID) : nullptr;
+    const MediaAsset* referenceTake = reference ? assetOf(project, reference->assetID) : nullptr;
+    // Anything missing is left to the edit engine, which refuses it in its own words.
+    if (!take || !referenceTake || take->video.empty() || referenceTake->video.empty()) return;
+    op.resolved = ResolvedValues();
+    op.resolved->grade =
+        TimelineAnalysis::matchBalance(*take, *clip, *referenceTake, *reference, CallContext::current().stop);
     return;
   }
   if (name == "addEffect" || name == "setEffect") {
@@ -268,9 +277,16 @@ void EditResolvers::resolve(EditOperation& op, const Project& project, const Seq
       resolveShaderEffect(op, existing);
       return;
     }
+    // A stabilisation already in the cut keeps the keys it was measured with.
+    if (*effect == "stabilize" && name == "addEffect") {
+      const Clip* target = clipOf(sequence, op.targetName());
+      const MediaAsset* take = target ? assetOf(project, target->assetID) : nullptr;
+      if (take && !take->video.empty() && !target->hold) {
+        op.resolved = ResolvedValues();
+        op.resolved->keys = TimelineAnalysis::stabilize(*take, *target, cacheDirectory_, CallContext::current().stop);
+      }
+    }
     if (!clip) return;
-    if (*effect == "stabilize")
-      throw Unmeasured::editFunction("stabilize", "how the shot shakes", "Leave stabilize out of this batch.");
     if (*effect == "pixelGrid")
       throw Unmeasured::editFunction("pixelGrid", "where the subject is, square by square",
                                      "Leave pixelGrid out of this batch.");
@@ -293,9 +309,8 @@ void EditResolvers::resolve(EditOperation& op, const Project& project, const Seq
       }
     const MediaAsset* shotTake = shot ? assetOf(project, shot->assetID) : nullptr;
     if (!shotTake || shotTake->video.empty()) bad("There's no shot on V1 under " + clip->name + " to pin it into.");
-    throw Unmeasured::editFunction(
-        "pin", "where the screen is in the shot",
-        "Give corners, the screen's four corners as fractions of the frame, without follow.");
+    op.resolved = TimelineAnalysis::pin(*clip, *shot, *shotTake, op.corners, frame, fps, CallContext::current().stop);
+    return;
   }
   if (name == "zoomThrough") {
     if (!op.editPoint) return;
@@ -309,8 +324,9 @@ void EditResolvers::resolve(EditOperation& op, const Project& project, const Seq
     if (!left || left->layer != 0 || left->hold) return;
     const MediaAsset* take = assetOf(project, left->assetID);
     if (!take || take->video.empty()) return;
-    throw Unmeasured::editFunction("zoomThrough", "where the screen is in the shot",
-                                   "Cut straight, or use a transition, instead.");
+    op.resolved = TimelineAnalysis::zoomThrough(*left, *take, op.seconds.value_or(1), op.corners, frame, fps,
+                                                CallContext::current().stop);
+    return;
   }
   if (name == "tightenPauses") {
     if (!op.longerThan || !op.to) {

@@ -142,7 +142,7 @@ TEST_F(EditTool, UnmeasurableFunctionsAreRefusedAtTheirIndex) {
   EXPECT_EQ(store->revision(), base);
 }
 
-TEST_F(EditTool, PinsAndDissolvesGoThroughAndWhatNeedsTrackingOrTheStyleIsRefused) {
+TEST_F(EditTool, PinsAndDissolvesGoThroughAndWhatNeedsTrackingReadsTheShot) {
   int64_t base = store->revision();
   JSONValue placed = call(
       "korvessan_edit",
@@ -180,17 +180,15 @@ TEST_F(EditTool, PinsAndDissolvesGoThroughAndWhatNeedsTrackingOrTheStyleIsRefuse
     std::string code;
     std::string message;
   } cases[] = {
-      {JSONValue{{"op", "pin"}, {"clipID", overShot}, {"corners", corners}, {"follow", "screen"}},
-       "measurement_unavailable",
-       "pin needs where the screen is in the shot, which this copy of Korvessan can’t measure yet. Give corners, the "
-       "screen's four corners as fractions of the frame, without follow."},
+      // Following the screen and pushing into it read the shot itself, which this film only names.
+      {JSONValue{{"op", "pin"}, {"clipID", overShot}, {"corners", corners}, {"follow", "screen"}}, "file_error",
+       "Couldn't read " + (folder / "A.mov").string() + ": No such file or directory."},
       {JSONValue{{"op", "pin"}, {"clipID", overGap}}, "bad_argument",
        "There's no shot on V1 under M.mov to pin it into."},
       {JSONValue{{"op", "transition"}, {"editPoint", "clip-A|clip-N"}, {"name", "Chapter"}}, "bad_argument",
        "This film’s style has no transitions by name. Give a type."},
-      {JSONValue{{"op", "zoomThrough"}, {"editPoint", "clip-A|clip-N"}}, "measurement_unavailable",
-       "zoomThrough needs where the screen is in the shot, which this copy of Korvessan can’t measure yet. Cut "
-       "straight, or use a transition, instead."},
+      {JSONValue{{"op", "zoomThrough"}, {"editPoint", "clip-A|clip-N"}}, "file_error",
+       "Couldn't read " + (folder / "A.mov").string() + ": No such file or directory."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(json::dump(c.op, false));

@@ -37,6 +37,21 @@ std::array<double, 3> whiteBalanceGains(double temperature, double tint) {
   return g;
 }
 
+std::array<double, 3> graded(std::array<double, 3> rgb, const ColorGrade& grade) {
+  if (grade.exposure != 0)
+    for (double& v : rgb) v *= std::exp2(grade.exposure);
+  if (grade.temperature != 0 || grade.tint != 0) {
+    std::array<double, 3> g = whiteBalanceGains(grade.temperature, grade.tint);
+    for (int i = 0; i < 3; ++i) rgb[i] *= g[i];
+  }
+  if (grade.contrast != 1 || grade.saturation != 1) {
+    for (double& v : rgb) v = (v - 0.5) * grade.contrast + 0.5;
+    double luma = 0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2];
+    for (double& v : rgb) v = luma + (v - luma) * grade.saturation;
+  }
+  return rgb;
+}
+
 int blurRadius(double sigma) {
   return std::clamp(static_cast<int>(std::ceil(sigma * 3)), 1, 2048);
 }

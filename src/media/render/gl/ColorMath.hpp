@@ -3,6 +3,7 @@
 // The CPU side of the filters: numbers a pass takes as uniforms, worked out
 // once per picture rather than per pixel.
 
+#include "core/model/Clip.hpp"
 #include "media/render/gl/Filters.hpp"
 
 #include <array>
@@ -15,6 +16,11 @@ namespace korvessan {
 // tint moves it towards magenta. Whites come from the Planckian locus
 // (1667–25000 K) in linear Rec. 709; the gains keep luminance.
 std::array<double, 3> whiteBalanceGains(double temperature, double tint);
+
+// One opaque linear colour graded as the compositor's passes grade a clip:
+// exposure, then white balance, then colour controls, each only when set.
+// The balance match measures its grades with it, so they render as measured.
+std::array<double, 3> graded(std::array<double, 3> rgb, const ColorGrade& grade);
 
 // Taps on each side of a Gaussian of `sigma`.
 int blurRadius(double sigma);
