@@ -181,6 +181,32 @@ TEST(FramingCheckRun, ATitleInTheBottomFifthOfATallCutIsQuoted) {
   EXPECT_FALSE(f.checksFolderLeft());
 }
 
+TEST(FramingCheckRun, ATitleOverAFaceIsFoundInThePictureWithoutIt) {
+  // A wide cut: its title's lines are tall against the frame.
+  Framed f(1280, 360);
+  // The portrait's face alone, low in the frame where the title's first line runs.
+  const fs::path file = f.folder / "low.mov";
+  ffmpeg({"-f", "lavfi", "-i", "color=c=0x404850:size=640x360:rate=24:duration=4", "-loop", "1", "-i",
+          astronautFile().string(), "-filter_complex",
+          "[1]crop=90:105:70:15,scale=180:210[f];[0][f]overlay=x=236:y=176:shortest=1", "-c:v", "libx264", "-crf", "14",
+          "-pix_fmt", "yuv420p", file.string()});
+  MediaAsset low = assetOf(file);
+  f.film.assets = {low};
+  f.cut().clips = {shot("a", low.id, 0, 4)};
+  Clip title("t", std::nullopt, "Title", ClipKind::title, 1, MediaTime::zero, MediaRange(MediaTime::zero, secs(4)), 1);
+  title.title = "A CONVERSATION ABOUT FLYING";
+  f.cut().clips.push_back(title);
+  const Result r = f.check();
+  ASSERT_EQ(r.problems.size(), 1u);
+  EXPECT_EQ(r.problems[0].kind, "wordsOverFace");
+  // White letters over the face itself read poorly; the words either side of it are quoted.
+  const std::string& says = r.problems[0].says;
+  EXPECT_EQ(says.rfind("At 0:02 \u201CA ", 0), 0u) << says;
+  const std::string end = "FLYING\u201D covers a face.";
+  EXPECT_EQ(says.substr(says.size() - std::min(says.size(), end.size())), end) << says;
+  EXPECT_FALSE(f.checksFolderLeft());
+}
+
 TEST(FramingCheckRun, ACancelLeavesNoFolder) {
   Framed f(640, 360);
   for (int i = 1; i < 10; ++i) f.cut().clips.push_back(shot("s" + std::to_string(i), f.take.id, i * 4, 4));
