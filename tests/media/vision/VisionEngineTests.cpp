@@ -118,6 +118,26 @@ TEST(FaceEngine, FindsNoFaceInATestPatternAndRefusesAnEmptyPicture) {
   EXPECT_EQ(withName(other, "take.mov"), other);
 }
 
+TEST(FaceEngine, LandmarksOfBoxesFoundElsewhereTellAFrontalFaceByLookingAgain) {
+  korvessan::testing::TestFolder folder;
+  const Picture picture = pictureOf(folder, astronaut(), 256, 256);
+  FaceDetector& detector = threadFaceDetector();
+  const std::vector<Face> found = detector.rectangles(picture);
+  ASSERT_EQ(found.size(), 1u);
+  // The same face a little off, as another detector would box it, and a box on the background.
+  Face moved = found[0];
+  moved.box.x += 0.01;
+  moved.box.y -= 0.01;
+  Face background;
+  background.box = Box{0.02, 0.02, 0.2, 0.2};
+  const std::vector<Face> marked = detector.landmarks(picture, {moved, background});
+  ASSERT_EQ(marked.size(), 2u);
+  ASSERT_TRUE(marked[0].landmarks && marked[1].landmarks);
+  EXPECT_EQ(marked[0].landmarks->confidence, 1.0);
+  EXPECT_EQ(marked[1].landmarks->confidence, 0.0);
+  EXPECT_DOUBLE_EQ(marked[0].box.x, moved.box.x);  // the boxes stay as given
+}
+
 TEST(FaceEngine, EachThreadHasItsOwnDetectorAndTheyAgree) {
   korvessan::testing::TestFolder folder;
   const Picture picture = pictureOf(folder, astronaut(), 256, 256);

@@ -1,0 +1,131 @@
+#include "media/index/SourceFrames.hpp"
+
+#include "core/KorvessanError.hpp"
+#include "media/ffmpeg/MediaInput.hpp"
+#include "media/inspect/MediaInspector.hpp"
+#include "media/render/FrameDecoder.hpp"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+#include <fmt/format.h>
+
+namespace korvessan::SourceFrames {
+
+namespace {
+
+// Times are asked in 1/600 s: two times on the same unit are one frame request.
+constexpr int64_t kUnits = 600;
+
+int64_t unitsOf(double seconds) {
+  return static_cast<int64_t>(std::llround(seconds * kUnits));
+}
+
+vision::Picture pictureOf(const AVFrame* frame, int rotation, int maxDimension) {
+  LayerImage upright = uprightPicture(frame, rotation);
+  vision::Picture picture{upright.width, upright.height, std::move(upright.rgba)};
+  return scaled(picture, maxDimension);
+}
+
+struct Reader {
+  std::filesystem::path file;
+  SourceVideoTrack track;
+  std::unique_ptr<FrameDecoder> decoder;
+
+  // The frame at `units`; none when the stream shows nothing there. A
+  // failing decode is tried once more on a fresh decoder; a second failure
+  // throws the first one's description.
+  std::optional<vision::Picture> read(int64_t units, int maxDimension, const std::string& name) {
+    const ExactTime at{units, kUnits};
+    std::string first;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      try {
+        if (!decoder) decoder = std::make_unique<FrameDecoder>(file, track.stream);
+        const AVFrame* frame = decoder->frameAt(at);
+        if (!frame) return std::nullopt;
+        return pictureOf(frame, track.rotation, maxDimension);
+      } catch (const KorvessanError& e) {
+        // A stalled read stays a stall: trying again would wait as long again.
+        if (e.code() == "media_stalled") throw;
+        if (first.empty()) first = e.message();
+        decoder.reset();
+      }
+    }
+    throw KorvessanError("frame_unreadable", "Couldn't read a frame of " + name + ": " + first);
+  }
+};
+
+}  // namespace
+
+vision::Picture scaled(const vision::Picture& picture, int maxDimension) {
+  if (picture.empty() || maxDimension <= 0) return picture;
+  const double s = double(maxDimension) / std::max(picture.width, picture.height);
+  if (s >= 1) return picture;
+  const int width = std::max(1, static_cast<int>(std::lround(s * picture.width)));
+  const int height = std::max(1, static_cast<int>(std::lround(s * picture.height)));
+  cv::Mat from(picture.height, picture.width, CV_8UC4, const_cast<unsigned char*>(picture.rgba.data()));
+  vision::Picture out{width, height, std::vector<unsigned char>(static_cast<size_t>(width) * height * 4)};
+  cv::Mat to(height, width, CV_8UC4, out.rgba.data());
+  cv::resize(from, to, to.size(), 0, 0, cv::INTER_AREA);
+  return out;
+}
+
+std::vector<vision::Picture> images(const MediaAsset& take, const std::vector<double>& times, int maxDimension,
+                                    double /*tolerance*/, std::stop_token stop) {
+  if (times.empty()) return {};
+  MediaAccess access({take});
+  const std::filesystem::path file = MediaInspector::checkedURL(take);
+
+  const double d = take.duration.timescale < 1 ? NAN : take.duration.seconds();
+  double rate = take.video.empty() ? 24 : take.video.front().frameRate;
+  if (!(rate >= 1)) rate = 1;
+  const double latest = std::isnan(d) ? 0 : std::max(d - 1 / rate, 0.0);
+  std::vector<int64_t> asked;
+  for (double t : times) asked.push_back(unitsOf(std::isnan(t) ? 0 : std::min(latest, std::max(t, 0.0))));
+
+  Reader reader;
+  reader.file = file;
+  std::optional<SourceVideoTrack> track;
+  try {
+    std::unique_ptr<MediaInput> input = MediaInput::open(file);
+    track = firstVideoTrack(*input);
+  } catch (const KorvessanError& e) {
+    if (e.code() == "media_stalled") throw;
+    throw KorvessanError("frame_unreadable", "Couldn't read a frame of " + take.name + ": " + e.message());
+  }
+  if (!track)
+    throw KorvessanError("frame_unreadable", "Couldn't read a frame of " + take.name + ": it has no picture.");
+  reader.track = *track;
+
+  // In increasing order, so the decoder reads forward.
+  std::map<int64_t, vision::Picture> kept;
+  for (int64_t units : std::set<int64_t>(asked.begin(), asked.end())) {
+    if (stop.stop_requested()) throw KorvessanError("cancelled", "The frame reading was cancelled.");
+    if (std::optional<vision::Picture> picture = reader.read(units, maxDimension, take.name))
+      kept.emplace(units, std::move(*picture));
+  }
+
+  std::vector<vision::Picture> out;
+  out.reserve(asked.size());
+  for (int64_t units : asked) {
+    auto found = kept.find(units);
+    if (found == kept.end())
+      throw KorvessanError("frame_unreadable",
+                           fmt::format("Couldn't read a frame of {} at {:.2f} s.", take.name, double(units) / kUnits));
+    out.push_back(found->second);
+  }
+  return out;
+}
+
+vision::Picture image(const MediaAsset& take, double time, int maxDimension, std::stop_token stop) {
+  std::vector<vision::Picture> pictures = images(take, {time}, maxDimension, 0, stop);
+  if (pictures.empty() || pictures.front().empty())
+    throw KorvessanError("frame_unreadable", "Couldn't read a frame of " + take.name + ".");
+  return std::move(pictures.front());
+}
+
+}  // namespace korvessan::SourceFrames
