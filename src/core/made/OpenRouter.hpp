@@ -7,6 +7,9 @@
 
 #include "core/json/Json.hpp"
 #include "core/made/Overrides.hpp"
+#include "core/made/SpendLedger.hpp"
+
+#include <functional>
 
 #include <map>
 #include <optional>
@@ -57,6 +60,79 @@ Reply send(std::string_view method, std::string_view path,
 // `send` with no query, authorized, 120 s and the standard root: the body.
 std::string request(std::string_view method, std::string_view path, const std::optional<JSONValue>& body,
                     const std::optional<std::string>& key, std::stop_token stop = {});
+
+// --- Chat, streamed audio, speech and images --------------------------------
+
+struct AudioReply {
+  std::string audio;  // decoded bytes, in the format asked for
+  std::string transcript;
+  std::optional<double> cost;
+  std::optional<std::string> id;
+};
+
+struct MadeBytes {
+  std::string data;
+  std::string type;  // the content or media type
+  std::optional<double> cost;
+};
+
+// The answer as JSON; with `spend`, a positive reported cost is recorded in
+// the spend ledger (a failure to record is let go).
+JSONValue chat(const JSONValue& body, const std::optional<std::string>& key, std::optional<SpendKind> spend,
+               std::stop_token stop = {});
+// The body with "stream" true; the whole event stream read at the end.
+AudioReply audioChat(JSONValue body, const std::optional<std::string>& key, std::stop_token stop = {});
+// A finished answer: one JSON object, or server-sent events. Throws
+// "openrouter_error", "no_audio" or "bad_audio".
+AudioReply parseAudioStream(std::string_view body);
+MadeBytes speech(const JSONValue& body, const std::optional<std::string>& key, std::stop_token stop = {});
+// Throws "no_image" for an answer without a readable picture.
+MadeBytes image(const JSONValue& body, const std::optional<std::string>& key, std::stop_token stop = {});
+
+// --- Video jobs ----------------------------------------------------------------
+
+struct VideoJob {
+  std::string id;
+  std::string status = "pending";
+  std::optional<double> cost;
+  std::optional<std::string> generationID;
+  std::optional<std::string> error;
+  int64_t urls = 0;
+  VideoJob() = default;
+  explicit VideoJob(const JSONValue& json);
+  bool operator==(const VideoJob&) const = default;
+};
+
+VideoJob submitVideo(const JSONValue& body, const std::optional<std::string>& key, std::stop_token stop = {});
+VideoJob video(const std::string& id, const std::optional<std::string>& key, std::stop_token stop = {});
+// Polls until "completed" (four failed polls in a row are let go); throws
+// "shot_failed", "shot_timeout" or "cancelled" at once on a stop.
+VideoJob waitForVideo(const std::string& id, const std::optional<std::string>& key, double timeout,
+                      const std::function<void(const VideoJob&)>& progress, std::stop_token stop = {});
+// Three attempts.
+std::string videoContent(const std::string& id, int64_t index, const std::optional<std::string>& key,
+                         std::stop_token stop = {});
+
+// --- Models, key information and costs ---------------------------------------
+
+struct KeyInfo {
+  std::optional<std::string> label;
+  std::optional<double> remaining;
+  std::optional<double> usage;
+  bool isFreeTier = false;
+  bool operator==(const KeyInfo&) const = default;
+};
+
+// Authorized only when a key is stored.
+std::vector<JSONValue> models(const std::string& output, std::stop_token stop = {});
+std::vector<JSONValue> videoModels(std::stop_token stop = {});
+KeyInfo keyInfo(const std::optional<std::string>& key, std::stop_token stop = {});
+std::optional<double> generationCost(const std::string& id, const std::optional<std::string>& key,
+                                     std::stop_token stop = {});
+// A positive reported cost, else the generation record's after the waits
+// of `costLookups`, else none (the caller counts its estimate). Never fails.
+std::optional<double> cost(std::optional<double> reported, const std::optional<std::string>& id,
+                           const std::optional<std::string>& key, std::stop_token stop = {});
 
 // The one-line detail of an error body: its error.message or message, else
 // its first 300 bytes when they are UTF-8; "no details" when empty.
