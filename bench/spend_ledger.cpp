@@ -54,7 +54,7 @@ fs::path ledgerOf(int count) {
 
 void BM_Reserve(benchmark::State& state) {
   fs::path file = ledgerOf(10000);
-  OpenRouter::OverridesScope scope({file, std::nullopt});
+  OpenRouter::OverridesScope scope({.ledger = file});
   for (auto _ : state) {
     const double now = static_cast<double>(std::time(nullptr));
     auto check = SpendLedger::reserve(entry(now), std::nullopt, std::nullopt, true, 1e9, std::nullopt, now);
@@ -89,7 +89,7 @@ void BM_EightProcesses(benchmark::State& state) {
     for (int i = 0; i < 8; ++i) {
       pid_t child = ::fork();
       if (child == 0) {
-        OpenRouter::OverridesScope scope({file, std::nullopt});
+        OpenRouter::OverridesScope scope({.ledger = file});
         for (int k = 0; k < per; ++k) {
           const double now = static_cast<double>(std::time(nullptr));
           SpendLedger::reserve(entry(now), std::nullopt, std::nullopt, true, 1e9, std::nullopt, now);

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: ledger_reserve <ledger> <estimate> <times> <cap>\n";
     return 2;
   }
-  OpenRouter::OverridesScope scope({std::filesystem::path(argv[1]), std::nullopt});
+  OpenRouter::OverridesScope scope({.ledger = std::filesystem::path(argv[1])});
   const double estimate = std::stod(argv[2]);
   const int times = std::stoi(argv[3]);
   const double cap = std::stod(argv[4]);

@@ -71,7 +71,7 @@ void write(const fs::path& file, const std::string& bytes) {
 struct Ledger {
   TestFolder folder;
   fs::path file = folder / "made" / "spend.json";
-  OpenRouter::OverridesScope scope{{file, std::nullopt}};
+  OpenRouter::OverridesScope scope{{.ledger = file}};
 };
 
 TEST(SpendLedger, TheFileComesWithTheFirstChangeAndKeepsWhatItCannotRead) {
@@ -96,7 +96,9 @@ TEST(SpendLedger, TheFileComesWithTheFirstChangeAndKeepsWhatItCannotRead) {
   write(ledger.file,
         R"({"entries":[{"id":"spend-b","at":)" + std::to_string(now()) +
             R"(,"kind":"shot","service":"openrouter","version":"v","estimate":2,"spend":null,"colour":"red"},)"
-            R"({"id":"spend-c","at":)" + std::to_string(now()) + R"(,"kind":"hologram","service":"openrouter","version":"v","estimate":3},)"
+            R"({"id":"spend-c","at":)" +
+            std::to_string(now()) +
+            R"(,"kind":"hologram","service":"openrouter","version":"v","estimate":3},)"
             R"(7],"other":true})");
   auto read = SpendLedger::entries();
   ASSERT_EQ(read.size(), 1u);
@@ -259,7 +261,7 @@ TEST(SpendLimits, ReadFromTheSharedSettingsUnlessOverridden) {
   store->set(SharedSettings::SpendKey::askAbove, 0.0);
   EXPECT_EQ(SharedSettings::spendAskAbove(), 0);
   {
-    OpenRouter::OverridesScope scope({std::nullopt, SpendLimits{25, std::nullopt}});
+    OpenRouter::OverridesScope scope({.limits = SpendLimits{25, std::nullopt}});
     EXPECT_EQ(SharedSettings::spendAskAbove(), 25);
     EXPECT_EQ(SharedSettings::spendStopAt(), std::nullopt);
     // Carried into a thread the operation starts, and nowhere else.
@@ -386,7 +388,7 @@ TEST(SpendLedger, ProcessesSpendingAtOnceNeverPassTheCap) {
   }
   EXPECT_EQ(ok, 50);
   EXPECT_EQ(capped, 30);
-  OpenRouter::OverridesScope scope({file, std::nullopt});
+  OpenRouter::OverridesScope scope({.ledger = file});
   auto entries = SpendLedger::entries();
   double total = 0;
   for (const auto& e : entries) total += e.amount();
@@ -420,7 +422,7 @@ TEST(SpendLedger, AReservationWaitsForTheHolderAndSeesItsWrite) {
   char line[8] = {};
   ASSERT_EQ(::read(fromHolder[0], line, 5), 5);  // "held\n": the lock is taken
   auto reservation = std::async(std::launch::async, [&] {
-    OpenRouter::OverridesScope scope({file, std::nullopt});
+    OpenRouter::OverridesScope scope({.ledger = file});
     return SpendLedger::reserve(entry("spend-5", 5), std::nullopt, std::nullopt, true, 100, 50, now());
   });
   ASSERT_EQ(::write(toHolder[1], "go\n", 3), 3);

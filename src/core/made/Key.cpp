@@ -1,0 +1,323 @@
+#include "core/made/Key.hpp"
+
+#include "core/KorvessanError.hpp"
+#include "core/json/JsonReading.hpp"
+#include "core/made/Overrides.hpp"
+#include "core/support/ChildProcesses.hpp"
+#include "core/support/KorvessanLog.hpp"
+#include "core/text/Unicode.hpp"
+
+#include <libsecret/secret.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace korvessan::OpenRouter::Key {
+
+namespace {
+
+std::mutex settingsLock;
+std::string serviceName(defaultService);
+bool helperFound = false;
+std::optional<fs::path> helperPath;
+// One call at a time into the secret store, as the platform's switch asks.
+std::mutex storeLock;
+
+const SecretSchema* schema() {
+  static const SecretSchema value = {"app.korvessan.Key",
+                                     SECRET_SCHEMA_NONE,
+                                     {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                      {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                      {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                     0,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr};
+  return &value;
+}
+
+std::string label(Role role) {
+  return role == Role::app ? "Korvessan · OpenRouter key" : "Korvessan · OpenRouter key (korvessan tool)";
+}
+
+struct Attributes {
+  GHashTable* table;
+  explicit Attributes(Role role) : table(g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free)) {
+    g_hash_table_insert(table, g_strdup("service"), g_strdup(service().c_str()));
+    g_hash_table_insert(table, g_strdup("account"), g_strdup(std::string(roleName(role)).c_str()));
+  }
+  ~Attributes() { g_hash_table_unref(table); }
+};
+
+// The session's secret service; none when the bus has none.
+SecretService* secretService() {
+  GError* error = nullptr;
+  SecretService* s = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+  if (error) g_error_free(error);
+  return s;
+}
+
+// The role's items, their secrets loaded where unlocked; nothing is unlocked.
+GList* findItems(SecretService* s, Role role, bool loadSecrets) {
+  Attributes attributes(role);
+  GError* error = nullptr;
+  int flags = SECRET_SEARCH_ALL | (loadSecrets ? SECRET_SEARCH_LOAD_SECRETS : 0);
+  GList* items =
+      secret_service_search_sync(s, schema(), attributes.table, static_cast<SecretSearchFlags>(flags), nullptr, &error);
+  if (error) {
+    g_error_free(error);
+    return nullptr;
+  }
+  return items;
+}
+
+bool validUTF8(const std::string& text) {
+  return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
+}
+
+fs::path runningExecutable() {
+  std::error_code error;
+  return fs::read_symlink("/proc/self/exe", error);
+}
+
+}  // namespace
+
+std::string_view roleName(Role role) {
+  return role == Role::app ? "app" : "tools";
+}
+
+Role role() {
+  fs::path self = runningExecutable();
+  return self.filename() == "korvessan" ? Role::tools : Role::app;
+}
+
+std::string service() {
+  if (const auto& own = overrides().service) return *own;
+  std::lock_guard guard(settingsLock);
+  return serviceName;
+}
+
+void setService(std::string name) {
+  std::lock_guard guard(settingsLock);
+  serviceName = std::move(name);
+}
+
+std::optional<fs::path> defaultHelper() {
+  fs::path self = runningExecutable();
+  if (self.empty()) return std::nullopt;
+  // The bundle place has no form here: only the folder of the executable.
+  fs::path candidate = self.parent_path() / "korvessan";
+  std::error_code error;
+  if (::access(candidate.c_str(), X_OK) != 0 || !fs::is_regular_file(candidate, error)) return std::nullopt;
+  if (fs::canonical(candidate, error) == fs::canonical(self, error)) return std::nullopt;
+  return candidate;
+}
+
+std::optional<fs::path> helper() {
+  std::lock_guard guard(settingsLock);
+  if (!helperFound) {
+    helperPath = defaultHelper();
+    helperFound = true;
+  }
+  return helperPath;
+}
+
+void setHelper(std::optional<fs::path> path) {
+  std::lock_guard guard(settingsLock);
+  helperPath = std::move(path);
+  helperFound = true;
+}
+
+std::optional<std::string> item(Role role) {
+  std::lock_guard guard(storeLock);
+  SecretService* s = secretService();
+  if (!s) return std::nullopt;
+  std::optional<std::string> key;
+  GList* items = findItems(s, role, true);
+  for (GList* at = items; at && !key; at = at->next) {
+    auto* found = static_cast<SecretItem*>(at->data);
+    if (secret_item_get_locked(found)) continue;
+    SecretValue* value = secret_item_get_secret(found);
+    if (!value) continue;
+    gsize length = 0;
+    const gchar* bytes = secret_value_get(value, &length);
+    std::string text(bytes ? bytes : "", bytes ? length : 0);
+    secret_value_unref(value);
+    if (!text.empty() && validUTF8(text)) key = std::move(text);
+  }
+  g_list_free_full(items, g_object_unref);
+  g_object_unref(s);
+  return key;
+}
+
+bool exists(Role role) {
+  std::lock_guard guard(storeLock);
+  SecretService* s = secretService();
+  if (!s) return false;
+  GList* items = findItems(s, role, false);
+  bool any = items != nullptr;
+  g_list_free_full(items, g_object_unref);
+  g_object_unref(s);
+  return any;
+}
+
+std::optional<std::string> read() {
+  if (const auto& own = overrides().key) return *own;
+  if (service() == defaultService)
+    if (const char* env = std::getenv("KORVESSAN_OPENROUTER_KEY"); env && *env) return std::string(env);
+  return item(role());
+}
+
+bool isSaved() {
+  return read().has_value();
+}
+
+void deleteItem(Role role) {
+  std::lock_guard guard(storeLock);
+  SecretService* s = secretService();
+  if (!s) return;
+  GList* items = findItems(s, role, false);
+  for (GList* at = items; at; at = at->next) {
+    // Deleting a locked item would ask to unlock it: passed over.
+    if (secret_item_get_locked(static_cast<SecretItem*>(at->data))) continue;
+    GError* error = nullptr;
+    secret_item_delete_sync(static_cast<SecretItem*>(at->data), nullptr, &error);
+    if (error) g_error_free(error);
+  }
+  g_list_free_full(items, g_object_unref);
+  g_object_unref(s);
+}
+
+void store(const std::string& key, Role role) {
+  std::unique_lock guard(storeLock);
+  auto fail = [](int code, const char* problem) {
+    KorvessanLog::error(std::string("Couldn’t save the key: ") + (problem ? problem : "no secret service"), "made");
+    throw KorvessanError("keychain_failed", "Couldn’t save the key to the keyring (" + std::to_string(code) + ").");
+  };
+  GError* error = nullptr;
+  SecretService* s = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+  if (!s) {
+    int code = error ? error->code : -1;
+    std::string problem = error ? error->message : "no secret service";
+    if (error) g_error_free(error);
+    fail(code, problem.c_str());
+  }
+  SecretCollection* collection =
+      secret_collection_for_alias_sync(s, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+  if (!collection || secret_collection_get_locked(collection)) {
+    int code = error ? error->code : -1;
+    std::string problem = error ? error->message : (collection ? "the keyring is locked" : "no default keyring");
+    if (error) g_error_free(error);
+    if (collection) g_object_unref(collection);
+    g_object_unref(s);
+    fail(code, problem.c_str());
+  }
+  guard.unlock();
+  deleteItem(role);
+  guard.lock();
+  Attributes attributes(role);
+  SecretValue* value = secret_value_new(key.data(), static_cast<gssize>(key.size()), "text/plain");
+  SecretItem* made = secret_item_create_sync(collection, schema(), attributes.table, label(role).c_str(), value,
+                                             SECRET_ITEM_CREATE_REPLACE, nullptr, &error);
+  secret_value_unref(value);
+  g_object_unref(collection);
+  g_object_unref(s);
+  if (!made) {
+    int code = error ? error->code : -1;
+    std::string problem = error ? error->message : "the item wasn't made";
+    if (error) g_error_free(error);
+    fail(code, problem.c_str());
+  }
+  g_object_unref(made);
+}
+
+void save(const std::string& pasted) {
+  std::string key = text::trimmed(pasted);
+  if (key.empty() || text::graphemeCount(key) > 4096) throw KorvessanError("invalid_key", "Paste your OpenRouter key.");
+  Role own = role();
+  store(key, own);
+  if (own == Role::app) handToHelper(key);
+}
+
+void remove() {
+  Role own = role();
+  deleteItem(own);
+  if (own != Role::app) return;
+  try {
+    runHelper({"key", "remove"}, std::nullopt);
+  } catch (const KorvessanError&) {
+  }
+}
+
+void syncHelper() {
+  if (role() != Role::app) return;
+  auto key = item(Role::app);
+  if (!key) return;
+  std::string status;
+  try {
+    status = runHelper({"key", "status"}, std::nullopt);
+  } catch (const KorvessanError&) {
+    return;
+  }
+  auto answer = json::tryParse(status);
+  if (answer && answer->is_object() && answer->contains("readable") && (*answer)["readable"].is_boolean() &&
+      (*answer)["readable"].get<bool>())
+    return;
+  try {
+    handToHelper(*key);
+  } catch (const KorvessanError&) {
+  }
+}
+
+void handToHelper(const std::string& key) {
+  if (!helper()) return;
+  runHelper({"key", "save"}, key);
+}
+
+std::string runHelper(const std::vector<std::string>& arguments, const std::optional<std::string>& input) {
+  auto program = helper();
+  if (!program) throw KorvessanError("no_helper", "The korvessan tool isn’t beside this app.");
+  ChildLaunch how;
+  how.program = program->string();
+  how.arguments = {"--service", service()};
+  how.arguments.insert(how.arguments.end(), arguments.begin(), arguments.end());
+  how.input = ChildStream::pipe;
+  how.output = ChildStream::pipe;
+  how.errors = ChildStream::null;
+  // The secret store is reached over the session bus.
+  how.passEnvironment = {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"};
+  ChildProcess child = ChildProcesses::launch(how);
+  if (input) {
+    size_t done = 0;
+    while (done < input->size()) {
+      ssize_t n = ::write(child.input(), input->data() + done, input->size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+  }
+  child.closeInput();
+  if (!child.waitFor(std::chrono::seconds(15))) {
+    child.signal(SIGKILL);
+    child.wait();
+    throw KorvessanError("helper_timeout", "The korvessan tool didn’t answer.");
+  }
+  auto [output, errors] = child.readAll();
+  ChildTermination end = child.wait();
+  if (end.reason != ChildTermination::Reason::exit || end.status != 0)
+    throw KorvessanError("keychain_failed",
+                         "The korvessan tool couldn’t keep the key (" + std::to_string(end.status) + ").");
+  return output;
+}
+
+}  // namespace korvessan::OpenRouter::Key

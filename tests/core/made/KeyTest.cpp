@@ -1,0 +1,220 @@
+#include "core/KorvessanError.hpp"
+#include "core/made/Key.hpp"
+#include "core/made/Overrides.hpp"
+#include "support/SessionBus.hpp"
+#include "support/TestFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace korvessan {
+namespace {
+
+namespace fs = std::filesystem;
+namespace Key = OpenRouter::Key;
+using testing::SessionBus;
+using testing::TestFolder;
+
+std::string run(const std::string& command, const std::string& input = "") {
+  ChildLaunch how;
+  how.program = "sh";
+  how.arguments = {"-c", command};
+  how.input = ChildStream::pipe;
+  how.passEnvironment = {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "XDG_DATA_HOME"};
+  ChildProcess child = ChildProcesses::launch(how);
+  if (!input.empty()) (void)::write(child.input(), input.data(), input.size());
+  child.closeInput();
+  auto [out, err] = child.readAll();
+  int status = child.wait().status;
+  return out + (status ? "[exit " + std::to_string(status) + "] " + err : "");
+}
+
+// A keyring of the test's own: a private session bus and gnome-keyring's
+// Secret Service on it, its login collection made and unlocked at start.
+class PrivateKeyring : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    home = new TestFolder;
+    ::setenv("HOME", home->path().c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home->path() / "data").c_str(), 1);
+    fs::create_directories(home->path() / "run");
+    ::chmod((home->path() / "run").c_str(), 0700);
+    ::setenv("XDG_RUNTIME_DIR", (home->path() / "run").c_str(), 1);
+    bus = new SessionBus;
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus->address().c_str(), 1);
+    ChildLaunch how;
+    how.program = "gnome-keyring-daemon";
+    how.arguments = {"--foreground", "--unlock", "--components=secrets"};
+    how.input = ChildStream::pipe;
+    how.output = ChildStream::null;
+    how.errors = ChildStream::null;
+    how.passEnvironment = {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "XDG_DATA_HOME"};
+    keyring = new ChildProcess(ChildProcesses::launch(how));
+    (void)::write(keyring->input(), "test-password", 13);
+    keyring->closeInput();
+    // Ready once an item can be written and read back.
+    for (int i = 0; i < 300; ++i) {
+      if (run("printf probe | secret-tool store --label=probe service probe account probe && "
+              "secret-tool lookup service probe account probe") == "probe")
+        break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  static void TearDownTestSuite() {
+    ChildProcesses::stop(keyring->pid(), ChildProcesses::firmly);
+    delete keyring;
+    delete bus;
+    delete home;
+  }
+  // Every file under the test's home holding `text`.
+  static std::vector<std::string> filesHolding(const std::string& text) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(home->path())) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::stringstream bytes;
+      bytes << in.rdbuf();
+      if (bytes.str().find(text) != std::string::npos) found.push_back(entry.path().string());
+    }
+    return found;
+  }
+
+  static TestFolder* home;
+  static SessionBus* bus;
+  static ChildProcess* keyring;
+};
+
+TestFolder* PrivateKeyring::home = nullptr;
+SessionBus* PrivateKeyring::bus = nullptr;
+ChildProcess* PrivateKeyring::keyring = nullptr;
+
+TEST_F(PrivateKeyring, TheToolKeepsItsOwnKeyInTheKeyring) {
+  const std::string tool = KORVESSAN_BINARY;
+  EXPECT_EQ(run("'" + tool + "' --service t.svc key save", "  sk-or-test \n"), "");
+  EXPECT_EQ(run("secret-tool lookup service t.svc account tools"), "sk-or-test");
+  EXPECT_EQ(run("'" + tool + "' --service t.svc key status"), "{\"readable\":true}\n");
+  EXPECT_EQ(run("'" + tool + "' --service t.svc key remove"), "");
+  EXPECT_EQ(run("'" + tool + "' --service t.svc key status"), "{\"readable\":false}\n");
+  EXPECT_EQ(run("'" + tool + "' --service t.svc key save", std::string(4097, 'k')),
+            "[exit 1] Paste your OpenRouter key.\n");
+  EXPECT_EQ(run("'" + tool + "' --service t.svc key save", "   \n"), "[exit 1] Paste your OpenRouter key.\n");
+  EXPECT_EQ(run("'" + tool + "' --service t.svc key save", std::string(4096, 'k')), "");
+  EXPECT_EQ(run("'" + tool + "' --service t.svc key save", "sk-or-test"), "");
+  EXPECT_TRUE(filesHolding("sk-or-test").empty());
+}
+
+TEST_F(PrivateKeyring, TheApplicationKeepsItsKeyAndHandsItToItsCompanion) {
+  Key::setHelper(fs::path(KORVESSAN_BINARY));
+  OpenRouter::OverridesScope scope({.service = "t.app"});
+  ASSERT_EQ(Key::role(), Key::Role::app);
+  Key::save(" sk-or-app\n");
+  EXPECT_EQ(run("secret-tool lookup service t.app account app"), "sk-or-app");
+  EXPECT_EQ(run("secret-tool lookup service t.app account tools"), "sk-or-app");
+  EXPECT_EQ(Key::read(), "sk-or-app");
+  EXPECT_TRUE(Key::exists(Key::Role::tools));
+
+  // The environment's key serves the default service only, and an override's
+  // key comes before both.
+  ::setenv("KORVESSAN_OPENROUTER_KEY", "sk-from-env", 1);
+  EXPECT_EQ(Key::read(), "sk-or-app");
+  {
+    OpenRouter::OverridesScope defaults({.service = std::string(Key::defaultService)});
+    EXPECT_EQ(Key::read(), "sk-from-env");
+    OpenRouter::OverridesScope own({.key = "sk-override", .service = std::string(Key::defaultService)});
+    EXPECT_EQ(Key::read(), "sk-override");
+  }
+  ::setenv("KORVESSAN_OPENROUTER_KEY", "", 1);
+  EXPECT_EQ(Key::read(), "sk-or-app");
+  ::unsetenv("KORVESSAN_OPENROUTER_KEY");
+
+  // A companion that lost its copy gets it again.
+  run("secret-tool clear service t.app account tools");
+  EXPECT_FALSE(Key::exists(Key::Role::tools));
+  Key::syncHelper();
+  EXPECT_EQ(run("secret-tool lookup service t.app account tools"), "sk-or-app");
+
+  Key::remove();
+  EXPECT_FALSE(Key::exists(Key::Role::app));
+  EXPECT_FALSE(Key::exists(Key::Role::tools));
+  EXPECT_EQ(Key::read(), std::nullopt);
+  EXPECT_TRUE(filesHolding("sk-or-app").empty());
+}
+
+TEST_F(PrivateKeyring, ALockedKeyringReadsAsNoKeyAndTakesNone) {
+  OpenRouter::OverridesScope scope({.service = "t.locked"});
+  Key::setHelper(std::nullopt);
+  Key::store("sk-locked", Key::Role::app);
+  ASSERT_EQ(Key::item(Key::Role::app), "sk-locked");
+  // Locked through the Secret Service itself (secret-tool would wait on a prompt).
+  ASSERT_NE(run("gdbus call --session --dest org.freedesktop.secrets --object-path /org/freedesktop/secrets "
+                "--method org.freedesktop.Secret.Service.Lock "
+                "\"[objectpath '/org/freedesktop/secrets/collection/login']\"")
+                .find("collection/login"),
+            std::string::npos);
+  EXPECT_EQ(Key::item(Key::Role::app), std::nullopt);
+  try {
+    Key::store("sk-other", Key::Role::app);
+    FAIL() << "stored into a locked keyring";
+  } catch (const KorvessanError& e) {
+    EXPECT_EQ(e.code(), "keychain_failed");
+    EXPECT_EQ(e.message().rfind("Couldn’t save the key to the keyring (", 0), 0u) << e.message();
+  }
+}
+
+TEST(KeyCompanion, ItsFailuresAreTheCallersOwn) {
+  TestFolder folder;
+  auto script = [&](const std::string& name, const std::string& body) {
+    fs::path file = folder / name;
+    std::ofstream(file) << "#!/bin/sh\n" << body << "\n";
+    fs::permissions(file, fs::perms::owner_all);
+    return file;
+  };
+  Key::setHelper(std::nullopt);
+  try {
+    Key::runHelper({"key", "status"}, std::nullopt);
+    FAIL();
+  } catch (const KorvessanError& e) {
+    EXPECT_EQ(e.code(), "no_helper");
+    EXPECT_EQ(e.message(), "The korvessan tool isn’t beside this app.");
+  }
+  // Without a companion the application's save and remove still succeed:
+  // nothing is handed over (checked here without a keyring: the store fails
+  // first, so only the companion's part is tried).
+  Key::setHelper(script("three", "cat >/dev/null; exit 3"));
+  try {
+    Key::runHelper({"key", "save"}, std::string("sk"));
+    FAIL();
+  } catch (const KorvessanError& e) {
+    EXPECT_EQ(e.code(), "keychain_failed");
+    EXPECT_EQ(e.message(), "The korvessan tool couldn’t keep the key (3).");
+  }
+  // The key goes on standard input only, and the arguments name the service.
+  fs::path seen = folder / "seen";
+  Key::setHelper(script("echo", "echo \"$@\" > '" + seen.string() + "'; cat >> '" + seen.string() + "'; echo out"));
+  OpenRouter::OverridesScope scope({.service = "t.args"});
+  EXPECT_EQ(Key::runHelper({"key", "save"}, std::string("sk-secret")), "out\n");
+  std::ifstream in(seen);
+  std::string args, stdinText;
+  std::getline(in, args);
+  std::getline(in, stdinText);
+  EXPECT_EQ(args, "--service t.args key save");
+  EXPECT_EQ(stdinText, "sk-secret");
+
+  Key::setHelper(script("silent", "sleep 600"));
+  try {
+    Key::runHelper({"key", "status"}, std::nullopt);
+    FAIL();
+  } catch (const KorvessanError& e) {
+    EXPECT_EQ(e.code(), "helper_timeout");
+    EXPECT_EQ(e.message(), "The korvessan tool didn’t answer.");
+  }
+}
+
+}  // namespace
+}  // namespace korvessan
