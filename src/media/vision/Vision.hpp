@@ -6,6 +6,8 @@
 // interface so a test can stand in for it; the standard ones are not safe to
 // share between threads, so a vision job takes its thread's own.
 
+#include "core/KorvessanError.hpp"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,5 +86,12 @@ public:
 // "detector_unavailable" naming the package when model data is missing.
 FaceDetector& threadFaceDetector();
 TextRecognizer& threadTextRecognizer();
+
+// "analysis_failed" for an engine's own failure <what> (a short phrase); the
+// sentence names the source when the caller knows it.
+KorvessanError analysisFailed(const std::string& what, const std::string& name = {});
+// The same failure told again with the source's name, for a caller that
+// catches an engine's error; other errors pass through unchanged.
+KorvessanError withName(const KorvessanError& error, const std::string& name);
 
 }  // namespace korvessan::vision
