@@ -295,3 +295,25 @@ TEST(CutPointMeasure, ChunksAreMeasuredOnceAndKept) {
 
 }  // namespace
 }  // namespace korvessan
+
+namespace korvessan {
+namespace {
+
+TEST(CutPointEngines, ALoopedPortraitIsOneFaceWithMeasuredEyes) {
+  testing::TestFolder folder;
+  auto file = folder / "face.mp4";
+  testing::ffmpeg({"-loop", "1", "-framerate", "30", "-t", "2", "-i",
+                   std::string(KORVESSAN_SOURCE_DIR) + "/tests/media/fixtures/astronaut.jpg", "-vf",
+                   "scale=360:360,pad=640:360:140:0:color=0x202020", "-c:v", "libx264", "-preset", "ultrafast",
+                   "-pix_fmt", "yuv420p", file.string()});
+  Measured m = measure(MediaInspector::inspect(file, std::nullopt), 0, 2, folder.path());
+  EXPECT_EQ(m.faces, 1);
+  EXPECT_GT(m.faceSeconds, 1.5);
+  EXPECT_LE(m.faceSeconds, 2);
+  // A still face never blinks.
+  EXPECT_TRUE(m.blinks.empty());
+  EXPECT_TRUE(m.actions.empty());
+}
+
+}  // namespace
+}  // namespace korvessan
