@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <numeric>
 #include <set>
@@ -458,8 +459,57 @@ struct Looked {
   int64_t faces = 0;
 };
 
-Looked look(ChunkFrames& frames, Orientation orientation, double fps, vision::FaceDetector& detector) {
+// The faces of one frame, searched on another vision thread with its own engine.
+std::shared_future<std::vector<EyeSample>> searched(std::shared_ptr<const Frame> frame, Orientation orientation,
+                                                    vision::FaceDetector* given) {
+  auto promise = std::make_shared<std::promise<std::vector<EyeSample>>>();
+  std::shared_future<std::vector<EyeSample>> future = promise->get_future().share();
+  visionThreads().run([promise, frame, orientation, given] {
+    try {
+      promise->set_value(eyes(frame->picture, frame->t, orientation, given ? *given : vision::threadFaceDetector()));
+    } catch (...) {
+      promise->set_exception(std::current_exception());
+    }
+  });
+  return future;
+}
+
+// Every sampled frame is searched whatever the walk decides, so the frames
+// read ahead are searched at once on several threads; the walk still takes
+// their answers in order, and searches held and dense frames itself.
+Looked look(ChunkFrames& frames, Orientation orientation, double fps, vision::FaceDetector* given) {
+  vision::FaceDetector& detector = given ? *given : vision::threadFaceDetector();
   const int every = stride(fps);
+  const size_t readAhead = static_cast<size_t>(every) * 8;
+  struct Ahead {
+    std::shared_ptr<const Frame> frame;
+    bool sampled = false;
+    std::shared_future<std::vector<EyeSample>> found;
+  };
+  std::deque<Ahead> ahead;
+  // Searches still out end before the walk does, however it ends.
+  struct Settle {
+    std::deque<Ahead>& ahead;
+    ~Settle() {
+      for (auto& a : ahead)
+        if (a.found.valid()) a.found.wait();
+    }
+  } settle{ahead};
+  int64_t read = 0;
+  bool ended = false;
+  auto fill = [&] {
+    while (!ended && ahead.size() < readAhead) {
+      std::optional<Frame> next = frames.next();
+      if (!next) {
+        ended = true;
+        break;
+      }
+      Ahead a{std::make_shared<const Frame>(std::move(*next)), read++ % every == 0, {}};
+      if (a.sampled) a.found = searched(a.frame, orientation, given);
+      ahead.push_back(std::move(a));
+    }
+  };
+
   Walk walk;
   Looked looked;
   bool dense = false;
@@ -467,13 +517,17 @@ Looked look(ChunkFrames& frames, Orientation orientation, double fps, vision::Fa
   int misses = 0;
   std::vector<float> previous;
   double previousT = 0;
-  std::deque<Frame> held;
-  for (int64_t i = 0;; ++i) {
-    std::optional<Frame> frame = frames.next();
-    if (!frame) break;
-    const double t = frame->t;
-    if (i % every == 0) {
-      std::vector<float> thumb = thumbnail(frame->picture);
+  std::deque<std::shared_ptr<const Frame>> held;
+  for (;;) {
+    fill();
+    if (ahead.empty()) break;
+    Ahead current = std::move(ahead.front());
+    ahead.pop_front();
+    const Frame& frame = *current.frame;
+    const double t = frame.t;
+    std::vector<EyeSample> samples;
+    if (current.sampled) {
+      std::vector<float> thumb = thumbnail(frame.picture);
       if (!previous.empty() && thumb.size() == previous.size()) {
         double sum = 0;
         for (size_t k = 0; k < thumb.size(); ++k) sum += std::fabs(static_cast<double>(thumb[k]) - previous[k]);
@@ -481,19 +535,21 @@ Looked look(ChunkFrames& frames, Orientation orientation, double fps, vision::Fa
       }
       previous = std::move(thumb);
       previousT = t;
+      samples = current.found.get();
     } else if (!dense) {
-      held.push_back(std::move(*frame));
+      held.push_back(current.frame);
       if (held.size() > static_cast<size_t>(every)) held.pop_front();
       continue;
+    } else {
+      samples = eyes(frame.picture, t, orientation, detector);
     }
-    std::vector<EyeSample> samples = eyes(frame->picture, t, orientation, detector);
     bool closing = walk.closing(samples);
     bool wasDense = dense;
     if (dense) {
       walk.add(samples);
     } else if (closing) {
       // The frames skipped just before may hold the blink's onset.
-      for (const Frame& h : held) walk.add(eyes(h.picture, h.t, orientation, detector));
+      for (const auto& h : held) walk.add(eyes(h->picture, h->t, orientation, detector));
       walk.add(samples);
       dense = true;
       runStart = t;
@@ -547,7 +603,7 @@ Chunk measureChunk(const MediaAsset& take, double from, double to, std::stop_tok
   try {
     looked = visionThreads().perform([&] {
       ChunkFrames frames(reader, track->stream, width, height, first, last, take.name);
-      Looked result = look(frames, shown, fps, detector ? *detector : vision::threadFaceDetector());
+      Looked result = look(frames, shown, fps, detector);
       ReadStall::check(reader, [&] { return take.name; });
       if (reader->status() == MediaReader::Status::failed)
         frames.throughFailure(reader->error() ? reader->error()->message() : "the reader stopped partway");
