@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <fstream>
 #include <mutex>
@@ -166,6 +168,28 @@ TEST(CutPointChunk, AChangedFileIsRefused) {
     FAIL() << "measured a changed file";
   } catch (const KorvessanError& e) {
     EXPECT_EQ(e.code(), "source_changed");
+  }
+  EXPECT_EQ(detector.calls.load(), 0);
+}
+
+TEST(CutPointChunk, AFileThatIsntAMovieIsUnreadable) {
+  testing::TestFolder folder;
+  auto file = folder / "notes.mov";
+  std::ofstream(file) << "these are not pictures";
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  MediaAsset notes("asset-notes", "Notes", file.string(), MediaTime::fromSeconds(10), {VideoStream(0, 640, 360, 30)},
+                   {}, static_cast<int64_t>(st.st_size),
+                   static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9);
+  BrightFace detector;
+  try {
+    measureChunk(notes, 0, 10, {}, &detector);
+    FAIL() << "read a file that isn't a movie";
+  } catch (const KorvessanError& e) {
+    EXPECT_EQ(e.code(), "frame_unreadable");
+    EXPECT_EQ(e.message().rfind("Couldn’t read Notes: ", 0), 0u) << e.message();
+    EXPECT_EQ(e.message().back(), '.');
+    EXPECT_EQ(e.message().find(".."), std::string::npos) << e.message();
   }
   EXPECT_EQ(detector.calls.load(), 0);
 }
