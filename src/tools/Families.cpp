@@ -47,7 +47,7 @@ ToolRuntime::Handlers joinFamilies(ToolRuntime& runtime) {
   handlers.families.set(ToolFamily::timeline, handler<TimelineTools>(runtime));
   handlers.families.set(ToolFamily::library, handler<LibraryTool>(runtime));
   handlers.families.set(ToolFamily::prep, handler<PrepTools>(runtime));
-  handlers.families.set(ToolFamily::cutPoint, handler<CutPoints>(runtime));
+  handlers.families.set(ToolFamily::cutPoint, handler<CutPointSearch>(runtime));
   handlers.families.set(ToolFamily::copy, handler<CopyTool>(runtime));
   handlers.families.set(ToolFamily::script, [&runtime](const std::string& name, const JSONValue& arguments) {
     return invokeScript(runtime, name, arguments);

@@ -6,7 +6,7 @@
 #include "core/model/Project.hpp"
 #include "core/store/CutStore.hpp"
 #include "core/store/DirectingValues.hpp"
-#include "core/text/Unicode.hpp"
+#include "media/checks/CutPoints.hpp"
 #include "tools/edit/Measurements.hpp"
 #include "tools/runtime/CallContext.hpp"
 
@@ -31,42 +31,17 @@ std::string plural(const std::string& kind) {
   return kind;
 }
 
-std::string seconds(double value) { return fmt::format("{:.2f} s", value); }
+std::string seconds(double value) {
+  return fmt::format("{:.2f} s", value);
+}
 
-double rounded(double value, double scale) { return std::round(value * scale) / scale; }
+double rounded(double value, double scale) {
+  return std::round(value * scale) / scale;
+}
 
 }  // namespace CutPointText
 
-namespace CutPointPauses {
-
-namespace {
-
-bool endsSentence(const std::string& word) {
-  std::string text = text::trimmed(word);
-  for (std::string_view stop : {".", "?", "!", "…"})
-    if (text.size() >= stop.size() && text.compare(text.size() - stop.size(), stop.size(), stop) == 0) return true;
-  return false;
-}
-
-}  // namespace
-
-std::vector<Pause> pauses(const std::vector<TranscriptWord>& words, double from, double to,
-                          std::optional<double> length, double atLeast) {
-  std::vector<Pause> gaps;
-  if (length && !std::isfinite(*length)) length.reset();
-  if (length && !words.empty()) gaps.push_back({0, words.front().range.start.seconds(), true});
-  for (size_t i = 1; i < words.size(); ++i)
-    gaps.push_back({words[i - 1].range.end().seconds(), words[i].range.start.seconds(), endsSentence(words[i - 1].text)});
-  if (length && !words.empty()) gaps.push_back({words.back().range.end().seconds(), *length, true});
-  std::vector<Pause> kept;
-  for (const Pause& gap : gaps)
-    if (gap.end - gap.start >= atLeast && gap.end >= from && gap.start <= to) kept.push_back(gap);
-  return kept;
-}
-
-}  // namespace CutPointPauses
-
-JSONValue CutPoints::Found::Point::json(const std::function<double(double)>& cut, bool outside) const {
+JSONValue CutPointSearch::Found::Point::json(const std::function<double(double)>& cut, bool outside) const {
   using CutPointText::rounded;
   JSONValue out = JSONValue::object();
   out["t"] = rounded(cut(t), 1000);
@@ -79,15 +54,15 @@ JSONValue CutPoints::Found::Point::json(const std::function<double(double)>& cut
   return out;
 }
 
-void CutPoints::Found::add(const Found& other) {
+void CutPointSearch::Found::add(const Found& other) {
   faceSeconds += other.faceSeconds;
   words = words && other.words;
   picture = picture && other.picture;
   if (take.empty()) take = other.take;
 }
 
-std::string CutPoints::Found::says(const std::set<std::string>& kinds, const std::vector<std::string>& found,
-                                   const std::string& where) const {
+std::string CutPointSearch::Found::says(const std::set<std::string>& kinds, const std::vector<std::string>& found,
+                                        const std::string& where) const {
   auto count = [&](const std::string& kind) {
     return static_cast<int64_t>(std::count(found.begin(), found.end(), kind));
   };
@@ -115,8 +90,8 @@ std::string CutPoints::Found::says(const std::set<std::string>& kinds, const std
   return text;
 }
 
-CutPoints::Found CutPoints::cutPoints(const MediaAsset& take, double from, double to,
-                                      const std::set<std::string>& kinds, const std::string& name) {
+CutPointSearch::Found CutPointSearch::cutPoints(const MediaAsset& take, double from, double to,
+                                                const std::set<std::string>& kinds, const std::string& name) {
   checkCancellation();
   Found found;
   found.picture = !take.video.empty() && !take.isImage;
@@ -138,7 +113,8 @@ CutPoints::Found CutPoints::cutPoints(const MediaAsset& take, double from, doubl
     auto words = TranscriptEditing::sourceWords(take.id, store().cuts().transcripts());
     found.words = !words.empty();
     double length = take.duration.seconds();
-    for (const auto& gap : CutPointPauses::pauses(words, from, to, length, 0.25)) {
+    auto known = std::isfinite(length) ? std::optional<double>(length) : std::nullopt;
+    for (const auto& gap : CutPoints::pauses(words, from, to, known, 0.25)) {
       double t = std::min(std::max((gap.start + gap.end) / 2, from), to);
       double strength = std::min((gap.end - gap.start) / 0.8 + (gap.afterSentence ? 0.2 : 0), 1.0);
       pauses.push_back({t, "pause", strength, std::nullopt, gap.start, gap.end, std::nullopt});
@@ -152,7 +128,7 @@ CutPoints::Found CutPoints::cutPoints(const MediaAsset& take, double from, doubl
   return found;
 }
 
-void CutPoints::limit(double seconds) {
+void CutPointSearch::limit(double seconds) {
   if (!(seconds > 300)) return;
   double minutes = std::floor(std::min(seconds, 1000000.0) / 60) + 1;
   throw KorvessanError("bad_argument",
@@ -184,7 +160,7 @@ std::string withoutExtension(const std::string& fileName) {
 
 }  // namespace
 
-std::map<std::string, std::string> CutPoints::takeNames(const Project& project) {
+std::map<std::string, std::string> CutPointSearch::takeNames(const Project& project) {
   Dailies dailies;
   try {
     dailies = store().database().read(

@@ -21,7 +21,7 @@ namespace korvessan {
 struct MediaAsset;
 struct Project;
 
-class CutPoints : RuntimeServices {
+class CutPointSearch : RuntimeServices {
 public:
   using RuntimeServices::RuntimeServices;
 
@@ -73,18 +73,5 @@ std::string seconds(double value);
 // Halves away from zero.
 double rounded(double value, double scale);
 }  // namespace CutPointText
-
-namespace CutPointPauses {
-struct Pause {
-  double start = 0;
-  double end = 0;
-  bool afterSentence = false;
-};
-// The quiet between consecutive words, and with a length the quiet before the
-// first word and after the last: gaps of at least `atLeast` seconds that reach
-// into [from, to].
-std::vector<Pause> pauses(const std::vector<TranscriptWord>& words, double from, double to,
-                          std::optional<double> length, double atLeast);
-}  // namespace CutPointPauses
 
 }  // namespace korvessan

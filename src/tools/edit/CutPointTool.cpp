@@ -19,10 +19,12 @@ namespace korvessan {
 
 namespace {
 
-using Found = CutPoints::Found;
+using Found = CutPointSearch::Found;
 using CutPointText::seconds;
 
-[[noreturn]] void bad(const std::string& message) { throw KorvessanError("bad_argument", message); }
+[[noreturn]] void bad(const std::string& message) {
+  throw KorvessanError("bad_argument", message);
+}
 
 std::optional<double> number(const JSONValue& arguments, const char* key) {
   const JSONValue& value = json::member(arguments, key);
@@ -39,7 +41,9 @@ std::string withoutExtension(const std::string& fileName) {
 }
 
 // Seconds of a time; not a number when its timescale is below 1.
-double secondsOf(const MediaTime& t) { return t.seconds(); }
+double secondsOf(const MediaTime& t) {
+  return t.seconds();
+}
 
 struct Job {
   const Clip* clip = nullptr;
@@ -49,7 +53,7 @@ struct Job {
 
 }  // namespace
 
-std::optional<ToolResponse> CutPoints::invoke(const std::string& name, const JSONValue& arguments) {
+std::optional<ToolResponse> CutPointSearch::invoke(const std::string& name, const JSONValue& arguments) {
   if (name != "korvessan_cut_points") return std::nullopt;
 
   // Kinds and reach.
@@ -68,8 +72,7 @@ std::optional<ToolResponse> CutPoints::invoke(const std::string& name, const JSO
   // The film.
   Project project = store().read(std::nullopt);
   auto sequenceID = json::asString(json::member(arguments, "sequenceID"));
-  const Sequence& sequence =
-      project.sequence(sequenceID ? std::optional<std::string_view>(*sequenceID) : std::nullopt);
+  const Sequence& sequence = project.sequence(sequenceID ? std::optional<std::string_view>(*sequenceID) : std::nullopt);
   auto names = takeNames(project);
   auto transcripts = store().cuts().transcripts();
 
@@ -93,7 +96,8 @@ std::optional<ToolResponse> CutPoints::invoke(const std::string& name, const JSO
   if (auto assetID = json::asString(json::member(arguments, "assetID"))) {
     const MediaAsset* take = asset(assetID);
     if (!take || take->graphic || take->isImage)
-      throw KorvessanError("asset_not_found", fmt::format("There’s no take {}. korvessan_dailies lists them.", *assetID));
+      throw KorvessanError("asset_not_found",
+                           fmt::format("There’s no take {}. korvessan_dailies lists them.", *assetID));
     double d = secondsOf(take->duration);
     const JSONValue& range = json::member(arguments, "sourceRange");
     double start = number(range, "start").value_or(0);
@@ -113,8 +117,8 @@ std::optional<ToolResponse> CutPoints::invoke(const std::string& name, const JSO
     }
     JSONValue answer = JSONValue::object();
     answer["points"] = std::move(points);
-    answer["says"] = found.says(kinds, found_kinds,
-                                fmt::format("over {}–{} of {}", seconds(start), seconds(h), takeName));
+    answer["says"] =
+        found.says(kinds, found_kinds, fmt::format("over {}–{} of {}", seconds(start), seconds(h), takeName));
     answer["take"] = takeName;
     if (found.points.size() > 80) answer["more"] = static_cast<int64_t>(found.points.size() - 80);
     return ToolResponse{std::move(answer), {}, {}};

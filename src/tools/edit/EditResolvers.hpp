@@ -32,12 +32,12 @@ private:
   void resolveShaderEffect(EditOperation& op, const ClipEffect* existing);
   void resolveTransition(EditOperation& op, const Project& project);
   std::map<std::string, std::string> takeNames(const Project& project) { return search_.takeNames(project); }
-  CutPoints::Found cutPoints(const MediaAsset& take, double from, double to, const std::set<std::string>& kinds,
-                             const std::string& name) {
+  CutPointSearch::Found cutPoints(const MediaAsset& take, double from, double to, const std::set<std::string>& kinds,
+                                  const std::string& name) {
     return search_.cutPoints(take, from, to, kinds, name);
   }
 
-  CutPoints search_;
+  CutPointSearch search_;
 };
 
 }  // namespace korvessan

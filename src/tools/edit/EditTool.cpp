@@ -45,22 +45,26 @@ std::optional<int64_t> whole(const JSONValue& value) {
   return truncated(value);
 }
 
-std::string freshKey() { return newID("k").substr(2); }
+std::string freshKey() {
+  return newID("k").substr(2);
+}
 
-KorvessanError atIndex(const KorvessanError& e, int64_t index) { return KorvessanError(e.code(), e.message(), index); }
+KorvessanError atIndex(const KorvessanError& e, int64_t index) {
+  return KorvessanError(e.code(), e.message(), index);
+}
 
 }  // namespace
 
 const std::set<std::string, std::less<>>& EditTool::measured() {
   static const std::set<std::string, std::less<>> names = {
-      "loudness",    "captions", "credits", "technique",     "reframe",       "matchBalance",
-      "addEffect",   "setEffect", "transition", "pin",       "zoomThrough",   "tightenPauses",
-      "layout",      "autoZoom", "zoomTo",  "punchIn",       "emphasisPunch", "slowPush"};
+      "loudness",  "captions",  "credits",    "technique", "reframe",       "matchBalance",
+      "addEffect", "setEffect", "transition", "pin",       "zoomThrough",   "tightenPauses",
+      "layout",    "autoZoom",  "zoomTo",     "punchIn",   "emphasisPunch", "slowPush"};
   return names;
 }
 
 const std::set<std::string, std::less<>>& EditTool::soundOps() {
-  static const std::set<std::string, std::less<>> names = {"gain",      "fade",  "duck",     "audio",
+  static const std::set<std::string, std::less<>> names = {"gain",       "fade",  "duck",     "audio",
                                                            "placeMusic", "parts", "loudness", "syncSound"};
   return names;
 }

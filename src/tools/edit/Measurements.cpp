@@ -1,6 +1,8 @@
 #include "tools/edit/Measurements.hpp"
 
+#include "media/checks/CutPoints.hpp"
 #include "media/render/shaders/ShaderEffect.hpp"
+#include "tools/runtime/CallContext.hpp"
 
 #include <fmt/format.h>
 
@@ -40,8 +42,20 @@ void Measurements::set(Measurements measurements) {
 
 Measurements Measurements::unavailable() {
   Measurements m;
-  m.pictureCuts = [](const MediaAsset&, double, double, const std::filesystem::path&) -> PictureCuts {
-    throw Unmeasured::pictureCuts();
+  m.pictureCuts = [](const MediaAsset& take, double from, double to, const std::filesystem::path& cache) {
+    CutPoints::Measured measured;
+    try {
+      measured = CutPoints::measure(take, from, to, cache, CallContext::current().stop);
+    } catch (const KorvessanError& e) {
+      if (e.code() == "cancelled") throw CancellationError();
+      throw;
+    }
+    PictureCuts cuts;
+    for (const auto& b : measured.blinks) cuts.blinks.push_back({b.t, b.start, b.end, b.depth, b.x});
+    for (const auto& a : measured.actions) cuts.actions.push_back({a.t, a.strength});
+    cuts.faceSeconds = measured.faceSeconds;
+    cuts.faces = measured.faces;
+    return cuts;
   };
   m.songBeats = [](const MediaAsset&, const Project&, const std::filesystem::path&) -> std::optional<BeatGrid> {
     throw Unmeasured::songBeats();
@@ -57,13 +71,6 @@ Measurements Measurements::unavailable() {
 }
 
 namespace Unmeasured {
-
-KorvessanError pictureCuts() {
-  return KorvessanError(measurementUnavailable,
-                        "Blinks and peaks of action can’t be measured in this copy of Korvessan yet: it has no picture "
-                        "analysis. Ask for pauses instead (kinds: [\"pause\"], or snap: \"pause\"); they come from the "
-                        "transcript.");
-}
 
 KorvessanError songBeats() {
   return KorvessanError(measurementUnavailable,

@@ -5,7 +5,8 @@
 // the mix, and compiling the agent's shaders. Each is one replaceable
 // function; until the part that measures it is in, the default refuses with
 // "measurement_unavailable" and a sentence that names the way around it, so no
-// answer ever looks measured when it isn't.
+// answer ever looks measured when it isn't. Blinks and movement are measured
+// in every copy, by the media module's cut points.
 
 #include "core/KorvessanError.hpp"
 #include "core/edit/catalogue/ShaderHeader.hpp"
@@ -59,7 +60,7 @@ struct Measurements {
   static Measurements current();
   // Replaces them (a part that measures joins here; tests use it too).
   static void set(Measurements measurements);
-  // The refusing defaults.
+  // The defaults: the picture's cut points, and refusals for the rest.
   static Measurements unavailable();
 };
 
@@ -67,7 +68,6 @@ struct Measurements {
 inline constexpr const char* measurementUnavailable = "measurement_unavailable";
 
 namespace Unmeasured {
-KorvessanError pictureCuts();
 KorvessanError songBeats();
 KorvessanError mixLoudness();
 // A measured edit function whose measurement is not in this copy yet.

@@ -22,7 +22,7 @@ namespace {
 
 enum class Role { head, tail, middle };
 
-using Found = CutPoints::Found;
+using Found = CutPointSearch::Found;
 
 int64_t nearest(double value) {
   if (!std::isfinite(value)) return 0;
@@ -92,11 +92,13 @@ void EditResolvers::resolveSnap(EditOperation& op, const Project& project, const
     return std::nullopt;
   };
   auto none = [&](const std::optional<Found>& found, const std::string& who, bool outOfReach) {
-    if (outOfReach) return "The nearest " + name + " is further than " + who + " can reach, so the cut is where you asked.";
+    if (outOfReach)
+      return "The nearest " + name + " is further than " + who + " can reach, so the cut is where you asked.";
     std::string text = "No " + name + " within 8 frames in " + who + ", so the cut is where you asked.";
     if (kind == "blink" && (!found || found->faceSeconds < 0.5))
       text += " No face there is turned to the camera near enough to see its eyes.";
-    if (kind == "pause" && found && !found->words) text += " " + who + " has no transcript: korvessan_transcribe makes one.";
+    if (kind == "pause" && found && !found->words)
+      text += " " + who + " has no transcript: korvessan_transcribe makes one.";
     return text;
   };
   // The search of one clip around the source time where the asked cut falls.
@@ -271,9 +273,9 @@ void EditResolvers::resolveSnap(EditOperation& op, const Project& project, const
     side(*L, L->speed * L->soundTail.value_or(0));
     side(*R, -(R->speed * R->soundLead.value_or(0)));
     outOfReach = !values.empty();
-    const bool continuous = L->assetID == R->assetID && L->speed == R->speed &&
-                            std::abs(R->sourceRange.start.seconds() - L->sourceRange.end().seconds()) <
-                                frame * L->speed * 0.5;
+    const bool continuous =
+        L->assetID == R->assetID && L->speed == R->speed &&
+        std::abs(R->sourceRange.start.seconds() - L->sourceRange.end().seconds()) < frame * L->speed * 0.5;
     auto insideWord = [&](const Clip& x, double edge) {
       for (const auto& word : TranscriptEditing::sourceWords(*x.assetID, transcripts)) {
         if (word.range.start.timescale <= 0 || word.range.end().timescale <= 0) continue;
@@ -285,13 +287,11 @@ void EditResolvers::resolveSnap(EditOperation& op, const Project& project, const
     for (int64_t r : values) {
       if (!continuous) {
         double F = T + frame * static_cast<double>(r);
-        if (L->assetID &&
-            insideWord(*L, L->sourceRange.start.seconds() + (F - L->start.seconds()) * L->speed +
-                               L->speed * L->soundTail.value_or(0)))
+        if (L->assetID && insideWord(*L, L->sourceRange.start.seconds() + (F - L->start.seconds()) * L->speed +
+                                             L->speed * L->soundTail.value_or(0)))
           continue;
-        if (R->assetID &&
-            insideWord(*R, R->sourceRange.start.seconds() + (F - R->start.seconds()) * R->speed -
-                               R->speed * R->soundLead.value_or(0)))
+        if (R->assetID && insideWord(*R, R->sourceRange.start.seconds() + (F - R->start.seconds()) * R->speed -
+                                             R->speed * R->soundLead.value_or(0)))
           continue;
       }
       if (reachable(r)) usable.push_back(r);

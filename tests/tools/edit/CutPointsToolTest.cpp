@@ -7,7 +7,7 @@ namespace korvessan::testing {
 namespace {
 
 using CutPointsTool = EditFilm;
-using Found = CutPoints::Found;
+using Found = CutPointSearch::Found;
 
 JSONValue point(double t, double strength, double from, double to) {
   return JSONValue{{"t", t}, {"kind", "pause"}, {"strength", strength}, {"from", from}, {"to", to}};
@@ -30,8 +30,8 @@ TEST_F(CutPointsTool, PausesOfATakeComeFromItsTranscript) {
 TEST_F(CutPointsTool, PointsNearAMomentOfAClipInCutSeconds) {
   // clip-R2 plays A from 2.1 at 17.0: the pause 1.6–2.4 straddles its head, so its middle (the
   // take's 2.0) is in the take before the clip's in-point, where a trim can reach.
-  JSONValue answer = call("korvessan_cut_points",
-                          JSONValue{{"clipID", "clip-R2"}, {"at", 17.5}, {"kinds", {"pause"}}, {"within", 1}});
+  JSONValue answer =
+      call("korvessan_cut_points", JSONValue{{"clipID", "clip-R2"}, {"at", 17.5}, {"kinds", {"pause"}}, {"within", 1}});
   JSONValue outside = point(16.9, 1, 16.5, 17.3);
   outside["outside"] = true;
   EXPECT_EQ(answer["points"], JSONValue::array({point(17.7, 0.5, 17.5, 17.9), outside, point(18.3, 0.5, 18.1, 18.5)}));
@@ -64,11 +64,10 @@ TEST_F(CutPointsTool, RefusalsNameTheWayOut) {
       {{{"range", {{"start", 8.5}, {"end", 9.5}}}, {"kinds", {"blink"}}},
        "bad_argument",
        "There’s no shot of a take on the story over 8.50 s–9.50 s."},
-      // Blinks need picture analysis, which this copy doesn't have: refused, never answered empty.
+      // Blinks are measured on the take's file: one that isn't there fails as it is, never answered empty.
       {{{"clipID", "clip-A"}},
-       "measurement_unavailable",
-       "Blinks and peaks of action can’t be measured in this copy of Korvessan yet: it has no picture analysis. Ask "
-       "for pauses instead (kinds: [\"pause\"], or snap: \"pause\"); they come from the transcript."},
+       "file_error",
+       "Couldn't read " + (folder / "A.mov").string() + ": No such file or directory."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(json::dump(c.arguments, false));
@@ -81,15 +80,15 @@ TEST_F(CutPointsTool, RefusalsNameTheWayOut) {
 
 TEST_F(CutPointsTool, SentencesSayWhyAKindIsMissing) {
   // A take without words, and a take without picture asked for blinks: nothing is measured.
-  JSONValue noWords = call("korvessan_cut_points", JSONValue{{"assetID", "asset-N"},
-                                                             {"sourceRange", {{"start", 0}, {"end", 5}}},
-                                                             {"kinds", {"pause"}}});
+  JSONValue noWords =
+      call("korvessan_cut_points",
+           JSONValue{{"assetID", "asset-N"}, {"sourceRange", {{"start", 0}, {"end", 5}}}, {"kinds", {"pause"}}});
   EXPECT_EQ(noWords["points"], JSONValue::array());
   EXPECT_EQ(noWords["says"],
             "0 pauses over 0.00 s–5.00 s of N. N has no transcript, so no pauses: korvessan_transcribe makes one.");
-  JSONValue soundOnly = call("korvessan_cut_points", JSONValue{{"assetID", "asset-S"},
-                                                               {"sourceRange", {{"start", 0}, {"end", 5}}},
-                                                               {"kinds", {"blink", "pause"}}});
+  JSONValue soundOnly = call(
+      "korvessan_cut_points",
+      JSONValue{{"assetID", "asset-S"}, {"sourceRange", {{"start", 0}, {"end", 5}}}, {"kinds", {"blink", "pause"}}});
   EXPECT_EQ(soundOnly["says"],
             "0 blinks and 0 pauses over 0.00 s–5.00 s of S. S is sound only, so it has no blinks or action. S has no "
             "transcript, so no pauses: korvessan_transcribe makes one.");
@@ -98,16 +97,15 @@ TEST_F(CutPointsTool, SentencesSayWhyAKindIsMissing) {
 TEST_F(CutPointsTool, EightyPointsAtMostTheRestCounted) {
   // 85 short gaps in a long narration take.
   int64_t revision = store->revision();
-  store->update(revision, "narration", "narration", "Narration", [&](Project& project) {
-    project.assets.push_back(take("Voice", 200, false, true));
-  });
+  store->update(revision, "narration", "narration", "Narration",
+                [&](Project& project) { project.assets.push_back(take("Voice", 200, false, true)); });
   std::vector<TranscriptWord> words;
   for (int i = 0; i < 86; ++i)
     words.push_back({"w" + std::to_string(i), "word", MediaRange::fromSeconds(1 + i, 1.5 + i)});
   store->cuts().saveTranscript(SourceTranscript("asset-Voice", 1, "en-US", "test", words));
-  JSONValue answer = call("korvessan_cut_points", JSONValue{{"assetID", "asset-Voice"},
-                                                            {"sourceRange", {{"start", 1.2}, {"end", 86.4}}},
-                                                            {"kinds", {"pause"}}});
+  JSONValue answer = call(
+      "korvessan_cut_points",
+      JSONValue{{"assetID", "asset-Voice"}, {"sourceRange", {{"start", 1.2}, {"end", 86.4}}}, {"kinds", {"pause"}}});
   EXPECT_EQ(answer["points"].size(), 80u);
   EXPECT_EQ(answer["more"], 5);
   EXPECT_EQ(answer["says"], "85 pauses over 1.20 s–86.40 s of Voice.");
@@ -134,11 +132,11 @@ TEST(CutPointSearch, SentencesAndLimits) {
   EXPECT_FALSE(total.picture);
   EXPECT_EQ(total.take, "Take 7");
 
-  EXPECT_NO_THROW(CutPoints::limit(300));
+  EXPECT_NO_THROW(CutPointSearch::limit(300));
   for (auto [seconds, minutes] : {std::pair{300.5, 6}, {359.0, 6}, {360.0, 7}, {1e300, 16667}}) {
     SCOPED_TRACE(seconds);
     std::string message;
-    EXPECT_EQ(failureOf([&] { CutPoints::limit(seconds); }, &message), "bad_argument");
+    EXPECT_EQ(failureOf([&] { CutPointSearch::limit(seconds); }, &message), "bad_argument");
     EXPECT_TRUE(message.ends_with("this asks for " + std::to_string(minutes) + " minutes.")) << message;
   }
 }

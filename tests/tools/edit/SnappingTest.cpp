@@ -71,7 +71,8 @@ TEST_F(Snapping, WarningsOnThePauseRoad) {
        "snap goes with a trim by edge and frames, so this trim is as asked."},
       {trim("clip-M", "head", 2), std::nullopt, "M has no sound: pauses are between words, so the trim is as asked."},
       {trim("clip-F", "tail", 2), std::nullopt, "A is a freeze there: it has no pauses, so the trim is as asked."},
-      {trim("clip-S", "tail", 2, "blink"), std::nullopt, "S is sound only: blinks need picture, so the trim is as asked."},
+      {trim("clip-S", "tail", 2, "blink"), std::nullopt,
+       "S is sound only: blinks need picture, so the trim is as asked."},
       {trim("clip-N", "tail", 2), std::nullopt,
        "No pause within 8 frames in N, so the cut is where you asked. N has no transcript: korvessan_transcribe makes "
        "one."},
@@ -114,8 +115,8 @@ TEST_F(Snapping, SilentWhereThereIsNothingToSnap) {
 }
 
 TEST_F(Snapping, BlinksNeedTheMeasurementAndUseTheirEndAtAHead) {
-  // Without picture analysis a blink snap is refused, never silently left as asked.
-  EXPECT_EQ(failureOf([&] { snap(trim("clip-A", "tail", 2, "blink")); }), "measurement_unavailable");
+  // A take whose file can't be read fails the blink snap, never silently left as asked.
+  EXPECT_EQ(failureOf([&] { snap(trim("clip-A", "tail", 2, "blink")); }), "file_error");
 
   Measurements measured;
   measured.pictureCuts = [](const MediaAsset&, double, double, const std::filesystem::path&) {
