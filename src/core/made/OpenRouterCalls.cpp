@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
 
@@ -67,9 +68,13 @@ bool isCancellation(const KorvessanError& e) {
   return e.code() == "cancelled";
 }
 
-// The body read as UTF-8 with invalid sequences replaced.
-std::string asText(std::string_view body) {
-  std::string out;
+// The body read as UTF-8 with invalid sequences replaced; a body of plain
+// ASCII (a stream of base64 always is) as it is, without a copy.
+std::string_view asText(std::string_view body, std::string& storage) {
+  unsigned char high = 0;
+  for (unsigned char c : body) high |= c;  // no early exit: the loop vectorises
+  if (high < 0x80) return body;
+  std::string& out = storage;
   out.reserve(body.size());
   size_t i = 0;
   const auto* b = reinterpret_cast<const unsigned char*>(body.data());
@@ -89,11 +94,78 @@ std::string asText(std::string_view body) {
   return out;
 }
 
+// Appends the decoded bytes to `out`; false (and `out` as it was) when the
+// text is not base64.
+bool appendDecoded(std::string_view base64, std::string& out) {
+  return text::appendBase64Decoded(base64, out);
+}
+
 std::string_view trimmedBlanks(std::string_view s) {
   auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; };
   while (!s.empty() && blank(s.front())) s.remove_prefix(1);
   while (!s.empty() && blank(s.back())) s.remove_suffix(1);
   return s;
+}
+
+// An event's JSON with its long plain strings (the audio's base64) lifted
+// out before parsing, so the parser never copies them byte by byte: each is
+// parsed as a short stand-in "\u0000<n>" and read back from the event. A
+// string with an escape or a control character stays in place (its raw bytes
+// would not be its value), and so does every string of an event that already
+// holds "\u0000".
+struct LiftedEvent {
+  JSONValue value;
+  std::vector<std::string_view> lifted;
+  // The text a string value stands for.
+  std::string_view text(const std::string& value) const {
+    if (value.size() >= 2 && value[0] == '\0') {
+      size_t n = std::strtoul(value.c_str() + 1, nullptr, 10);
+      if (n < lifted.size()) return lifted[n];
+    }
+    return value;
+  }
+};
+
+std::optional<LiftedEvent> parseEvent(std::string_view event) {
+  constexpr size_t longString = 256;
+  LiftedEvent out;
+  if (event.size() < longString || event.find("\\u0000") != std::string_view::npos) {
+    auto value = json::tryParse(event);
+    if (!value) return std::nullopt;
+    out.value = std::move(*value);
+    return out;
+  }
+  std::string reduced;
+  reduced.reserve(512);
+  size_t copied = 0;
+  for (size_t i = 0; i < event.size(); ++i) {
+    if (event[i] != '"') continue;
+    size_t j = i + 1;
+    bool plain = true;
+    while (j < event.size() && event[j] != '"') {
+      unsigned char c = static_cast<unsigned char>(event[j]);
+      if (c == '\\') {
+        plain = false;
+        ++j;
+      } else if (c < 0x20) {
+        plain = false;
+      }
+      ++j;
+    }
+    if (j >= event.size()) break;  // unterminated: the parser says so
+    if (plain && j - i - 1 >= longString) {
+      reduced.append(event.substr(copied, i - copied));
+      reduced += "\"\\u0000" + std::to_string(out.lifted.size()) + "\"";
+      out.lifted.push_back(event.substr(i + 1, j - i - 1));
+      copied = j + 1;
+    }
+    i = j;
+  }
+  reduced.append(event.substr(copied));
+  auto value = json::tryParse(reduced);
+  if (!value) return std::nullopt;
+  out.value = std::move(*value);
+  return out;
 }
 
 }  // namespace
@@ -129,7 +201,8 @@ AudioReply audioChat(JSONValue body, const std::optional<std::string>& key, std:
 }
 
 AudioReply parseAudioStream(std::string_view body) {
-  const std::string text = asText(body);
+  std::string storage;
+  const std::string_view text = asText(body, storage);
   auto noAudio = [] { return KorvessanError("no_audio", "OpenRouter sent no audio."); };
   if (text.find("data:") == std::string::npos) {
     if (auto whole = json::tryParse(body)) {
@@ -180,40 +253,43 @@ AudioReply parseAudioStream(std::string_view body) {
   std::vector<std::string> chunks;
   for (const std::string& event : events) {
     if (event == "[DONE]") break;
-    auto value = json::tryParse(event);
-    if (!value || !value->is_object()) continue;
+    auto parsed = parseEvent(event);
+    if (!parsed || !parsed->value.is_object()) continue;
+    const JSONValue* value = &parsed->value;
     if (const JSONValue* error = member(*value, "error"); error && !error->is_null())
       throw KorvessanError(
           "openrouter_error",
-          "OpenRouter said: " + OpenRouter::text(member(*error, "message")).value_or("the stream stopped"));
+          "OpenRouter said: " + (OpenRouter::text(member(*error, "message"))
+                                     ? std::string(parsed->text(*OpenRouter::text(member(*error, "message"))))
+                                     : std::string("the stream stopped")));
     if (!reply.id)
-      if (auto id = OpenRouter::text(member(*value, "id"))) reply.id = id;
+      if (auto id = OpenRouter::text(member(*value, "id"))) reply.id = std::string(parsed->text(*id));
     if (auto cost = number(path(*value, {"usage", "cost"}))) reply.cost = cost;
     if (const JSONValue* choices = member(*value, "choices"); choices && choices->is_array())
       for (const JSONValue& choice : *choices) {
         const JSONValue* audio = path(choice, {"delta", "audio"});
         if (!audio || !audio->is_object()) continue;
-        if (auto data = OpenRouter::text(member(*audio, "data")); data && !data->empty()) chunks.push_back(*data);
-        if (auto words = OpenRouter::text(member(*audio, "transcript"))) reply.transcript += *words;
+        if (auto data = OpenRouter::text(member(*audio, "data")); data && !data->empty())
+          chunks.emplace_back(parsed->text(*data));
+        if (auto words = OpenRouter::text(member(*audio, "transcript"))) reply.transcript += parsed->text(*words);
       }
   }
   if (chunks.empty()) throw noAudio();
   std::string audio;
+  size_t encoded = 0;
+  for (const std::string& chunk : chunks) encoded += chunk.size();
+  audio.reserve(encoded / 4 * 3 + 3);
   bool each = true;
-  for (const std::string& chunk : chunks) {
-    auto bytes = decoded(chunk);
-    if (!bytes) {
+  for (const std::string& chunk : chunks)
+    if (!appendDecoded(chunk, audio)) {
       each = false;
       break;
     }
-    audio += *bytes;
-  }
   if (!each) {
     std::string joined;
     for (const std::string& chunk : chunks) joined += chunk;
-    auto bytes = decoded(joined);
-    if (!bytes) throw KorvessanError("bad_audio", "OpenRouter’s audio couldn’t be read.");
-    audio = std::move(*bytes);
+    audio.clear();
+    if (!appendDecoded(joined, audio)) throw KorvessanError("bad_audio", "OpenRouter’s audio couldn’t be read.");
   }
   reply.audio = std::move(audio);
   return reply;

@@ -41,28 +41,68 @@ std::string base64Encoded(const std::vector<uint8_t>& bytes) {
   return out;
 }
 
-std::optional<std::vector<uint8_t>> base64Decoded(std::string_view text) {
+namespace {
+
+// The decoded length of a text of whole groups, or none.
+std::optional<size_t> decodedLength(std::string_view text, int& pad) {
+  pad = 0;
   if (text.size() % 4 != 0) return std::nullopt;
-  std::vector<uint8_t> out;
-  out.reserve(text.size() / 4 * 3);
-  for (size_t i = 0; i < text.size(); i += 4) {
-    bool last = i + 4 == text.size();
-    int pad = 0;
-    if (last && text[i + 3] == '=') pad = text[i + 2] == '=' ? 2 : 1;
+  if (!text.empty() && text.back() == '=') pad = text[text.size() - 2] == '=' ? 2 : 1;
+  return text.size() / 4 * 3 - static_cast<size_t>(pad);
+}
+
+// Decodes into `to`, which holds the decoded length; false on a bad character.
+bool decodeInto(std::string_view text, int pad, uint8_t* to) {
+  const size_t groups = text.size() / 4;
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  // Every group but the last has no padding; a bad character anywhere shows
+  // as a negative value in the OR of the four.
+  const size_t whole = groups > 0 ? groups - 1 : 0;
+  for (size_t g = 0; g < whole; ++g, in += 4, to += 3) {
+    int a = kDecode[in[0]], b = kDecode[in[1]], c = kDecode[in[2]], d = kDecode[in[3]];
+    if ((a | b | c | d) < 0) return false;
+    uint32_t n = (uint32_t(a) << 18) | (uint32_t(b) << 12) | (uint32_t(c) << 6) | uint32_t(d);
+    to[0] = static_cast<uint8_t>(n >> 16);
+    to[1] = static_cast<uint8_t>(n >> 8);
+    to[2] = static_cast<uint8_t>(n);
+  }
+  if (groups > 0) {
     uint32_t n = 0;
-    for (size_t k = 0; k < 4; ++k) {
+    for (int k = 0; k < 4; ++k) {
       int v = 0;
-      if (k < 4 - static_cast<size_t>(pad)) {
-        v = kDecode[static_cast<unsigned char>(text[i + k])];
-        if (v < 0) return std::nullopt;
+      if (k < 4 - pad) {
+        v = kDecode[in[k]];
+        if (v < 0) return false;
       }
       n = (n << 6) | static_cast<uint32_t>(v);
     }
-    out.push_back(static_cast<uint8_t>(n >> 16));
-    if (pad < 2) out.push_back(static_cast<uint8_t>(n >> 8));
-    if (pad < 1) out.push_back(static_cast<uint8_t>(n));
+    to[0] = static_cast<uint8_t>(n >> 16);
+    if (pad < 2) to[1] = static_cast<uint8_t>(n >> 8);
+    if (pad < 1) to[2] = static_cast<uint8_t>(n);
   }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> base64Decoded(std::string_view text) {
+  int pad = 0;
+  auto length = decodedLength(text, pad);
+  if (!length) return std::nullopt;
+  std::vector<uint8_t> out(*length);
+  if (!decodeInto(text, pad, out.data())) return std::nullopt;
   return out;
+}
+
+bool appendBase64Decoded(std::string_view text, std::string& out) {
+  int pad = 0;
+  auto length = decodedLength(text, pad);
+  if (!length) return false;
+  const size_t at = out.size();
+  out.resize(at + *length);
+  if (decodeInto(text, pad, reinterpret_cast<uint8_t*>(out.data() + at))) return true;
+  out.resize(at);
+  return false;
 }
 
 }  // namespace korvessan::text
