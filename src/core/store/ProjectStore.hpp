@@ -43,6 +43,7 @@ class ShapeStore;
 class PrepStore;
 class LooksStore;
 class GraphicsStore;
+class MadeStore;
 
 class ProjectStore {
 public:
@@ -86,6 +87,7 @@ public:
   PrepStore prep();                  // PrepStore.hpp
   LooksStore looks();                // LooksStore.hpp
   GraphicsStore graphics();          // GraphicsStore.hpp
+  MadeStore made();                  // MadeStore.hpp
 
   // --- Revisions, events and the commit ---------------------------------------
 
