@@ -4,24 +4,6 @@
 
 namespace korvessan {
 
-namespace {
-
-// A check is the checker's own object; anything else is no check.
-void objectMember(const JsonIn& in, const char* key, std::optional<JSONValue>& out) {
-  in.opt(key, out);
-  if (out && !out->is_object()) JsonIn(*out, in, key).fail("Expected an object.");
-}
-
-void objectList(const JsonIn& in, const char* key, std::optional<std::vector<JSONValue>>& out) {
-  in.opt(key, out);
-  if (!out) return;
-  JsonIn list(*in.find(key), in, key);
-  for (size_t i = 0; i < out->size(); ++i)
-    if (!(*out)[i].is_object()) JsonIn((*out)[i], list, i).fail("Expected an object.");
-}
-
-}  // namespace
-
 std::string MadeRecord::serviceName() const {
   if (service == "openrouter") return "OpenRouter";
   if (service == "local") return "This computer";
@@ -111,8 +93,8 @@ void fromJSON(const JsonIn& in, MadeRecord& v) {
   in.opt("way", v.way);
   in.opt("jobID", v.jobID);
   in.req("createdAt", v.createdAt);
-  objectMember(in, "check", v.check);
-  objectList(in, "otherChecks", v.otherChecks);
+  in.opt("check", v.check);
+  in.opt("otherChecks", v.otherChecks);
 }
 
 void feed(HashFeed& h, const MadeRecord& v) {

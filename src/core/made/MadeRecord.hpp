@@ -7,6 +7,7 @@
 
 #include "core/Hashing.hpp"
 #include "core/json/Coding.hpp"
+#include "core/made/MadeCheck.hpp"
 #include "core/model/MadeKind.hpp"
 
 #include <cstdint>
@@ -63,9 +64,9 @@ struct MadeRecord {
   std::optional<int64_t> way;                // only when one request made several
   std::optional<std::string> jobID;
   double createdAt = 0;
-  // The decision models' checks, as the checker writes them (each an object).
-  std::optional<JSONValue> check;
-  std::optional<std::vector<JSONValue>> otherChecks;
+  // The decision models' looks: the first model's, then the others'.
+  std::optional<MadeCheck> check;
+  std::optional<std::vector<MadeCheck>> otherChecks;
 
   const std::string& id() const { return assetID; }
   // "OpenRouter", "This computer", or the service's words capitalized.

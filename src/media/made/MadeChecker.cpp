@@ -5,6 +5,7 @@
 #include "core/store/SharedSettings.hpp"
 #include "core/text/Unicode.hpp"
 #include "media/image/Vips.hpp"
+#include "media/made/MadeMedia.hpp"
 
 #include <vips/vips.h>
 
@@ -50,57 +51,6 @@ struct Unref {
 };
 
 }  // namespace
-
-std::string MadeCheck::shortLine() const {
-  if (verdict == Verdict::clean) return "Looks clean";
-  if (verdict == Verdict::minor) return "Slightly off";
-  for (const Frame& f : frames)
-    if (f.verdict == Verdict::broken) return "Looks broken at " + clock(f.at);
-  return "Looks broken";
-}
-
-JSONValue MadeCheck::forEditor() const {
-  JSONValue list = JSONValue::array();
-  for (const Frame& f : frames)
-    list.push_back({{"at", std::round(f.at * 100) / 100}, {"verdict", std::string(enumName(f.verdict))}});
-  return {{"verdict", std::string(enumName(verdict))}, {"findings", findings}, {"shadow", shadow}, {"frames", list}};
-}
-
-void toJSON(JSONValue& out, const MadeCheck::Frame& f) {
-  out = JSONValue::object();
-  put(out, "at", f.at);
-  put(out, "verdict", f.verdict);
-  put(out, "confidence", f.confidence);
-}
-
-void fromJSON(const JsonIn& in, MadeCheck::Frame& f) {
-  in.req("at", f.at);
-  in.req("verdict", f.verdict);
-  in.opt("confidence", f.confidence);
-}
-
-void toJSON(JSONValue& out, const MadeCheck& c) {
-  out = JSONValue::object();
-  put(out, "verdict", c.verdict);
-  put(out, "findings", c.findings);
-  put(out, "frames", c.frames);
-  put(out, "answers", c.answers);
-  put(out, "version", c.version);
-  put(out, "spend", c.spend);
-  put(out, "checkedAt", c.checkedAt);
-  put(out, "shadow", c.shadow);
-}
-
-void fromJSON(const JsonIn& in, MadeCheck& c) {
-  in.req("verdict", c.verdict);
-  in.req("findings", c.findings);
-  in.req("frames", c.frames);
-  in.req("answers", c.answers);
-  in.req("version", c.version);
-  in.opt("spend", c.spend);
-  in.req("checkedAt", c.checkedAt);
-  in.req("shadow", c.shadow);
-}
 
 bool MadeChecker::checks(MadeKind kind) {
   switch (kind) {
@@ -289,6 +239,13 @@ MadeCheck MadeChecker::check(const Decisions::Reply& reply, const std::vector<do
   out.checkedAt = now;
   out.shadow = true;
   return out;
+}
+
+MadeChecker::Reading MadeChecker::standardReading() {
+  return {[](const std::filesystem::path& file) { return MadeMedia::duration(file); },
+          [](const std::filesystem::path& file, double at, bool isImage, int maxDimension) {
+            return MadeMedia::frame(file.string(), at, isImage, maxDimension);
+          }};
 }
 
 MadeChecker::Checked MadeChecker::check(const std::filesystem::path& file, MadeKind kind, const std::string& ask,

@@ -6,6 +6,7 @@
 // Checks inform and never hold made media back.
 
 #include "core/made/Decisions.hpp"
+#include "core/made/MadeCheck.hpp"
 #include "core/model/MadeKind.hpp"
 
 #include <filesystem>
@@ -17,45 +18,6 @@
 #include <vector>
 
 namespace korvessan {
-
-struct MadeCheck {
-  enum class Verdict { clean, minor, broken };
-  struct Frame {
-    double at = 0;  // seconds into the made file
-    Verdict verdict = Verdict::clean;
-    std::optional<double> confidence;
-    bool operator==(const Frame&) const = default;
-  };
-
-  Verdict verdict = Verdict::clean;
-  std::vector<std::string> findings;
-  std::vector<Frame> frames;
-  std::map<std::string, Decisions::Answer> answers;
-  std::string version;
-  std::optional<double> spend;
-  double checkedAt = 0;
-  bool shadow = true;
-
-  static constexpr bool holdsBack = false;
-
-  // "Looks clean", "Slightly off", "Looks broken at 0:05" or "Looks broken".
-  std::string shortLine() const;
-  // {"verdict", "findings", "shadow", "frames": [{"at" to two places, "verdict"}]}
-  JSONValue forEditor() const;
-  bool operator==(const MadeCheck&) const = default;
-};
-
-template <>
-struct EnumNames<MadeCheck::Verdict> {
-  static constexpr std::pair<MadeCheck::Verdict, std::string_view> names[] = {{MadeCheck::Verdict::clean, "clean"},
-                                                                              {MadeCheck::Verdict::minor, "minor"},
-                                                                              {MadeCheck::Verdict::broken, "broken"}};
-};
-
-void toJSON(JSONValue& out, const MadeCheck::Frame& f);
-void fromJSON(const JsonIn& in, MadeCheck::Frame& f);
-void toJSON(JSONValue& out, const MadeCheck& c);
-void fromJSON(const JsonIn& in, MadeCheck& c);
 
 namespace MadeChecker {
 
@@ -81,6 +43,9 @@ struct Reading {
   // JPEG of the frame at a time, at most `maxDimension` on its longer side.
   std::function<std::string(const std::filesystem::path& file, double at, bool isImage, int maxDimension)> frame;
 };
+
+// The made media's own readers.
+Reading standardReading();
 
 struct Checked {
   MadeCheck check;

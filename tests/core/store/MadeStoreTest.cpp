@@ -147,8 +147,16 @@ TEST(MadeRecordCoding, OptionalFieldsAndChecks) {
   full.sharpenedFrom = "1280 \u00d7 720";
   full.way = 2;
   full.jobID = "job-1";
-  full.check = JSONValue{{"verdict", "clean"}, {"shadow", true}};
-  full.otherChecks = std::vector<JSONValue>{JSONValue{{"verdict", "minor"}}};
+  MadeCheck clean;
+  clean.version = "openai/gpt-6-luna-decisions";
+  clean.frames = {MadeCheck::Frame{0, MadeCheck::Verdict::clean, 0.9}};
+  clean.answers["look1"] = Decisions::Answer{"clean", {{"clean", 0.9}}, 0.9};
+  clean.checkedAt = 1700000000;
+  MadeCheck minor = clean;
+  minor.verdict = MadeCheck::Verdict::minor;
+  minor.version = "typesafe/jev-1.14";
+  full.check = clean;
+  full.otherChecks = std::vector<MadeCheck>{minor};
   JSONValue all = encode(full);
   EXPECT_EQ(all["kind"], "extension");
   EXPECT_EQ(all["from"], JSONValue::parse(R"({"assetID":"take-1","end":4.0,"side":"tail","start":2.5})"));
@@ -156,7 +164,7 @@ TEST(MadeRecordCoding, OptionalFieldsAndChecks) {
   MadeRecord back = decode<MadeRecord>(all);
   EXPECT_EQ(back, full);
   EXPECT_EQ(std::hash<MadeRecord>{}(back), std::hash<MadeRecord>{}(full));
-  back.otherChecks->front()["verdict"] = "broken";
+  back.otherChecks->front().verdict = MadeCheck::Verdict::broken;
   EXPECT_NE(back, full);
 
   struct Case {
