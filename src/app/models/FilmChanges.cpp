@@ -125,7 +125,7 @@ void FilmChanges::openChangesReel(const std::optional<std::string>& noteID) {
   playChanges();
   if (!noteID) return;
   auto held = film_.note(*noteID);
-  const auto range = held ? film_.answerRange(*held, std::nullopt) : std::nullopt;
+  const auto range = held ? film_.changes().answerRange(*held, std::nullopt) : std::nullopt;
   if (!range) return;
   // The first reel range sharing a point with the change.
   for (size_t i = 0; i < reel.size(); ++i)
@@ -137,7 +137,7 @@ void FilmChanges::openChangesReel(const std::optional<std::string>& noteID) {
 }
 
 void FilmChanges::closeReel() {
-  const auto shown = film_.playingAnswer();
+  const auto shown = film_.changes().playingAnswer();
   stopChanges();
   setReelOpen(false);
   // The director lands on the answer last shown.

@@ -62,7 +62,11 @@ FilmModel::FilmModel(QObject* parent)
       screenings_(std::make_unique<FilmScreenings>(*this)),
       imports_(std::make_unique<FilmImports>(*this)),
       editor_(std::make_unique<FilmEditor>(*this)),
-      writing_(std::make_unique<FilmNotes>(*this)) {
+      writing_(std::make_unique<FilmNotes>(*this)),
+      history_(std::make_unique<FilmHistory>(*this)),
+      verdicts_(std::make_unique<FilmVerdicts>(*this)),
+      director_(std::make_unique<FilmDirector>(*this)),
+      sync_(std::make_unique<FilmSync>(*this)) {
   runs_->setPreviewStarts(false);
   watchRuns();
 }
@@ -81,7 +85,11 @@ FilmModel::FilmModel(const std::filesystem::path& url, QObject* parent)
       screenings_(std::make_unique<FilmScreenings>(*this)),
       imports_(std::make_unique<FilmImports>(*this)),
       editor_(std::make_unique<FilmEditor>(*this)),
-      writing_(std::make_unique<FilmNotes>(*this)) {
+      writing_(std::make_unique<FilmNotes>(*this)),
+      history_(std::make_unique<FilmHistory>(*this)),
+      verdicts_(std::make_unique<FilmVerdicts>(*this)),
+      director_(std::make_unique<FilmDirector>(*this)),
+      sync_(std::make_unique<FilmSync>(*this)) {
   watchRuns();
   auto store = std::make_shared<ProjectStore>(url);
   auto runtime = ToolRuntime::make(store);
@@ -134,7 +142,7 @@ Room FilmModel::defaultRoom() const {
 
 void FilmModel::close() {
   // A chosen option goes into the cut before the store closes.
-  runPendingOption();
+  verdicts_->runPendingOption();
   pollTimer_.reset();
   playback_->close();
   if (!runtime_) return;
@@ -142,6 +150,28 @@ void FilmModel::close() {
   QThreadPool::globalInstance()->start([weak] {
     if (auto r = weak.lock()) r->cancelAll();
   });
+}
+
+// --- Undo -------------------------------------------------------------------------------
+
+void FilmModel::setUndoManager(UndoManager* manager) {
+  if (undoManager_ == manager) return;
+  if (undoManager_) undoManager_->removeAll(this);
+  undoManager_ = manager;
+}
+
+void FilmModel::registerUndo(const std::string& name, std::function<void(FilmModel&)> handler) {
+  if (!undoManager_ || !handler) return;
+  QPointer<FilmModel> self(this);
+  // A step made while undoing or redoing keeps the name of the step that ran,
+  // so the menu offers to redo "Circle Take" rather than "Uncircle Take".
+  const bool running = undoManager_->isUndoing() || undoManager_->isRedoing();
+  undoManager_->registerUndo(
+      this,
+      [self, handler = std::move(handler)] {
+        if (self) handler(*self);
+      },
+      running ? std::string() : name);
 }
 
 // --- Polling and refresh ------------------------------------------------------------------

@@ -23,12 +23,16 @@
 #include "app/kit/KitValues.hpp"
 #include "app/models/Delivery.hpp"
 #include "app/models/FilmChanges.hpp"
+#include "app/models/FilmDirector.hpp"
 #include "app/models/FilmEditor.hpp"
+#include "app/models/FilmHistory.hpp"
 #include "app/models/FilmImports.hpp"
 #include "app/models/FilmNotes.hpp"
 #include "app/models/FilmPlayback.hpp"
 #include "app/models/FilmScreenings.hpp"
+#include "app/models/FilmSync.hpp"
 #include "app/models/FilmValues.hpp"
+#include "app/models/FilmVerdicts.hpp"
 #include "app/models/SubModels.hpp"
 #include "app/models/UndoManager.hpp"
 #include "core/directing/Brief.hpp"
@@ -71,16 +75,6 @@ class NotesUI;
 class DayFormatter;
 class PlatformServices;
 class ProjectStore;
-
-// One message of a note's conversation.
-struct ThreadMessage {
-  std::string id;  // the note's id, "answer-" and the cut id, or the reply's id
-  bool editor = false;
-  bool outside = false;
-  std::string who;
-  std::string text;
-  friend bool operator==(const ThreadMessage&, const ThreadMessage&) = default;
-};
 
 // The open questions of the script and the breakdown, and the room that
 // shows the first of them.
@@ -296,12 +290,6 @@ public:
   // The director watches a kept cut older than the latest.
   bool looksBack() const;
 
-  // --- Answers (rooms/changes/ChangesOps.cpp) ----------------------------------------
-
-  void showCutHistory();
-  void replyToAnswer(const std::string& noteID);
-  void selectAnswer(const std::string& noteID, bool cue);
-
   // --- The window's main button (the shell's PrimaryActions.cpp) -------------------
 
   // The editor's own button first, then onboarding, the assembly waiting to
@@ -324,7 +312,7 @@ public:
 
   FilmPlayback& playback() const { return *playback_; }
 
-  // --- Undo and writing notes ------------------------------------------------------
+  // --- Undo ----------------------------------------------------------------------
 
   // The film window's undo manager, handed in by the window; never owned.
   UndoManager* undoManager() const { return undoManager_.data(); }
@@ -332,164 +320,21 @@ public:
   // Registers one undo step named `name` whose handler runs with this model;
   // without an undo manager nothing is registered.
   void registerUndo(const std::string& name, std::function<void(FilmModel&)> handler);
-  // The film's notes interface state, made on first use.
-  NotesUI& notesUI() const;
-  void beginWriting(const ReviewComment& note);
-  // Ends writing and stores the words when they changed; with `advance`, goes
-  // on to the next draft a screening left.
-  void saveWriting(bool advance);
-  void stopWriting();
-  // After a note was added: leaves the drawing tools and opens it for writing
-  // unless the film plays or a screening runs.
-  void made(const ReviewComment& note);
-  void select(const ReviewComment& note);
-  // The seconds a note points at: its range's start, else its moment; NaN for
-  // a time without a timescale.
-  std::optional<double> noteTime(const ReviewComment& note) const;
-  // In the composer, toggles the draft's kind; else toggles the selected written note's.
-  void setKind(NoteKind kind);
-  // Moves the selection up (−1) or down (+1) the sheet, stopping at its ends.
-  void selectAdjacentNote(int step);
-  // Drops a note before turnover; a selected one hands the selection to its neighbour.
-  void dropFromSheet(const ReviewComment& note);
-
-  // --- The notes turnover, note texts and read-back corrections (rooms/notes) ---------
-
-  // The open turnover unless it is an assembly's.
-  std::optional<Turnover> notesTurnover() const;
-  bool showsCuttingPanel() const;
-  // The strip scene a note sits in: by its stretch, its moment, else its scene.
-  std::optional<StripScene> anchorScene(const ReviewComment& note) const;
-  std::string sheetStatus() const;
-  std::string spokenNote(const ReviewComment& note) const;
-  // A time (seconds since 1970) relative to now: "just now", "5 min ago", ...
-  std::string ago(double seconds) const;
-  std::string anchorStart(const ReviewComment& note) const;
-  // "MMM d" in the user's locale, made once and shared by every film.
-  static const DayFormatter& dayFormatter();
-  // The turnover's notes by number, unnumbered last, ties in handed-over order.
-  std::vector<ReviewComment> turnoverNotes(const Turnover& turnover) const;
-  std::optional<ReadBackLine> readBackLine(const std::string& noteID, const Turnover& turnover) const;
-  // Sends the typed correction of a read-back line; a refused one stays typed.
-  void sendCorrection(const std::string& noteID);
-  // Sends a correction being typed, approves the read-back and shows the cutting panel.
-  void startCutting();
-  // Takes an outside note in and opens it in the composer.
-  void editOutsideFirst(const ReviewComment& outside);
 
   // --- Screenings and marks (FilmScreenings) ----------------------------------------
 
   FilmScreenings& screenings() const { return *screenings_; }
 
-  // --- Answers: status, lists and selection (rooms/changes/ChangesQueries.cpp) ------------
-  // No cut means the watched cut throughout.
+  // --- The changes room: answers and the reel (FilmChanges), the kept cuts' history
+  // (FilmHistory), the director's verdicts (FilmVerdicts) ------------------------------
 
-  AnswerStatus status(const ReviewComment& note, const std::optional<ReviewCut>& cut) const;
-  std::vector<ReviewComment> toReview() const;
-  std::vector<ReviewComment> acceptedAnswers() const;
-  AnswersTab answersTab() const;
-  std::vector<ReviewComment> answers(AnswersTab tab) const;
-  std::optional<ReviewComment> selectedAnswer() const;
-  // Where the note's answer changed the cut; none without a range or when
-  // the range's start has no seconds.
-  std::optional<SecondsRange> answerRange(const ReviewComment& note, const std::optional<ReviewCut>& cut) const;
-  std::vector<StripMark> answerMarks() const;
-  std::optional<StripScene> answerScene(const ReviewComment& note) const;
-  std::optional<std::string> answerSceneTitle(const ReviewComment& note) const;
-  // With `cue`, pauses and moves the playhead a handle before the change.
-  void selectAnswer(const ReviewComment& note, bool cue);
-  // Keeps the tab and the row where they are while the director acts on it.
-  void holdList(const std::string& noteID);
-  // Selects the next answer still to look at, wrapping round the list.
-  void selectNext(const std::string& afterNoteID);
+  FilmHistory& history() const { return *history_; }
+  FilmVerdicts& verdicts() const { return *verdicts_; }
 
-  // --- The reel's answers and the kept cuts' history (rooms/changes/ChangesReel.cpp) --
+  // --- The director's film actions and the brief (FilmDirector), sync sound (FilmSync) --
 
-  std::vector<ReviewComment> reelAnswers() const;
-  std::optional<ReviewComment> playingAnswer() const;
-  bool inHandle() const;
-  void compareWholeCuts(const ReviewCut& cut);
-  std::optional<ReviewCut> historyCut() const;
-  // The latest kept cut made strictly earlier.
-  std::optional<ReviewCut> cutBefore(const std::optional<ReviewCut>& cut) const;
-  std::optional<ReviewCut> cutAtRevision(const std::optional<int64_t>& revision) const;
-
-  // --- Cuts at a revision and the texts of answers (rooms/changes/ChangesTexts.cpp) ---
-
-  std::optional<Sequence> cutSequence(const std::optional<ReviewCut>& cut) const;
-  std::optional<double> cutDuration(const std::optional<ReviewCut>& cut) const;
-  std::string deltaText(const ReviewComment& note, const std::optional<ReviewCut>& cut, bool picked) const;
-  std::string doneLabel(const ReviewComment& note) const;
-  std::string kindLabel(const ReviewComment& note) const;
-  // The reply asking to put the change back the way the cut before
-  // `historyCut` (or before the given cut) had it.
-  std::string revertText(const ReviewComment& note) const;
-  std::string revertText(const ReviewComment& note, const std::optional<ReviewCut>& cut) const;
-  // Why the note's change in the cut cannot be reverted now (rooms/cut/CutRevert.cpp).
-  std::optional<std::string> revertBlocker(const ReviewComment& note, const std::optional<ReviewCut>& cut) const;
-  std::optional<DailiesScene> lockedScene(const ReviewComment& note, const std::optional<ReviewCut>& cut) const;
-
-  // --- Where a change sits in the kept cuts (rooms/cut/CutHistory.cpp) ---------------
-
-  // "In Cut 4 1:02–1:10, was 0:58–1:06 in Cut 3", or its first half.
-  std::optional<std::string> changePlace(const ReviewComment& note, const std::optional<ReviewCut>& cut) const;
-  // The stretch of the cut before that the note's changed stretch came from.
-  std::optional<SecondsRange> wasRange(const ReviewComment& note, const ReviewCut& cut) const;
-  // A moment of one sequence found in another by its take and source moment.
-  static std::optional<double> mapTime(double seconds, const Sequence& from, const Sequence& to);
-  // "Answered 3 notes · 4:12 · −9 s", "From 12 circles · 5:03".
-  std::string cutSummary(const ReviewCut& cut) const;
-
-  // --- The director's verdicts on answers (rooms/changes/ChangesVerdicts.cpp) ---------
-  // Each runs as one undo step on the window's undo manager.
-
-  void acceptAnswerFromChanges(const std::string& noteID, bool advance);
-  void putBack(const std::string& noteID);
-  // The answers still to look at that need no choice of option first.
-  std::vector<ReviewComment> acceptableRemaining() const;
-  void acceptAllRemaining();
-  void useOption(const std::string& noteID, const std::string& label);
-  // Shows the choice for a short pause, then uses it; a later choice wins.
-  void chooseOption(const std::string& noteID, const std::string& label);
-  bool optionPending() const { return pendingOption_.has_value(); }
-  void previewAccept(const std::string& noteID, const std::optional<std::string>& pick);
-  // None: the selected answer.
-  void replyToAnswer(const std::optional<std::string>& noteID);
-  void sendReply(const std::string& noteID);
-  void cancelReply();
-  std::optional<FeedbackReply> revertReply(const ReviewComment& note) const;
-  // The note first, then its answers and replies in time order
-  // (rooms/changes/AnswerThread.cpp).
-  std::vector<ThreadMessage> threadMessages(const ReviewComment& note) const;
-
-  // --- The director's film actions (FilmModelActions.cpp) --------------------------------------
-
-  void turnOver(Latitude latitude, bool waitForOK);
-  void assembleFromCircles();
-  void setCircle(const std::string& assetID, bool circled);
-  void setUnusable(const std::string& assetID, bool unusable);
-  void lockScene(const std::string& id, bool locked);
-  // None takes the take out of every scene.
-  void moveTake(const std::string& assetID, const std::optional<std::string>& sceneID);
-  void deleteScene(const std::string& id);
-  void lockPicture();
-  // Why picture cannot lock yet, in display order.
-  std::vector<std::string> picturelockBlockers() const;
-  int circledCount() const;
-  // Takes the editor suggests circling that are not circled yet.
-  int suggestedCount() const;
-  std::vector<FootageName> footageNames() const;
-  // Saves the brief, reshaping the film first when its shape changed;
-  // answers the note the shape change wrote, if any (FilmModelBrief.cpp).
-  std::optional<std::string> saveBrief(const Brief& brief, bool fill);
-
-  // --- Sync sound (FilmModelSyncSound.cpp) --------------------------------------------------------
-
-  // Uses the take's sound for its sync group, with a note for the editor.
-  void useSyncSound(const std::string& assetID);
-  // The stretch of the cut where the group's pictures play with another sound.
-  std::optional<SecondsRange> soundNoteRange(const SyncGroup& group, const std::string& sound) const;
-  std::string dailiesLabel(const TakeInfo& take) const;
+  FilmDirector& director() const { return *director_; }
+  FilmSync& sync() const { return *sync_; }
 
   // --- Editor controls (FilmEditor) ----------------------------------------------------------
 
@@ -612,21 +457,17 @@ private:
   bool previewAssemblyReady_ = false;
   std::optional<std::string> error_;
 
-  // The chosen option waiting out its pause, and the pause.
-  std::optional<std::pair<std::string, std::string>> pendingOption_;  // note, label
-  std::unique_ptr<QTimer> optionPause_;
-  void runPendingOption();
-
-  void simpleAction(const std::string& undoName, const std::function<void(ProjectStore&)>& call,
-                    std::function<void(FilmModel&)> opposite);
   QPointer<UndoManager> undoManager_;
-  mutable NotesUI* notesUI_ = nullptr;
 
   std::unique_ptr<FilmPlayback> playback_;
   std::unique_ptr<FilmScreenings> screenings_;
   std::unique_ptr<FilmImports> imports_;
   std::unique_ptr<FilmEditor> editor_;
   std::unique_ptr<FilmNotes> writing_;
+  std::unique_ptr<FilmHistory> history_;
+  std::unique_ptr<FilmVerdicts> verdicts_;
+  std::unique_ptr<FilmDirector> director_;
+  std::unique_ptr<FilmSync> sync_;
 };
 
 // Runs one store call for the film; a failure becomes its error line.

@@ -66,13 +66,13 @@ void FilmNotes::setComposerFocus(int value) {
 }
 
 void FilmNotes::beginRegion() {
-  film_.saveWriting(false);
+  film_.writing().saveWriting(false);
   cancelDrawing();
   setDrawingRegion(true);
 }
 
 void FilmNotes::beginStretch() {
-  film_.saveWriting(false);
+  film_.writing().saveWriting(false);
   if (film_.playback().player()) film_.playback().player()->pause();
   film_.playback().setPlaying(false);
   film_.setNotesTab(NotesTab::sheet);
@@ -81,7 +81,7 @@ void FilmNotes::beginStretch() {
 }
 
 void FilmNotes::endStripHighlight() {
-  film_.notesUI().setStripHighlight(std::nullopt);
+  film_.writing().notesUI().setStripHighlight(std::nullopt);
 }
 
 void FilmNotes::finishStretch(bool isNew) {
@@ -134,7 +134,7 @@ void FilmNotes::markStretch(SecondsRange range, bool open) {
     setDrawingStretch(false);
     film_.refresh(true);
     film_.registerUndo("Mark Stretch", [id = made.id](FilmModel& model) { model.screenings().dropNote(id); });
-    if (open) film_.made(film_.note(made.id).value_or(made));
+    if (open) this->made(film_.note(made.id).value_or(made));
   } catch (const std::exception& e) {
     film_.setError(std::string(e.what()));
     film_.refresh(true);
@@ -192,7 +192,7 @@ bool FilmNotes::selectedAnchorEditable() const {
 }
 
 std::optional<SecondsRange> FilmNotes::stripRange() const {
-  if (film_.notesUI().stripHighlight()) return film_.notesUI().stripHighlight();
+  if (film_.writing().notesUI().stripHighlight()) return film_.writing().notesUI().stripHighlight();
   if (rangeSelection_) return rangeSelection_;
   auto selected = film_.note(film_.selectedNoteID());
   if (selected && selected->range && selected->range->start.timescale >= 1) {
@@ -206,7 +206,7 @@ std::optional<FractionRect> FilmNotes::visibleRegion() const {
   if (drawingRegion_) return region_;
   auto selected = film_.note(film_.selectedNoteID());
   if (!selected || !selected->region) return std::nullopt;
-  auto t = film_.noteTime(*selected);
+  auto t = film_.writing().noteTime(*selected);
   if (!t || !std::isfinite(*t)) return std::nullopt;
   // Near the note's time only: twelve frames either side, half a second
   // without a sequence.

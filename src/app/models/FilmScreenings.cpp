@@ -101,7 +101,7 @@ void FilmScreenings::endScreening(bool writeUp) {
   setScreeningStartedAt(std::nullopt);
   if (!writeUp || drafts.empty()) return;
   film_.setNotesTab(NotesTab::sheet);
-  if (auto first = film_.note(drafts.front())) film_.beginWriting(*first);
+  if (auto first = film_.note(drafts.front())) film_.writing().beginWriting(*first);
 }
 
 void FilmScreenings::mark() {
@@ -144,7 +144,7 @@ void FilmScreenings::mark() {
     toast.glass = watchingCut_;
     film_.setToast(std::move(toast));
   } else {
-    film_.made(film_.note(marked.id).value_or(marked));
+    film_.writing().made(film_.note(marked.id).value_or(marked));
   }
   // A newer mark keeps its own highlight: only this mark's timer clears this mark.
   QPointer<FilmScreenings> self(this);

@@ -194,10 +194,10 @@ std::vector<GateMenuEntry> entries(FilmModel& model, const StripScene& scene) {
       m->writing().markStretch(SecondsRange{sc.start, sc.end}, true);
   }));
   out.push_back(GateMenuEntry::separator());
-  out.push_back(item(scene.locked ? "Unlock Scene" : "Lock Scene", scene.locked ? "lock.open" : "lock.fill",
-                     ShortcutStore::keyText(ShortcutAction::lockScene),
-                     ShortcutStore::menuShortcut(ShortcutAction::lockScene),
-                     !hasScene || model.directing().pictureLocked, [m, sc] { m->lockScene(sc.id, !sc.locked); }));
+  out.push_back(
+      item(scene.locked ? "Unlock Scene" : "Lock Scene", scene.locked ? "lock.open" : "lock.fill",
+           ShortcutStore::keyText(ShortcutAction::lockScene), ShortcutStore::menuShortcut(ShortcutAction::lockScene),
+           !hasScene || model.directing().pictureLocked, [m, sc] { m->director().lockScene(sc.id, !sc.locked); }));
   out.push_back(item("Open in Dailies", "square.grid.2x2", std::nullopt, std::nullopt, !hasScene, [m, sc] {
     m->setSelectedSceneID(sc.id);
     m->go(Room::dailies, false);
@@ -205,7 +205,7 @@ std::vector<GateMenuEntry> entries(FilmModel& model, const StripScene& scene) {
   out.push_back(item("Every Cut", "clock.arrow.circlepath", std::nullopt, std::nullopt,
                      !model.isShown(Room::cut) || model.cuts().empty(), [m, sc] {
                        m->playback().seek(sc.start);
-                       m->showCutHistory();
+                       m->changes().showCutHistory();
                      }));
   return out;
 }

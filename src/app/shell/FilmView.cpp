@@ -299,7 +299,7 @@ void FilmView::compareCut(const QString& id) {
   if (!cut) return;
   setCutsOpen(false);
   film_->playback().watch(cut);
-  film_->compareWholeCuts(*cut);
+  film_->changes().compareWholeCuts(*cut);
 }
 
 QVariant FilmView::primary() const {
@@ -499,7 +499,7 @@ QVariantMap FilmView::stage() const {
       qs(StageRules::toolHelp("Draw a box around something in the picture (R)", f.writing().drawingRegion()));
   m["rangeEditable"] = StageRules::rangeEditable(f);
   m["looksBack"] = f.looksBack();
-  m["highlightShown"] = f.notesUI().stripHighlight().has_value();
+  m["highlightShown"] = f.writing().notesUI().stripHighlight().has_value();
   m["showsPlayChanges"] = StageRules::showsPlayChanges(f);
   m["playChangesHelp"] = qs(StageRules::playChangesHelp(f));
   m["watchThroughHelp"] = qs(StageRules::watchThroughHelp(f));

@@ -97,7 +97,7 @@ TEST_F(FilmScreeningsTest, AMarkWhilePausedInTheCutRoomOpensAtOnceOneFrameBefore
   film->writing().setDrawingStretch(true);
   const std::string id = markAt(20);
   EXPECT_FALSE(film->toast());
-  EXPECT_EQ(film->notesUI().editingNoteID(), id);
+  EXPECT_EQ(film->writing().notesUI().editingNoteID(), id);
   EXPECT_FALSE(film->writing().drawingStretch());
   JSONValue time = payload("comments", id)["time"];
   EXPECT_NEAR(time["value"].get<double>() / time["timescale"].get<double>(), 20 - 1.0 / 30, 1e-9);
@@ -117,7 +117,7 @@ TEST_F(FilmScreeningsTest, AScreeningsMarksAreListedUnundoableAndWrittenUpFromTh
   const std::string third = markAt(8);
   EXPECT_EQ(film->screenings().screeningMarkIDs(), (std::vector<std::string>{first, second, third}));
   EXPECT_FALSE(undo.canUndo());
-  EXPECT_FALSE(film->notesUI().editingNoteID());
+  EXPECT_FALSE(film->writing().notesUI().editingNoteID());
 
   // The first mark was written meanwhile: the write-up opens the second.
   store->turnovers().editNote(first, std::string("Too slow"), std::nullopt, std::nullopt, std::nullopt);
@@ -128,23 +128,23 @@ TEST_F(FilmScreeningsTest, AScreeningsMarksAreListedUnundoableAndWrittenUpFromTh
   EXPECT_FALSE(film->playback().playing());
   EXPECT_FALSE(film->screenings().screeningStartedAt());
   EXPECT_EQ(film->notesTab(), NotesTab::sheet);
-  EXPECT_EQ(film->notesUI().editingNoteID(), second);
+  EXPECT_EQ(film->writing().notesUI().editingNoteID(), second);
   EXPECT_EQ(film->playback().position(), 5);
   EXPECT_EQ(film->screenings().screeningMarkIDs().size(), 3u);
   // Return goes on to the next mark.
   film->writing().setDraftText("Louder");
-  film->saveWriting(true);
-  EXPECT_EQ(film->notesUI().editingNoteID(), third);
+  film->writing().saveWriting(true);
+  EXPECT_EQ(film->writing().notesUI().editingNoteID(), third);
 
   // With no draft mark left nothing opens and the tab stays.
-  film->stopWriting();
+  film->writing().stopWriting();
   film->playback().setPosition(10);
   film->screenings().watchThrough();
   EXPECT_EQ(film->playback().position(), 10);  // 10 s before the end: no rewind
   film->setNotesTab(NotesTab::questions);
   film->screenings().endScreening(true);
   EXPECT_EQ(film->notesTab(), NotesTab::questions);
-  EXPECT_FALSE(film->notesUI().editingNoteID());
+  EXPECT_FALSE(film->writing().notesUI().editingNoteID());
 }
 
 TEST_F(FilmScreeningsTest, WatchingThroughNeedsAKeptCutClosesTheReelAndKeepsAPlayheadAwayFromTheEnd) {
@@ -250,11 +250,11 @@ TEST_F(FilmScreeningPlaybackTest, TheEndOfTheCutEndsTheScreeningWithTheWriteUp) 
   film->screenings().mark();
   ASSERT_EQ(film->screenings().screeningMarkIDs().size(), 1u);
   const std::string marked = film->screenings().screeningMarkIDs().front();
-  EXPECT_FALSE(film->notesUI().editingNoteID());
+  EXPECT_FALSE(film->writing().notesUI().editingNoteID());
   ASSERT_TRUE(spinUntil([&] { return !film->screenings().watchingCut(); }));
   EXPECT_FALSE(film->playback().playing());
   EXPECT_FALSE(film->screenings().screeningStartedAt());
-  EXPECT_EQ(film->notesUI().editingNoteID(), marked);
+  EXPECT_EQ(film->writing().notesUI().editingNoteID(), marked);
   EXPECT_EQ(film->notesTab(), NotesTab::sheet);
 }
 

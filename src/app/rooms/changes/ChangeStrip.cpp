@@ -26,8 +26,8 @@ std::vector<Span> spans(const FilmModel& model, const SecondsRange& passage) {
   const double a = passage.lower;
   const double b = passage.upper;
   std::vector<SecondsRange> changes;
-  for (const auto& n : model.reelAnswers())
-    if (auto r = model.answerRange(n, std::nullopt); r && r->lower <= b && r->upper >= a)
+  for (const auto& n : model.changes().reelAnswers())
+    if (auto r = model.changes().answerRange(n, std::nullopt); r && r->lower <= b && r->upper >= a)
       changes.push_back({std::max(r->lower, a), std::min(r->upper, b)});
   std::stable_sort(changes.begin(), changes.end(),
                    [](const SecondsRange& x, const SecondsRange& y) { return x.lower < y.lower; });

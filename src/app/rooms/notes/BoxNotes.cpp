@@ -68,7 +68,7 @@ void markBox(FilmModel& model, const FractionRect& box) {
   }
   model.refresh(true);
   model.registerUndo("Draw a Box", [id = marked.id](FilmModel& m) { m.screenings().dropNote(id); });
-  model.made(model.note(marked.id).value_or(marked));
+  model.writing().made(model.note(marked.id).value_or(marked));
 }
 
 void finishBox(FilmModel& model, bool isNew) {

@@ -14,7 +14,7 @@ namespace {
 std::shared_ptr<FilmModel> drafts() {
   std::shared_ptr<FilmModel> film = SampleFilm::make(Room::cut);
   // The scene's "now": the morning the notes were written.
-  film->notesUI().setClock(SampleFilm::localTime(2026, 10, 27, 10, 5));
+  film->writing().notesUI().setClock(SampleFilm::localTime(2026, 10, 27, 10, 5));
   return film;
 }
 
@@ -69,8 +69,8 @@ std::shared_ptr<FilmModel> outside() {
   }
   film->setNotes(std::move(notes));
   film->setNotesTab(NotesTab::outside);
-  film->notesUI().setSelectedOutsideID(producerID);
-  film->notesUI().setClock(noon);
+  film->writing().notesUI().setSelectedOutsideID(producerID);
+  film->writing().notesUI().setClock(noon);
   film->playback().setPosition(125);
   return film;
 }
@@ -97,7 +97,7 @@ std::shared_ptr<FilmModel> writing() {
   std::shared_ptr<FilmModel> film = SampleFilm::make(Room::cut);
   film->playback().setPosition(note3At);
   film->setSelectedNoteID(std::string("note-3"));
-  film->notesUI().setEditingNoteID(std::string("note-3"));
+  film->writing().notesUI().setEditingNoteID(std::string("note-3"));
   film->writing().setDraftText("Tighter on her. The sky is winning");
   return film;
 }

@@ -97,10 +97,10 @@ TEST(ChangesFixtures, RegisteredCutsRepliesAndTheReelIndex) {
 
 TEST(ChangesFixtures, EveryAnswerReviewed) {
   auto film = ChangesFixtures::history();
-  EXPECT_EQ(film->answersTab(), AnswersTab::accepted);
-  EXPECT_EQ(film->doneLabel(numbered(*film, 2)), "Used B");
+  EXPECT_EQ(film->changes().answersTab(), AnswersTab::accepted);
+  EXPECT_EQ(film->history().doneLabel(numbered(*film, 2)), "Used B");
   const auto& five = numbered(*film, 5);
-  EXPECT_EQ(film->status(five, std::nullopt), AnswerStatus::reopened);
+  EXPECT_EQ(film->changes().status(five, std::nullopt), AnswerStatus::reopened);
   ASSERT_EQ(five.replies.size(), 1u);
   EXPECT_EQ(five.replies[0].text, "Put this back the way it was in Cut 3.");
   bool putBack = false, showIn = false;

@@ -62,7 +62,7 @@ TEST_F(CutKeysFilmTest, DeleteDeclinesTheOutsideNoteAndSaysSoOnlyWhenTheStoreToo
   const std::string anonymous = outside("Shorter", std::nullopt);
   film->setNotesTab(NotesTab::outside);
 
-  film->notesUI().setSelectedOutsideID(ana);
+  film->writing().notesUI().setSelectedOutsideID(ana);
   EXPECT_EQ(press(Qt::Key_Delete).action, "declineOutside");
   EXPECT_EQ(outsideState(ana), "declined\n");
   ASSERT_TRUE(film->toast());
@@ -70,7 +70,7 @@ TEST_F(CutKeysFilmTest, DeleteDeclinesTheOutsideNoteAndSaysSoOnlyWhenTheStoreToo
   film->setToast(std::nullopt);
 
   // A note naming no one.
-  film->notesUI().setSelectedOutsideID(anonymous);
+  film->writing().notesUI().setSelectedOutsideID(anonymous);
   press(Qt::Key_Backspace);
   ASSERT_TRUE(film->toast());
   EXPECT_EQ(film->toast()->title, "Declined their’s note");
@@ -79,7 +79,7 @@ TEST_F(CutKeysFilmTest, DeleteDeclinesTheOutsideNoteAndSaysSoOnlyWhenTheStoreToo
   // The store refuses: the error line alone tells, and nothing changed.
   const std::string bo = outside("Louder", "Bo Lind");
   rewriteNote(bo, [](ReviewComment& n) { n.authorRole.reset(); });  // behind the film's back
-  film->notesUI().setSelectedOutsideID(bo);
+  film->writing().notesUI().setSelectedOutsideID(bo);
   const std::string before = everything();
   EXPECT_TRUE(press(Qt::Key_Delete).handled);
   EXPECT_EQ(film->error(), "Only outside notes wait in the inbox.");
@@ -92,7 +92,7 @@ TEST_F(CutKeysFilmTest, ReturnTakesTheOutsideNoteInAndTypingStartsTheDraft) {
   film->setNotesTab(NotesTab::outside);
   // Down with nothing selected picks the first.
   press(Qt::Key_Down);
-  EXPECT_EQ(film->notesUI().selectedOutsideID(), ana);
+  EXPECT_EQ(film->writing().notesUI().selectedOutsideID(), ana);
   EXPECT_EQ(press(Qt::Key_Return).action, "acceptOutside");
   EXPECT_EQ(outsideState(ana), "accepted\n");
 
@@ -103,7 +103,7 @@ TEST_F(CutKeysFilmTest, ReturnTakesTheOutsideNoteInAndTypingStartsTheDraft) {
   film->setNotesTab(NotesTab::sheet);
   film->setSelectedNoteID(draft);
   EXPECT_EQ(CutKeys::press(*film, CutKeys::Press{Qt::Key_W, "W", Qt::ShiftModifier, false}, false).action, "write");
-  EXPECT_EQ(film->notesUI().editingNoteID(), draft);
+  EXPECT_EQ(film->writing().notesUI().editingNoteID(), draft);
   EXPECT_EQ(film->writing().draftText(), "W");
 }
 
@@ -181,7 +181,7 @@ TEST_F(RevertTest, RevertReopensTheNoteAskingForTheCutBeforeItsOwn) {
 
   // An earlier comparison left Cut 2 chosen in the history: the reply still
   // names the cut before Cut 3, not the one before Cut 2.
-  film->compareWholeCuts(cut2);
+  film->changes().compareWholeCuts(cut2);
   film->changes().setComparingCuts(false);
   ASSERT_EQ(film->changes().historyCutID(), cut2.id);
   const std::string before = replies();

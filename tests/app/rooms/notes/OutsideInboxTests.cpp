@@ -62,17 +62,18 @@ TEST(OutsideInbox, CardsAndFootOfAPreviewFilm) {
   // No person: the author's name, no role, the time alone.
   EXPECT_EQ(ask["sender"], "Sam");
   EXPECT_EQ(ask["role"], "");
-  EXPECT_EQ(ask["meta"].toString().toStdString(), film.ago(100));
+  EXPECT_EQ(ask["meta"].toString().toStdString(), film.writing().ago(100));
   EXPECT_EQ(ask["help"], "Sam");
   EXPECT_EQ(ask["otherCut"], "On Cut 1");
   EXPECT_EQ(ask["reaction"], false);
-  EXPECT_EQ(reaction["meta"].toString().toStdString(), "Producer · " + film.ago(300));
+  EXPECT_EQ(reaction["meta"].toString().toStdString(), "Producer · " + film.writing().ago(300));
   EXPECT_EQ(reaction["help"], "Ana Ruiz, Producer");
   EXPECT_EQ(reaction["reaction"], true);
   EXPECT_EQ(reaction["otherCut"], "");  // the watched cut
   EXPECT_EQ(lost["otherCut"], "");      // a cut no longer kept
   EXPECT_EQ(reaction["spoken"].toString().toStdString(),
-            "Ana Ruiz, producer, " + QString::fromStdString(film.anchorStart(film.notes()[0])).toLower().toStdString() +
+            "Ana Ruiz, producer, " +
+                QString::fromStdString(film.writing().anchorStart(film.notes()[0])).toLower().toStdString() +
                 ": Love it");
 
   // Taken-in and declined notes still count their senders, once per name.
@@ -86,7 +87,7 @@ TEST(OutsideInbox, CardsAndFootOfAPreviewFilm) {
 
   // Picking selects; without a time or a scene the playhead stays.
   inbox.pick("ask");
-  EXPECT_EQ(film.notesUI().selectedOutsideID(), "ask");
+  EXPECT_EQ(film.writing().notesUI().selectedOutsideID(), "ask");
   EXPECT_EQ(card(inbox, "ask")["selected"], true);
   EXPECT_EQ(card(inbox, "lost")["selected"], false);
 
@@ -177,7 +178,7 @@ TEST_F(OutsideStoreTest, EditFirstTakesTheNoteInAndOpensItInTheComposer) {
   inbox.editFirst(QString::fromStdString(id));
   EXPECT_EQ(store->notes().comment(id).outsideState, "accepted");
   EXPECT_EQ(film->notesTab(), NotesTab::sheet);
-  EXPECT_EQ(film->notesUI().editingNoteID(), id);
+  EXPECT_EQ(film->writing().notesUI().editingNoteID(), id);
 }
 
 TEST_F(OutsideStoreTest, TheComposerSuggestsAnnouncesAndChoosesKinds) {
@@ -185,7 +186,7 @@ TEST_F(OutsideStoreTest, TheComposerSuggestsAnnouncesAndChoosesKinds) {
   fields.noteState = NoteState::draft;
   const ReviewComment draft = note("", fields);
   film->refresh(true);
-  film->beginWriting(*film->note(draft.id));
+  film->writing().beginWriting(*film->note(draft.id));
   NoteComposer composer;
   composer.setFilmObject(film.get());
   composer.setNumber(QVariant(3));
@@ -222,7 +223,7 @@ TEST_F(OutsideStoreTest, TheComposerSuggestsAnnouncesAndChoosesKinds) {
   // Keeping stores the words and gives the keyboard back.
   EXPECT_TRUE(composer.keep());
   EXPECT_EQ(store->notes().comment(draft.id).text, "the music is too loud here");
-  EXPECT_FALSE(film->notesUI().editingNoteID());
+  EXPECT_FALSE(film->writing().notesUI().editingNoteID());
 }
 
 }  // namespace

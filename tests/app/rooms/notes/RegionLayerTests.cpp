@@ -50,7 +50,7 @@ protected:
     film->playback().setPosition(at);
     film->writing().beginRegion();
     drag(100, 50, 500, 175);
-    film->stopWriting();
+    film->writing().stopWriting();
     film->refresh(true);
     return *film->note(film->selectedNoteID());
   }
@@ -88,10 +88,10 @@ TEST_F(RegionLayerTest, DrawingWithTheToolMakesABoxNoteThatUndoDrops) {
   EXPECT_EQ(made.lifecycle(), NoteState::draft);
   // The tools went off and writing began on the new note.
   EXPECT_FALSE(film->writing().drawingRegion());
-  EXPECT_EQ(film->notesUI().editingNoteID(), made.id);
+  EXPECT_EQ(film->writing().notesUI().editingNoteID(), made.id);
   EXPECT_EQ(undo.undoName(), "Draw a Box");
 
-  film->stopWriting();
+  film->writing().stopWriting();
   undo.undo();
   EXPECT_EQ(store->notes().comment(made.id).lifecycle(), NoteState::dropped);
   EXPECT_EQ(undo.redoName(), "Draw a Box");  // the redo keeps the name of what was undone
