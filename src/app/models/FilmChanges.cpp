@@ -41,6 +41,9 @@ void FilmChanges::setChangeIndex(int value) {
 void FilmChanges::setComparingNoteID(std::optional<std::string> value) {
   assign(comparingNoteID_, std::move(value), &FilmChanges::comparingNoteIDChanged);
 }
+void FilmChanges::setSelectedAnswerNoteID(std::optional<std::string> value) {
+  assign(selectedAnswerNoteID_, std::move(value), &FilmChanges::selectedAnswerNoteIDChanged);
+}
 
 // --- The answers views' own fields: in-place changes always tell -----------------------
 
@@ -141,7 +144,7 @@ void FilmChanges::closeReel() {
   stopChanges();
   setReelOpen(false);
   // The director lands on the answer last shown.
-  if (shown) film_.setSelectedAnswerNoteID(shown->id);
+  if (shown) film_.changes().setSelectedAnswerNoteID(shown->id);
 }
 
 // The undo steps of answers go on the stack only when the store took the

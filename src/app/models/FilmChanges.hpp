@@ -40,6 +40,9 @@ public:
   // The note whose answer options are compared side by side.
   const std::optional<std::string>& comparingNoteID() const { return comparingNoteID_; }
   void setComparingNoteID(std::optional<std::string> value);
+  // The note whose answer is selected; tells `derivedChanged` too.
+  const std::optional<std::string>& selectedAnswerNoteID() const { return selectedAnswerNoteID_; }
+  void setSelectedAnswerNoteID(std::optional<std::string> value);
 
   void playChanges();
   void nextChange();
@@ -169,6 +172,7 @@ Q_SIGNALS:
   void playingChangesChanged();
   void changeIndexChanged();
   void comparingNoteIDChanged();
+  void selectedAnswerNoteIDChanged();
 
   void chosenTabChanged();
   void replyingNoteIDChanged();
@@ -199,6 +203,7 @@ private:
   bool playingChanges_ = false;
   int changeIndex_ = 0;
   std::optional<std::string> comparingNoteID_{};
+  std::optional<std::string> selectedAnswerNoteID_{};
 
   template <class T>
   void put(T& field, T value, void (FilmChanges::*signal)()) {

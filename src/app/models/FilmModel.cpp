@@ -66,7 +66,8 @@ FilmModel::FilmModel(QObject* parent)
       history_(std::make_unique<FilmHistory>(*this)),
       verdicts_(std::make_unique<FilmVerdicts>(*this)),
       director_(std::make_unique<FilmDirector>(*this)),
-      sync_(std::make_unique<FilmSync>(*this)) {
+      sync_(std::make_unique<FilmSync>(*this)),
+      window_(std::make_unique<FilmWindow>(*this)) {
   runs_->setPreviewStarts(false);
   watchRuns();
 }
@@ -89,7 +90,8 @@ FilmModel::FilmModel(const std::filesystem::path& url, QObject* parent)
       history_(std::make_unique<FilmHistory>(*this)),
       verdicts_(std::make_unique<FilmVerdicts>(*this)),
       director_(std::make_unique<FilmDirector>(*this)),
-      sync_(std::make_unique<FilmSync>(*this)) {
+      sync_(std::make_unique<FilmSync>(*this)),
+      window_(std::make_unique<FilmWindow>(*this)) {
   watchRuns();
   auto store = std::make_shared<ProjectStore>(url);
   auto runtime = ToolRuntime::make(store);
@@ -284,7 +286,7 @@ void FilmModel::announceDeliveredCuts() {
         std::find_if(cuts_.begin(), cuts_.end(), [&](const ReviewCut& c) { return c.id == *turnover.resultCutID; });
     if (cut == cuts_.end()) continue;
     const ReviewCut found = *cut;
-    raiseSweepToken();
+    window().raiseSweepToken();
     const std::string film = project_ ? project_->name : "Film";
     QPointer<FilmModel> self(this);
     if (turnover.kind == "assembly") {
@@ -304,7 +306,7 @@ void FilmModel::announceDeliveredCuts() {
           if (self) self->screenings().watchThrough();
         };
       }
-      setToast(std::move(toast));
+      window().setToast(std::move(toast));
       if (onNotify) onNotify("The assembly is ready", film + " · screen it when you’re ready", "notifyCutReady");
     } else {
       int answered = 0;
@@ -324,7 +326,7 @@ void FilmModel::announceDeliveredCuts() {
       toast.secondRun = [self] {
         if (self) self->screenings().watchThrough();
       };
-      setToast(std::move(toast));
+      window().setToast(std::move(toast));
       if (!playback_->watchedCutID()) playback_->loadDisplayed(true);
       if (onNotify)
         onNotify(found.name + " is ready", film + " · " + std::to_string(answered) + " answers to review",
@@ -438,7 +440,7 @@ std::vector<ReviewComment> FilmModel::sheetNotes() const {
     if (n.authorRole == "outside" && n.outsideState == "declined") continue;
     if (n.authorRole == "editor") continue;
     const auto state = n.lifecycle();
-    if (state == NoteState::dropped && !showDropped_) continue;
+    if (state == NoteState::dropped && !writing_->showDropped()) continue;
     if (state == NoteState::accepted) continue;
     kept.push_back(n);
   }
@@ -654,11 +656,6 @@ void FilmModel::setError(std::optional<std::string> text) {
   KorvessanLog::error("Alert in " + logName() + ": " + *error_, "app");
 }
 
-void FilmModel::raiseSweepToken() {
-  ++sweepToken_;
-  changed(&FilmModel::sweepTokenChanged);
-}
-
 // Each observed field's setter: the value is stored, and its signal told
 // only when it really changed.
 #define KORVESSAN_OBSERVED_SETTER(Name, field)                      \
@@ -681,24 +678,6 @@ KORVESSAN_OBSERVED_SETTER(Transcripts, transcripts)
 KORVESSAN_OBSERVED_SETTER(Jobs, jobs)
 KORVESSAN_OBSERVED_SETTER(Room, room)
 KORVESSAN_OBSERVED_SETTER(Sheet, sheet)
-KORVESSAN_OBSERVED_SETTER(Learning, learning)
-KORVESSAN_OBSERVED_SETTER(StudyingReferences, studyingReferences)
-KORVESSAN_OBSERVED_SETTER(ReferenceProblems, referenceProblems)
-KORVESSAN_OBSERVED_SETTER(Toast, toast)
-KORVESSAN_OBSERVED_SETTER(ShowEditorPopover, showEditorPopover)
-KORVESSAN_OBSERVED_SETTER(ShowCommandMenu, showCommandMenu)
-KORVESSAN_OBSERVED_SETTER(ShowShortcuts, showShortcuts)
-KORVESSAN_OBSERVED_SETTER(SweepToken, sweepToken)
-KORVESSAN_OBSERVED_SETTER(Offline, offline)
-KORVESSAN_OBSERVED_SETTER(MissingTakes, missingTakes)
-KORVESSAN_OBSERVED_SETTER(NotesTab, notesTab)
-KORVESSAN_OBSERVED_SETTER(SelectedNoteID, selectedNoteID)
-KORVESSAN_OBSERVED_SETTER(ShowDropped, showDropped)
-KORVESSAN_OBSERVED_SETTER(SelectedSceneID, selectedSceneID)
-KORVESSAN_OBSERVED_SETTER(OpenTakeID, openTakeID)
-KORVESSAN_OBSERVED_SETTER(SelectedAnswerNoteID, selectedAnswerNoteID)
-KORVESSAN_OBSERVED_SETTER(OnboardingDismissed, onboardingDismissed)
-KORVESSAN_OBSERVED_SETTER(PreviewAssemblyReady, previewAssemblyReady)
 
 #undef KORVESSAN_OBSERVED_SETTER
 

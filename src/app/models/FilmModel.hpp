@@ -33,6 +33,7 @@
 #include "app/models/FilmSync.hpp"
 #include "app/models/FilmValues.hpp"
 #include "app/models/FilmVerdicts.hpp"
+#include "app/models/FilmWindow.hpp"
 #include "app/models/SubModels.hpp"
 #include "app/models/UndoManager.hpp"
 #include "core/directing/Brief.hpp"
@@ -75,14 +76,6 @@ class NotesUI;
 class DayFormatter;
 class PlatformServices;
 class ProjectStore;
-
-// The open questions of the script and the breakdown, and the room that
-// shows the first of them.
-struct PrepQuestions {
-  int count = 0;
-  std::optional<Room> room;
-  friend bool operator==(const PrepQuestions&, const PrepQuestions&) = default;
-};
 
 class FilmModel : public QObject, public RunsFilm {
   Q_OBJECT
@@ -129,24 +122,6 @@ public:
   const std::vector<ProjectEvent>& events() const { return events_; }
   Room room() const { return room_; }
   const std::optional<ActiveSheet>& sheet() const { return sheet_; }
-  const std::optional<std::string>& learning() const { return learning_; }
-  const std::set<std::string>& studyingReferences() const { return studyingReferences_; }
-  const std::map<std::string, std::string>& referenceProblems() const { return referenceProblems_; }
-  const std::optional<Toast>& toast() const { return toast_; }
-  bool showEditorPopover() const { return showEditorPopover_; }
-  bool showCommandMenu() const { return showCommandMenu_; }
-  bool showShortcuts() const { return showShortcuts_; }
-  int sweepToken() const { return sweepToken_; }
-  bool offline() const { return offline_; }
-  int missingTakes() const { return missingTakes_; }
-  NotesTab notesTab() const { return notesTab_; }
-  const std::optional<std::string>& selectedNoteID() const { return selectedNoteID_; }
-  bool showDropped() const { return showDropped_; }
-  const std::optional<std::string>& selectedSceneID() const { return selectedSceneID_; }
-  const std::optional<std::string>& openTakeID() const { return openTakeID_; }
-  const std::optional<std::string>& selectedAnswerNoteID() const { return selectedAnswerNoteID_; }
-  bool onboardingDismissed() const { return onboardingDismissed_; }
-  bool previewAssemblyReady() const { return previewAssemblyReady_; }
   const std::optional<std::string>& error() const { return error_; }
 
   void setProject(std::optional<Project> value);
@@ -165,29 +140,8 @@ public:
   void setEvents(std::vector<ProjectEvent> value);
   void setRoom(Room value);
   void setSheet(std::optional<ActiveSheet> value);
-  void setLearning(std::optional<std::string> value);
-  void setStudyingReferences(std::set<std::string> value);
-  void setReferenceProblems(std::map<std::string, std::string> value);
-  void setToast(std::optional<Toast> value);
-  void setShowEditorPopover(bool value);
-  void setShowCommandMenu(bool value);
-  void setShowShortcuts(bool value);
-  void setSweepToken(int value);
-  void setOffline(bool value);
-  void setMissingTakes(int value);
-  void setNotesTab(NotesTab value);
-  void setSelectedNoteID(std::optional<std::string> value);
-  void setShowDropped(bool value);
-  void setSelectedSceneID(std::optional<std::string> value);
-  void setOpenTakeID(std::optional<std::string> value);
-  void setSelectedAnswerNoteID(std::optional<std::string> value);
-  void setOnboardingDismissed(bool value);
-  void setPreviewAssemblyReady(bool value);
   // A new text is logged once as "Alert in <film>: <text>" (never in previews).
   void setError(std::optional<std::string> text);
-
-  // In-place changes, which always tell.
-  void raiseSweepToken();
 
   // --- The interface's preferences, read through on every access --------------
 
@@ -213,6 +167,7 @@ public:
   // --- What the editor's runs read of the film and ask of its window ----------------
   std::shared_ptr<ProjectStore> runsStore() const override;
   std::set<std::string> readyToLog(const std::vector<std::string>& assetIDs) const override;
+  bool offline() const override { return window_->offline(); }
   bool anySheetOpen() const override { return sheet_.has_value(); }
   bool setupSheetOpen() const override { return sheet_ == ActiveSheet::editorSetup; }
   void openSetupSheet() override { setSheet(ActiveSheet::editorSetup); }
@@ -295,14 +250,7 @@ public:
   // The editor's own button first, then onboarding, the assembly waiting to
   // be screened, then the room's; none for no button.
   std::optional<PrimaryAction> primaryAction();
-  std::optional<PrimaryAction> editorPrimary();
-  // The rooms' and onboarding's buttons; none until those rooms are built.
-  std::optional<PrimaryAction> onboardingPrimary(OnboardingStep step);
-  std::optional<PrimaryAction> scriptPrimary();
-  std::optional<PrimaryAction> breakdownPrimary();
-  std::optional<PrimaryAction> dailiesPrimary();
   std::optional<PrimaryAction> cutPrimary();  // rooms/cut/CutPrimary.cpp
-  std::optional<PrimaryAction> finishPrimary();
   // Whether the latest cut's scenes may be locked now, and the lock command
   // on the scene the lock stage offers or the one under the playhead.
   bool canLockScenes() const;
@@ -335,6 +283,8 @@ public:
 
   FilmDirector& director() const { return *director_; }
   FilmSync& sync() const { return *sync_; }
+  // The window's layers and banners, and the state of rooms still to come.
+  FilmWindow& window() const { return *window_; }
 
   // --- Editor controls (FilmEditor) ----------------------------------------------------------
 
@@ -364,24 +314,6 @@ Q_SIGNALS:
   void eventsChanged();
   void roomChanged();
   void sheetChanged();
-  void learningChanged();
-  void studyingReferencesChanged();
-  void referenceProblemsChanged();
-  void toastChanged();
-  void showEditorPopoverChanged();
-  void showCommandMenuChanged();
-  void showShortcutsChanged();
-  void sweepTokenChanged();
-  void offlineChanged();
-  void missingTakesChanged();
-  void notesTabChanged();
-  void selectedNoteIDChanged();
-  void showDroppedChanged();
-  void selectedSceneIDChanged();
-  void openTakeIDChanged();
-  void selectedAnswerNoteIDChanged();
-  void onboardingDismissedChanged();
-  void previewAssemblyReadyChanged();
   void errorChanged();
   // The editor's runs or their activity changed.
   void editorRunsChanged();
@@ -437,24 +369,6 @@ private:
   std::vector<ProjectEvent> events_{};
   Room room_ = Room::cut;
   std::optional<ActiveSheet> sheet_{};
-  std::optional<std::string> learning_{};
-  std::set<std::string> studyingReferences_{};
-  std::map<std::string, std::string> referenceProblems_{};
-  std::optional<Toast> toast_{};
-  bool showEditorPopover_ = false;
-  bool showCommandMenu_ = false;
-  bool showShortcuts_ = false;
-  int sweepToken_ = 0;
-  bool offline_ = false;
-  int missingTakes_ = 0;
-  NotesTab notesTab_ = NotesTab::sheet;
-  std::optional<std::string> selectedNoteID_{};
-  bool showDropped_ = false;
-  std::optional<std::string> selectedSceneID_{};
-  std::optional<std::string> openTakeID_{};
-  std::optional<std::string> selectedAnswerNoteID_{};
-  bool onboardingDismissed_ = false;
-  bool previewAssemblyReady_ = false;
   std::optional<std::string> error_;
 
   QPointer<UndoManager> undoManager_;
@@ -468,6 +382,7 @@ private:
   std::unique_ptr<FilmVerdicts> verdicts_;
   std::unique_ptr<FilmDirector> director_;
   std::unique_ptr<FilmSync> sync_;
+  std::unique_ptr<FilmWindow> window_;
 };
 
 // Runs one store call for the film; a failure becomes its error line.

@@ -64,6 +64,15 @@ void FilmNotes::setDrawingStretch(bool value) {
 void FilmNotes::setComposerFocus(int value) {
   assign(composerFocus_, value, &FilmNotes::composerFocusChanged);
 }
+void FilmNotes::setNotesTab(NotesTab value) {
+  assign(notesTab_, value, &FilmNotes::notesTabChanged);
+}
+void FilmNotes::setSelectedNoteID(std::optional<std::string> value) {
+  assign(selectedNoteID_, std::move(value), &FilmNotes::selectedNoteIDChanged);
+}
+void FilmNotes::setShowDropped(bool value) {
+  assign(showDropped_, value, &FilmNotes::showDroppedChanged);
+}
 
 void FilmNotes::beginRegion() {
   film_.writing().saveWriting(false);
@@ -75,7 +84,7 @@ void FilmNotes::beginStretch() {
   film_.writing().saveWriting(false);
   if (film_.playback().player()) film_.playback().player()->pause();
   film_.playback().setPlaying(false);
-  film_.setNotesTab(NotesTab::sheet);
+  film_.writing().setNotesTab(NotesTab::sheet);
   cancelDrawing();
   setDrawingStretch(true);
 }
@@ -88,7 +97,7 @@ void FilmNotes::finishStretch(bool isNew) {
   if (!rangeSelection_) return;
   const SecondsRange dragged = *rangeSelection_;
   if (!isNew && !drawingStretch_ && selectedAnchorEditable()) {
-    auto selected = film_.note(film_.selectedNoteID());
+    auto selected = film_.note(film_.writing().selectedNoteID());
     if (selected && selected->range && film_.runtime()) {
       setRangeSelection(std::nullopt);
       const MediaRange former = *selected->range;
@@ -153,7 +162,7 @@ void FilmNotes::noteWholeCut(const std::optional<std::string>& sceneID) {
     auto made = film_.runtime()->store().notes().addComment("", "Director", seq ? std::optional(seq->id) : std::nullopt,
                                                             revision, film_.playback().watchedCutID(), std::nullopt,
                                                             std::nullopt, std::nullopt, fields);
-    film_.setSelectedNoteID(made.id);
+    film_.writing().setSelectedNoteID(made.id);
   } catch (const std::exception& e) {
     film_.setError(std::string(e.what()));
   }
@@ -187,14 +196,14 @@ void FilmNotes::removeBox(const ReviewComment& n) {
 }
 
 bool FilmNotes::selectedAnchorEditable() const {
-  auto selected = film_.note(film_.selectedNoteID());
+  auto selected = film_.note(film_.writing().selectedNoteID());
   return selected && !film_.looksBack() && mayChange(*selected);
 }
 
 std::optional<SecondsRange> FilmNotes::stripRange() const {
   if (film_.writing().notesUI().stripHighlight()) return film_.writing().notesUI().stripHighlight();
   if (rangeSelection_) return rangeSelection_;
-  auto selected = film_.note(film_.selectedNoteID());
+  auto selected = film_.note(film_.writing().selectedNoteID());
   if (selected && selected->range && selected->range->start.timescale >= 1) {
     const double start = selected->range->start.seconds();
     return SecondsRange{start, start + selected->range->duration.seconds()};
@@ -204,7 +213,7 @@ std::optional<SecondsRange> FilmNotes::stripRange() const {
 
 std::optional<FractionRect> FilmNotes::visibleRegion() const {
   if (drawingRegion_) return region_;
-  auto selected = film_.note(film_.selectedNoteID());
+  auto selected = film_.note(film_.writing().selectedNoteID());
   if (!selected || !selected->region) return std::nullopt;
   auto t = film_.writing().noteTime(*selected);
   if (!t || !std::isfinite(*t)) return std::nullopt;

@@ -46,6 +46,10 @@ public:
   bool drawingStretch() const { return drawingStretch_; }
   // A token: changing it moves the keyboard focus into the note composer.
   int composerFocus() const { return composerFocus_; }
+  // The notes panel's tab, the selected note, and whether dropped notes are listed too.
+  NotesTab notesTab() const { return notesTab_; }
+  const std::optional<std::string>& selectedNoteID() const { return selectedNoteID_; }
+  bool showDropped() const { return showDropped_; }
 
   void setDraftText(std::string value);
   void setDraftKind(std::optional<NoteKind> value);
@@ -54,6 +58,9 @@ public:
   void setDrawingRegion(bool value);
   void setDrawingStretch(bool value);
   void setComposerFocus(int value);
+  void setNotesTab(NotesTab value);
+  void setSelectedNoteID(std::optional<std::string> value);
+  void setShowDropped(bool value);
 
   // --- Anchors --------------------------------------------------------------------
 
@@ -126,6 +133,9 @@ Q_SIGNALS:
   void drawingRegionChanged();
   void drawingStretchChanged();
   void composerFocusChanged();
+  void notesTabChanged();
+  void selectedNoteIDChanged();
+  void showDroppedChanged();
 
 private:
   template <class T>
@@ -140,6 +150,9 @@ private:
   bool drawingRegion_ = false;
   bool drawingStretch_ = false;
   int composerFocus_ = 0;
+  NotesTab notesTab_ = NotesTab::sheet;
+  std::optional<std::string> selectedNoteID_{};
+  bool showDropped_ = false;
   mutable NotesUI* notesUI_ = nullptr;
 };
 

@@ -39,8 +39,8 @@ std::optional<double> FilmNotes::noteTime(const ReviewComment& note) const {
 void FilmNotes::select(const ReviewComment& note) {
   const auto& editing = notesUI().editingNoteID();
   if (editing && *editing != note.id) saveWriting(false);
-  film_.setSelectedNoteID(note.id);
-  film_.setSelectedAnswerNoteID(std::nullopt);
+  film_.writing().setSelectedNoteID(note.id);
+  film_.changes().setSelectedAnswerNoteID(std::nullopt);
   cancelDrawing();
   if (auto at = noteTime(note)) {
     if (film_.playback().player()) film_.playback().player()->pause();
@@ -55,16 +55,16 @@ void FilmNotes::beginWriting(const ReviewComment& note) {
   const bool looksBack = film_.playback().watchedCutID() && !film_.cuts().empty() &&
                          *film_.playback().watchedCutID() != film_.cuts().back().id;
   if (looksBack) {
-    if (film_.selectedNoteID() != note.id) select(note);
+    if (film_.writing().selectedNoteID() != note.id) select(note);
     return;
   }
-  film_.setNotesTab(NotesTab::sheet);
+  film_.writing().setNotesTab(NotesTab::sheet);
   if (notesUI().editingNoteID() == note.id) {
     setComposerFocus(composerFocus() + 1);
     return;
   }
   saveWriting(false);
-  if (film_.selectedNoteID() != note.id) select(note);
+  if (film_.writing().selectedNoteID() != note.id) select(note);
   notesUI().setEditingNoteID(note.id);
   setDraftText(note.text);
   setDraftKind(note.kind);
@@ -136,7 +136,7 @@ void FilmNotes::saveWriting(bool advance) {
 }
 
 void FilmNotes::made(const ReviewComment& note) {
-  film_.setNotesTab(NotesTab::sheet);
+  film_.writing().setNotesTab(NotesTab::sheet);
   cancelDrawing();
   if (!film_.playback().playing() && !film_.screenings().watchingCut()) beginWriting(note);
 }
@@ -146,7 +146,7 @@ void FilmNotes::setKind(NoteKind kind) {
     setDraftKind(draftKind() == kind ? std::nullopt : std::optional<NoteKind>(kind));
     return;
   }
-  const auto selected = film_.note(film_.selectedNoteID());
+  const auto selected = film_.note(film_.writing().selectedNoteID());
   if (!selected) return;
   const NoteState state = selected->lifecycle();
   if (state != NoteState::written && state != NoteState::reopened) return;
@@ -173,9 +173,9 @@ void FilmNotes::selectAdjacentNote(int step) {
   if (order.empty()) return;
   const int last = static_cast<int>(order.size()) - 1;
   int target = step < 1 ? last : 0;
-  if (film_.selectedNoteID()) {
+  if (film_.writing().selectedNoteID()) {
     for (int i = 0; i <= last; ++i) {
-      if (order[i].id != *film_.selectedNoteID()) continue;
+      if (order[i].id != *film_.writing().selectedNoteID()) continue;
       target = std::clamp(i + step, 0, last);
       break;
     }
@@ -195,7 +195,7 @@ void FilmNotes::dropFromSheet(const ReviewComment& dropped) {
   }
   if (notesUI().editingNoteID() == dropped.id) stopWriting();
   film_.screenings().dropNote(dropped.id);
-  if (film_.selectedNoteID() != dropped.id) return;
+  if (film_.writing().selectedNoteID() != dropped.id) return;
   setRegion(std::nullopt);
   setRangeSelection(std::nullopt);
   std::optional<std::string> neighbour;
@@ -203,7 +203,7 @@ void FilmNotes::dropFromSheet(const ReviewComment& dropped) {
     const size_t at = std::min(*index, before.size() - 2);
     neighbour = before[at < *index ? at : at + 1].id;
   }
-  film_.setSelectedNoteID(neighbour);
+  film_.writing().setSelectedNoteID(neighbour);
 }
 
 }  // namespace korvessan

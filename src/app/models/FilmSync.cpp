@@ -118,7 +118,7 @@ void FilmSync::useSyncSound(const std::string& assetID) {
   toast.run = [self] {
     if (self) self->go(Room::cut, false);
   };
-  film_.setToast(std::move(toast));
+  film_.window().setToast(std::move(toast));
 }
 
 }  // namespace korvessan

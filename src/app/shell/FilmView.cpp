@@ -113,13 +113,13 @@ void FilmView::attach() {
   for (auto signal :
        {&FilmNotes::drawingRegionChanged, &FilmNotes::drawingStretchChanged, &FilmNotes::rangeSelectionChanged})
     links_.push_back(connect(&f->writing(), signal, this, &FilmView::stageChanged));
-  for (auto signal : {&FilmModel::selectedNoteIDChanged, &FilmModel::derivedChanged})
-    links_.push_back(connect(f, signal, this, &FilmView::stageChanged));
+  links_.push_back(connect(&f->writing(), &FilmNotes::selectedNoteIDChanged, this, &FilmView::stageChanged));
+  links_.push_back(connect(f, &FilmModel::derivedChanged, this, &FilmView::stageChanged));
   // The change handlers run for changes only, never for the first values.
   questionsSeen_ = f->openQuestions().size();
   answersSeen_ = f->unreviewedAnswers().size();
   positionSeen_ = f->playback().position();
-  sweepTokenSeen_ = f->sweepToken();
+  sweepTokenSeen_ = f->window().sweepToken();
   links_.push_back(connect(f, &FilmModel::derivedChanged, this, [this] {
     if (!film_) return;
     const auto q = film_->openQuestions().size();
@@ -129,9 +129,9 @@ void FilmView::attach() {
     answersSeen_ = a;
     Q_EMIT changed();
   }));
-  links_.push_back(connect(f, &FilmModel::sweepTokenChanged, this, [this] {
-    if (!film_ || film_->sweepToken() == sweepTokenSeen_) return;
-    sweepTokenSeen_ = film_->sweepToken();
+  links_.push_back(connect(&f->window(), &FilmWindow::sweepTokenChanged, this, [this] {
+    if (!film_ || film_->window().sweepToken() == sweepTokenSeen_) return;
+    sweepTokenSeen_ = film_->window().sweepToken();
     runSweep();
   }));
   links_.push_back(connect(&f->playback(), &FilmPlayback::positionChanged, this, [this] {
@@ -139,13 +139,15 @@ void FilmView::attach() {
     positionSeen_ = film_->playback().position();
     film_->changes().tickChanges();
   }));
-  links_.push_back(connect(f, &FilmModel::toastChanged, this, [this] {
+  links_.push_back(connect(&f->window(), &FilmWindow::toastChanged, this, [this] {
     watchToast();
     Q_EMIT changed();
   }));
-  for (auto signal : {&FilmModel::roomChanged, &FilmModel::sheetChanged, &FilmModel::showEditorPopoverChanged,
-                      &FilmModel::showCommandMenuChanged, &FilmModel::showShortcutsChanged, &FilmModel::errorChanged})
+  for (auto signal : {&FilmModel::roomChanged, &FilmModel::sheetChanged, &FilmModel::errorChanged})
     links_.push_back(connect(f, signal, this, &FilmView::changed));
+  for (auto signal :
+       {&FilmWindow::showEditorPopoverChanged, &FilmWindow::showCommandMenuChanged, &FilmWindow::showShortcutsChanged})
+    links_.push_back(connect(&f->window(), signal, this, &FilmView::changed));
   links_.push_back(connect(&f->playback(), &FilmPlayback::playingChanged, this, &FilmView::changed));
   links_.push_back(connect(&f->screenings(), &FilmScreenings::watchingCutChanged, this, &FilmView::changed));
   links_.push_back(connect(&f->changes(), &FilmChanges::cutsOpenChanged, this, &FilmView::changed));
@@ -156,18 +158,18 @@ void FilmView::attach() {
 // --- The toast's wait ------------------------------------------------------------------
 
 void FilmView::watchToast() {
-  if (!film_ || !film_->toast()) {
+  if (!film_ || !film_->window().toast()) {
     toastID_.clear();
     return;
   }
-  const Toast& t = *film_->toast();
+  const Toast& t = *film_->window().toast();
   // The same toast set again keeps its wait.
   if (t.id == toastID_) return;
   toastID_ = t.id;
   const std::string id = t.id;
   QPointer<FilmModel> film = film_;
   clock_->after(ShellRules::toastSeconds(t), this, [film, id] {
-    if (film && film->toast() && film->toast()->id == id) film->setToast(std::nullopt);
+    if (film && film->window().toast() && film->window().toast()->id == id) film->window().setToast(std::nullopt);
   });
 }
 
@@ -217,7 +219,7 @@ QVariantMap FilmView::pill() const {
 }
 bool FilmView::pillOpen() const {
   // The runs model's preview flag is not built; the popover's flag alone.
-  return film_ && film_->showEditorPopover();
+  return film_ && film_->window().showEditorPopover();
 }
 QString FilmView::program() const {
   if (!film_) return {};
@@ -225,10 +227,10 @@ QString FilmView::program() const {
   return p ? qs(std::string(p->rawValue())) : QString();
 }
 bool FilmView::showEditorPopover() const {
-  return film_ && film_->showEditorPopover();
+  return film_ && film_->window().showEditorPopover();
 }
 void FilmView::setShowEditorPopover(bool value) {
-  if (film_) film_->setShowEditorPopover(value);
+  if (film_) film_->window().setShowEditorPopover(value);
 }
 bool FilmView::cutsOpen() const {
   return film_ && film_->changes().cutsOpen();
@@ -360,15 +362,15 @@ QString FilmView::sheet() const {
   return qs(std::string(rawValue(*film_->sheet())));
 }
 bool FilmView::showCommandMenu() const {
-  return film_ && film_->showCommandMenu();
+  return film_ && film_->window().showCommandMenu();
 }
 bool FilmView::showShortcuts() const {
-  return film_ && film_->showShortcuts();
+  return film_ && film_->window().showShortcuts();
 }
 
 QVariant FilmView::toast() const {
-  if (!film_ || !film_->toast()) return {};
-  const Toast& t = *film_->toast();
+  if (!film_ || !film_->window().toast()) return {};
+  const Toast& t = *film_->window().toast();
   const bool bleed = fullBleed();
   auto closures = ShellRules::toastClosures(t, bleed);
   auto place = ShellRules::toastPlacement(bleed);
@@ -413,8 +415,8 @@ void FilmView::toastAction() {
   if (film_) ShellRules::toastAction(*film_, fullBleed());
 }
 void FilmView::toastSecond() {
-  if (!film_ || !film_->toast()) return;
-  if (!ShellRules::toastClosures(*film_->toast(), fullBleed()).second) return;
+  if (!film_ || !film_->window().toast()) return;
+  if (!ShellRules::toastClosures(*film_->window().toast(), fullBleed()).second) return;
   ShellRules::toastSecond(*film_);
 }
 void FilmView::toastDismiss() {

@@ -65,9 +65,9 @@ std::vector<ReviewComment> FilmChanges::answers(AnswersTab tab) const {
 }
 
 std::optional<ReviewComment> FilmChanges::selectedAnswer() const {
-  if (!film_.selectedAnswerNoteID()) return std::nullopt;
+  if (!film_.changes().selectedAnswerNoteID()) return std::nullopt;
   for (auto& n : film_.answers(film_.watchedCut()))
-    if (n.id == *film_.selectedAnswerNoteID()) return std::move(n);
+    if (n.id == *film_.changes().selectedAnswerNoteID()) return std::move(n);
   return std::nullopt;
 }
 
@@ -106,8 +106,8 @@ std::optional<std::string> FilmChanges::answerSceneTitle(const ReviewComment& no
 }
 
 void FilmChanges::selectAnswer(const ReviewComment& note, bool cue) {
-  film_.setSelectedAnswerNoteID(note.id);
-  film_.setSelectedNoteID(std::nullopt);
+  film_.changes().setSelectedAnswerNoteID(note.id);
+  film_.writing().setSelectedNoteID(std::nullopt);
   if (!cue) return;
   const auto r = answerRange(note, std::nullopt);
   if (!r) return;

@@ -37,7 +37,7 @@ void FilmVerdicts::acceptAnswerFromChanges(const std::string& noteID, bool advan
   if (offersOptions(given) && !given->pick) {
     // An option has to be chosen first: show them.
     film_.changes().setComparingNoteID(noteID);
-    film_.setSelectedAnswerNoteID(noteID);
+    film_.changes().setSelectedAnswerNoteID(noteID);
     return;
   }
   UndoGroup group(film_.undoManager());
@@ -143,7 +143,7 @@ void FilmVerdicts::previewAccept(const std::string& noteID, const std::optional<
 }
 
 void FilmVerdicts::replyToAnswer(const std::optional<std::string>& noteID) {
-  const auto id = noteID ? noteID : film_.selectedAnswerNoteID();
+  const auto id = noteID ? noteID : film_.changes().selectedAnswerNoteID();
   if (!id) return;
   const auto held = film_.note(*id);
   if (!held || !film_.answer(*held, film_.watchedCut())) return;

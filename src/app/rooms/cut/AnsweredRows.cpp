@@ -74,7 +74,7 @@ AnsweredRowFacts answeredRowFacts(const FilmModel& model, const ReviewComment& n
   row.id = note.id;
   row.number = note.number;
   row.status = model.changes().status(note, std::nullopt);
-  row.selected = model.selectedAnswerNoteID() == note.id;
+  row.selected = model.changes().selectedAnswerNoteID() == note.id;
   row.replying = const_cast<FilmModel&>(model).changes().replyingNoteID() == note.id;
   row.partly = held && held->delta && lower(*held->delta) == "partly";
   const auto revert = revertOf(model, note, held);

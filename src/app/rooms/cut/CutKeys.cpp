@@ -206,7 +206,7 @@ Tab tabOf(NotesTab tab) {
 std::optional<EditorQuestion> waitingQuestion(const FilmModel& film) {
   const auto open = film.openQuestions();
   if (open.empty()) return std::nullopt;
-  if (film.notesTab() == NotesTab::questions) return open.front();
+  if (film.writing().notesTab() == NotesTab::questions) return open.front();
   if (!film.writing().showsCuttingPanel()) return std::nullopt;
   auto latest = open.begin();
   for (auto it = open.begin(); it != open.end(); ++it)
@@ -224,7 +224,7 @@ bool undecided(const FilmModel& film, const ReviewComment& note) {
 }
 
 std::optional<ReviewComment> selectedAnswerOnSheet(const FilmModel& film) {
-  if (film.notesTab() != NotesTab::sheet) return std::nullopt;
+  if (film.writing().notesTab() != NotesTab::sheet) return std::nullopt;
   return film.changes().selectedAnswer();
 }
 
@@ -278,7 +278,7 @@ bool outsideCall(FilmModel& film, const std::function<void(ProjectStore&)>& call
 State state(FilmModel& film, bool textHasFocus) {
   State s;
   s.textHasFocus = textHasFocus;
-  s.overlayOpen = film.sheet().has_value() || film.showCommandMenu() || film.showShortcuts();
+  s.overlayOpen = film.sheet().has_value() || film.window().showCommandMenu() || film.window().showShortcuts();
   auto& changes = film.changes();
   s.reelOpen = changes.reelOpen();
   if (ABPlayback* ab = qobject_cast<ABPlayback*>(changes.ab())) {
@@ -287,7 +287,7 @@ State state(FilmModel& film, bool textHasFocus) {
   }
   s.comparingNote = film.changes().comparingNoteID().has_value();
   s.comparingCuts = changes.comparingCuts();
-  s.tab = tabOf(film.notesTab());
+  s.tab = tabOf(film.writing().notesTab());
   const auto question = waitingQuestion(film);
   s.waitingQuestion = question.has_value();
   s.questionHasChoice = question && film.writing().notesUI().choices().count(question->id) > 0;
@@ -299,7 +299,7 @@ State state(FilmModel& film, bool textHasFocus) {
   s.pictureLocked = film.directing().pictureLocked;
   s.composerShown = CutRoomRules::composerShown(film);
   s.looksBack = film.looksBack();
-  if (const auto note = film.note(film.selectedNoteID())) {
+  if (const auto note = film.note(film.writing().selectedNoteID())) {
     s.selectedNote = true;
     const auto life = note->lifecycle();
     s.selectedDraft = life == NoteState::draft;
@@ -351,10 +351,10 @@ void run(FilmModel& film, const Decision& d, const Press& press) {
     // A refusal leaves the note waiting: only the error line tells of it.
     if (took || film.isPreview()) {
       const std::string name = note->person ? note->person->name : std::string("their");
-      film.setToast(Toast::make("Declined " + name + "’s note"));
+      film.window().setToast(Toast::make("Declined " + name + "’s note"));
     }
   } else if (a == "dropNote") {
-    if (const auto note = film.note(film.selectedNoteID())) film.writing().dropFromSheet(*note);
+    if (const auto note = film.note(film.writing().selectedNoteID())) film.writing().dropFromSheet(*note);
   } else if (a == "acceptOutside") {
     const auto note = CutRoomRules::selectedOutside(film);
     if (!note) return;
@@ -365,7 +365,7 @@ void run(FilmModel& film, const Decision& d, const Press& press) {
   } else if (a == "compareOptions") {
     if (const auto answer = selectedAnswerOnSheet(film)) film.changes().setComparingNoteID(answer->id);
   } else if (a == "beginWriting") {
-    if (const auto note = film.note(film.selectedNoteID())) film.writing().beginWriting(*note);
+    if (const auto note = film.note(film.writing().selectedNoteID())) film.writing().beginWriting(*note);
   } else if (a == "cancelReply")
     film.verdicts().cancelReply();
   else if (a == "endCompareCuts")
@@ -378,7 +378,7 @@ void run(FilmModel& film, const Decision& d, const Press& press) {
   } else if (a == "stopWriting")
     film.writing().stopWriting();
   else if (a == "showSheet")
-    film.setNotesTab(NotesTab::sheet);
+    film.writing().setNotesTab(NotesTab::sheet);
   else if (a == "watchLatest")
     film.playback().watch(film.cuts().empty() ? std::nullopt : std::optional(film.cuts().back()));
   else if (a == "endLockingScenes")
@@ -394,7 +394,7 @@ void run(FilmModel& film, const Decision& d, const Press& press) {
   } else if (a == "useOption") {
     if (const auto answer = selectedAnswerOnSheet(film)) film.verdicts().useOption(answer->id, label(d.value));
   } else if (a == "write") {
-    const auto note = film.note(film.selectedNoteID());
+    const auto note = film.note(film.writing().selectedNoteID());
     if (!note) return;
     film.writing().beginWriting(*note);
     film.writing().setDraftText(film.writing().draftText() + press.text.toStdString());

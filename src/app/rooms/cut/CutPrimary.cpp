@@ -28,7 +28,7 @@ std::optional<PrimaryAction> FilmModel::cutPrimary() {
   // A real question waiting on the Questions tab keeps the titlebar quiet;
   // a "can't do" notice alone does not.
   const auto questionsWait = [this] {
-    if (notesTab_ != NotesTab::questions) return false;
+    if (writing_->notesTab() != NotesTab::questions) return false;
     const auto open = openQuestions();
     return std::any_of(open.begin(), open.end(), [](const EditorQuestion& q) { return q.kind != "cant"; });
   };

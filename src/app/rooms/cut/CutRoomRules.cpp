@@ -70,7 +70,7 @@ std::vector<StripMark> stageMarks(const FilmModel& film) {
     out.push_back(mark);
   }
   for (const auto& mark : film.changes().answerMarks()) out.push_back(mark);
-  if (film.notesTab() == NotesTab::outside) {
+  if (film.writing().notesTab() == NotesTab::outside) {
     const auto scenes = film.stripScenes();
     for (const auto& note : film.inbox()) {
       std::optional<double> time;

@@ -219,7 +219,8 @@ void CutRoomView::askAcceptAll() {
 }
 
 void CutRoomView::revertChange() {
-  if (film_ && film_->selectedAnswerNoteID()) film_->changes().setRevertNoteID(*film_->selectedAnswerNoteID());
+  if (film_ && film_->changes().selectedAnswerNoteID())
+    film_->changes().setRevertNoteID(*film_->changes().selectedAnswerNoteID());
 }
 
 void CutRoomView::lockScene() {

@@ -554,7 +554,7 @@ void ScreeningStage::dropMark() {
   const auto& ids = film_->screenings().screeningMarkIDs();
   if (ids.size() <= before) return;
   const std::string id = ids.back();
-  film_->setToast(std::nullopt);
+  film_->window().setToast(std::nullopt);
   toastMarkID_ = id;
   ++toastToken_;
   expireToast();

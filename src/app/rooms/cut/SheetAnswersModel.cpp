@@ -49,9 +49,10 @@ void SheetAnswersModel::setFilm(QObject* film) {
   film_ = model;
   if (model) {
     for (auto signal : {&FilmModel::derivedChanged, &FilmModel::notesChanged, &FilmModel::cutsChanged,
-                        &FilmModel::selectedAnswerNoteIDChanged, &FilmModel::directingChanged,
-                        &FilmModel::dailiesChanged, &FilmModel::roomChanged})
+                        &FilmModel::directingChanged, &FilmModel::dailiesChanged, &FilmModel::roomChanged})
       links_.push_back(connect(model, signal, this, &SheetAnswersModel::changed));
+    links_.push_back(
+        connect(&model->changes(), &FilmChanges::selectedAnswerNoteIDChanged, this, &SheetAnswersModel::changed));
     links_.push_back(
         connect(&model->playback(), &FilmPlayback::watchedCutIDChanged, this, &SheetAnswersModel::changed));
     FilmChanges& changes = model->changes();
@@ -234,7 +235,7 @@ bool SheetAnswersModel::keep(const QString& noteID, const QString& text, bool in
   const bool kept =
       film_->isPreview() || SheetAnswers::keepRule(*film_, noteID.toStdString(), text.toStdString(), inFilmStyle);
   if (kept) {
-    film_->setToast(Toast::make("Kept as a rule"));
+    film_->window().setToast(Toast::make("Kept as a rule"));
     endKeeping();
   }
   return kept;

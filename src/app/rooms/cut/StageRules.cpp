@@ -74,7 +74,7 @@ bool offersRange(bool showsMarkButton, bool looksBack, bool highlightShown) {
 bool rangeEditable(const FilmModel& film) {
   if (film.writing().drawingStretch()) return true;
   if (!film.writing().selectedAnchorEditable()) return false;
-  auto n = film.note(film.selectedNoteID());
+  auto n = film.note(film.writing().selectedNoteID());
   return n && n->range.has_value();
 }
 

@@ -79,7 +79,7 @@ void finishBox(FilmModel& model, bool isNew) {
     return;
   }
   model.writing().setRegion(std::nullopt);
-  const auto selected = model.note(model.selectedNoteID());
+  const auto selected = model.note(model.writing().selectedNoteID());
   if (!model.writing().selectedAnchorEditable() || !selected || !selected->region || !mayChange(*selected) ||
       !model.runtime())
     return;

@@ -118,7 +118,7 @@ std::vector<GateMenuEntry> entries(FilmModel& model, const ReviewComment& note, 
         }
     m->go(Room::cut, false);
     m->changes().setShowAllAnswers(true);
-    if (m->notesTab() != NotesTab::sheet) m->setNotesTab(NotesTab::sheet);
+    if (m->writing().notesTab() != NotesTab::sheet) m->writing().setNotesTab(NotesTab::sheet);
     if (m->note(n.id)) m->changes().selectAnswer(n.id, true);
   }));
   out.push_back(GateMenuEntry::separator());

@@ -87,7 +87,7 @@ std::optional<Turnover> FilmNotes::notesTurnover() const {
 }
 
 bool FilmNotes::showsCuttingPanel() const {
-  if (film_.notesTab() != NotesTab::sheet) return false;
+  if (film_.writing().notesTab() != NotesTab::sheet) return false;
   const auto turnover = notesTurnover();
   if (!turnover) return false;
   if (notesUI().cuttingSide() != CuttingSide::progress) return false;

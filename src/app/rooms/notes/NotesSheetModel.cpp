@@ -49,7 +49,7 @@ double now(const FilmModel& model) {
 SheetHeadInputs head(const FilmModel& model) {
   SheetHeadInputs in;
   in.turnover = model.writing().notesTurnover();
-  in.mode = sheetMode(model.notesTab(), in.turnover, model.writing().notesUI().cuttingSide());
+  in.mode = sheetMode(model.writing().notesTab(), in.turnover, model.writing().notesUI().cuttingSide());
   in.keptCuts = model.cuts().size();
   if (const auto cut = model.watchedCut()) in.watchedCut = cut->name;
   in.notesStatus = model.writing().sheetStatus();
@@ -127,9 +127,10 @@ void NotesSheetModel::setFilm(QObject* film) {
   if (model) {
     for (auto signal :
          {&FilmModel::derivedChanged, &FilmModel::notesChanged, &FilmModel::turnoversChanged, &FilmModel::cutsChanged,
-          &FilmModel::notesTabChanged, &FilmModel::selectedNoteIDChanged, &FilmModel::showDroppedChanged,
           &FilmModel::questionsChanged, &FilmModel::roomChanged, &FilmModel::directingChanged})
       links_.push_back(connect(model, signal, this, &NotesSheetModel::changed));
+    for (auto signal : {&FilmNotes::notesTabChanged, &FilmNotes::selectedNoteIDChanged, &FilmNotes::showDroppedChanged})
+      links_.push_back(connect(&model->writing(), signal, this, &NotesSheetModel::changed));
     for (auto signal : {&FilmPlayback::watchedCutIDChanged, &FilmPlayback::playingChanged})
       links_.push_back(connect(&model->playback(), signal, this, &NotesSheetModel::changed));
     NotesUI& ui = model->writing().notesUI();
@@ -176,7 +177,7 @@ QVariantList NotesSheetModel::menu() const {
   in.pictureLocked = f.directing().pictureLocked;
   in.hasAnswers = !f.answers(f.watchedCut()).empty();
   in.showAllAnswers = f.changes().showAllAnswers();
-  in.showDropped = f.showDropped();
+  in.showDropped = f.writing().showDropped();
   in.startsEditor = f.runs().startsEditor();
   for (const auto& entry : sheetMenuEntries(in)) {
     QVariantMap m{{"title", q(entry.title)},
@@ -192,7 +193,7 @@ QVariantList NotesSheetModel::menu() const {
 QVariantList NotesSheetModel::tabs() const {
   QVariantList out;
   if (!film_) return out;
-  const NotesTab selected = film_->notesTab();
+  const NotesTab selected = film_->writing().notesTab();
   const std::pair<NotesTab, long long> counts[] = {
       {NotesTab::sheet,
        static_cast<long long>(SheetAnswers::notesBelow(*film_).size() + SheetAnswers::sheetAnswers(*film_).size())},
@@ -251,7 +252,7 @@ bool NotesSheetModel::playing() const {
 }
 
 QString NotesSheetModel::selectedNoteID() const {
-  return film_ ? q(film_->selectedNoteID().value_or("")) : QString();
+  return film_ ? q(film_->writing().selectedNoteID().value_or("")) : QString();
 }
 
 QString NotesSheetModel::editingNoteID() const {
@@ -265,7 +266,7 @@ QVariantList NotesSheetModel::footage() const {
 void NotesSheetModel::chooseTab(int index) {
   if (!film_ || index < 0 || index > 2) return;
   const NotesTab tab = index == 0 ? NotesTab::sheet : index == 1 ? NotesTab::questions : NotesTab::outside;
-  if (film_->notesTab() != tab) film_->setNotesTab(tab);
+  if (film_->writing().notesTab() != tab) film_->writing().setNotesTab(tab);
   NotesUI& ui = film_->writing().notesUI();
   ui.setCuttingSide(sideAfterChoosingTab(tab, film_->writing().notesTurnover(), ui.cuttingSide()));
 }
@@ -282,7 +283,7 @@ void NotesSheetModel::act(const QString& action) {
   if (!allowed) return;
   const auto show = [&](CuttingSide side) {
     f.writing().notesUI().setCuttingSide(side);
-    if (f.notesTab() != NotesTab::sheet) f.setNotesTab(NotesTab::sheet);
+    if (f.writing().notesTab() != NotesTab::sheet) f.writing().setNotesTab(NotesTab::sheet);
   };
   if (action == "turnOver") {
     f.writing().saveWriting(false);
@@ -292,7 +293,7 @@ void NotesSheetModel::act(const QString& action) {
   } else if (action == "showEveryAnswer") {
     f.changes().setShowAllAnswers(!f.changes().showAllAnswers());
   } else if (action == "showDropped") {
-    f.setShowDropped(!f.showDropped());
+    f.writing().setShowDropped(!f.writing().showDropped());
   } else if (action == "copyEditorRequest") {
     f.editor().copyEditorRequest();
   } else if (action == "showProgress") {

@@ -99,7 +99,7 @@ void FilmNotes::editOutsideFirst(const ReviewComment& outside) {
     }
     film_.refresh(true);
   }
-  film_.setNotesTab(NotesTab::sheet);
+  film_.writing().setNotesTab(NotesTab::sheet);
   if (const auto accepted = film_.note(outside.id)) beginWriting(*accepted);
 }
 

@@ -112,7 +112,7 @@ TEST(ChangesFixtures, EveryAnswerReviewed) {
   EXPECT_TRUE(showIn);
   // The history scene's film differs only in showing every answer.
   EXPECT_TRUE(film->changes().showAllAnswers());
-  EXPECT_EQ(film->selectedAnswerNoteID(), "note-5");
+  EXPECT_EQ(film->changes().selectedAnswerNoteID(), "note-5");
   const SnapshotScene cuts = ChangesFixtures::cutsList();
   EXPECT_EQ(cuts.size, QSizeF(1440, 900));
   EXPECT_EQ(cuts.properties.value("part").toString(), "cuts");
@@ -120,7 +120,7 @@ TEST(ChangesFixtures, EveryAnswerReviewed) {
   ASSERT_TRUE(listed);
   EXPECT_FALSE(listed->changes().showAllAnswers());
   EXPECT_EQ(listed->notes(), film->notes());
-  EXPECT_EQ(listed->selectedAnswerNoteID(), "note-5");
+  EXPECT_EQ(listed->changes().selectedAnswerNoteID(), "note-5");
 
   auto replying = ChangesFixtures::replying();
   EXPECT_EQ(replying->changes().drafts().at("note-3"),

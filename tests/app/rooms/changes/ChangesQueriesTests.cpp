@@ -133,30 +133,30 @@ TEST_F(ChangesQueriesTest, SelectNextWrapsAndCueingStopsAHandleBeforeTheChange) 
   film.setProject(sixtySeconds());
   film.setNotes({a, b, c});
   film.playback().setPosition(30);
-  film.setSelectedNoteID("other");
+  film.writing().setSelectedNoteID("other");
   film.changes().selectNext("n3");  // after the last: wraps to the first still to look at
-  EXPECT_EQ(film.selectedAnswerNoteID(), "n1");
-  EXPECT_EQ(film.selectedNoteID(), std::nullopt);
+  EXPECT_EQ(film.changes().selectedAnswerNoteID(), "n1");
+  EXPECT_EQ(film.writing().selectedNoteID(), std::nullopt);
   EXPECT_EQ(film.playback().position(), 0.0);  // 1.5 s less a 2-s handle, not below 0
   EXPECT_EQ(film.changes().selectedAnswer()->id, "n1");
 
   film.changes().selectNext("n1");
-  EXPECT_EQ(film.selectedAnswerNoteID(), "n3");
+  EXPECT_EQ(film.changes().selectedAnswerNoteID(), "n3");
   EXPECT_EQ(film.playback().position(), 18.0);
 
   // The only one left to look at is the one just handled: nothing moves.
   c.answers->back().state = "accepted";
   film.setNotes({a, b, c});
   film.changes().selectNext("n1");
-  EXPECT_EQ(film.selectedAnswerNoteID(), "n3");
+  EXPECT_EQ(film.changes().selectedAnswerNoteID(), "n3");
   // A note not in the list starts the walk at the top.
   film.changes().selectNext("gone");
-  EXPECT_EQ(film.selectedAnswerNoteID(), "n1");
+  EXPECT_EQ(film.changes().selectedAnswerNoteID(), "n1");
 
   // Without a range the selection changes and the playhead stays.
   film.playback().setPosition(7);
   film.changes().selectAnswer(answered("n9", 9, {answerIn("cut-2")}), true);
-  EXPECT_EQ(film.selectedAnswerNoteID(), "n9");
+  EXPECT_EQ(film.changes().selectedAnswerNoteID(), "n9");
   EXPECT_EQ(film.playback().position(), 7.0);
   EXPECT_EQ(film.changes().selectedAnswer(), std::nullopt);  // not an answer of the watched cut
 }

@@ -86,17 +86,17 @@ TEST_F(ChangesVerdictsTest, AcceptAllTakesWhatNeedsNoChoiceAndOneUndoTakesItAllB
 TEST_F(ChangesVerdictsTest, AcceptingAnAnswerWithOptionsShowsThemFirst) {
   film->verdicts().acceptAnswerFromChanges(ids[1], true);
   EXPECT_EQ(film->changes().comparingNoteID(), ids[1]);
-  EXPECT_EQ(film->selectedAnswerNoteID(), ids[1]);
+  EXPECT_EQ(film->changes().selectedAnswerNoteID(), ids[1]);
   EXPECT_EQ(events("Accepted an answer"), "0\n");
 
   film->verdicts().acceptAnswerFromChanges(ids[0], true);
   EXPECT_EQ(answerState(ids[0]), "accepted\n");
-  EXPECT_EQ(film->selectedAnswerNoteID(), ids[1]);  // the next still to look at
+  EXPECT_EQ(film->changes().selectedAnswerNoteID(), ids[1]);  // the next still to look at
   // Already accepted: nothing, even with advance.
-  film->setSelectedAnswerNoteID(ids[2]);
+  film->changes().setSelectedAnswerNoteID(ids[2]);
   film->verdicts().acceptAnswerFromChanges(ids[0], true);
   EXPECT_EQ(events("Accepted an answer"), "1\n");
-  EXPECT_EQ(film->selectedAnswerNoteID(), ids[2]);
+  EXPECT_EQ(film->changes().selectedAnswerNoteID(), ids[2]);
 }
 
 TEST_F(ChangesVerdictsTest, UsingAnOptionIsOneUndoStepWithItsAccept) {
@@ -150,7 +150,7 @@ TEST_F(ChangesVerdictsTest, RepliesReopenOnlyWithWordsAndADraftGoesOnlyWhenStore
   auto& state = film->changes();
   film->verdicts().replyToAnswer(ids[0]);
   EXPECT_EQ(state.replyingNoteID(), ids[0]);
-  EXPECT_EQ(film->selectedAnswerNoteID(), ids[0]);
+  EXPECT_EQ(film->changes().selectedAnswerNoteID(), ids[0]);
   EXPECT_EQ(film->playback().position(), 1.0);  // 2 s less a 1-s handle
 
   state.setDraft(ids[0], " \n  \t");

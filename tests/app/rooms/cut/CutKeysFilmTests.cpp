@@ -60,21 +60,21 @@ protected:
 TEST_F(CutKeysFilmTest, DeleteDeclinesTheOutsideNoteAndSaysSoOnlyWhenTheStoreTookIt) {
   const std::string ana = outside("Cut the dog", "Ana Ruiz");
   const std::string anonymous = outside("Shorter", std::nullopt);
-  film->setNotesTab(NotesTab::outside);
+  film->writing().setNotesTab(NotesTab::outside);
 
   film->writing().notesUI().setSelectedOutsideID(ana);
   EXPECT_EQ(press(Qt::Key_Delete).action, "declineOutside");
   EXPECT_EQ(outsideState(ana), "declined\n");
-  ASSERT_TRUE(film->toast());
-  EXPECT_EQ(film->toast()->title, "Declined Ana Ruiz’s note");
-  film->setToast(std::nullopt);
+  ASSERT_TRUE(film->window().toast());
+  EXPECT_EQ(film->window().toast()->title, "Declined Ana Ruiz’s note");
+  film->window().setToast(std::nullopt);
 
   // A note naming no one.
   film->writing().notesUI().setSelectedOutsideID(anonymous);
   press(Qt::Key_Backspace);
-  ASSERT_TRUE(film->toast());
-  EXPECT_EQ(film->toast()->title, "Declined their’s note");
-  film->setToast(std::nullopt);
+  ASSERT_TRUE(film->window().toast());
+  EXPECT_EQ(film->window().toast()->title, "Declined their’s note");
+  film->window().setToast(std::nullopt);
 
   // The store refuses: the error line alone tells, and nothing changed.
   const std::string bo = outside("Louder", "Bo Lind");
@@ -83,13 +83,13 @@ TEST_F(CutKeysFilmTest, DeleteDeclinesTheOutsideNoteAndSaysSoOnlyWhenTheStoreToo
   const std::string before = everything();
   EXPECT_TRUE(press(Qt::Key_Delete).handled);
   EXPECT_EQ(film->error(), "Only outside notes wait in the inbox.");
-  EXPECT_FALSE(film->toast());
+  EXPECT_FALSE(film->window().toast());
   EXPECT_EQ(everything(), before);
 }
 
 TEST_F(CutKeysFilmTest, ReturnTakesTheOutsideNoteInAndTypingStartsTheDraft) {
   const std::string ana = outside("Warmer", "Ana Ruiz");
-  film->setNotesTab(NotesTab::outside);
+  film->writing().setNotesTab(NotesTab::outside);
   // Down with nothing selected picks the first.
   press(Qt::Key_Down);
   EXPECT_EQ(film->writing().notesUI().selectedOutsideID(), ana);
@@ -100,8 +100,8 @@ TEST_F(CutKeysFilmTest, ReturnTakesTheOutsideNoteInAndTypingStartsTheDraft) {
   fields.noteState = NoteState::draft;
   const std::string draft = note("", fields).id;
   film->refresh(true);
-  film->setNotesTab(NotesTab::sheet);
-  film->setSelectedNoteID(draft);
+  film->writing().setNotesTab(NotesTab::sheet);
+  film->writing().setSelectedNoteID(draft);
   EXPECT_EQ(CutKeys::press(*film, CutKeys::Press{Qt::Key_W, "W", Qt::ShiftModifier, false}, false).action, "write");
   EXPECT_EQ(film->writing().notesUI().editingNoteID(), draft);
   EXPECT_EQ(film->writing().draftText(), "W");

@@ -123,7 +123,7 @@ TEST_F(CutRoomRulesTest, TheSideIsTheNotesSheetUnlessTheCuttingPanelShows) {
   EXPECT_TRUE(composerShown(*film));
   // On another tab the cutting panel gives way too.
   film->writing().notesUI().setCuttingSide(CuttingSide::progress);
-  film->setNotesTab(NotesTab::questions);
+  film->writing().setNotesTab(NotesTab::questions);
   EXPECT_EQ(side(*film), Side::notes);
 }
 
@@ -143,7 +143,7 @@ TEST_F(CutRoomRulesTest, StripMarksInThreeGroups) {
   EXPECT_EQ(marks[1].kind, StripMarkKind::editor);
   EXPECT_EQ(marks[1].time, 20.0);
 
-  film->setNotesTab(NotesTab::outside);
+  film->writing().setNotesTab(NotesTab::outside);
   marks = stageMarks(*film);
   EXPECT_EQ(ids(marks), (std::vector<std::string>{"mine", "changed", "at-moment", "at-scene"}));
   EXPECT_EQ(marks[2].kind, StripMarkKind::outside);
@@ -185,8 +185,8 @@ TEST_F(CutRoomRulesTest, LeavingResetsTheRoomsPassingState) {
   changes.setComparingCuts(true);
   changes.setLockingScenes(true);
   film->changes().setComparingNoteID("two");
-  film->setSelectedAnswerNoteID("two");
-  film->setNotesTab(NotesTab::outside);
+  film->changes().setSelectedAnswerNoteID("two");
+  film->writing().setNotesTab(NotesTab::outside);
   leave(*film);
   EXPECT_TRUE(changes.sticky().empty());
   EXPECT_FALSE(changes.showAllAnswers());
@@ -194,8 +194,8 @@ TEST_F(CutRoomRulesTest, LeavingResetsTheRoomsPassingState) {
   EXPECT_FALSE(changes.lockingScenes());
   EXPECT_FALSE(film->changes().comparingNoteID());
   // What the director chose stays.
-  EXPECT_EQ(film->selectedAnswerNoteID(), "two");
-  EXPECT_EQ(film->notesTab(), NotesTab::outside);
+  EXPECT_EQ(film->changes().selectedAnswerNoteID(), "two");
+  EXPECT_EQ(film->writing().notesTab(), NotesTab::outside);
 }
 
 TEST_F(CutRoomRulesTest, TheRoomTakesTheKeyboardBackWhenAnOverlayEnds) {

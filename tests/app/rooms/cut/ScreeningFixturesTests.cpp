@@ -20,7 +20,7 @@ TEST(ScreeningFixtures, WatchBackEndsTheScreeningAndOpensTheFirstMark) {
   EXPECT_FALSE(film->playback().playing());
   // Opening the first mark for writing selects it, which moves the playhead there.
   EXPECT_NEAR(film->playback().position(), 18.0 + 1.0 / 6.0, 1e-6);
-  EXPECT_EQ(film->notesTab(), NotesTab::sheet);
+  EXPECT_EQ(film->writing().notesTab(), NotesTab::sheet);
   EXPECT_EQ(film->writing().notesUI().editingNoteID(), "note-1");
 }
 

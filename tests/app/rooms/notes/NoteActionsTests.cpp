@@ -91,7 +91,7 @@ TEST_F(NoteActionsTest, AKindTogglesInTheComposerOrOnTheSelectedWrittenNote) {
   EXPECT_FALSE(store->notes().comment(written).kind);
 
   // On the selected written note: stored, and undone back to the former kind.
-  film->setSelectedNoteID(written);
+  film->writing().setSelectedNoteID(written);
   film->writing().setKind(NoteKind::feeling);
   EXPECT_EQ(store->notes().comment(written).kind, NoteKind::feeling);
   EXPECT_EQ(undo.undoName(), "Change Kind");
@@ -103,7 +103,7 @@ TEST_F(NoteActionsTest, AKindTogglesInTheComposerOrOnTheSelectedWrittenNote) {
 
   // A selected draft that is not open keeps its kind.
   const int64_t since = lastEvent();
-  film->setSelectedNoteID(fresh);
+  film->writing().setSelectedNoteID(fresh);
   film->writing().setKind(NoteKind::sound);
   EXPECT_EQ(eventsSince(since), "");
   EXPECT_FALSE(store->notes().comment(fresh).kind);
@@ -122,9 +122,9 @@ TEST_F(NoteActionsTest, TheSelectionStepsThroughTheSheetAndStopsAtItsEnds) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.selected.value_or("none") + " " + std::to_string(c.step));
-    film->setSelectedNoteID(c.selected);
+    film->writing().setSelectedNoteID(c.selected);
     film->writing().selectAdjacentNote(c.step);
-    EXPECT_EQ(film->selectedNoteID(), c.expected);
+    EXPECT_EQ(film->writing().selectedNoteID(), c.expected);
   }
 }
 
@@ -145,11 +145,11 @@ TEST_F(NoteActionsTest, DroppingTheSelectedNoteHandsTheSelectionToItsNeighbour) 
     SCOPED_TRACE(c.name);
     for (const auto& n : film->sheetNotes()) store->turnovers().dropNote(n.id);
     const auto ids = notes(c.count);
-    film->setSelectedNoteID(c.selected ? std::optional<std::string>(ids[*c.selected]) : std::nullopt);
+    film->writing().setSelectedNoteID(c.selected ? std::optional<std::string>(ids[*c.selected]) : std::nullopt);
     film->writing().setRegion(FractionRect{0.1, 0.1, 0.2, 0.2});
     film->writing().dropFromSheet(*film->note(ids[c.dropped]));
     EXPECT_EQ(store->notes().comment(ids[c.dropped]).lifecycle(), NoteState::dropped);
-    EXPECT_EQ(film->selectedNoteID(), c.after ? std::optional<std::string>(ids[*c.after]) : std::nullopt);
+    EXPECT_EQ(film->writing().selectedNoteID(), c.after ? std::optional<std::string>(ids[*c.after]) : std::nullopt);
     EXPECT_EQ(film->writing().region().has_value(), c.selected != c.dropped);
   }
   EXPECT_EQ(undo.undoName(), "Drop Note");

@@ -152,7 +152,7 @@ TEST(NotesState, TheCuttingPanelShowsOnlyForANotesTurnoverBeingCutOnTheProgressS
     std::vector<Turnover> list;
     if (c.turnover) list.push_back(*c.turnover);
     film.setTurnovers(list);
-    film.setNotesTab(c.tab);
+    film.writing().setNotesTab(c.tab);
     film.writing().notesUI().setCuttingSide(c.side);
     EXPECT_EQ(film.writing().notesTurnover().has_value(), c.hasNotesTurnover);
     EXPECT_EQ(film.writing().showsCuttingPanel(), c.shows);

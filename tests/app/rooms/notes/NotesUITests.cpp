@@ -59,12 +59,12 @@ TEST_F(NotesWritingTest, TheNotesStateBelongsToItsFilmAndTellsOnlyChanges) {
 
 TEST_F(NotesWritingTest, WritingSavesTrimmedWordsAndEditingAWrittenNoteCanBeUndone) {
   const std::string id = note("Tighter", NoteFields{}, MediaRange(sec(5), sec(2))).id;
-  film->setNotesTab(NotesTab::outside);
+  film->writing().setNotesTab(NotesTab::outside);
   film->writing().beginWriting(shown(id));
   EXPECT_EQ(film->writing().notesUI().editingNoteID(), id);
-  EXPECT_EQ(film->selectedNoteID(), id);
+  EXPECT_EQ(film->writing().selectedNoteID(), id);
   EXPECT_EQ(film->writing().draftText(), "Tighter");
-  EXPECT_EQ(film->notesTab(), NotesTab::sheet);
+  EXPECT_EQ(film->writing().notesTab(), NotesTab::sheet);
   EXPECT_EQ(film->playback().position(), 5);
   EXPECT_EQ(film->writing().composerFocus(), 1);
   // The note already open only takes the focus again.
@@ -99,7 +99,7 @@ TEST_F(NotesWritingTest, OnlyNotesBeforeTurnoverOpenAndADraftGetsWordsWithoutAnU
   rewriteNote(gone, [](ReviewComment& n) { n.noteState = NoteState::turnedOver; });
   film->writing().beginWriting(shown(gone));
   EXPECT_FALSE(film->writing().notesUI().editingNoteID());
-  EXPECT_FALSE(film->selectedNoteID());
+  EXPECT_FALSE(film->writing().selectedNoteID());
 
   const std::string fresh = note("", draft()).id;
   film->writing().beginWriting(shown(fresh));
@@ -139,12 +139,12 @@ TEST_F(NotesWritingTest, ANewNoteOpensOnlyWhenNothingPlaysOrIsScreened) {
     film->writing().stopWriting();
     film->playback().setPlaying(c.playing);
     film->screenings().setWatchingCut(c.screening);
-    film->setNotesTab(NotesTab::questions);
+    film->writing().setNotesTab(NotesTab::questions);
     film->writing().setDrawingRegion(true);
     film->writing().setRangeSelection(SecondsRange{1, 2});
     const std::string id = note("", draft()).id;
     film->writing().made(shown(id));
-    EXPECT_EQ(film->notesTab(), NotesTab::sheet);
+    EXPECT_EQ(film->writing().notesTab(), NotesTab::sheet);
     EXPECT_FALSE(film->writing().drawingRegion());
     EXPECT_FALSE(film->writing().rangeSelection());
     EXPECT_EQ(film->writing().notesUI().editingNoteID() == id, c.opens);
@@ -156,12 +156,12 @@ TEST_F(NotesWritingTest, SelectingSavesTheOtherNoteAndSeeksOnlyToATime) {
   const std::string timeless = note("Whole cut").id;
   film->writing().beginWriting(shown(open));
   film->writing().setDraftText("Open wider");
-  film->setSelectedAnswerNoteID("feedback-x");
+  film->changes().setSelectedAnswerNoteID("feedback-x");
   film->writing().select(shown(timeless));
   EXPECT_EQ(stored(open).text, "Open wider");
   EXPECT_FALSE(film->writing().notesUI().editingNoteID());
-  EXPECT_EQ(film->selectedNoteID(), timeless);
-  EXPECT_FALSE(film->selectedAnswerNoteID());
+  EXPECT_EQ(film->writing().selectedNoteID(), timeless);
+  EXPECT_FALSE(film->changes().selectedAnswerNoteID());
   EXPECT_EQ(film->playback().position(), 2);
   EXPECT_FALSE(film->writing().noteTime(*film->note(timeless)));
 }

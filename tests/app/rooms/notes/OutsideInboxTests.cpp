@@ -95,8 +95,8 @@ TEST(OutsideInbox, CardsAndFootOfAPreviewFilm) {
   const auto before = film.notes();
   inbox.decline("reaction");
   EXPECT_EQ(film.notes(), before);
-  ASSERT_TRUE(film.toast());
-  EXPECT_EQ(film.toast()->title, "Declined Ana Ruiz’s note");
+  ASSERT_TRUE(film.window().toast());
+  EXPECT_EQ(film.window().toast()->title, "Declined Ana Ruiz’s note");
   inbox.share();
   EXPECT_EQ(film.sheet(), ActiveSheet::share);
 }
@@ -143,18 +143,18 @@ TEST_F(OutsideStoreTest, TakingInAndDecliningStoreTheNoteAndConfirmOnlyWhatWasDo
   EXPECT_EQ(taken.outsideState, "accepted");
   EXPECT_EQ(taken.text, "Make the ending longer");
   EXPECT_TRUE(taken.number);
-  EXPECT_FALSE(film->toast());
+  EXPECT_FALSE(film->window().toast());
 
   inbox.decline(QString::fromStdString(declined));
   EXPECT_EQ(store->notes().comment(declined).outsideState, "declined");
-  ASSERT_TRUE(film->toast());
-  EXPECT_EQ(film->toast()->title, "Declined Bo Lind’s note");
-  film->setToast(std::nullopt);
+  ASSERT_TRUE(film->window().toast());
+  EXPECT_EQ(film->window().toast()->title, "Declined Bo Lind’s note");
+  film->window().setToast(std::nullopt);
 
   // "Got it" declines without a word.
   inbox.clear(QString::fromStdString(cleared));
   EXPECT_EQ(store->notes().comment(cleared).outsideState, "declined");
-  EXPECT_FALSE(film->toast());
+  EXPECT_FALSE(film->window().toast());
   EXPECT_TRUE(inbox.ids().isEmpty());
   EXPECT_FALSE(film->error());
 
@@ -164,7 +164,7 @@ TEST_F(OutsideStoreTest, TakingInAndDecliningStoreTheNoteAndConfirmOnlyWhatWasDo
   const std::string before = everything();
   inbox.decline(QString::fromStdString(own));
   EXPECT_EQ(film->error(), "Only outside notes wait in the inbox.");
-  EXPECT_FALSE(film->toast());
+  EXPECT_FALSE(film->window().toast());
   EXPECT_EQ(everything(), before);
   // So does one for a note that is gone.
   film->setError(std::nullopt);
@@ -174,10 +174,10 @@ TEST_F(OutsideStoreTest, TakingInAndDecliningStoreTheNoteAndConfirmOnlyWhatWasDo
 
 TEST_F(OutsideStoreTest, EditFirstTakesTheNoteInAndOpensItInTheComposer) {
   const std::string id = sent("Louder here", "Ana Ruiz");
-  film->setNotesTab(NotesTab::outside);
+  film->writing().setNotesTab(NotesTab::outside);
   inbox.editFirst(QString::fromStdString(id));
   EXPECT_EQ(store->notes().comment(id).outsideState, "accepted");
-  EXPECT_EQ(film->notesTab(), NotesTab::sheet);
+  EXPECT_EQ(film->writing().notesTab(), NotesTab::sheet);
   EXPECT_EQ(film->writing().notesUI().editingNoteID(), id);
 }
 

@@ -200,13 +200,13 @@ TEST_F(ReadBackCorrectionTest, EditingAnOutsideNoteFirstTakesItInAndOpensIt) {
   fields.person = Person{"Ana Ruiz", std::nullopt};
   const std::string id = note("Louder here", fields).id;
   film->refresh(true);
-  film->setNotesTab(NotesTab::outside);
+  film->writing().setNotesTab(NotesTab::outside);
   film->writing().editOutsideFirst(*film->note(id));
   const ReviewComment taken = store->notes().comment(id);
   EXPECT_EQ(taken.outsideState, "accepted");
   EXPECT_EQ(taken.lifecycle(), NoteState::written);
   EXPECT_TRUE(taken.number);
-  EXPECT_EQ(film->notesTab(), NotesTab::sheet);
+  EXPECT_EQ(film->writing().notesTab(), NotesTab::sheet);
   EXPECT_EQ(film->writing().notesUI().editingNoteID(), id);
   EXPECT_EQ(film->writing().draftText(), "Louder here");
 

@@ -52,7 +52,7 @@ protected:
     drag(100, 50, 500, 175);
     film->writing().stopWriting();
     film->refresh(true);
-    return *film->note(film->selectedNoteID());
+    return *film->note(film->writing().selectedNoteID());
   }
 };
 
@@ -131,7 +131,7 @@ TEST_F(RegionLayerTest, SmallOrStillDrawsAreDroppedAndAToolTurnedOnByTheDragGoes
 
 TEST_F(RegionLayerTest, AnEditableBoxMovesAndResizesWithUndoAndAClickStoresNothing) {
   const ReviewComment box = drawnBox(5);
-  ASSERT_EQ(film->selectedNoteID(), box.id);
+  ASSERT_EQ(film->writing().selectedNoteID(), box.id);
   film->playback().setPosition(5);
   EXPECT_TRUE(layer.interactive());
   EXPECT_EQ(layer.label().toStdString(), std::to_string(*box.number) + " · box");
@@ -184,9 +184,9 @@ TEST_F(RegionLayerTest, TheBoxShowsWithinTwelveFramesOfItsMoment) {
   }
   // Only on the sheet tab, and never once the note was turned over.
   film->playback().setPosition(12);
-  film->setNotesTab(NotesTab::outside);
+  film->writing().setNotesTab(NotesTab::outside);
   EXPECT_FALSE(layer.interactive());
-  film->setNotesTab(NotesTab::sheet);
+  film->writing().setNotesTab(NotesTab::sheet);
   rewriteNote(box.id, [](ReviewComment& n) { n.noteState = NoteState::turnedOver; });
   film->refresh(true);
   EXPECT_TRUE(layer.shown());
