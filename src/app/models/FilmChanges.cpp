@@ -78,7 +78,7 @@ void FilmChanges::setShowAllAnswers(bool value) {
 // --- The reel of changes ----------------------------------------------------------------
 
 void FilmChanges::playChanges() {
-  const auto reel = film_.changeReel(film_.watchedCut());
+  const auto reel = film_.changes().changeReel(film_.watchedCut());
   if (reel.empty()) return;
   setPlayingChanges(true);
   setChangeIndex(0);
@@ -89,7 +89,7 @@ void FilmChanges::playChanges() {
 }
 
 void FilmChanges::nextChange() {
-  const auto reel = film_.changeReel(film_.watchedCut());
+  const auto reel = film_.changes().changeReel(film_.watchedCut());
   ++changeIndex_;
   told(&FilmChanges::changeIndexChanged);
   if (changeIndex_ < 0 || changeIndex_ >= int(reel.size()))
@@ -100,13 +100,13 @@ void FilmChanges::nextChange() {
 
 void FilmChanges::previousChange() {
   setChangeIndex(std::max(changeIndex_ - 1, 0));
-  const auto reel = film_.changeReel(film_.watchedCut());
+  const auto reel = film_.changes().changeReel(film_.watchedCut());
   if (changeIndex_ < int(reel.size())) film_.playback().seek(reel[size_t(changeIndex_)].lower);
 }
 
 void FilmChanges::tickChanges() {
   if (!playingChanges_) return;
-  const auto reel = film_.changeReel(film_.watchedCut());
+  const auto reel = film_.changes().changeReel(film_.watchedCut());
   if (changeIndex_ < 0 || changeIndex_ >= int(reel.size())) return;
   if (film_.playback().position() >= reel[size_t(changeIndex_)].upper) nextChange();
 }
@@ -122,7 +122,7 @@ void FilmChanges::openChangesReel(const std::optional<std::string>& noteID) {
   if (film_.screenings().watchingCut()) film_.screenings().endScreening(false);
   setReplyingNoteID(std::nullopt);
   setComparingNoteID(std::nullopt);
-  const auto reel = film_.changeReel(film_.watchedCut());
+  const auto reel = film_.changes().changeReel(film_.watchedCut());
   if (reel.empty()) return;
   setReelOpen(true);
   playChanges();

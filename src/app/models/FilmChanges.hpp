@@ -87,6 +87,12 @@ public:
 
   // --- The reel's answers and the kept cuts (rooms/changes/ChangesReel.cpp) --------
 
+  // The stretches the cut's answers changed, and the reel: each widened by
+  // the handle, merged where they meet (FilmChangesReel.cpp).
+  std::vector<SecondsRange> changedRanges(const std::optional<ReviewCut>& cut) const;
+  std::vector<SecondsRange> changeReel(const std::optional<ReviewCut>& cut) const;
+  // The summed length of a cut's reel of changes.
+  double changesDuration(const std::optional<ReviewCut>& cut) const;
   std::vector<ReviewComment> reelAnswers() const;
   std::optional<ReviewComment> playingAnswer() const;
   bool inHandle() const;

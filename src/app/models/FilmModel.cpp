@@ -46,6 +46,14 @@ int64_t sortNumber(const ReviewComment& note) {
   return note.number.value_or(std::numeric_limits<int64_t>::max());
 }
 
+// The event kinds a poll reloads only part of the film for.
+const std::set<std::string, std::less<>>& workingKinds() {
+  static const std::set<std::string, std::less<>> kinds = {
+      "editor.activity", "editor.run",   "editor.status", "job.updated",   "index.updated", "graphic.updated",
+      "graphic.words",   "made.created", "look.updated",  "look.proposed", "look.camera",   "transcript.updated"};
+  return kinds;
+}
+
 }  // namespace
 
 // --- Making and ending ------------------------------------------------------------------
@@ -123,13 +131,6 @@ FilmModel::~FilmModel() {
   // Steps of a closed film must not run against it later.
   if (undoManager_) undoManager_->removeAll(this);
   playback_->release();
-}
-
-const std::set<std::string, std::less<>>& FilmModel::workingKinds() {
-  static const std::set<std::string, std::less<>> kinds = {
-      "editor.activity", "editor.run",   "editor.status", "job.updated",   "index.updated", "graphic.updated",
-      "graphic.words",   "made.created", "look.updated",  "look.proposed", "look.camera",   "transcript.updated"};
-  return kinds;
 }
 
 Room FilmModel::defaultRoom() const {
@@ -315,7 +316,7 @@ void FilmModel::announceDeliveredCuts() {
         if (latest && latest->cutID == found.id) ++answered;
       }
       auto toast = Toast::make(found.name + " is ready", std::to_string(answered) + " answers · " +
-                                                             Timecode::duration(changesDuration(found)) +
+                                                             Timecode::duration(changes().changesDuration(found)) +
                                                              " of changes to watch");
       toast.editor = true;
       toast.actionTitle = "Play changes";
@@ -491,17 +492,6 @@ std::vector<StripMark> FilmModel::noteMarks() const {
   return marks;
 }
 
-std::string FilmModel::anchorText(const ReviewComment& note) const {
-  if (note.scriptAction) return note.scriptAction->lineLabel.value_or("Line");
-  if (note.range)
-    return PlainTime::text(seconds(note.range->start)) + "–" + PlainTime::text(seconds(note.range->end()));
-  if (!note.time) {
-    if (auto s = scene(note.sceneID)) return "Scene " + std::to_string(s->number);
-    return "Whole cut";
-  }
-  return PlainTime::text(seconds(*note.time));
-}
-
 std::optional<NoteAnswer> FilmModel::answer(const ReviewComment& note, const std::optional<ReviewCut>& cut) const {
   if (!cut || !note.answers) return std::nullopt;
   for (auto it = note.answers->rbegin(); it != note.answers->rend(); ++it)
@@ -556,48 +546,6 @@ std::optional<Turnover> FilmModel::openTurnover() const {
   for (auto it = turnovers_.rbegin(); it != turnovers_.rend(); ++it)
     if (isOpen(it->state)) return *it;
   return std::nullopt;
-}
-
-std::vector<SecondsRange> FilmModel::changedRanges(const std::optional<ReviewCut>& cut) const {
-  std::vector<SecondsRange> ranges;
-  for (const auto& n : answers(cut)) {
-    auto a = answer(n, cut);
-    if (!a || !a->range) continue;
-    const double start = seconds(a->range->start);
-    const double end = seconds(a->range->end());
-    // A stretch that runs backwards or does not convert has no place to play.
-    if (!std::isfinite(start) || !std::isfinite(end) || end < start) continue;
-    ranges.push_back({start, end});
-  }
-  return ranges;
-}
-
-std::vector<SecondsRange> FilmModel::changeReel(const std::optional<ReviewCut>& cut) const {
-  const double handle = handleSeconds();
-  double length = 0;
-  if (auto s = sequence()) {
-    const double l = seconds(s->duration());
-    if (std::isfinite(l)) length = l;
-  }
-  std::vector<SecondsRange> widened;
-  for (const auto& r : changedRanges(cut))
-    widened.push_back({std::max(r.lower - handle, 0.0), std::min(r.upper + handle, std::max(r.upper, length))});
-  std::stable_sort(widened.begin(), widened.end(),
-                   [](const SecondsRange& a, const SecondsRange& b) { return a.lower < b.lower; });
-  std::vector<SecondsRange> reel;
-  for (const auto& r : widened) {
-    if (!reel.empty() && r.lower <= reel.back().upper)
-      reel.back().upper = std::max(reel.back().upper, r.upper);
-    else
-      reel.push_back(r);
-  }
-  return reel;
-}
-
-double FilmModel::changesDuration(const std::optional<ReviewCut>& cut) const {
-  double total = 0;
-  for (const auto& r : changeReel(cut)) total += r.upper - r.lower;
-  return total;
 }
 
 // --- Preferences --------------------------------------------------------------------------

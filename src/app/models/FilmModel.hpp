@@ -1,26 +1,19 @@
 #pragma once
 
-// One film as the window shows it: everything last read from its store, and
-// the window's own state. Main thread only. Each observed field tells its own
-// signal, and only when its value really changed (the events list and in-place
-// changes always tell); derived views are re-read on `derivedChanged`, sent
-// once per event-loop turn after any field changed, here or in a part.
-//
-// The film model keeps what every room shares: opening and closing, the
-// store, polling and the partial reloads, the fields several rooms read, the
-// derived views, the rooms and their gating, the main button and undo. A
-// room's own state and operations are a part of their own, made with the
-// model and reached by one accessor: where a description of the film model
-// names a member `FilmModel.x`, the member lives at `film.<part>().x` (in a
-// view, `film.<part>.x`) under the same name when it belongs to that part:
-// `playback()` (playing and the displayed cut), `screenings()` (screenings
-// and marks), `writing()` (the notes' anchors and drafts), `changes()` (the
-// reel of changes, the answers and their views' state), `imports()` (footage
-// import, seekable copies, the film's shape), `editor()` (the editor
-// controls), and `runs()`, `index()`, `looks()`, `graphics()`, `made()`. A
-// new room's members go into its part, never here.
+// One film as the window shows it, main thread only. The film model keeps what
+// every room shares (see src/app/README.md); each room's own state and
+// operations are a part made with the model and reached by one accessor. A
+// member a description of the film model calls `FilmModel.x` lives at
+// `film.<part>().x` (in a view, `film.<part>.x`) under the same name when it
+// belongs to that part: `playback()`, `screenings()`, `writing()` (the notes),
+// `changes()` (answers and the reel), `history()` (the kept cuts), `verdicts()`,
+// `director()` (the film actions and the brief), `sync()`, `imports()`,
+// `editor()`, `window()` (layers, banners and the rooms still to come), and
+// `runs()`, `index()`, `looks()`, `graphics()`, `made()`. A new room's members
+// go into its part, never here. Each observed field tells its own signal, only
+// when its value really changed; `derivedChanged` follows once per event-loop
+// turn after any field changed, here or in a part.
 
-#include "app/kit/KitValues.hpp"
 #include "app/models/Delivery.hpp"
 #include "app/models/FilmChanges.hpp"
 #include "app/models/FilmDirector.hpp"
@@ -36,17 +29,9 @@
 #include "app/models/FilmWindow.hpp"
 #include "app/models/SubModels.hpp"
 #include "app/models/UndoManager.hpp"
-#include "core/directing/Brief.hpp"
-#include "core/directing/Dailies.hpp"
-#include "core/directing/DirectingState.hpp"
 #include "core/directing/EditorQuestion.hpp"
-#include "core/directing/FootageNames.hpp"
-#include "core/directing/NoteKind.hpp"
-#include "core/directing/Turnover.hpp"
 #include "core/model/JobRecord.hpp"
-#include "core/model/Project.hpp"
 #include "core/model/ProjectEvent.hpp"
-#include "core/model/ReviewComment.hpp"
 #include "core/model/Transcript.hpp"
 #include "core/prep/PrepDocuments.hpp"
 #include "editor/runs/EditorRunsModel.hpp"
@@ -56,26 +41,18 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
-#include <optional>
 #include <set>
-#include <stop_token>
-#include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace korvessan {
 
-class ToolRuntime;
-class NotesUI;
-class DayFormatter;
 class PlatformServices;
 class ProjectStore;
+class ToolRuntime;
 
 class FilmModel : public QObject, public RunsFilm {
   Q_OBJECT
@@ -85,9 +62,6 @@ public:
   // Opens the film folder; a failure is thrown and keeps nothing made so far.
   explicit FilmModel(const std::filesystem::path& url, QObject* parent = nullptr);
   ~FilmModel() override;
-
-  // The event kinds a poll reloads only part of the film for.
-  static const std::set<std::string, std::less<>>& workingKinds();
 
   bool isPreview() const { return isPreview_; }
   ToolRuntime* runtime() const { return runtime_.get(); }
@@ -102,9 +76,17 @@ public:
   LooksModel& looks() { return *looks_; }
   GraphicsModel& graphics() { return *graphics_; }
   MadeModel& made() { return *made_; }
+  FilmPlayback& playback() const { return *playback_; }
+  FilmScreenings& screenings() const { return *screenings_; }
+  FilmNotes& writing() const { return *writing_; }
   FilmChanges& changes() const { return *changes_; }
-
-  // --- Observed fields ---------------------------------------------------------
+  FilmHistory& history() const { return *history_; }
+  FilmVerdicts& verdicts() const { return *verdicts_; }
+  FilmDirector& director() const { return *director_; }
+  FilmSync& sync() const { return *sync_; }
+  FilmImports& imports() const { return *imports_; }
+  FilmEditor& editor() const { return *editor_; }
+  FilmWindow& window() const { return *window_; }
 
   const std::optional<Project>& project() const { return project_; }
   const Brief& brief() const { return brief_; }
@@ -143,8 +125,7 @@ public:
   // A new text is logged once as "Alert in <film>: <text>" (never in previews).
   void setError(std::optional<std::string> text);
 
-  // --- The interface's preferences, read through on every access --------------
-
+  // The interface's preferences, read through on every access.
   static double handleSeconds();
   static std::string defaultLatitude();
   static bool waitForReadBack();
@@ -152,8 +133,6 @@ public:
   // Posts a system notification for this film: title, body and the
   // preference key that can turn its kind off.
   std::function<void(const std::string&, const std::string&, const std::string&)> onNotify;
-
-  // --- Life cycle and polling ------------------------------------------------------
 
   // The room an opened film shows first.
   Room defaultRoom() const;
@@ -164,7 +143,7 @@ public:
   // working kinds arrived, else everything.
   void refresh(bool force);
 
-  // --- What the editor's runs read of the film and ask of its window ----------------
+  // What the editor's runs read of the film and ask of its window.
   std::shared_ptr<ProjectStore> runsStore() const override;
   std::set<std::string> readyToLog(const std::vector<std::string>& assetIDs) const override;
   bool offline() const override { return window_->offline(); }
@@ -184,8 +163,6 @@ public:
   // Stops polling and cancels every job the film's runtime started.
   void close();
 
-  // --- Derived views -------------------------------------------------------------------
-
   std::optional<ReviewCut> latestCut() const;
   std::optional<ReviewCut> watchedCut() const;
   std::optional<Sequence> sequence() const;
@@ -203,24 +180,16 @@ public:
   std::vector<ReviewComment> draftNotes() const;
   std::vector<ReviewComment> inbox() const;
   std::vector<StripMark> noteMarks() const;
-  std::string anchorText(const ReviewComment& note) const;
   std::optional<NoteAnswer> answer(const ReviewComment& note, const std::optional<ReviewCut>& cut) const;
   std::vector<ReviewComment> answers(const std::optional<ReviewCut>& cut) const;
   std::vector<ReviewComment> unreviewedAnswers() const;
   std::vector<EditorQuestion> openQuestions() const;
   PrepQuestions prepQuestions() const;
   std::optional<Turnover> openTurnover() const;
-  std::vector<SecondsRange> changedRanges(const std::optional<ReviewCut>& cut) const;
-  std::vector<SecondsRange> changeReel(const std::optional<ReviewCut>& cut) const;
-  // The summed length of a cut's reel of changes.
-  double changesDuration(const std::optional<ReviewCut>& cut) const;
-
   // The scene strip of the sequence on screen, in time order, and the entry
   // under a time (the last one when none holds it).
   std::vector<StripScene> stripScenes() const;
   std::optional<StripScene> stripScene(double seconds) const;
-
-  // --- The editor pill, the rooms and onboarding -------------------------------------
 
   EditorPillState pill() const;
   // The agent program the pill names.
@@ -237,15 +206,8 @@ public:
   // Moves to a room; without `force` only to one that can be entered.
   void go(Room room, bool force = false);
   std::optional<OnboardingStep> onboardingStep() const;
-  const Delivery& delivery() const { return delivery_; }
-
-  // --- The notes' anchors and drafts (FilmNotes) ----------------------------------------
-
-  FilmNotes& writing() const { return *writing_; }
   // The director watches a kept cut older than the latest.
   bool looksBack() const;
-
-  // --- The window's main button (the shell's PrimaryActions.cpp) -------------------
 
   // The editor's own button first, then onboarding, the assembly waiting to
   // be screened, then the room's; none for no button.
@@ -256,12 +218,6 @@ public:
   bool canLockScenes() const;
   void toggleLockOnCurrentScene();
 
-  // --- Playback and the displayed cut (FilmPlayback) ----------------------------------
-
-  FilmPlayback& playback() const { return *playback_; }
-
-  // --- Undo ----------------------------------------------------------------------
-
   // The film window's undo manager, handed in by the window; never owned.
   UndoManager* undoManager() const { return undoManager_.data(); }
   void setUndoManager(UndoManager* manager);
@@ -269,33 +225,8 @@ public:
   // without an undo manager nothing is registered.
   void registerUndo(const std::string& name, std::function<void(FilmModel&)> handler);
 
-  // --- Screenings and marks (FilmScreenings) ----------------------------------------
-
-  FilmScreenings& screenings() const { return *screenings_; }
-
-  // --- The changes room: answers and the reel (FilmChanges), the kept cuts' history
-  // (FilmHistory), the director's verdicts (FilmVerdicts) ------------------------------
-
-  FilmHistory& history() const { return *history_; }
-  FilmVerdicts& verdicts() const { return *verdicts_; }
-
-  // --- The director's film actions and the brief (FilmDirector), sync sound (FilmSync) --
-
-  FilmDirector& director() const { return *director_; }
-  FilmSync& sync() const { return *sync_; }
-  // The window's layers and banners, and the state of rooms still to come.
-  FilmWindow& window() const { return *window_; }
-
-  // --- Editor controls (FilmEditor) ----------------------------------------------------------
-
-  FilmEditor& editor() const { return *editor_; }
-
   // The desktop's clipboard and alerts; set by the application model.
   PlatformServices* platform = nullptr;
-
-  // --- Footage import and the film's shape (FilmImports) --------------------------------
-
-  FilmImports& imports() const { return *imports_; }
 
 Q_SIGNALS:
   void projectChanged();

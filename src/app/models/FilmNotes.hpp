@@ -106,6 +106,8 @@ public:
   // The open turnover unless it is an assembly's.
   std::optional<Turnover> notesTurnover() const;
   bool showsCuttingPanel() const;
+  // Where a note points: its script line, stretch, moment, scene or the whole cut.
+  std::string anchorText(const ReviewComment& note) const;
   // The strip scene a note sits in: by its stretch, its moment, else its scene.
   std::optional<StripScene> anchorScene(const ReviewComment& note) const;
   std::string sheetStatus() const;

@@ -4,6 +4,7 @@
 #include "app/models/FilmModel.hpp"
 #include "app/models/NotesUI.hpp"
 #include "app/player/FilmPlayer.hpp"
+#include "core/model/PlainTime.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/TurnoverStore.hpp"
 #include "core/text/Unicode.hpp"
@@ -204,6 +205,17 @@ void FilmNotes::dropFromSheet(const ReviewComment& dropped) {
     neighbour = before[at < *index ? at : at + 1].id;
   }
   film_.writing().setSelectedNoteID(neighbour);
+}
+
+std::string FilmNotes::anchorText(const ReviewComment& note) const {
+  if (note.scriptAction) return note.scriptAction->lineLabel.value_or("Line");
+  if (note.range)
+    return PlainTime::text(note.range->start.seconds()) + "–" + PlainTime::text(note.range->end().seconds());
+  if (!note.time) {
+    if (auto s = film_.scene(note.sceneID)) return "Scene " + std::to_string(s->number);
+    return "Whole cut";
+  }
+  return PlainTime::text(note.time->seconds());
 }
 
 }  // namespace korvessan

@@ -268,8 +268,8 @@ TEST_F(FilmModelStateTest, TitlesCutsAndTheNotesSheet) {
   ASSERT_EQ(marks.size(), 4u);  // the whole-cut note has no place on the strip
   EXPECT_EQ(marks[0], (StripMark{"stretch", 61, StripMarkKind::director, false}));
   EXPECT_EQ(marks[1], (StripMark{"three", 3, StripMarkKind::director, true}));
-  EXPECT_EQ(film.anchorText(stretch), "1:01–1:05");
-  EXPECT_EQ(film.anchorText(wholeCut), "Whole cut");
+  EXPECT_EQ(film.writing().anchorText(stretch), "1:01–1:05");
+  EXPECT_EQ(film.writing().anchorText(wholeCut), "Whole cut");
 }
 
 TEST_F(FilmModelStateTest, AnswersQuestionsAndTheReelOfChanges) {
@@ -293,14 +293,14 @@ TEST_F(FilmModelStateTest, AnswersQuestionsAndTheReelOfChanges) {
   ASSERT_EQ(unreviewed.size(), 1u);
   EXPECT_EQ(unreviewed[0].id, "twice");
 
-  auto reel = [&](const std::string& cutID) { return film.changeReel(cut(cutID, "", 0)); };
+  auto reel = [&](const std::string& cutID) { return film.changes().changeReel(cut(cutID, "", 0)); };
   // No sequence: a running time of 0, so a change keeps its own end.
   // The later answer of a note answered twice counts; each change is
   // widened by the 2 s handle, but never past 0 or (with no running time)
   // past its own end.
   EXPECT_EQ(reel("cut-2"), (std::vector<SecondsRange>{{8, 12}, {13, 20}}));
   EXPECT_EQ(reel("cut-1"), (std::vector<SecondsRange>{{0, 2.5}}));
-  EXPECT_EQ(film.changesDuration(cut("cut-2", "", 0)), 11);
+  EXPECT_EQ(film.changes().changesDuration(cut("cut-2", "", 0)), 11);
 
   EditorQuestion open;
   open.id = "q1";

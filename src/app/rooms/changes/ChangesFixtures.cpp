@@ -74,7 +74,7 @@ FeedbackReply reply(const std::string& author, const std::string& text, int64_t 
 }
 
 int changeIndexAt(const FilmModel& model, double position) {
-  const auto reel = model.changeReel(model.watchedCut());
+  const auto reel = model.changes().changeReel(model.watchedCut());
   for (std::size_t i = 0; i < reel.size(); ++i)
     if (reel[i].lower <= position && reel[i].upper >= position) return int(i);
   return 0;

@@ -41,7 +41,7 @@ std::optional<ReviewComment> FilmChanges::playingAnswer() const {
   // Of overlapping changes under the playhead, the one that starts latest.
   for (auto it = reelAnswers.rbegin(); it != reelAnswers.rend(); ++it)
     if (it->range.lower <= p && p <= it->range.upper) return it->note;
-  const auto reel = film_.changeReel(film_.watchedCut());
+  const auto reel = film_.changes().changeReel(film_.watchedCut());
   std::optional<SecondsRange> inPlay;
   if (film_.changes().changeIndex() >= 0 && film_.changes().changeIndex() < int(reel.size()))
     inPlay = reel[size_t(film_.changes().changeIndex())];

@@ -115,7 +115,7 @@ double ReelView::time() const {
   return film_ ? film_->playback().position() : 0;
 }
 double ReelView::total() const {
-  return film_ ? film_->changesDuration(film_->watchedCut()) : 0;
+  return film_ ? film_->changes().changesDuration(film_->watchedCut()) : 0;
 }
 double ReelView::fps() const {
   const auto seq = film_ ? film_->sequence() : std::nullopt;

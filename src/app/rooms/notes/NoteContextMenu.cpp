@@ -105,8 +105,8 @@ std::vector<GateMenuEntry> entries(FilmModel& model, const ReviewComment& note, 
   kinds.entries.push_back(std::move(none));
   out.push_back(std::move(kinds));
   out.push_back(GateMenuEntry::separator());
-  out.push_back(
-      item("Copy Time", "clock", std::nullopt, std::nullopt, !hasTime, [m, n, copy] { copy(m->anchorText(n)); }));
+  out.push_back(item("Copy Time", "clock", std::nullopt, std::nullopt, !hasTime,
+                     [m, n, copy] { copy(m->writing().anchorText(n)); }));
   out.push_back(item(number.empty() ? "Copy Link to Note" : "Copy Link to Note " + number, "link", std::nullopt,
                      std::nullopt, !note.number, [m, n, copy] { copy(link(*m, n)); }));
   out.push_back(item("Show Its Answer", "diamond", std::nullopt, std::nullopt, !note.latestAnswer(), [m, n] {

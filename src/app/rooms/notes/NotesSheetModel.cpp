@@ -81,7 +81,7 @@ NoteRowFacts noteRowFacts(const FilmModel& model, const ReviewComment& note) {
   row.number = note.number;
   row.outside = note.isOutside();
   row.lifecycle = note.lifecycle();
-  row.anchorText = model.anchorText(note);
+  row.anchorText = model.writing().anchorText(note);
   row.anchorHelp = anchorHelp(note);
   if (note.kind && row.lifecycle != NoteState::draft) row.kindLabel = label(*note.kind);
   row.reopened = row.lifecycle == NoteState::reopened;

@@ -87,7 +87,7 @@ TEST(ChangesFixtures, RegisteredCutsRepliesAndTheReelIndex) {
   // A playhead outside every passage gives the first.
   EXPECT_EQ(ChangesFixtures::changeIndexAt(*film, 10000), 0);
   auto playing = ChangesFixtures::playing();
-  const auto reel = playing->changeReel(playing->watchedCut());
+  const auto reel = playing->changes().changeReel(playing->watchedCut());
   ASSERT_LT(size_t(playing->changes().changeIndex()), reel.size());
   EXPECT_LE(reel[size_t(playing->changes().changeIndex())].lower, 68.5);
   EXPECT_GE(reel[size_t(playing->changes().changeIndex())].upper, 68.5);

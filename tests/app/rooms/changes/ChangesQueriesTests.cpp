@@ -224,7 +224,7 @@ TEST_F(ChangesQueriesTest, TheReelsAnswerUnderThePlayhead) {
   film.setNotes({answered("n3", 1, {answerIn("cut-2", span(30, 32))}),
                  answered("n2", 2, {answerIn("cut-2", span(11, 13))}),
                  answered("n1", 3, {answerIn("cut-2", span(10, 12))}), answered("n0", 4, {answerIn("cut-2")})});
-  ASSERT_EQ(film.changeReel(film.watchedCut()), (std::vector<SecondsRange>{{8, 15}, {28, 34}}));
+  ASSERT_EQ(film.changes().changeReel(film.watchedCut()), (std::vector<SecondsRange>{{8, 15}, {28, 34}}));
   EXPECT_EQ(ids(film.changes().reelAnswers()), (std::vector<std::string>{"n1", "n2", "n3"}));
   struct Case {
     double position;
