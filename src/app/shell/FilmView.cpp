@@ -1,5 +1,5 @@
 #include "app/shell/FilmView.hpp"
-#include "app/rooms/cut/CutsList.hpp"
+#include "app/rooms/cut/CutStage.hpp"
 
 #include "app/kit/Announcer.hpp"
 #include "app/kit/Gate.hpp"
@@ -240,68 +240,20 @@ void FilmView::setCutsOpen(bool value) {
 }
 
 QVariantList FilmView::cutsList() const {
-  QVariantList rows;
-  if (!film_) return rows;
-  for (const auto& item : CutsList::items(*film_)) {
-    QVariantMap row;
-    row["id"] = QString::fromStdString(item.id);
-    if (item.cut) {
-      const auto values = CutsList::cutRow(*film_, *item.cut);
-      row["kind"] = "cut";
-      row["name"] = QString::fromStdString(values.name);
-      row["time"] = QString::fromStdString(values.time);
-      row["duration"] = QString::fromStdString(values.duration);
-      row["summary"] = QString::fromStdString(values.summary);
-      row["latest"] = values.latest;
-      row["watched"] = values.watched;
-      row["compareTitle"] = QString::fromStdString(values.compareTitle);
-    } else {
-      row["kind"] = "event";
-      row["label"] = QString::fromStdString(item.label);
-      row["icon"] = QString::fromStdString(CutsList::eventIcon(item.label));
-      row["time"] = QString::fromStdString(CutsList::rowTime(item.time));
-    }
-    rows.push_back(row);
-  }
-  return rows;
+  return film_ ? CutStage::cutsList(*film_) : QVariantList();
 }
-
-namespace {
-
-std::optional<ReviewCut> keptCut(const FilmModel& film, const QString& id) {
-  for (const auto& cut : film.cuts())
-    if (cut.id == id.toStdString()) return cut;
-  return std::nullopt;
-}
-
-}  // namespace
 
 // Each closes the popover before it takes the director elsewhere.
 void FilmView::watchCut(const QString& id) {
-  if (!film_) return;
-  const auto cut = keptCut(*film_, id);
-  if (!cut) return;
-  setCutsOpen(false);
-  film_->playback().watch(cut);
-  film_->go(Room::cut, false);
+  if (film_) CutStage::watchCut(*film_, id);
 }
 
 void FilmView::watchCutThrough(const QString& id) {
-  if (!film_) return;
-  const auto cut = keptCut(*film_, id);
-  if (!cut) return;
-  setCutsOpen(false);
-  film_->playback().watch(cut);
-  film_->screenings().watchThrough();
+  if (film_) CutStage::watchCutThrough(*film_, id);
 }
 
 void FilmView::compareCut(const QString& id) {
-  if (!film_) return;
-  const auto cut = keptCut(*film_, id);
-  if (!cut) return;
-  setCutsOpen(false);
-  film_->playback().watch(cut);
-  film_->changes().compareWholeCuts(*cut);
+  if (film_) CutStage::compareCut(*film_, id);
 }
 
 QVariant FilmView::primary() const {
@@ -482,46 +434,7 @@ void FilmView::redo() {
 }
 
 QVariantMap FilmView::stage() const {
-  QVariantMap m;
-  if (!film_) return m;
-  const FilmModel& f = *film_;
-  auto seq = f.sequence();
-  const double length = StageRules::cutLength(f);
-  m["position"] = f.playback().position();
-  m["length"] = std::isnan(length) ? 0.0 : length;
-  m["fps"] = StageRules::frameRate(f);
-  m["showsFrames"] = StageRules::timecodeShowsFrames(f);
-  m["playing"] = f.playback().playing();
-  m["playHelp"] = qs(StageRules::playHelp(f.playback().playing()));
-  m["drawingStretch"] = f.writing().drawingStretch();
-  m["drawingRegion"] = f.writing().drawingRegion();
-  m["toolsDisabled"] = StageRules::noteToolsDisabled(f);
-  m["stretchHelp"] = qs(StageRules::toolHelp("Mark a stretch: drag along the timeline", f.writing().drawingStretch()));
-  m["boxHelp"] =
-      qs(StageRules::toolHelp("Draw a box around something in the picture (R)", f.writing().drawingRegion()));
-  m["rangeEditable"] = StageRules::rangeEditable(f);
-  m["looksBack"] = f.looksBack();
-  m["highlightShown"] = f.writing().notesUI().stripHighlight().has_value();
-  m["showsPlayChanges"] = StageRules::showsPlayChanges(f);
-  m["playChangesHelp"] = qs(StageRules::playChangesHelp(f));
-  m["watchThroughHelp"] = qs(StageRules::watchThroughHelp(f));
-  m["isPreparing"] = f.playback().isPreparing();
-  m["hasShape"] = seq && seq->width >= 1;
-  m["frameWidth"] = seq ? qlonglong(seq->width) : 0;
-  m["frameHeight"] = seq ? qlonglong(seq->height) : 0;
-  m["shapeHelp"] = qs(StageRules::shapeHelp(f));
-  const double w = seq ? double(seq->width) : 1920, h = seq ? double(std::max<int64_t>(seq->height, 1)) : 1080;
-  m["aspect"] = w / h;
-  QString still;
-  if (f.isPreview()) {
-    static const char* arts[] = {"dusk", "room", "night", "day", "hands"};
-    auto scene = f.stripScene(f.playback().position());
-    still = scene && scene->start <= f.playback().position() && f.playback().position() < scene->end
-                ? arts[int(scene->art)]
-                : "room";
-  }
-  m["still"] = still;
-  return m;
+  return film_ ? CutStage::stage(*film_) : QVariantMap();
 }
 
 QVariantList FilmView::stripScenes() const {
@@ -532,15 +445,7 @@ QVariantList FilmView::stripScenes() const {
 }
 
 QVariantList FilmView::stripMarks() const {
-  QVariantList out;
-  if (!film_) return out;
-  static const char* kinds[] = {"director", "outside", "editor"};
-  for (const auto& mark : film_->noteMarks())
-    out.append(QVariantMap{{"id", qs(mark.id)},
-                           {"time", mark.time},
-                           {"kind", kinds[int(mark.kind)]},
-                           {"fresh", film_->screenings().freshMarkID() == mark.id}});
-  return out;
+  return film_ ? CutStage::stripMarks(*film_) : QVariantList();
 }
 
 QVariant FilmView::stripRange() const {
@@ -579,21 +484,11 @@ void FilmView::markTool() {
 }
 
 void FilmView::stretchTool() {
-  if (!film_ || StageRules::noteToolsDisabled(*film_)) return;
-  if (film_->writing().drawingStretch()) {
-    film_->writing().cancelDrawing();
-  } else {
-    film_->writing().beginStretch();
-  }
+  if (film_) CutStage::stretchTool(*film_);
 }
 
 void FilmView::boxTool() {
-  if (!film_ || StageRules::noteToolsDisabled(*film_)) return;
-  if (film_->writing().drawingRegion()) {
-    film_->writing().cancelDrawing();
-  } else {
-    film_->writing().beginRegion();
-  }
+  if (film_) CutStage::boxTool(*film_);
 }
 
 void FilmView::wholeCutTool() {
