@@ -58,13 +58,13 @@ BENCHMARK(AnswersInCut)->Unit(benchmark::kMicrosecond);
 
 void PlayingAnswer(benchmark::State& state) {
   auto& m = answered();
-  for (auto _ : state) benchmark::DoNotOptimize(m.playingAnswer());
+  for (auto _ : state) benchmark::DoNotOptimize(m.changes().playingAnswer());
 }
 BENCHMARK(PlayingAnswer)->Unit(benchmark::kMicrosecond);
 
 void InHandle(benchmark::State& state) {
   auto& m = answered();
-  for (auto _ : state) benchmark::DoNotOptimize(m.inHandle());
+  for (auto _ : state) benchmark::DoNotOptimize(m.changes().inHandle());
 }
 BENCHMARK(InHandle)->Unit(benchmark::kMicrosecond);
 

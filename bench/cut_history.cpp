@@ -110,7 +110,7 @@ const TwoCuts& twoCuts() {
 
 void MapTime(benchmark::State& state) {
   const auto& cuts = twoCuts();
-  for (auto _ : state) benchmark::DoNotOptimize(FilmModel::mapTime(3999, cuts.from, cuts.to));
+  for (auto _ : state) benchmark::DoNotOptimize(FilmHistory::mapTime(3999, cuts.from, cuts.to));
 }
 BENCHMARK(MapTime)->Unit(benchmark::kMicrosecond);
 

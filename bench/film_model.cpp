@@ -105,7 +105,7 @@ void EveryDerivedView(benchmark::State& state) {
     benchmark::DoNotOptimize(model.openQuestions());
     benchmark::DoNotOptimize(model.prepQuestions());
     benchmark::DoNotOptimize(model.openTurnover());
-    benchmark::DoNotOptimize(model.changeReel(model.watchedCut()));
+    benchmark::DoNotOptimize(model.changes().changeReel(model.watchedCut()));
     benchmark::DoNotOptimize(model.stripScenes());
     benchmark::DoNotOptimize(model.pill());
     benchmark::DoNotOptimize(model.badge(Room::cut));

@@ -59,7 +59,7 @@ BENCHMARK(SheetNotes)->Unit(benchmark::kMicrosecond);
 
 void SheetStatus(benchmark::State& state) {
   for (auto _ : state) {
-    auto status = model().sheetStatus();
+    auto status = model().writing().sheetStatus();
     benchmark::DoNotOptimize(status.data());
   }
 }

@@ -274,7 +274,7 @@ void AppModel::routeNotification(const std::string& film, const std::string& roo
   platform_.raiseMainWindow();
   if (!film.empty() && std::filesystem::exists(film)) open(film);
   if (!film_ || !target) return;
-  if (*target == Room::cut && !film_->openQuestions().empty()) film_->setNotesTab(NotesTab::questions);
+  if (*target == Room::cut && !film_->openQuestions().empty()) film_->writing().setNotesTab(NotesTab::questions);
   film_->go(*target, false);
 }
 

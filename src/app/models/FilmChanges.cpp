@@ -41,6 +41,9 @@ void FilmChanges::setChangeIndex(int value) {
 void FilmChanges::setComparingNoteID(std::optional<std::string> value) {
   assign(comparingNoteID_, std::move(value), &FilmChanges::comparingNoteIDChanged);
 }
+void FilmChanges::setSelectedAnswerNoteID(std::optional<std::string> value) {
+  assign(selectedAnswerNoteID_, std::move(value), &FilmChanges::selectedAnswerNoteIDChanged);
+}
 
 // --- The answers views' own fields: in-place changes always tell -----------------------
 
@@ -75,7 +78,7 @@ void FilmChanges::setShowAllAnswers(bool value) {
 // --- The reel of changes ----------------------------------------------------------------
 
 void FilmChanges::playChanges() {
-  const auto reel = film_.changeReel(film_.watchedCut());
+  const auto reel = film_.changes().changeReel(film_.watchedCut());
   if (reel.empty()) return;
   setPlayingChanges(true);
   setChangeIndex(0);
@@ -86,7 +89,7 @@ void FilmChanges::playChanges() {
 }
 
 void FilmChanges::nextChange() {
-  const auto reel = film_.changeReel(film_.watchedCut());
+  const auto reel = film_.changes().changeReel(film_.watchedCut());
   ++changeIndex_;
   told(&FilmChanges::changeIndexChanged);
   if (changeIndex_ < 0 || changeIndex_ >= int(reel.size()))
@@ -97,13 +100,13 @@ void FilmChanges::nextChange() {
 
 void FilmChanges::previousChange() {
   setChangeIndex(std::max(changeIndex_ - 1, 0));
-  const auto reel = film_.changeReel(film_.watchedCut());
+  const auto reel = film_.changes().changeReel(film_.watchedCut());
   if (changeIndex_ < int(reel.size())) film_.playback().seek(reel[size_t(changeIndex_)].lower);
 }
 
 void FilmChanges::tickChanges() {
   if (!playingChanges_) return;
-  const auto reel = film_.changeReel(film_.watchedCut());
+  const auto reel = film_.changes().changeReel(film_.watchedCut());
   if (changeIndex_ < 0 || changeIndex_ >= int(reel.size())) return;
   if (film_.playback().position() >= reel[size_t(changeIndex_)].upper) nextChange();
 }
@@ -119,13 +122,13 @@ void FilmChanges::openChangesReel(const std::optional<std::string>& noteID) {
   if (film_.screenings().watchingCut()) film_.screenings().endScreening(false);
   setReplyingNoteID(std::nullopt);
   setComparingNoteID(std::nullopt);
-  const auto reel = film_.changeReel(film_.watchedCut());
+  const auto reel = film_.changes().changeReel(film_.watchedCut());
   if (reel.empty()) return;
   setReelOpen(true);
   playChanges();
   if (!noteID) return;
   auto held = film_.note(*noteID);
-  const auto range = held ? film_.answerRange(*held, std::nullopt) : std::nullopt;
+  const auto range = held ? film_.changes().answerRange(*held, std::nullopt) : std::nullopt;
   if (!range) return;
   // The first reel range sharing a point with the change.
   for (size_t i = 0; i < reel.size(); ++i)
@@ -137,11 +140,11 @@ void FilmChanges::openChangesReel(const std::optional<std::string>& noteID) {
 }
 
 void FilmChanges::closeReel() {
-  const auto shown = film_.playingAnswer();
+  const auto shown = film_.changes().playingAnswer();
   stopChanges();
   setReelOpen(false);
   // The director lands on the answer last shown.
-  if (shown) film_.setSelectedAnswerNoteID(shown->id);
+  if (shown) film_.changes().setSelectedAnswerNoteID(shown->id);
 }
 
 // The undo steps of answers go on the stack only when the store took the

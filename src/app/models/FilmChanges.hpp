@@ -6,7 +6,10 @@
 // turnover's notes back), and the answers views' own fields. Owned by the film
 // model and reached as `film.changes()`; each field tells its own signal.
 
+#include "app/kit/KitValues.hpp"
 #include "app/models/AnswerKinds.hpp"
+#include "app/models/FilmValues.hpp"
+#include "core/model/ReviewComment.hpp"
 
 #include <QObject>
 #include <QPointer>
@@ -15,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace korvessan {
 
@@ -36,6 +40,9 @@ public:
   // The note whose answer options are compared side by side.
   const std::optional<std::string>& comparingNoteID() const { return comparingNoteID_; }
   void setComparingNoteID(std::optional<std::string> value);
+  // The note whose answer is selected; tells `derivedChanged` too.
+  const std::optional<std::string>& selectedAnswerNoteID() const { return selectedAnswerNoteID_; }
+  void setSelectedAnswerNoteID(std::optional<std::string> value);
 
   void playChanges();
   void nextChange();
@@ -54,6 +61,43 @@ public:
   // Reopens the note with the director's reply; whether the store took it.
   bool reopen(const std::string& noteID, const std::string& text);
   void takeNotesBack();
+
+  // --- Answers: status, lists and selection (rooms/changes/ChangesQueries.cpp) ---
+  // No cut means the watched cut throughout.
+
+  AnswerStatus status(const ReviewComment& note, const std::optional<ReviewCut>& cut) const;
+  std::vector<ReviewComment> toReview() const;
+  std::vector<ReviewComment> acceptedAnswers() const;
+  AnswersTab answersTab() const;
+  std::vector<ReviewComment> answers(AnswersTab tab) const;
+  std::optional<ReviewComment> selectedAnswer() const;
+  // Where the note's answer changed the cut; none without a range or when
+  // the range's start has no seconds.
+  std::optional<SecondsRange> answerRange(const ReviewComment& note, const std::optional<ReviewCut>& cut) const;
+  std::vector<StripMark> answerMarks() const;
+  std::optional<StripScene> answerScene(const ReviewComment& note) const;
+  std::optional<std::string> answerSceneTitle(const ReviewComment& note) const;
+  // With `cue`, pauses and moves the playhead a handle before the change.
+  void selectAnswer(const ReviewComment& note, bool cue);
+  void selectAnswer(const std::string& noteID, bool cue);
+  // Keeps the tab and the row where they are while the director acts on it.
+  void holdList(const std::string& noteID);
+  // Selects the next answer still to look at, wrapping round the list.
+  void selectNext(const std::string& afterNoteID);
+
+  // --- The reel's answers and the kept cuts (rooms/changes/ChangesReel.cpp) --------
+
+  // The stretches the cut's answers changed, and the reel: each widened by
+  // the handle, merged where they meet (FilmChangesReel.cpp).
+  std::vector<SecondsRange> changedRanges(const std::optional<ReviewCut>& cut) const;
+  std::vector<SecondsRange> changeReel(const std::optional<ReviewCut>& cut) const;
+  // The summed length of a cut's reel of changes.
+  double changesDuration(const std::optional<ReviewCut>& cut) const;
+  std::vector<ReviewComment> reelAnswers() const;
+  std::optional<ReviewComment> playingAnswer() const;
+  bool inHandle() const;
+  void compareWholeCuts(const ReviewCut& cut);
+  void showCutHistory();
 
   // --- The answers views' own fields ----------------------------------------------
   // These tell only their own signals. Setters tell only of a real change;
@@ -134,6 +178,7 @@ Q_SIGNALS:
   void playingChangesChanged();
   void changeIndexChanged();
   void comparingNoteIDChanged();
+  void selectedAnswerNoteIDChanged();
 
   void chosenTabChanged();
   void replyingNoteIDChanged();
@@ -164,6 +209,7 @@ private:
   bool playingChanges_ = false;
   int changeIndex_ = 0;
   std::optional<std::string> comparingNoteID_{};
+  std::optional<std::string> selectedAnswerNoteID_{};
 
   template <class T>
   void put(T& field, T value, void (FilmChanges::*signal)()) {

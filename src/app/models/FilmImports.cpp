@@ -200,7 +200,7 @@ void showOnce(const QPointer<FilmModel>& model, bool& shown, std::string title, 
   if (shown) return;
   shown = true;
   onMain(model, [title = std::move(title), detail = std::move(detail)](FilmModel& m) {
-    m.setToast(Toast::make(title, detail));
+    m.window().setToast(Toast::make(title, detail));
   });
 }
 
@@ -310,7 +310,7 @@ void FilmImports::importFootage(const std::vector<fs::path>& urls, const std::ma
         songs.push_back(name);
       }
       QPointer<FilmModel> weak(&m);
-      m.setToast(ImportNotices::music(songs, [weak, files, places] {
+      m.window().setToast(ImportNotices::music(songs, [weak, files, places] {
         if (weak) weak->imports().importFootage(files, places, true);
       }));
     });
@@ -345,7 +345,7 @@ void FilmImports::bring(const FootageDrop& drop) {
     film_.setError("Scripts can’t be brought in yet: script import isn’t built.");
     return;
   }
-  film_.setToast(Toast::make("Those aren’t video, sound or script files."));
+  film_.window().setToast(Toast::make("Those aren’t video, sound or script files."));
 }
 
 void FilmImports::chooseFootage(bool folder) {

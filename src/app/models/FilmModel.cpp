@@ -46,6 +46,14 @@ int64_t sortNumber(const ReviewComment& note) {
   return note.number.value_or(std::numeric_limits<int64_t>::max());
 }
 
+// The event kinds a poll reloads only part of the film for.
+const std::set<std::string, std::less<>>& workingKinds() {
+  static const std::set<std::string, std::less<>> kinds = {
+      "editor.activity", "editor.run",   "editor.status", "job.updated",   "index.updated", "graphic.updated",
+      "graphic.words",   "made.created", "look.updated",  "look.proposed", "look.camera",   "transcript.updated"};
+  return kinds;
+}
+
 }  // namespace
 
 // --- Making and ending ------------------------------------------------------------------
@@ -62,7 +70,12 @@ FilmModel::FilmModel(QObject* parent)
       screenings_(std::make_unique<FilmScreenings>(*this)),
       imports_(std::make_unique<FilmImports>(*this)),
       editor_(std::make_unique<FilmEditor>(*this)),
-      writing_(std::make_unique<FilmNotes>(*this)) {
+      writing_(std::make_unique<FilmNotes>(*this)),
+      history_(std::make_unique<FilmHistory>(*this)),
+      verdicts_(std::make_unique<FilmVerdicts>(*this)),
+      director_(std::make_unique<FilmDirector>(*this)),
+      sync_(std::make_unique<FilmSync>(*this)),
+      window_(std::make_unique<FilmWindow>(*this)) {
   runs_->setPreviewStarts(false);
   watchRuns();
 }
@@ -81,7 +94,12 @@ FilmModel::FilmModel(const std::filesystem::path& url, QObject* parent)
       screenings_(std::make_unique<FilmScreenings>(*this)),
       imports_(std::make_unique<FilmImports>(*this)),
       editor_(std::make_unique<FilmEditor>(*this)),
-      writing_(std::make_unique<FilmNotes>(*this)) {
+      writing_(std::make_unique<FilmNotes>(*this)),
+      history_(std::make_unique<FilmHistory>(*this)),
+      verdicts_(std::make_unique<FilmVerdicts>(*this)),
+      director_(std::make_unique<FilmDirector>(*this)),
+      sync_(std::make_unique<FilmSync>(*this)),
+      window_(std::make_unique<FilmWindow>(*this)) {
   watchRuns();
   auto store = std::make_shared<ProjectStore>(url);
   auto runtime = ToolRuntime::make(store);
@@ -115,13 +133,6 @@ FilmModel::~FilmModel() {
   playback_->release();
 }
 
-const std::set<std::string, std::less<>>& FilmModel::workingKinds() {
-  static const std::set<std::string, std::less<>> kinds = {
-      "editor.activity", "editor.run",   "editor.status", "job.updated",   "index.updated", "graphic.updated",
-      "graphic.words",   "made.created", "look.updated",  "look.proposed", "look.camera",   "transcript.updated"};
-  return kinds;
-}
-
 Room FilmModel::defaultRoom() const {
   if (cuts_.empty()) {
     if (!script_) return Room::dailies;
@@ -134,7 +145,7 @@ Room FilmModel::defaultRoom() const {
 
 void FilmModel::close() {
   // A chosen option goes into the cut before the store closes.
-  runPendingOption();
+  verdicts_->runPendingOption();
   pollTimer_.reset();
   playback_->close();
   if (!runtime_) return;
@@ -142,6 +153,28 @@ void FilmModel::close() {
   QThreadPool::globalInstance()->start([weak] {
     if (auto r = weak.lock()) r->cancelAll();
   });
+}
+
+// --- Undo -------------------------------------------------------------------------------
+
+void FilmModel::setUndoManager(UndoManager* manager) {
+  if (undoManager_ == manager) return;
+  if (undoManager_) undoManager_->removeAll(this);
+  undoManager_ = manager;
+}
+
+void FilmModel::registerUndo(const std::string& name, std::function<void(FilmModel&)> handler) {
+  if (!undoManager_ || !handler) return;
+  QPointer<FilmModel> self(this);
+  // A step made while undoing or redoing keeps the name of the step that ran,
+  // so the menu offers to redo "Circle Take" rather than "Uncircle Take".
+  const bool running = undoManager_->isUndoing() || undoManager_->isRedoing();
+  undoManager_->registerUndo(
+      this,
+      [self, handler = std::move(handler)] {
+        if (self) handler(*self);
+      },
+      running ? std::string() : name);
 }
 
 // --- Polling and refresh ------------------------------------------------------------------
@@ -254,7 +287,7 @@ void FilmModel::announceDeliveredCuts() {
         std::find_if(cuts_.begin(), cuts_.end(), [&](const ReviewCut& c) { return c.id == *turnover.resultCutID; });
     if (cut == cuts_.end()) continue;
     const ReviewCut found = *cut;
-    raiseSweepToken();
+    window().raiseSweepToken();
     const std::string film = project_ ? project_->name : "Film";
     QPointer<FilmModel> self(this);
     if (turnover.kind == "assembly") {
@@ -274,7 +307,7 @@ void FilmModel::announceDeliveredCuts() {
           if (self) self->screenings().watchThrough();
         };
       }
-      setToast(std::move(toast));
+      window().setToast(std::move(toast));
       if (onNotify) onNotify("The assembly is ready", film + " · screen it when you’re ready", "notifyCutReady");
     } else {
       int answered = 0;
@@ -283,7 +316,7 @@ void FilmModel::announceDeliveredCuts() {
         if (latest && latest->cutID == found.id) ++answered;
       }
       auto toast = Toast::make(found.name + " is ready", std::to_string(answered) + " answers · " +
-                                                             Timecode::duration(changesDuration(found)) +
+                                                             Timecode::duration(changes().changesDuration(found)) +
                                                              " of changes to watch");
       toast.editor = true;
       toast.actionTitle = "Play changes";
@@ -294,7 +327,7 @@ void FilmModel::announceDeliveredCuts() {
       toast.secondRun = [self] {
         if (self) self->screenings().watchThrough();
       };
-      setToast(std::move(toast));
+      window().setToast(std::move(toast));
       if (!playback_->watchedCutID()) playback_->loadDisplayed(true);
       if (onNotify)
         onNotify(found.name + " is ready", film + " · " + std::to_string(answered) + " answers to review",
@@ -408,7 +441,7 @@ std::vector<ReviewComment> FilmModel::sheetNotes() const {
     if (n.authorRole == "outside" && n.outsideState == "declined") continue;
     if (n.authorRole == "editor") continue;
     const auto state = n.lifecycle();
-    if (state == NoteState::dropped && !showDropped_) continue;
+    if (state == NoteState::dropped && !writing_->showDropped()) continue;
     if (state == NoteState::accepted) continue;
     kept.push_back(n);
   }
@@ -457,17 +490,6 @@ std::vector<StripMark> FilmModel::noteMarks() const {
                      screenings_->freshMarkID() && *screenings_->freshMarkID() == n.id});
   }
   return marks;
-}
-
-std::string FilmModel::anchorText(const ReviewComment& note) const {
-  if (note.scriptAction) return note.scriptAction->lineLabel.value_or("Line");
-  if (note.range)
-    return PlainTime::text(seconds(note.range->start)) + "–" + PlainTime::text(seconds(note.range->end()));
-  if (!note.time) {
-    if (auto s = scene(note.sceneID)) return "Scene " + std::to_string(s->number);
-    return "Whole cut";
-  }
-  return PlainTime::text(seconds(*note.time));
 }
 
 std::optional<NoteAnswer> FilmModel::answer(const ReviewComment& note, const std::optional<ReviewCut>& cut) const {
@@ -526,48 +548,6 @@ std::optional<Turnover> FilmModel::openTurnover() const {
   return std::nullopt;
 }
 
-std::vector<SecondsRange> FilmModel::changedRanges(const std::optional<ReviewCut>& cut) const {
-  std::vector<SecondsRange> ranges;
-  for (const auto& n : answers(cut)) {
-    auto a = answer(n, cut);
-    if (!a || !a->range) continue;
-    const double start = seconds(a->range->start);
-    const double end = seconds(a->range->end());
-    // A stretch that runs backwards or does not convert has no place to play.
-    if (!std::isfinite(start) || !std::isfinite(end) || end < start) continue;
-    ranges.push_back({start, end});
-  }
-  return ranges;
-}
-
-std::vector<SecondsRange> FilmModel::changeReel(const std::optional<ReviewCut>& cut) const {
-  const double handle = handleSeconds();
-  double length = 0;
-  if (auto s = sequence()) {
-    const double l = seconds(s->duration());
-    if (std::isfinite(l)) length = l;
-  }
-  std::vector<SecondsRange> widened;
-  for (const auto& r : changedRanges(cut))
-    widened.push_back({std::max(r.lower - handle, 0.0), std::min(r.upper + handle, std::max(r.upper, length))});
-  std::stable_sort(widened.begin(), widened.end(),
-                   [](const SecondsRange& a, const SecondsRange& b) { return a.lower < b.lower; });
-  std::vector<SecondsRange> reel;
-  for (const auto& r : widened) {
-    if (!reel.empty() && r.lower <= reel.back().upper)
-      reel.back().upper = std::max(reel.back().upper, r.upper);
-    else
-      reel.push_back(r);
-  }
-  return reel;
-}
-
-double FilmModel::changesDuration(const std::optional<ReviewCut>& cut) const {
-  double total = 0;
-  for (const auto& r : changeReel(cut)) total += r.upper - r.lower;
-  return total;
-}
-
 // --- Preferences --------------------------------------------------------------------------
 
 double FilmModel::handleSeconds() {
@@ -624,11 +604,6 @@ void FilmModel::setError(std::optional<std::string> text) {
   KorvessanLog::error("Alert in " + logName() + ": " + *error_, "app");
 }
 
-void FilmModel::raiseSweepToken() {
-  ++sweepToken_;
-  changed(&FilmModel::sweepTokenChanged);
-}
-
 // Each observed field's setter: the value is stored, and its signal told
 // only when it really changed.
 #define KORVESSAN_OBSERVED_SETTER(Name, field)                      \
@@ -651,24 +626,6 @@ KORVESSAN_OBSERVED_SETTER(Transcripts, transcripts)
 KORVESSAN_OBSERVED_SETTER(Jobs, jobs)
 KORVESSAN_OBSERVED_SETTER(Room, room)
 KORVESSAN_OBSERVED_SETTER(Sheet, sheet)
-KORVESSAN_OBSERVED_SETTER(Learning, learning)
-KORVESSAN_OBSERVED_SETTER(StudyingReferences, studyingReferences)
-KORVESSAN_OBSERVED_SETTER(ReferenceProblems, referenceProblems)
-KORVESSAN_OBSERVED_SETTER(Toast, toast)
-KORVESSAN_OBSERVED_SETTER(ShowEditorPopover, showEditorPopover)
-KORVESSAN_OBSERVED_SETTER(ShowCommandMenu, showCommandMenu)
-KORVESSAN_OBSERVED_SETTER(ShowShortcuts, showShortcuts)
-KORVESSAN_OBSERVED_SETTER(SweepToken, sweepToken)
-KORVESSAN_OBSERVED_SETTER(Offline, offline)
-KORVESSAN_OBSERVED_SETTER(MissingTakes, missingTakes)
-KORVESSAN_OBSERVED_SETTER(NotesTab, notesTab)
-KORVESSAN_OBSERVED_SETTER(SelectedNoteID, selectedNoteID)
-KORVESSAN_OBSERVED_SETTER(ShowDropped, showDropped)
-KORVESSAN_OBSERVED_SETTER(SelectedSceneID, selectedSceneID)
-KORVESSAN_OBSERVED_SETTER(OpenTakeID, openTakeID)
-KORVESSAN_OBSERVED_SETTER(SelectedAnswerNoteID, selectedAnswerNoteID)
-KORVESSAN_OBSERVED_SETTER(OnboardingDismissed, onboardingDismissed)
-KORVESSAN_OBSERVED_SETTER(PreviewAssemblyReady, previewAssemblyReady)
 
 #undef KORVESSAN_OBSERVED_SETTER
 

@@ -1,47 +1,37 @@
 #pragma once
 
-// One film as the window shows it: everything last read from its store, and
-// the window's own state. Main thread only. Each observed field tells its own
-// signal, and only when its value really changed (the events list and in-place
-// changes always tell); derived views are re-read on `derivedChanged`, sent
-// once per event-loop turn after any field changed, here or in a part.
-//
-// The film model keeps what every room shares: opening and closing, the
-// store, polling and the partial reloads, the fields several rooms read, the
-// derived views, the rooms and their gating, the main button and undo. A
-// room's own state and operations are a part of their own, made with the
-// model and reached by one accessor: where a description of the film model
-// names a member `FilmModel.x`, the member lives at `film.<part>().x` (in a
-// view, `film.<part>.x`) under the same name when it belongs to that part:
-// `playback()` (playing and the displayed cut), `screenings()` (screenings
-// and marks), `writing()` (the notes' anchors and drafts), `changes()` (the
-// reel of changes, the answers and their views' state), `imports()` (footage
-// import, seekable copies, the film's shape), `editor()` (the editor
-// controls), and `runs()`, `index()`, `looks()`, `graphics()`, `made()`. A
-// new room's members go into its part, never here.
+// One film as the window shows it, main thread only. The film model keeps what
+// every room shares (see src/app/README.md); each room's own state and
+// operations are a part made with the model and reached by one accessor. A
+// member a description of the film model calls `FilmModel.x` lives at
+// `film.<part>().x` (in a view, `film.<part>.x`) under the same name when it
+// belongs to that part: `playback()`, `screenings()`, `writing()` (the notes),
+// `changes()` (answers and the reel), `history()` (the kept cuts), `verdicts()`,
+// `director()` (the film actions and the brief), `sync()`, `imports()`,
+// `editor()`, `window()` (layers, banners and the rooms still to come), and
+// `runs()`, `index()`, `looks()`, `graphics()`, `made()`. A new room's members
+// go into its part, never here. Each observed field tells its own signal, only
+// when its value really changed; `derivedChanged` follows once per event-loop
+// turn after any field changed, here or in a part.
 
-#include "app/kit/KitValues.hpp"
 #include "app/models/Delivery.hpp"
 #include "app/models/FilmChanges.hpp"
+#include "app/models/FilmDirector.hpp"
 #include "app/models/FilmEditor.hpp"
+#include "app/models/FilmHistory.hpp"
 #include "app/models/FilmImports.hpp"
 #include "app/models/FilmNotes.hpp"
 #include "app/models/FilmPlayback.hpp"
 #include "app/models/FilmScreenings.hpp"
+#include "app/models/FilmSync.hpp"
 #include "app/models/FilmValues.hpp"
+#include "app/models/FilmVerdicts.hpp"
+#include "app/models/FilmWindow.hpp"
 #include "app/models/SubModels.hpp"
 #include "app/models/UndoManager.hpp"
-#include "core/directing/Brief.hpp"
-#include "core/directing/Dailies.hpp"
-#include "core/directing/DirectingState.hpp"
 #include "core/directing/EditorQuestion.hpp"
-#include "core/directing/FootageNames.hpp"
-#include "core/directing/NoteKind.hpp"
-#include "core/directing/Turnover.hpp"
 #include "core/model/JobRecord.hpp"
-#include "core/model/Project.hpp"
 #include "core/model/ProjectEvent.hpp"
-#include "core/model/ReviewComment.hpp"
 #include "core/model/Transcript.hpp"
 #include "core/prep/PrepDocuments.hpp"
 #include "editor/runs/EditorRunsModel.hpp"
@@ -51,44 +41,18 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
-#include <optional>
 #include <set>
-#include <stop_token>
-#include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace korvessan {
 
-class ToolRuntime;
-class NotesUI;
-class DayFormatter;
 class PlatformServices;
 class ProjectStore;
-
-// One message of a note's conversation.
-struct ThreadMessage {
-  std::string id;  // the note's id, "answer-" and the cut id, or the reply's id
-  bool editor = false;
-  bool outside = false;
-  std::string who;
-  std::string text;
-  friend bool operator==(const ThreadMessage&, const ThreadMessage&) = default;
-};
-
-// The open questions of the script and the breakdown, and the room that
-// shows the first of them.
-struct PrepQuestions {
-  int count = 0;
-  std::optional<Room> room;
-  friend bool operator==(const PrepQuestions&, const PrepQuestions&) = default;
-};
+class ToolRuntime;
 
 class FilmModel : public QObject, public RunsFilm {
   Q_OBJECT
@@ -98,9 +62,6 @@ public:
   // Opens the film folder; a failure is thrown and keeps nothing made so far.
   explicit FilmModel(const std::filesystem::path& url, QObject* parent = nullptr);
   ~FilmModel() override;
-
-  // The event kinds a poll reloads only part of the film for.
-  static const std::set<std::string, std::less<>>& workingKinds();
 
   bool isPreview() const { return isPreview_; }
   ToolRuntime* runtime() const { return runtime_.get(); }
@@ -115,9 +76,17 @@ public:
   LooksModel& looks() { return *looks_; }
   GraphicsModel& graphics() { return *graphics_; }
   MadeModel& made() { return *made_; }
+  FilmPlayback& playback() const { return *playback_; }
+  FilmScreenings& screenings() const { return *screenings_; }
+  FilmNotes& writing() const { return *writing_; }
   FilmChanges& changes() const { return *changes_; }
-
-  // --- Observed fields ---------------------------------------------------------
+  FilmHistory& history() const { return *history_; }
+  FilmVerdicts& verdicts() const { return *verdicts_; }
+  FilmDirector& director() const { return *director_; }
+  FilmSync& sync() const { return *sync_; }
+  FilmImports& imports() const { return *imports_; }
+  FilmEditor& editor() const { return *editor_; }
+  FilmWindow& window() const { return *window_; }
 
   const std::optional<Project>& project() const { return project_; }
   const Brief& brief() const { return brief_; }
@@ -135,24 +104,6 @@ public:
   const std::vector<ProjectEvent>& events() const { return events_; }
   Room room() const { return room_; }
   const std::optional<ActiveSheet>& sheet() const { return sheet_; }
-  const std::optional<std::string>& learning() const { return learning_; }
-  const std::set<std::string>& studyingReferences() const { return studyingReferences_; }
-  const std::map<std::string, std::string>& referenceProblems() const { return referenceProblems_; }
-  const std::optional<Toast>& toast() const { return toast_; }
-  bool showEditorPopover() const { return showEditorPopover_; }
-  bool showCommandMenu() const { return showCommandMenu_; }
-  bool showShortcuts() const { return showShortcuts_; }
-  int sweepToken() const { return sweepToken_; }
-  bool offline() const { return offline_; }
-  int missingTakes() const { return missingTakes_; }
-  NotesTab notesTab() const { return notesTab_; }
-  const std::optional<std::string>& selectedNoteID() const { return selectedNoteID_; }
-  bool showDropped() const { return showDropped_; }
-  const std::optional<std::string>& selectedSceneID() const { return selectedSceneID_; }
-  const std::optional<std::string>& openTakeID() const { return openTakeID_; }
-  const std::optional<std::string>& selectedAnswerNoteID() const { return selectedAnswerNoteID_; }
-  bool onboardingDismissed() const { return onboardingDismissed_; }
-  bool previewAssemblyReady() const { return previewAssemblyReady_; }
   const std::optional<std::string>& error() const { return error_; }
 
   void setProject(std::optional<Project> value);
@@ -171,32 +122,10 @@ public:
   void setEvents(std::vector<ProjectEvent> value);
   void setRoom(Room value);
   void setSheet(std::optional<ActiveSheet> value);
-  void setLearning(std::optional<std::string> value);
-  void setStudyingReferences(std::set<std::string> value);
-  void setReferenceProblems(std::map<std::string, std::string> value);
-  void setToast(std::optional<Toast> value);
-  void setShowEditorPopover(bool value);
-  void setShowCommandMenu(bool value);
-  void setShowShortcuts(bool value);
-  void setSweepToken(int value);
-  void setOffline(bool value);
-  void setMissingTakes(int value);
-  void setNotesTab(NotesTab value);
-  void setSelectedNoteID(std::optional<std::string> value);
-  void setShowDropped(bool value);
-  void setSelectedSceneID(std::optional<std::string> value);
-  void setOpenTakeID(std::optional<std::string> value);
-  void setSelectedAnswerNoteID(std::optional<std::string> value);
-  void setOnboardingDismissed(bool value);
-  void setPreviewAssemblyReady(bool value);
   // A new text is logged once as "Alert in <film>: <text>" (never in previews).
   void setError(std::optional<std::string> text);
 
-  // In-place changes, which always tell.
-  void raiseSweepToken();
-
-  // --- The interface's preferences, read through on every access --------------
-
+  // The interface's preferences, read through on every access.
   static double handleSeconds();
   static std::string defaultLatitude();
   static bool waitForReadBack();
@@ -204,8 +133,6 @@ public:
   // Posts a system notification for this film: title, body and the
   // preference key that can turn its kind off.
   std::function<void(const std::string&, const std::string&, const std::string&)> onNotify;
-
-  // --- Life cycle and polling ------------------------------------------------------
 
   // The room an opened film shows first.
   Room defaultRoom() const;
@@ -216,9 +143,10 @@ public:
   // working kinds arrived, else everything.
   void refresh(bool force);
 
-  // --- What the editor's runs read of the film and ask of its window ----------------
+  // What the editor's runs read of the film and ask of its window.
   std::shared_ptr<ProjectStore> runsStore() const override;
   std::set<std::string> readyToLog(const std::vector<std::string>& assetIDs) const override;
+  bool offline() const override { return window_->offline(); }
   bool anySheetOpen() const override { return sheet_.has_value(); }
   bool setupSheetOpen() const override { return sheet_ == ActiveSheet::editorSetup; }
   void openSetupSheet() override { setSheet(ActiveSheet::editorSetup); }
@@ -234,8 +162,6 @@ public:
   bool isPolling() const { return pollTimer_ != nullptr; }
   // Stops polling and cancels every job the film's runtime started.
   void close();
-
-  // --- Derived views -------------------------------------------------------------------
 
   std::optional<ReviewCut> latestCut() const;
   std::optional<ReviewCut> watchedCut() const;
@@ -254,24 +180,16 @@ public:
   std::vector<ReviewComment> draftNotes() const;
   std::vector<ReviewComment> inbox() const;
   std::vector<StripMark> noteMarks() const;
-  std::string anchorText(const ReviewComment& note) const;
   std::optional<NoteAnswer> answer(const ReviewComment& note, const std::optional<ReviewCut>& cut) const;
   std::vector<ReviewComment> answers(const std::optional<ReviewCut>& cut) const;
   std::vector<ReviewComment> unreviewedAnswers() const;
   std::vector<EditorQuestion> openQuestions() const;
   PrepQuestions prepQuestions() const;
   std::optional<Turnover> openTurnover() const;
-  std::vector<SecondsRange> changedRanges(const std::optional<ReviewCut>& cut) const;
-  std::vector<SecondsRange> changeReel(const std::optional<ReviewCut>& cut) const;
-  // The summed length of a cut's reel of changes.
-  double changesDuration(const std::optional<ReviewCut>& cut) const;
-
   // The scene strip of the sequence on screen, in time order, and the entry
   // under a time (the last one when none holds it).
   std::vector<StripScene> stripScenes() const;
   std::optional<StripScene> stripScene(double seconds) const;
-
-  // --- The editor pill, the rooms and onboarding -------------------------------------
 
   EditorPillState pill() const;
   // The agent program the pill names.
@@ -288,43 +206,17 @@ public:
   // Moves to a room; without `force` only to one that can be entered.
   void go(Room room, bool force = false);
   std::optional<OnboardingStep> onboardingStep() const;
-  const Delivery& delivery() const { return delivery_; }
-
-  // --- The notes' anchors and drafts (FilmNotes) ----------------------------------------
-
-  FilmNotes& writing() const { return *writing_; }
   // The director watches a kept cut older than the latest.
   bool looksBack() const;
-
-  // --- Answers (rooms/changes/ChangesOps.cpp) ----------------------------------------
-
-  void showCutHistory();
-  void replyToAnswer(const std::string& noteID);
-  void selectAnswer(const std::string& noteID, bool cue);
-
-  // --- The window's main button (the shell's PrimaryActions.cpp) -------------------
 
   // The editor's own button first, then onboarding, the assembly waiting to
   // be screened, then the room's; none for no button.
   std::optional<PrimaryAction> primaryAction();
-  std::optional<PrimaryAction> editorPrimary();
-  // The rooms' and onboarding's buttons; none until those rooms are built.
-  std::optional<PrimaryAction> onboardingPrimary(OnboardingStep step);
-  std::optional<PrimaryAction> scriptPrimary();
-  std::optional<PrimaryAction> breakdownPrimary();
-  std::optional<PrimaryAction> dailiesPrimary();
   std::optional<PrimaryAction> cutPrimary();  // rooms/cut/CutPrimary.cpp
-  std::optional<PrimaryAction> finishPrimary();
   // Whether the latest cut's scenes may be locked now, and the lock command
   // on the scene the lock stage offers or the one under the playhead.
   bool canLockScenes() const;
   void toggleLockOnCurrentScene();
-
-  // --- Playback and the displayed cut (FilmPlayback) ----------------------------------
-
-  FilmPlayback& playback() const { return *playback_; }
-
-  // --- Undo and writing notes ------------------------------------------------------
 
   // The film window's undo manager, handed in by the window; never owned.
   UndoManager* undoManager() const { return undoManager_.data(); }
@@ -332,175 +224,9 @@ public:
   // Registers one undo step named `name` whose handler runs with this model;
   // without an undo manager nothing is registered.
   void registerUndo(const std::string& name, std::function<void(FilmModel&)> handler);
-  // The film's notes interface state, made on first use.
-  NotesUI& notesUI() const;
-  void beginWriting(const ReviewComment& note);
-  // Ends writing and stores the words when they changed; with `advance`, goes
-  // on to the next draft a screening left.
-  void saveWriting(bool advance);
-  void stopWriting();
-  // After a note was added: leaves the drawing tools and opens it for writing
-  // unless the film plays or a screening runs.
-  void made(const ReviewComment& note);
-  void select(const ReviewComment& note);
-  // The seconds a note points at: its range's start, else its moment; NaN for
-  // a time without a timescale.
-  std::optional<double> noteTime(const ReviewComment& note) const;
-  // In the composer, toggles the draft's kind; else toggles the selected written note's.
-  void setKind(NoteKind kind);
-  // Moves the selection up (−1) or down (+1) the sheet, stopping at its ends.
-  void selectAdjacentNote(int step);
-  // Drops a note before turnover; a selected one hands the selection to its neighbour.
-  void dropFromSheet(const ReviewComment& note);
-
-  // --- The notes turnover, note texts and read-back corrections (rooms/notes) ---------
-
-  // The open turnover unless it is an assembly's.
-  std::optional<Turnover> notesTurnover() const;
-  bool showsCuttingPanel() const;
-  // The strip scene a note sits in: by its stretch, its moment, else its scene.
-  std::optional<StripScene> anchorScene(const ReviewComment& note) const;
-  std::string sheetStatus() const;
-  std::string spokenNote(const ReviewComment& note) const;
-  // A time (seconds since 1970) relative to now: "just now", "5 min ago", ...
-  std::string ago(double seconds) const;
-  std::string anchorStart(const ReviewComment& note) const;
-  // "MMM d" in the user's locale, made once and shared by every film.
-  static const DayFormatter& dayFormatter();
-  // The turnover's notes by number, unnumbered last, ties in handed-over order.
-  std::vector<ReviewComment> turnoverNotes(const Turnover& turnover) const;
-  std::optional<ReadBackLine> readBackLine(const std::string& noteID, const Turnover& turnover) const;
-  // Sends the typed correction of a read-back line; a refused one stays typed.
-  void sendCorrection(const std::string& noteID);
-  // Sends a correction being typed, approves the read-back and shows the cutting panel.
-  void startCutting();
-  // Takes an outside note in and opens it in the composer.
-  void editOutsideFirst(const ReviewComment& outside);
-
-  // --- Screenings and marks (FilmScreenings) ----------------------------------------
-
-  FilmScreenings& screenings() const { return *screenings_; }
-
-  // --- Answers: status, lists and selection (rooms/changes/ChangesQueries.cpp) ------------
-  // No cut means the watched cut throughout.
-
-  AnswerStatus status(const ReviewComment& note, const std::optional<ReviewCut>& cut) const;
-  std::vector<ReviewComment> toReview() const;
-  std::vector<ReviewComment> acceptedAnswers() const;
-  AnswersTab answersTab() const;
-  std::vector<ReviewComment> answers(AnswersTab tab) const;
-  std::optional<ReviewComment> selectedAnswer() const;
-  // Where the note's answer changed the cut; none without a range or when
-  // the range's start has no seconds.
-  std::optional<SecondsRange> answerRange(const ReviewComment& note, const std::optional<ReviewCut>& cut) const;
-  std::vector<StripMark> answerMarks() const;
-  std::optional<StripScene> answerScene(const ReviewComment& note) const;
-  std::optional<std::string> answerSceneTitle(const ReviewComment& note) const;
-  // With `cue`, pauses and moves the playhead a handle before the change.
-  void selectAnswer(const ReviewComment& note, bool cue);
-  // Keeps the tab and the row where they are while the director acts on it.
-  void holdList(const std::string& noteID);
-  // Selects the next answer still to look at, wrapping round the list.
-  void selectNext(const std::string& afterNoteID);
-
-  // --- The reel's answers and the kept cuts' history (rooms/changes/ChangesReel.cpp) --
-
-  std::vector<ReviewComment> reelAnswers() const;
-  std::optional<ReviewComment> playingAnswer() const;
-  bool inHandle() const;
-  void compareWholeCuts(const ReviewCut& cut);
-  std::optional<ReviewCut> historyCut() const;
-  // The latest kept cut made strictly earlier.
-  std::optional<ReviewCut> cutBefore(const std::optional<ReviewCut>& cut) const;
-  std::optional<ReviewCut> cutAtRevision(const std::optional<int64_t>& revision) const;
-
-  // --- Cuts at a revision and the texts of answers (rooms/changes/ChangesTexts.cpp) ---
-
-  std::optional<Sequence> cutSequence(const std::optional<ReviewCut>& cut) const;
-  std::optional<double> cutDuration(const std::optional<ReviewCut>& cut) const;
-  std::string deltaText(const ReviewComment& note, const std::optional<ReviewCut>& cut, bool picked) const;
-  std::string doneLabel(const ReviewComment& note) const;
-  std::string kindLabel(const ReviewComment& note) const;
-  // The reply asking to put the change back the way the cut before
-  // `historyCut` (or before the given cut) had it.
-  std::string revertText(const ReviewComment& note) const;
-  std::string revertText(const ReviewComment& note, const std::optional<ReviewCut>& cut) const;
-  // Why the note's change in the cut cannot be reverted now (rooms/cut/CutRevert.cpp).
-  std::optional<std::string> revertBlocker(const ReviewComment& note, const std::optional<ReviewCut>& cut) const;
-  std::optional<DailiesScene> lockedScene(const ReviewComment& note, const std::optional<ReviewCut>& cut) const;
-
-  // --- Where a change sits in the kept cuts (rooms/cut/CutHistory.cpp) ---------------
-
-  // "In Cut 4 1:02–1:10, was 0:58–1:06 in Cut 3", or its first half.
-  std::optional<std::string> changePlace(const ReviewComment& note, const std::optional<ReviewCut>& cut) const;
-  // The stretch of the cut before that the note's changed stretch came from.
-  std::optional<SecondsRange> wasRange(const ReviewComment& note, const ReviewCut& cut) const;
-  // A moment of one sequence found in another by its take and source moment.
-  static std::optional<double> mapTime(double seconds, const Sequence& from, const Sequence& to);
-  // "Answered 3 notes · 4:12 · −9 s", "From 12 circles · 5:03".
-  std::string cutSummary(const ReviewCut& cut) const;
-
-  // --- The director's verdicts on answers (rooms/changes/ChangesVerdicts.cpp) ---------
-  // Each runs as one undo step on the window's undo manager.
-
-  void acceptAnswerFromChanges(const std::string& noteID, bool advance);
-  void putBack(const std::string& noteID);
-  // The answers still to look at that need no choice of option first.
-  std::vector<ReviewComment> acceptableRemaining() const;
-  void acceptAllRemaining();
-  void useOption(const std::string& noteID, const std::string& label);
-  // Shows the choice for a short pause, then uses it; a later choice wins.
-  void chooseOption(const std::string& noteID, const std::string& label);
-  bool optionPending() const { return pendingOption_.has_value(); }
-  void previewAccept(const std::string& noteID, const std::optional<std::string>& pick);
-  // None: the selected answer.
-  void replyToAnswer(const std::optional<std::string>& noteID);
-  void sendReply(const std::string& noteID);
-  void cancelReply();
-  std::optional<FeedbackReply> revertReply(const ReviewComment& note) const;
-  // The note first, then its answers and replies in time order
-  // (rooms/changes/AnswerThread.cpp).
-  std::vector<ThreadMessage> threadMessages(const ReviewComment& note) const;
-
-  // --- The director's film actions (FilmModelActions.cpp) --------------------------------------
-
-  void turnOver(Latitude latitude, bool waitForOK);
-  void assembleFromCircles();
-  void setCircle(const std::string& assetID, bool circled);
-  void setUnusable(const std::string& assetID, bool unusable);
-  void lockScene(const std::string& id, bool locked);
-  // None takes the take out of every scene.
-  void moveTake(const std::string& assetID, const std::optional<std::string>& sceneID);
-  void deleteScene(const std::string& id);
-  void lockPicture();
-  // Why picture cannot lock yet, in display order.
-  std::vector<std::string> picturelockBlockers() const;
-  int circledCount() const;
-  // Takes the editor suggests circling that are not circled yet.
-  int suggestedCount() const;
-  std::vector<FootageName> footageNames() const;
-  // Saves the brief, reshaping the film first when its shape changed;
-  // answers the note the shape change wrote, if any (FilmModelBrief.cpp).
-  std::optional<std::string> saveBrief(const Brief& brief, bool fill);
-
-  // --- Sync sound (FilmModelSyncSound.cpp) --------------------------------------------------------
-
-  // Uses the take's sound for its sync group, with a note for the editor.
-  void useSyncSound(const std::string& assetID);
-  // The stretch of the cut where the group's pictures play with another sound.
-  std::optional<SecondsRange> soundNoteRange(const SyncGroup& group, const std::string& sound) const;
-  std::string dailiesLabel(const TakeInfo& take) const;
-
-  // --- Editor controls (FilmEditor) ----------------------------------------------------------
-
-  FilmEditor& editor() const { return *editor_; }
 
   // The desktop's clipboard and alerts; set by the application model.
   PlatformServices* platform = nullptr;
-
-  // --- Footage import and the film's shape (FilmImports) --------------------------------
-
-  FilmImports& imports() const { return *imports_; }
 
 Q_SIGNALS:
   void projectChanged();
@@ -519,24 +245,6 @@ Q_SIGNALS:
   void eventsChanged();
   void roomChanged();
   void sheetChanged();
-  void learningChanged();
-  void studyingReferencesChanged();
-  void referenceProblemsChanged();
-  void toastChanged();
-  void showEditorPopoverChanged();
-  void showCommandMenuChanged();
-  void showShortcutsChanged();
-  void sweepTokenChanged();
-  void offlineChanged();
-  void missingTakesChanged();
-  void notesTabChanged();
-  void selectedNoteIDChanged();
-  void showDroppedChanged();
-  void selectedSceneIDChanged();
-  void openTakeIDChanged();
-  void selectedAnswerNoteIDChanged();
-  void onboardingDismissedChanged();
-  void previewAssemblyReadyChanged();
   void errorChanged();
   // The editor's runs or their activity changed.
   void editorRunsChanged();
@@ -592,41 +300,20 @@ private:
   std::vector<ProjectEvent> events_{};
   Room room_ = Room::cut;
   std::optional<ActiveSheet> sheet_{};
-  std::optional<std::string> learning_{};
-  std::set<std::string> studyingReferences_{};
-  std::map<std::string, std::string> referenceProblems_{};
-  std::optional<Toast> toast_{};
-  bool showEditorPopover_ = false;
-  bool showCommandMenu_ = false;
-  bool showShortcuts_ = false;
-  int sweepToken_ = 0;
-  bool offline_ = false;
-  int missingTakes_ = 0;
-  NotesTab notesTab_ = NotesTab::sheet;
-  std::optional<std::string> selectedNoteID_{};
-  bool showDropped_ = false;
-  std::optional<std::string> selectedSceneID_{};
-  std::optional<std::string> openTakeID_{};
-  std::optional<std::string> selectedAnswerNoteID_{};
-  bool onboardingDismissed_ = false;
-  bool previewAssemblyReady_ = false;
   std::optional<std::string> error_;
 
-  // The chosen option waiting out its pause, and the pause.
-  std::optional<std::pair<std::string, std::string>> pendingOption_;  // note, label
-  std::unique_ptr<QTimer> optionPause_;
-  void runPendingOption();
-
-  void simpleAction(const std::string& undoName, const std::function<void(ProjectStore&)>& call,
-                    std::function<void(FilmModel&)> opposite);
   QPointer<UndoManager> undoManager_;
-  mutable NotesUI* notesUI_ = nullptr;
 
   std::unique_ptr<FilmPlayback> playback_;
   std::unique_ptr<FilmScreenings> screenings_;
   std::unique_ptr<FilmImports> imports_;
   std::unique_ptr<FilmEditor> editor_;
   std::unique_ptr<FilmNotes> writing_;
+  std::unique_ptr<FilmHistory> history_;
+  std::unique_ptr<FilmVerdicts> verdicts_;
+  std::unique_ptr<FilmDirector> director_;
+  std::unique_ptr<FilmSync> sync_;
+  std::unique_ptr<FilmWindow> window_;
 };
 
 // Runs one store call for the film; a failure becomes its error line.

@@ -32,11 +32,11 @@ EditorPillState FilmModel::pill() const {
   int asked = 0;
   for (const auto& q : openQuestions()) (q.kind == "cant" ? cant : asked)++;
 
-  if (offline_) return Pill::of(C::offline);
+  if (window_->offline()) return Pill::of(C::offline);
   if (directing_.editorPaused) return Pill::of(C::paused);
   const auto current = runs_->current();
   if (current && current->state == EditorRunState::paused) return Pill::of(C::paused);
-  if (missingTakes_ >= 1) return Pill::of(C::needsFootage);
+  if (window_->missingTakes() >= 1) return Pill::of(C::needsFootage);
   const auto turnover = openTurnover();
   if (runs_->startsEditor()) {
     if (current && current->state == EditorRunState::failed) return Pill::of(C::stopped);
@@ -159,7 +159,7 @@ bool FilmModel::assemblyAwaitsScreening() const {
     return t.kind == "assembly" && t.state == TurnoverState::delivered && t.resultCutID == only.id;
   });
   if (!delivered) return false;
-  if (isPreview_) return previewAssemblyReady_;
+  if (isPreview_) return window_->previewAssemblyReady();
   if (!project_) return false;
   auto screenings = AppPreferences::value("screenings." + project_->id);
   const auto* count = screenings ? std::get_if<std::int64_t>(&*screenings) : nullptr;
@@ -239,7 +239,7 @@ void FilmModel::go(Room room, bool force) {
 }
 
 std::optional<OnboardingStep> FilmModel::onboardingStep() const {
-  if (onboardingDismissed_ || script_ || !cuts_.empty()) return std::nullopt;
+  if (window_->onboardingDismissed() || script_ || !cuts_.empty()) return std::nullopt;
   if (auto open = openTurnover(); open && open->kind == "assembly") return std::nullopt;
   if (!brief_.isComplete()) return OnboardingStep::brief;
   if (!project_ || project_->assets.empty() || isLogging()) return OnboardingStep::footage;

@@ -81,7 +81,7 @@ std::vector<StripScene> FilmModel::stripScenes() const {
     const double length = shown->duration().seconds();
     if (length - strip.back().end > slack) passage(strip.back().end, length);
   }
-  const auto changed = changedRanges(watchedCut());
+  const auto changed = changes().changedRanges(watchedCut());
   for (auto& entry : strip)
     entry.changed = std::any_of(changed.begin(), changed.end(),
                                 [&](const SecondsRange& r) { return entry.end >= r.lower && r.upper >= entry.start; });

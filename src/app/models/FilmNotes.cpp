@@ -64,31 +64,40 @@ void FilmNotes::setDrawingStretch(bool value) {
 void FilmNotes::setComposerFocus(int value) {
   assign(composerFocus_, value, &FilmNotes::composerFocusChanged);
 }
+void FilmNotes::setNotesTab(NotesTab value) {
+  assign(notesTab_, value, &FilmNotes::notesTabChanged);
+}
+void FilmNotes::setSelectedNoteID(std::optional<std::string> value) {
+  assign(selectedNoteID_, std::move(value), &FilmNotes::selectedNoteIDChanged);
+}
+void FilmNotes::setShowDropped(bool value) {
+  assign(showDropped_, value, &FilmNotes::showDroppedChanged);
+}
 
 void FilmNotes::beginRegion() {
-  film_.saveWriting(false);
+  film_.writing().saveWriting(false);
   cancelDrawing();
   setDrawingRegion(true);
 }
 
 void FilmNotes::beginStretch() {
-  film_.saveWriting(false);
+  film_.writing().saveWriting(false);
   if (film_.playback().player()) film_.playback().player()->pause();
   film_.playback().setPlaying(false);
-  film_.setNotesTab(NotesTab::sheet);
+  film_.writing().setNotesTab(NotesTab::sheet);
   cancelDrawing();
   setDrawingStretch(true);
 }
 
 void FilmNotes::endStripHighlight() {
-  film_.notesUI().setStripHighlight(std::nullopt);
+  film_.writing().notesUI().setStripHighlight(std::nullopt);
 }
 
 void FilmNotes::finishStretch(bool isNew) {
   if (!rangeSelection_) return;
   const SecondsRange dragged = *rangeSelection_;
   if (!isNew && !drawingStretch_ && selectedAnchorEditable()) {
-    auto selected = film_.note(film_.selectedNoteID());
+    auto selected = film_.note(film_.writing().selectedNoteID());
     if (selected && selected->range && film_.runtime()) {
       setRangeSelection(std::nullopt);
       const MediaRange former = *selected->range;
@@ -134,7 +143,7 @@ void FilmNotes::markStretch(SecondsRange range, bool open) {
     setDrawingStretch(false);
     film_.refresh(true);
     film_.registerUndo("Mark Stretch", [id = made.id](FilmModel& model) { model.screenings().dropNote(id); });
-    if (open) film_.made(film_.note(made.id).value_or(made));
+    if (open) this->made(film_.note(made.id).value_or(made));
   } catch (const std::exception& e) {
     film_.setError(std::string(e.what()));
     film_.refresh(true);
@@ -153,7 +162,7 @@ void FilmNotes::noteWholeCut(const std::optional<std::string>& sceneID) {
     auto made = film_.runtime()->store().notes().addComment("", "Director", seq ? std::optional(seq->id) : std::nullopt,
                                                             revision, film_.playback().watchedCutID(), std::nullopt,
                                                             std::nullopt, std::nullopt, fields);
-    film_.setSelectedNoteID(made.id);
+    film_.writing().setSelectedNoteID(made.id);
   } catch (const std::exception& e) {
     film_.setError(std::string(e.what()));
   }
@@ -187,14 +196,14 @@ void FilmNotes::removeBox(const ReviewComment& n) {
 }
 
 bool FilmNotes::selectedAnchorEditable() const {
-  auto selected = film_.note(film_.selectedNoteID());
+  auto selected = film_.note(film_.writing().selectedNoteID());
   return selected && !film_.looksBack() && mayChange(*selected);
 }
 
 std::optional<SecondsRange> FilmNotes::stripRange() const {
-  if (film_.notesUI().stripHighlight()) return film_.notesUI().stripHighlight();
+  if (film_.writing().notesUI().stripHighlight()) return film_.writing().notesUI().stripHighlight();
   if (rangeSelection_) return rangeSelection_;
-  auto selected = film_.note(film_.selectedNoteID());
+  auto selected = film_.note(film_.writing().selectedNoteID());
   if (selected && selected->range && selected->range->start.timescale >= 1) {
     const double start = selected->range->start.seconds();
     return SecondsRange{start, start + selected->range->duration.seconds()};
@@ -204,9 +213,9 @@ std::optional<SecondsRange> FilmNotes::stripRange() const {
 
 std::optional<FractionRect> FilmNotes::visibleRegion() const {
   if (drawingRegion_) return region_;
-  auto selected = film_.note(film_.selectedNoteID());
+  auto selected = film_.note(film_.writing().selectedNoteID());
   if (!selected || !selected->region) return std::nullopt;
-  auto t = film_.noteTime(*selected);
+  auto t = film_.writing().noteTime(*selected);
   if (!t || !std::isfinite(*t)) return std::nullopt;
   // Near the note's time only: twelve frames either side, half a second
   // without a sequence.

@@ -332,7 +332,7 @@ void FilmPlayback::watch(const std::optional<ReviewCut>& cut) {
   if (chosen != current) {
     film_.changes().setSticky({});
     film_.changes().setShowAllAnswers(false);
-    film_.setSelectedAnswerNoteID(std::nullopt);
+    film_.changes().setSelectedAnswerNoteID(std::nullopt);
   }
   bool latest = !cut || (!film_.cuts().empty() && film_.cuts().back().id == cut->id);
   setWatchedCutID(latest ? std::nullopt : std::optional(cut->id));

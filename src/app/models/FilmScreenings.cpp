@@ -100,8 +100,8 @@ void FilmScreenings::endScreening(bool writeUp) {
   setWatchingCut(false);
   setScreeningStartedAt(std::nullopt);
   if (!writeUp || drafts.empty()) return;
-  film_.setNotesTab(NotesTab::sheet);
-  if (auto first = film_.note(drafts.front())) film_.beginWriting(*first);
+  film_.writing().setNotesTab(NotesTab::sheet);
+  if (auto first = film_.note(drafts.front())) film_.writing().beginWriting(*first);
 }
 
 void FilmScreenings::mark() {
@@ -142,9 +142,9 @@ void FilmScreenings::mark() {
         marked.number ? std::to_string(*marked.number) : std::to_string(screeningMarkIDs_.size());
     Toast toast = Toast::make("Mark " + number + " at " + PlainTime::text(at), "Keep watching. Write it after.");
     toast.glass = watchingCut_;
-    film_.setToast(std::move(toast));
+    film_.window().setToast(std::move(toast));
   } else {
-    film_.made(film_.note(marked.id).value_or(marked));
+    film_.writing().made(film_.note(marked.id).value_or(marked));
   }
   // A newer mark keeps its own highlight: only this mark's timer clears this mark.
   QPointer<FilmScreenings> self(this);

@@ -68,4 +68,12 @@ struct PrimaryAction {
   std::function<void()> action;
 };
 
+// The open questions of the script and the breakdown, and the room that
+// shows the first of them.
+struct PrepQuestions {
+  int count = 0;
+  std::optional<Room> room;
+  friend bool operator==(const PrepQuestions&, const PrepQuestions&) = default;
+};
+
 }  // namespace korvessan

@@ -107,7 +107,7 @@ void copyFrame(FilmModel& model) {
           QImage image(QString::fromStdString(*path));
           if (image.isNull() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
           QGuiApplication::clipboard()->setImage(image);
-          film->setToast(Toast::make("Copied the frame at " + PlainTime::text(time)));
+          film->window().setToast(Toast::make("Copied the frame at " + PlainTime::text(time)));
         },
         Qt::QueuedConnection);
   });
@@ -141,15 +141,15 @@ std::vector<GateMenuEntry> entries(FilmModel& model, PlatformServices* platform)
   auto take = takeUnderPlayhead(model);
   out.push_back(item("Show This Take in Dailies", "square.grid.2x2", std::nullopt, std::nullopt, !take, [m, take] {
     if (!take) return;
-    m->setOpenTakeID(*take);
-    m->setSelectedSceneID(m->dailies().take(*take).sceneID);
+    m->window().setOpenTakeID(*take);
+    m->window().setSelectedSceneID(m->dailies().take(*take).sceneID);
     m->go(Room::dailies, false);
   }));
-  auto selected = model.note(model.selectedNoteID());
+  auto selected = model.note(model.writing().selectedNoteID());
   if (model.writing().selectedAnchorEditable() && selected && selected->region && model.writing().visibleRegion()) {
     out.push_back(GateMenuEntry::separator());
     out.push_back(item("Remove Box", "viewfinder", std::nullopt, std::nullopt, false, [m] {
-      if (auto n = m->note(m->selectedNoteID())) m->writing().removeBox(*n);
+      if (auto n = m->note(m->writing().selectedNoteID())) m->writing().removeBox(*n);
     }));
   }
   return out;
@@ -194,18 +194,18 @@ std::vector<GateMenuEntry> entries(FilmModel& model, const StripScene& scene) {
       m->writing().markStretch(SecondsRange{sc.start, sc.end}, true);
   }));
   out.push_back(GateMenuEntry::separator());
-  out.push_back(item(scene.locked ? "Unlock Scene" : "Lock Scene", scene.locked ? "lock.open" : "lock.fill",
-                     ShortcutStore::keyText(ShortcutAction::lockScene),
-                     ShortcutStore::menuShortcut(ShortcutAction::lockScene),
-                     !hasScene || model.directing().pictureLocked, [m, sc] { m->lockScene(sc.id, !sc.locked); }));
+  out.push_back(
+      item(scene.locked ? "Unlock Scene" : "Lock Scene", scene.locked ? "lock.open" : "lock.fill",
+           ShortcutStore::keyText(ShortcutAction::lockScene), ShortcutStore::menuShortcut(ShortcutAction::lockScene),
+           !hasScene || model.directing().pictureLocked, [m, sc] { m->director().lockScene(sc.id, !sc.locked); }));
   out.push_back(item("Open in Dailies", "square.grid.2x2", std::nullopt, std::nullopt, !hasScene, [m, sc] {
-    m->setSelectedSceneID(sc.id);
+    m->window().setSelectedSceneID(sc.id);
     m->go(Room::dailies, false);
   }));
   out.push_back(item("Every Cut", "clock.arrow.circlepath", std::nullopt, std::nullopt,
                      !model.isShown(Room::cut) || model.cuts().empty(), [m, sc] {
                        m->playback().seek(sc.start);
-                       m->showCutHistory();
+                       m->changes().showCutHistory();
                      }));
   return out;
 }

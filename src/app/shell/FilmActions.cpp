@@ -18,7 +18,7 @@ void FilmActions::copyTimecode() {
     QGuiApplication::clipboard()->setText(QString::fromStdString(text));
   else if (platform_)
     platform_->setClipboard(text);
-  film_.setToast(Toast::make("Copied " + text));
+  film_.window().setToast(Toast::make("Copied " + text));
 }
 
 void FilmActions::confirmUnlockPicture() {

@@ -1,5 +1,5 @@
 #include "app/shell/FilmView.hpp"
-#include "app/rooms/cut/CutsList.hpp"
+#include "app/rooms/cut/CutStage.hpp"
 
 #include "app/kit/Announcer.hpp"
 #include "app/kit/Gate.hpp"
@@ -113,13 +113,13 @@ void FilmView::attach() {
   for (auto signal :
        {&FilmNotes::drawingRegionChanged, &FilmNotes::drawingStretchChanged, &FilmNotes::rangeSelectionChanged})
     links_.push_back(connect(&f->writing(), signal, this, &FilmView::stageChanged));
-  for (auto signal : {&FilmModel::selectedNoteIDChanged, &FilmModel::derivedChanged})
-    links_.push_back(connect(f, signal, this, &FilmView::stageChanged));
+  links_.push_back(connect(&f->writing(), &FilmNotes::selectedNoteIDChanged, this, &FilmView::stageChanged));
+  links_.push_back(connect(f, &FilmModel::derivedChanged, this, &FilmView::stageChanged));
   // The change handlers run for changes only, never for the first values.
   questionsSeen_ = f->openQuestions().size();
   answersSeen_ = f->unreviewedAnswers().size();
   positionSeen_ = f->playback().position();
-  sweepTokenSeen_ = f->sweepToken();
+  sweepTokenSeen_ = f->window().sweepToken();
   links_.push_back(connect(f, &FilmModel::derivedChanged, this, [this] {
     if (!film_) return;
     const auto q = film_->openQuestions().size();
@@ -129,9 +129,9 @@ void FilmView::attach() {
     answersSeen_ = a;
     Q_EMIT changed();
   }));
-  links_.push_back(connect(f, &FilmModel::sweepTokenChanged, this, [this] {
-    if (!film_ || film_->sweepToken() == sweepTokenSeen_) return;
-    sweepTokenSeen_ = film_->sweepToken();
+  links_.push_back(connect(&f->window(), &FilmWindow::sweepTokenChanged, this, [this] {
+    if (!film_ || film_->window().sweepToken() == sweepTokenSeen_) return;
+    sweepTokenSeen_ = film_->window().sweepToken();
     runSweep();
   }));
   links_.push_back(connect(&f->playback(), &FilmPlayback::positionChanged, this, [this] {
@@ -139,13 +139,15 @@ void FilmView::attach() {
     positionSeen_ = film_->playback().position();
     film_->changes().tickChanges();
   }));
-  links_.push_back(connect(f, &FilmModel::toastChanged, this, [this] {
+  links_.push_back(connect(&f->window(), &FilmWindow::toastChanged, this, [this] {
     watchToast();
     Q_EMIT changed();
   }));
-  for (auto signal : {&FilmModel::roomChanged, &FilmModel::sheetChanged, &FilmModel::showEditorPopoverChanged,
-                      &FilmModel::showCommandMenuChanged, &FilmModel::showShortcutsChanged, &FilmModel::errorChanged})
+  for (auto signal : {&FilmModel::roomChanged, &FilmModel::sheetChanged, &FilmModel::errorChanged})
     links_.push_back(connect(f, signal, this, &FilmView::changed));
+  for (auto signal :
+       {&FilmWindow::showEditorPopoverChanged, &FilmWindow::showCommandMenuChanged, &FilmWindow::showShortcutsChanged})
+    links_.push_back(connect(&f->window(), signal, this, &FilmView::changed));
   links_.push_back(connect(&f->playback(), &FilmPlayback::playingChanged, this, &FilmView::changed));
   links_.push_back(connect(&f->screenings(), &FilmScreenings::watchingCutChanged, this, &FilmView::changed));
   links_.push_back(connect(&f->changes(), &FilmChanges::cutsOpenChanged, this, &FilmView::changed));
@@ -156,18 +158,18 @@ void FilmView::attach() {
 // --- The toast's wait ------------------------------------------------------------------
 
 void FilmView::watchToast() {
-  if (!film_ || !film_->toast()) {
+  if (!film_ || !film_->window().toast()) {
     toastID_.clear();
     return;
   }
-  const Toast& t = *film_->toast();
+  const Toast& t = *film_->window().toast();
   // The same toast set again keeps its wait.
   if (t.id == toastID_) return;
   toastID_ = t.id;
   const std::string id = t.id;
   QPointer<FilmModel> film = film_;
   clock_->after(ShellRules::toastSeconds(t), this, [film, id] {
-    if (film && film->toast() && film->toast()->id == id) film->setToast(std::nullopt);
+    if (film && film->window().toast() && film->window().toast()->id == id) film->window().setToast(std::nullopt);
   });
 }
 
@@ -217,7 +219,7 @@ QVariantMap FilmView::pill() const {
 }
 bool FilmView::pillOpen() const {
   // The runs model's preview flag is not built; the popover's flag alone.
-  return film_ && film_->showEditorPopover();
+  return film_ && film_->window().showEditorPopover();
 }
 QString FilmView::program() const {
   if (!film_) return {};
@@ -225,10 +227,10 @@ QString FilmView::program() const {
   return p ? qs(std::string(p->rawValue())) : QString();
 }
 bool FilmView::showEditorPopover() const {
-  return film_ && film_->showEditorPopover();
+  return film_ && film_->window().showEditorPopover();
 }
 void FilmView::setShowEditorPopover(bool value) {
-  if (film_) film_->setShowEditorPopover(value);
+  if (film_) film_->window().setShowEditorPopover(value);
 }
 bool FilmView::cutsOpen() const {
   return film_ && film_->changes().cutsOpen();
@@ -238,68 +240,20 @@ void FilmView::setCutsOpen(bool value) {
 }
 
 QVariantList FilmView::cutsList() const {
-  QVariantList rows;
-  if (!film_) return rows;
-  for (const auto& item : CutsList::items(*film_)) {
-    QVariantMap row;
-    row["id"] = QString::fromStdString(item.id);
-    if (item.cut) {
-      const auto values = CutsList::cutRow(*film_, *item.cut);
-      row["kind"] = "cut";
-      row["name"] = QString::fromStdString(values.name);
-      row["time"] = QString::fromStdString(values.time);
-      row["duration"] = QString::fromStdString(values.duration);
-      row["summary"] = QString::fromStdString(values.summary);
-      row["latest"] = values.latest;
-      row["watched"] = values.watched;
-      row["compareTitle"] = QString::fromStdString(values.compareTitle);
-    } else {
-      row["kind"] = "event";
-      row["label"] = QString::fromStdString(item.label);
-      row["icon"] = QString::fromStdString(CutsList::eventIcon(item.label));
-      row["time"] = QString::fromStdString(CutsList::rowTime(item.time));
-    }
-    rows.push_back(row);
-  }
-  return rows;
+  return film_ ? CutStage::cutsList(*film_) : QVariantList();
 }
-
-namespace {
-
-std::optional<ReviewCut> keptCut(const FilmModel& film, const QString& id) {
-  for (const auto& cut : film.cuts())
-    if (cut.id == id.toStdString()) return cut;
-  return std::nullopt;
-}
-
-}  // namespace
 
 // Each closes the popover before it takes the director elsewhere.
 void FilmView::watchCut(const QString& id) {
-  if (!film_) return;
-  const auto cut = keptCut(*film_, id);
-  if (!cut) return;
-  setCutsOpen(false);
-  film_->playback().watch(cut);
-  film_->go(Room::cut, false);
+  if (film_) CutStage::watchCut(*film_, id);
 }
 
 void FilmView::watchCutThrough(const QString& id) {
-  if (!film_) return;
-  const auto cut = keptCut(*film_, id);
-  if (!cut) return;
-  setCutsOpen(false);
-  film_->playback().watch(cut);
-  film_->screenings().watchThrough();
+  if (film_) CutStage::watchCutThrough(*film_, id);
 }
 
 void FilmView::compareCut(const QString& id) {
-  if (!film_) return;
-  const auto cut = keptCut(*film_, id);
-  if (!cut) return;
-  setCutsOpen(false);
-  film_->playback().watch(cut);
-  film_->compareWholeCuts(*cut);
+  if (film_) CutStage::compareCut(*film_, id);
 }
 
 QVariant FilmView::primary() const {
@@ -360,15 +314,15 @@ QString FilmView::sheet() const {
   return qs(std::string(rawValue(*film_->sheet())));
 }
 bool FilmView::showCommandMenu() const {
-  return film_ && film_->showCommandMenu();
+  return film_ && film_->window().showCommandMenu();
 }
 bool FilmView::showShortcuts() const {
-  return film_ && film_->showShortcuts();
+  return film_ && film_->window().showShortcuts();
 }
 
 QVariant FilmView::toast() const {
-  if (!film_ || !film_->toast()) return {};
-  const Toast& t = *film_->toast();
+  if (!film_ || !film_->window().toast()) return {};
+  const Toast& t = *film_->window().toast();
   const bool bleed = fullBleed();
   auto closures = ShellRules::toastClosures(t, bleed);
   auto place = ShellRules::toastPlacement(bleed);
@@ -413,8 +367,8 @@ void FilmView::toastAction() {
   if (film_) ShellRules::toastAction(*film_, fullBleed());
 }
 void FilmView::toastSecond() {
-  if (!film_ || !film_->toast()) return;
-  if (!ShellRules::toastClosures(*film_->toast(), fullBleed()).second) return;
+  if (!film_ || !film_->window().toast()) return;
+  if (!ShellRules::toastClosures(*film_->window().toast(), fullBleed()).second) return;
   ShellRules::toastSecond(*film_);
 }
 void FilmView::toastDismiss() {
@@ -480,46 +434,7 @@ void FilmView::redo() {
 }
 
 QVariantMap FilmView::stage() const {
-  QVariantMap m;
-  if (!film_) return m;
-  const FilmModel& f = *film_;
-  auto seq = f.sequence();
-  const double length = StageRules::cutLength(f);
-  m["position"] = f.playback().position();
-  m["length"] = std::isnan(length) ? 0.0 : length;
-  m["fps"] = StageRules::frameRate(f);
-  m["showsFrames"] = StageRules::timecodeShowsFrames(f);
-  m["playing"] = f.playback().playing();
-  m["playHelp"] = qs(StageRules::playHelp(f.playback().playing()));
-  m["drawingStretch"] = f.writing().drawingStretch();
-  m["drawingRegion"] = f.writing().drawingRegion();
-  m["toolsDisabled"] = StageRules::noteToolsDisabled(f);
-  m["stretchHelp"] = qs(StageRules::toolHelp("Mark a stretch: drag along the timeline", f.writing().drawingStretch()));
-  m["boxHelp"] =
-      qs(StageRules::toolHelp("Draw a box around something in the picture (R)", f.writing().drawingRegion()));
-  m["rangeEditable"] = StageRules::rangeEditable(f);
-  m["looksBack"] = f.looksBack();
-  m["highlightShown"] = f.notesUI().stripHighlight().has_value();
-  m["showsPlayChanges"] = StageRules::showsPlayChanges(f);
-  m["playChangesHelp"] = qs(StageRules::playChangesHelp(f));
-  m["watchThroughHelp"] = qs(StageRules::watchThroughHelp(f));
-  m["isPreparing"] = f.playback().isPreparing();
-  m["hasShape"] = seq && seq->width >= 1;
-  m["frameWidth"] = seq ? qlonglong(seq->width) : 0;
-  m["frameHeight"] = seq ? qlonglong(seq->height) : 0;
-  m["shapeHelp"] = qs(StageRules::shapeHelp(f));
-  const double w = seq ? double(seq->width) : 1920, h = seq ? double(std::max<int64_t>(seq->height, 1)) : 1080;
-  m["aspect"] = w / h;
-  QString still;
-  if (f.isPreview()) {
-    static const char* arts[] = {"dusk", "room", "night", "day", "hands"};
-    auto scene = f.stripScene(f.playback().position());
-    still = scene && scene->start <= f.playback().position() && f.playback().position() < scene->end
-                ? arts[int(scene->art)]
-                : "room";
-  }
-  m["still"] = still;
-  return m;
+  return film_ ? CutStage::stage(*film_) : QVariantMap();
 }
 
 QVariantList FilmView::stripScenes() const {
@@ -530,15 +445,7 @@ QVariantList FilmView::stripScenes() const {
 }
 
 QVariantList FilmView::stripMarks() const {
-  QVariantList out;
-  if (!film_) return out;
-  static const char* kinds[] = {"director", "outside", "editor"};
-  for (const auto& mark : film_->noteMarks())
-    out.append(QVariantMap{{"id", qs(mark.id)},
-                           {"time", mark.time},
-                           {"kind", kinds[int(mark.kind)]},
-                           {"fresh", film_->screenings().freshMarkID() == mark.id}});
-  return out;
+  return film_ ? CutStage::stripMarks(*film_) : QVariantList();
 }
 
 QVariant FilmView::stripRange() const {
@@ -577,21 +484,11 @@ void FilmView::markTool() {
 }
 
 void FilmView::stretchTool() {
-  if (!film_ || StageRules::noteToolsDisabled(*film_)) return;
-  if (film_->writing().drawingStretch()) {
-    film_->writing().cancelDrawing();
-  } else {
-    film_->writing().beginStretch();
-  }
+  if (film_) CutStage::stretchTool(*film_);
 }
 
 void FilmView::boxTool() {
-  if (!film_ || StageRules::noteToolsDisabled(*film_)) return;
-  if (film_->writing().drawingRegion()) {
-    film_->writing().cancelDrawing();
-  } else {
-    film_->writing().beginRegion();
-  }
+  if (film_) CutStage::boxTool(*film_);
 }
 
 void FilmView::wholeCutTool() {

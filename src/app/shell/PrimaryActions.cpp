@@ -15,61 +15,53 @@ PrimaryAction button(std::string title, std::string icon, std::string help, std:
   return a;
 }
 
-}  // namespace
-
-std::optional<PrimaryAction> FilmModel::editorPrimary() {
-  if (!runs_->startsEditor()) return std::nullopt;
-  if (screenings_->watchingCut()) return std::nullopt;
-  const auto step = onboardingStep();
+// The editor's own button comes first.
+std::optional<PrimaryAction> editorPrimary(FilmModel& film) {
+  if (!film.runs().startsEditor()) return std::nullopt;
+  if (film.screenings().watchingCut()) return std::nullopt;
+  const auto step = film.onboardingStep();
   if (step == OnboardingStep::brief) return std::nullopt;
-  if (pill().kind == EditorPillState::Case::readyToCut)
-    return button("Start the editor", "play.fill", "Start the editor (Ctrl+↩)", [this] { runs_->start(*this); });
-  const auto current = runs_->current();
-  if (current && current->state == EditorRunState::failed && room_ == Room::cut && !step && current->turnoverID) {
-    const auto open = openTurnover();
+  if (film.pill().kind == EditorPillState::Case::readyToCut)
+    return button("Start the editor", "play.fill", "Start the editor (Ctrl+↩)", [&film] { film.runs().start(film); });
+  const auto current = film.runs().current();
+  if (current && current->state == EditorRunState::failed && film.room() == Room::cut && !step && current->turnoverID) {
+    const auto open = film.openTurnover();
     if (open && open->id == *current->turnoverID)
       return button("Try again", "arrow.uturn.backward", "Start the editor again where it stopped (Ctrl+↩)",
-                    [this] { runs_->retry(*this, "Try again. Continue where you stopped."); });
+                    [&film] { film.runs().retry(film, "Try again. Continue where you stopped."); });
   }
   return std::nullopt;
 }
 
+// The rooms' and onboarding's buttons come with their own subsystems.
+std::optional<PrimaryAction> onboardingPrimary(OnboardingStep) {
+  return std::nullopt;
+}
+std::optional<PrimaryAction> roomPrimary(Room) {
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<PrimaryAction> FilmModel::primaryAction() {
-  if (auto editor = editorPrimary()) return editor;
+  if (auto editor = editorPrimary(*this)) return editor;
   if (auto step = onboardingStep()) return onboardingPrimary(*step);
   if (assemblyAwaitsScreening() && !screenings_->watchingCut())
     return button("Watch the assembly", "play.fill", "Watch the assembly through (Ctrl+↩)",
                   [this] { screenings_->watchThrough(); });
   switch (room_) {
     case Room::script:
-      return scriptPrimary();
+      return roomPrimary(Room::script);
     case Room::breakdown:
-      return breakdownPrimary();
+      return roomPrimary(Room::breakdown);
     case Room::dailies:
-      return dailiesPrimary();
+      return roomPrimary(Room::dailies);
     case Room::cut:
       if (screenings_->watchingCut()) return std::nullopt;
       return cutPrimary();
     case Room::finish:
-      return finishPrimary();
+      return roomPrimary(Room::finish);
   }
-  return std::nullopt;
-}
-
-// The rooms, onboarding and their buttons come with their own subsystems.
-std::optional<PrimaryAction> FilmModel::onboardingPrimary(OnboardingStep) {
-  return std::nullopt;
-}
-std::optional<PrimaryAction> FilmModel::scriptPrimary() {
-  return std::nullopt;
-}
-std::optional<PrimaryAction> FilmModel::breakdownPrimary() {
-  return std::nullopt;
-}
-std::optional<PrimaryAction> FilmModel::dailiesPrimary() {
-  return std::nullopt;
-}
-std::optional<PrimaryAction> FilmModel::finishPrimary() {
   return std::nullopt;
 }
 

@@ -75,10 +75,10 @@ ToastClosures toastClosures(const Toast& toast, bool fullBleed) {
 }
 
 void toastAction(FilmModel& film, bool fullBleed) {
-  if (!film.toast()) return;
-  const Toast t = *film.toast();
+  if (!film.window().toast()) return;
+  const Toast t = *film.window().toast();
   if (!toastClosures(t, fullBleed).action) return;
-  film.setToast(std::nullopt);
+  film.window().setToast(std::nullopt);
   if (t.run)
     t.run();
   else
@@ -86,14 +86,14 @@ void toastAction(FilmModel& film, bool fullBleed) {
 }
 
 void toastSecond(FilmModel& film) {
-  if (!film.toast()) return;
-  const Toast t = *film.toast();
-  film.setToast(std::nullopt);
+  if (!film.window().toast()) return;
+  const Toast t = *film.window().toast();
+  film.window().setToast(std::nullopt);
   if (t.secondRun) t.secondRun();
 }
 
 void toastDismiss(FilmModel& film) {
-  film.setToast(std::nullopt);
+  film.window().setToast(std::nullopt);
 }
 
 double toastSeconds(const Toast& toast) {

@@ -126,12 +126,12 @@ TEST_F(NotificationTest, ADeliveredCutIsNotifiedOverTheBus) {
     return other.turnovers().completeTurnover(t.id, std::nullopt, std::nullopt, {AnswerInput(n.id, "Done.")});
   };
   auto delivery = deliver("Tighter <b>here</b> & there");
-  const int sweep = film.sweepToken();
+  const int sweep = film.window().sweepToken();
   film.refresh(false);
-  EXPECT_EQ(film.sweepToken(), sweep + 1);
-  ASSERT_TRUE(film.toast());
-  EXPECT_EQ(film.toast()->title, delivery.cut.name + " is ready");
-  EXPECT_EQ(film.toast()->detail, "1 answers · 0:00 of changes to watch");
+  EXPECT_EQ(film.window().sweepToken(), sweep + 1);
+  ASSERT_TRUE(film.window().toast());
+  EXPECT_EQ(film.window().toast()->title, delivery.cut.name + " is ready");
+  EXPECT_EQ(film.window().toast()->detail, "1 answers · 0:00 of changes to watch");
 
   ASSERT_TRUE(runUntil([&] { return !server.shown.empty(); }));
   ASSERT_EQ(server.shown.size(), 1u);
@@ -153,7 +153,7 @@ TEST_F(NotificationTest, ADeliveredCutIsNotifiedOverTheBus) {
   AppPreferences::set("notifyCutReady", false);
   deliver("Warmer");
   film.refresh(false);
-  EXPECT_EQ(film.sweepToken(), sweep + 2);
+  EXPECT_EQ(film.window().sweepToken(), sweep + 2);
   // A notification that went out would reach the server before this reply.
   QDBusConnection::sessionBus().call(
       QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId"));

@@ -46,11 +46,13 @@ TEST_F(FilmActionsTest, TheSimpleActionsUndoAndRedoThroughTheirOpposites) {
     std::function<bool()> done;
   };
   const std::vector<Case> cases = {
-      {"Circle Take", [&] { film->setCircle("asset-1", true); }, [&] { return dailies().take("asset-1").circled; }},
-      {"Mark Not Usable", [&] { film->setUnusable("asset-1", true); },
+      {"Circle Take", [&] { film->director().setCircle("asset-1", true); },
+       [&] { return dailies().take("asset-1").circled; }},
+      {"Mark Not Usable", [&] { film->director().setUnusable("asset-1", true); },
        [&] { return dailies().take("asset-1").unusable; }},
-      {"Lock Scene", [&] { film->lockScene(scene.id, true); }, [&] { return dailies().scenes.at(0).locked; }},
-      {"Move Take", [&] { film->moveTake("asset-1", scene.id); },
+      {"Lock Scene", [&] { film->director().lockScene(scene.id, true); },
+       [&] { return dailies().scenes.at(0).locked; }},
+      {"Move Take", [&] { film->director().moveTake("asset-1", scene.id); },
        [&] { return dailies().take("asset-1").sceneID == scene.id; }},
   };
   for (const auto& c : cases) {
@@ -75,7 +77,7 @@ TEST_F(FilmActionsTest, TheSimpleActionsUndoAndRedoThroughTheirOpposites) {
 
 TEST_F(FilmActionsTest, CirclingUndoesAndRedoesAsTheEventLogShows) {
   int64_t since = lastEvent();
-  film->setCircle("asset-1", true);
+  film->director().setCircle("asset-1", true);
   undo.undo();
   undo.redo();
   undo.undo();
@@ -85,10 +87,10 @@ TEST_F(FilmActionsTest, CirclingUndoesAndRedoesAsTheEventLogShows) {
 }
 
 TEST_F(FilmActionsTest, ARefusedActionShowsWhyAndLeavesNothingToUndo) {
-  film->setCircle("asset-missing", true);
+  film->director().setCircle("asset-missing", true);
   EXPECT_TRUE(film->error());
   EXPECT_FALSE(undo.canUndo());
-  film->lockScene("scene-missing", true);
+  film->director().lockScene("scene-missing", true);
   EXPECT_EQ(film->error(), "Scene not found.");
   EXPECT_FALSE(undo.canUndo());
 }
@@ -99,24 +101,24 @@ TEST_F(FilmActionsTest, DeletingTheSelectedSceneSelectsTheLowestOtherAndUndoBrin
   const DailiesScene three = store->dailies().addScene("Three");
   store->dailies().setTakeScene("asset-1", two.id);
   film->refresh(true);
-  film->setSelectedSceneID(two.id);
+  film->window().setSelectedSceneID(two.id);
   int64_t since = lastEvent();
-  film->deleteScene(two.id);
+  film->director().deleteScene(two.id);
   EXPECT_EQ(summaries(since), "Deleted a scene\n");
-  EXPECT_EQ(film->selectedSceneID(), one.id);
+  EXPECT_EQ(film->window().selectedSceneID(), one.id);
   EXPECT_EQ(film->dailies().scenes.size(), 2u);
   EXPECT_EQ(undo.undoName(), "Delete Scene");
   undo.undo();
   EXPECT_EQ(cli("SELECT count(*) FROM events WHERE summary = 'Restored a scene';"), "1\n");
-  EXPECT_EQ(film->selectedSceneID(), two.id);
+  EXPECT_EQ(film->window().selectedSceneID(), two.id);
   EXPECT_EQ(dailies().take("asset-1").sceneID, two.id);
   EXPECT_EQ(film->dailies().scenes.size(), 3u);
   EXPECT_FALSE(undo.canRedo());
 
   // A locked scene is refused: no refresh, no step.
-  film->lockScene(three.id, true);
+  film->director().lockScene(three.id, true);
   undo.removeAll();
-  film->deleteScene(three.id);
+  film->director().deleteScene(three.id);
   EXPECT_EQ(film->error(), "3 Three is locked. Unlock it before deleting it.");
   EXPECT_FALSE(undo.canUndo());
 }
@@ -139,7 +141,8 @@ TEST_F(FilmActionsTest, PictureLockBlockersAndTheDailiesCounts) {
   note("From a friend", outside);
   note("From another", outside);
   film->refresh(true);
-  EXPECT_EQ(film->picturelockBlockers(), (std::vector<std::string>{"1 notes still open", "2 outside notes waiting"}));
+  EXPECT_EQ(film->director().picturelockBlockers(),
+            (std::vector<std::string>{"1 notes still open", "2 outside notes waiting"}));
   EXPECT_FALSE(drafted.empty());
 
   FilmModel preview;
@@ -152,9 +155,9 @@ TEST_F(FilmActionsTest, PictureLockBlockersAndTheDailiesCounts) {
   d.takes["c"].suggestion = "Clean sound";
   d.takes["c"].circled = true;
   preview.setDailies(d);
-  EXPECT_EQ(preview.circledCount(), 2);
-  EXPECT_EQ(preview.suggestedCount(), 1);
-  EXPECT_TRUE(preview.picturelockBlockers().empty());
+  EXPECT_EQ(preview.director().circledCount(), 2);
+  EXPECT_EQ(preview.director().suggestedCount(), 1);
+  EXPECT_TRUE(preview.director().picturelockBlockers().empty());
 }
 
 TEST_F(FilmActionsTest, TurningOverAcceptsTheUnseenAnswersOnlyOnceTheTurnoverIsWritten) {
@@ -170,7 +173,7 @@ TEST_F(FilmActionsTest, TurningOverAcceptsTheUnseenAnswersOnlyOnceTheTurnoverIsW
 
   // Nothing ready to turn over: refused, and the answers stay for the director.
   film->setSheet(ActiveSheet::turnover);
-  film->turnOver(Latitude::free, true);
+  film->director().turnOver(Latitude::free, true);
   EXPECT_EQ(film->error(), "Write at least one note to turn over.");
   EXPECT_EQ(film->unreviewedAnswers().size(), 2u);
   EXPECT_FALSE(film->sheet());
@@ -178,7 +181,7 @@ TEST_F(FilmActionsTest, TurningOverAcceptsTheUnseenAnswersOnlyOnceTheTurnoverIsW
   note("Louder music");
   film->refresh(true);
   int64_t since = lastEvent();
-  film->turnOver(Latitude::exact, false);
+  film->director().turnOver(Latitude::exact, false);
   const std::string events = summaries(since);
   EXPECT_EQ(events.substr(0, events.find("Turned over")), "Updated the editor's instructions\n");
   EXPECT_NE(events.find("Turned over a note\n"), std::string::npos);
@@ -202,7 +205,7 @@ TEST_F(FilmActionsTest, TheAssemblyTakesTheDefaultLatitudeAndFaithfulWhenMisspel
     film->refresh(true);
     if (auto open = film->openTurnover()) store->turnovers().cancelTurnover(open->id);
     film->refresh(true);
-    film->assembleFromCircles();
+    film->director().assembleFromCircles();
     const Turnover made = store->turnovers().turnovers().back();
     EXPECT_EQ(made.kind, "assembly");
     EXPECT_EQ(enumName(made.latitude), c.latitude);
@@ -215,13 +218,13 @@ TEST_F(FilmActionsTest, LockingPictureGoesToTheFinishRoomEvenWhenRefused) {
   note("Still open");
   film->refresh(true);
   film->setSheet(ActiveSheet::lockPicture);
-  film->lockPicture();
+  film->director().lockPicture();
   EXPECT_EQ(film->error(), "Accept or drop every open note before locking picture.");
   EXPECT_FALSE(film->sheet());
   EXPECT_NE(film->room(), Room::finish);  // the finish room opens only on a locked picture
   for (const auto& n : film->notes()) store->turnovers().dropNote(n.id);
   film->refresh(true);
-  film->lockPicture();
+  film->director().lockPicture();
   EXPECT_TRUE(film->directing().pictureLocked);
   EXPECT_EQ(film->room(), Room::finish);
 }

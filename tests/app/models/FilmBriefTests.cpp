@@ -56,12 +56,12 @@ protected:
 
 TEST_F(FilmBriefTest, SavingTheBriefReshapesOnlyWhenItsShapeChanged) {
   FilmModel film{fs::path(folder())};
-  EXPECT_EQ(film.saveBrief(about(std::nullopt), true), std::nullopt);
+  EXPECT_EQ(film.director().saveBrief(about(std::nullopt), true), std::nullopt);
   EXPECT_EQ(cli("SELECT summary FROM events WHERE kind = 'brief.updated';"), "Updated the brief\n");
   EXPECT_TRUE(film.notes().empty());
   EXPECT_EQ(film.brief().logline, "A baker opens at dawn");
 
-  const std::optional<std::string> note = film.saveBrief(about(FilmShape::tall), true);
+  const std::optional<std::string> note = film.director().saveBrief(about(FilmShape::tall), true);
   ASSERT_TRUE(note);
   EXPECT_EQ(film.note(note)->text, "Fill the 9:16 frame: crop each shot instead of the black bars.");
   EXPECT_EQ(store->brief().brief().shape, std::optional<FilmShape>(FilmShape::tall));
@@ -73,7 +73,7 @@ TEST_F(FilmBriefTest, ARefusedShapeChangeStillSavesTheRestOfTheBrief) {
   FilmModel film{fs::path(folder())};
   Brief brief = about(FilmShape::tall);
   brief.avoid = "Voice-over";
-  EXPECT_EQ(film.saveBrief(brief, true), std::nullopt);
+  EXPECT_EQ(film.director().saveBrief(brief, true), std::nullopt);
   EXPECT_EQ(film.error(), std::optional<std::string>("Picture is locked. Unlock it to change the shape."));
   const Brief stored = store->brief().brief();
   EXPECT_EQ(stored.avoid, std::optional<std::string>("Voice-over"));

@@ -52,8 +52,8 @@ protected:
 }  // namespace
 
 TEST_F(FilmChangesTest, TheReelPlaysEachChangeToItsEndAndStopsAfterTheLast) {
-  ASSERT_EQ(film->changeReel(film->watchedCut()).size(), 3u);
-  EXPECT_EQ(film->changesDuration(film->watchedCut()), 9.0);
+  ASSERT_EQ(film->changes().changeReel(film->watchedCut()).size(), 3u);
+  EXPECT_EQ(film->changes().changesDuration(film->watchedCut()), 9.0);
   film->changes().playChanges();
   EXPECT_TRUE(film->changes().playingChanges());
   EXPECT_TRUE(film->playback().playing());

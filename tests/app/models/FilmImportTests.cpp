@@ -51,8 +51,8 @@ protected:
     store->brief().saveBrief(brief, LibraryFolders::stylesFolder());
     store.reset();
     film = std::make_unique<FilmModel>(folder);
-    QObject::connect(film.get(), &FilmModel::toastChanged, [this] {
-      if (film->toast()) toasts.push_back(film->toast()->title);
+    QObject::connect(&film->window(), &FilmWindow::toastChanged, [this] {
+      if (film->window().toast()) toasts.push_back(film->window().toast()->title);
     });
   }
   void TearDown() override { film.reset(); }

@@ -74,7 +74,7 @@ TEST_F(FilmModelStateTest, AFreshModelAndWhatTellsItsObservers) {
   FilmModel film;
   EXPECT_EQ(film.room(), Room::cut);
   EXPECT_FALSE(film.sheet());
-  EXPECT_EQ(film.notesTab(), NotesTab::sheet);
+  EXPECT_EQ(film.writing().notesTab(), NotesTab::sheet);
   EXPECT_FALSE(film.writing().draftKind());
   EXPECT_EQ(film.cursor(), -1);
   EXPECT_EQ(film.runs().previewStarts(), false);
@@ -84,9 +84,9 @@ TEST_F(FilmModelStateTest, AFreshModelAndWhatTellsItsObservers) {
   QSignalSpy notes(&film, &FilmModel::notesChanged);
   QSignalSpy project(&film, &FilmModel::projectChanged);
   QSignalSpy events(&film, &FilmModel::eventsChanged);
-  QSignalSpy toast(&film, &FilmModel::toastChanged);
+  QSignalSpy toast(&film.window(), &FilmWindow::toastChanged);
   QSignalSpy marks(&film.screenings(), &FilmScreenings::screeningMarkIDsChanged);
-  QSignalSpy sweep(&film, &FilmModel::sweepTokenChanged);
+  QSignalSpy sweep(&film.window(), &FilmWindow::sweepTokenChanged);
   QSignalSpy draft(&film.writing(), &FilmNotes::draftTextChanged);
   QSignalSpy derived(&film, &FilmModel::derivedChanged);
 
@@ -112,17 +112,17 @@ TEST_F(FilmModelStateTest, AFreshModelAndWhatTellsItsObservers) {
   film.setEvents({});
   EXPECT_EQ(events.count(), 2);
   auto shown = Toast::make("Saved");
-  film.setToast(shown);
-  film.setToast(shown);
-  film.setToast(Toast::make("Saved"));
+  film.window().setToast(shown);
+  film.window().setToast(shown);
+  film.window().setToast(Toast::make("Saved"));
   EXPECT_EQ(toast.count(), 2);
   film.screenings().addScreeningMark("n1");
   film.screenings().addScreeningMark("n1");
-  film.raiseSweepToken();
-  film.raiseSweepToken();
+  film.window().raiseSweepToken();
+  film.window().raiseSweepToken();
   EXPECT_EQ(marks.count(), 2);
   EXPECT_EQ(sweep.count(), 2);
-  EXPECT_EQ(film.sweepToken(), 2);
+  EXPECT_EQ(film.window().sweepToken(), 2);
 
   // Derived views hear once per turn of the event loop, however much changed.
   EXPECT_EQ(derived.count(), 0);
@@ -260,7 +260,7 @@ TEST_F(FilmModelStateTest, TitlesCutsAndTheNotesSheet) {
     return out;
   };
   EXPECT_EQ(ids(film.sheetNotes()), (std::vector<std::string>{"stretch", "three", "whole", "late"}));
-  film.setShowDropped(true);
+  film.writing().setShowDropped(true);
   EXPECT_EQ(ids(film.sheetNotes()), (std::vector<std::string>{"stretch", "three", "dropped", "whole", "late"}));
   EXPECT_EQ(ids(film.inbox()), (std::vector<std::string>{"inbox"}));
 
@@ -268,8 +268,8 @@ TEST_F(FilmModelStateTest, TitlesCutsAndTheNotesSheet) {
   ASSERT_EQ(marks.size(), 4u);  // the whole-cut note has no place on the strip
   EXPECT_EQ(marks[0], (StripMark{"stretch", 61, StripMarkKind::director, false}));
   EXPECT_EQ(marks[1], (StripMark{"three", 3, StripMarkKind::director, true}));
-  EXPECT_EQ(film.anchorText(stretch), "1:01–1:05");
-  EXPECT_EQ(film.anchorText(wholeCut), "Whole cut");
+  EXPECT_EQ(film.writing().anchorText(stretch), "1:01–1:05");
+  EXPECT_EQ(film.writing().anchorText(wholeCut), "Whole cut");
 }
 
 TEST_F(FilmModelStateTest, AnswersQuestionsAndTheReelOfChanges) {
@@ -293,14 +293,14 @@ TEST_F(FilmModelStateTest, AnswersQuestionsAndTheReelOfChanges) {
   ASSERT_EQ(unreviewed.size(), 1u);
   EXPECT_EQ(unreviewed[0].id, "twice");
 
-  auto reel = [&](const std::string& cutID) { return film.changeReel(cut(cutID, "", 0)); };
+  auto reel = [&](const std::string& cutID) { return film.changes().changeReel(cut(cutID, "", 0)); };
   // No sequence: a running time of 0, so a change keeps its own end.
   // The later answer of a note answered twice counts; each change is
   // widened by the 2 s handle, but never past 0 or (with no running time)
   // past its own end.
   EXPECT_EQ(reel("cut-2"), (std::vector<SecondsRange>{{8, 12}, {13, 20}}));
   EXPECT_EQ(reel("cut-1"), (std::vector<SecondsRange>{{0, 2.5}}));
-  EXPECT_EQ(film.changesDuration(cut("cut-2", "", 0)), 11);
+  EXPECT_EQ(film.changes().changesDuration(cut("cut-2", "", 0)), 11);
 
   EditorQuestion open;
   open.id = "q1";
@@ -473,16 +473,16 @@ TEST_F(FilmModelLiveTest, ADeliveredTurnoverIsAnnouncedOnce) {
   AnswerInput a1(n1.id, "Took out the pause.", std::nullopt, 4.0, 7.0);
   AnswerInput a2(n2.id, "Held the last shot.");
   auto delivery = store->turnovers().completeTurnover(turnover.id, std::nullopt, std::nullopt, {a1, a2});
-  const int sweep = film->sweepToken();
+  const int sweep = film->window().sweepToken();
   film->refresh(false);
 
-  ASSERT_TRUE(film->toast());
-  EXPECT_EQ(film->toast()->title, delivery.cut.name + " is ready");
+  ASSERT_TRUE(film->window().toast());
+  EXPECT_EQ(film->window().toast()->title, delivery.cut.name + " is ready");
   // One change of 3 s widened by 2 s each side.
-  EXPECT_EQ(film->toast()->detail, "2 answers · 0:07 of changes to watch");
-  EXPECT_EQ(film->toast()->actionTitle, "Play changes");
-  EXPECT_EQ(film->toast()->secondTitle, "Watch through");
-  EXPECT_EQ(film->sweepToken(), sweep + 1);
+  EXPECT_EQ(film->window().toast()->detail, "2 answers · 0:07 of changes to watch");
+  EXPECT_EQ(film->window().toast()->actionTitle, "Play changes");
+  EXPECT_EQ(film->window().toast()->secondTitle, "Watch through");
+  EXPECT_EQ(film->window().sweepToken(), sweep + 1);
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_EQ(posted[0].title, delivery.cut.name + " is ready");
   EXPECT_EQ(posted[0].body, "Film · 2 answers to review");
@@ -493,7 +493,7 @@ TEST_F(FilmModelLiveTest, ADeliveredTurnoverIsAnnouncedOnce) {
 
   append({"edit.committed"});
   film->refresh(false);
-  EXPECT_EQ(film->sweepToken(), sweep + 1);
+  EXPECT_EQ(film->window().sweepToken(), sweep + 1);
   EXPECT_EQ(posted.size(), 1u);
 }
 
@@ -572,11 +572,11 @@ TEST_F(FilmModelStateTest, ThePillsDecisionList) {
   Case cases[] = {
       {"offline, paused and missing takes",
        [](FilmModel& f) {
-         f.setOffline(true);
+         f.window().setOffline(true);
          DirectingState d;
          d.editorPaused = true;
          f.setDirecting(d);
-         f.setMissingTakes(2);
+         f.window().setMissingTakes(2);
        },
        EditorPillState::of(C::offline), "Offline"},
       {"paused with missing takes",
@@ -584,7 +584,7 @@ TEST_F(FilmModelStateTest, ThePillsDecisionList) {
          DirectingState d;
          d.editorPaused = true;
          f.setDirecting(d);
-         f.setMissingTakes(2);
+         f.window().setMissingTakes(2);
        },
        EditorPillState::of(C::paused), "Paused"},
       {"an empty film", [](FilmModel&) {}, EditorPillState::of(C::ready), "Ready"},
@@ -648,7 +648,7 @@ TEST_F(FilmModelStateTest, ThePillsDecisionList) {
          t.state = TurnoverState::delivered;
          t.resultCutID = "cut-1";
          f.setTurnovers({t});
-         f.setPreviewAssemblyReady(true);
+         f.window().setPreviewAssemblyReady(true);
        },
        EditorPillState::withText(C::cutReady, "Assembly ready"), "Assembly ready"},
   };

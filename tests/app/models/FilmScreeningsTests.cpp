@@ -72,10 +72,10 @@ TEST_F(FilmScreeningsTest, AMarkIsANumberedDraftByTheDirectorAndItsUndoAlternate
   EXPECT_EQ(stored["noteState"], "draft");
   EXPECT_EQ(stored["time"]["value"].get<double>() / stored["time"]["timescale"].get<double>(), 4.5);
   EXPECT_EQ(stored["cutID"], film->cuts().back().id);
-  ASSERT_TRUE(film->toast());
-  EXPECT_EQ(film->toast()->title, "Mark 1 at " + PlainTime::text(4.5));
-  EXPECT_EQ(film->toast()->detail, "Keep watching. Write it after.");
-  EXPECT_FALSE(film->toast()->glass);
+  ASSERT_TRUE(film->window().toast());
+  EXPECT_EQ(film->window().toast()->title, "Mark 1 at " + PlainTime::text(4.5));
+  EXPECT_EQ(film->window().toast()->detail, "Keep watching. Write it after.");
+  EXPECT_FALSE(film->window().toast()->glass);
   EXPECT_EQ(film->screenings().freshMarkID(), id);
   EXPECT_EQ(undo.undoName(), "Mark");
   // Undo drops the mark, redo restores it, and so on.
@@ -96,8 +96,8 @@ TEST_F(FilmScreeningsTest, AMarkIsANumberedDraftByTheDirectorAndItsUndoAlternate
 TEST_F(FilmScreeningsTest, AMarkWhilePausedInTheCutRoomOpensAtOnceOneFrameBeforeTheEnd) {
   film->writing().setDrawingStretch(true);
   const std::string id = markAt(20);
-  EXPECT_FALSE(film->toast());
-  EXPECT_EQ(film->notesUI().editingNoteID(), id);
+  EXPECT_FALSE(film->window().toast());
+  EXPECT_EQ(film->writing().notesUI().editingNoteID(), id);
   EXPECT_FALSE(film->writing().drawingStretch());
   JSONValue time = payload("comments", id)["time"];
   EXPECT_NEAR(time["value"].get<double>() / time["timescale"].get<double>(), 20 - 1.0 / 30, 1e-9);
@@ -111,40 +111,40 @@ TEST_F(FilmScreeningsTest, AScreeningsMarksAreListedUnundoableAndWrittenUpFromTh
   EXPECT_EQ(film->playback().position(), 0);
   EXPECT_TRUE(film->screenings().screeningStartedAt());
   const std::string first = markAt(2);
-  EXPECT_TRUE(film->toast()->glass);
-  EXPECT_EQ(film->toast()->title, "Mark 1 at " + PlainTime::text(2));
+  EXPECT_TRUE(film->window().toast()->glass);
+  EXPECT_EQ(film->window().toast()->title, "Mark 1 at " + PlainTime::text(2));
   const std::string second = markAt(5);
   const std::string third = markAt(8);
   EXPECT_EQ(film->screenings().screeningMarkIDs(), (std::vector<std::string>{first, second, third}));
   EXPECT_FALSE(undo.canUndo());
-  EXPECT_FALSE(film->notesUI().editingNoteID());
+  EXPECT_FALSE(film->writing().notesUI().editingNoteID());
 
   // The first mark was written meanwhile: the write-up opens the second.
   store->turnovers().editNote(first, std::string("Too slow"), std::nullopt, std::nullopt, std::nullopt);
   film->refresh(true);
-  film->setNotesTab(NotesTab::outside);
+  film->writing().setNotesTab(NotesTab::outside);
   film->screenings().endScreening(true);
   EXPECT_FALSE(film->screenings().watchingCut());
   EXPECT_FALSE(film->playback().playing());
   EXPECT_FALSE(film->screenings().screeningStartedAt());
-  EXPECT_EQ(film->notesTab(), NotesTab::sheet);
-  EXPECT_EQ(film->notesUI().editingNoteID(), second);
+  EXPECT_EQ(film->writing().notesTab(), NotesTab::sheet);
+  EXPECT_EQ(film->writing().notesUI().editingNoteID(), second);
   EXPECT_EQ(film->playback().position(), 5);
   EXPECT_EQ(film->screenings().screeningMarkIDs().size(), 3u);
   // Return goes on to the next mark.
   film->writing().setDraftText("Louder");
-  film->saveWriting(true);
-  EXPECT_EQ(film->notesUI().editingNoteID(), third);
+  film->writing().saveWriting(true);
+  EXPECT_EQ(film->writing().notesUI().editingNoteID(), third);
 
   // With no draft mark left nothing opens and the tab stays.
-  film->stopWriting();
+  film->writing().stopWriting();
   film->playback().setPosition(10);
   film->screenings().watchThrough();
   EXPECT_EQ(film->playback().position(), 10);  // 10 s before the end: no rewind
-  film->setNotesTab(NotesTab::questions);
+  film->writing().setNotesTab(NotesTab::questions);
   film->screenings().endScreening(true);
-  EXPECT_EQ(film->notesTab(), NotesTab::questions);
-  EXPECT_FALSE(film->notesUI().editingNoteID());
+  EXPECT_EQ(film->writing().notesTab(), NotesTab::questions);
+  EXPECT_FALSE(film->writing().notesUI().editingNoteID());
 }
 
 TEST_F(FilmScreeningsTest, WatchingThroughNeedsAKeptCutClosesTheReelAndKeepsAPlayheadAwayFromTheEnd) {
@@ -250,12 +250,12 @@ TEST_F(FilmScreeningPlaybackTest, TheEndOfTheCutEndsTheScreeningWithTheWriteUp) 
   film->screenings().mark();
   ASSERT_EQ(film->screenings().screeningMarkIDs().size(), 1u);
   const std::string marked = film->screenings().screeningMarkIDs().front();
-  EXPECT_FALSE(film->notesUI().editingNoteID());
+  EXPECT_FALSE(film->writing().notesUI().editingNoteID());
   ASSERT_TRUE(spinUntil([&] { return !film->screenings().watchingCut(); }));
   EXPECT_FALSE(film->playback().playing());
   EXPECT_FALSE(film->screenings().screeningStartedAt());
-  EXPECT_EQ(film->notesUI().editingNoteID(), marked);
-  EXPECT_EQ(film->notesTab(), NotesTab::sheet);
+  EXPECT_EQ(film->writing().notesUI().editingNoteID(), marked);
+  EXPECT_EQ(film->writing().notesTab(), NotesTab::sheet);
 }
 
 TEST_F(FilmScreeningPlaybackTest, TheEndOfTheCutEndsAPlayingReelOfChanges) {

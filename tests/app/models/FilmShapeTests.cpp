@@ -70,17 +70,17 @@ TEST_F(FilmShapeTest, TallWithFillGivesANumberedPictureNoteAndTheToast) {
   EXPECT_EQ(note->kind, std::optional(NoteKind::picture));
   EXPECT_EQ(note->noteState, std::optional(NoteState::written));
   ASSERT_TRUE(note->number);
-  ASSERT_TRUE(film.toast());
-  EXPECT_EQ(film.toast()->title, "Assembly is 9:16 now");
-  EXPECT_EQ(film.toast()->detail, "Note " + std::to_string(*note->number) +
-                                      " asks the editor to fill the frame. It goes in your next turnover.");
+  ASSERT_TRUE(film.window().toast());
+  EXPECT_EQ(film.window().toast()->title, "Assembly is 9:16 now");
+  EXPECT_EQ(film.window().toast()->detail, "Note " + std::to_string(*note->number) +
+                                               " asks the editor to fill the frame. It goes in your next turnover.");
   EXPECT_EQ(FilmShape::label(film.project()->sequences[0].width, film.project()->sequences[0].height), "9:16");
 
   // Back to the footage's own shape, without a note.
   result = film.imports().reshape(std::nullopt, false);
   EXPECT_TRUE(result.ok);
   EXPECT_FALSE(result.note);
-  EXPECT_EQ(film.toast()->title, "Assembly is 16:9 now");
+  EXPECT_EQ(film.window().toast()->title, "Assembly is 16:9 now");
 }
 
 TEST_F(FilmShapeTest, ALockedPictureRefusesTheChange) {

@@ -63,8 +63,8 @@ protected:
 
 TEST_F(FilmSyncSoundTest, UsingATakesSoundNotesTheWholeStretchItPlaysWithAnother) {
   ASSERT_TRUE(film->dailies().syncGroup("take-b"));
-  EXPECT_EQ(film->soundNoteRange(*film->dailies().syncGroup("take-b"), "take-a"), std::nullopt);
-  film->useSyncSound("take-b");
+  EXPECT_EQ(film->sync().soundNoteRange(*film->dailies().syncGroup("take-b"), "take-a"), std::nullopt);
+  film->sync().useSyncSound("take-b");
   EXPECT_FALSE(film->error());
   EXPECT_EQ(film->dailies().syncGroup("take-b")->soundAssetID, "take-b");
   const ReviewComment written = film->notes().back();
@@ -76,15 +76,15 @@ TEST_F(FilmSyncSoundTest, UsingATakesSoundNotesTheWholeStretchItPlaysWithAnother
   ASSERT_TRUE(written.range);
   EXPECT_EQ(written.range->start.seconds(), 10);
   EXPECT_EQ(written.range->end().seconds(), 35);
-  ASSERT_TRUE(film->toast());
-  EXPECT_EQ(film->toast()->title, "Note " + std::to_string(*written.number) + " added: use B002.mov’s sound");
-  EXPECT_EQ(film->toast()->detail, "The editor changes the cut at the next turnover.");
-  EXPECT_EQ(film->toast()->actionTitle, "Open the Cut");
+  ASSERT_TRUE(film->window().toast());
+  EXPECT_EQ(film->window().toast()->title, "Note " + std::to_string(*written.number) + " added: use B002.mov’s sound");
+  EXPECT_EQ(film->window().toast()->detail, "The editor changes the cut at the next turnover.");
+  EXPECT_EQ(film->window().toast()->actionTitle, "Open the Cut");
   EXPECT_EQ(undo.undoName(), "Use This Take’s Sound");
 
   // Choosing the sound the group already uses writes nothing more.
   const size_t notes = film->notes().size();
-  film->useSyncSound("take-b");
+  film->sync().useSyncSound("take-b");
   EXPECT_EQ(film->notes().size(), notes);
 
   // Undo drops the note and gives the group its old sound back.
@@ -95,7 +95,7 @@ TEST_F(FilmSyncSoundTest, UsingATakesSoundNotesTheWholeStretchItPlaysWithAnother
 
 TEST_F(FilmSyncSoundTest, ATakeInNoGroupIsRefusedWithoutANote) {
   const size_t notes = film->notes().size();
-  film->useSyncSound("asset-1");
+  film->sync().useSyncSound("asset-1");
   EXPECT_EQ(film->error(), "That take isn't in sync with another.");
   EXPECT_EQ(film->notes().size(), notes);
   EXPECT_FALSE(undo.canUndo());
@@ -113,6 +113,6 @@ TEST_F(FilmSyncSoundTest, TheLabelOfATake) {
     SCOPED_TRACE(c.label);
     TakeInfo t(std::nullopt, c.setup, c.code);
     t.assetID = c.asset;
-    EXPECT_EQ(film->dailiesLabel(t), c.label);
+    EXPECT_EQ(film->sync().dailiesLabel(t), c.label);
   }
 }

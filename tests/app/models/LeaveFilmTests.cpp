@@ -71,13 +71,13 @@ TEST_F(LeaveFilmTest, AnythingInAnUntitledFilmOrOnItsWayKeepsIt) {
        [](FilmModel& film) {
          Brief brief = film.brief();
          brief.logline = "A keeper lights the lamp.";
-         film.saveBrief(brief, false);
+         film.director().saveBrief(brief, false);
        }},
       {"a feeling", "Untitled film",
        [](FilmModel& film) {
          Brief brief = film.brief();
          brief.feeling = "Quiet";
-         film.saveBrief(brief, false);
+         film.director().saveBrief(brief, false);
        }},
       {"a note", "Untitled film",
        [](FilmModel& film) {

@@ -47,7 +47,7 @@ void apply(FilmModel& film, const Given& s) {
     film.setCuts({only});
     turnovers.push_back(turnover("turnover-a", "assembly", TurnoverState::delivered, only.id));
     turnovers.push_back(turnover("turnover-open", "notes", TurnoverState::cutting));
-    film.setPreviewAssemblyReady(s.assemblyWaits);
+    film.window().setPreviewAssemblyReady(s.assemblyWaits);
   }
   film.setTurnovers(turnovers);
   film.runs().setPreviewStarts(s.starts);

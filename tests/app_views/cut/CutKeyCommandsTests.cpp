@@ -73,7 +73,7 @@ TEST_F(CutKeyCommandsTest, CtrlLLocksTheSceneUnderThePlayheadAndUndoUnlocksIt) {
   view.run();
   EXPECT_FALSE(film->changes().confirmAcceptAll());
   // Ctrl+Backspace opens the revert of the selected answer.
-  film->setSelectedAnswerNoteID("note-7");
+  film->changes().setSelectedAnswerNoteID("note-7");
   QTest::keyClick(&view.window(), Qt::Key_Backspace, Qt::ControlModifier);
   view.run();
   EXPECT_EQ(film->changes().revertNoteID(), "note-7");

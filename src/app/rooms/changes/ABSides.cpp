@@ -15,7 +15,7 @@ Side cutSide(const FilmModel& model, const std::string& letter, const std::optio
   s.letter = letter;
   s.title = cut ? cut->name : "—";
   if (cut)
-    if (const auto length = model.cutDuration(cut)) s.detail = Timecode::duration(*length);
+    if (const auto length = model.history().cutDuration(cut)) s.detail = Timecode::duration(*length);
   const auto scene = model.stripScene(model.playback().position());
   s.art = scene ? scene->art : FootageArt::room;
   if (cut) {
@@ -38,7 +38,7 @@ std::vector<NoteOption> options(const FilmModel& model, const ReviewComment& not
 }
 
 std::optional<std::string> picked(const FilmModel& model, const ReviewComment& note) {
-  if (model.status(note, std::nullopt) != AnswerStatus::accepted) return std::nullopt;
+  if (model.changes().status(note, std::nullopt) != AnswerStatus::accepted) return std::nullopt;
   const auto held = model.answer(note, model.watchedCut());
   return held ? held->pick : std::nullopt;
 }
@@ -48,7 +48,7 @@ std::vector<Side> optionSides(const FilmModel& model, const ReviewComment& note)
   const auto held = model.answer(note, watched);
   const auto inCut = held ? held->optionInCut() : std::nullopt;
   const auto pick = picked(model, note);
-  const auto scene = model.answerScene(note);
+  const auto scene = model.changes().answerScene(note);
   std::vector<Side> out;
   for (const auto& o : options(model, note)) {
     Side s;
@@ -71,7 +71,7 @@ std::vector<Side> optionSides(const FilmModel& model, const ReviewComment& note)
 }
 
 double optionsStart(const FilmModel& model, const ReviewComment& note) {
-  const auto range = model.answerRange(note, std::nullopt);
+  const auto range = model.changes().answerRange(note, std::nullopt);
   const double from = range ? range->lower : model.playback().position();
   return std::max(from - FilmModel::handleSeconds(), 0.0);
 }
@@ -82,33 +82,33 @@ std::string optionsGroupLabel(const ReviewComment& note) {
 
 std::pair<std::string, std::string> optionsQuote(const FilmModel& model, const ReviewComment& note) {
   const auto held = model.answer(note, model.watchedCut());
-  return {"Note " + numberText(note) + " · " + model.kindLabel(note) + ".",
+  return {"Note " + numberText(note) + " · " + model.history().kindLabel(note) + ".",
           " “" + note.text + "” " + (held ? held->summary : std::string())};
 }
 
 std::vector<Side> cutSides(const FilmModel& model) {
-  const auto later = model.historyCut();
-  const auto earlier = model.cutBefore(later);
+  const auto later = model.history().historyCut();
+  const auto earlier = model.history().cutBefore(later);
   return {cutSide(model, "A", earlier), cutSide(model, "B", later)};
 }
 
 std::string cutsGroupLabel(const FilmModel& model) {
-  const auto later = model.historyCut();
-  const auto earlier = model.cutBefore(later);
+  const auto later = model.history().historyCut();
+  const auto earlier = model.history().cutBefore(later);
   return "Compare " + (earlier ? earlier->name : std::string()) + " and " + (later ? later->name : std::string());
 }
 
 std::string cutsFootText(const FilmModel& model) {
-  const auto later = model.historyCut();
-  const auto earlier = model.cutBefore(later);
+  const auto later = model.history().historyCut();
+  const auto earlier = model.history().cutBefore(later);
   return "Comparing " + (earlier ? earlier->name : std::string("the cut before")) + " and " +
          (later ? later->name : std::string("this cut")) +
          ". One playhead drives both; press 1 or 2 to switch the sound.";
 }
 
 std::string cutsIdentity(const FilmModel& model) {
-  const auto later = model.historyCut();
-  const auto earlier = model.cutBefore(later);
+  const auto later = model.history().historyCut();
+  const auto earlier = model.history().cutBefore(later);
   return (earlier ? earlier->id : std::string()) + "-" + (later ? later->id : std::string());
 }
 

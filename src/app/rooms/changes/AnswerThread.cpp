@@ -13,7 +13,7 @@ bool startsWith(const std::string& text, const std::string& prefix) {
 }
 }  // namespace
 
-std::vector<ThreadMessage> FilmModel::threadMessages(const ReviewComment& note) const {
+std::vector<ThreadMessage> FilmVerdicts::threadMessages(const ReviewComment& note) const {
   ThreadMessage own;
   own.id = note.id;
   own.text = note.text;
@@ -23,7 +23,7 @@ std::vector<ThreadMessage> FilmModel::threadMessages(const ReviewComment& note) 
     own.who = "Editor \u00B7 Unasked";
   } else {
     const std::string speaker = own.outside ? (note.person ? note.person->name : std::string("Outside")) : "You";
-    own.who = speaker + " \u00B7 on " + cutName(note.cutID);
+    own.who = speaker + " \u00B7 on " + film_.cutName(note.cutID);
   }
 
   std::vector<std::pair<double, ThreadMessage>> timed;
@@ -32,8 +32,9 @@ std::vector<ThreadMessage> FilmModel::threadMessages(const ReviewComment& note) 
     ThreadMessage m;
     m.id = "answer-" + a.cutID;
     m.editor = true;
-    auto cut = std::find_if(cuts_.begin(), cuts_.end(), [&](const ReviewCut& c) { return c.id == a.cutID; });
-    m.who = "Editor \u00B7 " + (cut != cuts_.end() ? cut->name : std::string("Cut"));
+    auto cut =
+        std::find_if(film_.cuts().begin(), film_.cuts().end(), [&](const ReviewCut& c) { return c.id == a.cutID; });
+    m.who = "Editor \u00B7 " + (cut != film_.cuts().end() ? cut->name : std::string("Cut"));
     m.text = a.summary;
     for (const auto& r : note.replies)
       if (r.author != "Director" && r.revision && *r.revision == a.revision && startsWith(r.text, a.summary)) {
@@ -46,7 +47,7 @@ std::vector<ThreadMessage> FilmModel::threadMessages(const ReviewComment& note) 
     ThreadMessage m;
     m.id = r.id;
     m.text = r.text;
-    const auto cut = r.revision ? cutAtRevision(*r.revision) : std::nullopt;
+    const auto cut = r.revision ? film_.history().cutAtRevision(*r.revision) : std::nullopt;
     if (r.author == "Director") {
       if (r.text == "Accepted") continue;
       m.who = "You \u00B7 on " + (cut ? cut->name : std::string("this cut"));

@@ -5,7 +5,7 @@
 namespace korvessan {
 
 AnswerThumbPicture answerThumb(const FilmModel& model, const ReviewComment& note) {
-  const auto scene = model.answerScene(note);
+  const auto scene = model.changes().answerScene(note);
   if (!scene) return {};
   return {scene->thumbnail, scene->art};
 }

@@ -12,7 +12,7 @@ double length(const SecondsRange& p) {
 }  // namespace
 
 std::optional<SecondsRange> passage(const FilmModel& model) {
-  const auto reel = model.changeReel(model.watchedCut());
+  const auto reel = model.changes().changeReel(model.watchedCut());
   const int index = model.changes().changeIndex();
   if (index >= 0 && index < int(reel.size())) return reel[size_t(index)];
   if (reel.empty()) return std::nullopt;
@@ -26,8 +26,8 @@ std::vector<Span> spans(const FilmModel& model, const SecondsRange& passage) {
   const double a = passage.lower;
   const double b = passage.upper;
   std::vector<SecondsRange> changes;
-  for (const auto& n : model.reelAnswers())
-    if (auto r = model.answerRange(n, std::nullopt); r && r->lower <= b && r->upper >= a)
+  for (const auto& n : model.changes().reelAnswers())
+    if (auto r = model.changes().answerRange(n, std::nullopt); r && r->lower <= b && r->upper >= a)
       changes.push_back({std::max(r->lower, a), std::min(r->upper, b)});
   std::stable_sort(changes.begin(), changes.end(),
                    [](const SecondsRange& x, const SecondsRange& y) { return x.lower < y.lower; });

@@ -74,7 +74,7 @@ FeedbackReply reply(const std::string& author, const std::string& text, int64_t 
 }
 
 int changeIndexAt(const FilmModel& model, double position) {
-  const auto reel = model.changeReel(model.watchedCut());
+  const auto reel = model.changes().changeReel(model.watchedCut());
   for (std::size_t i = 0; i < reel.size(); ++i)
     if (reel[i].lower <= position && reel[i].upper >= position) return int(i);
   return 0;
@@ -84,18 +84,18 @@ std::unique_ptr<FilmModel> changesFilm() {
   auto film = SampleFilm::make(Room::cut);
   SampleFilm::withCut4(*film);
   registerCuts(*film);
-  film->setSelectedAnswerNoteID(std::string("note-1"));
+  film->changes().setSelectedAnswerNoteID(std::string("note-1"));
   return film;
 }
 
 std::unique_ptr<FilmModel> arrived() {
   auto film = changesFilm();
   film->playback().setPosition(6.5);
-  film->setSweepToken(1);
+  film->window().setSweepToken(1);
   auto toast = Toast::make("Cut 4 is ready", std::string("7 answers · 46 s of changes to watch"));
   toast.editor = true;
   toast.glass = false;
-  film->setToast(toast);
+  film->window().setToast(toast);
   return film;
 }
 
@@ -103,7 +103,7 @@ std::unique_ptr<FilmModel> options() {
   auto film = changesFilm();
   accept(*film, 1);
   film->changes().setSticky({"note-1"});
-  film->setSelectedAnswerNoteID(std::string("note-2"));
+  film->changes().setSelectedAnswerNoteID(std::string("note-2"));
   film->changes().setComparingNoteID(std::string("note-2"));
   film->changes().setOptionFocus(1);
   film->playback().setPosition(289.0 / 6.0);
@@ -135,7 +135,7 @@ std::unique_ptr<FilmModel> replying() {
                                "; sky is now a third of the frame. Going past 1.8× softens the image.",
                            19, SampleFilm::cut4().createdAt + 1)};
   film->setNotes(std::move(notes));
-  film->setSelectedAnswerNoteID(std::string("note-3"));
+  film->changes().setSelectedAnswerNoteID(std::string("note-3"));
   film->changes().setReplyingNoteID(std::string("note-3"));
   film->changes().setDraft("note-3",
                            "Not quite. Still too much sky. Try 1.8× and favour her eyes, I’ll live with the softness");
@@ -159,7 +159,7 @@ std::unique_ptr<FilmModel> history() {
   }
   film->setNotes(std::move(notes));
   film->changes().setShowAllAnswers(true);
-  film->setSelectedAnswerNoteID(std::string("note-5"));
+  film->changes().setSelectedAnswerNoteID(std::string("note-5"));
   return film;
 }
 

@@ -8,21 +8,21 @@
 
 namespace korvessan {
 
-void FilmModel::showCutHistory() {
+void FilmChanges::showCutHistory() {
   // The history lists kept cuts: with none there is nothing to show.
-  if (cuts_.empty()) return;
-  if (changes_->reelOpen()) changes_->closeReel();
-  if (screenings_->watchingCut()) screenings_->endScreening(false);
-  go(Room::cut, false);
-  changes_->setCutsOpen(true);
+  if (film_.cuts().empty()) return;
+  if (film_.changes().reelOpen()) film_.changes().closeReel();
+  if (film_.screenings().watchingCut()) film_.screenings().endScreening(false);
+  film_.go(Room::cut, false);
+  film_.changes().setCutsOpen(true);
 }
 
 // The menus name answers by id; the changes view's own forms do the work.
-void FilmModel::selectAnswer(const std::string& noteID, bool cue) {
-  if (auto n = note(noteID)) selectAnswer(*n, cue);
+void FilmChanges::selectAnswer(const std::string& noteID, bool cue) {
+  if (auto n = film_.note(noteID)) selectAnswer(*n, cue);
 }
 
-void FilmModel::replyToAnswer(const std::string& noteID) {
+void FilmVerdicts::replyToAnswer(const std::string& noteID) {
   replyToAnswer(std::optional<std::string>(noteID));
 }
 

@@ -9,9 +9,9 @@
 
 namespace korvessan {
 
-AnswerStatus FilmModel::status(const ReviewComment& note, const std::optional<ReviewCut>& given) const {
-  const auto cut = given ? given : watchedCut();
-  const auto held = answer(note, cut);
+AnswerStatus FilmChanges::status(const ReviewComment& note, const std::optional<ReviewCut>& given) const {
+  const auto cut = given ? given : film_.watchedCut();
+  const auto held = film_.answer(note, cut);
   if (!cut || !held) return AnswerStatus::toLook;
   if (held->state == "accepted") return AnswerStatus::accepted;
   if (held->state == "reopened") return AnswerStatus::reopened;
@@ -28,52 +28,52 @@ AnswerStatus FilmModel::status(const ReviewComment& note, const std::optional<Re
   }
 }
 
-std::vector<ReviewComment> FilmModel::toReview() const {
+std::vector<ReviewComment> FilmChanges::toReview() const {
   std::vector<ReviewComment> out;
-  for (auto& n : answers(watchedCut()))
+  for (auto& n : film_.answers(film_.watchedCut()))
     if (status(n, std::nullopt) == AnswerStatus::toLook) out.push_back(std::move(n));
   return out;
 }
 
-std::vector<ReviewComment> FilmModel::acceptedAnswers() const {
+std::vector<ReviewComment> FilmChanges::acceptedAnswers() const {
   std::vector<ReviewComment> out;
-  for (auto& n : answers(watchedCut()))
+  for (auto& n : film_.answers(film_.watchedCut()))
     if (status(n, std::nullopt) == AnswerStatus::accepted) out.push_back(std::move(n));
   return out;
 }
 
-AnswersTab FilmModel::answersTab() const {
-  if (const auto& chosen = changes_->chosenTab()) return *chosen;
+AnswersTab FilmChanges::answersTab() const {
+  if (const auto& chosen = chosenTab()) return *chosen;
   if (!toReview().empty()) return AnswersTab::review;
-  return answers(watchedCut()).empty() ? AnswersTab::review : AnswersTab::accepted;
+  return film_.answers(film_.watchedCut()).empty() ? AnswersTab::review : AnswersTab::accepted;
 }
 
-std::vector<ReviewComment> FilmModel::answers(AnswersTab tab) const {
+std::vector<ReviewComment> FilmChanges::answers(AnswersTab tab) const {
   switch (tab) {
     case AnswersTab::accepted:
       return acceptedAnswers();
     case AnswersTab::all:
-      return answers(watchedCut());
+      return film_.answers(film_.watchedCut());
     case AnswersTab::review:
       break;
   }
   std::vector<ReviewComment> out;
-  const auto& sticky = changes_->sticky();
-  for (auto& n : answers(watchedCut()))
+  const auto& sticky = sticky_;
+  for (auto& n : film_.answers(film_.watchedCut()))
     if (sticky.count(n.id) || status(n, std::nullopt) == AnswerStatus::toLook) out.push_back(std::move(n));
   return out;
 }
 
-std::optional<ReviewComment> FilmModel::selectedAnswer() const {
-  if (!selectedAnswerNoteID_) return std::nullopt;
-  for (auto& n : answers(watchedCut()))
-    if (n.id == *selectedAnswerNoteID_) return std::move(n);
+std::optional<ReviewComment> FilmChanges::selectedAnswer() const {
+  if (!film_.changes().selectedAnswerNoteID()) return std::nullopt;
+  for (auto& n : film_.answers(film_.watchedCut()))
+    if (n.id == *film_.changes().selectedAnswerNoteID()) return std::move(n);
   return std::nullopt;
 }
 
-std::optional<SecondsRange> FilmModel::answerRange(const ReviewComment& note,
-                                                   const std::optional<ReviewCut>& given) const {
-  const auto held = answer(note, given ? given : watchedCut());
+std::optional<SecondsRange> FilmChanges::answerRange(const ReviewComment& note,
+                                                     const std::optional<ReviewCut>& given) const {
+  const auto held = film_.answer(note, given ? given : film_.watchedCut());
   if (!held || !held->range) return std::nullopt;
   const double lower = held->range->start.seconds();
   // A start without seconds places the change nowhere.
@@ -82,46 +82,46 @@ std::optional<SecondsRange> FilmModel::answerRange(const ReviewComment& note,
   return SecondsRange{lower, std::isfinite(end) && end >= lower ? end : lower};
 }
 
-std::vector<StripMark> FilmModel::answerMarks() const {
+std::vector<StripMark> FilmChanges::answerMarks() const {
   std::vector<StripMark> marks;
-  for (const auto& n : answers(watchedCut()))
+  for (const auto& n : film_.answers(film_.watchedCut()))
     if (auto r = answerRange(n, std::nullopt)) marks.push_back(StripMark{n.id, r->lower, StripMarkKind::editor, false});
   return marks;
 }
 
-std::optional<StripScene> FilmModel::answerScene(const ReviewComment& note) const {
-  if (auto r = answerRange(note, std::nullopt)) return stripScene(r->lower);
+std::optional<StripScene> FilmChanges::answerScene(const ReviewComment& note) const {
+  if (auto r = answerRange(note, std::nullopt)) return film_.stripScene(r->lower);
   if (!note.sceneID) return std::nullopt;
-  for (auto& entry : stripScenes())
+  for (auto& entry : film_.stripScenes())
     if (entry.id == *note.sceneID) return std::move(entry);
   return std::nullopt;
 }
 
-std::optional<std::string> FilmModel::answerSceneTitle(const ReviewComment& note) const {
+std::optional<std::string> FilmChanges::answerSceneTitle(const ReviewComment& note) const {
   if (auto entry = answerScene(note))
     return entry->title.empty() ? "Scene " + std::to_string(entry->number) : entry->title;
   if (note.sceneID)
-    if (auto known = scene(note.sceneID)) return known->title;
+    if (auto known = film_.scene(note.sceneID)) return known->title;
   return std::nullopt;
 }
 
-void FilmModel::selectAnswer(const ReviewComment& note, bool cue) {
-  setSelectedAnswerNoteID(note.id);
-  setSelectedNoteID(std::nullopt);
+void FilmChanges::selectAnswer(const ReviewComment& note, bool cue) {
+  film_.changes().setSelectedAnswerNoteID(note.id);
+  film_.writing().setSelectedNoteID(std::nullopt);
   if (!cue) return;
   const auto r = answerRange(note, std::nullopt);
   if (!r) return;
-  if (playback_->player()) playback_->player()->pause();
-  playback_->setPlaying(false);
-  playback_->seek(std::max(r->lower - handleSeconds(), 0.0));
+  if (film_.playback().player()) film_.playback().player()->pause();
+  film_.playback().setPlaying(false);
+  film_.playback().seek(std::max(r->lower - film_.handleSeconds(), 0.0));
 }
 
-void FilmModel::holdList(const std::string& noteID) {
-  if (!changes_->chosenTab()) changes_->setChosenTab(answersTab());
-  changes_->insertSticky(noteID);
+void FilmChanges::holdList(const std::string& noteID) {
+  if (!chosenTab()) setChosenTab(answersTab());
+  insertSticky(noteID);
 }
 
-void FilmModel::selectNext(const std::string& afterNoteID) {
+void FilmChanges::selectNext(const std::string& afterNoteID) {
   const auto list = answers(answersTab());
   if (list.empty()) return;
   const auto n = list.size();

@@ -17,7 +17,7 @@ struct Placed {
 std::vector<Placed> placed(const FilmModel& model) {
   std::vector<Placed> out;
   for (auto& n : model.answers(model.watchedCut()))
-    if (auto r = model.answerRange(n, std::nullopt)) out.push_back({std::move(n), *r});
+    if (auto r = model.changes().answerRange(n, std::nullopt)) out.push_back({std::move(n), *r});
   std::stable_sort(out.begin(), out.end(),
                    [](const Placed& a, const Placed& b) { return a.range.lower < b.range.lower; });
   return out;
@@ -29,22 +29,22 @@ bool overlaps(const SecondsRange& a, const SecondsRange& b) {
 
 }  // namespace
 
-std::vector<ReviewComment> FilmModel::reelAnswers() const {
+std::vector<ReviewComment> FilmChanges::reelAnswers() const {
   std::vector<ReviewComment> out;
-  for (auto& p : placed(*this)) out.push_back(std::move(p.note));
+  for (auto& p : placed(film_)) out.push_back(std::move(p.note));
   return out;
 }
 
-std::optional<ReviewComment> FilmModel::playingAnswer() const {
-  const auto reelAnswers = placed(*this);
-  const double p = playback_->position();
+std::optional<ReviewComment> FilmChanges::playingAnswer() const {
+  const auto reelAnswers = placed(film_);
+  const double p = film_.playback().position();
   // Of overlapping changes under the playhead, the one that starts latest.
   for (auto it = reelAnswers.rbegin(); it != reelAnswers.rend(); ++it)
     if (it->range.lower <= p && p <= it->range.upper) return it->note;
-  const auto reel = changeReel(watchedCut());
+  const auto reel = film_.changes().changeReel(film_.watchedCut());
   std::optional<SecondsRange> inPlay;
-  if (changes_->changeIndex() >= 0 && changes_->changeIndex() < int(reel.size()))
-    inPlay = reel[size_t(changes_->changeIndex())];
+  if (film_.changes().changeIndex() >= 0 && film_.changes().changeIndex() < int(reel.size()))
+    inPlay = reel[size_t(film_.changes().changeIndex())];
   else
     for (const auto& r : reel)
       if (r.lower <= p && p <= r.upper) {
@@ -60,47 +60,47 @@ std::optional<ReviewComment> FilmModel::playingAnswer() const {
   return std::nullopt;
 }
 
-bool FilmModel::inHandle() const {
-  for (const auto& a : placed(*this))
-    if (a.range.lower <= playback_->position() && playback_->position() <= a.range.upper) return false;
+bool FilmChanges::inHandle() const {
+  for (const auto& a : placed(film_))
+    if (a.range.lower <= film_.playback().position() && film_.playback().position() <= a.range.upper) return false;
   return true;
 }
 
-void FilmModel::compareWholeCuts(const ReviewCut& cut) {
-  if (room_ != Room::cut) go(Room::cut, false);
-  changes_->setHistoryCutID(cut.id);
-  changes_->setComparingNoteID(std::nullopt);
-  changes_->setComparingCuts(true);
+void FilmChanges::compareWholeCuts(const ReviewCut& cut) {
+  if (film_.room() != Room::cut) film_.go(Room::cut, false);
+  film_.changes().setHistoryCutID(cut.id);
+  film_.changes().setComparingNoteID(std::nullopt);
+  film_.changes().setComparingCuts(true);
 }
 
-std::optional<ReviewCut> FilmModel::historyCut() const {
-  if (const auto& id = changes_->historyCutID())
-    for (const auto& c : cuts_)
+std::optional<ReviewCut> FilmHistory::historyCut() const {
+  if (const auto& id = film_.changes().historyCutID())
+    for (const auto& c : film_.cuts())
       if (c.id == *id) return c;
-  if (auto watched = watchedCut()) return watched;
-  if (!cuts_.empty()) return cuts_.back();
+  if (auto watched = film_.watchedCut()) return watched;
+  if (!film_.cuts().empty()) return film_.cuts().back();
   return std::nullopt;
 }
 
-std::optional<ReviewCut> FilmModel::cutBefore(const std::optional<ReviewCut>& cut) const {
+std::optional<ReviewCut> FilmHistory::cutBefore(const std::optional<ReviewCut>& cut) const {
   if (!cut) return std::nullopt;
-  for (auto it = cuts_.rbegin(); it != cuts_.rend(); ++it)
+  for (auto it = film_.cuts().rbegin(); it != film_.cuts().rend(); ++it)
     if (it->createdAt < cut->createdAt) return *it;
   return std::nullopt;
 }
 
-std::optional<ReviewCut> FilmModel::cutAtRevision(const std::optional<int64_t>& revision) const {
+std::optional<ReviewCut> FilmHistory::cutAtRevision(const std::optional<int64_t>& revision) const {
   if (!revision) return std::nullopt;
-  for (const auto& n : notes_) {
+  for (const auto& n : film_.notes()) {
     if (!n.answers) continue;
     auto made = std::find_if(n.answers->begin(), n.answers->end(),
                              [&](const NoteAnswer& a) { return a.revision == *revision; });
     if (made == n.answers->end()) continue;
-    for (const auto& c : cuts_)
+    for (const auto& c : film_.cuts())
       if (c.id == made->cutID) return c;
     break;
   }
-  for (auto it = cuts_.rbegin(); it != cuts_.rend(); ++it)
+  for (auto it = film_.cuts().rbegin(); it != film_.cuts().rend(); ++it)
     if (it->editRevision <= *revision) return *it;
   return std::nullopt;
 }

@@ -8,22 +8,22 @@
 
 namespace korvessan {
 
-std::optional<Sequence> FilmModel::cutSequence(const std::optional<ReviewCut>& cut) const {
+std::optional<Sequence> FilmHistory::cutSequence(const std::optional<ReviewCut>& cut) const {
   if (!cut) return std::nullopt;
-  const auto at = CutProjects::project(*this, cut->editRevision);
+  const auto at = CutProjects::project(film_, cut->editRevision);
   if (!at) return std::nullopt;
   for (const auto& s : at->sequences)
     if (s.id == cut->sequenceID) return s;
   return std::nullopt;
 }
 
-std::optional<double> FilmModel::cutDuration(const std::optional<ReviewCut>& cut) const {
+std::optional<double> FilmHistory::cutDuration(const std::optional<ReviewCut>& cut) const {
   if (!cut) return std::nullopt;
-  return CutProjects::duration(*this, cut->editRevision, cut->sequenceID);
+  return CutProjects::duration(film_, cut->editRevision, cut->sequenceID);
 }
 
-std::string FilmModel::deltaText(const ReviewComment& note, const std::optional<ReviewCut>& cut, bool picked) const {
-  const auto held = answer(note, cut ? cut : watchedCut());
+std::string FilmHistory::deltaText(const ReviewComment& note, const std::optional<ReviewCut>& cut, bool picked) const {
+  const auto held = film_.answer(note, cut ? cut : film_.watchedCut());
   if (!held) return {};
   if (held->delta && !held->delta->empty()) return *held->delta;
   if (picked && held->pick && held->options)
@@ -40,13 +40,13 @@ std::string FilmModel::deltaText(const ReviewComment& note, const std::optional<
   return {};
 }
 
-std::string FilmModel::doneLabel(const ReviewComment& note) const {
-  const auto held = answer(note, watchedCut());
+std::string FilmHistory::doneLabel(const ReviewComment& note) const {
+  const auto held = film_.answer(note, film_.watchedCut());
   if (held && held->pick && held->options && !held->options->empty()) return "Used " + *held->pick;
   return "Accepted";
 }
 
-std::string FilmModel::kindLabel(const ReviewComment& note) const {
+std::string FilmHistory::kindLabel(const ReviewComment& note) const {
   if (note.authorRole == "editor") return "Unasked";
   if (!note.kind) return "Note";
   std::string name(enumName(*note.kind));
@@ -54,11 +54,11 @@ std::string FilmModel::kindLabel(const ReviewComment& note) const {
   return name;
 }
 
-std::string FilmModel::revertText(const ReviewComment& note) const {
+std::string FilmHistory::revertText(const ReviewComment& note) const {
   return revertText(note, historyCut());
 }
 
-std::string FilmModel::revertText(const ReviewComment&, const std::optional<ReviewCut>& cut) const {
+std::string FilmHistory::revertText(const ReviewComment&, const std::optional<ReviewCut>& cut) const {
   const auto before = cutBefore(cut ? cut : historyCut());
   return "Put this back the way it was in " + (before ? before->name : std::string("the cut before")) + ".";
 }

@@ -30,80 +30,80 @@ constexpr int optionPauseMs = 260;
 
 }  // namespace
 
-void FilmModel::acceptAnswerFromChanges(const std::string& noteID, bool advance) {
-  const auto held = note(noteID);
-  if (!held || status(*held, std::nullopt) != AnswerStatus::toLook) return;
-  const auto given = answer(*held, watchedCut());
+void FilmVerdicts::acceptAnswerFromChanges(const std::string& noteID, bool advance) {
+  const auto held = film_.note(noteID);
+  if (!held || film_.changes().status(*held, std::nullopt) != AnswerStatus::toLook) return;
+  const auto given = film_.answer(*held, film_.watchedCut());
   if (offersOptions(given) && !given->pick) {
     // An option has to be chosen first: show them.
-    changes_->setComparingNoteID(noteID);
-    setSelectedAnswerNoteID(noteID);
+    film_.changes().setComparingNoteID(noteID);
+    film_.changes().setSelectedAnswerNoteID(noteID);
     return;
   }
-  UndoGroup group(undoManager());
-  holdList(noteID);
-  if (isPreview_)
+  UndoGroup group(film_.undoManager());
+  film_.changes().holdList(noteID);
+  if (film_.isPreview())
     previewAccept(noteID, std::nullopt);
   else
-    changes_->acceptAnswer(noteID);
-  if (advance) selectNext(noteID);
+    film_.changes().acceptAnswer(noteID);
+  if (advance) film_.changes().selectNext(noteID);
 }
 
-void FilmModel::putBack(const std::string& noteID) {
-  if (isPreview_) {
+void FilmVerdicts::putBack(const std::string& noteID) {
+  if (film_.isPreview()) {
     previewAccept(noteID, std::nullopt);
     return;
   }
-  UndoGroup group(undoManager());
-  changes_->acceptAnswer(noteID);
+  UndoGroup group(film_.undoManager());
+  film_.changes().acceptAnswer(noteID);
 }
 
-std::vector<ReviewComment> FilmModel::acceptableRemaining() const {
+std::vector<ReviewComment> FilmVerdicts::acceptableRemaining() const {
   std::vector<ReviewComment> out;
-  const auto cut = watchedCut();
-  for (auto& n : toReview()) {
-    const auto given = answer(n, cut);
+  const auto cut = film_.watchedCut();
+  for (auto& n : film_.changes().toReview()) {
+    const auto given = film_.answer(n, cut);
     if (!offersOptions(given) || given->pick) out.push_back(std::move(n));
   }
   return out;
 }
 
-void FilmModel::acceptAllRemaining() {
+void FilmVerdicts::acceptAllRemaining() {
   const auto remaining = acceptableRemaining();
   if (remaining.empty()) return;
-  UndoGroup group(undoManager());
+  UndoGroup group(film_.undoManager());
   for (const auto& n : remaining) {
-    holdList(n.id);
+    film_.changes().holdList(n.id);
     // A failure shows and the pass goes on.
-    if (isPreview_)
+    if (film_.isPreview())
       previewAccept(n.id, std::nullopt);
     else
-      changes_->acceptAnswer(n.id);
+      film_.changes().acceptAnswer(n.id);
   }
 }
 
-void FilmModel::useOption(const std::string& noteID, const std::string& label) {
-  UndoGroup group(undoManager());
-  holdList(noteID);
-  if (isPreview_) {
+void FilmVerdicts::useOption(const std::string& noteID, const std::string& label) {
+  UndoGroup group(film_.undoManager());
+  film_.changes().holdList(noteID);
+  if (film_.isPreview()) {
     previewAccept(noteID, label);
   } else {
-    if (!changes_->pickOption(noteID, label)) return;
-    if (auto held = note(noteID); held && status(*held, std::nullopt) != AnswerStatus::accepted)
-      changes_->acceptAnswer(noteID);
+    if (!film_.changes().pickOption(noteID, label)) return;
+    if (auto held = film_.note(noteID); held && film_.changes().status(*held, std::nullopt) != AnswerStatus::accepted)
+      film_.changes().acceptAnswer(noteID);
   }
-  if (changes_->comparingNoteID() == noteID) changes_->setComparingNoteID(std::nullopt);
-  selectNext(noteID);
+  if (film_.changes().comparingNoteID() == noteID) film_.changes().setComparingNoteID(std::nullopt);
+  film_.changes().selectNext(noteID);
 }
 
-void FilmModel::chooseOption(const std::string& noteID, const std::string& label) {
-  if (changes_->comparingNoteID() == noteID && !changes_->optionChosen()) {
-    changes_->setOptionChosen(label);
+void FilmVerdicts::chooseOption(const std::string& noteID, const std::string& label) {
+  if (film_.changes().comparingNoteID() == noteID && !film_.changes().optionChosen()) {
+    film_.changes().setOptionChosen(label);
     pendingOption_ = std::pair{noteID, label};
     if (!optionPause_) {
       optionPause_ = std::make_unique<QTimer>();
       optionPause_->setSingleShot(true);
-      QObject::connect(optionPause_.get(), &QTimer::timeout, this, [this] { runPendingOption(); });
+      QObject::connect(optionPause_.get(), &QTimer::timeout, &film_, [this] { runPendingOption(); });
     }
     optionPause_->start(optionPauseMs);
     return;
@@ -115,20 +115,20 @@ void FilmModel::chooseOption(const std::string& noteID, const std::string& label
   const bool wasPending = pendingOption_.has_value();
   pendingOption_.reset();
   useOption(noteID, label);
-  if (wasPending) changes_->setOptionChosen(std::nullopt);
+  if (wasPending) film_.changes().setOptionChosen(std::nullopt);
 }
 
-void FilmModel::runPendingOption() {
+void FilmVerdicts::runPendingOption() {
   if (optionPause_) optionPause_->stop();
   if (!pendingOption_) return;
   const auto [noteID, label] = *pendingOption_;
   pendingOption_.reset();
   useOption(noteID, label);
-  changes_->setOptionChosen(std::nullopt);
+  film_.changes().setOptionChosen(std::nullopt);
 }
 
-void FilmModel::previewAccept(const std::string& noteID, const std::optional<std::string>& pick) {
-  auto notes = notes_;
+void FilmVerdicts::previewAccept(const std::string& noteID, const std::optional<std::string>& pick) {
+  auto notes = film_.notes();
   auto found = std::find_if(notes.begin(), notes.end(), [&](const ReviewComment& n) { return n.id == noteID; });
   if (found == notes.end() || !found->answers || found->answers->empty()) return;
   auto& last = found->answers->back();
@@ -139,44 +139,44 @@ void FilmModel::previewAccept(const std::string& noteID, const std::optional<std
     last.pick = last.optionInCut();
   found->status = "accepted";
   found->noteState = NoteState::accepted;
-  setNotes(std::move(notes));
+  film_.setNotes(std::move(notes));
 }
 
-void FilmModel::replyToAnswer(const std::optional<std::string>& noteID) {
-  const auto id = noteID ? noteID : selectedAnswerNoteID_;
+void FilmVerdicts::replyToAnswer(const std::optional<std::string>& noteID) {
+  const auto id = noteID ? noteID : film_.changes().selectedAnswerNoteID();
   if (!id) return;
-  const auto held = note(*id);
-  if (!held || !answer(*held, watchedCut())) return;
+  const auto held = film_.note(*id);
+  if (!held || !film_.answer(*held, film_.watchedCut())) return;
   // A locked picture takes no replies.
-  if (directing_.pictureLocked) return;
-  if (changes_->reelOpen()) changes_->closeReel();
-  if (room_ != Room::cut) go(Room::cut, false);
-  changes_->setComparingNoteID(std::nullopt);
-  selectAnswer(*held, true);
-  changes_->setReplyingNoteID(*id);
+  if (film_.directing().pictureLocked) return;
+  if (film_.changes().reelOpen()) film_.changes().closeReel();
+  if (film_.room() != Room::cut) film_.go(Room::cut, false);
+  film_.changes().setComparingNoteID(std::nullopt);
+  film_.changes().selectAnswer(*held, true);
+  film_.changes().setReplyingNoteID(*id);
 }
 
-void FilmModel::sendReply(const std::string& noteID) {
-  const auto& drafts = changes_->drafts();
+void FilmVerdicts::sendReply(const std::string& noteID) {
+  const auto& drafts = film_.changes().drafts();
   const auto draft = drafts.find(noteID);
   const std::string text = draft == drafts.end() ? std::string() : trimmed(draft->second);
   if (text.empty()) return;
-  UndoGroup group(undoManager());
-  holdList(noteID);
+  UndoGroup group(film_.undoManager());
+  film_.changes().holdList(noteID);
   // The draft goes once the store has the reply: an error line left from
   // before must not keep a sent draft to be sent again, and a refused reply
   // keeps its words.
-  const bool stored = changes_->reopen(noteID, text);
-  if (stored || isPreview_) changes_->removeDraft(noteID);
-  changes_->setReplyingNoteID(std::nullopt);
-  selectNext(noteID);
+  const bool stored = film_.changes().reopen(noteID, text);
+  if (stored || film_.isPreview()) film_.changes().removeDraft(noteID);
+  film_.changes().setReplyingNoteID(std::nullopt);
+  film_.changes().selectNext(noteID);
 }
 
-void FilmModel::cancelReply() {
-  changes_->setReplyingNoteID(std::nullopt);
+void FilmVerdicts::cancelReply() {
+  film_.changes().setReplyingNoteID(std::nullopt);
 }
 
-std::optional<FeedbackReply> FilmModel::revertReply(const ReviewComment& note) const {
+std::optional<FeedbackReply> FilmVerdicts::revertReply(const ReviewComment& note) const {
   if (note.lifecycle() != NoteState::reopened && note.noteState != NoteState::turnedOver) return std::nullopt;
   for (auto it = note.replies.rbegin(); it != note.replies.rend(); ++it) {
     if (it->author != "Director") continue;

@@ -20,24 +20,24 @@ std::string upper(std::string s) {
 }  // namespace
 
 int reelPosition(const FilmModel& model) {
-  const auto playing = model.playingAnswer();
+  const auto playing = model.changes().playingAnswer();
   if (!playing) return 1;
-  const auto reel = model.reelAnswers();
+  const auto reel = model.changes().reelAnswers();
   for (std::size_t i = 0; i < reel.size(); ++i)
     if (reel[i].id == playing->id) return int(i) + 1;
   return 1;
 }
 
 std::string counterText(const FilmModel& model) {
-  return std::to_string(reelPosition(model)) + " of " + std::to_string(model.reelAnswers().size());
+  return std::to_string(reelPosition(model)) + " of " + std::to_string(model.changes().reelAnswers().size());
 }
 
 std::string tagText(const FilmModel& model) {
-  if (model.inHandle()) {
-    const auto before = model.cutBefore(model.watchedCut());
+  if (model.changes().inHandle()) {
+    const auto before = model.history().cutBefore(model.watchedCut());
     return "HANDLE · " + (before ? upper(before->name) : std::string("OLD")) + " PICTURE";
   }
-  const auto playing = model.playingAnswer();
+  const auto playing = model.changes().playingAnswer();
   if (!playing) return "CHANGED";
   if (playing->isUnasked()) return "CHANGED · UNASKED";
   return "CHANGED · NOTE " + numberText(*playing);
@@ -46,8 +46,8 @@ std::string tagText(const FilmModel& model) {
 std::string accessibilityStatus(const FilmModel& model) {
   if (!model.changes().playingChanges()) return "Played every change";
   std::string text = "Playing changes, change " + std::to_string(reelPosition(model)) + " of " +
-                     std::to_string(model.reelAnswers().size());
-  const auto playing = model.playingAnswer();
+                     std::to_string(model.changes().reelAnswers().size());
+  const auto playing = model.changes().playingAnswer();
   if (playing && playing->number) text += ", note " + std::to_string(*playing->number);
   return text;
 }
@@ -84,13 +84,13 @@ PictureSize pictureFit(std::optional<std::pair<double, double>> sequenceSize, do
 
 Decision decision(const FilmModel& model) {
   Decision d;
-  const auto playing = model.playingAnswer();
+  const auto playing = model.changes().playingAnswer();
   if (!playing || model.directing().pictureLocked) return d;
   d.noteID = playing->id;
-  switch (model.status(*playing, std::nullopt)) {
+  switch (model.changes().status(*playing, std::nullopt)) {
     case AnswerStatus::accepted:
       d.kind = Decision::Kind::done;
-      d.doneText = model.doneLabel(*playing);
+      d.doneText = model.history().doneLabel(*playing);
       return d;
     case AnswerStatus::reopened:
       d.kind = Decision::Kind::reopened;
@@ -111,12 +111,12 @@ Decision decision(const FilmModel& model) {
 }
 
 std::optional<PlayingLine> playingLine(const FilmModel& model) {
-  const auto playing = model.playingAnswer();
+  const auto playing = model.changes().playingAnswer();
   if (!playing) return std::nullopt;
   PlayingLine line;
   line.unasked = playing->isUnasked();
   line.number = numberText(*playing);
-  const auto title = model.answerSceneTitle(*playing);
+  const auto title = model.changes().answerSceneTitle(*playing);
   if (title && !title->empty()) line.title = *title + ". ";
   if (const auto held = model.answer(*playing, model.watchedCut())) line.summary = held->summary;
   return line;

@@ -55,7 +55,7 @@ QString ReelView::tagAccessible() const {
   return tag().toLower();
 }
 bool ReelView::inHandle() const {
-  return film_ && film_->inHandle();
+  return film_ && film_->changes().inHandle();
 }
 QString ReelView::counter() const {
   return film_ ? qs(ReelRules::counterText(*film_)) : QString();
@@ -73,7 +73,7 @@ QStringList ReelView::crumbs() const {
   return out;
 }
 QString ReelView::endCard() const {
-  return film_ ? qs(ReelRules::endCardText(film_->toReview().size())) : QString();
+  return film_ ? qs(ReelRules::endCardText(film_->changes().toReview().size())) : QString();
 }
 
 QVariant ReelView::line() const {
@@ -90,7 +90,7 @@ QVariantList ReelView::dots() const {
   QVariantList out;
   if (!film_) return out;
   const int at = ReelRules::reelPosition(*film_);
-  const auto reel = film_->reelAnswers();
+  const auto reel = film_->changes().reelAnswers();
   for (std::size_t i = 0; i < reel.size(); ++i) {
     const int place = int(i) + 1;
     out.append(QVariantMap{{"id", qs(reel[i].id)}, {"tone", place == at ? "now" : place < at ? "before" : "after"}});
@@ -115,7 +115,7 @@ double ReelView::time() const {
   return film_ ? film_->playback().position() : 0;
 }
 double ReelView::total() const {
-  return film_ ? film_->changesDuration(film_->watchedCut()) : 0;
+  return film_ ? film_->changes().changesDuration(film_->watchedCut()) : 0;
 }
 double ReelView::fps() const {
   const auto seq = film_ ? film_->sequence() : std::nullopt;
@@ -213,15 +213,18 @@ void ReelView::togglePlayback() {
 }
 void ReelView::reply() {
   if (!film_) return;
-  if (const auto playing = film_->playingAnswer()) film_->replyToAnswer(std::optional<std::string>(playing->id));
+  if (const auto playing = film_->changes().playingAnswer())
+    film_->verdicts().replyToAnswer(std::optional<std::string>(playing->id));
 }
 void ReelView::accept() {
   if (!film_) return;
-  if (const auto playing = film_->playingAnswer()) film_->acceptAnswerFromChanges(playing->id, false);
+  if (const auto playing = film_->changes().playingAnswer())
+    film_->verdicts().acceptAnswerFromChanges(playing->id, false);
 }
 void ReelView::useOption(const QString& label) {
   if (!film_) return;
-  if (const auto playing = film_->playingAnswer()) film_->useOption(playing->id, label.toStdString());
+  if (const auto playing = film_->changes().playingAnswer())
+    film_->verdicts().useOption(playing->id, label.toStdString());
 }
 
 }  // namespace korvessan

@@ -127,7 +127,7 @@ bool ReplySendKey::acts() const {
 void ReplySendKey::fire() {
   QPointer<FilmModel> film = installed_->film;
   const std::string noteID = installed_->noteID;
-  film->sendReply(noteID);
+  film->verdicts().sendReply(noteID);
 }
 
 void ReplySendKey::registerType() {

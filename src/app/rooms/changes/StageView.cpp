@@ -186,17 +186,17 @@ QVariantList StageView::answerMarks() const {
   QVariantList out;
   if (!film_) return out;
   static const char* kinds[] = {"director", "outside", "editor"};
-  for (const auto& mark : film_->answerMarks())
+  for (const auto& mark : film_->changes().answerMarks())
     out.append(
         QVariantMap{{"id", qs(mark.id)}, {"time", mark.time}, {"kind", kinds[int(mark.kind)]}, {"fresh", mark.fresh}});
   return out;
 }
 
 void StageView::chooseOption(const QString& label) {
-  if (film_) film_->chooseOption(noteID_.toStdString(), label.toStdString());
+  if (film_) film_->verdicts().chooseOption(noteID_.toStdString(), label.toStdString());
 }
 void StageView::reply() {
-  if (film_) film_->replyToAnswer(std::optional<std::string>(noteID_.toStdString()));
+  if (film_) film_->verdicts().replyToAnswer(std::optional<std::string>(noteID_.toStdString()));
 }
 void StageView::done() {
   if (film_) film_->changes().setComparingCuts(false);

@@ -52,14 +52,14 @@ QVariantList ThreadView::messages() const {
   if (!film_) return out;
   const auto note = film_->note(noteID_.toStdString());
   if (!note) return out;
-  for (const auto& m : film_->threadMessages(*note))
+  for (const auto& m : film_->verdicts().threadMessages(*note))
     out.append(QVariantMap{
         {"id", qs(m.id)}, {"editor", m.editor}, {"outside", m.outside}, {"who", qs(m.who)}, {"text", qs(m.text)}});
   return out;
 }
 
 QVariantList ThreadView::footage() const {
-  return film_ ? FootageEntry::toVariant(film_->footageNames()) : QVariantList();
+  return film_ ? FootageEntry::toVariant(film_->director().footageNames()) : QVariantList();
 }
 
 QString ThreadView::draft() const {
@@ -96,11 +96,11 @@ QVariantList ThreadView::quickReplies() {
 }
 
 void ThreadView::sendReply() {
-  if (film_) film_->sendReply(noteID_.toStdString());
+  if (film_) film_->verdicts().sendReply(noteID_.toStdString());
 }
 
 void ThreadView::cancelReply() {
-  if (film_) film_->cancelReply();
+  if (film_) film_->verdicts().cancelReply();
 }
 
 }  // namespace korvessan

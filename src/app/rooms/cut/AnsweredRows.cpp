@@ -30,14 +30,14 @@ std::optional<FeedbackReply> revertOf(const FilmModel& model, const ReviewCommen
   const std::optional<std::string> heldCut = held ? std::optional(held->cutID) : std::nullopt;
   const std::optional<std::string> latestCut = latest ? std::optional(latest->cutID) : std::nullopt;
   if (heldCut != latestCut) return std::nullopt;
-  return model.revertReply(note);
+  return model.verdicts().revertReply(note);
 }
 
 }  // namespace
 
 std::string plainSentence(const FilmModel& model, const ReviewComment& note) {
   std::vector<std::string> items;
-  if (const auto title = model.answerSceneTitle(note)) items.push_back(*title + ".");
+  if (const auto title = model.changes().answerSceneTitle(note)) items.push_back(*title + ".");
   if (const auto held = model.answer(note, model.watchedCut())) items.push_back(held->summary);
   std::string out;
   for (const auto& item : items) out += (out.empty() ? "" : " ") + item;
@@ -50,16 +50,16 @@ std::string answeredSpoken(const FilmModel& model, const ReviewComment& note) {
   std::vector<std::string> items;
   items.push_back(unasked ? "Unasked" : "Note " + (note.number ? std::to_string(*note.number) : std::string()));
   if (!unasked) items.push_back(note.text);
-  if (const auto title = model.answerSceneTitle(note)) items.push_back(*title);
+  if (const auto title = model.changes().answerSceneTitle(note)) items.push_back(*title);
   items.push_back(held ? held->summary : std::string());
-  std::string delta = model.deltaText(note, std::nullopt, false);
+  std::string delta = model.history().deltaText(note, std::nullopt, false);
   if (!delta.empty()) {
     replaceAll(delta, "\u2212", "minus ");
     replaceAll(delta, " s", " seconds");
     items.push_back(delta);
   }
-  const AnswerStatus status = model.status(note, std::nullopt);
-  if (status == AnswerStatus::accepted) items.push_back(model.doneLabel(note));
+  const AnswerStatus status = model.changes().status(note, std::nullopt);
+  if (status == AnswerStatus::accepted) items.push_back(model.history().doneLabel(note));
   if (status == AnswerStatus::reopened) items.push_back("Reopened");
   std::string out;
   for (const auto& item : items)
@@ -73,8 +73,8 @@ AnsweredRowFacts answeredRowFacts(const FilmModel& model, const ReviewComment& n
   const auto held = model.answer(note, watched);
   row.id = note.id;
   row.number = note.number;
-  row.status = model.status(note, std::nullopt);
-  row.selected = model.selectedAnswerNoteID() == note.id;
+  row.status = model.changes().status(note, std::nullopt);
+  row.selected = model.changes().selectedAnswerNoteID() == note.id;
   row.replying = const_cast<FilmModel&>(model).changes().replyingNoteID() == note.id;
   row.partly = held && held->delta && lower(*held->delta) == "partly";
   const auto revert = revertOf(model, note, held);
@@ -82,13 +82,13 @@ AnsweredRowFacts answeredRowFacts(const FilmModel& model, const ReviewComment& n
   row.unasked = isUnasked(note);
   row.words = row.unasked ? "Unasked" : note.text;
 
-  if (const auto title = model.answerSceneTitle(note)) {
+  if (const auto title = model.changes().answerSceneTitle(note)) {
     row.sceneRun = *title;
     if (row.sceneRun.empty() || row.sceneRun.back() != '.') row.sceneRun += ".";
   }
   row.summaryRun = held ? held->summary : note.text;
-  row.deltaRun = model.deltaText(note, std::nullopt, false);
-  row.sentenceHelp = model.changePlace(note, watched).value_or(plainSentence(model, note));
+  row.deltaRun = model.history().deltaText(note, std::nullopt, false);
+  row.sentenceHelp = model.history().changePlace(note, watched).value_or(plainSentence(model, note));
 
   const bool toLook = row.status == AnswerStatus::toLook;
   row.sentenceLines = toLook ? 4 : 2;
@@ -102,7 +102,7 @@ AnsweredRowFacts answeredRowFacts(const FilmModel& model, const ReviewComment& n
     row.compare = hasOptions && !held->pick;
     row.accept = !row.compare && !row.partly;
     row.replyNormal = row.partly;
-    row.play = model.answerRange(note, std::nullopt).has_value();
+    row.play = model.changes().answerRange(note, std::nullopt).has_value();
   }
   row.acceptSpoken = "Accept note " + (note.number ? std::to_string(*note.number) : std::string());
 
@@ -113,7 +113,7 @@ AnsweredRowFacts answeredRowFacts(const FilmModel& model, const ReviewComment& n
       row.mayKeepRule = !model.looksBack();
       row.ruleText = held->rule->text;
     }
-    row.doneLabel = model.doneLabel(note);
+    row.doneLabel = model.history().doneLabel(note);
   } else if (row.status == AnswerStatus::reopened) {
     row.reopenedChip = row.reverting ? "Reverting" : "Reopened";
     row.mayPutBack = row.reverting && note.noteState != NoteState::turnedOver;

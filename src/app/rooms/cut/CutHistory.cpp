@@ -41,7 +41,7 @@ std::string span(double lower, double upper) {
 
 }  // namespace
 
-std::optional<double> FilmModel::mapTime(double t, const Sequence& from, const Sequence& to) {
+std::optional<double> FilmHistory::mapTime(double t, const Sequence& from, const Sequence& to) {
   const Clip* c = firstStoryClip(from, [&](const Clip& clip) {
     if (!clip.start.isValid() || clip.start.seconds() - kTolerance > t) return false;
     const MediaTime end = clip.end();
@@ -62,9 +62,9 @@ std::optional<double> FilmModel::mapTime(double t, const Sequence& from, const S
   return d->start.seconds() + (source - d->sourceRange.start.seconds()) / std::max(d->speed, kSlowestSpeed);
 }
 
-std::optional<SecondsRange> FilmModel::wasRange(const ReviewComment& note, const ReviewCut& cut) const {
+std::optional<SecondsRange> FilmHistory::wasRange(const ReviewComment& note, const ReviewCut& cut) const {
   const auto before = cutBefore(cut);
-  if (const auto changed = answerRange(note, cut)) {
+  if (const auto changed = film_.changes().answerRange(note, cut)) {
     const auto now = cutSequence(cut);
     const auto earlier = before ? cutSequence(before) : std::nullopt;
     if (now && earlier) {
@@ -82,10 +82,10 @@ std::optional<SecondsRange> FilmModel::wasRange(const ReviewComment& note, const
   return std::nullopt;
 }
 
-std::optional<std::string> FilmModel::changePlace(const ReviewComment& note,
-                                                  const std::optional<ReviewCut>& cut) const {
+std::optional<std::string> FilmHistory::changePlace(const ReviewComment& note,
+                                                    const std::optional<ReviewCut>& cut) const {
   if (!cut) return std::nullopt;
-  const auto changed = answerRange(note, cut);
+  const auto changed = film_.changes().answerRange(note, cut);
   if (!changed) return std::nullopt;
   std::string text = "In " + cut->name + " " + span(changed->lower, changed->upper);
   const auto was = wasRange(note, *cut);
@@ -94,17 +94,17 @@ std::optional<std::string> FilmModel::changePlace(const ReviewComment& note,
   return text + ", was " + span(was->lower, was->upper) + " in " + (before ? before->name : "the cut before");
 }
 
-std::string FilmModel::cutSummary(const ReviewCut& cut) const {
+std::string FilmHistory::cutSummary(const ReviewCut& cut) const {
   std::vector<std::string> pieces;
   const auto before = cutBefore(cut);
   if (before && cut.name != "Assembly") {
-    const auto answered = answers(cut).size();
+    const auto answered = film_.answers(cut).size();
     if (answered == 1)
       pieces.push_back("Answered 1 note");
     else if (answered > 1)
       pieces.push_back("Answered " + std::to_string(answered) + " notes");
   } else {
-    const int circled = circledCount();
+    const int circled = film_.director().circledCount();
     pieces.push_back(circled == 1 ? "From 1 circle" : "From " + std::to_string(circled) + " circles");
   }
   if (const auto length = cutDuration(cut)) {

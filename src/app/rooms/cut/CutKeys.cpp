@@ -206,8 +206,8 @@ Tab tabOf(NotesTab tab) {
 std::optional<EditorQuestion> waitingQuestion(const FilmModel& film) {
   const auto open = film.openQuestions();
   if (open.empty()) return std::nullopt;
-  if (film.notesTab() == NotesTab::questions) return open.front();
-  if (!film.showsCuttingPanel()) return std::nullopt;
+  if (film.writing().notesTab() == NotesTab::questions) return open.front();
+  if (!film.writing().showsCuttingPanel()) return std::nullopt;
   auto latest = open.begin();
   for (auto it = open.begin(); it != open.end(); ++it)
     if (it->createdAt > latest->createdAt) latest = it;
@@ -220,27 +220,27 @@ bool hasOptions(const FilmModel& film, const ReviewComment& note) {
 }
 
 bool undecided(const FilmModel& film, const ReviewComment& note) {
-  return film.status(note, std::nullopt) == AnswerStatus::toLook;
+  return film.changes().status(note, std::nullopt) == AnswerStatus::toLook;
 }
 
 std::optional<ReviewComment> selectedAnswerOnSheet(const FilmModel& film) {
-  if (film.notesTab() != NotesTab::sheet) return std::nullopt;
-  return film.selectedAnswer();
+  if (film.writing().notesTab() != NotesTab::sheet) return std::nullopt;
+  return film.changes().selectedAnswer();
 }
 
 // Moves the outside selection one step, no wrapping, and shows the note.
 void selectOutside(FilmModel& film, int step) {
   const auto inbox = film.inbox();
   if (inbox.empty()) return;
-  const auto& selected = film.notesUI().selectedOutsideID();
+  const auto& selected = film.writing().notesUI().selectedOutsideID();
   auto found = std::find_if(inbox.begin(), inbox.end(), [&](const ReviewComment& n) { return selected == n.id; });
   long target = found != inbox.end() ? long(found - inbox.begin()) + step : (step < 0 ? long(inbox.size()) - 1 : 0);
   target = std::clamp(target, 0L, long(inbox.size()) - 1);
   const ReviewComment& note = inbox[size_t(target)];
-  film.notesUI().setSelectedOutsideID(note.id);
-  std::optional<double> time = film.noteTime(note);
+  film.writing().notesUI().setSelectedOutsideID(note.id);
+  std::optional<double> time = film.writing().noteTime(note);
   if (!time)
-    if (const auto scene = film.anchorScene(note)) time = scene->start;
+    if (const auto scene = film.writing().anchorScene(note)) time = scene->start;
   if (!time) return;
   if (film.playback().player()) film.playback().player()->pause();
   film.playback().setPlaying(false);
@@ -251,7 +251,7 @@ void selectOutside(FilmModel& film, int step) {
 void moveChoice(FilmModel& film, int step) {
   const auto question = waitingQuestion(film);
   if (!question || question->choices.empty()) return;
-  auto choices = film.notesUI().choices();
+  auto choices = film.writing().notesUI().choices();
   const auto& list = question->choices;
   auto chosen = choices.find(question->id);
   auto found = chosen == choices.end() ? list.end()
@@ -260,7 +260,7 @@ void moveChoice(FilmModel& film, int step) {
   long target = found != list.end() ? long(found - list.begin()) + step : (step < 0 ? long(list.size()) - 1 : 0);
   target = std::clamp(target, 0L, long(list.size()) - 1);
   choices[question->id] = list[size_t(target)].id;
-  film.notesUI().setChoices(std::move(choices));
+  film.writing().notesUI().setChoices(std::move(choices));
 }
 
 // One store call on an outside note; whether the store took it. A preview
@@ -278,7 +278,7 @@ bool outsideCall(FilmModel& film, const std::function<void(ProjectStore&)>& call
 State state(FilmModel& film, bool textHasFocus) {
   State s;
   s.textHasFocus = textHasFocus;
-  s.overlayOpen = film.sheet().has_value() || film.showCommandMenu() || film.showShortcuts();
+  s.overlayOpen = film.sheet().has_value() || film.window().showCommandMenu() || film.window().showShortcuts();
   auto& changes = film.changes();
   s.reelOpen = changes.reelOpen();
   if (ABPlayback* ab = qobject_cast<ABPlayback*>(changes.ab())) {
@@ -287,10 +287,10 @@ State state(FilmModel& film, bool textHasFocus) {
   }
   s.comparingNote = film.changes().comparingNoteID().has_value();
   s.comparingCuts = changes.comparingCuts();
-  s.tab = tabOf(film.notesTab());
+  s.tab = tabOf(film.writing().notesTab());
   const auto question = waitingQuestion(film);
   s.waitingQuestion = question.has_value();
-  s.questionHasChoice = question && film.notesUI().choices().count(question->id) > 0;
+  s.questionHasChoice = question && film.writing().notesUI().choices().count(question->id) > 0;
   if (const auto answer = selectedAnswerOnSheet(film)) {
     s.selectedAnswer = true;
     s.answerHasOptions = hasOptions(film, *answer);
@@ -299,7 +299,7 @@ State state(FilmModel& film, bool textHasFocus) {
   s.pictureLocked = film.directing().pictureLocked;
   s.composerShown = CutRoomRules::composerShown(film);
   s.looksBack = film.looksBack();
-  if (const auto note = film.note(film.selectedNoteID())) {
+  if (const auto note = film.note(film.writing().selectedNoteID())) {
     s.selectedNote = true;
     const auto life = note->lifecycle();
     s.selectedDraft = life == NoteState::draft;
@@ -310,11 +310,11 @@ State state(FilmModel& film, bool textHasFocus) {
   s.selectedOutside = CutRoomRules::selectedOutside(film).has_value();
   s.replying = changes.replyingNoteID().has_value();
   s.drawing = film.writing().drawingRegion() || film.writing().drawingStretch();
-  s.correcting = film.notesUI().correctingNoteID().has_value();
-  s.writing = film.notesUI().editingNoteID().has_value();
+  s.correcting = film.writing().notesUI().correctingNoteID().has_value();
+  s.writing = film.writing().notesUI().editingNoteID().has_value();
   s.watchingChosenCut = film.playback().watchedCutID().has_value();
   s.lockingScenes = changes.lockingScenes();
-  if (const auto playing = film.playingAnswer()) {
+  if (const auto playing = film.changes().playingAnswer()) {
     s.playingAnswer = true;
     s.playingHasOptions = hasOptions(film, *playing);
     s.playingUndecided = undecided(film, *playing);
@@ -332,7 +332,7 @@ void run(FilmModel& film, const Decision& d, const Press& press) {
   else if (a == "moveChoice")
     moveChoice(film, d.value);
   else if (a == "selectAdjacentNote")
-    film.selectAdjacentNote(d.value);
+    film.writing().selectAdjacentNote(d.value);
   else if (a == "stepFrames")
     film.playback().step(d.value);
   else if (a == "stepSecond")
@@ -351,10 +351,10 @@ void run(FilmModel& film, const Decision& d, const Press& press) {
     // A refusal leaves the note waiting: only the error line tells of it.
     if (took || film.isPreview()) {
       const std::string name = note->person ? note->person->name : std::string("their");
-      film.setToast(Toast::make("Declined " + name + "’s note"));
+      film.window().setToast(Toast::make("Declined " + name + "’s note"));
     }
   } else if (a == "dropNote") {
-    if (const auto note = film.note(film.selectedNoteID())) film.dropFromSheet(*note);
+    if (const auto note = film.note(film.writing().selectedNoteID())) film.writing().dropFromSheet(*note);
   } else if (a == "acceptOutside") {
     const auto note = CutRoomRules::selectedOutside(film);
     if (!note) return;
@@ -365,20 +365,20 @@ void run(FilmModel& film, const Decision& d, const Press& press) {
   } else if (a == "compareOptions") {
     if (const auto answer = selectedAnswerOnSheet(film)) film.changes().setComparingNoteID(answer->id);
   } else if (a == "beginWriting") {
-    if (const auto note = film.note(film.selectedNoteID())) film.beginWriting(*note);
+    if (const auto note = film.note(film.writing().selectedNoteID())) film.writing().beginWriting(*note);
   } else if (a == "cancelReply")
-    film.cancelReply();
+    film.verdicts().cancelReply();
   else if (a == "endCompareCuts")
     changes.setComparingCuts(false);
   else if (a == "endCompareOptions")
     film.changes().setComparingNoteID(std::nullopt);
   else if (a == "cancelCorrection") {
-    film.notesUI().setCorrectingNoteID(std::nullopt);
-    film.notesUI().setCorrection("");
+    film.writing().notesUI().setCorrectingNoteID(std::nullopt);
+    film.writing().notesUI().setCorrection("");
   } else if (a == "stopWriting")
-    film.stopWriting();
+    film.writing().stopWriting();
   else if (a == "showSheet")
-    film.setNotesTab(NotesTab::sheet);
+    film.writing().setNotesTab(NotesTab::sheet);
   else if (a == "watchLatest")
     film.playback().watch(film.cuts().empty() ? std::nullopt : std::optional(film.cuts().back()));
   else if (a == "endLockingScenes")
@@ -386,28 +386,28 @@ void run(FilmModel& film, const Decision& d, const Press& press) {
   else if (a == "mark")
     film.screenings().mark();
   else if (a == "reply") {
-    if (const auto answer = selectedAnswerOnSheet(film)) film.replyToAnswer(answer->id);
+    if (const auto answer = selectedAnswerOnSheet(film)) film.verdicts().replyToAnswer(answer->id);
   } else if (a == "beginRegion")
     film.writing().beginRegion();
   else if (a == "accept") {
-    if (const auto answer = selectedAnswerOnSheet(film)) film.acceptAnswerFromChanges(answer->id, true);
+    if (const auto answer = selectedAnswerOnSheet(film)) film.verdicts().acceptAnswerFromChanges(answer->id, true);
   } else if (a == "useOption") {
-    if (const auto answer = selectedAnswerOnSheet(film)) film.useOption(answer->id, label(d.value));
+    if (const auto answer = selectedAnswerOnSheet(film)) film.verdicts().useOption(answer->id, label(d.value));
   } else if (a == "write") {
-    const auto note = film.note(film.selectedNoteID());
+    const auto note = film.note(film.writing().selectedNoteID());
     if (!note) return;
-    film.beginWriting(*note);
+    film.writing().beginWriting(*note);
     film.writing().setDraftText(film.writing().draftText() + press.text.toStdString());
   } else if (a == "watchThrough")
     film.screenings().watchThrough();
   else if (a == "stretchEdge")
     setStretchEdge(film, d.value == 1);
   else if (a == "editOutsideFirst") {
-    if (const auto note = CutRoomRules::selectedOutside(film)) film.editOutsideFirst(*note);
+    if (const auto note = CutRoomRules::selectedOutside(film)) film.writing().editOutsideFirst(*note);
   } else if (a == "shuttle")
     film.playback().shuttle(d.value);
   else if (a == "setKind") {
-    if (d.value >= 1 && d.value <= int(allNoteKinds.size())) film.setKind(allNoteKinds[size_t(d.value - 1)]);
+    if (d.value >= 1 && d.value <= int(allNoteKinds.size())) film.writing().setKind(allNoteKinds[size_t(d.value - 1)]);
   } else if (a == "hear") {
     ABPlayback* ab = qobject_cast<ABPlayback*>(changes.ab());
     if (!ab) return;
@@ -415,7 +415,7 @@ void run(FilmModel& film, const Decision& d, const Press& press) {
     if (!ab->synced() && ab->playing()) ab->pause();
     changes.setOptionFocus(d.value);
   } else if (a == "pickOption") {
-    if (const auto& id = film.changes().comparingNoteID()) film.chooseOption(*id, label(d.value));
+    if (const auto& id = film.changes().comparingNoteID()) film.verdicts().chooseOption(*id, label(d.value));
   } else if (a == "previousChange")
     film.changes().previousChange();
   else if (a == "nextChange")
@@ -423,14 +423,14 @@ void run(FilmModel& film, const Decision& d, const Press& press) {
   else if (a == "closeReel")
     film.changes().closeReel();
   else if (a == "reelUseOption") {
-    if (const auto playing = film.playingAnswer()) film.useOption(playing->id, label(d.value));
+    if (const auto playing = film.changes().playingAnswer()) film.verdicts().useOption(playing->id, label(d.value));
   } else if (a == "reelAccept") {
-    if (const auto playing = film.playingAnswer()) {
-      film.acceptAnswerFromChanges(playing->id, false);
+    if (const auto playing = film.changes().playingAnswer()) {
+      film.verdicts().acceptAnswerFromChanges(playing->id, false);
       film.changes().nextChange();
     }
   } else if (a == "reelReply") {
-    if (const auto playing = film.playingAnswer()) film.replyToAnswer(playing->id);
+    if (const auto playing = film.changes().playingAnswer()) film.verdicts().replyToAnswer(playing->id);
   }
 }
 

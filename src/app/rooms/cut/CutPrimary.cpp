@@ -28,7 +28,7 @@ std::optional<PrimaryAction> FilmModel::cutPrimary() {
   // A real question waiting on the Questions tab keeps the titlebar quiet;
   // a "can't do" notice alone does not.
   const auto questionsWait = [this] {
-    if (notesTab_ != NotesTab::questions) return false;
+    if (writing_->notesTab() != NotesTab::questions) return false;
     const auto open = openQuestions();
     return std::any_of(open.begin(), open.end(), [](const EditorQuestion& q) { return q.kind != "cant"; });
   };
@@ -37,7 +37,7 @@ std::optional<PrimaryAction> FilmModel::cutPrimary() {
     return "Watch " + (watched ? watched->name : std::string("this cut"));
   };
 
-  if (const auto turnover = notesTurnover()) {
+  if (const auto turnover = writing().notesTurnover()) {
     switch (turnover->state) {
       case TurnoverState::failed:
         return button("Retry", "arrow.uturn.backward", true, [this] { editor_->copyEditorRequest(); });
@@ -48,7 +48,7 @@ std::optional<PrimaryAction> FilmModel::cutPrimary() {
     }
     if (questionsWait()) return std::nullopt;
     if (turnover->state == TurnoverState::readBack && !turnover->readBackApproved) {
-      auto start = button("Start cutting", std::nullopt, true, [this] { startCutting(); });
+      auto start = button("Start cutting", std::nullopt, true, [this] { writing().startCutting(); });
       start.key = "Ctrl+↩";
       return start;
     }
@@ -60,20 +60,20 @@ std::optional<PrimaryAction> FilmModel::cutPrimary() {
     return button(watchTitle(), "play.fill", true, [this] { screenings_->watchThrough(); });
   if (const auto ready = readyNotes(); !ready.empty()) {
     auto turn = button("Turn over", "arrow.right", true, [this] {
-      saveWriting(false);
+      writing().saveWriting(false);
       setSheet(ActiveSheet::turnover);
     });
     turn.count = std::to_string(ready.size());
     return turn;
   }
-  if (const auto acceptable = acceptableRemaining(); !acceptable.empty()) {
+  if (const auto acceptable = verdicts().acceptableRemaining(); !acceptable.empty()) {
     auto accept = button("Accept", "checkmark", true, [this] { changes().setConfirmAcceptAll(true); });
     accept.count = std::to_string(acceptable.size());
     accept.help = "Accept every answer still to look at (Ctrl+↩)";
     return accept;
   }
   if (canLockScenes())
-    return button("Lock picture\u2026", "lock.fill", picturelockBlockers().empty(), [this] {
+    return button("Lock picture\u2026", "lock.fill", director().picturelockBlockers().empty(), [this] {
       if (sheet_ != ActiveSheet::lockPicture) setSheet(ActiveSheet::lockPicture);
     });
   auto nothing = button("Turn over", "arrow.right", false, nullptr);
@@ -83,12 +83,12 @@ std::optional<PrimaryAction> FilmModel::cutPrimary() {
 
 bool FilmModel::canLockScenes() const {
   if (directing_.pictureLocked || cuts_.empty()) return false;
-  if (!toReview().empty()) return false;
+  if (!changes().toReview().empty()) return false;
   const auto watched = watchedCut();
   if (!watched || watched->id != cuts_.back().id) return false;
   if (answers(watched).empty()) return false;
   if (!readyNotes().empty() || !draftNotes().empty()) return false;
-  if (notesTurnover()) return false;
+  if (writing().notesTurnover()) return false;
   return !changes_->comparingNoteID() && !changes_->comparingCuts();
 }
 
@@ -109,7 +109,7 @@ void FilmModel::toggleLockOnCurrentScene() {
     changes().setUnlockSceneID(found->id);
     return;
   }
-  lockScene(found->id, !found->locked);
+  director().lockScene(found->id, !found->locked);
 }
 
 }  // namespace korvessan

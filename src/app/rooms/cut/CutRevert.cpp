@@ -8,20 +8,20 @@
 
 namespace korvessan {
 
-std::optional<std::string> FilmModel::revertBlocker(const ReviewComment& note,
-                                                    const std::optional<ReviewCut>& cut) const {
+std::optional<std::string> FilmHistory::revertBlocker(const ReviewComment& note,
+                                                      const std::optional<ReviewCut>& cut) const {
   if (!cut) return "No cut";
-  if (directing_.pictureLocked) return "Unlock picture to revert";
+  if (film_.directing().pictureLocked) return "Unlock picture to revert";
   if (auto locked = lockedScene(note, cut)) return "Unlock " + locked->label() + " to revert";
   const auto latest = note.latestAnswer();
   if (!latest || latest->cutID != cut->id) return "A later cut changed this again";
-  if (status(note, cut) == AnswerStatus::reopened) return "This note is already reopened";
+  if (film_.changes().status(note, cut) == AnswerStatus::reopened) return "This note is already reopened";
   return std::nullopt;
 }
 
-std::optional<DailiesScene> FilmModel::lockedScene(const ReviewComment& note,
-                                                   const std::optional<ReviewCut>& cut) const {
-  const auto range = cut ? answerRange(note, cut) : std::nullopt;
+std::optional<DailiesScene> FilmHistory::lockedScene(const ReviewComment& note,
+                                                     const std::optional<ReviewCut>& cut) const {
+  const auto range = cut ? film_.changes().answerRange(note, cut) : std::nullopt;
   const auto sequence = range ? cutSequence(cut) : std::nullopt;
   if (range && sequence) {
     const double lo = range->lower;
@@ -32,13 +32,13 @@ std::optional<DailiesScene> FilmModel::lockedScene(const ReviewComment& note,
       if (clip.kind != ClipKind::video || clip.layer != layer) continue;
       if (!clip.start.isValid() || !clip.end().isValid()) continue;
       if (!(clip.end().seconds() > lo && clip.start.seconds() < searchEnd)) continue;
-      const auto* filed = dailies_.scene(clip.assetID);
+      const auto* filed = film_.dailies().scene(clip.assetID);
       if (filed && filed->locked) return *filed;
     }
     return std::nullopt;
   }
   if (note.sceneID)
-    if (auto named = scene(note.sceneID); named && named->locked) return named;
+    if (auto named = film_.scene(note.sceneID); named && named->locked) return named;
   return std::nullopt;
 }
 

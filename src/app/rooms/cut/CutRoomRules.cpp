@@ -37,7 +37,7 @@ Stage stage(const FilmModel& film) {
 }
 
 Side side(const FilmModel& film) {
-  if (film.showsCuttingPanel() && film.notesTurnover()) return Side::cutting;
+  if (film.writing().showsCuttingPanel() && film.writing().notesTurnover()) return Side::cutting;
   const auto& replying = const_cast<FilmModel&>(film).changes().replyingNoteID();
   if (const auto note = film.note(replying); note && film.answer(*note, film.watchedCut())) return Side::thread;
   return Side::notes;
@@ -69,8 +69,8 @@ std::vector<StripMark> stageMarks(const FilmModel& film) {
     if (note && note->lifecycle() == NoteState::answered) continue;
     out.push_back(mark);
   }
-  for (const auto& mark : film.answerMarks()) out.push_back(mark);
-  if (film.notesTab() == NotesTab::outside) {
+  for (const auto& mark : film.changes().answerMarks()) out.push_back(mark);
+  if (film.writing().notesTab() == NotesTab::outside) {
     const auto scenes = film.stripScenes();
     for (const auto& note : film.inbox()) {
       std::optional<double> time;
@@ -91,11 +91,11 @@ std::vector<StripMark> stageMarks(const FilmModel& film) {
 }
 
 bool composerShown(const FilmModel& film) {
-  return !film.notesTurnover() || film.notesUI().cuttingSide() == CuttingSide::notes;
+  return !film.writing().notesTurnover() || film.writing().notesUI().cuttingSide() == CuttingSide::notes;
 }
 
 std::optional<ReviewComment> selectedOutside(const FilmModel& film) {
-  const auto& id = film.notesUI().selectedOutsideID();
+  const auto& id = film.writing().notesUI().selectedOutsideID();
   if (!id) return std::nullopt;
   for (const auto& note : film.inbox())
     if (note.id == *id) return note;
@@ -112,13 +112,14 @@ bool printable(const QString& text) {
 
 AcceptAllAlert acceptAllAlert(const FilmModel& film) {
   AcceptAllAlert alert;
-  alert.count = int(film.acceptableRemaining().size());
+  alert.count = int(film.verdicts().acceptableRemaining().size());
   const std::string n = std::to_string(alert.count);
   alert.title = "Accept " + n + " answers?";
   alert.accept = "Accept " + n;
   const auto watched = film.watchedCut();
   alert.message = "They stay in " + (watched ? watched->name : std::string("this cut")) + ".";
-  if (alert.count < int(film.toReview().size())) alert.message += " Answers with two options wait for your pick.";
+  if (alert.count < int(film.changes().toReview().size()))
+    alert.message += " Answers with two options wait for your pick.";
   return alert;
 }
 

@@ -36,7 +36,7 @@ void CutRoomView::setFilm(FilmModel* film) {
   if (film_) {
     // The first values are where the reactions start from; they never react.
     hadSheet_ = film_->sheet().has_value();
-    hadTurnover_ = film_->notesTurnover().has_value();
+    hadTurnover_ = film_->writing().notesTurnover().has_value();
     wasPlayingChanges_ = film_->changes().playingChanges();
     hadReply_ = film_->changes().replyingNoteID().has_value();
     wasReelOpen_ = film_->changes().reelOpen();
@@ -73,7 +73,7 @@ void CutRoomView::follow() {
     links_.push_back(connect(&changes, signal, this, tell));
   for (auto signal : {&FilmChanges::replyingNoteIDChanged, &FilmChanges::reelOpenChanged})
     links_.push_back(connect(&changes, signal, this, [this] { react(); }));
-  auto& notes = f->notesUI();
+  auto& notes = f->writing().notesUI();
   for (auto signal : {&NotesUI::cuttingSideChanged, &NotesUI::selectedOutsideIDChanged})
     links_.push_back(connect(&notes, signal, this, tell));
 }
@@ -86,9 +86,9 @@ void CutRoomView::react() {
   if (hadSheet_ && !sheet) focus = true;
   hadSheet_ = sheet;
 
-  const bool turnover = f->notesTurnover().has_value();
-  if (hadTurnover_ && !turnover && f->notesUI().cuttingSide() != CuttingSide::progress)
-    f->notesUI().setCuttingSide(CuttingSide::progress);
+  const bool turnover = f->writing().notesTurnover().has_value();
+  if (hadTurnover_ && !turnover && f->writing().notesUI().cuttingSide() != CuttingSide::progress)
+    f->writing().notesUI().setCuttingSide(CuttingSide::progress);
   hadTurnover_ = turnover;
 
   // The reel opens whenever playback of the changes starts.
@@ -143,7 +143,7 @@ QVariantList CutRoomView::stageMarks() const {
 }
 
 bool CutRoomView::showsMarkButton() const {
-  return film_ && !film_->showsCuttingPanel();
+  return film_ && !film_->writing().showsCuttingPanel();
 }
 
 bool CutRoomView::composerShown() const {
@@ -199,7 +199,7 @@ void CutRoomView::leave() {
 void CutRoomView::acceptAll() {
   if (!film_) return;
   film_->changes().setConfirmAcceptAll(false);
-  film_->acceptAllRemaining();
+  film_->verdicts().acceptAllRemaining();
 }
 
 bool CutRoomView::key(int key, const QString& text, int modifiers, bool autoRepeat, bool textHasFocus) {
@@ -209,17 +209,18 @@ bool CutRoomView::key(int key, const QString& text, int modifiers, bool autoRepe
 }
 
 void CutRoomView::replyToAnswer() {
-  if (film_) film_->replyToAnswer(std::optional<std::string>());
+  if (film_) film_->verdicts().replyToAnswer(std::optional<std::string>());
 }
 
 void CutRoomView::askAcceptAll() {
   if (!film_) return;
-  if (!film_->acceptableRemaining().empty() && !film_->directing().pictureLocked)
+  if (!film_->verdicts().acceptableRemaining().empty() && !film_->directing().pictureLocked)
     film_->changes().setConfirmAcceptAll(true);
 }
 
 void CutRoomView::revertChange() {
-  if (film_ && film_->selectedAnswerNoteID()) film_->changes().setRevertNoteID(*film_->selectedAnswerNoteID());
+  if (film_ && film_->changes().selectedAnswerNoteID())
+    film_->changes().setRevertNoteID(*film_->changes().selectedAnswerNoteID());
 }
 
 void CutRoomView::lockScene() {

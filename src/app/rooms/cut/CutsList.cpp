@@ -63,12 +63,12 @@ CutRowValues cutRow(const FilmModel& model, const ReviewCut& cut) {
   row.id = cut.id;
   row.name = cut.name;
   row.time = rowTime(cut.createdAt);
-  if (const auto length = model.cutDuration(cut)) row.duration = Timecode::duration(*length);
-  row.summary = model.cutSummary(cut);
+  if (const auto length = model.history().cutDuration(cut)) row.duration = Timecode::duration(*length);
+  row.summary = model.history().cutSummary(cut);
   row.latest = !model.cuts().empty() && model.cuts().back().id == cut.id;
   const auto watched = model.watchedCut();
   row.watched = watched && watched->id == cut.id;
-  if (const auto before = model.cutBefore(cut)) row.compareTitle = "Compare with " + before->name;
+  if (const auto before = model.history().cutBefore(cut)) row.compareTitle = "Compare with " + before->name;
   return row;
 }
 

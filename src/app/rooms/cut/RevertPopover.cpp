@@ -14,7 +14,7 @@ std::string number(const ReviewComment& note) {
 }
 
 std::string earlierName(const FilmModel& film, const ReviewCut& cut) {
-  const auto before = film.cutBefore(cut);
+  const auto before = film.history().cutBefore(cut);
   return before ? before->name : std::string("the cut before");
 }
 
@@ -34,7 +34,7 @@ bool revert(FilmModel& film, const std::string& noteID, const ReviewCut& cut) {
   if (!current) return false;
   // The reply names the cut the popover names: the one before its own cut,
   // never one before a cut some earlier comparison left chosen.
-  film.changes().reopen(current->id, film.revertText(*current, cut));
+  film.changes().reopen(current->id, film.history().revertText(*current, cut));
   film.changes().setRevertNoteID(std::nullopt);
   return true;
 }

@@ -173,7 +173,7 @@ std::vector<StripMark> ScreeningStage::markPins() const {
   std::vector<StripMark> out;
   if (!film_) return out;
   for (const auto& note : marks()) {
-    auto t = film_->noteTime(note);
+    auto t = film_->writing().noteTime(note);
     if (!t) continue;
     out.push_back({note.id, *t, StripMarkKind::director, film_->screenings().freshMarkID() == note.id});
   }
@@ -284,7 +284,7 @@ QVariant ScreeningStage::toast() const {
   const auto& ids = film_->screenings().screeningMarkIDs();
   auto it = std::find(ids.begin(), ids.end(), *id);
   const long n = it == ids.end() ? 1 : long(it - ids.begin()) + 1;
-  const double time = film_->noteTime(*note).value_or(0);
+  const double time = film_->writing().noteTime(*note).value_or(0);
   return QVariantMap{
       {"id", qs(*id)}, {"title", qs("Mark " + std::to_string(n) + " at ")}, {"time", qs(PlainTime::text(time))}};
 }
@@ -535,7 +535,7 @@ void ScreeningStage::dropMark() {
   if (!film_) return;
   auto current = marks();
   if (!current.empty()) {
-    auto last = film_->noteTime(current.back());
+    auto last = film_->writing().noteTime(current.back());
     switch (ScreeningRules::markChoice(last, film_->playback().position())) {
       case ScreeningRules::MarkChoice::nothing:
         return;
@@ -554,7 +554,7 @@ void ScreeningStage::dropMark() {
   const auto& ids = film_->screenings().screeningMarkIDs();
   if (ids.size() <= before) return;
   const std::string id = ids.back();
-  film_->setToast(std::nullopt);
+  film_->window().setToast(std::nullopt);
   toastMarkID_ = id;
   ++toastToken_;
   expireToast();

@@ -31,7 +31,7 @@ std::vector<ReviewComment> sheetAnswers(const FilmModel& model) {
   const auto& sticky = changes.sticky();
   std::vector<ReviewComment> out;
   for (auto& note : model.answers(model.watchedCut()))
-    if (showAll || sticky.count(note.id) || model.status(note, std::nullopt) == AnswerStatus::toLook)
+    if (showAll || sticky.count(note.id) || model.changes().status(note, std::nullopt) == AnswerStatus::toLook)
       out.push_back(std::move(note));
   return out;
 }
@@ -46,7 +46,7 @@ std::vector<ReviewComment> notesBelow(const FilmModel& model) {
 }
 
 std::string answersLine(const FilmModel& model) {
-  const auto left = static_cast<int64_t>(model.toReview().size());
+  const auto left = static_cast<int64_t>(model.changes().toReview().size());
   const auto done = static_cast<int64_t>(model.answers(model.watchedCut()).size()) - left;
   if (left > 0) {
     std::string line = std::to_string(left) + " to look at";

@@ -49,9 +49,10 @@ void SheetAnswersModel::setFilm(QObject* film) {
   film_ = model;
   if (model) {
     for (auto signal : {&FilmModel::derivedChanged, &FilmModel::notesChanged, &FilmModel::cutsChanged,
-                        &FilmModel::selectedAnswerNoteIDChanged, &FilmModel::directingChanged,
-                        &FilmModel::dailiesChanged, &FilmModel::roomChanged})
+                        &FilmModel::directingChanged, &FilmModel::dailiesChanged, &FilmModel::roomChanged})
       links_.push_back(connect(model, signal, this, &SheetAnswersModel::changed));
+    links_.push_back(
+        connect(&model->changes(), &FilmChanges::selectedAnswerNoteIDChanged, this, &SheetAnswersModel::changed));
     links_.push_back(
         connect(&model->playback(), &FilmPlayback::watchedCutIDChanged, this, &SheetAnswersModel::changed));
     FilmChanges& changes = model->changes();
@@ -81,7 +82,7 @@ QString SheetAnswersModel::spoken() const {
 }
 
 bool SheetAnswersModel::allDone() const {
-  return film_ && !film_->looksBack() && film_->toReview().empty();
+  return film_ && !film_->looksBack() && film_->changes().toReview().empty();
 }
 
 QString SheetAnswersModel::chevron() const {
@@ -146,7 +147,7 @@ QString SheetAnswersModel::belowTitle() const {
 }
 
 QVariantList SheetAnswersModel::footage() const {
-  return film_ ? FootageEntry::toVariant(film_->footageNames()) : QVariantList();
+  return film_ ? FootageEntry::toVariant(film_->director().footageNames()) : QVariantList();
 }
 
 QString SheetAnswersModel::keepingNoteID() const {
@@ -181,25 +182,25 @@ void SheetAnswersModel::click(const QString& noteID, bool second) {
   if (!film_) return;
   const auto note = film_->note(noteID.toStdString());
   if (!note) return;
-  if (second && film_->answerRange(*note, std::nullopt)) {
+  if (second && film_->changes().answerRange(*note, std::nullopt)) {
     film_->changes().openChangesReel(note->id);
     return;
   }
-  film_->selectAnswer(note->id, !film_->isPreview());
+  film_->changes().selectAnswer(note->id, !film_->isPreview());
 }
 
 void SheetAnswersModel::accept(const QString& noteID) {
-  if (film_) film_->acceptAnswerFromChanges(noteID.toStdString(), true);
+  if (film_) film_->verdicts().acceptAnswerFromChanges(noteID.toStdString(), true);
 }
 
 void SheetAnswersModel::compare(const QString& noteID) {
   if (!film_) return;
-  film_->selectAnswer(noteID.toStdString(), true);
+  film_->changes().selectAnswer(noteID.toStdString(), true);
   film_->changes().setComparingNoteID(noteID.toStdString());
 }
 
 void SheetAnswersModel::reply(const QString& noteID) {
-  if (film_) film_->replyToAnswer(noteID.toStdString());
+  if (film_) film_->verdicts().replyToAnswer(noteID.toStdString());
 }
 
 void SheetAnswersModel::play(const QString& noteID) {
@@ -207,7 +208,7 @@ void SheetAnswersModel::play(const QString& noteID) {
 }
 
 void SheetAnswersModel::putBack(const QString& noteID) {
-  if (film_) film_->putBack(noteID.toStdString());
+  if (film_) film_->verdicts().putBack(noteID.toStdString());
 }
 
 void SheetAnswersModel::beginKeeping(const QString& noteID) {
@@ -234,7 +235,7 @@ bool SheetAnswersModel::keep(const QString& noteID, const QString& text, bool in
   const bool kept =
       film_->isPreview() || SheetAnswers::keepRule(*film_, noteID.toStdString(), text.toStdString(), inFilmStyle);
   if (kept) {
-    film_->setToast(Toast::make("Kept as a rule"));
+    film_->window().setToast(Toast::make("Kept as a rule"));
     endKeeping();
   }
   return kept;

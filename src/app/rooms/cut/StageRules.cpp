@@ -74,7 +74,7 @@ bool offersRange(bool showsMarkButton, bool looksBack, bool highlightShown) {
 bool rangeEditable(const FilmModel& film) {
   if (film.writing().drawingStretch()) return true;
   if (!film.writing().selectedAnchorEditable()) return false;
-  auto n = film.note(film.selectedNoteID());
+  auto n = film.note(film.writing().selectedNoteID());
   return n && n->range.has_value();
 }
 
@@ -90,11 +90,11 @@ std::string toolHelp(const std::string& help, bool on) {
 }
 
 bool showsPlayChanges(const FilmModel& film) {
-  return film.changesDuration(film.watchedCut()) > 0;
+  return film.changes().changesDuration(film.watchedCut()) > 0;
 }
 
 std::string playChangesHelp(const FilmModel& film) {
-  return "Play only what the editor changed, " + Timecode::duration(film.changesDuration(film.watchedCut())) +
+  return "Play only what the editor changed, " + Timecode::duration(film.changes().changesDuration(film.watchedCut())) +
          " with handles (Ctrl+Shift+P)";
 }
 

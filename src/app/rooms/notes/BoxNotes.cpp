@@ -68,7 +68,7 @@ void markBox(FilmModel& model, const FractionRect& box) {
   }
   model.refresh(true);
   model.registerUndo("Draw a Box", [id = marked.id](FilmModel& m) { m.screenings().dropNote(id); });
-  model.made(model.note(marked.id).value_or(marked));
+  model.writing().made(model.note(marked.id).value_or(marked));
 }
 
 void finishBox(FilmModel& model, bool isNew) {
@@ -79,7 +79,7 @@ void finishBox(FilmModel& model, bool isNew) {
     return;
   }
   model.writing().setRegion(std::nullopt);
-  const auto selected = model.note(model.selectedNoteID());
+  const auto selected = model.note(model.writing().selectedNoteID());
   if (!model.writing().selectedAnchorEditable() || !selected || !selected->region || !mayChange(*selected) ||
       !model.runtime())
     return;

@@ -79,7 +79,7 @@ int NoteComposer::composerFocus() const {
 }
 
 QVariantList NoteComposer::footage() const {
-  return model() ? FootageEntry::toVariant(model()->footageNames()) : QVariantList();
+  return model() ? FootageEntry::toVariant(model()->director().footageNames()) : QVariantList();
 }
 
 void NoteComposer::draftMoved() {
@@ -95,12 +95,12 @@ void NoteComposer::draftMoved() {
 
 bool NoteComposer::keep() {
   if (!model()) return true;
-  model()->saveWriting(true);
-  return !model()->notesUI().editingNoteID().has_value();
+  model()->writing().saveWriting(true);
+  return !model()->writing().notesUI().editingNoteID().has_value();
 }
 
 void NoteComposer::closeAsItWas() {
-  if (model()) model()->stopWriting();
+  if (model()) model()->writing().stopWriting();
 }
 
 bool NoteComposer::takeSuggestion() {
@@ -112,7 +112,7 @@ bool NoteComposer::takeSuggestion() {
 
 void NoteComposer::chooseKind(int number) {
   if (!model() || number < 1 || number > int(allNoteKinds.size())) return;
-  model()->setKind(allNoteKinds[size_t(number - 1)]);
+  model()->writing().setKind(allNoteKinds[size_t(number - 1)]);
 }
 
 }  // namespace korvessan

@@ -38,7 +38,7 @@ namespace {
 
 // The note open in the composer.
 bool beingWritten(const FilmModel& model, const ReviewComment& note) {
-  return model.notesUI().editingNoteID() == note.id;
+  return model.writing().notesUI().editingNoteID() == note.id;
 }
 
 }  // namespace
@@ -71,21 +71,21 @@ std::vector<GateMenuEntry> entries(FilmModel& model, const ReviewComment& note, 
   const bool writing = beingWritten(model, note);
   const std::optional<NoteKind> current = writing ? model.writing().draftKind() : note.kind;
   const std::string number = note.number ? std::to_string(*note.number) : std::string();
-  const bool hasTime = model.noteTime(note).has_value();
+  const bool hasTime = model.writing().noteTime(note).has_value();
   FilmModel* m = &model;
   const ReviewComment n = note;
 
   std::vector<GateMenuEntry> out;
   out.push_back(item("Play from Note", "play.fill", "Space", "Space", !hasTime, [m, n] {
-    m->select(n);
+    m->writing().select(n);
     m->playback().togglePlayback();
   }));
   if (editable || state == NoteState::turnedOver || note.inInbox()) {
     out.push_back(item(state == NoteState::draft ? "Write Note" : "Edit Note", "text.bubble", "↩", "Return", !editable,
-                       [m, n] { m->select(n); }));
+                       [m, n] { m->writing().select(n); }));
   } else {
     out.push_back(item("Reply", "arrowshape.turn.up.left", "Ctrl+R", std::nullopt, state != NoteState::answered,
-                       [m, n] { m->replyToAnswer(n.id); }));
+                       [m, n] { m->verdicts().replyToAnswer(n.id); }));
   }
   GateMenuEntry kinds;
   kinds.kind = GateMenuEntry::Kind::submenu;
@@ -105,8 +105,8 @@ std::vector<GateMenuEntry> entries(FilmModel& model, const ReviewComment& note, 
   kinds.entries.push_back(std::move(none));
   out.push_back(std::move(kinds));
   out.push_back(GateMenuEntry::separator());
-  out.push_back(
-      item("Copy Time", "clock", std::nullopt, std::nullopt, !hasTime, [m, n, copy] { copy(m->anchorText(n)); }));
+  out.push_back(item("Copy Time", "clock", std::nullopt, std::nullopt, !hasTime,
+                     [m, n, copy] { copy(m->writing().anchorText(n)); }));
   out.push_back(item(number.empty() ? "Copy Link to Note" : "Copy Link to Note " + number, "link", std::nullopt,
                      std::nullopt, !note.number, [m, n, copy] { copy(link(*m, n)); }));
   out.push_back(item("Show Its Answer", "diamond", std::nullopt, std::nullopt, !note.latestAnswer(), [m, n] {
@@ -118,8 +118,8 @@ std::vector<GateMenuEntry> entries(FilmModel& model, const ReviewComment& note, 
         }
     m->go(Room::cut, false);
     m->changes().setShowAllAnswers(true);
-    if (m->notesTab() != NotesTab::sheet) m->setNotesTab(NotesTab::sheet);
-    if (m->note(n.id)) m->selectAnswer(n.id, true);
+    if (m->writing().notesTab() != NotesTab::sheet) m->writing().setNotesTab(NotesTab::sheet);
+    if (m->note(n.id)) m->changes().selectAnswer(n.id, true);
   }));
   out.push_back(GateMenuEntry::separator());
   out.push_back(item("Remove Box", "viewfinder", std::nullopt, std::nullopt, !note.region || !editable,
@@ -127,7 +127,7 @@ std::vector<GateMenuEntry> entries(FilmModel& model, const ReviewComment& note, 
   GateMenuEntry remove = item("Remove Note", "trash", "⌫", "Delete",
                               state == NoteState::turnedOver || state == NoteState::answered ||
                                   state == NoteState::accepted || state == NoteState::dropped,
-                              [m, n] { m->dropFromSheet(n); });
+                              [m, n] { m->writing().dropFromSheet(n); });
   remove.destructive = true;
   out.push_back(std::move(remove));
   return out;

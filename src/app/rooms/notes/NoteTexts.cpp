@@ -73,21 +73,21 @@ void announce(const FilmModel& model, const std::string& words, AnnouncementPrio
   Announcer::current().announce(words);
 }
 
-const DayFormatter& FilmModel::dayFormatter() {
+const DayFormatter& FilmNotes::dayFormatter() {
   static const DayFormatter shared;
   return shared;
 }
 
 // --- The notes turnover and the cutting panel ------------------------------------------
 
-std::optional<Turnover> FilmModel::notesTurnover() const {
-  auto open = openTurnover();
+std::optional<Turnover> FilmNotes::notesTurnover() const {
+  auto open = film_.openTurnover();
   if (!open || open->kind == "assembly") return std::nullopt;
   return open;
 }
 
-bool FilmModel::showsCuttingPanel() const {
-  if (notesTab_ != NotesTab::sheet) return false;
+bool FilmNotes::showsCuttingPanel() const {
+  if (film_.writing().notesTab() != NotesTab::sheet) return false;
   const auto turnover = notesTurnover();
   if (!turnover) return false;
   if (notesUI().cuttingSide() != CuttingSide::progress) return false;
@@ -103,11 +103,11 @@ bool FilmModel::showsCuttingPanel() const {
   }
 }
 
-std::optional<StripScene> FilmModel::anchorScene(const ReviewComment& note) const {
-  if (note.range) return stripScene(note.range->start.seconds());
-  if (note.time) return stripScene(note.time->seconds());
+std::optional<StripScene> FilmNotes::anchorScene(const ReviewComment& note) const {
+  if (note.range) return film_.stripScene(note.range->start.seconds());
+  if (note.time) return film_.stripScene(note.time->seconds());
   if (note.sceneID) {
-    for (auto& scene : stripScenes())
+    for (auto& scene : film_.stripScenes())
       if (scene.id == *note.sceneID) return scene;
   }
   return std::nullopt;
@@ -144,24 +144,25 @@ bool sameLocalDay(double a, double b) {
 
 }  // namespace
 
-std::string FilmModel::sheetStatus() const {
-  if (looksBack()) {
-    if (const auto cut = watchedCut())
-      return "Looking back · " + ChangesFormat::dayAndTime(cut->createdAt, " at ") + " · " + cutSummary(*cut);
+std::string FilmNotes::sheetStatus() const {
+  if (film_.looksBack()) {
+    if (const auto cut = film_.watchedCut())
+      return "Looking back · " + ChangesFormat::dayAndTime(cut->createdAt, " at ") + " · " +
+             film_.history().cutSummary(*cut);
   }
   if (const auto turnover = notesTurnover()) {
     if (turnover->state == TurnoverState::readBack && !turnover->readBackApproved)
       return "Turned over · the editor read it back";
     if (turnover->state == TurnoverState::waiting) return "Turned over · waiting for the editor to pick it up";
-    return "Turned over · the editor is cutting Cut " + std::to_string(cuts_.size() + 1);
+    return "Turned over · the editor is cutting Cut " + std::to_string(film_.cuts().size() + 1);
   }
   size_t written = 0;
-  for (const auto& note : sheetNotes()) {
+  for (const auto& note : film_.sheetNotes()) {
     const NoteState state = note.lifecycle();
     if (state == NoteState::written || state == NoteState::reopened) ++written;
   }
-  const size_t waiting = draftNotes().size();
-  const size_t outside = inbox().size();
+  const size_t waiting = film_.draftNotes().size();
+  const size_t outside = film_.inbox().size();
   if (waiting > 0 || outside > 0) {
     std::vector<std::string> parts;
     if (written > 0 || waiting == 0) parts.push_back(std::to_string(written) + " written");
@@ -172,13 +173,13 @@ std::string FilmModel::sheetStatus() const {
   if (written == 1) return "1 note, ready to turn over";
   if (written > 1) return std::to_string(written) + " notes, ready to turn over";
   // Nothing to write about: the watched cut's running time, when the editor answered in it.
-  const auto watched = watchedCut();
-  if (watched && !answers(watched).empty()) {
-    if (const auto length = cutDuration(watched)) {
+  const auto watched = film_.watchedCut();
+  if (watched && !film_.answers(watched).empty()) {
+    if (const auto length = film_.history().cutDuration(watched)) {
       std::string line = Timecode::duration(*length);
-      const auto former = cutBefore(watched);
+      const auto former = film_.history().cutBefore(watched);
       if (former) {
-        if (const auto formerLength = cutDuration(former))
+        if (const auto formerLength = film_.history().cutDuration(former))
           line += " · " + ChangesFormat::lengthChange(*length - *formerLength, former->name);
       }
       return line;
@@ -187,14 +188,14 @@ std::string FilmModel::sheetStatus() const {
   return "Nothing written yet";
 }
 
-std::string FilmModel::spokenNote(const ReviewComment& note) const {
+std::string FilmNotes::spokenNote(const ReviewComment& note) const {
   const std::string head = note.number ? "Note " + std::to_string(*note.number) : "Note";
   std::string place;
   if (note.range) {
     place = spokenTime(note.range->start.seconds()) + " to " + spokenTime(note.range->end().seconds());
   } else if (note.time) {
     place = spokenTime(note.time->seconds());
-  } else if (const auto found = scene(note.sceneID)) {
+  } else if (const auto found = film_.scene(note.sceneID)) {
     place = "scene " + std::to_string(found->number);
   } else {
     place = "whole cut";
@@ -214,7 +215,7 @@ std::string FilmModel::spokenNote(const ReviewComment& note) const {
   return out + ": " + note.text;
 }
 
-std::string FilmModel::ago(double seconds) const {
+std::string FilmNotes::ago(double seconds) const {
   const double now = notesUI().clock().value_or(
       std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
   const double elapsed = now - seconds;
@@ -225,11 +226,11 @@ std::string FilmModel::ago(double seconds) const {
   return dayFormatter().format(seconds);
 }
 
-std::string FilmModel::anchorStart(const ReviewComment& note) const {
+std::string FilmNotes::anchorStart(const ReviewComment& note) const {
   if (note.scriptAction) return note.scriptAction->lineLabel.value_or("Line");
   if (note.range) return PlainTime::text(note.range->start.seconds());
   if (note.time) return PlainTime::text(note.time->seconds());
-  if (const auto found = scene(note.sceneID)) return "Scene " + std::to_string(found->number);
+  if (const auto found = film_.scene(note.sceneID)) return "Scene " + std::to_string(found->number);
   return "Whole cut";
 }
 

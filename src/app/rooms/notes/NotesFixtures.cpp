@@ -14,7 +14,7 @@ namespace {
 std::shared_ptr<FilmModel> drafts() {
   std::shared_ptr<FilmModel> film = SampleFilm::make(Room::cut);
   // The scene's "now": the morning the notes were written.
-  film->notesUI().setClock(SampleFilm::localTime(2026, 10, 27, 10, 5));
+  film->writing().notesUI().setClock(SampleFilm::localTime(2026, 10, 27, 10, 5));
   return film;
 }
 
@@ -68,9 +68,9 @@ std::shared_ptr<FilmModel> outside() {
     notes.push_back(std::move(note));
   }
   film->setNotes(std::move(notes));
-  film->setNotesTab(NotesTab::outside);
-  film->notesUI().setSelectedOutsideID(producerID);
-  film->notesUI().setClock(noon);
+  film->writing().setNotesTab(NotesTab::outside);
+  film->writing().notesUI().setSelectedOutsideID(producerID);
+  film->writing().notesUI().setClock(noon);
   film->playback().setPosition(125);
   return film;
 }
@@ -96,8 +96,8 @@ constexpr double note3At = 72.33333333333333;
 std::shared_ptr<FilmModel> writing() {
   std::shared_ptr<FilmModel> film = SampleFilm::make(Room::cut);
   film->playback().setPosition(note3At);
-  film->setSelectedNoteID(std::string("note-3"));
-  film->notesUI().setEditingNoteID(std::string("note-3"));
+  film->writing().setSelectedNoteID(std::string("note-3"));
+  film->writing().notesUI().setEditingNoteID(std::string("note-3"));
   film->writing().setDraftText("Tighter on her. The sky is winning");
   return film;
 }
@@ -118,9 +118,9 @@ std::shared_ptr<FilmModel> region() {
 
 std::shared_ptr<FilmModel> drawingBox() {
   std::shared_ptr<FilmModel> film = SampleFilm::make(Room::cut);
-  film->setSelectedNoteID(std::string("note-2"));
+  film->writing().setSelectedNoteID(std::string("note-2"));
   film->playback().setPosition(note3At);
-  film->setSelectedNoteID(std::nullopt);
+  film->writing().setSelectedNoteID(std::nullopt);
   film->writing().setDrawingRegion(true);
   film->writing().setRegion(herBox);
   return film;
@@ -128,7 +128,7 @@ std::shared_ptr<FilmModel> drawingBox() {
 
 std::shared_ptr<FilmModel> stretch() {
   std::shared_ptr<FilmModel> film = SampleFilm::make(Room::cut);
-  film->setSelectedNoteID(std::string("note-2"));
+  film->writing().setSelectedNoteID(std::string("note-2"));
   auto notes = film->notes();
   for (size_t i = 0; i < notes.size(); ++i) {
     if (notes[i].id != "note-4") continue;
@@ -141,7 +141,7 @@ std::shared_ptr<FilmModel> stretch() {
     film->playback().setPosition(t);
     break;
   }
-  film->setSelectedNoteID(std::string("note-4"));
+  film->writing().setSelectedNoteID(std::string("note-4"));
   return film;
 }
 

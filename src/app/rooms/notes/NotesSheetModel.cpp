@@ -42,17 +42,17 @@ std::string numberText(const std::optional<int64_t>& number) {
 }
 
 double now(const FilmModel& model) {
-  return model.notesUI().clock().value_or(
+  return model.writing().notesUI().clock().value_or(
       std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
 }
 
 SheetHeadInputs head(const FilmModel& model) {
   SheetHeadInputs in;
-  in.turnover = model.notesTurnover();
-  in.mode = sheetMode(model.notesTab(), in.turnover, model.notesUI().cuttingSide());
+  in.turnover = model.writing().notesTurnover();
+  in.mode = sheetMode(model.writing().notesTab(), in.turnover, model.writing().notesUI().cuttingSide());
   in.keptCuts = model.cuts().size();
   if (const auto cut = model.watchedCut()) in.watchedCut = cut->name;
-  in.notesStatus = model.sheetStatus();
+  in.notesStatus = model.writing().sheetStatus();
   in.now = now(model);
   return in;
 }
@@ -81,14 +81,14 @@ NoteRowFacts noteRowFacts(const FilmModel& model, const ReviewComment& note) {
   row.number = note.number;
   row.outside = note.isOutside();
   row.lifecycle = note.lifecycle();
-  row.anchorText = model.anchorText(note);
+  row.anchorText = model.writing().anchorText(note);
   row.anchorHelp = anchorHelp(note);
   if (note.kind && row.lifecycle != NoteState::draft) row.kindLabel = label(*note.kind);
   row.reopened = row.lifecycle == NoteState::reopened;
   if (beforeTurnover(row.lifecycle)) {
     if (const auto scene = note.sceneID ? model.scene(note.sceneID) : std::nullopt)
       row.lockedScene = scene->locked;
-    else if (const auto strip = model.anchorScene(note))
+    else if (const auto strip = model.writing().anchorScene(note))
       row.lockedScene = strip->locked;
   }
   if (note.person) {
@@ -104,7 +104,7 @@ NoteRowFacts noteRowFacts(const FilmModel& model, const ReviewComment& note) {
       "Remove this " + (row.lifecycle == NoteState::draft ? draftWord(note) : std::string("note")) + " (⌫)";
   row.removeLabel = "Remove note " + numberText(note.number);
   row.moreLabel = "Note " + numberText(note.number) + " actions";
-  row.spoken = model.spokenNote(note);
+  row.spoken = model.writing().spokenNote(note);
   return row;
 }
 
@@ -127,12 +127,13 @@ void NotesSheetModel::setFilm(QObject* film) {
   if (model) {
     for (auto signal :
          {&FilmModel::derivedChanged, &FilmModel::notesChanged, &FilmModel::turnoversChanged, &FilmModel::cutsChanged,
-          &FilmModel::notesTabChanged, &FilmModel::selectedNoteIDChanged, &FilmModel::showDroppedChanged,
           &FilmModel::questionsChanged, &FilmModel::roomChanged, &FilmModel::directingChanged})
       links_.push_back(connect(model, signal, this, &NotesSheetModel::changed));
+    for (auto signal : {&FilmNotes::notesTabChanged, &FilmNotes::selectedNoteIDChanged, &FilmNotes::showDroppedChanged})
+      links_.push_back(connect(&model->writing(), signal, this, &NotesSheetModel::changed));
     for (auto signal : {&FilmPlayback::watchedCutIDChanged, &FilmPlayback::playingChanged})
       links_.push_back(connect(&model->playback(), signal, this, &NotesSheetModel::changed));
-    NotesUI& ui = model->notesUI();
+    NotesUI& ui = model->writing().notesUI();
     for (auto signal : {&NotesUI::cuttingSideChanged, &NotesUI::editingNoteIDChanged, &NotesUI::clockChanged})
       links_.push_back(connect(&ui, signal, this, &NotesSheetModel::changed));
     links_.push_back(connect(&model->changes(), &FilmChanges::showAllAnswersChanged, this, &NotesSheetModel::changed));
@@ -168,15 +169,15 @@ QVariantList NotesSheetModel::menu() const {
   if (!film_) return out;
   FilmModel& f = *film_;
   SheetMenuInputs in;
-  in.turnover = f.notesTurnover();
-  in.side = f.notesUI().cuttingSide();
+  in.turnover = f.writing().notesTurnover();
+  in.side = f.writing().notesUI().cuttingSide();
   in.hasReadyNotes = !f.readyNotes().empty();
-  in.hasAcceptableRemaining = !f.acceptableRemaining().empty();
+  in.hasAcceptableRemaining = !f.verdicts().acceptableRemaining().empty();
   in.looksBack = f.looksBack();
   in.pictureLocked = f.directing().pictureLocked;
   in.hasAnswers = !f.answers(f.watchedCut()).empty();
   in.showAllAnswers = f.changes().showAllAnswers();
-  in.showDropped = f.showDropped();
+  in.showDropped = f.writing().showDropped();
   in.startsEditor = f.runs().startsEditor();
   for (const auto& entry : sheetMenuEntries(in)) {
     QVariantMap m{{"title", q(entry.title)},
@@ -192,7 +193,7 @@ QVariantList NotesSheetModel::menu() const {
 QVariantList NotesSheetModel::tabs() const {
   QVariantList out;
   if (!film_) return out;
-  const NotesTab selected = film_->notesTab();
+  const NotesTab selected = film_->writing().notesTab();
   const std::pair<NotesTab, long long> counts[] = {
       {NotesTab::sheet,
        static_cast<long long>(SheetAnswers::notesBelow(*film_).size() + SheetAnswers::sheetAnswers(*film_).size())},
@@ -251,23 +252,23 @@ bool NotesSheetModel::playing() const {
 }
 
 QString NotesSheetModel::selectedNoteID() const {
-  return film_ ? q(film_->selectedNoteID().value_or("")) : QString();
+  return film_ ? q(film_->writing().selectedNoteID().value_or("")) : QString();
 }
 
 QString NotesSheetModel::editingNoteID() const {
-  return film_ ? q(film_->notesUI().editingNoteID().value_or("")) : QString();
+  return film_ ? q(film_->writing().notesUI().editingNoteID().value_or("")) : QString();
 }
 
 QVariantList NotesSheetModel::footage() const {
-  return film_ ? FootageEntry::toVariant(film_->footageNames()) : QVariantList();
+  return film_ ? FootageEntry::toVariant(film_->director().footageNames()) : QVariantList();
 }
 
 void NotesSheetModel::chooseTab(int index) {
   if (!film_ || index < 0 || index > 2) return;
   const NotesTab tab = index == 0 ? NotesTab::sheet : index == 1 ? NotesTab::questions : NotesTab::outside;
-  if (film_->notesTab() != tab) film_->setNotesTab(tab);
-  NotesUI& ui = film_->notesUI();
-  ui.setCuttingSide(sideAfterChoosingTab(tab, film_->notesTurnover(), ui.cuttingSide()));
+  if (film_->writing().notesTab() != tab) film_->writing().setNotesTab(tab);
+  NotesUI& ui = film_->writing().notesUI();
+  ui.setCuttingSide(sideAfterChoosingTab(tab, film_->writing().notesTurnover(), ui.cuttingSide()));
 }
 
 void NotesSheetModel::act(const QString& action) {
@@ -281,18 +282,18 @@ void NotesSheetModel::act(const QString& action) {
   }
   if (!allowed) return;
   const auto show = [&](CuttingSide side) {
-    f.notesUI().setCuttingSide(side);
-    if (f.notesTab() != NotesTab::sheet) f.setNotesTab(NotesTab::sheet);
+    f.writing().notesUI().setCuttingSide(side);
+    if (f.writing().notesTab() != NotesTab::sheet) f.writing().setNotesTab(NotesTab::sheet);
   };
   if (action == "turnOver") {
-    f.saveWriting(false);
+    f.writing().saveWriting(false);
     f.setSheet(ActiveSheet::turnover);
   } else if (action == "acceptAll") {
     f.changes().setConfirmAcceptAll(true);
   } else if (action == "showEveryAnswer") {
     f.changes().setShowAllAnswers(!f.changes().showAllAnswers());
   } else if (action == "showDropped") {
-    f.setShowDropped(!f.showDropped());
+    f.writing().setShowDropped(!f.writing().showDropped());
   } else if (action == "copyEditorRequest") {
     f.editor().copyEditorRequest();
   } else if (action == "showProgress") {
@@ -302,7 +303,7 @@ void NotesSheetModel::act(const QString& action) {
   } else if (action == "showNotes") {
     show(CuttingSide::notes);
   } else if (action == "takeNotesBack") {
-    f.saveWriting(false);
+    f.writing().saveWriting(false);
     f.changes().takeNotesBack();
     f.writing().cancelDrawing();
   }
@@ -319,23 +320,23 @@ void NotesSheetModel::watchThrough() {
 void NotesSheetModel::click(const QString& noteID) {
   if (!film_) return;
   const auto note = film_->note(noteID.toStdString());
-  if (!note || film_->notesUI().editingNoteID() == note->id) return;
+  if (!note || film_->writing().notesUI().editingNoteID() == note->id) return;
   if (note->lifecycle() == NoteState::draft) {
-    film_->beginWriting(*note);
+    film_->writing().beginWriting(*note);
     return;
   }
-  film_->select(*note);
+  film_->writing().select(*note);
   Q_EMIT leave();
 }
 
 void NotesSheetModel::beginWriting(const QString& noteID) {
   if (!film_) return;
-  if (const auto note = film_->note(noteID.toStdString())) film_->beginWriting(*note);
+  if (const auto note = film_->note(noteID.toStdString())) film_->writing().beginWriting(*note);
 }
 
 void NotesSheetModel::drop(const QString& noteID) {
   if (!film_) return;
-  if (const auto note = film_->note(noteID.toStdString())) film_->dropFromSheet(*note);
+  if (const auto note = film_->note(noteID.toStdString())) film_->writing().dropFromSheet(*note);
 }
 
 namespace {

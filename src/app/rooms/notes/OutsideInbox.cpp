@@ -35,12 +35,12 @@ void OutsideInbox::setFilmObject(QObject* film) {
   if (model == film_) return;
   if (film_) {
     disconnect(film_, nullptr, this, nullptr);
-    disconnect(&film_->notesUI(), nullptr, this, nullptr);
+    disconnect(&film_->writing().notesUI(), nullptr, this, nullptr);
   }
   film_ = model;
   if (film_) {
     connect(film_, &FilmModel::derivedChanged, this, &OutsideInbox::changed);
-    connect(&film_->notesUI(), &NotesUI::selectedOutsideIDChanged, this, &OutsideInbox::changed);
+    connect(&film_->writing().notesUI(), &NotesUI::selectedOutsideIDChanged, this, &OutsideInbox::changed);
   }
   Q_EMIT changed();
 }
@@ -57,12 +57,12 @@ std::optional<ReviewCut> OutsideInbox::otherCut(const ReviewComment& note) const
 QVariantList OutsideInbox::cards() const {
   QVariantList out;
   if (!model()) return out;
-  const auto& selected = model()->notesUI().selectedOutsideID();
+  const auto& selected = model()->writing().notesUI().selectedOutsideID();
   for (const ReviewComment& note : model()->inbox()) {
     const std::string name = senderName(note);
     const auto role = senderRole(note);
-    const std::string ago = model()->ago(note.createdAt);
-    const std::string anchor = model()->anchorStart(note);
+    const std::string ago = model()->writing().ago(note.createdAt);
+    const std::string anchor = model()->writing().anchorStart(note);
     const auto other = otherCut(note);
     QString spoken = q(name);
     if (role) spoken += ", " + q(*role).toLower();
@@ -114,7 +114,7 @@ QString OutsideInbox::footLine() const {
 }
 
 QVariantList OutsideInbox::footage() const {
-  return model() ? FootageEntry::toVariant(model()->footageNames()) : QVariantList();
+  return model() ? FootageEntry::toVariant(model()->director().footageNames()) : QVariantList();
 }
 
 std::optional<ReviewComment> OutsideInbox::inboxNote(const QString& id) const {
@@ -136,10 +136,10 @@ bool OutsideInbox::call(const std::function<void(ProjectStore&)>& operation) {
 void OutsideInbox::pick(const QString& id) {
   const auto note = inboxNote(id);
   if (!note) return;
-  model()->notesUI().setSelectedOutsideID(note->id);
-  std::optional<double> target = model()->noteTime(*note);
+  model()->writing().notesUI().setSelectedOutsideID(note->id);
+  std::optional<double> target = model()->writing().noteTime(*note);
   if (!target)
-    if (const auto scene = model()->anchorScene(*note)) target = scene->start;
+    if (const auto scene = model()->writing().anchorScene(*note)) target = scene->start;
   if (!target) return;
   if (model()->playback().player()) model()->playback().player()->pause();
   model()->playback().setPlaying(false);
@@ -159,7 +159,7 @@ void OutsideInbox::decline(const QString& id) {
   const std::string noteID = id.toStdString();
   const bool took = call([&](ProjectStore& store) { store.turnovers().declineOutside(noteID); });
   // A refused decline leaves the note waiting: no confirmation claims otherwise.
-  if (took || preview) model()->setToast(Toast::make("Declined " + name + "’s note"));
+  if (took || preview) model()->window().setToast(Toast::make("Declined " + name + "’s note"));
 }
 
 void OutsideInbox::clear(const QString& id) {
@@ -168,7 +168,7 @@ void OutsideInbox::clear(const QString& id) {
 }
 
 void OutsideInbox::editFirst(const QString& id) {
-  if (const auto note = inboxNote(id)) model()->editOutsideFirst(*note);
+  if (const auto note = inboxNote(id)) model()->writing().editOutsideFirst(*note);
 }
 
 void OutsideInbox::share() {

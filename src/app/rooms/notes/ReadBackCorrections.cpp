@@ -15,11 +15,12 @@
 
 namespace korvessan {
 
-std::vector<ReviewComment> FilmModel::turnoverNotes(const Turnover& turnover) const {
+std::vector<ReviewComment> FilmNotes::turnoverNotes(const Turnover& turnover) const {
   std::vector<ReviewComment> out;
   for (const auto& id : turnover.noteIDs) {
-    auto found = std::find_if(notes_.begin(), notes_.end(), [&](const ReviewComment& n) { return n.id == id; });
-    if (found != notes_.end()) out.push_back(*found);
+    auto found =
+        std::find_if(film_.notes().begin(), film_.notes().end(), [&](const ReviewComment& n) { return n.id == id; });
+    if (found != film_.notes().end()) out.push_back(*found);
   }
   const auto order = [](const ReviewComment& n) { return n.number.value_or(std::numeric_limits<int64_t>::max()); };
   std::stable_sort(out.begin(), out.end(),
@@ -27,79 +28,79 @@ std::vector<ReviewComment> FilmModel::turnoverNotes(const Turnover& turnover) co
   return out;
 }
 
-std::optional<ReadBackLine> FilmModel::readBackLine(const std::string& noteID, const Turnover& turnover) const {
+std::optional<ReadBackLine> FilmNotes::readBackLine(const std::string& noteID, const Turnover& turnover) const {
   for (const auto& line : turnover.readBack)
     if (line.noteID == noteID) return line;
   return std::nullopt;
 }
 
-void FilmModel::sendCorrection(const std::string& noteID) {
+void FilmNotes::sendCorrection(const std::string& noteID) {
   NotesUI& state = notesUI();
   const std::string typed = state.correction();
   const std::string words = text::trimmed(typed);
   state.setCorrectingNoteID(std::nullopt);
   state.setCorrection({});
-  if (words.empty() || !runtime_) return;
+  if (words.empty() || !film_.runtime()) return;
 
   // A correction is said to be sent only once both the turnover and the note's
   // thread hold it; a refused one stays typed on its line so nothing is lost.
   bool stored = true;
-  if (const auto turnover = openTurnover()) {
+  if (const auto turnover = film_.openTurnover()) {
     try {
-      runtime_->store().turnovers().adjustReadBack(turnover->id, noteID, words);
+      film_.runtime()->store().turnovers().adjustReadBack(turnover->id, noteID, words);
     } catch (const std::exception& e) {
-      setError(std::string(e.what()));
+      film_.setError(std::string(e.what()));
       stored = false;
     }
-    refresh(true);
+    film_.refresh(true);
   }
   if (stored) {
     try {
-      runtime_->store().notes().reply(noteID, words, "Director", std::nullopt, std::nullopt, false);
+      film_.runtime()->store().notes().reply(noteID, words, "Director", std::nullopt, std::nullopt, false);
     } catch (const std::exception& e) {
-      setError(std::string(e.what()));
+      film_.setError(std::string(e.what()));
       stored = false;
     }
-    refresh(true);
+    film_.refresh(true);
   }
   if (!stored) {
     state.setCorrectingNoteID(noteID);
     state.setCorrection(typed);
     return;
   }
-  const auto corrected = note(noteID);
+  const auto corrected = film_.note(noteID);
   const std::string number = corrected && corrected->number ? std::to_string(*corrected->number) : "–";
-  announce(*this, "Line " + number + " sent back to the editor", AnnouncementPriority::medium);
+  announce(film_, "Line " + number + " sent back to the editor", AnnouncementPriority::medium);
 }
 
-void FilmModel::startCutting() {
+void FilmNotes::startCutting() {
   if (const auto correcting = notesUI().correctingNoteID()) {
     sendCorrection(*correcting);
     // A refused correction stays on its line: cutting does not start without it.
     if (notesUI().correctingNoteID()) return;
   }
-  if (const auto turnover = openTurnover(); turnover && runtime_) {
+  if (const auto turnover = film_.openTurnover(); turnover && film_.runtime()) {
     try {
-      runtime_->store().turnovers().approveReadBack(turnover->id);
+      film_.runtime()->store().turnovers().approveReadBack(turnover->id);
     } catch (const std::exception& e) {
-      setError(std::string(e.what()));
+      film_.setError(std::string(e.what()));
     }
-    refresh(true);
+    film_.refresh(true);
   }
   notesUI().setCuttingSide(CuttingSide::progress);
 }
 
-void FilmModel::editOutsideFirst(const ReviewComment& outside) {
-  if (runtime_) {
+void FilmNotes::editOutsideFirst(const ReviewComment& outside) {
+  if (film_.runtime()) {
     try {
-      runtime_->store().turnovers().acceptOutside(outside.id, std::nullopt);
+      film_.runtime()->store().turnovers().acceptOutside(outside.id, std::nullopt);
     } catch (const std::exception& e) {
-      setError(std::string(e.what()));
+      film_.setError(std::string(e.what()));
     }
-    refresh(true);
+    film_.refresh(true);
   }
-  setNotesTab(NotesTab::sheet);
-  if (const auto accepted = note(outside.id)) beginWriting(*accepted);
+  film_.writing().setNotesTab(NotesTab::sheet);
+  if (const auto accepted = film_.note(outside.id)) beginWriting(*accepted);
 }
 
 }  // namespace korvessan

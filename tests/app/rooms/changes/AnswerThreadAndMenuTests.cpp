@@ -40,14 +40,15 @@ TEST(AnswerThread, MessagesWithWhoSaidThemInTimeOrder) {
       reply("reply-d", "Editor", "Working on it", std::nullopt, 100),
       reply("reply-e", "Director", "Earlier", 5, 50),
   };
-  EXPECT_EQ(whoLines(film.threadMessages(n)), (std::vector<std::string>{
-                                                  "feedback-1 | You \u00B7 on Cut 3 | Tighter",
-                                                  "reply-e | You \u00B7 on this cut | Earlier",
-                                                  "reply-d | Editor \u00B7  | Working on it",
-                                                  "answer-cut-4 | Editor \u00B7 Cut 4 | Trimmed the pause by 2 s.",
-                                                  "reply-c | You \u00B7 on Cut 4 | Not quite.",
-                                                  "answer-cut-9 | Editor \u00B7 Cut | Gone",
-                                              }));
+  EXPECT_EQ(whoLines(film.verdicts().threadMessages(n)),
+            (std::vector<std::string>{
+                "feedback-1 | You \u00B7 on Cut 3 | Tighter",
+                "reply-e | You \u00B7 on this cut | Earlier",
+                "reply-d | Editor \u00B7  | Working on it",
+                "answer-cut-4 | Editor \u00B7 Cut 4 | Trimmed the pause by 2 s.",
+                "reply-c | You \u00B7 on Cut 4 | Not quite.",
+                "answer-cut-9 | Editor \u00B7 Cut | Gone",
+            }));
   struct Case {
     std::optional<std::string> role;
     std::optional<Person> person;
@@ -63,7 +64,7 @@ TEST(AnswerThread, MessagesWithWhoSaidThemInTimeOrder) {
     own.id = "feedback-2";
     own.authorRole = c.role;
     own.person = c.person;
-    const auto first = film.threadMessages(own).front();
+    const auto first = film.verdicts().threadMessages(own).front();
     EXPECT_EQ(first.who, c.who);
     EXPECT_EQ(first.editor, c.editor);
     EXPECT_EQ(first.outside, c.outside);

@@ -87,7 +87,7 @@ TEST(ChangesFixtures, RegisteredCutsRepliesAndTheReelIndex) {
   // A playhead outside every passage gives the first.
   EXPECT_EQ(ChangesFixtures::changeIndexAt(*film, 10000), 0);
   auto playing = ChangesFixtures::playing();
-  const auto reel = playing->changeReel(playing->watchedCut());
+  const auto reel = playing->changes().changeReel(playing->watchedCut());
   ASSERT_LT(size_t(playing->changes().changeIndex()), reel.size());
   EXPECT_LE(reel[size_t(playing->changes().changeIndex())].lower, 68.5);
   EXPECT_GE(reel[size_t(playing->changes().changeIndex())].upper, 68.5);
@@ -97,10 +97,10 @@ TEST(ChangesFixtures, RegisteredCutsRepliesAndTheReelIndex) {
 
 TEST(ChangesFixtures, EveryAnswerReviewed) {
   auto film = ChangesFixtures::history();
-  EXPECT_EQ(film->answersTab(), AnswersTab::accepted);
-  EXPECT_EQ(film->doneLabel(numbered(*film, 2)), "Used B");
+  EXPECT_EQ(film->changes().answersTab(), AnswersTab::accepted);
+  EXPECT_EQ(film->history().doneLabel(numbered(*film, 2)), "Used B");
   const auto& five = numbered(*film, 5);
-  EXPECT_EQ(film->status(five, std::nullopt), AnswerStatus::reopened);
+  EXPECT_EQ(film->changes().status(five, std::nullopt), AnswerStatus::reopened);
   ASSERT_EQ(five.replies.size(), 1u);
   EXPECT_EQ(five.replies[0].text, "Put this back the way it was in Cut 3.");
   bool putBack = false, showIn = false;
@@ -112,7 +112,7 @@ TEST(ChangesFixtures, EveryAnswerReviewed) {
   EXPECT_TRUE(showIn);
   // The history scene's film differs only in showing every answer.
   EXPECT_TRUE(film->changes().showAllAnswers());
-  EXPECT_EQ(film->selectedAnswerNoteID(), "note-5");
+  EXPECT_EQ(film->changes().selectedAnswerNoteID(), "note-5");
   const SnapshotScene cuts = ChangesFixtures::cutsList();
   EXPECT_EQ(cuts.size, QSizeF(1440, 900));
   EXPECT_EQ(cuts.properties.value("part").toString(), "cuts");
@@ -120,7 +120,7 @@ TEST(ChangesFixtures, EveryAnswerReviewed) {
   ASSERT_TRUE(listed);
   EXPECT_FALSE(listed->changes().showAllAnswers());
   EXPECT_EQ(listed->notes(), film->notes());
-  EXPECT_EQ(listed->selectedAnswerNoteID(), "note-5");
+  EXPECT_EQ(listed->changes().selectedAnswerNoteID(), "note-5");
 
   auto replying = ChangesFixtures::replying();
   EXPECT_EQ(replying->changes().drafts().at("note-3"),

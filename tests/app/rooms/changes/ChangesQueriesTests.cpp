@@ -86,15 +86,15 @@ TEST_F(ChangesQueriesTest, StatusTakesTheAnswersOwnStateFirstThenTheNoteInItsLat
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(film.status(c.note, older), c.inOlder);
-    EXPECT_EQ(film.status(c.note, newer), c.inNewer);
-    EXPECT_EQ(film.status(c.note, std::nullopt), c.inNewer);  // the watched cut
+    EXPECT_EQ(film.changes().status(c.note, older), c.inOlder);
+    EXPECT_EQ(film.changes().status(c.note, newer), c.inNewer);
+    EXPECT_EQ(film.changes().status(c.note, std::nullopt), c.inNewer);  // the watched cut
   }
   FilmModel empty;
-  EXPECT_EQ(empty.status(acceptedLater, std::nullopt), AnswerStatus::toLook);
-  EXPECT_TRUE(empty.toReview().empty());
-  EXPECT_TRUE(empty.answers(AnswersTab::all).empty());
-  EXPECT_EQ(empty.answersTab(), AnswersTab::review);
+  EXPECT_EQ(empty.changes().status(acceptedLater, std::nullopt), AnswerStatus::toLook);
+  EXPECT_TRUE(empty.changes().toReview().empty());
+  EXPECT_TRUE(empty.changes().answers(AnswersTab::all).empty());
+  EXPECT_EQ(empty.changes().answersTab(), AnswersTab::review);
 }
 
 TEST_F(ChangesQueriesTest, TheListsFollowTheTabAndHoldingKeepsTheTabAndTheRows) {
@@ -103,23 +103,23 @@ TEST_F(ChangesQueriesTest, TheListsFollowTheTabAndHoldingKeepsTheTabAndTheRows) 
   auto done = answered("n3", 3, {answerIn("cut-2", std::nullopt, "accepted")});
   auto back = answered("n4", 4, {answerIn("cut-2", std::nullopt, "reopened")});
   film.setNotes({back, done, second, first});
-  EXPECT_EQ(ids(film.toReview()), (std::vector<std::string>{"n1", "n2"}));
-  EXPECT_EQ(ids(film.acceptedAnswers()), std::vector<std::string>{"n3"});
-  EXPECT_EQ(ids(film.answers(AnswersTab::all)), (std::vector<std::string>{"n1", "n2", "n3", "n4"}));
-  EXPECT_EQ(film.answersTab(), AnswersTab::review);
+  EXPECT_EQ(ids(film.changes().toReview()), (std::vector<std::string>{"n1", "n2"}));
+  EXPECT_EQ(ids(film.changes().acceptedAnswers()), std::vector<std::string>{"n3"});
+  EXPECT_EQ(ids(film.changes().answers(AnswersTab::all)), (std::vector<std::string>{"n1", "n2", "n3", "n4"}));
+  EXPECT_EQ(film.changes().answersTab(), AnswersTab::review);
 
   // The director works down the list: the tab and the rows stay.
-  film.holdList("n1");
-  film.holdList("n2");
+  film.changes().holdList("n1");
+  film.changes().holdList("n2");
   first.answers->back().state = "accepted";
   second.answers->back().state = "accepted";
   film.setNotes({back, done, second, first});
-  EXPECT_TRUE(film.toReview().empty());
-  EXPECT_EQ(film.answersTab(), AnswersTab::review);
-  EXPECT_EQ(ids(film.answers(AnswersTab::review)), (std::vector<std::string>{"n1", "n2"}));
+  EXPECT_TRUE(film.changes().toReview().empty());
+  EXPECT_EQ(film.changes().answersTab(), AnswersTab::review);
+  EXPECT_EQ(ids(film.changes().answers(AnswersTab::review)), (std::vector<std::string>{"n1", "n2"}));
   // Without the hold the tab would have switched to the accepted answers.
   film.changes().setChosenTab(std::nullopt);
-  EXPECT_EQ(film.answersTab(), AnswersTab::accepted);
+  EXPECT_EQ(film.changes().answersTab(), AnswersTab::accepted);
 
   EXPECT_EQ(answersTabNamed("accepted"), AnswersTab::accepted);
   EXPECT_EQ(answersTabNamed("Accepted"), std::nullopt);
@@ -133,32 +133,32 @@ TEST_F(ChangesQueriesTest, SelectNextWrapsAndCueingStopsAHandleBeforeTheChange) 
   film.setProject(sixtySeconds());
   film.setNotes({a, b, c});
   film.playback().setPosition(30);
-  film.setSelectedNoteID("other");
-  film.selectNext("n3");  // after the last: wraps to the first still to look at
-  EXPECT_EQ(film.selectedAnswerNoteID(), "n1");
-  EXPECT_EQ(film.selectedNoteID(), std::nullopt);
+  film.writing().setSelectedNoteID("other");
+  film.changes().selectNext("n3");  // after the last: wraps to the first still to look at
+  EXPECT_EQ(film.changes().selectedAnswerNoteID(), "n1");
+  EXPECT_EQ(film.writing().selectedNoteID(), std::nullopt);
   EXPECT_EQ(film.playback().position(), 0.0);  // 1.5 s less a 2-s handle, not below 0
-  EXPECT_EQ(film.selectedAnswer()->id, "n1");
+  EXPECT_EQ(film.changes().selectedAnswer()->id, "n1");
 
-  film.selectNext("n1");
-  EXPECT_EQ(film.selectedAnswerNoteID(), "n3");
+  film.changes().selectNext("n1");
+  EXPECT_EQ(film.changes().selectedAnswerNoteID(), "n3");
   EXPECT_EQ(film.playback().position(), 18.0);
 
   // The only one left to look at is the one just handled: nothing moves.
   c.answers->back().state = "accepted";
   film.setNotes({a, b, c});
-  film.selectNext("n1");
-  EXPECT_EQ(film.selectedAnswerNoteID(), "n3");
+  film.changes().selectNext("n1");
+  EXPECT_EQ(film.changes().selectedAnswerNoteID(), "n3");
   // A note not in the list starts the walk at the top.
-  film.selectNext("gone");
-  EXPECT_EQ(film.selectedAnswerNoteID(), "n1");
+  film.changes().selectNext("gone");
+  EXPECT_EQ(film.changes().selectedAnswerNoteID(), "n1");
 
   // Without a range the selection changes and the playhead stays.
   film.playback().setPosition(7);
-  film.selectAnswer(answered("n9", 9, {answerIn("cut-2")}), true);
-  EXPECT_EQ(film.selectedAnswerNoteID(), "n9");
+  film.changes().selectAnswer(answered("n9", 9, {answerIn("cut-2")}), true);
+  EXPECT_EQ(film.changes().selectedAnswerNoteID(), "n9");
   EXPECT_EQ(film.playback().position(), 7.0);
-  EXPECT_EQ(film.selectedAnswer(), std::nullopt);  // not an answer of the watched cut
+  EXPECT_EQ(film.changes().selectedAnswer(), std::nullopt);  // not an answer of the watched cut
 }
 
 TEST_F(ChangesQueriesTest, RangesMarksAndScenes) {
@@ -176,11 +176,11 @@ TEST_F(ChangesQueriesTest, RangesMarksAndScenes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(film.answerRange(answered("n", 1, {answerIn("cut-2", c.range)}), std::nullopt), c.expected);
+    EXPECT_EQ(film.changes().answerRange(answered("n", 1, {answerIn("cut-2", c.range)}), std::nullopt), c.expected);
   }
   film.setNotes({answered("n2", 2, {answerIn("cut-2", span(8, 9))}), answered("n1", 1, {answerIn("cut-2")}),
                  answered("n3", 3, {answerIn("cut-1", span(1, 2))})});
-  EXPECT_EQ(film.answerMarks(), (std::vector<StripMark>{{"n2", 8, StripMarkKind::editor, false}}));
+  EXPECT_EQ(film.changes().answerMarks(), (std::vector<StripMark>{{"n2", 8, StripMarkKind::editor, false}}));
 
   // A note without a range is titled by the scene it names: the dailies'
   // own title, even an empty one; nothing without a scene.
@@ -192,9 +192,9 @@ TEST_F(ChangesQueriesTest, RangesMarksAndScenes) {
   film.setDailies(dailies);
   auto n = answered("n1", 1, {answerIn("cut-2")});
   n.sceneID = "scene-1";
-  EXPECT_EQ(film.answerSceneTitle(n), "");
+  EXPECT_EQ(film.changes().answerSceneTitle(n), "");
   n.sceneID = std::nullopt;
-  EXPECT_EQ(film.answerSceneTitle(n), std::nullopt);
+  EXPECT_EQ(film.changes().answerSceneTitle(n), std::nullopt);
 }
 
 TEST_F(ChangesQueriesTest, SettingAnEqualValueIsSilentAndInPlaceChangesAlwaysTell) {
@@ -224,8 +224,8 @@ TEST_F(ChangesQueriesTest, TheReelsAnswerUnderThePlayhead) {
   film.setNotes({answered("n3", 1, {answerIn("cut-2", span(30, 32))}),
                  answered("n2", 2, {answerIn("cut-2", span(11, 13))}),
                  answered("n1", 3, {answerIn("cut-2", span(10, 12))}), answered("n0", 4, {answerIn("cut-2")})});
-  ASSERT_EQ(film.changeReel(film.watchedCut()), (std::vector<SecondsRange>{{8, 15}, {28, 34}}));
-  EXPECT_EQ(ids(film.reelAnswers()), (std::vector<std::string>{"n1", "n2", "n3"}));
+  ASSERT_EQ(film.changes().changeReel(film.watchedCut()), (std::vector<SecondsRange>{{8, 15}, {28, 34}}));
+  EXPECT_EQ(ids(film.changes().reelAnswers()), (std::vector<std::string>{"n1", "n2", "n3"}));
   struct Case {
     double position;
     int changeIndex;
@@ -244,13 +244,13 @@ TEST_F(ChangesQueriesTest, TheReelsAnswerUnderThePlayhead) {
     SCOPED_TRACE(c.position);
     film.playback().setPosition(c.position);
     film.changes().setChangeIndex(c.changeIndex);
-    const auto playing = film.playingAnswer();
+    const auto playing = film.changes().playingAnswer();
     EXPECT_EQ(playing ? std::optional(playing->id) : std::nullopt, c.playing);
-    EXPECT_EQ(film.inHandle(), c.inHandle);
+    EXPECT_EQ(film.changes().inHandle(), c.inHandle);
   }
   FilmModel empty;
-  EXPECT_TRUE(empty.inHandle());
-  EXPECT_EQ(empty.playingAnswer(), std::nullopt);
+  EXPECT_TRUE(empty.changes().inHandle());
+  EXPECT_EQ(empty.changes().playingAnswer(), std::nullopt);
 }
 
 TEST_F(ChangesQueriesTest, TheHistorysCutsAndTheCutOfARevision) {
@@ -258,19 +258,19 @@ TEST_F(ChangesQueriesTest, TheHistorysCutsAndTheCutOfARevision) {
   const ReviewCut two("cut-2", "Cut 2", 20, "seq-1", 200);
   const ReviewCut twin("cut-3", "Cut 3", 30, "seq-1", 200);
   film.setCuts({one, two, twin});
-  EXPECT_EQ(film.historyCut(), twin);  // the watched cut
+  EXPECT_EQ(film.history().historyCut(), twin);  // the watched cut
   film.playback().setWatchedCutID("cut-2");
-  EXPECT_EQ(film.historyCut(), two);
+  EXPECT_EQ(film.history().historyCut(), two);
   film.changes().setHistoryCutID("cut-1");
-  EXPECT_EQ(film.historyCut(), one);
+  EXPECT_EQ(film.history().historyCut(), one);
   film.changes().setHistoryCutID("gone");
-  EXPECT_EQ(film.historyCut(), two);
+  EXPECT_EQ(film.history().historyCut(), two);
   FilmModel none;
-  EXPECT_EQ(none.historyCut(), std::nullopt);
+  EXPECT_EQ(none.history().historyCut(), std::nullopt);
 
-  EXPECT_EQ(film.cutBefore(one), std::nullopt);
-  EXPECT_EQ(film.cutBefore(twin), one);  // the same moment is not before
-  EXPECT_EQ(film.cutBefore(std::nullopt), std::nullopt);
+  EXPECT_EQ(film.history().cutBefore(one), std::nullopt);
+  EXPECT_EQ(film.history().cutBefore(twin), one);  // the same moment is not before
+  EXPECT_EQ(film.history().cutBefore(std::nullopt), std::nullopt);
 
   // An answer made at revision 25 names its cut; other revisions go by the
   // cuts' own revisions.
@@ -278,7 +278,7 @@ TEST_F(ChangesQueriesTest, TheHistorysCutsAndTheCutOfARevision) {
   for (auto [revision, expected] : std::vector<std::pair<std::optional<int64_t>, std::optional<ReviewCut>>>{
            {25, one}, {29, two}, {30, twin}, {99, twin}, {9, std::nullopt}, {std::nullopt, std::nullopt}}) {
     SCOPED_TRACE(revision.value_or(-1));
-    EXPECT_EQ(film.cutAtRevision(revision), expected);
+    EXPECT_EQ(film.history().cutAtRevision(revision), expected);
   }
 }
 
@@ -322,14 +322,14 @@ TEST_F(ChangesQueriesTest, RevertBlockersInTheirOrder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(film.revertBlocker(c.note, cut), c.blocker);
+    EXPECT_EQ(film.history().revertBlocker(c.note, cut), c.blocker);
   }
-  EXPECT_EQ(film.lockedScene(inPorch, cut), std::nullopt);
-  EXPECT_EQ(film.lockedScene(acrossTheCut, cut)->id, "scene-1");
-  EXPECT_EQ(film.revertBlocker(inPorch, std::nullopt), "No cut");
+  EXPECT_EQ(film.history().lockedScene(inPorch, cut), std::nullopt);
+  EXPECT_EQ(film.history().lockedScene(acrossTheCut, cut)->id, "scene-1");
+  EXPECT_EQ(film.history().revertBlocker(inPorch, std::nullopt), "No cut");
   DirectingState locked;
   locked.pictureLocked = true;
   film.setDirecting(locked);
-  EXPECT_EQ(film.revertBlocker(inPorch, cut), "Unlock picture to revert");
-  EXPECT_EQ(film.revertBlocker(inPorch, std::nullopt), "No cut");
+  EXPECT_EQ(film.history().revertBlocker(inPorch, cut), "Unlock picture to revert");
+  EXPECT_EQ(film.history().revertBlocker(inPorch, std::nullopt), "No cut");
 }

@@ -94,8 +94,8 @@ TEST(ChangesTexts, DeltaTextDoneLabelAndKind) {
        "A / B", "A / B", "Accepted"},
       {"pick with its delta", answerIn("cut-2", "", std::vector{option("A"), option("B", "+4 s")}), "B", "A / B",
        "+4 s", "Used B"},
-      {"pick whose option has an empty delta", answerIn("cut-2", std::nullopt, std::vector{option("A"), option("B", "")}),
-       "B", "A / B", "", "Used B"},
+      {"pick whose option has an empty delta",
+       answerIn("cut-2", std::nullopt, std::vector{option("A"), option("B", "")}), "B", "A / B", "", "Used B"},
       {"one option", answerIn("cut-2", std::nullopt, std::vector{option("A")}), std::nullopt, "", "", "Accepted"},
       {"pick without options", answerIn("cut-2"), "A", "", "", "Accepted"},
       {"answer in another cut", answerIn("cut-1", "-3 s"), std::nullopt, "", "", "Accepted"},
@@ -105,34 +105,35 @@ TEST(ChangesTexts, DeltaTextDoneLabelAndKind) {
     auto a = c.answer;
     a.pick = c.pick;
     const auto n = noteWith({a});
-    EXPECT_EQ(film.deltaText(n, std::nullopt, false), c.plain);
-    EXPECT_EQ(film.deltaText(n, std::nullopt, true), c.picked);
-    EXPECT_EQ(film.doneLabel(n), c.done);
+    EXPECT_EQ(film.history().deltaText(n, std::nullopt, false), c.plain);
+    EXPECT_EQ(film.history().deltaText(n, std::nullopt, true), c.picked);
+    EXPECT_EQ(film.history().doneLabel(n), c.done);
   }
   // The cut asked for, not the watched one.
-  EXPECT_EQ(film.deltaText(noteWith({answerIn("cut-1", "-3 s")}), cut("cut-1", "Cut 1", 1), false), "-3 s");
+  EXPECT_EQ(film.history().deltaText(noteWith({answerIn("cut-1", "-3 s")}), cut("cut-1", "Cut 1", 1), false), "-3 s");
 
   ReviewComment n;
-  EXPECT_EQ(film.kindLabel(n), "Note");
-  for (auto [kind, label] : {std::pair{NoteKind::feeling, "Feeling"}, std::pair{NoteKind::story, "Story"},
-                             std::pair{NoteKind::pace, "Pace"}, std::pair{NoteKind::picture, "Picture"},
-                             std::pair{NoteKind::sound, "Sound"}}) {
+  EXPECT_EQ(film.history().kindLabel(n), "Note");
+  for (auto [kind, label] :
+       {std::pair{NoteKind::feeling, "Feeling"}, std::pair{NoteKind::story, "Story"}, std::pair{NoteKind::pace, "Pace"},
+        std::pair{NoteKind::picture, "Picture"}, std::pair{NoteKind::sound, "Sound"}}) {
     n.kind = kind;
-    EXPECT_EQ(film.kindLabel(n), label);
+    EXPECT_EQ(film.history().kindLabel(n), label);
   }
   n.authorRole = "editor";
-  EXPECT_EQ(film.kindLabel(n), "Unasked");
+  EXPECT_EQ(film.history().kindLabel(n), "Unasked");
 }
 
 TEST(ChangesTexts, RevertTextNamesTheCutBeforeTheHistoryCut) {
   FilmModel film;
   ReviewComment n;
-  EXPECT_EQ(film.revertText(n), "Put this back the way it was in the cut before.");
+  EXPECT_EQ(film.history().revertText(n), "Put this back the way it was in the cut before.");
   film.setCuts({cut("cut-1", "Assembly", 1), cut("cut-2", "Cut 2", 2), cut("cut-3", "Cut 3", 3)});
-  EXPECT_EQ(film.revertText(n), "Put this back the way it was in Cut 2.");
+  EXPECT_EQ(film.history().revertText(n), "Put this back the way it was in Cut 2.");
   film.changes().setHistoryCutID("cut-2");
-  EXPECT_EQ(film.revertText(n), "Put this back the way it was in Assembly.");
+  EXPECT_EQ(film.history().revertText(n), "Put this back the way it was in Assembly.");
   // The cut room's popover names the cut before the cut it was given.
-  EXPECT_EQ(film.revertText(n, cut("cut-3", "Cut 3", 3)), "Put this back the way it was in Cut 2.");
-  EXPECT_EQ(film.revertText(n, cut("cut-1", "Assembly", 1)), "Put this back the way it was in the cut before.");
+  EXPECT_EQ(film.history().revertText(n, cut("cut-3", "Cut 3", 3)), "Put this back the way it was in Cut 2.");
+  EXPECT_EQ(film.history().revertText(n, cut("cut-1", "Assembly", 1)),
+            "Put this back the way it was in the cut before.");
 }

@@ -63,16 +63,16 @@ protected:
 }  // namespace
 
 TEST_F(ChangesVerdictsTest, AcceptAllTakesWhatNeedsNoChoiceAndOneUndoTakesItAllBack) {
-  const auto shownTab = film->answersTab();
-  ASSERT_EQ(film->acceptableRemaining().size(), 2u);
-  film->acceptAllRemaining();
+  const auto shownTab = film->changes().answersTab();
+  ASSERT_EQ(film->verdicts().acceptableRemaining().size(), 2u);
+  film->verdicts().acceptAllRemaining();
   EXPECT_EQ(events("Accepted an answer"), "2\n");
   EXPECT_EQ(answerState(ids[0]), "accepted\n");
   EXPECT_EQ(answerState(ids[1]), "unreviewed\n");
   EXPECT_EQ(answerState(ids[2]), "accepted\n");
   // The tab stays and the accepted rows stay listed.
-  EXPECT_EQ(film->answersTab(), shownTab);
-  EXPECT_EQ(film->answers(AnswersTab::review).size(), 3u);
+  EXPECT_EQ(film->changes().answersTab(), shownTab);
+  EXPECT_EQ(film->changes().answers(AnswersTab::review).size(), 3u);
   EXPECT_EQ(undo.undoCount(), 1);
   EXPECT_EQ(undo.undoName(), "Accept");
 
@@ -84,24 +84,24 @@ TEST_F(ChangesVerdictsTest, AcceptAllTakesWhatNeedsNoChoiceAndOneUndoTakesItAllB
 }
 
 TEST_F(ChangesVerdictsTest, AcceptingAnAnswerWithOptionsShowsThemFirst) {
-  film->acceptAnswerFromChanges(ids[1], true);
+  film->verdicts().acceptAnswerFromChanges(ids[1], true);
   EXPECT_EQ(film->changes().comparingNoteID(), ids[1]);
-  EXPECT_EQ(film->selectedAnswerNoteID(), ids[1]);
+  EXPECT_EQ(film->changes().selectedAnswerNoteID(), ids[1]);
   EXPECT_EQ(events("Accepted an answer"), "0\n");
 
-  film->acceptAnswerFromChanges(ids[0], true);
+  film->verdicts().acceptAnswerFromChanges(ids[0], true);
   EXPECT_EQ(answerState(ids[0]), "accepted\n");
-  EXPECT_EQ(film->selectedAnswerNoteID(), ids[1]);  // the next still to look at
+  EXPECT_EQ(film->changes().selectedAnswerNoteID(), ids[1]);  // the next still to look at
   // Already accepted: nothing, even with advance.
-  film->setSelectedAnswerNoteID(ids[2]);
-  film->acceptAnswerFromChanges(ids[0], true);
+  film->changes().setSelectedAnswerNoteID(ids[2]);
+  film->verdicts().acceptAnswerFromChanges(ids[0], true);
   EXPECT_EQ(events("Accepted an answer"), "1\n");
-  EXPECT_EQ(film->selectedAnswerNoteID(), ids[2]);
+  EXPECT_EQ(film->changes().selectedAnswerNoteID(), ids[2]);
 }
 
 TEST_F(ChangesVerdictsTest, UsingAnOptionIsOneUndoStepWithItsAccept) {
   film->changes().setComparingNoteID(ids[1]);
-  film->useOption(ids[1], "A");
+  film->verdicts().useOption(ids[1], "A");
   EXPECT_EQ(pick(ids[1]), "A\n");
   EXPECT_EQ(answerState(ids[1]), "accepted\n");
   EXPECT_EQ(film->changes().comparingNoteID(), std::nullopt);
@@ -115,12 +115,12 @@ TEST_F(ChangesVerdictsTest, UsingAnOptionIsOneUndoStepWithItsAccept) {
 
 TEST_F(ChangesVerdictsTest, TheLatestChoiceOfOptionWins) {
   film->changes().setComparingNoteID(ids[1]);
-  film->chooseOption(ids[1], "A");
-  EXPECT_TRUE(film->optionPending());
+  film->verdicts().chooseOption(ids[1], "A");
+  EXPECT_TRUE(film->verdicts().optionPending());
   EXPECT_EQ(film->changes().optionChosen(), "A");
   EXPECT_EQ(events("Used option"), "0\n");
-  film->chooseOption(ids[1], "B");  // within the pause
-  EXPECT_FALSE(film->optionPending());
+  film->verdicts().chooseOption(ids[1], "B");  // within the pause
+  EXPECT_FALSE(film->verdicts().optionPending());
   EXPECT_EQ(film->changes().optionChosen(), std::nullopt);
   EXPECT_EQ(pick(ids[1]), "B\n");
   // Nothing is left to put A in later.
@@ -132,29 +132,29 @@ TEST_F(ChangesVerdictsTest, TheLatestChoiceOfOptionWins) {
 
 TEST_F(ChangesVerdictsTest, AChoiceIsUsedAfterItsPauseOrAtOnceWhenTheFilmCloses) {
   film->changes().setComparingNoteID(ids[1]);
-  film->chooseOption(ids[1], "A");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !film->optionPending(); }, 10000));
+  film->verdicts().chooseOption(ids[1], "A");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !film->verdicts().optionPending(); }, 10000));
   EXPECT_EQ(pick(ids[1]), "A\n");
   EXPECT_EQ(film->changes().optionChosen(), std::nullopt);
 
   undo.undo();
   film->changes().setComparingNoteID(ids[1]);
-  film->chooseOption(ids[1], "B");
-  ASSERT_TRUE(film->optionPending());
+  film->verdicts().chooseOption(ids[1], "B");
+  ASSERT_TRUE(film->verdicts().optionPending());
   film->close();
-  EXPECT_FALSE(film->optionPending());
+  EXPECT_FALSE(film->verdicts().optionPending());
   EXPECT_EQ(pick(ids[1]), "B\n");
 }
 
 TEST_F(ChangesVerdictsTest, RepliesReopenOnlyWithWordsAndADraftGoesOnlyWhenStored) {
   auto& state = film->changes();
-  film->replyToAnswer(ids[0]);
+  film->verdicts().replyToAnswer(ids[0]);
   EXPECT_EQ(state.replyingNoteID(), ids[0]);
-  EXPECT_EQ(film->selectedAnswerNoteID(), ids[0]);
+  EXPECT_EQ(film->changes().selectedAnswerNoteID(), ids[0]);
   EXPECT_EQ(film->playback().position(), 1.0);  // 2 s less a 1-s handle
 
   state.setDraft(ids[0], " \n  \t");
-  film->sendReply(ids[0]);
+  film->verdicts().sendReply(ids[0]);
   EXPECT_EQ(state.replyingNoteID(), ids[0]);  // nothing sent, the field stays open
   EXPECT_EQ(events("Reopened"), "0\n");
   EXPECT_EQ(sql("SELECT COUNT(*) FROM comments WHERE payload LIKE '%\"noteState\":\"reopened\"%';"), "0\n");
@@ -162,7 +162,7 @@ TEST_F(ChangesVerdictsTest, RepliesReopenOnlyWithWordsAndADraftGoesOnlyWhenStore
   // An error line left from before does not keep a sent draft.
   film->setError("Something failed earlier.");
   state.setDraft(ids[0], "  Not quite.\n");
-  film->sendReply(ids[0]);
+  film->verdicts().sendReply(ids[0]);
   EXPECT_EQ(sql("SELECT json_extract(payload, '$.noteState') FROM comments WHERE id = '" + ids[0] + "';"),
             "reopened\n");
   EXPECT_EQ(sql("SELECT json_extract(payload, '$.replies[#-1].text') || '|' || json_extract(payload, "
@@ -177,13 +177,13 @@ TEST_F(ChangesVerdictsTest, RepliesReopenOnlyWithWordsAndADraftGoesOnlyWhenStore
   const std::string gone = "feedback-gone";
   film->setError(std::nullopt);
   state.setDraft(gone, "Again.");
-  film->sendReply(gone);
+  film->verdicts().sendReply(gone);
   EXPECT_TRUE(film->error().has_value());
   EXPECT_EQ(state.drafts().count(gone), 1u);
 
-  film->replyToAnswer(ids[2]);
+  film->verdicts().replyToAnswer(ids[2]);
   EXPECT_EQ(state.replyingNoteID(), ids[2]);
-  film->cancelReply();
+  film->verdicts().cancelReply();
   EXPECT_EQ(state.replyingNoteID(), std::nullopt);
 }
 
@@ -195,13 +195,13 @@ TEST(ChangesRevertReply, OnlyTheLastDirectorReplyCounts) {
   ReviewComment n;
   n.noteState = NoteState::reopened;
   n.replies = {reply("Director", "Put this back the way it was in Cut 2."), reply("Editor", "On it.")};
-  ASSERT_TRUE(film.revertReply(n));
-  EXPECT_EQ(film.revertReply(n)->text, "Put this back the way it was in Cut 2.");
+  ASSERT_TRUE(film.verdicts().revertReply(n));
+  EXPECT_EQ(film.verdicts().revertReply(n)->text, "Put this back the way it was in Cut 2.");
   n.replies.push_back(reply("Director", "Actually, keep it."));
-  EXPECT_FALSE(film.revertReply(n));
+  EXPECT_FALSE(film.verdicts().revertReply(n));
   n.replies = {reply("Director", "Put this back the way it was in the cut before.")};
   n.noteState = NoteState::turnedOver;
-  EXPECT_TRUE(film.revertReply(n));
+  EXPECT_TRUE(film.verdicts().revertReply(n));
   n.noteState = NoteState::written;
-  EXPECT_FALSE(film.revertReply(n));
+  EXPECT_FALSE(film.verdicts().revertReply(n));
 }

@@ -208,8 +208,8 @@ TEST_F(KeepRuleTest, KeepStoresTheRuleInTheHouseStyleAndARefusalKeepsThePopoverO
   EXPECT_TRUE(answers.keep(QString::fromStdString(id), " Hold wides a beat longer. ", false));
   EXPECT_NE(eventsSince(since).find("Kept a rule"), std::string::npos);
   EXPECT_TRUE(answers.keepingNoteID().isEmpty());
-  ASSERT_TRUE(film->toast());
-  EXPECT_EQ(film->toast()->title, "Kept as a rule");
+  ASSERT_TRUE(film->window().toast());
+  EXPECT_EQ(film->window().toast()->title, "Kept as a rule");
   const Style house = StyleLibrary::house(LibraryFolders::stylesFolder());
   ASSERT_FALSE(house.rules.empty());
   EXPECT_EQ(house.rules.back().text, "Hold wides a beat longer.");

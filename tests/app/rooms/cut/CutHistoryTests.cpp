@@ -99,60 +99,60 @@ TEST(CutHistoryMapTime, FollowsTheTakeAndItsSourceMoment) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto got = FilmModel::mapTime(c.t, from, to);
+    const auto got = FilmHistory::mapTime(c.t, from, to);
     ASSERT_EQ(got.has_value(), c.mapped.has_value());
     if (got) EXPECT_NEAR(*got, *c.mapped, 1e-6);
   }
   // Into a frozen clip: the speed floor, never a division by zero.
   const Sequence frozen = sequence({clip("z", "take-2", 30, 0, 20, 0)});
-  EXPECT_NEAR(*FilmModel::mapTime(12, from, frozen), 30 + 7 / 0.0001, 1e-3);
+  EXPECT_NEAR(*FilmHistory::mapTime(12, from, frozen), 30 + 7 / 0.0001, 1e-3);
   // A take only on another layer or only as sound is not found.
   const Sequence other = sequence({clip("p", "take-5", 0, 0, 10)});
   const Sequence aside = sequence({clip("lo", "take-1", 0, 0, 60), clip("q", "take-5", 0, 0, 10, 1, ClipKind::audio),
                                    clip("r", "take-5", 0, 0, 10, 1, ClipKind::video, 3)});
-  EXPECT_EQ(FilmModel::mapTime(5, other, aside), std::nullopt);
+  EXPECT_EQ(FilmHistory::mapTime(5, other, aside), std::nullopt);
   // A clip whose times have no timescale is never matched.
   Clip broken = clip("w", "take-1", 0, 0, 10);
   broken.start = MediaTime(0, 0);
-  EXPECT_EQ(FilmModel::mapTime(5, sequence({broken}), to), std::nullopt);
+  EXPECT_EQ(FilmHistory::mapTime(5, sequence({broken}), to), std::nullopt);
 }
 
 TEST_F(CutHistoryTest, ChangePlaceAndWasRange) {
   // The second take's change, 35–38 s of Cut 3, was 31–34 s in Cut 2.
   const auto moved = note("n1", {answerIn("cut-3", span(35, 38))});
-  EXPECT_EQ(film.wasRange(moved, cut3), (SecondsRange{31, 34}));
-  EXPECT_EQ(film.changePlace(moved, cut3), "In Cut 3 0:35\u20130:38, was 0:31\u20130:34 in Cut 2");
+  EXPECT_EQ(film.history().wasRange(moved, cut3), (SecondsRange{31, 34}));
+  EXPECT_EQ(film.history().changePlace(moved, cut3), "In Cut 3 0:35\u20130:38, was 0:31\u20130:34 in Cut 2");
 
   // A new take, not in Cut 2: the note written on Cut 2 gives its own stretch.
   auto inserted = note("n2", {answerIn("cut-3", span(26, 34))}, "cut-2");
   inserted.range = span(25, 27);
-  EXPECT_EQ(film.changePlace(inserted, cut3), "In Cut 3 0:26\u20130:34, was 0:25\u20130:27 in Cut 2");
+  EXPECT_EQ(film.history().changePlace(inserted, cut3), "In Cut 3 0:26\u20130:34, was 0:25\u20130:27 in Cut 2");
   // A moment stands for a stretch of no length.
   inserted.range.reset();
   inserted.time = at(61);
-  EXPECT_EQ(film.wasRange(inserted, cut3), (SecondsRange{61, 61}));
+  EXPECT_EQ(film.history().wasRange(inserted, cut3), (SecondsRange{61, 61}));
   // Written on another cut: only the first half.
   auto elsewhere = note("n3", {answerIn("cut-3", span(26, 34))}, "cut-1");
   elsewhere.range = span(25, 27);
-  EXPECT_EQ(film.changePlace(elsewhere, cut3), "In Cut 3 0:26\u20130:34");
+  EXPECT_EQ(film.history().changePlace(elsewhere, cut3), "In Cut 3 0:26\u20130:34");
   // Ends that map in reverse order fall back to the note.
   CutProjects::preview()[20] = revision(20, {clip("b", "take-2", 0, 10, 40), clip("a", "take-1", 30, 0, 30)});
   auto reversed = note("n4", {answerIn("cut-3", span(20, 40))}, "cut-2");
-  EXPECT_EQ(film.wasRange(reversed, cut3), std::nullopt);
+  EXPECT_EQ(film.history().wasRange(reversed, cut3), std::nullopt);
   reversed.range = span(1, 2);
-  EXPECT_EQ(film.wasRange(reversed, cut3), (SecondsRange{1, 2}));
+  EXPECT_EQ(film.history().wasRange(reversed, cut3), (SecondsRange{1, 2}));
   // No cut, or no answer in it: nothing.
-  EXPECT_EQ(film.changePlace(moved, std::nullopt), std::nullopt);
-  EXPECT_EQ(film.changePlace(moved, cut2), std::nullopt);
+  EXPECT_EQ(film.history().changePlace(moved, std::nullopt), std::nullopt);
+  EXPECT_EQ(film.history().changePlace(moved, cut2), std::nullopt);
 }
 
 TEST_F(CutHistoryTest, TheFirstCutTakesANoteWithoutACutAndNamesNoCutBefore) {
   auto first = note("n1", {answerIn("cut-2", span(3, 5))});
   first.range = span(1, 4);
-  EXPECT_EQ(film.wasRange(first, cut2), (SecondsRange{1, 4}));
-  EXPECT_EQ(film.changePlace(first, cut2), "In Cut 2 0:03\u20130:05, was 0:01\u20130:04 in the cut before");
+  EXPECT_EQ(film.history().wasRange(first, cut2), (SecondsRange{1, 4}));
+  EXPECT_EQ(film.history().changePlace(first, cut2), "In Cut 2 0:03\u20130:05, was 0:01\u20130:04 in the cut before");
   first.cutID = "cut-2";
-  EXPECT_EQ(film.wasRange(first, cut2), std::nullopt);
+  EXPECT_EQ(film.history().wasRange(first, cut2), std::nullopt);
 }
 
 TEST_F(CutHistoryTest, SummariesCountAnswersOrCirclesAndTheLengthChange) {
@@ -162,26 +162,26 @@ TEST_F(CutHistoryTest, SummariesCountAnswersOrCirclesAndTheLengthChange) {
   film.setDailies(dailies);
   film.setNotes({note("n1", {answerIn("cut-3", span(34, 38))}), note("n2", {answerIn("cut-3", std::nullopt)})});
   // Cut 2 runs 60 s, Cut 3 64 s.
-  EXPECT_EQ(film.cutSummary(cut2), "From 1 circle \u00b7 1:00");
-  EXPECT_EQ(film.cutSummary(cut3), "Answered 2 notes \u00b7 1:04 \u00b7 +4 s");
+  EXPECT_EQ(film.history().cutSummary(cut2), "From 1 circle \u00b7 1:00");
+  EXPECT_EQ(film.history().cutSummary(cut3), "Answered 2 notes \u00b7 1:04 \u00b7 +4 s");
 
   // 3.4 s shorter reads −3 s; the same length ±0 s; an assembly after other cuts counts circles.
   CutProjects::preview()[30] = revision(30, {clip("a", "take-1", 0, 0, 56.6)});
   film.setNotes({note("n1", {answerIn("cut-3", std::nullopt)})});
-  EXPECT_EQ(film.cutSummary(cut3), "Answered 1 note \u00b7 0:57 \u00b7 \u22123 s");
+  EXPECT_EQ(film.history().cutSummary(cut3), "Answered 1 note \u00b7 0:57 \u00b7 \u22123 s");
   CutProjects::preview()[30] = revision(30, {clip("a", "take-1", 0, 0, 60)});
-  EXPECT_EQ(film.cutSummary(cut3), "Answered 1 note \u00b7 1:00 \u00b7 \u00b10 s");
+  EXPECT_EQ(film.history().cutSummary(cut3), "Answered 1 note \u00b7 1:00 \u00b7 \u00b10 s");
   const ReviewCut assembly{"cut-3", "Assembly", 30, "seq-1", 300};
   film.setCuts({cut2, assembly});
-  EXPECT_EQ(film.cutSummary(assembly), "From 1 circle \u00b7 1:00 \u00b7 \u00b10 s");
+  EXPECT_EQ(film.history().cutSummary(assembly), "From 1 circle \u00b7 1:00 \u00b7 \u00b10 s");
 
   // No answers and no running time: nothing at all; the first cut with no circles still says so.
   film.setNotes({});
   CutProjects::preview().clear();
   film.setCuts({cut2, cut3});
-  EXPECT_EQ(film.cutSummary(cut3), "");
+  EXPECT_EQ(film.history().cutSummary(cut3), "");
   film.setDailies(Dailies{});
-  EXPECT_EQ(film.cutSummary(cut2), "From 0 circles");
+  EXPECT_EQ(film.history().cutSummary(cut2), "From 0 circles");
 }
 
 TEST_F(CutHistoryTest, TheListIsNewestFirstWithTheEventsItShows) {

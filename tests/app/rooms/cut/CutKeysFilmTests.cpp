@@ -60,39 +60,39 @@ protected:
 TEST_F(CutKeysFilmTest, DeleteDeclinesTheOutsideNoteAndSaysSoOnlyWhenTheStoreTookIt) {
   const std::string ana = outside("Cut the dog", "Ana Ruiz");
   const std::string anonymous = outside("Shorter", std::nullopt);
-  film->setNotesTab(NotesTab::outside);
+  film->writing().setNotesTab(NotesTab::outside);
 
-  film->notesUI().setSelectedOutsideID(ana);
+  film->writing().notesUI().setSelectedOutsideID(ana);
   EXPECT_EQ(press(Qt::Key_Delete).action, "declineOutside");
   EXPECT_EQ(outsideState(ana), "declined\n");
-  ASSERT_TRUE(film->toast());
-  EXPECT_EQ(film->toast()->title, "Declined Ana Ruiz’s note");
-  film->setToast(std::nullopt);
+  ASSERT_TRUE(film->window().toast());
+  EXPECT_EQ(film->window().toast()->title, "Declined Ana Ruiz’s note");
+  film->window().setToast(std::nullopt);
 
   // A note naming no one.
-  film->notesUI().setSelectedOutsideID(anonymous);
+  film->writing().notesUI().setSelectedOutsideID(anonymous);
   press(Qt::Key_Backspace);
-  ASSERT_TRUE(film->toast());
-  EXPECT_EQ(film->toast()->title, "Declined their’s note");
-  film->setToast(std::nullopt);
+  ASSERT_TRUE(film->window().toast());
+  EXPECT_EQ(film->window().toast()->title, "Declined their’s note");
+  film->window().setToast(std::nullopt);
 
   // The store refuses: the error line alone tells, and nothing changed.
   const std::string bo = outside("Louder", "Bo Lind");
   rewriteNote(bo, [](ReviewComment& n) { n.authorRole.reset(); });  // behind the film's back
-  film->notesUI().setSelectedOutsideID(bo);
+  film->writing().notesUI().setSelectedOutsideID(bo);
   const std::string before = everything();
   EXPECT_TRUE(press(Qt::Key_Delete).handled);
   EXPECT_EQ(film->error(), "Only outside notes wait in the inbox.");
-  EXPECT_FALSE(film->toast());
+  EXPECT_FALSE(film->window().toast());
   EXPECT_EQ(everything(), before);
 }
 
 TEST_F(CutKeysFilmTest, ReturnTakesTheOutsideNoteInAndTypingStartsTheDraft) {
   const std::string ana = outside("Warmer", "Ana Ruiz");
-  film->setNotesTab(NotesTab::outside);
+  film->writing().setNotesTab(NotesTab::outside);
   // Down with nothing selected picks the first.
   press(Qt::Key_Down);
-  EXPECT_EQ(film->notesUI().selectedOutsideID(), ana);
+  EXPECT_EQ(film->writing().notesUI().selectedOutsideID(), ana);
   EXPECT_EQ(press(Qt::Key_Return).action, "acceptOutside");
   EXPECT_EQ(outsideState(ana), "accepted\n");
 
@@ -100,10 +100,10 @@ TEST_F(CutKeysFilmTest, ReturnTakesTheOutsideNoteInAndTypingStartsTheDraft) {
   fields.noteState = NoteState::draft;
   const std::string draft = note("", fields).id;
   film->refresh(true);
-  film->setNotesTab(NotesTab::sheet);
-  film->setSelectedNoteID(draft);
+  film->writing().setNotesTab(NotesTab::sheet);
+  film->writing().setSelectedNoteID(draft);
   EXPECT_EQ(CutKeys::press(*film, CutKeys::Press{Qt::Key_W, "W", Qt::ShiftModifier, false}, false).action, "write");
-  EXPECT_EQ(film->notesUI().editingNoteID(), draft);
+  EXPECT_EQ(film->writing().notesUI().editingNoteID(), draft);
   EXPECT_EQ(film->writing().draftText(), "W");
 }
 
@@ -181,7 +181,7 @@ TEST_F(RevertTest, RevertReopensTheNoteAskingForTheCutBeforeItsOwn) {
 
   // An earlier comparison left Cut 2 chosen in the history: the reply still
   // names the cut before Cut 3, not the one before Cut 2.
-  film->compareWholeCuts(cut2);
+  film->changes().compareWholeCuts(cut2);
   film->changes().setComparingCuts(false);
   ASSERT_EQ(film->changes().historyCutID(), cut2.id);
   const std::string before = replies();

@@ -95,7 +95,7 @@ TEST(CutPrimary, EveryStateOfTheNoteCycle) {
        [](FilmModel& f) {
          f.setTurnovers({turnover(TurnoverState::failed)});
          f.setQuestions({question("question")});
-         f.setNotesTab(NotesTab::questions);
+         f.writing().setNotesTab(NotesTab::questions);
        },
        Shown{"Retry"}},
       {"waiting for the read-back", [](FilmModel& f) { f.setTurnovers({turnover(TurnoverState::waiting)}); },
@@ -106,14 +106,14 @@ TEST(CutPrimary, EveryStateOfTheNoteCycle) {
        [](FilmModel& f) {
          f.setTurnovers({turnover(TurnoverState::readBack)});
          f.setQuestions({question("cant"), question("question")});
-         f.setNotesTab(NotesTab::questions);
+         f.writing().setNotesTab(NotesTab::questions);
        },
        std::nullopt},
       {"only a can't-do notice",
        [](FilmModel& f) {
          f.setTurnovers({turnover(TurnoverState::readBack)});
          f.setQuestions({question("cant")});
-         f.setNotesTab(NotesTab::questions);
+         f.writing().setNotesTab(NotesTab::questions);
        },
        Shown{"Start cutting", std::nullopt, true, std::nullopt, "Ctrl+↩"}},
       {"cutting before any cut", [](FilmModel& f) { f.setTurnovers({turnover(TurnoverState::cutting)}); },

@@ -113,17 +113,17 @@ TEST_F(CutRoomRulesTest, TheSideIsTheNotesSheetUnlessTheCuttingPanelShows) {
   EXPECT_EQ(side(*film), Side::notes);
   EXPECT_TRUE(composerShown(*film));
   SampleFilm::withTurnover(*film, TurnoverState::cutting, true);
-  ASSERT_TRUE(film->notesTurnover());
-  film->notesUI().setCuttingSide(CuttingSide::progress);
+  ASSERT_TRUE(film->writing().notesTurnover());
+  film->writing().notesUI().setCuttingSide(CuttingSide::progress);
   EXPECT_EQ(side(*film), Side::cutting);
   EXPECT_FALSE(composerShown(*film));
   // Turned to its notes side, the sheet and the composer show.
-  film->notesUI().setCuttingSide(CuttingSide::notes);
+  film->writing().notesUI().setCuttingSide(CuttingSide::notes);
   EXPECT_EQ(side(*film), Side::notes);
   EXPECT_TRUE(composerShown(*film));
   // On another tab the cutting panel gives way too.
-  film->notesUI().setCuttingSide(CuttingSide::progress);
-  film->setNotesTab(NotesTab::questions);
+  film->writing().notesUI().setCuttingSide(CuttingSide::progress);
+  film->writing().setNotesTab(NotesTab::questions);
   EXPECT_EQ(side(*film), Side::notes);
 }
 
@@ -143,7 +143,7 @@ TEST_F(CutRoomRulesTest, StripMarksInThreeGroups) {
   EXPECT_EQ(marks[1].kind, StripMarkKind::editor);
   EXPECT_EQ(marks[1].time, 20.0);
 
-  film->setNotesTab(NotesTab::outside);
+  film->writing().setNotesTab(NotesTab::outside);
   marks = stageMarks(*film);
   EXPECT_EQ(ids(marks), (std::vector<std::string>{"mine", "changed", "at-moment", "at-scene"}));
   EXPECT_EQ(marks[2].kind, StripMarkKind::outside);
@@ -154,7 +154,7 @@ TEST_F(CutRoomRulesTest, StripMarksInThreeGroups) {
 TEST_F(CutRoomRulesTest, TheSelectedOutsideNoteOnlyWhileInTheInbox) {
   film->setNotes({inbox("waiting", 3.0, std::nullopt)});
   EXPECT_FALSE(selectedOutside(*film));
-  film->notesUI().setSelectedOutsideID("waiting");
+  film->writing().notesUI().setSelectedOutsideID("waiting");
   ASSERT_TRUE(selectedOutside(*film));
   EXPECT_EQ(selectedOutside(*film)->id, "waiting");
   auto declined = inbox("waiting", 3.0, std::nullopt);
@@ -185,8 +185,8 @@ TEST_F(CutRoomRulesTest, LeavingResetsTheRoomsPassingState) {
   changes.setComparingCuts(true);
   changes.setLockingScenes(true);
   film->changes().setComparingNoteID("two");
-  film->setSelectedAnswerNoteID("two");
-  film->setNotesTab(NotesTab::outside);
+  film->changes().setSelectedAnswerNoteID("two");
+  film->writing().setNotesTab(NotesTab::outside);
   leave(*film);
   EXPECT_TRUE(changes.sticky().empty());
   EXPECT_FALSE(changes.showAllAnswers());
@@ -194,8 +194,8 @@ TEST_F(CutRoomRulesTest, LeavingResetsTheRoomsPassingState) {
   EXPECT_FALSE(changes.lockingScenes());
   EXPECT_FALSE(film->changes().comparingNoteID());
   // What the director chose stays.
-  EXPECT_EQ(film->selectedAnswerNoteID(), "two");
-  EXPECT_EQ(film->notesTab(), NotesTab::outside);
+  EXPECT_EQ(film->changes().selectedAnswerNoteID(), "two");
+  EXPECT_EQ(film->writing().notesTab(), NotesTab::outside);
 }
 
 TEST_F(CutRoomRulesTest, TheRoomTakesTheKeyboardBackWhenAnOverlayEnds) {
@@ -204,7 +204,7 @@ TEST_F(CutRoomRulesTest, TheRoomTakesTheKeyboardBackWhenAnOverlayEnds) {
   film->screenings().setWatchingCut(true);
   film->changes().setReplyingNoteID("n");
   SampleFilm::withTurnover(*film, TurnoverState::cutting, true);
-  film->notesUI().setCuttingSide(CuttingSide::notes);
+  film->writing().notesUI().setCuttingSide(CuttingSide::notes);
   CutRoomView view;
   view.setFilm(film.get());
   QSignalSpy focus(&view, &CutRoomView::takeFocus);
@@ -234,5 +234,5 @@ TEST_F(CutRoomRulesTest, TheRoomTakesTheKeyboardBackWhenAnOverlayEnds) {
   EXPECT_TRUE(film->changes().reelOpen());
   // The notes turnover going away turns the cutting panel back to progress.
   film->setTurnovers({});
-  EXPECT_EQ(film->notesUI().cuttingSide(), CuttingSide::progress);
+  EXPECT_EQ(film->writing().notesUI().cuttingSide(), CuttingSide::progress);
 }

@@ -59,19 +59,19 @@ TEST_F(NoteActionsTest, WordsTheStoreRefusesStayInTheComposer) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string id = note("Tighter").id;
-    film->beginWriting(shown(id));
+    film->writing().beginWriting(shown(id));
     film->writing().setDraftText(c.typed);
     film->writing().setDraftKind(NoteKind::sound);
     if (c.turnedOverMeanwhile) rewriteNote(id, [](ReviewComment& n) { n.noteState = NoteState::turnedOver; });
     const std::string before = everything();
-    film->saveWriting(true);
+    film->writing().saveWriting(true);
     EXPECT_EQ(everything(), before);
     EXPECT_EQ(film->error(), c.error);
-    EXPECT_EQ(film->notesUI().editingNoteID(), id);
+    EXPECT_EQ(film->writing().notesUI().editingNoteID(), id);
     EXPECT_EQ(film->writing().draftText(), c.typed);
     EXPECT_EQ(film->writing().draftKind(), NoteKind::sound);
     EXPECT_FALSE(undo.canUndo());
-    film->stopWriting();
+    film->writing().stopWriting();
   }
 }
 
@@ -80,22 +80,22 @@ TEST_F(NoteActionsTest, AKindTogglesInTheComposerOrOnTheSelectedWrittenNote) {
   const std::string fresh = note("", draft()).id;
 
   // In the composer nothing is stored: the draft's kind toggles.
-  film->beginWriting(shown(written));
-  film->setKind(NoteKind::pace);
+  film->writing().beginWriting(shown(written));
+  film->writing().setKind(NoteKind::pace);
   EXPECT_EQ(film->writing().draftKind(), NoteKind::pace);
-  film->setKind(NoteKind::story);
+  film->writing().setKind(NoteKind::story);
   EXPECT_EQ(film->writing().draftKind(), NoteKind::story);
-  film->setKind(NoteKind::story);
+  film->writing().setKind(NoteKind::story);
   EXPECT_FALSE(film->writing().draftKind());
-  film->stopWriting();
+  film->writing().stopWriting();
   EXPECT_FALSE(store->notes().comment(written).kind);
 
   // On the selected written note: stored, and undone back to the former kind.
-  film->setSelectedNoteID(written);
-  film->setKind(NoteKind::feeling);
+  film->writing().setSelectedNoteID(written);
+  film->writing().setKind(NoteKind::feeling);
   EXPECT_EQ(store->notes().comment(written).kind, NoteKind::feeling);
   EXPECT_EQ(undo.undoName(), "Change Kind");
-  film->setKind(NoteKind::feeling);
+  film->writing().setKind(NoteKind::feeling);
   EXPECT_FALSE(store->notes().comment(written).kind);
   undo.undo();
   EXPECT_EQ(store->notes().comment(written).kind, NoteKind::feeling);
@@ -103,8 +103,8 @@ TEST_F(NoteActionsTest, AKindTogglesInTheComposerOrOnTheSelectedWrittenNote) {
 
   // A selected draft that is not open keeps its kind.
   const int64_t since = lastEvent();
-  film->setSelectedNoteID(fresh);
-  film->setKind(NoteKind::sound);
+  film->writing().setSelectedNoteID(fresh);
+  film->writing().setKind(NoteKind::sound);
   EXPECT_EQ(eventsSince(since), "");
   EXPECT_FALSE(store->notes().comment(fresh).kind);
 }
@@ -122,9 +122,9 @@ TEST_F(NoteActionsTest, TheSelectionStepsThroughTheSheetAndStopsAtItsEnds) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.selected.value_or("none") + " " + std::to_string(c.step));
-    film->setSelectedNoteID(c.selected);
-    film->selectAdjacentNote(c.step);
-    EXPECT_EQ(film->selectedNoteID(), c.expected);
+    film->writing().setSelectedNoteID(c.selected);
+    film->writing().selectAdjacentNote(c.step);
+    EXPECT_EQ(film->writing().selectedNoteID(), c.expected);
   }
 }
 
@@ -145,11 +145,11 @@ TEST_F(NoteActionsTest, DroppingTheSelectedNoteHandsTheSelectionToItsNeighbour) 
     SCOPED_TRACE(c.name);
     for (const auto& n : film->sheetNotes()) store->turnovers().dropNote(n.id);
     const auto ids = notes(c.count);
-    film->setSelectedNoteID(c.selected ? std::optional<std::string>(ids[*c.selected]) : std::nullopt);
+    film->writing().setSelectedNoteID(c.selected ? std::optional<std::string>(ids[*c.selected]) : std::nullopt);
     film->writing().setRegion(FractionRect{0.1, 0.1, 0.2, 0.2});
-    film->dropFromSheet(*film->note(ids[c.dropped]));
+    film->writing().dropFromSheet(*film->note(ids[c.dropped]));
     EXPECT_EQ(store->notes().comment(ids[c.dropped]).lifecycle(), NoteState::dropped);
-    EXPECT_EQ(film->selectedNoteID(), c.after ? std::optional<std::string>(ids[*c.after]) : std::nullopt);
+    EXPECT_EQ(film->writing().selectedNoteID(), c.after ? std::optional<std::string>(ids[*c.after]) : std::nullopt);
     EXPECT_EQ(film->writing().region().has_value(), c.selected != c.dropped);
   }
   EXPECT_EQ(undo.undoName(), "Drop Note");
@@ -157,10 +157,10 @@ TEST_F(NoteActionsTest, DroppingTheSelectedNoteHandsTheSelectionToItsNeighbour) 
 
 TEST_F(NoteActionsTest, DroppingTheNoteInTheComposerClosesItWithoutItsWordsAndUndoRestoresIt) {
   const std::string id = note("Tighter").id;
-  film->beginWriting(shown(id));
+  film->writing().beginWriting(shown(id));
   film->writing().setDraftText("Half typed");
-  film->dropFromSheet(*film->note(id));
-  EXPECT_FALSE(film->notesUI().editingNoteID());
+  film->writing().dropFromSheet(*film->note(id));
+  EXPECT_FALSE(film->writing().notesUI().editingNoteID());
   EXPECT_EQ(film->writing().draftText(), "");
   EXPECT_EQ(store->notes().comment(id).text, "Tighter");
   EXPECT_EQ(store->notes().comment(id).lifecycle(), NoteState::dropped);
@@ -174,6 +174,6 @@ TEST_F(NoteActionsTest, DroppingTheNoteInTheComposerClosesItWithoutItsWordsAndUn
   const std::string gone = note("Gone").id;
   rewriteNote(gone, [](ReviewComment& n) { n.noteState = NoteState::turnedOver; });
   const int64_t since = lastEvent();
-  film->dropFromSheet(shown(gone));
+  film->writing().dropFromSheet(shown(gone));
   EXPECT_EQ(eventsSince(since), "");
 }

@@ -62,7 +62,7 @@ double local(int year, int month, int day, int hour, int minute, int second = 0)
 
 TEST(NotesState, StartsAtItsInitialValuesAndEveryFieldTellsOnlyRealChanges) {
   FilmModel film;
-  NotesUI& state = film.notesUI();
+  NotesUI& state = film.writing().notesUI();
   EXPECT_FALSE(state.selectedOutsideID());
   EXPECT_FALSE(state.correctingNoteID());
   EXPECT_EQ(state.correction(), "");
@@ -116,8 +116,8 @@ TEST(NotesState, StartsAtItsInitialValuesAndEveryFieldTellsOnlyRealChanges) {
   state.setCuttingSide(CuttingSide::readBack);
   state.setEditingNoteID("n");
   FilmModel other;
-  EXPECT_EQ(other.notesUI().cuttingSide(), CuttingSide::progress);
-  EXPECT_FALSE(other.notesUI().editingNoteID());
+  EXPECT_EQ(other.writing().notesUI().cuttingSide(), CuttingSide::progress);
+  EXPECT_FALSE(other.writing().notesUI().editingNoteID());
 }
 
 TEST(NotesState, TheCuttingPanelShowsOnlyForANotesTurnoverBeingCutOnTheProgressSide) {
@@ -152,10 +152,10 @@ TEST(NotesState, TheCuttingPanelShowsOnlyForANotesTurnoverBeingCutOnTheProgressS
     std::vector<Turnover> list;
     if (c.turnover) list.push_back(*c.turnover);
     film.setTurnovers(list);
-    film.setNotesTab(c.tab);
-    film.notesUI().setCuttingSide(c.side);
-    EXPECT_EQ(film.notesTurnover().has_value(), c.hasNotesTurnover);
-    EXPECT_EQ(film.showsCuttingPanel(), c.shows);
+    film.writing().setNotesTab(c.tab);
+    film.writing().notesUI().setCuttingSide(c.side);
+    EXPECT_EQ(film.writing().notesTurnover().has_value(), c.hasNotesTurnover);
+    EXPECT_EQ(film.writing().showsCuttingPanel(), c.shows);
   }
 }
 
@@ -205,7 +205,7 @@ TEST(NoteTexts, TheSheetStatusFollowsTheTurnoverThenTheCounts) {
     film.setCuts({ReviewCut{}, ReviewCut{}, ReviewCut{}});
     film.setNotes(c.notes);
     if (c.turnover) film.setTurnovers({*c.turnover});
-    EXPECT_EQ(film.sheetStatus(), c.status);
+    EXPECT_EQ(film.writing().sheetStatus(), c.status);
   }
 }
 
@@ -283,12 +283,12 @@ TEST(NoteTexts, ANoteIsSpokenAndPlacedByItsAnchor) {
       "Note 10, 3 seconds: Cut it", "Line");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(film.spokenNote(c.note), c.spoken);
-    EXPECT_EQ(film.anchorStart(c.note), c.start);
+    EXPECT_EQ(film.writing().spokenNote(c.note), c.spoken);
+    EXPECT_EQ(film.writing().anchorStart(c.note), c.start);
   }
   ReviewComment labelled = cases.back().note;
   labelled.scriptAction->lineLabel = "Line 12";
-  EXPECT_EQ(film.anchorStart(labelled), "Line 12");
+  EXPECT_EQ(film.writing().anchorStart(labelled), "Line 12");
 }
 
 TEST(NoteTexts, AgoCountsFromTheFixedClockAndFallsBackToTheDay) {
@@ -308,22 +308,22 @@ TEST(NoteTexts, AgoCountsFromTheFixedClockAndFallsBackToTheDay) {
       {noon, local(2026, 3, 4, 0, 5), "11 h ago"},
       {local(2026, 3, 4, 0, 30), local(2026, 3, 3, 23, 0), "Yesterday"},
       {local(2026, 3, 4, 0, 30), local(2026, 3, 3, 0, 40), "Yesterday"},
-      {noon, local(2026, 3, 2, 18, 0), FilmModel::dayFormatter().format(local(2026, 3, 2, 18, 0))},
+      {noon, local(2026, 3, 2, 18, 0), FilmNotes::dayFormatter().format(local(2026, 3, 2, 18, 0))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    film.notesUI().setClock(c.now);
-    EXPECT_EQ(film.ago(c.at), c.text);
+    film.writing().notesUI().setClock(c.now);
+    EXPECT_EQ(film.writing().ago(c.at), c.text);
   }
   // Without a fixed clock, now is the system clock.
-  film.notesUI().setClock(std::nullopt);
+  film.writing().notesUI().setClock(std::nullopt);
   const double now = static_cast<double>(std::time(nullptr));
-  EXPECT_EQ(film.ago(now - 5), "just now");
-  EXPECT_EQ(film.ago(now - 600), "10 min ago");
+  EXPECT_EQ(film.writing().ago(now - 5), "just now");
+  EXPECT_EQ(film.writing().ago(now - 600), "10 min ago");
 }
 
 TEST(NoteTexts, TheDayIsMonthAndDayWithoutTheYearAndMadeOnce) {
-  EXPECT_EQ(&FilmModel::dayFormatter(), &FilmModel::dayFormatter());
+  EXPECT_EQ(&FilmNotes::dayFormatter(), &FilmNotes::dayFormatter());
   DayFormatter english("en_US");
   DayFormatter german("de_DE");
   EXPECT_EQ(english.format(local(2026, 3, 4, 12, 0)), "Mar 4");
@@ -353,11 +353,11 @@ TEST_F(NoteAnchorSceneTest, ANoteSitsInTheStripSceneOfItsStretchMomentOrScene) {
   ReviewComment offStrip;
   offStrip.sceneID = "scene-gone";
   ReviewComment whole;
-  EXPECT_EQ(film.anchorScene(stretch)->id, last.id);
-  EXPECT_EQ(film.anchorScene(moment)->id, strip.front().id);
-  EXPECT_EQ(film.anchorScene(onScene)->id, last.id);
-  EXPECT_FALSE(film.anchorScene(offStrip));
-  EXPECT_FALSE(film.anchorScene(whole));
+  EXPECT_EQ(film.writing().anchorScene(stretch)->id, last.id);
+  EXPECT_EQ(film.writing().anchorScene(moment)->id, strip.front().id);
+  EXPECT_EQ(film.writing().anchorScene(onScene)->id, last.id);
+  EXPECT_FALSE(film.writing().anchorScene(offStrip));
+  EXPECT_FALSE(film.writing().anchorScene(whole));
 }
 
 namespace {
@@ -437,7 +437,7 @@ TEST(NoteTexts, TheSheetStatusLooksBackOrGivesTheAnsweredCutsRunningTime) {
     film.setCuts(c.cuts);
     film.playback().setWatchedCutID(c.watched);
     film.setNotes(c.notes);
-    EXPECT_EQ(film.sheetStatus(), c.status);
+    EXPECT_EQ(film.writing().sheetStatus(), c.status);
   }
 
   // Looking back at an older cut comes before everything, a turnover included.
@@ -446,10 +446,10 @@ TEST(NoteTexts, TheSheetStatusLooksBackOrGivesTheAnsweredCutsRunningTime) {
   film.playback().setWatchedCutID("cut-1");
   film.setNotes({noteWith("b", 2, NoteState::written)});
   film.setTurnovers({turnoverIn(TurnoverState::waiting)});
-  const std::string status = film.sheetStatus();
+  const std::string status = film.writing().sheetStatus();
   const std::string day = ChangesFormat::dayAndTime(cut1.createdAt, " at ");
   EXPECT_EQ(status.rfind("Looking back · " + day + " · ", 0), 0u) << status;
   EXPECT_NE(day.find(" at 14:05"), std::string::npos) << day;
-  EXPECT_EQ(status.substr(status.size() - film.cutSummary(cut1).size()), film.cutSummary(cut1));
+  EXPECT_EQ(status.substr(status.size() - film.history().cutSummary(cut1).size()), film.history().cutSummary(cut1));
   CutProjects::preview().clear();
 }

@@ -38,11 +38,11 @@ protected:
 }  // namespace
 
 TEST_F(NotesWritingTest, TheNotesStateBelongsToItsFilmAndTellsOnlyChanges) {
-  NotesUI& state = film->notesUI();
-  EXPECT_EQ(&film->notesUI(), &state);
+  NotesUI& state = film->writing().notesUI();
+  EXPECT_EQ(&film->writing().notesUI(), &state);
   EXPECT_EQ(state.parent(), film.get());
   FilmModel preview;
-  EXPECT_NE(&preview.notesUI(), &state);
+  EXPECT_NE(&preview.writing().notesUI(), &state);
 
   QSignalSpy editing(&state, &NotesUI::editingNoteIDChanged);
   QSignalSpy highlight(&state, &NotesUI::stripHighlightChanged);
@@ -59,21 +59,21 @@ TEST_F(NotesWritingTest, TheNotesStateBelongsToItsFilmAndTellsOnlyChanges) {
 
 TEST_F(NotesWritingTest, WritingSavesTrimmedWordsAndEditingAWrittenNoteCanBeUndone) {
   const std::string id = note("Tighter", NoteFields{}, MediaRange(sec(5), sec(2))).id;
-  film->setNotesTab(NotesTab::outside);
-  film->beginWriting(shown(id));
-  EXPECT_EQ(film->notesUI().editingNoteID(), id);
-  EXPECT_EQ(film->selectedNoteID(), id);
+  film->writing().setNotesTab(NotesTab::outside);
+  film->writing().beginWriting(shown(id));
+  EXPECT_EQ(film->writing().notesUI().editingNoteID(), id);
+  EXPECT_EQ(film->writing().selectedNoteID(), id);
   EXPECT_EQ(film->writing().draftText(), "Tighter");
-  EXPECT_EQ(film->notesTab(), NotesTab::sheet);
+  EXPECT_EQ(film->writing().notesTab(), NotesTab::sheet);
   EXPECT_EQ(film->playback().position(), 5);
   EXPECT_EQ(film->writing().composerFocus(), 1);
   // The note already open only takes the focus again.
-  film->beginWriting(shown(id));
+  film->writing().beginWriting(shown(id));
   EXPECT_EQ(film->writing().composerFocus(), 2);
 
   film->writing().setDraftText("  Much tighter\n");
-  film->saveWriting(false);
-  EXPECT_FALSE(film->notesUI().editingNoteID());
+  film->writing().saveWriting(false);
+  EXPECT_FALSE(film->writing().notesUI().editingNoteID());
   EXPECT_EQ(film->writing().draftText(), "");
   EXPECT_EQ(stored(id).text, "Much tighter");
   EXPECT_EQ(undo.undoName(), "Edit Note");
@@ -86,9 +86,9 @@ TEST_F(NotesWritingTest, WritingSavesTrimmedWordsAndEditingAWrittenNoteCanBeUndo
   for (const std::string words : {"Tighter", " \n "}) {
     SCOPED_TRACE(words);
     int64_t since = lastEvent();
-    film->beginWriting(shown(id));
+    film->writing().beginWriting(shown(id));
     film->writing().setDraftText(words);
-    film->saveWriting(false);
+    film->writing().saveWriting(false);
     EXPECT_EQ(eventsSince(since), "");
     EXPECT_FALSE(undo.canUndo());
   }
@@ -97,15 +97,15 @@ TEST_F(NotesWritingTest, WritingSavesTrimmedWordsAndEditingAWrittenNoteCanBeUndo
 TEST_F(NotesWritingTest, OnlyNotesBeforeTurnoverOpenAndADraftGetsWordsWithoutAnUndo) {
   const std::string gone = note("Gone").id;
   rewriteNote(gone, [](ReviewComment& n) { n.noteState = NoteState::turnedOver; });
-  film->beginWriting(shown(gone));
-  EXPECT_FALSE(film->notesUI().editingNoteID());
-  EXPECT_FALSE(film->selectedNoteID());
+  film->writing().beginWriting(shown(gone));
+  EXPECT_FALSE(film->writing().notesUI().editingNoteID());
+  EXPECT_FALSE(film->writing().selectedNoteID());
 
   const std::string fresh = note("", draft()).id;
-  film->beginWriting(shown(fresh));
+  film->writing().beginWriting(shown(fresh));
   film->writing().setDraftText("Hold the wide");
   film->writing().setDraftKind(NoteKind::pace);
-  film->saveWriting(false);
+  film->writing().saveWriting(false);
   EXPECT_EQ(stored(fresh).text, "Hold the wide");
   EXPECT_EQ(stored(fresh).kind, NoteKind::pace);
   EXPECT_EQ(stored(fresh).lifecycle(), NoteState::written);
@@ -118,13 +118,13 @@ TEST_F(NotesWritingTest, ReturnWalksFromOneScreeningMarkToTheNext) {
   const std::string second = note("", draft()).id;
   film->refresh(true);
   film->screenings().setScreeningMarkIDs({first, second});
-  film->beginWriting(*film->note(first));
+  film->writing().beginWriting(*film->note(first));
   film->writing().setDraftText("Cut the pause");
-  film->saveWriting(true);
-  EXPECT_EQ(film->notesUI().editingNoteID(), second);
+  film->writing().saveWriting(true);
+  EXPECT_EQ(film->writing().notesUI().editingNoteID(), second);
   film->writing().setDraftText("Louder");
-  film->saveWriting(true);
-  EXPECT_FALSE(film->notesUI().editingNoteID());
+  film->writing().saveWriting(true);
+  EXPECT_FALSE(film->writing().notesUI().editingNoteID());
   EXPECT_EQ(stored(unmarked).lifecycle(), NoteState::draft);
 }
 
@@ -136,41 +136,41 @@ TEST_F(NotesWritingTest, ANewNoteOpensOnlyWhenNothingPlaysOrIsScreened) {
   };
   for (const Case c : {Case{false, false, true}, Case{true, false, false}, Case{false, true, false}}) {
     SCOPED_TRACE(::testing::Message() << c.playing << c.screening);
-    film->stopWriting();
+    film->writing().stopWriting();
     film->playback().setPlaying(c.playing);
     film->screenings().setWatchingCut(c.screening);
-    film->setNotesTab(NotesTab::questions);
+    film->writing().setNotesTab(NotesTab::questions);
     film->writing().setDrawingRegion(true);
     film->writing().setRangeSelection(SecondsRange{1, 2});
     const std::string id = note("", draft()).id;
-    film->made(shown(id));
-    EXPECT_EQ(film->notesTab(), NotesTab::sheet);
+    film->writing().made(shown(id));
+    EXPECT_EQ(film->writing().notesTab(), NotesTab::sheet);
     EXPECT_FALSE(film->writing().drawingRegion());
     EXPECT_FALSE(film->writing().rangeSelection());
-    EXPECT_EQ(film->notesUI().editingNoteID() == id, c.opens);
+    EXPECT_EQ(film->writing().notesUI().editingNoteID() == id, c.opens);
   }
 }
 
 TEST_F(NotesWritingTest, SelectingSavesTheOtherNoteAndSeeksOnlyToATime) {
   const std::string open = note("Open", NoteFields{}, MediaRange(sec(2), sec(1))).id;
   const std::string timeless = note("Whole cut").id;
-  film->beginWriting(shown(open));
+  film->writing().beginWriting(shown(open));
   film->writing().setDraftText("Open wider");
-  film->setSelectedAnswerNoteID("feedback-x");
-  film->select(shown(timeless));
+  film->changes().setSelectedAnswerNoteID("feedback-x");
+  film->writing().select(shown(timeless));
   EXPECT_EQ(stored(open).text, "Open wider");
-  EXPECT_FALSE(film->notesUI().editingNoteID());
-  EXPECT_EQ(film->selectedNoteID(), timeless);
-  EXPECT_FALSE(film->selectedAnswerNoteID());
+  EXPECT_FALSE(film->writing().notesUI().editingNoteID());
+  EXPECT_EQ(film->writing().selectedNoteID(), timeless);
+  EXPECT_FALSE(film->changes().selectedAnswerNoteID());
   EXPECT_EQ(film->playback().position(), 2);
-  EXPECT_FALSE(film->noteTime(*film->note(timeless)));
+  EXPECT_FALSE(film->writing().noteTime(*film->note(timeless)));
 }
 
 TEST_F(NotesWritingTest, ClosingTheFilmTakesItsStepsOffTheWindowsStack) {
   const std::string id = note("Tighter").id;
-  film->beginWriting(shown(id));
+  film->writing().beginWriting(shown(id));
   film->writing().setDraftText("Tighter still");
-  film->saveWriting(false);
+  film->writing().saveWriting(false);
   ASSERT_TRUE(undo.canUndo());
   film.reset();
   EXPECT_FALSE(undo.canUndo());

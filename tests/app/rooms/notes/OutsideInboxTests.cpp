@@ -62,17 +62,18 @@ TEST(OutsideInbox, CardsAndFootOfAPreviewFilm) {
   // No person: the author's name, no role, the time alone.
   EXPECT_EQ(ask["sender"], "Sam");
   EXPECT_EQ(ask["role"], "");
-  EXPECT_EQ(ask["meta"].toString().toStdString(), film.ago(100));
+  EXPECT_EQ(ask["meta"].toString().toStdString(), film.writing().ago(100));
   EXPECT_EQ(ask["help"], "Sam");
   EXPECT_EQ(ask["otherCut"], "On Cut 1");
   EXPECT_EQ(ask["reaction"], false);
-  EXPECT_EQ(reaction["meta"].toString().toStdString(), "Producer · " + film.ago(300));
+  EXPECT_EQ(reaction["meta"].toString().toStdString(), "Producer · " + film.writing().ago(300));
   EXPECT_EQ(reaction["help"], "Ana Ruiz, Producer");
   EXPECT_EQ(reaction["reaction"], true);
   EXPECT_EQ(reaction["otherCut"], "");  // the watched cut
   EXPECT_EQ(lost["otherCut"], "");      // a cut no longer kept
   EXPECT_EQ(reaction["spoken"].toString().toStdString(),
-            "Ana Ruiz, producer, " + QString::fromStdString(film.anchorStart(film.notes()[0])).toLower().toStdString() +
+            "Ana Ruiz, producer, " +
+                QString::fromStdString(film.writing().anchorStart(film.notes()[0])).toLower().toStdString() +
                 ": Love it");
 
   // Taken-in and declined notes still count their senders, once per name.
@@ -86,7 +87,7 @@ TEST(OutsideInbox, CardsAndFootOfAPreviewFilm) {
 
   // Picking selects; without a time or a scene the playhead stays.
   inbox.pick("ask");
-  EXPECT_EQ(film.notesUI().selectedOutsideID(), "ask");
+  EXPECT_EQ(film.writing().notesUI().selectedOutsideID(), "ask");
   EXPECT_EQ(card(inbox, "ask")["selected"], true);
   EXPECT_EQ(card(inbox, "lost")["selected"], false);
 
@@ -94,8 +95,8 @@ TEST(OutsideInbox, CardsAndFootOfAPreviewFilm) {
   const auto before = film.notes();
   inbox.decline("reaction");
   EXPECT_EQ(film.notes(), before);
-  ASSERT_TRUE(film.toast());
-  EXPECT_EQ(film.toast()->title, "Declined Ana Ruiz’s note");
+  ASSERT_TRUE(film.window().toast());
+  EXPECT_EQ(film.window().toast()->title, "Declined Ana Ruiz’s note");
   inbox.share();
   EXPECT_EQ(film.sheet(), ActiveSheet::share);
 }
@@ -142,18 +143,18 @@ TEST_F(OutsideStoreTest, TakingInAndDecliningStoreTheNoteAndConfirmOnlyWhatWasDo
   EXPECT_EQ(taken.outsideState, "accepted");
   EXPECT_EQ(taken.text, "Make the ending longer");
   EXPECT_TRUE(taken.number);
-  EXPECT_FALSE(film->toast());
+  EXPECT_FALSE(film->window().toast());
 
   inbox.decline(QString::fromStdString(declined));
   EXPECT_EQ(store->notes().comment(declined).outsideState, "declined");
-  ASSERT_TRUE(film->toast());
-  EXPECT_EQ(film->toast()->title, "Declined Bo Lind’s note");
-  film->setToast(std::nullopt);
+  ASSERT_TRUE(film->window().toast());
+  EXPECT_EQ(film->window().toast()->title, "Declined Bo Lind’s note");
+  film->window().setToast(std::nullopt);
 
   // "Got it" declines without a word.
   inbox.clear(QString::fromStdString(cleared));
   EXPECT_EQ(store->notes().comment(cleared).outsideState, "declined");
-  EXPECT_FALSE(film->toast());
+  EXPECT_FALSE(film->window().toast());
   EXPECT_TRUE(inbox.ids().isEmpty());
   EXPECT_FALSE(film->error());
 
@@ -163,7 +164,7 @@ TEST_F(OutsideStoreTest, TakingInAndDecliningStoreTheNoteAndConfirmOnlyWhatWasDo
   const std::string before = everything();
   inbox.decline(QString::fromStdString(own));
   EXPECT_EQ(film->error(), "Only outside notes wait in the inbox.");
-  EXPECT_FALSE(film->toast());
+  EXPECT_FALSE(film->window().toast());
   EXPECT_EQ(everything(), before);
   // So does one for a note that is gone.
   film->setError(std::nullopt);
@@ -173,11 +174,11 @@ TEST_F(OutsideStoreTest, TakingInAndDecliningStoreTheNoteAndConfirmOnlyWhatWasDo
 
 TEST_F(OutsideStoreTest, EditFirstTakesTheNoteInAndOpensItInTheComposer) {
   const std::string id = sent("Louder here", "Ana Ruiz");
-  film->setNotesTab(NotesTab::outside);
+  film->writing().setNotesTab(NotesTab::outside);
   inbox.editFirst(QString::fromStdString(id));
   EXPECT_EQ(store->notes().comment(id).outsideState, "accepted");
-  EXPECT_EQ(film->notesTab(), NotesTab::sheet);
-  EXPECT_EQ(film->notesUI().editingNoteID(), id);
+  EXPECT_EQ(film->writing().notesTab(), NotesTab::sheet);
+  EXPECT_EQ(film->writing().notesUI().editingNoteID(), id);
 }
 
 TEST_F(OutsideStoreTest, TheComposerSuggestsAnnouncesAndChoosesKinds) {
@@ -185,7 +186,7 @@ TEST_F(OutsideStoreTest, TheComposerSuggestsAnnouncesAndChoosesKinds) {
   fields.noteState = NoteState::draft;
   const ReviewComment draft = note("", fields);
   film->refresh(true);
-  film->beginWriting(*film->note(draft.id));
+  film->writing().beginWriting(*film->note(draft.id));
   NoteComposer composer;
   composer.setFilmObject(film.get());
   composer.setNumber(QVariant(3));
@@ -222,7 +223,7 @@ TEST_F(OutsideStoreTest, TheComposerSuggestsAnnouncesAndChoosesKinds) {
   // Keeping stores the words and gives the keyboard back.
   EXPECT_TRUE(composer.keep());
   EXPECT_EQ(store->notes().comment(draft.id).text, "the music is too loud here");
-  EXPECT_FALSE(film->notesUI().editingNoteID());
+  EXPECT_FALSE(film->writing().notesUI().editingNoteID());
 }
 
 }  // namespace

@@ -39,9 +39,9 @@ protected:
   }
   void correct(const std::string& noteID, const std::string& words) {
     film->refresh(true);
-    film->notesUI().setCorrectingNoteID(noteID);
-    film->notesUI().setCorrection(words);
-    film->sendCorrection(noteID);
+    film->writing().notesUI().setCorrectingNoteID(noteID);
+    film->writing().notesUI().setCorrection(words);
+    film->writing().sendCorrection(noteID);
   }
   std::vector<std::pair<std::string, std::string>> replies(const std::string& id) {
     std::vector<std::pair<std::string, std::string>> out;
@@ -66,8 +66,8 @@ TEST_F(ReadBackCorrectionTest, ACorrectionIsKeptOnTheTurnoverAndTheNoteThenAnnou
   const std::string before = everything();
   correct(first, " \n\t ");
   EXPECT_EQ(everything(), before);
-  EXPECT_FALSE(film->notesUI().correctingNoteID());
-  EXPECT_EQ(film->notesUI().correction(), "");
+  EXPECT_FALSE(film->writing().notesUI().correctingNoteID());
+  EXPECT_EQ(film->writing().notesUI().correction(), "");
   EXPECT_TRUE(heard.empty());
 
   correct(first, "  Keep her breath before the line\n");
@@ -76,8 +76,8 @@ TEST_F(ReadBackCorrectionTest, ACorrectionIsKeptOnTheTurnoverAndTheNoteThenAnnou
   EXPECT_FALSE(after.readBackApproved);
   EXPECT_EQ(replies(first),
             (std::vector<std::pair<std::string, std::string>>{{"Director", "Keep her breath before the line"}}));
-  EXPECT_FALSE(film->notesUI().correctingNoteID());
-  EXPECT_EQ(film->notesUI().correction(), "");
+  EXPECT_FALSE(film->writing().notesUI().correctingNoteID());
+  EXPECT_EQ(film->writing().notesUI().correction(), "");
   EXPECT_FALSE(film->error());
   ASSERT_EQ(heard.size(), 1u);
   EXPECT_EQ(heard[0].words,
@@ -94,8 +94,8 @@ TEST_F(ReadBackCorrectionTest, ARefusedCorrectionStaysTypedOnItsLineAndIsNotAnno
   correct(outside, " Only the second half ");
   EXPECT_EQ(everything(), before);
   EXPECT_EQ(film->error(), "That note isn't in this turnover.");
-  EXPECT_EQ(film->notesUI().correctingNoteID(), outside);
-  EXPECT_EQ(film->notesUI().correction(), " Only the second half ");
+  EXPECT_EQ(film->writing().notesUI().correctingNoteID(), outside);
+  EXPECT_EQ(film->writing().notesUI().correction(), " Only the second half ");
   EXPECT_TRUE(heard.empty());
 }
 
@@ -110,8 +110,8 @@ TEST_F(ReadBackCorrectionTest, WithoutAnOpenTurnoverTheCorrectionStillStandsInTh
   // A note that is gone: the reply is refused, the words stay typed, nothing is said.
   correct("feedback-gone", "Anything");
   EXPECT_TRUE(film->error());
-  EXPECT_EQ(film->notesUI().correctingNoteID(), "feedback-gone");
-  EXPECT_EQ(film->notesUI().correction(), "Anything");
+  EXPECT_EQ(film->writing().notesUI().correctingNoteID(), "feedback-gone");
+  EXPECT_EQ(film->writing().notesUI().correction(), "Anything");
   EXPECT_EQ(heard.size(), 1u);
 }
 
@@ -127,22 +127,22 @@ TEST(TurnoverNotes, AreOrderedByNumberWithUnnumberedLastAndMissingOnesLeftOut) {
   Turnover turnover;
   turnover.noteIDs = {"d", "c", "gone", "e", "a", "b"};
   std::vector<std::string> ids;
-  for (const auto& n : preview.turnoverNotes(turnover)) ids.push_back(n.id);
+  for (const auto& n : preview.writing().turnoverNotes(turnover)) ids.push_back(n.id);
   EXPECT_EQ(ids, (std::vector<std::string>{"c", "e", "a", "d", "b"}));
 
   turnover.readBack = {ReadBackLine{"a", "First plan"}, ReadBackLine{"c", "Other"}, ReadBackLine{"a", "Second plan"}};
-  EXPECT_EQ(preview.readBackLine("a", turnover)->plan, "First plan");
-  EXPECT_FALSE(preview.readBackLine("b", turnover));
+  EXPECT_EQ(preview.writing().readBackLine("a", turnover)->plan, "First plan");
+  EXPECT_FALSE(preview.writing().readBackLine("b", turnover));
 
   // A preview stores nothing and says nothing, but the line is no longer being corrected.
   std::vector<std::string> heard;
   setAnnouncementSink([&](const std::string& words, AnnouncementPriority) { heard.push_back(words); });
-  preview.notesUI().setCorrectingNoteID("a");
-  preview.notesUI().setCorrection("Keep it");
-  preview.sendCorrection("a");
+  preview.writing().notesUI().setCorrectingNoteID("a");
+  preview.writing().notesUI().setCorrection("Keep it");
+  preview.writing().sendCorrection("a");
   setAnnouncementSink(nullptr);
-  EXPECT_FALSE(preview.notesUI().correctingNoteID());
-  EXPECT_EQ(preview.notesUI().correction(), "");
+  EXPECT_FALSE(preview.writing().notesUI().correctingNoteID());
+  EXPECT_EQ(preview.writing().notesUI().correction(), "");
   EXPECT_TRUE(heard.empty());
 }
 
@@ -150,11 +150,11 @@ TEST_F(ReadBackCorrectionTest, StartingToCutSendsTheCorrectionThenApprovesTheRea
   const std::string id = note("Tighter", numbered()).id;
   // Nothing open: nothing stored, but the panel's side is back to progress.
   film->refresh(true);
-  film->notesUI().setCuttingSide(CuttingSide::readBack);
+  film->writing().notesUI().setCuttingSide(CuttingSide::readBack);
   const std::string before = everything();
-  film->startCutting();
+  film->writing().startCutting();
   EXPECT_EQ(everything(), before);
-  EXPECT_EQ(film->notesUI().cuttingSide(), CuttingSide::progress);
+  EXPECT_EQ(film->writing().notesUI().cuttingSide(), CuttingSide::progress);
 
   const Turnover turnover =
       store->turnovers().turnOver({id}, "notes", Latitude::faithful, true, std::nullopt, std::nullopt);
@@ -162,16 +162,16 @@ TEST_F(ReadBackCorrectionTest, StartingToCutSendsTheCorrectionThenApprovesTheRea
                                     std::vector<ReadBackLine>{ReadBackLine{id, "Trim the pause"}}, std::nullopt,
                                     std::nullopt, std::nullopt, std::nullopt);
   film->refresh(true);
-  film->notesUI().setCuttingSide(CuttingSide::notes);
-  film->notesUI().setCorrectingNoteID(id);
-  film->notesUI().setCorrection("Only the pause");
-  film->startCutting();
+  film->writing().notesUI().setCuttingSide(CuttingSide::notes);
+  film->writing().notesUI().setCorrectingNoteID(id);
+  film->writing().notesUI().setCorrection("Only the pause");
+  film->writing().startCutting();
   const Turnover after = store->turnovers().turnover(turnover.id);
   EXPECT_EQ(after.adjustments.at(id), "Only the pause");
   EXPECT_TRUE(after.readBackApproved);
   EXPECT_EQ(after.state, TurnoverState::cutting);
-  EXPECT_EQ(film->notesUI().cuttingSide(), CuttingSide::progress);
-  EXPECT_TRUE(film->showsCuttingPanel());
+  EXPECT_EQ(film->writing().notesUI().cuttingSide(), CuttingSide::progress);
+  EXPECT_TRUE(film->writing().showsCuttingPanel());
   EXPECT_EQ(heard.size(), 1u);
 }
 
@@ -183,13 +183,13 @@ TEST_F(ReadBackCorrectionTest, ARefusedCorrectionKeepsTheReadBackWaiting) {
   store->turnovers().reportTurnover(turnover.id, TurnoverState::readBack, std::vector<ReadBackLine>{}, std::nullopt,
                                     std::nullopt, std::nullopt, std::nullopt);
   film->refresh(true);
-  film->notesUI().setCuttingSide(CuttingSide::readBack);
-  film->notesUI().setCorrectingNoteID(other);
-  film->notesUI().setCorrection("Not in this turnover");
-  film->startCutting();
+  film->writing().notesUI().setCuttingSide(CuttingSide::readBack);
+  film->writing().notesUI().setCorrectingNoteID(other);
+  film->writing().notesUI().setCorrection("Not in this turnover");
+  film->writing().startCutting();
   EXPECT_FALSE(store->turnovers().turnover(turnover.id).readBackApproved);
-  EXPECT_EQ(film->notesUI().correction(), "Not in this turnover");
-  EXPECT_EQ(film->notesUI().cuttingSide(), CuttingSide::readBack);
+  EXPECT_EQ(film->writing().notesUI().correction(), "Not in this turnover");
+  EXPECT_EQ(film->writing().notesUI().cuttingSide(), CuttingSide::readBack);
 }
 
 TEST_F(ReadBackCorrectionTest, EditingAnOutsideNoteFirstTakesItInAndOpensIt) {
@@ -200,21 +200,21 @@ TEST_F(ReadBackCorrectionTest, EditingAnOutsideNoteFirstTakesItInAndOpensIt) {
   fields.person = Person{"Ana Ruiz", std::nullopt};
   const std::string id = note("Louder here", fields).id;
   film->refresh(true);
-  film->setNotesTab(NotesTab::outside);
-  film->editOutsideFirst(*film->note(id));
+  film->writing().setNotesTab(NotesTab::outside);
+  film->writing().editOutsideFirst(*film->note(id));
   const ReviewComment taken = store->notes().comment(id);
   EXPECT_EQ(taken.outsideState, "accepted");
   EXPECT_EQ(taken.lifecycle(), NoteState::written);
   EXPECT_TRUE(taken.number);
-  EXPECT_EQ(film->notesTab(), NotesTab::sheet);
-  EXPECT_EQ(film->notesUI().editingNoteID(), id);
+  EXPECT_EQ(film->writing().notesTab(), NotesTab::sheet);
+  EXPECT_EQ(film->writing().notesUI().editingNoteID(), id);
   EXPECT_EQ(film->writing().draftText(), "Louder here");
 
   // A note of the director's own is refused and not opened.
-  film->stopWriting();
+  film->writing().stopWriting();
   const std::string own = note("Mine").id;
   film->refresh(true);
-  film->editOutsideFirst(*film->note(own));
+  film->writing().editOutsideFirst(*film->note(own));
   EXPECT_EQ(film->error(), "Only outside notes wait in the inbox.");
-  EXPECT_EQ(film->notesUI().editingNoteID(), own);
+  EXPECT_EQ(film->writing().notesUI().editingNoteID(), own);
 }

@@ -50,9 +50,9 @@ protected:
     film->playback().setPosition(at);
     film->writing().beginRegion();
     drag(100, 50, 500, 175);
-    film->stopWriting();
+    film->writing().stopWriting();
     film->refresh(true);
-    return *film->note(film->selectedNoteID());
+    return *film->note(film->writing().selectedNoteID());
   }
 };
 
@@ -88,10 +88,10 @@ TEST_F(RegionLayerTest, DrawingWithTheToolMakesABoxNoteThatUndoDrops) {
   EXPECT_EQ(made.lifecycle(), NoteState::draft);
   // The tools went off and writing began on the new note.
   EXPECT_FALSE(film->writing().drawingRegion());
-  EXPECT_EQ(film->notesUI().editingNoteID(), made.id);
+  EXPECT_EQ(film->writing().notesUI().editingNoteID(), made.id);
   EXPECT_EQ(undo.undoName(), "Draw a Box");
 
-  film->stopWriting();
+  film->writing().stopWriting();
   undo.undo();
   EXPECT_EQ(store->notes().comment(made.id).lifecycle(), NoteState::dropped);
   EXPECT_EQ(undo.redoName(), "Draw a Box");  // the redo keeps the name of what was undone
@@ -131,7 +131,7 @@ TEST_F(RegionLayerTest, SmallOrStillDrawsAreDroppedAndAToolTurnedOnByTheDragGoes
 
 TEST_F(RegionLayerTest, AnEditableBoxMovesAndResizesWithUndoAndAClickStoresNothing) {
   const ReviewComment box = drawnBox(5);
-  ASSERT_EQ(film->selectedNoteID(), box.id);
+  ASSERT_EQ(film->writing().selectedNoteID(), box.id);
   film->playback().setPosition(5);
   EXPECT_TRUE(layer.interactive());
   EXPECT_EQ(layer.label().toStdString(), std::to_string(*box.number) + " · box");
@@ -184,9 +184,9 @@ TEST_F(RegionLayerTest, TheBoxShowsWithinTwelveFramesOfItsMoment) {
   }
   // Only on the sheet tab, and never once the note was turned over.
   film->playback().setPosition(12);
-  film->setNotesTab(NotesTab::outside);
+  film->writing().setNotesTab(NotesTab::outside);
   EXPECT_FALSE(layer.interactive());
-  film->setNotesTab(NotesTab::sheet);
+  film->writing().setNotesTab(NotesTab::sheet);
   rewriteNote(box.id, [](ReviewComment& n) { n.noteState = NoteState::turnedOver; });
   film->refresh(true);
   EXPECT_TRUE(layer.shown());

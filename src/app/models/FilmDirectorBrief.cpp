@@ -8,26 +8,26 @@
 
 namespace korvessan {
 
-std::optional<std::string> FilmModel::saveBrief(const Brief& brief, bool fill) {
+std::optional<std::string> FilmDirector::saveBrief(const Brief& brief, bool fill) {
   std::optional<std::string> message;
   Brief saved = brief;
-  if (saved.shape != brief_.shape) {
-    const FilmImports::ReshapeResult reshaped = imports_->reshape(saved.shape, fill);
+  if (saved.shape != film_.brief().shape) {
+    const FilmImports::ReshapeResult reshaped = film_.imports().reshape(saved.shape, fill);
     // A refused reshape has told the director why; the rest of the brief
     // is saved with the shape the film keeps.
     if (reshaped.ok)
       message = reshaped.note;
     else
-      saved.shape = brief_.shape;
+      saved.shape = film_.brief().shape;
   }
-  setBrief(saved);
-  if (runtime_) {
+  film_.setBrief(saved);
+  if (film_.runtime()) {
     try {
-      runtime_->store().brief().saveBrief(saved, LibraryFolders::stylesFolder());
+      film_.runtime()->store().brief().saveBrief(saved, LibraryFolders::stylesFolder());
     } catch (const std::exception& e) {
-      setError(std::string(e.what()));
+      film_.setError(std::string(e.what()));
     }
-    refresh(true);
+    film_.refresh(true);
     // Reference videos cannot be fetched into the film yet, so there are none
     // the brief could stop listing.
   }

@@ -14,7 +14,7 @@
 
 namespace korvessan {
 
-std::string FilmModel::dailiesLabel(const TakeInfo& take) const {
+std::string FilmSync::dailiesLabel(const TakeInfo& take) const {
   const std::string setup = take.setupCode.value_or("");
   const std::string code = take.code.value_or("");
   if (!setup.empty() && !code.empty() && code.rfind(setup, 0) == 0) return code;
@@ -25,12 +25,12 @@ std::string FilmModel::dailiesLabel(const TakeInfo& take) const {
     joined += *part;
   }
   if (!joined.empty()) return joined;
-  if (auto found = asset(take.assetID)) return found->name;
+  if (auto found = film_.asset(take.assetID)) return found->name;
   return "Take";
 }
 
-std::optional<SecondsRange> FilmModel::soundNoteRange(const SyncGroup& group, const std::string& sound) const {
-  const std::optional<Sequence> shown = sequence();
+std::optional<SecondsRange> FilmSync::soundNoteRange(const SyncGroup& group, const std::string& sound) const {
+  const std::optional<Sequence> shown = film_.sequence();
   if (!shown) return std::nullopt;
   const int64_t story = shown->storyLayer();
   std::set<std::string> takes;
@@ -56,54 +56,55 @@ std::optional<SecondsRange> FilmModel::soundNoteRange(const SyncGroup& group, co
   return SecondsRange{*lower, *upper};
 }
 
-void FilmModel::useSyncSound(const std::string& assetID) {
-  const SyncGroup* was = dailies_.syncGroup(assetID);
+void FilmSync::useSyncSound(const std::string& assetID) {
+  const SyncGroup* was = film_.dailies().syncGroup(assetID);
   const std::optional<std::string> before = was ? std::optional(was->soundAssetID) : std::nullopt;
-  if (runtime_) {
+  if (film_.runtime()) {
     try {
-      runtime_->store().dailies().setSyncSound(assetID);
+      film_.runtime()->store().dailies().setSyncSound(assetID);
     } catch (const std::exception& e) {
-      setError(std::string(e.what()));
+      film_.setError(std::string(e.what()));
     }
-    refresh(true);
+    film_.refresh(true);
   }
   if (before == assetID) return;
-  const SyncGroup* group = dailies_.syncGroup(assetID);
+  const SyncGroup* group = film_.dailies().syncGroup(assetID);
   if (!group || group->soundAssetID != assetID) return;
   const auto range = soundNoteRange(*group, assetID);
   if (!range) return;
-  const std::string label = dailiesLabel(dailies_.take(assetID));
-  if (!runtime_ || (!playback_->displayed() && !project_)) return;
+  const std::string label = dailiesLabel(film_.dailies().take(assetID));
+  if (!film_.runtime() || (!film_.playback().displayed() && !film_.project())) return;
 
   NoteFields fields;
   fields.kind = NoteKind::sound;
   fields.noteState = NoteState::written;
   fields.assignNumber = true;
-  const std::optional<Sequence> shown = sequence();
-  const std::optional<ReviewCut> cut = watchedCut();
-  const int64_t revision = playback_->displayed() ? playback_->displayed()->editRevision : project_->editRevision;
+  const std::optional<Sequence> shown = film_.sequence();
+  const std::optional<ReviewCut> cut = film_.watchedCut();
+  const int64_t revision =
+      film_.playback().displayed() ? film_.playback().displayed()->editRevision : film_.project()->editRevision;
   ReviewComment written;
   try {
-    written = runtime_->store().notes().addComment(
+    written = film_.runtime()->store().notes().addComment(
         "Use " + label + "’s sound here; it’s in sync.", "Director", shown ? std::optional(shown->id) : std::nullopt,
         revision, cut ? std::optional(cut->id) : std::nullopt, MediaRange::fromSeconds(range->lower, range->upper),
         std::nullopt, std::nullopt, fields, std::nullopt);
   } catch (const std::exception& e) {
-    setError(std::string(e.what()));
+    film_.setError(std::string(e.what()));
     return;
   }
-  refresh(true);
-  registerUndo("Use This Take’s Sound", [id = written.id, before](FilmModel& model) {
-    if (!model.runtime_) return;
+  film_.refresh(true);
+  film_.registerUndo("Use This Take’s Sound", [id = written.id, before](FilmModel& model) {
+    if (!model.runtime()) return;
     try {
-      model.runtime_->store().turnovers().dropNote(id);
+      model.runtime()->store().turnovers().dropNote(id);
     } catch (const std::exception& e) {
       model.setError(std::string(e.what()));
     }
     model.refresh(true);
     if (!before) return;
     try {
-      model.runtime_->store().dailies().setSyncSound(*before);
+      model.runtime()->store().dailies().setSyncSound(*before);
     } catch (const std::exception& e) {
       model.setError(std::string(e.what()));
     }
@@ -113,11 +114,11 @@ void FilmModel::useSyncSound(const std::string& assetID) {
                                 " added: use " + label + "’s sound",
                             "The editor changes the cut at the next turnover.");
   toast.actionTitle = "Open the Cut";
-  QPointer<FilmModel> self(this);
+  QPointer<FilmModel> self(&film_);
   toast.run = [self] {
     if (self) self->go(Room::cut, false);
   };
-  setToast(std::move(toast));
+  film_.window().setToast(std::move(toast));
 }
 
 }  // namespace korvessan
