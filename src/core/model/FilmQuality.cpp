@@ -1,5 +1,8 @@
 #include "core/model/FilmQuality.hpp"
 
+#include "core/directing/DirectingState.hpp"
+#include "core/made/Overrides.hpp"
+
 namespace korvessan {
 
 std::string_view FilmQuality::label() const {
@@ -29,6 +32,16 @@ std::string_view FilmQuality::detail() const {
       return "The editor takes its time on everything, and made shots use the best versions. Slower, and spends more.";
   }
   return "";
+}
+
+FilmQuality FilmQuality::forMade(const DirectingState* state) {
+  if (const auto& forced = OpenRouter::overrides().quality) return *forced;
+  if (state && state->quality) return *state->quality;
+  return balanced;
+}
+
+FilmQuality FilmQuality::forMade(const std::optional<DirectingState>& state) {
+  return forMade(state ? &*state : nullptr);
 }
 
 }  // namespace korvessan

@@ -9,6 +9,8 @@
 
 namespace korvessan {
 
+struct DirectingState;
+
 // The film's step between speed and quality, stored as its raw name.
 class FilmQuality {
 public:
@@ -22,6 +24,11 @@ public:
   std::string_view rawValue() const { return enumName(*this); }
   std::string_view label() const;   // "Fastest" ...
   std::string_view detail() const;  // the sentence the settings show
+
+  // The quality that routes and prices made items: this thread's override,
+  // else the film's choice (`state` may be null), else balanced.
+  static FilmQuality forMade(const DirectingState* state);
+  static FilmQuality forMade(const std::optional<DirectingState>& state);
 
 private:
   Value value_;
