@@ -1,5 +1,7 @@
 #include "core/made/MadeCheck.hpp"
 
+#include "core/made/MadeEstimator.hpp"
+
 #include <cmath>
 #include <cstdio>
 
@@ -7,12 +9,8 @@ namespace korvessan {
 
 namespace {
 
-// Whole seconds, halves away from zero, as minutes and two-digit seconds.
 std::string clock(double seconds) {
-  long whole = std::lround(std::max(0.0, seconds));
-  char text[32];
-  std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
-  return text;
+  return MadeFormat::length(seconds);
 }
 
 }  // namespace

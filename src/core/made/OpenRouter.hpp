@@ -109,6 +109,8 @@ VideoJob video(const std::string& id, const std::optional<std::string>& key, std
 // "shot_failed", "shot_timeout" or "cancelled" at once on a stop.
 VideoJob waitForVideo(const std::string& id, const std::optional<std::string>& key, double timeout,
                       const std::function<void(const VideoJob&)>& progress, std::stop_token stop = {});
+// "The shot took longer than <whole minutes of timeout> minutes."
+std::string shotTooLong(double timeout);
 // Three attempts.
 std::string videoContent(const std::string& id, int64_t index, const std::optional<std::string>& key,
                          std::stop_token stop = {});

@@ -342,6 +342,11 @@ VideoJob::VideoJob(const JSONValue& json) {
     urls = static_cast<int64_t>(list->size());
 }
 
+std::string shotTooLong(double timeout) {
+  const double minutes = std::isfinite(timeout) ? std::trunc(timeout / 60) : 0;
+  return "The shot took longer than " + std::to_string(static_cast<int64_t>(minutes)) + " minutes.";
+}
+
 VideoJob submitVideo(const JSONValue& body, const std::optional<std::string>& key, std::stop_token stop) {
   VideoJob job(orNull(send("POST", "videos", {}, body, key, true, 120, std::nullopt, stop).data));
   if (job.id.empty()) throw KorvessanError("openrouter_error", "OpenRouter didn’t start the shot.");
@@ -373,9 +378,7 @@ VideoJob waitForVideo(const std::string& id, const std::optional<std::string>& k
       throw KorvessanError("shot_failed",
                            "OpenRouter couldn’t make the shot: " + job->error.value_or(job->status) + ".");
     double elapsed = std::chrono::duration<double>(std::chrono::system_clock::now() - started).count();
-    if (elapsed >= timeout)
-      throw KorvessanError("shot_timeout", "The shot took longer than " +
-                                               std::to_string(static_cast<int64_t>(timeout / 60)) + " minutes.");
+    if (elapsed >= timeout) throw KorvessanError("shot_timeout", shotTooLong(timeout));
     if (waitStopped(videoWait(pollInterval), stop)) cancelled();
     failed = 0;
   }

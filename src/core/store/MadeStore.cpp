@@ -1,42 +1,21 @@
 #include "core/store/MadeStore.hpp"
 
 #include "core/store/StoreSupport.hpp"
+#include "core/text/Unicode.hpp"
 
 namespace korvessan {
 
 namespace {
 
-// The kind as the director reads it, in lower case for a sentence.
-std::string_view kindWords(MadeKind kind) {
-  switch (kind) {
-    case MadeKind::music:
-      return "music";
-    case MadeKind::soundEffect:
-      return "sound effect";
-    case MadeKind::voice:
-      return "voice";
-    case MadeKind::still:
-      return "still";
-    case MadeKind::shot:
-      return "new shot";
-    case MadeKind::extension:
-      return "extended shot";
-    case MadeKind::bridge:
-      return "bridge";
-    case MadeKind::changedShot:
-      return "changed shot";
-    case MadeKind::slowMotion:
-      return "slow motion";
-    case MadeKind::upscale:
-      return "sharpened";
-  }
-  return "media";
+// The kind as the director reads it, in lower case for a sentence ("new shot").
+std::string kindWords(MadeKind kind) {
+  return text::lowercased(kind.label());
 }
 
 }  // namespace
 
 std::string MadeStore::summary(const MadeRecord& record) {
-  return "Made " + std::string(kindWords(record.kind)) + " with " + record.versionName;
+  return "Made " + kindWords(record.kind) + " with " + record.versionName;
 }
 
 void MadeStore::saveMade(const MadeRecord& record) {

@@ -1,5 +1,6 @@
 #include "media/made/MadeChecker.hpp"
 
+#include "core/made/MadeEstimator.hpp"
 #include "core/made/OpenRouter.hpp"
 #include "core/made/SpendLedger.hpp"
 #include "core/store/SharedSettings.hpp"
@@ -17,12 +18,8 @@ namespace korvessan {
 
 namespace {
 
-// Whole seconds, halves away from zero, as minutes and two-digit seconds.
 std::string clock(double seconds) {
-  long whole = std::lround(std::max(0.0, seconds));
-  char text[32];
-  std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
-  return text;
+  return MadeFormat::length(seconds);
 }
 
 std::string listed(const std::vector<std::string>& times) {

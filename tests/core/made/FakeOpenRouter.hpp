@@ -5,7 +5,9 @@
 // `answer` decides each reply (200 "{}" unless told). `hold` keeps a request
 // waiting until `release` (a stalled service); the end releases it too.
 
+#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
 #define CPPHTTPLIB_OPENSSL_SUPPORT
+#endif
 #include <httplib.h>
 
 #include <chrono>

@@ -217,6 +217,8 @@ TEST(OpenRouterCalls, VideoJobsArePolledUntilTheyEnd) {
   auto late = failure([&] { OR::waitForVideo("v1", "sk", 0, nullptr); });
   EXPECT_EQ(late.code(), "shot_timeout");
   EXPECT_EQ(late.message(), "The shot took longer than 0 minutes.");
+  EXPECT_EQ(OR::shotTooLong(600), "The shot took longer than 10 minutes.");
+  EXPECT_EQ(OR::shotTooLong(90), "The shot took longer than 1 minutes.");
 
   service.steps = {{-1, ""}, {-1, ""}, {200, "MOOV"}};
   EXPECT_EQ(OR::videoContent("v1", 0, "sk"), "MOOV");
