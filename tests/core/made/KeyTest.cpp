@@ -1,6 +1,7 @@
 #include "core/KorvessanError.hpp"
 #include "core/made/Key.hpp"
 #include "core/made/Overrides.hpp"
+#include "core/support/KorvessanLog.hpp"
 #include "support/SessionBus.hpp"
 #include "support/TestFolder.hpp"
 
@@ -72,16 +73,20 @@ protected:
     delete bus;
     delete home;
   }
-  // Every file under the test's home holding `text`.
+  // Every file under the test's home (its XDG folders too) and the log
+  // folder holding `text`.
   static std::vector<std::string> filesHolding(const std::string& text) {
     std::vector<std::string> found;
-    for (const auto& entry : fs::recursive_directory_iterator(home->path())) {
-      if (!entry.is_regular_file()) continue;
-      std::ifstream in(entry.path(), std::ios::binary);
-      std::stringstream bytes;
-      bytes << in.rdbuf();
-      if (bytes.str().find(text) != std::string::npos) found.push_back(entry.path().string());
-    }
+    std::vector<fs::path> folders = {home->path()};
+    if (fs::exists(KorvessanLog::directory())) folders.push_back(KorvessanLog::directory());
+    for (const auto& folder : folders)
+      for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        if (bytes.str().find(text) != std::string::npos) found.push_back(entry.path().string());
+      }
     return found;
   }
 
