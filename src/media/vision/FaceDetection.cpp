@@ -24,6 +24,9 @@ namespace {
 constexpr double kMergeOverlap = 0.3;
 // How much smaller than the smallest wanted face the cascades' windows go.
 constexpr double kWindowLeeway = 0.8;
+// Faces big enough to measure are many windows wide, so coarser steps
+// between window sizes still box them closely.
+constexpr double kMeasurableStep = 1.15;
 
 cv::Mat grey(const Picture& picture) {
   if (picture.empty() || picture.rgba.size() < static_cast<size_t>(picture.width) * picture.height * 4)
@@ -146,7 +149,7 @@ public:
     // A face the frontal cascade found has its landmarks trusted; one found
     // only in profile never has, so the profile passes look only when the
     // frontal one found nobody.
-    std::vector<Face> faces = found(image, smallest, false);
+    std::vector<Face> faces = found(image, smallest, false, kMeasurableStep);
     if (faces.empty()) return faces;
     try {
       return marked(image, faces);
@@ -162,15 +165,15 @@ public:
 private:
   // The faces of a grey picture, frontal ones first; the profile passes run
   // always, or only when `profileAlways` is false and no frontal face was found.
-  std::vector<Face> found(const cv::Mat& image, int smallest, bool profileAlways) {
+  std::vector<Face> found(const cv::Mat& image, int smallest, bool profileAlways, double step = 1.1) {
     std::vector<cv::Rect> frontal, profile, mirrored;
     try {
-      frontal_.detectMultiScale(image, frontal, 1.1, 3, 0, cv::Size(smallest, smallest));
+      frontal_.detectMultiScale(image, frontal, step, 3, 0, cv::Size(smallest, smallest));
       if (profileAlways || frontal.empty()) {
-        profile_.detectMultiScale(image, profile, 1.1, 3, 0, cv::Size(smallest, smallest));
+        profile_.detectMultiScale(image, profile, step, 3, 0, cv::Size(smallest, smallest));
         cv::flip(image, flipped_, 1);
         // The profile cascade knows faces turned one way; the mirror finds the other.
-        profile_.detectMultiScale(flipped_, mirrored, 1.1, 3, 0, cv::Size(smallest, smallest));
+        profile_.detectMultiScale(flipped_, mirrored, step, 3, 0, cv::Size(smallest, smallest));
       }
     } catch (const cv::Exception& e) {
       throw analysisFailed(e.err);
