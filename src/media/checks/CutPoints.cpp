@@ -110,19 +110,15 @@ std::vector<EyeSample> eyes(const vision::Picture& frame, double t, Orientation 
   std::optional<vision::Picture> shown;
   if (orientation != Orientation::up) shown = shownPicture(frame, orientation);
   const vision::Picture& picture = shown ? *shown : frame;
+  const int pw = picture.width, ph = picture.height;
   std::vector<vision::Face> faces;
   try {
-    faces = detector.rectangles(picture);
+    // Faces too small to measure may go unseen: they would bring no openness.
+    faces = detector.measurable(picture, ph > 0 ? 50.0 / ph : 0);
   } catch (const std::exception&) {
     return {};
   }
   if (faces.empty()) return {};
-  try {
-    faces = detector.landmarks(picture, faces);
-  } catch (const std::exception&) {
-    // The rectangles stand without landmarks.
-  }
-  const int pw = picture.width, ph = picture.height;
   std::vector<EyeSample> out;
   out.reserve(faces.size());
   for (const vision::Face& face : faces) {

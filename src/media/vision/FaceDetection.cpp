@@ -22,6 +22,11 @@ namespace korvessan::vision {
 namespace {
 
 constexpr double kMergeOverlap = 0.3;
+// How much smaller than the smallest wanted face the cascades' windows go.
+constexpr double kWindowLeeway = 0.8;
+// Faces big enough to measure are many windows wide, so coarser steps
+// between window sizes still box them closely.
+constexpr double kMeasurableStep = 1.15;
 
 cv::Mat grey(const Picture& picture) {
   if (picture.empty() || picture.rgba.size() < static_cast<size_t>(picture.width) * picture.height * 4)
@@ -131,14 +136,45 @@ public:
   std::vector<Face> rectangles(const Picture& picture) override {
     const cv::Mat image = grey(picture);
     const int smallest = std::max(20, std::min(image.cols, image.rows) / 40);
+    return found(image, smallest, true);
+  }
+
+  std::vector<Face> measurable(const Picture& picture, double smallestHeight) override {
+    const cv::Mat image = grey(picture);
+    // A box is the cascade's window and a fifth more for the chin; the
+    // windows a little smaller still vote for the faces at the limit, so
+    // they stay in the search. The small windows are most of the work.
+    const int window = static_cast<int>(std::floor(smallestHeight * image.rows / 1.2 * kWindowLeeway));
+    const int smallest = std::max({20, std::min(image.cols, image.rows) / 40, window});
+    // A face the frontal cascade found has its landmarks trusted; one found
+    // only in profile never has, so the profile passes look only when the
+    // frontal one found nobody.
+    std::vector<Face> faces = found(image, smallest, false, kMeasurableStep);
+    if (faces.empty()) return faces;
+    try {
+      return marked(image, faces);
+    } catch (const std::exception&) {
+      return faces;
+    }
+  }
+
+  std::vector<Face> landmarks(const Picture& picture, const std::vector<Face>& faces) override {
+    return marked(grey(picture), faces);
+  }
+
+private:
+  // The faces of a grey picture, frontal ones first; the profile passes run
+  // always, or only when `profileAlways` is false and no frontal face was found.
+  std::vector<Face> found(const cv::Mat& image, int smallest, bool profileAlways, double step = 1.1) {
     std::vector<cv::Rect> frontal, profile, mirrored;
     try {
-      frontal_.detectMultiScale(image, frontal, 1.1, 3, 0, cv::Size(smallest, smallest));
-      profile_.detectMultiScale(image, profile, 1.1, 3, 0, cv::Size(smallest, smallest));
-      cv::Mat flipped;
-      cv::flip(image, flipped, 1);
-      // The profile cascade knows faces turned one way; the mirror finds the other.
-      profile_.detectMultiScale(flipped, mirrored, 1.1, 3, 0, cv::Size(smallest, smallest));
+      frontal_.detectMultiScale(image, frontal, step, 3, 0, cv::Size(smallest, smallest));
+      if (profileAlways || frontal.empty()) {
+        profile_.detectMultiScale(image, profile, step, 3, 0, cv::Size(smallest, smallest));
+        cv::flip(image, flipped_, 1);
+        // The profile cascade knows faces turned one way; the mirror finds the other.
+        profile_.detectMultiScale(flipped_, mirrored, step, 3, 0, cv::Size(smallest, smallest));
+      }
     } catch (const cv::Exception& e) {
       throw analysisFailed(e.err);
     }
@@ -167,9 +203,8 @@ public:
     return faces;
   }
 
-  std::vector<Face> landmarks(const Picture& picture, const std::vector<Face>& faces) override {
+  std::vector<Face> marked(const cv::Mat& image, const std::vector<Face>& faces) {
     const dlib::shape_predictor& model = shapeModel();
-    const cv::Mat image = grey(picture);
     dlib::array2d<unsigned char> pixels(image.rows, image.cols);
     for (int y = 0; y < image.rows; ++y) std::copy_n(image.ptr<unsigned char>(y), image.cols, &pixels[y][0]);
     std::vector<Face> out;
@@ -213,7 +248,6 @@ public:
     return out;
   }
 
-private:
   // Whether the frontal cascade found this face: known from the last
   // rectangles of this thread, or else asked again around the box.
   bool frontal(const Box& box, const cv::Mat& image) {
@@ -237,9 +271,20 @@ private:
   cv::CascadeClassifier frontal_;
   cv::CascadeClassifier profile_;
   std::vector<std::pair<Box, bool>> last_;
+  cv::Mat flipped_;
 };
 
 }  // namespace
+
+std::vector<Face> FaceDetector::measurable(const Picture& picture, double) {
+  std::vector<Face> faces = rectangles(picture);
+  if (faces.empty()) return faces;
+  try {
+    return landmarks(picture, faces);
+  } catch (const std::exception&) {
+    return faces;
+  }
+}
 
 FaceDetector& threadFaceDetector() {
   thread_local std::unique_ptr<CascadeFaces> detector;

@@ -61,6 +61,11 @@ public:
   // The same faces with their landmarks and head turn where they can be
   // measured. Throws "analysis_failed".
   virtual std::vector<Face> landmarks(const Picture& picture, const std::vector<Face>& faces) = 0;
+  // The faces at least `smallestHeight` of the picture high (smaller ones
+  // may be left out, larger ones never), with their landmarks where they can
+  // be measured. A failure to place landmarks leaves the rectangles bare.
+  // Throws "analysis_failed" when the rectangles fail.
+  virtual std::vector<Face> measurable(const Picture& picture, double smallestHeight);
 };
 
 struct TextSymbol {

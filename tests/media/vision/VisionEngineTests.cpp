@@ -138,6 +138,29 @@ TEST(FaceEngine, LandmarksOfBoxesFoundElsewhereTellAFrontalFaceByLookingAgain) {
   EXPECT_DOUBLE_EQ(marked[0].box.x, moved.box.x);  // the boxes stay as given
 }
 
+TEST(FaceEngine, MeasurableFacesAreTheFullSearchsFacesAboveTheSmallestHeight) {
+  korvessan::testing::TestFolder folder;
+  const Picture picture = pictureOf(folder, astronaut(), 256, 256);
+  FaceDetector& detector = threadFaceDetector();
+  const std::vector<Face> full = detector.landmarks(picture, detector.rectangles(picture));
+  ASSERT_EQ(full.size(), 1u);
+  const double height = full[0].box.height;
+  for (double smallest : {0.0, 50.0 / 256, height}) {
+    SCOPED_TRACE(smallest);
+    const std::vector<Face> quick = detector.measurable(picture, smallest);
+    ASSERT_EQ(quick.size(), 1u);
+    EXPECT_NEAR(quick[0].box.midX(), full[0].box.midX(), 0.03);
+    EXPECT_NEAR(quick[0].box.midY(), full[0].box.midY(), 0.03);
+    EXPECT_NEAR(quick[0].box.height, height, 0.1 * height);
+    ASSERT_TRUE(quick[0].landmarks && quick[0].yaw);
+    EXPECT_EQ(quick[0].landmarks->confidence, 1.0);  // found by the frontal cascade
+    EXPECT_EQ(quick[0].landmarks->leftEye.size(), 6u);
+    EXPECT_NEAR(*quick[0].yaw, *full[0].yaw, 0.15);
+  }
+  // Windows far larger than her face find nobody.
+  EXPECT_TRUE(detector.measurable(picture, std::min(1.0, 2.5 * height)).empty());
+}
+
 TEST(FaceEngine, EachThreadHasItsOwnDetectorAndTheyAgree) {
   korvessan::testing::TestFolder folder;
   const Picture picture = pictureOf(folder, astronaut(), 256, 256);
