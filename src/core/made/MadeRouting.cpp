@@ -1,4 +1,5 @@
 #include "core/made/MadeRouting.hpp"
+#include "core/made/MadeWords.hpp"
 
 #include "core/KorvessanError.hpp"
 #include "core/assets/Files.hpp"
@@ -17,17 +18,9 @@ namespace korvessan {
 
 namespace {
 
-bool contains(std::string_view text, std::string_view part) {
-  return text.find(part) != std::string_view::npos;
-}
-
-bool startsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
-bool holds(const std::vector<std::string>& list, std::string_view value) {
-  return std::find(list.begin(), list.end(), value) != list.end();
-}
+using made::contains;
+using made::holds;
+using made::startsWith;
 
 bool fast(FilmQuality q) {
   return q == FilmQuality::fastest || q == FilmQuality::faster;

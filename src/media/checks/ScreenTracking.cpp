@@ -3,6 +3,7 @@
 
 #include "core/KorvessanError.hpp"
 #include "media/checks/TimelineAnalysis.hpp"
+#include "media/checks/VisionJobs.hpp"
 #include "media/threads/VisionWork.hpp"
 #include "media/vision/Rectangles.hpp"
 
@@ -40,19 +41,6 @@ void checkCorners(const std::optional<Corners>& corners) {
 double rounded(double v, double places) {
   double k = std::pow(10.0, places);
   return std::round(v * k) / k;
-}
-
-template <class Body>
-auto onVisionThreads(const std::string& name, Body body) -> decltype(body()) {
-  return visionThreads().perform([&]() -> decltype(body()) {
-    try {
-      return body();
-    } catch (const KorvessanError&) {
-      throw;
-    } catch (const std::exception& e) {
-      throw KorvessanError("analysis_failed", "Couldn't analyse the pictures of " + name + ": " + e.what() + ".");
-    }
-  });
 }
 
 vision::Rectangle observation(const Quad& q) {

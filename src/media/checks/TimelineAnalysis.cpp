@@ -1,4 +1,5 @@
 #include "media/checks/TimelineAnalysis.hpp"
+#include "media/checks/VisionJobs.hpp"
 
 #include "core/KorvessanError.hpp"
 #include "core/assets/Files.hpp"
@@ -162,21 +163,6 @@ vision::Picture fitted(LayerImage image, int maxSize) {
   out.height = H;
   out.rgba.assign(to.data, to.data + size_t(W) * H * 4);
   return out;
-}
-
-// A vision job's failure as the editor reads it: our own errors as they are,
-// an engine's in words that name the take.
-template <class Body>
-auto onVisionThreads(const std::string& name, Body body) -> decltype(body()) {
-  return visionThreads().perform([&]() -> decltype(body()) {
-    try {
-      return body();
-    } catch (const KorvessanError&) {
-      throw;
-    } catch (const std::exception& e) {
-      throw KorvessanError("analysis_failed", "Couldn't analyse the pictures of " + name + ": " + e.what() + ".");
-    }
-  });
 }
 
 }  // namespace
