@@ -58,9 +58,10 @@ const std::set<std::string, std::less<>>& workingKinds() {
 
 // --- Making and ending ------------------------------------------------------------------
 
-FilmModel::FilmModel(QObject* parent)
+FilmModel::FilmModel(std::unique_ptr<EditorRunsModel> runs, bool isPreview, QObject* parent)
     : QObject(parent),
-      runs_(std::make_unique<EditorRunsModel>(applicationEditorPrograms(), applicationEventLoop(), nullptr)),
+      isPreview_(isPreview),
+      runs_(std::move(runs)),
       index_(new FootageIndexModel(this)),
       looks_(new LooksModel(this)),
       graphics_(new GraphicsModel(this)),
@@ -76,31 +77,18 @@ FilmModel::FilmModel(QObject* parent)
       director_(std::make_unique<FilmDirector>(*this)),
       sync_(std::make_unique<FilmSync>(*this)),
       window_(std::make_unique<FilmWindow>(*this)) {
-  runs_->setPreviewStarts(false);
+  if (isPreview) runs_->setPreviewStarts(false);
   watchRuns();
 }
 
+FilmModel::FilmModel(QObject* parent)
+    : FilmModel(std::make_unique<EditorRunsModel>(applicationEditorPrograms(), applicationEventLoop(), nullptr), true,
+                parent) {}
+
 FilmModel::FilmModel(const std::filesystem::path& url, QObject* parent)
-    : QObject(parent),
-      isPreview_(false),
-      runs_(std::make_unique<EditorRunsModel>(applicationEditorPrograms(), applicationEventLoop(),
-                                              &applicationEditorRunner())),
-      index_(new FootageIndexModel(this)),
-      looks_(new LooksModel(this)),
-      graphics_(new GraphicsModel(this)),
-      made_(new MadeModel(this)),
-      changes_(new FilmChanges(*this)),
-      playback_(std::make_unique<FilmPlayback>(*this)),
-      screenings_(std::make_unique<FilmScreenings>(*this)),
-      imports_(std::make_unique<FilmImports>(*this)),
-      editor_(std::make_unique<FilmEditor>(*this)),
-      writing_(std::make_unique<FilmNotes>(*this)),
-      history_(std::make_unique<FilmHistory>(*this)),
-      verdicts_(std::make_unique<FilmVerdicts>(*this)),
-      director_(std::make_unique<FilmDirector>(*this)),
-      sync_(std::make_unique<FilmSync>(*this)),
-      window_(std::make_unique<FilmWindow>(*this)) {
-  watchRuns();
+    : FilmModel(std::make_unique<EditorRunsModel>(applicationEditorPrograms(), applicationEventLoop(),
+                                                  &applicationEditorRunner()),
+                false, parent) {
   auto store = std::make_shared<ProjectStore>(url);
   auto runtime = ToolRuntime::make(store);
   // The library learns of the film only once the store and the runtime

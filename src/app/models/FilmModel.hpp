@@ -266,6 +266,8 @@ private:
   bool takesMoved() const;
   std::string logName() const;
 
+  // The parts, made alike for a preview and for an open film.
+  FilmModel(std::unique_ptr<EditorRunsModel> runs, bool isPreview, QObject* parent);
   bool isPreview_ = true;
   std::shared_ptr<ToolRuntime> runtime_;
   int64_t cursor_ = -1;

@@ -7,19 +7,11 @@
 
 namespace korvessan {
 
-namespace {
-
-std::string clock(double seconds) {
-  return MadeFormat::length(seconds);
-}
-
-}  // namespace
-
 std::string MadeCheck::shortLine() const {
   if (verdict == Verdict::clean) return "Looks clean";
   if (verdict == Verdict::minor) return "Slightly off";
   for (const Frame& f : frames)
-    if (f.verdict == Verdict::broken) return "Looks broken at " + clock(f.at);
+    if (f.verdict == Verdict::broken) return "Looks broken at " + MadeFormat::length(f.at);
   return "Looks broken";
 }
 

@@ -4,6 +4,7 @@
 #include "core/KorvessanError.hpp"
 #include "core/edit/TranscriptEditing.hpp"
 #include "core/model/PlainTime.hpp"
+#include "media/checks/PictureOnly.hpp"
 #include "media/index/ShotDetector.hpp"
 #include "media/index/SourceFrames.hpp"
 #include "media/made/PeopleCheck.hpp"
@@ -399,22 +400,8 @@ Result run(const Project& project, const Sequence& sequence, const Dailies& dail
   // 5. The comparison, on a copy of the cut without its titles and graphics.
   std::vector<Problem> problems;
   if (!queue.empty()) {
-    Project copy = project;
-    for (Sequence& s : copy.sequences)
-      if (s.id == sequence.id) {
-        std::vector<Clip> kept;
-        for (const Clip& clip : s.clips)
-          if (!r.isGraphic(clip)) kept.push_back(clip);
-        s.clips = std::move(kept);
-        break;
-      }
-    CompileOptions options;
-    options.sequenceID = sequence.id;
-    options.cacheDirectory = cacheDirectory;
-    options.looks = looks;
-    options.scale = 1.0;
-    options.stop = stop;
-    std::shared_ptr<const CompiledSequence> compiled = SequenceRenderer::compile(copy, options);
+    std::shared_ptr<const CompiledSequence> compiled = compiledWithout(
+        project, sequence.id, [&](const Clip& clip) { return r.isGraphic(clip); }, cacheDirectory, looks, stop);
     result.compared = compare(r, *compiled, queue, punch, cacheDirectory, problems, notCompared);
   }
 

@@ -3,6 +3,7 @@
 #include "core/KorvessanError.hpp"
 #include "core/model/PlainTime.hpp"
 #include "media/checks/CutCheck.hpp"
+#include "media/checks/PictureOnly.hpp"
 #include "media/index/SourceFrames.hpp"
 #include "media/render/RenderWorker.hpp"
 #include "media/render/SequenceRenderer.hpp"
@@ -231,29 +232,13 @@ Result run(const Project& project, const Sequence& sequence, const std::shared_p
 
   // Faces are looked for in the picture without its titles and graphics.
   std::shared_ptr<const CompiledSequence> picture = compiled;
-  const bool graphicClips = std::any_of(sequence.clips.begin(), sequence.clips.end(), [&](const Clip& c) {
+  auto isGraphic = [&](const Clip& c) {
     return c.kind == ClipKind::title || (c.assetID && graphics.count(*c.assetID));
-  });
+  };
+  const bool graphicClips = std::any_of(sequence.clips.begin(), sequence.clips.end(), isGraphic);
   const bool stored = std::any_of(project.sequences.begin(), project.sequences.end(),
                                   [&](const Sequence& s) { return s.id == sequence.id; });
-  if (graphicClips && stored) {
-    Project copy = project;
-    for (Sequence& s : copy.sequences)
-      if (s.id == sequence.id) {
-        std::vector<Clip> kept;
-        for (const Clip& c : s.clips)
-          if (!(c.kind == ClipKind::title || (c.assetID && graphics.count(*c.assetID)))) kept.push_back(c);
-        s.clips = std::move(kept);
-        break;
-      }
-    CompileOptions options;
-    options.sequenceID = sequence.id;
-    options.cacheDirectory = cacheDirectory;
-    options.looks = looks;
-    options.scale = 1;
-    options.stop = stop;
-    picture = SequenceRenderer::compile(copy, options);
-  }
+  if (graphicClips && stored) picture = compiledWithout(project, sequence.id, isGraphic, cacheDirectory, looks, stop);
 
   RenderWorker worker;
   std::stop_callback onStop(stop, [&worker] { worker.cancelPending(); });

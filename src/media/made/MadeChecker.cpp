@@ -18,10 +18,6 @@ namespace korvessan {
 
 namespace {
 
-std::string clock(double seconds) {
-  return MadeFormat::length(seconds);
-}
-
 std::string listed(const std::vector<std::string>& times) {
   if (times.size() == 1) return times[0];
   std::string out;
@@ -135,7 +131,8 @@ MadeChecker::Request MadeChecker::request(MadeKind kind, const std::string& ask,
     out.state.push_back(Decisions::Part::text(std::to_string(n) + " frames of one shot made for a film, in order."));
   for (size_t i = 0; i < frames.size() && i < n; ++i) {
     if (n > 1) {
-      std::string line = "Frame " + std::to_string(i + 1) + " of " + std::to_string(n) + ", at " + clock(moments[i]);
+      std::string line =
+          "Frame " + std::to_string(i + 1) + " of " + std::to_string(n) + ", at " + MadeFormat::length(moments[i]);
       if (i == 0)
         line += ", the start";
       else if (i + 1 == n)
@@ -210,7 +207,7 @@ MadeCheck MadeChecker::check(const Decisions::Reply& reply, const std::vector<do
   auto timesOf = [&](MadeCheck::Verdict v) {
     std::vector<std::string> times;
     for (const auto& f : out.frames)
-      if (f.verdict == v) times.push_back(clock(f.at));
+      if (f.verdict == v) times.push_back(MadeFormat::length(f.at));
     return times;
   };
   const bool single = moments.size() == 1;
