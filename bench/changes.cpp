@@ -25,12 +25,12 @@ namespace {
 FilmModel& answered() {
   static FilmModel* model = [] {
     auto* m = new FilmModel;
-    m->setCuts({ReviewCut("cut-1", "Cut 1", 1, "seq-1", 1)});
+    m->state().setCuts({ReviewCut("cut-1", "Cut 1", 1, "seq-1", 1)});
     Project p("Film");
     p.sequences[0].id = "seq-1";
     p.sequences[0].clips = {Clip("clip-1", std::string("asset-1"), "A001", ClipKind::video, 0, MediaTime(0, 1),
                                  MediaRange(MediaTime(0, 1), MediaTime(1000, 1)), 1)};
-    m->setProject(p);
+    m->state().setProject(p);
     std::vector<ReviewComment> notes;
     for (int i = 0; i < 200; ++i) {
       ReviewComment n;
@@ -42,7 +42,7 @@ FilmModel& answered() {
                                  std::nullopt, std::nullopt, 0)};
       notes.push_back(std::move(n));
     }
-    m->setNotes(std::move(notes));
+    m->state().setNotes(std::move(notes));
     m->playback().setPosition(501);  // inside the 101st change
     m->changes().setChangeIndex(100);
     return m;
@@ -52,7 +52,7 @@ FilmModel& answered() {
 
 void AnswersInCut(benchmark::State& state) {
   auto& m = answered();
-  for (auto _ : state) benchmark::DoNotOptimize(m.answers(m.watchedCut()));
+  for (auto _ : state) benchmark::DoNotOptimize(m.queries().answers(m.queries().watchedCut()));
 }
 BENCHMARK(AnswersInCut)->Unit(benchmark::kMicrosecond);
 

@@ -96,21 +96,21 @@ BENCHMARK(StoreReadsAlone)->Unit(benchmark::kMillisecond);
 void EveryDerivedView(benchmark::State& state) {
   FilmModel model(fs::path(film().folder / "Bench.korvessan"));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(model.sheetNotes());
-    benchmark::DoNotOptimize(model.readyNotes());
-    benchmark::DoNotOptimize(model.draftNotes());
-    benchmark::DoNotOptimize(model.inbox());
-    benchmark::DoNotOptimize(model.noteMarks());
-    benchmark::DoNotOptimize(model.unreviewedAnswers());
-    benchmark::DoNotOptimize(model.openQuestions());
-    benchmark::DoNotOptimize(model.prepQuestions());
-    benchmark::DoNotOptimize(model.openTurnover());
-    benchmark::DoNotOptimize(model.changes().changeReel(model.watchedCut()));
-    benchmark::DoNotOptimize(model.stripScenes());
-    benchmark::DoNotOptimize(model.pill());
-    benchmark::DoNotOptimize(model.badge(Room::cut));
-    benchmark::DoNotOptimize(model.onboardingStep());
-    benchmark::DoNotOptimize(model.defaultRoom());
+    benchmark::DoNotOptimize(model.queries().sheetNotes());
+    benchmark::DoNotOptimize(model.queries().readyNotes());
+    benchmark::DoNotOptimize(model.queries().draftNotes());
+    benchmark::DoNotOptimize(model.queries().inbox());
+    benchmark::DoNotOptimize(model.queries().noteMarks());
+    benchmark::DoNotOptimize(model.queries().unreviewedAnswers());
+    benchmark::DoNotOptimize(model.queries().openQuestions());
+    benchmark::DoNotOptimize(model.queries().prepQuestions());
+    benchmark::DoNotOptimize(model.queries().openTurnover());
+    benchmark::DoNotOptimize(model.changes().changeReel(model.queries().watchedCut()));
+    benchmark::DoNotOptimize(model.queries().stripScenes());
+    benchmark::DoNotOptimize(model.queries().pill());
+    benchmark::DoNotOptimize(model.rooms().badge(Room::cut));
+    benchmark::DoNotOptimize(model.rooms().onboardingStep());
+    benchmark::DoNotOptimize(model.rooms().defaultRoom());
   }
 }
 BENCHMARK(EveryDerivedView)->Unit(benchmark::kMicrosecond);

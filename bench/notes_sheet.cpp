@@ -29,7 +29,7 @@ std::unique_ptr<FilmModel> film() {
       spec.time = i * 0.1;
     notes.push_back(SampleFilm::note(spec));
   }
-  model->setNotes(std::move(notes));
+  model->state().setNotes(std::move(notes));
   return model;
 }
 
@@ -51,7 +51,7 @@ BENCHMARK(OnePassOverNotes)->Unit(benchmark::kMicrosecond);
 
 void SheetNotes(benchmark::State& state) {
   for (auto _ : state) {
-    auto notes = model().sheetNotes();
+    auto notes = model().queries().sheetNotes();
     benchmark::DoNotOptimize(notes.data());
   }
 }
@@ -67,7 +67,7 @@ BENCHMARK(SheetStatus)->Unit(benchmark::kMicrosecond);
 
 void NoteMarks(benchmark::State& state) {
   for (auto _ : state) {
-    auto marks = model().noteMarks();
+    auto marks = model().queries().noteMarks();
     benchmark::DoNotOptimize(marks.data());
   }
 }

@@ -28,7 +28,7 @@ struct BigFilm {
     std::vector<SampleFilm::ClipSpec> clips;
     const auto& takes = SampleFilm::takeSpecs();
     for (int i = 0; i < 5000; ++i) clips.push_back({takes[std::size_t(i) % takes.size()].id, i * 2.0, i * 2.0 + 2});
-    film->setProject(SampleFilm::project(clips, 12));
+    film->state().setProject(SampleFilm::project(clips, 12));
     film->playback().setDisplayed(film->project());
     std::vector<ReviewComment> notes;
     for (int i = 0; i < 2000; ++i) {
@@ -39,9 +39,9 @@ struct BigFilm {
       notes.push_back(SampleFilm::note(spec));
     }
     noteID = notes[1000].id;
-    film->setNotes(std::move(notes));
+    film->state().setNotes(std::move(notes));
     film->playback().setPosition(5000.0);
-    scenes = film->stripScenes();
+    scenes = film->queries().stripScenes();
   }
 };
 
@@ -53,7 +53,7 @@ BigFilm& big() {
 void MenusAndMainButton(benchmark::State& state) {
   auto& b = big();
   const StripScene scene = b.scenes.empty() ? StripScene{} : b.scenes[b.scenes.size() / 2];
-  const ReviewComment note = *b.film->note(b.noteID);
+  const ReviewComment note = *b.film->queries().note(b.noteID);
   for (auto _ : state) {
     benchmark::DoNotOptimize(PictureContextMenu::entries(*b.film));
     benchmark::DoNotOptimize(SceneContextMenu::entries(*b.film, scene));
@@ -67,7 +67,7 @@ BENCHMARK(MenusAndMainButton)->Unit(benchmark::kMicrosecond);
 void OnePassOverClipsAndNotes(benchmark::State& state) {
   auto& b = big();
   for (auto _ : state) {
-    const auto seq = b.film->sequence();
+    const auto seq = b.film->queries().sequence();
     double total = 0;
     for (const auto& clip : seq->clips) total += clip.end().seconds();
     int timed = 0;

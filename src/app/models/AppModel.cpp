@@ -251,7 +251,7 @@ void AppModel::show(const std::filesystem::path& url) {
   };
   next->startPolling();
   film_ = std::move(next);
-  connect(film_.get(), &FilmModel::projectChanged, this, &AppModel::filmChanged);
+  connect(&film_->state(), &FilmState::projectChanged, this, &AppModel::filmChanged);
   Q_EMIT filmChanged();
   auto path = std::filesystem::absolute(url).lexically_normal();
   AppPreferences::set(AppPreferences::Key::lastFilm, path.string());
@@ -274,13 +274,14 @@ void AppModel::routeNotification(const std::string& film, const std::string& roo
   platform_.raiseMainWindow();
   if (!film.empty() && std::filesystem::exists(film)) open(film);
   if (!film_ || !target) return;
-  if (*target == Room::cut && !film_->openQuestions().empty()) film_->writing().setNotesTab(NotesTab::questions);
-  film_->go(*target, false);
+  if (*target == Room::cut && !film_->queries().openQuestions().empty())
+    film_->writing().setNotesTab(NotesTab::questions);
+  film_->rooms().go(*target, false);
 }
 
 QString AppModel::filmTitleText() const {
   if (!film_) return QStringLiteral("No film open");
-  return QString::fromStdString(film_->filmTitle());
+  return QString::fromStdString(film_->queries().filmTitle());
 }
 
 QString AppModel::errorText() const {

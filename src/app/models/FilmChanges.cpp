@@ -78,7 +78,7 @@ void FilmChanges::setShowAllAnswers(bool value) {
 // --- The reel of changes ----------------------------------------------------------------
 
 void FilmChanges::playChanges() {
-  const auto reel = film_.changes().changeReel(film_.watchedCut());
+  const auto reel = film_.changes().changeReel(film_.queries().watchedCut());
   if (reel.empty()) return;
   setPlayingChanges(true);
   setChangeIndex(0);
@@ -89,7 +89,7 @@ void FilmChanges::playChanges() {
 }
 
 void FilmChanges::nextChange() {
-  const auto reel = film_.changes().changeReel(film_.watchedCut());
+  const auto reel = film_.changes().changeReel(film_.queries().watchedCut());
   ++changeIndex_;
   told(&FilmChanges::changeIndexChanged);
   if (changeIndex_ < 0 || changeIndex_ >= int(reel.size()))
@@ -100,13 +100,13 @@ void FilmChanges::nextChange() {
 
 void FilmChanges::previousChange() {
   setChangeIndex(std::max(changeIndex_ - 1, 0));
-  const auto reel = film_.changes().changeReel(film_.watchedCut());
+  const auto reel = film_.changes().changeReel(film_.queries().watchedCut());
   if (changeIndex_ < int(reel.size())) film_.playback().seek(reel[size_t(changeIndex_)].lower);
 }
 
 void FilmChanges::tickChanges() {
   if (!playingChanges_) return;
-  const auto reel = film_.changes().changeReel(film_.watchedCut());
+  const auto reel = film_.changes().changeReel(film_.queries().watchedCut());
   if (changeIndex_ < 0 || changeIndex_ >= int(reel.size())) return;
   if (film_.playback().position() >= reel[size_t(changeIndex_)].upper) nextChange();
 }
@@ -118,16 +118,16 @@ void FilmChanges::stopChanges() {
 }
 
 void FilmChanges::openChangesReel(const std::optional<std::string>& noteID) {
-  film_.go(Room::cut, true);
+  film_.rooms().go(Room::cut, true);
   if (film_.screenings().watchingCut()) film_.screenings().endScreening(false);
   setReplyingNoteID(std::nullopt);
   setComparingNoteID(std::nullopt);
-  const auto reel = film_.changes().changeReel(film_.watchedCut());
+  const auto reel = film_.changes().changeReel(film_.queries().watchedCut());
   if (reel.empty()) return;
   setReelOpen(true);
   playChanges();
   if (!noteID) return;
-  auto held = film_.note(*noteID);
+  auto held = film_.queries().note(*noteID);
   const auto range = held ? film_.changes().answerRange(*held, std::nullopt) : std::nullopt;
   if (!range) return;
   // The first reel range sharing a point with the change.
@@ -166,7 +166,7 @@ bool FilmChanges::pickOption(const std::string& noteID, const std::string& label
   if (!film_.runtime()) return false;
   std::optional<std::string> previousPick;
   std::optional<std::string> inCut;
-  if (auto held = film_.note(noteID))
+  if (auto held = film_.queries().note(noteID))
     if (auto latest = held->latestAnswer()) {
       previousPick = latest->pick;
       inCut = latest->optionInCut();
@@ -192,7 +192,7 @@ bool FilmChanges::pickOption(const std::string& noteID, const std::string& label
 }
 
 bool FilmChanges::reopen(const std::string& noteID, const std::string& text) {
-  const auto held = film_.note(noteID);
+  const auto held = film_.queries().note(noteID);
   const std::optional<std::string> turnoverID = held ? held->turnoverID : std::nullopt;
   if (film_.runtime()) {
     const bool done = tryStore(film_, [&] { film_.runtime()->store().turnovers().reopenAnswer(noteID, text); });
@@ -208,10 +208,10 @@ bool FilmChanges::reopen(const std::string& noteID, const std::string& text) {
 }
 
 void FilmChanges::takeNotesBack() {
-  const auto turnover = film_.openTurnover();
+  const auto turnover = film_.queries().openTurnover();
   if (!turnover) return;
   if (film_.runs().startsEditor() && film_.runs().run(turnover)) {
-    film_.runs().takeTurnoverBack(film_);
+    film_.runs().takeTurnoverBack(film_.runsLink());
     return;
   }
   if (!film_.runtime()) return;

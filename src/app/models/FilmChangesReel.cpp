@@ -20,8 +20,8 @@ double seconds(const MediaTime& t) {
 
 std::vector<SecondsRange> FilmChanges::changedRanges(const std::optional<ReviewCut>& cut) const {
   std::vector<SecondsRange> ranges;
-  for (const auto& n : film_.answers(cut)) {
-    auto a = film_.answer(n, cut);
+  for (const auto& n : film_.queries().answers(cut)) {
+    auto a = film_.queries().answer(n, cut);
     if (!a || !a->range) continue;
     const double start = seconds(a->range->start);
     const double end = seconds(a->range->end());
@@ -35,7 +35,7 @@ std::vector<SecondsRange> FilmChanges::changedRanges(const std::optional<ReviewC
 std::vector<SecondsRange> FilmChanges::changeReel(const std::optional<ReviewCut>& cut) const {
   const double handle = FilmModel::handleSeconds();
   double length = 0;
-  if (auto s = film_.sequence()) {
+  if (auto s = film_.queries().sequence()) {
     const double l = seconds(s->duration());
     if (std::isfinite(l)) length = l;
   }

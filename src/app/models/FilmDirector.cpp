@@ -73,7 +73,7 @@ void FilmDirector::deleteScene(const std::string& id) {
   try {
     deleted = film_.runtime()->store().dailies().deleteScene(id);
   } catch (const std::exception& e) {
-    film_.setError(std::string(e.what()));
+    film_.state().setError(std::string(e.what()));
     return;
   }
   if (film_.window().selectedSceneID() == id) {
@@ -96,10 +96,10 @@ void FilmDirector::deleteScene(const std::string& id) {
 
 void FilmDirector::turnOver(Latitude latitude, bool waitForOK) {
   std::vector<std::string> noteIDs;
-  for (const auto& n : film_.readyNotes()) noteIDs.push_back(n.id);
+  for (const auto& n : film_.queries().readyNotes()) noteIDs.push_back(n.id);
   const EditorPreferences prefs = film_.editor().editorPreferences();
   // Read before anything changes: the answers the director hands over unseen.
-  const std::vector<ReviewComment> unseen = film_.unreviewedAnswers();
+  const std::vector<ReviewComment> unseen = film_.queries().unreviewedAnswers();
   if (film_.runtime()) {
     tryStore(film_, [&] {
       film_.runtime()->store().directing().updateDirectingState("Updated the editor's instructions",
@@ -110,8 +110,8 @@ void FilmDirector::turnOver(Latitude latitude, bool waitForOK) {
                                                                 });
     });
     film_.refresh(true);
-    const auto cut = film_.watchedCut();
-    const auto shown = film_.sequence();
+    const auto cut = film_.queries().watchedCut();
+    const auto shown = film_.queries().sequence();
     const bool turned = tryStore(film_, [&] {
       film_.runtime()->store().turnovers().turnOver(noteIDs, "notes", latitude, waitForOK,
                                                     cut ? std::optional(cut->id) : std::nullopt,
@@ -125,7 +125,7 @@ void FilmDirector::turnOver(Latitude latitude, bool waitForOK) {
         film_.refresh(true);
       }
   }
-  film_.setSheet(std::nullopt);
+  film_.state().setSheet(std::nullopt);
 }
 
 void FilmDirector::assembleFromCircles() {
@@ -136,7 +136,7 @@ void FilmDirector::assembleFromCircles() {
         "Updated the editor's instructions", [&](DirectingState& state) { state.preferences = prefs; });
   });
   film_.refresh(true);
-  const auto shown = film_.sequence();
+  const auto shown = film_.queries().sequence();
   tryStore(film_, [&] {
     film_.runtime()->store().turnovers().turnOver({}, "assembly", latitudeNamed(film_.defaultLatitude()), false,
                                                   std::nullopt, shown ? std::optional(shown->id) : std::nullopt);
@@ -146,14 +146,14 @@ void FilmDirector::assembleFromCircles() {
 
 void FilmDirector::lockPicture() {
   if (film_.runtime()) {
-    const auto cut = film_.watchedCut();
+    const auto cut = film_.queries().watchedCut();
     tryStore(film_, [&] {
       film_.runtime()->store().directing().lockPicture(cut ? std::optional(cut->id) : std::nullopt, true);
     });
     film_.refresh(true);
   }
-  film_.setSheet(std::nullopt);
-  film_.go(Room::finish, false);
+  film_.state().setSheet(std::nullopt);
+  film_.rooms().go(Room::finish, false);
 }
 
 std::vector<std::string> FilmDirector::picturelockBlockers() const {
@@ -163,9 +163,9 @@ std::vector<std::string> FilmDirector::picturelockBlockers() const {
     return n.visibleToEditor() && state != NoteState::accepted && state != NoteState::dropped && !n.inInbox();
   });
   if (open > 0) blockers.push_back(std::to_string(open) + " notes still open");
-  if (const auto asked = film_.openQuestions().size(); asked > 0)
+  if (const auto asked = film_.queries().openQuestions().size(); asked > 0)
     blockers.push_back(std::to_string(asked) + " questions waiting");
-  if (const auto outside = film_.inbox().size(); outside > 0)
+  if (const auto outside = film_.queries().inbox().size(); outside > 0)
     blockers.push_back(std::to_string(outside) + " outside notes waiting");
   return blockers;
 }

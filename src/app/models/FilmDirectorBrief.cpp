@@ -20,12 +20,12 @@ std::optional<std::string> FilmDirector::saveBrief(const Brief& brief, bool fill
     else
       saved.shape = film_.brief().shape;
   }
-  film_.setBrief(saved);
+  film_.state().setBrief(saved);
   if (film_.runtime()) {
     try {
       film_.runtime()->store().brief().saveBrief(saved, LibraryFolders::stylesFolder());
     } catch (const std::exception& e) {
-      film_.setError(std::string(e.what()));
+      film_.state().setError(std::string(e.what()));
     }
     film_.refresh(true);
     // Reference videos cannot be fetched into the film yet, so there are none

@@ -22,7 +22,7 @@ void updateState(FilmModel& model, const std::string& summary, const std::functi
   try {
     model.runtime()->store().directing().updateDirectingState(summary, change);
   } catch (const std::exception& e) {
-    model.setError(std::string(e.what()));
+    model.state().setError(std::string(e.what()));
   }
   model.refresh(true);
 }
@@ -60,9 +60,9 @@ void FilmEditor::setEditorPaused(bool paused) {
                 [paused](DirectingState& state) { state.editorPaused = paused; });
   if (!film_.runs().startsEditor()) return;
   if (paused)
-    film_.runs().pause(film_);
+    film_.runs().pause(film_.runsLink());
   else
-    film_.runs().resume(film_);
+    film_.runs().resume(film_.runsLink());
 }
 
 void FilmEditor::chooseEditor(EditorRunsOn choice) {
@@ -84,7 +84,7 @@ void FilmEditor::setQuality(FilmQuality quality) {
 void FilmEditor::retryEditor() {
   const auto current = film_.runs().current();
   if (film_.runs().startsEditor() && current && current->state == EditorRunState::failed) {
-    film_.runs().retry(film_, "Try again. Continue where you stopped.");
+    film_.runs().retry(film_.runsLink(), "Try again. Continue where you stopped.");
     return;
   }
   copyEditorRequest();
@@ -93,7 +93,7 @@ void FilmEditor::retryEditor() {
 std::string FilmEditor::editorRequest() const {
   if (!film_.runtime()) return "";
   const std::string path = film_.runtime()->store().url().string();
-  const auto open = film_.openTurnover();
+  const auto open = film_.queries().openTurnover();
   if (!open) return "Check my Korvessan film at " + path + " for anything waiting on you.";
   if (open->kind == "assembly")
     return "Build the assembly for my Korvessan film at " + path + " from my circled takes.";

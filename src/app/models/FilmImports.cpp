@@ -242,14 +242,14 @@ void importOne(ImportRun& run, const fs::path& url) {
       }
     }
     onMain(model, [filingError](FilmModel& m) {
-      if (filingError) m.setError(*filingError);
+      if (filingError) m.state().setError(*filingError);
       m.refresh(true);
     });
   } catch (const std::exception& e) {
     const auto* k = dynamic_cast<const KorvessanError*>(&e);
     if (!k || k->code() != "already_imported") {
       std::string line = url.filename().string() + ": " + describe(e);
-      onMain(model, [line](FilmModel& m) { m.setError(line); });
+      onMain(model, [line](FilmModel& m) { m.state().setError(line); });
     }
     if (imported != url) {
       // Only a copy this import wrote goes, and only when no take uses it.
@@ -334,7 +334,7 @@ void FilmImports::copyIn(const fs::path& url, const fs::path& folder,
 
 void FilmImports::bring(const FootageDrop& drop) {
   if (!drop.footage.empty()) {
-    if (!film_.onboardingStep()) {
+    if (!film_.rooms().onboardingStep()) {
       importFootage(drop.footage, drop.places, false);
     } else {
       OnboardingSession::of(film_).add(drop.footage, drop.places, true);
@@ -342,7 +342,7 @@ void FilmImports::bring(const FootageDrop& drop) {
     return;
   }
   if (!drop.scripts.empty()) {
-    film_.setError("Scripts can’t be brought in yet: script import isn’t built.");
+    film_.state().setError("Scripts can’t be brought in yet: script import isn’t built.");
     return;
   }
   film_.window().setToast(Toast::make("Those aren’t video, sound or script files."));

@@ -58,7 +58,7 @@ std::optional<FilmImports::ShapeChange> FilmImports::shapeChange(const std::opti
 std::optional<std::string> FilmImports::shapeBlocker() const {
   if (film_.cuts().empty()) return std::nullopt;
   if (film_.directing().pictureLocked) return std::string("Picture is locked. Unlock it to change the shape.");
-  if (film_.openTurnover())
+  if (film_.queries().openTurnover())
     return std::string("The editor is making the next cut. Change the shape once it’s handed back.");
   return std::nullopt;
 }
@@ -67,7 +67,7 @@ FilmImports::ReshapeResult FilmImports::reshape(const std::optional<FilmShape>& 
   if (!film_.runtime() || film_.isPreview()) return {};
   // A locked picture or an open turnover keeps its frame, whoever asks.
   if (std::optional<std::string> blocker = shapeBlocker()) {
-    film_.setError(*blocker);
+    film_.state().setError(*blocker);
     return {false, std::nullopt};
   }
   std::optional<ShapeChange> change = shapeChange(shape);
@@ -75,10 +75,10 @@ FilmImports::ReshapeResult FilmImports::reshape(const std::optional<FilmShape>& 
   try {
     result = FilmShapeStore::reshape(film_.runtime()->store(), shape);
   } catch (const KorvessanError& e) {
-    film_.setError(e.message());
+    film_.state().setError(e.message());
     return {false, std::nullopt};
   } catch (const std::exception& e) {
-    film_.setError(std::string(e.what()));
+    film_.state().setError(std::string(e.what()));
     return {false, std::nullopt};
   }
   film_.refresh(true);
@@ -93,8 +93,8 @@ FilmImports::ReshapeResult FilmImports::reshape(const std::optional<FilmShape>& 
                                       : film_.project() ? std::optional(film_.project()->editRevision)
                                                         : std::nullopt;
     if (revision) {
-      std::optional<Sequence> shown = film_.sequence();
-      std::optional<ReviewCut> watched = film_.watchedCut();
+      std::optional<Sequence> shown = film_.queries().sequence();
+      std::optional<ReviewCut> watched = film_.queries().watchedCut();
       NoteFields fields;
       fields.kind = NoteKind::picture;
       fields.noteState = NoteState::written;
@@ -106,9 +106,9 @@ FilmImports::ReshapeResult FilmImports::reshape(const std::optional<FilmShape>& 
             watched ? std::optional(watched->id) : std::nullopt, std::nullopt, std::nullopt, std::nullopt, fields);
         film_.refresh(true);
       } catch (const KorvessanError& e) {
-        film_.setError(e.message());
+        film_.state().setError(e.message());
       } catch (const std::exception& e) {
-        film_.setError(std::string(e.what()));
+        film_.state().setError(std::string(e.what()));
       }
     }
   }

@@ -3,7 +3,6 @@
 
 #include "app/models/AppPreferences.hpp"
 #include "app/models/EditorSetup.hpp"
-#include "app/models/Observed.hpp"
 #include "app/models/PlatformServices.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/model/PlainTime.hpp"
@@ -27,7 +26,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace korvessan {
 
@@ -39,11 +37,6 @@ constexpr size_t eventsKept = 200;
 
 double seconds(const MediaTime& t) {
   return t.seconds();
-}
-
-// The note number as the sheet sorts it: a note without one after all others.
-int64_t sortNumber(const ReviewComment& note) {
-  return note.number.value_or(std::numeric_limits<int64_t>::max());
 }
 
 // The event kinds a poll reloads only part of the film for.
@@ -67,6 +60,8 @@ FilmModel::FilmModel(std::unique_ptr<EditorRunsModel> runs, bool isPreview, QObj
       graphics_(new GraphicsModel(this)),
       made_(new MadeModel(this)),
       changes_(new FilmChanges(*this)),
+      state_(std::make_unique<FilmState>(*this)),
+      rooms_(std::make_unique<FilmRooms>(*this)),
       playback_(std::make_unique<FilmPlayback>(*this)),
       screenings_(std::make_unique<FilmScreenings>(*this)),
       imports_(std::make_unique<FilmImports>(*this)),
@@ -78,7 +73,7 @@ FilmModel::FilmModel(std::unique_ptr<EditorRunsModel> runs, bool isPreview, QObj
       sync_(std::make_unique<FilmSync>(*this)),
       window_(std::make_unique<FilmWindow>(*this)) {
   if (isPreview) runs_->setPreviewStarts(false);
-  watchRuns();
+  runsLink_ = std::make_unique<FilmRunsLink>(*this);
 }
 
 FilmModel::FilmModel(QObject* parent)
@@ -108,10 +103,10 @@ FilmModel::FilmModel(const std::filesystem::path& url, QObject* parent)
     }
   });
   refresh(true);
-  for (const auto& t : turnovers_)
+  for (const auto& t : turnovers())
     if (t.state == TurnoverState::delivered) knownDelivered_.insert(t.id);
-  for (const auto& q : questions_) knownQuestions_.insert(q.id);
-  setRoom(defaultRoom());
+  for (const auto& q : questions()) knownQuestions_.insert(q.id);
+  state_->setRoom(rooms_->defaultRoom());
   imports_->copyStallingTakes();
 }
 
@@ -119,16 +114,6 @@ FilmModel::~FilmModel() {
   // Steps of a closed film must not run against it later.
   if (undoManager_) undoManager_->removeAll(this);
   playback_->release();
-}
-
-Room FilmModel::defaultRoom() const {
-  if (cuts_.empty()) {
-    if (!script_) return Room::dailies;
-    if (!script_->okAt) return Room::script;
-    return project_ && !project_->assets.empty() ? Room::dailies : Room::breakdown;
-  }
-  if (!directing_.pictureLocked) return Room::cut;
-  return unreviewedAnswers().empty() ? Room::finish : Room::cut;
 }
 
 void FilmModel::close() {
@@ -199,90 +184,90 @@ void FilmModel::refresh(bool force) {
     else
       fullReload();
     if (!page.empty()) {
-      auto events = events_;
-      events.insert(events.end(), page.begin(), page.end());
-      if (events.size() > eventsKept) events.erase(events.begin(), events.end() - eventsKept);
-      setEvents(std::move(events));
+      auto kept = events();
+      kept.insert(kept.end(), page.begin(), page.end());
+      if (kept.size() > eventsKept) kept.erase(kept.begin(), kept.end() - eventsKept);
+      state_->setEvents(std::move(kept));
     }
     cursor_ = latest;
     if (partial) {
       const bool looked = kinds.count("look.updated") || kinds.count("look.proposed") || kinds.count("look.camera");
       if (looked) playback_->loadDisplayed(false);
       if (kinds.count("index.updated") || kinds.count("job.updated")) index_->refresh(*this);
-      runs_->refresh(*this);
+      runs_->refresh(*runsLink_);
       if (looked) looks_->refresh(*this);
       if (kinds.count("graphic.updated") || kinds.count("graphic.words")) graphics_->refresh(*this);
       if (kinds.count("made.created")) made_->refresh(*this);
     } else {
-      if (breakdown_ && breakdown_->okAt) {
+      if (breakdown() && breakdown()->okAt) {
         std::map<std::string, std::string> filed;
         try {
           filed = store.prep().fileBySlate();
         } catch (const std::exception&) {
         }
-        if (!filed.empty()) setDailies(store.dailies().dailies());
+        if (!filed.empty()) state_->setDailies(store.dailies().dailies());
       }
       announceDeliveredCuts();
       announceQuestions();
       playback_->loadDisplayed(false);
       index_->refresh(*this);
-      runs_->refresh(*this);
+      runs_->refresh(*runsLink_);
       looks_->refresh(*this);
       graphics_->refresh(*this);
       made_->refresh(*this);
     }
     Q_EMIT reloaded(!partial);
   } catch (const std::exception& e) {
-    setError(std::string(e.what()));
+    state_->setError(std::string(e.what()));
   }
 }
 
 void FilmModel::fullReload() {
   auto& store = runtime_->store();
-  setProject(store.read());
-  setBrief(store.brief().brief());
-  setDailies(store.dailies().dailies());
-  setDirecting(store.directing().directingState());
-  setNotes(store.notes().notes());
+  state_->setProject(store.read());
+  state_->setBrief(store.brief().brief());
+  state_->setDailies(store.dailies().dailies());
+  state_->setDirecting(store.directing().directingState());
+  state_->setNotes(store.notes().notes());
   auto cuts = store.cuts().cuts();
   std::stable_sort(cuts.begin(), cuts.end(),
                    [](const ReviewCut& a, const ReviewCut& b) { return a.createdAt < b.createdAt; });
-  setCuts(std::move(cuts));
-  setTurnovers(store.turnovers().turnovers());
-  setQuestions(store.turnovers().questions());
-  setScript(store.prep().script());
-  setBreakdown(store.prep().breakdown());
-  setEditorStatus(store.directing().editorStatus());
-  setTranscripts(store.cuts().transcripts());
-  setJobs(store.jobs().jobs());
+  state_->setCuts(std::move(cuts));
+  state_->setTurnovers(store.turnovers().turnovers());
+  state_->setQuestions(store.turnovers().questions());
+  state_->setScript(store.prep().script());
+  state_->setBreakdown(store.prep().breakdown());
+  state_->setEditorStatus(store.directing().editorStatus());
+  state_->setTranscripts(store.cuts().transcripts());
+  state_->setJobs(store.jobs().jobs());
 }
 
 void FilmModel::partialReload(const std::set<std::string, std::less<>>& kinds) {
   auto& store = runtime_->store();
-  if (kinds.count("editor.status")) setEditorStatus(store.directing().editorStatus());
-  if (kinds.count("transcript.updated")) setTranscripts(store.cuts().transcripts());
-  if (kinds.count("job.updated")) setJobs(store.jobs().jobs());
+  if (kinds.count("editor.status")) state_->setEditorStatus(store.directing().editorStatus());
+  if (kinds.count("transcript.updated")) state_->setTranscripts(store.cuts().transcripts());
+  if (kinds.count("job.updated")) state_->setJobs(store.jobs().jobs());
 }
 
 // --- Announcements and the displayed cut -------------------------------------------------
 
 void FilmModel::announceDeliveredCuts() {
-  for (const auto& turnover : std::vector<Turnover>(turnovers_)) {
+  for (const auto& turnover : std::vector<Turnover>(turnovers())) {
     if (turnover.state != TurnoverState::delivered) continue;
     if (!knownDelivered_.insert(turnover.id).second) continue;
     if (!turnover.resultCutID) continue;
     auto cut =
-        std::find_if(cuts_.begin(), cuts_.end(), [&](const ReviewCut& c) { return c.id == *turnover.resultCutID; });
-    if (cut == cuts_.end()) continue;
+        std::find_if(cuts().begin(), cuts().end(), [&](const ReviewCut& c) { return c.id == *turnover.resultCutID; });
+    if (cut == cuts().end()) continue;
     const ReviewCut found = *cut;
     window().raiseSweepToken();
-    const std::string film = project_ ? project_->name : "Film";
+    const std::string film = project() ? project()->name : "Film";
     QPointer<FilmModel> self(this);
     if (turnover.kind == "assembly") {
       std::string length;
-      if (project_) {
+      if (project()) {
         try {
-          length = " " + Timecode::duration(seconds(project_->sequence(found.sequenceID).duration())) + ".";
+          length = " " + Timecode::duration(seconds(project()->sequence(found.sequenceID).duration())) + ".";
         } catch (const std::exception&) {
         }
       }
@@ -299,7 +284,7 @@ void FilmModel::announceDeliveredCuts() {
       if (onNotify) onNotify("The assembly is ready", film + " · screen it when you’re ready", "notifyCutReady");
     } else {
       int answered = 0;
-      for (const auto& n : notes_) {
+      for (const auto& n : notes()) {
         auto latest = n.latestAnswer();
         if (latest && latest->cutID == found.id) ++answered;
       }
@@ -326,14 +311,14 @@ void FilmModel::announceDeliveredCuts() {
 
 void FilmModel::announceQuestions() {
   std::vector<EditorQuestion> fresh;
-  for (const auto& q : openQuestions())
+  for (const auto& q : queries_.openQuestions())
     if (!knownQuestions_.count(q.id)) fresh.push_back(q);
   if (cursor_ >= 0 && pollTimer_ && !fresh.empty() && onNotify) {
     for (const auto& q : fresh) {
       if (q.kind == "cant") {
         std::string title = "The editor can't do note ";
         if (!q.noteIDs.empty()) {
-          auto n = note(q.noteIDs.front());
+          auto n = queries_.note(q.noteIDs.front());
           title += n && n->number ? std::to_string(*n->number) : "–";
         }
         onNotify(title, q.text, "notifyCant");
@@ -342,198 +327,7 @@ void FilmModel::announceQuestions() {
       }
     }
   }
-  for (const auto& q : questions_) knownQuestions_.insert(q.id);
-}
-
-// --- Derived views ------------------------------------------------------------------------
-
-std::optional<ReviewCut> FilmModel::latestCut() const {
-  if (cuts_.empty()) return std::nullopt;
-  return cuts_.back();
-}
-
-std::optional<ReviewCut> FilmModel::watchedCut() const {
-  if (const auto& id = playback_->watchedCutID())
-    for (const auto& c : cuts_)
-      if (c.id == *id) return c;
-  return latestCut();
-}
-
-std::optional<Sequence> FilmModel::sequence() const {
-  const auto& displayed = playback_->displayed();
-  const auto& source = displayed ? displayed : project_;
-  if (!source) return std::nullopt;
-  auto cut = watchedCut();
-  try {
-    if (cut) return source->sequence(cut->sequenceID);
-    return source->sequence();
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
-
-std::string FilmModel::filmTitle() const {
-  if (!project_) return "Film";
-  if (project_->name.rfind("Untitled film", 0) == 0) return "New film";
-  return project_->name;
-}
-
-bool FilmModel::isUntitled() const {
-  if (!project_) return false;
-  const std::string& name = project_->name;
-  const std::string base = "Untitled film";
-  if (name.rfind(base, 0) != 0) return false;
-  if (name.size() == base.size()) return true;
-  if (name.size() < base.size() + 2 || name[base.size()] != ' ') return false;
-  return std::all_of(name.begin() + long(base.size()) + 1, name.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-std::string FilmModel::cutName(const std::optional<std::string>& id) const {
-  if (id)
-    for (const auto& c : cuts_)
-      if (c.id == *id) return c.name;
-  return "Working cut";
-}
-
-std::optional<MediaAsset> FilmModel::asset(const std::optional<std::string>& id) const {
-  if (!id || !project_) return std::nullopt;
-  for (const auto& a : project_->assets)
-    if (a.id == *id) return a;
-  return std::nullopt;
-}
-
-std::optional<DailiesScene> FilmModel::scene(const std::optional<std::string>& id) const {
-  if (!id) return std::nullopt;
-  for (const auto& s : dailies_.scenes)
-    if (s.id == *id) return s;
-  return std::nullopt;
-}
-
-std::optional<ReviewComment> FilmModel::note(const std::optional<std::string>& id) const {
-  if (!id) return std::nullopt;
-  for (const auto& n : notes_)
-    if (n.id == *id) return n;
-  return std::nullopt;
-}
-
-std::vector<MediaAsset> FilmModel::footage() const {
-  if (!project_) return {};
-  if (!runtime_) return project_->assets;
-  return project_->footage(runtime_->store().url());
-}
-
-std::vector<ReviewComment> FilmModel::sheetNotes() const {
-  std::vector<ReviewComment> kept;
-  for (const auto& n : notes_) {
-    if (n.inInbox()) continue;
-    if (n.authorRole == "outside" && n.outsideState == "declined") continue;
-    if (n.authorRole == "editor") continue;
-    const auto state = n.lifecycle();
-    if (state == NoteState::dropped && !writing_->showDropped()) continue;
-    if (state == NoteState::accepted) continue;
-    kept.push_back(n);
-  }
-  std::stable_sort(kept.begin(), kept.end(), [](const ReviewComment& a, const ReviewComment& b) {
-    if (sortNumber(a) != sortNumber(b)) return sortNumber(a) < sortNumber(b);
-    return a.createdAt < b.createdAt;
-  });
-  return kept;
-}
-
-std::vector<ReviewComment> FilmModel::readyNotes() const {
-  std::vector<ReviewComment> ready;
-  for (const auto& n : sheetNotes()) {
-    const auto state = n.lifecycle();
-    if ((state == NoteState::written || state == NoteState::reopened) && n.visibleToEditor()) ready.push_back(n);
-  }
-  return ready;
-}
-
-std::vector<ReviewComment> FilmModel::draftNotes() const {
-  std::vector<ReviewComment> drafts;
-  for (const auto& n : sheetNotes())
-    if (n.lifecycle() == NoteState::draft) drafts.push_back(n);
-  return drafts;
-}
-
-std::vector<ReviewComment> FilmModel::inbox() const {
-  std::vector<ReviewComment> waiting;
-  for (const auto& n : notes_)
-    if (n.inInbox()) waiting.push_back(n);
-  std::stable_sort(waiting.begin(), waiting.end(),
-                   [](const ReviewComment& a, const ReviewComment& b) { return a.createdAt < b.createdAt; });
-  return waiting;
-}
-
-std::vector<StripMark> FilmModel::noteMarks() const {
-  std::vector<StripMark> marks;
-  for (const auto& n : sheetNotes()) {
-    std::optional<double> at;
-    if (n.range)
-      at = seconds(n.range->start);
-    else if (n.time)
-      at = seconds(*n.time);
-    if (!at) continue;
-    marks.push_back({n.id, *at, n.authorRole == "outside" ? StripMarkKind::outside : StripMarkKind::director,
-                     screenings_->freshMarkID() && *screenings_->freshMarkID() == n.id});
-  }
-  return marks;
-}
-
-std::optional<NoteAnswer> FilmModel::answer(const ReviewComment& note, const std::optional<ReviewCut>& cut) const {
-  if (!cut || !note.answers) return std::nullopt;
-  for (auto it = note.answers->rbegin(); it != note.answers->rend(); ++it)
-    if (it->cutID == cut->id) return *it;
-  return std::nullopt;
-}
-
-std::vector<ReviewComment> FilmModel::answers(const std::optional<ReviewCut>& cut) const {
-  if (!cut) return {};
-  std::vector<ReviewComment> answered;
-  for (const auto& n : notes_)
-    if (n.answers &&
-        std::any_of(n.answers->begin(), n.answers->end(), [&](const NoteAnswer& a) { return a.cutID == cut->id; }))
-      answered.push_back(n);
-  std::stable_sort(answered.begin(), answered.end(),
-                   [](const ReviewComment& a, const ReviewComment& b) { return sortNumber(a) < sortNumber(b); });
-  return answered;
-}
-
-std::vector<ReviewComment> FilmModel::unreviewedAnswers() const {
-  auto cut = latestCut();
-  std::vector<ReviewComment> waiting;
-  for (const auto& n : answers(cut)) {
-    auto a = answer(n, cut);
-    if (a && a->state == "unreviewed" && n.lifecycle() == NoteState::answered) waiting.push_back(n);
-  }
-  return waiting;
-}
-
-std::vector<EditorQuestion> FilmModel::openQuestions() const {
-  std::vector<EditorQuestion> open;
-  for (const auto& q : questions_)
-    if (!q.answer) open.push_back(q);
-  return open;
-}
-
-PrepQuestions FilmModel::prepQuestions() const {
-  const int inScript = script_ ? int(script_->openQuestions().size()) : 0;
-  int inBreakdown = 0;
-  if (breakdown_)
-    for (const auto& shot : breakdown_->shots)
-      if (shot.question && shot.question->isOpen()) ++inBreakdown;
-  PrepQuestions result{inScript + inBreakdown, std::nullopt};
-  if (inScript > 0)
-    result.room = Room::script;
-  else if (inBreakdown > 0)
-    result.room = Room::breakdown;
-  return result;
-}
-
-std::optional<Turnover> FilmModel::openTurnover() const {
-  for (auto it = turnovers_.rbegin(); it != turnovers_.rend(); ++it)
-    if (isOpen(it->state)) return *it;
-  return std::nullopt;
+  for (const auto& q : questions()) knownQuestions_.insert(q.id);
 }
 
 // --- Preferences --------------------------------------------------------------------------
@@ -552,21 +346,6 @@ bool FilmModel::waitForReadBack() {
 
 // --- Observed fields ----------------------------------------------------------------------
 
-template <class T>
-void FilmModel::assign(T& field, T value, void (FilmModel::*signal)()) {
-  if (observed::same(field, value)) {
-    field = std::move(value);
-    return;
-  }
-  field = std::move(value);
-  changed(signal);
-}
-
-void FilmModel::changed(void (FilmModel::*signal)()) {
-  Q_EMIT(this->*signal)();
-  partChanged();
-}
-
 void FilmModel::partChanged() {
   if (derivedPending_) return;
   derivedPending_ = true;
@@ -579,55 +358,12 @@ void FilmModel::partChanged() {
       Qt::QueuedConnection);
 }
 
-std::string FilmModel::logName() const {
-  return project_ ? project_->name : "Film";
-}
-
-void FilmModel::setError(std::optional<std::string> text) {
-  const auto old = error_;
-  assign(error_, std::move(text), &FilmModel::errorChanged);
-  if (!error_) return;
-  if (old && observed::same(old, error_)) return;
-  if (isPreview_) return;
-  KorvessanLog::error("Alert in " + logName() + ": " + *error_, "app");
-}
-
-// Each observed field's setter: the value is stored, and its signal told
-// only when it really changed.
-#define KORVESSAN_OBSERVED_SETTER(Name, field)                      \
-  void FilmModel::set##Name(decltype(FilmModel::field##_) value) {  \
-    assign(field##_, std::move(value), &FilmModel::field##Changed); \
-  }
-
-KORVESSAN_OBSERVED_SETTER(Project, project)
-KORVESSAN_OBSERVED_SETTER(Brief, brief)
-KORVESSAN_OBSERVED_SETTER(Dailies, dailies)
-KORVESSAN_OBSERVED_SETTER(Script, script)
-KORVESSAN_OBSERVED_SETTER(Breakdown, breakdown)
-KORVESSAN_OBSERVED_SETTER(Notes, notes)
-KORVESSAN_OBSERVED_SETTER(Cuts, cuts)
-KORVESSAN_OBSERVED_SETTER(Turnovers, turnovers)
-KORVESSAN_OBSERVED_SETTER(Questions, questions)
-KORVESSAN_OBSERVED_SETTER(Directing, directing)
-KORVESSAN_OBSERVED_SETTER(EditorStatus, editorStatus)
-KORVESSAN_OBSERVED_SETTER(Transcripts, transcripts)
-KORVESSAN_OBSERVED_SETTER(Jobs, jobs)
-KORVESSAN_OBSERVED_SETTER(Room, room)
-KORVESSAN_OBSERVED_SETTER(Sheet, sheet)
-
-#undef KORVESSAN_OBSERVED_SETTER
-
-void FilmModel::setEvents(std::vector<ProjectEvent> value) {
-  events_ = std::move(value);
-  changed(&FilmModel::eventsChanged);
-}
-
 bool tryStore(FilmModel& model, const std::function<void()>& call) {
   try {
     call();
     return true;
   } catch (const std::exception& e) {
-    model.setError(std::string(e.what()));
+    model.state().setError(std::string(e.what()));
     return false;
   }
 }

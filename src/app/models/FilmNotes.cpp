@@ -97,7 +97,7 @@ void FilmNotes::finishStretch(bool isNew) {
   if (!rangeSelection_) return;
   const SecondsRange dragged = *rangeSelection_;
   if (!isNew && !drawingStretch_ && selectedAnchorEditable()) {
-    auto selected = film_.note(film_.writing().selectedNoteID());
+    auto selected = film_.queries().note(film_.writing().selectedNoteID());
     if (selected && selected->range && film_.runtime()) {
       setRangeSelection(std::nullopt);
       const MediaRange former = *selected->range;
@@ -106,7 +106,7 @@ void FilmNotes::finishStretch(bool isNew) {
             selected->id, std::nullopt, std::nullopt, std::nullopt,
             MediaRange(MediaTime::fromSeconds(dragged.lower), MediaTime::fromSeconds(dragged.upper - dragged.lower)));
       } catch (const std::exception& e) {
-        film_.setError(std::string(e.what()));
+        film_.state().setError(std::string(e.what()));
         film_.refresh(true);
         return;
       }
@@ -116,7 +116,7 @@ void FilmNotes::finishStretch(bool isNew) {
         try {
           model.runtime()->store().turnovers().editNote(id, std::nullopt, std::nullopt, std::nullopt, former);
         } catch (const std::exception& e) {
-          model.setError(std::string(e.what()));
+          model.state().setError(std::string(e.what()));
         }
         model.refresh(true);
       });
@@ -128,7 +128,7 @@ void FilmNotes::finishStretch(bool isNew) {
 
 void FilmNotes::markStretch(SecondsRange range, bool open) {
   if (!(range.upper >= range.lower) || !film_.runtime()) return;
-  const auto seq = film_.sequence();
+  const auto seq = film_.queries().sequence();
   if (!seq) return;
   NoteFields fields;
   fields.noteState = NoteState::draft;
@@ -143,16 +143,16 @@ void FilmNotes::markStretch(SecondsRange range, bool open) {
     setDrawingStretch(false);
     film_.refresh(true);
     film_.registerUndo("Mark Stretch", [id = made.id](FilmModel& model) { model.screenings().dropNote(id); });
-    if (open) this->made(film_.note(made.id).value_or(made));
+    if (open) this->made(film_.queries().note(made.id).value_or(made));
   } catch (const std::exception& e) {
-    film_.setError(std::string(e.what()));
+    film_.state().setError(std::string(e.what()));
     film_.refresh(true);
   }
 }
 
 void FilmNotes::noteWholeCut(const std::optional<std::string>& sceneID) {
   if (!film_.runtime()) return;
-  const auto seq = film_.sequence();
+  const auto seq = film_.queries().sequence();
   NoteFields fields;
   fields.noteState = NoteState::draft;
   fields.sceneID = sceneID;
@@ -164,7 +164,7 @@ void FilmNotes::noteWholeCut(const std::optional<std::string>& sceneID) {
                                                             std::nullopt, std::nullopt, fields);
     film_.writing().setSelectedNoteID(made.id);
   } catch (const std::exception& e) {
-    film_.setError(std::string(e.what()));
+    film_.state().setError(std::string(e.what()));
   }
   film_.refresh(true);
 }
@@ -177,7 +177,7 @@ void FilmNotes::removeBox(const ReviewComment& n) {
         n.id, std::nullopt, std::nullopt, std::optional<std::optional<FrameRegion>>(std::in_place, std::nullopt),
         std::nullopt);
   } catch (const std::exception& e) {
-    film_.setError(std::string(e.what()));
+    film_.state().setError(std::string(e.what()));
     film_.refresh(true);
     return;
   }
@@ -189,21 +189,21 @@ void FilmNotes::removeBox(const ReviewComment& n) {
                                                     std::optional<std::optional<FrameRegion>>(std::in_place, former),
                                                     std::nullopt);
     } catch (const std::exception& e) {
-      model.setError(std::string(e.what()));
+      model.state().setError(std::string(e.what()));
     }
     model.refresh(true);
   });
 }
 
 bool FilmNotes::selectedAnchorEditable() const {
-  auto selected = film_.note(film_.writing().selectedNoteID());
-  return selected && !film_.looksBack() && mayChange(*selected);
+  auto selected = film_.queries().note(film_.writing().selectedNoteID());
+  return selected && !film_.queries().looksBack() && mayChange(*selected);
 }
 
 std::optional<SecondsRange> FilmNotes::stripRange() const {
   if (film_.writing().notesUI().stripHighlight()) return film_.writing().notesUI().stripHighlight();
   if (rangeSelection_) return rangeSelection_;
-  auto selected = film_.note(film_.writing().selectedNoteID());
+  auto selected = film_.queries().note(film_.writing().selectedNoteID());
   if (selected && selected->range && selected->range->start.timescale >= 1) {
     const double start = selected->range->start.seconds();
     return SecondsRange{start, start + selected->range->duration.seconds()};
@@ -213,13 +213,13 @@ std::optional<SecondsRange> FilmNotes::stripRange() const {
 
 std::optional<FractionRect> FilmNotes::visibleRegion() const {
   if (drawingRegion_) return region_;
-  auto selected = film_.note(film_.writing().selectedNoteID());
+  auto selected = film_.queries().note(film_.writing().selectedNoteID());
   if (!selected || !selected->region) return std::nullopt;
   auto t = film_.writing().noteTime(*selected);
   if (!t || !std::isfinite(*t)) return std::nullopt;
   // Near the note's time only: twelve frames either side, half a second
   // without a sequence.
-  const double reach = film_.sequence() ? 12 / film_.playback().sequenceFrameRate() : 0.5;
+  const double reach = film_.queries().sequence() ? 12 / film_.playback().sequenceFrameRate() : 0.5;
   if (!(std::abs(film_.playback().position() - *t) <= reach + 1e-9)) return std::nullopt;
   if (region_) return region_;
   const auto& r = *selected->region;

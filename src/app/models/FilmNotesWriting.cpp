@@ -79,7 +79,7 @@ void FilmNotes::stopWriting() {
 }
 
 void FilmNotes::saveWriting(bool advance) {
-  const std::optional<ReviewComment> open = film_.note(notesUI().editingNoteID());
+  const std::optional<ReviewComment> open = film_.queries().note(notesUI().editingNoteID());
   if (!open) {
     stopWriting();
     return;
@@ -95,7 +95,7 @@ void FilmNotes::saveWriting(bool advance) {
       film_.runtime()->store().turnovers().editNote(open->id, words, std::optional<std::optional<NoteKind>>(kind),
                                                     std::nullopt, std::nullopt);
     } catch (const std::exception& e) {
-      film_.setError(std::string(e.what()));
+      film_.state().setError(std::string(e.what()));
       stored = false;
     }
     film_.refresh(true);
@@ -116,7 +116,7 @@ void FilmNotes::saveWriting(bool advance) {
           model.runtime()->store().turnovers().editNote(id, text, std::optional<std::optional<NoteKind>>(former),
                                                         std::nullopt, std::nullopt);
         } catch (const std::exception& e) {
-          model.setError(std::string(e.what()));
+          model.state().setError(std::string(e.what()));
         }
         model.refresh(true);
       });
@@ -126,7 +126,7 @@ void FilmNotes::saveWriting(bool advance) {
   if (std::find(film_.screenings().screeningMarkIDs().begin(), film_.screenings().screeningMarkIDs().end(), open->id) ==
       film_.screenings().screeningMarkIDs().end())
     return;
-  for (const auto& draft : film_.draftNotes()) {
+  for (const auto& draft : film_.queries().draftNotes()) {
     if (draft.id == open->id) continue;
     if (std::find(film_.screenings().screeningMarkIDs().begin(), film_.screenings().screeningMarkIDs().end(),
                   draft.id) == film_.screenings().screeningMarkIDs().end())
@@ -147,7 +147,7 @@ void FilmNotes::setKind(NoteKind kind) {
     setDraftKind(draftKind() == kind ? std::nullopt : std::optional<NoteKind>(kind));
     return;
   }
-  const auto selected = film_.note(film_.writing().selectedNoteID());
+  const auto selected = film_.queries().note(film_.writing().selectedNoteID());
   if (!selected) return;
   const NoteState state = selected->lifecycle();
   if (state != NoteState::written && state != NoteState::reopened) return;
@@ -159,7 +159,7 @@ void FilmNotes::setKind(NoteKind kind) {
       model.runtime()->store().turnovers().editNote(id, std::nullopt, std::optional<std::optional<NoteKind>>(value),
                                                     std::nullopt, std::nullopt);
     } catch (const std::exception& e) {
-      model.setError(std::string(e.what()));
+      model.state().setError(std::string(e.what()));
     }
     model.refresh(true);
   };
@@ -170,7 +170,7 @@ void FilmNotes::setKind(NoteKind kind) {
 void FilmNotes::selectAdjacentNote(int step) {
   // The answered notes come first in the sheet; until answers are listed
   // there, the order is the sheet's own notes.
-  const std::vector<ReviewComment> order = film_.sheetNotes();
+  const std::vector<ReviewComment> order = film_.queries().sheetNotes();
   if (order.empty()) return;
   const int last = static_cast<int>(order.size()) - 1;
   int target = step < 1 ? last : 0;
@@ -186,7 +186,7 @@ void FilmNotes::selectAdjacentNote(int step) {
 
 void FilmNotes::dropFromSheet(const ReviewComment& dropped) {
   if (!writable(dropped)) return;
-  const std::vector<ReviewComment> before = film_.sheetNotes();
+  const std::vector<ReviewComment> before = film_.queries().sheetNotes();
   std::optional<size_t> index;
   for (size_t i = 0; i < before.size(); ++i) {
     if (before[i].id == dropped.id) {
@@ -212,7 +212,7 @@ std::string FilmNotes::anchorText(const ReviewComment& note) const {
   if (note.range)
     return PlainTime::text(note.range->start.seconds()) + "–" + PlainTime::text(note.range->end().seconds());
   if (!note.time) {
-    if (auto s = film_.scene(note.sceneID)) return "Scene " + std::to_string(s->number);
+    if (auto s = film_.queries().scene(note.sceneID)) return "Scene " + std::to_string(s->number);
     return "Whole cut";
   }
   return PlainTime::text(note.time->seconds());

@@ -55,7 +55,7 @@ void FilmPlayback::open() {
   connect(player_.get(), &FilmPlayer::itemEnded, this, [this](quint64 item) { itemEnded(item); });
   connect(player_.get(), &FilmPlayer::failed, this, [this](const QString& message) {
     setPlaying(false);
-    film_.setError(message.toStdString());
+    film_.state().setError(message.toStdString());
   });
 }
 
@@ -88,7 +88,7 @@ void FilmPlayback::loadDisplayed(bool force) {
   auto& store = film_.runtime()->store();
   const auto& project = film_.project();
   int64_t revision = project ? project->editRevision : 0;
-  if (auto cut = film_.watchedCut()) {
+  if (auto cut = film_.queries().watchedCut()) {
     try {
       revision = store.directing().playedRevision(*cut);
     } catch (const std::exception&) {
@@ -158,12 +158,12 @@ void FilmPlayback::setIsPreparing(bool value) {
 // --- Playing --------------------------------------------------------------------------------
 
 double FilmPlayback::sequenceDuration() const {
-  std::optional<Sequence> shown = film_.sequence();
+  std::optional<Sequence> shown = film_.queries().sequence();
   return shown ? lengthOf(*shown) : 0;
 }
 
 double FilmPlayback::sequenceFrameRate() const {
-  std::optional<Sequence> shown = film_.sequence();
+  std::optional<Sequence> shown = film_.queries().sequence();
   return shown ? rateOf(*shown) : 24;
 }
 
@@ -182,7 +182,7 @@ std::string FilmPlayback::playbackKey(const Project& shown, const Sequence& sequ
 void FilmPlayback::preparePlayback(bool force) {
   if (film_.isPreview()) return;
   if (!displayed_ || !film_.runtime()) return;
-  std::optional<Sequence> shown = film_.sequence();
+  std::optional<Sequence> shown = film_.queries().sequence();
   if (!shown) return;
   std::string key = playbackKey(*displayed_, *shown);
   if (!force && key == renderKey_) return;
@@ -234,7 +234,7 @@ void FilmPlayback::preparePlayback(bool force) {
           model.preparation_ = 0;
           model.preparationStop_.reset();
           if (!result) {
-            model.film_.setError(failure.value_or("Couldn't prepare the cut for playing."));
+            model.film_.state().setError(failure.value_or("Couldn't prepare the cut for playing."));
             model.setIsPreparing(false);
             return;
           }
@@ -293,7 +293,7 @@ void FilmPlayback::togglePlayback() {
     setPlaying(false);
     return;
   }
-  std::optional<Sequence> shown = film_.sequence();
+  std::optional<Sequence> shown = film_.queries().sequence();
   bool atEnd = !shown || (shown->duration().timescale > 0 && position_ >= lengthOf(*shown) - 0.03);
   if (atEnd) seek(0);
   player_->play();
@@ -327,7 +327,7 @@ void FilmPlayback::watch(const std::optional<ReviewCut>& cut) {
   setPlaying(false);
   std::optional<std::string> chosen = cut ? std::optional(cut->id) : std::nullopt;
   if (!cut && !film_.cuts().empty()) chosen = film_.cuts().back().id;
-  std::optional<ReviewCut> watched = film_.watchedCut();
+  std::optional<ReviewCut> watched = film_.queries().watchedCut();
   std::optional<std::string> current = watched ? std::optional(watched->id) : std::nullopt;
   if (chosen != current) {
     film_.changes().setSticky({});

@@ -70,8 +70,8 @@ void FilmScreenings::addScreeningMark(const std::string& noteID) {
 }
 
 void FilmScreenings::watchThrough() {
-  if (!film_.isShown(Room::cut) || film_.cuts().empty()) return;
-  if (film_.room() != Room::cut) film_.go(Room::cut, false);
+  if (!film_.rooms().isShown(Room::cut) || film_.cuts().empty()) return;
+  if (film_.room() != Room::cut) film_.rooms().go(Room::cut, false);
   if (film_.changes().reelOpen()) film_.changes().closeReel();
   setWatchingCut(true);
   startScreening();
@@ -80,7 +80,7 @@ void FilmScreenings::watchThrough() {
 void FilmScreenings::startScreening() {
   setScreeningStartedAt(now());
   setScreeningMarkIDs({});
-  std::optional<Sequence> shown = film_.sequence();
+  std::optional<Sequence> shown = film_.queries().sequence();
   const MediaTime length = shown ? shown->duration() : MediaTime::invalid();
   if (!shown || (length.timescale > 0 && film_.playback().position() >= length.seconds() - 0.5))
     film_.playback().seek(0);
@@ -92,7 +92,7 @@ void FilmScreenings::startScreening() {
 void FilmScreenings::endScreening(bool writeUp) {
   std::vector<std::string> drafts;
   for (const auto& id : screeningMarkIDs_) {
-    auto marked = film_.note(id);
+    auto marked = film_.queries().note(id);
     if (marked && marked->lifecycle() == NoteState::draft) drafts.push_back(id);
   }
   if (film_.playback().player()) film_.playback().player()->pause();
@@ -101,11 +101,11 @@ void FilmScreenings::endScreening(bool writeUp) {
   setScreeningStartedAt(std::nullopt);
   if (!writeUp || drafts.empty()) return;
   film_.writing().setNotesTab(NotesTab::sheet);
-  if (auto first = film_.note(drafts.front())) film_.writing().beginWriting(*first);
+  if (auto first = film_.queries().note(drafts.front())) film_.writing().beginWriting(*first);
 }
 
 void FilmScreenings::mark() {
-  std::optional<Sequence> shown = film_.sequence();
+  std::optional<Sequence> shown = film_.queries().sequence();
   if (!shown) return;
   const MediaTime length = shown->duration();
   if (length.timescale <= 0 || !(length.seconds() > 0)) return;
@@ -122,14 +122,14 @@ void FilmScreenings::mark() {
   fields.assignNumber = true;
   const int64_t revision =
       film_.playback().displayed() ? film_.playback().displayed()->editRevision : film_.project()->editRevision;
-  const std::optional<ReviewCut> cut = film_.watchedCut();
+  const std::optional<ReviewCut> cut = film_.queries().watchedCut();
   ReviewComment marked;
   try {
     marked = film_.runtime()->store().notes().addComment(
         "", "Director", shown->id, revision, cut ? std::optional(cut->id) : std::nullopt, std::nullopt,
         MediaTime::fromSeconds(at), std::nullopt, fields, std::nullopt);
   } catch (const std::exception& e) {
-    film_.setError(std::string(e.what()));
+    film_.state().setError(std::string(e.what()));
     return;
   }
   film_.refresh(true);
@@ -144,7 +144,7 @@ void FilmScreenings::mark() {
     toast.glass = watchingCut_;
     film_.window().setToast(std::move(toast));
   } else {
-    film_.writing().made(film_.note(marked.id).value_or(marked));
+    film_.writing().made(film_.queries().note(marked.id).value_or(marked));
   }
   // A newer mark keeps its own highlight: only this mark's timer clears this mark.
   QPointer<FilmScreenings> self(this);
@@ -161,7 +161,7 @@ void FilmScreenings::dropNote(const std::string& id) {
     try {
       film_.runtime()->store().turnovers().dropNote(id);
     } catch (const std::exception& e) {
-      film_.setError(std::string(e.what()));
+      film_.state().setError(std::string(e.what()));
       done = false;
     }
     film_.refresh(true);
@@ -175,7 +175,7 @@ void FilmScreenings::restoreNote(const std::string& id) {
     try {
       film_.runtime()->store().turnovers().restoreNote(id);
     } catch (const std::exception& e) {
-      film_.setError(std::string(e.what()));
+      film_.state().setError(std::string(e.what()));
       done = false;
     }
     film_.refresh(true);

@@ -25,12 +25,12 @@ std::string FilmSync::dailiesLabel(const TakeInfo& take) const {
     joined += *part;
   }
   if (!joined.empty()) return joined;
-  if (auto found = film_.asset(take.assetID)) return found->name;
+  if (auto found = film_.queries().asset(take.assetID)) return found->name;
   return "Take";
 }
 
 std::optional<SecondsRange> FilmSync::soundNoteRange(const SyncGroup& group, const std::string& sound) const {
-  const std::optional<Sequence> shown = film_.sequence();
+  const std::optional<Sequence> shown = film_.queries().sequence();
   if (!shown) return std::nullopt;
   const int64_t story = shown->storyLayer();
   std::set<std::string> takes;
@@ -63,7 +63,7 @@ void FilmSync::useSyncSound(const std::string& assetID) {
     try {
       film_.runtime()->store().dailies().setSyncSound(assetID);
     } catch (const std::exception& e) {
-      film_.setError(std::string(e.what()));
+      film_.state().setError(std::string(e.what()));
     }
     film_.refresh(true);
   }
@@ -79,8 +79,8 @@ void FilmSync::useSyncSound(const std::string& assetID) {
   fields.kind = NoteKind::sound;
   fields.noteState = NoteState::written;
   fields.assignNumber = true;
-  const std::optional<Sequence> shown = film_.sequence();
-  const std::optional<ReviewCut> cut = film_.watchedCut();
+  const std::optional<Sequence> shown = film_.queries().sequence();
+  const std::optional<ReviewCut> cut = film_.queries().watchedCut();
   const int64_t revision =
       film_.playback().displayed() ? film_.playback().displayed()->editRevision : film_.project()->editRevision;
   ReviewComment written;
@@ -90,7 +90,7 @@ void FilmSync::useSyncSound(const std::string& assetID) {
         revision, cut ? std::optional(cut->id) : std::nullopt, MediaRange::fromSeconds(range->lower, range->upper),
         std::nullopt, std::nullopt, fields, std::nullopt);
   } catch (const std::exception& e) {
-    film_.setError(std::string(e.what()));
+    film_.state().setError(std::string(e.what()));
     return;
   }
   film_.refresh(true);
@@ -99,14 +99,14 @@ void FilmSync::useSyncSound(const std::string& assetID) {
     try {
       model.runtime()->store().turnovers().dropNote(id);
     } catch (const std::exception& e) {
-      model.setError(std::string(e.what()));
+      model.state().setError(std::string(e.what()));
     }
     model.refresh(true);
     if (!before) return;
     try {
       model.runtime()->store().dailies().setSyncSound(*before);
     } catch (const std::exception& e) {
-      model.setError(std::string(e.what()));
+      model.state().setError(std::string(e.what()));
     }
     model.refresh(true);
   });
@@ -116,7 +116,7 @@ void FilmSync::useSyncSound(const std::string& assetID) {
   toast.actionTitle = "Open the Cut";
   QPointer<FilmModel> self(&film_);
   toast.run = [self] {
-    if (self) self->go(Room::cut, false);
+    if (self) self->rooms().go(Room::cut, false);
   };
   film_.window().setToast(std::move(toast));
 }

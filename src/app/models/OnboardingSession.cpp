@@ -22,7 +22,7 @@ bool blank(const std::string& s) {
 }  // namespace
 
 OnboardingSession::OnboardingSession(FilmModel& film) : owner_(&film) {
-  if (!film.isUntitled()) title_ = film.project() ? film.project()->name : "Film";
+  if (!film.queries().isUntitled()) title_ = film.project() ? film.project()->name : "Film";
   brief_ = film.brief();
 }
 

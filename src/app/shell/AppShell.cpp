@@ -30,7 +30,7 @@ namespace {
 bool isEmptyUntitled(FilmModel& film) {
   // What an agent wrote moments ago counts too.
   film.refresh(true);
-  if (!film.isUntitled()) return false;
+  if (!film.queries().isUntitled()) return false;
   if (film.project() && !film.project()->assets.empty()) return false;
   if (!film.brief().logline.empty() || !film.brief().feeling.empty()) return false;
   if (!film.notes().empty() || !film.cuts().empty()) return false;
@@ -83,7 +83,7 @@ void AppModel::forgetTrashedFilm(const std::filesystem::path& folder, const std:
 void AppModel::updateDockBadge() {
   std::string badge;
   if (film_) {
-    const auto sum = film_->openQuestions().size() + film_->unreviewedAnswers().size();
+    const auto sum = film_->queries().openQuestions().size() + film_->queries().unreviewedAnswers().size();
     if (sum >= 1) badge = std::to_string(sum);
   }
   dockBadge_ = badge;

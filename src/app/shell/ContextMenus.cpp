@@ -28,7 +28,7 @@ constexpr auto item = &GateMenuEntry::item;
 // No sequence, or one whose length is zero or less; a length without
 // seconds is not empty.
 bool cutIsEmpty(const FilmModel& model) {
-  auto seq = model.sequence();
+  auto seq = model.queries().sequence();
   if (!seq) return true;
   auto d = seq->duration();
   if (d.timescale < 1) return false;
@@ -36,7 +36,7 @@ bool cutIsEmpty(const FilmModel& model) {
 }
 
 void goToCut(FilmModel& model) {
-  if (model.room() != Room::cut) model.go(Room::cut, false);
+  if (model.room() != Room::cut) model.rooms().go(Room::cut, false);
 }
 
 void stopPlayback(FilmModel& model) {
@@ -51,7 +51,7 @@ void stopPlayback(FilmModel& model) {
 namespace PictureContextMenu {
 
 std::optional<std::string> takeUnderPlayhead(const FilmModel& model) {
-  auto seq = model.sequence();
+  auto seq = model.queries().sequence();
   if (!seq) return std::nullopt;
   const int64_t story = seq->storyLayer();
   const double at = model.playback().position();
@@ -67,10 +67,10 @@ std::optional<std::string> takeUnderPlayhead(const FilmModel& model) {
 
 void copyFrame(FilmModel& model) {
   ToolRuntime* runtime = model.runtime();
-  auto seq = model.sequence();
+  auto seq = model.queries().sequence();
   if (!runtime || !seq) return;
   int64_t revision = model.project() ? model.project()->editRevision : 0;
-  if (auto cut = model.watchedCut()) {
+  if (auto cut = model.queries().watchedCut()) {
     try {
       revision = runtime->store().directing().playedRevision(*cut);
     } catch (const std::exception&) {
@@ -100,7 +100,7 @@ void copyFrame(FilmModel& model) {
         [film, path, error, time] {
           if (!film) return;
           if (error) {
-            film->setError(*error);
+            film->state().setError(*error);
             return;
           }
           if (!path) return;
@@ -130,8 +130,8 @@ std::vector<GateMenuEntry> entries(FilmModel& model, PlatformServices* platform)
     goToCut(*m);
     m->writing().noteWholeCut(std::nullopt);
   }));
-  out.push_back(
-      item("Look…", "camera.filters", "Ctrl+Alt+L", "Ctrl+Alt+L", empty, [m] { m->setSheet(ActiveSheet::look); }));
+  out.push_back(item("Look…", "camera.filters", "Ctrl+Alt+L", "Ctrl+Alt+L", empty,
+                     [m] { m->state().setSheet(ActiveSheet::look); }));
   out.push_back(GateMenuEntry::separator());
   out.push_back(item("Copy Time", "clock", ShortcutStore::keyText(ShortcutAction::copyTimecode),
                      ShortcutStore::menuShortcut(ShortcutAction::copyTimecode), false,
@@ -143,13 +143,13 @@ std::vector<GateMenuEntry> entries(FilmModel& model, PlatformServices* platform)
     if (!take) return;
     m->window().setOpenTakeID(*take);
     m->window().setSelectedSceneID(m->dailies().take(*take).sceneID);
-    m->go(Room::dailies, false);
+    m->rooms().go(Room::dailies, false);
   }));
-  auto selected = model.note(model.writing().selectedNoteID());
+  auto selected = model.queries().note(model.writing().selectedNoteID());
   if (model.writing().selectedAnchorEditable() && selected && selected->region && model.writing().visibleRegion()) {
     out.push_back(GateMenuEntry::separator());
     out.push_back(item("Remove Box", "viewfinder", std::nullopt, std::nullopt, false, [m] {
-      if (auto n = m->note(m->writing().selectedNoteID())) m->writing().removeBox(*n);
+      if (auto n = m->queries().note(m->writing().selectedNoteID())) m->writing().removeBox(*n);
     }));
   }
   return out;
@@ -200,10 +200,10 @@ std::vector<GateMenuEntry> entries(FilmModel& model, const StripScene& scene) {
            !hasScene || model.directing().pictureLocked, [m, sc] { m->director().lockScene(sc.id, !sc.locked); }));
   out.push_back(item("Open in Dailies", "square.grid.2x2", std::nullopt, std::nullopt, !hasScene, [m, sc] {
     m->window().setSelectedSceneID(sc.id);
-    m->go(Room::dailies, false);
+    m->rooms().go(Room::dailies, false);
   }));
   out.push_back(item("Every Cut", "clock.arrow.circlepath", std::nullopt, std::nullopt,
-                     !model.isShown(Room::cut) || model.cuts().empty(), [m, sc] {
+                     !model.rooms().isShown(Room::cut) || model.cuts().empty(), [m, sc] {
                        m->playback().seek(sc.start);
                        m->changes().showCutHistory();
                      }));

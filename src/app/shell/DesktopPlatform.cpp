@@ -104,9 +104,9 @@ void DesktopPlatform::bind(FilmModel& film) {
     }
     panels_.open(request, std::move(done));
   };
-  connect(&film, &FilmModel::stopQuestionChanged, this, [this, f = QPointer<FilmModel>(&film)] {
+  connect(&film.runsLink(), &FilmRunsLink::stopQuestionChanged, this, [this, f = QPointer<FilmModel>(&film)] {
     // Asked from the editor's own work: the alert waits for the loop.
-    if (f && f->stopQuestion() && !askingToStop_)
+    if (f && f->runsLink().stopQuestion() && !askingToStop_)
       QTimer::singleShot(0, this, [this, f] {
         if (f) askToStop(*f);
       });
@@ -114,19 +114,19 @@ void DesktopPlatform::bind(FilmModel& film) {
 }
 
 void DesktopPlatform::askToStop(FilmModel& film) {
-  if (!film.stopQuestion() || askingToStop_) return;
+  if (!film.runsLink().stopQuestion() || askingToStop_) return;
   askingToStop_ = true;
   QPointer<FilmModel> f(&film);
   AlertRequest alert;
   alert.message = "Stop the editor?";
-  alert.informative = *film.stopQuestion();
+  alert.informative = *film.runsLink().stopQuestion();
   alert.buttons = {"Stop", "Cancel"};
   alert.destructive = 0;
   const bool stop = ask(alert).button == 0;
   // The film may have closed while the alert was up.
   if (!f) return;
   askingToStop_ = false;
-  f->answerStopQuestion(stop);
+  f->runsLink().answerStopQuestion(stop);
 }
 
 }  // namespace korvessan

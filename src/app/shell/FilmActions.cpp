@@ -35,7 +35,7 @@ void FilmActions::confirmUnlockPicture() {
   try {
     film_.runtime()->store().directing().lockPicture(std::nullopt, false);
   } catch (const std::exception& e) {
-    film_.setError(std::string(e.what()));
+    film_.state().setError(std::string(e.what()));
   }
   film_.refresh(true);
 }

@@ -36,7 +36,7 @@ std::vector<GateMenuEntry> FilmMenu::entries(AppModel* app, FilmModel& film) {
   out.push_back(GateMenuEntry::separator());
   QPointer<FilmModel> shown(&film);
   out.push_back(choice("Edit the Brief…", [shown] {
-    if (shown) shown->setSheet(ActiveSheet::brief);
+    if (shown) shown->state().setSheet(ActiveSheet::brief);
   }));
   return out;
 }

@@ -1,18 +1,15 @@
 #include "app/shell/FilmView.hpp"
-#include "app/rooms/cut/CutStage.hpp"
 
 #include "app/kit/Announcer.hpp"
 #include "app/kit/Gate.hpp"
 #include "app/kit/KitOverlays.hpp"
 #include "app/kit/PlayerSurface.hpp"
-#include "app/kit/SceneStripCore.hpp"
 #include "app/models/AppModel.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FootageFiles.hpp"
 #include "app/models/NotesUI.hpp"
 #include "app/models/UndoManager.hpp"
 #include "app/player/FilmPlayer.hpp"
-#include "app/rooms/cut/StageRules.hpp"
 #include "app/shell/ContextMenus.hpp"
 #include "app/shell/FilmActions.hpp"
 #include "app/shell/FilmMenu.hpp"
@@ -44,7 +41,9 @@ QVariant optionalText(const std::optional<std::string>& s) {
 
 }  // namespace
 
-FilmView::FilmView(QObject* parent) : QObject(parent), undo_(std::make_unique<UndoManager>()) {
+FilmView::FilmView(QObject* parent)
+    : QObject(parent), undo_(std::make_unique<UndoManager>()), cut_(std::make_unique<CutStage>()) {
+  connect(cut_.get(), &CutStage::stageChanged, this, &FilmView::stageChanged);
   clock_ = defaultClock() ? defaultClock() : ShellClock::system();
 }
 
@@ -88,6 +87,7 @@ void FilmView::setApp(AppModel* app) {
 void FilmView::detach() {
   for (auto& c : links_) QObject::disconnect(c);
   links_.clear();
+  cut_->setFilm(nullptr);
   if (film_ && film_->undoManager() == undo_.get()) film_->setUndoManager(nullptr);
   if (film_ && film_->playback().player()) film_->playback().player()->setFrameSink({});
   mailbox_.reset();
@@ -107,23 +107,16 @@ void FilmView::attach() {
       box->post(image.copy());
     });
   }
-  for (auto signal : {&FilmPlayback::positionChanged, &FilmPlayback::playingChanged, &FilmPlayback::isPreparingChanged,
-                      &FilmPlayback::showsFramesChanged})
-    links_.push_back(connect(&f->playback(), signal, this, &FilmView::stageChanged));
-  for (auto signal :
-       {&FilmNotes::drawingRegionChanged, &FilmNotes::drawingStretchChanged, &FilmNotes::rangeSelectionChanged})
-    links_.push_back(connect(&f->writing(), signal, this, &FilmView::stageChanged));
-  links_.push_back(connect(&f->writing(), &FilmNotes::selectedNoteIDChanged, this, &FilmView::stageChanged));
-  links_.push_back(connect(f, &FilmModel::derivedChanged, this, &FilmView::stageChanged));
+  cut_->setFilm(f);
   // The change handlers run for changes only, never for the first values.
-  questionsSeen_ = f->openQuestions().size();
-  answersSeen_ = f->unreviewedAnswers().size();
+  questionsSeen_ = f->queries().openQuestions().size();
+  answersSeen_ = f->queries().unreviewedAnswers().size();
   positionSeen_ = f->playback().position();
   sweepTokenSeen_ = f->window().sweepToken();
   links_.push_back(connect(f, &FilmModel::derivedChanged, this, [this] {
     if (!film_) return;
-    const auto q = film_->openQuestions().size();
-    const auto a = film_->unreviewedAnswers().size();
+    const auto q = film_->queries().openQuestions().size();
+    const auto a = film_->queries().unreviewedAnswers().size();
     if ((q != questionsSeen_ || a != answersSeen_) && app_) app_->updateDockBadge();
     questionsSeen_ = q;
     answersSeen_ = a;
@@ -143,15 +136,15 @@ void FilmView::attach() {
     watchToast();
     Q_EMIT changed();
   }));
-  for (auto signal : {&FilmModel::roomChanged, &FilmModel::sheetChanged, &FilmModel::errorChanged})
-    links_.push_back(connect(f, signal, this, &FilmView::changed));
+  for (auto signal : {&FilmState::roomChanged, &FilmState::sheetChanged, &FilmState::errorChanged})
+    links_.push_back(connect(&f->state(), signal, this, &FilmView::changed));
   for (auto signal :
        {&FilmWindow::showEditorPopoverChanged, &FilmWindow::showCommandMenuChanged, &FilmWindow::showShortcutsChanged})
     links_.push_back(connect(&f->window(), signal, this, &FilmView::changed));
   links_.push_back(connect(&f->playback(), &FilmPlayback::playingChanged, this, &FilmView::changed));
   links_.push_back(connect(&f->screenings(), &FilmScreenings::watchingCutChanged, this, &FilmView::changed));
   links_.push_back(connect(&f->changes(), &FilmChanges::cutsOpenChanged, this, &FilmView::changed));
-  links_.push_back(connect(f, &FilmModel::editorRunsChanged, this, &FilmView::changed));
+  links_.push_back(connect(&f->runsLink(), &FilmRunsLink::editorRunsChanged, this, &FilmView::changed));
   watchToast();
 }
 
@@ -192,18 +185,19 @@ void FilmView::runSweep() {
 // --- Titlebar ---------------------------------------------------------------------------------
 
 QString FilmView::filmTitle() const {
-  return film_ ? qs(film_->filmTitle()) : QString();
+  return film_ ? qs(film_->queries().filmTitle()) : QString();
 }
 bool FilmView::onboarding() const {
-  return film_ && film_->onboardingStep().has_value();
+  return film_ && film_->rooms().onboardingStep().has_value();
 }
 QString FilmView::onboardingStep() const {
-  if (!film_ || !film_->onboardingStep()) return {};
-  return *film_->onboardingStep() == OnboardingStep::brief ? QStringLiteral("brief") : QStringLiteral("footage");
+  if (!film_ || !film_->rooms().onboardingStep()) return {};
+  return *film_->rooms().onboardingStep() == OnboardingStep::brief ? QStringLiteral("brief")
+                                                                   : QStringLiteral("footage");
 }
 QString FilmView::backHelp() const {
   if (!film_) return {};
-  return qs(ShellRules::backHelp(film_->isUntitled(), ShellRules::hasFootage(*film_)));
+  return qs(ShellRules::backHelp(film_->queries().isUntitled(), ShellRules::hasFootage(*film_)));
 }
 QString FilmView::cutText() const {
   return film_ ? qs(ShellRules::cutPickerText(*film_)) : QString();
@@ -215,7 +209,7 @@ bool FilmView::pictureLocked() const {
   return film_ && film_->directing().pictureLocked;
 }
 QVariantMap FilmView::pill() const {
-  return film_ ? KitOverlays::pillState(film_->pill()) : QVariantMap();
+  return film_ ? KitOverlays::pillState(film_->queries().pill()) : QVariantMap();
 }
 bool FilmView::pillOpen() const {
   // The runs model's preview flag is not built; the popover's flag alone.
@@ -223,7 +217,7 @@ bool FilmView::pillOpen() const {
 }
 QString FilmView::program() const {
   if (!film_) return {};
-  auto p = film_->editorProgram();
+  auto p = film_->queries().editorProgram();
   return p ? qs(std::string(p->rawValue())) : QString();
 }
 bool FilmView::showEditorPopover() const {
@@ -232,30 +226,6 @@ bool FilmView::showEditorPopover() const {
 void FilmView::setShowEditorPopover(bool value) {
   if (film_) film_->window().setShowEditorPopover(value);
 }
-bool FilmView::cutsOpen() const {
-  return film_ && film_->changes().cutsOpen();
-}
-void FilmView::setCutsOpen(bool value) {
-  if (film_) film_->changes().setCutsOpen(value);
-}
-
-QVariantList FilmView::cutsList() const {
-  return film_ ? CutStage::cutsList(*film_) : QVariantList();
-}
-
-// Each closes the popover before it takes the director elsewhere.
-void FilmView::watchCut(const QString& id) {
-  if (film_) CutStage::watchCut(*film_, id);
-}
-
-void FilmView::watchCutThrough(const QString& id) {
-  if (film_) CutStage::watchCutThrough(*film_, id);
-}
-
-void FilmView::compareCut(const QString& id) {
-  if (film_) CutStage::compareCut(*film_, id);
-}
-
 QVariant FilmView::primary() const {
   if (!film_) return {};
   auto action = film_->primaryAction();
@@ -346,12 +316,12 @@ QVariant FilmView::toast() const {
 
 void FilmView::go(const QString& room) {
   if (!film_) return;
-  if (auto r = roomFromRaw(room.toStdString())) film_->go(*r, false);
+  if (auto r = roomFromRaw(room.toStdString())) film_->rooms().go(*r, false);
 }
 
 void FilmView::setSheet(const QString& sheet) {
   if (!film_) return;
-  film_->setSheet(sheet.isEmpty() ? std::nullopt : sheetFromRaw(sheet.toStdString()));
+  film_->state().setSheet(sheet.isEmpty() ? std::nullopt : sheetFromRaw(sheet.toStdString()));
 }
 
 void FilmView::runPrimary() {
@@ -433,80 +403,6 @@ void FilmView::redo() {
   undo_->redo();
 }
 
-QVariantMap FilmView::stage() const {
-  return film_ ? CutStage::stage(*film_) : QVariantMap();
-}
-
-QVariantList FilmView::stripScenes() const {
-  QVariantList out;
-  if (!film_) return out;
-  for (const auto& s : film_->stripScenes()) out.append(SceneStripCore::sceneValue(s));
-  return out;
-}
-
-QVariantList FilmView::stripMarks() const {
-  return film_ ? CutStage::stripMarks(*film_) : QVariantList();
-}
-
-QVariant FilmView::stripRange() const {
-  if (!film_) return {};
-  auto r = film_->writing().stripRange();
-  if (!r) return {};
-  return QVariantList{r->lower, r->upper};
-}
-
-QVariantMap FilmView::fit(double width, double height) const {
-  auto f = film_ ? StageRules::fit(width, height, *film_) : StageRules::fit(width, height, std::nullopt);
-  return {{"x", f.x}, {"y", f.y}, {"width", f.width}, {"height", f.height}};
-}
-
-void FilmView::togglePlayback() {
-  if (film_) film_->playback().togglePlayback();
-}
-
-void FilmView::seekFromStrip(double seconds) {
-  if (!film_) return;
-  if (film_->playback().player()) film_->playback().player()->pause();
-  film_->playback().setPlaying(false);
-  film_->playback().seek(seconds);
-}
-
-void FilmView::dragRange(double lower, double upper) {
-  if (film_ && lower <= upper) film_->writing().setRangeSelection(SecondsRange{lower, upper});
-}
-
-void FilmView::finishStretch(bool isNew) {
-  if (film_) film_->writing().finishStretch(isNew);
-}
-
-void FilmView::markTool() {
-  if (film_ && !StageRules::noteToolsDisabled(*film_)) film_->screenings().mark();
-}
-
-void FilmView::stretchTool() {
-  if (film_) CutStage::stretchTool(*film_);
-}
-
-void FilmView::boxTool() {
-  if (film_) CutStage::boxTool(*film_);
-}
-
-void FilmView::wholeCutTool() {
-  if (film_ && !StageRules::noteToolsDisabled(*film_)) film_->writing().noteWholeCut(std::nullopt);
-}
-
-void FilmView::playChanges() {
-  if (film_) film_->changes().openChangesReel(std::nullopt);
-}
-
-void FilmView::watchThrough() {
-  if (film_) film_->screenings().watchThrough();
-}
-
-void FilmView::endStripHighlight() {
-  if (film_) film_->writing().endStripHighlight();
-}
-
 // --- Menus ----------------------------------------------------------------------------------------
 
 namespace {
@@ -545,14 +441,14 @@ QVariantList FilmView::pictureMenu() {
 
 QVariantList FilmView::sceneMenu(const QString& sceneID) {
   if (!film_) return {};
-  for (const auto& scene : film_->stripScenes())
+  for (const auto& scene : film_->queries().stripScenes())
     if (scene.id == sceneID.toStdString()) return shown(SceneContextMenu::entries(*film_, scene));
   return {};
 }
 
 QVariantList FilmView::noteMenu(const QString& noteID) {
   if (!film_) return {};
-  auto note = film_->note(noteID.toStdString());
+  auto note = film_->queries().note(noteID.toStdString());
   if (!note) return {};
   return shown(NoteContextMenu::entries(*film_, *note));
 }
@@ -564,7 +460,7 @@ QVariantList FilmView::filmMenu() {
 
 QString FilmView::stripSceneID(int number) const {
   if (!film_) return {};
-  for (const auto& scene : film_->stripScenes())
+  for (const auto& scene : film_->queries().stripScenes())
     if (scene.number == number) return qs(scene.id);
   return {};
 }
@@ -590,7 +486,7 @@ void FilmView::chooseMenu(int id, int childID) {
 
 void FilmView::dismissError() {
   if (app_) app_->setError(std::nullopt);
-  if (film_) film_->setError(std::nullopt);
+  if (film_) film_->state().setError(std::nullopt);
 }
 
 }  // namespace korvessan

@@ -8,6 +8,7 @@
 
 #include "app/kit/ShellClock.hpp"
 #include "app/models/AppModel.hpp"
+#include "app/rooms/cut/CutStage.hpp"
 
 #include <QObject>
 #include <QPointer>
@@ -102,13 +103,13 @@ public:
   QString program() const;
   bool showEditorPopover() const;
   void setShowEditorPopover(bool value);
-  bool cutsOpen() const;
-  void setCutsOpen(bool value);
-  // The cuts popover's rows, newest first, and its three actions on a cut.
-  QVariantList cutsList() const;
-  Q_INVOKABLE void watchCut(const QString& id);
-  Q_INVOKABLE void watchCutThrough(const QString& id);
-  Q_INVOKABLE void compareCut(const QString& id);
+  // The cuts popover, the stage and its strip: the cut room's `CutStage`.
+  bool cutsOpen() const { return cut_->cutsOpen(); }
+  void setCutsOpen(bool value) { cut_->setCutsOpen(value); }
+  QVariantList cutsList() const { return cut_->cutsList(); }
+  Q_INVOKABLE void watchCut(const QString& id) { cut_->watchCut(id); }
+  Q_INVOKABLE void watchCutThrough(const QString& id) { cut_->watchCutThrough(id); }
+  Q_INVOKABLE void compareCut(const QString& id) { cut_->compareCut(id); }
   QVariant primary() const;
   QVariantList films() const;
   QVariantList rooms() const;
@@ -128,23 +129,22 @@ public:
   void setAnnouncer(QQuickItem* item);
   Q_INVOKABLE void undo();
   Q_INVOKABLE void redo();
-  QVariantMap stage() const;
-  QVariantList stripScenes() const;
-  QVariantList stripMarks() const;
-  QVariant stripRange() const;
-  // The picture's place in an area of the stage: x, y, width, height.
-  Q_INVOKABLE QVariantMap fit(double width, double height) const;
-  Q_INVOKABLE void togglePlayback();
-  Q_INVOKABLE void seekFromStrip(double seconds);
-  Q_INVOKABLE void dragRange(double lower, double upper);
-  Q_INVOKABLE void finishStretch(bool isNew);
-  Q_INVOKABLE void markTool();
-  Q_INVOKABLE void stretchTool();
-  Q_INVOKABLE void boxTool();
-  Q_INVOKABLE void wholeCutTool();
-  Q_INVOKABLE void playChanges();
-  Q_INVOKABLE void watchThrough();
-  Q_INVOKABLE void endStripHighlight();
+  QVariantMap stage() const { return cut_->stage(); }
+  QVariantList stripScenes() const { return cut_->stripScenes(); }
+  QVariantList stripMarks() const { return cut_->stripMarks(); }
+  QVariant stripRange() const { return cut_->stripRange(); }
+  Q_INVOKABLE QVariantMap fit(double width, double height) const { return cut_->fit(width, height); }
+  Q_INVOKABLE void togglePlayback() { cut_->togglePlayback(); }
+  Q_INVOKABLE void seekFromStrip(double seconds) { cut_->seekFromStrip(seconds); }
+  Q_INVOKABLE void dragRange(double lower, double upper) { cut_->dragRange(lower, upper); }
+  Q_INVOKABLE void finishStretch(bool isNew) { cut_->finishStretch(isNew); }
+  Q_INVOKABLE void markTool() { cut_->markTool(); }
+  Q_INVOKABLE void stretchTool() { cut_->stretchTool(); }
+  Q_INVOKABLE void boxTool() { cut_->boxTool(); }
+  Q_INVOKABLE void wholeCutTool() { cut_->wholeCutTool(); }
+  Q_INVOKABLE void playChanges() { cut_->playChanges(); }
+  Q_INVOKABLE void watchThrough() { cut_->watchThrough(); }
+  Q_INVOKABLE void endStripHighlight() { cut_->endStripHighlight(); }
 
   Q_INVOKABLE void go(const QString& room);
   Q_INVOKABLE void setSheet(const QString& sheet);
@@ -201,6 +201,7 @@ private:
   // The player's pictures for the stage; the sink is cleared before it goes.
   std::unique_ptr<FrameMailbox> mailbox_;
   std::unique_ptr<UndoManager> undo_;
+  std::unique_ptr<CutStage> cut_;
   QPointer<QQuickItem> announcer_;
   std::shared_ptr<ShellClock> clock_;
   std::vector<QMetaObject::Connection> links_;

@@ -34,7 +34,7 @@ void MainAlert::follow() {
   if (f != film_) {
     QObject::disconnect(filmError_);
     film_ = f;
-    if (film_) filmError_ = connect(film_, &FilmModel::errorChanged, this, &MainAlert::changed);
+    if (film_) filmError_ = connect(&film_->state(), &FilmState::errorChanged, this, &MainAlert::changed);
   }
   Q_EMIT changed();
 }
@@ -55,7 +55,7 @@ QString MainAlert::text() const {
 
 void MainAlert::dismiss() {
   if (app_) app_->setError(std::nullopt);
-  if (film_) film_->setError(std::nullopt);
+  if (film_) film_->state().setError(std::nullopt);
 }
 
 }  // namespace korvessan

@@ -19,16 +19,17 @@ PrimaryAction button(std::string title, std::string icon, std::string help, std:
 std::optional<PrimaryAction> editorPrimary(FilmModel& film) {
   if (!film.runs().startsEditor()) return std::nullopt;
   if (film.screenings().watchingCut()) return std::nullopt;
-  const auto step = film.onboardingStep();
+  const auto step = film.rooms().onboardingStep();
   if (step == OnboardingStep::brief) return std::nullopt;
-  if (film.pill().kind == EditorPillState::Case::readyToCut)
-    return button("Start the editor", "play.fill", "Start the editor (Ctrl+↩)", [&film] { film.runs().start(film); });
+  if (film.queries().pill().kind == EditorPillState::Case::readyToCut)
+    return button("Start the editor", "play.fill", "Start the editor (Ctrl+↩)",
+                  [&film] { film.runs().start(film.runsLink()); });
   const auto current = film.runs().current();
   if (current && current->state == EditorRunState::failed && film.room() == Room::cut && !step && current->turnoverID) {
-    const auto open = film.openTurnover();
+    const auto open = film.queries().openTurnover();
     if (open && open->id == *current->turnoverID)
       return button("Try again", "arrow.uturn.backward", "Start the editor again where it stopped (Ctrl+↩)",
-                    [&film] { film.runs().retry(film, "Try again. Continue where you stopped."); });
+                    [&film] { film.runs().retry(film.runsLink(), "Try again. Continue where you stopped."); });
   }
   return std::nullopt;
 }
@@ -45,11 +46,11 @@ std::optional<PrimaryAction> roomPrimary(Room) {
 
 std::optional<PrimaryAction> FilmModel::primaryAction() {
   if (auto editor = editorPrimary(*this)) return editor;
-  if (auto step = onboardingStep()) return onboardingPrimary(*step);
-  if (assemblyAwaitsScreening() && !screenings_->watchingCut())
+  if (auto step = rooms_->onboardingStep()) return onboardingPrimary(*step);
+  if (queries_.assemblyAwaitsScreening() && !screenings_->watchingCut())
     return button("Watch the assembly", "play.fill", "Watch the assembly through (Ctrl+↩)",
                   [this] { screenings_->watchThrough(); });
-  switch (room_) {
+  switch (room()) {
     case Room::script:
       return roomPrimary(Room::script);
     case Room::breakdown:

@@ -21,17 +21,17 @@ int roomNumber(Room room) {
 std::vector<RoomEntry> rooms(const FilmModel& film) {
   std::vector<RoomEntry> out;
   for (Room room : allRooms) {
-    if (!film.isShown(room)) continue;
+    if (!film.rooms().isShown(room)) continue;
     RoomEntry e;
     e.room = room;
     e.title = roomTitle(room);
     e.selected = film.room() == room;
-    e.enabled = film.isEnabled(room);
+    e.enabled = film.rooms().isEnabled(room);
     if (e.enabled)
       e.help = e.title + " (Ctrl+" + std::to_string(roomNumber(room)) + ")";
     else
       e.help = room == Room::finish ? "Lock picture first" : "Nothing to watch yet";
-    e.badge = film.badge(room);
+    e.badge = film.rooms().badge(room);
     out.push_back(std::move(e));
   }
   return out;
@@ -47,8 +47,8 @@ bool hasFootage(const FilmModel& film) {
 }
 
 std::string cutPickerText(const FilmModel& film) {
-  if (auto cut = film.watchedCut()) return cut->name;
-  if (auto open = film.openTurnover(); open && open->kind == "assembly") return "Assembly";
+  if (auto cut = film.queries().watchedCut()) return cut->name;
+  if (auto open = film.queries().openTurnover(); open && open->kind == "assembly") return "Assembly";
   return "No cuts yet";
 }
 
@@ -61,7 +61,7 @@ PrimaryLook primaryLook(const PrimaryAction& action, bool sheetOpen, bool wordsN
 }
 
 bool screeningFullBleed(const FilmModel& film) {
-  return film.screenings().watchingCut() && film.room() == Room::cut && !film.onboardingStep();
+  return film.screenings().watchingCut() && film.room() == Room::cut && !film.rooms().onboardingStep();
 }
 
 ToastPlacement toastPlacement(bool fullBleed) {
@@ -82,7 +82,7 @@ void toastAction(FilmModel& film, bool fullBleed) {
   if (t.run)
     t.run();
   else
-    film.go(Room::cut, false);
+    film.rooms().go(Room::cut, false);
 }
 
 void toastSecond(FilmModel& film) {

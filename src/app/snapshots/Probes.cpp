@@ -227,7 +227,7 @@ void room(const std::vector<std::string>& arguments) {
       steps->push_back({wait, [film, window, n, r] {
                           QElapsedTimer clock;
                           clock.start();
-                          film->go(r, false);
+                          film->rooms().go(r, false);
                           window->grabWindow();
                           const double ms = double(clock.nsecsElapsed()) / 1e6;
                           std::string name(rawValue(r));

@@ -369,11 +369,11 @@ std::vector<ReadBackLine> sampleReadBack() {
 
 std::unique_ptr<FilmModel> make(Room room) {
   auto film = std::make_unique<FilmModel>();
-  film->setProject(project(cut3Clips(), 12));
+  film->state().setProject(project(cut3Clips(), 12));
   film->playback().setDisplayed(film->project());
-  film->setBrief(briefValue());
-  film->setDailies(dailies(true));
-  film->setCuts(cuts());
+  film->state().setBrief(briefValue());
+  film->state().setDailies(dailies(true));
+  film->state().setCuts(cuts());
   auto notes = cut3Notes();
   notes.resize(std::min<size_t>(notes.size(), 2));
   for (auto [number, time] : {std::pair<int64_t, double>{3, 217.0 / 3}, std::pair<int64_t, double>{4, 623.0 / 6}}) {
@@ -383,8 +383,8 @@ std::unique_ptr<FilmModel> make(Room room) {
     unwritten.state = NoteState::draft;
     notes.push_back(note(unwritten));
   }
-  film->setNotes(std::move(notes));
-  film->setRoom(room);
+  film->state().setNotes(std::move(notes));
+  film->state().setRoom(room);
   film->playback().setPosition(46.5);
   return film;
 }
@@ -460,11 +460,11 @@ void withCut4(FilmModel& film) {
   turnover.readBackApproved = true;
   turnover.resultCutID = "cut-4";
   turnover.updatedAt = localTime(2026, 10, 28, 14, 9);
-  film.setNotes(std::move(notes));
-  film.setCuts(std::move(kept));
-  film.setProject(project(cut4Clips(), 19));
+  film.state().setNotes(std::move(notes));
+  film.state().setCuts(std::move(kept));
+  film.state().setProject(project(cut4Clips(), 19));
   film.playback().setDisplayed(film.project());
-  film.setTurnovers({turnover});
+  film.state().setTurnovers({turnover});
 }
 
 void withTurnover(FilmModel& film, TurnoverState state, bool readBack) {
@@ -478,8 +478,8 @@ void withTurnover(FilmModel& film, TurnoverState state, bool readBack) {
   if (readBack) turnover.readBack = sampleReadBack();
   for (const auto& n : notes) turnover.progress[n.id] = NoteProgress::queued;
   turnover.updatedAt = localTime(2026, 10, 28, 14, 3);
-  film.setNotes(std::move(notes));
-  film.setTurnovers({turnover});
+  film.state().setNotes(std::move(notes));
+  film.state().setTurnovers({turnover});
 }
 
 }  // namespace korvessan::SampleFilm

@@ -142,7 +142,7 @@ TEST_F(NotificationTest, ADeliveredCutIsNotifiedOverTheBus) {
 
   // Clicking it brings the window forward and goes to the room; with a
   // question open the notes panel shows the questions.
-  film.setRoom(Room::dailies);
+  film.state().setRoom(Room::dailies);
   const int raised = platform.raised;
   app.routeNotification(server.shown[0].hints.value("film").toString().toStdString(), "notes");
   EXPECT_EQ(film.room(), Room::cut);

@@ -154,7 +154,7 @@ TEST_F(FilmActionsTest, PictureLockBlockersAndTheDailiesCounts) {
   d.takes["c"] = TakeInfo("c");
   d.takes["c"].suggestion = "Clean sound";
   d.takes["c"].circled = true;
-  preview.setDailies(d);
+  preview.state().setDailies(d);
   EXPECT_EQ(preview.director().circledCount(), 2);
   EXPECT_EQ(preview.director().suggestedCount(), 1);
   EXPECT_TRUE(preview.director().picturelockBlockers().empty());
@@ -169,13 +169,13 @@ TEST_F(FilmActionsTest, TurningOverAcceptsTheUnseenAnswersOnlyOnceTheTurnoverIsW
   store->turnovers().completeTurnover(first.id, std::nullopt, std::nullopt,
                                       {AnswerInput(n1.id, "Cut the pause."), AnswerInput(n2.id, "Warmer grade.")});
   film->refresh(true);
-  ASSERT_EQ(film->unreviewedAnswers().size(), 2u);
+  ASSERT_EQ(film->queries().unreviewedAnswers().size(), 2u);
 
   // Nothing ready to turn over: refused, and the answers stay for the director.
-  film->setSheet(ActiveSheet::turnover);
+  film->state().setSheet(ActiveSheet::turnover);
   film->director().turnOver(Latitude::free, true);
   EXPECT_EQ(film->error(), "Write at least one note to turn over.");
-  EXPECT_EQ(film->unreviewedAnswers().size(), 2u);
+  EXPECT_EQ(film->queries().unreviewedAnswers().size(), 2u);
   EXPECT_FALSE(film->sheet());
 
   note("Louder music");
@@ -186,7 +186,7 @@ TEST_F(FilmActionsTest, TurningOverAcceptsTheUnseenAnswersOnlyOnceTheTurnoverIsW
   EXPECT_EQ(events.substr(0, events.find("Turned over")), "Updated the editor's instructions\n");
   EXPECT_NE(events.find("Turned over a note\n"), std::string::npos);
   EXPECT_LT(events.find("Turned over a note"), events.find("Accepted an answer"));
-  EXPECT_TRUE(film->unreviewedAnswers().empty());
+  EXPECT_TRUE(film->queries().unreviewedAnswers().empty());
   const DirectingState state = store->directing().directingState();
   EXPECT_EQ(state.latitude, Latitude::exact);
   EXPECT_FALSE(state.waitForOK);
@@ -203,7 +203,7 @@ TEST_F(FilmActionsTest, TheAssemblyTakesTheDefaultLatitudeAndFaithfulWhenMisspel
     SCOPED_TRACE(c.stored.value_or("(unset)"));
     if (c.stored) AppPreferences::set("defaultLatitude", *c.stored);
     film->refresh(true);
-    if (auto open = film->openTurnover()) store->turnovers().cancelTurnover(open->id);
+    if (auto open = film->queries().openTurnover()) store->turnovers().cancelTurnover(open->id);
     film->refresh(true);
     film->director().assembleFromCircles();
     const Turnover made = store->turnovers().turnovers().back();
@@ -217,7 +217,7 @@ TEST_F(FilmActionsTest, LockingPictureGoesToTheFinishRoomEvenWhenRefused) {
   store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
   note("Still open");
   film->refresh(true);
-  film->setSheet(ActiveSheet::lockPicture);
+  film->state().setSheet(ActiveSheet::lockPicture);
   film->director().lockPicture();
   EXPECT_EQ(film->error(), "Accept or drop every open note before locking picture.");
   EXPECT_FALSE(film->sheet());

@@ -63,7 +63,7 @@ TEST_F(FilmBriefTest, SavingTheBriefReshapesOnlyWhenItsShapeChanged) {
 
   const std::optional<std::string> note = film.director().saveBrief(about(FilmShape::tall), true);
   ASSERT_TRUE(note);
-  EXPECT_EQ(film.note(note)->text, "Fill the 9:16 frame: crop each shot instead of the black bars.");
+  EXPECT_EQ(film.queries().note(note)->text, "Fill the 9:16 frame: crop each shot instead of the black bars.");
   EXPECT_EQ(store->brief().brief().shape, std::optional<FilmShape>(FilmShape::tall));
   EXPECT_EQ(FilmShape::label(film.project()->sequences[0].width, film.project()->sequences[0].height), "9:16");
 }

@@ -52,8 +52,8 @@ protected:
 }  // namespace
 
 TEST_F(FilmChangesTest, TheReelPlaysEachChangeToItsEndAndStopsAfterTheLast) {
-  ASSERT_EQ(film->changes().changeReel(film->watchedCut()).size(), 3u);
-  EXPECT_EQ(film->changes().changesDuration(film->watchedCut()), 9.0);
+  ASSERT_EQ(film->changes().changeReel(film->queries().watchedCut()).size(), 3u);
+  EXPECT_EQ(film->changes().changesDuration(film->queries().watchedCut()), 9.0);
   film->changes().playChanges();
   EXPECT_TRUE(film->changes().playingChanges());
   EXPECT_TRUE(film->playback().playing());
@@ -182,7 +182,7 @@ TEST_F(FilmChangesTest, TakingTheNotesBackCancelsTheOpenTurnover) {
   film->editor().chooseEditor(EditorRunsOn::yourOwn);
   film->refresh(true);
   film->changes().takeNotesBack();
-  EXPECT_FALSE(film->openTurnover());
+  EXPECT_FALSE(film->queries().openTurnover());
   EXPECT_FALSE(film->error());
   // Nothing open: nothing happens.
   film->changes().takeNotesBack();
@@ -203,7 +203,7 @@ TEST_F(FilmChangesTest, ARunOfTheTurnoverIsStoppedBeforeItsNotesComeBack) {
   film->refresh(true);
   film->changes().takeNotesBack();
   EXPECT_FALSE(film->error());
-  EXPECT_FALSE(film->openTurnover());
+  EXPECT_FALSE(film->queries().openTurnover());
   EXPECT_EQ(store->runs().run("run-1")->state, EditorRunState::stopped);
   EXPECT_EQ(cli("SELECT summary FROM events WHERE kind = 'turnover.updated' ORDER BY id DESC LIMIT 1;"),
             "Took the notes back\n");

@@ -166,7 +166,7 @@ TEST_F(FilmImportTest, DropsWithoutFootage) {
                              "Scripts can’t be brought in yet: script import isn’t built."}}) {
     SCOPED_TRACE(c.names.front());
     toasts.clear();
-    film->setError(std::nullopt);
+    film->state().setError(std::nullopt);
     std::vector<fs::path> urls;
     for (const auto& n : c.names) urls.push_back(temp / n);
     film->imports().bring(FootageFiles::route(urls));

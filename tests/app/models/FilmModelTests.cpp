@@ -80,10 +80,10 @@ TEST_F(FilmModelStateTest, AFreshModelAndWhatTellsItsObservers) {
   EXPECT_EQ(film.runs().previewStarts(), false);
   EXPECT_FALSE(film.runtime());
 
-  QSignalSpy brief(&film, &FilmModel::briefChanged);
-  QSignalSpy notes(&film, &FilmModel::notesChanged);
-  QSignalSpy project(&film, &FilmModel::projectChanged);
-  QSignalSpy events(&film, &FilmModel::eventsChanged);
+  QSignalSpy brief(&film.state(), &FilmState::briefChanged);
+  QSignalSpy notes(&film.state(), &FilmState::notesChanged);
+  QSignalSpy project(&film.state(), &FilmState::projectChanged);
+  QSignalSpy events(&film.state(), &FilmState::eventsChanged);
   QSignalSpy toast(&film.window(), &FilmWindow::toastChanged);
   QSignalSpy marks(&film.screenings(), &FilmScreenings::screeningMarkIDsChanged);
   QSignalSpy sweep(&film.window(), &FilmWindow::sweepTokenChanged);
@@ -92,14 +92,14 @@ TEST_F(FilmModelStateTest, AFreshModelAndWhatTellsItsObservers) {
 
   Brief b;
   b.logline = "A quiet film";
-  film.setBrief(b);
-  film.setBrief(b);
-  film.setNotes({sheetNote("n1", 1, 1)});
-  film.setNotes({sheetNote("n1", 1, 1)});
+  film.state().setBrief(b);
+  film.state().setBrief(b);
+  film.state().setNotes({sheetNote("n1", 1, 1)});
+  film.state().setNotes({sheetNote("n1", 1, 1)});
   Project p;
   p.name = "Harbour";
-  film.setProject(p);
-  film.setProject(p);
+  film.state().setProject(p);
+  film.state().setProject(p);
   EXPECT_EQ(brief.count(), 1);
   EXPECT_EQ(notes.count(), 1);
   EXPECT_EQ(project.count(), 1);
@@ -108,8 +108,8 @@ TEST_F(FilmModelStateTest, AFreshModelAndWhatTellsItsObservers) {
   film.writing().setDraftText("cafe\u0301");
   EXPECT_EQ(draft.count(), 1);
 
-  film.setEvents({});
-  film.setEvents({});
+  film.state().setEvents({});
+  film.state().setEvents({});
   EXPECT_EQ(events.count(), 2);
   auto shown = Toast::make("Saved");
   film.window().setToast(shown);
@@ -132,22 +132,22 @@ TEST_F(FilmModelStateTest, AFreshModelAndWhatTellsItsObservers) {
 
 TEST_F(FilmModelStateTest, TheErrorLineIsLoggedOncePerNewText) {
   FilmModel preview;
-  preview.setError(std::string("Shown in a preview"));
+  preview.state().setError(std::string("Shown in a preview"));
   EXPECT_EQ(logCount("Shown in a preview"), 0);
 
   ProjectStore::create(places.root / "Harbour.korvessan", "Harbour");
   FilmModel film(places.root / "Harbour.korvessan");
-  QSignalSpy error(&film, &FilmModel::errorChanged);
-  film.setError(std::string("The disk is full."));
-  film.setError(std::string("The disk is full."));
+  QSignalSpy error(&film.state(), &FilmState::errorChanged);
+  film.state().setError(std::string("The disk is full."));
+  film.state().setError(std::string("The disk is full."));
   EXPECT_EQ(logCount("Alert in Harbour: The disk is full."), 1);
-  film.setError(std::nullopt);
-  film.setError(std::string("The disk is full."));
+  film.state().setError(std::nullopt);
+  film.state().setError(std::string("The disk is full."));
   EXPECT_EQ(logCount("Alert in Harbour: The disk is full."), 2);
   EXPECT_EQ(error.count(), 3);
 
-  film.setProject(std::nullopt);
-  film.setError(std::string("No project."));
+  film.state().setProject(std::nullopt);
+  film.state().setError(std::string("No project."));
   EXPECT_EQ(logCount("Alert in Film: No project."), 1);
 }
 
@@ -196,14 +196,14 @@ TEST_F(FilmModelStateTest, DefaultRoom) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FilmModel film;
-    if (c.cuts) film.setCuts({cut("cut-1", "Cut 1", 1)});
-    if (c.scriptApproved) film.setScript(script(*c.scriptApproved));
-    if (c.footage) film.setProject(withFootage);
+    if (c.cuts) film.state().setCuts({cut("cut-1", "Cut 1", 1)});
+    if (c.scriptApproved) film.state().setScript(script(*c.scriptApproved));
+    if (c.footage) film.state().setProject(withFootage);
     DirectingState directing;
     directing.pictureLocked = c.locked;
-    film.setDirecting(directing);
-    if (c.unreviewed) film.setNotes({answered});
-    EXPECT_EQ(film.defaultRoom(), c.room);
+    film.state().setDirecting(directing);
+    if (c.unreviewed) film.state().setNotes({answered});
+    EXPECT_EQ(film.rooms().defaultRoom(), c.room);
   }
 }
 
@@ -211,28 +211,28 @@ TEST_F(FilmModelStateTest, DefaultRoom) {
 
 TEST_F(FilmModelStateTest, TitlesCutsAndTheNotesSheet) {
   FilmModel film;
-  EXPECT_EQ(film.filmTitle(), "Film");
+  EXPECT_EQ(film.queries().filmTitle(), "Film");
   for (auto [name, title] :
        {std::pair{"Untitled film 2", "New film"}, std::pair{"Untitled", "Untitled"}, std::pair{"Harbour", "Harbour"}}) {
     Project p;
     p.name = name;
-    film.setProject(p);
-    EXPECT_EQ(film.filmTitle(), title);
+    film.state().setProject(p);
+    EXPECT_EQ(film.queries().filmTitle(), title);
   }
   for (auto [name, untitled] : {std::pair{"Untitled film", true}, std::pair{"Untitled film 12", true},
                                 std::pair{"Untitled film two", false}, std::pair{"Untitled film ", false}}) {
     Project p;
     p.name = name;
-    film.setProject(p);
-    EXPECT_EQ(film.isUntitled(), untitled) << name;
+    film.state().setProject(p);
+    EXPECT_EQ(film.queries().isUntitled(), untitled) << name;
   }
-  EXPECT_EQ(film.cutName(std::nullopt), "Working cut");
-  film.setCuts({cut("cut-1", "Assembly", 1), cut("cut-2", "Cut 2", 2)});
-  EXPECT_EQ(film.cutName(std::string("cut-9")), "Working cut");
+  EXPECT_EQ(film.queries().cutName(std::nullopt), "Working cut");
+  film.state().setCuts({cut("cut-1", "Assembly", 1), cut("cut-2", "Cut 2", 2)});
+  EXPECT_EQ(film.queries().cutName(std::string("cut-9")), "Working cut");
   film.playback().setWatchedCutID(std::string("cut-gone"));
-  EXPECT_EQ(film.watchedCut()->id, "cut-2");
+  EXPECT_EQ(film.queries().watchedCut()->id, "cut-2");
   film.playback().setWatchedCutID(std::string("cut-1"));
-  EXPECT_EQ(film.watchedCut()->id, "cut-1");
+  EXPECT_EQ(film.queries().watchedCut()->id, "cut-1");
 
   auto dropped = sheetNote("dropped", 4, 1);
   dropped.noteState = NoteState::dropped;
@@ -250,8 +250,8 @@ TEST_F(FilmModelStateTest, TitlesCutsAndTheNotesSheet) {
   auto stretch = sheetNote("stretch", 1, 1);
   stretch.time.reset();
   stretch.range = MediaRange(MediaTime::fromSeconds(61), MediaTime::fromSeconds(4));
-  film.setNotes({sheetNote("three", 3, 1), sheetNote("late", std::nullopt, 9), wholeCut, stretch, dropped, accepted,
-                 declined, inbox, editors});
+  film.state().setNotes({sheetNote("three", 3, 1), sheetNote("late", std::nullopt, 9), wholeCut, stretch, dropped,
+                         accepted, declined, inbox, editors});
   film.screenings().setFreshMarkID(std::string("three"));
 
   auto ids = [](const std::vector<ReviewComment>& notes) {
@@ -259,12 +259,13 @@ TEST_F(FilmModelStateTest, TitlesCutsAndTheNotesSheet) {
     for (const auto& n : notes) out.push_back(n.id);
     return out;
   };
-  EXPECT_EQ(ids(film.sheetNotes()), (std::vector<std::string>{"stretch", "three", "whole", "late"}));
+  EXPECT_EQ(ids(film.queries().sheetNotes()), (std::vector<std::string>{"stretch", "three", "whole", "late"}));
   film.writing().setShowDropped(true);
-  EXPECT_EQ(ids(film.sheetNotes()), (std::vector<std::string>{"stretch", "three", "dropped", "whole", "late"}));
-  EXPECT_EQ(ids(film.inbox()), (std::vector<std::string>{"inbox"}));
+  EXPECT_EQ(ids(film.queries().sheetNotes()),
+            (std::vector<std::string>{"stretch", "three", "dropped", "whole", "late"}));
+  EXPECT_EQ(ids(film.queries().inbox()), (std::vector<std::string>{"inbox"}));
 
-  auto marks = film.noteMarks();
+  auto marks = film.queries().noteMarks();
   ASSERT_EQ(marks.size(), 4u);  // the whole-cut note has no place on the strip
   EXPECT_EQ(marks[0], (StripMark{"stretch", 61, StripMarkKind::director, false}));
   EXPECT_EQ(marks[1], (StripMark{"three", 3, StripMarkKind::director, true}));
@@ -274,7 +275,7 @@ TEST_F(FilmModelStateTest, TitlesCutsAndTheNotesSheet) {
 
 TEST_F(FilmModelStateTest, AnswersQuestionsAndTheReelOfChanges) {
   FilmModel film;
-  film.setCuts({cut("cut-1", "Assembly", 1), cut("cut-2", "Cut 2", 2)});
+  film.state().setCuts({cut("cut-1", "Assembly", 1), cut("cut-2", "Cut 2", 2)});
   auto twice = sheetNote("twice", 2, 1);
   twice.noteState = NoteState::answered;
   twice.answers = std::vector<NoteAnswer>{answerIn("cut-2", 10, 2), answerIn("cut-2", 15, 5)};
@@ -284,12 +285,12 @@ TEST_F(FilmModelStateTest, AnswersQuestionsAndTheReelOfChanges) {
   auto reviewed = sheetNote("reviewed", 3, 1);
   reviewed.noteState = NoteState::answered;
   reviewed.answers = std::vector<NoteAnswer>{answerIn("cut-2", 10, 2, "accepted")};
-  film.setNotes({twice, older, reviewed});
+  film.state().setNotes({twice, older, reviewed});
   film.playback().setWatchedCutID(std::string("cut-1"));
 
-  EXPECT_EQ(film.answer(twice, film.latestCut())->range->start.seconds(), 15);
+  EXPECT_EQ(film.queries().answer(twice, film.queries().latestCut())->range->start.seconds(), 15);
   // The newest cut's answers count, whichever cut is watched.
-  auto unreviewed = film.unreviewedAnswers();
+  auto unreviewed = film.queries().unreviewedAnswers();
   ASSERT_EQ(unreviewed.size(), 1u);
   EXPECT_EQ(unreviewed[0].id, "twice");
 
@@ -307,8 +308,8 @@ TEST_F(FilmModelStateTest, AnswersQuestionsAndTheReelOfChanges) {
   EditorQuestion answered = open;
   answered.id = "q2";
   answered.answer = QuestionAnswer{};
-  film.setQuestions({open, answered});
-  ASSERT_EQ(film.openQuestions().size(), 1u);
+  film.state().setQuestions({open, answered});
+  ASSERT_EQ(film.queries().openQuestions().size(), 1u);
 
   Turnover first;
   first.id = "t1";
@@ -316,20 +317,20 @@ TEST_F(FilmModelStateTest, AnswersQuestionsAndTheReelOfChanges) {
   Turnover delivered;
   delivered.id = "t2";
   delivered.state = TurnoverState::delivered;
-  film.setTurnovers({first, delivered});
-  EXPECT_EQ(film.openTurnover()->id, "t1");
+  film.state().setTurnovers({first, delivered});
+  EXPECT_EQ(film.queries().openTurnover()->id, "t1");
 
-  EXPECT_EQ(film.prepQuestions(), (PrepQuestions{0, std::nullopt}));
-  film.setScript(script(true, 2));
+  EXPECT_EQ(film.queries().prepQuestions(), (PrepQuestions{0, std::nullopt}));
+  film.state().setScript(script(true, 2));
   Breakdown b;
   BreakdownShot shot;
   shot.id = "s1";
   shot.question = PrepQuestion{};
   b.shots = {shot};
-  film.setBreakdown(b);
-  EXPECT_EQ(film.prepQuestions(), (PrepQuestions{3, Room::script}));
-  film.setScript(std::nullopt);
-  EXPECT_EQ(film.prepQuestions(), (PrepQuestions{1, Room::breakdown}));
+  film.state().setBreakdown(b);
+  EXPECT_EQ(film.queries().prepQuestions(), (PrepQuestions{3, Room::script}));
+  film.state().setScript(std::nullopt);
+  EXPECT_EQ(film.queries().prepQuestions(), (PrepQuestions{1, Room::breakdown}));
 }
 
 // --- A live film: polling, partial and full reloads, announcements -----------------------------
@@ -575,7 +576,7 @@ TEST_F(FilmModelStateTest, ThePillsDecisionList) {
          f.window().setOffline(true);
          DirectingState d;
          d.editorPaused = true;
-         f.setDirecting(d);
+         f.state().setDirecting(d);
          f.window().setMissingTakes(2);
        },
        EditorPillState::of(C::offline), "Offline"},
@@ -583,7 +584,7 @@ TEST_F(FilmModelStateTest, ThePillsDecisionList) {
        [](FilmModel& f) {
          DirectingState d;
          d.editorPaused = true;
-         f.setDirecting(d);
+         f.state().setDirecting(d);
          f.window().setMissingTakes(2);
        },
        EditorPillState::of(C::paused), "Paused"},
@@ -596,17 +597,17 @@ TEST_F(FilmModelStateTest, ThePillsDecisionList) {
          f.runs().setPreviewStarts(std::nullopt);
        },
        EditorPillState::of(C::notSetUp), "Editor not set up"},
-      {"cutting a turnover without notes", [&](FilmModel& f) { f.setTurnovers({cutting({}, 0)}); },
+      {"cutting a turnover without notes", [&](FilmModel& f) { f.state().setTurnovers({cutting({}, 0)}); },
        EditorPillState::withText(C::working, "Cutting 1 of 1", 0.0), "Cutting 1 of 1"},
       {"all three notes cut",
        [&](FilmModel& f) {
-         f.setTurnovers({cutting({"n0", "n1", "n2"}, 3)});
+         f.state().setTurnovers({cutting({"n0", "n1", "n2"}, 3)});
        },
        EditorPillState::withText(C::working, "Cutting 3 of 3", 1.0), "Cutting 3 of 3"},
       {"a can't-do beside a question",
        [&](FilmModel& f) {
-         f.setTurnovers({cutting({"n0"}, 0)});
-         f.setQuestions({question("q1", "cant"), question("q2", "question")});
+         f.state().setTurnovers({cutting({"n0"}, 0)});
+         f.state().setQuestions({question("q1", "cant"), question("q2", "question")});
        },
        EditorPillState::counting(C::cant, 1), "Can't do 1"},
       {"an approved read-back with a question open",
@@ -614,20 +615,20 @@ TEST_F(FilmModelStateTest, ThePillsDecisionList) {
          Turnover t = cutting({"n0"}, 0);
          t.state = TurnoverState::readBack;
          t.readBackApproved = true;
-         f.setTurnovers({t});
-         f.setQuestions({question("q1", "question")});
+         f.state().setTurnovers({t});
+         f.state().setQuestions({question("q1", "question")});
        },
        EditorPillState::withText(C::working, "Starting"), "Starting"},
       {"two questions and a script question",
        [&](FilmModel& f) {
-         f.setQuestions({question("q1", "question"), question("q2", "question")});
-         f.setScript(script(false, 1));
+         f.state().setQuestions({question("q1", "question"), question("q2", "question")});
+         f.state().setScript(script(false, 1));
        },
        EditorPillState::counting(C::asks, 3), "3 questions"},
       {"the editor finishing four items",
        [&](FilmModel& f) {
-         f.setDirecting(locked({item("Colour", "done"), item("Sound mix", "needsYou"), item("Titles", "todo"),
-                                item("Captions", "todo")}));
+         f.state().setDirecting(locked({item("Colour", "done"), item("Sound mix", "needsYou"), item("Titles", "todo"),
+                                        item("Captions", "todo")}));
          EditorRun run;
          run.id = "run-1";
          run.job = EditorJob::finish;
@@ -637,17 +638,17 @@ TEST_F(FilmModelStateTest, ThePillsDecisionList) {
        EditorPillState::withText(C::working, "Finishing 3 of 4", 0.5), "Finishing 3 of 4"},
       {"the sound mix under way",
        [&](FilmModel& f) {
-         f.setDirecting(locked({item("Colour", "done"), item("Sound mix", "working", 0.25)}));
+         f.state().setDirecting(locked({item("Colour", "done"), item("Sound mix", "working", 0.25)}));
        },
        EditorPillState::withText(C::working, "Mixing sound", 0.25), "Mixing sound"},
       {"a new film's delivered assembly",
        [&](FilmModel& f) {
-         f.setCuts({cut("cut-1", "Assembly", 1)});
+         f.state().setCuts({cut("cut-1", "Assembly", 1)});
          Turnover t;
          t.kind = "assembly";
          t.state = TurnoverState::delivered;
          t.resultCutID = "cut-1";
-         f.setTurnovers({t});
+         f.state().setTurnovers({t});
          f.window().setPreviewAssemblyReady(true);
        },
        EditorPillState::withText(C::cutReady, "Assembly ready"), "Assembly ready"},
@@ -656,64 +657,64 @@ TEST_F(FilmModelStateTest, ThePillsDecisionList) {
     SCOPED_TRACE(c.name);
     FilmModel film;
     c.setUp(film);
-    EXPECT_EQ(film.pill(), c.pill);
-    EXPECT_EQ(film.pill().words(), c.words);
+    EXPECT_EQ(film.queries().pill(), c.pill);
+    EXPECT_EQ(film.queries().pill().words(), c.words);
   }
 }
 
 TEST_F(FilmModelStateTest, TheRoomBarAndOnboarding) {
   FilmModel film;
   // A new, empty film lists every room but can enter only three.
-  for (auto room : allRooms) EXPECT_TRUE(film.isShown(room));
-  EXPECT_FALSE(film.isEnabled(Room::breakdown));
-  EXPECT_FALSE(film.isEnabled(Room::cut));
-  EXPECT_FALSE(film.isEnabled(Room::finish));
-  EXPECT_EQ(film.onboardingStep(), OnboardingStep::brief);
+  for (auto room : allRooms) EXPECT_TRUE(film.rooms().isShown(room));
+  EXPECT_FALSE(film.rooms().isEnabled(Room::breakdown));
+  EXPECT_FALSE(film.rooms().isEnabled(Room::cut));
+  EXPECT_FALSE(film.rooms().isEnabled(Room::finish));
+  EXPECT_EQ(film.rooms().onboardingStep(), OnboardingStep::brief);
 
   // Footage without a script hides the script rooms; only force enters them.
   MediaAsset take;
   take.id = "a1";
   Project p;
   p.assets = {take};
-  film.setProject(p);
-  EXPECT_FALSE(film.isShown(Room::script));
-  film.setRoom(Room::dailies);
-  film.go(Room::script);
+  film.state().setProject(p);
+  EXPECT_FALSE(film.rooms().isShown(Room::script));
+  film.state().setRoom(Room::dailies);
+  film.rooms().go(Room::script);
   EXPECT_EQ(film.room(), Room::dailies);
-  film.go(Room::script, true);
+  film.rooms().go(Room::script, true);
   EXPECT_EQ(film.room(), Room::script);
 
   // A script not yet OK'd leaves the breakdown shut.
-  film.setScript(script(false));
-  EXPECT_FALSE(film.isEnabled(Room::breakdown));
-  film.setScript(script(true));
-  EXPECT_TRUE(film.isEnabled(Room::breakdown));
-  EXPECT_EQ(film.onboardingStep(), std::nullopt);
+  film.state().setScript(script(false));
+  EXPECT_FALSE(film.rooms().isEnabled(Room::breakdown));
+  film.state().setScript(script(true));
+  EXPECT_TRUE(film.rooms().isEnabled(Room::breakdown));
+  EXPECT_EQ(film.rooms().onboardingStep(), std::nullopt);
 
   // The cut room's badge: the editor's answers and questions first, else the
   // director's own drafts and inbox.
-  film.setScript(std::nullopt);
+  film.state().setScript(std::nullopt);
   auto draft = sheetNote("draft", 1, 1);
   draft.noteState = NoteState::draft;
   auto outside = sheetNote("outside", 2, 1);
   outside.authorRole = "outside";
   auto extra = sheetNote("draft2", 3, 1);
   extra.noteState = NoteState::draft;
-  film.setNotes({draft, outside, extra});
-  EXPECT_EQ(film.badge(Room::cut), (std::pair<std::string, bool>{"3", true}));
+  film.state().setNotes({draft, outside, extra});
+  EXPECT_EQ(film.rooms().badge(Room::cut), (std::pair<std::string, bool>{"3", true}));
   EditorQuestion q;
   q.id = "q1";
-  film.setQuestions({q});
-  EXPECT_EQ(film.badge(Room::cut), (std::pair<std::string, bool>{"1", false}));
+  film.state().setQuestions({q});
+  EXPECT_EQ(film.rooms().badge(Room::cut), (std::pair<std::string, bool>{"1", false}));
 
   // Leaving the cut room ends a screening; staying keeps it.
-  film.setCuts({cut("cut-1", "Assembly", 1)});
-  film.setRoom(Room::cut);
+  film.state().setCuts({cut("cut-1", "Assembly", 1)});
+  film.state().setRoom(Room::cut);
   film.screenings().setWatchingCut(true);
-  film.go(Room::cut);
+  film.rooms().go(Room::cut);
   EXPECT_TRUE(film.screenings().watchingCut());
   film.changes().setPlayingChanges(true);
-  film.go(Room::dailies);
+  film.rooms().go(Room::dailies);
   EXPECT_FALSE(film.screenings().watchingCut());
   EXPECT_FALSE(film.changes().playingChanges());
   EXPECT_EQ(film.room(), Room::dailies);
@@ -737,7 +738,7 @@ TEST_F(FilmModelStateTest, TheSceneStrip) {
       p.assets.push_back(take);
     }
     p.sequences = {Sequence("seq", "Cut", 1920, 1080, FrameRate(24, 1), std::move(clips))};
-    film->setProject(p);
+    film->state().setProject(p);
     if (scenes) {
       Dailies d;
       DailiesScene twelve;
@@ -751,7 +752,7 @@ TEST_F(FilmModelStateTest, TheSceneStrip) {
         t.sceneID = "scene-12";
         d.takes[id] = t;
       }
-      film->setDailies(d);
+      film->state().setDailies(d);
     }
     return film;
   };
@@ -764,23 +765,23 @@ TEST_F(FilmModelStateTest, TheSceneStrip) {
   };
 
   auto joined = filmOf({clip("1", "a", 3, 5), clip("2", "b", 8, 5), clip("3", "c", 13, 5)}, true);
-  EXPECT_EQ(shape(joined->stripScenes()), "passage-0.0@0.0-3.0 scene-12@3.0-18.0");
-  EXPECT_EQ(joined->stripScenes()[1].number, 12);
-  EXPECT_TRUE(joined->stripScenes()[1].locked);
-  EXPECT_EQ(joined->stripScenes()[1].art, FootageArt::room);
+  EXPECT_EQ(shape(joined->queries().stripScenes()), "passage-0.0@0.0-3.0 scene-12@3.0-18.0");
+  EXPECT_EQ(joined->queries().stripScenes()[1].number, 12);
+  EXPECT_TRUE(joined->queries().stripScenes()[1].locked);
+  EXPECT_EQ(joined->queries().stripScenes()[1].art, FootageArt::room);
 
   auto gapped = filmOf({clip("1", "a", 0.04, 5), clip("2", "b", 5.04, 5), clip("3", "c", 10.24, 5),
                         clip("music", "u", 0, 60, ClipKind::audio, 0), clip("over", "u", 9, 3, ClipKind::video, 2)},
                        true);
-  EXPECT_EQ(shape(gapped->stripScenes()),
+  EXPECT_EQ(shape(gapped->queries().stripScenes()),
             "scene-12@0.04-10.04 passage-10.04@10.04-10.24 scene-12@10.24-15.24 passage-15.24@15.24-60.0");
   // The passage's picture is the topmost clip over it.
-  EXPECT_EQ(gapped->stripScenes()[1].thumbnail, "/thumbs/u.jpg");
-  EXPECT_EQ(gapped->stripScene(60)->id, "passage-15.24");
-  EXPECT_EQ(gapped->stripScene(10.1)->id, "passage-10.04");
+  EXPECT_EQ(gapped->queries().stripScenes()[1].thumbnail, "/thumbs/u.jpg");
+  EXPECT_EQ(gapped->queries().stripScene(60)->id, "passage-15.24");
+  EXPECT_EQ(gapped->queries().stripScene(10.1)->id, "passage-10.04");
 
   auto unfiled = filmOf({clip("1", "a", 0, 5), clip("2", "b", 5, 5)}, false);
-  auto strip = unfiled->stripScenes();
+  auto strip = unfiled->queries().stripScenes();
   ASSERT_EQ(strip.size(), 2u);
   EXPECT_EQ(strip[0].id, "1");
   EXPECT_EQ(strip[1].number, 2);
@@ -789,11 +790,11 @@ TEST_F(FilmModelStateTest, TheSceneStrip) {
 
   // A change ending exactly where an entry starts marks both.
   auto changed = filmOf({clip("1", "a", 0, 5), clip("2", "u", 5, 5)}, true);
-  changed->setCuts({cut("cut-1", "Cut 1", 1)});
+  changed->state().setCuts({cut("cut-1", "Cut 1", 1)});
   auto answered = sheetNote("n1", 1, 1);
   answered.answers = std::vector<NoteAnswer>{answerIn("cut-1", 3, 2)};
-  changed->setNotes({answered});
-  strip = changed->stripScenes();
+  changed->state().setNotes({answered});
+  strip = changed->queries().stripScenes();
   ASSERT_EQ(strip.size(), 2u);
   EXPECT_TRUE(strip[0].changed);
   EXPECT_TRUE(strip[1].changed);

@@ -184,10 +184,10 @@ TEST_F(FilmPlaybackTest, PlayingToTheEndPausesAndEndsTheScreening) {
 // it playing again.
 TEST_F(FilmPlaybackTest, LeavingTheRoomStopsThePlayer) {
   ASSERT_TRUE(seekShowing(0.2));
-  film->setRoom(Room::cut);
+  film->state().setRoom(Room::cut);
   film->playback().togglePlayback();
   ASSERT_TRUE(film->playback().playing());
-  film->go(Room::dailies, true);
+  film->rooms().go(Room::dailies, true);
   EXPECT_FALSE(film->playback().playing());
   EXPECT_EQ(film->playback().player()->rate(), 0);
   QCoreApplication::processEvents(QEventLoop::AllEvents, 200);

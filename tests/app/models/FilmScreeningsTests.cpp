@@ -33,7 +33,7 @@ protected:
     store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
     film = std::make_unique<FilmModel>(std::filesystem::path(folder()));
     film->setUndoManager(&undo);
-    film->setRoom(Room::cut);
+    film->state().setRoom(Room::cut);
   }
   // The stored note's life-cycle state as the sqlite3 shell reads it.
   std::string stateOf(const std::string& id) {
@@ -152,7 +152,7 @@ TEST_F(FilmScreeningsTest, WatchingThroughNeedsAKeptCutClosesTheReelAndKeepsAPla
   empty.screenings().watchThrough();
   EXPECT_FALSE(empty.screenings().watchingCut());
 
-  film->setRoom(Room::dailies);
+  film->state().setRoom(Room::dailies);
   film->changes().setReelOpen(true);
   film->changes().setPlayingChanges(true);
   film->playback().setPosition(19.4);  // 0.6 s before the end: plays on from there
@@ -163,7 +163,7 @@ TEST_F(FilmScreeningsTest, WatchingThroughNeedsAKeptCutClosesTheReelAndKeepsAPla
   EXPECT_TRUE(film->screenings().watchingCut());
   EXPECT_EQ(film->playback().position(), 19.4);
   // Leaving the cut room ends the screening without a write-up.
-  film->go(Room::dailies);
+  film->rooms().go(Room::dailies);
   EXPECT_FALSE(film->screenings().watchingCut());
   EXPECT_FALSE(film->playback().playing());
 }
@@ -243,7 +243,7 @@ protected:
 }  // namespace
 
 TEST_F(FilmScreeningPlaybackTest, TheEndOfTheCutEndsTheScreeningWithTheWriteUp) {
-  film->go(Room::cut, true);
+  film->rooms().go(Room::cut, true);
   film->screenings().watchThrough();
   ASSERT_TRUE(film->screenings().watchingCut());
   ASSERT_TRUE(film->playback().playing());

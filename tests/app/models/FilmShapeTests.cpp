@@ -63,7 +63,7 @@ TEST_F(FilmShapeTest, TallWithFillGivesANumberedPictureNoteAndTheToast) {
   EXPECT_TRUE(result.ok);
   ASSERT_TRUE(result.note);
   EXPECT_EQ(film.error(), std::nullopt);
-  std::optional<ReviewComment> note = film.note(result.note);
+  std::optional<ReviewComment> note = film.queries().note(result.note);
   ASSERT_TRUE(note);
   EXPECT_EQ(note->text, "Fill the 9:16 frame: crop each shot instead of the black bars.");
   EXPECT_EQ(note->author, "Director");

@@ -90,7 +90,7 @@ TEST_F(FilmSyncSoundTest, UsingATakesSoundNotesTheWholeStretchItPlaysWithAnother
   // Undo drops the note and gives the group its old sound back.
   undo.undo();
   EXPECT_EQ(film->dailies().syncGroup("take-b")->soundAssetID, "take-a");
-  EXPECT_EQ(film->note(written.id)->lifecycle(), NoteState::dropped);
+  EXPECT_EQ(film->queries().note(written.id)->lifecycle(), NoteState::dropped);
 }
 
 TEST_F(FilmSyncSoundTest, ATakeInNoGroupIsRefusedWithoutANote) {

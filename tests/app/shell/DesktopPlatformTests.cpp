@@ -485,8 +485,9 @@ TEST_F(DesktopFollowTest, TheEditorStopsOnlyWhenTheDirectorSaysStop) {
       destructive = platform.alerts().destructive();
       soon(c.answer);
     });
-    f.askToStop("Logging isn’t finished. Your footage stays, and you can start again.", [&] { stopped = true; });
-    ASSERT_TRUE(spinUntil([&] { return destructive != -2 && !f.stopQuestion(); }, 10'000));
+    f.runsLink().askToStop("Logging isn’t finished. Your footage stays, and you can start again.",
+                           [&] { stopped = true; });
+    ASSERT_TRUE(spinUntil([&] { return destructive != -2 && !f.runsLink().stopQuestion(); }, 10'000));
     QObject::disconnect(link);
     EXPECT_EQ(seen.message, "Stop the editor?");
     EXPECT_EQ(seen.informative, "Logging isn’t finished. Your footage stays, and you can start again.");

@@ -206,8 +206,8 @@ TEST_F(FilmWindowTest, TheRoomSwitcher) {
   EXPECT_TRUE(rooms[1].badge->second);
 
   // Without kept cuts the cut room can't be entered, and a click is refused.
-  film->setCuts({});
-  film->setRoom(Room::dailies);
+  film->state().setCuts({});
+  film->state().setRoom(Room::dailies);
   rooms = ShellRules::rooms(*film);
   auto cut = std::find_if(rooms.begin(), rooms.end(), [](auto& r) { return r.room == Room::cut; });
   ASSERT_NE(cut, rooms.end());
@@ -231,11 +231,11 @@ TEST_F(FilmWindowTest, TitlebarTexts) {
   assembly.id = "turnover-a";
   assembly.kind = "assembly";
   assembly.state = TurnoverState::cutting;
-  film->setTurnovers({assembly});
+  film->state().setTurnovers({assembly});
   EXPECT_EQ(ShellRules::cutPickerText(*film), "Cut 3");  // a watched cut wins
-  film->setCuts({});
+  film->state().setCuts({});
   EXPECT_EQ(ShellRules::cutPickerText(*film), "Assembly");
-  film->setTurnovers({});
+  film->state().setTurnovers({});
   EXPECT_EQ(ShellRules::cutPickerText(*film), "No cuts yet");
 
   struct Case {
@@ -329,7 +329,7 @@ TEST_F(NoteMenuTest, ChoosingAKindStoresItOnceWithoutUndo) {
   const std::string events = "SELECT count(*) FROM events WHERE kind = 'feedback.updated'";
   const std::string before = sqliteShell(databasePath(), events);
 
-  auto menu = NoteContextMenu::entries(film, *film.note(written.id));
+  auto menu = NoteContextMenu::entries(film, *film.queries().note(written.id));
   const auto& kind = entry(menu, "Kind");
   ASSERT_EQ(kind.kind, GateMenuEntry::Kind::submenu);
   EXPECT_FALSE(kind.disabled);
@@ -344,20 +344,20 @@ TEST_F(NoteMenuTest, ChoosingAKindStoresItOnceWithoutUndo) {
   EXPECT_EQ(sqliteShell(databasePath(),
                         "SELECT json_extract(payload, '$.kind') FROM comments WHERE id = '" + written.id + "'"),
             "pace\n");
-  EXPECT_EQ(film.note(written.id)->kind, NoteKind::pace);  // reloaded
+  EXPECT_EQ(film.queries().note(written.id)->kind, NoteKind::pace);  // reloaded
   EXPECT_FALSE(undo.canUndo());
   // The menu built again checks the stored kind and names it as its hint.
-  auto again = NoteContextMenu::entries(film, *film.note(written.id));
+  auto again = NoteContextMenu::entries(film, *film.queries().note(written.id));
   EXPECT_EQ(entry(again, "Kind").key, "Pace");
 
   // A turned-over note's kinds can't be chosen.
-  auto turnedMenu = NoteContextMenu::entries(film, *film.note(turned.id));
+  auto turnedMenu = NoteContextMenu::entries(film, *film.queries().note(turned.id));
   EXPECT_TRUE(entry(turnedMenu, "Kind").disabled);
   EXPECT_TRUE(entry(turnedMenu, "Edit Note").disabled);
   EXPECT_TRUE(entry(turnedMenu, "Remove Note").disabled);
 
   // The link names the project and the note's number.
-  EXPECT_EQ(NoteContextMenu::link(film, *film.note(written.id)),
+  EXPECT_EQ(NoteContextMenu::link(film, *film.queries().note(written.id)),
             "korvessan://film/" + film.project()->id + "/note/" + std::to_string(*written.number));
 }
 

@@ -40,22 +40,22 @@ Turnover turnover(std::string id, std::string kind, TurnoverState state, std::op
 }
 
 void apply(FilmModel& film, const Given& s) {
-  if (!s.onboardingBrief) film.setBrief(SampleFilm::briefValue());
+  if (!s.onboardingBrief) film.state().setBrief(SampleFilm::briefValue());
   std::vector<Turnover> turnovers;
   if (!s.onboardingBrief && !s.onboardingFootage) {
     ReviewCut only("cut-1", "Cut 1", 3, "seq", 0);
-    film.setCuts({only});
+    film.state().setCuts({only});
     turnovers.push_back(turnover("turnover-a", "assembly", TurnoverState::delivered, only.id));
     turnovers.push_back(turnover("turnover-open", "notes", TurnoverState::cutting));
     film.window().setPreviewAssemblyReady(s.assemblyWaits);
   }
-  film.setTurnovers(turnovers);
+  film.state().setTurnovers(turnovers);
   film.runs().setPreviewStarts(s.starts);
   std::vector<EditorRun> runs;
   if (s.readyToCut) runs.push_back(run(EditorRunState::queued, std::nullopt, true));
   if (s.failedFor) runs.push_back(run(EditorRunState::failed, s.failedFor->empty() ? std::nullopt : s.failedFor));
   film.runs().setRuns(runs);
-  film.setRoom(s.room);
+  film.state().setRoom(s.room);
   film.screenings().setWatchingCut(s.watching);
 }
 

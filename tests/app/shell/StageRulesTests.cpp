@@ -53,7 +53,7 @@ TEST(StageRules, TheTransportsTexts) {
   // Looking back at an older cut: no tools, no stretch dragging.
   film->playback().setWatchedCutID(std::string("cut-2"));
   EXPECT_TRUE(StageRules::noteToolsDisabled(*film));
-  EXPECT_FALSE(StageRules::offersRange(true, film->looksBack(), false));
+  EXPECT_FALSE(StageRules::offersRange(true, film->queries().looksBack(), false));
   EXPECT_FALSE(StageRules::offersRange(true, false, true));
   EXPECT_TRUE(StageRules::offersRange(true, false, false));
 

@@ -82,7 +82,7 @@ TEST(SampleFilmTest, NotesAndPreviewFilms) {
   EXPECT_TRUE(film->turnovers().empty());
   EXPECT_EQ(film->playback().position(), 46.5);
   EXPECT_EQ(film->playback().displayed(), film->project());
-  EXPECT_TRUE(film->scene(std::string("scene-5"))->locked);
+  EXPECT_TRUE(film->queries().scene(std::string("scene-5"))->locked);
 
   SF::withCut4(*film);
   ASSERT_EQ(film->notes().size(), 7u);
@@ -97,7 +97,7 @@ TEST(SampleFilmTest, NotesAndPreviewFilms) {
   EXPECT_EQ(film->cuts().back().id, "cut-4");
   EXPECT_EQ(film->project()->sequences[0].clips.size(), 10u);
   // Every answer waits for review, so the film opens in the cut room.
-  EXPECT_EQ(film->unreviewedAnswers().size(), 7u);
+  EXPECT_EQ(film->queries().unreviewedAnswers().size(), 7u);
 
   for (bool readBack : {false, true}) {
     SCOPED_TRACE(readBack);

@@ -90,7 +90,7 @@ TEST(ReplySendKey, OtherKeysNotesSheetsAndARemovedKeyPassTheKeyOn) {
   };
   const std::vector<Case> cases = {
       {"another note's reply", [](Thread& t) { t.film.changes().setReplyingNoteID("note-5"); }},
-      {"an open sheet", [](Thread& t) { t.film.setSheet(ActiveSheet::turnover); }},
+      {"an open sheet", [](Thread& t) { t.film.state().setSheet(ActiveSheet::turnover); }},
       {"removed", [](Thread& t) { t.sendKey.remove(); }},
   };
   for (const Case& c : cases) {

@@ -100,7 +100,7 @@ TEST(AnswerThreadPlaced, OtherKeysNotesSheetsAndAThreadOffScreenPassTheKeyOn) {
   const std::vector<Case> cases = {
       {"Ctrl+Shift+Return", Qt::ShiftModifier, [](Shown&) {}, 0},
       {"another note's reply", {}, [](Shown& s) { s.film->changes().setReplyingNoteID(std::string("note-5")); }, 1},
-      {"an open sheet", {}, [](Shown& s) { s.film->setSheet(ActiveSheet::turnover); }, 1},
+      {"an open sheet", {}, [](Shown& s) { s.film->state().setSheet(ActiveSheet::turnover); }, 1},
       {"the thread gone", {}, [](Shown& s) { s.view->set("shown", false); }, 1},
   };
   for (const Case& c : cases) {
@@ -169,7 +169,7 @@ TEST(ReelSendKey, PressesTheShownButtonAheadOfTheWindowsShortcut) {
     key.setFilm(&film);
     key.setActive(true);
     key.setArmed(c.armed);
-    if (c.sheet) film.setSheet(ActiveSheet::turnover);
+    if (c.sheet) film.state().setSheet(ActiveSheet::turnover);
     QTest::keyClick(&view.window(), Qt::Key_Return, Qt::ControlModifier);
     view.run();
     EXPECT_EQ(pressed.count(), c.pressed);

@@ -16,7 +16,7 @@ Side cutSide(const FilmModel& model, const std::string& letter, const std::optio
   s.title = cut ? cut->name : "—";
   if (cut)
     if (const auto length = model.history().cutDuration(cut)) s.detail = Timecode::duration(*length);
-  const auto scene = model.stripScene(model.playback().position());
+  const auto scene = model.queries().stripScene(model.playback().position());
   s.art = scene ? scene->art : FootageArt::room;
   if (cut) {
     s.revision = cut->editRevision;
@@ -30,7 +30,7 @@ Side cutSide(const FilmModel& model, const std::string& letter, const std::optio
 }  // namespace
 
 std::vector<NoteOption> options(const FilmModel& model, const ReviewComment& note) {
-  const auto held = model.answer(note, model.watchedCut());
+  const auto held = model.queries().answer(note, model.queries().watchedCut());
   if (!held || !held->options) return {};
   auto out = *held->options;
   if (out.size() > 2) out.resize(2);
@@ -39,13 +39,13 @@ std::vector<NoteOption> options(const FilmModel& model, const ReviewComment& not
 
 std::optional<std::string> picked(const FilmModel& model, const ReviewComment& note) {
   if (model.changes().status(note, std::nullopt) != AnswerStatus::accepted) return std::nullopt;
-  const auto held = model.answer(note, model.watchedCut());
+  const auto held = model.queries().answer(note, model.queries().watchedCut());
   return held ? held->pick : std::nullopt;
 }
 
 std::vector<Side> optionSides(const FilmModel& model, const ReviewComment& note) {
-  const auto watched = model.watchedCut();
-  const auto held = model.answer(note, watched);
+  const auto watched = model.queries().watchedCut();
+  const auto held = model.queries().answer(note, watched);
   const auto inCut = held ? held->optionInCut() : std::nullopt;
   const auto pick = picked(model, note);
   const auto scene = model.changes().answerScene(note);
@@ -81,7 +81,7 @@ std::string optionsGroupLabel(const ReviewComment& note) {
 }
 
 std::pair<std::string, std::string> optionsQuote(const FilmModel& model, const ReviewComment& note) {
-  const auto held = model.answer(note, model.watchedCut());
+  const auto held = model.queries().answer(note, model.queries().watchedCut());
   return {"Note " + numberText(note) + " · " + model.history().kindLabel(note) + ".",
           " “" + note.text + "” " + (held ? held->summary : std::string())};
 }

@@ -4,10 +4,10 @@ namespace korvessan {
 
 std::vector<AnswerMenuEntry> answerContextMenu(FilmModel& model, const ReviewComment& note) {
   const auto status = model.changes().status(note, std::nullopt);
-  const auto watched = model.watchedCut();
+  const auto watched = model.queries().watchedCut();
   const auto before = model.history().cutBefore(watched);
   const bool locked = model.directing().pictureLocked;
-  const auto given = model.answer(note, watched);
+  const auto given = model.queries().answer(note, watched);
   const auto revert = model.verdicts().revertReply(note);
   FilmModel* m = &model;
   const std::string id = note.id;
@@ -59,7 +59,7 @@ QVariantList AnswerMenuView::open() {
   shown_.clear();
   QVariantList out;
   if (!film_) return out;
-  const auto note = film_->note(noteID_.toStdString());
+  const auto note = film_->queries().note(noteID_.toStdString());
   if (!note) return out;
   for (auto& entry : answerContextMenu(*film_, *note)) {
     if (!entry.shown) continue;

@@ -23,7 +23,7 @@ std::vector<ThreadMessage> FilmVerdicts::threadMessages(const ReviewComment& not
     own.who = "Editor \u00B7 Unasked";
   } else {
     const std::string speaker = own.outside ? (note.person ? note.person->name : std::string("Outside")) : "You";
-    own.who = speaker + " \u00B7 on " + film_.cutName(note.cutID);
+    own.who = speaker + " \u00B7 on " + film_.queries().cutName(note.cutID);
   }
 
   std::vector<std::pair<double, ThreadMessage>> timed;

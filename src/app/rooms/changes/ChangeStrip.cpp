@@ -12,7 +12,7 @@ double length(const SecondsRange& p) {
 }  // namespace
 
 std::optional<SecondsRange> passage(const FilmModel& model) {
-  const auto reel = model.changes().changeReel(model.watchedCut());
+  const auto reel = model.changes().changeReel(model.queries().watchedCut());
   const int index = model.changes().changeIndex();
   if (index >= 0 && index < int(reel.size())) return reel[size_t(index)];
   if (reel.empty()) return std::nullopt;

@@ -64,7 +64,7 @@ void accept(FilmModel& model, int64_t number, std::optional<std::string> pick) {
   note->answers = std::vector{answer};
   note->status = "accepted";
   note->noteState = NoteState::accepted;
-  model.setNotes(std::move(notes));
+  model.state().setNotes(std::move(notes));
 }
 
 FeedbackReply reply(const std::string& author, const std::string& text, int64_t revision, double at) {
@@ -74,7 +74,7 @@ FeedbackReply reply(const std::string& author, const std::string& text, int64_t 
 }
 
 int changeIndexAt(const FilmModel& model, double position) {
-  const auto reel = model.changes().changeReel(model.watchedCut());
+  const auto reel = model.changes().changeReel(model.queries().watchedCut());
   for (std::size_t i = 0; i < reel.size(); ++i)
     if (reel[i].lower <= position && reel[i].upper >= position) return int(i);
   return 0;
@@ -134,7 +134,7 @@ std::unique_ptr<FilmModel> replying() {
                            std::string("Reframed to 1.6× on ") + SampleFilm::heroine +
                                "; sky is now a third of the frame. Going past 1.8× softens the image.",
                            19, SampleFilm::cut4().createdAt + 1)};
-  film->setNotes(std::move(notes));
+  film->state().setNotes(std::move(notes));
   film->changes().setSelectedAnswerNoteID(std::string("note-3"));
   film->changes().setReplyingNoteID(std::string("note-3"));
   film->changes().setDraft("note-3",
@@ -157,7 +157,7 @@ std::unique_ptr<FilmModel> history() {
     note->replies = {
         reply("Director", "Put this back the way it was in Cut 3.", 19, SampleFilm::localTime(2026, 10, 28, 14, 31))};
   }
-  film->setNotes(std::move(notes));
+  film->state().setNotes(std::move(notes));
   film->changes().setShowAllAnswers(true);
   film->changes().setSelectedAnswerNoteID(std::string("note-5"));
   return film;
@@ -166,7 +166,7 @@ std::unique_ptr<FilmModel> history() {
 std::unique_ptr<FilmModel> question() {
   auto film = changesFilm();
   film->playback().setPosition(6.5);
-  film->setQuestions({EditorQuestion(
+  film->state().setQuestions({EditorQuestion(
       "question-music", std::nullopt, "question", {"note-4"},
       "Note 4: does “drop the music” mean bring the full song in at 0:09, or stop it there?", std::nullopt,
       {QuestionChoice("in", "Bring the full song in", std::nullopt, std::nullopt, false),

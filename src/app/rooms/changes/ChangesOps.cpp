@@ -13,13 +13,13 @@ void FilmChanges::showCutHistory() {
   if (film_.cuts().empty()) return;
   if (film_.changes().reelOpen()) film_.changes().closeReel();
   if (film_.screenings().watchingCut()) film_.screenings().endScreening(false);
-  film_.go(Room::cut, false);
+  film_.rooms().go(Room::cut, false);
   film_.changes().setCutsOpen(true);
 }
 
 // The menus name answers by id; the changes view's own forms do the work.
 void FilmChanges::selectAnswer(const std::string& noteID, bool cue) {
-  if (auto n = film_.note(noteID)) selectAnswer(*n, cue);
+  if (auto n = film_.queries().note(noteID)) selectAnswer(*n, cue);
 }
 
 void FilmVerdicts::replyToAnswer(const std::string& noteID) {

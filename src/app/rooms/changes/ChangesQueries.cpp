@@ -10,8 +10,8 @@
 namespace korvessan {
 
 AnswerStatus FilmChanges::status(const ReviewComment& note, const std::optional<ReviewCut>& given) const {
-  const auto cut = given ? given : film_.watchedCut();
-  const auto held = film_.answer(note, cut);
+  const auto cut = given ? given : film_.queries().watchedCut();
+  const auto held = film_.queries().answer(note, cut);
   if (!cut || !held) return AnswerStatus::toLook;
   if (held->state == "accepted") return AnswerStatus::accepted;
   if (held->state == "reopened") return AnswerStatus::reopened;
@@ -30,14 +30,14 @@ AnswerStatus FilmChanges::status(const ReviewComment& note, const std::optional<
 
 std::vector<ReviewComment> FilmChanges::toReview() const {
   std::vector<ReviewComment> out;
-  for (auto& n : film_.answers(film_.watchedCut()))
+  for (auto& n : film_.queries().answers(film_.queries().watchedCut()))
     if (status(n, std::nullopt) == AnswerStatus::toLook) out.push_back(std::move(n));
   return out;
 }
 
 std::vector<ReviewComment> FilmChanges::acceptedAnswers() const {
   std::vector<ReviewComment> out;
-  for (auto& n : film_.answers(film_.watchedCut()))
+  for (auto& n : film_.queries().answers(film_.queries().watchedCut()))
     if (status(n, std::nullopt) == AnswerStatus::accepted) out.push_back(std::move(n));
   return out;
 }
@@ -45,7 +45,7 @@ std::vector<ReviewComment> FilmChanges::acceptedAnswers() const {
 AnswersTab FilmChanges::answersTab() const {
   if (const auto& chosen = chosenTab()) return *chosen;
   if (!toReview().empty()) return AnswersTab::review;
-  return film_.answers(film_.watchedCut()).empty() ? AnswersTab::review : AnswersTab::accepted;
+  return film_.queries().answers(film_.queries().watchedCut()).empty() ? AnswersTab::review : AnswersTab::accepted;
 }
 
 std::vector<ReviewComment> FilmChanges::answers(AnswersTab tab) const {
@@ -53,27 +53,27 @@ std::vector<ReviewComment> FilmChanges::answers(AnswersTab tab) const {
     case AnswersTab::accepted:
       return acceptedAnswers();
     case AnswersTab::all:
-      return film_.answers(film_.watchedCut());
+      return film_.queries().answers(film_.queries().watchedCut());
     case AnswersTab::review:
       break;
   }
   std::vector<ReviewComment> out;
   const auto& sticky = sticky_;
-  for (auto& n : film_.answers(film_.watchedCut()))
+  for (auto& n : film_.queries().answers(film_.queries().watchedCut()))
     if (sticky.count(n.id) || status(n, std::nullopt) == AnswerStatus::toLook) out.push_back(std::move(n));
   return out;
 }
 
 std::optional<ReviewComment> FilmChanges::selectedAnswer() const {
   if (!film_.changes().selectedAnswerNoteID()) return std::nullopt;
-  for (auto& n : film_.answers(film_.watchedCut()))
+  for (auto& n : film_.queries().answers(film_.queries().watchedCut()))
     if (n.id == *film_.changes().selectedAnswerNoteID()) return std::move(n);
   return std::nullopt;
 }
 
 std::optional<SecondsRange> FilmChanges::answerRange(const ReviewComment& note,
                                                      const std::optional<ReviewCut>& given) const {
-  const auto held = film_.answer(note, given ? given : film_.watchedCut());
+  const auto held = film_.queries().answer(note, given ? given : film_.queries().watchedCut());
   if (!held || !held->range) return std::nullopt;
   const double lower = held->range->start.seconds();
   // A start without seconds places the change nowhere.
@@ -84,15 +84,15 @@ std::optional<SecondsRange> FilmChanges::answerRange(const ReviewComment& note,
 
 std::vector<StripMark> FilmChanges::answerMarks() const {
   std::vector<StripMark> marks;
-  for (const auto& n : film_.answers(film_.watchedCut()))
+  for (const auto& n : film_.queries().answers(film_.queries().watchedCut()))
     if (auto r = answerRange(n, std::nullopt)) marks.push_back(StripMark{n.id, r->lower, StripMarkKind::editor, false});
   return marks;
 }
 
 std::optional<StripScene> FilmChanges::answerScene(const ReviewComment& note) const {
-  if (auto r = answerRange(note, std::nullopt)) return film_.stripScene(r->lower);
+  if (auto r = answerRange(note, std::nullopt)) return film_.queries().stripScene(r->lower);
   if (!note.sceneID) return std::nullopt;
-  for (auto& entry : film_.stripScenes())
+  for (auto& entry : film_.queries().stripScenes())
     if (entry.id == *note.sceneID) return std::move(entry);
   return std::nullopt;
 }
@@ -101,7 +101,7 @@ std::optional<std::string> FilmChanges::answerSceneTitle(const ReviewComment& no
   if (auto entry = answerScene(note))
     return entry->title.empty() ? "Scene " + std::to_string(entry->number) : entry->title;
   if (note.sceneID)
-    if (auto known = film_.scene(note.sceneID)) return known->title;
+    if (auto known = film_.queries().scene(note.sceneID)) return known->title;
   return std::nullopt;
 }
 

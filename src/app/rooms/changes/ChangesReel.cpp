@@ -16,7 +16,7 @@ struct Placed {
 
 std::vector<Placed> placed(const FilmModel& model) {
   std::vector<Placed> out;
-  for (auto& n : model.answers(model.watchedCut()))
+  for (auto& n : model.queries().answers(model.queries().watchedCut()))
     if (auto r = model.changes().answerRange(n, std::nullopt)) out.push_back({std::move(n), *r});
   std::stable_sort(out.begin(), out.end(),
                    [](const Placed& a, const Placed& b) { return a.range.lower < b.range.lower; });
@@ -41,7 +41,7 @@ std::optional<ReviewComment> FilmChanges::playingAnswer() const {
   // Of overlapping changes under the playhead, the one that starts latest.
   for (auto it = reelAnswers.rbegin(); it != reelAnswers.rend(); ++it)
     if (it->range.lower <= p && p <= it->range.upper) return it->note;
-  const auto reel = film_.changes().changeReel(film_.watchedCut());
+  const auto reel = film_.changes().changeReel(film_.queries().watchedCut());
   std::optional<SecondsRange> inPlay;
   if (film_.changes().changeIndex() >= 0 && film_.changes().changeIndex() < int(reel.size()))
     inPlay = reel[size_t(film_.changes().changeIndex())];
@@ -67,7 +67,7 @@ bool FilmChanges::inHandle() const {
 }
 
 void FilmChanges::compareWholeCuts(const ReviewCut& cut) {
-  if (film_.room() != Room::cut) film_.go(Room::cut, false);
+  if (film_.room() != Room::cut) film_.rooms().go(Room::cut, false);
   film_.changes().setHistoryCutID(cut.id);
   film_.changes().setComparingNoteID(std::nullopt);
   film_.changes().setComparingCuts(true);
@@ -77,7 +77,7 @@ std::optional<ReviewCut> FilmHistory::historyCut() const {
   if (const auto& id = film_.changes().historyCutID())
     for (const auto& c : film_.cuts())
       if (c.id == *id) return c;
-  if (auto watched = film_.watchedCut()) return watched;
+  if (auto watched = film_.queries().watchedCut()) return watched;
   if (!film_.cuts().empty()) return film_.cuts().back();
   return std::nullopt;
 }

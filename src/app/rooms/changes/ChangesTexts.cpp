@@ -23,7 +23,7 @@ std::optional<double> FilmHistory::cutDuration(const std::optional<ReviewCut>& c
 }
 
 std::string FilmHistory::deltaText(const ReviewComment& note, const std::optional<ReviewCut>& cut, bool picked) const {
-  const auto held = film_.answer(note, cut ? cut : film_.watchedCut());
+  const auto held = film_.queries().answer(note, cut ? cut : film_.queries().watchedCut());
   if (!held) return {};
   if (held->delta && !held->delta->empty()) return *held->delta;
   if (picked && held->pick && held->options)
@@ -41,7 +41,7 @@ std::string FilmHistory::deltaText(const ReviewComment& note, const std::optiona
 }
 
 std::string FilmHistory::doneLabel(const ReviewComment& note) const {
-  const auto held = film_.answer(note, film_.watchedCut());
+  const auto held = film_.queries().answer(note, film_.queries().watchedCut());
   if (held && held->pick && held->options && !held->options->empty()) return "Used " + *held->pick;
   return "Accepted";
 }

@@ -31,9 +31,9 @@ constexpr int optionPauseMs = 260;
 }  // namespace
 
 void FilmVerdicts::acceptAnswerFromChanges(const std::string& noteID, bool advance) {
-  const auto held = film_.note(noteID);
+  const auto held = film_.queries().note(noteID);
   if (!held || film_.changes().status(*held, std::nullopt) != AnswerStatus::toLook) return;
-  const auto given = film_.answer(*held, film_.watchedCut());
+  const auto given = film_.queries().answer(*held, film_.queries().watchedCut());
   if (offersOptions(given) && !given->pick) {
     // An option has to be chosen first: show them.
     film_.changes().setComparingNoteID(noteID);
@@ -60,9 +60,9 @@ void FilmVerdicts::putBack(const std::string& noteID) {
 
 std::vector<ReviewComment> FilmVerdicts::acceptableRemaining() const {
   std::vector<ReviewComment> out;
-  const auto cut = film_.watchedCut();
+  const auto cut = film_.queries().watchedCut();
   for (auto& n : film_.changes().toReview()) {
-    const auto given = film_.answer(n, cut);
+    const auto given = film_.queries().answer(n, cut);
     if (!offersOptions(given) || given->pick) out.push_back(std::move(n));
   }
   return out;
@@ -89,7 +89,8 @@ void FilmVerdicts::useOption(const std::string& noteID, const std::string& label
     previewAccept(noteID, label);
   } else {
     if (!film_.changes().pickOption(noteID, label)) return;
-    if (auto held = film_.note(noteID); held && film_.changes().status(*held, std::nullopt) != AnswerStatus::accepted)
+    if (auto held = film_.queries().note(noteID);
+        held && film_.changes().status(*held, std::nullopt) != AnswerStatus::accepted)
       film_.changes().acceptAnswer(noteID);
   }
   if (film_.changes().comparingNoteID() == noteID) film_.changes().setComparingNoteID(std::nullopt);
@@ -139,18 +140,18 @@ void FilmVerdicts::previewAccept(const std::string& noteID, const std::optional<
     last.pick = last.optionInCut();
   found->status = "accepted";
   found->noteState = NoteState::accepted;
-  film_.setNotes(std::move(notes));
+  film_.state().setNotes(std::move(notes));
 }
 
 void FilmVerdicts::replyToAnswer(const std::optional<std::string>& noteID) {
   const auto id = noteID ? noteID : film_.changes().selectedAnswerNoteID();
   if (!id) return;
-  const auto held = film_.note(*id);
-  if (!held || !film_.answer(*held, film_.watchedCut())) return;
+  const auto held = film_.queries().note(*id);
+  if (!held || !film_.queries().answer(*held, film_.queries().watchedCut())) return;
   // A locked picture takes no replies.
   if (film_.directing().pictureLocked) return;
   if (film_.changes().reelOpen()) film_.changes().closeReel();
-  if (film_.room() != Room::cut) film_.go(Room::cut, false);
+  if (film_.room() != Room::cut) film_.rooms().go(Room::cut, false);
   film_.changes().setComparingNoteID(std::nullopt);
   film_.changes().selectAnswer(*held, true);
   film_.changes().setReplyingNoteID(*id);

@@ -82,7 +82,7 @@ Owner& ownerOf(FilmModel& model) {
     c.forget(serial);
     c.owners.erase(address);
   });
-  QObject::connect(&model, &FilmModel::projectChanged, &model, [&model] {
+  QObject::connect(&model.state(), &FilmState::projectChanged, &model, [&model] {
     auto& c = cache();
     auto it = c.owners.find(&model);
     if (it == c.owners.end()) return;

@@ -34,7 +34,7 @@ std::string counterText(const FilmModel& model) {
 
 std::string tagText(const FilmModel& model) {
   if (model.changes().inHandle()) {
-    const auto before = model.history().cutBefore(model.watchedCut());
+    const auto before = model.history().cutBefore(model.queries().watchedCut());
     return "HANDLE · " + (before ? upper(before->name) : std::string("OLD")) + " PICTURE";
   }
   const auto playing = model.changes().playingAnswer();
@@ -65,7 +65,7 @@ std::string endCardText(std::size_t toReview) {
 }
 
 std::vector<std::string> crumbs(const FilmModel& model) {
-  const auto cut = model.watchedCut();
+  const auto cut = model.queries().watchedCut();
   return {model.project() ? model.project()->name : std::string("Film"), cut ? cut->name : std::string(),
           "Only what changed"};
 }
@@ -98,7 +98,7 @@ Decision decision(const FilmModel& model) {
     case AnswerStatus::toLook:
       break;
   }
-  const auto held = model.answer(*playing, model.watchedCut());
+  const auto held = model.queries().answer(*playing, model.queries().watchedCut());
   const auto options = held && held->options ? *held->options : std::vector<NoteOption>{};
   if (options.size() < 2) {
     d.kind = Decision::Kind::accept;
@@ -118,7 +118,7 @@ std::optional<PlayingLine> playingLine(const FilmModel& model) {
   line.number = numberText(*playing);
   const auto title = model.changes().answerSceneTitle(*playing);
   if (title && !title->empty()) line.title = *title + ". ";
-  if (const auto held = model.answer(*playing, model.watchedCut())) line.summary = held->summary;
+  if (const auto held = model.queries().answer(*playing, model.queries().watchedCut())) line.summary = held->summary;
   return line;
 }
 

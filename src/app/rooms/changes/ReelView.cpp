@@ -115,21 +115,21 @@ double ReelView::time() const {
   return film_ ? film_->playback().position() : 0;
 }
 double ReelView::total() const {
-  return film_ ? film_->changes().changesDuration(film_->watchedCut()) : 0;
+  return film_ ? film_->changes().changesDuration(film_->queries().watchedCut()) : 0;
 }
 double ReelView::fps() const {
-  const auto seq = film_ ? film_->sequence() : std::nullopt;
+  const auto seq = film_ ? film_->queries().sequence() : std::nullopt;
   if (!seq || seq->frameRate.denominator == 0) return 24;
   return double(seq->frameRate.numerator) / double(seq->frameRate.denominator);
 }
 double ReelView::aspect() const {
-  const auto seq = film_ ? film_->sequence() : std::nullopt;
+  const auto seq = film_ ? film_->queries().sequence() : std::nullopt;
   const double w = seq ? double(seq->width) : 1920, h = seq ? double(std::max<int64_t>(seq->height, 1)) : 1080;
   return w / h;
 }
 QString ReelView::still() const {
   if (!film_ || !film_->isPreview()) return {};
-  const auto scene = film_->stripScene(film_->playback().position());
+  const auto scene = film_->queries().stripScene(film_->playback().position());
   return qs(footageArtName(scene ? scene->art : FootageArt::dusk));
 }
 
@@ -146,7 +146,7 @@ QVariantList ReelView::spans() const {
   const auto p = ChangeStrip::passage(*film_);
   if (!p) return out;
   for (const auto& s : ChangeStrip::spans(*film_, *p)) {
-    const auto scene = film_->stripScene(s.range.lower);
+    const auto scene = film_->queries().stripScene(s.range.lower);
     out.append(QVariantMap{{"id", s.id},
                            {"changed", s.changed},
                            {"start", s.range.lower},
@@ -159,7 +159,7 @@ QVariantList ReelView::spans() const {
 
 QVariantMap ReelView::fit(double width, double height) const {
   std::optional<std::pair<double, double>> size;
-  if (const auto seq = film_ ? film_->sequence() : std::nullopt)
+  if (const auto seq = film_ ? film_->queries().sequence() : std::nullopt)
     size = std::pair{double(seq->width), double(seq->height)};
   const auto fitted = ReelRules::pictureFit(size, width, height);
   return {{"x", (width - fitted.width) / 2},

@@ -69,7 +69,7 @@ QVariantList StageView::sides() const {
   std::vector<ABSides::Side> sides;
   if (mode_ == "cuts") {
     sides = ABSides::cutSides(*film_);
-  } else if (const auto note = film_->note(noteID_.toStdString())) {
+  } else if (const auto note = film_->queries().note(noteID_.toStdString())) {
     sides = ABSides::optionSides(*film_, *note);
   }
   for (const auto& s : sides)
@@ -88,14 +88,14 @@ QVariantList StageView::sides() const {
 
 double StageView::start() const {
   if (!film_ || mode_ == "cuts") return 0;
-  const auto note = film_->note(noteID_.toStdString());
+  const auto note = film_->queries().note(noteID_.toStdString());
   return note ? ABSides::optionsStart(*film_, *note) : 0;
 }
 
 QString StageView::groupLabel() const {
   if (!film_) return {};
   if (mode_ == "cuts") return qs(ABSides::cutsGroupLabel(*film_));
-  const auto note = film_->note(noteID_.toStdString());
+  const auto note = film_->queries().note(noteID_.toStdString());
   return note ? qs(ABSides::optionsGroupLabel(*note)) : QString();
 }
 
@@ -106,19 +106,19 @@ QString StageView::identity() const {
 
 QString StageView::quoteLead() const {
   if (!film_) return {};
-  const auto note = film_->note(noteID_.toStdString());
+  const auto note = film_->queries().note(noteID_.toStdString());
   return note ? qs(ABSides::optionsQuote(*film_, *note).first) : QString();
 }
 
 QString StageView::quoteRest() const {
   if (!film_) return {};
-  const auto note = film_->note(noteID_.toStdString());
+  const auto note = film_->queries().note(noteID_.toStdString());
   return note ? qs(ABSides::optionsQuote(*film_, *note).second) : QString();
 }
 
 QString StageView::picked() const {
   if (!film_) return {};
-  const auto note = film_->note(noteID_.toStdString());
+  const auto note = film_->queries().note(noteID_.toStdString());
   const auto pick = note ? ABSides::picked(*film_, *note) : std::nullopt;
   return pick ? qs(*pick) : QString();
 }
@@ -126,7 +126,7 @@ QString StageView::picked() const {
 QVariantList StageView::options() const {
   QVariantList out;
   if (!film_) return out;
-  const auto note = film_->note(noteID_.toStdString());
+  const auto note = film_->queries().note(noteID_.toStdString());
   if (!note) return out;
   for (const auto& o : ABSides::options(*film_, *note))
     out.append(QVariantMap{{"label", qs(o.label)}, {"summary", qs(o.summary)}});
@@ -161,16 +161,16 @@ bool StageView::playing() const {
   return film_ && film_->playback().playing();
 }
 double StageView::duration() const {
-  const auto seq = film_ ? film_->sequence() : std::nullopt;
+  const auto seq = film_ ? film_->queries().sequence() : std::nullopt;
   return seq ? seq->duration().seconds() : 0;
 }
 double StageView::fps() const {
-  const auto seq = film_ ? film_->sequence() : std::nullopt;
+  const auto seq = film_ ? film_->queries().sequence() : std::nullopt;
   if (!seq || seq->frameRate.denominator == 0) return 24;
   return double(seq->frameRate.numerator) / double(seq->frameRate.denominator);
 }
 double StageView::aspect() const {
-  const auto seq = film_ ? film_->sequence() : std::nullopt;
+  const auto seq = film_ ? film_->queries().sequence() : std::nullopt;
   if (!seq) return 1920.0 / 1080.0;
   return double(seq->width) / double(std::max<int64_t>(seq->height, 1));
 }
@@ -178,7 +178,7 @@ double StageView::aspect() const {
 QVariantList StageView::stripScenes() const {
   QVariantList out;
   if (!film_) return out;
-  for (const auto& s : film_->stripScenes()) out.append(SceneStripCore::sceneValue(s));
+  for (const auto& s : film_->queries().stripScenes()) out.append(SceneStripCore::sceneValue(s));
   return out;
 }
 
@@ -214,7 +214,7 @@ void StageView::appear(ABPlayback* playback) {
   std::vector<ABSides::Side> sides;
   if (mode_ == "cuts") {
     sides = ABSides::cutSides(*film_);
-  } else if (const auto note = film_->note(noteID_.toStdString())) {
+  } else if (const auto note = film_->queries().note(noteID_.toStdString())) {
     sides = ABSides::optionSides(*film_, *note);
   }
   std::vector<ABPlayback::Side> load;

@@ -43,14 +43,14 @@ void ThreadView::setNoteID(const QString& id) {
 
 QString ThreadView::number() const {
   if (!film_) return {};
-  const auto note = film_->note(noteID_.toStdString());
+  const auto note = film_->queries().note(noteID_.toStdString());
   return note && note->number ? QString::number(*note->number) : QString();
 }
 
 QVariantList ThreadView::messages() const {
   QVariantList out;
   if (!film_) return out;
-  const auto note = film_->note(noteID_.toStdString());
+  const auto note = film_->queries().note(noteID_.toStdString());
   if (!note) return out;
   for (const auto& m : film_->verdicts().threadMessages(*note))
     out.append(QVariantMap{

@@ -38,14 +38,14 @@ std::optional<FeedbackReply> revertOf(const FilmModel& model, const ReviewCommen
 std::string plainSentence(const FilmModel& model, const ReviewComment& note) {
   std::vector<std::string> items;
   if (const auto title = model.changes().answerSceneTitle(note)) items.push_back(*title + ".");
-  if (const auto held = model.answer(note, model.watchedCut())) items.push_back(held->summary);
+  if (const auto held = model.queries().answer(note, model.queries().watchedCut())) items.push_back(held->summary);
   std::string out;
   for (const auto& item : items) out += (out.empty() ? "" : " ") + item;
   return out;
 }
 
 std::string answeredSpoken(const FilmModel& model, const ReviewComment& note) {
-  const auto held = model.answer(note, model.watchedCut());
+  const auto held = model.queries().answer(note, model.queries().watchedCut());
   const bool unasked = isUnasked(note);
   std::vector<std::string> items;
   items.push_back(unasked ? "Unasked" : "Note " + (note.number ? std::to_string(*note.number) : std::string()));
@@ -69,8 +69,8 @@ std::string answeredSpoken(const FilmModel& model, const ReviewComment& note) {
 
 AnsweredRowFacts answeredRowFacts(const FilmModel& model, const ReviewComment& note) {
   AnsweredRowFacts row;
-  const auto watched = model.watchedCut();
-  const auto held = model.answer(note, watched);
+  const auto watched = model.queries().watchedCut();
+  const auto held = model.queries().answer(note, watched);
   row.id = note.id;
   row.number = note.number;
   row.status = model.changes().status(note, std::nullopt);
@@ -96,7 +96,7 @@ AnsweredRowFacts answeredRowFacts(const FilmModel& model, const ReviewComment& n
   row.showsThumb = toLook;
   if (row.showsThumb) row.thumb = answerThumb(model, note);
 
-  row.showsActions = toLook && !model.directing().pictureLocked && !model.looksBack();
+  row.showsActions = toLook && !model.directing().pictureLocked && !model.queries().looksBack();
   if (row.showsActions) {
     const bool hasOptions = held && held->options && !held->options->empty();
     row.compare = hasOptions && !held->pick;
@@ -110,7 +110,7 @@ AnsweredRowFacts answeredRowFacts(const FilmModel& model, const ReviewComment& n
     if (held && held->keptRule) {
       row.keptRuleStyle = held->keptRule->styleName;
     } else if (held && held->rule) {
-      row.mayKeepRule = !model.looksBack();
+      row.mayKeepRule = !model.queries().looksBack();
       row.ruleText = held->rule->text;
     }
     row.doneLabel = model.history().doneLabel(note);

@@ -98,7 +98,7 @@ std::string FilmHistory::cutSummary(const ReviewCut& cut) const {
   std::vector<std::string> pieces;
   const auto before = cutBefore(cut);
   if (before && cut.name != "Assembly") {
-    const auto answered = film_.answers(cut).size();
+    const auto answered = film_.queries().answers(cut).size();
     if (answered == 1)
       pieces.push_back("Answered 1 note");
     else if (answered > 1)

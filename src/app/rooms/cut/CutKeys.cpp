@@ -204,7 +204,7 @@ Tab tabOf(NotesTab tab) {
 // On the Questions tab the first open question; beside the cutting panel
 // the latest asked; else none.
 std::optional<EditorQuestion> waitingQuestion(const FilmModel& film) {
-  const auto open = film.openQuestions();
+  const auto open = film.queries().openQuestions();
   if (open.empty()) return std::nullopt;
   if (film.writing().notesTab() == NotesTab::questions) return open.front();
   if (!film.writing().showsCuttingPanel()) return std::nullopt;
@@ -215,7 +215,7 @@ std::optional<EditorQuestion> waitingQuestion(const FilmModel& film) {
 }
 
 bool hasOptions(const FilmModel& film, const ReviewComment& note) {
-  const auto answer = film.answer(note, film.watchedCut());
+  const auto answer = film.queries().answer(note, film.queries().watchedCut());
   return answer && answer->options && !answer->options->empty();
 }
 
@@ -230,7 +230,7 @@ std::optional<ReviewComment> selectedAnswerOnSheet(const FilmModel& film) {
 
 // Moves the outside selection one step, no wrapping, and shows the note.
 void selectOutside(FilmModel& film, int step) {
-  const auto inbox = film.inbox();
+  const auto inbox = film.queries().inbox();
   if (inbox.empty()) return;
   const auto& selected = film.writing().notesUI().selectedOutsideID();
   auto found = std::find_if(inbox.begin(), inbox.end(), [&](const ReviewComment& n) { return selected == n.id; });
@@ -298,8 +298,8 @@ State state(FilmModel& film, bool textHasFocus) {
   }
   s.pictureLocked = film.directing().pictureLocked;
   s.composerShown = CutRoomRules::composerShown(film);
-  s.looksBack = film.looksBack();
-  if (const auto note = film.note(film.writing().selectedNoteID())) {
+  s.looksBack = film.queries().looksBack();
+  if (const auto note = film.queries().note(film.writing().selectedNoteID())) {
     s.selectedNote = true;
     const auto life = note->lifecycle();
     s.selectedDraft = life == NoteState::draft;
@@ -354,18 +354,18 @@ void run(FilmModel& film, const Decision& d, const Press& press) {
       film.window().setToast(Toast::make("Declined " + name + "’s note"));
     }
   } else if (a == "dropNote") {
-    if (const auto note = film.note(film.writing().selectedNoteID())) film.writing().dropFromSheet(*note);
+    if (const auto note = film.queries().note(film.writing().selectedNoteID())) film.writing().dropFromSheet(*note);
   } else if (a == "acceptOutside") {
     const auto note = CutRoomRules::selectedOutside(film);
     if (!note) return;
     const std::string id = note->id;
     outsideCall(film, [&](ProjectStore& store) { store.turnovers().acceptOutside(id, std::nullopt); });
   } else if (a == "answerQuestion") {
-    film.setError("Answering the editor’s questions isn’t in this copy of Korvessan yet.");
+    film.state().setError("Answering the editor’s questions isn’t in this copy of Korvessan yet.");
   } else if (a == "compareOptions") {
     if (const auto answer = selectedAnswerOnSheet(film)) film.changes().setComparingNoteID(answer->id);
   } else if (a == "beginWriting") {
-    if (const auto note = film.note(film.writing().selectedNoteID())) film.writing().beginWriting(*note);
+    if (const auto note = film.queries().note(film.writing().selectedNoteID())) film.writing().beginWriting(*note);
   } else if (a == "cancelReply")
     film.verdicts().cancelReply();
   else if (a == "endCompareCuts")
@@ -394,7 +394,7 @@ void run(FilmModel& film, const Decision& d, const Press& press) {
   } else if (a == "useOption") {
     if (const auto answer = selectedAnswerOnSheet(film)) film.verdicts().useOption(answer->id, label(d.value));
   } else if (a == "write") {
-    const auto note = film.note(film.writing().selectedNoteID());
+    const auto note = film.queries().note(film.writing().selectedNoteID());
     if (!note) return;
     film.writing().beginWriting(*note);
     film.writing().setDraftText(film.writing().draftText() + press.text.toStdString());

@@ -23,17 +23,17 @@ PrimaryAction button(std::string title, std::optional<std::string> icon, bool en
 }  // namespace
 
 std::optional<PrimaryAction> FilmModel::cutPrimary() {
-  if (directing_.pictureLocked) return std::nullopt;
+  if (directing().pictureLocked) return std::nullopt;
   if (changes().reelOpen()) return std::nullopt;
   // A real question waiting on the Questions tab keeps the titlebar quiet;
   // a "can't do" notice alone does not.
   const auto questionsWait = [this] {
     if (writing_->notesTab() != NotesTab::questions) return false;
-    const auto open = openQuestions();
+    const auto open = queries_.openQuestions();
     return std::any_of(open.begin(), open.end(), [](const EditorQuestion& q) { return q.kind != "cant"; });
   };
   const auto watchTitle = [this] {
-    const auto watched = watchedCut();
+    const auto watched = queries_.watchedCut();
     return "Watch " + (watched ? watched->name : std::string("this cut"));
   };
 
@@ -52,16 +52,16 @@ std::optional<PrimaryAction> FilmModel::cutPrimary() {
       start.key = "Ctrl+↩";
       return start;
     }
-    return button(watchTitle(), "play.fill", !cuts_.empty(), [this] { screenings_->watchThrough(); });
+    return button(watchTitle(), "play.fill", !cuts().empty(), [this] { screenings_->watchThrough(); });
   }
 
   if (questionsWait()) return std::nullopt;
-  if (playback_->watchedCutID() && watchedCut())
+  if (playback_->watchedCutID() && queries_.watchedCut())
     return button(watchTitle(), "play.fill", true, [this] { screenings_->watchThrough(); });
-  if (const auto ready = readyNotes(); !ready.empty()) {
+  if (const auto ready = queries_.readyNotes(); !ready.empty()) {
     auto turn = button("Turn over", "arrow.right", true, [this] {
       writing().saveWriting(false);
-      setSheet(ActiveSheet::turnover);
+      state_->setSheet(ActiveSheet::turnover);
     });
     turn.count = std::to_string(ready.size());
     return turn;
@@ -74,7 +74,7 @@ std::optional<PrimaryAction> FilmModel::cutPrimary() {
   }
   if (canLockScenes())
     return button("Lock picture\u2026", "lock.fill", director().picturelockBlockers().empty(), [this] {
-      if (sheet_ != ActiveSheet::lockPicture) setSheet(ActiveSheet::lockPicture);
+      if (sheet() != ActiveSheet::lockPicture) state_->setSheet(ActiveSheet::lockPicture);
     });
   auto nothing = button("Turn over", "arrow.right", false, nullptr);
   nothing.help = "Write a note first";
@@ -82,28 +82,28 @@ std::optional<PrimaryAction> FilmModel::cutPrimary() {
 }
 
 bool FilmModel::canLockScenes() const {
-  if (directing_.pictureLocked || cuts_.empty()) return false;
+  if (directing().pictureLocked || cuts().empty()) return false;
   if (!changes().toReview().empty()) return false;
-  const auto watched = watchedCut();
-  if (!watched || watched->id != cuts_.back().id) return false;
-  if (answers(watched).empty()) return false;
-  if (!readyNotes().empty() || !draftNotes().empty()) return false;
+  const auto watched = queries_.watchedCut();
+  if (!watched || watched->id != cuts().back().id) return false;
+  if (queries_.answers(watched).empty()) return false;
+  if (!queries_.readyNotes().empty() || !queries_.draftNotes().empty()) return false;
   if (writing().notesTurnover()) return false;
   return !changes_->comparingNoteID() && !changes_->comparingCuts();
 }
 
 void FilmModel::toggleLockOnCurrentScene() {
-  if (directing_.pictureLocked) return;
-  const bool lockStage = room_ == Room::cut && changes().lockingScenes() && canLockScenes();
+  if (directing().pictureLocked) return;
+  const bool lockStage = room() == Room::cut && changes().lockingScenes() && canLockScenes();
   std::optional<std::string> sceneID;
   if (lockStage && changes().lockSceneID())
     sceneID = changes().lockSceneID();
-  else if (const auto entry = stripScene(playback_->position()))
+  else if (const auto entry = queries_.stripScene(playback_->position()))
     sceneID = entry->id;
   if (!sceneID) return;
-  const auto found = std::find_if(dailies_.scenes.begin(), dailies_.scenes.end(),
+  const auto found = std::find_if(dailies().scenes.begin(), dailies().scenes.end(),
                                   [&](const DailiesScene& s) { return s.id == *sceneID; });
-  if (found == dailies_.scenes.end()) return;
+  if (found == dailies().scenes.end()) return;
   // In the lock stage an unlock is asked for first.
   if (found->locked && lockStage) {
     changes().setUnlockSceneID(found->id);

@@ -38,7 +38,7 @@ std::optional<DailiesScene> FilmHistory::lockedScene(const ReviewComment& note,
     return std::nullopt;
   }
   if (note.sceneID)
-    if (auto named = film_.scene(note.sceneID); named && named->locked) return named;
+    if (auto named = film_.queries().scene(note.sceneID); named && named->locked) return named;
   return std::nullopt;
 }
 

@@ -26,8 +26,8 @@ double seconds(const MediaTime& t) {
 Stage stage(const FilmModel& film) {
   auto& changes = const_cast<FilmModel&>(film).changes();
   if (changes.comparingCuts()) return Stage::compareCuts;
-  if (const auto compared = film.note(film.changes().comparingNoteID())) {
-    const auto answer = film.answer(*compared, film.watchedCut());
+  if (const auto compared = film.queries().note(film.changes().comparingNoteID())) {
+    const auto answer = film.queries().answer(*compared, film.queries().watchedCut());
     if (answer && answer->options && !answer->options->empty()) return Stage::options;
   }
   if (changes.lockingScenes() && film.canLockScenes()) return Stage::lockScenes;
@@ -39,7 +39,9 @@ Stage stage(const FilmModel& film) {
 Side side(const FilmModel& film) {
   if (film.writing().showsCuttingPanel() && film.writing().notesTurnover()) return Side::cutting;
   const auto& replying = const_cast<FilmModel&>(film).changes().replyingNoteID();
-  if (const auto note = film.note(replying); note && film.answer(*note, film.watchedCut())) return Side::thread;
+  if (const auto note = film.queries().note(replying);
+      note && film.queries().answer(*note, film.queries().watchedCut()))
+    return Side::thread;
   return Side::notes;
 }
 
@@ -62,17 +64,17 @@ std::string stageName(Stage stage) {
 std::vector<StripMark> stageMarks(const FilmModel& film) {
   std::vector<StripMark> out;
   std::set<std::string> answered;
-  for (const auto& note : film.answers(film.watchedCut())) answered.insert(note.id);
-  for (const auto& mark : film.noteMarks()) {
+  for (const auto& note : film.queries().answers(film.queries().watchedCut())) answered.insert(note.id);
+  for (const auto& mark : film.queries().noteMarks()) {
     if (answered.count(mark.id)) continue;
-    const auto note = film.note(mark.id);
+    const auto note = film.queries().note(mark.id);
     if (note && note->lifecycle() == NoteState::answered) continue;
     out.push_back(mark);
   }
   for (const auto& mark : film.changes().answerMarks()) out.push_back(mark);
   if (film.writing().notesTab() == NotesTab::outside) {
-    const auto scenes = film.stripScenes();
-    for (const auto& note : film.inbox()) {
+    const auto scenes = film.queries().stripScenes();
+    for (const auto& note : film.queries().inbox()) {
       std::optional<double> time;
       if (note.range)
         time = seconds(note.range->start);
@@ -97,7 +99,7 @@ bool composerShown(const FilmModel& film) {
 std::optional<ReviewComment> selectedOutside(const FilmModel& film) {
   const auto& id = film.writing().notesUI().selectedOutsideID();
   if (!id) return std::nullopt;
-  for (const auto& note : film.inbox())
+  for (const auto& note : film.queries().inbox())
     if (note.id == *id) return note;
   return std::nullopt;
 }
@@ -116,7 +118,7 @@ AcceptAllAlert acceptAllAlert(const FilmModel& film) {
   const std::string n = std::to_string(alert.count);
   alert.title = "Accept " + n + " answers?";
   alert.accept = "Accept " + n;
-  const auto watched = film.watchedCut();
+  const auto watched = film.queries().watchedCut();
   alert.message = "They stay in " + (watched ? watched->name : std::string("this cut")) + ".";
   if (alert.count < int(film.changes().toReview().size()))
     alert.message += " Answers with two options wait for your pick.";

@@ -62,8 +62,8 @@ void CutRoomView::follow() {
   };
   FilmModel* f = film_.data();
   links_.push_back(connect(f, &FilmModel::derivedChanged, this, tell));
-  for (auto signal : {&FilmModel::sheetChanged, &FilmModel::turnoversChanged})
-    links_.push_back(connect(f, signal, this, [this] { react(); }));
+  for (auto signal : {&FilmState::sheetChanged, &FilmState::turnoversChanged})
+    links_.push_back(connect(&f->state(), signal, this, [this] { react(); }));
   links_.push_back(connect(&f->changes(), &FilmChanges::playingChangesChanged, this, [this] { react(); }));
   links_.push_back(connect(&f->screenings(), &FilmScreenings::watchingCutChanged, this, [this] { react(); }));
   auto& changes = f->changes();

@@ -1,14 +1,16 @@
 #include "app/rooms/cut/CutStage.hpp"
 
+#include "app/kit/SceneStripCore.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/NotesUI.hpp"
+#include "app/player/FilmPlayer.hpp"
 #include "app/rooms/cut/CutsList.hpp"
 #include "app/rooms/cut/StageRules.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-namespace korvessan::CutStage {
+namespace korvessan {
 
 namespace {
 
@@ -24,9 +26,34 @@ std::optional<ReviewCut> keptCut(const FilmModel& film, const QString& id) {
 
 }  // namespace
 
-QVariantMap stage(const FilmModel& f) {
+CutStage::~CutStage() {
+  detach();
+}
+
+void CutStage::detach() {
+  for (auto& c : links_) QObject::disconnect(c);
+  links_.clear();
+}
+
+void CutStage::setFilm(FilmModel* film) {
+  detach();
+  film_ = film;
+  if (!film) return;
+  for (auto signal : {&FilmPlayback::positionChanged, &FilmPlayback::playingChanged, &FilmPlayback::isPreparingChanged,
+                      &FilmPlayback::showsFramesChanged})
+    links_.push_back(connect(&film->playback(), signal, this, &CutStage::stageChanged));
+  for (auto signal :
+       {&FilmNotes::drawingRegionChanged, &FilmNotes::drawingStretchChanged, &FilmNotes::rangeSelectionChanged})
+    links_.push_back(connect(&film->writing(), signal, this, &CutStage::stageChanged));
+  links_.push_back(connect(&film->writing(), &FilmNotes::selectedNoteIDChanged, this, &CutStage::stageChanged));
+  links_.push_back(connect(film, &FilmModel::derivedChanged, this, &CutStage::stageChanged));
+}
+
+QVariantMap CutStage::stage() const {
+  if (!film_) return {};
+  const FilmModel& f = *film_;
   QVariantMap m;
-  auto seq = f.sequence();
+  auto seq = f.queries().sequence();
   const double length = StageRules::cutLength(f);
   m["position"] = f.playback().position();
   m["length"] = std::isnan(length) ? 0.0 : length;
@@ -41,7 +68,7 @@ QVariantMap stage(const FilmModel& f) {
   m["boxHelp"] =
       qs(StageRules::toolHelp("Draw a box around something in the picture (R)", f.writing().drawingRegion()));
   m["rangeEditable"] = StageRules::rangeEditable(f);
-  m["looksBack"] = f.looksBack();
+  m["looksBack"] = f.queries().looksBack();
   m["highlightShown"] = f.writing().notesUI().stripHighlight().has_value();
   m["showsPlayChanges"] = StageRules::showsPlayChanges(f);
   m["playChangesHelp"] = qs(StageRules::playChangesHelp(f));
@@ -56,7 +83,7 @@ QVariantMap stage(const FilmModel& f) {
   QString still;
   if (f.isPreview()) {
     static const char* arts[] = {"dusk", "room", "night", "day", "hands"};
-    auto scene = f.stripScene(f.playback().position());
+    auto scene = f.queries().stripScene(f.playback().position());
     still = scene && scene->start <= f.playback().position() && f.playback().position() < scene->end
                 ? arts[int(scene->art)]
                 : "room";
@@ -65,10 +92,12 @@ QVariantMap stage(const FilmModel& f) {
   return m;
 }
 
-QVariantList stripMarks(const FilmModel& film) {
+QVariantList CutStage::stripMarks() const {
   QVariantList out;
+  if (!film_) return out;
+  const FilmModel& film = *film_;
   static const char* kinds[] = {"director", "outside", "editor"};
-  for (const auto& mark : film.noteMarks())
+  for (const auto& mark : film.queries().noteMarks())
     out.append(QVariantMap{{"id", qs(mark.id)},
                            {"time", mark.time},
                            {"kind", kinds[int(mark.kind)]},
@@ -76,7 +105,51 @@ QVariantList stripMarks(const FilmModel& film) {
   return out;
 }
 
-void stretchTool(FilmModel& film) {
+QVariantList CutStage::stripScenes() const {
+  QVariantList out;
+  if (!film_) return out;
+  for (const auto& s : film_->queries().stripScenes()) out.append(SceneStripCore::sceneValue(s));
+  return out;
+}
+
+QVariant CutStage::stripRange() const {
+  if (!film_) return {};
+  auto r = film_->writing().stripRange();
+  if (!r) return {};
+  return QVariantList{r->lower, r->upper};
+}
+
+QVariantMap CutStage::fit(double width, double height) const {
+  auto f = film_ ? StageRules::fit(width, height, *film_) : StageRules::fit(width, height, std::nullopt);
+  return {{"x", f.x}, {"y", f.y}, {"width", f.width}, {"height", f.height}};
+}
+
+void CutStage::togglePlayback() {
+  if (film_) film_->playback().togglePlayback();
+}
+
+void CutStage::seekFromStrip(double seconds) {
+  if (!film_) return;
+  if (film_->playback().player()) film_->playback().player()->pause();
+  film_->playback().setPlaying(false);
+  film_->playback().seek(seconds);
+}
+
+void CutStage::dragRange(double lower, double upper) {
+  if (film_ && lower <= upper) film_->writing().setRangeSelection(SecondsRange{lower, upper});
+}
+
+void CutStage::finishStretch(bool isNew) {
+  if (film_) film_->writing().finishStretch(isNew);
+}
+
+void CutStage::markTool() {
+  if (film_ && !StageRules::noteToolsDisabled(*film_)) film_->screenings().mark();
+}
+
+void CutStage::stretchTool() {
+  if (!film_) return;
+  FilmModel& film = *film_;
   if (StageRules::noteToolsDisabled(film)) return;
   if (film.writing().drawingStretch()) {
     film.writing().cancelDrawing();
@@ -85,7 +158,9 @@ void stretchTool(FilmModel& film) {
   }
 }
 
-void boxTool(FilmModel& film) {
+void CutStage::boxTool() {
+  if (!film_) return;
+  FilmModel& film = *film_;
   if (StageRules::noteToolsDisabled(film)) return;
   if (film.writing().drawingRegion()) {
     film.writing().cancelDrawing();
@@ -94,8 +169,34 @@ void boxTool(FilmModel& film) {
   }
 }
 
-QVariantList cutsList(const FilmModel& film) {
+void CutStage::wholeCutTool() {
+  if (film_ && !StageRules::noteToolsDisabled(*film_)) film_->writing().noteWholeCut(std::nullopt);
+}
+
+void CutStage::playChanges() {
+  if (film_) film_->changes().openChangesReel(std::nullopt);
+}
+
+void CutStage::watchThrough() {
+  if (film_) film_->screenings().watchThrough();
+}
+
+void CutStage::endStripHighlight() {
+  if (film_) film_->writing().endStripHighlight();
+}
+
+bool CutStage::cutsOpen() const {
+  return film_ && film_->changes().cutsOpen();
+}
+
+void CutStage::setCutsOpen(bool value) {
+  if (film_) film_->changes().setCutsOpen(value);
+}
+
+QVariantList CutStage::cutsList() const {
   QVariantList rows;
+  if (!film_) return rows;
+  const FilmModel& film = *film_;
   for (const auto& item : CutsList::items(film)) {
     QVariantMap row;
     row["id"] = QString::fromStdString(item.id);
@@ -120,15 +221,19 @@ QVariantList cutsList(const FilmModel& film) {
   return rows;
 }
 
-void watchCut(FilmModel& film, const QString& id) {
+void CutStage::watchCut(const QString& id) {
+  if (!film_) return;
+  FilmModel& film = *film_;
   const auto cut = keptCut(film, id);
   if (!cut) return;
   film.changes().setCutsOpen(false);
   film.playback().watch(cut);
-  film.go(Room::cut, false);
+  film.rooms().go(Room::cut, false);
 }
 
-void watchCutThrough(FilmModel& film, const QString& id) {
+void CutStage::watchCutThrough(const QString& id) {
+  if (!film_) return;
+  FilmModel& film = *film_;
   const auto cut = keptCut(film, id);
   if (!cut) return;
   film.changes().setCutsOpen(false);
@@ -136,7 +241,9 @@ void watchCutThrough(FilmModel& film, const QString& id) {
   film.screenings().watchThrough();
 }
 
-void compareCut(FilmModel& film, const QString& id) {
+void CutStage::compareCut(const QString& id) {
+  if (!film_) return;
+  FilmModel& film = *film_;
   const auto cut = keptCut(film, id);
   if (!cut) return;
   film.changes().setCutsOpen(false);
@@ -144,4 +251,4 @@ void compareCut(FilmModel& film, const QString& id) {
   film.changes().compareWholeCuts(*cut);
 }
 
-}  // namespace korvessan::CutStage
+}  // namespace korvessan

@@ -66,7 +66,7 @@ CutRowValues cutRow(const FilmModel& model, const ReviewCut& cut) {
   if (const auto length = model.history().cutDuration(cut)) row.duration = Timecode::duration(*length);
   row.summary = model.history().cutSummary(cut);
   row.latest = !model.cuts().empty() && model.cuts().back().id == cut.id;
-  const auto watched = model.watchedCut();
+  const auto watched = model.queries().watchedCut();
   row.watched = watched && watched->id == cut.id;
   if (const auto before = model.history().cutBefore(cut)) row.compareTitle = "Compare with " + before->name;
   return row;

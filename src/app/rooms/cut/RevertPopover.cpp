@@ -30,7 +30,7 @@ std::string explanation(const FilmModel& film, const ReviewComment& note, const 
 }
 
 bool revert(FilmModel& film, const std::string& noteID, const ReviewCut& cut) {
-  const auto current = film.note(noteID);
+  const auto current = film.queries().note(noteID);
   if (!current) return false;
   // The reply names the cut the popover names: the one before its own cut,
   // never one before a cut some earlier comparison left chosen.
@@ -74,7 +74,7 @@ void RevertView::setCutID(const QString& id) {
 
 std::optional<ReviewComment> RevertView::note() const {
   if (!film_ || noteID_.isEmpty()) return std::nullopt;
-  return film_->note(noteID_.toStdString());
+  return film_->queries().note(noteID_.toStdString());
 }
 
 std::optional<ReviewCut> RevertView::cut() const {

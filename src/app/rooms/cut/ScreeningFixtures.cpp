@@ -44,7 +44,7 @@ std::unique_ptr<FilmModel> screening(int marks, double at) {
     notes.push_back(SampleFilm::note(spec));
     ids.push_back(notes.back().id);
   }
-  film->setNotes(std::move(notes));
+  film->state().setNotes(std::move(notes));
   film->screenings().setScreeningMarkIDs(std::move(ids));
   film->screenings().setScreeningStartedAt(now());
   film->playback().setPosition(at);

@@ -18,7 +18,7 @@ void undo(FilmModel& film, const std::string& id) {
     try {
       runtime->store().turnovers().dropNote(id);
     } catch (const std::exception& e) {
-      film.setError(std::string(e.what()));
+      film.state().setError(std::string(e.what()));
     }
     film.refresh(true);
   }
@@ -30,7 +30,7 @@ void redo(FilmModel& film, const std::string& id) {
     try {
       runtime->store().turnovers().restoreNote(id);
     } catch (const std::exception& e) {
-      film.setError(std::string(e.what()));
+      film.state().setError(std::string(e.what()));
     }
     film.refresh(true);
   }

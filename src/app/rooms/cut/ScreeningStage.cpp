@@ -163,7 +163,7 @@ std::vector<ReviewComment> ScreeningStage::marks() const {
   std::vector<ReviewComment> out;
   if (!film_) return out;
   for (const auto& id : film_->screenings().screeningMarkIDs()) {
-    auto note = film_->note(id);
+    auto note = film_->queries().note(id);
     if (note && note->lifecycle() != NoteState::dropped) out.push_back(std::move(*note));
   }
   return out;
@@ -200,28 +200,28 @@ double ScreeningStage::position() const {
 
 double ScreeningStage::total() const {
   if (!film_) return 0;
-  auto seq = film_->sequence();
+  auto seq = film_->queries().sequence();
   if (!seq) return 0;
   auto d = seq->duration();
   return d.timescale < 1 ? std::numeric_limits<double>::quiet_NaN() : d.seconds();
 }
 
 double ScreeningStage::aspect() const {
-  auto seq = film_ ? film_->sequence() : std::nullopt;
+  auto seq = film_ ? film_->queries().sequence() : std::nullopt;
   if (!seq) return 1920.0 / 1080.0;
   return double(seq->width) / std::max(1.0, double(seq->height));
 }
 
 QString ScreeningStage::still() const {
   if (!film_ || !film_->isPreview()) return {};
-  auto scene = film_->stripScene(film_->playback().position());
+  auto scene = film_->queries().stripScene(film_->playback().position());
   return qs(footageArtName(scene ? scene->art : FootageArt::dusk));
 }
 
 QVariantList ScreeningStage::stripScenes() const {
   QVariantList out;
   if (!film_) return out;
-  for (const auto& s : film_->stripScenes()) out.append(SceneStripCore::sceneValue(s));
+  for (const auto& s : film_->queries().stripScenes()) out.append(SceneStripCore::sceneValue(s));
   return out;
 }
 
@@ -244,7 +244,7 @@ QVariantMap ScreeningStage::texts() const {
   const double whole = total();
   const bool plays = playing();
   const int count = markCount();
-  std::optional<ReviewCut> cut = film_ ? film_->watchedCut() : std::nullopt;
+  std::optional<ReviewCut> cut = film_ ? film_->queries().watchedCut() : std::nullopt;
   const std::string cutName = cut ? cut->name : "the cut";
   t["playHelp"] = plays ? "Pause (Space)" : "Play (Space)";
   t["playLabel"] = qs(std::string(plays ? "Pause" : "Play") + ", " + cutName + " at " + spoken(at));
@@ -254,7 +254,7 @@ QVariantMap ScreeningStage::texts() const {
   t["runningLabel"] = qs(spoken(at) + " of " + spoken(whole));
   std::string stripValue;
   if (film_) {
-    if (auto scene = film_->stripScene(at))
+    if (auto scene = film_->queries().stripScene(at))
       stripValue =
           "Scene " + std::to_string(scene->number) + ", " + scene->title + ", " + spoken(at) + " of " + spoken(whole);
   }
@@ -279,7 +279,7 @@ QVariantMap ScreeningStage::texts() const {
 QVariant ScreeningStage::toast() const {
   auto id = visibleToastID();
   if (!id || !film_) return {};
-  auto note = film_->note(*id);
+  auto note = film_->queries().note(*id);
   if (!note) return {};
   const auto& ids = film_->screenings().screeningMarkIDs();
   auto it = std::find(ids.begin(), ids.end(), *id);
@@ -526,7 +526,7 @@ void ScreeningStage::end() {
 double ScreeningStage::pinX(double time, double width) const {
   if (!film_) return 0;
   const double whole = total();
-  return ScreeningRules::stripX(time, film_->stripScenes(), std::isnan(whole) ? 0 : whole, width);
+  return ScreeningRules::stripX(time, film_->queries().stripScenes(), std::isnan(whole) ? 0 : whole, width);
 }
 
 // --- Marks --------------------------------------------------------------------------
@@ -580,7 +580,7 @@ void ScreeningStage::undoMark(const QString& qid) {
 
 void ScreeningStage::jumpScene(int by) {
   if (!film_) return;
-  if (auto start = ScreeningRules::jumpScene(film_->stripScenes(), film_->playback().position(), by))
+  if (auto start = ScreeningRules::jumpScene(film_->queries().stripScenes(), film_->playback().position(), by))
     film_->playback().seek(*start);
 }
 

@@ -14,23 +14,15 @@
 
 namespace korvessan {
 
-bool FilmModel::looksBack() const {
-  if (!playback_->watchedCutID()) return false;
-  // An id naming no kept cut watches the latest.
-  const auto watched = watchedCut();
-  const auto latest = latestCut();
-  return watched && latest && watched->id != latest->id;
-}
-
 namespace SheetAnswers {
 
 std::vector<ReviewComment> sheetAnswers(const FilmModel& model) {
   // The answers state is only read here.
   const FilmChanges& changes = const_cast<FilmModel&>(model).changes();
-  const bool showAll = changes.showAllAnswers() || model.looksBack();
+  const bool showAll = changes.showAllAnswers() || model.queries().looksBack();
   const auto& sticky = changes.sticky();
   std::vector<ReviewComment> out;
-  for (auto& note : model.answers(model.watchedCut()))
+  for (auto& note : model.queries().answers(model.queries().watchedCut()))
     if (showAll || sticky.count(note.id) || model.changes().status(note, std::nullopt) == AnswerStatus::toLook)
       out.push_back(std::move(note));
   return out;
@@ -40,14 +32,14 @@ std::vector<ReviewComment> notesBelow(const FilmModel& model) {
   std::unordered_set<std::string> listed;
   for (const auto& note : sheetAnswers(model)) listed.insert(note.id);
   std::vector<ReviewComment> out;
-  for (auto& note : model.sheetNotes())
+  for (auto& note : model.queries().sheetNotes())
     if (!listed.count(note.id)) out.push_back(std::move(note));
   return out;
 }
 
 std::string answersLine(const FilmModel& model) {
   const auto left = static_cast<int64_t>(model.changes().toReview().size());
-  const auto done = static_cast<int64_t>(model.answers(model.watchedCut()).size()) - left;
+  const auto done = static_cast<int64_t>(model.queries().answers(model.queries().watchedCut()).size()) - left;
   if (left > 0) {
     std::string line = std::to_string(left) + " to look at";
     if (done > 0) line += " · " + std::to_string(done) + " done";
@@ -70,8 +62,8 @@ AppliedStyle appliedStyle(const FilmModel& model) {
 
 bool keepRule(FilmModel& model, const std::string& noteID, const std::string& text, bool inFilmStyle) {
   if (!model.runtime()) return false;
-  const auto found = model.note(noteID);
-  const auto held = found ? model.answer(*found, model.watchedCut()) : std::nullopt;
+  const auto found = model.queries().note(noteID);
+  const auto held = found ? model.queries().answer(*found, model.queries().watchedCut()) : std::nullopt;
   std::optional<std::string> area;
   std::vector<std::string> replacing;
   if (held && held->rule) {
@@ -82,7 +74,7 @@ bool keepRule(FilmModel& model, const std::string& noteID, const std::string& te
     model.runtime()->store().brief().keepRule(text, area, inFilmStyle, replacing, noteID,
                                               LibraryFolders::stylesFolder());
   } catch (const std::exception& e) {
-    model.setError(std::string(e.what()));
+    model.state().setError(std::string(e.what()));
     model.refresh(true);
     return false;
   }

@@ -17,7 +17,7 @@ QString q(const std::string& s) {
 }
 
 std::string cutName(const FilmModel& model) {
-  const auto cut = model.watchedCut();
+  const auto cut = model.queries().watchedCut();
   return cut ? cut->name : "this cut";
 }
 
@@ -48,9 +48,10 @@ void SheetAnswersModel::setFilm(QObject* film) {
   links_.clear();
   film_ = model;
   if (model) {
-    for (auto signal : {&FilmModel::derivedChanged, &FilmModel::notesChanged, &FilmModel::cutsChanged,
-                        &FilmModel::directingChanged, &FilmModel::dailiesChanged, &FilmModel::roomChanged})
-      links_.push_back(connect(model, signal, this, &SheetAnswersModel::changed));
+    links_.push_back(connect(model, &FilmModel::derivedChanged, this, &SheetAnswersModel::changed));
+    for (auto signal : {&FilmState::notesChanged, &FilmState::cutsChanged, &FilmState::directingChanged,
+                        &FilmState::dailiesChanged, &FilmState::roomChanged})
+      links_.push_back(connect(&model->state(), signal, this, &SheetAnswersModel::changed));
     links_.push_back(
         connect(&model->changes(), &FilmChanges::selectedAnswerNoteIDChanged, this, &SheetAnswersModel::changed));
     links_.push_back(
@@ -66,7 +67,7 @@ void SheetAnswersModel::setFilm(QObject* film) {
 }
 
 bool SheetAnswersModel::shown() const {
-  return film_ && !film_->answers(film_->watchedCut()).empty();
+  return film_ && !film_->queries().answers(film_->queries().watchedCut()).empty();
 }
 
 QString SheetAnswersModel::title() const {
@@ -82,7 +83,7 @@ QString SheetAnswersModel::spoken() const {
 }
 
 bool SheetAnswersModel::allDone() const {
-  return film_ && !film_->looksBack() && film_->changes().toReview().empty();
+  return film_ && !film_->queries().looksBack() && film_->changes().toReview().empty();
 }
 
 QString SheetAnswersModel::chevron() const {
@@ -141,8 +142,8 @@ QVariantList SheetAnswersModel::rows() const {
 
 QString SheetAnswersModel::belowTitle() const {
   if (!shown() || SheetAnswers::notesBelow(*film_).empty()) return {};
-  if (film_->looksBack()) return QStringLiteral("Your notes");
-  const auto cut = film_->watchedCut();
+  if (film_->queries().looksBack()) return QStringLiteral("Your notes");
+  const auto cut = film_->queries().watchedCut();
   return q("Notes on " + (cut ? cut->name : std::string("this cut")));
 }
 
@@ -180,7 +181,7 @@ void SheetAnswersModel::lockScenes() {
 
 void SheetAnswersModel::click(const QString& noteID, bool second) {
   if (!film_) return;
-  const auto note = film_->note(noteID.toStdString());
+  const auto note = film_->queries().note(noteID.toStdString());
   if (!note) return;
   if (second && film_->changes().answerRange(*note, std::nullopt)) {
     film_->changes().openChangesReel(note->id);
@@ -217,15 +218,15 @@ void SheetAnswersModel::beginKeeping(const QString& noteID) {
 
 QString SheetAnswersModel::ruleText(const QString& noteID) const {
   if (!film_) return {};
-  const auto note = film_->note(noteID.toStdString());
-  const auto held = note ? film_->answer(*note, film_->watchedCut()) : std::nullopt;
+  const auto note = film_->queries().note(noteID.toStdString());
+  const auto held = note ? film_->queries().answer(*note, film_->queries().watchedCut()) : std::nullopt;
   return held && held->rule ? q(held->rule->text) : QString();
 }
 
 bool SheetAnswersModel::startsInFilmStyle(const QString& noteID) const {
   if (!film_ || !SheetAnswers::appliedStyle(*film_).style) return false;
-  const auto note = film_->note(noteID.toStdString());
-  const auto held = note ? film_->answer(*note, film_->watchedCut()) : std::nullopt;
+  const auto note = film_->queries().note(noteID.toStdString());
+  const auto held = note ? film_->queries().answer(*note, film_->queries().watchedCut()) : std::nullopt;
   return !(held && held->rule && held->rule->scope == "house");
 }
 
@@ -247,7 +248,7 @@ QString SheetAnswersModel::revertNoteID() const {
 
 QString SheetAnswersModel::revertCutID() const {
   if (!film_) return {};
-  const auto cut = film_->watchedCut();
+  const auto cut = film_->queries().watchedCut();
   return cut ? q(cut->id) : QString();
 }
 
@@ -262,7 +263,7 @@ void SheetAnswersModel::endKeeping() {
 QVariantList SheetAnswersModel::menu(const QString& noteID) const {
   QVariantList out;
   if (!film_) return out;
-  const auto note = film_->note(noteID.toStdString());
+  const auto note = film_->queries().note(noteID.toStdString());
   if (!note) return out;
   for (const auto& entry : answerContextMenu(*film_, *note)) {
     if (!entry.shown) continue;
@@ -273,7 +274,7 @@ QVariantList SheetAnswersModel::menu(const QString& noteID) const {
 
 void SheetAnswersModel::chooseMenu(const QString& noteID, int index) {
   if (!film_) return;
-  const auto note = film_->note(noteID.toStdString());
+  const auto note = film_->queries().note(noteID.toStdString());
   if (!note) return;
   int at = 0;
   for (const auto& entry : answerContextMenu(*film_, *note)) {

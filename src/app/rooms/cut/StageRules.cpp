@@ -33,20 +33,20 @@ Fit fit(double W, double H, std::optional<std::pair<int64_t, int64_t>> size) {
 }
 
 Fit fit(double W, double H, const FilmModel& film) {
-  auto seq = film.sequence();
+  auto seq = film.queries().sequence();
   if (!seq) return fit(W, H, std::nullopt);
   return fit(W, H, std::pair{seq->width, seq->height});
 }
 
 std::string shapeHelp(const FilmModel& film) {
-  auto seq = film.sequence();
+  auto seq = film.queries().sequence();
   if (!seq || seq->width < 1) return {};
   return "The cut is " + FilmShape::label(seq->width, seq->height) + ", " + std::to_string(seq->width) + " × " +
          std::to_string(seq->height) + ". Black inside the line is in the picture.";
 }
 
 double cutLength(const FilmModel& film) {
-  auto seq = film.sequence();
+  auto seq = film.queries().sequence();
   if (!seq) return 0;
   auto d = seq->duration();
   if (d.timescale < 1) return std::numeric_limits<double>::quiet_NaN();
@@ -54,7 +54,7 @@ double cutLength(const FilmModel& film) {
 }
 
 double frameRate(const FilmModel& film) {
-  auto seq = film.sequence();
+  auto seq = film.queries().sequence();
   if (!seq || seq->frameRate.denominator == 0) return 24;
   return double(seq->frameRate.numerator) / double(seq->frameRate.denominator);
 }
@@ -74,15 +74,15 @@ bool offersRange(bool showsMarkButton, bool looksBack, bool highlightShown) {
 bool rangeEditable(const FilmModel& film) {
   if (film.writing().drawingStretch()) return true;
   if (!film.writing().selectedAnchorEditable()) return false;
-  auto n = film.note(film.writing().selectedNoteID());
+  auto n = film.queries().note(film.writing().selectedNoteID());
   return n && n->range.has_value();
 }
 
 bool noteToolsDisabled(const FilmModel& film) {
-  if (!film.sequence()) return true;
+  if (!film.queries().sequence()) return true;
   const double length = cutLength(film);
   if (length <= 0) return true;  // NaN is not 0 or less
-  return film.looksBack();
+  return film.queries().looksBack();
 }
 
 std::string toolHelp(const std::string& help, bool on) {
@@ -90,16 +90,17 @@ std::string toolHelp(const std::string& help, bool on) {
 }
 
 bool showsPlayChanges(const FilmModel& film) {
-  return film.changes().changesDuration(film.watchedCut()) > 0;
+  return film.changes().changesDuration(film.queries().watchedCut()) > 0;
 }
 
 std::string playChangesHelp(const FilmModel& film) {
-  return "Play only what the editor changed, " + Timecode::duration(film.changes().changesDuration(film.watchedCut())) +
+  return "Play only what the editor changed, " +
+         Timecode::duration(film.changes().changesDuration(film.queries().watchedCut())) +
          " with handles (Ctrl+Shift+P)";
 }
 
 std::string watchThroughHelp(const FilmModel& film) {
-  auto cut = film.watchedCut();
+  auto cut = film.queries().watchedCut();
   return "Watch " + (cut ? cut->name : std::string("the cut")) + " straight through, full screen. N marks a moment (W)";
 }
 

@@ -67,7 +67,7 @@ SnapshotScene tallCut() {
   Project changed = *film->project();
   changed.sequences[0].width = 1080;
   changed.sequences[0].height = 1920;
-  film->setProject(changed);
+  film->state().setProject(changed);
   film->playback().setDisplayed(changed);
   SnapshotScene scene{QSizeF(1440, 900), QUrl("qrc:/Korvessan/shell/ShellScene.qml"), {}, {}};
   scene.properties["film"] = QVariant::fromValue<QObject*>(film.get());

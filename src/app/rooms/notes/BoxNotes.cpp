@@ -29,7 +29,7 @@ void editBox(FilmModel& model, const std::string& id, const FrameRegion& box) {
     model.runtime()->store().turnovers().editNote(
         id, std::nullopt, std::nullopt, std::optional<std::optional<FrameRegion>>(std::in_place, box), std::nullopt);
   } catch (const std::exception& e) {
-    model.setError(std::string(e.what()));
+    model.state().setError(std::string(e.what()));
   }
   model.refresh(true);
 }
@@ -38,7 +38,7 @@ void editBox(FilmModel& model, const std::string& id, const FrameRegion& box) {
 
 void markBox(FilmModel& model, const FractionRect& box) {
   if (!model.runtime() || (!model.playback().displayed() && !model.project())) return;
-  const auto seq = model.sequence();
+  const auto seq = model.queries().sequence();
   double duration = 0;
   double frame = 1.0 / 24;
   if (seq) {
@@ -55,7 +55,7 @@ void markBox(FilmModel& model, const FractionRect& box) {
   fields.assignNumber = true;
   const int64_t revision =
       model.playback().displayed() ? model.playback().displayed()->editRevision : model.project()->editRevision;
-  const auto cut = model.watchedCut();
+  const auto cut = model.queries().watchedCut();
   ReviewComment marked;
   try {
     marked = model.runtime()->store().notes().addComment("", "Director", seq ? std::optional(seq->id) : std::nullopt,
@@ -63,12 +63,12 @@ void markBox(FilmModel& model, const FractionRect& box) {
                                                          std::nullopt, MediaTime::fromSeconds(at), standardised(box),
                                                          fields, std::nullopt);
   } catch (const std::exception& e) {
-    model.setError(std::string(e.what()));
+    model.state().setError(std::string(e.what()));
     return;
   }
   model.refresh(true);
   model.registerUndo("Draw a Box", [id = marked.id](FilmModel& m) { m.screenings().dropNote(id); });
-  model.writing().made(model.note(marked.id).value_or(marked));
+  model.writing().made(model.queries().note(marked.id).value_or(marked));
 }
 
 void finishBox(FilmModel& model, bool isNew) {
@@ -79,7 +79,7 @@ void finishBox(FilmModel& model, bool isNew) {
     return;
   }
   model.writing().setRegion(std::nullopt);
-  const auto selected = model.note(model.writing().selectedNoteID());
+  const auto selected = model.queries().note(model.writing().selectedNoteID());
   if (!model.writing().selectedAnchorEditable() || !selected || !selected->region || !mayChange(*selected) ||
       !model.runtime())
     return;

@@ -19,8 +19,8 @@ void NoteComposer::setFilmObject(QObject* film) {
     connect(&film_->writing(), &FilmNotes::draftTextChanged, this, &NoteComposer::draftMoved);
     connect(&film_->writing(), &FilmNotes::draftKindChanged, this, &NoteComposer::draftMoved);
     connect(&film_->writing(), &FilmNotes::composerFocusChanged, this, &NoteComposer::changed);
-    connect(film_, &FilmModel::dailiesChanged, this, &NoteComposer::footageChanged);
-    connect(film_, &FilmModel::projectChanged, this, &NoteComposer::footageChanged);
+    connect(&film_->state(), &FilmState::dailiesChanged, this, &NoteComposer::footageChanged);
+    connect(&film_->state(), &FilmState::projectChanged, this, &NoteComposer::footageChanged);
   }
   // The suggestion the composer opens with is shown, not announced.
   lastSuggestion_ = suggested();

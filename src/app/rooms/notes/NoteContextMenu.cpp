@@ -58,7 +58,7 @@ void setKind(FilmModel& model, const ReviewComment& note, std::optional<NoteKind
     model.runtime()->store().turnovers().editNote(
         note.id, std::nullopt, std::optional<std::optional<NoteKind>>(std::in_place, kind), std::nullopt, std::nullopt);
   } catch (const std::exception& e) {
-    model.setError(std::string(e.what()));
+    model.state().setError(std::string(e.what()));
   }
   model.refresh(true);
 }
@@ -116,10 +116,10 @@ std::vector<GateMenuEntry> entries(FilmModel& model, const ReviewComment& note, 
           m->playback().watch(cut);
           break;
         }
-    m->go(Room::cut, false);
+    m->rooms().go(Room::cut, false);
     m->changes().setShowAllAnswers(true);
     if (m->writing().notesTab() != NotesTab::sheet) m->writing().setNotesTab(NotesTab::sheet);
-    if (m->note(n.id)) m->changes().selectAnswer(n.id, true);
+    if (m->queries().note(n.id)) m->changes().selectAnswer(n.id, true);
   }));
   out.push_back(GateMenuEntry::separator());
   out.push_back(item("Remove Box", "viewfinder", std::nullopt, std::nullopt, !note.region || !editable,

@@ -7,7 +7,7 @@
 namespace korvessan {
 
 void setStretchEdge(FilmModel& film, bool start) {
-  const auto selected = film.note(film.writing().selectedNoteID());
+  const auto selected = film.queries().note(film.writing().selectedNoteID());
   if (selected && selected->range && film.writing().selectedAnchorEditable()) {
     double lower = selected->range->start.seconds();
     double upper = lower + selected->range->duration.seconds();

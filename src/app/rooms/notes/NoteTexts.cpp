@@ -81,7 +81,7 @@ const DayFormatter& FilmNotes::dayFormatter() {
 // --- The notes turnover and the cutting panel ------------------------------------------
 
 std::optional<Turnover> FilmNotes::notesTurnover() const {
-  auto open = film_.openTurnover();
+  auto open = film_.queries().openTurnover();
   if (!open || open->kind == "assembly") return std::nullopt;
   return open;
 }
@@ -104,10 +104,10 @@ bool FilmNotes::showsCuttingPanel() const {
 }
 
 std::optional<StripScene> FilmNotes::anchorScene(const ReviewComment& note) const {
-  if (note.range) return film_.stripScene(note.range->start.seconds());
-  if (note.time) return film_.stripScene(note.time->seconds());
+  if (note.range) return film_.queries().stripScene(note.range->start.seconds());
+  if (note.time) return film_.queries().stripScene(note.time->seconds());
   if (note.sceneID) {
-    for (auto& scene : film_.stripScenes())
+    for (auto& scene : film_.queries().stripScenes())
       if (scene.id == *note.sceneID) return scene;
   }
   return std::nullopt;
@@ -145,8 +145,8 @@ bool sameLocalDay(double a, double b) {
 }  // namespace
 
 std::string FilmNotes::sheetStatus() const {
-  if (film_.looksBack()) {
-    if (const auto cut = film_.watchedCut())
+  if (film_.queries().looksBack()) {
+    if (const auto cut = film_.queries().watchedCut())
       return "Looking back · " + ChangesFormat::dayAndTime(cut->createdAt, " at ") + " · " +
              film_.history().cutSummary(*cut);
   }
@@ -157,12 +157,12 @@ std::string FilmNotes::sheetStatus() const {
     return "Turned over · the editor is cutting Cut " + std::to_string(film_.cuts().size() + 1);
   }
   size_t written = 0;
-  for (const auto& note : film_.sheetNotes()) {
+  for (const auto& note : film_.queries().sheetNotes()) {
     const NoteState state = note.lifecycle();
     if (state == NoteState::written || state == NoteState::reopened) ++written;
   }
-  const size_t waiting = film_.draftNotes().size();
-  const size_t outside = film_.inbox().size();
+  const size_t waiting = film_.queries().draftNotes().size();
+  const size_t outside = film_.queries().inbox().size();
   if (waiting > 0 || outside > 0) {
     std::vector<std::string> parts;
     if (written > 0 || waiting == 0) parts.push_back(std::to_string(written) + " written");
@@ -173,8 +173,8 @@ std::string FilmNotes::sheetStatus() const {
   if (written == 1) return "1 note, ready to turn over";
   if (written > 1) return std::to_string(written) + " notes, ready to turn over";
   // Nothing to write about: the watched cut's running time, when the editor answered in it.
-  const auto watched = film_.watchedCut();
-  if (watched && !film_.answers(watched).empty()) {
+  const auto watched = film_.queries().watchedCut();
+  if (watched && !film_.queries().answers(watched).empty()) {
     if (const auto length = film_.history().cutDuration(watched)) {
       std::string line = Timecode::duration(*length);
       const auto former = film_.history().cutBefore(watched);
@@ -195,7 +195,7 @@ std::string FilmNotes::spokenNote(const ReviewComment& note) const {
     place = spokenTime(note.range->start.seconds()) + " to " + spokenTime(note.range->end().seconds());
   } else if (note.time) {
     place = spokenTime(note.time->seconds());
-  } else if (const auto found = film_.scene(note.sceneID)) {
+  } else if (const auto found = film_.queries().scene(note.sceneID)) {
     place = "scene " + std::to_string(found->number);
   } else {
     place = "whole cut";
@@ -230,7 +230,7 @@ std::string FilmNotes::anchorStart(const ReviewComment& note) const {
   if (note.scriptAction) return note.scriptAction->lineLabel.value_or("Line");
   if (note.range) return PlainTime::text(note.range->start.seconds());
   if (note.time) return PlainTime::text(note.time->seconds());
-  if (const auto found = film_.scene(note.sceneID)) return "Scene " + std::to_string(found->number);
+  if (const auto found = film_.queries().scene(note.sceneID)) return "Scene " + std::to_string(found->number);
   return "Whole cut";
 }
 

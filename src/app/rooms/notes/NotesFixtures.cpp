@@ -67,7 +67,7 @@ std::shared_ptr<FilmModel> outside() {
     note.id = s.id;
     notes.push_back(std::move(note));
   }
-  film->setNotes(std::move(notes));
+  film->state().setNotes(std::move(notes));
   film->writing().setNotesTab(NotesTab::outside);
   film->writing().notesUI().setSelectedOutsideID(producerID);
   film->writing().notesUI().setClock(noon);
@@ -108,7 +108,7 @@ std::shared_ptr<FilmModel> region() {
   for (auto& note : notes) {
     if (note.id != "note-3") continue;
     note.region = FrameRegion{herBox.x, herBox.y, herBox.width, herBox.height};
-    film->setNotes(std::move(notes));
+    film->state().setNotes(std::move(notes));
     break;
   }
   film->writing().setDraftText("Tighter on her. The sky is winning.");
@@ -135,9 +135,9 @@ std::shared_ptr<FilmModel> stretch() {
     if (!notes[i].time) break;
     const double t = notes[i].time->seconds();
     notes[i].time.reset();
-    film->setNotes(notes);
+    film->state().setNotes(notes);
     notes[i].range = MediaRange(MediaTime::fromSeconds(t), MediaTime::fromSeconds(6));
-    film->setNotes(notes);
+    film->state().setNotes(notes);
     film->playback().setPosition(t);
     break;
   }
@@ -176,7 +176,7 @@ std::shared_ptr<FilmModel> cutOnV2() {
   std::shared_ptr<FilmModel> film = SampleFilm::make(Room::cut);
   if (auto project = film->project()) {
     rebuild(*project);
-    film->setProject(std::move(project));
+    film->state().setProject(std::move(project));
   }
   if (auto displayed = film->playback().displayed()) {
     rebuild(*displayed);
@@ -185,7 +185,7 @@ std::shared_ptr<FilmModel> cutOnV2() {
   for (size_t i = 0; i < film->dailies().scenes.size(); ++i) {
     Dailies dailies = film->dailies();
     dailies.scenes[i].locked = true;
-    film->setDailies(std::move(dailies));
+    film->state().setDailies(std::move(dailies));
   }
   film->playback().setPosition(4.3);
   return film;

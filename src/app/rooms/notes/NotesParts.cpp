@@ -15,7 +15,7 @@ TakePicture takePicture(const FilmModel& model, const std::optional<std::string>
   picture.scene = fallbackScene;
   if (assetID) {
     if (const DailiesScene* scene = model.dailies().scene(*assetID)) picture.scene = scene->number;
-    if (const auto asset = model.asset(assetID)) picture.path = asset->thumbnailPath;
+    if (const auto asset = model.queries().asset(assetID)) picture.path = asset->thumbnailPath;
   }
   picture.art = footageArtForScene(picture.scene);
   return picture;

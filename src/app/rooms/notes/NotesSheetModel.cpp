@@ -51,7 +51,7 @@ SheetHeadInputs head(const FilmModel& model) {
   in.turnover = model.writing().notesTurnover();
   in.mode = sheetMode(model.writing().notesTab(), in.turnover, model.writing().notesUI().cuttingSide());
   in.keptCuts = model.cuts().size();
-  if (const auto cut = model.watchedCut()) in.watchedCut = cut->name;
+  if (const auto cut = model.queries().watchedCut()) in.watchedCut = cut->name;
   in.notesStatus = model.writing().sheetStatus();
   in.now = now(model);
   return in;
@@ -86,7 +86,7 @@ NoteRowFacts noteRowFacts(const FilmModel& model, const ReviewComment& note) {
   if (note.kind && row.lifecycle != NoteState::draft) row.kindLabel = label(*note.kind);
   row.reopened = row.lifecycle == NoteState::reopened;
   if (beforeTurnover(row.lifecycle)) {
-    if (const auto scene = note.sceneID ? model.scene(note.sceneID) : std::nullopt)
+    if (const auto scene = note.sceneID ? model.queries().scene(note.sceneID) : std::nullopt)
       row.lockedScene = scene->locked;
     else if (const auto strip = model.writing().anchorScene(note))
       row.lockedScene = strip->locked;
@@ -99,7 +99,7 @@ NoteRowFacts noteRowFacts(const FilmModel& model, const ReviewComment& note) {
   row.turnedOver = row.lifecycle == NoteState::turnedOver;
   if (row.lifecycle == NoteState::answered)
     if (const auto answer = note.latestAnswer()) row.answer = answer->summary;
-  row.removable = beforeTurnover(row.lifecycle) && !model.looksBack();
+  row.removable = beforeTurnover(row.lifecycle) && !model.queries().looksBack();
   row.removeHelp =
       "Remove this " + (row.lifecycle == NoteState::draft ? draftWord(note) : std::string("note")) + " (⌫)";
   row.removeLabel = "Remove note " + numberText(note.number);
@@ -125,10 +125,10 @@ void NotesSheetModel::setFilm(QObject* film) {
   links_.clear();
   film_ = model;
   if (model) {
-    for (auto signal :
-         {&FilmModel::derivedChanged, &FilmModel::notesChanged, &FilmModel::turnoversChanged, &FilmModel::cutsChanged,
-          &FilmModel::questionsChanged, &FilmModel::roomChanged, &FilmModel::directingChanged})
-      links_.push_back(connect(model, signal, this, &NotesSheetModel::changed));
+    links_.push_back(connect(model, &FilmModel::derivedChanged, this, &NotesSheetModel::changed));
+    for (auto signal : {&FilmState::notesChanged, &FilmState::turnoversChanged, &FilmState::cutsChanged,
+                        &FilmState::questionsChanged, &FilmState::roomChanged, &FilmState::directingChanged})
+      links_.push_back(connect(&model->state(), signal, this, &NotesSheetModel::changed));
     for (auto signal : {&FilmNotes::notesTabChanged, &FilmNotes::selectedNoteIDChanged, &FilmNotes::showDroppedChanged})
       links_.push_back(connect(&model->writing(), signal, this, &NotesSheetModel::changed));
     for (auto signal : {&FilmPlayback::watchedCutIDChanged, &FilmPlayback::playingChanged})
@@ -156,7 +156,7 @@ QString NotesSheetModel::status() const {
 }
 
 bool NotesSheetModel::showsBack() const {
-  return film_ && film_->looksBack() && !film_->cuts().empty();
+  return film_ && film_->queries().looksBack() && !film_->cuts().empty();
 }
 
 QString NotesSheetModel::backTitle() const {
@@ -171,11 +171,11 @@ QVariantList NotesSheetModel::menu() const {
   SheetMenuInputs in;
   in.turnover = f.writing().notesTurnover();
   in.side = f.writing().notesUI().cuttingSide();
-  in.hasReadyNotes = !f.readyNotes().empty();
+  in.hasReadyNotes = !f.queries().readyNotes().empty();
   in.hasAcceptableRemaining = !f.verdicts().acceptableRemaining().empty();
-  in.looksBack = f.looksBack();
+  in.looksBack = f.queries().looksBack();
   in.pictureLocked = f.directing().pictureLocked;
-  in.hasAnswers = !f.answers(f.watchedCut()).empty();
+  in.hasAnswers = !f.queries().answers(f.queries().watchedCut()).empty();
   in.showAllAnswers = f.changes().showAllAnswers();
   in.showDropped = f.writing().showDropped();
   in.startsEditor = f.runs().startsEditor();
@@ -197,8 +197,8 @@ QVariantList NotesSheetModel::tabs() const {
   const std::pair<NotesTab, long long> counts[] = {
       {NotesTab::sheet,
        static_cast<long long>(SheetAnswers::notesBelow(*film_).size() + SheetAnswers::sheetAnswers(*film_).size())},
-      {NotesTab::questions, static_cast<long long>(film_->openQuestions().size())},
-      {NotesTab::outside, static_cast<long long>(film_->inbox().size())},
+      {NotesTab::questions, static_cast<long long>(film_->queries().openQuestions().size())},
+      {NotesTab::outside, static_cast<long long>(film_->queries().inbox().size())},
   };
   for (const auto& [tab, count] : counts)
     out.push_back(QVariantMap{{"label", q(tabLabel(tab))},
@@ -239,12 +239,12 @@ QVariantList NotesSheetModel::rows() const {
 
 QString NotesSheetModel::cutName() const {
   if (!film_) return QStringLiteral("this cut");
-  const auto cut = film_->watchedCut();
+  const auto cut = film_->queries().watchedCut();
   return q(cut ? cut->name : "this cut");
 }
 
 bool NotesSheetModel::watchEnabled() const {
-  return film_ && film_->isShown(Room::cut) && !film_->cuts().empty();
+  return film_ && film_->rooms().isShown(Room::cut) && !film_->cuts().empty();
 }
 
 bool NotesSheetModel::playing() const {
@@ -287,7 +287,7 @@ void NotesSheetModel::act(const QString& action) {
   };
   if (action == "turnOver") {
     f.writing().saveWriting(false);
-    f.setSheet(ActiveSheet::turnover);
+    f.state().setSheet(ActiveSheet::turnover);
   } else if (action == "acceptAll") {
     f.changes().setConfirmAcceptAll(true);
   } else if (action == "showEveryAnswer") {
@@ -319,7 +319,7 @@ void NotesSheetModel::watchThrough() {
 
 void NotesSheetModel::click(const QString& noteID) {
   if (!film_) return;
-  const auto note = film_->note(noteID.toStdString());
+  const auto note = film_->queries().note(noteID.toStdString());
   if (!note || film_->writing().notesUI().editingNoteID() == note->id) return;
   if (note->lifecycle() == NoteState::draft) {
     film_->writing().beginWriting(*note);
@@ -331,12 +331,12 @@ void NotesSheetModel::click(const QString& noteID) {
 
 void NotesSheetModel::beginWriting(const QString& noteID) {
   if (!film_) return;
-  if (const auto note = film_->note(noteID.toStdString())) film_->writing().beginWriting(*note);
+  if (const auto note = film_->queries().note(noteID.toStdString())) film_->writing().beginWriting(*note);
 }
 
 void NotesSheetModel::drop(const QString& noteID) {
   if (!film_) return;
-  if (const auto note = film_->note(noteID.toStdString())) film_->writing().dropFromSheet(*note);
+  if (const auto note = film_->queries().note(noteID.toStdString())) film_->writing().dropFromSheet(*note);
 }
 
 namespace {
@@ -362,7 +362,7 @@ QVariantMap menuValue(const GateMenuEntry& e) {
 QVariantList NotesSheetModel::noteMenu(const QString& noteID) {
   QVariantList out;
   if (!film_) return out;
-  const auto note = film_->note(noteID.toStdString());
+  const auto note = film_->queries().note(noteID.toStdString());
   if (!note) return out;
   menu_ =
       std::make_shared<std::vector<GateMenuEntry>>(GateMenuEntry::numbered(NoteContextMenu::entries(*film_, *note)));

@@ -47,7 +47,7 @@ void OutsideInbox::setFilmObject(QObject* film) {
 
 std::optional<ReviewCut> OutsideInbox::otherCut(const ReviewComment& note) const {
   if (!model() || !note.cutID) return std::nullopt;
-  const auto watched = model()->watchedCut();
+  const auto watched = model()->queries().watchedCut();
   if (watched && watched->id == *note.cutID) return std::nullopt;
   for (const ReviewCut& cut : model()->cuts())
     if (cut.id == *note.cutID) return cut;
@@ -58,7 +58,7 @@ QVariantList OutsideInbox::cards() const {
   QVariantList out;
   if (!model()) return out;
   const auto& selected = model()->writing().notesUI().selectedOutsideID();
-  for (const ReviewComment& note : model()->inbox()) {
+  for (const ReviewComment& note : model()->queries().inbox()) {
     const std::string name = senderName(note);
     const auto role = senderRole(note);
     const std::string ago = model()->writing().ago(note.createdAt);
@@ -87,18 +87,18 @@ QVariantList OutsideInbox::cards() const {
 QStringList OutsideInbox::ids() const {
   QStringList out;
   if (model())
-    for (const ReviewComment& note : model()->inbox()) out.append(q(note.id));
+    for (const ReviewComment& note : model()->queries().inbox()) out.append(q(note.id));
   return out;
 }
 
 QString OutsideInbox::cutName() const {
-  const auto watched = model() ? model()->watchedCut() : std::nullopt;
+  const auto watched = model() ? model()->queries().watchedCut() : std::nullopt;
   return watched ? q(watched->name) : QStringLiteral("this cut");
 }
 
 int OutsideInbox::people() const {
   if (!model()) return 0;
-  const auto watched = model()->watchedCut();
+  const auto watched = model()->queries().watchedCut();
   const std::optional<std::string> cutID = watched ? std::optional(watched->id) : std::nullopt;
   std::set<std::string> names;
   for (const ReviewComment& note : model()->notes())
@@ -172,7 +172,7 @@ void OutsideInbox::editFirst(const QString& id) {
 }
 
 void OutsideInbox::share() {
-  if (model()) model()->setSheet(ActiveSheet::share);
+  if (model()) model()->state().setSheet(ActiveSheet::share);
 }
 
 }  // namespace korvessan

@@ -45,11 +45,11 @@ void FilmNotes::sendCorrection(const std::string& noteID) {
   // A correction is said to be sent only once both the turnover and the note's
   // thread hold it; a refused one stays typed on its line so nothing is lost.
   bool stored = true;
-  if (const auto turnover = film_.openTurnover()) {
+  if (const auto turnover = film_.queries().openTurnover()) {
     try {
       film_.runtime()->store().turnovers().adjustReadBack(turnover->id, noteID, words);
     } catch (const std::exception& e) {
-      film_.setError(std::string(e.what()));
+      film_.state().setError(std::string(e.what()));
       stored = false;
     }
     film_.refresh(true);
@@ -58,7 +58,7 @@ void FilmNotes::sendCorrection(const std::string& noteID) {
     try {
       film_.runtime()->store().notes().reply(noteID, words, "Director", std::nullopt, std::nullopt, false);
     } catch (const std::exception& e) {
-      film_.setError(std::string(e.what()));
+      film_.state().setError(std::string(e.what()));
       stored = false;
     }
     film_.refresh(true);
@@ -68,7 +68,7 @@ void FilmNotes::sendCorrection(const std::string& noteID) {
     state.setCorrection(typed);
     return;
   }
-  const auto corrected = film_.note(noteID);
+  const auto corrected = film_.queries().note(noteID);
   const std::string number = corrected && corrected->number ? std::to_string(*corrected->number) : "–";
   announce(film_, "Line " + number + " sent back to the editor", AnnouncementPriority::medium);
 }
@@ -79,11 +79,11 @@ void FilmNotes::startCutting() {
     // A refused correction stays on its line: cutting does not start without it.
     if (notesUI().correctingNoteID()) return;
   }
-  if (const auto turnover = film_.openTurnover(); turnover && film_.runtime()) {
+  if (const auto turnover = film_.queries().openTurnover(); turnover && film_.runtime()) {
     try {
       film_.runtime()->store().turnovers().approveReadBack(turnover->id);
     } catch (const std::exception& e) {
-      film_.setError(std::string(e.what()));
+      film_.state().setError(std::string(e.what()));
     }
     film_.refresh(true);
   }
@@ -95,12 +95,12 @@ void FilmNotes::editOutsideFirst(const ReviewComment& outside) {
     try {
       film_.runtime()->store().turnovers().acceptOutside(outside.id, std::nullopt);
     } catch (const std::exception& e) {
-      film_.setError(std::string(e.what()));
+      film_.state().setError(std::string(e.what()));
     }
     film_.refresh(true);
   }
   film_.writing().setNotesTab(NotesTab::sheet);
-  if (const auto accepted = film_.note(outside.id)) beginWriting(*accepted);
+  if (const auto accepted = film_.queries().note(outside.id)) beginWriting(*accepted);
 }
 
 }  // namespace korvessan

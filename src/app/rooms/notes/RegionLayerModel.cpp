@@ -31,8 +31,9 @@ void RegionLayerModel::setFilm(QObject* film) {
     for (auto signal : {&FilmNotes::regionChanged, &FilmNotes::drawingRegionChanged, &FilmNotes::drawingStretchChanged,
                         &FilmNotes::notesTabChanged, &FilmNotes::selectedNoteIDChanged})
       links_.push_back(connect(&model->writing(), signal, this, &RegionLayerModel::changed));
-    for (auto signal : {&FilmModel::notesChanged, &FilmModel::cutsChanged, &FilmModel::derivedChanged})
-      links_.push_back(connect(model, signal, this, &RegionLayerModel::changed));
+    for (auto signal : {&FilmState::notesChanged, &FilmState::cutsChanged})
+      links_.push_back(connect(&model->state(), signal, this, &RegionLayerModel::changed));
+    links_.push_back(connect(model, &FilmModel::derivedChanged, this, &RegionLayerModel::changed));
     for (auto signal : {&FilmPlayback::positionChanged, &FilmPlayback::watchedCutIDChanged})
       links_.push_back(connect(&model->playback(), signal, this, &RegionLayerModel::changed));
   }
@@ -65,7 +66,7 @@ QString RegionLayerModel::label() const {
   if (!film_) return {};
   int64_t number = BoxNotes::nextNoteNumber(*film_);
   if (!film_->writing().drawingRegion()) {
-    const auto selected = film_->note(film_->writing().selectedNoteID());
+    const auto selected = film_->queries().note(film_->writing().selectedNoteID());
     if (selected && selected->number) number = *selected->number;
   }
   return QString::number(number) + QStringLiteral(" · box");
@@ -84,7 +85,7 @@ QString RegionLayerModel::sizeTag() const {
 bool RegionLayerModel::interactive() const {
   if (!film_ || film_->writing().notesTab() != NotesTab::sheet) return false;
   if (film_->writing().drawingRegion()) return true;
-  const auto selected = film_->note(film_->writing().selectedNoteID());
+  const auto selected = film_->queries().note(film_->writing().selectedNoteID());
   if (!film_->writing().selectedAnchorEditable() || !selected || !selected->region) return false;
   return film_->writing().visibleRegion().has_value();
 }
@@ -104,7 +105,7 @@ void RegionLayerModel::change(qreal startX, qreal startY, qreal x, qreal y, bool
   scene.height = height_;
   scene.boxTool = film_->writing().drawingRegion();
   if (!scene.boxTool && film_->writing().selectedAnchorEditable()) {
-    const auto selected = film_->note(film_->writing().selectedNoteID());
+    const auto selected = film_->queries().note(film_->writing().selectedNoteID());
     const auto shownBox = film_->writing().visibleRegion();
     if (selected && selected->region && shownBox) scene.editableBox = toBox(*shownBox);
   }

@@ -34,11 +34,11 @@ struct Film {
   FilmModel model;
   Film() {
     AppPreferences::set("handleSeconds", 2.0);
-    model.setCuts({ReviewCut("cut-3", "Cut 3", 12, "seq-1", 1), ReviewCut("cut-4", "Cut 4", 19, "seq-1", 2)});
+    model.state().setCuts({ReviewCut("cut-3", "Cut 3", 12, "seq-1", 1), ReviewCut("cut-4", "Cut 4", 19, "seq-1", 2)});
     model.playback().setWatchedCutID("cut-4");
   }
   ReviewComment put(ReviewComment n) {
-    model.setNotes({n});
+    model.state().setNotes({n});
     return n;
   }
 };

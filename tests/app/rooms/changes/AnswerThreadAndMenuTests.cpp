@@ -27,7 +27,7 @@ std::vector<std::string> whoLines(const std::vector<ThreadMessage>& messages) {
 
 TEST(AnswerThread, MessagesWithWhoSaidThemInTimeOrder) {
   FilmModel film;
-  film.setCuts({ReviewCut("cut-3", "Cut 3", 30, "seq-1", 300), ReviewCut("cut-4", "Cut 4", 40, "seq-1", 400)});
+  film.state().setCuts({ReviewCut("cut-3", "Cut 3", 30, "seq-1", 300), ReviewCut("cut-4", "Cut 4", 40, "seq-1", 400)});
   ReviewComment n;
   n.id = "feedback-1";
   n.cutID = "cut-3";
@@ -73,7 +73,7 @@ TEST(AnswerThread, MessagesWithWhoSaidThemInTimeOrder) {
 
 TEST(AnswerContextMenu, EntriesInOrderAndWhenTheyAreEnabled) {
   FilmModel film;
-  film.setCuts({ReviewCut("cut-3", "Cut 3", 30, "seq-1", 300), ReviewCut("cut-4", "Cut 4", 40, "seq-1", 400)});
+  film.state().setCuts({ReviewCut("cut-3", "Cut 3", 30, "seq-1", 300), ReviewCut("cut-4", "Cut 4", 40, "seq-1", 400)});
   ReviewComment n;
   n.id = "feedback-1";
   n.noteState = NoteState::answered;
@@ -102,14 +102,14 @@ TEST(AnswerContextMenu, EntriesInOrderAndWhenTheyAreEnabled) {
   // The picture locked; the first cut watched has no "Show in".
   DirectingState locked;
   locked.pictureLocked = true;
-  film.setDirecting(locked);
+  film.state().setDirecting(locked);
   film.playback().setWatchedCutID("cut-3");
   EXPECT_EQ(titles(answerContextMenu(film, n)),
             "Accept(off);Reply\u2026(off);Play This Change(off);Keep as a Rule\u2026;(hidden);--;Revert This "
             "Change\u2026(off);");
 
   // Choosing an entry acts on the model.
-  film.setDirecting(DirectingState{});
+  film.state().setDirecting(DirectingState{});
   film.playback().setWatchedCutID(std::nullopt);
   auto menu = answerContextMenu(film, n);
   menu[3].action();

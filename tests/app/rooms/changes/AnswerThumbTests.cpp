@@ -18,7 +18,7 @@ std::unique_ptr<FilmModel> filmWithThumbnails() {
       for (auto& asset : document->assets) asset.thumbnailPath = "/thumbs/" + asset.id + ".jpg";
     return document;
   };
-  film->setProject(named(film->project()));
+  film->state().setProject(named(film->project()));
   film->playback().setDisplayed(named(film->playback().displayed()));
   return film;
 }
@@ -54,8 +54,8 @@ NoteAnswer answerIn(const std::string& cut, std::optional<MediaRange> range) {
 
 TEST(AnswerThumb, ThePictureFollowsTheChangeInTheWatchedCut) {
   auto film = filmWithThumbnails();
-  ASSERT_EQ(film->watchedCut()->id, "cut-4");
-  const auto strip = film->stripScenes();
+  ASSERT_EQ(film->queries().watchedCut()->id, "cut-4");
+  const auto strip = film->queries().stripScenes();
   const StripScene& first = numbered(strip, 1);
   const StripScene& third = numbered(strip, 3);
   ASSERT_NE(first.art, third.art);
@@ -95,12 +95,12 @@ TEST(AnswerThumb, ThePictureFollowsTheChangeInTheWatchedCut) {
 
 TEST(AnswerThumb, OnlyARowStillToLookAtCarriesThePicture) {
   auto film = filmWithThumbnails();
-  const auto toLook = answeredRowFacts(*film, *film->note("note-3"));
+  const auto toLook = answeredRowFacts(*film, *film->queries().note("note-3"));
   EXPECT_TRUE(toLook.showsThumb);
   EXPECT_TRUE(toLook.thumb.path);
   EXPECT_NE(toLook.thumb.art, FootageArt::room);
   ChangesFixtures::accept(*film, 3);
-  const auto accepted = answeredRowFacts(*film, *film->note("note-3"));
+  const auto accepted = answeredRowFacts(*film, *film->queries().note("note-3"));
   EXPECT_FALSE(accepted.showsThumb);
   EXPECT_EQ(accepted.thumb, AnswerThumbPicture{});
 }

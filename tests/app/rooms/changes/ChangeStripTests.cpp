@@ -26,7 +26,7 @@ using Spans = std::vector<ChangeStrip::Span>;
 
 TEST(ChangeStrip, SpansOfAPassage) {
   FilmModel film;
-  film.setCuts({ReviewCut("cut-1", "Cut 1", 1, "seq-1", 1)});
+  film.state().setCuts({ReviewCut("cut-1", "Cut 1", 1, "seq-1", 1)});
   const SecondsRange passage{10, 20};
   struct Case {
     const char* name;
@@ -54,7 +54,7 @@ TEST(ChangeStrip, SpansOfAPassage) {
     SCOPED_TRACE(c.name);
     std::vector<ReviewComment> notes;
     for (const auto& [from, to] : c.changes) notes.push_back(changedAt("n" + std::to_string(notes.size()), from, to));
-    film.setNotes(notes);
+    film.state().setNotes(notes);
     const auto got = ChangeStrip::spans(film, passage);
     ASSERT_EQ(got.size(), c.expected.size());
     for (size_t i = 0; i < got.size(); ++i) {
@@ -65,7 +65,7 @@ TEST(ChangeStrip, SpansOfAPassage) {
     }
   }
   // A passage shorter than the gap with no change: nothing.
-  film.setNotes({});
+  film.state().setNotes({});
   EXPECT_TRUE(ChangeStrip::spans(film, {10, 10.005}).empty());
 }
 
@@ -73,13 +73,13 @@ TEST(ChangeStrip, PassageWidthsPlayheadAndSeeking) {
   AppPreferences::set("handleSeconds", 2.0);
   FilmModel film;
   EXPECT_EQ(ChangeStrip::passage(film), std::nullopt);
-  film.setCuts({ReviewCut("cut-1", "Cut 1", 1, "seq-1", 1)});
+  film.state().setCuts({ReviewCut("cut-1", "Cut 1", 1, "seq-1", 1)});
   Project p("Film");
   p.sequences[0].id = "seq-1";
   p.sequences[0].clips = {Clip("clip-1", std::string("asset-1"), "A001", ClipKind::video, 0, MediaTime(0, 1),
                                MediaRange(MediaTime(0, 1), MediaTime(60, 1)), 1)};
-  film.setProject(p);
-  film.setNotes({changedAt("n1", 10, 12), changedAt("n2", 30, 31)});
+  film.state().setProject(p);
+  film.state().setNotes({changedAt("n1", 10, 12), changedAt("n2", 30, 31)});
   film.changes().setChangeIndex(1);
   film.playback().setPosition(11);
   EXPECT_EQ(ChangeStrip::passage(film), (SecondsRange{28, 33}));  // the index holds, wherever the playhead is

@@ -34,10 +34,10 @@ TEST(ChangesFixtures, AcceptingAnAnswer) {
   auto bare = notes;
   for (auto& n : bare)
     if (n.number == 6) n.answers.reset();
-  film->setNotes(bare);
+  film->state().setNotes(bare);
   ChangesFixtures::accept(*film, 6);
   EXPECT_EQ(film->notes(), bare);
-  film->setNotes(notes);
+  film->state().setNotes(notes);
 
   ChangesFixtures::accept(*film, 1);
   ChangesFixtures::accept(*film, 2);
@@ -57,7 +57,7 @@ TEST(ChangesFixtures, AcceptingAnAnswer) {
       earlier.summary = "An earlier try.";
       n.answers->insert(n.answers->begin(), earlier);
     }
-  film->setNotes(notes);
+  film->state().setNotes(notes);
   ChangesFixtures::accept(*film, 3, std::string("A"));
   const auto& three = numbered(*film, 3);
   ASSERT_EQ(three.answers->size(), 1u);
@@ -87,7 +87,7 @@ TEST(ChangesFixtures, RegisteredCutsRepliesAndTheReelIndex) {
   // A playhead outside every passage gives the first.
   EXPECT_EQ(ChangesFixtures::changeIndexAt(*film, 10000), 0);
   auto playing = ChangesFixtures::playing();
-  const auto reel = playing->changes().changeReel(playing->watchedCut());
+  const auto reel = playing->changes().changeReel(playing->queries().watchedCut());
   ASSERT_LT(size_t(playing->changes().changeIndex()), reel.size());
   EXPECT_LE(reel[size_t(playing->changes().changeIndex())].lower, 68.5);
   EXPECT_GE(reel[size_t(playing->changes().changeIndex())].upper, 68.5);

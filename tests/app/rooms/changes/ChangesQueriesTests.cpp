@@ -34,7 +34,8 @@ protected:
   FilmModel film;
   void SetUp() override {
     AppPreferences::set("handleSeconds", 2.0);
-    film.setCuts({ReviewCut("cut-1", "Cut 1", 10, "seq-1", 100), ReviewCut("cut-2", "Cut 2", 20, "seq-1", 200)});
+    film.state().setCuts(
+        {ReviewCut("cut-1", "Cut 1", 10, "seq-1", 100), ReviewCut("cut-2", "Cut 2", 20, "seq-1", 200)});
   }
   std::vector<std::string> ids(const std::vector<ReviewComment>& notes) {
     std::vector<std::string> out;
@@ -102,7 +103,7 @@ TEST_F(ChangesQueriesTest, TheListsFollowTheTabAndHoldingKeepsTheTabAndTheRows) 
   auto second = answered("n2", 2, {answerIn("cut-2")});
   auto done = answered("n3", 3, {answerIn("cut-2", std::nullopt, "accepted")});
   auto back = answered("n4", 4, {answerIn("cut-2", std::nullopt, "reopened")});
-  film.setNotes({back, done, second, first});
+  film.state().setNotes({back, done, second, first});
   EXPECT_EQ(ids(film.changes().toReview()), (std::vector<std::string>{"n1", "n2"}));
   EXPECT_EQ(ids(film.changes().acceptedAnswers()), std::vector<std::string>{"n3"});
   EXPECT_EQ(ids(film.changes().answers(AnswersTab::all)), (std::vector<std::string>{"n1", "n2", "n3", "n4"}));
@@ -113,7 +114,7 @@ TEST_F(ChangesQueriesTest, TheListsFollowTheTabAndHoldingKeepsTheTabAndTheRows) 
   film.changes().holdList("n2");
   first.answers->back().state = "accepted";
   second.answers->back().state = "accepted";
-  film.setNotes({back, done, second, first});
+  film.state().setNotes({back, done, second, first});
   EXPECT_TRUE(film.changes().toReview().empty());
   EXPECT_EQ(film.changes().answersTab(), AnswersTab::review);
   EXPECT_EQ(ids(film.changes().answers(AnswersTab::review)), (std::vector<std::string>{"n1", "n2"}));
@@ -130,8 +131,8 @@ TEST_F(ChangesQueriesTest, SelectNextWrapsAndCueingStopsAHandleBeforeTheChange) 
   auto a = answered("n1", 1, {answerIn("cut-2", span(1.5, 3))});
   auto b = answered("n2", 2, {answerIn("cut-2", span(10, 12), "accepted")});
   auto c = answered("n3", 3, {answerIn("cut-2", span(20, 21))});
-  film.setProject(sixtySeconds());
-  film.setNotes({a, b, c});
+  film.state().setProject(sixtySeconds());
+  film.state().setNotes({a, b, c});
   film.playback().setPosition(30);
   film.writing().setSelectedNoteID("other");
   film.changes().selectNext("n3");  // after the last: wraps to the first still to look at
@@ -146,7 +147,7 @@ TEST_F(ChangesQueriesTest, SelectNextWrapsAndCueingStopsAHandleBeforeTheChange) 
 
   // The only one left to look at is the one just handled: nothing moves.
   c.answers->back().state = "accepted";
-  film.setNotes({a, b, c});
+  film.state().setNotes({a, b, c});
   film.changes().selectNext("n1");
   EXPECT_EQ(film.changes().selectedAnswerNoteID(), "n3");
   // A note not in the list starts the walk at the top.
@@ -178,8 +179,8 @@ TEST_F(ChangesQueriesTest, RangesMarksAndScenes) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(film.changes().answerRange(answered("n", 1, {answerIn("cut-2", c.range)}), std::nullopt), c.expected);
   }
-  film.setNotes({answered("n2", 2, {answerIn("cut-2", span(8, 9))}), answered("n1", 1, {answerIn("cut-2")}),
-                 answered("n3", 3, {answerIn("cut-1", span(1, 2))})});
+  film.state().setNotes({answered("n2", 2, {answerIn("cut-2", span(8, 9))}), answered("n1", 1, {answerIn("cut-2")}),
+                         answered("n3", 3, {answerIn("cut-1", span(1, 2))})});
   EXPECT_EQ(film.changes().answerMarks(), (std::vector<StripMark>{{"n2", 8, StripMarkKind::editor, false}}));
 
   // A note without a range is titled by the scene it names: the dailies'
@@ -189,7 +190,7 @@ TEST_F(ChangesQueriesTest, RangesMarksAndScenes) {
   untitled.id = "scene-1";
   untitled.number = 7;
   dailies.scenes = {untitled};
-  film.setDailies(dailies);
+  film.state().setDailies(dailies);
   auto n = answered("n1", 1, {answerIn("cut-2")});
   n.sceneID = "scene-1";
   EXPECT_EQ(film.changes().answerSceneTitle(n), "");
@@ -220,11 +221,11 @@ TEST_F(ChangesQueriesTest, SettingAnEqualValueIsSilentAndInPlaceChangesAlwaysTel
 }
 
 TEST_F(ChangesQueriesTest, TheReelsAnswerUnderThePlayhead) {
-  film.setProject(sixtySeconds());
-  film.setNotes({answered("n3", 1, {answerIn("cut-2", span(30, 32))}),
-                 answered("n2", 2, {answerIn("cut-2", span(11, 13))}),
-                 answered("n1", 3, {answerIn("cut-2", span(10, 12))}), answered("n0", 4, {answerIn("cut-2")})});
-  ASSERT_EQ(film.changes().changeReel(film.watchedCut()), (std::vector<SecondsRange>{{8, 15}, {28, 34}}));
+  film.state().setProject(sixtySeconds());
+  film.state().setNotes({answered("n3", 1, {answerIn("cut-2", span(30, 32))}),
+                         answered("n2", 2, {answerIn("cut-2", span(11, 13))}),
+                         answered("n1", 3, {answerIn("cut-2", span(10, 12))}), answered("n0", 4, {answerIn("cut-2")})});
+  ASSERT_EQ(film.changes().changeReel(film.queries().watchedCut()), (std::vector<SecondsRange>{{8, 15}, {28, 34}}));
   EXPECT_EQ(ids(film.changes().reelAnswers()), (std::vector<std::string>{"n1", "n2", "n3"}));
   struct Case {
     double position;
@@ -257,7 +258,7 @@ TEST_F(ChangesQueriesTest, TheHistorysCutsAndTheCutOfARevision) {
   const ReviewCut one("cut-1", "Cut 1", 10, "seq-1", 100);
   const ReviewCut two("cut-2", "Cut 2", 20, "seq-1", 200);
   const ReviewCut twin("cut-3", "Cut 3", 30, "seq-1", 200);
-  film.setCuts({one, two, twin});
+  film.state().setCuts({one, two, twin});
   EXPECT_EQ(film.history().historyCut(), twin);  // the watched cut
   film.playback().setWatchedCutID("cut-2");
   EXPECT_EQ(film.history().historyCut(), two);
@@ -274,7 +275,7 @@ TEST_F(ChangesQueriesTest, TheHistorysCutsAndTheCutOfARevision) {
 
   // An answer made at revision 25 names its cut; other revisions go by the
   // cuts' own revisions.
-  film.setNotes({answered("n1", 1, {answerIn("cut-1", std::nullopt, "unreviewed", 25)})});
+  film.state().setNotes({answered("n1", 1, {answerIn("cut-1", std::nullopt, "unreviewed", 25)})});
   for (auto [revision, expected] : std::vector<std::pair<std::optional<int64_t>, std::optional<ReviewCut>>>{
            {25, one}, {29, two}, {30, twin}, {99, twin}, {9, std::nullopt}, {std::nullopt, std::nullopt}}) {
     SCOPED_TRACE(revision.value_or(-1));
@@ -283,7 +284,7 @@ TEST_F(ChangesQueriesTest, TheHistorysCutsAndTheCutOfARevision) {
 }
 
 TEST_F(ChangesQueriesTest, RevertBlockersInTheirOrder) {
-  film.setProject(sixtySeconds());
+  film.state().setProject(sixtySeconds());
   Dailies dailies;
   DailiesScene kitchen;
   kitchen.id = "scene-1";
@@ -297,8 +298,8 @@ TEST_F(ChangesQueriesTest, RevertBlockersInTheirOrder) {
   dailies.scenes = {kitchen, porch};
   dailies.takes["asset-1"] = TakeInfo(std::optional<std::string>("scene-2"), std::nullopt, std::nullopt);
   dailies.takes["asset-2"] = TakeInfo(std::optional<std::string>("scene-1"), std::nullopt, std::nullopt);
-  film.setDailies(dailies);
-  const auto cut = film.watchedCut();
+  film.state().setDailies(dailies);
+  const auto cut = film.queries().watchedCut();
 
   auto inPorch = answered("n1", 1, {answerIn("cut-2", span(10, 12))});
   auto acrossTheCut = answered("n2", 2, {answerIn("cut-2", span(25, 31))});
@@ -329,7 +330,7 @@ TEST_F(ChangesQueriesTest, RevertBlockersInTheirOrder) {
   EXPECT_EQ(film.history().revertBlocker(inPorch, std::nullopt), "No cut");
   DirectingState locked;
   locked.pictureLocked = true;
-  film.setDirecting(locked);
+  film.state().setDirecting(locked);
   EXPECT_EQ(film.history().revertBlocker(inPorch, cut), "Unlock picture to revert");
   EXPECT_EQ(film.history().revertBlocker(inPorch, std::nullopt), "No cut");
 }

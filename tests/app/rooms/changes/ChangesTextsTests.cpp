@@ -80,7 +80,7 @@ TEST(ChangesFormat, DayAndTimeJoinsTheDayAndTheClock) {
 
 TEST(ChangesTexts, DeltaTextDoneLabelAndKind) {
   FilmModel film;
-  film.setCuts({cut("cut-1", "Cut 1", 1), cut("cut-2", "Cut 2", 2)});
+  film.state().setCuts({cut("cut-1", "Cut 1", 1), cut("cut-2", "Cut 2", 2)});
   struct Case {
     const char* name;
     NoteAnswer answer;
@@ -128,7 +128,7 @@ TEST(ChangesTexts, RevertTextNamesTheCutBeforeTheHistoryCut) {
   FilmModel film;
   ReviewComment n;
   EXPECT_EQ(film.history().revertText(n), "Put this back the way it was in the cut before.");
-  film.setCuts({cut("cut-1", "Assembly", 1), cut("cut-2", "Cut 2", 2), cut("cut-3", "Cut 3", 3)});
+  film.state().setCuts({cut("cut-1", "Assembly", 1), cut("cut-2", "Cut 2", 2), cut("cut-3", "Cut 3", 3)});
   EXPECT_EQ(film.history().revertText(n), "Put this back the way it was in Cut 2.");
   film.changes().setHistoryCutID("cut-2");
   EXPECT_EQ(film.history().revertText(n), "Put this back the way it was in Assembly.");

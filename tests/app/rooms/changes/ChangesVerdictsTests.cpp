@@ -160,7 +160,7 @@ TEST_F(ChangesVerdictsTest, RepliesReopenOnlyWithWordsAndADraftGoesOnlyWhenStore
   EXPECT_EQ(sql("SELECT COUNT(*) FROM comments WHERE payload LIKE '%\"noteState\":\"reopened\"%';"), "0\n");
 
   // An error line left from before does not keep a sent draft.
-  film->setError("Something failed earlier.");
+  film->state().setError("Something failed earlier.");
   state.setDraft(ids[0], "  Not quite.\n");
   film->verdicts().sendReply(ids[0]);
   EXPECT_EQ(sql("SELECT json_extract(payload, '$.noteState') FROM comments WHERE id = '" + ids[0] + "';"),
@@ -175,7 +175,7 @@ TEST_F(ChangesVerdictsTest, RepliesReopenOnlyWithWordsAndADraftGoesOnlyWhenStore
 
   // A refused reply (the note was deleted meanwhile) keeps its words.
   const std::string gone = "feedback-gone";
-  film->setError(std::nullopt);
+  film->state().setError(std::nullopt);
   state.setDraft(gone, "Again.");
   film->verdicts().sendReply(gone);
   EXPECT_TRUE(film->error().has_value());

@@ -120,7 +120,7 @@ TEST(CutProjectsPreview, APreviewModelReadsItsTableThenItsOwnDocument) {
   FilmModel preview;
   Project current("Film");
   current.editRevision = 7;
-  preview.setProject(current);
+  preview.state().setProject(current);
   Project earlier("Earlier");
   earlier.editRevision = 3;
   CutProjects::preview()[3] = earlier;

@@ -50,7 +50,7 @@ struct Reel {
   FilmModel film;
   explicit Reel(const std::vector<Change>& changes, bool withProject = true) {
     AppPreferences::set("handleSeconds", 2.0);
-    film.setCuts({ReviewCut("cut-3", "Cut 3", 3, "seq-1", 1), ReviewCut("cut-4", "Cut 4", 4, "seq-1", 2)});
+    film.state().setCuts({ReviewCut("cut-3", "Cut 3", 3, "seq-1", 1), ReviewCut("cut-4", "Cut 4", 4, "seq-1", 2)});
     if (withProject) {
       Project p("Launch film");
       p.sequences[0].id = "seq-1";
@@ -58,11 +58,11 @@ struct Reel {
       p.sequences[0].height = 800;
       p.sequences[0].clips = {Clip("clip-1", std::string("asset-1"), "A001", ClipKind::video, 0, MediaTime(0, 1),
                                    MediaRange(MediaTime(0, 1), MediaTime(60, 1)), 1)};
-      film.setProject(p);
+      film.state().setProject(p);
     }
     std::vector<ReviewComment> notes;
     for (const auto& c : changes) notes.push_back(note(c));
-    film.setNotes(notes);
+    film.state().setNotes(notes);
     film.playback().setWatchedCutID("cut-4");
     film.changes().setPlayingChanges(true);
   }
@@ -114,7 +114,7 @@ TEST(ReelRules, TagCounterAndStatus) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Reel reel(c.changes);
-    if (c.firstCut) reel.film.setCuts({ReviewCut("cut-4", "Cut 4", 4, "seq-1", 2)});
+    if (c.firstCut) reel.film.state().setCuts({ReviewCut("cut-4", "Cut 4", 4, "seq-1", 2)});
     reel.at(c.position, c.index);
     EXPECT_EQ(ReelRules::tagText(reel.film), c.tag);
     EXPECT_EQ(ReelRules::counterText(reel.film), c.counter);
@@ -154,7 +154,7 @@ TEST(ReelRules, DecisionArea) {
     if (c.locked) {
       DirectingState d;
       d.pictureLocked = true;
-      reel.film.setDirecting(d);
+      reel.film.state().setDirecting(d);
     }
     reel.at(11);
     EXPECT_EQ(ReelRules::decision(reel.film), c.expected);

@@ -69,8 +69,8 @@ TEST(AnsweredNotes, TheCountLineByAnswersAndThoseLeftToLookAt) {
     for (int i = 0; i < c.answers; ++i)
       notes.push_back(answered("n" + std::to_string(i), i + 1, i < c.left ? "unreviewed" : "accepted"));
     FilmModel film;
-    film.setCuts({cut2, cut3});
-    film.setNotes(notes);
+    film.state().setCuts({cut2, cut3});
+    film.state().setNotes(notes);
     EXPECT_EQ(SheetAnswers::answersLine(film), c.line);
   }
 }
@@ -127,12 +127,12 @@ TEST(AnsweredNotes, TheListedAnswersFollowTheWatchedCutStickyAndShowAll) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FilmModel film;
-    film.setCuts({cut2, cut3});
+    film.state().setCuts({cut2, cut3});
     film.playback().setWatchedCutID(c.watched);
-    film.setNotes(notes);
+    film.state().setNotes(notes);
     film.changes().setShowAllAnswers(c.showAll);
     film.changes().setSticky(c.sticky);
-    EXPECT_EQ(film.looksBack(), c.looksBack);
+    EXPECT_EQ(film.queries().looksBack(), c.looksBack);
     EXPECT_EQ(ids(SheetAnswers::sheetAnswers(film)), c.listed);
     EXPECT_EQ(ids(SheetAnswers::notesBelow(film)), c.below);
   }
@@ -140,15 +140,15 @@ TEST(AnsweredNotes, TheListedAnswersFollowTheWatchedCutStickyAndShowAll) {
 
 TEST(AnsweredNotes, WithoutAWatchedCutOrAnswersNothingIsListed) {
   FilmModel none;
-  none.setNotes({answered("one", 1, "unreviewed"), written("mine", 2)});
-  EXPECT_FALSE(none.looksBack());
+  none.state().setNotes({answered("one", 1, "unreviewed"), written("mine", 2)});
+  EXPECT_FALSE(none.queries().looksBack());
   EXPECT_TRUE(SheetAnswers::sheetAnswers(none).empty());
   EXPECT_EQ(SheetAnswers::answersLine(none), "");
-  EXPECT_EQ(ids(SheetAnswers::notesBelow(none)), ids(none.sheetNotes()));
+  EXPECT_EQ(ids(SheetAnswers::notesBelow(none)), ids(none.queries().sheetNotes()));
 
   FilmModel quiet;
-  quiet.setCuts({cut2, cut3});
-  quiet.setNotes({answered("one", 1, "unreviewed", "cut-2"), written("mine", 2)});
+  quiet.state().setCuts({cut2, cut3});
+  quiet.state().setNotes({answered("one", 1, "unreviewed", "cut-2"), written("mine", 2)});
   EXPECT_TRUE(SheetAnswers::sheetAnswers(quiet).empty());
   EXPECT_EQ(SheetAnswers::answersLine(quiet), "");
 }

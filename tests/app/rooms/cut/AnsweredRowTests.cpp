@@ -43,10 +43,10 @@ ReviewComment noteWith(std::vector<NoteAnswer> answers, NoteState state = NoteSt
 
 AnsweredRowFacts factsOf(const ReviewComment& note, const std::function<void(FilmModel&)>& more = {}) {
   FilmModel film;
-  film.setCuts({cut2, cut3});
-  film.setNotes({note});
+  film.state().setCuts({cut2, cut3});
+  film.state().setNotes({note});
   if (more) more(film);
-  return answeredRowFacts(film, *film.note(note.id));
+  return answeredRowFacts(film, *film.queries().note(note.id));
 }
 
 }  // namespace
@@ -93,7 +93,7 @@ TEST(AnsweredRow, TheStateTable) {
   facts = factsOf(noteWith({answerIn("cut-3")}), [](FilmModel& f) {
     DirectingState locked = f.directing();
     locked.pictureLocked = true;
-    f.setDirecting(locked);
+    f.state().setDirecting(locked);
     f.changes().setReplyingNoteID(std::string("note-4"));
   });
   EXPECT_FALSE(facts.showsActions);

@@ -69,7 +69,7 @@ protected:
     CutProjects::preview()[20] = revision(20, {clip("a", "take-1", 0, 0, 30), clip("b", "take-2", 30, 10, 40)});
     CutProjects::preview()[30] =
         revision(30, {clip("a", "take-1", 0, 0, 26), clip("c", "take-3", 26, 0, 8), clip("b", "take-2", 34, 10, 40)});
-    film.setCuts({cut2, cut3});
+    film.state().setCuts({cut2, cut3});
   }
   void TearDown() override { CutProjects::preview().clear(); }
 };
@@ -159,28 +159,28 @@ TEST_F(CutHistoryTest, SummariesCountAnswersOrCirclesAndTheLengthChange) {
   Dailies dailies;
   dailies.takes["take-1"] = TakeInfo(std::nullopt, std::nullopt, std::nullopt);
   dailies.takes["take-1"].circled = true;
-  film.setDailies(dailies);
-  film.setNotes({note("n1", {answerIn("cut-3", span(34, 38))}), note("n2", {answerIn("cut-3", std::nullopt)})});
+  film.state().setDailies(dailies);
+  film.state().setNotes({note("n1", {answerIn("cut-3", span(34, 38))}), note("n2", {answerIn("cut-3", std::nullopt)})});
   // Cut 2 runs 60 s, Cut 3 64 s.
   EXPECT_EQ(film.history().cutSummary(cut2), "From 1 circle \u00b7 1:00");
   EXPECT_EQ(film.history().cutSummary(cut3), "Answered 2 notes \u00b7 1:04 \u00b7 +4 s");
 
   // 3.4 s shorter reads −3 s; the same length ±0 s; an assembly after other cuts counts circles.
   CutProjects::preview()[30] = revision(30, {clip("a", "take-1", 0, 0, 56.6)});
-  film.setNotes({note("n1", {answerIn("cut-3", std::nullopt)})});
+  film.state().setNotes({note("n1", {answerIn("cut-3", std::nullopt)})});
   EXPECT_EQ(film.history().cutSummary(cut3), "Answered 1 note \u00b7 0:57 \u00b7 \u22123 s");
   CutProjects::preview()[30] = revision(30, {clip("a", "take-1", 0, 0, 60)});
   EXPECT_EQ(film.history().cutSummary(cut3), "Answered 1 note \u00b7 1:00 \u00b7 \u00b10 s");
   const ReviewCut assembly{"cut-3", "Assembly", 30, "seq-1", 300};
-  film.setCuts({cut2, assembly});
+  film.state().setCuts({cut2, assembly});
   EXPECT_EQ(film.history().cutSummary(assembly), "From 1 circle \u00b7 1:00 \u00b7 \u00b10 s");
 
   // No answers and no running time: nothing at all; the first cut with no circles still says so.
-  film.setNotes({});
+  film.state().setNotes({});
   CutProjects::preview().clear();
-  film.setCuts({cut2, cut3});
+  film.state().setCuts({cut2, cut3});
   EXPECT_EQ(film.history().cutSummary(cut3), "");
-  film.setDailies(Dailies{});
+  film.state().setDailies(Dailies{});
   EXPECT_EQ(film.history().cutSummary(cut2), "From 0 circles");
 }
 
@@ -193,7 +193,7 @@ TEST_F(CutHistoryTest, TheListIsNewestFirstWithTheEventsItShows) {
     e.createdAt = time;
     return e;
   };
-  film.setEvents(
+  film.state().setEvents(
       {event(1, "directing.updated", "Locked a scene", 300), event(2, "look.updated", "Changed the look", 300),
        event(3, "edit.committed", "Moved a clip", 250), event(4, "edit.committed", "Shape: 9:16", 260),
        event(5, "graphic.words", "Changed the words of the title", 150),
@@ -201,7 +201,7 @@ TEST_F(CutHistoryTest, TheListIsNewestFirstWithTheEventsItShows) {
   DirectingState directing;
   directing.pictureLocked = true;
   directing.pictureLockedAt = 400;
-  film.setDirecting(directing);
+  film.state().setDirecting(directing);
 
   std::vector<std::string> ids;
   for (const auto& item : CutsList::items(film)) ids.push_back(item.id);
@@ -211,7 +211,7 @@ TEST_F(CutHistoryTest, TheListIsNewestFirstWithTheEventsItShows) {
                                            "event-7"}));
   // Two seconds away, the lock is added.
   directing.pictureLockedAt = 400.5;
-  film.setDirecting(directing);
+  film.state().setDirecting(directing);
   const auto items = CutsList::items(film);
   EXPECT_EQ(items.front().id, "event-picture-lock");
   EXPECT_EQ(items.front().label, "Picture locked");

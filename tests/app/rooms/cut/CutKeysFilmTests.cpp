@@ -30,7 +30,7 @@ protected:
     film->setUndoManager(&undo);
     // A film without a brief opens on it; the room's keys wait under a sheet.
     ASSERT_EQ(CutKeys::press(*film, CutKeys::Press{Qt::Key_N, "n", {}, true}, false).handled, !film->sheet());
-    film->setSheet(std::nullopt);
+    film->state().setSheet(std::nullopt);
   }
   void TearDown() override {
     film.reset();
@@ -135,7 +135,7 @@ protected:
     cut2 = film->cuts()[0];
     cut3 = film->cuts()[1];
     ASSERT_EQ(cut3.name, "Cut 3");
-    ASSERT_TRUE(film->answer(*film->note(noteID), cut3));
+    ASSERT_TRUE(film->queries().answer(*film->queries().note(noteID), cut3));
   }
   static void setName(Database& db, ReviewCut cut, const std::string& name, double createdAt) {
     cut.name = name;
@@ -157,7 +157,7 @@ protected:
 }  // namespace
 
 TEST_F(RevertTest, TheTextsNameTheCutAndTheOneBefore) {
-  const auto note = *film->note(noteID);
+  const auto note = *film->queries().note(noteID);
   EXPECT_EQ(RevertPopover::question(note, cut3), "Revert note 1’s change in Cut 3?");
   EXPECT_EQ(RevertPopover::explanation(*film, note, cut3),
             "This reopens note 1 and asks the editor to put it back the way it was in Cut 2. It goes into your next "
@@ -209,8 +209,8 @@ TEST_F(RevertTest, TheAnsweredRowsAskAboutTheWatchedCutsChange) {
   EXPECT_EQ(answers.revertNoteID(), "");
   film->changes().setRevertNoteID(noteID);
   EXPECT_EQ(answers.revertNoteID(), QString::fromStdString(noteID));
-  ASSERT_TRUE(film->watchedCut());
-  EXPECT_EQ(answers.revertCutID(), QString::fromStdString(film->watchedCut()->id));
+  ASSERT_TRUE(film->queries().watchedCut());
+  EXPECT_EQ(answers.revertCutID(), QString::fromStdString(film->queries().watchedCut()->id));
   answers.endReverting();
   EXPECT_FALSE(film->changes().revertNoteID());
   answers.setFilm(nullptr);

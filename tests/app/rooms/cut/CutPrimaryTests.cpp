@@ -86,80 +86,80 @@ TEST(CutPrimary, EveryStateOfTheNoteCycle) {
        [](FilmModel& f) {
          DirectingState d;
          d.pictureLocked = true;
-         f.setDirecting(d);
-         f.setTurnovers({turnover(TurnoverState::failed)});
+         f.state().setDirecting(d);
+         f.state().setTurnovers({turnover(TurnoverState::failed)});
        },
        std::nullopt},
       {"reel open", [](FilmModel& f) { f.changes().setReelOpen(true); }, std::nullopt},
       {"failed turnover, even on the questions tab",
        [](FilmModel& f) {
-         f.setTurnovers({turnover(TurnoverState::failed)});
-         f.setQuestions({question("question")});
+         f.state().setTurnovers({turnover(TurnoverState::failed)});
+         f.state().setQuestions({question("question")});
          f.writing().setNotesTab(NotesTab::questions);
        },
        Shown{"Retry"}},
-      {"waiting for the read-back", [](FilmModel& f) { f.setTurnovers({turnover(TurnoverState::waiting)}); },
+      {"waiting for the read-back", [](FilmModel& f) { f.state().setTurnovers({turnover(TurnoverState::waiting)}); },
        Shown{"Start cutting", std::nullopt, false}},
-      {"read-back arrived", [](FilmModel& f) { f.setTurnovers({turnover(TurnoverState::readBack)}); },
+      {"read-back arrived", [](FilmModel& f) { f.state().setTurnovers({turnover(TurnoverState::readBack)}); },
        Shown{"Start cutting", std::nullopt, true, std::nullopt, "Ctrl+↩"}},
       {"a real question on the questions tab",
        [](FilmModel& f) {
-         f.setTurnovers({turnover(TurnoverState::readBack)});
-         f.setQuestions({question("cant"), question("question")});
+         f.state().setTurnovers({turnover(TurnoverState::readBack)});
+         f.state().setQuestions({question("cant"), question("question")});
          f.writing().setNotesTab(NotesTab::questions);
        },
        std::nullopt},
       {"only a can't-do notice",
        [](FilmModel& f) {
-         f.setTurnovers({turnover(TurnoverState::readBack)});
-         f.setQuestions({question("cant")});
+         f.state().setTurnovers({turnover(TurnoverState::readBack)});
+         f.state().setQuestions({question("cant")});
          f.writing().setNotesTab(NotesTab::questions);
        },
        Shown{"Start cutting", std::nullopt, true, std::nullopt, "Ctrl+↩"}},
-      {"cutting before any cut", [](FilmModel& f) { f.setTurnovers({turnover(TurnoverState::cutting)}); },
+      {"cutting before any cut", [](FilmModel& f) { f.state().setTurnovers({turnover(TurnoverState::cutting)}); },
        Shown{"Watch this cut", std::nullopt, false}},
       {"cutting with a cut",
        [](FilmModel& f) {
-         f.setCuts({cut1});
-         f.setTurnovers({turnover(TurnoverState::readBack, true)});
+         f.state().setCuts({cut1});
+         f.state().setTurnovers({turnover(TurnoverState::readBack, true)});
        },
        Shown{"Watch Cut 1"}},
       {"an older cut picked comes first",
        [](FilmModel& f) {
-         f.setCuts({cut1, cut2});
+         f.state().setCuts({cut1, cut2});
          f.playback().setWatchedCutID("cut-1");
-         f.setNotes({noteIn("n1", NoteState::written)});
+         f.state().setNotes({noteIn("n1", NoteState::written)});
        },
        Shown{"Watch Cut 1"}},
       {"two ready notes",
        [](FilmModel& f) {
-         f.setNotes({noteIn("n1", NoteState::written), noteIn("n2", NoteState::written)});
+         f.state().setNotes({noteIn("n1", NoteState::written), noteIn("n2", NoteState::written)});
        },
        Shown{"Turn over", "2"}},
       {"answers to accept, one with two options and no pick",
        [&](FilmModel& f) {
-         f.setCuts({cut1, cut2});
-         f.setNotes({noteIn("n1", NoteState::answered, answerIn("cut-2")),
-                     noteIn("n2", NoteState::answered, answerIn("cut-2")),
-                     noteIn("n3", NoteState::answered, answerIn("cut-2", twoWays))});
+         f.state().setCuts({cut1, cut2});
+         f.state().setNotes({noteIn("n1", NoteState::answered, answerIn("cut-2")),
+                             noteIn("n2", NoteState::answered, answerIn("cut-2")),
+                             noteIn("n3", NoteState::answered, answerIn("cut-2", twoWays))});
        },
        Shown{"Accept", "2", true, "Accept every answer still to look at (Ctrl+↩)"}},
       {"every answer looked at, a note still open: lock picture, not yet",
        [](FilmModel& f) {
-         f.setCuts({cut1, cut2});
+         f.state().setCuts({cut1, cut2});
          auto accepted = answerIn("cut-2");
          accepted.state = "accepted";
-         f.setNotes({noteIn("n1", NoteState::answered, accepted)});
+         f.state().setNotes({noteIn("n1", NoteState::answered, accepted)});
        },
        Shown{"Lock picture\u2026", std::nullopt, false}},
       {"every note accepted: lock picture",
        [](FilmModel& f) {
-         f.setCuts({cut1, cut2});
+         f.state().setCuts({cut1, cut2});
          auto accepted = answerIn("cut-2");
          accepted.state = "accepted";
          auto done = noteIn("n1", NoteState::answered, accepted);
          done.status = "accepted";
-         f.setNotes({done});
+         f.state().setNotes({done});
        },
        Shown{"Lock picture\u2026"}},
   };
@@ -175,8 +175,8 @@ TEST(CutPrimary, ScenesLockOnlyAfterEveryAnswerOfTheLatestCutAndBeforeANewNote) 
   auto accepted = answerIn("cut-2");
   accepted.state = "accepted";
   const auto lockable = [&](FilmModel& f) {
-    f.setCuts({cut1, cut2});
-    f.setNotes({noteIn("n1", NoteState::answered, accepted)});
+    f.state().setCuts({cut1, cut2});
+    f.state().setNotes({noteIn("n1", NoteState::answered, accepted)});
   };
   struct Case {
     const char* name;
@@ -186,23 +186,23 @@ TEST(CutPrimary, ScenesLockOnlyAfterEveryAnswerOfTheLatestCutAndBeforeANewNote) 
       {"an older cut watched", [](FilmModel& f) { f.playback().setWatchedCutID("cut-1"); }},
       {"an answer to look at",
        [&](FilmModel& f) {
-         f.setNotes(
+         f.state().setNotes(
              {noteIn("n1", NoteState::answered, accepted), noteIn("n2", NoteState::answered, answerIn("cut-2"))});
        }},
       {"a new draft",
        [&](FilmModel& f) {
-         f.setNotes({noteIn("n1", NoteState::answered, accepted), noteIn("n2", NoteState::draft)});
+         f.state().setNotes({noteIn("n1", NoteState::answered, accepted), noteIn("n2", NoteState::draft)});
        }},
-      {"a turnover open", [](FilmModel& f) { f.setTurnovers({turnover(TurnoverState::cutting)}); }},
+      {"a turnover open", [](FilmModel& f) { f.state().setTurnovers({turnover(TurnoverState::cutting)}); }},
       {"comparing options", [](FilmModel& f) { f.changes().setComparingNoteID("n1"); }},
       {"comparing cuts", [](FilmModel& f) { f.changes().setComparingCuts(true); }},
       {"picture locked",
        [](FilmModel& f) {
          DirectingState d;
          d.pictureLocked = true;
-         f.setDirecting(d);
+         f.state().setDirecting(d);
        }},
-      {"no answers in the latest cut", [](FilmModel& f) { f.setNotes({}); }},
+      {"no answers in the latest cut", [](FilmModel& f) { f.state().setNotes({}); }},
   };
   FilmModel film;
   lockable(film);

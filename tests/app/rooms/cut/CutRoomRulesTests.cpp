@@ -36,8 +36,8 @@ protected:
   std::string latest;
 
   void SetUp() override {
-    film->setTurnovers({});
-    latest = film->latestCut()->id;
+    film->state().setTurnovers({});
+    latest = film->queries().latestCut()->id;
   }
   ReviewComment written(const std::string& id, int number, std::optional<double> time) {
     ReviewComment n;
@@ -81,7 +81,7 @@ std::vector<std::string> ids(const std::vector<StripMark>& marks) {
 }  // namespace
 
 TEST_F(CutRoomRulesTest, TheFirstStageThatAppliesShows) {
-  film->setNotes({answered("plain", 1, std::pair(1.0, 2.0)), answered("two", 2, std::pair(3.0, 4.0), true)});
+  film->state().setNotes({answered("plain", 1, std::pair(1.0, 2.0)), answered("two", 2, std::pair(3.0, 4.0), true)});
   EXPECT_EQ(stage(*film), Stage::film);
 
   film->changes().setComparingNoteID("two");
@@ -98,12 +98,12 @@ TEST_F(CutRoomRulesTest, TheFirstStageThatAppliesShows) {
   EXPECT_EQ(stage(*film), Stage::film);
   // Every answer looked at and nothing new written: the lock stage returns.
   film->changes().setComparingNoteID(std::nullopt);
-  film->setNotes({answered("plain", 1, std::pair(1.0, 2.0), false, "accepted")});
+  film->state().setNotes({answered("plain", 1, std::pair(1.0, 2.0), false, "accepted")});
   ASSERT_TRUE(film->canLockScenes());
   EXPECT_EQ(stage(*film), Stage::lockScenes);
 
   // Comparing two cuts wins over everything.
-  film->setNotes({answered("two", 2, std::pair(3.0, 4.0), true)});
+  film->state().setNotes({answered("two", 2, std::pair(3.0, 4.0), true)});
   film->changes().setComparingNoteID("two");
   film->changes().setComparingCuts(true);
   EXPECT_EQ(stage(*film), Stage::compareCuts);
@@ -128,9 +128,9 @@ TEST_F(CutRoomRulesTest, TheSideIsTheNotesSheetUnlessTheCuttingPanelShows) {
 }
 
 TEST_F(CutRoomRulesTest, StripMarksInThreeGroups) {
-  const auto scenes = film->stripScenes();
+  const auto scenes = film->queries().stripScenes();
   ASSERT_GE(scenes.size(), 2u);
-  film->setNotes({
+  film->state().setNotes({
       written("mine", 1, 12.0),
       answered("changed", 2, std::pair(20.0, 22.0)),
       answered("unplaced", 3, std::nullopt),  // answered without a stretch: no mark at all
@@ -152,33 +152,33 @@ TEST_F(CutRoomRulesTest, StripMarksInThreeGroups) {
 }
 
 TEST_F(CutRoomRulesTest, TheSelectedOutsideNoteOnlyWhileInTheInbox) {
-  film->setNotes({inbox("waiting", 3.0, std::nullopt)});
+  film->state().setNotes({inbox("waiting", 3.0, std::nullopt)});
   EXPECT_FALSE(selectedOutside(*film));
   film->writing().notesUI().setSelectedOutsideID("waiting");
   ASSERT_TRUE(selectedOutside(*film));
   EXPECT_EQ(selectedOutside(*film)->id, "waiting");
   auto declined = inbox("waiting", 3.0, std::nullopt);
   declined.outsideState = "declined";
-  film->setNotes({declined});
+  film->state().setNotes({declined});
   EXPECT_FALSE(selectedOutside(*film));
 }
 
 TEST_F(CutRoomRulesTest, TheAcceptAllQuestion) {
-  film->setNotes({answered("a", 1, std::pair(1.0, 2.0)), answered("b", 2, std::pair(3.0, 4.0)),
-                  answered("c", 3, std::pair(5.0, 6.0), true)});
+  film->state().setNotes({answered("a", 1, std::pair(1.0, 2.0)), answered("b", 2, std::pair(3.0, 4.0)),
+                          answered("c", 3, std::pair(5.0, 6.0), true)});
   auto alert = acceptAllAlert(*film);
   EXPECT_EQ(alert.title, "Accept 2 answers?");
   EXPECT_EQ(alert.accept, "Accept 2");
   EXPECT_EQ(alert.message,
-            "They stay in " + film->watchedCut()->name + ". Answers with two options wait for your pick.");
-  film->setNotes({answered("a", 1, std::pair(1.0, 2.0))});
-  EXPECT_EQ(acceptAllAlert(*film).message, "They stay in " + film->watchedCut()->name + ".");
-  film->setCuts({});
+            "They stay in " + film->queries().watchedCut()->name + ". Answers with two options wait for your pick.");
+  film->state().setNotes({answered("a", 1, std::pair(1.0, 2.0))});
+  EXPECT_EQ(acceptAllAlert(*film).message, "They stay in " + film->queries().watchedCut()->name + ".");
+  film->state().setCuts({});
   EXPECT_EQ(acceptAllAlert(*film).message, "They stay in this cut.");
 }
 
 TEST_F(CutRoomRulesTest, LeavingResetsTheRoomsPassingState) {
-  film->setNotes({answered("two", 2, std::pair(3.0, 4.0), true)});
+  film->state().setNotes({answered("two", 2, std::pair(3.0, 4.0), true)});
   auto& changes = film->changes();
   changes.insertSticky("two");
   changes.setShowAllAnswers(true);
@@ -200,7 +200,7 @@ TEST_F(CutRoomRulesTest, LeavingResetsTheRoomsPassingState) {
 
 TEST_F(CutRoomRulesTest, TheRoomTakesTheKeyboardBackWhenAnOverlayEnds) {
   // Starting values never react.
-  film->setSheet(ActiveSheet::turnover);
+  film->state().setSheet(ActiveSheet::turnover);
   film->screenings().setWatchingCut(true);
   film->changes().setReplyingNoteID("n");
   SampleFilm::withTurnover(*film, TurnoverState::cutting, true);
@@ -216,8 +216,8 @@ TEST_F(CutRoomRulesTest, TheRoomTakesTheKeyboardBackWhenAnOverlayEnds) {
     int focusAfter;
   };
   const std::vector<Step> steps = {
-      {"a sheet closes", [&] { film->setSheet(std::nullopt); }, 1},
-      {"a sheet opens", [&] { film->setSheet(ActiveSheet::lockPicture); }, 1},
+      {"a sheet closes", [&] { film->state().setSheet(std::nullopt); }, 1},
+      {"a sheet opens", [&] { film->state().setSheet(ActiveSheet::lockPicture); }, 1},
       {"a reply ends", [&] { film->changes().setReplyingNoteID(std::nullopt); }, 2},
       {"the reel opens", [&] { film->changes().setReelOpen(true); }, 3},
       {"the reel closes", [&] { film->changes().setReelOpen(false); }, 4},
@@ -233,6 +233,6 @@ TEST_F(CutRoomRulesTest, TheRoomTakesTheKeyboardBackWhenAnOverlayEnds) {
   film->changes().setPlayingChanges(true);
   EXPECT_TRUE(film->changes().reelOpen());
   // The notes turnover going away turns the cutting panel back to progress.
-  film->setTurnovers({});
+  film->state().setTurnovers({});
   EXPECT_EQ(film->writing().notesUI().cuttingSide(), CuttingSide::progress);
 }

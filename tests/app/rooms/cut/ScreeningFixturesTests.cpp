@@ -14,7 +14,7 @@ TEST(ScreeningFixtures, WatchBackEndsTheScreeningAndOpensTheFirstMark) {
   auto film = ScreeningFixtures::screening(4, 160);
   EXPECT_EQ(film->notes().size(), 4u);
   EXPECT_EQ(film->screenings().screeningMarkIDs(), (std::vector<std::string>{"note-1", "note-2", "note-3", "note-4"}));
-  EXPECT_EQ(film->writing().noteTime(*film->note("note-4")).value_or(0), 103.0 + 5.0 / 6.0);
+  EXPECT_EQ(film->writing().noteTime(*film->queries().note("note-4")).value_or(0), 103.0 + 5.0 / 6.0);
   film->screenings().endScreening(true);
   EXPECT_FALSE(film->screenings().watchingCut());
   EXPECT_FALSE(film->playback().playing());

@@ -37,7 +37,7 @@ protected:
     store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
     film = std::make_unique<FilmModel>(std::filesystem::path(folder()));
     film->setUndoManager(&undo);
-    film->setRoom(Room::cut);
+    film->state().setRoom(Room::cut);
     Announcer::setCurrent(announcer);
     stage.setClock(clock, [c = clock.get()] { return c->now(); });
     ScreeningDesk desk;

@@ -37,7 +37,7 @@ protected:
   ScreeningStage stage;
 
   void SetUp() override {
-    film.setNotes({markNote("note-1", 1, 18), markNote("note-2", 2, 46)});
+    film.state().setNotes({markNote("note-1", 1, 18), markNote("note-2", 2, 46)});
     film.screenings().setWatchingCut(true);
     film.screenings().setScreeningMarkIDs({"note-1", "note-2"});
     film.playback().setPosition(46.7);

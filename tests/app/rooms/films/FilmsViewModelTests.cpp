@@ -300,7 +300,7 @@ TEST_F(FilmsViewModelTest, MenuRulesRenamingAndOpening) {
   screen.click(byName("Bare"));
   EXPECT_EQ(screen.selection, bare.path());
   ASSERT_NE(app.film(), nullptr);
-  EXPECT_EQ(app.film()->filmTitle(), "Bare");
+  EXPECT_EQ(app.film()->queries().filmTitle(), "Bare");
 }
 
 TEST_F(FilmsViewModelTest, CtrlNStartsAFilmWhereverTheKeysAreButNotUnderTheTrashSheet) {

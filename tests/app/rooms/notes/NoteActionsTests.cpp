@@ -27,7 +27,7 @@ protected:
   }
   ReviewComment shown(const std::string& id) {
     film->refresh(true);
-    return *film->note(id);
+    return *film->queries().note(id);
   }
   std::vector<std::string> notes(int count) {
     std::vector<std::string> ids;
@@ -143,11 +143,11 @@ TEST_F(NoteActionsTest, DroppingTheSelectedNoteHandsTheSelectionToItsNeighbour) 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const auto& n : film->sheetNotes()) store->turnovers().dropNote(n.id);
+    for (const auto& n : film->queries().sheetNotes()) store->turnovers().dropNote(n.id);
     const auto ids = notes(c.count);
     film->writing().setSelectedNoteID(c.selected ? std::optional<std::string>(ids[*c.selected]) : std::nullopt);
     film->writing().setRegion(FractionRect{0.1, 0.1, 0.2, 0.2});
-    film->writing().dropFromSheet(*film->note(ids[c.dropped]));
+    film->writing().dropFromSheet(*film->queries().note(ids[c.dropped]));
     EXPECT_EQ(store->notes().comment(ids[c.dropped]).lifecycle(), NoteState::dropped);
     EXPECT_EQ(film->writing().selectedNoteID(), c.after ? std::optional<std::string>(ids[*c.after]) : std::nullopt);
     EXPECT_EQ(film->writing().region().has_value(), c.selected != c.dropped);
@@ -159,7 +159,7 @@ TEST_F(NoteActionsTest, DroppingTheNoteInTheComposerClosesItWithoutItsWordsAndUn
   const std::string id = note("Tighter").id;
   film->writing().beginWriting(shown(id));
   film->writing().setDraftText("Half typed");
-  film->writing().dropFromSheet(*film->note(id));
+  film->writing().dropFromSheet(*film->queries().note(id));
   EXPECT_FALSE(film->writing().notesUI().editingNoteID());
   EXPECT_EQ(film->writing().draftText(), "");
   EXPECT_EQ(store->notes().comment(id).text, "Tighter");

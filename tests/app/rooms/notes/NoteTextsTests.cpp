@@ -151,7 +151,7 @@ TEST(NotesState, TheCuttingPanelShowsOnlyForANotesTurnoverBeingCutOnTheProgressS
     FilmModel film;
     std::vector<Turnover> list;
     if (c.turnover) list.push_back(*c.turnover);
-    film.setTurnovers(list);
+    film.state().setTurnovers(list);
     film.writing().setNotesTab(c.tab);
     film.writing().notesUI().setCuttingSide(c.side);
     EXPECT_EQ(film.writing().notesTurnover().has_value(), c.hasNotesTurnover);
@@ -202,9 +202,9 @@ TEST(NoteTexts, TheSheetStatusFollowsTheTurnoverThenTheCounts) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);
     FilmModel film;
-    film.setCuts({ReviewCut{}, ReviewCut{}, ReviewCut{}});
-    film.setNotes(c.notes);
-    if (c.turnover) film.setTurnovers({*c.turnover});
+    film.state().setCuts({ReviewCut{}, ReviewCut{}, ReviewCut{}});
+    film.state().setNotes(c.notes);
+    if (c.turnover) film.state().setTurnovers({*c.turnover});
     EXPECT_EQ(film.writing().sheetStatus(), c.status);
   }
 }
@@ -216,7 +216,7 @@ TEST(NoteTexts, ANoteIsSpokenAndPlacedByItsAnchor) {
   scene.id = "scene-4";
   scene.number = 4;
   dailies.scenes.push_back(scene);
-  film.setDailies(dailies);
+  film.state().setDailies(dailies);
 
   struct Case {
     const char* name;
@@ -341,7 +341,7 @@ class NoteAnchorSceneTest : public DirectingFixture {};
 TEST_F(NoteAnchorSceneTest, ANoteSitsInTheStripSceneOfItsStretchMomentOrScene) {
   FilmModel film{std::filesystem::path(folder())};
   film.refresh(true);
-  const auto strip = film.stripScenes();
+  const auto strip = film.queries().stripScenes();
   ASSERT_FALSE(strip.empty());
   const StripScene& last = strip.back();
   ReviewComment stretch;
@@ -434,18 +434,18 @@ TEST(NoteTexts, TheSheetStatusLooksBackOrGivesTheAnsweredCutsRunningTime) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FilmModel film;
-    film.setCuts(c.cuts);
+    film.state().setCuts(c.cuts);
     film.playback().setWatchedCutID(c.watched);
-    film.setNotes(c.notes);
+    film.state().setNotes(c.notes);
     EXPECT_EQ(film.writing().sheetStatus(), c.status);
   }
 
   // Looking back at an older cut comes before everything, a turnover included.
   FilmModel film;
-  film.setCuts({cut1, cut2, cut3});
+  film.state().setCuts({cut1, cut2, cut3});
   film.playback().setWatchedCutID("cut-1");
-  film.setNotes({noteWith("b", 2, NoteState::written)});
-  film.setTurnovers({turnoverIn(TurnoverState::waiting)});
+  film.state().setNotes({noteWith("b", 2, NoteState::written)});
+  film.state().setTurnovers({turnoverIn(TurnoverState::waiting)});
   const std::string status = film.writing().sheetStatus();
   const std::string day = ChangesFormat::dayAndTime(cut1.createdAt, " at ");
   EXPECT_EQ(status.rfind("Looking back · " + day + " · ", 0), 0u) << status;

@@ -88,7 +88,7 @@ TEST(NotesScenes, TheOutsideFixtureHoldsSixNotesOfCutThreeThenTheInbox) {
   for (const auto& n : film->notes()) ids.push_back(n.id);
   EXPECT_EQ(ids, (std::vector<std::string>{"note-1", "note-2", "note-3", "note-4", "note-5", "note-6", "outside-dana",
                                            "outside-theo-logo", "outside-theo-ridge"}));
-  EXPECT_EQ(film->inbox().size(), 3u);
+  EXPECT_EQ(film->queries().inbox().size(), 3u);
   EXPECT_EQ(film->writing().notesUI().selectedOutsideID(), "outside-dana");
   EXPECT_EQ(film->playback().position(), 125);
   const auto& producers = film->notes()[6];

@@ -31,7 +31,7 @@ protected:
   ReviewComment stored(const std::string& id) { return store->notes().comment(id); }
   ReviewComment shown(const std::string& id) {
     film->refresh(true);
-    return *film->note(id);
+    return *film->queries().note(id);
   }
 };
 
@@ -79,7 +79,7 @@ TEST_F(NotesWritingTest, WritingSavesTrimmedWordsAndEditingAWrittenNoteCanBeUndo
   EXPECT_EQ(undo.undoName(), "Edit Note");
   undo.undo();
   EXPECT_EQ(stored(id).text, "Tighter");
-  EXPECT_EQ(film->note(id)->text, "Tighter");
+  EXPECT_EQ(film->queries().note(id)->text, "Tighter");
   EXPECT_FALSE(undo.canRedo());
 
   // Saving the same words, or none, stores nothing and offers no undo.
@@ -118,7 +118,7 @@ TEST_F(NotesWritingTest, ReturnWalksFromOneScreeningMarkToTheNext) {
   const std::string second = note("", draft()).id;
   film->refresh(true);
   film->screenings().setScreeningMarkIDs({first, second});
-  film->writing().beginWriting(*film->note(first));
+  film->writing().beginWriting(*film->queries().note(first));
   film->writing().setDraftText("Cut the pause");
   film->writing().saveWriting(true);
   EXPECT_EQ(film->writing().notesUI().editingNoteID(), second);
@@ -163,7 +163,7 @@ TEST_F(NotesWritingTest, SelectingSavesTheOtherNoteAndSeeksOnlyToATime) {
   EXPECT_EQ(film->writing().selectedNoteID(), timeless);
   EXPECT_FALSE(film->changes().selectedAnswerNoteID());
   EXPECT_EQ(film->playback().position(), 2);
-  EXPECT_FALSE(film->writing().noteTime(*film->note(timeless)));
+  EXPECT_FALSE(film->writing().noteTime(*film->queries().note(timeless)));
 }
 
 TEST_F(NotesWritingTest, ClosingTheFilmTakesItsStepsOffTheWindowsStack) {

@@ -39,13 +39,13 @@ QVariantMap card(const OutsideInbox& inbox, const std::string& id) {
 
 TEST(OutsideInbox, CardsAndFootOfAPreviewFilm) {
   FilmModel film;
-  film.setCuts({ReviewCut("cut-1", "Cut 1", 1, "seq", 10), ReviewCut("cut-2", "Cut 2", 2, "seq", 20)});
+  film.state().setCuts({ReviewCut("cut-1", "Cut 1", 1, "seq", 10), ReviewCut("cut-2", "Cut 2", 2, "seq", 20)});
   film.playback().setWatchedCutID(std::string("cut-2"));
   const Person ana{"Ana Ruiz", std::string("Producer")};
   ReviewComment own;
   own.id = "mine";
   own.text = "Tighter";
-  film.setNotes({
+  film.state().setNotes({
       outside("reaction", "cut-2", 300, "Love it", ana),
       outside("ask", "cut-1", 100, "The middle drags, cut it shorter", std::nullopt, std::nullopt),
       outside("taken", "cut-2", 50, "Sure", Person{"Ana Ruiz", std::nullopt}, "accepted"),
@@ -82,7 +82,7 @@ TEST(OutsideInbox, CardsAndFootOfAPreviewFilm) {
   film.playback().setWatchedCutID(std::string("cut-1"));
   EXPECT_EQ(inbox.footLine(), "No screening link for Cut 1 yet");  // its one note has no person
   film.playback().setWatchedCutID(std::nullopt);
-  film.setCuts({});
+  film.state().setCuts({});
   EXPECT_EQ(inbox.cutName(), "this cut");
 
   // Picking selects; without a time or a scene the playhead stays.
@@ -167,7 +167,7 @@ TEST_F(OutsideStoreTest, TakingInAndDecliningStoreTheNoteAndConfirmOnlyWhatWasDo
   EXPECT_FALSE(film->window().toast());
   EXPECT_EQ(everything(), before);
   // So does one for a note that is gone.
-  film->setError(std::nullopt);
+  film->state().setError(std::nullopt);
   inbox.accept("feedback-gone");
   EXPECT_EQ(film->error(), "Note not found.");
 }
@@ -186,7 +186,7 @@ TEST_F(OutsideStoreTest, TheComposerSuggestsAnnouncesAndChoosesKinds) {
   fields.noteState = NoteState::draft;
   const ReviewComment draft = note("", fields);
   film->refresh(true);
-  film->writing().beginWriting(*film->note(draft.id));
+  film->writing().beginWriting(*film->queries().note(draft.id));
   NoteComposer composer;
   composer.setFilmObject(film.get());
   composer.setNumber(QVariant(3));

@@ -123,7 +123,8 @@ TEST(TurnoverNotes, AreOrderedByNumberWithUnnumberedLastAndMissingOnesLeftOut) {
     n.number = number;
     return n;
   };
-  preview.setNotes({with("a", 2), with("b", std::nullopt), with("c", 1), with("d", std::nullopt), with("e", 2)});
+  preview.state().setNotes(
+      {with("a", 2), with("b", std::nullopt), with("c", 1), with("d", std::nullopt), with("e", 2)});
   Turnover turnover;
   turnover.noteIDs = {"d", "c", "gone", "e", "a", "b"};
   std::vector<std::string> ids;
@@ -201,7 +202,7 @@ TEST_F(ReadBackCorrectionTest, EditingAnOutsideNoteFirstTakesItInAndOpensIt) {
   const std::string id = note("Louder here", fields).id;
   film->refresh(true);
   film->writing().setNotesTab(NotesTab::outside);
-  film->writing().editOutsideFirst(*film->note(id));
+  film->writing().editOutsideFirst(*film->queries().note(id));
   const ReviewComment taken = store->notes().comment(id);
   EXPECT_EQ(taken.outsideState, "accepted");
   EXPECT_EQ(taken.lifecycle(), NoteState::written);
@@ -214,7 +215,7 @@ TEST_F(ReadBackCorrectionTest, EditingAnOutsideNoteFirstTakesItInAndOpensIt) {
   film->writing().stopWriting();
   const std::string own = note("Mine").id;
   film->refresh(true);
-  film->writing().editOutsideFirst(*film->note(own));
+  film->writing().editOutsideFirst(*film->queries().note(own));
   EXPECT_EQ(film->error(), "Only outside notes wait in the inbox.");
   EXPECT_EQ(film->writing().notesUI().editingNoteID(), own);
 }

@@ -35,10 +35,10 @@ protected:
     DirectingFixture::TearDown();
   }
   double fps() const {
-    const auto seq = film->sequence();
+    const auto seq = film->queries().sequence();
     return double(seq->frameRate.numerator) / double(seq->frameRate.denominator);
   }
-  double duration() const { return film->sequence()->duration().seconds(); }
+  double duration() const { return film->queries().sequence()->duration().seconds(); }
   void drag(double x0, double y0, double x1, double y1, bool shift = false) {
     layer.change(x0, y0, x0, y0, shift);
     layer.change(x0, y0, (x0 + x1) / 2, (y0 + y1) / 2, shift);
@@ -52,7 +52,7 @@ protected:
     drag(100, 50, 500, 175);
     film->writing().stopWriting();
     film->refresh(true);
-    return *film->note(film->writing().selectedNoteID());
+    return *film->queries().note(film->writing().selectedNoteID());
   }
 };
 

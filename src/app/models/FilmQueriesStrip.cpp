@@ -1,6 +1,8 @@
 // The scene strip: the story clips of the sequence on screen grouped into
 // the dailies scenes of their takes, with passages where no story clip plays.
 
+#include "app/models/FilmQueries.hpp"
+
 #include "app/models/FilmModel.hpp"
 #include "core/timeline/SpanSignature.hpp"
 
@@ -21,7 +23,7 @@ FootageArt artFor(int number) {
 
 }  // namespace
 
-std::vector<StripScene> FilmModel::stripScenes() const {
+std::vector<StripScene> FilmQueries::stripScenes() const {
   std::vector<StripScene> strip;
   const auto shown = sequence();
   if (!shown) return strip;
@@ -59,7 +61,7 @@ std::vector<StripScene> FilmModel::stripScenes() const {
     const double e = clip->end().seconds();
     // A clip whose times don't convert has no place on the strip.
     if (!std::isfinite(s) || !std::isfinite(e) || e < s) continue;
-    const DailiesScene* scene = dailies_.scene(clip->assetID);
+    const DailiesScene* scene = film_.dailies().scene(clip->assetID);
     if (strip.empty() && s > slack) passage(0, s);
     if (!strip.empty() && s - strip.back().end > slack) passage(strip.back().end, s);
     if (scene && !strip.empty() && strip.back().id == scene->id && std::abs(strip.back().end - s) < slack) {
@@ -69,7 +71,7 @@ std::vector<StripScene> FilmModel::stripScenes() const {
     StripScene entry;
     entry.id = scene ? scene->id : clip->id;
     entry.number = scene ? int(scene->number) : k;
-    entry.title = scene ? scene->title : (dailies_.scenes.empty() ? clip->name : std::string());
+    entry.title = scene ? scene->title : (film_.dailies().scenes.empty() ? clip->name : std::string());
     entry.start = s;
     entry.end = e;
     entry.art = artFor(entry.number);
@@ -81,14 +83,14 @@ std::vector<StripScene> FilmModel::stripScenes() const {
     const double length = shown->duration().seconds();
     if (length - strip.back().end > slack) passage(strip.back().end, length);
   }
-  const auto changed = changes().changedRanges(watchedCut());
+  const auto changed = film_.changes().changedRanges(watchedCut());
   for (auto& entry : strip)
     entry.changed = std::any_of(changed.begin(), changed.end(),
                                 [&](const SecondsRange& r) { return entry.end >= r.lower && r.upper >= entry.start; });
   return strip;
 }
 
-std::optional<StripScene> FilmModel::stripScene(double seconds) const {
+std::optional<StripScene> FilmQueries::stripScene(double seconds) const {
   const auto strip = stripScenes();
   if (strip.empty()) return std::nullopt;
   for (const auto& entry : strip)
