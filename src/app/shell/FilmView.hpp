@@ -5,6 +5,8 @@
 // after every change of the model, and the controls' actions. It also keeps
 // the window's own state: the toast's wait and the sweep, on waits bound to
 // this object, so that a window rebuilt for another film is never touched.
+// The stage, its strip and note tools and the cuts popover are the cut room's
+// `CutStage`, which it owns and offers to the views under the same names.
 
 #include "app/kit/ShellClock.hpp"
 #include "app/models/AppModel.hpp"
@@ -103,7 +105,6 @@ public:
   QString program() const;
   bool showEditorPopover() const;
   void setShowEditorPopover(bool value);
-  // The cuts popover, the stage and its strip: the cut room's `CutStage`.
   bool cutsOpen() const { return cut_->cutsOpen(); }
   void setCutsOpen(bool value) { cut_->setCutsOpen(value); }
   QVariantList cutsList() const { return cut_->cutsList(); }
@@ -133,6 +134,7 @@ public:
   QVariantList stripScenes() const { return cut_->stripScenes(); }
   QVariantList stripMarks() const { return cut_->stripMarks(); }
   QVariant stripRange() const { return cut_->stripRange(); }
+  // The picture's place in an area of the stage: x, y, width, height.
   Q_INVOKABLE QVariantMap fit(double width, double height) const { return cut_->fit(width, height); }
   Q_INVOKABLE void togglePlayback() { cut_->togglePlayback(); }
   Q_INVOKABLE void seekFromStrip(double seconds) { cut_->seekFromStrip(seconds); }
