@@ -386,29 +386,59 @@ void draw(const AVFrame* frame, const Coding& coding, const Placement& placement
 
 void planes(const uint8_t* rgb, int width, int height, int lineSize, uint8_t* out) {
   const float kr = 0.2126f, kg = 0.7152f, kb = 0.0722f;
-  auto at = [&](int x, int row) {
-    const uint8_t* p = rgb + (static_cast<size_t>(std::min(row, height - 1)) * width + std::min(x, width - 1)) * 3;
-    return std::array<float, 3>{p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
+  // Each code's share of full scale, and luma's weighted shares, read from
+  // tables: the very quotients and products the per-pixel arithmetic gives,
+  // summed in the same order, so the planes come out bit for bit alike.
+  struct Tables {
+    float unit[256], r[256], g[256], b[256];
   };
-  auto code = [](float v) { return static_cast<uint8_t>(std::clamp(std::floor(v + 0.5f), 0.0f, 255.0f)); };
+  static const Tables t = [&] {
+    Tables t{};
+    for (int v = 0; v < 256; ++v) {
+      t.unit[v] = v / 255.0f;
+      t.r[v] = kr * t.unit[v];
+      t.g[v] = kg * t.unit[v];
+      t.b[v] = kb * t.unit[v];
+    }
+    return t;
+  }();
+  // Rounded half up and held to 0–255; for a sum past zero the cast's
+  // truncation is the floor, which without SSE 4.1 would be a library call.
+  auto code = [](float v) -> uint8_t {
+    const float u = v + 0.5f;
+    if (!(u > 0.0f)) return 0;
+    return u >= 255.0f ? 255 : static_cast<uint8_t>(static_cast<int>(u));
+  };
   const int chromaRows = (height + 1) / 2;
   const int half = lineSize / 2;
+  const size_t rowBytes = static_cast<size_t>(width) * 3;
+  // Columns past the picture repeat its last one.
+  auto column = [&](int x) { return static_cast<size_t>(std::min(x, width - 1)) * 3; };
   acrossRows(height + chromaRows, [&](int from, int to) {
     for (int row = from; row < to; ++row) {
       uint8_t* line = out + static_cast<size_t>(row) * lineSize;
       if (row < height) {
-        for (int x = 0; x < lineSize; ++x) {
-          auto c = at(x, row);
-          line[x] = code(16.0f + 219.0f * (kr * c[0] + kg * c[1] + kb * c[2]));
+        const uint8_t* source = rgb + static_cast<size_t>(row) * rowBytes;
+        const int inside = std::min(width, lineSize);
+        for (int x = 0; x < inside; ++x) {
+          const uint8_t* p = source + static_cast<size_t>(x) * 3;
+          line[x] = code(16.0f + 219.0f * (t.r[p[0]] + t.g[p[1]] + t.b[p[2]]));
+        }
+        for (int x = inside; x < lineSize; ++x) {
+          const uint8_t* p = source + column(x);
+          line[x] = code(16.0f + 219.0f * (t.r[p[0]] + t.g[p[1]] + t.b[p[2]]));
         }
         continue;
       }
       const int top = 2 * (row - height);
+      const uint8_t* upper = rgb + static_cast<size_t>(std::min(top, height - 1)) * rowBytes;
+      const uint8_t* lower = rgb + static_cast<size_t>(std::min(top + 1, height - 1)) * rowBytes;
       for (int x = 0; x < half; ++x) {
-        auto a = at(2 * x, top), b = at(2 * x + 1, top), d = at(2 * x, top + 1), e = at(2 * x + 1, top + 1);
-        float r = 0.25f * (a[0] + b[0] + d[0] + e[0]);
-        float g = 0.25f * (a[1] + b[1] + d[1] + e[1]);
-        float bl = 0.25f * (a[2] + b[2] + d[2] + e[2]);
+        const size_t left = column(2 * x), right = column(2 * x + 1);
+        const uint8_t *a = upper + left, *b = upper + right, *d = lower + left, *e = lower + right;
+        float r = 0.25f * (t.unit[a[0]] + t.unit[b[0]] + t.unit[d[0]] + t.unit[e[0]]);
+        float g = 0.25f * (t.unit[a[1]] + t.unit[b[1]] + t.unit[d[1]] + t.unit[e[1]]);
+        float bl = 0.25f * (t.unit[a[2]] + t.unit[b[2]] + t.unit[d[2]] + t.unit[e[2]]);
         float y = kr * r + kg * g + kb * bl;
         line[x] = code(128.0f + 224.0f * (bl - y) / 1.8556f);
         line[half + x] = code(128.0f + 224.0f * (r - y) / 1.5748f);
