@@ -39,12 +39,13 @@ struct Curves {
     }
     for (int i = 0; i <= fromSteps; ++i) both[i] = coded(from[i]);
   }
-  // `v` in [0, 1].
-  float linear(float v) const { return from[static_cast<size_t>(v * fromSteps + 0.5f)]; }
-  uint8_t through(float v) const { return both[static_cast<size_t>(v * fromSteps + 0.5f)]; }
+  // `v` in [0, 1]. Indices go through int: a float's conversion to an
+  // unsigned 64-bit index is a branchy sequence on x86-64, to int one move.
+  float linear(float v) const { return from[static_cast<int>(v * fromSteps + 0.5f)]; }
+  uint8_t through(float v) const { return both[static_cast<int>(v * fromSteps + 0.5f)]; }
   uint8_t coded(float l) const {
     l = std::clamp(l, 0.0f, 1.0f);
-    return to[static_cast<size_t>(l * toSteps + 0.5f)];
+    return to[static_cast<int>(l * toSteps + 0.5f)];
   }
 };
 
@@ -89,6 +90,7 @@ public:
     height_ = frame->height;
     chromaWidth_ = AV_CEIL_RSHIFT(frame->width, d->log2_chroma_w);
     chromaHeight_ = AV_CEIL_RSHIFT(frame->height, d->log2_chroma_h);
+    for (int v = 0; v < 256; ++v) lumaOf_[v] = coding.fullRange ? v / 255.0f : (v - 16.0f) / 219.0f;
   }
   int width() const { return width_; }
   int height() const { return height_; }
@@ -152,22 +154,35 @@ public:
     return c;
   }
   void row(int row, const Columns& columns, std::vector<float>& chroma, float* out) const {
-    convert(row, columns, chroma, [&](int x, float r, float g, float b) {
-      out[3 * x] = curves_.linear(r);
-      out[3 * x + 1] = curves_.linear(g);
-      out[3 * x + 2] = curves_.linear(b);
+    const Curves& c = curves_;
+    convert(row, columns, chroma, [out, &c](int x, float r, float g, float b) {
+      out[3 * x] = c.linear(r);
+      out[3 * x + 1] = c.linear(g);
+      out[3 * x + 2] = c.linear(b);
     });
   }
   // The same row written out as it would be placed at its own size: coded
   // straight back, through both tables at once.
   void codedRow(int row, const Columns& columns, std::vector<float>& chroma, int bands, uint8_t* out) const {
-    convert(row, columns, chroma, [&](int x, float r, float g, float b) {
-      uint8_t* o = out + static_cast<size_t>(x) * bands;
-      o[0] = curves_.through(r);
-      o[1] = curves_.through(g);
-      o[2] = curves_.through(b);
-      if (bands == 4) o[3] = 255;
-    });
+    // Copies of what the loop reads: its byte stores could alias anything
+    // reached through a reference, which would be read again every pixel.
+    const uint8_t* both = curves_.both.data();
+    auto through = [both](float v) { return both[static_cast<int>(v * fromSteps + 0.5f)]; };
+    if (bands == 4)
+      convert(row, columns, chroma, [out, through](int x, float r, float g, float b) {
+        uint8_t* o = out + static_cast<size_t>(x) * 4;
+        o[0] = through(r);
+        o[1] = through(g);
+        o[2] = through(b);
+        o[3] = 255;
+      });
+    else
+      convert(row, columns, chroma, [out, through](int x, float r, float g, float b) {
+        uint8_t* o = out + static_cast<size_t>(x) * 3;
+        o[0] = through(r);
+        o[1] = through(g);
+        o[2] = through(b);
+      });
   }
 
   // Every pixel of row `row` from the bottom as clipped R'G'B', to `write`.
@@ -191,15 +206,17 @@ public:
     const uint8_t* luma = frame_->data[0] + static_cast<size_t>(top) * frame_->linesize[0];
     const float kr = coding_.kr, kb = coding_.kb, kg = 1.0f - kr - kb;
     // The same arithmetic as at(), its divisions taken once.
-    const float full = coding_.fullRange ? 1.0f : 0.0f;
     const float chromaScale = coding_.fullRange ? 1.0f / 255.0f : 1.0f / 224.0f;
     const float chromaShift = 128.0f * chromaScale;
     const float rFromCr = 2.0f * (1.0f - kr), bFromCb = 2.0f * (1.0f - kb), overG = 1.0f / kg;
-    float lumaOf[256];
-    for (int v = 0; v < 256; ++v) lumaOf[v] = full != 0 ? v / 255.0f : (v - 16.0f) / 219.0f;
-    for (int x = 0; x < width_; ++x) {
-      const int i = columns.first[x], j = columns.second[x];
-      const float w = columns.weight[x];
+    const float* lumaOf = lumaOf_;
+    const int* firsts = columns.first.data();
+    const int* seconds = columns.second.data();
+    const float* weights = columns.weight.data();
+    const int width = width_;
+    for (int x = 0; x < width; ++x) {
+      const int i = firsts[x], j = seconds[x];
+      const float w = weights[x];
       const float y = lumaOf[luma[x]];
       const float cb = (cbRow[i] + (cbRow[j] - cbRow[i]) * w) * chromaScale - chromaShift;
       const float cr = (crRow[i] + (crRow[j] - crRow[i]) * w) * chromaScale - chromaShift;
@@ -215,6 +232,7 @@ private:
   Coding coding_;
   const Curves& curves_;
   int width_ = 0, height_ = 0, chromaWidth_ = 0, chromaHeight_ = 0;
+  float lumaOf_[256];
 };
 
 }  // namespace
@@ -393,14 +411,14 @@ void planes(const uint8_t* rgb, int width, int height, int lineSize, uint8_t* ou
     float unit[256], r[256], g[256], b[256];
   };
   static const Tables t = [&] {
-    Tables t{};
+    Tables made{};
     for (int v = 0; v < 256; ++v) {
-      t.unit[v] = v / 255.0f;
-      t.r[v] = kr * t.unit[v];
-      t.g[v] = kg * t.unit[v];
-      t.b[v] = kb * t.unit[v];
+      made.unit[v] = v / 255.0f;
+      made.r[v] = kr * made.unit[v];
+      made.g[v] = kg * made.unit[v];
+      made.b[v] = kb * made.unit[v];
     }
-    return t;
+    return made;
   }();
   // Rounded half up and held to 0–255; for a sum past zero the cast's
   // truncation is the floor, which without SSE 4.1 would be a library call.
