@@ -93,8 +93,8 @@ TEST_F(OptionPickTest, PickingAVersionSwapsItIntoTheLatestCut) {
 
 TEST_F(OptionPickTest, LooksAndRefusals) {
   // Looks keep no versions: only the pick changes, even in an older cut.
-  ReviewComment looks = answered({{"Warm", "w", std::nullopt}, {"Cool", "c", std::nullopt}}, std::nullopt,
-                                 std::string("cut-old"));
+  ReviewComment looks =
+      answered({{"Warm", "w", std::nullopt}, {"Cool", "c", std::nullopt}}, std::nullopt, std::string("cut-old"));
   rewriteNote(looks.id, [](ReviewComment& c) { c.number.reset(); });
   expectEvents([&] { store->turnovers().pickOption(looks.id, "Cool", true); }, "feedback.updated|1|Used option Cool\n");
   EXPECT_EQ(answerOf(looks.id).pick, "Cool");
@@ -151,9 +151,10 @@ TEST(OptionSwap, TheCurrentCutMustStillHoldTheVersion) {
   EXPECT_EQ(result->inserted, MediaTime::fromSeconds(3));
   std::vector<std::string> ids;
   for (const Clip& c : result->sequence.clips) ids.push_back(c.id + "@" + std::to_string(c.start.seconds()));
-  EXPECT_EQ(ids, (std::vector<std::string>{"a@0.000000", "b2@5.000000", "c@8.000000", "bed@0.000000",
-                                           "d@13.000000"}));
-  EXPECT_EQ(result->sequence.clips[3].sourceRange.duration, MediaTime::fromSeconds(15));  // the bed as it was
+  // The kept clips in their order, the option's clip put in, then the
+  // option's bed: the option changed the music under the cut.
+  EXPECT_EQ(ids, (std::vector<std::string>{"a@0.000000", "c@8.000000", "d@13.000000", "b2@5.000000", "bed@0.000000"}));
+  EXPECT_EQ(result->sequence.clips[4].sourceRange.duration, MediaTime::fromSeconds(13));
 
   current.clips[1] = clip("b", 5, 4);  // the stretch itself changed since
   EXPECT_EQ(failure([&] { OptionSwap::swap(current, from, to); }).code(), "option_moved");

@@ -39,12 +39,13 @@ struct Curves {
     }
     for (int i = 0; i <= fromSteps; ++i) both[i] = coded(from[i]);
   }
-  // `v` in [0, 1].
-  float linear(float v) const { return from[static_cast<size_t>(v * fromSteps + 0.5f)]; }
-  uint8_t through(float v) const { return both[static_cast<size_t>(v * fromSteps + 0.5f)]; }
+  // `v` in [0, 1]. Indices go through int: a float's conversion to an
+  // unsigned 64-bit index is a branchy sequence on x86-64, to int one move.
+  float linear(float v) const { return from[static_cast<int>(v * fromSteps + 0.5f)]; }
+  uint8_t through(float v) const { return both[static_cast<int>(v * fromSteps + 0.5f)]; }
   uint8_t coded(float l) const {
     l = std::clamp(l, 0.0f, 1.0f);
-    return to[static_cast<size_t>(l * toSteps + 0.5f)];
+    return to[static_cast<int>(l * toSteps + 0.5f)];
   }
 };
 
@@ -89,6 +90,7 @@ public:
     height_ = frame->height;
     chromaWidth_ = AV_CEIL_RSHIFT(frame->width, d->log2_chroma_w);
     chromaHeight_ = AV_CEIL_RSHIFT(frame->height, d->log2_chroma_h);
+    for (int v = 0; v < 256; ++v) lumaOf_[v] = coding.fullRange ? v / 255.0f : (v - 16.0f) / 219.0f;
   }
   int width() const { return width_; }
   int height() const { return height_; }
@@ -152,22 +154,35 @@ public:
     return c;
   }
   void row(int row, const Columns& columns, std::vector<float>& chroma, float* out) const {
-    convert(row, columns, chroma, [&](int x, float r, float g, float b) {
-      out[3 * x] = curves_.linear(r);
-      out[3 * x + 1] = curves_.linear(g);
-      out[3 * x + 2] = curves_.linear(b);
+    const Curves& c = curves_;
+    convert(row, columns, chroma, [out, &c](int x, float r, float g, float b) {
+      out[3 * x] = c.linear(r);
+      out[3 * x + 1] = c.linear(g);
+      out[3 * x + 2] = c.linear(b);
     });
   }
   // The same row written out as it would be placed at its own size: coded
   // straight back, through both tables at once.
   void codedRow(int row, const Columns& columns, std::vector<float>& chroma, int bands, uint8_t* out) const {
-    convert(row, columns, chroma, [&](int x, float r, float g, float b) {
-      uint8_t* o = out + static_cast<size_t>(x) * bands;
-      o[0] = curves_.through(r);
-      o[1] = curves_.through(g);
-      o[2] = curves_.through(b);
-      if (bands == 4) o[3] = 255;
-    });
+    // Copies of what the loop reads: its byte stores could alias anything
+    // reached through a reference, which would be read again every pixel.
+    const uint8_t* both = curves_.both.data();
+    auto through = [both](float v) { return both[static_cast<int>(v * fromSteps + 0.5f)]; };
+    if (bands == 4)
+      convert(row, columns, chroma, [out, through](int x, float r, float g, float b) {
+        uint8_t* o = out + static_cast<size_t>(x) * 4;
+        o[0] = through(r);
+        o[1] = through(g);
+        o[2] = through(b);
+        o[3] = 255;
+      });
+    else
+      convert(row, columns, chroma, [out, through](int x, float r, float g, float b) {
+        uint8_t* o = out + static_cast<size_t>(x) * 3;
+        o[0] = through(r);
+        o[1] = through(g);
+        o[2] = through(b);
+      });
   }
 
   // Every pixel of row `row` from the bottom as clipped R'G'B', to `write`.
@@ -191,15 +206,17 @@ public:
     const uint8_t* luma = frame_->data[0] + static_cast<size_t>(top) * frame_->linesize[0];
     const float kr = coding_.kr, kb = coding_.kb, kg = 1.0f - kr - kb;
     // The same arithmetic as at(), its divisions taken once.
-    const float full = coding_.fullRange ? 1.0f : 0.0f;
     const float chromaScale = coding_.fullRange ? 1.0f / 255.0f : 1.0f / 224.0f;
     const float chromaShift = 128.0f * chromaScale;
     const float rFromCr = 2.0f * (1.0f - kr), bFromCb = 2.0f * (1.0f - kb), overG = 1.0f / kg;
-    float lumaOf[256];
-    for (int v = 0; v < 256; ++v) lumaOf[v] = full != 0 ? v / 255.0f : (v - 16.0f) / 219.0f;
-    for (int x = 0; x < width_; ++x) {
-      const int i = columns.first[x], j = columns.second[x];
-      const float w = columns.weight[x];
+    const float* lumaOf = lumaOf_;
+    const int* firsts = columns.first.data();
+    const int* seconds = columns.second.data();
+    const float* weights = columns.weight.data();
+    const int width = width_;
+    for (int x = 0; x < width; ++x) {
+      const int i = firsts[x], j = seconds[x];
+      const float w = weights[x];
       const float y = lumaOf[luma[x]];
       const float cb = (cbRow[i] + (cbRow[j] - cbRow[i]) * w) * chromaScale - chromaShift;
       const float cr = (crRow[i] + (crRow[j] - crRow[i]) * w) * chromaScale - chromaShift;
@@ -215,6 +232,7 @@ private:
   Coding coding_;
   const Curves& curves_;
   int width_ = 0, height_ = 0, chromaWidth_ = 0, chromaHeight_ = 0;
+  float lumaOf_[256];
 };
 
 }  // namespace
@@ -386,29 +404,59 @@ void draw(const AVFrame* frame, const Coding& coding, const Placement& placement
 
 void planes(const uint8_t* rgb, int width, int height, int lineSize, uint8_t* out) {
   const float kr = 0.2126f, kg = 0.7152f, kb = 0.0722f;
-  auto at = [&](int x, int row) {
-    const uint8_t* p = rgb + (static_cast<size_t>(std::min(row, height - 1)) * width + std::min(x, width - 1)) * 3;
-    return std::array<float, 3>{p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
+  // Each code's share of full scale, and luma's weighted shares, read from
+  // tables: the very quotients and products the per-pixel arithmetic gives,
+  // summed in the same order, so the planes come out bit for bit alike.
+  struct Tables {
+    float unit[256], r[256], g[256], b[256];
   };
-  auto code = [](float v) { return static_cast<uint8_t>(std::clamp(std::floor(v + 0.5f), 0.0f, 255.0f)); };
+  static const Tables t = [&] {
+    Tables made{};
+    for (int v = 0; v < 256; ++v) {
+      made.unit[v] = v / 255.0f;
+      made.r[v] = kr * made.unit[v];
+      made.g[v] = kg * made.unit[v];
+      made.b[v] = kb * made.unit[v];
+    }
+    return made;
+  }();
+  // Rounded half up and held to 0–255; for a sum past zero the cast's
+  // truncation is the floor, which without SSE 4.1 would be a library call.
+  auto code = [](float v) -> uint8_t {
+    const float u = v + 0.5f;
+    if (!(u > 0.0f)) return 0;
+    return u >= 255.0f ? 255 : static_cast<uint8_t>(static_cast<int>(u));
+  };
   const int chromaRows = (height + 1) / 2;
   const int half = lineSize / 2;
+  const size_t rowBytes = static_cast<size_t>(width) * 3;
+  // Columns past the picture repeat its last one.
+  auto column = [&](int x) { return static_cast<size_t>(std::min(x, width - 1)) * 3; };
   acrossRows(height + chromaRows, [&](int from, int to) {
     for (int row = from; row < to; ++row) {
       uint8_t* line = out + static_cast<size_t>(row) * lineSize;
       if (row < height) {
-        for (int x = 0; x < lineSize; ++x) {
-          auto c = at(x, row);
-          line[x] = code(16.0f + 219.0f * (kr * c[0] + kg * c[1] + kb * c[2]));
+        const uint8_t* source = rgb + static_cast<size_t>(row) * rowBytes;
+        const int inside = std::min(width, lineSize);
+        for (int x = 0; x < inside; ++x) {
+          const uint8_t* p = source + static_cast<size_t>(x) * 3;
+          line[x] = code(16.0f + 219.0f * (t.r[p[0]] + t.g[p[1]] + t.b[p[2]]));
+        }
+        for (int x = inside; x < lineSize; ++x) {
+          const uint8_t* p = source + column(x);
+          line[x] = code(16.0f + 219.0f * (t.r[p[0]] + t.g[p[1]] + t.b[p[2]]));
         }
         continue;
       }
       const int top = 2 * (row - height);
+      const uint8_t* upper = rgb + static_cast<size_t>(std::min(top, height - 1)) * rowBytes;
+      const uint8_t* lower = rgb + static_cast<size_t>(std::min(top + 1, height - 1)) * rowBytes;
       for (int x = 0; x < half; ++x) {
-        auto a = at(2 * x, top), b = at(2 * x + 1, top), d = at(2 * x, top + 1), e = at(2 * x + 1, top + 1);
-        float r = 0.25f * (a[0] + b[0] + d[0] + e[0]);
-        float g = 0.25f * (a[1] + b[1] + d[1] + e[1]);
-        float bl = 0.25f * (a[2] + b[2] + d[2] + e[2]);
+        const size_t left = column(2 * x), right = column(2 * x + 1);
+        const uint8_t *a = upper + left, *b = upper + right, *d = lower + left, *e = lower + right;
+        float r = 0.25f * (t.unit[a[0]] + t.unit[b[0]] + t.unit[d[0]] + t.unit[e[0]]);
+        float g = 0.25f * (t.unit[a[1]] + t.unit[b[1]] + t.unit[d[1]] + t.unit[e[1]]);
+        float bl = 0.25f * (t.unit[a[2]] + t.unit[b[2]] + t.unit[d[2]] + t.unit[e[2]]);
         float y = kr * r + kg * g + kb * bl;
         line[x] = code(128.0f + 224.0f * (bl - y) / 1.8556f);
         line[half + x] = code(128.0f + 224.0f * (r - y) / 1.5748f);
