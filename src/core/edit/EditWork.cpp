@@ -28,8 +28,7 @@ using Handler = std::function<Outcome(EditWork&, const EditOperation&)>;
 // Operations whose own functions live with other parts of the edit engine
 // that this build does not have yet: they refuse plainly rather than guess.
 const std::vector<std::string>& notYetBuilt() {
-  static const std::vector<std::string> names = {"layout",   "punchIn", "emphasisPunch", "slowPush",
-                                                  "autoZoom", "zoomTo",  "parts"};
+  static const std::vector<std::string> names = {"parts"};
   return names;
 }
 
@@ -85,6 +84,12 @@ Outcome EditWork::perform(const EditOperation& op) {
       {"captions", &EditWork::placeMadeGraphics},
       {"credits", &EditWork::placeMadeGraphics},
       {"placeMusic", &EditWork::placeMusic},
+      {"layout", &EditWork::layout},
+      {"punchIn", &EditWork::punchIn},
+      {"emphasisPunch", &EditWork::emphasisPunch},
+      {"slowPush", &EditWork::slowPush},
+      {"zoomTo", &EditWork::zoomTo},
+      {"autoZoom", &EditWork::autoZoom},
   };
   if (auto it = table.find(op.type); it != table.end()) return it->second(*this, op);
 
