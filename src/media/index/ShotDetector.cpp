@@ -23,11 +23,16 @@ KorvessanError unreadable() {
   return KorvessanError("feature_print_failed", "The picture analysis couldn't read a frame.");
 }
 
-// Scaled to unit length and then by √0.5, so the two halves weigh alike and the print is of unit length.
-void appendHalf(Print& print, const std::vector<float>& part) {
+// The gradients' share of the print (squared length); the colours hold the
+// rest. Gradients alone see a busy moving picture (moving bars, noise) as a
+// change as large as a cut's threshold, so colour weighs more.
+constexpr double kGradientShare = 0.25;
+
+// Scaled to unit length and then by the root of its share, so the print is of unit length.
+void appendPart(Print& print, const std::vector<float>& part, double share) {
   double sum = 0;
   for (float v : part) sum += double(v) * v;
-  const double scale = sum > 0 ? std::sqrt(0.5 / sum) : 0;
+  const double scale = sum > 0 ? std::sqrt(share / sum) : 0;
   for (float v : part) print.push_back(static_cast<float>(v * scale));
 }
 
@@ -89,8 +94,8 @@ Print featurePrint(const vision::Picture& picture) {
 
     Print print;
     print.reserve(gradients.size() + colours.size());
-    appendHalf(print, gradients);
-    appendHalf(print, colours);
+    appendPart(print, gradients, kGradientShare);
+    appendPart(print, colours, 1 - kGradientShare);
     return print;
   } catch (const cv::Exception&) {
     throw unreadable();

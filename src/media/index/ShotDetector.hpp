@@ -2,8 +2,9 @@
 
 // Cuts a take into shots, and says how alike two pictures are. The print is
 // classical, not learned: the picture squeezed to 64 × 64, its gradient
-// histogram (HOG) and its colour histogram, each of unit length and weighted
-// alike, so prints of one scene lie close and different scenes far apart.
+// histogram (HOG) and its colour histogram, each scaled to its share of a
+// print of unit length, so prints of one scene lie close and different
+// scenes far apart.
 
 #include "core/model/MediaAsset.hpp"
 #include "media/vision/Vision.hpp"

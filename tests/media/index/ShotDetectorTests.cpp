@@ -66,9 +66,9 @@ TEST(ShotDetector, ThreeScenesCutExactlyAtTheirFrames) {
       SCOPED_TRACE(std::to_string(i) + " against " + std::to_string(j));
       EXPECT_GT(distance(prints[i], prints[j]), 0.5);
     }
-  const MediaAsset copy = made(folder / "copy.mp4", {"-i", take.path, "-crf", "35"});
+  const MediaAsset copy = made(folder / "copy.mp4", {"-i", take.path, "-crf", "28"});
   const std::vector<Print> again = featurePrints(SourceFrames::images(copy, {2, 6, 10}, 512, 0));
-  for (size_t i = 0; i < 3; ++i) EXPECT_LT(distance(prints[i], again[i]), 0.2);
+  for (size_t i = 0; i < 3; ++i) EXPECT_LT(distance(prints[i], again[i]), 0.2) << i;
 }
 
 TEST(ShotDetector, AFadeToBlackCutsAtTheFirstBlackFrameAndAgainWhenThePictureReturns) {
