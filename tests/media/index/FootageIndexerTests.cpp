@@ -4,6 +4,7 @@
 #include "core/support/KorvessanLog.hpp"
 #include "media/MediaFixtures.hpp"
 #include "media/index/FootageIndexer.hpp"
+#include "media/index/SourceFrames.hpp"
 #include "media/inspect/MediaInspector.hpp"
 #include "media/sound/AudioProcessor.hpp"
 #include "support/TestFolder.hpp"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -337,6 +339,15 @@ TEST(FootageRows, LinesRowsAndKeyframeTimes) {
   EXPECT_DOUBLE_EQ(times[1], 15);
   EXPECT_DOUBLE_EQ(times[2], 19);
   EXPECT_FALSE(jpegPrint("/nonexistent/file.jpg"));
+  korvessan::testing::TestFolder folder;
+  const fs::path text = folder / "notes.jpg";
+  std::ofstream(text) << "not a picture";
+  EXPECT_FALSE(jpegPrint(text));
+  vision::Picture grey{64, 36, std::vector<unsigned char>(64 * 36 * 4, 128)};
+  SourceFrames::writeJPEG(grey, folder / "grey.jpg", 0.9);
+  const std::optional<std::vector<float>> print = jpegPrint(folder / "grey.jpg");
+  ASSERT_TRUE(print);
+  EXPECT_EQ(print->size(), 1764u + 128u);
 
   EXPECT_EQ((Progress{"Downloading Qwen3-VL 8B · 99%", 0, 0, 0}).phase(), "Downloading Qwen3-VL 8B · 99%");
   EXPECT_EQ((Progress{"Finding shots", 1, 3, 0.3}).phase(), "Finding shots · 1 of 3");

@@ -63,11 +63,11 @@ namespace fs = std::filesystem;
 
 const std::string inter = "fontfile=/usr/share/fonts/opentype/inter/Inter-Regular.otf:fontcolor=white:fontsize=40:";
 
-// A take of `seconds` at 5 frames a second, 1280 × 720, with timed text.
+// A take of `seconds` at 5 frames a second, 960 × 540, with timed text.
 MediaAsset titled(const fs::path& folder, const std::string& name, double seconds, const std::string& drawing) {
   const fs::path file = folder / (name + ".mp4");
   korvessan::testing::ffmpeg({"-f", "lavfi", "-i",
-                              "color=c=0x202830:size=1280x720:rate=5:duration=" + std::to_string(seconds), "-vf",
+                              "color=c=0x202830:size=960x540:rate=5:duration=" + std::to_string(seconds), "-vf",
                               drawing, "-c:v", "libx264", "-pix_fmt", "yuv420p", file.string()});
   MediaAsset take = MediaInspector::inspect(file, std::nullopt);
   take.id = "take-" + name;
@@ -76,7 +76,7 @@ MediaAsset titled(const fs::path& folder, const std::string& name, double second
 }
 
 std::string text(const std::string& words, int y, const std::string& when = "") {
-  return "drawtext=" + inter + "text='" + words + "':x=120:y=" + std::to_string(y) +
+  return "drawtext=" + inter + "text='" + words + "':x=60:y=" + std::to_string(y) +
          (when.empty() ? "" : ":enable='" + when + "'");
 }
 
@@ -86,11 +86,11 @@ Shot shotOf(const MediaAsset& take, double start, double end) {
 
 TEST(ScreenReaderRead, ALowerThirdStandsWhileTwoSubtitlesChange) {
   korvessan::testing::TestFolder folder;
-  const std::string lower = "Maria Lopez Senior Engineer at the Harbour Works";
+  const std::string lower = "Maria Lopez, Harbour Works engineer";
   const std::string a = "The boats came in before the rain";
-  const std::string b = "Nobody spoke about the storm tonight";
+  const std::string b = "Nobody on the pier spoke about the storm";
   const MediaAsset take = titled(folder.path(), "subtitles", 12,
-                                 text(lower, 80) + "," + text(a, 560, "lt(t,6)") + "," + text(b, 560, "gte(t,6)"));
+                                 text(lower, 80) + "," + text(a, 420, "lt(t,6)") + "," + text(b, 420, "gte(t,6)"));
   const std::vector<ScreenText> items = read(take, {shotOf(take, 0, 12)});
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[0].lines, std::vector<std::string>{lower});
@@ -110,8 +110,8 @@ TEST(ScreenReaderRead, ElevenWordsAtTheMiddleAreOneItemAsRead) {
   korvessan::testing::TestFolder folder;
   const MediaAsset take =
       titled(folder.path(), "eleven", 12,
-             text("Harbour Works open day", 80) + "," + text("Bring a friend and a coat", 560, "lt(t,6)") + "," +
-                 text("Doors open at noon for all guests", 560, "gte(t,6)"));
+             text("Harbour Works open day", 80) + "," + text("Bring a friend and a coat", 420, "lt(t,6)") + "," +
+                 text("Doors open at noon for all guests", 420, "gte(t,6)"));
   const std::vector<ScreenText> items = read(take, {shotOf(take, 0, 12)});
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].start, 0);
