@@ -44,6 +44,7 @@ class PrepStore;
 class LooksStore;
 class GraphicsStore;
 class MadeStore;
+class IndexStore;
 
 class ProjectStore {
 public:
@@ -88,6 +89,7 @@ public:
   LooksStore looks();                // LooksStore.hpp
   GraphicsStore graphics();          // GraphicsStore.hpp
   MadeStore made();                  // MadeStore.hpp
+  IndexStore index();                // IndexStore.hpp
 
   // --- Revisions, events and the commit ---------------------------------------
 

@@ -9,11 +9,6 @@
 
 namespace korvessan {
 
-std::string_view soundKindName(SoundKind kind) {
-  static constexpr std::string_view names[] = {"speech", "laughter", "music", "applause", "wind", "traffic", "silence"};
-  return names[static_cast<size_t>(kind)];
-}
-
 namespace {
 
 class UnbuiltIndex : public FootageIndexReads {
@@ -33,9 +28,7 @@ const FootageIndexReads& FootageIndexReads::film() {
   return index;
 }
 
-namespace ScreenText {
-
-std::string gist(std::vector<ScreenTextItem> items, size_t words) {
+std::string screenTextGist(std::vector<ScreenTextItem> items, size_t words) {
   std::stable_sort(items.begin(), items.end(),
                    [](const ScreenTextItem& a, const ScreenTextItem& b) { return a.start < b.start; });
   std::set<std::string> seen;
@@ -57,7 +50,5 @@ std::string gist(std::vector<ScreenTextItem> items, size_t words) {
   }
   return out;
 }
-
-}  // namespace ScreenText
 
 }  // namespace korvessan

@@ -1,9 +1,12 @@
 #pragma once
 
 // What the logging digest reads of the footage index: a take's shots, its
-// on-screen text and its classified sounds. The film's index store is not in
-// this copy yet, so the film's reader answers "index_unavailable" and the
-// digest leaves those lines out, as it does for any failed read.
+// on-screen text and its classified sounds. The film's reader is not wired
+// to the index store yet, so it answers "index_unavailable" and the digest
+// leaves those lines out, as it does for any failed read. Looks and sounds
+// are the index's own records.
+
+#include "core/index/IndexRecords.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -12,15 +15,6 @@
 #include <vector>
 
 namespace korvessan {
-
-struct ShotLook {
-  std::string description;
-  std::optional<std::string> size;
-  std::optional<std::string> movement;
-  std::vector<std::string> people;
-  std::optional<std::string> setting;
-  std::vector<std::string> flags;
-};
 
 struct IndexShot {
   int64_t number = 0;
@@ -33,15 +27,6 @@ struct ScreenTextItem {
   double start = 0;
   double end = 0;
   std::string text;
-};
-
-enum class SoundKind { speech, laughter, music, applause, wind, traffic, silence };
-std::string_view soundKindName(SoundKind kind);
-
-struct IndexSound {
-  double start = 0;
-  double end = 0;
-  SoundKind kind = SoundKind::speech;
 };
 
 class FootageIndexReads {
@@ -57,10 +42,8 @@ public:
   static const FootageIndexReads& film();
 };
 
-namespace ScreenText {
 // The items' lines in time order, a line repeated (in any case) kept once,
 // cut to `words` words.
-std::string gist(std::vector<ScreenTextItem> items, size_t words);
-}  // namespace ScreenText
+std::string screenTextGist(std::vector<ScreenTextItem> items, size_t words);
 
 }  // namespace korvessan

@@ -113,7 +113,7 @@ std::optional<std::string> soundLine(const std::vector<IndexSound>& sounds) {
   std::vector<std::string> listed;
   for (const IndexSound& sound : sounds) {
     if (sound.kind == SoundKind::silence || sound.end - sound.start < 2) continue;
-    listed.push_back(std::string(soundKindName(sound.kind)) + " " + span(sound.start, sound.end));
+    listed.push_back(std::string(enumName(sound.kind)) + " " + span(sound.start, sound.end));
     if (listed.size() == 12) break;
   }
   if (listed.empty()) return std::nullopt;
@@ -151,7 +151,7 @@ std::string take(const MediaAsset& asset, ProjectStore& store, const Dailies& da
   for (std::string& line : shotLines(orNone([&] { return index.shots(asset.id); }))) lines.push_back(std::move(line));
   auto onScreen = orNone([&] { return index.screenText(asset.id); });
   if (!onScreen.empty()) {
-    std::string line = "On screen: " + ScreenText::gist(onScreen, 40);
+    std::string line = "On screen: " + screenTextGist(onScreen, 40);
     if (onScreen.size() >= 2)
       line += fmt::format(" ({} stretches over time: korvessan_screen_text with assetID)", onScreen.size());
     lines.push_back(std::move(line));

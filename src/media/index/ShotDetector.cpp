@@ -1,11 +1,13 @@
 #include "media/index/ShotDetector.hpp"
 
 #include "core/KorvessanError.hpp"
+#include "media/index/SourceFrames.hpp"
 #include "media/threads/VisionWork.hpp"
 
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -14,17 +16,23 @@ namespace korvessan::ShotDetector {
 namespace {
 
 constexpr int kSide = 64;
+constexpr size_t kBatch = 48;  // sample times read and printed at once: 12 s of take
 constexpr int kHueBins = 8, kSaturationBins = 4, kValueBins = 4;
 
 KorvessanError unreadable() {
   return KorvessanError("feature_print_failed", "The picture analysis couldn't read a frame.");
 }
 
-// Scaled to unit length and then by √0.5, so the two halves weigh alike and the print is of unit length.
-void appendHalf(Print& print, const std::vector<float>& part) {
+// The gradients' share of the print (squared length); the colours hold the
+// rest. Gradients alone see a busy moving picture (moving bars, noise) as a
+// change as large as a cut's threshold, so colour weighs more.
+constexpr double kGradientShare = 0.25;
+
+// Scaled to unit length and then by the root of its share, so the print is of unit length.
+void appendPart(Print& print, const std::vector<float>& part, double share) {
   double sum = 0;
   for (float v : part) sum += double(v) * v;
-  const double scale = sum > 0 ? std::sqrt(0.5 / sum) : 0;
+  const double scale = sum > 0 ? std::sqrt(share / sum) : 0;
   for (float v : part) print.push_back(static_cast<float>(v * scale));
 }
 
@@ -86,8 +94,8 @@ Print featurePrint(const vision::Picture& picture) {
 
     Print print;
     print.reserve(gradients.size() + colours.size());
-    appendHalf(print, gradients);
-    appendHalf(print, colours);
+    appendPart(print, gradients, kGradientShare);
+    appendPart(print, colours, 1 - kGradientShare);
     return print;
   } catch (const cv::Exception&) {
     throw unreadable();
@@ -111,6 +119,149 @@ float distance(const Print& a, const Print& b) {
     sum += d * d;
   }
   return std::sqrt(sum);
+}
+
+namespace {
+
+// The frame with the covered region filled with mid grey; prints only.
+vision::Picture masked(const vision::Picture& frame, const Region& region) {
+  vision::Picture out = frame;
+  const int w = frame.width, h = frame.height;
+  const int left = std::clamp(static_cast<int>(std::lround(region.x * w)), 0, w);
+  const int right = std::clamp(static_cast<int>(std::lround((region.x + region.width) * w)), 0, w);
+  // Bottom-left origin: row 0 of the picture is the top.
+  const int top = std::clamp(static_cast<int>(std::lround((1 - region.y - region.height) * h)), 0, h);
+  const int bottom = std::clamp(static_cast<int>(std::lround((1 - region.y) * h)), 0, h);
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) {
+      unsigned char* p = &out.rgba[(static_cast<size_t>(y) * w + x) * 4];
+      p[0] = p[1] = p[2] = 128;
+      p[3] = 255;
+    }
+  return out;
+}
+
+std::vector<Print> printsOf(const std::vector<SourceFrames::Frame>& frames, const std::optional<Region>& covering) {
+  std::vector<vision::Picture> pictures;
+  pictures.reserve(frames.size());
+  for (const auto& f : frames) pictures.push_back(covering ? masked(*f, *covering) : *f);
+  return featurePrints(pictures);
+}
+
+bool lit(double luma) {
+  return luma >= black;
+}
+
+struct Candidate {
+  size_t index;
+  float strength;
+};
+
+}  // namespace
+
+std::vector<size_t> boundaries(const std::vector<double>& times, const std::vector<float>& distances,
+                               const std::vector<double>& luma, double duration) {
+  const size_t n = times.size();
+  if (n < 2) return {};
+  std::vector<Candidate> candidates;
+  for (size_t k = 1; k < n; ++k) {
+    if (lit(luma[k - 1]) != lit(luma[k])) {
+      candidates.push_back({k, std::numeric_limits<float>::infinity()});
+      continue;
+    }
+    const float d = distances[k];
+    if (d > threshold && d >= distances[k - 1] && (k == n - 1 || d >= distances[k + 1])) candidates.push_back({k, d});
+  }
+  std::vector<Candidate> kept;
+  for (const Candidate& c : candidates) {
+    const double t = times[c.index];
+    if (!(t >= minimumShot && duration - t >= minimumShot)) continue;
+    if (!kept.empty() && t - times[kept.back().index] < minimumShot) {
+      if (c.strength > kept.back().strength) kept.back() = c;
+      continue;
+    }
+    kept.push_back(c);
+  }
+  std::vector<size_t> out;
+  for (const Candidate& c : kept) out.push_back(c.index);
+  return out;
+}
+
+double refine(const MediaAsset& take, const Sample& from, const Sample& to, bool fade,
+              const std::optional<Region>& covering, std::stop_token stop) {
+  double r = take.video.empty() ? 24 : take.video.front().frameRate;
+  if (!(r >= 1)) r = take.video.empty() ? 24 : 1;
+  const auto f1 = static_cast<int64_t>(std::floor(r * from.time + 0.000001)) + 1;
+  const auto f2 = static_cast<int64_t>(std::llround(r * to.time));
+  if (f1 > f2) return to.time;
+  std::vector<double> times;
+  for (int64_t k = f1; k <= f2; ++k) times.push_back((double(k) + 0.5) / r);
+  const std::vector<SourceFrames::Frame> frames = SourceFrames::frames(take, times, sampleSize, 0, stop);
+  if (fade) {
+    const bool before = lit(from.luma);
+    for (size_t i = 0; i < frames.size(); ++i)
+      if (lit(SourceFrames::luminance(*frames[i])) != before) return double(f1 + int64_t(i)) / r;
+    return to.time;
+  }
+  const std::vector<Print> prints = printsOf(frames, covering);
+  const Print* previous = &from.print;
+  int64_t best = f2;
+  float bestDistance = 0;
+  for (size_t i = 0; i < prints.size(); ++i) {
+    const float d = distance(*previous, prints[i]);
+    if (d > bestDistance) {
+      best = f1 + int64_t(i);
+      bestDistance = d;
+    }
+    previous = &prints[i];
+  }
+  return double(best) / r;
+}
+
+Result detect(const MediaAsset& take, const std::optional<Region>& covering,
+              const std::function<void(double)>& progress, std::stop_token stop) {
+  const double d = take.duration.timescale < 1 ? NAN : take.duration.seconds();
+  Result result;
+  if (take.video.empty() || take.isImage || !(d > 0)) {
+    if (d > 0) result.ranges.push_back({0, d});
+    return result;
+  }
+  std::vector<double> grid;
+  for (double t = 0; t < d; t += 1 / rate) grid.push_back(t);
+  for (size_t begin = 0; begin < grid.size(); begin += kBatch) {
+    const std::vector<double> times(grid.begin() + begin, grid.begin() + std::min(grid.size(), begin + kBatch));
+    const std::vector<SourceFrames::Frame> frames = SourceFrames::frames(take, times, sampleSize, 0.5 / rate, stop);
+    const std::vector<Print> prints = printsOf(frames, covering);
+    for (size_t i = 0; i < times.size() && i < frames.size() && i < prints.size(); ++i)
+      result.samples.push_back({times[i], prints[i], SourceFrames::luminance(*frames[i])});
+    if (progress) progress(double(result.samples.size()) / double(grid.size()));
+  }
+  const std::vector<Sample>& samples = result.samples;
+  std::vector<double> times, luma;
+  std::vector<float> distances;
+  for (size_t k = 0; k < samples.size(); ++k) {
+    times.push_back(samples[k].time);
+    luma.push_back(samples[k].luma);
+    distances.push_back(k == 0 ? 0.f : distance(samples[k - 1].print, samples[k].print));
+  }
+  std::vector<double> cuts;
+  for (size_t b : boundaries(times, distances, luma, d)) {
+    const bool fade = lit(samples[b].luma) != lit(samples[b - 1].luma);
+    double t = samples[b].time;
+    try {
+      t = refine(take, samples[b - 1], samples[b], fade, covering, stop);
+    } catch (...) {
+      // A cut that can't be placed exactly stays at its sample.
+    }
+    if (t >= minimumShot && d - t >= minimumShot && (cuts.empty() || t - cuts.back() >= minimumShot)) cuts.push_back(t);
+  }
+  double start = 0;
+  for (double cut : cuts) {
+    result.ranges.push_back({start, cut});
+    start = cut;
+  }
+  result.ranges.push_back({start, d});
+  return result;
 }
 
 }  // namespace korvessan::ShotDetector

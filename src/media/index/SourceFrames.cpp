@@ -1,13 +1,19 @@
 #include "media/index/SourceFrames.hpp"
 
 #include "core/KorvessanError.hpp"
+#include "core/index/IndexRecords.hpp"
 #include "media/ffmpeg/MediaInput.hpp"
+#include "media/image/Vips.hpp"
 #include "media/inspect/MediaInspector.hpp"
 #include "media/render/FrameDecoder.hpp"
 
+#include <vips/vips.h>
 #include <opencv2/imgproc.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <set>
@@ -74,8 +80,8 @@ vision::Picture scaled(const vision::Picture& picture, int maxDimension) {
   return out;
 }
 
-std::vector<vision::Picture> images(const MediaAsset& take, const std::vector<double>& times, int maxDimension,
-                                    double /*tolerance*/, std::stop_token stop) {
+std::vector<Frame> frames(const MediaAsset& take, const std::vector<double>& times, int maxDimension,
+                          double /*tolerance*/, std::stop_token stop) {
   if (times.empty()) return {};
   MediaAccess access({take});
   const std::filesystem::path file = MediaInspector::checkedURL(take);
@@ -102,14 +108,14 @@ std::vector<vision::Picture> images(const MediaAsset& take, const std::vector<do
   reader.track = *track;
 
   // In increasing order, so the decoder reads forward.
-  std::map<int64_t, vision::Picture> kept;
+  std::map<int64_t, Frame> kept;
   for (int64_t units : std::set<int64_t>(asked.begin(), asked.end())) {
     if (stop.stop_requested()) throw KorvessanError("cancelled", "The frame reading was cancelled.");
     if (std::optional<vision::Picture> picture = reader.read(units, maxDimension, take.name))
-      kept.emplace(units, std::move(*picture));
+      kept.emplace(units, std::make_shared<const vision::Picture>(std::move(*picture)));
   }
 
-  std::vector<vision::Picture> out;
+  std::vector<Frame> out;
   out.reserve(asked.size());
   for (int64_t units : asked) {
     auto found = kept.find(units);
@@ -121,11 +127,93 @@ std::vector<vision::Picture> images(const MediaAsset& take, const std::vector<do
   return out;
 }
 
+std::vector<vision::Picture> images(const MediaAsset& take, const std::vector<double>& times, int maxDimension,
+                                    double tolerance, std::stop_token stop) {
+  std::vector<vision::Picture> out;
+  for (const Frame& f : frames(take, times, maxDimension, tolerance, std::move(stop))) out.push_back(*f);
+  return out;
+}
+
 vision::Picture image(const MediaAsset& take, double time, int maxDimension, std::stop_token stop) {
-  std::vector<vision::Picture> pictures = images(take, {time}, maxDimension, 0, stop);
-  if (pictures.empty() || pictures.front().empty())
+  std::vector<Frame> pictures = frames(take, {time}, maxDimension, 0, std::move(stop));
+  if (pictures.empty() || !pictures.front() || pictures.front()->empty())
     throw KorvessanError("frame_unreadable", "Couldn't read a frame of " + take.name + ".");
-  return std::move(pictures.front());
+  return *pictures.front();
+}
+
+JSONValue frame(const MediaAsset& take, double time, const std::filesystem::path& to, int maxDimension,
+                std::stop_token stop) {
+  if (take.video.empty()) throw KorvessanError("no_picture", take.name + " has no picture.");
+  const double d = take.duration.timescale < 1 ? NAN : take.duration.seconds();
+  if (!std::isfinite(time) || time < 0 || std::isnan(d) || time > d)
+    throw KorvessanError("invalid_time", fmt::format("time must be inside the take, 0–{:.2f} s.", d));
+  const vision::Picture picture = image(take, time, maxDimension, std::move(stop));
+  std::error_code error;
+  if (to.has_parent_path()) std::filesystem::create_directories(to.parent_path(), error);
+  if (error)
+    throw KorvessanError("file_error",
+                         "Couldn't make the folder " + to.parent_path().string() + ": " + error.message() + ".");
+  MediaInspector::writePNG(PixelImage{picture.width, picture.height, 4, picture.rgba}, to);
+  JSONValue answer = JSONValue::object();
+  answer["assetID"] = take.id;
+  answer["take"] = take.name;
+  answer["time"] = time;
+  answer["timecode"] = SourceTimecode::format(time, take.video.front().frameRate);
+  answer["width"] = picture.width;
+  answer["height"] = picture.height;
+  answer["path"] = to.string();
+  answer["source"] = true;
+  return answer;
+}
+
+double luminance(const vision::Picture& picture) {
+  if (picture.empty() || picture.rgba.size() < static_cast<size_t>(picture.width) * picture.height * 4) return 0.5;
+  try {
+    cv::Mat rgba(picture.height, picture.width, CV_8UC4, const_cast<unsigned char*>(picture.rgba.data()));
+    cv::Mat grey, small;
+    cv::cvtColor(rgba, grey, cv::COLOR_RGBA2GRAY);
+    cv::resize(grey, small, cv::Size(32, 18), 0, 0, cv::INTER_AREA);
+    return double(cv::sum(small)[0]) / 146880.0;
+  } catch (const cv::Exception&) {
+    return 0.5;
+  }
+}
+
+void writeJPEG(const vision::Picture& picture, const std::filesystem::path& to, double quality) {
+  const std::string name = to.filename().string();
+  std::error_code error;
+  if (to.has_parent_path()) std::filesystem::create_directories(to.parent_path(), error);
+  if (error)
+    throw KorvessanError("file_error",
+                         "Couldn't make the folder " + to.parent_path().string() + ": " + error.message() + ".");
+  if (picture.empty() || picture.rgba.size() < static_cast<size_t>(picture.width) * picture.height * 4)
+    throw KorvessanError("image_write_failed", "Cannot write " + name + ".");
+  vips::start();
+  static std::atomic<uint64_t> serial{0};
+  // A sibling with the target's suffix, so nothing but this write ever names it.
+  const std::filesystem::path temp =
+      to.parent_path() / fmt::format(".{}.{}-{}.jpg", name, ::getpid(), serial.fetch_add(1));
+  VipsImage* whole =
+      vips_image_new_from_memory(picture.rgba.data(), static_cast<size_t>(picture.width) * picture.height * 4,
+                                 picture.width, picture.height, 4, VIPS_FORMAT_UCHAR);
+  if (!whole) throw KorvessanError("image_write_failed", "Cannot write " + name + ".");
+  VipsImage* rgb = nullptr;
+  const int extracted = vips_extract_band(whole, &rgb, 0, "n", 3, nullptr);
+  g_object_unref(whole);
+  if (extracted != 0 || !rgb) throw KorvessanError("image_write_failed", "Cannot write " + name + ".");
+  const int q = std::clamp(static_cast<int>(std::lround(quality * 100)), 1, 100);
+  // Full-resolution colour: labels and thin marks keep their edges.
+  const int saved = vips_jpegsave(rgb, temp.c_str(), "Q", q, "subsample_mode", VIPS_FOREIGN_SUBSAMPLE_OFF, nullptr);
+  g_object_unref(rgb);
+  if (saved != 0) {
+    vips_error_clear();
+    std::filesystem::remove(temp, error);
+    throw KorvessanError("image_write_failed", "Cannot finish " + name + ".");
+  }
+  if (::rename(temp.c_str(), to.c_str()) != 0) {
+    std::filesystem::remove(temp, error);
+    throw KorvessanError("image_write_failed", "Cannot finish " + name + ".");
+  }
 }
 
 }  // namespace korvessan::SourceFrames

@@ -4,6 +4,7 @@
 
 #include "media/vision/Vision.hpp"
 
+#include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
@@ -30,6 +31,9 @@ Box toBox(int left, int top, int right, int bottom, int width, int height) {
 class TesseractText : public TextRecognizer {
 public:
   TesseractText() {
+    // The recogniser's own parallel loops would each take every core; several
+    // recognitions run at once, so their teams shrink to what the load leaves.
+    omp_set_dynamic(1);
     // The dictionaries would "correct" a screen's words into English ones.
     std::vector<std::string> names = {"load_system_dawg", "load_freq_dawg", "debug_file"};
     std::vector<std::string> values = {"0", "0", "/dev/null"};

@@ -4,22 +4,7 @@
 #include "core/model/Project.hpp"
 #include "core/store/ProjectStore.hpp"
 
-#include <charconv>
-
 namespace korvessan::FootageLooks {
-
-namespace {
-
-// The shortest text that reads back as the same number, whole numbers with ".0".
-std::string decimal(double value) {
-  char buffer[64];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  std::string text(buffer, result.ptr);
-  if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
-  return text;
-}
-
-}  // namespace
 
 std::vector<WatchedRange> watchedRanges(ProjectStore& store, double since) {
   return store.database().read([&](Database& db) {
@@ -32,13 +17,9 @@ std::vector<WatchedRange> watchedRanges(ProjectStore& store, double since) {
   });
 }
 
-std::string fingerprint(const MediaAsset& asset) {
-  return asset.path + "|" + std::to_string(asset.fileSize) + "|" + decimal(asset.modifiedAt);
-}
-
 std::map<std::string, StoredLook> storedLooks(ProjectStore& store) {
-  auto rows = store.database().read(
-      [&](Database& db) { return db.fetchAll("SELECT asset_id, payload FROM index_takes"); });
+  auto rows =
+      store.database().read([&](Database& db) { return db.fetchAll("SELECT asset_id, payload FROM index_takes"); });
   std::map<std::string, StoredLook> looks;
   for (const auto& row : rows) {
     JSONValue payload = json::parse(row.bytes("payload"));

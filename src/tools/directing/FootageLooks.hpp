@@ -28,11 +28,7 @@ namespace FootageLooks {
 // The stretches recorded at or after `since` (seconds since 1970), in order.
 std::vector<WatchedRange> watchedRanges(ProjectStore& store, double since);
 
-// "<path>|<fileSize>|<modifiedAt>": a take whose stored fingerprint differs
-// has changed on disk since it was looked at.
-std::string fingerprint(const MediaAsset& asset);
-
-// The stored look of each take: its state and fingerprint, by asset id.
+// The stored look of each take: its state and fingerprint (TakeIndex::fingerprintOf), by asset id.
 struct StoredLook {
   IndexState state = IndexState::waiting;
   std::string fingerprint;

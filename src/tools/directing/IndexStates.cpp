@@ -1,5 +1,6 @@
 // What the directing tools read of the footage index: each take's look state.
 
+#include "core/index/IndexRecords.hpp"
 #include "core/model/JobRecord.hpp"
 #include "core/model/Project.hpp"
 #include "core/store/JobStore.hpp"
@@ -24,7 +25,7 @@ std::map<std::string, IndexState> DirectingTools::indexStates() {
     if (asset.isImage) continue;
     auto look = looks.find(asset.id);
     IndexState state = live ? IndexState::looking : IndexState::waiting;
-    if (look != looks.end() && look->second.fingerprint == FootageLooks::fingerprint(asset) &&
+    if (look != looks.end() && look->second.fingerprint == TakeIndex::fingerprintOf(asset) &&
         look->second.state != IndexState::looking)
       state = look->second.state;
     states[asset.id] = state;

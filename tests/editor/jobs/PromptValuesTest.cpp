@@ -243,8 +243,9 @@ TEST_F(PromptFilm, DigestOfOneTake) {
       IndexShot{1, 0, 4.5, ShotLook{"Anna at the wheel", "close", "handheld", {"Anna"}, "night", {"soft"}}},
       IndexShot{2, 4.5, 9, std::nullopt}};
   index.textList = {ScreenTextItem{1, 2, "PILOT"}};
-  index.soundList = {IndexSound{0, 1.5, SoundKind::music}, IndexSound{2, 9, SoundKind::silence},
-                     IndexSound{3, 5, SoundKind::speech}};
+  index.soundList = {IndexSound{"a", 0, 1.5, SoundKind::music, "music", 1},
+                     IndexSound{"a", 2, 9, SoundKind::silence, "silence", 1},
+                     IndexSound{"a", 3, 5, SoundKind::speech, "speech", 1}};
   SourceTranscript older(takeA, 2, "en", "test", {TranscriptWord{"w", "old", {}}});
   SourceTranscript chosen(takeA, 2, "en", "test", {});
   for (int i = 0; i < 1500; ++i) chosen.words.push_back(TranscriptWord{"w", "w" + std::to_string(i), {}});

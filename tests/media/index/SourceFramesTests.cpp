@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <fstream>
 #include <numeric>
 
@@ -116,6 +119,137 @@ TEST(SourceFrames, ScalingKeepsTheShapeAndLeavesSmallPicturesAlone) {
     EXPECT_EQ(s.rgba.size(), size_t(c.outW) * c.outH * 4);
     EXPECT_EQ(s.rgba[0], 200);
   }
+}
+
+// Two lossless seconds at 24 frames a second, frame n at luma 16 + 4 n.
+struct Ramp {
+  korvessan::testing::TestFolder folder;
+  MediaAsset take;
+  Ramp() {
+    const fs::path file = folder / "ramp.mkv";
+    korvessan::testing::ffmpeg({"-f", "lavfi", "-i", "color=c=black:size=320x180:rate=24:duration=2", "-vf",
+                                "geq=lum='16+4*N':cb=128:cr=128", "-c:v", "ffv1", "-pix_fmt", "yuv420p",
+                                file.string()});
+    take = MediaInspector::inspect(file, std::nullopt);
+    take.id = "ramp-id";
+    take.name = "ramp";
+  }
+  static double grey(int frame) { return 4.0 * frame * 255 / 219; }
+};
+
+TEST(SourceFrames, EachTimeGetsTheFrameShownThereAndOneDecodeServesRepeats) {
+  Ramp ramp;
+  const std::vector<Frame> got = frames(ramp.take, {0.5, -1, 100, 0.5}, 320, 0);
+  ASSERT_EQ(got.size(), 4u);
+  const int expected[] = {12, 0, 47, 12};
+  for (size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(meanGrey(*got[i]), Ramp::grey(expected[i]), 2);
+  }
+  // Decoded once: both asks hold the one picture.
+  EXPECT_EQ(got[0].get(), got[3].get());
+  // Nothing asked opens nothing, not even a file that is gone.
+  MediaAsset gone = ramp.take;
+  gone.path = (ramp.folder / "missing.mkv").string();
+  EXPECT_TRUE(frames(gone, {}, 320, 0).empty());
+}
+
+TEST(SourceFrames, TheFrameToolWritesAPngAndRefusesTimesOutsideTheTake) {
+  Ramp ramp;
+  const fs::path png = ramp.folder / "out" / "frame.png";
+  const JSONValue answer = frame(ramp.take, 2.0, png, 160);
+  EXPECT_EQ(answer.size(), 8u);
+  EXPECT_EQ(answer["timecode"], "00:02:00");
+  EXPECT_EQ(answer["assetID"], "ramp-id");
+  EXPECT_EQ(answer["take"], "ramp");
+  EXPECT_EQ(answer["time"], 2.0);
+  EXPECT_EQ(answer["source"], true);
+  EXPECT_EQ(answer["path"], png.string());
+  const JSONValue probe = korvessan::testing::ffprobe(png);
+  EXPECT_EQ(probe["streams"][0]["width"], answer["width"]);
+  EXPECT_EQ(probe["streams"][0]["height"], answer["height"]);
+  EXPECT_EQ(answer["width"], 160);
+
+  for (double t : {2.01, -0.01, double(NAN), double(INFINITY)}) {
+    SCOPED_TRACE(t);
+    try {
+      frame(ramp.take, t, png, 160);
+      FAIL();
+    } catch (const KorvessanError& e) {
+      EXPECT_EQ(e.code(), "invalid_time");
+      EXPECT_EQ(e.message(), "time must be inside the take, 0–2.00 s.");
+    }
+  }
+  MediaAsset sound = MediaInspector::inspect(korvessan::testing::fixture("sound.wav"), std::nullopt);
+  sound.name = "tone";
+  try {
+    frame(sound, 0.5, png, 160);
+    FAIL();
+  } catch (const KorvessanError& e) {
+    EXPECT_EQ(e.code(), "no_picture");
+    EXPECT_EQ(e.message(), "tone has no picture.");
+  }
+  // Touched after import: the file check refuses it.
+  fs::last_write_time(ramp.take.path, fs::last_write_time(ramp.take.path) + std::chrono::seconds(5));
+  try {
+    frame(ramp.take, 1, png, 160);
+    FAIL();
+  } catch (const KorvessanError& e) {
+    EXPECT_EQ(e.code(), "source_changed");
+  }
+}
+
+TEST(SourceFrames, LuminanceIsTheMeanGreyOfAThumbnail) {
+  const struct {
+    unsigned char level;
+    double expected;
+  } cases[] = {{0, 0}, {255, 1}, {51, 0.2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.level));
+    vision::Picture p{200, 100, std::vector<unsigned char>(200 * 100 * 4, c.level)};
+    EXPECT_NEAR(luminance(p), c.expected, 0.005);
+  }
+  EXPECT_EQ(luminance(vision::Picture{}), 0.5);
+}
+
+TEST(SourceFrames, AJpegIsWrittenAtItsQualityAndAFailedWriteLeavesTheOldOneWhole) {
+  korvessan::testing::TestFolder folder;
+  vision::Picture noise{640, 360, std::vector<unsigned char>(640 * 360 * 4)};
+  uint32_t seed = 7;
+  for (auto& b : noise.rgba) b = static_cast<unsigned char>((seed = seed * 1664525u + 1013904223u) >> 24);
+  const fs::path target = folder / "deep" / "sheet.jpg";
+  writeJPEG(noise, target, 0.95);
+  const JSONValue probe = korvessan::testing::ffprobe(target);
+  EXPECT_EQ(probe["streams"][0]["codec_name"], "mjpeg");
+  EXPECT_EQ(probe["streams"][0]["width"], 640);
+  const auto good = fs::file_size(target);
+  writeJPEG(noise, folder / "low.jpg", 0.3);
+  EXPECT_LT(fs::file_size(folder / "low.jpg"), good);
+
+  // A write cut short (the file-size limit stands in for a full disk).
+  struct rlimit before {};
+  getrlimit(RLIMIT_FSIZE, &before);
+  auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = before;
+  small.rlim_cur = 4096;
+  setrlimit(RLIMIT_FSIZE, &small);
+  bool failed = false;
+  try {
+    writeJPEG(noise, target, 0.95);
+  } catch (const KorvessanError& e) {
+    failed = true;
+    EXPECT_EQ(e.code(), "image_write_failed");
+    EXPECT_EQ(e.message(), "Cannot finish sheet.jpg.");
+  }
+  setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(fs::file_size(target), good);
+  EXPECT_EQ(korvessan::testing::ffprobe(target)["streams"][0]["width"], 640);
+  // No temporary sibling is left behind.
+  size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(target.parent_path())) files += entry.is_regular_file();
+  EXPECT_EQ(files, 1u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // and each take's look state from the footage index.
 
 #include "../runtime/FilmFixture.hpp"
+#include "core/index/IndexRecords.hpp"
 
 #include "core/db/Database.hpp"
 #include "core/model/JobRecord.hpp"
@@ -22,17 +23,27 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string studyText(const std::string& title) {
-  return json::dump(JSONValue{
-      {"title", title},
-      {"seconds", 60},
-      {"studiedAt", 1},
-      {"pace",
-       {{"shots", 12}, {"cutsPerMinute", 11}, {"averageShot", 5}, {"medianShot", 5}, {"longestShot", 9},
-        {"cutsByMinute", {11}}}},
-      {"picture",
-       {{"close", 0}, {"medium", 0}, {"wide", 0}, {"noFace", 1}, {"punchIns", 0}, {"brightness", 0}, {"contrast", 0},
-        {"saturation", 0}, {"warmth", 0}}},
-      {"shots", JSONValue::array()}});
+  return json::dump(JSONValue{{"title", title},
+                              {"seconds", 60},
+                              {"studiedAt", 1},
+                              {"pace",
+                               {{"shots", 12},
+                                {"cutsPerMinute", 11},
+                                {"averageShot", 5},
+                                {"medianShot", 5},
+                                {"longestShot", 9},
+                                {"cutsByMinute", {11}}}},
+                              {"picture",
+                               {{"close", 0},
+                                {"medium", 0},
+                                {"wide", 0},
+                                {"noFace", 1},
+                                {"punchIns", 0},
+                                {"brightness", 0},
+                                {"contrast", 0},
+                                {"saturation", 0},
+                                {"warmth", 0}}},
+                              {"shots", JSONValue::array()}});
 }
 
 void writeText(const fs::path& file, const std::string& text) {
@@ -69,8 +80,8 @@ TEST_F(FootageReadsTest, TakesReadTheirStoredLookUnlessTheFileChangedOrAJobIsLoo
   std::string changed = addTake("changed", false);
   std::string fresh = addTake("fresh", false);
   store->update(store->revision(), "still", "still", "Imported still", [&](Project& project) {
-    MediaAsset still("asset-still", "logo.png", (folder / "logo.png").string(), MediaTime::fromSeconds(5), {}, {},
-                     10, 0, std::nullopt);
+    MediaAsset still("asset-still", "logo.png", (folder / "logo.png").string(), MediaTime::fromSeconds(5), {}, {}, 10,
+                     0, std::nullopt);
     still.isImage = true;
     project.assets.push_back(still);
   });
@@ -81,9 +92,9 @@ TEST_F(FootageReadsTest, TakesReadTheirStoredLookUnlessTheFileChangedOrAJobIsLoo
                  {id, json::dump(JSONValue{{"assetID", id}, {"state", state}, {"fingerprint", print}})});
     });
   };
-  lookOf(looked, "done", FootageLooks::fingerprint(project.asset(looked)));
+  lookOf(looked, "done", TakeIndex::fingerprintOf(project.asset(looked)));
   lookOf(changed, "failed", "/somewhere/else.mov|1|0.0");
-  EXPECT_EQ(FootageLooks::fingerprint(project.asset(looked)), (folder / "looked.mov").string() + "|1000|0.0");
+  EXPECT_EQ(TakeIndex::fingerprintOf(project.asset(looked)), (folder / "looked.mov").string() + "|1000|0.0");
 
   using States = std::map<std::string, IndexState>;
   EXPECT_EQ(DirectingTools(*runtime).indexStates(),
@@ -105,8 +116,9 @@ TEST_F(FootageReadsTest, TakesReadTheirStoredLookUnlessTheFileChangedOrAJobIsLoo
 
 TEST_F(FootageReadsTest, WatchedRangesSinceAMomentInTheOrderRecorded) {
   store->database().write([&](Database& db) {
-    db.execute("INSERT INTO index_watched (revision, start, end, created_at) VALUES (3, 10, 12, 100), "
-               "(4, 0, 5, 200), (5, 1, 2, 150)");
+    db.execute(
+        "INSERT INTO index_watched (revision, start, end, created_at) VALUES (3, 10, 12, 100), "
+        "(4, 0, 5, 200), (5, 1, 2, 150)");
   });
   auto ranges = FootageLooks::watchedRanges(*store, 150);
   ASSERT_EQ(ranges.size(), 2u);

@@ -1,0 +1,285 @@
+#include "media/index/SoundIndexer.hpp"
+
+#include "core/KorvessanError.hpp"
+#include "media/sound/AudioProcessor.hpp"
+#include "media/sound/SoundFile.hpp"
+
+#include <aubio/aubio.h>
+#include <webrtc/modules/audio_processing/include/audio_processing.h>
+#include <webrtc/modules/interface/module_common_types.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace korvessan::SoundIndexer {
+
+namespace {
+
+using T = Thresholds;
+constexpr int kRate = AudioProcessor::rate;
+constexpr int kHop = kRate / 100;  // one 10-ms frame
+constexpr int kPitchBuffer = 2048;
+
+KorvessanError analysisFailed(const std::string& what) {
+  return KorvessanError("sound_analysis_failed", "Couldn't hear the sound: " + what + ".");
+}
+
+// What one 10-ms frame sounds like.
+struct Frame {
+  bool voiced = false;
+  double pitch = 0;  // Hz
+  double pitchConfidence = 0;
+  double rms = 0;
+  bool held = false;
+};
+
+class VoiceDetector {
+public:
+  VoiceDetector() : apm_(webrtc::AudioProcessing::Create()) {
+    if (!apm_ || apm_->voice_detection()->Enable(true) != 0 ||
+        apm_->voice_detection()->set_likelihood(webrtc::VoiceDetection::kLowLikelihood) != 0)
+      throw analysisFailed("the voice detector didn't start");
+  }
+  bool voiced(const float* samples) {
+    frame_.UpdateFrame(0, 0, nullptr, kHop, kRate, webrtc::AudioFrame::kNormalSpeech, webrtc::AudioFrame::kVadUnknown,
+                       1);
+    for (int i = 0; i < kHop; ++i)
+      frame_.data_[i] = static_cast<int16_t>(std::lround(std::clamp(samples[i], -1.f, 1.f) * 32767));
+    if (apm_->ProcessStream(&frame_) != 0) throw analysisFailed("the voice detector failed");
+    return apm_->voice_detection()->stream_has_voice();
+  }
+
+private:
+  std::unique_ptr<webrtc::AudioProcessing> apm_;
+  webrtc::AudioFrame frame_;
+};
+
+// yinfft's pitch; this aubio's yinfft reports no confidence (always 0), so
+// the confidence is yinfast's over the same frames.
+class PitchTracker {
+public:
+  PitchTracker()
+      : pitch_(new_aubio_pitch("yinfft", kPitchBuffer, kHop, kRate)),
+        sure_(new_aubio_pitch("yinfast", kPitchBuffer, kHop, kRate)),
+        in_(new_fvec(kHop)),
+        out_(new_fvec(1)) {
+    if (!pitch_ || !sure_ || !in_ || !out_) throw analysisFailed("the pitch tracker didn't start");
+    aubio_pitch_set_unit(pitch_, "Hz");
+  }
+  ~PitchTracker() {
+    if (pitch_) del_aubio_pitch(pitch_);
+    if (sure_) del_aubio_pitch(sure_);
+    if (in_) del_fvec(in_);
+    if (out_) del_fvec(out_);
+  }
+  PitchTracker(const PitchTracker&) = delete;
+  PitchTracker& operator=(const PitchTracker&) = delete;
+
+  void track(const float* samples, Frame& frame) {
+    for (int i = 0; i < kHop; ++i) in_->data[i] = samples[i];
+    aubio_pitch_do(pitch_, in_, out_);
+    frame.pitch = out_->data[0];
+    aubio_pitch_do(sure_, in_, out_);
+    frame.pitchConfidence = aubio_pitch_get_confidence(sure_);
+  }
+
+private:
+  aubio_pitch_t* pitch_;
+  aubio_pitch_t* sure_;
+  fvec_t* in_;
+  fvec_t* out_;
+};
+
+double cents(double f, double reference) {
+  return 1200 * std::log2(f / reference);
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Marks the frames of held notes: confident runs of 12 frames or more that
+// stay within 50 cents of the run's median.
+void markHeld(std::vector<Frame>& frames) {
+  auto close = [&](size_t begin, size_t end) {
+    if (end - begin < size_t(T::heldFrames)) return;
+    std::vector<double> pitches;
+    for (size_t i = begin; i < end; ++i) pitches.push_back(frames[i].pitch);
+    const double middle = median(pitches);
+    size_t within = 0;
+    for (size_t i = begin; i < end; ++i) within += std::fabs(cents(frames[i].pitch, middle)) <= T::heldCents;
+    if (within < size_t(T::heldFrames)) return;
+    for (size_t i = begin; i < end; ++i)
+      if (std::fabs(cents(frames[i].pitch, middle)) <= T::heldCents) frames[i].held = true;
+  };
+  size_t begin = 0;
+  std::vector<double> run;
+  for (size_t i = 0; i <= frames.size(); ++i) {
+    const bool confident = i < frames.size() && frames[i].pitchConfidence >= T::pitchConfidence && frames[i].pitch > 0;
+    // A frame that leaves the run's pitch ends the run and starts the next.
+    const bool stays = confident && (run.empty() || std::fabs(cents(frames[i].pitch, median(run))) <= T::heldCents);
+    if (!stays) {
+      close(begin, i);
+      run.clear();
+      begin = i;
+      if (!confident) {
+        begin = i + 1;
+        continue;
+      }
+    }
+    run.push_back(frames[i].pitch);
+  }
+}
+
+Window windowOf(const std::vector<Frame>& frames, size_t begin, size_t end) {
+  const double n = double(end - begin);
+  double voiced = 0, held = 0, meanRMS = 0;
+  for (size_t i = begin; i < end; ++i) {
+    voiced += frames[i].voiced;
+    held += frames[i].held;
+    meanRMS += frames[i].rms;
+  }
+  meanRMS /= n;
+  double dips = 0;
+  for (size_t i = begin; i < end; ++i) dips += frames[i].rms < T::dip * meanRMS;
+  const double v = voiced / n, h = held / n, e = dips / n;
+  const double music = e > T::dipsOfMusic ? 0 : h;
+  const Label labels[] = {{"music", music}, {"speech", v}, {"noise", 1 - std::max(music, v)}};
+  size_t pick = 2;
+  if (h >= T::music && e <= T::dipsOfMusic)
+    pick = 0;
+  else if (v >= T::speech)
+    pick = 1;
+  Window w;
+  w.start = double(begin) / 100;
+  w.end = double(end) / 100;
+  w.label = labels[pick].label;
+  w.confidence = labels[pick].confidence;
+  w.labels.push_back(labels[pick]);
+  for (size_t i = 0; i < 3; ++i)
+    if (i != pick) w.labels.push_back(labels[i]);
+  return w;
+}
+
+bool contains(std::string_view label, std::initializer_list<std::string_view> words) {
+  for (std::string_view w : words)
+    if (label.find(w) != std::string_view::npos) return true;
+  return false;
+}
+
+bool isOneOf(std::string_view label, std::initializer_list<std::string_view> words) {
+  return std::find(words.begin(), words.end(), label) != words.end();
+}
+
+}  // namespace
+
+std::vector<float> loudness(const std::filesystem::path& file) {
+  SoundFile sound = SoundFile::openForReading(file);
+  const int r = sound.rate(), c = std::max(1, sound.channels());
+  if (r < 1) return {};
+  std::vector<float> buffer(static_cast<size_t>(r) * c);
+  std::vector<float> out;
+  for (;;) {
+    const int64_t got = sound.read(buffer.data(), r);
+    if (got <= 0) break;
+    float sum = 0;
+    for (int64_t i = 0; i < got * c; ++i) sum += buffer[i] * buffer[i];
+    const float m = sum / float(std::max<int64_t>(1, got * c));
+    out.push_back(m > 0 ? std::max(-90.f, 20 * std::log10(std::sqrt(m))) : -90.f);
+  }
+  return out;
+}
+
+std::vector<Window> classify(const std::filesystem::path& file, std::stop_token stop) {
+  SoundFile sound = SoundFile::openForReading(file);
+  if (sound.rate() != kRate) throw analysisFailed("the decoded sound isn't at 48 kHz");
+  const int c = std::max(1, sound.channels());
+  VoiceDetector voice;
+  PitchTracker pitch;
+  std::vector<float> interleaved(static_cast<size_t>(kHop) * c), mono(kHop);
+  std::vector<Frame> frames;
+  for (;;) {
+    if (stop.stop_requested()) throw KorvessanError("cancelled", "Listening to the take was cancelled.");
+    const int64_t got = sound.read(interleaved.data(), kHop);
+    if (got <= 0) break;
+    std::fill(mono.begin(), mono.end(), 0.f);
+    double energy = 0;
+    for (int64_t i = 0; i < got; ++i) {
+      float sum = 0;
+      for (int ch = 0; ch < c; ++ch) sum += interleaved[i * c + ch];
+      mono[i] = sum / float(c);
+      energy += double(mono[i]) * mono[i];
+    }
+    Frame frame;
+    frame.rms = std::sqrt(energy / double(got));
+    frame.voiced = voice.voiced(mono.data());
+    pitch.track(mono.data(), frame);
+    frames.push_back(frame);
+  }
+  markHeld(frames);
+  std::vector<Window> windows;
+  for (size_t begin = 0; begin < frames.size(); begin += T::framesPerWindow)
+    windows.push_back(windowOf(frames, begin, std::min(frames.size(), begin + T::framesPerWindow)));
+  return windows;
+}
+
+std::vector<IndexSound> merge(std::vector<Window> windows, const std::vector<float>& curve,
+                              const std::string& assetID) {
+  std::stable_sort(windows.begin(), windows.end(), [](const Window& a, const Window& b) { return a.start < b.start; });
+  std::vector<IndexSound> out;
+  for (const Window& w : windows) {
+    const double whole = std::trunc(w.start);
+    const bool quiet = whole >= 0 && whole < double(curve.size()) && curve[size_t(whole)] < T::quiet;
+    std::optional<SoundKind> k = quiet ? SoundKind::silence : kind(w.label);
+    if (!k) continue;
+    if (!out.empty() && out.back().kind == *k && w.start - out.back().end < T::joinGap) {
+      out.back().end = std::max(out.back().end, w.end);
+      out.back().confidence = std::max(out.back().confidence, w.confidence);
+      continue;
+    }
+    out.push_back({assetID, w.start, w.end, *k, quiet ? "silence" : w.label, quiet ? 1.0 : w.confidence});
+  }
+  return out;
+}
+
+std::optional<SoundKind> kind(std::string_view raw) {
+  std::string lower(raw);
+  for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  const std::string_view l = lower;
+  if (l == "silence") return SoundKind::silence;
+  if (contains(l, {"laugh"}) || isOneOf(l, {"giggling", "chuckle_chortle", "snicker"})) return SoundKind::laughter;
+  if (isOneOf(l, {"speech", "conversation", "narration_monologue", "shout", "yell", "whispering", "babbling",
+                  "battle_cry", "children_shouting", "screaming", "crowd"}))
+    return SoundKind::speech;
+  if (contains(l, {"applause"}) || isOneOf(l, {"clapping", "cheering", "finger_snapping"})) return SoundKind::applause;
+  if (contains(l, {"wind"}) || l == "rustling_leaves") return SoundKind::wind;
+  if (contains(l, {"traffic", "car", "vehicle", "truck", "bus", "motorcycle", "engine", "siren"}) || l == "horn" ||
+      contains(l, {"train"}))
+    return SoundKind::traffic;
+  if (contains(l, {"music",   "guitar", "piano",       "drum",  "violin",  "cello",     "orchestra",
+                   "singing", "choir",  "synthesizer", "bass",  "trumpet", "saxophone", "flute",
+                   "organ",   "harp",   "ukulele",     "banjo", "rapping", "humming"}) ||
+      l == "hip_hop_music")
+    return SoundKind::music;
+  return std::nullopt;
+}
+
+Analysis analyze(const MediaAsset& take, const std::filesystem::path& cacheDirectory, std::stop_token stop) {
+  if (take.audio.empty()) return {};
+  const AudioStream* chosen = &take.audio.front();
+  for (const AudioStream& s : take.audio)
+    if (!s.settings.muted) {
+      chosen = &s;
+      break;
+    }
+  const std::filesystem::path file = AudioProcessor::extract(take, chosen->id, cacheDirectory, stop);
+  Analysis out;
+  out.loudness = loudness(file);
+  out.sounds = merge(classify(file, stop), out.loudness, take.id);
+  return out;
+}
+
+}  // namespace korvessan::SoundIndexer

@@ -1,0 +1,362 @@
+#include "core/Ids.hpp"
+#include "core/store/IndexStore.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "core/support/KorvessanLog.hpp"
+#include "media/MediaFixtures.hpp"
+#include "media/index/FootageIndexer.hpp"
+#include "media/index/SourceFrames.hpp"
+#include "media/inspect/MediaInspector.hpp"
+#include "media/sound/AudioProcessor.hpp"
+#include "support/TestFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+namespace korvessan::FootageIndexer {
+namespace {
+
+namespace fs = std::filesystem;
+using korvessan::testing::ffmpeg;
+
+std::string sql(const fs::path& db, const std::string& query) {
+  return korvessan::testing::runProgram({"sqlite3", db.string(), query}).out;
+}
+
+class Film {
+public:
+  Film() { store = ProjectStore::create(folder / "Film.korvessan", "Film"); }
+  korvessan::testing::TestFolder folder;
+  std::unique_ptr<ProjectStore> store;
+  fs::path cache() const { return folder / "cache"; }
+  fs::path database() const { return store->url() / "project.sqlite"; }
+
+  // A take made by ffmpeg and imported under `name`.
+  MediaAsset add(const std::string& name, const std::vector<std::string>& arguments, const std::string& id = "") {
+    const fs::path file = folder / (name + ".mov");
+    std::vector<std::string> args = arguments;
+    args.push_back(file.string());
+    ffmpeg(args);
+    MediaAsset take = MediaInspector::inspect(file, std::nullopt);
+    take.id = id.empty() ? newID("asset") : id;
+    take.name = name;
+    store->addAsset(take, true, std::nullopt, std::nullopt, store->revision(), newID("key"));
+    return take;
+  }
+  std::vector<std::string> summaries(int64_t after = 0) {
+    std::vector<std::string> out;
+    std::string all = sql(database(), "SELECT summary FROM events WHERE kind = 'index.updated' AND id > " +
+                                          std::to_string(after) + " ORDER BY id");
+    size_t i = 0;
+    while (i < all.size()) {
+      size_t end = all.find('\n', i);
+      out.push_back(all.substr(i, end - i));
+      i = end + 1;
+    }
+    return out;
+  }
+  int64_t lastEvent() { return store->eventCursor(); }
+};
+
+std::vector<std::string> threeScenes(double each, bool sound) {
+  std::vector<std::string> args;
+  for (const char* source : {"testsrc2", "smptehdbars", "rgbtestsrc"})
+    for (const std::string& a : {std::string("-f"), std::string("lavfi"), std::string("-i"),
+                                 std::string(source) + "=size=320x180:rate=25:duration=" + std::to_string(each)})
+      args.push_back(a);
+  if (sound) args.insert(args.end(), {"-f", "lavfi", "-i", "sine=f=300:d=" + std::to_string(3 * each)});
+  args.insert(args.end(), {"-filter_complex", "[0][1][2]concat=n=3:v=1:a=0[v]", "-map", "[v]"});
+  if (sound) args.insert(args.end(), {"-map", "3:a", "-c:a", "pcm_s16le"});
+  args.insert(args.end(), {"-c:v", "libx264", "-pix_fmt", "yuv420p"});
+  return args;
+}
+
+TEST(FootageLook, AFullLookSavesEachStepWritesKeyframesAndIsKeptTheSecondTime) {
+  Film film;
+  const MediaAsset take = film.add("T", threeScenes(4, true));
+  Options options{film.cache()};
+  const JSONValue summary = run(*film.store, std::vector<std::string>{take.id}, options, {});
+  EXPECT_EQ(summary["shots"], 3.0);
+  EXPECT_EQ(film.summaries(), (std::vector<std::string>{
+                                  "Finding shots in T", "Found 3 shots", "Looked at a take", "Looked at a take",
+                                  "Listened to a take", "Reading the text on screen in T", "Read the text on screen",
+                                  "Looked at a take", "Made a take searchable", "Found 3 shots in T", "Looked at T"}));
+  const fs::path keyframes = film.store->url() / "Index" / "Keyframes" / take.id;
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(keyframes)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"1-1.jpg", "1-2.jpg", "1-3.jpg", "2-1.jpg", "2-2.jpg", "2-3.jpg",
+                                             "3-1.jpg", "3-2.jpg", "3-3.jpg"}));
+  const JSONValue probe = korvessan::testing::ffprobe(keyframes / "2-2.jpg");
+  EXPECT_EQ(probe["streams"][0]["width"], 320);
+  EXPECT_FALSE(fs::exists(film.cache() / "IndexFrames"));
+  EXPECT_TRUE(fs::exists(film.store->url() / "Index" / (take.id + ".jpg")));
+
+  IndexStore index = film.store->index();
+  const TakeIndex record = *index.takeIndex(take.id);
+  EXPECT_EQ(record.state, IndexState::done);
+  EXPECT_FALSE(record.step);
+  EXPECT_TRUE(record.firstPassDone);
+  EXPECT_EQ(record.screenTextVersion, 1);
+  EXPECT_EQ(record.sheetTimes.size(), 16u);
+  EXPECT_EQ(record.loudness.size(), 12u);
+  const std::vector<Shot> shots = index.shots(take.id);
+  ASSERT_EQ(shots.size(), 3u);
+  EXPECT_EQ(shots[1].start, 4);
+  EXPECT_EQ(shots[1].keyframes.front(), (keyframes / "2-1.jpg").string());
+  EXPECT_EQ(index.featurePrints().size(), 3u);
+
+  // Again: the look is kept, one save and no file written.
+  const int64_t before = film.lastEvent();
+  const auto written = fs::last_write_time(keyframes / "1-1.jpg");
+  const TakeIndex kept = lookAt(take, *film.store, options);
+  EXPECT_EQ(kept.state, IndexState::looking);
+  EXPECT_EQ(film.summaries(before), std::vector<std::string>{"Looked at a take"});
+  EXPECT_EQ(fs::last_write_time(keyframes / "1-1.jpg"), written);
+  EXPECT_EQ(index.shots(take.id), shots);
+}
+
+TEST(FootageLook, ASoundOnlyTakeIsOneShotWithoutASheetAndATruncatedDecodeIsNoSound) {
+  Film film;
+  const MediaAsset take = film.add("Voice", {"-f", "lavfi", "-i", "sine=f=200:d=12.5", "-c:a", "pcm_s16le"});
+  // The decoded copy already in the cache is spoilt: the sounds are left out, the look goes on.
+  const fs::path decoded = AudioProcessor::extract(take, take.audio.front().id, film.cache() / "Audio");
+  fs::resize_file(decoded, 12);
+  const TakeIndex record = lookAt(take, *film.store, Options{film.cache()});
+  EXPECT_EQ(record.shotCount, 1);
+  EXPECT_FALSE(record.contactSheet);
+  EXPECT_TRUE(record.loudness.empty());
+  EXPECT_EQ(record.screenTextVersion, 1);
+  EXPECT_TRUE(record.firstPassDone);
+  const std::vector<Shot> shots = film.store->index().shots(take.id);
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_EQ(shots[0].start, 0);
+  EXPECT_DOUBLE_EQ(shots[0].end, 12.5);
+  EXPECT_TRUE(shots[0].keyframes.empty());
+  EXPECT_TRUE(film.store->index().featurePrints().empty());
+  EXPECT_TRUE(film.store->index().sounds(take.id).empty());
+  EXPECT_EQ(film.summaries().back(), "Found 1 shots in Voice");
+}
+
+TEST(FootageLook, ATakeIdThatIsNoFileNameTouchesNothing) {
+  Film film;
+  const MediaAsset good = film.add("Odd", {"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25:duration=1", "-c:v",
+                                           "libx264", "-pix_fmt", "yuv420p"});
+  for (const std::string& id : std::vector<std::string>{"../x", "", ".", "..", "a/b", std::string("a\0b", 3)}) {
+    SCOPED_TRACE(id);
+    MediaAsset odd = good;
+    odd.id = id;
+    try {
+      lookAt(odd, *film.store, Options{film.cache()});
+      FAIL();
+    } catch (const KorvessanError& e) {
+      EXPECT_EQ(e.code(), "invalid_asset_id");
+      EXPECT_EQ(e.message(), "That take’s id can’t name a folder.");
+    }
+  }
+  EXPECT_TRUE(film.summaries().empty());
+  EXPECT_FALSE(fs::exists(film.store->url() / "Index" / "x"));
+  EXPECT_FALSE(fs::exists(film.store->url() / "x"));
+  // A link on the way out of the film is not written through.
+  fs::create_directories(film.folder / "elsewhere");
+  fs::create_directories(film.store->url() / "Index" / "Keyframes");
+  fs::create_directory_symlink(film.folder / "elsewhere", film.store->url() / "Index" / "Keyframes" / good.id);
+  EXPECT_THROW(lookAt(good, *film.store, Options{film.cache()}), KorvessanError);
+  EXPECT_TRUE(fs::is_empty(film.folder / "elsewhere"));
+}
+
+TEST(FootageLook, AFailingScreenReaderIsOneWarningAndNoText) {
+  Film film;
+  const MediaAsset take = film.add("Words", {"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25:duration=2", "-c:v",
+                                             "libx264", "-pix_fmt", "yuv420p"});
+  std::mutex lock;
+  std::vector<std::string> warnings;
+  KorvessanLog::setObserver([&](KorvessanLog::Level level, const std::string& category, const std::string& message) {
+    std::lock_guard<std::mutex> held(lock);
+    if (level == KorvessanLog::Level::warning && category == "index") warnings.push_back(message);
+  });
+  Options options{film.cache()};
+  options.screenRecognition = [](const vision::Picture&) -> std::vector<vision::TextLine> {
+    throw vision::analysisFailed("the text recogniser failed");
+  };
+  const TakeIndex record = lookAt(take, *film.store, options);
+  EXPECT_EQ(record.screenTextVersion, 1);
+  EXPECT_TRUE(film.store->index().screenText(take.id).empty());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> held(lock);
+      if (!warnings.empty() || std::chrono::steady_clock::now() > deadline) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  KorvessanLog::setObserver({});
+  std::lock_guard<std::mutex> held(lock);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0],
+            "Couldn’t read the text on screen in Words: Couldn't analyse the pictures: the text "
+            "recogniser failed.");
+}
+
+std::vector<std::string> small(double seconds) {
+  return {"-f",   "lavfi",   "-i",       "testsrc2=size=160x90:rate=25:duration=" + std::to_string(seconds),
+          "-f",   "lavfi",   "-i",       "sine=f=300:d=" + std::to_string(seconds),
+          "-c:v", "libx264", "-pix_fmt", "yuv420p",
+          "-c:a", "aac",     "-shortest"};
+}
+
+TEST(FootageDriver, AWholeFilmRunCountsWhatItFoundAndFailedAndThenHasNothingPending) {
+  Film film;
+  const MediaAsset a = film.add("A", small(2));
+  const MediaAsset gone = film.add("Gone", small(2));
+  const MediaAsset c = film.add("C", small(2));
+  fs::rename(gone.path, film.folder / "moved.mov");
+  std::mutex lock;
+  std::vector<Progress> reports;
+  const JSONValue summary = run(*film.store, std::nullopt, Options{film.cache()}, [&](const Progress& p) {
+    std::lock_guard<std::mutex> held(lock);
+    reports.push_back(p);
+  });
+  IndexStore index = film.store->index();
+  const double shots = double(index.shots(a.id).size() + index.shots(c.id).size());
+  const double sounds = double(index.sounds().size());
+  JSONValue expected = json::parse(R"({"takes": 3, "described": 0, "failed": 1, "engine": null,
+                                       "descriptionsSkipped": null})");
+  expected["shots"] = shots;
+  expected["sounds"] = sounds;
+  EXPECT_EQ(summary, expected);
+  EXPECT_EQ(index.takeIndex(gone.id)->state, IndexState::failed);
+  EXPECT_TRUE(index.takeIndex(gone.id)->error);
+  EXPECT_EQ(film.summaries().back(), "Looked at C");
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.front().phase(), "Finding shots · 0 of 3");
+  EXPECT_EQ(reports.back().phase(), "Looking at footage · 3 of 3");
+  EXPECT_EQ(reports.back().fraction, 1);
+
+  // Nothing pending a second time; named, the failed take is tried again.
+  EXPECT_TRUE(pending(*film.store, std::nullopt, false, std::nullopt).empty());
+  EXPECT_EQ(run(*film.store, std::nullopt, Options{film.cache()}, {})["takes"], 0.0);
+  const std::vector<MediaAsset> named = pending(*film.store, std::vector<std::string>{gone.id}, false, std::nullopt);
+  ASSERT_EQ(named.size(), 1u);
+  EXPECT_EQ(named[0].id, gone.id);
+  // Forced, every take is pending; an engine other than the one tried offers undescribed takes.
+  EXPECT_EQ(pending(*film.store, std::nullopt, true, std::nullopt).size(), 3u);
+  EXPECT_EQ(pending(*film.store, std::nullopt, false, std::string("E")).size(), 2u);
+}
+
+TEST(FootageDriver, StillsAreNeverPendingAndATakeAddedMidRunIsLookedAtByASecondBatch) {
+  Film film;
+  MediaAsset still = MediaInspector::inspect(korvessan::testing::fixture("still.png"), std::nullopt);
+  still.id = "still";
+  film.store->addAsset(still, true, std::nullopt, std::nullopt, film.store->revision(), newID("key"));
+  const MediaAsset first = film.add("First", small(1));
+  EXPECT_EQ(pending(*film.store, std::nullopt, true, std::nullopt).size(), 1u);
+  std::mutex lock;
+  bool added = false;
+  int64_t lastTotal = 0;
+  const JSONValue summary = run(*film.store, std::nullopt, Options{film.cache()}, [&](const Progress& p) {
+    std::lock_guard<std::mutex> held(lock);
+    lastTotal = p.total;
+    if (!added) {
+      added = true;
+      film.add("Later", small(1));
+    }
+  });
+  EXPECT_EQ(summary["takes"], 2.0);
+  EXPECT_EQ(lastTotal, 2);
+  EXPECT_EQ(film.store->index().indexTakes().size(), 2u);
+}
+
+TEST(FootageDriver, ACancelReturnsNoSummaryAndLeavesTheTakeLookingAndPending) {
+  Film film;
+  const MediaAsset take = film.add("Long", small(3));
+  std::stop_source stop;
+  try {
+    run(
+        *film.store, std::nullopt, Options{film.cache()}, [&](const Progress&) { stop.request_stop(); },
+        stop.get_token());
+    FAIL() << "a cancelled run answered";
+  } catch (const KorvessanError& e) {
+    EXPECT_EQ(e.code(), "cancelled");
+  }
+  EXPECT_EQ(film.store->index().takeIndex(take.id)->state, IndexState::looking);
+  EXPECT_EQ(pending(*film.store, std::nullopt, false, std::nullopt).size(), 1u);
+}
+
+TEST(FootageRows, LinesRowsAndKeyframeTimes) {
+  auto word = [](const char* text, double start, double length) {
+    return TranscriptWord{
+        newID("word"), text,
+        MediaRange(MediaTime(std::llround(start * 10000), 10000), MediaTime(std::llround(length * 10000), 10000))};
+  };
+  const struct {
+    const char* name;
+    std::vector<TranscriptWord> words;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"sentence ends",
+       {word("Go.", 0, 0.3), word("Where", 0.3, 0.3), word("to", 0.6, 0.2), word("now?", 0.8, 0.3)},
+       {"Go.", "Where to now?"}},
+      {"a pause of 1.1 s stays", {word("one", 0, 0.5), word("two", 1.6, 0.5)}, {"one two"}},
+      {"a pause of 1.3 s splits", {word("one", 0, 0.5), word("two", 1.8, 0.5)}, {"one", "two"}},
+      {"an ellipsis closes, a comma doesn't",
+       {word("so…", 0, 0.3), word("well,", 0.3, 0.3), word("yes", 0.6, 0.3)},
+       {"so…", "well, yes"}},
+      {"out of order", {word("world", 0.5, 0.3), word("hello", 0, 0.3)}, {"hello world"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> got;
+    for (const Line& l : transcriptLines({SourceTranscript("a", 1, "en", "p", c.words)})) got.push_back(l.text);
+    EXPECT_EQ(got, c.lines);
+  }
+  std::vector<SourceTranscript> two = {SourceTranscript("a", 1, "en", "p", {word("few", 0, 1)}),
+                                       SourceTranscript("a", 2, "en", "p", {word("more", 0, 1), word("words", 1, 1)})};
+  EXPECT_EQ(transcriptLines(two).front().text, "more words");
+
+  const Shot s1{"s1", "a", 1, 0, 4, {}, ShotLook{"D", "Z", std::nullopt, {"P1", "P2"}, "S", {"F"}}, std::nullopt};
+  const Shot s2{"s2",        "a", 2, 4, 9, {}, ShotLook{"Plain", std::nullopt, std::nullopt, {}, std::nullopt, {}},
+                std::nullopt};
+  const std::vector<SourceTranscript> lines = {
+      SourceTranscript("a", 1, "en", "p", {word("Early.", 3.9995, 0.1), word("Late.", 3.998, 0.001)})};
+  const std::vector<ScreenText> screen = {{"a", "s2", 5, 9, {"EXIT", "Door"}}, {"a", "other", 0, 1, {"gone"}}};
+  const std::vector<IndexSearchRow> rows = searchRows({s1, s2}, lines, screen);
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[0].text, "D (S, P1, P2, Z, F)");
+  EXPECT_EQ(rows[1].text, "Plain");
+  EXPECT_EQ(rows[2].text, "Late.");
+  EXPECT_EQ(rows[2].shotID, "s1");  // 0.002 s before the second shot
+  EXPECT_EQ(rows[3].shotID, "s2");  // 0.0005 s before it
+  EXPECT_EQ(rows[4].kind, IndexSearchRow::Kind::screen);
+  EXPECT_EQ(rows[4].text, "EXIT\nDoor");
+  EXPECT_FALSE(rows[4].vector);
+  EXPECT_TRUE(searchRows({}, lines, screen).empty());
+  const auto times = keyframeTimes(Shot{"s", "a", 1, 10, 20, {}, std::nullopt, std::nullopt});
+  EXPECT_DOUBLE_EQ(times[0], 11);
+  EXPECT_DOUBLE_EQ(times[1], 15);
+  EXPECT_DOUBLE_EQ(times[2], 19);
+  EXPECT_FALSE(jpegPrint("/nonexistent/file.jpg"));
+  korvessan::testing::TestFolder folder;
+  const fs::path text = folder / "notes.jpg";
+  std::ofstream(text) << "not a picture";
+  EXPECT_FALSE(jpegPrint(text));
+  vision::Picture grey{64, 36, std::vector<unsigned char>(64 * 36 * 4, 128)};
+  SourceFrames::writeJPEG(grey, folder / "grey.jpg", 0.9);
+  const std::optional<std::vector<float>> print = jpegPrint(folder / "grey.jpg");
+  ASSERT_TRUE(print);
+  EXPECT_EQ(print->size(), 1764u + 128u);
+
+  EXPECT_EQ((Progress{"Downloading Qwen3-VL 8B · 99%", 0, 0, 0}).phase(), "Downloading Qwen3-VL 8B · 99%");
+  EXPECT_EQ((Progress{"Finding shots", 1, 3, 0.3}).phase(), "Finding shots · 1 of 3");
+  const Options plain{"/tmp/cache"};
+  EXPECT_FALSE(plain.force);
+  EXPECT_FALSE(plain.describer);
+  EXPECT_FALSE(plain.describeSkipped);
+  EXPECT_FALSE(plain.download);
+}
+
+}  // namespace
+}  // namespace korvessan::FootageIndexer
