@@ -14,6 +14,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace korvessan {
 namespace {
@@ -28,18 +29,26 @@ namespace fs = std::filesystem;
 fs::path countingTake() {
   fs::path path = fixtureFolder() / "counting25.mp4";
   if (fs::exists(path)) return path;
-  ffmpeg({"-f", "lavfi", "-i", "color=c=black:s=64x48:r=25:d=2", "-f", "lavfi", "-i",
-          "sine=frequency=440:sample_rate=44100:duration=2", "-vf", "geq=lum='16+4*N':cb=128:cr=128", "-c:v",
-          "libx264", "-g", "12", "-bf", "2", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2", "-shortest",
-          path.string()});
+  ffmpeg({"-f",        "lavfi",
+          "-i",        "color=c=black:s=64x48:r=25:d=2",
+          "-f",        "lavfi",
+          "-i",        "sine=frequency=440:sample_rate=44100:duration=2",
+          "-vf",       "geq=lum='16+4*N':cb=128:cr=128",
+          "-c:v",      "libx264",
+          "-g",        "12",
+          "-bf",       "2",
+          "-pix_fmt",  "yuv420p",
+          "-c:a",      "aac",
+          "-ac",       "2",
+          "-shortest", path.string()});
   return path;
 }
 
 // Frame `n` of `file` as ffmpeg decodes it, as RGBA.
 std::string ffmpegFrame(const fs::path& file, int n) {
-  ProgramResult r = runProgram({"ffmpeg", "-v", "error", "-i", file.string(), "-vf",
-                                "select=eq(n\\," + std::to_string(n) + ")", "-frames:v", "1", "-f", "rawvideo",
-                                "-pix_fmt", "rgba", "-"});
+  ProgramResult r =
+      runProgram({"ffmpeg", "-v", "error", "-i", file.string(), "-vf", "select=eq(n\\," + std::to_string(n) + ")",
+                  "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgba", "-"});
   if (r.status != 0) throw std::runtime_error("ffmpeg could not decode frame " + std::to_string(n));
   return r.out;
 }
@@ -329,6 +338,96 @@ TEST_F(CutPlayback, DrawsTheCutsExactFramesAndItsMix) {
   ASSERT_EQ(tone.size(), 9600u * 2);
   EXPECT_LT(rms(quiet), 1e-4);
   EXPECT_GT(rms(tone), 0.05);
+}
+
+// The frame number a grey.mov picture shows.
+int greyShown(const VideoFrame& frame) {
+  return greyFrame((*frame.rgba)[(18 * 64 + 32) * 4]);
+}
+
+template <typename P>
+bool eventually(P&& predicate) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!predicate()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+TEST_F(CutPlayback, FramesDrawnAheadComeInOrderAndAnyJumpDropsThem) {
+  MediaAsset grey = assetOf(renderFixture("grey.mov"));
+  Project film = filmWith({grey});
+  film.sequences[0].clips = {clipOf("plain", grey, MediaTime::zero, MediaRange(MediaTime::zero, secs(3)))};
+  CompileOptions options;
+  options.cacheDirectory = folder.path();
+  play::CutSource source(SequenceRenderer::compile(film, options));
+  struct Step {
+    int frame;
+    bool fillFirst;  // wait until the frames ahead are drawn before asking
+    bool fromAhead;  // a frame drawn ahead answers it
+  };
+  // Forward, then a frame passed over, a jump far ahead, one back a little,
+  // and a run backwards.
+  const Step steps[] = {{0, false, false}, {1, false, false}, {2, true, true},    {3, false, true},
+                        {4, false, true},  {6, true, true},   {36, true, false},  {37, false, false},
+                        {38, true, true},  {35, true, false}, {34, false, false}, {33, true, true},
+                        {32, false, true}, {71, true, false}, {72, false, false}, {5, false, false}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE("frame " + std::to_string(step.frame));
+    if (step.fillFirst) {
+      ASSERT_TRUE(eventually([&] { return source.counts().ready == play::CutSource::aheadLimit; }));
+    }
+    int64_t usedBefore = source.counts().used;
+    VideoFrame shown = source.frame(step.frame / 24.0);
+    EXPECT_NEAR(shown.time, step.frame / 24.0, 1e-12);
+    // Past the end the last frame stands.
+    EXPECT_EQ(greyShown(shown), std::min(step.frame, 71));
+    if (step.fromAhead) {
+      EXPECT_EQ(source.counts().used, usedBefore + 1);
+    }
+  }
+}
+
+TEST_F(CutPlayback, ASeekWhilePlayingNeverShowsAFrameFromBeforeIt) {
+  MediaAsset grey = assetOf(renderFixture("grey.mov"));
+  Project film = filmWith({grey});
+  film.sequences[0].clips = {clipOf("plain", grey, MediaTime::zero, MediaRange(MediaTime::zero, secs(3)))};
+  CompileOptions options;
+  options.cacheDirectory = folder.path();
+  auto source = std::make_shared<play::CutSource>(SequenceRenderer::compile(film, options));
+  Recorder seen;
+  SeekDone seeks;
+  PlaybackEngine engine(seen.sinks());
+  engine.replace(source);
+  engine.seek(0, seeks.callback(0));
+  ASSERT_TRUE(seeks.waitCount(1));
+  engine.setRate(1);
+  ASSERT_TRUE(seen.waitFor([&] { return seen.frames.size() >= 4; }));
+  std::atomic<size_t> seekShown{0};
+  engine.seek(2.0, [&](bool finished) {
+    if (finished) {
+      std::lock_guard guard(seen.lock);
+      seekShown = seen.frames.size();
+    }
+    seeks.callback(1)(finished);
+  });
+  ASSERT_TRUE(seeks.waitCount(2));
+  ASSERT_TRUE(seen.waitFor([&] { return engine.rate() == 0; }));
+  std::lock_guard guard(seen.lock);
+  ASSERT_GT(seekShown.load(), 0u);
+  ASSERT_GE(seen.frames.size(), seekShown.load());
+  EXPECT_EQ(greyShown(seen.frames[seekShown - 1]), 48);
+  for (size_t i = 0; i < seen.frames.size(); ++i) {
+    SCOPED_TRACE("frame shown " + std::to_string(i));
+    const VideoFrame& f = seen.frames[i];
+    // Every picture is the one of its own time, times rise within each stretch.
+    EXPECT_EQ(greyShown(f), static_cast<int>(std::floor(f.time * 24 + 1e-6)));
+    if (i >= seekShown || (i > 0 && i + 1 < seekShown)) {
+      EXPECT_GT(f.time, seen.frames[i - 1].time);
+    }
+  }
+  EXPECT_GT(source->counts().used, 0);
 }
 
 }  // namespace
