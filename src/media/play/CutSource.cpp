@@ -92,6 +92,7 @@ VideoFrame CutSource::frame(double seconds) {
     }
     // The frame being drawn ahead is this one.
     if (ahead_.empty() && drawingAhead_ && same(drawingAt_)) {
+      ++counts_.waited;
       changed_.wait(lock);
       continue;
     }

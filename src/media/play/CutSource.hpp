@@ -48,6 +48,7 @@ public:
     int64_t drawnAhead = 0;  // frames the thread ahead drew
     int64_t used = 0;        // of those, handed out
     size_t ready = 0;        // drawn ahead and waiting now
+    int64_t waited = 0;      // requests that waited for the frame being drawn ahead
   };
   Counts counts() const;
 

@@ -69,6 +69,18 @@ public:
   // `generation` (seconds of the item), when it knows; the steady clock otherwise.
   void setSoundClock(std::function<std::optional<double>(uint64_t generation)> clock);
 
+  // Which of the frames drawn ahead (in playing order) the playhead at `at`
+  // shows: the newest whose time has come, as long as its own frame lasts
+  // (played forward, a frame whose successor's time has come is never shown
+  // late). The frames before it, and a late one, are dropped. Two players on
+  // one clock therefore show the same frame at the same moment, however
+  // unevenly each draws.
+  struct Pick {
+    size_t dropped = 0;  // taken off the front unshown
+    bool show = false;   // the next front frame shows now
+  };
+  static Pick pick(const std::deque<VideoFrame>& ahead, double at, double fps, double rate);
+
   struct Counts {
     int64_t drawn = 0;
     int64_t shown = 0;

@@ -8,11 +8,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
+#include <fstream>
+#include <future>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -269,7 +277,12 @@ TEST(PlaybackEngine, ANewItemStartsPausedAndOvertakesSeeksOfTheOld) {
 TEST(PlaybackEngine, AStartAtAnInstantPreRollsAndWaitsForTheClock) {
   Recorder seen;
   std::atomic<double> now{5.0};
-  PlaybackEngine engine(seen.sinks(), [&] { return now.load(); });
+  // Once set, the clock runs on from `now` in real time.
+  std::atomic<double> runningSince{-1.0};
+  PlaybackEngine engine(seen.sinks(), [&] {
+    const double since = runningSince.load();
+    return since < 0 ? now.load() : now.load() + (PlaybackEngine::steadySeconds() - since);
+  });
   engine.replace(std::make_shared<play::TakeSource>(countingTake()));
   engine.startAt(1.0, 10.0, 1);
   ASSERT_TRUE(seen.waitFor([&] { return !seen.frames.empty() && !seen.sound.empty() && engine.counts().drawn >= 4; }));
@@ -283,10 +296,96 @@ TEST(PlaybackEngine, AStartAtAnInstantPreRollsAndWaitsForTheClock) {
   EXPECT_EQ(engine.rate(), 1);
   now = 10.4;
   EXPECT_NEAR(engine.currentTime(), 1.4, 1e-9);
+  // The frames drawn ahead for the start's first moments have gone by: none
+  // of them shows late. Running on, the frames of the clock's times show.
+  runningSince = PlaybackEngine::steadySeconds();
   ASSERT_TRUE(seen.waitFor([&] { return seen.frames.size() >= 2; }));
+  const double shownBy = engine.currentTime();
   std::lock_guard guard(seen.lock);
-  EXPECT_GT(seen.frames.back().time, 1.0);
-  EXPECT_LE(seen.frames.back().time, 1.4 + 1e-9);
+  EXPECT_GE(seen.frames[1].time, 1.4 - 1e-9);
+  EXPECT_LE(seen.frames.back().time, shownBy + 1e-9);
+}
+
+TEST(PlaybackEngine, TheClockChoosesTheFrameByItsTimeAndNeverALateOne) {
+  struct Case {
+    const char* what;
+    std::vector<int> ahead;  // frame numbers drawn ahead, in playing order
+    double at;               // the playhead, in frames
+    double rate;
+    size_t dropped;
+    bool show;
+  };
+  const Case cases[] = {
+      {"nothing drawn", {}, 3, 1, 0, false},
+      {"the first not yet due", {4, 5}, 3.9, 1, 0, false},
+      {"due at its very time", {4, 5}, 4, 1, 0, true},
+      {"due within its time", {4, 5}, 4.99, 1, 0, true},
+      {"only the newest of several due", {2, 3, 4, 5}, 4.5, 1, 2, true},
+      {"late once the next frame's time came", {4, 6}, 5, 1, 1, false},
+      {"late, all of them", {1, 2, 3}, 7.2, 1, 3, false},
+      {"twice the speed, its time is half as long", {4, 6}, 4.5, 2, 0, true},
+      {"backwards, the frame at or after the playhead", {7, 6, 5}, 6, -1, 1, true},
+      {"backwards, not yet", {7, 6}, 7.5, -1, 0, false},
+      {"paused, nothing", {4}, 4, 0, 0, false},
+  };
+  const double fps = 24;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::deque<VideoFrame> ahead;
+    for (int k : c.ahead) ahead.push_back(VideoFrame{.time = k / fps});
+    // The same clock gives the same choice, however often it is asked.
+    for (int again = 0; again < 2; ++again) {
+      PlaybackEngine::Pick pick = PlaybackEngine::pick(ahead, c.at / fps, fps, c.rate);
+      EXPECT_EQ(pick.dropped, c.dropped);
+      EXPECT_EQ(pick.show, c.show);
+    }
+  }
+  // Two players stepped by one clock: one has every frame on time, the other
+  // every third, coming a quarter, three quarters and one and a half frames
+  // late in turn. A frame either shows within its own time or not at all,
+  // so whatever both show, they show less than a frame apart.
+  struct Player {
+    int every = 1;  // draws every this many frames
+    size_t drawn = 0;
+    std::deque<VideoFrame> ahead;
+    std::vector<double> arrives;  // playhead seconds each drawn frame comes at
+    std::map<int, double> shownAt;
+    size_t dropped = 0;
+  };
+  Player even, uneven;
+  uneven.every = 3;
+  const double lateBy[] = {0.25, 0.75, 1.5};
+  for (int k = 0; k < 48; ++k) {
+    even.arrives.push_back(k / fps);
+    if (k % 3 == 0) uneven.arrives.push_back((k + lateBy[(k / 3) % 3]) / fps);
+  }
+  for (int tick = 0; tick <= 50 * 8; ++tick) {
+    const double at = tick / (8 * fps);
+    for (Player* p : {&even, &uneven}) {
+      // Frames come in as they are drawn, then the clock chooses.
+      while (p->drawn < p->arrives.size() && p->arrives[p->drawn] <= at + 1e-12)
+        p->ahead.push_back(VideoFrame{.time = static_cast<double>(p->every * p->drawn++) / fps});
+      PlaybackEngine::Pick pick = PlaybackEngine::pick(p->ahead, at, fps, 1);
+      p->dropped += pick.dropped;
+      p->ahead.erase(p->ahead.begin(), p->ahead.begin() + static_cast<std::ptrdiff_t>(pick.dropped));
+      if (!pick.show) continue;
+      const double shown = p->ahead.front().time;
+      p->ahead.pop_front();
+      EXPECT_LE(shown, at + 1e-9);
+      EXPECT_GT(shown + 1 / fps, at + 1e-9);
+      p->shownAt.emplace(static_cast<int>(std::lround(shown * fps)), at);
+    }
+  }
+  EXPECT_EQ(even.shownAt.size(), 48u);
+  EXPECT_EQ(uneven.dropped, 5u);  // those one and a half frames late
+  int both = 0;
+  for (const auto& [frame, when] : uneven.shownAt) {
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    ASSERT_TRUE(even.shownAt.count(frame));
+    EXPECT_LT(std::abs(even.shownAt.at(frame) - when) * fps, 1.0);
+    ++both;
+  }
+  EXPECT_EQ(both, 11);
 }
 
 class CutPlayback : public ::testing::Test {
@@ -387,6 +486,139 @@ TEST_F(CutPlayback, FramesDrawnAheadComeInOrderAndAnyJumpDropsThem) {
       EXPECT_EQ(source.counts().used, usedBefore + 1);
     }
   }
+}
+
+// The built worker behind a relay that holds each picture it answers until
+// the test lets it through, one byte on `gate` a picture; each one held is
+// written to `held` first (its frame number, a line each).
+struct GatedWorker {
+  fs::path gate, held;
+  int gateFd = -1;
+  RenderWorker::Options options;
+
+  explicit GatedWorker(const fs::path& folder) : gate(folder / "gate"), held(folder / "held") {
+    if (::mkfifo(gate.c_str(), 0600) != 0) throw std::runtime_error("no fifo");
+    // Read and write: opening never waits for the relay.
+    gateFd = ::open(gate.c_str(), O_RDWR);
+    fs::path relay = folder / "relay.py";
+    std::ofstream(relay) << R"(import json, subprocess, sys, threading
+worker = subprocess.Popen(sys.argv[1:], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+def forward():
+    for chunk in iter(lambda: sys.stdin.buffer.read1(65536), b''):
+        worker.stdin.write(chunk); worker.stdin.flush()
+    worker.stdin.close()
+threading.Thread(target=forward, daemon=True).start()
+gate = None
+first = True
+while True:
+    line = worker.stdout.readline()
+    if not line:
+        break
+    head = json.loads(line)
+    body = worker.stdout.read(head.get('bytes', 0))
+    if not first:
+        drawn = head.get('drawn', {})
+        with open(sys.argv[0] + '.held', 'a') as held:
+            held.write('%d\n' % round(drawn.get('value', 0) * 24 / max(1, drawn.get('timescale', 1))))
+        if gate is None:
+            gate = open(')"
+                         << gate.string() << R"(', 'rb', buffering=0)
+        gate.read(1)
+    first = False
+    sys.stdout.buffer.write(line + body); sys.stdout.buffer.flush()
+)";
+    held = fs::path(relay.string() + ".held");
+    options.program = "python3";
+    options.arguments = {relay.string(), KORVESSAN_BINARY, "render-worker"};
+  }
+  ~GatedWorker() {
+    if (gateFd >= 0) ::close(gateFd);
+  }
+  // Frame numbers held so far, in the order they were answered.
+  std::vector<int> heldFrames() const {
+    std::vector<int> frames;
+    std::ifstream in(held);
+    for (int k; in >> k;) frames.push_back(k);
+    return frames;
+  }
+  bool waitHeld(size_t count) const {
+    return eventually([&] { return heldFrames().size() >= count; });
+  }
+  void letThrough() const {
+    char go = 'g';
+    if (::write(gateFd, &go, 1) != 1) throw std::runtime_error("gate closed");
+  }
+};
+
+// While the thread ahead waits for the frame that comes next, a cancel (a
+// seek landing while the player draws) and the play that follows it: the
+// player's own request for that frame ends as cancelled, never waits for a
+// draw nobody finishes, and asking again draws the frame.
+TEST_F(CutPlayback, ACancelWhileAFrameIsDrawnAheadLetsTheNextPlayDraw) {
+  MediaAsset grey = assetOf(renderFixture("grey.mov"));
+  Project film = filmWith({grey});
+  film.sequences[0].clips = {clipOf("plain", grey, MediaTime::zero, MediaRange(MediaTime::zero, secs(3)))};
+  CompileOptions options;
+  options.cacheDirectory = folder.path();
+  GatedWorker gated(folder.path());
+  play::CutSource source(SequenceRenderer::compile(film, options), gated.options);
+
+  auto asked = [&](int frame) {
+    return std::async(std::launch::async, [&source, frame] { return source.frame(frame / 24.0); });
+  };
+  auto codeOf = [](std::future<VideoFrame>& f) -> std::string {
+    try {
+      f.get();
+      return "drawn";
+    } catch (const KorvessanError& e) {
+      return e.code();
+    }
+  };
+  // Frames 0 and 1 asked one after the other: the thread ahead asks for 2.
+  auto first = asked(0);
+  ASSERT_TRUE(gated.waitHeld(1));
+  gated.letThrough();
+  EXPECT_EQ(greyShown(first.get()), 0);
+  auto second = asked(1);
+  ASSERT_TRUE(gated.waitHeld(2));
+  gated.letThrough();
+  EXPECT_EQ(greyShown(second.get()), 1);
+  ASSERT_TRUE(gated.waitHeld(3));
+  EXPECT_EQ(gated.heldFrames().back(), 2);
+
+  {
+    SCOPED_TRACE("asked for while it is drawn ahead, then cancelled");
+    auto third = asked(2);
+    ASSERT_TRUE(eventually([&] { return source.counts().waited >= 1; }));
+    source.cancel();
+    ASSERT_EQ(third.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(codeOf(third), "cancelled");
+  }
+  {
+    SCOPED_TRACE("playing on draws, though the frame drawn ahead is still held");
+    auto again = asked(3);
+    gated.letThrough();  // the frame drawn ahead, now of no use
+    ASSERT_TRUE(gated.waitHeld(4));
+    EXPECT_EQ(gated.heldFrames().back(), 3);
+    gated.letThrough();
+    ASSERT_EQ(again.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(greyShown(again.get()), 3);
+  }
+  {
+    SCOPED_TRACE("cancelled while nobody waits, the run goes on from the next request");
+    ASSERT_TRUE(gated.waitHeld(5));
+    EXPECT_EQ(gated.heldFrames().back(), 4);
+    source.cancel();
+    auto next = asked(4);
+    gated.letThrough();
+    ASSERT_TRUE(gated.waitHeld(6));
+    gated.letThrough();
+    ASSERT_EQ(next.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(greyShown(next.get()), 4);
+  }
+  // The thread ahead goes on with the frames still to come; the gate opens
+  // for whatever it holds so the source can end.
+  for (int i = 0; i < 8; ++i) gated.letThrough();
 }
 
 TEST_F(CutPlayback, ASeekWhilePlayingNeverShowsAFrameFromBeforeIt) {
