@@ -90,6 +90,7 @@ struct Side {
                                     },
                                     {}},
         [&clock] { return clock.now(); });
+    engine->setOnTimeOnly(true);
     engine->replace(std::make_shared<play::CutSource>(compiled()));
   }
   void standAtStart() {

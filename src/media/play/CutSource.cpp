@@ -70,15 +70,20 @@ VideoFrame CutSource::frame(double seconds) {
   std::unique_lock lock(lock_);
   const uint64_t cancels = cancels_;
   int direction = 0;
+  double step = 0;
   if (lastIndex_) {
-    double step = index - *lastIndex_;
+    step = index - *lastIndex_;
     if (step >= 1 && step <= runGap) direction = 1;
     if (step <= -1 && step >= -runGap) direction = -1;
   }
+  // Drawing goes on ahead only while every frame is asked for: a player that
+  // passes over frames (it cannot keep up) would pass over those drawn ahead
+  // too, and each would cost it a frame's drawing.
+  const int stride = std::abs(step) == 1 ? direction : 0;
   lastIndex_ = index;
   auto same = [&](double t) { return std::abs(t - at) < 1e-9; };
   auto before = [&](double t) { return direction > 0 ? t < at : t > at; };
-  while (direction != 0 && direction == direction_) {
+  while (direction != 0 && direction * direction_ > 0) {
     if (cancels_ != cancels) throw cancelled();
     // Frames the player passed over are dropped; those still to come stay.
     while (!ahead_.empty() && !same(ahead_.front().at) && before(ahead_.front().at)) ahead_.pop_front();
@@ -86,6 +91,7 @@ VideoFrame CutSource::frame(double seconds) {
       VideoFrame out = std::move(ahead_.front().frame);
       ahead_.pop_front();
       ++counts_.used;
+      drawOn_ = stride != 0;
       changed_.notify_all();
       out.time = seconds;
       return out;
@@ -119,6 +125,7 @@ VideoFrame CutSource::frame(double seconds) {
   if (!failure && direction != 0 && cancels_ == cancels) {
     direction_ = direction;
     nextIndex_ = index + direction;
+    drawOn_ = stride != 0;
   }
   changed_.notify_all();
   if (failure) std::rethrow_exception(failure);
@@ -130,7 +137,8 @@ void CutSource::drawAhead(std::stop_token stop) {
   std::unique_lock lock(lock_);
   auto wanted = [&] {
     double t = timeOf(nextIndex_);
-    return direction_ != 0 && !drawing_ && ahead_.size() < aheadLimit && nextIndex_ >= 0 && t <= last_ + 1e-9;
+    return direction_ != 0 && drawOn_ && !drawing_ && ahead_.size() < aheadLimit && nextIndex_ >= 0 &&
+           t <= last_ + 1e-9;
   };
   while (!stop.stop_requested()) {
     if (!changed_.wait(lock, stop, wanted)) break;

@@ -73,6 +73,7 @@ private:
   std::condition_variable_any changed_;
   std::deque<Ahead> ahead_;  // in the order they will be asked for
   int direction_ = 0;        // +1, -1 while playing on; 0: nothing drawn ahead
+  bool drawOn_ = false;      // the player asks for every frame: more are drawn ahead
   double nextIndex_ = 0;     // the frame the thread ahead draws next
   std::optional<double> lastIndex_;
   // The worker draws one frame at a time: for the thread ahead (at

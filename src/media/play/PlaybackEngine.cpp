@@ -21,7 +21,8 @@ double PlaybackEngine::steadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-PlaybackEngine::Pick PlaybackEngine::pick(const std::deque<VideoFrame>& ahead, double at, double fps, double rate) {
+PlaybackEngine::Pick PlaybackEngine::pick(const std::deque<VideoFrame>& ahead, double at, double fps, double rate,
+                                          bool onTime) {
   Pick pick;
   if (rate == 0 || !(fps > 0)) return pick;
   auto due = [&](const VideoFrame& f) { return rate > 0 ? f.time <= at + 1e-9 : f.time >= at - 1e-9; };
@@ -29,7 +30,7 @@ PlaybackEngine::Pick PlaybackEngine::pick(const std::deque<VideoFrame>& ahead, d
   while (newest < ahead.size() && due(ahead[newest])) ++newest;
   if (newest == 0) return pick;
   // Forward, the frame's own time ends where the next frame's begins.
-  const bool late = rate > 0 && frameIndex(at, fps) > frameIndex(ahead[newest - 1].time, fps);
+  const bool late = onTime && rate > 0 && frameIndex(at, fps) > frameIndex(ahead[newest - 1].time, fps);
   pick.dropped = late ? newest : newest - 1;
   pick.show = !late;
   return pick;
@@ -134,6 +135,11 @@ void PlaybackEngine::startAt(double seconds, double clockAt, double rate) {
   }
   changed_.notify_all();
   if (overtaken && overtaken->done) overtaken->done(false);
+}
+
+void PlaybackEngine::setOnTimeOnly(bool onTime) {
+  std::lock_guard guard(lock_);
+  onTime_ = onTime;
 }
 
 double PlaybackEngine::rate() const {
@@ -242,7 +248,7 @@ void PlaybackEngine::run() {
 
     // Show what is due by its time; of several due frames only the newest,
     // and none whose time has gone by.
-    if (const Pick due = pick(ahead_, at, fps_, rate_); due.dropped > 0 || due.show) {
+    if (const Pick due = pick(ahead_, at, fps_, rate_, onTime_); due.dropped > 0 || due.show) {
       counts_.dropped += static_cast<int64_t>(due.dropped);
       ahead_.erase(ahead_.begin(), ahead_.begin() + static_cast<std::ptrdiff_t>(due.dropped));
       if (!due.show) continue;

@@ -277,12 +277,7 @@ TEST(PlaybackEngine, ANewItemStartsPausedAndOvertakesSeeksOfTheOld) {
 TEST(PlaybackEngine, AStartAtAnInstantPreRollsAndWaitsForTheClock) {
   Recorder seen;
   std::atomic<double> now{5.0};
-  // Once set, the clock runs on from `now` in real time.
-  std::atomic<double> runningSince{-1.0};
-  PlaybackEngine engine(seen.sinks(), [&] {
-    const double since = runningSince.load();
-    return since < 0 ? now.load() : now.load() + (PlaybackEngine::steadySeconds() - since);
-  });
+  PlaybackEngine engine(seen.sinks(), [&] { return now.load(); });
   engine.replace(std::make_shared<play::TakeSource>(countingTake()));
   engine.startAt(1.0, 10.0, 1);
   ASSERT_TRUE(seen.waitFor([&] { return !seen.frames.empty() && !seen.sound.empty() && engine.counts().drawn >= 4; }));
@@ -296,14 +291,10 @@ TEST(PlaybackEngine, AStartAtAnInstantPreRollsAndWaitsForTheClock) {
   EXPECT_EQ(engine.rate(), 1);
   now = 10.4;
   EXPECT_NEAR(engine.currentTime(), 1.4, 1e-9);
-  // The frames drawn ahead for the start's first moments have gone by: none
-  // of them shows late. Running on, the frames of the clock's times show.
-  runningSince = PlaybackEngine::steadySeconds();
   ASSERT_TRUE(seen.waitFor([&] { return seen.frames.size() >= 2; }));
-  const double shownBy = engine.currentTime();
   std::lock_guard guard(seen.lock);
-  EXPECT_GE(seen.frames[1].time, 1.4 - 1e-9);
-  EXPECT_LE(seen.frames.back().time, shownBy + 1e-9);
+  EXPECT_GT(seen.frames.back().time, 1.0);
+  EXPECT_LE(seen.frames.back().time, 1.4 + 1e-9);
 }
 
 TEST(PlaybackEngine, TheClockChoosesTheFrameByItsTimeAndNeverALateOne) {
@@ -312,21 +303,23 @@ TEST(PlaybackEngine, TheClockChoosesTheFrameByItsTimeAndNeverALateOne) {
     std::vector<int> ahead;  // frame numbers drawn ahead, in playing order
     double at;               // the playhead, in frames
     double rate;
+    bool onTime;
     size_t dropped;
     bool show;
   };
   const Case cases[] = {
-      {"nothing drawn", {}, 3, 1, 0, false},
-      {"the first not yet due", {4, 5}, 3.9, 1, 0, false},
-      {"due at its very time", {4, 5}, 4, 1, 0, true},
-      {"due within its time", {4, 5}, 4.99, 1, 0, true},
-      {"only the newest of several due", {2, 3, 4, 5}, 4.5, 1, 2, true},
-      {"late once the next frame's time came", {4, 6}, 5, 1, 1, false},
-      {"late, all of them", {1, 2, 3}, 7.2, 1, 3, false},
-      {"twice the speed, its time is half as long", {4, 6}, 4.5, 2, 0, true},
-      {"backwards, the frame at or after the playhead", {7, 6, 5}, 6, -1, 1, true},
-      {"backwards, not yet", {7, 6}, 7.5, -1, 0, false},
-      {"paused, nothing", {4}, 4, 0, 0, false},
+      {"nothing drawn", {}, 3, 1, true, 0, false},
+      {"the first not yet due", {4, 5}, 3.9, 1, true, 0, false},
+      {"due at its very time", {4, 5}, 4, 1, true, 0, true},
+      {"due within its time", {4, 5}, 4.99, 1, true, 0, true},
+      {"only the newest of several due", {2, 3, 4, 5}, 4.5, 1, true, 2, true},
+      {"late once the next frame's time came", {4, 6}, 5, 1, true, 1, false},
+      {"late, all of them", {1, 2, 3}, 7.2, 1, true, 3, false},
+      {"late, shown by a player alone", {1, 2, 3}, 7.2, 1, false, 2, true},
+      {"twice the speed, its time is half as long", {4, 6}, 4.5, 2, true, 0, true},
+      {"backwards, the frame at or after the playhead", {7, 6, 5}, 6, -1, true, 1, true},
+      {"backwards, not yet", {7, 6}, 7.5, -1, true, 0, false},
+      {"paused, nothing", {4}, 4, 0, true, 0, false},
   };
   const double fps = 24;
   for (const Case& c : cases) {
@@ -335,7 +328,7 @@ TEST(PlaybackEngine, TheClockChoosesTheFrameByItsTimeAndNeverALateOne) {
     for (int k : c.ahead) ahead.push_back(VideoFrame{.time = k / fps});
     // The same clock gives the same choice, however often it is asked.
     for (int again = 0; again < 2; ++again) {
-      PlaybackEngine::Pick pick = PlaybackEngine::pick(ahead, c.at / fps, fps, c.rate);
+      PlaybackEngine::Pick pick = PlaybackEngine::pick(ahead, c.at / fps, fps, c.rate, c.onTime);
       EXPECT_EQ(pick.dropped, c.dropped);
       EXPECT_EQ(pick.show, c.show);
     }
@@ -365,7 +358,7 @@ TEST(PlaybackEngine, TheClockChoosesTheFrameByItsTimeAndNeverALateOne) {
       // Frames come in as they are drawn, then the clock chooses.
       while (p->drawn < p->arrives.size() && p->arrives[p->drawn] <= at + 1e-12)
         p->ahead.push_back(VideoFrame{.time = static_cast<double>(p->every * p->drawn++) / fps});
-      PlaybackEngine::Pick pick = PlaybackEngine::pick(p->ahead, at, fps, 1);
+      PlaybackEngine::Pick pick = PlaybackEngine::pick(p->ahead, at, fps, 1, true);
       p->dropped += pick.dropped;
       p->ahead.erase(p->ahead.begin(), p->ahead.begin() + static_cast<std::ptrdiff_t>(pick.dropped));
       if (!pick.show) continue;
@@ -466,12 +459,14 @@ TEST_F(CutPlayback, FramesDrawnAheadComeInOrderAndAnyJumpDropsThem) {
     bool fillFirst;  // wait until the frames ahead are drawn before asking
     bool fromAhead;  // a frame drawn ahead answers it
   };
-  // Forward, then a frame passed over, a jump far ahead, one back a little,
-  // and a run backwards.
-  const Step steps[] = {{0, false, false}, {1, false, false}, {2, true, true},    {3, false, true},
-                        {4, false, true},  {6, true, true},   {36, true, false},  {37, false, false},
-                        {38, true, true},  {35, true, false}, {34, false, false}, {33, true, true},
-                        {32, false, true}, {71, true, false}, {72, false, false}, {5, false, false}};
+  // Forward, then a frame passed over (nothing more is drawn ahead until
+  // frames are asked for one by one again), a jump far ahead, one back a
+  // little, and a run backwards.
+  const Step steps[] = {{0, false, false},  {1, false, false}, {2, true, true},   {3, false, true},
+                        {4, false, true},   {6, true, true},   {7, false, true},  {36, true, false},
+                        {37, false, false}, {38, true, true},  {35, true, false}, {34, false, false},
+                        {33, true, true},   {32, false, true}, {71, true, false}, {72, false, false},
+                        {5, false, false}};
   for (const Step& step : steps) {
     SCOPED_TRACE("frame " + std::to_string(step.frame));
     if (step.fillFirst) {
@@ -484,6 +479,10 @@ TEST_F(CutPlayback, FramesDrawnAheadComeInOrderAndAnyJumpDropsThem) {
     EXPECT_EQ(greyShown(shown), std::min(step.frame, 71));
     if (step.fromAhead) {
       EXPECT_EQ(source.counts().used, usedBefore + 1);
+    }
+    // Passed over, the frames drawn ahead are kept and no more drawn.
+    if (step.frame == 6) {
+      EXPECT_EQ(source.counts().ready, 1u);
     }
   }
 }
