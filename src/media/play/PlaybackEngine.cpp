@@ -284,9 +284,9 @@ void PlaybackEngine::run() {
     }
 
     bool inside = rate_ > 0 ? nextDraw_ < duration_ : nextDraw_ >= 0;
-    // With enough drawn, a frame due before another would be drawn is shown
-    // on its time first rather than late or not at all.
-    const bool dueFirst = ahead_.size() >= minAhead && (ahead_.front().time - at) / rate_ < drawTime_;
+    // Showing on time only, with enough drawn, a frame due before another
+    // would be drawn is shown first rather than not at all.
+    const bool dueFirst = onTime_ && ahead_.size() >= minAhead && (ahead_.front().time - at) / rate_ < drawTime_;
     if (inside && ahead_.size() < maxAhead && !dueFirst) {
       // Frames whose time will have gone by the time they are drawn are never
       // drawn: drawing goes on from the next one still to come then, so a slow
