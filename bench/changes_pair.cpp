@@ -1,8 +1,9 @@
-// Two sides of a comparison played at once, each through its own engine and
-// render worker at the comparison's 1280 bound, both on one shared clock and
-// started at one instant; beside one side alone in the same run. Counters:
-// frames shown a second per side, frames dropped, and the skew between the
-// moments the two sides show the same frame (in frames).
+// Two sides of a comparison played at once for a minute, each through its
+// own engine and render worker at the comparison's 1280 bound, both on one
+// shared clock and started at one instant; beside one side alone in the same
+// run. Counters: frames shown a second per side, frames dropped, and the
+// skew between the moments the two sides show the same frame (in frames),
+// on average and at worst.
 #include "core/model/Project.hpp"
 #include "media/inspect/MediaInspector.hpp"
 #include "media/play/CutSource.hpp"
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -56,8 +58,11 @@ std::shared_ptr<const CompiledSequence> compiled() {
     cut.width = 1920;
     cut.height = 1080;
     cut.frameRate = FrameRate(24, 1);
-    cut.clips = {Clip("clip", asset.id, "Clip", ClipKind::video, 0, MediaTime::zero,
-                      MediaRange(MediaTime::zero, MediaTime(144, 24)), 1)};
+    // The 6 s take ten times over: a minute.
+    cut.clips.clear();
+    for (int k = 0; k < 10; ++k)
+      cut.clips.push_back(Clip("clip" + std::to_string(k), asset.id, "Clip", ClipKind::video, 0, MediaTime(144 * k, 24),
+                               MediaRange(MediaTime::zero, MediaTime(144, 24)), 1));
     CompileOptions options;
     options.cacheDirectory = folder() / "cache";
     options.previewMaxDimension = 1280;
@@ -90,6 +95,7 @@ struct Side {
                                     },
                                     {}},
         [&clock] { return clock.now(); });
+    engine->setOnTimeOnly(true);
     engine->replace(std::make_shared<play::CutSource>(compiled()));
   }
   void standAtStart() {
@@ -110,7 +116,7 @@ struct Side {
   }
 };
 
-// Plays the 6 s cut on `sides` sides started at one instant 0.1 s ahead.
+// Plays the minute's cut on `sides` sides started at one instant 0.1 s ahead.
 void playTogether(benchmark::State& state, int count) {
   PlaybackClock clock;
   std::vector<std::unique_ptr<Side>> sides;
@@ -152,11 +158,11 @@ void playTogether(benchmark::State& state, int count) {
 void BM_OneSideAlone(benchmark::State& state) {
   playTogether(state, 1);
 }
-BENCHMARK(BM_OneSideAlone)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_OneSideAlone)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_PairLinked(benchmark::State& state) {
   playTogether(state, 2);
 }
-BENCHMARK(BM_PairLinked)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_PairLinked)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

@@ -1,11 +1,14 @@
 // Playing a 1080p 24 fps cut through the playback engine at the film
-// window's, the option player's and the watch's preview bounds: frames shown
-// a second, frames dropped, and the time from a seek to its frame; beside
+// window's, the option player's and the watch's preview bounds (a plain
+// clip, and at the film window's also a dissolve and a LUT look): frames
+// shown a second, frames dropped, and the time from a seek to its frame; beside
 // ffmpeg decoding the same source as fast as it can; and the frames drawn a
 // second when nothing waits for the clock, beside ffmpeg scaling the same
 // file to the same size in the same run.
+#include "core/assets/Looks.hpp"
 #include "core/model/Project.hpp"
 #include "media/inspect/MediaInspector.hpp"
+#include "media/looks/CubeLUT.hpp"
 #include "media/play/CutSource.hpp"
 #include "media/play/PlaybackEngine.hpp"
 #include "media/render/RenderWorker.hpp"
@@ -16,9 +19,11 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 
 namespace {
@@ -46,7 +51,23 @@ const fs::path& source() {
   return path;
 }
 
-std::shared_ptr<const CompiledSequence> compiledAt(int64_t bound) {
+// What the cut holds besides its picture.
+enum Kind : int64_t { plain = 0, dissolve = 1, lut = 2 };
+
+// A warm grade over 33 points.
+const fs::path& warmCube() {
+  static fs::path path = [] {
+    fs::path p = folder() / "warm.cube";
+    CubeLUT warm = CubeLUT::make(33, CubeLUT::Kind::threeD, std::string("Warm"), [](const CubeLUT::RGB& c) {
+      return CubeLUT::RGB{std::pow(c[0], 0.9f), c[1], std::pow(c[2], 1.1f)};
+    });
+    std::ofstream(p, std::ios::binary) << warm.text();
+    return p;
+  }();
+  return path;
+}
+
+std::shared_ptr<const CompiledSequence> compiledAt(int64_t bound, int64_t kind = plain) {
   Project film("Bench");
   film.id = "project-00000000-0000-4000-8000-00000000b002";
   MediaAsset asset = MediaInspector::inspect(source(), std::nullopt);
@@ -57,9 +78,26 @@ std::shared_ptr<const CompiledSequence> compiledAt(int64_t bound) {
   cut.frameRate = FrameRate(24, 1);
   cut.clips = {Clip("clip", asset.id, "Clip", ClipKind::video, 0, MediaTime::zero,
                     MediaRange(MediaTime::zero, MediaTime(144, 24)), 1)};
+  if (kind == dissolve) {
+    // Two halves of the take, the second from a second further on, a
+    // second's dissolve between them: 6 s still.
+    cut.clips = {Clip("clip", asset.id, "Clip", ClipKind::video, 0, MediaTime::zero,
+                      MediaRange(MediaTime::zero, MediaTime(72, 24)), 1)};
+    Clip second("second", asset.id, "Second", ClipKind::video, 0, MediaTime(72, 24),
+                MediaRange(MediaTime(24, 24), MediaTime(72, 24)), 1);
+    second.transition = ClipTransition("dissolve", 24, 0.5, 0.5);
+    cut.clips.push_back(second);
+  }
   CompileOptions options;
   options.cacheDirectory = folder() / "cache";
   options.previewMaxDimension = bound;
+  if (kind == lut) {
+    LookContext looks;
+    LookSettings look{"Bench", std::nullopt, 1, {}, {}, "you", std::nullopt};
+    look.lut = warmCube().string();
+    looks.look.film = look;
+    options.looks = looks;
+  }
   return SequenceRenderer::compile(film, options);
 }
 
@@ -81,28 +119,38 @@ struct Waiter {
   }
 };
 
-// Plays the whole 6 s cut in real time; the counters tell what showed.
+// Plays the whole 6 s cut in real time, twice (12 s); the counters tell what
+// showed a second and what was dropped in all.
 void BM_PlayCut(benchmark::State& state) {
-  auto compiled = compiledAt(state.range(0));
+  auto compiled = compiledAt(state.range(0), state.range(1));
   Waiter ended, seeked;
   play::PlaybackEngine engine({{}, {}, [&](uint64_t) { ended.set(); }, {}});
   engine.replace(std::make_shared<play::CutSource>(compiled));
-  play::PlaybackEngine::Counts before{}, after{};
-  double seconds = 0;
+  double seconds = 0, shown = 0, dropped = 0;
   for (auto _ : state) {
     engine.seek(0, [&](bool) { seeked.set(); });
     seeked.wait();
-    before = engine.counts();
+    const play::PlaybackEngine::Counts before = engine.counts();
     auto start = std::chrono::steady_clock::now();
     engine.setRate(1);
     ended.wait();
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    after = engine.counts();
+    const play::PlaybackEngine::Counts after = engine.counts();
+    shown += static_cast<double>(after.shown - before.shown);
+    dropped += static_cast<double>(after.dropped - before.dropped);
   }
-  state.counters["shownPerSecond"] = static_cast<double>(after.shown - before.shown) / (seconds / state.iterations());
-  state.counters["dropped"] = static_cast<double>(after.dropped - before.dropped);
+  state.counters["shownPerSecond"] = shown / seconds;
+  state.counters["dropped"] = dropped;
 }
-BENCHMARK(BM_PlayCut)->Arg(960)->Arg(1280)->Arg(1920)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PlayCut)
+    ->Args({960, plain})
+    ->Args({1280, plain})
+    ->Args({1920, plain})
+    ->Args({960, dissolve})
+    ->Args({960, lut})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
 
 // From a seek to the moment its frame is handed over, alternating far apart.
 void BM_SeekToFrame(benchmark::State& state) {
@@ -124,7 +172,7 @@ BENCHMARK(BM_SeekToFrame)->Arg(960)->Arg(1280)->Arg(1920)->Unit(benchmark::kMill
 // them, then ffmpeg scaling the same file to the same width: the ratio of
 // the two rates, measured side by side.
 void BM_FreeRunning(benchmark::State& state) {
-  auto compiled = compiledAt(state.range(0));
+  auto compiled = compiledAt(state.range(0), state.range(1));
   play::CutSource cut(compiled);
   cut.frame(0);  // warm: the worker, its model, its decoder
   double ours = 0, theirs = 0;
@@ -142,7 +190,15 @@ void BM_FreeRunning(benchmark::State& state) {
   state.counters["ffmpegFramesPerSecond"] = 144.0 * state.iterations() / theirs;
   state.counters["vsFFmpeg"] = theirs / ours;
 }
-BENCHMARK(BM_FreeRunning)->Arg(960)->Arg(1280)->Arg(1920)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_FreeRunning)
+    ->Args({960, plain})
+    ->Args({1280, plain})
+    ->Args({1920, plain})
+    ->Args({960, dissolve})
+    ->Args({960, lut})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
 
 // ffmpeg decoding the 144 frames of the source as fast as it can.
 void BM_FFmpegDecode(benchmark::State& state) {

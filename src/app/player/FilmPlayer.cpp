@@ -133,6 +133,8 @@ FilmPlayer::FilmPlayer(PairOutput& pair, int side, QObject* parent)
         [output, side](uint64_t generation, double, std::vector<float> samples) {
           output->add(side, generation, std::move(samples));
         });
+  // Beside the other side on one clock: a frame shows on its time or not at all.
+  engine_->setOnTimeOnly(true);
 }
 
 void FilmPlayer::start(play::PlaybackEngine::Clock clock,

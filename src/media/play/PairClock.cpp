@@ -51,8 +51,7 @@ void TwoInputMixer::mix(const float* first, const float* second, float* out, siz
   const int heard = heard_.load();
   const float a = heard == 0 ? 1.0f : 0.0f;
   const float b = 1.0f - a;
-  for (size_t i = 0; i < samples; ++i)
-    out[i] = (first ? first[i] * a : 0.0f) + (second ? second[i] * b : 0.0f);
+  for (size_t i = 0; i < samples; ++i) out[i] = (first ? first[i] * a : 0.0f) + (second ? second[i] * b : 0.0f);
 }
 
 }  // namespace korvessan

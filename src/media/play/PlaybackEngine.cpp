@@ -11,12 +11,29 @@ namespace korvessan::play {
 namespace {
 
 // The frame index shown at `t`: frames are at k / fps.
-double frameIndex(double t, double fps) { return std::floor(t * fps + 1e-6); }
+double frameIndex(double t, double fps) {
+  return std::floor(t * fps + 1e-6);
+}
 
 }  // namespace
 
 double PlaybackEngine::steadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+PlaybackEngine::Pick PlaybackEngine::pick(const std::deque<VideoFrame>& ahead, double at, double fps, double rate,
+                                          bool onTime) {
+  Pick pick;
+  if (rate == 0 || !(fps > 0)) return pick;
+  auto due = [&](const VideoFrame& f) { return rate > 0 ? f.time <= at + 1e-9 : f.time >= at - 1e-9; };
+  size_t newest = 0;
+  while (newest < ahead.size() && due(ahead[newest])) ++newest;
+  if (newest == 0) return pick;
+  // Forward, the frame's own time ends where the next frame's begins.
+  const bool late = onTime && rate > 0 && frameIndex(at, fps) > frameIndex(ahead[newest - 1].time, fps);
+  pick.dropped = late ? newest : newest - 1;
+  pick.show = !late;
+  return pick;
 }
 
 PlaybackEngine::PlaybackEngine(Sinks sinks, Clock clock) : sinks_(std::move(sinks)), clock_(std::move(clock)) {
@@ -118,6 +135,11 @@ void PlaybackEngine::startAt(double seconds, double clockAt, double rate) {
   }
   changed_.notify_all();
   if (overtaken && overtaken->done) overtaken->done(false);
+}
+
+void PlaybackEngine::setOnTimeOnly(bool onTime) {
+  std::lock_guard guard(lock_);
+  onTime_ = onTime;
 }
 
 double PlaybackEngine::rate() const {
@@ -224,18 +246,17 @@ void PlaybackEngine::run() {
       continue;
     }
 
-    // Show what is due; of several due frames only the newest shows.
-    auto due = [&](const VideoFrame& f) { return rate_ > 0 ? f.time <= at + 1e-9 : f.time >= at - 1e-9; };
-    std::optional<VideoFrame> show;
-    while (!ahead_.empty() && due(ahead_.front())) {
-      if (show) ++counts_.dropped;
-      show = std::move(ahead_.front());
+    // Show what is due by its time; of several due frames only the newest,
+    // and none whose time has gone by.
+    if (const Pick due = pick(ahead_, at, fps_, rate_, onTime_); due.dropped > 0 || due.show) {
+      counts_.dropped += static_cast<int64_t>(due.dropped);
+      ahead_.erase(ahead_.begin(), ahead_.begin() + static_cast<std::ptrdiff_t>(due.dropped));
+      if (!due.show) continue;
+      VideoFrame show = std::move(ahead_.front());
       ahead_.pop_front();
-    }
-    if (show) {
       ++counts_.shown;
       lock.unlock();
-      if (sinks_.frame) sinks_.frame(*show);
+      if (sinks_.frame) sinks_.frame(show);
       lock.lock();
       continue;
     }
@@ -263,7 +284,10 @@ void PlaybackEngine::run() {
     }
 
     bool inside = rate_ > 0 ? nextDraw_ < duration_ : nextDraw_ >= 0;
-    if (inside && ahead_.size() < maxAhead) {
+    // Showing on time only, with enough drawn, a frame due before another
+    // would be drawn is shown first rather than not at all.
+    const bool dueFirst = onTime_ && ahead_.size() >= minAhead && (ahead_.front().time - at) / rate_ < drawTime_;
+    if (inside && ahead_.size() < maxAhead && !dueFirst) {
       // Frames whose time will have gone by the time they are drawn are never
       // drawn: drawing goes on from the next one still to come then, so a slow
       // source shows fewer frames, each at its own moment on the clock, instead

@@ -69,6 +69,21 @@ public:
   // `generation` (seconds of the item), when it knows; the steady clock otherwise.
   void setSoundClock(std::function<std::optional<double>(uint64_t generation)> clock);
 
+  // Which of the frames drawn ahead (in playing order) the playhead at `at`
+  // shows: the newest whose time has come; the frames before it are dropped.
+  // `onTime`: played forward, only as long as its own frame lasts: a frame
+  // whose successor's time has come is dropped, never shown late. Two
+  // players on one clock that both choose so show the same frame at the same
+  // moment, however unevenly each draws.
+  struct Pick {
+    size_t dropped = 0;  // taken off the front unshown
+    bool show = false;   // the next front frame shows now
+  };
+  static Pick pick(const std::deque<VideoFrame>& ahead, double at, double fps, double rate, bool onTime);
+  // A player alone shows a late frame rather than none; a player beside
+  // another on one clock shows frames on time only.
+  void setOnTimeOnly(bool onTime);
+
   struct Counts {
     int64_t drawn = 0;
     int64_t shown = 0;
@@ -96,6 +111,7 @@ private:
   double duration_ = 0;
   double fps_ = 24;
   double rate_ = 0;
+  bool onTime_ = false;
   double anchorPosition_ = 0;
   double anchorClock_ = 0;
   std::function<std::optional<double>(uint64_t)> soundClock_;

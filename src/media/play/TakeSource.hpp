@@ -18,7 +18,7 @@
 namespace korvessan {
 class FrameDecoder;
 class MediaReader;
-}
+}  // namespace korvessan
 
 namespace korvessan::play {
 

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <type_traits>
 
 namespace korvessan {
 
@@ -81,7 +82,8 @@ bool waitReadable(int fd, double deadline, const std::function<void()>& tick) {
 
 }  // namespace
 
-std::optional<Message> readWatched(int fd, std::string& buffer, double deadline, const std::function<void()>& tick) {
+std::optional<Message> readWatched(int fd, std::string& buffer, double deadline, const std::function<void()>& tick,
+                                   std::vector<uint8_t>* into) {
   auto fill = [&]() -> bool {
     if (!waitReadable(fd, deadline, tick)) throw KorvessanError("frame_stuck", "The frame didn’t render in time.");
     char chunk[1 << 16];
@@ -101,16 +103,21 @@ std::optional<Message> readWatched(int fd, std::string& buffer, double deadline,
   // The bytes (a whole picture, often) are read straight into their place;
   // room grows as they come, so a wrong count cannot ask for it all at once.
   size_t have = std::min(buffer.size(), bytes);
-  message.bytes.assign(buffer, 0, have);
-  buffer.erase(0, have);
-  while (have < bytes) {
-    if (message.bytes.size() == have) message.bytes.resize(std::min(bytes, have + (size_t{16} << 20)));
-    if (!waitReadable(fd, deadline, tick)) throw KorvessanError("frame_stuck", "The frame didn’t render in time.");
-    ssize_t n = ::read(fd, message.bytes.data() + have, message.bytes.size() - have);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) return std::nullopt;
-    have += static_cast<size_t>(n);
-  }
+  auto readInto = [&](auto& out) -> bool {
+    using Byte = std::remove_reference_t<decltype(out[0])>;
+    out.assign(reinterpret_cast<const Byte*>(buffer.data()), reinterpret_cast<const Byte*>(buffer.data()) + have);
+    buffer.erase(0, have);
+    while (have < bytes) {
+      if (out.size() == have) out.resize(std::min(bytes, have + (size_t{16} << 20)));
+      if (!waitReadable(fd, deadline, tick)) throw KorvessanError("frame_stuck", "The frame didn’t render in time.");
+      ssize_t n = ::read(fd, out.data() + have, out.size() - have);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) return false;
+      have += static_cast<size_t>(n);
+    }
+    return true;
+  };
+  if (!(into ? readInto(*into) : readInto(message.bytes))) return std::nullopt;
   return message;
 }
 
@@ -246,7 +253,8 @@ void RenderWorker::start(double limitSeconds, const std::function<void()>& tick)
 }
 
 WorkerWire::Message RenderWorker::draw(const CompiledSequence& compiled, const MediaTime& time,
-                                       const JSONValue& request, double limitSeconds, const std::stop_token& stop) {
+                                       const JSONValue& request, double limitSeconds, const std::stop_token& stop,
+                                       std::vector<uint8_t>* into) {
   const int64_t asked = generation_.load();
   auto cancelled = [&] { return generation_.load() != asked || stop.stop_requested(); };
   const KorvessanError cancel("cancelled", "The frame was cancelled.");
@@ -286,7 +294,7 @@ WorkerWire::Message RenderWorker::draw(const CompiledSequence& compiled, const M
       }
       sent = sent && WorkerWire::write(child_->process.input(), request);
       std::optional<WorkerWire::Message> answer;
-      if (sent) answer = WorkerWire::readWatched(child_->process.output(), child_->buffer, deadline, watch);
+      if (sent) answer = WorkerWire::readWatched(child_->process.output(), child_->buffer, deadline, watch, into);
       if (!answer) {
         child_.reset();
         if (attempt == 0) continue;
@@ -319,12 +327,11 @@ RenderWorker::Frame RenderWorker::frame(const CompiledSequence& compiled, const 
   toJSON(request["time"], time);
   request["maxDimension"] = maxDimension;
   if (bands == 4) request["bands"] = 4;
-  WorkerWire::Message answer = draw(compiled, time, request, limitSeconds, stop);
   Frame frame;
+  WorkerWire::Message answer = draw(compiled, time, request, limitSeconds, stop, &frame.picture.pixels);
   frame.picture.width = static_cast<int>(json::asInt(json::member(answer.header, "width")).value_or(0));
   frame.picture.height = static_cast<int>(json::asInt(json::member(answer.header, "height")).value_or(0));
   frame.picture.bands = static_cast<int>(json::asInt(json::member(answer.header, "bands")).value_or(3));
-  frame.picture.pixels.assign(answer.bytes.begin(), answer.bytes.end());
   fromJSON(JsonIn(json::member(answer.header, "drawn")), frame.drawn);
   return frame;
 }

@@ -20,6 +20,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 namespace korvessan {
 
@@ -37,8 +38,11 @@ bool write(int fd, const JSONValue& header, std::string_view bytes = {});
 // Reads one message; none at the end of the stream. `deadline` (steady-clock
 // seconds, infinity for none) bounds the wait; past it "frame_stuck" is thrown.
 std::optional<Message> read(int fd, std::string& buffer, double deadline);
-// The same, calling `tick` about every 100 ms while it waits.
-std::optional<Message> readWatched(int fd, std::string& buffer, double deadline, const std::function<void()>& tick);
+// The same, calling `tick` about every 100 ms while it waits. With `into`,
+// the bytes are read straight into it (a picture, not copied once more) and
+// the message's own bytes stay empty.
+std::optional<Message> readWatched(int fd, std::string& buffer, double deadline, const std::function<void()>& tick,
+                                   std::vector<uint8_t>* into = nullptr);
 double now();
 
 }  // namespace WorkerWire
@@ -120,7 +124,7 @@ private:
   // One drawing request of the picture at `time` answered, under the
   // frame's limit and cancels.
   WorkerWire::Message draw(const CompiledSequence& compiled, const MediaTime& time, const JSONValue& request,
-                           double limitSeconds, const std::stop_token& stop);
+                           double limitSeconds, const std::stop_token& stop, std::vector<uint8_t>* into = nullptr);
   // start(), with `tick` called while the worker says hello.
   void start(double limitSeconds, const std::function<void()>& tick);
   void sendModel(const CompiledSequence& compiled, double deadline);
