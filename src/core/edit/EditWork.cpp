@@ -29,7 +29,7 @@ using Handler = std::function<Outcome(EditWork&, const EditOperation&)>;
 // that this build does not have yet: they refuse plainly rather than guess.
 const std::vector<std::string>& notYetBuilt() {
   static const std::vector<std::string> names = {"layout",   "punchIn", "emphasisPunch", "slowPush",
-                                                  "autoZoom", "zoomTo",  "parts"};
+                                                  "autoZoom", "zoomTo"};
   return names;
 }
 
@@ -85,6 +85,7 @@ Outcome EditWork::perform(const EditOperation& op) {
       {"captions", &EditWork::placeMadeGraphics},
       {"credits", &EditWork::placeMadeGraphics},
       {"placeMusic", &EditWork::placeMusic},
+      {"parts", &EditWork::partsOp},
   };
   if (auto it = table.find(op.type); it != table.end()) return it->second(*this, op);
 
