@@ -135,90 +135,119 @@ struct Planner {
     return out;
   }
 
-  std::optional<Candidate> settle(double from, std::optional<int64_t> startBar, std::vector<Join> joins, double base,
-                                  std::vector<std::string> warnings) const {
+  // Up to two joins in play order, without a list for each of the many tries.
+  struct Tried {
+    const Join* first = nullptr;
+    const Join* second = nullptr;
+    size_t count() const { return (first ? 1 : 0) + (second ? 1 : 0); }
+  };
+
+  // What settling gives before it is known to be worth keeping.
+  struct Settled {
+    double start = 0;
+    double tail = 0;
+    double cost = 0;
+    bool faded = false;
+  };
+
+  std::optional<Settled> settle(double from, bool hasStartBar, Tried joins, double base) const {
+    const Join* list[2] = {joins.first, joins.second};
+    const size_t k = joins.count();
     double leftOut = 0;
-    for (const Join& j : joins) leftOut += start(j.y) - start(j.x);
+    double highest = 0;
+    for (size_t i = 0; i < k; ++i) {
+      leftOut += start(list[i]->y) - start(list[i]->x);
+      highest = std::max(highest, list[i]->cost);
+    }
     const double excess = m.seconds - from - leftOut - length;
     if (excess < -tiny) return std::nullopt;
     const double ringCut = std::min(tailRoom, excess);
     double rest = excess - ringCut;
-    double highest = 0;
-    for (const Join& j : joins) highest = std::max(highest, j.cost);
-    double cost = 0.02 * static_cast<double>(joins.size()) + base + highest;
-    if (!startBar) {
+    Settled out{from, ringCut, 0.02 * static_cast<double>(k) + base + highest, false};
+    if (!hasStartBar) {
       const double leadCut = std::min(leadRoom, rest);
       rest -= leadCut;
-      from += leadCut;
+      out.start += leadCut;
     }
-    double tail = ringCut;
     if (rest > tiny) {
       if (barLength < rest) return std::nullopt;
-      tail = ringCut + rest;
-      warnings.push_back(song + " ends faded " + oneDecimal(tail) + " s before its own end.");
-      cost += 0.15;
+      out.tail = ringCut + rest;
+      out.faded = true;
+      out.cost += 0.15;
     }
-    const double end = m.seconds - tail;
-    const double firstEnd = joins.empty() ? end : start(joins.front().x);
-    const double lastStart = joins.empty() ? from : start(joins.back().y);
-    if (firstEnd - from < beatLength - tiny || end - lastStart < beatLength - tiny) return std::nullopt;
-    return Candidate{from, startBar, std::move(joins), tail, cost, std::move(warnings)};
+    const double end = m.seconds - out.tail;
+    const double firstEnd = k == 0 ? end : start(list[0]->x);
+    const double lastStart = k == 0 ? out.start : start(list[k - 1]->y);
+    if (firstEnd - out.start < beatLength - tiny || end - lastStart < beatLength - tiny) return std::nullopt;
+    return out;
   }
 
-  void consider(std::optional<Candidate> candidate) {
-    if (!candidate) return;
-    if (!best) {
-      if (std::isfinite(candidate->cost)) best = std::move(candidate);
-    } else if (candidate->cost < best->cost) {
-      best = std::move(candidate);
-    }
+  // Keeps the first candidate with a finite cost, then only strictly cheaper ones.
+  void consider(double from, std::optional<int64_t> startBar, Tried joins, double base,
+                const std::string* startWarning) {
+    std::optional<Settled> settled = settle(from, startBar.has_value(), joins, base);
+    if (!settled) return;
+    if (best ? !(settled->cost < best->cost) : !std::isfinite(settled->cost)) return;
+    Candidate c{settled->start, startBar, {}, settled->tail, settled->cost, {}};
+    if (joins.first) c.joins.push_back(*joins.first);
+    if (joins.second) c.joins.push_back(*joins.second);
+    if (startWarning) c.warnings.push_back(*startWarning);
+    if (settled->faded) c.warnings.push_back(song + " ends faded " + oneDecimal(c.tail) + " s before its own end.");
+    best = std::move(c);
   }
 
-  void pass(const std::vector<Join>& joins) {
-    consider(settle(0, std::nullopt, {}, 0, {}));
-    for (const Join& j : joins) consider(settle(0, std::nullopt, {j}, 0, {}));
-    std::vector<Join> sorted = byCost(joins);
-    if (sorted.size() > pairedJoins) sorted.resize(pairedJoins);
-    for (const Join& first : sorted)
-      for (const Join& second : sorted)
-        if (second.x >= first.y + 2) consider(settle(0, std::nullopt, {first, second}, 0.02, {}));
+  void pass(const std::vector<Join>& joins, const std::vector<Join>& sorted) {
+    consider(0, std::nullopt, {}, 0, nullptr);
+    for (const Join& j : joins) consider(0, std::nullopt, {&j}, 0, nullptr);
+    const size_t top = std::min(sorted.size(), pairedJoins);
+    for (size_t a = 0; a < top; ++a)
+      for (size_t b = 0; b < top; ++b)
+        if (sorted[b].x >= sorted[a].y + 2) consider(0, std::nullopt, {&sorted[a], &sorted[b]}, 0.02, nullptr);
   }
 
   bool clean() const {
     return best->cost <= doubtfulCost && std::all_of(best->joins.begin(), best->joins.end(), spansWholeBlocks);
   }
 
-  void startBarSearch(const std::vector<Join>& all) {
-    std::vector<Join> cheapest = byCost(all);
-    if (cheapest.size() > startBarJoins) cheapest.resize(startBarJoins);
+  void startBarSearch(const std::vector<Join>& sortedAll) {
+    const size_t top = std::min(sortedAll.size(), startBarJoins);
     for (int64_t s = 1; s < n; ++s) {
       const std::string warning = song + " starts at bar " + std::to_string(s + 1) + ", leaving out what comes before.";
       double base = std::find(changes.begin(), changes.end(), s) != changes.end() ? 0.1 : s % 4 == 0 ? 0.13 : 0.18;
       if (length > m.seconds) base += 0.3;
-      consider(settle(start(s), s, {}, base, {warning}));
-      for (const Join& j : cheapest)
-        if (s < j.x && s < j.y) consider(settle(start(s), s, {j}, base, {warning}));
+      consider(start(s), s, {}, base, &warning);
+      for (size_t k = 0; k < top; ++k) {
+        const Join& j = sortedAll[k];
+        if (s < j.x && s < j.y) consider(start(s), s, {&j}, base, &warning);
+      }
     }
   }
 
   void search(const std::vector<Join>& all) {
     const double threshold = 2 * barLength + (start(firstSection) - start(0)) + (m.seconds - start(lastSection));
-    std::vector<std::vector<Join>> passes;
+    // One stable sort of the whole table serves every pass: a pass's share
+    // of it, taken in sorted order, is that share sorted.
+    const std::vector<Join> sortedAll = byCost(all);
+    auto within = [&](const Join& j) {
+      return std::min(j.x, j.y) >= firstSection && std::max(j.x, j.y) <= lastSection;
+    };
     if (length >= threshold) {
-      std::vector<Join> kept;
+      std::vector<Join> kept, keptSorted;
       for (const Join& j : all)
-        if (std::min(j.x, j.y) >= firstSection && std::max(j.x, j.y) <= lastSection) kept.push_back(j);
-      passes.push_back(std::move(kept));
-    }
-    passes.push_back(all);
-    for (const std::vector<Join>& joins : passes) {
-      pass(joins);
+        if (within(j)) kept.push_back(j);
+      for (const Join& j : sortedAll) {
+        if (keptSorted.size() >= pairedJoins) break;
+        if (within(j)) keptSorted.push_back(j);
+      }
+      pass(kept, keptSorted);
       if (best) {
-        if (clean()) return;
-        break;
+        if (!clean()) startBarSearch(sortedAll);
+        return;
       }
     }
-    startBarSearch(all);
+    pass(all, sortedAll);
+    if (best && clean()) return;
+    startBarSearch(sortedAll);
   }
 
   std::string doubtfulLine(const std::vector<Join>& all) const {
