@@ -13,9 +13,15 @@ namespace korvessan {
 
 namespace {
 
-// Effects that decide where a clip sits in the frame.
-bool placesClip(std::string_view effect) {
-  return effect == "transform";
+// Whether putting an effect of that name on the clip changes where it sits
+// in the director's layout.
+bool placesClip(const Clip& clip, const std::optional<std::string>& effect) {
+  if (!effect) return false;
+  if (*effect == "place" || *effect == "card" || *effect == "pin") return true;
+  if (*effect == "transform")
+    return clip.layout && clip.layout->role == ClipLayout::Role::camera &&
+           clip.layout->layout.kind != FrameLayout::Kind::you;
+  return false;
 }
 
 bool layoutIsDirectors(const Clip& clip) {
@@ -33,30 +39,42 @@ bool layoutIsDirectors(const Clip& clip) {
 void EditWork::checkLayoutLock(const EditOperation& op) const {
   if (director || forNote) return;
   const auto& clips = sequence().clips;
+  auto named = [&](const std::optional<std::string>& id) -> const Clip* {
+    if (!id) return nullptr;
+    for (const Clip& clip : clips)
+      if (clip.id == *id) return &clip;
+    return nullptr;
+  };
+  // Zooms, blurs and freezes play inside the director's frame and leave it as it is.
+  if (op.type == "freeze" || op.type == "zoomTo" || op.type == "autoZoom") return;
   if (op.type == "layout") {
     if (!op.range) return;
     double lo = op.range->start.seconds(), hi = op.range->end().seconds();
     for (const Clip& clip : clips)
-      if (layoutIsDirectors(clip) && clip.start.seconds() < hi && lo < clip.end().seconds()) layoutIsYours();
+      if (layoutIsDirectors(clip) && hi > clip.start.seconds() && lo < clip.end().seconds()) layoutIsYours();
     return;
   }
-  bool effectOp = op.type == "addEffect" || op.type == "setEffect" || op.type == "removeEffect";
-  if (!effectOp && op.type != "reframe") return;
-  std::optional<std::string> id = effectOp ? op.targetName() : op.clipID;
-  if (!id) return;
-  for (const Clip& clip : clips) {
-    if (clip.id != *id) continue;
-    if (!layoutIsDirectors(clip)) return;
-    if (op.type == "reframe") layoutIsYours();
-    if (op.type == "addEffect") {
-      if (op.effect && placesClip(*op.effect)) layoutIsYours();
-      return;
-    }
-    if (op.effectID && clip.effects)
+  if (op.type == "addEffect") {
+    const Clip* clip = named(op.targetName());
+    if (clip && layoutIsDirectors(*clip) && placesClip(*clip, op.effect)) layoutIsYours();
+    return;
+  }
+  if (op.type == "setEffect" || op.type == "removeEffect") {
+    if (!op.effectID) return;
+    for (const Clip& clip : clips) {
+      if (!layoutIsDirectors(clip) || !clip.effects) continue;
       for (const ClipEffect& e : *clip.effects)
-        if (e.id == *op.effectID && placesClip(e.name)) layoutIsYours();
+        if (e.id == *op.effectID) {
+          if (placesClip(clip, e.name)) layoutIsYours();
+          return;
+        }
+    }
     return;
   }
+  const Clip* clip = named(op.clipID);
+  if (!clip || !layoutIsDirectors(*clip)) return;
+  if (op.type == "reframe" && !placesClip(*clip, std::string("transform"))) return;
+  layoutIsYours();
 }
 
 void EditWork::checkSongs() const {

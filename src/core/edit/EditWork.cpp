@@ -25,14 +25,6 @@ SecondsSpan spanOf(const Clip& c) {
 
 using Handler = std::function<Outcome(EditWork&, const EditOperation&)>;
 
-// Operations whose own functions live with other parts of the edit engine
-// that this build does not have yet: they refuse plainly rather than guess.
-const std::vector<std::string>& notYetBuilt() {
-  static const std::vector<std::string> names = {"layout",   "punchIn", "emphasisPunch", "slowPush",
-                                                  "autoZoom", "zoomTo"};
-  return names;
-}
-
 }  // namespace
 
 Outcome EditWork::perform(const EditOperation& op) {
@@ -86,6 +78,12 @@ Outcome EditWork::perform(const EditOperation& op) {
       {"credits", &EditWork::placeMadeGraphics},
       {"placeMusic", &EditWork::placeMusic},
       {"parts", &EditWork::partsOp},
+      {"layout", &EditWork::layout},
+      {"punchIn", &EditWork::punchIn},
+      {"emphasisPunch", &EditWork::emphasisPunch},
+      {"slowPush", &EditWork::slowPush},
+      {"zoomTo", &EditWork::zoomTo},
+      {"autoZoom", &EditWork::autoZoom},
   };
   if (auto it = table.find(op.type); it != table.end()) return it->second(*this, op);
 
@@ -96,9 +94,6 @@ Outcome EditWork::perform(const EditOperation& op) {
     throw KorvessanError("look_is_yours",
                          "The look is the director's. Propose looks with korvessan_make_look, as options or in a "
                          "question.");
-  for (const std::string& name : notYetBuilt())
-    if (op.type == name)
-      throw KorvessanError("not_available", "The operation " + op.type + " isn't available in this build yet.");
   throw KorvessanError("unknown_op", "There's no operation " + op.type + ". korvessan_edit_catalog lists them.");
 }
 

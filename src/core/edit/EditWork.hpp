@@ -8,12 +8,15 @@
 #include "core/edit/EditContext.hpp"
 #include "core/edit/EditOperation.hpp"
 #include "core/edit/EditResult.hpp"
+#include "core/extensions/Zooms.hpp"
 #include "core/model/Project.hpp"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -165,6 +168,47 @@ struct EditWork {
   // asset of a named part.
   std::vector<MediaAsset> parts(const std::string& song) const;
   MediaAsset part(const std::string& name, const std::string& song) const;
+
+  // --- Layouts ----------------------------------------------------------------
+  // The effects that put a take where the layout wants it for its role.
+  std::vector<ClipEffect> layoutEffects(const MediaAsset& take, ClipLayout::Role role, const FrameLayout& layout,
+                                        const MediaRange& source, const LayoutMeasure& measure) const;
+  // A new laid-out clip of the take over a stretch of the cut, in sync with the story.
+  Clip layoutClip(const MediaAsset& take, ClipLayout::Role role, const FrameLayout& layout, const MediaRange& stretch,
+                  const LayoutMeasure& measure) const;
+  // A clip already on the cut turned into its part of the new layout.
+  Clip relaid(const Clip& clip, const MediaAsset& take, ClipLayout::Role role, const FrameLayout& layout,
+              const LayoutMeasure& measure) const;
+  Outcome layout(const EditOperation& op);
+
+  // --- Punch-ins and pushes -------------------------------------------------
+  using Offsets = std::pair<double, double>;
+  using FaceMap = std::optional<std::map<std::string, FaceTrack>>;
+  // Picture clips on V1 with a take that meet the stretch, by start.
+  std::vector<Clip> storyClips(const MediaRange& stretch) const;
+  // The clips that show a story clip full frame; splits `you` cameras at its edges.
+  std::vector<size_t> fullFrame(const Clip& story);
+  bool hidden(const Clip& clip) const;
+  static bool moving(const Clip& clip);
+  static double scaleOf(const Clip& clip);
+  // The scale at which the clip's picture fills the frame.
+  double base(const Clip& clip) const;
+  Offsets faceFraming(const Clip& clip, double scale, const std::optional<std::string>& keepIn,
+                      const FaceMap& faces) const;
+  std::string setFraming(size_t index, double scale, Offsets at);
+  Outcome punchIn(const EditOperation& op);
+  Outcome emphasisPunch(const EditOperation& op);
+  Outcome slowPush(const EditOperation& op);
+
+  // --- Screen zooms -----------------------------------------------------------
+  using ZoomPairs = std::function<std::vector<ZoomPlanner::Pair>(const std::vector<ZoomPlanner::Moment>&)>;
+  using ZoomMoments = std::function<std::vector<ZoomPlanner::Moment>(double from, double to)>;
+  std::vector<size_t> screenClips(const MediaRange& stretch, const std::set<std::string>& assets,
+                                  const std::optional<std::string>& clipID) const;
+  bool zoomKeys(size_t index, const MediaRange& stretch, const ZoomPairs& pairs, const ZoomMoments& moments,
+                const StyleMoves::Zoom& zoom);
+  Outcome zoomTo(const EditOperation& op);
+  Outcome autoZoom(const EditOperation& op);
 
   // --- Operations -----------------------------------------------------------
   Outcome insert(const EditOperation& op, bool overwrite);

@@ -1,6 +1,24 @@
 #include "core/extensions/LayoutMeasure.hpp"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace korvessan {
+
+std::vector<FaceSample> FaceTrack::within(double from, double to) const {
+  if (samples.empty()) return {};
+  size_t lo = 0;
+  for (size_t i = 0; i < samples.size(); ++i)
+    if (samples[i].t <= from) lo = i;
+  size_t hi = samples.size() - 1;
+  for (size_t i = 0; i < samples.size(); ++i)
+    if (samples[i].t >= to) {
+      hi = i;
+      break;
+    }
+  return std::vector<FaceSample>(samples.begin() + static_cast<std::ptrdiff_t>(lo),
+                                 samples.begin() + static_cast<std::ptrdiff_t>(std::max(lo, hi)) + 1);
+}
 
 void toJSON(JSONValue& out, const FaceSample& v) {
   out = JSONValue::object();

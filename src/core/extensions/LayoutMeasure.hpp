@@ -23,7 +23,13 @@ struct FaceSample {
 };
 
 struct FaceTrack {
+  using Sample = FaceSample;
   std::vector<FaceSample> samples;
+
+  // The samples over [from, to] in take seconds, with the last one at or
+  // before `from` and the first at or after `to` so a caller can interpolate
+  // across the whole stretch; never empty for a track that is not.
+  std::vector<FaceSample> within(double from, double to) const;
   bool operator==(const FaceTrack&) const = default;
 };
 

@@ -2,17 +2,56 @@
 
 namespace korvessan {
 
+std::string FrameLayout::label(Kind kind) {
+  static constexpr const char* labels[] = {"Screen and you", "You", "Screen", "Side by side"};
+  return labels[static_cast<int>(kind)];
+}
+
+std::string FrameLayout::label(Kind kind, bool tall) {
+  return tall && kind == Kind::sideBySide ? "Stacked" : label(kind);
+}
+
+std::string FrameLayout::label(Corner corner) {
+  static constexpr const char* labels[] = {"top left", "top right", "bottom left", "bottom right"};
+  return labels[static_cast<int>(corner)];
+}
+
+std::string FrameLayout::label(Size size) {
+  static constexpr const char* labels[] = {"S", "M", "L"};
+  return labels[static_cast<int>(size)];
+}
+
+std::string FrameLayout::label(Shape shape) {
+  static constexpr const char* labels[] = {"Circle", "Rounded", "Wide"};
+  return labels[static_cast<int>(shape)];
+}
+
+std::string FrameLayout::label(Screen screen) {
+  return screen == Screen::framed ? "Framed" : "Full";
+}
+
+double FrameLayout::height(Size size) {
+  static constexpr double heights[] = {0.22, 0.28, 0.36};
+  return heights[static_cast<int>(size)];
+}
+
+double FrameLayout::aspect(Shape shape) {
+  return shape == Shape::wide ? 16.0 / 9.0 : 1.0;
+}
+
+double FrameLayout::radius(Shape shape) {
+  static constexpr double radii[] = {0.5, 0.2, 0.12};
+  return radii[static_cast<int>(shape)];
+}
+
 std::string FrameLayout::label() const {
   return name && !name->empty() ? *name : plainLabel();
 }
 
 std::string FrameLayout::plainLabel() const {
   switch (kind) {
-    case Kind::screenAndYou: {
-      static constexpr const char* corners[] = {"top left", "top right", "bottom left", "bottom right"};
-      return std::string("Screen and you · ") + corners[static_cast<int>(corner)] +
-             (screen == Screen::framed ? ", framed" : "");
-    }
+    case Kind::screenAndYou:
+      return "Screen and you · " + label(corner) + (screen == Screen::framed ? ", framed" : "");
     case Kind::you:
       return "You";
     case Kind::screen:

@@ -25,6 +25,31 @@ struct FrameLayout {
   std::optional<std::string> name;
   std::optional<std::string> edge;
 
+  // The layout used when nothing else is said: the screen with the speaker in
+  // a medium circle at the bottom right.
+  static FrameLayout standard() { return FrameLayout{}; }
+  // The same layout without its style name.
+  FrameLayout unnamed() const {
+    FrameLayout copy = *this;
+    copy.name.reset();
+    return copy;
+  }
+
+  // Labels of the settings: "Screen and you", "top left", "S", "Circle", "Full".
+  static std::string label(Kind kind);
+  // "Stacked" for side by side on a frame that puts one above the other.
+  static std::string label(Kind kind, bool tall);
+  static std::string label(Corner corner);
+  static std::string label(Size size);
+  static std::string label(Shape shape);
+  static std::string label(Screen screen);
+  // The camera bubble's height as a fraction of the frame's.
+  static double height(Size size);
+  // The bubble's width over its height.
+  static double aspect(Shape shape);
+  // The card's corner radius as a fraction of the shorter side.
+  static double radius(Shape shape);
+
   // Its name when it has one, else the plain label.
   std::string label() const;
   // Made from the kind and its settings alone: "Screen and you · bottom right".

@@ -52,6 +52,16 @@ std::vector<LayoutSpan> Sequence::layoutSpans() const {
   return spans;
 }
 
+std::optional<FrameLayout> Sequence::layout(double t) const {
+  for (const Clip& clip : clips) {
+    if (!clip.layout) continue;
+    const MediaTime end = clip.end();
+    if (clip.start.timescale < 1 || end.timescale < 1) continue;
+    if (clip.start.seconds() - 0.000000001 <= t && t < end.seconds() - 0.000000001) return clip.layout->layout;
+  }
+  return std::nullopt;
+}
+
 int64_t Sequence::storyLayer() const {
   std::optional<int64_t> lowest;
   for (const auto& c : clips)

@@ -64,6 +64,8 @@ struct Sequence {
   // Where the cut is laid out: the laid-out clips by start, one span while
   // the layout stays the same and the clips meet.
   std::vector<LayoutSpan> layoutSpans() const;
+  // The layout of the first laid-out clip, in clip order, playing at `t` seconds.
+  std::optional<FrameLayout> layout(double t) const;
 
   friend bool operator==(const Sequence&, const Sequence&) = default;
 };

@@ -4,6 +4,7 @@
 // against the working film: times given in bars, snapping to cut points, and
 // the values of the edit functions that measure the footage.
 
+#include "core/styles/StyleMoves.hpp"
 #include "tools/edit/CutPointSearch.hpp"
 
 #include <map>
@@ -31,6 +32,10 @@ public:
 private:
   void resolveShaderEffect(EditOperation& op, const ClipEffect* existing);
   void resolveTransition(EditOperation& op, const Project& project);
+  StyleMoves movesInForce();
+  void resolveMoves(EditOperation& op, const Project& project, const Sequence& sequence);
+  void resolveZoom(EditOperation& op, const Project& project, const Sequence& sequence);
+  void resolveLayout(EditOperation& op, const Project& project, const Sequence& sequence);
   std::map<std::string, std::string> takeNames(const Project& project) { return search_.takeNames(project); }
   CutPointSearch::Found cutPoints(const MediaAsset& take, double from, double to, const std::set<std::string>& kinds,
                                   const std::string& name) {

@@ -8,9 +8,13 @@
 #include "core/model/LibraryFolders.hpp"
 #include "core/model/Project.hpp"
 #include "core/store/BriefStore.hpp"
+#include "core/store/DailiesStore.hpp"
 #include "core/store/GraphicsStore.hpp"
 #include "core/store/ProjectStore.hpp"
+#include "core/styles/StyleParts.hpp"
 #include "core/styles/StyleTransition.hpp"
+#include "media/checks/LayoutAnalysis.hpp"
+#include "media/checks/ScreenActivity.hpp"
 #include "media/checks/TimelineAnalysis.hpp"
 #include "media/inspect/MediaInspector.hpp"
 #include "media/render/shaders/ShaderEffect.hpp"
@@ -24,6 +28,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <set>
@@ -241,7 +246,6 @@ void EditResolvers::resolve(EditOperation& op, const Project& project, const Seq
   if (name == "split" || name == "trim" || name == "roll") return;
 
   const Clip* clip = clipOf(sequence, op.clipID);
-  const std::string byHand = "Frame it by hand with reframe (scale, x and y) instead.";
   const TimelineAnalysis::Size frame{double(sequence.width), double(sequence.height)};
   const double fps = double(sequence.frameRate.numerator) / sequence.frameRate.denominator;
 
@@ -358,12 +362,176 @@ void EditResolvers::resolve(EditOperation& op, const Project& project, const Seq
     }
     return;
   }
-  if (name == "layout")
-    throw Unmeasured::editFunction("layout", "which takes are cameras and screens and where the faces are", byHand);
-  if (name == "autoZoom" || name == "zoomTo")
-    throw Unmeasured::editFunction(name, "what changes on the screen recording", byHand);
-  if (name == "punchIn" || name == "emphasisPunch" || name == "slowPush")
-    throw Unmeasured::editFunction(name, "where the faces are in the shot", byHand);
+  if (name == "layout") {
+    resolveLayout(op, project, sequence);
+    return;
+  }
+  if (name == "autoZoom" || name == "zoomTo") {
+    resolveZoom(op, project, sequence);
+    return;
+  }
+  if (name == "punchIn" || name == "emphasisPunch" || name == "slowPush") {
+    resolveMoves(op, project, sequence);
+    return;
+  }
+}
+
+// --- Layouts, punch-ins and screen zooms ---------------------------------------------
+
+StyleMoves EditResolvers::movesInForce() {
+  // The chosen style over the house style over the standard moves; a style
+  // that can't be read leaves the standard ones.
+  try {
+    AppliedStyle applied = store().brief().appliedStyle(LibraryFolders::stylesFolder());
+    std::vector<const JSONValue*> documents;
+    if (applied.style) documents.push_back(&applied.style->document);
+    documents.push_back(&applied.house.document);
+    return StyleMoves::inForce(documents);
+  } catch (const std::exception&) {
+    return StyleMoves::standard();
+  }
+}
+
+void EditResolvers::resolveMoves(EditOperation& op, const Project& project, const Sequence& sequence) {
+  const StyleMoves moves = movesInForce();
+  if (op.type == "punchIn") {
+    if (!op.scales) op.scales = moves.punchIn.scales;
+    if (!op.keepIn) op.keepIn = moves.punchIn.keepIn;
+  } else if (op.type == "emphasisPunch") {
+    if (!op.scale) op.scale = moves.emphasisPunch.scale;
+  } else {
+    if (!op.scales) op.scales = std::vector<double>{moves.slowPush.from, moves.slowPush.to};
+    if (!op.longerThan) op.longerThan = moves.slowPush.longerThan;
+  }
+  if (!op.range) return;
+
+  const MediaTime from = op.range->start, to = op.range->end();
+  std::vector<const Clip*> laidOut;
+  for (const Clip& c : sequence.clips)
+    if (c.layer > 0 && c.layout) laidOut.push_back(&c);
+  auto covered = [&](const Clip& c) {
+    return std::any_of(laidOut.begin(), laidOut.end(),
+                       [&](const Clip* l) { return l->start <= c.start && l->end() >= c.end(); });
+  };
+  std::map<std::string, FaceTrack> faces;
+  for (const Clip& c : sequence.clips) {
+    if (c.kind != ClipKind::video || !(c.start < to && from < c.end())) continue;
+    const bool fullCamera =
+        c.layout && c.layout->role == ClipLayout::Role::camera && c.layout->layout.kind == FrameLayout::Kind::you;
+    if (!((c.layer == 0 && !covered(c)) || fullCamera)) continue;
+    const MediaAsset* take = assetOf(project, c.assetID);
+    if (!take || take->video.empty() || take->isImage || faces.count(take->id)) continue;
+    try {
+      faces[take->id] = LayoutAnalysis::faceTrack(*take, cacheDirectory(), CallContext::current().stop);
+    } catch (const KorvessanError& e) {
+      // A take whose faces can't be followed is framed centred; a stopped call stops.
+      if (e.code() == "cancelled") throw;
+    }
+  }
+  op.resolved = ResolvedValues();
+  op.resolved->faces = std::move(faces);
+}
+
+void EditResolvers::resolveZoom(EditOperation& op, const Project& project, const Sequence& sequence) {
+  op.resolved = ResolvedValues();
+  op.resolved->zoom = movesInForce().screenZoom;
+  if (!op.range) return;
+  const MediaRange range = *op.range;
+  auto overlaps = [&](const Clip& c) { return c.start < range.end() && range.start < c.end(); };
+  auto sourceAt = [](const Clip& c, const MediaTime& t) { return c.sourceTime(t).seconds(); };
+
+  std::set<std::string> screens;
+  for (const Clip& c : sequence.clips)
+    if (c.layout && c.layout->role == ClipLayout::Role::screen && c.assetID) screens.insert(*c.assetID);
+  if (const Clip* named = clipOf(sequence, op.clipID); named && named->assetID) screens.insert(*named->assetID);
+  try {
+    const Dailies dailies = store().dailies().dailies();
+    LayoutMeasure measured =
+        LayoutAnalysis::measure(project, sequence, dailies, range, cacheDirectory(), CallContext::current().stop);
+    screens.insert(measured.screens.begin(), measured.screens.end());
+  } catch (const KorvessanError& e) {
+    if (e.code() == "cancelled") throw;
+  }
+  for (const Clip& c : sequence.clips)
+    if (c.layer == 0 && c.kind == ClipKind::video && overlaps(c))
+      if (const MediaAsset* take = assetOf(project, c.assetID); take && LayoutAnalysis::looksLikeScreen(*take))
+        screens.insert(take->id);
+
+  const bool action = op.type == "autoZoom" || !op.focus || *op.focus == JSONValue("action");
+  std::map<std::string, std::vector<ActivitySample>> activity;
+  for (const Clip& c : sequence.clips) {
+    if (c.kind != ClipKind::video || c.hold || !overlaps(c) || !c.assetID || !screens.count(*c.assetID)) continue;
+    const MediaAsset* take = assetOf(project, c.assetID);
+    if (!take || take->video.empty()) continue;
+    std::vector<ActivitySample>& samples = activity[take->id];
+    if (!action) continue;
+    const double from = sourceAt(c, std::max(range.start, c.start)), to = sourceAt(c, std::min(range.end(), c.end()));
+    std::vector<ActivitySample> measured =
+        ScreenActivity::measure(*take, from, to, cacheDirectory(), CallContext::current().stop);
+    samples.insert(samples.end(), measured.begin(), measured.end());
+  }
+  op.resolved->activity = std::move(activity);
+
+  if (op.type != "zoomTo" || !op.focus) return;
+  const std::optional<std::string> text = json::asString(json::member(*op.focus, "text"));
+  if (!text) return;
+  std::vector<const Clip*> showing;
+  for (const Clip& c : sequence.clips)
+    if (c.kind == ClipKind::video && c.start <= range.start && range.start < c.end() && c.assetID &&
+        screens.count(*c.assetID))
+      showing.push_back(&c);
+  auto screenRole = [](const Clip* c) { return c->layout && c->layout->role == ClipLayout::Role::screen; };
+  std::stable_sort(showing.begin(), showing.end(), [&](const Clip* a, const Clip* b) {
+    if (screenRole(a) != screenRole(b)) return screenRole(a);
+    return a->layer > b->layer;
+  });
+  const MediaAsset* take = showing.empty() ? nullptr : assetOf(project, showing.front()->assetID);
+  if (!take) {
+    std::string at = fmt::format("{}", range.start.seconds());
+    if (at.find_first_of(".e") == std::string::npos) at += ".0";
+    bad("There’s no screen recording showing at " + at + " s to find “" + *text + "” on.");
+  }
+  auto box = ScreenActivity::find(*text, *take, sourceAt(*showing.front(), range.start));
+  if (!box)
+    bad("“" + *text + "” isn’t on screen at " + fmt::format("{:.1f}", range.start.seconds()) +
+        " s. Give focus {x, y}, or other words that are.");
+  op.resolved->box = std::vector<double>(box->begin(), box->end());
+}
+
+// The style's layout of that name: among the chosen style's layouts when it
+// has any, else the house style's; names compare trimmed and ignoring case.
+void EditResolvers::resolveLayout(EditOperation& op, const Project& project, const Sequence& sequence) {
+  if (!op.layout && op.layoutName) {
+    AppliedStyle applied = store().brief().appliedStyle(LibraryFolders::stylesFolder());
+    std::vector<FrameLayout> chosen = applied.style ? StyleParts::layouts(*applied.style) : std::vector<FrameLayout>{};
+    const std::vector<FrameLayout>& searched = chosen.empty() ? StyleParts::layouts(applied.house) : chosen;
+    auto folded = [](std::string_view s) {
+      while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+      while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+      std::string out(s);
+      for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      return out;
+    };
+    for (const FrameLayout& l : searched)
+      if (l.name && folded(*l.name) == folded(*op.layoutName)) {
+        op.layout = l;
+        break;
+      }
+    if (!op.layout) {
+      std::string names;
+      for (const FrameLayout& l : StyleParts::layouts(applied))
+        if (l.name) names += (names.empty() ? "" : ", ") + *l.name;
+      if (names.empty())
+        bad("This film’s style has no layouts by name. Give one: {kind, corner?, size?, shape?, screen?}.");
+      bad("The style has no layout called " + *op.layoutName + ". It has " + names + ".");
+    }
+  }
+  if (!op.layout) return;
+  const Dailies dailies = store().dailies().dailies();
+  LayoutMeasure measured =
+      LayoutAnalysis::measure(project, sequence, dailies, op.range, cacheDirectory(), CallContext::current().stop);
+  op.resolved = ResolvedValues();
+  op.resolved->layout = std::move(measured);
 }
 
 // --- Shaders -------------------------------------------------------------------------

@@ -132,13 +132,16 @@ TEST_F(EditTool, UnmeasurableFunctionsAreRefusedAtTheirIndex) {
   KorvessanError e = refusal(
       "korvessan_edit",
       batch(base,
-            JSONValue::array({splitA(1), JSONValue{{"op", "punchIn"}, {"range", {{"start", 0}, {"end", 2}}}}}),
-            "punch"));
+            JSONValue::array({splitA(1), JSONValue{{"op", "addEffect"},
+                                                   {"target", "clip"},
+                                                   {"clipID", "clip-N"},
+                                                   {"effect", "pixelGrid"}}}),
+            "grid"));
   EXPECT_EQ(e.code(), "measurement_unavailable");
   EXPECT_EQ(e.index, 1);
   EXPECT_EQ(e.message(),
-            "punchIn needs where the faces are in the shot, which this copy of Korvessan can’t measure yet. Frame it by "
-            "hand with reframe (scale, x and y) instead.");
+            "pixelGrid needs where the subject is, square by square, which this copy of Korvessan can’t measure yet. "
+            "Leave pixelGrid out of this batch.");
   EXPECT_EQ(store->revision(), base);
 }
 

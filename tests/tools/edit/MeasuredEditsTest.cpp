@@ -96,6 +96,19 @@ TEST_F(MeasuredEdits, EachFunctionIsMeasuredOnlyWithinItsRules) {
       {{{"op", "matchBalance"}, {"clipID", "clip-A"}, {"toClipID", "clip-S"}},
        "bad_argument",
        "matchBalance is measured by Korvessan's tools; send it through korvessan_edit."},
+      // The moves: a take whose faces can't be read is framed centred, the standard moves fill the rest.
+      {{{"op", "punchIn"}, {"range", {{"start", 0}, {"end", 6}}}}, "", ""},
+      {{{"op", "emphasisPunch"}, {"range", {{"start", 0.5}, {"end", 1.5}}}}, "", ""},
+      // Layouts: a name the style doesn't have; screen zooms: words looked for where no recording shows.
+      {{{"op", "layout"}, {"layout", "Showing"}, {"range", {{"start", 0}, {"end", 3}}}},
+       "bad_argument",
+       "This film’s style has no layouts by name. Give one: {kind, corner?, size?, shape?, screen?}."},
+      {{{"op", "zoomTo"}, {"range", {{"start", 1}, {"end", 3}}}, {"focus", {{"text", "Export"}}}},
+       "bad_argument",
+       "There’s no screen recording showing at 1.0 s to find “Export” on."},
+      {{{"op", "autoZoom"}, {"range", {{"start", 0}, {"end", 3}}}},
+       "bad_argument",
+       "There's no screen recording showing between 00:00:00 and 00:03:00. Name its clipID."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(json::dump(c.op, false));
