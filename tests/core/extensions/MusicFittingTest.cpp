@@ -153,6 +153,13 @@ TEST(MusicFitting, MaterialKeepsItsJSONForm) {
   EXPECT_EQ(j["lastHit"], 7.5);
   EXPECT_EQ(decode<MusicMaterial>(j), m);
   EXPECT_EQ(std::hash<MusicMaterial>{}(m), std::hash<MusicMaterial>{}(decode<MusicMaterial>(j)));
+
+  // A plan leaves out the fades it doesn't have.
+  MusicPlan plan = MusicFitting::plan(song(16, 32, 31.5), 32, "Tide");
+  JSONValue p = encode(plan);
+  EXPECT_FALSE(p.contains("fadeIn") || p.contains("fadeOut"));
+  EXPECT_EQ(p["pieces"], (JSONValue{{{"end", 32}, {"start", 0}}}));
+  EXPECT_EQ(decode<MusicPlan>(p), plan);
 }
 
 }  // namespace
