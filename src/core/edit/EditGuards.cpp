@@ -5,6 +5,7 @@
 #include "core/edit/EditReducer.hpp"
 #include "core/edit/EditWork.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -77,37 +78,36 @@ void EditWork::checkLayoutLock(const EditOperation& op) const {
 }
 
 void EditWork::checkSongs() const {
-  // Parts of one song play in time when every two of them that sound together
-  // start their song at the same moment of the cut.
+  // Two parts of one song that sound together must start the song at the
+  // same moment of the cut, at the same speed.
   struct Part {
     const Clip* clip;
-    const MediaAsset* asset;
-    double songStart;
+    std::string song;
+    std::string name;
+    double origin;
   };
-  std::map<std::string, std::vector<Part>> songs;
+  std::vector<Part> parts;
   for (const Clip& clip : sequence().clips) {
-    if (clip.kind != ClipKind::audio || clip.hold) continue;
+    std::optional<std::string> name = song(clip);
+    if (!name) continue;
     const MediaAsset* asset = assetOf(clip);
-    if (!asset || !asset->song || asset->song->empty()) continue;
-    songs[*asset->song].push_back(
-        Part{&clip, asset, clip.start.seconds() - clip.sourceRange.start.seconds() / clip.speed});
+    parts.push_back(Part{&clip, *name, asset->part.value_or(clip.name),
+                         clip.start.seconds() - clip.sourceRange.start.seconds() / clip.speed});
   }
-  const double tolerance = frame() / 2;
-  for (const auto& [song, parts] : songs)
-    for (size_t i = 0; i < parts.size(); ++i)
-      for (size_t j = 0; j < i; ++j) {
-        const Part& a = parts[j];
-        const Part& b = parts[i];
-        if (a.asset->id == b.asset->id) continue;
-        bool together =
-            a.clip->start.seconds() < b.clip->end().seconds() && b.clip->start.seconds() < a.clip->end().seconds();
-        if (!together || std::fabs(a.songStart - b.songStart) <= tolerance) continue;
-        auto partName = [](const MediaAsset& m) { return m.part.value_or(m.name); };
-        throw KorvessanError("not_in_sync", "That would put " + partName(*b.asset) + " at " + tc(b.clip->start) +
-                                                " out of time with its " + partName(*a.asset) +
-                                                ". A song\u2019s parts move and slip together (move or slip any of "
-                                                "them), and parts says where each is heard.");
-      }
+  for (size_t i = 0; i < parts.size(); ++i)
+    for (size_t j = i + 1; j < parts.size(); ++j) {
+      const Part& a = parts[i];
+      const Part& b = parts[j];
+      if (a.song != b.song) continue;
+      const double aEnd = a.clip->end().seconds();
+      const double bStart = b.clip->start.seconds();
+      if (!(std::min(aEnd, b.clip->end().seconds()) - std::max(a.clip->start.seconds(), bStart) > 0.000001)) continue;
+      if (std::fabs(a.origin - b.origin) <= 0.0001 && a.clip->speed == b.clip->speed) continue;
+      throw KorvessanError("not_in_sync", "That would put " + a.song + "\u2019s " + a.name + " out of time with its " +
+                                              b.name + " at " + tc(bStart) + "\u2013" + tc(aEnd) +
+                                              ". A song\u2019s parts move and slip together (move or slip any of "
+                                              "them), and parts says where each is heard.");
+    }
 }
 
 std::vector<std::string> EditWork::normalizeTransitions() {

@@ -25,13 +25,6 @@ SecondsSpan spanOf(const Clip& c) {
 
 using Handler = std::function<Outcome(EditWork&, const EditOperation&)>;
 
-// Operations whose own functions live with other parts of the edit engine
-// that this build does not have yet: they refuse plainly rather than guess.
-const std::vector<std::string>& notYetBuilt() {
-  static const std::vector<std::string> names = {"parts"};
-  return names;
-}
-
 }  // namespace
 
 Outcome EditWork::perform(const EditOperation& op) {
@@ -84,6 +77,7 @@ Outcome EditWork::perform(const EditOperation& op) {
       {"captions", &EditWork::placeMadeGraphics},
       {"credits", &EditWork::placeMadeGraphics},
       {"placeMusic", &EditWork::placeMusic},
+      {"parts", &EditWork::partsOp},
       {"layout", &EditWork::layout},
       {"punchIn", &EditWork::punchIn},
       {"emphasisPunch", &EditWork::emphasisPunch},
@@ -100,9 +94,6 @@ Outcome EditWork::perform(const EditOperation& op) {
     throw KorvessanError("look_is_yours",
                          "The look is the director's. Propose looks with korvessan_make_look, as options or in a "
                          "question.");
-  for (const std::string& name : notYetBuilt())
-    if (op.type == name)
-      throw KorvessanError("not_available", "The operation " + op.type + " isn't available in this build yet.");
   throw KorvessanError("unknown_op", "There's no operation " + op.type + ". korvessan_edit_catalog lists them.");
 }
 

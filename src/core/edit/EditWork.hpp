@@ -140,6 +140,7 @@ struct EditWork {
   std::vector<size_t> stretch(size_t index) const;
   std::vector<size_t> withSong(size_t index) const;
   std::string songLabel(const Clip& clip, size_t moved) const;
+  Outcome partsOp(const EditOperation& op);
 
   // --- Sound, transitions, layers, graphics and music ---------------------------
   Outcome gain(const EditOperation& op);

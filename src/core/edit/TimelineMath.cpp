@@ -387,48 +387,61 @@ std::optional<std::string> EditWork::song(const Clip& clip) const {
   return a->song;
 }
 
+namespace {
+
+// Where the song's own time 0 falls in the cut.
+double songOrigin(const Clip& clip) {
+  return clip.start.seconds() - clip.sourceRange.start.seconds() / clip.speed;
+}
+
+}  // namespace
+
 std::vector<size_t> EditWork::stretch(size_t index) const {
-  // The parts of one song placed together play over the same stretch.
-  std::optional<std::string> name = song(clips()[index]);
+  const std::vector<Clip>& list = clips();
+  const std::optional<std::string> name = song(list[index]);
   if (!name) return {index};
-  const Clip& clip = clips()[index];
-  double s = clip.start.seconds();
-  double e = clip.end().seconds();
-  // A fitted song is laid as joined pieces end to end; the placed song runs
-  // over the whole chain of its pieces.
+  const Clip& clip = list[index];
+  const double origin = songOrigin(clip);
   const double half = frame() / 2;
-  std::vector<bool> taken(clips().size(), false);
-  taken[index] = true;
+  std::vector<bool> in(list.size(), false);
+  in[index] = true;
+  auto touches = [&](const Clip& c, const Clip& member) {
+    return c.start.seconds() <= member.end().seconds() + half && c.end().seconds() >= member.start.seconds() - half;
+  };
+  // A fitted song's pieces each start the song at another moment; a piece
+  // that carries on from another of its part at a bar join is the same
+  // placed song, so the whole fit moves, slips and fades as one.
+  auto seam = [&](const Clip& before, const Clip& after) {
+    return after.joined.value_or(false) && after.assetID == before.assetID &&
+           std::fabs(after.start.seconds() - before.end().seconds()) < half;
+  };
+  // The song's origins in play: the clip's, and those of pieces met at a seam.
+  std::vector<std::pair<double, double>> origins{{origin, clip.speed}};
   for (bool grown = true; grown;) {
     grown = false;
-    for (size_t i = 0; i < clips().size(); ++i) {
-      const Clip& c = clips()[i];
-      if (taken[i] || c.assetID != clip.assetID || c.layer != clip.layer || song(c) != name) continue;
-      double cs = c.start.seconds();
-      double ce = c.end().seconds();
-      if (c.joined.value_or(false) && std::fabs(cs - e) < half) {
-        e = ce;
-      } else if (std::fabs(ce - s) < half && std::any_of(clips().begin(), clips().end(), [&](const Clip& next) {
-                   return next.joined.value_or(false) && next.assetID == clip.assetID && next.layer == clip.layer &&
-                          std::fabs(next.start.seconds() - s) < half;
-                 })) {
-        s = cs;
-      } else {
-        continue;
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (in[i] || song(list[i]) != name) continue;
+      const Clip& c = list[i];
+      const double own = songOrigin(c);
+      const bool inTime = std::any_of(origins.begin(), origins.end(), [&](const auto& o) {
+        return std::fabs(own - o.first) < 0.0001 && c.speed == o.second;
+      });
+      for (size_t k = 0; k < list.size(); ++k) {
+        if (!in[k]) continue;
+        const Clip& member = list[k];
+        const bool atSeam = seam(member, c) || seam(c, member);
+        if ((inTime && touches(c, member)) || atSeam) {
+          in[i] = true;
+          grown = true;
+          if (!inTime) origins.emplace_back(own, c.speed);
+          break;
+        }
       }
-      taken[i] = true;
-      grown = true;
     }
   }
   std::vector<size_t> out;
-  for (size_t i = 0; i < clips().size(); ++i) {
-    if (i == index) {
-      out.push_back(i);
-      continue;
-    }
-    const Clip& other = clips()[i];
-    if (song(other) == name && (taken[i] || overlaps(s, e, other))) out.push_back(i);
-  }
+  for (size_t i = 0; i < list.size(); ++i)
+    if (in[i]) out.push_back(i);
   return out;
 }
 

@@ -19,4 +19,8 @@ void fromJSON(const JsonIn& in, MusicMaterial& v) {
   in.req("lastHit", v.lastHit);
 }
 
+void feed(HashFeed& h, const MusicMaterial& v) {
+  h(v.grid, v.seconds, v.bars, v.levels, v.lastHit);
+}
+
 }  // namespace korvessan

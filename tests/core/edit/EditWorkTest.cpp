@@ -158,8 +158,8 @@ TEST(EditWorkGuards, DirectorsLayoutsSongsAndSyncedSound) {
   KorvessanError slipped = thrown([&] { inTime.checkSongs(); });
   EXPECT_EQ(slipped.code(), "not_in_sync");
   EXPECT_EQ(slipped.message(),
-            "That would put Bass at 00:00:00 out of time with its Drums. A song\u2019s parts move and slip together "
-            "(move or slip any of them), and parts says where each is heard.");
+            "That would put Tide\u2019s Drums out of time with its Bass at 00:00:00\u201300:10:00. A song\u2019s parts "
+            "move and slip together (move or slip any of them), and parts says where each is heard.");
 
   EditWork synced = workOn(song);
   synced.sequence().clips[0].synced = true;

@@ -7,25 +7,30 @@ using namespace korvessan::edittest;
 
 namespace {
 
-// A 30-second song in 2-second bars (15 bars, 120 beats a minute in 4/4);
-// each bar sounds like itself only, except `twins` which sound alike.
-MusicMaterial material(double seconds, size_t barCount, std::pair<size_t, size_t> twins) {
+// A song of two-second bars (120 beats a minute in 4/4), its last hit half
+// a second before its end; each bar sounds like itself only, except each of
+// `alike` whose second bar sounds like its first.
+MusicMaterial material(double seconds, size_t barCount, std::vector<std::pair<size_t, size_t>> alike, double bar = 2) {
   MusicMaterial m;
   m.seconds = seconds;
-  JSONValue beats = JSONValue::array();
-  JSONValue bars = JSONValue::array();
+  m.lastHit = seconds - 0.5;
   for (size_t b = 0; b < barCount; ++b) {
-    bars.push_back(4 * b);
-    for (int k = 0; k < 4; ++k) beats.push_back(2.0 * b + 0.5 * k);
+    m.grid.bars.push_back(static_cast<int64_t>(4 * b));
+    for (int k = 0; k < 4; ++k) m.grid.beats.push_back(bar * static_cast<double>(b) + bar / 4 * k);
   }
-  m.grid = JSONValue{{"beats", beats}, {"bars", bars}, {"beatsPerBar", 4}, {"changes", JSONValue::array()}};
   for (size_t b = 0; b < barCount; ++b) {
     std::vector<float> v(barCount, 0.f);
-    v[b == twins.second ? twins.first : b] = 1.f;
+    v[b] = 1.f;
     m.bars.push_back(v);
+    m.levels.push_back(-10.f);
   }
+  for (auto [first, second] : alike) m.bars[second] = m.bars[first];
   return m;
 }
+
+// Bars 4 and 5 sound like bars 12 and 13: the music can leave out or repeat
+// the eight bars between them.
+const std::vector<std::pair<size_t, size_t>> phrase = {{3, 11}, {4, 12}};
 
 struct MusicOps : EditFixture {
   MusicOps() {
@@ -78,8 +83,7 @@ TEST_F(PlaceMusic, FromAMomentOfTheSong) {
   Outcome out = run(R"({"op":"placeMusic","assetID":"song","at":2,"endOn":{"cut":"a|b"},"from":22})");
   EXPECT_EQ(out.summary, "Placed Night Drive.wav on A2 from 00:22:00 in the song to the cut at 00:10:00");
   EXPECT_EQ(last().sourceRange, MediaRange(sec(22), sec(8)));
-  expectRefusal([&] { run(R"({"op":"placeMusic","assetID":"song","at":0,"endOn":10,"from":20.04})"); },
-                "bad_argument",
+  expectRefusal([&] { run(R"({"op":"placeMusic","assetID":"song","at":0,"endOn":10,"from":20.04})"); }, "bad_argument",
                 "From 20.0 s, Night Drive.wav has 10.0 s left, so it can play until 00:09:24 at most.");
   expectRefusal([&] { run(R"({"op":"placeMusic","assetID":"song","at":0,"endOn":10,"from":30})"); }, "bad_argument",
                 "Night Drive.wav is only 30.0 s long.");
@@ -96,7 +100,7 @@ TEST_F(PlaceMusic, EndOnForms) {
   struct Case {
     const char* endOn;
     double end;
-  } cases[] = {{"30", 30}, {R"({"time":30})", 30}, {R"("a|b")", 10}, {R"({"cut":"a|b"})", 10},
+  } cases[] = {{"30", 30},        {R"({"time":30})", 30},    {R"("a|b")", 10}, {R"({"cut":"a|b"})", 10},
                {R"("b:w1")", 13}, {R"({"word":"b:w1"})", 13}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.endOn);
@@ -131,12 +135,12 @@ TEST_F(PlaceMusic, PartsOfASong) {
 
   expectRefusal([&] { run(R"({"op":"placeMusic","assetID":"song","at":0,"endOn":30,"parts":["Drums"]})"); },
                 "bad_argument", "Night Drive.wav isn\u2019t a song in parts; leave parts out.");
-  expectRefusal([&] { run(R"({"op":"placeMusic","assetID":"bass","at":0,"endOn":30,"parts":[]})"); },
-                "bad_argument", "parts names at least one of Night Drive\u2019s parts: Drums, Bass.");
-  expectRefusal([&] { run(R"({"op":"placeMusic","assetID":"bass","at":0,"endOn":30,"parts":["Keys"]})"); },
-                "bad_argument",
-                "Night Drive has no part called Keys; it has Drums, Bass. To bring every part in, import the library "
-                "song again with korvessan_import.");
+  expectRefusal([&] { run(R"({"op":"placeMusic","assetID":"bass","at":0,"endOn":30,"parts":[]})"); }, "bad_argument",
+                "parts names at least one of Night Drive\u2019s parts: Drums, Bass.");
+  expectRefusal(
+      [&] { run(R"({"op":"placeMusic","assetID":"bass","at":0,"endOn":30,"parts":["Keys"]})"); }, "bad_argument",
+      "Night Drive has no part called Keys; it has Drums, Bass. korvessan_import with library \"Night Drive\" "
+      "brings every part in.");
 }
 
 TEST_F(PlaceMusic, TracksAndRefusals) {
@@ -186,8 +190,8 @@ TEST_F(PlaceMusic, TracksAndRefusals) {
 
 TEST_F(FitMusic, OnePieceWhenTheSongFits) {
   Outcome out = fit(R"({"op":"placeMusic","assetID":"drums","at":0,"endOn":30,"fit":true,"parts":["Drums","Bass"]})",
-                    material(30, 15, {3, 8}));
-  EXPECT_EQ(out.summary, "Fitted Night Drive (Drums, Bass) on A2, A3 to end on 00:30:00: it plays whole");
+                    material(30, 15, phrase));
+  EXPECT_EQ(out.summary, "Fitted Night Drive (Drums, Bass) on A2, A3 to end on 00:30:00: bars 1\u201315 to its end");
   ASSERT_EQ(out.clipIDs.size(), 2u);
   for (const std::string& id : out.clipIDs) {
     const Clip& c = clip(id);
@@ -197,90 +201,65 @@ TEST_F(FitMusic, OnePieceWhenTheSongFits) {
 }
 
 TEST_F(FitMusic, ShortenedAtBarsThatSoundAlike) {
-  // 10 s out of 30: leave at bar 4 (6 s) for bar 9 (16 s), the two that sound alike.
-  Outcome out = fit(R"({"op":"placeMusic","assetID":"song","at":0,"fit":20})", material(30, 15, {3, 8}));
+  // 14 s of 30: from the end of bar 4 into bar 13, eight bars on.
+  Outcome out = fit(R"({"op":"placeMusic","assetID":"song","at":0,"fit":14})", material(30, 15, phrase));
   EXPECT_EQ(out.summary,
-            "Fitted Night Drive.wav on A2 to end on 00:20:00: it skips bars 4\u20138; joined bar 4 to bar 9");
+            "Fitted Night Drive.wav on A2 to end on 00:14:00: bars 1\u20134, then bars 13\u201315 to its end; joined "
+            "bar 4 into bar 13 (100% alike)");
+  EXPECT_TRUE(out.warnings.empty());
   ASSERT_EQ(out.clipIDs.size(), 2u);
+  // Each cut lands two milliseconds before its bar line, then on the nearest frame.
   const Clip& first = clip(out.clipIDs[0]);
   const Clip& second = clip(out.clipIDs[1]);
-  EXPECT_EQ(first.sourceRange, MediaRange(MediaTime::zero, sec(6)));
-  EXPECT_EQ(first.soundTail, 0);
+  EXPECT_EQ(first.sourceRange, MediaRange(MediaTime::zero, sec(8)));
+  EXPECT_NEAR(*first.soundTail, -0.002, 1e-9);
   EXPECT_EQ(first.fadeOut, 0.01);
   EXPECT_FALSE(first.joined);
-  EXPECT_EQ(second.start, sec(6));
-  EXPECT_EQ(second.sourceRange, MediaRange(sec(16), sec(14)));
-  EXPECT_EQ(second.soundLead, 0.01);
+  EXPECT_EQ(second.start, sec(8));
+  EXPECT_NEAR(second.sourceRange.start.seconds(), 24, 1e-6);
+  EXPECT_EQ(second.end(), sec(14));
+  EXPECT_NEAR(*second.soundLead, 0.012, 1e-9);
   EXPECT_EQ(second.fadeIn, 0.01);
   EXPECT_EQ(second.joined, true);
-  EXPECT_EQ(out.changes[0], (LocalChange{{0, 20}, SecondsSpan{0, 20}, {"A2"}}));
-  // The two pieces are one placed song to the other operations.
-  EXPECT_EQ(work.withSong(work.clipIndex(first.id, "clipID")).size(), 1u);  // no song: a plain asset
+  EXPECT_EQ(out.changes[0], (LocalChange{{0, 14}, SecondsSpan{0, 14}, {"A2"}}));
 }
 
 TEST_F(FitMusic, LengthenedAndOffTheFrames) {
-  Outcome out = fit(R"({"op":"placeMusic","assetID":"song","at":0,"fit":40})", material(30, 15, {3, 8}));
+  Outcome out = fit(R"({"op":"placeMusic","assetID":"song","at":0,"fit":46})", material(30, 15, phrase));
   EXPECT_EQ(out.summary,
-            "Fitted Night Drive.wav on A2 to end on 00:40:00: it repeats bars 4\u20138 once; joined bar 9 back to "
-            "bar 4");
+            "Fitted Night Drive.wav on A2 to end on 00:46:00: bars 1\u201312, then bars 5\u201315 to its end; "
+            "joined bar 12 into bar 5 (100% alike)");
   ASSERT_EQ(out.clipIDs.size(), 2u);
-  EXPECT_EQ(clip(out.clipIDs[0]).sourceRange, MediaRange(MediaTime::zero, sec(16)));
-  EXPECT_EQ(clip(out.clipIDs[1]).sourceRange, MediaRange(sec(6), sec(24)));
+  EXPECT_EQ(clip(out.clipIDs[0]).sourceRange, MediaRange(MediaTime::zero, sec(24)));
+  EXPECT_NEAR(clip(out.clipIDs[1]).sourceRange.start.seconds(), 8, 1e-6);
 
-  // Bars of 2.01 s put the join between frames: the boundary snaps to a
-  // frame and the sound tail and lead carry the difference. The picture ends
-  // off the frames too, and a fit to it is not snapped.
-  MusicMaterial m = material(30, 14, {3, 8});
-  for (auto& beat : m.grid["beats"]) beat = beat.get<double>() * 1.005;
-  work.clips()[1].sourceRange.duration = sec(9.95);
-  out = fit(R"({"op":"placeMusic","assetID":"song","at":0,"fit":"cut","track":"A4"})", m);
+  // Bars of 2.01 s put the join between frames: the join snaps to a frame and
+  // the sound tail and lead carry the difference.
+  out =
+      fit(R"({"op":"placeMusic","assetID":"song","at":0,"fit":13.92,"track":"A4"})", material(30.15, 15, phrase, 2.01));
   EXPECT_EQ(out.summary,
-            "Fitted Night Drive.wav on A4 to end on the end of the picture at 00:19:24: it skips bars 4\u20138; joined "
-            "bar 4 to bar 9");
+            "Fitted Night Drive.wav on A4 to end on 00:13:23: bars 1\u20134, then bars 13\u201315 to its end; joined "
+            "bar 4 into bar 13 (100% alike)");
   const Clip& first = clip(out.clipIDs[0]);
   const Clip& second = clip(out.clipIDs[1]);
   EXPECT_EQ(first.end(), second.start);
-  EXPECT_EQ(second.start, sec(6.04));  // 6.03 s to the nearest frame
-  EXPECT_NEAR(*first.soundTail, -0.01, 1e-9);
-  EXPECT_NEAR(*second.soundLead, 0.02, 1e-9);
-  EXPECT_NEAR(second.sourceRange.start.seconds(), 16.08 + 0.01, 1e-6);
+  EXPECT_EQ(second.start, sec(8.04));  // 8.038 s to the nearest frame
+  EXPECT_NEAR(*first.soundTail, -0.002, 1e-9);
+  EXPECT_NEAR(*second.soundLead, 0.012, 1e-9);
+  EXPECT_NEAR(second.sourceRange.start.seconds(), 24.12, 1e-6);
+  EXPECT_EQ(second.end(), sec(13.92));
 }
 
 TEST_F(FitMusic, Refusals) {
-  expectRefusal([&] { fit(R"({"op":"placeMusic","assetID":"song","at":0,"fit":20})", material(30, 3, {0, 1})); },
-                "no_beat", "Night Drive.wav is too short to fit by its bars.");
+  expectRefusal([&] { fit(R"({"op":"placeMusic","assetID":"song","at":0,"fit":20})", material(30, 3, {})); }, "no_beat",
+                "Night Drive.wav is too short to fit by its bars.");
+  expectRefusal([&] { fit(R"({"op":"placeMusic","assetID":"song","at":0,"fit":100})", material(30, 15, phrase)); },
+                "bad_argument",
+                "Night Drive.wav can be fitted to about 60 s at most with two joins; place it twice for longer.");
   place("busy", 0, 0, 5, 1, ClipKind::audio, "sound");
-  expectRefusal([&] { fit(R"({"op":"placeMusic","assetID":"song","at":0,"fit":20,"track":"A2"})",
-                          material(30, 15, {3, 8})); },
-                "overlap", "A2 already has sound at 00:00:00\u201300:20:00.");
-}
-
-TEST(MusicFitting, Plans) {
-  // A drop that is no whole number of bars gives up some of the ending.
-  MusicPlan cut = MusicFitting::plan(material(30, 15, {3, 8}), 19, "Song");
-  ASSERT_EQ(cut.pieces.size(), 2u);
-  EXPECT_EQ(cut.pieces[0].end - cut.pieces[0].start + cut.pieces[1].end - cut.pieces[1].start, 19);
-  EXPECT_EQ(cut.pieces[1].end, 29);
-  EXPECT_EQ(cut.fadeOut, 2);
-  EXPECT_EQ(cut.warnings.size(), 1u);
-  // More than one repeat of the longest loop needs a second join.
-  MusicPlan twice = MusicFitting::plan(material(30, 15, {3, 8}), 75, "Song");
-  ASSERT_EQ(twice.pieces.size(), 3u);
-  EXPECT_EQ(twice.joins.size(), 2u);
-  double total = 0;
-  for (const SecondsRange& p : twice.pieces) total += p.end - p.start;
-  EXPECT_NEAR(total, 75, 1e-9);
-  EXPECT_EQ(twice.crossfade, 0.01);
-
-  expectRefusal([] { MusicFitting::plan(material(30, 15, {3, 8}), 0, "Song"); }, "bad_argument",
-                "fit needs a length.");
-  expectRefusal([] { MusicFitting::plan(material(30, 15, {3, 8}), 100, "Song"); }, "bad_argument",
-                "Song can\u2019t be stretched to 100.0 s at its bars: it would repeat more than twice.");
-  expectRefusal([] { MusicFitting::plan(material(30, 15, {3, 8}), 1, "Song"); }, "bad_argument",
-                "Song can\u2019t be cut down to 1.0 s at its bars: its first bar is longer.");
-  MusicMaterial noGrid = material(30, 15, {3, 8});
-  noGrid.grid = JSONValue();
-  expectRefusal([&] { MusicFitting::plan(noGrid, 10, "Song"); }, "no_beat", "Song is too short to fit by its bars.");
+  expectRefusal(
+      [&] { fit(R"({"op":"placeMusic","assetID":"song","at":0,"fit":14,"track":"A2"})", material(30, 15, phrase)); },
+      "overlap", "A2 already has sound at 00:00:00\u201300:14:00.");
 }
 
 }  // namespace

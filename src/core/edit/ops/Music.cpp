@@ -50,19 +50,17 @@ std::vector<MediaAsset> EditWork::parts(const std::string& songName) const {
 
 MediaAsset EditWork::part(const std::string& name, const std::string& songName) const {
   const std::vector<MediaAsset> all = parts(songName);
-  const std::string wanted = text::folded(text::trimmed(name));
-  auto same = [&](const std::string& s) { return text::folded(s) == wanted; };
+  size_t from = name.find_first_not_of(" \t");
+  size_t to = name.find_last_not_of(" \t");
+  const std::string wanted = text::lowercased(from == std::string::npos ? "" : name.substr(from, to - from + 1));
+  auto same = [&](const std::string& s) { return text::lowercased(s) == wanted; };
   for (const MediaAsset& a : all)
-    if (a.part && same(*a.part)) return a;
-  for (const MediaAsset& a : all)
-    if (same(a.name)) return a;
-  for (const MediaAsset& a : all)
-    if (same(withoutExtension(a.name))) return a;
+    if ((a.part && same(*a.part)) || same(a.name) || same(withoutExtension(a.name))) return a;
   std::vector<std::string> names;
   for (const MediaAsset& a : all)
     if (a.part) names.push_back(*a.part);
   refuse(songName + " has no part called " + name + "; it has " + joined(names, ", ") +
-         ". To bring every part in, import the library song again with korvessan_import.");
+         ". korvessan_import with library \"" + songName + "\" brings every part in.");
 }
 
 namespace {
@@ -100,8 +98,9 @@ Outcome EditWork::placeMusic(const EditOperation& op) {
   const JSONValue* fit = op.fit ? &*op.fit : nullptr;
   if (fit && fit->is_number()) {
     if (op.endOn)
-      refuse("fit with a length ends the music by itself; leave endOn out, or send fit: true to fit it from at to "
-             "endOn.");
+      refuse(
+          "fit with a length ends the music by itself; leave endOn out, or send fit: true to fit it from at to "
+          "endOn.");
     end = snap(start + MediaTime::fromSeconds(fit->get<double>()));
     what = tc(end);
   } else if (fit && fit->is_string() && fit->get<std::string>() == "cut") {
@@ -137,8 +136,7 @@ Outcome EditWork::placeMusic(const EditOperation& op) {
       static const std::vector<SourceTranscript> none;
       std::vector<TimelineWord> words = TranscriptEditing::words(clips(), context ? context->transcripts : none);
       auto word = std::find_if(words.begin(), words.end(), [&](const TimelineWord& x) { return x.id == w; });
-      if (word == words.end())
-        refuse("There's no word " + w + " in this cut. Read korvessan_transcript for word ids.");
+      if (word == words.end()) refuse("There's no word " + w + " in this cut. Read korvessan_transcript for word ids.");
       end = snap(word->range.start);
       what = "\u201c" + word->text + "\u201d at " + tc(end);
     } else {
