@@ -18,7 +18,7 @@ struct StyleTransition {
   std::string type;  // "technique" for an entry that stands for a technique
   int64_t frames = 0;
   std::optional<std::map<std::string, JSONValue>> params;
-  std::optional<std::string> file;   // a path inside the style's folder
+  std::optional<std::string> file;   // "transitions/<name>.glsl" inside the style's folder
   std::optional<std::string> sound;  // a path inside the style's folder
   std::optional<double> soundDB;
   std::optional<std::string> technique;
