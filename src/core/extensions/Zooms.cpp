@@ -152,7 +152,7 @@ namespace {
 }
 
 StyleMoves::Zoom zoomOf(const EditOperation& op) {
-  return op.resolved && op.resolved->zoom ? *op.resolved->zoom : StyleMoves::standard().screenZoom;
+  return op.resolved && op.resolved->zoom ? *op.resolved->zoom : *StyleMoves::standard().screenZoom;
 }
 
 std::string g(double v) {

@@ -82,6 +82,7 @@ fs::path LibraryFolders::looksFolder() {
 
 fs::path LibraryFolders::techniquesFolder() {
   if (auto env = environment("KORVESSAN_TECHNIQUES_PATH")) return *env;
+  if (KorvessanPaths::isTesting()) return KorvessanPaths::temporaryFolder() / "KorvessanTestTechniques";
   if (auto setting = folderSetting("techniquesFolder")) return *setting;
   return korvessanFolder() / "Techniques";
 }

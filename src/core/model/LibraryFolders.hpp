@@ -30,7 +30,8 @@ void setStylesFolderOverride(std::optional<std::filesystem::path> folder);
 
 // The shared looks folder as LookSetting::looksFolder() gives it (no
 // environment variable). The techniques folder: KORVESSAN_TECHNIQUES_PATH
-// when set and not empty, else the shared setting "techniquesFolder" (a
+// when set and not empty, else "KorvessanTestTechniques" in the temporary
+// folder under test, else the shared setting "techniquesFolder" (a
 // leading "~" is the home folder), else the Korvessan folder's "Techniques".
 // Never fails.
 std::filesystem::path looksFolder();

@@ -45,7 +45,8 @@ KeptRule BriefStore::keepRule(const std::string& text, const std::optional<std::
   if (!replacing.empty()) {
     const std::set<std::string> ids(replacing.begin(), replacing.end());
     auto holds = [&](const Style& s) {
-      return std::any_of(s.rules.begin(), s.rules.end(), [&](const StyleRule& r) { return ids.count(r.id) > 0; });
+      const std::vector<StyleRule> rules = s.rules();
+      return std::any_of(rules.begin(), rules.end(), [&](const StyleRule& r) { return ids.count(r.id) > 0; });
     };
     if (brief.style) {
       std::optional<Style> filmStyle;

@@ -2,8 +2,8 @@
 
 // The camera moves a style asks for: the framings of punch-ins, emphasis
 // punches and slow pushes, tightened pauses and screen zooms. A style may
-// leave any move out; the moves in force take each whole from the first style
-// that has it, else from the standard ones.
+// leave any move out; the moves in force take each whole from the first
+// style that has it, else from the standard ones.
 
 #include "core/json/Coding.hpp"
 
@@ -19,21 +19,21 @@ struct StyleMoves {
     std::optional<std::string> keepIn;
     bool operator==(const PunchIn&) const = default;
   };
-  struct EmphasisPunch {
+  struct Emphasis {
     double scale = 0;
     std::optional<double> everySeconds;
-    bool operator==(const EmphasisPunch&) const = default;
+    bool operator==(const Emphasis&) const = default;
   };
-  struct SlowPush {
+  struct Push {
     double from = 0;
     double to = 0;
     double longerThan = 0;
-    bool operator==(const SlowPush&) const = default;
+    bool operator==(const Push&) const = default;
   };
-  struct TightenPauses {
+  struct Pauses {
     double longerThan = 0;
     double to = 0;
-    bool operator==(const TightenPauses&) const = default;
+    bool operator==(const Pauses&) const = default;
   };
   struct Zoom {
     double min = 0;
@@ -44,37 +44,32 @@ struct StyleMoves {
     bool operator==(const Zoom&) const = default;
   };
 
-  PunchIn punchIn;
-  EmphasisPunch emphasisPunch;
-  SlowPush slowPush;
-  TightenPauses tightenPauses;
-  Zoom screenZoom;
+  std::optional<PunchIn> punchIn;
+  std::optional<Emphasis> emphasisPunch;
+  std::optional<Push> slowPush;
+  std::optional<Pauses> tightenPauses;
+  std::optional<Zoom> screenZoom;
 
-  // The built-in moves.
-  static StyleMoves standard();
-  // The moves of style documents in order of precedence ("moves" of each),
-  // each move taken whole from the first document whose move reads, else the
-  // standard one. A move that doesn't read counts as left out.
-  static StyleMoves inForce(const std::vector<const JSONValue*>& documents);
+  // The built-in moves, all five.
+  static const StyleMoves& standard();
+  // These moves, each one they lack taken whole from `base`.
+  StyleMoves over(const StyleMoves& base) const;
 
   bool operator==(const StyleMoves&) const = default;
 };
 
-inline void toJSON(JSONValue& out, const StyleMoves::Zoom& v) {
-  out = JSONValue::object();
-  put(out, "min", v.min);
-  put(out, "max", v.max);
-  put(out, "in", v.in);
-  put(out, "out", v.out);
-  put(out, "hold", v.hold);
-}
-
-inline void fromJSON(const JsonIn& in, StyleMoves::Zoom& v) {
-  in.req("min", v.min);
-  in.req("max", v.max);
-  in.req("in", v.in);
-  in.req("out", v.out);
-  in.req("hold", v.hold);
-}
+void toJSON(JSONValue& out, const StyleMoves::PunchIn& v);
+void fromJSON(const JsonIn& in, StyleMoves::PunchIn& v);
+void toJSON(JSONValue& out, const StyleMoves::Emphasis& v);
+void fromJSON(const JsonIn& in, StyleMoves::Emphasis& v);
+void toJSON(JSONValue& out, const StyleMoves::Push& v);
+void fromJSON(const JsonIn& in, StyleMoves::Push& v);
+void toJSON(JSONValue& out, const StyleMoves::Pauses& v);
+void fromJSON(const JsonIn& in, StyleMoves::Pauses& v);
+void toJSON(JSONValue& out, const StyleMoves::Zoom& v);
+void fromJSON(const JsonIn& in, StyleMoves::Zoom& v);
+// Strict: an object whose every present move reads whole.
+void toJSON(JSONValue& out, const StyleMoves& v);
+void fromJSON(const JsonIn& in, StyleMoves& v);
 
 }  // namespace korvessan

@@ -1,22 +1,22 @@
 #pragma once
 
 // The parts of a style.json beyond its rules that the editor's prompts and
-// the finishing pass read: its frame layouts and its tokens. Read leniently:
-// a layout that doesn't decode is left out, never refused.
+// the finishing pass read. Read leniently: what doesn't read is left out.
 
 #include "core/json/Json.hpp"
 #include "core/model/FrameLayout.hpp"
-#include "core/styles/StyleLibrary.hpp"
+#include "core/styles/Style.hpp"
 
 #include <vector>
 
 namespace korvessan::StyleParts {
 
-// The style's "layouts", in document order.
+// The style's named layouts, in document order.
 std::vector<FrameLayout> layouts(const Style& style);
-// The chosen style's layouts, then the house style's.
+// The layouts the film can ask for by name.
 std::vector<FrameLayout> layouts(const AppliedStyle& applied);
-// The style's "tokens" (null when it has none).
+// The style's values: the whole style.json, so "captions" and "graphics" are
+// members of it.
 const JSONValue& tokens(const Style& style);
 
 }  // namespace korvessan::StyleParts

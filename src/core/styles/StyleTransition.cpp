@@ -1,6 +1,6 @@
 #include "core/styles/StyleTransition.hpp"
 
-#include "core/text/Unicode.hpp"
+#include "core/json/Coding.hpp"
 
 #include <cmath>
 
@@ -21,17 +21,6 @@ bool optionalMember(const JSONValue& entry, const char* key, std::optional<T>& o
     out = value.get<double>();
   }
   return true;
-}
-
-std::string nameKey(std::string_view name) {
-  size_t b = name.find_first_not_of(" \t"), e = name.find_last_not_of(" \t");
-  return text::lowercased(b == std::string_view::npos ? std::string_view() : name.substr(b, e - b + 1));
-}
-
-std::optional<NamedTransition> find(const Style& style, const std::string& key) {
-  for (StyleTransition& t : StyleTransition::of(style))
-    if (text::lowercased(t.name) == key) return NamedTransition{std::move(t), style};
-  return std::nullopt;
 }
 
 }  // namespace
@@ -66,30 +55,30 @@ std::optional<StyleTransition> StyleTransition::read(const JSONValue& entry) {
   return t;
 }
 
-std::vector<StyleTransition> StyleTransition::of(const Style& style) {
+std::vector<StyleTransition> StyleTransition::of(const JSONValue& tokens) {
   std::vector<StyleTransition> out;
-  const JSONValue& list = json::member(style.document, "transitions");
+  const JSONValue& list = json::member(tokens, "transitions");
   if (!list.is_array()) return out;
   for (const JSONValue& entry : list)
     if (auto t = read(entry); t && !t->name.empty()) out.push_back(std::move(*t));
   return out;
 }
 
-namespace StyleTransitions {
-
-std::vector<StyleTransition> applied(const AppliedStyle& style) {
-  if (style.style)
-    if (auto chosen = StyleTransition::of(*style.style); !chosen.empty()) return chosen;
-  return StyleTransition::of(style.house);
+void toJSON(JSONValue& out, const StyleTransition& v) {
+  out = JSONValue::object();
+  put(out, "name", v.name);
+  put(out, "type", v.type);
+  put(out, "frames", v.frames);
+  if (v.params) {
+    JSONValue params = JSONValue::object();
+    for (const auto& [key, value] : *v.params) params[key] = value;
+    out["params"] = std::move(params);
+  }
+  put(out, "file", v.file);
+  put(out, "sound", v.sound);
+  put(out, "soundDB", v.soundDB);
+  put(out, "technique", v.technique);
+  put(out, "variant", v.variant);
 }
-
-std::optional<NamedTransition> named(const AppliedStyle& style, std::string_view name) {
-  const std::string key = nameKey(name);
-  if (style.style)
-    if (auto found = find(*style.style, key)) return found;
-  return find(style.house, key);
-}
-
-}  // namespace StyleTransitions
 
 }  // namespace korvessan

@@ -129,6 +129,19 @@ std::string folded(std::string_view s) {
   return utf8(out);
 }
 
+std::string trimmedOfSpaces(std::string_view s) {
+  auto blank = [](UChar32 c) { return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR; };
+  icu::UnicodeString t = u(s);
+  int32_t start = 0, end = t.length();
+  while (start < end && blank(t.char32At(start))) start = t.moveIndex32(start, 1);
+  while (end > start) {
+    int32_t prev = t.moveIndex32(end, -1);
+    if (!blank(t.char32At(prev))) break;
+    end = prev;
+  }
+  return utf8(t.tempSubStringBetween(start, end));
+}
+
 std::string trimmed(std::string_view s) {
   if (allASCII(s)) {
     size_t start = 0, end = s.size();

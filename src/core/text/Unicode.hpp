@@ -26,5 +26,8 @@ std::string folded(std::string_view s);
 std::string capitalized(std::string_view s);
 // Leading and trailing white space (Unicode) and new lines removed.
 std::string trimmed(std::string_view s);
+// Only spaces (any space separator) and tabs removed from both ends; line
+// breaks stay.
+std::string trimmedOfSpaces(std::string_view s);
 
 }  // namespace korvessan::text

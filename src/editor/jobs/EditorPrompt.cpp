@@ -283,25 +283,27 @@ std::vector<std::string> styleLines(const AppliedStyle& applied) {
   std::vector<std::string> lines;
   if (applied.style) {
     const Style& style = *applied.style;
+    const size_t rules = style.rules().size();
     std::string line = "- Style: " + style.name + (style.summary.empty() ? "" : ". " + style.summary) + " It has " +
-                       std::to_string(style.rules.size()) + " rule" + (style.rules.size() == 1 ? "" : "s");
+                       std::to_string(rules) + " rule" + (rules == 1 ? "" : "s");
     std::vector<std::string> layouts;
     for (const FrameLayout& layout : StyleParts::layouts(style))
       if (layout.name) layouts.push_back(*layout.name);
     if (!layouts.empty()) line += ", layouts " + joined(layouts, ", ");
     std::vector<std::string> transitions;
-    for (const StyleTransition& transition : StyleTransition::of(style)) transitions.push_back(transition.name);
+    for (const StyleTransition& transition : style.transitions()) transitions.push_back(transition.name);
     if (!transitions.empty()) line += ", transitions " + joined(transitions, ", ");
     line +=
         " and its moves. Read it with `korvessan_style` before you cut, and follow it wherever the brief and the notes "
         "leave a choice open. Use its layouts, transitions and moves by name; Korvessan does the rest.";
     lines.push_back(std::move(line));
   }
-  if (!applied.house.rules.empty()) {
+  const std::vector<StyleRule> houseRules = applied.house.rules();
+  if (!houseRules.empty()) {
     lines.push_back("- House rules, for every film" +
                     (applied.style ? " (" + applied.style->name + " wins where it says otherwise)" : std::string()) +
                     ":");
-    for (const StyleRule& rule : applied.house.rules) lines.push_back("  - " + rule.text);
+    for (const StyleRule& rule : houseRules) lines.push_back("  - " + rule.text);
   }
   return lines;
 }

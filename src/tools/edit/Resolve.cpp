@@ -11,8 +11,7 @@
 #include "core/store/DailiesStore.hpp"
 #include "core/store/GraphicsStore.hpp"
 #include "core/store/ProjectStore.hpp"
-#include "core/styles/StyleParts.hpp"
-#include "core/styles/StyleTransition.hpp"
+#include "core/styles/Style.hpp"
 #include "media/checks/LayoutAnalysis.hpp"
 #include "media/checks/ScreenActivity.hpp"
 #include "media/checks/TimelineAnalysis.hpp"
@@ -61,17 +60,6 @@ std::string songName(const MediaAsset& asset) {
 
 std::string songKey(const MediaAsset& asset) {
   return asset.song && !asset.song->empty() ? "song:" + *asset.song : asset.id;
-}
-
-// A style's pause numbers: "moves" first, then "pace"; both numbers required.
-std::optional<std::pair<double, double>> pausesOf(const JSONValue& document) {
-  for (const char* key : {"moves", "pace"}) {
-    const JSONValue& pauses = json::member(json::member(document, key), "tightenPauses");
-    auto longerThan = json::asDouble(json::member(pauses, "longerThan"));
-    auto to = json::asDouble(json::member(pauses, "to"));
-    if (longerThan && to) return std::pair{*longerThan, *to};
-  }
-  return std::nullopt;
 }
 
 // The effect of that id in the cut: the clips' first, then the tracks'.
@@ -336,16 +324,13 @@ void EditResolvers::resolve(EditOperation& op, const Project& project, const Seq
     if (!op.longerThan || !op.to) {
       // The chosen style over the house style over the standard moves; a
       // style that can't be read leaves the numbers to the agent.
-      std::optional<std::pair<double, double>> pauses;
+      std::optional<StyleMoves::Pauses> pauses;
       try {
-        AppliedStyle applied = store().brief().appliedStyle(LibraryFolders::stylesFolder());
-        if (applied.style) pauses = pausesOf(applied.style->document);
-        if (!pauses) pauses = pausesOf(applied.house.document);
-        if (!pauses) pauses = std::pair{0.35, 0.15};
+        pauses = store().brief().appliedStyle(LibraryFolders::stylesFolder()).moves().tightenPauses;
       } catch (...) {
       }
-      if (pauses && !op.longerThan) op.longerThan = pauses->first;
-      if (pauses && !op.to) op.to = JSONValue(pauses->second);
+      if (pauses && !op.longerThan) op.longerThan = pauses->longerThan;
+      if (pauses && !op.to) op.to = JSONValue(pauses->to);
     }
     if (op.range) {
       op.resolved = ResolvedValues();
@@ -382,11 +367,7 @@ StyleMoves EditResolvers::movesInForce() {
   // The chosen style over the house style over the standard moves; a style
   // that can't be read leaves the standard ones.
   try {
-    AppliedStyle applied = store().brief().appliedStyle(LibraryFolders::stylesFolder());
-    std::vector<const JSONValue*> documents;
-    if (applied.style) documents.push_back(&applied.style->document);
-    documents.push_back(&applied.house.document);
-    return StyleMoves::inForce(documents);
+    return store().brief().appliedStyle(LibraryFolders::stylesFolder()).moves();
   } catch (const std::exception&) {
     return StyleMoves::standard();
   }
@@ -395,13 +376,13 @@ StyleMoves EditResolvers::movesInForce() {
 void EditResolvers::resolveMoves(EditOperation& op, const Project& project, const Sequence& sequence) {
   const StyleMoves moves = movesInForce();
   if (op.type == "punchIn") {
-    if (!op.scales) op.scales = moves.punchIn.scales;
-    if (!op.keepIn) op.keepIn = moves.punchIn.keepIn;
+    if (!op.scales) op.scales = moves.punchIn->scales;
+    if (!op.keepIn) op.keepIn = moves.punchIn->keepIn;
   } else if (op.type == "emphasisPunch") {
-    if (!op.scale) op.scale = moves.emphasisPunch.scale;
+    if (!op.scale) op.scale = moves.emphasisPunch->scale;
   } else {
-    if (!op.scales) op.scales = std::vector<double>{moves.slowPush.from, moves.slowPush.to};
-    if (!op.longerThan) op.longerThan = moves.slowPush.longerThan;
+    if (!op.scales) op.scales = std::vector<double>{moves.slowPush->from, moves.slowPush->to};
+    if (!op.longerThan) op.longerThan = moves.slowPush->longerThan;
   }
   if (!op.range) return;
 
@@ -503,23 +484,10 @@ void EditResolvers::resolveZoom(EditOperation& op, const Project& project, const
 void EditResolvers::resolveLayout(EditOperation& op, const Project& project, const Sequence& sequence) {
   if (!op.layout && op.layoutName) {
     AppliedStyle applied = store().brief().appliedStyle(LibraryFolders::stylesFolder());
-    std::vector<FrameLayout> chosen = applied.style ? StyleParts::layouts(*applied.style) : std::vector<FrameLayout>{};
-    const std::vector<FrameLayout>& searched = chosen.empty() ? StyleParts::layouts(applied.house) : chosen;
-    auto folded = [](std::string_view s) {
-      while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-      while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-      std::string out(s);
-      for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-      return out;
-    };
-    for (const FrameLayout& l : searched)
-      if (l.name && folded(*l.name) == folded(*op.layoutName)) {
-        op.layout = l;
-        break;
-      }
+    op.layout = applied.layout(*op.layoutName);
     if (!op.layout) {
       std::string names;
-      for (const FrameLayout& l : StyleParts::layouts(applied))
+      for (const FrameLayout& l : applied.layouts())
         if (l.name) names += (names.empty() ? "" : ", ") + *l.name;
       if (names.empty())
         bad("This film’s style has no layouts by name. Give one: {kind, corner?, size?, shape?, screen?}.");
@@ -603,9 +571,9 @@ void EditResolvers::resolveTransition(EditOperation& op, const Project& project)
     if (!op.transitionName) return;
     const std::string& asked = *op.transitionName;
     AppliedStyle applied = store().brief().appliedStyle(LibraryFolders::stylesFolder());
-    std::optional<NamedTransition> found = StyleTransitions::named(applied, asked);
+    std::optional<NamedTransition> found = applied.transition(asked);
     if (!found) {
-      std::vector<StyleTransition> all = StyleTransitions::applied(applied);
+      std::vector<StyleTransition> all = applied.transitions();
       if (all.empty()) bad("This film’s style has no transitions by name. Give a type.");
       std::string names;
       for (const StyleTransition& t : all) names += (names.empty() ? "" : ", ") + t.name;

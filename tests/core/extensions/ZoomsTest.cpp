@@ -8,7 +8,7 @@ namespace Z = korvessan::ZoomPlanner;
 
 namespace {
 
-const StyleMoves::Zoom standard = StyleMoves::standard().screenZoom;
+const StyleMoves::Zoom standard = *StyleMoves::standard().screenZoom;
 
 ActivitySample active(double t, double cx = 0.5, double cy = 0.5, double amount = 0.05) {
   return ActivitySample{t, amount, cx, cy, cx - 0.05, cy - 0.05, 0.1, 0.1};
@@ -124,7 +124,7 @@ struct Zooms : ::testing::Test, LayoutFilm {
 TEST_F(Zooms, ZoomToArguments) {
   struct Case {
     std::string op;
-    std::string message;  // empty: it zooms
+    std::string message;                            // empty: it zooms
     std::optional<JSONValue> focus = std::nullopt;  // put in past the protocol's own check
   };
   for (const Case& c : std::vector<Case>{

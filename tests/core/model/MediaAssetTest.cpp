@@ -161,6 +161,28 @@ TEST_F(LibraryFixture, StylesFolderOrder) {
   EXPECT_EQ(LibraryFolders::stylesFolder(), fs::path("/o"));
 }
 
+TEST_F(LibraryFixture, TechniquesFolderOrder) {
+  korvessan::testing::ScopedEnv noPath("KORVESSAN_TECHNIQUES_PATH", std::nullopt);
+  korvessan::testing::ScopedEnv videos("XDG_VIDEOS_DIR", std::string("/v"));
+  auto previous = SharedSettings::defaults();
+  auto settings = std::make_shared<SettingsStore>(root / "shared.json");
+  SharedSettings::setDefaults(settings);
+  settings->set("techniquesFolder", std::string("/shared/techniques"));
+  {
+    korvessan::testing::ScopedEnv testing("KORVESSAN_TESTING", std::string("1"));
+    EXPECT_EQ(LibraryFolders::techniquesFolder(), KorvessanPaths::temporaryFolder() / "KorvessanTestTechniques");
+    korvessan::testing::ScopedEnv path("KORVESSAN_TECHNIQUES_PATH", std::string("/t"));
+    EXPECT_EQ(LibraryFolders::techniquesFolder(), fs::path("/t"));
+  }
+  {
+    korvessan::testing::ScopedEnv notTesting("KORVESSAN_TESTING", std::nullopt);
+    EXPECT_EQ(LibraryFolders::techniquesFolder(), fs::path("/shared/techniques"));
+    settings->set("techniquesFolder", std::string(""));
+    EXPECT_EQ(LibraryFolders::techniquesFolder(), fs::path("/v/Korvessan/Techniques"));
+  }
+  SharedSettings::setDefaults(previous);
+}
+
 TEST(MediaAsset, JSONForm) {
   AudioStream stream(2, 0, "Audio 1", 2, 48000, std::nullopt, AudioSettings(false, 0));
   MediaAsset a("asset-1", "take.mov", "/x/take.mov", MediaTime(1001, 30000),

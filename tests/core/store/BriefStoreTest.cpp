@@ -75,8 +75,8 @@ TEST_F(BriefStoreTest, StyleNamesThatArentSafeOrArentThere) {
   store->brief().saveBrief(named(std::nullopt), styles);
   const std::string before = storedBrief();
   const int64_t events = count("events");
-  for (const std::string& name : {std::string("../Warm"), std::string(".hidden"), std::string("a//b"), std::string(""),
-                                  std::string("/etc")}) {
+  for (const std::string& name :
+       {std::string("../Warm"), std::string(".hidden"), std::string("a//b"), std::string(""), std::string("/etc")}) {
     SCOPED_TRACE(name);
     KorvessanError e = failure([&] { store->brief().saveBrief(named(name), styles); });
     EXPECT_EQ(e.code(), "style_not_found");
@@ -122,19 +122,21 @@ TEST_F(BriefStoreTest, RefreshingChecksTheStoredNameAgain) {
 TEST_F(BriefStoreTest, StyleLibraryKeepsAndRemovesRules) {
   StyleRule rule{"rule-1", "pace", "Hold wides longer.", StyleRule::Kept{"Film", std::nullopt, 3}};
   Style saved = StyleLibrary::keep(rule, "Warm", styles);
-  EXPECT_EQ(saved.rules.front(), rule);
+  EXPECT_EQ(saved.rules().back(), rule);
   Style again = StyleLibrary::read(styles / "Warm");
-  EXPECT_EQ(again.rules, saved.rules);
-  EXPECT_EQ(again.document["extra"]["kept"], true);  // what isn't read here survives
+  EXPECT_EQ(again.rules(), saved.rules());
+  EXPECT_EQ(again.tokens["extra"]["kept"], true);  // what isn't read here survives
   StyleLibrary::keep(StyleRule{"rule-2", "general", "Cut on action.", std::nullopt}, "Warm", styles);
-  EXPECT_EQ(StyleLibrary::read(styles / "Warm").rules.front().id, "rule-2");
-  EXPECT_EQ(StyleLibrary::remove({"rule-1"}, "Warm", styles).rules.size(), 1u);
-  EXPECT_EQ(failure([&] { StyleLibrary::keep(StyleRule{"r", "general", " \n", std::nullopt}, "Warm", styles); }).message(),
+  EXPECT_EQ(StyleLibrary::read(styles / "Warm").rules().back().id, "rule-2");  // kept rules go last
+  EXPECT_EQ(StyleLibrary::remove({"rule-1"}, "Warm", styles).rules().size(), 1u);
+  EXPECT_EQ(failure([&] {
+              StyleLibrary::keep(StyleRule{"r", "general", " \n", std::nullopt}, "Warm", styles);
+            }).message(),
             "A rule needs words.");
   // The house style is made when it isn't there.
   fs::remove_all(styles / "house");
   EXPECT_EQ(StyleLibrary::keep(rule, "house", styles).name, "House style");
-  EXPECT_EQ(StyleLibrary::house(styles).rules.size(), 1u);
+  EXPECT_EQ(StyleLibrary::house(styles).rules().size(), 1u);
 
   EXPECT_EQ(StyleRule::areaOf(std::string(" Pace  ")), "pace");
   EXPECT_EQ(StyleRule::areaOf(std::string("tempo")), "general");
@@ -151,10 +153,10 @@ TEST_F(BriefStoreTest, KeepingARule) {
   EXPECT_EQ(kept.id.size(), 41u);
   EXPECT_EQ(count("events"), events);
   Style house = StyleLibrary::house(styles);
-  ASSERT_EQ(house.rules.size(), 1u);
-  EXPECT_EQ(house.rules[0].text, "Hold wides longer.");
-  EXPECT_EQ(house.rules[0].area, "pace");
-  EXPECT_EQ(house.rules[0].kept->film, "Film");
+  ASSERT_EQ(house.rules().size(), 1u);
+  EXPECT_EQ(house.rules()[0].text, "Hold wides longer.");
+  EXPECT_EQ(house.rules()[0].area, "pace");
+  EXPECT_EQ(house.rules()[0].kept->film, "Film");
 
   for (const std::string& bad : {std::string(301, 'x'), std::string("  \n ")})
     EXPECT_EQ(failure([&] { store->brief().keepRule(bad, std::nullopt, false, {}, std::nullopt, styles); }).code(),
@@ -183,20 +185,20 @@ TEST_F(BriefStoreTest, KeepingARule) {
     db.execute("INSERT INTO comments (id, payload, cursor) VALUES (?, ?, 0)", {note.id, Blob{encodeText(note)}});
   });
   const int64_t before = count("events");
-  kept = store->brief().keepRule("Let scenes breathe.", std::nullopt, true, {house.rules[0].id}, note.id, styles);
+  kept = store->brief().keepRule("Let scenes breathe.", std::nullopt, true, {house.rules()[0].id}, note.id, styles);
   EXPECT_EQ(kept.styleID, "Warm");
   EXPECT_EQ(kept.styleName, "Warm and slow");
-  EXPECT_EQ(StyleLibrary::house(styles).rules.size(), 1u);  // the 300-character rule stays
+  EXPECT_EQ(StyleLibrary::house(styles).rules().size(), 1u);  // the 300-character rule stays
   Style warm = StyleLibrary::read(styles / "Warm");
-  EXPECT_EQ(warm.rules[0].kept->note, "Slower, please");
-  EXPECT_EQ(store->brief().style()->rules.size(), 1u);  // the film's copy was refreshed
+  EXPECT_EQ(warm.rules()[0].kept->note, "Slower, please");
+  EXPECT_EQ(store->brief().style()->rules().size(), 1u);  // the film's copy was refreshed
   std::vector<std::string> kinds;
   for (const ProjectEvent& ev : store->events(0)) kinds.push_back(ev.kind + ": " + ev.summary);
   EXPECT_EQ(std::vector<std::string>(kinds.end() - 2, kinds.end()),
             (std::vector<std::string>{"brief.updated: Updated the style", "feedback.updated: Kept a rule"}));
   EXPECT_EQ(count("events"), before + 2);
-  ReviewComment stored = decodeText<ReviewComment>(
-      sqliteShell(databasePath(), "SELECT payload FROM comments WHERE id = 'feedback-1'"));
+  ReviewComment stored =
+      decodeText<ReviewComment>(sqliteShell(databasePath(), "SELECT payload FROM comments WHERE id = 'feedback-1'"));
   EXPECT_EQ(stored.answers->back().keptRule, kept);
   EXPECT_EQ(stored.answers->front().keptRule, std::nullopt);
   EXPECT_EQ(stored.cursor, store->eventCursor());

@@ -143,6 +143,25 @@ TEST_F(FinishingFilm, StepsSkippedWhenDoneOrNotWanted) {
   EXPECT_TRUE(tools.edits.empty());
 }
 
+TEST_F(FinishingFilm, TheFilmsStyleTurnsCaptionsOff) {
+  // "captions" is a value of style.json itself.
+  const std::filesystem::path styles = root.path() / "Styles";
+  writeFile(styles / "quiet" / "style.json", R"({"name": "Quiet", "captions": {"on": false}})");
+  Brief brief;
+  brief.style = "quiet";
+  store->brief().saveBrief(brief, styles);
+  FakeTools tools;
+  FinishingPass::run(*store, "run-finish", tools.maker());
+  ASSERT_EQ(tools.edits.size(), 2u);
+  for (const JSONValue& edit : tools.edits) EXPECT_NE(edit["operations"][0]["op"], "captions");
+
+  writeFile(root.path() / "Film" / "Style" / "style.json", R"({"name": "Quiet", "captions": {"on": true}})");
+  tools.edits.clear();
+  FinishingPass::run(*store, "run-finish", tools.maker());
+  ASSERT_FALSE(tools.edits.empty());
+  EXPECT_EQ(tools.edits[0]["operations"][0]["op"], "captions");
+}
+
 TEST_F(FinishingFilm, RolledCreditsReadBackFromTheGraphic) {
   auto graphics = [](std::initializer_list<const char*> ids) { return std::set<std::string>(ids.begin(), ids.end()); };
   auto script = [&](const std::string& id, const std::string& text) {

@@ -17,13 +17,6 @@ namespace {
 using testing::PromptFilm;
 using testing::writeFile;
 
-const StyleRule rule(const char* text) {
-  StyleRule r;
-  r.id = "r";
-  r.text = text;
-  return r;
-}
-
 TEST(PromptValues, BriefLinesAndStyle) {
   AppliedStyle none;
   DirectingState state;
@@ -50,14 +43,14 @@ TEST(PromptValues, BriefLinesAndStyle) {
                 ". What it measured, its words and contact sheets are in `References/ref-7/` (study.md first).");
 
   AppliedStyle houseOnly;
-  houseOnly.house.rules = {rule("Never cut on a breath.")};
+  houseOnly.house.tokens = {{"rules", {"Never cut on a breath."}}};
   EXPECT_EQ(EditorJobs::styleLines(houseOnly),
             (std::vector<std::string>{"- House rules, for every film:", "  - Never cut on a breath."}));
 
   AppliedStyle one;
   one.style = Style{};
   one.style->name = "Plain";
-  one.style->rules = {rule("Hold.")};
+  one.style->tokens = {{"rules", {"Hold."}}};
   EXPECT_EQ(EditorJobs::styleLines(one),
             (std::vector<std::string>{
                 "- Style: Plain It has 1 rule and its moves. Read it with `korvessan_style` before you cut, and follow "

@@ -211,8 +211,8 @@ TEST_F(KeepRuleTest, KeepStoresTheRuleInTheHouseStyleAndARefusalKeepsThePopoverO
   ASSERT_TRUE(film->window().toast());
   EXPECT_EQ(film->window().toast()->title, "Kept as a rule");
   const Style house = StyleLibrary::house(LibraryFolders::stylesFolder());
-  ASSERT_FALSE(house.rules.empty());
-  EXPECT_EQ(house.rules.back().text, "Hold wides a beat longer.");
+  ASSERT_FALSE(house.rules().empty());
+  EXPECT_EQ(house.rules().back().text, "Hold wides a beat longer.");
   const auto stored = store->notes().comment(id);
   ASSERT_TRUE(stored.answers->back().keptRule);
   EXPECT_EQ(stored.answers->back().keptRule->styleID, "house");
