@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <limits>
+#include <memory>
 
 namespace korvessan::ShotDetector {
 
@@ -141,12 +143,63 @@ vision::Picture masked(const vision::Picture& frame, const Region& region) {
   return out;
 }
 
+vision::Picture printed(const SourceFrames::Frame& frame, const std::optional<Region>& covering) {
+  return covering ? masked(*frame, *covering) : *frame;
+}
+
 std::vector<Print> printsOf(const std::vector<SourceFrames::Frame>& frames, const std::optional<Region>& covering) {
   std::vector<vision::Picture> pictures;
   pictures.reserve(frames.size());
-  for (const auto& f : frames) pictures.push_back(covering ? masked(*f, *covering) : *f);
+  for (const auto& f : frames) pictures.push_back(printed(f, covering));
   return featurePrints(pictures);
 }
+
+struct Printed {
+  std::vector<Print> prints;
+  std::vector<double> luma;
+};
+
+// One batch's prints and brightness, made on the vision threads in a few
+// parts while the caller decodes the next batch. The parts own what they
+// read, so a caller leaving early leaves nothing dangling.
+class PendingPrints {
+public:
+  PendingPrints(std::vector<SourceFrames::Frame> frames, std::optional<Region> covering) {
+    constexpr size_t kPart = 12;
+    auto shared = std::make_shared<const std::vector<SourceFrames::Frame>>(std::move(frames));
+    for (size_t begin = 0; begin < shared->size(); begin += kPart) {
+      const size_t end = std::min(shared->size(), begin + kPart);
+      auto promise = std::make_shared<std::promise<Printed>>();
+      parts_.push_back(promise->get_future());
+      visionThreads().run([promise, shared, covering, begin, end] {
+        try {
+          Printed out;
+          for (size_t i = begin; i < end; ++i) {
+            out.prints.push_back(featurePrint(printed((*shared)[i], covering)));
+            out.luma.push_back(SourceFrames::luminance(*(*shared)[i]));
+          }
+          promise->set_value(std::move(out));
+        } catch (...) {
+          promise->set_exception(std::current_exception());
+        }
+      });
+    }
+  }
+
+  // In order; the first part's failure is thrown.
+  Printed get() {
+    Printed all;
+    for (std::future<Printed>& part : parts_) {
+      Printed p = part.get();
+      for (Print& print : p.prints) all.prints.push_back(std::move(print));
+      all.luma.insert(all.luma.end(), p.luma.begin(), p.luma.end());
+    }
+    return all;
+  }
+
+private:
+  std::vector<std::future<Printed>> parts_;
+};
 
 bool lit(double luma) {
   return luma >= black;
@@ -187,8 +240,10 @@ std::vector<size_t> boundaries(const std::vector<double>& times, const std::vect
   return out;
 }
 
-double refine(const MediaAsset& take, const Sample& from, const Sample& to, bool fade,
-              const std::optional<Region>& covering, std::stop_token stop) {
+namespace {
+
+double refineOn(SourceFrames::Reader& reader, const MediaAsset& take, const Sample& from, const Sample& to, bool fade,
+                const std::optional<Region>& covering, std::stop_token stop) {
   double r = take.video.empty() ? 24 : take.video.front().frameRate;
   if (!(r >= 1)) r = take.video.empty() ? 24 : 1;
   const auto f1 = static_cast<int64_t>(std::floor(r * from.time + 0.000001)) + 1;
@@ -196,7 +251,7 @@ double refine(const MediaAsset& take, const Sample& from, const Sample& to, bool
   if (f1 > f2) return to.time;
   std::vector<double> times;
   for (int64_t k = f1; k <= f2; ++k) times.push_back((double(k) + 0.5) / r);
-  const std::vector<SourceFrames::Frame> frames = SourceFrames::frames(take, times, sampleSize, 0, stop);
+  const std::vector<SourceFrames::Frame> frames = reader.frames(times, sampleSize, stop);
   if (fade) {
     const bool before = lit(from.luma);
     for (size_t i = 0; i < frames.size(); ++i)
@@ -218,6 +273,14 @@ double refine(const MediaAsset& take, const Sample& from, const Sample& to, bool
   return double(best) / r;
 }
 
+}  // namespace
+
+double refine(const MediaAsset& take, const Sample& from, const Sample& to, bool fade,
+              const std::optional<Region>& covering, std::stop_token stop) {
+  SourceFrames::Reader reader(take);
+  return refineOn(reader, take, from, to, fade, covering, std::move(stop));
+}
+
 Result detect(const MediaAsset& take, const std::optional<Region>& covering,
               const std::function<void(double)>& progress, std::stop_token stop) {
   const double d = take.duration.timescale < 1 ? NAN : take.duration.seconds();
@@ -228,14 +291,35 @@ Result detect(const MediaAsset& take, const std::optional<Region>& covering,
   }
   std::vector<double> grid;
   for (double t = 0; t < d; t += 1 / rate) grid.push_back(t);
-  for (size_t begin = 0; begin < grid.size(); begin += kBatch) {
-    const std::vector<double> times(grid.begin() + begin, grid.begin() + std::min(grid.size(), begin + kBatch));
-    const std::vector<SourceFrames::Frame> frames = SourceFrames::frames(take, times, sampleSize, 0.5 / rate, stop);
-    const std::vector<Print> prints = printsOf(frames, covering);
-    for (size_t i = 0; i < times.size() && i < frames.size() && i < prints.size(); ++i)
-      result.samples.push_back({times[i], prints[i], SourceFrames::luminance(*frames[i])});
+  // One decoder for the whole pass: the batches read on from each other and
+  // the refinements seek back. Each batch is printed while the next decodes.
+  SourceFrames::Reader reader(take);
+  std::optional<PendingPrints> pending;
+  std::vector<double> pendingTimes;
+  auto collect = [&] {
+    Printed printed = pending->get();
+    pending.reset();
+    for (size_t i = 0; i < pendingTimes.size() && i < printed.prints.size(); ++i)
+      result.samples.push_back({pendingTimes[i], std::move(printed.prints[i]), printed.luma[i]});
     if (progress) progress(double(result.samples.size()) / double(grid.size()));
+  };
+  for (size_t begin = 0; begin < grid.size(); begin += kBatch) {
+    std::vector<double> times(grid.begin() + begin, grid.begin() + std::min(grid.size(), begin + kBatch));
+    std::vector<SourceFrames::Frame> frames;
+    try {
+      frames = reader.frames(times, sampleSize, stop);
+    } catch (...) {
+      // The earlier batch's failure came first.
+      if (pending) collect();
+      throw;
+    }
+    if (pending) collect();
+    frames.resize(std::min(frames.size(), times.size()));
+    times.resize(frames.size());
+    pending.emplace(std::move(frames), covering);
+    pendingTimes = std::move(times);
   }
+  if (pending) collect();
   const std::vector<Sample>& samples = result.samples;
   std::vector<double> times, luma;
   std::vector<float> distances;
@@ -249,7 +333,7 @@ Result detect(const MediaAsset& take, const std::optional<Region>& covering,
     const bool fade = lit(samples[b].luma) != lit(samples[b - 1].luma);
     double t = samples[b].time;
     try {
-      t = refine(take, samples[b - 1], samples[b], fade, covering, stop);
+      t = refineOn(reader, take, samples[b - 1], samples[b], fade, covering, stop);
     } catch (...) {
       // A cut that can't be placed exactly stays at its sample.
     }

@@ -37,7 +37,7 @@ vision::Picture pictureOf(const AVFrame* frame, int rotation, int maxDimension) 
   return scaled(picture, maxDimension);
 }
 
-struct Reader {
+struct Decoding {
   std::filesystem::path file;
   SourceVideoTrack track;
   std::unique_ptr<FrameDecoder> decoder;
@@ -80,11 +80,35 @@ vision::Picture scaled(const vision::Picture& picture, int maxDimension) {
   return out;
 }
 
-std::vector<Frame> frames(const MediaAsset& take, const std::vector<double>& times, int maxDimension,
-                          double /*tolerance*/, std::stop_token stop) {
+struct Reader::Open {
+  MediaAccess access;
+  Decoding decoding;
+};
+
+Reader::Reader(const MediaAsset& take) : take_(take) {}
+
+Reader::~Reader() = default;
+
+std::vector<Frame> Reader::frames(const std::vector<double>& times, int maxDimension, std::stop_token stop) {
   if (times.empty()) return {};
-  MediaAccess access({take});
-  const std::filesystem::path file = MediaInspector::checkedURL(take);
+  const MediaAsset& take = take_;
+  if (!open_) {
+    auto open = std::make_unique<Open>(Open{MediaAccess({take}), {}});
+    open->decoding.file = MediaInspector::checkedURL(take);
+    std::optional<SourceVideoTrack> track;
+    try {
+      std::unique_ptr<MediaInput> input = MediaInput::open(open->decoding.file);
+      track = firstVideoTrack(*input);
+    } catch (const KorvessanError& e) {
+      if (e.code() == "media_stalled") throw;
+      throw KorvessanError("frame_unreadable", "Couldn't read a frame of " + take.name + ": " + e.message());
+    }
+    if (!track)
+      throw KorvessanError("frame_unreadable", "Couldn't read a frame of " + take.name + ": it has no picture.");
+    open->decoding.track = *track;
+    open_ = std::move(open);
+  }
+  Decoding& reader = open_->decoding;
 
   const double d = take.duration.timescale < 1 ? NAN : take.duration.seconds();
   double rate = take.video.empty() ? 24 : take.video.front().frameRate;
@@ -92,20 +116,6 @@ std::vector<Frame> frames(const MediaAsset& take, const std::vector<double>& tim
   const double latest = std::isnan(d) ? 0 : std::max(d - 1 / rate, 0.0);
   std::vector<int64_t> asked;
   for (double t : times) asked.push_back(unitsOf(std::isnan(t) ? 0 : std::min(latest, std::max(t, 0.0))));
-
-  Reader reader;
-  reader.file = file;
-  std::optional<SourceVideoTrack> track;
-  try {
-    std::unique_ptr<MediaInput> input = MediaInput::open(file);
-    track = firstVideoTrack(*input);
-  } catch (const KorvessanError& e) {
-    if (e.code() == "media_stalled") throw;
-    throw KorvessanError("frame_unreadable", "Couldn't read a frame of " + take.name + ": " + e.message());
-  }
-  if (!track)
-    throw KorvessanError("frame_unreadable", "Couldn't read a frame of " + take.name + ": it has no picture.");
-  reader.track = *track;
 
   // In increasing order, so the decoder reads forward.
   std::map<int64_t, Frame> kept;
@@ -125,6 +135,13 @@ std::vector<Frame> frames(const MediaAsset& take, const std::vector<double>& tim
     out.push_back(found->second);
   }
   return out;
+}
+
+std::vector<Frame> frames(const MediaAsset& take, const std::vector<double>& times, int maxDimension,
+                          double /*tolerance*/, std::stop_token stop) {
+  if (times.empty()) return {};
+  Reader reader(take);
+  return reader.frames(times, maxDimension, std::move(stop));
 }
 
 std::vector<vision::Picture> images(const MediaAsset& take, const std::vector<double>& times, int maxDimension,

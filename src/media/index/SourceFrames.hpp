@@ -24,6 +24,26 @@ using Frame = std::shared_ptr<const vision::Picture>;
 // check's errors ("source_changed") as they come.
 std::vector<Frame> frames(const MediaAsset& take, const std::vector<double>& times, int maxDimension, double tolerance,
                           std::stop_token stop = {});
+// One take held open for several reads, so a caller asking for times in
+// turn (batches, then a few looks back) keeps one decoder and its threads:
+// it reads on where the next time lies ahead and seeks only back or far.
+// The file is checked and its picture stream found on the first read.
+class Reader {
+public:
+  explicit Reader(const MediaAsset& take);
+  ~Reader();
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+
+  // As `frames` below, on this reader's decoder.
+  std::vector<Frame> frames(const std::vector<double>& times, int maxDimension, std::stop_token stop = {});
+
+private:
+  struct Open;
+  MediaAsset take_;
+  std::unique_ptr<Open> open_;
+};
+
 // The same pictures as values, for callers that change them.
 std::vector<vision::Picture> images(const MediaAsset& take, const std::vector<double>& times, int maxDimension,
                                     double tolerance, std::stop_token stop = {});

@@ -59,6 +59,43 @@ TEST(SourceFrames, ExactFramesInTheAskedOrderClampedIntoTheTakeAndScaledToFit) {
   EXPECT_EQ(whole.height, 180);
 }
 
+// One reader asked in turn reads on, seeks back and seeks far, each answer
+// the exact frame a fresh read gives.
+TEST(SourceFrames, OneReaderAskedInTurnGivesTheFramesOfFreshReads) {
+  korvessan::testing::TestFolder folder;
+  const fs::path file = folder / "long.mov";
+  // Six seconds at 8 frames a second, frame n at luma 16 + 4 n; a key frame every 2.5 s.
+  korvessan::testing::ffmpeg({"-f", "lavfi", "-i", "color=c=black:size=320x180:rate=8:duration=6", "-vf",
+                              "geq=lum='16+4*N':cb=128:cr=128", "-c:v", "libx264", "-g", "20", "-pix_fmt", "yuv420p",
+                              "-crf", "10", file.string()});
+  MediaAsset take = MediaInspector::inspect(file, std::nullopt);
+  take.name = "long";
+  Reader reader(take);
+  const struct {
+    std::vector<double> times;
+    std::vector<int> frames;
+  } turns[] = {
+      {{0.0, 0.3, 0.6}, {0, 2, 4}},     // from the start
+      {{1.0, 1.9}, {8, 15}},            // on from there
+      {{0.2}, {1}},                     // back
+      {{5.1, 5.9, 99}, {40, 47, 47}},   // far ahead, then clamped to the last
+      {{2.6, 3.0}, {20, 24}},           // back across a key frame
+      {{3.1, 3.1, 3.2}, {24, 24, 25}},  // on, one time twice
+  };
+  for (const auto& turn : turns) {
+    SCOPED_TRACE(turn.times.front());
+    const std::vector<Frame> got = reader.frames(turn.times, 160);
+    const std::vector<vision::Picture> fresh = images(take, turn.times, 160, 0);
+    ASSERT_EQ(got.size(), turn.frames.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      SCOPED_TRACE(turn.times[i]);
+      EXPECT_NEAR(meanGrey(*got[i]), 4 * turn.frames[i] * 255.0 / 219, 2);
+      EXPECT_EQ(got[i]->rgba, fresh[i].rgba);
+    }
+  }
+  EXPECT_EQ(reader.frames({}, 160).size(), 0u);
+}
+
 TEST(SourceFrames, PicturesComeUpright) {
   MediaAsset take = MediaInspector::inspect(korvessan::testing::fixture("rotated.mov"), std::nullopt);
   const vision::Picture picture = image(take, 0.5, 64);
