@@ -112,7 +112,7 @@ TEST(EditReducer, FailureCarriesTheIndexAndThePublicCodeAndLeavesTheFilmAlone) {
       {R"({"op": "Insert"})", "unknown_op", "There's no operation Insert. korvessan_edit_catalog lists them."},
       {R"({"op": "applyLook"})", "look_is_yours",
        "The look is the director's. Propose looks with korvessan_make_look, as options or in a question."},
-      {R"({"op": "parts"})", "bad_argument", "The operation parts isn't available in this build yet."},
+      {R"({"op": "parts"})", "bad_argument", "clipID is required."},
       {R"({"op": "insert", "assetID": "a", "at": {"bar": 3}})", "bad_argument",
        "A time in bars is worked out by korvessan_edit from the music in the cut; send the batch there."},
   };
