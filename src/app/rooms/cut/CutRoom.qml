@@ -41,6 +41,20 @@ Item {
         target: room.cut
         function onTakeFocus() { room.forceActiveFocus() }
     }
+    // A panel or alert of the desktop that ends may leave the keyboard on
+    // the window itself or on nothing at all; then the room takes it back,
+    // so Space after closing one still plays.
+    Connections {
+        target: room.Window.window
+        function onActiveFocusItemChanged() { Qt.callLater(room.reclaimKeyboard) }
+        function onActiveChanged() { Qt.callLater(room.reclaimKeyboard) }
+    }
+    function reclaimKeyboard() {
+        const window = room.Window.window
+        if (!window || !window.active || !room.visible) return
+        const item = window.activeFocusItem
+        if (item === null || item === window.contentItem) room.forceActiveFocus()
+    }
 
     // The two animations: the reel and the options comparison come and go
     // on the glide, or the reduced motion, read each time they run.
