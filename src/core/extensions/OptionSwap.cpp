@@ -187,7 +187,8 @@ std::optional<OptionSwap::Result> OptionSwap::swap(const Sequence& current, cons
   const std::set<std::string> beds = bedTracks({&current, &from, &to});
   const std::vector<Unit> fromUnits = units(from, beds), toUnits = units(to, beds);
   const auto w = window(fromUnits, toUnits);
-  const bool bedsChanged = plain(from, beds) != plain(to, beds);
+  const std::vector<Clip> fromBeds = plain(from, beds);
+  const bool bedsChanged = fromBeds != plain(to, beds);
   if (!w && !bedsChanged) return std::nullopt;
 
   MediaTime fromStart = MediaTime::zero, fromEnd = MediaTime::zero, toStart = MediaTime::zero, toEnd = MediaTime::zero;
@@ -210,13 +211,14 @@ std::optional<OptionSwap::Result> OptionSwap::swap(const Sequence& current, cons
     const std::vector<Unit> currentUnits = units(current, beds);
     const size_t k = w->first.second - w->first.first;
     if (currentUnits.size() < k) moved();
-    const auto wanted = signatures(fromUnits);
+    std::vector<std::vector<Clip>> wanted;
+    for (size_t i = w->first.first; i < w->first.second; ++i) wanted.push_back(signature(fromUnits[i]));
     const auto have = signatures(currentUnits);
     std::optional<size_t> match;
     double nearest = 0;
     for (size_t m = 0; m + k <= currentUnits.size(); ++m) {
       bool alike = true;
-      for (size_t i = 0; i < k && alike; ++i) alike = have[m + i] == wanted[w->first.first + i];
+      for (size_t i = 0; i < k && alike; ++i) alike = have[m + i] == wanted[i];
       if (!alike) continue;
       const double distance = std::abs(currentUnits[m].story.start.seconds() - fromStart.seconds());
       if (!match || distance < nearest) {
@@ -256,7 +258,7 @@ std::optional<OptionSwap::Result> OptionSwap::swap(const Sequence& current, cons
 
   if (bedsChanged) {
     // The cut's beds must still be the option's before the picked ones replace them.
-    if (plain(current, beds) != plain(from, beds)) moved();
+    if (plain(current, beds) != fromBeds) moved();
     std::vector<Clip> clips;
     for (const Clip& c : working)
       if (!beds.count(c.trackName())) clips.push_back(c);
