@@ -1,14 +1,22 @@
+#include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"
+#include "core/json/Json.hpp"
+#include "core/made/Overrides.hpp"
+#include "core/store/CutStore.hpp"
 #include "core/store/IndexStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "media/MediaFixtures.hpp"
 #include "media/index/FootageIndexer.hpp"
+#include "media/index/OpenRouterDescriber.hpp"
+#include "media/inspect/MediaInspector.hpp"
 #include "support/TestFolder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 
 namespace korvessan::FootageIndexer {
@@ -308,6 +316,89 @@ TEST(DescriptionPass, ASamePictureIsReusedWithinTheTakeAtAWiderDistanceThanFromA
   EXPECT_EQ(describe(near.take, *near.store, describer, near.options), 1);
   EXPECT_EQ(near.stored()[0].engine, "Elsewhere \u00B7 same picture as shot 1 of another take");
   EXPECT_EQ(near.stored()[0].look, other[0].look);
+}
+
+std::string bytesOf(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(DescriptionPass, MissingFramesAreReadAgainAndEachShotGetsTheWordsSpokenInIt) {
+  Take t;
+  const fs::path file = t.folder / "take.mov";
+  korvessan::testing::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=7", "-f", "lavfi", "-i",
+                              "sine=f=300:d=7", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
+                              file.string()});
+  MediaAsset take = MediaInspector::inspect(file, std::nullopt);
+  take.id = t.take.id;
+  take.name = "T";
+  t.take = take;
+  t.store->addAsset(take, true, std::nullopt, std::nullopt, t.store->revision(), newID("key"));
+  auto word = [](const char* text, int64_t start) {
+    return TranscriptWord{newID("word"), text, MediaRange(MediaTime(start, 600), MediaTime(120, 600))};
+  };
+  // Lines start at 0.5, 3.9, 4.5 and 6 seconds.
+  t.store->cuts().saveTranscript(
+      SourceTranscript(take.id, take.audio.at(0).id, "en", "test",
+                       {word("Hello.", 300), word("Again.", 2340), word("Yes.", 2700), word("Late.", 3600)}));
+  t.shots(3, false);
+  // Shot 1 keeps only its middle frame on disk.
+  fs::remove(t.frames() / "1-1.jpg");
+  fs::remove(t.frames() / "1-3.jpg");
+
+  Scripted describer;
+  std::map<int64_t, std::vector<std::string>> framesSeen;
+  describer.answer = [&](int64_t shot, const DescribeRequest&) {
+    for (int place = 1; place <= 3; ++place) {
+      const fs::path f = t.frames() / (std::to_string(shot) + "-" + std::to_string(place) + ".jpg");
+      framesSeen[shot].push_back(fs::exists(f) ? bytesOf(f) : "");
+    }
+    return DescribeResult{ShotLook{"Wide on a card.", {}, {}, {}, {}, {}}, std::nullopt};
+  };
+  EXPECT_EQ(describe(t.take, *t.store, describer, t.options), 3);
+  std::map<int64_t, std::string> words;
+  for (const auto& [shot, request] : describer.requests) words[shot] = request.words;
+  EXPECT_EQ(words, (std::map<int64_t, std::string>{{1, "Hello."}, {2, "Again."}, {3, "Again. Yes."}}));
+  // All three of shot 1 were read from the take, the middle one written again.
+  const std::string first = bytesOf(pictures().first);
+  for (size_t place = 0; place < 3; ++place) {
+    SCOPED_TRACE(place);
+    EXPECT_FALSE(framesSeen[1][place].empty());
+    EXPECT_NE(framesSeen[1][place], first);
+    EXPECT_EQ(framesSeen[2][place], bytesOf(place == 2 ? pictures().last : pictures().first));
+  }
+  EXPECT_NE(framesSeen[1][1], bytesOf(pictures().still));
+}
+
+TEST(DescriptionPass, TheModelRoutingDescriberRunsFourAtOnceThroughTheSameTransport) {
+  Take t;
+  t.shots(3, false);
+  std::mutex lock;
+  std::vector<std::string> bodies;
+  OpenRouter::OverridesScope scope(
+      {.transport =
+           [&](const OpenRouter::HTTPRequest& request, std::stop_token) {
+             std::lock_guard<std::mutex> held(lock);
+             bodies.push_back(*request.body);
+             const JSONValue reply = {
+                 {"choices",
+                  JSONValue::array({{{"message", {{"content", R"({"description": "Close on a lamp."})"}}}}})},
+                 {"usage", {{"cost", 0.001}}}};
+             return OpenRouter::HTTPResponse{json::dump(reply), 200, {}};
+           },
+       .key = "sk-test",
+       .ledger = t.folder / "spend.json"});
+  OpenRouterDescriber describer("m/v");
+  EXPECT_EQ(describe(t.take, *t.store, describer, t.options), 3);
+  EXPECT_EQ(bodies.size(), 3u);
+  for (const Shot& shot : t.stored()) {
+    SCOPED_TRACE(shot.number);
+    ASSERT_TRUE(shot.look);
+    EXPECT_EQ(shot.look->description, "Close on a lamp.");
+    EXPECT_EQ(shot.engine, "OpenRouter \u00B7 m/v");
+  }
+  ASSERT_TRUE(t.record().spend);
+  EXPECT_NEAR(*t.record().spend, 0.003, 1e-12);
 }
 
 }  // namespace
