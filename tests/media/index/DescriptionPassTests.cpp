@@ -257,6 +257,60 @@ TEST(DescriptionPass, TwentyStillsGoInBatchesOfEightEightAndFour) {
   EXPECT_EQ(t.record().described, 20);
 }
 
+// Answers each batch with fewer entries than asked, the second empty.
+class Short : public Scripted {
+public:
+  std::vector<std::optional<DescribeResult>> describeBatch(const std::vector<DescribeRequest>& all) override {
+    batches.push_back(all.size());
+    return {DescribeResult{ShotLook{"Wide on one.", {}, {}, {}, {}, {}}, 0.25}, std::nullopt};
+  }
+};
+
+TEST(DescriptionPass, AShortOrEmptyBatchAnswerLeavesThoseShotsAndTheirFollowersBareAndAStopEndsTheWalk) {
+  {
+    Take t;
+    // Shot 4 follows shot 2, shot 5 follows shot 3.
+    t.shots(5, true, {{1, {0, 0}}, {2, {5, 0}}, {3, {9, 0}}, {4, {5.1f, 0}}, {5, {9.1f, 0}}});
+    Short describer;
+    describer.batch = 8;
+    EXPECT_EQ(describe(t.take, *t.store, describer, t.options), 1);
+    EXPECT_EQ(describer.batches, std::vector<size_t>{3});
+    const std::vector<Shot> after = t.stored();
+    EXPECT_TRUE(after[0].look);
+    for (size_t i = 1; i < 5; ++i) EXPECT_FALSE(after[i].look) << i;
+    EXPECT_EQ(t.record().state, IndexState::done);
+    EXPECT_DOUBLE_EQ(t.record().spend.value_or(0), 0.25);
+  }
+  {
+    Take t;
+    t.shots(6, true);
+    // Shot 5 moves: it is described at once, and the stop comes during it.
+    fs::copy_file(pictures().first, t.frames() / "5-1.jpg", fs::copy_options::overwrite_existing);
+    fs::copy_file(pictures().last, t.frames() / "5-3.jpg", fs::copy_options::overwrite_existing);
+    std::stop_source stop;
+    Scripted describer;
+    describer.batch = 8;
+    describer.answer = [&](int64_t shot, const DescribeRequest&) {
+      stop.request_stop();
+      return DescribeResult{ShotLook{"Wide on " + std::to_string(shot) + ".", {}, {}, {}, {}, {}}, std::nullopt};
+    };
+    try {
+      describe(t.take, *t.store, describer, t.options, stop.get_token());
+      FAIL();
+    } catch (const KorvessanError& e) {
+      EXPECT_EQ(e.code(), "cancelled");
+    }
+    ASSERT_EQ(describer.requests.size(), 1u);
+    EXPECT_EQ(describer.requests[0].first, 5);
+    EXPECT_TRUE(describer.batches.empty());
+    const std::vector<Shot> after = t.stored();
+    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(bool(after[i].look), i == 4) << i;
+    EXPECT_EQ(t.record().state, IndexState::looking);
+    EXPECT_EQ(t.record().described, 1);
+    EXPECT_FALSE(fs::exists(t.frames()));
+  }
+}
+
 TEST(DescriptionPass, StillsWithTheSamePictureFollowTheFirstAndAMovingShotGoesAtOnce) {
   Take t;
   t.shots(3, true, {{1, {0, 0}}, {2, {0.1f, 0}}, {3, {0.2f, 0}}});
