@@ -215,7 +215,8 @@ private:
     std::condition_variable changed;
     std::deque<Finished> finished;
     std::atomic<bool> ending = false;
-    std::vector<std::thread> children;
+    // By slot; each is joined once its shot is handled, so a long take never holds many threads.
+    std::vector<std::thread> children(work.size());
     size_t cursor = 0, running = 0;
     const size_t width = size_t(std::max<int64_t>(describer_.concurrency(), 1));
     auto add = [&] {
@@ -223,7 +224,7 @@ private:
       const size_t slot = cursor++;
       ++running;
       // The thread's service overrides (a test's transport, a key) go with each child.
-      children.emplace_back(OpenRouter::carry([&, slot] {
+      children[slot] = std::thread(OpenRouter::carry([&, slot] {
         Finished done{slot, std::nullopt, nullptr};
         try {
           done.shot = child(work[slot], ending);
@@ -251,6 +252,7 @@ private:
           finished.pop_front();
         }
         --running;
+        children[done.slot].join();
         if (done.error) std::rethrow_exception(done.error);
         if (done.shot) saved(*done.shot);
         add();
