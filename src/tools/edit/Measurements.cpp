@@ -1,6 +1,7 @@
 #include "tools/edit/Measurements.hpp"
 
 #include "media/checks/CutPoints.hpp"
+#include "media/music/SongBeats.hpp"
 #include "media/render/shaders/ShaderEffect.hpp"
 #include "tools/runtime/CallContext.hpp"
 
@@ -57,8 +58,8 @@ Measurements Measurements::unavailable() {
     cuts.faces = measured.faces;
     return cuts;
   };
-  m.songBeats = [](const MediaAsset&, const Project&, const std::filesystem::path&) -> std::optional<BeatGrid> {
-    throw Unmeasured::songBeats();
+  m.songBeats = [](const MediaAsset& song, const Project& film, const std::filesystem::path& cache) {
+    return SongBeats::heard(song, film, cache).grid;
   };
   m.mixLoudness = [](const Project&, const std::optional<std::string>&, const std::filesystem::path&) -> JSONValue {
     throw Unmeasured::mixLoudness();

@@ -6,7 +6,8 @@
 // function; until the part that measures it is in, the default refuses with
 // "measurement_unavailable" and a sentence that names the way around it, so no
 // answer ever looks measured when it isn't. Blinks and movement are measured
-// in every copy, by the media module's cut points.
+// in every copy, by the media module's cut points, and songs are heard by its
+// song beats (cached in the cache folder's "Beats").
 
 #include "core/KorvessanError.hpp"
 #include "core/edit/catalogue/ShaderHeader.hpp"
@@ -60,7 +61,7 @@ struct Measurements {
   static Measurements current();
   // Replaces them (a part that measures joins here; tests use it too).
   static void set(Measurements measurements);
-  // The defaults: the picture's cut points, and refusals for the rest.
+  // The defaults: the picture's cut points, song beats, and refusals for the rest.
   static Measurements unavailable();
 };
 
