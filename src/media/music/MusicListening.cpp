@@ -92,7 +92,7 @@ void Spectrum::magnitudes(const float* frame, float* out) {
   // sharing the first slot with the zero-frequency one.
   float dc = 2 * X[0][0], top = 2 * X[half][0];
   out[0] = std::sqrt(dc * dc + top * top);
-  for (int k = 1; k < half; ++k) out[k] = 2 * std::hypot(X[k][0], X[k][1]);
+  for (int k = 1; k < half; ++k) out[k] = 2 * std::sqrt(X[k][0] * X[k][0] + X[k][1] * X[k][1]);
 }
 
 std::vector<float> Spectrum::magnitudes(std::span<const float> samples, size_t start) {
