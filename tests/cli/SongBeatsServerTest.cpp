@@ -35,10 +35,9 @@ std::vector<fs::path> beatFiles(const fs::path& folder) {
   return found;
 }
 
-TEST(SongBeatsServer, SplitsAtBarAddressesLandOnTheHeardBars) {
-  OneTakeFilm film;
-  // 1 s of silence, then a 1 kHz click every half second, every fourth one
-  // louder over a 60 Hz thump: bars start at 1, 3, 5 … s.
+// 1 s of silence, then a 1 kHz click every half second, every fourth one
+// louder over a 60 Hz thump: bars start at 1, 3, 5 … s. Imported as asset-song.
+int64_t importSong(OneTakeFilm& film) {
   fs::path song = film.folder / "song.wav";
   auto made = subprocess::runProgram(
       {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
@@ -46,22 +45,33 @@ TEST(SongBeatsServer, SplitsAtBarAddressesLandOnTheHeardBars) {
        "1000*t),0)+if(lt(mod(t-1,2),0.15),0.6*sin(2*PI*60*t),0))':s=44100:d=30",
        song.string()},
       "");
-  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.status, 0) << made.err;
   struct stat st {};
-  ASSERT_EQ(::stat(song.c_str(), &st), 0);
-  int64_t base = 0;
+  EXPECT_EQ(::stat(song.c_str(), &st), 0);
   film.store->update(film.store->revision(), "song", "song", "Imported song", [&](Project& project) {
     project.assets.push_back(MediaAsset(
         "asset-song", "song.wav", song.string(), MediaTime::fromSeconds(30), {},
         {AudioStream(1, 1, "Mono", 1, 44100, std::nullopt, AudioSettings())}, static_cast<int64_t>(st.st_size),
         static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9));
   });
-  base = film.store->revision();
-  auto edit = [](int64_t revision, JSONValue op, const char* key) {
-    return call("korvessan_edit", JSONValue{{"baseEditRevision", revision},
-                                            {"operations", JSONValue::array({std::move(op)})},
-                                            {"idempotencyKey", key}});
-  };
+  return film.store->revision();
+}
+
+JSONValue edit(int64_t revision, JSONValue op, const char* key) {
+  return call("korvessan_edit", JSONValue{{"baseEditRevision", revision},
+                                          {"operations", JSONValue::array({std::move(op)})},
+                                          {"idempotencyKey", key}});
+}
+
+std::string sql(const OneTakeFilm& film, const std::string& query) {
+  auto run = subprocess::runProgram({"sqlite3", (film.film / "project.sqlite").string(), query}, "");
+  EXPECT_EQ(run.status, 0) << run.err;
+  return run.out;
+}
+
+TEST(SongBeatsServer, SplitsAtBarAddressesLandOnTheHeardBars) {
+  OneTakeFilm film;
+  const int64_t base = importSong(film);
   JSONValue first = film.call(JSONValue::array(
       {edit(base, {{"op", "placeMusic"}, {"assetID", "asset-song"}, {"at", 0}, {"from", 0}, {"endOn", 20}}, "place"),
        edit(base + 1, {{"op", "split"}, {"clipID", "clip-a"}, {"at", {{"bar", 5}}}}, "bar-5")}));
@@ -90,20 +100,43 @@ TEST(SongBeatsServer, SplitsAtBarAddressesLandOnTheHeardBars) {
   EXPECT_EQ(beatFiles(film.folder.path()).size(), 1u);
   EXPECT_EQ(stampOf(cached[0]), stamp);  // read, not heard again
 
-  auto run = subprocess::runProgram(
-      {"sqlite3", (film.film / "project.sqlite").string(),
-       "SELECT json_extract(value, '$.start.value') * 1.0 / json_extract(value, '$.start.timescale') FROM state, "
-       "json_each(state.payload, '$.sequences[0].clips') WHERE json_extract(value, '$.assetID') = 'asset-a' ORDER BY "
-       "1"},
-      "");
-  ASSERT_EQ(run.status, 0) << run.err;
+  std::string run = sql(
+      film,
+      "SELECT json_extract(value, '$.start.value') * 1.0 / json_extract(value, '$.start.timescale') FROM state, "
+      "json_each(state.payload, '$.sequences[0].clips') WHERE json_extract(value, '$.assetID') = 'asset-a' ORDER BY "
+      "1");
   std::vector<double> starts;
-  std::istringstream lines(run.out);
+  std::istringstream lines(run);
   for (std::string line; std::getline(lines, line);) starts.push_back(std::stod(line));
-  ASSERT_EQ(starts.size(), 3u) << run.out;
+  ASSERT_EQ(starts.size(), 3u) << run;
   EXPECT_EQ(starts[0], 0);
   EXPECT_NEAR(starts[1], 4.0, 0.05);
   EXPECT_NEAR(starts[2], 9.0, 0.05);
+}
+
+TEST(SongBeatsServer, AFittedSongsPiecesAddUpToTheSpan) {
+  OneTakeFilm film;
+  const int64_t base = importSong(film);
+  JSONValue answers = film.call(JSONValue::array(
+      {edit(base, {{"op", "placeMusic"}, {"assetID", "asset-song"}, {"at", 0}, {"endOn", 20}, {"fit", true}}, "fit")}));
+  ASSERT_EQ(answers.size(), 1u);
+  ASSERT_EQ(answers[0]["isError"], false) << json::dump(answers[0], false);
+  std::string pieces =
+      sql(film,
+          "SELECT (json_extract(value, '$.start.value') * 1.0 / json_extract(value, '$.start.timescale')) "
+          "|| ' ' || ((json_extract(value, '$.sourceRange.duration.value') * 1.0 / "
+          "json_extract(value, '$.sourceRange.duration.timescale'))) FROM state, "
+          "json_each(state.payload, '$.sequences[0].clips') WHERE json_extract(value, '$.assetID') = "
+          "'asset-song' ORDER BY 1");
+  std::istringstream lines(pieces);
+  double end = 0;
+  int count = 0;
+  for (double start, length; lines >> start >> length; ++count) {
+    EXPECT_NEAR(start, end, 0.05) << pieces;  // end to end, give or take the crossfade
+    end = start + length;
+  }
+  EXPECT_GE(count, 2) << pieces;
+  EXPECT_NEAR(end, 20, 0.05) << pieces;
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ void Measurements::set(Measurements measurements) {
   Measurements defaults = unavailable();
   if (!measurements.pictureCuts) measurements.pictureCuts = defaults.pictureCuts;
   if (!measurements.songBeats) measurements.songBeats = defaults.songBeats;
+  if (!measurements.musicMaterial) measurements.musicMaterial = defaults.musicMaterial;
   if (!measurements.mixLoudness) measurements.mixLoudness = defaults.mixLoudness;
   if (!measurements.shaderParams) measurements.shaderParams = defaults.shaderParams;
   std::lock_guard lock(guard());
@@ -59,7 +60,10 @@ Measurements Measurements::unavailable() {
     return cuts;
   };
   m.songBeats = [](const MediaAsset& song, const Project& film, const std::filesystem::path& cache) {
-    return SongBeats::heard(song, film, cache).grid;
+    return SongBeats::heard(song, film, cache);
+  };
+  m.musicMaterial = [](const MediaAsset& song, const Project& film, const BeatGrid& grid) {
+    return SongBeats::material(song, film, grid);
   };
   m.mixLoudness = [](const Project&, const std::optional<std::string>&, const std::filesystem::path&) -> JSONValue {
     throw Unmeasured::mixLoudness();

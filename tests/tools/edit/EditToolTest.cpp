@@ -266,7 +266,7 @@ protected:
       BeatGrid grid;  // a beat every half second, four to the bar
       for (int i = 0; i < 120; ++i) grid.beats.push_back(i * 0.5);
       for (int i = 0; i < 30; ++i) grid.bars.push_back(i * 4);
-      return std::optional<BeatGrid>(grid);
+      return SongBeats::Heard{grid, true};
     };
     Measurements::set(measured);
   }
@@ -300,6 +300,110 @@ TEST_F(Bars, RefusalsListThePlacesInBarOrder) {
             "clip-A isn’t music with a steady beat in this cut. at.clip is a music clip’s id from korvessan_timeline.");
 }
 
+// A placed song heard for from and fit, with stand-in hearings that say what was heard.
+struct PlacedSong {
+  std::vector<std::string> heard;
+  SongBeats::Heard answer;
+  void install() {
+    Measurements measured;
+    measured.songBeats = [this](const MediaAsset& song, const Project&, const std::filesystem::path&) {
+      heard.push_back(song.id);
+      return answer;
+    };
+    measured.musicMaterial = [](const MediaAsset& song, const Project&, const BeatGrid& grid) {
+      MusicMaterial material;
+      material.grid = grid;
+      material.seconds = 60;
+      material.lastHit = grid.beats.back();
+      material.levels = {static_cast<float>(song.id.size())};
+      return material;
+    };
+    Measurements::set(measured);
+  }
+};
+
+TEST_F(Bars, APlacedSongIsHeardForFromAndFit) {
+  BeatGrid grid;  // a beat every half second, four to the bar
+  for (int i = 0; i < 120; ++i) grid.beats.push_back(i * 0.5);
+  for (int i = 0; i < 30; ++i) grid.bars.push_back(i * 4);
+  PlacedSong placed{{}, {grid, true}};
+  placed.install();
+  MediaAsset made = take("Made", 60, false, true);
+  made.madeID = "made-1";
+  film_.assets.push_back(made);
+  auto resolve = [&](JSONValue sent) {
+    EditOperation op = EditOperation::readOutside(sent);
+    EditResolvers(*runtime).resolveMusic(op, film_, cut);
+    return op;
+  };
+
+  // Nothing musical: unchanged, and no song heard.
+  JSONValue plain{{"op", "placeMusic"}, {"assetID", "asset-Song"}, {"at", 0}, {"endOn", 10}};
+  EXPECT_EQ(resolve(plain), EditOperation::readOutside(plain));
+  EXPECT_TRUE(placed.heard.empty());
+
+  // From bar 9: the first beat of bar 9, 16 s into the song; the bars stay.
+  EditOperation from =
+      resolve({{"op", "placeMusic"}, {"assetID", "asset-Song"}, {"at", 0}, {"endOn", 10}, {"from", {{"bar", 9}}}});
+  EXPECT_EQ(from.from, 16);
+  EXPECT_EQ(from.fromMusic, JSONValue({{"bar", 9}}));
+  // The made id names the song before the asset id does, also as an asset's madeID.
+  placed.heard.clear();
+  EditOperation fit = resolve(
+      {{"op", "placeMusic"}, {"madeID", "made-1"}, {"assetID", "asset-Song"}, {"at", 0}, {"endOn", 10}, {"fit", true}});
+  EXPECT_EQ(placed.heard, std::vector<std::string>{"asset-Made"});
+  ASSERT_TRUE(fit.resolved && fit.resolved->music);
+  EXPECT_EQ(fit.resolved->music->grid, grid);
+  EXPECT_EQ(fit.resolved->music->levels, std::vector<float>{10});  // "asset-Made"
+  // Other measurements already resolved are kept beside the music.
+  EditOperation carried = EditOperation::readOutside(
+      {{"op", "placeMusic"}, {"assetID", "asset-Song"}, {"at", 0}, {"endOn", 10}, {"fit", true}});
+  carried.resolved = ResolvedValues{};
+  carried.resolved->soundDB = -12;
+  EditResolvers(*runtime).resolveMusic(carried, film_, cut);
+  EXPECT_EQ(carried.resolved->soundDB, -12);
+  EXPECT_TRUE(carried.resolved->music);
+  // A song in no asset of the film: left as it is.
+  JSONValue elsewhere{{"op", "placeMusic"}, {"assetID", "asset-Gone"}, {"at", 0}, {"endOn", 10}, {"fit", true}};
+  EXPECT_EQ(resolve(elsewhere), EditOperation::readOutside(elsewhere));
+
+  struct Case {
+    const char* name;
+    JSONValue sent;
+    SongBeats::Heard answer;
+    std::string refusal;
+  };
+  JSONValue fitSong{{"op", "placeMusic"}, {"assetID", "asset-Song"}, {"at", 0}, {"endOn", 10}, {"fit", true}};
+  for (const Case& c : {
+           Case{"from on a split",
+                {{"op", "split"}, {"clipID", "music-1"}, {"at", 21}, {"from", {{"bar", 2}}}},
+                {grid, true},
+                "bad_argument: from in bars is placeMusic\u2019s: the moment of the song that plays at at."},
+           Case{"fit on a split",
+                {{"op", "split"}, {"clipID", "music-1"}, {"at", 21}, {"from", {{"bar", 2}}}, {"fit", true}},
+                {grid, true},
+                "bad_argument: fit is placeMusic\u2019s."},
+           Case{"no steady beat",
+                fitSong,
+                {std::nullopt, false},
+                "no_beat: Night Drive has no steady beat to count bars in; give the time in seconds."},
+           Case{"too short",
+                fitSong,
+                {},
+                "no_beat: Night Drive is too short to count bars in; give the time in seconds."},
+           Case{"a bar it lacks",
+                {{"op", "placeMusic"}, {"assetID", "asset-Song"}, {"at", 0}, {"endOn", 10}, {"from", {{"bar", 31}}}},
+                {grid, true},
+                "bad_argument: Night Drive has 30 bars; there\u2019s no bar 31."},
+       }) {
+    SCOPED_TRACE(c.name);
+    placed.answer = c.answer;
+    std::string message;
+    std::string code = failureOf([&] { resolve(c.sent); }, &message);
+    EXPECT_EQ(code + ": " + message, c.refusal);
+  }
+}
+
 TEST_F(Bars, ASongThatCantBeHeardHasNoBars) {
   // The song's file isn't there: heard for real, it counts as music without a beat.
   std::string message;
@@ -309,7 +413,7 @@ TEST_F(Bars, ASongThatCantBeHeardHasNoBars) {
             "at in seconds.");
   // A copy that can't hear songs says so rather than claim there is no music.
   Measurements deaf;
-  deaf.songBeats = [](const MediaAsset&, const Project&, const std::filesystem::path&) -> std::optional<BeatGrid> {
+  deaf.songBeats = [](const MediaAsset&, const Project&, const std::filesystem::path&) -> SongBeats::Heard {
     throw Unmeasured::songBeats();
   };
   Measurements::set(deaf);
