@@ -116,6 +116,42 @@ TEST(BeatFollowing, AStrictClickIsSnappedToItsGrid) {
   EXPECT_FALSE(SB::clicked(few, {1, 2, 3}, 0.5, samples));
 }
 
+TEST(BeatFollowing, ALiveThirdKeepsTheFollowedBeats) {
+  // Clicks every half second, except in the middle third, where they fall
+  // off the grid by a third of a beat and wander.
+  TestFolder folder;
+  std::vector<float> samples = MusicListening::samples(madeSound(
+      folder / "live.wav",
+      "0.01*(random(0)*2-1)+if(between(t,20,40),if(lt(mod(t-0.17-0.03*sin(t),0.5),0.02),0.8*sin(2*PI*1000*t),0),"
+      "if(lt(mod(t,0.5),0.02),0.8*sin(2*PI*1000*t),0))",
+      60));
+  MusicListening::Reader reader;
+  reader.add(samples);
+  std::vector<float> e = SB::unit(reader.onsets);
+  std::vector<double> followed;
+  for (double t = 0.5; t < 59.5; t += 0.5) followed.push_back(t);
+  EXPECT_FALSE(SB::clicked(e, followed, 0.5, samples));
+}
+
+TEST(SongBeats, ASongThatChangesTempoHasNoSteadyBeat) {
+  TestFolder folder;
+  // 30 s at 120 beats a minute, then 30 s at 100 (no ratio the tempo test forgives).
+  std::vector<float> samples = MusicListening::samples(
+      madeSound(folder / "changes.wav",
+                "0.01*(random(0)*2-1)+if(lt(t,30),if(lt(mod(t,0.5),0.02),0.8*sin(2*PI*1000*t),0),"
+                "if(lt(mod(t-30,60/100),0.02),0.8*sin(2*PI*1000*t),0))",
+                60));
+  SB::Heard whole = SB::hear(samples);
+  EXPECT_EQ(whole, (SB::Heard{std::nullopt, false}));
+  // Either half alone is heard steady, at its own tempo.
+  SB::Heard first = SB::hear(std::vector<float>(samples.begin(), samples.begin() + 30 * 12000));
+  ASSERT_TRUE(first.grid);
+  EXPECT_NEAR(first.grid->tempo(), 120, 0.5);
+  SB::Heard second = SB::hear(std::vector<float>(samples.begin() + 30 * 12000, samples.end()));
+  ASSERT_TRUE(second.grid);
+  EXPECT_NEAR(second.grid->tempo(), 100, 0.5);
+}
+
 std::vector<float> vectorOf(float a, float b) {
   std::vector<float> v(25, 0.0f);
   v[0] = a;
