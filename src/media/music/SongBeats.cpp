@@ -10,6 +10,7 @@
 #include "media/music/MusicListening.hpp"
 #include "media/sound/AudioProcessor.hpp"
 
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,8 +93,8 @@ std::string keyText(const std::vector<Part>& parts) {
       size = static_cast<int64_t>(st.st_size);
       modified = static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
     }
-    text += "|" + part.url.native() + "|" + part.part.value_or("") + "|" + std::to_string(size) + "|" +
-            AudioProcessor::decimalKey(modified);
+    text += fmt::format("|{}|{}|{}|{}", part.url.native(), part.part.value_or(""), size,
+                        AudioProcessor::decimalKey(modified));
   }
   return text;
 }

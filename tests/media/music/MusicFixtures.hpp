@@ -4,6 +4,8 @@
 
 #include "media/MediaFixtures.hpp"
 
+#include <fmt/format.h>
+
 #include <filesystem>
 #include <string>
 
@@ -12,8 +14,7 @@ namespace korvessan::testing {
 // `seconds` of the aevalsrc expression at 44.1 kHz into `file` (a .wav).
 inline std::filesystem::path madeSound(const std::filesystem::path& file, const std::string& expression, double seconds,
                                        int rate = 44100) {
-  ffmpeg({"-f", "lavfi", "-i",
-          "aevalsrc='" + expression + "':s=" + std::to_string(rate) + ":d=" + std::to_string(seconds), file.string()});
+  ffmpeg({"-f", "lavfi", "-i", fmt::format("aevalsrc='{}':s={}:d={}", expression, rate, seconds), file.string()});
   return file;
 }
 

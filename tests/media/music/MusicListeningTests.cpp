@@ -99,7 +99,7 @@ TEST(MusicListening, KeysOfProfilesAndOfChordsFfmpegPlays) {
     const char* key;
   };
   // Arpeggios over their tonic's drone, each note a sine.
-  auto tone = [](double f, double gain) { return std::to_string(gain) + "*sin(2*PI*" + std::to_string(f) + "*t)"; };
+  auto tone = [](double f, double gain) { return fmt::format("{}*sin(2*PI*{}*t)", gain, f); };
   std::string cMajor = tone(261.63, 0.3) + "+" + tone(329.63, 0.15) + "+" + tone(392.0, 0.2) + "+" + tone(130.81, 0.2) +
                        "+" + tone(440.0, 0.05) + "+" + tone(293.66, 0.05);
   std::string aMinorChord = tone(220.0, 0.3) + "+" + tone(261.63, 0.2) + "+" + tone(329.63, 0.2) + "+" +
