@@ -481,17 +481,16 @@ std::vector<Hit> search(std::string_view query, ProjectStore& store, const Daili
       for (auto& [shotID, side] : *map) side.exact = double(side.hits.size()) / double(words.size());
   }
 
-  std::set<std::string> ids;
+  std::unordered_set<std::string_view> ids;
   for (auto* map : {&picture, &spoken, &screen})
     for (const auto& entry : *map) ids.insert(entry.first);
-  std::optional<std::vector<ScreenText>> onScreen;
   const Side fresh;
-  auto sideOf = [&](const std::unordered_map<std::string, Side>& map, const std::string& id) -> const Side& {
-    auto found = map.find(id);
+  auto sideOf = [&](const std::unordered_map<std::string, Side>& map, std::string_view id) -> const Side& {
+    auto found = map.find(std::string(id));
     return found == map.end() ? fresh : found->second;
   };
   std::vector<Hit> hits;
-  for (const std::string& id : ids) {
+  for (std::string_view id : ids) {
     auto found = byID.find(id);
     if (found == byID.end()) continue;
     const Shot& shot = *found->second;
@@ -510,8 +509,15 @@ std::vector<Hit> search(std::string_view query, ProjectStore& store, const Daili
       why = Why::picture;
     else
       why = Why::words;
-    Hit hit{id, shot.assetID, rounded(score), why, {}, {}, shot.start, shot.end, shot.keyframes};
-    switch (why) {
+    hits.push_back({shot.id, shot.assetID, rounded(score), why, {}, {}, shot.start, shot.end, {}});
+  }
+  // What a hit shows plays no part in its order, so only the hits kept are dressed.
+  hits = bestPerTakeFirst(std::move(hits), options.limit);
+  std::optional<std::vector<ScreenText>> onScreen;
+  for (Hit& hit : hits) {
+    const Shot& shot = *byID.at(hit.shotID);
+    const Side &P = sideOf(picture, hit.shotID), &W = sideOf(spoken, hit.shotID), &S = sideOf(screen, hit.shotID);
+    switch (hit.why) {
       case Why::screen: {
         hit.text = screenLines(S.text, words);
         if (!onScreen) onScreen = index.screenText();
@@ -532,9 +538,9 @@ std::vector<Hit> search(std::string_view query, ProjectStore& store, const Daili
         break;
     }
     hit.matched = matchedWords(hit.text, words);
-    hits.push_back(std::move(hit));
+    hit.keyframes = shot.keyframes;
   }
-  return bestPerTakeFirst(std::move(hits), options.limit);
+  return hits;
 }
 
 std::vector<Hit> similar(const std::string& shotID, ProjectStore& store, const Dailies* dailies,
