@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <fstream>
+#include <thread>
 
 namespace korvessan::testing {
 namespace {
@@ -305,6 +307,38 @@ TEST_F(SearchFilm, TwoSearchesReadTheVectorsOnceAndAThirdAfterAChangeReadsThemAg
   index().replaceSearchRows("take", {row(s, IndexSearchRow::Kind::picture, "grey", 0, atCosine(*query, 0.1))});
   EXPECT_TRUE(search("boats in the rain").empty());
   EXPECT_EQ(FootageSearch::cachedVectors(*store)->size(), 1u);
+}
+
+TEST_F(SearchFilm, SearchesOnManyThreadsWhileTheTakeIsIndexedAgainSeeOneIndexOrTheOther) {
+  const auto query = FootageSearch::vector("a lantern in the fog");
+  ASSERT_TRUE(query);
+  const Shot s = shot("take", 1);
+  index().replaceShots("take", {s}, {});
+  auto rows = [&](int round) {
+    return std::vector<IndexSearchRow>{
+        row(s, IndexSearchRow::Kind::picture, "round " + std::to_string(round), 0, atCosine(*query, 0.9))};
+  };
+  index().replaceSearchRows("take", rows(0));
+  std::atomic<int> wrong{0}, found{0};
+  std::vector<std::thread> searchers;
+  for (int t = 0; t < 4; ++t)
+    searchers.emplace_back([&] {
+      for (int i = 0; i < 25; ++i) {
+        const std::vector<Hit> hits = FootageSearch::search("a lantern in the fog", *store, nullptr);
+        if (hits.size() != 1 || hits[0].shotID != s.id || hits[0].score != 0.6 || hits[0].text.rfind("round ", 0) != 0)
+          ++wrong;
+        else
+          ++found;
+      }
+    });
+  for (int round = 1; round <= 10; ++round) index().replaceSearchRows("take", rows(round));
+  for (std::thread& t : searchers) t.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(found, 100);
+  // The last search of the film sees the last rows.
+  const std::vector<Hit> last = search("a lantern in the fog");
+  ASSERT_EQ(last.size(), 1u);
+  EXPECT_EQ(last[0].text, "round 10");
 }
 
 TEST_F(SearchFilm, TheTakeFilterAndTheLimit) {
