@@ -26,6 +26,11 @@
 
 namespace korvessan {
 
+namespace PixelGrid {
+struct Drawing;
+struct Lines;
+}  // namespace PixelGrid
+
 class Compositor {
 public:
   // Needs a current GLES 3.2 context. The editor's shaders compile into
@@ -80,6 +85,7 @@ private:
                      int64_t frame, const Rect& bounds, double scale);
   GLImage mask(const ClipEffect& effect, std::optional<double> at, const Rect& bounds);
   Layer card(const Layer& image, const ClipEffect& effect, const Rect& bounds);
+  Layer pixelGrid(const Layer& picture, const PixelGrid::Drawing& grid, const Rect& bounds);
   Layer cropped(const Layer& picture, const Rect& r);
   Layer blended(const std::string& blend, const Layer& picture, const Layer& base);
   const GLImage& clear();
@@ -97,6 +103,8 @@ private:
   std::map<const LayerImage*, GLImage> pictures_;  // the compile's pictures in linear light
   std::map<int32_t, std::unique_ptr<FrameDecoder>> decoders_;
   unsigned planes_[3] = {0, 0, 0};
+  unsigned gridTextures_[2] = {0, 0};  // a pixel grid's cells and its lines
+  std::shared_ptr<const PixelGrid::Lines> gridLines_;
   bool plainDrawing_ = true;
   std::vector<uint8_t> plainRGB_;
 };
