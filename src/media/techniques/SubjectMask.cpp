@@ -12,8 +12,8 @@ namespace korvessan::SubjectMask {
 
 namespace {
 
-// The graph cut works on a smaller copy: its cost grows with every pixel,
-// and a cell of the grid is many pixels even there.
+// The finders and the graph cut work on a smaller copy: their cost grows
+// with every pixel, and a cell of the grid is many pixels even there.
 constexpr int kCutSide = 320;
 constexpr int kCutRounds = 3;
 
@@ -44,12 +44,15 @@ public:
     cv::Mat full, small;
     cv::cvtColor(rgba, full, cv::COLOR_RGBA2BGR);
     cv::resize(full, small, cv::Size(w, h), 0, 0, cv::INTER_AREA);
+    vision::Picture smallPicture{w, h, std::vector<unsigned char>(static_cast<size_t>(w) * h * 4)};
+    cv::Mat smallRGBA(h, w, CV_8UC4, smallPicture.rgba.data());
+    cv::cvtColor(small, smallRGBA, cv::COLOR_BGR2RGBA);
 
     cv::Mat seeds(h, w, CV_8U, cv::Scalar(cv::GC_BGD));
     bool seeded = false;
     try {
-      seeded = seedPeople(picture, small, seeds);
-      if (!seeded) seeded = seedSalient(picture, seeds);
+      seeded = seedPeople(smallPicture, small, seeds);
+      if (!seeded) seeded = seedSalient(smallPicture, seeds);
     } catch (const KorvessanError&) {
       throw;
     } catch (const cv::Exception& e) {
