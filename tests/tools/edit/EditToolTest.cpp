@@ -12,17 +12,15 @@ JSONValue batch(int64_t base, JSONValue operations, const std::string& key) {
   return JSONValue{{"baseEditRevision", base}, {"operations", std::move(operations)}, {"idempotencyKey", key}};
 }
 
-JSONValue splitA(double at) {
-  return JSONValue{{"op", "split"}, {"clipID", "clip-A"}, {"at", at}};
-}
+JSONValue splitA(double at) { return JSONValue{{"op", "split"}, {"clipID", "clip-A"}, {"at", at}}; }
 
 TEST_F(EditTool, CommitsReplaysAndRefuses) {
   const int64_t base = store->revision();
-  JSONValue sent =
-      batch(base,
-            JSONValue::array(
-                {splitA(1.5), JSONValue{{"op", "trim"}, {"clipID", "clip-N"}, {"edge", "tail"}, {"frames", -6}}}),
-            "key-1");
+  JSONValue sent = batch(base,
+                         JSONValue::array({splitA(1.5),
+                                           JSONValue{{"op", "trim"}, {"clipID", "clip-N"}, {"edge", "tail"},
+                                                     {"frames", -6}}}),
+                         "key-1");
   JSONValue first = call("korvessan_edit", sent);
   EXPECT_EQ(first["committed"], true);
   EXPECT_EQ(first["editRevision"], base + 1);
@@ -36,7 +34,8 @@ TEST_F(EditTool, CommitsReplaysAndRefuses) {
   EXPECT_EQ(again, first);
   EXPECT_EQ(store->revision(), base + 1);
 
-  KorvessanError conflict = refusal("korvessan_edit", batch(base + 1, JSONValue::array({splitA(0.5)}), "key-1"));
+  KorvessanError conflict =
+      refusal("korvessan_edit", batch(base + 1, JSONValue::array({splitA(0.5)}), "key-1"));
   EXPECT_EQ(conflict.code(), "idempotency_conflict");
   EXPECT_EQ(conflict.message(), "This idempotency key was used with a different request.");
 
@@ -48,13 +47,13 @@ TEST_F(EditTool, CommitsReplaysAndRefuses) {
 
   // A bad third operation: its index, and nothing changed.
   Project before = store->read();
-  KorvessanError third =
-      refusal("korvessan_edit",
-              batch(base + 1,
-                    JSONValue::array({splitA(0.5),
-                                      JSONValue{{"op", "trim"}, {"clipID", "clip-N"}, {"edge", "tail"}, {"frames", -3}},
-                                      JSONValue{{"op", "split"}, {"clipID", "clip-A"}, {"at", 1e12}}}),
-                    "key-3"));
+  KorvessanError third = refusal(
+      "korvessan_edit",
+      batch(base + 1,
+            JSONValue::array({splitA(0.5), JSONValue{{"op", "trim"}, {"clipID", "clip-N"}, {"edge", "tail"},
+                                                     {"frames", -3}},
+                              JSONValue{{"op", "split"}, {"clipID", "clip-A"}, {"at", 1e12}}}),
+            "key-3"));
   EXPECT_EQ(third.code(), "bad_argument");
   EXPECT_EQ(third.index, 2);
   EXPECT_EQ(store->read(), before);
@@ -74,8 +73,8 @@ TEST_F(EditTool, ArgumentsAreReadBeforeAnythingIsDone) {
        "baseEditRevision is the editRevision you read from korvessan_timeline."},
       {JSONValue{{"baseEditRevision", base}, {"operations", JSONValue::array()}},
        "operations lists the edit functions to run, in order."},
-      {JSONValue{
-           {"batch", {{"baseEditRevision", base}, {"operations", JSONValue::array({splitA(1)})}, {"notes", {1, "x"}}}}},
+      {JSONValue{{"batch", {{"baseEditRevision", base}, {"operations", JSONValue::array({splitA(1)})},
+                            {"notes", {1, "x"}}}}},
        "notes lists note numbers, like [1, 4]."},
       // The key is refused before the stale base and the broken operation are even looked at.
       {batch(base + 7, JSONValue::array({JSONValue{{"op", "split"}, {"at", -1}}}), ""),
@@ -96,12 +95,11 @@ TEST_F(EditTool, ArgumentsAreReadBeforeAnythingIsDone) {
 TEST_F(EditTool, OlderBatchFormAndValidateOnly) {
   const int64_t base = store->revision();
   // The batch's own base is used; a top-level validateOnly wins over the batch's.
-  JSONValue older{{"batch",
-                   {{"baseEditRevision", static_cast<double>(base) + 0.7},
-                    {"operations", JSONValue::array({splitA(1)})},
-                    {"idempotencyKey", "older"},
-                    {"validateOnly", false},
-                    {"notes", 5}}},
+  JSONValue older{{"batch", {{"baseEditRevision", static_cast<double>(base) + 0.7},
+                             {"operations", JSONValue::array({splitA(1)})},
+                             {"idempotencyKey", "older"},
+                             {"validateOnly", false},
+                             {"notes", 5}}},
                   {"baseEditRevision", base + 9},
                   {"validateOnly", true}};
   JSONValue predicted = call("korvessan_edit", older);
@@ -115,10 +113,10 @@ TEST_F(EditTool, OlderBatchFormAndValidateOnly) {
 
 TEST_F(EditTool, SnappedSplitIsCommittedWithItsWarning) {
   const int64_t base = store->revision();
-  JSONValue answer = call(
-      "korvessan_edit",
-      batch(base, JSONValue::array({JSONValue{{"op", "split"}, {"clipID", "clip-A"}, {"at", 2.6}, {"snap", "pause"}}}),
-            "snapped"));
+  JSONValue answer = call("korvessan_edit",
+                          batch(base, JSONValue::array({JSONValue{{"op", "split"}, {"clipID", "clip-A"}, {"at", 2.6},
+                                                                  {"snap", "pause"}}}),
+                                "snapped"));
   EXPECT_EQ(answer["operations"][0]["warnings"],
             JSONValue::array({"Snapped the split to a pause in A at 2.70 s, 3 frames later than asked."}));
   bool splitThere = false;
@@ -132,7 +130,9 @@ TEST_F(EditTool, SnappedSplitIsCommittedWithItsWarning) {
 TEST_F(EditTool, UnmeasurableFunctionsAreRefusedAtTheirIndex) {
   const int64_t base = store->revision();
   KorvessanError e = refusal(
-      "korvessan_edit", batch(base, JSONValue::array({splitA(1), JSONValue{{"op", "credits"}, {"at", 1}}}), "credits"));
+      "korvessan_edit",
+      batch(base,
+            JSONValue::array({splitA(1), JSONValue{{"op", "credits"}, {"at", 1}}}), "credits"));
   EXPECT_EQ(e.code(), "measurement_unavailable");
   EXPECT_EQ(e.index, 1);
   EXPECT_EQ(e.message(),
@@ -146,22 +146,21 @@ TEST_F(EditTool, PinsAndDissolvesGoThroughAndWhatNeedsTrackingReadsTheShot) {
   JSONValue placed = call(
       "korvessan_edit",
       batch(base,
-            JSONValue::array(
-                {JSONValue{
-                     {"op", "cutaway"}, {"assetID", "asset-M"}, {"at", 1}, {"sourceRange", {{"start", 0}, {"end", 1}}}},
-                 JSONValue{{"op", "cutaway"},
-                           {"assetID", "asset-M"},
-                           {"at", 8.5},
-                           {"sourceRange", {{"start", 0}, {"end", 1}}}}}),
+            JSONValue::array({JSONValue{{"op", "cutaway"}, {"assetID", "asset-M"}, {"at", 1},
+                                        {"sourceRange", {{"start", 0}, {"end", 1}}}},
+                              JSONValue{{"op", "cutaway"}, {"assetID", "asset-M"}, {"at", 8.5},
+                                        {"sourceRange", {{"start", 0}, {"end", 1}}}}}),
             "cutaways"));
   const std::string overShot = placed["operations"][0]["clipIDs"][0].get<std::string>();
   const std::string overGap = placed["operations"][1]["clipIDs"][0].get<std::string>();
   JSONValue corners = JSONValue::array({{0.1, 0.1}, {0.9, 0.1}, {0.9, 0.9}, {0.1, 0.9}});
 
   // Fixed corners need nothing measured.
-  JSONValue pinned = call(
-      "korvessan_edit",
-      batch(base + 1, JSONValue::array({JSONValue{{"op", "pin"}, {"clipID", overShot}, {"corners", corners}}}), "pin"));
+  JSONValue pinned = call("korvessan_edit", batch(base + 1,
+                                                  JSONValue::array({JSONValue{{"op", "pin"},
+                                                                              {"clipID", overShot},
+                                                                              {"corners", corners}}}),
+                                                  "pin"));
   EXPECT_EQ(pinned["committed"], true);
   EXPECT_EQ(pinned["operations"][0]["summary"], "Pinned M.mov into the shot under it");
 
@@ -169,8 +168,8 @@ TEST_F(EditTool, PinsAndDissolvesGoThroughAndWhatNeedsTrackingReadsTheShot) {
   JSONValue dissolved = call(
       "korvessan_edit",
       batch(base + 2,
-            JSONValue::array(
-                {JSONValue{{"op", "transition"}, {"editPoint", "clip-A|clip-N"}, {"type", "dissolve"}, {"frames", 1}}}),
+            JSONValue::array({JSONValue{{"op", "transition"}, {"editPoint", "clip-A|clip-N"}, {"type", "dissolve"},
+                                        {"frames", 1}}}),
             "dissolve"));
   EXPECT_EQ(dissolved["operations"][0]["summary"], "Dissolved into N.mov over 1 frames");
   ++base;
@@ -266,8 +265,8 @@ protected:
     Measurements::set(measured);
   }
   EditOperation splitAt(JSONValue address) {
-    EditOperation op =
-        EditOperation::readOutside(JSONValue{{"op", "split"}, {"clipID", "music-1"}, {"at", std::move(address)}});
+    EditOperation op = EditOperation::readOutside(
+        JSONValue{{"op", "split"}, {"clipID", "music-1"}, {"at", std::move(address)}});
     EditResolvers(*runtime).resolveMusic(op, film_, cut);
     return op;
   }
