@@ -54,11 +54,11 @@ std::string kind(int cols, int rows, double from, double to) {
 
 std::string measure(const MediaAsset& take, double from, double to, int cols, double aspect,
                     const std::filesystem::path& cacheDirectory) {
-  return measure(take, from, to, cols, aspect, cacheDirectory, nullptr);
+  return measure(take, from, to, cols, aspect, cacheDirectory, {}, nullptr);
 }
 
 std::string measure(const MediaAsset& take, double from, double to, int cols, double aspect,
-                    const std::filesystem::path& cacheDirectory, SubjectMask::Masker* masker) {
+                    const std::filesystem::path& cacheDirectory, std::stop_token stop, SubjectMask::Masker* masker) {
   if (cols < 1 || cols > kMostColumns) throw KorvessanError("bad_argument", "A pixel grid is 1 to 64 squares across.");
   if (!std::isfinite(from) || !std::isfinite(to) || std::fabs(from) > 1e9 || std::fabs(to) > 1e9)
     throw KorvessanError("bad_argument", "A pixel grid is measured over a range of the take's own seconds.");
@@ -71,12 +71,14 @@ std::string measure(const MediaAsset& take, double from, double to, int cols, do
   }
 
   const std::vector<double> times = sampleTimes(from, to);
+  if (stop.stop_requested()) throw KorvessanError("cancelled", "Measuring the subject's squares was cancelled.");
   const std::vector<LayoutAnalysis::TimedPicture> pictures = LayoutAnalysis::frames(take, times, 1.0 / 30);
   std::vector<std::string> lines = onVisionThreads(take.name, [&] {
     SubjectMask::Masker& used = masker ? *masker : SubjectMask::threadMasker();
     std::vector<std::string> out;
     out.reserve(pictures.size());
     for (const LayoutAnalysis::TimedPicture& picture : pictures) {
+      if (stop.stop_requested()) throw KorvessanError("cancelled", "Measuring the subject's squares was cancelled.");
       try {
         out.push_back(cells(picture.picture, cols, R, used));
       } catch (const KorvessanError&) {

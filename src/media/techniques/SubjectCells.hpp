@@ -10,6 +10,7 @@
 #include "media/vision/Vision.hpp"
 
 #include <filesystem>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -30,9 +31,11 @@ std::string kind(int cols, int rows, double from, double to);
 // can't be found is a line of "0".
 std::string measure(const MediaAsset& take, double from, double to, int cols, double aspect,
                     const std::filesystem::path& cacheDirectory);
-// The same with the masker a test stands in.
+// The same, ending with "cancelled" between frames once `stop` is asked,
+// with the masker a test stands in when given.
 std::string measure(const MediaAsset& take, double from, double to, int cols, double aspect,
-                    const std::filesystem::path& cacheDirectory, SubjectMask::Masker* masker);
+                    const std::filesystem::path& cacheDirectory, std::stop_token stop,
+                    SubjectMask::Masker* masker = nullptr);
 
 // One picture as a frame line of cols × rows hexadecimal digits, rows from
 // the top. Throws the masker's errors.

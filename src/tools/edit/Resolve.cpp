@@ -303,7 +303,8 @@ void EditResolvers::resolve(EditOperation& op, const Project& project, const Seq
     if (!op.resolved) op.resolved = ResolvedValues();
     op.resolved->data =
         SubjectCells::measure(*take, target->sourceRange.start.seconds(), target->sourceRange.end().seconds(), cols,
-                              double(sequence.width) / double(sequence.height), cacheDirectory_);
+                              double(sequence.width) / double(sequence.height), cacheDirectory_,
+                              CallContext::current().stop);
     return;
   }
   if (name == "transition") {

@@ -151,26 +151,38 @@ TEST(SubjectCells, ATakeIsMeasuredOnceAndItsTrackKeptInTheFacesCache) {
   EXPECT_EQ(text(cached), track);
   StandInMask counting;
   counting.value = 1;
-  EXPECT_EQ(SubjectCells::measure(take, 0.5, 3.5, 16, 16.0 / 9, folder.path(), &counting), track);
+  EXPECT_EQ(SubjectCells::measure(take, 0.5, 3.5, 16, 16.0 / 9, folder.path(), {}, &counting), track);
   EXPECT_EQ(counting.calls.load(), 0) << "the second call reads the cache";
 
   // A cache file that isn't a track is measured again; a failing mask is a line of "0".
   std::ofstream(cached, std::ios::binary | std::ios::trunc) << "{}";
   counting.fails = true;
-  const std::string again = SubjectCells::measure(take, 0.5, 3.5, 16, 16.0 / 9, folder.path(), &counting);
+  const std::string again = SubjectCells::measure(take, 0.5, 3.5, 16, 16.0 / 9, folder.path(), {}, &counting);
   EXPECT_EQ(counting.calls.load(), 46);
   EXPECT_EQ(linesOf(again).size(), 47u);
   EXPECT_EQ(linesOf(again)[5], std::string(144, '0'));
 
   // A range past the take's end keeps its header and nothing else; a range before 0 starts at 0.
   StandInMask none;
-  EXPECT_EQ(SubjectCells::measure(take, 50, 51, 4, 1, folder.path(), &none), "pixelGrid v1 4 4 15.0 50.0\n");
-  EXPECT_EQ(linesOf(SubjectCells::measure(take, -2, 0.1, 4, 1, folder.path(), &none))[0], "pixelGrid v1 4 4 15.0 0.0");
+  EXPECT_EQ(SubjectCells::measure(take, 50, 51, 4, 1, folder.path(), {}, &none), "pixelGrid v1 4 4 15.0 50.0\n");
+  EXPECT_EQ(linesOf(SubjectCells::measure(take, -2, 0.1, 4, 1, folder.path(), {}, &none))[0],
+            "pixelGrid v1 4 4 15.0 0.0");
+
+  // A stop asked for ends the measuring between frames, and nothing is kept.
+  std::stop_source stop;
+  stop.request_stop();
+  try {
+    SubjectCells::measure(take, 1, 2, 8, 1, folder.path(), stop.get_token(), &none);
+    ADD_FAILURE() << "measured";
+  } catch (const KorvessanError& e) {
+    EXPECT_EQ(e.code(), "cancelled");
+  }
+  EXPECT_FALSE(fs::exists(LayoutAnalysis::cache(take, SubjectCells::kind(8, 8, 1, 2), folder.path())));
 
   for (int cols : {0, 65, -3}) {
     SCOPED_TRACE(cols);
     try {
-      SubjectCells::measure(take, 0, 1, cols, 1, folder.path(), &none);
+      SubjectCells::measure(take, 0, 1, cols, 1, folder.path(), {}, &none);
       ADD_FAILURE() << "measured";
     } catch (const KorvessanError& e) {
       EXPECT_EQ(e.code(), "bad_argument");
