@@ -143,6 +143,12 @@ TEST_F(PixelGridEdits, WhatIsntAClipsPictureIsLeftToTheEditEngine) {
     clips.push_back(sound);
     for (Clip& c : clips)
       if (c.id == "clip-A") c.effects = std::vector<ClipEffect>{ClipEffect("fx-t", "transform", {{"scale", 1.2}})};
+    // A grid that lives on a track, as another program might have left one.
+    TrackSettings v2;
+    v2.effects = std::vector<ClipEffect>{ClipEffect("fx-track", "pixelGrid", {{"cells", 12}}, std::nullopt,
+                                                    std::nullopt, "pixelGrid v1 1 1 15.0 0.0\nf")};
+    if (!p.sequences.front().tracks) p.sequences.front().tracks.emplace();
+    (*p.sequences.front().tracks)["V2"] = v2;
   });
   std::string message;
   // S has no picture: not measured, and the engine refuses an unmeasured grid.
@@ -153,6 +159,10 @@ TEST_F(PixelGridEdits, WhatIsntAClipsPictureIsLeftToTheEditEngine) {
       codeOf(JSONValue{{"op", "addEffect"}, {"target", "track"}, {"track", "V1"}, {"effect", "pixelGrid"}}, &message),
       "bad_argument");
   EXPECT_EQ(message, engine);
+  // A new width for the track's grid has no clip to measure either.
+  EXPECT_NE(codeOf(JSONValue{{"op", "setEffect"}, {"effectID", "fx-track"}, {"params", {{"cells", 24}}}}, &message),
+            "file_error")
+      << message;
   // "cells" given to a transform measures nothing (its own rules judge it).
   EXPECT_NE(codeOf(JSONValue{{"op", "setEffect"}, {"effectID", "fx-t"}, {"params", {{"cells", 24}}}}, &message),
             "file_error")
