@@ -154,6 +154,12 @@ void BM_PixelGrid1080(benchmark::State& state) {
   int64_t n = 0;
   for (auto _ : state) benchmark::DoNotOptimize(worker.frame(*compiled, MediaTime(n++ % 48, 24), 1920, 60));
 }
-BENCHMARK(BM_PixelGrid1080)->ArgName("grid")->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(24);
+BENCHMARK(BM_PixelGrid1080)
+    ->ArgName("grid")
+    ->DenseRange(0, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(24)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

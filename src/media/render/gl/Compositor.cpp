@@ -150,7 +150,8 @@ void main() {
     int r = min(int(floor((uBounds.y + uBounds.w - p.y) * float(uGrid.y) / uBounds.w)), uGrid.y - 1);
     m = texelFetch(uIn1, ivec2(max(c, 0), max(r, 0)), 0).r;
   }
-  vec4 kept = here0() * m;
+  // Most cells are off: their picture isn't read.
+  vec4 kept = m > 0.0 ? here0() * m : vec4(0.0);
   if (uLines == 1) {
     vec4 l = px(uIn2, ivec2(floor(p - uBounds.xy)));
     if (l.a > 0.0) {
