@@ -301,10 +301,9 @@ void EditResolvers::resolve(EditOperation& op, const Project& project, const Seq
     if (auto cells = params.find("cells"); cells != params.end() && cells->second.is_number())
       cols = static_cast<int>(std::clamp(std::trunc(cells->second.get<double>()), 4.0, 64.0));
     if (!op.resolved) op.resolved = ResolvedValues();
-    op.resolved->data =
-        SubjectCells::measure(*take, target->sourceRange.start.seconds(), target->sourceRange.end().seconds(), cols,
-                              double(sequence.width) / double(sequence.height), cacheDirectory_,
-                              CallContext::current().stop);
+    op.resolved->data = SubjectCells::measure(
+        *take, target->sourceRange.start.seconds(), target->sourceRange.end().seconds(), cols,
+        double(sequence.width) / double(sequence.height), cacheDirectory_, CallContext::current().stop);
     return;
   }
   if (name == "transition") {
