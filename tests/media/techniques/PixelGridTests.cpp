@@ -319,52 +319,71 @@ TEST(PixelGridPass, TheCompositorDrawsWhatTheCellsAndLinesSay) {
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x)
       image->rgba.insert(image->rgba.end(), {uint8_t(x * 4), uint8_t(255 - y * 7), uint8_t((x * y) % 256), 255});
-  const std::string track = "pixelGrid v1 4 3 15.0 0.0\n0f5a3f06f0c1\nffffffffffff";
-  RenderLayer layer;
-  layer.kind = LayerKind::image;
-  layer.image = image;
-  layer.clip = Clip("g", std::nullopt, "g", ClipKind::video, 0, MediaTime::zero,
-                    MediaRange(MediaTime::zero, MediaTime::fromSeconds(10)), 1);
-  // 45 units of a 1080-high frame: 1.5 pixels here.
-  layer.clip.effects = std::vector<ClipEffect>{
-      ClipEffect("g", "pixelGrid", {{"lineWidth", 45}, {"lineColor", "#ff8000"}}, std::nullopt, std::nullopt, track)};
-  layer.start = 0;
-  layer.end = 10;
-  auto settings = std::make_shared<RenderSettings>();
-  settings->fps = 24;
-  settings->width = W;
-  settings->height = H;
-  WorkerModel::Model model;
-  model.video.instructions.emplace_back(MediaRange(MediaTime::zero, MediaTime::fromSeconds(100)),
-                                        std::vector<RenderLayer>{layer}, std::nullopt, settings);
-  model.video.renderWidth = W;
-  model.video.renderHeight = H;
-  model.video.frameDuration = MediaTime(1, 24);
-  compositor.load(std::move(model));
-  const std::vector<float> drawn = compositor.compose(MediaTime::zero).floats();
+  auto below = std::make_shared<LayerImage>();
+  below->width = W;
+  below->height = H;
+  below->transfer = Transfer::srgb;
+  for (int i = 0; i < W * H; ++i) below->rgba.insert(below->rgba.end(), {40, 90, 200, 255});
+  const float belowLinear[3] = {fromSRGB(40 / 255.f), fromSRGB(90 / 255.f), fromSRGB(200 / 255.f)};
 
+  auto layerOf = [](std::shared_ptr<const LayerImage> picture, const std::string& id, int64_t lane) {
+    RenderLayer layer;
+    layer.kind = LayerKind::image;
+    layer.image = std::move(picture);
+    layer.clip = Clip(id, std::nullopt, id, ClipKind::video, lane, MediaTime::zero,
+                      MediaRange(MediaTime::zero, MediaTime::fromSeconds(10)), 1);
+    layer.start = 0;
+    layer.end = 10;
+    return layer;
+  };
+  const std::string track = "pixelGrid v1 4 3 15.0 0.0\n0f5a3f06f0c1\nffffffffffff";
+  RenderLayer gridded = layerOf(image, "g", 1);
+  // 45 units of a 1080-high frame: 1.5 pixels here.
+  gridded.clip.effects = std::vector<ClipEffect>{
+      ClipEffect("g", "pixelGrid", {{"lineWidth", 45}, {"lineColor", "#ff8000"}}, std::nullopt, std::nullopt, track)};
   auto lines = PixelGrid::lines(4, 3, Rect{0, 0, W, H}, 1.5, "#ff8000", 0.6);
   ASSERT_TRUE(lines);
   const std::string look = "0f5a3f06f0c1";
-  int far = 0;
-  for (int yTop = 0; yTop < H; ++yTop)
-    for (int x = 0; x < W; ++x) {
-      const int yUp = H - 1 - yTop;
-      const int level = std::stoi(look.substr(static_cast<size_t>((yTop * 3 / H) * 4 + x * 4 / W), 1), nullptr, 16);
-      const float m = PixelGrid::maskLevel(level, 0.35) / 255.f;
-      const uint8_t* source = &image->rgba[(static_cast<size_t>(yTop) * W + x) * 4];
-      const uint8_t* line = &lines->rgba[(static_cast<size_t>(yUp) * W + x) * 4];
-      const float a = line[3] / 255.f;
-      for (int c = 0; c < 3; ++c) {
-        const float kept = fromSRGB(source[c] / 255.f) * m;
-        const float over = a > 0 ? fromSRGB(line[c] / 255.f / a) * a : 0;
-        const float want = over + kept * (1 - a);
-        const float got = drawn[(static_cast<size_t>(yUp) * W + x) * 4 + c];
-        if (std::fabs(got - want) * 255 > 1) ++far;
-        EXPECT_LE(std::fabs(got - want) * 255, 1) << "at " << x << ", " << yTop << " channel " << c;
+
+  // Alone, and over a lane below (drawn with the laying in one pass).
+  for (bool over : {false, true}) {
+    SCOPED_TRACE(over ? "over another lane" : "alone");
+    auto settings = std::make_shared<RenderSettings>();
+    settings->fps = 24;
+    settings->width = W;
+    settings->height = H;
+    std::vector<RenderLayer> layers{gridded};
+    if (over) layers.insert(layers.begin(), layerOf(below, "b", 0));
+    WorkerModel::Model model;
+    model.video.instructions.emplace_back(MediaRange(MediaTime::zero, MediaTime::fromSeconds(100)), layers,
+                                          std::nullopt, settings);
+    model.video.renderWidth = W;
+    model.video.renderHeight = H;
+    model.video.frameDuration = MediaTime(1, 24);
+    compositor.load(std::move(model));
+    const std::vector<float> drawn = compositor.compose(MediaTime::zero).floats();
+
+    int far = 0;
+    for (int yTop = 0; yTop < H; ++yTop)
+      for (int x = 0; x < W; ++x) {
+        const int yUp = H - 1 - yTop;
+        const int level = std::stoi(look.substr(static_cast<size_t>((yTop * 3 / H) * 4 + x * 4 / W), 1), nullptr, 16);
+        const float m = PixelGrid::maskLevel(level, 0.35) / 255.f;
+        const uint8_t* source = &image->rgba[(static_cast<size_t>(yTop) * W + x) * 4];
+        const uint8_t* line = &lines->rgba[(static_cast<size_t>(yUp) * W + x) * 4];
+        const float a = line[3] / 255.f;
+        const float coverage = a + m * (1 - a);
+        for (int c = 0; c < 3; ++c) {
+          const float kept = fromSRGB(source[c] / 255.f) * m;
+          const float drawnLine = a > 0 ? fromSRGB(line[c] / 255.f / a) * a : 0;
+          float want = drawnLine + kept * (1 - a);
+          if (over) want += belowLinear[c] * (1 - coverage);
+          const float got = drawn[(static_cast<size_t>(yUp) * W + x) * 4 + c];
+          if (std::fabs(got - want) * 255 > 1) ++far;
+        }
       }
-    }
-  EXPECT_EQ(far, 0);
+    EXPECT_EQ(far, 0) << "channels more than a level from the reference";
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "media/render/gl/Filters.hpp"
 #include "media/render/gl/PlainPicture.hpp"
 #include "media/render/shaders/ShaderCache.hpp"
+#include "media/techniques/PixelGrid.hpp"
 
 #include <cstdint>
 #include <map>
@@ -25,11 +26,6 @@
 #include <vector>
 
 namespace korvessan {
-
-namespace PixelGrid {
-struct Drawing;
-struct Lines;
-}  // namespace PixelGrid
 
 class Compositor {
 public:
@@ -85,7 +81,9 @@ private:
                      int64_t frame, const Rect& bounds, double scale);
   GLImage mask(const ClipEffect& effect, std::optional<double> at, const Rect& bounds);
   Layer card(const Layer& image, const ClipEffect& effect, const Rect& bounds);
-  Layer pixelGrid(const Layer& picture, const PixelGrid::Drawing& grid, const Rect& bounds);
+  // Over `base` in the same pass when given.
+  Layer pixelGrid(const Layer& picture, const PixelGrid::Drawing& grid, const Rect& bounds,
+                  const Layer* base = nullptr);
   Layer cropped(const Layer& picture, const Rect& r);
   Layer blended(const std::string& blend, const Layer& picture, const Layer& base);
   const GLImage& clear();
@@ -105,6 +103,9 @@ private:
   unsigned planes_[3] = {0, 0, 0};
   unsigned gridTextures_[2] = {0, 0};  // a pixel grid's cells and its lines
   std::shared_ptr<const PixelGrid::Lines> gridLines_;
+  // A lane's pixel grid left to the laying of the lane (see composeOver).
+  bool mayDefer_ = false;
+  std::optional<PixelGrid::Drawing> deferred_;
   bool plainDrawing_ = true;
   std::vector<uint8_t> plainRGB_;
 };
