@@ -17,6 +17,7 @@
 #include "core/support/KorvessanLog.hpp"
 #include "media/copies/SDRCopy.hpp"
 #include "media/copies/SeekableCopy.hpp"
+#include "media/library/LibraryMeasuring.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
 
 #include <QCoreApplication>
@@ -26,7 +27,6 @@
 
 #include <sys/stat.h>
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cmath>
 
@@ -113,14 +113,8 @@ std::string describe(const std::exception& e) {
   return e.what();
 }
 
-// Sound classification does not exist in this copy: the music check cannot
-// read any file, which counts as not music. Said once per run of the program.
-bool isMusic(const fs::path&) {
-  static std::atomic<bool> said{false};
-  if (!said.exchange(true))
-    KorvessanLog::warning("The music check can’t run: sound classification isn’t built. Sounds come in as footage.",
-                          "footage");
-  return false;
+bool isMusic(const fs::path& file) {
+  return LibraryMeasuring::isMusic(file);
 }
 
 // What one import call carries from file to file.
@@ -209,9 +203,13 @@ void importOne(ImportRun& run, const fs::path& url) {
   fs::path imported = url;
   bool wrote = false;
   try {
-    // No file can be found to be music yet, so none reaches the library and
-    // the music list stays empty.
-    if (!run.musicAsFootage && MediaLibrary::shelfFor(url) == MediaLibrary::Shelf::sounds) (void)isMusic(url);
+    // Music goes to the library, not the film, unless the director asked for it as footage.
+    if (!run.musicAsFootage && MediaLibrary::shelfFor(url) == MediaLibrary::Shelf::sounds && isMusic(url)) {
+      ShelfItem item = MediaLibrary::sounds().add(url);
+      run.music.emplace_back(url, item.name());
+      if (run.target) onMain(model, [](FilmModel& m) { countCopied(m, false); });
+      return;
+    }
     if (SDRCopy::isHDR(url)) {
       showOnce(model, run.hdrShown, "Making SDR copies",
                "Your HDR clips come in as SDR copies in the film’s Footage folder. The originals stay as they are.");
