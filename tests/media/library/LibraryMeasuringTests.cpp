@@ -287,6 +287,21 @@ TEST_F(LibraryShelf, ATenSecondSongIsMusicWithoutAKey) {
   EXPECT_EQ(longer.measured->key, std::optional<std::string>("C major"));
 }
 
+TEST_F(LibraryShelf, ASongOnItsOwnIsHeardForItsBeatGridAndCachedBeside) {
+  // Clicks alone are no music to the classifier; over a held chord they are.
+  madeSound(sounds.folder / "Bars.wav", std::string("0.15*sin(2*PI*261.63*t)+0.15*sin(2*PI*392*t)+") + barSong, 14);
+  ShelfItem song = LM::measure(item(sounds, "Bars.wav"), sounds, cache);
+  EXPECT_EQ(song.kind, ShelfItem::Kind::music);
+  ASSERT_TRUE(song.measured && song.measured->grid);
+  EXPECT_EQ(song.measured->steady, true);
+  EXPECT_EQ(song.measured->tempo, std::optional(120.0));
+  EXPECT_EQ(song.measured->grid->beatsPerBar, 4);
+  EXPECT_NEAR(song.measured->grid->beats.front(), 1.0, 0.03);
+  // The hearing and the decoded sound stay in the cache folder for the next measuring.
+  EXPECT_EQ(std::distance(fs::directory_iterator(cache / "Beats"), fs::directory_iterator()), 1);
+  EXPECT_EQ(LM::measure(song, sounds, cache).measured, song.measured);
+}
+
 TEST_F(LibraryShelf, ASoundThatCantBeHeardIsMusicFrom20Seconds) {
   for (auto [seconds, kind] : {std::pair{19.9, ShelfItem::Kind::effect}, {20.0, ShelfItem::Kind::music}}) {
     SCOPED_TRACE(seconds);
