@@ -198,17 +198,25 @@ void showOnce(const QPointer<FilmModel>& model, bool& shown, std::string title, 
   });
 }
 
-void importOne(ImportRun& run, const fs::path& url) {
+// Answers whether the file went to the library rather than the film.
+bool importOne(ImportRun& run, const fs::path& url) {
   const QPointer<FilmModel>& model = run.model;
   fs::path imported = url;
   bool wrote = false;
   try {
     // Music goes to the library, not the film, unless the director asked for it as footage.
     if (!run.musicAsFootage && MediaLibrary::shelfFor(url) == MediaLibrary::Shelf::sounds && isMusic(url)) {
-      ShelfItem item = MediaLibrary::sounds().add(url);
-      run.music.emplace_back(url, item.name());
+      std::optional<ShelfItem> item;
+      try {
+        item = MediaLibrary::sounds().add(url);
+      } catch (...) {
+        // Counted once whatever its outcome, like every file of the import.
+        if (run.target) onMain(model, [](FilmModel& m) { countCopied(m, false); });
+        throw;
+      }
+      run.music.emplace_back(url, item->name());
       if (run.target) onMain(model, [](FilmModel& m) { countCopied(m, false); });
-      return;
+      return true;
     }
     if (SDRCopy::isHDR(url)) {
       showOnce(model, run.hdrShown, "Making SDR copies",
@@ -261,6 +269,7 @@ void importOne(ImportRun& run, const fs::path& url) {
       });
     }
   }
+  return false;
 }
 
 }  // namespace
@@ -290,13 +299,13 @@ void FilmImports::importFootage(const std::vector<fs::path>& urls, const std::ma
 
   QThreadPool::globalInstance()->start([run] {
     for (const fs::path& url : run->urls) {
-      importOne(*run, url);
-      onMain(run->model, [url](FilmModel& m) {
+      const bool toLibrary = importOne(*run, url);
+      onMain(run->model, [url, toLibrary](FilmModel& m) {
         m.imports().setImportingFootage(std::max(m.imports().importingFootage() - 1, 0));
         std::vector<std::string> left = m.imports().incomingFootage();
         std::erase(left, url.string());
         m.imports().setIncomingFootage(std::move(left));
-        m.refresh(true);
+        if (!toLibrary) m.refresh(true);
       });
     }
     if (run->music.empty()) return;

@@ -126,6 +126,23 @@ TEST_F(FilmImportTest, MusicGoesToTheLibraryUnlessBroughtInAsFootage) {
   EXPECT_EQ(assets()[0].path, (footageFolder() / "Harbour Theme.wav").string());
 }
 
+TEST_F(FilmImportTest, MusicTheLibraryCantTakeIsCountedAndTold) {
+  // The Sounds shelf is a file, so nothing can be added to it.
+  std::ofstream(temp / "Sounds") << "not a folder";
+  ScopedEnv shelf{"KORVESSAN_SOUNDS_PATH", (temp / "Sounds").string()};
+  AppPreferences::set(AppPreferences::Key::footageImport, std::string("copy"));
+  const fs::path tone = temp / "in" / "Theme.wav";
+  fs::create_directories(tone.parent_path());
+  ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=5", tone.string()});
+
+  importAll({tone});
+  ASSERT_TRUE(film->error());
+  EXPECT_TRUE(film->error()->starts_with("Theme.wav: ")) << *film->error();
+  EXPECT_EQ(film->imports().copyingFootage(), std::nullopt);
+  EXPECT_TRUE(assets().empty());
+  EXPECT_FALSE(fs::exists(footageFolder() / "Theme.wav"));
+}
+
 TEST_F(FilmImportTest, CopyModeReusesTheSameFileAndNumbersADifferentOne) {
   AppPreferences::set(AppPreferences::Key::footageImport, std::string("copy"));
   fs::path a = temp / "a" / "clip.mov", b = temp / "b" / "clip.mov";
