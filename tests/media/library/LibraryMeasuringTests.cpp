@@ -45,13 +45,13 @@ TEST(LibraryImages, SeeThroughIsSomeAlphaBelow250InThe64By64Rendering) {
       {"one pixel of 250", 255, 250, false, false},
       {"opaque with an alpha band", 255, 255, false, false},
       {"half see-through everywhere", 128, 128, false, true},
-      {"no alpha band", 255, 255, true, false},
+      {"a JPEG", 255, 255, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::path file = folder / (c.name + ".png");
+    fs::path file = folder / (c.name + (c.rgb ? ".jpg" : ".png"));
     if (c.rgb)
-      ffmpeg({"-f", "lavfi", "-i", "color=c=blue:s=200x100:d=1", "-frames:v", "1", "-pix_fmt", "rgb24", file.string()});
+      ffmpeg({"-f", "lavfi", "-i", "color=c=blue:s=200x100:d=1", "-frames:v", "1", file.string()});
     else
       alphaPicture(file, c.alpha, c.pixel);
     EXPECT_EQ(LM::seeThrough(vips::Image::open(file)), c.seeThrough);
