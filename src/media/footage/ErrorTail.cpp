@@ -1,5 +1,6 @@
 #include "media/footage/ErrorTail.hpp"
 
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 namespace korvessan {
@@ -43,7 +44,8 @@ std::string ErrorTail::last() const {
     size_t start = text_.rfind(U'\n', end - 1);
     size_t from = start == std::u32string::npos ? 0 : start + 1;
     std::u32string line = text_.substr(from, end - from);
-    if (line.find_first_not_of(U" \t") != std::u32string::npos) return encode(line);
+    for (char32_t c : line)
+      if (!u_isblank(static_cast<UChar32>(c))) return encode(line);
     if (start == std::u32string::npos) break;
     end = start;
   }
@@ -53,6 +55,16 @@ std::string ErrorTail::last() const {
 std::string ErrorTail::text() const {
   std::lock_guard guard(lock_);
   return encode(text_);
+}
+
+bool ErrorTail::stopped() const {
+  std::lock_guard guard(lock_);
+  return stopped_;
+}
+
+void ErrorTail::setStopped() {
+  std::lock_guard guard(lock_);
+  stopped_ = true;
 }
 
 }  // namespace korvessan

@@ -16,14 +16,18 @@ public:
 
   // Appends a chunk (invalid UTF-8 replaced), keeping the last 4000 characters.
   void append(std::string_view bytes);
-  // The last line that is not blank after trimming spaces and tabs, untrimmed;
+  // The last line that is not blank (horizontal white space only), untrimmed;
   // empty when there is none.
   std::string last() const;
   std::string text() const;
+  // Set by the owner when it ended the child itself on a time limit.
+  bool stopped() const;
+  void setStopped();
 
 private:
   mutable std::mutex lock_;
   std::u32string text_;
+  bool stopped_ = false;
 };
 
 }  // namespace korvessan
