@@ -67,4 +67,17 @@ void ErrorTail::setStopped() {
   stopped_ = true;
 }
 
+void ErrorTail::end() {
+  {
+    std::lock_guard guard(lock_);
+    atEnd_ = true;
+  }
+  ended_.notify_all();
+}
+
+bool ErrorTail::waitEnded(std::chrono::milliseconds limit) const {
+  std::unique_lock guard(lock_);
+  return ended_.wait_for(guard, limit, [&] { return atEnd_; });
+}
+
 }  // namespace korvessan

@@ -4,6 +4,8 @@
 // wrote, and its last line that says something. Chunks may arrive from
 // another thread than the one that reads the tail.
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -23,11 +25,16 @@ public:
   // Set by the owner when it ended the child itself on a time limit.
   bool stopped() const;
   void setStopped();
+  // Marks the end of the output; waitEnded waits at most `limit` for it.
+  void end();
+  bool waitEnded(std::chrono::milliseconds limit) const;
 
 private:
   mutable std::mutex lock_;
   std::u32string text_;
+  mutable std::condition_variable ended_;
   bool stopped_ = false;
+  bool atEnd_ = false;
 };
 
 }  // namespace korvessan

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <future>
 #include <optional>
 #include <string>
@@ -122,6 +123,9 @@ TEST(ErrorTail, KeepsTheLastWordsAndWhetherItWasStopped) {
   EXPECT_FALSE(tail.stopped());
   tail.setStopped();
   EXPECT_TRUE(tail.stopped());
+  EXPECT_FALSE(tail.waitEnded(std::chrono::milliseconds(0)));
+  tail.end();
+  EXPECT_TRUE(tail.waitEnded(std::chrono::milliseconds(0)));
 }
 
 }  // namespace

@@ -402,40 +402,32 @@ struct FakeDownload : VisionFiles {
   void SetUp() override {
     VisionFiles::SetUp();
     fs::path blob = repoFolder(tier.repo) / "blobs";
-    writeProgram(home / ".local/bin/python3",
-                 "#!/bin/sh\n"
-                 "[ \"$3\" = 'import mlx_vlm' ] && exit 0\n"
-                 "printf '%s\\n' \"$@\" > " +
-                     record.string() +
-                     "\n"
-                     "env > " +
-                     env.string() +
-                     "\n"
-                     "touch " +
-                     started.string() +
-                     "\n"
-                     "case $(cat " +
-                     mode.string() +
-                     ") in\n"
-                     "grow) i=0; while [ ! -e " +
-                     begin.string() +
-                     " ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n"
-                     "  truncate -s 9000000000 " +
-                     blob.string() +
-                     "/new.incomplete\n"
-                     "  i=0; while [ ! -e " +
-                     go.string() +
-                     " ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n"
-                     "  mv " +
-                     blob.string() + "/new.incomplete " + blob.string() +
-                     "/new; exit 0;;\n"
-                     "fail) printf 'loading\\nboom \\n\\n   \\n' >&2; exit 3;;\n"
-                     "quiet) exit 3;;\n"
-                     "hold) trap 'touch " +
-                     term.string() +
-                     "; exit 143' TERM\n"
-                     "  i=0; while [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; exit 0;;\n"
-                     "esac\n");
+    std::string text = R"SH(#!/bin/sh
+[ "$3" = 'import mlx_vlm' ] && exit 0
+printf '%s\n' "$@" > @RECORD@
+env > @ENV@
+[ "$(cat @MODE@)" = hold ] && trap 'touch @TERMFILE@; exit 143' TERM
+touch @STARTED@
+case $(cat @MODE@) in
+grow) i=0; while [ ! -e @BEGIN@ ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done
+  truncate -s 9000000000 @BLOBS@/new.incomplete
+  i=0; while [ ! -e @GO@ ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done
+  mv @BLOBS@/new.incomplete @BLOBS@/new; exit 0;;
+fail) printf 'loading\nboom \n\n   \n' >&2; exit 3;;
+quiet) exit 3;;
+hold) i=0; while [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; exit 0;;
+esac
+)SH";
+    for (auto [token, path] : std::vector<std::pair<std::string, fs::path>>{{"@RECORD@", record},
+                                                                            {"@ENV@", env},
+                                                                            {"@MODE@", mode},
+                                                                            {"@TERMFILE@", term},
+                                                                            {"@STARTED@", started},
+                                                                            {"@BEGIN@", begin},
+                                                                            {"@GO@", go},
+                                                                            {"@BLOBS@", blob}})
+      for (size_t at; (at = text.find(token)) != std::string::npos;) text.replace(at, token.size(), path.string());
+    writeProgram(home / ".local/bin/python3", text);
   }
 };
 
