@@ -1,5 +1,7 @@
 #include "media/index/LocalVisionHelper.hpp"
 
+#include "media/index/LocalDescriber.hpp"
+
 #include "core/KorvessanError.hpp"
 #include "media/index/VisionHelper.hpp"
 #include "support/TestFolder.hpp"
@@ -7,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -77,7 +80,7 @@ if mode == "readyfalseempty":
     sys.stderr.write("ignored\n"); sys.stderr.flush(); out('{"ready": false, "error": ""}'); time.sleep(30); sys.exit(0)
 if mode == "exit":
     sys.exit(0)
-if mode in ("ok", "error"):
+if mode in ("ok", "error", "echo"):
     # The quit line is how this one ends.
     signal.signal(signal.SIGTERM, signal.SIG_IGN)
 time.sleep(0.3)
@@ -99,6 +102,14 @@ while True:
         continue
     if mode == "error":
         out(json.dumps({"id": ident, "error": "out of memory"}))
+        continue
+    if mode == "echo":
+        if "batch" in request:
+            out(json.dumps({"id": ident, "texts": [f"{i['prompt']} #{len(i['images'])}" for i in request["batch"]]}))
+        elif "W=fail" in request["prompt"]:
+            out(json.dumps({"id": ident, "error": "it broke"}))
+        else:
+            out(json.dumps({"id": ident, "text": f"{request['prompt']} #{len(request['images'])}"}))
         continue
     out(json.dumps({"id": ident + 100, "text": "not yours"}))
     out("noise")
@@ -300,6 +311,119 @@ def apply_chat_template(processor, config, prompt, num_images=0):
   KorvessanError e = errorOf([&] { broken->start(); });
   EXPECT_EQ(e.code(), "vision_helper_failed");
   EXPECT_EQ(e.message(), "mlx-vlm couldn’t load org/broken. RuntimeError: no weights");
+}
+
+// --- The local describer ---------------------------------------------------------
+
+// A conversation whose replies read as a look when the words say "good", or,
+// on the retry, "late"; the fake helper echoes each prompt and its frame count.
+DescribeConversation echoConversation() {
+  DescribeConversation c;
+  c.text = [](const std::string& words, bool retry, int64_t frames) {
+    return "W=" + words + " F=" + std::to_string(frames) + (retry ? " R" : "");
+  };
+  c.parse = [](std::string_view reply) -> std::optional<ShotLook> {
+    std::string text(reply);
+    bool retry = text.find(" R #") != std::string::npos;
+    if (text.find("good") == std::string::npos && !(retry && text.find("late") != std::string::npos)) return {};
+    ShotLook look;
+    look.description = text;
+    return look;
+  };
+  c.run = [parse = c.parse, text = c.text](const std::string& words, int64_t frames,
+                                           const std::function<std::string(const std::string&)>& ask) {
+    for (bool retry : {false, true})
+      if (auto look = parse(ask(text(words, retry, frames)))) return DescribeResult{*look, 0.5};
+    throw KorvessanError("description_invalid", "The reply didn't fit the description's shape twice.");
+  };
+  return c;
+}
+
+std::vector<std::optional<std::string>> descriptions(const std::vector<std::optional<DescribeResult>>& results) {
+  std::vector<std::optional<std::string>> out;
+  for (const auto& r : results) {
+    if (r) EXPECT_EQ(r->spend, std::nullopt);
+    out.push_back(r ? std::optional<std::string>(r->look.description) : std::nullopt);
+  }
+  return out;
+}
+
+DescribeRequest shot(const std::string& words, int images) {
+  DescribeRequest r;
+  for (int i = 0; i < images; ++i) r.images.push_back("/f/" + words + std::to_string(i) + ".jpg");
+  r.words = words;
+  return r;
+}
+
+struct FakeDescriber : FakeHelper {
+  std::string repo = "org/" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  LocalDescriber describer{repo, echoConversation()};
+  void SetUp() override {
+    FakeHelper::SetUp();
+    LocalVisionHelper::shared(repo)->configure("/usr/bin/python3", script, 1.0,
+                                               {{"FAKE_MODE", "echo"}, {"FAKE_DIR", records.string()}});
+  }
+  void TearDown() override { LocalVisionHelper::shared(repo)->stop(); }
+  size_t requests() {
+    std::string lines = in(1);
+    return size_t(std::count(lines.begin(), lines.end(), '\n'));
+  }
+};
+
+TEST_F(FakeDescriber, DescribesOneShotInUpToTwoAttempts) {
+  EXPECT_EQ(describer.engine(), "mlx-vlm · " + repo);
+  EXPECT_EQ(LocalDescriber("mlx-community/Qwen2.5-VL-3B-Instruct-4bit", {}).engine(),
+            "mlx-vlm · mlx-community/Qwen2.5-VL-3B-Instruct-4bit");
+  EXPECT_EQ(describer.concurrency(), 1);
+  EXPECT_EQ(describer.batchSize(), 8);
+
+  DescribeResult first = describer.describe(shot("good", 3));
+  EXPECT_EQ(first.look.description, "W=good F=3 #3");
+  EXPECT_EQ(first.spend, std::nullopt);
+  EXPECT_EQ(describer.describe(shot("late", 3)).look.description, "W=late F=3 R #3");
+  EXPECT_EQ(errorOf([&] { describer.describe(shot("never", 1)); }).code(), "description_invalid");
+  EXPECT_THAT(in(1), HasSubstr("{\"id\":1,\"images\":[\"/f/good0.jpg\",\"/f/good1.jpg\",\"/f/good2.jpg\"],"
+                               "\"max_tokens\":160,\"prompt\":\"W=good F=3\"}\n"));
+  EXPECT_EQ(requests(), 5u);
+}
+
+TEST_F(FakeDescriber, BatchesOneFrameShotsAndAsksUnreadRepliesAlone) {
+  EXPECT_TRUE(describer.describeBatch({}).empty());
+  EXPECT_EQ(processes(), 0u);
+
+  std::vector<DescribeRequest> eight(8, shot("good", 1));
+  eight[2] = shot("late", 1);
+  std::vector<std::optional<std::string>> expected(8, "W=good F=1 #1");
+  expected[2] = "W=late F=1 R #1";
+  EXPECT_EQ(descriptions(describer.describeBatch(eight)), expected);
+  EXPECT_EQ(requests(), 3u);  // the batch, then the third alone twice
+  EXPECT_THAT(in(1), ::testing::StartsWith("{\"batch\":[{\"images\":[\"/f/good0.jpg\"],\"prompt\":\"W=good F=1\"},"));
+
+  eight[2] = shot("never", 1);
+  expected[2] = std::nullopt;
+  EXPECT_EQ(descriptions(describer.describeBatch(eight)), expected);
+
+  // Not all of one frame: one by one, each with its own frames.
+  EXPECT_EQ(descriptions(describer.describeBatch({shot("good", 2), shot("good", 1), shot("never", 3)})),
+            (std::vector<std::optional<std::string>>{"W=good F=2 #2", "W=good F=1 #1", std::nullopt}));
+  // A single request takes the one-shot path, retry and all.
+  EXPECT_EQ(descriptions(describer.describeBatch({shot("late", 1)})),
+            (std::vector<std::optional<std::string>>{"W=late F=1 R #1"}));
+}
+
+TEST_F(FakeDescriber, AHelperFailureEndsTheWholeBatch) {
+  KorvessanError e = errorOf([&] { describer.describeBatch({shot("good", 1), shot("fail", 1), shot("good", 1)}); });
+  EXPECT_EQ(e.code(), "vision_helper_failed");
+  EXPECT_EQ(e.message(), "it broke");
+  // The batch, then the failing shot's single ask; the third is never asked alone.
+  EXPECT_EQ(requests(), 2u);
+}
+
+TEST_F(FakeDescriber, FinishLetsTheHelperQuitWhenQuiet) {
+  describer.describe(shot("good", 1));
+  describer.finish();
+  EXPECT_TRUE(waitFor([&] { return !LocalVisionHelper::shared(repo)->isRunning(); }));
+  EXPECT_TRUE(waitFor([&] { return in(1).ends_with("{\"quit\": true}\n"); }));
 }
 
 }  // namespace
