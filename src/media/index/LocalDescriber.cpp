@@ -5,6 +5,21 @@
 
 namespace korvessan {
 
+DescribeConversation standardConversation() {
+  // The shared prompt is not part of this copy yet: every step says so.
+  auto unavailable = [] {
+    return KorvessanError("index_unavailable", "Describing shots isn’t part of this copy of Korvessan yet.");
+  };
+  DescribeConversation c;
+  c.text = [unavailable](const std::string&, bool, int64_t) -> std::string { throw unavailable(); };
+  c.parse = [unavailable](std::string_view) -> std::optional<ShotLook> { throw unavailable(); };
+  c.run = [unavailable](const std::string&, int64_t,
+                        const std::function<std::string(const std::string&)>&) -> DescribeResult {
+    throw unavailable();
+  };
+  return c;
+}
+
 LocalDescriber::LocalDescriber(std::string repo, DescribeConversation conversation)
     : repo_(std::move(repo)), conversation_(std::move(conversation)) {}
 

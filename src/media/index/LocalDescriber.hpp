@@ -26,8 +26,12 @@ struct DescribeConversation {
   int64_t maxTokens = 160;
 };
 
+// The conversation the program's describers share.
+DescribeConversation standardConversation();
+
 class LocalDescriber : public ShotDescriber {
 public:
+  explicit LocalDescriber(std::string repo) : LocalDescriber(std::move(repo), standardConversation()) {}
   LocalDescriber(std::string repo, DescribeConversation conversation);
 
   const std::string& repo() const { return repo_; }
