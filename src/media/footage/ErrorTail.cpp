@@ -1,5 +1,7 @@
 #include "media/footage/ErrorTail.hpp"
 
+#include "core/text/Unicode.hpp"
+
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
@@ -34,7 +36,13 @@ void ErrorTail::append(std::string_view bytes) {
   std::u32string chunk = decode(bytes);
   std::lock_guard guard(lock_);
   text_ += chunk;
-  if (text_.size() > kept) text_.erase(0, text_.size() - kept);
+  // Fewer code points than that is fewer characters too; only past it are
+  // characters (a letter and its accents as one) counted.
+  if (text_.size() <= kept) return;
+  std::string all = encode(text_);
+  size_t characters = text::graphemeCount(all);
+  if (characters > kept)
+    text_ = decode(std::string_view(all).substr(text::graphemePrefix(all, characters - kept).size()));
 }
 
 std::string ErrorTail::last() const {

@@ -1,8 +1,9 @@
 #pragma once
 
 // The end of a child program's standard error: the last 4000 characters it
-// wrote, and its last line that says something. Chunks may arrive from
-// another thread than the one that reads the tail.
+// wrote (user-perceived: a letter and its accents count as one), and its last
+// line that says something. Chunks may arrive from another thread than the
+// one that reads the tail.
 
 #include <chrono>
 #include <condition_variable>

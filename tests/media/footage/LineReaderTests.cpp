@@ -120,6 +120,12 @@ TEST(ErrorTail, KeepsTheLastWordsAndWhetherItWasStopped) {
   std::string text = tail.text();
   EXPECT_EQ(text.size(), 4000u);
   EXPECT_EQ(text.substr(text.size() - 3), "xx\n");  // the 50th line, 'x'
+  // A letter and its accent are one character.
+  ErrorTail accents;
+  std::string accented;
+  for (int i = 0; i < 4100; ++i) accented += "e\xcc\x81";
+  accents.append(accented);
+  EXPECT_EQ(accents.text(), accented.substr(100 * 3));
   EXPECT_FALSE(tail.stopped());
   tail.setStopped();
   EXPECT_TRUE(tail.stopped());
