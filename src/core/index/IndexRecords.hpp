@@ -7,9 +7,11 @@
 #include "core/index/IndexState.hpp"
 #include "core/json/Coding.hpp"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvessan {
@@ -26,6 +28,17 @@ struct ShotLook {
   std::optional<std::string> setting;
   std::vector<std::string> flags;
   bool operator==(const ShotLook&) const = default;
+
+  // The words a stored look keeps; the order decides ties.
+  static constexpr std::array<std::string_view, 4> sizes{"wide", "medium", "close", "insert"};
+  static constexpr std::array<std::string_view, 6> movements{"static", "pan", "tilt", "push", "pull", "handheld"};
+  static constexpr std::array<std::string_view, 4> flagValues{"soft", "shaky", "overexposed", "underexposed"};
+  static constexpr size_t maxWords = 18;
+  static constexpr size_t maxPeople = 6;
+  // The look as it may be stored, or none when the description has no word.
+  static std::optional<ShotLook> validated(const ShotLook& look);
+  // The shape a model is asked to answer in.
+  static JSONValue jsonSchema();
 };
 
 struct Shot {

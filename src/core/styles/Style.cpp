@@ -185,6 +185,10 @@ StyleSource StyleSource::fromStudy(const JSONValue& study) {
   return source;
 }
 
+StyleSource StyleSource::fromStudy(const VideoStudy& study) {
+  return fromStudy(encode(study));
+}
+
 void toJSON(JSONValue& out, const StyleSource& v) {
   out = JSONValue::object();
   put(out, "title", v.title);

@@ -9,6 +9,7 @@
 #include "core/model/FrameLayout.hpp"
 #include "core/styles/StyleMoves.hpp"
 #include "core/styles/StyleTransition.hpp"
+#include "core/styles/VideoStudy.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -82,6 +83,7 @@ struct StyleSource {
 
   // A source from a study document (study.json as read).
   static StyleSource fromStudy(const JSONValue& study);
+  static StyleSource fromStudy(const VideoStudy& study);
 
   bool operator==(const StyleSource&) const = default;
 };

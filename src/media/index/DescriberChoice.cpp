@@ -3,6 +3,7 @@
 #include "core/made/Key.hpp"
 #include "core/store/SharedSettings.hpp"
 #include "media/index/LocalDescriber.hpp"
+#include "media/index/OpenRouterDescriber.hpp"
 #include "media/made/MadeProcessing.hpp"
 
 #include <cstdlib>
@@ -30,10 +31,8 @@ DescriberChoice skip(std::string reason) {
   return DescriberChoice{nullptr, std::move(reason), std::nullopt};
 }
 
-// A describer this copy can't make leaves the run without descriptions.
 DescriberChoice made(std::shared_ptr<ShotDescriber> describer,
                      std::optional<SharedSettings::LookDetail> download = std::nullopt) {
-  if (!describer) return skip("Describing shots isn’t part of this copy of Korvessan yet.");
   return DescriberChoice{std::move(describer), std::nullopt, std::move(download)};
 }
 
@@ -63,7 +62,10 @@ DescriberSources standardSources() {
   s.freeBytes = [] { return VisionHelper::freeBytes(); };
   s.volumeName = [] { return VisionHelper::volumeName(); };
   s.downloadedBytes = [](const std::string& repo) { return VisionHelper::downloadedBytes(repo); };
-  s.openRouter = [](const std::string&) -> std::shared_ptr<ShotDescriber> { return nullptr; };
+  // The key is left to the describer, which asks for it at each request.
+  s.openRouter = [](const std::string& version) -> std::shared_ptr<ShotDescriber> {
+    return std::make_shared<OpenRouterDescriber>(version);
+  };
   s.local = [](const std::string& repo) -> std::shared_ptr<ShotDescriber> {
     return std::make_shared<LocalDescriber>(repo);
   };

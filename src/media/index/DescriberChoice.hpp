@@ -42,7 +42,6 @@ struct DescriberSources {
   std::function<int64_t()> freeBytes;
   std::function<std::string()> volumeName;
   std::function<int64_t(const std::string& repo)> downloadedBytes;
-  // None when this copy can't make that describer.
   std::function<std::shared_ptr<ShotDescriber>(const std::string& version)> openRouter;
   std::function<std::shared_ptr<ShotDescriber>(const std::string& repo)> local;
 };

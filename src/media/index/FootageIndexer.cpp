@@ -240,10 +240,6 @@ void readScreen(const MediaAsset& take, const std::vector<Shot>& shots, ProjectS
   index.replaceScreenText(take.id, {});
 }
 
-int64_t describe(const MediaAsset&, ProjectStore&, ShotDescriber&, const Options&) {
-  describingUnavailable();
-}
-
 namespace {
 
 std::vector<SourceTranscript> transcriptsOf(ProjectStore& store, const std::string& assetID) {
@@ -589,7 +585,7 @@ void runBatch(const std::vector<MediaAsset>& batch, ProjectStore& store, const O
         continue;
       }
       try {
-        described += describe(take, store, *options.describer, options);
+        described += describe(take, store, *options.describer, options, stop);
       } catch (const KorvessanError& e) {
         if (isCancellation(e) || stop.stop_requested()) {
           look.request_stop();

@@ -74,8 +74,11 @@ TakeIndex lookAt(const MediaAsset& take, ProjectStore& store, const Options& opt
 // Reads and stores the take's screen text; a failure to read is a warning and no text.
 void readScreen(const MediaAsset& take, const std::vector<Shot>& shots, ProjectStore& store, std::stop_token stop = {},
                 const ScreenReader::Recognition& recognise = ScreenReader::standardRecognition());
-// The description pass: the number of shots it recorded.
-int64_t describe(const MediaAsset& take, ProjectStore& store, ShotDescriber& describer, const Options& options);
+// The description pass: the number of shots it recorded, reused ones
+// included. "description_invalid" leaves a shot bare; any other describer
+// error ends the pass, with what it recorded kept.
+int64_t describe(const MediaAsset& take, ProjectStore& store, ShotDescriber& describer, const Options& options,
+                 std::stop_token stop = {});
 
 // "<root>/<folders…>/<take id>", refused ("invalid_asset_id") for an id that
 // is not one plain file name, and ("folder_link") where a folder on the way

@@ -1,33 +1,17 @@
 #include "media/index/LocalDescriber.hpp"
 
 #include "core/KorvessanError.hpp"
+#include "media/index/DescribePrompt.hpp"
 #include "media/index/LocalVisionHelper.hpp"
 
 namespace korvessan {
 
-DescribeConversation standardConversation() {
-  // The shared prompt is not part of this copy yet: every step says so.
-  auto unavailable = [] {
-    return KorvessanError("index_unavailable", "Describing shots isn’t part of this copy of Korvessan yet.");
-  };
-  DescribeConversation c;
-  c.text = [unavailable](const std::string&, bool, int64_t) -> std::string { throw unavailable(); };
-  c.parse = [unavailable](std::string_view) -> std::optional<ShotLook> { throw unavailable(); };
-  c.run = [unavailable](const std::string&, int64_t,
-                        const std::function<std::string(const std::string&)>&) -> DescribeResult {
-    throw unavailable();
-  };
-  return c;
-}
-
-LocalDescriber::LocalDescriber(std::string repo, DescribeConversation conversation)
-    : repo_(std::move(repo)), conversation_(std::move(conversation)) {}
-
 DescribeResult LocalDescriber::describe(const DescribeRequest& request) {
   std::shared_ptr<LocalVisionHelper> helper = LocalVisionHelper::shared(repo_);
-  DescribeResult result = conversation_.run(request.words, int64_t(request.images.size()), [&](const std::string& p) {
-    return helper->ask(request.images, p, conversation_.maxTokens);
-  });
+  DescribeResult result =
+      DescribePrompt::run(request.words, int64_t(request.images.size()), [&](const std::string& prompt) {
+        return DescribePrompt::Answer{helper->ask(request.images, prompt, DescribePrompt::maxTokens), std::nullopt};
+      });
   result.spend.reset();
   return result;
 }
@@ -51,11 +35,11 @@ std::vector<std::optional<DescribeResult>> LocalDescriber::describeBatch(const s
   }
   std::vector<std::pair<std::filesystem::path, std::string>> pairs;
   for (const DescribeRequest& request : requests)
-    pairs.emplace_back(request.images.front(), conversation_.text(request.words, false, 1));
-  std::vector<std::string> texts = LocalVisionHelper::shared(repo_)->askBatch(pairs, conversation_.maxTokens);
+    pairs.emplace_back(request.images.front(), DescribePrompt::text(request.words, false, 1));
+  std::vector<std::string> texts = LocalVisionHelper::shared(repo_)->askBatch(pairs, DescribePrompt::maxTokens);
   for (size_t i = 0; i < requests.size(); ++i) {
     // A text that isn't a look is asked again alone, both attempts.
-    if (std::optional<ShotLook> look = conversation_.parse(texts[i]))
+    if (std::optional<ShotLook> look = DescribePrompt::parse(texts[i]))
       out.push_back(DescribeResult{std::move(*look), std::nullopt});
     else
       out.push_back(alone(requests[i]));

@@ -1,8 +1,8 @@
 #pragma once
 
 // The contract between the description pass and the engines that describe
-// shots. No engine is part of this copy yet: the pass and the model
-// download answer "index_unavailable".
+// shots: one request is a shot's frames and the words spoken in it, one
+// result its cleaned look and what the engine reported spending.
 
 #include "core/index/IndexRecords.hpp"
 

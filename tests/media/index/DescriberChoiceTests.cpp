@@ -3,6 +3,7 @@
 #include "core/made/Overrides.hpp"
 #include "core/store/SharedSettings.hpp"
 #include "media/index/LocalDescriber.hpp"
+#include "media/index/OpenRouterDescriber.hpp"
 #include "media/made/MadeProcessing.hpp"
 #include "support/TestFolder.hpp"
 
@@ -37,7 +38,6 @@ struct Facts {
   VisionHelper::Status status = VisionHelper::Status::downloaded;
   int64_t free = 100'000'000'000;
   int64_t downloaded = 0;
-  bool canMakeOpenRouter = true;
   std::vector<std::string> read;
 
   DescriberSources sources() {
@@ -79,7 +79,6 @@ struct Facts {
       return downloaded;
     };
     s.openRouter = [this](const std::string& version) -> std::shared_ptr<ShotDescriber> {
-      if (!canMakeOpenRouter) return nullptr;
       return std::make_shared<Made>("OpenRouter · " + version);
     };
     s.local = [](const std::string& repo) -> std::shared_ptr<ShotDescriber> {
@@ -145,12 +144,6 @@ TEST(DescriberChoice, EachEngineAndEachRefusal) {
        std::nullopt,
        "Only " + MadeProcessing::formatFileSize(missing + 2'000'000'000 - 1) +
            " free on this computer. Qwen3-VL 8B needs 5.8 GB."},
-      {"a describer this copy can't make",
-       [](Facts& f) {
-         f.openRouter = true;
-         f.canMakeOpenRouter = false;
-       },
-       std::nullopt, "Describing shots isn’t part of this copy of Korvessan yet."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -222,6 +215,21 @@ TEST_F(RealChoice, RefusalsFromTheSettingsKeyAndInterpreter) {
   // The stored engine counts when the environment names none.
   SharedSettings::defaults()->set("lookEngine", std::string("openRouter"));
   EXPECT_EQ(chosenDescriber().skipped, "Add an OpenRouter key in Settings › Engines.");
+  {
+    // With a key, whatever the override says short of "none".
+    ScopedEnv shouted("KORVESSAN_LOOK_ENGINE", "NONE");
+    OpenRouter::Overrides withKey = OpenRouter::overrides();
+    withKey.key = "sk-test";
+    OpenRouter::OverridesScope keyed(withKey);
+    DescriberChoice choice = chosenDescriber();
+    auto routed = std::dynamic_pointer_cast<OpenRouterDescriber>(choice.describer);
+    ASSERT_TRUE(routed);
+    EXPECT_EQ(routed->version, "google/gemini-3.1-flash-lite");
+    EXPECT_EQ(routed->key, std::nullopt);
+    EXPECT_EQ(routed->engine(), "OpenRouter · google/gemini-3.1-flash-lite");
+    EXPECT_EQ(choice.skipped, std::nullopt);
+    EXPECT_EQ(choice.download, std::nullopt);
+  }
   ScopedEnv local("KORVESSAN_LOOK_ENGINE", "thisMac");
   EXPECT_EQ(chosenDescriber().skipped,
             "mlx-vlm isn't installed. Install it in a terminal with uv tool install mlx-vlm.");

@@ -1,5 +1,6 @@
 #include "media/index/LocalVisionHelper.hpp"
 
+#include "media/index/DescribePrompt.hpp"
 #include "media/index/LocalDescriber.hpp"
 
 #include "core/KorvessanError.hpp"
@@ -104,12 +105,20 @@ while True:
         out(json.dumps({"id": ident, "error": "out of memory"}))
         continue
     if mode == "echo":
+        # A look when the words say "good", or "late" on the retry; else no JSON.
+        def look(prompt, frames):
+            words = prompt.split("\u201c", 1)[1].split("\u201d", 1)[0] if "\u201c" in prompt else ""
+            retry = "Your last reply wasn't that JSON." in prompt
+            if "good" in words or ("late" in words and retry):
+                again = " again" if retry else ""
+                return json.dumps({"description": f"Wide on {words} in {frames} frames{again}.", "size": "wide"})
+            return "I see a shot."
         if "batch" in request:
-            out(json.dumps({"id": ident, "texts": [f"{i['prompt']} #{len(i['images'])}" for i in request["batch"]]}))
-        elif "W=fail" in request["prompt"]:
+            out(json.dumps({"id": ident, "texts": [look(i["prompt"], len(i["images"])) for i in request["batch"]]}))
+        elif "\u201cfail" in request["prompt"]:
             out(json.dumps({"id": ident, "error": "it broke"}))
         else:
-            out(json.dumps({"id": ident, "text": f"{request['prompt']} #{len(request['images'])}"}))
+            out(json.dumps({"id": ident, "text": look(request["prompt"], len(request["images"]))}))
         continue
     out(json.dumps({"id": ident + 100, "text": "not yours"}))
     out("noise")
@@ -315,30 +324,6 @@ def apply_chat_template(processor, config, prompt, num_images=0):
 
 // --- The local describer ---------------------------------------------------------
 
-// A conversation whose replies read as a look when the words say "good", or,
-// on the retry, "late"; the fake helper echoes each prompt and its frame count.
-DescribeConversation echoConversation() {
-  DescribeConversation c;
-  c.text = [](const std::string& words, bool retry, int64_t frames) {
-    return "W=" + words + " F=" + std::to_string(frames) + (retry ? " R" : "");
-  };
-  c.parse = [](std::string_view reply) -> std::optional<ShotLook> {
-    std::string text(reply);
-    bool retry = text.find(" R #") != std::string::npos;
-    if (text.find("good") == std::string::npos && !(retry && text.find("late") != std::string::npos)) return {};
-    ShotLook look;
-    look.description = text;
-    return look;
-  };
-  c.run = [parse = c.parse, text = c.text](const std::string& words, int64_t frames,
-                                           const std::function<std::string(const std::string&)>& ask) {
-    for (bool retry : {false, true})
-      if (auto look = parse(ask(text(words, retry, frames)))) return DescribeResult{*look, 0.5};
-    throw KorvessanError("description_invalid", "The reply didn't fit the description's shape twice.");
-  };
-  return c;
-}
-
 std::vector<std::optional<std::string>> descriptions(const std::vector<std::optional<DescribeResult>>& results) {
   std::vector<std::optional<std::string>> out;
   for (const auto& r : results) {
@@ -357,7 +342,7 @@ DescribeRequest shot(const std::string& words, int images) {
 
 struct FakeDescriber : FakeHelper {
   std::string repo = "org/" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name());
-  LocalDescriber describer{repo, echoConversation()};
+  LocalDescriber describer{repo};
   void SetUp() override {
     FakeHelper::SetUp();
     LocalVisionHelper::shared(repo)->configure("/usr/bin/python3", script, 1.0,
@@ -372,18 +357,23 @@ struct FakeDescriber : FakeHelper {
 
 TEST_F(FakeDescriber, DescribesOneShotInUpToTwoAttempts) {
   EXPECT_EQ(describer.engine(), "mlx-vlm · " + repo);
-  EXPECT_EQ(LocalDescriber("mlx-community/Qwen2.5-VL-3B-Instruct-4bit", {}).engine(),
+  EXPECT_EQ(LocalDescriber("mlx-community/Qwen2.5-VL-3B-Instruct-4bit").engine(),
             "mlx-vlm · mlx-community/Qwen2.5-VL-3B-Instruct-4bit");
   EXPECT_EQ(describer.concurrency(), 1);
   EXPECT_EQ(describer.batchSize(), 8);
 
   DescribeResult first = describer.describe(shot("good", 3));
-  EXPECT_EQ(first.look.description, "W=good F=3 #3");
+  EXPECT_EQ(first.look.description, "Wide on good in 3 frames.");
   EXPECT_EQ(first.spend, std::nullopt);
-  EXPECT_EQ(describer.describe(shot("late", 3)).look.description, "W=late F=3 R #3");
+  EXPECT_EQ(describer.describe(shot("late", 3)).look.description, "Wide on late in 3 frames again.");
   EXPECT_EQ(errorOf([&] { describer.describe(shot("never", 1)); }).code(), "description_invalid");
-  EXPECT_THAT(in(1), HasSubstr("{\"id\":1,\"images\":[\"/f/good0.jpg\",\"/f/good1.jpg\",\"/f/good2.jpg\"],"
-                               "\"max_tokens\":160,\"prompt\":\"W=good F=3\"}\n"));
+  // The shared prompt for three frames, then its retry for the late shot.
+  const JSONValue firstLine{{"id", 1},
+                            {"images", {"/f/good0.jpg", "/f/good1.jpg", "/f/good2.jpg"}},
+                            {"max_tokens", 160},
+                            {"prompt", DescribePrompt::text("good", false, 3)}};
+  EXPECT_THAT(in(1), ::testing::StartsWith(json::dump(firstLine) + "\n"));
+  EXPECT_THAT(in(1), HasSubstr(json::dump(DescribePrompt::text("late", true, 3)).substr(1)));
   EXPECT_EQ(requests(), 5u);
 }
 
@@ -393,11 +383,12 @@ TEST_F(FakeDescriber, BatchesOneFrameShotsAndAsksUnreadRepliesAlone) {
 
   std::vector<DescribeRequest> eight(8, shot("good", 1));
   eight[2] = shot("late", 1);
-  std::vector<std::optional<std::string>> expected(8, "W=good F=1 #1");
-  expected[2] = "W=late F=1 R #1";
+  std::vector<std::optional<std::string>> expected(8, "Wide on good in 1 frames.");
+  expected[2] = "Wide on late in 1 frames again.";
   EXPECT_EQ(descriptions(describer.describeBatch(eight)), expected);
   EXPECT_EQ(requests(), 3u);  // the batch, then the third alone twice
-  EXPECT_THAT(in(1), ::testing::StartsWith("{\"batch\":[{\"images\":[\"/f/good0.jpg\"],\"prompt\":\"W=good F=1\"},"));
+  const JSONValue firstItem{{"images", {"/f/good0.jpg"}}, {"prompt", DescribePrompt::text("good", false, 1)}};
+  EXPECT_THAT(in(1), ::testing::StartsWith("{\"batch\":[" + json::dump(firstItem) + ","));
 
   eight[2] = shot("never", 1);
   expected[2] = std::nullopt;
@@ -405,10 +396,11 @@ TEST_F(FakeDescriber, BatchesOneFrameShotsAndAsksUnreadRepliesAlone) {
 
   // Not all of one frame: one by one, each with its own frames.
   EXPECT_EQ(descriptions(describer.describeBatch({shot("good", 2), shot("good", 1), shot("never", 3)})),
-            (std::vector<std::optional<std::string>>{"W=good F=2 #2", "W=good F=1 #1", std::nullopt}));
+            (std::vector<std::optional<std::string>>{"Wide on good in 2 frames.", "Wide on good in 1 frames.",
+                                                     std::nullopt}));
   // A single request takes the one-shot path, retry and all.
   EXPECT_EQ(descriptions(describer.describeBatch({shot("late", 1)})),
-            (std::vector<std::optional<std::string>>{"W=late F=1 R #1"}));
+            (std::vector<std::optional<std::string>>{"Wide on late in 1 frames again."}));
 }
 
 TEST_F(FakeDescriber, AHelperFailureEndsTheWholeBatch) {
