@@ -81,6 +81,8 @@ if mode == "readyfalseempty":
     sys.stderr.write("ignored\n"); sys.stderr.flush(); out('{"ready": false, "error": ""}'); time.sleep(30); sys.exit(0)
 if mode == "exit":
     sys.exit(0)
+if mode == "silent":
+    time.sleep(30); sys.exit(0)
 if mode in ("ok", "error", "echo"):
     # The quit line is how this one ends.
     signal.signal(signal.SIGTERM, signal.SIG_IGN)
@@ -134,6 +136,8 @@ while True:
         if request["prompt"] == "no text":
             del reply["text"]
         out(json.dumps(reply))
+        if request["prompt"] == "then exit":
+            sys.exit(0)
 )PY";
 
 struct FakeHelper : ::testing::Test {
@@ -235,6 +239,39 @@ TEST_F(FakeHelper, AQuietHelperIsStoppedAndIdsGoOn) {
   EXPECT_EQ(h->ask({}, "p", 160), "reply 2");
   EXPECT_EQ(processes(), 2u);
   h->stop();
+}
+
+TEST_F(FakeHelper, AHelperThatDiedWhileReadyIsStartedAgain) {
+  auto h = helper("ok");
+  EXPECT_EQ(h->ask({}, "then exit", 160), "reply 1");
+  ASSERT_TRUE(waitFor([&] { return !h->isRunning(); }));
+  EXPECT_EQ(h->ask({}, "p", 160), "reply 2");
+  EXPECT_EQ(processes(), 2u);
+  h->stop();
+}
+
+TEST_F(FakeHelper, ACancelWhileLoadingEndsTheProcessAndOneWhileAskingWaitsForItsEnd) {
+  auto loading = helper("silent");
+  std::stop_source stop;
+  std::thread canceller([&] {
+    if (waitFor([&] { return fs::exists(records / "1.args"); })) stop.request_stop();
+  });
+  KorvessanError e = errorOf([&] { loading->start(stop.get_token()); });
+  canceller.join();
+  EXPECT_EQ(e.code(), "cancelled");
+  EXPECT_TRUE(waitFor([&] { return !loading->isRunning(); }));
+
+  // The reply's wait isn't cut short: the time limit ends it, and the cancel wins.
+  loading->stop();
+  fs::remove_all(records);
+  fs::create_directories(records);
+  auto asking = helper("slowfirst", 1.0);
+  std::stop_source later;
+  later.request_stop();
+  asking->start();
+  e = errorOf([&] { asking->ask({}, "p", 160, later.get_token()); });
+  EXPECT_EQ(e.code(), "cancelled");
+  EXPECT_TRUE(waitFor([&] { return !asking->isRunning(); }));
 }
 
 TEST_F(FakeHelper, ErrorRepliesAndWrongBatchesKeepTheProcess) {
