@@ -90,9 +90,8 @@ DescriberChoice chooseDescriber(const DescriberSources& sources) {
     case VisionHelper::Status::notDownloaded:
       break;
   }
-  const int64_t missing = tier.bytes - sources.downloadedBytes(tier.repo);
   const int64_t free = sources.freeBytes();
-  if (free < missing + VisionHelper::margin)
+  if (!VisionHelper::hasRoom(tier.bytes, sources.downloadedBytes(tier.repo), free))
     return skip("Only " + MadeProcessing::formatFileSize(free) + " free on " + sources.volumeName() + ". " + tier.name +
                 " needs " + MadeProcessing::formatFileSize(tier.bytes) + ".");
   return made(sources.local(tier.repo), tier);

@@ -377,8 +377,12 @@ std::string volumeName() {
   return *point;
 }
 
+bool hasRoom(int64_t tierBytes, int64_t present, int64_t free) {
+  return free >= tierBytes - present + margin;
+}
+
 bool hasRoom(const SharedSettings::LookDetail& tier) {
-  return freeBytes() >= tier.bytes - downloadedBytes(tier.repo) + margin;
+  return hasRoom(tier.bytes, downloadedBytes(tier.repo), freeBytes());
 }
 
 void download(const SharedSettings::LookDetail& tier, const std::function<void(double)>& progress,

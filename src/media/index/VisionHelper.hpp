@@ -46,6 +46,8 @@ int64_t freeBytes();
 // The mount point of the cache's volume; "this computer" for "/" or when unreadable.
 std::string volumeName();
 bool hasRoom(const SharedSettings::LookDetail& tier);
+// The rule itself: the free bytes hold the tier's bytes not yet present, and the margin.
+bool hasRoom(int64_t tierBytes, int64_t present, int64_t free);
 uint64_t physicalMemory();
 
 // The environment an interpreter of ours gets: the registry's allow-list,

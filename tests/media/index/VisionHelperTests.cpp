@@ -371,6 +371,25 @@ TEST_F(VisionFiles, StatusOfATier) {
   EXPECT_EQ(VisionHelper::status(tier), VisionHelper::Status::needsMemory);
 }
 
+TEST(VisionHelperRoom, TheMissingPartAndTheMargin) {
+  struct Case {
+    int64_t tier, present, free;
+    bool room;
+  };
+  const std::vector<Case> cases = {
+      {5'780'000'000, 1'000'000'000, 6'780'000'000, true},
+      {5'780'000'000, 1'000'000'000, 6'779'999'999, false},
+      {5'780'000'000, 0, 7'780'000'000, true},
+      {5'780'000'000, 0, 7'779'999'999, false},
+      {0, 0, 2'000'000'000, true},
+      {1'000, 0, 2'000'000'999, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.free));
+    EXPECT_EQ(VisionHelper::hasRoom(c.tier, c.present, c.free), c.room);
+  }
+}
+
 TEST_F(VisionFiles, RoomIsForTheMissingPartAndTheMargin) {
   SharedSettings::LookDetail tier{"t", "Tier", "org/tier", "Tier · 1 GB", 0, 0};
   sparse(repoFolder(tier.repo) / "blobs/part", 1'000'000'000);
