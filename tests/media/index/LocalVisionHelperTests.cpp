@@ -364,7 +364,9 @@ def apply_chat_template(processor, config, prompt, num_images=0):
 std::vector<std::optional<std::string>> descriptions(const std::vector<std::optional<DescribeResult>>& results) {
   std::vector<std::optional<std::string>> out;
   for (const auto& r : results) {
-    if (r) EXPECT_EQ(r->spend, std::nullopt);
+    if (r) {
+      EXPECT_EQ(r->spend, std::nullopt);
+    }
     out.push_back(r ? std::optional<std::string>(r->look.description) : std::nullopt);
   }
   return out;

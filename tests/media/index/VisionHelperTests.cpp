@@ -559,10 +559,10 @@ TEST_F(FakeDownload, ARunWhoseDownloadFailsLooksWithoutDescriptions) {
   EXPECT_EQ(summary["described"], 0.0);
   ASSERT_FALSE(steps.empty());
   EXPECT_EQ(steps.front(), "Downloading Qwen3-VL 8B · 0%");
-  std::optional<TakeIndex> record = store->index().takeIndex(take.id);
-  ASSERT_TRUE(record);
-  EXPECT_EQ(record->state, IndexState::done);
-  EXPECT_EQ(record->describeSkipped, "The download stopped. boom");
+  std::optional<TakeIndex> taken = store->index().takeIndex(take.id);
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->state, IndexState::done);
+  EXPECT_EQ(taken->describeSkipped, "The download stopped. boom");
 }
 
 }  // namespace
