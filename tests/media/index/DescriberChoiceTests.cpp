@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <fstream>
 
 namespace korvessan::FootageIndexer {
@@ -237,6 +238,15 @@ TEST_F(RealChoice, RefusalsFromTheSettingsKeyAndInterpreter) {
 
 TEST_F(RealChoice, TheLocalModelWithItsDownloadOrWithout) {
   interpreter();
+  // A roomy memory file system for the cache, however full the disk is.
+  fs::path roomy = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+  std::string pattern = (roomy / "korvessan-hub-XXXXXX").string();
+  ASSERT_TRUE(::mkdtemp(pattern.data()));
+  struct Gone {
+    fs::path path;
+    ~Gone() { fs::remove_all(path); }
+  } gone{pattern};
+  ScopedEnv cache("HF_HUB_CACHE", pattern);
   {
     ScopedEnv best("KORVESSAN_LOOK_DETAIL", "best");
     DescriberChoice choice = chosenDescriber();
@@ -254,7 +264,7 @@ TEST_F(RealChoice, TheLocalModelWithItsDownloadOrWithout) {
   EXPECT_EQ(choice.download, tier);
   EXPECT_EQ(choice.skipped, std::nullopt);
 
-  fs::path snapshot = folder / "hub/models--mlx-community--Qwen2.5-VL-3B-Instruct-4bit/snapshots/main";
+  fs::path snapshot = fs::path(pattern) / "models--mlx-community--Qwen2.5-VL-3B-Instruct-4bit/snapshots/main";
   fs::create_directories(snapshot);
   std::ofstream(snapshot / "config.json") << "{}";
   std::ofstream(snapshot / "model.safetensors") << "w";

@@ -404,6 +404,21 @@ TEST_F(VisionFiles, RoomIsForTheMissingPartAndTheMargin) {
 
 // --- The download -------------------------------------------------------------------
 
+// A folder on a roomy memory file system, so the room test passes however
+// full the disk is (sparse files there take no room at all).
+struct RoomyFolder {
+  fs::path path;
+  RoomyFolder() {
+    std::string pattern = (fs::exists("/dev/shm") ? std::string("/dev/shm") : fs::temp_directory_path().string()) +
+                          "/korvessan-hub-XXXXXX";
+    if (::mkdtemp(pattern.data())) path = pattern;
+  }
+  ~RoomyFolder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
 // An interpreter that passes the install test and, asked to download, does
 // what the file `mode` says: "grow" waits for `begin`, adds blobs and waits for `go`, "fail"
 // writes to standard error and exits 3, "quiet" exits 3 silently, "hold"
@@ -418,8 +433,13 @@ struct FakeDownload : VisionFiles {
   fs::path term = folder / "term";
   SharedSettings::LookDetail tier{"standard", "Qwen3-VL 8B", "org/standard", "Standard · 5.8 GB", 5'780'000'000, 0};
 
+  RoomyFolder roomy;
+  std::optional<ScopedEnv> roomyHub;
+
   void SetUp() override {
     VisionFiles::SetUp();
+    hub = roomy.path / "hub";
+    roomyHub.emplace("HF_HUB_CACHE", hub.string());
     fs::path blob = repoFolder(tier.repo) / "blobs";
     std::string text = R"SH(#!/bin/sh
 [ "$3" = 'import mlx_vlm' ] && exit 0
