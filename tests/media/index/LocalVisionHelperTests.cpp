@@ -317,6 +317,9 @@ TEST_F(FakeHelper, NothingStartsWithoutAnInterpreterOrAScript) {
   e = errorOf([&] { noScript.start(); });
   EXPECT_EQ(e.code(), "vision_helper_missing");
   EXPECT_EQ(e.message(), "Korvessan's vision helper (describe.py) is missing from the app.");
+  LocalVisionHelper unlaunchable("org/repo", folder / "no-such-python", script);
+  EXPECT_EQ(errorOf([&] { unlaunchable.start(); }).code(), "program_not_started");
+  EXPECT_FALSE(unlaunchable.isRunning());
   EXPECT_EQ(processes(), 0u);
   EXPECT_EQ(LocalVisionHelper::shared("org/one"), LocalVisionHelper::shared("org/one"));
   EXPECT_NE(LocalVisionHelper::shared("org/one"), LocalVisionHelper::shared("org/two"));
