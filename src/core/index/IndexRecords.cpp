@@ -163,23 +163,6 @@ std::string range(double start, double end, double fps) {
 
 }  // namespace SourceTimecode
 
-// --- Tiers ----------------------------------------------------------------------------
-
-namespace SharedSettings {
-
-const std::vector<LookDetail>& lookDetails() {
-  static const std::vector<LookDetail> tiers = {
-      {"quick", "Qwen2.5-VL 3B", "mlx-community/Qwen2.5-VL-3B-Instruct-4bit", "Quick · 3.1 GB", 3'090'000'000,
-       8ull << 30},
-      {"standard", "Qwen3-VL 8B", "mlx-community/Qwen3-VL-8B-Instruct-4bit", "Standard · 5.8 GB", 5'780'000'000,
-       16ull << 30},
-      {"best", "Qwen3-VL 30B-A3B", "mlx-community/Qwen3-VL-30B-A3B-Instruct-4bit", "Best · 18 GB", 18'270'000'000,
-       32ull << 30}};
-  return tiers;
-}
-
-}  // namespace SharedSettings
-
 // --- JSON ---------------------------------------------------------------------------------
 
 void toJSON(JSONValue& out, const ShotLook& v) {
@@ -303,6 +286,21 @@ void fromJSON(const JsonIn& in, TakeIndex& v) {
   in.opt("triedEngine", v.triedEngine);
   in.opt("screenTextVersion", v.screenTextVersion);
   in.req("updatedAt", v.updatedAt);
+}
+
+void toJSON(JSONValue& out, const WatchedRange& v) {
+  out = JSONValue::object();
+  put(out, "revision", v.revision);
+  put(out, "start", v.start);
+  put(out, "end", v.end);
+  put(out, "at", v.at);
+}
+
+void fromJSON(const JsonIn& in, WatchedRange& v) {
+  in.req("revision", v.revision);
+  in.req("start", v.start);
+  in.req("end", v.end);
+  in.req("at", v.at);
 }
 
 }  // namespace korvessan

@@ -6,6 +6,7 @@
 
 #include "core/index/IndexState.hpp"
 #include "core/json/Coding.hpp"
+#include "core/store/SharedSettings.hpp"
 
 #include <array>
 #include <cstdint>
@@ -64,6 +65,11 @@ struct EnumNames<SoundKind> {
       {SoundKind::applause, "applause"}, {SoundKind::wind, "wind"},         {SoundKind::traffic, "traffic"},
       {SoundKind::silence, "silence"}};
 };
+
+// Every sound kind, in the order above.
+inline constexpr std::array<SoundKind, 7> soundKinds = {SoundKind::speech,   SoundKind::laughter, SoundKind::music,
+                                                        SoundKind::applause, SoundKind::wind,     SoundKind::traffic,
+                                                        SoundKind::silence};
 
 // A stretch of one kind of sound in a take.
 struct IndexSound {
@@ -156,23 +162,15 @@ std::string format(double seconds, double fps);
 std::string range(double start, double end, double fps);
 }  // namespace SourceTimecode
 
-namespace SharedSettings {
-
-// One local vision model tier.
-struct LookDetail {
-  std::string id;
-  std::string name;
-  std::string repo;
-  std::string label;
-  int64_t bytes = 0;
-  uint64_t minimumMemory = 0;
-  bool operator==(const LookDetail&) const = default;
+// A stretch of the cut that was watched through the watch tool: seconds on
+// the cut, and when (seconds since 1970).
+struct WatchedRange {
+  int64_t revision = 0;  // the cut's revision when watched
+  double start = 0;
+  double end = 0;
+  double at = 0;
+  bool operator==(const WatchedRange&) const = default;
 };
-
-// quick, standard, best.
-const std::vector<LookDetail>& lookDetails();
-
-}  // namespace SharedSettings
 
 void toJSON(JSONValue& out, const ShotLook& v);
 void fromJSON(const JsonIn& in, ShotLook& v);
@@ -184,5 +182,7 @@ void toJSON(JSONValue& out, const ScreenText& v);
 void fromJSON(const JsonIn& in, ScreenText& v);
 void toJSON(JSONValue& out, const TakeIndex& v);
 void fromJSON(const JsonIn& in, TakeIndex& v);
+void toJSON(JSONValue& out, const WatchedRange& v);
+void fromJSON(const JsonIn& in, WatchedRange& v);
 
 }  // namespace korvessan

@@ -4,6 +4,8 @@
 
 #include "core/json/Coding.hpp"
 
+#include <array>
+
 namespace korvessan {
 
 enum class IndexState { waiting, looking, done, failed };
@@ -15,5 +17,9 @@ struct EnumNames<IndexState> {
                                                                       {IndexState::done, "done"},
                                                                       {IndexState::failed, "failed"}};
 };
+
+// Every state, in the order above.
+inline constexpr std::array<IndexState, 4> indexStates = {IndexState::waiting, IndexState::looking, IndexState::done,
+                                                          IndexState::failed};
 
 }  // namespace korvessan

@@ -1,6 +1,10 @@
 #include "core/store/IndexStore.hpp"
 
+#include "core/KorvessanError.hpp"
 #include "core/store/StoreSupport.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 #include <bit>
 #include <cstring>
@@ -27,6 +31,31 @@ std::vector<T> payloads(DatabaseQueue& database, const std::string& sql, const S
   std::vector<T> out;
   out.reserve(rows.size());
   for (const Row& row : rows) out.push_back(store::decodePayload<T>(row.bytes("payload")));
+  return out;
+}
+
+bool letterOrNumber(UChar32 c) {
+  return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
+}
+
+// The runs of letters and numbers of a word, in order.
+std::vector<std::string> pieces(std::string_view word) {
+  std::vector<std::string> out;
+  std::string piece;
+  int32_t i = 0;
+  const auto length = static_cast<int32_t>(word.size());
+  while (i < length) {
+    const int32_t at = i;
+    UChar32 c;
+    U8_NEXT(word.data(), i, length, c);
+    if (c >= 0 && letterOrNumber(c)) {
+      piece.append(word.data() + at, static_cast<size_t>(i - at));
+    } else if (!piece.empty()) {
+      out.push_back(std::move(piece));
+      piece.clear();
+    }
+  }
+  if (!piece.empty()) out.push_back(std::move(piece));
   return out;
 }
 
@@ -65,6 +94,22 @@ void IndexStore::saveTakeIndex(const TakeIndex& record, const std::optional<std:
     db.execute("INSERT OR REPLACE INTO index_takes (asset_id, payload) VALUES (?, ?)", {saved.assetID, bytes});
     indexEvent(db, summary.value_or("Looked at a take"));
   });
+}
+
+void IndexStore::clearIndex(const std::string& assetID) {
+  store_.database().write([&](Database& db) {
+    for (const char* table :
+         {"index_takes", "index_shots", "index_sounds", "index_screen", "index_vectors", "index_fts"})
+      db.execute(std::string("DELETE FROM ") + table + " WHERE asset_id = ?", {assetID});
+    bump(db);
+    indexEvent(db, "Cleared a take's index");
+  });
+}
+
+Shot IndexStore::shot(const std::string& id) {
+  auto list = payloads<Shot>(store_.database(), "SELECT payload FROM index_shots WHERE id = ?", {id});
+  if (list.empty()) throw KorvessanError("shot_not_found", "Shot " + id + " not found.");
+  return std::move(list.front());
 }
 
 std::vector<Shot> IndexStore::shots(const std::optional<std::string>& assetID) {
@@ -163,11 +208,78 @@ void IndexStore::replaceSearchRows(const std::string& assetID, const std::vector
   });
 }
 
+std::vector<IndexSearchRow> IndexStore::searchVectors() {
+  auto rows = store_.database().read([](Database& db) {
+    return db.fetchAll("SELECT shot_id, asset_id, kind, text, start, vector FROM index_vectors");
+  });
+  std::vector<IndexSearchRow> out;
+  out.reserve(rows.size());
+  for (const Row& row : rows)
+    out.push_back({row.text("shot_id"), row.text("asset_id"), searchKindOf(row.text("kind")), row.text("text"),
+                   row.real("start"), vector(row.bytes("vector"))});
+  return out;
+}
+
+std::vector<IndexStore::WordMatch> IndexStore::searchWord(std::string_view word,
+                                                          std::optional<IndexSearchRow::Kind> kind) {
+  const std::vector<std::string> parts = pieces(word);
+  if (parts.empty()) return {};
+  std::string joined, spaced;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    joined += parts[i];
+    spaced += (i ? " " : "") + parts[i];
+  }
+  // Neither text holds a quote, so neither needs escaping.
+  std::string match = "text:\"" + joined + "\"";
+  if (parts.size() > 1) match += " OR text:\"" + spaced + "\"";
+  auto rows = store_.database().read([&](Database& db) {
+    return db.fetchAll(
+        "SELECT text, shot_id, asset_id, kind, start, bm25(index_fts) AS rank FROM index_fts "
+        "WHERE index_fts MATCH ? LIMIT 5000",
+        {match});
+  });
+  std::vector<WordMatch> out;
+  for (const Row& row : rows) {
+    const IndexSearchRow::Kind rowKind = searchKindOf(row.optionalText("kind").value_or(""));
+    if (kind && rowKind != *kind) continue;
+    out.push_back({{row.optionalText("shot_id").value_or(""), row.optionalText("asset_id").value_or(""), rowKind,
+                    row.optionalText("text").value_or(""), row.optionalReal("start").value_or(0), std::nullopt},
+                   row.optionalReal("rank").value_or(0)});
+  }
+  return out;
+}
+
 int64_t IndexStore::searchGeneration() {
   return store_.database().read([](Database& db) {
     auto value = db.fetchValue("SELECT value FROM index_meta WHERE key = 'generation'");
     return value ? value->integer() : int64_t(0);
   });
+}
+
+std::vector<WatchedRange> IndexStore::watchedRanges(double since) {
+  auto rows = store_.database().read([&](Database& db) {
+    return db.fetchAll("SELECT revision, start, end, created_at FROM index_watched WHERE created_at >= ? ORDER BY id",
+                       {since});
+  });
+  std::vector<WatchedRange> out;
+  out.reserve(rows.size());
+  for (const Row& row : rows)
+    out.push_back({row.integer("revision"), row.real("start"), row.real("end"), row.real("created_at")});
+  return out;
+}
+
+void IndexStore::recordWatched(int64_t revision, double start, double end) {
+  const double at = store::now();
+  store_.database().write([&](Database& db) {
+    db.execute("INSERT INTO index_watched (revision, start, end, created_at) VALUES (?, ?, ?, ?)",
+               {revision, start, end, at});
+  });
+}
+
+double IndexStore::lookingSpend() {
+  double total = 0;
+  for (const auto& [id, record] : indexTakes()) total += record.spend.value_or(0);
+  return total;
 }
 
 std::filesystem::path IndexStore::indexFolder() const {

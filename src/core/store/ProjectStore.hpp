@@ -90,6 +90,8 @@ public:
   GraphicsStore graphics();          // GraphicsStore.hpp
   MadeStore made();                  // MadeStore.hpp
   IndexStore index();                // IndexStore.hpp
+  // A stored vector blob's floats (IndexStore.hpp).
+  static std::vector<float> vector(const std::string& blob);
 
   // --- Revisions, events and the commit ---------------------------------------
 

@@ -309,6 +309,71 @@ std::optional<double> spendStopAt() {
   return stored;
 }
 
+std::string_view rawValue(LookEngine engine) {
+  return engine == LookEngine::openRouter ? "openRouter" : "thisMac";
+}
+
+std::optional<LookEngine> lookEngineFromRaw(std::string_view raw) {
+  if (raw == "thisMac") return LookEngine::thisMac;
+  if (raw == "openRouter") return LookEngine::openRouter;
+  return std::nullopt;
+}
+
+const std::vector<LookDetail>& lookDetails() {
+  static const std::vector<LookDetail> tiers = {
+      {"quick", "Qwen2.5-VL 3B", "mlx-community/Qwen2.5-VL-3B-Instruct-4bit", "Quick · 3.1 GB", 3'090'000'000,
+       8ull << 30},
+      {"standard", "Qwen3-VL 8B", "mlx-community/Qwen3-VL-8B-Instruct-4bit", "Standard · 5.8 GB", 5'780'000'000,
+       16ull << 30},
+      {"best", "Qwen3-VL 30B-A3B", "mlx-community/Qwen3-VL-30B-A3B-Instruct-4bit", "Best · 18 GB", 18'270'000'000,
+       32ull << 30}};
+  return tiers;
+}
+
+std::optional<std::string> lookOverride() {
+  if (const char* value = std::getenv("KORVESSAN_LOOK_ENGINE")) return std::string(value);
+  return std::nullopt;
+}
+
+LookEngine lookEngine() {
+  if (auto over = lookOverride())
+    if (auto engine = lookEngineFromRaw(*over)) return *engine;
+  auto stored = defaults()->text(IndexKey::engine);
+  return stored && *stored == "openRouter" ? LookEngine::openRouter : LookEngine::thisMac;
+}
+
+std::string defaultLookDetail(uint64_t memory) {
+  return memory < (uint64_t{1} << 35) ? "standard" : "best";
+}
+
+uint64_t physicalMemory() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES), size = ::sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || size <= 0) return 0;
+  return static_cast<uint64_t>(pages) * static_cast<uint64_t>(size);
+}
+
+LookDetail lookDetail() {
+  std::string id;
+  if (const char* value = std::getenv("KORVESSAN_LOOK_DETAIL"))
+    id = value;
+  else if (auto stored = defaults()->text(IndexKey::detail))
+    id = *stored;
+  else
+    id = defaultLookDetail(physicalMemory());
+  const auto& tiers = lookDetails();
+  for (const LookDetail& tier : tiers)
+    if (tier.id == id) return tier;
+  return tiers[1];
+}
+
+std::string lookOpenRouterVersion() {
+  return defaults()->text(IndexKey::openRouterVersion).value_or(std::string(lookOpenRouterVersions[0].id));
+}
+
+bool lookAutomatically() {
+  return defaults()->boolean(IndexKey::automatic).value_or(true);
+}
+
 void adopt(const std::vector<std::string>& keys, const SettingsStore& other) {
   auto shared = defaults();
   for (const auto& key : keys) {

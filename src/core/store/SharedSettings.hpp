@@ -119,6 +119,66 @@ std::string whisperModel();
 // stored whole number of megabytes of at least 256 (else 4096 MB).
 std::int64_t renderWorkerMemoryLimit();
 
+// --- Who looks at shots -------------------------------------------------------
+
+namespace IndexKey {
+inline constexpr std::string_view engine = "lookEngine";
+inline constexpr std::string_view detail = "lookDetail";
+inline constexpr std::string_view openRouterVersion = "lookOpenRouterVersion";
+inline constexpr std::string_view automatic = "lookAutomatically";
+}  // namespace IndexKey
+
+// The local vision model on this computer, or a model through OpenRouter.
+enum class LookEngine { thisMac, openRouter };
+// "thisMac" or "openRouter", the stored raw values.
+std::string_view rawValue(LookEngine engine);
+// Exactly one of the raw values, case included; none for any other text.
+std::optional<LookEngine> lookEngineFromRaw(std::string_view raw);
+inline constexpr std::array<LookEngine, 2> lookEngines = {LookEngine::thisMac, LookEngine::openRouter};
+
+// One local vision model tier.
+struct LookDetail {
+  std::string id;
+  std::string name;
+  std::string repo;
+  std::string label;
+  int64_t bytes = 0;
+  uint64_t minimumMemory = 0;
+  bool operator==(const LookDetail&) const = default;
+};
+
+// quick, standard, best.
+const std::vector<LookDetail>& lookDetails();
+
+struct OpenRouterVersion {
+  std::string_view id;
+  std::string_view name;
+};
+inline constexpr std::array<OpenRouterVersion, 5> lookOpenRouterVersions = {{
+    {"google/gemini-3.1-flash-lite", "Gemini 3.1 Flash Lite"},
+    {"google/gemini-3.8-flash", "Gemini 3.8 Flash"},
+    {"qwen/qwen3-vl-8b-instruct", "Qwen3 VL 8B"},
+    {"anthropic/claude-haiku-5.5", "Claude Haiku 5.5"},
+    {"openai/gpt-5.4-mini", "GPT-5.4 Mini"},
+}};
+
+// Each read consults the environment and the shared store at the call.
+// KORVESSAN_LOOK_ENGINE as it is, any value; none when unset.
+std::optional<std::string> lookOverride();
+// The override when it is a raw value, else exactly "openRouter" stored, else thisMac.
+LookEngine lookEngine();
+// The row of KORVESSAN_LOOK_DETAIL's id, else the stored one's, else the
+// machine's default; the standard row for an id the table lacks.
+LookDetail lookDetail();
+// "standard" below 32 GiB, "best" from it; never "quick".
+std::string defaultLookDetail(uint64_t memory);
+// The stored model id unchecked, else the first of lookOpenRouterVersions.
+std::string lookOpenRouterVersion();
+// The stored boolean, else true.
+bool lookAutomatically();
+// This machine's physical memory in bytes; 0 when it can't be read.
+uint64_t physicalMemory();
+
 // Copies each key that the shared store lacks from `other`; never fails.
 void adopt(const std::vector<std::string>& keys, const SettingsStore& other);
 

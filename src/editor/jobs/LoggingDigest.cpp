@@ -83,11 +83,11 @@ std::optional<std::string> synced(const MediaAsset& asset, ProjectStore& store, 
          (group->soundAssetID == asset.id ? "; the cut uses this take’s sound" : "") + ".";
 }
 
-std::vector<std::string> shotLines(const std::vector<IndexShot>& shots) {
+std::vector<std::string> shotLines(const std::vector<Shot>& shots) {
   std::vector<std::string> lines;
   if (shots.empty()) return lines;
   lines.push_back("Shots:");
-  for (const IndexShot& shot : shots) {
+  for (const Shot& shot : shots) {
     std::string line = fmt::format("{}. {}", shot.number, span(shot.start, shot.end));
     if (!shot.look || shot.look->description.empty()) {
       lines.push_back(line + " (not described)");
@@ -151,7 +151,7 @@ std::string take(const MediaAsset& asset, ProjectStore& store, const Dailies& da
   for (std::string& line : shotLines(orNone([&] { return index.shots(asset.id); }))) lines.push_back(std::move(line));
   auto onScreen = orNone([&] { return index.screenText(asset.id); });
   if (!onScreen.empty()) {
-    std::string line = "On screen: " + screenTextGist(onScreen, 40);
+    std::string line = "On screen: " + ScreenText::gist(onScreen, 40);
     if (onScreen.size() >= 2)
       line += fmt::format(" ({} stretches over time: korvessan_screen_text with assetID)", onScreen.size());
     lines.push_back(std::move(line));
@@ -159,6 +159,15 @@ std::string take(const MediaAsset& asset, ProjectStore& store, const Dailies& da
   if (auto line = soundLine(orNone([&] { return index.sounds(asset.id); }))) lines.push_back(std::move(*line));
   if (auto line = wordsLine(asset, transcripts)) lines.push_back(std::move(*line));
   return joined(lines, "\n");
+}
+
+std::string take(const MediaAsset& asset, ProjectStore& store, const Dailies& dailies,
+                 const std::vector<SourceTranscript>& transcripts) {
+  return take(asset, store, dailies, transcripts, FilmIndexReads(store));
+}
+
+std::string takes(const std::vector<MediaAsset>& assets, ProjectStore& store, const Dailies& dailies) {
+  return takes(assets, store, dailies, FilmIndexReads(store));
 }
 
 std::string takes(const std::vector<MediaAsset>& assets, ProjectStore& store, const Dailies& dailies,

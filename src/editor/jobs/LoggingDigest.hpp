@@ -21,12 +21,15 @@ namespace korvessan::LoggingDigest {
 // At most this many words of a take's transcript go into its digest.
 inline constexpr size_t wordLimit = 1200;
 
-// Each asset's digest, a blank line between them; the transcripts are read once.
+// Each asset's digest, a blank line between them; the transcripts are read
+// once. Without an index given, the film's own is read.
+std::string takes(const std::vector<MediaAsset>& assets, ProjectStore& store, const Dailies& dailies);
 std::string takes(const std::vector<MediaAsset>& assets, ProjectStore& store, const Dailies& dailies,
-                  const FootageIndexReads& index = FootageIndexReads::film());
+                  const FootageIndexReads& index);
 std::string take(const MediaAsset& asset, ProjectStore& store, const Dailies& dailies,
-                 const std::vector<SourceTranscript>& transcripts,
-                 const FootageIndexReads& index = FootageIndexReads::film());
+                 const std::vector<SourceTranscript>& transcripts);
+std::string take(const MediaAsset& asset, ProjectStore& store, const Dailies& dailies,
+                 const std::vector<SourceTranscript>& transcripts, const FootageIndexReads& index);
 // The scenes by number, or "None yet. You start them."
 std::string scenes(const Dailies& dailies);
 

@@ -490,7 +490,7 @@ std::optional<std::vector<std::string>> EditorRunsModel::nextLogBatch(RunsFilm& 
       std::string caption = "Take";
       std::optional<std::string> look;
       try {
-        auto shots = FootageIndexReads::film().shots(id);
+        auto shots = FilmIndexReads(store).shots(id);
         if (!shots.empty() && shots.front().look) look = shots.front().look->description;
       } catch (const std::exception&) {
       }

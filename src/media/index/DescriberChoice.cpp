@@ -6,26 +6,11 @@
 #include "media/index/OpenRouterDescriber.hpp"
 #include "media/made/MadeProcessing.hpp"
 
-#include <cstdlib>
-
 namespace korvessan::FootageIndexer {
 
 std::function<DescriberChoice()> describerOverride;
 
 namespace {
-
-std::optional<std::string> environment(const char* name) {
-  if (const char* value = std::getenv(name)) return std::string(value);
-  return std::nullopt;
-}
-
-std::optional<std::string> stored(std::string_view key) {
-  try {
-    return SharedSettings::defaults()->text(key);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
 
 DescriberChoice skip(std::string reason) {
   return DescriberChoice{nullptr, std::move(reason), std::nullopt};
@@ -40,24 +25,11 @@ DescriberChoice made(std::shared_ptr<ShotDescriber> describer,
 
 DescriberSources standardSources() {
   DescriberSources s;
-  s.lookOverride = [] { return environment("KORVESSAN_LOOK_ENGINE"); };
-  s.openRouterEngine = [] {
-    std::optional<std::string> given = environment("KORVESSAN_LOOK_ENGINE");
-    if (given == "openRouter") return true;
-    if (given == "thisMac") return false;
-    return stored("lookEngine") == "openRouter";
-  };
+  s.lookOverride = [] { return SharedSettings::lookOverride(); };
+  s.openRouterEngine = [] { return SharedSettings::lookEngine() == SharedSettings::LookEngine::openRouter; };
   s.hasKey = [] { return OpenRouter::Key::read().has_value(); };
-  s.openRouterVersion = [] { return stored("lookOpenRouterVersion").value_or("google/gemini-3.1-flash-lite"); };
-  s.lookDetail = [] {
-    const auto& tiers = SharedSettings::lookDetails();
-    std::optional<std::string> id = environment("KORVESSAN_LOOK_DETAIL");
-    if (!id) id = stored("lookDetail");
-    if (!id) id = VisionHelper::physicalMemory() < (32ull << 30) ? "standard" : "best";
-    for (const SharedSettings::LookDetail& tier : tiers)
-      if (tier.id == *id) return tier;
-    return tiers[1];
-  };
+  s.openRouterVersion = [] { return SharedSettings::lookOpenRouterVersion(); };
+  s.lookDetail = [] { return SharedSettings::lookDetail(); };
   s.status = [](const SharedSettings::LookDetail& tier) { return VisionHelper::status(tier); };
   s.freeBytes = [] { return VisionHelper::freeBytes(); };
   s.volumeName = [] { return VisionHelper::volumeName(); };

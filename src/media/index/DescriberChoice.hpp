@@ -4,7 +4,7 @@
 // or a model through OpenRouter, each with its reasons to refuse. A refusal
 // never stops a run; it goes on without descriptions and says why.
 
-#include "core/index/IndexRecords.hpp"
+#include "core/store/SharedSettings.hpp"
 #include "media/index/ShotDescriber.hpp"
 #include "media/index/VisionHelper.hpp"
 

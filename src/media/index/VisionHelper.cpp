@@ -2,6 +2,7 @@
 
 #include "core/KorvessanError.hpp"
 #include "core/json/Json.hpp"
+#include "core/store/SharedSettings.hpp"
 #include "core/support/ChildProcesses.hpp"
 #include "core/support/DeveloperTools.hpp"
 #include "core/support/KorvessanPaths.hpp"
@@ -264,16 +265,9 @@ std::optional<fs::path> script() {
   return std::nullopt;
 }
 
-uint64_t physicalMemory() {
-  long pages = ::sysconf(_SC_PHYS_PAGES);
-  long size = ::sysconf(_SC_PAGE_SIZE);
-  if (pages < 0 || size < 0) return 0;
-  return uint64_t(pages) * uint64_t(size);
-}
-
 Status status(const SharedSettings::LookDetail& tier) {
   if (!python()) return Status::noPython;
-  if (physicalMemory() < tier.minimumMemory) return Status::needsMemory;
+  if (SharedSettings::physicalMemory() < tier.minimumMemory) return Status::needsMemory;
   return isDownloaded(tier.repo) ? Status::downloaded : Status::notDownloaded;
 }
 

@@ -4,7 +4,7 @@
 // interpreter with mlx-vlm, the helper script, and the model files of a tier
 // in the Hugging Face cache; and the download of those files.
 
-#include "core/index/IndexRecords.hpp"
+#include "core/store/SharedSettings.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -48,7 +48,6 @@ std::string volumeName();
 bool hasRoom(const SharedSettings::LookDetail& tier);
 // The rule itself: the free bytes hold the tier's bytes not yet present, and the margin.
 bool hasRoom(int64_t tierBytes, int64_t present, int64_t free);
-uint64_t physicalMemory();
 
 // The environment an interpreter of ours gets: the registry's allow-list,
 // the model cache's places and the proxies (either case), then `extra`.

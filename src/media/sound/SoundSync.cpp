@@ -3,6 +3,7 @@
 #include "core/Ids.hpp"
 #include "media/inspect/MediaInspector.hpp"
 #include "media/read/ReadStall.hpp"
+#include "media/sound/FFTWPlanLock.hpp"
 #include "media/sound/SoundDecoder.hpp"
 
 #include <fftw3.h>
@@ -34,16 +35,15 @@ struct Plans {
   fftwf_plan backward = nullptr;
 };
 
-// FFTW's planner is not thread-safe; executing a finished plan is. Plans are
-// made once per size under this lock and kept for the process's life.
-std::mutex planLock;
+// Plans are made once per size under the program's plan lock and kept for
+// the process's life.
 std::map<size_t, Plans>& planCache() {
   static std::map<size_t, Plans> cache;
   return cache;
 }
 
 std::optional<Plans> plansFor(size_t n) {
-  std::lock_guard guard(planLock);
+  std::lock_guard guard(fftwPlanLock());
   auto found = planCache().find(n);
   if (found != planCache().end()) return found->second;
   FFTWBuffer<float> real(static_cast<float*>(fftwf_malloc(sizeof(float) * n)));

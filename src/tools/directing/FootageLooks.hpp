@@ -1,11 +1,10 @@
 #pragma once
 
 // What the directing tools read of the footage index: the watched stretches
-// of the cut and each take's stored look.
+// of the cut and each take's stored look, both through the index store.
 
-#include "core/index/IndexState.hpp"
+#include "core/index/IndexRecords.hpp"
 
-#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,15 +12,6 @@
 namespace korvessan {
 
 class ProjectStore;
-struct MediaAsset;
-
-// A stretch of the cut the director or the editor watched.
-struct WatchedRange {
-  int64_t revision = 0;  // the cut's revision when watched
-  double start = 0;
-  double end = 0;
-  double at = 0;
-};
 
 namespace FootageLooks {
 
@@ -33,6 +23,7 @@ struct StoredLook {
   IndexState state = IndexState::waiting;
   std::string fingerprint;
 };
+// A take record that doesn't read fails the whole reading.
 std::map<std::string, StoredLook> storedLooks(ProjectStore& store);
 
 }  // namespace FootageLooks

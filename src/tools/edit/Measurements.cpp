@@ -1,6 +1,7 @@
 #include "tools/edit/Measurements.hpp"
 
 #include "media/checks/CutPoints.hpp"
+#include "media/music/SongBeats.hpp"
 #include "media/render/shaders/ShaderEffect.hpp"
 #include "tools/runtime/CallContext.hpp"
 
@@ -34,6 +35,7 @@ void Measurements::set(Measurements measurements) {
   Measurements defaults = unavailable();
   if (!measurements.pictureCuts) measurements.pictureCuts = defaults.pictureCuts;
   if (!measurements.songBeats) measurements.songBeats = defaults.songBeats;
+  if (!measurements.musicMaterial) measurements.musicMaterial = defaults.musicMaterial;
   if (!measurements.mixLoudness) measurements.mixLoudness = defaults.mixLoudness;
   if (!measurements.shaderParams) measurements.shaderParams = defaults.shaderParams;
   std::lock_guard lock(guard());
@@ -57,8 +59,11 @@ Measurements Measurements::unavailable() {
     cuts.faces = measured.faces;
     return cuts;
   };
-  m.songBeats = [](const MediaAsset&, const Project&, const std::filesystem::path&) -> std::optional<BeatGrid> {
-    throw Unmeasured::songBeats();
+  m.songBeats = [](const MediaAsset& song, const Project& film, const std::filesystem::path& cache) {
+    return SongBeats::heard(song, film, cache);
+  };
+  m.musicMaterial = [](const MediaAsset& song, const Project& film, const BeatGrid& grid) {
+    return SongBeats::material(song, film, grid);
   };
   m.mixLoudness = [](const Project&, const std::optional<std::string>&, const std::filesystem::path&) -> JSONValue {
     throw Unmeasured::mixLoudness();

@@ -6,14 +6,17 @@
 // function; until the part that measures it is in, the default refuses with
 // "measurement_unavailable" and a sentence that names the way around it, so no
 // answer ever looks measured when it isn't. Blinks and movement are measured
-// in every copy, by the media module's cut points.
+// in every copy, by the media module's cut points, and songs are heard by its
+// song beats (cached in the cache folder's "Beats").
 
 #include "core/KorvessanError.hpp"
 #include "core/edit/catalogue/ShaderHeader.hpp"
+#include "core/extensions/MusicMaterial.hpp"
 #include "core/json/Json.hpp"
 #include "core/model/BeatGrid.hpp"
 #include "core/model/MediaAsset.hpp"
 #include "core/model/Project.hpp"
+#include "media/music/SongBeats.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -41,11 +44,12 @@ struct Measurements {
   // Blinks, action peaks and face time of a take between two take times.
   std::function<PictureCuts(const MediaAsset& take, double from, double to, const std::filesystem::path& cache)>
       pictureCuts;
-  // A song's beat grid, heard with the film's other parts of the same song;
-  // none when it has no steady beat or is too short to follow.
-  std::function<std::optional<BeatGrid>(const MediaAsset& song, const Project& film,
-                                        const std::filesystem::path& cache)>
+  // A song's hearing with the film's other parts of the same song: its grid,
+  // or none with steady false (no steady beat) or absent (too short to follow).
+  std::function<SongBeats::Heard(const MediaAsset& song, const Project& film, const std::filesystem::path& cache)>
       songBeats;
+  // What fitting the song to a length needs of it, bar by bar, on its grid.
+  std::function<MusicMaterial(const MediaAsset& song, const Project& film, const BeatGrid& grid)> musicMaterial;
   // The integrated loudness and peaks of a sequence's mix, as
   // {integratedLUFS, truePeakDBTP, profile}.
   std::function<JSONValue(const Project& film, const std::optional<std::string>& sequenceID,
@@ -60,7 +64,7 @@ struct Measurements {
   static Measurements current();
   // Replaces them (a part that measures joins here; tests use it too).
   static void set(Measurements measurements);
-  // The defaults: the picture's cut points, and refusals for the rest.
+  // The defaults: the picture's cut points, song beats, and refusals for the rest.
   static Measurements unavailable();
 };
 

@@ -40,10 +40,13 @@ namespace {
   throw KorvessanError("bad_argument", message);
 }
 
+// The asset of that id, else the one made under that id.
 const MediaAsset* assetOf(const Project& project, const std::optional<std::string>& id) {
   if (!id) return nullptr;
   for (const MediaAsset& asset : project.assets)
     if (asset.id == *id) return &asset;
+  for (const MediaAsset& asset : project.assets)
+    if (asset.madeID == *id) return &asset;
   return nullptr;
 }
 
@@ -94,8 +97,29 @@ bool validText(const std::string& text) {
 // --- Times in bars -------------------------------------------------------------------
 
 void EditResolvers::resolveMusic(EditOperation& op, const Project& project, const Sequence& sequence) {
-  // Song starts in bars and fitting a song need its bars and material.
-  if ((op.fromMusic && !op.from) || op.fit) throw Unmeasured::songBeats();
+  if (!op.atMusic && !op.fromMusic && !op.fit) return;
+  Measurements measurements = Measurements::current();
+  // The placed song is heard for a start in bars and for fitting; an at in
+  // bars counts in the music already in the cut.
+  if (op.fromMusic || op.fit) {
+    if (op.type != "placeMusic")
+      bad(op.fit ? "fit is placeMusic\u2019s."
+                 : "from in bars is placeMusic\u2019s: the moment of the song that plays at at.");
+    const MediaAsset* song = assetOf(project, op.madeID ? op.madeID : op.assetID);
+    if (!song) return;
+    SongBeats::Heard heard = measurements.songBeats(*song, project, cacheDirectory());
+    if (!heard.grid)
+      throw KorvessanError(
+          "no_beat",
+          songName(*song) + (heard.steady == false ? " has no steady beat to count bars in; give the time in seconds."
+                                                   : " is too short to count bars in; give the time in seconds."));
+    if (op.fromMusic)
+      if (auto seconds = heard.grid->seconds(*op.fromMusic, songName(*song))) op.from = *seconds;
+    if (op.fit) {
+      if (!op.resolved) op.resolved = ResolvedValues{};
+      op.resolved->music = measurements.musicMaterial(*song, project, *heard.grid);
+    }
+  }
   if (!op.atMusic) return;
   const JSONValue& address = *op.atMusic;
   const double frame = static_cast<double>(sequence.frameRate.denominator) / sequence.frameRate.numerator;
@@ -105,7 +129,6 @@ void EditResolvers::resolveMusic(EditOperation& op, const Project& project, cons
   std::map<std::string, BeatGrid> grids;
   std::set<std::string> heard;
   std::vector<const Clip*> music;
-  Measurements measurements = Measurements::current();
   for (const Clip& clip : sequence.clips) {
     if (clip.kind != ClipKind::audio || clip.hold || clip.layer <= 0 || !clip.assetID) continue;
     const MediaAsset* asset = assetOf(project, clip.assetID);
@@ -114,7 +137,7 @@ void EditResolvers::resolveMusic(EditOperation& op, const Project& project, cons
     if (!heard.count(key)) {
       heard.insert(key);
       try {
-        if (auto grid = measurements.songBeats(*asset, project, cacheDirectory())) grids[key] = *grid;
+        if (auto grid = measurements.songBeats(*asset, project, cacheDirectory()).grid) grids[key] = *grid;
       } catch (const KorvessanError& e) {
         // A song that can't be heard counts as one without a beat; a copy that
         // can't hear songs at all says so rather than claim there is no music.

@@ -127,6 +127,45 @@ TEST(IndexRecords, Timecodes) {
   EXPECT_EQ(SourceTimecode::range(10, 12.5, 24), "00:10:00–00:12:12");
 }
 
+TEST(IndexRecords, CaseListsTextsAndDerivedValues) {
+  std::vector<std::string> states, kinds;
+  for (IndexState state : indexStates) states.emplace_back(enumName(state));
+  for (SoundKind kind : soundKinds) kinds.emplace_back(enumName(kind));
+  EXPECT_EQ(states, (std::vector<std::string>{"waiting", "looking", "done", "failed"}));
+  EXPECT_EQ(kinds, (std::vector<std::string>{"speech", "laughter", "music", "applause", "wind", "traffic", "silence"}));
+  const struct {
+    const char* text;
+    bool known;
+  } texts[] = {{"done", true}, {"Done", false}, {" done", false}, {"", false}, {"DONE", false}};
+  for (const auto& t : texts) {
+    SCOPED_TRACE(t.text);
+    EXPECT_EQ(enumFromName<IndexState>(t.text).has_value(), t.known);
+  }
+  EXPECT_EQ(enumFromName<SoundKind>("wind"), SoundKind::wind);
+  EXPECT_FALSE(enumFromName<SoundKind>("Wind"));
+
+  const Shot shot{"shot-1", "a", 1, 2.5, 6, {}, std::nullopt, std::nullopt};
+  EXPECT_EQ(shot.duration(), 3.5);
+  EXPECT_EQ(shot.middle(), 4.25);
+  EXPECT_EQ((ScreenText{"a", "s", 0, 1, {"EXIT", "", "Fire door"}}.text()), "EXIT\n\nFire door");
+  EXPECT_EQ(ScreenText{}.text(), "");
+
+  // A shot payload without a look is an undescribed shot; one without keyframes fails.
+  const Shot bare = decodeText<Shot>(R"({"id":"s","assetID":"a","number":2,"start":0,"end":1,"keyframes":[]})");
+  EXPECT_FALSE(bare.look);
+  EXPECT_THROW(decodeText<Shot>(R"({"id":"s","assetID":"a","number":2,"start":0,"end":1})"), KorvessanError);
+
+  const WatchedRange watched{7, 1.5, 4, 1700000000.25};
+  EXPECT_EQ(encodeText(watched), R"({"at":1700000000.25,"end":4,"revision":7,"start":1.5})");
+  EXPECT_EQ(decodeText<WatchedRange>(encodeText(watched)), watched);
+  for (const char* key : {"revision", "start", "end", "at"}) {
+    SCOPED_TRACE(key);
+    JSONValue missing = encode(watched);
+    missing.erase(key);
+    EXPECT_THROW(decode<WatchedRange>(missing), KorvessanError);
+  }
+}
+
 TEST(IndexRecords, Gists) {
   const ScreenText house{"a", "s", 0, 1, {"OPEN HOUSE", "Saturday 10 to 4", "Bring a friend"}};
   EXPECT_EQ(house.gist(5), "OPEN HOUSE");
@@ -136,15 +175,6 @@ TEST(IndexRecords, Gists) {
   EXPECT_EQ(ScreenText{}.gist(5), "");
   const ScreenText shortOne{"a", "s", 0, 1, {"Exit"}}, longOne{"a", "s", 2, 9, {"EXIT", "Door"}};
   EXPECT_EQ(ScreenText::gist({shortOne, longOne}, 24), "EXIT · Door");
-}
-
-TEST(IndexRecords, LookTiers) {
-  const auto& tiers = SharedSettings::lookDetails();
-  ASSERT_EQ(tiers.size(), 3u);
-  EXPECT_EQ(tiers[0].id, "quick");
-  EXPECT_EQ(tiers[1].label, "Standard · 5.8 GB");
-  EXPECT_EQ(tiers[2].minimumMemory, 34359738368ull);
-  EXPECT_EQ(tiers[2].bytes, 18270000000);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "core/KorvessanError.hpp"
 #include "core/store/SharedSettings.hpp"
 #include "core/support/KorvessanPaths.hpp"
+#include "support/TestFolder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,101 @@ TEST_F(SettingsFixture, ABrokenFileReadsEmptyAndAFailedWriteSaysSo) {
   }
   EXPECT_THROW(shared->set("n", std::numeric_limits<double>::infinity()), KorvessanError);
   EXPECT_FALSE(shared->contains("n"));
+}
+
+// Who looks at shots: the environment first where the Part allows, then the
+// shared store, then the fallbacks; every read sees the store as it is now.
+TEST_F(SettingsFixture, TheLookEngineAndTierResolveFromTheEnvironmentTheStoreAndTheFallbacks) {
+  using korvessan::testing::ScopedEnv;
+  using SharedSettings::LookEngine;
+  const struct {
+    std::optional<std::string> env;
+    std::optional<std::string> stored;
+    LookEngine engine;
+  } engines[] = {
+      {std::nullopt, std::nullopt, LookEngine::thisMac}, {std::nullopt, "openRouter", LookEngine::openRouter},
+      {std::nullopt, "OpenRouter", LookEngine::thisMac}, {std::nullopt, "thisMac", LookEngine::thisMac},
+      {"openRouter", "thisMac", LookEngine::openRouter}, {"thisMac", "openRouter", LookEngine::thisMac},
+      {"none", "openRouter", LookEngine::openRouter},    {"NONE", std::nullopt, LookEngine::thisMac},
+  };
+  for (const auto& c : engines) {
+    SCOPED_TRACE(c.env.value_or("-") + " / " + c.stored.value_or("-"));
+    ScopedEnv env("KORVESSAN_LOOK_ENGINE", c.env);
+    if (c.stored)
+      shared->set(SharedSettings::IndexKey::engine, *c.stored);
+    else
+      shared->remove(SharedSettings::IndexKey::engine);
+    EXPECT_EQ(SharedSettings::lookEngine(), c.engine);
+    EXPECT_EQ(SharedSettings::lookOverride(), c.env);
+  }
+  // The stored value stays the raw text the views wrote.
+  shared->set(SharedSettings::IndexKey::engine, std::string(SharedSettings::rawValue(LookEngine::thisMac)));
+  EXPECT_EQ(SettingsStore(dir / "shared.json").text("lookEngine"), "thisMac");
+  EXPECT_EQ(SharedSettings::lookEngineFromRaw("openRouter"), LookEngine::openRouter);
+  EXPECT_FALSE(SharedSettings::lookEngineFromRaw("this computer"));
+
+  const struct {
+    std::optional<std::string> env;
+    std::optional<std::string> stored;
+    std::string tier;
+  } tiers[] = {
+      {std::nullopt, "quick", "quick"}, {std::nullopt, "best", "best"},     {"best", "quick", "best"},
+      {"huge", "best", "standard"},     {std::nullopt, "Best", "standard"}, {"", "best", "standard"},
+  };
+  for (const auto& c : tiers) {
+    SCOPED_TRACE(c.env.value_or("-") + " / " + c.stored.value_or("-"));
+    ScopedEnv env("KORVESSAN_LOOK_DETAIL", c.env);
+    if (c.stored)
+      shared->set(SharedSettings::IndexKey::detail, *c.stored);
+    else
+      shared->remove(SharedSettings::IndexKey::detail);
+    const SharedSettings::LookDetail tier = SharedSettings::lookDetail();
+    EXPECT_EQ(tier.id, c.tier);
+    EXPECT_NE(std::find(SharedSettings::lookDetails().begin(), SharedSettings::lookDetails().end(), tier),
+              SharedSettings::lookDetails().end());
+  }
+  ScopedEnv noDetail("KORVESSAN_LOOK_DETAIL", std::nullopt);
+  shared->remove(SharedSettings::IndexKey::detail);
+  EXPECT_EQ(SharedSettings::lookDetail().id, SharedSettings::defaultLookDetail(SharedSettings::physicalMemory()));
+  const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGE_SIZE);
+  EXPECT_EQ(SharedSettings::physicalMemory(), uint64_t(pages) * uint64_t(page));
+  const struct {
+    uint64_t memory;
+    const char* tier;
+  } memories[] = {{0, "standard"},           {8ull << 30, "standard"},        {16ull << 30, "standard"},
+                  {24ull << 30, "standard"}, {(32ull << 30) - 1, "standard"}, {32ull << 30, "best"},
+                  {64ull << 30, "best"}};
+  for (const auto& m : memories) {
+    SCOPED_TRACE(m.memory);
+    EXPECT_EQ(SharedSettings::defaultLookDetail(m.memory), m.tier);
+  }
+}
+
+TEST_F(SettingsFixture, TheOpenRouterModelAndLookingAutomaticallyFallBackWhenUnsetOrOfAnotherKind) {
+  EXPECT_EQ(SharedSettings::lookOpenRouterVersion(), "google/gemini-3.1-flash-lite");
+  shared->set(SharedSettings::IndexKey::openRouterVersion, std::string("someone/else-9"));
+  EXPECT_EQ(SharedSettings::lookOpenRouterVersion(), "someone/else-9");
+  shared->set(SharedSettings::IndexKey::openRouterVersion, std::int64_t{3});
+  EXPECT_EQ(SharedSettings::lookOpenRouterVersion(), "google/gemini-3.1-flash-lite");
+
+  EXPECT_TRUE(SharedSettings::lookAutomatically());
+  shared->set(SharedSettings::IndexKey::automatic, false);
+  EXPECT_FALSE(SharedSettings::lookAutomatically());
+  // Another process's write reaches the next read: nothing is cached.
+  SettingsStore(dir / "shared.json").set("lookAutomatically", true);
+  EXPECT_TRUE(SharedSettings::lookAutomatically());
+  shared->set(SharedSettings::IndexKey::automatic, std::string("no"));
+  EXPECT_TRUE(SharedSettings::lookAutomatically());
+
+  const auto& versions = SharedSettings::lookOpenRouterVersions;
+  EXPECT_EQ(versions[3].id, "anthropic/claude-haiku-5.5");
+  EXPECT_EQ(versions[4].name, "GPT-5.4 Mini");
+  const auto& tiers = SharedSettings::lookDetails();
+  ASSERT_EQ(tiers.size(), 3u);
+  EXPECT_EQ(tiers[0].repo, "mlx-community/Qwen2.5-VL-3B-Instruct-4bit");
+  EXPECT_EQ(tiers[1].label, "Standard · 5.8 GB");
+  EXPECT_EQ(tiers[2].minimumMemory, 34359738368ull);
+  EXPECT_EQ(tiers[2].bytes, 18270000000);
 }
 
 TEST(SharedSettingsFolder, TestModeUsesAPrivateTemporaryFolder) {

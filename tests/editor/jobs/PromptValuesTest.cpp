@@ -4,6 +4,7 @@
 
 #include "core/store/CutStore.hpp"
 #include "core/store/DailiesStore.hpp"
+#include "core/store/IndexStore.hpp"
 #include "core/store/TurnoverStore.hpp"
 #include "editor/jobs/PromptFilm.hpp"
 
@@ -208,11 +209,11 @@ TEST(TurnoverValues, NoteLines) {
 // An index that answers what it was given.
 class FakeIndex : public FootageIndexReads {
 public:
-  std::vector<IndexShot> shotList;
-  std::vector<ScreenTextItem> textList;
+  std::vector<Shot> shotList;
+  std::vector<ScreenText> textList;
   std::vector<IndexSound> soundList;
-  std::vector<IndexShot> shots(const std::string&) const override { return shotList; }
-  std::vector<ScreenTextItem> screenText(const std::string&) const override { return textList; }
+  std::vector<Shot> shots(const std::string&) const override { return shotList; }
+  std::vector<ScreenText> screenText(const std::string&) const override { return textList; }
   std::vector<IndexSound> sounds(const std::string&) const override { return soundList; }
 };
 
@@ -232,10 +233,16 @@ TEST_F(PromptFilm, DigestOfOneTake) {
             "### Harbour map · asset-4 · 1:35 · still · no sound");
 
   FakeIndex index;
-  index.shotList = {
-      IndexShot{1, 0, 4.5, ShotLook{"Anna at the wheel", "close", "handheld", {"Anna"}, "night", {"soft"}}},
-      IndexShot{2, 4.5, 9, std::nullopt}};
-  index.textList = {ScreenTextItem{1, 2, "PILOT"}};
+  index.shotList = {Shot{"shot-1",
+                         takeA,
+                         1,
+                         0,
+                         4.5,
+                         {},
+                         ShotLook{"Anna at the wheel", "close", "handheld", {"Anna"}, "night", {"soft"}},
+                         std::nullopt},
+                    Shot{"shot-2", takeA, 2, 4.5, 9, {}, std::nullopt, std::nullopt}};
+  index.textList = {ScreenText{takeA, "shot-1", 1, 2, {"PILOT"}}};
   index.soundList = {IndexSound{"a", 0, 1.5, SoundKind::music, "music", 1},
                      IndexSound{"a", 2, 9, SoundKind::silence, "silence", 1},
                      IndexSound{"a", 3, 5, SoundKind::speech, "speech", 1}};
@@ -261,11 +268,22 @@ TEST_F(PromptFilm, DigestOfOneTake) {
   EXPECT_TRUE(lines[8].starts_with("Words (1500): w0 w1 "));
   EXPECT_TRUE(lines[8].ends_with(" w1199 … (300 more: korvessan_transcript with assetID and offset 1200)"));
 
-  index.textList.push_back(ScreenTextItem{3, 4, "pilot"});
-  index.textList.push_back(ScreenTextItem{0, 1, "Night shift"});
+  // The longest stretch's lines first, each line once whatever its case.
+  index.textList.push_back(ScreenText{takeA, "shot-2", 5, 9, {"pilot", "Harbour road"}});
+  index.textList.push_back(ScreenText{takeA, "shot-1", 0, 1, {"Night shift"}});
   digest = LoggingDigest::take(asset(takeA), *store, dailies, {}, index);
-  EXPECT_NE(digest.find("On screen: Night shift / PILOT (3 stretches over time: korvessan_screen_text with assetID)"),
-            std::string::npos);
+  EXPECT_NE(digest.find("On screen: pilot · Harbour road · Night shift (3 stretches over time: korvessan_screen_text "
+                        "with assetID)"),
+            std::string::npos)
+      << digest;
+
+  // Without an index given, the film's own store is read.
+  store->index().replaceShots(takeA, index.shotList, {});
+  store->index().replaceScreenText(takeA, index.textList);
+  store->index().replaceSounds(takeA, index.soundList);
+  const std::string stored = LoggingDigest::take(asset(takeA), *store, dailies, {});
+  EXPECT_NE(stored.find("\nShots:\n1. 0:00–0:04 · close, handheld · Anna at the wheel"), std::string::npos) << stored;
+  EXPECT_EQ(stored, digest);
 }
 
 TEST(LoggingDigestScenes, ByNumber) {

@@ -5,6 +5,7 @@
 #include "core/store/DailiesStore.hpp"
 #include "core/store/DirectingStateStore.hpp"
 #include "core/store/DirectingValues.hpp"
+#include "core/store/IndexStore.hpp"
 #include "core/store/NotesStore.hpp"
 #include "core/store/PrepStore.hpp"
 #include "core/store/ProjectStore.hpp"
@@ -359,14 +360,20 @@ TEST_F(RunsModel, FirstLoggingBatchWaitsForFiveReadyTakes) {
 TEST_F(RunsModel, TakesTriedTwiceAreFiledUnplaced) {
   choose("claudeCode");
   auto a = addTake("Harbour wide");
+  // A take whose first shot the film's index describes is filed under that description.
+  auto b = addTake("B002");
+  store->index().replaceShots(
+      b, {Shot{"shot-b", b, 1, 0, 4, {}, ShotLook{"Wide on a night road.", "wide", {}, {}, {}, {}}, std::nullopt}}, {});
   for (int i = 0; i < 2; ++i)
-    saveRun(EditorJob::logFootage, S::done, [&](EditorRun& r) { r.assetIDs = std::vector<std::string>{a}; });
-  film->readyTakes = {a};
+    saveRun(EditorJob::logFootage, S::done, [&](EditorRun& r) { r.assetIDs = std::vector<std::string>{a, b}; });
+  film->readyTakes = {a, b};
   refresh();
   EXPECT_EQ(storedRuns().size(), 2u);
   auto dailies = store->dailies().dailies();
   ASSERT_TRUE(dailies.takes.count(a));
   EXPECT_EQ(dailies.takes.at(a).caption, "Harbour wide");
+  ASSERT_TRUE(dailies.takes.count(b));
+  EXPECT_EQ(dailies.takes.at(b).caption, "Wide on a night road.");
 }
 
 TEST_F(RunsModel, FindWorkHoldsBackForEachCondition) {

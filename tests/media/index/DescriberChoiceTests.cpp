@@ -250,7 +250,7 @@ TEST_F(RealChoice, TheLocalModelWithItsDownloadOrWithout) {
   {
     ScopedEnv best("KORVESSAN_LOOK_DETAIL", "best");
     DescriberChoice choice = chosenDescriber();
-    if (VisionHelper::physicalMemory() < (32ull << 30))
+    if (SharedSettings::physicalMemory() < (32ull << 30))
       EXPECT_EQ(choice.skipped, "Qwen3-VL 30B-A3B needs 32 GB of memory or more.");
     else
       EXPECT_TRUE(choice.describer || choice.skipped);

@@ -1,4 +1,5 @@
 #include "core/Ids.hpp"
+#include "core/index/FootageSearch.hpp"
 #include "core/store/IndexStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/support/KorvessanLog.hpp"
@@ -332,7 +333,9 @@ TEST(FootageRows, LinesRowsAndKeyframeTimes) {
   EXPECT_EQ(rows[3].shotID, "s2");  // 0.0005 s before it
   EXPECT_EQ(rows[4].kind, IndexSearchRow::Kind::screen);
   EXPECT_EQ(rows[4].text, "EXIT\nDoor");
-  EXPECT_FALSE(rows[4].vector);
+  // Every row carries the search's own sentence vector of its text.
+  ASSERT_TRUE(rows[4].vector);
+  EXPECT_EQ(rows[4].vector, FootageSearch::vector("EXIT\nDoor"));
   EXPECT_TRUE(searchRows({}, lines, screen).empty());
   const auto times = keyframeTimes(Shot{"s", "a", 1, 10, 20, {}, std::nullopt, std::nullopt});
   EXPECT_DOUBLE_EQ(times[0], 11);

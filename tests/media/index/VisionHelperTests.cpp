@@ -4,6 +4,7 @@
 #include "core/KorvessanError.hpp"
 #include "core/store/IndexStore.hpp"
 #include "core/store/ProjectStore.hpp"
+#include "core/store/SharedSettings.hpp"
 #include "core/support/ChildProcesses.hpp"
 #include "media/MediaFixtures.hpp"
 #include "media/index/FootageIndexer.hpp"
@@ -365,9 +366,9 @@ TEST_F(VisionFiles, StatusOfATier) {
   EXPECT_EQ(VisionHelper::status(tier), VisionHelper::Status::notDownloaded);
   complete();
   EXPECT_EQ(VisionHelper::status(tier), VisionHelper::Status::downloaded);
-  tier.minimumMemory = VisionHelper::physicalMemory();
+  tier.minimumMemory = SharedSettings::physicalMemory();
   EXPECT_EQ(VisionHelper::status(tier), VisionHelper::Status::downloaded);
-  tier.minimumMemory = VisionHelper::physicalMemory() + 1;
+  tier.minimumMemory = SharedSettings::physicalMemory() + 1;
   EXPECT_EQ(VisionHelper::status(tier), VisionHelper::Status::needsMemory);
 }
 

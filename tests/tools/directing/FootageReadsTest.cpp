@@ -7,6 +7,7 @@
 
 #include "core/db/Database.hpp"
 #include "core/model/JobRecord.hpp"
+#include "core/store/IndexStore.hpp"
 #include "core/store/JobStore.hpp"
 #include "core/store/StoreSupport.hpp"
 #include "tools/directing/DirectingTools.hpp"
@@ -86,14 +87,11 @@ TEST_F(FootageReadsTest, TakesReadTheirStoredLookUnlessTheFileChangedOrAJobIsLoo
     project.assets.push_back(still);
   });
   Project project = store->read(std::nullopt);
-  auto lookOf = [&](const std::string& id, const std::string& state, const std::string& print) {
-    store->database().write([&](Database& db) {
-      db.execute("INSERT OR REPLACE INTO index_takes (asset_id, payload) VALUES (?, ?)",
-                 {id, json::dump(JSONValue{{"assetID", id}, {"state", state}, {"fingerprint", print}})});
-    });
+  auto lookOf = [&](const std::string& id, IndexState state, const std::string& print) {
+    store->index().saveTakeIndex(TakeIndex(id, state, print, 0));
   };
-  lookOf(looked, "done", TakeIndex::fingerprintOf(project.asset(looked)));
-  lookOf(changed, "failed", "/somewhere/else.mov|1|0.0");
+  lookOf(looked, IndexState::done, TakeIndex::fingerprintOf(project.asset(looked)));
+  lookOf(changed, IndexState::failed, "/somewhere/else.mov|1|0.0");
   EXPECT_EQ(TakeIndex::fingerprintOf(project.asset(looked)), (folder / "looked.mov").string() + "|1000|0.0");
 
   using States = std::map<std::string, IndexState>;

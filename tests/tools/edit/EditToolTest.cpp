@@ -12,15 +12,17 @@ JSONValue batch(int64_t base, JSONValue operations, const std::string& key) {
   return JSONValue{{"baseEditRevision", base}, {"operations", std::move(operations)}, {"idempotencyKey", key}};
 }
 
-JSONValue splitA(double at) { return JSONValue{{"op", "split"}, {"clipID", "clip-A"}, {"at", at}}; }
+JSONValue splitA(double at) {
+  return JSONValue{{"op", "split"}, {"clipID", "clip-A"}, {"at", at}};
+}
 
 TEST_F(EditTool, CommitsReplaysAndRefuses) {
   const int64_t base = store->revision();
-  JSONValue sent = batch(base,
-                         JSONValue::array({splitA(1.5),
-                                           JSONValue{{"op", "trim"}, {"clipID", "clip-N"}, {"edge", "tail"},
-                                                     {"frames", -6}}}),
-                         "key-1");
+  JSONValue sent =
+      batch(base,
+            JSONValue::array(
+                {splitA(1.5), JSONValue{{"op", "trim"}, {"clipID", "clip-N"}, {"edge", "tail"}, {"frames", -6}}}),
+            "key-1");
   JSONValue first = call("korvessan_edit", sent);
   EXPECT_EQ(first["committed"], true);
   EXPECT_EQ(first["editRevision"], base + 1);
@@ -34,8 +36,7 @@ TEST_F(EditTool, CommitsReplaysAndRefuses) {
   EXPECT_EQ(again, first);
   EXPECT_EQ(store->revision(), base + 1);
 
-  KorvessanError conflict =
-      refusal("korvessan_edit", batch(base + 1, JSONValue::array({splitA(0.5)}), "key-1"));
+  KorvessanError conflict = refusal("korvessan_edit", batch(base + 1, JSONValue::array({splitA(0.5)}), "key-1"));
   EXPECT_EQ(conflict.code(), "idempotency_conflict");
   EXPECT_EQ(conflict.message(), "This idempotency key was used with a different request.");
 
@@ -47,13 +48,13 @@ TEST_F(EditTool, CommitsReplaysAndRefuses) {
 
   // A bad third operation: its index, and nothing changed.
   Project before = store->read();
-  KorvessanError third = refusal(
-      "korvessan_edit",
-      batch(base + 1,
-            JSONValue::array({splitA(0.5), JSONValue{{"op", "trim"}, {"clipID", "clip-N"}, {"edge", "tail"},
-                                                     {"frames", -3}},
-                              JSONValue{{"op", "split"}, {"clipID", "clip-A"}, {"at", 1e12}}}),
-            "key-3"));
+  KorvessanError third =
+      refusal("korvessan_edit",
+              batch(base + 1,
+                    JSONValue::array({splitA(0.5),
+                                      JSONValue{{"op", "trim"}, {"clipID", "clip-N"}, {"edge", "tail"}, {"frames", -3}},
+                                      JSONValue{{"op", "split"}, {"clipID", "clip-A"}, {"at", 1e12}}}),
+                    "key-3"));
   EXPECT_EQ(third.code(), "bad_argument");
   EXPECT_EQ(third.index, 2);
   EXPECT_EQ(store->read(), before);
@@ -73,8 +74,8 @@ TEST_F(EditTool, ArgumentsAreReadBeforeAnythingIsDone) {
        "baseEditRevision is the editRevision you read from korvessan_timeline."},
       {JSONValue{{"baseEditRevision", base}, {"operations", JSONValue::array()}},
        "operations lists the edit functions to run, in order."},
-      {JSONValue{{"batch", {{"baseEditRevision", base}, {"operations", JSONValue::array({splitA(1)})},
-                            {"notes", {1, "x"}}}}},
+      {JSONValue{
+           {"batch", {{"baseEditRevision", base}, {"operations", JSONValue::array({splitA(1)})}, {"notes", {1, "x"}}}}},
        "notes lists note numbers, like [1, 4]."},
       // The key is refused before the stale base and the broken operation are even looked at.
       {batch(base + 7, JSONValue::array({JSONValue{{"op", "split"}, {"at", -1}}}), ""),
@@ -95,11 +96,12 @@ TEST_F(EditTool, ArgumentsAreReadBeforeAnythingIsDone) {
 TEST_F(EditTool, OlderBatchFormAndValidateOnly) {
   const int64_t base = store->revision();
   // The batch's own base is used; a top-level validateOnly wins over the batch's.
-  JSONValue older{{"batch", {{"baseEditRevision", static_cast<double>(base) + 0.7},
-                             {"operations", JSONValue::array({splitA(1)})},
-                             {"idempotencyKey", "older"},
-                             {"validateOnly", false},
-                             {"notes", 5}}},
+  JSONValue older{{"batch",
+                   {{"baseEditRevision", static_cast<double>(base) + 0.7},
+                    {"operations", JSONValue::array({splitA(1)})},
+                    {"idempotencyKey", "older"},
+                    {"validateOnly", false},
+                    {"notes", 5}}},
                   {"baseEditRevision", base + 9},
                   {"validateOnly", true}};
   JSONValue predicted = call("korvessan_edit", older);
@@ -113,10 +115,10 @@ TEST_F(EditTool, OlderBatchFormAndValidateOnly) {
 
 TEST_F(EditTool, SnappedSplitIsCommittedWithItsWarning) {
   const int64_t base = store->revision();
-  JSONValue answer = call("korvessan_edit",
-                          batch(base, JSONValue::array({JSONValue{{"op", "split"}, {"clipID", "clip-A"}, {"at", 2.6},
-                                                                  {"snap", "pause"}}}),
-                                "snapped"));
+  JSONValue answer = call(
+      "korvessan_edit",
+      batch(base, JSONValue::array({JSONValue{{"op", "split"}, {"clipID", "clip-A"}, {"at", 2.6}, {"snap", "pause"}}}),
+            "snapped"));
   EXPECT_EQ(answer["operations"][0]["warnings"],
             JSONValue::array({"Snapped the split to a pause in A at 2.70 s, 3 frames later than asked."}));
   bool splitThere = false;
@@ -132,10 +134,9 @@ TEST_F(EditTool, UnmeasurableFunctionsAreRefusedAtTheirIndex) {
   KorvessanError e = refusal(
       "korvessan_edit",
       batch(base,
-            JSONValue::array({splitA(1), JSONValue{{"op", "addEffect"},
-                                                   {"target", "clip"},
-                                                   {"clipID", "clip-N"},
-                                                   {"effect", "pixelGrid"}}}),
+            JSONValue::array(
+                {splitA(1),
+                 JSONValue{{"op", "addEffect"}, {"target", "clip"}, {"clipID", "clip-N"}, {"effect", "pixelGrid"}}}),
             "grid"));
   EXPECT_EQ(e.code(), "measurement_unavailable");
   EXPECT_EQ(e.index, 1);
@@ -150,21 +151,22 @@ TEST_F(EditTool, PinsAndDissolvesGoThroughAndWhatNeedsTrackingReadsTheShot) {
   JSONValue placed = call(
       "korvessan_edit",
       batch(base,
-            JSONValue::array({JSONValue{{"op", "cutaway"}, {"assetID", "asset-M"}, {"at", 1},
-                                        {"sourceRange", {{"start", 0}, {"end", 1}}}},
-                              JSONValue{{"op", "cutaway"}, {"assetID", "asset-M"}, {"at", 8.5},
-                                        {"sourceRange", {{"start", 0}, {"end", 1}}}}}),
+            JSONValue::array(
+                {JSONValue{
+                     {"op", "cutaway"}, {"assetID", "asset-M"}, {"at", 1}, {"sourceRange", {{"start", 0}, {"end", 1}}}},
+                 JSONValue{{"op", "cutaway"},
+                           {"assetID", "asset-M"},
+                           {"at", 8.5},
+                           {"sourceRange", {{"start", 0}, {"end", 1}}}}}),
             "cutaways"));
   const std::string overShot = placed["operations"][0]["clipIDs"][0].get<std::string>();
   const std::string overGap = placed["operations"][1]["clipIDs"][0].get<std::string>();
   JSONValue corners = JSONValue::array({{0.1, 0.1}, {0.9, 0.1}, {0.9, 0.9}, {0.1, 0.9}});
 
   // Fixed corners need nothing measured.
-  JSONValue pinned = call("korvessan_edit", batch(base + 1,
-                                                  JSONValue::array({JSONValue{{"op", "pin"},
-                                                                              {"clipID", overShot},
-                                                                              {"corners", corners}}}),
-                                                  "pin"));
+  JSONValue pinned = call(
+      "korvessan_edit",
+      batch(base + 1, JSONValue::array({JSONValue{{"op", "pin"}, {"clipID", overShot}, {"corners", corners}}}), "pin"));
   EXPECT_EQ(pinned["committed"], true);
   EXPECT_EQ(pinned["operations"][0]["summary"], "Pinned M.mov into the shot under it");
 
@@ -172,8 +174,8 @@ TEST_F(EditTool, PinsAndDissolvesGoThroughAndWhatNeedsTrackingReadsTheShot) {
   JSONValue dissolved = call(
       "korvessan_edit",
       batch(base + 2,
-            JSONValue::array({JSONValue{{"op", "transition"}, {"editPoint", "clip-A|clip-N"}, {"type", "dissolve"},
-                                        {"frames", 1}}}),
+            JSONValue::array(
+                {JSONValue{{"op", "transition"}, {"editPoint", "clip-A|clip-N"}, {"type", "dissolve"}, {"frames", 1}}}),
             "dissolve"));
   EXPECT_EQ(dissolved["operations"][0]["summary"], "Dissolved into N.mov over 1 frames");
   ++base;
@@ -264,13 +266,13 @@ protected:
       BeatGrid grid;  // a beat every half second, four to the bar
       for (int i = 0; i < 120; ++i) grid.beats.push_back(i * 0.5);
       for (int i = 0; i < 30; ++i) grid.bars.push_back(i * 4);
-      return std::optional<BeatGrid>(grid);
+      return SongBeats::Heard{grid, true};
     };
     Measurements::set(measured);
   }
   EditOperation splitAt(JSONValue address) {
-    EditOperation op = EditOperation::readOutside(
-        JSONValue{{"op", "split"}, {"clipID", "music-1"}, {"at", std::move(address)}});
+    EditOperation op =
+        EditOperation::readOutside(JSONValue{{"op", "split"}, {"clipID", "music-1"}, {"at", std::move(address)}});
     EditResolvers(*runtime).resolveMusic(op, film_, cut);
     return op;
   }
@@ -298,19 +300,128 @@ TEST_F(Bars, RefusalsListThePlacesInBarOrder) {
             "clip-A isn’t music with a steady beat in this cut. at.clip is a music clip’s id from korvessan_timeline.");
 }
 
-TEST_F(Bars, WithoutBeatTrackingTheToolSaysSo) {
+// A placed song heard for from and fit, with stand-in hearings that say what was heard.
+struct PlacedSong {
+  std::vector<std::string> heard;
+  SongBeats::Heard answer;
+  void install() {
+    Measurements measured;
+    measured.songBeats = [this](const MediaAsset& song, const Project&, const std::filesystem::path&) {
+      heard.push_back(song.id);
+      return answer;
+    };
+    measured.musicMaterial = [](const MediaAsset& song, const Project&, const BeatGrid& grid) {
+      MusicMaterial material;
+      material.grid = grid;
+      material.seconds = 60;
+      material.lastHit = grid.beats.back();
+      material.levels = {static_cast<float>(song.id.size())};
+      return material;
+    };
+    Measurements::set(measured);
+  }
+};
+
+TEST_F(Bars, APlacedSongIsHeardForFromAndFit) {
+  BeatGrid grid;  // a beat every half second, four to the bar
+  for (int i = 0; i < 120; ++i) grid.beats.push_back(i * 0.5);
+  for (int i = 0; i < 30; ++i) grid.bars.push_back(i * 4);
+  PlacedSong placed{{}, {grid, true}};
+  placed.install();
+  MediaAsset made = take("Made", 60, false, true);
+  made.madeID = "made-1";
+  film_.assets.push_back(made);
+  auto resolve = [&](JSONValue sent) {
+    EditOperation op = EditOperation::readOutside(sent);
+    EditResolvers(*runtime).resolveMusic(op, film_, cut);
+    return op;
+  };
+
+  // Nothing musical: unchanged, and no song heard.
+  JSONValue plain{{"op", "placeMusic"}, {"assetID", "asset-Song"}, {"at", 0}, {"endOn", 10}};
+  EXPECT_EQ(resolve(plain), EditOperation::readOutside(plain));
+  EXPECT_TRUE(placed.heard.empty());
+
+  // From bar 9: the first beat of bar 9, 16 s into the song; the bars stay.
+  EditOperation from =
+      resolve({{"op", "placeMusic"}, {"assetID", "asset-Song"}, {"at", 0}, {"endOn", 10}, {"from", {{"bar", 9}}}});
+  EXPECT_EQ(from.from, 16);
+  EXPECT_EQ(from.fromMusic, JSONValue({{"bar", 9}}));
+  // The made id names the song before the asset id does, also as an asset's madeID.
+  placed.heard.clear();
+  EditOperation fit = resolve(
+      {{"op", "placeMusic"}, {"madeID", "made-1"}, {"assetID", "asset-Song"}, {"at", 0}, {"endOn", 10}, {"fit", true}});
+  EXPECT_EQ(placed.heard, std::vector<std::string>{"asset-Made"});
+  ASSERT_TRUE(fit.resolved && fit.resolved->music);
+  EXPECT_EQ(fit.resolved->music->grid, grid);
+  EXPECT_EQ(fit.resolved->music->levels, std::vector<float>{10});  // "asset-Made"
+  // Other measurements already resolved are kept beside the music.
+  EditOperation carried = EditOperation::readOutside(
+      {{"op", "placeMusic"}, {"assetID", "asset-Song"}, {"at", 0}, {"endOn", 10}, {"fit", true}});
+  carried.resolved = ResolvedValues{};
+  carried.resolved->soundDB = -12;
+  EditResolvers(*runtime).resolveMusic(carried, film_, cut);
+  EXPECT_EQ(carried.resolved->soundDB, -12);
+  EXPECT_TRUE(carried.resolved->music);
+  // A song in no asset of the film: left as it is.
+  JSONValue elsewhere{{"op", "placeMusic"}, {"assetID", "asset-Gone"}, {"at", 0}, {"endOn", 10}, {"fit", true}};
+  EXPECT_EQ(resolve(elsewhere), EditOperation::readOutside(elsewhere));
+
+  struct Case {
+    const char* name;
+    JSONValue sent;
+    SongBeats::Heard answer;
+    std::string refusal;
+  };
+  JSONValue fitSong{{"op", "placeMusic"}, {"assetID", "asset-Song"}, {"at", 0}, {"endOn", 10}, {"fit", true}};
+  for (const Case& c : {
+           Case{"from on a split",
+                {{"op", "split"}, {"clipID", "music-1"}, {"at", 21}, {"from", {{"bar", 2}}}},
+                {grid, true},
+                "bad_argument: from in bars is placeMusic\u2019s: the moment of the song that plays at at."},
+           Case{"fit on a split",
+                {{"op", "split"}, {"clipID", "music-1"}, {"at", 21}, {"from", {{"bar", 2}}}, {"fit", true}},
+                {grid, true},
+                "bad_argument: fit is placeMusic\u2019s."},
+           Case{"no steady beat",
+                fitSong,
+                {std::nullopt, false},
+                "no_beat: Night Drive has no steady beat to count bars in; give the time in seconds."},
+           Case{"too short",
+                fitSong,
+                {},
+                "no_beat: Night Drive is too short to count bars in; give the time in seconds."},
+           Case{"a bar it lacks",
+                {{"op", "placeMusic"}, {"assetID", "asset-Song"}, {"at", 0}, {"endOn", 10}, {"from", {{"bar", 31}}}},
+                {grid, true},
+                "bad_argument: Night Drive has 30 bars; there\u2019s no bar 31."},
+       }) {
+    SCOPED_TRACE(c.name);
+    placed.answer = c.answer;
+    std::string message;
+    std::string code = failureOf([&] { resolve(c.sent); }, &message);
+    EXPECT_EQ(code + ": " + message, c.refusal);
+  }
+}
+
+TEST_F(Bars, ASongThatCantBeHeardHasNoBars) {
+  // The song's file isn't there: heard for real, it counts as music without a beat.
   std::string message;
-  EXPECT_EQ(failureOf([&] { splitAt(JSONValue{{"bar", 6}}); }, &message), "measurement_unavailable");
-  EXPECT_EQ(message,
-            "The beat of the music can’t be heard in this copy of Korvessan yet: it has no beat tracking. Give at in "
-            "seconds of the cut instead.");
-  // A cut without music needs no listening to say there's none.
-  cut.clips.pop_back();
-  cut.clips.pop_back();
   EXPECT_EQ(failureOf([&] { splitAt(JSONValue{{"bar", 6}}); }, &message), "bad_argument");
   EXPECT_EQ(message,
             "There’s no music with a steady beat in the cut to count bars in. Place it with placeMusic first, or give "
             "at in seconds.");
+  // A copy that can't hear songs says so rather than claim there is no music.
+  Measurements deaf;
+  deaf.songBeats = [](const MediaAsset&, const Project&, const std::filesystem::path&) -> SongBeats::Heard {
+    throw Unmeasured::songBeats();
+  };
+  Measurements::set(deaf);
+  EXPECT_EQ(failureOf([&] { splitAt(JSONValue{{"bar", 6}}); }, &message), "measurement_unavailable");
+  // A cut without music needs no listening to say there's none.
+  cut.clips.pop_back();
+  cut.clips.pop_back();
+  EXPECT_EQ(failureOf([&] { splitAt(JSONValue{{"bar", 6}}); }, &message), "bad_argument");
 }
 
 }  // namespace
