@@ -80,8 +80,8 @@ TEST(TechniqueLibrary, ListsNamedFoldersInTheFileManagersOrderAndFindsByNameOrID
     std::optional<std::string> id;
   };
   const std::vector<Case> cases = {
-      {"  GLITCH 2\t", "g2"}, {"glitch 2\n", std::nullopt}, {"g10", "g10"},
-      {"G10", std::nullopt},  {"  ", std::nullopt},         {"bloom", "bloom"},
+      {"  GLITCH 2\t", "g2"}, {"glitch 2\n", std::nullopt}, {"g10", "g10"},     {"G10", "g10"},
+      {"g1", std::nullopt},   {"  ", std::nullopt},         {"bloom", "bloom"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.query);
@@ -305,6 +305,7 @@ TEST(TechniqueLibrary, SavingAgainChangesOnlyWhatIsGivenAndCopiesFilesIn) {
 }
 
 TEST(TechniqueLibrary, TheTechniquesFolderUnderTestIsATemporaryOne) {
+  ScopedEnv testing("KORVESSAN_TESTING", "1");
   ScopedEnv unset("KORVESSAN_TECHNIQUES_PATH", std::nullopt);
   EXPECT_EQ(LibraryFolders::techniquesFolder().filename(), "KorvessanTestTechniques");
   ScopedEnv set("KORVESSAN_TECHNIQUES_PATH", "~/T");
