@@ -47,7 +47,8 @@ struct TwoTakeFilm {
   TwoTakeFilm() {
     // The reading tools would start looking at the footage by themselves.
     fs::create_directories(folder / "config");
-    SettingsStore(folder / "config" / std::string(SharedSettings::suiteName)).set("lookAutomatically", false);
+    SettingsStore(folder / "config" / (std::string(SharedSettings::suiteName) + ".json"))
+        .set("lookAutomatically", false);
     MediaAsset a = take("asset-a", "testsrc");
     MediaAsset b = take("asset-b", "smptebars");
     auto store = ProjectStore::create(film, "Watch");
@@ -105,7 +106,8 @@ TEST(IndexServerTest, WatchingAPassageDrawsItsFilmstripAndRecordsIt) {
   ASSERT_FALSE(watched["isError"]) << watched;
   const JSONValue& value = watched["value"];
   ASSERT_EQ(value["cells"].size(), 12u);
-  EXPECT_EQ(pictureSize(value["path"]), std::make_pair(1600, 689));
+  // The grid of 12 frames at 16:9 is 1600 × 689; the words line is a strip of its own under it.
+  EXPECT_EQ(pictureSize(value["path"]), std::make_pair(1600, 689 + 44));
   EXPECT_EQ(watched["images"], watched["files"]) << "the one image is the filmstrip file";
   EXPECT_EQ(value["range"], "00:00:00–00:04:00");
   EXPECT_EQ(value["watched"], true);

@@ -27,7 +27,8 @@ struct OneTakeFilm {
   OneTakeFilm() {
     // The take is no real movie, so nothing starts looking at it by itself.
     std::filesystem::create_directories(folder / "config");
-    SettingsStore(folder / "config" / std::string(SharedSettings::suiteName)).set("lookAutomatically", false);
+    SettingsStore(folder / "config" / (std::string(SharedSettings::suiteName) + ".json"))
+        .set("lookAutomatically", false);
     store = ProjectStore::create(film, "Directed");
     store->update(store->revision(), "take", "take", "Imported take", [&](Project& project) {
       project.assets.push_back(MediaAsset("asset-a", "a.mov", (folder / "a.mov").string(), MediaTime::fromSeconds(20),

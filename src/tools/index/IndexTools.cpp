@@ -9,13 +9,11 @@
 #include "core/store/IndexStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/SharedSettings.hpp"
-#include "media/image/Vips.hpp"
+#include "media/checks/CutCheck.hpp"
 #include "media/index/ContactSheet.hpp"
 #include "media/index/FootageIndexer.hpp"
 #include "media/inspect/MediaInspector.hpp"
 #include "tools/index/IndexJobs.hpp"
-
-#include <vips/vips.h>
 
 #include <algorithm>
 #include <cmath>
@@ -63,47 +61,6 @@ JSONValue textOrNull(const std::optional<std::string>& value) {
 }
 
 }  // namespace
-
-std::optional<vision::Picture> readPicture(const fs::path& file) {
-  vips::start();
-  VipsImage* image = vips_image_new_from_file(file.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
-  if (!image) {
-    vips_error_clear();
-    return std::nullopt;
-  }
-  VipsImage* srgb = nullptr;
-  VipsImage* rgba = nullptr;
-  bool ok = vips_colourspace(image, &srgb, VIPS_INTERPRETATION_sRGB, nullptr) == 0;
-  g_object_unref(image);
-  if (ok) {
-    VipsImage* eight = nullptr;
-    ok = vips_cast(srgb, &eight, VIPS_FORMAT_UCHAR, nullptr) == 0;
-    g_object_unref(srgb);
-    if (ok) {
-      ok = vips_image_hasalpha(eight) ? vips_copy(eight, &rgba, nullptr) == 0
-                                      : vips_bandjoin_const1(eight, &rgba, 255, nullptr) == 0;
-      g_object_unref(eight);
-    }
-  }
-  if (!ok || !rgba || vips_image_get_bands(rgba) != 4) {
-    if (rgba) g_object_unref(rgba);
-    vips_error_clear();
-    return std::nullopt;
-  }
-  vision::Picture picture{vips_image_get_width(rgba), vips_image_get_height(rgba), {}};
-  size_t length = 0;
-  void* bytes = vips_image_write_to_memory(rgba, &length);
-  g_object_unref(rgba);
-  if (!bytes || length < static_cast<size_t>(picture.width) * picture.height * 4) {
-    if (bytes) g_free(bytes);
-    vips_error_clear();
-    return std::nullopt;
-  }
-  auto* start = static_cast<unsigned char*>(bytes);
-  picture.rgba.assign(start, start + static_cast<size_t>(picture.width) * picture.height * 4);
-  g_free(bytes);
-  return picture;
-}
 
 std::optional<ToolResponse> IndexTools::invoke(const std::string& name, const JSONValue& arguments) {
   if (name == "korvessan_index") return index(arguments);
@@ -169,7 +126,7 @@ JSONValue IndexTools::shotJSON(const Shot& shot, const MediaAsset* asset, const 
 }
 
 fs::path IndexTools::pngCopy(const fs::path& image) {
-  auto picture = readPicture(image);
+  auto picture = CutCheck::readFrame(image);
   if (!picture) throw KorvessanError("image_unreadable", "Couldn't read the contact sheet.");
   fs::path folder = cacheDirectory() / "Sheets";
   fs::create_directories(folder);

@@ -7,7 +7,6 @@
 
 #include "core/index/IndexRecords.hpp"
 #include "core/model/MediaAsset.hpp"
-#include "media/vision/Vision.hpp"
 #include "tools/runtime/RuntimeServices.hpp"
 
 #include <filesystem>
@@ -55,14 +54,12 @@ private:
   ToolResponse screenText(const JSONValue& arguments);
   ToolResponse searchFootage(const JSONValue& arguments);
 
-  RenderWorker& worker();
+  std::shared_ptr<RenderWorker> worker();
   std::mutex mutex_;
   std::shared_ptr<RenderWorker> worker_;  // the watch's frames, one worker kept between calls
 };
 
 // Halves away from zero.
 double roundedTo(double value, int decimals);
-// An image file as 8-bit RGBA, or none when it can't be read.
-std::optional<vision::Picture> readPicture(const std::filesystem::path& file);
 
 }  // namespace korvessan

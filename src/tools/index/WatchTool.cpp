@@ -10,6 +10,7 @@
 #include "core/store/LooksStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/TurnoverStore.hpp"
+#include "media/checks/CutCheck.hpp"
 #include "media/index/ContactSheet.hpp"
 #include "media/index/SourceFrames.hpp"
 #include "media/inspect/MediaInspector.hpp"
@@ -52,10 +53,10 @@ double cutLength(const Sequence& sequence) {
 
 }  // namespace
 
-RenderWorker& IndexTools::worker() {
+std::shared_ptr<RenderWorker> IndexTools::worker() {
   std::lock_guard guard(mutex_);
   if (!worker_) worker_ = std::make_shared<RenderWorker>();
-  return *worker_;
+  return worker_;
 }
 
 ToolResponse IndexTools::watch(const JSONValue& arguments) {
@@ -101,11 +102,12 @@ ToolResponse IndexTools::watch(const JSONValue& arguments) {
   Scratch scratch{watchFolder / newID("watch")};
   fs::create_directories(scratch.folder);
   int64_t cellWidth = layout.cells.empty() ? 160 : static_cast<int64_t>(layout.cells.front().width);
+  std::shared_ptr<RenderWorker> renderer = worker();
   std::vector<std::optional<vision::Picture>> pictures;
   for (size_t i = 0; i < layout.times.size(); ++i) {
     fs::path file = scratch.folder / (std::to_string(i) + ".png");
-    SequenceRenderer::frame(worker(), *compiled, MediaTime::fromSeconds(layout.times[i]), file, cellWidth);
-    pictures.push_back(readPicture(file));
+    SequenceRenderer::frame(*renderer, *compiled, MediaTime::fromSeconds(layout.times[i]), file, cellWidth);
+    pictures.push_back(CutCheck::readFrame(file));
   }
 
   std::set<double> edges;

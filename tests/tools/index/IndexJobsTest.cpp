@@ -132,7 +132,7 @@ TEST_F(IndexJobsTest, StatesFollowTheStoredRecordWhileTheFileIsUnchanged) {
   addTake("Stuck", false);
   addTake("New", false);
   store->update(store->revision(), "still", "still", "Imported a still", [&](Project& project) {
-    MediaAsset still("asset-still", "still.png", (folder / "still.png").string(), MediaTime::fromSeconds(0), {}, {}, 10,
+    MediaAsset still("asset-still", "still.png", (folder / "still.png").string(), MediaTime::fromSeconds(5), {}, {}, 10,
                      0, std::nullopt);
     still.isImage = true;
     project.assets.push_back(still);
