@@ -10,10 +10,15 @@
 #include "core/store/IndexStore.hpp"
 #include "core/store/JobStore.hpp"
 #include "core/store/SharedSettings.hpp"
+#include "media/inspect/MediaInspector.hpp"
 #include "tools/index/IndexJobs.hpp"
+
+#include "../../cli/Subprocess.hpp"
 
 namespace korvessan::testing {
 namespace {
+
+namespace fs = std::filesystem;
 
 class IndexToolsTest : public FilmFixture {
 protected:
@@ -181,6 +186,46 @@ TEST_F(IndexToolsTest, IndexChecksItsTakesBeforeStartingAndAnswersTheJobAndTheSt
   JSONValue cancel = ask("korvessan_index", {{"cancel", true}});
   EXPECT_EQ(cancel["cancellationRequested"], false);
   EXPECT_EQ(store->jobs().jobs().size(), 1u) << "cancel starts nothing";
+}
+
+TEST_F(IndexToolsTest, TheContactSheetTheJobMadeIsAnsweredWhileTheTakeIsUnchanged) {
+  fs::path movie = folder / "take.mov";
+  fs::path made = folder / "made.jpg";
+  for (const auto& argv : std::vector<std::vector<std::string>>{
+           {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x180:rate=24:duration=4",
+            "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", movie.string()},
+           {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "color=red:size=64x36", "-frames:v", "1",
+            made.string()}}) {
+    auto run = subprocess::runProgram(argv, "");
+    ASSERT_EQ(run.status, 0) << run.err;
+  }
+  MediaAsset take = MediaInspector::inspect(movie, std::nullopt);
+  take.id = "asset-take";
+  store->update(store->revision(), "take", "take", "Imported take",
+                [&](Project& project) { project.assets.push_back(take); });
+  TakeIndex record("asset-take", IndexState::done, TakeIndex::fingerprintOf(take), 0);
+  record.contactSheet = made.string();
+  for (int i = 0; i < 16; ++i) record.sheetTimes.push_back(0.1 + i * 0.2);
+  store->index().saveTakeIndex(record);
+
+  for (JSONValue arguments :
+       {JSONValue{{"assetID", "asset-take"}}, JSONValue{{"assetID", "asset-take"}, {"frames", 16}}}) {
+    SCOPED_TRACE(arguments.dump());
+    ToolResponse stored = runtime->invoke("korvessan_contact_sheet", arguments);
+    EXPECT_EQ(stored.value["path"], made.string());
+    EXPECT_EQ(stored.value["cells"][15]["time"], 3.1);
+    EXPECT_EQ(stored.value["columns"], 4);
+    ASSERT_EQ(stored.imagePaths.size(), 1u);
+    EXPECT_EQ(fs::path(stored.imagePaths[0]).extension(), ".png");
+  }
+  // Another count of frames, or a take whose file changed, draws a sheet anew.
+  EXPECT_NE(runtime->invoke("korvessan_contact_sheet", {{"assetID", "asset-take"}, {"frames", 15}}).value["path"],
+            made.string());
+  record.fingerprint = "elsewhere|1|2";
+  store->index().saveTakeIndex(record);
+  ToolResponse fresh = runtime->invoke("korvessan_contact_sheet", {{"assetID", "asset-take"}});
+  EXPECT_NE(fresh.value["path"], made.string());
+  EXPECT_NEAR(fresh.value["cells"][0]["time"].get<double>(), 4.0 * 0.5 / 16, 0.0006);
 }
 
 }  // namespace
