@@ -1,7 +1,8 @@
 // Drawing frames of a cut: a plain clip, a graded, blurred and masked one, a
 // dissolve and the zoom transition, at three sizes on two and eight llvmpipe
-// threads; and a 1080p dissolve of two sources against ffmpeg's xfade on the
-// same sources.
+// threads; a 1080p dissolve of two sources against ffmpeg's xfade on the
+// same sources; and a 1080p clip over another with a pixel grid against the
+// same two clips without it.
 #include "core/model/Project.hpp"
 #include "media/inspect/MediaInspector.hpp"
 #include "media/render/RenderWorker.hpp"
@@ -120,5 +121,45 @@ void BM_FFmpegXfade1080(benchmark::State& state) {
   state.counters["frames"] = 72;
 }
 BENCHMARK(BM_FFmpegXfade1080)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A 16 × 9 grid whose subject wanders a cell a sample, 4 s of samples.
+std::string wanderingTrack() {
+  std::string track = "pixelGrid v1 16 9 15.0 0.0";
+  for (int n = 0; n < 60; ++n) {
+    track += '\n';
+    for (int r = 0; r < 9; ++r)
+      for (int c = 0; c < 16; ++c) track += "0123456789abcdef"[std::abs(c - n % 16) < 3 && r > 2 ? 15 - r : 0];
+  }
+  return track;
+}
+
+// ms per 1080p frame of testsrc2 on V1 under testsrc on V2, with (1) or
+// without (0) a pixel grid on the V2 clip.
+void BM_PixelGrid1080(benchmark::State& state) {
+  Project project = filmOf(plain);
+  Sequence& cut = project.sequences.at(0);
+  Clip over = cut.clips.at(1);
+  over.id = "over";
+  over.layer = 1;
+  over.start = MediaTime::zero;
+  if (state.range(0) == 1)
+    over.effects = std::vector<ClipEffect>{
+        ClipEffect("grid", "pixelGrid", {{"cells", 16}}, std::nullopt, std::nullopt, wanderingTrack())};
+  cut.clips = {cut.clips.at(0), over};
+  CompileOptions options;
+  options.cacheDirectory = folder() / "cache";
+  auto compiled = SequenceRenderer::compile(project, options);
+  RenderWorker worker;
+  worker.frame(*compiled, MediaTime(0, 24), 1920, 60);
+  int64_t n = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(worker.frame(*compiled, MediaTime(n++ % 48, 24), 1920, 60));
+}
+BENCHMARK(BM_PixelGrid1080)
+    ->ArgName("grid")
+    ->DenseRange(0, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(24)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

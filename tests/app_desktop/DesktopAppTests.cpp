@@ -137,6 +137,7 @@ public:
             {"KORVESSAN_LIBRARY_PATH", (root / "projects.sqlite").string()},
             {"KORVESSAN_LOG_DIR", (root / "logs").string()},
             {"KORVESSAN_CACHE_DIR", (root / "caches").string()},
+            {"KORVESSAN_SOUNDS_PATH", (root / "Sounds").string()},
             {"KORVESSAN_TESTING", "1"},
             {"GSETTINGS_BACKEND", "memory"},
             // Tesseract's threads only crowd a machine the other tests load.
@@ -438,6 +439,50 @@ TEST(DesktopApp, TheDirectorsQuestionsPanelsClipboardAndScreenWorkInTheRunningAp
               (std::vector<std::string>{"Inhibit\tKorvessan\tPlaying a cut\t41", "UnInhibit\t41",
                                         "Inhibit\tKorvessan\tPlaying a cut\t42", "UnInhibit\t42"}));
   }
+}
+
+TEST(DesktopApp, MusicBroughtInAsFootageGoesToTheLibraryWithItsToast) {
+  RunningApp desk;
+  fs::path take = makeTake(desk.root.path());
+  {
+    auto store = ProjectStore::create(desk.film, "Night Ferry");
+    MediaAsset asset = MediaInspector::inspect(take, std::nullopt);
+    store->update(store->revision(), "desktop-test", "{}", "Cut the take", [&](Project& p) {
+      p.assets.push_back(asset);
+      Sequence& cut = p.sequences.at(0);
+      cut.width = 96;
+      cut.height = 54;
+      cut.frameRate = FrameRate(25, 1);
+      cut.clips = {Clip("clip", asset.id, "Harbour", ClipKind::video, 0, MediaTime::zero,
+                        MediaRange(MediaTime::zero, MediaTime::fromSeconds(60)), 1)};
+    });
+    store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+  }
+  const fs::path song = desk.root / "Videos" / "Lighthouse.wav";
+  ChildRun made = desk.run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                      "sine=frequency=440:sample_rate=48000:duration=6", song.string()});
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+
+  desk.startDisplay();
+  desk.startSession();
+  desk.startApp();
+
+  desk.key("ctrl+i");
+  ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "dialogTitleBarLabel"); })) << "no panel came";
+  // The panel's path field, then the song's path typed in.
+  desk.key("ctrl+l");
+  desk.focus();
+  ChildRun typed = desk.run("xdotool", {"type", "--delay", "30", song.string()});
+  ASSERT_EQ(typed.termination.status, 0) << typed.errors;
+  desk.key("Return");
+
+  EXPECT_TRUE(waitFor([&] { return fs::exists(desk.root / "Sounds" / "Lighthouse.wav"); }, 120s))
+      << "the song never reached the library";
+  // The toast stays 8 s: its words are looked for in the window's items.
+  EXPECT_TRUE(desk.waitForItem(
+      [](const JSONValue& t) { return withText(t, "Lighthouse is music, so it’s in your Library"); }, 60s))
+      << "no toast told of the song";
+  EXPECT_EQ(desk.sql("SELECT COUNT(*) FROM events WHERE kind = 'asset.added'"), "0");
 }
 
 }  // namespace

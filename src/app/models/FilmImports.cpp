@@ -17,6 +17,7 @@
 #include "core/support/KorvessanLog.hpp"
 #include "media/copies/SDRCopy.hpp"
 #include "media/copies/SeekableCopy.hpp"
+#include "media/library/LibraryMeasuring.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
 
 #include <QCoreApplication>
@@ -26,7 +27,6 @@
 
 #include <sys/stat.h>
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cmath>
 
@@ -113,14 +113,8 @@ std::string describe(const std::exception& e) {
   return e.what();
 }
 
-// Sound classification does not exist in this copy: the music check cannot
-// read any file, which counts as not music. Said once per run of the program.
-bool isMusic(const fs::path&) {
-  static std::atomic<bool> said{false};
-  if (!said.exchange(true))
-    KorvessanLog::warning("The music check can’t run: sound classification isn’t built. Sounds come in as footage.",
-                          "footage");
-  return false;
+bool isMusic(const fs::path& file) {
+  return LibraryMeasuring::isMusic(file);
 }
 
 // What one import call carries from file to file.
@@ -204,14 +198,26 @@ void showOnce(const QPointer<FilmModel>& model, bool& shown, std::string title, 
   });
 }
 
-void importOne(ImportRun& run, const fs::path& url) {
+// Answers whether the file went to the library rather than the film.
+bool importOne(ImportRun& run, const fs::path& url) {
   const QPointer<FilmModel>& model = run.model;
   fs::path imported = url;
   bool wrote = false;
   try {
-    // No file can be found to be music yet, so none reaches the library and
-    // the music list stays empty.
-    if (!run.musicAsFootage && MediaLibrary::shelfFor(url) == MediaLibrary::Shelf::sounds) (void)isMusic(url);
+    // Music goes to the library, not the film, unless the director asked for it as footage.
+    if (!run.musicAsFootage && MediaLibrary::shelfFor(url) == MediaLibrary::Shelf::sounds && isMusic(url)) {
+      std::optional<ShelfItem> item;
+      try {
+        item = MediaLibrary::sounds().add(url);
+      } catch (...) {
+        // Counted once whatever its outcome, like every file of the import.
+        if (run.target) onMain(model, [](FilmModel& m) { countCopied(m, false); });
+        throw;
+      }
+      run.music.emplace_back(url, item->name());
+      if (run.target) onMain(model, [](FilmModel& m) { countCopied(m, false); });
+      return true;
+    }
     if (SDRCopy::isHDR(url)) {
       showOnce(model, run.hdrShown, "Making SDR copies",
                "Your HDR clips come in as SDR copies in the film’s Footage folder. The originals stay as they are.");
@@ -263,6 +269,7 @@ void importOne(ImportRun& run, const fs::path& url) {
       });
     }
   }
+  return false;
 }
 
 }  // namespace
@@ -292,13 +299,13 @@ void FilmImports::importFootage(const std::vector<fs::path>& urls, const std::ma
 
   QThreadPool::globalInstance()->start([run] {
     for (const fs::path& url : run->urls) {
-      importOne(*run, url);
-      onMain(run->model, [url](FilmModel& m) {
+      const bool toLibrary = importOne(*run, url);
+      onMain(run->model, [url, toLibrary](FilmModel& m) {
         m.imports().setImportingFootage(std::max(m.imports().importingFootage() - 1, 0));
         std::vector<std::string> left = m.imports().incomingFootage();
         std::erase(left, url.string());
         m.imports().setIncomingFootage(std::move(left));
-        m.refresh(true);
+        if (!toLibrary) m.refresh(true);
       });
     }
     if (run->music.empty()) return;

@@ -3,6 +3,9 @@
 // Names a text mentions after an at sign ("@Scene 12"), as the note field
 // and the editor's prompts find them.
 
+#include "core/model/ShelfItem.hpp"
+#include "core/styles/Technique.hpp"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -21,6 +24,12 @@ struct LibraryEntry {
   std::string summary;
   std::string icon;  // a symbol name the interface draws
   std::string use;   // how the editor uses it, after " Use "
+  std::optional<Technique> technique;
+  std::optional<ShelfItem> item;                // a library item, a song's first part, or one part
+  std::optional<std::vector<ShelfItem>> parts;  // a song's parts, on its card
+  std::optional<std::string> partOf;            // the song of a part's card
+
+  bool isBuiltIn() const { return !technique && !item; }
 
   bool operator==(const LibraryEntry&) const = default;
 };
@@ -31,10 +40,17 @@ namespace korvessan::LibraryCatalog {
 
 // The program's own transitions, moves and effects, in their fixed order.
 const std::vector<LibraryEntry>& builtIns();
-// Every card the Library holds in this copy: the built-in cards. The
-// director's techniques and media-library items join once their catalogue
-// entries are built.
+// The built-ins, then the techniques, then each song with its parts, then
+// single items; a name a card already has hides a later one of that name,
+// case aside.
+std::vector<LibraryEntry> entries(const std::vector<Technique>& techniques, const std::vector<ShelfItem>& items);
+LibraryEntry entry(const ShelfItem& item);
+LibraryEntry entry(const Song& song);
+LibraryEntry entry(const ShelfItem& part, const Song& song);
+// Every card now: the techniques folder and both shelves, read on each call.
 std::vector<LibraryEntry> all();
+// " Its beat: …", " It has no steady beat to cut on." or nothing.
+std::string grid(const ShelfItem& item);
 // The cards a text names after "@", in the order of their first mention.
 std::vector<LibraryEntry> mentions(std::string_view text, const std::vector<LibraryEntry>& entries);
 // One sentence per card for the editor, joined by single spaces.

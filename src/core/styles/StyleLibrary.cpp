@@ -152,7 +152,8 @@ void replaceIn(const Descriptor& parent, const std::string& name, const fs::path
 
 // The folder that will hold `to` inside the style, made as needed; every
 // folder on the way must be a real folder, never a link.
-Descriptor partFolder(const fs::path& style, const StyleLibrary::FilePair& pair) {
+Descriptor partFolder(const fs::path& style, const StyleLibrary::FilePair& pair,
+                      const std::optional<KorvessanError>& refusal = std::nullopt) {
   Descriptor at = openFolder(style);
   const fs::path to(pair.to);
   for (const fs::path& piece : to.parent_path()) {
@@ -161,7 +162,7 @@ Descriptor partFolder(const fs::path& style, const StyleLibrary::FilePair& pair)
       store::throwFileError("make", style / to.parent_path(), errno);
     Descriptor next(::openat(at.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (next.get() < 0) {
-      if (errno == ELOOP || errno == ENOTDIR) throw cantCopy(pair.from, pair.to);
+      if (errno == ELOOP || errno == ENOTDIR) throw refusal ? *refusal : cantCopy(pair.from, pair.to);
       store::throwFileError("open", style / to.parent_path(), errno);
     }
     at = std::move(next);
@@ -380,6 +381,11 @@ const std::vector<StyleLibrary::Part>& StyleLibrary::parts() {
                                          {"sounds", audio()},       {"music", audio()},
                                          {"fonts", {"ttf", "otf"}}, {"stills", {"jpg", "jpeg", "png", "heic"}}};
   return list;
+}
+
+void StyleLibrary::copyInto(const fs::path& folder, const FilePair& pair, const KorvessanError& refusal) {
+  Descriptor parent = partFolder(folder, pair, refusal);
+  replaceIn(parent, fs::path(pair.to).filename().string(), pair.from, folder / pair.to);
 }
 
 StyleContents StyleLibrary::contents(const fs::path& folder) {

@@ -85,6 +85,11 @@ std::string newID(const std::string& name, const std::filesystem::path& folder);
 // `target` and swaps it in at once.
 void replace(const std::filesystem::path& target, const std::filesystem::path& source);
 
+// Copies one pair into a library folder (a style's or a technique's) at
+// once, folders on the way made as needed; a link standing on the way throws
+// `refusal`, so nothing is written outside the folder.
+void copyInto(const std::filesystem::path& folder, const FilePair& pair, const KorvessanError& refusal);
+
 StyleContents contents(const std::filesystem::path& folder);
 
 // The text of a new guide.md.

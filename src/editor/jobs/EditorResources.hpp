@@ -1,19 +1,18 @@
 #pragma once
 
-// Where the program's resources (job templates, skills) are found: the
-// KORVESSAN_RESOURCES folder (alone, when set), else <exe dir>/../share/korvessan, else the
-// source tree's resources/ that the build recorded. Worked out afresh at
-// every call, so a test or an installed copy can move them.
+// The editor's name for the program's resource folders, which every module
+// finds through core/support/Resources.
 
-#include <filesystem>
-#include <optional>
+#include "core/support/Resources.hpp"
 
 namespace korvessan::EditorResources {
 
-// The first of the three that is a folder; none when none is.
-std::optional<std::filesystem::path> folder();
+inline std::optional<std::filesystem::path> folder() {
+  return Resources::folder();
+}
 
-// The folder of the running executable; none when it cannot be read.
-std::optional<std::filesystem::path> executableFolder();
+inline std::optional<std::filesystem::path> executableFolder() {
+  return Resources::executableFolder();
+}
 
 }  // namespace korvessan::EditorResources

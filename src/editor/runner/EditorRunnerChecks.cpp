@@ -8,6 +8,7 @@
 #include "core/store/PrepStore.hpp"
 #include "core/store/RunStore.hpp"
 #include "core/store/TurnoverStore.hpp"
+#include "core/styles/Technique.hpp"
 #include "editor/runner/EditorRunner.hpp"
 
 #include <sys/stat.h>
@@ -97,8 +98,12 @@ bool EditorRunner::finished(const EditorRun& run, ProjectStore& store) {
       }
       case EditorJob::style:
         return savedSince(LibraryFolders::stylesFolder(), "style.json", run);
-      case EditorJob::technique:
-        return savedSince(LibraryFolders::techniquesFolder(), "technique.json", run);
+      case EditorJob::technique: {
+        const double from = run.startedAt.value_or(run.createdAt) - 1;
+        const auto techniques = TechniqueLibrary::list(LibraryFolders::techniquesFolder());
+        return std::any_of(techniques.begin(), techniques.end(),
+                           [&](const Technique& t) { return t.updatedAt() >= from; });
+      }
       case EditorJob::script: {
         auto script = store.prep().script();
         if (!script || script->rows.empty()) return false;

@@ -1,5 +1,8 @@
 #include "media/footage/ErrorTail.hpp"
 
+#include "core/text/Unicode.hpp"
+
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 namespace korvessan {
@@ -33,7 +36,13 @@ void ErrorTail::append(std::string_view bytes) {
   std::u32string chunk = decode(bytes);
   std::lock_guard guard(lock_);
   text_ += chunk;
-  if (text_.size() > kept) text_.erase(0, text_.size() - kept);
+  // Fewer code points than that is fewer characters too; only past it are
+  // characters (a letter and its accents as one) counted.
+  if (text_.size() <= kept) return;
+  std::string all = encode(text_);
+  size_t characters = text::graphemeCount(all);
+  if (characters > kept)
+    text_ = decode(std::string_view(all).substr(text::graphemePrefix(all, characters - kept).size()));
 }
 
 std::string ErrorTail::last() const {
@@ -43,7 +52,8 @@ std::string ErrorTail::last() const {
     size_t start = text_.rfind(U'\n', end - 1);
     size_t from = start == std::u32string::npos ? 0 : start + 1;
     std::u32string line = text_.substr(from, end - from);
-    if (line.find_first_not_of(U" \t") != std::u32string::npos) return encode(line);
+    for (char32_t c : line)
+      if (!u_isblank(static_cast<UChar32>(c))) return encode(line);
     if (start == std::u32string::npos) break;
     end = start;
   }
@@ -53,6 +63,29 @@ std::string ErrorTail::last() const {
 std::string ErrorTail::text() const {
   std::lock_guard guard(lock_);
   return encode(text_);
+}
+
+bool ErrorTail::stopped() const {
+  std::lock_guard guard(lock_);
+  return stopped_;
+}
+
+void ErrorTail::setStopped() {
+  std::lock_guard guard(lock_);
+  stopped_ = true;
+}
+
+void ErrorTail::end() {
+  {
+    std::lock_guard guard(lock_);
+    atEnd_ = true;
+  }
+  ended_.notify_all();
+}
+
+bool ErrorTail::waitEnded(std::chrono::milliseconds limit) const {
+  std::unique_lock guard(lock_);
+  return ended_.wait_for(guard, limit, [&] { return atEnd_; });
 }
 
 }  // namespace korvessan

@@ -14,6 +14,7 @@
 #include "media/index/ShotDetector.hpp"
 #include "media/index/SoundIndexer.hpp"
 #include "media/index/SourceFrames.hpp"
+#include "media/index/VisionHelper.hpp"
 
 #include <sys/stat.h>
 #include <vips/vips.h>
@@ -635,11 +636,14 @@ JSONValue run(ProjectStore& store, const std::optional<std::vector<std::string>>
   if (options.download) {
     const SharedSettings::LookDetail tier = *options.download;
     try {
-      VisionHelper::download(tier, [&](double f) {
-        if (report)
-          report(
-              Progress{"Downloading " + tier.name + " · " + std::to_string(int(std::floor(f * 100))) + "%", 0, 0, 0});
-      });
+      VisionHelper::download(
+          tier,
+          [&](double f) {
+            if (report)
+              report(Progress{"Downloading " + tier.name + " · " + std::to_string(int(std::floor(f * 100))) + "%", 0, 0,
+                              0});
+          },
+          stop);
     } catch (const KorvessanError& e) {
       if (isCancellation(e) || stop.stop_requested()) throw cancelled();
       options.describer.reset();

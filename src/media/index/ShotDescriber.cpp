@@ -21,12 +21,4 @@ void describingUnavailable() {
   throw KorvessanError("index_unavailable", "Describing shots isn’t part of this copy of Korvessan yet.");
 }
 
-namespace VisionHelper {
-
-void download(const SharedSettings::LookDetail&, const std::function<void(double)>&) {
-  describingUnavailable();
-}
-
-}  // namespace VisionHelper
-
 }  // namespace korvessan

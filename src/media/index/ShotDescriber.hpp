@@ -43,9 +43,4 @@ public:
 
 [[noreturn]] void describingUnavailable();
 
-namespace VisionHelper {
-// Downloads a local model tier's files, reporting fractions 0…1.
-void download(const SharedSettings::LookDetail& tier, const std::function<void(double)>& progress);
-}  // namespace VisionHelper
-
 }  // namespace korvessan

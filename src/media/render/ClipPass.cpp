@@ -215,18 +215,4 @@ void ClipPass::add(const Clip& clip, std::vector<RenderLayer>& layers) {
   layers.push_back(std::move(layer));
 }
 
-void refuseUndrawable(const Sequence& sequence, const std::optional<LookContext>&) {
-  // Looks and look filters are drawn; only what has no drawing yet is refused.
-  auto refuse = [](const std::string& sentence) { throw KorvessanError("render_unavailable", sentence); };
-  for (const Clip& clip : sequence.clips) {
-    if (clip.kind == ClipKind::audio) continue;
-    if (clip.effects)
-      if (auto sentence = ClipRendering::undrawable(*clip.effects, "The clip “" + clip.name + "”")) refuse(*sentence);
-  }
-  if (sequence.tracks)
-    for (const auto& [name, track] : *sequence.tracks)
-      if (track.effects && !name.empty() && name[0] == 'V')
-        if (auto sentence = ClipRendering::undrawable(*track.effects, "Track " + name)) refuse(*sentence);
-}
-
 }  // namespace korvessan

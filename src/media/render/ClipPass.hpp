@@ -41,10 +41,6 @@ struct ClipPass {
   bool above(const Clip& clip) const;
 };
 
-// Throws "render_unavailable" naming the clip, track or look when the cut
-// needs a drawing this copy doesn't have: the look filters or the pixel grid.
-void refuseUndrawable(const Sequence& sequence, const std::optional<LookContext>& looks);
-
 // Seconds of a time; NaN for a time that has none.
 double secondsOf(const MediaTime& t);
 

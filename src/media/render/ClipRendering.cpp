@@ -47,14 +47,6 @@ bool isLookFilter(std::string_view key) {
   return LookFilters::named(key).has_value();
 }
 
-std::optional<std::string> undrawable(const std::vector<ClipEffect>& effects, const std::string& subject) {
-  for (const ClipEffect& e : effects) {
-    if (e.name == "pixelGrid")
-      return subject + " uses pixelGrid, which needs the pixel grid drawing; this copy of Korvessan can’t draw it yet.";
-  }
-  return std::nullopt;
-}
-
 std::optional<double> dissolved(const ClipTransition& transition, double cut, double t) {
   double b = transition.before, a = transition.after;
   if (transition.type != "dissolve" || !(b + a > 0) || !(t < cut + a)) return std::nullopt;

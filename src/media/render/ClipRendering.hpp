@@ -30,10 +30,6 @@ std::optional<std::array<float, 3>> color(std::string_view text);
 // Whether `key` names one of the eleven look filters.
 bool isLookFilter(std::string_view key);
 
-// What of an effect list this copy cannot draw: the sentence's subject
-// ("The clip “A”", "Track V2") and the effect; none when it can draw them all.
-std::optional<std::string> undrawable(const std::vector<ClipEffect>& effects, const std::string& subject);
-
 // The progress of a dissolve at t, or none outside its window or for
 // another type.
 std::optional<double> dissolved(const ClipTransition& transition, double cut, double t);

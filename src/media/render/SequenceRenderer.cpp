@@ -144,7 +144,6 @@ std::shared_ptr<const CompiledSequence> compile(const Project& project, const Co
     throw KorvessanError("empty_sequence", "Add footage to the sequence before playing or rendering.");
   auto [renderWidth, renderHeight] =
       renderSize(sequence.width, sequence.height, options.previewMaxDimension, options.scale);
-  refuseUndrawable(sequence, options.looks);
   GPUProbe::require();
 
   std::set<std::string> usedIDs;

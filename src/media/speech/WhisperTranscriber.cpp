@@ -5,6 +5,7 @@
 #include "core/json/Coding.hpp"
 #include "core/support/ChildProcesses.hpp"
 #include "media/footage/ErrorTail.hpp"
+#include "media/footage/HubCache.hpp"
 #include "media/sound/AudioProcessor.hpp"
 #include "media/sound/SoundDecoder.hpp"
 
@@ -155,19 +156,8 @@ std::optional<fs::path> interpreter(const fs::path& program) {
 }
 
 bool isDownloaded(const std::string& model) {
-  fs::path cache;
-  if (std::string hub = environment("HF_HUB_CACHE"); !hub.empty())
-    cache = hub;
-  else if (std::string hf = environment("HF_HOME"); !hf.empty())
-    cache = fs::path(hf) / "hub";
-  else if (std::string xdg = environment("XDG_CACHE_HOME"); !xdg.empty() && xdg.front() == '/')
-    cache = fs::path(xdg) / "huggingface/hub";
-  else
-    cache = home() / ".cache/huggingface/hub";
-  std::string name = "models--";
-  for (char c : model) name += c == '/' ? std::string("--") : std::string(1, c);
   std::error_code ec;
-  return fs::exists(cache / name / "snapshots", ec);
+  return fs::exists(HubCache::repository(model) / "snapshots", ec);
 }
 
 JSONValue availability(const std::string& model) {

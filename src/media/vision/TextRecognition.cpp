@@ -1,6 +1,6 @@
 // The standard text engine: Tesseract's LSTM model for English, read word
-// for word as written (no dictionary correction), laid out by its own page
-// segmentation.
+// for word as written (no dictionary correction) or with its dictionaries,
+// laid out by its own page segmentation.
 
 #include "media/vision/Vision.hpp"
 
@@ -30,13 +30,14 @@ Box toBox(int left, int top, int right, int bottom, int width, int height) {
 
 class TesseractText : public TextRecognizer {
 public:
-  TesseractText() {
+  explicit TesseractText(bool dictionaries) {
     // The recogniser's own parallel loops would each take every core; several
     // recognitions run at once, so their teams shrink to what the load leaves.
     omp_set_dynamic(1);
     // The dictionaries would "correct" a screen's words into English ones.
+    const std::string load = dictionaries ? "1" : "0";
     std::vector<std::string> names = {"load_system_dawg", "load_freq_dawg", "debug_file"};
-    std::vector<std::string> values = {"0", "0", "/dev/null"};
+    std::vector<std::string> values = {load, load, "/dev/null"};
     if (api_.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false) != 0)
       throw KorvessanError("detector_unavailable",
                            "The text recogniser's English model isn't installed (sudo apt install tesseract-ocr-eng).");
@@ -91,7 +92,13 @@ private:
 
 TextRecognizer& threadTextRecognizer() {
   thread_local std::unique_ptr<TesseractText> recognizer;
-  if (!recognizer) recognizer = std::make_unique<TesseractText>();
+  if (!recognizer) recognizer = std::make_unique<TesseractText>(false);
+  return *recognizer;
+}
+
+TextRecognizer& threadCorrectingTextRecognizer() {
+  thread_local std::unique_ptr<TesseractText> recognizer;
+  if (!recognizer) recognizer = std::make_unique<TesseractText>(true);
   return *recognizer;
 }
 

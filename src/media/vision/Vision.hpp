@@ -91,6 +91,9 @@ public:
 // "detector_unavailable" naming the package when model data is missing.
 FaceDetector& threadFaceDetector();
 TextRecognizer& threadTextRecognizer();
+// The same engine with its English dictionaries on, for printed words meant
+// to be read as words (a poster, a title card) rather than screens.
+TextRecognizer& threadCorrectingTextRecognizer();
 
 // "analysis_failed" for an engine's own failure <what> (a short phrase); the
 // sentence names the source when the caller knows it.

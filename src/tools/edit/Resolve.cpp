@@ -17,6 +17,7 @@
 #include "media/checks/TimelineAnalysis.hpp"
 #include "media/inspect/MediaInspector.hpp"
 #include "media/render/shaders/ShaderEffect.hpp"
+#include "media/techniques/SubjectCells.hpp"
 #include "tools/edit/EditResolvers.hpp"
 #include "tools/edit/EditorFiles.hpp"
 #include "tools/edit/Measurements.hpp"
@@ -301,10 +302,31 @@ void EditResolvers::resolve(EditOperation& op, const Project& project, const Seq
         op.resolved->keys = TimelineAnalysis::stabilize(*take, *target, cacheDirectory_, CallContext::current().stop);
       }
     }
-    if (!clip) return;
-    if (*effect == "pixelGrid")
-      throw Unmeasured::editFunction("pixelGrid", "where the subject is, square by square",
-                                     "Leave pixelGrid out of this batch.");
+    if (*effect != "pixelGrid") return;
+    // The squares are measured when the grid is made and again when its width changes.
+    if (name == "setEffect" && !(op.params && op.params->count("cells"))) return;
+    const Clip* target = nullptr;
+    if (name == "addEffect") {
+      target = clipOf(sequence, op.targetName());
+    } else {
+      for (const Clip& c : sequence.clips)
+        if (c.effect(*op.effectID)) {
+          target = &c;
+          break;
+        }
+    }
+    const MediaAsset* take = target ? assetOf(project, target->assetID) : nullptr;
+    if (!take || take->video.empty()) return;
+    std::map<std::string, JSONValue> params = existing ? existing->params : std::map<std::string, JSONValue>();
+    if (op.params)
+      for (const auto& [key, value] : *op.params) params[key] = value;
+    int cols = 16;
+    if (auto cells = params.find("cells"); cells != params.end() && cells->second.is_number())
+      cols = static_cast<int>(std::clamp(std::trunc(cells->second.get<double>()), 4.0, 64.0));
+    if (!op.resolved) op.resolved = ResolvedValues();
+    op.resolved->data = SubjectCells::measure(
+        *take, target->sourceRange.start.seconds(), target->sourceRange.end().seconds(), cols,
+        double(sequence.width) / double(sequence.height), cacheDirectory_, CallContext::current().stop);
     return;
   }
   if (name == "transition") {

@@ -74,7 +74,7 @@ protected:
 TEST_F(FilmImportTest, HDRAndStallingClipsComeInAsCopiesWithOneNoticeEach) {
   AppPreferences::set(AppPreferences::Key::footageImport, std::string("copy"));
   fs::path hdr = temp / "in" / "hdr.mov", hdr2 = temp / "in" / "hdr2.mov", open = temp / "in" / "open.mov",
-           sound = temp / "in" / "tone.wav";
+           sound = temp / "in" / "hiss.wav";
   for (const fs::path& p : {hdr, hdr2}) {
     fs::create_directories(p.parent_path());
     ffmpeg({"-f", "lavfi", "-i", "testsrc=s=64x48:r=25:d=1", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
@@ -82,7 +82,7 @@ TEST_F(FilmImportTest, HDRAndStallingClipsComeInAsCopiesWithOneNoticeEach) {
   }
   ffmpeg({"-f", "lavfi", "-i", "testsrc=s=128x72:r=24:d=2", "-c:v", "libx264", "-preset", "ultrafast", "-x264-params",
           "keyint=12:min-keyint=12:scenecut=0:open-gop=1:bframes=3:b-pyramid=0", "-pix_fmt", "yuv420p", open.string()});
-  ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=5", sound.string()});
+  ffmpeg({"-f", "lavfi", "-i", "anoisesrc=sample_rate=48000:amplitude=0.3:duration=5", sound.string()});
 
   film->imports().importFootage({hdr, hdr2, open, sound}, {}, false);
   EXPECT_EQ(film->imports().importingFootage(), 4);
@@ -99,8 +99,48 @@ TEST_F(FilmImportTest, HDRAndStallingClipsComeInAsCopiesWithOneNoticeEach) {
   EXPECT_EQ(in[0].sdrCopyOf, std::optional(hdr.string()));
   EXPECT_EQ(in[1].sdrCopyOf, std::optional(hdr2.string()));
   EXPECT_EQ(in[2].seekableCopyOf, std::optional(open.string()));
-  // Sound cannot be found to be music yet: it comes in as footage, copied.
-  EXPECT_EQ(in[3].path, (footageFolder() / "tone.wav").string());
+  // Noise is no music: it comes in as footage, copied.
+  EXPECT_EQ(in[3].path, (footageFolder() / "hiss.wav").string());
+}
+
+TEST_F(FilmImportTest, MusicGoesToTheLibraryUnlessBroughtInAsFootage) {
+  ScopedEnv shelf{"KORVESSAN_SOUNDS_PATH", (temp / "Sounds").string()};
+  AppPreferences::set(AppPreferences::Key::footageImport, std::string("copy"));
+  const fs::path tone = temp / "in" / "Harbour Theme.wav";
+  fs::create_directories(tone.parent_path());
+  ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=5", tone.string()});
+
+  importAll({tone});
+  EXPECT_EQ(film->error(), std::nullopt);
+  EXPECT_TRUE(assets().empty());
+  EXPECT_TRUE(fs::exists(temp / "Sounds" / "Harbour Theme.wav"));
+  ASSERT_EQ(MediaLibrary::sounds().items().size(), 1u);
+  EXPECT_EQ(film->imports().copyingFootage(), std::nullopt);
+  ASSERT_TRUE(spinUntil([&] { return bool(film->window().toast()); }));
+  EXPECT_EQ(film->window().toast()->title, "Harbour Theme is music, so it’s in your Library");
+
+  // The toast's action brings it in as footage after all.
+  ASSERT_TRUE(film->window().toast()->run);
+  film->window().toast()->run();
+  ASSERT_TRUE(spinUntil([&] { return film->imports().importingFootage() == 0 && assets().size() == 1; }));
+  EXPECT_EQ(assets()[0].path, (footageFolder() / "Harbour Theme.wav").string());
+}
+
+TEST_F(FilmImportTest, MusicTheLibraryCantTakeIsCountedAndTold) {
+  // The Sounds shelf is a file, so nothing can be added to it.
+  std::ofstream(temp / "Sounds") << "not a folder";
+  ScopedEnv shelf{"KORVESSAN_SOUNDS_PATH", (temp / "Sounds").string()};
+  AppPreferences::set(AppPreferences::Key::footageImport, std::string("copy"));
+  const fs::path tone = temp / "in" / "Theme.wav";
+  fs::create_directories(tone.parent_path());
+  ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=5", tone.string()});
+
+  importAll({tone});
+  ASSERT_TRUE(film->error());
+  EXPECT_TRUE(film->error()->starts_with("Theme.wav: ")) << *film->error();
+  EXPECT_EQ(film->imports().copyingFootage(), std::nullopt);
+  EXPECT_TRUE(assets().empty());
+  EXPECT_FALSE(fs::exists(footageFolder() / "Theme.wav"));
 }
 
 TEST_F(FilmImportTest, CopyModeReusesTheSameFileAndNumbersADifferentOne) {

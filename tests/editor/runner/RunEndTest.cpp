@@ -1,10 +1,14 @@
 #include "core/store/RunStore.hpp"
+#include "core/styles/Technique.hpp"
 #include "editor/programs/EditorSetup.hpp"
+#include "editor/runner/EditorRunner.hpp"
 #include "editor/runner/RunEnd.hpp"
 #include "editor/runner/VirtualEventLoop.hpp"
 #include "support/TestFolder.hpp"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 using namespace korvessan;
 using korvessan::testing::TestFolder;
@@ -110,4 +114,26 @@ TEST(RunEnd, TurnoverChanges) {
   delivered.state = TurnoverState::delivered;
   RunEnd::failTurnover(delivered, R::stuck, run);
   EXPECT_EQ(delivered.state, TurnoverState::delivered);
+}
+
+TEST(TechniqueJobDone, CountsOnlyATechniqueSavedSinceTheRunBegan) {
+  TestFolder folder;
+  korvessan::testing::ScopedEnv techniques("KORVESSAN_TECHNIQUES_PATH", (folder / "Techniques").string());
+  auto store = ProjectStore::create(folder / "F.korvessan", "F");
+  EditorRun run("run-1", EditorJob::technique, S::working, "codex", "gpt", std::nullopt, std::nullopt, std::nullopt,
+                100);
+  const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  run.startedAt = now + 100;
+  EXPECT_FALSE(EditorRunner::finished(run, *store)) << "no technique yet";
+  TechniqueLibrary::save(
+      std::nullopt,
+      {{"name", "Glitch"}, {"kind", "recipe"}, {"summary", "S."}, {"when", "W."}, {"steps", JSONValue::array({"cut"})}},
+      {}, folder / "Techniques");
+  EXPECT_FALSE(EditorRunner::finished(run, *store)) << "saved before the run began";
+  run.startedAt = now;
+  EXPECT_TRUE(EditorRunner::finished(run, *store));
+  // A folder that isn't a technique counts for nothing, however new.
+  std::filesystem::create_directories(folder / "Techniques" / "loose");
+  run.startedAt = now + 100;
+  EXPECT_FALSE(EditorRunner::finished(run, *store));
 }

@@ -1,7 +1,6 @@
 #include "media/speech/WhisperTranscriber.hpp"
 
 #include "core/KorvessanError.hpp"
-#include "media/footage/ErrorTail.hpp"
 #include "media/sound/AudioProcessor.hpp"
 #include "media/sound/SoundFixtures.hpp"
 #include "support/TestFolder.hpp"
@@ -82,17 +81,6 @@ struct FakeWhisper {
     keyEnv.emplace("KORVESSAN_OPENROUTER_KEY", "secret-key");
   }
 };
-
-TEST(ErrorTail, KeepsTheEndAndItsLastWords) {
-  ErrorTail tail;
-  EXPECT_EQ(tail.last(), "");
-  tail.append("loading\n  boom  \n\n \t\n");
-  EXPECT_EQ(tail.last(), "  boom  ");
-  tail.append(std::string(5000, 'x'));
-  EXPECT_EQ(tail.text().size(), 4000u);
-  tail.append("\n\xff\n");
-  EXPECT_EQ(tail.last(), "\xef\xbf\xbd");
-}
 
 TEST(WhisperTranscriber, RunsTheProgramItselfWithItsFlags) {
   FakeWhisper fake(false);

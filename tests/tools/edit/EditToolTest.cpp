@@ -134,15 +134,12 @@ TEST_F(EditTool, UnmeasurableFunctionsAreRefusedAtTheirIndex) {
   KorvessanError e = refusal(
       "korvessan_edit",
       batch(base,
-            JSONValue::array(
-                {splitA(1),
-                 JSONValue{{"op", "addEffect"}, {"target", "clip"}, {"clipID", "clip-N"}, {"effect", "pixelGrid"}}}),
-            "grid"));
+            JSONValue::array({splitA(1), JSONValue{{"op", "credits"}, {"at", 1}}}), "credits"));
   EXPECT_EQ(e.code(), "measurement_unavailable");
   EXPECT_EQ(e.index, 1);
   EXPECT_EQ(e.message(),
-            "pixelGrid needs where the subject is, square by square, which this copy of Korvessan can’t measure yet. "
-            "Leave pixelGrid out of this batch.");
+            "credits needs the graphics maker that renders the credits, which this copy of Korvessan can’t measure "
+            "yet. Leave credits out of this batch.");
   EXPECT_EQ(store->revision(), base);
 }
 

@@ -6,6 +6,7 @@
 #include "media/render/ClipRendering.hpp"
 #include "media/render/gl/ColorMath.hpp"
 #include "media/render/shaders/ShaderSource.hpp"
+#include "media/techniques/PixelGrid.hpp"
 
 #include <GLES3/gl32.h>
 
@@ -131,6 +132,39 @@ void main() {
     v = (p.x >= uRect.x && p.y >= uRect.y && p.x < uRect.x + uRect.z && p.y < uRect.y + uRect.w) ? 1.0 : 0.0;
   }
   outColor = vec4(v, v, v, 1.0);
+})";
+
+// A pixel grid: the picture kept in the cells its subject fills (uIn1, one
+// byte a cell, the top row first, read cell by cell) and the grid lines over
+// it (uIn2, premultiplied device RGB placed at the bounds, rows from the
+// bottom); laid over the lanes below it when asked, in the same pass.
+const char* pixelGridBody = R"(
+uniform vec4 uBounds;
+uniform ivec2 uGrid;
+uniform int uLines;
+uniform int uOntoBase;
+uniform highp sampler2D uBase;
+float fromSRGB(float v) { return v <= 0.04045 ? v / 12.92 : pow((v + 0.055) / 1.055, 2.4); }
+void main() {
+  vec2 p = gl_FragCoord.xy;
+  float m = 0.0;
+  if (p.x >= uBounds.x && p.y >= uBounds.y && p.x < uBounds.x + uBounds.z && p.y < uBounds.y + uBounds.w) {
+    int c = min(int(floor((p.x - uBounds.x) * float(uGrid.x) / uBounds.z)), uGrid.x - 1);
+    int r = min(int(floor((uBounds.y + uBounds.w - p.y) * float(uGrid.y) / uBounds.w)), uGrid.y - 1);
+    m = texelFetch(uIn1, ivec2(max(c, 0), max(r, 0)), 0).r;
+  }
+  // Most cells are off: their picture isn't read.
+  vec4 kept = m > 0.0 ? here0() * m : vec4(0.0);
+  if (uLines == 1) {
+    vec4 l = px(uIn2, ivec2(floor(p - uBounds.xy)));
+    if (l.a > 0.0) {
+      vec3 s = l.rgb / l.a;
+      vec3 lin = vec3(fromSRGB(s.r), fromSRGB(s.g), fromSRGB(s.b));
+      kept = vec4(lin * l.a, l.a) + kept * (1.0 - l.a);
+    }
+  }
+  if (uOntoBase == 1) kept += texelFetch(uBase, ivec2(p), 0) * (1.0 - kept.a);
+  outColor = kept;
 })";
 
 M3 matrixOf(const Transform& t) {
@@ -399,6 +433,7 @@ Compositor::Compositor(ShaderCache* shaders) : shaders_(shaders ? *shaders : own
 Compositor::~Compositor() {
   for (auto& [image, texture] : imageTextures_) glDeleteTextures(1, &texture);
   glDeleteTextures(3, planes_);
+  if (gridTextures_[0]) glDeleteTextures(2, gridTextures_);
 }
 
 void Compositor::load(WorkerModel::Model model) {
@@ -637,7 +672,14 @@ Compositor::Layer Compositor::renderLayer(const RenderLayer& layer, const Source
     picture = {f.join(Filters::Join::sourceOver, picture.image, back), B};
   }
 
-  picture = applyEffects(C.effects.value_or(std::vector<ClipEffect>{}), picture, s, frame, B, scale);
+  {
+    const ClipRendering::Fade ahead = ClipRendering::fade(C, layer.framing, layer.outgoing, t, s);
+    const bool deferring = mayDefer_;
+    mayDefer_ =
+        deferring && !placeEffect && !ClipRendering::first(C, "card") && !(ahead.opacity < 1) && !(ahead.dip > 0);
+    picture = applyEffects(C.effects.value_or(std::vector<ClipEffect>{}), picture, s, frame, B, scale);
+    mayDefer_ = deferring;
+  }
 
   if (placeEffect) {
     auto [from, to] = ClipRendering::placeRects(*placeEffect, B, s);
@@ -703,7 +745,19 @@ Compositor::Layer Compositor::applyEffects(const std::vector<ClipEffect>& effect
         }
       }
     } else if (e.name == "pixelGrid") {
-      throw unavailable("A pixel grid effect needs the pixel grid drawing, which this copy of Korvessan can’t do yet.");
+      current = cropped(current, B);
+      if (std::optional<PixelGrid::Drawing> grid = PixelGrid::drawing(e, at, B)) {
+        // The last drawing of a lane laid straight onto the lanes below: the
+        // grid is drawn there, in the same pass as the laying.
+        const bool last = &e == &effects.back() && std::none_of(effects.begin(), effects.end(),
+                                                                [](const ClipEffect& x) { return x.name == "mask"; });
+        if (mayDefer_ && last) {
+          if (grid->lines) current.extent = B;
+          deferred_ = std::move(*grid);
+        } else {
+          current = pixelGrid(current, *grid, B);
+        }
+      }
     } else if (e.name.rfind("filter.", 0) == 0) {
       std::string_view key = std::string_view(e.name).substr(7);
       if (key.rfind("filter.", 0) == 0) key.remove_prefix(7);
@@ -725,6 +779,42 @@ Compositor::Layer Compositor::applyEffects(const std::vector<ClipEffect>& effect
   Layer effected = cropped(current, B);
   return cropped(
       {f.blendWithMask(pictureOf(effected), pictureOf(image), combined), unite(effected.extent, image.extent)}, B);
+}
+
+Compositor::Layer Compositor::pixelGrid(const Layer& picture, const PixelGrid::Drawing& grid, const Rect& B,
+                                        const Layer* base) {
+  Filters& f = filters();
+  if (!gridTextures_[0]) glGenTextures(2, gridTextures_);
+  // Made first: making it draws, which would unbind this pass's program.
+  const GLImage& empty = clear();
+  GLImage out = f.target();
+  uploadPlane(gridTextures_[0], grid.cols, grid.rows, grid.mask.data(), grid.cols, GL_RED, 1);
+  // The lines of a shape are one drawing for every frame: uploaded once.
+  if (grid.lines && grid.lines != gridLines_) {
+    uploadPlane(gridTextures_[1], grid.lines->width, grid.lines->height, grid.lines->rgba.data(), grid.lines->width * 4,
+                GL_RGBA, 4);
+    gridLines_ = grid.lines;
+  }
+  unsigned p = f.program("kvPixelGrid", pixelGridBody);
+  glUseProgram(p);
+  setRect(p, "uBounds", B);
+  glUniform2i(glGetUniformLocation(p, "uGrid"), grid.cols, grid.rows);
+  glUniform1i(glGetUniformLocation(p, "uLines"), grid.lines ? 1 : 0);
+  const bool onto = base && !base->image.empty();
+  glUniform1i(glGetUniformLocation(p, "uOntoBase"), onto ? 1 : 0);
+  glActiveTexture(GL_TEXTURE3);
+  glBindTexture(GL_TEXTURE_2D, onto ? base->image.texture() : empty.texture());
+  glUniform1i(glGetUniformLocation(p, "uBase"), 3);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, gridTextures_[0]);
+  glUniform1i(glGetUniformLocation(p, "uIn1"), 1);
+  glActiveTexture(GL_TEXTURE2);
+  glBindTexture(GL_TEXTURE_2D, gridTextures_[1]);
+  glUniform1i(glGetUniformLocation(p, "uIn2"), 2);
+  f.draw(p, out, {picture.image.empty() ? empty : picture.image});
+  glActiveTexture(GL_TEXTURE0);
+  if (onto) return {out, unite(grid.lines ? B : picture.extent, base->extent)};
+  return {out, grid.lines ? B : picture.extent};
 }
 
 GLImage Compositor::mask(const ClipEffect& e, std::optional<double> at, const Rect& B) {
@@ -837,9 +927,16 @@ GLImage Compositor::composeOver(const MediaTime& time, bool& overBlack) {
   std::vector<std::pair<Layer, std::string>> above;
   for (const auto& group : groups) {
     Layer picture;
+    const RenderLayer& only = *group.front();
+    // A lone clip laid plainly over what is below may leave its pixel grid to the laying.
+    deferred_.reset();
+    mayDefer_ = group.size() == 1 && only.trackEffects.empty() && !only.aboveLook &&
+                (only.clip.layer == 0 || !only.clip.blend || *only.clip.blend == "normal") &&
+                !(only.clip.transition && only.clip.transition->before + only.clip.transition->after > 0);
     for (const RenderLayer* layer : group) {
       Source source = sourceOf(*layer, time);
       Layer drawn = renderLayer(*layer, source, t, frame, scale);
+      mayDefer_ = false;
       const Clip& clip = layer->clip;
       const std::optional<ClipTransition>& in = clip.transition;
       double c = clip.start.timescale >= 1 ? clip.start.seconds() : std::nan("");
@@ -869,6 +966,15 @@ GLImage Compositor::composeOver(const MediaTime& time, bool& overBlack) {
       }
     }
     const RenderLayer& last = *group.back();
+    if (deferred_) {
+      PixelGrid::Drawing grid = std::move(*deferred_);
+      deferred_.reset();
+      if (!base.image.empty() && !picture.image.empty()) {
+        base = cropped(pixelGrid(picture, grid, R, &base), R);
+        continue;
+      }
+      picture = pixelGrid(picture.image.empty() ? Layer{clear(), R} : picture, grid, R);
+    }
     if (!last.trackEffects.empty()) picture = applyEffects(last.trackEffects, cropped(picture, R), t, frame, R, scale);
     std::string blend = last.clip.layer == 0 || !last.clip.blend ? "normal" : *last.clip.blend;
     if (last.aboveLook)

@@ -16,6 +16,7 @@
 #include "media/render/gl/Filters.hpp"
 #include "media/render/gl/PlainPicture.hpp"
 #include "media/render/shaders/ShaderCache.hpp"
+#include "media/techniques/PixelGrid.hpp"
 
 #include <cstdint>
 #include <map>
@@ -80,6 +81,9 @@ private:
                      int64_t frame, const Rect& bounds, double scale);
   GLImage mask(const ClipEffect& effect, std::optional<double> at, const Rect& bounds);
   Layer card(const Layer& image, const ClipEffect& effect, const Rect& bounds);
+  // Over `base` in the same pass when given.
+  Layer pixelGrid(const Layer& picture, const PixelGrid::Drawing& grid, const Rect& bounds,
+                  const Layer* base = nullptr);
   Layer cropped(const Layer& picture, const Rect& r);
   Layer blended(const std::string& blend, const Layer& picture, const Layer& base);
   const GLImage& clear();
@@ -97,6 +101,11 @@ private:
   std::map<const LayerImage*, GLImage> pictures_;  // the compile's pictures in linear light
   std::map<int32_t, std::unique_ptr<FrameDecoder>> decoders_;
   unsigned planes_[3] = {0, 0, 0};
+  unsigned gridTextures_[2] = {0, 0};  // a pixel grid's cells and its lines
+  std::shared_ptr<const PixelGrid::Lines> gridLines_;
+  // A lane's pixel grid left to the laying of the lane (see composeOver).
+  bool mayDefer_ = false;
+  std::optional<PixelGrid::Drawing> deferred_;
   bool plainDrawing_ = true;
   std::vector<uint8_t> plainRGB_;
 };

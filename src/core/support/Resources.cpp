@@ -1,9 +1,9 @@
-#include "editor/jobs/EditorResources.hpp"
+#include "core/support/Resources.hpp"
 
 #include <cstdlib>
 #include <system_error>
 
-namespace korvessan::EditorResources {
+namespace korvessan::Resources {
 
 namespace {
 
@@ -21,20 +21,27 @@ std::optional<std::filesystem::path> executableFolder() {
   return exe.parent_path();
 }
 
-std::optional<std::filesystem::path> folder() {
+std::vector<std::filesystem::path> folders() {
+  std::vector<std::filesystem::path> out;
   // A folder named in the environment is the only one looked at.
   if (const char* given = std::getenv("KORVESSAN_RESOURCES"); given && *given) {
-    if (isFolder(given)) return std::filesystem::path(given);
-    return std::nullopt;
+    if (isFolder(given)) out.emplace_back(given);
+    return out;
   }
   if (auto exe = executableFolder()) {
     std::filesystem::path installed = *exe / ".." / "share" / "korvessan";
-    if (isFolder(installed)) return installed.lexically_normal();
+    if (isFolder(installed)) out.push_back(installed.lexically_normal());
   }
 #ifdef KORVESSAN_SOURCE_RESOURCES
-  if (isFolder(KORVESSAN_SOURCE_RESOURCES)) return std::filesystem::path(KORVESSAN_SOURCE_RESOURCES);
+  if (isFolder(KORVESSAN_SOURCE_RESOURCES)) out.emplace_back(KORVESSAN_SOURCE_RESOURCES);
 #endif
-  return std::nullopt;
+  return out;
 }
 
-}  // namespace korvessan::EditorResources
+std::optional<std::filesystem::path> folder() {
+  std::vector<std::filesystem::path> all = folders();
+  if (all.empty()) return std::nullopt;
+  return all.front();
+}
+
+}  // namespace korvessan::Resources

@@ -1,0 +1,17 @@
+#pragma once
+
+// The Hugging Face model cache that the outside Python programs (Whisper,
+// the vision helper and its download) fill and that we only read.
+
+#include <filesystem>
+#include <string>
+
+namespace korvessan::HubCache {
+
+// HF_HUB_CACHE; else HF_HOME followed by "hub"; else the user's cache folder
+// (XDG_CACHE_HOME when absolute, ~/.cache) followed by "huggingface/hub".
+std::filesystem::path root();
+// The folder of one repository: "models--" and its id with "/" as "--".
+std::filesystem::path repository(const std::string& repo);
+
+}  // namespace korvessan::HubCache

@@ -1,0 +1,474 @@
+#include "media/index/VisionHelper.hpp"
+
+#include "core/KorvessanError.hpp"
+#include "core/json/Json.hpp"
+#include "core/store/SharedSettings.hpp"
+#include "core/support/ChildProcesses.hpp"
+#include "core/support/DeveloperTools.hpp"
+#include "core/support/KorvessanPaths.hpp"
+#include "core/support/Resources.hpp"
+#include "media/footage/HubCache.hpp"
+#include "media/footage/LineReader.hpp"
+#include "media/made/MadeProcessing.hpp"
+
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+namespace korvessan::VisionHelper {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Found {
+  std::optional<fs::path> url;
+};
+
+std::mutex& lock() {
+  static std::mutex m;
+  return m;
+}
+
+std::optional<Found>& found() {
+  static std::optional<Found> f;
+  return f;
+}
+
+bool isExecutableFile(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec) && ::access(path.c_str(), X_OK) == 0;
+}
+
+bool present(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
+
+// The names in a folder, in listing order; none when it can't be listed.
+std::vector<std::string> names(const fs::path& folder) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    out.push_back(it->path().filename().string());
+  return out;
+}
+
+bool endsWith(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+std::optional<int64_t> decimal(std::string_view digits) {
+  int64_t value = 0;
+  auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec != std::errc() || ptr != digits.data() + digits.size()) return std::nullopt;
+  return value;
+}
+
+bool allDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "-(\d+)-of-(\d+)\.safetensors$": the part number and the total.
+std::optional<std::pair<int64_t, int64_t>> shard(std::string_view name) {
+  constexpr std::string_view suffix = ".safetensors";
+  if (!endsWith(name, suffix)) return std::nullopt;
+  std::string_view stem = name.substr(0, name.size() - suffix.size());
+  size_t of = stem.rfind("-of-");
+  if (of == std::string_view::npos) return std::nullopt;
+  std::string_view total = stem.substr(of + 4);
+  if (!allDigits(total)) return std::nullopt;
+  size_t first = of;
+  while (first > 0 && stem[first - 1] >= '0' && stem[first - 1] <= '9') --first;
+  if (first == of || first == 0 || stem[first - 1] != '-') return std::nullopt;
+  auto part = decimal(stem.substr(first, of - first));
+  auto count = decimal(total);
+  if (!part || !count) return std::nullopt;
+  return std::pair(*part, *count);
+}
+
+// The install test: the interpreter imports mlx_vlm in isolated mode.
+bool canImport(const fs::path& interpreter) {
+  ChildLaunch how;
+  how.program = interpreter.string();
+  how.arguments = {"-I", "-c", "import mlx_vlm"};
+  how.environment = interpreterEnvironment();
+  how.exactEnvironment = true;
+  how.output = ChildStream::null;
+  how.errors = ChildStream::null;
+  try {
+    ChildTermination end = ChildProcesses::run(how).termination;
+    return end.reason == ChildTermination::Reason::exit && end.status == 0;
+  } catch (const KorvessanError&) {
+    return false;
+  }
+}
+
+// The nearest folder on the way up from the cache root that exists.
+fs::path nearestExisting(fs::path path) {
+  while (!present(path) && path != "/" && path.has_relative_path()) path = path.parent_path();
+  if (path.empty()) return "/";
+  return path;
+}
+
+// A mount point as /proc/self/mountinfo writes it: blanks and the like as octal escapes.
+std::string unescaped(std::string_view field) {
+  std::string out;
+  for (size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size()) {
+      std::string_view code = field.substr(i + 1, 3);
+      if (std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '7'; })) {
+        out += char((code[0] - '0') * 64 + (code[1] - '0') * 8 + (code[2] - '0'));
+        i += 3;
+        continue;
+      }
+    }
+    out += field[i];
+  }
+  return out;
+}
+
+std::optional<std::string> mountPoint(const fs::path& path) {
+  std::error_code ec;
+  fs::path real = fs::canonical(path, ec);
+  if (ec) return std::nullopt;
+  std::ifstream info("/proc/self/mountinfo");
+  if (!info) return std::nullopt;
+  std::string best;
+  for (std::string line; std::getline(info, line);) {
+    std::istringstream fields(line);
+    std::string id, parent, device, root, point;
+    if (!(fields >> id >> parent >> device >> root >> point)) continue;
+    std::string mount = unescaped(point);
+    fs::path relative = real.lexically_relative(mount);
+    bool inside = mount == "/" || (!relative.empty() && *relative.begin() != "..");
+    if (inside && mount.size() > best.size()) best = mount;
+  }
+  if (best.empty()) return std::nullopt;
+  return best;
+}
+
+// Strict UTF-8: text that doesn't decode counts as empty.
+std::string decodedOrEmpty(const std::string& bytes) {
+  int32_t i = 0, length = static_cast<int32_t>(bytes.size());
+  while (i < length) {
+    UChar32 c;
+    U8_NEXT(bytes.data(), i, length, c);
+    if (c < 0) return {};
+  }
+  return bytes;
+}
+
+std::string trimmed(std::string_view text, std::string_view blanks) {
+  size_t first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  size_t last = text.find_last_not_of(blanks);
+  return std::string(text.substr(first, last - first + 1));
+}
+
+KorvessanError cancelled() {
+  return KorvessanError("cancelled", "Looking at the footage was cancelled.");
+}
+
+// The word that names a tier in a message: "Standard" of "Standard · 5.8 GB".
+std::string tierWord(const std::string& label) {
+  size_t start = 0;
+  while (start <= label.size()) {
+    size_t end = label.find("·", start);
+    if (end == std::string::npos) end = label.size();
+    std::string piece = trimmed(std::string_view(label).substr(start, end - start), " \t");
+    if (!piece.empty()) return piece;
+    start = end + std::string_view("·").size();
+  }
+  return "This version";
+}
+
+}  // namespace
+
+std::map<std::string, std::string> interpreterEnvironment(const std::map<std::string, std::string>& extra) {
+  // The model cache's places and the proxies the hub is reached through;
+  // nothing else of ours (no keys) reaches the interpreter.
+  auto env = ChildProcesses::allowedEnvironment({"HOME", "HF_HOME", "HF_HUB_CACHE", "XDG_CACHE_HOME", "http_proxy",
+                                                 "https_proxy", "no_proxy", "HTTP_PROXY", "HTTPS_PROXY", "NO_PROXY"});
+  for (const auto& [k, v] : extra) env[k] = v;
+  return env;
+}
+
+std::optional<fs::path> python() {
+  {
+    std::lock_guard guard(lock());
+    if (found()) return found()->url;
+  }
+  std::optional<fs::path> result;
+  // uv keeps a tool's environment in UV_TOOL_DIR, else the data home's uv/tools.
+  fs::path tools = KorvessanPaths::dataHome() / "uv" / "tools";
+  if (const char* dir = std::getenv("UV_TOOL_DIR"); dir && dir[0] == '/') tools = dir;
+  if (fs::path uv = tools / "mlx-vlm" / "bin" / "python"; isExecutableFile(uv)) {
+    result = uv;
+  } else {
+    std::vector<std::string> folders{(KorvessanPaths::home() / ".local/bin").string(), "/usr/local/bin"};
+    if (const char* path = std::getenv("PATH")) {
+      std::stringstream pieces(path);
+      // Only absolute entries: "." or a relative one would run a program
+      // from whatever folder we happen to be in.
+      for (std::string piece; std::getline(pieces, piece, ':');)
+        if (!piece.empty() && piece.front() == '/') folders.push_back(piece);
+    }
+    folders.push_back("/usr/bin");
+    std::set<std::string> tried;
+    for (const std::string& folder : folders) {
+      if (!tried.insert(folder).second) continue;
+      fs::path candidate = fs::path(folder) / "python3";
+      if (DeveloperTools::isPlaceholder(candidate.string())) continue;
+      if (isExecutableFile(candidate) && canImport(candidate)) {
+        result = candidate;
+        break;
+      }
+    }
+  }
+  std::lock_guard guard(lock());
+  found() = Found{result};
+  return result;
+}
+
+void forget() {
+  std::lock_guard guard(lock());
+  found().reset();
+}
+
+std::optional<fs::path> script() {
+  if (const char* given = std::getenv("KORVESSAN_VISION_HELPER"); given && *given) {
+    std::error_code ec;
+    if (fs::is_regular_file(given, ec)) return fs::path(given);
+  }
+  for (const fs::path& folder : Resources::folders())
+    for (const char* name : {"Vision/describe.py", "describe.py"}) {
+      std::error_code ec;
+      if (fs::is_regular_file(folder / name, ec)) return folder / name;
+    }
+  return std::nullopt;
+}
+
+Status status(const SharedSettings::LookDetail& tier) {
+  if (!python()) return Status::noPython;
+  if (SharedSettings::physicalMemory() < tier.minimumMemory) return Status::needsMemory;
+  return isDownloaded(tier.repo) ? Status::downloaded : Status::notDownloaded;
+}
+
+fs::path hubCache() {
+  return HubCache::root();
+}
+
+bool shardsComplete(const std::vector<std::string>& files) {
+  if (std::find(files.begin(), files.end(), "model.safetensors") != files.end()) return true;
+  std::map<int64_t, std::vector<int64_t>> parts;
+  for (const std::string& name : files)
+    if (auto s = shard(name)) parts[s->second].push_back(s->first);
+  for (auto& [total, numbers] : parts) {
+    if (total < 1 || int64_t(numbers.size()) != total) continue;
+    std::sort(numbers.begin(), numbers.end());
+    bool whole = true;
+    for (int64_t i = 0; i < total; ++i) whole = whole && numbers[size_t(i)] == i + 1;
+    if (whole) return true;
+  }
+  return false;
+}
+
+bool isDownloaded(const std::string& repo) {
+  fs::path folder = HubCache::repository(repo);
+  for (const std::string& blob : names(folder / "blobs"))
+    if (endsWith(blob, ".incomplete")) return false;
+  for (const std::string& name : names(folder / "snapshots")) {
+    fs::path snapshot = folder / "snapshots" / name;
+    if (!present(snapshot / "config.json")) continue;
+    std::vector<std::string> weights;
+    for (const std::string& file : names(snapshot))
+      if (endsWith(file, ".safetensors") && present(snapshot / file)) weights.push_back(file);
+    std::ifstream indexFile(snapshot / "model.safetensors.index.json", std::ios::binary);
+    if (indexFile) {
+      std::stringstream bytes;
+      bytes << indexFile.rdbuf();
+      try {
+        JSONValue index = json::parse(bytes.str());
+        const JSONValue& map = json::member(index, "weight_map");
+        if (index.is_object() && map.is_object()) {
+          bool strings = true, all = true;
+          for (const auto& [tensor, file] : map.items()) {
+            if (!file.is_string()) {
+              strings = false;
+              break;
+            }
+            all = all && present(snapshot / file.get<std::string>());
+          }
+          if (strings && all) return true;
+        }
+      } catch (const std::exception&) {
+        // A malformed index leaves it to the shard names.
+      }
+    }
+    if (shardsComplete(weights)) return true;
+  }
+  return false;
+}
+
+int64_t downloadedBytes(const std::string& repo) {
+  fs::path blobs = HubCache::repository(repo) / "blobs";
+  int64_t total = 0;
+  for (const std::string& name : names(blobs)) {
+    std::error_code ec;
+    fs::path real = fs::canonical(blobs / name, ec);
+    if (ec) continue;
+    uintmax_t size = fs::file_size(real, ec);
+    if (!ec) total += int64_t(size);
+  }
+  return total;
+}
+
+int64_t cacheBytes() {
+  fs::path root = HubCache::root();
+  std::vector<fs::path> folders{root / "blobs"};
+  for (const std::string& name : names(root))
+    if (name.rfind("models--", 0) == 0) folders.push_back(root / name / "blobs");
+  int64_t total = 0;
+  for (const fs::path& folder : folders) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+      std::error_code e;
+      if (it->is_symlink(e) || it->is_directory(e)) continue;
+      uintmax_t size = it->file_size(e);
+      if (!e) total += int64_t(size);
+    }
+  }
+  return total;
+}
+
+int64_t freeBytes() {
+  struct statvfs info {};
+  if (::statvfs(nearestExisting(HubCache::root()).c_str(), &info) != 0) return 0;
+  return int64_t(info.f_bavail) * int64_t(info.f_frsize);
+}
+
+std::string volumeName() {
+  std::optional<std::string> point = mountPoint(nearestExisting(HubCache::root()));
+  if (!point || *point == "/") return "this computer";
+  return *point;
+}
+
+bool hasRoom(int64_t tierBytes, int64_t present, int64_t free) {
+  return free >= tierBytes - present + margin;
+}
+
+bool hasRoom(const SharedSettings::LookDetail& tier) {
+  return hasRoom(tier.bytes, downloadedBytes(tier.repo), freeBytes());
+}
+
+void download(const SharedSettings::LookDetail& tier, const std::function<void(double)>& progress,
+              std::stop_token stop) {
+  std::optional<fs::path> interpreter = python();
+  if (!interpreter) throw KorvessanError("mlx_vlm_missing", std::string(notInstalled));
+  if (!hasRoom(tier))
+    throw KorvessanError("disk_full", "Only " + MadeProcessing::formatFileSize(freeBytes()) + " free on " +
+                                          volumeName() + ". " + tierWord(tier.label) + " needs " +
+                                          MadeProcessing::formatFileSize(tier.bytes) + ".");
+  if (stop.stop_requested()) throw cancelled();
+
+  const int64_t startBytes = downloadedBytes(tier.repo);
+  const int64_t startCache = cacheBytes();
+  const double total = double(tier.bytes < 1 ? 1 : tier.bytes);
+
+  ChildLaunch how;
+  how.program = interpreter->string();
+  how.arguments = {"-I", "-c",
+                   "import sys; from huggingface_hub import snapshot_download; snapshot_download(sys.argv[1])",
+                   tier.repo};
+  how.environment = interpreterEnvironment({{"HF_HUB_DISABLE_PROGRESS_BARS", "1"}});
+  how.exactEnvironment = true;
+  how.output = ChildStream::null;
+  how.errors = ChildStream::pipe;
+
+  // Reports twice a second from the cache's growth, never past 0.99.
+  std::mutex m;
+  std::condition_variable wake;
+  bool done = false;
+  std::thread reporter([&] {
+    std::unique_lock guard(m);
+    while (!done) {
+      guard.unlock();
+      int64_t growth = cacheBytes() - startCache;
+      int64_t bytes = startBytes + (growth < 0 ? 0 : growth);
+      if (progress) progress(std::min(0.99, double(bytes) / total));
+      guard.lock();
+      wake.wait_for(guard, std::chrono::milliseconds(500), [&] { return done; });
+    }
+  });
+  auto endReports = [&] {
+    {
+      std::lock_guard guard(m);
+      done = true;
+    }
+    wake.notify_all();
+    if (reporter.joinable()) reporter.join();
+  };
+
+  std::optional<ChildProcess> child;
+  try {
+    child = ChildProcesses::launch(how);
+  } catch (...) {
+    endReports();
+    throw;
+  }
+  child->closeInput();
+  // Standard error is drained while the interpreter runs, so it never stalls on a full pipe.
+  std::mutex errorLock;
+  std::condition_variable errorsEnded;
+  std::string errors;
+  bool errorsClosed = false;
+  auto drain = std::make_unique<PipeThread>(child->errors(), [&](std::string_view bytes) {
+    std::lock_guard guard(errorLock);
+    if (bytes.empty())
+      errorsClosed = true;
+    else
+      errors.append(bytes);
+    errorsEnded.notify_all();
+  });
+  std::stop_callback onStop(stop, [&] { child->signal(SIGTERM); });
+  ChildTermination end = child->wait();
+  {
+    // A grandchild holding the pipe open is not waited for without end.
+    std::unique_lock guard(errorLock);
+    errorsEnded.wait_for(guard, std::chrono::seconds(5), [&] { return errorsClosed; });
+  }
+  drain.reset();
+  endReports();
+  if (stop.stop_requested()) throw cancelled();
+  if (end.reason == ChildTermination::Reason::exit && end.status == 0) {
+    if (progress) progress(1.0);
+    return;
+  }
+  std::string last;
+  std::stringstream lines(decodedOrEmpty(errors));
+  // A line of blanks says no more than an empty one.
+  for (std::string line; std::getline(lines, line, '\n');)
+    if (!trimmed(line, " \t\r").empty()) last = line;
+  ChildProcesses::failed("Downloading " + tier.repo, &*child, last);
+  throw KorvessanError("download_failed", trimmed("The download stopped. " + last, " \t"));
+}
+
+}  // namespace korvessan::VisionHelper
