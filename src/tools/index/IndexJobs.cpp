@@ -8,6 +8,7 @@
 #include "core/store/JobStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/StoreSupport.hpp"
+#include "media/index/DescriberChoice.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
 
 #include <sys/resource.h>
@@ -113,12 +114,9 @@ size_t runningCount() {
 }
 
 std::function<IndexDescribing()>& describing() {
-  // The engine choice of the settings joins here; until it does, runs go on
-  // without descriptions and say so.
   static std::function<IndexDescribing()> choose = [] {
-    IndexDescribing none;
-    none.skipped = "Shot descriptions can't be made in this copy of Korvessan yet: the describer choice isn't built.";
-    return none;
+    FootageIndexer::DescriberChoice choice = FootageIndexer::chosenDescriber();
+    return IndexDescribing{choice.describer, choice.skipped, choice.download};
   };
   return choose;
 }
