@@ -7,6 +7,7 @@
 #include "tools/edit/EditTool.hpp"
 #include "tools/edit/TimelineTools.hpp"
 #include "tools/film/FilmTools.hpp"
+#include "tools/index/IndexTools.hpp"
 #include "tools/jobs/JobTools.hpp"
 #include "tools/library/LibraryTool.hpp"
 #include "tools/media/MediaTools.hpp"
@@ -43,6 +44,7 @@ ToolRuntime::Handlers joinFamilies(ToolRuntime& runtime) {
                    handler<JobTools>(runtime)};
   handlers.directing = handler<DirectingTools>(runtime);
   // The later families; their place in the chain is ToolFamilyChain::order.
+  handlers.families.set(ToolFamily::index, handler<IndexTools>(runtime));
   handlers.families.set(ToolFamily::sync, handler<SyncTools>(runtime));
   handlers.families.set(ToolFamily::timeline, handler<TimelineTools>(runtime));
   handlers.families.set(ToolFamily::library, handler<LibraryTool>(runtime));

@@ -37,8 +37,9 @@ struct MovieFilm {
     double modified = static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
     auto store = ProjectStore::create(film, "Frames");
     store->update(store->revision(), "take", "take", "Imported take", [&](Project& project) {
-      project.assets.push_back(MediaAsset("asset-a", "take.mov", movie.string(), MediaTime::fromSeconds(4), {}, {},
-                                          static_cast<int64_t>(st.st_size), modified, std::nullopt));
+      project.assets.push_back(MediaAsset("asset-a", "take.mov", movie.string(), MediaTime::fromSeconds(4),
+                                          {VideoStream(0, 320, 180, 24)}, {}, static_cast<int64_t>(st.st_size),
+                                          modified, std::nullopt));
       project.sequences.front().clips.push_back(Clip("clip-a", "asset-a", "a", ClipKind::video, 0,
                                                      MediaTime::fromSeconds(0), MediaRange::fromSeconds(0, 4), 1));
     });
@@ -103,8 +104,12 @@ TEST(FrameServerTest, AnswersFramesWithTheirPicturesInOrder) {
   EXPECT_EQ(pngWidth(answers[5]["value"]["path"]), 1920);
   EXPECT_EQ(answers[6]["value"]["code"], "invalid_time");
   EXPECT_EQ(answers[6]["value"]["message"], "Frame time must fall inside the cut.");
-  EXPECT_EQ(answers[7]["value"]["code"], "tool_unavailable");
-  EXPECT_NE(answers[7]["value"]["message"].get<std::string>().find("the frame writer for takes"), std::string::npos);
+  // With a take the frame is the take's own, at its source time.
+  ASSERT_FALSE(answers[7]["isError"]) << answers[7];
+  EXPECT_EQ(answers[7]["value"]["assetID"], "asset-a");
+  EXPECT_EQ(answers[7]["value"]["time"], 1.0);
+  EXPECT_EQ(pngWidth(answers[7]["value"]["path"]), 320);
+  EXPECT_EQ(answers[7]["images"], answers[7]["files"]);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "../support/TestFolder.hpp"
 #include "core/model/Project.hpp"
 #include "core/store/ProjectStore.hpp"
+#include "core/store/SharedSettings.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -19,10 +20,15 @@ struct OneTakeFilm {
   TestFolder folder;
   ScopedEnv caches{"KORVESSAN_CACHE_DIR", (folder / "caches").string()};
   ScopedEnv library{"KORVESSAN_LIBRARY_PATH", (folder / "projects.sqlite").string()};
+  ScopedEnv config{"KORVESSAN_CONFIG_DIR", (folder / "config").string()};
   std::filesystem::path film = folder / "Directed.korvessan";
   std::shared_ptr<ProjectStore> store;
 
   OneTakeFilm() {
+    // The take is no real movie, so nothing starts looking at it by itself.
+    std::filesystem::create_directories(folder / "config");
+    SettingsStore(folder / "config" / (std::string(SharedSettings::suiteName) + ".json"))
+        .set("lookAutomatically", false);
     store = ProjectStore::create(film, "Directed");
     store->update(store->revision(), "take", "take", "Imported take", [&](Project& project) {
       project.assets.push_back(MediaAsset("asset-a", "a.mov", (folder / "a.mov").string(), MediaTime::fromSeconds(20),

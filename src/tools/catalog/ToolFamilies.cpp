@@ -7,7 +7,7 @@ namespace korvessan::ToolCatalog {
 // no list here; it joins by naming its list, e.g. `&indexDefinitions`.
 std::span<const Family> families() {
   static constexpr Family table[] = {
-      {"index", 6, nullptr},
+      {"index", 6, &indexDefinitions},
       {"sync", 1, &syncDefinitions},
       {"timeline", 2, &timelineDefinitions},
       {"looks", 2, nullptr},

@@ -21,11 +21,11 @@
 #include "media/render/InterchangeExport.hpp"
 #include "media/render/SequenceRenderer.hpp"
 #include "media/sound/AudioProcessor.hpp"
+#include "tools/index/IndexTools.hpp"
 #include "tools/media/MixMeasure.hpp"
 #include "tools/runtime/CallContext.hpp"
 #include "tools/runtime/JobPhases.hpp"
 #include "tools/runtime/ToolPaths.hpp"
-#include "tools/runtime/UnbuiltTools.hpp"
 
 #include <fmt/format.h>
 
@@ -182,7 +182,7 @@ ToolResponse MediaTools::measureAudio(const JSONValue& arguments) {
 
 ToolResponse MediaTools::frame(const JSONValue& arguments) {
   if (!json::member(arguments, "assetID").is_null())
-    throw UnbuiltTools::missing("korvessan_frame", UnbuiltTools::takeFrames);
+    return IndexTools::sourceFrame(*store_, cacheDirectory_, arguments);
   Project project = store_->read(json::asInt(json::member(arguments, "revision")));
   std::shared_ptr<RenderWorker> worker;
   {

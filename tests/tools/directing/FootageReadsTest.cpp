@@ -98,9 +98,9 @@ TEST_F(FootageReadsTest, TakesReadTheirStoredLookUnlessTheFileChangedOrAJobIsLoo
   EXPECT_EQ(DirectingTools(*runtime).indexStates(),
             (States{{looked, IndexState::done}, {changed, IndexState::waiting}, {fresh, IndexState::waiting}}));
 
-  // While a look job runs, what isn't looked at yet is being looked at.
+  // While another process runs a look job, what isn’t looked at yet is being looked at.
   double now = store::now();
-  store->jobs().saveJob(JobRecord("job-look", "index", 0, static_cast<int32_t>(::getpid()), "running", "Looking",
+  store->jobs().saveJob(JobRecord("job-look", "index", 0, static_cast<int32_t>(::getppid()), "running", "Looking",
                                   std::nullopt, std::nullopt, std::nullopt, now, now, std::nullopt));
   EXPECT_EQ(DirectingTools(*runtime).indexStates(),
             (States{{looked, IndexState::done}, {changed, IndexState::looking}, {fresh, IndexState::looking}}));

@@ -174,7 +174,9 @@ TEST_F(CoreToolsTest, UnbuiltStepsAreRefusedAfterTheirChecks) {
       {"korvessan_frame", JSONValue{{"time", -1}}, "invalid_time"},
       // The take's file is not there: the compile behind the frame says so.
       {"korvessan_frame", JSONValue{{"time", 1}}, "file_error"},
-      {"korvessan_frame", JSONValue{{"assetID", asset}, {"time", 1}}, "tool_unavailable"},
+      // A take's own frame: this take has no picture, and the film has no "asset-x".
+      {"korvessan_frame", JSONValue{{"assetID", asset}, {"time", 1}}, "no_picture"},
+      {"korvessan_frame", JSONValue{{"assetID", "asset-x"}}, "asset_not_found"},
       {"korvessan_preview", JSONValue{{"start", 0}, {"end", 30.01}}, "preview_too_long"},
       {"korvessan_export", JSONValue{{"path", (folder / "A.mov").string()}}, "source_overwrite"},
       {"korvessan_export", JSONValue{{"path", "out.mp4"}}, "invalid_path"},
