@@ -329,36 +329,41 @@ TEST_F(LibraryPreviewRender, IrisIsAThreeSecondMovieWithItsStillAndASecondRender
     EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
 }
 
-TEST_F(LibraryPreviewRender, MovesAndEffectsRender) {
+// Each card in a cache of its own, so every render also draws the shots.
+struct LibraryPreviewCard : LibraryPreviewRender, ::testing::WithParamInterface<std::string> {};
+
+TEST_P(LibraryPreviewCard, RendersNinetyFramesAndAStill) {
   TestFolder techniques;
-  const std::vector<std::pair<std::string, LibraryEntry>> cards = {
-      {"dip", card("builtin-dipToWhite")},
-      {"punch", card("builtin-punchIn")},
-      {"emphasis", card("builtin-emphasisPunch")},
-      {"push", card("builtin-slowPush")},
-      {"screen zoom", card("builtin-screenZoom")},
-      {"vignette", card("builtin-vignette")},
-      {"letterbox", card("builtin-letterbox")},
-      {"pixel grid",
-       techniqueCard(techniques.path() / "grid",
-                     R"({"name":"Grid","kind":"effect","effect":{"name":"pixelGrid","params":{"cells":8}}})",
-                     "effect")},
-  };
-  for (const auto& [what, c] : cards) {
-    SCOPED_TRACE(what);
-    std::optional<LibraryPreviews::Subject> s = LibraryPreviews::subject(c);
-    ASSERT_TRUE(s);
-    const fs::path to = movie(c.id);
-    fs::create_directories(to.parent_path());
-    LibraryPreviews::render(*s, to, cache.path());
-    JSONValue probe = counted(to);
-    EXPECT_EQ(probe["streams"][0]["nb_read_frames"], "90");
-    EXPECT_EQ(probe["streams"][0]["width"], 640);
-    EXPECT_TRUE(isPNG(bytesOf(LibraryPreviews::stillOf(to))));
-  }
-  // The pixel grid was measured 8 across and 5 down into the cache's faces.
-  EXPECT_TRUE(fs::exists(cache.path() / "Faces"));
+  const LibraryEntry c =
+      GetParam() == "technique-pixelGrid"
+          ? techniqueCard(techniques.path() / "grid",
+                          R"({"name":"Grid","kind":"effect","effect":{"name":"pixelGrid","params":{"cells":8}}})",
+                          "effect")
+          : card(GetParam());
+  std::optional<LibraryPreviews::Subject> s = LibraryPreviews::subject(c);
+  ASSERT_TRUE(s);
+  const fs::path to = movie(c.id);
+  fs::create_directories(to.parent_path());
+  LibraryPreviews::render(*s, to, cache.path());
+  JSONValue probe = counted(to);
+  EXPECT_EQ(probe["streams"][0]["codec_name"], "h264");
+  EXPECT_EQ(probe["streams"][0]["nb_read_frames"], "90");
+  EXPECT_EQ(probe["streams"][0]["width"], 640);
+  EXPECT_TRUE(isPNG(bytesOf(LibraryPreviews::stillOf(to))));
+  // The pixel grid's subject cells were measured into the cache's faces.
+  if (s->name == "pixelGrid") EXPECT_FALSE(fs::is_empty(cache.path() / "Faces"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cards, LibraryPreviewCard,
+                         ::testing::Values("builtin-dipToWhite", "builtin-punchIn", "builtin-emphasisPunch",
+                                           "builtin-slowPush", "builtin-screenZoom", "builtin-vignette",
+                                           "builtin-letterbox", "technique-pixelGrid"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string name = info.param;
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
 
 TEST_F(LibraryPreviewRender, ARefusedEditIsThrownAndKeepsTheOldMovie) {
   const fs::path to = movie("odd");
