@@ -313,6 +313,12 @@ TEST_F(LibraryPreviewRender, IrisIsAThreeSecondMovieWithItsStillAndASecondRender
   const fs::path still = to.parent_path() / "builtin-iris.jpg";
   ASSERT_TRUE(fs::exists(still));
   EXPECT_TRUE(isPNG(bytesOf(still)));
+  // The still is the iris half open: the city in its middle, the sunset's
+  // sky still in the corners.
+  const std::string key = rgbFrame(still, 0);
+  ASSERT_EQ(key.size(), 640u * 360 * 3);
+  expectNear(pixel(key, 320, 180), {0.06, 0.08, 0.14}, 12);
+  expectNear(pixel(key, 5, 1), {0.98, 0.62, 0.32}, 12);
   // Before the cut the sunset plays, after it the city.
   expectNear(pixel(rgbFrame(to, 0.2), 5, 1), {0.98, 0.62, 0.32}, 10);
   expectNear(pixel(rgbFrame(to, 2.8), 5, 1), {0.05, 0.08, 0.22}, 10);
@@ -352,6 +358,15 @@ TEST_P(LibraryPreviewCard, RendersNinetyFramesAndAStill) {
   EXPECT_TRUE(isPNG(bytesOf(LibraryPreviews::stillOf(to))));
   // The pixel grid's subject cells were measured into the cache's faces.
   if (s->name == "pixelGrid") EXPECT_FALSE(fs::is_empty(cache.path() / "Faces"));
+  // A look filter is drawn: the vignette darkens the sunset's corner and
+  // leaves its middle.
+  if (s->name == "filter.vignette") {
+    const std::string shot = rgbFrame(LibraryPreviews::samplesFolder(cache.path()) / "sunset.mov", 2.1);
+    const std::string sample = rgbFrame(to, 1.6);
+    auto sum = [](std::array<int, 3> p) { return p[0] + p[1] + p[2]; };
+    EXPECT_LT(sum(pixel(sample, 4, 4)), sum(pixel(shot, 4, 4)) - 30);
+    EXPECT_NEAR(sum(pixel(sample, 320, 40)), sum(pixel(shot, 320, 40)), 30);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, LibraryPreviewCard,
