@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,10 +61,17 @@ std::optional<std::string> techniqueFile(const fs::path& folder, const std::stri
   const fs::path relative(file);
   for (auto part = relative.begin(); part != relative.end(); ++part) {
     const bool last = std::next(part) == relative.end();
-    int next = ::openat(at, part->c_str(), (last ? O_RDONLY : O_RDONLY | O_DIRECTORY) | O_NOFOLLOW | O_CLOEXEC);
+    // Not blocking on the open, so a pipe standing for the file can't hold the render.
+    int next =
+        ::openat(at, part->c_str(), (last ? O_RDONLY | O_NONBLOCK : O_RDONLY | O_DIRECTORY) | O_NOFOLLOW | O_CLOEXEC);
     ::close(at);
     if (next < 0) return std::nullopt;
     at = next;
+  }
+  struct stat info {};
+  if (::fstat(at, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(at);
+    return std::nullopt;
   }
   std::string bytes;
   char buffer[65536];

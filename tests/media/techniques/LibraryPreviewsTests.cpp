@@ -154,6 +154,7 @@ TEST(LibraryPreviewSubject, TechniquesReadTheirShaderFromTheirOwnFolderOnly) {
   put(root.path() / "secret.glsl", "// outside\n");
   fs::create_directories(folder / "linked");
   fs::create_symlink(root.path() / "secret.glsl", folder / "transitions" / "link.glsl");
+  ASSERT_EQ(::mkfifo((folder / "transitions" / "pipe.glsl").c_str(), 0600), 0);
   struct Case {
     std::string what;
     std::string json;
@@ -179,6 +180,9 @@ TEST(LibraryPreviewSubject, TechniquesReadTheirShaderFromTheirOwnFolderOnly) {
       {"a link is not followed",
        R"({"name":"Soft","kind":"transition","transition":{"type":"iris","frames":12,"file":"transitions/link.glsl"}})",
        Kind::transition, "iris", iris, R"({"file":"transitions/link.glsl"})"},
+      {"a pipe is not read",
+       R"({"name":"Soft","kind":"transition","transition":{"type":"iris","frames":12,"file":"transitions/pipe.glsl"}})",
+       Kind::transition, "iris", iris, R"({"file":"transitions/pipe.glsl"})"},
       {"an effect keeps its missing file's name",
        R"({"name":"Glow","kind":"effect","effect":{"name":"shader","params":{"amount":2},"file":"effects/gone.glsl"}})",
        Kind::effect, "shader", std::nullopt, R"({"amount":2,"file":"effects/gone.glsl"})"},
@@ -357,7 +361,9 @@ TEST_P(LibraryPreviewCard, RendersNinetyFramesAndAStill) {
   EXPECT_EQ(probe["streams"][0]["width"], 640);
   EXPECT_TRUE(isPNG(bytesOf(LibraryPreviews::stillOf(to))));
   // The pixel grid's subject cells were measured into the cache's faces.
-  if (s->name == "pixelGrid") EXPECT_FALSE(fs::is_empty(cache.path() / "Faces"));
+  if (s->name == "pixelGrid") {
+    EXPECT_FALSE(fs::is_empty(cache.path() / "Faces"));
+  }
   // A look filter is drawn: the vignette darkens the sunset's corner and
   // leaves its middle.
   if (s->name == "filter.vignette") {
@@ -373,8 +379,8 @@ INSTANTIATE_TEST_SUITE_P(Cards, LibraryPreviewCard,
                          ::testing::Values("builtin-dipToWhite", "builtin-punchIn", "builtin-emphasisPunch",
                                            "builtin-slowPush", "builtin-screenZoom", "builtin-vignette",
                                            "builtin-letterbox", "technique-pixelGrid"),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                           std::string name = info.param;
+                         [](const ::testing::TestParamInfo<std::string>& card) {
+                           std::string name = card.param;
                            for (char& ch : name)
                              if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            return name;
