@@ -15,6 +15,7 @@
 #include "tools/notes/NoteTools.hpp"
 #include "tools/prep/PrepTools.hpp"
 #include "tools/script/ScriptRunner.hpp"
+#include "tools/styles/StyleTools.hpp"
 #include "tools/sync/SyncTools.hpp"
 #include "tools/transcripts/TranscriptTools.hpp"
 
@@ -47,6 +48,7 @@ ToolRuntime::Handlers joinFamilies(ToolRuntime& runtime) {
   handlers.families.set(ToolFamily::index, handler<IndexTools>(runtime));
   handlers.families.set(ToolFamily::sync, handler<SyncTools>(runtime));
   handlers.families.set(ToolFamily::timeline, handler<TimelineTools>(runtime));
+  handlers.families.set(ToolFamily::style, handler<StyleTools>(runtime));
   handlers.families.set(ToolFamily::library, handler<LibraryTool>(runtime));
   handlers.families.set(ToolFamily::prep, handler<PrepTools>(runtime));
   handlers.families.set(ToolFamily::cutPoint, handler<CutPointSearch>(runtime));

@@ -13,7 +13,7 @@ std::span<const Family> families() {
       {"looks", 2, nullptr},
       {"graphics", 2, nullptr},
       {"made", 3, nullptr},
-      {"style", 3, nullptr},
+      {"style", 3, &styleDefinitions},
       {"technique", 4, nullptr},
       {"library", 1, &libraryDefinitions},
       {"prep", 4, &prepDefinitions},

@@ -12,6 +12,7 @@
 #include "core/store/GraphicsStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/styles/Style.hpp"
+#include "core/styles/Technique.hpp"
 #include "media/checks/LayoutAnalysis.hpp"
 #include "media/checks/ScreenActivity.hpp"
 #include "media/checks/TimelineAnalysis.hpp"
@@ -24,6 +25,7 @@
 #include "tools/edit/TimelineTools.hpp"
 #include "tools/media/MixMeasure.hpp"
 #include "tools/runtime/CallContext.hpp"
+#include "tools/techniques/TechniqueNotFound.hpp"
 
 #include <fmt/format.h>
 
@@ -261,9 +263,7 @@ void EditResolvers::resolve(EditOperation& op, const Project& project, const Seq
   const TimelineAnalysis::Size frame{double(sequence.width), double(sequence.height)};
   const double fps = double(sequence.frameRate.numerator) / sequence.frameRate.denominator;
 
-  if (name == "technique")
-    throw Unmeasured::editFunction("technique", "the director’s saved techniques",
-                                   "Use transition or addEffect with the effect itself instead.");
+  if (name == "technique" && resolveTechnique(op, project)) return;
   if (name == "reframe") {
     if (op.follow != std::optional<std::string>("face") && op.follow != std::optional<std::string>("subject")) return;
     const MediaAsset* take = clip ? assetOf(project, clip->assetID) : nullptr;
@@ -605,12 +605,6 @@ void EditResolvers::resolveTransition(EditOperation& op, const Project& project)
     op.resolved->sound = std::move(sound);
     op.resolved->soundDB = soundDB;
   };
-  // The film's own asset for a sound file, else the file read anew.
-  auto soundAsset = [&](const std::filesystem::path& file) {
-    for (const MediaAsset& asset : project.assets)
-      if (asset.path == file.string()) return asset;
-    return MediaInspector::inspect(file, cacheDirectory() / "Thumbnails");
-  };
 
   if (!op.transitionType) {
     if (!op.transitionName) return;
@@ -626,8 +620,10 @@ void EditResolvers::resolveTransition(EditOperation& op, const Project& project)
     }
     const StyleTransition& styled = found->transition;
     const Style& style = found->style;
-    if (styled.technique)
-      throw Unmeasured::editFunction("transition", "the director’s saved techniques", "Give type and frames instead.");
+    if (styled.technique) {
+      resolveStyledTechnique(op, project, style, styled);
+      return;
+    }
 
     op.transitionType = styled.type;
     if (!op.frames) op.frames = styled.frames;
@@ -649,7 +645,7 @@ void EditResolvers::resolveTransition(EditOperation& op, const Project& project)
       if (!EditorFiles::isInside(file, style.url))
         throw KorvessanError("missing_media", style.name + "’s " + styled.name + " plays " + *styled.sound +
                                                   ", which isn’t in the style.");
-      sound = soundAsset(file);
+      sound = soundAsset(project, file);
       soundDB = styled.soundDB.value_or(-20);
     }
   }
@@ -676,6 +672,183 @@ void EditResolvers::resolveTransition(EditOperation& op, const Project& project)
   op.resolved = ResolvedValues();
   op.resolved->source = std::move(source);
   attachSound();
+}
+
+MediaAsset EditResolvers::soundAsset(const Project& project, const std::filesystem::path& file) {
+  for (const MediaAsset& asset : project.assets)
+    if (asset.path == file.string()) return asset;
+  return MediaInspector::inspect(file, cacheDirectory() / "Thumbnails");
+}
+
+// --- Techniques --------------------------------------------------------------------
+
+namespace {
+
+using Params = std::map<std::string, JSONValue>;
+
+void layOver(Params& params, const std::optional<Params>& over) {
+  if (over)
+    for (const auto& [key, value] : *over) params[key] = value;
+}
+
+[[noreturn]] void noVariant(const Technique& technique, const std::string& asked) {
+  std::string names;
+  for (const Technique::Variant& v : technique.variants()) names += (names.empty() ? "" : ", ") + v.name;
+  bad(technique.name() + " has no variant " + asked + ". It has " + names + ".");
+}
+
+// The text of a technique's shader file; the same refusal for a file that is
+// missing, unsafe, outside the folder or not text.
+std::string techniqueSource(const Technique& technique, const std::optional<std::string>& file) {
+  std::optional<std::string> text;
+  if (file && StyleLibrary::isSafe(*file))
+    text = EditorFiles::readInside(technique.url / *file, technique.url, readLimit);
+  if (!text || !validText(*text)) throw KorvessanError("missing_media", technique.name() + " has no GLSL file.");
+  return std::move(*text);
+}
+
+}  // namespace
+
+TechniqueTransition EditResolvers::techniqueTransition(const Technique& technique,
+                                                       const std::optional<std::string>& variantName,
+                                                       std::optional<int64_t> frames,
+                                                       const std::optional<Params>& params, const Project& project) {
+  const std::optional<StyleTransition> transition = technique.transition();
+  if (!transition)
+    bad(technique.name() + " is " +
+        (technique.kind() == "effect" ? "an effect: give clipID" : "a recipe: follow its steps (korvessan_technique)") +
+        ".");
+  std::optional<Technique::Variant> variant;
+  if (variantName) {
+    variant = technique.variant(variantName);
+    if (!variant) noVariant(technique, *variantName);
+  }
+  TechniqueTransition out;
+  out.type = transition->type;
+  layOver(out.params, transition->params);
+  if (variant) layOver(out.params, variant->params);
+  layOver(out.params, params);
+  if (transition->type == "shader") {
+    out.source = techniqueSource(technique, transition->file);
+    out.params["file"] = JSONValue(*transition->file);
+  }
+  if (transition->sound && StyleLibrary::isSafe(*transition->sound)) {
+    const std::filesystem::path file = technique.url / *transition->sound;
+    bool imported = false;
+    for (const MediaAsset& asset : project.assets)
+      if (asset.path == file.string()) {
+        out.sound = asset;
+        imported = true;
+        break;
+      }
+    // A sound that isn't there leaves the cut silent rather than refusing it.
+    std::error_code ec;
+    if (!imported && std::filesystem::is_regular_file(file, ec))
+      out.sound = MediaInspector::inspect(file, cacheDirectory() / "Thumbnails");
+  }
+  out.frames = frames ? *frames : variant && variant->frames ? *variant->frames : transition->frames;
+  out.soundDB = transition->soundDB.value_or(-18.0);
+  return out;
+}
+
+bool EditResolvers::resolveTechnique(EditOperation& op, const Project& project) {
+  if (!op.transitionName) bad("name is the technique's name; korvessan_techniques lists them.");
+  const std::filesystem::path folder = LibraryFolders::techniquesFolder();
+  std::optional<Technique> found = TechniqueLibrary::find(*op.transitionName, folder);
+  if (!found) throw TechniqueTools::notFound(*op.transitionName, folder);
+  const Technique& technique = *found;
+  const std::string kind = technique.kind();
+
+  if (kind == "transition") {
+    if (!op.editPoint) bad(technique.name() + " is a transition: give editPoint (\"<left clip>|<right clip>\").");
+    TechniqueTransition made = techniqueTransition(technique, op.variant, op.frames, op.params, project);
+    op.type = "transition";
+    op.transitionType = made.type;
+    op.frames = made.frames;
+    op.params = made.params.empty() ? std::nullopt : std::optional(made.params);
+    op.resolved = ResolvedValues();
+    std::optional<std::string> source = made.source ? made.source : TransitionShader::builtIn(made.type);
+    if (source) {
+      TransitionShader::check(*source, withoutFile(made.params));
+      op.resolved->source = std::move(source);
+    }
+    op.resolved->sound = std::move(made.sound);
+    op.resolved->soundDB = made.soundDB;
+    return true;
+  }
+
+  if (kind == "effect") {
+    const std::optional<Technique::Effect> effect = technique.effect();
+    if (!effect) bad(technique.name() + " has no effect.");
+    const std::optional<std::string> target = op.clipID ? op.clipID : op.targetName();
+    if (!target) bad(technique.name() + " is an effect: give clipID, the clip it goes on.");
+    std::optional<Technique::Variant> variant;
+    if (op.variant) {
+      variant = technique.variant(op.variant);
+      if (!variant) noVariant(technique, *op.variant);
+    }
+    Params params;
+    layOver(params, effect->params);
+    if (variant) layOver(params, variant->params);
+    layOver(params, op.params);
+    op.type = "addEffect";
+    op.effect = effect->name;
+    op.target = target;
+    op.clipID.reset();
+    if (effect->name == "shader") {
+      std::string source = techniqueSource(technique, effect->file);
+      ShaderEffect::check(source, withoutFile(params), op.keys);
+      params["file"] = JSONValue(*effect->file);
+      op.params = std::move(params);
+      op.resolved = ResolvedValues();
+      op.resolved->source = std::move(source);
+      return true;
+    }
+    op.params = params.empty() ? std::nullopt : std::optional(std::move(params));
+    return false;
+  }
+
+  bad(technique.name() + " is a recipe: follow its steps (korvessan_technique).");
+}
+
+void EditResolvers::resolveStyledTechnique(EditOperation& op, const Project& project, const Style& style,
+                                           const StyleTransition& styled) {
+  const std::filesystem::path folder = LibraryFolders::techniquesFolder();
+  std::optional<Technique> technique = TechniqueLibrary::find(*styled.technique, folder);
+  if (!technique)
+    throw KorvessanError("technique_not_found", style.name + "’s " + styled.name + " is made by the technique " +
+                                                    *styled.technique + ", which isn’t in the Techniques folder.");
+  Params params = styled.params.value_or(Params());
+  layOver(params, op.params);
+  std::optional<int64_t> frames = op.frames;
+  if (!frames && styled.frames >= 1) frames = styled.frames;
+  TechniqueTransition made = techniqueTransition(*technique, styled.variant, frames,
+                                                 params.empty() ? std::nullopt : std::optional(params), project);
+  op.transitionType = made.type;
+  op.frames = made.frames;
+  op.params = made.params.empty() ? std::nullopt : std::optional(made.params);
+  op.resolved = ResolvedValues();
+  std::optional<std::string> source = made.source ? made.source : TransitionShader::builtIn(made.type);
+  if (source) {
+    TransitionShader::check(*source, withoutFile(made.params));
+    op.resolved->source = std::move(source);
+  }
+  // The style's own sound, when it names one, plays in place of the technique's.
+  if (styled.sound) {
+    if (StyleLibrary::isSafe(*styled.sound)) {
+      const std::filesystem::path file = style.url / *styled.sound;
+      std::error_code ec;
+      bool imported = std::any_of(project.assets.begin(), project.assets.end(),
+                                  [&](const MediaAsset& a) { return a.path == file.string(); });
+      if (imported || std::filesystem::is_regular_file(file, ec)) {
+        op.resolved->sound = soundAsset(project, file);
+        op.resolved->soundDB = styled.soundDB.value_or(-20);
+      }
+    }
+  } else {
+    op.resolved->sound = std::move(made.sound);
+    op.resolved->soundDB = made.soundDB;
+  }
 }
 
 }  // namespace korvessan

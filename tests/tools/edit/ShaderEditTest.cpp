@@ -85,6 +85,7 @@ protected:
     return std::nullopt;
   }
   ClipEffect kept;
+  ScopedEnv techniques{"KORVESSAN_TECHNIQUES_PATH", (folder / "Techniques").string()};
 };
 
 TEST_F(ShaderEdit, TheAgentsFileIsFoundInItsWorkingFolderOnly) {
@@ -245,9 +246,8 @@ TEST_F(ShaderEdit, AStylesTransitionsAreFoundByName) {
        "The style has no transition called Opening. It has Chapter, Broken, Loud, Swish, Made."},
       {"broken", "missing_media", "Bold’s Broken has no GLSL file."},
       {"Loud", "missing_media", "Bold’s Loud plays sounds/whoosh.wav, which isn’t in the style."},
-      {"Made", "measurement_unavailable",
-       "transition needs the director’s saved techniques, which this copy of Korvessan can’t measure yet. Give type "
-       "and frames instead."},
+      {"Made", "technique_not_found",
+       "Bold’s Made is made by the technique Flash frame, which isn’t in the Techniques folder."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
