@@ -176,12 +176,10 @@ std::string VideoDownloader::fetch(const std::string& url) {
   CURLcode rc = curl_easy_perform(c);
   long status = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-  if (rc != CURLE_OK && status == 0)
-    throw KorvessanError("downloader_unreachable",
-                         fmt::format("Couldn’t reach yt-dlp’s release: {}.", curl_easy_strerror(rc)));
+  // A refused certificate or a redirect away from HTTPS ends here too.
   if (rc != CURLE_OK)
     throw KorvessanError("downloader_unreachable",
-                         fmt::format("yt-dlp’s release didn’t arrive whole: {}.", curl_easy_strerror(rc)));
+                         fmt::format("Couldn’t reach yt-dlp’s release: {}.", curl_easy_strerror(rc)));
   if (status != 200)
     throw KorvessanError("downloader_unavailable",
                          fmt::format("GitHub answered {} for {}.", status, lastComponent(url)));
@@ -237,7 +235,7 @@ std::optional<std::string> VideoDownloader::checksum(std::string_view name, std:
 
 void VideoDownloader::touch() {
   const fs::path marker = KorvessanPaths::tools() / "yt-dlp.checked";
-  if (::utimensat(AT_FDCWD, marker.c_str(), nullptr, 0) == 0) return;
+  if (::utimensat(AT_FDCWD, marker.c_str(), nullptr, AT_SYMLINK_NOFOLLOW) == 0) return;
   int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd >= 0) ::close(fd);
 }

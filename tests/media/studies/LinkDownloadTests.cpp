@@ -1,4 +1,5 @@
 #include "core/KorvessanError.hpp"
+#include "core/support/ChildProcesses.hpp"
 #include "core/support/KorvessanLog.hpp"
 #include "media/studies/TutorialStudy.hpp"
 #include "media/studies/VideoDownloader.hpp"
@@ -53,8 +54,9 @@ std::string commandOutput(const std::string& command) {
 }
 
 // A stand-in for yt-dlp: records its arguments and environment beside
-// itself, prints "say", writes the file its output template names (unless
-// "no-file" is there) and exits with "status".
+// itself, prints "say", waits while "hold" is there (its pid in "pid"),
+// writes the file its output template names (unless "no-file" is there) and
+// exits with "status".
 const char* kFakeYtDlp = R"(#!/bin/sh
 here=$(dirname "$0")
 printf '%s\n' "$@" > "$here/argv"
@@ -66,6 +68,10 @@ for argument in "$@"; do
   previous="$argument"
 done
 [ -f "$here/say" ] && cat "$here/say"
+if [ -f "$here/hold" ]; then
+  echo $$ > "$here/pid.tmp" && mv "$here/pid.tmp" "$here/pid"
+  while [ -f "$here/hold" ]; do sleep 0.05; done
+fi
 if [ -n "$out" ] && [ ! -f "$here/no-file" ]; then
   file=$(printf '%s' "$out" | sed -e 's/%(ext)s/mp4/' -e 's/%%/%/g')
   printf 'video' > "$file"
@@ -248,6 +254,31 @@ TEST_F(LinkDownload, FailuresCarryTheLastLineAndLogTheLinkWithoutItsPassword) {
     ASSERT_EQ(seen.size(), before + 1);
     EXPECT_EQ(seen.back(), "yt-dlp couldn’t get https://example.com/v: " + c.output);
   }
+}
+
+TEST_F(LinkDownload, ARunningDownloadIsARegisteredChildThatQuittingStops) {
+  fs::path tool = ownFake();
+  writeText(tool.parent_path() / "hold", "");
+  std::optional<KorvessanError> failure;
+  std::thread downloading([&] {
+    try {
+      TutorialStudy::download("https://example.com/v", folder / "into");
+    } catch (const KorvessanError& e) {
+      failure = e;
+    }
+  });
+  const fs::path pidFile = tool.parent_path() / "pid";
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!fs::exists(pidFile) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(fs::exists(pidFile));
+  const int pid = std::stoi(readText(pidFile));
+  EXPECT_TRUE(ChildProcesses::running().count(pid));
+  ChildProcesses::stopAll(ChildProcesses::firmly);
+  downloading.join();
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->code(), "download_failed");
+  EXPECT_FALSE(ChildProcesses::running().count(pid));
 }
 
 TEST(LinkUserInfo, OnlyTheUserInfoOfTheAuthorityIsLeftOut) {
