@@ -131,6 +131,9 @@ Run run(const fs::path& tool, const std::vector<std::string>& arguments, const s
   folders.push_back("/usr/local/bin");
   folders.push_back(ours.empty() ? "/usr/bin:/bin" : ours);
   how.environment["PATH"] = fmt::format("{}", fmt::join(folders, ":"));
+  // yt-dlp reads a "yt-dlp.conf" in its working folder; "/" holds none that
+  // a film or an agent could have written.
+  how.workingDirectory = fs::path("/");
   how.output = ChildStream::pipe;
   how.errors = ChildStream::output;
   // Registered like every child, so quitting stops it; nothing else does,
@@ -150,7 +153,11 @@ fs::path download(const std::string& link, const fs::path& folder) {
   if (!scheme || (*scheme != "http" && *scheme != "https"))
     throw KorvessanError("bad_link", "That isn't a link to a video.");
   auto tool = VideoDownloader::shared().ready();
-  fs::create_directories(folder);
+  std::error_code made;
+  fs::create_directories(folder, made);
+  if (made)
+    throw KorvessanError("write_failed",
+                         fmt::format("Can’t make the folder {}: {}.", folder.filename().string(), made.message()));
 
   std::vector<std::string> arguments{"-q",
                                      "--no-warnings",

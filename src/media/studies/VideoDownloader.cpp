@@ -255,7 +255,9 @@ std::string VideoDownloader::sha256(std::string_view data) {
 }
 
 void VideoDownloader::bringUpToDate() {
-  fs::create_directories(KorvessanPaths::tools());
+  std::error_code made;
+  fs::create_directories(KorvessanPaths::tools(), made);
+  if (made) fileFailure(KorvessanPaths::tools(), made.value());
   const std::string name = programName();
   for (int attempt = 0;; ++attempt) {
     std::string sums;

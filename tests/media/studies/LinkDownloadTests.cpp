@@ -61,6 +61,7 @@ const char* kFakeYtDlp = R"(#!/bin/sh
 here=$(dirname "$0")
 printf '%s\n' "$@" > "$here/argv"
 env > "$here/env"
+pwd > "$here/cwd"
 out=""
 previous=""
 for argument in "$@"; do
@@ -183,6 +184,20 @@ TEST_F(LinkDownload, TheOwnCopyWithOnlyNodeGetsItAsItsRuntimeAndNoSecrets) {
   EXPECT_EQ(env["https_proxy"], "http://proxy.example:3128");
   EXPECT_FALSE(env.count("KORVESSAN_OPENROUTER_KEY"));
   EXPECT_FALSE(env.count("SOME_OTHER_SECRET"));
+  EXPECT_EQ(readText(tool.parent_path() / "cwd"), "/\n");
+}
+
+TEST_F(LinkDownload, AFolderThatCantBeMadeFailsBeforeYtDlpRuns) {
+  fs::path tool = ownFake();
+  writeText(folder / "taken", "a file");
+  try {
+    TutorialStudy::download("https://example.com/v", folder / "taken/into");
+    ADD_FAILURE() << "downloaded";
+  } catch (const KorvessanError& e) {
+    EXPECT_EQ(e.code(), "write_failed");
+    EXPECT_EQ(e.message().rfind("Can’t make the folder into: ", 0), 0u) << e.message();
+  }
+  EXPECT_FALSE(fs::exists(tool.parent_path() / "argv"));
 }
 
 TEST_F(LinkDownload, DenoGoesFirstOnThePathAndAddsNoArgument) {
