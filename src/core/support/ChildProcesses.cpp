@@ -252,6 +252,9 @@ void connectStream(SpawnSetup& setup, ChildStream how, int target, Pipe& pipe, b
   switch (how) {
     case ChildStream::inherit:
       break;
+    case ChildStream::output:
+      if (target != 2) throw KorvessanError("program_not_started", "Only a program’s errors can join its output.");
+      break;
     case ChildStream::null:
       posix_spawn_file_actions_addopen(&setup.actions, target, "/dev/null", childReads ? O_RDONLY : O_WRONLY, 0);
       break;
@@ -385,6 +388,11 @@ ChildProcess launch(const ChildLaunch& how) {
   connectStream(setup, how.input, 0, in, true);
   connectStream(setup, how.output, 1, out, false);
   connectStream(setup, how.errors, 2, err, false);
+  if (how.errors == ChildStream::output) {
+    if (how.output != ChildStream::pipe)
+      throw KorvessanError("program_not_started", "A program’s errors can join only an output pipe.");
+    posix_spawn_file_actions_adddup2(&setup.actions, out.write, 2);
+  }
   if (how.workingDirectory) posix_spawn_file_actions_addchdir_np(&setup.actions, how.workingDirectory->c_str());
   // Nothing of ours beyond the three streams reaches the child.
   posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);

@@ -16,8 +16,9 @@
 
 namespace korvessan {
 
-// How one standard stream of a child is connected.
-enum class ChildStream { null, pipe, inherit };
+// How one standard stream of a child is connected. `output`, for the error
+// stream only, sends it into the output pipe, so both interleave as written.
+enum class ChildStream { null, pipe, inherit, output };
 
 struct ChildLaunch {
   // A path, or a bare name looked up on PATH.
