@@ -1,7 +1,8 @@
 #include "core/styles/VideoStudy.hpp"
 
+#include "core/text/Unicode.hpp"
+
 #include <fmt/format.h>
-#include <unicode/brkiter.h>
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
@@ -416,35 +417,11 @@ icu::UnicodeString unicode(std::string_view s) {
   return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
 }
 
-std::string utf8(const icu::UnicodeString& s) {
-  std::string out;
-  s.toUTF8String(out);
-  return out;
-}
-
 std::string trimSpacesAndTabs(std::string_view s) {
   const auto first = s.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
   const auto last = s.find_last_not_of(" \t");
   return std::string(s.substr(first, last - first + 1));
-}
-
-// The first `count` user-perceived characters of a text, and whether it had more.
-std::pair<std::string, bool> firstCharacters(const std::string& text, int32_t count) {
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::UnicodeString u = unicode(text);
-  std::unique_ptr<icu::BreakIterator> graphemes(
-      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-  if (U_FAILURE(status)) return {text, false};
-  graphemes->setText(u);
-  int32_t end = graphemes->first();
-  for (int32_t i = 0; i < count; ++i) {
-    const int32_t next = graphemes->next();
-    if (next == icu::BreakIterator::DONE) return {text, false};
-    end = next;
-  }
-  if (graphemes->next() == icu::BreakIterator::DONE) return {text, false};
-  return {utf8(u.tempSubString(0, end)), true};
 }
 
 }  // namespace
@@ -577,9 +554,7 @@ std::vector<std::string> VideoStudy::musicCreditsFrom(const std::optional<std::s
       status = U_ZERO_ERROR;
       continue;
     }
-    auto [kept, longer] = firstCharacters(line, 160);
-    if (longer) kept = firstCharacters(line, 159).first + "…";
-    lines.push_back(kept);
+    lines.push_back(text::graphemeCount(line) > 160 ? text::graphemePrefix(line, 159) + "…" : line);
   }
   return lines;
 }
