@@ -88,6 +88,20 @@ std::map<std::string, JSONValue> withoutFile(std::map<std::string, JSONValue> pa
   return params;
 }
 
+// The operation becomes the technique's transition, its shader (its own or
+// the built-in one of its type) checked and carried along.
+void takeTransition(EditOperation& op, const TechniqueTransition& made) {
+  op.transitionType = made.type;
+  op.frames = made.frames;
+  op.params = made.params.empty() ? std::nullopt : std::optional(made.params);
+  op.resolved = ResolvedValues();
+  std::optional<std::string> source = made.source ? made.source : TransitionShader::builtIn(made.type);
+  if (source) {
+    TransitionShader::check(*source, withoutFile(made.params));
+    op.resolved->source = std::move(source);
+  }
+}
+
 // Room for the size refusal: a longer file is cut here and refused by it.
 constexpr size_t readLimit = ShaderSource::maximumBytes + 4;
 
@@ -763,15 +777,7 @@ bool EditResolvers::resolveTechnique(EditOperation& op, const Project& project) 
     if (!op.editPoint) bad(technique.name() + " is a transition: give editPoint (\"<left clip>|<right clip>\").");
     TechniqueTransition made = techniqueTransition(technique, op.variant, op.frames, op.params, project);
     op.type = "transition";
-    op.transitionType = made.type;
-    op.frames = made.frames;
-    op.params = made.params.empty() ? std::nullopt : std::optional(made.params);
-    op.resolved = ResolvedValues();
-    std::optional<std::string> source = made.source ? made.source : TransitionShader::builtIn(made.type);
-    if (source) {
-      TransitionShader::check(*source, withoutFile(made.params));
-      op.resolved->source = std::move(source);
-    }
+    takeTransition(op, made);
     op.resolved->sound = std::move(made.sound);
     op.resolved->soundDB = made.soundDB;
     return true;
@@ -824,15 +830,7 @@ void EditResolvers::resolveStyledTechnique(EditOperation& op, const Project& pro
   if (!frames && styled.frames >= 1) frames = styled.frames;
   TechniqueTransition made = techniqueTransition(*technique, styled.variant, frames,
                                                  params.empty() ? std::nullopt : std::optional(params), project);
-  op.transitionType = made.type;
-  op.frames = made.frames;
-  op.params = made.params.empty() ? std::nullopt : std::optional(made.params);
-  op.resolved = ResolvedValues();
-  std::optional<std::string> source = made.source ? made.source : TransitionShader::builtIn(made.type);
-  if (source) {
-    TransitionShader::check(*source, withoutFile(made.params));
-    op.resolved->source = std::move(source);
-  }
+  takeTransition(op, made);
   // The style's own sound, when it names one, plays in place of the technique's.
   if (styled.sound) {
     if (StyleLibrary::isSafe(*styled.sound)) {
