@@ -8,6 +8,7 @@
 #include "core/json/Json.hpp"
 #include "core/styles/LibraryCatalog.hpp"
 #include "core/support/KorvessanPaths.hpp"
+#include "media/render/RenderWorker.hpp"
 #include "media/render/shaders/ShaderEffect.hpp"
 #include "tools/techniques/TechniqueTools.hpp"
 
@@ -111,6 +112,7 @@ TEST_F(TechniqueTool, ANameFindsItsTechniqueCaseAndOuterSpacesAside) {
 }
 
 TEST_F(TechniqueTool, AShaderIsCheckedBeforeAnythingIsWritten) {
+  RenderWorker::setDefaultProgram(KORVESSAN_BINARY);
   write(film / "Editor" / "Transitions" / "bad.glsl", "this is not a shader");
   write(film / "Editor" / "Transitions" / "fade.glsl", fade);
   const JSONValue base{{"name", "Soft Fade"}, {"summary", "A soft fade."}, {"when", "Always."}, {"kind", "transition"}};
