@@ -161,6 +161,43 @@ TEST_F(TechniqueTool, ASavedRecipeHasNoPreview) {
   EXPECT_FALSE(saved.contains("previewProblem"));
 }
 
+TEST_F(TechniqueTool, APreviewThatCantRenderIsReportedAndTheSaveStands) {
+  RenderWorker::setDefaultProgram(KORVESSAN_BINARY);
+  const JSONValue saved =
+      call("korvessan_save_technique", {{"name", "Odd Wipe"},
+                                        {"summary", "A wipe nobody has."},
+                                        {"when", "Never."},
+                                        {"kind", "transition"},
+                                        {"transition", {{"type", "no-such-wipe"}, {"frames", 12}}}});
+  EXPECT_FALSE(saved.contains("preview")) << saved["preview"];
+  ASSERT_TRUE(saved["previewProblem"].is_string()) << saved;
+  // The edit that makes the sample refuses the type, in its own words.
+  EXPECT_TRUE(saved["previewProblem"].get<std::string>().starts_with("type is ")) << saved["previewProblem"];
+  EXPECT_EQ(TechniqueLibrary::read(techniques / "odd-wipe").name(), "Odd Wipe");
+}
+
+TEST_F(TechniqueTool, AnEffectsShaderIsCheckedWhateverItsName) {
+  RenderWorker::setDefaultProgram(KORVESSAN_BINARY);
+  write(film / "Editor" / "Effects" / "bad.glsl", "not an effect either");
+  std::string expectedCode;
+  try {
+    ShaderEffect::check("not an effect either", {});
+  } catch (const KorvessanError& e) {
+    expectedCode = e.code();
+  }
+  ASSERT_FALSE(expectedCode.empty());
+  const KorvessanError e =
+      refusal("korvessan_save_technique",
+              {{"name", "Bloom"},
+               {"summary", "Glow."},
+               {"when", "Night."},
+               {"kind", "effect"},
+               {"effect", {{"name", "filter.bloom"}, {"file", "effect.glsl"}}},
+               {"files", JSONValue::array({JSONValue{{"from", "Effects/bad.glsl"}, {"to", "effect.glsl"}}})}});
+  EXPECT_EQ(e.code(), expectedCode) << e.message();
+  EXPECT_FALSE(fs::exists(techniques / "bloom"));
+}
+
 TEST_F(TechniqueTool, APreviewIsNamedByTheCardOrTheTechniqueAndItsSave) {
   const fs::path previews = KorvessanPaths::caches() / "Library" / "v3";
   const LibraryEntry& builtIn = LibraryCatalog::builtIns().front();
