@@ -186,9 +186,14 @@ ToolResponse studyFrames(ToolRuntime& runtime, const JSONValue& arguments) {
   const std::string video = json::requiredString(arguments, "video");
   const fs::path filmFolder = fs::absolute(runtime.store().url()).lexically_normal();
   const fs::path path = fs::absolute(fs::path(video)).lexically_normal();
+  const KorvessanError refused = invalid("video is the one in your job, inside this film.");
   std::error_code ec;
-  if (!path.string().starts_with(filmFolder.string() + "/") || !fs::is_regular_file(path, ec))
-    throw invalid("video is the one in your job, inside this film.");
+  if (!path.string().starts_with(filmFolder.string() + "/") || !fs::is_regular_file(path, ec)) throw refused;
+  // Through a link the name may lead anywhere: the video itself must be in the film too.
+  const fs::path realFilm = fs::canonical(filmFolder, ec);
+  if (ec) throw refused;
+  const fs::path real = fs::canonical(path, ec);
+  if (ec || !real.string().starts_with(realFilm.string() + "/")) throw refused;
   std::vector<double> times;
   const JSONValue& given = json::member(arguments, "times");
   if (given.is_array())

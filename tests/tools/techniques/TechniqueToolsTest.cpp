@@ -10,6 +10,7 @@
 #include "core/support/KorvessanPaths.hpp"
 #include "media/render/RenderWorker.hpp"
 #include "media/render/shaders/ShaderEffect.hpp"
+#include "tools/catalog/ToolCatalog.hpp"
 #include "tools/techniques/TechniqueTools.hpp"
 
 #include <cmath>
@@ -221,6 +222,7 @@ TEST_F(TechniqueTool, StudyFramesCheckTheVideoAndTimesThenNameWhatIsMissing) {
   write(film / "Editor" / "Learn" / "video.mp4", "v");
   write(folder / "outside.mp4", "v");
   const std::string video = (film / "Editor" / "Learn" / "video.mp4").string();
+  fs::create_symlink(folder / "outside.mp4", film / "Editor" / "Learn" / "linked.mp4");
   struct Case {
     JSONValue arguments;
     std::string message;
@@ -231,6 +233,8 @@ TEST_F(TechniqueTool, StudyFramesCheckTheVideoAndTimesThenNameWhatIsMissing) {
       {{{"video", (film / "Editor" / "Learn" / ".." / ".." / ".." / "outside.mp4").string()}, {"times", {1}}},
        "video is the one in your job, inside this film."},
       {{{"video", (film / "Editor" / "Learn" / "gone.mp4").string()}, {"times", {1}}},
+       "video is the one in your job, inside this film."},
+      {{{"video", (film / "Editor" / "Learn" / "linked.mp4").string()}, {"times", {1}}},
        "video is the one in your job, inside this film."},
       {{{"video", video}, {"times", {-1, "2"}}}, "times lists the seconds to look at, like [1.5, 2, 2.5]."},
       {{{"video", video}}, "times lists the seconds to look at, like [1.5, 2, 2.5]."},
@@ -245,6 +249,35 @@ TEST_F(TechniqueTool, StudyFramesCheckTheVideoAndTimesThenNameWhatIsMissing) {
   EXPECT_EQ(e.code(), "tool_unavailable");
   EXPECT_NE(e.message().find("TutorialStudy::frames"), std::string::npos) << e.message();
   EXPECT_FALSE(fs::exists(film / "Editor" / "Learn" / "frames"));
+}
+
+TEST_F(TechniqueTool, TheCatalogChecksASaveAndAStudyAgainstTheirSchemas) {
+  struct Case {
+    std::string tool;
+    JSONValue arguments;
+    bool passes;
+  } cases[] = {
+      {"korvessan_save_technique", {{"source", {{"at", "0:42"}}}}, true},
+      {"korvessan_save_technique", {{"source", {{"at", 42.5}}}}, true},
+      {"korvessan_save_technique", {{"source", {{"at", true}}}}, false},
+      {"korvessan_save_technique", {{"variants", JSONValue::array({JSONValue{{"frames", 12}}})}}, false},
+      {"korvessan_save_technique", {{"transition", {{"type", "push"}}}}, false},
+      {"korvessan_save_technique", {{"transition", {{"type", "push"}, {"frames", -1}}}}, false},
+      {"korvessan_save_technique", {{"colour", "red"}}, false},
+      {"korvessan_study_frames", {{"video", "v.mp4"}}, false},
+      {"korvessan_study_frames", {{"video", "v.mp4"}, {"times", {1.5, 2}}}, true},
+      {"korvessan_technique", JSONValue::object(), false},
+      {"korvessan_techniques", JSONValue::object(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool + " " + json::dump(c.arguments));
+    EXPECT_EQ(failureOf([&] { ToolCatalog::validate(c.arguments, c.tool); }).empty(), c.passes);
+  }
+  // The tools' texts say this computer's words for the shader language and the icon.
+  for (const ToolDefinition& d : ToolCatalog::techniqueDefinitions()) {
+    EXPECT_EQ(d.description.find("Metal"), std::string::npos) << d.name;
+    EXPECT_EQ(d.description.find("SF Symbol"), std::string::npos) << d.name;
+  }
 }
 
 TEST_F(TechniqueTool, OtherNamesAreNotTheFamilys) {
