@@ -59,6 +59,22 @@ protected:
   ScopedEnv techniquesPath{"KORVESSAN_TECHNIQUES_PATH", (folder / "Techniques").string()};
 };
 
+TEST_F(TechniqueTool, WithoutATechniquesFolderOnlyTheProgramsOwnCardsAreListed) {
+  const JSONValue listed = call("korvessan_techniques");
+  EXPECT_EQ(listed["techniques"], JSONValue::array());
+  EXPECT_EQ(listed["folder"], techniques.string());
+  const std::vector<LibraryEntry>& own = LibraryCatalog::builtIns();
+  ASSERT_EQ(listed["korvessansOwn"].size(), own.size());
+  for (size_t i = 0; i < own.size(); ++i) {
+    SCOPED_TRACE(own[i].id);
+    EXPECT_EQ(
+        listed["korvessansOwn"][i],
+        (JSONValue{{"name", own[i].name}, {"kind", own[i].kind}, {"summary", own[i].summary}, {"use", own[i].use}}));
+  }
+  EXPECT_EQ(refusal("korvessan_technique", {{"name", "Whip"}}).message(), "There are no techniques yet.");
+  EXPECT_FALSE(fs::exists(techniques));
+}
+
 TEST_F(TechniqueTool, ATechniqueReadsBackWithItsKindUseAndFiles) {
   technique("clicks", {{"name", "Clicks"}, {"summary", "Cut on clicks."}, {"steps", {"cut", "cut again"}}});
   write(techniques / "clicks" / ".hidden", "h");
