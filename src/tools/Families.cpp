@@ -17,6 +17,7 @@
 #include "tools/script/ScriptRunner.hpp"
 #include "tools/styles/StyleTools.hpp"
 #include "tools/sync/SyncTools.hpp"
+#include "tools/techniques/TechniqueTools.hpp"
 #include "tools/transcripts/TranscriptTools.hpp"
 
 #include <memory>
@@ -49,6 +50,9 @@ ToolRuntime::Handlers joinFamilies(ToolRuntime& runtime) {
   handlers.families.set(ToolFamily::sync, handler<SyncTools>(runtime));
   handlers.families.set(ToolFamily::timeline, handler<TimelineTools>(runtime));
   handlers.families.set(ToolFamily::style, handler<StyleTools>(runtime));
+  handlers.families.set(ToolFamily::technique, [&runtime](const std::string& name, const JSONValue& arguments) {
+    return TechniqueTools::invoke(runtime, name, arguments);
+  });
   handlers.families.set(ToolFamily::library, handler<LibraryTool>(runtime));
   handlers.families.set(ToolFamily::prep, handler<PrepTools>(runtime));
   handlers.families.set(ToolFamily::cutPoint, handler<CutPointSearch>(runtime));

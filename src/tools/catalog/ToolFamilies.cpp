@@ -14,7 +14,7 @@ std::span<const Family> families() {
       {"graphics", 2, nullptr},
       {"made", 3, nullptr},
       {"style", 3, &styleDefinitions},
-      {"technique", 4, nullptr},
+      {"technique", 4, &techniqueDefinitions},
       {"library", 1, &libraryDefinitions},
       {"prep", 4, &prepDefinitions},
       {"check", 1, nullptr},
