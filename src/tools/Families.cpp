@@ -7,6 +7,7 @@
 #include "tools/edit/EditTool.hpp"
 #include "tools/edit/TimelineTools.hpp"
 #include "tools/film/FilmTools.hpp"
+#include "tools/graphics/GraphicTools.hpp"
 #include "tools/index/IndexTools.hpp"
 #include "tools/jobs/JobTools.hpp"
 #include "tools/library/LibraryTool.hpp"
@@ -47,6 +48,7 @@ ToolRuntime::Handlers joinFamilies(ToolRuntime& runtime) {
   handlers.directing = handler<DirectingTools>(runtime);
   // The later families; their place in the chain is ToolFamilyChain::order.
   handlers.families.set(ToolFamily::index, handler<IndexTools>(runtime));
+  handlers.families.set(ToolFamily::graphics, handler<GraphicTools>(runtime));
   handlers.families.set(ToolFamily::sync, handler<SyncTools>(runtime));
   handlers.families.set(ToolFamily::timeline, handler<TimelineTools>(runtime));
   handlers.families.set(ToolFamily::style, handler<StyleTools>(runtime));

@@ -11,7 +11,7 @@ std::span<const Family> families() {
       {"sync", 1, &syncDefinitions},
       {"timeline", 2, &timelineDefinitions},
       {"looks", 2, nullptr},
-      {"graphics", 2, nullptr},
+      {"graphics", 2, &graphicsDefinitions},
       {"made", 3, nullptr},
       {"style", 3, &styleDefinitions},
       {"technique", 4, &techniqueDefinitions},
