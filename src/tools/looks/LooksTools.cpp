@@ -228,6 +228,8 @@ ToolResponse LooksTools::makeLook(const JSONValue& arguments) {
   look.options = filters.options;
   look.by = "editor";
   look.note = json::asString(json::member(arguments, "note"));
+  // From here the call writes, so a stop no longer ends it half way.
+  beginCommit();
   LooksStore looksStore = store().looks();
   const LookEntry saved = LooksLibrary::saveEditorLook(look, cube, looksStore.editorLooksFolder());
   if (noteID) looksStore.recordLookProposal(*noteID, saved.path);

@@ -7,7 +7,9 @@
 
 #include "../../cli/Subprocess.hpp"
 #include "core/assets/Looks.hpp"
+#include "core/store/DailiesStore.hpp"
 #include "core/store/LooksStore.hpp"
+#include "core/store/NotesStore.hpp"
 #include "media/looks/CubeLUT.hpp"
 #include "media/looks/LookMaker.hpp"
 #include "media/render/RenderWorker.hpp"
@@ -261,6 +263,51 @@ TEST_F(LooksOnACut, AStillMatchNeedsACutAfterThePictureOpens) {
   KorvessanError e = refusal({{"name", "Grey"}, {"fromStill", still.string()}});
   EXPECT_EQ(e.code(), "no_frames");
   EXPECT_EQ(e.message(), "There's no cut to match yet. Assemble first, then match the look to the still.");
+}
+
+}  // namespace
+}  // namespace korvessan::testing
+
+namespace korvessan::testing {
+namespace {
+
+TEST_F(LooksTool, AnsweringANoteRecordsTheProposalOnceAndTheDirectorsLooksAreReadAsTheySet) {
+  const std::string note = store->notes()
+                               .addComment("Warmer.", "Director", std::nullopt, store->revision(), std::nullopt,
+                                           std::nullopt, std::nullopt, std::nullopt)
+                               .id;
+  JSONValue first = make({{"name", "Warm"}, {"cube", identityCube()}, {"noteID", note}});
+  JSONValue again = make({{"name", "Warm"}, {"cube", identityCube()}, {"noteID", note}});
+  EXPECT_EQ(first["path"], again["path"]) << "the same name keeps its files";
+  EXPECT_EQ(store->looks().lookProposals(), (std::map<std::string, std::vector<std::string>>{{note, {first["path"]}}}));
+
+  const DailiesScene kitchen = store->dailies().addScene("Kitchen");
+  const DailiesScene hall = store->dailies().addScene("Hall");
+  LookSettings mono = LookSettings::noLook();
+  mono.name = "Mono";
+  mono.filters = {{"blackAndWhite", 1}};
+  store->looks().setLook(mono, hall.id, true);
+  store->looks().setLook(mono, kitchen.id, true);
+  store->update(store->revision(), "take", "take", "Take", [&](Project& p) {
+    p.assets.push_back(MediaAsset("asset-v", "v.mov", (folder / "v.mov").string(), MediaTime::fromSeconds(5),
+                                  {VideoStream(0, 640, 360, 30)}, {}, 10, 0, std::nullopt));
+  });
+  store->looks().recordLogDetection({{"asset-v", "LogC"}});
+  store->looks().setCameraLUT("asset-v", "none");
+
+  JSONValue looks = runtime->invoke("korvessan_looks", JSONValue::object()).value;
+  const JSONValue& scenes = looks["current"]["scenes"];
+  ASSERT_EQ(scenes.size(), 2u);
+  EXPECT_LT(scenes[0]["sceneID"].get<std::string>(), scenes[1]["sceneID"].get<std::string>()) << "sorted by id";
+  for (const JSONValue& scene : scenes) {
+    SCOPED_TRACE(scene.dump());
+    EXPECT_EQ(scene["scene"], scene["sceneID"] == kitchen.id ? kitchen.label() : hall.label());
+    EXPECT_EQ(scene["look"]["filters"], (JSONValue{{"blackAndWhite", 1}}));
+  }
+  ASSERT_EQ(looks["camera"]["takes"].size(), 1u);
+  EXPECT_EQ(looks["camera"]["takes"][0]["log"], "LogC");
+  EXPECT_EQ(looks["camera"]["takes"][0]["chosen"], "none");
+  EXPECT_EQ(looks["current"]["film"]["name"], "None") << "a scene look is no film look";
 }
 
 }  // namespace
