@@ -97,6 +97,10 @@ TEST_F(LooksTool, EachWrongArgumentIsRefusedInTheOrderOfTheChecksAndNothingIsWri
        "bad_argument",
        "Grain option is one of fine, medium, coarse."},
       {{{"name", "a"}, {"cube", "LUT_3D_SIZE nope"}}, "", "Can't read this LUT: "},
+      // An absolute path is the LUT's own: a missing file fails in the reader.
+      {{{"name", "a"}, {"fromLUT", (folder / "gone.cube").string()}},
+       "lut_not_found",
+       "There's no LUT at " + (folder / "gone.cube").string() + "."},
       {{{"name", "a"}, {"fromLUT", "nothing"}},
        "lut_not_found",
        "There's no LUT called nothing in the Looks folder. korvessan_looks lists them."},
@@ -308,6 +312,52 @@ TEST_F(LooksTool, AnsweringANoteRecordsTheProposalOnceAndTheDirectorsLooksAreRea
   EXPECT_EQ(looks["camera"]["takes"][0]["log"], "LogC");
   EXPECT_EQ(looks["camera"]["takes"][0]["chosen"], "none");
   EXPECT_EQ(looks["current"]["film"]["name"], "None") << "a scene look is no film look";
+}
+
+}  // namespace
+}  // namespace korvessan::testing
+
+namespace korvessan::testing {
+namespace {
+
+TEST_F(LooksOnACut, ThreeScenesGiveThreeStillsNumberedFromOneUnderTheFilmsSceneLook) {
+  const char* colours[] = {"0xc04040", "0x40c040", "0x4040c0"};
+  for (int i = 0; i < 3; ++i)
+    runtime->invoke(
+        "korvessan_import",
+        JSONValue{{"path", movie("take" + std::to_string(i) + ".mp4", colours[i]).string()}, {"append", true}});
+  const Project film = store->read();
+  ASSERT_EQ(film.sequence().clips.size(), 3u);
+  std::vector<DailiesScene> scenes;
+  for (int i = 0; i < 3; ++i) {
+    scenes.push_back(store->dailies().addScene("Scene " + std::to_string(i)));
+    store->dailies().setTakeScene(*film.sequence().clips[i].assetID, scenes.back().id);
+  }
+  // The director's look for the second scene: its before still is grey.
+  LookSettings mono = LookSettings::noLook();
+  mono.name = "Mono";
+  mono.filters = {{"blackAndWhite", 1}};
+  store->looks().setLook(mono, scenes[1].id, true);
+
+  ToolResponse made = runtime->invoke("korvessan_make_look", {{"name", "Plain"}});
+  const JSONValue& stills = made.value["stills"];
+  ASSERT_EQ(stills.size(), 3u) << made.value;
+  ASSERT_EQ(made.imagePaths.size(), 6u);
+  for (size_t n = 0; n < 3; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(stills[n]["scene"], scenes[n].label());
+    EXPECT_EQ(fs::path(stills[n]["before"].get<std::string>()).filename(), std::to_string(n + 1) + "-before.png");
+    EXPECT_EQ(made.imagePaths[2 * n], stills[n]["before"]);
+    EXPECT_EQ(made.imagePaths[2 * n + 1], stills[n]["after"]);
+    auto after = mean(stills[n]["after"]);
+    EXPECT_GT(after[n], std::min({after[0], after[1], after[2]}) + 60) << "the plain look keeps each take's colour";
+  }
+  auto before = mean(stills[1]["before"]);
+  const auto [low, high] = std::minmax({before[0], before[1], before[2]});
+  EXPECT_LT(high - low, 15) << "the second scene's own look, as rendering applies it";
+  const fs::path stillsFolder = fs::path(stills[0]["before"].get<std::string>()).parent_path();
+  EXPECT_TRUE(stillsFolder.filename().string().starts_with("look-")) << stillsFolder;
+  EXPECT_EQ(stillsFolder.parent_path().filename(), "Looks");
 }
 
 }  // namespace
