@@ -11,6 +11,7 @@
 #include "tools/index/IndexTools.hpp"
 #include "tools/jobs/JobTools.hpp"
 #include "tools/library/LibraryTool.hpp"
+#include "tools/looks/LooksTools.hpp"
 #include "tools/media/MediaTools.hpp"
 #include "tools/media/MixMeasure.hpp"
 #include "tools/notes/NoteTools.hpp"
@@ -51,6 +52,11 @@ ToolRuntime::Handlers joinFamilies(ToolRuntime& runtime) {
   handlers.families.set(ToolFamily::graphics, handler<GraphicTools>(runtime));
   handlers.families.set(ToolFamily::sync, handler<SyncTools>(runtime));
   handlers.families.set(ToolFamily::timeline, handler<TimelineTools>(runtime));
+  handlers.families.set(ToolFamily::looks, [&runtime] {
+    auto looks = std::make_shared<LooksTools>(runtime);
+    return ToolFamilyChain::looks([looks] { return looks->looks(); },
+                                  [looks](const JSONValue& arguments) { return looks->makeLook(arguments); });
+  }());
   handlers.families.set(ToolFamily::style, handler<StyleTools>(runtime));
   handlers.families.set(ToolFamily::technique, [&runtime](const std::string& name, const JSONValue& arguments) {
     return TechniqueTools::invoke(runtime, name, arguments);

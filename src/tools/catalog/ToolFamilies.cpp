@@ -10,7 +10,7 @@ std::span<const Family> families() {
       {"index", 6, &indexDefinitions},
       {"sync", 1, &syncDefinitions},
       {"timeline", 2, &timelineDefinitions},
-      {"looks", 2, nullptr},
+      {"looks", 2, &looksDefinitions},
       {"graphics", 2, &graphicsDefinitions},
       {"made", 3, nullptr},
       {"style", 3, &styleDefinitions},
