@@ -13,6 +13,11 @@
 
 namespace korvessan {
 
+const Dailies& EditWork::dailies() const {
+  static const Dailies none;
+  return context ? context->dailies : none;
+}
+
 namespace {
 
 [[noreturn]] void refuse(std::string message) {

@@ -184,6 +184,10 @@ struct EditWork {
   // --- Punch-ins and pushes -------------------------------------------------
   using Offsets = std::pair<double, double>;
   using FaceMap = std::optional<std::map<std::string, FaceTrack>>;
+  // A picture clip on V1 with a take.
+  static bool isStory(const Clip& clip) { return clip.kind == ClipKind::video && clip.layer == 0 && clip.assetID; }
+  // The dailies the edit was given; empty without a context.
+  const Dailies& dailies() const;
   // Picture clips on V1 with a take that meet the stretch, by start.
   std::vector<Clip> storyClips(const MediaRange& stretch) const;
   // The clips that show a story clip full frame; splits `you` cameras at its edges.
@@ -262,7 +266,7 @@ struct EditWork {
   Outcome setEffect(const EditOperation& op);
   Outcome removeEffect(const EditOperation& op);
 
- private:
+private:
   Outcome frameOp(const EditOperation& op);
   Outcome removeTransition(const EditOperation& op);
   Outcome format(const EditOperation& op);

@@ -25,15 +25,6 @@ namespace G = LayoutGeometry;
   throw KorvessanError("bad_argument", std::move(message));
 }
 
-const Dailies& dailiesOf(const std::optional<EditContext>& context) {
-  static const Dailies none;
-  return context ? context->dailies : none;
-}
-
-bool isStory(const Clip& c) {
-  return c.kind == ClipKind::video && c.layer == 0 && c.assetID;
-}
-
 bool overlaps(const Clip& c, const MediaTime& from, const MediaTime& to) {
   return c.start < to && from < c.end();
 }
@@ -178,7 +169,6 @@ Outcome EditWork::layout(const EditOperation& op) {
   E = S + length;
   const FrameLayout& wanted = *op.layout;
   const LayoutMeasure& measure = *op.resolved->layout;
-  const Dailies& dailies = dailiesOf(context);
   const double half = frame() / 2;
   const std::vector<Clip>& all = clips();
 
@@ -199,7 +189,7 @@ Outcome EditWork::layout(const EditOperation& op) {
       for (const Clip& v : all) {
         if (!isStory(v)) continue;
         if (!(v.start.seconds() - 0.000000001 <= t && t < v.end().seconds() - 0.000000001)) continue;
-        const SyncGroup* group = dailies.syncGroup(v.assetID);
+        const SyncGroup* group = dailies().syncGroup(v.assetID);
         same = group && group->take(*c.assetID);
         break;
       }
@@ -214,7 +204,7 @@ Outcome EditWork::layout(const EditOperation& op) {
   for (const Clip& s : stories) {
     const std::optional<MediaRange> span = overlap(s, S, E);
     if (!span || span->duration.seconds() <= half) continue;
-    const SyncGroup* group = dailies.syncGroup(s.assetID);
+    const SyncGroup* group = dailies().syncGroup(s.assetID);
     if (s.hold || s.speed != 1 || !group) {
       warnings.push_back(label(s) + " at " + tc(span->start) +
                          " isn\u2019t in sync with a camera and a screen, so it shows what it did.");

@@ -55,8 +55,7 @@ std::vector<Clip> EditWork::storyClips(const MediaRange& stretch) const {
   std::vector<Clip> out;
   const MediaTime end = stretch.end();
   for (const Clip& c : clips())
-    if (c.kind == ClipKind::video && c.layer == 0 && c.assetID && c.start < end && stretch.start < c.end())
-      out.push_back(c);
+    if (isStory(c) && c.start < end && stretch.start < c.end()) out.push_back(c);
   std::stable_sort(out.begin(), out.end(), [](const Clip& a, const Clip& b) { return a.start < b.start; });
   return out;
 }

@@ -1,4 +1,5 @@
 #include "core/index/FootageSearch.hpp"
+#include "core/support/Resources.hpp"
 
 #include "core/KorvessanError.hpp"
 #include "core/directing/Dailies.hpp"
@@ -328,20 +329,7 @@ std::string screenLines(std::string_view text, const std::vector<std::string>& t
 // --- Meaning --------------------------------------------------------------------------
 
 std::optional<fs::path> wordsFile() {
-  std::error_code ec;
-  if (const char* given = std::getenv("KORVESSAN_RESOURCES"); given && *given) {
-    if (fs::is_directory(given, ec)) return fs::path(given) / "Words" / "words.bin";
-    return std::nullopt;
-  }
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec && !exe.empty()) {
-    fs::path installed = exe.parent_path() / ".." / "share" / "korvessan";
-    if (fs::is_directory(installed, ec)) return (installed / "Words" / "words.bin").lexically_normal();
-  }
-#ifdef KORVESSAN_SOURCE_RESOURCES
-  if (fs::is_directory(KORVESSAN_SOURCE_RESOURCES, ec))
-    return fs::path(KORVESSAN_SOURCE_RESOURCES) / "Words" / "words.bin";
-#endif
+  if (auto resources = Resources::folder()) return *resources / "Words" / "words.bin";
   return std::nullopt;
 }
 

@@ -1,5 +1,8 @@
 #include "core/styles/StyleLibrary.hpp"
 
+#include "core/Ids.hpp"
+#include "core/assets/Files.hpp"
+
 #include "core/store/StoreSupport.hpp"
 #include "core/text/StandardOrder.hpp"
 #include "core/text/Unicode.hpp"
@@ -10,7 +13,6 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unistd.h>
-#include <uuid/uuid.h>
 
 #include <algorithm>
 #include <chrono>
@@ -47,14 +49,6 @@ bool isWithin(const fs::path& inner, const fs::path& outer) {
     if (i == inner.end() || *i != *o) return false;
   }
   return true;
-}
-
-std::string upperUUID() {
-  uuid_t id;
-  uuid_generate_random(id);
-  char text[37];
-  uuid_unparse_upper(id, text);
-  return text;
 }
 
 JSONValue encodeRules(const std::vector<StyleRule>& rules) {
@@ -126,7 +120,7 @@ void replaceIn(const Descriptor& parent, const std::string& name, const fs::path
   // The given item itself is what the caller asked for; inside it nothing is followed.
   const fs::path from = fs::canonical(source, ec);
   if (ec) store::throwFileError("copy", source, ec.value());
-  const std::string temporary = "." + name + "-" + upperUUID();
+  const std::string temporary = "." + name + "-" + newUpperUUID();
   const fs::path copy = parent.path() / temporary;
   if (fs::is_directory(from)) {
     fs::copy(from, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
@@ -168,26 +162,6 @@ Descriptor partFolder(const fs::path& style, const StyleLibrary::FilePair& pair,
     at = std::move(next);
   }
   return at;
-}
-
-void writeAtomically(const fs::path& target, const std::string& bytes) {
-  const fs::path temporary = target.parent_path() / ("." + target.filename().string() + "-" + upperUUID());
-  std::error_code ec;
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    out.flush();
-    if (!out) {
-      fs::remove(temporary, ec);
-      store::throwFileError("write", target, EIO);
-    }
-  }
-  fs::rename(temporary, target, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    store::throwFileError("write", target, ec.value());
-  }
 }
 
 Style load(const std::string& id, const fs::path& styles) {
@@ -308,7 +282,7 @@ Style write(const Plan& p) {
   std::error_code ec;
   fs::create_directories(p.folder, ec);
   if (ec) store::throwFileError("make", p.folder, ec.value());
-  writeAtomically(p.folder / StyleLibrary::tokensFile, json::dump(p.document, true));
+  AssetFiles::writeAtomically(p.folder / StyleLibrary::tokensFile, json::dump(p.document, true));
   for (const StyleLibrary::FilePair& pair : p.files) {
     Descriptor parent = partFolder(p.folder, pair);
     replaceIn(parent, fs::path(pair.to).filename().string(), pair.from, p.folder / pair.to);

@@ -21,15 +21,6 @@ namespace {
   throw KorvessanError("bad_argument", std::move(message));
 }
 
-const Dailies& dailiesOf(const std::optional<EditContext>& context) {
-  static const Dailies none;
-  return context ? context->dailies : none;
-}
-
-bool isStory(const Clip& c) {
-  return c.kind == ClipKind::video && c.layer == 0 && c.assetID;
-}
-
 // Every sound stream of the clip's take, muted or not, through the clip's overrides.
 void setMuted(Clip& clip, const MediaAsset& take, bool muted) {
   for (const AudioStream& stream : take.audio) {
@@ -52,13 +43,12 @@ MediaRange EditWork::syncedSource(const MediaAsset& a, const MediaTime& at, cons
     }
   if (!story) refuse("There's no story clip on V1 at " + tc(at) + " to line " + a.name + " up with.");
   double t = story->sourceRange.start.seconds() + (at - story->start).seconds() * story->speed;
-  std::optional<double> u = dailiesOf(context).syncedTime(t, *story->assetID, a.id);
+  std::optional<double> u = dailies().syncedTime(t, *story->assetID, a.id);
   if (!u)
     throw KorvessanError("not_in_sync", a.name + " isn't in sync with " + label(*story) +
                                             ". Give sourceRange, or see korvessan_dailies \u203a syncGroups.");
   const double F = frame();
-  if (!(*u >= -F / 2 && length.isValid() && a.duration.isValid() &&
-        length.seconds() + *u <= F + a.duration.seconds()))
+  if (!(*u >= -F / 2 && length.isValid() && a.duration.isValid() && length.seconds() + *u <= F + a.duration.seconds()))
     refuse(a.name + " wasn't recording for all of " + tc(at) + "\u2013" + tc(at + length) + ".");
   return sourceRange(MediaRange(MediaTime::fromSeconds(std::max(*u, 0.0)), length), a);
 }
@@ -69,7 +59,7 @@ Outcome EditWork::syncSound(const EditOperation& op) {
   const MediaAsset* own = story.kind == ClipKind::video && story.layer == 0 && !story.hold ? assetOf(story) : nullptr;
   if (!own) refuse("syncSound plays sound in sync under a story clip on V1.");
   const std::string name = label(story);
-  const SyncGroup* group = dailiesOf(context).syncGroup(story.assetID);
+  const SyncGroup* group = dailies().syncGroup(story.assetID);
   if (!group)
     throw KorvessanError("not_in_sync",
                          name + " isn't in sync with another take. See korvessan_dailies \u203a syncGroups.");
@@ -82,8 +72,8 @@ Outcome EditWork::syncSound(const EditOperation& op) {
   std::vector<Clip> under;
   std::vector<Clip> rest;
   for (Clip& c : clips()) {
-    bool syncedUnder = c.synced.value_or(false) && c.kind == ClipKind::audio && c.start < spanEnd &&
-                       story.start < c.end();
+    bool syncedUnder =
+        c.synced.value_or(false) && c.kind == ClipKind::audio && c.start < spanEnd && story.start < c.end();
     (syncedUnder ? under : rest).push_back(std::move(c));
   }
   const bool ownSound = under.empty();
@@ -139,8 +129,8 @@ std::pair<std::vector<LocalChange>, std::vector<std::string>> EditWork::relineSy
     const std::string lost = "isn't over a take it's in sync with";
     // Where a story clip's take is at the clip's start, as a time of the clip's take.
     auto lineUp = [&](const Clip& s) {
-      return dailies.syncedTime(s.sourceRange.start.seconds() + (was.start - s.start).seconds() * s.speed,
-                                *s.assetID, *was.assetID);
+      return dailies.syncedTime(s.sourceRange.start.seconds() + (was.start - s.start).seconds() * s.speed, *s.assetID,
+                                *was.assetID);
     };
     std::optional<size_t> s = story(was.start);
     if (!s || clips()[*s].hold || clips()[*s].speed != was.speed || !clips()[*s].assetID) {
