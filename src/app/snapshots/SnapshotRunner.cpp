@@ -209,6 +209,20 @@ void runEvents(int milliseconds) {
   loop.exec();
 }
 
+// A loaded machine draws fewer frames in the wait, so a fade may not have
+// ended: the picture is taken once two grabs a moment apart agree, or after
+// a few seconds for a scene that never holds still.
+QImage settledPicture(QQuickWindow& window) {
+  QImage last = window.grabWindow();
+  for (int tries = 0; tries < 20 && !last.isNull(); ++tries) {
+    runEvents(100);
+    QImage next = window.grabWindow();
+    if (next == last) break;
+    last = std::move(next);
+  }
+  return last;
+}
+
 }  // namespace
 
 bool render(const std::string& name, const fs::path& file) {
@@ -272,9 +286,9 @@ bool render(const std::string& name, const fs::path& file) {
     QCoreApplication::processEvents();
     applyPointer(window);
     applyEvents(window);
-    runEvents(400);
+    runEvents(300);
   }
-  QImage picture = window.grabWindow();
+  QImage picture = image ? window.grabWindow() : settledPicture(window);
   if (picture.isNull()) {
     fail(name, "couldn’t be drawn.");
     return false;
