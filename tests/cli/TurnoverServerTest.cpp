@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <fstream>
 
 namespace korvessan::testing {
@@ -33,6 +34,9 @@ struct TurnedOverFilm {
   TestFolder folder;
   ScopedEnv caches{"KORVESSAN_CACHE_DIR", (folder / "caches").string()};
   ScopedEnv library{"KORVESSAN_LIBRARY_PATH", (folder / "projects.sqlite").string()};
+  // The spend ledger and the shared settings are the test's own.
+  ScopedEnv data{"XDG_DATA_HOME", (folder / "data").string()};
+  ScopedEnv settings{"KORVESSAN_CONFIG_DIR", (folder / "config").string()};
   fs::path film = folder / "Turned.korvessan";
   std::shared_ptr<ProjectStore> store;
   std::string n1, n2, n3, turnoverID;
@@ -373,18 +377,74 @@ TEST(TurnoverServer, AnEditorAsksAndReadsItsQuestions) {
   EXPECT_EQ(answers[8], refusal("invalid_question", "spend goes with kind spend."));
   EXPECT_EQ(answers[9], refusal("invalid_question", "A spend question needs spend: {estimate, choiceID}."));
   EXPECT_EQ(answers[10], refusal("invalid_question", "spend.choiceID must name the choice that agrees to spend."));
-  EXPECT_EQ(answers[11], refusal("tool_unavailable",
-                                 "korvessan_ask can’t run in this copy of Korvessan yet: it needs the spend "
-                                 "ledger of made media (what this turnover has spent, and its limit), which "
-                                 "isn’t built."));
+  ASSERT_FALSE(answers[11]["isError"]) << answers[11];
+  EXPECT_EQ(
+      answers[11]["value"]["spend"],
+      JSONValue({{"estimate", 3}, {"turnoverSpent", 0}, {"limit", 5}, {"choiceID", "choice-2"}, {"kind", "music"}}));
 
-  // Only the two stored questions, oldest first; the turnover lists its own.
-  ASSERT_EQ(answers[12]["value"]["questions"].size(), 2u);
+  // Only the stored questions, oldest first; the turnover lists its own.
+  ASSERT_EQ(answers[12]["value"]["questions"].size(), 3u);
   EXPECT_EQ(answers[12]["value"]["questions"][0], answers[1]["value"]);
   EXPECT_EQ(answers[12]["value"]["questions"][1], answers[2]["value"]);
+  EXPECT_EQ(answers[12]["value"]["questions"][2], answers[11]["value"]);
   EXPECT_EQ(answers[13]["value"]["turnovers"][0]["questions"], JSONValue::array({answers[1]["value"]}));
   EXPECT_EQ(f.sql("SELECT summary FROM events WHERE kind = 'question.created' ORDER BY id"),
-            "The editor has a question\nThe editor can't do a note\n");
+            "The editor has a question\nThe editor can't do a note\nThe editor has a question\n");
+}
+
+TEST(TurnoverServer, ASpendQuestionCarriesWhatTheTurnoverSpentAndTheLimit) {
+  TurnedOverFilm f;
+  const std::string filmID = f.store->read().id;
+  auto entry = [&](const std::string& id, const std::string& film, double dollars) {
+    return JSONValue{{"id", id},
+                     {"at", double(std::time(nullptr))},
+                     {"kind", "music"},
+                     {"service", "openrouter"},
+                     {"version", "google/lyria-3-clip"},
+                     {"estimate", dollars},
+                     {"spend", dollars},
+                     {"filmID", film},
+                     {"turnoverID", f.turnoverID}};
+  };
+  fs::create_directories(f.folder / "data/Korvessan");
+  std::ofstream(f.folder / "data/Korvessan/spend.json")
+      << JSONValue{{"entries", {entry("spend-1", filmID, 3.8), entry("spend-2", "project-other", 10)}}}.dump();
+
+  JSONValue two = JSONValue::array({{{"label", "Make it"}}, {{"label", "Leave it"}}});
+  auto spend = [&](JSONValue ask) {
+    return call("korvessan_ask", {{"kind", "spend"},
+                                  {"turnoverID", f.turnoverID},
+                                  {"noteIDs", JSONValue::array()},
+                                  {"text", "Go over the limit?"},
+                                  {"choices", two},
+                                  {"spend", ask}});
+  };
+  JSONValue first = f.call({
+      spend({{"estimate", 2.5}, {"choiceID", "Make it"}, {"kind", "music"}}),
+      spend({{"estimate", -1}, {"choiceID", "choice-1"}}),
+      call("korvessan_questions", JSONValue::object()),
+  });
+  ASSERT_EQ(first.size(), 3u);
+  ASSERT_FALSE(first[0]["isError"]) << first[0];
+  const JSONValue asked = {
+      {"estimate", 2.5}, {"turnoverSpent", 3.8}, {"limit", 5}, {"choiceID", "choice-1"}, {"kind", "music"}};
+  EXPECT_EQ(first[0]["value"]["spend"], asked);
+  EXPECT_EQ(first[1], refusal("invalid_question", "A spend question\u2019s estimate is a positive amount in dollars."));
+  ASSERT_EQ(first[2]["value"]["questions"].size(), 1u);
+  EXPECT_EQ(first[2]["value"]["questions"][0]["spend"], asked);
+  EXPECT_EQ(f.sql("SELECT count(*) FROM questions"), "1\n");
+
+  // The limit is the shared setting at the moment of asking.
+  fs::create_directories(f.folder / "config");
+  std::ofstream(f.folder / "config/app.korvessan.shared.json") << R"({"spendAskAbovePerTurnover": {"double": 10}})";
+  JSONValue second = f.call(
+      JSONValue::array({spend({{"estimate", 1}, {"choiceID", "choice-2"}, {"version", "google/lyria-3-clip"}})}));
+  ASSERT_FALSE(second[0]["isError"]) << second[0];
+  EXPECT_EQ(second[0]["value"]["spend"], JSONValue({{"estimate", 1},
+                                                    {"turnoverSpent", 3.8},
+                                                    {"limit", 10},
+                                                    {"choiceID", "choice-2"},
+                                                    {"version", "google/lyria-3-clip"}}));
 }
 
 }  // namespace

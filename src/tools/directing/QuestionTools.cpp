@@ -5,11 +5,12 @@
 #include "tools/directing/DirectingHandlers.hpp"
 
 #include "core/Ids.hpp"
+#include "core/made/SpendLedger.hpp"
 #include "core/store/NotesStore.hpp"
+#include "core/store/SharedSettings.hpp"
 #include "core/store/TurnoverStore.hpp"
 #include "tools/directing/DirectingArguments.hpp"
 #include "tools/directing/DirectingTools.hpp"
-#include "tools/runtime/UnbuiltTools.hpp"
 
 #include <algorithm>
 
@@ -46,8 +47,8 @@ ToolResponse ask(ToolRuntime& runtime, const JSONValue& arguments) {
   std::vector<JSONValue> given = args::list(arguments, "choices");
   for (size_t i = 0; i < given.size(); ++i) {
     auto input = args::element<ChoiceInput>(given[i]);
-    choices.emplace_back(input.id.value_or("choice-" + std::to_string(i + 1)), input.label, input.detail,
-                         input.assetID, input.recommended.value_or(false));
+    choices.emplace_back(input.id.value_or("choice-" + std::to_string(i + 1)), input.label, input.detail, input.assetID,
+                         input.recommended.value_or(false));
   }
 
   std::vector<std::string> noteIDs;
@@ -82,7 +83,7 @@ ToolResponse questions(ToolRuntime& runtime, const JSONValue&) {
 
 std::optional<SpendAsk> DirectingTools::madeSpendAsk(const JSONValue& arguments, const std::string& kind,
                                                      const std::vector<QuestionChoice>& choices,
-                                                     const std::optional<std::string>&) {
+                                                     const std::optional<std::string>& turnoverID) {
   const JSONValue& spend = json::member(arguments, "spend");
   if (kind != "spend") {
     if (spend.is_null()) return std::nullopt;
@@ -97,11 +98,20 @@ std::optional<SpendAsk> DirectingTools::madeSpendAsk(const JSONValue& arguments,
                                [&](const QuestionChoice& c) { return c.id == named || c.label == named; });
   if (agreeing == choices.end())
     throw KorvessanError("invalid_question", "spend.choiceID must name the choice that agrees to spend.");
-  // What the turnover has spent lives in the spend ledger of made media, and
-  // the limit in its settings; neither is in this copy, so no figure can be
-  // given to the director.
-  throw UnbuiltTools::missing("korvessan_ask",
-                              "the spend ledger of made media (what this turnover has spent, and its limit)");
+  // The figures are what the ledger and the settings say now; spending
+  // between the question and its answer is caught again when making.
+  const std::vector<SpendEntry> entries = SpendLedger::entries();
+  const Project film = store().read();
+  SpendAsk ask;
+  ask.estimate = estimate.get<double>();
+  ask.turnoverSpent = SpendLedger::turnoverSpent(entries, film.id, turnoverID);
+  ask.limit = SharedSettings::spendAskAbove();
+  ask.choiceID = agreeing->id;
+  if (const JSONValue& made = json::member(spend, "kind"); made.is_string())
+    ask.kind = enumFromName<MadeKind>(made.get_ref<const std::string&>());
+  if (const JSONValue& version = json::member(spend, "version"); version.is_string())
+    ask.version = version.get<std::string>();
+  return ask;
 }
 
 }  // namespace korvessan

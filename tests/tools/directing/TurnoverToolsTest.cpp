@@ -65,8 +65,9 @@ protected:
   std::string note, turnoverID;
 };
 
-const std::string kAsk = "not_watched: Watch every passage you changed before delivering: korvessan_watch with "
-                         "changed: true watches the ";
+const std::string kAsk =
+    "not_watched: Watch every passage you changed before delivering: korvessan_watch with "
+    "changed: true watches the ";
 
 TEST_F(TurnoverTools, ChangedPassagesMergeWithinASecond) {
   struct Case {
@@ -139,9 +140,10 @@ TEST_F(TurnoverTools, ReportsTheSchemaKeepsFromAgentsAreStillRefused) {
   EXPECT_EQ(failureOf([&] { DirectingHandlers::turnoverUpdate(*runtime, noPlan); }, &message), "invalid_arguments");
   EXPECT_EQ(message, "plan is required.");
   // A range too large for whole minutes is left off rather than written wrong.
-  JSONValue huge{{"turnoverID", turnoverID},
-                 {"readBack",
-                  {{{"noteID", note}, {"plan", "x"}, {"conflictWithNoteID", note}, {"range", {{"start", 1e300}, {"end", 2}}}}}}};
+  JSONValue huge{
+      {"turnoverID", turnoverID},
+      {"readBack",
+       {{{"noteID", note}, {"plan", "x"}, {"conflictWithNoteID", note}, {"range", {{"start", 1e300}, {"end", 2}}}}}}};
   Turnover read = decode<Turnover>(DirectingHandlers::turnoverUpdate(*runtime, huge).value);
   ASSERT_TRUE(read.readBack.at(0).conflict);
   EXPECT_FALSE(read.readBack.at(0).conflict->range);
@@ -162,6 +164,52 @@ TEST_F(TurnoverTools, ChoicesWithoutLabelsAreRefusedBeforeAnythingIsAsked) {
   EXPECT_EQ(failureOf([&] { DirectingHandlers::ask(*runtime, ask); }, &message), "invalid_arguments");
   EXPECT_EQ(message, "label is required.");
   EXPECT_TRUE(store->turnovers().questions().empty());
+}
+
+TEST_F(TurnoverTools, ASpendAskNamesItsChoiceAndKeepsOnlyWhatItKnows) {
+  ScopedEnv data("XDG_DATA_HOME", (folder / "data").string());
+  // The first choice answering to the name by id or label wins, in order.
+  const std::vector<QuestionChoice> choices = {QuestionChoice("choice-1", "yes", std::nullopt, std::nullopt, false),
+                                               QuestionChoice("yes", "Other", std::nullopt, std::nullopt, false)};
+  struct Case {
+    JSONValue spend;
+    std::string choiceID;
+    std::optional<MadeKind> kind;
+    std::optional<std::string> version;
+  };
+  const std::vector<Case> cases = {
+      {{{"estimate", 2}, {"choiceID", "yes"}, {"kind", "voice"}, {"version", "v/1"}},
+       "choice-1",
+       MadeKind::voice,
+       "v/1"},
+      {{{"estimate", 2}, {"choiceID", "Other"}, {"kind", "sculpture"}, {"version", 7}},
+       "yes",
+       std::nullopt,
+       std::nullopt},
+      {{{"estimate", 0}, {"choiceID", "choice-1"}, {"kind", 3}}, "choice-1", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spend.dump());
+    auto ask = DirectingTools(*runtime).madeSpendAsk({{"spend", c.spend}}, "spend", choices, std::nullopt);
+    ASSERT_TRUE(ask);
+    EXPECT_EQ(ask->estimate, c.spend["estimate"].get<double>());
+    EXPECT_EQ(ask->turnoverSpent, 0);
+    EXPECT_EQ(ask->limit, 5);
+    EXPECT_EQ(ask->choiceID, c.choiceID);
+    EXPECT_EQ(ask->kind, c.kind);
+    EXPECT_EQ(ask->version, c.version);
+  }
+  EXPECT_FALSE(DirectingTools(*runtime).madeSpendAsk({{"spend", nullptr}}, "question", choices, std::nullopt));
+  // The tool's schema keeps an empty spend from agents; a script still meets the rule.
+  std::string message;
+  EXPECT_EQ(
+      failureOf(
+          [&] {
+            DirectingTools(*runtime).madeSpendAsk({{"spend", JSONValue::object()}}, "question", choices, std::nullopt);
+          },
+          &message),
+      "invalid_question");
+  EXPECT_EQ(message, "spend goes with kind spend.");
 }
 
 }  // namespace
