@@ -12,6 +12,7 @@
 #include "tools/jobs/JobTools.hpp"
 #include "tools/library/LibraryTool.hpp"
 #include "tools/looks/LooksTools.hpp"
+#include "tools/made/MadeTools.hpp"
 #include "tools/media/MediaTools.hpp"
 #include "tools/media/MixMeasure.hpp"
 #include "tools/notes/NoteTools.hpp"
@@ -57,6 +58,7 @@ ToolRuntime::Handlers joinFamilies(ToolRuntime& runtime) {
     return ToolFamilyChain::looks([looks] { return looks->looks(); },
                                   [looks](const JSONValue& arguments) { return looks->makeLook(arguments); });
   }());
+  handlers.families.set(ToolFamily::made, handler<MadeTools>(runtime));
   handlers.families.set(ToolFamily::style, handler<StyleTools>(runtime));
   handlers.families.set(ToolFamily::technique, [&runtime](const std::string& name, const JSONValue& arguments) {
     return TechniqueTools::invoke(runtime, name, arguments);

@@ -45,6 +45,8 @@ const std::vector<ToolDefinition>& timelineDefinitions();
 const std::vector<ToolDefinition>& looksDefinitions();
 const std::vector<ToolDefinition>& graphicsDefinitions();
 const std::vector<ToolDefinition>& madeDefinitions();
+// The fifteen arguments of one make, built fresh on each use.
+JSONValue makeProperties();
 const std::vector<ToolDefinition>& styleDefinitions();
 const std::vector<ToolDefinition>& techniqueDefinitions();
 const std::vector<ToolDefinition>& libraryDefinitions();

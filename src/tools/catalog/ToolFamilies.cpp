@@ -12,7 +12,7 @@ std::span<const Family> families() {
       {"timeline", 2, &timelineDefinitions},
       {"looks", 2, &looksDefinitions},
       {"graphics", 2, &graphicsDefinitions},
-      {"made", 3, nullptr},
+      {"made", 3, &madeDefinitions},
       {"style", 3, &styleDefinitions},
       {"technique", 4, &techniqueDefinitions},
       {"library", 1, &libraryDefinitions},
