@@ -137,13 +137,19 @@ TEST_F(TutorialFrames, ReadableTimesBecomeNamedJPEGsInTheirOrder) {
   EXPECT_GT(at(late, 80, 45).b, 200);
 }
 
-TEST_F(TutorialFrames, ABigPictureComesDownTo1280AndAFileThatIsNoVideoGivesNone) {
+TEST_F(TutorialFrames, PicturesComeUprightAtMost1280AndAFileThatIsNoVideoGivesNone) {
   const fs::path video = twoColours(folder / "big.mp4", 0.5, "1920x1080", 10);
   const std::vector<fs::path> written = TS::frames(video, {0.2}, folder / "frames");
   ASSERT_EQ(written.size(), 1u);
   const vips::Image image = vips::Image::open(written[0]);
   EXPECT_EQ(image.width(), 1280);
   EXPECT_EQ(image.height(), 720);
+
+  // A quarter-turned movie comes out upright.
+  const std::vector<fs::path> turned = TS::frames(fixture("rotated.mov"), {0.5}, folder / "turned");
+  ASSERT_EQ(turned.size(), 1u);
+  EXPECT_EQ(vips::Image::open(turned[0]).width(), 72);
+  EXPECT_EQ(vips::Image::open(turned[0]).height(), 128);
 
   std::ofstream(folder / "notes.mp4") << "not a movie";
   EXPECT_TRUE(TS::frames(folder / "notes.mp4", {0, 1}, folder / "none").empty());
