@@ -31,7 +31,9 @@ ToolsModuleEntries load() {
     entries.makeRouter = reinterpret_cast<ToolsModule::MakeRouter>(::dlsym(module, ToolsModule::makeRouterEntry));
     entries.renderWorker = reinterpret_cast<ToolsModule::RenderWorker>(::dlsym(module, ToolsModule::renderWorkerEntry));
     entries.sampleFilm = reinterpret_cast<ToolsModule::SampleFilm>(::dlsym(module, ToolsModule::sampleFilmEntry));
-    if (!entries.makeRouter || !entries.renderWorker || !entries.sampleFilm)
+    entries.score = reinterpret_cast<ToolsModule::Score>(::dlsym(module, ToolsModule::scoreEntry));
+    entries.compare = reinterpret_cast<ToolsModule::Compare>(::dlsym(module, ToolsModule::compareEntry));
+    if (!entries.makeRouter || !entries.renderWorker || !entries.sampleFilm || !entries.score || !entries.compare)
       throw KorvessanError("operation_failed", "Korvessan’s tools module lacks its entries.");
     return entries;
   }

@@ -16,6 +16,8 @@ struct ToolsModuleEntries {
   ToolsModule::MakeRouter makeRouter = nullptr;
   ToolsModule::RenderWorker renderWorker = nullptr;
   ToolsModule::SampleFilm sampleFilm = nullptr;
+  ToolsModule::Score score = nullptr;
+  ToolsModule::Compare compare = nullptr;
 };
 
 // Loads the module beside the executable (or in ../lib/korvessan) once;

@@ -8,6 +8,7 @@
 #include "media/render/RenderWorkerProcess.hpp"
 #include "tools/runtime/ProjectRouter.hpp"
 #include "tools/sample/SampleFilmMaker.hpp"
+#include "tools/score/ScoreCard.hpp"
 #include "tools/script/ScriptRunner.hpp"
 
 using namespace korvessan;
@@ -29,7 +30,24 @@ extern "C" __attribute__((visibility("default"))) void korvessan_tools_sample_fi
   folder = SampleFilmMaker::ensure().string();
 }
 
+extern "C" __attribute__((visibility("default"))) void korvessan_tools_score(
+    const std::string& folder, const std::optional<std::string>& cut, const std::optional<std::string>& reference,
+    JSONValue& card) {
+  auto store = std::make_shared<ProjectStore>(folder);
+  store->read(std::nullopt);
+  auto runtime = ToolRuntime::make(store);
+  card = ScoreCard::score(*runtime, cut, reference);
+}
+
+extern "C" __attribute__((visibility("default"))) void korvessan_tools_compare(const JSONValue& before,
+                                                                               const JSONValue& after,
+                                                                               std::vector<std::string>& lines) {
+  lines = Bench::worse(before, after);
+}
+
 // The entries keep the types the executable calls them through.
 static_assert(std::is_same_v<decltype(&korvessan_tools_make_router), ToolsModule::MakeRouter>);
 static_assert(std::is_same_v<decltype(&korvessan_tools_render_worker), ToolsModule::RenderWorker>);
 static_assert(std::is_same_v<decltype(&korvessan_tools_sample_film), ToolsModule::SampleFilm>);
+static_assert(std::is_same_v<decltype(&korvessan_tools_score), ToolsModule::Score>);
+static_assert(std::is_same_v<decltype(&korvessan_tools_compare), ToolsModule::Compare>);

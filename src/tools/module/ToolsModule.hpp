@@ -6,7 +6,9 @@
 #include "tools/server/ToolRouter.hpp"
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace korvessan {
 
@@ -30,6 +32,16 @@ using RenderWorker = int (*)(int in, int out);
 // Throws what making it throws.
 inline constexpr const char* sampleFilmEntry = "korvessan_tools_sample_film";
 using SampleFilm = void (*)(std::string& folder);
+
+// Sets `card` to the score card of a cut of the film in `folder` (see
+// ScoreCard::score). Throws what opening the film or scoring throws.
+inline constexpr const char* scoreEntry = "korvessan_tools_score";
+using Score = void (*)(const std::string& folder, const std::optional<std::string>& cut,
+                       const std::optional<std::string>& reference, JSONValue& card);
+
+// Sets `lines` to the measures of `after` that are worse than in `before`.
+inline constexpr const char* compareEntry = "korvessan_tools_compare";
+using Compare = void (*)(const JSONValue& before, const JSONValue& after, std::vector<std::string>& lines);
 
 }  // namespace ToolsModule
 
