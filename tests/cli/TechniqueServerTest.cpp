@@ -83,5 +83,34 @@ TEST(TechniqueServer, ASavedPushWithAVariantRendersItsPreviewAndReadsBack) {
   EXPECT_EQ(answers[4], refusal("technique_not_found", "There's no technique called Whip. There's Quick Push."));
 }
 
+TEST(TechniqueServer, StudyFramesWriteAFileForEachUsableTime) {
+  ASSERT_TRUE(fs::exists(std::string(KORVESSAN_SOURCE_DIR) + "/tests/js/node_modules/@modelcontextprotocol/sdk"))
+      << "run scripts/install-deps";
+  sdk::OneTakeFilm f;
+  const fs::path learn = f.film / "Editor" / "Learn" / "20261219-1";
+  fs::create_directories(learn);
+  const fs::path video = learn / "video.mp4";
+  const auto made =
+      subprocess::runProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc2=s=1280x720:r=25:d=5", "-c:v",
+                              "libx264", "-pix_fmt", "yuv420p", video.string()},
+                             "");
+  ASSERT_EQ(made.status, 0) << made.err;
+
+  JSONValue answers = f.call({
+      call("korvessan_study_frames", {{"video", video.string()}, {"times", {3, -1, 3, 0}}}),
+      call("korvessan_study_frames", {{"video", (f.folder / "a.mov").string()}, {"times", {1}}}),
+  });
+  ASSERT_EQ(answers.size(), 2u);
+  const std::string three = (learn / "frames" / "frame-0003.00.jpg").string();
+  const std::string zero = (learn / "frames" / "frame-0000.00.jpg").string();
+  EXPECT_EQ(answers[0], sdk::answered({{"frames", {three, three, zero}}}));
+  for (const std::string& frame : {three, zero}) {
+    const auto probe = subprocess::runProgram(
+        {"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,width,height", "-of", "csv=p=0", frame}, "");
+    EXPECT_EQ(probe.out, "mjpeg,1280,720\n") << frame << probe.err;
+  }
+  EXPECT_EQ(answers[1], refusal("invalid_arguments", "video is the one in your job, inside this film."));
+}
+
 }  // namespace
 }  // namespace korvessan::testing

@@ -20,10 +20,7 @@ namespace {
 // The labels' face, shipped by fonts-jetbrains-mono.
 constexpr const char* kFontFolder = "/usr/share/fonts/truetype/jetbrains-mono/";
 
-struct Colour {
-  double r, g, b;
-};
-constexpr Colour kBackground{0.035, 0.039, 0.047};
+constexpr Colour kBlack{0, 0, 0};
 constexpr Colour kPlaceholder{0.08, 0.085, 0.1};
 constexpr Colour kBadge{0.09, 0.095, 0.11};
 constexpr double kBadgeAlpha = 0.78;
@@ -43,9 +40,7 @@ struct Canvas {
     y += originY;
     if (x < 0 || y < 0 || x >= picture.width || y >= picture.height) return;
     unsigned char* p = &picture.rgba[(static_cast<size_t>(picture.height - 1 - y) * picture.width + x) * 4];
-    const double rgb[3] = {c.r, c.g, c.b};
-    for (int i = 0; i < 3; ++i)
-      p[i] = static_cast<unsigned char>(std::lround(p[i] * (1 - alpha) + rgb[i] * 255 * alpha));
+    for (int i = 0; i < 3; ++i) p[i] = static_cast<unsigned char>(std::lround(p[i] * (1 - alpha) + c[i] * 255 * alpha));
     p[3] = 255;
   }
   void fill(double x, double y, double w, double h, const Colour& c, double alpha = 1) {
@@ -114,6 +109,22 @@ void badge(Canvas& canvas, const Ink& ink, double x, double y, bool fromTop) {
   drawInk(canvas, ink, x + 8, bottom + 5, kLight);
 }
 
+// A fixed box at the cell's top-left with the text set on a baseline in it.
+// The ink's lowest row stands on the baseline: labels are digits and
+// punctuation, which have no descenders.
+void tag(Canvas& canvas, const Tag& style, const std::string& text, const vision::Box& cell) {
+  const double top = cell.maxY();
+  canvas.fill(cell.x, top - style.height, style.width, style.height, kBlack, style.shade);
+  const Ink ink = inkOf(text, style.face, style.file, style.size);
+  int lowest = ink.height - 1;
+  while (lowest > 0) {
+    const unsigned char* row = &ink.coverage[static_cast<size_t>(lowest) * ink.width];
+    if (std::any_of(row, row + ink.width, [](unsigned char a) { return a > 0; })) break;
+    --lowest;
+  }
+  drawInk(canvas, ink, cell.x + style.left, top - style.baseline - (ink.height - 1 - lowest), style.ink);
+}
+
 void cover(Canvas& canvas, const vision::Picture& picture, const vision::Box& cell) {
   if (picture.empty()) return;
   const double s = std::max(cell.width / picture.width, cell.height / picture.height);
@@ -178,6 +189,19 @@ Layout layout(int frames, double start, double end, double shape) {
   return out;
 }
 
+Layout tiled(int frames, int columns, int cellWidth, int cellHeight) {
+  Layout out;
+  const int n = std::max(0, frames);
+  out.columns = std::max(1, columns);
+  out.rows = (n + out.columns - 1) / out.columns;
+  out.width = out.columns * cellWidth;
+  out.height = out.rows * cellHeight;
+  for (int i = 0; i < n; ++i)
+    out.cells.push_back({double(i % out.columns) * cellWidth, double(out.height - (i / out.columns + 1) * cellHeight),
+                         double(cellWidth), double(cellHeight)});
+  return out;
+}
+
 double aspect(const MediaAsset& take) {
   if (!take.video.empty() && take.video.front().width >= 1 && take.video.front().height >= 1)
     return double(take.video.front().width) / double(take.video.front().height);
@@ -186,13 +210,13 @@ double aspect(const MediaAsset& take) {
 
 vision::Picture draw(const Layout& sheet, const std::vector<const vision::Picture*>& images,
                      const std::vector<std::string>& labels, const std::set<size_t>& marks,
-                     const std::optional<std::string>& footer) {
+                     const std::optional<std::string>& footer, const Look& look) {
   const int height = sheet.height + (footer ? footerHeight : 0);
   if (sheet.width < 1 || height < 1) throw drawFailed();
   Canvas canvas;
   canvas.picture =
       vision::Picture{sheet.width, height, std::vector<unsigned char>(size_t(sheet.width) * height * 4, 255)};
-  canvas.fill(0, 0, sheet.width, height, kBackground);
+  canvas.fill(0, 0, sheet.width, height, look.ground);
   if (footer) canvas.originY = footerHeight;
   if (!sheet.cells.empty()) {
     const int size = std::max(13, static_cast<int>(std::lround(0.052 * sheet.cells.front().width)));
@@ -202,7 +226,9 @@ vision::Picture draw(const Layout& sheet, const std::vector<const vision::Pictur
         cover(canvas, *images[i], cell);
       else
         canvas.fill(cell.x, cell.y, cell.width, cell.height, kPlaceholder);
-      if (i < labels.size() && !labels[i].empty())
+      if (i < labels.size() && !labels[i].empty() && look.tag)
+        tag(canvas, *look.tag, labels[i], cell);
+      else if (i < labels.size() && !labels[i].empty())
         badge(canvas, inkOf(labels[i], "JetBrains Mono Medium", "JetBrainsMono-Medium.ttf", size), cell.x + 8,
               cell.y + 8, false);
       if (marks.count(i)) {

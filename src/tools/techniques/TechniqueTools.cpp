@@ -5,8 +5,8 @@
 #include "core/styles/StyleLibrary.hpp"
 #include "core/support/KorvessanPaths.hpp"
 #include "media/render/shaders/ShaderEffect.hpp"
+#include "media/studies/TutorialStudy.hpp"
 #include "media/techniques/LibraryPreviews.hpp"
-#include "tools/runtime/UnbuiltTools.hpp"
 #include "tools/styles/StyleTools.hpp"
 
 #include <cmath>
@@ -200,7 +200,10 @@ ToolResponse studyFrames(ToolRuntime& runtime, const JSONValue& arguments) {
     for (const JSONValue& t : given)
       if (t.is_number() && t.get<double>() >= 0 && times.size() < 24) times.push_back(t.get<double>());
   if (times.empty()) throw invalid("times lists the seconds to look at, like [1.5, 2, 2.5].");
-  throw UnbuiltTools::missing("korvessan_study_frames", "the frame grabber for studied videos (TutorialStudy::frames)");
+  JSONValue written = JSONValue::array();
+  for (const fs::path& frame : TutorialStudy::frames(path, times, path.parent_path() / "frames"))
+    written.push_back(frame.string());
+  return answer(JSONValue{{"frames", std::move(written)}});
 }
 
 }  // namespace

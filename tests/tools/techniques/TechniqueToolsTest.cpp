@@ -1,8 +1,9 @@
 // The technique tools on a real film and a real Techniques folder: how a
 // technique reads back (its kind, use and files), which names find it, the
 // shader checked before anything is written, where previews live, and the
-// study frames' checks.
+// study frames' checks and the frames they write.
 
+#include "../../cli/Subprocess.hpp"
 #include "../runtime/FilmFixture.hpp"
 
 #include "core/json/Json.hpp"
@@ -12,6 +13,8 @@
 #include "media/render/shaders/ShaderEffect.hpp"
 #include "tools/catalog/ToolCatalog.hpp"
 #include "tools/techniques/TechniqueTools.hpp"
+
+#include <fmt/format.h>
 
 #include <cmath>
 #include <fstream>
@@ -261,10 +264,28 @@ TEST_F(TechniqueTool, StudyFramesCheckTheVideoAndTimesThenNameWhatIsMissing) {
     EXPECT_EQ(e.code(), "invalid_arguments");
     EXPECT_EQ(e.message(), c.message);
   }
-  const KorvessanError e = refusal("korvessan_study_frames", {{"video", video}, {"times", {3, -1, 3, 0}}});
-  EXPECT_EQ(e.code(), "tool_unavailable");
-  EXPECT_NE(e.message().find("TutorialStudy::frames"), std::string::npos) << e.message();
   EXPECT_FALSE(fs::exists(film / "Editor" / "Learn" / "frames"));
+}
+
+TEST_F(TechniqueTool, StudyFramesWriteTheFirst24UsableTimesBesideTheVideo) {
+  const fs::path learn = film / "Editor" / "Learn" / "run-1";
+  fs::create_directories(learn);
+  const fs::path video = learn / "video.mp4";
+  const auto made =
+      subprocess::runProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc2=s=320x180:r=10:d=30", "-c:v",
+                              "libx264", "-pix_fmt", "yuv420p", video.string()},
+                             "");
+  ASSERT_EQ(made.status, 0) << made.err;
+  JSONValue times = JSONValue::array({1.5, -2, 40});  // 40 s lies past the end: no frame
+  for (int i = 0; i < 30; ++i) times.push_back(i);
+  const JSONValue answer = call("korvessan_study_frames", {{"video", video.string()}, {"times", times}});
+  std::vector<std::string> expected = {(learn / "frames" / "frame-0001.50.jpg").string()};
+  for (int i = 0; i < 22; ++i)
+    expected.push_back((learn / "frames" / fmt::format("frame-{:07.2f}.jpg", double(i))).string());
+  EXPECT_EQ(answer, (JSONValue{{"frames", expected}}));
+  size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(learn / "frames")) files += entry.is_regular_file();
+  EXPECT_EQ(files, 23u);
 }
 
 TEST_F(TechniqueTool, TheCatalogChecksASaveAndAStudyAgainstTheirSchemas) {
