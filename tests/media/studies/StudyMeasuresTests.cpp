@@ -529,6 +529,26 @@ TEST(StudySound, BreaksEffectsAndTheTalkAroundCuts) {
   EXPECT_EQ(scored(seconds(20, span(0, 19), {12}), {12.1}, {}, quiet).cutsClearOfTalk, 0);
 }
 
+TEST(StudySound, TheMusicAgainstTheVoice) {
+  // Twenty words 0.6 s apart over the first 12 s; music throughout. The
+  // level is -20 under the words, -35 in the pauses and -30 once no one talks.
+  std::vector<TranscriptWord> words;
+  for (int k = 0; k < 20; ++k) words.push_back(spoken("word", k * 0.6, k * 0.6 + 0.2));
+  MusicListening::Features f = silentFeatures(20);
+  for (size_t i = 0; i < f.levels.size(); ++i) {
+    const double t = (double(i) + 0.5) / 20;
+    const bool spokenThen = std::fmod(t, 0.6) <= 0.2 && t < 11.6;
+    f.levels[i] = t >= 12 ? -30.f : spokenThen ? -20.f : -35.f;
+  }
+  VideoStudy::Sound s = scored(seconds(20, span(0, 19)), {}, words, f);
+  EXPECT_EQ(s.musicUnderVoiceDB, -15);
+  EXPECT_EQ(s.musicAloneDB, -10);
+  // Without music in the pauses' seconds there is nothing under the voice to measure.
+  VideoStudy::Sound late = scored(seconds(20, span(12, 19)), {}, words, f);
+  EXPECT_FALSE(late.musicUnderVoiceDB);
+  EXPECT_EQ(late.musicAloneDB, -10);
+}
+
 TEST(StudySound, WhatWasntMeasuredStaysAbsent) {
   EXPECT_FALSE(VS::sound(VS::Listened{}, {}, {}, 10));
   VS::Listened metered;
