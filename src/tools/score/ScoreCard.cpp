@@ -171,7 +171,9 @@ std::string ScoreCard::normalized(std::string_view text) {
 JSONValue ScoreCard::score(ToolRuntime& runtime, const std::optional<std::string>& cutName,
                            const std::optional<std::string>& referenceName) {
   ProjectStore& store = runtime.store();
-  const std::vector<ReviewCut> cuts = store.cuts().cuts();
+  // Oldest first: the store lists the newest first.
+  std::vector<ReviewCut> cuts = store.cuts().cuts();
+  std::reverse(cuts.begin(), cuts.end());
   const ReviewCut* chosen = nullptr;
   if (cutName) {
     chosen = &find(*cutName, cuts);
