@@ -461,7 +461,8 @@ int64_t Captioning::firstFreeNumber(const std::string& prefix) {
     const char* last = name.data() + name.size();
     int64_t n = 0;
     auto [at, error] = std::from_chars(first, last, n);
-    if (error == std::errc() && at == last && n >= 0) largest = std::max(largest, n);
+    // A number too large to follow is passed over rather than wrapped.
+    if (error == std::errc() && at == last && n >= 0 && n < INT64_MAX) largest = std::max(largest, n);
   }
   return largest + 1;
 }

@@ -510,9 +510,15 @@ TEST_F(Captions, AStyleGraphicIsTheTemplateOnlyWhenItsPageReadsTheData) {
   EXPECT_EQ(readText(graphics() / "captions-1" / "index.html"), captionsPage);
 
   writeText(style / "graphics" / "subtitles" / "index.html", "<script src=\"captions.js\"></script>\n");
+  // A name that climbs out of the style's folder is no template, even where a page that reads the data waits.
+  writeText(film / "Outside" / "index.html", "<script src=\"captions.js\"></script><!-- outside -->\n");
+  writeText(style / "style.json", R"({"name": "Ours", "graphics": {"captions": "../Outside"}})");
   ASSERT_TRUE(edit({{"op", "captions"}}).is_object());
-  EXPECT_EQ(readText(graphics() / "captions-2" / "index.html"), "<script src=\"captions.js\"></script>\n");
-  EXPECT_FALSE(fs::exists(graphics() / "captions-2" / "css"));
+  EXPECT_EQ(readText(graphics() / "captions-2" / "index.html"), captionsPage);
+  writeText(style / "style.json", R"({"name": "Ours", "graphics": {"captions": "subtitles"}})");
+  ASSERT_TRUE(edit({{"op", "captions"}}).is_object());
+  EXPECT_EQ(readText(graphics() / "captions-3" / "index.html"), "<script src=\"captions.js\"></script>\n");
+  EXPECT_FALSE(fs::exists(graphics() / "captions-3" / "css"));
 }
 
 TEST_F(Captions, AGraphicTheMakerCouldNotRenderFailsTheBatch) {
@@ -522,6 +528,24 @@ TEST_F(Captions, AGraphicTheMakerCouldNotRenderFailsTheBatch) {
   EXPECT_EQ(e.code(), "graphic_failed");
   EXPECT_EQ(e.message(), "Korvessan couldn\u2019t render captions-1.");
   EXPECT_TRUE(graphicClips().empty());
+}
+
+TEST_F(Captions, CaptionsAndCreditsInOneBatchAreBothLaid) {
+  wordsOnATake(spoken, 12, false);
+  store->directing().saveCredits("Directed by A. Director");
+  const int64_t base = store->revision();
+  auto answer = tool->invoke("korvessan_edit",
+                             JSONValue{{"baseEditRevision", base},
+                                       {"operations", JSONValue::array({{{"op", "captions"}}, {{"op", "credits"}}})},
+                                       {"idempotencyKey", "both"}});
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(maker->made, (std::vector<std::string>{"captions-1", "credits-1"}));
+  std::vector<std::string> laid;
+  for (const auto& [name, clip] : graphicClips()) laid.push_back(name);
+  std::sort(laid.begin(), laid.end());
+  EXPECT_EQ(laid, (std::vector<std::string>{"captions-1", "credits-1"}));
+  // Two graphics, each its own commit, then the batch.
+  EXPECT_EQ(store->revision(), base + 3);
 }
 
 }  // namespace
