@@ -74,6 +74,19 @@ double CheckTools::punchRatio(const StyleMoves& moves) {
   return ratio;
 }
 
+std::function<std::string(const Clip&)> CheckTools::clipLabels(const Dailies& dailies,
+                                                               const std::vector<MediaAsset>& assets) {
+  // When two take names share an asset, the first listed names it.
+  std::map<std::string, std::string> takeNames;
+  for (const FootageName& name : FootageNames::all(dailies, assets))
+    if (name.kind == FootageName::Kind::take && name.assetID) takeNames.emplace(*name.assetID, name.name);
+  return [takeNames = std::move(takeNames)](const Clip& clip) {
+    if (clip.assetID)
+      if (auto found = takeNames.find(*clip.assetID); found != takeNames.end()) return found->second;
+    return withoutExtension(clip.name);
+  };
+}
+
 JSONValue CheckTools::deliveryCheck(std::optional<int64_t> revision, const std::set<std::string>& checks) {
   const std::stop_token stop = CallContext::current().stop;
   const Project project = store().read(revision);
@@ -88,14 +101,7 @@ JSONValue CheckTools::deliveryCheck(std::optional<int64_t> revision, const std::
     looks.reset();
   }
 
-  std::map<std::string, std::string> takeNames;
-  for (const FootageName& name : FootageNames::all(dailies, project.assets))
-    if (name.kind == FootageName::Kind::take && name.assetID) takeNames.emplace(*name.assetID, name.name);
-  auto label = [&takeNames](const Clip& clip) {
-    if (clip.assetID)
-      if (auto found = takeNames.find(*clip.assetID); found != takeNames.end()) return found->second;
-    return withoutExtension(clip.name);
-  };
+  const auto label = clipLabels(dailies, project.assets);
 
   JSONValue answer = JSONValue::object();
   answer["editRevision"] = project.editRevision;

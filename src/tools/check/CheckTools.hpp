@@ -4,10 +4,13 @@
 // its mix against the loudness target, its framing frame by frame and, when
 // asked, its cuts. The deliver sheet calls the same check.
 
+#include "core/directing/Dailies.hpp"
+#include "core/model/Project.hpp"
 #include "core/styles/StyleMoves.hpp"
 #include "tools/media/MixMeasure.hpp"
 #include "tools/runtime/RuntimeServices.hpp"
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -27,6 +30,10 @@ public:
 
   // The answer's seven-member loudness object for a judged mix.
   static JSONValue loudness(const MixMeasure::Judged& judged);
+  // How the framing and cut checks name a clip: its take's name, else its own
+  // name without the extension.
+  static std::function<std::string(const Clip&)> clipLabels(const Dailies& dailies,
+                                                            const std::vector<MediaAsset>& assets);
   // The smallest step a punch-in takes: between the punch-in scales, and the
   // emphasis punch's scale.
   static double punchRatio(const StyleMoves& moves);

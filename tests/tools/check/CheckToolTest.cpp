@@ -10,6 +10,7 @@
 #include "core/store/ProjectStore.hpp"
 #include "core/store/SharedSettings.hpp"
 #include "media/inspect/MediaInspector.hpp"
+#include "tools/catalog/ToolCatalog.hpp"
 #include "tools/check/CheckTools.hpp"
 
 #include <gtest/gtest.h>
@@ -145,7 +146,7 @@ TEST(CheckTool, EachSetOfChecksAnswersItsOwnMembers) {
 namespace korvessan::testing {
 namespace {
 
-TEST(CheckPunch, TheRatioIsTheSmallestStepOfAPunch) {
+TEST(DeliveryCheck, TheRatioIsTheSmallestStepOfAPunch) {
   struct Case {
     const char* name;
     std::optional<std::vector<double>> scales;
@@ -168,7 +169,7 @@ TEST(CheckPunch, TheRatioIsTheSmallestStepOfAPunch) {
   }
 }
 
-TEST(CheckPunch, AMixHeldByItsPeaksIsReadyWithItsOwnSentence) {
+TEST(DeliveryCheck, AMixHeldByItsPeaksIsReadyWithItsOwnSentence) {
   MixMeasure::Judged judged{LoudnessCheck::verdict(-17.5, -1.1, -14, -1),
                             JSONValue{{"integratedLUFS", -17.5}, {"truePeakDBTP", -1.1}}};
   ASSERT_EQ(judged.verdict.kind, LoudnessCheck::Verdict::heldByPeaks);
@@ -179,7 +180,7 @@ TEST(CheckPunch, AMixHeldByItsPeaksIsReadyWithItsOwnSentence) {
   EXPECT_EQ(loudness["integratedLUFS"], -17.5);
 }
 
-TEST(CheckPunch, TheLoudnessEditCarriesOnlyTheNewMeasurement) {
+TEST(DeliveryCheck, TheLoudnessEditCarriesOnlyTheNewMeasurement) {
   Sequence cut;
   cut.mixGainDB = 2.5;
   const JSONValue measured{{"integratedLUFS", -20.0},
@@ -207,6 +208,49 @@ TEST(CheckPunch, TheLoudnessEditCarriesOnlyTheNewMeasurement) {
   EXPECT_EQ(silent.resolved->loudness->truePeakDBTP, -120);
   EXPECT_EQ(silent.resolved->loudness->mixGainDB, 0);
   EXPECT_FALSE(silent.resolved->loudness->peakAt);
+}
+
+TEST(DeliveryCheck, ClipsGoByTheirTakesNamesElseTheirOwn) {
+  Dailies dailies;
+  TakeInfo logged;
+  logged.assetID = "asset-a";
+  logged.setupCode = "12A";
+  logged.code = "T3";
+  dailies.takes["asset-a"] = logged;
+  std::vector<MediaAsset> assets{
+      MediaAsset("asset-a", "a.mov", "/a.mov", MediaTime::fromSeconds(5), {}, {}, 1, 0, std::nullopt),
+      MediaAsset("asset-b", "b.take.mov", "/b.mov", MediaTime::fromSeconds(5), {}, {}, 1, 0, std::nullopt)};
+  const auto label = CheckTools::clipLabels(dailies, assets);
+  auto clip = [](std::optional<std::string> asset, std::string name) {
+    return Clip("clip", std::move(asset), std::move(name), ClipKind::video, 0, MediaTime::fromSeconds(0),
+                MediaRange::fromSeconds(0, 1), 1);
+  };
+  EXPECT_EQ(label(clip("asset-a", "a.mov")), "12A Take 3");
+  EXPECT_EQ(label(clip("asset-b", "anything")), "b.take");
+  EXPECT_EQ(label(clip(std::nullopt, "interview.mov")), "interview");
+  EXPECT_EQ(label(clip("asset-gone", "gone")), "gone");
+}
+
+TEST(DeliveryCheck, TheToolIsListedReadOnlyWithItsSchema) {
+  const auto& list = ToolCatalog::checkDefinitions();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].name, "korvessan_check");
+  EXPECT_TRUE(list[0].readOnly);
+  EXPECT_TRUE(list[0].description.starts_with("Check the cut the way it delivers, before you call finishing done"));
+  EXPECT_TRUE(list[0].description.ends_with("or to name in needsYou when they\u2019re meant."));
+  EXPECT_EQ(list[0].inputSchema,
+            (JSONValue{{"type", "object"},
+                       {"properties",
+                        {{"revision", {{"type", "integer"}, {"minimum", 0}}},
+                         {"checks",
+                          {{"type", "array"},
+                           {"items", {{"type", "string"}, {"enum", JSONValue::array({"sound", "framing", "cuts"})}}},
+                           {"description", "Which checks: sound and framing unless given; cuts only when named."}}}}},
+                       {"required", JSONValue::array()},
+                       {"additionalProperties", false}}));
+  const auto all = ToolCatalog::phase2Definitions();
+  EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const ToolDefinition& d) { return d.name == "korvessan_check"; }),
+            1);
 }
 
 }  // namespace
