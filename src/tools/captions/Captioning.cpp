@@ -213,8 +213,11 @@ std::vector<Captioning::LaidCaptions> Captioning::laidCaptions(const Project&, c
     const std::vector<std::string> declared = splitLines(declaredText);
     const bool changed = graphic.directorWords.count("lines") > 0;
 
+    // A stored name that isn't a folder's name reads no file outside the graphics folder.
     const std::optional<JSONValue> data =
-        captionsData(store().url() / "Editor" / "Graphics" / graphic.name / "captions.js");
+        Graphic::isValidName(graphic.name)
+            ? captionsData(store().url() / "Editor" / "Graphics" / graphic.name / "captions.js")
+            : std::nullopt;
     std::vector<double> cues;
     std::set<int64_t> listed;
     double duration = graphic.duration;
@@ -475,13 +478,21 @@ Captioning::Made Captioning::makeGraphic(const std::string& name, const fs::path
   if (before != revision) throw KorvessanError("stale_revision", stale);
 
   const fs::path folder = store().url() / "Editor" / "Graphics" / name;
-  fs::create_directories(folder);
+  std::error_code ec;
+  auto failed = [&](std::string_view what, const fs::path& path) {
+    if (ec) store::throwFileError(what, path, ec.value());
+  };
+  fs::create_directories(folder, ec);
+  failed("create", folder);
   for (const std::string& relative : maker_->files(from)) {
     if (relative == file) continue;
     const fs::path target = folder / relative;
-    fs::create_directories(target.parent_path());
-    fs::remove(target);
-    fs::copy_file(from / relative, target);
+    fs::create_directories(target.parent_path(), ec);
+    failed("create", target.parent_path());
+    fs::remove(target, ec);
+    failed("remove", target);
+    fs::copy_file(from / relative, target, ec);
+    failed("copy", from / relative);
   }
   AssetFiles::writeAtomically(folder / file, text);
 
