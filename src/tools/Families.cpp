@@ -1,5 +1,6 @@
 #include "tools/Families.hpp"
 
+#include "tools/check/CheckTools.hpp"
 #include "tools/cuts/CutTools.hpp"
 #include "tools/directing/CopyTool.hpp"
 #include "tools/directing/DirectingTools.hpp"
@@ -65,6 +66,7 @@ ToolRuntime::Handlers joinFamilies(ToolRuntime& runtime) {
   });
   handlers.families.set(ToolFamily::library, handler<LibraryTool>(runtime));
   handlers.families.set(ToolFamily::prep, handler<PrepTools>(runtime));
+  handlers.families.set(ToolFamily::check, handler<CheckTools>(runtime));
   handlers.families.set(ToolFamily::cutPoint, handler<CutPointSearch>(runtime));
   handlers.families.set(ToolFamily::copy, handler<CopyTool>(runtime));
   handlers.families.set(ToolFamily::script, [&runtime](const std::string& name, const JSONValue& arguments) {

@@ -17,7 +17,7 @@ std::span<const Family> families() {
       {"technique", 4, &techniqueDefinitions},
       {"library", 1, &libraryDefinitions},
       {"prep", 4, &prepDefinitions},
-      {"check", 1, nullptr},
+      {"check", 1, &checkDefinitions},
       {"cutPoint", 1, &cutPointDefinitions},
       {"copy", 1, &copyDefinitions},
       {"script", 1, &scriptDefinitions},

@@ -7,7 +7,9 @@
 #include "core/json/Json.hpp"
 #include "core/model/MediaAsset.hpp"
 #include "core/styles/StyleMoves.hpp"
+#include "tools/captions/Captioning.hpp"
 #include "tools/edit/CutPointSearch.hpp"
+#include "tools/graphics/GraphicMaking.hpp"
 
 #include <map>
 #include <set>
@@ -34,11 +36,16 @@ struct TechniqueTransition {
 
 class EditResolvers : RuntimeServices {
 public:
-  explicit EditResolvers(ToolRuntime& runtime) : RuntimeServices(runtime), search_(runtime) {}
+  // Captions and credits are made through `maker`.
+  explicit EditResolvers(ToolRuntime& runtime, std::shared_ptr<GraphicMaking> maker = unbuiltGraphics())
+      : RuntimeServices(runtime), search_(runtime), captioning_(runtime, std::move(maker)) {}
 
   void resolveMusic(EditOperation& op, const Project& project, const Sequence& sequence);
   void resolveSnap(EditOperation& op, const Project& project, const Sequence& sequence);
-  void resolve(EditOperation& op, const Project& project, const Sequence& sequence);
+  // `graphicsRevision` is the film's revision the batch stands on; each
+  // caption or credit graphic made commits once and moves it on.
+  void resolve(EditOperation& op, const Project& project, const Sequence& sequence, int64_t& graphicsRevision,
+               bool validateOnly);
 
   // The text of the agent's shader file `path` ("Effects/warm.glsl") in
   // `folder`: <film>/Editor/<folder> first, then <film>/<folder>.
@@ -73,6 +80,7 @@ private:
   }
 
   CutPointSearch search_;
+  Captioning captioning_;
 };
 
 }  // namespace korvessan

@@ -243,7 +243,7 @@ ToolResponse EditTool::edit(const JSONValue& arguments) {
       const Sequence& sequence = working.sequence(sequenceKey());
       resolvers_.resolveMusic(op, working, sequence);
       resolvers_.resolveSnap(op, working, sequence);
-      resolvers_.resolve(op, working, sequence);
+      resolvers_.resolve(op, working, sequence, graphicsRevision, validateOnly);
     } catch (const KorvessanError& e) {
       throw atIndex(e, static_cast<int64_t>(i));
     }

@@ -12,7 +12,8 @@ namespace korvessan {
 
 class EditTool : RuntimeServices {
 public:
-  explicit EditTool(ToolRuntime& runtime) : RuntimeServices(runtime), resolvers_(runtime) {}
+  explicit EditTool(ToolRuntime& runtime, std::shared_ptr<GraphicMaking> maker = unbuiltGraphics())
+      : RuntimeServices(runtime), resolvers_(runtime, std::move(maker)) {}
 
   // The answer for korvessan_edit, none for any other name.
   std::optional<ToolResponse> invoke(const std::string& name, const JSONValue& arguments);

@@ -259,18 +259,21 @@ void EditResolvers::resolveMusic(EditOperation& op, const Project& project, cons
 
 // --- The measured edit functions -----------------------------------------------------
 
-void EditResolvers::resolve(EditOperation& op, const Project& project, const Sequence& sequence) {
+void EditResolvers::resolve(EditOperation& op, const Project& project, const Sequence& sequence,
+                            int64_t& graphicsRevision, bool validateOnly) {
   const std::string& name = op.type;
   if (name == "loudness") {
     MixMeasure::resolve(op, sequence, Measurements::current().mixLoudness(project, sequence.id, cacheDirectory()));
     return;
   }
-  if (name == "captions")
-    throw Unmeasured::editFunction("captions", "the graphics maker that lays caption lines",
-                                   "Leave captions out of this batch.");
-  if (name == "credits")
-    throw Unmeasured::editFunction("credits", "the graphics maker that renders the credits",
-                                   "Leave credits out of this batch.");
+  if (name == "captions") {
+    captioning_.resolveCaptions(op, project, sequence, graphicsRevision, validateOnly);
+    return;
+  }
+  if (name == "credits") {
+    captioning_.resolveCredits(op, project, sequence, graphicsRevision, validateOnly);
+    return;
+  }
   if (name == "split" || name == "trim" || name == "roll") return;
 
   const Clip* clip = clipOf(sequence, op.clipID);

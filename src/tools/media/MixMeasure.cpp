@@ -93,7 +93,8 @@ void resolve(EditOperation& op, const Sequence& sequence, const JSONValue& measu
   loudness.mixGainDB = sequence.mixGainDB.value_or(0);
   const JSONValue& peaks = json::member(json::member(measurement, "profile"), "peaks");
   if (peaks.is_array() && !peaks.empty()) loudness.peakAt = number(peaks.front(), "start");
-  if (!op.resolved) op.resolved = ResolvedValues{};
+  // Measured afresh: nothing an earlier measurement left stays with it.
+  op.resolved = ResolvedValues{};
   op.resolved->loudness = loudness;
 }
 

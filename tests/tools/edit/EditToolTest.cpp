@@ -129,17 +129,15 @@ TEST_F(EditTool, SnappedSplitIsCommittedWithItsWarning) {
   EXPECT_TRUE(splitThere);
 }
 
-TEST_F(EditTool, UnmeasurableFunctionsAreRefusedAtTheirIndex) {
+TEST_F(EditTool, AMeasuredFunctionsRefusalCarriesItsIndex) {
   const int64_t base = store->revision();
   KorvessanError e = refusal(
-      "korvessan_edit",
-      batch(base,
-            JSONValue::array({splitA(1), JSONValue{{"op", "credits"}, {"at", 1}}}), "credits"));
-  EXPECT_EQ(e.code(), "measurement_unavailable");
+      "korvessan_edit", batch(base, JSONValue::array({splitA(1), JSONValue{{"op", "credits"}, {"at", 1}}}), "credits"));
+  EXPECT_EQ(e.code(), "bad_argument");
   EXPECT_EQ(e.index, 1);
   EXPECT_EQ(e.message(),
-            "credits needs the graphics maker that renders the credits, which this copy of Korvessan can’t measure "
-            "yet. Leave credits out of this batch.");
+            "The director hasn’t written credits yet (Finish › Write credits); titles and credits are "
+            "theirs.");
   EXPECT_EQ(store->revision(), base);
 }
 
