@@ -92,6 +92,7 @@ void joinFilters(Conversion& c, const std::string& chain, std::string_view failu
 void openConversion(Conversion& c, const AVStream* in, AVFormatContext* out) {
   c.input = in->index;
   const AVCodec* decoderCodec = avcodec_find_decoder(in->codecpar->codec_id);
+  quietFFmpeg();
   const AVCodec* encoderCodec = avcodec_find_encoder_by_name("libx265");
   c.decoder.reset(avcodec_alloc_context3(decoderCodec));
   if (!c.decoder) throw std::bad_alloc();
@@ -215,7 +216,8 @@ void openSound(Conversion& c, const AVStream* in, AVFormatContext* out, const fs
   if (out->oformat->flags & AVFMT_GLOBALHEADER) e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   check(avcodec_open2(e, encoderCodec, nullptr), "Couldn't open the AAC encoder");
   // The encoder takes whole frames of its own size.
-  if (!(encoderCodec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) av_buffersink_set_frame_size(c.sink, e->frame_size);
+  if (!(encoderCodec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
+    av_buffersink_set_frame_size(c.sink, e->frame_size);
 
   c.output = avformat_new_stream(out, nullptr);
   if (!c.output) throw std::bad_alloc();
@@ -280,8 +282,7 @@ void decode(Conversion& c, const AVPacket* packet, AVFormatContext* out) {
     // Sound enters its filters counted in samples.
     if (c.sound && frame->pts != AV_NOPTS_VALUE)
       frame->pts = av_rescale_q(frame->pts, c.inputTimeBase, AVRational{1, c.decoder->sample_rate});
-    check(av_buffersrc_add_frame_flags(c.source, frame.get(), AV_BUFFERSRC_FLAG_KEEP_REF),
-          converting(c));
+    check(av_buffersrc_add_frame_flags(c.source, frame.get(), AV_BUFFERSRC_FLAG_KEEP_REF), converting(c));
     av_frame_unref(frame.get());
     filterAndEncode(c, out);
   }

@@ -94,10 +94,13 @@ int64_t MediaInput::seek(void* opaque, int64_t offset, int whence) {
   return at < 0 ? AVERROR(errno) : at;
 }
 
-std::unique_ptr<MediaInput> MediaInput::open(const std::filesystem::path& path, std::stop_token stop) {
-  // FFmpeg's own console chatter is not ours to print; failures come back as errors.
+void quietFFmpeg() {
   static std::once_flag quiet;
   std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
+}
+
+std::unique_ptr<MediaInput> MediaInput::open(const std::filesystem::path& path, std::stop_token stop) {
+  quietFFmpeg();
   std::unique_ptr<MediaInput> input(new MediaInput());
   input->path_ = path;
   input->stop_ = std::move(stop);

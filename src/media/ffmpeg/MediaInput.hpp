@@ -45,6 +45,10 @@ std::string avErrorText(int err);
 // A "media_error" naming what failed and FFmpeg's words.
 [[noreturn]] void throwMediaError(std::string_view what, int err);
 
+// FFmpeg's and its encoders' console chatter is not ours to print; failures
+// come back as errors. Safe to call from any thread, any number of times.
+void quietFFmpeg();
+
 class MediaInput {
 public:
   // Opens `path` and reads its stream parameters. Throws "media_error" when

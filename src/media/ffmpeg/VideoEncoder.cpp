@@ -1,4 +1,5 @@
 #include "media/ffmpeg/VideoEncoder.hpp"
+#include "media/ffmpeg/MediaInput.hpp"
 
 #include <fmt/format.h>
 
@@ -11,6 +12,7 @@ namespace korvessan {
 
 CodecPtr openVideoEncoder(const VideoEncoderSettings& s) {
   const bool hevc = s.codec == VideoEncoderSettings::Codec::hevcMain10;
+  quietFFmpeg();
   const AVCodec* codec = avcodec_find_encoder_by_name(hevc ? "libx265" : "libx264");
   if (!codec) return nullptr;
   CodecPtr encoder(avcodec_alloc_context3(codec));

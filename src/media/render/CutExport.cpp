@@ -194,6 +194,7 @@ JSONValue exportCut(const std::shared_ptr<const CompiledSequence>& compiled, con
   if (::lstat(destination.c_str(), &st) == 0)
     throw KorvessanError("destination_exists",
                          "Choose a new output path; Korvessan does not overwrite existing media.");
+  quietFFmpeg();
   const AVCodec* videoCodec = avcodec_find_encoder_by_name(preset->encoder);
   if (!videoCodec) throw KorvessanError("export_unavailable", "This export preset is unavailable for the sequence.");
   const Sequence& sequence = compiled->sequence();

@@ -5,6 +5,7 @@
 
 #include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"
+#include "media/ffmpeg/MediaInput.hpp"
 #include "media/ffmpeg/MediaOutput.hpp"
 #include "media/render/SequenceRenderer.hpp"
 
@@ -35,6 +36,7 @@ KorvessanError clockError(const char* message) {
 }
 
 void encodeClock(const fs::path& temp, std::stop_token stop) {
+  quietFFmpeg();
   const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
   if (!codec) throw clockError("Cannot prepare the render clock.");
   CodecPtr encoder(avcodec_alloc_context3(codec));
