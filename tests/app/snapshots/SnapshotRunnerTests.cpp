@@ -85,41 +85,6 @@ TEST(SnapshotRunner, AFailedWriteNamesTheSceneOnStderr) {
   EXPECT_FALSE(std::filesystem::exists(run.folder / "missing"));
 }
 
-TEST(SnapshotRunner, EveryNameIsDrawnIntoANewNestedFolderInCodePointOrder) {
-  SnapshotRun run;
-  auto result = run.app({"--snapshot-all", "new/nested/dir"});
-  EXPECT_EQ(result.termination, (ChildTermination{ChildTermination::Reason::exit, 0})) << result.errors;
-  auto folder = run.folder / "new/nested/dir";
-  auto names = Snapshots::sortedNames(Snapshots::registry());
-  std::string expected;
-  for (const auto& name : names) expected += "rendered " + name + " → " + (folder / (name + ".png")).string() + "\n";
-  EXPECT_EQ(result.output, expected);
-  for (const auto& name : names) {
-    SCOPED_TRACE(name);
-    auto scene = Snapshots::registry().at(name)();
-    double ratio = Snapshots::isImageScene(name) ? 2 : 1;
-    EXPECT_EQ(probeSize(folder / (name + ".png")),
-              std::to_string(int(scene.size.width() * ratio)) + "x" + std::to_string(int(scene.size.height() * ratio)));
-  }
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), std::ptrdiff_t(names.size()));
-}
-
-// What every scene's views ask the icon font for has a glyph, and no view
-// asks with no symbol: the run's log, kept on request, says nothing of it.
-TEST(SnapshotRunner, EveryScenesSymbolsHaveGlyphs) {
-  SnapshotRun run;
-  const auto log = run.folder / "run.log";
-  auto result = run.app({"--snapshot-all", "all"}, {{"KORVESSAN_SNAPSHOT_LOG", log.string()}});
-  ASSERT_EQ(result.termination.status, 0) << result.errors;
-  ASSERT_TRUE(std::filesystem::exists(log));
-  const std::string lines = readText(log);
-  // The log is the run's own: it tells of each scene as it is drawn.
-  EXPECT_NE(lines.find(" INFO [app] Drawing the snapshot kit-tokens."), std::string::npos) << lines;
-  std::istringstream in(lines);
-  for (std::string line; std::getline(in, line);)
-    EXPECT_EQ(line.find("No icon for the symbol"), std::string::npos) << line;
-}
-
 TEST(SnapshotRunner, RunsOnPrivateFoldersAndLeavesTheDirectorsAlone) {
   SnapshotRun run;
   auto config = run.folder / "director-config";
@@ -135,21 +100,45 @@ TEST(SnapshotRunner, RunsOnPrivateFoldersAndLeavesTheDirectorsAlone) {
     ADD_FAILURE() << "left behind: " << entry.path();
 }
 
-TEST(SnapshotRunner, TwoRunsDrawTheSamePixels) {
-  // Two whole runs side by side, one scene after another in each: a process
-  // per scene would start the application a hundred times.
+// Two whole runs side by side, one scene after another in each (a process
+// per scene would start the application a hundred times): the first into a
+// new nested folder with its log kept. Drawing every scene is the slowest
+// thing the runner does, so these two runs carry every check of a whole run.
+TEST(SnapshotRunner, EveryNameIsDrawnInOrderWithGlyphsAndTheSamePixelsTwice) {
   SnapshotRun first, second;
+  const auto log = first.folder / "run.log";
   auto other = std::async(std::launch::async, [&] { return second.app({"--snapshot-all", "b"}); });
-  auto mine = first.app({"--snapshot-all", "a"});
+  auto mine = first.app({"--snapshot-all", "new/nested/dir"}, {{"KORVESSAN_SNAPSHOT_LOG", log.string()}});
   auto theirs = other.get();
-  ASSERT_EQ(mine.termination.status, 0) << mine.errors;
+  ASSERT_EQ(mine.termination, (ChildTermination{ChildTermination::Reason::exit, 0})) << mine.errors;
   ASSERT_EQ(theirs.termination.status, 0) << theirs.errors;
-  for (const auto& name : Snapshots::sortedNames(Snapshots::registry())) {
+
+  // Every name, in code-point order, at its size, and nothing else.
+  auto folder = first.folder / "new/nested/dir";
+  auto names = Snapshots::sortedNames(Snapshots::registry());
+  std::string expected;
+  for (const auto& name : names) expected += "rendered " + name + " → " + (folder / (name + ".png")).string() + "\n";
+  EXPECT_EQ(mine.output, expected);
+  for (const auto& name : names) {
     SCOPED_TRACE(name);
-    auto a = frameDigest(first.folder / "a" / (name + ".png"));
+    auto scene = Snapshots::registry().at(name)();
+    double ratio = Snapshots::isImageScene(name) ? 2 : 1;
+    EXPECT_EQ(probeSize(folder / (name + ".png")),
+              std::to_string(int(scene.size.width() * ratio)) + "x" + std::to_string(int(scene.size.height() * ratio)));
+    auto a = frameDigest(folder / (name + ".png"));
     EXPECT_FALSE(a.empty());
     EXPECT_EQ(a, frameDigest(second.folder / "b" / (name + ".png")));
   }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), std::ptrdiff_t(names.size()));
+
+  // What every scene's views ask the icon font for has a glyph, and no view
+  // asks with no symbol: the run's own log says nothing of it.
+  ASSERT_TRUE(std::filesystem::exists(log));
+  const std::string lines = readText(log);
+  EXPECT_NE(lines.find(" INFO [app] Drawing the snapshot kit-tokens."), std::string::npos) << lines;
+  std::istringstream in(lines);
+  for (std::string line; std::getline(in, line);)
+    EXPECT_EQ(line.find("No icon for the symbol"), std::string::npos) << line;
 }
 
 }  // namespace
