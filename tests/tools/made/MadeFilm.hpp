@@ -16,6 +16,7 @@
 #include "tools/made/MadeTools.hpp"
 
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <fstream>
@@ -39,6 +40,43 @@ inline bool runFFmpeg(std::vector<std::string> arguments) {
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// ffprobe's streams and format of a file as JSON; null when it fails.
+inline JSONValue probe(const std::filesystem::path& file) {
+  int out[2];
+  if (pipe(out) != 0) return nullptr;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::vector<std::string> argv = {"ffprobe",       "-v", "error", "-count_frames", "-show_streams",
+                                   "-show_format", "-of", "json",  file.string()};
+  std::vector<char*> raw;
+  for (std::string& a : argv) raw.push_back(a.data());
+  raw.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, "ffprobe", &actions, nullptr, raw.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+  close(out[0]);
+  if (spawned != 0) return nullptr;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return nullptr;
+  return json::parse(text);
+}
+
+// The first stream of a kind ("video", "audio") in a probe; null when none.
+inline JSONValue stream(const JSONValue& probed, const std::string& kind) {
+  for (const JSONValue& s : probed["streams"])
+    if (s["codec_type"] == kind) return s;
+  return nullptr;
 }
 
 class MadeFilm : public FilmFixture {
