@@ -16,8 +16,8 @@
 #include "tools/made/MadeTools.hpp"
 
 #include <spawn.h>
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -50,7 +50,7 @@ inline JSONValue probe(const std::filesystem::path& file) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_addclose(&actions, out[0]);
-  std::vector<std::string> argv = {"ffprobe",       "-v", "error", "-count_frames", "-show_streams",
+  std::vector<std::string> argv = {"ffprobe",      "-v",  "error", "-count_frames", "-show_streams",
                                    "-show_format", "-of", "json",  file.string()};
   std::vector<char*> raw;
   for (std::string& a : argv) raw.push_back(a.data());

@@ -15,8 +15,8 @@ class MadeLocalTest : public MadeFilm {
 protected:
   // A 4-second take at 25 frames a second with a tone.
   std::string take(const std::string& name, const std::string& size) {
-    return importTake(name, {"-f", "lavfi", "-i", "testsrc2=size=" + size + ":rate=25:duration=4", "-f", "lavfi",
-                             "-i", "sine=frequency=440:sample_rate=48000:duration=4", "-c:v", "libx264", "-preset",
+    return importTake(name, {"-f", "lavfi", "-i", "testsrc2=size=" + size + ":rate=25:duration=4", "-f", "lavfi", "-i",
+                             "sine=frequency=440:sample_rate=48000:duration=4", "-c:v", "libx264", "-preset",
                              "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
   }
 
