@@ -83,6 +83,13 @@ MadeJob::Namer& MadeJob::namer() {
   return names;
 }
 
+MadeJob::Importer& MadeJob::importer() {
+  static Importer imports = [](ToolRuntime& runtime, const JSONValue& arguments) {
+    return runtime.invoke("korvessan_import", arguments);
+  };
+  return imports;
+}
+
 MadeJob::MadeJob(ToolRuntime& runtime, MadeRequest request, ToolRuntime::JobContext& job)
     : runtime_(runtime),
       store_(runtime.store()),
@@ -383,7 +390,7 @@ MediaAsset MadeJob::importMade(const fs::path& file) {
   const JSONValue arguments{{"path", file.string()}, {"idempotencyKey", "made-" + file.filename().string()}};
   for (int conflicts = 0;; ++conflicts) {
     try {
-      const ToolResponse answer = runtime_.invoke("korvessan_import", arguments);
+      const ToolResponse answer = importer()(runtime_, arguments);
       return decode<MediaAsset>(json::member(answer.value, "asset"));
     } catch (const KorvessanError& e) {
       if (e.code() != "revision_conflict" || conflicts >= 3) throw;

@@ -56,6 +56,10 @@ public:
   using Namer = std::function<std::string(MadeKind, std::string_view asked, std::string_view ext)>;
   static Namer& namer();
 
+  // How a made file reaches the film's import tool; tests may put a busy film in between.
+  using Importer = std::function<ToolResponse(ToolRuntime&, const JSONValue& arguments)>;
+  static Importer& importer();
+
   // A movie's displayed picture size; none when it has no picture or can't be read.
   static std::optional<MadeProcessing::Size> videoSize(const std::filesystem::path& file);
   // "4.5 s", "12 s", "8 s".
