@@ -88,6 +88,8 @@ JSONValue MadeTools::estimatePlan(const JSONValue& arguments) {
   if (steps.size() > 24) throw KorvessanError("invalid_arguments", "Price up to 24 steps at a time.");
   const std::optional<std::string> planTurnover = json::asString(json::member(arguments, "turnover"));
 
+  // The steps are read against one reading of the film and the catalogue.
+  Reading reading;
   JSONValue lines = JSONValue::array();
   double total = 0;
   int64_t unpriced = 0;
@@ -100,7 +102,7 @@ JSONValue MadeTools::estimatePlan(const JSONValue& arguments) {
     if (!step.contains("note")) step["note"] = "unasked";
     MadeRequest request;
     try {
-      request = makeRequest(step);
+      request = makeRequest(step, reading);
     } catch (const KorvessanError& e) {
       throw KorvessanError(e.code(), fmt::format("Step {}: {}", n, e.message()));
     }
@@ -121,7 +123,8 @@ JSONValue MadeTools::estimatePlan(const JSONValue& arguments) {
 
   const double now = store::now();
   const std::vector<SpendEntry> entries = SpendLedger::entries();
-  const Project film = store().read();
+  if (!reading.film) reading.film = store().read();
+  const Project& film = *reading.film;
   std::optional<std::string> turnover = planTurnover;
   if (!turnover) turnover = json::asString(json::member(steps.front(), "turnover"));
   const double turnoverSpent = SpendLedger::turnoverSpent(entries, film.id, turnover);

@@ -152,6 +152,11 @@ std::string MadeTools::aspect(const Sequence& sequence, const std::vector<std::s
 }
 
 MadeRequest MadeTools::makeRequest(const JSONValue& arguments) {
+  Reading reading;
+  return makeRequest(arguments, reading);
+}
+
+MadeRequest MadeTools::makeRequest(const JSONValue& arguments, Reading& reading) {
   MadeRequest request;
 
   // 1. Kind.
@@ -190,7 +195,8 @@ MadeRequest MadeTools::makeRequest(const JSONValue& arguments) {
   // 6. Note.
   const std::string note = json::requiredString(arguments, "note");
   if (text::lowercased(note) != "unasked") {
-    const std::vector<ReviewComment> notes = store().notes().notes();
+    if (!reading.notes) reading.notes = store().notes().notes();
+    const std::vector<ReviewComment>& notes = *reading.notes;
     auto found = std::find_if(notes.begin(), notes.end(), [&](const ReviewComment& n) { return n.id == note; });
     if (found == notes.end())
       if (auto number = decimal(note))
@@ -202,13 +208,15 @@ MadeRequest MadeTools::makeRequest(const JSONValue& arguments) {
   // 7. Turnover.
   request.turnoverID = json::requiredString(arguments, "turnover");
   {
-    const std::vector<Turnover> turnovers = store().turnovers().turnovers();
+    if (!reading.turnovers) reading.turnovers = store().turnovers().turnovers();
+    const std::vector<Turnover>& turnovers = *reading.turnovers;
     if (std::none_of(turnovers.begin(), turnovers.end(), [&](const Turnover& t) { return t.id == request.turnoverID; }))
       throw KorvessanError("turnover_not_found", "Turnover " + request.turnoverID + " not found.");
   }
 
   // 8–9. The film, and the frames as given.
-  const Project film = store().read();
+  if (!reading.film) reading.film = store().read();
+  const Project& film = *reading.film;
   request.first = source(json::member(arguments, "first"), "first", film);
   request.last = source(json::member(arguments, "last"), "last", film);
 
@@ -303,7 +311,8 @@ MadeRequest MadeTools::makeRequest(const JSONValue& arguments) {
 
   // 14–15. The catalogue, and whether the frames show anyone.
   const double now = store::now();
-  const MadeCatalog catalog = MadeVersions::load(false, now);
+  if (!reading.catalog) reading.catalog = MadeVersions::load(false, now);
+  const MadeCatalog& catalog = *reading.catalog;
   if (personMatters(*kind)) {
     std::vector<MadeFrameSource> looked;
     if (request.first) looked.push_back(*request.first);
@@ -313,7 +322,8 @@ MadeRequest MadeTools::makeRequest(const JSONValue& arguments) {
   }
 
   // 16. The version.
-  const FilmQuality quality = FilmQuality::forMade(directingOf(store()));
+  if (!reading.quality) reading.quality = FilmQuality::forMade(directingOf(store()));
+  const FilmQuality quality = *reading.quality;
   MadeNeeds needs{*kind};
   needs.firstFrame = request.first.has_value();
   needs.lastFrame = request.last.has_value();

@@ -4,11 +4,13 @@
 // version, at what price and within which of the director's limits;
 // korvessan_estimate prices a plan; korvessan_make makes one thing as a job.
 
+#include "core/directing/Turnover.hpp"
 #include "core/made/MadeCatalog.hpp"
 #include "core/made/SpendLedger.hpp"
 #include "core/model/FilmQuality.hpp"
 #include "core/model/MadeKind.hpp"
 #include "core/model/Project.hpp"
+#include "core/model/ReviewComment.hpp"
 #include "tools/made/MadeRequest.hpp"
 #include "tools/runtime/RuntimeServices.hpp"
 
@@ -37,6 +39,16 @@ public:
   // refused with what to send instead; its footage resolved, its version
   // chosen and its price estimated. Writes nothing.
   MadeRequest makeRequest(const JSONValue& arguments);
+  // What a request reads of the film and the catalogue, read on first use;
+  // a plan's steps share one, so its film is read once.
+  struct Reading {
+    std::optional<std::vector<ReviewComment>> notes;
+    std::optional<std::vector<Turnover>> turnovers;
+    std::optional<Project> film;
+    std::optional<MadeCatalog> catalog;
+    std::optional<FilmQuality> quality;
+  };
+  MadeRequest makeRequest(const JSONValue& arguments, Reading& reading);
   // One frame argument under its name; none for null or missing.
   static std::optional<MadeFrameSource> source(const JSONValue& value, const std::string& name, const Project& film);
   // JPEG frames, at most 1280 on a side, of the first six sources in order.
