@@ -302,5 +302,49 @@ TEST_F(MadeServiceTest, ARefusalFallsBackToTheNextVersion) {
   EXPECT_NEAR(entries[0].spend.value_or(-1), 0.3, 1e-9);
 }
 
+TEST_F(MadeServiceTest, TwoWaysAreLabelledAndAnUnreportedCostCountsItsShare) {
+  int polls = 0;
+  std::vector<std::pair<std::string, std::optional<double>>> waiting;
+  OR::OverridesScope scope(service([&](const Asked& a) -> OR::HTTPResponse {
+    if (a.path == "api/v1/videos/vid-1") {
+      waiting.push_back(phase());
+      // The first way reports what it cost; the second doesn't.
+      JSONValue done{{"id", "vid-1"}, {"status", "completed"}};
+      if (++polls == 1) done["usage"] = {{"cost", 0.3}};
+      return json(done);
+    }
+    return shots("made-1080.mp4", std::nullopt)(a);
+  }));
+  const JobRecord job = make({{"kind", "shot"}, {"ask", "A gull over the harbour."}, {"seconds", 4}, {"ways", 2}});
+  ASSERT_EQ(job.status, "completed") << job.error.value_or("");
+  ASSERT_EQ(waiting.size(), 2u);
+  EXPECT_EQ(waiting[0].first, "Waiting for Veo 3.1 (A)");
+  EXPECT_EQ(waiting[1].first, "Waiting for Veo 3.1 (B)");
+  const JSONValue& result = *job.result;
+  ASSERT_EQ(result["made"].size(), 2u);
+  EXPECT_EQ(result["made"][0]["provenance"]["way"], 1);
+  EXPECT_EQ(result["made"][1]["provenance"]["way"], 2);
+  const double estimate = result["estimate"];
+  EXPECT_NEAR(result["spend"].get<double>(), 0.3 + estimate / 2, 1e-9);
+  const std::vector<SpendEntry> entries = ledger();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_NEAR(entries[0].spend.value_or(-1), estimate, 1e-9);  // the estimate stands
+  EXPECT_EQ(entries[0].assetIDs->size(), 2u);
+}
+
+TEST_F(MadeServiceTest, AnExtensionLosesTheFrameItRepeats) {
+  OR::OverridesScope scope(service([this](const Asked& a) { return shots("made-1080.mp4", 0.2)(a); }));
+  const JobRecord job = make(
+      {{"kind", "extension"}, {"ask", "It goes on."}, {"seconds", 4}, {"from", {{"assetID", harbour}, {"end", 4}}}});
+  ASSERT_EQ(job.status, "completed") << job.error.value_or("");
+  const auto submitted = askedFor("api/v1/videos");
+  ASSERT_EQ(submitted.size(), 1u);
+  EXPECT_EQ(submitted[0].body["frame_images"].size(), 1u);
+  EXPECT_EQ(submitted[0].body["frame_images"][0]["frame_type"], "first_frame");
+  const fs::path shot = film / (*job.result)["made"][0]["file"].get<std::string>();
+  EXPECT_EQ(shot.extension(), ".mov");
+  EXPECT_EQ(stream(probe(shot), "video")["nb_read_frames"], "11");  // 12 sent, the first dropped
+}
+
 }  // namespace
 }  // namespace korvessan::testing
