@@ -6,6 +6,7 @@
 #include "MadeFilm.hpp"
 
 #include "core/json/JsonReading.hpp"
+#include "core/made/MadeRouting.hpp"
 #include "core/made/OpenRouter.hpp"
 #include "core/store/JobStore.hpp"
 #include "core/store/MadeStore.hpp"
@@ -344,6 +345,52 @@ TEST_F(MadeServiceTest, AnExtensionLosesTheFrameItRepeats) {
   const fs::path shot = film / (*job.result)["made"][0]["file"].get<std::string>();
   EXPECT_EQ(shot.extension(), ".mov");
   EXPECT_EQ(stream(probe(shot), "video")["nb_read_frames"], "11");  // 12 sent, the first dropped
+}
+
+TEST_F(MadeServiceTest, AFallbackPastTheLimitStopsWithANote) {
+  // Two versions of one model; whichever the router puts second costs a hundred times more.
+  MadeCatalog catalog = MadeCatalog::builtIn();
+  for (const MadeVersion& v : MadeCatalog::builtIn().versions)
+    if (v.listing == MadeListing::video && !v.isLocal()) {
+      MadeVersion fast = v;
+      fast.id = v.id + "-fast";
+      fast.name = v.name + " Fast";
+      catalog.versions.push_back(fast);
+    }
+  useCatalog(catalog);
+  const JSONValue arguments = {{"kind", "shot"}, {"ask", "A gull over the harbour."}, {"seconds", 4}};
+  auto plan = [&] {
+    OR::OverridesScope scope(overrides());
+    return MadeTools(*runtime).makeRequest(ask(arguments));
+  };
+  const MadeRequest planned = plan();
+  ASSERT_FALSE(planned.alternatives.empty());
+  for (MadeVersion& v : catalog.versions)
+    if (v.id == planned.alternatives.front().id)
+      for (auto& [key, price] : v.skus) price = std::to_string(std::stod(price) * 100);
+  useCatalog(catalog);
+  const MadeRequest priced = plan();
+  ASSERT_EQ(priced.version.id, planned.version.id);
+  ASSERT_EQ(priced.alternatives.front().id, planned.alternatives.front().id);
+  const MadeVersion first = priced.version, next = priced.alternatives.front();
+
+  OR::OverridesScope scope(service([&](const Asked& a) -> OR::HTTPResponse {
+    if (a.path == "api/v1/videos")
+      return json({{"error", {{"message", "The prompt shows a real person, which is not permitted."}}}}, 400);
+    return json({}, 404);
+  }));
+  const JobRecord job = make(arguments);
+  ASSERT_EQ(job.status, "completed") << job.error.value_or("");
+  const JSONValue& result = *job.result;
+  EXPECT_EQ(result["status"], "spend_over_limit") << result;
+  EXPECT_EQ(result["version"], next.id);
+  EXPECT_EQ(result["note"],
+            first.name + " wouldn’t take a frame with a person in it. " + next.name + " would make it instead.");
+  EXPECT_EQ(askedFor("api/v1/videos").size(), 1u);
+  // Nothing was made, so nothing stays held; the refusal is remembered.
+  EXPECT_TRUE(ledger().empty());
+  OR::OverridesScope files(overrides());
+  EXPECT_EQ(MadeRefusals::refusedPeople(store::now()), std::set<std::string>{first.id});
 }
 
 }  // namespace
