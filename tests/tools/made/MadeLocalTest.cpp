@@ -11,6 +11,8 @@
 namespace korvessan::testing {
 namespace {
 
+namespace fs = std::filesystem;
+
 class MadeLocalTest : public MadeFilm {
 protected:
   // A 4-second take at 25 frames a second with a tone.
@@ -110,6 +112,16 @@ TEST_F(MadeLocalTest, TwoMakesDrawingOneNameKeepBothFiles) {
   // No half-made file is left behind.
   for (const auto& entry : std::filesystem::directory_iterator(film / "Made"))
     EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+}
+
+TEST_F(MadeLocalTest, AMovieStoredSidewaysReadsAsItPlays) {
+  const fs::path flat = folder / "flat.mp4", turned = folder / "turned.mov";
+  ASSERT_TRUE(runFFmpeg({"-f", "lavfi", "-i", "testsrc2=size=192x108:rate=24:duration=0.2", "-c:v", "libx264",
+                         "-preset", "ultrafast", "-pix_fmt", "yuv420p", flat.string()}));
+  ASSERT_TRUE(runFFmpeg({"-i", flat.string(), "-c", "copy", "-metadata:s:v:0", "rotate=90", turned.string()}));
+  EXPECT_EQ(MadeJob::videoSize(flat), (MadeProcessing::Size{192, 108}));
+  EXPECT_EQ(MadeJob::videoSize(turned), (MadeProcessing::Size{108, 192}));
+  EXPECT_EQ(MadeJob::videoSize(folder / "none.mov"), std::nullopt);
 }
 
 TEST(MadeSeconds, LengthsReadAsTheProgressSaysThem) {
