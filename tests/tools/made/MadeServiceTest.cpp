@@ -393,5 +393,29 @@ TEST_F(MadeServiceTest, AFallbackPastTheLimitStopsWithANote) {
   EXPECT_EQ(MadeRefusals::refusedPeople(store::now()), std::set<std::string>{first.id});
 }
 
+TEST_F(MadeServiceTest, ARefusalWithNothingLeftToTryKeepsWhatEarlierWaysCost) {
+  const JSONValue arguments = {{"kind", "shot"}, {"ask", "A gull over the harbour."}, {"seconds", 4}, {"ways", 2}};
+  {
+    OR::OverridesScope scope(overrides());
+    ASSERT_TRUE(MadeTools(*runtime).makeRequest(ask(arguments)).alternatives.empty());
+  }
+  int submits = 0;
+  OR::OverridesScope scope(service([&](const Asked& a) -> OR::HTTPResponse {
+    if (a.path == "api/v1/videos" && ++submits == 2)
+      return json({{"error", {{"message", "Flagged by moderation."}}}}, 400);
+    return shots("made-1080.mp4", 0.3)(a);
+  }));
+  const JobRecord job = make(arguments);
+  EXPECT_EQ(job.status, "failed");
+  EXPECT_EQ(job.errorCode, "openrouter_error");
+  EXPECT_EQ(job.error, "OpenRouter said: Flagged by moderation. (400)");
+  const std::vector<SpendEntry> entries = ledger();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_NEAR(entries[0].spend.value_or(-1), 0.3, 1e-9);
+  // The first way's file stays, unrecorded.
+  EXPECT_TRUE(store->made().madeRecords().empty());
+  EXPECT_EQ(std::distance(fs::directory_iterator(film / "Made"), fs::directory_iterator()), 1);
+}
+
 }  // namespace
 }  // namespace korvessan::testing
