@@ -417,5 +417,46 @@ TEST_F(MadeServiceTest, ARefusalWithNothingLeftToTryKeepsWhatEarlierWaysCost) {
   EXPECT_EQ(std::distance(fs::directory_iterator(film / "Made"), fs::directory_iterator()), 1);
 }
 
+TEST_F(MadeServiceTest, TheServiceSharpensAnExportedStretchByTheCutsFactor) {
+  MadeCatalog catalog = MadeCatalog::builtIn();
+  MadeVersion flux;
+  flux.id = "black-forest-labs/flux-video-upscale";
+  flux.name = "FLUX Video Upscale";
+  flux.listing = MadeListing::video;
+  flux.upscales = true;
+  flux.skus = {{"cents_per_megapixel_second_precise", "1"}};
+  catalog.versions.push_back(flux);
+  useCatalog(catalog);
+  const std::string small = addAsset("Small.mov", 4, std::make_pair(1280, 720));
+  fs::copy_file(folder / "Harbour.mov", folder / "Small.mov");
+
+  std::vector<std::string> phases;
+  OR::Overrides o = service([&](const Asked& a) -> OR::HTTPResponse {
+    if (a.path == "api/v1/videos") phases.push_back(phase().first);
+    return shots("made-1080.mp4", 0.1)(a);
+  });
+  o.version = flux.id;
+  OR::OverridesScope scope(o);
+  const JobRecord job = make({{"kind", "upscale"}, {"from", {{"assetID", small}, {"start", 0.5}, {"end", 3}}}});
+  ASSERT_EQ(job.status, "completed") << job.error.value_or("");
+  ASSERT_EQ(phases.size(), 1u);
+  EXPECT_EQ(phases[0], "Taking 2.5 s of Small.mov");
+  const auto submitted = askedFor("api/v1/videos");
+  ASSERT_EQ(submitted.size(), 1u);
+  const JSONValue& body = submitted[0].body;
+  EXPECT_EQ(body["model"], flux.id);
+  EXPECT_EQ(body["upscale_factor"], 1.5);
+  ASSERT_EQ(body["input_references"].size(), 1u);
+  EXPECT_EQ(body["input_references"][0]["type"], "video_url");
+  EXPECT_EQ(body["input_references"][0]["video_url"]["url"].get<std::string>().rfind("data:video/mp4;base64,", 0), 0u);
+  for (const char* absent : {"aspect_ratio", "duration", "resolution", "generate_audio", "prompt", "frame_images"})
+    EXPECT_FALSE(body.contains(absent)) << absent;
+  // Copied as it came, named for its kind; the exported stretch is gone.
+  const std::string file = (*job.result)["made"][0]["file"];
+  EXPECT_EQ(file.rfind("Made/upscale-small-mov-", 0), 0u) << file;
+  EXPECT_EQ(fs::path(file).extension(), ".mp4");
+  EXPECT_TRUE(fs::is_empty(runtime->cacheDirectory() / "Made"));
+}
+
 }  // namespace
 }  // namespace korvessan::testing
