@@ -247,7 +247,7 @@ MadeRequest MadeTools::makeRequest(const JSONValue& arguments, Reading& reading)
   switch (*kind) {
     case MadeKind::shot:
       if (!request.first && take) {
-        request.first = MadeFrameSource{MadeFrame(take->id, start), *take};
+        request.first = MadeFrameSource{MadeFrame(take->id, take->isImage ? std::nullopt : start), *take};
       }
       break;
     case MadeKind::extension: {
