@@ -9,7 +9,6 @@
 #include "core/store/StoreSupport.hpp"
 #include "core/store/TurnoverStore.hpp"
 #include "media/made/MadeProcessing.hpp"
-#include "tools/runtime/UnbuiltTools.hpp"
 
 #include <algorithm>
 
@@ -140,14 +139,6 @@ JSONValue MadeTools::madeServices() {
            : JSONValue(nullptr);
   answer["month"] = {{"spent", monthSpent}, {"left", stopAt ? leftOf(*stopAt, monthSpent) : JSONValue(nullptr)}};
   return answer;
-}
-
-JSONValue MadeTools::estimatePlan(const JSONValue&) {
-  throw UnbuiltTools::missing("korvessan_estimate", "the make request reader (what a make asks for and its price)");
-}
-
-JSONValue MadeTools::make(const JSONValue&) {
-  throw UnbuiltTools::missing("korvessan_make", "the make request reader (what a make asks for and its price)");
 }
 
 }  // namespace korvessan

@@ -29,7 +29,9 @@ namespace {
 
 constexpr const char* cancelledDescription = "The job was cancelled.";
 
-std::string onAsset(const JobRecord& job) { return job.assetID ? " on " + *job.assetID : std::string(); }
+std::string onAsset(const JobRecord& job) {
+  return job.assetID ? " on " + *job.assetID : std::string();
+}
 
 // The record as the work left it, made terminal.
 JobRecord ended(JobRecord record, std::optional<JSONValue> result, std::exception_ptr error, bool cancelled) {
@@ -74,8 +76,7 @@ void logEnd(const JobRecord& job) {
   if (job.errorCode == std::optional<std::string>("no_speech")) {
     KorvessanLog::info(fmt::format("The {} job heard no speech{}.", job.kind, onAsset(job)), "jobs");
   } else if (job.status == "failed") {
-    KorvessanLog::error(fmt::format("The {} job failed{}: {}", job.kind, onAsset(job), job.error.value_or("")),
-                        "jobs");
+    KorvessanLog::error(fmt::format("The {} job failed{}: {}", job.kind, onAsset(job), job.error.value_or("")), "jobs");
   }
 }
 
@@ -95,6 +96,16 @@ void JobPhases::progress(double value) {
   value = std::clamp(value, 0.0, 1.0);
   std::lock_guard lock(mutex_);
   if (job_.progress == value) return;
+  job_.progress = value;
+  save();
+}
+
+void JobPhases::report(const std::string& phase, std::optional<double> value) {
+  if (value && !std::isfinite(*value)) value.reset();
+  if (value) value = std::clamp(*value, 0.0, 1.0);
+  std::lock_guard lock(mutex_);
+  if (job_.phase == phase && job_.progress == value) return;
+  job_.phase = phase;
   job_.progress = value;
   save();
 }

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace korvessan {
@@ -22,6 +23,8 @@ public:
   void say(const std::string& phase);
   // A new progress between 0 and 1 (held there; a value that is not finite is ignored).
   void progress(double value);
+  // A phase and a progress (none clears it) saved together.
+  void report(const std::string& phase, std::optional<double> value);
   // The record as last saved through this object.
   JobRecord record();
 
