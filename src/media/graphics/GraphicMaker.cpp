@@ -374,7 +374,11 @@ GraphicResult make(ProjectStore& store, const std::string& name, const std::opti
     const double t = double(i) * den / num;
     auto frame = session.page->frame(t);
     result.frameMilliseconds.push_back(rounded(frame.milliseconds));
-    if (draw) session.writer->append(frame.image);
+    if (draw) {
+      auto begun = std::chrono::steady_clock::now();
+      session.writer->append(frame.image);
+      graphicStepTimes().writer += std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    }
     for (size_t p = 0; p < 5; ++p) {
       if (stills[p] != i) continue;
       auto inspection = session.page->inspect();

@@ -58,6 +58,11 @@ bool namespacesWork() {
 
 }  // namespace
 
+GraphicStepTimes& graphicStepTimes() {
+  static GraphicStepTimes times;
+  return times;
+}
+
 // What the browser tells us between calls, written on the pipe's thread.
 struct GraphicPage::Events {
   std::mutex mutex;
@@ -400,6 +405,7 @@ GraphicPage::Frame GraphicPage::frame(double t) {
   }
   call("return String(await window.__korvessan.frame(" + GraphicMessages::number(t) + "))", left(), late);
   checkWithin(deadline, late);
+  graphicStepTimes().draw += duration<double>(steady_clock::now() - start).count();
   GraphicImage image = snapshot(t, at);
   double milliseconds = duration<double, std::milli>(steady_clock::now() - start).count();
   return {std::move(image), milliseconds};
@@ -416,17 +422,21 @@ GraphicImage GraphicPage::snapshot(double t, const std::string& at) {
     ticks = tickOrigin_ + t * 1000;
   }
   lastTicks_ = ticks;
+  auto begun = steady_clock::now();
   JSONValue r = pipe_->call("HeadlessExperimental.beginFrame",
                             {{"frameTimeTicks", ticks},
                              {"interval", frameInterval_ * 1000},
                              {"noDisplayUpdates", false},
                              {"screenshot", {{"format", "png"}, {"optimizeForSpeed", true}}}},
                             session_, seconds(10), late);
+  auto drawn = steady_clock::now();
+  graphicStepTimes().screenshot += duration<double>(drawn - begun).count();
   if (r.contains("screenshotData") && r["screenshotData"].is_string()) {
     std::string png;
     if (!text::appendBase64Decoded(r["screenshotData"].get<std::string>(), png))
       throw KorvessanError("graphic_snapshot_failed", "Couldn't take the graphic's frame.");
     lastImage_ = GraphicImage::fromPNG(png, width_, height_);
+    graphicStepTimes().decode += duration<double>(steady_clock::now() - drawn).count();
     return *lastImage_;
   }
   // Nothing changed since the last frame: the picture is the last one.

@@ -29,6 +29,16 @@ class DevToolsPipe;
 class GraphicScheme;
 class ChildProcess;
 
+// Seconds spent in each step of drawing frames, summed over the process, for
+// the benchmark's shares; the maker adds the writer's.
+struct GraphicStepTimes {
+  double draw = 0;        // the page's frame script and the check after it
+  double screenshot = 0;  // the browser's begin-frame with its picture
+  double decode = 0;      // PNG to premultiplied BGRA
+  double writer = 0;      // encoding and muxing
+};
+GraphicStepTimes& graphicStepTimes();
+
 class GraphicPage {
 public:
   struct Frame {

@@ -263,3 +263,29 @@ TEST_F(MakerTest, NamesAndFoldersAreRefusedBeforeAnyPage) {
                                "/index.html first. korvessan_graphic_examples has a starting point.");
   }
 }
+
+TEST_F(MakerTest, TheDirectorsWordsAreRenderedStoredAndPutBack) {
+  Film film(320, 180);
+  write(film.graphic("square") / "index.html", squarePage);
+  auto made = GraphicMaker::make(*film.store, "square", std::nullopt, false, film.cache());
+  try {
+    GraphicMaker::changeWords(*film.store, "square", {{"nothing", "x"}});
+    ADD_FAILURE() << "an undeclared word was taken";
+  } catch (const KorvessanError& e) {
+    EXPECT_EQ(e.code(), "unknown_word");
+  }
+  auto [before, after] = GraphicMaker::changeWords(*film.store, "square", {{"title", "Round"}});
+  EXPECT_TRUE(before.directorWords.empty());
+  EXPECT_EQ(after.directorWords, (std::map<std::string, std::string>{{"title", "Round"}}));
+  ASSERT_TRUE(after.render);
+  EXPECT_NE(after.render->path, made.movie->path);
+  EXPECT_TRUE(fs::exists(after.render->path));
+  EXPECT_EQ(after.render->frames, 60);
+
+  // The earlier movie is still on disk: undo puts it back without drawing.
+  GraphicMaker::restoreWords(*film.store, before, std::nullopt);
+  auto restored = film.store->graphics().graphic("square");
+  ASSERT_TRUE(restored);
+  EXPECT_TRUE(restored->directorWords.empty());
+  EXPECT_EQ(restored->render->path, made.movie->path);
+}
