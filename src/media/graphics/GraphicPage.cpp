@@ -284,7 +284,12 @@ GraphicDeclaration GraphicPage::open(const std::map<std::string, std::string>& w
         {{"source", "if (window === window.top) { window.__korvessanSetup = " +
                         GraphicMessages::setup(width_, height_, seed, words) + "; }"}});
   setUp("Page.addScriptToEvaluateOnNewDocument", {{"source", "if (window === window.top) {\n" + runtime + "\n}"}});
-  setUp("Fetch.enable", {{"patterns", JSONValue::array({{{"urlPattern", "*"}}})}});
+  // Every request of the page stops at us; without that the page doesn't open.
+  try {
+    setUp("Fetch.enable", {{"patterns", JSONValue::array({{{"urlPattern", "*"}}})}});
+  } catch (const KorvessanError&) {
+    throw KorvessanError("graphics_unavailable", "Couldn't block the network for graphics.");
+  }
 
   const KorvessanError loadLate("graphic_timeout", "The graphic's page didn't load within 10 s.");
   auto deadline = steady_clock::now() + seconds(10);

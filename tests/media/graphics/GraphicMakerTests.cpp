@@ -289,3 +289,19 @@ TEST_F(MakerTest, TheDirectorsWordsAreRenderedStoredAndPutBack) {
   EXPECT_TRUE(restored->directorWords.empty());
   EXPECT_EQ(restored->render->path, made.movie->path);
 }
+
+TEST_F(MakerTest, AStoppedMakeEndsBetweenFramesAndLeavesNoMovie) {
+  Film film(320, 180);
+  write(film.graphic("square") / "index.html", squarePage);
+  std::stop_source stop;
+  stop.request_stop();
+  try {
+    GraphicMaker::make(*film.store, "square", std::nullopt, false, film.cache(), stop.get_token());
+    ADD_FAILURE() << "a stopped make went on";
+  } catch (const KorvessanError& e) {
+    EXPECT_EQ(e.code(), "cancelled");
+  }
+  fs::path renders = film.store->url() / "Renders" / "Graphics";
+  if (fs::exists(renders)) EXPECT_TRUE(fs::is_empty(renders));
+  EXPECT_FALSE(film.store->graphics().graphic("square"));
+}
