@@ -1,5 +1,7 @@
 #include "media/graphics/GraphicPage.hpp"
 
+#include "core/support/ChildProcesses.hpp"
+
 #include "support/TestFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -108,7 +110,41 @@ TEST_F(PageTest, ADeclaredPageDrawsItsWordsWithAlphaAndLeavesNothingBehind) {
     p.close();
   }
   EXPECT_TRUE(gone(pid));
+  EXPECT_FALSE(ChildProcesses::isAlive(pid));  // its renderers and helpers went with it
   EXPECT_FALSE(fs::exists(data));
+}
+
+TEST_F(PageTest, TheGraphicsClockRulesTimersAnimationsAndRandomness) {
+  write(graphic / "index.html",
+        page("let late = 'early';\n"
+             "setTimeout(() => { late = 'late'; }, 500);\n"
+             "const first = Math.random();\n"
+             "korvessan.graphic({ duration: 2, words: {}, render(t) {\n"
+             "  document.getElementById('t').textContent = `${late} ${Date.now() - 1767225600000} ${first}`; } });",
+             "<style>@keyframes in { from { opacity: 0 } to { opacity: 1 } }</style>"
+             "<div id=t data-word=t style='font: 30px sans-serif; color: white; animation: in 1s linear'></div>"));
+  auto shown = [&](GraphicPage& p, double t) {
+    p.frame(t);
+    auto in = p.inspect();
+    return in.texts.empty() ? GraphicText{} : in.texts[0];
+  };
+  std::string random;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    GraphicPage p(graphic, 300, 100);
+    p.open({}, 42);
+    auto early = shown(p, 0.25);
+    EXPECT_EQ(early.text.substr(0, early.text.rfind(' ')), "early 250");
+    EXPECT_NEAR(early.color.at(3), 0.25, 0.02);  // the CSS animation stands at the frame's time
+    auto late = shown(p, 0.75);
+    EXPECT_EQ(late.text.substr(0, late.text.rfind(' ')), "late 750");
+    EXPECT_NEAR(late.color.at(3), 0.75, 0.02);
+    // The same seed draws the same numbers in every page.
+    std::string number = late.text.substr(late.text.rfind(' ') + 1);
+    if (run == 0) random = number;
+    EXPECT_EQ(number, random);
+    p.close();
+  }
 }
 
 TEST_F(PageTest, WhatThePageDoesWrongBecomesTheEditorsSentence) {
