@@ -189,3 +189,28 @@ TEST_F(PageTest, ASlowFrameAndAMissingLibraryAreToldApart) {
   EXPECT_EQ(codeOf([&] { p.frame(1.5); }), "graphic_frame_timeout The frame at 1.50 s took longer than 2 s to draw.");
   p.close();
 }
+
+// The page's renderer ending is a crash the next check reports.
+TEST_F(PageTest, ARendererThatDiesIsACrash) {
+  write(graphic / "index.html", page(declares, "<div id=t data-word=title></div>"));
+  GraphicPage p(graphic, 200, 100);
+  p.open({}, 1);
+  pid_t group = p.browserProcess();
+  int killed = 0;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::string pid = entry.path().filename();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream cmdline(entry.path() / "cmdline");
+    std::string args((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    if (::getpgid(std::stoi(pid)) == group && args.find("--type=renderer") != std::string::npos)
+      killed += ::kill(std::stoi(pid), SIGKILL) == 0;
+  }
+  ASSERT_GT(killed, 0);
+  std::string got;
+  for (int i = 0; i < 200 && got.rfind("graphic_crashed", 0) != 0; ++i) {
+    got = codeOf([&] { p.check(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(got, "graphic_crashed The graphic's page crashed.");
+  p.close();
+}
