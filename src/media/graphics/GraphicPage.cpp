@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <regex>
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
@@ -87,6 +88,29 @@ GraphicPage::GraphicPage(const fs::path& folder, int width, int height) : width_
 
 GraphicPage::~GraphicPage() {
   close();
+}
+
+const GraphicPage::OfflineRules& GraphicPage::offline() {
+  static const OfflineRules rules = [] {
+    const std::vector<std::string> patterns{"^https?://", "^wss?://", "^ftp://"};
+    OfflineRules r;
+    r.identifier = "korvessan-graphics-offline-v1";
+    r.text = "[";
+    for (size_t i = 0; i < patterns.size(); ++i)
+      r.text += (i ? "," : "") + std::string(R"({"trigger":{"url-filter":")") + patterns[i] +
+                R"("},"action":{"type":"block"}})";
+    r.text += "]";
+    auto compiled = std::make_shared<std::vector<std::regex>>();
+    for (const auto& p : patterns) compiled->emplace_back(p, std::regex::icase);
+    r.blocks = [compiled](const std::string& url) {
+      if (GraphicScheme::schemeText(url)) return false;
+      for (const auto& re : *compiled)
+        if (std::regex_search(url, re)) return true;
+      return false;
+    };
+    return r;
+  }();
+  return rules;
 }
 
 std::optional<fs::path> GraphicPage::browser() {
@@ -195,7 +219,9 @@ void GraphicPage::launch() {
         if (method == "Fetch.requestPaused") {
           std::string id = params.value("requestId", std::string());
           std::string url = params.contains("request") ? params["request"].value("url", std::string()) : "";
-          if (auto text = GraphicScheme::schemeText(url)) {
+          // The page's own origin is answered from its folders; everything else
+          // (the internet by the offline rules, and any other scheme) is refused.
+          if (auto text = GraphicScheme::schemeText(url); text && !GraphicPage::offline().blocks(url)) {
             auto r = scheme->answer(*text);
             JSONValue headers = JSONValue::array();
             for (const auto& [k, v] : r.headers) headers.push_back({{"name", k}, {"value", v}});

@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -67,6 +68,15 @@ public:
   // The browser's process id while it runs, else -1; its data folder.
   pid_t browserProcess() const;
   std::filesystem::path dataFolder() const { return dataFolder_; }
+
+  // The network rules every page is held to, compiled once per process: the
+  // rule list's text and identifier, and whether an address breaks them.
+  struct OfflineRules {
+    std::string identifier;
+    std::string text;
+    std::function<bool(const std::string&)> blocks;
+  };
+  static const OfflineRules& offline();
 
   // The headless browser's program, when installed.
   static std::optional<std::filesystem::path> browser();

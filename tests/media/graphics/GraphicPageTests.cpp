@@ -214,3 +214,16 @@ TEST_F(PageTest, ARendererThatDiesIsACrash) {
   EXPECT_EQ(got, "graphic_crashed The graphic's page crashed.");
   p.close();
 }
+
+TEST(GraphicOffline, TheRulesAreCompiledOnceAndBlockTheInternetOnly) {
+  const auto& rules = GraphicPage::offline();
+  EXPECT_EQ(&rules, &GraphicPage::offline());
+  EXPECT_EQ(rules.identifier, "korvessan-graphics-offline-v1");
+  EXPECT_EQ(rules.text, R"([{"trigger":{"url-filter":"^https?://"},"action":{"type":"block"}},)"
+                        R"({"trigger":{"url-filter":"^wss?://"},"action":{"type":"block"}},)"
+                        R"({"trigger":{"url-filter":"^ftp://"},"action":{"type":"block"}}])");
+  for (std::string url : {"https://example.com/a.png", "HTTP://x", "wss://x/socket", "ftp://x/file"})
+    EXPECT_TRUE(rules.blocks(url)) << url;
+  for (std::string url : {"https://korvessan.invalid/graphic/index.html", "data:text/plain,x", "blob:x"})
+    EXPECT_FALSE(rules.blocks(url)) << url;
+}
