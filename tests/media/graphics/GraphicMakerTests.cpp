@@ -305,3 +305,39 @@ TEST_F(MakerTest, AStoppedMakeEndsBetweenFramesAndLeavesNoMovie) {
   if (fs::exists(renders)) EXPECT_TRUE(fs::is_empty(renders));
   EXPECT_FALSE(film.store->graphics().graphic("square"));
 }
+
+// A graphic placed at 10 s with its first second trimmed is checked against
+// the cut from 9 s on, without its own clip in the picture.
+TEST_F(MakerTest, ThePictureBehindAPlacedGraphicLeavesTheGraphicOut) {
+  Film film(320, 180);
+  fs::path grey = film.folder / "grey.mp4", red = film.folder / "red.mp4";
+  for (auto [file, colour] : {std::pair{grey, "gray"}, std::pair{red, "red"}})
+    ffmpeg({"-y", "-v", "error", "-f", "lavfi", "-i", std::string("color=c=") + colour + ":s=160x90:r=2:d=30",
+            "-pix_fmt", "yuv420p", file.string()});
+  MediaAsset under = MediaInspector::inspect(grey, std::nullopt);
+  MediaAsset own = MediaInspector::inspect(red, std::nullopt);
+  under.id = "under";
+  own.id = "own";
+  film.store->update(film.store->revision(), "cut", "cut", "Cut", [&](Project& f) {
+    f.assets = {under, own};
+    f.sequences.front().clips = {
+        Clip("c1", "under", "grey", ClipKind::video, 0, MediaTime::zero, MediaRange::fromSeconds(0, 30), 1),
+        Clip("c2", "own", "red", ClipKind::video, 1, MediaTime::fromSeconds(10), MediaRange::fromSeconds(1, 5), 1)};
+  });
+  Graphic stored;
+  stored.name = "title";
+  stored.assetID = "own";
+  Project project = film.store->read();
+  auto behind = GraphicMaker::pictureBehind(*film.store, project, project.sequence(), stored, std::nullopt,
+                                            {0.0, 100.0}, film.cache());
+  EXPECT_EQ(behind.note, "Contrast checked against the cut from 00:09:00.");
+  ASSERT_EQ(behind.images.size(), 2u);
+  for (const auto& image : behind.images) {
+    ASSERT_TRUE(image);
+    const uint8_t* middle =
+        &image->pixels[(size_t(image->height / 2) * image->width + image->width / 2) * image->bands];
+    EXPECT_NEAR(middle[0], middle[1], 12) << "the graphic's own red clip is in the picture";
+  }
+  for (const auto& entry : fs::directory_iterator(film.cache() / "Graphics"))
+    ADD_FAILURE() << "left behind: " << entry.path();
+}
