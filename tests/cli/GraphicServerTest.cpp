@@ -1,7 +1,7 @@
 // The graphics tools through the MCP SDK's own client against the real
 // `korvessan mcp --project <film>`: both are listed and take their
-// arguments, the note is resolved before anything else, and until the web
-// graphics maker is built both say so by name.
+// arguments, the note is resolved before anything else, and both reach the
+// web graphics maker and its runtime.
 
 #include "OneTakeFilm.hpp"
 #include "SdkCalls.hpp"
@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 using sdk::call;
 using sdk::refusal;
 
-TEST(GraphicServer, TheNoteIsResolvedThenTheMissingMakerIsNamed) {
+TEST(GraphicServer, TheNoteIsResolvedThenTheMakerAnswers) {
   ASSERT_TRUE(fs::exists(std::string(KORVESSAN_SOURCE_DIR) + "/tests/js/node_modules/@modelcontextprotocol/sdk"))
       << "run scripts/install-deps";
   sdk::OneTakeFilm f;
@@ -31,8 +31,8 @@ TEST(GraphicServer, TheNoteIsResolvedThenTheMissingMakerIsNamed) {
       f.store->notes().addComment("Later.", "Director", std::nullopt, f.store->revision(), std::nullopt, std::nullopt,
                                   std::nullopt, std::nullopt, draft);
   ASSERT_TRUE(written.number && drafted.number);
-  const std::string missing =
-      "can’t run in this copy of Korvessan yet: it needs the web graphics maker, which isn’t built.";
+  const std::string unwritten = "Write the graphic to " + (f.store->url() / "Editor" / "Graphics" / "title").string() +
+                                "/index.html first. korvessan_graphic_examples has a starting point.";
 
   JSONValue answers = f.call({
       call("korvessan_graphic", {{"name", "title"}, {"note", "Unasked"}}),
@@ -46,8 +46,8 @@ TEST(GraphicServer, TheNoteIsResolvedThenTheMissingMakerIsNamed) {
       call("korvessan_graphic_examples", {{"name", "Lower third"}}),
   });
   ASSERT_EQ(answers.size(), 9u);
-  EXPECT_EQ(answers[0], refusal("tool_unavailable", "korvessan_graphic " + missing));
-  EXPECT_EQ(answers[1], refusal("tool_unavailable", "korvessan_graphic " + missing));
+  EXPECT_EQ(answers[0], refusal("graphic_not_found", unwritten));
+  EXPECT_EQ(answers[1], refusal("graphic_not_found", unwritten));
   EXPECT_EQ(answers[2],
             refusal("note_not_found", "There's no note " + std::to_string(*drafted.number) + " you can answer."));
   EXPECT_EQ(answers[3], refusal("note_not_found", "There's no note 12abc you can answer."));
@@ -57,8 +57,10 @@ TEST(GraphicServer, TheNoteIsResolvedThenTheMissingMakerIsNamed) {
     EXPECT_TRUE(answers[i]["isError"]);
     EXPECT_EQ(answers[i]["value"]["code"], "invalid_arguments") << answers[i];
   }
-  EXPECT_EQ(answers[7], refusal("tool_unavailable", "korvessan_graphic_examples " + missing));
-  EXPECT_EQ(answers[8], refusal("tool_unavailable", "korvessan_graphic_examples " + missing));
+  EXPECT_FALSE(answers[7].value("isError", false)) << answers[7];
+  EXPECT_EQ(answers[7]["value"]["examples"].size(), 12u) << answers[7];
+  EXPECT_FALSE(answers[8].value("isError", false)) << answers[8];
+  EXPECT_EQ(answers[8]["value"]["name"], "lower-third") << answers[8];
 }
 
 }  // namespace

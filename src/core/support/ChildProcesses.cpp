@@ -394,8 +394,27 @@ ChildProcess launch(const ChildLaunch& how) {
     posix_spawn_file_actions_adddup2(&setup.actions, out.write, 2);
   }
   if (how.workingDirectory) posix_spawn_file_actions_addchdir_np(&setup.actions, how.workingDirectory->c_str());
-  // Nothing of ours beyond the three streams reaches the child.
-  posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
+  // Handed-on descriptors are first moved above every target, so placing one
+  // never overwrites another still to be placed.
+  std::vector<int> carried;
+  struct Closer {
+    std::vector<int>& fds;
+    ~Closer() {
+      for (int fd : fds) closeFd(fd);
+    }
+  } closer{carried};
+  const int first = 3, above = first + int(how.descriptors.size()) + 3;
+  for (int fd : how.descriptors) {
+    int high = ::fcntl(fd, F_DUPFD_CLOEXEC, above);
+    if (high < 0)
+      throw KorvessanError("program_not_started",
+                           fmt::format("A descriptor for a program couldn’t be kept: {}.", std::strerror(errno)));
+    carried.push_back(high);
+  }
+  for (size_t i = 0; i < carried.size(); ++i)
+    posix_spawn_file_actions_adddup2(&setup.actions, carried[i], first + int(i));
+  // Nothing of ours beyond the three streams and those handed on reaches the child.
+  posix_spawn_file_actions_addclosefrom_np(&setup.actions, first + int(carried.size()));
 
   // Its own group, default signal handling, nothing blocked.
   sigset_t none, all;

@@ -36,6 +36,9 @@ struct ChildLaunch {
   ChildStream input = ChildStream::null;
   ChildStream output = ChildStream::pipe;
   ChildStream errors = ChildStream::pipe;
+  // Our descriptors the child gets as 3, 4, … (a browser's debugging pipe);
+  // the caller keeps and closes its own copies.
+  std::vector<int> descriptors;
 };
 
 struct ChildTermination {

@@ -2,11 +2,12 @@
 
 // What the graphics tools need of the web graphics maker and of the graphics
 // runtime's resources, as one seam: the tools turn its results into answers
-// and never check, render or list examples themselves. Until the maker is
-// part of this copy, `unbuiltGraphics` refuses every step by name.
+// and never check, render or list examples themselves. `webGraphics` is the
+// real maker and runtime; `unbuiltGraphics` refuses every step by name.
 
 #include "core/assets/Graphics.hpp"
 #include "core/json/Json.hpp"
+#include "media/graphics/GraphicValues.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -17,38 +18,6 @@
 namespace korvessan {
 
 class ProjectStore;
-
-struct GraphicProblem {
-  std::string code;
-  std::string message;
-  std::optional<std::string> word;
-  std::optional<std::string> at;
-};
-
-struct GraphicStill {
-  std::string at;  // the still's moment as text, like "50%"
-  double time = 0;
-  std::string path;  // the PNG
-};
-
-struct GraphicResult {
-  Graphic graphic;
-  std::vector<GraphicProblem> problems;
-  std::vector<std::string> consoleErrors;
-  std::vector<double> frameMilliseconds;  // one per rendered frame
-  std::vector<GraphicStill> stills;
-  std::optional<GraphicRender> movie;  // none when only checked
-  bool cached = false;
-  std::optional<int64_t> editRevision;
-  std::string picture;  // which picture the contrast was checked against
-};
-
-struct GraphicExample {
-  std::string name;
-  std::string title;
-  std::string summary;
-  std::optional<std::vector<std::string>> libraries;
-};
 
 class GraphicMaking {
 public:
@@ -64,6 +33,7 @@ public:
   virtual std::vector<std::string> files(const std::filesystem::path& folder) = 0;
 };
 
+std::shared_ptr<GraphicMaking> webGraphics();
 std::shared_ptr<GraphicMaking> unbuiltGraphics();
 
 void toJSON(JSONValue& out, const GraphicProblem& p);

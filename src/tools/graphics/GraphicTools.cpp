@@ -5,6 +5,8 @@
 #include "core/store/BriefStore.hpp"
 #include "core/store/NotesStore.hpp"
 #include "core/store/ProjectStore.hpp"
+#include "media/graphics/GraphicMaker.hpp"
+#include "media/graphics/GraphicResources.hpp"
 #include "tools/runtime/UnbuiltTools.hpp"
 
 #include <unicode/ustring.h>
@@ -38,6 +40,19 @@ public:
   std::vector<std::string> files(const fs::path&) override {
     throw UnbuiltTools::missing("korvessan_graphic_examples", webGraphicsMaker);
   }
+};
+
+class WebGraphics final : public GraphicMaking {
+public:
+  GraphicResult make(ProjectStore& store, const std::string& name, const std::optional<std::string>& noteID,
+                     bool checkOnly, const fs::path& cacheDirectory) override {
+    return GraphicMaker::make(store, name, noteID, checkOnly, cacheDirectory);
+  }
+  std::vector<GraphicExample> examples() override { return GraphicResources::examples(); }
+  std::pair<GraphicExample, fs::path> example(const std::string& nameOrTitle) override {
+    return GraphicResources::example(nameOrTitle);
+  }
+  std::vector<std::string> files(const fs::path& folder) override { return GraphicResources::files(folder); }
 };
 
 const char* const contract =
@@ -98,6 +113,10 @@ JSONValue textOrNull(const std::optional<std::string>& text) {
 }
 
 }  // namespace
+
+std::shared_ptr<GraphicMaking> webGraphics() {
+  return std::make_shared<WebGraphics>();
+}
 
 std::shared_ptr<GraphicMaking> unbuiltGraphics() {
   return std::make_shared<UnbuiltGraphics>();

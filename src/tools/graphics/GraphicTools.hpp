@@ -16,7 +16,7 @@ namespace korvessan {
 
 class GraphicTools : RuntimeServices {
 public:
-  explicit GraphicTools(ToolRuntime& runtime, std::shared_ptr<GraphicMaking> maker = unbuiltGraphics())
+  explicit GraphicTools(ToolRuntime& runtime, std::shared_ptr<GraphicMaking> maker = webGraphics())
       : RuntimeServices(runtime), maker_(std::move(maker)) {}
 
   // The two graphics tools; none for any other name.

@@ -313,3 +313,37 @@ TEST(Reaper, StopsWhatIsLeftWhenItsInputEnds) {
   EXPECT_TRUE(c.isRunning()) << "a last line without a line feed is dropped";
   ChildProcesses::stopAll(ChildProcesses::firmly);
 }
+
+namespace korvessan {
+namespace {
+
+// A browser's debugging pipe: our descriptors reach the child as 3 and 4, in
+// order, and nothing else of ours does.
+TEST(ChildProcesses, HandedOnDescriptorsArriveAsThreeAndFour) {
+  int a[2], b[2];
+  ASSERT_EQ(::pipe2(a, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(b, O_CLOEXEC), 0);
+  ChildLaunch how;
+  how.program = "/bin/sh";
+  how.arguments = {"-c", "echo three >&3; echo four >&4; ls /proc/self/fd | wc -l"};
+  how.descriptors = {a[1], b[1]};
+  auto child = ChildProcesses::launch(how);
+  ::close(a[1]);
+  ::close(b[1]);
+  auto [out, err] = child.readAll();
+  child.wait();
+  auto readAll = [](int fd) {
+    std::string text;
+    char chunk[256];
+    for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, size_t(n));
+    ::close(fd);
+    return text;
+  };
+  EXPECT_EQ(readAll(a[0]), "three\n");
+  EXPECT_EQ(readAll(b[0]), "four\n");
+  // 0, 1, 2, 3, 4 and the one ls reads its folder through.
+  EXPECT_EQ(out, "6\n") << err;
+}
+
+}  // namespace
+}  // namespace korvessan

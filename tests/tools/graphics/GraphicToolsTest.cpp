@@ -364,25 +364,33 @@ TEST_F(GraphicTool, ExamplesListWithTheFilmsStyleAndOneGivesItsSources) {
           {{{"name", "name-tag"}, {"style", "Bold"}, {"path", (film / "Style" / "graphics" / "name-tag").string()}}}));
 }
 
-TEST_F(GraphicTool, UntilTheMakerIsBuiltBothToolsSaySo) {
+TEST_F(GraphicTool, TheRealMakerAndRuntimeAnswerBothTools) {
   note([](ReviewComment& c) { c.number = 1; });
-  struct Case {
-    std::string tool;
-    JSONValue arguments;
-  } cases[] = {
-      {"korvessan_graphic", {{"name", "title"}, {"note", "unasked"}}},
-      {"korvessan_graphic", {{"name", "title"}, {"note", 1}, {"check", true}}},
-      {"korvessan_graphic_examples", JSONValue::object()},
-      {"korvessan_graphic_examples", {{"name", "title-card"}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.tool + " " + json::dump(c.arguments));
-    std::string message;
-    EXPECT_EQ(failureOf([&] { runtime->invoke(c.tool, c.arguments); }, &message), "tool_unavailable");
-    EXPECT_EQ(message, c.tool +
-                           " can’t run in this copy of Korvessan yet: it needs the web graphics maker, which "
-                           "isn’t built.");
-  }
+  std::string message;
+  EXPECT_EQ(failureOf(
+                [&] {
+                  runtime->invoke("korvessan_graphic", {{"name", "title"}, {"note", "unasked"}});
+                },
+                &message),
+            "graphic_not_found");
+  EXPECT_EQ(message, "Write the graphic to " + (store->url() / "Editor" / "Graphics" / "title").string() +
+                         "/index.html first. korvessan_graphic_examples has a starting point.");
+  EXPECT_EQ(failureOf([&] {
+              runtime->invoke("korvessan_graphic", {{"name", "Title"}, {"note", 1}, {"check", true}});
+            }),
+            "invalid_name");
+  const JSONValue list = runtime->invoke("korvessan_graphic_examples", JSONValue::object()).value;
+  ASSERT_EQ(list["examples"].size(), 12u);
+  EXPECT_EQ(list["examples"][0]["name"], "title-card");
+  const JSONValue one = runtime->invoke("korvessan_graphic_examples", {{"name", "Lower third"}}).value;
+  EXPECT_EQ(one["name"], "lower-third");
+  ASSERT_EQ(one["files"].size(), 1u);
+  EXPECT_EQ(one["files"][0]["path"], "index.html");
+  EXPECT_NE(one["files"][0]["source"].get<std::string>().find("korvessan.graphic("), std::string::npos);
+  EXPECT_EQ(failureOf([&] {
+              runtime->invoke("korvessan_graphic_examples", {{"name", "nothing"}});
+            }),
+            "example_not_found");
   // The note is resolved before the maker is reached.
   EXPECT_EQ(failureOf([&] {
               runtime->invoke("korvessan_graphic", {{"name", "title"}, {"note", 2}});

@@ -1,0 +1,38 @@
+#pragma once
+
+// The web runtime every graphic page runs on: runtime.js, the script
+// libraries, fonts and example graphics, in the resources' Web folder.
+
+#include "media/graphics/GraphicValues.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace korvessan::GraphicResources {
+
+// KORVESSAN_RESOURCES/Web, <exe dir>/../share/korvessan/Web, then the source
+// tree's resources/Web: the first holding runtime.js, found once per process.
+const std::optional<std::filesystem::path>& web();
+// SHA-256 over runtime.js and the five library files, as 64 hex digits, or
+// "missing" without a runtime; once per process.
+const std::string& version();
+// "anime", "d3", "three", "lottie".
+const std::vector<std::string>& libraries();
+
+// "graphics_unavailable" without a runtime; a read failure as "file_error".
+std::string runtimeSource();
+std::vector<GraphicExample> examples();
+// By name, or by title ignoring case; "example_not_found" naming them all.
+std::pair<GraphicExample, std::filesystem::path> example(const std::string& name);
+// The regular files below the folder, hidden ones skipped, as sorted
+// relative paths; never fails.
+std::vector<std::string> files(const std::filesystem::path& folder);
+
+KorvessanError unavailable();
+// Only for tests: looks for the runtime again (a changed KORVESSAN_RESOURCES).
+void forgetForTests();
+
+}  // namespace korvessan::GraphicResources

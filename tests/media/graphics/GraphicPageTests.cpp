@@ -1,0 +1,229 @@
+#include "media/graphics/GraphicPage.hpp"
+
+#include "core/support/ChildProcesses.hpp"
+
+#include "support/TestFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace korvessan;
+using korvessan::testing::TestFolder;
+
+namespace {
+
+void write(const fs::path& file, const std::string& text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+// A page whose body is `script`, after eleven lines of markup when asked, so
+// a throw on its first line is at line 12 of index.html.
+std::string page(const std::string& script, const std::string& body = "") {
+  return "<!doctype html>\n<html>\n<head>\n<meta charset=utf-8>\n<style>\nbody { margin: 0 "
+         "}\n</style>\n</head>\n<body>" +
+         body + "\n\n<script>\n" + script + "\n</script>\n</body>\n</html>\n";
+}
+
+const std::string declares =
+    "korvessan.graphic({ duration: 2, words: { title: { label: 'Title', text: 'Hello', max: 12.9 } }, "
+    "render(t, words) { document.getElementById('t').textContent = words.title; } });";
+
+std::string codeOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const KorvessanError& e) {
+    return e.code() + " " + e.message();
+  }
+  return "none";
+}
+
+bool gone(pid_t pid) {
+  for (int i = 0; i < 400; ++i) {
+    if (::kill(pid, 0) != 0) return true;
+    // A zombie no longer runs.
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    auto close = all.rfind(')');
+    if (close != std::string::npos && close + 2 < all.size() && all[close + 2] == 'Z') return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  return false;
+}
+
+class PageTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!GraphicPage::browser()) GTEST_SKIP() << "chromium-headless-shell is not installed";
+  }
+  TestFolder folder;
+  fs::path graphic = folder / "g";
+};
+
+}  // namespace
+
+TEST_F(PageTest, ADeclaredPageDrawsItsWordsWithAlphaAndLeavesNothingBehind) {
+  write(graphic / "index.html", page(declares,
+                                     "<div id=t data-word=title style='font: 40px sans-serif; color: white; "
+                                     "background: black; position: absolute; left: 100px; top: 100px'></div>"));
+  pid_t pid = -1;
+  fs::path data;
+  {
+    GraphicPage p(graphic, 320, 240);
+    auto d = p.open({{"title", "Bonjour"}}, 7);
+    EXPECT_EQ(d.duration, 2);
+    ASSERT_EQ(d.words.size(), 1u);
+    EXPECT_EQ(d.words[0].key, "title");
+    EXPECT_EQ(d.words[0].maxLength, 12);
+    pid = p.browserProcess();
+    data = p.dataFolder();
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(fs::exists(data));
+    // The browser has a network of its own, empty.
+    EXPECT_NE(fs::read_symlink("/proc/" + std::to_string(pid) + "/ns/net"), fs::read_symlink("/proc/self/ns/net"));
+    auto f = p.frame(0);
+    ASSERT_EQ(f.image.width, 320);
+    ASSERT_EQ(f.image.bytes.size(), 320u * 240 * 4);
+    // The corner is see-through; the text's black backing is opaque.
+    const uint8_t* corner = &f.image.bytes[(10 * 320 + 10) * 4];
+    EXPECT_EQ(corner[3], 0);
+    const uint8_t* backing = &f.image.bytes[(102 * 320 + 101) * 4];
+    EXPECT_EQ(backing[3], 255);
+    auto seen = p.inspect();
+    ASSERT_EQ(seen.texts.size(), 1u);
+    EXPECT_EQ(seen.texts[0].text, "Bonjour");
+    EXPECT_EQ(seen.texts[0].word, "title");
+    EXPECT_EQ(seen.texts[0].fontSize, 40);
+    p.setWords({});
+    p.frame(0.5);
+    EXPECT_EQ(p.inspect().texts.at(0).text, "Hello");
+    p.close();
+    EXPECT_EQ(codeOf([&] { p.frame(1); }), "graphic_closed The graphic's page is closed.");
+    EXPECT_EQ(codeOf([&] { p.check(); }), "graphic_closed The graphic's page is closed.");
+    p.close();
+  }
+  EXPECT_TRUE(gone(pid));
+  EXPECT_FALSE(ChildProcesses::isAlive(pid));  // its renderers and helpers went with it
+  EXPECT_FALSE(fs::exists(data));
+}
+
+TEST_F(PageTest, TheGraphicsClockRulesTimersAnimationsAndRandomness) {
+  write(graphic / "index.html",
+        page("let late = 'early';\n"
+             "setTimeout(() => { late = 'late'; }, 500);\n"
+             "const first = Math.random();\n"
+             "korvessan.graphic({ duration: 2, words: {}, render(t) {\n"
+             "  document.getElementById('t').textContent = `${late} ${Date.now() - 1767225600000} ${first}`; } });",
+             "<style>@keyframes in { from { opacity: 0 } to { opacity: 1 } }</style>"
+             "<div id=t data-word=t style='font: 30px sans-serif; color: white; animation: in 1s linear'></div>"));
+  auto shown = [&](GraphicPage& p, double t) {
+    p.frame(t);
+    auto in = p.inspect();
+    return in.texts.empty() ? GraphicText{} : in.texts[0];
+  };
+  std::string random;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    GraphicPage p(graphic, 300, 100);
+    p.open({}, 42);
+    auto early = shown(p, 0.25);
+    EXPECT_EQ(early.text.substr(0, early.text.rfind(' ')), "early 250");
+    EXPECT_NEAR(early.color.at(3), 0.25, 0.02);  // the CSS animation stands at the frame's time
+    auto late = shown(p, 0.75);
+    EXPECT_EQ(late.text.substr(0, late.text.rfind(' ')), "late 750");
+    EXPECT_NEAR(late.color.at(3), 0.75, 0.02);
+    // The same seed draws the same numbers in every page.
+    std::string number = late.text.substr(late.text.rfind(' ') + 1);
+    if (run == 0) random = number;
+    EXPECT_EQ(number, random);
+    p.close();
+  }
+}
+
+TEST_F(PageTest, WhatThePageDoesWrongBecomesTheEditorsSentence) {
+  struct Case {
+    std::string name;
+    std::string html;
+    std::string expected;  // the start of "code message"
+  } cases[] = {
+      {"a throw at line 12", page("throw new Error('boom');"), "graphic_threw index.html:12: Uncaught Error: boom"},
+      {"no declaration", page("let x = 1;"),
+       "graphic_not_declared index.html never called korvessan.graphic({ duration, words, render })."},
+      {"an endless loop", page(declares + " addEventListener('load', () => setTimeout(() => { for (;;) {} }, 0));"),
+       "graphic_timeout The graphic's page stopped answering."},
+      {"an image on the internet", page(declares, "<img src='https://example.com/a.png'>"),
+       "graphic_internet Graphics can't use the internet: https://example.com/a.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(graphic);
+    write(graphic / "index.html", c.html);
+    GraphicPage p(graphic, 200, 100);
+    std::string got = codeOf([&] { p.open({}, 1); });
+    EXPECT_EQ(got.substr(0, c.expected.size()), c.expected) << got;
+    pid_t pid = p.browserProcess();
+    p.close();
+    if (pid > 0) EXPECT_TRUE(gone(pid));
+  }
+}
+
+TEST_F(PageTest, ASlowFrameAndAMissingLibraryAreToldApart) {
+  // Past 1 s the page waits for a timer that its clock, standing still between frames, never reaches.
+  write(graphic / "index.html",
+        page("korvessan.graphic({ duration: 3, words: {}, async render(t) { if (t > 1) await new Promise((r) => "
+             "setTimeout(r, 3000)); } });",
+             "<script src='korvessan:lib/gsap.js'></script>"));
+  GraphicPage p(graphic, 200, 100);
+  p.open({}, 1);
+  auto report = p.report();
+  ASSERT_FALSE(report.consoleErrors.empty());
+  EXPECT_EQ(report.consoleErrors.back(), "GSAP isn't bundled with Korvessan (its license); use anime.js.");
+  EXPECT_NO_THROW(p.frame(0));
+  EXPECT_EQ(codeOf([&] { p.frame(1.5); }), "graphic_frame_timeout The frame at 1.50 s took longer than 2 s to draw.");
+  p.close();
+}
+
+// The page's renderer ending is a crash the next check reports.
+TEST_F(PageTest, ARendererThatDiesIsACrash) {
+  write(graphic / "index.html", page(declares, "<div id=t data-word=title></div>"));
+  GraphicPage p(graphic, 200, 100);
+  p.open({}, 1);
+  pid_t group = p.browserProcess();
+  int killed = 0;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::string pid = entry.path().filename();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream cmdline(entry.path() / "cmdline");
+    std::string args((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    if (::getpgid(std::stoi(pid)) == group && args.find("--type=renderer") != std::string::npos)
+      killed += ::kill(std::stoi(pid), SIGKILL) == 0;
+  }
+  ASSERT_GT(killed, 0);
+  std::string got;
+  for (int i = 0; i < 200 && got.rfind("graphic_crashed", 0) != 0; ++i) {
+    got = codeOf([&] { p.check(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(got, "graphic_crashed The graphic's page crashed.");
+  p.close();
+}
+
+TEST(GraphicOffline, TheRulesAreCompiledOnceAndBlockTheInternetOnly) {
+  const auto& rules = GraphicPage::offline();
+  EXPECT_EQ(&rules, &GraphicPage::offline());
+  EXPECT_EQ(rules.identifier, "korvessan-graphics-offline-v1");
+  EXPECT_EQ(rules.text, R"([{"trigger":{"url-filter":"^https?://"},"action":{"type":"block"}},)"
+                        R"({"trigger":{"url-filter":"^wss?://"},"action":{"type":"block"}},)"
+                        R"({"trigger":{"url-filter":"^ftp://"},"action":{"type":"block"}}])");
+  for (std::string url : {"https://example.com/a.png", "HTTP://x", "wss://x/socket", "ftp://x/file"})
+    EXPECT_TRUE(rules.blocks(url)) << url;
+  for (std::string url : {"https://korvessan.invalid/graphic/index.html", "data:text/plain,x", "blob:x"})
+    EXPECT_FALSE(rules.blocks(url)) << url;
+}

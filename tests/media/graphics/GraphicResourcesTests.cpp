@@ -1,0 +1,141 @@
+#include "media/graphics/GraphicResources.hpp"
+
+#include "core/store/ProjectStore.hpp"
+#include "media/graphics/GraphicMaker.hpp"
+#include "media/graphics/GraphicPage.hpp"
+#include "support/TestFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace korvessan;
+using korvessan::testing::ScopedEnv;
+using korvessan::testing::TestFolder;
+
+namespace {
+
+void write(const fs::path& file, const std::string& text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+std::string failure(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const KorvessanError& e) {
+    return e.code() + " " + e.message();
+  }
+  return "none";
+}
+
+// A runtime of our own in KORVESSAN_RESOURCES, looked for afresh.
+struct OwnRuntime {
+  TestFolder folder;
+  ScopedEnv env{"KORVESSAN_RESOURCES", folder.path().string()};
+  fs::path web = folder / "Web";
+  OwnRuntime() { GraphicResources::forgetForTests(); }
+  ~OwnRuntime() { GraphicResources::forgetForTests(); }
+};
+
+}  // namespace
+
+TEST(GraphicResources, ExamplesAreFoundByNameOrTitle) {
+  OwnRuntime r;
+  write(r.web / "runtime.js", "//");
+  write(r.web / "examples" / "examples.json",
+        R"([{"name": "captions-style", "title": "Captions style", "summary": "s"},
+            {"name": "credits-roll", "title": "Credits roll", "summary": "s", "libraries": ["anime"]},
+            {"name": "lt", "title": "Lower third", "summary": "s"}])");
+  auto list = GraphicResources::examples();
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_FALSE(list[0].libraries);
+  EXPECT_EQ(list[1].libraries, std::vector<std::string>{"anime"});
+  EXPECT_EQ(GraphicResources::example("Captions Style").first.name, "captions-style");
+  EXPECT_EQ(GraphicResources::example("credits roll").second, r.web / "examples" / "credits-roll");
+  EXPECT_EQ(GraphicResources::example("LOWER THIRD").first.name, "lt");
+  EXPECT_EQ(failure([] { GraphicResources::example(" captions-style"); }),
+            "example_not_found There's no example called  captions-style. Examples: captions-style, credits-roll, lt.");
+  write(r.web / "examples" / "examples.json", "[]");
+  EXPECT_EQ(failure([] { GraphicResources::example("x"); }),
+            "example_not_found There's no example called x. Examples: .");
+  write(r.web / "examples" / "examples.json", R"([{"name": "a", "title": "A"}])");
+  EXPECT_NE(failure([] { GraphicResources::examples(); }), "none");
+}
+
+TEST(GraphicResources, TheVersionFollowsTheScriptsAndNotTheFonts) {
+  std::string first;
+  {
+    OwnRuntime r;
+    write(r.web / "runtime.js", "// one");
+    write(r.web / "lib" / "three.module.js", "m");
+    first = GraphicResources::version();
+    EXPECT_EQ(first.size(), 64u);
+  }
+  {
+    OwnRuntime r;
+    write(r.web / "runtime.js", "// one");
+    write(r.web / "lib" / "three.module.js", "m");
+    write(r.web / "fonts" / "New.otf", "font");
+    EXPECT_EQ(GraphicResources::version(), first);
+  }
+  {
+    OwnRuntime r;
+    write(r.web / "runtime.js", "// one");
+    EXPECT_NE(GraphicResources::version(), first);
+  }
+}
+
+TEST(GraphicResources, FilesAreSortedRelativeAndSkipHiddenOnes) {
+  TestFolder folder;
+  write(folder / "index.html", "x");
+  write(folder / ".DS_Store", "x");
+  write(folder / "art" / "logo.png", "x");
+  write(folder / ".cache" / "a.js", "x");
+  write(folder / "Zed.css", "x");
+  EXPECT_EQ(GraphicResources::files(folder.path()),
+            (std::vector<std::string>{"Zed.css", "art/logo.png", "index.html"}));
+  EXPECT_TRUE(GraphicResources::files(folder / "none").empty());
+}
+
+namespace {
+
+// Every example the runtime ships passes its own checks in the cut's shape.
+void examplesPassTheirChecks(int w, int h) {
+  if (!GraphicPage::browser()) GTEST_SKIP() << "chromium-headless-shell is not installed";
+  GraphicResources::forgetForTests();
+  auto list = GraphicResources::examples();
+  ASSERT_EQ(list.size(), 12u);
+  {
+    TestFolder folder;
+    auto store = ProjectStore::create(folder / "Film.korvessan", "Film");
+    store->update(store->revision(), "size", "size", "Sized", [&](Project& film) {
+      film.sequences.front().width = w;
+      film.sequences.front().height = h;
+    });
+    for (const auto& example : list) {
+      SCOPED_TRACE(example.name + " at " + std::to_string(w) + "x" + std::to_string(h));
+      auto [found, source] = GraphicResources::example(example.name);
+      fs::path target = store->url() / "Editor" / "Graphics" / example.name;
+      for (const auto& file : GraphicResources::files(source)) {
+        fs::create_directories((target / file).parent_path());
+        fs::copy_file(source / file, target / file);
+      }
+      auto result = GraphicMaker::make(*store, example.name, std::nullopt, true, folder / "cache");
+      for (const auto& p : result.problems) ADD_FAILURE() << p.code << ": " << p.message;
+      for (const auto& line : result.consoleErrors) ADD_FAILURE() << line;
+      EXPECT_EQ(result.stills.size(), 5u);
+    }
+  }
+}
+
+}  // namespace
+
+TEST(GraphicExamples, EachPassesItsOwnChecksLandscape) {
+  examplesPassTheirChecks(1920, 1080);
+}
+
+TEST(GraphicExamples, EachPassesItsOwnChecksPortrait) {
+  examplesPassTheirChecks(1080, 1920);
+}

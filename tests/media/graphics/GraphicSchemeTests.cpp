@@ -1,0 +1,127 @@
+#include "media/graphics/GraphicScheme.hpp"
+
+#include "support/TestFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+using korvessan::GraphicScheme;
+using korvessan::testing::TestFolder;
+
+namespace {
+
+void write(const fs::path& file, const std::string& text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+std::string header(const GraphicScheme::Response& r, const std::string& name) {
+  for (const auto& [k, v] : r.headers)
+    if (k == name) return v;
+  return "<none>";
+}
+
+const std::string tag =
+    "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'self' korvessan: data: blob: "
+    "'unsafe-inline' 'unsafe-eval'\">";
+
+class SchemeTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    write(graphic / "index.html", "<html><head><title>t</title></head><body>korvessan:lib/anime.js</body></html>");
+    write(graphic / "art" / "a b.png", "PNG");
+    write(graphic / "what?.png", "Q");
+    write(graphic / "page.htm", "<head></head>");
+    write(graphic / "style.css", "@font-face { src: url(korvessan:fonts/Inter.otf) }");
+    write(folder / "other" / "index.html", "secret");
+    fs::create_symlink(folder / "other" / "index.html", graphic / "link.html");
+    write(web / "lib" / "anime.js", "anime");
+    write(web / "lib" / "three.module.js", "three module");
+    write(web / "fonts" / "Inter.otf", "font");
+  }
+  TestFolder folder;
+  fs::path graphic = folder / "graphic";
+  fs::path web = folder / "web";
+};
+
+}  // namespace
+
+TEST_F(SchemeTest, AnswersEachFormFromItsPlace) {
+  GraphicScheme scheme(graphic, web);
+  struct Case {
+    std::string url;
+    int status;
+    std::string type;
+    std::string body;  // empty: not compared
+  } cases[] = {
+      {"korvessan://graphic/", 200, "text/html; charset=utf-8", ""},
+      {"korvessan://graphic/?x=1", 200, "text/html; charset=utf-8", ""},
+      {"korvessan://graphic/art/a%20b.png?v=2#top", 200, "image/png", "PNG"},
+      {"korvessan://graphic/what%3F.png", 200, "image/png", "Q"},
+      {"korvessan://graphic/%2E%2E/other/index.html", 404, "text/html; charset=utf-8", ""},
+      {"korvessan://graphic/link.html", 404, "text/html; charset=utf-8", ""},
+      {"korvessan:lib/anime.min.js", 200, "text/javascript; charset=utf-8", "anime"},
+      {"korvessan://lib/anime.js", 200, "text/javascript; charset=utf-8", "anime"},
+      {"korvessan:lib/three.module.min.js", 200, "text/javascript; charset=utf-8", "three module"},
+      {"korvessan:lib/gsap.js", 404, "text/javascript; charset=utf-8", ""},
+      {"korvessan:lib/d3.js", 404, "text/javascript; charset=utf-8", ""},
+      {"korvessan:fonts/Inter.otf", 200, "font/otf", "font"},
+      {"korvessan://other/x.js", 404, "text/javascript; charset=utf-8", ""},
+      {"korvessan:x", 404, "application/octet-stream", ""},
+      {"korvessan://graphic/page.htm", 200, "text/html; charset=utf-8", "<head></head>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    auto r = scheme.answer(c.url);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(header(r, "Content-Type"), c.type);
+    EXPECT_EQ(header(r, "Content-Length"), std::to_string(r.body.size()));
+    EXPECT_EQ(header(r, "Content-Security-Policy"), GraphicScheme::policy);
+    EXPECT_EQ(header(r, "Cache-Control"), "no-store");
+    EXPECT_EQ(header(r, "Access-Control-Allow-Origin"), "*");
+    if (!c.body.empty()) EXPECT_EQ(r.body, c.body);
+    if (c.status == 404) EXPECT_EQ(r.body, "");
+  }
+  EXPECT_EQ(scheme.missing(), (std::vector<std::string>{"../other/index.html", "link.html", "lib/gsap.js", "lib/d3.js",
+                                                        "korvessan://other/x.js", "korvessan:x"}));
+}
+
+TEST_F(SchemeTest, TheGraphicsOwnHTMLGetsThePolicyTagAndOriginAddresses) {
+  GraphicScheme scheme(graphic, web);
+  auto r = scheme.answer("korvessan://graphic/index.html");
+  EXPECT_EQ(r.body,
+            "<html><head>" + tag + "<title>t</title></head><body>https://korvessan.invalid/lib/anime.js</body></html>");
+  EXPECT_EQ(scheme.answer("korvessan://graphic/style.css").body,
+            "@font-face { src: url(https://korvessan.invalid/fonts/Inter.otf) }");
+}
+
+TEST(GraphicSchemeInject, FindsTheHeadStartTagOnly) {
+  struct Case {
+    std::string html, expected;
+  } cases[] = {
+      {"<HEAD lang=en><title>x</title>", "<HEAD lang=en>" + tag + "<title>x</title>"},
+      {"<body><header>x</header></body>", tag + "<body><header>x</header></body>"},
+      {"plain", tag + "plain"},
+      {"<head>é", "<head>" + tag + "é"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.html);
+    EXPECT_EQ(GraphicScheme::inject(c.html), c.expected);
+  }
+}
+
+TEST_F(SchemeTest, AMissingFileIsRecordedOnceHoweverOftenAsked) {
+  GraphicScheme scheme(graphic, web);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(scheme.answer("korvessan://graphic/missing.css").status, 404);
+  EXPECT_EQ(scheme.missing(), std::vector<std::string>{"missing.css"});
+}
+
+TEST(GraphicSchemeOrigin, TheReservedOriginStandsForTheScheme) {
+  EXPECT_EQ(GraphicScheme::schemeText("https://korvessan.invalid/graphic/a.png"), "korvessan://graphic/a.png");
+  EXPECT_EQ(GraphicScheme::schemeText("https://korvessan.invalid/lib/anime.js"), "korvessan:lib/anime.js");
+  EXPECT_EQ(GraphicScheme::schemeText("https://korvessan.invalid/fonts/x.otf"), "korvessan:fonts/x.otf");
+  EXPECT_EQ(GraphicScheme::schemeText("https://example.com/a.png"), std::nullopt);
+  EXPECT_EQ(GraphicScheme::schemeText("https://korvessan.invalid.example.com/graphic/"), std::nullopt);
+}
