@@ -37,7 +37,7 @@ struct TechniqueTransition {
 class EditResolvers : RuntimeServices {
 public:
   // Captions and credits are made through `maker`.
-  explicit EditResolvers(ToolRuntime& runtime, std::shared_ptr<GraphicMaking> maker = unbuiltGraphics())
+  explicit EditResolvers(ToolRuntime& runtime, std::shared_ptr<GraphicMaking> maker = webGraphics())
       : RuntimeServices(runtime), search_(runtime), captioning_(runtime, std::move(maker)) {}
 
   void resolveMusic(EditOperation& op, const Project& project, const Sequence& sequence);

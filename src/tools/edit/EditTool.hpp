@@ -12,7 +12,7 @@ namespace korvessan {
 
 class EditTool : RuntimeServices {
 public:
-  explicit EditTool(ToolRuntime& runtime, std::shared_ptr<GraphicMaking> maker = unbuiltGraphics())
+  explicit EditTool(ToolRuntime& runtime, std::shared_ptr<GraphicMaking> maker = webGraphics())
       : RuntimeServices(runtime), resolvers_(runtime, std::move(maker)) {}
 
   // The answer for korvessan_edit, none for any other name.

@@ -3,7 +3,7 @@
 // What the graphics tools need of the web graphics maker and of the graphics
 // runtime's resources, as one seam: the tools turn its results into answers
 // and never check, render or list examples themselves. `webGraphics` is the
-// real maker and runtime; `unbuiltGraphics` refuses every step by name.
+// real maker and runtime; tests hand the tools a stand-in.
 
 #include "core/assets/Graphics.hpp"
 #include "core/json/Json.hpp"
@@ -34,7 +34,6 @@ public:
 };
 
 std::shared_ptr<GraphicMaking> webGraphics();
-std::shared_ptr<GraphicMaking> unbuiltGraphics();
 
 void toJSON(JSONValue& out, const GraphicProblem& p);
 void toJSON(JSONValue& out, const GraphicStill& s);

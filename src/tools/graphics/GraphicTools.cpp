@@ -7,7 +7,6 @@
 #include "core/store/ProjectStore.hpp"
 #include "media/graphics/GraphicMaker.hpp"
 #include "media/graphics/GraphicResources.hpp"
-#include "tools/runtime/UnbuiltTools.hpp"
 
 #include <unicode/ustring.h>
 
@@ -22,25 +21,6 @@ namespace fs = std::filesystem;
 namespace korvessan {
 
 namespace {
-
-constexpr std::string_view webGraphicsMaker = "the web graphics maker";
-
-class UnbuiltGraphics final : public GraphicMaking {
-public:
-  GraphicResult make(ProjectStore&, const std::string&, const std::optional<std::string>&, bool,
-                     const fs::path&) override {
-    throw UnbuiltTools::missing("korvessan_graphic", webGraphicsMaker);
-  }
-  std::vector<GraphicExample> examples() override {
-    throw UnbuiltTools::missing("korvessan_graphic_examples", webGraphicsMaker);
-  }
-  std::pair<GraphicExample, fs::path> example(const std::string&) override {
-    throw UnbuiltTools::missing("korvessan_graphic_examples", webGraphicsMaker);
-  }
-  std::vector<std::string> files(const fs::path&) override {
-    throw UnbuiltTools::missing("korvessan_graphic_examples", webGraphicsMaker);
-  }
-};
 
 class WebGraphics final : public GraphicMaking {
 public:
@@ -116,10 +96,6 @@ JSONValue textOrNull(const std::optional<std::string>& text) {
 
 std::shared_ptr<GraphicMaking> webGraphics() {
   return std::make_shared<WebGraphics>();
-}
-
-std::shared_ptr<GraphicMaking> unbuiltGraphics() {
-  return std::make_shared<UnbuiltGraphics>();
 }
 
 void toJSON(JSONValue& out, const GraphicProblem& p) {

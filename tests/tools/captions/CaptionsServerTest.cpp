@@ -3,6 +3,7 @@
 // nothing, and credits the director hasn't written are refused.
 
 #include "cli/SdkCalls.hpp"
+#include "cli/Subprocess.hpp"
 #include "support/TestFolder.hpp"
 
 #include "core/store/CutStore.hpp"
@@ -59,6 +60,90 @@ TEST(CaptionsServer, AValidatedBatchMakesNothingAndUnwrittenCreditsAreRefused) {
                                       "The director hasn\u2019t written credits yet (Finish \u203a Write credits); "
                                       "titles and credits are theirs."}}}}));
   EXPECT_EQ(store->revision(), revision);
+}
+
+// The real maker and runtime: a take whose sound has tone bursts where its
+// words are, words imported on it, and one captions operation.
+TEST(CaptionsServer, CaptionsAreMadeByTheWebMakerAndLaidAboveThePicture) {
+  TestFolder folder;
+  ScopedEnv caches{"KORVESSAN_CACHE_DIR", (folder / "caches").string()};
+  ScopedEnv library{"KORVESSAN_LIBRARY_PATH", (folder / "projects.sqlite").string()};
+  ScopedEnv config{"KORVESSAN_CONFIG_DIR", (folder / "config").string()};
+  fs::create_directories(folder / "config");
+  SettingsStore(folder / "config" / (std::string(SharedSettings::suiteName) + ".json")).set("lookAutomatically", false);
+  const fs::path take = folder / "take.mov";
+  auto made = subprocess::runProgram(
+      {"ffmpeg",
+       "-nostdin",
+       "-v",
+       "error",
+       "-y",
+       "-f",
+       "lavfi",
+       "-i",
+       "testsrc2=s=640x360:r=30:d=4",
+       "-f",
+       "lavfi",
+       "-i",
+       "aevalsrc=if(between(t\\,1\\,1.4)+between(t\\,1.6\\,2)\\,0.5*sin(2*PI*440*t)\\,0):s=48000:d=4",
+       "-c:v",
+       "libx264",
+       "-pix_fmt",
+       "yuv420p",
+       "-c:a",
+       "aac",
+       "-shortest",
+       take.string()},
+      "");
+  ASSERT_EQ(made.status, 0) << made.err;
+  const fs::path film = folder / "Captioned.korvessan";
+  auto store = ProjectStore::create(film, "Captioned");
+  auto span = [](double start, double end) {
+    return JSONValue{{"start", {{"value", int64_t(start * 600)}, {"timescale", 600}}},
+                     {"duration", {{"value", int64_t((end - start) * 600)}, {"timescale", 600}}}};
+  };
+  JSONValue transcript{{"assetID", "{{0.asset.id}}"},
+                       {"audioTrackID", "{{0.asset.audio.0.id}}"},
+                       {"language", "en-US"},
+                       {"provider", "import"},
+                       {"words", JSONValue::array({{{"id", "w1"}, {"text", "Hello"}, {"range", span(1, 1.4)}},
+                                                   {{"id", "w2"}, {"text", "there."}, {"range", span(1.6, 2)}}})}};
+  JSONValue imported = callTools(folder.path(), film,
+                                 JSONValue::array({call("korvessan_import", {{"path", take.string()}}),
+                                                   call("korvessan_import_transcript", {{"transcript", transcript}})}));
+  ASSERT_EQ(imported.size(), 2u);
+  ASSERT_FALSE(imported[0]["isError"]) << json::dump(imported[0]);
+  ASSERT_FALSE(imported[1]["isError"]) << json::dump(imported[1]);
+  const std::string asset = imported[0]["value"]["asset"]["id"];
+  store->update(store->revision(), "cut", "cut", "Cut the take", [&](Project& project) {
+    project.sequences.front().clips = {
+        Clip("clip-a", asset, "take", ClipKind::video, 0, MediaTime::fromSeconds(0), MediaRange::fromSeconds(0, 4), 1)};
+  });
+  JSONValue answers =
+      callTools(folder.path(), film,
+                JSONValue::array({call("korvessan_edit", {{"baseEditRevision", store->revision()},
+                                                          {"operations", JSONValue::array({{{"op", "captions"}}})},
+                                                          {"idempotencyKey", "captions"}})}));
+  ASSERT_EQ(answers.size(), 1u);
+  ASSERT_EQ(answers[0]["isError"], false) << json::dump(answers[0]);
+
+  // The caption graphic is the runtime's captions-style page reading its lines.
+  const fs::path graphic = film / "Editor" / "Graphics" / "captions-1";
+  EXPECT_TRUE(fs::exists(graphic / "captions.js"));
+  EXPECT_TRUE(fs::exists(graphic / "index.html"));
+  const Project project = store->read();
+  const Sequence& sequence = project.sequence();
+  const auto laid = std::find_if(sequence.clips.begin(), sequence.clips.end(),
+                                 [](const Clip& c) { return c.id != "clip-a" && c.kind == ClipKind::video; });
+  ASSERT_NE(laid, sequence.clips.end()) << json::dump(answers[0]);
+  EXPECT_GT(laid->layer, 0);
+  const auto movie = std::find_if(project.assets.begin(), project.assets.end(),
+                                  [&](const MediaAsset& a) { return laid->assetID && a.id == *laid->assetID; });
+  ASSERT_NE(movie, project.assets.end());
+  auto probe = subprocess::runProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                       "stream=codec_name,pix_fmt", "-of", "csv=p=0", movie->path},
+                                      "");
+  EXPECT_EQ(probe.out.substr(0, probe.out.find(',')), "prores") << probe.out;
 }
 
 }  // namespace
