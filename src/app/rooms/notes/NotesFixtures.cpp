@@ -199,6 +199,13 @@ SceneFrames frames() {
       {"19b-notes-drawing-box", [] { return sheetScene(drawingBox()); }},
       {"19c-notes-stretch", [] { return sheetScene(stretch()); }},
       {"21-notes-outside", [] { return sheetScene(outside()); }},
+      {"22-turnover",
+       [] {
+         std::shared_ptr<FilmModel> film = SampleFilm::make(Room::cut);
+         film->state().setNotes(SampleFilm::cut3Notes());
+         film->state().setSheet(ActiveSheet::turnover);
+         return sheetScene(film);
+       }},
       {"17z-notes-cut-on-v2", [] { return sheetScene(cutOnV2()); }},
       {"17zz-screening-cut-on-v2",
        [] {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,37 @@ TEST(NotesScenes, WritingRegionDrawingAndStretchOnThePicture) {
   EXPECT_TRUE(shown(draw(run, "17z-notes-cut-on-v2"), "screeningStage").empty());
   // The same cut in a screening: the stage covers the window.
   EXPECT_FALSE(shown(draw(run, "17zz-screening-cut-on-v2"), "screeningStage").empty());
+}
+
+// Every visible text of the tree, in tree order.
+std::vector<std::string> allTexts(const JSONValue& tree) {
+  std::vector<std::string> out;
+  each(tree, [&](const JSONValue& n) {
+    if (n.value("visible", false) && !n.value("text", "").empty()) out.push_back(n.value("text", ""));
+  });
+  return out;
+}
+
+bool showsText(const JSONValue& tree, const std::string& text) {
+  const auto all = allTexts(tree);
+  return std::find(all.begin(), all.end(), text) != all.end();
+}
+
+TEST(NotesScenes, TheTurnoverSheetOffersTheSevenNotesOfCutThree) {
+  SnapshotRun run;
+  const auto tree = draw(run, "22-turnover");
+  EXPECT_TRUE(showsText(tree, "Turn over 7 notes"));
+  EXPECT_TRUE(showsText(tree, "The editor reads back its plan for each note, and cuts Cut 4 when you OK it."));
+  EXPECT_EQ(shown(tree, "turnoverCaption").value("text", ""), "Notes can’t be edited after turnover, only replied to.");
+  EXPECT_EQ(texts(tree, "latitudeTitle"),
+            (std::vector<std::string>{"Do what I wrote", "Read between the lines", "Take a pass"}));
+  std::vector<bool> on;
+  each(tree, [&](const JSONValue& n) {
+    if (n.value("objectName", "") == "latitudeCard" && n.value("visible", false)) on.push_back(n.value("on", false));
+  });
+  EXPECT_EQ(on, (std::vector<bool>{false, true, false}));
+  EXPECT_EQ(texts(tree, "compactNoteRow").size(), 7u);
+  EXPECT_EQ(shown(tree, "waitForOK").value("on", false), true);
 }
 
 TEST(NotesScenes, TheCutOnTheSecondTrackIsFortySevenClipsEndingAt120_8) {
