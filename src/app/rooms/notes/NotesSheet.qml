@@ -23,6 +23,10 @@ Item {
         id: outsideInbox
         film: notesSheet.film
     }
+    ReadBackModel {
+        id: readBackModel
+        film: notesSheet.film
+    }
 
     Column {
         anchors.fill: parent
@@ -104,6 +108,7 @@ Item {
             height: notesSheet.height - head.height - 49 - foot.height
             sourceComponent: model.mode === "notes" ? noteList
                            : model.mode === "outside" ? outside
+                           : model.mode === "readBack" && readBackModel.present ? readBackBody
                            : unbuiltBody
         }
 
@@ -113,7 +118,7 @@ Item {
             width: parent.width
             height: item ? item.implicitHeight : 0
             sourceComponent: model.mode === "waiting" ? lockedLine
-                           : model.mode === "readBack" ? unbuiltFoot
+                           : model.mode === "readBack" && readBackModel.present ? readBackFoot
                            : model.mode === "outside" ? outsideFoot
                            : model.mode === "notes" && model.editingNoteID !== "" ? composer
                            : null
@@ -132,7 +137,6 @@ Item {
         id: unbuiltBody
         Unbuilt {
             what: ({
-                "readBack": "The read-back",
                 "waiting": "The turnover’s waiting view",
                 "questions": "The editor’s questions",
                 "outside": "The outside notes"
@@ -168,8 +172,15 @@ Item {
         OutsideFoot { inbox: outsideInbox }
     }
     Component {
-        id: unbuiltFoot
-        Unbuilt { compact: true; what: "The read-back’s foot" }
+        id: readBackBody
+        ReadBackBody {
+            readBack: readBackModel
+            onLeave: notesSheet.leave()
+        }
+    }
+    Component {
+        id: readBackFoot
+        ReadBackFoot { readBack: readBackModel }
     }
     Component {
         id: lockedLine

@@ -181,6 +181,37 @@ TEST(NotesScenes, TheTurnoverSheetOffersTheSevenNotesOfCutThree) {
   EXPECT_EQ(shown(tree, "waitForOK").value("on", false), true);
 }
 
+TEST(NotesScenes, TheReadBackAndACorrectionOfItsThirdLine) {
+  SnapshotRun run;
+  {
+    const auto tree = draw(run, "23-readback");
+    EXPECT_EQ(shown(tree, "readBackHeading").value("text", ""), "Here’s what I’ll do");
+    EXPECT_EQ(texts(tree, "readBackNumber").size(), 7u);
+    // Note 2 is tried two ways and shows no delta; note 1 its delta at the right.
+    std::vector<std::string> chips;
+    each(tree, [&](const JSONValue& n) {
+      if (n.value("objectName", "") == "readBackTwoWays" && n.value("visible", false))
+        chips.push_back(n.value("text", ""));
+    });
+    EXPECT_EQ(chips, (std::vector<std::string>{"2 ways"}));
+    const auto deltas = texts(tree, "readBackDeltaRight");
+    ASSERT_FALSE(deltas.empty());
+    EXPECT_EQ(deltas.front(), "−4.2 s");
+    const std::string sentence = shown(tree, "conflictSentence").value("text", "");
+    EXPECT_EQ(sentence.rfind("Notes 2 and 1 overlap at 00:25–00:46.", 0), 0u) << sentence;
+    EXPECT_EQ(sentence.substr(sentence.size() - 7), "Flip it") << sentence;
+    EXPECT_EQ(shown(tree, "readBackLength").value("text", ""), "About 3:31 after these changes. Target 3:00–4:00.");
+    EXPECT_EQ(shown(tree, "startCutting").value("text", ""), "Looks right, start cutting");
+  }
+  {
+    const auto tree = draw(run, "24-readback-adjust");
+    EXPECT_EQ(shown(tree, "correctionField").value("text", ""),
+              "Not that tight. Keep the horizon, just lose some of the sky");
+    EXPECT_EQ(shown(tree, "correctionUpdate").value("disabled", true), false);
+    EXPECT_EQ(shown(tree, "correctionUpdate").value("text", ""), "Update line");
+  }
+}
+
 TEST(NotesScenes, TheCutOnTheSecondTrackIsFortySevenClipsEndingAt120_8) {
   const auto film = NotesFixtures::cutOnV2();
   for (const auto* document : {&film->project(), &film->playback().displayed()}) {
