@@ -27,6 +27,14 @@ Item {
         id: readBackModel
         film: notesSheet.film
     }
+    QuestionsModel {
+        id: questionsModel
+        film: notesSheet.film
+    }
+    CuttingModel {
+        id: cuttingModel
+        film: notesSheet.film
+    }
 
     Column {
         anchors.fill: parent
@@ -109,6 +117,7 @@ Item {
             sourceComponent: model.mode === "notes" ? noteList
                            : model.mode === "outside" ? outside
                            : model.mode === "readBack" && readBackModel.present ? readBackBody
+                           : model.mode === "questions" ? questionsTab
                            : unbuiltBody
         }
 
@@ -120,6 +129,7 @@ Item {
             sourceComponent: model.mode === "waiting" ? lockedLine
                            : model.mode === "readBack" && readBackModel.present ? readBackFoot
                            : model.mode === "outside" ? outsideFoot
+                           : model.mode === "questions" && cuttingModel.showsStatusFoot ? cuttingFoot
                            : model.mode === "notes" && model.editingNoteID !== "" ? composer
                            : null
         }
@@ -138,7 +148,6 @@ Item {
         Unbuilt {
             what: ({
                 "waiting": "The turnover’s waiting view",
-                "questions": "The editor’s questions",
                 "outside": "The outside notes"
             })[model.mode] || "This view"
         }
@@ -177,6 +186,14 @@ Item {
             readBack: readBackModel
             onLeave: notesSheet.leave()
         }
+    }
+    Component {
+        id: questionsTab
+        QuestionsTab { questions: questionsModel }
+    }
+    Component {
+        id: cuttingFoot
+        CuttingStatusFoot { cutting: cuttingModel }
     }
     Component {
         id: readBackFoot

@@ -212,6 +212,85 @@ TEST(NotesScenes, TheReadBackAndACorrectionOfItsThirdLine) {
   }
 }
 
+TEST(NotesScenes, TheCuttingPanelInProgressWithACantDoAConflictAndAFailure) {
+  SnapshotRun run;
+  {
+    const auto tree = draw(run, "25-cutting");
+    EXPECT_EQ(shown(tree, "cuttingTitle").value("text", ""), "Cut 4 in progress");
+    EXPECT_EQ(shown(tree, "cuttingSubline").value("text", ""),
+              "Turned over 7 notes at 14:02 · started 14:03 · about 4 min left");
+    EXPECT_EQ(texts(tree, "stepStatus"),
+              (std::vector<std::string>{"Done", "Done", "Cutting", "Queued", "Queued", "Queued", "Queued"}));
+    std::vector<std::string> numbers;
+    each(tree, [&](const JSONValue& n) {
+      if (n.value("objectName", "") == "stepRow" && n.value("visible", false))
+        each(n, [&](const JSONValue& c) {
+          if (c.value("type", "").find("NoteNumber") != std::string::npos) numbers.push_back(c.value("text", ""));
+        });
+    });
+    EXPECT_EQ(numbers, (std::vector<std::string>{"1", "5", "3", "2", "4", "6", "7"}));
+    EXPECT_EQ(texts(tree, "stepPlan"),
+              (std::vector<std::string>{"Reframe to about 1.6× on Mara; sky down to a third."}));
+    EXPECT_EQ(shown(tree, "cuttingFoot").value("text", ""), "You can keep watching Cut 3. Nothing changes in it.");
+  }
+  {
+    const auto tree = draw(run, "26-cutting-cant");
+    EXPECT_EQ(shown(tree, "cuttingSubline").value("text", ""), "Cutting 4 of 7 · 1 note waiting on you");
+    EXPECT_EQ(shown(tree, "cantTitle").value("text", ""), "I can’t do note 7 yet");
+    std::vector<std::string> picked;
+    each(tree, [&](const JSONValue& n) {
+      if (n.value("objectName", "") == "cantChoice" && n.value("visible", false) && n.value("on", false))
+        each(n, [&](const JSONValue& c) {
+          if (c.value("objectName", "") == "cantChoiceLabel") picked.push_back(c.value("text", ""));
+        });
+    });
+    EXPECT_EQ(picked, (std::vector<std::string>{"Use 4C T2 instead"}));
+    EXPECT_EQ(shown(tree, "idPickThis").value("text", ""), "I’d pick this");
+    EXPECT_EQ(shown(tree, "cantShowMe").value("text", ""), "Show me 5A T3");
+  }
+  {
+    const auto tree = draw(run, "27-cutting-conflict");
+    EXPECT_EQ(shown(tree, "conflictTitle").value("text", ""), "Notes 2 and 1 pull against each other");
+    const std::string words = shown(tree, "noticeMain").value("text", "");
+    const std::string ending = "I’m following 2, because Feeling comes before Pace.";
+    ASSERT_GE(words.size(), ending.size()) << words;
+    EXPECT_EQ(words.substr(words.size() - ending.size()), ending);
+    std::vector<std::string> selected;
+    each(tree, [&](const JSONValue& n) {
+      if (n.value("objectName", "") == "conflictSegment" && n.value("selected", false))
+        each(n, [&](const JSONValue& c) {
+          if (c.value("objectName", "") == "conflictSegmentLabel") selected.push_back(c.value("text", ""));
+        });
+    });
+    EXPECT_EQ(selected, (std::vector<std::string>{"Follow Feeling"}));
+    EXPECT_EQ(shown(tree, "cuttingSubline").value("text", ""), "Cutting 4 of 7 · about 3 min left");
+  }
+  {
+    const auto tree = draw(run, "28-cutting-error");
+    EXPECT_EQ(shown(tree, "errorTitle").value("text", ""), "Cut 4 stopped");
+    EXPECT_EQ(shown(tree, "errorTime").value("text", ""), "14:06");
+    EXPECT_TRUE(showsText(tree, "Internal disk has 1.2 GB free."));
+    EXPECT_EQ(shown(tree, "cuttingSubline").value("text", ""), "Stopped at note 6 · 4 of 7 done");
+    EXPECT_EQ(shown(tree, "cuttingFoot").value("text", ""), "Retry picks up at note 6.");
+  }
+  {
+    const auto tree = draw(run, "20-notes-questions");
+    EXPECT_EQ(shown(tree, "editorAsks").value("text", ""), "Editor asks");
+    EXPECT_EQ(shown(tree, "questionAge").value("text", ""), "2 min ago");
+    std::vector<std::string> on;
+    each(tree, [&](const JSONValue& n) {
+      if (n.value("objectName", "") == "questionChoice" && n.value("on", false))
+        each(n, [&](const JSONValue& c) {
+          if (c.value("objectName", "") == "choiceLabel") on.push_back(c.value("text", ""));
+        });
+    });
+    EXPECT_EQ(on, (std::vector<std::string>{"Use T5"}));
+    EXPECT_EQ(shown(tree, "keepsCutting").value("text", ""), "Everything else keeps cutting.");
+    EXPECT_EQ(shown(tree, "cuttingStatus").value("text", ""), "Cutting Cut 4 · 3 of 7 notes");
+    EXPECT_EQ(shown(tree, "cuttingTimeLeft").value("text", ""), "about 2 min");
+  }
+}
+
 TEST(NotesScenes, TheCutOnTheSecondTrackIsFortySevenClipsEndingAt120_8) {
   const auto film = NotesFixtures::cutOnV2();
   for (const auto* document : {&film->project(), &film->playback().displayed()}) {
