@@ -115,7 +115,7 @@ void confirmUnlock(FilmModel& model, const EditorQuestion& question) {
   for (const auto& scene : scenes) {
     model.director().lockScene(scene.id, false);
     const auto now = model.queries().scene(scene.id);
-    if (now && now->locked) unlocked = false;
+    if (!now || now->locked) unlocked = false;
   }
   // "Unlock" was the answer: with a scene still locked it would not be true.
   if (!scenes.empty() && unlocked) answerQuestion(model, question);
