@@ -161,7 +161,8 @@ QVariantList CuttingModel::rows() const {
   const auto t = film_ ? film_->writing().notesTurnover() : std::nullopt;
   if (!t) return out;
   const bool failedNow = t->state == TurnoverState::failed;
-  for (const auto& [note, progress] : cuttingRows(*t, film_->notes(), film_->writing().notesUI().doneOrder())) {
+  for (const auto& [row_note, progress] : cuttingRows(*t, film_->notes(), film_->writing().notesUI().doneOrder())) {
+    const ReviewComment& note = *row_note;
     QVariantMap row;
     row["id"] = q(note.id);
     row["number"] = note.number ? QVariant::fromValue(qlonglong(*note.number)) : QVariant();

@@ -19,6 +19,8 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace korvessan {
 
@@ -98,32 +100,43 @@ std::optional<ReadBackLine> activeConflict(const Turnover& turnover, bool blocke
   return std::nullopt;
 }
 
-std::vector<std::pair<ReviewComment, NoteProgress>> cuttingRows(const Turnover& turnover,
-                                                                const std::vector<ReviewComment>& notes,
-                                                                const std::vector<std::string>& doneOrder) {
-  std::vector<std::pair<ReviewComment, NoteProgress>> done, stuck, working, queued;
+std::vector<std::pair<const ReviewComment*, NoteProgress>> cuttingRows(const Turnover& turnover,
+                                                                       const std::vector<ReviewComment>& notes,
+                                                                       const std::vector<std::string>& doneOrder) {
+  // Indexes first: a turnover may hold thousands of notes.
+  std::unordered_map<std::string_view, const ReviewComment*> byID;
+  byID.reserve(notes.size());
+  for (const auto& n : notes) byID.emplace(n.id, &n);
+  std::unordered_map<std::string_view, std::ptrdiff_t> seen;
+  seen.reserve(doneOrder.size());
+  for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(doneOrder.size()); ++i) seen.emplace(doneOrder[size_t(i)], i);
+  struct Row {
+    const ReviewComment* note;
+    NoteProgress progress;
+    std::ptrdiff_t position;
+  };
+  std::vector<Row> done, stuck, working, queued;
   for (const auto& id : turnover.noteIDs) {
-    const auto note = std::find_if(notes.begin(), notes.end(), [&](const ReviewComment& n) { return n.id == id; });
-    if (note == notes.end()) continue;
+    const auto found = byID.find(id);
+    if (found == byID.end()) continue;
     const NoteProgress p = progressOf(turnover, id);
     auto& group = p == NoteProgress::done                                 ? done
                   : p == NoteProgress::cant || p == NoteProgress::stopped ? stuck
                   : p == NoteProgress::working                            ? working
                                                                           : queued;
-    group.emplace_back(*note, p);
+    const auto at = seen.find(id);
+    group.push_back({found->second, p, at == seen.end() ? std::numeric_limits<std::ptrdiff_t>::max() : at->second});
   }
-  const auto position = [&](const ReviewComment& n) {
-    const auto at = std::find(doneOrder.begin(), doneOrder.end(), n.id);
-    return at == doneOrder.end() ? std::numeric_limits<std::ptrdiff_t>::max() : at - doneOrder.begin();
-  };
   const auto number = [](const ReviewComment& n) { return n.number.value_or(std::numeric_limits<int64_t>::max()); };
-  std::stable_sort(done.begin(), done.end(), [&](const auto& a, const auto& b) {
-    const auto pa = position(a.first), pb = position(b.first);
-    if (pa != pb) return pa < pb;
-    return number(a.first) < number(b.first);
+  std::stable_sort(done.begin(), done.end(), [&](const Row& a, const Row& b) {
+    if (a.position != b.position) return a.position < b.position;
+    return number(*a.note) < number(*b.note);
   });
-  for (auto* group : {&stuck, &working, &queued}) done.insert(done.end(), group->begin(), group->end());
-  return done;
+  std::vector<std::pair<const ReviewComment*, NoteProgress>> out;
+  out.reserve(done.size() + stuck.size() + working.size() + queued.size());
+  for (const auto* group : {&done, &stuck, &working, &queued})
+    for (const auto& row : *group) out.emplace_back(row.note, row.progress);
+  return out;
 }
 
 std::optional<double> remainingSeconds(const Turnover& turnover, std::optional<double> started, double now) {
@@ -217,14 +230,15 @@ void trackCutting(FilmModel& film, const Turnover& turnover) {
     started[turnover.id] = presentMoment(ui);
     ui.setCuttingStarted(std::move(started));
   }
-  auto order = ui.doneOrder();
-  bool grew = false;
+  std::unordered_set<std::string_view> known(ui.doneOrder().begin(), ui.doneOrder().end());
+  std::vector<std::string> added;
   for (const auto& id : turnover.noteIDs)
-    if (progressOf(turnover, id) == NoteProgress::done && std::find(order.begin(), order.end(), id) == order.end()) {
-      order.push_back(id);
-      grew = true;
-    }
-  if (grew) ui.setDoneOrder(std::move(order));
+    if (progressOf(turnover, id) == NoteProgress::done && known.insert(id).second) added.push_back(id);
+  if (!added.empty()) {
+    auto order = ui.doneOrder();
+    order.insert(order.end(), added.begin(), added.end());
+    ui.setDoneOrder(std::move(order));
+  }
   announceProgress(film, turnover);
 }
 
@@ -259,10 +273,13 @@ void announceProgress(FilmModel& film, const Turnover& turnover) {
                AnnouncementPriority::low);
     }
   }
-  ui.setHeardProgress(turnover.progress);
-  auto heard = ui.heardQuestions();
-  for (const auto& q : open) heard.insert(q.id);
-  ui.setHeardQuestions(std::move(heard));
+  if (ui.heardProgress() != turnover.progress) ui.setHeardProgress(turnover.progress);
+  if (std::any_of(open.begin(), open.end(),
+                  [&](const EditorQuestion& q) { return !ui.heardQuestions().count(q.id); })) {
+    auto heard = ui.heardQuestions();
+    for (const auto& q : open) heard.insert(q.id);
+    ui.setHeardQuestions(std::move(heard));
+  }
 }
 
 std::optional<double> timecodeSeconds(std::string_view text) {

@@ -31,10 +31,11 @@ std::optional<ReadBackLine> activeConflict(const Turnover& turnover, bool blocke
                                            const std::set<std::string>& dismissed);
 
 // Done (in the order seen done, then by number), can't and stopped,
-// working, queued; the notes the film no longer has are left out.
-std::vector<std::pair<ReviewComment, NoteProgress>> cuttingRows(const Turnover& turnover,
-                                                                const std::vector<ReviewComment>& notes,
-                                                                const std::vector<std::string>& doneOrder);
+// working, queued; the notes the film no longer has are left out. The rows
+// point into `notes`.
+std::vector<std::pair<const ReviewComment*, NoteProgress>> cuttingRows(const Turnover& turnover,
+                                                                       const std::vector<ReviewComment>& notes,
+                                                                       const std::vector<std::string>& doneOrder);
 
 NoteProgress progressOf(const Turnover& turnover, const std::string& noteID);
 int doneCount(const Turnover& turnover);

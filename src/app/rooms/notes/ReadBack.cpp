@@ -68,13 +68,57 @@ std::optional<double> decimalNumber(std::string_view text) {
   return text[0] == '-' ? -value : value;
 }
 
+namespace {
+
+// Whether these bytes are one space separator (Zs) or a tab.
+bool isSpace(std::string_view c) {
+  const auto b = [&](size_t i) { return static_cast<unsigned char>(c[i]); };
+  switch (c.size()) {
+    case 1:
+      return c[0] == ' ' || c[0] == '\t';
+    case 2:
+      return b(0) == 0xC2 && b(1) == 0xA0;
+    case 3:
+      return (b(0) == 0xE1 && b(1) == 0x9A && b(2) == 0x80) ||
+             (b(0) == 0xE2 && b(1) == 0x80 && (b(2) <= 0x8A || b(2) == 0xAF)) ||
+             (b(0) == 0xE2 && b(1) == 0x81 && b(2) == 0x9F) || (b(0) == 0xE3 && b(1) == 0x80 && b(2) == 0x80);
+    default:
+      return false;
+  }
+}
+
+// The byte length of the space that `s` starts (or, with `back`, ends)
+// with; 0 for none.
+size_t spaceLength(std::string_view s, bool back) {
+  for (size_t n = 1; n <= 3 && n <= s.size(); ++n)
+    if (isSpace(back ? s.substr(s.size() - n) : s.substr(0, n))) return n;
+  return 0;
+}
+
+// Spaces and tabs off both ends; line breaks stay.
+std::string_view trimSpaces(std::string_view s) {
+  for (size_t n; (n = spaceLength(s, false)) > 0;) s.remove_prefix(n);
+  for (size_t n; (n = spaceLength(s, true)) > 0;) s.remove_suffix(n);
+  return s;
+}
+
+}  // namespace
+
 std::optional<double> deltaSeconds(std::string_view delta) {
-  const std::string trimmed = text::trimmedOfSpaces(delta);
+  const std::string_view trimmed = trimSpaces(delta);
   if (!(endsWith(trimmed, " s") || (endsWith(trimmed, "s") && !endsWith(trimmed, "dBs")))) return std::nullopt;
-  std::string number = trimmed;
-  replaceAll(number, "\u2212", "-");
-  number.erase(std::remove(number.begin(), number.end(), 's'), number.end());
-  return decimalNumber(text::trimmedOfSpaces(number));
+  // The minus sign becomes "-" and every "s" goes, wherever it stands.
+  std::string number;
+  number.reserve(trimmed.size());
+  for (size_t i = 0; i < trimmed.size(); ++i) {
+    if (static_cast<unsigned char>(trimmed[i]) == 0xE2 && trimmed.compare(i, 3, "\u2212") == 0) {
+      number += '-';
+      i += 2;
+    } else if (trimmed[i] != 's') {
+      number += trimmed[i];
+    }
+  }
+  return decimalNumber(trimSpaces(number));
 }
 
 double estimatedLength(double sequenceSeconds, const std::vector<ReadBackLine>& lines) {

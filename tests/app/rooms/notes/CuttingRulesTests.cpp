@@ -197,7 +197,7 @@ TEST(CuttingRows, DoneInTheOrderSeenThenStuckWorkingAndQueued) {
                                                                                  {"n4", P::cant},
                                                                                  {"gone", P::done}});
   std::vector<std::string> ids;
-  for (const auto& [note, progress] : cuttingRows(t, notes, {"n5", "n1"})) ids.push_back(note.id);
+  for (const auto& [note, progress] : cuttingRows(t, notes, {"n5", "n1"})) ids.push_back(note->id);
   // Seen done n5 then n1; n3 (numbered) before n6 (no number); stuck in turnover order.
   EXPECT_EQ(ids, (std::vector<std::string>{"n5", "n1", "n3", "n6", "n4", "n7", "n2"}));
 }
