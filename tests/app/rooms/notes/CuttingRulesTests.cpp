@@ -372,3 +372,36 @@ TEST_F(SpokenProgressTest, TheFirstPassRecordsThenQuestionsAndProgressAreSpokenO
 }
 
 }  // namespace
+
+#include "app/AppTestSupport.hpp"
+
+namespace {
+
+TEST(CuttingPanelCopies, TheLinkAndTheDetailsGoToTheDesktopsClipboard) {
+  korvessan::testing::AppPlaces places;
+  korvessan::testing::FakePlatform platform;
+  auto film = NotesFixtures::cuttingError();
+  film->platform = &platform;
+  CuttingModel model;
+  model.setFilm(film.get());
+  model.copyLink("note-3");
+  ASSERT_EQ(platform.clipboard.size(), 1u);
+  EXPECT_EQ(platform.clipboard.back(), "korvessan://note/note-3");
+  model.copyDetails();
+  ASSERT_EQ(platform.clipboard.size(), 2u);
+  EXPECT_EQ(
+      platform.clipboard.back(),
+      "Turnover 3 (turnover-3) stopped at 14:06.\n"
+      "The disk ran out of room while I was rendering note 6. Cut 3 and your notes are safe, and the four notes I "
+      "finished are kept.\n"
+      "Progress: note 1: done, note 2: done, note 3: done, note 4: queued, note 5: done, note 6: stopped, note 7: "
+      "queued\n"
+      "Phase: –");
+  ASSERT_TRUE(film->window().toast());
+  EXPECT_EQ(film->window().toast()->title, "Copied the details");
+  // Free up space: the settings tab is remembered and the film says why nothing opens.
+  model.freeUpSpace();
+  EXPECT_EQ(film->error(), "Settings aren’t in this copy of Korvessan yet.");
+}
+
+}  // namespace
