@@ -2,7 +2,6 @@
 // the actions it names.
 
 #include "app/rooms/cut/CutKeys.hpp"
-#include "app/rooms/notes/QuestionAnswers.hpp"
 
 #include "app/models/FilmModel.hpp"
 #include "app/models/NotesUI.hpp"
@@ -11,6 +10,7 @@
 #include "app/rooms/changes/ABPlayback.hpp"
 #include "app/rooms/cut/CutRoomRules.hpp"
 #include "app/rooms/cut/StageRules.hpp"
+#include "app/rooms/notes/QuestionAnswers.hpp"
 #include "app/rooms/notes/NoteStretchEdge.hpp"
 #include "core/directing/NoteKind.hpp"
 #include "core/store/ProjectStore.hpp"
@@ -314,111 +314,110 @@ void run(FilmModel& film, const Decision& d, const Press& press) {
   const auto label = [&](int side) { return std::string(side == 0 ? "A" : "B"); };
   if (a == "selectOutside")
     selectOutside(film, d.value);
-  else if (a == "moveChoice")
-    if (const auto question = waitingQuestion(film))
-      moveChoice(film, *question, d.value);
-    else if (a == "selectAdjacentNote")
-      film.writing().selectAdjacentNote(d.value);
-    else if (a == "stepFrames")
-      film.playback().step(d.value);
-    else if (a == "stepSecond")
-      film.playback().step(d.value * StageRules::frameRate(film));
-    else if (a == "abPlay" || a == "abPause") {
-      if (ABPlayback* ab = qobject_cast<ABPlayback*>(changes.ab())) a == "abPlay" ? ab->play() : ab->pause();
-    } else if (a == "togglePlayback")
-      film.playback().togglePlayback();
-    else if (a == "cancelDrawing")
-      film.writing().cancelDrawing();
-    else if (a == "declineOutside") {
-      const auto note = CutRoomRules::selectedOutside(film);
-      if (!note) return;
-      const std::string id = note->id;
-      const bool took = outsideCall(film, [&](ProjectStore& store) { store.turnovers().declineOutside(id); });
-      // A refusal leaves the note waiting: only the error line tells of it.
-      if (took || film.isPreview()) {
-        const std::string name = note->person ? note->person->name : std::string("their");
-        film.window().setToast(Toast::make("Declined " + name + "’s note"));
-      }
-    } else if (a == "dropNote") {
-      if (const auto note = film.queries().note(film.writing().selectedNoteID())) film.writing().dropFromSheet(*note);
-    } else if (a == "acceptOutside") {
-      const auto note = CutRoomRules::selectedOutside(film);
-      if (!note) return;
-      const std::string id = note->id;
-      outsideCall(film, [&](ProjectStore& store) { store.turnovers().acceptOutside(id, std::nullopt); });
-    } else if (a == "answerQuestion") {
-      if (const auto question = waitingQuestion(film)) answerOrConfirm(film, *question);
-    } else if (a == "compareOptions") {
-      if (const auto answer = selectedAnswerOnSheet(film)) film.changes().setComparingNoteID(answer->id);
-    } else if (a == "beginWriting") {
-      if (const auto note = film.queries().note(film.writing().selectedNoteID())) film.writing().beginWriting(*note);
-    } else if (a == "cancelReply")
-      film.verdicts().cancelReply();
-    else if (a == "endCompareCuts")
-      changes.setComparingCuts(false);
-    else if (a == "endCompareOptions")
-      film.changes().setComparingNoteID(std::nullopt);
-    else if (a == "cancelCorrection") {
-      film.writing().notesUI().setCorrectingNoteID(std::nullopt);
-      film.writing().notesUI().setCorrection("");
-    } else if (a == "stopWriting")
-      film.writing().stopWriting();
-    else if (a == "showSheet")
-      film.writing().setNotesTab(NotesTab::sheet);
-    else if (a == "watchLatest")
-      film.playback().watch(film.cuts().empty() ? std::nullopt : std::optional(film.cuts().back()));
-    else if (a == "endLockingScenes")
-      changes.setLockingScenes(false);
-    else if (a == "mark")
-      film.screenings().mark();
-    else if (a == "reply") {
-      if (const auto answer = selectedAnswerOnSheet(film)) film.verdicts().replyToAnswer(answer->id);
-    } else if (a == "beginRegion")
-      film.writing().beginRegion();
-    else if (a == "accept") {
-      if (const auto answer = selectedAnswerOnSheet(film)) film.verdicts().acceptAnswerFromChanges(answer->id, true);
-    } else if (a == "useOption") {
-      if (const auto answer = selectedAnswerOnSheet(film)) film.verdicts().useOption(answer->id, label(d.value));
-    } else if (a == "write") {
-      const auto note = film.queries().note(film.writing().selectedNoteID());
-      if (!note) return;
-      film.writing().beginWriting(*note);
-      film.writing().setDraftText(film.writing().draftText() + press.text.toStdString());
-    } else if (a == "watchThrough")
-      film.screenings().watchThrough();
-    else if (a == "stretchEdge")
-      setStretchEdge(film, d.value == 1);
-    else if (a == "editOutsideFirst") {
-      if (const auto note = CutRoomRules::selectedOutside(film)) film.writing().editOutsideFirst(*note);
-    } else if (a == "shuttle")
-      film.playback().shuttle(d.value);
-    else if (a == "setKind") {
-      if (d.value >= 1 && d.value <= int(allNoteKinds.size()))
-        film.writing().setKind(allNoteKinds[size_t(d.value - 1)]);
-    } else if (a == "hear") {
-      ABPlayback* ab = qobject_cast<ABPlayback*>(changes.ab());
-      if (!ab) return;
-      ab->setAudible(d.value);
-      if (!ab->synced() && ab->playing()) ab->pause();
-      changes.setOptionFocus(d.value);
-    } else if (a == "pickOption") {
-      if (const auto& id = film.changes().comparingNoteID()) film.verdicts().chooseOption(*id, label(d.value));
-    } else if (a == "previousChange")
-      film.changes().previousChange();
-    else if (a == "nextChange")
-      film.changes().nextChange();
-    else if (a == "closeReel")
-      film.changes().closeReel();
-    else if (a == "reelUseOption") {
-      if (const auto playing = film.changes().playingAnswer()) film.verdicts().useOption(playing->id, label(d.value));
-    } else if (a == "reelAccept") {
-      if (const auto playing = film.changes().playingAnswer()) {
-        film.verdicts().acceptAnswerFromChanges(playing->id, false);
-        film.changes().nextChange();
-      }
-    } else if (a == "reelReply") {
-      if (const auto playing = film.changes().playingAnswer()) film.verdicts().replyToAnswer(playing->id);
+  else if (a == "moveChoice") {
+    if (const auto question = waitingQuestion(film)) moveChoice(film, *question, d.value);
+  }
+  else if (a == "selectAdjacentNote")
+    film.writing().selectAdjacentNote(d.value);
+  else if (a == "stepFrames")
+    film.playback().step(d.value);
+  else if (a == "stepSecond")
+    film.playback().step(d.value * StageRules::frameRate(film));
+  else if (a == "abPlay" || a == "abPause") {
+    if (ABPlayback* ab = qobject_cast<ABPlayback*>(changes.ab())) a == "abPlay" ? ab->play() : ab->pause();
+  } else if (a == "togglePlayback")
+    film.playback().togglePlayback();
+  else if (a == "cancelDrawing")
+    film.writing().cancelDrawing();
+  else if (a == "declineOutside") {
+    const auto note = CutRoomRules::selectedOutside(film);
+    if (!note) return;
+    const std::string id = note->id;
+    const bool took = outsideCall(film, [&](ProjectStore& store) { store.turnovers().declineOutside(id); });
+    // A refusal leaves the note waiting: only the error line tells of it.
+    if (took || film.isPreview()) {
+      const std::string name = note->person ? note->person->name : std::string("their");
+      film.window().setToast(Toast::make("Declined " + name + "’s note"));
     }
+  } else if (a == "dropNote") {
+    if (const auto note = film.queries().note(film.writing().selectedNoteID())) film.writing().dropFromSheet(*note);
+  } else if (a == "acceptOutside") {
+    const auto note = CutRoomRules::selectedOutside(film);
+    if (!note) return;
+    const std::string id = note->id;
+    outsideCall(film, [&](ProjectStore& store) { store.turnovers().acceptOutside(id, std::nullopt); });
+  } else if (a == "answerQuestion") {
+    if (const auto question = waitingQuestion(film)) answerOrConfirm(film, *question);
+  } else if (a == "compareOptions") {
+    if (const auto answer = selectedAnswerOnSheet(film)) film.changes().setComparingNoteID(answer->id);
+  } else if (a == "beginWriting") {
+    if (const auto note = film.queries().note(film.writing().selectedNoteID())) film.writing().beginWriting(*note);
+  } else if (a == "cancelReply")
+    film.verdicts().cancelReply();
+  else if (a == "endCompareCuts")
+    changes.setComparingCuts(false);
+  else if (a == "endCompareOptions")
+    film.changes().setComparingNoteID(std::nullopt);
+  else if (a == "cancelCorrection") {
+    film.writing().notesUI().setCorrectingNoteID(std::nullopt);
+    film.writing().notesUI().setCorrection("");
+  } else if (a == "stopWriting")
+    film.writing().stopWriting();
+  else if (a == "showSheet")
+    film.writing().setNotesTab(NotesTab::sheet);
+  else if (a == "watchLatest")
+    film.playback().watch(film.cuts().empty() ? std::nullopt : std::optional(film.cuts().back()));
+  else if (a == "endLockingScenes")
+    changes.setLockingScenes(false);
+  else if (a == "mark")
+    film.screenings().mark();
+  else if (a == "reply") {
+    if (const auto answer = selectedAnswerOnSheet(film)) film.verdicts().replyToAnswer(answer->id);
+  } else if (a == "beginRegion")
+    film.writing().beginRegion();
+  else if (a == "accept") {
+    if (const auto answer = selectedAnswerOnSheet(film)) film.verdicts().acceptAnswerFromChanges(answer->id, true);
+  } else if (a == "useOption") {
+    if (const auto answer = selectedAnswerOnSheet(film)) film.verdicts().useOption(answer->id, label(d.value));
+  } else if (a == "write") {
+    const auto note = film.queries().note(film.writing().selectedNoteID());
+    if (!note) return;
+    film.writing().beginWriting(*note);
+    film.writing().setDraftText(film.writing().draftText() + press.text.toStdString());
+  } else if (a == "watchThrough")
+    film.screenings().watchThrough();
+  else if (a == "stretchEdge")
+    setStretchEdge(film, d.value == 1);
+  else if (a == "editOutsideFirst") {
+    if (const auto note = CutRoomRules::selectedOutside(film)) film.writing().editOutsideFirst(*note);
+  } else if (a == "shuttle")
+    film.playback().shuttle(d.value);
+  else if (a == "setKind") {
+    if (d.value >= 1 && d.value <= int(allNoteKinds.size())) film.writing().setKind(allNoteKinds[size_t(d.value - 1)]);
+  } else if (a == "hear") {
+    ABPlayback* ab = qobject_cast<ABPlayback*>(changes.ab());
+    if (!ab) return;
+    ab->setAudible(d.value);
+    if (!ab->synced() && ab->playing()) ab->pause();
+    changes.setOptionFocus(d.value);
+  } else if (a == "pickOption") {
+    if (const auto& id = film.changes().comparingNoteID()) film.verdicts().chooseOption(*id, label(d.value));
+  } else if (a == "previousChange")
+    film.changes().previousChange();
+  else if (a == "nextChange")
+    film.changes().nextChange();
+  else if (a == "closeReel")
+    film.changes().closeReel();
+  else if (a == "reelUseOption") {
+    if (const auto playing = film.changes().playingAnswer()) film.verdicts().useOption(playing->id, label(d.value));
+  } else if (a == "reelAccept") {
+    if (const auto playing = film.changes().playingAnswer()) {
+      film.verdicts().acceptAnswerFromChanges(playing->id, false);
+      film.changes().nextChange();
+    }
+  } else if (a == "reelReply") {
+    if (const auto playing = film.changes().playingAnswer()) film.verdicts().replyToAnswer(playing->id);
+  }
 }
 
 Decision press(FilmModel& film, const Press& p, bool textHasFocus) {

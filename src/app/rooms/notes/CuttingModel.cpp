@@ -9,6 +9,8 @@
 #include "app/rooms/notes/NoteTexts.hpp"
 #include "app/rooms/notes/NotesSheetRules.hpp"
 #include "app/rooms/settings/SettingsWindow.hpp"
+#include "core/directing/Latitude.hpp"
+#include "core/directing/NoteKind.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/TurnoverStore.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
@@ -247,6 +249,53 @@ double CuttingModel::fraction() const {
 
 QVariantList CuttingModel::footage() const {
   return film_ ? FootageEntry::toVariant(film_->director().footageNames()) : QVariantList();
+}
+
+bool CuttingModel::startsEditor() const {
+  return film_ && film_->runs().startsEditor();
+}
+
+QString CuttingModel::turnedOverLine() const {
+  const auto t = film_ ? film_->writing().notesTurnover() : std::nullopt;
+  if (!t) return {};
+  return q("Turned over at " + clockTime(t->createdAt) + " · " + std::string(label(t->latitude)));
+}
+
+QString CuttingModel::editorState() const {
+  const auto t = film_ ? film_->writing().notesTurnover() : std::nullopt;
+  if (!t) return {};
+  return film_->runs().run(t) ? QStringLiteral("The editor is reading your notes")
+                              : QStringLiteral("Ready when you are");
+}
+
+QVariantList CuttingModel::handedOver() const {
+  QVariantList out;
+  const auto t = film_ ? film_->writing().notesTurnover() : std::nullopt;
+  if (!t) return out;
+  for (const auto& note : film_->writing().turnoverNotes(*t)) {
+    QVariantMap row;
+    row["id"] = q(note.id);
+    row["number"] = note.number ? QVariant::fromValue(qlonglong(*note.number)) : QVariant();
+    row["outside"] = note.isOutside();
+    row["anchor"] = q(film_->writing().anchorStart(note));
+    row["words"] = q(note.person ? note.text + " · " + note.person->name : note.text);
+    row["locked"] = false;
+    row["kind"] = note.kind ? q(std::string(korvessan::label(*note.kind))) : QString();
+    row["spoken"] = q(film_->writing().spokenNote(note));
+    out.push_back(row);
+  }
+  return out;
+}
+
+void CuttingModel::startEditor() {
+  if (film_ && film_->runs().startsEditor()) film_->runs().start(film_->runsLink());
+}
+
+void CuttingModel::takeNotesBack() {
+  if (!film_) return;
+  film_->writing().saveWriting(false);
+  film_->changes().takeNotesBack();
+  film_->writing().cancelDrawing();
 }
 
 void CuttingModel::act(const QString& action) {

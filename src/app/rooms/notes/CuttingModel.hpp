@@ -35,6 +35,12 @@ class CuttingModel : public QObject {
   Q_PROPERTY(QString timeLeft READ timeLeft NOTIFY changed)
   Q_PROPERTY(double fraction READ fraction NOTIFY changed)
   Q_PROPERTY(QVariantList footage READ footage NOTIFY changed)
+  // The waiting body: whether the application runs the editor, the
+  // "Turned over at" line, the editor's state and the notes handed over.
+  Q_PROPERTY(bool startsEditor READ startsEditor NOTIFY changed)
+  Q_PROPERTY(QString turnedOverLine READ turnedOverLine NOTIFY changed)
+  Q_PROPERTY(QString editorState READ editorState NOTIFY changed)
+  Q_PROPERTY(QVariantList handedOver READ handedOver NOTIFY changed)
 
 public:
   explicit CuttingModel(QObject* parent = nullptr);
@@ -58,7 +64,13 @@ public:
   QString timeLeft() const;
   double fraction() const;
   QVariantList footage() const;
+  bool startsEditor() const;
+  QString turnedOverLine() const;
+  QString editorState() const;
+  QVariantList handedOver() const;
 
+  Q_INVOKABLE void startEditor();
+  Q_INVOKABLE void takeNotesBack();
   Q_INVOKABLE void act(const QString& action);
   Q_INVOKABLE void retry();
   // A step row's click, "Play from Note" and "Copy Link to Note N".

@@ -118,6 +118,7 @@ Item {
                            : model.mode === "outside" ? outside
                            : model.mode === "readBack" && readBackModel.present ? readBackBody
                            : model.mode === "questions" ? questionsTab
+                           : model.mode === "waiting" && cuttingModel.present ? waitingBody
                            : unbuiltBody
         }
 
@@ -147,7 +148,6 @@ Item {
         id: unbuiltBody
         Unbuilt {
             what: ({
-                "waiting": "The turnover’s waiting view",
                 "outside": "The outside notes"
             })[model.mode] || "This view"
         }
@@ -185,6 +185,13 @@ Item {
         ReadBackBody {
             readBack: readBackModel
             onLeave: notesSheet.leave()
+        }
+    }
+    Component {
+        id: waitingBody
+        WaitingBody {
+            cutting: cuttingModel
+            sheet: model
         }
     }
     Component {
