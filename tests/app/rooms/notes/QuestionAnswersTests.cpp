@@ -3,6 +3,7 @@
 // answer, and the unlock that must hold before "Unlock" is the answer.
 #include "app/models/FilmModel.hpp"
 #include "app/models/NotesUI.hpp"
+#include "app/rooms/cut/CutKeys.hpp"
 #include "app/rooms/notes/QuestionAnswers.hpp"
 #include "app/rooms/notes/QuestionsModel.hpp"
 #include "core/store/DailiesStore.hpp"
@@ -148,6 +149,27 @@ TEST_F(QuestionAnswersTest, AnUnlockThatFailsLeavesTheQuestionOpenWithItsPick) {
   EXPECT_EQ(cli("SELECT hex(payload) FROM questions;"), before);
   EXPECT_EQ(ui().choices().at(q.id), "unlock");
   EXPECT_FALSE(ui().confirmingUnlock());
+}
+
+TEST_F(QuestionAnswersTest, TheCutRoomsArrowsPickAndReturnAnswersTheWaitingQuestion) {
+  const auto q = ask({QuestionChoice("a", "Use T2", std::nullopt, std::nullopt, false),
+                      QuestionChoice("b", "Use T5", std::nullopt, std::nullopt, false)},
+                     {held[1]});
+  film->state().setRoom(Room::cut);
+  // A film without a brief opens on it; the room's keys wait under a sheet.
+  film->state().setSheet(std::nullopt);
+  film->writing().setNotesTab(NotesTab::questions);
+  const auto press = [&](int key) {
+    return CutKeys::press(*film, CutKeys::Press{key, QString(), Qt::NoModifier, false}, false).action;
+  };
+  EXPECT_EQ(press(Qt::Key_Up), "moveChoice");
+  EXPECT_EQ(ui().choices().at(q.id), "b");
+  EXPECT_EQ(press(Qt::Key_Return), "answerQuestion");
+  EXPECT_EQ(cli("SELECT json_extract(payload, '$.answer.choiceID') FROM questions;"), "b\n");
+  EXPECT_EQ(
+      cli("SELECT json_extract(payload, '$.replies[0].text') FROM comments WHERE id = " + quotedSQL(held[1]) + ";"),
+      "Answered the editor: Use T5\n");
+  EXPECT_FALSE(film->error());
 }
 
 TEST(QuestionRules, MovingThePickSummariesAndUnlockScenes) {
