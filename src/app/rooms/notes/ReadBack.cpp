@@ -107,6 +107,19 @@ std::string_view trimSpaces(std::string_view s) {
 std::optional<double> deltaSeconds(std::string_view delta) {
   const std::string_view trimmed = trimSpaces(delta);
   if (!(endsWith(trimmed, " s") || (endsWith(trimmed, "s") && !endsWith(trimmed, "dBs")))) return std::nullopt;
+  // The usual delta, "−4.2 s": one "s" at the end and at most a leading minus
+  // sign, read in place.
+  std::string_view body = trimmed.substr(0, trimmed.size() - 1);
+  if (body.find('s') == std::string_view::npos) {
+    body = trimSpaces(body);
+    const bool minus = body.substr(0, 3) == "\u2212";
+    if (minus) body.remove_prefix(3);
+    if (body.find("\u2212") == std::string_view::npos) {
+      if (minus && !body.empty() && (body.front() == '+' || body.front() == '-')) return std::nullopt;
+      const auto value = decimalNumber(body);
+      return value && minus ? std::optional(-*value) : value;
+    }
+  }
   // The minus sign becomes "-" and every "s" goes, wherever it stands.
   std::string number;
   number.reserve(trimmed.size());
