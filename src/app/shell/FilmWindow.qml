@@ -143,14 +143,21 @@ Item {
         z: 10
         anchors.fill: parent
         active: view.sheet !== ""
-        sourceComponent: AttachedSheet {
+        sourceComponent: view.sheet === "turnover" ? turnoverSheet : otherSheet
+    }
+    Component {
+        id: turnoverSheet
+        TurnoverSheet { film: filmWindow.film }
+    }
+    Component {
+        id: otherSheet
+        AttachedSheet {
             objectName: "sheet-" + view.sheet
             onDismiss: view.setSheet("")
             Unbuilt {
                 width: 480
                 height: 120
                 what: ({
-                    "turnover": "The turnover sheet",
                     "lockPicture": "The picture-lock sheet",
                     "deliver": "The delivery sheet",
                     "share": "The share sheet",

@@ -247,7 +247,8 @@ Item {
         }
         Shortcut {
             sequences: ["Ctrl+Return", "Ctrl+Enter"]
-            enabled: primaryButton.visible && primaryButton.enabled
+            // A sheet's own Ctrl+Return acts while it shows.
+            enabled: primaryButton.visible && primaryButton.enabled && bar.view.sheet === ""
             onActivated: bar.view.runPrimary()
         }
     }

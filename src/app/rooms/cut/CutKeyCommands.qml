@@ -1,11 +1,13 @@
 import QtQuick
 
 // The cut room's window shortcuts; each action tests its own condition, so
-// none is ever disabled. They work wherever the keyboard is in the window.
+// none is disabled but the reply key while a failed turnover's retry owns
+// it. They work wherever the keyboard is in the window.
 Item {
     id: commands
     objectName: "cutKeyCommands"
     required property var cut
+    property bool replyOn: true
     width: 0
     height: 0
     opacity: 0
@@ -14,6 +16,7 @@ Item {
     Shortcut {
         objectName: "replyToAnswerShortcut"
         sequence: "Ctrl+R"
+        enabled: commands.replyOn
         onActivated: commands.cut.replyToAnswer()
     }
     Shortcut {

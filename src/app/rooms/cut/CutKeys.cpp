@@ -10,6 +10,7 @@
 #include "app/rooms/changes/ABPlayback.hpp"
 #include "app/rooms/cut/CutRoomRules.hpp"
 #include "app/rooms/cut/StageRules.hpp"
+#include "app/rooms/notes/QuestionAnswers.hpp"
 #include "app/rooms/notes/NoteStretchEdge.hpp"
 #include "core/directing/NoteKind.hpp"
 #include "core/store/ProjectStore.hpp"
@@ -247,22 +248,6 @@ void selectOutside(FilmModel& film, int step) {
   film.playback().seek(*time);
 }
 
-// Moves the waiting question's chosen answer among its choices.
-void moveChoice(FilmModel& film, int step) {
-  const auto question = waitingQuestion(film);
-  if (!question || question->choices.empty()) return;
-  auto choices = film.writing().notesUI().choices();
-  const auto& list = question->choices;
-  auto chosen = choices.find(question->id);
-  auto found = chosen == choices.end() ? list.end()
-                                       : std::find_if(list.begin(), list.end(),
-                                                      [&](const QuestionChoice& c) { return c.id == chosen->second; });
-  long target = found != list.end() ? long(found - list.begin()) + step : (step < 0 ? long(list.size()) - 1 : 0);
-  target = std::clamp(target, 0L, long(list.size()) - 1);
-  choices[question->id] = list[size_t(target)].id;
-  film.writing().notesUI().setChoices(std::move(choices));
-}
-
 // One store call on an outside note; whether the store took it. A preview
 // has no store and takes nothing.
 bool outsideCall(FilmModel& film, const std::function<void(ProjectStore&)>& call) {
@@ -329,8 +314,9 @@ void run(FilmModel& film, const Decision& d, const Press& press) {
   const auto label = [&](int side) { return std::string(side == 0 ? "A" : "B"); };
   if (a == "selectOutside")
     selectOutside(film, d.value);
-  else if (a == "moveChoice")
-    moveChoice(film, d.value);
+  else if (a == "moveChoice") {
+    if (const auto question = waitingQuestion(film)) moveChoice(film, *question, d.value);
+  }
   else if (a == "selectAdjacentNote")
     film.writing().selectAdjacentNote(d.value);
   else if (a == "stepFrames")
@@ -361,7 +347,7 @@ void run(FilmModel& film, const Decision& d, const Press& press) {
     const std::string id = note->id;
     outsideCall(film, [&](ProjectStore& store) { store.turnovers().acceptOutside(id, std::nullopt); });
   } else if (a == "answerQuestion") {
-    film.state().setError("Answering the editor’s questions isn’t in this copy of Korvessan yet.");
+    if (const auto question = waitingQuestion(film)) answerOrConfirm(film, *question);
   } else if (a == "compareOptions") {
     if (const auto answer = selectedAnswerOnSheet(film)) film.changes().setComparingNoteID(answer->id);
   } else if (a == "beginWriting") {

@@ -181,6 +181,7 @@ Item {
         height: room.height
         color: Gate.surface.ground
         Loader {
+            id: sideLoader
             objectName: "sideLoader"
             x: 1
             width: parent.width - 1
@@ -207,9 +208,9 @@ Item {
     }
     Component {
         id: cuttingPanel
-        Item {
+        CuttingPanel {
             objectName: "cuttingPanel"
-            Unbuilt { anchors.centerIn: parent; width: parent.width; what: "The cutting panel" }
+            film: room.film
         }
     }
 
@@ -307,5 +308,9 @@ Item {
         }
     }
 
-    CutKeyCommands { cut: room.cut }
+    CutKeyCommands {
+        cut: room.cut
+        // The failed turnover's Ctrl+R retries instead.
+        replyOn: !(sideLoader.item && sideLoader.item.failed === true)
+    }
 }

@@ -4,7 +4,9 @@
 #include "app/snapshots/Fixtures.hpp"
 #include "core/Ids.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace korvessan::NotesFixtures {
 
@@ -145,6 +147,153 @@ std::shared_ptr<FilmModel> stretch() {
   return film;
 }
 
+namespace {
+
+// 28 October 2026, 14:03: cutting starts.
+double startMoment() {
+  return SampleFilm::localTime(2026, 10, 28, 14, 3);
+}
+
+void changeTurnover(FilmModel& film, const std::function<void(Turnover&)>& change) {
+  auto turnovers = film.turnovers();
+  if (turnovers.empty()) return;
+  change(turnovers.front());
+  film.state().setTurnovers(std::move(turnovers));
+}
+
+EditorQuestion line12Question() {
+  EditorQuestion q;
+  q.id = "question-line-12";
+  q.turnoverID = "turnover-3";
+  q.kind = "question";
+  q.noteIDs = {"note-2"};
+  q.text = "Line 12 has two good readings. T2 is warmer; T5 sounds more tired, which fits note 2. Which one?";
+  q.choices = {
+      QuestionChoice("t2", "Use T2", "2A · “Editing was the part nobody wanted.”", "take-2a-t2", false),
+      QuestionChoice("t5", "Use T5", "2A · slower, a breath before “nobody”", "take-2a-t5", false),
+      QuestionChoice("both", "Cut both ways", "You pick on the sheet", std::nullopt, false),
+  };
+  q.allowsText = true;
+  q.createdAt = startMoment() + 90;
+  return q;
+}
+
+EditorQuestion cantNote7() {
+  EditorQuestion q;
+  q.id = "cant-note-7";
+  q.turnoverID = "turnover-3";
+  q.kind = "cant";
+  q.noteIDs = {"note-7"};
+  q.text = "The best team shot, 5A T3, is in Launch day, which you locked. I’ve left the rest of the cut moving.";
+  q.choices = {
+      QuestionChoice("unlock", "Unlock Launch day and use 5A T3", std::nullopt, "take-5a-t3", false),
+      QuestionChoice("use-4c", "Use 4C T2 instead", "Team at the table, already in scene 4", "take-4c-t2", true),
+      QuestionChoice("skip", "Skip note 7 for this cut", std::nullopt, std::nullopt, false),
+  };
+  q.allowsText = false;
+  q.createdAt = SampleFilm::localTime(2026, 10, 28, 14, 5);
+  return q;
+}
+
+}  // namespace
+
+std::shared_ptr<FilmModel> cuttingFilm(const std::map<int, NoteProgress>& progress, const std::vector<int>& done,
+                                       double elapsed, std::optional<double> now) {
+  std::shared_ptr<FilmModel> film = SampleFilm::make(Room::cut);
+  SampleFilm::withTurnover(*film, TurnoverState::cutting, true);
+  changeTurnover(*film, [](Turnover& t) { t.readBackApproved = true; });
+  for (const auto& [number, state] : progress)
+    changeTurnover(*film, [&](Turnover& t) { t.progress["note-" + std::to_string(number)] = state; });
+  NotesUI& ui = film->writing().notesUI();
+  std::vector<std::string> order;
+  for (int number : done) order.push_back("note-" + std::to_string(number));
+  ui.setDoneOrder(std::move(order));
+  ui.setCuttingStarted({{"turnover-3", startMoment()}});
+  ui.setClock(startMoment() + now.value_or(elapsed));
+  if (now) ui.setCuttingStarted({{"turnover-3", startMoment() + (*now - elapsed)}});
+  return film;
+}
+
+std::shared_ptr<FilmModel> readBack() {
+  std::shared_ptr<FilmModel> film = SampleFilm::make(Room::cut);
+  SampleFilm::withTurnover(*film, TurnoverState::readBack, true);
+  film->playback().setPosition(note3At);
+  film->writing().notesUI().setClock(SampleFilm::localTime(2026, 10, 28, 14, 2) + 20);
+  return film;
+}
+
+std::shared_ptr<FilmModel> readBackAdjust() {
+  auto film = readBack();
+  film->writing().notesUI().setCorrectingNoteID(std::string("note-3"));
+  film->writing().notesUI().setCorrection("Not that tight. Keep the horizon, just lose some of the sky");
+  return film;
+}
+
+std::shared_ptr<FilmModel> questions() {
+  auto film = cuttingFilm(
+      {{1, NoteProgress::done}, {5, NoteProgress::done}, {3, NoteProgress::done}, {4, NoteProgress::working}},
+      {1, 5, 3}, 90, 210);
+  film->state().setQuestions({line12Question()});
+  film->writing().setNotesTab(NotesTab::questions);
+  film->writing().notesUI().setChoices({{"question-line-12", "t5"}});
+  film->playback().setPosition(52.666666666666664);
+  return film;
+}
+
+std::shared_ptr<FilmModel> cuttingCant() {
+  auto film = cuttingFilm({{1, NoteProgress::done},
+                           {5, NoteProgress::done},
+                           {3, NoteProgress::done},
+                           {7, NoteProgress::cant},
+                           {2, NoteProgress::working}},
+                          {1, 5, 3}, 140, std::nullopt);
+  film->state().setQuestions({cantNote7()});
+  film->writing().notesUI().setChoices({{"cant-note-7", "use-4c"}});
+  film->playback().setPosition(124.66666666666667);
+  return film;
+}
+
+std::shared_ptr<FilmModel> cuttingConflict() {
+  auto film = cuttingFilm(
+      {{1, NoteProgress::done}, {5, NoteProgress::done}, {3, NoteProgress::done}, {2, NoteProgress::working}},
+      {1, 5, 3}, 135, std::nullopt);
+  const auto& lines = film->turnovers().front().readBack;
+  const auto line =
+      std::find_if(lines.begin(), lines.end(), [](const ReadBackLine& l) { return l.noteID == "note-2"; });
+  if (line != lines.end() && line->conflict)
+    changeTurnover(*film, [](Turnover& t) {
+      for (auto& l : t.readBack)
+        if (l.noteID == "note-2") {
+          l.conflict->detail =
+              "Between 00:25 and 00:46, note 2 wants more time on her and note 1 wants to get there sooner.";
+          break;
+        }
+    });
+  film->writing().notesUI().setStripHighlight(SecondsRange{25, 46});
+  film->playback().setPosition(38.833333333333336);
+  return film;
+}
+
+std::shared_ptr<FilmModel> cuttingError() {
+  auto film = cuttingFilm({{1, NoteProgress::done},
+                           {5, NoteProgress::done},
+                           {3, NoteProgress::done},
+                           {2, NoteProgress::done},
+                           {6, NoteProgress::stopped}},
+                          {1, 5, 3, 2}, 180, std::nullopt);
+  changeTurnover(*film, [](Turnover& t) { t.state = TurnoverState::failed; });
+  changeTurnover(*film, [](Turnover& t) {
+    t.message =
+        "The disk ran out of room while I was rendering note 6. Cut 3 and your notes are safe, and the four "
+        "notes I finished are kept.";
+  });
+  changeTurnover(*film, [](Turnover& t) { t.updatedAt = SampleFilm::localTime(2026, 10, 28, 14, 6); });
+  // The fixture names a desktop's startup disk; this system's reads "Internal disk".
+  film->writing().notesUI().setPreviewDisk(PreviewDisk{"Internal disk", 1.2e9});
+  film->playback().setPosition(140);
+  return film;
+}
+
 void rebuild(Project& project) {
   // The lengths of the picture clips, in turn.
   static constexpr double cycle[] = {1.4, 3.2, 2.1, 4.6, 0.9, 2.7};
@@ -199,6 +348,24 @@ SceneFrames frames() {
       {"19b-notes-drawing-box", [] { return sheetScene(drawingBox()); }},
       {"19c-notes-stretch", [] { return sheetScene(stretch()); }},
       {"21-notes-outside", [] { return sheetScene(outside()); }},
+      {"20-notes-questions", [] { return sheetScene(questions()); }},
+      {"22-turnover",
+       [] {
+         std::shared_ptr<FilmModel> film = SampleFilm::make(Room::cut);
+         film->state().setNotes(SampleFilm::cut3Notes());
+         film->state().setSheet(ActiveSheet::turnover);
+         return sheetScene(film);
+       }},
+      {"23-readback", [] { return sheetScene(readBack()); }},
+      {"24-readback-adjust", [] { return sheetScene(readBackAdjust()); }},
+      {"25-cutting",
+       [] {
+         return sheetScene(cuttingFilm({{1, NoteProgress::done}, {5, NoteProgress::done}, {3, NoteProgress::working}},
+                                       {1, 5}, 96, std::nullopt));
+       }},
+      {"26-cutting-cant", [] { return sheetScene(cuttingCant()); }},
+      {"27-cutting-conflict", [] { return sheetScene(cuttingConflict()); }},
+      {"28-cutting-error", [] { return sheetScene(cuttingError()); }},
       {"17z-notes-cut-on-v2", [] { return sheetScene(cutOnV2()); }},
       {"17zz-screening-cut-on-v2",
        [] {

@@ -6,7 +6,10 @@
 #include "app/models/FilmModel.hpp"
 #include "app/snapshots/Fixtures.hpp"
 
+#include <map>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace korvessan::NotesFixtures {
 
@@ -25,6 +28,23 @@ std::shared_ptr<FilmModel> stretch();
 std::shared_ptr<FilmModel> outside();
 // The cut laid again on the second picture track, every scene locked.
 std::shared_ptr<FilmModel> cutOnV2();
+// Turnover 3 being cut: progress by note number, the notes in the order seen
+// done, and the seconds since cutting started; `now` moves the start and the
+// clock together to that many seconds after 14:03.
+std::shared_ptr<FilmModel> cuttingFilm(const std::map<int, NoteProgress>& progress, const std::vector<int>& done,
+                                       double elapsed, std::optional<double> now);
+// The read-back of turnover 3 waiting for the director, and the same with
+// the line of note 3 being corrected.
+std::shared_ptr<FilmModel> readBack();
+std::shared_ptr<FilmModel> readBackAdjust();
+// Cutting with the editor's question on line 12 in the Questions tab.
+std::shared_ptr<FilmModel> questions();
+// Cutting with the editor unable to do note 7 in a locked scene.
+std::shared_ptr<FilmModel> cuttingCant();
+// Cutting while notes 1 and 2 pull against each other.
+std::shared_ptr<FilmModel> cuttingConflict();
+// The cut stopped at note 6: the disk ran out of room.
+std::shared_ptr<FilmModel> cuttingError();
 // The cut's picture as 47 clips on layer 1 from 4.3 s and a title on layer 2.
 void rebuild(Project& project);
 

@@ -23,6 +23,18 @@ Item {
         id: outsideInbox
         film: notesSheet.film
     }
+    ReadBackModel {
+        id: readBackModel
+        film: notesSheet.film
+    }
+    QuestionsModel {
+        id: questionsModel
+        film: notesSheet.film
+    }
+    CuttingModel {
+        id: cuttingModel
+        film: notesSheet.film
+    }
 
     Column {
         anchors.fill: parent
@@ -104,6 +116,9 @@ Item {
             height: notesSheet.height - head.height - 49 - foot.height
             sourceComponent: model.mode === "notes" ? noteList
                            : model.mode === "outside" ? outside
+                           : model.mode === "readBack" && readBackModel.present ? readBackBody
+                           : model.mode === "questions" ? questionsTab
+                           : model.mode === "waiting" && cuttingModel.present ? waitingBody
                            : unbuiltBody
         }
 
@@ -113,8 +128,9 @@ Item {
             width: parent.width
             height: item ? item.implicitHeight : 0
             sourceComponent: model.mode === "waiting" ? lockedLine
-                           : model.mode === "readBack" ? unbuiltFoot
+                           : model.mode === "readBack" && readBackModel.present ? readBackFoot
                            : model.mode === "outside" ? outsideFoot
+                           : model.mode === "questions" && cuttingModel.showsStatusFoot ? cuttingFoot
                            : model.mode === "notes" && model.editingNoteID !== "" ? composer
                            : null
         }
@@ -132,9 +148,6 @@ Item {
         id: unbuiltBody
         Unbuilt {
             what: ({
-                "readBack": "The read-back",
-                "waiting": "The turnover’s waiting view",
-                "questions": "The editor’s questions",
                 "outside": "The outside notes"
             })[model.mode] || "This view"
         }
@@ -168,8 +181,30 @@ Item {
         OutsideFoot { inbox: outsideInbox }
     }
     Component {
-        id: unbuiltFoot
-        Unbuilt { compact: true; what: "The read-back’s foot" }
+        id: readBackBody
+        ReadBackBody {
+            readBack: readBackModel
+            onLeave: notesSheet.leave()
+        }
+    }
+    Component {
+        id: waitingBody
+        WaitingBody {
+            cutting: cuttingModel
+            sheet: model
+        }
+    }
+    Component {
+        id: questionsTab
+        QuestionsTab { questions: questionsModel }
+    }
+    Component {
+        id: cuttingFoot
+        CuttingStatusFoot { cutting: cuttingModel }
+    }
+    Component {
+        id: readBackFoot
+        ReadBackFoot { readBack: readBackModel }
     }
     Component {
         id: lockedLine

@@ -1,11 +1,15 @@
 #include "app/rooms/notes/NotesTypes.hpp"
 
+#include "app/rooms/cut/SheetAnswersModel.hpp"
+#include "app/rooms/notes/CuttingModel.hpp"
 #include "app/rooms/notes/FlowLayout.hpp"
 #include "app/rooms/notes/NoteFieldTypes.hpp"
 #include "app/rooms/notes/NotesParts.hpp"
 #include "app/rooms/notes/NotesSheetModel.hpp"
+#include "app/rooms/notes/QuestionsModel.hpp"
+#include "app/rooms/notes/ReadBackModel.hpp"
 #include "app/rooms/notes/RegionLayerModel.hpp"
-#include "app/rooms/cut/SheetAnswersModel.hpp"
+#include "app/rooms/notes/TurnoverSheetModel.hpp"
 
 #include <QQmlEngine>
 
@@ -19,6 +23,10 @@ void registerTypes() {
   qmlRegisterType<FlowLayout>("Korvessan.Notes", 1, 0, "FlowLayout");
   qmlRegisterType<NotesSheetModel>("Korvessan.Notes", 1, 0, "NotesSheetModel");
   qmlRegisterType<RegionLayerModel>("Korvessan.Notes", 1, 0, "RegionLayerModel");
+  qmlRegisterType<CuttingModel>("Korvessan.Notes", 1, 0, "CuttingModel");
+  qmlRegisterType<QuestionsModel>("Korvessan.Notes", 1, 0, "QuestionsModel");
+  qmlRegisterType<ReadBackModel>("Korvessan.Notes", 1, 0, "ReadBackModel");
+  qmlRegisterType<TurnoverSheetModel>("Korvessan.Notes", 1, 0, "TurnoverSheetModel");
   // The cut room's answered section lives in the notes sheet.
   qmlRegisterType<SheetAnswersModel>("Korvessan.Notes", 1, 0, "SheetAnswersModel");
   qmlRegisterSingletonType<NotesParts>("Korvessan.Notes", 1, 0, "NotesParts",

@@ -3,7 +3,7 @@ import Korvessan.Kit
 import Korvessan.Notes
 
 // Runs of plain words, each with its own colour or font, in one wrapping
-// read-only text: {text, color, font} per run.
+// read-only text: {text, color, font, underline} per run.
 TextEdit {
     id: edit
     property alias runs: writer.runs

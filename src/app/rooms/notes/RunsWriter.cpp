@@ -53,6 +53,7 @@ void RunsWriter::write() {
     if (colour.isValid()) format.setForeground(colour.value<QColor>());
     const QVariant font = run.value("font");
     if (font.isValid()) format.setFont(font.value<QFont>(), QTextCharFormat::FontPropertiesSpecifiedOnly);
+    if (run.value("underline").toBool()) format.setFontUnderline(true);
     // insertText takes the words as they are: no markup is read from them.
     cursor.insertText(run.value("text").toString(), format);
   }

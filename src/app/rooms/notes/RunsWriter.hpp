@@ -13,7 +13,7 @@ namespace korvessan {
 class RunsWriter : public QObject {
   Q_OBJECT
   Q_PROPERTY(QQuickTextDocument* textDocument READ textDocument WRITE setTextDocument NOTIFY textDocumentChanged)
-  // [{text, color, font}]: color and font may be left out (the view's own).
+  // [{text, color, font, underline}]: all but the text may be left out (the view's own).
   Q_PROPERTY(QVariantList runs READ runs WRITE setRuns NOTIFY runsChanged)
   // Pixels between baselines; 0 keeps the font's own.
   Q_PROPERTY(double lineHeight READ lineHeight WRITE setLineHeight NOTIFY runsChanged)

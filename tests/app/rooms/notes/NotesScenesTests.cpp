@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,147 @@ TEST(NotesScenes, WritingRegionDrawingAndStretchOnThePicture) {
   EXPECT_TRUE(shown(draw(run, "17z-notes-cut-on-v2"), "screeningStage").empty());
   // The same cut in a screening: the stage covers the window.
   EXPECT_FALSE(shown(draw(run, "17zz-screening-cut-on-v2"), "screeningStage").empty());
+}
+
+// Every visible text of the tree, in tree order.
+std::vector<std::string> allTexts(const JSONValue& tree) {
+  std::vector<std::string> out;
+  each(tree, [&](const JSONValue& n) {
+    if (n.value("visible", false) && !n.value("text", "").empty()) out.push_back(n.value("text", ""));
+  });
+  return out;
+}
+
+bool showsText(const JSONValue& tree, const std::string& text) {
+  const auto all = allTexts(tree);
+  return std::find(all.begin(), all.end(), text) != all.end();
+}
+
+TEST(NotesScenes, TheTurnoverSheetOffersTheSevenNotesOfCutThree) {
+  SnapshotRun run;
+  const auto tree = draw(run, "22-turnover");
+  EXPECT_TRUE(showsText(tree, "Turn over 7 notes"));
+  EXPECT_TRUE(showsText(tree, "The editor reads back its plan for each note, and cuts Cut 4 when you OK it."));
+  EXPECT_EQ(shown(tree, "turnoverCaption").value("text", ""), "Notes can’t be edited after turnover, only replied to.");
+  EXPECT_EQ(texts(tree, "latitudeTitle"),
+            (std::vector<std::string>{"Do what I wrote", "Read between the lines", "Take a pass"}));
+  std::vector<bool> on;
+  each(tree, [&](const JSONValue& n) {
+    if (n.value("objectName", "") == "latitudeCard" && n.value("visible", false)) on.push_back(n.value("on", false));
+  });
+  EXPECT_EQ(on, (std::vector<bool>{false, true, false}));
+  EXPECT_EQ(texts(tree, "compactNoteRow").size(), 7u);
+  EXPECT_EQ(shown(tree, "waitForOK").value("on", false), true);
+}
+
+TEST(NotesScenes, TheReadBackAndACorrectionOfItsThirdLine) {
+  SnapshotRun run;
+  {
+    const auto tree = draw(run, "23-readback");
+    EXPECT_EQ(shown(tree, "readBackHeading").value("text", ""), "Here’s what I’ll do");
+    EXPECT_EQ(texts(tree, "readBackNumber").size(), 7u);
+    // Note 2 is tried two ways and shows no delta; note 1 its delta at the right.
+    std::vector<std::string> chips;
+    each(tree, [&](const JSONValue& n) {
+      if (n.value("objectName", "") == "readBackTwoWays" && n.value("visible", false))
+        chips.push_back(n.value("text", ""));
+    });
+    EXPECT_EQ(chips, (std::vector<std::string>{"2 ways"}));
+    const auto deltas = texts(tree, "readBackDeltaRight");
+    ASSERT_FALSE(deltas.empty());
+    EXPECT_EQ(deltas.front(), "−4.2 s");
+    const std::string sentence = shown(tree, "conflictSentence").value("text", "");
+    EXPECT_EQ(sentence.rfind("Notes 2 and 1 overlap at 00:25–00:46.", 0), 0u) << sentence;
+    EXPECT_EQ(sentence.substr(sentence.size() - 7), "Flip it") << sentence;
+    EXPECT_EQ(shown(tree, "readBackLength").value("text", ""), "About 3:31 after these changes. Target 3:00–4:00.");
+    EXPECT_EQ(shown(tree, "startCutting").value("text", ""), "Looks right, start cutting");
+  }
+  {
+    const auto tree = draw(run, "24-readback-adjust");
+    EXPECT_EQ(shown(tree, "correctionField").value("text", ""),
+              "Not that tight. Keep the horizon, just lose some of the sky");
+    EXPECT_EQ(shown(tree, "correctionUpdate").value("disabled", true), false);
+    EXPECT_EQ(shown(tree, "correctionUpdate").value("text", ""), "Update line");
+  }
+}
+
+TEST(NotesScenes, TheCuttingPanelInProgressWithACantDoAConflictAndAFailure) {
+  SnapshotRun run;
+  {
+    const auto tree = draw(run, "25-cutting");
+    EXPECT_EQ(shown(tree, "cuttingTitle").value("text", ""), "Cut 4 in progress");
+    EXPECT_EQ(shown(tree, "cuttingSubline").value("text", ""),
+              "Turned over 7 notes at 14:02 · started 14:03 · about 4 min left");
+    EXPECT_EQ(texts(tree, "stepStatus"),
+              (std::vector<std::string>{"Done", "Done", "Cutting", "Queued", "Queued", "Queued", "Queued"}));
+    std::vector<std::string> numbers;
+    each(tree, [&](const JSONValue& n) {
+      if (n.value("objectName", "") == "stepRow" && n.value("visible", false))
+        each(n, [&](const JSONValue& c) {
+          if (c.value("type", "").find("NoteNumber") != std::string::npos) numbers.push_back(c.value("text", ""));
+        });
+    });
+    EXPECT_EQ(numbers, (std::vector<std::string>{"1", "5", "3", "2", "4", "6", "7"}));
+    EXPECT_EQ(texts(tree, "stepPlan"),
+              (std::vector<std::string>{"Reframe to about 1.6× on Mara; sky down to a third."}));
+    EXPECT_EQ(shown(tree, "cuttingFoot").value("text", ""), "You can keep watching Cut 3. Nothing changes in it.");
+  }
+  {
+    const auto tree = draw(run, "26-cutting-cant");
+    EXPECT_EQ(shown(tree, "cuttingSubline").value("text", ""), "Cutting 4 of 7 · 1 note waiting on you");
+    EXPECT_EQ(shown(tree, "cantTitle").value("text", ""), "I can’t do note 7 yet");
+    std::vector<std::string> picked;
+    each(tree, [&](const JSONValue& n) {
+      if (n.value("objectName", "") == "cantChoice" && n.value("visible", false) && n.value("on", false))
+        each(n, [&](const JSONValue& c) {
+          if (c.value("objectName", "") == "cantChoiceLabel") picked.push_back(c.value("text", ""));
+        });
+    });
+    EXPECT_EQ(picked, (std::vector<std::string>{"Use 4C T2 instead"}));
+    EXPECT_EQ(shown(tree, "idPickThis").value("text", ""), "I’d pick this");
+    EXPECT_EQ(shown(tree, "cantShowMe").value("text", ""), "Show me 5A T3");
+  }
+  {
+    const auto tree = draw(run, "27-cutting-conflict");
+    EXPECT_EQ(shown(tree, "conflictTitle").value("text", ""), "Notes 2 and 1 pull against each other");
+    const std::string words = shown(tree, "noticeMain").value("text", "");
+    const std::string ending = "I’m following 2, because Feeling comes before Pace.";
+    ASSERT_GE(words.size(), ending.size()) << words;
+    EXPECT_EQ(words.substr(words.size() - ending.size()), ending);
+    std::vector<std::string> selected;
+    each(tree, [&](const JSONValue& n) {
+      if (n.value("objectName", "") == "conflictSegment" && n.value("selected", false))
+        each(n, [&](const JSONValue& c) {
+          if (c.value("objectName", "") == "conflictSegmentLabel") selected.push_back(c.value("text", ""));
+        });
+    });
+    EXPECT_EQ(selected, (std::vector<std::string>{"Follow Feeling"}));
+    EXPECT_EQ(shown(tree, "cuttingSubline").value("text", ""), "Cutting 4 of 7 · about 3 min left");
+  }
+  {
+    const auto tree = draw(run, "28-cutting-error");
+    EXPECT_EQ(shown(tree, "errorTitle").value("text", ""), "Cut 4 stopped");
+    EXPECT_EQ(shown(tree, "errorTime").value("text", ""), "14:06");
+    EXPECT_TRUE(showsText(tree, "Internal disk has 1.2 GB free."));
+    EXPECT_EQ(shown(tree, "cuttingSubline").value("text", ""), "Stopped at note 6 · 4 of 7 done");
+    EXPECT_EQ(shown(tree, "cuttingFoot").value("text", ""), "Retry picks up at note 6.");
+  }
+  {
+    const auto tree = draw(run, "20-notes-questions");
+    EXPECT_EQ(shown(tree, "editorAsks").value("text", ""), "Editor asks");
+    EXPECT_EQ(shown(tree, "questionAge").value("text", ""), "2 min ago");
+    std::vector<std::string> on;
+    each(tree, [&](const JSONValue& n) {
+      if (n.value("objectName", "") == "questionChoice" && n.value("on", false))
+        each(n, [&](const JSONValue& c) {
+          if (c.value("objectName", "") == "choiceLabel") on.push_back(c.value("text", ""));
+        });
+    });
+    EXPECT_EQ(on, (std::vector<std::string>{"Use T5"}));
+    EXPECT_EQ(shown(tree, "keepsCutting").value("text", ""), "Everything else keeps cutting.");
+    EXPECT_EQ(shown(tree, "cuttingStatus").value("text", ""), "Cutting Cut 4 · 3 of 7 notes");
+    EXPECT_EQ(shown(tree, "cuttingTimeLeft").value("text", ""), "about 2 min");
+  }
 }
 
 TEST(NotesScenes, TheCutOnTheSecondTrackIsFortySevenClipsEndingAt120_8) {

@@ -1,0 +1,86 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Notes
+
+// One way out of a can't-do notice: its take, the label and detail, the
+// editor's own pick, and a lock when it would unlock scenes.
+Rectangle {
+    id: row
+    objectName: "cantChoice"
+    property var choice: ({})
+    readonly property bool on: choice.on || false
+    readonly property bool selected: on
+    signal picked
+
+    implicitHeight: Math.max(36, words.implicitHeight) + 16
+    radius: 8
+    color: Gate.surface.raised
+    border.color: on ? Gate.text.primary : Gate.line.subtle
+    border.width: on ? 1.5 : 1
+    Accessible.role: Accessible.Button
+    Accessible.name: choice.label || ""
+    Accessible.description: choice.recommended ? "The editor would pick this" : ""
+    Accessible.checked: on
+    Accessible.onPressAction: row.picked()
+
+    MouseArea {
+        anchors.fill: parent
+        onClicked: row.picked()
+    }
+    Row {
+        id: items
+        x: 10
+        y: 8
+        width: row.width - 20
+        spacing: 10
+        TakeThumb {
+            visible: row.choice.hasTake || false
+            anchors.verticalCenter: parent.verticalCenter
+            width: 64
+            height: 36
+            scene: 2
+        }
+        Column {
+            id: words
+            anchors.verticalCenter: parent.verticalCenter
+            leftPadding: row.choice.hasTake ? 0 : 2
+            width: items.width - (row.choice.hasTake ? 74 : 0) - (pickChip.visible ? pickChip.width + 10 : 0)
+                   - (lockOpen.visible ? 21 : 0)
+            Text {
+                objectName: "cantChoiceLabel"
+                width: parent.width - parent.leftPadding
+                text: row.choice.label || ""
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: Gate.uiFont(12.5, 400)
+                color: Gate.text.primary
+            }
+            Text {
+                visible: (row.choice.detail || "") !== ""
+                width: parent.width - parent.leftPadding
+                text: row.choice.detail || ""
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: Gate.uiFont(11.5, 400)
+                color: Gate.text.tertiary
+            }
+        }
+        Chip {
+            id: pickChip
+            objectName: "idPickThis"
+            visible: row.choice.recommended || false
+            anchors.verticalCenter: parent.verticalCenter
+            text: "I’d pick this"
+            style: "agent"
+        }
+        KitIcon {
+            id: lockOpen
+            visible: row.choice.unlocks || false
+            anchors.verticalCenter: parent.verticalCenter
+            symbol: "lock.open"
+            pixels: 11
+            color: Gate.text.tertiary
+        }
+    }
+}

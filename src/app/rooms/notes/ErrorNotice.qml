@@ -1,0 +1,72 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Notes
+
+// The cut stopped: when, the editor's words, the disk's free space when the
+// words are about space, and the failure's details to pass on.
+Notice {
+    id: notice
+    objectName: "errorNotice"
+    required property var cutting
+    required property var failure
+    tone: "error"
+    inset: true
+    Accessible.role: Accessible.Grouping
+    Accessible.name: failure.title
+    Component.onCompleted: cutting.announceFailure()
+
+    Row {
+        width: parent.width
+        spacing: 8
+        KitIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            symbol: "exclamationmark.triangle"
+            pixels: 11
+            color: Gate.state.alert
+        }
+        Text {
+            objectName: "errorTitle"
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width - 19 - time.width - 8
+            text: notice.failure.title
+            textFormat: Text.PlainText
+            font: Gate.uiFont(13, 600)
+            color: Gate.text.primary
+        }
+        Text {
+            id: time
+            objectName: "errorTime"
+            anchors.verticalCenter: parent.verticalCenter
+            text: notice.failure.time
+            textFormat: Text.PlainText
+            font: Gate.uiFont(12, 400, true)
+            color: Gate.text.tertiary
+        }
+    }
+    NoticeText {
+        objectName: "errorMessage"
+        width: parent.width
+        text: notice.failure.message
+        small: notice.failure.aboutSpace ? notice.failure.freeSpace : ""
+    }
+    Row {
+        spacing: 8
+        GateButton {
+            objectName: "freeUpSpace"
+            visible: notice.failure.aboutSpace
+            kind: "normal"
+            size: "regular"
+            icon: "externaldrive"
+            text: "Free up space…"
+            onClicked: notice.cutting.freeUpSpace()
+        }
+        GateButton {
+            objectName: "copyDetails"
+            kind: "ghost"
+            size: "regular"
+            text: "Copy details"
+            onClicked: notice.cutting.copyDetails()
+        }
+    }
+}

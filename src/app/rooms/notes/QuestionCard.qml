@@ -1,0 +1,167 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Notes
+
+// One question of the editor: who asks and when, the notes it holds, the
+// choices, the director's own words, and Answer.
+Rectangle {
+    id: card
+    objectName: "questionCard"
+    required property var questions
+    required property var card
+    property bool primary: false
+    property bool steel: false
+
+    implicitHeight: stack.implicitHeight + 28
+    radius: 10
+    color: Gate.surface.panel
+    border.color: Qt.rgba(Gate.voice.agent.r, Gate.voice.agent.g, Gate.voice.agent.b, 0.35)
+    border.width: 1
+    Accessible.role: Accessible.Grouping
+    Accessible.name: "Question from the editor"
+
+    function submit() {
+        if (card.card.canAnswer) card.questions.answer(card.card.id)
+    }
+
+    Column {
+        id: stack
+        x: 14
+        y: 14
+        width: card.width - 28
+        spacing: 12
+        Row {
+            width: parent.width
+            spacing: 8
+            GemMark {
+                anchors.verticalCenter: parent.verticalCenter
+                size: 8
+            }
+            Text {
+                id: asks
+                objectName: "editorAsks"
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Editor asks"
+                textFormat: Text.PlainText
+                font: Gate.uiFont(12, 500)
+                color: Gate.voice.agent
+            }
+            Item {
+                width: parent.width - 16 - asks.width - age.width - 16
+                height: 1
+            }
+            Text {
+                id: age
+                objectName: "questionAge"
+                anchors.verticalCenter: parent.verticalCenter
+                text: card.card.age
+                textFormat: Text.PlainText
+                font: Gate.font.small
+                color: Gate.text.disabled
+            }
+        }
+        Text {
+            objectName: "questionText"
+            width: parent.width
+            text: card.card.text
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: Gate.uiFont(13.5, 400)
+            color: Gate.text.primary
+            lineHeightMode: Text.FixedHeight
+            lineHeight: 20.25
+        }
+        FlowLayout {
+            visible: card.card.holds.length > 0
+            width: parent.width
+            spacing: 5
+            lineSpacing: 5
+            Chip { text: "Holds" }
+            Repeater {
+                model: card.card.holds
+                delegate: Chip {
+                    required property var modelData
+                    objectName: "holdsChip"
+                    text: modelData
+                    style: "director"
+                    mono: true
+                }
+            }
+            Text {
+                objectName: "keepsCutting"
+                visible: card.card.keepsCutting
+                height: 20
+                verticalAlignment: Text.AlignVCenter
+                text: "Everything else keeps cutting."
+                textFormat: Text.PlainText
+                font: Gate.font.caption
+                color: Gate.text.tertiary
+            }
+        }
+        Column {
+            width: parent.width
+            spacing: 8
+            Accessible.role: Accessible.Grouping
+            Accessible.name: "Choices"
+            Repeater {
+                model: card.card.choices
+                delegate: QuestionChoiceRow {
+                    required property var modelData
+                    width: stack.width
+                    choice: modelData
+                    onPicked: card.questions.pick(card.card.id, modelData.id)
+                    onPlay: card.questions.play(card.card.id, modelData.id)
+                }
+            }
+        }
+        Item {
+            visible: card.card.allowsText
+            width: parent.width
+            height: 30
+            GateFieldBackground {
+                anchors.fill: parent
+                focused: words.activeFocus
+            }
+            TextInput {
+                id: words
+                objectName: "questionWords"
+                x: 10
+                width: parent.width - 20
+                anchors.verticalCenter: parent.verticalCenter
+                text: card.card.words
+                onTextEdited: card.questions.setWords(card.card.id, text)
+                onAccepted: card.submit()
+                font: Gate.font.body
+                color: Gate.text.primary
+                clip: true
+                Accessible.name: "Answer in your words"
+            }
+            Text {
+                x: 10
+                anchors.verticalCenter: parent.verticalCenter
+                visible: words.text === ""
+                text: "Or tell me in your words…"
+                textFormat: Text.PlainText
+                font: Gate.font.body
+                color: Gate.text.disabled
+            }
+        }
+        Item {
+            width: parent.width
+            height: answerButton.height
+            GateButton {
+                id: answerButton
+                objectName: "questionAnswer"
+                anchors.right: parent.right
+                kind: card.steel ? "steel" : "normal"
+                size: "regular"
+                text: "Answer"
+                keyHint: "↩"
+                enabled: card.card.canAnswer
+                readonly property bool disabled: !enabled
+                onClicked: card.submit()
+            }
+        }
+    }
+}

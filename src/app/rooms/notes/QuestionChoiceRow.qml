@@ -1,0 +1,110 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Notes
+
+// One choice of an editor's question: its take or the split picture for
+// both, the label and detail, and a play button for the take.
+Rectangle {
+    id: row
+    objectName: "questionChoice"
+    property var choice: ({})
+    readonly property bool on: choice.on || false
+    readonly property bool selected: on
+    signal picked
+    signal play
+
+    implicitHeight: Math.max(36, words.implicitHeight) + 16
+    radius: 8
+    color: Gate.surface.raised
+    border.color: on ? Gate.text.primary : Gate.line.subtle
+    border.width: on ? 1.5 : 1
+    Accessible.role: Accessible.RadioButton
+    Accessible.name: choice.label || ""
+    Accessible.checked: on
+    Accessible.onPressAction: row.picked()
+
+    MouseArea {
+        anchors.fill: parent
+        onClicked: row.picked()
+    }
+    Row {
+        x: 10
+        y: 8
+        width: row.width - 20
+        height: row.height - 16
+        spacing: 10
+        RadioDot {
+            anchors.verticalCenter: parent.verticalCenter
+            on: row.on
+        }
+        TakeThumb {
+            visible: row.choice.hasTake || false
+            anchors.verticalCenter: parent.verticalCenter
+            width: 64
+            height: 36
+            scene: row.choice.scene || 2
+            Accessible.name: row.choice.takeCode || ""
+            MouseArea {
+                anchors.fill: parent
+                onClicked: row.play()
+            }
+        }
+        Rectangle {
+            visible: !row.choice.hasTake && (row.choice.both || false)
+            anchors.verticalCenter: parent.verticalCenter
+            width: 64
+            height: 36
+            radius: 4
+            color: Gate.surface.sunken
+            KitIcon {
+                anchors.centerIn: parent
+                symbol: "rectangle.split.2x1"
+                pixels: 13
+                color: Gate.text.tertiary
+            }
+        }
+        Column {
+            id: words
+            anchors.verticalCenter: parent.verticalCenter
+            width: row.width - 20 - 25 - ((row.choice.hasTake || row.choice.both) ? 74 : 0) - (playButton.visible ? 24 : 0)
+            Text {
+                objectName: "choiceLabel"
+                width: parent.width
+                text: row.choice.label || ""
+                textFormat: Text.PlainText
+                font: Gate.uiFont(12.5, 500)
+                color: Gate.text.primary
+            }
+            Text {
+                visible: (row.choice.detail || "") !== ""
+                width: parent.width
+                text: row.choice.detail || ""
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: Gate.font.caption
+                color: Gate.text.tertiary
+            }
+        }
+        Item {
+            id: playButton
+            visible: row.choice.hasTake || false
+            anchors.verticalCenter: parent.verticalCenter
+            width: 14
+            height: 14
+            readonly property string help: "Play this take"
+            Accessible.role: Accessible.Button
+            Accessible.name: "Play " + (row.choice.label || "")
+            KitIcon {
+                anchors.centerIn: parent
+                symbol: "play.fill"
+                pixels: 9
+                color: Gate.text.tertiary
+            }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: row.play()
+            }
+        }
+    }
+}

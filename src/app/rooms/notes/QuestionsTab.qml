@@ -1,0 +1,110 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Notes
+
+// What the editor has asked: open questions as cards to answer in place,
+// then the answered ones of this turnover as quiet lines.
+Item {
+    id: tab
+    objectName: "questionsTab"
+    required property var questions
+    readonly property bool empty: questions.cards.length === 0 && questions.answered.length === 0
+
+    EmptyStateView {
+        objectName: "questionsEmpty"
+        visible: tab.empty
+        anchors.fill: parent
+        title: "No questions."
+        message: "When the editor needs you to decide something, it asks here."
+    }
+    Flickable {
+        visible: !tab.empty
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: column.implicitHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        Column {
+            id: column
+            x: 12
+            width: tab.width - 24
+            topPadding: 14
+            bottomPadding: 14
+            spacing: 12
+            Repeater {
+                model: tab.questions.cards
+                delegate: Loader {
+                    required property var modelData
+                    width: column.width
+                    sourceComponent: modelData.cant ? cantCard : questionCard
+                    Component {
+                        id: cantCard
+                        CantNotice {
+                            width: column.width
+                            questions: tab.questions
+                            card: modelData
+                        }
+                    }
+                    Component {
+                        id: questionCard
+                        QuestionCard {
+                            width: column.width
+                            questions: tab.questions
+                            card: modelData
+                            primary: modelData.primary
+                            steel: true
+                        }
+                    }
+                }
+            }
+            Text {
+                objectName: "answeredCaption"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: "Answered questions stay here, under the note they belong to."
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: Gate.font.caption
+                color: Gate.text.tertiary
+            }
+            Repeater {
+                model: tab.questions.answered
+                delegate: Row {
+                    required property var modelData
+                    objectName: "answeredLine"
+                    x: 2
+                    width: column.width - 4
+                    spacing: 9
+                    GemMark {
+                        y: 5
+                        size: 6
+                    }
+                    Column {
+                        width: parent.width - 15
+                        spacing: 2
+                        Text {
+                            width: parent.width
+                            text: modelData.text
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            maximumLineCount: 2
+                            elide: Text.ElideRight
+                            font: Gate.font.small
+                            color: Gate.text.secondary
+                        }
+                        Text {
+                            objectName: "answerSummary"
+                            width: parent.width
+                            text: modelData.summary
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            font: Gate.font.small
+                            color: Gate.text.tertiary
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,71 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Notes
+
+// Under the read-back: the length the cut will have against the brief's
+// target, and while the read-back waits, the ways forward.
+Item {
+    id: foot
+    objectName: "readBackFoot"
+    required property var readBack
+    implicitHeight: column.implicitHeight + 27
+
+    Column {
+        id: column
+        x: 16
+        y: 13
+        width: foot.width - 32
+        spacing: 10
+        Text {
+            objectName: "readBackLength"
+            width: parent.width
+            text: foot.readBack.lengthText
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: Gate.font.small
+            color: foot.readBack.over ? Gate.state.alert : Gate.text.tertiary
+            lineHeightMode: Text.FixedHeight
+            lineHeight: 17.4
+        }
+        Text {
+            objectName: "readBackHint"
+            visible: !foot.readBack.settled
+            width: parent.width
+            text: "Nothing is cut until you say so. Click a line to change it."
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: Gate.font.caption
+            color: Gate.text.tertiary
+        }
+        Item {
+            visible: !foot.readBack.settled
+            width: parent.width
+            height: changeButton.height
+            GateButton {
+                id: changeButton
+                objectName: "changeALine"
+                kind: "ghost"
+                size: "regular"
+                icon: "arrowshape.turn.up.left"
+                text: "Change a line"
+                onClicked: foot.readBack.adjust()
+            }
+            // The key is the titlebar's main button, which starts the same cutting.
+            GateButton {
+                objectName: "startCutting"
+                visible: foot.readBack.showsStart
+                anchors.right: parent.right
+                kind: "normal"
+                size: "regular"
+                text: "Looks right, start cutting"
+                keyHint: "Ctrl+↩"
+                onClicked: foot.readBack.startCutting()
+            }
+        }
+    }
+    HairlineBorder {
+        anchors.fill: parent
+        topEdge: true
+    }
+}

@@ -1,0 +1,207 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Notes
+
+// One note of the read-back beside the editor's plan for it; a click opens
+// the correction editor under the quote unless the read-back is settled.
+Item {
+    id: line
+    objectName: "readBackLine"
+    required property var row
+    required property var readBack
+    property bool readOnly: false
+    property int focusRequest: 0
+    readonly property bool editing: row.editing
+    signal leave
+
+    implicitHeight: content.implicitHeight + (editing ? 16 : 4)
+
+    Accessible.role: Accessible.Button
+    Accessible.name: row.spoken
+    Accessible.onPressAction: if (!line.readOnly) line.readBack.begin(line.row.id)
+
+    Rectangle {
+        visible: line.editing
+        x: -6
+        width: parent.width + 12
+        height: parent.height
+        radius: 8
+        color: Gate.surface.raised
+        border.color: Gate.line.strong
+        border.width: 1
+    }
+    MouseArea {
+        anchors.fill: parent
+        hoverEnabled: true
+        enabled: !line.editing
+        onEntered: line.readBack.hover(line.row.id)
+        onClicked: if (!line.readOnly) line.readBack.begin(line.row.id)
+    }
+    Row {
+        id: content
+        y: line.editing ? 8 : 2
+        width: parent.width
+        spacing: 10
+        Text {
+            objectName: "readBackNumber"
+            width: 24
+            text: line.row.number
+            textFormat: Text.PlainText
+            font: Gate.uiFont(12, 600, true)
+            color: line.row.outside ? Gate.text.secondary : Gate.voice.director
+            lineHeightMode: Text.FixedHeight
+            lineHeight: 18
+        }
+        Column {
+            id: main
+            width: content.width - 24 - 10 - (trailing.visible ? trailing.width + 10 : 0)
+            Item {
+                visible: !line.row.hasLine
+                width: Math.min(200, main.width)
+                height: 18
+                Rectangle {
+                    objectName: "readBackPlaceholder"
+                    y: 4
+                    width: parent.width
+                    height: 10
+                    radius: 3
+                    color: Gate.surface.hover
+                }
+            }
+            Text {
+                objectName: "readBackPlan"
+                visible: line.row.hasLine
+                width: main.width
+                text: line.row.plan
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                opacity: line.row.adjusted ? 0.5 : 1
+                font: Gate.uiFont(12.5, 500)
+                color: Gate.text.primary
+                lineHeightMode: Text.FixedHeight
+                lineHeight: 18.125
+            }
+            Text {
+                objectName: "readBackDelta"
+                visible: line.row.deltaBelow !== ""
+                topPadding: 2
+                width: main.width
+                text: line.row.deltaBelow
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: Gate.uiFont(11, 500, true)
+                color: Gate.text.tertiary
+            }
+            Text {
+                objectName: "readBackQuote"
+                topPadding: 2
+                width: main.width
+                text: line.row.quote
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font: Gate.uiFont(11.5, 400)
+                color: Gate.text.disabled
+            }
+            Text {
+                objectName: "readBackCorrection"
+                visible: line.row.correction !== ""
+                topPadding: 4
+                width: main.width
+                text: line.row.correction
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                font: Gate.uiFont(11.5, 400)
+                color: Gate.text.tertiary
+            }
+            Loader {
+                active: line.editing
+                visible: active
+                width: main.width
+                sourceComponent: Column {
+                    width: main.width
+                    topPadding: 8
+                    spacing: 6
+                    Component.onCompleted: line.focusRequest += 1
+                    NoteField {
+                        objectName: "correctionField"
+                        width: parent.width
+                        text: line.readBack.correction
+                        onTextChanged: if (text !== line.readBack.correction) line.readBack.correction = text
+                        placeholder: "What should change?"
+                        label: "Correction for note " + line.row.number
+                        footage: line.readBack.footage
+                        minHeight: 52
+                        maxHeight: 120
+                        focusToken: line.focusRequest
+                        submitAction: () => { line.readBack.send(line.row.id); line.leave(); }
+                        escapeAction: () => { line.readBack.cancel(); line.leave(); }
+                    }
+                    Text {
+                        width: parent.width
+                        text: "Say what to change and the editor rewrites this line. If it’s right as it is, start cutting instead."
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font: Gate.font.caption
+                        color: Gate.text.tertiary
+                    }
+                    Item {
+                        width: parent.width
+                        height: buttons.height + 2
+                        Row {
+                            id: buttons
+                            anchors.right: parent.right
+                            y: 2
+                            spacing: 8
+                            GateButton {
+                                objectName: "correctionCancel"
+                                kind: "ghost"
+                                size: "small"
+                                text: "Cancel"
+                                onClicked: { line.readBack.cancel(); line.leave(); }
+                            }
+                            GateButton {
+                                objectName: "correctionUpdate"
+                                kind: "normal"
+                                size: "small"
+                                text: "Update line"
+                                keyHint: "↩"
+                                enabled: line.readBack.canUpdate
+                                readonly property bool disabled: !enabled
+                                onClicked: { line.readBack.send(line.row.id); line.leave(); }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        Item {
+            id: trailing
+            visible: !line.editing && (line.row.twoWays || line.row.deltaRight !== "")
+            width: line.row.twoWays ? twoWays.width : deltaRight.width
+            height: 18
+            Chip {
+                id: twoWays
+                objectName: "readBackTwoWays"
+                visible: line.row.twoWays
+                text: "2 ways"
+                style: "agent"
+                mono: true
+            }
+            Text {
+                id: deltaRight
+                objectName: "readBackDeltaRight"
+                visible: !line.row.twoWays
+                text: line.row.deltaRight
+                textFormat: Text.PlainText
+                font: Gate.uiFont(11, 500, true)
+                color: Gate.text.tertiary
+                lineHeightMode: Text.FixedHeight
+                lineHeight: 17.6
+            }
+        }
+    }
+}

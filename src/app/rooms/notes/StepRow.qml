@@ -1,0 +1,128 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Notes
+
+// One note of the turnover in the cutting panel: where the editor stands
+// with it, and its plan while the editor works on it.
+Item {
+    id: row
+    objectName: "stepRow"
+    required property var cutting
+    required property var step
+    readonly property string status: step.status
+    readonly property bool stuck: status === "cant" || status === "stopped"
+    implicitHeight: column.implicitHeight + 23
+
+    Accessible.role: Accessible.ListItem
+    Accessible.name: step.spoken
+
+    Rectangle {
+        anchors.fill: parent
+        visible: row.status === "working" || row.stuck
+        color: row.stuck ? Qt.rgba(Gate.state.alert.r, Gate.state.alert.g, Gate.state.alert.b, 0.06) : Gate.surface.panel
+    }
+    Rectangle {
+        visible: row.status === "working" || row.stuck
+        width: 2
+        height: parent.height
+        color: Gate.state.alert
+        gradient: row.stuck ? null : prism
+        Gradient {
+            id: prism
+            GradientStop { position: Gate.prismLocations[0]; color: Gate.prismStops[0] }
+            GradientStop { position: Gate.prismLocations[1]; color: Gate.prismStops[1] }
+            GradientStop { position: Gate.prismLocations[2]; color: Gate.prismStops[2] }
+            GradientStop { position: Gate.prismLocations[3]; color: Gate.prismStops[3] }
+        }
+    }
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onClicked: mouse => {
+            if (mouse.button === Qt.RightButton) menu.open();
+            else row.cutting.seekNote(row.step.id);
+        }
+    }
+    GateMenu {
+        id: menu
+        anchor: row
+        titles: row.step.copyTitle !== "" ? ["Play from Note", row.step.copyTitle] : ["Play from Note"]
+        onPicked: index => {
+            if (index === 0) row.cutting.playFrom(row.step.id);
+            else row.cutting.copyLink(row.step.id);
+        }
+    }
+    Column {
+        id: column
+        x: 14
+        y: 11
+        width: row.width - 30
+        spacing: 4
+        Row {
+            width: parent.width
+            spacing: 10
+            NoteNumber {
+                width: 26
+                number: row.step.number
+                outside: row.step.outside
+                size: 14
+            }
+            MentionText {
+                objectName: "stepText"
+                width: parent.width - 36 - label.width - 10
+                text: row.step.text
+                footage: row.cutting.footage
+                wrapMode: TextEdit.Wrap
+                clip: true
+                height: Math.min(implicitHeight, 37)
+                font: Gate.font.body
+                color: row.status === "queued" ? Gate.text.tertiary : Gate.text.primary
+            }
+            Row {
+                id: label
+                spacing: 6
+                height: 17.6
+                GemMark {
+                    visible: row.status === "working"
+                    anchors.verticalCenter: parent.verticalCenter
+                    size: 7
+                }
+                KitIcon {
+                    visible: row.status === "done" || row.stuck
+                    anchors.verticalCenter: parent.verticalCenter
+                    symbol: row.status === "done" ? "checkmark" : row.status === "cant" ? "lock.fill" : "exclamationmark.triangle"
+                    pixels: 9
+                    color: labelText.color
+                }
+                Text {
+                    id: labelText
+                    objectName: "stepStatus"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: row.step.statusText
+                    textFormat: Text.PlainText
+                    font: Gate.uiFont(11, 500, true)
+                    color: row.status === "queued" ? Gate.text.disabled
+                         : row.status === "working" ? Gate.text.primary
+                         : row.status === "done" ? Gate.state.approve : Gate.state.alert
+                }
+            }
+        }
+        Text {
+            objectName: "stepPlan"
+            visible: row.step.plan !== ""
+            leftPadding: 36
+            width: parent.width
+            text: row.step.plan
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: Gate.font.small
+            color: Gate.text.tertiary
+        }
+    }
+    Hairline {
+        anchors.bottom: parent.bottom
+        width: parent.width
+        color: Gate.line.subtle
+    }
+}
