@@ -145,10 +145,18 @@ Item {
         active: view.sheet !== ""
         sourceComponent: AttachedSheet {
             objectName: "sheet-" + view.sheet
+            sheetWidth: view.sheet === "lockPicture" ? 540 : 520
             onDismiss: view.setSheet("")
+            Loader {
+                width: parent.width
+                active: view.sheet === "lockPicture"
+                visible: active
+                sourceComponent: LockPictureSheet { film: filmWindow.film }
+            }
             Unbuilt {
+                visible: view.sheet !== "lockPicture"
                 width: 480
-                height: 120
+                height: visible ? 120 : 0
                 what: ({
                     "turnover": "The turnover sheet",
                     "lockPicture": "The picture-lock sheet",
