@@ -38,7 +38,7 @@ struct Film {
       for (double length : {2.0, 4.0, 6.0}) {
         p.sequences.front().clips.push_back(Clip("clip-" + std::to_string(int(length)), asset.id, "take",
                                                  ClipKind::video, 0, MediaTime::fromSeconds(at),
-                                                 MediaRange::fromSeconds(at, length), 1));
+                                                 MediaRange::fromSeconds(at, at + length), 1));
         at += length;
       }
     });
