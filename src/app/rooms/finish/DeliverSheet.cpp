@@ -8,6 +8,7 @@
 #include "tools/runtime/ToolRuntime.hpp"
 
 #include <fmt/format.h>
+#include <unicode/uloc.h>
 
 #include <cmath>
 #include <sstream>
@@ -156,6 +157,65 @@ std::string DeliverSheet::footLine() const {
 
 std::string DeliverSheet::confirmTitle() const {
   return "Deliver " + files(outputs().size());
+}
+
+namespace {
+
+// The English name of a language code ("en-US" gives "English"); none for a
+// code ICU can't name.
+std::optional<std::string> languageName(const std::string& code) {
+  char language[32] = {};
+  UErrorCode status = U_ZERO_ERROR;
+  uloc_getLanguage(code.c_str(), language, sizeof language, &status);
+  if (U_FAILURE(status) || !*language) return std::nullopt;
+  UChar name[64] = {};
+  status = U_ZERO_ERROR;
+  const int32_t length = uloc_getDisplayLanguage(language, "en", name, 64, &status);
+  if (U_FAILURE(status) || status == U_USING_DEFAULT_WARNING || length <= 0) return std::nullopt;
+  std::string out;
+  for (int32_t i = 0; i < length; ++i) {
+    if (name[i] >= 0x80) return std::nullopt;
+    out += char(name[i]);
+  }
+  if (out == language) return std::nullopt;
+  return out;
+}
+
+}  // namespace
+
+std::string DeliverSheet::spec(const DeliveryOutput& output) const {
+  std::vector<std::string> parts{output.codec};
+  if (output.id == "captions") {
+    if (captions && captions->count < 1) return "No words to caption: the takes have no transcript";
+    if (captions) {
+      if (captions->language)
+        if (auto name = languageName(*captions->language)) parts.push_back(*name);
+      parts.push_back(captions->count == 1 ? "1 line" : std::to_string(captions->count) + " lines");
+    }
+  } else if (output.id == "timeline") {
+    parts.push_back(output.note);
+  } else {
+    if (const auto d = dimensions()) parts.push_back(std::to_string(d->first) + " × " + std::to_string(d->second));
+    parts.push_back(output.note);
+  }
+  std::string line;
+  for (const auto& p : parts)
+    if (!p.empty()) line += (line.empty() ? "" : " · ") + p;
+  return line;
+}
+
+std::vector<fs::path> DeliverSheet::folderList() const {
+  std::vector<fs::path> out{DeliveryFormat::defaultFolder(filmName(film_))};
+  for (const auto& path : recent())
+    if (std::find(out.begin(), out.end(), path) == out.end()) out.push_back(path);
+  return out;
+}
+
+std::vector<FinishingItem> DeliverSheet::openItems() const {
+  std::vector<FinishingItem> out;
+  for (const auto& item : film_.directing().finishing.value_or(std::vector<FinishingItem>{}))
+    if (item.id != "deliver" && item.state != "done") out.push_back(item);
+  return out;
 }
 
 void DeliverSheet::deliver() {

@@ -6,6 +6,7 @@
 // remembers the folder and hands the choice to the film's delivery run.
 
 #include "app/models/DeliveryOutput.hpp"
+#include "core/directing/DirectingState.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -49,6 +50,12 @@ public:
   std::string formatLine() const;
   std::string footLine() const;
   std::string confirmTitle() const;
+  // The outputs card's line under an output's name.
+  std::string spec(const DeliveryOutput& output) const;
+  // The folder menu: the default folder first, then the recent ones, once each.
+  std::vector<std::filesystem::path> folderList() const;
+  // The finishing items still open, "deliver" left out.
+  std::vector<FinishingItem> openItems() const;
   // Remembers the folder and starts the run; nothing when nothing fits.
   void deliver();
   void close();

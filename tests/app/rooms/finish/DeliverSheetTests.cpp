@@ -128,3 +128,51 @@ TEST(DeliverSheetFolders, DeliveringRemembersTheFolderAndFiveRecentOnes) {
 
 }  // namespace
 }  // namespace korvessan
+
+namespace korvessan {
+namespace {
+
+TEST(DeliverSheetOutputs, SpecLinesFoldersAndOpenItems) {
+  AppPlaces places;
+  FilmModel model;
+  film(model, 1920, 1080, FrameRate(24, 1), 60);
+  DeliverSheet sheet(model);
+  sheet.sizeChoice = "cut";
+  struct Case {
+    const char* name;
+    std::optional<DeliverSheet::Captions> captions;
+    std::string output;
+    std::string want;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"master", std::nullopt, "master", "ProRes 422 · 1920 × 1080 · with audio"},
+           {"timeline", std::nullopt, "timeline", "For Final Cut Pro or DaVinci Resolve · sound by track"},
+           {"captions not read", std::nullopt, "captions", "SRT and WebVTT"},
+           {"one English line", DeliverSheet::Captions{1, "en-US", 40}, "captions",
+            "SRT and WebVTT · English · 1 line"},
+           {"no language", DeliverSheet::Captions{12, std::nullopt, 400}, "captions", "SRT and WebVTT · 12 lines"},
+           {"a code nobody names", DeliverSheet::Captions{2, "qqz", 80}, "captions", "SRT and WebVTT · 2 lines"},
+           {"no words", DeliverSheet::Captions{0, std::nullopt, 0}, "captions",
+            "No words to caption: the takes have no transcript"}}) {
+    SCOPED_TRACE(c.name);
+    sheet.captions = c.captions;
+    EXPECT_EQ(sheet.spec(output(c.output)), c.want);
+  }
+
+  AppPreferences::set("deliveryRecentFolders",
+                      DeliveryFormat::defaultFolder("Night Shift").string() + "\n/media/x/Exports\n\n/srv/out");
+  EXPECT_EQ(sheet.folderList(),
+            (std::vector<fs::path>{DeliveryFormat::defaultFolder("Night Shift"), "/media/x/Exports", "/srv/out"}));
+
+  DirectingState state;
+  state.finishing = std::vector<FinishingItem>{{"color", "Color", "", "done", {"editor"}, std::nullopt},
+                                               {"titles", "Titles and credits", "", "needsYou", {"you"}, std::nullopt},
+                                               {"deliver", "Deliver", "", "todo", {"you"}, std::nullopt}};
+  model.state().setDirecting(state);
+  const auto open = sheet.openItems();
+  ASSERT_EQ(open.size(), 1u);
+  EXPECT_EQ(open[0].id, "titles");
+}
+
+}  // namespace
+}  // namespace korvessan
