@@ -145,7 +145,7 @@ Item {
         active: view.sheet !== ""
         sourceComponent: AttachedSheet {
             objectName: "sheet-" + view.sheet
-            sheetWidth: view.sheet === "lockPicture" ? 540 : 520
+            sheetWidth: view.sheet === "lockPicture" ? 540 : view.sheet === "deliver" ? 640 : 520
             onDismiss: view.setSheet("")
             Loader {
                 width: parent.width
@@ -153,8 +153,14 @@ Item {
                 visible: active
                 sourceComponent: LockPictureSheet { film: filmWindow.film }
             }
+            Loader {
+                width: parent.width
+                active: view.sheet === "deliver"
+                visible: active
+                sourceComponent: DeliverSheet { film: filmWindow.film }
+            }
             Unbuilt {
-                visible: view.sheet !== "lockPicture"
+                visible: view.sheet !== "lockPicture" && view.sheet !== "deliver"
                 width: 480
                 height: visible ? 120 : 0
                 what: ({

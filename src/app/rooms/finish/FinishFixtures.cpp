@@ -40,10 +40,21 @@ std::unique_ptr<FilmModel> lock() {
   return film;
 }
 
+std::unique_ptr<FilmModel> exporting() {
+  auto film = lock();
+  DirectingState state = film->directing();
+  state.pictureLocked = true;
+  state.pictureLockedCutID = SampleFilm::cut4().id;
+  film->state().setDirecting(std::move(state));
+  film->state().setSheet(ActiveSheet::deliver);
+  return film;
+}
+
 SceneFrames frames() {
   return {
       {"34-lock-scenes", [] { return windowScene(lockingScenes()); }},
       {"35-lock-picture", [] { return windowScene(lock()); }},
+      {"37-export", [] { return windowScene(exporting()); }},
   };
 }
 

@@ -16,5 +16,7 @@ SceneFrames frames();
 std::unique_ptr<FilmModel> lockingScenes();
 // The same film with the lock-picture sheet open.
 std::unique_ptr<FilmModel> lock();
+// Picture locked on cut 4 and the Deliver sheet open.
+std::unique_ptr<FilmModel> exporting();
 
 }  // namespace korvessan::FinishFixtures

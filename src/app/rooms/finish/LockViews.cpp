@@ -1,5 +1,7 @@
 #include "app/rooms/finish/LockViews.hpp"
 
+#include "app/rooms/finish/DeliverSheetView.hpp"
+
 #include "app/models/FilmModel.hpp"
 #include "app/rooms/changes/ChangesFormat.hpp"
 #include "app/rooms/finish/Locks.hpp"
@@ -218,6 +220,7 @@ void registerTypes() {
   done = true;
   qmlRegisterType<LockSheetView>("Korvessan.Finish", 1, 0, "LockSheetView");
   qmlRegisterType<LockStageView>("Korvessan.Finish", 1, 0, "LockStageView");
+  qmlRegisterType<DeliverSheetView>("Korvessan.Finish", 1, 0, "DeliverSheetView");
 }
 
 }  // namespace Finish

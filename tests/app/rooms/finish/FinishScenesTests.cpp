@@ -94,3 +94,25 @@ TEST(FinishScenes, TheLockPictureSheetListsTheChecksAndAllowsTheLock) {
   // Nothing blocks: the button is drawn whole, not dimmed.
   EXPECT_EQ(named(sheet, "lockPictureButton").value("opacity", 0.0), 1);
 }
+
+TEST(FinishScenes, TheDeliverSheetCountsTheFilesAndTheRoomLeft) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "37-export");
+  const auto& sheet = named(tree, "deliverSheet");
+  EXPECT_EQ(named(sheet, "title").value("text", ""), "Deliver Cut 4");
+  std::vector<std::string> rows;
+  for (const auto* row : visiblePrefixed(sheet, "output-")) rows.push_back(row->value("objectName", ""));
+  EXPECT_EQ(rows, (std::vector<std::string>{"output-master", "output-web", "output-hevc", "output-captions",
+                                            "output-timeline"}));
+  const std::string foot = named(sheet, "footLine").value("text", "");
+  EXPECT_EQ(foot.rfind("3 files · about ", 0), 0u) << foot;
+  EXPECT_NE(foot.find(" · 312.0 GB free"), std::string::npos) << foot;
+  const std::string folder = named(sheet, "folderLabel").value("text", "");
+  const std::string tail = "Launch film › Delivery";
+  EXPECT_TRUE(folder.size() >= tail.size() && folder.compare(folder.size() - tail.size(), tail.size(), tail) == 0)
+      << folder;
+  const auto texts = visibleTexts(sheet);
+  EXPECT_TRUE(has(texts, "Deliver 3 files")) << ::testing::PrintToString(texts);
+  EXPECT_TRUE(has(texts, "Make a link on the Desktop"));
+  EXPECT_TRUE(has(texts, "Sharing isn’t set up on this computer."));
+}
