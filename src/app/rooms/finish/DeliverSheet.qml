@@ -268,7 +268,8 @@ Column {
                 objectName: "deliverButton"
                 kind: "steel"
                 text: deliverView.confirmTitle
-                enabled: deliverView.canDeliver
+                // Enabled from its first frame, so no fade runs when the film arrives.
+                enabled: deliverView.film === null || deliverView.canDeliver
                 onClicked: deliverView.deliver()
                 ToolTip.text: "A delivery is already running"
                 ToolTip.visible: deliverButton.hovered && deliverView.running

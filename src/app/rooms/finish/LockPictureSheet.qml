@@ -161,7 +161,8 @@ Column {
                 kind: "steel"
                 text: "Lock picture"
                 icon: "lock.fill"
-                enabled: !sheetView.blocked
+                // Enabled from its first frame, so no fade runs when the film arrives.
+                enabled: sheetView.film === null || !sheetView.blocked
                 onClicked: if (!sheetView.blocked) sheetView.lock()
                 ToolTip.text: sheetView.help
                 ToolTip.visible: lockButton.hovered
