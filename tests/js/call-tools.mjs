@@ -41,7 +41,11 @@ const earlier = (value) => {
 };
 for (const call of calls) {
   assert.ok(listed.has(call.name), `${call.name} is listed`);
-  const result = await client.callTool({ name: call.name, arguments: earlier(call.arguments ?? {}) });
+  // A call that waits on a job (korvessan_job with wait) may take minutes on a
+  // loaded machine; the server's own limits decide, not the client's minute.
+  const result = await client.callTool({ name: call.name, arguments: earlier(call.arguments ?? {}) }, undefined, {
+    timeout: 600000,
+  });
   assert.equal(result.content.length, 1, `${call.name} answers one content item`);
   assert.equal(result.content[0].type, 'text');
   answers.push({ isError: result.isError === true, value: JSON.parse(result.content[0].text) });

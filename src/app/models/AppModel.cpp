@@ -198,8 +198,9 @@ bool AppModel::closeFilm() {
 
 bool AppModel::mayCloseFilm(const std::optional<std::string>& opening) {
   if (!film_) return true;
-  // No delivery can run in this copy yet, so nothing is ever running here.
-  (void)opening;
+  if (!film_->delivery().isRunning()) return true;
+  if (!askToStopDelivering(*film_, opening)) return false;
+  film_->delivery().stop();
   return true;
 }
 

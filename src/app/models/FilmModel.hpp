@@ -69,7 +69,7 @@ public:
   int64_t cursor() const { return cursor_; }
   const std::set<std::string>& knownDelivered() const { return knownDelivered_; }
   const std::set<std::string>& knownQuestions() const { return knownQuestions_; }
-  const Delivery& delivery() const { return delivery_; }
+  Delivery& delivery() const { return *delivery_; }
 
   FilmState& state() const { return *state_; }
   const FilmQueries& queries() const { return queries_; }
@@ -171,7 +171,6 @@ private:
   std::set<std::string> knownQuestions_;
   std::unique_ptr<QTimer> pollTimer_;
   bool derivedPending_ = false;
-  Delivery delivery_;
 
   // Made once the runs are, and ended after them: the runs tell it their changes.
   std::unique_ptr<FilmRunsLink> runsLink_;
@@ -196,6 +195,7 @@ private:
   std::unique_ptr<FilmDirector> director_;
   std::unique_ptr<FilmSync> sync_;
   std::unique_ptr<FilmWindow> window_;
+  std::unique_ptr<Delivery> delivery_;
 };
 
 // Runs one store call for the film; a failure becomes its error line.

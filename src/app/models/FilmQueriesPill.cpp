@@ -82,11 +82,11 @@ EditorPillState FilmQueries::pill() const {
   if (cant >= 1) return Pill::counting(C::cant, cant);
   const int prep = prepQuestions().count;
   if (asked + prep >= 1) return Pill::counting(C::asks, asked + prep);
-  if (film_.delivery().isRunning) {
-    const int items = int(film_.delivery().items.size());
+  if (film_.delivery().isRunning()) {
+    const int items = int(film_.delivery().items().size());
     std::optional<double> progress;
-    if (items > 0) progress = double(film_.delivery().doneCount) / items;
-    return Pill::withText(C::working, "Delivering " + of(film_.delivery().doneCount + 1, items), progress);
+    if (items > 0) progress = double(film_.delivery().doneCount()) / items;
+    return Pill::withText(C::working, "Delivering " + of(film_.delivery().doneCount() + 1, items), progress);
   }
   const auto active = film_.runs().active();
   const auto finishing = film_.directing().finishing.value_or(std::vector<FinishingItem>{});

@@ -153,10 +153,24 @@ Item {
         id: otherSheet
         AttachedSheet {
             objectName: "sheet-" + view.sheet
+            sheetWidth: view.sheet === "lockPicture" ? 540 : view.sheet === "deliver" ? 640 : 520
             onDismiss: view.setSheet("")
+            Loader {
+                width: parent.width
+                active: view.sheet === "lockPicture"
+                visible: active
+                sourceComponent: LockPictureSheet { film: filmWindow.film }
+            }
+            Loader {
+                width: parent.width
+                active: view.sheet === "deliver"
+                visible: active
+                sourceComponent: DeliverSheet { film: filmWindow.film }
+            }
             Unbuilt {
+                visible: view.sheet !== "lockPicture" && view.sheet !== "deliver"
                 width: 480
-                height: 120
+                height: visible ? 120 : 0
                 what: ({
                     "lockPicture": "The picture-lock sheet",
                     "deliver": "The delivery sheet",

@@ -4,6 +4,7 @@
 #include "app/rooms/changes/SendKey.hpp"
 #include "app/rooms/cut/CutRoomView.hpp"
 #include "app/rooms/cut/ScreeningTypes.hpp"
+#include "app/rooms/finish/LockViews.hpp"
 #include "app/rooms/notes/NoteFieldTypes.hpp"
 #include "app/rooms/notes/NotesTypes.hpp"
 #include "app/shell/FilmView.hpp"
@@ -22,6 +23,7 @@ void registerTypes() {
   Notes::registerTypes();
   Notes::registerFieldTypes();
   Cut::registerTypes();
+  Finish::registerTypes();
   Screening::registerTypes();
   ReplySendKey::registerType();
   qmlRegisterType<TitlebarDragArea>("Korvessan.Shell", 1, 0, "TitlebarDragArea");

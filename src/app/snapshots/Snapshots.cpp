@@ -4,6 +4,7 @@
 #include "app/rooms/changes/ChangesFixtures.hpp"
 #include "app/rooms/cut/ScreeningFixtures.hpp"
 #include "app/rooms/films/StartFixtures.hpp"
+#include "app/rooms/finish/FinishFixtures.hpp"
 #include "app/rooms/notes/NotesFixtures.hpp"
 #include "app/snapshots/SystemFixtures.hpp"
 
@@ -41,6 +42,7 @@ SceneFrames registry() {
   merge(frames, SystemFixtures::frames());
   merge(frames, NotesFixtures::frames());
   merge(frames, ChangesFixtures::frames());
+  merge(frames, FinishFixtures::frames());
   merge(frames, KitGallery::frames());
   return frames;
 }

@@ -64,12 +64,15 @@ fs::path stateHome() {
   return xdg("XDG_STATE_HOME", ".local/state");
 }
 
-fs::path videosFolder() {
-  if (const char* v = setVariable("XDG_VIDEOS_DIR"); v && v[0] == '/') return fs::path(v);
-  // user-dirs.dirs holds lines such as XDG_VIDEOS_DIR="$HOME/Videos".
+namespace {
+
+// A user folder of user-dirs.dirs: the variable when set to a full path,
+// else the file's line (such as XDG_VIDEOS_DIR="$HOME/Videos"), else `fallback` under home().
+fs::path userFolder(const std::string& variable, const char* fallback) {
+  if (const char* v = setVariable(variable.c_str()); v && v[0] == '/') return fs::path(v);
   std::ifstream in(configHome() / "user-dirs.dirs");
   std::string line;
-  const std::string key = "XDG_VIDEOS_DIR=\"";
+  const std::string key = variable + "=\"";
   while (std::getline(in, line)) {
     if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"') continue;
     std::string value = line.substr(key.size(), line.size() - key.size() - 1);
@@ -81,7 +84,17 @@ fs::path videosFolder() {
     }
     if (!value.empty() && value.front() == '/') return fs::path(value);
   }
-  return home() / "Videos";
+  return home() / fallback;
+}
+
+}  // namespace
+
+fs::path videosFolder() {
+  return userFolder("XDG_VIDEOS_DIR", "Videos");
+}
+
+fs::path desktopFolder() {
+  return userFolder("XDG_DESKTOP_DIR", "Desktop");
 }
 
 fs::path applicationSupport() {

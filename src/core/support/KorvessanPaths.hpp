@@ -26,6 +26,8 @@ std::filesystem::path cacheHome();   // XDG_CACHE_HOME, ~/.cache
 std::filesystem::path stateHome();   // XDG_STATE_HOME, ~/.local/state
 // The user's videos folder: XDG_VIDEOS_DIR, else user-dirs.dirs, else ~/Videos.
 std::filesystem::path videosFolder();
+// The user's desktop folder, read the same way: XDG_DESKTOP_DIR, else ~/Desktop.
+std::filesystem::path desktopFolder();
 
 // $XDG_DATA_HOME/Korvessan: the application's own data.
 std::filesystem::path applicationSupport();

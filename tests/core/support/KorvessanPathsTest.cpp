@@ -51,17 +51,22 @@ TEST(KorvessanPaths, XdgFoldersIgnoreRelativeValuesAndReadUserDirs) {
   ScopedEnv state("XDG_STATE_HOME", "relative/state");
   ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
   ScopedEnv videos("XDG_VIDEOS_DIR", std::nullopt);
+  ScopedEnv desktop("XDG_DESKTOP_DIR", std::nullopt);
   EXPECT_EQ(KorvessanPaths::stateHome(), tmp / ".local/state");
   EXPECT_EQ(KorvessanPaths::state(), tmp / ".local/state/Korvessan");
   EXPECT_EQ(KorvessanPaths::videosFolder(), tmp / "Videos");
+  EXPECT_EQ(KorvessanPaths::desktopFolder(), tmp / "Desktop");
 
   fs::create_directories(tmp / ".config");
-  std::ofstream(tmp / ".config/user-dirs.dirs") << "# comment\nXDG_VIDEOS_DIR=\"$HOME/Films\"\n";
+  std::ofstream(tmp / ".config/user-dirs.dirs")
+      << "# comment\nXDG_VIDEOS_DIR=\"$HOME/Films\"\nXDG_DESKTOP_DIR=\"/srv/desk\"\n";
   EXPECT_EQ(KorvessanPaths::videosFolder(), tmp / "Films");
+  EXPECT_EQ(KorvessanPaths::desktopFolder(), "/srv/desk");
 }
 
 TEST(KorvessanPaths, FilmIdsCannotLeaveTheCachesFolder) {
-  for (const char* bad : {"", ".", "..", "../x", "a/b", "project-1", "project-0a1b2c3d-0000-4000-8000-00000000000a/.."}) {
+  for (const char* bad :
+       {"", ".", "..", "../x", "a/b", "project-1", "project-0a1b2c3d-0000-4000-8000-00000000000a/.."}) {
     SCOPED_TRACE(bad);
     try {
       KorvessanPaths::cacheForFilm(bad);

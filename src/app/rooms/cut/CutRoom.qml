@@ -118,11 +118,7 @@ Item {
     }
     Component {
         id: lockStage
-        Rectangle {
-            objectName: "lockStage"
-            color: Gate.surface.canvas
-            Unbuilt { anchors.centerIn: parent; what: "Locking scenes" }
-        }
+        LockStage { view: room.view }
     }
     Component {
         id: graphicStage

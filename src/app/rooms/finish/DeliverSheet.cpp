@@ -1,0 +1,246 @@
+#include "app/rooms/finish/DeliverSheet.hpp"
+
+#include "app/kit/KitValues.hpp"
+#include "app/models/AppPreferences.hpp"
+#include "app/models/FilmModel.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "media/made/MadeProcessing.hpp"
+#include "tools/runtime/ToolRuntime.hpp"
+
+#include <fmt/format.h>
+#include <unicode/uloc.h>
+
+#include <cmath>
+#include <sstream>
+
+namespace korvessan {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view recentKey = "deliveryRecentFolders";
+
+std::string files(size_t n) {
+  return n == 1 ? "1 file" : std::to_string(n) + " files";
+}
+
+std::string filmName(const FilmModel& film) {
+  return film.project() ? film.project()->name : "Film";
+}
+
+}  // namespace
+
+namespace DeliveryFormat {
+
+std::string byteCount(int64_t bytes) {
+  if (bytes < 1000) return fmt::format("{:.1f} kB", double(std::max<int64_t>(bytes, 0)) / 1000.0);
+  return MadeProcessing::formatFileSize(bytes);
+}
+
+}  // namespace DeliveryFormat
+
+DeliverSheet::DeliverSheet(FilmModel& film) : film_(film) {
+  for (const auto& output : DeliveryOutput::all())
+    if (output.defaultOn) chosen.insert(output.id);
+}
+
+std::string DeliverSheet::title() const {
+  const auto cut = film_.delivery().deliveryCut();
+  return "Deliver " + (cut ? cut->name : std::string("the cut"));
+}
+
+std::optional<Sequence> DeliverSheet::sequence() const {
+  if (auto s = film_.history().cutSequence(film_.delivery().deliveryCut())) return s;
+  return film_.queries().sequence();
+}
+
+double DeliverSheet::runningTime() const {
+  if (auto t = film_.history().cutDuration(film_.delivery().deliveryCut())) return *t;
+  if (auto s = film_.queries().sequence()) return s->duration().seconds();
+  return 0;
+}
+
+std::string DeliverSheet::filmKey() const {
+  if (film_.runtime()) return "deliveryFolder." + film_.runtime()->store().url().string();
+  return "deliveryFolder." + filmName(film_);
+}
+
+fs::path DeliverSheet::target() const {
+  if (folder) return *folder;
+  if (auto last = AppPreferences::text(filmKey()); last && !last->empty()) return fs::path(*last);
+  return DeliveryFormat::defaultFolder(filmName(film_));
+}
+
+std::vector<fs::path> DeliverSheet::recent() const {
+  std::vector<fs::path> out;
+  std::stringstream in(AppPreferences::text(recentKey).value_or(""));
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) out.emplace_back(line);
+  return out;
+}
+
+std::vector<DeliveryOutput> DeliverSheet::outputs() const {
+  std::vector<DeliveryOutput> out;
+  for (const auto& output : DeliveryOutput::all())
+    if (chosen.count(output.id)) out.push_back(output);
+  return out;
+}
+
+std::optional<std::pair<int64_t, int64_t>> DeliverSheet::dimensions() const {
+  const auto s = sequence();
+  if (!s) return std::nullopt;
+  if (sizeChoice == "footage")
+    if (auto size = footageSize(film_.project() ? &*film_.project() : nullptr, &*s)) return size;
+  return std::pair{s->width, s->height};
+}
+
+int64_t DeliverSheet::estimate(const DeliveryOutput& output) const {
+  if (output.id == "captions") return captions ? captions->bytes : 0;
+  const double t = runningTime();
+  const auto s = sequence();
+  if (output.id == "timeline") {
+    std::set<int64_t> layers{0};
+    if (s)
+      for (const auto& clip : s->clips)
+        if (clip.kind == ClipKind::audio) layers.insert(clip.layer);
+    return int64_t(t * 288'000 * double(layers.size() + 1));
+  }
+  const auto size = dimensions().value_or(std::pair<int64_t, int64_t>{1920, 1080});
+  const double rate =
+      s && s->frameRate.denominator != 0 ? double(s->frameRate.numerator) / s->frameRate.denominator : 24;
+  const double factor = std::max(double(size.first) * double(size.second) / 2'073'600.0 * (rate / 24.0), 0.1);
+  const double bytes = output.mbps * 1'000'000 * 0.125 * t * factor;
+  return std::isfinite(bytes) ? int64_t(bytes) : 0;
+}
+
+int64_t DeliverSheet::total() const {
+  int64_t sum = 0;
+  for (const auto& output : outputs()) sum += estimate(output);
+  return sum;
+}
+
+std::optional<DeliveryFormat::FreeSpace> DeliverSheet::freeSpace() const {
+  // A preview measures nothing; "this disk" is how the Linux build names an
+  // unnamed volume.
+  if (film_.isPreview()) return DeliveryFormat::FreeSpace{312'000'000'000, "this disk"};
+  return DeliveryFormat::freeSpace(target());
+}
+
+bool DeliverSheet::tooBig() const {
+  const auto free = freeSpace();
+  return free && free->bytes < total();
+}
+
+std::string DeliverSheet::formatLine() const {
+  std::string line = Timecode::duration(runningTime());
+  if (const auto s = sequence()) {
+    line += " · " + std::to_string(s->width) + " × " + std::to_string(s->height);
+    if (s->frameRate.denominator != 0) {
+      const double rate = double(s->frameRate.numerator) / s->frameRate.denominator;
+      line += " · " + (rate == std::floor(rate) ? std::to_string(int64_t(rate)) : fmt::format("{:.3f}", rate)) + " fps";
+    }
+  }
+  return line;
+}
+
+std::string DeliverSheet::footLine() const {
+  std::string line = files(outputs().size()) + " · about " + DeliveryFormat::byteCount(total());
+  if (const auto free = freeSpace()) {
+    if (free->bytes < total())
+      line += " · Not enough space on " + free->volume;
+    else
+      line += " · " + DeliveryFormat::byteCount(free->bytes) + " free";
+  }
+  return line;
+}
+
+std::string DeliverSheet::confirmTitle() const {
+  return "Deliver " + files(outputs().size());
+}
+
+namespace {
+
+// The English name of a language code ("en-US" gives "English"); none for a
+// code ICU can't name.
+std::optional<std::string> languageName(const std::string& code) {
+  char language[32] = {};
+  UErrorCode status = U_ZERO_ERROR;
+  uloc_getLanguage(code.c_str(), language, sizeof language, &status);
+  if (U_FAILURE(status) || !*language) return std::nullopt;
+  UChar name[64] = {};
+  status = U_ZERO_ERROR;
+  const int32_t length = uloc_getDisplayLanguage(language, "en", name, 64, &status);
+  if (U_FAILURE(status) || status == U_USING_DEFAULT_WARNING || length <= 0) return std::nullopt;
+  std::string out;
+  for (int32_t i = 0; i < length; ++i) {
+    if (name[i] >= 0x80) return std::nullopt;
+    out += char(name[i]);
+  }
+  if (out == language) return std::nullopt;
+  return out;
+}
+
+}  // namespace
+
+std::string DeliverSheet::spec(const DeliveryOutput& output) const {
+  std::vector<std::string> parts{output.codec};
+  if (output.id == "captions") {
+    if (captions && captions->count < 1) return "No words to caption: the takes have no transcript";
+    if (captions) {
+      if (captions->language)
+        if (auto name = languageName(*captions->language)) parts.push_back(*name);
+      parts.push_back(captions->count == 1 ? "1 line" : std::to_string(captions->count) + " lines");
+    }
+  } else if (output.id == "timeline") {
+    parts.push_back(output.note);
+  } else {
+    if (const auto d = dimensions()) parts.push_back(std::to_string(d->first) + " × " + std::to_string(d->second));
+    parts.push_back(output.note);
+  }
+  std::string line;
+  for (const auto& p : parts)
+    if (!p.empty()) line += (line.empty() ? "" : " · ") + p;
+  return line;
+}
+
+std::vector<fs::path> DeliverSheet::folderList() const {
+  std::vector<fs::path> out{DeliveryFormat::defaultFolder(filmName(film_))};
+  for (const auto& path : recent())
+    if (std::find(out.begin(), out.end(), path) == out.end()) out.push_back(path);
+  return out;
+}
+
+std::vector<FinishingItem> DeliverSheet::openItems() const {
+  std::vector<FinishingItem> out;
+  for (const auto& item : film_.directing().finishing.value_or(std::vector<FinishingItem>{}))
+    if (item.id != "deliver" && item.state != "done") out.push_back(item);
+  return out;
+}
+
+void DeliverSheet::deliver() {
+  const auto chosenOutputs = outputs();
+  if (chosenOutputs.empty() || tooBig()) return;
+  const fs::path to = target();
+  std::string list = to.string();
+  int kept = 1;
+  for (const auto& path : recent()) {
+    if (kept >= 5) break;
+    if (path.string() == to.string()) continue;
+    list += "\n" + path.string();
+    ++kept;
+  }
+  AppPreferences::set(recentKey, list);
+  AppPreferences::set(filmKey(), to.string());
+  std::optional<std::pair<int64_t, int64_t>> size;
+  if (sizeChoice == "footage")
+    if (const auto s = sequence()) size = footageSize(film_.project() ? &*film_.project() : nullptr, &*s);
+  film_.delivery().start(chosenOutputs, to, size, desktopLink);
+  close();
+}
+
+void DeliverSheet::close() {
+  if (film_.sheet()) film_.state().setSheet(std::nullopt);
+}
+
+}  // namespace korvessan

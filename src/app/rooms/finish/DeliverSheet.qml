@@ -1,0 +1,280 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Finish
+
+// Sending the cut out as files: the outputs to tick, the size, the folder and
+// the desktop link; the footer counts the files, about how large they are and
+// the room left, and Deliver hands them to the film's delivery run.
+Column {
+    id: sheet
+    objectName: "deliverSheet"
+    required property var film
+    width: parent ? parent.width : 640
+
+    DeliverSheetView { id: deliverView; film: sheet.film }
+
+    Accessible.role: Accessible.Dialog
+    Accessible.name: deliverView.title
+
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        onActivated: deliverView.deliver()
+    }
+
+    component CheckMark: Rectangle {
+        property bool on: false
+        width: 15
+        height: 15
+        radius: 4
+        color: on ? Gate.text.primary : Gate.surface.sunken
+        border.width: on ? 0 : 1
+        border.color: Gate.line.strong
+        KitIcon {
+            anchors.centerIn: parent
+            visible: parent.on
+            symbol: "checkmark"
+            pixels: 9
+            font.bold: true
+            color: Gate.surface.ground
+        }
+    }
+
+    component RowLabel: Text {
+        width: 120
+        textFormat: Text.PlainText
+        font: Gate.uiFont(13, 500)
+        color: Gate.text.primary
+    }
+
+    Column {
+        x: 22
+        width: parent.width - 44
+        topPadding: 20
+        bottomPadding: 6
+        spacing: 6
+        Text {
+            objectName: "title"
+            width: parent.width
+            text: deliverView.title
+            textFormat: Text.PlainText
+            font: Gate.brandFont(24, 120, 800)
+            color: Gate.text.primary
+        }
+        Text {
+            objectName: "formatLine"
+            text: deliverView.formatLine
+            textFormat: Text.PlainText
+            font: Gate.uiFont(13, 400)
+            color: Gate.text.tertiary
+        }
+    }
+
+    Column {
+        x: 22
+        width: parent.width - 44
+        topPadding: 14
+        bottomPadding: 14
+        spacing: 14
+
+        Rectangle {
+            objectName: "outputs"
+            width: parent.width
+            height: outputRows.height
+            radius: 10
+            color: Gate.surface.panel
+            border.color: Gate.line.subtle
+            Accessible.role: Accessible.Grouping
+            Accessible.name: "Outputs"
+            Column {
+                id: outputRows
+                width: parent.width
+                Repeater {
+                    model: deliverView.rows
+                    delegate: Item {
+                        id: row
+                        required property var modelData
+                        required property int index
+                        objectName: "output-" + modelData.id
+                        width: outputRows.width
+                        height: 64
+                        Accessible.role: Accessible.CheckBox
+                        Accessible.name: modelData.accessible
+                        Accessible.checked: modelData.on
+                        Hairline { visible: row.index > 0; color: Gate.line.subtle }
+                        MouseArea {
+                            anchors.fill: parent
+                            enabled: row.modelData.enabled
+                            onClicked: deliverView.toggle(row.modelData.id)
+                        }
+                        CheckMark { x: 14; anchors.verticalCenter: parent.verticalCenter; on: row.modelData.on }
+                        Thumbnail {
+                            x: 41
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 40
+                            height: 40
+                            cornerRadius: 8
+                            art: row.modelData.art
+                            opacity: row.modelData.on ? 1 : 0.5
+                        }
+                        Column {
+                            x: 93
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: parent.width - 93 - estimateText.width - 22
+                            spacing: 1
+                            opacity: row.modelData.on ? 1 : 0.5
+                            Text {
+                                text: row.modelData.name
+                                textFormat: Text.PlainText
+                                font: Gate.uiFont(13, 600)
+                                color: Gate.text.primary
+                            }
+                            Text {
+                                objectName: "spec"
+                                width: parent.width
+                                text: row.modelData.spec
+                                textFormat: Text.PlainText
+                                font: Gate.uiFont(11.5, 400)
+                                color: Gate.text.tertiary
+                                elide: Text.ElideRight
+                            }
+                        }
+                        Text {
+                            id: estimateText
+                            objectName: "estimate"
+                            anchors.right: parent.right
+                            anchors.rightMargin: 14
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: row.modelData.estimate
+                            textFormat: Text.PlainText
+                            font: Gate.uiFont(11.5, 500, true)
+                            color: Gate.text.tertiary
+                        }
+                    }
+                }
+            }
+        }
+
+        Row {
+            objectName: "sizeRow"
+            visible: deliverView.showsSize
+            spacing: 16
+            RowLabel { text: "Size"; anchors.verticalCenter: parent.verticalCenter }
+            GateSegmented {
+                options: [{ value: "footage", title: deliverView.footageLabel },
+                          { value: "cut", title: deliverView.cutLabel }]
+                selection: deliverView.sizeChoice
+                onChosen: (value) => deliverView.sizeChoice = value
+            }
+        }
+
+        Row {
+            spacing: 16
+            RowLabel { text: "Save to"; anchors.verticalCenter: parent.verticalCenter }
+            Rectangle {
+                objectName: "folderMenu"
+                height: 28
+                width: folderRow.width + 18
+                radius: 8
+                color: Gate.surface.raised
+                border.color: Gate.line.subtle
+                Accessible.name: "Save to " + deliverView.folderLabel
+                ToolTip.text: deliverView.folderPath
+                ToolTip.visible: folderArea.containsMouse
+                ToolTip.delay: 600
+                Row {
+                    id: folderRow
+                    x: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 8
+                    KitIcon { symbol: "folder"; pixels: 12; color: Gate.text.tertiary }
+                    Text {
+                        objectName: "folderLabel"
+                        text: deliverView.folderLabel
+                        textFormat: Text.PlainText
+                        font: Gate.uiFont(12.5, 400)
+                        color: Gate.text.primary
+                    }
+                    KitIcon { symbol: "chevron.down"; pixels: 8; color: Gate.text.tertiary }
+                }
+                MouseArea { id: folderArea; anchors.fill: parent; hoverEnabled: true }
+            }
+        }
+
+        Item {
+            width: parent.width
+            height: alsoRow.height + 10
+            Hairline { color: Gate.line.subtle }
+            Row {
+                id: alsoRow
+                y: 10
+                spacing: 16
+                RowLabel { text: "Also"; y: 1 }
+                Column {
+                    spacing: 8
+                    Row {
+                        spacing: 8
+                        opacity: 0.5
+                        CheckMark { on: false; y: 2 }
+                        Column {
+                            spacing: 1
+                            Text { text: "Update the screening link to the final cut"; font: Gate.uiFont(13, 400); color: Gate.text.primary }
+                            Text { text: "Sharing isn’t set up on this computer."; font: Gate.uiFont(11.5, 400); color: Gate.text.tertiary }
+                        }
+                    }
+                    Item {
+                        objectName: "desktopLink"
+                        width: linkRow.width
+                        height: linkRow.height
+                        Accessible.role: Accessible.CheckBox
+                        Accessible.checked: deliverView.desktopLink
+                        Row {
+                            id: linkRow
+                            spacing: 8
+                            CheckMark { on: deliverView.desktopLink; y: 2 }
+                            Text { text: "Make a link on the Desktop"; font: Gate.uiFont(13, 400); color: Gate.text.primary }
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: deliverView.toggleDesktopLink()
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    SheetFooter {
+        leading: Text {
+            objectName: "footLine"
+            text: deliverView.footLine
+            textFormat: Text.PlainText
+            font: Gate.uiFont(11.5, 400)
+            color: deliverView.tooBig ? Gate.state.alert : Gate.text.tertiary
+            elide: Text.ElideRight
+            width: Math.min(implicitWidth, 360)
+        }
+        trailing: [
+            GateButton {
+                objectName: "cancel"
+                kind: "normal"
+                text: "Cancel"
+                keyHint: "esc"
+                onClicked: deliverView.close()
+            },
+            GateButton {
+                id: deliverButton
+                objectName: "deliverButton"
+                kind: "steel"
+                text: deliverView.confirmTitle
+                // Enabled from its first frame, so no fade runs when the film arrives.
+                enabled: deliverView.film === null || deliverView.canDeliver
+                onClicked: deliverView.deliver()
+                ToolTip.text: "A delivery is already running"
+                ToolTip.visible: deliverButton.hovered && deliverView.running
+                ToolTip.delay: 600
+            }
+        ]
+    }
+}

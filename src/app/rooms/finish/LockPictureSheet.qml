@@ -1,0 +1,173 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Finish
+
+// Confirming that the edit is final: the cut's name, what locking means, the
+// checks one line each, and Cancel and Lock picture. Lock stays disabled
+// while any check fails; Return and Escape act as the two buttons.
+Column {
+    id: sheet
+    objectName: "lockPictureSheet"
+    required property var film
+    width: parent ? parent.width : 540
+
+    LockSheetView { id: sheetView; film: sheet.film }
+
+    Accessible.role: Accessible.Dialog
+    Accessible.name: sheetView.title
+
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        onActivated: if (!sheetView.blocked) sheetView.lock()
+    }
+
+    Column {
+        x: 22
+        width: parent.width - 44
+        topPadding: 20
+        bottomPadding: 6
+        spacing: 6
+        Text {
+            objectName: "title"
+            width: parent.width
+            text: sheetView.title
+            textFormat: Text.PlainText
+            font: Gate.brandFont(24, 120, 800)
+            color: Gate.text.primary
+            wrapMode: Text.Wrap
+        }
+        Text {
+            width: parent.width
+            text: "The edit becomes final, and every scene locks with it. The editor starts finishing right away: color, sound, captions and delivery. It can’t move a frame."
+            textFormat: Text.PlainText
+            font: Gate.uiFont(13, 400)
+            color: Gate.text.tertiary
+            wrapMode: Text.Wrap
+        }
+    }
+
+    Column {
+        x: 22
+        width: parent.width - 44
+        topPadding: 14
+        bottomPadding: 14
+        spacing: 14
+        Rectangle {
+            objectName: "checks"
+            width: parent.width
+            height: lines.height + 8
+            radius: 10
+            color: Gate.surface.sunken
+            border.color: Gate.line.subtle
+            border.width: 1
+            Accessible.role: Accessible.Grouping
+            Accessible.name: "Before you lock"
+            Column {
+                id: lines
+                x: 14
+                y: 4
+                width: parent.width - 28
+                Repeater {
+                    model: sheetView.checks
+                    delegate: Item {
+                        id: line
+                        required property var modelData
+                        required property int index
+                        objectName: "check-" + modelData.id
+                        width: lines.width
+                        height: Math.max(texts.height, 18) + 18
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: modelData.accessible
+                        Hairline { visible: line.index > 0; width: parent.width; color: Gate.line.subtle }
+                        Rectangle {
+                            y: 9.5
+                            width: 18
+                            height: 18
+                            radius: 9
+                            color: line.modelData.status === "ok" ? Gate.state.approveWash
+                                 : line.modelData.status === "fail" ? Gate.state.alertWash : Gate.surface.raised
+                            KitIcon {
+                                anchors.centerIn: parent
+                                symbol: line.modelData.symbol
+                                pixels: 9
+                                font.bold: true
+                                color: line.modelData.status === "ok" ? Gate.state.approve
+                                     : line.modelData.status === "fail" ? Gate.state.alert : Gate.text.secondary
+                            }
+                        }
+                        Column {
+                            id: texts
+                            x: 28
+                            y: 9
+                            width: parent.width - 28 - (fixButton.visible ? fixButton.width + 8 : 0)
+                            spacing: 1
+                            Text {
+                                width: parent.width
+                                text: line.modelData.title
+                                textFormat: Text.PlainText
+                                font: Gate.uiFont(13, 400)
+                                color: Gate.text.primary
+                                wrapMode: Text.Wrap
+                            }
+                            Text {
+                                width: parent.width
+                                visible: line.modelData.detail !== ""
+                                text: line.modelData.detail
+                                textFormat: Text.PlainText
+                                font: Gate.uiFont(11.5, 400)
+                                color: Gate.text.tertiary
+                                wrapMode: Text.Wrap
+                            }
+                        }
+                        GateButton {
+                            id: fixButton
+                            objectName: "fix"
+                            visible: line.modelData.fix !== ""
+                            anchors.right: parent.right
+                            y: 9
+                            kind: "normal"
+                            size: "small"
+                            text: line.modelData.fix
+                            onClicked: sheetView.fix(line.modelData.id)
+                        }
+                    }
+                }
+            }
+        }
+        Text {
+            width: parent.width
+            text: "You can unlock it later: click Picture locked at the top of the window. The scenes open again with it."
+            textFormat: Text.PlainText
+            font: Gate.uiFont(11.5, 400)
+            color: Gate.text.tertiary
+            wrapMode: Text.Wrap
+        }
+    }
+
+    SheetFooter {
+        trailing: [
+            GateButton {
+                objectName: "cancel"
+                kind: "normal"
+                text: "Cancel"
+                keyHint: "esc"
+                onClicked: sheetView.close()
+            },
+            GateButton {
+                id: lockButton
+                objectName: "lockPictureButton"
+                kind: "steel"
+                text: "Lock picture"
+                icon: "lock.fill"
+                // Enabled from its first frame, so no fade runs when the film arrives.
+                enabled: sheetView.film === null || !sheetView.blocked
+                onClicked: if (!sheetView.blocked) sheetView.lock()
+                ToolTip.text: sheetView.help
+                ToolTip.visible: lockButton.hovered
+                ToolTip.delay: 600
+            }
+        ]
+    }
+}

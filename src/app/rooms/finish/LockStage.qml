@@ -1,0 +1,268 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Finish
+
+// The lock stage: the picture (a click plays or pauses), the "Scenes" row
+// with the help line and Done, and the bar of one tile per scene, as wide as
+// its running time. A click selects a tile; a shift-click locks the open
+// scenes from the anchor; unlocking asks first.
+Rectangle {
+    id: stage
+    objectName: "lockStage"
+    required property var view
+    readonly property var film: view.film
+    color: Gate.surface.canvas
+
+    LockStageView { id: lockView; film: stage.film }
+
+    Item {
+        id: pictureArea
+        objectName: "pictureArea"
+        width: parent.width
+        height: parent.height - titleRow.height - bar.height - 24
+        readonly property var box: lockView.pictureBox(width, height)
+        PictureView {
+            objectName: "picture"
+            x: pictureArea.box.x
+            y: pictureArea.box.y
+            width: pictureArea.box.width
+            height: pictureArea.box.height
+            aspect: lockView.aspect
+            player: lockView.preview ? null : stage.view.player
+            still: lockView.preview ? lockView.stillArt : ""
+            HUDTag {
+                objectName: "hud"
+                x: 12
+                y: parent.height - height - 12
+                text: lockView.hud
+            }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: lockView.togglePlayback()
+            }
+        }
+        Rectangle {
+            visible: lockView.preparing
+            anchors.centerIn: parent
+            width: preparingRow.width + 24
+            height: preparingRow.height + 24
+            radius: 10
+            color: Gate.surface.raised
+            opacity: 0.9
+            Row {
+                id: preparingRow
+                anchors.centerIn: parent
+                spacing: 8
+                GateSpinner {}
+                Text { text: "Preparing picture"; font: Gate.uiFont(11.5, 400); color: Gate.text.secondary }
+            }
+        }
+    }
+
+    Item {
+        id: titleRow
+        y: pictureArea.height
+        x: 24
+        width: parent.width - 48
+        height: 24 + Math.max(doneButton.height, 20)
+        Row {
+            y: 14
+            spacing: 10
+            height: doneButton.height
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Scenes"
+                textFormat: Text.PlainText
+                font: Gate.brandFont(14, 112, 700)
+                color: Gate.text.primary
+            }
+            Text {
+                objectName: "help"
+                anchors.verticalCenter: parent.verticalCenter
+                text: lockView.help
+                textFormat: Text.PlainText
+                font: Gate.uiFont(11.5, 400)
+                color: Gate.text.tertiary
+                elide: Text.ElideRight
+                width: Math.min(implicitWidth, titleRow.width - 100 - doneButton.width)
+            }
+        }
+        GateButton {
+            id: doneButton
+            objectName: "done"
+            anchors.right: parent.right
+            y: 14
+            kind: "ghost"
+            size: "small"
+            text: "Done"
+            onClicked: lockView.done()
+            ToolTip.text: "Back to the cut (Esc)"
+            ToolTip.visible: hovered
+            ToolTip.delay: 600
+        }
+    }
+
+    Flickable {
+        id: bar
+        objectName: "lockBar"
+        x: 24
+        y: titleRow.y + titleRow.height
+        width: parent.width - 48
+        height: 84
+        contentWidth: tiles.width
+        clip: true
+        interactive: contentWidth > width
+        Accessible.role: Accessible.Grouping
+        Accessible.name: "Scenes"
+        readonly property var widths: lockView.widths(width)
+        Row {
+            id: tiles
+            height: 84
+            spacing: 3
+            Repeater {
+                model: lockView.tiles
+                delegate: Item {
+                    id: tile
+                    required property var modelData
+                    required property int index
+                    readonly property bool locked: modelData.locked
+                    readonly property bool highlighted: lockView.hovered === modelData.id || lockView.selected === modelData.id
+                    objectName: "tile-" + modelData.id
+                    width: bar.widths[index] || 24
+                    height: 84
+                    Accessible.role: Accessible.Button
+                    Accessible.name: modelData.accessible
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 6
+                        color: Gate.surface.panel
+                        clip: true
+                        Thumbnail {
+                            anchors.fill: parent
+                            cornerRadius: 6
+                            path: tile.modelData.thumbnail
+                            art: tile.modelData.art
+                            opacity: tile.locked ? 0.28 : 0.6
+                        }
+                        Hatching { anchors.fill: parent; visible: tile.locked; opacity: 0.08 }
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        acceptedButtons: Qt.LeftButton
+                        onEntered: lockView.hovered = tile.modelData.id
+                        onExited: if (lockView.hovered === tile.modelData.id) lockView.hovered = ""
+                        onClicked: (mouse) => lockView.select(tile.modelData.id, (mouse.modifiers & Qt.ShiftModifier) !== 0)
+                    }
+                    Row {
+                        x: 9
+                        y: 8
+                        width: parent.width - 18
+                        spacing: 5
+                        KitIcon {
+                            visible: tile.locked
+                            symbol: "lock.fill"
+                            pixels: 8
+                            color: Gate.text.primary
+                        }
+                        Text {
+                            objectName: "label"
+                            width: parent.width - (tile.locked ? 13 : 0)
+                            text: tile.modelData.label
+                            textFormat: Text.PlainText
+                            font: Gate.uiFont(11, 500, true)
+                            color: Gate.text.primary
+                            elide: Text.ElideRight
+                        }
+                    }
+                    Text {
+                        x: 9
+                        y: parent.height - 8 - height
+                        text: tile.modelData.range
+                        textFormat: Text.PlainText
+                        font: Gate.uiFont(10.5, 500, true)
+                        color: Gate.text.secondary
+                    }
+                    GateButton {
+                        objectName: "lockControl"
+                        visible: tile.highlighted && !lockView.pictureLocked
+                        anchors.right: parent.right
+                        anchors.rightMargin: 9
+                        y: parent.height - 8 - height
+                        kind: "normal"
+                        size: "small"
+                        icon: tile.locked ? "lock.open" : "lock.fill"
+                        text: tile.locked ? "Unlock" : "Lock"
+                        onClicked: lockView.control(tile.modelData.id)
+                        ToolTip.text: tile.modelData.tooltip
+                        ToolTip.visible: hovered
+                        ToolTip.delay: 600
+                    }
+                    KitIcon {
+                        visible: tile.locked && !(tile.highlighted && !lockView.pictureLocked)
+                        anchors.right: parent.right
+                        anchors.rightMargin: 9
+                        y: parent.height - 8 - height
+                        symbol: "lock.fill"
+                        pixels: 8
+                        color: Gate.text.secondary
+                    }
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 6
+                        color: "transparent"
+                        border.width: tile.highlighted ? 1.5 : 1
+                        border.color: tile.highlighted ? Gate.text.primary : tile.locked ? Gate.line.strong : Gate.line.subtle
+                    }
+                }
+            }
+        }
+    }
+
+    // Unlocking a scene asks first.
+    Rectangle {
+        objectName: "unlockAlert"
+        visible: lockView.confirming
+        anchors.fill: parent
+        color: Gate.surface.scrim
+        MouseArea { anchors.fill: parent; onClicked: lockView.cancelUnlock() }
+        Rectangle {
+            anchors.centerIn: parent
+            width: 320
+            height: alertColumn.height + 40
+            radius: 12
+            color: Gate.surface.raised
+            border.color: Gate.line.strong
+            MouseArea { anchors.fill: parent }
+            Column {
+                id: alertColumn
+                x: 20
+                y: 20
+                width: parent.width - 40
+                spacing: 10
+                Text {
+                    width: parent.width
+                    text: lockView.unlockTitle
+                    font: Gate.uiFont(13, 600)
+                    color: Gate.text.primary
+                    wrapMode: Text.Wrap
+                }
+                Text {
+                    width: parent.width
+                    text: "The editor can change it again in the next cut."
+                    font: Gate.uiFont(12, 400)
+                    color: Gate.text.secondary
+                    wrapMode: Text.Wrap
+                }
+                Row {
+                    anchors.right: parent.right
+                    spacing: 8
+                    GateButton { objectName: "cancelUnlock"; text: "Cancel"; onClicked: lockView.cancelUnlock() }
+                    GateButton { objectName: "confirmUnlock"; kind: "steel"; text: "Unlock"; onClicked: lockView.confirmUnlock() }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,118 @@
+// The finishing scenes drawn by the real executable, read back with ffprobe
+// and through their item trees.
+
+#include "app/snapshots/SnapshotRunnerSupport.hpp"
+#include "core/json/Json.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+
+namespace {
+
+JSONValue drawn(SnapshotRun& run, const std::string& scene) {
+  auto tree = run.folder / (scene + ".json");
+  auto png = run.folder / (scene + ".png");
+  auto result = run.app({"--snapshot", scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
+  EXPECT_EQ(result.termination.status, 0) << result.errors;
+  EXPECT_EQ(probeSize(png), "1440x900") << scene;
+  return json::parse(readText(tree));
+}
+
+std::vector<std::string> visibleTexts(const JSONValue& tree) {
+  std::vector<std::string> out;
+  std::function<void(const JSONValue&)> walk = [&](const JSONValue& node) {
+    if (!node.value("visible", false)) return;
+    if (node.contains("text") && node["text"].is_string()) out.push_back(node["text"].get<std::string>());
+    if (node.contains("children"))
+      for (const auto& child : node["children"]) walk(child);
+  };
+  walk(tree);
+  return out;
+}
+
+std::vector<const JSONValue*> visiblePrefixed(const JSONValue& tree, const std::string& prefix) {
+  std::vector<const JSONValue*> out;
+  std::function<void(const JSONValue&)> walk = [&](const JSONValue& node) {
+    if (!node.value("visible", false)) return;
+    if (node.value("objectName", "").rfind(prefix, 0) == 0) out.push_back(&node);
+    if (node.contains("children"))
+      for (const auto& child : node["children"]) walk(child);
+  };
+  walk(tree);
+  return out;
+}
+
+bool has(const std::vector<std::string>& all, const std::string& text) {
+  return std::find(all.begin(), all.end(), text) != all.end();
+}
+
+}  // namespace
+
+TEST(FinishScenes, TheLockStageShowsATilePerSceneWithTheSelectedOneOffered) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "34-lock-scenes");
+  const auto& stage = named(tree, "lockStage");
+  const auto texts = visibleTexts(stage);
+  EXPECT_TRUE(has(texts, "Scenes")) << ::testing::PrintToString(texts);
+  const std::string help = named(stage, "help").value("text", "");
+  EXPECT_NE(
+      help.find(" locked. Lock a scene when its cut is right; the editor won’t recut it. Color and sound stay open."),
+      std::string::npos)
+      << help;
+  const auto tiles = visiblePrefixed(stage, "tile-");
+  ASSERT_GE(tiles.size(), 2u);
+  double left = -1;
+  for (const auto* tile : tiles) {
+    EXPECT_GE((*tile)["width"].get<double>(), 24);
+    EXPECT_GT((*tile)["x"].get<double>(), left);
+    left = (*tile)["x"].get<double>();
+  }
+  // Only the selected tile offers its control.
+  const auto controls = visiblePrefixed(stage, "lockControl");
+  ASSERT_EQ(controls.size(), 1u);
+  EXPECT_TRUE(has(visibleTexts(*controls[0]), "Lock"));
+  EXPECT_TRUE(visiblePrefixed(stage, "unlockAlert").empty());
+}
+
+TEST(FinishScenes, TheLockPictureSheetListsTheChecksAndAllowsTheLock) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "35-lock-picture");
+  const auto& sheet = named(tree, "lockPictureSheet");
+  EXPECT_EQ(named(tree, "sheet-lockPicture").value("width", 0.0), 1440);
+  EXPECT_EQ(named(sheet, "title").value("text", ""), "Lock picture on Cut 4?");
+  std::vector<std::string> ids;
+  for (const auto* line : visiblePrefixed(sheet, "check-")) ids.push_back(line->value("objectName", ""));
+  EXPECT_EQ(ids, (std::vector<std::string>{"check-notes", "check-questions", "check-outside", "check-length",
+                                           "check-scenes"}));
+  const auto texts = visibleTexts(sheet);
+  EXPECT_TRUE(has(texts, "7 of 7 notes accepted")) << ::testing::PrintToString(texts);
+  EXPECT_TRUE(has(texts, "No open questions"));
+  EXPECT_TRUE(has(texts, "Lock picture"));
+  EXPECT_TRUE(has(texts, "Cancel"));
+  // Nothing blocks: the button is drawn whole, not dimmed.
+  EXPECT_EQ(named(sheet, "lockPictureButton").value("opacity", 0.0), 1);
+}
+
+TEST(FinishScenes, TheDeliverSheetCountsTheFilesAndTheRoomLeft) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "37-export");
+  const auto& sheet = named(tree, "deliverSheet");
+  EXPECT_EQ(named(sheet, "title").value("text", ""), "Deliver Cut 4");
+  std::vector<std::string> rows;
+  for (const auto* row : visiblePrefixed(sheet, "output-")) rows.push_back(row->value("objectName", ""));
+  EXPECT_EQ(rows, (std::vector<std::string>{"output-master", "output-web", "output-hevc", "output-captions",
+                                            "output-timeline"}));
+  const std::string foot = named(sheet, "footLine").value("text", "");
+  EXPECT_EQ(foot.rfind("3 files · about ", 0), 0u) << foot;
+  EXPECT_NE(foot.find(" · 312.0 GB free"), std::string::npos) << foot;
+  const std::string folder = named(sheet, "folderLabel").value("text", "");
+  const std::string tail = "Launch film › Delivery";
+  EXPECT_TRUE(folder.size() >= tail.size() && folder.compare(folder.size() - tail.size(), tail.size(), tail) == 0)
+      << folder;
+  const auto texts = visibleTexts(sheet);
+  EXPECT_TRUE(has(texts, "Deliver 3 files")) << ::testing::PrintToString(texts);
+  EXPECT_TRUE(has(texts, "Make a link on the Desktop"));
+  EXPECT_TRUE(has(texts, "Sharing isn’t set up on this computer."));
+}
