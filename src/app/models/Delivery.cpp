@@ -214,7 +214,7 @@ void Delivery::run(const ReviewCut& cut, bool desktopLink) {
       try {
         if (one.output.id == "captions") {
           // Captions are written to their end even when Stop comes meanwhile.
-          Captioning(*runtime, unbuiltGraphics()).writeCaptionFiles(revision, cut.sequenceID, one.url);
+          Captioning(*runtime, webGraphics()).writeCaptionFiles(revision, cut.sequenceID, one.url);
         } else {
           CallContext context;
           context.stop = stop->get_token();

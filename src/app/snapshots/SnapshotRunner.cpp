@@ -14,6 +14,7 @@
 #include "app/snapshots/Snapshots.hpp"
 #include "core/support/KorvessanLog.hpp"
 
+#include <QAnimationDriver>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -209,18 +210,38 @@ void runEvents(int milliseconds) {
   loop.exec();
 }
 
-// A loaded machine draws fewer frames in the wait, so a fade may not have
-// ended: the picture is taken once two grabs a moment apart agree, or after
-// a few seconds for a scene that never holds still.
-QImage settledPicture(QQuickWindow& window) {
-  QImage last = window.grabWindow();
-  for (int tries = 0; tries < 20 && !last.isNull(); ++tries) {
-    runEvents(100);
-    QImage next = window.grabWindow();
-    if (next == last) break;
-    last = std::move(next);
+// The scenes' animations run on this clock, not the wall's: each wait moves
+// it on by exactly its length, so a fade or a spinner is at the same point in
+// every run however busy the machine is.
+class SceneClock : public QAnimationDriver {
+public:
+  qint64 elapsed() const override { return now_; }
+  void pass(int milliseconds) {
+    for (int step = 0; step < milliseconds; step += 16) {
+      now_ += 16;
+      advance();
+      QCoreApplication::processEvents();
+    }
   }
-  return last;
+
+private:
+  qint64 now_ = 0;
+};
+
+SceneClock& sceneClock() {
+  static SceneClock* clock = [] {
+    auto* c = new SceneClock;
+    c->install();
+    return c;
+  }();
+  return *clock;
+}
+
+// The wait in events, with the scenes' clock moved on by as much.
+void settle(int milliseconds) {
+  runEvents(milliseconds / 2);
+  sceneClock().pass(milliseconds);
+  runEvents(milliseconds / 2);
 }
 
 }  // namespace
@@ -246,6 +267,7 @@ bool render(const std::string& name, const fs::path& file) {
     return false;
   }
 
+  sceneClock();
   QQmlEngine engine;
   Kit::addImportPath(engine);
   QQmlComponent component(&engine, scene.view);
@@ -286,9 +308,9 @@ bool render(const std::string& name, const fs::path& file) {
     QCoreApplication::processEvents();
     applyPointer(window);
     applyEvents(window);
-    runEvents(300);
+    settle(400);
   }
-  QImage picture = image ? window.grabWindow() : settledPicture(window);
+  QImage picture = window.grabWindow();
   if (picture.isNull()) {
     fail(name, "couldn’t be drawn.");
     return false;

@@ -62,16 +62,20 @@ protected:
   std::vector<std::string> logged;
 };
 
-TEST_F(FinishingFilm, ThroughTheRealRuntimeTheRefusedStepsLeaveTheItemsAlone) {
-  auto before = items();
+TEST_F(FinishingFilm, ThroughTheRealRuntimeARefusedStepLeavesItsItemAlone) {
+  const FinishingItem captions = item("captions");
   FinishingPass::run(store, "run-finish");
   EXPECT_EQ(activity(), (std::vector<std::pair<std::string, std::string>>{{"Captioning", "the cut"},
                                                                           {"Rolling the credits in", "the cut"}}));
-  EXPECT_EQ(items(), before);
+  EXPECT_EQ(item("captions"), captions);
+  // A cut without words has nothing to caption; the director's credits are
+  // made by the graphics maker and rolled in.
   std::lock_guard lock(mutex);
-  ASSERT_GE(logged.size(), 2u);
-  EXPECT_TRUE(logged[0].starts_with("Finishing step captions didn’t run: ")) << logged[0];
-  EXPECT_TRUE(logged[1].starts_with("Finishing step credits didn’t run: ")) << logged[1];
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0],
+            "Finishing step captions didn’t run: There are no words to caption: the takes in the cut "
+            "have no transcript yet.");
+  EXPECT_TRUE(std::filesystem::exists(root.path() / "Film" / "Editor" / "Graphics" / "credits-1" / "index.html"));
 }
 
 // Tools that answer the edits as the operations would.
