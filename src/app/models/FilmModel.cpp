@@ -71,7 +71,8 @@ FilmModel::FilmModel(std::unique_ptr<EditorRunsModel> runs, bool isPreview, QObj
       verdicts_(std::make_unique<FilmVerdicts>(*this)),
       director_(std::make_unique<FilmDirector>(*this)),
       sync_(std::make_unique<FilmSync>(*this)),
-      window_(std::make_unique<FilmWindow>(*this)) {
+      window_(std::make_unique<FilmWindow>(*this)),
+      prep_(std::make_unique<FilmPrep>(*this)) {
   if (isPreview) runs_->setPreviewStarts(false);
   runsLink_ = std::make_unique<FilmRunsLink>(*this);
 }

@@ -10,6 +10,8 @@
 #include "core/support/KorvessanPaths.hpp"
 #include "core/support/Trash.hpp"
 
+#include "app/models/FilmModel.hpp"
+
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
@@ -314,10 +316,27 @@ TEST_F(FilmsActionsTest, DuplicateBriefStartsAFilmWithTheBriefAsItsDraft) {
   EXPECT_EQ(sqliteShell(source.path() + "/project.sqlite", ".dump"), before);
 }
 
-TEST_F(FilmsActionsTest, ScriptsWaitForTheScriptRoom) {
-  FilmsViewModel::startFromScript(app);
-  EXPECT_EQ(app.error(), "Starting from a script needs the script room, which isn’t in this copy of Korvessan yet.");
-  EXPECT_TRUE(app.films().empty());
+TEST_F(FilmsActionsTest, AScriptOrStoryChosenStartsAFilmNamedAfterIt) {
+  const fs::path notes = places.root / "in" / "Notes.md";
+  fs::create_directories(notes.parent_path());
+  std::ofstream(notes) << "The keeper climbs.\n\nThe lamp is lit.\n";
+  // Cancelled: nothing starts.
+  FilmsViewModel::startFromScript(app, ScriptKind::script);
+  ASSERT_EQ(platform.panels.size(), 1u);
+  EXPECT_EQ(platform.panels[0].title, "Start from a script");
+  EXPECT_EQ(platform.panels[0].acceptLabel, "Start");
+  EXPECT_EQ(app.film(), nullptr);
+  platform.chosen = notes;
+  for (ScriptKind kind : {ScriptKind::script, ScriptKind::story}) {
+    SCOPED_TRACE(kind == ScriptKind::story ? "story" : "script");
+    FilmsViewModel::startFromScript(app, kind);
+    EXPECT_EQ(platform.panels.back().title, kind == ScriptKind::story ? "Start from a story" : "Start from a script");
+    ASSERT_TRUE(app.film());
+    EXPECT_EQ(openName(), kind == ScriptKind::story ? "Notes 2" : "Notes");
+    ASSERT_TRUE(app.film()->script());
+    EXPECT_EQ(app.film()->prep().scriptKind(), kind);
+    EXPECT_EQ(app.film()->room(), Room::script);
+  }
 }
 
 }  // namespace
