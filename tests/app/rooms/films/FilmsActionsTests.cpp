@@ -258,13 +258,14 @@ TEST_F(FilmsActionsTest, DropsOpenAFilmStartOneFromFootageOrDoNothing) {
     std::vector<fs::path> urls;
     std::string opened;  // the open film's title after the drop, "" for none
     std::vector<std::string> waiting;
-    bool scriptError;
+    bool failed;
   };
   const std::vector<Case> cases = {
       {"stills alone", {in("still.jpg")}, "", {}, false},
       {"a folder of a script and pictures", {in("Pictures")}, "", {}, false},
       {"nothing", {}, "", {}, false},
-      {"scripts alone", {in("Pilot.fountain"), in("notes.md")}, "", {}, true},
+      // The first script, asked script or story ("Story", the fake's answer).
+      {"scripts alone", {in("Pilot.fountain"), in("notes.md")}, "Pilot", {}, false},
       {"the first film package wins", {in("clip.mov"), old.path(), other.path()}, "Old", {}, false},
       {"footage over scripts", {in("Pilot.fountain"), in("clip.mov")}, "Untitled film", {"clip.mov"}, false},
       {"a folder's clips by name", {in("Card")}, "Untitled film 2", {"a.mov", "b.mov"}, false},
@@ -275,7 +276,7 @@ TEST_F(FilmsActionsTest, DropsOpenAFilmStartOneFromFootageOrDoNothing) {
     app.closeFilm();
     FilmsViewModel::received(c.urls, app);
     EXPECT_EQ(openName(), c.opened);
-    EXPECT_EQ(app.error().has_value(), c.scriptError);
+    EXPECT_EQ(app.error().has_value(), c.failed);
     if (c.waiting.empty()) continue;
     ASSERT_TRUE(app.film());
     std::vector<std::string> waiting;
@@ -284,6 +285,8 @@ TEST_F(FilmsActionsTest, DropsOpenAFilmStartOneFromFootageOrDoNothing) {
   }
   EXPECT_TRUE(fs::exists(untitled));
   EXPECT_FALSE(fs::exists(AppModel::libraryFolder() / "Untitled film 3.korvessan"));
+  ASSERT_EQ(platform.alerts.size(), 1u);
+  EXPECT_EQ(platform.alerts[0].message, "Is “Pilot.fountain” a script or a story?");
 
   // A folder chosen in the panel is a drop of that folder.
   app.closeFilm();
