@@ -406,6 +406,19 @@ TEST_F(FilmPrepFootageTest, TheShootListListsWhatIsShotBySetupAndPrintsAsItReads
   EXPECT_EQ(words(*read), words(expected));
 }
 
+TEST_F(FilmPrepFootageTest, FootageIsChosenInItsOwnPanelAndTheBreakdownNeedsAnEditor) {
+  plan();
+  film->prep().chooseFootage("shot-a");
+  ASSERT_EQ(platform.panels.size(), 1u);
+  EXPECT_EQ(platform.panels[0].title, "Choose the footage");
+  EXPECT_NE(platform.panels[0].nameFilters.front().find("*.[mM][oO][vV]"), std::string::npos);
+  EXPECT_EQ(summaries("breakdown.updated").size(), 1u);  // cancelled: nothing attached
+  film->prep().updateBreakdownFromScript();
+  ASSERT_TRUE(film->window().toast());
+  EXPECT_EQ(toast(), "The editor isn’t set up");
+  EXPECT_EQ(film->window().toast()->detail, "Choose who edits in Settings › Engines, then try again.");
+}
+
 TEST(StyleNamesTest, AnIdNoStyleHasReadsWithSpacesAndCapitals) {
   AppPlaces places;
   EXPECT_EQ(StyleNames::name("night-drive"), "Night Drive");
