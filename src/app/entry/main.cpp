@@ -24,8 +24,8 @@
 #include "core/support/KorvessanPaths.hpp"
 #include "tools/sample/SampleFilmMaker.hpp"
 
+#include <QApplication>
 #include <QDir>
-#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QSocketNotifier>
@@ -121,7 +121,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  QGuiApplication application(argc, argv);
+  // A widgets application, for the print panel.
+  QApplication application(argc, argv);
   QGuiApplication::setApplicationName("Korvessan");
   QGuiApplication::setQuitOnLastWindowClosed(false);
 

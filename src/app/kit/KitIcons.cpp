@@ -50,6 +50,11 @@ const std::map<std::string, std::string, std::less<>>& names() {
       {"arrow.down.right.and.arrow.up.left", "fullscreen_exit"},
       {"arrow.uturn.backward", "undo"},
       {"arrow.right", "arrow_forward"},
+      {"list.bullet.rectangle", "list_alt"},
+      {"questionmark.circle", "help"},
+      {"printer", "print"},
+      {"square.and.arrow.down", "download"},
+      {"exclamationmark.triangle", "warning"},
       {"ellipsis", "more_horiz"},
       // the shell's menus, transport and note tools
       {"arrow.left.and.right", "swap_horiz"},

@@ -349,7 +349,13 @@ void FilmImports::bring(const FootageDrop& drop) {
     return;
   }
   if (!drop.scripts.empty()) {
-    film_.state().setError("Scripts can’t be brought in yet: script import isn’t built.");
+    // A film with a script takes the file as its new draft, of the same kind.
+    const auto& file = drop.scripts.front();
+    if (film_.script()) {
+      film_.prep().bringScript(file, std::nullopt);
+    } else if (film_.platform) {
+      if (auto kind = FilmPrep::askKind(*film_.platform, file)) film_.prep().bringScript(file, kind);
+    }
     return;
   }
   film_.window().setToast(Toast::make("Those aren’t video, sound or script files."));

@@ -72,7 +72,8 @@ FilmModel::FilmModel(std::unique_ptr<EditorRunsModel> runs, bool isPreview, QObj
       director_(std::make_unique<FilmDirector>(*this)),
       sync_(std::make_unique<FilmSync>(*this)),
       window_(std::make_unique<FilmWindow>(*this)),
-      delivery_(std::make_unique<Delivery>(*this)) {
+      delivery_(std::make_unique<Delivery>(*this)),
+      prep_(std::make_unique<FilmPrep>(*this)) {
   if (isPreview) runs_->setPreviewStarts(false);
   runsLink_ = std::make_unique<FilmRunsLink>(*this);
 }

@@ -8,7 +8,7 @@
 // belongs to that part: `playback()`, `screenings()`, `writing()` (the notes),
 // `changes()` (answers and the reel), `history()` (the kept cuts), `verdicts()`,
 // `director()` (the film actions and the brief), `sync()`, `imports()`,
-// `editor()`, `window()` (layers, banners and the rooms still to come), and
+// `editor()`, `prep()` (the script and breakdown), `window()` (layers, banners and the rooms still to come), and
 // `runs()`, `index()`, `looks()`, `graphics()`, `made()`. What the rooms
 // share has parts of its own too: the observed fields are `state()`'s (each
 // read through here under its own name, set and watched there), the derived
@@ -25,6 +25,7 @@
 #include "app/models/FilmImports.hpp"
 #include "app/models/FilmNotes.hpp"
 #include "app/models/FilmPlayback.hpp"
+#include "app/models/FilmPrep.hpp"
 #include "app/models/FilmQueries.hpp"
 #include "app/models/FilmRooms.hpp"
 #include "app/models/FilmRunsLink.hpp"
@@ -91,6 +92,7 @@ public:
   FilmImports& imports() const { return *imports_; }
   FilmEditor& editor() const { return *editor_; }
   FilmWindow& window() const { return *window_; }
+  FilmPrep& prep() const { return *prep_; }
 
   const std::optional<Project>& project() const { return state_->project(); }
   const Brief& brief() const { return state_->brief(); }
@@ -196,6 +198,7 @@ private:
   std::unique_ptr<FilmSync> sync_;
   std::unique_ptr<FilmWindow> window_;
   std::unique_ptr<Delivery> delivery_;
+  std::unique_ptr<FilmPrep> prep_;
 };
 
 // Runs one store call for the film; a failure becomes its error line.

@@ -3,8 +3,10 @@
 #include "app/kit/KitFonts.hpp"
 #include "app/kit/KitTypes.hpp"
 #include "app/models/FilmValues.hpp"
+#include "app/rooms/prep/PrepSamples.hpp"
 #include "app/shell/ShellTypes.hpp"
 #include "app/snapshots/SampleFilm.hpp"
+#include "core/json/Coding.hpp"
 #include "core/support/KorvessanLog.hpp"
 
 #include <QElapsedTimer>
@@ -20,10 +22,14 @@
 #include <stdlib.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <sstream>
 
 namespace korvessan::Probes {
 
@@ -198,15 +204,11 @@ void room(const std::vector<std::string>& arguments) {
   const char* breakdown = std::getenv("ROOM_PROBE_BREAKDOWN");
   const char* only = std::getenv("ROOM_PROBE_ROOM");
   const long long count = rounds(std::getenv("ROOM_PROBE_ROUNDS"));
-  (void)script;
-  (void)breakdown;
-  // The built-in script and breakdown, and those read from files, need the
-  // prep model; until it comes the probe switches the sample film's rooms.
-  std::cerr << "The room probe’s script and breakdown need the prep model, which isn’t in this copy of Korvessan yet; "
-               "it shows the sample film without them."
-            << std::endl;
   Stage s;
   start(s, arguments, Room::dailies, QSize(1440, 900));
+  ProbePrep prep = probePrep(script, breakdown);
+  s.film->state().setScript(std::move(prep.script));
+  s.film->state().setBreakdown(std::move(prep.breakdown));
   s.window->show();
   s.window->requestActivate();
 
@@ -244,6 +246,85 @@ void room(const std::vector<std::string>& arguments) {
   s.application->exec();
   std::cout.flush();
   std::_Exit(0);
+}
+
+AVScript probeScript() {
+  AVScript script = PrepFixtures::script(INT_MAX, 1);
+  const std::vector<AVRow> base = script.rows;
+  script.rows.clear();
+  for (size_t i = 0; i < 279; ++i) {
+    AVRow row = base[i % base.size()];
+    row.id = "row-" + std::to_string(i + 1);
+    if (row.picture.isEmpty()) {
+      AVPicture filler;
+      filler.text = "Sam at the desk, close, lit by the screen.";
+      filler.size = ShotSize::close;
+      filler.board = BoardKind::close;
+      row.picture = filler;
+    }
+    script.rows.push_back(std::move(row));
+  }
+  script.okAt = 1.0;
+  script.okRevision = script.revision;
+  return script;
+}
+
+Breakdown probeBreakdown(const AVScript& script) {
+  Breakdown b;
+  for (int n = 1; n <= 13; ++n)
+    b.setups.push_back({"setup-" + std::to_string(n), n, "Setup " + std::to_string(n),
+                        std::string("After dark · lamp off"), std::nullopt});
+  BreakdownShot first;
+  first.id = "shot-1A";
+  first.code = "1A";
+  first.setupID = "setup-1";
+  for (int k = 1; k <= 234; ++k) first.rowIDs.push_back("row-" + std::to_string(k));
+  first.what = "The narration, read through.";
+  first.seconds = 1375;
+  first.source = ShotSource::sound;
+  b.shots.push_back(std::move(first));
+  int k = 0;
+  for (int n = 2; n <= 13; ++n)
+    for (char letter = 'A'; letter <= 'W'; ++letter) {
+      BreakdownShot shot;
+      shot.code = std::to_string(n) + letter;
+      shot.id = "shot-" + shot.code;
+      shot.setupID = "setup-" + std::to_string(n);
+      shot.rowIDs = {"row-" + std::to_string(++k)};
+      shot.what = "Hands on the keyboard, close.";
+      shot.size = ShotSize::detail;
+      shot.seconds = 3;
+      shot.source = ShotSource::shoot;
+      shot.board = BoardKind::detail;
+      b.shots.push_back(std::move(shot));
+    }
+  b.scriptRevision = script.revision;
+  return b;
+}
+
+namespace {
+
+template <class T>
+std::optional<T> readJSON(const char* path) {
+  if (!path) return std::nullopt;
+  std::ifstream in(std::filesystem::absolute(path), std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  try {
+    return decodeText<T>(bytes.str());
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+ProbePrep probePrep(const char* scriptPath, const char* breakdownPath) {
+  if (auto script = readJSON<AVScript>(scriptPath)) return {std::move(*script), readJSON<Breakdown>(breakdownPath)};
+  AVScript script = probeScript();
+  Breakdown breakdown = probeBreakdown(script);
+  return {std::move(script), std::move(breakdown)};
 }
 
 }  // namespace korvessan::Probes

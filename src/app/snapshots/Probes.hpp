@@ -5,6 +5,9 @@
 // it looks like at fixed moments; the room probe times room switches. Each
 // owns the process and ends it.
 
+#include "core/prep/PrepDocuments.hpp"
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,5 +20,16 @@ namespace korvessan::Probes {
 std::string roundLine(int round, const std::string& room, double milliseconds);
 // ROOM_PROBE_ROUNDS: a whole number with an optional sign, else 3.
 long long rounds(const char* value);
+
+// The room probe's film: the sample script over 279 rows, OK'd, and 13
+// setups of 277 shots; or a script (and breakdown) read from JSON files,
+// a file that doesn't read or decode counting as none.
+AVScript probeScript();
+Breakdown probeBreakdown(const AVScript& script);
+struct ProbePrep {
+  AVScript script;
+  std::optional<Breakdown> breakdown;
+};
+ProbePrep probePrep(const char* scriptPath, const char* breakdownPath);
 
 }  // namespace korvessan::Probes

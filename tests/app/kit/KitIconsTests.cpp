@@ -117,3 +117,14 @@ TEST(KitIcons, EverySymbolTheViewsNameHasAGlyphInTheIconFont) {
 }
 
 }  // namespace
+
+namespace {
+
+// The prep rooms' buttons name these from C++, out of reach of the views' scan.
+TEST(KitIcons, ThePrepButtonsSymbolsHaveGlyphs) {
+  for (const char* name : {"arrow.right", "list.bullet.rectangle", "questionmark.circle", "printer",
+                           "square.and.arrow.down", "exclamationmark.triangle", "doc.text", "checkmark"})
+    EXPECT_TRUE(KitIcons::codepoint(name).has_value()) << name;
+}
+
+}  // namespace

@@ -201,9 +201,8 @@ TEST_F(FilmImportTest, DropsWithoutFootage) {
     std::optional<std::string> error;
   };
   for (const Case& c : {Case{{"a.docx", "b"}, "Those aren’t video, sound or script files.", std::nullopt},
-                        Case{{"script.fountain", "c.docx"},
-                             std::nullopt,
-                             "Scripts can’t be brought in yet: script import isn’t built."}}) {
+                        // Without a desktop to ask script or story, nothing comes in.
+                        Case{{"script.fountain", "c.docx"}, std::nullopt, std::nullopt}}) {
     SCOPED_TRACE(c.names.front());
     toasts.clear();
     film->state().setError(std::nullopt);

@@ -1,8 +1,12 @@
 #include "app/snapshots/Probes.hpp"
 #include "app/snapshots/SnapshotRunnerSupport.hpp"
+#include "core/json/Coding.hpp"
+#include "support/TestFolder.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -43,8 +47,46 @@ TEST(RoomProbe, TwoRoundsOfDailiesThenCut) {
     EXPECT_EQ(m[2], rooms[i]);
     EXPECT_EQ(lines[i].size(), std::string("round 1  Dailies   ").size() + 6 + 3) << lines[i];
   }
-  // The missing prep model is named once.
-  EXPECT_NE(result.errors.find("prep model"), std::string::npos);
+  // A script file that isn't there is passed over in silence.
+  EXPECT_EQ(result.errors.find("prep model"), std::string::npos) << result.errors;
+  EXPECT_EQ(result.errors.find("script.json"), std::string::npos) << result.errors;
+}
+
+TEST(RoomProbe, OneRoundOfTheWholeSequenceOnTheBuiltInFilm) {
+  SnapshotRun run;
+  auto result = run.app({"--room-probe"}, {{"QT_QPA_PLATFORM", "offscreen"}, {"ROOM_PROBE_ROUNDS", "1"}});
+  EXPECT_EQ(result.termination, (ChildTermination{ChildTermination::Reason::exit, 0})) << result.errors;
+  std::vector<std::string> rooms;
+  std::istringstream in(result.output);
+  for (std::string line; std::getline(in, line);) rooms.push_back(line.substr(9, line.find(' ', 9) - 9));
+  EXPECT_EQ(rooms,
+            (std::vector<std::string>{"Dailies", "Script", "Dailies", "Breakdown", "Script", "Breakdown", "Dailies"}))
+      << result.output;
+  EXPECT_EQ(result.errors.find("prep model"), std::string::npos) << result.errors;
+}
+
+TEST(RoomProbe, TheBuiltInFilmIsTheLongScriptAndTheLargeBreakdown) {
+  const AVScript script = Probes::probeScript();
+  ASSERT_EQ(script.rows.size(), 279u);
+  EXPECT_EQ(script.rows.back().id, "row-279");
+  EXPECT_TRUE(std::none_of(script.rows.begin(), script.rows.end(), [](const AVRow& r) { return r.picture.isEmpty(); }));
+  EXPECT_EQ(script.okAt, 1.0);
+  EXPECT_EQ(script.okRevision, script.revision);
+  const Breakdown b = Probes::probeBreakdown(script);
+  ASSERT_EQ(b.setups.size(), 13u);
+  ASSERT_EQ(b.shots.size(), 277u);
+  EXPECT_EQ(b.shots[0].rowIDs.size(), 234u);
+  EXPECT_EQ(b.shots[1].code, "2A");
+  EXPECT_EQ(b.shots.back().code, "13W");
+  EXPECT_EQ(b.shots.back().rowIDs, std::vector<std::string>{"row-276"});
+  EXPECT_EQ(b.setups[12].needs, "After dark · lamp off");
+  // Files read back as they were written; one that doesn't decode is none.
+  TestFolder folder;
+  std::ofstream(folder / "script.json") << encodeText(script);
+  std::ofstream(folder / "breakdown.json") << "{\"setups\": 3}";
+  const auto read = Probes::probePrep((folder / "script.json").c_str(), (folder / "breakdown.json").c_str());
+  EXPECT_EQ(read.script, script);
+  EXPECT_FALSE(read.breakdown);
 }
 
 TEST(RoomProbe, NoRoundBelowOne) {

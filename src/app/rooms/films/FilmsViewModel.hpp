@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/prep/PrepDocuments.hpp"
+
 // The films screen's state and actions: which films show and in what order,
 // the selection and its arrow keys, renaming, opening, the context menu, the
 // titlebar's pill and the starting and trashing of films. The QML views
@@ -101,13 +103,15 @@ public:
   void showFootage(const FilmSummary& film);
   void trash(const FilmSummary& film);
   static void received(const std::vector<std::filesystem::path>& urls, AppModel& app);
-  // Scripts and stories need the script room, not in this copy yet.
-  static void startFromScript(AppModel& app);
+  // A script or story the director picks in a panel starts a film named
+  // after its file, the script brought in as the kind given.
+  static void startFromScript(AppModel& app, ScriptKind kind = ScriptKind::script);
+  static void startFromScript(const std::filesystem::path& file, AppModel& app, ScriptKind kind);
   // A folder of footage the director picks starts a film as a drop of it would.
   static void startFromFolder(AppModel& app);
 
-  // Makes an "Untitled film"; the film model when this call opened a new film.
-  static FilmModel* newFilmOpened(AppModel& app);
+  // Makes a film of that name; the film model when this call opened a new film.
+  static FilmModel* newFilmOpened(AppModel& app, const std::string& name = "Untitled film");
 
   // How the file manager is asked to show files; tests and the desktop differ
   // only in the bus. Answers false when no file manager took the call.

@@ -3,8 +3,10 @@
 
 #include "app/models/AppModel.hpp"
 #include "app/models/FilmLibraryIndex.hpp"
+#include "app/models/FilmModel.hpp"
 #include "app/models/FootageFiles.hpp"
 #include "app/models/OnboardingSession.hpp"
+#include "app/models/PlatformServices.hpp"
 #include "app/rooms/films/FilmsViewModel.hpp"
 #include "core/store/ProjectLibrary.hpp"
 #include "core/store/ProjectStore.hpp"
@@ -35,9 +37,17 @@ void FilmsViewModel::newCard() {
   app_->newFilm(kUntitled);
 }
 
-void FilmsViewModel::startFromScript(AppModel& app) {
+void FilmsViewModel::startFromScript(AppModel& app, ScriptKind kind) {
   if (app.previewFilms()) return;
-  app.setError(std::string("Starting from a script needs the script room, which isn’t in this copy of Korvessan yet."));
+  PanelRequest request(PanelRequest::Mode::openFile,
+                       kind == ScriptKind::story ? "Start from a story" : "Start from a script", "Start");
+  request.nameFilters = FilmPrep::scriptTypes();
+  if (auto file = app.platform().choosePath(request)) startFromScript(*file, app, kind);
+}
+
+void FilmsViewModel::startFromScript(const std::filesystem::path& file, AppModel& app, ScriptKind kind) {
+  if (app.previewFilms()) return;
+  if (FilmModel* made = newFilmOpened(app, file.stem().string())) made->prep().bringScript(file, kind);
 }
 
 void FilmsViewModel::startFromFolder(AppModel& app) {
@@ -140,14 +150,14 @@ void FilmsViewModel::duplicateBrief(const FilmSummary& film) {
   if (FilmModel* made = newFilmOpened(*app_)) OnboardingSession::of(*made).setBrief(std::move(copy));
 }
 
-FilmModel* FilmsViewModel::newFilmOpened(AppModel& app) {
+FilmModel* FilmsViewModel::newFilmOpened(AppModel& app, const std::string& name) {
   // The follow-up of a start goes only to the film this call opened.
   auto pathOf = [](FilmModel* f) -> std::optional<std::filesystem::path> {
     if (!f || !f->runtime()) return std::nullopt;
     return f->runtime()->store().url();
   };
   const auto before = pathOf(app.film());
-  app.newFilm(kUntitled);
+  app.newFilm(name);
   const auto after = pathOf(app.film());
   if (!after || after == before) return nullptr;
   return app.film();
@@ -165,8 +175,9 @@ void FilmsViewModel::received(const std::vector<std::filesystem::path>& urls, Ap
     if (FilmModel* made = newFilmOpened(app)) OnboardingSession::of(*made).add(sorted.footage, sorted.places, false);
     return;
   }
-  // Scripts alone wait for the script room.
-  if (!sorted.scripts.empty()) startFromScript(app);
+  if (sorted.scripts.empty()) return;
+  const auto& first = sorted.scripts.front();
+  if (auto kind = FilmPrep::askKind(app.platform(), first)) startFromScript(first, app, *kind);
 }
 
 }  // namespace korvessan

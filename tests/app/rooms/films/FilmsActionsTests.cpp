@@ -10,6 +10,8 @@
 #include "core/support/KorvessanPaths.hpp"
 #include "core/support/Trash.hpp"
 
+#include "app/models/FilmModel.hpp"
+
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
@@ -256,13 +258,14 @@ TEST_F(FilmsActionsTest, DropsOpenAFilmStartOneFromFootageOrDoNothing) {
     std::vector<fs::path> urls;
     std::string opened;  // the open film's title after the drop, "" for none
     std::vector<std::string> waiting;
-    bool scriptError;
+    bool failed;
   };
   const std::vector<Case> cases = {
       {"stills alone", {in("still.jpg")}, "", {}, false},
       {"a folder of a script and pictures", {in("Pictures")}, "", {}, false},
       {"nothing", {}, "", {}, false},
-      {"scripts alone", {in("Pilot.fountain"), in("notes.md")}, "", {}, true},
+      // The first script, asked script or story ("Story", the fake's answer).
+      {"scripts alone", {in("Pilot.fountain"), in("notes.md")}, "Pilot", {}, false},
       {"the first film package wins", {in("clip.mov"), old.path(), other.path()}, "Old", {}, false},
       {"footage over scripts", {in("Pilot.fountain"), in("clip.mov")}, "Untitled film", {"clip.mov"}, false},
       {"a folder's clips by name", {in("Card")}, "Untitled film 2", {"a.mov", "b.mov"}, false},
@@ -273,7 +276,7 @@ TEST_F(FilmsActionsTest, DropsOpenAFilmStartOneFromFootageOrDoNothing) {
     app.closeFilm();
     FilmsViewModel::received(c.urls, app);
     EXPECT_EQ(openName(), c.opened);
-    EXPECT_EQ(app.error().has_value(), c.scriptError);
+    EXPECT_EQ(app.error().has_value(), c.failed);
     if (c.waiting.empty()) continue;
     ASSERT_TRUE(app.film());
     std::vector<std::string> waiting;
@@ -282,6 +285,8 @@ TEST_F(FilmsActionsTest, DropsOpenAFilmStartOneFromFootageOrDoNothing) {
   }
   EXPECT_TRUE(fs::exists(untitled));
   EXPECT_FALSE(fs::exists(AppModel::libraryFolder() / "Untitled film 3.korvessan"));
+  ASSERT_EQ(platform.alerts.size(), 1u);
+  EXPECT_EQ(platform.alerts[0].message, "Is “Pilot.fountain” a script or a story?");
 
   // A folder chosen in the panel is a drop of that folder.
   app.closeFilm();
@@ -314,10 +319,27 @@ TEST_F(FilmsActionsTest, DuplicateBriefStartsAFilmWithTheBriefAsItsDraft) {
   EXPECT_EQ(sqliteShell(source.path() + "/project.sqlite", ".dump"), before);
 }
 
-TEST_F(FilmsActionsTest, ScriptsWaitForTheScriptRoom) {
-  FilmsViewModel::startFromScript(app);
-  EXPECT_EQ(app.error(), "Starting from a script needs the script room, which isn’t in this copy of Korvessan yet.");
-  EXPECT_TRUE(app.films().empty());
+TEST_F(FilmsActionsTest, AScriptOrStoryChosenStartsAFilmNamedAfterIt) {
+  const fs::path notes = places.root / "in" / "Notes.md";
+  fs::create_directories(notes.parent_path());
+  std::ofstream(notes) << "The keeper climbs.\n\nThe lamp is lit.\n";
+  // Cancelled: nothing starts.
+  FilmsViewModel::startFromScript(app, ScriptKind::script);
+  ASSERT_EQ(platform.panels.size(), 1u);
+  EXPECT_EQ(platform.panels[0].title, "Start from a script");
+  EXPECT_EQ(platform.panels[0].acceptLabel, "Start");
+  EXPECT_EQ(app.film(), nullptr);
+  platform.chosen = notes;
+  for (ScriptKind kind : {ScriptKind::script, ScriptKind::story}) {
+    SCOPED_TRACE(kind == ScriptKind::story ? "story" : "script");
+    FilmsViewModel::startFromScript(app, kind);
+    EXPECT_EQ(platform.panels.back().title, kind == ScriptKind::story ? "Start from a story" : "Start from a script");
+    ASSERT_TRUE(app.film());
+    EXPECT_EQ(openName(), kind == ScriptKind::story ? "Notes 2" : "Notes");
+    ASSERT_TRUE(app.film()->script());
+    EXPECT_EQ(app.film()->prep().scriptKind(), kind);
+    EXPECT_EQ(app.film()->room(), Room::script);
+  }
 }
 
 }  // namespace
