@@ -198,7 +198,8 @@ std::string cuttingSubline(const SublineInputs& in) {
   const std::size_t c = std::min<std::size_t>(std::size_t(d) + 1, n);
   const std::string cutting = "Cutting " + std::to_string(c) + " of " + std::to_string(n);
   // Only counted, so views of the blockers' ids do.
-  std::unordered_set<std::string_view> waiting;
+  std::pmr::monotonic_buffer_resource arena(in.blockers.size() * 64 + 1024);
+  std::pmr::unordered_set<std::string_view> waiting(&arena);
   for (const auto& q : in.blockers) waiting.insert(q.noteIDs.begin(), q.noteIDs.end());
   if (!waiting.empty())
     return cutting + " · " + (waiting.size() == 1 ? std::string("1 note") : std::to_string(waiting.size()) + " notes") +
@@ -256,10 +257,11 @@ void trackCutting(FilmModel& film, const Turnover& turnover) {
     started[turnover.id] = presentMoment(ui);
     ui.setCuttingStarted(std::move(started));
   }
-  std::unordered_set<std::string_view> known(ui.doneOrder().begin(), ui.doneOrder().end());
+  std::pmr::monotonic_buffer_resource arena(ui.doneOrder().size() * 64 + 1024);
+  std::pmr::unordered_set<std::string_view> known(ui.doneOrder().begin(), ui.doneOrder().end(), 0, {}, {}, &arena);
   // Newly done notes are found in the progress itself; the turnover's order
   // is walked only when there are some.
-  std::unordered_set<std::string_view> fresh;
+  std::pmr::unordered_set<std::string_view> fresh(&arena);
   for (const auto& [id, p] : turnover.progress)
     if (p == NoteProgress::done && !known.count(id)) fresh.insert(id);
   std::vector<std::string> added;
