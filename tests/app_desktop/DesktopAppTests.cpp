@@ -8,8 +8,10 @@
 #include "core/json/Json.hpp"
 #include "core/store/CutStore.hpp"
 #include "core/store/DirectingStateStore.hpp"
+#include "core/store/NotesStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/SharedSettings.hpp"
+#include "core/store/TurnoverStore.hpp"
 #include "core/support/ChildProcesses.hpp"
 #include "editor/programs/EditorSetup.hpp"
 #include "media/inspect/MediaInspector.hpp"
@@ -438,6 +440,111 @@ TEST(DesktopApp, TheDirectorsQuestionsPanelsClipboardAndScreenWorkInTheRunningAp
     EXPECT_EQ(desk.screenSaverCalls(),
               (std::vector<std::string>{"Inhibit\tKorvessan\tPlaying a cut\t41", "UnInhibit\t41",
                                         "Inhibit\tKorvessan\tPlaying a cut\t42", "UnInhibit\t42"}));
+  }
+}
+
+TEST(DesktopApp, CtrlReturnTurnsOverFromTheSheetAndANotesLinkGoesToTheClipboard) {
+  RunningApp desk;
+  // The film: one take cut, and three notes written on the cut.
+  fs::path take = makeTake(desk.root.path());
+  std::vector<std::string> noteIDs;
+  {
+    auto store = ProjectStore::create(desk.film, "Night Ferry");
+    MediaAsset asset = MediaInspector::inspect(take, std::nullopt);
+    store->update(store->revision(), "desktop-test", "{}", "Cut the take", [&](Project& p) {
+      p.assets.push_back(asset);
+      Sequence& cut = p.sequences.at(0);
+      cut.width = 96;
+      cut.height = 54;
+      cut.frameRate = FrameRate(25, 1);
+      cut.clips = {Clip("clip", asset.id, "Harbour", ClipKind::video, 0, MediaTime::zero,
+                        MediaRange(MediaTime::zero, MediaTime::fromSeconds(60)), 1)};
+    });
+    store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+    for (const char* text : {"Open on the harbour", "Lose the second wave", "Hold the ferry longer"})
+      noteIDs.push_back(store->notes()
+                            .addComment(text, "Director", std::nullopt, store->revision(), std::nullopt, std::nullopt,
+                                        std::nullopt, std::nullopt, NoteFields{})
+                            .id);
+  }
+  // No editor of Korvessan's own, so the turnover waits where the test leaves it.
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+
+  desk.startDisplay();
+  desk.startSession();
+  desk.startApp();
+
+  {
+    SCOPED_TRACE("the titlebar's Turn over opens the turnover sheet");
+    // The titlebar may still be settling when the button first shows: a click
+    // that opened nothing is tried again; a click while the sheet shows only
+    // asks for the same sheet.
+    std::optional<JSONValue> sheet;
+    for (int attempt = 0; attempt < 5 && !sheet; ++attempt) {
+      auto button = desk.waitForItem([](const JSONValue& t) -> const JSONValue* {
+        const JSONValue* b = named(t, "primaryButton");
+        return b && json::asString(json::member(*b, "text")) == "Turn over" ? b : nullptr;
+      });
+      ASSERT_TRUE(button) << "the titlebar offered no Turn over";
+      desk.click(centre(*button));
+      sheet = desk.waitForItem([](const JSONValue& t) { return named(t, "turnoverSheet"); }, 15s);
+    }
+    ASSERT_TRUE(sheet) << "the sheet never opened";
+    EXPECT_TRUE(withText(*sheet, "Turn over 3 notes"));
+    EXPECT_EQ(desk.sql("SELECT COUNT(*) FROM turnovers"), "0");
+  }
+
+  {
+    SCOPED_TRACE("while the sheet shows, Ctrl+Return turns over once and the titlebar does nothing more");
+    desk.key("ctrl+Return");
+    EXPECT_TRUE(waitFor([&] { return desk.sql("SELECT COUNT(*) FROM turnovers") == "1"; }))
+        << "Ctrl+Return on the sheet turned nothing over";
+    EXPECT_TRUE(desk.waitForItem(
+        [](const JSONValue& t) -> const JSONValue* { return named(t, "turnoverSheet") ? nullptr : &t; }));
+    EXPECT_EQ(desk.sql("SELECT COUNT(*) FROM json_each((SELECT payload FROM turnovers), '$.noteIDs')"), "3");
+    // Two enabled shortcuts on one key would have run neither; the titlebar's
+    // alone would have opened the sheet again rather than turning over.
+    EXPECT_EQ(desk.sql("SELECT COUNT(*) FROM events WHERE kind = 'turnover.updated'"), "1")
+        << desk.sql("SELECT summary FROM events WHERE kind = 'turnover.updated'");
+  }
+
+  {
+    SCOPED_TRACE("Copy Link to Note 3 on the cutting panel puts the note's link on the clipboard");
+    {
+      ProjectStore store(desk.film);
+      const auto turnover = store.turnovers().turnovers().back();
+      // As if the director had OKed the read-back and the editor had cut note 1.
+      store.turnovers().modifyTurnover(turnover.id, "Cutting", [&](Turnover& t) {
+        t.state = TurnoverState::cutting;
+        t.readBackApproved = true;
+        t.progress = {{noteIDs[0], NoteProgress::done}};
+      });
+    }
+    const std::string third = desk.sql("SELECT id FROM comments WHERE json_extract(payload, '$.number') = 3");
+    ASSERT_EQ(third, noteIDs[2]);
+    // Right-clicking the row opens its menu; the row may still be moving into place.
+    std::optional<JSONValue> entry;
+    for (int attempt = 0; attempt < 5 && !entry; ++attempt) {
+      auto row = desk.waitForItem([](const JSONValue& t) {
+        return findItem(t, [](const JSONValue& n) {
+          return json::asString(json::member(n, "objectName")) == "stepRow" && withText(n, "Hold the ferry longer");
+        });
+      });
+      ASSERT_TRUE(row) << "the cutting panel showed no row for note 3";
+      const Point at = centre(*row);
+      ChildRun r = desk.run(
+          "xdotool", {"mousemove", "--window", desk.window, std::to_string(at.x), std::to_string(at.y), "click", "3"});
+      EXPECT_EQ(r.termination.status, 0) << r.errors;
+      entry = desk.waitForItem([](const JSONValue& t) { return withText(t, "Copy Link to Note 3"); }, 15s);
+    }
+    ASSERT_TRUE(entry) << "no menu came";
+    desk.click(centre(*entry));
+    std::string pasted;
+    EXPECT_TRUE(waitFor([&] {
+      pasted = desk.run("xclip", {"-o", "-selection", "clipboard"}).output;
+      return pasted == "korvessan://note/" + third;
+    })) << pasted;
   }
 }
 

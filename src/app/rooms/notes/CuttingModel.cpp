@@ -8,6 +8,7 @@
 #include "app/rooms/notes/Mentions.hpp"
 #include "app/rooms/notes/NoteTexts.hpp"
 #include "app/rooms/notes/NotesSheetRules.hpp"
+#include "app/rooms/runs/EditorStopped.hpp"
 #include "app/rooms/settings/SettingsWindow.hpp"
 #include "core/directing/Latitude.hpp"
 #include "core/directing/NoteKind.hpp"
@@ -218,6 +219,18 @@ QVariant CuttingModel::failure() const {
   const bool space = aboutSpace(message);
   m["aboutSpace"] = space;
   m["freeSpace"] = space ? q(freeSpaceLine(*film_).value_or("")) : QString();
+  return m;
+}
+
+QVariant CuttingModel::editorStopped() const {
+  const auto t = film_ ? film_->writing().notesTurnover() : std::nullopt;
+  if (!t || t->state != TurnoverState::failed) return {};
+  const auto run = EditorStopped::runFor(film_->runs(), t->id);
+  if (!run) return {};
+  QVariantMap m;
+  m["title"] = q(EditorStopped::title(*run));
+  m["detail"] = q(run->detail.value_or(EditorRunsModel::stopDetail(*run, film_->runsLink())));
+  m["time"] = q(clockTime(run->endedAt.value_or(run->updatedAt)));
   return m;
 }
 

@@ -29,6 +29,8 @@ class CuttingModel : public QObject {
   Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
   Q_PROPERTY(QVariant conflict READ conflict NOTIFY changed)
   Q_PROPERTY(QVariant failure READ failure NOTIFY changed)
+  // {title, detail, time} when the failure is the editor run's own stop, else null.
+  Q_PROPERTY(QVariant editorStopped READ editorStopped NOTIFY changed)
   Q_PROPERTY(bool showsStatusFoot READ showsStatusFoot NOTIFY changed)
   Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
   Q_PROPERTY(bool waitsForYou READ waitsForYou NOTIFY changed)
@@ -58,6 +60,7 @@ public:
   QVariantList rows() const;
   QVariant conflict() const;
   QVariant failure() const;
+  QVariant editorStopped() const;
   bool showsStatusFoot() const;
   QString statusText() const;
   bool waitsForYou() const;

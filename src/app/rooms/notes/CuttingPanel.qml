@@ -89,10 +89,22 @@ Item {
                     active: cuttingModel.failed && !!cuttingModel.failure
                     visible: active
                     width: list.width
-                    sourceComponent: ErrorNotice {
-                        width: list.width
-                        cutting: cuttingModel
-                        failure: cuttingModel.failure
+                    sourceComponent: cuttingModel.editorStopped ? editorStopped : turnoverError
+                    Component {
+                        id: editorStopped
+                        EditorStoppedNotice {
+                            width: list.width
+                            cutting: cuttingModel
+                            stopped: cuttingModel.editorStopped
+                        }
+                    }
+                    Component {
+                        id: turnoverError
+                        ErrorNotice {
+                            width: list.width
+                            cutting: cuttingModel
+                            failure: cuttingModel.failure
+                        }
                     }
                 }
                 Repeater {

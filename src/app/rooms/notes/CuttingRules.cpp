@@ -19,6 +19,8 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <memory_resource>
+#include <numeric>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -73,9 +75,19 @@ std::vector<std::string> splitAt(std::string_view text, std::string_view separat
 }  // namespace
 
 std::vector<EditorQuestion> cuttingBlockers(std::vector<EditorQuestion> open) {
-  std::stable_sort(open.begin(), open.end(),
-                   [](const EditorQuestion& a, const EditorQuestion& b) { return a.createdAt > b.createdAt; });
-  return open;
+  // The order is found on indexes, so each question moves once, and not at
+  // all when they already stand newest first.
+  std::vector<std::size_t> order(open.size());
+  std::iota(order.begin(), order.end(), std::size_t(0));
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return open[a].createdAt > open[b].createdAt; });
+  bool inPlace = true;
+  for (std::size_t i = 0; i < order.size() && inPlace; ++i) inPlace = order[i] == i;
+  if (inPlace) return open;
+  std::vector<EditorQuestion> sorted;
+  sorted.reserve(open.size());
+  for (const std::size_t i : order) sorted.push_back(std::move(open[i]));
+  return sorted;
 }
 
 NoteProgress progressOf(const Turnover& turnover, const std::string& noteID) {
@@ -104,31 +116,44 @@ std::vector<std::pair<const ReviewComment*, NoteProgress>> cuttingRows(const Tur
                                                                        const std::vector<ReviewComment>& notes,
                                                                        const std::vector<std::string>& doneOrder) {
   // Indexes first: a turnover may hold thousands of notes.
-  std::unordered_map<std::string_view, const ReviewComment*> byID;
+  struct Found {
+    const ReviewComment* note;
+    NoteProgress progress = NoteProgress::queued;
+  };
+  // Both indexes live in one block: a node allocation per note cost more
+  // than the lookups.
+  std::pmr::monotonic_buffer_resource arena((notes.size() + doneOrder.size()) * 96 + 1024);
+  std::pmr::unordered_map<std::string_view, Found> byID(&arena);
   byID.reserve(notes.size());
-  for (const auto& n : notes) byID.emplace(n.id, &n);
-  std::unordered_map<std::string_view, std::ptrdiff_t> seen;
+  for (const auto& n : notes) byID.emplace(n.id, Found{&n});
+  // One hashed lookup per progress entry in place of a tree search per note.
+  for (const auto& [id, p] : turnover.progress)
+    if (const auto found = byID.find(id); found != byID.end()) found->second.progress = p;
+  std::pmr::unordered_map<std::string_view, std::ptrdiff_t> seen(&arena);
   seen.reserve(doneOrder.size());
   for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(doneOrder.size()); ++i) seen.emplace(doneOrder[size_t(i)], i);
-  struct Row {
+  struct Placed {
     const ReviewComment* note;
     NoteProgress progress;
     std::ptrdiff_t position;
   };
-  std::vector<Row> done, stuck, working, queued;
+  std::vector<Placed> done, stuck, working, queued;
   for (const auto& id : turnover.noteIDs) {
     const auto found = byID.find(id);
     if (found == byID.end()) continue;
-    const NoteProgress p = progressOf(turnover, id);
+    const NoteProgress p = found->second.progress;
     auto& group = p == NoteProgress::done                                 ? done
                   : p == NoteProgress::cant || p == NoteProgress::stopped ? stuck
                   : p == NoteProgress::working                            ? working
                                                                           : queued;
-    const auto at = seen.find(id);
-    group.push_back({found->second, p, at == seen.end() ? std::numeric_limits<std::ptrdiff_t>::max() : at->second});
+    // Only the done rows are ordered by when they were seen.
+    std::ptrdiff_t position = std::numeric_limits<std::ptrdiff_t>::max();
+    if (p == NoteProgress::done)
+      if (const auto at = seen.find(id); at != seen.end()) position = at->second;
+    group.push_back({found->second.note, p, position});
   }
   const auto number = [](const ReviewComment& n) { return n.number.value_or(std::numeric_limits<int64_t>::max()); };
-  std::stable_sort(done.begin(), done.end(), [&](const Row& a, const Row& b) {
+  std::stable_sort(done.begin(), done.end(), [&](const Placed& a, const Placed& b) {
     if (a.position != b.position) return a.position < b.position;
     return number(*a.note) < number(*b.note);
   });
@@ -172,7 +197,9 @@ std::string cuttingSubline(const SublineInputs& in) {
   }
   const std::size_t c = std::min<std::size_t>(std::size_t(d) + 1, n);
   const std::string cutting = "Cutting " + std::to_string(c) + " of " + std::to_string(n);
-  std::set<std::string> waiting;
+  // Only counted, so views of the blockers' ids do.
+  std::pmr::monotonic_buffer_resource arena(in.blockers.size() * 64 + 1024);
+  std::pmr::unordered_set<std::string_view> waiting(&arena);
   for (const auto& q : in.blockers) waiting.insert(q.noteIDs.begin(), q.noteIDs.end());
   if (!waiting.empty())
     return cutting + " · " + (waiting.size() == 1 ? std::string("1 note") : std::to_string(waiting.size()) + " notes") +
@@ -230,10 +257,17 @@ void trackCutting(FilmModel& film, const Turnover& turnover) {
     started[turnover.id] = presentMoment(ui);
     ui.setCuttingStarted(std::move(started));
   }
-  std::unordered_set<std::string_view> known(ui.doneOrder().begin(), ui.doneOrder().end());
+  std::pmr::monotonic_buffer_resource arena(ui.doneOrder().size() * 64 + 1024);
+  std::pmr::unordered_set<std::string_view> known(ui.doneOrder().begin(), ui.doneOrder().end(), 0, {}, {}, &arena);
+  // Newly done notes are found in the progress itself; the turnover's order
+  // is walked only when there are some.
+  std::pmr::unordered_set<std::string_view> fresh(&arena);
+  for (const auto& [id, p] : turnover.progress)
+    if (p == NoteProgress::done && !known.count(id)) fresh.insert(id);
   std::vector<std::string> added;
-  for (const auto& id : turnover.noteIDs)
-    if (progressOf(turnover, id) == NoteProgress::done && known.insert(id).second) added.push_back(id);
+  if (!fresh.empty())
+    for (const auto& id : turnover.noteIDs)
+      if (fresh.erase(id)) added.push_back(id);
   if (!added.empty()) {
     auto order = ui.doneOrder();
     order.insert(order.end(), added.begin(), added.end());
@@ -244,9 +278,14 @@ void trackCutting(FilmModel& film, const Turnover& turnover) {
 
 void announceProgress(FilmModel& film, const Turnover& turnover) {
   NotesUI& ui = film.writing().notesUI();
-  const auto open = film.queries().openQuestions();
+  // The open questions read in place: copying them on every pass cost more than the rest.
+  std::vector<const EditorQuestion*> open;
+  for (const auto& q : film.questions())
+    if (!q.answer) open.push_back(&q);
+  const bool progressChanged = ui.heardProgress() != turnover.progress;
   if (ui.heardProgress() && !film.isPreview()) {
-    for (const auto& q : open) {
+    for (const auto* question : open) {
+      const auto& q = *question;
       if (ui.heardQuestions().count(q.id)) continue;
       std::string numbers;
       for (const auto& id : q.noteIDs) numbers += (numbers.empty() ? "" : " and ") + numberOf(film, id);
@@ -259,11 +298,13 @@ void announceProgress(FilmModel& film, const Turnover& turnover) {
                  AnnouncementPriority::medium);
     }
     std::optional<std::string> last;
-    for (const auto& id : turnover.noteIDs) {
-      if (progressOf(turnover, id) != NoteProgress::done) continue;
-      const auto heard = ui.heardProgress()->find(id);
-      if (heard == ui.heardProgress()->end() || heard->second != NoteProgress::done) last = id;
-    }
+    // Nothing is newly done while the progress is as last heard.
+    if (progressChanged)
+      for (const auto& id : turnover.noteIDs) {
+        if (progressOf(turnover, id) != NoteProgress::done) continue;
+        const auto heard = ui.heardProgress()->find(id);
+        if (heard == ui.heardProgress()->end() || heard->second != NoteProgress::done) last = id;
+      }
     const double now = presentMoment(ui);
     if (last && now - ui.lastProgressAnnouncement() >= 10) {
       ui.setLastProgressAnnouncement(now);
@@ -273,11 +314,11 @@ void announceProgress(FilmModel& film, const Turnover& turnover) {
                AnnouncementPriority::low);
     }
   }
-  if (ui.heardProgress() != turnover.progress) ui.setHeardProgress(turnover.progress);
+  if (progressChanged) ui.setHeardProgress(turnover.progress);
   if (std::any_of(open.begin(), open.end(),
-                  [&](const EditorQuestion& q) { return !ui.heardQuestions().count(q.id); })) {
+                  [&](const EditorQuestion* q) { return !ui.heardQuestions().count(q->id); })) {
     auto heard = ui.heardQuestions();
-    for (const auto& q : open) heard.insert(q.id);
+    for (const auto* q : open) heard.insert(q->id);
     ui.setHeardQuestions(std::move(heard));
   }
 }

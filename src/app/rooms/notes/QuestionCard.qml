@@ -72,6 +72,11 @@ Rectangle {
             lineHeightMode: Text.FixedHeight
             lineHeight: 20.25
         }
+        SpendLine {
+            visible: !!card.card.spend
+            width: parent.width
+            spend: card.card.spend || ({})
+        }
         FlowLayout {
             visible: card.card.holds.length > 0
             width: parent.width
@@ -106,12 +111,27 @@ Rectangle {
             Accessible.name: "Choices"
             Repeater {
                 model: card.card.choices
-                delegate: QuestionChoiceRow {
+                delegate: Loader {
                     required property var modelData
                     width: stack.width
-                    choice: modelData
-                    onPicked: card.questions.pick(card.card.id, modelData.id)
-                    onPlay: card.questions.play(card.card.id, modelData.id)
+                    sourceComponent: card.card.spend ? spendRow : plainRow
+                    Component {
+                        id: plainRow
+                        QuestionChoiceRow {
+                            width: stack.width
+                            choice: modelData
+                            onPicked: card.questions.pick(card.card.id, modelData.id)
+                            onPlay: card.questions.play(card.card.id, modelData.id)
+                        }
+                    }
+                    Component {
+                        id: spendRow
+                        SpendChoiceRow {
+                            width: stack.width
+                            choice: modelData
+                            onPicked: card.questions.pick(card.card.id, modelData.id)
+                        }
+                    }
                 }
             }
         }

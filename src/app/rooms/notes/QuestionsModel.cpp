@@ -4,6 +4,7 @@
 #include "app/models/NotesUI.hpp"
 #include "app/models/PlatformServices.hpp"
 #include "app/player/FilmPlayer.hpp"
+#include "app/rooms/made/SpendTexts.hpp"
 #include "app/rooms/notes/CuttingRules.hpp"
 #include "app/rooms/notes/QuestionAnswers.hpp"
 #include "core/text/Unicode.hpp"
@@ -16,6 +17,12 @@ namespace {
 
 QString q(const std::string& s) {
   return QString::fromStdString(s);
+}
+
+QVariantList runsOf(const std::vector<SpendTexts::Run>& runs) {
+  QVariantList out;
+  for (const auto& run : runs) out.push_back(QVariantMap{{"text", q(run.text)}, {"money", run.money}});
+  return out;
 }
 
 bool containsIgnoringCase(std::string_view text, std::string_view part) {
@@ -154,6 +161,9 @@ QVariantList QuestionsModel::cards() const {
         if (c.assetID && !preview) preview = &c;
     const auto code = preview ? takeCode(*film_, preview->assetID) : std::nullopt;
     card["showMe"] = code ? q("Show me " + *code) : QString();
+    if (question.spend)
+      card["spend"] = QVariantMap{{"runs", runsOf(SpendTexts::line(*question.spend))},
+                                  {"spoken", q(SpendTexts::spokenLine(*question.spend))}};
     QVariantList choices;
     for (const auto& c : question.choices) {
       QVariantMap row;
@@ -168,6 +178,12 @@ QVariantList QuestionsModel::cards() const {
       row["both"] = !c.assetID && containsIgnoringCase(c.label, "both");
       row["recommended"] = c.recommended;
       row["unlocks"] = !unlockScenes(*film_, c).empty();
+      if (question.spend) {
+        row["thumbScene"] = filed ? int(filed->number) : 3;
+        row["reframe"] = SpendTexts::reframe(c.label, question.text);
+        row["searches"] = !c.assetID && SpendTexts::searches(c.label);
+        row["detailRuns"] = c.detail ? runsOf(SpendTexts::moneyIn(*c.detail)) : QVariantList();
+      }
       choices.push_back(row);
     }
     card["choices"] = choices;

@@ -90,6 +90,11 @@ bool isSpace(std::string_view c) {
 // The byte length of the space that `s` starts (or, with `back`, ends)
 // with; 0 for none.
 size_t spaceLength(std::string_view s, bool back) {
+  if (s.empty()) return 0;
+  // A multi-byte space begins with a lead byte and ends with a continuation
+  // byte, so an ASCII edge settles it at once.
+  const auto edge = static_cast<unsigned char>(back ? s.back() : s.front());
+  if (edge < 0x80) return edge == ' ' || edge == '\t' ? 1 : 0;
   for (size_t n = 1; n <= 3 && n <= s.size(); ++n)
     if (isSpace(back ? s.substr(s.size() - n) : s.substr(0, n))) return n;
   return 0;
@@ -104,7 +109,43 @@ std::string_view trimSpaces(std::string_view s) {
 
 }  // namespace
 
+namespace {
+
+bool blank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// The usual delta ("−4.2 s", "+1.5s", "-3 s", ASCII blanks around it) in one
+// pass; none for any other shape, which the full rules below then read.
+std::optional<double> usualDelta(std::string_view d) {
+  size_t i = 0, n = d.size();
+  while (i < n && blank(d[i])) ++i;
+  while (n > i && blank(d[n - 1])) --n;
+  if (n == i || d[n - 1] != 's') return std::nullopt;
+  --n;
+  while (n > i && blank(d[n - 1])) --n;
+  bool minus = false;
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(d[k]); };
+  if (n - i >= 3 && byte(i) == 0xE2 && byte(i + 1) == 0x88 && byte(i + 2) == 0x92) {  // U+2212
+    minus = true;
+    i += 3;
+  } else if (i < n && (d[i] == '+' || d[i] == '-')) {
+    minus = d[i] == '-';
+    ++i;
+  }
+  // Fixed notation reads digits with at most one point and nothing else, so
+  // a digit at each end leaves only that shape: no "inf", "nan" or exponent.
+  if (i >= n || !digit(d[i]) || !digit(d[n - 1])) return std::nullopt;
+  double value = 0;
+  const auto [end, error] = std::from_chars(d.data() + i, d.data() + n, value, std::chars_format::fixed);
+  if (end != d.data() + n || error != std::errc() || !std::isfinite(value)) return std::nullopt;
+  return minus ? -value : value;
+}
+
+}  // namespace
+
 std::optional<double> deltaSeconds(std::string_view delta) {
+  if (const auto usual = usualDelta(delta)) return usual;
   const std::string_view trimmed = trimSpaces(delta);
   if (!(endsWith(trimmed, " s") || (endsWith(trimmed, "s") && !endsWith(trimmed, "dBs")))) return std::nullopt;
   // The usual delta, "−4.2 s": one "s" at the end and at most a leading minus

@@ -50,6 +50,11 @@ TEST(ReadBackLength, TheEstimateCountsOnlyDeltasInSeconds) {
       {"fraction only", {".5 s"}, 60.5},
       {"a sign alone", {"- s"}, 60},
       {"a huge exponent", {"1e999 s"}, 60},
+      {"no space before the s", {"-0.25s"}, 59.75},
+      {"a point and no fraction", {"3. s"}, 63},
+      {"two points", {"+3.4.5 s"}, 60},
+      {"two signs", {"\u2212-3 s"}, 60},
+      {"thin spaces", {"\u2009+2\u2009s"}, 62},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,0 +1,121 @@
+import QtQuick
+import QtQuick.Controls
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Notes
+
+// One choice of a spend question: its take (zoomed for a reframe) or the
+// search tile, the label with the editor's pick, and the detail with its
+// amounts set apart. A click picks; the card's own button answers.
+Rectangle {
+    id: row
+    objectName: "spendChoice"
+    property var choice: ({})
+    readonly property bool on: choice.on || false
+    readonly property bool selected: on
+    readonly property bool hasThumb: (choice.hasTake || false) || (choice.searches || false)
+    signal picked
+
+    implicitHeight: Math.max(hasThumb ? 36 : 0, words.implicitHeight) + 16
+    radius: 8
+    color: Gate.surface.raised
+    border.color: on ? Gate.text.primary : Gate.line.subtle
+    border.width: on ? 1.5 : 1
+    Accessible.role: Accessible.RadioButton
+    Accessible.name: choice.label || ""
+    Accessible.checked: on
+    Accessible.onPressAction: row.picked()
+
+    MouseArea {
+        anchors.fill: parent
+        onClicked: row.picked()
+    }
+    Row {
+        x: 10
+        y: 8
+        width: row.width - 20
+        height: row.height - 16
+        spacing: 10
+        RadioDot {
+            anchors.verticalCenter: parent.verticalCenter
+            on: row.on
+        }
+        Item {
+            visible: row.choice.hasTake || false
+            anchors.verticalCenter: parent.verticalCenter
+            width: 64
+            height: 36
+            clip: true
+            TakeThumb {
+                objectName: "spendThumb"
+                width: 64
+                height: 36
+                scene: row.choice.thumbScene || 3
+                transform: Scale {
+                    origin.x: 64 * 0.39
+                    origin.y: 36 * 0.6
+                    xScale: row.choice.reframe || 1
+                    yScale: row.choice.reframe || 1
+                }
+            }
+        }
+        Rectangle {
+            objectName: "searchTile"
+            visible: !(row.choice.hasTake || false) && (row.choice.searches || false)
+            anchors.verticalCenter: parent.verticalCenter
+            width: 64
+            height: 36
+            radius: 4
+            color: Gate.surface.sunken
+            KitIcon {
+                anchors.centerIn: parent
+                symbol: "magnifyingglass"
+                pixels: 11
+                color: Gate.text.tertiary
+            }
+        }
+        Column {
+            id: words
+            anchors.verticalCenter: parent.verticalCenter
+            width: row.width - 20 - 25 - (row.hasThumb ? 74 : 0)
+            Row {
+                spacing: 7
+                Text {
+                    objectName: "choiceLabel"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: row.choice.label || ""
+                    textFormat: Text.PlainText
+                    font: Gate.uiFont(12.5, 500)
+                    color: Gate.text.primary
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: 18.125
+                }
+                GemMark {
+                    objectName: "recommendedGem"
+                    visible: row.choice.recommended || false
+                    anchors.verticalCenter: parent.verticalCenter
+                    size: 7
+                    Accessible.ignored: false
+                    Accessible.role: Accessible.Graphic
+                    Accessible.name: "The editor would pick this"
+                    HoverHandler { id: gemHover }
+                    ToolTip.text: "I’d pick this"
+                    ToolTip.visible: gemHover.hovered
+                    ToolTip.delay: 600
+                }
+            }
+            RunsText {
+                objectName: "choiceDetail"
+                visible: (row.choice.detailRuns || []).length > 0
+                width: parent.width
+                color: Gate.text.tertiary
+                runs: (row.choice.detailRuns || []).map(run => ({
+                    text: run.text,
+                    color: Gate.text.tertiary,
+                    font: run.money ? Gate.uiFont(10.5, 500, true) : Gate.uiFont(11, 400)
+                }))
+                lineHeight: 15.95
+            }
+        }
+    }
+}

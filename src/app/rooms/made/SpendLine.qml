@@ -1,0 +1,22 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Notes
+
+// What a spend question would cost, and where it leaves the turnover against
+// its limit: {runs, spoken} from the question card.
+RunsText {
+    id: line
+    objectName: "spendLine"
+    required property var spend
+    // The words lead in a quieter tone than the amounts they frame.
+    readonly property var tones: [Gate.text.secondary, Gate.text.primary, Gate.text.secondary, Gate.text.tertiary,
+        Gate.text.secondary, Gate.text.tertiary, Gate.text.secondary, Gate.text.tertiary]
+    runs: (spend.runs || []).map((run, i) => ({
+        text: run.text,
+        color: tones[i] || Gate.text.tertiary,
+        font: run.money ? Gate.uiFont(12, 500, true) : Gate.uiFont(12.5, 400)
+    }))
+    lineHeight: 19.375
+    Accessible.name: spend.spoken || ""
+}
