@@ -1,5 +1,6 @@
 #include "core/json/Json.hpp"
 #include "core/json/JsonReading.hpp"
+#include "core/json/SlashEscaped.hpp"
 
 #include "core/KorvessanError.hpp"
 #include "core/text/Unicode.hpp"
@@ -91,6 +92,48 @@ std::string requiredString(const JSONValue& v, std::string_view key) {
   const JSONValue& m = member(v, key);
   if (m.is_string() && !m.get_ref<const std::string&>().empty()) return m.get<std::string>();
   throw KorvessanError("invalid_arguments", std::string(key) + " must be a nonempty string.");
+}
+
+void appendSlashEscapedString(std::string& out, std::string_view s) {
+  out += '"';
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '/':
+        out += "\\/";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20) {
+          static constexpr char digits[] = "0123456789abcdef";
+          out += "\\u00";
+          out += digits[c >> 4];
+          out += digits[c & 15];
+        } else {
+          out += static_cast<char>(c);  // UTF-8 stays as it is
+        }
+    }
+  }
+  out += '"';
 }
 
 std::string dump(const JSONValue& v, bool pretty) {

@@ -3,6 +3,7 @@
 // slashes escaped), which the JSON library can't write.
 
 #include "core/assets/Files.hpp"
+#include "core/json/SlashEscaped.hpp"
 #include "core/model/LibraryFolders.hpp"
 #include "core/store/StoreSupport.hpp"
 #include "core/support/KorvessanLog.hpp"
@@ -33,44 +34,6 @@ std::optional<MediaLibrary::Index> decoded(const std::string& text) {
   } catch (const std::exception&) {
     return std::nullopt;
   }
-}
-
-void writeString(std::string& out, const std::string& s) {
-  out += '"';
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '/':
-        out += "\\/";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20)
-          out += fmt::format("\\u{:04x}", c);
-        else
-          out += static_cast<char>(c);  // UTF-8 stays as it is
-    }
-  }
-  out += '"';
 }
 
 void writeNumber(std::string& out, const JSONValue& v) {
@@ -109,7 +72,7 @@ void writeValue(std::string& out, const JSONValue& v, int depth) {
         if (!first) out += ",\n";
         first = false;
         out += inner;
-        writeString(out, it.key());
+        json::appendSlashEscapedString(out, it.key());
         out += " : ";
         writeValue(out, *it, depth + 1);
       }
@@ -131,7 +94,7 @@ void writeValue(std::string& out, const JSONValue& v, int depth) {
       return;
     }
     case JSONValue::value_t::string:
-      writeString(out, v.get_ref<const std::string&>());
+      json::appendSlashEscapedString(out, v.get_ref<const std::string&>());
       return;
     case JSONValue::value_t::boolean:
       out += v.get<bool>() ? "true" : "false";

@@ -1,4 +1,5 @@
 #include "media/graphics/GraphicMaker.hpp"
+#include "core/json/SlashEscaped.hpp"
 
 #include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"
@@ -55,47 +56,6 @@ void hexInto(std::string& out, const unsigned char* bytes, size_t n) {
   }
 }
 
-void jsonString(std::string& out, const std::string& s) {
-  out.push_back('"');
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '/':
-        out += "\\/";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20) {
-          char b[8];
-          std::snprintf(b, sizeof b, "\\u%04x", c);
-          out += b;
-        } else {
-          out.push_back(char(c));
-        }
-    }
-  }
-  out.push_back('"');
-}
-
 struct Cancelled {};
 
 void stopIfAsked(const std::stop_token& stop) {
@@ -149,9 +109,9 @@ std::string wordsJSON(const std::map<std::string, std::string>& words) {
   for (const auto& [k, v] : words) {
     if (!first) out.push_back(',');
     first = false;
-    jsonString(out, k);
+    json::appendSlashEscapedString(out, k);
     out.push_back(':');
-    jsonString(out, v);
+    json::appendSlashEscapedString(out, v);
   }
   out.push_back('}');
   return out;

@@ -1,6 +1,7 @@
 #include "core/Ids.hpp"
 #include "core/json/Coding.hpp"
 #include "core/json/JsonReading.hpp"
+#include "core/json/SlashEscaped.hpp"
 #include "core/text/Unicode.hpp"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,12 @@ TEST(Json, KeysSortedAndSlashPlainAndWholeNumbersWithoutFraction) {
   v["c"] = 0.25;
   EXPECT_EQ(json::dump(v), R"({"a":2,"b":"a/b","c":0.25})");
   EXPECT_NE(json::dump(v, true).find("\n  \"a\": 2"), std::string::npos);
+}
+
+TEST(Json, SlashEscapedStringsAreWrittenAsTheSystemSerialiserWritesThem) {
+  std::string out;
+  json::appendSlashEscapedString(out, "a/b \"q\" \\ \b\f\n\r\t\x01\x1f é");
+  EXPECT_EQ(out, R"("a\/b \"q\" \\ \b\f\n\r\t\u0001\u001f é")");
 }
 
 TEST(Json, NonFiniteNumbersAreRefused) {

@@ -80,7 +80,7 @@ std::string expectedHash(const fs::path& folder, const std::string& words, const
 class MakerTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!GraphicPage::browser()) GTEST_SKIP() << "chromium-headless-shell is not installed";
+    ASSERT_TRUE(GraphicPage::browser()) << "chromium-headless-shell is not installed (scripts/install-deps puts it in)";
     RenderWorker::setDefaultProgram(KORVESSAN_BINARY);
   }
 };

@@ -61,7 +61,7 @@ bool gone(pid_t pid) {
 class PageTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!GraphicPage::browser()) GTEST_SKIP() << "chromium-headless-shell is not installed";
+    ASSERT_TRUE(GraphicPage::browser()) << "chromium-headless-shell is not installed (scripts/install-deps puts it in)";
   }
   TestFolder folder;
   fs::path graphic = folder / "g";

@@ -103,7 +103,7 @@ namespace {
 
 // Every example the runtime ships passes its own checks in the cut's shape.
 void examplesPassTheirChecks(int w, int h) {
-  if (!GraphicPage::browser()) GTEST_SKIP() << "chromium-headless-shell is not installed";
+  ASSERT_TRUE(GraphicPage::browser()) << "chromium-headless-shell is not installed (scripts/install-deps puts it in)";
   GraphicResources::forgetForTests();
   auto list = GraphicResources::examples();
   ASSERT_EQ(list.size(), 12u);

@@ -98,6 +98,7 @@ Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
                             visible: !lockChip.visible && !kindChip.visible
                             text: "—"
+                            textFormat: Text.PlainText
                             font: Gate.uiFont(12.5, 400)
                             color: Gate.text.disabled
                         }
