@@ -16,6 +16,7 @@
 #include "editor/programs/EditorSetup.hpp"
 #include "media/inspect/MediaInspector.hpp"
 #include "support/SessionBus.hpp"
+#include "support/TestDisplay.hpp"
 #include "support/TestFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -111,7 +112,8 @@ public:
   fs::path tree = root / "tree.json";
   fs::path saverLog = root / "screen-saver.log";
   std::string display;
-  std::optional<ChildProcess> xvfb, session, app;
+  std::optional<TestDisplay> xvfb;
+  std::optional<ChildProcess> session, app;
   std::string window;
 
   RunningApp() {
@@ -124,7 +126,6 @@ public:
   ~RunningApp() {
     if (app) ChildProcesses::stop(app->pid(), ChildProcesses::firmly);
     if (session) ChildProcesses::stop(session->pid(), ChildProcesses::firmly);
-    if (xvfb) ChildProcesses::stop(xvfb->pid(), ChildProcesses::firmly);
   }
 
   std::map<std::string, std::string> environment() const {
@@ -156,14 +157,9 @@ public:
   }
 
   void startDisplay() {
-    ChildLaunch how;
-    how.program = "Xvfb";
-    how.arguments = {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"};
-    how.errors = ChildStream::null;
-    xvfb = ChildProcesses::launch(how);
-    std::string number = readLine(xvfb->output(), 60s);
-    ASSERT_FALSE(number.empty()) << "Xvfb named no display";
-    display = ":" + number;
+    xvfb.emplace();
+    ASSERT_FALSE(xvfb->name().empty());
+    display = xvfb->name();
   }
 
   void startSession() {

@@ -141,26 +141,23 @@ TEST(AudioProcessor, ACancelledExtractLeavesNothing) {
   EXPECT_EQ(cafFiles(cache), 0u);
 }
 
-// Run in a child process by the test below: one extract into a shared folder.
-TEST(AudioProcessor, ExtractInAnotherProcess) {
-  const char* file = std::getenv("KORVESSAN_EXTRACT_FILE");
-  if (!file) GTEST_SKIP() << "only run by ExtractsFromTwoProcessesAtOnce";
-  MediaAsset take = MediaInspector::inspect(file, std::nullopt);
-  AudioProcessor::extract(take, take.audio[0].id, std::getenv("KORVESSAN_EXTRACT_FOLDER"));
-}
-
 TEST(AudioProcessor, ExtractsFromTwoProcessesAtOnce) {
   TestFolder folder;
   testing::ffmpeg({"-f", "lavfi", "-i", "anoisesrc=d=20:r=48000", (folder / "take.flac").string()});
   fs::path cache = folder / "Audio";
-  testing::ScopedEnv f("KORVESSAN_EXTRACT_FILE", (folder / "take.flac").string());
-  testing::ScopedEnv d("KORVESSAN_EXTRACT_FOLDER", cache.string());
   std::vector<pid_t> children;
   for (int i = 0; i < 2; ++i) {
     pid_t pid = ::fork();
     if (pid == 0) {
-      ::execl("/proc/self/exe", "media_tests", "--gtest_filter=AudioProcessor.ExtractInAnotherProcess", nullptr);
-      ::_exit(127);
+      // The test process has no other thread yet, so the child may run the
+      // extract itself; it never returns into the test framework.
+      try {
+        MediaAsset take = MediaInspector::inspect(folder / "take.flac", std::nullopt);
+        AudioProcessor::extract(take, take.audio[0].id, cache);
+        ::_exit(0);
+      } catch (...) {
+        ::_exit(1);
+      }
     }
     children.push_back(pid);
   }

@@ -5,6 +5,7 @@
 #include "app/models/AppModel.hpp"
 #include "core/store/StoreTestSupport.hpp"
 #include "core/support/ChildProcesses.hpp"
+#include "support/TestDisplay.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,20 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The first line the descriptor gives within the limit, without its newline.
-std::string firstLine(int fd, std::chrono::seconds limit) {
-  std::string line;
-  const auto deadline = Clock::now() + limit;
-  while (Clock::now() < deadline) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 200) <= 0) continue;
-    char c = 0;
-    if (::read(fd, &c, 1) != 1 || c == '\n') break;
-    line += c;
-  }
-  return line;
-}
 
 template <typename P>
 bool waitUntil(P&& done, std::chrono::seconds limit) {
@@ -58,23 +45,18 @@ void stop(const ChildProcess& child) {
 class RunningAppTest : public ::testing::Test {
 protected:
   AppPlaces places;
-  std::optional<ChildProcess> xvfb;
+  std::optional<TestDisplay> xvfb;
   std::optional<ChildProcess> app;
   std::string display;
 
   void SetUp() override {
-    ChildLaunch x;
-    x.program = "Xvfb";
-    x.arguments = {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"};
-    x.errors = ChildStream::null;
-    xvfb = ChildProcesses::launch(x);
-    const std::string number = firstLine(xvfb->output(), std::chrono::seconds(60));
-    ASSERT_FALSE(number.empty()) << "Xvfb gave no display";
-    display = ":" + number;
+    xvfb.emplace();
+    ASSERT_FALSE(xvfb->name().empty());
+    display = xvfb->name();
   }
   void TearDown() override {
     if (app) stop(*app);
-    if (xvfb) stop(*xvfb);
+    xvfb.reset();
   }
 
   std::map<std::string, std::string> environment() const {
