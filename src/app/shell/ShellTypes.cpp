@@ -8,6 +8,7 @@
 #include "app/rooms/notes/NoteFieldTypes.hpp"
 #include "app/rooms/notes/NotesTypes.hpp"
 #include "app/rooms/prep/BoardPainter.hpp"
+#include "app/rooms/prep/PrepTexts.hpp"
 #include "app/shell/FilmView.hpp"
 #include "app/shell/MainAlert.hpp"
 #include "app/shell/WindowChrome.hpp"
@@ -26,6 +27,7 @@ void registerTypes() {
   Cut::registerTypes();
   Finish::registerTypes();
   BoardSketch::registerType();
+  PrepTexts::registerType();
   Screening::registerTypes();
   ReplySendKey::registerType();
   qmlRegisterType<TitlebarDragArea>("Korvessan.Shell", 1, 0, "TitlebarDragArea");
