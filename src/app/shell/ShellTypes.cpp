@@ -7,8 +7,7 @@
 #include "app/rooms/finish/LockViews.hpp"
 #include "app/rooms/notes/NoteFieldTypes.hpp"
 #include "app/rooms/notes/NotesTypes.hpp"
-#include "app/rooms/prep/BoardPainter.hpp"
-#include "app/rooms/prep/PrepTexts.hpp"
+#include "app/rooms/prep/PrepTypes.hpp"
 #include "app/shell/FilmView.hpp"
 #include "app/shell/MainAlert.hpp"
 #include "app/shell/WindowChrome.hpp"
@@ -26,8 +25,7 @@ void registerTypes() {
   Notes::registerFieldTypes();
   Cut::registerTypes();
   Finish::registerTypes();
-  BoardSketch::registerType();
-  PrepTexts::registerType();
+  Prep::registerTypes();
   Screening::registerTypes();
   ReplySendKey::registerType();
   qmlRegisterType<TitlebarDragArea>("Korvessan.Shell", 1, 0, "TitlebarDragArea");

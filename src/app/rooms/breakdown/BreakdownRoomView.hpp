@@ -1,0 +1,92 @@
+#pragma once
+
+// What the breakdown room reads, re-read after every change of the film: its
+// state, the nav, and the page's own state (selection, order, where the list
+// jumps, the list's width), which outlives the film's reloads.
+
+#include "app/rooms/breakdown/BreakdownPage.hpp"
+#include "app/rooms/finish/LockViews.hpp"
+
+#include <QString>
+#include <QVariantList>
+
+namespace korvessan {
+
+class BreakdownRoomView : public FilmFollower {
+  Q_OBJECT
+  // "empty", "waiting" or "page"
+  Q_PROPERTY(QString shows READ shows NOTIFY changed)
+  Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY changed)
+  Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY changed)
+  // "setup" or "script"
+  Q_PROPERTY(QString order READ order WRITE setOrder NOTIFY changed)
+  Q_PROPERTY(QString selected READ selected NOTIFY changed)
+  // A setup's or shot's id the list brings to its top, "" once started.
+  Q_PROPERTY(QString jump READ jump NOTIFY changed)
+  Q_PROPERTY(double available READ available WRITE setAvailable NOTIFY availableChanged)
+  // "narrow", "medium" or "wide"
+  Q_PROPERTY(QString widthClass READ widthClass NOTIFY availableChanged)
+  // Each row: setupID, title, count, on.
+  Q_PROPERTY(QVariantList toShoot READ toShoot NOTIFY changed)
+  Q_PROPERTY(QVariantList noCamera READ noCamera NOTIFY changed)
+  Q_PROPERTY(bool nextShoot READ nextShoot NOTIFY changed)
+  Q_PROPERTY(QString pickups READ pickups NOTIFY changed)
+  Q_PROPERTY(bool canPrint READ canPrint NOTIFY changed)
+  Q_PROPERTY(QString help READ help NOTIFY changed)
+  // The selected shot's code, "" when it names no shot.
+  Q_PROPERTY(QString selectedCode READ selectedCode NOTIFY changed)
+  // The slate code a scene opens on; set before the film.
+  Q_PROPERTY(QString previewShot MEMBER previewShot_ NOTIFY changed)
+
+public:
+  explicit BreakdownRoomView(QObject* parent = nullptr);
+
+  QString shows() const;
+  QString emptyTitle() const;
+  QString emptyMessage() const;
+  QString order() const;
+  void setOrder(const QString& order);
+  QString selected() const { return QString::fromStdString(selected_.value_or("")); }
+  QString jump() const { return QString::fromStdString(jump_.value_or("")); }
+  double available() const { return available_; }
+  void setAvailable(double width);
+  QString widthClass() const;
+  QVariantList toShoot() const;
+  QVariantList noCamera() const;
+  bool nextShoot() const;
+  QString pickups() const;
+  bool canPrint() const;
+  QString help() const;
+  QString selectedCode() const;
+
+  Q_INVOKABLE void chooseSetup(const QString& setupID);
+  Q_INVOKABLE void choosePickups();
+  Q_INVOKABLE void select(const QString& shotID);
+  // The list started its scroll.
+  Q_INVOKABLE void jumped();
+  Q_INVOKABLE void openScript();
+  Q_INVOKABLE void printShootList();
+
+  static void registerType();
+
+Q_SIGNALS:
+  // The list's width alone: its rows' sizes follow it, nothing else does.
+  void availableChanged();
+
+private:
+  BreakdownPage::RoomState state() const;
+  BreakdownPage::Nav nav() const;
+  // A new page starts its state afresh; a reload keeps it.
+  void follow();
+  void apply(const BreakdownPage::Move& move);
+
+  bool onPage_ = false;
+  BreakdownOrder order_ = BreakdownOrder::setup;
+  std::optional<std::string> selected_;
+  std::optional<std::string> jump_;
+  double available_ = 0;
+  QString previewShot_;
+  BreakdownPage::Values values_;
+};
+
+}  // namespace korvessan
