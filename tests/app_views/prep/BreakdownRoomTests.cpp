@@ -82,7 +82,8 @@ TEST(BreakdownRoom, TheNavSelectsASetupsFirstShotAndAReloadCanTakeItAway) {
       texts(view.object("breakdownNav") ? qobject_cast<QQuickItem*>(view.object("breakdownNav")) : view.root());
   // By number, the camera setups first; the first shot stored is selected.
   const QStringList expected = {"2  Desk at night", "3", "3  Whiteboard", "0", "1  Narration", "1"};
-  for (const QString& t : expected) EXPECT_TRUE(shown.contains(t)) << t.toStdString();
+  for (const QString& t : expected)
+    EXPECT_TRUE(shown.contains(t)) << t.toStdString() << " in " << shown.join(" | ").toStdString();
   EXPECT_LT(shown.indexOf("2  Desk at night"), shown.indexOf("3  Whiteboard"));
   EXPECT_LT(shown.indexOf("3  Whiteboard"), shown.indexOf("1  Narration"));
   EXPECT_TRUE(shown.contains("Grouped by place and light, so you set each one up once."));
@@ -113,6 +114,21 @@ TEST(BreakdownRoom, TheNavSelectsASetupsFirstShotAndAReloadCanTakeItAway) {
   view.runUntil([&] { return !view.object("shotInspector")->property("visible").toBool(); });
   EXPECT_FALSE(view.object("shotInspector")->property("visible").toBool());
   EXPECT_FALSE(view.object("setup-s2")->property("on").toBool());
+}
+
+TEST(BreakdownRoom, AScenesShotIsSelectedInAnyLetterCase) {
+  registerApplicationViews();
+  auto film = SampleFilm::make(Room::breakdown);
+  film->state().setBreakdown(breakdown());
+  KitView view(roomScene, QSize(1440, 860), "rooms/breakdown");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  view.object("room")->setProperty("previewShot", "2b");
+  view.run();
+  auto* page = view.object("room")->findChild<BreakdownRoomView*>();
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->selected(), "shot-2b");
+  EXPECT_EQ(page->selectedCode(), "2B");
 }
 
 }  // namespace

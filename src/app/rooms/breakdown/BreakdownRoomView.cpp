@@ -26,9 +26,30 @@ bool hasFootage(const FilmModel& film) {
 
 }  // namespace
 
-BreakdownRoomView::BreakdownRoomView(QObject* parent) : FilmFollower(parent) {
-  // Before the views read: the values and the page's state follow the film.
-  connect(this, &FilmFollower::changed, this, &BreakdownRoomView::follow, Qt::DirectConnection);
+QObject* BreakdownRoomView::filmObject() const {
+  return film_.data();
+}
+
+void BreakdownRoomView::setFilmObject(QObject* object) {
+  auto* film = qobject_cast<FilmModel*>(object);
+  if (film_ == film) return;
+  QObject::disconnect(link_);
+  film_ = film;
+  if (film) link_ = connect(film, &FilmModel::derivedChanged, this, &BreakdownRoomView::filmUpdated);
+  filmUpdated();
+}
+
+void BreakdownRoomView::setPreviewShot(const QString& code) {
+  if (code == previewShot_) return;
+  previewShot_ = code;
+  // Set once by a scene, before or after the film: the page opens on it.
+  onPage_ = false;
+  filmUpdated();
+}
+
+void BreakdownRoomView::filmUpdated() {
+  follow();
+  Q_EMIT changed();
 }
 
 void BreakdownRoomView::follow() {

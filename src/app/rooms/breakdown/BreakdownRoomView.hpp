@@ -5,15 +5,20 @@
 // jumps, the list's width), which outlives the film's reloads.
 
 #include "app/rooms/breakdown/BreakdownPage.hpp"
-#include "app/rooms/finish/LockViews.hpp"
+
+#include <QObject>
+#include <QPointer>
 
 #include <QString>
 #include <QVariantList>
 
 namespace korvessan {
 
-class BreakdownRoomView : public FilmFollower {
+class FilmModel;
+
+class BreakdownRoomView : public QObject {
   Q_OBJECT
+  Q_PROPERTY(QObject* film READ filmObject WRITE setFilmObject NOTIFY changed)
   // "empty", "waiting" or "page"
   Q_PROPERTY(QString shows READ shows NOTIFY changed)
   Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY changed)
@@ -35,11 +40,13 @@ class BreakdownRoomView : public FilmFollower {
   Q_PROPERTY(QString help READ help NOTIFY changed)
   // The selected shot's code, "" when it names no shot.
   Q_PROPERTY(QString selectedCode READ selectedCode NOTIFY changed)
-  // The slate code a scene opens on; set before the film.
-  Q_PROPERTY(QString previewShot MEMBER previewShot_ NOTIFY changed)
+  // The slate code a scene opens on.
+  Q_PROPERTY(QString previewShot READ previewShot WRITE setPreviewShot NOTIFY changed)
 
 public:
-  explicit BreakdownRoomView(QObject* parent = nullptr);
+  using QObject::QObject;
+  QObject* filmObject() const;
+  void setFilmObject(QObject* film);
 
   QString shows() const;
   QString emptyTitle() const;
@@ -58,6 +65,8 @@ public:
   bool canPrint() const;
   QString help() const;
   QString selectedCode() const;
+  QString previewShot() const { return previewShot_; }
+  void setPreviewShot(const QString& code);
 
   Q_INVOKABLE void chooseSetup(const QString& setupID);
   Q_INVOKABLE void choosePickups();
@@ -70,16 +79,22 @@ public:
   static void registerType();
 
 Q_SIGNALS:
+  void changed();
   // The list's width alone: its rows' sizes follow it, nothing else does.
   void availableChanged();
 
 private:
+  FilmModel* film() const { return film_.data(); }
   BreakdownPage::RoomState state() const;
   BreakdownPage::Nav nav() const;
-  // A new page starts its state afresh; a reload keeps it.
+  // A new page starts its state afresh; a reload keeps it. Done before
+  // `changed`, as QML reads on the signal ahead of any other receiver.
   void follow();
+  void filmUpdated();
   void apply(const BreakdownPage::Move& move);
 
+  QPointer<FilmModel> film_;
+  QMetaObject::Connection link_;
   bool onPage_ = false;
   BreakdownOrder order_ = BreakdownOrder::setup;
   std::optional<std::string> selected_;
