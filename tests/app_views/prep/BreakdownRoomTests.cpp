@@ -90,6 +90,15 @@ TEST(BreakdownRoom, TheNavSelectsASetupsFirstShotAndAReloadCanTakeItAway) {
   EXPECT_FALSE(shown.contains("Print shoot list…"));
   EXPECT_FALSE(view.object("pickups")->property("visible").toBool());
 
+  // The list: the head, then each setup's head and its shots by code.
+  QStringList list = texts(qobject_cast<QQuickItem*>(view.object("breakdownList")));
+  EXPECT_TRUE(list.contains("4 shots from the script you OK’d · OK it and the numbers become slates"))
+      << list.join(" | ").toStdString();
+  EXPECT_TRUE(list.contains("Shoot 4"));
+  for (const char* count : {"1 shot", "3 shots", "0 shots"}) EXPECT_TRUE(list.contains(count)) << count;
+  EXPECT_LT(list.indexOf("2A"), list.indexOf("2B"));
+  EXPECT_LT(list.indexOf("2B"), list.indexOf("10A"));
+
   auto* page = view.object("room")->findChild<BreakdownRoomView*>();
   ASSERT_TRUE(page);
   EXPECT_EQ(page->selected(), "shot-10a");
@@ -97,7 +106,7 @@ TEST(BreakdownRoom, TheNavSelectsASetupsFirstShotAndAReloadCanTakeItAway) {
   view.click(view.centre("setup-s2"));
   EXPECT_EQ(page->order(), "setup");
   EXPECT_EQ(page->selected(), "shot-2a");
-  EXPECT_EQ(page->jump(), "s2");
+  EXPECT_EQ(page->jump(), "") << "the list took the jump";
   EXPECT_TRUE(view.object("setup-s2")->property("on").toBool());
   EXPECT_TRUE(view.object("shotInspector")->property("visible").toBool());
 

@@ -11,6 +11,7 @@ Rectangle {
     objectName: "breakdownRoom"
     required property var film
     property string previewShot: ""
+    readonly property alias view: page
     color: Gate.surface.ground
 
     BreakdownRoomView {
@@ -162,9 +163,54 @@ Rectangle {
             height: parent.height
             onWidthChanged: page.available = width
             Component.onCompleted: page.available = width
-            Unbuilt {
-                anchors.centerIn: parent
-                what: "The breakdown’s shot list"
+            readonly property int step: page.widthClass === "wide" ? 2 : page.widthClass === "medium" ? 1 : 0
+            function sized(values) { return values[list.step] }
+
+            ListView {
+                id: shots
+                objectName: "breakdownList"
+                anchors.fill: parent
+                anchors.leftMargin: 32
+                anchors.rightMargin: 32
+                topMargin: 22
+                bottomMargin: 22
+                clip: true
+                model: page.items
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar {}
+                header: BreakdownHead { width: shots.width; page: room.view }
+                delegate: Loader {
+                    required property var modelData
+                    width: shots.width
+                    sourceComponent: modelData.kind === "group" ? groupHead : shotRow
+                    property var entry: modelData
+                }
+            }
+            // A nav click brings its setup or shot to the top.
+            Connections {
+                target: page
+                function onChanged() {
+                    if (page.jump === "") return;
+                    const items = page.items;
+                    for (let i = 0; i < items.length; ++i)
+                        if (items[i].id === page.jump) {
+                            shots.positionViewAtIndex(i, ListView.Beginning);
+                            break;
+                        }
+                    page.jumped();
+                }
+            }
+            Component {
+                id: groupHead
+                BreakdownGroupHead { item: parent ? parent.entry : ({}) }
+            }
+            Component {
+                id: shotRow
+                BreakdownShotRow {
+                    item: parent ? parent.entry : ({})
+                    step: list.step
+                    onChosen: page.select(item.id)
+                }
             }
         }
 

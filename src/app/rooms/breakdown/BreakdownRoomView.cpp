@@ -1,8 +1,12 @@
 #include "app/rooms/breakdown/BreakdownRoomView.hpp"
 
+#include "app/kit/KitValues.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmPrep.hpp"
+#include "app/models/FilmQueries.hpp"
 #include "app/models/FilmRooms.hpp"
+#include "app/rooms/breakdown/TakesStrip.hpp"
+#include "app/rooms/prep/ShotPicture.hpp"
 
 #include <QQmlEngine>
 
@@ -22,6 +26,14 @@ QVariantList rows(const std::vector<BreakdownPage::SetupRow>& list) {
 
 bool hasFootage(const FilmModel& film) {
   return film.project() && !film.project()->assets.empty();
+}
+
+QString q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+QVariantMap chip(const BreakdownList::Chip& c) {
+  return {{"text", q(c.text)}, {"style", q(c.style)}, {"icon", q(c.icon)}};
 }
 
 }  // namespace
@@ -49,6 +61,12 @@ void BreakdownRoomView::setPreviewShot(const QString& code) {
 
 void BreakdownRoomView::filmUpdated() {
   follow();
+  touch();
+}
+
+void BreakdownRoomView::touch() {
+  // Built once per change: the list and the scroll both read it.
+  items_ = buildItems();
   Q_EMIT changed();
 }
 
@@ -112,7 +130,7 @@ void BreakdownRoomView::setOrder(const QString& order) {
   BreakdownOrder next = order == "script" ? BreakdownOrder::script : BreakdownOrder::setup;
   if (next == order_) return;
   order_ = next;
-  Q_EMIT changed();
+  touch();
 }
 
 void BreakdownRoomView::setAvailable(double width) {
@@ -168,7 +186,7 @@ void BreakdownRoomView::apply(const BreakdownPage::Move& move) {
   order_ = move.order;
   selected_ = move.selected;
   jump_ = move.jump;
-  Q_EMIT changed();
+  touch();
 }
 
 void BreakdownRoomView::chooseSetup(const QString& setupID) {
@@ -183,13 +201,13 @@ void BreakdownRoomView::choosePickups() {
 
 void BreakdownRoomView::select(const QString& shotID) {
   selected_ = shotID.isEmpty() ? std::nullopt : std::optional(shotID.toStdString());
-  Q_EMIT changed();
+  touch();
 }
 
 void BreakdownRoomView::jumped() {
   if (!jump_) return;
   jump_.reset();
-  Q_EMIT changed();
+  touch();
 }
 
 void BreakdownRoomView::openScript() {
@@ -198,6 +216,125 @@ void BreakdownRoomView::openScript() {
 
 void BreakdownRoomView::printShootList() {
   if (FilmModel* f = film()) f->prep().printShootList();
+}
+
+BreakdownList::Context BreakdownRoomView::context() const {
+  FilmModel* f = film();
+  BreakdownList::Context c;
+  if (!f) return c;
+  c.footageStage = f->breakdown() && f->breakdown()->isOK() && hasFootage(*f);
+  c.footageCount = int64_t(f->queries().footage().size());
+  c.active = f->runs().active();
+  c.runs = &f->runs().runs();
+  return c;
+}
+
+bool BreakdownRoomView::footageStage() const {
+  return onPage_ && context().footageStage;
+}
+
+QVariantMap BreakdownRoomView::head() const {
+  if (!onPage_) return {};
+  const Breakdown& b = *film()->breakdown();
+  const BreakdownList::Context c = context();
+  QVariantMap out{{"subtitle", q(BreakdownList::subtitle(b, c))}};
+  if (auto chipped = BreakdownList::questionChip(b))
+    out["question"] = QVariantMap{{"text", q(chipped->text)}, {"shotID", q(chipped->shotID)}};
+  QVariantList sources;
+  for (const auto& s : BreakdownList::sourceChips(b)) sources.append(chip(s));
+  out["sources"] = sources;
+  if (c.footageStage) {
+    auto p = BreakdownList::progress(b, values_);
+    out["progress"] = QVariantMap{{"text", q(p.text)}, {"value", p.value}};
+  }
+  return out;
+}
+
+QVariant BreakdownRoomView::banner() const {
+  if (!onPage_) return {};
+  auto shown = BreakdownList::updateBanner(*film()->breakdown(), values_.script, context());
+  if (!shown) return {};
+  return QVariantMap{{"title", q(shown->title)}, {"detail", q(shown->detail)}};
+}
+
+QString BreakdownRoomView::editorSays() const {
+  if (!onPage_) return {};
+  return q(BreakdownList::editorSays(*film()->breakdown(), values_, context()).value_or(""));
+}
+
+QVariantMap BreakdownRoomView::shotItem(const BreakdownShot& shot, bool footage) const {
+  const Breakdown& b = *film()->breakdown();
+  const ShotCoverage c = values_.coverageOf(shot.id);
+  QVariantMap item{{"kind", "shot"},
+                   {"id", q(shot.id)},
+                   {"code", q(shot.code)},
+                   {"marked", BreakdownList::marked(b, shot)},
+                   {"what", q(shot.what)},
+                   {"how", footage ? QString() : q(shot.how.value_or(""))},
+                   {"caption", q(BreakdownList::caption(b, shot, c, film()->dailies()))},
+                   {"status", chip(BreakdownList::status(shot, c, footage))},
+                   {"playsName", q(values_.plays.name(shot.rowIDs).value_or(""))},
+                   {"playsTimes", q(values_.plays.times(shot.rowIDs))},
+                   {"length", q(Timecode::duration(shot.seconds))},
+                   {"selected", selected_ && *selected_ == shot.id},
+                   {"question", shot.question && !shot.question->answeredAt ? q(shot.question->text) : QString()}};
+  ShotPicture::Choice pick = ShotPicture::choose(shot, c);
+  const char* shows[] = {"take", "sound", "drop", "board"};
+  QVariantMap picture{{"shows", shows[int(pick.shows)]},
+                      {"assetID", q(pick.assetID)},
+                      {"board", q(std::string(enumName(pick.board)))},
+                      {"move", pick.move ? q(std::string(enumName(*pick.move))) : QString()}};
+  if (pick.shows == ShotPicture::Choice::Shows::take)
+    if (auto asset = film()->queries().asset(pick.assetID)) picture["thumbnail"] = q(asset->thumbnailPath.value_or(""));
+  item["picture"] = picture;
+  if (footage) {
+    TakesStrip::Strip strip = TakesStrip::make(c, film()->dailies());
+    QVariantList tiles;
+    for (const auto& t : strip.tiles) {
+      QVariantMap tile{{"id", q(t.assetID)}, {"code", q(t.code)}, {"circled", t.circled}};
+      if (auto asset = film()->queries().asset(t.assetID)) tile["thumbnail"] = q(asset->thumbnailPath.value_or(""));
+      tiles.append(tile);
+    }
+    item["takes"] = QVariantMap{{"dash", strip.dash}, {"tiles", tiles}, {"more", qlonglong(strip.more)}};
+  }
+  return item;
+}
+
+QVariantList BreakdownRoomView::buildItems() const {
+  QVariantList out;
+  if (!onPage_) return out;
+  const Breakdown& b = *film()->breakdown();
+  const bool footage = context().footageStage;
+  if (order_ == BreakdownOrder::script) {
+    for (const BreakdownShot& shot : BreakdownList::inScriptOrder(b, values_)) out.append(shotItem(shot, footage));
+    return out;
+  }
+  bool first = true;
+  for (const BreakdownSetup& setup : BreakdownPage::setups(b)) {
+    auto shots = values_.shotsIn.find(setup.id);
+    static const std::vector<BreakdownShot> none;
+    const auto& list = shots == values_.shotsIn.end() ? none : shots->second;
+    out.append(QVariantMap{{"kind", "group"},
+                           {"id", q(setup.id)},
+                           {"number", qlonglong(setup.number)},
+                           {"name", q(setup.name)},
+                           {"count", q(BreakdownList::groupCount(list, values_, footage))},
+                           {"needs", q(setup.needs.value_or(""))},
+                           {"first", first}});
+    first = false;
+    for (const BreakdownShot& shot : list) out.append(shotItem(shot, footage));
+  }
+  return out;
+}
+
+void BreakdownRoomView::chooseQuestion() {
+  if (!onPage_) return;
+  if (auto chipped = BreakdownList::questionChip(*film()->breakdown()))
+    apply({order_, chipped->shotID, chipped->shotID});
+}
+
+void BreakdownRoomView::updateBreakdown() {
+  if (FilmModel* f = film()) f->prep().updateBreakdownFromScript();
 }
 
 void BreakdownRoomView::registerType() {

@@ -4,6 +4,7 @@
 // state, the nav, and the page's own state (selection, order, where the list
 // jumps, the list's width), which outlives the film's reloads.
 
+#include "app/rooms/breakdown/BreakdownList.hpp"
 #include "app/rooms/breakdown/BreakdownPage.hpp"
 
 #include <QObject>
@@ -40,6 +41,17 @@ class BreakdownRoomView : public QObject {
   Q_PROPERTY(QString help READ help NOTIFY changed)
   // The selected shot's code, "" when it names no shot.
   Q_PROPERTY(QString selectedCode READ selectedCode NOTIFY changed)
+  // subtitle, question {text, shotID} or null, sources [{text, style, icon}],
+  // progress {text, value} in the footage stage or null.
+  Q_PROPERTY(QVariantMap head READ head NOTIFY changed)
+  // {title, detail} or null.
+  Q_PROPERTY(QVariant banner READ banner NOTIFY changed)
+  Q_PROPERTY(QString editorSays READ editorSays NOTIFY changed)
+  Q_PROPERTY(bool footageStage READ footageStage NOTIFY changed)
+  // The list in its order: {kind: "group", id, number, name, count, needs,
+  // first} and {kind: "shot", id, code, marked, what, how, caption, status,
+  // playsName, playsTimes, length, selected, question, picture, takes}.
+  Q_PROPERTY(QVariantList items READ items NOTIFY changed)
   // The slate code a scene opens on.
   Q_PROPERTY(QString previewShot READ previewShot WRITE setPreviewShot NOTIFY changed)
 
@@ -68,7 +80,15 @@ public:
   QString previewShot() const { return previewShot_; }
   void setPreviewShot(const QString& code);
 
+  QVariantMap head() const;
+  QVariant banner() const;
+  QString editorSays() const;
+  bool footageStage() const;
+  QVariantList items() const { return items_; }
+
   Q_INVOKABLE void chooseSetup(const QString& setupID);
+  Q_INVOKABLE void chooseQuestion();
+  Q_INVOKABLE void updateBreakdown();
   Q_INVOKABLE void choosePickups();
   Q_INVOKABLE void select(const QString& shotID);
   // The list started its scroll.
@@ -87,10 +107,14 @@ private:
   FilmModel* film() const { return film_.data(); }
   BreakdownPage::RoomState state() const;
   BreakdownPage::Nav nav() const;
+  BreakdownList::Context context() const;
+  QVariantMap shotItem(const BreakdownShot& shot, bool footage) const;
   // A new page starts its state afresh; a reload keeps it. Done before
   // `changed`, as QML reads on the signal ahead of any other receiver.
   void follow();
   void filmUpdated();
+  void touch();
+  QVariantList buildItems() const;
   void apply(const BreakdownPage::Move& move);
 
   QPointer<FilmModel> film_;
@@ -102,6 +126,7 @@ private:
   double available_ = 0;
   QString previewShot_;
   BreakdownPage::Values values_;
+  QVariantList items_;
 };
 
 }  // namespace korvessan
