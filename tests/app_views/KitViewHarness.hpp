@@ -8,7 +8,9 @@
 
 #include <QAnimationDriver>
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -23,6 +25,22 @@
 
 namespace korvessan::testing {
 
+// The application's own QML files under their module's name, as the
+// application's module gives them, for scenes that use room views.
+inline void registerApplicationViews() {
+  static const bool done = [] {
+    QDirIterator files(QStringLiteral(KORVESSAN_APP_SOURCE), {QStringLiteral("*.qml")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+      const QFileInfo file(files.next());
+      qmlRegisterType(QUrl::fromLocalFile(file.absoluteFilePath()), "Korvessan", 1, 0,
+                      file.baseName().toUtf8().constData());
+    }
+    return true;
+  }();
+  (void)done;
+}
+
 class KitView {
 public:
   // `folder`: where under the application's source the view's QML sits, so
@@ -30,8 +48,8 @@ public:
   explicit KitView(const QString& qml, QSize size = QSize(600, 400), const QString& folder = QStringLiteral("kit")) {
     window_.resize(size);
     QQmlComponent component(&engine_);
-    component.setData(qml.toUtf8(),
-                      QUrl::fromLocalFile(QStringLiteral(KORVESSAN_APP_SOURCE "/") + folder + QStringLiteral("/TestView.qml")));
+    component.setData(qml.toUtf8(), QUrl::fromLocalFile(QStringLiteral(KORVESSAN_APP_SOURCE "/") + folder +
+                                                        QStringLiteral("/TestView.qml")));
     root_.reset(qobject_cast<QQuickItem*>(component.create()));
     if (!root_) {
       ADD_FAILURE() << component.errorString().toStdString();

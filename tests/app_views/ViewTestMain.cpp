@@ -2,6 +2,7 @@
 // offscreen platform with the software scene graph.
 #include "app/kit/KitTypes.hpp"
 #include "app/rooms/notes/NotesTypes.hpp"
+#include "app/rooms/prep/PrepTypes.hpp"
 #include "app_views/KitViewHarness.hpp"
 #include "support/TestFolder.hpp"
 
@@ -29,6 +30,7 @@ public:
     application_ = new QGuiApplication(argc, argv);
     korvessan::Kit::registerTypes();
     korvessan::Notes::registerTypes();
+    korvessan::Prep::registerTypes();
   }
   void TearDown() override {
     delete application_;

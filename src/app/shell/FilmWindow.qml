@@ -65,7 +65,9 @@ Item {
             Loader {
                 anchors.fill: parent
                 focus: true
-                sourceComponent: view.onboarding ? onboardingPage : view.room === "cut" ? cutRoom : roomPage
+                sourceComponent: view.onboarding ? onboardingPage
+                               : view.room === "cut" ? cutRoom
+                               : view.room === "breakdown" ? breakdownRoom : roomPage
             }
         }
     }
@@ -77,6 +79,10 @@ Item {
     Component {
         id: cutRoom
         CutRoom { view: filmWindow.view }
+    }
+    Component {
+        id: breakdownRoom
+        BreakdownRoom { film: filmWindow.film }
     }
     Component {
         id: roomPage

@@ -7,6 +7,7 @@
 #include "app/rooms/finish/LockViews.hpp"
 #include "app/rooms/notes/NoteFieldTypes.hpp"
 #include "app/rooms/notes/NotesTypes.hpp"
+#include "app/rooms/prep/PrepTypes.hpp"
 #include "app/shell/FilmView.hpp"
 #include "app/shell/MainAlert.hpp"
 #include "app/shell/WindowChrome.hpp"
@@ -24,6 +25,7 @@ void registerTypes() {
   Notes::registerFieldTypes();
   Cut::registerTypes();
   Finish::registerTypes();
+  Prep::registerTypes();
   Screening::registerTypes();
   ReplySendKey::registerType();
   qmlRegisterType<TitlebarDragArea>("Korvessan.Shell", 1, 0, "TitlebarDragArea");

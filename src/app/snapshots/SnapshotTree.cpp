@@ -45,7 +45,7 @@ QJsonObject describe(QQuickItem* item, QQuickItem* scene) {
   o["opacity"] = item->opacity();
   const QMetaObject* meta = item->metaObject();
   for (const char* key : {"text", "textFormat", "color", "hovered", "pressed", "checked", "on", "renderedPixels",
-                          "help", "title", "lit", "disabled", "selected", "art", "path"}) {
+                          "help", "title", "lit", "disabled", "selected", "art", "path", "kind", "move"}) {
     int index = meta->indexOfProperty(key);
     if (index < 0) continue;
     QVariant v = meta->property(index).read(item);
@@ -72,6 +72,12 @@ QJsonObject describe(QQuickItem* item, QQuickItem* scene) {
       o["borderWidth"] = border->property("width").toDouble();
     }
   }
+  // Qt keeps an item's Accessible properties on an attached child object.
+  for (QObject* child : item->children())
+    if (qstrcmp(child->metaObject()->className(), "QQuickAccessibleAttached") == 0) {
+      if (QString name = child->property("name").toString(); !name.isEmpty()) o["accessibleName"] = name;
+      break;
+    }
   QJsonArray children;
   for (QQuickItem* child : item->childItems()) children.append(describe(child, scene));
   if (!children.isEmpty()) o["children"] = children;

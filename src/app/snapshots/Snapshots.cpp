@@ -6,6 +6,7 @@
 #include "app/rooms/films/StartFixtures.hpp"
 #include "app/rooms/finish/FinishFixtures.hpp"
 #include "app/rooms/notes/NotesFixtures.hpp"
+#include "app/rooms/prep/PrepFixtures.hpp"
 #include "app/snapshots/SystemFixtures.hpp"
 
 #include <algorithm>
@@ -38,6 +39,7 @@ SceneFrames registry() {
   // own gallery, as they are built.
   SceneFrames frames;
   merge(frames, StartFixtures::frames());
+  merge(frames, PrepFixtures::frames());
   merge(frames, ScreeningFixtures::frames());
   merge(frames, SystemFixtures::frames());
   merge(frames, NotesFixtures::frames());

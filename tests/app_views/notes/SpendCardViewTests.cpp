@@ -3,28 +3,12 @@
 // click on a row picking it; an ordinary card keeps its ordinary rows.
 #include "app_views/KitViewHarness.hpp"
 
-#include <QDirIterator>
-#include <QFileInfo>
 #include <QQmlProperty>
 
 #include <gtest/gtest.h>
 
 namespace korvessan::testing {
 namespace {
-
-void registerApplicationViews() {
-  static const bool done = [] {
-    QDirIterator files(QStringLiteral(KORVESSAN_APP_SOURCE), {QStringLiteral("*.qml")}, QDir::Files,
-                       QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-      const QFileInfo file(files.next());
-      qmlRegisterType(QUrl::fromLocalFile(file.absoluteFilePath()), "Korvessan", 1, 0,
-                      file.baseName().toUtf8().constData());
-    }
-    return true;
-  }();
-  (void)done;
-}
 
 // The card maps as the questions model writes them.
 const char* cardScene = R"(

@@ -1,0 +1,81 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+
+// A setup's head: its number, name and count, and what it needs.
+Item {
+    id: group
+    property var item: ({})
+    objectName: "group-" + (item.id || "")
+    implicitHeight: (item.first ? 0 : 20) + stack.implicitHeight + 10
+
+    Column {
+        id: stack
+        x: 8
+        y: group.item.first ? 0 : 20
+        width: parent.width - 16
+        spacing: 6
+        Item {
+            width: parent.width
+            height: Math.max(22, name.implicitHeight)
+            Rectangle {
+                id: badge
+                width: Math.max(22, number.implicitWidth + 8)
+                height: 22
+                radius: 6
+                color: Gate.surface.raised
+                border.width: 1
+                border.color: Gate.line.subtle
+                anchors.verticalCenter: parent.verticalCenter
+                Text {
+                    id: number
+                    anchors.centerIn: parent
+                    text: String(group.item.number)
+                    textFormat: Text.PlainText
+                    font: Gate.uiFont(11.5, 600, true)
+                    color: Gate.text.primary
+                }
+            }
+            Text {
+                id: name
+                objectName: "groupName"
+                anchors.left: badge.right
+                anchors.leftMargin: 10
+                anchors.right: count.left
+                anchors.rightMargin: 10
+                anchors.verticalCenter: parent.verticalCenter
+                elide: Text.ElideRight
+                text: group.item.name || ""
+                textFormat: Text.PlainText
+                font: Gate.uiFont(14, 600)
+                color: Gate.text.primary
+            }
+            Text {
+                id: count
+                objectName: "groupCount"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                text: group.item.count || ""
+                textFormat: Text.PlainText
+                font: Gate.font.mono
+                color: Gate.text.disabled
+            }
+        }
+        Text {
+            visible: (group.item.needs || "") !== ""
+            x: 32
+            width: Math.min(980, parent.width - 32)
+            text: group.item.needs || ""
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: Gate.uiFont(13, 400)
+            color: Gate.text.secondary
+        }
+    }
+    Rectangle {
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: 1
+        color: Gate.line.strong
+    }
+}

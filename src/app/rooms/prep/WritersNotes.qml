@@ -1,0 +1,64 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Prep
+
+// The writer's notes around the beats: headings and paragraphs in a column
+// that scrolls.
+Rectangle {
+    id: notesView
+    property string notes
+    readonly property var blocks: PrepTexts.writersNotes(notes)
+    color: Gate.surface.panel
+    implicitWidth: 420
+    implicitHeight: Math.min(460, column.implicitHeight + 32)
+
+    FontMetrics {
+        id: smallMetrics
+        font: Gate.font.small
+    }
+
+    ScrollView {
+        anchors.fill: parent
+        ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+        contentWidth: availableWidth
+        Column {
+            id: column
+            x: 16
+            y: 16
+            width: notesView.width - 32
+            spacing: 8
+            bottomPadding: 16
+            Repeater {
+                model: notesView.blocks
+                Item {
+                    required property var modelData
+                    required property int index
+                    objectName: "writersNote-" + index
+                    width: column.width
+                    height: modelData.heading ? heading.implicitHeight + 8 : paragraph.implicitHeight
+                    SectionLabel {
+                        id: heading
+                        visible: modelData.heading
+                        y: 8
+                        text: modelData.heading ? modelData.text : ""
+                    }
+                    Text {
+                        id: paragraph
+                        visible: !modelData.heading
+                        width: parent.width
+                        text: modelData.heading ? "" : modelData.text
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font: Gate.font.small
+                        // Two points more between lines than the font's own.
+                        lineHeightMode: Text.FixedHeight
+                        lineHeight: smallMetrics.height + 2
+                        color: Gate.text.secondary
+                    }
+                }
+            }
+        }
+    }
+}

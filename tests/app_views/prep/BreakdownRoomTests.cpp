@@ -1,0 +1,144 @@
+// The breakdown room on screen over a preview film: its empty state, the nav
+// of setups with their counts, a click on a setup selecting its first shot by
+// code, and a reload that takes the selected shot away.
+#include "app/models/FilmModel.hpp"
+#include "app/models/FilmState.hpp"
+#include "app/rooms/breakdown/BreakdownRoomView.hpp"
+#include "app/snapshots/SampleFilm.hpp"
+#include "app_views/KitViewHarness.hpp"
+
+#include <gtest/gtest.h>
+
+namespace korvessan::testing {
+namespace {
+
+const char* roomScene = R"(
+import QtQuick
+import Korvessan
+Item {
+    property var film: null
+    Loader {
+        anchors.fill: parent
+        active: parent.film !== null
+        sourceComponent: BreakdownRoom { objectName: "room"; film: parent.parent.film }
+    }
+}
+)";
+
+BreakdownShot shot(std::string id, std::string code, std::string setup) {
+  BreakdownShot s;
+  s.id = std::move(id);
+  s.code = std::move(code);
+  s.setupID = std::move(setup);
+  s.what = "A shot";
+  return s;
+}
+
+Breakdown breakdown() {
+  Breakdown b;
+  b.setups = {{"s2", 2, "Desk at night", std::nullopt, std::nullopt},
+              {"s1", 1, "Narration", std::nullopt, true},
+              {"s3", 3, "Whiteboard", std::nullopt, std::nullopt}};
+  b.shots = {shot("shot-10a", "10A", "s2"), shot("shot-2b", "2B", "s2"), shot("shot-2a", "2A", "s2"),
+             shot("shot-1a", "1A", "s1")};
+  return b;
+}
+
+QStringList texts(QQuickItem* root) {
+  QStringList out;
+  std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+    if (!item->isVisible()) return;
+    if (QVariant t = item->property("text"); t.metaType().id() == QMetaType::QString && !t.toString().isEmpty())
+      out << t.toString();
+    for (auto* c : item->childItems()) walk(c);
+  };
+  walk(root);
+  return out;
+}
+
+TEST(BreakdownRoom, WithoutShotsItOffersTheScript) {
+  registerApplicationViews();
+  auto film = SampleFilm::make(Room::breakdown);
+  film->state().setBreakdown(std::nullopt);
+  KitView view(roomScene, QSize(1440, 860), "rooms/breakdown");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QStringList shown = texts(view.root());
+  EXPECT_TRUE(shown.contains("No breakdown yet")) << shown.join(" | ").toStdString();
+  EXPECT_TRUE(shown.contains("OK the script and the editor breaks it down into shots by setup."));
+  EXPECT_TRUE(shown.contains("Open Script"));
+  EXPECT_FALSE(view.object("breakdownNav")->property("visible").toBool());
+}
+
+TEST(BreakdownRoom, TheNavSelectsASetupsFirstShotAndAReloadCanTakeItAway) {
+  registerApplicationViews();
+  auto film = SampleFilm::make(Room::breakdown);
+  film->state().setBreakdown(breakdown());
+  KitView view(roomScene, QSize(1440, 860), "rooms/breakdown");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  ASSERT_TRUE(view.object("breakdownNav"));
+  QStringList shown =
+      texts(view.object("breakdownNav") ? qobject_cast<QQuickItem*>(view.object("breakdownNav")) : view.root());
+  // By number, the camera setups first; the first shot stored is selected.
+  const QStringList expected = {"2  Desk at night", "3", "3  Whiteboard", "0", "1  Narration", "1"};
+  for (const QString& t : expected)
+    EXPECT_TRUE(shown.contains(t)) << t.toStdString() << " in " << shown.join(" | ").toStdString();
+  EXPECT_LT(shown.indexOf("2  Desk at night"), shown.indexOf("3  Whiteboard"));
+  EXPECT_LT(shown.indexOf("3  Whiteboard"), shown.indexOf("1  Narration"));
+  EXPECT_TRUE(shown.contains("Grouped by place and light, so you set each one up once."));
+  EXPECT_FALSE(shown.contains("Print shoot list…"));
+  EXPECT_FALSE(view.object("pickups")->property("visible").toBool());
+
+  // The list: the head, then each setup's head and its shots by code.
+  QStringList list = texts(qobject_cast<QQuickItem*>(view.object("breakdownList")));
+  EXPECT_TRUE(list.contains("4 shots from the script you OK’d · OK it and the numbers become slates"))
+      << list.join(" | ").toStdString();
+  EXPECT_TRUE(list.contains("Shoot 4"));
+  for (const char* count : {"1 shot", "3 shots", "0 shots"}) EXPECT_TRUE(list.contains(count)) << count;
+  EXPECT_LT(list.indexOf("2A"), list.indexOf("2B"));
+  EXPECT_LT(list.indexOf("2B"), list.indexOf("10A"));
+
+  auto* page = view.object("room")->findChild<BreakdownRoomView*>();
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->selected(), "shot-10a");
+  page->setOrder("script");
+  view.click(view.centre("setup-s2"));
+  EXPECT_EQ(page->order(), "setup");
+  EXPECT_EQ(page->selected(), "shot-2a");
+  EXPECT_EQ(page->jump(), "") << "the list took the jump";
+  EXPECT_TRUE(view.object("setup-s2")->property("on").toBool());
+  EXPECT_TRUE(view.object("shotInspector")->property("visible").toBool());
+
+  // A reload keeps the order and selection while the shot is there ...
+  Breakdown kept = breakdown();
+  kept.okAt = 100;
+  film->state().setBreakdown(kept);
+  view.runUntil([&] { return page->canPrint(); });
+  EXPECT_EQ(page->selected(), "shot-2a");
+  // ... and shows no inspector once it is gone.
+  Breakdown without = kept;
+  without.shots.erase(without.shots.begin() + 2);
+  film->state().setBreakdown(without);
+  view.runUntil([&] { return !view.object("shotInspector")->property("visible").toBool(); });
+  EXPECT_FALSE(view.object("shotInspector")->property("visible").toBool());
+  EXPECT_FALSE(view.object("setup-s2")->property("on").toBool());
+}
+
+TEST(BreakdownRoom, AScenesShotIsSelectedInAnyLetterCase) {
+  registerApplicationViews();
+  auto film = SampleFilm::make(Room::breakdown);
+  film->state().setBreakdown(breakdown());
+  KitView view(roomScene, QSize(1440, 860), "rooms/breakdown");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  view.object("room")->setProperty("previewShot", "2b");
+  view.run();
+  auto* page = view.object("room")->findChild<BreakdownRoomView*>();
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->selected(), "shot-2b");
+  EXPECT_EQ(page->selectedCode(), "2B");
+}
+
+}  // namespace
+}  // namespace korvessan::testing

@@ -1,0 +1,122 @@
+// The prep rooms' small views on screen: a row's question answered with the
+// recommended, a clicked or the first choice; an outline row that keeps its
+// figure whole; the writer's notes as headings and paragraphs.
+#include "app_views/KitViewHarness.hpp"
+
+#include <gtest/gtest.h>
+
+namespace korvessan::testing {
+namespace {
+
+QString questionScene(const char* choices) {
+  return QString(R"(
+import QtQuick
+import Korvessan
+Item {
+    id: root
+    property var sent: "nothing yet"
+    property int presses: 0
+    RowQuestion {
+        objectName: "card"
+        width: 360
+        question: ({text: "Which take of the lamp?", choices: %1})
+        onAnswered: (id) => { root.sent = id; root.presses += 1 }
+    }
+}
+)")
+      .arg(choices);
+}
+
+TEST(PrepViews, ARowQuestionSendsTheRecommendedOrTheClickedChoiceOncePerPress) {
+  registerApplicationViews();
+  KitView view(questionScene(R"([{id: "t1", label: "Take 1"}, {id: "t2", label: "Take 2", recommended: true},
+                                  {id: "t3", label: "Take 3", detail: "Shorter", recommended: true}])"),
+               QSize(400, 400), "rooms/prep");
+  ASSERT_TRUE(view.root());
+  EXPECT_EQ(view.get("card", "picked").toString(), "t2");
+  view.click(view.centre("answerButton"));
+  EXPECT_EQ(view.get("sent").toString(), "t2");
+  view.click(view.centre("choice-t1"));
+  EXPECT_EQ(view.get("card", "picked").toString(), "t1");
+  EXPECT_EQ(view.get("presses").toInt(), 1) << "a click on a choice sends nothing";
+  view.click(view.centre("answerButton"));
+  EXPECT_EQ(view.get("sent").toString(), "t1");
+  EXPECT_EQ(view.get("presses").toInt(), 2);
+}
+
+TEST(PrepViews, ARowQuestionWithoutARecommendationOrChoices) {
+  registerApplicationViews();
+  {
+    KitView view(questionScene(R"([{id: "a", label: "A"}, {id: "b", label: "B", recommended: false}])"),
+                 QSize(400, 400), "rooms/prep");
+    ASSERT_TRUE(view.root());
+    EXPECT_EQ(view.get("card", "picked").toString(), "");
+    view.click(view.centre("answerButton"));
+    EXPECT_EQ(view.get("sent").toString(), "a");
+  }
+  KitView empty(questionScene("[]"), QSize(400, 400), "rooms/prep");
+  ASSERT_TRUE(empty.root());
+  empty.click(empty.centre("answerButton"));
+  EXPECT_EQ(empty.get("presses").toInt(), 1);
+  const QVariant sent = empty.get("sent");
+  EXPECT_TRUE(!sent.isValid() || sent.isNull()) << sent.toString().toStdString();
+}
+
+TEST(PrepViews, AnOutlineRowCutsItsTitleButNotItsFigure) {
+  registerApplicationViews();
+  KitView view(R"(
+import QtQuick
+import Korvessan
+Item {
+    property int clicks: 0
+    OutlineRow {
+        objectName: "row"
+        width: 160
+        title: "A section title far too long to fit in the outline"
+        count: "12:34"
+        onActivated: parent.clicks += 1
+    }
+    OutlineRow { objectName: "plain"; y: 40; width: 160; title: "Intro"; on: true }
+}
+)",
+               QSize(200, 100), "rooms/prep");
+  ASSERT_TRUE(view.root());
+  auto* row = qobject_cast<QQuickItem*>(view.object("row"));
+  ASSERT_TRUE(row);
+  auto child = [&](QQuickItem* in, const char* name) {
+    for (auto* c : in->childItems())
+      if (c->objectName() == name) return c;
+    return static_cast<QQuickItem*>(nullptr);
+  };
+  QQuickItem* title = child(row, "outlineTitle");
+  QQuickItem* figure = child(row, "outlineCount");
+  ASSERT_TRUE(title && figure);
+  EXPECT_TRUE(title->property("truncated").toBool());
+  EXPECT_GE(figure->width(), figure->implicitWidth());
+  EXPECT_LE(title->x() + title->width(), figure->x());
+  view.click(view.centre("row"));
+  EXPECT_EQ(view.get("clicks").toInt(), 1);
+  // Without an icon the title starts at the inset; without a count, no figure.
+  QQuickItem* plain = qobject_cast<QQuickItem*>(view.object("plain"));
+  EXPECT_DOUBLE_EQ(child(plain, "outlineTitle")->x(), 9);
+  EXPECT_FALSE(child(plain, "outlineCount")->isVisible());
+}
+
+TEST(PrepViews, TheWritersNotesShowHeadingsAndParagraphsInOrder) {
+  registerApplicationViews();
+  KitView view(R"(
+import QtQuick
+import Korvessan
+WritersNotes { notes: "# Tone\nQuiet.\n\n* one\n* two" }
+)",
+               QSize(420, 300), "rooms/prep");
+  ASSERT_TRUE(view.root());
+  QVariantList blocks = view.get("blocks").toList();
+  ASSERT_EQ(blocks.size(), 3);
+  EXPECT_EQ(blocks[0].toMap()["heading"].toBool(), true);
+  EXPECT_EQ(blocks[2].toMap()["text"].toString(), QString::fromUtf8("\u2022 one\n\u2022 two"));
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(view.object(QString("writersNote-%1").arg(i))) << i;
+}
+
+}  // namespace
+}  // namespace korvessan::testing
