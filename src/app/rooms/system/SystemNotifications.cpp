@@ -41,8 +41,12 @@ std::string filmPath(FilmModel* film) {
 
 namespace SystemNotifications {
 
-void install(AppModel& app, Desktop desktop) {
+void setDesktop(Desktop desktop) {
   state().desktop = std::move(desktop);
+}
+
+void install(AppModel& app, Desktop desktop) {
+  setDesktop(std::move(desktop));
   app.poster = [](FilmModel& film, const std::string& title, const std::string& body, const std::string& key) {
     post(title, body, key, &film);
   };

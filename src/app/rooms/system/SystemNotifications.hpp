@@ -40,6 +40,8 @@ struct Held {
   bool operator==(const Held&) const = default;
 };
 
+// Binds the desktop alone, for callers without an application model.
+void setDesktop(Desktop desktop);
 // Binds the desktop and sends the application model's events through `post`;
 // once per process (later calls replace the desktop).
 void install(AppModel& app, Desktop desktop);
