@@ -9,8 +9,18 @@
 #include "core/store/ProjectStore.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
 
+#include "app/models/AppModel.hpp"
+#include "app/rooms/films/FilmsViewModel.hpp"
+#include "app/rooms/system/SystemNotifications.hpp"
+#include "core/json/Coding.hpp"
+#include "core/support/ChildProcesses.hpp"
+#include "core/support/KorvessanLog.hpp"
+
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QThreadPool>
+#include <QUrl>
 
 #include <algorithm>
 #include <charconv>
@@ -203,6 +213,84 @@ std::optional<double> FilmActions::parseTimecode(std::string_view text, double f
   }
   if (!whole) return std::nullopt;
   return double(*whole) + frames;
+}
+
+void FilmActions::exportTimeline() {
+  const auto cut = film_.queries().watchedCut();
+  if (!cut || !film_.runtime() || !platform_) return;
+  const std::string name = film_.project() ? film_.project()->name : "Film";
+  // A folder name: no message line, which Qt's save panel has no place for.
+  PanelRequest panel(PanelRequest::Mode::saveFile, "Export for an Editing App", "Export");
+  panel.fileName = name + " – " + cut->name + " Timeline";
+  const auto chosen = platform_->choosePath(panel);
+  if (!chosen || chosen->empty()) return;
+  film_.window().setToast(Toast::make("Exporting " + cut->name + " for an editing app…"));
+
+  const std::string cutName = cut->name;
+  auto failed = [cutName](FilmModel& film, const std::string& why) {
+    film.window().setToast(Toast::make(cutName + " wasn’t exported", why));
+  };
+  auto runtime = film_.sharedRuntime();
+  std::string jobID;
+  try {
+    int64_t revision = cut->editRevision;
+    try {
+      revision = runtime->store().directing().playedRevision(*cut);
+    } catch (const std::exception&) {
+    }
+    const JSONValue arguments{
+        {"path", chosen->string()}, {"preset", "timeline"}, {"revision", revision}, {"sequenceID", cut->sequenceID}};
+    jobID = decode<JobRecord>(runtime->invoke("korvessan_export", arguments).value).id;
+  } catch (const std::exception& e) {
+    return failed(film_, e.what());
+  }
+  ScreeningCopy::jobIDs().insert(jobID);
+  QPointer<FilmModel> film(&film_);
+  const std::filesystem::path folder = *chosen;
+  QThreadPool::globalInstance()->start([runtime, film, jobID, cutName, folder, failed] {
+    std::optional<std::string> failure;
+    try {
+      runtime->waitForJob(jobID);
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [film, cutName, folder, failure, failed] {
+      if (!film) return;
+      if (failure) return failed(*film, *failure);
+      Toast done = Toast::make(cutName + " is ready for an editing app", folder.filename().string());
+      done.actionTitle = "Show in Files";
+      done.run = [folder] { reveal(folder); };
+      film->window().setToast(std::move(done));
+    });
+  });
+}
+
+void FilmActions::reveal(const std::filesystem::path& path) {
+  const auto uri = QUrl::fromLocalFile(QString::fromStdString(path.string())).toString(QUrl::FullyEncoded);
+  if (FilmsViewModel::showItems({uri.toStdString()})) return;
+  try {
+    ChildLaunch how;
+    how.program = "xdg-open";
+    how.arguments = {(std::filesystem::is_directory(path) ? path : path.parent_path()).string()};
+    how.output = how.errors = ChildStream::null;
+    ChildProcesses::launch(how);
+  } catch (const std::exception& e) {
+    KorvessanLog::warning(std::string("The file manager didn’t open: ") + e.what(), "app");
+  }
+}
+
+void FilmActions::revealInFinder() {
+  if (film_.runtime()) return reveal(film_.runtime()->store().url());
+  const auto folder = AppModel::libraryFolder();
+  try {
+    ChildLaunch how;
+    how.program = "xdg-open";
+    how.arguments = {folder.string()};
+    how.output = how.errors = ChildStream::null;
+    ChildProcesses::launch(how);
+  } catch (const std::exception& e) {
+    KorvessanLog::warning(std::string("The file manager didn’t open: ") + e.what(), "app");
+  }
 }
 
 }  // namespace korvessan

@@ -6,6 +6,7 @@
 
 #include "core/directing/Dailies.hpp"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,15 @@ public:
   void jumpScene(int delta);
   // Asks for a time in an alert with a field and goes there.
   void askForTimecode();
+  // Asks where, then exports the watched cut as a timeline folder for an
+  // editing application; toasts tell how it went.
+  void exportTimeline();
+  // The film's folder in the file manager, selected; without a store, the
+  // library folder.
+  void revealInFinder();
+  // Shows `path` selected in the file manager, else opens its folder.
+  static void reveal(const std::filesystem::path& path);
+
   // "72", "1:12", "1:02:03" (with `hours`), "m:s:f" or "h:m:s:f" at `fps`
   // frames a second; none for anything else or a sum past 64 bits.
   static std::optional<double> parseTimecode(std::string_view text, double fps, bool hours);

@@ -201,7 +201,12 @@ void check(FilmModel& film) {
   }
   const auto& skipped = ScreeningCopy::jobIDs();
   for (const auto& job : film.jobs()) {
-    if (job.kind != "export" || skipped.count(job.id)) continue;
+    if (job.kind != "export") continue;
+    // Listed after the watch first saw it running, it must not hold the batch.
+    if (skipped.count(job.id)) {
+      w.running.erase(job.id);
+      continue;
+    }
     if (!job.isTerminal()) {
       w.running.insert(job.id);
       continue;

@@ -213,3 +213,53 @@ TEST_F(FilmActionsScenes, ANoteStartsOnlyWhereThereIsACut) {
 }
 
 }  // namespace
+
+#include "app/models/AppModel.hpp"
+#include "core/store/CutStore.hpp"
+#include "core/store/ProjectStore.hpp"
+
+#include <QDeadlineTimer>
+
+namespace {
+
+TEST(FilmActionsExport, ACancelledPanelExportsNothingAndARefusalSaysWhy) {
+  AppPlaces places;
+  auto at = places.root / "Harbour.korvessan";
+  {
+    auto store = ProjectStore::create(at, "Harbour");
+    store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+  }
+  FakePlatform platform;
+  AppModel app(platform, {"korvessan-app"});
+  app.open(at);
+  ASSERT_NE(app.film(), nullptr);
+  FilmModel& film = *app.film();
+  film.refresh(true);
+  ASSERT_TRUE(film.queries().watchedCut());
+  film.window().setToast(std::nullopt);
+
+  FilmActions actions(film, &platform);
+  actions.exportTimeline();
+  ASSERT_EQ(platform.panels.size(), 1u);
+  const auto& panel = platform.panels[0];
+  EXPECT_EQ(panel.mode, PanelRequest::Mode::saveFile);
+  EXPECT_EQ(panel.title, "Export for an Editing App");
+  EXPECT_EQ(panel.acceptLabel, "Export");
+  EXPECT_EQ(panel.fileName, "Harbour – Cut 1 Timeline");
+  EXPECT_FALSE(film.window().toast());
+
+  // A cut whose sequence the film doesn't hold: the export tool refuses.
+  platform.chosen = places.root / "Harbour – Cut 1 Timeline";
+  actions.exportTimeline();
+  ASSERT_TRUE(film.window().toast());
+  EXPECT_EQ(film.window().toast()->title, "Exporting Cut 1 for an editing app…");
+  // The job is waited for off the window's thread; its end comes back here.
+  QDeadlineTimer deadline(60'000);
+  while (film.window().toast()->title == "Exporting Cut 1 for an editing app…" && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  EXPECT_EQ(film.window().toast()->title, "Cut 1 wasn’t exported");
+  EXPECT_TRUE(film.window().toast()->detail && !film.window().toast()->detail->empty());
+  EXPECT_FALSE(std::filesystem::exists(*platform.chosen));
+}
+
+}  // namespace

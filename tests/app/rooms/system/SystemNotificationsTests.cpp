@@ -249,6 +249,16 @@ TEST_F(SystemNotificationsTest, DeliveriesEndingOneAfterTheOtherAreAnnouncedOnce
   EXPECT_EQ(std::get<1>(told[1]),
             "1 file, " + QLocale::system().formattedDataSize(0, 1, QLocale::DataSizeSIFormat).toStdString() + ".");
   ScreeningCopy::jobIDs().erase("copy");
+
+  // A timeline export seen running before it was known as one holds no batch.
+  film().state().setJobs({exportJob("late", "running"), exportJob("j6", "running")});
+  DeliveryWatch::check(film());
+  ScreeningCopy::jobIDs().insert("late");
+  film().state().setJobs({exportJob("late", "running"), exportJob("j6", "completed", b)});
+  DeliveryWatch::check(film());
+  ASSERT_EQ(told.size(), 3u);
+  EXPECT_EQ(std::get<1>(told[2]).rfind("1 file, ", 0), 0u);
+  ScreeningCopy::jobIDs().erase("late");
 }
 
 }  // namespace
