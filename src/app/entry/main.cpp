@@ -9,6 +9,8 @@
 #include "app/rooms/cut/ScreeningTypes.hpp"
 #include "app/rooms/films/FilmsTypes.hpp"
 #include "app/rooms/notes/NoteFieldTypes.hpp"
+#include "app/rooms/system/ReaperLaunch.hpp"
+#include "app/rooms/system/SystemNotifications.hpp"
 #include "app/shell/AppUpdates.hpp"
 #include "app/shell/CrashReportsLaunch.hpp"
 #include "app/shell/DesktopPlatform.hpp"
@@ -67,23 +69,6 @@ std::optional<std::string> treeFile() {
   return std::string(file);
 }
 
-std::optional<ChildProcess> startReaper() {
-  std::error_code ec;
-  auto beside = std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "korvessan";
-  auto home = KorvessanPaths::home() / ".local/bin/korvessan";
-  for (const auto& candidate : {beside, home}) {
-    if (::access(candidate.c_str(), X_OK) != 0) continue;
-    try {
-      return ChildProcesses::startReaper(candidate);
-    } catch (const std::exception& e) {
-      KorvessanLog::warning(std::string("The reaper didn’t start: ") + e.what(), "app");
-      return std::nullopt;
-    }
-  }
-  KorvessanLog::warning("No korvessan program was found to watch child programs.", "app");
-  return std::nullopt;
-}
-
 void pruneLogs() {
   QThreadPool::globalInstance()->start(
       [] { KorvessanLog::prune(KorvessanLog::directory(), std::chrono::system_clock::now()); });
@@ -132,7 +117,7 @@ int main(int argc, char** argv) {
 
   // Launch steps. Brand fonts come with the design system; activation,
   // window tabbing and the move offer have no form here.
-  auto reaper = startReaper();
+  ReaperLaunch::start();
   SharedSettings::adopt({std::string(SharedSettings::Key::loudnessTarget)}, *SharedSettings::standardDefaults());
   pruneLogs();
   QTimer logPruning;
@@ -185,6 +170,18 @@ int main(int argc, char** argv) {
     // Before the window first showed, there is no model to hand it to.
     if (app.hasStarted()) app.open(*film);
   });
+
+  SystemNotifications::Desktop desktop;
+  desktop.mainWindowFocused = [&platform] {
+    return platform.window() && QGuiApplication::applicationState() == Qt::ApplicationActive &&
+           QGuiApplication::focusWindow() == platform.window();
+  };
+  desktop.notify = [&platform](const NotificationRequest& request) { platform.notifications().post(request); };
+  desktop.serverInformation = [&platform](std::function<void()> answered) {
+    platform.notifications().askServer(std::move(answered));
+  };
+  SystemNotifications::install(app, std::move(desktop));
+  SystemNotifications::follow(app);
 
   QObject::connect(&platform.notifications(), &DesktopNotifications::activated, &app,
                    [&app](const std::string& film, const std::string& room) { app.routeNotification(film, room); });

@@ -2,6 +2,7 @@
 
 #include "app/models/AppPreferences.hpp"
 #include "app/models/PlatformServices.hpp"
+#include "app/models/RunningExports.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/Version.hpp"
 #include "core/store/ProjectStore.hpp"
@@ -198,7 +199,9 @@ bool AppModel::closeFilm() {
 
 bool AppModel::mayCloseFilm(const std::optional<std::string>& opening) {
   if (!film_) return true;
-  if (!film_->delivery().isRunning()) return true;
+  // A delivery still queued has no job yet; a screening copy or timeline
+  // export has no delivery items.
+  if (runningExports(film_.get()).empty() && !film_->delivery().isRunning()) return true;
   if (!askToStopDelivering(*film_, opening)) return false;
   film_->delivery().stop();
   return true;
@@ -262,6 +265,7 @@ void AppModel::show(const std::filesystem::path& url) {
 }
 
 void AppModel::post(FilmModel& film, const std::string& title, const std::string& body, const std::string& key) {
+  if (poster) return poster(film, title, body, key);
   if (AppPreferences::boolean(key) == false) return;
   NotificationRequest request{title, body, {{"key", key}}};
   request.hints["room"] = key == "notifyDelivery" ? "finish" : "cut";
@@ -273,7 +277,9 @@ void AppModel::routeNotification(const std::string& film, const std::string& roo
   std::optional<Room> target = roomFromRaw(room);
   if (room == "screening" || room == "notes" || room == "changes") target = Room::cut;
   platform_.raiseMainWindow();
-  if (!film.empty() && std::filesystem::exists(film)) open(film);
+  // The open film is never opened again: that would close and reload it.
+  const bool isOpen = film_ && film_->runtime() && resolved(film_->runtime()->store().url()) == resolved(film);
+  if (!film.empty() && !isOpen && std::filesystem::exists(film)) open(film);
   if (!film_ || !target) return;
   if (*target == Room::cut && !film_->queries().openQuestions().empty())
     film_->writing().setNotesTab(NotesTab::questions);

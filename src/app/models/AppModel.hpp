@@ -79,6 +79,9 @@ public:
   // A system notification for a film, unless the director switched its kind
   // (`key`) off; it carries the room and film a click leads back to.
   void post(FilmModel& film, const std::string& title, const std::string& body, const std::string& key);
+  // Set by the system's notifications when installed: `post` then goes
+  // through their holding, toasts and sounds.
+  std::function<void(FilmModel&, const std::string&, const std::string&, const std::string&)> poster;
 
   // A clicked notification: brings the window forward, opens its film (an
   // empty path keeps the open one) and goes to its room.

@@ -34,8 +34,13 @@ QString DesktopNotifications::escapedBody(const std::string& body) {
 
 void DesktopNotifications::post(const NotificationRequest& request) {
   QVariantMap hints;
-  for (const auto& [key, value] : request.hints)
-    hints.insert(QString::fromStdString(key), QString::fromStdString(value));
+  for (const auto& [key, value] : request.hints) {
+    // The one hint the server reads as a boolean.
+    if (key == "suppress-sound")
+      hints.insert(QString::fromStdString(key), value == "true");
+    else
+      hints.insert(QString::fromStdString(key), QString::fromStdString(value));
+  }
   auto call = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("Notify"));
   call << QStringLiteral("Korvessan") << uint(0) << QString() << QString::fromStdString(request.title)
        << escapedBody(request.body) << QStringList{QStringLiteral("default"), QStringLiteral("Open")} << hints
@@ -51,6 +56,16 @@ void DesktopNotifications::post(const NotificationRequest& request) {
               return;
             }
             posted_[reply.value()] = hints;
+          });
+}
+
+void DesktopNotifications::askServer(std::function<void()> answered) {
+  auto call = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("GetServerInformation"));
+  auto* watcher = new QDBusPendingCallWatcher(bus().asyncCall(call, 5000), this);
+  connect(watcher, &QDBusPendingCallWatcher::finished, this,
+          [answered = std::move(answered)](QDBusPendingCallWatcher* finished) {
+            finished->deleteLater();
+            if (answered) answered();
           });
 }
 

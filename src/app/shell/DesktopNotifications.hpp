@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -20,6 +21,9 @@ public:
 
   // Sent without waiting; a server that doesn't answer is logged.
   void post(const NotificationRequest& request);
+
+  // Asks the server who it is; `answered` runs once it answered or failed.
+  void askServer(std::function<void()> answered);
 
   // Servers that read markup in bodies get the body's text, never markup.
   static QString escapedBody(const std::string& body);

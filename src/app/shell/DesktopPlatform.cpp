@@ -3,6 +3,7 @@
 #include "app/models/AppModel.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FootageFiles.hpp"
+#include "app/rooms/system/QuitGuard.hpp"
 #include "app/shell/DesktopRecentDocuments.hpp"
 #include "core/support/KorvessanLog.hpp"
 
@@ -83,11 +84,16 @@ std::vector<std::string> DesktopPlatform::footageFilters() {
 }
 
 void DesktopPlatform::follow(AppModel& app) {
+  app_ = &app;
   auto rebind = [this, &app] {
     if (FilmModel* film = app.film(); film && film != bound_) bind(*film);
   };
   connect(&app, &AppModel::filmChanged, this, rebind);
   rebind();
+}
+
+void DesktopPlatform::quit() {
+  QuitGuard::quit(app_.data(), *this);
 }
 
 void DesktopPlatform::bind(FilmModel& film) {

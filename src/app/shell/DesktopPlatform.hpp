@@ -42,6 +42,8 @@ public:
   void follow(AppModel& app);
   // Answers what is still asked and lets go of the screen, before quitting.
   void shutDown();
+  // The window's Ctrl+Q: asks what a quit would stop, then quits.
+  Q_INVOKABLE void quit();
 
   int alert(const AlertRequest& request) override { return ask(request).button; }
   AlertAnswer ask(const AlertRequest& request) override;
@@ -71,6 +73,7 @@ private:
   DesktopKeepAwake awake_;
   DesktopNotifications notifications_;
   QPointer<FilmModel> bound_;
+  QPointer<AppModel> app_;
   bool askingToStop_ = false;
 };
 

@@ -18,6 +18,13 @@ Item {
         app: main.app
     }
 
+    // Quitting asks what it would stop; the menu bar takes this over.
+    Shortcut {
+        sequence: "Ctrl+Q"
+        context: Qt.ApplicationShortcut
+        onActivated: if (main.desktop) main.desktop.quit()
+    }
+
     Rectangle {
         anchors.fill: parent
         color: Gate.surface.ground

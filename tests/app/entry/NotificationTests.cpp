@@ -4,6 +4,7 @@
 #include "app/AppTestSupport.hpp"
 #include "app/models/AppModel.hpp"
 #include "app/models/AppPreferences.hpp"
+#include "app/rooms/system/SystemNotifications.hpp"
 #include "app/shell/DesktopNotifications.hpp"
 #include "core/directing/AnswerInput.hpp"
 #include "core/store/NotesStore.hpp"
@@ -159,6 +160,79 @@ TEST_F(NotificationTest, ADeliveredCutIsNotifiedOverTheBus) {
       QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId"));
   QCoreApplication::processEvents();
   EXPECT_EQ(server.shown.size(), 1u);
+}
+
+TEST_F(NotificationTest, AQuestionAwayFromTheCutRoomIsNotifiedAndItsClickLeadsToTheQuestions) {
+  BusPlatform platform;
+  AppModel app(platform, {"korvessan-app"});
+  SystemNotifications::Desktop desktop;
+  desktop.mainWindowFocused = [] { return true; };
+  desktop.notify = [&](const NotificationRequest& r) { platform.notifications.post(r); };
+  SystemNotifications::install(app, std::move(desktop));
+  QObject::connect(&platform.notifications, &DesktopNotifications::activated, &app,
+                   [&app](const std::string& film, const std::string& room) { app.routeNotification(film, room); });
+  auto at = places.root / "Harbour.korvessan";
+  ProjectStore::create(at, "Harbour");
+  app.open(at);
+  ASSERT_NE(app.film(), nullptr);
+  FilmModel& film = *app.film();
+  film.state().setRoom(Room::dailies);
+  // Questions there at the first read are old news.
+  ASSERT_TRUE(runUntil([&] { return film.cursor() >= 0; }));
+
+  // A cut delivered, so the cut room opens.
+  ProjectStore other(at);
+  auto n = other.notes().addComment("Tighter", "Director", std::nullopt, 0, std::nullopt, std::nullopt, std::nullopt,
+                                    std::nullopt, NoteFields{});
+  auto t = other.turnovers().turnOver({n.id}, "notes", Latitude::faithful, false, std::nullopt, std::nullopt);
+  other.turnovers().completeTurnover(t.id, std::nullopt, std::nullopt, {AnswerInput(n.id, "Done.")});
+  film.refresh(true);
+  ASSERT_TRUE(runUntil([&] { return server.shown.size() == 1; }));
+  server.shown.clear();
+  film.state().setRoom(Room::dailies);
+  film.window().setToast(std::nullopt);
+
+  auto ask = [&](const std::string& text) {
+    EditorQuestion q;
+    q.kind = "question";
+    q.text = text;
+    q.allowsText = true;
+    q.choices = {QuestionChoice("a", "The close one", std::nullopt, std::nullopt, false),
+                 QuestionChoice("b", "The far one", std::nullopt, std::nullopt, false)};
+    other.turnovers().ask(q);
+    film.refresh(true);
+  };
+  ask("Which take of the harbour?");
+  ASSERT_TRUE(runUntil([&] { return server.shown.size() == 1; }));
+  const auto shown = server.shown[0];
+  EXPECT_EQ(shown.title.toStdString(), "The editor has a question");
+  EXPECT_EQ(shown.body.toStdString(), "Which take of the harbour?");
+  EXPECT_EQ(shown.hints.value("key").toString(), "notifyQuestion");
+  EXPECT_EQ(shown.hints.value("room").toString(), "cut");
+  EXPECT_EQ(shown.hints.value("film").toString().toStdString(), film.runtime()->store().url().string());
+  EXPECT_EQ(shown.hints.value("sound-name").toString(), "message-new-instant");
+  EXPECT_FALSE(shown.hints.contains("suppress-sound"));
+  EXPECT_FALSE(film.window().toast());
+
+  AppPreferences::set("notificationSound", std::string("none"));
+  // One question is open at a time; the film's next event goes the same way.
+  app.post(film, "The editor has a question", "And the pier?", "notifyQuestion");
+  ASSERT_TRUE(runUntil([&] { return server.shown.size() == 2; }));
+  EXPECT_EQ(server.shown[1].hints.value("suppress-sound"), QVariant(true));
+  EXPECT_FALSE(server.shown[1].hints.contains("sound-name"));
+
+  // A click on one that leads to the notes: the open film stays open and
+  // shows its questions.
+  platform.notifications.post({"Notes", "", {{"room", "notes"}, {"film", film.runtime()->store().url().string()}}});
+  ASSERT_TRUE(runUntil([&] { return server.shown.size() == 3; }));
+  ASSERT_NE(film.writing().notesTab(), NotesTab::questions);
+  // Only the notification's own click counts.
+  Q_EMIT server.ActionInvoked(3, QStringLiteral("other"));
+  Q_EMIT server.ActionInvoked(3, QStringLiteral("default"));
+  ASSERT_TRUE(runUntil([&] { return film.room() == Room::cut; }));
+  EXPECT_EQ(app.film(), &film);
+  EXPECT_EQ(film.writing().notesTab(), NotesTab::questions);
+  SystemNotifications::reset();
 }
 
 TEST(NotificationBodyTest, MarkupInABodyIsShownAsText) {

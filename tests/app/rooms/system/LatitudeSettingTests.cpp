@@ -1,0 +1,66 @@
+// The default latitude and the open film's, through the preferences file
+// and the film's store.
+
+#include "app/AppTestSupport.hpp"
+#include "app/models/AppPreferences.hpp"
+#include "app/models/FilmModel.hpp"
+#include "app/rooms/system/LatitudeSetting.hpp"
+#include "core/store/DirectingStateStore.hpp"
+#include "core/store/ProjectStore.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+
+namespace {
+
+TEST(LatitudeSettingTest, TheStoredTextReadsExactly) {
+  AppPlaces places;
+  struct Case {
+    std::optional<std::string> stored;
+    Latitude read;
+  } cases[] = {{std::nullopt, Latitude::faithful}, {"exact", Latitude::exact},    {"free", Latitude::free},
+               {"faithful", Latitude::faithful},   {"Exact", Latitude::faithful}, {"", Latitude::faithful},
+               {"free ", Latitude::faithful}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored.value_or("(none)"));
+    if (c.stored) AppPreferences::set(AppPreferences::Key::defaultLatitude, *c.stored);
+    EXPECT_EQ(LatitudeSetting::current(), c.read);
+  }
+}
+
+TEST(LatitudeSettingTest, SettingReachesTheOpenFilmOnlyWhenItDiffers) {
+  AppPlaces places;
+  auto at = places.root / "Harbour.korvessan";
+  ProjectStore::create(at, "Harbour");
+  FilmModel film(at);
+  film.refresh(true);
+  ASSERT_EQ(film.directing().latitude, Latitude::faithful);
+  const auto events = [&] { return ProjectStore(at).eventCursor(); };
+
+  // The same latitude: the preference only.
+  auto before = events();
+  LatitudeSetting::set(Latitude::faithful, &film);
+  EXPECT_EQ(AppPreferences::text(AppPreferences::Key::defaultLatitude), "faithful");
+  EXPECT_EQ(events(), before);
+
+  LatitudeSetting::set(Latitude::free, &film);
+  EXPECT_EQ(LatitudeSetting::current(), Latitude::free);
+  EXPECT_EQ(film.directing().latitude, Latitude::free);
+  EXPECT_EQ(ProjectStore(at).directing().directingState().latitude, Latitude::free);
+  EXPECT_GT(events(), before);
+  const auto summaries = ProjectStore(at).events(before);
+  ASSERT_FALSE(summaries.empty());
+  EXPECT_EQ(summaries.back().summary, "Freedom: Take a pass");
+
+  // Without a film, or a preview's: the preference alone.
+  LatitudeSetting::set(Latitude::exact, nullptr);
+  EXPECT_EQ(LatitudeSetting::current(), Latitude::exact);
+  FilmModel preview;
+  LatitudeSetting::set(Latitude::free, &preview);
+  EXPECT_EQ(LatitudeSetting::current(), Latitude::free);
+  EXPECT_FALSE(preview.error());
+}
+
+}  // namespace

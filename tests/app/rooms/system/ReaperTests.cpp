@@ -1,0 +1,169 @@
+// The reaper beside the real korvessan-app: started once at launch, and the
+// one that ends the application's children when the application is killed.
+
+#include "app/AppTestSupport.hpp"
+#include "app/rooms/system/ReaperLaunch.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "core/support/ChildProcesses.hpp"
+#include "core/support/KorvessanLog.hpp"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+
+namespace {
+
+std::string readFile(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Waits for `done` for at most a minute, never deciding on the time taken.
+template <class Done>
+bool eventually(Done done) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+struct ProcessInfo {
+  pid_t pid;
+  pid_t parent;
+  char state;
+  std::vector<std::string> argv;
+};
+
+std::optional<ProcessInfo> processInfo(pid_t pid) {
+  auto stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  auto close = stat.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream rest(stat.substr(close + 2));
+  ProcessInfo info{pid, 0, '?', {}};
+  rest >> info.state >> info.parent;
+  auto cmdline = readFile("/proc/" + std::to_string(pid) + "/cmdline");
+  std::string arg;
+  for (char c : cmdline) {
+    if (c == '\0') {
+      info.argv.push_back(arg);
+      arg.clear();
+    } else {
+      arg += c;
+    }
+  }
+  return info;
+}
+
+std::vector<ProcessInfo> childrenOf(pid_t parent) {
+  std::vector<ProcessInfo> out;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const auto name = entry.path().filename().string();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+    if (auto info = processInfo(pid_t(std::stol(name))); info && info->parent == parent) out.push_back(*info);
+  }
+  return out;
+}
+
+// Gone, or a zombie nobody is left to wait for.
+bool isGone(pid_t pid) {
+  auto info = processInfo(pid);
+  return !info || info->state == 'Z' || info->state == 'X';
+}
+
+std::vector<ProcessInfo> reapers(pid_t app) {
+  std::vector<ProcessInfo> out;
+  for (const auto& child : childrenOf(app))
+    if (child.argv.size() == 2 && child.argv[1] == "reap" &&
+        std::filesystem::path(child.argv[0]).filename() == "korvessan")
+      out.push_back(child);
+  return out;
+}
+
+TEST(ReaperLaunch, KillingTheApplicationLetsItsReaperEndTheChildrenItStarted) {
+  AppPlaces places;
+  TestFolder home;
+  auto film = places.root / "Harbour.korvessan";
+  ProjectStore::create(film, "Harbour");
+  // The editor's look for its programs asks this one its version, and it
+  // never answers: a child of the application that only the reaper ends.
+  std::filesystem::create_directories(home / ".local/bin");
+  auto agent = home / ".local/bin/claude";
+  {
+    std::ofstream out(agent);
+    out << "#!/bin/sh\necho $$ >> \"" << (home / "claude-pids").string() << "\"\nexec sleep 100000\n";
+  }
+  std::filesystem::permissions(agent, std::filesystem::perms::owner_all);
+
+  ChildLaunch how;
+  how.program = KORVESSAN_APP_BINARY;
+  how.arguments = {"--project", film.string()};
+  how.environment = {{"QT_QPA_PLATFORM", "offscreen"},
+                     {"HOME", home.path().string()},
+                     {"KORVESSAN_TESTING", "1"},
+                     {"KORVESSAN_EDITOR_VERSION_SECONDS", "100000"},
+                     {"KORVESSAN_LIBRARY_PATH", (places.root / "projects.sqlite").string()},
+                     {"KORVESSAN_CONFIG_DIR", (places.root / "config").string()},
+                     {"KORVESSAN_LOG_DIR", (places.root / "logs").string()},
+                     {"KORVESSAN_CACHE_DIR", (places.root / "caches").string()},
+                     {"XDG_RUNTIME_DIR", places.root.path().string()}};
+  how.output = how.errors = ChildStream::null;
+  auto app = ChildProcesses::launch(how);
+
+  ASSERT_TRUE(eventually([&] { return !reapers(app.pid()).empty(); })) << "no korvessan reap child";
+  ASSERT_TRUE(eventually([&] { return !readFile(home / "claude-pids").empty(); })) << "no program was looked at";
+  const pid_t agentPid = pid_t(std::stol(readFile(home / "claude-pids")));
+  auto found = reapers(app.pid());
+  ASSERT_EQ(found.size(), 1u);
+  const pid_t reaperPid = found[0].pid;
+  EXPECT_FALSE(isGone(agentPid));
+
+  ASSERT_TRUE(app.signal(SIGKILL));
+  EXPECT_EQ(app.wait(), (ChildTermination{ChildTermination::Reason::signal, SIGKILL}));
+  EXPECT_TRUE(eventually([&] { return isGone(agentPid); })) << "the agent outlived the application";
+  EXPECT_TRUE(eventually([&] { return isGone(reaperPid); })) << "the reaper stayed";
+  // Whatever happened, nothing of this test is left running.
+  if (!isGone(agentPid)) ::kill(agentPid, SIGKILL);
+  if (!isGone(reaperPid)) ::kill(reaperPid, SIGKILL);
+}
+
+TEST(ReaperLaunch, WithoutACompanionThereIsNoReaperAndNoWord) {
+  AppPlaces places;
+  ReaperLaunch::start(std::nullopt);
+  EXPECT_FALSE(ReaperLaunch::reaper());
+  EXPECT_EQ(readFile(KorvessanLog::file()).find("reaper"), std::string::npos);
+  // SIGPIPE is set aside even so: a write to a closed pipe is an error.
+  struct sigaction now = {};
+  ::sigaction(SIGPIPE, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_IGN);
+}
+
+TEST(ReaperLaunch, StartingTwiceLaunchesOneReaperThatStopsOnlyWhenTold) {
+  AppPlaces places;
+  ReaperLaunch::start(std::filesystem::path(KORVESSAN_BINARY));
+  ASSERT_TRUE(ReaperLaunch::reaper());
+  const pid_t first = ReaperLaunch::reaper()->pid();
+  ReaperLaunch::start(std::filesystem::path(KORVESSAN_BINARY));
+  ReaperLaunch::start();
+  EXPECT_EQ(ReaperLaunch::reaper()->pid(), first);
+  EXPECT_EQ(reapers(::getpid()).size(), 1u);
+  // It ends only with this process; told to stop here, the warning says so.
+  ReaperLaunch::reaper()->signal(SIGTERM);
+  ReaperLaunch::reaper()->wait();
+  EXPECT_TRUE(eventually(
+      [] { return readFile(KorvessanLog::file()).find("The reaper stopped (status ") != std::string::npos; }));
+  EXPECT_NE(readFile(KorvessanLog::file()).find("); programs won’t be stopped if Korvessan crashes."),
+            std::string::npos);
+}
+
+}  // namespace
