@@ -7,6 +7,7 @@
 #include "app/rooms/finish/LockViews.hpp"
 #include "app/rooms/notes/NoteFieldTypes.hpp"
 #include "app/rooms/notes/NotesTypes.hpp"
+#include "app/rooms/runs/RunsTypes.hpp"
 #include "app/shell/FilmView.hpp"
 #include "app/shell/MainAlert.hpp"
 #include "app/shell/WindowChrome.hpp"
@@ -25,6 +26,7 @@ void registerTypes() {
   Cut::registerTypes();
   Finish::registerTypes();
   Screening::registerTypes();
+  Runs::registerTypes();
   ReplySendKey::registerType();
   qmlRegisterType<TitlebarDragArea>("Korvessan.Shell", 1, 0, "TitlebarDragArea");
   qmlRegisterType<FilmView>("Korvessan.Shell", 1, 0, "FilmView");

@@ -6,6 +6,7 @@
 #include "app/rooms/films/StartFixtures.hpp"
 #include "app/rooms/finish/FinishFixtures.hpp"
 #include "app/rooms/notes/NotesFixtures.hpp"
+#include "app/rooms/runs/RunsFixtures.hpp"
 #include "app/snapshots/SystemFixtures.hpp"
 
 #include <algorithm>
@@ -42,6 +43,7 @@ SceneFrames registry() {
   merge(frames, SystemFixtures::frames());
   merge(frames, NotesFixtures::frames());
   merge(frames, ChangesFixtures::frames());
+  merge(frames, RunsFixtures::frames());
   merge(frames, FinishFixtures::frames());
   merge(frames, KitGallery::frames());
   return frames;
