@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Korvessan
 import Korvessan.Kit
 
 // One command on one line with a button that copies it; the button shows a
@@ -53,10 +52,15 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         Accessible.role: Accessible.Button
         Accessible.name: command.copied ? "Copied" : (command.copyLabel !== "" ? command.copyLabel : "Copy " + command.text)
-        KitIcon {
+        // The kit's icon, written out so the command stands on the kit's types alone.
+        Text {
+            objectName: "copySymbol"
+            readonly property string symbol: command.copied ? "checkmark" : "doc.on.doc"
             anchors.centerIn: parent
-            symbol: command.copied ? "checkmark" : "doc.on.doc"
-            pixels: 11
+            text: Gate.glyph(symbol)
+            textFormat: Text.PlainText
+            font.family: Gate.iconFamily
+            font.pointSize: Gate.uiFont(11, 400).pointSize
             color: Gate.text.tertiary
         }
         MouseArea {

@@ -1,5 +1,4 @@
 import QtQuick
-import Korvessan
 import Korvessan.Kit
 
 // Where on the cut the editor last worked: a prism line topped by a small
