@@ -5,6 +5,7 @@
 #include "app/rooms/runs/EditorRunBannerModel.hpp"
 #include "app/rooms/runs/EditorSetupModel.hpp"
 #include "app/rooms/runs/EditorStopModel.hpp"
+#include "app/rooms/runs/EditorWaitingModel.hpp"
 #include "app/rooms/runs/WhoEditsModel.hpp"
 
 #include <QQmlEngine>
@@ -21,6 +22,7 @@ void registerTypes() {
   qmlRegisterUncreatableType<EditorPlayhead>("Korvessan.Runs", 1, 0, "EditorPlayhead",
                                              "EditorPlayhead is only an attached property.");
   qmlRegisterType<EditorStopModel>("Korvessan.Runs", 1, 0, "EditorStopModel");
+  qmlRegisterType<EditorWaitingModel>("Korvessan.Runs", 1, 0, "EditorWaitingModel");
   qmlRegisterType<WhoEditsModel>("Korvessan.Runs", 1, 0, "WhoEditsModel");
   qmlRegisterType<EditorRunBannerModel>("Korvessan.Runs", 1, 0, "EditorRunBannerModel");
 }

@@ -3,10 +3,12 @@
 // banner stays away.
 
 #include "app/AppTestSupport.hpp"
+#include "app/kit/KitValues.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/rooms/notes/NotesFixtures.hpp"
 #include "app/rooms/runs/EditorRunBannerModel.hpp"
 #include "app/rooms/runs/EditorStopModel.hpp"
+#include "app/rooms/runs/EditorWaitingModel.hpp"
 #include "app/rooms/runs/RunsFixtures.hpp"
 #include "editor/runs/EditorStopActions.hpp"
 
@@ -180,4 +182,12 @@ TEST(EditorRunBanner, ThePausedRunComesFirstAndTheCutRoomKeepsItsOwnStop) {
   film->runs().setRuns({failed});
   EXPECT_EQ(banner.kind(), "failed");
   EXPECT_EQ(banner.detail(), "It will try again when this computer is back online.");
+}
+
+TEST(EditorWaitingNotice, ReadyOnlyForThePillsExactReadyToCut) {
+  using C = EditorPillState::Case;
+  EXPECT_TRUE(EditorWaitingModel::readyFor(EditorPillState::withText(C::readyToCut, "Ready to cut")));
+  EXPECT_FALSE(EditorWaitingModel::readyFor(EditorPillState::withText(C::readyToCut, "Ready to log")));
+  EXPECT_FALSE(EditorWaitingModel::readyFor(EditorPillState::withText(C::readingBack, "Ready to cut")));
+  EXPECT_FALSE(EditorWaitingModel::readyFor(EditorPillState::of(C::ready)));
 }
