@@ -72,10 +72,28 @@ Item {
                                 model: order.conflictKinds
                                 move: Transition { NumberAnimation { properties: "y"; duration: Gate.reducesMotion() ? 0 : 220 } }
                                 delegate: Item {
+                                    id: entry
                                     required property var modelData
                                     required property int index
                                     width: list.width
                                     height: 36
+                                    z: drag.active ? 1 : 0
+                                    property real dragged: 0
+                                    transform: Translate { y: drag.active ? entry.dragged : 0 }
+                                    // Dragged up or down, the kind takes the place it is let go over.
+                                    DragHandler {
+                                        id: drag
+                                        target: null
+                                        xAxis.enabled: false
+                                        onTranslationChanged: if (active) entry.dragged = translation.y
+                                        onActiveChanged: {
+                                            if (active) return;
+                                            const to = Math.max(0, Math.min(list.count - 1,
+                                                                            entry.index + Math.round(entry.dragged / entry.height)));
+                                            entry.dragged = 0;
+                                            order.moveConflictKind(entry.index, to);
+                                        }
+                                    }
                                     Text {
                                         x: 12
                                         anchors.verticalCenter: parent.verticalCenter
