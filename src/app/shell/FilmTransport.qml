@@ -82,7 +82,8 @@ Item {
                 sourceComponent: EditorPlayheadMark {
                     value: parent.editorAt
                     markHeight: strip.tileHeight
-                    xOf: t => strip.xOf(t)
+                    // Reading the laid-out span ties the mark's place to the strip's layout.
+                    xOf: t => strip.span >= 0 ? strip.xOf(t) : 0
                 }
             }
             NativeMenuItems {

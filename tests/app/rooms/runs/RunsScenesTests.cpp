@@ -146,6 +146,15 @@ TEST(RunsScenes, TheActivityPopoverListsTheStepsAgainstTheFixedClock) {
   EXPECT_DOUBLE_EQ((*mark)["opacity"].get<double>(), 1);
   EXPECT_DOUBLE_EQ((*mark)["width"].get<double>(), 11);
   EXPECT_TRUE(visibleNamed(*mark, "editorPlayheadDiamond"));
+  // It stands where the strip puts the editor's moment (72.3 s), later than
+  // the director's playhead (46.5 s), inside the strip.
+  const JSONValue* strip = visibleNamed(tree, "sceneStrip");
+  const JSONValue* playhead = strip ? visibleNamed(*strip, "playhead") : nullptr;
+  ASSERT_TRUE(strip && playhead);
+  const double markCentre = (*mark)["x"].get<double>() + 5.5;
+  const double playheadCentre = (*playhead)["x"].get<double>() + (*playhead)["width"].get<double>() / 2;
+  EXPECT_GT(markCentre, playheadCentre + 40);
+  EXPECT_LT(markCentre, (*strip)["x"].get<double>() + (*strip)["width"].get<double>());
 }
 
 TEST(RunsScenes, TheSetUpSheetShowsWhatWasFound) {
