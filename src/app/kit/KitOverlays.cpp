@@ -1,5 +1,6 @@
 #include "app/kit/KitOverlays.hpp"
 
+#include "app/kit/AgentIcons.hpp"
 #include "app/kit/EditorPillLook.hpp"
 #include "app/kit/MotionHeld.hpp"
 #include "app/kit/ShimmerRing.hpp"
@@ -185,6 +186,10 @@ QVariantMap KitOverlays::pill(const QVariantMap& stateMap, bool open, const QStr
 QString KitOverlays::programName(const QString& program) {
   auto p = EditorProgram::fromRaw(program.toStdString());
   return p ? QString::fromUtf8(p->displayName().data(), qsizetype(p->displayName().size())) : QString();
+}
+
+QString KitOverlays::agentIcon(const QString& program) {
+  return AgentIcons::source(program);
 }
 
 namespace Kit {

@@ -38,6 +38,8 @@ public:
   Q_INVOKABLE static QVariantMap pill(const QVariantMap& state, bool open, const QString& program);
   // "Claude Code" for "claudeCode"; empty for none.
   Q_INVOKABLE static QString programName(const QString& program);
+  // The program's picture as a file URL; empty when none is there.
+  Q_INVOKABLE static QString agentIcon(const QString& program);
 
   // The editor pill's state as the views take it.
   static QVariantMap pillState(const EditorPillState& state);

@@ -5,7 +5,7 @@ import Korvessan.Kit
 // lengths, the stretch, the marks under the tiles and the playhead. Presses
 // anywhere on the strip reach its gestures (in SceneStripCore); a right-click
 // on a tile asks the host for that scene's menu through `menuAsked`. The
-// editor's playhead mark is not drawn: the editor run views don't give it yet.
+// editor's playhead mark is laid over it by the film window's strip.
 SceneStripCore {
     id: strip
     readonly property real tileHeight: tall ? 40 : 24

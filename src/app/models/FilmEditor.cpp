@@ -8,6 +8,7 @@
 #include "app/models/EditorSetup.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/PlatformServices.hpp"
+#include "app/rooms/settings/SettingsKey.hpp"
 #include "core/store/DirectingStateStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
@@ -28,18 +29,9 @@ void updateState(FilmModel& model, const std::string& summary, const std::functi
 }
 
 std::vector<NoteKind> conflictOrder() {
-  const std::string stored = AppPreferences::text("conflictOrder").value_or("");
-  std::vector<NoteKind> order;
-  size_t from = 0;
-  while (from <= stored.size()) {
-    size_t comma = stored.find(',', from);
-    if (comma == std::string::npos) comma = stored.size();
-    const std::string piece = stored.substr(from, comma - from);
-    if (auto kind = enumFromName<NoteKind>(piece)) order.push_back(*kind);
-    from = comma + 1;
-  }
-  if (order.size() != allNoteKinds.size()) return std::vector<NoteKind>(allNoteKinds.begin(), allNoteKinds.end());
-  return order;
+  // A stored order with unknown words or repeats is repaired, not dropped.
+  return SettingsKey::conflictKinds(
+      AppPreferences::text("conflictOrder").value_or(SettingsKey::defaultConflictOrder()));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Korvessan
 import Korvessan.Kit
+import Korvessan.Runs
 
 // The row under the picture: play, the time, the scene strip with its marks,
 // the note tools and the watch buttons. Its keys belong to the command layer.
@@ -72,6 +73,18 @@ Item {
             }
             HoverHandler {
                 onHoveredChanged: if (hovered && transport.highlightWhenDrawn) transport.view.endStripHighlight()
+            }
+            // Where the editor works, when the film window gives it.
+            Loader {
+                readonly property var editorAt: EditorPlayhead.current
+                active: editorAt !== undefined && editorAt !== null
+                visible: active
+                sourceComponent: EditorPlayheadMark {
+                    value: parent.editorAt
+                    markHeight: strip.tileHeight
+                    // Reading the laid-out span ties the mark's place to the strip's layout.
+                    xOf: t => strip.span >= 0 ? strip.xOf(t) : 0
+                }
             }
             NativeMenuItems {
                 id: sceneMenu

@@ -2,6 +2,7 @@ import QtQuick
 import Korvessan
 import Korvessan.Kit
 import Korvessan.Shell
+import Korvessan.Runs
 
 // One open film: the titlebar, the banners and the room in a column, and
 // above them the screening, the sweep (5), the sheet (10), the command menu
@@ -21,6 +22,9 @@ Item {
     }
 
     MotionHeld.held: view.playing
+    // Where the editor works on the cut, for every strip inside.
+    EditorPlayheadSource { id: editorPlayhead; film: filmWindow.film }
+    EditorPlayhead.value: editorPlayhead.value
 
     // Until the menu bar takes them, the window's own keys: undo, redo and
     // bringing footage.
@@ -55,13 +59,17 @@ Item {
             height: visible ? 52 : 0
             view: view
         }
-        // The offline and missing-footage banners and the editor run's
-        // banner come with their own pieces; they draw nothing here.
+        // The offline and missing-footage banners come with their own pieces.
+        EditorRunBanner {
+            id: runBanner
+            width: parent.width
+            film: filmWindow.film
+        }
         Item {
             id: content
             objectName: "roomContent"
             width: parent.width
-            height: parent.height - titlebar.height
+            height: parent.height - titlebar.height - runBanner.height
             Loader {
                 anchors.fill: parent
                 focus: true
@@ -159,8 +167,10 @@ Item {
         id: otherSheet
         AttachedSheet {
             objectName: "sheet-" + view.sheet
-            sheetWidth: view.sheet === "lockPicture" ? 540 : view.sheet === "deliver" ? 640 : 520
-            onDismiss: view.setSheet("")
+            sheetWidth: view.sheet === "lockPicture" ? 540 : view.sheet === "deliver" ? 640
+                        : view.sheet === "editorSetup" ? 560 : 520
+            onDismiss: view.sheet === "editorSetup" && editorSetupLoader.item ? editorSetupLoader.item.dismiss()
+                       : view.setSheet("")
             Loader {
                 width: parent.width
                 active: view.sheet === "lockPicture"
@@ -173,8 +183,15 @@ Item {
                 visible: active
                 sourceComponent: DeliverSheet { film: filmWindow.film }
             }
+            Loader {
+                id: editorSetupLoader
+                width: parent.width
+                active: view.sheet === "editorSetup"
+                visible: active
+                sourceComponent: EditorSetupSheet { film: filmWindow.film }
+            }
             Unbuilt {
-                visible: view.sheet !== "lockPicture" && view.sheet !== "deliver"
+                visible: view.sheet !== "lockPicture" && view.sheet !== "deliver" && view.sheet !== "editorSetup"
                 width: 480
                 height: visible ? 120 : 0
                 what: ({
@@ -184,7 +201,6 @@ Item {
                     "relink": "The relink sheet",
                     "brief": "The brief",
                     "look": "The look sheet",
-                    "editorSetup": "The editor set-up",
                     "learnTechnique": "Learning a technique",
                     "styleFromVideo": "A style from a video"
                 })[view.sheet] || "This sheet"

@@ -8,6 +8,7 @@
 #include "app/rooms/notes/NoteFieldTypes.hpp"
 #include "app/rooms/notes/NotesTypes.hpp"
 #include "app/rooms/prep/PrepTypes.hpp"
+#include "app/rooms/runs/RunsTypes.hpp"
 #include "app/shell/FilmView.hpp"
 #include "app/shell/MainAlert.hpp"
 #include "app/shell/WindowChrome.hpp"
@@ -27,6 +28,7 @@ void registerTypes() {
   Finish::registerTypes();
   Prep::registerTypes();
   Screening::registerTypes();
+  Runs::registerTypes();
   ReplySendKey::registerType();
   qmlRegisterType<TitlebarDragArea>("Korvessan.Shell", 1, 0, "TitlebarDragArea");
   qmlRegisterType<FilmView>("Korvessan.Shell", 1, 0, "FilmView");

@@ -7,6 +7,7 @@
 #include "app/rooms/finish/FinishFixtures.hpp"
 #include "app/rooms/notes/NotesFixtures.hpp"
 #include "app/rooms/prep/PrepFixtures.hpp"
+#include "app/rooms/runs/RunsFixtures.hpp"
 #include "app/snapshots/SystemFixtures.hpp"
 
 #include <algorithm>
@@ -44,6 +45,7 @@ SceneFrames registry() {
   merge(frames, SystemFixtures::frames());
   merge(frames, NotesFixtures::frames());
   merge(frames, ChangesFixtures::frames());
+  merge(frames, RunsFixtures::frames());
   merge(frames, FinishFixtures::frames());
   merge(frames, KitGallery::frames());
   return frames;

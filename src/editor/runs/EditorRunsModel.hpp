@@ -6,10 +6,10 @@
 // and lets the runner start what is queued. Lives on the runner's loop (the
 // application's main thread); `onChange` tells of every real change.
 
+#include "core/store/EditorRun.hpp"
 #include "editor/programs/EditorSetup.hpp"
 #include "editor/runs/LogBatch.hpp"
 #include "editor/runs/RunsFilm.hpp"
-#include "core/store/EditorRun.hpp"
 
 #include <functional>
 #include <map>
@@ -41,6 +41,7 @@ public:
   // --- Fields -------------------------------------------------------------------
 
   const std::vector<EditorRun>& runs() const { return runs_; }
+  EditorPrograms& programs() const { return programs_; }
   const std::vector<EditorActivity>& activity() const { return activity_; }
   const std::optional<bool>& previewStarts() const { return previewStarts_; }
   const std::optional<EditorRunsOn>& choice() const { return choice_; }
@@ -80,6 +81,11 @@ public:
   std::vector<EditorActivity> activityOf(const std::optional<EditorRun>& run) const;
   std::string programLine(const EditorRun& run, double now) const;
   static std::string stopDetail(const EditorRun& run, const RunsFilm& film);
+  // Why a stopped run stopped, with the sentence about a turnover it left
+  // unfinished where that helps; empty when the title says it all.
+  std::string stopBody(const EditorRun& run, const RunsFilm& film) const;
+  // The turnover's notes by number: "note 5", "notes 2–4", "notes 1, 3 and 6".
+  static std::string noteRange(const Turnover& turnover, const RunsFilm& film);
 
   // --- Finding work ----------------------------------------------------------------
 
@@ -96,10 +102,8 @@ public:
   void retry(RunsFilm& film, const std::string& text);
   void takeTurnoverBack(RunsFilm& film);
   void dismissQuitBanner(RunsFilm& film);
-  bool makeStyle(RunsFilm& film, const std::string& request, bool fromFilm,
-                 const std::vector<std::string>& studies);
-  bool learnTechnique(RunsFilm& film, const std::string& request, const std::string& folder,
-                      const std::string& video);
+  bool makeStyle(RunsFilm& film, const std::string& request, bool fromFilm, const std::vector<std::string>& studies);
+  bool learnTechnique(RunsFilm& film, const std::string& request, const std::string& folder, const std::string& video);
   void finishAgain(RunsFilm& film);
   void stopPrep(EditorJob job, RunsFilm& film);
   bool updateBreakdown(RunsFilm& film);

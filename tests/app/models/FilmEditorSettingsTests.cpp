@@ -127,10 +127,11 @@ TEST_F(FilmEditorSettingsTest, TheStandingPreferencesAndTheirFallbacks) {
   };
   const std::vector<Case> cases = {
       {std::nullopt, standard},
-      {"story,pace", standard},
+      // Repaired as the settings show it: the kinds given, then the rest.
+      {"story,pace", {K::story, K::pace, K::feeling, K::picture, K::sound}},
       {"sound,picture,pace,story,feeling", {K::sound, K::picture, K::pace, K::story, K::feeling}},
       {"sound,,picture,pace,story,feeling,", {K::sound, K::picture, K::pace, K::story, K::feeling}},
-      {"sound, picture, pace, story, feeling", standard},
+      {"sound, picture, pace, story, feeling", {K::sound, K::feeling, K::story, K::pace, K::picture}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored.value_or("(unset)"));

@@ -101,6 +101,18 @@ std::vector<FilmSummary> filmsWithoutPictures() {
   return out;
 }
 
+std::shared_ptr<FilmModel> newFilm() {
+  std::shared_ptr<FilmModel> film = SampleFilm::make(Room::dailies);
+  film->state().setCuts({});
+  film->state().setNotes({});
+  if (auto project = film->project()) {
+    if (!project->sequences.empty()) project->sequences.front().clips.clear();
+    film->state().setProject(project);
+    film->playback().setDisplayed(project);
+  }
+  return film;
+}
+
 SceneFrames frames() {
   return {
       {"01-films-empty", filmsScreen(nullptr)},

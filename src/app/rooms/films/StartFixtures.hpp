@@ -4,6 +4,7 @@
 // full and with films that have no picture yet, the brand mark alone, and a
 // film window showing a tall cut.
 
+#include "app/models/FilmModel.hpp"
 #include "app/models/FilmSummary.hpp"
 #include "app/snapshots/Fixtures.hpp"
 
@@ -16,5 +17,9 @@ SceneFrames frames();
 // The two fixed lists the films screen shows.
 std::vector<FilmSummary> films();
 std::vector<FilmSummary> filmsWithoutPictures();
+
+// The sample film as a just-made film: the dailies room, no kept cuts, no
+// notes and an empty timeline.
+std::shared_ptr<FilmModel> newFilm();
 
 }  // namespace korvessan::StartFixtures

@@ -229,7 +229,7 @@ QVariant CuttingModel::editorStopped() const {
   if (!run) return {};
   QVariantMap m;
   m["title"] = q(EditorStopped::title(*run));
-  m["detail"] = q(run->detail.value_or(EditorRunsModel::stopDetail(*run, film_->runsLink())));
+  m["detail"] = q(film_->runs().stopBody(*run, film_->runsLink()));
   m["time"] = q(clockTime(run->endedAt.value_or(run->updatedAt)));
   return m;
 }

@@ -2,51 +2,67 @@ import QtQuick
 import Korvessan
 import Korvessan.Kit
 import Korvessan.Notes
+import Korvessan.Runs
 
-// The editor's run on this turnover failed: why, and what is kept (the
-// panel's foot retries).
-// {title, detail, time} from the cutting panel's model.
+// The editor's run on this turnover failed: why, when, and what gets past it.
 Notice {
     id: notice
     objectName: "editorStoppedNotice"
     required property var cutting
-    required property var stopped
+    property var stopped: null
     tone: "error"
     inset: true
     Accessible.role: Accessible.Grouping
-    Accessible.name: stopped.title || ""
+    Accessible.name: stop.heading
+
+    EditorStopModel {
+        id: stop
+        film: notice.cutting.film
+        inTurnover: true
+    }
+    Component.onCompleted: stop.announce()
 
     Row {
         width: parent.width
         spacing: 8
         KitIcon {
-            anchors.verticalCenter: parent.verticalCenter
+            y: 2.5
             symbol: "exclamationmark.triangle"
             pixels: 11
             color: Gate.state.alert
         }
         Text {
             objectName: "editorStoppedTitle"
-            anchors.verticalCenter: parent.verticalCenter
             width: parent.width - 19 - time.width - 8
-            text: notice.stopped.title || ""
+            text: stop.heading
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font: Gate.uiFont(13, 600)
             color: Gate.text.primary
+            lineHeightMode: Text.FixedHeight
+            lineHeight: 17.55
         }
         Text {
             id: time
-            anchors.verticalCenter: parent.verticalCenter
-            text: notice.stopped.time || ""
+            objectName: "editorStoppedTime"
+            text: stop.time
             textFormat: Text.PlainText
             font: Gate.uiFont(12, 400, true)
             color: Gate.text.tertiary
+            lineHeightMode: Text.FixedHeight
+            lineHeight: 17.4
         }
     }
-    NoticeText {
+    EditorStopBody {
         objectName: "editorStoppedDetail"
         width: parent.width
-        text: notice.stopped.detail || ""
+        visible: text !== ""
+        text: stop.body
+        mono: stop.mono
+        program: stop.program
+    }
+    EditorStopActions {
+        stop: stop
+        small: false
     }
 }

@@ -2,38 +2,62 @@ import QtQuick
 import Korvessan
 import Korvessan.Kit
 import Korvessan.Notes
+import Korvessan.Runs
 
-// While a turnover waits and the application runs the editor: the editor's
-// state, a way to start it, and a way to take the notes back.
+// A turnover handed over and not yet read back, while Korvessan runs the
+// editor: ready for the director to start it, or the editor reading the notes.
 Notice {
     id: notice
     objectName: "editorWaitingNotice"
     required property var cutting
-    tone: "plain"
+    readonly property bool ready: waiting.ready
+    tone: ready ? "plain" : "voice"
 
-    Text {
-        objectName: "editorWaitingTitle"
-        width: parent.width
-        text: notice.cutting.editorState
-        textFormat: Text.PlainText
-        font: Gate.uiFont(13, 600)
-        color: Gate.text.primary
+    EditorWaitingModel {
+        id: waiting
+        film: notice.cutting.film
+    }
+
+    Row {
+        spacing: 8
+        KitIcon {
+            visible: notice.ready
+            anchors.verticalCenter: parent.verticalCenter
+            symbol: "clock"
+            pixels: 11
+            color: Gate.text.tertiary
+        }
+        GemMark {
+            visible: !notice.ready
+            anchors.verticalCenter: parent.verticalCenter
+            size: 8
+        }
+        Text {
+            objectName: "editorWaitingTitle"
+            text: notice.ready ? "Ready when you are" : "The editor is reading your notes"
+            textFormat: Text.PlainText
+            font: Gate.uiFont(13, 600)
+            color: Gate.text.primary
+        }
     }
     NoticeText {
         width: parent.width
-        text: "Korvessan starts the editor on these notes. Its read-back appears here before anything is cut."
+        text: notice.ready ? "Start the editor and its read-back appears here before anything is cut."
+                           : "Its read-back appears here before anything is cut."
         small: notice.cutting.turnedOverLine
     }
     Row {
         spacing: 8
         GateButton {
             objectName: "startEditor"
+            visible: notice.ready
             kind: "normal"
             size: "regular"
             text: "Start the editor"
             onClicked: notice.cutting.startEditor()
         }
         GateButton {
+            readonly property string help: "Return these notes to written so you can change them"
             kind: "ghost"
             size: "regular"
             text: "Take notes back"

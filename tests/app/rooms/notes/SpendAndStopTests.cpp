@@ -184,8 +184,12 @@ TEST(EditorStoppedNotice, AFailedTurnoverShowsItsOwnFailedRunsStop) {
     const auto stopped = model.editorStopped().toMap();
     EXPECT_EQ(stopped.value("title").toString().toStdString(), c.title);
     if (*c.title) {
-      EXPECT_EQ(stopped.value("detail").toString(),
-                "Cut 4 isn’t finished. Your notes stay turned over, and you can start again.");
+      // The run's own explanation, with the turnover it left open.
+      EXPECT_EQ(stopped.value("detail").toString().toStdString(), film->runs().stopBody(c.run, film->runsLink()));
+      if (c.run.reason == EditorRunReason::notSignedIn)
+        EXPECT_EQ(stopped.value("detail").toString().toStdString().rfind(
+                      "Open a terminal, run codex login, and sign in. Then try again. Cut 4 isn’t finished; notes ", 0),
+                  0u);
     }
   }
 }

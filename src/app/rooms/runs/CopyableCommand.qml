@@ -1,0 +1,80 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Korvessan.Kit
+
+// One command on one line with a button that copies it; the button shows a
+// check for 1.6 s after each press.
+Rectangle {
+    id: command
+    objectName: "copyableCommand"
+    property string text
+    property string copyLabel: ""
+    // Puts the text on the clipboard: (text) => void.
+    property var copier: null
+    property bool copied: false
+    implicitHeight: 26
+    height: 26
+    radius: 6
+    color: Gate.surface.sunken
+    border.width: 1
+    border.color: Gate.line.subtle
+
+    Component {
+        id: mark
+        Timer {
+            interval: 1600
+            running: true
+            onTriggered: {
+                command.copied = false;
+                destroy();
+            }
+        }
+    }
+
+    Text {
+        objectName: "commandText"
+        x: 8
+        anchors.verticalCenter: parent.verticalCenter
+        width: parent.width - 8 - 6 - copyButton.width - 3
+        text: command.text
+        textFormat: Text.PlainText
+        elide: Text.ElideMiddle
+        font: Gate.uiFont(11.5, 400, true)
+        color: Gate.text.secondary
+    }
+    Item {
+        id: copyButton
+        objectName: "copyButton"
+        width: 20
+        height: 20
+        anchors.right: parent.right
+        anchors.rightMargin: 3
+        anchors.verticalCenter: parent.verticalCenter
+        Accessible.role: Accessible.Button
+        Accessible.name: command.copied ? "Copied" : (command.copyLabel !== "" ? command.copyLabel : "Copy " + command.text)
+        // The kit's icon, written out so the command stands on the kit's types alone.
+        Text {
+            objectName: "copySymbol"
+            readonly property string symbol: command.copied ? "checkmark" : "doc.on.doc"
+            anchors.centerIn: parent
+            text: Gate.glyph(symbol)
+            textFormat: Text.PlainText
+            font.family: Gate.iconFamily
+            font.pointSize: Gate.uiFont(11, 400).pointSize
+            color: Gate.text.tertiary
+        }
+        MouseArea {
+            id: copyArea
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: {
+                if (command.copier) command.copier(command.text);
+                command.copied = true;
+                mark.createObject(command);
+            }
+        }
+        ToolTip.text: command.copyLabel !== "" ? command.copyLabel : "Copy"
+        ToolTip.visible: copyArea.containsMouse
+        ToolTip.delay: 600
+    }
+}

@@ -1,0 +1,121 @@
+import QtQuick
+import Korvessan.Kit
+
+// Where on the cut the editor last worked: a prism line topped by a small
+// diamond. It glides to each new moment and fades two seconds after the
+// editor's latest step; a held value (still renderings) keeps it shown.
+Item {
+    id: mark
+    objectName: "editorPlayheadMark"
+    // {time, at, hold}
+    required property var value
+    property real markHeight: 24
+    // The strip's own time-to-position mapping.
+    required property var xOf
+    readonly property bool held: MotionHeld.value
+    readonly property bool reduced: Gate.reducesMotion()
+    property var shown: null
+    property bool within: false
+    // Seconds since 1970 on the kit's clock, which still renderings pin.
+    function clockNow() { return Gate.clock() + 978307200 }
+
+    width: 11
+    height: markHeight
+    x: xOf(shown !== null ? shown : value.time) - width / 2
+    y: 8
+    enabled: false
+    Accessible.ignored: true
+    opacity: within || value.hold ? 1 : 0
+
+    Behavior on x {
+        enabled: mark.shown !== null
+        NumberAnimation {
+            duration: 220
+            easing.type: mark.reduced ? Easing.Linear : Easing.Bezier
+            easing.bezierCurve: [0.2, 0.8, 0.2, 1.0, 1, 1]
+        }
+    }
+    Behavior on opacity {
+        id: fade
+        enabled: false
+        NumberAnimation {
+            duration: 220
+            easing.type: mark.reduced ? Easing.Linear : Easing.Bezier
+            easing.bezierCurve: [0.2, 0.8, 0.2, 1.0, 1, 1]
+        }
+    }
+
+    readonly property real time: value.time
+    readonly property real at: value.at
+    onTimeChanged: if (!held) shown = time
+    onHeldChanged: if (!held && shown !== time) shown = time
+    onAtChanged: showFor()
+    Component.onCompleted: showFor()
+
+    // The two-second showing time after the editor's latest step.
+    function showFor() {
+        showing.stop();
+        if (shown === null) shown = value.time;
+        const remaining = value.at + 2.0 - clockNow();
+        fade.enabled = false;
+        if (remaining > 0) {
+            within = true;
+            showing.interval = Math.max(1, Math.round(remaining * 1000));
+            showing.start();
+        } else {
+            within = false;
+        }
+    }
+    Timer {
+        id: showing
+        repeat: false
+        onTriggered: {
+            fade.enabled = true;
+            mark.within = false;
+        }
+    }
+
+    Rectangle {
+        objectName: "editorPlayheadLine"
+        x: (mark.width - 1) / 2
+        width: 1
+        height: mark.markHeight
+        gradient: Gradient {
+            GradientStop { position: 0; color: Gate.prismStops[0] }
+            GradientStop { position: 0.33; color: Gate.prismStops[1] }
+            GradientStop { position: 0.66; color: Gate.prismStops[2] }
+            GradientStop { position: 1; color: Gate.prismStops[3] }
+        }
+    }
+    // The 9-point diamond, its centre on the line's top end, with a dark
+    // edge just outside it.
+    Item {
+        objectName: "editorPlayheadDiamond"
+        x: (mark.width - 9) / 2
+        y: -4.5
+        width: 9
+        height: 9
+        rotation: 45
+        Rectangle {
+            x: -1
+            y: -1
+            width: 11
+            height: 11
+            radius: 2
+            color: "transparent"
+            border.width: 1
+            border.color: Qt.rgba(0, 0, 0, 0.6)
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: 1.5
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: Gate.prismStops[0] }
+                GradientStop { position: 0.33; color: Gate.prismStops[1] }
+                GradientStop { position: 0.66; color: Gate.prismStops[2] }
+                GradientStop { position: 1; color: Gate.prismStops[3] }
+            }
+        }
+    }
+}

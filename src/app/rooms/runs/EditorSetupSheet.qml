@@ -1,0 +1,450 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Runs
+
+// "Who’s editing?": one of the agents found on this computer, started and
+// watched by Korvessan, or an agent session of the director's own.
+Item {
+    id: sheet
+    objectName: "editorSetupSheet"
+    required property var film
+    width: 560
+    implicitHeight: page.implicitHeight
+    height: implicitHeight
+    Accessible.role: Accessible.Dialog
+    Accessible.name: "Who’s editing?"
+
+    EditorSetupModel {
+        id: setup
+        film: sheet.film
+    }
+    readonly property var setupModel: setup
+    function dismiss() { setup.dismiss() }
+
+    Shortcut {
+        sequences: ["Ctrl+Return", "Ctrl+Enter"]
+        onActivated: setup.ownSession ? setup.done() : setup.confirm()
+    }
+
+    Loader {
+        id: page
+        width: parent.width
+        sourceComponent: setup.ownSession ? ownSessionPage : chooser
+    }
+
+    Component {
+        id: chooser
+        Column {
+            width: sheet.width
+            // Header.
+            Column {
+                width: parent.width
+                leftPadding: 22
+                rightPadding: 22
+                topPadding: 22
+                bottomPadding: 6
+                spacing: 8
+                Text {
+                    objectName: "setupTitle"
+                    text: "Who’s editing?"
+                    textFormat: Text.PlainText
+                    font: Gate.brandFont(22, 120, 800)
+                    color: Gate.text.primary
+                    Accessible.role: Accessible.Heading
+                }
+                Text {
+                    objectName: "setupExplanation"
+                    width: Math.min(490, sheet.width - 44)
+                    text: setup.explanation
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font: Gate.font.body
+                    color: Gate.text.secondary
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: 13 * 1.31
+                }
+            }
+            // Body.
+            Column {
+                width: parent.width
+                leftPadding: 22
+                rightPadding: 22
+                topPadding: 12
+                bottomPadding: 20
+                spacing: 14
+                Grid {
+                    id: grid
+                    objectName: "setupCards"
+                    columns: 2
+                    columnSpacing: 10
+                    rowSpacing: 10
+                    readonly property real cellWidth: (sheet.width - 44 - 10) / 2
+                    Accessible.role: Accessible.List
+                    Accessible.name: "Who edits"
+                    Repeater {
+                        model: setup.cards
+                        ProgramCard { width: grid.cellWidth }
+                    }
+                }
+                Item {
+                    objectName: "signInStep"
+                    visible: setup.signInStep.kind !== ""
+                    width: sheet.width - 44
+                    height: visible ? Math.max(stepText.height, stepButtons.height) : 0
+                    Item {
+                        id: stepText
+                        width: parent.width - stepButtons.width - 18
+                        height: setup.signInStep.kind === "signIn" ? signInBody.height : reasonText.height
+                        anchors.verticalCenter: parent.verticalCenter
+                        EditorStopBody {
+                            id: signInBody
+                            visible: setup.signInStep.kind === "signIn"
+                            width: parent.width
+                            text: visible ? setup.signInStep.text : ""
+                            program: setup.signInStep.program || ""
+                        }
+                        Text {
+                            id: reasonText
+                            visible: setup.signInStep.kind === "reason"
+                            width: parent.width
+                            text: visible ? setup.signInStep.text : ""
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            font: Gate.font.body
+                            color: Gate.text.secondary
+                        }
+                    }
+                    Row {
+                        id: stepButtons
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 10
+                        GateButton {
+                            objectName: "checkSignInAgain"
+                            kind: "normal"
+                            size: "regular"
+                            text: "Check again"
+                            enabled: !setup.signInStep.checking
+                            onClicked: setup.checkAgain()
+                        }
+                        GateButton {
+                            objectName: "openTerminal"
+                            visible: setup.signInStep.kind === "signIn"
+                            kind: "normal"
+                            size: "regular"
+                            text: "Open a terminal"
+                            icon: "terminal"
+                            onClicked: setup.openTerminal()
+                        }
+                    }
+                }
+                Rectangle {
+                    objectName: "setupSettings"
+                    width: sheet.width - 44
+                    height: settingsColumn.height
+                    radius: 10
+                    color: Gate.surface.panel
+                    Column {
+                        id: settingsColumn
+                        width: parent.width
+                        Item {
+                            width: parent.width
+                            height: 48
+                            Text {
+                                x: 14
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: "Start work"
+                                textFormat: Text.PlainText
+                                font: Gate.font.body
+                                color: Gate.text.primary
+                            }
+                            GateSegmented {
+                                anchors.right: parent.right
+                                anchors.rightMargin: 14
+                                anchors.verticalCenter: parent.verticalCenter
+                                options: [{ "value": false, "title": "Right away" }, { "value": true, "title": "Ask me first" }]
+                                selection: setup.asksFirst
+                                onChosen: value => setup.asksFirst = value
+                            }
+                        }
+                        Item {
+                            width: parent.width
+                            height: Math.max(64, qualityWords.height + 20)
+                            Hairline { anchors.left: parent.left; anchors.right: parent.right; anchors.top: parent.top }
+                            Column {
+                                id: qualityWords
+                                x: 14
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: parent.width - 28 - 250 - 16
+                                spacing: 2
+                                Text {
+                                    text: "Speed and quality"
+                                    textFormat: Text.PlainText
+                                    font: Gate.font.body
+                                    color: Gate.text.primary
+                                }
+                                Text {
+                                    objectName: "qualityDetail"
+                                    width: parent.width
+                                    text: setup.qualityDetail
+                                    textFormat: Text.PlainText
+                                    wrapMode: Text.Wrap
+                                    font: Gate.uiFont(11.5, 400)
+                                    color: Gate.text.tertiary
+                                }
+                            }
+                            StopSlider {
+                                width: 250
+                                anchors.right: parent.right
+                                anchors.rightMargin: 14
+                                anchors.verticalCenter: parent.verticalCenter
+                                label: "Speed and quality"
+                                stops: [{ "value": 0, "name": "Fastest" }, { "value": 1, "name": "Faster" },
+                                        { "value": 2, "name": "Balanced" }, { "value": 3, "name": "Best" }]
+                                selection: setup.qualityIndex
+                                onPicked: value => setup.qualityIndex = value
+                            }
+                        }
+                    }
+                }
+                Text {
+                    width: sheet.width - 44
+                    leftPadding: 2
+                    rightPadding: 2
+                    text: "Change the speed and quality anytime the editor isn’t working, from the editor button at the top of the window."
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font: Gate.uiFont(11.5, 400)
+                    color: Gate.text.tertiary
+                }
+            }
+            SheetFooter {
+                width: parent.width
+                leading: [
+                    Item {
+                        objectName: "ownSessionLink"
+                        width: ownRow.width
+                        height: 26
+                        Row {
+                            id: ownRow
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 4
+                            Text {
+                                text: "I’ll run my own session instead"
+                                textFormat: Text.PlainText
+                                font: Gate.uiFont(12, 400)
+                                color: Gate.text.secondary
+                            }
+                            KitIcon {
+                                anchors.verticalCenter: parent.verticalCenter
+                                symbol: "chevron.right"
+                                pixels: 8
+                                color: Gate.text.disabled
+                            }
+                        }
+                        MouseArea { anchors.fill: parent; onClicked: setup.ownSession = true }
+                    }
+                ]
+                trailing: [
+                    GateButton {
+                        objectName: "setupCancel"
+                        kind: "normal"
+                        size: "regular"
+                        text: "Cancel"
+                        onClicked: setup.dismiss()
+                    },
+                    GateButton {
+                        objectName: "setupPrimary"
+                        kind: "steel"
+                        size: "regular"
+                        text: setup.primaryTitle
+                        keyHint: "Ctrl+↩"
+                        onClicked: setup.confirm()
+                    }
+                ]
+            }
+        }
+    }
+
+    Component {
+        id: ownSessionPage
+        Column {
+            width: sheet.width
+            SheetHeader {
+                width: parent.width
+                title: "Run your own session"
+                subtitle: "Korvessan shows what your editor does, but can’t start, pause or stop it."
+            }
+            Column {
+                width: parent.width
+                leftPadding: 22
+                rightPadding: 22
+                topPadding: 14
+                bottomPadding: 14
+                spacing: 12
+                Text {
+                    objectName: "ownIntro"
+                    width: sheet.width - 44
+                    text: setup.ownIntro
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font: Gate.font.body
+                    color: Gate.text.secondary
+                }
+                Text {
+                    objectName: "ownNote"
+                    visible: setup.ownNote !== ""
+                    width: sheet.width - 44
+                    text: setup.ownNote
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font: Gate.uiFont(11.5, 400)
+                    color: Gate.text.tertiary
+                }
+                Repeater {
+                    model: setup.ownCommands
+                    CopyableCommand {
+                        required property string modelData
+                        width: sheet.width - 44
+                        text: modelData
+                        copier: t => setup.copy(t)
+                    }
+                }
+                Text {
+                    visible: setup.editorRequest !== ""
+                    text: "Then paste this into your editor to start:"
+                    textFormat: Text.PlainText
+                    font: Gate.uiFont(11.5, 400)
+                    color: Gate.text.tertiary
+                }
+                CopyableCommand {
+                    visible: setup.editorRequest !== ""
+                    width: sheet.width - 44
+                    text: setup.editorRequest
+                    copyLabel: "Copy request for your editor"
+                    copier: t => setup.copy(t)
+                }
+            }
+            SheetFooter {
+                width: parent.width
+                leading: [
+                    Item {
+                        objectName: "backToChooser"
+                        width: backRow.width
+                        height: 26
+                        Row {
+                            id: backRow
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 4
+                            KitIcon {
+                                anchors.verticalCenter: parent.verticalCenter
+                                symbol: "chevron.left"
+                                pixels: 8
+                                color: Gate.text.secondary
+                            }
+                            Text {
+                                text: "Who’s editing?"
+                                textFormat: Text.PlainText
+                                font: Gate.uiFont(12, 400)
+                                color: Gate.text.secondary
+                            }
+                        }
+                        MouseArea { anchors.fill: parent; onClicked: setup.ownSession = false }
+                    }
+                ]
+                trailing: [
+                    GateButton {
+                        objectName: "ownDone"
+                        kind: "steel"
+                        size: "regular"
+                        text: "Done"
+                        keyHint: "Ctrl+↩"
+                        onClicked: setup.done()
+                    }
+                ]
+            }
+        }
+    }
+
+    component ProgramCard: Rectangle {
+        id: card
+        required property var modelData
+        objectName: "card-" + modelData.program
+        height: cardColumn.implicitHeight + 28
+        radius: 10
+        color: modelData.selected ? Gate.surface.hover : Gate.surface.raised
+        border.width: modelData.selected ? 1.5 : 1
+        border.color: modelData.selected ? Gate.text.primary : Gate.line.subtle
+        Accessible.role: Accessible.Button
+        Accessible.name: modelData.name
+        Accessible.checked: modelData.selected
+
+        Column {
+            id: cardColumn
+            x: 14
+            y: 14
+            width: card.width - 28
+            spacing: 7
+            Row {
+                spacing: 8
+                AgentIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    program: card.modelData.program
+                    size: 20
+                }
+                Text {
+                    text: card.modelData.name
+                    textFormat: Text.PlainText
+                    font: Gate.uiFont(13, 600)
+                    color: Gate.text.primary
+                }
+            }
+            Row {
+                visible: card.modelData.installed
+                spacing: 7
+                Rectangle {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 6
+                    height: 6
+                    radius: 3
+                    color: card.modelData.alertDot ? Gate.state.alert : Gate.state.approve
+                }
+                Text {
+                    objectName: "cardStatus"
+                    text: card.modelData.installed ? card.modelData.status : ""
+                    textFormat: Text.PlainText
+                    font: Gate.uiFont(12, 400)
+                    color: Gate.text.secondary
+                }
+                GateSpinner { visible: !!card.modelData.checking; anchors.verticalCenter: parent.verticalCenter }
+            }
+            Text {
+                objectName: "cardNotInstalled"
+                visible: !card.modelData.installed
+                text: "Not installed"
+                textFormat: Text.PlainText
+                font: Gate.uiFont(12, 400)
+                color: Gate.text.tertiary
+            }
+            Item {
+                visible: !card.modelData.installed
+                width: parent.width
+                height: visible ? 29 : 0
+                CopyableCommand {
+                    x: -8
+                    y: 3
+                    width: parent.width + 16
+                    text: card.modelData.installCommand || ""
+                    copier: t => setup.copy(t)
+                }
+            }
+        }
+        MouseArea {
+            anchors.fill: parent
+            z: -1
+            onClicked: setup.pick(card.modelData.program)
+        }
+    }
+}

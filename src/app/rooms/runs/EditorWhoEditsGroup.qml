@@ -1,0 +1,141 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Runs
+
+// "Who edits": which agent program edits, what the check found of it, and
+// whether the editor starts work at once or asks first.
+Column {
+    id: group
+    objectName: "editorWhoEditsGroup"
+    property var film: null
+    property bool preview: false
+    width: 520
+    spacing: 6
+
+    WhoEditsModel {
+        id: who
+        film: group.film
+        preview: group.preview
+    }
+    Component.onCompleted: who.shown()
+
+    Text {
+        text: "Who edits"
+        textFormat: Text.PlainText
+        font: Gate.uiFont(12, 600)
+        color: Gate.text.secondary
+    }
+    Rectangle {
+        width: parent.width
+        height: rows.height
+        radius: 10
+        color: Gate.surface.panel
+        Column {
+            id: rows
+            width: parent.width
+            Item {
+                objectName: "runsOnRow"
+                width: parent.width
+                height: Math.max(44, runsOnWords.height + 20)
+                Column {
+                    id: runsOnWords
+                    x: 14
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - 28 - select.width - 16
+                    spacing: 2
+                    Text {
+                        text: "Editor runs on"
+                        textFormat: Text.PlainText
+                        font: Gate.font.body
+                        color: Gate.text.primary
+                    }
+                    Row {
+                        spacing: 8
+                        width: parent.width
+                        Text {
+                            id: statusText
+                            objectName: "whoEditsStatus"
+                            width: Math.min(implicitWidth, parent.width - (checkButton.visible ? checkButton.width + 8 : 0))
+                            text: who.status.text
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            font: Gate.uiFont(11.5, 400)
+                            color: who.status.alert ? Gate.state.alert : Gate.text.tertiary
+                            ToolTip.text: who.status.tooltip
+                            ToolTip.visible: statusHover.hovered && who.status.tooltip !== ""
+                            HoverHandler { id: statusHover }
+                        }
+                        Text {
+                            objectName: "howToConnect"
+                            visible: who.status.kind === "ownSession"
+                            text: "How to connect"
+                            textFormat: Text.PlainText
+                            font: Gate.uiFont(11.5, 400)
+                            color: Gate.text.secondary
+                        }
+                        GateSpinner { visible: who.status.spinner }
+                        GateButton {
+                            id: checkButton
+                            visible: who.status.kind === "found" && who.status.checkAgain
+                            kind: "ghost"
+                            size: "small"
+                            text: "Check again"
+                            onClicked: who.checkAgain()
+                        }
+                        GateButton {
+                            visible: who.status.kind === "notInstalled"
+                            kind: "ghost"
+                            size: "small"
+                            text: "Copy install command"
+                            onClicked: who.copyInstallCommand()
+                        }
+                    }
+                }
+                GateSelect {
+                    id: select
+                    anchors.right: parent.right
+                    anchors.rightMargin: 14
+                    anchors.verticalCenter: parent.verticalCenter
+                    options: who.choices
+                    selection: who.runsOn
+                    onChosen: value => who.choose(value)
+                    Accessible.name: "Editor runs on"
+                }
+            }
+            Item {
+                objectName: "startWorkRow"
+                width: parent.width
+                height: 44
+                enabled: who.runsOn !== "yourOwn"
+                opacity: enabled ? 1 : 0.5
+                Hairline { anchors.left: parent.left; anchors.right: parent.right; anchors.top: parent.top }
+                Column {
+                    x: 14
+                    anchors.verticalCenter: parent.verticalCenter
+                    Text {
+                        text: "Start work"
+                        textFormat: Text.PlainText
+                        font: Gate.font.body
+                        color: Gate.text.primary
+                    }
+                    Text {
+                        text: "When notes are turned over or footage arrives."
+                        textFormat: Text.PlainText
+                        font: Gate.uiFont(11.5, 400)
+                        color: Gate.text.tertiary
+                    }
+                }
+                GateSelect {
+                    anchors.right: parent.right
+                    anchors.rightMargin: 14
+                    anchors.verticalCenter: parent.verticalCenter
+                    options: [{ "value": false, "title": "Right away" }, { "value": true, "title": "Ask me first" }]
+                    selection: who.asksFirst
+                    onChosen: value => who.asksFirst = value
+                }
+            }
+        }
+    }
+}

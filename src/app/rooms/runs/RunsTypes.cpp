@@ -1,0 +1,30 @@
+#include "app/rooms/runs/RunsTypes.hpp"
+
+#include "app/rooms/runs/EditorActivityModel.hpp"
+#include "app/rooms/runs/EditorPlayhead.hpp"
+#include "app/rooms/runs/EditorRunBannerModel.hpp"
+#include "app/rooms/runs/EditorSetupModel.hpp"
+#include "app/rooms/runs/EditorStopModel.hpp"
+#include "app/rooms/runs/EditorWaitingModel.hpp"
+#include "app/rooms/runs/WhoEditsModel.hpp"
+
+#include <QQmlEngine>
+
+namespace korvessan::Runs {
+
+void registerTypes() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  qmlRegisterType<EditorActivityModel>("Korvessan.Runs", 1, 0, "EditorActivityModel");
+  qmlRegisterType<EditorSetupModel>("Korvessan.Runs", 1, 0, "EditorSetupModel");
+  qmlRegisterType<EditorPlayheadSource>("Korvessan.Runs", 1, 0, "EditorPlayheadSource");
+  qmlRegisterUncreatableType<EditorPlayhead>("Korvessan.Runs", 1, 0, "EditorPlayhead",
+                                             "EditorPlayhead is only an attached property.");
+  qmlRegisterType<EditorStopModel>("Korvessan.Runs", 1, 0, "EditorStopModel");
+  qmlRegisterType<EditorWaitingModel>("Korvessan.Runs", 1, 0, "EditorWaitingModel");
+  qmlRegisterType<WhoEditsModel>("Korvessan.Runs", 1, 0, "WhoEditsModel");
+  qmlRegisterType<EditorRunBannerModel>("Korvessan.Runs", 1, 0, "EditorRunBannerModel");
+}
+
+}  // namespace korvessan::Runs

@@ -1,0 +1,9 @@
+#pragma once
+
+// "Korvessan.Runs": the views of the editor's runs.
+
+namespace korvessan::Runs {
+
+void registerTypes();
+
+}  // namespace korvessan::Runs

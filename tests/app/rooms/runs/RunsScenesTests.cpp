@@ -1,0 +1,202 @@
+// The editor runs' scenes drawn by the real executable, read back with
+// ffprobe and through their item trees.
+
+#include "app/snapshots/SnapshotRunnerSupport.hpp"
+#include "core/json/Json.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+
+namespace {
+
+JSONValue drawn(SnapshotRun& run, const std::string& scene) {
+  auto tree = run.folder / (scene + ".json");
+  auto png = run.folder / (scene + ".png");
+  auto result = run.app({"--snapshot", scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
+  EXPECT_EQ(result.termination.status, 0) << result.errors;
+  EXPECT_EQ(probeSize(png), "1440x900") << scene;
+  return json::parse(readText(tree));
+}
+
+void walkVisible(const JSONValue& node, const std::function<void(const JSONValue&)>& visit) {
+  if (!node.value("visible", false)) return;
+  visit(node);
+  if (node.contains("children"))
+    for (const auto& child : node["children"]) walkVisible(child, visit);
+}
+
+std::vector<std::string> visibleTexts(const JSONValue& tree) {
+  std::vector<std::string> out;
+  walkVisible(tree, [&](const JSONValue& node) {
+    if (node.contains("text") && node["text"].is_string()) out.push_back(node["text"].get<std::string>());
+  });
+  return out;
+}
+
+const JSONValue* visibleNamed(const JSONValue& tree, const std::string& name) {
+  const JSONValue* found = nullptr;
+  walkVisible(tree, [&](const JSONValue& node) {
+    if (!found && node.value("objectName", "") == name) found = &node;
+  });
+  return found;
+}
+
+bool has(const std::vector<std::string>& all, const std::string& text) {
+  return std::find(all.begin(), all.end(), text) != all.end();
+}
+
+}  // namespace
+
+TEST(RunsScenes, AStoppedRunIsToldInTheCuttingPanelWithoutABanner) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "58-editor-stopped");
+  const JSONValue* notice = visibleNamed(tree, "editorStoppedNotice");
+  ASSERT_TRUE(notice);
+  const auto texts = visibleTexts(*notice);
+  EXPECT_TRUE(has(texts, "The editor stopped: Claude Code isn’t signed in.")) << ::testing::PrintToString(texts);
+  EXPECT_TRUE(has(texts, "14:06"));
+  EXPECT_TRUE(has(texts,
+                  "Open a terminal, run claude, and sign in. Then try again. Cut 4 isn’t finished; notes 1–7 are "
+                  "still turned over."))
+      << ::testing::PrintToString(texts);
+  EXPECT_TRUE(has(texts, "Open a terminal"));
+  EXPECT_TRUE(has(texts, "Take the turnover back"));
+  EXPECT_FALSE(has(texts, "Try again"));
+  // The cut room carries the stop, so the window's banner stays away.
+  EXPECT_EQ(visibleNamed(tree, "editorRunBanner"), nullptr);
+  EXPECT_TRUE(has(visibleTexts(tree), "Try again picks up at note 3.")) << ::testing::PrintToString(visibleTexts(tree));
+}
+
+namespace {
+
+// The row's parts in the order drawn: age (when shown), verb, object, extras.
+struct DrawnRow {
+  bool spinner = false;
+  std::string age, verb, object, extras;
+};
+
+DrawnRow rowOf(const JSONValue& row) {
+  DrawnRow r;
+  walkVisible(row, [&](const JSONValue& node) {
+    const std::string name = node.value("objectName", "");
+    const std::string text = node.contains("text") && node["text"].is_string() ? node["text"].get<std::string>() : "";
+    if (name == "rowSpinner") r.spinner = true;
+    if (name == "rowAge") r.age = text;
+    if (name == "rowVerb") r.verb = text;
+    if (name == "rowObject") r.object = text;
+    if (name == "rowExtras") r.extras = text;
+  });
+  return r;
+}
+
+}  // namespace
+
+TEST(RunsScenes, TheActivityPopoverListsTheStepsAgainstTheFixedClock) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "57-editor-working");
+  const JSONValue* chrome = visibleNamed(tree, "activityPopoverChrome");
+  ASSERT_TRUE(chrome);
+  EXPECT_DOUBLE_EQ((*chrome)["x"].get<double>(), 1018);
+  EXPECT_DOUBLE_EQ((*chrome)["width"].get<double>(), 320);
+  const JSONValue* popover = visibleNamed(*chrome, "editorActivityPopover");
+  ASSERT_TRUE(popover);
+  EXPECT_EQ(named(*popover, "activityTitle").value("text", ""), "Cutting Cut 4");
+  const std::string line = named(*popover, "programLine").value("text", "");
+  EXPECT_TRUE(line.ends_with(" · 4 min")) << line;
+
+  std::vector<DrawnRow> rows;
+  walkVisible(*popover, [&](const JSONValue& node) {
+    if (node.value("objectName", "").rfind("activityRow-", 0) == 0) rows.push_back(rowOf(node));
+  });
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_TRUE(rows[0].spinner);
+  EXPECT_EQ(rows[0].age, "");
+  EXPECT_EQ(rows[0].verb, "Watching");
+  EXPECT_EQ(rows[0].object, "1:12–1:14");
+  const std::vector<std::tuple<std::string, std::string, std::string, std::string>> finished = {
+      {"12 s", "Reframed", "3B T2 to 1.6×", " · note 3"},
+      {"40 s", "Trimmed", "scene 1", " · −4.2 s · note 1"},
+      {"1 min", "Listening to", "2A T5", " · note 2"},
+      {"3 min", "Read back", "7 notes", " · you said OK"},
+  };
+  for (std::size_t i = 0; i < finished.size(); ++i) {
+    SCOPED_TRACE(i + 1);
+    const auto& [age, verb, object, extras] = finished[i];
+    EXPECT_FALSE(rows[i + 1].spinner);
+    EXPECT_EQ(rows[i + 1].age, age);
+    EXPECT_EQ(rows[i + 1].verb, verb);
+    EXPECT_EQ(rows[i + 1].object, object);
+    EXPECT_EQ(rows[i + 1].extras, extras);
+  }
+  const auto texts = visibleTexts(*popover);
+  EXPECT_TRUE(has(texts, "Spent so far")) << ::testing::PrintToString(texts);
+  EXPECT_TRUE(has(texts, "$0.84"));
+  EXPECT_TRUE(has(texts, "Pause"));
+  EXPECT_TRUE(has(texts, "Stop"));
+  EXPECT_TRUE(has(texts, "Editor settings…"));
+  EXPECT_FALSE(has(texts, "Show all"));
+  EXPECT_FALSE(has(texts, "Resume"));
+  EXPECT_EQ(visibleNamed(*popover, "stuckHint"), nullptr);
+
+  // The editor's playhead stands on the strip, held shown in a still picture.
+  const JSONValue* mark = visibleNamed(tree, "editorPlayheadMark");
+  ASSERT_TRUE(mark);
+  EXPECT_DOUBLE_EQ((*mark)["opacity"].get<double>(), 1);
+  EXPECT_DOUBLE_EQ((*mark)["width"].get<double>(), 11);
+  EXPECT_TRUE(visibleNamed(*mark, "editorPlayheadDiamond"));
+  // It stands where the strip puts the editor's moment (72.3 s), later than
+  // the director's playhead (46.5 s), inside the strip.
+  const JSONValue* strip = visibleNamed(tree, "sceneStrip");
+  const JSONValue* playhead = strip ? visibleNamed(*strip, "playhead") : nullptr;
+  ASSERT_TRUE(strip && playhead);
+  const double markCentre = (*mark)["x"].get<double>() + 5.5;
+  const double playheadCentre = (*playhead)["x"].get<double>() + (*playhead)["width"].get<double>() / 2;
+  EXPECT_GT(markCentre, playheadCentre + 40);
+  EXPECT_LT(markCentre, (*strip)["x"].get<double>() + (*strip)["width"].get<double>());
+}
+
+TEST(RunsScenes, TheSetUpSheetShowsWhatWasFound) {
+  SnapshotRun run;
+  struct Case {
+    std::string scene;
+    std::vector<std::string> present, absent;
+    int notInstalled;
+  };
+  const std::vector<Case> cases = {
+      {"56-editor-setup",
+       {"Who’s editing?", "Use Claude Code", "Found · 2.4.1 · signed in", "Found · 0.164.0",
+        "Found · 1.2.0 · signed in", "Cancel", "I’ll run my own session instead"},
+       {"Check again", "Open a terminal"},
+       0},
+      {"56-editor-not-signed-in",
+       {"Use Claude Code", "Found · 2.4.1 · not signed in", "Check again", "Open a terminal"},
+       {},
+       0},
+      {"56-editor-none-found",
+       {"Check again", "npm install -g @openai/codex", "npm install -g @google/gemini-cli",
+        "The editor is a coding agent on this computer, and Korvessan found none. Install one of these, sign in, then "
+        "check again."},
+       {"Use Claude Code", "Open a terminal"},
+       3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scene);
+    const JSONValue tree = drawn(run, c.scene);
+    const JSONValue* sheet = visibleNamed(tree, "editorSetupSheet");
+    ASSERT_TRUE(sheet);
+    EXPECT_DOUBLE_EQ((*sheet)["width"].get<double>(), 560);
+    const auto texts = visibleTexts(*sheet);
+    for (const auto& t : c.present) EXPECT_TRUE(has(texts, t)) << t << "\n" << ::testing::PrintToString(texts);
+    for (const auto& t : c.absent) EXPECT_FALSE(has(texts, t)) << t;
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), std::string("Not installed")), c.notInstalled);
+    // The sign-in step sets the command apart inside its sentence.
+    if (c.scene == "56-editor-not-signed-in") {
+      const JSONValue* step = visibleNamed(*sheet, "signInStep");
+      ASSERT_TRUE(step);
+      EXPECT_TRUE(has(visibleTexts(*step), "Open a terminal, run claude, and sign in."))
+          << ::testing::PrintToString(visibleTexts(*step));
+    }
+  }
+}

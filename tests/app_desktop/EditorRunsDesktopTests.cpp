@@ -1,0 +1,294 @@
+// A stopped editor run in the running korvessan-app, on an X server of the
+// test's own: the cutting panel tells why it stopped, "Open a terminal"
+// starts the desktop's terminal program, and "Take the turnover back"
+// cancels the turnover in the film's store (read back by sqlite3).
+#include "core/json/Json.hpp"
+#include "core/store/CutStore.hpp"
+#include "core/store/NotesStore.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "core/store/RunStore.hpp"
+#include "core/store/SharedSettings.hpp"
+#include "core/store/TurnoverStore.hpp"
+#include "core/support/ChildProcesses.hpp"
+#include "editor/programs/EditorSetup.hpp"
+#include "media/inspect/MediaInspector.hpp"
+#include "support/TestDisplay.hpp"
+#include "support/TestFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+// Checks `done` until it holds or `limit` passes; the pause only spares the machine.
+bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit = 90s) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(100ms);
+  }
+  return true;
+}
+
+const JSONValue* findItem(const JSONValue& node, const std::function<bool(const JSONValue&)>& match) {
+  if (!node.is_object()) return nullptr;
+  if (json::asBool(json::member(node, "visible")).value_or(false) && match(node)) return &node;
+  if (auto children = node.find("children"); children != node.end())
+    for (const JSONValue& child : *children)
+      if (const JSONValue* found = findItem(child, match)) return found;
+  return nullptr;
+}
+
+const JSONValue* named(const JSONValue& tree, const std::string& name) {
+  return findItem(tree, [&](const JSONValue& n) { return json::asString(json::member(n, "objectName")) == name; });
+}
+
+const JSONValue* withText(const JSONValue& tree, const std::string& text) {
+  return findItem(tree, [&](const JSONValue& n) { return json::asString(json::member(n, "text")) == text; });
+}
+
+class Desk {
+public:
+  TestFolder root;
+  fs::path film = root / "Night Ferry.korvessan";
+  fs::path tree = root / "tree.json";
+  fs::path marker = root / "terminal-started";
+  std::optional<TestDisplay> xvfb;
+  std::optional<ChildProcess> app;
+  std::string window;
+
+  Desk() {
+    for (const char* d : {"home", "data", "config", "cache", "state", "logs", "caches", "Videos", "shots", "bin"})
+      fs::create_directories(root / d);
+    fs::create_directories(root / "runtime");
+    ::chmod((root / "runtime").c_str(), 0700);
+    // The desktop's terminal: notes that it was started, and from where.
+    const fs::path terminal = root / "bin" / "x-terminal-emulator";
+    std::ofstream(terminal) << "#!/bin/sh\npwd > '" << marker.string() << ".part'\nmv '" << marker.string()
+                            << ".part' '" << marker.string() << "'\n";
+    ::chmod(terminal.c_str(), 0755);
+  }
+  ~Desk() {
+    if (app) ChildProcesses::stop(app->pid(), ChildProcesses::firmly);
+  }
+
+  std::map<std::string, std::string> environment() const {
+    const char* path = std::getenv("PATH");
+    return {{"HOME", (root / "home").string()},
+            {"PATH", (root / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")},
+            {"XDG_DATA_HOME", (root / "data").string()},
+            {"XDG_CONFIG_HOME", (root / "config").string()},
+            {"XDG_CACHE_HOME", (root / "cache").string()},
+            {"XDG_STATE_HOME", (root / "state").string()},
+            {"XDG_RUNTIME_DIR", (root / "runtime").string()},
+            {"XDG_VIDEOS_DIR", (root / "Videos").string()},
+            {"KORVESSAN_CONFIG_DIR", (root / "config").string()},
+            {"KORVESSAN_LIBRARY_PATH", (root / "projects.sqlite").string()},
+            {"KORVESSAN_LOG_DIR", (root / "logs").string()},
+            {"KORVESSAN_CACHE_DIR", (root / "caches").string()},
+            {"KORVESSAN_TESTING", "1"},
+            {"GSETTINGS_BACKEND", "memory"},
+            {"OMP_THREAD_LIMIT", "1"},
+            {"DISPLAY", xvfb ? xvfb->name() : ""}};
+  }
+
+  ChildRun run(const std::string& program, std::vector<std::string> arguments) const {
+    ChildLaunch how;
+    how.program = program;
+    how.arguments = std::move(arguments);
+    how.environment = environment();
+    return ChildProcesses::run(how);
+  }
+
+  void start() {
+    xvfb.emplace();
+    ASSERT_FALSE(xvfb->name().empty());
+    ChildLaunch how;
+    how.program = KORVESSAN_APP_BINARY;
+    how.arguments = {"--project", film.string()};
+    how.environment = environment();
+    how.environment["QT_QPA_PLATFORM"] = "xcb";
+    how.environment["KORVESSAN_SNAPSHOT_TREE"] = tree.string();
+    how.output = how.errors = ChildStream::inherit;
+    app = ChildProcesses::launch(how);
+    ASSERT_TRUE(waitFor([&] {
+      ChildRun found = run("xdotool", {"search", "--name", "^Korvessan$"});
+      window = trimmed(found.output);
+      if (auto n = window.find('\n'); n != std::string::npos) window = window.substr(0, n);
+      return found.termination.status == 0 && !window.empty();
+    })) << "the window never showed";
+    run("xdotool", {"windowfocus", window});
+  }
+
+  JSONValue items() const {
+    JSONValue parsed;
+    std::error_code ec;
+    fs::remove(tree, ec);
+    app->signal(SIGUSR1);
+    waitFor(
+        [&] {
+          try {
+            parsed = JSONValue::parse(readFile(tree));
+            return parsed.is_object();
+          } catch (const std::exception&) {
+            return false;
+          }
+        },
+        30s);
+    return parsed;
+  }
+
+  std::optional<JSONValue> waitForItem(const std::function<const JSONValue*(const JSONValue&)>& find,
+                                       std::chrono::seconds limit = 90s) const {
+    std::optional<JSONValue> found;
+    waitFor(
+        [&] {
+          JSONValue all = items();
+          if (const JSONValue* item = find(all)) found = *item;
+          return found.has_value();
+        },
+        limit);
+    return found;
+  }
+
+  void click(const JSONValue& item) const {
+    const int x = int(*json::asDouble(item["x"]) + *json::asDouble(item["width"]) / 2);
+    const int y = int(*json::asDouble(item["y"]) + *json::asDouble(item["height"]) / 2);
+    ChildRun r = run("xdotool", {"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
+    EXPECT_EQ(r.termination.status, 0) << r.errors;
+  }
+
+  std::string screenText(const std::string& name) const {
+    fs::path shot = root / "shots" / (name + ".png");
+    fs::path big = root / "shots" / (name + "-big.png");
+    EXPECT_EQ(run("import", {"-window", "root", shot.string()}).termination.status, 0);
+    EXPECT_EQ(
+        run("convert", {shot.string(), "-colorspace", "Gray", "-resize", "200%", big.string()}).termination.status, 0);
+    return run("tesseract", {big.string(), "stdout"}).output;
+  }
+
+  std::string sql(const std::string& query) const {
+    return trimmed(run("sqlite3", {(film / "project.sqlite").string(), query}).output);
+  }
+};
+
+fs::path makeTake(const fs::path& folder) {
+  fs::path take = folder / "harbour.mov";
+  ChildLaunch how;
+  how.program = "ffmpeg";
+  how.arguments = {"-v",   "error",   "-y",      "-f",        "lavfi",    "-i",      "testsrc=s=96x54:r=25:d=20",
+                   "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", take.string()};
+  ChildRun made = ChildProcesses::run(how);
+  EXPECT_EQ(made.termination.status, 0) << made.errors;
+  return take;
+}
+
+}  // namespace
+
+TEST(EditorRunsDesktop, AStoppedRunIsToldWithItsWayOutAndTheTurnoverComesBack) {
+  Desk desk;
+  std::string turnoverID;
+  {
+    fs::path take = makeTake(desk.root.path());
+    auto store = ProjectStore::create(desk.film, "Night Ferry");
+    MediaAsset asset = MediaInspector::inspect(take, std::nullopt);
+    store->update(store->revision(), "desktop-test", "{}", "Cut the take", [&](Project& p) {
+      p.assets.push_back(asset);
+      Sequence& cut = p.sequences.at(0);
+      cut.width = 96;
+      cut.height = 54;
+      cut.frameRate = FrameRate(25, 1);
+      cut.clips = {Clip("clip", asset.id, "Harbour", ClipKind::video, 0, MediaTime::zero,
+                        MediaRange(MediaTime::zero, MediaTime::fromSeconds(20)), 1)};
+    });
+    store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+    std::vector<std::string> noteIDs;
+    for (const char* text : {"Open on the harbour", "Hold the ferry longer"})
+      noteIDs.push_back(store->notes()
+                            .addComment(text, "Director", std::nullopt, store->revision(), std::nullopt, std::nullopt,
+                                        std::nullopt, std::nullopt, NoteFields{})
+                            .id);
+    const Turnover t =
+        store->turnovers().turnOver(noteIDs, "notes", Latitude::faithful, false, std::nullopt, std::nullopt);
+    turnoverID = t.id;
+    store->turnovers().modifyTurnover(t.id, "Cutting", [](Turnover& x) {
+      x.state = TurnoverState::failed;
+      x.readBackApproved = true;
+    });
+    const double now = double(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+    EditorRun run("run-desk", EditorJob::turnover, EditorRunState::failed, "claudeCode", "", t.id, std::nullopt,
+                  std::nullopt, now - 120);
+    run.reason = EditorRunReason::notSignedIn;
+    run.startedAt = now - 110;
+    run.endedAt = now - 60;
+    store->runs().saveRun(run);
+  }
+  // Korvessan starts the editor for this film itself.
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("claudeCode"));
+  desk.start();
+
+  auto notice = desk.waitForItem([](const JSONValue& t) { return named(t, "editorStoppedNotice"); });
+  ASSERT_TRUE(notice) << "the cutting panel told no stop";
+  EXPECT_TRUE(withText(*notice, "The editor stopped: Claude Code isn’t signed in."));
+  EXPECT_TRUE(withText(*notice,
+                       "Open a terminal, run claude, and sign in. Then try again. Cut 2 isn’t finished; "
+                       "notes 1–2 are still turned over."));
+  // The cut room carries the stop: the window's banner stays away.
+  EXPECT_FALSE(named(desk.items(), "editorRunBanner"));
+  std::string read;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        read = desk.screenText("stopped");
+        return read.find("signed in") != std::string::npos && read.find("Take the turnover back") != std::string::npos;
+      },
+      120s))
+      << read;
+
+  {
+    SCOPED_TRACE("Open a terminal starts the desktop's terminal program in the home folder");
+    auto button = desk.waitForItem([](const JSONValue& t) { return named(t, "stopAction-openTerminal"); });
+    ASSERT_TRUE(button);
+    desk.click(*button);
+    ASSERT_TRUE(waitFor([&] { return fs::exists(desk.marker); })) << "no terminal was started";
+    EXPECT_EQ(trimmed(readFile(desk.marker)), (desk.root / "home").string());
+  }
+  {
+    SCOPED_TRACE("Take the turnover back cancels it in the store");
+    EXPECT_EQ(desk.sql("SELECT json_extract(payload, '$.state') FROM turnovers WHERE id = '" + turnoverID + "'"),
+              "failed");
+    auto button = desk.waitForItem([](const JSONValue& t) { return named(t, "stopAction-takeBack"); });
+    ASSERT_TRUE(button);
+    desk.click(*button);
+    EXPECT_TRUE(waitFor([&] {
+      return desk.sql("SELECT json_extract(payload, '$.state') FROM turnovers WHERE id = '" + turnoverID + "'") ==
+             "cancelled";
+    })) << desk.sql("SELECT payload FROM turnovers");
+    EXPECT_TRUE(desk.waitForItem(
+        [](const JSONValue& t) -> const JSONValue* { return named(t, "editorStoppedNotice") ? nullptr : &t; }));
+  }
+}

@@ -1,0 +1,104 @@
+// The editor's playhead mark in a window of its own: its two-second showing
+// time on the kit's clock, the held value of still pictures, and where it
+// stands while motion is held. The copy mark of a command, per press.
+#include "app/kit/KitClock.hpp"
+#include "app_views/KitViewHarness.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+
+namespace {
+
+const char* markView = R"(
+import QtQuick
+import Korvessan.Kit
+Item {
+    property bool hold: false
+    property var value: ({ "time": 10, "at": 0, "hold": false })
+    Item {
+        MotionHeld.held: parent.hold
+        width: 400
+        height: 60
+        EditorPlayheadMark {
+            objectName: "mark"
+            value: parent.parent.value
+            markHeight: 24
+            xOf: t => t * 10
+        }
+    }
+}
+)";
+
+// Seconds since 1970 of the kit's pinned clock.
+constexpr double reference = 978307200;
+
+}  // namespace
+
+TEST(EditorPlayheadMark, ShowsForTwoSecondsAfterEachStepUnlessHeldShown) {
+  const double clock = 800'000'000;
+  KitClock::pin(clock);
+  KitView view(markView, QSize(400, 60), QStringLiteral("rooms/runs"));
+  ASSERT_TRUE(view.root());
+  // A step from three seconds ago: laid out where it was, and not shown.
+  view.set("value", QVariantMap{{"time", 10}, {"at", clock + reference - 3}, {"hold", false}});
+  EXPECT_DOUBLE_EQ(view.get("mark", "opacity").toDouble(), 0);
+  EXPECT_DOUBLE_EQ(view.get("mark", "x").toDouble(), 100 - 5.5);
+
+  // A newer step at the same moment shows it again, and it fades once its
+  // two seconds have run.
+  view.set("value", QVariantMap{{"time", 10}, {"at", clock + reference}, {"hold", false}});
+  EXPECT_DOUBLE_EQ(view.get("mark", "opacity").toDouble(), 1);
+  EXPECT_TRUE(view.runUntil([&] { return view.get("mark", "opacity").toDouble() == 0; }));
+
+  // A held value stays shown whatever its age.
+  view.set("value", QVariantMap{{"time", 10}, {"at", clock + reference - 60}, {"hold", true}});
+  EXPECT_DOUBLE_EQ(view.get("mark", "opacity").toDouble(), 1);
+  KitClock::pin(std::nullopt);
+}
+
+TEST(EditorPlayheadMark, HeldMotionKeepsItWhereItStoodUntilReleased) {
+  KitClock::pin(1000);
+  KitView view(markView, QSize(400, 60), QStringLiteral("rooms/runs"));
+  ASSERT_TRUE(view.root());
+  view.set("value", QVariantMap{{"time", 10}, {"at", 0}, {"hold", true}});
+  EXPECT_TRUE(view.runUntil([&] { return view.get("mark", "x").toDouble() == 100 - 5.5; }));
+  view.set("hold", true);
+  view.set("value", QVariantMap{{"time", 30}, {"at", 0}, {"hold", true}});
+  view.run();
+  EXPECT_DOUBLE_EQ(view.get("mark", "x").toDouble(), 100 - 5.5);
+  view.set("hold", false);
+  // It glides to the current moment.
+  EXPECT_TRUE(view.runUntil([&] { return view.get("mark", "x").toDouble() == 300 - 5.5; }));
+  KitClock::pin(std::nullopt);
+}
+
+TEST(CopyableCommand, EachPressMarksItsOwnTimeAndCopiesTheText) {
+  KitView view(R"(
+import QtQuick
+Item {
+    property var copied: []
+    CopyableCommand {
+        objectName: "command"
+        width: 300
+        text: "npm install -g @openai/codex"
+        copier: t => { parent.copied = parent.copied.concat([t]) }
+    }
+}
+)",
+               QSize(320, 40), QStringLiteral("rooms/runs"));
+  ASSERT_TRUE(view.root());
+  auto* button = qobject_cast<QQuickItem*>(view.object("copyButton"));
+  ASSERT_TRUE(button);
+  EXPECT_EQ(view.get("copySymbol", "symbol").toString(), "doc.on.doc");
+  view.click(view.centre("copyButton"));
+  EXPECT_TRUE(view.get("command", "copied").toBool());
+  EXPECT_EQ(view.get("copySymbol", "symbol").toString(), "checkmark");
+  EXPECT_EQ(view.get("copied").toStringList(), QStringList{"npm install -g @openai/codex"});
+  view.click(view.centre("copyButton"));
+  EXPECT_EQ(view.get("copied").toStringList().size(), 2);
+  // The mark goes when the first press's time is up, the second's notwithstanding.
+  EXPECT_TRUE(view.runUntil([&] { return !view.get("command", "copied").toBool(); }));
+  EXPECT_EQ(view.get("copySymbol", "symbol").toString(), "doc.on.doc");
+}
