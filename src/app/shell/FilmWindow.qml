@@ -65,7 +65,7 @@ Item {
             Loader {
                 anchors.fill: parent
                 focus: true
-                sourceComponent: view.onboarding ? onboardingPage : view.room === "cut" ? cutRoom : roomPage
+                sourceComponent: view.onboarding ? onboardingPage : view.room === "cut" ? cutRoom : view.room === "finish" ? finishRoom : roomPage
             }
         }
     }
@@ -77,6 +77,10 @@ Item {
     Component {
         id: cutRoom
         CutRoom { view: filmWindow.view }
+    }
+    Component {
+        id: finishRoom
+        FinishRoom { view: filmWindow.view }
     }
     Component {
         id: roomPage
