@@ -12,6 +12,8 @@ Column {
     required property var finish
     required property var item
     property string text: ""
+    // The popover's keys hold only while it is shown: every row keeps one.
+    property bool active: false
     signal close
 
     readonly property bool credits: item.id === "titles"
@@ -26,10 +28,15 @@ Column {
         if (popover.finish.primary(popover.item.id, popover.text)) popover.close()
     }
 
-    Component.onCompleted: if (credits && text.length === 0) text = finish.credits()
+    // Each showing starts afresh: the stored credits for the titles, typed
+    // words dropped when it closes.
+    onActiveChanged: {
+        if (!active) text = ""
+        else if (credits && text.length === 0) text = finish.credits()
+    }
 
-    Shortcut { sequences: ["Escape"]; onActivated: popover.close() }
-    Shortcut { sequences: ["Return", "Enter"]; enabled: !area.focused; onActivated: popover.act() }
+    Shortcut { sequences: ["Escape"]; enabled: popover.active; onActivated: popover.close() }
+    Shortcut { sequences: ["Return", "Enter"]; enabled: popover.active && !area.focused; onActivated: popover.act() }
 
     Text {
         width: popover.width - 28

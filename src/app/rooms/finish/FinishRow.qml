@@ -236,6 +236,7 @@ Rectangle {
                     FinishItemPopover {
                         finish: row.finish
                         item: row.item
+                        active: row.acting
                         onClose: row.acting = false
                     }
                 }
