@@ -360,9 +360,11 @@ RenderWorker::Planes RenderWorker::planes(const CompiledSequence& compiled, cons
 }
 
 RenderWorker::Answer RenderWorker::request(const JSONValue& header, std::string_view bytes, double limitSeconds) {
-  double deadline = WorkerWire::now() + limitSeconds;
   for (int attempt = 0;; ++attempt) {
-    start(std::max(0.0, deadline - WorkerWire::now()));
+    // The limit is the work's own: a renderer slow to start on a busy machine
+    // must not make a sound request look like one that never ends.
+    start(limitSeconds);
+    const double deadline = WorkerWire::now() + limitSeconds;
     std::lock_guard guard(lock_);
     if (!child_) throw KorvessanError("render_failed", "The renderer stopped before it started.");
     pid_t pid = child_->process.pid();

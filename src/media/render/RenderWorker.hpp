@@ -103,9 +103,10 @@ public:
   // "cancelled". Safe from any thread.
   void cancelPending() { ++generation_; }
 
-  // Any other request: one header (and bytes) out, one answer back, under
-  // the same limit and with the same restarts as a frame. Throws the
-  // worker's refusal as it gave it.
+  // Any other request: one header (and bytes) out, one answer back, with the
+  // same restarts as a frame. The limit starts once the worker is up, so a
+  // slow start never reads as the request's own fault. Throws the worker's
+  // refusal as it gave it.
   struct Answer {
     JSONValue header;
     std::string bytes;
