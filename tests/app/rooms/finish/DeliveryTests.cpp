@@ -6,6 +6,7 @@
 #include "app/models/AppModel.hpp"
 #include "app/models/Delivery.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/rooms/finish/DeliverSheetView.hpp"
 #include "core/store/CutStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/support/ChildProcesses.hpp"
@@ -243,6 +244,36 @@ TEST_F(DeliveryFilmTest, ClosingTheFilmWhileDeliveringAsksAndStopsOnlyWhenTold) 
   EXPECT_EQ(sql("SELECT count(*) FROM directing WHERE key = 'state' AND json_extract(payload, '$.deliveredPaths') "
                 "IS NOT NULL;"),
             "0\n");
+}
+
+TEST_F(DeliveryFilmTest, TheSheetReadsCaptionsChecksTheMixAndSetsItToTheTarget) {
+  makeFilm(2, 320, 180);
+  DeliverSheetView view;
+  view.setFilmObject(model.get());
+  ASSERT_TRUE(view.state()->chosen.count("captions"));
+  view.appear();
+  // No transcript: no caption lines, so captions are unticked; then the check.
+  ASSERT_TRUE(spinUntil([&] { return view.state()->captions.has_value(); }));
+  EXPECT_EQ(view.state()->captions->count, 0);
+  EXPECT_FALSE(view.state()->chosen.count("captions"));
+  ASSERT_TRUE(spinUntil([&] { return view.state()->check.has_value() && !view.state()->checking; }, 240'000));
+  const JSONValue first = *view.state()->check;
+  ASSERT_TRUE(first.contains("loudness")) << first.dump();
+  ASSERT_TRUE(first.contains("framing")) << first.dump();
+  EXPECT_FALSE(first.contains("cuts"));
+
+  const std::string before = sql("SELECT revision FROM state WHERE id = 1;");
+  view.level();
+  EXPECT_TRUE(view.state()->leveling);
+  EXPECT_EQ(view.warnings()["progress"].toString(), "Setting the mix…");
+  EXPECT_FALSE(view.warnings()["setToEnabled"].toBool());
+  ASSERT_TRUE(spinUntil([&] { return !view.state()->leveling; }, 240'000));
+  EXPECT_EQ(sql("SELECT count(*) FROM events WHERE summary = 'Set the mix to the loudness target';"), "1\n");
+  EXPECT_NE(sql("SELECT revision FROM state WHERE id = 1;"), before);
+  // The check after the edit reads the film as it now stands.
+  ASSERT_TRUE(view.state()->check.has_value());
+  EXPECT_TRUE(view.state()->check->contains("loudness"));
+  EXPECT_EQ(view.warnings()["progress"].toString(), "");
 }
 
 TEST(DeliveryPreview, AFilmNotOpenFromDiskFailsEveryItemAndAFilmWithoutACutStartsNothing) {
