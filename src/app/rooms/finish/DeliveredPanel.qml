@@ -38,8 +38,24 @@ Item {
                 color: Gate.state.approveWash
                 scale: panel.appeared ? 1 : 0.9
                 opacity: panel.appeared ? 1 : 0
-                Behavior on scale { enabled: !panel.finish.preview; NumberAnimation { duration: 220; easing.type: Gate.reducesMotion() ? Easing.Linear : Easing.Bezier; easing.bezierCurve: [0.2, 0.8, 0.2, 1, 1, 1] } }
-                Behavior on opacity { enabled: !panel.finish.preview; NumberAnimation { duration: 220; easing.type: Gate.reducesMotion() ? Easing.Linear : Easing.Bezier; easing.bezierCurve: [0.2, 0.8, 0.2, 1, 1, 1] } }
+                Behavior on scale {
+                    enabled: !panel.finish.preview
+                    NumberAnimation {
+                        property var motion: Gate.animation("settle")
+                        duration: motion.duration
+                        easing.type: motion.linear ? Easing.Linear : Easing.Bezier
+                        easing.bezierCurve: motion.curve
+                    }
+                }
+                Behavior on opacity {
+                    enabled: !panel.finish.preview
+                    NumberAnimation {
+                        property var motion: Gate.animation("settle")
+                        duration: motion.duration
+                        easing.type: motion.linear ? Easing.Linear : Easing.Bezier
+                        easing.bezierCurve: motion.curve
+                    }
+                }
                 KitIcon {
                     anchors.centerIn: parent
                     symbol: "checkmark"

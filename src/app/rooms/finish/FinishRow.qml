@@ -123,6 +123,14 @@ Rectangle {
                     width: Math.min(220, texts.width - workingWord.width - 10)
                     value: row.item.progress
                     agent: row.item.agent
+                    Behavior on value {
+                        NumberAnimation {
+                        property var motion: Gate.animation("settle")
+                        duration: motion.duration
+                        easing.type: motion.linear ? Easing.Linear : Easing.Bezier
+                        easing.bezierCurve: motion.curve
+                    }
+                    }
                 }
                 Text {
                     id: workingWord

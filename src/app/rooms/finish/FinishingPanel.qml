@@ -57,6 +57,14 @@ Item {
                     width: parent.width
                     value: panel.finish.doneFraction
                     agent: false
+                    Behavior on value {
+                        NumberAnimation {
+                        property var motion: Gate.animation("settle")
+                        duration: motion.duration
+                        easing.type: motion.linear ? Easing.Linear : Easing.Bezier
+                        easing.bezierCurve: motion.curve
+                    }
+                    }
                 }
             }
             HairlineBorder { bottomEdge: true }
