@@ -42,6 +42,19 @@ const char* phaseName(Delivery::Phase phase) {
 
 }  // namespace
 
+FinishRoomView::FinishRoomView(QObject* parent) : FilmFollower(parent) {
+  connect(this, &FilmFollower::changed, this, &FinishRoomView::readRows);
+}
+
+void FinishRoomView::readRows() {
+  QVariantList rows = makeRows(), strip = makeStripRows(), files = makeFileRows();
+  if (rows == rows_ && strip == stripRows_ && files == fileRows_) return;
+  rows_ = std::move(rows);
+  stripRows_ = std::move(strip);
+  fileRows_ = std::move(files);
+  Q_EMIT rowsChanged();
+}
+
 bool FinishRoomView::showsDelivered() const {
   return film() && FinishRoom::showsDelivered(*film());
 }
@@ -67,7 +80,7 @@ QString FinishRoomView::listLabel() const {
            " done");
 }
 
-QVariantList FinishRoomView::rows() const {
+QVariantList FinishRoomView::makeRows() const {
   QVariantList out;
   if (!film()) return out;
   for (const auto& item : FinishingList::items(*film())) {
@@ -120,7 +133,7 @@ bool FinishRoomView::running() const {
   return film() && film()->delivery().isRunning();
 }
 
-QVariantList FinishRoomView::stripRows() const {
+QVariantList FinishRoomView::makeStripRows() const {
   QVariantList out;
   if (!film()) return out;
   const bool runs = film()->delivery().isRunning();
@@ -141,7 +154,7 @@ QString FinishRoomView::deliveredMeta() const {
   return film() ? q(DeliveredPanel::meta(*film())) : QString();
 }
 
-QVariantList FinishRoomView::fileRows() const {
+QVariantList FinishRoomView::makeFileRows() const {
   QVariantList out;
   if (!film()) return out;
   const auto strip = film()->queries().stripScenes();
