@@ -62,6 +62,8 @@ Column {
         text: popover.text
         placeholder: "A role, then its names, a line each. A blank line between credits."
         onEdited: (value) => popover.text = value
+        // Return saves, as the primary button's key; Shift+Return starts a line.
+        onSubmitted: popover.act()
     }
     Row {
         anchors.right: parent.right
