@@ -28,6 +28,11 @@ public:
   std::vector<std::string> clipboard;
   std::vector<bool> awake;
   int raised = 0;
+  // The file manager's selections and the paths opened; `fileManager` false
+  // answers as a desktop without one.
+  std::vector<std::vector<std::filesystem::path>> shown;
+  std::vector<std::filesystem::path> opened;
+  bool fileManager = true;
 
   int alert(const AlertRequest& request) override {
     alerts.push_back(request);
@@ -44,6 +49,11 @@ public:
   void keepAwake(bool on) override { awake.push_back(on); }
   void raiseMainWindow() override { ++raised; }
   void addRecentDocument(const std::filesystem::path& path) override { recent.push_back(path); }
+  bool showFiles(const std::vector<std::filesystem::path>& files) override {
+    if (fileManager) shown.push_back(files);
+    return fileManager;
+  }
+  void openPath(const std::filesystem::path& path) override { opened.push_back(path); }
 };
 
 // Every per-user place (library, preferences, caches, logs, videos) inside one

@@ -90,6 +90,13 @@ const std::map<std::string, std::string, std::less<>>& names() {
       {"video", "videocam"},
       {"play.rectangle", "slideshow"},
       {"eye", "visibility"},
+      // the finishing checklist and the delivery strip
+      {"circle.lefthalf.filled", "contrast"},
+      {"captions.bubble", "closed_caption"},
+      {"textformat", "text_fields"},
+      {"square.and.arrow.up.on.square", "drive_folder_upload"},
+      {"checklist", "checklist"},
+      {"circle.dashed", "radio_button_unchecked"},
   };
   return table;
 }

@@ -79,6 +79,14 @@ public:
     return picked.front();
   }
   virtual void setClipboard(const std::string& text) = 0;
+  // Shows the files selected in the file manager; false when no file manager
+  // took them.
+  virtual bool showFiles(const std::vector<std::filesystem::path>& files) {
+    (void)files;
+    return false;
+  }
+  // Opens a file or folder with the desktop's default application.
+  virtual void openPath(const std::filesystem::path& path) { (void)path; }
   virtual void notify(const NotificationRequest& request) = 0;
   // Keeps the screen from blanking while on; calls that change nothing do nothing.
   virtual void keepAwake(bool on) = 0;

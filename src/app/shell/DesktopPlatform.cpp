@@ -4,13 +4,16 @@
 #include "app/models/FilmModel.hpp"
 #include "app/models/FootageFiles.hpp"
 #include "app/rooms/system/QuitGuard.hpp"
+#include "app/rooms/films/FilmsViewModel.hpp"
 #include "app/shell/DesktopRecentDocuments.hpp"
+#include "core/support/ChildProcesses.hpp"
 #include "core/support/KorvessanLog.hpp"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <cctype>
@@ -58,6 +61,26 @@ std::vector<fs::path> DesktopPlatform::choosePaths(const PanelRequest& request) 
 void DesktopPlatform::setClipboard(const std::string& text) {
   if (auto* clipboard = QGuiApplication::clipboard())
     clipboard->setText(QString::fromStdString(text), QClipboard::Clipboard);
+}
+
+bool DesktopPlatform::showFiles(const std::vector<fs::path>& files) {
+  std::vector<std::string> uris;
+  for (const auto& f : files)
+    uris.push_back(QUrl::fromLocalFile(QString::fromStdString(f.string())).toString(QUrl::FullyEncoded).toStdString());
+  return !uris.empty() && FilmsViewModel::showItems(uris);
+}
+
+void DesktopPlatform::openPath(const fs::path& path) {
+  try {
+    ChildLaunch how;
+    how.program = "xdg-open";
+    how.arguments = {path.string()};
+    how.output = ChildStream::null;
+    how.errors = ChildStream::null;
+    ChildProcesses::launch(how);
+  } catch (const std::exception& e) {
+    KorvessanLog::warning(std::string("Couldn't open ") + path.string() + ": " + e.what(), "app");
+  }
 }
 
 void DesktopPlatform::raiseMainWindow() {

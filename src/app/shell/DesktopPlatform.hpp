@@ -49,6 +49,8 @@ public:
   AlertAnswer ask(const AlertRequest& request) override;
   std::vector<std::filesystem::path> choosePaths(const PanelRequest& request) override;
   void setClipboard(const std::string& text) override;
+  bool showFiles(const std::vector<std::filesystem::path>& files) override;
+  void openPath(const std::filesystem::path& path) override;
   void notify(const NotificationRequest& request) override { notifications_.post(request); }
   void keepAwake(bool on) override { awake_.set(on); }
   void raiseMainWindow() override;

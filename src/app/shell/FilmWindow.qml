@@ -75,7 +75,8 @@ Item {
                 focus: true
                 sourceComponent: view.onboarding ? onboardingPage
                                : view.room === "cut" ? cutRoom
-                               : view.room === "breakdown" ? breakdownRoom : roomPage
+                               : view.room === "breakdown" ? breakdownRoom
+                               : view.room === "finish" ? finishRoom : roomPage
             }
         }
     }
@@ -91,6 +92,10 @@ Item {
     Component {
         id: breakdownRoom
         BreakdownRoom { film: filmWindow.film }
+    }
+    Component {
+        id: finishRoom
+        FinishRoom { view: filmWindow.view }
     }
     Component {
         id: roomPage

@@ -1,5 +1,6 @@
 // The film window's one main button, chosen in one place.
 #include "app/models/FilmModel.hpp"
+#include "app/rooms/finish/FinishRoom.hpp"
 #include "core/store/PrepStore.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
 
@@ -155,7 +156,7 @@ std::optional<PrimaryAction> FilmModel::primaryAction() {
       if (screenings_->watchingCut()) return std::nullopt;
       return cutPrimary();
     case Room::finish:
-      return roomPrimary(Room::finish);
+      return FinishRoom::finishPrimary(*this);
   }
   return std::nullopt;
 }

@@ -24,6 +24,7 @@ namespace korvessan::SampleFilm {
 
 // The woman the film is about, and the producer who sent the outside note.
 inline constexpr const char* heroine = "Mara";
+inline constexpr const char* heroineFullName = "Mara Ellison";
 inline constexpr const char* producer = "Dana Whitfield";
 
 struct TakeSpec {

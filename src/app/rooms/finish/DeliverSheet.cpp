@@ -3,12 +3,18 @@
 #include "app/kit/KitValues.hpp"
 #include "app/models/AppPreferences.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/models/PlatformServices.hpp"
+#include "core/model/LoudnessCheck.hpp"
+#include "core/store/DirectingStateStore.hpp"
 #include "core/store/ProjectStore.hpp"
+#include "core/store/SharedSettings.hpp"
 #include "media/made/MadeProcessing.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
 
 #include <fmt/format.h>
 #include <unicode/uloc.h>
+
+#include <QString>
 
 #include <cmath>
 #include <sstream>
@@ -213,9 +219,110 @@ std::vector<fs::path> DeliverSheet::folderList() const {
 
 std::vector<FinishingItem> DeliverSheet::openItems() const {
   std::vector<FinishingItem> out;
-  for (const auto& item : film_.directing().finishing.value_or(std::vector<FinishingItem>{}))
+  for (const auto& item : film_.directing().checklist())
     if (item.id != "deliver" && item.state != "done") out.push_back(item);
   return out;
+}
+
+namespace {
+
+const JSONValue* member(const JSONValue* object, const char* key) {
+  if (!object || !object->is_object()) return nullptr;
+  auto found = object->find(key);
+  return found == object->end() ? nullptr : &*found;
+}
+
+std::optional<double> number(const JSONValue* object, const char* key) {
+  const JSONValue* v = member(object, key);
+  if (!v || !v->is_number()) return std::nullopt;
+  return v->get<double>();
+}
+
+}  // namespace
+
+std::string DeliverSheet::soundWords(const JSONValue& loudness) {
+  const double target = number(&loudness, "target").value_or(SharedSettings::loudnessTarget());
+  if (const auto peak = number(&loudness, "truePeakDBTP")) {
+    const double limit = number(&loudness, "ceiling").value_or(-1.0) + 0.1;
+    if (*peak > limit)
+      return "The loudest moment is too loud and can crackle on some players. You can deliver, but don’t publish "
+             "yet.";
+  }
+  if (const auto integrated = number(&loudness, "integratedLUFS"))
+    return std::string("The sound is ") + (target > *integrated ? "quieter" : "louder") + " than your " +
+           LoudnessCheck::lufsText(target) + " target (it’s " + LoudnessCheck::lufsText(*integrated) +
+           " now). You can deliver, but it won’t play at the level you chose.";
+  if (const JSONValue* says = member(&loudness, "says"); says && says->is_string()) return says->get<std::string>();
+  return {};
+}
+
+double DeliverSheet::loudnessTarget() const {
+  const JSONValue* loudness = check ? member(&*check, "loudness") : nullptr;
+  return number(loudness, "target").value_or(SharedSettings::loudnessTarget());
+}
+
+DeliverSheet::Warnings DeliverSheet::warnings() const {
+  Warnings w;
+  std::vector<std::string> blocked, working;
+  for (const auto& item : openItems()) {
+    if (item.state == "blocked") blocked.push_back(item.title);
+    if (item.state == "working") working.push_back(QString::fromStdString(item.title).toLower().toStdString());
+  }
+  auto join = [](const std::vector<std::string>& parts, const char* with) {
+    std::string out;
+    for (const auto& p : parts) out += (out.empty() ? "" : with) + p;
+    return out;
+  };
+  if (!blocked.empty()) w.blocked = "Still open: " + join(blocked, ", ") + ". You can deliver, but don’t publish yet.";
+  if (!working.empty())
+    w.editor = "The editor is still on " + join(working, " and ") + ". These files use it as it is now.";
+  if (check) {
+    const JSONValue* loudness = member(&*check, "loudness");
+    const JSONValue* ready = member(loudness, "ready");
+    if (ready && ready->is_boolean() && !ready->get<bool>()) {
+      w.sound = true;
+      w.soundWords = soundWords(*loudness);
+      w.setTo = "Set to " + LoudnessCheck::lufsText(loudnessTarget());
+    }
+    const JSONValue* framing = member(&*check, "framing");
+    if (framing && framing->is_array() && !framing->empty()) {
+      std::vector<std::string> says;
+      for (size_t i = 0; i < framing->size() && i < 2; ++i)
+        if (const JSONValue* one = member(&(*framing)[i], "says"); one && one->is_string())
+          says.push_back(one->get<std::string>());
+      w.framing = "Look before you publish: " + join(says, " ");
+      if (framing->size() >= 3) w.framing += " And " + std::to_string(framing->size() - 2) + " more.";
+    }
+  }
+  if (leveling)
+    w.progress = "Setting the mix…";
+  else if (checking)
+    w.progress = "Checking the sound and the framing…";
+  return w;
+}
+
+std::optional<int64_t> DeliverSheet::checkRevision() const {
+  const auto cut = film_.delivery().deliveryCut();
+  if (!cut) return std::nullopt;
+  if (ToolRuntime* runtime = film_.runtime()) {
+    try {
+      return runtime->store().directing().playedRevision(*cut);
+    } catch (const std::exception&) {
+    }
+  }
+  return cut->editRevision;
+}
+
+void DeliverSheet::takeCaptions(int64_t count, std::optional<std::string> language, int64_t bytes) {
+  captions = Captions{count, std::move(language), bytes};
+  if (count == 0) chosen.erase("captions");
+}
+
+void DeliverSheet::choose(PlatformServices* platform) {
+  if (!platform) return;
+  PanelRequest request(PanelRequest::Mode::openFolder, "Deliver to", "Choose");
+  request.folder = target().parent_path();
+  if (auto picked = platform->choosePath(request)) folder = *picked;
 }
 
 void DeliverSheet::deliver() {

@@ -7,6 +7,7 @@
 
 #include "app/models/DeliveryOutput.hpp"
 #include "core/directing/DirectingState.hpp"
+#include "core/json/Json.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -19,6 +20,7 @@
 namespace korvessan {
 
 class FilmModel;
+class PlatformServices;
 
 class DeliverSheet {
 public:
@@ -34,6 +36,34 @@ public:
     int64_t bytes = 0;
   };
   std::optional<Captions> captions;
+  // The last sound and framing check, and whether one or the mix's levelling
+  // is under way.
+  std::optional<JSONValue> check;
+  bool checking = false;
+  bool leveling = false;
+
+  // What to look at before publishing, top to bottom; an empty text is an
+  // entry not shown.
+  struct Warnings {
+    std::string blocked;
+    std::string editor;
+    bool sound = false;
+    std::string soundWords;
+    std::string setTo;
+    std::string framing;
+    std::string progress;
+  };
+  Warnings warnings() const;
+  // The sentence of the sound box for the check's "loudness" member.
+  static std::string soundWords(const JSONValue& loudness);
+  // The check's target, else the shared one.
+  double loudnessTarget() const;
+  // The revision the checks and captions read: the delivered cut's played
+  // revision, else its own; none without a cut (the film as it stands).
+  std::optional<int64_t> checkRevision() const;
+  // The caption lines read: their count, language and the bytes of the two
+  // files; no lines unticks the caption output.
+  void takeCaptions(int64_t count, std::optional<std::string> language, int64_t bytes);
 
   std::string title() const;
   std::optional<Sequence> sequence() const;
@@ -56,6 +86,9 @@ public:
   std::vector<std::filesystem::path> folderList() const;
   // The finishing items still open, "deliver" left out.
   std::vector<FinishingItem> openItems() const;
+  // The folder panel, opening where the target is; a folder picked becomes
+  // the sheet's folder, a cancel changes nothing.
+  void choose(PlatformServices* platform);
   // Remembers the folder and starts the run; nothing when nothing fits.
   void deliver();
   void close();

@@ -14,6 +14,7 @@ Column {
     width: parent ? parent.width : 640
 
     DeliverSheetView { id: deliverView; film: sheet.film }
+    Component.onCompleted: deliverView.appear()
 
     Accessible.role: Accessible.Dialog
     Accessible.name: deliverView.title
@@ -38,6 +39,57 @@ Column {
             pixels: 9
             font.bold: true
             color: Gate.surface.ground
+        }
+    }
+
+    // A warning on the panel colour with an alert edge: its symbol, its
+    // sentence, and in the sound box the button that fixes it.
+    component WarningBox: Rectangle {
+        id: box
+        property string symbol
+        property string words
+        property string action: ""
+        property bool actionEnabled: true
+        signal act
+        width: parent ? parent.width : 596
+        height: Math.max(boxText.implicitHeight, boxButton.visible ? boxButton.height : 0) + 20
+        radius: 10
+        color: Gate.surface.panel
+        border.width: 1
+        border.color: Qt.rgba(Gate.state.alert.r, Gate.state.alert.g, Gate.state.alert.b, 0.45)
+        Accessible.role: Accessible.StaticText
+        Accessible.name: words
+        KitIcon {
+            id: boxIcon
+            x: 12
+            anchors.verticalCenter: parent.verticalCenter
+            symbol: box.symbol
+            pixels: 13
+            font.weight: Font.Medium
+            color: Gate.state.alert
+        }
+        Text {
+            id: boxText
+            objectName: "words"
+            x: boxIcon.x + boxIcon.width + 10
+            anchors.verticalCenter: parent.verticalCenter
+            width: box.width - x - 12 - (boxButton.visible ? boxButton.width + 10 : 0)
+            text: box.words
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            font: Gate.uiFont(12.5, 400)
+            color: Gate.text.primary
+        }
+        GateButton {
+            id: boxButton
+            objectName: "setTo"
+            visible: box.action !== ""
+            anchors.right: parent.right
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            text: box.action
+            enabled: box.actionEnabled
+            onClicked: box.act()
         }
     }
 
@@ -173,6 +225,7 @@ Column {
             spacing: 16
             RowLabel { text: "Save to"; anchors.verticalCenter: parent.verticalCenter }
             Rectangle {
+                id: folderMenuButton
                 objectName: "folderMenu"
                 height: 28
                 width: folderRow.width + 18
@@ -198,7 +251,20 @@ Column {
                     }
                     KitIcon { symbol: "chevron.down"; pixels: 8; color: Gate.text.tertiary }
                 }
-                MouseArea { id: folderArea; anchors.fill: parent; hoverEnabled: true }
+                MouseArea {
+                    id: folderArea
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    onClicked: folderList.open()
+                }
+                GateMenu {
+                    id: folderList
+                    objectName: "folderList"
+                    anchor: folderMenuButton
+                    titles: deliverView.folderTitles.concat(["Choose…"])
+                    onPicked: (index) => index < deliverView.folderTitles.length
+                              ? deliverView.pickFolder(index) : deliverView.chooseFolder()
+                }
             }
         }
 
@@ -242,6 +308,52 @@ Column {
                     }
                 }
             }
+        }
+
+        // What to look at before publishing; none of it stops a delivery.
+        WarningBox {
+            objectName: "blockedBox"
+            visible: deliverView.warnings.blocked !== ""
+            symbol: "exclamationmark.triangle"
+            words: deliverView.warnings.blocked
+        }
+        Text {
+            objectName: "editorLine"
+            visible: text !== ""
+            width: parent.width
+            text: deliverView.warnings.editor
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            font: Gate.font.small
+            color: Gate.text.tertiary
+        }
+        WarningBox {
+            objectName: "soundBox"
+            visible: deliverView.warnings.sound
+            symbol: "speaker.wave.2"
+            words: deliverView.warnings.soundWords
+            action: deliverView.warnings.setTo
+            actionEnabled: deliverView.warnings.setToEnabled
+            onAct: deliverView.level()
+        }
+        Text {
+            objectName: "framingLine"
+            visible: text !== ""
+            width: parent.width
+            text: deliverView.warnings.framing
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            font: Gate.font.small
+            color: Gate.text.secondary
+        }
+        Text {
+            objectName: "progressLine"
+            visible: text !== ""
+            width: parent.width
+            text: deliverView.warnings.progress
+            textFormat: Text.PlainText
+            font: Gate.font.small
+            color: Gate.text.tertiary
         }
     }
 

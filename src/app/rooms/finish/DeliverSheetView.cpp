@@ -1,6 +1,18 @@
 #include "app/rooms/finish/DeliverSheetView.hpp"
 
 #include "app/models/FilmModel.hpp"
+#include "app/rooms/finish/FinishRoom.hpp"
+#include "core/model/Captions.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "tools/captions/Captioning.hpp"
+#include "tools/check/CheckTools.hpp"
+#include "tools/graphics/GraphicMaking.hpp"
+#include "tools/runtime/ToolRuntime.hpp"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+#include <QUuid>
 
 namespace korvessan {
 
@@ -8,6 +20,17 @@ namespace {
 
 QString q(const std::string& s) {
   return QString::fromStdString(s);
+}
+
+// Runs `apply` on the main thread later, unless `guard` is gone by then.
+template <class T>
+void onMain(QPointer<T> guard, std::function<void(T&)> apply) {
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [guard, apply = std::move(apply)] {
+        if (guard) apply(*guard);
+      },
+      Qt::QueuedConnection);
 }
 
 }  // namespace
@@ -137,6 +160,147 @@ void DeliverSheetView::deliver() {
 
 void DeliverSheetView::close() {
   if (sheet()) sheet()->close();
+}
+
+QVariantMap DeliverSheetView::warnings() const {
+  DeliverSheet* s = sheet();
+  if (!s) return {};
+  const auto w = s->warnings();
+  return QVariantMap{{"blocked", q(w.blocked)}, {"editor", q(w.editor)},
+                     {"sound", w.sound},        {"soundWords", q(w.soundWords)},
+                     {"setTo", q(w.setTo)},     {"setToEnabled", !s->leveling && !s->checking},
+                     {"framing", q(w.framing)}, {"progress", q(w.progress)}};
+}
+
+QStringList DeliverSheetView::folderTitles() const {
+  QStringList out;
+  if (DeliverSheet* s = sheet())
+    for (const auto& folder : s->folderList()) out << q(DeliveryFormat::folderLabel(folder));
+  return out;
+}
+
+void DeliverSheetView::pickFolder(int index) {
+  DeliverSheet* s = sheet();
+  if (!s) return;
+  const auto list = s->folderList();
+  if (index < 0 || size_t(index) >= list.size()) return;
+  s->folder = list[size_t(index)];
+  Q_EMIT changed();
+}
+
+void DeliverSheetView::chooseFolder() {
+  DeliverSheet* s = sheet();
+  if (!s) return;
+  s->choose(film()->platform);
+  Q_EMIT changed();
+}
+
+void DeliverSheetView::appear() {
+  DeliverSheet* s = sheet();
+  if (!s) return;
+  FilmModel& f = *film();
+  if (f.isPreview()) {
+    s->takeCaptions(41, std::string("en-US"), 8'200);
+    s->check = DeliveredPreview::check();
+    Q_EMIT changed();
+    return;
+  }
+  if (!f.runtime()) return;
+  const std::optional<int64_t> revision = s->checkRevision();
+  const auto cut = f.delivery().deliveryCut();
+  const std::optional<std::string> sequence = cut ? std::optional(cut->sequenceID) : std::nullopt;
+  std::shared_ptr<ToolRuntime> runtime = f.sharedRuntime();
+  QPointer<DeliverSheetView> self(this);
+  QThreadPool::globalInstance()->start([self, runtime, revision, sequence] {
+    std::optional<Captioning::Lines> read;
+    try {
+      read = Captioning(*runtime, webGraphics()).captionLines(revision, sequence);
+    } catch (const std::exception&) {
+    }
+    onMain<DeliverSheetView>(self, [read](DeliverSheetView& view) {
+      if (read && view.sheet()) {
+        const int64_t bytes = int64_t(Captions::srt(read->lines).size() + Captions::webVTT(read->lines).size());
+        view.sheet()->takeCaptions(int64_t(read->lines.size()), read->language, bytes);
+        Q_EMIT view.changed();
+      }
+      view.runCheck({});
+    });
+  });
+}
+
+void DeliverSheetView::runCheck(std::function<void()> then) {
+  DeliverSheet* s = sheet();
+  if (!s) return;
+  FilmModel& f = *film();
+  if (f.isPreview()) {
+    s->check = DeliveredPreview::check();
+    Q_EMIT changed();
+    if (then) then();
+    return;
+  }
+  if (!f.runtime()) {
+    if (then) then();
+    return;
+  }
+  s->checking = true;
+  Q_EMIT changed();
+  const std::optional<int64_t> revision = s->checkRevision();
+  std::shared_ptr<ToolRuntime> runtime = f.sharedRuntime();
+  QPointer<DeliverSheetView> self(this);
+  QThreadPool::globalInstance()->start([self, runtime, revision, then] {
+    std::optional<JSONValue> answer;
+    try {
+      answer = CheckTools(*runtime).deliveryCheck(revision, {"sound", "framing"});
+    } catch (const std::exception&) {
+    }
+    onMain<DeliverSheetView>(self, [answer, then](DeliverSheetView& view) {
+      if (DeliverSheet* sheet = view.sheet()) {
+        sheet->check = answer;
+        sheet->checking = false;
+        Q_EMIT view.changed();
+      }
+      if (then) then();
+    });
+  });
+}
+
+void DeliverSheetView::level() {
+  DeliverSheet* s = sheet();
+  if (!s || !film()->runtime() || s->leveling || s->checking) return;
+  s->leveling = true;
+  Q_EMIT changed();
+  std::shared_ptr<ToolRuntime> runtime = film()->sharedRuntime();
+  QPointer<FilmModel> filmHeld(film());
+  QPointer<DeliverSheetView> self(this);
+  // Not tied to the sheet: the edit goes in even when the sheet closes.
+  QThreadPool::globalInstance()->start([runtime, filmHeld, self] {
+    std::optional<int64_t> revision;
+    try {
+      revision = runtime->store().revision();
+    } catch (const std::exception&) {
+    }
+    if (revision) {
+      JSONValue arguments{
+          {"baseEditRevision", *revision},
+          {"idempotencyKey", QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString()},
+          {"summary", "Set the mix to the loudness target"},
+          {"operations", JSONValue::array({JSONValue{{"op", "loudness"}}})}};
+      try {
+        runtime->invoke("korvessan_edit", arguments);
+      } catch (const std::exception&) {
+        // The check after shows whether the mix moved.
+      }
+    }
+    onMain<FilmModel>(filmHeld, [self](FilmModel& film) {
+      film.refresh(true);
+      if (!self) return;
+      self->runCheck([self] {
+        if (!self || !self->sheet()) return;
+        self->sheet()->leveling = false;
+        Q_EMIT self->changed();
+      });
+    });
+  });
 }
 
 }  // namespace korvessan

@@ -6,6 +6,7 @@
 #include "app/rooms/finish/DeliverSheet.hpp"
 #include "app/rooms/finish/LockViews.hpp"
 
+#include <functional>
 #include <memory>
 
 namespace korvessan {
@@ -28,6 +29,10 @@ class DeliverSheetView : public FilmFollower {
   Q_PROPERTY(QString confirmTitle READ confirmTitle NOTIFY changed)
   Q_PROPERTY(bool canDeliver READ canDeliver NOTIFY changed)
   Q_PROPERTY(bool running READ running NOTIFY changed)
+  // blocked, editor, sound, soundWords, setTo, setToEnabled, framing, progress.
+  Q_PROPERTY(QVariantMap warnings READ warnings NOTIFY changed)
+  // The folder menu's titles: the default folder, then the recent ones.
+  Q_PROPERTY(QStringList folderTitles READ folderTitles NOTIFY changed)
 public:
   explicit DeliverSheetView(QObject* parent = nullptr);
   QString title() const;
@@ -50,9 +55,21 @@ public:
   Q_INVOKABLE void toggleDesktopLink();
   Q_INVOKABLE void deliver();
   Q_INVOKABLE void close();
+  QVariantMap warnings() const;
+  QStringList folderTitles() const;
+  Q_INVOKABLE void pickFolder(int index);
+  Q_INVOKABLE void chooseFolder();
+  // When the sheet shows: the caption lines, then the sound and framing check.
+  Q_INVOKABLE void appear();
+  // Sets the mix to the loudness target, then checks again.
+  Q_INVOKABLE void level();
+  // The sheet's state as the view has it, for what the steps leave.
+  DeliverSheet* state() const { return sheet(); }
 
 private:
   DeliverSheet* sheet() const;
+  // The check, then `then` on the main thread.
+  void runCheck(std::function<void()> then);
   mutable std::unique_ptr<DeliverSheet> sheet_;
   FilmModel* madeFor_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "app/rooms/finish/LockViews.hpp"
 
 #include "app/rooms/finish/DeliverSheetView.hpp"
+#include "app/rooms/finish/FinishRoomView.hpp"
 
 #include "app/models/FilmModel.hpp"
 #include "app/rooms/changes/ChangesFormat.hpp"
@@ -221,6 +222,7 @@ void registerTypes() {
   qmlRegisterType<LockSheetView>("Korvessan.Finish", 1, 0, "LockSheetView");
   qmlRegisterType<LockStageView>("Korvessan.Finish", 1, 0, "LockStageView");
   qmlRegisterType<DeliverSheetView>("Korvessan.Finish", 1, 0, "DeliverSheetView");
+  qmlRegisterType<FinishRoomView>("Korvessan.Finish", 1, 0, "FinishRoomView");
 }
 
 }  // namespace Finish

@@ -3,8 +3,10 @@
 // with sqlite3), Stop and retry; and the naming and size rules as tables.
 #include "app/AppTestSupport.hpp"
 #include "app/kit/Announcer.hpp"
+#include "app/models/AppModel.hpp"
 #include "app/models/Delivery.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/rooms/finish/DeliverSheetView.hpp"
 #include "core/store/CutStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/support/ChildProcesses.hpp"
@@ -206,6 +208,72 @@ TEST_F(DeliveryFilmTest, StopDuringWebCancelsItsExportAndStopsWhatIsLeft) {
             "0\n");
   EXPECT_TRUE(delivery().showChecklist());
   EXPECT_TRUE(announcer->said.empty());
+}
+
+TEST_F(DeliveryFilmTest, ClosingTheFilmWhileDeliveringAsksAndStopsOnlyWhenTold) {
+  makeFilm(20, 1920, 1080);
+  model.reset();
+  FakePlatform platform;
+  AppModel app(platform, {"korvessan-app"});
+  app.open(film);
+  ASSERT_NE(app.film(), nullptr);
+  FilmModel& open = *app.film();
+  open.delivery().start({output("web"), output("captions")}, folder, std::nullopt, false);
+  ASSERT_TRUE(spinUntil([&] {
+    return open.delivery().items()[0].state.phase == Delivery::Phase::writing && open.runtime()->runningJobs() > 0;
+  }));
+
+  // "Keep Delivering": the film stays open and the export goes on.
+  platform.alertAnswer = 1;
+  EXPECT_FALSE(app.closeFilm());
+  ASSERT_EQ(platform.alerts.size(), 1u);
+  EXPECT_EQ(platform.alerts[0].message, "Close Night Shift and stop delivering?");
+  EXPECT_EQ(platform.alerts[0].buttons, (std::vector<std::string>{"Stop and Close", "Keep Delivering"}));
+  ASSERT_EQ(app.film(), &open);
+  EXPECT_TRUE(open.delivery().isRunning());
+  EXPECT_EQ(sql("SELECT json_extract(payload, '$.status') FROM jobs;"), "running\n");
+
+  // "Stop and Close": the film closes and its export job is cancelled.
+  platform.alertAnswer = 0;
+  EXPECT_TRUE(app.closeFilm());
+  EXPECT_EQ(app.film(), nullptr);
+  EXPECT_TRUE(spinUntil(
+      [&] { return sql("SELECT count(*) FROM jobs WHERE json_extract(payload, '$.status') = 'running';") == "0\n"; }));
+  EXPECT_EQ(sql("SELECT json_extract(payload, '$.status') FROM jobs;"), "cancelled\n");
+  EXPECT_FALSE(fs::exists(folder / "Night Shift – Web.mp4"));
+  EXPECT_EQ(sql("SELECT count(*) FROM directing WHERE key = 'state' AND json_extract(payload, '$.deliveredPaths') "
+                "IS NOT NULL;"),
+            "0\n");
+}
+
+TEST_F(DeliveryFilmTest, TheSheetReadsCaptionsChecksTheMixAndSetsItToTheTarget) {
+  makeFilm(2, 320, 180);
+  DeliverSheetView view;
+  view.setFilmObject(model.get());
+  ASSERT_TRUE(view.state()->chosen.count("captions"));
+  view.appear();
+  // No transcript: no caption lines, so captions are unticked; then the check.
+  ASSERT_TRUE(spinUntil([&] { return view.state()->captions.has_value(); }));
+  EXPECT_EQ(view.state()->captions->count, 0);
+  EXPECT_FALSE(view.state()->chosen.count("captions"));
+  ASSERT_TRUE(spinUntil([&] { return view.state()->check.has_value() && !view.state()->checking; }, 240'000));
+  const JSONValue first = *view.state()->check;
+  ASSERT_TRUE(first.contains("loudness")) << first.dump();
+  ASSERT_TRUE(first.contains("framing")) << first.dump();
+  EXPECT_FALSE(first.contains("cuts"));
+
+  const std::string before = sql("SELECT revision FROM state WHERE id = 1;");
+  view.level();
+  EXPECT_TRUE(view.state()->leveling);
+  EXPECT_EQ(view.warnings()["progress"].toString(), "Setting the mix…");
+  EXPECT_FALSE(view.warnings()["setToEnabled"].toBool());
+  ASSERT_TRUE(spinUntil([&] { return !view.state()->leveling; }, 240'000));
+  EXPECT_EQ(sql("SELECT count(*) FROM events WHERE summary = 'Set the mix to the loudness target';"), "1\n");
+  EXPECT_NE(sql("SELECT revision FROM state WHERE id = 1;"), before);
+  // The check after the edit reads the film as it now stands.
+  ASSERT_TRUE(view.state()->check.has_value());
+  EXPECT_TRUE(view.state()->check->contains("loudness"));
+  EXPECT_EQ(view.warnings()["progress"].toString(), "");
 }
 
 TEST(DeliveryPreview, AFilmNotOpenFromDiskFailsEveryItemAndAFilmWithoutACutStartsNothing) {

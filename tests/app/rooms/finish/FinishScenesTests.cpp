@@ -116,3 +116,67 @@ TEST(FinishScenes, TheDeliverSheetCountsTheFilesAndTheRoomLeft) {
   EXPECT_TRUE(has(texts, "Make a link on the Desktop"));
   EXPECT_TRUE(has(texts, "Sharing isn’t set up on this computer."));
 }
+
+TEST(FinishScenes, TheFinishRoomShowsTheChecklistBesideTheStage) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "36-finish");
+  const auto& column = named(tree, "finishColumn");
+  EXPECT_EQ(column.value("width", 0.0), 560);
+  const auto texts = visibleTexts(column);
+  for (const char* text :
+       {"Finishing Cut 4", "1 of 6 done", "62%", "Needs you", "Check names", "Write credits", "Missing", "Add license…",
+        "3 outputs", "Unlock picture…", "The edit is locked. Finishing changes color and sound, never a frame."}) {
+    SCOPED_TRACE(text);
+    EXPECT_TRUE(has(texts, text)) << ::testing::PrintToString(texts);
+  }
+  std::vector<std::string> rows;
+  for (const auto* row : visiblePrefixed(column, "finishRow-")) rows.push_back(row->value("objectName", ""));
+  EXPECT_EQ(rows, (std::vector<std::string>{"finishRow-color", "finishRow-sound", "finishRow-captions",
+                                            "finishRow-titles", "finishRow-licenses", "finishRow-deliver"}));
+  // Only the editor's own finished item offers a review; no delivery strip yet.
+  EXPECT_EQ(visiblePrefixed(column, "review").size(), 1u);
+  EXPECT_TRUE(visiblePrefixed(column, "deliveryProgress").empty());
+  EXPECT_TRUE(visiblePrefixed(tree, "deliveredPanel").empty());
+  EXPECT_TRUE(has(visibleTexts(named(tree, "primaryButton")), "Deliver…"));
+  for (const auto& text : visibleTexts(tree)) EXPECT_EQ(text.find("isn’t in this copy"), std::string::npos) << text;
+}
+
+TEST(FinishScenes, TheDeliveredPanelListsTheFourFilesAndWhereTheyLive) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "38-delivered");
+  const auto& panel = named(tree, "deliveredPanel");
+  const auto texts = visibleTexts(panel);
+  for (const char* text : {"Launch film is delivered", "ProRes 422 · 3.7 GB", "H.264 · 176.0 MB",
+                           "Still open: sound mix, captions, titles and credits, music licenses.",
+                           "Delivered files live in Videos › Launch film › Delivery.", "Launch film – Master.mov",
+                           "Launch film – Timeline"}) {
+    SCOPED_TRACE(text);
+    EXPECT_TRUE(has(texts, text)) << ::testing::PrintToString(texts);
+  }
+  EXPECT_EQ(visiblePrefixed(panel, "fileRow-").size(), 4u);
+  const std::string meta = named(panel, "deliveredMeta").value("text", "");
+  EXPECT_NE(meta.find(" · 4 files · Oct 28 at 16:40"), std::string::npos) << meta;
+  EXPECT_TRUE(visiblePrefixed(tree, "finishingPanel").empty());
+  EXPECT_TRUE(has(visibleTexts(named(tree, "primaryButton")), "Show in Files"));
+}
+
+TEST(FinishScenes, TheDeliverSheetWithAChecksAnswerShowsTheSoundBoxAndTheFramingLine) {
+  SnapshotRun run;
+  const JSONValue checks = drawn(run, "37-export-checks");
+  const auto& sheet = named(checks, "deliverSheet");
+  const auto texts = visibleTexts(sheet);
+  EXPECT_TRUE(has(texts, "Set to −14 LUFS")) << ::testing::PrintToString(texts);
+  EXPECT_TRUE(has(texts,
+                  "Look before you publish: At 0:42 the frame loses the face in 2C Take 3: the crop leaves it "
+                  "out."));
+  EXPECT_TRUE(has(texts, "Still open: Music licenses. You can deliver, but don’t publish yet."));
+  EXPECT_TRUE(has(texts, "The editor is still on sound mix. These files use it as it is now."));
+  EXPECT_EQ(visiblePrefixed(sheet, "soundBox").size(), 1u);
+
+  // The plain scene, drawn in the same folder after it, shows no check.
+  const JSONValue plain = drawn(run, "37-export");
+  const auto& second = named(plain, "deliverSheet");
+  EXPECT_TRUE(visiblePrefixed(second, "soundBox").empty());
+  EXPECT_TRUE(visiblePrefixed(second, "framingLine").empty());
+  EXPECT_TRUE(has(visibleTexts(second), "Still open: Music licenses. You can deliver, but don’t publish yet."));
+}

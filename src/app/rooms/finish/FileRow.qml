@@ -1,0 +1,100 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Finish
+
+// One delivered file: a thumbnail, its name and what it is with its size,
+// Show; dragged, it carries the file; its context menu shows, opens or
+// copies the path.
+Item {
+    id: row
+    objectName: "fileRow-" + file.index
+    required property var finish
+    required property var file
+    height: 36 + 20
+    Accessible.role: Accessible.ListItem
+    Accessible.name: file.name + ", " + file.sub
+
+    Hairline { visible: row.file.index > 0; color: Gate.line.subtle }
+
+    Drag.dragType: Drag.Automatic
+    Drag.supportedActions: Qt.CopyAction
+    Drag.mimeData: ({ "text/uri-list": row.file.url })
+    Drag.active: dragArea.drag.active
+
+    MouseArea {
+        id: dragArea
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        drag.target: dragProxy
+        onPressed: (mouse) => { if (mouse.button === Qt.RightButton) contextMenu.open() }
+    }
+    Item { id: dragProxy }
+
+    Thumbnail {
+        x: 18
+        anchors.verticalCenter: parent.verticalCenter
+        width: 36
+        height: 36
+        cornerRadius: 7
+        art: row.file.art
+        path: row.file.thumbnail
+        Rectangle {
+            anchors.fill: parent
+            radius: 7
+            color: "transparent"
+            border.width: 1
+            border.color: Gate.line.subtle
+        }
+    }
+    Column {
+        x: 18 + 36 + 12
+        anchors.verticalCenter: parent.verticalCenter
+        width: parent.width - x - 8 - showButton.width - 18
+        spacing: 1
+        Text {
+            objectName: "fileName"
+            width: parent.width
+            text: row.file.name
+            textFormat: Text.PlainText
+            elide: Text.ElideMiddle
+            maximumLineCount: 1
+            font: Gate.font.body
+            color: Gate.text.primary
+        }
+        Text {
+            objectName: "fileSub"
+            width: parent.width
+            text: row.file.sub
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            font: Gate.uiFont(12, 400, true)
+            color: Gate.text.tertiary
+        }
+    }
+    GateButton {
+        id: showButton
+        objectName: "show"
+        anchors.right: parent.right
+        anchors.rightMargin: 18
+        anchors.verticalCenter: parent.verticalCenter
+        kind: "ghost"
+        size: "small"
+        icon: "folder"
+        text: "Show"
+        enabled: row.file.exists
+        onClicked: row.finish.reveal(row.file.path)
+        ToolTip.text: "Show in Files"
+        ToolTip.visible: hovered
+        ToolTip.delay: 600
+    }
+    GateMenu {
+        id: contextMenu
+        anchor: row
+        titles: ["Show in Files", "Open", "Copy Path"]
+        onPicked: (index) => index === 0 ? row.finish.reveal(row.file.path)
+                           : index === 1 ? row.finish.open(row.file.path) : row.finish.copyPath(row.file.path)
+    }
+}
