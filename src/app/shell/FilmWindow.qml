@@ -65,7 +65,8 @@ Item {
             Loader {
                 anchors.fill: parent
                 focus: true
-                sourceComponent: view.onboarding ? onboardingPage : view.room === "cut" ? cutRoom : roomPage
+                sourceComponent: view.onboarding ? onboardingPage : view.room === "cut" ? cutRoom
+                                 : view.room === "dailies" ? dailiesRoom : roomPage
             }
         }
     }
@@ -79,13 +80,16 @@ Item {
         CutRoom { view: filmWindow.view }
     }
     Component {
+        id: dailiesRoom
+        DailiesRoom { view: filmWindow.view }
+    }
+    Component {
         id: roomPage
         Unbuilt {
             objectName: "room-" + view.room
             what: ({
                 "script": "The script room",
                 "breakdown": "The breakdown room",
-                "dailies": "The dailies room",
                 "cut": "The cut room",
                 "finish": "The finish room"
             })[view.room] || "This room"

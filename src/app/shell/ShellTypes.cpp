@@ -4,6 +4,7 @@
 #include "app/rooms/changes/SendKey.hpp"
 #include "app/rooms/cut/CutRoomView.hpp"
 #include "app/rooms/cut/ScreeningTypes.hpp"
+#include "app/rooms/dailies/DailiesRoomView.hpp"
 #include "app/rooms/finish/LockViews.hpp"
 #include "app/rooms/notes/NoteFieldTypes.hpp"
 #include "app/rooms/notes/NotesTypes.hpp"
@@ -24,6 +25,7 @@ void registerTypes() {
   Notes::registerFieldTypes();
   Cut::registerTypes();
   Finish::registerTypes();
+  DailiesViews::registerTypes();
   Screening::registerTypes();
   ReplySendKey::registerType();
   qmlRegisterType<TitlebarDragArea>("Korvessan.Shell", 1, 0, "TitlebarDragArea");
