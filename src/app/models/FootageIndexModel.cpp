@@ -99,9 +99,13 @@ void FootageIndexModel::refresh(FilmModel& film) {
     }
   put(job_, std::move(indexJob), &FootageIndexModel::jobChanged);
 
-  std::vector<MediaAsset> assets;
-  for (auto& a : film.queries().footage())
-    if (!a.isImage) assets.push_back(std::move(a));
+  if (film.project()->assets != footageOf_) {
+    footageOf_ = film.project()->assets;
+    takesOf_.clear();
+    for (auto& a : film.queries().footage())
+      if (!a.isImage) takesOf_.push_back(std::move(a));
+  }
+  const std::vector<MediaAsset>& assets = takesOf_;
 
   std::map<std::string, IndexState> shown;
   const bool looks = job_.has_value();

@@ -16,6 +16,7 @@
 #include "core/index/FootageSearch.hpp"
 #include "core/index/IndexRecords.hpp"
 #include "core/model/JobRecord.hpp"
+#include "core/model/MediaAsset.hpp"
 #include "editor/runner/EventLoop.hpp"
 
 #include <QPointer>
@@ -30,7 +31,6 @@
 namespace korvessan {
 
 class FilmModel;
-struct MediaAsset;
 
 struct IndexProgress {
   int done = 0;
@@ -201,6 +201,10 @@ private:
   bool workedSinceAudioDrop_ = true;
   std::map<std::string, int> syncAttempts_;
   std::set<std::string> unsettledWords_;
+  // The film's takes as last derived, and the assets they came from: working
+  // out what counts as footage costs more than reading the index records.
+  std::vector<MediaAsset> footageOf_;
+  std::vector<MediaAsset> takesOf_;
 
   bool searching_ = false;
   std::string query_;

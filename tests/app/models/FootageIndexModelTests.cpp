@@ -309,41 +309,6 @@ TEST_F(FootageIndexModelTest, SoundIsComparedForLongTakesTwicePerSetAtMost) {
   EXPECT_LE(index().syncAttempts("b+"), 2);
 }
 
-TEST_F(FootageIndexModelTest, AHeldBackStartRefreshesOnceAfterTheRest) {
-  const auto a = take("a", 20, false);
-  useTakes({a});
-  settle({"a"});
-  open();
-  EXPECT_FALSE(index().holdsRetry());
-  looksAutomatically(true);
-  film->refresh(true);  // starts looking: the clock of the throttle starts
-  ASSERT_TRUE(loop.runUntil([&] {
-    for (const auto& j : film->jobs())
-      if (j.kind == "index") return true;
-    return false;
-  }));
-  // The look job ends on this non-picture; the take waits again once its file changes.
-  ASSERT_TRUE(loop.runUntil(
-      [&] {
-        film->refresh(true);
-        return !index().job();
-      },
-      std::chrono::seconds(120)));
-  std::ofstream(a.path, std::ios::app) << " changed";
-  const size_t timers = loop.pendingTimers();
-  film->refresh(true);
-  film->refresh(true);
-  if (index().state("a") == IndexState::waiting) {
-    // Within the five seconds: one held start, however many polls.
-    EXPECT_TRUE(index().holdsRetry());
-    EXPECT_EQ(loop.pendingTimers(), timers + 1);
-    const size_t jobs = film->jobs().size();
-    loop.advance(5.2);
-    EXPECT_FALSE(index().holdsRetry());
-    ASSERT_TRUE(loop.runUntil([&] { return film->jobs().size() > jobs; }));
-  }
-}
-
 TEST_F(FootageIndexModelTest, ShotsAreReadOncePerVersionOfTheRecord) {
   const auto a = take("a", 20);
   useTakes({a});

@@ -17,8 +17,8 @@ namespace korvessan {
 
 namespace {
 
-PrimaryAction button(std::string title, std::optional<std::string> count, bool enabled, std::string help,
-                     std::function<void()> action) {
+PrimaryAction mainButton(std::string title, std::optional<std::string> count, bool enabled, std::string help,
+                         std::function<void()> action) {
   PrimaryAction a;
   a.title = std::move(title);
   a.count = std::move(count);
@@ -81,7 +81,7 @@ std::optional<PrimaryAction> dailiesPrimary(FilmModel& film) {
     for (auto& take : FilmDailies(film).dailiesLogged())
       if (take.circled && take.circledAt.value_or(0) > boundary) fresh.push_back(std::move(take));
     const bool any = !fresh.empty();
-    return button(
+    return mainButton(
         "Use circles in next cut", std::to_string(fresh.size()), any,
         any ? "Add a note asking for your new circles (Ctrl+↩)" : "Circle a take since the last turnover first",
         [self, fresh] {
@@ -91,16 +91,16 @@ std::optional<PrimaryAction> dailiesPrimary(FilmModel& film) {
   const auto count = circled > 0 ? std::optional(std::to_string(circled)) : std::nullopt;
   if (const auto open = film.queries().openTurnover()) {
     if (open->kind == "assembly")
-      return button("Assembling…", count, false, "The editor is building the assembly", assemble);
-    return button(circled > 0 ? "Assemble from circles" : "Assemble", count, false, "The editor is still working",
-                  assemble);
+      return mainButton("Assembling…", count, false, "The editor is building the assembly", assemble);
+    return mainButton(circled > 0 ? "Assemble from circles" : "Assemble", count, false, "The editor is still working",
+                      assemble);
   }
   if (circled > 0)
-    return button("Assemble from circles", count, true, "Build the first cut from your circles (Ctrl+↩)", assemble);
+    return mainButton("Assemble from circles", count, true, "Build the first cut from your circles (Ctrl+↩)", assemble);
   if (film.queries().isLogging())
-    return button("Assemble", std::nullopt, false, "The editor is still logging the takes", assemble);
-  return button("Assemble", std::nullopt, true, "The editor picks the takes. Circle any you want first (C) (Ctrl+↩)",
-                assemble);
+    return mainButton("Assemble", std::nullopt, false, "The editor is still logging the takes", assemble);
+  return mainButton("Assemble", std::nullopt, true,
+                    "The editor picks the takes. Circle any you want first (C) (Ctrl+↩)", assemble);
 }
 
 }  // namespace korvessan
