@@ -3,8 +3,6 @@
 #include "app/models/FilmRunsLink.hpp"
 
 #include "app/models/FilmModel.hpp"
-#include "core/store/SharedSettings.hpp"
-#include "tools/directing/DirectingTools.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
 
 namespace korvessan {
@@ -83,24 +81,14 @@ std::shared_ptr<ProjectStore> FilmRunsLink::runsStore() const {
 std::set<std::string> FilmRunsLink::readyToLog(const std::vector<std::string>& assetIDs) const {
   std::set<std::string> ready;
   if (assetIDs.empty()) return ready;
-  std::map<std::string, const MediaAsset*> byID;
-  auto takes = film_.queries().footage();
-  for (const auto& a : takes) byID[a.id] = &a;
-  // Without automatic looking nothing waits for the index.
-  bool looks = SharedSettings::standardDefaults()->boolean("lookAutomatically").value_or(true);
-  std::map<std::string, IndexState> states;
-  if (looks && film_.runtime()) {
-    try {
-      states = DirectingTools(*film_.runtime()).indexStates();
-    } catch (const std::exception&) {
-    }
-  }
+  std::map<std::string, MediaAsset> byID;
+  for (auto& a : film_.queries().footage()) byID.emplace(a.id, std::move(a));
+  // A take the film no longer has waits for nothing of the index.
   for (const auto& id : assetIDs) {
     auto asset = byID.find(id);
-    bool still = asset != byID.end() && asset->second->isImage;
-    auto state = states.find(id);
-    bool looked = state != states.end() && (state->second == IndexState::done || state->second == IndexState::failed);
-    if (still || !looks || looked) ready.insert(id);
+    MediaAsset gone;
+    gone.id = id;
+    if (film_.index().readyToLog(asset == byID.end() ? gone : asset->second)) ready.insert(id);
   }
   return ready;
 }

@@ -1,7 +1,8 @@
 // Choosing which take's sound a sync group uses, with the note that asks the
-// editor to carry the change into the cut, and the take labels of the dailies.
+// editor to carry the change into the cut; take labels come from the dailies log.
 
 #include "app/models/FilmModel.hpp"
+#include "app/rooms/dailies/FilmDailies.hpp"
 #include "core/store/DailiesStore.hpp"
 #include "core/store/NotesStore.hpp"
 #include "core/store/ProjectStore.hpp"
@@ -15,18 +16,7 @@
 namespace korvessan {
 
 std::string FilmSync::dailiesLabel(const TakeInfo& take) const {
-  const std::string setup = take.setupCode.value_or("");
-  const std::string code = take.code.value_or("");
-  if (!setup.empty() && !code.empty() && code.rfind(setup, 0) == 0) return code;
-  std::string joined;
-  for (const std::string* part : {&setup, &code}) {
-    if (part->empty()) continue;
-    if (!joined.empty()) joined += ' ';
-    joined += *part;
-  }
-  if (!joined.empty()) return joined;
-  if (auto found = film_.queries().asset(take.assetID)) return found->name;
-  return "Take";
+  return FilmDailies(film_).dailiesLabel(take);
 }
 
 std::optional<SecondsRange> FilmSync::soundNoteRange(const SyncGroup& group, const std::string& sound) const {

@@ -75,6 +75,7 @@ Item {
                 focus: true
                 sourceComponent: view.onboarding ? onboardingPage
                                : view.room === "cut" ? cutRoom
+                               : view.room === "dailies" ? dailiesRoom
                                : view.room === "breakdown" ? breakdownRoom
                                : view.room === "finish" ? finishRoom : roomPage
             }
@@ -98,13 +99,16 @@ Item {
         FinishRoom { view: filmWindow.view }
     }
     Component {
+        id: dailiesRoom
+        DailiesRoom { view: filmWindow.view }
+    }
+    Component {
         id: roomPage
         Unbuilt {
             objectName: "room-" + view.room
             what: ({
                 "script": "The script room",
                 "breakdown": "The breakdown room",
-                "dailies": "The dailies room",
                 "cut": "The cut room",
                 "finish": "The finish room"
             })[view.room] || "This room"

@@ -1,5 +1,6 @@
 // The film window's one main button, chosen in one place.
 #include "app/models/FilmModel.hpp"
+#include "app/rooms/dailies/DailiesPrimary.hpp"
 #include "app/rooms/finish/FinishRoom.hpp"
 #include "core/store/PrepStore.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
@@ -151,7 +152,7 @@ std::optional<PrimaryAction> FilmModel::primaryAction() {
     case Room::breakdown:
       return prep_->breakdownPrimary();
     case Room::dailies:
-      return roomPrimary(Room::dailies);
+      return dailiesPrimary(*this);
     case Room::cut:
       if (screenings_->watchingCut()) return std::nullopt;
       return cutPrimary();

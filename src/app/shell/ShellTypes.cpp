@@ -4,6 +4,7 @@
 #include "app/rooms/changes/SendKey.hpp"
 #include "app/rooms/cut/CutRoomView.hpp"
 #include "app/rooms/cut/ScreeningTypes.hpp"
+#include "app/rooms/dailies/DailiesRoomView.hpp"
 #include "app/rooms/finish/LockViews.hpp"
 #include "app/rooms/notes/NoteFieldTypes.hpp"
 #include "app/rooms/notes/NotesTypes.hpp"
@@ -27,6 +28,7 @@ void registerTypes() {
   Cut::registerTypes();
   Finish::registerTypes();
   Prep::registerTypes();
+  DailiesViews::registerTypes();
   Screening::registerTypes();
   Runs::registerTypes();
   ReplySendKey::registerType();

@@ -3,6 +3,7 @@
 #include "app/kit/gallery/KitGallery.hpp"
 #include "app/rooms/changes/ChangesFixtures.hpp"
 #include "app/rooms/cut/ScreeningFixtures.hpp"
+#include "app/rooms/dailies/DailiesFixtures.hpp"
 #include "app/rooms/films/StartFixtures.hpp"
 #include "app/rooms/finish/FinishFixtures.hpp"
 #include "app/rooms/notes/NotesFixtures.hpp"
@@ -40,6 +41,7 @@ SceneFrames registry() {
   // own gallery, as they are built.
   SceneFrames frames;
   merge(frames, StartFixtures::frames());
+  merge(frames, DailiesFixtures::frames());
   merge(frames, PrepFixtures::frames());
   merge(frames, ScreeningFixtures::frames());
   merge(frames, SystemFixtures::frames());

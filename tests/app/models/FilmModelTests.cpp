@@ -5,6 +5,7 @@
 #include "core/store/DirectingFixture.hpp"
 #include "core/store/DirectingStateStore.hpp"
 #include "core/store/DirectingValues.hpp"
+#include "core/store/IndexStore.hpp"
 #include "core/store/TurnoverStore.hpp"
 #include "core/support/KorvessanLog.hpp"
 #include "core/timeline/SpanSignature.hpp"
@@ -441,6 +442,16 @@ TEST_F(FilmModelLiveTest, AStoreErrorKeepsTheCursorAndLogsOnce) {
 }
 
 TEST_F(FilmModelLiveTest, PollingRunsUntilClosed) {
+  // A polling film moves new takes on by itself; this one's take is looked
+  // at, logged, heard and compared, so only the test writes events.
+  TakeIndex looked("asset-1", IndexState::done, TakeIndex::fingerprintOf(store->read().assets.front()), 1);
+  looked.screenTextVersion = 1;
+  store->index().saveTakeIndex(looked);
+  store->values().mutate<Dailies>("dailies", Dailies(), "dailies.updated", "logged", [](Dailies& d) {
+    d.takes["asset-1"] = TakeInfo("asset-1");
+    d.syncChecked = std::vector<std::string>{"asset-1"};
+  });
+  film->refresh(true);
   film->startPolling();
   EXPECT_TRUE(film->isPolling());
   append({"edit.committed"});

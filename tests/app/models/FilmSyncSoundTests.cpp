@@ -1,5 +1,6 @@
 #include "app/AppTestSupport.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/rooms/dailies/FilmDailies.hpp"
 #include "core/store/DailiesStore.hpp"
 #include "core/store/DirectingFixture.hpp"
 
@@ -113,6 +114,6 @@ TEST_F(FilmSyncSoundTest, TheLabelOfATake) {
     SCOPED_TRACE(c.label);
     TakeInfo t(std::nullopt, c.setup, c.code);
     t.assetID = c.asset;
-    EXPECT_EQ(film->sync().dailiesLabel(t), c.label);
+    EXPECT_EQ(FilmDailies(*film).dailiesLabel(t), c.label);
   }
 }

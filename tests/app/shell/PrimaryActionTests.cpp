@@ -77,11 +77,11 @@ TEST(PrimaryAction, FirstMatchWins) {
       {"try again for the open turnover", {.failedFor = "turnover-open"}, "Try again"},
       {"not for another turnover", {.failedFor = "turnover-a"}, "Watch Cut 1"},
       {"not without a turnover", {.failedFor = ""}, "Watch Cut 1"},
-      {"not outside the cut room", {.failedFor = "turnover-open", .room = Room::dailies}, std::nullopt},
+      {"not outside the cut room", {.failedFor = "turnover-open", .room = Room::dailies}, "Use circles in next cut"},
       {"not in an own session", {.starts = false, .failedFor = "turnover-open"}, "Watch Cut 1"},
       {"the assembly outranks the room", {.assemblyWaits = true, .room = Room::finish}, "Watch the assembly"},
       {"the editor outranks the assembly", {.readyToCut = true, .assemblyWaits = true}, "Start the editor"},
-      {"a plain room has its own (none yet)", {.room = Room::dailies}, std::nullopt},
+      {"the dailies room has its own", {.room = Room::dailies}, "Use circles in next cut"},
   };
   for (const auto& c : cases) {
     FilmModel film;

@@ -1,6 +1,7 @@
 // Starting films from the films screen, showing a film's footage and moving
 // a film to the trash.
 
+#include "app/kit/FileReveal.hpp"
 #include "app/models/AppModel.hpp"
 #include "app/models/FilmLibraryIndex.hpp"
 #include "app/models/FilmModel.hpp"
@@ -16,8 +17,6 @@
 #include "tools/runtime/ToolRuntime.hpp"
 
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QPointer>
 #include <QThreadPool>
 #include <QUrl>
@@ -60,23 +59,7 @@ void FilmsViewModel::startFromFolder() {
 }
 
 bool FilmsViewModel::showItems(const std::vector<std::string>& uris) {
-  // A connection of its own for the one call, to the session bus of now.
-  const QString name = QStringLiteral("korvessan-file-manager");
-  bool shown = false;
-  {
-    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
-    if (bus.isConnected()) {
-      QStringList list;
-      for (const std::string& uri : uris) list << QString::fromStdString(uri);
-      QDBusMessage call = QDBusMessage::createMethodCall(
-          "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1", "ShowItems");
-      call << list << QString();
-      // The window keeps drawing (and a file manager in this process can answer) while it waits.
-      shown = bus.call(call, QDBus::BlockWithGui, 5000).type() == QDBusMessage::ReplyMessage;
-    }
-  }
-  QDBusConnection::disconnectFromBus(name);
-  return shown;
+  return revealInFileManager(uris);
 }
 
 void FilmsViewModel::showFootage(const FilmSummary& film) {

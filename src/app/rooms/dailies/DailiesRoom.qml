@@ -1,0 +1,188 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Notes
+import Korvessan.Dailies
+
+// The Dailies room: the sidebar of scenes and bins beside a column of the
+// editor's assembly questions over the main area, which shows the open
+// take, the search, a bin, a scene's takes or the empty state. A snapshot
+// hands in frozen interface state through a surrounding `dailiesPreview`.
+Rectangle {
+    id: dailiesRoom
+    objectName: "dailiesRoom"
+    required property var view
+    readonly property var film: view.film
+    color: Gate.surface.ground
+
+    readonly property var previewValue: {
+        for (let p = dailiesRoom.parent; p; p = p.parent)
+            if (p.dailiesPreview !== undefined) return p.dailiesPreview
+        return ({})
+    }
+    readonly property DailiesRoomView room: DailiesRoomView {
+        film: dailiesRoom.film
+        preview: dailiesRoom.previewValue
+    }
+    readonly property QuestionsModel questions: QuestionsModel { film: dailiesRoom.film }
+
+    // Qt reports Shift+1 as "!" on many layouts: both forms open the bin.
+    Shortcut {
+        sequences: ["Ctrl+Shift+1", "Ctrl+!"]
+        onActivated: dailiesRoom.room.openUnsorted()
+    }
+
+    DailiesSidebar {
+        id: sidebar
+        x: 0
+        width: 240
+        height: parent.height
+        room: dailiesRoom.room
+    }
+
+    Column {
+        id: mainColumn
+        x: 240
+        width: parent.width - 240
+        height: parent.height
+        spacing: 0
+
+        Column {
+            id: assemblyQuestions
+            objectName: "assemblyQuestions"
+            visible: dailiesRoom.room.assemblyQuestionIDs.length > 0
+            width: Math.min(620, parent.width - 56) + 56
+            height: visible ? implicitHeight : 0
+            leftPadding: 28
+            rightPadding: 28
+            topPadding: 20
+            bottomPadding: 4
+            spacing: 10
+            Repeater {
+                model: dailiesRoom.room.assemblyQuestionIDs
+                delegate: Loader {
+                    required property string modelData
+                    readonly property var card: {
+                        const cards = dailiesRoom.questions.cards
+                        for (let i = 0; i < cards.length; ++i)
+                            if (cards[i].id === modelData) return cards[i]
+                        return null
+                    }
+                    width: Math.min(620, mainColumn.width - 56)
+                    active: card !== null
+                    sourceComponent: card && card.cant ? cantCard : questionCard
+                    Component {
+                        id: cantCard
+                        CantNotice { questions: dailiesRoom.questions; card: parent.card }
+                    }
+                    Component {
+                        id: questionCard
+                        QuestionCard { questions: dailiesRoom.questions; card: parent.card; primary: false; steel: false }
+                    }
+                }
+            }
+        }
+
+        Item {
+            id: mainArea
+            objectName: "dailiesMain"
+            width: parent.width
+            height: parent.height - assemblyQuestions.height
+
+            Loader {
+                anchors.fill: parent
+                sourceComponent: {
+                    switch (dailiesRoom.room.mainKind) {
+                    case "take": return takeViewer
+                    case "search": return searchPanel
+                    case "empty": return emptyState
+                    default: return takesGrid
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: emptyState
+        Item {
+            objectName: "dailiesEmpty"
+            EmptyStateView {
+                anchors.centerIn: parent
+                title: "No scenes yet"
+                message: dailiesRoom.room.emptyMessage
+                GateButton {
+                    objectName: "bringFootage"
+                    text: "Bring Footage…"
+                    icon: "folder"
+                    onClicked: dailiesRoom.room.bringFootage()
+                }
+            }
+        }
+    }
+
+    Component {
+        id: searchPanel
+        Unbuilt { what: "The footage search" }
+    }
+
+    Component {
+        id: takeViewer
+        DailiesTakeViewer { film: dailiesRoom.film; room: dailiesRoom.room }
+    }
+
+    Component {
+        id: takesGrid
+        DailiesSceneView { room: dailiesRoom.room }
+    }
+
+    // The picture of a dragged take beside the row it is over (snapshots draw it).
+    Item {
+        id: ghost
+        objectName: "dailiesDragGhost"
+        readonly property var value: dailiesRoom.room.dragGhost
+        visible: value.visible === true
+        x: value.x || 0
+        y: value.y || 0
+        width: 0
+        height: 0
+        z: 10
+        Rectangle {
+            visible: (ghost.value.takeID || "") !== ""
+            x: 140
+            y: -3
+            width: 168
+            height: 94.5
+            radius: 7
+            rotation: -3
+            opacity: 0.92
+            clip: true
+            color: Gate.surface.sunken
+            FootageArtView {
+                anchors.fill: parent
+                art: ghost.value.art || "room"
+                cornerRadius: 7
+            }
+        }
+        Rectangle {
+            objectName: "dragLabel"
+            x: 164
+            y: 101
+            width: dragText.implicitWidth + 18
+            height: dragText.implicitHeight + 12
+            radius: 7
+            color: Gate.steel[5]
+            border.width: 1
+            border.color: Gate.line.strong
+            Text {
+                id: dragText
+                anchors.centerIn: parent
+                textFormat: Text.PlainText
+                text: ghost.value.label || ""
+                font.pixelSize: 12
+                wrapMode: Text.NoWrap
+                color: Gate.text.primary
+            }
+        }
+    }
+}

@@ -1,0 +1,322 @@
+// The Dailies room's view model: which bin shows, the sidebar's rows and
+// footer, the takes shown, the drag picture and the rows' actions.
+
+#include "app/rooms/dailies/DailiesRoomView.hpp"
+#include "app/models/FilmModel.hpp"
+#include "app/rooms/dailies/DailiesFormat.hpp"
+#include "app/rooms/dailies/FilmDailies.hpp"
+#include "core/store/DailiesStore.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "tools/runtime/ToolRuntime.hpp"
+
+#include <QQmlEngine>
+
+#include <algorithm>
+#include <set>
+
+namespace korvessan {
+
+namespace {
+
+QString q(const std::string& s) {
+  return QString::fromStdString(s);
+}
+
+std::vector<DailiesScene> byNumber(const Dailies& dailies) {
+  std::vector<DailiesScene> scenes = dailies.scenes;
+  std::stable_sort(scenes.begin(), scenes.end(),
+                   [](const DailiesScene& a, const DailiesScene& b) { return a.number < b.number; });
+  return scenes;
+}
+
+}  // namespace
+
+QObject* DailiesRoomView::filmObject() const {
+  return film_.data();
+}
+
+void DailiesRoomView::setFilmObject(QObject* film) {
+  setFilm(qobject_cast<FilmModel*>(film));
+}
+
+void DailiesRoomView::setFilm(FilmModel* film) {
+  if (film_ == film) return;
+  if (derived_) disconnect(derived_);
+  film_ = film;
+  if (film_) derived_ = connect(film_, &FilmModel::derivedChanged, this, &DailiesRoomView::changed);
+  Q_EMIT filmChanged();
+  Q_EMIT changed();
+}
+
+void DailiesRoomView::setPreview(const QVariantMap& value) {
+  if (preview_ == value) return;
+  preview_ = value;
+  Q_EMIT changed();
+}
+
+std::optional<std::string> DailiesRoomView::bin() const {
+  if (!film_) return std::nullopt;
+  const auto& selected = film_->window().selectedSceneID();
+  if (selected && (*selected == unsortedBin || *selected == unusableBin)) return selected;
+  if (film_->queries().scene(selected)) return selected;
+  const auto scenes = byNumber(film_->dailies());
+  if (!scenes.empty()) return scenes.front().id;
+  if (!FilmDailies(*film_).dailiesUnsorted().empty()) return std::string(unsortedBin);
+  return std::nullopt;
+}
+
+QString DailiesRoomView::currentBin() const {
+  return q(bin().value_or(""));
+}
+
+QString DailiesRoomView::sidebarCurrent() const {
+  if (!film_) return {};
+  if (film_->index().searching() && !film_->window().openTakeID()) return {};
+  return currentBin();
+}
+
+QString DailiesRoomView::mainKind() const {
+  if (!film_) return "empty";
+  const auto& open = film_->window().openTakeID();
+  if (open && film_->dailies().takes.count(*open)) return "take";
+  if (film_->index().searching()) return "search";
+  const auto shown = bin();
+  if (!shown) return "empty";
+  if (*shown == unsortedBin) return "unsorted";
+  if (*shown == unusableBin) return "unusable";
+  return "scene";
+}
+
+QString DailiesRoomView::emptyMessage() const {
+  if (film_ && film_->queries().isLogging())
+    return "The editor is still logging. Takes appear here as it places them in scenes.";
+  return "Bring footage and the editor will log it into scenes.";
+}
+
+QVariantList DailiesRoomView::sceneRows() const {
+  QVariantList rows;
+  if (!film_) return rows;
+  const FilmDailies log(*film_);
+  const QString current = sidebarCurrent();
+  const QString dropped = preview_.value("dropSceneID").toString();
+  for (const auto& scene : byNumber(film_->dailies())) {
+    const int circles = log.dailiesCircles(scene.id);
+    QVariantMap row;
+    row["id"] = q(scene.id);
+    row["number"] = QString::number(scene.number);
+    row["title"] = q(scene.title);
+    row["locked"] = scene.locked;
+    row["circles"] = circles;
+    row["current"] = current == q(scene.id);
+    row["targeted"] = !dropped.isEmpty() && dropped == q(scene.id);
+    row["label"] = q(scene.label());
+    row["accessibility"] = q("Scene " + std::to_string(scene.number) + ", " + scene.title + ". " +
+                             std::to_string(circles) + " circled" + (scene.locked ? ". Locked" : ""));
+    rows << row;
+  }
+  return rows;
+}
+
+QVariantList DailiesRoomView::binRows() const {
+  QVariantList rows;
+  if (!film_) return rows;
+  const FilmDailies log(*film_);
+  const QString current = sidebarCurrent();
+  const QString dropped = preview_.value("dropSceneID").toString();
+  struct Bin {
+    const char* id;
+    const char* icon;
+    const char* title;
+    size_t count;
+  };
+  for (const Bin& b : {Bin{unsortedBin, "folder", "Unsorted", log.dailiesUnsorted().size()},
+                       Bin{unusableBin, "trash", "Not usable", log.dailiesUnusable().size()}}) {
+    QVariantMap row;
+    row["id"] = b.id;
+    row["icon"] = b.icon;
+    row["title"] = b.title;
+    row["count"] = QString::number(qulonglong(b.count));
+    row["current"] = current == b.id;
+    row["targeted"] = dropped == b.id;
+    row["accessibility"] = QString("%1, %2 takes").arg(b.title).arg(qulonglong(b.count));
+    rows << row;
+  }
+  return rows;
+}
+
+QString DailiesRoomView::footerTakes() const {
+  if (!film_) return {};
+  const size_t n = film_->queries().footage().size();
+  return q(std::to_string(n) + (n == 1 ? " take" : " takes") + " · " +
+           DailiesFormat::hoursMinutes(FilmDailies(*film_).dailiesTotalSeconds()));
+}
+
+QString DailiesRoomView::footerCircled() const {
+  return film_ ? QString::number(film_->director().circledCount()) + " circled ·" : QString();
+}
+
+QString DailiesRoomView::footerSuggested() const {
+  return film_ ? QString::number(film_->director().suggestedCount()) + " suggested" : QString();
+}
+
+QString DailiesRoomView::copyingText() const {
+  if (!film_ || !film_->imports().copyingFootage()) return {};
+  const auto& c = *film_->imports().copyingFootage();
+  return QString("Copying %1 of %2").arg(std::min(c.done + 1, c.total)).arg(c.total);
+}
+
+double DailiesRoomView::copyingFraction() const {
+  if (!film_ || !film_->imports().copyingFootage()) return 0;
+  const auto& c = *film_->imports().copyingFootage();
+  return std::min((c.fraction + c.done) / std::max(c.total, 1), 1.0);
+}
+
+bool DailiesRoomView::canAddScene() const {
+  return film_ && !film_->isPreview();
+}
+
+QString DailiesRoomView::shownTitle() const {
+  const QString kind = mainKind();
+  if (kind == "unsorted") return "Unsorted";
+  if (kind == "unusable") return "Not usable";
+  if (kind == "scene" && film_)
+    if (const auto scene = film_->queries().scene(bin())) return q(scene->label());
+  return {};
+}
+
+QVariantList DailiesRoomView::shownTakes() const {
+  QVariantList out;
+  if (!film_) return out;
+  const QString kind = mainKind();
+  const FilmDailies log(*film_);
+  std::vector<TakeInfo> takes;
+  if (kind == "unsorted") takes = log.dailiesUnsorted();
+  if (kind == "unusable") takes = log.dailiesUnusable();
+  if (kind == "scene") takes = log.dailiesTakes(bin().value_or(""));
+  const QVariantMap art = preview_.value("art").toMap();
+  for (const auto& take : takes) {
+    QVariantMap t;
+    t["id"] = q(take.assetID);
+    t["label"] = q(log.dailiesLabel(take));
+    t["caption"] = q(log.dailiesCaption(take));
+    t["circled"] = take.circled;
+    t["suggested"] = take.suggestion.has_value() && !take.circled;
+    t["art"] = art.contains(q(take.assetID)) ? art.value(q(take.assetID)).toString()
+                                             : q(footageArtName(log.dailiesArt(take.assetID)));
+    out << t;
+  }
+  return out;
+}
+
+QVariantMap DailiesRoomView::dragGhost() const {
+  QVariantMap ghost;
+  ghost["visible"] = false;
+  if (!film_) return ghost;
+  const std::string drop = preview_.value("dropSceneID").toString().toStdString();
+  if (drop.empty()) return ghost;
+  const auto scenes = byNumber(film_->dailies());
+  for (size_t i = 0; i < scenes.size(); ++i) {
+    if (scenes[i].id != drop) continue;
+    const QString take = preview_.value("draggingTakeID").toString();
+    const QVariantMap art = preview_.value("art").toMap();
+    ghost["visible"] = true;
+    ghost["x"] = 8;
+    ghost["y"] = 50 + 31 * int(i);
+    ghost["label"] = q("Move to " + scenes[i].label());
+    ghost["takeID"] = take;
+    ghost["art"] = take.isEmpty()       ? QString()
+                   : art.contains(take) ? art.value(take).toString()
+                                        : q(footageArtName(FilmDailies(*film_).dailiesArt(take.toStdString())));
+    return ghost;
+  }
+  return ghost;
+}
+
+QStringList DailiesRoomView::assemblyQuestionIDs() const {
+  QStringList ids;
+  if (!film_ || !film_->cuts().empty()) return ids;
+  const auto open = film_->queries().openTurnover();
+  if (!open || open->kind != "assembly") return ids;
+  std::vector<EditorQuestion> asked;
+  for (const auto& question : film_->queries().openQuestions())
+    if (question.turnoverID == open->id) asked.push_back(question);
+  std::stable_sort(asked.begin(), asked.end(),
+                   [](const EditorQuestion& a, const EditorQuestion& b) { return a.createdAt < b.createdAt; });
+  for (const auto& question : asked) ids << q(question.id);
+  return ids;
+}
+
+void DailiesRoomView::open(const QString& id) {
+  if (!film_) return;
+  film_->window().setOpenTakeID(std::nullopt);
+  film_->window().setSelectedSceneID(id.toStdString());
+}
+
+QString DailiesRoomView::openTakeLabel() const {
+  if (!film_ || !film_->window().openTakeID()) return {};
+  return q(FilmDailies(*film_).dailiesLabel(film_->dailies().take(*film_->window().openTakeID())));
+}
+
+QString DailiesRoomView::openTakeArt() const {
+  if (!film_ || !film_->window().openTakeID()) return "room";
+  const QString id = q(*film_->window().openTakeID());
+  const QVariantMap art = preview_.value("art").toMap();
+  if (art.contains(id)) return art.value(id).toString();
+  return q(footageArtName(FilmDailies(*film_).dailiesArt(id.toStdString())));
+}
+
+void DailiesRoomView::openTake(const QString& id) {
+  if (film_) film_->window().setOpenTakeID(id.toStdString());
+}
+
+void DailiesRoomView::closeTake() {
+  if (film_) film_->window().setOpenTakeID(std::nullopt);
+}
+
+void DailiesRoomView::openUnsorted() {
+  open(unsortedBin);
+}
+
+void DailiesRoomView::addScene() {
+  if (!film_ || !film_->runtime()) return;
+  DailiesScene made;
+  if (!tryStore(*film_, [&] { made = film_->runtime()->store().dailies().addScene("New scene"); })) return;
+  film_->refresh(true);
+  film_->window().setSelectedSceneID(made.id);
+}
+
+void DailiesRoomView::bringFootage() {
+  if (film_) film_->imports().chooseFootage(false);
+}
+
+bool DailiesRoomView::drop(const QStringList& items, const QString& rowID) {
+  if (!film_) return false;
+  std::vector<std::string> ids;
+  for (const QString& item : items)
+    for (const QString& piece : item.split('\n', Qt::SkipEmptyParts))
+      if (film_->dailies().takes.count(piece.toStdString())) ids.push_back(piece.toStdString());
+  if (ids.empty()) return false;
+  FilmDailies log(*film_);
+  if (rowID == unusableBin) {
+    std::vector<std::string> fresh;
+    for (const auto& id : ids)
+      if (!film_->dailies().take(id).unusable) fresh.push_back(id);
+    log.toggleUnusable(fresh);
+  } else {
+    log.moveTakes(ids, rowID == unsortedBin ? std::nullopt : std::optional(rowID.toStdString()));
+  }
+  return true;
+}
+
+namespace DailiesViews {
+
+void registerTypes() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  qmlRegisterType<DailiesRoomView>("Korvessan.Dailies", 1, 0, "DailiesRoomView");
+}
+
+}  // namespace DailiesViews
+
+}  // namespace korvessan

@@ -1,0 +1,262 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Dailies
+
+// The Dailies room's left column: the scenes, the two bins of takes in no
+// scene, and the footer that sums up the footage. Rows open on a click and
+// take dropped takes (their ids, a line each, as plain text).
+Rectangle {
+    id: sidebar
+    objectName: "dailiesSidebar"
+    required property DailiesRoomView room
+    color: Gate.surface.ground
+    property string dropTarget: ""
+
+    HairlineBorder { trailingEdge: true; color: Gate.line.subtle }
+
+    component SidebarRow: Rectangle {
+        id: row
+        required property var entry
+        readonly property bool current: entry.current === true
+        readonly property bool targeted: entry.targeted === true || sidebar.dropTarget === entry.id
+        default property alias content: line.data
+        objectName: "row-" + entry.id
+        width: list.width
+        height: 31
+        radius: 6
+        color: current || targeted ? Gate.surface.raised : "transparent"
+        border.width: targeted ? 1.5 : current ? 1 : 0
+        border.color: targeted ? Gate.text.primary : Gate.line.subtle
+        Accessible.name: entry.accessibility
+        Accessible.selected: current
+        Row {
+            id: line
+            anchors.fill: parent
+            anchors.leftMargin: 10
+            anchors.rightMargin: 10
+            spacing: 8
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: sidebar.room.open(row.entry.id)
+        }
+        DropArea {
+            anchors.fill: parent
+            keys: ["text/plain"]
+            onEntered: sidebar.dropTarget = row.entry.id
+            onExited: if (sidebar.dropTarget === row.entry.id) sidebar.dropTarget = ""
+            onDropped: (drop) => {
+                if (sidebar.room.drop([drop.text], row.entry.id)) {
+                    sidebar.dropTarget = ""
+                    drop.accept()
+                }
+            }
+        }
+    }
+
+    Column {
+        anchors.fill: parent
+        spacing: 0
+
+        Item {
+            objectName: "sidebarHeader"
+            width: parent.width
+            height: 40
+            SectionLabel {
+                anchors.left: parent.left
+                anchors.leftMargin: 14
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Scenes"
+            }
+            GateButton {
+                objectName: "addScene"
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                kind: "ghost"
+                size: "small"
+                iconOnly: true
+                icon: "plus"
+                enabled: sidebar.room.canAddScene
+                onClicked: sidebar.room.addScene()
+            }
+        }
+
+        Flickable {
+            id: list
+            objectName: "sidebarList"
+            width: parent.width - 16
+            x: 8
+            height: parent.height - 40 - footer.height
+            contentHeight: rows.height
+            clip: true
+            Column {
+                id: rows
+                width: list.width
+                spacing: 0
+                Repeater {
+                    model: sidebar.room.sceneRows
+                    delegate: SidebarRow {
+                        required property var modelData
+                        entry: modelData
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            textFormat: Text.PlainText
+                            text: entry.number
+                            font.family: Gate.font.timecodeSmall.family
+                            font.pointSize: Gate.font.timecodeSmall.pointSize
+                            color: Gate.text.disabled
+                        }
+                        Text {
+                            objectName: "sceneTitle"
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: parent.width - 80
+                            textFormat: Text.PlainText
+                            text: entry.title
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            font.family: Gate.font.body.family
+                            font.pointSize: Gate.font.body.pointSize
+                            color: current || targeted ? Gate.text.primary : Gate.text.secondary
+                        }
+                        KitIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: entry.locked
+                            symbol: "lock.fill"
+                            color: Gate.text.tertiary
+                        }
+                        Text {
+                            objectName: "circles"
+                            anchors.verticalCenter: parent.verticalCenter
+                            textFormat: Text.PlainText
+                            text: String(entry.circles)
+                            font.family: Gate.font.timecodeSmall.family
+                            font.pointSize: Gate.font.timecodeSmall.pointSize
+                            color: entry.circles > 0 ? Gate.voice.director : Gate.text.disabled
+                        }
+                        Rectangle {
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: entry.circles > 0
+                            width: 8
+                            height: 8
+                            radius: 4
+                            color: "transparent"
+                            border.width: 1.25
+                            border.color: Gate.voice.director
+                        }
+                    }
+                }
+                Item {
+                    width: rows.width
+                    height: 34
+                    SectionLabel {
+                        anchors.left: parent.left
+                        anchors.leftMargin: 6
+                        anchors.bottom: parent.bottom
+                        anchors.bottomMargin: 8
+                        text: "Not in a scene"
+                    }
+                }
+                Repeater {
+                    model: sidebar.room.binRows
+                    delegate: SidebarRow {
+                        required property var modelData
+                        entry: modelData
+                        KitIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 16
+                            symbol: entry.icon
+                            color: Gate.text.tertiary
+                        }
+                        Text {
+                            objectName: "binTitle"
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: parent.width - 70
+                            textFormat: Text.PlainText
+                            text: entry.title
+                            elide: Text.ElideRight
+                            font.family: Gate.font.body.family
+                            font.pointSize: Gate.font.body.pointSize
+                            color: current || targeted ? Gate.text.primary : Gate.text.secondary
+                        }
+                        Text {
+                            objectName: "binCount"
+                            anchors.verticalCenter: parent.verticalCenter
+                            textFormat: Text.PlainText
+                            text: entry.count
+                            font.family: Gate.font.timecodeSmall.family
+                            font.pointSize: Gate.font.timecodeSmall.pointSize
+                            color: Gate.text.disabled
+                        }
+                    }
+                }
+            }
+        }
+
+        Item {
+            id: footer
+            objectName: "sidebarFooter"
+            width: parent.width
+            height: footerLines.height
+            HairlineBorder { topEdge: true; color: Gate.line.subtle }
+        Column {
+            id: footerLines
+            width: parent.width
+            topPadding: 10
+            bottomPadding: 12
+            leftPadding: 14
+            rightPadding: 14
+            spacing: 4
+            Row {
+                visible: sidebar.room.copyingText !== ""
+                spacing: 8
+                Text {
+                    textFormat: Text.PlainText
+                    text: sidebar.room.copyingText
+                    font.family: Gate.font.small.family
+                    font.pointSize: Gate.font.small.pointSize
+                    color: Gate.text.tertiary
+                }
+                GateProgress {
+                    width: 80
+                    value: sidebar.room.copyingFraction
+                }
+            }
+            Row {
+                spacing: 6
+                KitIcon { symbol: "film"; color: Gate.text.tertiary }
+                Text {
+                    objectName: "footerTakes"
+                    textFormat: Text.PlainText
+                    text: sidebar.room.footerTakes
+                    font.family: Gate.font.small.family
+                    font.pointSize: Gate.font.small.pointSize
+                    color: Gate.text.tertiary
+                }
+            }
+            Row {
+                spacing: 6
+                RingMark { anchors.verticalCenter: parent.verticalCenter; size: 10 }
+                Text {
+                    objectName: "footerCircled"
+                    textFormat: Text.PlainText
+                    text: sidebar.room.footerCircled
+                    font.family: Gate.font.small.family
+                    font.pointSize: Gate.font.small.pointSize
+                    color: Gate.text.tertiary
+                }
+                GemMark { anchors.verticalCenter: parent.verticalCenter }
+                Text {
+                    objectName: "footerSuggested"
+                    textFormat: Text.PlainText
+                    text: sidebar.room.footerSuggested
+                    font.family: Gate.font.small.family
+                    font.pointSize: Gate.font.small.pointSize
+                    color: Gate.text.tertiary
+                }
+            }
+        }
+        }
+    }
+}

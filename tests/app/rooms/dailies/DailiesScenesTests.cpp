@@ -1,0 +1,87 @@
+// The Dailies scenes drawn by the real executable, read back with ffprobe and
+// through their item trees.
+
+#include "app/snapshots/SnapshotRunnerSupport.hpp"
+#include "core/json/Json.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+
+namespace {
+
+JSONValue drawn(SnapshotRun& run, const std::string& scene) {
+  auto tree = run.folder / (scene + ".json");
+  auto png = run.folder / (scene + ".png");
+  auto result = run.app({"--snapshot", scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
+  EXPECT_EQ(result.termination.status, 0) << result.errors;
+  EXPECT_EQ(probeSize(png), "1440x900") << scene;
+  return json::parse(readText(tree));
+}
+
+// The visible texts under a node, in tree order.
+std::vector<std::string> texts(const JSONValue& node) {
+  std::vector<std::string> out;
+  std::function<void(const JSONValue&)> walk = [&](const JSONValue& n) {
+    if (!n.value("visible", false)) return;
+    // Icons are glyphs of the icon font's private-use area, not words.
+    if (n.contains("text") && n["text"].is_string() && !n["text"].get<std::string>().empty() &&
+        static_cast<unsigned char>(n["text"].get<std::string>()[0]) != 0xEE &&
+        static_cast<unsigned char>(n["text"].get<std::string>()[0]) != 0xEF)
+      out.push_back(n["text"].get<std::string>());
+    if (n.contains("children"))
+      for (const auto& child : n["children"]) walk(child);
+  };
+  walk(node);
+  return out;
+}
+
+std::vector<std::string> rowTexts(const JSONValue& tree, const std::string& id) {
+  return texts(named(tree, "row-" + id));
+}
+
+}  // namespace
+
+TEST(DailiesScenes, TheSidebarCountsTheScenesBinsAndFootage) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "07-dailies");
+  const auto& sidebar = named(tree, "dailiesSidebar");
+  struct Row {
+    const char* id;
+    std::vector<std::string> texts;
+  };
+  for (const auto& r : {Row{"scene-1", {"1", "Cold open", "2"}}, Row{"scene-2", {"2", "Mara, the problem", "1"}},
+                        Row{"scene-3", {"3", "The ridge", "2"}}, Row{"scene-4", {"4", "Building it", "2"}},
+                        Row{"scene-5", {"5", "Launch day", "0"}}, Row{"dailies:unsorted", {"Unsorted", "14"}},
+                        Row{"dailies:unusable", {"Not usable", "9"}}}) {
+    SCOPED_TRACE(r.id);
+    EXPECT_EQ(rowTexts(sidebar, r.id), r.texts);
+  }
+  // Scene 2 is shown, so its row is the current one.
+  EXPECT_EQ(named(sidebar, "row-scene-2").value("borderWidth", 0.0), 1.0);
+  EXPECT_EQ(named(sidebar, "footerTakes").value("text", ""), "214 takes · 3 h 12 m");
+  EXPECT_EQ(named(sidebar, "footerCircled").value("text", ""), "7 circled ·");
+  EXPECT_EQ(named(sidebar, "footerSuggested").value("text", ""), "6 suggested");
+  // The main button, and no made-media heading before there is any made media.
+  const auto all = texts(tree);
+  EXPECT_NE(std::find(all.begin(), all.end(), "Assemble from circles"), all.end());
+  EXPECT_NE(std::find(all.begin(), all.end(), "7"), all.end());
+  EXPECT_EQ(std::find(all.begin(), all.end(), "Made"), all.end());
+  EXPECT_EQ(named(tree, "shownTitle").value("text", ""), "2 Mara, the problem");
+  EXPECT_FALSE(named(tree, "dailiesDragGhost").value("visible", true));
+}
+
+TEST(DailiesScenes, ADraggedTakeIsPicturedBesideTheSceneItIsOver) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "09-dailies-unsorted");
+  const auto& room = named(tree, "dailiesRoom");
+  const auto& label = named(tree, "dragLabel");
+  EXPECT_EQ(texts(label), std::vector<std::string>{"Move to 4 Building it"});
+  EXPECT_DOUBLE_EQ(label.value("x", 0.0) - room.value("x", 0.0), 8 + 164);
+  EXPECT_DOUBLE_EQ(label.value("y", 0.0) - room.value("y", 0.0), 50 + 93 + 101);
+  // Scene 4 is the drop target; the Unsorted bin is the one shown.
+  EXPECT_EQ(named(tree, "row-scene-4").value("borderWidth", 0.0), 1.5);
+  EXPECT_EQ(named(tree, "row-dailies:unsorted").value("borderWidth", 0.0), 1.0);
+  EXPECT_EQ(named(tree, "shownTitle").value("text", ""), "Unsorted");
+}
