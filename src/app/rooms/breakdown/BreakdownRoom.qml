@@ -214,18 +214,13 @@ Rectangle {
             }
         }
 
-        Rectangle {
+        ShotInspector {
             id: inspector
             objectName: "shotInspector"
             visible: page.selectedCode !== ""
             width: 360
             height: parent.height
-            color: Gate.surface.panel
-            Unbuilt {
-                anchors.centerIn: parent
-                width: parent.width - 32
-                what: "The shot inspector for " + page.selectedCode
-            }
+            room: page
         }
     }
 }

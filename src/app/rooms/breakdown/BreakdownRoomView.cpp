@@ -262,6 +262,14 @@ QString BreakdownRoomView::editorSays() const {
   return q(BreakdownList::editorSays(*film()->breakdown(), values_, context()).value_or(""));
 }
 
+QVariantMap BreakdownRoomView::shotEntry(const QString& shotID) const {
+  for (const QVariant& item : items_) {
+    QVariantMap entry = item.toMap();
+    if (entry.value("kind") == "shot" && entry.value("id") == shotID) return entry;
+  }
+  return {};
+}
+
 QVariantMap BreakdownRoomView::shotItem(const BreakdownShot& shot, bool footage) const {
   const Breakdown& b = *film()->breakdown();
   const ShotCoverage c = values_.coverageOf(shot.id);

@@ -98,6 +98,13 @@ public:
 
   static void registerType();
 
+  // For the inspector, which reads the same reload.
+  FilmModel* filmModel() const { return film(); }
+  bool onPage() const { return onPage_; }
+  const BreakdownPage::Values& values() const { return values_; }
+  // The list's entry for a shot; empty when the list has none.
+  QVariantMap shotEntry(const QString& shotID) const;
+
 Q_SIGNALS:
   void changed();
   // The list's width alone: its rows' sizes follow it, nothing else does.

@@ -2,6 +2,7 @@
 
 #include "app/models/FilmModel.hpp"
 #include "app/rooms/breakdown/BreakdownRoomView.hpp"
+#include "app/rooms/breakdown/ShotInspectorView.hpp"
 #include "app/rooms/prep/BoardPainter.hpp"
 #include "app/rooms/prep/PrepTexts.hpp"
 
@@ -11,6 +12,7 @@ void registerTypes() {
   BoardSketch::registerType();
   PrepTexts::registerType();
   BreakdownRoomView::registerType();
+  ShotInspectorView::registerType();
 }
 
 }  // namespace korvessan::Prep

@@ -1,0 +1,251 @@
+// The breakdown room's shot inspector on screen: over a preview film its
+// sections follow the selected shot and its drafts live per shot; over a real
+// film in a temp folder its edits reach the store, read back with sqlite3.
+#include "app/AppTestSupport.hpp"
+#include "app/models/FilmModel.hpp"
+#include "app/models/FilmState.hpp"
+#include "app/rooms/breakdown/BreakdownRoomView.hpp"
+#include "app/rooms/breakdown/ShotInspectorView.hpp"
+#include "app/snapshots/SampleFilm.hpp"
+#include "app_views/KitViewHarness.hpp"
+#include "core/model/LibraryFolders.hpp"
+#include "core/store/BriefStore.hpp"
+#include "core/store/PrepStore.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "core/support/ChildProcesses.hpp"
+#include "tools/runtime/ToolRuntime.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace korvessan::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* roomScene = R"(
+import QtQuick
+import Korvessan
+Item {
+    property var film: null
+    Loader {
+        anchors.fill: parent
+        active: parent.film !== null
+        sourceComponent: BreakdownRoom { objectName: "room"; film: parent.parent.film }
+    }
+}
+)";
+
+BreakdownShot shot(std::string id, std::string code, ShotSource source, std::string what) {
+  BreakdownShot s;
+  s.id = std::move(id);
+  s.code = std::move(code);
+  s.setupID = "s2";
+  s.source = source;
+  s.what = std::move(what);
+  s.seconds = 12;
+  return s;
+}
+
+Breakdown breakdown() {
+  Breakdown b;
+  b.setups = {{"s2", 7, "Desk at night", std::nullopt, std::nullopt}};
+  BreakdownShot a = shot("shot-2a", "7A", ShotSource::shoot, "The desk lamp");
+  a.size = ShotSize::close;
+  a.move = ShotMove::pan;
+  a.why = "";
+  BreakdownShot m = shot("shot-2b", "7B", ShotSource::make, "A map");
+  m.estimate = 4.5;
+  BreakdownShot h = shot("shot-2c", "7C", ShotSource::have, "Old footage");
+  b.shots = {a, m, h};
+  PrepNote kept;
+  kept.id = "prepnote-1";
+  kept.number = 1;
+  kept.shotIDs = std::vector<std::string>{"shot-2a"};
+  kept.text = "Hold it longer";
+  PrepNote dropped = kept;
+  dropped.id = "prepnote-2";
+  dropped.number = 2;
+  dropped.text = "Lose it";
+  dropped.state = PrepNoteState::dropped;
+  b.notes = {kept, dropped};
+  return b;
+}
+
+QStringList texts(QQuickItem* root) {
+  QStringList out;
+  std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+    if (!item->isVisible()) return;
+    if (QVariant t = item->property("text"); t.metaType().id() == QMetaType::QString && !t.toString().isEmpty())
+      out << t.toString();
+    for (auto* c : item->childItems()) walk(c);
+  };
+  walk(root);
+  return out;
+}
+
+struct Scene {
+  KitView view{roomScene, QSize(1440, 900), "rooms/breakdown"};
+  BreakdownRoomView* page = nullptr;
+  ShotInspectorView* inspector = nullptr;
+
+  explicit Scene(FilmModel& film) {
+    view.set("film", QVariant::fromValue<QObject*>(&film));
+    if (auto* room = view.object("room")) {
+      page = room->findChild<BreakdownRoomView*>();
+      inspector = room->findChild<ShotInspectorView*>();
+    }
+  }
+  QStringList shown() { return texts(qobject_cast<QQuickItem*>(view.object("shotInspector"))); }
+};
+
+TEST(ShotInspectorView, ItsSectionsFollowTheSelectedShot) {
+  registerApplicationViews();
+  auto film = SampleFilm::make(Room::breakdown);
+  film->state().setBreakdown(breakdown());
+  Scene room(*film);
+  ASSERT_TRUE(room.page && room.inspector);
+  room.page->select("shot-2a");
+  room.view.run();
+
+  QStringList shown = room.shown();
+  for (const char* t : {"7A", "Desk at night", "What we see", "How to shoot it", "What it\u2019s for", "Framing",
+                        "Move", "Length", "Source", "Plays under", "Hold it longer", "Note 3 on",
+                        "Drawn by the editor. The take takes its place when it comes in."})
+    EXPECT_TRUE(shown.contains(t)) << t << " in " << shown.join(" | ").toStdString();
+  EXPECT_FALSE(shown.contains("Lose it")) << "a dropped note is not listed";
+  EXPECT_FALSE(shown.contains("Drop footage here"));
+  EXPECT_EQ(room.view.get("inspectorPicture", "label").toString(), "Close \u00B7 Turns side to side");
+  EXPECT_FALSE(room.view.get("makeDetail", "visible").toBool());
+
+  room.page->select("shot-2b");
+  room.view.run();
+  shown = room.shown();
+  EXPECT_TRUE(shown.contains("The editor plans how to make it.")) << shown.join(" | ").toStdString();
+  EXPECT_TRUE(shown.contains("About $4.50 to make"));
+  EXPECT_FALSE(shown.contains("How to shoot it"));
+  EXPECT_FALSE(shown.contains("What it\u2019s for")) << "no why, no section";
+
+  room.page->select("shot-2c");
+  room.view.run();
+  shown = room.shown();
+  for (const char* t :
+       {"Drop footage here", "A file from the file manager, or a take from Dailies", "Choose a file\u2026"})
+    EXPECT_TRUE(shown.contains(t)) << t << " in " << shown.join(" | ").toStdString();
+  EXPECT_EQ(shown.contains("Choose a take"), !film->queries().footage().empty());
+}
+
+TEST(ShotInspectorView, DraftsLiveWithTheShotAndAReloadKeepsThem) {
+  registerApplicationViews();
+  auto film = SampleFilm::make(Room::breakdown);
+  film->state().setBreakdown(breakdown());
+  Scene room(*film);
+  ASSERT_TRUE(room.page && room.inspector);
+  room.page->select("shot-2a");
+  room.view.run();
+  EXPECT_EQ(room.inspector->what(), "The desk lamp");
+  EXPECT_EQ(room.inspector->how(), "");
+
+  room.inspector->setWhat("The desk lamp, flickering");
+  room.inspector->setNoteText("Warmer");
+  Breakdown reloaded = breakdown();
+  reloaded.shots[0].what = "Stored anew";
+  reloaded.okAt = 100;
+  film->state().setBreakdown(reloaded);
+  room.view.runUntil([&] { return room.page->canPrint(); });
+  EXPECT_EQ(room.inspector->what(), "The desk lamp, flickering") << "a reload keeps the draft";
+  EXPECT_EQ(room.inspector->noteText(), "Warmer");
+
+  room.page->select("shot-2b");
+  room.view.run();
+  EXPECT_EQ(room.inspector->what(), "A map") << "another shot starts afresh";
+  EXPECT_EQ(room.inspector->noteText(), "");
+  room.page->select("shot-2a");
+  room.view.run();
+  EXPECT_EQ(room.inspector->what(), "Stored anew");
+
+  // Without a film store the composer still clears, and nothing is written.
+  room.inspector->setNoteText("Warmer");
+  room.inspector->setNoteKind("picture");
+  EXPECT_TRUE(room.view.get("addNote", "enabled").toBool());
+  room.view.click(room.view.centre("addNote"));
+  EXPECT_EQ(room.inspector->noteText(), "");
+  EXPECT_EQ(room.inspector->noteKind(), "");
+  EXPECT_EQ(film->breakdown()->notes.size(), 2u);
+  room.inspector->setNoteText(" \t");
+  EXPECT_FALSE(room.view.get("addNote", "enabled").toBool());
+}
+
+std::string sqlite(const fs::path& folder, const std::string& query) {
+  ChildLaunch how;
+  how.program = "sqlite3";
+  how.arguments = {(folder / "project.sqlite").string(), query};
+  ChildRun done = ChildProcesses::run(how);
+  EXPECT_EQ(done.termination.status, 0) << done.errors;
+  return done.output;
+}
+
+TEST(ShotInspectorView, EditsReachTheFilmsStore) {
+  registerApplicationViews();
+  AppPlaces places;
+  TestFolder temp;
+  const fs::path folder = temp / "Film.korvessan";
+  {
+    auto store = ProjectStore::create(folder, "Lamp");
+    Brief brief;
+    brief.logline = "A keeper lights the lamp.";
+    brief.feeling = "Quiet";
+    store->brief().saveBrief(brief, LibraryFolders::stylesFolder());
+    store->prep().changeBreakdown("Planned", [](Breakdown& b) {
+      Breakdown planned = breakdown();
+      b.setups = planned.setups;
+      b.shots = planned.shots;
+    });
+  }
+  auto film = std::make_unique<FilmModel>(folder);
+  ASSERT_TRUE(film->runtime());
+  ASSERT_TRUE(film->breakdown());
+  {
+    Scene room(*film);
+    ASSERT_TRUE(room.page && room.inspector);
+    room.page->select("shot-2a");
+    room.view.run();
+
+    // A draft equal to the stored text but for spaces writes nothing.
+    room.inspector->setWhat("  The desk lamp \n");
+    room.inspector->commitWhat();
+    room.inspector->setWhat("The desk lamp at dawn");
+    room.inspector->commitWhat();
+    room.inspector->chooseSize("");
+    room.inspector->chooseSource("screen");
+    room.inspector->setNoteText("  Hold on the lamp\n");
+    room.inspector->setNoteKind("picture");
+    room.view.click(room.view.centre("addNote"));
+    room.inspector->dropNote("prepnote-none");
+    room.view.run();
+
+    const BreakdownShot* s = film->breakdown()->shot("shot-2a");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->what, "The desk lamp at dawn");
+    EXPECT_FALSE(s->size.has_value());
+    EXPECT_EQ(s->source, ShotSource::screen);
+    ASSERT_EQ(film->breakdown()->notes.size(), 1u);
+    EXPECT_EQ(film->breakdown()->notes[0].text, "Hold on the lamp");
+    EXPECT_EQ(film->breakdown()->notes[0].kind, NoteKind::picture);
+    EXPECT_EQ(room.inspector->noteText(), "");
+    EXPECT_EQ(film->error().value_or(""), "There\u2019s no note prepnote-none.");
+    EXPECT_TRUE(room.shown().contains("How to record it")) << "the reload shows the new source";
+  }
+  const std::string summaries = sqlite(folder, "SELECT summary FROM events WHERE kind LIKE 'breakdown.%' ORDER BY id;");
+  std::istringstream in(summaries);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  const std::vector<std::string> expected = {"Planned", "Changed a shot", "Changed a shot", "Changed a shot",
+                                             "Wrote a note on the breakdown"};
+  EXPECT_EQ(lines, expected) << summaries;
+  film.reset();
+}
+
+}  // namespace
+}  // namespace korvessan::testing
