@@ -14,16 +14,25 @@ namespace korvessan {
 
 namespace {
 
-CodecPtr openDecoder(const AVStream* stream) {
+CodecPtr openDecoder(const AVStream* stream, int threads = 1) {
   const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
   if (!codec) return nullptr;
   CodecPtr context(avcodec_alloc_context3(codec));
   if (!context) return nullptr;
   if (avcodec_parameters_to_context(context.get(), stream->codecpar) < 0) return nullptr;
   context->pkt_timebase = stream->time_base;
-  context->thread_count = 1;
+  context->thread_count = threads;
   if (avcodec_open2(context.get(), codec, nullptr) < 0) return nullptr;
   return context;
+}
+
+int firstVideoStream(AVFormatContext* context) {
+  for (unsigned i = 0; i < context->nb_streams; ++i) {
+    const AVStream* s = context->streams[i];
+    if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC))
+      return static_cast<int>(i);
+  }
+  return -1;
 }
 
 PixelImage rotated(const PixelImage& in, int degrees) {
@@ -131,6 +140,53 @@ std::optional<PixelImage> firstPicture(MediaInput& input, int maxWidth, int maxH
     av_packet_unref(packet.get());
   }
   return std::nullopt;
+}
+
+std::optional<PixelImage> pictureAt(MediaInput& input, double seconds, int maxWidth, int maxHeight, double tolerance) {
+  if (!std::isfinite(seconds) || !std::isfinite(tolerance) || tolerance < 0) return std::nullopt;
+  AVFormatContext* context = input.context();
+  int index = firstVideoStream(context);
+  if (index < 0) return std::nullopt;
+  AVStream* stream = context->streams[index];
+  if (stream->time_base.num <= 0 || stream->time_base.den <= 0) return std::nullopt;
+  // Up to a group of pictures decoded for one frame: worth the decoder's threads.
+  CodecPtr decoder = openDecoder(stream, 0);
+  if (!decoder) return std::nullopt;
+  double base = av_q2d(stream->time_base);
+  int64_t origin = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+  double earliest = seconds - tolerance, latest = seconds + tolerance;
+  // Far outside any real take; keeps the conversion to ticks in range.
+  if (latest < 0 || earliest > 1e9) return std::nullopt;
+  auto ticks = [&](double s) { return origin + static_cast<int64_t>(std::floor(s / base)); };
+  if (earliest > 0 && av_seek_frame(context, index, ticks(earliest), AVSEEK_FLAG_BACKWARD) < 0)
+    av_seek_frame(context, index, origin, AVSEEK_FLAG_BACKWARD);
+  else if (earliest <= 0)
+    av_seek_frame(context, index, origin, AVSEEK_FLAG_BACKWARD);
+  PacketPtr packet = newPacket();
+  FramePtr frame = newFrame();
+  bool draining = false;
+  for (;;) {
+    int err = avcodec_receive_frame(decoder.get(), frame.get());
+    if (err == 0) {
+      int64_t at = frame->best_effort_timestamp;
+      if (at == AV_NOPTS_VALUE) continue;
+      double shown = static_cast<double>(at - origin) * base;
+      // A frame time lands on whole ticks; seconds in binary miss them by a hair.
+      constexpr double hair = 1e-6;
+      if (shown < earliest - hair) continue;
+      if (shown > latest + hair) return std::nullopt;
+      return toPicture(frame.get(), stream, maxWidth, maxHeight);
+    }
+    if (err != AVERROR(EAGAIN) || draining || input.interrupted()) return std::nullopt;
+    err = av_read_frame(context, packet.get());
+    if (err < 0) {
+      draining = true;
+      avcodec_send_packet(decoder.get(), nullptr);
+      continue;
+    }
+    if (packet->stream_index == index) avcodec_send_packet(decoder.get(), packet.get());
+    av_packet_unref(packet.get());
+  }
 }
 
 bool decodesAt(MediaInput& input, int index, int64_t pts, int packetLimit) {

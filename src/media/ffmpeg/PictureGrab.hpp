@@ -17,6 +17,13 @@ namespace korvessan {
 // can be decoded.
 std::optional<PixelImage> firstPicture(MediaInput& input, int maxWidth, int maxHeight);
 
+// The picture `seconds` into the first video stream, for posters and scrub
+// frames: decoding starts at the key frame before and the first frame shown
+// at or after seconds - tolerance is taken, provided it is no later than
+// seconds + tolerance. Upright and scaled down (never up) into maxWidth by
+// maxHeight. None when the time lies outside the picture or nothing decodes.
+std::optional<PixelImage> pictureAt(MediaInput& input, double seconds, int maxWidth, int maxHeight, double tolerance);
+
 // Whether seeking `stream` to `pts` (its own time base) and decoding gives a
 // frame at exactly that time. Reads at most `packetLimit` packets.
 bool decodesAt(MediaInput& input, int stream, int64_t pts, int packetLimit = 600);

@@ -4,6 +4,7 @@
 #include "app/rooms/dailies/DailiesRoomView.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/rooms/dailies/DailiesFormat.hpp"
+#include "app/rooms/dailies/DailiesTakeThumb.hpp"
 #include "app/rooms/dailies/FilmDailies.hpp"
 #include "core/store/DailiesStore.hpp"
 #include "core/store/ProjectStore.hpp"
@@ -203,6 +204,19 @@ QVariantList DailiesRoomView::shownTakes() const {
     t["suggested"] = take.suggestion.has_value() && !take.circled;
     t["art"] = art.contains(q(take.assetID)) ? art.value(q(take.assetID)).toString()
                                              : q(footageArtName(log.dailiesArt(take.assetID)));
+    // What the take's picture needs of its footage; no asset paints the art.
+    t["assetID"] = QString();
+    t["preview"] = film_->isPreview();
+    if (const auto& project = film_->project()) {
+      auto found = std::find_if(project->assets.begin(), project->assets.end(),
+                                [&](const MediaAsset& a) { return a.id == take.assetID; });
+      if (found != project->assets.end()) {
+        t["assetID"] = q(found->id);
+        t["path"] = q(found->path);
+        t["thumbnailPath"] = found->thumbnailPath ? q(*found->thumbnailPath) : QString();
+        t["duration"] = found->duration.seconds();
+      }
+    }
     out << t;
   }
   return out;
@@ -315,6 +329,7 @@ void registerTypes() {
   if (done) return;
   done = true;
   qmlRegisterType<DailiesRoomView>("Korvessan.Dailies", 1, 0, "DailiesRoomView");
+  qmlRegisterType<DailiesTakeThumb>("Korvessan.Dailies", 1, 0, "DailiesTakeThumb");
 }
 
 }  // namespace DailiesViews

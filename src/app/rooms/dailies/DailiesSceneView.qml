@@ -40,12 +40,28 @@ Item {
             objectName: "take-" + modelData.id
             width: 200
             height: 150
-            FootageArtView {
+            DailiesTakeThumb {
                 id: picture
+                objectName: "takePicture"
                 width: 200
                 height: 112.5
-                art: card.modelData.art
                 cornerRadius: 7
+                assetID: card.modelData.assetID
+                path: card.modelData.path ?? ""
+                thumbnailPath: card.modelData.thumbnailPath ?? ""
+                duration: card.modelData.duration ?? 0
+                art: card.modelData.art
+                preview: card.modelData.preview
+                ClearOfGrain.clear: true
+                // A scrub across the picture shows the frame under the pointer.
+                scrub: scrubArea.containsMouse && !card.modelData.preview
+                       ? Math.max(0, Math.min(1, scrubArea.mouseX / width)) : undefined
+                MouseArea {
+                    id: scrubArea
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    acceptedButtons: Qt.NoButton
+                }
             }
             Rectangle {
                 visible: card.modelData.circled
