@@ -47,7 +47,7 @@ FocusScope {
 
     component Note: Text {
         textFormat: Text.PlainText
-        font.pointSize: 11.5
+        font: Gate.uiFont(11.5, 400)
         color: Gate.text.tertiary
         wrapMode: Text.Wrap
         width: parent ? parent.width : implicitWidth
@@ -156,7 +156,7 @@ FocusScope {
                                         Text {
                                             textFormat: Text.PlainText
                                             text: row.modelData.detail
-                                            font.pointSize: 11.5
+                                            font: Gate.uiFont(11.5, 400)
                                             color: Gate.text.tertiary
                                             lineHeight: 1.45
                                             width: parent.width
