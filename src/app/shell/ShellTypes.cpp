@@ -10,6 +10,7 @@
 #include "app/rooms/notes/NotesTypes.hpp"
 #include "app/rooms/prep/PrepTypes.hpp"
 #include "app/rooms/runs/RunsTypes.hpp"
+#include "app/rooms/system/SystemTypes.hpp"
 #include "app/shell/FilmView.hpp"
 #include "app/shell/MainAlert.hpp"
 #include "app/shell/WindowChrome.hpp"
@@ -31,6 +32,7 @@ void registerTypes() {
   DailiesViews::registerTypes();
   Screening::registerTypes();
   Runs::registerTypes();
+  System::registerTypes();
   ReplySendKey::registerType();
   qmlRegisterType<TitlebarDragArea>("Korvessan.Shell", 1, 0, "TitlebarDragArea");
   qmlRegisterType<FilmView>("Korvessan.Shell", 1, 0, "FilmView");

@@ -3,7 +3,6 @@ import QtQuick.Controls.Basic
 import Korvessan
 import Korvessan.Kit
 import Korvessan.Shell
-import Korvessan.Runs
 
 // The film window's 52-point bar: the drag area, the crumb (back button,
 // film menu, cut picker, lock chip), the rooms or the onboarding stepper in
@@ -198,30 +197,10 @@ Item {
                 presented: bar.view.showEditorPopover
                 edge: "bottom"
                 onDismissed: bar.view.showEditorPopover = false
-                // While a run the application started works or waits paused:
-                // its activity; otherwise the editor's status.
-                EditorActivityModel { id: activityShown; film: bar.view.film }
-                Loader {
-                    sourceComponent: activityShown.present ? activityCard : statusCard
-                }
-                Component {
-                    id: activityCard
-                    EditorActivityPopover { film: bar.view.film }
-                }
-                Component {
-                    id: statusCard
-                    Column {
-                        padding: 14
-                        spacing: 6
-                        Text {
-                            textFormat: Text.PlainText
-                            text: pill.text
-                            font: Gate.font.bodyMedium
-                            color: Gate.text.primary
-                        }
-                        Unbuilt { compact: true; what: "The editor’s status" }
-                    }
-                }
+                // Escape on the connect page goes back to the status instead.
+                closePolicy: statusPopover.connecting ? Popup.CloseOnPressOutside
+                                                      : Popup.CloseOnEscape | Popup.CloseOnPressOutside
+                EditorPopover { id: statusPopover; film: bar.view.film }
             }
         }
 

@@ -1,0 +1,234 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Runs
+import Korvessan.System
+
+// The pill's popover: the live run's activity while a run the application
+// started works or waits paused; otherwise the idle page with the editor's
+// status, its freedom, its speed and quality and the footer.
+FocusScope {
+    id: popover
+    objectName: "editorStatusPopover"
+    required property var film
+    readonly property bool connecting: popoverModel.connecting
+    width: content.item ? content.item.width : 360
+    height: content.item ? content.item.height : 0
+    focus: true
+
+    EditorPopoverModel { id: popoverModel; film: popover.film }
+
+    Keys.onEscapePressed: popoverModel.escape()
+
+    Loader {
+        id: content
+        sourceComponent: popoverModel.showsActivity ? activityPage : idlePage
+    }
+
+    Component {
+        id: activityPage
+        EditorActivityPopover { film: popover.film }
+    }
+
+    component Section: Item {
+        default property alias items: stack.data
+        width: 360
+        height: stack.implicitHeight + 28
+        Column {
+            id: stack
+            x: 16
+            y: 14
+            width: parent.width - 32
+            spacing: 10
+        }
+        Hairline { y: 0 }
+    }
+
+    component Note: Text {
+        textFormat: Text.PlainText
+        font: Gate.uiFont(11.5, 400)
+        color: Gate.text.tertiary
+        wrapMode: Text.Wrap
+        width: parent ? parent.width : implicitWidth
+    }
+
+    Component {
+        id: idlePage
+        Rectangle {
+            objectName: "editorIdlePage"
+            width: 360
+            height: popoverModel.connecting ? connectPage.height : page.implicitHeight
+            color: Gate.surface.panel
+            Accessible.role: Accessible.Grouping
+            Accessible.name: "Editor"
+
+            Column {
+                id: page
+                width: 360
+                visible: !popoverModel.connecting
+
+                Section {
+                    objectName: "statusSection"
+                    Chip {
+                        visible: text !== ""
+                        text: popoverModel.chipText
+                        style: popoverModel.chipStyle
+                    }
+                    Text {
+                        objectName: "statusSentence"
+                        textFormat: Text.PlainText
+                        text: popoverModel.sentence
+                        font: Gate.font.body
+                        color: Gate.text.primary
+                        wrapMode: Text.Wrap
+                        width: parent.width
+                    }
+                    Note {
+                        visible: popoverModel.ownSessionNote !== ""
+                        text: popoverModel.ownSessionNote
+                    }
+                    Note {
+                        visible: popoverModel.hint
+                        text: "No editor has opened this film yet."
+                    }
+                    Flow {
+                        visible: popoverModel.actions.length > 0
+                        width: parent.width
+                        spacing: 8
+                        Repeater {
+                            model: popoverModel.actions
+                            GateButton {
+                                required property var modelData
+                                required property int index
+                                kind: modelData.isDefault ? "normal" : "ghost"
+                                size: "small"
+                                text: modelData.title
+                                onClicked: popoverModel.act(index)
+                            }
+                        }
+                    }
+                }
+
+                Section {
+                    objectName: "freedomSection"
+                    SectionLabel { text: "How much freedom" }
+                    Column {
+                        objectName: "latitudeOptions"
+                        width: parent.width
+                        enabled: !popoverModel.latitudeLocked
+                        opacity: popoverModel.latitudeLocked ? 0.5 : 1
+                        Accessible.role: Accessible.Grouping
+                        Accessible.name: "How much freedom"
+                        Repeater {
+                            model: popoverModel.latitudes
+                            Item {
+                                id: row
+                                required property var modelData
+                                objectName: "latitude-" + modelData.key
+                                width: parent.width
+                                height: rowContent.implicitHeight + 12
+                                Accessible.role: Accessible.Button
+                                Accessible.name: modelData.title
+                                Accessible.description: modelData.detail
+                                Accessible.selected: modelData.on
+                                Row {
+                                    id: rowContent
+                                    y: 6
+                                    width: parent.width
+                                    spacing: 10
+                                    RadioDot {
+                                        id: dot
+                                        y: 2
+                                        on: row.modelData.on
+                                    }
+                                    Column {
+                                        width: rowContent.width - dot.width - 10
+                                        Text {
+                                            textFormat: Text.PlainText
+                                            text: row.modelData.title
+                                            font: Gate.font.body
+                                            color: Gate.text.primary
+                                            lineHeight: 1.45
+                                            width: parent.width
+                                            wrapMode: Text.Wrap
+                                        }
+                                        Text {
+                                            textFormat: Text.PlainText
+                                            text: row.modelData.detail
+                                            font: Gate.uiFont(11.5, 400)
+                                            color: Gate.text.tertiary
+                                            lineHeight: 1.45
+                                            width: parent.width
+                                            wrapMode: Text.Wrap
+                                        }
+                                    }
+                                }
+                                MouseArea {
+                                    anchors.fill: parent
+                                    onClicked: popoverModel.chooseLatitude(row.modelData.key)
+                                }
+                            }
+                        }
+                    }
+                    Note {
+                        visible: popoverModel.latitudeNote
+                        text: "Applies from the next turnover."
+                    }
+                }
+
+                Section {
+                    objectName: "speedSection"
+                    SectionLabel { text: "Speed and quality" }
+                    SpeedQualityControl {
+                        width: parent.width
+                        enabled: !popoverModel.qualityLocked
+                        quality: popoverModel.quality
+                        onPicked: (quality) => popoverModel.chooseQuality(quality)
+                    }
+                    Note {
+                        visible: popoverModel.qualityLocked
+                        text: "Change it once the editor finishes what it’s doing."
+                    }
+                }
+
+                Item {
+                    objectName: "editorFooter"
+                    width: 360
+                    height: footerRow.implicitHeight + 20
+                    Hairline { y: 0 }
+                    GateButton {
+                        id: pauseButton
+                        objectName: popoverModel.paused ? "resumeEditor" : "pauseEditor"
+                        x: 12
+                        anchors.verticalCenter: parent.verticalCenter
+                        kind: "ghost"
+                        size: "small"
+                        text: popoverModel.paused ? "Resume editor" : "Pause editor"
+                        icon: popoverModel.paused ? "play.fill" : "pause.fill"
+                        onClicked: popoverModel.togglePaused()
+                    }
+                    GateButton {
+                        id: footerRow
+                        objectName: "editorSettings"
+                        anchors.right: parent.right
+                        anchors.rightMargin: 12
+                        anchors.verticalCenter: parent.verticalCenter
+                        kind: "ghost"
+                        size: "small"
+                        text: "Editor settings…"
+                        icon: "gearshape"
+                        onClicked: popoverModel.openSettings()
+                    }
+                }
+            }
+
+            Unbuilt {
+                id: connectPage
+                visible: popoverModel.connecting
+                compact: true
+                what: "Connecting an editor of your own"
+            }
+        }
+    }
+}

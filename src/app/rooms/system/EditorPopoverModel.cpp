@@ -1,0 +1,172 @@
+#include "app/rooms/system/EditorPopoverModel.hpp"
+
+#include "app/models/FilmModel.hpp"
+#include "app/rooms/runs/EditorActivityModel.hpp"
+#include "app/rooms/settings/SettingsWindow.hpp"
+#include "app/rooms/system/EditorStatusActions.hpp"
+#include "app/rooms/system/EditorStatusText.hpp"
+#include "app/rooms/system/LatitudeSetting.hpp"
+#include "core/directing/Latitude.hpp"
+
+namespace korvessan {
+
+namespace {
+
+QString q(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+using Pill = EditorPillState::Case;
+
+// The popover's own wording, longer than the turnover sheet's one line.
+std::string_view popoverDetail(Latitude latitude) {
+  switch (latitude) {
+    case Latitude::exact:
+      return "Changes only what each note names. Asks when unclear.";
+    case Latitude::faithful:
+      return "Interprets intent. Cuts Feeling notes two ways.";
+    case Latitude::free:
+      return "May suggest changes you didn’t ask for, marked Unasked.";
+  }
+  return {};
+}
+
+}  // namespace
+
+EditorPopoverModel::EditorPopoverModel(QObject* parent) : QObject(parent) {}
+
+QObject* EditorPopoverModel::film() const {
+  return film_.data();
+}
+
+void EditorPopoverModel::setFilm(QObject* film) {
+  auto* model = qobject_cast<FilmModel*>(film);
+  if (model == film_) return;
+  for (auto& link : links_) disconnect(link);
+  links_.clear();
+  film_ = model;
+  if (model) {
+    links_.push_back(connect(model, &FilmModel::derivedChanged, this, &EditorPopoverModel::changed));
+    links_.push_back(connect(&model->runsLink(), &FilmRunsLink::editorRunsChanged, this, &EditorPopoverModel::changed));
+  }
+  Q_EMIT filmChanged();
+  Q_EMIT changed();
+}
+
+void EditorPopoverModel::setConnecting(bool connecting) {
+  if (connecting == connecting_) return;
+  connecting_ = connecting;
+  Q_EMIT changed();
+}
+
+bool EditorPopoverModel::showsActivity() const {
+  // The connect page holds until the director leaves it, even when a run starts.
+  return film_ && !connecting_ && film_->runs().startsEditor() && EditorActivityModel::shownRun(*film_).has_value();
+}
+
+QString EditorPopoverModel::chipText() const {
+  return film_ ? q(EditorStatusText::chip(*film_).text) : QString();
+}
+
+QString EditorPopoverModel::chipStyle() const {
+  return film_ ? q(EditorStatusText::chip(*film_).style) : QString("plain");
+}
+
+QString EditorPopoverModel::sentence() const {
+  return film_ ? q(EditorStatusText::sentence(*film_)) : QString();
+}
+
+QString EditorPopoverModel::ownSessionNote() const {
+  return film_ && EditorStatusText::showsOwnSessionNote(*film_) ? QString(EditorStatusText::ownSessionNote) : QString();
+}
+
+bool EditorPopoverModel::hint() const {
+  return film_ && EditorStatusActions::row(*film_).hint;
+}
+
+QVariantList EditorPopoverModel::actions() const {
+  QVariantList out;
+  if (!film_) return out;
+  const auto row = EditorStatusActions::row(*film_);
+  for (size_t i = 0; i < row.actions.size(); ++i)
+    out.push_back(
+        QVariantMap{{"title", q(EditorStatusActions::title(row.actions[i]))}, {"isDefault", row.hasDefault && i == 0}});
+  return out;
+}
+
+QVariantList EditorPopoverModel::latitudes() const {
+  QVariantList out;
+  const Latitude current = film_ ? film_->directing().latitude : Latitude::faithful;
+  for (Latitude l : allLatitudes)
+    out.push_back(QVariantMap{
+        {"key", q(enumName(l))}, {"title", q(label(l))}, {"detail", q(popoverDetail(l))}, {"on", l == current}});
+  return out;
+}
+
+bool EditorPopoverModel::latitudeLocked() const {
+  if (!film_) return false;
+  const auto pill = film_->queries().pill().kind;
+  return pill == Pill::working || pill == Pill::assembling || pill == Pill::offline;
+}
+
+bool EditorPopoverModel::latitudeNote() const {
+  return latitudeLocked() && film_->queries().pill().kind != Pill::offline;
+}
+
+QString EditorPopoverModel::quality() const {
+  const auto stored = film_ ? film_->directing().quality : std::nullopt;
+  return q(stored.value_or(FilmQuality::balanced).rawValue());
+}
+
+bool EditorPopoverModel::qualityLocked() const {
+  if (!film_) return false;
+  const auto pill = film_->queries().pill().kind;
+  return pill == Pill::working || pill == Pill::assembling || film_->runs().isWorking();
+}
+
+bool EditorPopoverModel::paused() const {
+  if (!film_) return false;
+  if (film_->directing().editorPaused) return true;
+  const auto run = film_->runs().current();
+  return run && run->state == EditorRunState::paused;
+}
+
+void EditorPopoverModel::act(int index) {
+  if (!film_) return;
+  const auto row = EditorStatusActions::row(*film_);
+  if (index < 0 || index >= static_cast<int>(row.actions.size())) return;
+  bool connecting = connecting_;
+  EditorStatusActions::act(*film_, row.actions[static_cast<size_t>(index)], connecting);
+  setConnecting(connecting);
+}
+
+void EditorPopoverModel::chooseLatitude(const QString& key) {
+  // A locked section takes no choice, whatever the caller sends.
+  if (!film_ || latitudeLocked()) return;
+  if (auto latitude = enumFromName<Latitude>(key.toStdString())) LatitudeSetting::set(*latitude, film_.data());
+}
+
+void EditorPopoverModel::chooseQuality(const QString& key) {
+  if (!film_ || qualityLocked()) return;
+  if (auto quality = enumFromName<FilmQuality>(key.toStdString())) film_->editor().setQuality(*quality);
+}
+
+void EditorPopoverModel::togglePaused() {
+  if (film_) film_->editor().setEditorPaused(!paused());
+}
+
+void EditorPopoverModel::openSettings() {
+  if (!film_) return;
+  SettingsWindow::open(*film_, "engines", std::nullopt);
+  if (film_->window().showEditorPopover()) film_->window().setShowEditorPopover(false);
+}
+
+void EditorPopoverModel::escape() {
+  if (connecting_) {
+    setConnecting(false);
+    return;
+  }
+  if (film_) film_->window().setShowEditorPopover(false);
+}
+
+}  // namespace korvessan

@@ -1,0 +1,16 @@
+#include "app/rooms/system/SystemTypes.hpp"
+
+#include "app/rooms/system/EditorPopoverModel.hpp"
+
+#include <QQmlEngine>
+
+namespace korvessan::System {
+
+void registerTypes() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  qmlRegisterType<EditorPopoverModel>("Korvessan.System", 1, 0, "EditorPopoverModel");
+}
+
+}  // namespace korvessan::System

@@ -1,0 +1,66 @@
+// The status popover's scene drawn by the real executable, read back with
+// ffprobe and through its item tree.
+
+#include "app/snapshots/SnapshotRunnerSupport.hpp"
+#include "core/json/Json.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+
+namespace {
+
+void walkVisible(const JSONValue& node, const std::function<void(const JSONValue&)>& visit) {
+  if (!node.value("visible", false)) return;
+  visit(node);
+  if (node.contains("children"))
+    for (const auto& child : node["children"]) walkVisible(child, visit);
+}
+
+const JSONValue* visibleNamed(const JSONValue& tree, const std::string& name) {
+  const JSONValue* found = nullptr;
+  walkVisible(tree, [&](const JSONValue& node) {
+    if (!found && node.value("objectName", "") == name) found = &node;
+  });
+  return found;
+}
+
+std::vector<std::string> visibleTexts(const JSONValue& tree) {
+  std::vector<std::string> out;
+  walkVisible(tree, [&](const JSONValue& node) {
+    if (node.contains("text") && node["text"].is_string()) out.push_back(node["text"].get<std::string>());
+  });
+  return out;
+}
+
+TEST(SystemScenes, TheStatusPopoverShowsFreedomSpeedAndTheFooter) {
+  SnapshotRun run;
+  auto tree = run.folder / "41-agent-popover.json";
+  auto png = run.folder / "41-agent-popover.png";
+  auto result = run.app({"--snapshot", "41-agent-popover", png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
+  ASSERT_EQ(result.termination.status, 0) << result.errors;
+  EXPECT_EQ(probeSize(png), "1440x900");
+  const JSONValue drawn = json::parse(readText(tree));
+
+  const JSONValue* chrome = visibleNamed(drawn, "popoverChrome");
+  ASSERT_TRUE(chrome);
+  EXPECT_EQ((*chrome)["x"].get<double>(), 954);
+  EXPECT_EQ((*chrome)["y"].get<double>(), 46);
+  const JSONValue* page = visibleNamed(*chrome, "editorIdlePage");
+  ASSERT_TRUE(page);
+  EXPECT_EQ((*page)["width"].get<double>(), 360);
+
+  const auto texts = visibleTexts(*page);
+  const auto has = [&](const std::string& t) { return std::find(texts.begin(), texts.end(), t) != texts.end(); };
+  for (const char* expected : {"How much freedom", "Do what I wrote", "Read between the lines", "Take a pass",
+                               "Speed and quality", "Pause editor", "Editor settings…"}) {
+    SCOPED_TRACE(expected);
+    EXPECT_TRUE(has(expected)) << ::testing::PrintToString(texts);
+  }
+  // Nothing is being cut, so no lock notes.
+  EXPECT_FALSE(has("Applies from the next turnover."));
+  EXPECT_FALSE(has("Change it once the editor finishes what it’s doing."));
+}
+
+}  // namespace
