@@ -8,7 +8,7 @@
 #include "app/models/EditorSetup.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/PlatformServices.hpp"
-#include "app/rooms/settings/SettingsKey.hpp"
+#include "app/models/SettingsKey.hpp"
 #include "core/store/DirectingStateStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "tools/runtime/ToolRuntime.hpp"

@@ -2,7 +2,6 @@
 // editor to carry the change into the cut; take labels come from the dailies log.
 
 #include "app/models/FilmModel.hpp"
-#include "app/rooms/dailies/FilmDailies.hpp"
 #include "core/store/DailiesStore.hpp"
 #include "core/store/NotesStore.hpp"
 #include "core/store/ProjectStore.hpp"
@@ -16,7 +15,19 @@
 namespace korvessan {
 
 std::string FilmSync::dailiesLabel(const TakeInfo& take) const {
-  return FilmDailies(film_).dailiesLabel(take);
+  const std::string setup = take.setupCode.value_or("");
+  const std::string code = take.code.value_or("");
+  // A code that already starts with its setup stands alone ("2C-3").
+  if (!setup.empty() && !code.empty() && code.rfind(setup, 0) == 0) return code;
+  std::string joined;
+  for (const std::string* part : {&setup, &code}) {
+    if (part->empty()) continue;
+    if (!joined.empty()) joined += ' ';
+    joined += *part;
+  }
+  if (!joined.empty()) return joined;
+  if (auto found = film_.queries().asset(take.assetID)) return found->name;
+  return "Take";
 }
 
 std::optional<SecondsRange> FilmSync::soundNoteRange(const SyncGroup& group, const std::string& sound) const {

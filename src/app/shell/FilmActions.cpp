@@ -4,6 +4,7 @@
 #include "app/models/NotesUI.hpp"
 #include "app/models/PlatformServices.hpp"
 #include "app/player/FilmPlayer.hpp"
+#include "app/rooms/finish/Locks.hpp"
 #include "core/model/PlainTime.hpp"
 #include "core/store/DirectingStateStore.hpp"
 #include "core/store/ProjectStore.hpp"
@@ -39,22 +40,7 @@ void FilmActions::copyTimecode() {
 }
 
 void FilmActions::confirmUnlockPicture() {
-  if (!platform_) return;
-  AlertRequest alert;
-  alert.message = "Unlock picture?";
-  alert.informative =
-      "The editor can change the edit again, and the scenes that locked with the picture open again. Finishing work "
-      "may need redoing. It’s recorded in History.";
-  alert.buttons = {"Unlock Picture", "Cancel"};
-  alert.destructive = 0;
-  if (platform_->alert(alert) != 0) return;
-  if (!film_.runtime()) return;
-  try {
-    film_.runtime()->store().directing().lockPicture(std::nullopt, false);
-  } catch (const std::exception& e) {
-    film_.state().setError(std::string(e.what()));
-  }
-  film_.refresh(true);
+  Locks::confirmUnlockPicture(film_, platform_);
 }
 
 }  // namespace korvessan

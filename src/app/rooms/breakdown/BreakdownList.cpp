@@ -29,56 +29,6 @@ std::string joined(const std::vector<std::string>& parts, std::string_view with)
 
 }  // namespace
 
-std::string sourceName(ShotSource source) {
-  switch (source) {
-    case ShotSource::shoot:
-      return "Shoot";
-    case ShotSource::screen:
-      return "Screen";
-    case ShotSource::make:
-      return "Make";
-    case ShotSource::have:
-      return "Have it";
-    case ShotSource::sound:
-      return "Sound";
-  }
-  return {};
-}
-
-std::string sizeWord(ShotSize size) {
-  switch (size) {
-    case ShotSize::wide:
-      return "Wide";
-    case ShotSize::medium:
-      return "Medium";
-    case ShotSize::close:
-      return "Close";
-    case ShotSize::detail:
-      return "Detail";
-  }
-  return {};
-}
-
-std::string movePhrase(ShotMove move) {
-  switch (move) {
-    case ShotMove::still:
-      return "Camera still";
-    case ShotMove::push:
-      return "Moves in";
-    case ShotMove::pull:
-      return "Moves back";
-    case ShotMove::pan:
-      return "Turns side to side";
-    case ShotMove::tilt:
-      return "Tilts up or down";
-    case ShotMove::handheld:
-      return "Handheld";
-    case ShotMove::track:
-      return "Moves alongside";
-  }
-  return {};
-}
-
 std::string amount(double dollars) {
   // fmt never reads the locale here: "$4.50" everywhere.
   return dollars < 10 ? fmt::format("${:.2f}", dollars) : fmt::format("${:.0f}", dollars);
@@ -107,7 +57,7 @@ std::vector<Chip> sourceChips(const Breakdown& breakdown) {
     const auto n = std::count_if(breakdown.shots.begin(), breakdown.shots.end(),
                                  [&](const BreakdownShot& s) { return s.source == source; });
     if (n == 0) continue;
-    std::string text = sourceName(source) + " " + std::to_string(n);
+    std::string text = label(source) + " " + std::to_string(n);
     if (source == ShotSource::make && breakdown.estimate() > 0) text += " \u00B7 about " + amount(breakdown.estimate());
     out.push_back({std::move(text),
                    source == ShotSource::make   ? "agent"
@@ -201,8 +151,8 @@ std::string caption(const Breakdown& breakdown, const BreakdownShot& shot, const
     return shot.estimate ? "Made shot \u00B7 about " + amount(*shot.estimate) : "Made in Korvessan \u00B7 free";
   std::vector<std::string> parts;
   if (shot.source == ShotSource::sound) parts.push_back("Sound only");
-  if (shot.size) parts.push_back(sizeWord(*shot.size));
-  if (shot.move) parts.push_back(movePhrase(*shot.move));
+  if (shot.size) parts.push_back(label(*shot.size));
+  if (shot.move) parts.push_back(label(*shot.move));
   return joined(parts, " \u00B7 ");
 }
 
@@ -211,9 +161,9 @@ Chip status(const BreakdownShot& shot, const ShotCoverage& coverage, bool footag
   switch (coverage.kind) {
     case ShotCoverage::Case::got:
       if (footageStage) return {have ? "Have it" : "Got it", "ok", "checkmark"};
-      return {sourceName(shot.source), have ? "ok" : "plain", have ? "checkmark" : ""};
+      return {label(shot.source), have ? "ok" : "plain", have ? "checkmark" : ""};
     case ShotCoverage::Case::planned:
-      return {sourceName(shot.source), "plain", ""};
+      return {label(shot.source), "plain", ""};
     case ShotCoverage::Case::missing:
       if (!shot.missing) return {"Missing", "bad", "exclamationmark.triangle"};
       switch (*shot.missing) {
@@ -230,7 +180,7 @@ Chip status(const BreakdownShot& shot, const ShotCoverage& coverage, bool footag
     case ShotCoverage::Case::toMake:
       return {"Make", "agent", ""};
   }
-  return {sourceName(shot.source), "plain", ""};
+  return {label(shot.source), "plain", ""};
 }
 
 bool marked(const Breakdown& breakdown, const BreakdownShot& shot) {

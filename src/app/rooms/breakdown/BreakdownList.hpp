@@ -22,9 +22,6 @@ struct Context {
   const std::vector<EditorRun>* runs = nullptr;
 };
 
-std::string sourceName(ShotSource source);
-std::string sizeWord(ShotSize size);
-std::string movePhrase(ShotMove move);
 // "$4.50" below 10, else "$12".
 std::string amount(double dollars);
 

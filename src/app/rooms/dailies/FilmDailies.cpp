@@ -36,18 +36,7 @@ const DailiesScene* sceneWithID(const Dailies& dailies, const std::optional<std:
 }  // namespace
 
 std::string FilmDailies::dailiesLabel(const TakeInfo& take) const {
-  const std::string setup = take.setupCode.value_or("");
-  const std::string code = take.code.value_or("");
-  if (!setup.empty() && !code.empty() && code.rfind(setup, 0) == 0) return code;
-  std::string joined;
-  for (const std::string* part : {&setup, &code}) {
-    if (part->empty()) continue;
-    if (!joined.empty()) joined += ' ';
-    joined += *part;
-  }
-  if (!joined.empty()) return joined;
-  if (auto found = film_.queries().asset(take.assetID)) return found->name;
-  return "Take";
+  return film_.sync().dailiesLabel(take);
 }
 
 FootageArt FilmDailies::dailiesArt(const std::string& assetID) const {

@@ -4,7 +4,7 @@
 #include "app/models/FilmModel.hpp"
 #include "app/models/PlatformServices.hpp"
 #include "app/rooms/finish/FinishRoom.hpp"
-#include "app/shell/FilmActions.hpp"
+#include "app/rooms/finish/Locks.hpp"
 
 #include <QUrl>
 
@@ -218,7 +218,7 @@ void FinishRoomView::showFiles() {
 }
 
 void FinishRoomView::unlockPicture() {
-  if (film()) FilmActions(*film(), film()->platform).confirmUnlockPicture();
+  if (film()) Locks::confirmUnlockPicture(*film(), film()->platform);
 }
 
 QString FinishRoomView::credits() const {

@@ -2,6 +2,10 @@
 
 #include "app/kit/Announcer.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/models/PlatformServices.hpp"
+#include "core/store/DirectingStateStore.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "tools/runtime/ToolRuntime.hpp"
 
 #include <QPointer>
 
@@ -191,6 +195,25 @@ std::vector<LockCheck> lockChecks(FilmModel& film) {
     checks.push_back({"scenes", S::ok, std::nullopt, "Every scene is locked"});
   }
   return checks;
+}
+
+void confirmUnlockPicture(FilmModel& film, PlatformServices* platform) {
+  if (!platform) return;
+  AlertRequest alert;
+  alert.message = "Unlock picture?";
+  alert.informative =
+      "The editor can change the edit again, and the scenes that locked with the picture open again. Finishing work "
+      "may need redoing. It’s recorded in History.";
+  alert.buttons = {"Unlock Picture", "Cancel"};
+  alert.destructive = 0;
+  if (platform->alert(alert) != 0) return;
+  if (!film.runtime()) return;
+  try {
+    film.runtime()->store().directing().lockPicture(std::nullopt, false);
+  } catch (const std::exception& e) {
+    film.state().setError(std::string(e.what()));
+  }
+  film.refresh(true);
 }
 
 void confirmLockPicture(FilmModel& film) {

@@ -16,6 +16,8 @@
 
 namespace korvessan {
 
+class PlatformServices;
+
 class FilmModel;
 
 struct LockCheck {
@@ -40,6 +42,8 @@ std::vector<ReviewComment> openNotes(const FilmModel& film);
 std::vector<LockCheck> lockChecks(FilmModel& film);
 // Locks picture unless something blocks it; a preview only marks it in memory.
 void confirmLockPicture(FilmModel& film);
+// Asks first; "Unlock Picture" unlocks it and every scene that locked with it.
+void confirmUnlockPicture(FilmModel& film, PlatformServices* platform);
 // "Lock picture (↩)", or what blocks the lock joined by ", ".
 std::string lockHelp(const FilmModel& film);
 // The newest kept cut's name, "this cut" without one.

@@ -15,25 +15,9 @@ bool blank(std::string_view text) {
   return text.find_first_not_of(" \t") == std::string_view::npos;
 }
 
-std::string kindText(HeardKind kind) {
-  switch (kind) {
-    case HeardKind::voice:
-      return "Voice-over";
-    case HeardKind::onCamera:
-      return "On camera";
-    case HeardKind::effect:
-      return "Sound";
-    case HeardKind::music:
-      return "Music";
-    case HeardKind::silence:
-      return "Silence";
-  }
-  return {};
-}
-
 std::string heard(const AVRow& row) {
   if (!blank(row.sound.text)) return "\u201C" + row.sound.text + "\u201D";
-  return kindText(row.sound.kind);
+  return label(row.sound.kind);
 }
 
 std::optional<std::string> beatName(const std::string& story) {

@@ -5,7 +5,7 @@
 #include "app/models/FilmModel.hpp"
 #include "app/models/PlatformServices.hpp"
 #include "app/rooms/runs/EditorSetupModel.hpp"
-#include "app/rooms/settings/SettingsKey.hpp"
+#include "app/models/SettingsKey.hpp"
 #include "editor/runs/EditorStopActions.hpp"
 #include "editor/runs/WhoEdits.hpp"
 

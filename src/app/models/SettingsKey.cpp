@@ -1,4 +1,4 @@
-#include "app/rooms/settings/SettingsKey.hpp"
+#include "app/models/SettingsKey.hpp"
 
 #include <algorithm>
 

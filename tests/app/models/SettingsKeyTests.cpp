@@ -1,6 +1,6 @@
 // The stored conflict order, repaired however it was written.
 
-#include "app/rooms/settings/SettingsKey.hpp"
+#include "app/models/SettingsKey.hpp"
 
 #include <gtest/gtest.h>
 
