@@ -73,6 +73,7 @@ Item {
                 width: parent.width - 36
                 spacing: 10
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: "Korvessan"
                     horizontalAlignment: Text.AlignHCenter

@@ -56,6 +56,7 @@ Item {
                         color: Gate.text.disabled
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: "Films"
                         font: Gate.uiFont(13, Font.Medium)
@@ -253,6 +254,7 @@ Item {
     }
 
     component Separator: Text {
+        textFormat: Text.PlainText
         anchors.verticalCenter: parent ? parent.verticalCenter : undefined
         text: "/"
         leftPadding: 2

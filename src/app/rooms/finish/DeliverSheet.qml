@@ -285,8 +285,8 @@ Column {
                         CheckMark { on: false; y: 2 }
                         Column {
                             spacing: 1
-                            Text { text: "Update the screening link to the final cut"; font: Gate.uiFont(13, 400); color: Gate.text.primary }
-                            Text { text: "Sharing isn’t set up on this computer."; font: Gate.uiFont(11.5, 400); color: Gate.text.tertiary }
+                            Text { textFormat: Text.PlainText; text: "Update the screening link to the final cut"; font: Gate.uiFont(13, 400); color: Gate.text.primary }
+                            Text { textFormat: Text.PlainText; text: "Sharing isn’t set up on this computer."; font: Gate.uiFont(11.5, 400); color: Gate.text.tertiary }
                         }
                     }
                     Item {
@@ -299,7 +299,7 @@ Column {
                             id: linkRow
                             spacing: 8
                             CheckMark { on: deliverView.desktopLink; y: 2 }
-                            Text { text: "Make a link on the Desktop"; font: Gate.uiFont(13, 400); color: Gate.text.primary }
+                            Text { textFormat: Text.PlainText; text: "Make a link on the Desktop"; font: Gate.uiFont(13, 400); color: Gate.text.primary }
                         }
                         MouseArea {
                             anchors.fill: parent
