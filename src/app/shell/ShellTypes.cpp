@@ -8,6 +8,7 @@
 #include "app/rooms/finish/LockViews.hpp"
 #include "app/rooms/notes/NoteFieldTypes.hpp"
 #include "app/rooms/notes/NotesTypes.hpp"
+#include "app/rooms/onboarding/OnboardingTypes.hpp"
 #include "app/rooms/prep/PrepTypes.hpp"
 #include "app/rooms/runs/RunsTypes.hpp"
 #include "app/rooms/system/SystemTypes.hpp"
@@ -33,6 +34,7 @@ void registerTypes() {
   Screening::registerTypes();
   Runs::registerTypes();
   System::registerTypes();
+  Onboarding::registerTypes();
   ReplySendKey::registerType();
   qmlRegisterType<TitlebarDragArea>("Korvessan.Shell", 1, 0, "TitlebarDragArea");
   qmlRegisterType<FilmView>("Korvessan.Shell", 1, 0, "FilmView");
