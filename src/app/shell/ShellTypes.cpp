@@ -6,6 +6,7 @@
 #include "app/rooms/cut/ScreeningTypes.hpp"
 #include "app/rooms/dailies/DailiesRoomView.hpp"
 #include "app/rooms/finish/LockViews.hpp"
+#include "app/rooms/index/IndexViews.hpp"
 #include "app/rooms/notes/NoteFieldTypes.hpp"
 #include "app/rooms/notes/NotesTypes.hpp"
 #include "app/rooms/prep/PrepTypes.hpp"
@@ -30,6 +31,7 @@ void registerTypes() {
   Finish::registerTypes();
   Prep::registerTypes();
   DailiesViews::registerTypes();
+  IndexViews::registerTypes();
   Screening::registerTypes();
   Runs::registerTypes();
   System::registerTypes();
