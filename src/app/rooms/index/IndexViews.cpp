@@ -4,6 +4,7 @@
 #include "app/rooms/index/DailiesFindKey.hpp"
 #include "app/rooms/index/DailiesSearchModel.hpp"
 #include "app/rooms/index/DailiesShotsRow.hpp"
+#include "app/rooms/index/FootageLookingGroup.hpp"
 #include "app/rooms/index/ShotKeyframe.hpp"
 
 #include <QQmlEngine>
@@ -18,6 +19,7 @@ void registerTypes() {
   qmlRegisterType<DailiesFindKey>("Korvessan.Index", 1, 0, "DailiesFindKey");
   qmlRegisterType<DailiesShotsRow>("Korvessan.Index", 1, 0, "DailiesShotsModel");
   qmlRegisterType<DailiesContactSheet>("Korvessan.Index", 1, 0, "DailiesContactSheetModel");
+  qmlRegisterType<FootageLookingGroup>("Korvessan.Index", 1, 0, "FootageLookingModel");
   qmlRegisterType<ShotKeyframe>("Korvessan.Index", 1, 0, "ShotKeyframe");
 }
 
