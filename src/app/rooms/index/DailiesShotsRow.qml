@@ -14,7 +14,6 @@ FocusScope {
     property string takeID: ""
     property real position: 0
     property var preview: ({})
-    property bool reducesMotion: false
     // Seeks the take; the viewer decides what a preview film does.
     signal seek(real time)
     readonly property DailiesShotsModel shots: DailiesShotsModel {
@@ -114,7 +113,7 @@ FocusScope {
                 id: scrollTo
                 target: strip
                 property: "contentX"
-                duration: row.reducesMotion ? 0 : Gate.animation("settle").duration
+                duration: Gate.animation("settle").duration
                 easing.type: Easing.OutCubic
             }
         }
@@ -130,6 +129,8 @@ FocusScope {
             if (left < strip.contentX) to = left
             else if (right > strip.contentX + strip.width) to = right - strip.width
             if (to !== strip.contentX) {
+                // Read afresh at each scroll: reduced motion may have been turned on since.
+                scrollTo.duration = Gate.animation("settle").duration
                 scrollTo.to = to
                 scrollTo.restart()
             }
