@@ -42,6 +42,7 @@ SettingsGroup {
         }
     }
     SettingsRow {
+        id: localRow
         objectName: "localDetailRow"
         visible: !group.looking.routed && group.looking.setup !== "noMLX"
         label: "Detail"
@@ -59,12 +60,14 @@ SettingsGroup {
             text: "Use Quick"
             onClicked: group.looking.useQuick()
         }
-        GateButton {
-            objectName: "cancelDownload"
-            visible: group.looking.canCancel
-            kind: "ghost"
-            text: "Cancel Download"
-            onClicked: group.looking.cancelDownload()
+        // The row's context menu: "Cancel Download" while the chosen tier downloads, else nothing.
+        onContextRequested: if (group.looking.canCancel) cancelMenu.open()
+        GateMenu {
+            id: cancelMenu
+            objectName: "cancelMenu"
+            anchor: localRow
+            titles: ["Cancel Download"]
+            onPicked: group.looking.cancelDownload()
         }
         GateSelect {
             objectName: "detailSelect"

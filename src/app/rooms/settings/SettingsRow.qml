@@ -10,10 +10,17 @@ Item {
     property bool first: false
     property real minHeight: 44
     default property alias control: controls.data
+    // A right-click on the row, for its context menu.
+    signal contextRequested
     width: parent ? parent.width : 520
     height: Math.max(minHeight, words.implicitHeight + 20, controls.childrenRect.height + 20)
     opacity: enabled ? 1 : 0.5
 
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.RightButton
+        onPressed: row.contextRequested()
+    }
     Rectangle {
         visible: !row.first
         x: 14
