@@ -6,6 +6,7 @@
 #include "app/rooms/cut/ScreeningTypes.hpp"
 #include "app/rooms/dailies/DailiesRoomView.hpp"
 #include "app/rooms/finish/LockViews.hpp"
+#include "app/rooms/index/IndexViews.hpp"
 #include "app/rooms/notes/NoteFieldTypes.hpp"
 #include "app/rooms/notes/NotesTypes.hpp"
 #include "app/rooms/onboarding/OnboardingTypes.hpp"
@@ -31,6 +32,7 @@ void registerTypes() {
   Finish::registerTypes();
   Prep::registerTypes();
   DailiesViews::registerTypes();
+  IndexViews::registerTypes();
   Screening::registerTypes();
   Runs::registerTypes();
   System::registerTypes();
