@@ -193,14 +193,16 @@ TEST(DailiesFrames, TheOldestStoredFrameLeavesFirstEvenWhenJustRead) {
   auto keyOf = [&](int n) { return DailiesFrames::key(takes[n / 25].path, n % 25); };
   DailiesFrames& frames = DailiesFrames::shared();
 
-  // Frame 0 first and alone, then 399 more in any order: the cache holds
-  // exactly these 400.
+  // Frames 0 and 1 first, each alone, so they are the two oldest stored;
+  // then 398 more in any order (two workers finish them as they may): the
+  // cache holds exactly these 400.
   ASSERT_FALSE(ask(takes[0], 0).picture.isNull());
+  ASSERT_FALSE(ask(takes[0], fraction(1)).picture.isNull());
   QObject context;
   int answered = 0;
-  for (int n = 1; n < 400; ++n)
+  for (int n = 2; n < 400; ++n)
     frames.frame(takes[n / 25], fraction(n % 25), &context, [&](const QImage&) { ++answered; });
-  ASSERT_TRUE(spinUntil([&] { return answered == 399; }));
+  ASSERT_TRUE(spinUntil([&] { return answered == 398; }));
   ASSERT_EQ(frames.count(), DailiesFrames::capacity);
   for (int n = 0; n < 400; ++n) ASSERT_TRUE(frames.holds(keyOf(n))) << n;
 
