@@ -182,8 +182,14 @@ std::string sentence(const FilmModel& film) {
     case C::readBackReady:
       return "The plan for " + nextCut(film) + " is ready for your OK.";
     case C::stopped: {
-      if (const auto current = film.runs().current(); current && current->state == EditorRunState::failed)
-        return EditorStopCopy::title(current->reason.value_or(EditorRunReason::stoppedWithoutFinishing), &*current);
+      if (const auto current = film.runs().current(); current && current->state == EditorRunState::failed) {
+        // The same words the stopped notice shows, title then body.
+        std::string said =
+            EditorStopCopy::title(current->reason.value_or(EditorRunReason::stoppedWithoutFinishing), &*current);
+        const std::string body = film.runs().stopBody(*current, film.runsLink());
+        if (!said.empty() && !body.empty()) said += " ";
+        return said + body;
+      }
       if (open && open->message) return *open->message;
       return "I stopped before finishing. Your notes are safe; try again when you’re ready.";
     }
