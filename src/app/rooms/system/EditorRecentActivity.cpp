@@ -43,34 +43,83 @@ std::optional<double> cutSeconds(const FilmModel& film, const ReviewCut& cut) {
 
 }  // namespace
 
-std::vector<Activity> gathered(const FilmModel& film) {
-  std::vector<Activity> rows;
-  for (const auto& cut : film.cuts())
-    rows.push_back({cut.id, cut.name + " is ready.", "", cut.createdAt, Room::cut, cut.id});
-  for (const auto& turnover : film.turnovers())
-    if (!turnover.readBack.empty())
-      rows.push_back({turnover.id + "-rb", std::nullopt, readBackText(turnover), turnover.updatedAt, Room::cut, {}});
+namespace {
+
+enum class Kind { cut, readBack, dailies, question };
+
+// Where a row comes from, in the order rows are gathered: enough to order
+// them, so only the rows shown are ever worded.
+struct Source {
+  double at;
+  size_t order;
+  Kind kind;
+  size_t index;
+};
+
+std::vector<Source> sources(const FilmModel& film) {
+  std::vector<Source> out;
+  const auto& cuts = film.cuts();
+  const auto& turnovers = film.turnovers();
+  const auto& questions = film.questions();
+  out.reserve(cuts.size() + turnovers.size() + questions.size() + 1);
+  for (size_t i = 0; i < cuts.size(); ++i) out.push_back({cuts[i].createdAt, out.size(), Kind::cut, i});
+  for (size_t i = 0; i < turnovers.size(); ++i)
+    if (!turnovers[i].readBack.empty()) out.push_back({turnovers[i].updatedAt, out.size(), Kind::readBack, i});
   if (const auto& dailies = film.dailies(); dailies.updatedAt && !dailies.takes.empty())
-    rows.push_back({"dailies",
-                    std::nullopt,
-                    "Logged " + counted(dailies.takes.size(), " take.", " takes."),
-                    *dailies.updatedAt,
-                    Room::dailies,
-                    {}});
-  for (const auto& question : film.questions())
-    rows.push_back({question.id, std::nullopt, questionText(film, question), question.createdAt, Room::cut, {}});
-  std::stable_sort(rows.begin(), rows.end(), [](const Activity& a, const Activity& b) { return a.at > b.at; });
+    out.push_back({*dailies.updatedAt, out.size(), Kind::dailies, 0});
+  for (size_t i = 0; i < questions.size(); ++i) out.push_back({questions[i].createdAt, out.size(), Kind::question, i});
+  return out;
+}
+
+// Newest first; equal times keep the gathering order, as a stable sort would.
+bool newer(const Source& a, const Source& b) {
+  if (a.at != b.at) return a.at > b.at;
+  return a.order < b.order;
+}
+
+Activity row(const FilmModel& film, const Source& source) {
+  switch (source.kind) {
+    case Kind::cut: {
+      const auto& cut = film.cuts()[source.index];
+      return {cut.id, cut.name + " is ready.", "", cut.createdAt, Room::cut, cut.id};
+    }
+    case Kind::readBack: {
+      const auto& turnover = film.turnovers()[source.index];
+      return {turnover.id + "-rb", std::nullopt, readBackText(turnover), turnover.updatedAt, Room::cut, {}};
+    }
+    case Kind::dailies:
+      return {"dailies", std::nullopt,  "Logged " + counted(film.dailies().takes.size(), " take.", " takes."),
+              source.at, Room::dailies, {}};
+    case Kind::question: {
+      const auto& question = film.questions()[source.index];
+      return {question.id, std::nullopt, questionText(film, question), question.createdAt, Room::cut, {}};
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+std::vector<Activity> gathered(const FilmModel& film) {
+  auto all = sources(film);
+  std::sort(all.begin(), all.end(), newer);
+  std::vector<Activity> rows;
+  rows.reserve(all.size());
+  for (const auto& source : all) rows.push_back(row(film, source));
   return rows;
 }
 
 std::vector<Activity> activity(const FilmModel& film) {
-  auto rows = gathered(film);
-  if (rows.size() > shownRows) rows.resize(shownRows);
+  auto all = sources(film);
+  const size_t kept = std::min(shownRows, all.size());
+  std::partial_sort(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(kept), all.end(), newer);
+  std::vector<Activity> rows;
+  for (size_t i = 0; i < kept; ++i) rows.push_back(row(film, all[i]));
   // Only the rows kept are completed, so a long history costs no reads.
-  for (auto& row : rows) {
-    if (!row.cutID) continue;
+  for (auto& entry : rows) {
+    if (!entry.cutID) continue;
     const auto& cuts = film.cuts();
-    auto cut = std::find_if(cuts.begin(), cuts.end(), [&](const ReviewCut& c) { return c.id == *row.cutID; });
+    auto cut = std::find_if(cuts.begin(), cuts.end(), [&](const ReviewCut& c) { return c.id == *entry.cutID; });
     if (cut == cuts.end()) continue;
     std::vector<std::string> parts;
     if (const size_t answered = film.queries().answers(*cut).size(); answered > 0)
@@ -78,7 +127,7 @@ std::vector<Activity> activity(const FilmModel& film) {
     if (auto delta = previousCutDelta(film, *cut)) parts.push_back(*delta);
     std::string text;
     for (const auto& part : parts) text += (text.empty() ? "" : ", ") + part;
-    row.text = text.empty() ? text : text + ".";
+    entry.text = text.empty() ? text : text + ".";
   }
   return rows;
 }
