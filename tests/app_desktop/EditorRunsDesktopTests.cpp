@@ -3,10 +3,12 @@
 // the desktop's terminal program, "Take the turnover back" cancels the
 // turnover in the film's store, read back by sqlite3), and the pill's status
 // popover (its Recent rows, its choices reaching the store, Escape, and the
-// connect page copying to the X clipboard, read back by xclip).
+// connect page copying to the X clipboard, read back by xclip), and the
+// breakdown room reached by its key taking a note on a shot.
 #include "core/json/Json.hpp"
 #include "core/store/CutStore.hpp"
 #include "core/store/NotesStore.hpp"
+#include "core/store/PrepStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/RunStore.hpp"
 #include "core/store/SharedSettings.hpp"
@@ -455,4 +457,80 @@ TEST(EditorRunsDesktop, TheConnectPageCopiesTheConfigurationToTheDesktopsClipboa
   }));
   desk.key("Escape");
   EXPECT_TRUE(desk.waitForItem([](const JSONValue& t) -> const JSONValue* { return idlePage(t) ? nullptr : &t; }));
+}
+
+TEST(EditorRunsDesktop, TheBreakdownRoomTakesANoteOnAShot) {
+  Desk desk;
+  const std::string close = "shot-close";
+  {
+    auto store = ProjectStore::create(desk.film, "Night Ferry");
+    // The director OK'd the script; the editor planned its shots.
+    store->prep().importScript("INT. FERRY - DUSK\n\nMara stands at the rail.\n", "ferry.fountain", std::nullopt,
+                               ScriptKind::script);
+    store->prep().changeScript("OK", [](AVScript& s) { s.okAt = 1.7e9; });
+    store->prep().changeBreakdown("Planned", [&](Breakdown& b) {
+      BreakdownSetup setup;
+      setup.id = "setup-harbour";
+      setup.number = 1;
+      setup.name = "Harbour at dusk";
+      b.setups = {setup};
+      BreakdownShot a;
+      a.id = "shot-wide";
+      a.code = "1A";
+      a.setupID = setup.id;
+      a.what = "The ferry leaves the harbour";
+      a.size = ShotSize::wide;
+      a.seconds = 6;
+      BreakdownShot c = a;
+      c.id = close;
+      c.code = "1B";
+      c.what = "Mara at the rail";
+      c.size = ShotSize::close;
+      c.seconds = 4;
+      b.shots = {a, c};
+    });
+  }
+  desk.start();
+  // The film opens in the dailies; the room's key takes it to the breakdown.
+  // The film opens on its breakdown; the rooms' keys go to the script and back.
+  const auto selected = [](const std::string& room) {
+    return [room](const JSONValue& t) -> const JSONValue* {
+      const JSONValue* entry = named(t, "room-" + room);
+      return entry && json::asBool(json::member(*entry, "selected")).value_or(false) ? entry : nullptr;
+    };
+  };
+  ASSERT_TRUE(desk.waitForItem(selected("breakdown"))) << json::dump(desk.items());
+  desk.key("ctrl+1");
+  ASSERT_TRUE(desk.waitForItem(selected("script"))) << "Ctrl+1 left the breakdown showing";
+  desk.key("ctrl+2");
+  auto row = desk.waitForItem([&](const JSONValue& t) -> const JSONValue* {
+    return named(t, "breakdownRoom") ? named(t, "shot-" + close) : nullptr;
+  });
+  ASSERT_TRUE(row) << "Ctrl+2 showed no breakdown: " << json::dump(desk.items());
+  ASSERT_TRUE(row) << "Ctrl+2 showed no breakdown";
+  desk.click(*row);
+  auto field = desk.waitForItem([](const JSONValue& t) -> const JSONValue* {
+    const JSONValue* code = named(t, "inspectorCode");
+    return code && withText(*code, "1B") ? named(t, "noteField") : nullptr;
+  });
+  ASSERT_TRUE(field) << json::dump(desk.items());
+  desk.click(*field);
+  ChildRun typed = desk.run("xdotool", {"type", "--delay", "20", "Hold on her longer"});
+  EXPECT_EQ(typed.termination.status, 0) << typed.errors;
+  auto add = desk.waitForItem([](const JSONValue& t) { return named(t, "addNote"); });
+  ASSERT_TRUE(add);
+  // The field holds the words before the button is pressed.
+  ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) -> const JSONValue* {
+    const JSONValue* f = named(t, "noteField");
+    return f && findItem(
+                    *f,
+                    [](const JSONValue& n) { return json::asString(json::member(n, "text")) == "Hold on her longer"; })
+               ? f
+               : nullptr;
+  })) << json::dump(desk.items());
+  desk.click(*add);
+  const std::string query =
+      "SELECT json_extract(CAST(payload AS TEXT), '$.notes[0].text') || '|' || "
+      "json_extract(CAST(payload AS TEXT), '$.notes[0].shotIDs[0]') FROM directing WHERE key = 'breakdown'";
+  EXPECT_TRUE(waitFor([&] { return desk.sql(query) == "Hold on her longer|" + close; })) << desk.sql(query);
 }
