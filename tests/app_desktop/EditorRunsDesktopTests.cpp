@@ -1,10 +1,14 @@
-// A stopped editor run in the running korvessan-app, on an X server of the
-// test's own: the cutting panel tells why it stopped, "Open a terminal"
-// starts the desktop's terminal program, and "Take the turnover back"
-// cancels the turnover in the film's store (read back by sqlite3).
+// The editor's views in the running korvessan-app, on an X server of the
+// test's own: a stopped run in the cutting panel ("Open a terminal" starts
+// the desktop's terminal program, "Take the turnover back" cancels the
+// turnover in the film's store, read back by sqlite3), and the pill's status
+// popover (its Recent rows, its choices reaching the store, Escape, and the
+// connect page copying to the X clipboard, read back by xclip), and the
+// breakdown room reached by its key taking a note on a shot.
 #include "core/json/Json.hpp"
 #include "core/store/CutStore.hpp"
 #include "core/store/NotesStore.hpp"
+#include "core/store/PrepStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/RunStore.hpp"
 #include "core/store/SharedSettings.hpp"
@@ -181,6 +185,14 @@ public:
     EXPECT_EQ(r.termination.status, 0) << r.errors;
   }
 
+  void key(const std::string& name) const {
+    run("xdotool", {"windowfocus", window});
+    ChildRun r = run("xdotool", {"key", name});
+    EXPECT_EQ(r.termination.status, 0) << r.errors;
+  }
+
+  std::string clipboard() const { return run("xclip", {"-o", "-selection", "clipboard"}).output; }
+
   std::string screenText(const std::string& name) const {
     fs::path shot = root / "shots" / (name + ".png");
     fs::path big = root / "shots" / (name + "-big.png");
@@ -195,11 +207,12 @@ public:
   }
 };
 
-fs::path makeTake(const fs::path& folder) {
+fs::path makeTake(const fs::path& folder, int seconds = 20) {
   fs::path take = folder / "harbour.mov";
   ChildLaunch how;
   how.program = "ffmpeg";
-  how.arguments = {"-v",   "error",   "-y",      "-f",        "lavfi",    "-i",      "testsrc=s=96x54:r=25:d=20",
+  const std::string source = "testsrc=s=96x54:r=25:d=" + std::to_string(seconds);
+  how.arguments = {"-v",   "error",   "-y",      "-f",        "lavfi",    "-i",      source,
                    "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", take.string()};
   ChildRun made = ChildProcesses::run(how);
   EXPECT_EQ(made.termination.status, 0) << made.errors;
@@ -291,4 +304,233 @@ TEST(EditorRunsDesktop, AStoppedRunIsToldWithItsWayOutAndTheTurnoverComesBack) {
     EXPECT_TRUE(desk.waitForItem(
         [](const JSONValue& t) -> const JSONValue* { return named(t, "editorStoppedNotice") ? nullptr : &t; }));
   }
+}
+
+namespace {
+
+// A film whose one sequence runs `lengths` seconds in turn, each kept as a
+// cut, for a director who runs an agent of their own.
+std::vector<ReviewCut> keptCuts(Desk& desk, const std::vector<double>& lengths) {
+  fs::path take = makeTake(desk.root.path(), 30);
+  auto store = ProjectStore::create(desk.film, "Night Ferry");
+  MediaAsset asset = MediaInspector::inspect(take, std::nullopt);
+  std::vector<ReviewCut> cuts;
+  for (size_t i = 0; i < lengths.size(); ++i) {
+    // Each change under its own id: a repeated id is taken as already made.
+    store->update(store->revision(), "desktop-cut-" + std::to_string(i), "{}", "Cut the take", [&](Project& p) {
+      if (p.assets.empty()) p.assets.push_back(asset);
+      Sequence& cut = p.sequences.at(0);
+      cut.width = 96;
+      cut.height = 54;
+      cut.frameRate = FrameRate(25, 1);
+      cut.clips = {Clip("clip", asset.id, "Harbour", ClipKind::video, 0, MediaTime::zero,
+                        MediaRange(MediaTime::zero, MediaTime::fromSeconds(lengths[i])), 1)};
+    });
+    cuts.push_back(store->cuts().createCut("Cut " + std::to_string(i + 1), std::nullopt, std::nullopt));
+  }
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  return cuts;
+}
+
+std::string directing(const Desk& desk, const std::string& field) {
+  return desk.sql("SELECT json_extract(CAST(payload AS TEXT), '$." + field + "') FROM directing WHERE key = 'state'");
+}
+
+const JSONValue* idlePage(const JSONValue& t) {
+  return named(t, "editorIdlePage");
+}
+
+}  // namespace
+
+TEST(EditorRunsDesktop, TheStatusPopoverTellsWhatHappenedAndItsChoicesReachTheStore) {
+  Desk desk;
+  const auto cuts = keptCuts(desk, {20, 26});
+  ASSERT_EQ(cuts.size(), 2u);
+  desk.start();
+
+  auto pill = desk.waitForItem([](const JSONValue& t) { return named(t, "editorPillButton"); });
+  ASSERT_TRUE(pill);
+  desk.click(*pill);
+  // Read once the popover has grown to its full size.
+  auto page = desk.waitForItem([](const JSONValue& t) -> const JSONValue* {
+    const JSONValue* found = idlePage(t);
+    return found && json::asDouble((*found)["width"]) == 360.0 ? found : nullptr;
+  });
+  ASSERT_TRUE(page) << "the pill opened no status popover";
+  // Newest first, the second cut with its change in running time read from the store.
+  auto newest = named(*page, "recent-" + cuts[1].id);
+  auto older = named(*page, "recent-" + cuts[0].id);
+  ASSERT_TRUE(newest && older) << json::dump(*page);
+  EXPECT_TRUE(withText(*newest, "Cut 2 is ready. +6 s.")) << json::dump(*newest);
+  EXPECT_TRUE(withText(*older, "Cut 1 is ready. ")) << json::dump(*older);
+  EXPECT_LT(*json::asDouble((*newest)["y"]), *json::asDouble((*older)["y"]));
+  EXPECT_TRUE(withText(*page, "Nothing in progress. Write notes on Cut 2 and turn them over when you’re done."));
+  EXPECT_TRUE(withText(*page, "Your own session. Korvessan shows what it does but can’t start or pause it."));
+  std::string read;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        read = desk.screenText("popover");
+        return read.find("is ready. +6 s") != std::string::npos && read.find("Pause editor") != std::string::npos;
+      },
+      60s))
+      << read;
+
+  {
+    SCOPED_TRACE("a freedom row stores the film's latitude");
+    auto free = named(*page, "latitude-free");
+    ASSERT_TRUE(free);
+    desk.click(*free);
+    EXPECT_TRUE(waitFor([&] { return directing(desk, "latitude") == "free"; })) << desk.sql("SELECT * FROM directing");
+  }
+  {
+    SCOPED_TRACE("Pause editor stores the pause and the button turns to Resume");
+    auto pause = desk.waitForItem([](const JSONValue& t) { return named(t, "pauseEditor"); });
+    ASSERT_TRUE(pause);
+    desk.click(*pause);
+    EXPECT_TRUE(waitFor([&] { return directing(desk, "editorPaused") == "1"; }));
+    EXPECT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "resumeEditor"); }));
+  }
+  {
+    SCOPED_TRACE("Escape closes the popover");
+    desk.key("Escape");
+    EXPECT_TRUE(desk.waitForItem([](const JSONValue& t) -> const JSONValue* { return idlePage(t) ? nullptr : &t; }));
+  }
+  {
+    SCOPED_TRACE("a cut's row watches that cut and closes the popover");
+    pill = desk.waitForItem([](const JSONValue& t) { return named(t, "editorPillButton"); });
+    ASSERT_TRUE(pill);
+    desk.click(*pill);
+    const std::string row = "recent-" + cuts[0].id;
+    auto first = desk.waitForItem([&](const JSONValue& t) { return named(t, row); });
+    ASSERT_TRUE(first);
+    desk.click(*first);
+    EXPECT_TRUE(desk.waitForItem([](const JSONValue& t) -> const JSONValue* {
+      const JSONValue* picker = named(t, "cutPicker");
+      return !idlePage(t) && picker && withText(*picker, "Cut 1") ? &t : nullptr;
+    })) << json::dump(desk.items());
+  }
+}
+
+TEST(EditorRunsDesktop, TheConnectPageCopiesTheConfigurationToTheDesktopsClipboard) {
+  Desk desk;
+  {
+    auto store = ProjectStore::create(desk.film, "Night Ferry");
+    SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+        .set("editorRunsOn", std::string("yourOwn"));
+  }
+  desk.start();
+  auto pill = desk.waitForItem([](const JSONValue& t) { return named(t, "editorPillButton"); });
+  ASSERT_TRUE(pill);
+  desk.click(*pill);
+  auto page = desk.waitForItem(idlePage);
+  ASSERT_TRUE(page);
+  EXPECT_TRUE(withText(*page, "No editor has opened this film yet."));
+  auto connect = withText(*page, "Connect an editor…");
+  ASSERT_TRUE(connect) << json::dump(*page);
+  desk.click(*connect);
+
+  auto connecting = desk.waitForItem([](const JSONValue& t) { return named(t, "connectEditorPage"); });
+  ASSERT_TRUE(connecting);
+  auto config = named(*connecting, "mcpConfig");
+  ASSERT_TRUE(config);
+  const std::string shown = *json::asString((*config)["text"]);
+  const JSONValue parsed = JSONValue::parse(shown);
+  EXPECT_EQ(parsed["mcpServers"]["korvessan"]["args"], JSONValue::array({"mcp"}));
+  // The film is open with its store: the request can be copied too.
+  EXPECT_TRUE(withText(*connecting, "Then paste this into your editor to start:"));
+
+  auto copy = named(*connecting, "copy-Copy configuration");
+  ASSERT_TRUE(copy);
+  desk.click(*copy);
+  EXPECT_TRUE(waitFor([&] { return desk.clipboard() == shown; })) << desk.clipboard();
+  auto request = named(*connecting, "copy-Copy request for your editor");
+  ASSERT_TRUE(request);
+  desk.click(*request);
+  EXPECT_TRUE(waitFor([&] { return desk.clipboard().find(desk.film.string()) != std::string::npos; }))
+      << desk.clipboard();
+
+  // Escape leaves the page for the sections, then closes the popover.
+  desk.key("Escape");
+  EXPECT_TRUE(desk.waitForItem([](const JSONValue& t) -> const JSONValue* {
+    return idlePage(t) && !named(t, "connectEditorPage") && named(t, "freedomSection") ? &t : nullptr;
+  }));
+  desk.key("Escape");
+  EXPECT_TRUE(desk.waitForItem([](const JSONValue& t) -> const JSONValue* { return idlePage(t) ? nullptr : &t; }));
+}
+
+TEST(EditorRunsDesktop, TheBreakdownRoomTakesANoteOnAShot) {
+  Desk desk;
+  const std::string close = "shot-close";
+  {
+    auto store = ProjectStore::create(desk.film, "Night Ferry");
+    // The director OK'd the script; the editor planned its shots.
+    store->prep().importScript("INT. FERRY - DUSK\n\nMara stands at the rail.\n", "ferry.fountain", std::nullopt,
+                               ScriptKind::script);
+    store->prep().changeScript("OK", [](AVScript& s) { s.okAt = 1.7e9; });
+    store->prep().changeBreakdown("Planned", [&](Breakdown& b) {
+      BreakdownSetup setup;
+      setup.id = "setup-harbour";
+      setup.number = 1;
+      setup.name = "Harbour at dusk";
+      b.setups = {setup};
+      BreakdownShot a;
+      a.id = "shot-wide";
+      a.code = "1A";
+      a.setupID = setup.id;
+      a.what = "The ferry leaves the harbour";
+      a.size = ShotSize::wide;
+      a.seconds = 6;
+      BreakdownShot c = a;
+      c.id = close;
+      c.code = "1B";
+      c.what = "Mara at the rail";
+      c.size = ShotSize::close;
+      c.seconds = 4;
+      b.shots = {a, c};
+    });
+  }
+  desk.start();
+  // The film opens in the dailies; the room's key takes it to the breakdown.
+  // The film opens on its breakdown; the rooms' keys go to the script and back.
+  const auto selected = [](const std::string& room) {
+    return [room](const JSONValue& t) -> const JSONValue* {
+      const JSONValue* entry = named(t, "room-" + room);
+      return entry && json::asBool(json::member(*entry, "selected")).value_or(false) ? entry : nullptr;
+    };
+  };
+  ASSERT_TRUE(desk.waitForItem(selected("breakdown"))) << json::dump(desk.items());
+  desk.key("ctrl+1");
+  ASSERT_TRUE(desk.waitForItem(selected("script"))) << "Ctrl+1 left the breakdown showing";
+  desk.key("ctrl+2");
+  auto row = desk.waitForItem([&](const JSONValue& t) -> const JSONValue* {
+    return named(t, "breakdownRoom") ? named(t, "shot-" + close) : nullptr;
+  });
+  ASSERT_TRUE(row) << "Ctrl+2 showed no breakdown: " << json::dump(desk.items());
+  ASSERT_TRUE(row) << "Ctrl+2 showed no breakdown";
+  desk.click(*row);
+  auto field = desk.waitForItem([](const JSONValue& t) -> const JSONValue* {
+    const JSONValue* code = named(t, "inspectorCode");
+    return code && withText(*code, "1B") ? named(t, "noteField") : nullptr;
+  });
+  ASSERT_TRUE(field) << json::dump(desk.items());
+  desk.click(*field);
+  ChildRun typed = desk.run("xdotool", {"type", "--delay", "20", "Hold on her longer"});
+  EXPECT_EQ(typed.termination.status, 0) << typed.errors;
+  auto add = desk.waitForItem([](const JSONValue& t) { return named(t, "addNote"); });
+  ASSERT_TRUE(add);
+  // The field holds the words before the button is pressed.
+  ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) -> const JSONValue* {
+    const JSONValue* f = named(t, "noteField");
+    return f && findItem(
+                    *f,
+                    [](const JSONValue& n) { return json::asString(json::member(n, "text")) == "Hold on her longer"; })
+               ? f
+               : nullptr;
+  })) << json::dump(desk.items());
+  desk.click(*add);
+  const std::string query =
+      "SELECT json_extract(CAST(payload AS TEXT), '$.notes[0].text') || '|' || "
+      "json_extract(CAST(payload AS TEXT), '$.notes[0].shotIDs[0]') FROM directing WHERE key = 'breakdown'";
+  EXPECT_TRUE(waitFor([&] { return desk.sql(query) == "Hold on her longer|" + close; })) << desk.sql(query);
 }

@@ -261,6 +261,7 @@ QVariantList FilmView::rooms() const {
     m["selected"] = e.selected;
     m["enabled"] = e.enabled;
     m["help"] = qs(e.help);
+    m["number"] = ShellRules::roomNumber(e.room);
     m["badge"] = e.badge ? qs(e.badge->first) : QString();
     m["director"] = e.badge ? e.badge->second : false;
     out.append(m);

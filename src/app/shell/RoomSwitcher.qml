@@ -40,6 +40,13 @@ Rectangle {
                 Accessible.name: modelData.title
                 Accessible.selected: modelData.selected
 
+                // The key the room's help names.
+                Shortcut {
+                    sequence: "Ctrl+" + room.modelData.number
+                    enabled: room.enabled_
+                    onActivated: switcher.view.go(room.modelData.name)
+                }
+
                 Rectangle {
                     anchors.fill: parent
                     visible: room.selected

@@ -2,12 +2,14 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Korvessan
 import Korvessan.Kit
+import Korvessan.Notes
 import Korvessan.Runs
 import Korvessan.System
 
 // The pill's popover: the live run's activity while a run the application
 // started works or waits paused; otherwise the idle page with the editor's
-// status, its freedom, its speed and quality and the footer.
+// status, its freedom, its speed and quality, what happened last and the
+// footer.
 FocusScope {
     id: popover
     objectName: "editorStatusPopover"
@@ -87,6 +89,73 @@ FocusScope {
                     Note {
                         visible: popoverModel.ownSessionNote !== ""
                         text: popoverModel.ownSessionNote
+                    }
+                    Column {
+                        objectName: "turnoverChecklist"
+                        visible: popoverModel.checklist.length > 0
+                        width: parent.width
+                        spacing: 4
+                        Repeater {
+                            model: popoverModel.checklist
+                            Row {
+                                id: checkRow
+                                required property var modelData
+                                objectName: "check-" + modelData.noteID
+                                width: parent.width
+                                spacing: 8
+                                readonly property string progress: modelData.progress
+                                Item {
+                                    width: 14
+                                    height: Math.max(14, numberText.implicitHeight)
+                                    Rectangle {
+                                        objectName: "checkQueued"
+                                        visible: checkRow.progress === "queued"
+                                        anchors.centerIn: parent
+                                        width: 9
+                                        height: 9
+                                        radius: 4.5
+                                        color: "transparent"
+                                        border.width: 1
+                                        border.color: Gate.line.strong
+                                    }
+                                    GateSpinner {
+                                        objectName: "checkWorking"
+                                        visible: checkRow.progress === "working"
+                                        anchors.centerIn: parent
+                                        scale: 11 / 14
+                                    }
+                                    KitIcon {
+                                        objectName: checkRow.progress === "done" ? "checkDone" : "checkWarning"
+                                        anchors.centerIn: parent
+                                        symbol: checkRow.progress === "done" ? "checkmark"
+                                              : (checkRow.progress === "cant" || checkRow.progress === "stopped")
+                                                ? "exclamationmark.triangle" : ""
+                                        pixels: 10
+                                        font.weight: checkRow.progress === "done" ? Font.DemiBold : Font.Normal
+                                        color: checkRow.progress === "done" ? Gate.state.approve : Gate.state.alert
+                                    }
+                                }
+                                Text {
+                                    id: numberText
+                                    textFormat: Text.PlainText
+                                    text: checkRow.modelData.number
+                                    font: Gate.font.mono
+                                    color: Gate.voice.director
+                                    anchors.verticalCenter: parent.verticalCenter
+                                }
+                                Text {
+                                    objectName: "checkText"
+                                    textFormat: Text.PlainText
+                                    text: checkRow.modelData.text
+                                    font: Gate.uiFont(12, 400)
+                                    color: checkRow.progress === "queued" ? Gate.text.disabled : Gate.text.secondary
+                                    elide: Text.ElideRight
+                                    maximumLineCount: 1
+                                    width: checkRow.width - 14 - numberText.width - 16
+                                    anchors.verticalCenter: parent.verticalCenter
+                                }
+                            }
+                        }
                     }
                     Note {
                         visible: popoverModel.hint
@@ -192,6 +261,57 @@ FocusScope {
                     }
                 }
 
+                Section {
+                    objectName: "recentSection"
+                    visible: popoverModel.recent.length > 0
+                    SectionLabel { text: "Recent" }
+                    Repeater {
+                        model: popoverModel.recent
+                        Item {
+                            id: recentRow
+                            required property var modelData
+                            objectName: "recent-" + modelData.id
+                            width: parent.width
+                            height: Math.max(sentence.implicitHeight, stamp.y + stamp.implicitHeight)
+                            Accessible.role: Accessible.Button
+                            Accessible.name: sentence.plainText + " " + modelData.when
+                            GemMark {
+                                x: (14 - width) / 2
+                                y: 4
+                                size: 7
+                                solid: recentRow.modelData.solid
+                            }
+                            RunsText {
+                                id: sentence
+                                objectName: "recentSentence"
+                                x: 22
+                                width: parent.width - x - 8 - stamp.implicitWidth
+                                lineHeight: 12.5 * 1.45
+                                runs: [
+                                    { text: recentRow.modelData.lead === "" ? "" : recentRow.modelData.lead + " ",
+                                      color: Gate.text.primary, font: Gate.uiFont(12.5, 500) },
+                                    { text: recentRow.modelData.text, color: Gate.text.secondary,
+                                      font: Gate.uiFont(12.5, 400) }
+                                ]
+                            }
+                            Text {
+                                id: stamp
+                                anchors.right: parent.right
+                                y: 2
+                                textFormat: Text.PlainText
+                                text: recentRow.modelData.when
+                                font: Gate.uiFont(11, 400, true)
+                                color: Gate.text.disabled
+                            }
+                            MouseArea {
+                                anchors.fill: parent
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: popoverModel.openRecent(recentRow.modelData.id)
+                            }
+                        }
+                    }
+                }
+
                 Item {
                     objectName: "editorFooter"
                     width: 360
@@ -223,11 +343,15 @@ FocusScope {
                 }
             }
 
-            Unbuilt {
+            Loader {
                 id: connectPage
-                visible: popoverModel.connecting
-                compact: true
-                what: "Connecting an editor of your own"
+                active: popoverModel.connecting
+                visible: active
+                height: item ? item.height : 0
+                sourceComponent: ConnectEditorPage {
+                    film: popover.film
+                    onBack: popoverModel.connecting = false
+                }
             }
         }
     }

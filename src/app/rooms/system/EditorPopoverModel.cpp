@@ -3,6 +3,7 @@
 #include "app/models/FilmModel.hpp"
 #include "app/rooms/runs/EditorActivityModel.hpp"
 #include "app/rooms/settings/SettingsWindow.hpp"
+#include "app/rooms/system/EditorRecentActivity.hpp"
 #include "app/rooms/system/EditorStatusActions.hpp"
 #include "app/rooms/system/EditorStatusText.hpp"
 #include "app/rooms/system/LatitudeSetting.hpp"
@@ -84,6 +85,17 @@ bool EditorPopoverModel::hint() const {
   return film_ && EditorStatusActions::row(*film_).hint;
 }
 
+QVariantList EditorPopoverModel::checklist() const {
+  QVariantList out;
+  if (!film_ || !EditorStatusActions::showsChecklist(*film_)) return out;
+  for (const auto& row : EditorStatusActions::checklist(*film_, *film_->queries().openTurnover()))
+    out.push_back(QVariantMap{{"noteID", q(row.noteID)},
+                              {"number", q(row.number)},
+                              {"text", q(row.text)},
+                              {"progress", q(enumName(row.progress))}});
+  return out;
+}
+
 QVariantList EditorPopoverModel::actions() const {
   QVariantList out;
   if (!film_) return out;
@@ -129,6 +141,25 @@ bool EditorPopoverModel::paused() const {
   if (film_->directing().editorPaused) return true;
   const auto run = film_->runs().current();
   return run && run->state == EditorRunState::paused;
+}
+
+QVariantList EditorPopoverModel::recent() const {
+  QVariantList out;
+  if (!film_) return out;
+  const auto rows = EditorRecentActivity::activity(*film_);
+  for (size_t i = 0; i < rows.size(); ++i)
+    out.push_back(QVariantMap{{"id", q(rows[i].id)},
+                              {"lead", rows[i].lead ? q(*rows[i].lead) : QString()},
+                              {"text", q(rows[i].text)},
+                              {"when", q(EditorRecentActivity::when(rows[i].at))},
+                              {"solid", i > 0}});
+  return out;
+}
+
+void EditorPopoverModel::openRecent(const QString& id) {
+  if (!film_) return;
+  for (const auto& row : EditorRecentActivity::activity(*film_))
+    if (q(row.id) == id) return EditorRecentActivity::open(*film_, row);
 }
 
 void EditorPopoverModel::act(int index) {

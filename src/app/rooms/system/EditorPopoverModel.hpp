@@ -25,6 +25,8 @@ class EditorPopoverModel : public QObject {
   Q_PROPERTY(QString sentence READ sentence NOTIFY changed)
   Q_PROPERTY(QString ownSessionNote READ ownSessionNote NOTIFY changed)
   Q_PROPERTY(bool hint READ hint NOTIFY changed)
+  // {noteID, number, text, progress} while the editor cuts notes, else empty.
+  Q_PROPERTY(QVariantList checklist READ checklist NOTIFY changed)
   // {title, isDefault}, in the row's order.
   Q_PROPERTY(QVariantList actions READ actions NOTIFY changed)
   // {key, title, detail, on}, exact to free.
@@ -34,6 +36,8 @@ class EditorPopoverModel : public QObject {
   Q_PROPERTY(QString quality READ quality NOTIFY changed)
   Q_PROPERTY(bool qualityLocked READ qualityLocked NOTIFY changed)
   Q_PROPERTY(bool paused READ paused NOTIFY changed)
+  // {id, lead, text, when, solid}, newest first; empty hides the section.
+  Q_PROPERTY(QVariantList recent READ recent NOTIFY changed)
 
 public:
   explicit EditorPopoverModel(QObject* parent = nullptr);
@@ -49,6 +53,7 @@ public:
   QString sentence() const;
   QString ownSessionNote() const;
   bool hint() const;
+  QVariantList checklist() const;
   QVariantList actions() const;
   QVariantList latitudes() const;
   bool latitudeLocked() const;
@@ -56,11 +61,15 @@ public:
   QString quality() const;
   bool qualityLocked() const;
   bool paused() const;
+  QVariantList recent() const;
 
   Q_INVOKABLE void act(int index);
   Q_INVOKABLE void chooseLatitude(const QString& key);
   Q_INVOKABLE void chooseQuality(const QString& key);
   Q_INVOKABLE void togglePaused();
+  // The row's room, after making its cut the watched one; the row by id, so
+  // a list that moved under the click opens nothing else.
+  Q_INVOKABLE void openRecent(const QString& id);
   Q_INVOKABLE void openSettings();
   // Back from the connect page, else closes the popover.
   Q_INVOKABLE void escape();

@@ -113,4 +113,26 @@ void act(FilmModel& film, Action action, bool& connecting) {
   }
 }
 
+bool showsChecklist(const FilmModel& film) {
+  if (film.queries().pill().kind != C::working) return false;
+  const auto open = film.queries().openTurnover();
+  return open && open->kind != "assembly";
+}
+
+std::vector<ChecklistRow> checklist(const FilmModel& film, const Turnover& turnover) {
+  std::vector<ChecklistRow> rows;
+  for (const auto& id : turnover.noteIDs) {
+    ChecklistRow row;
+    row.noteID = id;
+    row.number = "–";
+    if (auto note = film.queries().note(id)) {
+      if (note->number) row.number = std::to_string(*note->number);
+      row.text = note->text;
+    }
+    if (auto p = turnover.progress.find(id); p != turnover.progress.end()) row.progress = p->second;
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
 }  // namespace korvessan::EditorStatusActions

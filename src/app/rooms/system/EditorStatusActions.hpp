@@ -5,6 +5,7 @@
 // ways to hand it the work. The popover draws `row` and calls `act`.
 
 #include "app/models/FilmValues.hpp"
+#include "core/directing/Turnover.hpp"
 
 #include <string>
 #include <vector>
@@ -34,6 +35,23 @@ std::string title(Action action);
 void act(FilmModel& film, Action action, bool& connecting);
 // Closes the popover, then goes to the room when it is open to the director.
 void open(FilmModel& film, Room room);
+
+struct ChecklistRow {
+  std::string noteID;
+  // The note's number, "–" when it is gone or has none.
+  std::string number;
+  // Empty when the note is gone.
+  std::string text;
+  // Queued when the turnover has no word on the note yet.
+  NoteProgress progress = NoteProgress::queued;
+  bool operator==(const ChecklistRow&) const = default;
+};
+
+// Shown only while the pill says the editor cuts and the open turnover is
+// not the assembly.
+bool showsChecklist(const FilmModel& film);
+// One row per note of the turnover, in its order.
+std::vector<ChecklistRow> checklist(const FilmModel& film, const Turnover& turnover);
 
 }  // namespace EditorStatusActions
 }  // namespace korvessan

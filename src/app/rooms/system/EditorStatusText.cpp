@@ -121,10 +121,11 @@ std::string sentence(const FilmModel& film) {
   const auto& q = film.queries();
   const auto pill = q.pill();
   const auto open = q.openTurnover();
-  const int notes = open ? int(open->noteIDs.size()) : int(q.readyNotes().size());
+  // Counted only by the states that say it: the ready notes are a pass over every note.
+  const auto notes = [&] { return open ? int(open->noteIDs.size()) : int(q.readyNotes().size()); };
   switch (pill.kind) {
     case C::readingBack:
-      return "Reading your " + counted(notes, "note", "notes") + ". A plan will be ready in a moment.";
+      return "Reading your " + counted(notes(), "note", "notes") + ". A plan will be ready in a moment.";
     case C::working:
     case C::assembling:
       return workingSentence(film);
@@ -177,13 +178,19 @@ std::string sentence(const FilmModel& film) {
     }
     case C::waiting:
       if (isAssembly(open)) return "You asked for the assembly. It starts when your editor picks it up.";
-      return "You turned over " + counted(notes, "note", "notes") +
+      return "You turned over " + counted(notes(), "note", "notes") +
              ". They’re waiting for your editor to pick them up.";
     case C::readBackReady:
       return "The plan for " + nextCut(film) + " is ready for your OK.";
     case C::stopped: {
-      if (const auto current = film.runs().current(); current && current->state == EditorRunState::failed)
-        return EditorStopCopy::title(current->reason.value_or(EditorRunReason::stoppedWithoutFinishing), &*current);
+      if (const auto current = film.runs().current(); current && current->state == EditorRunState::failed) {
+        // The same words the stopped notice shows, title then body.
+        std::string said =
+            EditorStopCopy::title(current->reason.value_or(EditorRunReason::stoppedWithoutFinishing), &*current);
+        const std::string body = film.runs().stopBody(*current, film.runsLink());
+        if (!said.empty() && !body.empty()) said += " ";
+        return said + body;
+      }
       if (open && open->message) return *open->message;
       return "I stopped before finishing. Your notes are safe; try again when you’re ready.";
     }

@@ -1,5 +1,6 @@
 #include "app/rooms/system/SystemTypes.hpp"
 
+#include "app/rooms/system/ConnectEditorModel.hpp"
 #include "app/rooms/system/EditorPopoverModel.hpp"
 
 #include <QQmlEngine>
@@ -11,6 +12,7 @@ void registerTypes() {
   if (done) return;
   done = true;
   qmlRegisterType<EditorPopoverModel>("Korvessan.System", 1, 0, "EditorPopoverModel");
+  qmlRegisterType<ConnectEditorModel>("Korvessan.System", 1, 0, "ConnectEditorModel");
 }
 
 }  // namespace korvessan::System

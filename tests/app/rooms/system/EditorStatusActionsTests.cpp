@@ -103,3 +103,61 @@ TEST(EditorStatusActionsTest, TheButtonsCloseThePopoverAndLeadToTheirRoom) {
 }
 
 }  // namespace
+
+namespace {
+
+ReviewComment note(const std::string& id, std::optional<int64_t> number, const std::string& text) {
+  ReviewComment n;
+  n.id = id;
+  n.number = number;
+  n.text = text;
+  return n;
+}
+
+}  // namespace
+
+TEST(EditorStatusActionsTest, TheChecklistFollowsTheTurnoversNotesWhileTheEditorCuts) {
+  FilmModel film;
+  Turnover t = cuttingNotes();
+  t.noteIDs = {"n4", "n2", "gone", "n9"};
+  t.progress = {{"n4", NoteProgress::done}, {"n2", NoteProgress::working}, {"n9", NoteProgress::cant}};
+  film.state().setTurnovers({t});
+  film.state().setNotes(
+      {note("n2", 2, "Tighter on the cup"), note("n4", 4, "Lose the wide"), note("n9", std::nullopt, "Warmer")});
+  ASSERT_EQ(film.queries().pill().kind, EditorPillState::Case::working) << film.queries().pill().words();
+  EXPECT_TRUE(EditorStatusActions::showsChecklist(film));
+  using Row = EditorStatusActions::ChecklistRow;
+  EXPECT_EQ(EditorStatusActions::checklist(film, t),
+            (std::vector<Row>{{"n4", "4", "Lose the wide", NoteProgress::done},
+                              {"n2", "2", "Tighter on the cup", NoteProgress::working},
+                              // A note that's gone: the dash and no words; no progress yet: queued.
+                              {"gone", "–", "", NoteProgress::queued},
+                              {"n9", "–", "Warmer", NoteProgress::cant}}));
+
+  struct Case {
+    const char* name;
+    std::function<void(FilmModel&)> change;
+  } hidden[] = {
+      {"the assembly",
+       [](FilmModel& f) {
+         auto a = f.turnovers();
+         a.front().kind = "assembly";
+         f.state().setTurnovers(a);
+       }},
+      {"paused",
+       [](FilmModel& f) {
+         DirectingState d;
+         d.editorPaused = true;
+         f.state().setDirecting(d);
+         f.state().setTurnovers({});
+       }},
+      {"nothing turned over", [](FilmModel& f) { f.state().setTurnovers({}); }},
+  };
+  for (const auto& c : hidden) {
+    SCOPED_TRACE(c.name);
+    FilmModel other;
+    other.state().setTurnovers({t});
+    c.change(other);
+    EXPECT_FALSE(EditorStatusActions::showsChecklist(other)) << other.queries().pill().words();
+  }
+}

@@ -3,6 +3,8 @@
 
 #include "app/AppTestSupport.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/rooms/notes/NotesFixtures.hpp"
+#include "app/rooms/runs/RunsFixtures.hpp"
 #include "app/rooms/system/EditorStatusText.hpp"
 
 #include <gtest/gtest.h>
@@ -192,3 +194,44 @@ TEST(EditorStatusWords, NextCutNoteNumberAndWork) {
 }
 
 }  // namespace
+
+TEST(EditorStatusWords, AFailedRunSaysTheStoppedNoticesWordsTitleThenBody) {
+  struct Case {
+    const char* name;
+    std::optional<EditorRunReason> reason;
+    EditorRunState state;
+    std::optional<std::string> message;
+    std::string sentence;
+  };
+  const Case cases[] = {
+      {"not signed in, the turnover left unfinished",
+       EditorRunReason::notSignedIn,
+       EditorRunState::failed,
+       {},
+       "Claude Code isn’t signed in. Open a terminal, run claude, and sign in. Then try again. "
+       "Cut 4 isn’t finished; notes 1–7 are still turned over."},
+      // A body with nothing to add leaves the title alone, no blank after it.
+      {"stopped by the director", EditorRunReason::stoppedByYou, EditorRunState::failed, {}, "You stopped the editor."},
+      // A run that didn't fail: the turnover's own message, else the fallback.
+      {"done, with a message", std::nullopt, EditorRunState::done, std::string("The editor isn’t signed in."),
+       "The editor isn’t signed in."},
+      {"done, no message",
+       std::nullopt,
+       EditorRunState::done,
+       {},
+       "I stopped before finishing. Your notes are safe; try again when you’re ready."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto film = NotesFixtures::cuttingFilm(
+        {{1, NoteProgress::done}, {5, NoteProgress::done}, {3, NoteProgress::stopped}}, {1, 5}, 96, std::nullopt);
+    auto turnovers = film->turnovers();
+    turnovers.front().state = TurnoverState::failed;
+    turnovers.front().message = c.message;
+    film->state().setTurnovers(turnovers);
+    film->runs().setPreviewStarts(true);
+    film->runs().setRuns({RunsFixtures::run(c.state, c.reason)});
+    ASSERT_EQ(film->queries().pill().kind, C::stopped) << film->queries().pill().words();
+    EXPECT_EQ(EditorStatusText::sentence(*film), c.sentence);
+  }
+}

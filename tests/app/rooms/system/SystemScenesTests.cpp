@@ -34,7 +34,7 @@ std::vector<std::string> visibleTexts(const JSONValue& tree) {
   return out;
 }
 
-TEST(SystemScenes, TheStatusPopoverShowsFreedomSpeedAndTheFooter) {
+TEST(SystemScenes, TheStatusPopoverShowsFreedomSpeedRecentAndTheFooter) {
   SnapshotRun run;
   auto tree = run.folder / "41-agent-popover.json";
   auto png = run.folder / "41-agent-popover.png";
@@ -58,6 +58,17 @@ TEST(SystemScenes, TheStatusPopoverShowsFreedomSpeedAndTheFooter) {
     SCOPED_TRACE(expected);
     EXPECT_TRUE(has(expected)) << ::testing::PrintToString(texts);
   }
+  // The approved read-back came after Cut 3, which came after Cut 2; the
+  // assembly is the fourth and does not show.
+  std::vector<std::string> recent;
+  walkVisible(*page, [&](const JSONValue& node) {
+    if (node.value("objectName", "") == "recentSentence") recent.push_back(node["text"].get<std::string>());
+  });
+  ASSERT_EQ(recent.size(), 3u) << ::testing::PrintToString(texts);
+  EXPECT_EQ(recent[0], "Read back 5 notes. You approved all of them.");
+  EXPECT_EQ(recent[1].rfind("Cut 3 is ready.", 0), 0u) << recent[1];
+  EXPECT_EQ(recent[2].rfind("Cut 2 is ready.", 0), 0u) << recent[2];
+  EXPECT_TRUE(has("Recent"));
   // Nothing is being cut, so no lock notes.
   EXPECT_FALSE(has("Applies from the next turnover."));
   EXPECT_FALSE(has("Change it once the editor finishes what it’s doing."));
