@@ -12,6 +12,8 @@ Item {
     objectName: "filmWindow"
     required property var film
     property var app: null
+    // A scene's frozen state of the prep rooms, or null.
+    property var prepPreview: null
     readonly property alias view: view
 
     FilmView {
@@ -77,6 +79,7 @@ Item {
                                : view.room === "cut" ? cutRoom
                                : view.room === "dailies" ? dailiesRoom
                                : view.room === "breakdown" ? breakdownRoom
+                               : view.room === "script" ? scriptRoom
                                : view.room === "finish" ? finishRoom : roomPage
             }
         }
@@ -95,6 +98,10 @@ Item {
         BreakdownRoom { film: filmWindow.film }
     }
     Component {
+        id: scriptRoom
+        ScriptRoom { film: filmWindow.film; preview: filmWindow.prepPreview }
+    }
+    Component {
         id: finishRoom
         FinishRoom { view: filmWindow.view }
     }
@@ -107,7 +114,6 @@ Item {
         Unbuilt {
             objectName: "room-" + view.room
             what: ({
-                "script": "The script room",
                 "breakdown": "The breakdown room",
                 "cut": "The cut room",
                 "finish": "The finish room"
