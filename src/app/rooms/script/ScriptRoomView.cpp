@@ -1,5 +1,9 @@
 #include "app/rooms/script/ScriptRoomView.hpp"
 
+#include "app/rooms/script/ScriptSheet.hpp"
+#include "core/store/BriefStore.hpp"
+#include "core/styles/Style.hpp"
+
 #include "app/kit/KitValues.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmPrep.hpp"
@@ -89,7 +93,108 @@ void ScriptRoomView::seedOnce() {
 
 void ScriptRoomView::filmUpdated() {
   seedOnce();
+  loadRules();
   touch();
+}
+
+void ScriptRoomView::loadRules() {
+  FilmModel* f = film();
+  std::optional<std::string> style = f ? f->brief().style : std::nullopt;
+  if (rulesFor_ && *rulesFor_ == style) return;
+  rulesFor_ = style;
+  rules_.clear();
+  if (!f || !f->runtime()) return;
+  try {
+    // A film without a style of its own, or one that doesn't read, shows none.
+    if (auto own = f->runtime()->store().brief().style())
+      for (const StyleRule& rule : own->rules()) rules_.push_back(rule.text);
+  } catch (const std::exception&) {
+    rules_.clear();
+  }
+}
+
+QVariantMap ScriptRoomView::sheet() const {
+  const AVScript* s = script();
+  if (!s) return {};
+  namespace SS = ScriptSheet;
+  QVariantMap out;
+  if (auto sub = SS::subtitle(*s)) out["subtitle"] = q(*sub);
+  const std::vector<PrepNote> notes = SS::notes(*s);
+  out["notesCount"] = int(notes.size());
+  out["questionsCount"] = int(s->openQuestions().size());
+  QVariantList noteList;
+  for (const PrepNote& n : notes) {
+    QVariantMap entry{{"id", q(n.id)},
+                      {"number", qlonglong(n.number)},
+                      {"anchor", q(SS::anchor(*s, n.rowIDs.value_or(std::vector<std::string>{})))},
+                      {"kind", n.kind ? q(label(*n.kind)) : QString()},
+                      {"canDrop", n.state == PrepNoteState::written},
+                      {"text", q(n.text)},
+                      {"reply", q(n.reply.value_or(""))}};
+    if (auto chip = SS::stateChip(n.state))
+      entry["state"] = QVariantMap{{"text", q(chip->first)}, {"style", q(chip->second)}};
+    noteList.append(entry);
+  }
+  out["notes"] = noteList;
+  QVariantList questionList;
+  for (const AVRow* row : SS::questions(*s)) {
+    const PrepQuestion& question = *row->question;
+    QVariantList choices;
+    for (const auto& c : question.choices)
+      choices.append(QVariantMap{{"id", q(c.id)},
+                                 {"label", q(c.label)},
+                                 {"detail", q(c.detail.value_or(""))},
+                                 {"recommended", c.recommended == true}});
+    questionList.append(QVariantMap{{"rowID", q(row->id)},
+                                    {"label", "Row " + QString::number(derived_.number(row->id))},
+                                    {"open", question.isOpen()},
+                                    {"question", QVariantMap{{"text", q(question.text)}, {"choices", choices}}},
+                                    {"answer", q(SS::answerLine(question))}});
+  }
+  out["questions"] = questionList;
+  SS::Composer c = SS::composer(*s, orderedSelection(), noteText_.toStdString());
+  out["composer"] = QVariantMap{{"line", q(c.line)}, {"chip", q(c.chip.value_or(""))}, {"canSend", c.canSend}};
+  FilmModel* f = film();
+  auto active = f->runs().active();
+  const auto& style = f->brief().style;
+  SS::Guidance g =
+      SS::guidance(active && active->job == EditorJob::script,
+                   style && !style->empty() ? std::optional(StyleNames::name(*style)) : std::nullopt, rules_);
+  QVariantList rules;
+  for (const auto& r : g.rules) rules.append(q(r));
+  out["guidance"] =
+      QVariantMap{{"writing", g.writing}, {"lead", q(g.lead)}, {"rules", rules}, {"closing", q(g.closing)}};
+  return out;
+}
+
+void ScriptRoomView::addNote() {
+  const AVScript* s = script();
+  if (!s) return;
+  // The whole selection goes: the store keeps the ids still in the script.
+  const std::vector<std::string> rows(selection_.selected.begin(), selection_.selected.end());
+  const std::vector<std::string> ordered = orderedSelection();
+  const std::string text = ScriptSheet::trimmed(noteText_.toStdString());
+  // Return without rows or words does nothing at all.
+  if (!ScriptSheet::composer(*s, ordered, text).canSend) return;
+  std::vector<std::string> all = ordered;
+  for (const auto& id : rows)
+    if (std::find(all.begin(), all.end(), id) == all.end()) all.push_back(id);
+  auto kind = enumFromName<NoteKind>(noteKind_.toStdString());
+  store([&](PrepStore& prep) { prep.addScriptNote(all, kind, text); });
+  noteText_.clear();
+  noteKind_.clear();
+  touch();
+}
+
+void ScriptRoomView::dropNote(const QString& noteID) {
+  store([&](PrepStore& prep) { prep.editScriptNote(noteID.toStdString(), std::nullopt, {}, true); });
+}
+
+void ScriptRoomView::answer(const QString& rowID, const QVariant& choiceID) {
+  std::optional<std::string> choice;
+  if (choiceID.isValid() && !choiceID.isNull() && !choiceID.toString().isEmpty())
+    choice = choiceID.toString().toStdString();
+  store([&](PrepStore& prep) { prep.answerRowQuestion(rowID.toStdString(), choice, std::nullopt); });
 }
 
 void ScriptRoomView::touch() {

@@ -55,6 +55,10 @@ class ScriptRoomView : public QObject {
   // [{value, title, icon, count, director, on}]
   Q_PROPERTY(QVariantList outlineFilters READ outlineFilters NOTIFY changed)
   Q_PROPERTY(QObject* rows READ rows CONSTANT)
+  // The sheet: {subtitle, notesCount, questionsCount, notes [{id, number, anchor, kind, state {text, style},
+  // canDrop, text, reply}], questions [{rowID, label, open, question, answer}], composer {line, chip, canSend},
+  // guidance {writing, lead, rules, closing}}.
+  Q_PROPERTY(QVariantMap sheet READ sheet NOTIFY changed)
   Q_PROPERTY(double available READ available WRITE setAvailable NOTIFY availableChanged)
   // "narrow", "medium" or "wide" and its sizes.
   Q_PROPERTY(QString widthClass READ widthClass NOTIFY availableChanged)
@@ -100,6 +104,7 @@ public:
   QVariantList outlineSections() const;
   QVariantList outlineFilters() const;
   QObject* rows() { return &rows_; }
+  QVariantMap sheet() const;
   double available() const { return available_; }
   void setAvailable(double width);
   QString widthClass() const;
@@ -140,6 +145,11 @@ public:
   Q_INVOKABLE void removeRow(const QString& rowID);
   Q_INVOKABLE void commitPicture(const QString& rowID, const QString& text);
   Q_INVOKABLE void commitSound(const QString& rowID, const QString& text);
+  // The sheet's note on the selected rows; the composer empties either way.
+  Q_INVOKABLE void addNote();
+  Q_INVOKABLE void dropNote(const QString& noteID);
+  // `choiceID` undefined or "" for none.
+  Q_INVOKABLE void answer(const QString& rowID, const QVariant& choiceID);
 
   // "script" or "story".
   Q_INVOKABLE void chooseScript(const QString& kind);
@@ -166,6 +176,8 @@ private:
   QVariantList buildEntries() const;
   QVariantMap rowEntry(const AVRow& row, const std::set<std::string>& found) const;
   void setFocusCell(const QString& cell);
+  // The film's own style's first rules, read again when the brief's style changes.
+  void loadRules();
   template <class Call>
   void store(Call call);
 
@@ -193,6 +205,8 @@ private:
   std::optional<std::string> previewText_;
   double available_ = 0;
   ScriptRows rows_;
+  std::optional<std::optional<std::string>> rulesFor_;
+  std::vector<std::string> rules_;
 };
 
 }  // namespace korvessan
