@@ -42,6 +42,17 @@ Item {
         sequence: "Ctrl+I"
         onActivated: view.bringFootage()
     }
+    // The rooms by the numbers their switcher's help names; a room not open
+    // yet stays where the film is.
+    Instantiator {
+        model: ["script", "breakdown", "dailies", "cut", "finish"]
+        delegate: Shortcut {
+            required property int index
+            required property string modelData
+            sequence: "Ctrl+" + (index + 1)
+            onActivated: view.go(modelData)
+        }
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -95,7 +106,10 @@ Item {
     }
     Component {
         id: breakdownRoom
-        BreakdownRoom { film: filmWindow.film }
+        BreakdownRoom {
+            film: filmWindow.film
+            previewShot: filmWindow.prepPreview && filmWindow.prepPreview.shot ? filmWindow.prepPreview.shot : ""
+        }
     }
     Component {
         id: scriptRoom

@@ -16,5 +16,7 @@ SceneFrames frames();
 
 std::unique_ptr<FilmModel> film(Room room, std::optional<AVScript> script, std::optional<Breakdown> breakdown);
 std::unique_ptr<FilmModel> storyFilm(AVScript script);
+// "The Chat Box" in six setups and twelve shots; OK'd at 10:40 when `ok`.
+Breakdown breakdown(bool ok);
 
 }  // namespace korvessan::PrepFixtures

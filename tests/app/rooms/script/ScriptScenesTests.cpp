@@ -100,3 +100,17 @@ TEST(ScriptScenes, EveryScriptSceneDrawsAndTheEmptyOneOffersBothImports) {
     EXPECT_FALSE(prefixed(tree, "row-row-").empty());
   }
 }
+
+TEST(BreakdownScenes, TheCoverageSceneCountsWhatCameInAndAsksAboutTheSelectedShot) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "76-breakdown-coverage");
+  EXPECT_TRUE(hasText(tree, "7 of 12 in"));
+  EXPECT_TRUE(hasText(tree, "3 of 4")) << "Desk at night";
+  EXPECT_TRUE(hasText(tree, "2 of 3")) << "Screen recordings";
+  EXPECT_TRUE(hasText(tree, "No take came in for 2D. What should happen?"));
+  for (const char* scene : {"74-breakdown-draft", "75-breakdown-ready"}) {
+    SCOPED_TRACE(scene);
+    const JSONValue drawnTree = drawn(run, scene);
+    EXPECT_TRUE(hasText(drawnTree, "Record on this computer"));
+  }
+}
