@@ -44,14 +44,25 @@ Item {
     }
     // The rooms by the numbers their switcher's help names; a room not open
     // yet stays where the film is.
-    Instantiator {
-        model: ["script", "breakdown", "dailies", "cut", "finish"]
-        delegate: Shortcut {
-            required property int index
-            required property string modelData
-            sequence: "Ctrl+" + (index + 1)
-            onActivated: view.go(modelData)
-        }
+    Shortcut {
+        sequence: "Ctrl+1"
+        onActivated: view.go("script")
+    }
+    Shortcut {
+        sequence: "Ctrl+2"
+        onActivated: view.go("breakdown")
+    }
+    Shortcut {
+        sequence: "Ctrl+3"
+        onActivated: view.go("dailies")
+    }
+    Shortcut {
+        sequence: "Ctrl+4"
+        onActivated: view.go("cut")
+    }
+    Shortcut {
+        sequence: "Ctrl+5"
+        onActivated: view.go("finish")
     }
 
     Rectangle {

@@ -78,13 +78,37 @@ Item {
                     objectName: "styleButton"
                     x: 9
                     width: parent.width - 18
-                    text: outline.page.styleName
-                    icon: "chevron.down"
+                    text: " "
                     kind: "normal"
                     size: "regular"
+                    Accessible.name: outline.page.styleName
                     ToolTip.text: "The style decides what the picture column reaches for. Change it in the brief."
                     ToolTip.visible: hovered
                     onClicked: outline.page.openBrief()
+                }
+                // The name at the start, the chevron at the end, over the button.
+                Text {
+                    objectName: "styleName"
+                    anchors.left: styleButton.left
+                    anchors.leftMargin: 10
+                    anchors.right: chevron.left
+                    anchors.rightMargin: 6
+                    anchors.verticalCenter: styleButton.verticalCenter
+                    text: outline.page.styleName
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font: Gate.uiFont(12.5, 500)
+                    color: Gate.text.primary
+                }
+                KitIcon {
+                    id: chevron
+                    anchors.right: styleButton.right
+                    anchors.rightMargin: 10
+                    anchors.verticalCenter: styleButton.verticalCenter
+                    symbol: "chevron.down"
+                    pixels: 9
+                    color: Gate.text.tertiary
                 }
             }
         }
