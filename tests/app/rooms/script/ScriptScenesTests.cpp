@@ -1,6 +1,7 @@
 // The script room's scenes drawn by the real executable, read back with
 // ffprobe and through their item trees.
 
+#include "app/rooms/prep/BoardPainter.hpp"
 #include "app/snapshots/SnapshotRunnerSupport.hpp"
 #include "core/json/Json.hpp"
 
@@ -113,4 +114,19 @@ TEST(BreakdownScenes, TheCoverageSceneCountsWhatCameInAndAsksAboutTheSelectedSho
     const JSONValue drawnTree = drawn(run, scene);
     EXPECT_TRUE(hasText(drawnTree, "Record on this computer"));
   }
+}
+
+TEST(BreakdownScenes, TheBoardsSceneDrawsTheTenBoardsInTheirKindsOrder) {
+  SnapshotRun run;
+  auto tree = run.folder / "zz-boards.json";
+  auto png = run.folder / "zz-boards.png";
+  auto result = run.app({"--snapshot", "zz-boards", png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
+  ASSERT_EQ(result.termination.status, 0) << result.errors;
+  EXPECT_EQ(probeSize(png), "2480x400");
+  std::vector<std::string> names, expected;
+  const JSONValue drawnTree = json::parse(readText(tree));
+  for (const JSONValue* n : shown(drawnTree))
+    if (n->value("objectName", "").rfind("board-", 0) == 0) names.push_back(n->value("accessibleName", ""));
+  for (BoardKind kind : allCases<BoardKind>) expected.emplace_back(BoardPainter::description(kind));
+  EXPECT_EQ(names, expected);
 }
