@@ -345,6 +345,22 @@ TEST(FinishDesktop, TheScriptRoomByKeyTakesAnEditOfAPictureIntoTheStore) {
   EXPECT_EQ(std::stoi(desk.sql("SELECT COUNT(*) FROM events WHERE kind = 'script.updated'")), before + 1)
       << "one edit, one event";
   EXPECT_TRUE(desk.shows([](const JSONValue& t) { return withText(t, "Your words"); })) << "no chip after the reload";
+  // Return edits the same row again; Escape drops the typing and stores
+  // nothing, and a second Escape clears the selection.
+  desk.key("Return");
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return withText(t, "\u21A9 saves \u00B7 esc puts it back"); }));
+  ChildRun more = desk.run("xdotool", {"type", "--delay", "30", " Rain."});
+  ASSERT_EQ(more.termination.status, 0) << more.errors;
+  desk.key("Escape");
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return withText(t, "Row 1 selected"); })) << "Escape kept editing";
+  desk.key("Escape");
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return withText(t, "Row 1 selected") == nullptr ? &t : nullptr; }))
+      << "the second Escape kept the selection";
+  EXPECT_EQ(desk.sql("SELECT json_extract(payload, '$.rows[0].picture.text') FROM directing WHERE key = 'script'"),
+            "Wide on the ferry lights.");
+  EXPECT_EQ(std::stoi(desk.sql("SELECT COUNT(*) FROM events WHERE kind = 'script.updated'")), before + 1)
+      << "Escape stored nothing";
+
   // Away to Dailies by Ctrl+3 and back by Ctrl+1: the page shows the stored edit.
   desk.key("ctrl+3");
   ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "scriptRoom") == nullptr ? &t : nullptr; }))
