@@ -7,8 +7,11 @@
 #include "core/json/Json.hpp"
 #include "core/store/CutStore.hpp"
 #include "core/store/DirectingStateStore.hpp"
+#include "core/store/PrepStore.hpp"
 #include "core/store/ProjectStore.hpp"
+#include "core/store/SharedSettings.hpp"
 #include "core/support/ChildProcesses.hpp"
+#include "editor/programs/EditorSetup.hpp"
 #include "media/inspect/MediaInspector.hpp"
 #include "support/TestDisplay.hpp"
 #include "support/TestFolder.hpp"
@@ -293,6 +296,83 @@ TEST(FinishDesktop, CtrlDThenReturnDeliversThePictureLockedCutAndTheRoomShowsThe
       [&] {
         read = desk.screenText("delivered");
         return read.find("delivered") != std::string::npos;
+      },
+      120s))
+      << read;
+}
+
+// The script room in the same running application: a film whose script
+// came in through the store, opened on the script room, the first row's
+// picture edited by keys alone, the edit read back from the film, then
+// Dailies by Ctrl+3 and the script room again by Ctrl+1.
+TEST(FinishDesktop, TheScriptRoomByKeyTakesAnEditOfAPictureIntoTheStore) {
+  FinishDesk desk;
+  {
+    auto store = ProjectStore::create(desk.film, "Night Ferry");
+    store->prep().importScript(
+        "| Picture | Sound |\n|---|---|\n| The harbour at night. | HOST: We sail at ten. |\n| | Gulls. |\n", "ferry.md",
+        std::nullopt, ScriptKind::script);
+  }
+  // The director runs the editor: a new script asks nobody who edits.
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  const int before = std::stoi(desk.sql("SELECT COUNT(*) FROM events WHERE kind = 'script.updated'"));
+  desk.start();
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "roomContent"); }));
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "scriptPage"); })) << "no script page";
+  EXPECT_TRUE(desk.shows([](const JSONValue& t) { return withText(t, "2 rows "); }));
+
+  // N selects the first row, Return edits its picture, Ctrl+A and the new
+  // words replace it, and Return stores them.
+  desk.key("n");
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return withText(t, "Row 1 selected"); })) << "N selected nothing";
+  desk.key("Return");
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return withText(t, "\u21A9 saves \u00B7 esc puts it back"); }))
+      << "Return started no edit";
+  desk.key("ctrl+a");
+  ChildRun typed = desk.run("xdotool", {"type", "--delay", "30", "Wide on the ferry lights."});
+  ASSERT_EQ(typed.termination.status, 0) << typed.errors;
+  desk.key("Return");
+  ASSERT_TRUE(waitFor(
+      [&] {
+        return desk.sql("SELECT json_extract(payload, '$.rows[0].picture.text') FROM directing WHERE key = 'script'") ==
+               "Wide on the ferry lights.";
+      },
+      90s))
+      << desk.sql("SELECT payload FROM directing WHERE key = 'script'");
+  EXPECT_EQ(desk.sql("SELECT json_extract(payload, '$.rows[0].picture.yours') FROM directing WHERE key = 'script'"),
+            "1");
+  EXPECT_EQ(std::stoi(desk.sql("SELECT COUNT(*) FROM events WHERE kind = 'script.updated'")), before + 1)
+      << "one edit, one event";
+  EXPECT_TRUE(desk.shows([](const JSONValue& t) { return withText(t, "Your words"); })) << "no chip after the reload";
+  // Return edits the same row again; Escape drops the typing and stores
+  // nothing, and a second Escape clears the selection.
+  desk.key("Return");
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return withText(t, "\u21A9 saves \u00B7 esc puts it back"); }));
+  ChildRun more = desk.run("xdotool", {"type", "--delay", "30", " Rain."});
+  ASSERT_EQ(more.termination.status, 0) << more.errors;
+  desk.key("Escape");
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return withText(t, "Row 1 selected"); })) << "Escape kept editing";
+  desk.key("Escape");
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return withText(t, "Row 1 selected") == nullptr ? &t : nullptr; }))
+      << "the second Escape kept the selection";
+  EXPECT_EQ(desk.sql("SELECT json_extract(payload, '$.rows[0].picture.text') FROM directing WHERE key = 'script'"),
+            "Wide on the ferry lights.");
+  EXPECT_EQ(std::stoi(desk.sql("SELECT COUNT(*) FROM events WHERE kind = 'script.updated'")), before + 1)
+      << "Escape stored nothing";
+
+  // Away to Dailies by Ctrl+3 and back by Ctrl+1: the page shows the stored edit.
+  desk.key("ctrl+3");
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "scriptRoom") == nullptr ? &t : nullptr; }))
+      << "Ctrl+3 left the script room showing";
+  desk.key("ctrl+1");
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "scriptPage"); })) << "Ctrl+1 showed no script page";
+  EXPECT_TRUE(desk.shows([](const JSONValue& t) { return withText(t, "Wide on the ferry lights."); }));
+  std::string read;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        read = desk.screenText("script");
+        return read.find("ferry lights") != std::string::npos;
       },
       120s))
       << read;

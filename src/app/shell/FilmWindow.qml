@@ -12,6 +12,8 @@ Item {
     objectName: "filmWindow"
     required property var film
     property var app: null
+    // A scene's frozen state of the prep rooms, or null.
+    property var prepPreview: null
     readonly property alias view: view
 
     FilmView {
@@ -39,6 +41,28 @@ Item {
     Shortcut {
         sequence: "Ctrl+I"
         onActivated: view.bringFootage()
+    }
+    // The rooms by the numbers their switcher's help names; a room not open
+    // yet stays where the film is.
+    Shortcut {
+        sequence: "Ctrl+1"
+        onActivated: view.go("script")
+    }
+    Shortcut {
+        sequence: "Ctrl+2"
+        onActivated: view.go("breakdown")
+    }
+    Shortcut {
+        sequence: "Ctrl+3"
+        onActivated: view.go("dailies")
+    }
+    Shortcut {
+        sequence: "Ctrl+4"
+        onActivated: view.go("cut")
+    }
+    Shortcut {
+        sequence: "Ctrl+5"
+        onActivated: view.go("finish")
     }
 
     Rectangle {
@@ -77,6 +101,7 @@ Item {
                                : view.room === "cut" ? cutRoom
                                : view.room === "dailies" ? dailiesRoom
                                : view.room === "breakdown" ? breakdownRoom
+                               : view.room === "script" ? scriptRoom
                                : view.room === "finish" ? finishRoom : roomPage
             }
         }
@@ -92,7 +117,14 @@ Item {
     }
     Component {
         id: breakdownRoom
-        BreakdownRoom { film: filmWindow.film }
+        BreakdownRoom {
+            film: filmWindow.film
+            previewShot: filmWindow.prepPreview && filmWindow.prepPreview.shot ? filmWindow.prepPreview.shot : ""
+        }
+    }
+    Component {
+        id: scriptRoom
+        ScriptRoom { film: filmWindow.film; preview: filmWindow.prepPreview }
     }
     Component {
         id: finishRoom
@@ -107,7 +139,6 @@ Item {
         Unbuilt {
             objectName: "room-" + view.room
             what: ({
-                "script": "The script room",
                 "breakdown": "The breakdown room",
                 "cut": "The cut room",
                 "finish": "The finish room"

@@ -5,6 +5,8 @@
 #include "app/rooms/breakdown/ShotInspectorView.hpp"
 #include "app/rooms/prep/BoardPainter.hpp"
 #include "app/rooms/prep/PrepTexts.hpp"
+#include "app/rooms/script/ScriptCellText.hpp"
+#include "app/rooms/script/ScriptRoomView.hpp"
 
 namespace korvessan::Prep {
 
@@ -13,6 +15,8 @@ void registerTypes() {
   PrepTexts::registerType();
   BreakdownRoomView::registerType();
   ShotInspectorView::registerType();
+  ScriptRoomView::registerType();
+  ScriptCellText::registerType();
 }
 
 }  // namespace korvessan::Prep

@@ -1,0 +1,33 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+
+// An editor's question the director answered, with the answer's line.
+Column {
+    id: answered
+    property string text: ""
+    property string answer: ""
+    spacing: 6
+    Row {
+        width: answered.width
+        spacing: 9
+        GemMark { size: 7; solid: true; y: 4 }
+        Text {
+            width: answered.width - 16
+            text: answered.text
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: Gate.uiFont(12.5, 400)
+            color: Gate.text.secondary
+        }
+    }
+    Text {
+        objectName: "answerLine"
+        width: answered.width
+        text: answered.answer
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font: Gate.uiFont(12.5, 400)
+        color: Gate.text.primary
+    }
+}

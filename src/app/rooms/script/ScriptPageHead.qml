@@ -1,0 +1,149 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Prep
+
+// Above the rows: the file the script came from, the editor's progress
+// while it writes the pictures, and the column heads.
+Column {
+    id: head
+    required property var page
+    spacing: 0
+
+    Item {
+        visible: head.page.sourceLine !== ""
+        width: parent.width
+        height: visible ? 22 + 12 : 0
+        Row {
+            x: 46
+            height: 22
+            spacing: 6
+            KitIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                symbol: head.page.story ? "text.book.closed" : "doc.text"
+                pixels: 11
+                color: Gate.text.tertiary
+            }
+            Text {
+                objectName: "sourceLine"
+                anchors.verticalCenter: parent.verticalCenter
+                text: head.page.sourceLine
+                textFormat: Text.PlainText
+                font: Gate.font.small
+                color: Gate.text.tertiary
+            }
+            Text {
+                visible: head.page.storyNotes !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                text: "·"
+                textFormat: Text.PlainText
+                font: Gate.font.small
+                color: Gate.text.disabled
+            }
+            Text {
+                id: notesButton
+                objectName: "writersNotesButton"
+                visible: head.page.storyNotes !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Writer’s notes"
+                textFormat: Text.PlainText
+                font.family: Gate.font.small.family
+                font.pointSize: Gate.font.small.pointSize
+                font.underline: true
+                color: Gate.text.secondary
+                Accessible.role: Accessible.Button
+                Accessible.name: text
+                ToolTip.text: "What the writer wrote around the beats. The editor reads it with them."
+                ToolTip.visible: notesArea.containsMouse
+                MouseArea {
+                    id: notesArea
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    onClicked: notes.presented = true
+                }
+                KitPopover {
+                    id: notes
+                    onDismissed: presented = false
+                    WritersNotes { notes: head.page.storyNotes }
+                }
+            }
+        }
+        GateButton {
+            id: more
+            objectName: "sourceMore"
+            anchors.right: parent.right
+            y: 0
+            icon: "ellipsis"
+            iconOnly: true
+            kind: "ghost"
+            size: "small"
+            Accessible.name: "More"
+            ToolTip.text: "More"
+            ToolTip.visible: hovered
+            onClicked: moreMenu.popup()
+            Menu {
+                id: moreMenu
+                MenuItem {
+                    text: "Bring In a New Draft…"
+                    onTriggered: head.page.bringNewDraft()
+                }
+                MenuItem {
+                    text: head.page.story ? "Read as a Script…" : "Read as a Story…"
+                    onTriggered: head.page.readAgain()
+                }
+            }
+        }
+    }
+
+    Item {
+        objectName: "draftingLine"
+        visible: head.page.drafting !== ""
+        width: parent.width
+        height: visible ? 20 + 14 : 0
+        Row {
+            x: 46
+            height: 20
+            spacing: 10
+            GemMark { size: 8; anchors.verticalCenter: parent.verticalCenter }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: head.page.drafting
+                textFormat: Text.PlainText
+                font: Gate.uiFont(12.5, 400)
+                color: Gate.text.primary
+            }
+            GateProgress {
+                width: 120
+                anchors.verticalCenter: parent.verticalCenter
+                value: head.page.draftingValue
+                agent: true
+            }
+        }
+    }
+
+    // The column heads over the number, picture, sound and time columns.
+    Item {
+        width: parent.width
+        height: labels.height + 8 + 1
+        Row {
+            id: labels
+            width: parent.width
+            spacing: 16
+            readonly property real half: (width - 30 - 40 - 32 - 28) / 2
+            Item { width: 30; height: 1 }
+            Row {
+                spacing: 28
+                SectionLabel { width: labels.half; text: "Picture" }
+                SectionLabel { width: labels.half; text: "Sound" }
+            }
+            Item { width: 40; height: timeLabel.implicitHeight; SectionLabel { id: timeLabel; anchors.right: parent.right; text: "Time" } }
+        }
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 1
+            color: Gate.line.strong
+        }
+    }
+}

@@ -1,0 +1,306 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Prep
+
+// The sheet beside the script: the director's notes with their states and
+// the editor's replies, the editor's questions on rows, and the composer of
+// a note on the selected rows.
+Rectangle {
+    id: sheet
+    required property var page
+    required property var film
+    readonly property var values: page.sheet
+    color: Gate.surface.ground
+
+    Rectangle {
+        width: 1
+        height: parent.height
+        color: Gate.line.subtle
+        z: 2
+    }
+
+    Column {
+        id: head
+        width: parent.width
+        topPadding: 16
+        bottomPadding: 12
+        leftPadding: 16
+        rightPadding: 16
+        spacing: 6
+        Text {
+            objectName: "sheetTitle"
+            text: "Notes on the script"
+            textFormat: Text.PlainText
+            font: Gate.brandFont(17, 112, 700)
+            color: Gate.text.primary
+        }
+        Text {
+            objectName: "sheetSubtitle"
+            visible: text !== ""
+            width: head.width - 32
+            text: sheet.values.subtitle || ""
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: Gate.font.small
+            color: Gate.text.tertiary
+        }
+    }
+
+    PrepTabs {
+        id: tabs
+        y: head.height
+        width: parent.width
+        tab: sheet.page.tab
+        notes: sheet.values.notesCount || 0
+        questions: sheet.values.questionsCount || 0
+        onChosen: (value) => sheet.page.tab = value
+    }
+
+    Flickable {
+        id: list
+        objectName: "sheetList"
+        y: tabs.y + tabs.height
+        width: parent.width
+        height: parent.height - y - composer.height
+        clip: true
+        contentHeight: (sheet.page.tab === "notes" ? notesList : questionsList).implicitHeight
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+
+        Column {
+            id: notesList
+            visible: sheet.page.tab === "notes"
+            width: list.width
+            Column {
+                id: guidance
+                objectName: "sheetGuidance"
+                visible: (sheet.values.notes || []).length === 0
+                width: parent.width
+                padding: 16
+                spacing: 12
+                readonly property var g: sheet.values.guidance || ({})
+                Row {
+                    visible: !!guidance.g.writing
+                    spacing: 9
+                    GemMark { size: 8; y: 5 }
+                    Text {
+                        width: guidance.width - 32 - 17
+                        text: guidance.g.lead || ""
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font: Gate.uiFont(13, 400)
+                        color: Gate.text.primary
+                    }
+                }
+                SectionLabel {
+                    visible: (guidance.g.rules || []).length > 0
+                    topPadding: 4
+                    text: "From the style"
+                }
+                Repeater {
+                    model: guidance.g.rules || []
+                    Row {
+                        required property string modelData
+                        spacing: 8
+                        Rectangle { width: 4; height: 4; radius: 2; color: Gate.text.disabled; y: 6 }
+                        Text {
+                            width: guidance.width - 32 - 12
+                            text: modelData
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            font: Gate.font.small
+                            color: Gate.text.secondary
+                        }
+                    }
+                }
+                Text {
+                    width: guidance.width - 32
+                    topPadding: guidance.g.writing ? 4 : 0
+                    text: guidance.g.closing || ""
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: font.pixelSize > 0 ? font.pixelSize * 1.3 + 2 : 18
+                    font: Gate.font.small
+                    color: Gate.text.tertiary
+                }
+            }
+            Repeater {
+                model: sheet.values.notes || []
+                PrepNoteRow {
+                    required property var modelData
+                    width: notesList.width
+                    note: modelData
+                    onDropped: sheet.page.dropNote(modelData.id)
+                }
+            }
+        }
+
+        Column {
+            id: questionsList
+            visible: sheet.page.tab === "questions"
+            width: list.width
+            Text {
+                visible: (sheet.values.questions || []).length === 0
+                width: parent.width
+                padding: 16
+                text: "The editor asks here when only you can say what a row should show."
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: Gate.font.small
+                color: Gate.text.tertiary
+            }
+            Repeater {
+                id: questionItems
+                model: sheet.values.questions || []
+                Item {
+                    required property var modelData
+                    objectName: "question-" + modelData.rowID
+                    width: questionsList.width
+                    height: questionColumn.implicitHeight
+                    Column {
+                        id: questionColumn
+                        width: parent.width
+                        padding: 16
+                        spacing: 8
+                        SectionLabel { text: modelData.label }
+                        RowQuestion {
+                            visible: modelData.open
+                            width: parent.width - 32
+                            question: modelData.question
+                            onAnswered: (choiceID) => sheet.page.answer(modelData.rowID, choiceID)
+                        }
+                        AnsweredQuestion {
+                            visible: !modelData.open
+                            width: parent.width - 32
+                            text: modelData.question.text
+                            answer: modelData.answer
+                        }
+                    }
+                    Rectangle {
+                        anchors.bottom: parent.bottom
+                        width: parent.width
+                        height: 1
+                        color: Gate.line.subtle
+                    }
+                }
+            }
+        }
+
+        // The asked row's question at the top: animated when asked on this
+        // tab, at once when the tab is next shown.
+        NumberAnimation { id: glide; target: list; property: "contentY" }
+        function bringAsked(animated) {
+            if (sheet.page.tab !== "questions" || sheet.page.asking === "") return;
+            for (let i = 0; i < questionItems.count; ++i) {
+                const item = questionItems.itemAt(i);
+                if (!item || item.modelData.rowID !== sheet.page.asking) continue;
+                const to = Math.max(0, Math.min(item.y, list.contentHeight - list.height));
+                if (!animated) { list.contentY = to; return; }
+                const motion = Gate.animation("glide");
+                glide.stop();
+                glide.from = list.contentY;
+                glide.to = to;
+                glide.duration = motion.duration;
+                glide.easing.type = motion.linear ? Easing.Linear : Easing.Bezier;
+                glide.easing.bezierCurve = motion.curve;
+                glide.start();
+                return;
+            }
+        }
+        Connections {
+            target: sheet.page
+            function onChanged() {
+                if (sheet.page.asking !== list.asked) {
+                    list.asked = sheet.page.asking;
+                    Qt.callLater(list.bringAsked, true);
+                }
+                if (sheet.page.tab !== list.shownTab) {
+                    list.shownTab = sheet.page.tab;
+                    Qt.callLater(list.bringAsked, false);
+                }
+            }
+        }
+        property string asked: ""
+        property string shownTab: "notes"
+        Component.onCompleted: { asked = sheet.page.asking; shownTab = sheet.page.tab; Qt.callLater(bringAsked, false); }
+    }
+
+    // The composer: which rows the note is on, the words, the kind and Add.
+    Column {
+        id: composer
+        objectName: "sheetComposer"
+        anchors.bottom: parent.bottom
+        width: parent.width
+        leftPadding: 16
+        rightPadding: 16
+        topPadding: 12
+        bottomPadding: 14
+        spacing: 10
+        readonly property var c: sheet.values.composer || ({})
+        Rectangle {
+            x: -16
+            width: sheet.width
+            height: 1
+            color: Gate.line.subtle
+        }
+        Row {
+            spacing: 6
+            KitIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                symbol: "text.bubble"
+                pixels: 11
+                color: Gate.text.tertiary
+            }
+            Text {
+                objectName: "composerLine"
+                anchors.verticalCenter: parent.verticalCenter
+                text: composer.c.line || ""
+                textFormat: Text.PlainText
+                font: Gate.font.small
+                color: Gate.text.tertiary
+            }
+            Chip {
+                objectName: "composerChip"
+                visible: (composer.c.chip || "") !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                text: composer.c.chip || ""
+                style: "director"
+                mono: true
+            }
+        }
+        GateTextArea {
+            objectName: "noteField"
+            width: sheet.width - 32
+            minHeight: 52
+            placeholder: "What should we see?"
+            text: sheet.page.noteText
+            onEdited: (text) => sheet.page.noteText = text
+            onSubmitted: if (composer.c.canSend) sheet.page.addNote()
+        }
+        Row {
+            width: sheet.width - 32
+            spacing: 8
+            KindPicker {
+                id: kinds
+                anchors.verticalCenter: parent.verticalCenter
+                kind: sheet.page.noteKind
+                onChosen: (kind) => sheet.page.noteKind = kind
+            }
+            Item { width: parent.width - kinds.width - add.width - 16; height: 1 }
+            GateButton {
+                id: add
+                objectName: "addNote"
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Add"
+                keyHint: "↩"
+                kind: "normal"
+                size: "regular"
+                enabled: !!composer.c.canSend
+                onClicked: sheet.page.addNote()
+            }
+        }
+    }
+}

@@ -1,0 +1,132 @@
+// The script room's scenes drawn by the real executable, read back with
+// ffprobe and through their item trees.
+
+#include "app/rooms/prep/BoardPainter.hpp"
+#include "app/snapshots/SnapshotRunnerSupport.hpp"
+#include "core/json/Json.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+
+namespace {
+
+JSONValue drawn(SnapshotRun& run, const std::string& scene) {
+  auto tree = run.folder / (scene + ".json");
+  auto png = run.folder / (scene + ".png");
+  auto result = run.app({"--snapshot", scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
+  EXPECT_EQ(result.termination.status, 0) << result.errors;
+  EXPECT_EQ(probeSize(png), "1440x900") << scene;
+  return json::parse(readText(tree));
+}
+
+// The visible items, in the tree's order.
+std::vector<const JSONValue*> shown(const JSONValue& tree) {
+  std::vector<const JSONValue*> out;
+  std::function<void(const JSONValue&)> walk = [&](const JSONValue& node) {
+    if (!node.value("visible", false)) return;
+    out.push_back(&node);
+    if (node.contains("children"))
+      for (const auto& child : node["children"]) walk(child);
+  };
+  walk(tree);
+  return out;
+}
+
+std::vector<std::string> texts(const JSONValue& tree, const std::string& objectName) {
+  std::vector<std::string> out;
+  for (const JSONValue* n : shown(tree))
+    if (n->value("objectName", "") == objectName && n->contains("text") && (*n)["text"].is_string())
+      out.push_back((*n)["text"].get<std::string>());
+  return out;
+}
+
+std::vector<std::string> prefixed(const JSONValue& tree, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const JSONValue* n : shown(tree))
+    if (n->value("objectName", "").rfind(prefix, 0) == 0) out.push_back(n->value("objectName", ""));
+  return out;
+}
+
+bool hasText(const JSONValue& tree, const std::string& text) {
+  for (const JSONValue* n : shown(tree))
+    if (n->contains("text") && (*n)["text"].is_string() && (*n)["text"].get<std::string>() == text) return true;
+  return false;
+}
+
+}  // namespace
+
+TEST(ScriptScenes, TheNotesSceneShowsTheSheetAndRowSevenMidEdit) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "72-script-notes");
+  EXPECT_EQ(texts(tree, "sheetTitle"), std::vector<std::string>{"Notes on the script"});
+  EXPECT_EQ(texts(tree, "sheetSubtitle"), std::vector<std::string>{"2 waiting for Turn over"});
+  EXPECT_EQ(texts(tree, "noteAnchor"), (std::vector<std::string>{"Row 3", "Rows 4\u20136"}));
+  EXPECT_EQ(texts(tree, "composerLine"), std::vector<std::string>{"Note 3 on"});
+  EXPECT_EQ(texts(tree, "composerChip"), std::vector<std::string>{"Row 7"});
+  const auto cell = texts(tree, "cell-picture:row-7");
+  ASSERT_EQ(cell.size(), 1u);
+  EXPECT_EQ(cell[0], "Sam, close, in profile, lit by the screen. He laughs once, under his breath.")
+      << "the preview's text, not the stored one";
+  EXPECT_TRUE(hasText(tree, "Row 7 selected"));
+}
+
+TEST(ScriptScenes, FindCountsItsHitsAndTheTreatmentListsItsQuestionsOldestFirst) {
+  SnapshotRun run;
+  const JSONValue find = drawn(run, "77-script-find");
+  EXPECT_EQ(texts(find, "findCounter"), std::vector<std::string>{"1 of 5"});
+
+  const JSONValue answer = drawn(run, "79b-script-treatment-answer");
+  EXPECT_EQ(prefixed(answer, "question-"), (std::vector<std::string>{"question-row-1", "question-row-4"}));
+  EXPECT_TRUE(hasText(answer, "Do we hear her dad on the call, or only her side?"));
+  EXPECT_EQ(texts(answer, "composerChip"), std::vector<std::string>{"Row 4"});
+}
+
+TEST(ScriptScenes, EveryScriptSceneDrawsAndTheEmptyOneOffersBothImports) {
+  SnapshotRun run;
+  const JSONValue empty = drawn(run, "70-script-empty");
+  EXPECT_TRUE(hasText(empty, "Start from a script or a story"));
+  EXPECT_TRUE(hasText(empty, "Choose a script\u2026"));
+  EXPECT_TRUE(hasText(empty, "Choose a story\u2026"));
+  const JSONValue drafting = drawn(run, "71-script-drafting");
+  EXPECT_TRUE(hasText(drafting, "Writing what we see under each line, from the style. 6 of 11."));
+  EXPECT_TRUE(hasText(drafting, "Writing…")) << "the mark on the first row without a picture";
+  const JSONValue pass = drawn(run, "73-script-pass");
+  EXPECT_TRUE(hasText(pass, "Your words"));
+  EXPECT_TRUE(hasText(pass, "Changed"));
+  for (const char* scene : {"78-script-story", "79-script-treatment"}) {
+    SCOPED_TRACE(scene);
+    const JSONValue tree = drawn(run, scene);
+    EXPECT_FALSE(prefixed(tree, "row-row-").empty());
+  }
+}
+
+TEST(BreakdownScenes, TheCoverageSceneCountsWhatCameInAndAsksAboutTheSelectedShot) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "76-breakdown-coverage");
+  EXPECT_TRUE(hasText(tree, "7 of 12 in"));
+  EXPECT_TRUE(hasText(tree, "3 of 4")) << "Desk at night";
+  EXPECT_TRUE(hasText(tree, "2 of 3")) << "Screen recordings";
+  EXPECT_TRUE(hasText(tree, "No take came in for 2D. What should happen?"));
+  for (const char* scene : {"74-breakdown-draft", "75-breakdown-ready"}) {
+    SCOPED_TRACE(scene);
+    const JSONValue drawnTree = drawn(run, scene);
+    EXPECT_TRUE(hasText(drawnTree, "Record on this computer"));
+  }
+}
+
+TEST(BreakdownScenes, TheBoardsSceneDrawsTheTenBoardsInTheirKindsOrder) {
+  SnapshotRun run;
+  auto tree = run.folder / "zz-boards.json";
+  auto png = run.folder / "zz-boards.png";
+  auto result = run.app({"--snapshot", "zz-boards", png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
+  ASSERT_EQ(result.termination.status, 0) << result.errors;
+  EXPECT_EQ(probeSize(png), "2480x400");
+  std::vector<std::string> names, expected;
+  const JSONValue drawnTree = json::parse(readText(tree));
+  for (const JSONValue* n : shown(drawnTree))
+    if (n->value("objectName", "").rfind("board-", 0) == 0) names.push_back(n->value("accessibleName", ""));
+  for (BoardKind kind : allCases<BoardKind>) expected.emplace_back(BoardPainter::description(kind));
+  EXPECT_EQ(names, expected);
+}
