@@ -42,28 +42,6 @@ Item {
         sequence: "Ctrl+I"
         onActivated: view.bringFootage()
     }
-    // The rooms by the numbers their switcher's help names; a room not open
-    // yet stays where the film is.
-    Shortcut {
-        sequence: "Ctrl+1"
-        onActivated: view.go("script")
-    }
-    Shortcut {
-        sequence: "Ctrl+2"
-        onActivated: view.go("breakdown")
-    }
-    Shortcut {
-        sequence: "Ctrl+3"
-        onActivated: view.go("dailies")
-    }
-    Shortcut {
-        sequence: "Ctrl+4"
-        onActivated: view.go("cut")
-    }
-    Shortcut {
-        sequence: "Ctrl+5"
-        onActivated: view.go("finish")
-    }
 
     Rectangle {
         anchors.fill: parent
