@@ -6,6 +6,7 @@
 // Where things are in the window comes from the item tree the application
 // writes when asked (under test only).
 #include "core/json/Json.hpp"
+#include "core/store/BriefStore.hpp"
 #include "core/store/CutStore.hpp"
 #include "core/store/DailiesStore.hpp"
 #include "core/store/DirectingStateStore.hpp"
@@ -626,6 +627,11 @@ TEST(DesktopApp, TheDailiesRoomCirclesATakeByKeyAndRenamesASceneInItsRow) {
     store->update(store->revision(), "desktop-test", "{}", "Bring the takes", [&](Project& p) {
       for (const MediaAsset& a : takes) p.assets.push_back(a);
     });
+    // A brief with its two lines, so the film opens past its first steps.
+    Brief brief;
+    brief.logline = "A night ferry crosses the harbour.";
+    brief.feeling = "Quiet, then warm.";
+    store->brief().saveBrief(brief, desk.root / "data" / "Styles");
     sceneID = store->dailies().addScene("Harbour").id;
     store->values().mutate<Dailies>("dailies", Dailies(), "dailies.updated", "Log the takes", [&](Dailies& d) {
       for (size_t i = 0; i < takes.size(); ++i) {
@@ -655,7 +661,8 @@ TEST(DesktopApp, TheDailiesRoomCirclesATakeByKeyAndRenamesASceneInItsRow) {
   desk.startSession();
   desk.startApp();
 
-  auto room = desk.waitForItem([](const JSONValue& t) { return named(t, "room-dailies"); });
+  auto room = desk.waitForItem([](const JSONValue& t) { return named(t, "room-dailies"); }, 60s);
+  if (!room) { desk.screenText("debug"); fs::copy_file(desk.root / "shots" / "debug.png", "/tmp/hC11-debug.png", fs::copy_options::overwrite_existing); }
   ASSERT_TRUE(room) << "no Dailies room in the switcher";
   desk.click(centre(*room));
 

@@ -53,9 +53,29 @@ void DailiesRoomView::setFilm(FilmModel* film) {
   if (film_ == film) return;
   if (derived_) disconnect(derived_);
   film_ = film;
-  if (film_) derived_ = connect(film_, &FilmModel::derivedChanged, this, &DailiesRoomView::changed);
+  if (film_)
+    derived_ = connect(film_, &FilmModel::derivedChanged, this, [this] {
+      updateSceneIDs();
+      Q_EMIT changed();
+    });
+  updateSceneIDs();
   Q_EMIT filmChanged();
   Q_EMIT changed();
+}
+
+QStringList DailiesRoomView::sceneIDs() const {
+  QStringList ids;
+  if (film_)
+    for (const auto& scene : byNumber(film_->dailies())) ids << q(scene.id);
+  return ids;
+}
+
+// The ids last notified: a reload that keeps them notifies nothing.
+void DailiesRoomView::updateSceneIDs() {
+  QStringList ids = sceneIDs();
+  if (ids == sceneIDs_) return;
+  sceneIDs_ = ids;
+  Q_EMIT sceneIDsChanged();
 }
 
 void DailiesRoomView::setPreview(const QVariantMap& value) {

@@ -37,6 +37,9 @@ class DailiesRoomView : public QObject {
   Q_PROPERTY(QString mainKind READ mainKind NOTIFY changed)
   Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY changed)
   Q_PROPERTY(QVariantList sceneRows READ sceneRows NOTIFY changed)
+  // The rows' ids alone, notified only when they change, so a reload of the
+  // film keeps the rows (and a title being edited) in place.
+  Q_PROPERTY(QStringList sceneIDs READ sceneIDs NOTIFY sceneIDsChanged)
   Q_PROPERTY(QVariantList binRows READ binRows NOTIFY changed)
   Q_PROPERTY(QString footerTakes READ footerTakes NOTIFY changed)
   Q_PROPERTY(QString footerCircled READ footerCircled NOTIFY changed)
@@ -83,6 +86,7 @@ public:
   QString mainKind() const;
   QString emptyMessage() const;
   QVariantList sceneRows() const;
+  QStringList sceneIDs() const;
   QVariantList binRows() const;
   QString footerTakes() const;
   QString footerCircled() const;
@@ -138,11 +142,14 @@ Q_SIGNALS:
   void filmChanged();
   void changed();
   void renameChanged();
+  void sceneIDsChanged();
 
 private:
   QPointer<FilmModel> film_;
   DailiesPreview preview_;
   QString renaming_, renameText_, deleting_;
+  QStringList sceneIDs_;
+  void updateSceneIDs();
   bool renameFocused_ = false;
   QMetaObject::Connection derived_;
 };

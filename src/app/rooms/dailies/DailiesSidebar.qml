@@ -123,10 +123,15 @@ Rectangle {
                 width: list.width
                 spacing: 0
                 Repeater {
-                    model: sidebar.room.sceneRows
+                    model: sidebar.room.sceneIDs
                     delegate: SidebarRow {
-                        required property var modelData
-                        entry: modelData
+                        required property string modelData
+                        entry: {
+                            const rows = sidebar.room.sceneRows
+                            for (let i = 0; i < rows.length; ++i)
+                                if (rows[i].id === modelData) return rows[i]
+                            return ({ id: modelData, number: "", title: "", circles: 0 })
+                        }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             textFormat: Text.PlainText
@@ -162,7 +167,9 @@ Rectangle {
                                 target: sidebar.room
                                 function onRenameChanged() { titleField.ensureFocus() }
                             }
-                            onActiveFocusChanged: if (!activeFocus && editing) sidebar.room.renameFocused = false
+                            // The keyboard gone to another item ends the edit; the window
+                            // merely losing the desktop's focus does not.
+                            onFocusChanged: if (!focus && editing) sidebar.room.renameFocused = false
                             Keys.onReturnPressed: sidebar.room.commitRename()
                             Keys.onEnterPressed: sidebar.room.commitRename()
                             Keys.onEscapePressed: sidebar.room.cancelRename()

@@ -265,8 +265,13 @@ TEST_F(DailiesRoomTest, TheSceneMenuOffersWhatTheSceneAllows) {
   room.pickSceneMenu(QString::fromStdString(roof), 4);
   EXPECT_TRUE(platform.alerts.empty());
 
-  // Circling the suggestions hands on only the suggested takes not yet circled.
+  // Circling the suggestions hands on only the suggested takes not yet circled,
+  // and leaves the rows themselves (and any title being edited) in place.
+  int rowsRemade = 0;
+  QObject::connect(&room, &DailiesRoomView::sceneIDsChanged, [&] { ++rowsRemade; });
   room.pickSceneMenu(QString::fromStdString(kitchen), 3);
+  settle();
+  EXPECT_EQ(rowsRemade, 0);
   EXPECT_TRUE(film->dailies().take("t1").circled);
   EXPECT_FALSE(film->dailies().take("t2").circled);
   EXPECT_EQ(titles(kitchen)[3], "| Circle Suggestions in This Scene (off)");
@@ -275,6 +280,7 @@ TEST_F(DailiesRoomTest, TheSceneMenuOffersWhatTheSceneAllows) {
   EXPECT_TRUE(film->queries().scene(kitchen)->locked);
   room.pickSceneMenu(QString::fromStdString(hall), 1);
   EXPECT_EQ(room.renaming().toStdString(), hall);
+  EXPECT_EQ(rowsRemade, 0);
   EXPECT_EQ(room.renameText(), "Hall");
 }
 
@@ -314,6 +320,7 @@ TEST_F(DailiesRoomTest, DeletingAsksFirstAndTheTakesGoBackToUnsorted) {
   platform.alertAnswer = 0;
   room.pickSceneMenu(QString::fromStdString(kitchen), 4);
   EXPECT_EQ(storedTitles(), "Hall\nRoof");
+  EXPECT_EQ(room.sceneIDs(), (QStringList{QString::fromStdString(hall), QString::fromStdString(roof)}));
   EXPECT_EQ(shell("SELECT COUNT(*) FROM directing, json_each(CAST(payload AS TEXT), '$.takes') t WHERE directing.key = "
                   "'dailies' AND json_extract(t.value, '$.sceneID') IS NULL;"),
             "5");
