@@ -661,8 +661,7 @@ TEST(DesktopApp, TheDailiesRoomCirclesATakeByKeyAndRenamesASceneInItsRow) {
   desk.startSession();
   desk.startApp();
 
-  auto room = desk.waitForItem([](const JSONValue& t) { return named(t, "room-dailies"); }, 60s);
-  if (!room) { desk.screenText("debug"); fs::copy_file(desk.root / "shots" / "debug.png", "/tmp/hC11-debug.png", fs::copy_options::overwrite_existing); }
+  auto room = desk.waitForItem([](const JSONValue& t) { return named(t, "room-dailies"); });
   ASSERT_TRUE(room) << "no Dailies room in the switcher";
   desk.click(centre(*room));
 

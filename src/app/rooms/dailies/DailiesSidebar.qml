@@ -157,8 +157,9 @@ Rectangle {
                             selectionColor: Gate.voice.agent
                             onTextEdited: sidebar.room.renameText = text
                             onEditingChanged: if (editing) ensureFocus()
+                            // Once, when the edit starts: later changes of the text must not select it again.
                             function ensureFocus() {
-                                if (editing && sidebar.room.renameFocused) {
+                                if (editing && sidebar.room.renameFocused && !activeFocus) {
                                     forceActiveFocus()
                                     selectAll()
                                 }
