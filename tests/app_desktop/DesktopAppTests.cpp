@@ -697,6 +697,33 @@ TEST(DesktopApp, TheDailiesRoomCirclesATakeByKeyAndRenamesASceneInItsRow) {
     EXPECT_TRUE(desk.screenShows("dailies", "Ferry dock"));
   }
   EXPECT_EQ(circled(), "1\n0");
+
+  {
+    SCOPED_TRACE("the row's menu deletes the scene after the desktop's alert; its takes go back to Unsorted");
+    auto row = desk.waitForItem([&](const JSONValue& t) { return named(t, "row-" + sceneID); });
+    ASSERT_TRUE(row);
+    const Point at = centre(*row);
+    ChildRun clicked = desk.run(
+        "xdotool", {"mousemove", "--window", desk.window, std::to_string(at.x), std::to_string(at.y), "click", "3"});
+    ASSERT_EQ(clicked.termination.status, 0) << clicked.errors;
+    auto entry = desk.waitForItem([](const JSONValue& t) { return withText(t, "Delete Scene…"); });
+    ASSERT_TRUE(entry) << "no menu came";
+    desk.click(centre(*entry));
+    auto alert = desk.waitForItem([](const JSONValue& t) { return named(t, "desktopAlert"); });
+    ASSERT_TRUE(alert) << "no alert came";
+    EXPECT_TRUE(withText(*alert, "Delete scene 1, Ferry dock?"));
+    EXPECT_TRUE(withText(*alert, "Its 2 takes go back to Unsorted, circles and all."));
+    const JSONValue* yes = named(*alert, "desktopAlertButton0");
+    ASSERT_TRUE(yes);
+    EXPECT_EQ(json::asString(json::member(*yes, "text")), "Delete Scene");
+    desk.key("Return");
+    EXPECT_TRUE(waitFor([&] { return titles().empty(); })) << titles();
+    EXPECT_EQ(desk.sql("SELECT COUNT(*) FROM directing, json_each(CAST(payload AS TEXT), '$.takes') t WHERE "
+                       "directing.key = 'dailies' AND json_extract(t.value, '$.sceneID') IS NULL"),
+              "2");
+    // The circle stays with its take.
+    EXPECT_EQ(circled(), "1\n0");
+  }
 }
 
 }  // namespace
