@@ -1,7 +1,13 @@
 // The models run on Qt's event loop; one QCoreApplication serves every test.
+#include "app/models/EditorSetup.hpp"
+
 #include <QCoreApplication>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -14,6 +20,8 @@ public:
     application_ = new QCoreApplication(argc, argv);
   }
   void TearDown() override {
+    // Work a test's film left running ends while what it uses is still there.
+    korvessan::endBackgroundWork();
     delete application_;
     application_ = nullptr;
   }
@@ -25,3 +33,12 @@ private:
 [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new CoreApplication);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleMock(&argc, argv);
+  const int result = RUN_ALL_TESTS();
+  // As the application does: a thread a test's film left (a program asked
+  // its version, a tool call) must not run on into the statics' teardown.
+  std::fflush(nullptr);
+  std::quick_exit(result);
+}

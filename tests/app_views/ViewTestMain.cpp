@@ -2,6 +2,7 @@
 // offscreen platform with the software scene graph.
 #include "app/kit/KitTypes.hpp"
 #include "app/rooms/notes/NotesTypes.hpp"
+#include "app/rooms/onboarding/OnboardingTypes.hpp"
 #include "app/rooms/prep/PrepTypes.hpp"
 #include "app_views/KitViewHarness.hpp"
 #include "support/TestFolder.hpp"
@@ -31,6 +32,7 @@ public:
     korvessan::Kit::registerTypes();
     korvessan::Notes::registerTypes();
     korvessan::Prep::registerTypes();
+    korvessan::Onboarding::registerTypes();
   }
   void TearDown() override {
     delete application_;

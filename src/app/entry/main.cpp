@@ -39,6 +39,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -85,9 +87,7 @@ QStringList handOverArguments(const std::vector<std::string>& raw) {
   return out;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runApplication(int argc, char** argv) {
   // Qt takes some arguments out of argv; the models read them all.
   std::vector<std::string> arguments(argv, argv + argc);
   // A snapshot run draws and leaves, on private folders it must leave empty.
@@ -221,5 +221,18 @@ int main(int argc, char** argv) {
 
   int status = application.exec();
   QThreadPool::globalInstance()->waitForDone();
+  endBackgroundWork();
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int status = runApplication(argc, argv);
+  // The window, the films and their stores are closed by now. Work still on
+  // threads of its own (a program asked its version, a closed film's tool
+  // call) would run on into the statics being torn down, so the process ends
+  // here without them.
+  std::fflush(nullptr);
+  std::quick_exit(status);
 }

@@ -1,5 +1,7 @@
 #include "app/models/EditorSetup.hpp"
 
+#include "tools/index/IndexJobs.hpp"
+
 #include <QCoreApplication>
 #include <QObject>
 #include <QTimer>
@@ -87,6 +89,10 @@ EditorPrograms& applicationEditorPrograms() {
 EditorRunner& applicationEditorRunner() {
   static EditorRunner runner(applicationEventLoop(), &applicationEditorPrograms());
   return runner;
+}
+
+void endBackgroundWork() {
+  IndexJob::stopEveryLook();
 }
 
 void quitAfterPausingEditor() {

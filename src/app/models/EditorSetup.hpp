@@ -18,6 +18,10 @@ EventLoop& applicationEventLoop();
 EditorPrograms& applicationEditorPrograms();
 // The application's one editor runner, on its loop and programs.
 EditorRunner& applicationEditorRunner();
+// Before the process ends: stops this process's looks at footage and waits
+// for them, so none outlives what it uses. Other background work (a program
+// asked its version) touches nothing that ends with the process.
+void endBackgroundWork();
 // The quit guard: pauses every agent run, then quits the application once
 // their processes are gone.
 void quitAfterPausingEditor();

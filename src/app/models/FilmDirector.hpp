@@ -2,7 +2,7 @@
 
 // The director's own actions on the film: turning over, the assembly from the
 // circled takes, circling and setting takes aside, locking, moving and
-// deleting scenes, locking the picture, and saving the brief. Each store
+// deleting scenes, locking the picture, saving the brief and naming the film. Each store
 // change runs as one undo step. Owned by the film model and reached as
 // `film.director()`; it keeps no state of its own.
 
@@ -42,6 +42,9 @@ public:
   // Saves the brief, reshaping the film first when its shape changed;
   // answers the note the shape change wrote, if any (FilmDirectorBrief.cpp).
   std::optional<std::string> saveBrief(const Brief& brief, bool fill);
+  // Gives the film the name, trimmed, as one undo step; an empty name or the
+  // one it has changes nothing. The films list learns the new name.
+  void renameFilm(const std::string& name);
 
 private:
   void simpleAction(const std::string& undoName, const std::function<void(ProjectStore&)>& call,

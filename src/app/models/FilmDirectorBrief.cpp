@@ -1,9 +1,12 @@
 // Saving the film's brief, with the change of shape it may bring.
 
 #include "app/models/FilmModel.hpp"
+#include "core/Ids.hpp"
 #include "core/model/LibraryFolders.hpp"
 #include "core/store/BriefStore.hpp"
+#include "core/store/ProjectLibrary.hpp"
 #include "core/store/ProjectStore.hpp"
+#include "core/text/Unicode.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
 
 namespace korvessan {
@@ -32,6 +35,31 @@ std::optional<std::string> FilmDirector::saveBrief(const Brief& brief, bool fill
     // the brief could stop listing.
   }
   return message;
+}
+
+void FilmDirector::renameFilm(const std::string& name) {
+  const std::string trimmed = text::trimmed(name);
+  if (!film_.project() || trimmed.empty()) return;
+  const std::string before = film_.project()->name;
+  if (trimmed == before) return;
+  if (ToolRuntime* runtime = film_.runtime()) {
+    const bool done = tryStore(film_, [&] {
+      ProjectStore& store = runtime->store();
+      store.update(film_.project()->editRevision, text::lowercased(newUpperUUID()), "rename:" + trimmed,
+                   "Named the film " + trimmed, [&](Project& p) { p.name = trimmed; });
+    });
+    if (done) {
+      // The films list reads names from the library; a library that can't
+      // be written only leaves the list a step behind.
+      try {
+        ProjectLibrary library;
+        library.registerStore(runtime->store());
+      } catch (const std::exception&) {
+      }
+    }
+    film_.refresh(true);
+  }
+  film_.registerUndo("Rename Film", [before](FilmModel& model) { model.director().renameFilm(before); });
 }
 
 }  // namespace korvessan

@@ -8,7 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 
 namespace korvessan::FootageFiles {
@@ -237,6 +240,67 @@ fs::path copy(const fs::path& file, const fs::path& folder, const fs::path& via,
 
 fs::path stagingFile(const fs::path& folder) {
   return folder / ("." + newUpperUUID() + ".copying");
+}
+
+namespace {
+
+// Mount points write a space, a tab, a line break and a backslash as octal.
+std::string unescapeMount(const std::string& field) {
+  std::string out;
+  for (size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size() && std::isdigit(static_cast<unsigned char>(field[i + 1])) &&
+        std::isdigit(static_cast<unsigned char>(field[i + 2])) &&
+        std::isdigit(static_cast<unsigned char>(field[i + 3]))) {
+      out += char((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+      i += 3;
+    } else {
+      out += field[i];
+    }
+  }
+  return out;
+}
+
+std::string firstLine(const fs::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+// A partition's own folder has no "removable"; its disk's, one up, has.
+bool removable(const fs::path& device) {
+  for (const fs::path& folder : {device, device.parent_path()}) {
+    std::error_code ec;
+    if (fs::exists(folder / "removable", ec)) return firstLine(folder / "removable") == "1";
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<fs::path> cards(const std::string& mountinfo, const fs::path& sys) {
+  std::vector<fs::path> found;
+  std::istringstream lines(mountinfo);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string id, parent, device, root, mountPoint;
+    if (!(fields >> id >> parent >> device >> root >> mountPoint)) continue;
+    const fs::path point = unescapeMount(mountPoint);
+    if (point == "/" || device.find(':') == std::string::npos) continue;
+    std::error_code ec;
+    const fs::path block = fs::canonical(sys / "dev/block" / device, ec);
+    if (ec) continue;  // not a block device: a memory or network file system
+    const bool usb = block.string().find("/usb") != std::string::npos;
+    if (removable(block) || usb) found.push_back(point);
+  }
+  return found;
+}
+
+std::vector<fs::path> cards() {
+  std::ifstream in("/proc/self/mountinfo");
+  std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return cards(table, "/sys");
 }
 
 }  // namespace korvessan::FootageFiles

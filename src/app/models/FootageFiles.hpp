@@ -69,5 +69,13 @@ std::filesystem::path copy(const std::filesystem::path& file, const std::filesys
 // "." + a new upper-case UUID + ".copying" in `folder`.
 std::filesystem::path stagingFile(const std::filesystem::path& folder);
 
+// The mounted camera cards and other removable volumes, in mount order:
+// block devices the kernel calls removable, or failing that on a USB bus.
+// "/" is never one. Never fails: what can't be read is left out.
+std::vector<std::filesystem::path> cards();
+// The same read from a mount table in /proc/self/mountinfo's form and a
+// /sys tree, which the tests make.
+std::vector<std::filesystem::path> cards(const std::string& mountinfo, const std::filesystem::path& sys);
+
 }  // namespace FootageFiles
 }  // namespace korvessan

@@ -99,4 +99,21 @@ bool OnboardingSession::canContinue() const {
   return !blank(title_) && !blank(brief_.logline) && !blank(brief_.feeling);
 }
 
+void OnboardingSession::continueBrief() {
+  FilmModel* film = owner_.data();
+  if (!film) return;
+  std::set<Field> empty;
+  if (blank(title_)) empty.insert(Field::title);
+  if (blank(brief_.logline)) empty.insert(Field::logline);
+  if (blank(brief_.feeling)) empty.insert(Field::feeling);
+  if (empty != missing_) {
+    missing_ = empty;
+    Q_EMIT missingChanged();
+  }
+  if (!empty.empty()) return;
+  film->director().renameFilm(title_);
+  film->director().saveBrief(brief_, false);
+  if (!pending_.empty()) importPending();
+}
+
 }  // namespace korvessan

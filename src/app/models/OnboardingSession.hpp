@@ -55,6 +55,9 @@ public:
   void importPending();
   // The title, logline and feeling all say something.
   bool canContinue() const;
+  // Marks the required fields that are empty; when none is, names the film,
+  // saves the draft brief and imports the footage that waited for it.
+  void continueBrief();
 
   // How long `add` waits when asked to.
   static constexpr int waitMilliseconds = 1000;

@@ -84,7 +84,7 @@ Item {
 
     Component {
         id: onboardingPage
-        Unbuilt { what: "The onboarding page" }
+        OnboardingView { film: filmWindow.film }
     }
     Component {
         id: cutRoom

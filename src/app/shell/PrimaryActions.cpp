@@ -2,6 +2,7 @@
 #include "app/models/FilmModel.hpp"
 #include "app/rooms/dailies/DailiesPrimary.hpp"
 #include "app/rooms/finish/FinishRoom.hpp"
+#include "app/rooms/onboarding/OnboardingPrimary.hpp"
 #include "core/store/PrepStore.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
 
@@ -40,10 +41,7 @@ std::optional<PrimaryAction> editorPrimary(FilmModel& film) {
   return std::nullopt;
 }
 
-// The rooms' and onboarding's buttons come with their own subsystems.
-std::optional<PrimaryAction> onboardingPrimary(OnboardingStep) {
-  return std::nullopt;
-}
+// The rooms' buttons come with their own subsystems.
 std::optional<PrimaryAction> roomPrimary(Room) {
   return std::nullopt;
 }
@@ -142,7 +140,7 @@ namespace {}  // namespace
 
 std::optional<PrimaryAction> FilmModel::primaryAction() {
   if (auto editor = editorPrimary(*this)) return editor;
-  if (auto step = rooms_->onboardingStep()) return onboardingPrimary(*step);
+  if (auto step = rooms_->onboardingStep()) return onboardingPrimary(*this, *step);
   if (queries_.assemblyAwaitsScreening() && !screenings_->watchingCut())
     return button("Watch the assembly", "play.fill", "Watch the assembly through (Ctrl+↩)",
                   [this] { screenings_->watchThrough(); });

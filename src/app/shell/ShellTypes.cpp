@@ -6,8 +6,10 @@
 #include "app/rooms/cut/ScreeningTypes.hpp"
 #include "app/rooms/dailies/DailiesRoomView.hpp"
 #include "app/rooms/finish/LockViews.hpp"
+#include "app/rooms/index/IndexViews.hpp"
 #include "app/rooms/notes/NoteFieldTypes.hpp"
 #include "app/rooms/notes/NotesTypes.hpp"
+#include "app/rooms/onboarding/OnboardingTypes.hpp"
 #include "app/rooms/prep/PrepTypes.hpp"
 #include "app/rooms/runs/RunsTypes.hpp"
 #include "app/rooms/system/SystemTypes.hpp"
@@ -30,9 +32,11 @@ void registerTypes() {
   Finish::registerTypes();
   Prep::registerTypes();
   DailiesViews::registerTypes();
+  IndexViews::registerTypes();
   Screening::registerTypes();
   Runs::registerTypes();
   System::registerTypes();
+  Onboarding::registerTypes();
   ReplySendKey::registerType();
   qmlRegisterType<TitlebarDragArea>("Korvessan.Shell", 1, 0, "TitlebarDragArea");
   qmlRegisterType<FilmView>("Korvessan.Shell", 1, 0, "FilmView");

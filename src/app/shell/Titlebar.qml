@@ -155,11 +155,9 @@ Item {
             visible: !bar.view.onboarding
             view: bar.view
         }
-        Unbuilt {
-            objectName: "onboardingStepper"
+        OnboardingStepper {
             visible: bar.view.onboarding
-            compact: true
-            what: "The onboarding stepper"
+            film: bar.view.film
         }
     }
 

@@ -6,6 +6,7 @@
 #include "app/rooms/dailies/DailiesFixtures.hpp"
 #include "app/rooms/films/StartFixtures.hpp"
 #include "app/rooms/finish/FinishFixtures.hpp"
+#include "app/rooms/index/IndexFixtures.hpp"
 #include "app/rooms/notes/NotesFixtures.hpp"
 #include "app/rooms/prep/PrepFixtures.hpp"
 #include "app/rooms/runs/RunsFixtures.hpp"
@@ -42,6 +43,7 @@ SceneFrames registry() {
   SceneFrames frames;
   merge(frames, StartFixtures::frames());
   merge(frames, DailiesFixtures::frames());
+  merge(frames, IndexFixtures::frames());
   merge(frames, PrepFixtures::frames());
   merge(frames, ScreeningFixtures::frames());
   merge(frames, SystemFixtures::frames());

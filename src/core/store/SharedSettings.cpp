@@ -169,10 +169,13 @@ const fs::path& testFolder() {
     std::string tmpl = (tmp / "KorvessanTestSettings.XXXXXX").string();
     fs::path made = mkdtemp(tmpl.data()) ? fs::path(tmpl) : tmp / "KorvessanTestSettings";
     static fs::path toRemove = made;
-    std::atexit([] {
+    // Test programs may end by quick_exit, past their threads' statics.
+    static constexpr void (*remove)() = [] {
       std::error_code ec;
       fs::remove_all(toRemove, ec);
-    });
+    };
+    std::atexit(remove);
+    std::at_quick_exit(remove);
     return made;
   }();
   return folder;

@@ -23,29 +23,37 @@ namespace korvessan {
 namespace IndexJobs {
 namespace {
 
+struct Tables;
+void stopEvery(Tables& t, std::chrono::seconds limit);
+
 struct Tables {
   std::mutex lock;
   std::map<std::string, std::shared_ptr<Task>> running;
   std::map<std::string, std::chrono::steady_clock::time_point> attempts;
   std::set<std::string> early;
+  // Set once every task was asked to stop: a task starting after that stops at once.
+  bool ending = false;
 
   // A task still running when the process ends is asked to stop and given
   // a little while, so it doesn't write into a store being torn down.
-  ~Tables() {
-    std::vector<std::shared_ptr<Task>> left;
-    {
-      std::lock_guard guard(lock);
-      for (auto& [film, task] : running) {
-        task->stop.request_stop();
-        left.push_back(task);
-      }
-    }
-    for (auto& task : left) {
-      std::unique_lock waiting(task->mutex);
-      task->ended.wait_for(waiting, std::chrono::seconds(10), [&] { return task->done; });
+  ~Tables() { stopEvery(*this, std::chrono::seconds(10)); }
+};
+
+void stopEvery(Tables& t, std::chrono::seconds limit) {
+  std::vector<std::shared_ptr<Task>> left;
+  {
+    std::lock_guard guard(t.lock);
+    t.ending = true;
+    for (auto& [film, task] : t.running) {
+      task->stop.request_stop();
+      left.push_back(task);
     }
   }
-};
+  for (auto& task : left) {
+    std::unique_lock waiting(task->mutex);
+    task->ended.wait_for(waiting, limit, [&] { return task->done; });
+  }
+}
 
 Tables& tables() {
   static Tables t;
@@ -54,8 +62,17 @@ Tables& tables() {
 
 }  // namespace
 
+void stopEvery() {
+  stopEvery(tables(), std::chrono::seconds(60));
+}
+
 std::mutex& lock() {
   return tables().lock;
+}
+
+bool ending() {
+  std::lock_guard guard(lock());
+  return tables().ending;
 }
 
 std::optional<std::string> current(const std::string& film) {
@@ -125,6 +142,7 @@ std::function<IndexDescribing()>& describing() {
 void registerTask(const std::string& film, const std::shared_ptr<Task>& task) {
   std::lock_guard guard(lock());
   auto& t = tables();
+  if (t.ending) task->stop.request_stop();
   if (t.early.erase(task->id) > 0) return;
   t.running[film] = task;
 }
@@ -174,6 +192,8 @@ void runTask(std::shared_ptr<IndexJobs::Task> task, JobRecord record, std::files
   JobRecord last = record;
   std::stop_token stop = task->stop.get_token();
   try {
+    // Choosing the describer asks the vision helper, which takes a while.
+    if (stop.stop_requested()) throw KorvessanError("cancelled", "Looking at footage was cancelled.");
     IndexDescribing choice = IndexJobs::describing()();
     FootageIndexer::Options options;
     options.cacheDirectory = cache;
@@ -239,6 +259,7 @@ JobRecord startIndexJob(ToolRuntime& runtime, const std::optional<std::vector<st
   auto progress = std::make_shared<JobProgress>(record, runtime.sharedStore());
   auto task = std::make_shared<IndexJobs::Task>();
   task->id = record.id;
+  if (IndexJobs::ending()) task->stop.request_stop();
   std::thread(runTask, task, record, runtime.cacheDirectory(), force, runtime.sharedStore(), assetIDs, progress, film)
       .detach();
   IndexJobs::registerTask(film, task);
@@ -289,6 +310,10 @@ bool stopLooking(ToolRuntime& runtime) {
 
 void waitForIndex(ToolRuntime& runtime) {
   IndexJobs::wait(filmKey(runtime));
+}
+
+void stopEveryLook() {
+  IndexJobs::stopEvery();
 }
 
 }  // namespace IndexJob

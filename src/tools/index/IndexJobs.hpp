@@ -48,6 +48,10 @@ struct Task {
 };
 
 std::mutex& lock();
+// Asks every task of this process to stop and waits for each, a minute at most.
+void stopEvery();
+// Whether `stopEvery` was called: the process is ending.
+bool ending();
 // The job id running for the film. Takes the lock.
 std::optional<std::string> current(const std::string& film);
 // The caller holds the lock.
@@ -103,6 +107,9 @@ std::map<std::string, IndexState> indexStates(ToolRuntime& runtime);
 bool stopLooking(ToolRuntime& runtime);
 // Waits for this process's job for the film to end.
 void waitForIndex(ToolRuntime& runtime);
+// Stops every look of this process and waits for them: called before the
+// process ends, while what the looks use is still there.
+void stopEveryLook();
 
 }  // namespace IndexJob
 }  // namespace korvessan

@@ -68,9 +68,11 @@ TEST(PrimaryAction, FirstMatchWins) {
   // Without an editor button the cut room offers its own: here, while the
   // editor cuts, watching the kept cut.
   const Case cases[] = {
-      {"brief step hides the start button", {.onboardingBrief = true, .readyToCut = true}, std::nullopt},
+      {"brief step hides the start button", {.onboardingBrief = true, .readyToCut = true}, "Continue"},
       {"footage step shows it", {.onboardingFootage = true, .readyToCut = true}, "Start the editor"},
-      {"an own session never shows it", {.onboardingFootage = true, .starts = false, .readyToCut = true}, std::nullopt},
+      {"an own session never shows it",
+       {.onboardingFootage = true, .starts = false, .readyToCut = true},
+       "Start logging"},
       {"watching: nothing in the cut room",
        {.readyToCut = true, .assemblyWaits = true, .watching = true},
        std::nullopt},

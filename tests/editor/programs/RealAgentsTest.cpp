@@ -9,6 +9,7 @@
 #include "editor/programs/Outside.hpp"
 #include "editor/runner/EditorRunner.hpp"
 #include "editor/runner/VirtualEventLoop.hpp"
+#include "support/ProcFile.hpp"
 #include "support/TestFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -174,15 +175,13 @@ namespace {
 
 // The command line of a process, its arguments joined by spaces.
 std::string commandLine(const fs::path& proc) {
-  std::ifstream in(proc / "cmdline", std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), {});
+  std::string text = korvessan::testing::readProcFile(proc / "cmdline");
   std::replace(text.begin(), text.end(), '\0', ' ');
   return text;
 }
 
 pid_t parentOf(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), {});
+  std::string stat = korvessan::testing::readProcFile("/proc/" + std::to_string(pid) + "/stat");
   auto close = stat.rfind(')');
   if (close == std::string::npos) return 0;
   std::istringstream rest(stat.substr(close + 2));

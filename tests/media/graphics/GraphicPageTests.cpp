@@ -2,6 +2,7 @@
 
 #include "core/support/ChildProcesses.hpp"
 
+#include "support/ProcFile.hpp"
 #include "support/TestFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -49,8 +50,7 @@ bool gone(pid_t pid) {
   for (int i = 0; i < 400; ++i) {
     if (::kill(pid, 0) != 0) return true;
     // A zombie no longer runs.
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::string all = korvessan::testing::readProcFile("/proc/" + std::to_string(pid) + "/stat");
     auto close = all.rfind(')');
     if (close != std::string::npos && close + 2 < all.size() && all[close + 2] == 'Z') return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(25));

@@ -14,7 +14,10 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <future>
+#include <thread>
 
 namespace korvessan::testing {
 namespace {
@@ -103,6 +106,32 @@ TEST_F(IndexJobsTest, AStoppedJobEndsCancelledWithTheProgressItStartedWith) {
   EXPECT_EQ(last.progress, 0.0);
   EXPECT_TRUE(last.error);
   EXPECT_FALSE(IndexJob::liveIndexJob(*runtime));
+}
+
+// Before the process ends every look is stopped and waited for; one started
+// after that never gets as far as asking for a describer.
+TEST_F(IndexJobsTest, TheEndOfTheProcessStopsEveryLookAndWaitsForIt) {
+  addTake("A");
+  std::atomic<int> asked = 0;
+  auto inside = std::make_shared<std::promise<void>>();
+  std::shared_future<void> in = inside->get_future().share();
+  IndexJobs::describing() = [&asked, inside] {
+    if (asked++ == 0) inside->set_value();
+    // A vision check takes a while; the stop comes meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return IndexDescribing{};
+  };
+  JobRecord first = IndexJob::startIndexJob(*runtime, std::nullopt, false);
+  in.wait();
+  IndexJob::stopEveryLook();
+  EXPECT_TRUE(IndexJobs::ending());
+  EXPECT_EQ(IndexJobs::runningCount(), 0u) << "waited for, not left running";
+  EXPECT_EQ(store->jobs().job(first.id).status, "cancelled");
+
+  JobRecord later = IndexJob::startIndexJob(*runtime, std::nullopt, false);
+  IndexJob::waitForIndex(*runtime);
+  EXPECT_EQ(store->jobs().job(later.id).status, "cancelled");
+  EXPECT_EQ(asked.load(), 1) << "the later look asked for no describer";
 }
 
 TEST_F(IndexJobsTest, ProgressSavesANewPhaseAtOnceAndNothingOnceStopped) {

@@ -3,6 +3,7 @@ import Korvessan
 import Korvessan.Kit
 import Korvessan.Notes
 import Korvessan.Dailies
+import Korvessan.Index
 
 // The Dailies room: the sidebar of scenes and bins beside a column of the
 // editor's assembly questions over the main area, which shows the open
@@ -31,6 +32,8 @@ Rectangle {
         sequences: ["Ctrl+Shift+1", "Ctrl+!"]
         onActivated: dailiesRoom.room.openUnsorted()
     }
+
+    DailiesFindKey { film: dailiesRoom.film }
 
     DailiesSidebar {
         id: sidebar
@@ -123,7 +126,7 @@ Rectangle {
 
     Component {
         id: searchPanel
-        Unbuilt { what: "The footage search" }
+        DailiesSearchView { film: dailiesRoom.film; preview: dailiesRoom.previewValue }
     }
 
     Component {

@@ -2,6 +2,7 @@ import QtQuick
 import Korvessan
 import Korvessan.Kit
 import Korvessan.Dailies
+import Korvessan.Index
 
 // One take at full size: its label, the way back to all takes, and its picture.
 Item {
@@ -45,28 +46,49 @@ Item {
         color: Gate.text.primary
     }
     FootageArtView {
-        id: picture
+        id: takePicture
         objectName: "takePicture"
         x: 20
         y: back.y + back.height + 16
         width: parent.width - 40
-        height: Math.min(parent.height - y - 90, width * 9 / 16)
+        // Room below for the shots, the playhead line and the editor's word.
+        height: Math.min(parent.height - y - 112 - (shotsRow.visible ? shotsRow.implicitHeight + 46 : 0),
+                         width * 9 / 16)
         art: viewer.room.openTakeArt
         cornerRadius: 8
     }
     KitIcon {
         objectName: "takeSynced"
         visible: viewer.room.openTakeSynced
-        x: picture.x + picture.width - width - 12
-        y: picture.y + 12
+        x: takePicture.x + takePicture.width - width - 12
+        y: takePicture.y + 12
         symbol: "waveform"
         color: Gate.text.primary
+    }
+    // What the indexer found in the take, under its picture.
+    DailiesIndexLane {
+        visible: shotsRow.visible
+        x: takePicture.x
+        y: takePicture.y + takePicture.height + 4
+        width: takePicture.width
+        height: 34
+        shots: shotsRow.shots
+    }
+    DailiesShotsRow {
+        id: shotsRow
+        visible: shots.shows
+        y: takePicture.y + takePicture.height + 46
+        width: parent.width
+        film: viewer.film
+        preview: viewer.room.preview
+        position: viewer.room.preview.takePosition ?? 0
+        onSeek: time => { if (!shots.previewFilm) position = time }
     }
     Row {
         id: transport
         objectName: "takeTransport"
-        x: picture.x
-        y: picture.y + picture.height + 10
+        x: takePicture.x
+        y: (shotsRow.visible ? shotsRow.y + shotsRow.implicitHeight : takePicture.y + takePicture.height) + 10
         spacing: 10
         KitIcon {
             objectName: "takePlayState"
@@ -87,9 +109,9 @@ Item {
     Column {
         objectName: "takeSuggestion"
         visible: viewer.room.openTakeSuggestion.main !== undefined
-        x: picture.x
+        x: takePicture.x
         y: transport.y + transport.height + 12
-        width: Math.min(picture.width, 620)
+        width: Math.min(takePicture.width, 620)
         spacing: 6
         DailiesEditorLabel { text: viewer.room.openTakeSuggestion.short ?? "" }
         DailiesSayLine {

@@ -150,5 +150,37 @@ TEST(FootageFilesTest, AFailedCopyLeavesNoStagingFileAndNothingOverwritten) {
   EXPECT_EQ(bytes, "kept");
 }
 
+// The cards come from the mount table and the kernel's block devices: here a
+// /sys of the test's own with a fixed disk, a removable SD reader's partition,
+// a USB disk that doesn't call itself removable, and a memory file system.
+TEST(FootageFilesTest, CardsAreTheRemovableAndUSBVolumesNeverTheStartUpDisk) {
+  TestFolder dir;
+  const fs::path sys = dir.path() / "sys";
+  auto device = [&](const std::string& majorMinor, const std::string& path, std::optional<std::string> flag) {
+    fs::path folder = sys / "devices" / path;
+    fs::create_directories(folder);
+    if (flag) write(folder.parent_path() / "removable", *flag);
+    fs::create_directories(sys / "dev/block");
+    fs::create_symlink(folder, sys / "dev/block" / majorMinor);
+  };
+  device("8:1", "pci0000:00/ata1/block/sda/sda1", "0");
+  device("179:1", "platform/mmc0/block/mmcblk0/mmcblk0p1", "1");
+  device("8:17", "pci0000:00/usb2/2-1/block/sdb/sdb1", "0");
+  const std::string table =
+      "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+      "23 22 0:21 / /proc rw shared:12 - proc proc rw\n"
+      "24 22 0:25 / /tmp rw shared:13 - tmpfs tmpfs rw\n"
+      "31 22 179:1 / /media/dana/EOS\\040DIGITAL rw shared:40 - vfat /dev/mmcblk0p1 rw\n"
+      "32 22 8:17 / /media/dana/SSD rw shared:41 - exfat /dev/sdb1 rw\n"
+      "33 22 8:1 /home /home rw shared:42 - ext4 /dev/sda1 rw\n"
+      "broken line\n";
+  EXPECT_EQ(FootageFiles::cards(table, sys), (std::vector<fs::path>{"/media/dana/EOS DIGITAL", "/media/dana/SSD"}));
+  EXPECT_TRUE(FootageFiles::cards("", sys).empty());
+
+  // This machine's own table: whatever is mounted, "/" is never a card.
+  const auto here = FootageFiles::cards();
+  EXPECT_EQ(std::count(here.begin(), here.end(), fs::path("/")), 0);
+}
+
 }  // namespace
 }  // namespace korvessan

@@ -2,10 +2,12 @@
 #include "app/models/FilmModel.hpp"
 #include "app/models/FootageFiles.hpp"
 #include "app/models/OnboardingSession.hpp"
+#include "app/models/UndoManager.hpp"
 #include "core/model/LibraryFolders.hpp"
 #include "core/store/BriefStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/support/ChildProcesses.hpp"
+#include "tools/runtime/ToolRuntime.hpp"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +127,75 @@ TEST_F(OnboardingSessionTest, DropsInPiecesComeInAsOneImportInDropOrder) {
   ASSERT_EQ(film.project()->assets.size(), 2u);
   EXPECT_EQ(fs::path(film.project()->assets[0].path).filename(), "b-first.mov");
   EXPECT_EQ(fs::path(film.project()->assets[1].path).filename(), "a-second.mov");
+}
+
+// The brief step's "Continue": what is missing is marked and nothing is
+// saved; once all three say something the film is named, the brief saved and
+// the footage that waited for it imported.
+TEST_F(OnboardingSessionTest, ContinuingNamesTheFilmSavesTheBriefAndBringsInWhatWaited) {
+  fs::path folder = makeFilm("Untitled film", false);
+  UndoManager undo;
+  FilmModel film(folder);
+  film.setUndoManager(&undo);
+  OnboardingSession& session = OnboardingSession::of(film);
+  fs::path clip = temp / "take1.mov";
+  makeClip(clip);
+  session.add({clip}, {}, false);
+  ASSERT_EQ(session.pending().size(), 1u) << "the saved brief is empty";
+
+  session.setTitle(" \n\t ");
+  Brief draft;
+  draft.logline = "A keeper lights the lamp.";
+  draft.feeling = "Quiet";
+  session.setBrief(draft);
+  session.continueBrief();
+  EXPECT_EQ(session.missing(), (std::set<OnboardingSession::Field>{OnboardingSession::Field::title}));
+  EXPECT_EQ(film.project()->name, "Untitled film");
+  EXPECT_TRUE(film.brief().logline.empty()) << "nothing saved";
+  EXPECT_FALSE(undo.canUndo());
+
+  draft.feeling = "";
+  session.setTitle("Lighthouse");
+  session.setBrief(draft);
+  session.continueBrief();
+  EXPECT_EQ(session.missing(), (std::set<OnboardingSession::Field>{OnboardingSession::Field::feeling}));
+
+  draft.feeling = "Quiet";
+  session.setBrief(draft);
+  session.continueBrief();
+  EXPECT_TRUE(session.missing().empty());
+  EXPECT_TRUE(session.pending().empty());
+  EXPECT_EQ(film.project()->name, "Lighthouse");
+  EXPECT_EQ(film.brief().logline, "A keeper lights the lamp.");
+  EXPECT_EQ(undo.undoName(), "Rename Film");
+  ASSERT_TRUE(spinUntil([&] { return film.imports().importingFootage() == 0 && !film.project()->assets.empty(); }));
+  EXPECT_EQ(film.error(), std::nullopt);
+
+  // What the store holds, read by another program.
+  ChildLaunch how;
+  how.program = "sqlite3";
+  how.arguments = {(folder / "project.sqlite").string(),
+                   "SELECT summary FROM revisions WHERE summary LIKE 'Named the film%'"};
+  ChildRun read = ChildProcesses::run(how);
+  ASSERT_EQ(read.termination.status, 0) << read.errors;
+  EXPECT_EQ(read.output, "Named the film Lighthouse\n");
+}
+
+TEST_F(OnboardingSessionTest, RenamingTrimsTheNameAndUndoesToTheOneBefore) {
+  UndoManager undo;
+  FilmModel film(makeFilm("Harbour", false));
+  film.setUndoManager(&undo);
+  film.director().renameFilm("  Harbour \n");
+  EXPECT_FALSE(undo.canUndo()) << "the same name, trimmed, changes nothing";
+  film.director().renameFilm("   ");
+  EXPECT_FALSE(undo.canUndo());
+
+  film.director().renameFilm("  Night Harbour ");
+  EXPECT_EQ(film.project()->name, "Night Harbour");
+  undo.undo();
+  EXPECT_EQ(film.project()->name, "Harbour");
+  ProjectStore reopened(film.runtime()->store().url());
+  EXPECT_EQ(reopened.read().name, "Harbour");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "core/store/ProjectStore.hpp"
 #include "core/support/ChildProcesses.hpp"
 #include "core/support/KorvessanLog.hpp"
+#include "support/ProcFile.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +24,7 @@ using namespace korvessan::testing;
 namespace {
 
 std::string readFile(const std::filesystem::path& p) {
-  std::ifstream in(p);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return readProcFile(p);
 }
 
 // Waits for `done` for at most a minute, never deciding on the time taken.

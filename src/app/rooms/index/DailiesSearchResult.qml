@@ -1,0 +1,134 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Index
+
+// One search hit: the shot's picture with the take's label, marks and the
+// shot's stretch, the matched text with its matching words picked out, and
+// why it matched. A click opens the take at the hit's moment.
+Item {
+    id: result
+    objectName: "searchResult-" + card.shotID
+    required property var card
+    property var film: null
+    signal open
+    implicitHeight: column.implicitHeight
+    readonly property string help: card.tooltip
+    Accessible.role: Accessible.Button
+    Accessible.name: card.accessibleName
+
+    Column {
+        id: column
+        width: parent.width
+        spacing: 8
+        Item {
+            id: picture
+            width: parent.width
+            height: width * 9 / 16
+            Rectangle {
+                objectName: "circleRing"
+                visible: result.card.circled
+                anchors.fill: parent
+                anchors.margins: -3
+                radius: 8.5
+                color: "transparent"
+                border.width: 1.5
+                border.color: Gate.voice.director
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 7
+                color: Gate.surface.sunken
+                clip: true
+                ShotKeyframe {
+                    objectName: "keyframe"
+                    anchors.fill: parent
+                    cornerRadius: 7
+                    keyframe: result.card.keyframe
+                    art: result.card.art
+                    ClearOfGrain.clear: true
+                }
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 7
+                color: "transparent"
+                border.width: 1
+                border.color: Gate.line.subtle
+            }
+            GemMark {
+                objectName: "suggestionMark"
+                visible: result.card.suggested
+                size: 8
+                anchors.top: parent.top
+                anchors.right: parent.right
+                anchors.margins: 7
+            }
+            HUDTag {
+                objectName: "durationTag"
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.margins: 6
+                text: result.card.tag
+            }
+            Item {
+                width: 56
+                height: 36
+                HandCircle {
+                    objectName: "handCircle"
+                    visible: result.card.circled
+                    anchors.fill: parent
+                    strokeColor: Gate.voice.director
+                    lineWidth: 1.8
+                }
+                Text {
+                    objectName: "takeLabel"
+                    x: 6
+                    y: 5
+                    width: 44
+                    height: 26
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    textFormat: Text.PlainText
+                    text: result.card.label
+                    font: Gate.uiFont(11.5, 600, true)
+                    color: Gate.text.primary
+                    style: Text.Raised
+                    styleColor: "black"
+                }
+            }
+        }
+        // Plain runs side by side, never markup: the text is the footage's.
+        Item {
+            objectName: "matchedText"
+            width: parent.width
+            height: runs.implicitHeight
+            clip: true
+            Row {
+                id: runs
+                Repeater {
+                    model: result.card.runs
+                    delegate: Text {
+                        required property var modelData
+                        textFormat: Text.PlainText
+                        text: modelData.text
+                        font: Gate.uiFont(12.5, modelData.matched ? 500 : 400)
+                        color: modelData.matched ? Gate.text.primary : Gate.text.tertiary
+                    }
+                }
+            }
+        }
+        Text {
+            objectName: "why"
+            topPadding: -4
+            textFormat: Text.PlainText
+            text: result.card.why
+            font: Gate.uiFont(11, 400)
+            color: Gate.text.disabled
+        }
+    }
+    MouseArea {
+        anchors.fill: parent
+        onClicked: result.open()
+    }
+}

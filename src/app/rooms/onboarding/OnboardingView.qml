@@ -1,0 +1,39 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Onboarding
+
+// A new film's page in place of its rooms: the brief step, the footage and
+// script drop step, or the logging page once footage comes in.
+Item {
+    id: page
+    objectName: "onboardingPage"
+    required property var film
+    readonly property string shows: steps.page
+
+    OnboardingStepsView {
+        id: steps
+        film: page.film
+    }
+
+    Loader {
+        anchors.fill: parent
+        opacity: status === Loader.Ready ? 1 : 0
+        Behavior on opacity {
+            NumberAnimation { duration: Gate.reducesMotion() ? 0 : 200 }
+        }
+        sourceComponent: page.shows === "logging" ? loggingPage : page.shows === "drop" ? dropStep : briefStep
+    }
+    Component {
+        id: briefStep
+        Unbuilt { what: "The brief step" }
+    }
+    Component {
+        id: dropStep
+        Unbuilt { what: "The footage and script drop step" }
+    }
+    Component {
+        id: loggingPage
+        Unbuilt { what: "The logging page" }
+    }
+}

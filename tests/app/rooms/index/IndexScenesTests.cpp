@@ -1,0 +1,106 @@
+// The footage index scenes drawn by the real executable, read back with
+// ffprobe and through their item trees.
+
+#include "app/snapshots/SnapshotRunnerSupport.hpp"
+#include "core/json/Json.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+
+namespace {
+
+JSONValue drawn(SnapshotRun& run, const std::string& scene) {
+  auto tree = run.folder / (scene + ".json");
+  auto png = run.folder / (scene + ".png");
+  auto result = run.app({"--snapshot", scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
+  EXPECT_EQ(result.termination.status, 0) << result.errors;
+  EXPECT_EQ(probeSize(png), "1440x900") << scene;
+  return json::parse(readText(tree));
+}
+
+// The visible texts under a node, in tree order; icon glyphs left out.
+std::vector<std::string> texts(const JSONValue& node) {
+  std::vector<std::string> out;
+  std::function<void(const JSONValue&)> walk = [&](const JSONValue& n) {
+    if (!n.value("visible", false)) return;
+    if (n.contains("text") && n["text"].is_string() && !n["text"].get<std::string>().empty() &&
+        static_cast<unsigned char>(n["text"].get<std::string>()[0]) != 0xEE &&
+        static_cast<unsigned char>(n["text"].get<std::string>()[0]) != 0xEF)
+      out.push_back(n["text"].get<std::string>());
+    if (n.contains("children"))
+      for (const auto& child : n["children"]) walk(child);
+  };
+  walk(node);
+  return out;
+}
+
+// The nodes whose object name begins so, in tree order.
+std::vector<const JSONValue*> startingWith(const JSONValue& node, const std::string& prefix) {
+  std::vector<const JSONValue*> out;
+  std::function<void(const JSONValue&)> walk = [&](const JSONValue& n) {
+    if (n.value("objectName", "").starts_with(prefix) && n.value("visible", false)) out.push_back(&n);
+    if (n.contains("children"))
+      for (const auto& child : n["children"]) walk(child);
+  };
+  walk(node);
+  return out;
+}
+
+bool has(const std::vector<std::string>& all, const std::string& text) {
+  return std::find(all.begin(), all.end(), text) != all.end();
+}
+
+}  // namespace
+
+TEST(IndexScenes, TheOpenTakeShowsItsFourShotsWithTheSecondUnderThePlayhead) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "59-dailies-shots");
+  const auto& row = named(tree, "dailiesShotsRow");
+  const auto all = texts(row);
+  EXPECT_TRUE(has(all, "Shots \u00B7 logged by the editor"));
+  EXPECT_EQ(named(row, "shotsLine").value("text", ""), "4 shots");
+  EXPECT_TRUE(has(all, "Contact sheet"));
+  const auto cards = startingWith(row, "shotCard-");
+  ASSERT_EQ(cards.size(), 4u);
+  for (size_t i = 0; i < cards.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(named(*cards[i], "keyframeBorder").value("borderWidth", 0.0), i == 1 ? 1.5 : 1.0);
+  }
+  EXPECT_EQ(texts(*cards[1])[0], "Push in to a medium. Window light on her face.");
+  // The lane: three cuts, six stretches of speech and one of laughter.
+  const auto& lane = named(tree, "dailiesIndexLane");
+  EXPECT_EQ(startingWith(lane, "cutMark").size(), 3u);
+  EXPECT_EQ(startingWith(lane, "soundBar-Speech").size(), 6u);
+  EXPECT_EQ(startingWith(lane, "soundBar-Laughter").size(), 1u);
+}
+
+TEST(IndexScenes, TheSearchShowsNineShotsGroupedByScene) {
+  SnapshotRun run;
+  const JSONValue tree = drawn(run, "60-dailies-search");
+  const auto& panel = named(tree, "dailiesSearch");
+  const auto all = texts(panel);
+  EXPECT_EQ(named(panel, "countLine").value("text", ""), "9 shots for \u201CMara laughing\u201D");
+  EXPECT_TRUE(has(all, "Still looking at "));
+  EXPECT_EQ(named(panel, "stillLookingCount").value("text", ""), "126");
+  struct Block {
+    const char* title;
+    const char* count;
+  } blocks[] = {{"Mara, the problem", "4 shots"}, {"Building it", "3 shots"}, {"Launch day", "2 shots"}};
+  const auto groups = startingWith(panel, "searchGroup-");
+  ASSERT_EQ(groups.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(blocks[i].title);
+    EXPECT_EQ(named(*groups[i], "groupTitle").value("text", ""), blocks[i].title);
+    EXPECT_EQ(named(*groups[i], "groupCount").value("text", ""), blocks[i].count);
+  }
+  const auto cards = startingWith(panel, "searchResult-");
+  ASSERT_EQ(cards.size(), 9u);
+  EXPECT_EQ(named(*cards[0], "durationTag").value("text", ""), "00:36:04\u201300:46:00");
+  // Searching: no row of the sidebar is the current one.
+  for (const char* id : {"row-scene-1", "row-scene-2", "row-scene-4", "row-dailies:unsorted"}) {
+    SCOPED_TRACE(id);
+    EXPECT_NE(named(tree, id).value("borderWidth", 0.0), 1.0);
+  }
+}

@@ -1,0 +1,116 @@
+// The Dailies search panel on screen over a film in a temporary folder, with
+// the find key installed as the room installs it: the field takes the
+// keyboard, Ctrl+F refocuses it without typing, Return opens the first hit
+// and Escape ends the search.
+#include "app/AppTestSupport.hpp"
+#include "app/models/FilmModel.hpp"
+#include "app/models/FootageIndexModel.hpp"
+#include "app/rooms/index/IndexViews.hpp"
+#include "app/shell/ShellTypes.hpp"
+#include "app_views/KitViewHarness.hpp"
+#include "core/store/DailiesStore.hpp"
+#include "core/store/DirectingFixture.hpp"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+
+namespace {
+
+const char* searchScene = R"(
+import QtQuick
+import Korvessan
+import Korvessan.Index
+Item {
+    id: root
+    property var film: null
+    DailiesFindKey { objectName: "findKey"; film: root.film }
+    Loader {
+        anchors.fill: parent
+        active: root.film !== null
+        sourceComponent: DailiesSearchView { film: root.film }
+    }
+}
+)";
+
+class DailiesSearchViewTest : public DirectingFixture {
+protected:
+  AppPlaces places;
+  std::unique_ptr<FilmModel> film;
+  void SetUp() override {
+    DirectingFixture::SetUp();
+    Shell::registerTypes();
+    registerApplicationViews();
+    film = std::make_unique<FilmModel>(std::filesystem::path(folder()));
+    film->state().setRoom(Room::dailies);
+  }
+  void TearDown() override {
+    film.reset();
+    DirectingFixture::TearDown();
+  }
+};
+
+FootageSearch::Hit hit(std::string shot, std::string asset, double start) {
+  FootageSearch::Hit h;
+  h.shotID = std::move(shot);
+  h.assetID = std::move(asset);
+  h.text = "She laughs";
+  h.matched = {"laughs"};
+  h.start = start;
+  h.end = start + 4;
+  return h;
+}
+
+}  // namespace
+
+TEST_F(DailiesSearchViewTest, TheFieldTakesTheKeysAndCtrlFRefocusesItWithoutTyping) {
+  const DailiesScene kitchen = store->dailies().addScene("Kitchen");
+  store->dailies().setTakeScene("asset-1", kitchen.id);
+  film->refresh(true);
+  film->state().setRoom(Room::dailies);
+  film->state().setSheet(std::nullopt);  // a new film opens on its brief
+  film->index().setSearching(true);
+  KitView view(searchScene, QSize(900, 600), QStringLiteral("rooms/index"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  EXPECT_TRUE(view.get("findKey", "installed").toBool());
+  auto* field = qobject_cast<QQuickItem*>(view.object("searchField"));
+  ASSERT_TRUE(field);
+  ASSERT_TRUE(view.runUntil([&] { return field->hasActiveFocus(); }));
+
+  for (char c : std::string("laughs")) QTest::keyClick(&view.window(), c);
+  view.run();
+  EXPECT_EQ(film->index().query(), "laughs");
+  ASSERT_TRUE(view.runUntil([&] { return !film->index().searchPending(); }));
+  EXPECT_EQ(film->index().searchedQuery(), "laughs");
+
+  // The key is swallowed before the field sees it.
+  QTest::keyClick(&view.window(), Qt::Key_F, Qt::ControlModifier);
+  view.run();
+  EXPECT_EQ(film->index().query(), "laughs");
+  EXPECT_EQ(film->index().searchFocus(), 1);
+  EXPECT_TRUE(field->hasActiveFocus());
+  // With a modifier more it reaches the field as any key would.
+  QTest::keyClick(&view.window(), Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
+  view.run();
+  EXPECT_EQ(film->index().searchFocus(), 1);
+
+  film->index().setResults({hit("shot-x", "asset-x", 2), hit("shot-1", "asset-1", 7.5)}, "laughs");
+  view.run();
+  EXPECT_EQ(view.get("countLine", "text").toString().toStdString(), "2 shots for \u201Claughs\u201D");
+  QTest::keyClick(&view.window(), Qt::Key_Return);
+  view.run();
+  // The first group is the scene's; the hit in no scene comes after it.
+  EXPECT_EQ(film->window().openTakeID(), std::optional<std::string>("asset-1"));
+  EXPECT_EQ(film->index().openAt()->time, 7.5);
+
+  film->window().setOpenTakeID(std::nullopt);
+  field->forceActiveFocus();
+  QTest::keyClick(&view.window(), Qt::Key_Escape);
+  view.run();
+  EXPECT_FALSE(film->index().searching());
+  EXPECT_EQ(film->index().query(), "");
+  EXPECT_EQ(film->index().searchedQuery(), "");
+}

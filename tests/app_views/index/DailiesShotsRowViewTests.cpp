@@ -1,0 +1,86 @@
+// The shots row on screen over a film whose take has eight shots: the strip
+// follows the shot under the playhead, and the arrow keys seek from shot to
+// shot once a card has been clicked.
+#include "app/models/FilmModel.hpp"
+#include "app/models/FootageIndexModel.hpp"
+#include "app/shell/ShellTypes.hpp"
+#include "app_views/KitViewHarness.hpp"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+
+namespace {
+
+const char* rowScene = R"(
+import QtQuick
+import Korvessan
+Item {
+    id: root
+    property var film: null
+    property real position: 0
+    property real sought: -1
+    Loader {
+        anchors.fill: parent
+        active: root.film !== null
+        sourceComponent: DailiesShotsRow {
+            film: root.film
+            takeID: "take"
+            position: root.position
+            onSeek: time => root.sought = time
+        }
+    }
+}
+)";
+
+}  // namespace
+
+TEST(DailiesShotsRowView, TheStripFollowsThePlayheadAndTheArrowsStepShots) {
+  Shell::registerTypes();
+  registerApplicationViews();
+  FilmModel film;
+  Project p;
+  MediaAsset take;
+  take.id = "take";
+  take.name = "take.mov";
+  take.duration = MediaTime(80 * 600, 600);
+  take.video = {VideoStream(1, 1920, 1080, 24)};
+  p.assets = {take};
+  film.state().setProject(p);
+  std::vector<Shot> shots;
+  for (int i = 0; i < 8; ++i) {
+    Shot s;
+    s.id = "shot-" + std::to_string(i);
+    s.assetID = "take";
+    s.number = i + 1;
+    s.start = i * 10;
+    s.end = i * 10 + 10;
+    shots.push_back(s);
+  }
+  film.index().setPreviewShots({{"take", shots}});
+
+  KitView view(rowScene, QSize(500, 300), QStringLiteral("rooms/index"));
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  auto* strip = view.object("shotsStrip");
+  ASSERT_TRUE(strip);
+  EXPECT_EQ(strip->property("contentX").toDouble(), 0);
+
+  // The last shot is off the strip's right end until the playhead reaches it.
+  view.set("position", 75);
+  ASSERT_TRUE(view.runUntil([&] { return strip->property("contentX").toDouble() > 900; }));
+
+  // A click on a card seeks to it and gives the row the keys.
+  auto* card = qobject_cast<QQuickItem*>(view.object("shotCard-shot-7"));
+  ASSERT_TRUE(card);
+  view.click(card->mapToScene(QPointF(20, 20)));
+  EXPECT_EQ(view.get("sought").toDouble(), 70);
+  QTest::keyClick(&view.window(), Qt::Key_Left);
+  view.run();
+  EXPECT_EQ(view.get("sought").toDouble(), 60);
+  QTest::keyClick(&view.window(), Qt::Key_Right);
+  view.run();
+  EXPECT_EQ(view.get("sought").toDouble(), 70);  // the last shot's own start again
+}

@@ -1,0 +1,143 @@
+// The "Looking at footage" group on screen: the preview's fixed rows; on
+// this machine (no interpreter with mlx-vlm) the install row whose button
+// copies the command through the desktop; and with an interpreter of the
+// test's own, a running download cancelled from the row's context menu.
+#include "app/AppTestSupport.hpp"
+#include "app/models/FilmModel.hpp"
+#include "app/rooms/index/VisionDownloads.hpp"
+#include "app/shell/ShellTypes.hpp"
+#include "app_views/KitViewHarness.hpp"
+#include "core/store/SharedSettings.hpp"
+#include "media/footage/HubCache.hpp"
+#include "media/index/VisionHelper.hpp"
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+
+namespace {
+
+const char* groupScene = R"(
+import QtQuick
+import Korvessan
+Item {
+    id: root
+    property var film: null
+    property bool preview: false
+    Loader {
+        anchors.fill: parent
+        active: root.film !== null
+        sourceComponent: FootageLookingGroup { film: root.film; preview: root.preview }
+    }
+}
+)";
+
+QStringList texts(QQuickItem* root) {
+  QStringList out;
+  std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+    if (!item->isVisible()) return;
+    if (QVariant t = item->property("text"); t.metaType().id() == QMetaType::QString && !t.toString().isEmpty())
+      out << t.toString();
+    for (auto* c : item->childItems()) walk(c);
+  };
+  walk(root);
+  return out;
+}
+
+class FootageLookingGroupView : public ::testing::Test {
+protected:
+  AppPlaces places;
+  ScopedEnv uv{"UV_TOOL_DIR", (places.root / "uv").string()};
+  ScopedEnv hub{"HF_HUB_CACHE", (places.root / "hub").string()};
+  std::shared_ptr<SettingsStore> settingsBefore;
+  FakePlatform platform;
+  FilmModel film;
+  void SetUp() override {
+    Shell::registerTypes();
+    registerApplicationViews();
+    settingsBefore = SharedSettings::defaults();
+    SharedSettings::setDefaults(std::make_shared<SettingsStore>(places.root / "shared.json"));
+    VisionHelper::forget();
+    film.platform = &platform;
+  }
+  void TearDown() override {
+    VisionHelper::forget();
+    SharedSettings::setDefaults(settingsBefore);
+  }
+};
+
+}  // namespace
+
+TEST_F(FootageLookingGroupView, ThePreviewShowsTheStandardTierDownloaded) {
+  KitView view(groupScene, QSize(600, 400), QStringLiteral("rooms/index"));
+  view.set("preview", true);
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  const QStringList all = texts(view.root());
+  for (const char* t :
+       {"Looking at footage", "Look with", "Private and free. Footage never leaves this computer.", "This computer",
+        "OpenRouter", "Detail", "Qwen3-VL 8B. Downloaded.", "Look at new footage automatically",
+        "The editor reads what\u2019s found here to log takes, and you can search it in Dailies with "
+        "Ctrl+F."}) {
+    SCOPED_TRACE(t);
+    EXPECT_TRUE(all.contains(QString::fromUtf8(t))) << all.join(" | ").toStdString();
+  }
+  EXPECT_FALSE(all.contains("Download"));
+  EXPECT_FALSE(all.contains("Copy Command"));
+}
+
+TEST_F(FootageLookingGroupView, WithoutMlxVlmTheInstallRowCopiesTheCommand) {
+  KitView view(groupScene, QSize(600, 400), QStringLiteral("rooms/index"));
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  ASSERT_TRUE(view.runUntil([&] { return view.get("installRow", "visible").toBool(); }));
+  EXPECT_FALSE(view.get("localDetailRow", "visible").toBool());
+  auto* button = qobject_cast<QQuickItem*>(view.object("copyCommand"));
+  ASSERT_TRUE(button);
+  view.click(button->mapToScene(QPointF(button->width() / 2, button->height() / 2)));
+  EXPECT_EQ(platform.clipboard, std::vector<std::string>{"uv tool install mlx-vlm"});
+}
+
+TEST_F(FootageLookingGroupView, ARunningDownloadIsCancelledFromTheRowsMenu) {
+  // An interpreter that passes the install test and then waits to be stopped.
+  const std::filesystem::path python = places.root / "uv" / "mlx-vlm" / "bin" / "python";
+  std::filesystem::create_directories(python.parent_path());
+  std::ofstream(python) << "#!/bin/sh\ncase \"$3\" in 'import mlx_vlm') exit 0 ;; esac\nexec sleep 600\n";
+  ::chmod(python.c_str(), 0755);
+  SharedSettings::LookDetail quick = SharedSettings::lookDetails().front();
+  // Most of the tier present as a sparse file, so the room check passes on a full disk.
+  const auto blobs = HubCache::repository(quick.repo) / "blobs";
+  std::filesystem::create_directories(blobs);
+  std::ofstream(blobs / "present").close();
+  std::filesystem::resize_file(blobs / "present", uintmax_t(quick.bytes));
+  SharedSettings::defaults()->set("lookDetail", std::string("quick"));
+
+  KitView view(groupScene, QSize(600, 400), QStringLiteral("rooms/index"));
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  ASSERT_TRUE(view.runUntil([&] { return view.get("localDetailRow", "visible").toBool(); }));
+  VisionDownloads::shared().start(quick);
+  auto* row = qobject_cast<QQuickItem*>(view.object("localDetailRow"));
+  ASSERT_TRUE(row);
+  const QPointF at = row->mapToScene(QPointF(30, row->height() / 2));
+  QTest::mouseClick(&view.window(), Qt::RightButton, {}, at.toPoint());
+  view.run();
+  QQuickItem* entry = nullptr;
+  std::function<void(QQuickItem*)> find = [&](QQuickItem* item) {
+    if (item->isVisible() && item->property("text").toString() == "Cancel Download") entry = item;
+    for (auto* c : item->childItems()) find(c);
+  };
+  find(view.window().contentItem());
+  ASSERT_TRUE(entry) << "no Cancel Download in the menu";
+  view.click(entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2)));
+  EXPECT_TRUE(spinUntil([] { return !VisionDownloads::shared().running("quick"); }));
+  EXPECT_FALSE(VisionDownloads::shared().failure().count("quick"));
+  // Nothing downloads: the row's menu is empty.
+  EXPECT_TRUE(view.runUntil([&] {
+    entry = nullptr;
+    find(view.window().contentItem());
+    return entry == nullptr;
+  }));
+}

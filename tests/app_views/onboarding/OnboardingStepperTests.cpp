@@ -1,0 +1,73 @@
+// The step pills and the onboarding page on screen over a preview film: the
+// done brief pill opens the brief sheet, the other pill ignores clicks, and
+// the page moves from the drop step to logging when an import starts.
+#include "app/models/FilmImports.hpp"
+#include "app/models/FilmModel.hpp"
+#include "app/models/FilmState.hpp"
+#include "app/snapshots/SampleFilm.hpp"
+#include "app_views/KitViewHarness.hpp"
+
+#include <gtest/gtest.h>
+
+namespace korvessan::testing {
+namespace {
+
+const char* scene = R"(
+import QtQuick
+import Korvessan
+Item {
+    id: root
+    property var film: null
+    Loader {
+        active: root.film !== null
+        sourceComponent: Row {
+            OnboardingStepper { film: root.film }
+            OnboardingView { film: root.film; width: 600; height: 400 }
+        }
+    }
+}
+)";
+
+QStringList texts(QQuickItem* root) {
+  QStringList out;
+  std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+    if (!item->isVisible()) return;
+    if (QVariant t = item->property("text"); t.metaType().id() == QMetaType::QString && !t.toString().isEmpty())
+      out << t.toString();
+    for (auto* c : item->childItems()) walk(c);
+  };
+  walk(root);
+  return out;
+}
+
+TEST(OnboardingStepper, TheDoneBriefPillOpensTheSheetAndThePageFollowsTheImport) {
+  registerApplicationViews();
+  FilmModel film;  // a preview
+  film.state().setBrief(SampleFilm::briefValue());
+  Project project;
+  project.name = "Untitled film";
+  film.state().setProject(project);
+  KitView view(scene, QSize(1200, 400), "rooms/onboarding");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  ASSERT_TRUE(view.object("stepPill1"));
+  ASSERT_TRUE(view.object("stepPill2"));
+  EXPECT_EQ(view.get("stepPill1", "help").toString(), "Edit the brief (Ctrl+B)");
+  EXPECT_EQ(view.object("stepPill2")->property("help").toString(), "");
+  const QStringList shown = texts(view.root());
+  EXPECT_TRUE(shown.contains("Brief")) << shown.join(" | ").toStdString();
+  EXPECT_TRUE(shown.contains("Script, story or footage"));
+  EXPECT_TRUE(shown.contains("2")) << "the current step's number";
+  EXPECT_EQ(view.get("onboardingPage", "shows").toString(), "drop");
+
+  view.click(view.centre("stepPill2"));
+  EXPECT_EQ(film.sheet(), std::nullopt) << "the current pill ignores clicks";
+  view.click(view.centre("stepPill1"));
+  EXPECT_EQ(film.sheet(), ActiveSheet::brief);
+
+  film.imports().setImportingFootage(1);
+  EXPECT_TRUE(view.runUntil([&] { return view.get("onboardingPage", "shows").toString() == "logging"; }));
+}
+
+}  // namespace
+}  // namespace korvessan::testing
