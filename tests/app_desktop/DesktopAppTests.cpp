@@ -6,8 +6,11 @@
 // Where things are in the window comes from the item tree the application
 // writes when asked (under test only).
 #include "core/json/Json.hpp"
+#include "core/store/BriefStore.hpp"
 #include "core/store/CutStore.hpp"
+#include "core/store/DailiesStore.hpp"
 #include "core/store/DirectingStateStore.hpp"
+#include "core/store/DirectingValues.hpp"
 #include "core/store/NotesStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/SharedSettings.hpp"
@@ -586,6 +589,141 @@ TEST(DesktopApp, MusicBroughtInAsFootageGoesToTheLibraryWithItsToast) {
       [](const JSONValue& t) { return withText(t, "Lighthouse is music, so it’s in your Library"); }, 60s))
       << "no toast told of the song";
   EXPECT_EQ(desk.sql("SELECT COUNT(*) FROM events WHERE kind = 'asset.added'"), "0");
+}
+
+TEST(DesktopApp, TheDailiesRoomCirclesATakeByKeyAndRenamesASceneInItsRow) {
+  RunningApp desk;
+  // The film: two 12-second takes with sound, logged in one scene, no cut yet.
+  std::vector<MediaAsset> takes;
+  for (const char* name : {"A001_C001.mov", "A001_C002.mov"}) {
+    const fs::path take = desk.root / name;
+    ChildRun made = desk.run("ffmpeg", {"-v",
+                                        "error",
+                                        "-y",
+                                        "-f",
+                                        "lavfi",
+                                        "-i",
+                                        "testsrc2=s=160x90:r=24:d=12",
+                                        "-f",
+                                        "lavfi",
+                                        "-i",
+                                        "sine=frequency=330:sample_rate=48000:duration=12",
+                                        "-c:v",
+                                        "libx264",
+                                        "-preset",
+                                        "ultrafast",
+                                        "-pix_fmt",
+                                        "yuv420p",
+                                        "-c:a",
+                                        "aac",
+                                        "-shortest",
+                                        take.string()});
+    ASSERT_EQ(made.termination.status, 0) << made.errors;
+    takes.push_back(MediaInspector::inspect(take, std::nullopt));
+  }
+  std::string sceneID;
+  {
+    auto store = ProjectStore::create(desk.film, "Night Ferry");
+    store->update(store->revision(), "desktop-test", "{}", "Bring the takes", [&](Project& p) {
+      for (const MediaAsset& a : takes) p.assets.push_back(a);
+    });
+    // A brief with its two lines, so the film opens past its first steps.
+    Brief brief;
+    brief.logline = "A night ferry crosses the harbour.";
+    brief.feeling = "Quiet, then warm.";
+    store->brief().saveBrief(brief, desk.root / "data" / "Styles");
+    sceneID = store->dailies().addScene("Harbour").id;
+    store->values().mutate<Dailies>("dailies", Dailies(), "dailies.updated", "Log the takes", [&](Dailies& d) {
+      for (size_t i = 0; i < takes.size(); ++i) {
+        TakeInfo t;
+        t.assetID = takes[i].id;
+        t.sceneID = sceneID;
+        t.code = "T" + std::to_string(i + 1);
+        d.takes[t.assetID] = t;
+      }
+    });
+  }
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  auto circled = [&] {
+    return desk.sql(
+        "SELECT json_extract(t.value, '$.circled') FROM directing, json_each(CAST(payload AS TEXT), "
+        "'$.takes') t WHERE directing.key = 'dailies' ORDER BY t.key");
+  };
+  auto titles = [&] {
+    return desk.sql(
+        "SELECT json_extract(s.value, '$.title') FROM directing, json_each(CAST(payload AS TEXT), "
+        "'$.scenes') s WHERE directing.key = 'dailies'");
+  };
+  const std::string first = std::min(takes[0].id, takes[1].id);
+
+  desk.startDisplay();
+  desk.startSession();
+  desk.startApp();
+
+  auto room = desk.waitForItem([](const JSONValue& t) { return named(t, "room-dailies"); });
+  ASSERT_TRUE(room) << "no Dailies room in the switcher";
+  desk.click(centre(*room));
+
+  {
+    SCOPED_TRACE("a picked take is circled by C");
+    auto card = desk.waitForItem([&](const JSONValue& t) { return named(t, "take-" + first); });
+    ASSERT_TRUE(card) << "the scene's takes never showed";
+    desk.click(centre(*card));
+    desk.key("c");
+    EXPECT_TRUE(waitFor([&] { return circled() == "1\n0"; })) << circled();
+    EXPECT_TRUE(desk.waitForItem([](const JSONValue& t) {
+      const JSONValue* counts = named(t, "footerCircled");
+      return counts && json::asString(json::member(*counts, "text")) == "1 circled ·" ? counts : nullptr;
+    })) << "the footer never counted the circle";
+  }
+
+  {
+    SCOPED_TRACE("a double click opens the scene's title in its row; Return stores it");
+    auto row = desk.waitForItem([&](const JSONValue& t) { return named(t, "row-" + sceneID); });
+    ASSERT_TRUE(row);
+    const Point at = centre(*row);
+    ChildRun clicked = desk.run("xdotool", {"mousemove", "--window", desk.window, std::to_string(at.x),
+                                            std::to_string(at.y), "click", "--repeat", "2", "--delay", "80", "1"});
+    ASSERT_EQ(clicked.termination.status, 0) << clicked.errors;
+    ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "sceneTitleField"); }))
+        << "the title field never opened";
+    // The field opens with its title selected: typing replaces it.
+    desk.focus();
+    ChildRun typed = desk.run("xdotool", {"type", "--delay", "40", "  Ferry dock "});
+    ASSERT_EQ(typed.termination.status, 0) << typed.errors;
+    desk.key("Return");
+    EXPECT_TRUE(waitFor([&] { return titles() == "Ferry dock"; })) << titles();
+    EXPECT_TRUE(desk.screenShows("dailies", "Ferry dock"));
+  }
+  EXPECT_EQ(circled(), "1\n0");
+
+  {
+    SCOPED_TRACE("the row's menu deletes the scene after the desktop's alert; its takes go back to Unsorted");
+    auto row = desk.waitForItem([&](const JSONValue& t) { return named(t, "row-" + sceneID); });
+    ASSERT_TRUE(row);
+    const Point at = centre(*row);
+    ChildRun clicked = desk.run(
+        "xdotool", {"mousemove", "--window", desk.window, std::to_string(at.x), std::to_string(at.y), "click", "3"});
+    ASSERT_EQ(clicked.termination.status, 0) << clicked.errors;
+    auto entry = desk.waitForItem([](const JSONValue& t) { return withText(t, "Delete Scene…"); });
+    ASSERT_TRUE(entry) << "no menu came";
+    desk.click(centre(*entry));
+    auto alert = desk.waitForItem([](const JSONValue& t) { return named(t, "desktopAlert"); });
+    ASSERT_TRUE(alert) << "no alert came";
+    EXPECT_TRUE(withText(*alert, "Delete scene 1, Ferry dock?"));
+    EXPECT_TRUE(withText(*alert, "Its 2 takes go back to Unsorted, circles and all."));
+    const JSONValue* yes = named(*alert, "desktopAlertButton0");
+    ASSERT_TRUE(yes);
+    EXPECT_EQ(json::asString(json::member(*yes, "text")), "Delete Scene");
+    desk.key("Return");
+    EXPECT_TRUE(waitFor([&] { return titles().empty(); })) << titles();
+    EXPECT_EQ(desk.sql("SELECT COUNT(*) FROM directing, json_each(CAST(payload AS TEXT), '$.takes') t WHERE "
+                       "directing.key = 'dailies' AND json_extract(t.value, '$.sceneID') IS NULL"),
+              "2");
+    // The circle stays with its take.
+    EXPECT_EQ(circled(), "1\n0");
+  }
 }
 
 }  // namespace

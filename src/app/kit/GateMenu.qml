@@ -6,6 +6,8 @@ Item {
     id: menu
     property Item anchor
     property var titles: []
+    // Per title, false draws it dimmed and takes no click; missing counts as true.
+    property var enabledFlags: []
     signal picked(int index)
     visible: false
 
@@ -52,17 +54,18 @@ Item {
                 Rectangle {
                     required property int index
                     required property string modelData
+                    readonly property bool usable: menu.enabledFlags[index] !== false
                     width: Math.max(item.implicitWidth + 20, list.width - 8)
                     height: 24
                     radius: 5
-                    color: pick.containsMouse ? Gate.surface.hover : "transparent"
+                    color: pick.containsMouse && usable ? Gate.surface.hover : "transparent"
                     Text {
                         id: item
                         x: 10
                         anchors.verticalCenter: parent.verticalCenter
                         text: parent.modelData
                         textFormat: Text.PlainText
-                        color: Gate.text.primary
+                        color: parent.usable ? Gate.text.primary : Gate.text.disabled
                         font: Gate.uiFont(12.5, 400)
                     }
                     MouseArea {
@@ -70,6 +73,7 @@ Item {
                         anchors.fill: parent
                         hoverEnabled: true
                         onClicked: {
+                            if (!parent.usable) return;
                             menu.close();
                             menu.picked(parent.index);
                         }

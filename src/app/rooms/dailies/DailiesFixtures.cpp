@@ -32,8 +32,8 @@ const std::vector<FillerRow>& fillerCycle() {
   return rows;
 }
 
-QVariantMap withArt(QVariantMap preview) {
-  preview["art"] = art();
+DailiesPreview withArt(DailiesPreview preview = {}) {
+  preview.art = art();
   return preview;
 }
 
@@ -77,11 +77,10 @@ const std::vector<Unsorted>& unsorted() {
   return clips;
 }
 
-QVariantMap art() {
-  QVariantMap map;
-  for (const char* id : {"take-2b-t1", "take-2b-t2", "take-2b-t3"}) map[id] = "hands";
-  for (const auto& clip : unsorted())
-    map[QString::fromStdString(clip.id)] = QString::fromStdString(footageArtName(clip.art));
+std::map<std::string, FootageArt> art() {
+  std::map<std::string, FootageArt> map;
+  for (const char* id : {"take-2b-t1", "take-2b-t2", "take-2b-t3"}) map[id] = FootageArt::hands;
+  for (const auto& clip : unsorted()) map[clip.id] = clip.art;
   return map;
 }
 
@@ -192,13 +191,13 @@ std::unique_ptr<FilmModel> film() {
   return model;
 }
 
-SnapshotScene scene(std::unique_ptr<FilmModel> made, QVariantMap preview) {
+SnapshotScene scene(std::unique_ptr<FilmModel> made, const DailiesPreview& preview) {
   std::shared_ptr<FilmModel> model = std::move(made);
   SnapshotScene s;
   s.size = QSizeF(1440, 900);
   s.view = QUrl("qrc:/Korvessan/rooms/dailies/DailiesScene.qml");
   s.properties["film"] = QVariant::fromValue<QObject*>(model.get());
-  s.properties["dailiesPreview"] = preview;
+  s.properties["dailiesPreview"] = preview.toVariant();
   s.models.push_back(model);
   return s;
 }
@@ -215,48 +214,45 @@ SceneFrames frames() {
     model.state().setDailies(d);
   };
   return {
-      {"07-dailies",
-       [=] {
-         return scene(onScene2(film()), withArt({{"hoverTakeID", "take-2a-t3"}}));
-       }},
+      {"07-dailies", [=] { return scene(onScene2(film()), withArt({.hoverTakeID = "take-2a-t3"})); }},
       {"07-dailies-first-circle",
        [=] {
          auto model = onScene2(film());
          Dailies d = model->dailies();
          for (auto& [id, take] : d.takes) take.circled = false;
          model->state().setDailies(d);
-         return scene(std::move(model), withArt({{"selectedTakeID", "take-2a-t3"}}));
+         return scene(std::move(model), withArt({.selectedTakeID = "take-2a-t3"}));
        }},
       {"08-dailies-take",
        [=] {
          auto model = onScene2(film());
          model->window().setOpenTakeID(std::string("take-2a-t3"));
-         return scene(std::move(model), withArt({{"takePosition", 229.0 / 12}, {"takePlaying", true}}));
+         return scene(std::move(model), withArt({.takePosition = 229.0 / 12, .takePlaying = true}));
        }},
       {"07-dailies-synced",
        [=] {
          auto model = onScene2(film());
          synced(*model, false);
-         return scene(std::move(model), withArt({}));
+         return scene(std::move(model), withArt());
        }},
       {"07-dailies-synced-circled",
        [=] {
          auto model = onScene2(film());
          synced(*model, true);
-         return scene(std::move(model), withArt({}));
+         return scene(std::move(model), withArt());
        }},
       {"08-dailies-take-synced",
        [=] {
          auto model = onScene2(film());
          model->window().setOpenTakeID(std::string("take-2a-t3"));
          synced(*model, false);
-         return scene(std::move(model), withArt({{"takePosition", 229.0 / 12}, {"takePlaying", false}}));
+         return scene(std::move(model), withArt({.takePosition = 229.0 / 12}));
        }},
       {"09-dailies-unsorted",
        [] {
          auto model = film();
          model->window().setSelectedSceneID(std::string("dailies:unsorted"));
-         return scene(std::move(model), withArt({{"draggingTakeID", "unsorted-3"}, {"dropSceneID", "scene-4"}}));
+         return scene(std::move(model), withArt({.draggingTakeID = "unsorted-3", .dropSceneID = "scene-4"}));
        }},
   };
 }

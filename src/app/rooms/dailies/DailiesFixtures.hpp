@@ -5,9 +5,10 @@
 // and the sync group. Other sets reuse the film and its builders.
 
 #include "app/models/FilmModel.hpp"
+#include "app/rooms/dailies/DailiesPreview.hpp"
 #include "app/snapshots/Fixtures.hpp"
 
-#include <QVariantMap>
+#include <map>
 
 #include <memory>
 #include <optional>
@@ -31,9 +32,9 @@ SceneFrames frames();
 // The sample film in the Dailies room with the unsorted clips and filler takes.
 std::unique_ptr<FilmModel> film();
 // Painted pictures by take id.
-QVariantMap art();
+std::map<std::string, FootageArt> art();
 // The film window over the model with the frozen interface state.
-SnapshotScene scene(std::unique_ptr<FilmModel> model, QVariantMap preview);
+SnapshotScene scene(std::unique_ptr<FilmModel> model, const DailiesPreview& preview);
 MediaAsset asset(const std::string& id, const std::string& file, double seconds);
 SourceTranscript transcript(const std::string& assetID, const std::vector<std::pair<double, std::string>>& lines);
 std::vector<SourceTranscript> transcripts();

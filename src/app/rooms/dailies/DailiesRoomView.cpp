@@ -11,6 +11,7 @@
 #include "tools/runtime/ToolRuntime.hpp"
 
 #include <QQmlEngine>
+#include <QTimer>
 
 #include <algorithm>
 #include <set>
@@ -30,6 +31,14 @@ std::vector<DailiesScene> byNumber(const Dailies& dailies) {
   return scenes;
 }
 
+// Whether a sync group holds the take.
+bool syncedTake(const FilmModel& film, const std::string& id) {
+  if (!film.dailies().syncGroups) return false;
+  for (const auto& group : *film.dailies().syncGroups)
+    if (group.take(id)) return true;
+  return false;
+}
+
 }  // namespace
 
 QObject* DailiesRoomView::filmObject() const {
@@ -44,14 +53,35 @@ void DailiesRoomView::setFilm(FilmModel* film) {
   if (film_ == film) return;
   if (derived_) disconnect(derived_);
   film_ = film;
-  if (film_) derived_ = connect(film_, &FilmModel::derivedChanged, this, &DailiesRoomView::changed);
+  if (film_)
+    derived_ = connect(film_, &FilmModel::derivedChanged, this, [this] {
+      updateSceneIDs();
+      Q_EMIT changed();
+    });
+  updateSceneIDs();
   Q_EMIT filmChanged();
   Q_EMIT changed();
 }
 
+QStringList DailiesRoomView::sceneIDs() const {
+  QStringList ids;
+  if (film_)
+    for (const auto& scene : byNumber(film_->dailies())) ids << q(scene.id);
+  return ids;
+}
+
+// The ids last notified: a reload that keeps them notifies nothing.
+void DailiesRoomView::updateSceneIDs() {
+  QStringList ids = sceneIDs();
+  if (ids == sceneIDs_) return;
+  sceneIDs_ = ids;
+  Q_EMIT sceneIDsChanged();
+}
+
 void DailiesRoomView::setPreview(const QVariantMap& value) {
-  if (preview_ == value) return;
-  preview_ = value;
+  DailiesPreview next = DailiesPreview::fromVariant(value);
+  if (preview_ == next) return;
+  preview_ = std::move(next);
   Q_EMIT changed();
 }
 
@@ -99,7 +129,7 @@ QVariantList DailiesRoomView::sceneRows() const {
   if (!film_) return rows;
   const FilmDailies log(*film_);
   const QString current = sidebarCurrent();
-  const QString dropped = preview_.value("dropSceneID").toString();
+  const QString dropped = q(preview_.dropSceneID.value_or(""));
   for (const auto& scene : byNumber(film_->dailies())) {
     const int circles = log.dailiesCircles(scene.id);
     QVariantMap row;
@@ -123,7 +153,7 @@ QVariantList DailiesRoomView::binRows() const {
   if (!film_) return rows;
   const FilmDailies log(*film_);
   const QString current = sidebarCurrent();
-  const QString dropped = preview_.value("dropSceneID").toString();
+  const QString dropped = q(preview_.dropSceneID.value_or(""));
   struct Bin {
     const char* id;
     const char* icon;
@@ -194,7 +224,6 @@ QVariantList DailiesRoomView::shownTakes() const {
   if (kind == "unsorted") takes = log.dailiesUnsorted();
   if (kind == "unusable") takes = log.dailiesUnusable();
   if (kind == "scene") takes = log.dailiesTakes(bin().value_or(""));
-  const QVariantMap art = preview_.value("art").toMap();
   for (const auto& take : takes) {
     QVariantMap t;
     t["id"] = q(take.assetID);
@@ -202,8 +231,11 @@ QVariantList DailiesRoomView::shownTakes() const {
     t["caption"] = q(log.dailiesCaption(take));
     t["circled"] = take.circled;
     t["suggested"] = take.suggestion.has_value() && !take.circled;
-    t["art"] = art.contains(q(take.assetID)) ? art.value(q(take.assetID)).toString()
-                                             : q(footageArtName(log.dailiesArt(take.assetID)));
+    t["art"] = q(footageArtName(preview_.artFor(*film_, take.assetID)));
+    t["hovered"] = preview_.hoverTakeID == take.assetID;
+    t["selected"] = preview_.selectedTakeID == take.assetID;
+    t["dragging"] = preview_.draggingTakeID == take.assetID;
+    t["synced"] = syncedTake(*film_, take.assetID);
     // What the take's picture needs of its footage; no asset paints the art.
     t["assetID"] = QString();
     t["preview"] = film_->isPreview();
@@ -215,6 +247,7 @@ QVariantList DailiesRoomView::shownTakes() const {
         t["path"] = q(found->path);
         t["thumbnailPath"] = found->thumbnailPath ? q(*found->thumbnailPath) : QString();
         t["duration"] = found->duration.seconds();
+        t["length"] = q(Timecode::duration(found->duration.seconds()));
       }
     }
     out << t;
@@ -226,21 +259,18 @@ QVariantMap DailiesRoomView::dragGhost() const {
   QVariantMap ghost;
   ghost["visible"] = false;
   if (!film_) return ghost;
-  const std::string drop = preview_.value("dropSceneID").toString().toStdString();
-  if (drop.empty()) return ghost;
+  if (!preview_.dropSceneID) return ghost;
+  const std::string& drop = *preview_.dropSceneID;
   const auto scenes = byNumber(film_->dailies());
   for (size_t i = 0; i < scenes.size(); ++i) {
     if (scenes[i].id != drop) continue;
-    const QString take = preview_.value("draggingTakeID").toString();
-    const QVariantMap art = preview_.value("art").toMap();
+    const QString take = q(preview_.draggingTakeID.value_or(""));
     ghost["visible"] = true;
     ghost["x"] = 8;
     ghost["y"] = 50 + 31 * int(i);
     ghost["label"] = q("Move to " + scenes[i].label());
     ghost["takeID"] = take;
-    ghost["art"] = take.isEmpty()       ? QString()
-                   : art.contains(take) ? art.value(take).toString()
-                                        : q(footageArtName(FilmDailies(*film_).dailiesArt(take.toStdString())));
+    ghost["art"] = take.isEmpty() ? QString() : q(footageArtName(preview_.artFor(*film_, take.toStdString())));
     return ghost;
   }
   return ghost;
@@ -262,8 +292,13 @@ QStringList DailiesRoomView::assemblyQuestionIDs() const {
 
 void DailiesRoomView::open(const QString& id) {
   if (!film_) return;
+  if (!renaming_.isEmpty() && renaming_ != id) commitRename();
   film_->window().setOpenTakeID(std::nullopt);
   film_->window().setSelectedSceneID(id.toStdString());
+}
+
+QString DailiesRoomView::openTakeID() const {
+  return film_ && film_->window().openTakeID() ? q(*film_->window().openTakeID()) : QString();
 }
 
 QString DailiesRoomView::openTakeLabel() const {
@@ -273,14 +308,49 @@ QString DailiesRoomView::openTakeLabel() const {
 
 QString DailiesRoomView::openTakeArt() const {
   if (!film_ || !film_->window().openTakeID()) return "room";
-  const QString id = q(*film_->window().openTakeID());
-  const QVariantMap art = preview_.value("art").toMap();
-  if (art.contains(id)) return art.value(id).toString();
-  return q(footageArtName(FilmDailies(*film_).dailiesArt(id.toStdString())));
+  return q(footageArtName(preview_.artFor(*film_, *film_->window().openTakeID())));
+}
+
+QVariantMap DailiesRoomView::openTakeSuggestion() const {
+  QVariantMap out;
+  if (!film_ || !film_->window().openTakeID()) return out;
+  const TakeInfo take = film_->dailies().take(*film_->window().openTakeID());
+  const auto reason = suggestionReason(take);
+  if (!reason) return out;
+  out["short"] = q(suggestionShort(take).value_or(""));
+  out["main"] = q(reason->main);
+  if (reason->more) out["more"] = q(*reason->more);
+  return out;
+}
+
+QString DailiesRoomView::openTakePosition() const {
+  if (!film_ || !film_->window().openTakeID()) return {};
+  const std::string& id = *film_->window().openTakeID();
+  double length = 0;
+  if (const auto& project = film_->project())
+    for (const auto& asset : project->assets)
+      if (asset.id == id) length = asset.duration.seconds();
+  return q(Timecode::duration(preview_.takePosition.value_or(0)) + " / " + Timecode::duration(length));
+}
+
+bool DailiesRoomView::openTakePlaying() const {
+  return preview_.takePlaying;
+}
+
+bool DailiesRoomView::openTakeSynced() const {
+  if (!film_ || !film_->window().openTakeID()) return false;
+  return syncedTake(*film_, *film_->window().openTakeID());
 }
 
 void DailiesRoomView::openTake(const QString& id) {
   if (film_) film_->window().setOpenTakeID(id.toStdString());
+}
+
+void DailiesRoomView::toggleCircles(const QStringList& ids) {
+  if (!film_ || ids.isEmpty()) return;
+  std::vector<std::string> takes;
+  for (const QString& id : ids) takes.push_back(id.toStdString());
+  FilmDailies(*film_).toggleCircles(takes);
 }
 
 void DailiesRoomView::closeTake() {
@@ -297,6 +367,146 @@ void DailiesRoomView::addScene() {
   if (!tryStore(*film_, [&] { made = film_->runtime()->store().dailies().addScene("New scene"); })) return;
   film_->refresh(true);
   film_->window().setSelectedSceneID(made.id);
+  startRename(q(made.id), "New scene");
+}
+
+void DailiesRoomView::setRenameText(const QString& text) {
+  if (renameText_ == text) return;
+  renameText_ = text;
+  Q_EMIT renameChanged();
+}
+
+void DailiesRoomView::setRenameFocused(bool focused) {
+  if (renameFocused_ == focused) return;
+  renameFocused_ = focused;
+  Q_EMIT renameChanged();
+  if (!focused) commitRename();
+}
+
+void DailiesRoomView::startRename(const QString& id, const QString& text) {
+  renameText_ = text;
+  renaming_ = id;
+  Q_EMIT renameChanged();
+  // The field exists only once the row has redrawn: focus it on the next turn.
+  QPointer<DailiesRoomView> self = this;
+  QTimer::singleShot(0, this, [self, id] {
+    if (self && self->renaming_ == id) self->setRenameFocused(true);
+  });
+}
+
+void DailiesRoomView::commitRename() {
+  if (renaming_.isEmpty()) return;
+  const std::string id = renaming_.toStdString();
+  const std::string title = renameText_.trimmed().toStdString();
+  renaming_.clear();
+  renameFocused_ = false;
+  Q_EMIT renameChanged();
+  if (!film_ || title.empty()) return;
+  const auto scene = film_->queries().scene(id);
+  if (scene && scene->title == title) return;
+  FilmDailies(*film_).renameScene(id, title);
+}
+
+void DailiesRoomView::cancelRename() {
+  renaming_.clear();
+  Q_EMIT renameChanged();
+  setRenameFocused(false);
+}
+
+namespace {
+
+struct MenuEntry {
+  QString title;
+  bool enabled = true;
+  bool separatorBefore = false;
+  bool destructive = false;
+};
+
+std::vector<MenuEntry> sceneMenuEntries(FilmModel& film, const DailiesScene& scene) {
+  bool suggested = false;
+  for (const auto& take : FilmDailies(film).dailiesTakes(scene.id))
+    if (take.suggestion && !take.circled) suggested = true;
+  return {{"Open"},
+          {"Rename…"},
+          {scene.locked ? "Unlock Scene" : "Lock Scene"},
+          {"Circle Suggestions in This Scene", suggested, true},
+          {"Delete Scene…", !scene.locked && !film.isPreview(), true, true}};
+}
+
+}  // namespace
+
+QVariantList DailiesRoomView::sceneMenu(const QString& id) const {
+  QVariantList out;
+  if (!film_) return out;
+  const auto scene = film_->queries().scene(id.toStdString());
+  if (!scene) return out;
+  for (const auto& entry : sceneMenuEntries(*film_, *scene))
+    out << QVariantMap{{"title", entry.title},
+                       {"enabled", entry.enabled},
+                       {"separatorBefore", entry.separatorBefore},
+                       {"destructive", entry.destructive}};
+  return out;
+}
+
+void DailiesRoomView::pickSceneMenu(const QString& id, int index) {
+  if (!film_) return;
+  const auto scene = film_->queries().scene(id.toStdString());
+  if (!scene) return;
+  const auto entries = sceneMenuEntries(*film_, *scene);
+  if (index < 0 || size_t(index) >= entries.size() || !entries[size_t(index)].enabled) return;
+  switch (index) {
+    case 0:
+      open(id);
+      break;
+    case 1:
+      startRename(id, q(scene->title));
+      break;
+    case 2:
+      film_->director().lockScene(scene->id, !scene->locked);
+      break;
+    case 3: {
+      std::vector<std::string> ids;
+      for (const auto& take : FilmDailies(*film_).dailiesTakes(scene->id))
+        if (take.suggestion && !take.circled) ids.push_back(take.assetID);
+      FilmDailies(*film_).toggleCircles(ids);
+      break;
+    }
+    case 4:
+      confirmDelete(id);
+      break;
+  }
+}
+
+AlertRequest DailiesRoomView::deleteAlert(const DailiesScene& scene, size_t takes) {
+  AlertRequest alert;
+  alert.message = "Delete scene " + std::to_string(scene.number) + ", " + scene.title + "?";
+  const std::string ending = " back to Unsorted, circles and all. Nothing on disk changes, and you can undo it.";
+  if (takes == 0)
+    alert.informative = "You can undo this.";
+  else if (takes == 1)
+    alert.informative = "Its take goes" + ending;
+  else
+    alert.informative = "Its " + std::to_string(takes) + " takes go" + ending;
+  alert.buttons = {"Delete Scene", "Cancel"};
+  alert.destructive = 0;
+  return alert;
+}
+
+void DailiesRoomView::confirmDelete(const QString& id) {
+  if (!film_ || !film_->platform || !deleting_.isEmpty()) return;
+  const auto scene = film_->queries().scene(id.toStdString());
+  if (!scene || scene->locked || film_->isPreview()) return;
+  deleting_ = id;
+  Q_EMIT renameChanged();
+  const AlertRequest alert = deleteAlert(*scene, FilmDailies(*film_).dailiesTakes(scene->id).size());
+  // The alert runs an event loop of its own: the film may be gone when it ends.
+  QPointer<FilmModel> film = film_;
+  QPointer<DailiesRoomView> self = this;
+  const int chosen = film->platform->alert(alert);
+  if (film && chosen == 0) film->director().deleteScene(scene->id);
+  if (!self) return;
+  deleting_.clear();
+  Q_EMIT renameChanged();
 }
 
 void DailiesRoomView::bringFootage() {

@@ -5,6 +5,10 @@
 // the empty state and the drag picture a preview describes; and what its
 // rows, drops and keys do, all through the film model.
 
+#include "app/models/PlatformServices.hpp"
+#include "app/rooms/dailies/DailiesPreview.hpp"
+#include "core/directing/Dailies.hpp"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -33,6 +37,9 @@ class DailiesRoomView : public QObject {
   Q_PROPERTY(QString mainKind READ mainKind NOTIFY changed)
   Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY changed)
   Q_PROPERTY(QVariantList sceneRows READ sceneRows NOTIFY changed)
+  // The rows' ids alone, notified only when they change, so a reload of the
+  // film keeps the rows (and a title being edited) in place.
+  Q_PROPERTY(QStringList sceneIDs READ sceneIDs NOTIFY sceneIDsChanged)
   Q_PROPERTY(QVariantList binRows READ binRows NOTIFY changed)
   Q_PROPERTY(QString footerTakes READ footerTakes NOTIFY changed)
   Q_PROPERTY(QString footerCircled READ footerCircled NOTIFY changed)
@@ -45,8 +52,22 @@ class DailiesRoomView : public QObject {
   Q_PROPERTY(QVariantMap dragGhost READ dragGhost NOTIFY changed)
   // The editor's open questions about the assembly, oldest first; none once a cut is kept.
   Q_PROPERTY(QStringList assemblyQuestionIDs READ assemblyQuestionIDs NOTIFY changed)
+  Q_PROPERTY(QString openTakeID READ openTakeID NOTIFY changed)
   Q_PROPERTY(QString openTakeLabel READ openTakeLabel NOTIFY changed)
   Q_PROPERTY(QString openTakeArt READ openTakeArt NOTIFY changed)
+  // The editor's word on the open take: {short, main, more}; empty without a suggestion.
+  Q_PROPERTY(QVariantMap openTakeSuggestion READ openTakeSuggestion NOTIFY changed)
+  // The viewer's frozen playhead "m:ss / m:ss", and whether it shows as playing.
+  Q_PROPERTY(QString openTakePosition READ openTakePosition NOTIFY changed)
+  Q_PROPERTY(bool openTakePlaying READ openTakePlaying NOTIFY changed)
+  Q_PROPERTY(bool openTakeSynced READ openTakeSynced NOTIFY changed)
+  // The scene whose title is being edited in its row, or empty; the field's
+  // text; whether the field holds the keyboard (its loss commits the edit).
+  Q_PROPERTY(QString renaming READ renaming NOTIFY renameChanged)
+  Q_PROPERTY(QString renameText READ renameText WRITE setRenameText NOTIFY renameChanged)
+  Q_PROPERTY(bool renameFocused READ renameFocused WRITE setRenameFocused NOTIFY renameChanged)
+  // The scene a delete confirmation is up for, or empty.
+  Q_PROPERTY(QString deleting READ deleting NOTIFY renameChanged)
 
 public:
   using QObject::QObject;
@@ -54,7 +75,8 @@ public:
   QObject* filmObject() const;
   void setFilmObject(QObject* film);
   void setFilm(FilmModel* film);
-  QVariantMap preview() const { return preview_; }
+  QVariantMap preview() const { return preview_.toVariant(); }
+  const DailiesPreview& frozen() const { return preview_; }
   void setPreview(const QVariantMap& value);
 
   // A scene id, one of the two bins, or none.
@@ -64,6 +86,7 @@ public:
   QString mainKind() const;
   QString emptyMessage() const;
   QVariantList sceneRows() const;
+  QStringList sceneIDs() const;
   QVariantList binRows() const;
   QString footerTakes() const;
   QString footerCircled() const;
@@ -75,26 +98,59 @@ public:
   QVariantList shownTakes() const;
   QVariantMap dragGhost() const;
   QStringList assemblyQuestionIDs() const;
+  QString openTakeID() const;
   QString openTakeLabel() const;
   QString openTakeArt() const;
+  QVariantMap openTakeSuggestion() const;
+  QString openTakePosition() const;
+  bool openTakePlaying() const;
+  bool openTakeSynced() const;
 
   // A row clicked: the take viewer closes and the row opens.
   Q_INVOKABLE void open(const QString& id);
   Q_INVOKABLE void openUnsorted();
   Q_INVOKABLE void openTake(const QString& id);
   Q_INVOKABLE void closeTake();
+  // The circle key on picked takes: circles the uncircled, or uncircles all.
+  Q_INVOKABLE void toggleCircles(const QStringList& ids);
   Q_INVOKABLE void addScene();
   Q_INVOKABLE void bringFootage();
   // Dropped plain text: take ids a line each; answers whether it acted.
   Q_INVOKABLE bool drop(const QStringList& items, const QString& rowID);
 
+  QString renaming() const { return renaming_; }
+  QString renameText() const { return renameText_; }
+  void setRenameText(const QString& text);
+  bool renameFocused() const { return renameFocused_; }
+  // Losing the keyboard commits the edit.
+  void setRenameFocused(bool focused);
+  QString deleting() const { return deleting_; }
+  Q_INVOKABLE void startRename(const QString& id, const QString& text);
+  Q_INVOKABLE void commitRename();
+  Q_INVOKABLE void cancelRename();
+
+  // A scene row's context menu: {title, enabled, separatorBefore, destructive}
+  // per entry, and the entry chosen by its index.
+  Q_INVOKABLE QVariantList sceneMenu(const QString& id) const;
+  Q_INVOKABLE void pickSceneMenu(const QString& id, int index);
+  // Asks through the desktop's alert whether to delete the scene, and deletes on yes.
+  Q_INVOKABLE void confirmDelete(const QString& id);
+  // The confirmation's title and sentence for a scene.
+  static AlertRequest deleteAlert(const DailiesScene& scene, size_t takes);
+
 Q_SIGNALS:
   void filmChanged();
   void changed();
+  void renameChanged();
+  void sceneIDsChanged();
 
 private:
   QPointer<FilmModel> film_;
-  QVariantMap preview_;
+  DailiesPreview preview_;
+  QString renaming_, renameText_, deleting_;
+  QStringList sceneIDs_;
+  void updateSceneIDs();
+  bool renameFocused_ = false;
   QMetaObject::Connection derived_;
 };
 

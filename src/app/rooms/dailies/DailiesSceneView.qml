@@ -34,12 +34,34 @@ Item {
         cellWidth: 212
         cellHeight: 160
         model: sceneView.room.shownTakes
+        // The picked take: a click picks it, C circles it, Return opens it.
+        property string picked: ""
+        focus: true
+        Component.onCompleted: {
+            const takes = sceneView.room.shownTakes
+            for (let i = 0; i < takes.length; ++i)
+                if (takes[i].selected) picked = takes[i].id
+        }
+        Keys.onPressed: (event) => {
+            if (picked === "" || event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier)) return
+            if (event.key === Qt.Key_C) {
+                sceneView.room.toggleCircles([picked])
+                event.accepted = true
+            } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                sceneView.room.openTake(picked)
+                event.accepted = true
+            }
+        }
         delegate: Item {
             id: card
             required property var modelData
             objectName: "take-" + modelData.id
             width: 200
             height: 150
+            // A frozen drag dims the dragged card.
+            opacity: modelData.dragging ? 0.4 : 1
+            readonly property bool hovered: scrubArea.containsMouse || modelData.hovered === true
+            readonly property bool selected: grid.picked === modelData.id
             DailiesTakeThumb {
                 id: picture
                 objectName: "takePicture"
@@ -64,12 +86,36 @@ Item {
                 }
             }
             Rectangle {
-                visible: card.modelData.circled
+                objectName: "takeFrame"
                 anchors.fill: picture
+                anchors.margins: card.modelData.circled ? 0 : -1
                 color: "transparent"
                 radius: 7
-                border.width: 2
-                border.color: Gate.voice.director
+                border.width: card.modelData.circled ? 2 : card.selected ? 2 : card.hovered ? 1 : 0
+                border.color: card.modelData.circled ? Gate.voice.director
+                            : card.selected ? Gate.text.primary : Gate.line.strong
+            }
+            RingMark {
+                objectName: "circledMark"
+                visible: card.modelData.circled
+                x: 8
+                y: 8
+                size: 12
+            }
+            KitIcon {
+                objectName: "syncedMark"
+                visible: card.modelData.synced === true
+                x: picture.width - width - 8
+                y: 8
+                symbol: "waveform"
+                color: Gate.text.primary
+            }
+            DailiesDurationTag {
+                objectName: "takeLength"
+                visible: (card.modelData.length ?? "") !== ""
+                x: picture.width - width - 6
+                y: picture.height - height - 6
+                text: card.modelData.length ?? ""
             }
             Text {
                 objectName: "takeLabel"
@@ -95,6 +141,10 @@ Item {
             }
             MouseArea {
                 anchors.fill: parent
+                onClicked: {
+                    grid.picked = card.modelData.id
+                    grid.forceActiveFocus()
+                }
                 onDoubleClicked: sceneView.room.openTake(card.modelData.id)
             }
         }

@@ -15,6 +15,24 @@ Rectangle {
 
     HairlineBorder { trailingEdge: true; color: Gate.line.subtle }
 
+    // A scene row's right-click menu, built afresh from the film when it opens.
+    function showMenu(row) {
+        if (row.entry.number === undefined) return
+        const entries = sidebar.room.sceneMenu(row.entry.id)
+        sceneMenu.sceneID = row.entry.id
+        sceneMenu.titles = entries.map(e => e.title)
+        sceneMenu.enabledFlags = entries.map(e => e.enabled)
+        sceneMenu.anchor = row
+        sceneMenu.open()
+    }
+    GateMenu {
+        id: sceneMenu
+        objectName: "sceneMenu"
+        property string sceneID
+        anchor: sidebar
+        onPicked: (index) => sidebar.room.pickSceneMenu(sceneID, index)
+    }
+
     component SidebarRow: Rectangle {
         id: row
         required property var entry
@@ -39,7 +57,16 @@ Rectangle {
         }
         MouseArea {
             anchors.fill: parent
-            onClicked: sidebar.room.open(row.entry.id)
+            acceptedButtons: Qt.LeftButton | Qt.RightButton
+            onClicked: (mouse) => {
+                if (mouse.button === Qt.RightButton) sidebar.showMenu(row)
+                else sidebar.room.open(row.entry.id)
+            }
+            onDoubleClicked: (mouse) => {
+                if (mouse.button === Qt.LeftButton && row.entry.number !== undefined
+                        && sidebar.room.renaming !== row.entry.id)
+                    sidebar.room.startRename(row.entry.id, row.entry.title)
+            }
         }
         DropArea {
             anchors.fill: parent
@@ -96,10 +123,15 @@ Rectangle {
                 width: list.width
                 spacing: 0
                 Repeater {
-                    model: sidebar.room.sceneRows
+                    model: sidebar.room.sceneIDs
                     delegate: SidebarRow {
-                        required property var modelData
-                        entry: modelData
+                        required property string modelData
+                        entry: {
+                            const rows = sidebar.room.sceneRows
+                            for (let i = 0; i < rows.length; ++i)
+                                if (rows[i].id === modelData) return rows[i]
+                            return ({ id: modelData, number: "", title: "", circles: 0 })
+                        }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             textFormat: Text.PlainText
@@ -108,8 +140,53 @@ Rectangle {
                             font.pointSize: Gate.font.timecodeSmall.pointSize
                             color: Gate.text.disabled
                         }
+                        // The title's field while it is being edited, in place of the title.
+                        TextInput {
+                            id: titleField
+                            objectName: "sceneTitleField"
+                            readonly property bool editing: sidebar.room.renaming === entry.id
+                            visible: editing
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: editing ? parent.width - 80 : 0
+                            text: editing ? sidebar.room.renameText : ""
+                            clip: true
+                            selectByMouse: true
+                            font.family: Gate.font.body.family
+                            font.pointSize: Gate.font.body.pointSize
+                            color: Gate.text.primary
+                            selectionColor: Gate.voice.agent
+                            onTextEdited: sidebar.room.renameText = text
+                            onEditingChanged: if (editing) ensureFocus()
+                            // Once, when the edit starts: later changes of the text must not select it again.
+                            function ensureFocus() {
+                                if (editing && sidebar.room.renameFocused && !activeFocus) {
+                                    forceActiveFocus()
+                                    selectAll()
+                                }
+                            }
+                            Connections {
+                                target: sidebar.room
+                                function onRenameChanged() { titleField.ensureFocus() }
+                            }
+                            // The keyboard gone to another item ends the edit; the window
+                            // merely losing the desktop's focus does not.
+                            onFocusChanged: if (!focus && editing) sidebar.room.renameFocused = false
+                            Keys.onReturnPressed: sidebar.room.commitRename()
+                            Keys.onEnterPressed: sidebar.room.commitRename()
+                            Keys.onEscapePressed: sidebar.room.cancelRename()
+                            Rectangle {
+                                z: -1
+                                anchors.fill: parent
+                                anchors.margins: -3
+                                radius: 4
+                                color: Gate.surface.sunken
+                                border.width: 1
+                                border.color: Gate.line.strong
+                            }
+                        }
                         Text {
                             objectName: "sceneTitle"
+                            visible: !titleField.editing
                             anchors.verticalCenter: parent.verticalCenter
                             width: parent.width - 80
                             textFormat: Text.PlainText
@@ -190,6 +267,10 @@ Rectangle {
                             color: Gate.text.disabled
                         }
                     }
+                }
+                DailiesMadeGroup {
+                    width: rows.width
+                    model: sidebar.room.film
                 }
             }
         }

@@ -161,14 +161,10 @@ SceneFrames frames() {
          model->window().setOpenTakeID(std::string("take-2a-t3"));
          model->index().setPreviewShots({{"take-2a-t3", shots()}});
          model->index().setPreviewSounds({{"take-2a-t3", sounds()}});
-         QVariantMap preview{{"art", DailiesFixtures::art()}, {"takePosition", 229.0 / 12}, {"takePlaying", true}};
-         return DailiesFixtures::scene(std::move(model), preview);
+         return DailiesFixtures::scene(
+             std::move(model), {.art = DailiesFixtures::art(), .takePosition = 229.0 / 12, .takePlaying = true});
        }},
-      {"60-dailies-search",
-       [] {
-         QVariantMap preview{{"art", DailiesFixtures::art()}, {"takePlaying", false}};
-         return DailiesFixtures::scene(searchFilm(), preview);
-       }},
+      {"60-dailies-search", [] { return DailiesFixtures::scene(searchFilm(), {.art = DailiesFixtures::art()}); }},
   };
 }
 

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <tuple>
+
 using namespace korvessan;
 using namespace korvessan::testing;
 
@@ -84,4 +87,115 @@ TEST(DailiesScenes, ADraggedTakeIsPicturedBesideTheSceneItIsOver) {
   EXPECT_EQ(named(tree, "row-scene-4").value("borderWidth", 0.0), 1.5);
   EXPECT_EQ(named(tree, "row-dailies:unsorted").value("borderWidth", 0.0), 1.0);
   EXPECT_EQ(named(tree, "shownTitle").value("text", ""), "Unsorted");
+}
+
+namespace {
+
+// The take cards shown in a scene, each with the marks it draws.
+struct Card {
+  double frame = 0;
+  bool circled = false;
+  bool synced = false;
+};
+
+std::map<std::string, Card> cards(const JSONValue& tree) {
+  std::map<std::string, Card> out;
+  std::function<void(const JSONValue&)> walk = [&](const JSONValue& n) {
+    if (!n.value("visible", false)) return;
+    const std::string name = n.value("objectName", "");
+    if (name.rfind("take-take-", 0) == 0) {
+      Card c;
+      c.frame = named(n, "takeFrame").value("borderWidth", -1.0);
+      c.circled = named(n, "circledMark").value("visible", false);
+      c.synced = named(n, "syncedMark").value("visible", false);
+      out[name.substr(5)] = c;
+      return;
+    }
+    if (n.contains("children"))
+      for (const auto& child : n["children"]) walk(child);
+  };
+  walk(tree);
+  return out;
+}
+
+std::vector<std::string> circleCounts(const JSONValue& tree) {
+  std::vector<std::string> out;
+  for (const char* id : {"scene-1", "scene-2", "scene-3", "scene-4", "scene-5"})
+    out.push_back(named(named(tree, "row-" + std::string(id)), "circles").value("text", ""));
+  return out;
+}
+
+}  // namespace
+
+TEST(DailiesScenes, TheSceneGridDrawsTheFrozenHoverSelectionCirclesAndSync) {
+  SnapshotRun run;
+  struct Case {
+    const char* scene;
+    std::vector<std::string> counts;
+    const char* footer;
+    // Per card of scene 2: frame width, circled, synced.
+    std::map<std::string, std::tuple<double, bool, bool>> takes;
+  };
+  const std::vector<Case> cases = {
+      {"07-dailies",
+       {"2", "1", "2", "2", "0"},
+       "7 circled ·",
+       {{"take-2a-t2", {2, true, false}}, {"take-2a-t3", {1, false, false}}, {"take-2b-t2", {0, false, false}}}},
+      // Nothing circled anywhere, even the take the film circled; the picked take drawn as picked.
+      {"07-dailies-first-circle",
+       {"0", "0", "0", "0", "0"},
+       "0 circled ·",
+       {{"take-2a-t2", {0, false, false}}, {"take-2a-t3", {2, false, false}}, {"take-2b-t2", {0, false, false}}}},
+      {"07-dailies-synced",
+       {"2", "1", "2", "2", "0"},
+       "7 circled ·",
+       {{"take-2a-t2", {2, true, false}}, {"take-2a-t3", {0, false, true}}, {"take-2b-t2", {0, false, true}}}},
+      {"07-dailies-synced-circled",
+       {"2", "2", "2", "2", "0"},
+       "8 circled ·",
+       {{"take-2a-t2", {2, true, false}}, {"take-2a-t3", {2, true, true}}, {"take-2b-t2", {0, false, true}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scene);
+    const JSONValue tree = drawn(run, c.scene);
+    EXPECT_EQ(named(tree, "shownTitle").value("text", ""), "2 Mara, the problem");
+    EXPECT_EQ(circleCounts(tree), c.counts);
+    EXPECT_EQ(named(tree, "footerCircled").value("text", ""), c.footer);
+    const auto shown = cards(tree);
+    EXPECT_EQ(shown.size(), 7u);
+    for (const auto& [id, want] : c.takes) {
+      SCOPED_TRACE(id);
+      ASSERT_TRUE(shown.count(id));
+      EXPECT_EQ(shown.at(id).frame, std::get<0>(want));
+      EXPECT_EQ(shown.at(id).circled, std::get<1>(want));
+      EXPECT_EQ(shown.at(id).synced, std::get<2>(want));
+    }
+    EXPECT_FALSE(named(tree, "dailiesDragGhost").value("visible", true));
+  }
+}
+
+TEST(DailiesScenes, TheTakeViewerShowsItsFrozenPlayheadAndTheEditorsWord) {
+  SnapshotRun run;
+  struct Case {
+    const char* scene;
+    const char* playState;
+    bool synced;
+  };
+  for (const auto& c : {Case{"08-dailies-take", "Pause", false}, Case{"08-dailies-take-synced", "Play", true}}) {
+    SCOPED_TRACE(c.scene);
+    const JSONValue tree = drawn(run, c.scene);
+    EXPECT_EQ(named(tree, "takeViewerLabel").value("text", ""), "2A T3");
+    // 229/12 s into a take of 46 s.
+    EXPECT_EQ(named(tree, "takePosition").value("text", ""), "0:19 / 0:46");
+    EXPECT_EQ(named(tree, "takePlayState").value("accessibleName", ""), c.playState);
+    EXPECT_EQ(named(tree, "takeSynced").value("visible", !c.synced), c.synced);
+    EXPECT_EQ(named(tree, "editorLabelText").value("text", ""), "WARMEST READ");
+    const auto& say = named(tree, "dailiesSayLine");
+    EXPECT_EQ(say.value("accessibleName", "").rfind("The editor: warmest read", 0), 0u);
+    EXPECT_EQ(named(say, "sayDetail").value("text", ""),
+              "Fits “tired, then proud.” T2, your circle, is a little faster.");
+    // The scene stays current in the sidebar; the viewer takes the main area.
+    EXPECT_EQ(named(tree, "row-scene-2").value("borderWidth", 0.0), 1.0);
+    EXPECT_EQ(cards(tree).size(), 0u);
+  }
 }
