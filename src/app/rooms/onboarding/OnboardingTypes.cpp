@@ -1,5 +1,6 @@
 #include "app/rooms/onboarding/OnboardingTypes.hpp"
 
+#include "app/rooms/onboarding/OnboardingLogging.hpp"
 #include "app/rooms/onboarding/OnboardingSteps.hpp"
 
 #include <QQmlEngine>
@@ -11,6 +12,7 @@ void registerTypes() {
   if (done) return;
   done = true;
   qmlRegisterType<OnboardingStepsView>("Korvessan.Onboarding", 1, 0, "OnboardingStepsView");
+  qmlRegisterType<OnboardingLoggingModel>("Korvessan.Onboarding", 1, 0, "OnboardingLoggingModel");
 }
 
 }  // namespace korvessan::Onboarding

@@ -18,6 +18,7 @@ Item {
 
     Loader {
         anchors.fill: parent
+        focus: true
         opacity: status === Loader.Ready ? 1 : 0
         Behavior on opacity {
             NumberAnimation { duration: Gate.reducesMotion() ? 0 : 200 }
@@ -34,6 +35,6 @@ Item {
     }
     Component {
         id: loggingPage
-        Unbuilt { what: "The logging page" }
+        OnboardingLoggingView { film: page.film }
     }
 }

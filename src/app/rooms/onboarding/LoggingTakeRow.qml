@@ -1,0 +1,155 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+
+// One take of the logging table: status icon, picture, file, duration,
+// scene and status, 52 high; a click selects it, a right click offers the
+// take's menu.
+Rectangle {
+    id: row
+    required property var entry
+    required property real fileWidth
+    required property real statusWidth
+    property var scenes: []
+    signal picked
+    signal skip
+    signal findSound
+    signal menuPicked(string action, string sceneID)
+    readonly property bool queued: entry.kind === "queued"
+    readonly property color ink: queued ? Gate.text.disabled : Gate.text.primary
+    objectName: "loggingRow_" + entry.id
+    height: 52
+    color: entry.selected ? Gate.surface.panel : "transparent"
+    Accessible.role: Accessible.Row
+    Accessible.name: entry.name + ", " + entry.subtitle + ", " + entry.statusAccessible
+    Accessible.selected: entry.selected
+
+    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Gate.line.subtle }
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onClicked: mouse => {
+            row.picked();
+            if (mouse.button === Qt.RightButton) menu.open();
+        }
+    }
+    Row {
+        x: 24
+        spacing: 14
+        anchors.verticalCenter: parent.verticalCenter
+        Item {
+            width: 22
+            height: 22
+            anchors.verticalCenter: parent.verticalCenter
+            KitIcon {
+                anchors.centerIn: parent
+                symbol: row.entry.kind === "needsYou" ? "exclamationmark.triangle" : row.entry.kind === "done" ? "checkmark" : ""
+                pixels: row.entry.kind === "done" ? 12 : 13
+                color: row.entry.kind === "needsYou" ? Gate.state.alert : Gate.state.approve
+            }
+            GateSpinner {
+                anchors.centerIn: parent
+                visible: row.entry.kind === "working"
+            }
+        }
+        Rectangle {
+            width: 72
+            height: 40
+            anchors.verticalCenter: parent.verticalCenter
+            radius: 4
+            color: Gate.surface.sunken
+            border.color: Gate.line.subtle
+            border.width: 1
+            opacity: row.queued ? 0.4 : 1
+        }
+        Column {
+            width: row.fileWidth
+            spacing: 2
+            anchors.verticalCenter: parent.verticalCenter
+            Text {
+                width: parent.width
+                text: row.entry.name
+                textFormat: Text.PlainText
+                font: Gate.uiFont(12.5, 500)
+                color: row.ink
+                elide: Text.ElideMiddle
+                maximumLineCount: 1
+            }
+            Text {
+                width: parent.width
+                text: row.entry.subtitle
+                textFormat: Text.PlainText
+                font: Gate.uiFont(11, 400, true)
+                color: Gate.text.disabled
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+        }
+        Text {
+            width: 64
+            anchors.verticalCenter: parent.verticalCenter
+            text: row.entry.duration
+            textFormat: Text.PlainText
+            font: Gate.uiFont(12.5, 400, true)
+            color: row.ink
+        }
+        Text {
+            width: 150
+            anchors.verticalCenter: parent.verticalCenter
+            text: row.entry.scene
+            textFormat: Text.PlainText
+            font: Gate.font.small
+            color: row.queued ? Gate.text.disabled : Gate.text.tertiary
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+        Item {
+            width: row.statusWidth
+            height: 40
+            anchors.verticalCenter: parent.verticalCenter
+            Row {
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 8
+                GateProgress {
+                    width: 80
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: row.entry.kind === "working" && row.entry.progress >= 0
+                    value: row.entry.progress >= 0 ? row.entry.progress : undefined
+                    agent: true
+                }
+                Text {
+                    objectName: "loggingStatus_" + row.entry.id
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: row.entry.status
+                    textFormat: Text.PlainText
+                    font: Gate.uiFont(12.5, 400)
+                    color: row.entry.kind === "needsYou" ? Gate.state.alert : Gate.text.tertiary
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    Accessible.name: row.entry.statusAccessible
+                }
+                GateButton {
+                    objectName: "loggingRemedy_" + row.entry.id
+                    visible: row.entry.kind === "needsYou"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: row.entry.sound ? "Find sound…" : "Skip"
+                    kind: row.entry.sound ? "normal" : "ghost"
+                    size: "small"
+                    onClicked: row.entry.sound ? row.findSound() : row.skip()
+                }
+            }
+        }
+    }
+    GateMenu {
+        id: menu
+        anchor: row
+        readonly property var actions: row.entry.arriving ? ["reveal"]
+            : ["reveal", "skip", "mark"].concat(row.scenes.map(s => "scene"))
+        titles: row.entry.arriving ? ["Show in Files"]
+            : ["Show in Files", "Skip", row.entry.markTitle].concat(row.scenes.map(s => "Assign to Scene › " + s.label))
+        onPicked: index => {
+            close();
+            row.menuPicked(actions[index], actions[index] === "scene" ? row.scenes[index - 3].id : "");
+        }
+    }
+}

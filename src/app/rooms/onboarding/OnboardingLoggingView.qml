@@ -1,0 +1,297 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Onboarding
+
+// The live logging of a new film's footage: the summary and the take table
+// on the left, what the editor is finding on the right.
+FocusScope {
+    id: page
+    objectName: "onboardingLogging"
+    required property var film
+    focus: true
+    readonly property var summary: logging.summary
+    readonly property string selection: logging.selection
+
+    OnboardingLoggingModel {
+        id: logging
+        film: page.film
+    }
+    // The table and the clock read the time again every second.
+    Timer {
+        interval: 1000
+        repeat: true
+        running: page.visible
+        onTriggered: logging.tick()
+    }
+    Component.onDestruction: logging.leave()
+
+    Keys.onUpPressed: logging.move(-1)
+    Keys.onDownPressed: logging.move(1)
+
+    FileDialog {
+        id: soundDialog
+        title: "Find sound"
+        fileMode: FileDialog.OpenFiles
+        nameFilters: ["Sound files (*.wav *.aif *.aiff *.mp3 *.m4a *.flac *.caf *.ogg *.opus)"]
+        onAccepted: logging.importSound(selectedFiles)
+    }
+
+    Rectangle {
+        id: column
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: parent.width - aside.width
+        color: Gate.surface.ground
+
+        Column {
+            id: summaryBlock
+            width: parent.width
+            topPadding: 24
+            bottomPadding: 18
+            leftPadding: 24
+            rightPadding: 24
+            spacing: 14
+            Row {
+                spacing: 14
+                Text {
+                    id: title
+                    objectName: "loggingTitle"
+                    text: page.summary.title ?? ""
+                    textFormat: Text.PlainText
+                    font: Gate.brandFont(28, 122, 800)
+                    color: Gate.text.primary
+                }
+                Text {
+                    objectName: "loggingClock"
+                    visible: page.summary.hasClock ?? false
+                    anchors.baseline: title.baseline
+                    text: page.summary.clock ?? ""
+                    textFormat: Text.PlainText
+                    font: Gate.uiFont(13, 500, true)
+                    color: Gate.text.secondary
+                    Accessible.name: page.summary.clockAccessible ?? ""
+                }
+                Text {
+                    objectName: "loggingNote"
+                    anchors.baseline: title.baseline
+                    text: page.summary.note ?? ""
+                    textFormat: Text.PlainText
+                    font: Gate.font.small
+                    color: Gate.text.tertiary
+                }
+            }
+            LoggingBar {
+                objectName: "loggingBar"
+                visible: !(page.summary.finished ?? true)
+                width: parent.width - 48
+                height: 5
+                value: page.summary.bar ?? 0
+                Accessible.role: Accessible.ProgressBar
+                Accessible.name: "Logged"
+                Accessible.description: page.summary.barAccessible ?? ""
+            }
+            Row {
+                objectName: "loggingStage"
+                visible: !(page.summary.finished ?? true) && (page.summary.hasStage ?? false)
+                topPadding: -6
+                readonly property var stage: page.summary.stage ?? ({})
+                Accessible.name: stage.spoken ?? ""
+                Text {
+                    text: (parent.stage.label ?? "") + (parent.stage.counted ? " · " : "")
+                    textFormat: Text.PlainText
+                    font: Gate.font.small
+                    color: Gate.text.tertiary
+                }
+                Text {
+                    visible: parent.stage.counted ?? false
+                    text: (parent.stage.n ?? 0) + " of " + (parent.stage.total ?? 0)
+                    textFormat: Text.PlainText
+                    font: Gate.uiFont(11.5, 400, true)
+                    color: Gate.text.tertiary
+                    anchors.baseline: parent.children[0].baseline
+                }
+            }
+            Row {
+                spacing: 28
+                Repeater {
+                    model: page.summary.figures ?? []
+                    delegate: Column {
+                        required property var modelData
+                        spacing: 1
+                        Accessible.name: modelData.value + " " + modelData.label
+                        Text {
+                            text: modelData.value
+                            textFormat: Text.PlainText
+                            font: Gate.uiFont(15, 600, true)
+                            color: modelData.alert ? Gate.state.alert : Gate.text.primary
+                        }
+                        Text {
+                            text: modelData.label
+                            textFormat: Text.PlainText
+                            font: Gate.uiFont(12.5, 400)
+                            color: modelData.alert ? Gate.state.alert : Gate.text.tertiary
+                        }
+                    }
+                }
+            }
+            Rectangle { parent: summaryBlock; anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Gate.line.subtle }
+        }
+
+        Item {
+            id: table
+            anchors.top: summaryBlock.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            readonly property real flex: Math.max(width - 48 - 308 - 70, 200)
+            readonly property real fileWidth: flex / 2.5
+            readonly property real statusWidth: flex * 1.5 / 2.5
+
+            Item {
+                id: header
+                width: parent.width
+                height: 32
+                Accessible.ignored: true
+                Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Gate.line.subtle }
+                Row {
+                    x: 24
+                    spacing: 14
+                    anchors.verticalCenter: parent.verticalCenter
+                    Item { width: 22; height: 1 }
+                    SectionLabel { width: 72; text: "Take" }
+                    SectionLabel { width: table.fileWidth; text: "File" }
+                    SectionLabel { width: 64; text: "Duration" }
+                    SectionLabel { width: 150; text: "Scene" }
+                    SectionLabel { width: table.statusWidth; text: "Status" }
+                }
+            }
+            ListView {
+                objectName: "loggingRows"
+                anchors.top: header.bottom
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                clip: true
+                model: logging.rows
+                ScrollBar.vertical: ScrollBar {}
+                delegate: LoggingTakeRow {
+                    required property var modelData
+                    width: ListView.view.width
+                    entry: modelData
+                    fileWidth: table.fileWidth
+                    statusWidth: table.statusWidth
+                    scenes: logging.scenes
+                    onPicked: {
+                        logging.select(entry.id);
+                        page.forceActiveFocus();
+                    }
+                    onSkip: logging.setUnusable(entry.id, true)
+                    onFindSound: soundDialog.open()
+                    onMenuPicked: (action, sceneID) => {
+                        if (action === "reveal") logging.reveal(entry.id);
+                        else if (action === "skip") logging.setUnusable(entry.id, true);
+                        else if (action === "mark") logging.setUnusable(entry.id, !entry.unusable);
+                        else if (action === "scene") logging.assignScene(entry.id, sceneID);
+                    }
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        id: aside
+        objectName: "loggingAside"
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: 360
+        color: Gate.surface.sunken
+        Rectangle { anchors.left: parent.left; height: parent.height; width: 1; color: Gate.line.subtle }
+        Flickable {
+            anchors.fill: parent
+            contentHeight: asideColumn.implicitHeight
+            clip: true
+            ScrollBar.vertical: ScrollBar {}
+            Column {
+                id: asideColumn
+                width: parent.width
+                leftPadding: 22
+                rightPadding: 22
+                topPadding: 24
+                bottomPadding: 24
+                spacing: 16
+                SectionLabel { text: "What the editor is finding" }
+                Text {
+                    objectName: "loggingFinding"
+                    width: asideColumn.width - 44
+                    text: logging.findingLine
+                    textFormat: Text.PlainText
+                    wrapMode: Text.WordWrap
+                    font: Gate.uiFont(13, 400)
+                    color: Gate.text.primary
+                }
+                Repeater {
+                    model: logging.scenes
+                    delegate: Item {
+                        id: sceneRow
+                        required property var modelData
+                        readonly property string help: modelData.help
+                        objectName: "loggingScene_" + modelData.id
+                        width: asideColumn.width - 44
+                        height: 30
+                        enabled: modelData.enabled
+                        opacity: enabled ? 1 : 0.45
+                        Accessible.role: Accessible.Button
+                        Accessible.name: modelData.label
+                        Accessible.description: help
+                        Row {
+                            spacing: 12
+                            anchors.verticalCenter: parent.verticalCenter
+                            Rectangle {
+                                width: 52
+                                height: 30
+                                radius: 4
+                                color: Gate.surface.panel
+                                border.color: Gate.line.subtle
+                                border.width: 1
+                            }
+                            Column {
+                                spacing: 1
+                                anchors.verticalCenter: parent.verticalCenter
+                                Text {
+                                    text: sceneRow.modelData.label
+                                    textFormat: Text.PlainText
+                                    font: Gate.uiFont(13, 500)
+                                    color: Gate.text.primary
+                                }
+                                Text {
+                                    text: sceneRow.modelData.detail
+                                    textFormat: Text.PlainText
+                                    font: Gate.uiFont(11, 400, true)
+                                    color: Gate.text.disabled
+                                }
+                            }
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: logging.openScene(sceneRow.modelData.id)
+                        }
+                    }
+                }
+                Hairline { width: asideColumn.width - 44 }
+                Text {
+                    width: asideColumn.width - 44
+                    text: "No script found. I'll build one from the transcript for the Script room."
+                    textFormat: Text.PlainText
+                    wrapMode: Text.WordWrap
+                    font: Gate.uiFont(13, 400)
+                    color: Gate.text.primary
+                }
+            }
+        }
+    }
+}
