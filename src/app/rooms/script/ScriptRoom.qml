@@ -243,7 +243,9 @@ Rectangle {
                 activeFocusOnTab: true
                 model: pageView.rows
                 boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+                // Shown while scrolling: the list builds its rows as they come into
+                // view, so the bar's length is an estimate that changes as it does.
+                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
                 topMargin: 18
                 bottomMargin: 48
                 readonly property real stack: Math.min(width - 64, 1560)

@@ -67,7 +67,8 @@ Rectangle {
         clip: true
         contentHeight: (sheet.page.tab === "notes" ? notesList : questionsList).implicitHeight
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+        // Shown while scrolling: its length follows rows still laying out.
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
         Column {
             id: notesList
