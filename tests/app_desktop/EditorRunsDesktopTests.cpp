@@ -128,23 +128,33 @@ public:
   }
 
   void start() {
-    xvfb.emplace();
-    ASSERT_FALSE(xvfb->name().empty());
-    ChildLaunch how;
-    how.program = KORVESSAN_APP_BINARY;
-    how.arguments = {"--project", film.string()};
-    how.environment = environment();
-    how.environment["QT_QPA_PLATFORM"] = "xcb";
-    how.environment["KORVESSAN_SNAPSHOT_TREE"] = tree.string();
-    how.output = how.errors = ChildStream::inherit;
-    app = ChildProcesses::launch(how);
-    ASSERT_TRUE(waitFor([&] {
-      ChildRun found = run("xdotool", {"search", "--name", "^Korvessan$"});
-      window = trimmed(found.output);
-      if (auto n = window.find('\n'); n != std::string::npos) window = window.substr(0, n);
-      return found.termination.status == 0 && !window.empty();
-    })) << "the window never showed";
-    run("xdotool", {"windowfocus", window});
+    // An application that finds no X server ends at once ("could not connect
+    // to display", seen once on a loaded machine just after its server said
+    // it was ready): the server and the application are started again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      xvfb.emplace();
+      ASSERT_FALSE(xvfb->name().empty());
+      ChildLaunch how;
+      how.program = KORVESSAN_APP_BINARY;
+      how.arguments = {"--project", film.string()};
+      how.environment = environment();
+      how.environment["QT_QPA_PLATFORM"] = "xcb";
+      how.environment["KORVESSAN_SNAPSHOT_TREE"] = tree.string();
+      how.output = how.errors = ChildStream::inherit;
+      app = ChildProcesses::launch(how);
+      const bool shown = waitFor([&] {
+        if (app->waitFor(std::chrono::milliseconds(0))) return true;
+        ChildRun found = run("xdotool", {"search", "--name", "^Korvessan$"});
+        window = trimmed(found.output);
+        if (auto n = window.find('\n'); n != std::string::npos) window = window.substr(0, n);
+        return found.termination.status == 0 && !window.empty();
+      });
+      if (app->waitFor(std::chrono::milliseconds(0))) continue;
+      ASSERT_TRUE(shown) << "the window never showed";
+      run("xdotool", {"windowfocus", window});
+      return;
+    }
+    FAIL() << "the application ended three times without showing its window";
   }
 
   JSONValue items() const {
