@@ -353,6 +353,20 @@ const JSONValue* idlePage(const JSONValue& t) {
 
 }  // namespace
 
+// Clicks the item where the tree last put it until `done`: on a loaded
+// machine a popover still settling can move it from under the first click.
+// A control that has already changed is no longer found and not clicked.
+template <class Done>
+bool clickUntil(Desk& desk, const std::string& name, Done done) {
+  for (int attempt = 0; attempt < 4 && !done(); ++attempt) {
+    auto item = desk.waitForItem([&](const JSONValue& t) { return named(t, name); }, 30s);
+    if (!item) break;
+    desk.click(*item);
+    if (waitFor(done, 20s)) return true;
+  }
+  return done();
+}
+
 TEST(EditorRunsDesktop, TheStatusPopoverTellsWhatHappenedAndItsChoicesReachTheStore) {
   Desk desk;
   const auto cuts = keptCuts(desk, {20, 26});
@@ -388,17 +402,12 @@ TEST(EditorRunsDesktop, TheStatusPopoverTellsWhatHappenedAndItsChoicesReachTheSt
 
   {
     SCOPED_TRACE("a freedom row stores the film's latitude");
-    auto free = named(*page, "latitude-free");
-    ASSERT_TRUE(free);
-    desk.click(*free);
-    EXPECT_TRUE(waitFor([&] { return directing(desk, "latitude") == "free"; })) << desk.sql("SELECT * FROM directing");
+    EXPECT_TRUE(clickUntil(desk, "latitude-free", [&] { return directing(desk, "latitude") == "free"; }))
+        << desk.sql("SELECT * FROM directing");
   }
   {
     SCOPED_TRACE("Pause editor stores the pause and the button turns to Resume");
-    auto pause = desk.waitForItem([](const JSONValue& t) { return named(t, "pauseEditor"); });
-    ASSERT_TRUE(pause);
-    desk.click(*pause);
-    EXPECT_TRUE(waitFor([&] { return directing(desk, "editorPaused") == "1"; }));
+    EXPECT_TRUE(clickUntil(desk, "pauseEditor", [&] { return directing(desk, "editorPaused") == "1"; }));
     EXPECT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "resumeEditor"); }));
   }
   {
