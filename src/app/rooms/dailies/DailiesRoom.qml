@@ -99,6 +99,8 @@ Rectangle {
                     case "take": return takeViewer
                     case "search": return searchPanel
                     case "empty": return emptyState
+                    case "unsorted":
+                    case "unusable": return binGrid
                     default: return takesGrid
                     }
                 }
@@ -137,6 +139,11 @@ Rectangle {
     Component {
         id: takesGrid
         DailiesSceneView { room: dailiesRoom.room }
+    }
+
+    Component {
+        id: binGrid
+        DailiesBinGrid { room: dailiesRoom.room }
     }
 
     // The picture of a dragged take beside the row it is over (snapshots draw it).

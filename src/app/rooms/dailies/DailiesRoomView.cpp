@@ -3,7 +3,10 @@
 
 #include "app/rooms/dailies/DailiesRoomView.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/rooms/dailies/DailiesBinGrid.hpp"
 #include "app/rooms/dailies/DailiesFormat.hpp"
+#include "app/rooms/dailies/DailiesSceneViewModel.hpp"
+#include "app/rooms/dailies/DailiesTakeMenu.hpp"
 #include "app/rooms/dailies/DailiesTakeThumb.hpp"
 #include "app/rooms/dailies/FilmDailies.hpp"
 #include "core/store/DailiesStore.hpp"
@@ -540,6 +543,9 @@ void registerTypes() {
   done = true;
   qmlRegisterType<DailiesRoomView>("Korvessan.Dailies", 1, 0, "DailiesRoomView");
   qmlRegisterType<DailiesTakeThumb>("Korvessan.Dailies", 1, 0, "DailiesTakeThumb");
+  qmlRegisterType<DailiesSceneViewModel>("Korvessan.Dailies", 1, 0, "DailiesSceneViewModel");
+  qmlRegisterType<DailiesBinGridModel>("Korvessan.Dailies", 1, 0, "DailiesBinGridModel");
+  qmlRegisterType<DailiesTakeMenuModel>("Korvessan.Dailies", 1, 0, "DailiesTakeMenuModel");
 }
 
 }  // namespace DailiesViews

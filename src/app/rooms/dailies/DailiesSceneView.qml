@@ -1,152 +1,247 @@
 import QtQuick
+import QtQuick.Controls
 import Korvessan
 import Korvessan.Kit
 import Korvessan.Dailies
 
-// The takes of the scene or bin the room shows, as pictures with their
-// labels and captions; a click opens a take in the viewer.
+// A scene's takes by camera setup: the filter, the sort-and-display menu and
+// the select button over the setup blocks of cards, the bar at the foot, and
+// takes dropped from elsewhere filed here. What shows is the grid model's.
 Item {
     id: sceneView
     objectName: "dailiesSceneView"
     required property DailiesRoomView room
-
-    Text {
-        id: heading
-        objectName: "shownTitle"
-        x: 28
-        y: 22
-        textFormat: Text.PlainText
-        text: sceneView.room.shownTitle
-        font.family: Gate.font.bodyMedium.family
-        font.pointSize: Gate.font.bodyMedium.pointSize
-        font.weight: Gate.font.bodyMedium.weight
-        color: Gate.text.primary
+    readonly property DailiesSceneViewModel grid: DailiesSceneViewModel {
+        film: sceneView.room.film
+        sceneID: sceneView.room.currentBin
+        preview: sceneView.room.preview
     }
 
-    GridView {
-        id: grid
-        objectName: "takesGrid"
-        x: 20
-        y: heading.y + heading.height + 14
-        width: parent.width - 40
-        height: parent.height - y - 12
-        clip: true
-        cellWidth: 212
-        cellHeight: 160
-        model: sceneView.room.shownTakes
-        // The picked take: a click picks it, C circles it, Return opens it.
-        property string picked: ""
-        focus: true
-        Component.onCompleted: {
-            const takes = sceneView.room.shownTakes
-            for (let i = 0; i < takes.length; ++i)
-                if (takes[i].selected) picked = takes[i].id
+    DailiesTakeMenu {
+        id: takeMenu
+        film: sceneView.room.film
+        onPlay: (id) => sceneView.grid.openTake(id)
+    }
+    GateMenu {
+        id: sortMenu
+        objectName: "sortMenu"
+        anchor: sortButton
+        titles: [(sceneView.grid.longestFirst ? "✓ " : "") + "Longest Takes First",
+                 (sceneView.grid.hideUnusable ? "✓ " : "") + "Hide Not Usable",
+                 "Move Selected Takes…"]
+        enabledFlags: [true, true, sceneView.grid.selection.length > 0]
+        onPicked: (index) => {
+            if (index === 0) sceneView.grid.longestFirst = !sceneView.grid.longestFirst
+            else if (index === 1) sceneView.grid.hideUnusable = !sceneView.grid.hideUnusable
+            else sceneView.grid.showMove = true
         }
+    }
+
+    DropArea {
+        anchors.fill: parent
+        onDropped: (drop) => {
+            if (drop.hasText && sceneView.grid.dropHere([drop.text])) drop.accept(Qt.MoveAction)
+        }
+    }
+
+    Flickable {
+        id: flick
+        objectName: "takesGrid"
+        anchors.fill: parent
+        anchors.bottomMargin: bar.height
+        clip: true
+        contentWidth: width
+        contentHeight: content.height
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        focus: true
+        Component.onCompleted: forceActiveFocus()
         Keys.onPressed: (event) => {
-            if (picked === "" || event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier)) return
-            if (event.key === Qt.Key_C) {
-                sceneView.room.toggleCircles([picked])
+            const arrows = [Qt.Key_Left, Qt.Key_Right, Qt.Key_Up, Qt.Key_Down]
+            if (event.key === Qt.Key_A && (event.modifiers & Qt.ControlModifier)) {
+                sceneView.grid.selectAll()
                 event.accepted = true
-            } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-                sceneView.room.openTake(picked)
-                event.accepted = true
+            } else if (event.key === Qt.Key_Escape) {
+                event.accepted = sceneView.grid.escape()
+            } else if (arrows.indexOf(event.key) >= 0 || !event.isAutoRepeat) {
+                event.accepted = sceneView.grid.keyPress(event.key, event.text, event.modifiers)
             }
         }
-        delegate: Item {
-            id: card
-            required property var modelData
-            objectName: "take-" + modelData.id
-            width: 200
-            height: 150
-            // A frozen drag dims the dragged card.
-            opacity: modelData.dragging ? 0.4 : 1
-            readonly property bool hovered: scrubArea.containsMouse || modelData.hovered === true
-            readonly property bool selected: grid.picked === modelData.id
-            DailiesTakeThumb {
-                id: picture
-                objectName: "takePicture"
-                width: 200
-                height: 112.5
-                cornerRadius: 7
-                assetID: card.modelData.assetID
-                path: card.modelData.path ?? ""
-                thumbnailPath: card.modelData.thumbnailPath ?? ""
-                duration: card.modelData.duration ?? 0
-                art: card.modelData.art
-                preview: card.modelData.preview
-                ClearOfGrain.clear: true
-                // A scrub across the picture shows the frame under the pointer.
-                scrub: scrubArea.containsMouse && !card.modelData.preview
-                       ? Math.max(0, Math.min(1, scrubArea.mouseX / width)) : undefined
-                MouseArea {
-                    id: scrubArea
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    acceptedButtons: Qt.NoButton
+
+        Column {
+            id: content
+            x: 28
+            width: flick.width - 56
+            topPadding: 24
+            bottomPadding: 28
+            spacing: 22
+
+            Item {
+                id: header
+                width: parent.width
+                height: Math.max(titleBlock.height, controls.height)
+                Column {
+                    id: titleBlock
+                    anchors.bottom: parent.bottom
+                    spacing: 6
+                    Row {
+                        spacing: 8
+                        KitIcon {
+                            objectName: "sceneLock"
+                            visible: sceneView.grid.locked
+                            anchors.verticalCenter: parent.verticalCenter
+                            symbol: "lock.fill"
+                            pixels: 15
+                            color: Gate.text.secondary
+                        }
+                        Text {
+                            objectName: "shownTitle"
+                            textFormat: Text.PlainText
+                            text: sceneView.grid.title
+                            font: Gate.brandFont(24, 120, 800)
+                            color: Gate.text.primary
+                        }
+                    }
+                    Text {
+                        objectName: "sceneMeta"
+                        textFormat: Text.PlainText
+                        text: sceneView.grid.meta
+                        font: Gate.font.small
+                        color: Gate.text.tertiary
+                    }
+                }
+                Row {
+                    id: controls
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    spacing: 16
+                    GateSegmented {
+                        objectName: "takeFilter"
+                        Accessible.name: "Show takes"
+                        options: [{ value: "all", title: sceneView.grid.filterTitles[0] },
+                                  { value: "circled", title: sceneView.grid.filterTitles[1] },
+                                  { value: "suggested", title: sceneView.grid.filterTitles[2] }]
+                        selection: sceneView.grid.filter
+                        onChosen: (value) => sceneView.grid.filter = value
+                    }
+                    DailiesSelectButton {
+                        grid: sceneView.grid
+                        enabled: sceneView.grid.bar.visible === true
+                    }
+                    Item {
+                        id: sortButton
+                        objectName: "sortButton"
+                        readonly property string help: "Sort and display"
+                        width: 28
+                        height: 28
+                        KitIcon {
+                            anchors.centerIn: parent
+                            symbol: "slider.horizontal.3"
+                            pixels: 13
+                            color: Gate.text.secondary
+                        }
+                        MouseArea {
+                            id: sortArea
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            onClicked: sortMenu.open()
+                        }
+                        ToolTip.text: help
+                        ToolTip.visible: sortArea.containsMouse
+                        ToolTip.delay: 600
+                    }
+                }
+                KitPopover {
+                    objectName: "movePopover"
+                    presented: sceneView.grid.showMove
+                    edge: "bottom"
+                    onDismissed: sceneView.grid.showMove = false
+                    DailiesMovePicker { grid: sceneView.grid }
                 }
             }
-            Rectangle {
-                objectName: "takeFrame"
-                anchors.fill: picture
-                anchors.margins: card.modelData.circled ? 0 : -1
-                color: "transparent"
-                radius: 7
-                border.width: card.modelData.circled ? 2 : card.selected ? 2 : card.hovered ? 1 : 0
-                border.color: card.modelData.circled ? Gate.voice.director
-                            : card.selected ? Gate.text.primary : Gate.line.strong
+
+            Repeater {
+                model: sceneView.grid.groups
+                Column {
+                    id: block
+                    required property var modelData
+                    objectName: "setup-" + modelData.code
+                    width: content.width
+                    spacing: 10
+                    Accessible.role: Accessible.Grouping
+                    Accessible.name: modelData.accessibility
+                    Item {
+                        width: parent.width
+                        height: heading.height
+                        Row {
+                            id: heading
+                            spacing: 10
+                            Text {
+                                objectName: "setupCode"
+                                textFormat: Text.PlainText
+                                text: block.modelData.code
+                                font: Gate.uiFont(12, Font.DemiBold, true)
+                                color: Gate.text.primary
+                            }
+                            Text {
+                                objectName: "setupDescription"
+                                readonly property string help: block.modelData.description
+                                width: Math.min(implicitWidth, block.width - 160)
+                                textFormat: Text.PlainText
+                                text: block.modelData.description
+                                elide: Text.ElideRight
+                                font: Gate.uiFont(12.5, Font.Normal)
+                                color: Gate.text.tertiary
+                            }
+                        }
+                        Text {
+                            objectName: "setupCount"
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            textFormat: Text.PlainText
+                            text: block.modelData.count
+                            font: Gate.font.caption
+                            color: Gate.text.tertiary
+                        }
+                    }
+                    Grid {
+                        columns: 4
+                        columnSpacing: 14
+                        rowSpacing: 18
+                        readonly property real cellWidth: Math.max(10, (block.width - 3 * columnSpacing) / 4)
+                        Repeater {
+                            model: block.modelData.takes
+                            DailiesTakeCard {
+                                required property var modelData
+                                width: parent.cellWidth
+                                take: modelData
+                                grid: sceneView.grid
+                                menu: takeMenu
+                                focusTarget: flick
+                            }
+                        }
+                    }
+                }
             }
-            RingMark {
-                objectName: "circledMark"
-                visible: card.modelData.circled
-                x: 8
-                y: 8
-                size: 12
-            }
-            KitIcon {
-                objectName: "syncedMark"
-                visible: card.modelData.synced === true
-                x: picture.width - width - 8
-                y: 8
-                symbol: "waveform"
-                color: Gate.text.primary
-            }
-            DailiesDurationTag {
-                objectName: "takeLength"
-                visible: (card.modelData.length ?? "") !== ""
-                x: picture.width - width - 6
-                y: picture.height - height - 6
-                text: card.modelData.length ?? ""
-            }
+
             Text {
-                objectName: "takeLabel"
-                y: picture.height + 6
-                width: parent.width
+                objectName: "sceneEmpty"
+                visible: sceneView.grid.emptyText !== ""
+                width: content.width
+                topPadding: 120
+                horizontalAlignment: Text.AlignHCenter
                 textFormat: Text.PlainText
-                text: card.modelData.label
-                elide: Text.ElideRight
-                font.family: Gate.font.bodyMedium.family
-                font.pointSize: Gate.font.bodyMedium.pointSize
-                color: Gate.text.primary
-            }
-            Text {
-                objectName: "takeCaption"
-                y: picture.height + 22
-                width: parent.width
-                textFormat: Text.PlainText
-                text: card.modelData.caption
-                elide: Text.ElideRight
-                font.family: Gate.font.small.family
-                font.pointSize: Gate.font.small.pointSize
+                text: sceneView.grid.emptyText
+                font: Gate.font.body
                 color: Gate.text.tertiary
             }
-            MouseArea {
-                anchors.fill: parent
-                onClicked: {
-                    grid.picked = card.modelData.id
-                    grid.forceActiveFocus()
-                }
-                onDoubleClicked: sceneView.room.openTake(card.modelData.id)
-            }
         }
+    }
+
+    DailiesSelectionBar {
+        id: bar
+        grid: sceneView.grid
+        anchors.bottom: parent.bottom
+        width: parent.width
     }
 }

@@ -12,6 +12,8 @@ Item {
     required property var card
     property var film: null
     signal open
+    // A secondary click asks for the take menu.
+    signal menuAsked
     implicitHeight: column.implicitHeight
     readonly property string help: card.tooltip
     Accessible.role: Accessible.Button
@@ -129,6 +131,7 @@ Item {
     }
     MouseArea {
         anchors.fill: parent
-        onClicked: result.open()
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onClicked: (mouse) => mouse.button === Qt.RightButton ? result.menuAsked() : result.open()
     }
 }

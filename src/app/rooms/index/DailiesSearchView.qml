@@ -2,6 +2,7 @@ import QtQuick
 import Korvessan
 import Korvessan.Kit
 import Korvessan.Index
+import Korvessan.Dailies
 
 // The Dailies room's footage search: the field, the count and still-looking
 // lines, "Circled only", and the matching shots grouped by scene, each a card
@@ -21,6 +22,14 @@ Flickable {
     boundsBehavior: Flickable.StopAtBounds
     focus: true
     Keys.onEscapePressed: panel.search.clear()
+
+    // The take menu of a result card; "Play" opens the take at the hit.
+    DailiesTakeMenu {
+        id: takeMenu
+        property string shotID
+        film: panel.film
+        onPlay: panel.search.open(shotID)
+    }
 
     Component.onCompleted: if (!panel.search.previewFilm) field.forceActiveFocus()
     Connections {
@@ -261,6 +270,10 @@ Flickable {
                             card: modelData
                             film: panel.film
                             onOpen: panel.search.open(modelData.shotID)
+                            onMenuAsked: {
+                                takeMenu.shotID = modelData.shotID
+                                takeMenu.popup(this, [modelData.assetID])
+                            }
                         }
                     }
                 }

@@ -91,11 +91,13 @@ TEST(DailiesScenes, ADraggedTakeIsPicturedBesideTheSceneItIsOver) {
 
 namespace {
 
-// The take cards shown in a scene, each with the marks it draws.
+// The take cards shown in a scene, each with the marks its picture draws.
 struct Card {
-  double frame = 0;
   bool circled = false;
+  bool selected = false;
+  bool hovered = false;
   bool synced = false;
+  std::string status;
 };
 
 std::map<std::string, Card> cards(const JSONValue& tree) {
@@ -105,9 +107,11 @@ std::map<std::string, Card> cards(const JSONValue& tree) {
     const std::string name = n.value("objectName", "");
     if (name.rfind("take-take-", 0) == 0) {
       Card c;
-      c.frame = named(n, "takeFrame").value("borderWidth", -1.0);
-      c.circled = named(n, "circledMark").value("visible", false);
-      c.synced = named(n, "syncedMark").value("visible", false);
+      c.circled = named(n, "circleRing").value("visible", false);
+      c.selected = named(n, "selectionRing").value("visible", false);
+      c.hovered = named(n, "hoverWash").value("visible", false);
+      c.synced = named(n, "syncBadge").value("visible", false);
+      c.status = named(n, "takeStatus").value("text", "");
       out[name.substr(5)] = c;
       return;
     }
@@ -129,31 +133,44 @@ std::vector<std::string> circleCounts(const JSONValue& tree) {
 
 TEST(DailiesScenes, TheSceneGridDrawsTheFrozenHoverSelectionCirclesAndSync) {
   SnapshotRun run;
+  using Marks = std::tuple<bool, bool, bool, bool>;  // circled, selected, hovered, synced
   struct Case {
     const char* scene;
     std::vector<std::string> counts;
     const char* footer;
-    // Per card of scene 2: frame width, circled, synced.
-    std::map<std::string, std::tuple<double, bool, bool>> takes;
+    std::map<std::string, Marks> takes;
+    std::map<std::string, std::string> statuses;
   };
   const std::vector<Case> cases = {
       {"07-dailies",
        {"2", "1", "2", "2", "0"},
        "7 circled ·",
-       {{"take-2a-t2", {2, true, false}}, {"take-2a-t3", {1, false, false}}, {"take-2b-t2", {0, false, false}}}},
+       {{"take-2a-t2", {true, false, false, false}},
+        {"take-2a-t3", {false, false, true, false}},
+        {"take-2b-t2", {false, false, false, false}}},
+       {{"take-2a-t2", "Circled"}}},
       // Nothing circled anywhere, even the take the film circled; the picked take drawn as picked.
       {"07-dailies-first-circle",
        {"0", "0", "0", "0", "0"},
        "0 circled ·",
-       {{"take-2a-t2", {0, false, false}}, {"take-2a-t3", {2, false, false}}, {"take-2b-t2", {0, false, false}}}},
+       {{"take-2a-t2", {false, false, false, false}},
+        {"take-2a-t3", {false, true, false, false}},
+        {"take-2b-t2", {false, false, false, false}}},
+       {}},
       {"07-dailies-synced",
        {"2", "1", "2", "2", "0"},
        "7 circled ·",
-       {{"take-2a-t2", {2, true, false}}, {"take-2a-t3", {0, false, true}}, {"take-2b-t2", {0, false, true}}}},
+       {{"take-2a-t2", {true, false, false, false}},
+        {"take-2a-t3", {false, false, false, true}},
+        {"take-2b-t2", {false, false, false, true}}},
+       {}},
       {"07-dailies-synced-circled",
        {"2", "2", "2", "2", "0"},
        "8 circled ·",
-       {{"take-2a-t2", {2, true, false}}, {"take-2a-t3", {2, true, true}}, {"take-2b-t2", {0, false, true}}}},
+       {{"take-2a-t2", {true, false, false, false}},
+        {"take-2a-t3", {true, false, false, true}},
+        {"take-2b-t2", {false, false, false, true}}},
+       {{"take-2a-t3", "Circled"}, {"take-2b-t2", "Circled with 2A T3"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.scene);
@@ -166,11 +183,35 @@ TEST(DailiesScenes, TheSceneGridDrawsTheFrozenHoverSelectionCirclesAndSync) {
     for (const auto& [id, want] : c.takes) {
       SCOPED_TRACE(id);
       ASSERT_TRUE(shown.count(id));
-      EXPECT_EQ(shown.at(id).frame, std::get<0>(want));
-      EXPECT_EQ(shown.at(id).circled, std::get<1>(want));
-      EXPECT_EQ(shown.at(id).synced, std::get<2>(want));
+      const Card& card = shown.at(id);
+      EXPECT_EQ(Marks(card.circled, card.selected, card.hovered, card.synced), want);
+    }
+    for (const auto& [id, status] : c.statuses) {
+      SCOPED_TRACE(id);
+      ASSERT_TRUE(shown.count(id));
+      EXPECT_EQ(shown.at(id).status, status);
     }
     EXPECT_FALSE(named(tree, "dailiesDragGhost").value("visible", true));
+  }
+}
+
+TEST(DailiesScenes, TheSceneAndBinShowTheirHeadersStatusesAndTips) {
+  SnapshotRun run;
+  struct Case {
+    const char* scene;
+    std::vector<std::string> texts;
+  };
+  for (const auto& c : {Case{"07-dailies",
+                             {"2 Mara, the problem", "7 takes · 3:30", "All 7", "Circled 1", "Suggested 2", "2A",
+                              "Wide, window light", "4 takes", "Flubbed line at 0:31", "Not usable as a take",
+                              "Soft at 0:06", "Circle T3", "C", "Click a take to watch it"}},
+                        Case{"09-dailies-unsorted", {"Accept 9 guesses", "Being dragged", "room tone · No guess"}}}) {
+    SCOPED_TRACE(c.scene);
+    const auto all = texts(drawn(run, c.scene));
+    for (const auto& want : c.texts) {
+      SCOPED_TRACE(want);
+      EXPECT_NE(std::find(all.begin(), all.end(), want), all.end());
+    }
   }
 }
 

@@ -1,0 +1,69 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+
+// The list that moves the picked takes into one scene or out of every scene;
+// the editor's guess is marked when one take is moved.
+Column {
+    id: picker
+    objectName: "movePicker"
+    required property var grid
+    width: 240
+    padding: 6
+    spacing: 1
+    Item {
+        width: 228
+        height: moveTitle.height + 10
+        SectionLabel { id: moveTitle; objectName: "moveTitle"; x: 10; y: 6; text: picker.grid.moveTitle }
+    }
+    Repeater {
+        model: picker.grid.moveRows
+        Column {
+            required property var modelData
+            required property int index
+            width: 228
+            Item {
+                visible: parent.modelData.id === ""
+                width: parent.width
+                height: 9
+                Hairline { x: 6; y: 4; width: parent.width - 12 }
+            }
+            Rectangle {
+                objectName: "moveRow-" + (parent.modelData.id || "unsorted")
+                width: parent.width
+                height: 26
+                radius: 6
+                color: rowArea.containsMouse || rowArea.pressed ? Gate.surface.hover : "transparent"
+                Text {
+                    x: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    textFormat: Text.PlainText
+                    text: parent.parent.modelData.title
+                    font: Gate.uiFont(13, Font.Normal)
+                    color: Gate.text.primary
+                }
+                Row {
+                    visible: parent.parent.modelData.guess === true
+                    anchors.right: parent.right
+                    anchors.rightMargin: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 8
+                    GemMark { anchors.verticalCenter: parent.verticalCenter; size: 6.4 }
+                    Text {
+                        objectName: "editorsGuess"
+                        textFormat: Text.PlainText
+                        text: "Editor's guess"
+                        font: Gate.font.small
+                        color: Gate.voice.agent
+                    }
+                }
+                MouseArea {
+                    id: rowArea
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    onClicked: picker.grid.moveTo(parent.parent.modelData.id)
+                }
+            }
+        }
+    }
+}

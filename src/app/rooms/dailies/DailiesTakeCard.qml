@@ -1,0 +1,192 @@
+import QtQuick
+import QtQuick.Controls
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Dailies
+
+// One take in a grid: its picture, a caption of two lines and its status (or
+// the bin's footer). A click is the grid's; hovering scrubs the picture and,
+// after a while on a usable take, shows how to circle it.
+Item {
+    id: card
+    objectName: "take-" + take.id
+    required property var take
+    // The grid's picking state and rules (a DailiesGridKeys).
+    required property var grid
+    required property var menu
+    // The grid's item that takes the keyboard on a click.
+    required property Item focusTarget
+    property bool showsNumber: true
+    property bool scrubs: true
+    // The bin's line under the caption, in place of the status.
+    property Component footer: null
+    // Qt's accessible actions stand for the card's three named ones.
+    readonly property string circleAction: take.circleAction
+    readonly property string usableAction: take.usableAction
+    readonly property bool dragging: take.dragging === true
+    readonly property bool selected: grid.selection.indexOf(take.id) >= 0
+    property var scrub: undefined
+    property bool tip: false
+    property real hoverStart: 0
+    readonly property bool hovered: scrub !== undefined || take.hovered === true
+    height: column.height
+    opacity: (take.unusable === true && footer === null) || dragging ? 0.55 : 1
+
+    Accessible.role: Accessible.Button
+    Accessible.name: take.accessibility ?? ""
+    Accessible.selected: card.selected
+    Accessible.onToggleAction: card.toggleCircle()
+    Accessible.onPressAction: card.grid.openTake(card.take.id)
+    Accessible.onDecreaseAction: card.toggleUsable()
+
+    function toggleCircle() { card.grid.setCircle(card.take.id, card.take.circled !== true) }
+    function toggleUsable() { card.grid.setUnusable(card.take.id, card.take.unusable !== true) }
+
+    Column {
+        id: column
+        width: card.width
+        spacing: 8
+        DailiesTakePicture {
+            id: picture
+            width: parent.width
+            height: width * 9 / 16
+            take: card.take
+            selected: card.selected
+            selecting: card.grid.selecting
+            hovered: card.hovered
+            scrub: card.take.preview === true || !card.scrubs ? undefined : card.scrub
+            showsNumber: card.showsNumber
+            onCircleClicked: card.toggleCircle()
+            z: 1
+            MouseArea {
+                id: hoverArea
+                anchors.fill: parent
+                hoverEnabled: card.scrubs
+                acceptedButtons: Qt.NoButton
+                onPositionChanged: (mouse) => {
+                    if (card.scrub === undefined) card.hoverStart = Gate.clock()
+                    card.scrub = Math.max(0, Math.min(1, mouse.x / Math.max(width, 1)))
+                }
+                onExited: {
+                    card.scrub = undefined
+                    card.tip = false
+                }
+            }
+            // The circle tip after 0.6 s of hover on the kit's clock.
+            Timer {
+                interval: 100
+                repeat: true
+                running: card.scrub !== undefined && !card.tip && card.take.unusable !== true && card.showsNumber
+                onTriggered: if (Gate.clock() - card.hoverStart >= 0.6) card.tip = true
+            }
+            DailiesTip {
+                objectName: "circleTip"
+                readonly property bool frozen: card.take.hovered === true
+                visible: frozen || card.tip
+                x: frozen ? 113 : 8
+                y: frozen ? 84 : 8
+                z: 2
+                text: (frozen ? "Circle " : (card.take.circled === true ? "Uncircle " : "Circle ")) + (card.take.code ?? "")
+                key: "C"
+            }
+        }
+        Text {
+            objectName: "takeCaption"
+            width: parent.width
+            textFormat: Text.PlainText
+            text: card.take.caption ?? ""
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            lineHeight: 1.0
+            font: Gate.uiFont(12.5, Font.Normal)
+            color: Gate.text.primary
+        }
+        Text {
+            objectName: "takeStatus"
+            visible: card.footer === null && (card.take.status ?? "") !== ""
+            width: parent.width
+            topPadding: -4
+            textFormat: Text.PlainText
+            text: card.take.status ?? ""
+            elide: Text.ElideRight
+            font: Gate.uiFont(11.5, Font.Normal)
+            readonly property string help: card.take.statusHelp ?? ""
+            readonly property string tone: card.take.statusColor ?? ""
+            color: tone === "director" || tone === "directorFaint" ? Gate.voice.director
+                 : tone === "agent" ? Gate.voice.agent : Gate.text.disabled
+            opacity: tone === "directorFaint" ? 0.6 : 1
+            ToolTip.text: help
+            ToolTip.visible: statusHover.containsMouse && help !== ""
+            ToolTip.delay: 600
+            MouseArea { id: statusHover; anchors.fill: parent; hoverEnabled: true; acceptedButtons: Qt.NoButton }
+        }
+        Text {
+            objectName: "beingDragged"
+            visible: card.footer !== null && card.dragging
+            height: 22
+            textFormat: Text.PlainText
+            text: "Being dragged"
+            font: Gate.font.small
+            color: Gate.text.disabled
+        }
+        Loader {
+            visible: card.footer !== null && !card.dragging
+            width: parent.width
+            height: Math.max(22, item ? item.implicitHeight : 0)
+            sourceComponent: card.footer
+            property var take: card.take
+        }
+    }
+
+    // The picture a drag carries: the thumbnail small, turned a little.
+    Item {
+        id: dragImage
+        visible: false
+        width: 180
+        height: 110
+        Rectangle {
+            anchors.centerIn: parent
+            width: 168
+            height: 94.5
+            radius: 7
+            rotation: -3
+            opacity: 0.92
+            clip: true
+            color: Gate.surface.sunken
+            FootageArtView { anchors.fill: parent; art: card.take.art || "room"; cornerRadius: 7 }
+        }
+    }
+    Drag.dragType: Drag.Automatic
+    Drag.supportedActions: Qt.MoveAction
+    // What the drag carries is asked for as it starts: the picks may have changed since.
+    Drag.mimeData: ({ "text/plain": card.take.id })
+
+    MouseArea {
+        id: press
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        drag.target: dragProxy
+        drag.threshold: 6
+        onPressed: (mouse) => {
+            if (mouse.button !== Qt.LeftButton) return
+            card.Drag.mimeData = { "text/plain": card.grid.payload(card.take.id) }
+            dragImage.grabToImage(r => card.Drag.imageSource = r.url, Qt.size(180, 110))
+        }
+        onClicked: (mouse) => {
+            if (mouse.button === Qt.RightButton) {
+                const ids = card.footer !== null && card.selected ? card.grid.pickedShown : [card.take.id]
+                card.menu.popup(card, ids)
+                return
+            }
+            card.focusTarget.forceActiveFocus()
+            card.grid.click(card.take.id, (mouse.modifiers & Qt.ShiftModifier) !== 0,
+                            (mouse.modifiers & Qt.ControlModifier) !== 0)
+        }
+        drag.onActiveChanged: {
+            if (drag.active) card.Drag.active = true
+            else { card.Drag.drop(); card.Drag.active = false; dragProxy.x = 0; dragProxy.y = 0 }
+        }
+    }
+    Item { id: dragProxy }
+}

@@ -1,0 +1,177 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Dailies
+
+// One take's picture with its marks: the thumbnail, the hover wash, the pick
+// mark or the editor's gem, the length, the sync badge, the take number with
+// its hand-drawn circle, and the rings of a circled and a picked take.
+Item {
+    id: picture
+    objectName: "takePicture"
+    // A card of the grid's model: the take's fields and texts.
+    required property var take
+    property bool selected: false
+    property bool selecting: false
+    property bool hovered: false
+    property var scrub: undefined
+    property bool showsNumber: true
+    property real radius: 7
+    // How much of the number's circle is drawn, 0 to 1.
+    property real drawn: 1
+    signal circleClicked
+    implicitHeight: width * 9 / 16
+
+    DailiesTakeThumb {
+        id: thumb
+        anchors.fill: parent
+        cornerRadius: picture.radius
+        assetID: picture.take.assetID ?? ""
+        path: picture.take.path ?? ""
+        thumbnailPath: picture.take.thumbnailPath ?? ""
+        duration: picture.take.duration ?? 0
+        art: picture.take.art
+        preview: picture.take.preview
+        scrub: picture.scrub
+        ClearOfGrain.clear: true
+    }
+    Rectangle {
+        objectName: "hoverWash"
+        anchors.fill: parent
+        visible: picture.hovered
+        radius: picture.radius
+        color: Qt.rgba(1, 1, 1, 0.04)
+    }
+    DailiesPickMark {
+        objectName: "pickMark"
+        visible: picture.selecting
+        on: picture.selected
+        x: parent.width - width - 7
+        y: 7
+    }
+    GemMark {
+        objectName: "suggestionGem"
+        visible: !picture.selecting && picture.take.suggested === true
+        size: 8
+        x: parent.width - width - 7
+        y: 7
+    }
+    DailiesDurationTag {
+        objectName: "takeLength"
+        x: parent.width - width - 6
+        y: parent.height - height - 6
+        text: picture.take.length ?? "0:00"
+    }
+    DailiesSyncBadge {
+        objectName: "syncBadge"
+        visible: (picture.take.badge ?? "") !== ""
+        x: 6
+        y: parent.height - height - 6
+        names: picture.take.badge ?? ""
+        help: picture.take.badgeHelp ?? ""
+        spoken: picture.take.badgeAccessibility ?? ""
+        sound: picture.take.badgeSound === true
+    }
+    Rectangle {
+        anchors.fill: parent
+        color: "transparent"
+        radius: picture.radius
+        border.width: 1
+        border.color: Gate.line.subtle
+    }
+    Item {
+        id: number
+        objectName: "takeNumber"
+        visible: picture.showsNumber
+        width: 46
+        height: 36
+        Item {
+            // The circle draws itself from the left as `drawn` grows.
+            width: parent.width * picture.drawn
+            height: parent.height
+            clip: true
+            HandCircle {
+                objectName: "numberCircle"
+                width: 46
+                height: 36
+                visible: picture.take.circled === true
+                strokeColor: Gate.voice.director
+                lineWidth: 1.8
+            }
+        }
+        HandCircle {
+            objectName: "angleCircle"
+            width: 46
+            height: 36
+            visible: picture.take.circled !== true && (picture.take.angle ?? "") !== ""
+            strokeColor: Gate.voice.director
+            lineWidth: 1.4
+            opacity: 0.45
+        }
+        Text {
+            x: 6
+            y: 5
+            width: 34
+            height: 26
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            textFormat: Text.PlainText
+            text: picture.take.code ?? ""
+            font: Gate.uiFont(11.5, Font.DemiBold, true)
+            color: Gate.text.primary
+            style: Text.Raised
+            styleColor: Qt.rgba(0, 0, 0, 0.6)
+        }
+        MouseArea {
+            objectName: "numberButton"
+            anchors.fill: parent
+            enabled: picture.take.unusable !== true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: picture.circleClicked()
+            Accessible.role: Accessible.Button
+            Accessible.name: picture.take.numberLabel ?? ""
+        }
+    }
+    Rectangle {
+        objectName: "circleRing"
+        visible: picture.take.circled === true
+        anchors.fill: parent
+        anchors.margins: -1.5
+        radius: picture.radius + 1.5
+        color: "transparent"
+        border.width: 1.5
+        border.color: Gate.voice.director
+    }
+    Rectangle {
+        objectName: "selectionRing"
+        visible: picture.selected
+        anchors.fill: parent
+        anchors.margins: picture.take.circled === true ? -3.5 : -2
+        radius: picture.radius + 2
+        color: "transparent"
+        border.width: 2
+        border.color: Gate.text.primary
+    }
+
+    // Circling draws the circle from nothing; the system's reduced motion draws it at once.
+    readonly property bool circled: take.circled === true
+    property bool seen: false
+    Component.onCompleted: seen = true
+    onCircledChanged: {
+        if (!seen || !circled) return
+        drawAnimation.stop()
+        if (Gate.reducesMotion()) { drawn = 1; return }
+        drawn = 0
+        drawAnimation.start()
+    }
+    NumberAnimation {
+        id: drawAnimation
+        target: picture
+        property: "drawn"
+        to: 1
+        readonly property var motion: Gate.animation("settle")
+        duration: motion.duration
+        easing.type: motion.linear ? Easing.Linear : Easing.Bezier
+        easing.bezierCurve: motion.curve
+    }
+}

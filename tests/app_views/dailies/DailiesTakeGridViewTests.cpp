@@ -1,0 +1,218 @@
+// The take grids on screen: the sample film's scene and unsorted bin as the
+// snapshots freeze them, read through the item tree; and a real film in a
+// temporary folder driven by clicks and keys, with the store read back
+// through the sqlite3 shell.
+
+#include "app/AppTestSupport.hpp"
+#include "app/models/FilmModel.hpp"
+#include "app/rooms/dailies/DailiesFixtures.hpp"
+#include "app/shell/ShellTypes.hpp"
+#include "app_views/KitViewHarness.hpp"
+#include "core/store/DailiesStore.hpp"
+#include "core/store/DirectingFixture.hpp"
+#include "core/store/DirectingValues.hpp"
+
+#include <QQuickItem>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+
+namespace {
+
+const char* roomScene = R"(
+import QtQuick
+import Korvessan
+import Korvessan.Dailies
+Item {
+    id: root
+    property var film: null
+    property var dailiesPreview: ({})
+    Loader {
+        anchors.fill: parent
+        active: root.film !== null
+        sourceComponent: DailiesRoom { view: root }
+    }
+}
+)";
+
+// The visible texts under an item, in tree order.
+QStringList texts(QQuickItem* item) {
+  QStringList out;
+  if (!item || !item->isVisible()) return out;
+  const QVariant text = item->property("text");
+  if (text.isValid() && item->inherits("QQuickText") && !text.toString().isEmpty()) out << text.toString();
+  for (auto* child : item->childItems()) out << texts(child);
+  return out;
+}
+
+QQuickItem* item(KitView& view, const QString& name) {
+  return qobject_cast<QQuickItem*>(view.object(name));
+}
+
+class DailiesTakeGridView : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Shell::registerTypes();
+    registerApplicationViews();
+  }
+};
+
+TEST_F(DailiesTakeGridView, TheSampleScenesGridShowsItsSetupsStatusesAndTheFrozenTip) {
+  auto film = DailiesFixtures::film();
+  film->window().setSelectedSceneID(std::string("scene-2"));
+  DailiesPreview preview;
+  preview.art = DailiesFixtures::art();
+  preview.hoverTakeID = "take-2a-t3";
+  KitView view(roomScene, QSize(1200, 900), QStringLiteral("rooms/dailies"));
+  view.set("dailiesPreview", preview.toVariant());
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  ASSERT_TRUE(view.runUntil([&] { return item(view, "dailiesSceneView"); }));
+  const QStringList shown = texts(item(view, "dailiesSceneView"));
+  for (const char* want : {"2 Mara, the problem", "7 takes · 3:30", "All 7", "Circled 1", "Suggested 2", "2A",
+                           "Wide, window light", "4 takes", "Flubbed line at 0:31", "Not usable as a take",
+                           "Soft at 0:06", "Circle T3", "C", "Click a take to watch it"}) {
+    SCOPED_TRACE(want);
+    EXPECT_TRUE(shown.contains(QString::fromUtf8(want))) << shown.join(" | ").toStdString();
+  }
+  // The frozen tip sits 113 right and 84 down from the hovered picture's corner.
+  auto* card = item(view, "take-take-2a-t3");
+  ASSERT_TRUE(card);
+  QQuickItem* tip = nullptr;
+  for (auto* found : card->findChildren<QQuickItem*>())
+    if (found->objectName() == "circleTip" && found->isVisible()) tip = found;
+  ASSERT_TRUE(tip);
+  EXPECT_EQ(tip->position(), QPointF(113, 84));
+}
+
+TEST_F(DailiesTakeGridView, TheSampleUnsortedBinCountsGuessesAndShowsTheDraggedTake) {
+  auto film = DailiesFixtures::film();
+  film->window().setSelectedSceneID(std::string("dailies:unsorted"));
+  DailiesPreview preview;
+  preview.art = DailiesFixtures::art();
+  preview.draggingTakeID = "unsorted-3";
+  preview.dropSceneID = "scene-4";
+  KitView view(roomScene, QSize(1200, 900), QStringLiteral("rooms/dailies"));
+  view.set("dailiesPreview", preview.toVariant());
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  ASSERT_TRUE(view.runUntil([&] { return item(view, "dailiesBinGrid"); }));
+  const QStringList shown = texts(item(view, "dailiesBinGrid"));
+  for (const char* want : {"Unsorted", "Accept 9 guesses", "Being dragged", "room tone · No guess"}) {
+    SCOPED_TRACE(want);
+    EXPECT_TRUE(shown.contains(QString::fromUtf8(want))) << shown.join(" | ").toStdString();
+  }
+}
+
+// Three 10-s takes in "Kitchen", a second scene "Hall".
+class DailiesTakeGridLive : public DirectingFixture {
+protected:
+  std::unique_ptr<FilmModel> film;
+  UndoManager undo;
+  std::string kitchen, hall;
+  void SetUp() override {
+    DirectingFixture::SetUp();
+    Shell::registerTypes();
+    registerApplicationViews();
+    store->update(store->revision(), "takes", "r", "Takes", [](Project& p) {
+      for (const char* id : {"t1", "t2", "t3"}) {
+        MediaAsset a;
+        a.id = id;
+        a.name = std::string(id) + ".mov";
+        a.path = "/v/" + a.name;
+        a.duration = sec(10);
+        a.video = {VideoStream(1, 1920, 1080, 24)};
+        p.assets.push_back(a);
+      }
+    });
+    kitchen = store->dailies().addScene("Kitchen").id;
+    hall = store->dailies().addScene("Hall").id;
+    store->values().mutate<Dailies>("dailies", Dailies(), "dailies.updated", "log", [&](Dailies& d) {
+      int n = 0;
+      for (const char* id : {"t1", "t2", "t3"}) {
+        TakeInfo t(kitchen, std::string("A"), "T" + std::to_string(++n));
+        t.assetID = id;
+        d.takes[id] = t;
+      }
+    });
+    film = std::make_unique<FilmModel>(std::filesystem::path(folder()));
+    film->setUndoManager(&undo);
+    film->state().setRoom(Room::dailies);
+    film->state().setSheet(std::nullopt);
+    film->window().setSelectedSceneID(kitchen);
+  }
+  void TearDown() override {
+    film.reset();
+    DirectingFixture::TearDown();
+  }
+  std::string stored(const std::string& id, const std::string& field) {
+    return cli("SELECT json_extract(CAST(payload AS TEXT), '$.takes." + id + "." + field +
+               "') FROM directing WHERE key = 'dailies';");
+  }
+};
+
+TEST_F(DailiesTakeGridLive, ClicksKeysAndTheTakeMenuChangeTheStore) {
+  KitView view(roomScene, QSize(1200, 800), QStringLiteral("rooms/dailies"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  // The cards are rebuilt as the film reloads; the grid lays them out on its next frame.
+  auto laidOut = [&] {
+    return view.runUntil([&] {
+      auto *first = item(view, "take-t1"), *second = item(view, "take-t2");
+      return first && second && second->x() >= first->x() + first->width();
+    });
+  };
+  ASSERT_TRUE(laidOut());
+
+  // A plain click opens the take; back to the grid.
+  view.click(view.centre("take-t1"));
+  EXPECT_EQ(film->window().openTakeID(), std::optional<std::string>("t1"));
+  film->window().setOpenTakeID(std::nullopt);
+  ASSERT_TRUE(laidOut());
+
+  // Ctrl-click picks in select mode; Shift-click runs the range; X sets them aside.
+  view.click(view.centre("take-t1"), Qt::ControlModifier);
+  view.click(view.centre("take-t2"), Qt::ShiftModifier);
+  EXPECT_FALSE(film->window().openTakeID());
+  EXPECT_TRUE(texts(item(view, "selectionBar")).contains("2 takes"));
+  auto* grid = item(view, "dailiesSceneView")->property("grid").value<QObject*>();
+  ASSERT_TRUE(grid);
+  EXPECT_EQ(grid->property("pickedShown").toStringList(), (QStringList{"t1", "t2"}));
+  QTest::keyClick(&view.window(), Qt::Key_X);
+  view.run();
+  EXPECT_EQ(stored("t1", "unusable"), "1\n");
+  EXPECT_EQ(stored("t2", "unusable"), "1\n");
+  EXPECT_EQ(stored("t3", "unusable"), "0\n");
+  EXPECT_EQ(undo.undoName(), "Mark Not Usable");
+  // Escape leaves select mode; the arrows step on from the range's anchor, t1; C circles t3.
+  QTest::keyClick(&view.window(), Qt::Key_Escape);
+  QTest::keyClick(&view.window(), Qt::Key_Right);
+  QTest::keyClick(&view.window(), Qt::Key_Right);
+  view.run();
+  EXPECT_EQ(grid->property("selection").toStringList(), QStringList{"t3"});
+  QTest::keyClick(&view.window(), Qt::Key_C);
+  view.run();
+  EXPECT_EQ(stored("t3", "circled"), "1\n");
+
+  // The take menu on a card: "Move to Scene" lists the scenes; Hall takes it.
+  ASSERT_TRUE(laidOut());
+  QTest::mouseClick(&view.window(), Qt::RightButton, {}, view.centre("take-t3").toPoint());
+  view.run();
+  auto* items = item(view, "takeMenuItems");
+  ASSERT_TRUE(items);
+  EXPECT_EQ(items->property("titles").toStringList(),
+            (QStringList{"Uncircle", "Play", "Move to Scene ›", "Not Usable", "Show in Files"}));
+  QMetaObject::invokeMethod(items, "picked", Q_ARG(int, 2));
+  view.run();
+  auto* scenes = item(view, "takeMenuScenes");
+  ASSERT_TRUE(scenes);
+  EXPECT_EQ(scenes->property("titles").toStringList(), (QStringList{"1 Kitchen", "2 Hall", "Unsorted"}));
+  EXPECT_EQ(scenes->property("enabledFlags").toList(), (QVariantList{false, true, true}));
+  QMetaObject::invokeMethod(scenes, "picked", Q_ARG(int, 1));
+  view.run();
+  EXPECT_EQ(film->dailies().take("t3").sceneID, hall);
+  EXPECT_EQ(stored("t3", "sceneID"), hall + "\n");
+  EXPECT_EQ(undo.undoName(), "Move Take");
+}
+
+}  // namespace
