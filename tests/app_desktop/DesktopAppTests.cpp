@@ -699,6 +699,32 @@ TEST(DesktopApp, TheDailiesRoomCirclesATakeByKeyAndRenamesASceneInItsRow) {
   EXPECT_EQ(circled(), "1\n0");
 
   {
+    SCOPED_TRACE("a Ctrl-click picks a take in the grid and X sets it aside");
+    auto unusable = [&] {
+      return desk.sql(
+          "SELECT json_extract(t.value, '$.unusable') FROM directing, json_each(CAST(payload AS TEXT), "
+          "'$.takes') t WHERE directing.key = 'dailies' ORDER BY t.key");
+    };
+    const std::string second = std::max(takes[0].id, takes[1].id);
+    auto card = desk.waitForItem([&](const JSONValue& t) { return named(t, "take-" + second); });
+    ASSERT_TRUE(card) << "the scene's grid never came back";
+    const Point at = centre(*card);
+    ChildRun clicked = desk.run("xdotool", {"mousemove", "--window", desk.window, std::to_string(at.x),
+                                            std::to_string(at.y), "keydown", "ctrl", "click", "1", "keyup", "ctrl"});
+    ASSERT_EQ(clicked.termination.status, 0) << clicked.errors;
+    // Select mode: the bar names the picked take and nothing opened.
+    ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) {
+      const JSONValue* title = named(t, "barTitle");
+      const std::string text = title ? json::asString(json::member(*title, "text")).value_or("") : "";
+      return !text.empty() && text.rfind("Click", 0) != 0 ? title : nullptr;
+    })) << "the bar never named the picked take";
+    desk.key("x");
+    EXPECT_TRUE(waitFor([&] { return unusable() == "0\n1"; })) << unusable();
+    EXPECT_TRUE(desk.screenShows("dailies-set-aside", "Usable Again"));
+    EXPECT_EQ(circled(), "1\n0");
+  }
+
+  {
     SCOPED_TRACE("the row's menu deletes the scene after the desktop's alert; its takes go back to Unsorted");
     auto row = desk.waitForItem([&](const JSONValue& t) { return named(t, "row-" + sceneID); });
     ASSERT_TRUE(row);
