@@ -4,6 +4,7 @@
 // through the sqlite3 shell.
 
 #include "app/AppTestSupport.hpp"
+#include "app/kit/KitClock.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/rooms/dailies/DailiesFixtures.hpp"
 #include "app/shell/ShellTypes.hpp"
@@ -213,6 +214,63 @@ TEST_F(DailiesTakeGridLive, ClicksKeysAndTheTakeMenuChangeTheStore) {
   EXPECT_EQ(film->dailies().take("t3").sceneID, hall);
   EXPECT_EQ(stored("t3", "sceneID"), hall + "\n");
   EXPECT_EQ(undo.undoName(), "Move Take");
+}
+
+TEST_F(DailiesTakeGridLive, HoverScrubsThePictureAndTheCircleTipWaitsOnTheKitClock) {
+  KitClock::pin(1000);
+  KitView view(roomScene, QSize(1200, 800), QStringLiteral("rooms/dailies"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  ASSERT_TRUE(view.runUntil([&] {
+    auto *first = item(view, "take-t1"), *second = item(view, "take-t2");
+    return first && second && second->x() >= first->x() + first->width();
+  }));
+  auto* card = item(view, "take-t1");
+  QQuickItem *picture = nullptr, *tip = nullptr, *thumb = nullptr;
+  for (auto* found : card->findChildren<QQuickItem*>()) {
+    if (found->objectName() == "takePicture" && found->inherits("QQuickItem") && !picture &&
+        found->property("drawn").isValid())
+      picture = found;
+    if (found->objectName() == "circleTip") tip = found;
+  }
+  ASSERT_TRUE(picture && tip);
+  for (auto* found : picture->findChildren<QQuickItem*>())
+    if (found->metaObject()->className() == std::string("korvessan::DailiesTakeThumb")) thumb = found;
+  ASSERT_TRUE(thumb);
+
+  struct Case {
+    double x;  // across the picture, 0 to 1
+    double scrub;
+  };
+  for (const auto& c : {Case{0.25, 0.25}, Case{0.75, 0.75}, Case{0.999, 0.999}}) {
+    SCOPED_TRACE(c.x);
+    view.move(picture->mapToScene(QPointF(picture->width() * c.x, picture->height() / 2)));
+    EXPECT_NEAR(thumb->property("scrub").toDouble(), c.scrub, 0.01);
+  }
+  // The kit's clock stands still: however long the pointer rests, no tip yet.
+  view.run();
+  EXPECT_FALSE(tip->isVisible());
+  KitClock::pin(1000.7);
+  EXPECT_TRUE(view.runUntil([&] { return tip->isVisible(); }));
+  EXPECT_EQ(tip->property("text").toString(), "Circle T1");
+  EXPECT_EQ(tip->property("key").toString(), "C");
+  // Leaving drops the scrub and the tip at once.
+  view.move(QPointF(5, 5));
+  EXPECT_FALSE(tip->isVisible());
+  EXPECT_FALSE(thumb->property("scrub").isValid());
+  KitClock::pin(std::nullopt);
+
+  // The take number's button circles the take, and the circle draws itself from nothing.
+  auto* number = card->findChild<QQuickItem*>("numberButton");
+  ASSERT_TRUE(number);
+  view.click(number->mapToScene(QPointF(number->width() / 2, number->height() / 2)));
+  EXPECT_EQ(stored("t1", "circled"), "1\n");
+  EXPECT_EQ(undo.undoName(), "Circle Take");
+  // The reload keeps the card, so its circle can draw itself where it is.
+  EXPECT_EQ(item(view, "take-t1"), card);
+  EXPECT_TRUE(view.runUntil([&] { return picture->property("drawn").toDouble() == 1; }));
+  auto* ring = card->findChild<QQuickItem*>("numberCircle");
+  ASSERT_TRUE(ring);
+  EXPECT_TRUE(ring->isVisible());
 }
 
 }  // namespace

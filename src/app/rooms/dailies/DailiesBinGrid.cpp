@@ -23,6 +23,15 @@ std::string takes(size_t n) {
 
 }  // namespace
 
+DailiesBinGridModel::DailiesBinGridModel(QObject* parent) : DailiesGridKeys(parent) {
+  connect(this, &DailiesGridKeys::changed, this, [this] {
+    QStringList next = ids();
+    if (next == layout_) return;
+    layout_ = std::move(next);
+    Q_EMIT layoutChanged();
+  });
+}
+
 void DailiesBinGridModel::setBin(const QString& bin) {
   if (bin_ == bin) return;
   bin_ = bin;
@@ -101,22 +110,23 @@ QVariantMap DailiesBinGridModel::guessRow(const TakeInfo& take) const {
   return row;
 }
 
-QVariantList DailiesBinGridModel::cards() const {
-  QVariantList out;
-  if (!film_) return out;
-  const auto shownOrder = order();
-  for (const auto& take : takes()) {
-    QVariantMap card = DailiesTakeCard::card(*film_, take, picking(),
-                                             DailiesGrid::payload(picking(), shownOrder, take.assetID), frozen());
-    if (unsorted()) {
-      card["footer"] = guessRow(take);
-    } else {
-      const auto scene = film_->queries().scene(take.sceneID);
-      card["footer"] = QVariantMap{{"text", scene ? q(scene->label()) : QString("Not in a scene")}};
-    }
-    out << card;
-  }
+QStringList DailiesBinGridModel::ids() const {
+  QStringList out;
+  for (const auto& id : order()) out << q(id);
   return out;
+}
+
+QVariantMap DailiesBinGridModel::card(const QString& id) const {
+  if (!film_) return {};
+  const TakeInfo take = film_->dailies().take(id.toStdString());
+  QVariantMap card = DailiesTakeCard::card(*film_, take, frozen());
+  if (unsorted()) {
+    card["footer"] = guessRow(take);
+  } else {
+    const auto scene = film_->queries().scene(take.sceneID);
+    card["footer"] = QVariantMap{{"text", scene ? q(scene->label()) : QString("Not in a scene")}};
+  }
+  return card;
 }
 
 void DailiesBinGridModel::accept() {

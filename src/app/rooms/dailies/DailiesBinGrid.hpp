@@ -24,11 +24,11 @@ class DailiesBinGridModel : public DailiesGridKeys {
   Q_PROPERTY(bool unsorted READ unsorted NOTIFY changed)
   Q_PROPERTY(QString acceptTitle READ acceptTitle NOTIFY changed)
   Q_PROPERTY(bool acceptEnabled READ acceptEnabled NOTIFY changed)
-  // One card per take: the take card's fields and its footer.
-  Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
+  // The takes' ids in bin order; their cards come through `card`.
+  Q_PROPERTY(QStringList ids READ ids NOTIFY layoutChanged)
 
 public:
-  using DailiesGridKeys::DailiesGridKeys;
+  explicit DailiesBinGridModel(QObject* parent = nullptr);
   QString bin() const { return bin_; }
   void setBin(const QString& bin);
   bool unsorted() const { return bin_ != "dailies:unusable"; }
@@ -44,7 +44,9 @@ public:
   size_t guesses() const;
   QString acceptTitle() const;
   bool acceptEnabled() const { return guesses() > 0; }
-  QVariantList cards() const;
+  QStringList ids() const;
+  // The take card's fields and its footer.
+  QVariantMap card(const QString& id) const override;
   // The footer under an unsorted take: {guess, text, help, accessibility, sceneID}.
   QVariantMap guessRow(const TakeInfo& take) const;
 
@@ -55,6 +57,7 @@ public:
 
 private:
   QString bin_ = "dailies:unsorted";
+  QStringList layout_;
 };
 
 }  // namespace korvessan

@@ -139,37 +139,38 @@ Item {
             }
 
             Grid {
-                visible: binView.grid.cards.length > 0
+                visible: binView.grid.ids.length > 0
                 columns: 5
                 columnSpacing: 14
                 rowSpacing: 14
                 readonly property real cellWidth: Math.max(10, (content.width - 4 * columnSpacing) / 5)
                 Repeater {
-                    model: binView.grid.cards
+                    model: binView.grid.ids
                     DailiesTakeCard {
-                        required property var modelData
+                        required property string modelData
                         width: parent.cellWidth
-                        take: modelData
+                        // Read again at every change of the grid, the card itself kept.
+                        take: binView.grid.revision, binView.grid.card(modelData)
                         grid: binView.grid
                         menu: takeMenu
                         focusTarget: flick
                         showsNumber: false
                         scrubs: false
                         footer: binView.grid.unsorted ? guessFooter : usableFooter
-                        Accessible.onDecreaseAction: binView.grid.setAside(modelData.id)
+                        Accessible.onDecreaseAction: binView.grid.setAside(modelData)
                     }
                 }
             }
             Text {
                 objectName: "binFootnote"
-                visible: binView.grid.cards.length > 0
+                visible: binView.grid.ids.length > 0
                 textFormat: Text.PlainText
                 text: binView.grid.footnote
                 font: Gate.font.small
                 color: Gate.text.tertiary
             }
             Column {
-                visible: binView.grid.cards.length === 0
+                visible: binView.grid.ids.length === 0
                 width: content.width
                 topPadding: 160
                 spacing: 8

@@ -4,6 +4,7 @@
 #include "app/models/FilmDirector.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmWindow.hpp"
+#include "app/rooms/dailies/DailiesSceneViewModel.hpp"
 #include "app/rooms/dailies/FilmDailies.hpp"
 
 #include <QVariantList>
@@ -197,6 +198,8 @@ QVariantList rows(const FilmModel& film, const std::vector<std::string>& ids) {
 DailiesGridKeys::DailiesGridKeys(QObject* parent) : QObject(parent) {
   connect(this, &DailiesGridKeys::pickingChanged, this, &DailiesGridKeys::barChanged);
   connect(this, &DailiesGridKeys::changed, this, &DailiesGridKeys::barChanged);
+  connect(
+      this, &DailiesGridKeys::changed, this, [this] { ++revision_; }, Qt::DirectConnection);
 }
 
 QObject* DailiesGridKeys::filmObject() const {
@@ -211,6 +214,11 @@ void DailiesGridKeys::setFilmObject(QObject* object) {
   if (film_) derived_ = connect(film_, &FilmModel::derivedChanged, this, &DailiesGridKeys::changed);
   Q_EMIT filmChanged();
   Q_EMIT changed();
+}
+
+QVariantMap DailiesGridKeys::card(const QString& id) const {
+  if (!film_) return {};
+  return DailiesTakeCard::card(*film_, film_->dailies().take(id.toStdString()), preview_);
 }
 
 void DailiesGridKeys::setPreviewMap(const QVariantMap& value) {

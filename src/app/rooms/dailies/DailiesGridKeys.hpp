@@ -81,6 +81,9 @@ class DailiesGridKeys : public QObject {
   // The move picker's title and rows: {id, title, guess} then "Unsorted".
   Q_PROPERTY(QString moveTitle READ moveTitle NOTIFY barChanged)
   Q_PROPERTY(QVariantList moveRows READ moveRows NOTIFY barChanged)
+  // Counts the film's reloads and the grid's changes, so a card's texts read
+  // again while the cards themselves stay (their hover and drawing with them).
+  Q_PROPERTY(int revision READ revision NOTIFY changed)
 
 public:
   explicit DailiesGridKeys(QObject* parent = nullptr);
@@ -104,6 +107,9 @@ public:
   QVariantMap bar() const;
   QString moveTitle() const;
   QVariantList moveRows() const;
+  int revision() const { return revision_; }
+  // One card's fields by take id, the picking state left to the views.
+  Q_INVOKABLE virtual QVariantMap card(const QString& id) const;
 
   // The grid's reading order; the scene grid and the bins say what it is.
   virtual std::vector<std::string> order() const = 0;
@@ -139,6 +145,8 @@ Q_SIGNALS:
   // The takes shown or their texts; picking alone leaves the cards in place.
   void changed();
   void barChanged();
+  // The blocks or the takes they hold changed, not only their texts.
+  void layoutChanged();
   void opened(const QString& id);
 
 protected:
@@ -148,6 +156,7 @@ protected:
 private:
   DailiesPicking picking_;
   QMetaObject::Connection derived_;
+  int revision_ = 0;
 };
 
 // The bar's decisions over the film's dailies, for tests and the views.

@@ -212,9 +212,10 @@ Item {
                         Repeater {
                             model: block.modelData.takes
                             DailiesTakeCard {
-                                required property var modelData
+                                required property string modelData
                                 width: parent.cellWidth
-                                take: modelData
+                                // Read again at every change of the grid, the card itself kept.
+                                take: sceneView.grid.revision, sceneView.grid.card(modelData)
                                 grid: sceneView.grid
                                 menu: takeMenu
                                 focusTarget: flick

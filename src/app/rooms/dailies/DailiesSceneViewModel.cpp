@@ -34,6 +34,15 @@ double assetLength(const FilmModel& film, const std::string& assetID) {
 
 }  // namespace
 
+DailiesSceneViewModel::DailiesSceneViewModel(QObject* parent) : DailiesGridKeys(parent) {
+  connect(this, &DailiesGridKeys::changed, this, [this] {
+    QVariantList next = groupList();
+    if (next == layout_) return;
+    layout_ = std::move(next);
+    Q_EMIT layoutChanged();
+  });
+}
+
 void DailiesSceneViewModel::setSceneID(const QString& id) {
   if (sceneID_ == id.toStdString()) return;
   sceneID_ = id.toStdString();
@@ -155,18 +164,15 @@ QStringList DailiesSceneViewModel::filterTitles() const {
 QVariantList DailiesSceneViewModel::groupList() const {
   QVariantList out;
   if (!film_) return out;
-  const auto shownOrder = order();
   for (const auto& group : groups()) {
     QVariantMap block;
     block["code"] = q(group.code);
     block["description"] = q(group.description);
     block["count"] = q(count(group.takes.size(), "take", "takes"));
     block["accessibility"] = q("Setup " + group.code + (group.description.empty() ? "" : ", " + group.description));
-    QVariantList cards;
-    for (const auto& take : group.takes)
-      cards << DailiesTakeCard::card(*film_, take, picking(), DailiesGrid::payload(picking(), shownOrder, take.assetID),
-                                     frozen());
-    block["takes"] = cards;
+    QStringList ids;
+    for (const auto& take : group.takes) ids << q(take.assetID);
+    block["takes"] = ids;
     out << block;
   }
   return out;
@@ -241,8 +247,7 @@ std::string code(FilmModel& film, const TakeInfo& take) {
   return take.code ? *take.code : FilmDailies(film).dailiesLabel(take);
 }
 
-QVariantMap card(FilmModel& film, const TakeInfo& take, const DailiesPicking& picking, const std::string& payload,
-                 const DailiesPreview& preview) {
+QVariantMap card(FilmModel& film, const TakeInfo& take, const DailiesPreview& preview) {
   const FilmDailies log(film);
   QVariantMap t;
   t["id"] = q(take.assetID);
@@ -252,8 +257,6 @@ QVariantMap card(FilmModel& film, const TakeInfo& take, const DailiesPicking& pi
   t["circled"] = take.circled;
   t["unusable"] = take.unusable;
   t["suggested"] = take.suggestion.has_value();
-  t["selected"] = picking.selection.count(take.assetID) > 0;
-  t["payload"] = q(payload);
   t["angle"] = q(log.circledAngle(take.assetID).value_or(""));
   t["accessibility"] = q(accessibilityText(film, take));
   t["circleAction"] = take.circled ? "Uncircle" : "Circle";

@@ -24,13 +24,13 @@ class DailiesSceneViewModel : public DailiesGridKeys {
   Q_PROPERTY(QString meta READ meta NOTIFY changed)
   // The filter's three titles with their counts.
   Q_PROPERTY(QStringList filterTitles READ filterTitles NOTIFY changed)
-  // Per shown setup: {code, description, count, accessibility, takes: [card]}.
-  Q_PROPERTY(QVariantList groups READ groupList NOTIFY changed)
+  // Per shown setup: {code, description, count, accessibility, takes: [take id]}.
+  Q_PROPERTY(QVariantList groups READ groupList NOTIFY layoutChanged)
   Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
 
 public:
   enum class Filter { all, circled, suggested };
-  using DailiesGridKeys::DailiesGridKeys;
+  explicit DailiesSceneViewModel(QObject* parent = nullptr);
 
   QString sceneIDText() const { return QString::fromStdString(sceneID_); }
   void setSceneID(const QString& id);
@@ -61,6 +61,7 @@ public:
 
 private:
   double length(const std::string& assetID) const;
+  QVariantList layout_;
   std::string sceneID_;
   Filter filter_ = Filter::all;
   bool hideUnusable_ = false;
@@ -80,8 +81,7 @@ std::optional<Status> status(FilmModel& film, const TakeInfo& take);
 std::string accessibilityText(FilmModel& film, const TakeInfo& take);
 // The take's code, or its label when it has none.
 std::string code(FilmModel& film, const TakeInfo& take);
-QVariantMap card(FilmModel& film, const TakeInfo& take, const DailiesPicking& picking, const std::string& payload,
-                 const DailiesPreview& preview);
+QVariantMap card(FilmModel& film, const TakeInfo& take, const DailiesPreview& preview);
 }  // namespace DailiesTakeCard
 
 // The capsule on a synced take's picture.

@@ -25,7 +25,9 @@ Item {
     readonly property string usableAction: take.usableAction
     readonly property bool dragging: take.dragging === true
     readonly property bool selected: grid.selection.indexOf(take.id) >= 0
-    property var scrub: undefined
+    readonly property var scrub: hoverArea.containsMouse
+                                 ? Math.max(0, Math.min(1, hoverArea.mouseX / Math.max(hoverArea.width, 1)))
+                                 : undefined
     property bool tip: false
     property real hoverStart: 0
     readonly property bool hovered: scrub !== undefined || take.hovered === true
@@ -42,6 +44,33 @@ Item {
     function toggleCircle() { card.grid.setCircle(card.take.id, card.take.circled !== true) }
     function toggleUsable() { card.grid.setUnusable(card.take.id, card.take.unusable !== true) }
 
+    // Under the picture's own buttons, so the number button takes its clicks.
+    MouseArea {
+        id: press
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        drag.target: dragProxy
+        drag.threshold: 6
+        onPressed: (mouse) => {
+            if (mouse.button !== Qt.LeftButton) return
+            card.Drag.mimeData = { "text/plain": card.grid.payload(card.take.id) }
+            dragImage.grabToImage(r => card.Drag.imageSource = r.url, Qt.size(180, 110))
+        }
+        onClicked: (mouse) => {
+            if (mouse.button === Qt.RightButton) {
+                const ids = card.footer !== null && card.selected ? card.grid.pickedShown : [card.take.id]
+                card.menu.popup(card, ids)
+                return
+            }
+            card.focusTarget.forceActiveFocus()
+            card.grid.click(card.take.id, (mouse.modifiers & Qt.ShiftModifier) !== 0,
+                            (mouse.modifiers & Qt.ControlModifier) !== 0)
+        }
+        drag.onActiveChanged: {
+            if (drag.active) card.Drag.active = true
+            else { card.Drag.drop(); card.Drag.active = false; dragProxy.x = 0; dragProxy.y = 0 }
+        }
+    }
     Column {
         id: column
         width: card.width
@@ -63,12 +92,8 @@ Item {
                 anchors.fill: parent
                 hoverEnabled: card.scrubs
                 acceptedButtons: Qt.NoButton
-                onPositionChanged: (mouse) => {
-                    if (card.scrub === undefined) card.hoverStart = Gate.clock()
-                    card.scrub = Math.max(0, Math.min(1, mouse.x / Math.max(width, 1)))
-                }
-                onExited: {
-                    card.scrub = undefined
+                onContainsMouseChanged: {
+                    card.hoverStart = Gate.clock()
                     card.tip = false
                 }
             }
@@ -162,31 +187,5 @@ Item {
     // What the drag carries is asked for as it starts: the picks may have changed since.
     Drag.mimeData: ({ "text/plain": card.take.id })
 
-    MouseArea {
-        id: press
-        anchors.fill: parent
-        acceptedButtons: Qt.LeftButton | Qt.RightButton
-        drag.target: dragProxy
-        drag.threshold: 6
-        onPressed: (mouse) => {
-            if (mouse.button !== Qt.LeftButton) return
-            card.Drag.mimeData = { "text/plain": card.grid.payload(card.take.id) }
-            dragImage.grabToImage(r => card.Drag.imageSource = r.url, Qt.size(180, 110))
-        }
-        onClicked: (mouse) => {
-            if (mouse.button === Qt.RightButton) {
-                const ids = card.footer !== null && card.selected ? card.grid.pickedShown : [card.take.id]
-                card.menu.popup(card, ids)
-                return
-            }
-            card.focusTarget.forceActiveFocus()
-            card.grid.click(card.take.id, (mouse.modifiers & Qt.ShiftModifier) !== 0,
-                            (mouse.modifiers & Qt.ControlModifier) !== 0)
-        }
-        drag.onActiveChanged: {
-            if (drag.active) card.Drag.active = true
-            else { card.Drag.drop(); card.Drag.active = false; dragProxy.x = 0; dragProxy.y = 0 }
-        }
-    }
     Item { id: dragProxy }
 }

@@ -559,8 +559,8 @@ TEST_F(DailiesTakeGridTest, BinsCountGuessAndBringTakesBack) {
 
   bin.setBin("dailies:unusable");
   EXPECT_EQ(bin.order(), (Ids{"t3", "t8"}));
-  EXPECT_EQ(bin.cards()[1].toMap()["footer"].toMap()["text"], "Not in a scene");
-  EXPECT_EQ(bin.cards()[0].toMap()["footer"].toMap()["text"], "1 Kitchen");
+  EXPECT_EQ(bin.card("t8")["footer"].toMap()["text"], "Not in a scene");
+  EXPECT_EQ(bin.card("t3")["footer"].toMap()["text"], "1 Kitchen");
   bin.usableAgain("t8");
   EXPECT_EQ(undo.undoName(), "Mark Usable");
   EXPECT_EQ(bin.order(), (Ids{"t3"}));
