@@ -6,6 +6,7 @@
 #include "app/AppTestSupport.hpp"
 #include "app/kit/KitClock.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/models/FootageIndexModel.hpp"
 #include "app/rooms/dailies/DailiesFixtures.hpp"
 #include "app/shell/ShellTypes.hpp"
 #include "app_views/KitViewHarness.hpp"
@@ -271,6 +272,40 @@ TEST_F(DailiesTakeGridLive, HoverScrubsThePictureAndTheCircleTipWaitsOnTheKitClo
   auto* ring = card->findChild<QQuickItem*>("numberCircle");
   ASSERT_TRUE(ring);
   EXPECT_TRUE(ring->isVisible());
+}
+
+TEST_F(DailiesTakeGridLive, ASearchResultCardOpensTheTakeMenuAndItsPlayOpensTheTakeAtTheHit) {
+  film->index().setSearching(true);
+  FootageSearch::Hit hit;
+  hit.shotID = "shot-t2";
+  hit.assetID = "t2";
+  hit.text = "She laughs";
+  hit.matched = {"laughs"};
+  hit.start = 4;
+  hit.end = 6;
+  film->index().setResults({hit}, "laughs");
+  KitView view(roomScene, QSize(1200, 800), QStringLiteral("rooms/dailies"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  ASSERT_TRUE(view.runUntil([&] {
+    auto* card = item(view, "searchResult-shot-t2");
+    return card && card->width() > 20;
+  }));
+  QTest::mouseClick(&view.window(), Qt::RightButton, {}, view.centre("searchResult-shot-t2").toPoint());
+  view.run();
+  auto* items = item(view, "takeMenuItems");
+  ASSERT_TRUE(items);
+  EXPECT_EQ(items->property("titles").toStringList(),
+            (QStringList{"Circle", "Play", "Move to Scene ›", "Not Usable", "Show in Files"}));
+  QMetaObject::invokeMethod(items, "picked", Q_ARG(int, 0));
+  view.run();
+  EXPECT_EQ(stored("t2", "circled"), "1\n");
+  QTest::mouseClick(&view.window(), Qt::RightButton, {}, view.centre("searchResult-shot-t2").toPoint());
+  view.run();
+  QMetaObject::invokeMethod(item(view, "takeMenuItems"), "picked", Q_ARG(int, 1));
+  view.run();
+  EXPECT_EQ(film->window().openTakeID(), std::optional<std::string>("t2"));
+  ASSERT_TRUE(film->index().openAt());
+  EXPECT_EQ(film->index().openAt()->time, 4);
 }
 
 }  // namespace
