@@ -37,6 +37,7 @@ void DailiesBinGridModel::setBin(const QString& bin) {
   bin_ = bin;
   // The other bin starts afresh.
   setPicking({});
+  if (frozen().selectedTakeID) pickOnly(*frozen().selectedTakeID);
   Q_EMIT changed();
 }
 

@@ -157,7 +157,6 @@ Item {
                         showsNumber: false
                         scrubs: false
                         footer: binView.grid.unsorted ? guessFooter : usableFooter
-                        Accessible.onDecreaseAction: binView.grid.setAside(modelData)
                     }
                 }
             }

@@ -50,6 +50,7 @@ void DailiesSceneViewModel::setSceneID(const QString& id) {
   filter_ = Filter::all;
   hideUnusable_ = longestFirst_ = false;
   setPicking({});
+  if (frozen().selectedTakeID) pickOnly(*frozen().selectedTakeID);
   Q_EMIT changed();
 }
 

@@ -42,7 +42,10 @@ Item {
     Accessible.onDecreaseAction: card.toggleUsable()
 
     function toggleCircle() { card.grid.setCircle(card.take.id, card.take.circled !== true) }
-    function toggleUsable() { card.grid.setUnusable(card.take.id, card.take.unusable !== true) }
+    // In the bins the action only sets aside; on a scene's card it flips.
+    function toggleUsable() {
+        card.grid.setUnusable(card.take.id, card.footer !== null || card.take.unusable !== true)
+    }
 
     // Under the picture's own buttons, so the number button takes its clicks.
     MouseArea {

@@ -381,6 +381,26 @@ TEST_F(DailiesTakeGridTest, GridKeysAndBarActOnTheFilm) {
   EXPECT_EQ(view->pickedShown(), (QStringList{"t3"}));  // the anchor moved away: the first take
 }
 
+TEST_F(DailiesTakeGridTest, AFrozenPickedTakeHoldsWhicheverWayTheGridIsSetUp) {
+  DailiesPreview frozen;
+  frozen.selectedTakeID = "t2";
+  for (bool previewFirst : {true, false}) {
+    SCOPED_TRACE(previewFirst);
+    DailiesSceneViewModel view;
+    view.setFilmObject(film.get());
+    if (previewFirst) view.setPreviewMap(frozen.toVariant());
+    view.setScene(kitchen);
+    if (!previewFirst) view.setPreviewMap(frozen.toVariant());
+    EXPECT_EQ(view.selectionList(), QStringList{"t2"});
+    EXPECT_FALSE(view.selecting());
+    EXPECT_EQ(view.bar()["title"], "A T1");
+    // Another scene starts afresh, the frozen pick aside.
+    view.setFilter(DailiesSceneViewModel::Filter::circled);
+    view.setScene(hall);
+    EXPECT_EQ(view.filter(), DailiesSceneViewModel::Filter::all);
+  }
+}
+
 TEST_F(DailiesTakeGridTest, CardsSayTheirStatusAndTheirSpokenLabel) {
   TakeIndex failed("t4", IndexState::failed, TakeIndex::fingerprintOf(film->queries().asset("t4").value()), 10);
   store->index().saveTakeIndex(failed);
