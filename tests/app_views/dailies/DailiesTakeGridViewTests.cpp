@@ -54,6 +54,17 @@ QQuickItem* item(KitView& view, const QString& name) {
   return qobject_cast<QQuickItem*>(view.object(name));
 }
 
+// Anywhere in the window, popups' overlay included.
+QQuickItem* anywhere(KitView& view, const QString& name) {
+  std::function<QQuickItem*(QQuickItem*)> search = [&](QQuickItem* at) -> QQuickItem* {
+    if (at->objectName() == name) return at;
+    for (auto* child : at->childItems())
+      if (auto* found = search(child)) return found;
+    return nullptr;
+  };
+  return search(view.window().contentItem());
+}
+
 class DailiesTakeGridView : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -272,6 +283,32 @@ TEST_F(DailiesTakeGridLive, HoverScrubsThePictureAndTheCircleTipWaitsOnTheKitClo
   auto* ring = card->findChild<QQuickItem*>("numberCircle");
   ASSERT_TRUE(ring);
   EXPECT_TRUE(ring->isVisible());
+}
+
+TEST_F(DailiesTakeGridLive, MOpensTheMovePickerWhoseRowMovesThePickedTakes) {
+  KitView view(roomScene, QSize(1200, 800), QStringLiteral("rooms/dailies"));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  ASSERT_TRUE(view.runUntil([&] {
+    auto *first = item(view, "take-t1"), *second = item(view, "take-t2");
+    return first && second && second->x() >= first->x() + first->width();
+  }));
+  view.click(view.centre("take-t2"), Qt::ControlModifier);
+  view.click(view.centre("take-t3"), Qt::ControlModifier);
+  QTest::keyClick(&view.window(), Qt::Key_M);
+  view.run();
+  QQuickItem* row = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    row = anywhere(view, QString::fromStdString("moveRow-" + hall));
+    return row && row->isVisible() && row->width() > 0;
+  }));
+  EXPECT_TRUE(texts(anywhere(view, "movePicker")).contains("Move 2 takes to"));
+  view.click(row->mapToScene(QPointF(row->width() / 2, row->height() / 2)));
+  EXPECT_EQ(stored("t2", "sceneID"), hall + "\n");
+  EXPECT_EQ(stored("t3", "sceneID"), hall + "\n");
+  EXPECT_EQ(stored("t1", "sceneID"), kitchen + "\n");
+  EXPECT_EQ(undo.undoName(), "Move Takes");
+  auto* grid = item(view, "dailiesSceneView")->property("grid").value<QObject*>();
+  EXPECT_FALSE(grid->property("showMove").toBool());
 }
 
 TEST_F(DailiesTakeGridLive, ASearchResultCardOpensTheTakeMenuAndItsPlayOpensTheTakeAtTheHit) {
