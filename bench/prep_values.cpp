@@ -1,8 +1,10 @@
 // The room probe's film (279 rows, 13 setups of 277 shots): the values the
 // breakdown room reads of it (each shot's coverage against the dailies and
-// each setup's shots in order), beside one decode of the breakdown's JSON,
-// the least any reader of it pays.
+// each setup's shots in order) and every value one reload of its page builds
+// (row numbers, where rows play, the nav and the first selection), beside one
+// decode of the breakdown's JSON, the least any reader of it pays.
 
+#include "app/rooms/breakdown/BreakdownPage.hpp"
 #include "app/snapshots/Probes.hpp"
 #include "core/json/Coding.hpp"
 #include "core/store/PrepStore.hpp"
@@ -41,5 +43,17 @@ void BM_BreakdownValues(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BreakdownValues)->Unit(benchmark::kMicrosecond);
+
+void BM_BreakdownPageValues(benchmark::State& state) {
+  const ProbeFilm& f = film();
+  for (auto _ : state) {
+    const auto values = BreakdownPage::Values::make(f.breakdown, f.script, f.dailies);
+    const auto selected = BreakdownPage::initialSelection(f.breakdown, std::nullopt);
+    const auto nav = BreakdownPage::nav(f.breakdown, values, false, selected);
+    benchmark::DoNotOptimize(values.shotsIn.size());
+    benchmark::DoNotOptimize(nav.toShoot.data());
+  }
+}
+BENCHMARK(BM_BreakdownPageValues)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -483,7 +483,7 @@ TEST(EditorRunsDesktop, TheBreakdownRoomTakesANoteOnAShot) {
   const std::string close = "shot-close";
   {
     auto store = ProjectStore::create(desk.film, "Night Ferry");
-    // The director OK'd the script; the editor planned its shots.
+    // The director OK'd the script and the editor's plan of its shots.
     store->prep().importScript("INT. FERRY - DUSK\n\nMara stands at the rail.\n", "ferry.fountain", std::nullopt,
                                ScriptKind::script);
     store->prep().changeScript("OK", [](AVScript& s) { s.okAt = 1.7e9; });
@@ -507,6 +507,7 @@ TEST(EditorRunsDesktop, TheBreakdownRoomTakesANoteOnAShot) {
       c.size = ShotSize::close;
       c.seconds = 4;
       b.shots = {a, c};
+      b.okAt = 1.7e9;
     });
   }
   desk.start();
@@ -552,4 +553,53 @@ TEST(EditorRunsDesktop, TheBreakdownRoomTakesANoteOnAShot) {
       "SELECT json_extract(CAST(payload AS TEXT), '$.notes[0].text') || '|' || "
       "json_extract(CAST(payload AS TEXT), '$.notes[0].shotIDs[0]') FROM directing WHERE key = 'breakdown'";
   EXPECT_TRUE(waitFor([&] { return desk.sql(query) == "Hold on her longer|" + close; })) << desk.sql(query);
+
+  // The shoot list prints through the desktop's print dialog (to a PDF file
+  // here, as no printer is set up): Escape prints nothing, Return prints.
+  const fs::path printed = desk.root / "home" / "print.pdf";
+  const auto printDialog = [&] {
+    auto print = desk.waitForItem([](const JSONValue& t) { return named(t, "printShootList"); });
+    EXPECT_TRUE(print) << json::dump(desk.items());
+    if (print) desk.click(*print);
+    std::string dialog;
+    EXPECT_TRUE(waitFor([&] {
+      ChildRun found = desk.run("xdotool", {"search", "--name", "^Print the shoot list$"});
+      dialog = trimmed(found.output);
+      if (auto n = dialog.find('\n'); n != std::string::npos) dialog = dialog.substr(0, n);
+      return found.termination.status == 0 && !dialog.empty();
+    })) << "no print dialog";
+    desk.run("xdotool", {"windowfocus", dialog});
+    return dialog;
+  };
+  const auto closed = [&] {
+    return waitFor([&] { return desk.run("xdotool", {"search", "--name", "^Print the shoot list$"}).output.empty(); });
+  };
+  std::string dialog = printDialog();
+  ASSERT_FALSE(dialog.empty());
+  std::string read;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        read = desk.screenText("print");
+        return read.find("Print") != std::string::npos;
+      },
+      60s))
+      << read;
+  desk.run("xdotool", {"key", "--window", dialog, "Escape"});
+  EXPECT_TRUE(closed()) << "Escape kept the print dialog";
+  EXPECT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "breakdownRoom"); }));
+  EXPECT_FALSE(fs::exists(printed));
+  dialog = printDialog();
+  ASSERT_FALSE(dialog.empty());
+  desk.run("xdotool", {"key", "--window", dialog, "Return"});
+  EXPECT_TRUE(closed()) << "Return kept the print dialog";
+  std::string pdf;
+  EXPECT_TRUE(waitFor([&] {
+    std::error_code ec;
+    if (!fs::exists(printed, ec)) return false;
+    pdf = readFile(printed);
+    return pdf.find("%%EOF") != std::string::npos;
+  })) << "nothing printed to "
+      << printed;
+  EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+  EXPECT_NE(pdf.find("/Type /Page"), std::string::npos);
 }

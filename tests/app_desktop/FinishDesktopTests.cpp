@@ -322,6 +322,13 @@ TEST(FinishDesktop, TheScriptRoomByKeyTakesAnEditOfAPictureIntoTheStore) {
   ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "scriptPage"); })) << "no script page";
   EXPECT_TRUE(desk.shows([](const JSONValue& t) { return withText(t, "2 rows "); }));
 
+  // With Caps Lock on, N types a capital and isn't the page's key.
+  const auto rowOne = [](const JSONValue& t) { return withText(t, "Row 1 selected"); };
+  desk.key("Caps_Lock");
+  desk.key("n");
+  desk.key("Caps_Lock");
+  EXPECT_FALSE(desk.shows(rowOne, 5s)) << "N with Caps Lock on selected a row";
+
   // N selects the first row, Return edits its picture, Ctrl+A and the new
   // words replace it, and Return stores them.
   desk.key("n");

@@ -366,7 +366,11 @@ int64_t freeBytes() {
 }
 
 std::string volumeName() {
-  std::optional<std::string> point = mountPoint(nearestExisting(HubCache::root()));
+  return volumeName(HubCache::root());
+}
+
+std::string volumeName(const fs::path& path) {
+  std::optional<std::string> point = mountPoint(nearestExisting(path));
   if (!point || *point == "/") return "this computer";
   return *point;
 }

@@ -45,6 +45,8 @@ int64_t cacheBytes();
 int64_t freeBytes();
 // The mount point of the cache's volume; "this computer" for "/" or when unreadable.
 std::string volumeName();
+// The same for the volume holding `path` (its nearest existing folder).
+std::string volumeName(const std::filesystem::path& path);
 bool hasRoom(const SharedSettings::LookDetail& tier);
 // The rule itself: the free bytes hold the tier's bytes not yet present, and the margin.
 bool hasRoom(int64_t tierBytes, int64_t present, int64_t free);
