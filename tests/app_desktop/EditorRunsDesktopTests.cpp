@@ -558,16 +558,15 @@ TEST(EditorRunsDesktop, TheBreakdownRoomTakesANoteOnAShot) {
   // here, as no printer is set up): Escape prints nothing, Return prints.
   const fs::path printed = desk.root / "home" / "print.pdf";
   const auto printDialog = [&] {
-    auto print = desk.waitForItem([](const JSONValue& t) { return named(t, "printShootList"); });
-    EXPECT_TRUE(print) << json::dump(desk.items());
-    if (print) desk.click(*print);
     std::string dialog;
-    EXPECT_TRUE(waitFor([&] {
+    const auto shown = [&] {
       ChildRun found = desk.run("xdotool", {"search", "--name", "^Print the shoot list$"});
       dialog = trimmed(found.output);
       if (auto n = dialog.find('\n'); n != std::string::npos) dialog = dialog.substr(0, n);
       return found.termination.status == 0 && !dialog.empty();
-    })) << "no print dialog";
+    };
+    // A click while the room lays out again after the note can be lost.
+    EXPECT_TRUE(clickUntil(desk, "printShootList", shown)) << "no print dialog";
     desk.run("xdotool", {"windowfocus", dialog});
     return dialog;
   };
