@@ -5,6 +5,7 @@
 #include "app/models/FilmModel.hpp"
 #include "app/rooms/dailies/DailiesFormat.hpp"
 #include "app/rooms/dailies/DailiesTakeThumb.hpp"
+#include "app/rooms/dailies/DailiesTakeViewerModel.hpp"
 #include "app/rooms/dailies/FilmDailies.hpp"
 #include "core/store/DailiesStore.hpp"
 #include "core/store/ProjectStore.hpp"
@@ -540,6 +541,7 @@ void registerTypes() {
   done = true;
   qmlRegisterType<DailiesRoomView>("Korvessan.Dailies", 1, 0, "DailiesRoomView");
   qmlRegisterType<DailiesTakeThumb>("Korvessan.Dailies", 1, 0, "DailiesTakeThumb");
+  DailiesTakeViews::registerTypes();
 }
 
 }  // namespace DailiesViews
