@@ -429,6 +429,12 @@ void DailiesTakeViewerModel::seek(double seconds) {
   if (player_) player_->seek(seconds);
 }
 
+void DailiesTakeViewerModel::nudge(double seconds) {
+  const double d = length();
+  const double t = position() + seconds;
+  seek(d > 0 && std::isfinite(d) && std::isfinite(t) ? std::clamp(t, 0.0, d) : 0);
+}
+
 void DailiesTakeViewerModel::flipMute() {
   if (player_) player_->setMuted(!player_->muted());
 }

@@ -138,6 +138,13 @@ public:
   Q_INVOKABLE void retryLook();
   Q_INVOKABLE void transcribe();
   double carriedPosition(const std::string& from, const std::string& to) const;
+  // The strip's arithmetic for the view, and its accessible steps of a second.
+  Q_INVOKABLE double playheadAt(double position, double duration, double width) const {
+    return playheadX(position, duration, width);
+  }
+  Q_INVOKABLE double timeAt(double x, double width, double duration) const { return stripTime(x, width, duration); }
+  Q_INVOKABLE void nudge(double seconds);
+  Q_INVOKABLE QSizeF boxIn(double width, double height) const { return pictureBox({width, height}); }
 
   // The decisions, on their own.
   enum class Arrow { up, down, left, right };
