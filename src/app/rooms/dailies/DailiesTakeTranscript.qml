@@ -87,6 +87,7 @@ Item {
                 spacing: 10
                 readonly property string kind: pane.viewer.transcriptCase
                 Row {
+                    objectName: "emptyTranscribing"
                     visible: empty.kind === "transcribing"
                     spacing: 8
                     GateSpinner { anchors.verticalCenter: parent.verticalCenter }
@@ -99,6 +100,7 @@ Item {
                     }
                 }
                 Text {
+                    objectName: "emptyWaiting"
                     visible: empty.kind === "waiting"
                     textFormat: Text.PlainText
                     text: "Waiting to transcribe"
@@ -106,6 +108,7 @@ Item {
                     color: Gate.text.tertiary
                 }
                 Text {
+                    objectName: "emptyFailed"
                     visible: empty.kind === "failed"
                     textFormat: Text.PlainText
                     text: "Couldn’t transcribe this take."
@@ -129,6 +132,7 @@ Item {
                     onClicked: pane.viewer.transcribe()
                 }
                 Text {
+                    objectName: "emptyNone"
                     visible: empty.kind === "none"
                     textFormat: Text.PlainText
                     text: "No dialogue"

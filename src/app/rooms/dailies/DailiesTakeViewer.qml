@@ -146,7 +146,6 @@ Item {
                 anchors.centerIn: parent
                 color: Gate.surface.canvas
                 radius: 2
-                clip: true
                 Accessible.role: Accessible.Button
                 Accessible.name: viewer.take.pictureLabel
                 Accessible.ignored: false
