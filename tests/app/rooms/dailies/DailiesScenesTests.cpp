@@ -208,7 +208,8 @@ TEST(DailiesScenes, TheTakeViewerShowsItsFrozenPlayheadAndTheEditorsWord) {
     // Synced: the angles, the sound take first.
     const auto& angles = named(tree, "takeAngles");
     EXPECT_EQ(angles.value("visible", !c.synced), c.synced);
-    if (c.synced) EXPECT_EQ(texts(angles), (std::vector<std::string>{"Angles", "In sync by sound", "2A T3", "2B T2"}));
+    const std::vector<std::string> angleTexts = {"Angles", "In sync by sound", "2A T3", "2B T2"};
+    EXPECT_EQ(texts(angles), c.synced ? angleTexts : std::vector<std::string>{});
     // The scene stays current in the sidebar; the viewer takes the main area.
     EXPECT_EQ(named(tree, "row-scene-2").value("borderWidth", 0.0), 1.0);
     EXPECT_EQ(cards(tree).size(), 0u);
