@@ -10,6 +10,7 @@
 #include "app/rooms/dailies/DailiesTakePlayer.hpp"
 #include "app/shell/ShellTypes.hpp"
 #include "app_views/KitViewHarness.hpp"
+#include "core/store/CutStore.hpp"
 #include "core/store/DailiesStore.hpp"
 #include "core/store/DirectingValues.hpp"
 #include "core/store/ProjectStore.hpp"
@@ -161,6 +162,50 @@ TEST_F(DailiesTakeViewerView, PlaysTheTakeStepsToAGoneFileAndCloses) {
 
   view.key(Qt::Key_Escape);
   EXPECT_FALSE(film->window().openTakeID().has_value());
+}
+
+// Forty lines a tenth of a second apart: the pane keeps the current line a third of
+// the way down as the take goes on, and a click on a line goes there.
+TEST_F(DailiesTakeViewerView, TheTranscriptFollowsTheCurrentLineAndALineClickedSeeks) {
+  std::vector<TranscriptWord> words;
+  for (int i = 0; i < 40; ++i)
+    words.push_back({"w" + std::to_string(i), "Line" + std::to_string(i) + ".",
+                     MediaRange(MediaTime::fromSeconds(i * 0.1), MediaTime::fromSeconds(0.05))});
+  const Project project = store->read();
+  MediaAsset t1 =
+      *std::find_if(project.assets.begin(), project.assets.end(), [](const MediaAsset& a) { return a.id == "t1"; });
+  store->cuts().saveTranscript(SourceTranscript("t1", t1.audio.at(0).id, "en", "test", words));
+  film = std::make_unique<FilmModel>(fs::path(folder()));
+  film->window().setOpenTakeID(std::string("t1"));
+  room.setFilm(film.get());
+
+  KitView view(viewerScene, QSize(1200, 800), QStringLiteral("rooms/dailies"));
+  view.set("room", QVariant::fromValue<QObject*>(&room));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QObject* model = view.get("dailiesTakeViewer", "take").value<QObject*>();
+  ASSERT_TRUE(model);
+  ASSERT_EQ(model->property("lines").toList().size(), 40);
+  EXPECT_FALSE(visible(view, "transcriptEmpty"));
+
+  auto* flick = qobject_cast<QQuickItem*>(view.object("dailiesTranscript"))->childItems().at(0);
+  ASSERT_TRUE(flick);
+  EXPECT_EQ(flick->property("contentY").toDouble(), 0);
+  // Where the current row stands in the visible part of the pane, as a share of its height.
+  auto currentAt = [&] {
+    auto* row = qobject_cast<QQuickItem*>(view.object("currentLine"));
+    if (!row) return -1.0;
+    return row->mapToItem(flick, QPointF(0, 0)).y() / flick->height();
+  };
+  QMetaObject::invokeMethod(model, "seek", Q_ARG(double, 2.02));
+  EXPECT_EQ(model->property("currentLine").toInt(), 20);
+  ASSERT_TRUE(view.runUntil([&] { return std::abs(currentAt() - 0.33) < 0.02; })) << currentAt();
+
+  // A click on an earlier line seeks to its start.
+  auto* line = qobject_cast<QQuickItem*>(view.object("line-19"));
+  ASSERT_TRUE(line);
+  view.click(line->mapToScene(QPointF(20, line->height() / 2)));
+  EXPECT_NEAR(model->property("position").toDouble(), 1.9, 1e-9);
+  EXPECT_EQ(model->property("currentLine").toInt(), 19);
 }
 
 }  // namespace
