@@ -444,6 +444,18 @@ TEST_F(DailiesTakeViewerLifeTest, ShownItLoadsCarriesThePlayheadAndHiddenItStops
   ASSERT_TRUE(spinUntil([&] { return film->dailies().take("t2").circled; }, 30'000));
   EXPECT_TRUE(viewer.circled());
 
+  // X sets it aside, which takes its circle; C then does nothing; X again brings it back.
+  EXPECT_TRUE(viewer.keys(Qt::Key_X, "x", 0, false));
+  ASSERT_TRUE(spinUntil([&] { return film->dailies().take("t2").unusable; }, 30'000));
+  EXPECT_TRUE(viewer.unusable());
+  EXPECT_FALSE(viewer.circled());
+  EXPECT_TRUE(viewer.keys(Qt::Key_C, "C", Qt::ShiftModifier, false));
+  film->refresh(true);
+  EXPECT_FALSE(film->dailies().take("t2").circled);
+  EXPECT_TRUE(viewer.keys(Qt::Key_X, "x", 0, false));
+  ASSERT_TRUE(spinUntil([&] { return !film->dailies().take("t2").unusable; }, 30'000));
+  EXPECT_FALSE(film->dailies().take("t2").circled);
+
   // The gone file: missing, with its path, and playing stays off.
   viewer.open("t3");
   EXPECT_TRUE(viewer.missing());
