@@ -24,7 +24,7 @@ Item {
         opacity: 0.55
         cornerRadius: 3
         assetID: strip.viewer.takeID
-        path: strip.viewer.missingPath
+        path: strip.viewer.filePath
         duration: isFinite(strip.duration) ? strip.duration : 0
         art: strip.viewer.art
         preview: strip.viewer.frozen

@@ -185,7 +185,7 @@ Item {
                         anchors.horizontalCenter: parent.horizontalCenter
                         width: Math.min(implicitWidth, 420)
                         textFormat: Text.PlainText
-                        text: viewer.take.missingPath
+                        text: viewer.take.filePath
                         font: Gate.font.small
                         color: Gate.text.disabled
                         elide: Text.ElideMiddle

@@ -148,7 +148,7 @@ bool DailiesTakeViewerModel::muted() const {
   return player_ && player_->muted();
 }
 
-QString DailiesTakeViewerModel::missingPath() const {
+QString DailiesTakeViewerModel::filePath() const {
   const MediaAsset* a = asset(takeID_);
   return a ? q(a->path) : QString();
 }

@@ -50,7 +50,7 @@ class DailiesTakeViewerModel : public QObject {
   Q_PROPERTY(bool playing READ playing NOTIFY timeChanged)
   Q_PROPERTY(bool missing READ missing NOTIFY timeChanged)
   Q_PROPERTY(bool muted READ muted NOTIFY timeChanged)
-  Q_PROPERTY(QString missingPath READ missingPath NOTIFY changed)
+  Q_PROPERTY(QString filePath READ filePath NOTIFY changed)
   Q_PROPERTY(QString timeTag READ timeTag NOTIFY timeChanged)
   Q_PROPERTY(QString pictureLabel READ pictureLabel NOTIFY changed)
   Q_PROPERTY(bool hasShots READ hasShots NOTIFY changed)
@@ -100,7 +100,7 @@ public:
   bool playing() const;
   bool missing() const;
   bool muted() const;
-  QString missingPath() const;
+  QString filePath() const;
   QString timeTag() const;
   QString pictureLabel() const;
   bool hasShots() const;

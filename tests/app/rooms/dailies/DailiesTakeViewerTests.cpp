@@ -459,7 +459,7 @@ TEST_F(DailiesTakeViewerLifeTest, ShownItLoadsCarriesThePlayheadAndHiddenItStops
   // The gone file: missing, with its path, and playing stays off.
   viewer.open("t3");
   EXPECT_TRUE(viewer.missing());
-  EXPECT_EQ(viewer.missingPath().toStdString(), (places.root / "gone.mp4").string());
+  EXPECT_EQ(viewer.filePath().toStdString(), (places.root / "gone.mp4").string());
   EXPECT_FALSE(viewer.playing());
 
   viewer.disappear();
