@@ -38,7 +38,9 @@ Item {
         contentWidth: width
         contentHeight: column.height + 28
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+        // Shown while scrolling: a still picture of the pane never depends on
+        // how far its rows had laid out.
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
         NumberAnimation {
             id: follow
             property var motion: Gate.animation("glide")
