@@ -679,6 +679,56 @@ TEST(DesktopApp, TheDailiesRoomCirclesATakeByKeyAndRenamesASceneInItsRow) {
   }
 
   {
+    SCOPED_TRACE("Return opens the picked take in the viewer, space plays it and its picture shows");
+    desk.key("Return");
+    auto viewer = desk.waitForItem([](const JSONValue& t) { return named(t, "dailiesTakeViewer"); });
+    ASSERT_TRUE(viewer) << "the take viewer never opened";
+    auto timeTag = [&] {
+      auto tag = desk.waitForItem([](const JSONValue& t) {
+        const JSONValue* hud = named(t, "takePosition");
+        return hud ? named(*hud, "text") : nullptr;
+      });
+      return tag ? json::asString(json::member(*tag, "text")).value_or("") : std::string();
+    };
+    EXPECT_EQ(timeTag(), "0:00 / 0:12");
+    desk.key("space");
+    EXPECT_TRUE(desk.waitForItem([](const JSONValue& t) {
+      const JSONValue* play = named(t, "takePlayState");
+      return play && json::asString(json::member(*play, "accessibleName")) == "Pause" ? play : nullptr;
+    })) << "space never started the take";
+    EXPECT_TRUE(waitFor([&] { return timeTag() != "0:00 / 0:12"; })) << timeTag();
+    // Playing keeps the screen awake, saying why.
+    EXPECT_TRUE(waitFor([&] {
+      for (const std::string& call : desk.screenSaverCalls())
+        if (call.rfind("Inhibit\tKorvessan\tPlaying a take\t", 0) == 0) return true;
+      return false;
+    }));
+    // The picture box shows the take's test pattern, not a flat fill.
+    auto box = desk.waitForItem([](const JSONValue& t) { return named(t, "takePictureBox"); });
+    ASSERT_TRUE(box);
+    const fs::path shot = desk.root / "shots" / "take.png";
+    ASSERT_EQ(desk.run("import", {"-window", desk.window, shot.string()}).termination.status, 0);
+    const int x = int(*json::asDouble((*box)["x"])), y = int(*json::asDouble((*box)["y"]));
+    const int w = int(*json::asDouble((*box)["width"])), h = int(*json::asDouble((*box)["height"]));
+    ASSERT_GT(w, 40);
+    ASSERT_GT(h, 40);
+    const std::string crop = std::to_string(w - 20) + "x" + std::to_string(h - 20) + "+" + std::to_string(x + 10) +
+                             "+" + std::to_string(y + 10);
+    ChildRun spread =
+        desk.run("convert", {shot.string(), "-crop", crop, "-format", "%[fx:standard_deviation]", "info:"});
+    ASSERT_EQ(spread.termination.status, 0) << spread.errors;
+    EXPECT_GT(std::stod(spread.output), 0.1) << spread.output;
+    // Escape goes back to the takes and stops the take.
+    desk.key("Escape");
+    EXPECT_TRUE(desk.waitForItem([&](const JSONValue& t) { return named(t, "take-" + first); }));
+    EXPECT_TRUE(waitFor([&] {
+      for (const std::string& call : desk.screenSaverCalls())
+        if (call.rfind("UnInhibit\t", 0) == 0) return true;
+      return false;
+    }));
+  }
+
+  {
     SCOPED_TRACE("a double click opens the scene's title in its row; Return stores it");
     auto row = desk.waitForItem([&](const JSONValue& t) { return named(t, "row-" + sceneID); });
     ASSERT_TRUE(row);

@@ -50,7 +50,7 @@ void DesktopKeepAwake::set(bool on) {
     return;
   }
   QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Inhibit"));
-  call << kApplication << reason;
+  call << kApplication << reason_;
   asking_ = true;
   auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this, &DesktopKeepAwake::inhibited);
@@ -79,7 +79,7 @@ void DesktopKeepAwake::inhibited(QDBusPendingCallWatcher* call) {
 }
 
 void DesktopKeepAwake::holdIdle() {
-  idle_.emplace(reason.toStdString());
+  idle_.emplace(reason_.toStdString());
   Q_EMIT holderChanged();
 }
 

@@ -36,6 +36,8 @@ public:
   void release();
 
   static inline const QString reason = QStringLiteral("Playing a cut");
+  // What the hold says it is for; the next hold asked for says it.
+  void setReason(const QString& why) { reason_ = why; }
 
 Q_SIGNALS:
   // The hold began, changed hands or ended.
@@ -47,6 +49,7 @@ private:
   void unInhibit(bool wait);
 
   QDBusConnection bus_;
+  QString reason_ = reason;
   bool wanted_ = false;
   bool asking_ = false;
   std::optional<uint> cookie_;

@@ -97,6 +97,7 @@ const std::map<std::string, std::string, std::less<>>& names() {
       {"square.and.arrow.up.on.square", "drive_folder_upload"},
       {"checklist", "checklist"},
       {"circle.dashed", "radio_button_unchecked"},
+      {"questionmark.folder", "find_in_page"},
   };
   return table;
 }

@@ -75,11 +75,11 @@ QSGNode* PlayerSurface::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     }
     return root;
   }
-  if (!picture) {
+  const bool added = picture == nullptr;
+  if (added) {
     picture = window()->createImageNode();
     picture->setOwnsTexture(true);
     picture->setFiltering(QSGTexture::Linear);
-    root->appendChildNode(picture);
     fresh_ = true;
   }
   if (fresh_) {
@@ -87,6 +87,9 @@ QSGNode* PlayerSurface::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     fresh_ = false;
   }
   picture->setRect(fitted(QSizeF(frame_.size()), size()));
+  // Appended only once it has its texture: the software renderer reads the
+  // texture of a node the moment it joins the tree.
+  if (added) root->appendChildNode(picture);
   return root;
 }
 

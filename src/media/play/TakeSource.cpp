@@ -27,18 +27,36 @@ int firstSoundStream(const AVFormatContext* context) {
   return -1;
 }
 
+// Seconds of the take's time to the end of its sound stream: the stream's own
+// length when the file tells it, else the container's.
+double soundLength(const AVFormatContext* context, int stream, double origin) {
+  const AVStream* sound = context->streams[stream];
+  if (sound->duration != AV_NOPTS_VALUE && sound->duration > 0) {
+    double start = sound->start_time == AV_NOPTS_VALUE ? origin : av_q2d(sound->time_base) * sound->start_time;
+    return std::max(0.0, start - origin + av_q2d(sound->time_base) * sound->duration);
+  }
+  if (context->duration != AV_NOPTS_VALUE && context->duration > 0)
+    return static_cast<double>(context->duration) / AV_TIME_BASE;
+  return 0;
+}
+
 }  // namespace
 
 TakeSource::TakeSource(const std::filesystem::path& file) : file_(file) {
   std::unique_ptr<MediaInput> input = MediaInput::open(file);
   std::optional<SourceVideoTrack> track = firstVideoTrack(*input);
-  if (!track) throw KorvessanError("no_video", "The file has no picture to play.");
   const AVFormatContext* context = input->context();
   origin_ = context->start_time == AV_NOPTS_VALUE ? 0 : static_cast<double>(context->start_time) / AV_TIME_BASE;
+  soundStream_ = firstSoundStream(context);
+  if (!track) {
+    // A sound take plays its sound under no picture.
+    if (soundStream_ < 0) throw KorvessanError("no_media", "The file has neither a picture nor sound to play.");
+    duration_ = soundLength(context, soundStream_, origin_);
+    return;
+  }
   duration_ = std::max(0.0, (track->timeRange.start + track->timeRange.duration).seconds());
   if (track->frameDuration && track->frameDuration->seconds() > 0) frameRate_ = 1 / track->frameDuration->seconds();
   rotation_ = track->rotation;
-  soundStream_ = firstSoundStream(context);
   decoder_ = std::make_unique<FrameDecoder>(file, track->stream);
 }
 
@@ -47,6 +65,11 @@ TakeSource::~TakeSource() {
 }
 
 VideoFrame TakeSource::frame(double seconds) {
+  if (!decoder_) {
+    VideoFrame none;
+    none.time = seconds;
+    return none;
+  }
   double at = std::clamp(seconds, 0.0, std::max(0.0, duration_));
   MediaTime takeTime = MediaTime::fromSeconds(at);
   const AVFrame* decoded = decoder_->frameAt(ExactTime{takeTime.value, takeTime.timescale});

@@ -24,8 +24,9 @@ namespace korvessan::play {
 
 class TakeSource : public FrameSource {
 public:
-  // Throws "media_error" when the file cannot be read, "no_video" when it has
-  // no picture.
+  // Throws "media_error" when the file cannot be read, "no_media" when it has
+  // neither picture nor sound. A file of sound alone gives empty frames (no
+  // size, no pixels) and its sound.
   explicit TakeSource(const std::filesystem::path& file);
   ~TakeSource() override;
 
@@ -44,7 +45,7 @@ private:
   void stopSound();
 
   std::filesystem::path file_;
-  std::unique_ptr<FrameDecoder> decoder_;
+  std::unique_ptr<FrameDecoder> decoder_;  // none for a file of sound alone
   int rotation_ = 0;
   double origin_ = 0;  // file seconds of the take's time 0
   double duration_ = 0;

@@ -8,6 +8,7 @@
 #include "app/rooms/dailies/DailiesSceneViewModel.hpp"
 #include "app/rooms/dailies/DailiesTakeMenu.hpp"
 #include "app/rooms/dailies/DailiesTakeThumb.hpp"
+#include "app/rooms/dailies/DailiesTakeViewerModel.hpp"
 #include "app/rooms/dailies/FilmDailies.hpp"
 #include "core/store/DailiesStore.hpp"
 #include "core/store/ProjectStore.hpp"
@@ -546,6 +547,7 @@ void registerTypes() {
   qmlRegisterType<DailiesSceneViewModel>("Korvessan.Dailies", 1, 0, "DailiesSceneViewModel");
   qmlRegisterType<DailiesBinGridModel>("Korvessan.Dailies", 1, 0, "DailiesBinGridModel");
   qmlRegisterType<DailiesTakeMenuModel>("Korvessan.Dailies", 1, 0, "DailiesTakeMenuModel");
+  DailiesTakeViews::registerTypes();
 }
 
 }  // namespace DailiesViews

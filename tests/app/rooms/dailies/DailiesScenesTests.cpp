@@ -226,15 +226,31 @@ TEST(DailiesScenes, TheTakeViewerShowsItsFrozenPlayheadAndTheEditorsWord) {
     SCOPED_TRACE(c.scene);
     const JSONValue tree = drawn(run, c.scene);
     EXPECT_EQ(named(tree, "takeViewerLabel").value("text", ""), "2A T3");
+    EXPECT_EQ(named(tree, "takeViewerSubtitle").value("text", ""), "Wide, window light · A011_C002_1021.mov");
     // 229/12 s into a take of 46 s.
-    EXPECT_EQ(named(tree, "takePosition").value("text", ""), "0:19 / 0:46");
+    EXPECT_EQ(named(named(tree, "takePosition"), "text").value("text", ""), "0:19 / 0:46");
     EXPECT_EQ(named(tree, "takePlayState").value("accessibleName", ""), c.playState);
-    EXPECT_EQ(named(tree, "takeSynced").value("visible", !c.synced), c.synced);
-    EXPECT_EQ(named(tree, "editorLabelText").value("text", ""), "WARMEST READ");
+    EXPECT_EQ(texts(named(tree, "currentLine")),
+              (std::vector<std::string>{"00:19", "Editing was the part nobody wanted."}));
+    // The reel is the open take's setup row: four pictures, the open one among them.
+    std::vector<std::string> reel;
+    for (const auto& child : named(tree, "takeReel")["children"])
+      for (const auto& take : child.value("children", JSONValue::array()))
+        if (take.value("objectName", "").rfind("reel-", 0) == 0) reel.push_back(take.value("objectName", ""));
+    EXPECT_EQ(reel,
+              (std::vector<std::string>{"reel-take-2a-t1", "reel-take-2a-t2", "reel-take-2a-t3", "reel-take-2a-t4"}));
+    EXPECT_EQ(named(tree, "takeReelHint").value("text", ""), "← → takes · ↑ ↓ setups");
+    EXPECT_EQ(named(tree, "takeCircleText").value("text", ""), "Circle this take");
+    EXPECT_EQ(named(tree, "takeSuggested").value("accessibleName", ""), "Suggested by the editor");
     const auto& say = named(tree, "dailiesSayLine");
     EXPECT_EQ(say.value("accessibleName", "").rfind("The editor: warmest read", 0), 0u);
     EXPECT_EQ(named(say, "sayDetail").value("text", ""),
               "Fits “tired, then proud.” T2, your circle, is a little faster.");
+    // Synced: the angles, the sound take first.
+    const auto& angles = named(tree, "takeAngles");
+    EXPECT_EQ(angles.value("visible", !c.synced), c.synced);
+    const std::vector<std::string> angleTexts = {"Angles", "In sync by sound", "2A T3", "2B T2"};
+    EXPECT_EQ(texts(angles), c.synced ? angleTexts : std::vector<std::string>{});
     // The scene stays current in the sidebar; the viewer takes the main area.
     EXPECT_EQ(named(tree, "row-scene-2").value("borderWidth", 0.0), 1.0);
     EXPECT_EQ(cards(tree).size(), 0u);

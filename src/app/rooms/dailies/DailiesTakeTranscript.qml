@@ -1,0 +1,219 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Dailies
+
+// The open take's words: a row per line with its time, the current line
+// drawn on and kept a third of the way down as the take plays, a click on a
+// line to go there, the flub on its line; and, with no words, what the
+// transcription is doing.
+Item {
+    id: pane
+    objectName: "dailiesTranscript"
+    required property DailiesTakeViewerModel viewer
+    readonly property var lines: viewer.lines
+    readonly property int current: viewer.currentLine
+
+    // Follows the current line when it moves to another one, never on the first showing.
+    property int followed: -2
+    onCurrentChanged: {
+        const first = pane.followed === -2
+        pane.followed = pane.current
+        if (first || pane.current < 0 || pane.viewer.frozen) return
+        const row = rows.itemAt(pane.current)
+        if (!row) return
+        const target = Math.max(0, Math.min(row.y + column.y - flick.height * 0.33,
+                                            flick.contentHeight - flick.height))
+        follow.motion = Gate.animation("glide")
+        follow.to = target
+        follow.restart()
+    }
+    Component.onCompleted: pane.followed = pane.current
+
+    Flickable {
+        id: flick
+        anchors.fill: parent
+        clip: true
+        contentWidth: width
+        contentHeight: column.height + 28
+        boundsBehavior: Flickable.StopAtBounds
+        // Shown while scrolling: a still picture of the pane never depends on
+        // how far its rows had laid out.
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        NumberAnimation {
+            id: follow
+            property var motion: Gate.animation("glide")
+            target: flick
+            property: "contentY"
+            duration: motion.duration
+            easing.type: motion.linear ? Easing.Linear : Easing.Bezier
+            easing.bezierCurve: motion.curve
+        }
+
+        Column {
+            id: column
+            x: 16
+            y: 14
+            width: flick.width - 32
+            spacing: 10
+
+            Item {
+                width: parent.width
+                height: Math.max(heading.implicitHeight, again.implicitHeight)
+                SectionLabel {
+                    id: heading
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Transcript"
+                }
+                GateButton {
+                    id: again
+                    objectName: "transcribeAgain"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: pane.viewer.canTranscribeAgain
+                    kind: "ghost"
+                    size: "small"
+                    text: "Transcribe Again"
+                    readonly property string help: "Make this take’s words again with the engine in Settings › Engines"
+                    onClicked: pane.viewer.transcribe()
+                }
+            }
+
+            // No words: what the transcription is doing.
+            Column {
+                id: empty
+                objectName: "transcriptEmpty"
+                visible: pane.lines.length === 0
+                width: parent.width
+                spacing: 10
+                readonly property string kind: pane.viewer.transcriptCase
+                Row {
+                    objectName: "emptyTranscribing"
+                    visible: empty.kind === "transcribing"
+                    spacing: 8
+                    GateSpinner { anchors.verticalCenter: parent.verticalCenter }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        textFormat: Text.PlainText
+                        text: "Transcribing…"
+                        font: Gate.font.body
+                        color: Gate.text.secondary
+                    }
+                }
+                Text {
+                    objectName: "emptyWaiting"
+                    visible: empty.kind === "waiting"
+                    textFormat: Text.PlainText
+                    text: "Waiting to transcribe"
+                    font: Gate.font.body
+                    color: Gate.text.tertiary
+                }
+                Text {
+                    objectName: "emptyFailed"
+                    visible: empty.kind === "failed"
+                    textFormat: Text.PlainText
+                    text: "Couldn’t transcribe this take."
+                    font: Gate.font.body
+                    color: Gate.text.secondary
+                }
+                Text {
+                    visible: empty.kind === "failed"
+                    width: parent.width
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    text: pane.viewer.transcriptFailure
+                    font: Gate.font.small
+                    color: Gate.text.tertiary
+                }
+                GateButton {
+                    visible: empty.kind === "failed"
+                    kind: "normal"
+                    size: "small"
+                    text: "Try Again"
+                    onClicked: pane.viewer.transcribe()
+                }
+                Text {
+                    objectName: "emptyNone"
+                    visible: empty.kind === "none"
+                    textFormat: Text.PlainText
+                    text: "No dialogue"
+                    font: Gate.font.body
+                    color: Gate.text.tertiary
+                }
+                DailiesWaveform {
+                    visible: empty.kind === "none"
+                    width: parent.width
+                    height: 40
+                }
+                GateButton {
+                    objectName: "transcribe"
+                    visible: empty.kind === "none" && pane.viewer.canTranscribe
+                    kind: "ghost"
+                    size: "small"
+                    text: "Transcribe"
+                    onClicked: pane.viewer.transcribe()
+                }
+            }
+
+            Repeater {
+                id: rows
+                model: pane.lines
+                delegate: Item {
+                    id: row
+                    required property var modelData
+                    required property int index
+                    objectName: isCurrent ? "currentLine" : "line-" + index
+                    readonly property bool isCurrent: index === pane.current
+                    readonly property bool past: pane.current >= 0 && index < pane.current
+                    width: column.width
+                    height: Math.max(time.implicitHeight, words.height)
+                    Accessible.role: Accessible.Button
+                    Accessible.name: modelData.accessible
+                    Accessible.selected: isCurrent
+                    Text {
+                        id: time
+                        objectName: "lineTime"
+                        width: 52
+                        y: 1.5
+                        textFormat: Text.PlainText
+                        text: row.modelData.time
+                        font: Gate.font.mono
+                        color: row.isCurrent ? Gate.text.primary : Gate.text.disabled
+                    }
+                    Column {
+                        id: words
+                        x: 62
+                        width: row.width - 62
+                        spacing: 4
+                        Text {
+                            objectName: "lineText"
+                            width: parent.width
+                            topPadding: 1.5
+                            bottomPadding: 1.5
+                            wrapMode: Text.Wrap
+                            lineHeightMode: Text.FixedHeight
+                            lineHeight: font.pixelSize * 1.2 + 3
+                            textFormat: Text.PlainText
+                            text: row.modelData.text
+                            font.family: Gate.font.body.family
+                            font.pixelSize: 13
+                            font.italic: row.modelData.parenthetical
+                            color: row.modelData.parenthetical || row.past ? Gate.text.tertiary
+                                : row.isCurrent ? Gate.text.primary : Gate.text.secondary
+                        }
+                        Chip {
+                            visible: row.modelData.flub !== ""
+                            text: row.modelData.flub
+                            style: "bad"
+                        }
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: pane.viewer.seek(row.modelData.start)
+                    }
+                }
+            }
+        }
+    }
+}

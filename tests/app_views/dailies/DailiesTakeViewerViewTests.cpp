@@ -1,0 +1,211 @@
+// The take viewer on screen over a real film: its picture comes from the take
+// ffmpeg made through the player's surface, space and a click on the picture
+// play and pause, a take without words offers to transcribe, the arrow steps
+// to a take whose file is gone and shows where it was, Escape closes.
+
+#include "app/AppTestSupport.hpp"
+#include "app/models/FilmModel.hpp"
+#include "app/models/FilmWindow.hpp"
+#include "app/rooms/dailies/DailiesRoomView.hpp"
+#include "app/rooms/dailies/DailiesTakePlayer.hpp"
+#include "app/shell/ShellTypes.hpp"
+#include "app_views/KitViewHarness.hpp"
+#include "core/store/CutStore.hpp"
+#include "core/store/DailiesStore.hpp"
+#include "core/store/DirectingValues.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "core/store/StoreTestSupport.hpp"
+#include "core/support/ChildProcesses.hpp"
+#include "media/inspect/MediaInspector.hpp"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* viewerScene = R"(
+import QtQuick
+import Korvessan
+import Korvessan.Dailies
+Item {
+    id: root
+    property var film: null
+    property DailiesRoomView room: null
+    Loader {
+        id: loader
+        anchors.fill: parent
+        active: root.film !== null && root.room !== null
+        sourceComponent: DailiesTakeViewer { film: root.film; room: root.room }
+    }
+    function close() { loader.active = false; return true }
+}
+)";
+
+class DailiesTakeViewerView : public FilmFixture {
+protected:
+  AppPlaces places;
+  std::unique_ptr<FilmModel> film;
+  DailiesRoomView room;
+
+  void SetUp() override {
+    FilmFixture::SetUp();
+    Shell::registerTypes();
+    registerApplicationViews();
+    fs::path take = places.root / "t1.mp4";
+    ChildLaunch how;
+    how.program = "ffmpeg";
+    how.arguments = {"-v",
+                     "error",
+                     "-y",
+                     "-f",
+                     "lavfi",
+                     "-i",
+                     "testsrc2=s=64x36:r=25:d=4",
+                     "-f",
+                     "lavfi",
+                     "-i",
+                     "sine=frequency=440:duration=4",
+                     "-c:v",
+                     "libx264",
+                     "-pix_fmt",
+                     "yuv420p",
+                     "-c:a",
+                     "aac",
+                     "-shortest",
+                     take.string()};
+    ChildRun made = ChildProcesses::run(how);
+    ASSERT_EQ(made.termination.status, 0) << made.errors;
+    MediaAsset t1 = MediaInspector::inspect(take, std::nullopt);
+    t1.id = "t1";
+    MediaAsset t2 = t1;
+    t2.id = "t2";
+    t2.name = "gone.mp4";
+    t2.path = (places.root / "gone.mp4").string();
+    store->update(store->revision(), "takes", "r", "Takes", [&](Project& p) {
+      p.assets.push_back(t1);
+      p.assets.push_back(t2);
+    });
+    std::string scene = store->dailies().addScene("Dock").id;
+    store->values().mutate<Dailies>("dailies", Dailies(), "dailies.updated", "set up", [&](Dailies& d) {
+      d.scenes[0].setups = {{"A", "Wide"}};
+      for (const char* id : {"t1", "t2"}) {
+        TakeInfo info(scene, std::string("A"), std::string(id) == "t1" ? "T1" : "T2");
+        info.assetID = id;
+        d.takes[id] = info;
+      }
+    });
+    film = std::make_unique<FilmModel>(fs::path(folder()));
+    film->window().setSelectedSceneID(scene);
+    film->window().setOpenTakeID(std::string("t1"));
+    room.setFilm(film.get());
+  }
+  bool visible(KitView& view, const char* name) { return view.get(name, "visible").toBool(); }
+};
+
+TEST_F(DailiesTakeViewerView, PlaysTheTakeStepsToAGoneFileAndCloses) {
+  KitView view(viewerScene, QSize(1200, 800), QStringLiteral("rooms/dailies"));
+  view.set("room", QVariant::fromValue<QObject*>(&room));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  EXPECT_EQ(view.get("takeViewerLabel", "text").toString(), "A T1");
+
+  // The take's own picture, at its own size, on the player's surface.
+  ASSERT_TRUE(view.runUntil([&] { return view.get("takePlayer", "framesShown").toInt() > 0; }));
+  EXPECT_EQ(view.get("takePlayer", "frameSize").toSize(), QSize(64, 36));
+  EXPECT_FALSE(visible(view, "takeMissing"));
+
+  // Space plays and pauses; so does a click on the picture.
+  auto playIcon = [&] { return view.get("takePlayState", "icon").toString(); };
+  EXPECT_EQ(playIcon(), "play.fill");
+  view.key(Qt::Key_Space);
+  EXPECT_EQ(playIcon(), "pause.fill");
+  view.key(Qt::Key_Space);
+  EXPECT_EQ(playIcon(), "play.fill");
+  view.click(view.centre("takePictureBox"));
+  EXPECT_EQ(playIcon(), "pause.fill");
+  view.click(view.centre("takePictureBox"));
+  EXPECT_EQ(playIcon(), "play.fill");
+
+  // No words yet: the pane says what the transcription is doing, as the film's index has it.
+  QObject* model = view.get("dailiesTakeViewer", "take").value<QObject*>();
+  ASSERT_TRUE(model);
+  EXPECT_TRUE(visible(view, "transcriptEmpty"));
+  EXPECT_FALSE(visible(view, "transcribeAgain"));
+  const QString kind = model->property("transcriptCase").toString();
+  struct Case {
+    const char* kind;
+    const char* shown;
+  };
+  for (Case c : {Case{"transcribing", "emptyTranscribing"}, Case{"waiting", "emptyWaiting"},
+                 Case{"failed", "emptyFailed"}, Case{"none", "emptyNone"}}) {
+    SCOPED_TRACE(c.kind);
+    EXPECT_EQ(visible(view, c.shown), kind == c.kind);
+  }
+  // The take has sound, so with nothing under way it can be transcribed.
+  EXPECT_EQ(visible(view, "transcribe"), kind == "none");
+
+  // The arrow opens the next take, whose file is gone: where it was, in place of the picture.
+  view.key(Qt::Key_Right);
+  EXPECT_EQ(film->window().openTakeID(), std::optional<std::string>("t2"));
+  EXPECT_EQ(view.get("takeViewerLabel", "text").toString(), "A T2");
+  EXPECT_TRUE(visible(view, "takeMissing"));
+  EXPECT_FALSE(visible(view, "takePlayer"));
+  bool pathShown = false;
+  for (QQuickItem* child : qobject_cast<QQuickItem*>(view.object("takeMissing"))->childItems())
+    if (child->property("text").toString().toStdString() == (places.root / "gone.mp4").string()) pathShown = true;
+  EXPECT_TRUE(pathShown);
+
+  view.key(Qt::Key_Escape);
+  EXPECT_FALSE(film->window().openTakeID().has_value());
+}
+
+// Forty lines a tenth of a second apart: the pane keeps the current line a third of
+// the way down as the take goes on, and a click on a line goes there.
+TEST_F(DailiesTakeViewerView, TheTranscriptFollowsTheCurrentLineAndALineClickedSeeks) {
+  std::vector<TranscriptWord> words;
+  for (int i = 0; i < 40; ++i)
+    words.push_back({"w" + std::to_string(i), "Line" + std::to_string(i) + ".",
+                     MediaRange(MediaTime::fromSeconds(i * 0.1), MediaTime::fromSeconds(0.05))});
+  const Project project = store->read();
+  MediaAsset t1 =
+      *std::find_if(project.assets.begin(), project.assets.end(), [](const MediaAsset& a) { return a.id == "t1"; });
+  store->cuts().saveTranscript(SourceTranscript("t1", t1.audio.at(0).id, "en", "test", words));
+  film = std::make_unique<FilmModel>(fs::path(folder()));
+  film->window().setOpenTakeID(std::string("t1"));
+  room.setFilm(film.get());
+
+  KitView view(viewerScene, QSize(1200, 800), QStringLiteral("rooms/dailies"));
+  view.set("room", QVariant::fromValue<QObject*>(&room));
+  view.set("film", QVariant::fromValue<QObject*>(film.get()));
+  QObject* model = view.get("dailiesTakeViewer", "take").value<QObject*>();
+  ASSERT_TRUE(model);
+  ASSERT_EQ(model->property("lines").toList().size(), 40);
+  EXPECT_FALSE(visible(view, "transcriptEmpty"));
+
+  auto* flick = qobject_cast<QQuickItem*>(view.object("dailiesTranscript"))->childItems().at(0);
+  ASSERT_TRUE(flick);
+  EXPECT_EQ(flick->property("contentY").toDouble(), 0);
+  // Where the current row stands in the visible part of the pane, as a share of its height.
+  auto currentAt = [&] {
+    auto* row = qobject_cast<QQuickItem*>(view.object("currentLine"));
+    if (!row) return -1.0;
+    return row->mapToItem(flick, QPointF(0, 0)).y() / flick->height();
+  };
+  QMetaObject::invokeMethod(model, "seek", Q_ARG(double, 2.02));
+  EXPECT_EQ(model->property("currentLine").toInt(), 20);
+  ASSERT_TRUE(view.runUntil([&] { return std::abs(currentAt() - 0.33) < 0.02; })) << currentAt();
+
+  // A click on an earlier line seeks to its start.
+  auto* line = qobject_cast<QQuickItem*>(view.object("line-19"));
+  ASSERT_TRUE(line);
+  view.click(line->mapToScene(QPointF(20, line->height() / 2)));
+  EXPECT_NEAR(model->property("position").toDouble(), 1.9, 1e-9);
+  EXPECT_EQ(model->property("currentLine").toInt(), 19);
+}
+
+}  // namespace
