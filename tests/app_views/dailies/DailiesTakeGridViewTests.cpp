@@ -341,8 +341,14 @@ TEST_F(DailiesTakeGridLive, ASearchResultCardOpensTheTakeMenuAndItsPlayOpensTheT
   QMetaObject::invokeMethod(item(view, "takeMenuItems"), "picked", Q_ARG(int, 1));
   view.run();
   EXPECT_EQ(film->window().openTakeID(), std::optional<std::string>("t2"));
-  ASSERT_TRUE(film->index().openAt());
-  EXPECT_EQ(film->index().openAt()->time, 4);
+  // The viewer that opens starts the take at the hit and takes the hit up.
+  QObject* take = nullptr;
+  ASSERT_TRUE(view.runUntil([&] {
+    auto* viewer = item(view, "dailiesTakeViewer");
+    take = viewer ? viewer->property("take").value<QObject*>() : nullptr;
+    return take && take->property("position").toDouble() == 4;
+  }));
+  EXPECT_FALSE(film->index().openAt());
 }
 
 }  // namespace
