@@ -97,6 +97,10 @@ const std::map<std::string, std::string, std::less<>>& names() {
       {"square.and.arrow.up.on.square", "drive_folder_upload"},
       {"checklist", "checklist"},
       {"circle.dashed", "radio_button_unchecked"},
+      // the made kinds' rows in dailies
+      {"mic", "mic"},
+      {"tortoise", "slow_motion_video"},
+      {"sparkle.magnifyingglass", "image_search"},
   };
   return table;
 }
