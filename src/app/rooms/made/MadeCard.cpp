@@ -30,7 +30,13 @@ std::vector<Fact> facts(const FilmModel& film, const MadeRecord& record) {
   if (record.sharpenedFrom) out.push_back({"Sharpened", "From " + *record.sharpenedFrom + " on this computer", {}});
   if (record.check) {
     std::string help;
-    for (const auto& finding : record.check->findings) help += (help.empty() ? "" : " ") + finding;
+    // Findings that list times carry no full stop of their own; joined, each
+    // reads as a sentence.
+    for (const auto& finding : record.check->findings) {
+      if (finding.empty()) continue;
+      help += (help.empty() ? "" : " ") + finding;
+      if (const char last = finding.back(); last != '.' && last != '!' && last != '?') help += '.';
+    }
     if (help.empty()) help = "Korvessan looked at five frames and found nothing broken.";
     out.push_back({"Checked", record.check->shortLine(), help});
   }

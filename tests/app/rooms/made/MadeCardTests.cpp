@@ -117,7 +117,10 @@ TEST_F(MadeCardTest, TitleAskedWordsAndTheCheckedHelp) {
     std::vector<std::string> findings;
     std::string help;
   } checks[] = {{{}, "Korvessan looked at five frames and found nothing broken."},
-                {{"The sky flickers.", "A hand melts at 0:03."}, "The sky flickers. A hand melts at 0:03."}};
+                {{"The sky flickers.", "A hand melts at 0:03."}, "The sky flickers. A hand melts at 0:03."},
+                // The checker's lists of times end without a full stop.
+                {{"Something looks broken at 0:04 and 0:05", "Slightly off at 0:03"},
+                 "Something looks broken at 0:04 and 0:05. Slightly off at 0:03."}};
   for (const auto& c : checks) {
     SCOPED_TRACE(c.help);
     MadeCheck check;

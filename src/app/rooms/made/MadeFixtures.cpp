@@ -1,0 +1,96 @@
+#include "app/rooms/made/MadeFixtures.hpp"
+
+#include "app/rooms/changes/ChangesFixtures.hpp"
+#include "app/snapshots/Fixtures.hpp"
+#include "media/made/MadeChecker.hpp"
+
+namespace korvessan::MadeFixtures {
+
+const MadeRecord& pianoBed() {
+  static const MadeRecord made = [] {
+    MadeRecord r;
+    r.assetID = "made-piano-bed";
+    r.kind = MadeKind::music;
+    r.service = "openrouter";
+    r.version = "google/lyria-3-clip";
+    r.versionName = "Lyria 3 Clip";
+    r.asked = "Sparse felt piano, unresolved, around 70 bpm. No swell. 24 seconds, ending on a held note.";
+    r.seconds = 24;
+    r.spend = 0.04;
+    r.estimate = 0.04;
+    r.noteID = "note-4";
+    r.turnoverID = "turnover-3";
+    r.file = "Made/music-sparse-felt-piano-1a2b.wav";
+    r.createdAt = SampleFilm::localTime(2026, 10, 28, 14, 2);
+    return r;
+  }();
+  return made;
+}
+
+const MadeRecord& duskShot() {
+  static const MadeRecord made = [] {
+    MadeRecord r;
+    r.assetID = "made-dusk-ridge";
+    r.kind = MadeKind::shot;
+    r.service = "openrouter";
+    r.version = "minimax/hailuo-3-max";
+    r.versionName = "MiniMax H3 Max";
+    r.asked =
+        "Slow push in. Dusk cloud moves over the ridge; the hikers keep walking toward camera. The ridge holds. Cool, "
+        "quiet evening.";
+    r.seconds = 5;
+    r.spend = 0.4;
+    r.estimate = 0.4;
+    r.noteID = "note-3";
+    r.turnoverID = "turnover-3";
+    r.first = MadeFrame("take-3a-t2", 12.0);
+    r.file = "Made/shot-slow-push-in-dusk-9c1e.mp4";
+    r.way = 2;
+    r.createdAt = SampleFilm::localTime(2026, 10, 28, 14, 4);
+    Decisions::Reply reply;
+    for (const auto& [question, choice] : {std::pair<const char*, const char*>{"look1", "clean"},
+                                           {"look2", "clean"},
+                                           {"look3", "minor"},
+                                           {"look4", "broken"},
+                                           {"look5", "broken"},
+                                           {"morph", "moves"},
+                                           {"same", "drifted"},
+                                           {"asked", "yes"}})
+      reply.answers[question] = Decisions::Answer{choice, {}, std::nullopt};
+    reply.version = std::string(Decisions::luna);
+    reply.cost = 0.0004;
+    r.check = MadeChecker::check(reply, MadeChecker::moments(5), r.createdAt);
+    return r;
+  }();
+  return made;
+}
+
+namespace {
+
+std::unique_ptr<FilmModel> changesFilm() {
+  auto film = SampleFilm::make(Room::cut);
+  SampleFilm::withCut4(*film);
+  ChangesFixtures::registerCuts(*film);
+  film->changes().setSelectedAnswerNoteID(std::string("note-1"));
+  return film;
+}
+
+SnapshotScene madeChecked() {
+  std::shared_ptr<FilmModel> film = changesFilm();
+  film->made().setRecords({duskShot()});
+  SnapshotScene s;
+  s.size = QSizeF(420, 480);
+  s.view = QUrl("qrc:/Korvessan/rooms/made/MadeCardScene.qml");
+  s.properties["film"] = QVariant::fromValue<QObject*>(film.get());
+  s.properties["assetID"] = QString::fromStdString(duskShot().assetID);
+  s.models.push_back(film);
+  return s;
+}
+
+}  // namespace
+
+SceneFrames frames() {
+  return {{"61-made-checked", [] { return madeChecked(); }}};
+}
+
+}  // namespace korvessan::MadeFixtures

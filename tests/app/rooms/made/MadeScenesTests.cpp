@@ -1,0 +1,62 @@
+// The made-media scene drawn by the real executable, read back with ffprobe
+// and through its item tree.
+
+#include "app/snapshots/SnapshotRunnerSupport.hpp"
+#include "core/json/Json.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+
+namespace {
+
+void collect(const JSONValue& node, const std::string& name, std::vector<const JSONValue*>& out) {
+  if (!node.value("visible", false)) return;
+  if (node.value("objectName", "") == name) out.push_back(&node);
+  if (node.contains("children"))
+    for (const auto& child : node["children"]) collect(child, name, out);
+}
+
+std::vector<const JSONValue*> visibleNamed(const JSONValue& tree, const std::string& name) {
+  std::vector<const JSONValue*> out;
+  collect(tree, name, out);
+  return out;
+}
+
+std::string textOf(const JSONValue& tree, const std::string& name) {
+  auto found = visibleNamed(tree, name);
+  return found.size() == 1 ? found[0]->value("text", "") : "(" + std::to_string(found.size()) + " shown)";
+}
+
+}  // namespace
+
+TEST(MadeScenes, TheCardOfAShotWhoseCheckFoundFaults) {
+  SnapshotRun run;
+  const std::string scene = "61-made-checked";
+  auto tree = run.folder / (scene + ".json");
+  auto png = run.folder / (scene + ".png");
+  auto result = run.app({"--snapshot", scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
+  ASSERT_EQ(result.termination.status, 0) << result.errors;
+  EXPECT_EQ(probeSize(png), "420x480");
+  const JSONValue root = json::parse(readText(tree));
+  EXPECT_EQ(textOf(root, "madeTitle"), "Made with MiniMax H3 Max");
+  EXPECT_EQ(textOf(root, "madeLine"), "New shot · OpenRouter · Oct 28 14:04");
+  std::vector<std::pair<std::string, std::string>> facts;
+  for (const auto* fact : visibleNamed(root, "madeFact"))
+    facts.emplace_back(textOf(*fact, "madeFactLabel"), textOf(*fact, "madeFactValue"));
+  EXPECT_EQ(facts, (std::vector<std::pair<std::string, std::string>>{{"Version", "minimax/hailuo-3-max"},
+                                                                     {"From", "3A T2 at 0:12"},
+                                                                     {"Length", "0:05"},
+                                                                     {"Checked", "Looks broken at 0:04"},
+                                                                     {"Spent", "$0.40"},
+                                                                     {"For", "Note 3"}}));
+  // The findings are the Checked row's help.
+  for (const auto* fact : visibleNamed(root, "madeFact"))
+    if (textOf(*fact, "madeFactLabel") == "Checked")
+      EXPECT_EQ(fact->value("help", ""),
+                "Something looks broken at 0:04 and 0:05. A person or the place turns into someone or somewhere else "
+                "by the end. Slightly off at 0:03.");
+  EXPECT_EQ(visibleNamed(root, "playAloneButton").size(), 1u);
+  EXPECT_EQ(visibleNamed(root, "showInDailiesButton").size(), 1u);
+}
