@@ -1,6 +1,8 @@
 #include "app/rooms/made/MadeFixtures.hpp"
 
+#include "app/models/NotesUI.hpp"
 #include "app/rooms/changes/ChangesFixtures.hpp"
+#include "app/rooms/notes/NotesFixtures.hpp"
 #include "app/snapshots/Fixtures.hpp"
 #include "media/made/MadeChecker.hpp"
 
@@ -87,10 +89,51 @@ SnapshotScene madeChecked() {
   return s;
 }
 
+// The spend question asked during read-back, "make" chosen and not sent.
+std::shared_ptr<FilmModel> notesSpend() {
+  std::shared_ptr<FilmModel> film = NotesFixtures::readBack();
+  EditorQuestion question(
+      "question-spend-3", std::string("turnover-3"), "spend", {"note-3"},
+      "Note 3 wants less sky. Reframing to 1.6\u00D7 gets the sky to a third of the frame. To make the sky itself "
+      "dusk cloud, I\u2019d change those 5 seconds of the take with Aleph 2.0, and make an establishing shot of the "
+      "ridge at dusk to lead in.",
+      std::nullopt,
+      {QuestionChoice("reframe", "Reframe only", std::string("No spend"), std::string("take-3a-t2"), true),
+       QuestionChoice("make", "Change the sky and add the dusk shot", std::string("About $2.75"),
+                      std::string("take-3a-t2"), false),
+       QuestionChoice("find", "Find another take", std::string("I\u2019ll search the ridge footage first"),
+                      std::nullopt, false)},
+      true, std::nullopt, SampleFilm::localTime(2026, 10, 28, 14, 2) + 10);
+  SpendAsk spend;
+  spend.estimate = 2.75;
+  spend.turnoverSpent = 2.9;
+  spend.limit = 5;
+  spend.choiceID = "make";
+  spend.kind = MadeKind::changedShot;
+  spend.version = "runway/aleph-2";
+  question.spend = spend;
+  film->state().setQuestions({question});
+  film->writing().setNotesTab(NotesTab::questions);
+  auto choices = film->writing().notesUI().choices();
+  choices["question-spend-3"] = "make";
+  film->writing().notesUI().setChoices(std::move(choices));
+  film->playback().setPosition(72.33333333333333);
+  return film;
+}
+
 }  // namespace
 
 SceneFrames frames() {
-  return {{"61-made-checked", [] { return madeChecked(); }}};
+  return {{"61-made-checked", [] { return madeChecked(); }},
+          {"62-notes-spend", [] {
+             std::shared_ptr<FilmModel> film = notesSpend();
+             SnapshotScene s;
+             s.size = QSizeF(1440, 900);
+             s.view = QUrl(QStringLiteral("qrc:/Korvessan/rooms/notes/NotesScene.qml"));
+             s.properties["film"] = QVariant::fromValue<QObject*>(film.get());
+             s.models.push_back(std::move(film));
+             return s;
+           }}};
 }
 
 }  // namespace korvessan::MadeFixtures

@@ -60,3 +60,29 @@ TEST(MadeScenes, TheCardOfAShotWhoseCheckFoundFaults) {
   EXPECT_EQ(visibleNamed(root, "playAloneButton").size(), 1u);
   EXPECT_EQ(visibleNamed(root, "showInDailiesButton").size(), 1u);
 }
+
+TEST(MadeScenes, ASpendQuestionWithThePricesInFrontOfTheDirector) {
+  SnapshotRun run;
+  const std::string scene = "62-notes-spend";
+  auto tree = run.folder / (scene + ".json");
+  auto png = run.folder / (scene + ".png");
+  auto result = run.app({"--snapshot", scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
+  ASSERT_EQ(result.termination.status, 0) << result.errors;
+  EXPECT_EQ(probeSize(png), "1440x900");
+  const JSONValue root = json::parse(readText(tree));
+  EXPECT_EQ(textOf(root, "spendLine"), "About $2.75. This turnover would reach $5.65 of your $5.00 limit.");
+  std::vector<std::pair<std::string, bool>> rows;  // label, chosen
+  bool gemOnReframe = false;
+  for (const auto* choice : visibleNamed(root, "spendChoice")) {
+    const std::string label = textOf(*choice, "choiceLabel");
+    rows.emplace_back(label, choice->value("selected", false));
+    if (label == "Reframe only")
+      gemOnReframe = visibleNamed(*choice, "recommendedGem").size() == 1;
+    else
+      EXPECT_TRUE(visibleNamed(*choice, "recommendedGem").empty()) << label;
+  }
+  EXPECT_EQ(rows, (std::vector<std::pair<std::string, bool>>{{"Reframe only", false},
+                                                             {"Change the sky and add the dusk shot", true},
+                                                             {"Find another take", false}}));
+  EXPECT_TRUE(gemOnReframe);
+}
