@@ -17,6 +17,8 @@ Item {
         return made.chipFor(place, assetID)
     }
     readonly property bool open: state_.open || false
+    // Drawn in its open colours; read back as selected.
+    readonly property bool selected: open
     readonly property string help: state_.help || ""
     implicitWidth: row.implicitWidth + 13
     implicitHeight: 20

@@ -2,6 +2,7 @@
 
 #include "app/models/NotesUI.hpp"
 #include "app/rooms/changes/ChangesFixtures.hpp"
+#include "app/rooms/changes/CutProjects.hpp"
 #include "app/rooms/notes/NotesFixtures.hpp"
 #include "app/snapshots/Fixtures.hpp"
 #include "media/made/MadeChecker.hpp"
@@ -89,6 +90,57 @@ SnapshotScene madeChecked() {
   return s;
 }
 
+// Note 4's answer offering the same track down 6 dB or the made piano bed,
+// compared, with the bed's card open over the cut room.
+SnapshotScene changesMade() {
+  std::shared_ptr<FilmModel> film = changesFilm();
+  ChangesFixtures::accept(*film, 1);
+  ChangesFixtures::accept(*film, 2, std::string("B"));
+  film->changes().setSticky({"note-1", "note-2"});
+  film->changes().setChosenTab(AnswersTab::review);
+  auto notes = film->notes();
+  for (auto& note : notes) {
+    if (!note.number || *note.number != 4) continue;
+    if (note.answers && !note.answers->empty()) {
+      auto answer = note.answers->back();
+      answer.summary =
+          "Two ways. A: the same track, down 6 dB under her line. B: a sparser piano bed I made, with no resolve.";
+      answer.delta.reset();
+      answer.options = std::vector<NoteOption>{{"A", "The same track, down 6 dB", 19, std::nullopt, "\u22126 dB"},
+                                               {"B", "A sparser piano bed", 20, std::nullopt, "music"}};
+      answer.preferred.reset();
+      note.answers = std::vector{answer};
+    }
+    break;
+  }
+  film->state().setNotes(std::move(notes));
+  Project withBed = SampleFilm::project(SampleFilm::cut4Clips(), 20);
+  MediaAsset bed;
+  bed.id = pianoBed().assetID;
+  bed.name = "music-sparse-felt-piano-1a2b.wav";
+  bed.path = "/Launch film.korvessan/Made/music-sparse-felt-piano-1a2b.wav";
+  bed.duration = MediaTime::fromSeconds(24);
+  bed.audio = {AudioStream(1, 0, "Audio 1", 2, 48000, std::nullopt, {})};
+  withBed.assets.push_back(bed);
+  withBed.sequences.at(0).clips.push_back(Clip("clip-piano-bed", bed.id, "Piano bed", ClipKind::audio, 1,
+                                               MediaTime::fromSeconds(95),
+                                               MediaRange(MediaTime::zero, MediaTime::fromSeconds(7)), 1));
+  CutProjects::preview()[20] = withBed;
+  film->made().setRecords({pianoBed()});
+  film->changes().setSelectedAnswerNoteID(std::string("note-4"));
+  film->changes().setComparingNoteID(std::string("note-4"));
+  film->changes().setOptionFocus(1);
+  film->playback().setPosition(98.5);
+  film->made().setProvenanceID("option:" + pianoBed().assetID);
+  SnapshotScene s;
+  s.size = QSizeF(1440, 900);
+  s.view = QUrl("qrc:/Korvessan/rooms/made/MadeChangesScene.qml");
+  s.properties["film"] = QVariant::fromValue<QObject*>(film.get());
+  s.properties["assetID"] = QString::fromStdString(pianoBed().assetID);
+  s.models.push_back(film);
+  return s;
+}
+
 // The spend question asked during read-back, "make" chosen and not sent.
 std::shared_ptr<FilmModel> notesSpend() {
   std::shared_ptr<FilmModel> film = NotesFixtures::readBack();
@@ -124,7 +176,8 @@ std::shared_ptr<FilmModel> notesSpend() {
 }  // namespace
 
 SceneFrames frames() {
-  return {{"61-made-checked", [] { return madeChecked(); }},
+  return {{"61-changes-made", [] { return changesMade(); }},
+          {"61-made-checked", [] { return madeChecked(); }},
           {"62-notes-spend", [] {
              std::shared_ptr<FilmModel> film = notesSpend();
              SnapshotScene s;

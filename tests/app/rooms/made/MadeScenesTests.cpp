@@ -86,3 +86,32 @@ TEST(MadeScenes, ASpendQuestionWithThePricesInFrontOfTheDirector) {
                                                              {"Find another take", false}}));
   EXPECT_TRUE(gemOnReframe);
 }
+
+TEST(MadeScenes, OptionBsMadePianoBedWithItsCardOpen) {
+  SnapshotRun run;
+  const std::string scene = "61-changes-made";
+  auto tree = run.folder / (scene + ".json");
+  auto png = run.folder / (scene + ".png");
+  auto result = run.app({"--snapshot", scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
+  ASSERT_EQ(result.termination.status, 0) << result.errors;
+  EXPECT_EQ(probeSize(png), "1440x900");
+  const JSONValue root = json::parse(readText(tree));
+  // Option B's card carries the open chip; A none.
+  const auto a = visibleNamed(root, "abCardA");
+  const auto b = visibleNamed(root, "abCardB");
+  ASSERT_EQ(a.size(), 1u);
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_TRUE(visibleNamed(*a[0], "madeChip").empty());
+  const auto chips = visibleNamed(*b[0], "madeChip");
+  ASSERT_EQ(chips.size(), 1u);
+  EXPECT_TRUE(chips[0]->value("selected", false));  // drawn open
+  EXPECT_EQ(chips[0]->value("help", ""), "Made with Lyria 3 Clip. Where it came from");
+  const auto over = visibleNamed(root, "madeCardOver");
+  ASSERT_EQ(over.size(), 1u);
+  EXPECT_EQ(textOf(*over[0], "madeTitle"), "Made with Lyria 3 Clip");
+  std::vector<std::pair<std::string, std::string>> facts;
+  for (const auto* fact : visibleNamed(*over[0], "madeFact"))
+    facts.emplace_back(textOf(*fact, "madeFactLabel"), textOf(*fact, "madeFactValue"));
+  EXPECT_EQ(facts, (std::vector<std::pair<std::string, std::string>>{
+                       {"Version", "google/lyria-3-clip"}, {"Length", "0:24"}, {"Spent", "$0.04"}, {"For", "Note 4"}}));
+}
