@@ -214,7 +214,8 @@ TEST_F(FilmGraphics, AChangeStoresTheDirectorsWordsAndUndoAndRedoPutThemBackAndF
     EXPECT_EQ(film->error(), std::nullopt);
   }
   // The render shown is the one of the words now stored.
-  EXPECT_EQ(sql("SELECT json_extract(CAST(payload AS TEXT), '$.render.path') FROM graphics;"), shown().render->path + "\n");
+  EXPECT_EQ(sql("SELECT json_extract(CAST(payload AS TEXT), '$.render.path') FROM graphics;"),
+            shown().render->path + "\n");
 }
 
 TEST_F(FilmGraphics, AFailedChangeOpensThePopoverAgainWithTheWordsSentAndRegistersNoStep) {
