@@ -98,6 +98,10 @@ const std::map<std::string, std::string, std::less<>>& names() {
       {"checklist", "checklist"},
       {"circle.dashed", "radio_button_unchecked"},
       {"questionmark.folder", "find_in_page"},
+      // the made kinds' rows in dailies
+      {"mic", "mic"},
+      {"tortoise", "slow_motion_video"},
+      {"sparkle.magnifyingglass", "image_search"},
   };
   return table;
 }

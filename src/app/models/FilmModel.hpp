@@ -34,6 +34,8 @@
 #include "app/models/FilmSync.hpp"
 #include "app/models/FilmVerdicts.hpp"
 #include "app/models/FilmWindow.hpp"
+#include "app/models/GraphicsModel.hpp"
+#include "app/models/MadeModel.hpp"
 #include "app/models/SubModels.hpp"
 #include "app/models/UndoManager.hpp"
 #include "editor/runs/EditorRunsModel.hpp"

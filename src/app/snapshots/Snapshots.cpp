@@ -6,7 +6,9 @@
 #include "app/rooms/dailies/DailiesFixtures.hpp"
 #include "app/rooms/films/StartFixtures.hpp"
 #include "app/rooms/finish/FinishFixtures.hpp"
+#include "app/rooms/graphics/GraphicsFixtures.hpp"
 #include "app/rooms/index/IndexFixtures.hpp"
+#include "app/rooms/made/MadeFixtures.hpp"
 #include "app/rooms/notes/NotesFixtures.hpp"
 #include "app/rooms/prep/PrepFixtures.hpp"
 #include "app/rooms/runs/RunsFixtures.hpp"
@@ -49,6 +51,8 @@ SceneFrames registry() {
   merge(frames, SystemFixtures::frames());
   merge(frames, NotesFixtures::frames());
   merge(frames, ChangesFixtures::frames());
+  merge(frames, GraphicsFixtures::frames());
+  merge(frames, MadeFixtures::frames());
   merge(frames, RunsFixtures::frames());
   merge(frames, FinishFixtures::frames());
   merge(frames, KitGallery::frames());

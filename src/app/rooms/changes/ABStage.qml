@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic
 import Korvessan
 import Korvessan.Kit
 import Korvessan.Changes
+import Korvessan.Made
 
 // Two versions side by side: a card per side with its picture and labels,
 // the caller's foot, and a transport that plays, pauses and scrubs both.
@@ -13,6 +14,8 @@ Rectangle {
     id: stage
     objectName: "abStage"
     required property StageView stage
+    // The option cards' "Made" chips read the film's made media.
+    readonly property MadeView made: MadeView { film: stage.stage.film }
     property Component foot: null
 
     ABPlayback { id: pair; objectName: "abPlayback" }
@@ -231,6 +234,13 @@ Rectangle {
                                         text: "I’d pick this"
                                         style: "agent"
                                         Accessible.name: "Editor recommends " + card.modelData.letter
+                                    }
+                                    MadeChip {
+                                        visible: (card.modelData.madeAssetID || "") !== ""
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        made: stage.made
+                                        assetID: card.modelData.madeAssetID || ""
+                                        place: "option"
                                     }
                                     Chip {
                                         objectName: "usingChip"

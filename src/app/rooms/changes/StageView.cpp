@@ -3,6 +3,7 @@
 #include "app/kit/SceneStripCore.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/rooms/changes/ABSides.hpp"
+#include "app/rooms/made/MadeLookup.hpp"
 
 #include <algorithm>
 
@@ -72,8 +73,23 @@ QVariantList StageView::sides() const {
   } else if (const auto note = film_->queries().note(noteID_.toStdString())) {
     sides = ABSides::optionSides(*film_, *note);
   }
+  // The made piece behind an option, for its card's "Made" chip.
+  std::optional<ReviewComment> note;
+  std::optional<NoteAnswer> answer;
+  if (mode_ != "cuts") {
+    note = film_->queries().note(noteID_.toStdString());
+    if (note) answer = film_->queries().answer(*note, film_->queries().watchedCut());
+  }
+  auto madeBehind = [&](const std::string& letter) -> QString {
+    if (!note || !answer || !answer->options) return {};
+    for (const auto& option : *answer->options)
+      if (option.label == letter)
+        if (auto record = MadeLookup::recordFor(*note, option, *answer, *film_)) return qs(record->assetID);
+    return {};
+  };
   for (const auto& s : sides)
     out.append(QVariantMap{{"letter", qs(s.letter)},
+                           {"madeAssetID", madeBehind(s.letter)},
                            {"title", qs(s.title)},
                            {"detail", qs(s.detail)},
                            {"delta", optionalText(s.delta)},

@@ -122,11 +122,7 @@ Item {
     }
     Component {
         id: graphicStage
-        Rectangle {
-            objectName: "graphicAnswerStage"
-            color: Gate.surface.canvas
-            Unbuilt { anchors.centerIn: parent; what: "Reviewing a graphic" }
-        }
+        GraphicAnswerStage { view: room.view }
     }
     Component {
         id: filmStage

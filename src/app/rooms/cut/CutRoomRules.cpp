@@ -5,7 +5,6 @@
 
 #include "app/models/FilmModel.hpp"
 #include "app/models/NotesUI.hpp"
-#include "app/models/SubModels.hpp"
 
 #include <QChar>
 
@@ -31,8 +30,8 @@ Stage stage(const FilmModel& film) {
     if (answer && answer->options && !answer->options->empty()) return Stage::options;
   }
   if (changes.lockingScenes() && film.canLockScenes()) return Stage::lockScenes;
-  // A graphic made for the selected answer would show here; graphics made
-  // for notes are not kept by this copy, so the film stage follows.
+  if (const auto selected = film.changes().selectedAnswer(); selected && film.graphics().graphicFor(*selected))
+    return Stage::graphic;
   return Stage::film;
 }
 

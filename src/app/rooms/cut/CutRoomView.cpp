@@ -7,6 +7,7 @@
 #include "app/rooms/cut/CutKeys.hpp"
 #include "app/rooms/cut/CutRoomRules.hpp"
 #include "app/rooms/cut/RevertPopover.hpp"
+#include "app/rooms/graphics/GraphicStageView.hpp"
 
 #include <QQmlEngine>
 
@@ -235,6 +236,7 @@ void registerTypes() {
   done = true;
   // The room places the changes views.
   Changes::registerTypes();
+  Graphics::registerTypes();
   qmlRegisterType<CutRoomView>("Korvessan.Cut", 1, 0, "CutRoomView");
   qmlRegisterType<RevertView>("Korvessan.Cut", 1, 0, "RevertView");
 }

@@ -83,6 +83,9 @@ Rectangle {
                 Text {
                     objectName: "choiceLabel"
                     anchors.verticalCenter: parent.verticalCenter
+                    // A long label wraps inside the row, the gem after it.
+                    width: Math.min(implicitWidth, words.width - (row.choice.recommended ? 14 : 0))
+                    wrapMode: Text.Wrap
                     text: row.choice.label || ""
                     textFormat: Text.PlainText
                     font: Gate.uiFont(12.5, 500)

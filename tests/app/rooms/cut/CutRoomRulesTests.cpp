@@ -109,6 +109,31 @@ TEST_F(CutRoomRulesTest, TheFirstStageThatAppliesShows) {
   EXPECT_EQ(stage(*film), Stage::compareCuts);
 }
 
+TEST_F(CutRoomRulesTest, AGraphicMadeForTheSelectedAnswerShowsItsStageUnlessAnEarlierOneWins) {
+  film->state().setNotes({answered("plain", 1, std::pair(1.0, 2.0)), answered("two", 2, std::pair(3.0, 4.0), true)});
+  Graphic title;
+  title.name = "lower-third";
+  title.noteID = "plain";
+  film->graphics().setGraphics({title});
+  const struct {
+    const char* why;
+    std::optional<std::string> selected, comparing;
+    Stage expected;
+  } cases[] = {
+      {"no answer selected", std::nullopt, std::nullopt, Stage::film},
+      {"the answer with the graphic", "plain", std::nullopt, Stage::graphic},
+      {"an answer without one", "two", std::nullopt, Stage::film},
+      {"a note that is gone", "gone", std::nullopt, Stage::film},
+      {"options compared", "plain", "two", Stage::options},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    film->changes().setSelectedAnswerNoteID(c.selected);
+    film->changes().setComparingNoteID(c.comparing);
+    EXPECT_EQ(stage(*film), c.expected);
+  }
+}
+
 TEST_F(CutRoomRulesTest, TheSideIsTheNotesSheetUnlessTheCuttingPanelShows) {
   EXPECT_EQ(side(*film), Side::notes);
   EXPECT_TRUE(composerShown(*film));

@@ -1,0 +1,40 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Made
+
+// The cut room comparing an answer's options, with the card of the made
+// piece behind one of them laid over the window as its popover shows it.
+Item {
+    id: scene
+    required property var film
+    required property string assetID
+    width: 1440
+    height: 900
+    readonly property MadeView made: MadeView { film: scene.film }
+
+    FilmWindow {
+        anchors.fill: parent
+        film: scene.film
+    }
+    Rectangle {
+        objectName: "madeCardOver"
+        z: 50
+        x: (scene.width - width) / 2 + 524
+        y: (scene.height - height) / 2 + 222
+        width: card.width
+        height: card.height
+        radius: 12
+        color: Gate.surface.panel
+        border.width: 1
+        border.color: Gate.line.strong
+        GateShadow { blur: 16; offsetY: 8; color: Qt.rgba(0, 0, 0, 0.6); cornerRadius: 12 }
+        MadeProvenance {
+            id: card
+            made: scene.made
+            assetID: scene.assetID
+            showsDailies: true
+        }
+    }
+    WindowButtons { z: 100 }
+}

@@ -1,0 +1,80 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Korvessan
+import Korvessan.Kit
+
+// The "Made" tag beside what the editor had made; a click opens where it came
+// from and what it cost under it. One card is open a window: the key lives in
+// the film's made model.
+Item {
+    id: chip
+    objectName: "madeChip"
+    required property var made
+    required property string assetID
+    property string place: "answer"
+    readonly property var state_: {
+        made.rows
+        return made.chipFor(place, assetID)
+    }
+    readonly property bool open: state_.open || false
+    // Drawn in its open colours; read back as selected.
+    readonly property bool selected: open
+    readonly property string help: state_.help || ""
+    implicitWidth: row.implicitWidth + 13
+    implicitHeight: 20
+    width: implicitWidth
+    height: implicitHeight
+    Accessible.role: Accessible.Button
+    Accessible.name: state_.title || ""
+    Accessible.description: "Shows what the editor asked for and what it cost"
+    Accessible.onPressAction: chip.made.toggleChip(chip.place, chip.assetID)
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 6
+        color: chip.open ? Gate.surface.hover : Gate.surface.raised
+        border.width: 1
+        border.color: chip.open ? Gate.line.strong : Gate.line.subtle
+    }
+    Row {
+        id: row
+        x: 6
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 6
+        GemMark { anchors.verticalCenter: parent.verticalCenter; size: 5 }
+        Text {
+            objectName: "madeChipText"
+            anchors.verticalCenter: parent.verticalCenter
+            text: "Made"
+            textFormat: Text.PlainText
+            font: Gate.uiFont(11, Font.Medium)
+            color: chip.open ? Gate.text.primary : Gate.text.secondary
+        }
+    }
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        onClicked: chip.made.toggleChip(chip.place, chip.assetID)
+    }
+    ToolTip.text: help
+    ToolTip.visible: area.containsMouse && !open
+    ToolTip.delay: 600
+
+    KitPopover {
+        presented: chip.open && !chip.made.isPreview
+        edge: "bottom"
+        onDismissed: chip.made.chipClosed(chip.place, chip.assetID)
+        Rectangle {
+            color: Gate.surface.panel
+            width: card.width
+            height: card.height
+            MadeProvenance {
+                id: card
+                made: chip.made
+                assetID: chip.assetID
+                showsDailies: true
+            }
+        }
+    }
+}

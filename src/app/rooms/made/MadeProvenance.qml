@@ -1,0 +1,169 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Korvessan
+import Korvessan.Kit
+
+// Where one made item came from and what it cost: who made it, what the
+// editor asked for, the facts, and playing it alone or finding it in
+// Dailies. `card` is the made view's card of the item.
+Column {
+    id: provenance
+    objectName: "madeProvenance"
+    required property var made
+    required property string assetID
+    property bool showsDailies: true
+    // Read again whenever the made view tells of a change.
+    readonly property var card: {
+        made.rows
+        return made.card(assetID)
+    }
+    width: 320
+    Accessible.role: Accessible.Grouping
+    Accessible.name: card.title || ""
+
+    component Section: Item {
+        property bool first: false
+        default property alias body: inner.data
+        width: provenance.width
+        height: inner.childrenRect.height + 28
+        Hairline { visible: !parent.first; y: 0 }
+        Item {
+            id: inner
+            x: 16
+            y: 14
+            width: parent.width - 32
+        }
+    }
+
+    Section {
+        first: true
+        Row {
+            spacing: 8
+            Item {
+                width: 14
+                height: 17
+                GemMark { anchors.centerIn: parent; size: 8 }
+            }
+            Column {
+                spacing: 3
+                Text {
+                    objectName: "madeTitle"
+                    height: 17
+                    text: provenance.card.title || ""
+                    textFormat: Text.PlainText
+                    font: Gate.uiFont(13, Font.DemiBold)
+                    color: Gate.text.primary
+                }
+                Text {
+                    objectName: "madeLine"
+                    height: 15
+                    text: provenance.card.line || ""
+                    textFormat: Text.PlainText
+                    font: Gate.uiFont(11.5, Font.Normal)
+                    color: Gate.text.tertiary
+                }
+            }
+        }
+    }
+    Section {
+        visible: (provenance.card.asked || "") !== ""
+        Column {
+            width: provenance.width - 32
+            spacing: 10
+            SectionLabel { text: "What the editor asked for" }
+            TextEdit {
+                objectName: "madeAsked"
+                width: parent.width
+                readOnly: true
+                selectByMouse: true
+                text: provenance.card.asked || ""
+                textFormat: TextEdit.PlainText
+                wrapMode: TextEdit.Wrap
+                font: Gate.uiFont(12.5, Font.Normal)
+                color: Gate.text.secondary
+                topPadding: 1.9375
+                bottomPadding: 1.9375
+            }
+        }
+    }
+    Section {
+        Column {
+            width: provenance.width - 32
+            spacing: 8
+            Repeater {
+                model: provenance.card.facts || []
+                delegate: Item {
+                    required property var modelData
+                    objectName: "madeFact"
+                    width: parent.width
+                    height: 15
+                    readonly property string help: modelData.help
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: modelData.label + ", " + modelData.value
+                    Text {
+                        objectName: "madeFactLabel"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: modelData.label
+                        textFormat: Text.PlainText
+                        font: Gate.uiFont(12.5, Font.Normal)
+                        color: Gate.text.tertiary
+                    }
+                    Text {
+                        objectName: "madeFactValue"
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Math.min(implicitWidth, parent.width - 90)
+                        horizontalAlignment: Text.AlignRight
+                        elide: Text.ElideMiddle
+                        text: modelData.value
+                        textFormat: Text.PlainText
+                        font: Gate.uiFont(12, Font.Medium, true)
+                        color: Gate.text.secondary
+                    }
+                    HoverHandler { id: factHover }
+                    ToolTip.text: help
+                    ToolTip.visible: help !== "" && factHover.hovered
+                    ToolTip.delay: 600
+                }
+            }
+        }
+    }
+    Item {
+        width: provenance.width
+        height: actions.implicitHeight + 16
+        visible: (provenance.card.playable || false) || provenance.showsDailies
+        Hairline { y: 0 }
+        Item {
+            id: actions
+            x: 10
+            y: 8
+            width: parent.width - 20
+            implicitHeight: Math.max(play.implicitHeight, dailies.implicitHeight)
+            GateButton {
+                id: play
+                objectName: "playAloneButton"
+                visible: provenance.card.playable || false
+                kind: "ghost"
+                size: "small"
+                icon: provenance.card.playing ? "stop.fill" : "play.fill"
+                text: provenance.card.playing ? "Stop" : "Play it alone"
+                readonly property string help: "Plays only what was made, from its start"
+                onClicked: provenance.made.playAlone(provenance.assetID)
+                ToolTip.text: help
+                ToolTip.visible: hovered
+                ToolTip.delay: 600
+            }
+            GateButton {
+                id: dailies
+                objectName: "showInDailiesButton"
+                visible: provenance.showsDailies
+                anchors.right: parent.right
+                kind: "ghost"
+                size: "small"
+                icon: "square.grid.2x2"
+                text: "Show in Dailies"
+                onClicked: provenance.made.showInDailies(provenance.assetID)
+            }
+        }
+    }
+}

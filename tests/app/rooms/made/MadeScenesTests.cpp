@@ -1,0 +1,117 @@
+// The made-media scene drawn by the real executable, read back with ffprobe
+// and through its item tree.
+
+#include "app/snapshots/SnapshotRunnerSupport.hpp"
+#include "core/json/Json.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+
+namespace {
+
+void collect(const JSONValue& node, const std::string& name, std::vector<const JSONValue*>& out) {
+  if (!node.value("visible", false)) return;
+  if (node.value("objectName", "") == name) out.push_back(&node);
+  if (node.contains("children"))
+    for (const auto& child : node["children"]) collect(child, name, out);
+}
+
+std::vector<const JSONValue*> visibleNamed(const JSONValue& tree, const std::string& name) {
+  std::vector<const JSONValue*> out;
+  collect(tree, name, out);
+  return out;
+}
+
+std::string textOf(const JSONValue& tree, const std::string& name) {
+  auto found = visibleNamed(tree, name);
+  return found.size() == 1 ? found[0]->value("text", "") : "(" + std::to_string(found.size()) + " shown)";
+}
+
+}  // namespace
+
+TEST(MadeScenes, TheCardOfAShotWhoseCheckFoundFaults) {
+  SnapshotRun run;
+  const std::string scene = "61-made-checked";
+  auto tree = run.folder / (scene + ".json");
+  auto png = run.folder / (scene + ".png");
+  auto result = run.app({"--snapshot", scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
+  ASSERT_EQ(result.termination.status, 0) << result.errors;
+  EXPECT_EQ(probeSize(png), "420x480");
+  const JSONValue root = json::parse(readText(tree));
+  EXPECT_EQ(textOf(root, "madeTitle"), "Made with MiniMax H3 Max");
+  EXPECT_EQ(textOf(root, "madeLine"), "New shot · OpenRouter · Oct 28 14:04");
+  std::vector<std::pair<std::string, std::string>> facts;
+  for (const auto* fact : visibleNamed(root, "madeFact"))
+    facts.emplace_back(textOf(*fact, "madeFactLabel"), textOf(*fact, "madeFactValue"));
+  EXPECT_EQ(facts, (std::vector<std::pair<std::string, std::string>>{{"Version", "minimax/hailuo-3-max"},
+                                                                     {"From", "3A T2 at 0:12"},
+                                                                     {"Length", "0:05"},
+                                                                     {"Checked", "Looks broken at 0:04"},
+                                                                     {"Spent", "$0.40"},
+                                                                     {"For", "Note 3"}}));
+  // The findings are the Checked row's help.
+  for (const auto* fact : visibleNamed(root, "madeFact"))
+    if (textOf(*fact, "madeFactLabel") == "Checked")
+      EXPECT_EQ(fact->value("help", ""),
+                "Something looks broken at 0:04 and 0:05. A person or the place turns into someone or somewhere else "
+                "by the end. Slightly off at 0:03.");
+  EXPECT_EQ(visibleNamed(root, "playAloneButton").size(), 1u);
+  EXPECT_EQ(visibleNamed(root, "showInDailiesButton").size(), 1u);
+}
+
+TEST(MadeScenes, ASpendQuestionWithThePricesInFrontOfTheDirector) {
+  SnapshotRun run;
+  const std::string scene = "62-notes-spend";
+  auto tree = run.folder / (scene + ".json");
+  auto png = run.folder / (scene + ".png");
+  auto result = run.app({"--snapshot", scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
+  ASSERT_EQ(result.termination.status, 0) << result.errors;
+  EXPECT_EQ(probeSize(png), "1440x900");
+  const JSONValue root = json::parse(readText(tree));
+  EXPECT_EQ(textOf(root, "spendLine"), "About $2.75. This turnover would reach $5.65 of your $5.00 limit.");
+  std::vector<std::pair<std::string, bool>> rows;  // label, chosen
+  bool gemOnReframe = false;
+  for (const auto* choice : visibleNamed(root, "spendChoice")) {
+    const std::string label = textOf(*choice, "choiceLabel");
+    rows.emplace_back(label, choice->value("selected", false));
+    if (label == "Reframe only")
+      gemOnReframe = visibleNamed(*choice, "recommendedGem").size() == 1;
+    else
+      EXPECT_TRUE(visibleNamed(*choice, "recommendedGem").empty()) << label;
+  }
+  EXPECT_EQ(rows, (std::vector<std::pair<std::string, bool>>{{"Reframe only", false},
+                                                             {"Change the sky and add the dusk shot", true},
+                                                             {"Find another take", false}}));
+  EXPECT_TRUE(gemOnReframe);
+}
+
+TEST(MadeScenes, OptionBsMadePianoBedWithItsCardOpen) {
+  SnapshotRun run;
+  const std::string scene = "61-changes-made";
+  auto tree = run.folder / (scene + ".json");
+  auto png = run.folder / (scene + ".png");
+  auto result = run.app({"--snapshot", scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
+  ASSERT_EQ(result.termination.status, 0) << result.errors;
+  EXPECT_EQ(probeSize(png), "1440x900");
+  const JSONValue root = json::parse(readText(tree));
+  // Option B's card carries the open chip; A none.
+  const auto a = visibleNamed(root, "abCardA");
+  const auto b = visibleNamed(root, "abCardB");
+  ASSERT_EQ(a.size(), 1u);
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_TRUE(visibleNamed(*a[0], "madeChip").empty());
+  const auto chips = visibleNamed(*b[0], "madeChip");
+  ASSERT_EQ(chips.size(), 1u);
+  EXPECT_TRUE(chips[0]->value("selected", false));  // drawn open
+  EXPECT_EQ(chips[0]->value("help", ""), "Made with Lyria 3 Clip. Where it came from");
+  const auto over = visibleNamed(root, "madeCardOver");
+  ASSERT_EQ(over.size(), 1u);
+  EXPECT_EQ(textOf(*over[0], "madeTitle"), "Made with Lyria 3 Clip");
+  std::vector<std::pair<std::string, std::string>> facts;
+  for (const auto* fact : visibleNamed(*over[0], "madeFact"))
+    facts.emplace_back(textOf(*fact, "madeFactLabel"), textOf(*fact, "madeFactValue"));
+  EXPECT_EQ(facts, (std::vector<std::pair<std::string, std::string>>{
+                       {"Version", "google/lyria-3-clip"}, {"Length", "0:24"}, {"Spent", "$0.04"}, {"For", "Note 4"}}));
+}

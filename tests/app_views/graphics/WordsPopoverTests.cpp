@@ -1,0 +1,112 @@
+// The words popover driven by keys over the graphics scene's film: typing
+// goes to the model cut to the slot's length, Return sends and Escape closes.
+#include "app/models/FilmModel.hpp"
+#include "app/rooms/graphics/GraphicStageView.hpp"
+#include "app/rooms/graphics/GraphicsFixtures.hpp"
+#include "app_views/KitViewHarness.hpp"
+
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+
+namespace {
+
+void registerApplicationViews() {
+  static const bool done = [] {
+    Graphics::registerTypes();
+    QDirIterator files(QStringLiteral(KORVESSAN_APP_SOURCE), {QStringLiteral("*.qml")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+      const QFileInfo file(files.next());
+      qmlRegisterType(QUrl::fromLocalFile(file.absoluteFilePath()), "Korvessan", 1, 0,
+                      file.baseName().toUtf8().constData());
+    }
+    return true;
+  }();
+  (void)done;
+}
+
+const char* popoverScene = R"(
+import QtQuick
+import Korvessan
+import Korvessan.Graphics
+Item {
+    id: root
+    property var film: null
+    GraphicStageView { id: stage; film: root.film }
+    Loader {
+        active: stage.open
+        sourceComponent: WordsPopover { words: stage; focus: true }
+        onLoaded: item.forceActiveFocus()
+    }
+}
+)";
+
+struct Shown {
+  UndoManager undo;
+  std::unique_ptr<FilmModel> film = GraphicsFixtures::changesGraphic();
+  std::unique_ptr<KitView> view;
+  Shown() {
+    registerApplicationViews();
+    film->setUndoManager(&undo);
+    view =
+        std::make_unique<KitView>(QString::fromUtf8(popoverScene), QSize(500, 400), QStringLiteral("rooms/graphics"));
+    view->set("film", QVariant::fromValue<QObject*>(film.get()));
+  }
+  ~Shown() {
+    view.reset();
+    film.reset();
+  }
+  std::string drafted() {
+    auto& draft = film->graphics().draft();
+    auto found = draft.find("title");
+    return found == draft.end() ? std::string("(none)") : found->second;
+  }
+  void type(const QString& text) {
+    for (const QChar c : text) QTest::keyClick(&view->window(), c.toLatin1());
+    view->run();
+  }
+  void key(Qt::Key k, Qt::KeyboardModifiers m = {}) {
+    QTest::keyClick(&view->window(), k, m);
+    view->run();
+  }
+};
+
+}  // namespace
+
+TEST(WordsPopover, TypingGoesToTheModelCutToTheSlotAndReturnSendsWithAnUndo) {
+  Shown shown;
+  ASSERT_TRUE(shown.view->runUntil([&] { return shown.view->object("wordInput") != nullptr; }));
+  // The caret waits at the end of the words being typed.
+  shown.type(" Still.");
+  EXPECT_EQ(shown.drafted(), "Two years, alone. Still.");
+  EXPECT_EQ(shown.view->get("wordCounter", "text").toString(), "24 / 40");
+  // Past the slot's 40 characters nothing more is kept, in the field either.
+  shown.type(" And the city kept going on.");
+  EXPECT_EQ(shown.drafted(), "Two years, alone. Still. And the city ke");
+  EXPECT_EQ(shown.view->get("wordInput", "text").toString(), "Two years, alone. Still. And the city ke");
+  EXPECT_EQ(shown.view->get("wordCounter", "text").toString(), "40 / 40");
+  // Return sends: the preview film changes in memory, with an undo step.
+  shown.key(Qt::Key_Return);
+  EXPECT_EQ(shown.film->graphics().wordsNoteID(), std::nullopt);
+  ASSERT_EQ(shown.film->graphics().graphics().size(), 1u);
+  EXPECT_EQ(shown.film->graphics().graphics()[0].text("title"), "Two years, alone. Still. And the city ke");
+  EXPECT_EQ(shown.undo.undoName(), "Change Words");
+  EXPECT_TRUE(shown.view->runUntil([&] { return shown.view->object("wordInput") == nullptr; }));
+}
+
+TEST(WordsPopover, EscapeClosesWithoutSending) {
+  Shown shown;
+  ASSERT_TRUE(shown.view->runUntil([&] { return shown.view->object("wordInput") != nullptr; }));
+  shown.type("!");
+  EXPECT_EQ(shown.drafted(), "Two years, alone.!");
+  shown.key(Qt::Key_Escape);
+  EXPECT_EQ(shown.film->graphics().wordsNoteID(), std::nullopt);
+  EXPECT_TRUE(shown.film->graphics().draft().empty());
+  EXPECT_EQ(shown.film->graphics().graphics()[0].text("title"), "Two years.");
+  EXPECT_FALSE(shown.undo.canUndo());
+}
