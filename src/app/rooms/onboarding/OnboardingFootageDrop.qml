@@ -93,7 +93,7 @@ Rectangle {
                 required property int index
                 width: 150
                 height: 84.375
-                x: index === 0 ? -fan.s : index === 1 ? fan.s + 118 - 60 : 60
+                x: index === 0 ? -fan.s : index === 1 ? fan.s + 118 : 60
                 y: modelData.y
                 rotation: modelData.r
                 radius: fan.boards ? 4 : 8
