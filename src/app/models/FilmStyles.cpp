@@ -3,7 +3,6 @@
 
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmWindow.hpp"
-#include "app/rooms/styles/ReferenceVideo.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
 
@@ -12,7 +11,8 @@
 namespace korvessan {
 
 void FilmModel::studyReference(const BriefReference& reference) {
-  if (isPreview() || !runtime() || !reference.path || !ReferenceVideo::isVideo(*reference.path)) return;
+  // The card asks only for references whose path names a video.
+  if (isPreview() || !runtime() || !reference.path) return;
   // Once studying or studied, drawing the card again starts nothing.
   if (window().studyingReferences().contains(reference.id)) return;
   std::error_code ignored;
