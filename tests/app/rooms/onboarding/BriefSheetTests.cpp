@@ -1,5 +1,6 @@
 #include "app/AppTestSupport.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/models/FilmWindow.hpp"
 #include "app/models/UndoManager.hpp"
 #include "app/rooms/onboarding/BriefFormModel.hpp"
 #include "core/store/BriefStore.hpp"
@@ -10,6 +11,8 @@
 #include "media/inspect/MediaInspector.hpp"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace korvessan {
 namespace {
@@ -233,6 +236,44 @@ TEST_F(BriefSheetTest, ARefusedSaveKeepsTheSheetAndItsEdits) {
   EXPECT_TRUE(sheet.save());
   EXPECT_EQ(film->state().sheet(), std::nullopt);
   EXPECT_EQ(store->brief().brief().feeling, "Tired, then proud.");
+}
+
+}  // namespace
+}  // namespace korvessan
+
+namespace korvessan {
+namespace {
+
+// A reference video's card asks for its study once; this copy says it can't
+// study yet, and a reference already studied asks nothing.
+TEST_F(BriefSheetTest, AReferenceVideoSaysWhyItIsNotStudied) {
+  auto film = openSheet();
+  BriefFormModel sheet;
+  sheet.setSheet(true);
+  sheet.setFilm(film.get());
+  ASSERT_TRUE(sheet.addReferences({QUrl("https://vimeo.com/123"), QUrl("https://example.com/clip"),
+                                   QUrl::fromLocalFile(QString::fromStdString(std::string(temp / "wide.mov"))),
+                                   QUrl::fromLocalFile("/refs/still.png")}));
+  struct Case {
+    int index;
+    bool video;
+  };
+  for (const Case& c : {Case{0, true}, Case{1, false}, Case{2, true}, Case{3, false}}) {
+    SCOPED_TRACE(c.index);
+    EXPECT_EQ(sheet.card(c.index).value("video").toBool(), c.video);
+  }
+  const std::string studied = sheet.brief().references[2].id;
+  fs::create_directories(fs::path(folder()) / "Editor" / "References" / studied);
+  std::ofstream(fs::path(folder()) / "Editor" / "References" / studied / "study.json") << "{}";
+  sheet.study(0);
+  sheet.study(2);
+  EXPECT_EQ(sheet.card(0).value("problem").toString(),
+            "Studying a reference needs the styles views, which aren’t in this copy of Korvessan yet.");
+  EXPECT_EQ(sheet.card(2).value("problem").toString(), "") << "already studied";
+  EXPECT_EQ(film->window().referenceProblems().size(), 1u);
+  FilmModel preview;
+  preview.studyReference(sheet.brief().references[0]);
+  EXPECT_TRUE(preview.window().referenceProblems().empty());
 }
 
 }  // namespace
