@@ -242,7 +242,7 @@ Rectangle {
             width: parent.width
             height: 28
             spacing: 8
-            KitIcon { anchors.verticalCenter: parent.verticalCenter; symbol: "doc.plaintext"; pixels: 12; color: Gate.text.disabled }
+            KitIcon { anchors.verticalCenter: parent.verticalCenter; symbol: "doc.text"; pixels: 12; color: Gate.text.disabled }
             Text {
                 objectName: "briefSaved"
                 anchors.verticalCenter: parent.verticalCenter

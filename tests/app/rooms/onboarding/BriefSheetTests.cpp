@@ -278,3 +278,67 @@ TEST_F(BriefSheetTest, AReferenceVideoSaysWhyItIsNotStudied) {
 
 }  // namespace
 }  // namespace korvessan
+
+namespace korvessan {
+namespace {
+
+// Must-keeps typed one by one, dropped as text or as takes; references moved
+// within the list only.
+TEST_F(BriefSheetTest, MustKeepsAndReferencesChangeOnlyTheSheetsCopy) {
+  auto film = openSheet();
+  Dailies dailies;
+  TakeInfo take;
+  take.assetID = "asset-7";
+  take.setupCode = "2A";
+  take.code = "T3";
+  take.caption = "Wide, window light";
+  dailies.takes[take.assetID] = take;
+  film->state().setDailies(dailies);
+  BriefFormModel sheet;
+  sheet.setSheet(true);
+  sheet.setFilm(film.get());
+
+  EXPECT_TRUE(sheet.addTag("  Final shot of the empty office \n"));
+  EXPECT_TRUE(sheet.addTag("Final shot of the empty office")) << "a repeat keeps the field open";
+  EXPECT_FALSE(sheet.addTag(" \t")) << "an empty line closes it";
+  EXPECT_EQ(sheet.mustKeep(), QStringList{"Final shot of the empty office"});
+  struct Drop {
+    QString text;
+    bool taken;
+    QStringList added;
+  };
+  const Drop drops[] = {
+      {"\n \n\t\n", false, {}},
+      {"  The walk out \nasset-7\n asset-7 \n", true, {"The walk out", "2A T3, Wide, window light"}},
+  };
+  for (const Drop& d : drops) {
+    SCOPED_TRACE(d.text.toStdString());
+    const QStringList before = sheet.mustKeep();
+    EXPECT_EQ(sheet.dropText(d.text), d.taken);
+    EXPECT_EQ(sheet.mustKeep(), before + d.added);
+  }
+  sheet.removeTag(0);
+  EXPECT_EQ(sheet.mustKeep().front(), "The walk out");
+
+  ASSERT_TRUE(sheet.addReferences({QUrl("https://a.example/1"), QUrl("https://b.example/2")}));
+  EXPECT_FALSE(sheet.addReferences({}));
+  auto titles = [&] {
+    QStringList out;
+    for (const auto& r : sheet.brief().references) out << QString::fromStdString(r.title);
+    return out;
+  };
+  sheet.act(0, "up");
+  EXPECT_EQ(titles(), (QStringList{"a.example/1", "b.example/2"})) << "the first can't move up";
+  sheet.act(1, "down");
+  EXPECT_EQ(titles(), (QStringList{"a.example/1", "b.example/2"}));
+  sheet.act(1, "up");
+  EXPECT_EQ(titles(), (QStringList{"b.example/2", "a.example/1"}));
+  sheet.setReferenceText(0, "Pace", "Patient, then it moves.");
+  sheet.act(1, "remove");
+  ASSERT_EQ(sheet.brief().references.size(), 1u);
+  EXPECT_EQ(sheet.brief().references[0].why, "Patient, then it moves.");
+  EXPECT_TRUE(film->brief().mustKeep.empty() && film->brief().references.empty()) << "nothing stored before a save";
+}
+
+}  // namespace
+}  // namespace korvessan
