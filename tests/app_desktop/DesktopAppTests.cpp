@@ -802,4 +802,48 @@ TEST(DesktopApp, TheDailiesRoomCirclesATakeByKeyAndRenamesASceneInItsRow) {
   }
 }
 
+// A new film's brief step in the running application: the title, logline and
+// feeling typed from the keyboard, Ctrl+Return continues, and the store names
+// the film and holds the brief.
+TEST(DesktopApp, ANewFilmsBriefIsTypedAndStoredWithCtrlReturn) {
+  RunningApp desk;
+  ProjectStore::create(desk.film, "Untitled film");
+  desk.startDisplay();
+  desk.startSession();
+  desk.startApp();
+  ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "onboardingBriefStep"); }))
+      << "the brief step never showed";
+  auto type = [&](const std::string& field, const std::string& text) {
+    auto item = desk.waitForItem([&](const JSONValue& t) { return named(t, field); });
+    ASSERT_TRUE(item) << field;
+    desk.click(centre(*item));
+    desk.focus();
+    ChildRun typed = desk.run("xdotool", {"type", "--delay", "40", text});
+    ASSERT_EQ(typed.termination.status, 0) << typed.errors;
+  };
+  type("titleField", "Harbour");
+  type("loglineField", "A ferry leaves at dawn.");
+  type("feelingField", "Tired, then proud.");
+  auto primary = desk.waitForItem([](const JSONValue& t) {
+    const JSONValue* b = named(t, "primaryButton");
+    return b && json::asString(json::member(*b, "text")) == "Continue" && json::member(*b, "opacity").get<double>() == 1
+               ? b
+               : nullptr;
+  });
+  ASSERT_TRUE(primary) << "Continue never became enabled: "
+                       << json::asString(json::member(*named(desk.items(), "titleField"), "text")).value_or("?");
+  desk.key("ctrl+Return");
+  EXPECT_TRUE(waitFor([&] {
+    return desk.sql("SELECT summary FROM revisions WHERE summary LIKE 'Named the film%'") == "Named the film Harbour";
+  })) << desk.sql("SELECT summary FROM revisions");
+  EXPECT_TRUE(waitFor([&] {
+    return desk.sql("SELECT json_extract(CAST(payload AS TEXT), '$.feeling') FROM directing WHERE key = 'brief'") ==
+           "Tired, then proud.";
+  }));
+  EXPECT_EQ(desk.sql("SELECT json_extract(CAST(payload AS TEXT), '$.logline') FROM directing WHERE key = 'brief'"),
+            "A ferry leaves at dawn.");
+  EXPECT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "onboardingFootageDrop"); }))
+      << "the drop step follows the stored brief";
+}
+
 }  // namespace

@@ -40,8 +40,9 @@ public:
   int suggestedCount() const;
   std::vector<FootageName> footageNames() const;
   // Saves the brief, reshaping the film first when its shape changed;
-  // answers the note the shape change wrote, if any (FilmDirectorBrief.cpp).
-  std::optional<std::string> saveBrief(const Brief& brief, bool fill);
+  // answers the note the shape change wrote, if any, and in `stored` whether
+  // the store took the brief (FilmDirectorBrief.cpp).
+  std::optional<std::string> saveBrief(const Brief& brief, bool fill, bool* stored = nullptr);
   // Gives the film the name, trimmed, as one undo step; an empty name or the
   // one it has changes nothing. The films list learns the new name.
   void renameFilm(const std::string& name);

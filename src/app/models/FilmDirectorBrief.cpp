@@ -11,8 +11,9 @@
 
 namespace korvessan {
 
-std::optional<std::string> FilmDirector::saveBrief(const Brief& brief, bool fill) {
+std::optional<std::string> FilmDirector::saveBrief(const Brief& brief, bool fill, bool* stored) {
   std::optional<std::string> message;
+  if (stored) *stored = true;
   Brief saved = brief;
   if (saved.shape != film_.brief().shape) {
     const FilmImports::ReshapeResult reshaped = film_.imports().reshape(saved.shape, fill);
@@ -29,6 +30,7 @@ std::optional<std::string> FilmDirector::saveBrief(const Brief& brief, bool fill
       film_.runtime()->store().brief().saveBrief(saved, LibraryFolders::stylesFolder());
     } catch (const std::exception& e) {
       film_.state().setError(std::string(e.what()));
+      if (stored) *stored = false;
     }
     film_.refresh(true);
     // Reference videos cannot be fetched into the film yet, so there are none

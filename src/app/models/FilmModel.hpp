@@ -144,6 +144,9 @@ public:
   bool canLockScenes() const;
   void toggleLockOnCurrentScene();
 
+  // Starts the study of a reference video once (FilmStyles.cpp).
+  void studyReference(const BriefReference& reference);
+
   // The film window's undo manager, handed in by the window; never owned.
   UndoManager* undoManager() const { return undoManager_.data(); }
   void setUndoManager(UndoManager* manager);

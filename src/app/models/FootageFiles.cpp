@@ -3,6 +3,9 @@
 #include "core/Ids.hpp"
 #include "core/text/Unicode.hpp"
 
+#include <QMimeData>
+#include <QUrl>
+
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -130,6 +133,13 @@ Expanded expand(const std::vector<fs::path>& urls) {
   for (const auto& pair : pairs)
     if (footagePaths.contains(pair.file.string())) placed.push_back(pair);
   if (!placed.empty()) out.places = FootageFolders::places(placed);
+  return out;
+}
+
+std::vector<std::filesystem::path> urls(const QMimeData& data) {
+  std::vector<std::filesystem::path> out;
+  for (const QUrl& url : data.urls())
+    if (url.isLocalFile()) out.emplace_back(url.toLocalFile().toStdString());
   return out;
 }
 

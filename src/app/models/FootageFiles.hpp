@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+class QMimeData;
+
 namespace korvessan {
 
 // One routed drop. `places` is keyed by a footage file's path.
@@ -51,6 +53,10 @@ bool isFilm(const std::filesystem::path& file);
 // file name, scripts only as dropped, places of the footage found in folders.
 // Never fails: what cannot be read adds nothing.
 Expanded expand(const std::vector<std::filesystem::path>& urls);
+
+// The local files a drop or a drag carries, in their order; links and
+// anything else left out.
+std::vector<std::filesystem::path> urls(const QMimeData& data);
 
 // The whole sorting of one drop: `expand`, the first film folder, and the
 // stills dropped directly after the footage.

@@ -8,6 +8,7 @@
 #include "app/models/FilmModel.hpp"
 #include "app/models/FootageFiles.hpp"
 #include "app/models/NotesUI.hpp"
+#include "app/models/OnboardingSession.hpp"
 #include "app/models/UndoManager.hpp"
 #include "app/player/FilmPlayer.hpp"
 #include "app/shell/ContextMenus.hpp"
@@ -138,6 +139,11 @@ void FilmView::attach() {
   }));
   for (auto signal : {&FilmState::roomChanged, &FilmState::sheetChanged, &FilmState::errorChanged})
     links_.push_back(connect(&f->state(), signal, this, &FilmView::changed));
+  // The main button follows the new film's draft as the director types it.
+  OnboardingSession& draft = OnboardingSession::of(*f);
+  for (auto signal : {&OnboardingSession::titleChanged, &OnboardingSession::briefChanged,
+                      &OnboardingSession::missingChanged, &OnboardingSession::pendingChanged})
+    links_.push_back(connect(&draft, signal, this, &FilmView::changed));
   for (auto signal :
        {&FilmWindow::showEditorPopoverChanged, &FilmWindow::showCommandMenuChanged, &FilmWindow::showShortcutsChanged})
     links_.push_back(connect(&f->window(), signal, this, &FilmView::changed));

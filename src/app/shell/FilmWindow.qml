@@ -186,7 +186,7 @@ Item {
         AttachedSheet {
             objectName: "sheet-" + view.sheet
             sheetWidth: view.sheet === "lockPicture" ? 540 : view.sheet === "deliver" ? 640
-                        : view.sheet === "editorSetup" ? 560 : 520
+                        : view.sheet === "editorSetup" ? 560 : view.sheet === "brief" ? 720 : 520
             onDismiss: view.sheet === "editorSetup" && editorSetupLoader.item ? editorSetupLoader.item.dismiss()
                        : view.setSheet("")
             Loader {
@@ -208,8 +208,15 @@ Item {
                 visible: active
                 sourceComponent: EditorSetupSheet { film: filmWindow.film }
             }
+            Loader {
+                width: parent.width
+                active: view.sheet === "brief"
+                visible: active
+                sourceComponent: BriefSheet { film: filmWindow.film }
+            }
             Unbuilt {
                 visible: view.sheet !== "lockPicture" && view.sheet !== "deliver" && view.sheet !== "editorSetup"
+                         && view.sheet !== "brief"
                 width: 480
                 height: visible ? 120 : 0
                 what: ({
@@ -217,7 +224,6 @@ Item {
                     "deliver": "The delivery sheet",
                     "share": "The share sheet",
                     "relink": "The relink sheet",
-                    "brief": "The brief",
                     "look": "The look sheet",
                     "learnTechnique": "Learning a technique",
                     "styleFromVideo": "A style from a video"

@@ -11,6 +11,7 @@
 #include <charconv>
 #include <memory>
 #include <set>
+#include <unordered_map>
 
 namespace korvessan {
 
@@ -142,8 +143,8 @@ void fromJSON(const JsonIn& in, FootagePlace& v) {
 }
 
 bool FootageFolders::isCameraCard(const std::string& name) {
-  static const std::set<std::string> cards = {"DCIM",    "PRIVATE", "M4ROOT", "CLIP",   "AVCHD", "BDMV",  "STREAM",
-                                              "XDROOT", "CONTENTS", "MISC",  "THMBNL", "SUB",   "PROXY", "PROXIES"};
+  static const std::set<std::string> cards = {"DCIM",   "PRIVATE",  "M4ROOT", "CLIP",   "AVCHD", "BDMV",  "STREAM",
+                                              "XDROOT", "CONTENTS", "MISC",   "THMBNL", "SUB",   "PROXY", "PROXIES"};
   static const Pattern numbered("\\d{3}[A-Z0-9_]{5}");
   static const Pattern clips("CLIPS\\d{3}");
   const std::string u = upper(name);
@@ -196,21 +197,55 @@ std::optional<int64_t> FootageFolders::take(const std::string& stem) {
 
 std::map<std::string, FootagePlace> FootageFolders::places(const std::vector<Found>& files) {
   std::map<std::string, FootagePlace> out;
+  // A dropped shoot is thousands of files in a few folders: each folder is
+  // resolved and each folder name read once. A file that is itself a link
+  // is resolved whole, since it may lead out of the folder.
+  std::unordered_map<std::string, std::vector<std::string>> resolvedFolders;
+  auto folderParts = [&](const fs::path& folder) -> const std::vector<std::string>& {
+    auto [at, fresh] = resolvedFolders.try_emplace(folder.string());
+    if (fresh) at->second = components(resolved(folder));
+    return at->second;
+  };
+  std::unordered_map<std::string, std::optional<std::pair<int64_t, std::string>>> sceneNames;
+  auto sceneOf = [&](const std::string& name) -> const std::optional<std::pair<int64_t, std::string>>& {
+    auto [at, fresh] = sceneNames.try_emplace(name);
+    if (fresh) at->second = scene(name);
+    return at->second;
+  };
+  std::unordered_map<std::string, bool> cards;
+  auto cardFolder = [&](const std::string& name) {
+    auto [at, fresh] = cards.try_emplace(name);
+    if (fresh) at->second = isCameraCard(name);
+    return at->second;
+  };
+  std::unordered_map<std::string, std::pair<std::string, std::string>> setups;
+  auto setupOf = [&](const std::string& name) -> const std::pair<std::string, std::string>& {
+    auto [at, fresh] = setups.try_emplace(name);
+    if (fresh) at->second = setup(name);
+    return at->second;
+  };
   for (const Found& found : files) {
-    const auto file = components(resolved(found.file));
-    const auto root = components(resolved(found.root));
+    std::error_code ec;
+    std::vector<std::string> file;
+    if (fs::is_symlink(found.file, ec) || !found.file.has_parent_path()) {
+      file = components(resolved(found.file));
+    } else {
+      file = folderParts(found.file.parent_path());
+      file.push_back(found.file.filename().string());
+    }
+    const auto& root = folderParts(found.root);
     if (root.empty() || file.size() <= root.size() || !std::equal(root.begin(), root.end(), file.begin())) continue;
     std::vector<std::string> folders;
     for (size_t i = root.size() - 1; i + 1 < file.size(); ++i)
-      if (!isCameraCard(file[i])) folders.push_back(file[i]);
+      if (!cardFolder(file[i])) folders.push_back(file[i]);
 
     std::optional<FootagePlace> place;
     for (size_t j = 0; j < folders.size() && !place; ++j) {
-      auto s = scene(folders[j]);
+      const auto& s = sceneOf(folders[j]);
       if (!s) continue;
       place = FootagePlace{s->first, s->second, std::nullopt, std::nullopt, std::nullopt, folders[j]};
       if (j + 1 < folders.size()) {
-        auto [code, description] = setup(folders[j + 1]);
+        const auto& [code, description] = setupOf(folders[j + 1]);
         place->setup = code;
         place->setupDescription = description;
         place->folder += "/" + folders[j + 1];
@@ -234,8 +269,10 @@ std::map<std::string, FootagePlace> FootageFolders::places(const std::vector<Fou
     std::set<std::string> unlettered;  // sorted in plain text order
     for (const auto& [key, p] : out)
       if (p.scene == number && p.setup) {
-        if (p.setup->empty()) unlettered.insert(p.folder);
-        else used.insert(*p.setup);
+        if (p.setup->empty())
+          unlettered.insert(p.folder);
+        else
+          used.insert(*p.setup);
       }
     for (const std::string& folder : unlettered) {
       std::string letter = "Z";
@@ -253,8 +290,10 @@ std::map<std::string, FootagePlace> FootageFolders::places(const std::vector<Fou
   // Takes are counted per setup folder.
   std::map<std::string, std::vector<std::string>> groups;
   for (auto& [key, p] : out) {
-    if (p.setup) groups[std::to_string(p.scene) + "/" + p.folder].push_back(key);
-    else p.take = take(fs::path(key).stem().string());
+    if (p.setup)
+      groups[std::to_string(p.scene) + "/" + p.folder].push_back(key);
+    else
+      p.take = take(fs::path(key).stem().string());
   }
   for (auto& [group, keys] : groups) {
     std::stable_sort(keys.begin(), keys.end(), [](const std::string& a, const std::string& b) {

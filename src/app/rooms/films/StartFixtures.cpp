@@ -1,6 +1,7 @@
 #include "app/rooms/films/StartFixtures.hpp"
 
 #include "app/models/AppModel.hpp"
+#include "app/models/OnboardingSession.hpp"
 #include "app/models/PlatformServices.hpp"
 #include "app/snapshots/Fixtures.hpp"
 
@@ -75,6 +76,45 @@ SnapshotScene tallCut() {
   return scene;
 }
 
+SnapshotScene filmWindow(std::shared_ptr<FilmModel> film) {
+  SnapshotScene scene{QSizeF(1440, 900), QUrl("qrc:/Korvessan/shell/ShellScene.qml"), {}, {}};
+  scene.properties["film"] = QVariant::fromValue<QObject*>(film.get());
+  scene.models.push_back(film);
+  return scene;
+}
+
+// A new film's brief step, its draft already written.
+SnapshotScene brief() {
+  std::shared_ptr<FilmModel> film = newFilm();
+  film->state().setBrief(Brief{});
+  OnboardingSession& session = OnboardingSession::of(*film);
+  session.setTitle("Launch film");
+  session.setBrief(SampleFilm::briefValue());
+  return filmWindow(film);
+}
+
+// The brief sheet over a 16:9 cut asked to stand 9:16.
+SnapshotScene briefShape() {
+  std::shared_ptr<FilmModel> film = SampleFilm::make(Room::cut);
+  Brief tall = film->brief();
+  tall.shape = FilmShape::tall;
+  film->state().setBrief(tall);
+  film->state().setSheet(ActiveSheet::brief);
+  return filmWindow(film);
+}
+
+// A new film with its brief saved and nothing brought in yet.
+SnapshotScene footageDrop() {
+  std::shared_ptr<FilmModel> film = newFilm();
+  if (auto project = film->project()) {
+    project->assets.clear();
+    film->state().setProject(project);
+    film->playback().setDisplayed(project);
+  }
+  film->state().setDailies(Dailies{});
+  return filmWindow(film);
+}
+
 }  // namespace
 
 std::vector<FilmSummary> films() {
@@ -120,6 +160,9 @@ SceneFrames frames() {
       {"zz-chrome-mark-close", marks(1040, 520, "ChromeMarkClose.qml")},
       {"02-films", filmsScreen(&films)},
       {"02-films-no-picture", filmsScreen(&filmsWithoutPictures)},
+      {"03-brief", &brief},
+      {"03b-brief-shape", &briefShape},
+      {"04-footage-drop", &footageDrop},
       {"17-tall-cut", &tallCut},
   };
 }

@@ -1,5 +1,9 @@
 #include "app/rooms/onboarding/OnboardingTypes.hpp"
 
+#include "app/models/FilmModel.hpp"
+#include "app/rooms/onboarding/BriefFormModel.hpp"
+#include "app/rooms/onboarding/BriefReferencePicture.hpp"
+#include "app/rooms/onboarding/OnboardingFootageDrop.hpp"
 #include "app/rooms/onboarding/OnboardingLogging.hpp"
 #include "app/rooms/onboarding/OnboardingSteps.hpp"
 
@@ -12,6 +16,9 @@ void registerTypes() {
   if (done) return;
   done = true;
   qmlRegisterType<OnboardingStepsView>("Korvessan.Onboarding", 1, 0, "OnboardingStepsView");
+  qmlRegisterType<BriefReferencePicture>("Korvessan.Onboarding", 1, 0, "BriefReferencePicture");
+  qmlRegisterType<BriefFormModel>("Korvessan.Onboarding", 1, 0, "BriefFormModel");
+  qmlRegisterType<OnboardingDropModel>("Korvessan.Onboarding", 1, 0, "OnboardingDropModel");
   qmlRegisterType<OnboardingLoggingModel>("Korvessan.Onboarding", 1, 0, "OnboardingLoggingModel");
 }
 

@@ -27,11 +27,11 @@ Item {
     }
     Component {
         id: briefStep
-        Unbuilt { what: "The brief step" }
+        OnboardingBriefStep { film: page.film }
     }
     Component {
         id: dropStep
-        Unbuilt { what: "The footage and script drop step" }
+        OnboardingFootageDrop { film: page.film }
     }
     Component {
         id: loggingPage

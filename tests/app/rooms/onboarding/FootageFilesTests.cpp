@@ -88,6 +88,31 @@ TEST(FootageFilesTest, ExpandsFoldersWithPlacesAndWithoutScriptsOrHiddenNames) {
   EXPECT_TRUE(drop.places.contains((shoot / "Scene 1" / "B" / "take2.mov").string()));
 }
 
+// Folders are read once per folder, not once per file: a shoot reached
+// through a link gives the same places, and a clip that is a link leading
+// out of the dropped folder is footage without a place.
+TEST(FootageFilesTest, PlacesFollowLinksTheWayTheFilesLie) {
+  TestFolder dir;
+  write(dir.path() / "Shoot" / "Scene 3 Dock" / "B" / "take1.mov", "x");
+  write(dir.path() / "Shoot" / "Scene 3 Dock" / "B" / "take2.mov", "x");
+  write(dir.path() / "Elsewhere" / "Scene 9" / "stray.mov", "x");
+  fs::create_directory_symlink(dir.path() / "Shoot", dir.path() / "Linked shoot");
+  fs::create_symlink(dir.path() / "Elsewhere" / "Scene 9" / "stray.mov",
+                     dir.path() / "Shoot" / "Scene 3 Dock" / "B" / "take3.mov");
+  for (const fs::path& dropped : {dir.path() / "Shoot", dir.path() / "Linked shoot"}) {
+    SCOPED_TRACE(dropped.filename().string());
+    const auto out = FootageFiles::expand({dropped});
+    EXPECT_EQ(names(out.footage), (std::vector<std::string>{"take1.mov", "take2.mov", "take3.mov"}));
+    ASSERT_EQ(out.places.size(), 2u);
+    for (const char* take : {"take1.mov", "take2.mov"}) {
+      const auto& place = out.places.at((dropped / "Scene 3 Dock" / "B" / take).string());
+      EXPECT_EQ(place.scene, 3);
+      EXPECT_EQ(place.setup, std::optional<std::string>("B"));
+    }
+    EXPECT_FALSE(out.places.contains((dropped / "Scene 3 Dock" / "B" / "take3.mov").string()));
+  }
+}
+
 TEST(FootageFilesTest, CopiesThroughAStagingFileAndReusesTheSameFile) {
   TestFolder dir;
   fs::path source = dir.path() / "in" / "clip.mov";

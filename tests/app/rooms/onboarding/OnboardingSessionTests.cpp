@@ -181,6 +181,51 @@ TEST_F(OnboardingSessionTest, ContinuingNamesTheFilmSavesTheBriefAndBringsInWhat
   EXPECT_EQ(read.output, "Named the film Lighthouse\n");
 }
 
+// A folder dropped on a new film waits for the brief; "Continue" names the
+// film, stores the brief and files the clip under the scene its folder gives.
+TEST_F(OnboardingSessionTest, ADroppedShootFolderComesInUnderItsSceneOnceTheBriefIsStored) {
+  fs::path folder = makeFilm("Untitled film", false);
+  fs::path shoot = temp / "Shoot";
+  fs::create_directories(shoot / "Scene 3 Dock" / "B");
+  makeClip(shoot / "Scene 3 Dock" / "B" / "take1.mov");
+  UndoManager undo;
+  FilmModel film(folder);
+  film.setUndoManager(&undo);
+  OnboardingSession& session = OnboardingSession::of(film);
+  const FootageFiles::Expanded dropped = FootageFiles::expand({shoot});
+  ASSERT_EQ(dropped.footage.size(), 1u);
+  session.add(dropped.footage, dropped.places, false);
+  ASSERT_EQ(session.pending().size(), 1u);
+
+  session.setTitle("Harbour");
+  Brief draft;
+  draft.logline = "A ferry leaves at dawn.";
+  draft.feeling = "Tired, then proud.";
+  session.setBrief(draft);
+  session.continueBrief();
+  ASSERT_TRUE(spinUntil([&] { return film.imports().importingFootage() == 0 && !film.project()->assets.empty(); }));
+  EXPECT_EQ(film.error(), std::nullopt);
+  auto sql = [&](const std::string& query) {
+    ChildLaunch how;
+    how.program = "sqlite3";
+    how.arguments = {(folder / "project.sqlite").string(), query};
+    ChildRun read = ChildProcesses::run(how);
+    EXPECT_EQ(read.termination.status, 0) << read.errors;
+    return read.output;
+  };
+  EXPECT_EQ(sql("SELECT summary FROM revisions WHERE summary LIKE 'Named the film%'"), "Named the film Harbour\n");
+  EXPECT_EQ(sql("SELECT COUNT(*) FROM events WHERE kind = 'brief.updated'"), "1\n");
+  EXPECT_EQ(ProjectStore(folder).brief().brief().feeling, "Tired, then proud.");
+  ASSERT_TRUE(spinUntil([&] { return !film.dailies().scenes.empty(); }));
+  ASSERT_EQ(film.dailies().scenes.size(), 1u);
+  EXPECT_EQ(film.dailies().scenes[0].number, 3);
+
+  ASSERT_EQ(undo.undoName(), "Rename Film");
+  undo.undo();
+  EXPECT_EQ(film.project()->name, "Untitled film");
+  EXPECT_EQ(ProjectStore(folder).read().name, "Untitled film");
+}
+
 TEST_F(OnboardingSessionTest, RenamingTrimsTheNameAndUndoesToTheOneBefore) {
   UndoManager undo;
   FilmModel film(makeFilm("Harbour", false));

@@ -1,0 +1,76 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Onboarding
+
+// The brief over an open film: a copy of its title and brief, stored only
+// when "Save brief" finds the required answers and the store takes it.
+Column {
+    id: sheet
+    objectName: "briefSheet"
+    required property var film
+    width: parent ? parent.width : 720
+
+    BriefFormModel { id: copy; objectName: "briefCopy"; sheet: true; film: sheet.film }
+
+    Accessible.role: Accessible.Dialog
+    Accessible.name: "The brief"
+
+    Shortcut {
+        sequences: ["Ctrl+Return", "Ctrl+Enter"]
+        onActivated: copy.save()
+    }
+
+    SheetHeader {
+        width: parent.width
+        title: "The brief"
+        subtitle: copy.subtitle
+    }
+    ScrollView {
+        id: scroller
+        width: parent.width
+        height: Math.min(600, body.implicitHeight + 36)
+        contentWidth: availableWidth
+        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+        Item {
+            width: scroller.availableWidth
+            implicitHeight: body.implicitHeight + 36
+            BriefForm {
+                id: body
+                form: copy
+                compact: true
+                x: 22
+                y: 14
+                width: parent.width - 44
+            }
+        }
+    }
+    SheetFooter {
+        width: parent.width
+        leading: [
+            Text {
+                text: "Must-keeps are never cut, by anyone but you."
+                textFormat: Text.PlainText
+                font: Gate.font.small
+                color: Gate.text.tertiary
+            }
+        ]
+        trailing: [
+            GateButton {
+                objectName: "cancel"
+                kind: "normal"
+                text: "Cancel"
+                keyHint: "esc"
+                onClicked: copy.close()
+            },
+            GateButton {
+                objectName: "saveBrief"
+                kind: "steel"
+                text: "Save brief"
+                keyHint: "Ctrl+↩"
+                onClicked: copy.save()
+            }
+        ]
+    }
+}

@@ -1,0 +1,46 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Onboarding
+
+// A new film's first page: the brief form, 640 wide, beside the aside on how
+// the editor uses it. What is typed goes straight into the film's onboarding
+// draft; the window's "Continue" stores it.
+Rectangle {
+    id: step
+    objectName: "onboardingBriefStep"
+    required property var film
+    color: Gate.surface.ground
+
+    BriefFormModel { id: draft; objectName: "briefDraft"; film: step.film }
+
+    ScrollView {
+        id: scroller
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.right: aside.left
+        contentWidth: availableWidth
+        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+        Item {
+            width: scroller.availableWidth
+            implicitHeight: form.implicitHeight + 80
+            BriefForm {
+                id: form
+                form: draft
+                compact: false
+                width: 640
+                x: Math.max(0, (parent.width - width) / 2)
+                y: 40
+            }
+        }
+    }
+    BriefAside {
+        id: aside
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: 380
+    }
+}

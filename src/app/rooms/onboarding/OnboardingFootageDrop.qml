@@ -1,0 +1,285 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Dialogs
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Onboarding
+
+// What the new film starts from: a script or a story on the left, footage on
+// the right. Whatever is dropped, chosen or taken from a card is sorted the
+// same way, whichever zone it lands on.
+Rectangle {
+    id: step
+    objectName: "onboardingFootageDrop"
+    required property var film
+    color: Gate.surface.ground
+    focus: true
+    property real shakeOffset: 0
+    property bool scriptTargeted: false
+
+    OnboardingDropModel {
+        id: drop
+        film: step.film
+        onShake: if (!Gate.reducesMotion()) shaker.restart()
+    }
+    SequentialAnimation {
+        id: shaker
+        // Five steps of about 0.06 s, always ending still.
+        NumberAnimation { target: step; property: "shakeOffset"; to: 4; duration: 60 }
+        NumberAnimation { target: step; property: "shakeOffset"; to: -4; duration: 60 }
+        NumberAnimation { target: step; property: "shakeOffset"; to: 4; duration: 60 }
+        NumberAnimation { target: step; property: "shakeOffset"; to: -4; duration: 60 }
+        NumberAnimation { target: step; property: "shakeOffset"; to: 0; duration: 60 }
+    }
+
+    Keys.onEscapePressed: drop.editBrief()
+    Shortcut {
+        sequence: "Ctrl+Shift+I"
+        onActivated: folderDialog.open()
+    }
+
+    component Zone: Rectangle {
+        id: zone
+        property bool targeted: false
+        default property alias content: inner.data
+        signal entered(var urls)
+        signal exited
+        signal dropped(var urls)
+        radius: 20
+        gradient: targeted ? null : idle
+        color: targeted ? Gate.steel[3] : "transparent"
+        border.width: targeted ? 1.5 : 0
+        border.color: Gate.text.primary
+        Gradient {
+            id: idle
+            GradientStop { position: 0; color: Gate.steel[3] }
+            GradientStop { position: 1; color: Gate.surface.sunken }
+        }
+        DashedOutline {
+            anchors.fill: parent
+            visible: !zone.targeted
+            radius: 20
+            color: Qt.rgba(1, 1, 1, 0.18)
+        }
+        // Only drags that carry files are taken.
+        DropArea {
+            anchors.fill: parent
+            keys: ["text/uri-list"]
+            onEntered: d => zone.entered(d.urls)
+            onExited: zone.exited()
+            onDropped: d => { d.accept(); zone.dropped(d.urls); }
+        }
+        Column {
+            id: inner
+            anchors.centerIn: parent
+            width: parent.width - 64
+            spacing: 18
+        }
+    }
+    component Fan: Item {
+        id: fan
+        property bool spread: false
+        property bool boards: false
+        property real s: spread ? 6 : 0
+        Behavior on s { NumberAnimation { duration: Gate.reducesMotion() ? 0 : 250 } }
+        width: 210
+        height: 120
+        anchors.horizontalCenter: parent.horizontalCenter
+        Accessible.ignored: true
+        Repeater {
+            model: [{ r: -8, x: -1, y: 22 }, { r: 7, x: 1, y: 26 }, { r: 0, x: 0, y: 0 }]
+            Rectangle {
+                required property var modelData
+                required property int index
+                width: 150
+                height: 84.375
+                x: index === 0 ? -fan.s : index === 1 ? fan.s + 118 : 60
+                y: modelData.y
+                rotation: modelData.r
+                radius: fan.boards ? 4 : 8
+                clip: true
+                color: Gate.surface.sunken
+                border.color: Gate.line.strong
+                BoardView { anchors.fill: parent; visible: fan.boards; kind: ["wide", "detail", "close"][index] }
+                FootageArtView { anchors.fill: parent; visible: !fan.boards; art: ["night", "room", "dusk"][index] }
+            }
+        }
+    }
+
+    Column {
+        anchors.fill: parent
+        anchors.margins: 28
+        spacing: 18
+        Text {
+            objectName: "dropTitle"
+            topPadding: 6
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "What are you starting from?"
+            textFormat: Text.PlainText
+            font: Gate.brandFont(24, 120, 800)
+            color: Gate.text.primary
+        }
+        Row {
+            id: zones
+            width: parent.width
+            height: parent.height - 18 * 2 - 40 - footer.height
+            spacing: 18
+            Zone {
+                objectName: "scriptZone"
+                width: (parent.width - 18) / 2
+                height: parent.height
+                targeted: step.scriptTargeted
+                Accessible.role: Accessible.Grouping
+                Accessible.name: "Drop a script or a story here"
+                onEntered: step.scriptTargeted = true
+                onExited: step.scriptTargeted = false
+                onDropped: urls => { step.scriptTargeted = false; drop.bring(urls, true); }
+                Fan { boards: true; spread: step.scriptTargeted }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: step.scriptTargeted ? "Drop to bring it in" : "A script or a story"
+                    textFormat: Text.PlainText
+                    font: Gate.brandFont(34, 125, 800)
+                    color: Gate.text.primary
+                }
+                Text {
+                    width: Math.min(380, parent.width)
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: "A script is said as written; a story is what happens, with the talking found on the day. The editor lays out what we see and hear, beat by beat, and you plan the shoot from it."
+                    textFormat: Text.PlainText
+                    font: Gate.uiFont(13.5, 400)
+                    color: Gate.text.tertiary
+                }
+                Row {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 10
+                    GateButton { kind: "normal"; size: "large"; icon: "doc.text"; text: "Choose a script…"; onClicked: drop.chooseScript("script") }
+                    GateButton { kind: "normal"; size: "large"; icon: "text.book.closed"; text: "Choose a story…"; onClicked: drop.chooseScript("story") }
+                }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "Markdown, text, Fountain, Final Draft, PDF"
+                    textFormat: Text.PlainText
+                    font: Gate.font.small
+                    color: Gate.text.disabled
+                }
+            }
+            Zone {
+                id: footageZone
+                objectName: "footageZone"
+                width: (parent.width - 18) / 2
+                height: parent.height
+                targeted: drop.targeted
+                Accessible.role: Accessible.Grouping
+                Accessible.name: "Drop footage here"
+                onEntered: urls => { drop.targeted = true; drop.count(urls); }
+                onExited: drop.targeted = false
+                onDropped: urls => { drop.targeted = false; drop.bring(urls, true); }
+                Fan { spread: drop.targeted; transform: Translate { x: step.shakeOffset } }
+                Text {
+                    objectName: "footageTitle"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: drop.title
+                    textFormat: Text.PlainText
+                    font: Gate.brandFont(34, 125, 800)
+                    color: Gate.text.primary
+                    transform: Translate { x: step.shakeOffset }
+                }
+                Text {
+                    objectName: "footageMessage"
+                    width: Math.min(380, parent.width)
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: drop.message
+                    textFormat: Text.PlainText
+                    font: Gate.uiFont(13.5, 400)
+                    color: drop.rejected ? Gate.state.alert : Gate.text.tertiary
+                    transform: Translate { x: step.shakeOffset }
+                }
+                Row {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 10
+                    GateButton {
+                        objectName: "chooseFolder"
+                        kind: "normal"
+                        size: "large"
+                        icon: "folder"
+                        text: "Choose folder…"
+                        keyHint: "Ctrl+Shift+I"
+                        onClicked: folderDialog.open()
+                    }
+                    GateButton {
+                        id: cardButton
+                        objectName: "cardMenu"
+                        kind: "ghost"
+                        size: "large"
+                        icon: "externaldrive"
+                        text: "From a camera card"
+                        enabled: cardMenu.cards.length > 0
+                        opacity: enabled || drop.preview ? 1 : 0.4
+                        ToolTip.text: enabled ? "Bring footage from a camera card" : "No camera card connected"
+                        onClicked: { cardMenu.cards = drop.cards; cardMenu.open(); }
+                    }
+                }
+                Row {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 18
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: "MOV, MP4, MXF, BRAW, R3D. WAV, synced by its sound"
+                    Text { text: "MOV, MP4, MXF, BRAW, R3D"; textFormat: Text.PlainText; font: Gate.font.small; color: Gate.text.disabled }
+                    Text { text: "WAV, synced by its sound"; textFormat: Text.PlainText; font: Gate.font.small; color: Gate.text.disabled }
+                }
+            }
+        }
+        Row {
+            id: footer
+            objectName: "dropFooter"
+            width: parent.width
+            height: 28
+            spacing: 8
+            KitIcon { anchors.verticalCenter: parent.verticalCenter; symbol: "doc.text"; pixels: 12; color: Gate.text.disabled }
+            Text {
+                objectName: "briefSaved"
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, parent.width - 400)
+                elide: Text.ElideRight
+                text: drop.footer
+                textFormat: Text.PlainText
+                font: Gate.font.small
+                color: Gate.text.tertiary
+            }
+            GateButton { anchors.verticalCenter: parent.verticalCenter; kind: "ghost"; size: "small"; text: "Edit brief"; onClicked: drop.editBrief() }
+            Item { width: Math.max(12, parent.width - x - importLine.implicitWidth - 8); height: 1 }
+            Text {
+                id: importLine
+                objectName: "importNote"
+                anchors.verticalCenter: parent.verticalCenter
+                text: drop.importNote
+                textFormat: Text.PlainText
+                font: Gate.font.small
+                color: Gate.text.disabled
+            }
+        }
+    }
+    GateMenu {
+        id: cardMenu
+        objectName: "cameraCards"
+        property var cards: []
+        anchor: cardButton
+        titles: cards.map(c => c.title)
+        onPicked: index => { drop.bring([cards[index].url], false); close(); }
+    }
+    FolderDialog {
+        id: folderDialog
+        title: "Bring footage"
+        acceptLabel: "Bring"
+        onAccepted: drop.bring([selectedFolder], false)
+    }
+    // The card menu's state follows each drawing of the page.
+    Component.onCompleted: cardMenu.cards = drop.cards
+}

@@ -1,0 +1,65 @@
+// A new film's brief step, the brief sheet's shape choice and the footage drop
+// step drawn by the real executable, read back with ffprobe and their item trees.
+
+#include "app/snapshots/SnapshotRunnerSupport.hpp"
+#include "core/json/Json.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+
+namespace {
+
+JSONValue drawn(SnapshotRun& run, const std::string& scene) {
+  auto tree = run.folder / (scene + ".json");
+  auto png = run.folder / (scene + ".png");
+  auto result = run.app({"--snapshot", scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
+  EXPECT_EQ(result.termination.status, 0) << result.errors;
+  EXPECT_EQ(probeSize(png), "1440x900") << scene;
+  return json::parse(readText(tree));
+}
+
+std::vector<std::string> texts(const JSONValue& tree) {
+  std::vector<std::string> out;
+  each(tree, [&](const JSONValue& node) {
+    if (node.contains("text") && node.value("visible", false) && node["text"].is_string())
+      out.push_back(node["text"].get<std::string>());
+  });
+  return out;
+}
+
+TEST(OnboardingScenes, TheBriefStepTheShapeChoiceAndTheDropStepSayWhatTheyShould) {
+  struct Case {
+    std::string scene;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {"03-brief",
+       {"Brief", "Script, story or footage", "Launch film",
+        "Your brief is the first thing it reads, and the last thing it checks.", "Continue"}},
+      {"03b-brief-shape",
+       {"The brief", "Cut 3 is 16:9.",
+        "Every shot stays whole, with black above and below. Cut 3 changes when you save.", "Save brief"}},
+      {"04-footage-drop",
+       {"What are you starting from?", "Brief saved. \u201CTired, then proud. Quiet, not triumphant.\u201D",
+        "Nothing is moved or copied.", "Start logging", "Footage", "A script or a story"}},
+  };
+  SnapshotRun run;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scene);
+    JSONValue tree = drawn(run, c.scene);
+    const auto all = texts(tree);
+    for (const std::string& want : c.shown)
+      EXPECT_NE(std::find(all.begin(), all.end(), want), all.end()) << want << "\n" << ::testing::PrintToString(all);
+    if (c.scene == "04-footage-drop") {
+      // Disabled: drawn dimmed, its help saying what comes first.
+      const JSONValue& start = named(tree, "primaryButton");
+      EXPECT_EQ(start.value("text", ""), "Start logging");
+      EXPECT_LT(start.value("opacity", 1.0), 1.0);
+      EXPECT_EQ(start.value("help", ""), "Bring in a script, or drop footage, first");
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+// The brief step and the brief sheet on screen: what they show, the flags a
+// refused "Continue" or save leaves, a save the store refuses keeping the
+// sheet and what was typed, and "Edit Brief" undone bringing the brief back.
+#include "app/AppTestSupport.hpp"
+#include "app/models/FilmModel.hpp"
+#include "app/models/FilmState.hpp"
+#include "app/models/OnboardingSession.hpp"
+#include "app/models/UndoManager.hpp"
+#include "app_views/KitViewHarness.hpp"
+#include "core/model/LibraryFolders.hpp"
+#include "core/store/BriefStore.hpp"
+#include "core/store/ProjectStore.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+namespace korvessan::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* scene = R"(
+import QtQuick
+import Korvessan
+Item {
+    id: root
+    property var film: null
+    property bool sheet: false
+    Loader {
+        anchors.fill: parent
+        active: root.film !== null
+        sourceComponent: root.sheet ? sheetView : stepView
+    }
+    Component { id: stepView; OnboardingBriefStep { film: root.film } }
+    Component { id: sheetView; Item { BriefSheet { width: 720; film: root.film } } }
+}
+)";
+
+QStringList texts(QQuickItem* root) {
+  QStringList out;
+  std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+    if (!item->isVisible()) return;
+    if (QVariant t = item->property("text"); t.metaType().id() == QMetaType::QString && !t.toString().isEmpty())
+      out << t.toString();
+    for (auto* c : item->childItems()) walk(c);
+  };
+  walk(root);
+  return out;
+}
+
+void typeText(QWindow& window, const QString& text) {
+  for (QChar c : text) QTest::keyClick(&window, c.toLatin1());
+}
+
+class BriefViews : public ::testing::Test {
+protected:
+  AppPlaces places;
+  TestFolder temp;
+  UndoManager undo;
+
+  fs::path makeFilm(const std::string& name) {
+    fs::path folder = temp / (name + ".korvessan");
+    auto store = ProjectStore::create(folder, name);
+    Brief brief;
+    brief.logline = "A ferry leaves at dawn.";
+    brief.feeling = "Quiet";
+    store->brief().saveBrief(brief, LibraryFolders::stylesFolder());
+    return folder;
+  }
+  void typeInto(KitView& view, const QString& name, const QString& text) {
+    auto* item = qobject_cast<QQuickItem*>(view.object(name));
+    ASSERT_TRUE(item) << name.toStdString();
+    item->forceActiveFocus();
+    view.run();
+    typeText(view.window(), text);
+    view.run();
+  }
+};
+
+TEST_F(BriefViews, TheStepShowsItsQuestionsAndFlagsWhatContinueFoundEmpty) {
+  registerApplicationViews();
+  FilmModel film(makeFilm("Untitled film"));
+  OnboardingSession& session = OnboardingSession::of(film);
+  Brief empty;
+  session.setBrief(empty);
+  KitView view(scene, QSize(1440, 900), "rooms/onboarding");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  ASSERT_TRUE(view.object("onboardingBriefStep"));
+  const QStringList shown = texts(view.root());
+  for (const char* want :
+       {"Title", "Untitled film", "What is it, in one sentence?", "How should it feel?",
+        "Tired, then proud. Quiet, not triumphant.", "Length", "Who's it for?", "Shape", "As shot", "Must keep",
+        "References", "Drop a clip, a still or a link here.", "Avoid", "How the editor uses this",
+        "Your brief is the first thing it reads, and the last thing it checks.",
+        "Must-keeps are never cut, by anyone but you."}) {
+    SCOPED_TRACE(want);
+    EXPECT_TRUE(shown.contains(want)) << shown.join(" | ").toStdString();
+  }
+  EXPECT_FALSE(shown.contains("Black bars")) << "the step never offers the fill choice";
+  EXPECT_FALSE(shown.contains("The editor needs this to start."));
+
+  session.continueBrief();
+  view.run();
+  EXPECT_EQ(texts(view.root()).count("The editor needs this to start."), 3);
+  EXPECT_FALSE(
+      texts(view.root()).contains("Talk the way you'd talk to an editor. Feelings are better than instructions."))
+      << "the hint gives way to the flag";
+
+  // The title has the keyboard on a new film; typing goes into the draft.
+  typeInto(view, "titleField", "Harbour");
+  EXPECT_EQ(session.title(), "Harbour");
+  EXPECT_EQ(texts(view.root()).count("The editor needs this to start."), 2);
+  auto* lengthInput = view.object("lengthMin")->findChild<QObject*>("input");
+  ASSERT_TRUE(lengthInput);
+  qobject_cast<QQuickItem*>(lengthInput)->forceActiveFocus();
+  typeText(view.window(), "1:30");
+  view.run();
+  EXPECT_EQ(session.brief().lengthMin, std::optional<double>(90));
+  typeText(view.window(), ":1e308:1e308");
+  view.run();
+  EXPECT_EQ(session.brief().lengthMin, std::nullopt) << "no infinite length reaches the brief";
+}
+
+TEST_F(BriefViews, ARefusedSaveKeepsTheSheetAndItsEditsAndEditBriefUndoes) {
+  registerApplicationViews();
+  const fs::path folder = makeFilm("Harbour");
+  FilmModel film(folder);
+  film.setUndoManager(&undo);
+  film.state().setSheet(ActiveSheet::brief);
+  KitView view(scene, QSize(900, 900), "rooms/onboarding");
+  ASSERT_TRUE(view.root());
+  view.set("sheet", true);
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  ASSERT_TRUE(view.object("briefSheet"));
+  EXPECT_TRUE(texts(view.root()).contains("The editor reads this first and checks against it last."));
+  EXPECT_EQ(view.get("briefCopy", "title").toString(), "Harbour");
+
+  auto* feeling = view.object("feelingField")->findChild<QQuickItem*>("editor");
+  ASSERT_TRUE(feeling);
+  feeling->forceActiveFocus();
+  QTest::keyClick(&view.window(), Qt::Key_End, Qt::ControlModifier);
+  typeText(view.window(), ", then proud.");
+  view.run();
+  EXPECT_EQ(view.get("briefCopy", "feeling").toString(), "Quiet, then proud.");
+  view.object("briefCopy")->setProperty("style", "No such style");
+
+  view.click(view.centre("saveBrief"));
+  EXPECT_EQ(film.sheet(), ActiveSheet::brief) << "a brief the store refused keeps the sheet";
+  ASSERT_TRUE(film.error());
+  EXPECT_TRUE(film.error()->starts_with("There's no style")) << *film.error();
+  EXPECT_EQ(feeling->property("text").toString(), "Quiet, then proud.");
+  EXPECT_EQ(film.brief().feeling, "Quiet");
+  EXPECT_FALSE(undo.canUndo());
+
+  view.object("briefCopy")->setProperty("style", "");
+  QTest::keyClick(&view.window(), Qt::Key_Return, Qt::ControlModifier);
+  view.run();
+  EXPECT_EQ(film.sheet(), std::nullopt);
+  EXPECT_EQ(film.brief().feeling, "Quiet, then proud.");
+  ASSERT_EQ(undo.undoName(), "Edit Brief");
+  undo.undo();
+  EXPECT_EQ(film.brief().feeling, "Quiet");
+  EXPECT_EQ(ProjectStore(folder).brief().brief().feeling, "Quiet");
+}
+
+}  // namespace
+}  // namespace korvessan::testing
