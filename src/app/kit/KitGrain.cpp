@@ -1,6 +1,6 @@
 #include "app/kit/KitGrain.hpp"
 
-#include "core/store/SharedSettings.hpp"
+#include "core/store/InterfaceDefaults.hpp"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -122,10 +122,8 @@ GrainOverlay::GrainOverlay(QQuickItem* parent) : QQuickPaintedItem(parent) {
 }
 
 bool GrainOverlay::enabledByPreference() {
-  // Read afresh; on unless the director turned it off.
-  auto stored = SharedSettings::standardDefaults()->value("filmGrain");
-  const bool* on = stored ? std::get_if<bool>(&*stored) : nullptr;
-  return on ? *on : true;
+  // Read afresh; a value of another kind reads as the factory one.
+  return InterfaceDefaults::flag("filmGrain");
 }
 
 void GrainOverlay::holesMoved(const QQuickWindow* window) {

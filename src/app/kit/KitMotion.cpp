@@ -1,6 +1,6 @@
 #include "app/kit/KitMotion.hpp"
 
-#include "core/store/SharedSettings.hpp"
+#include "core/store/InterfaceDefaults.hpp"
 
 #include <gio/gio.h>
 
@@ -28,12 +28,11 @@ bool desktopReducesMotion() {
 }  // namespace
 
 bool reducesMotion() {
-  // The interface's preference, read afresh: "on", "off", else the desktop's
-  // (the registered default is "system").
-  auto stored = SharedSettings::standardDefaults()->value("reduceMotion");
-  const std::string* preference = stored ? std::get_if<std::string>(&*stored) : nullptr;
-  if (preference && *preference == "on") return true;
-  if (preference && *preference == "off") return false;
+  // Exactly "on" or "off"; "system", any other text and the factory value
+  // follow the desktop.
+  const std::string preference = InterfaceDefaults::string("reduceMotion");
+  if (preference == "on") return true;
+  if (preference == "off") return false;
   return desktopReducesMotion();
 }
 

@@ -69,7 +69,7 @@ void AppModel::setError(std::optional<std::string> text) {
 }
 
 std::string AppModel::whenOpening() {
-  return AppPreferences::text(AppPreferences::Key::whenOpening).value_or("lastFilm");
+  return AppPreferences::string(AppPreferences::Key::whenOpening);
 }
 
 std::string AppModel::lastFilm() {

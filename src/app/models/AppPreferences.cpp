@@ -1,66 +1,53 @@
 #include "app/models/AppPreferences.hpp"
 
+#include "app/models/PreferenceSignals.hpp"
+
 #include <algorithm>
 #include <array>
-#include <map>
 
 namespace korvessan::AppPreferences {
 
 namespace {
 
-const std::map<std::string, SettingsStore::Value, std::less<>>& registered() {
-  static const std::map<std::string, SettingsStore::Value, std::less<>> values = {
-      {std::string(Key::whenOpening), std::string("lastFilm")},
-      {std::string(Key::handleSeconds), 2.0},
-      {std::string(Key::defaultLatitude), std::string("faithful")},
-      {std::string(Key::waitForReadBack), true},
-      {std::string(Key::settingsTab), std::string("general")},
-      {"filmGrain", true},
-      {"reduceMotion", std::string("system")},
-      {"hideControlsAfter", 2.0},
-  };
-  return values;
-}
-
-template <typename T>
-std::optional<T> typed(std::string_view key) {
-  auto v = value(key);
-  if (!v) return std::nullopt;
-  if (auto* t = std::get_if<T>(&*v)) return *t;
-  return std::nullopt;
+void announce(std::string_view key) {
+  Q_EMIT PreferenceSignals::instance().changed(QString::fromUtf8(key.data(), qsizetype(key.size())));
 }
 
 }  // namespace
 
 std::optional<SettingsStore::Value> value(std::string_view key) {
-  if (auto stored = SharedSettings::standardDefaults()->value(key)) return stored;
-  auto it = registered().find(key);
-  if (it == registered().end()) return std::nullopt;
-  return it->second;
+  return InterfaceDefaults::value(key);
 }
 
 std::optional<std::string> text(std::string_view key) {
-  return typed<std::string>(key);
+  return InterfaceDefaults::text(key);
 }
 
 std::optional<double> number(std::string_view key) {
-  auto v = value(key);
-  if (!v) return std::nullopt;
-  if (auto* d = std::get_if<double>(&*v)) return *d;
-  if (auto* i = std::get_if<std::int64_t>(&*v)) return double(*i);
-  return std::nullopt;
+  return InterfaceDefaults::number(key);
 }
 
 std::optional<bool> boolean(std::string_view key) {
-  return typed<bool>(key);
+  return InterfaceDefaults::boolean(key);
+}
+
+std::optional<std::int64_t> integer(std::string_view key) {
+  return InterfaceDefaults::integer(key);
 }
 
 void set(std::string_view key, SettingsStore::Value v) {
   SharedSettings::standardDefaults()->set(key, std::move(v));
+  announce(key);
 }
 
 void remove(std::string_view key) {
   SharedSettings::standardDefaults()->remove(key);
+  announce(key);
+}
+
+void setShared(std::string_view key, SettingsStore::Value v) {
+  SharedSettings::defaults()->set(key, std::move(v));
+  announce(key);
 }
 
 std::vector<std::string> trashedFilms() {

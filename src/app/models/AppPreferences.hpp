@@ -1,10 +1,11 @@
 #pragma once
 
 // The interface's preferences: the program's own settings file, read afresh
-// on every access, over defaults registered in memory. The registered
-// defaults are never written, so a later change of a default reaches every
-// director who never chose.
+// on every access, over the factory values registered in memory
+// (`SettingsKey::defaults()`). Those are never written, so a later change of
+// a factory value reaches every director who never chose.
 
+#include "core/store/InterfaceDefaults.hpp"
 #include "core/store/SharedSettings.hpp"
 
 #include <filesystem>
@@ -31,12 +32,25 @@ inline constexpr std::string_view frameRateForNewFilms = "frameRateForNewFilms";
 
 // The stored value, else the registered default, else nothing.
 std::optional<SettingsStore::Value> value(std::string_view key);
+// The stored value when it is of the kind asked (a whole number reads as a
+// real too), else the registered default when that is, else nothing.
 std::optional<std::string> text(std::string_view key);
 std::optional<double> number(std::string_view key);
 std::optional<bool> boolean(std::string_view key);
+std::optional<std::int64_t> integer(std::string_view key);
+// The same reads for registered keys, which always answer.
+using InterfaceDefaults::flag;
+using InterfaceDefaults::real;
+using InterfaceDefaults::string;
+using InterfaceDefaults::whole;
+// Each write, removal included, is announced once through
+// `PreferenceSignals::changed(key)`.
 void set(std::string_view key, SettingsStore::Value v);
 // Forgets the stored value; the registered default shows again.
 void remove(std::string_view key);
+// A preference the tool server reads too ("loudnessTarget", "transitions"),
+// written in the shared file.
+void setShared(std::string_view key, SettingsStore::Value v);
 
 // "trashedFilms" as paths; a missing or malformed value is empty.
 std::vector<std::string> trashedFilms();

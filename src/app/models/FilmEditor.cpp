@@ -30,8 +30,7 @@ void updateState(FilmModel& model, const std::string& summary, const std::functi
 
 std::vector<NoteKind> conflictOrder() {
   // A stored order with unknown words or repeats is repaired, not dropped.
-  return SettingsKey::conflictKinds(
-      AppPreferences::text("conflictOrder").value_or(SettingsKey::defaultConflictOrder()));
+  return SettingsKey::conflictKinds(AppPreferences::string("conflictOrder"));
 }
 
 }  // namespace
@@ -39,10 +38,10 @@ std::vector<NoteKind> conflictOrder() {
 EditorPreferences FilmEditor::editorPreferences() const {
   EditorPreferences prefs;
   prefs.conflictOrder = conflictOrder();
-  prefs.twoWaysForFeeling = AppPreferences::boolean("cutFeelingTwoWays").value_or(true);
-  prefs.askBeforeGuessing = AppPreferences::boolean("askBeforeGuessing").value_or(true);
+  prefs.twoWaysForFeeling = AppPreferences::flag("cutFeelingTwoWays");
+  prefs.askBeforeGuessing = AppPreferences::flag("askBeforeGuessing");
   prefs.handleSeconds = film_.handleSeconds();
-  prefs.musicDuckDB = AppPreferences::number("musicDucking").value_or(6.0);
+  prefs.musicDuckDB = AppPreferences::real("musicDucking");
   return prefs;
 }
 

@@ -284,7 +284,7 @@ void FilmImports::importFootage(const std::vector<fs::path>& urls, const std::ma
   run->places = places;
   run->musicAsFootage = musicAsFootage;
   run->frameRate = frameRateForNewFilms();
-  if (AppPreferences::text(AppPreferences::Key::footageImport).value_or("link") == "copy")
+  if (AppPreferences::string(AppPreferences::Key::footageImport) == "copy")
     run->target = film_.runtime()->store().url() / "Footage";
 
   setImportingFootage(importingFootage_ + static_cast<int>(urls.size()));

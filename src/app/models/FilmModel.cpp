@@ -335,15 +335,15 @@ void FilmModel::announceQuestions() {
 // --- Preferences --------------------------------------------------------------------------
 
 double FilmModel::handleSeconds() {
-  return AppPreferences::number(AppPreferences::Key::handleSeconds).value_or(2.0);
+  return AppPreferences::real(AppPreferences::Key::handleSeconds);
 }
 
 std::string FilmModel::defaultLatitude() {
-  return AppPreferences::text(AppPreferences::Key::defaultLatitude).value_or("faithful");
+  return AppPreferences::string(AppPreferences::Key::defaultLatitude);
 }
 
 bool FilmModel::waitForReadBack() {
-  return AppPreferences::boolean(AppPreferences::Key::waitForReadBack).value_or(true);
+  return AppPreferences::flag(AppPreferences::Key::waitForReadBack);
 }
 
 // --- Observed fields ----------------------------------------------------------------------

@@ -48,8 +48,8 @@ FilmPlayback::FilmPlayback(FilmModel& film) : film_(film) {}
 FilmPlayback::~FilmPlayback() = default;
 
 void FilmPlayback::open() {
-  player_ = std::make_unique<FilmPlayer>(
-      QString::fromStdString(AppPreferences::text(AppPreferences::Key::audioOutput).value_or("")));
+  player_ =
+      std::make_unique<FilmPlayer>(QString::fromStdString(AppPreferences::string(AppPreferences::Key::audioOutput)));
   connect(player_.get(), &FilmPlayer::tick, this, [this] { playerTick(); });
   connect(this, &FilmPlayback::playingChanged, this, [this] { holdAwake(); });
   connect(player_.get(), &FilmPlayer::itemEnded, this, [this](quint64 item) { itemEnded(item); });

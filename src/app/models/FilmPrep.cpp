@@ -341,7 +341,7 @@ bool FilmPrep::lookForFootage(const std::string& shotID, const fs::path& file, c
   ToolRuntime* runtime = film_.runtime();
   const Project project = runtime->store().read();
   const fs::path wanted = file.lexically_normal();
-  const bool copies = AppPreferences::text(AppPreferences::Key::footageImport).value_or("") == "copy";
+  const bool copies = AppPreferences::string(AppPreferences::Key::footageImport) == "copy";
   std::error_code failed;
   const auto wantedSize = fs::file_size(file, failed);
   for (const MediaAsset& asset : project.assets) {

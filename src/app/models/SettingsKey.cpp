@@ -10,8 +10,12 @@ std::string conflictOrderText(const std::vector<NoteKind>& kinds) {
   return out;
 }
 
+InterfaceDefaults::Table defaults() {
+  return InterfaceDefaults::table();
+}
+
 std::string defaultConflictOrder() {
-  return conflictOrderText(std::vector<NoteKind>(allNoteKinds.begin(), allNoteKinds.end()));
+  return InterfaceDefaults::conflictOrder();
 }
 
 std::vector<NoteKind> conflictKinds(std::string_view text) {

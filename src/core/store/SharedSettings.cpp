@@ -2,6 +2,7 @@
 
 #include "core/KorvessanError.hpp"
 #include "core/made/Overrides.hpp"
+#include "core/store/InterfaceDefaults.hpp"
 #include "core/support/KorvessanPaths.hpp"
 
 #include <fcntl.h>
@@ -278,7 +279,13 @@ std::shared_ptr<SettingsStore> standardDefaults() {
 }
 
 double loudnessTarget() {
-  return defaults()->number(Key::loudnessTarget).value_or(-14);
+  if (auto stored = defaults()->number(Key::loudnessTarget)) return *stored;
+  return std::get<double>(*InterfaceDefaults::of(Key::loudnessTarget));
+}
+
+std::string transitions() {
+  if (auto stored = defaults()->text(Key::transitions)) return *stored;
+  return std::get<std::string>(*InterfaceDefaults::of(Key::transitions));
 }
 
 TranscriptionEngine transcriptionEngine() {
@@ -382,7 +389,9 @@ void adopt(const std::vector<std::string>& keys, const SettingsStore& other) {
   for (const auto& key : keys) {
     try {
       if (shared->value(key)) continue;
-      if (auto v = other.value(key)) shared->set(key, std::move(*v));
+      auto v = other.value(key);
+      if (!v) v = InterfaceDefaults::of(key);
+      if (v) shared->set(key, std::move(*v));
     } catch (const KorvessanError&) {
       // Adopting is a courtesy at launch; a store that can't be written keeps its own value.
     }

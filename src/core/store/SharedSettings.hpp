@@ -79,6 +79,7 @@ namespace Key {
 inline constexpr std::string_view transcriptionEngine = "transcriptionEngine";
 inline constexpr std::string_view whisperModel = "whisperModel";
 inline constexpr std::string_view loudnessTarget = "loudnessTarget";
+inline constexpr std::string_view transitions = "transitions";
 inline constexpr std::string_view renderWorkerMemory = "renderWorkerMemoryMB";
 }  // namespace Key
 
@@ -110,9 +111,11 @@ inline constexpr std::array<WhisperModel, 2> whisperModels = {{
     {"mlx-community/whisper-large-v3-mlx", "Large v3"},
 }};
 
-// Read at every call: a stored number (else -14); exactly "whisper" (else
+// Read at every call: a stored number (else the factory -14); exactly "whisper" (else
 // `apple`); the stored text as it is (else the first Whisper model).
 double loudnessTarget();
+// "hard" or "editor" as stored; any other stored text as it is; else the factory "hard".
+std::string transitions();
 TranscriptionEngine transcriptionEngine();
 std::string whisperModel();
 // The resident size, in bytes, past which a render worker is killed: a
@@ -179,7 +182,8 @@ bool lookAutomatically();
 // This machine's physical memory in bytes; 0 when it can't be read.
 uint64_t physicalMemory();
 
-// Copies each key that the shared store lacks from `other`; never fails.
+// Copies each key that the shared store lacks from `other`, else its
+// interface factory value when it has one; never fails.
 void adopt(const std::vector<std::string>& keys, const SettingsStore& other);
 
 }  // namespace SharedSettings

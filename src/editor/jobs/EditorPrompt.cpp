@@ -12,6 +12,7 @@
 #include "core/store/CutStore.hpp"
 #include "core/store/DailiesStore.hpp"
 #include "core/store/DirectingStateStore.hpp"
+#include "core/store/InterfaceDefaults.hpp"
 #include "core/store/PrepStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/SharedSettings.hpp"
@@ -194,7 +195,7 @@ void finishValues(Values& values, ProjectStore& store, const DirectingState& sta
   }
   values["lockedCut"] = lockedCut;
   values["loudness"] = LoudnessCheck::lufsText(SharedSettings::loudnessTarget());
-  values["ducking"] = ducking(SharedSettings::standardDefaults()->number("musicDucking").value_or(6));
+  values["ducking"] = ducking(InterfaceDefaults::real("musicDucking"));
 
   std::string credits = state.credits.value_or("");
   if (!credits.empty()) {

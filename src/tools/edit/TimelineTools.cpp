@@ -130,8 +130,7 @@ std::optional<ToolResponse> TimelineTools::invoke(const std::string& name, const
     if (catalogue["customTransitions"].is_null()) catalogue["customTransitions"] = JSONValue::array();
     JSONValue state = directingValue(*store_, "state", JSONValue::object());
     DirectingState directing = directingValue(*store_, "state", DirectingState());
-    auto setting = SharedSettings::defaults()->text("transitions");
-    catalogue["transitionsSetting"] = setting.value_or("hard");
+    catalogue["transitionsSetting"] = SharedSettings::transitions();
     catalogue["transitionsMeaning"] =
         "Settings › Cutting › Transitions: “hard” means hard cuts unless a note asks for a dissolve or a dip; “editor” "
         "lets you choose them, still within latitude.";

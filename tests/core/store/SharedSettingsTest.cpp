@@ -123,10 +123,12 @@ TEST_F(SettingsFixture, AdoptCopiesOnlyWhatTheSharedStoreLacks) {
 
   SettingsStore empty(dir / "empty.json");
   shared->remove("loudnessTarget");
+  // Nothing chosen in the other store: its factory value is what is adopted.
   SharedSettings::adopt({"loudnessTarget"}, empty);
-  EXPECT_FALSE(shared->contains("loudnessTarget"));
+  EXPECT_EQ(shared->value("loudnessTarget"), SettingsStore::Value(-14.0));
   EXPECT_EQ(SharedSettings::loudnessTarget(), -14);
 
+  shared->remove("loudnessTarget");
   SharedSettings::adopt({}, other);
   EXPECT_FALSE(fs::exists(dir / "empty.json"));
   EXPECT_TRUE(shared->all().empty());

@@ -1,5 +1,7 @@
 #include "app/rooms/cut/ScreeningRules.hpp"
 
+#include "core/store/InterfaceDefaults.hpp"
+
 #include <Qt>
 #include <QList>
 #include <QString>
@@ -12,11 +14,12 @@
 namespace korvessan::ScreeningRules {
 
 double hideAfter(const std::optional<SettingsStore::Value>& stored) {
-  if (!stored) return 2;
+  const double factory = std::get<double>(*InterfaceDefaults::of("hideControlsAfter"));
+  if (!stored) return factory;
   if (auto* d = std::get_if<double>(&*stored)) return *d;
   if (auto* i = std::get_if<std::int64_t>(&*stored)) return double(*i);
   auto* text = std::get_if<std::string>(&*stored);
-  if (!text) return 2;
+  if (!text) return factory;
   // Any number character counts, but only ASCII digits make a decimal.
   std::string kept;
   bool foreign = false;

@@ -14,7 +14,8 @@
 namespace korvessan::ScreeningRules {
 
 // "hideControlsAfter": a number as it stands; text by its number characters
-// and points kept in order (0 when they make no decimal number); else 2.
+// and points kept in order (0 when they make no decimal number); else the
+// factory value.
 double hideAfter(const std::optional<SettingsStore::Value>& stored);
 
 enum class KeyAction {

@@ -127,7 +127,7 @@ void ScreeningStage::setStartsQuiet(bool quiet) {
 // --- Preferences --------------------------------------------------------------------
 
 bool ScreeningStage::startsFullScreen() {
-  return AppPreferences::boolean(screeningFullScreenKey).value_or(false);
+  return AppPreferences::flag(screeningFullScreenKey);
 }
 
 bool ScreeningStage::showTime() {

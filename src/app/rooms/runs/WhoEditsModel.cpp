@@ -4,8 +4,8 @@
 #include "app/models/EditorSetup.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/PlatformServices.hpp"
-#include "app/rooms/runs/EditorSetupModel.hpp"
 #include "app/models/SettingsKey.hpp"
+#include "app/rooms/runs/EditorSetupModel.hpp"
 #include "editor/runs/EditorStopActions.hpp"
 #include "editor/runs/WhoEdits.hpp"
 
@@ -117,7 +117,7 @@ void WhoEditsModel::copyInstallCommand() {
 }
 
 QString WhoEditsModel::conflictOrder() const {
-  return q(AppPreferences::text("conflictOrder").value_or(SettingsKey::defaultConflictOrder()));
+  return q(AppPreferences::string("conflictOrder"));
 }
 
 void WhoEditsModel::setConflictOrder(const QString& order) {

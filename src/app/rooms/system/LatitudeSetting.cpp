@@ -12,7 +12,7 @@
 namespace korvessan::LatitudeSetting {
 
 Latitude current() {
-  const auto stored = AppPreferences::text(AppPreferences::Key::defaultLatitude).value_or("");
+  const auto stored = AppPreferences::string(AppPreferences::Key::defaultLatitude);
   if (stored == "exact") return Latitude::exact;
   if (stored == "free") return Latitude::free;
   return Latitude::faithful;

@@ -83,7 +83,7 @@ void follow(AppModel& app) {
 
 void post(const std::string& title, const std::string& body, const std::string& key, FilmModel* film) {
   if (AppPreferences::boolean(key) == false) return;
-  if (film && AppPreferences::boolean("holdDuringScreening") != false && film->screenings().watchingCut()) {
+  if (film && AppPreferences::flag("holdDuringScreening") && film->screenings().watchingCut()) {
     state().held.push_back({title, body, key});
     return;
   }
@@ -102,7 +102,7 @@ void post(const std::string& title, const std::string& body, const std::string& 
   request.hints["key"] = key;
   request.hints["room"] = room == Room::finish ? "finish" : "cut";
   request.hints["film"] = filmPath(film);
-  if (AppPreferences::text("notificationSound") == std::optional<std::string>("none"))
+  if (AppPreferences::string("notificationSound") == "none")
     request.hints["suppress-sound"] = "true";
   else
     request.hints["sound-name"] = "message-new-instant";
