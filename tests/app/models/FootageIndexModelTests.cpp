@@ -19,7 +19,9 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 using namespace korvessan;
@@ -116,6 +118,24 @@ protected:
     film->refresh(true);
   }
   FootageIndexModel& index() { return film->index(); }
+  // Until `done`, every tenth of a second (re-reading the film first when
+  // `reading`): work that ends on a thread of its own posts nothing to the
+  // loop, and the virtual loop runs no polling timer, so waiting for a post
+  // alone would wait out the whole limit.
+  bool pollUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(30),
+                 bool reading = true) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      if (loop.runUntil(
+              [&] {
+                if (reading) film->refresh(true);
+                return done();
+              },
+              std::chrono::milliseconds(100)))
+        return true;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+    }
+  }
 };
 
 }  // namespace
@@ -250,12 +270,7 @@ TEST_F(FootageIndexModelTest, ATranscriptionStartsOneTakeAtATimeAndAThrownFailur
   EXPECT_EQ(index().transcribeAttempts("gone"), 1);
   EXPECT_TRUE(index().unsettledWords().count("gone"));
   // The take is given up, by a thrown failure or by a failed job, and is tried no more.
-  ASSERT_TRUE(loop.runUntil(
-      [&] {
-        film->refresh(true);
-        return index().unsettledWords().empty();
-      },
-      std::chrono::seconds(120)));
+  ASSERT_TRUE(pollUntil([&] { return index().unsettledWords().empty(); }, std::chrono::seconds(120)));
   EXPECT_FALSE(index().listening());
   EXPECT_TRUE(index().readyToLog(*film->queries().asset("gone")));
   EXPECT_LE(index().transcribeAttempts("gone"), 2);
@@ -300,12 +315,7 @@ TEST_F(FootageIndexModelTest, SoundIsComparedForLongTakesTwicePerSetAtMost) {
   film->refresh(true);
   EXPECT_EQ(index().syncAttempts("b+"), 1);
   // The real tool runs twice for the set at most, then the count reads 0 for it.
-  ASSERT_TRUE(loop.runUntil(
-      [&] {
-        film->refresh(true);
-        return index().unsynced() == 0;
-      },
-      std::chrono::seconds(120)));
+  ASSERT_TRUE(pollUntil([&] { return index().unsynced() == 0; }, std::chrono::seconds(120)));
   EXPECT_LE(index().syncAttempts("b+"), 2);
 }
 
@@ -342,13 +352,14 @@ TEST_F(FootageIndexModelTest, DecodedSoundIsDroppedOnceEachTimeTheFilmFallsIdle)
   auto writeSound = [&] { std::ofstream(cache / "asset-1.caf") << std::string(2500, 's'); };
   writeSound();
   open();
-  ASSERT_TRUE(loop.runUntil([&] { return !std::filesystem::exists(cache / "asset-1.caf"); }));
-  EXPECT_TRUE(loop.runUntil(
+  const auto dropped = [&] { return !std::filesystem::exists(cache / "asset-1.caf"); };
+  ASSERT_TRUE(pollUntil(dropped, std::chrono::seconds(30), false));
+  EXPECT_TRUE(pollUntil(
       [&] {
         return slurp(KorvessanLog::file()).find("Dropped 2.5 kB of decoded audio from the cache of " + id) !=
                std::string::npos;
       },
-      std::chrono::seconds(30)));
+      std::chrono::seconds(30), false));
 
   // Idle again with nothing worked since: nothing more goes.
   writeSound();
@@ -362,7 +373,7 @@ TEST_F(FootageIndexModelTest, DecodedSoundIsDroppedOnceEachTimeTheFilmFallsIdle)
   export_.status = "completed";
   store->jobs().saveJob(export_);
   film->refresh(true);
-  EXPECT_TRUE(loop.runUntil([&] { return !std::filesystem::exists(cache / "asset-1.caf"); }));
+  EXPECT_TRUE(pollUntil(dropped, std::chrono::seconds(30), false));
 }
 
 namespace {
