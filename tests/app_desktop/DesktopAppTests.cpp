@@ -191,14 +191,25 @@ public:
     how.environment["QT_QPA_PLATFORM"] = "xcb";
     how.environment["KORVESSAN_SNAPSHOT_TREE"] = tree.string();
     how.output = how.errors = ChildStream::inherit;
-    app = ChildProcesses::launch(how);
-    ASSERT_TRUE(waitFor([&] {
-      ChildRun found = run("xdotool", {"search", "--name", "^Korvessan$"});
-      window = trimmed(found.output);
-      if (auto n = window.find('\n'); n != std::string::npos) window = window.substr(0, n);
-      return found.termination.status == 0 && !window.empty();
-    })) << "the window never showed";
-    focus();
+    // An application that finds no X server ends at once ("could not connect
+    // to display", seen on a loaded machine just after its server said it was
+    // ready): it is started again once an X client gets through.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      waitFor([&] { return run("xdotool", {"getdisplaygeometry"}).termination.status == 0; }, 30s);
+      app = ChildProcesses::launch(how);
+      const bool shown = waitFor([&] {
+        if (app->waitFor(std::chrono::milliseconds(0))) return true;
+        ChildRun found = run("xdotool", {"search", "--name", "^Korvessan$"});
+        window = trimmed(found.output);
+        if (auto n = window.find('\n'); n != std::string::npos) window = window.substr(0, n);
+        return found.termination.status == 0 && !window.empty();
+      });
+      if (app->waitFor(std::chrono::milliseconds(0))) continue;
+      ASSERT_TRUE(shown) << "the window never showed";
+      focus();
+      return;
+    }
+    FAIL() << "the application ended three times without showing its window";
   }
 
   // No window manager here: the keyboard goes where it is set.
