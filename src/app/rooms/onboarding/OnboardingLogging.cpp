@@ -248,16 +248,27 @@ void OnboardingLoggingModel::setFilm(QObject* object) {
   if (film_ == film) return;
   QObject::disconnect(following_);
   film_ = film;
-  if (film) following_ = connect(film, &FilmModel::derivedChanged, this, &OnboardingLoggingModel::changed);
+  if (film) following_ = connect(film, &FilmModel::derivedChanged, this, &OnboardingLoggingModel::update);
+  update();
+}
+
+void OnboardingLoggingModel::update() {
+  rows_.reset();
   Q_EMIT changed();
+}
+
+const std::vector<LoggingRow>& OnboardingLoggingModel::loggingRows() const {
+  if (!rows_) {
+    rowsAt_ = nowSeconds();
+    rows_ = film_ ? FilmLogging(*film_).rows(rowsAt_) : std::vector<LoggingRow>{};
+  }
+  return *rows_;
 }
 
 QVariantList OnboardingLoggingModel::rows() const {
   QVariantList out;
-  lastIDs_.clear();
   if (!film_) return out;
-  for (const auto& r : FilmLogging(*film_).rows(nowSeconds())) {
-    lastIDs_.push_back(r.asset.id);
+  for (const auto& r : loggingRows()) {
     const bool unusable = r.info && r.info->unusable;
     out.push_back(QVariantMap{
         {"id", q(r.asset.id)},
@@ -281,7 +292,7 @@ QVariantList OnboardingLoggingModel::rows() const {
 
 QVariantMap OnboardingLoggingModel::summary() const {
   if (!film_) return {};
-  const auto s = OnboardingLogging::summary(*film_, FilmLogging(*film_).rows(nowSeconds()), nowSeconds());
+  const auto s = OnboardingLogging::summary(*film_, loggingRows(), rowsAt_);
   QVariantList figures;
   for (const auto& f : s.figures)
     figures.push_back(QVariantMap{{"value", q(f.value)}, {"label", q(f.label)}, {"alert", f.alert}});
@@ -330,7 +341,7 @@ QString OnboardingLoggingModel::selection() const {
 }
 
 void OnboardingLoggingModel::tick() {
-  Q_EMIT changed();
+  update();
 }
 
 void OnboardingLoggingModel::select(const QString& id) {
@@ -340,8 +351,9 @@ void OnboardingLoggingModel::select(const QString& id) {
 
 void OnboardingLoggingModel::move(int delta) {
   if (!film_) return;
-  if (lastIDs_.empty()) rows();
-  selection_ = OnboardingLogging::moveSelection(lastIDs_, selection_, delta);
+  std::vector<std::string> ids;
+  for (const auto& r : loggingRows()) ids.push_back(r.asset.id);
+  selection_ = OnboardingLogging::moveSelection(ids, selection_, delta);
   Q_EMIT changed();
 }
 

@@ -108,10 +108,18 @@ Q_SIGNALS:
   void changed();
 
 private:
+  // The film's logging rows, built once per change for the table, the
+  // summary and the arrow keys; with the time they were built at.
+  const std::vector<LoggingRow>& loggingRows() const;
+  // Forgets the rows, then tells: QML reads the values again as it hears
+  // `changed`, ahead of any other receiver.
+  void update();
+
   QPointer<FilmModel> film_;
   QMetaObject::Connection following_;
   std::optional<std::string> selection_;
-  mutable std::vector<std::string> lastIDs_;
+  mutable std::optional<std::vector<LoggingRow>> rows_;
+  mutable double rowsAt_ = 0;
 };
 
 }  // namespace korvessan
