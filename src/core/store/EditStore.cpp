@@ -80,6 +80,19 @@ std::optional<ReviewCut> latestCut(Database& db) {
   return latest;
 }
 
+// Whether the film's cuts are as they were when `cut` was kept: a rename, an
+// import or a brief moves the revision on without anyone editing, and only an
+// edit since means the editor is making the next cut.
+bool cutStillStands(Database& db, const ReviewCut& cut, const Project& now) {
+  auto row = db.fetchOne("SELECT payload FROM revisions WHERE revision = ?", {cut.editRevision});
+  if (!row || row->at(0).isNull()) return false;
+  try {
+    return store::decodePayload<Project>(row->at(0).bytes()).sequences == now.sequences;
+  } catch (const KorvessanError&) {
+    return false;
+  }
+}
+
 // The reducer and the whole-film validation, under the film's edit context.
 EditRun applyBatch(const EditStore& store, Database& db, const EditBatch& batch, const Project& project) {
   EditContext context = store.editContext(db);
@@ -236,7 +249,7 @@ EditResult EditStore::directorEdit(const std::vector<EditOperation>& operations,
     if (!cut) throw KorvessanError("no_cut", "There\u2019s no cut yet.");
     if (project.editRevision != expectedRevision)
       throw KorvessanError("stale_revision", "The cut changed while that was measured. Try again.");
-    if (cut->editRevision != expectedRevision)
+    if (cut->editRevision != expectedRevision && !cutStillStands(db, *cut, project))
       throw KorvessanError(
           "editor_working",
           "The editor is making the next cut. This changes the latest cut once it\u2019s handed back.");

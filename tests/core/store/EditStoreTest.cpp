@@ -304,3 +304,30 @@ TEST_F(EditStoreTest, StoredLocksHoldInTheEditTransaction) {
   store->directing().lockPicture(std::nullopt, false);
   EXPECT_TRUE(store->edits().edit(batchOf("unlocked", {trim}), false).committed);
 }
+
+TEST_F(EditStoreTest, ARenameAfterTheCutLeavesTheDirectorFreeToEditIt) {
+  int64_t base = store->revision();
+  Project film = store->database().read([](Database& db) {
+    return store::decodePayload<Project>(db.fetchValue("SELECT payload FROM state WHERE id = 1")->bytes());
+  });
+  ReviewCut cut("cut-1", "First cut", base, film.sequences[0].id, 100);
+  store->database().write([&](Database& db) {
+    db.execute("INSERT INTO cuts (id, payload) VALUES (?, ?)", {cut.id, store::payload(cut)});
+  });
+  store->update(base, "rename-1", "rename:Harbour", "Named the film Harbour", [](Project& p) { p.name = "Harbour"; });
+  const int64_t renamed = store->revision();
+  ASSERT_EQ(renamed, base + 1);
+
+  EditOperation remove;
+  remove.type = "remove";
+  remove.clipID = "clip-1";
+  EditResult made = store->edits().directorEdit({remove}, "Made the film tall", renamed);
+  EXPECT_EQ(made.editRevision, renamed + 1);
+  EXPECT_EQ(sql("SELECT json_extract(payload, '$.editRevision') FROM cuts"), std::to_string(renamed + 1) + "\n");
+  EXPECT_EQ(sql("SELECT json_extract(payload, '$.name') FROM state"), "Harbour\n");
+
+  // The editor's edit since the cut still holds the director off, with a rename after it too.
+  store->edits().edit(batch("editor", renamed + 1, "clip-2"), false);
+  store->update(renamed + 2, "rename-2", "rename:Dock", "Named the film Dock", [](Project& p) { p.name = "Dock"; });
+  EXPECT_EQ(failure([&] { store->edits().directorEdit({remove}, "Again", renamed + 3); }).code(), "editor_working");
+}
