@@ -73,7 +73,7 @@ public:
   std::optional<ReviewComment> selectedAnswer() const;
   // Where the note's answer changed the cut; none without a range or when
   // the range's start has no seconds.
-  std::optional<SecondsRange> answerRange(const ReviewComment& note, const std::optional<ReviewCut>& cut) const;
+  std::optional<CutStretch> answerRange(const ReviewComment& note, const std::optional<ReviewCut>& cut) const;
   std::vector<StripMark> answerMarks() const;
   std::optional<StripScene> answerScene(const ReviewComment& note) const;
   std::optional<std::string> answerSceneTitle(const ReviewComment& note) const;
@@ -89,8 +89,8 @@ public:
 
   // The stretches the cut's answers changed, and the reel: each widened by
   // the handle, merged where they meet (FilmChangesReel.cpp).
-  std::vector<SecondsRange> changedRanges(const std::optional<ReviewCut>& cut) const;
-  std::vector<SecondsRange> changeReel(const std::optional<ReviewCut>& cut) const;
+  std::vector<CutStretch> changedRanges(const std::optional<ReviewCut>& cut) const;
+  std::vector<CutStretch> changeReel(const std::optional<ReviewCut>& cut) const;
   // The summed length of a cut's reel of changes.
   double changesDuration(const std::optional<ReviewCut>& cut) const;
   std::vector<ReviewComment> reelAnswers() const;

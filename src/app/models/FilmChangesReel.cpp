@@ -18,8 +18,8 @@ double seconds(const MediaTime& t) {
 
 }  // namespace
 
-std::vector<SecondsRange> FilmChanges::changedRanges(const std::optional<ReviewCut>& cut) const {
-  std::vector<SecondsRange> ranges;
+std::vector<CutStretch> FilmChanges::changedRanges(const std::optional<ReviewCut>& cut) const {
+  std::vector<CutStretch> ranges;
   for (const auto& n : film_.queries().answers(cut)) {
     auto a = film_.queries().answer(n, cut);
     if (!a || !a->range) continue;
@@ -32,19 +32,19 @@ std::vector<SecondsRange> FilmChanges::changedRanges(const std::optional<ReviewC
   return ranges;
 }
 
-std::vector<SecondsRange> FilmChanges::changeReel(const std::optional<ReviewCut>& cut) const {
+std::vector<CutStretch> FilmChanges::changeReel(const std::optional<ReviewCut>& cut) const {
   const double handle = FilmModel::handleSeconds();
   double length = 0;
   if (auto s = film_.queries().sequence()) {
     const double l = seconds(s->duration());
     if (std::isfinite(l)) length = l;
   }
-  std::vector<SecondsRange> widened;
+  std::vector<CutStretch> widened;
   for (const auto& r : changedRanges(cut))
     widened.push_back({std::max(r.lower - handle, 0.0), std::min(r.upper + handle, std::max(r.upper, length))});
   std::stable_sort(widened.begin(), widened.end(),
-                   [](const SecondsRange& a, const SecondsRange& b) { return a.lower < b.lower; });
-  std::vector<SecondsRange> reel;
+                   [](const CutStretch& a, const CutStretch& b) { return a.lower < b.lower; });
+  std::vector<CutStretch> reel;
   for (const auto& r : widened) {
     if (!reel.empty() && r.lower <= reel.back().upper)
       reel.back().upper = std::max(reel.back().upper, r.upper);

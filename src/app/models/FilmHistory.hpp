@@ -50,7 +50,7 @@ public:
   // "In Cut 4 1:02–1:10, was 0:58–1:06 in Cut 3", or its first half.
   std::optional<std::string> changePlace(const ReviewComment& note, const std::optional<ReviewCut>& cut) const;
   // The stretch of the cut before that the note's changed stretch came from.
-  std::optional<SecondsRange> wasRange(const ReviewComment& note, const ReviewCut& cut) const;
+  std::optional<CutStretch> wasRange(const ReviewComment& note, const ReviewCut& cut) const;
   // A moment of one sequence found in another by its take and source moment.
   static std::optional<double> mapTime(double seconds, const Sequence& from, const Sequence& to);
   // "Answered 3 notes · 4:12 · −9 s", "From 12 circles · 5:03".

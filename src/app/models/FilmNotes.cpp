@@ -49,7 +49,7 @@ void FilmNotes::setDraftText(std::string value) {
 void FilmNotes::setDraftKind(std::optional<NoteKind> value) {
   assign(draftKind_, value, &FilmNotes::draftKindChanged);
 }
-void FilmNotes::setRangeSelection(std::optional<SecondsRange> value) {
+void FilmNotes::setRangeSelection(std::optional<CutStretch> value) {
   assign(rangeSelection_, value, &FilmNotes::rangeSelectionChanged);
 }
 void FilmNotes::setRegion(std::optional<FractionRect> value) {
@@ -95,7 +95,7 @@ void FilmNotes::endStripHighlight() {
 
 void FilmNotes::finishStretch(bool isNew) {
   if (!rangeSelection_) return;
-  const SecondsRange dragged = *rangeSelection_;
+  const CutStretch dragged = *rangeSelection_;
   if (!isNew && !drawingStretch_ && selectedAnchorEditable()) {
     auto selected = film_.queries().note(film_.writing().selectedNoteID());
     if (selected && selected->range && film_.runtime()) {
@@ -126,7 +126,7 @@ void FilmNotes::finishStretch(bool isNew) {
   markStretch(dragged, true);
 }
 
-void FilmNotes::markStretch(SecondsRange range, bool open) {
+void FilmNotes::markStretch(CutStretch range, bool open) {
   if (!(range.upper >= range.lower) || !film_.runtime()) return;
   const auto seq = film_.queries().sequence();
   if (!seq) return;
@@ -200,13 +200,13 @@ bool FilmNotes::selectedAnchorEditable() const {
   return selected && !film_.queries().looksBack() && mayChange(*selected);
 }
 
-std::optional<SecondsRange> FilmNotes::stripRange() const {
+std::optional<CutStretch> FilmNotes::stripRange() const {
   if (film_.writing().notesUI().stripHighlight()) return film_.writing().notesUI().stripHighlight();
   if (rangeSelection_) return rangeSelection_;
   auto selected = film_.queries().note(film_.writing().selectedNoteID());
   if (selected && selected->range && selected->range->start.timescale >= 1) {
     const double start = selected->range->start.seconds();
-    return SecondsRange{start, start + selected->range->duration.seconds()};
+    return CutStretch{start, start + selected->range->duration.seconds()};
   }
   return std::nullopt;
 }

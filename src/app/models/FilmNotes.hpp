@@ -39,7 +39,7 @@ public:
   const std::optional<NoteKind>& draftKind() const { return draftKind_; }
   // The stretch being marked on the strip, and the box being drawn on the
   // picture in fractions of the frame.
-  const std::optional<SecondsRange>& rangeSelection() const { return rangeSelection_; }
+  const std::optional<CutStretch>& rangeSelection() const { return rangeSelection_; }
   const std::optional<FractionRect>& region() const { return region_; }
   // The box and stretch tools are on.
   bool drawingRegion() const { return drawingRegion_; }
@@ -53,7 +53,7 @@ public:
 
   void setDraftText(std::string value);
   void setDraftKind(std::optional<NoteKind> value);
-  void setRangeSelection(std::optional<SecondsRange> value);
+  void setRangeSelection(std::optional<CutStretch> value);
   void setRegion(std::optional<FractionRect> value);
   void setDrawingRegion(bool value);
   void setDrawingStretch(bool value);
@@ -67,13 +67,13 @@ public:
   void beginRegion();
   void beginStretch();
   void finishStretch(bool isNew);
-  void markStretch(SecondsRange range, bool open);
+  void markStretch(CutStretch range, bool open);
   void noteWholeCut(const std::optional<std::string>& sceneID);
   void removeBox(const ReviewComment& note);
   // Leaves the box and stretch tools with nothing drawn.
   void cancelDrawing();
   bool selectedAnchorEditable() const;
-  std::optional<SecondsRange> stripRange() const;
+  std::optional<CutStretch> stripRange() const;
   std::optional<FractionRect> visibleRegion() const;
   // Clears the strip's highlighted stretch.
   void endStripHighlight();
@@ -147,7 +147,7 @@ private:
   FilmModel& film_;
   std::string draftText_{};
   std::optional<NoteKind> draftKind_{};
-  std::optional<SecondsRange> rangeSelection_{};
+  std::optional<CutStretch> rangeSelection_{};
   std::optional<FractionRect> region_{};
   bool drawingRegion_ = false;
   bool drawingStretch_ = false;

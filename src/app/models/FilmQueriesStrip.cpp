@@ -86,7 +86,7 @@ std::vector<StripScene> FilmQueries::stripScenes() const {
   const auto changed = film_.changes().changedRanges(watchedCut());
   for (auto& entry : strip)
     entry.changed = std::any_of(changed.begin(), changed.end(),
-                                [&](const SecondsRange& r) { return entry.end >= r.lower && r.upper >= entry.start; });
+                                [&](const CutStretch& r) { return entry.end >= r.lower && r.upper >= entry.start; });
   return strip;
 }
 

@@ -30,7 +30,7 @@ std::string FilmSync::dailiesLabel(const TakeInfo& take) const {
   return "Take";
 }
 
-std::optional<SecondsRange> FilmSync::soundNoteRange(const SyncGroup& group, const std::string& sound) const {
+std::optional<CutStretch> FilmSync::soundNoteRange(const SyncGroup& group, const std::string& sound) const {
   const std::optional<Sequence> shown = film_.queries().sequence();
   if (!shown) return std::nullopt;
   const int64_t story = shown->storyLayer();
@@ -54,7 +54,7 @@ std::optional<SecondsRange> FilmSync::soundNoteRange(const SyncGroup& group, con
     if (!upper || end > *upper || std::isnan(end)) upper = end;
   }
   if (!lower || !upper || !(*lower < *upper)) return std::nullopt;
-  return SecondsRange{*lower, *upper};
+  return CutStretch{*lower, *upper};
 }
 
 void FilmSync::useSyncSound(const std::string& assetID) {

@@ -21,7 +21,7 @@ public:
   // Uses the take's sound for its sync group, with a note for the editor.
   void useSyncSound(const std::string& assetID);
   // The stretch of the cut where the group's pictures play with another sound.
-  std::optional<SecondsRange> soundNoteRange(const SyncGroup& group, const std::string& sound) const;
+  std::optional<CutStretch> soundNoteRange(const SyncGroup& group, const std::string& sound) const;
   std::string dailiesLabel(const TakeInfo& take) const;
 
 private:

@@ -14,10 +14,10 @@
 namespace korvessan {
 
 // A closed stretch of the cut, in seconds.
-struct SecondsRange {
+struct CutStretch {
   double lower = 0;
   double upper = 0;
-  friend bool operator==(const SecondsRange&, const SecondsRange&) = default;
+  friend bool operator==(const CutStretch&, const CutStretch&) = default;
 };
 
 // A box on the picture, in fractions of the frame.

@@ -90,7 +90,7 @@ void NotesUI::setLastProgressAnnouncement(double value) {
   Q_EMIT lastProgressAnnouncementChanged();
 }
 
-void NotesUI::setStripHighlight(std::optional<SecondsRange> value) {
+void NotesUI::setStripHighlight(std::optional<CutStretch> value) {
   if (value == stripHighlight_) return;
   stripHighlight_ = std::move(value);
   Q_EMIT stripHighlightChanged();

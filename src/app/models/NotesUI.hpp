@@ -76,8 +76,8 @@ public:
   const double& lastProgressAnnouncement() const { return lastProgressAnnouncement_; }
   void setLastProgressAnnouncement(double value);
   // A stretch of the strip shown highlighted, in seconds.
-  const std::optional<SecondsRange>& stripHighlight() const { return stripHighlight_; }
-  void setStripHighlight(std::optional<SecondsRange> value);
+  const std::optional<CutStretch>& stripHighlight() const { return stripHighlight_; }
+  void setStripHighlight(std::optional<CutStretch> value);
   // A fixed "now" in seconds since 1970 (sample scenes); none: the system clock.
   const std::optional<double>& clock() const { return clock_; }
   void setClock(std::optional<double> value);
@@ -119,7 +119,7 @@ private:
   std::optional<std::map<std::string, NoteProgress>> heardProgress_;
   std::set<std::string> heardQuestions_;
   double lastProgressAnnouncement_ = kDistantPast;
-  std::optional<SecondsRange> stripHighlight_;
+  std::optional<CutStretch> stripHighlight_;
   std::optional<double> clock_;
   std::optional<PreviewDisk> previewDisk_;
 };

@@ -191,7 +191,7 @@ std::vector<GateMenuEntry> entries(FilmModel& model, const StripScene& scene) {
     if (hasScene)
       m->writing().noteWholeCut(sc.id);
     else if (sc.start <= sc.end)
-      m->writing().markStretch(SecondsRange{sc.start, sc.end}, true);
+      m->writing().markStretch(CutStretch{sc.start, sc.end}, true);
   }));
   out.push_back(GateMenuEntry::separator());
   out.push_back(

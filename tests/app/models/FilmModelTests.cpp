@@ -300,8 +300,8 @@ TEST_F(FilmModelStateTest, AnswersQuestionsAndTheReelOfChanges) {
   // The later answer of a note answered twice counts; each change is
   // widened by the 2 s handle, but never past 0 or (with no running time)
   // past its own end.
-  EXPECT_EQ(reel("cut-2"), (std::vector<SecondsRange>{{8, 12}, {13, 20}}));
-  EXPECT_EQ(reel("cut-1"), (std::vector<SecondsRange>{{0, 2.5}}));
+  EXPECT_EQ(reel("cut-2"), (std::vector<CutStretch>{{8, 12}, {13, 20}}));
+  EXPECT_EQ(reel("cut-1"), (std::vector<CutStretch>{{0, 2.5}}));
   EXPECT_EQ(film.changes().changesDuration(cut("cut-2", "", 0)), 11);
 
   EditorQuestion open;

@@ -6,12 +6,12 @@ namespace korvessan::ChangeStrip {
 
 namespace {
 constexpr double gap = 0.01;
-double length(const SecondsRange& p) {
+double length(const CutStretch& p) {
   return std::max(p.upper - p.lower, 0.001);
 }
 }  // namespace
 
-std::optional<SecondsRange> passage(const FilmModel& model) {
+std::optional<CutStretch> passage(const FilmModel& model) {
   const auto reel = model.changes().changeReel(model.queries().watchedCut());
   const int index = model.changes().changeIndex();
   if (index >= 0 && index < int(reel.size())) return reel[size_t(index)];
@@ -22,15 +22,15 @@ std::optional<SecondsRange> passage(const FilmModel& model) {
   return reel.back();
 }
 
-std::vector<Span> spans(const FilmModel& model, const SecondsRange& passage) {
+std::vector<Span> spans(const FilmModel& model, const CutStretch& passage) {
   const double a = passage.lower;
   const double b = passage.upper;
-  std::vector<SecondsRange> changes;
+  std::vector<CutStretch> changes;
   for (const auto& n : model.changes().reelAnswers())
     if (auto r = model.changes().answerRange(n, std::nullopt); r && r->lower <= b && r->upper >= a)
       changes.push_back({std::max(r->lower, a), std::min(r->upper, b)});
   std::stable_sort(changes.begin(), changes.end(),
-                   [](const SecondsRange& x, const SecondsRange& y) { return x.lower < y.lower; });
+                   [](const CutStretch& x, const CutStretch& y) { return x.lower < y.lower; });
   std::vector<Span> out;
   double cursor = a;
   for (const auto& c : changes) {
@@ -46,7 +46,7 @@ std::vector<Span> spans(const FilmModel& model, const SecondsRange& passage) {
   return out;
 }
 
-std::vector<double> widths(const std::vector<Span>& spans, const SecondsRange& passage, double width) {
+std::vector<double> widths(const std::vector<Span>& spans, const CutStretch& passage, double width) {
   const double usable = std::max(width - double(spans.size() > 0 ? spans.size() - 1 : 0) * 2, 1.0);
   const double l = length(passage);
   std::vector<double> out;
@@ -54,11 +54,11 @@ std::vector<double> widths(const std::vector<Span>& spans, const SecondsRange& p
   return out;
 }
 
-double playheadOffset(double position, const SecondsRange& passage, double width) {
+double playheadOffset(double position, const CutStretch& passage, double width) {
   return width * std::clamp((position - passage.lower) / length(passage), 0.0, 1.0) - 1;
 }
 
-double seekTime(double x, double width, const SecondsRange& passage) {
+double seekTime(double x, double width, const CutStretch& passage) {
   const double fraction = width > 0 ? std::clamp(x / width, 0.0, 1.0) : 0.0;
   return passage.lower + length(passage) * fraction;
 }

@@ -71,15 +71,15 @@ std::optional<ReviewComment> FilmChanges::selectedAnswer() const {
   return std::nullopt;
 }
 
-std::optional<SecondsRange> FilmChanges::answerRange(const ReviewComment& note,
-                                                     const std::optional<ReviewCut>& given) const {
+std::optional<CutStretch> FilmChanges::answerRange(const ReviewComment& note,
+                                                   const std::optional<ReviewCut>& given) const {
   const auto held = film_.queries().answer(note, given ? given : film_.queries().watchedCut());
   if (!held || !held->range) return std::nullopt;
   const double lower = held->range->start.seconds();
   // A start without seconds places the change nowhere.
   if (!std::isfinite(lower)) return std::nullopt;
   const double end = held->range->end().seconds();
-  return SecondsRange{lower, std::isfinite(end) && end >= lower ? end : lower};
+  return CutStretch{lower, std::isfinite(end) && end >= lower ? end : lower};
 }
 
 std::vector<StripMark> FilmChanges::answerMarks() const {

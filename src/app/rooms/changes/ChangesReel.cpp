@@ -11,7 +11,7 @@ namespace {
 
 struct Placed {
   ReviewComment note;
-  SecondsRange range;
+  CutStretch range;
 };
 
 std::vector<Placed> placed(const FilmModel& model) {
@@ -23,7 +23,7 @@ std::vector<Placed> placed(const FilmModel& model) {
   return out;
 }
 
-bool overlaps(const SecondsRange& a, const SecondsRange& b) {
+bool overlaps(const CutStretch& a, const CutStretch& b) {
   return !(a.upper < b.lower || b.upper < a.lower);
 }
 
@@ -42,7 +42,7 @@ std::optional<ReviewComment> FilmChanges::playingAnswer() const {
   for (auto it = reelAnswers.rbegin(); it != reelAnswers.rend(); ++it)
     if (it->range.lower <= p && p <= it->range.upper) return it->note;
   const auto reel = film_.changes().changeReel(film_.queries().watchedCut());
-  std::optional<SecondsRange> inPlay;
+  std::optional<CutStretch> inPlay;
   if (film_.changes().changeIndex() >= 0 && film_.changes().changeIndex() < int(reel.size()))
     inPlay = reel[size_t(film_.changes().changeIndex())];
   else

@@ -62,7 +62,7 @@ std::optional<double> FilmHistory::mapTime(double t, const Sequence& from, const
   return d->start.seconds() + (source - d->sourceRange.start.seconds()) / std::max(d->speed, kSlowestSpeed);
 }
 
-std::optional<SecondsRange> FilmHistory::wasRange(const ReviewComment& note, const ReviewCut& cut) const {
+std::optional<CutStretch> FilmHistory::wasRange(const ReviewComment& note, const ReviewCut& cut) const {
   const auto before = cutBefore(cut);
   if (const auto changed = film_.changes().answerRange(note, cut)) {
     const auto now = cutSequence(cut);
@@ -70,15 +70,15 @@ std::optional<SecondsRange> FilmHistory::wasRange(const ReviewComment& note, con
     if (now && earlier) {
       const auto lower = mapTime(changed->lower, *now, *earlier);
       const auto upper = mapTime(changed->upper, *now, *earlier);
-      if (lower && upper && *lower <= *upper) return SecondsRange{*lower, *upper};
+      if (lower && upper && *lower <= *upper) return CutStretch{*lower, *upper};
     }
   }
   // The note itself tells, when it was written on the cut before.
   const bool writtenBefore = before ? note.cutID == before->id : !note.cutID.has_value();
   if (!writtenBefore) return std::nullopt;
   if (note.range && note.range->start.isValid() && note.range->end().isValid())
-    return SecondsRange{note.range->start.seconds(), note.range->end().seconds()};
-  if (note.time && note.time->isValid()) return SecondsRange{note.time->seconds(), note.time->seconds()};
+    return CutStretch{note.range->start.seconds(), note.range->end().seconds()};
+  if (note.time && note.time->isValid()) return CutStretch{note.time->seconds(), note.time->seconds()};
   return std::nullopt;
 }
 

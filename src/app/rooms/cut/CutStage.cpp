@@ -136,7 +136,7 @@ void CutStage::seekFromStrip(double seconds) {
 }
 
 void CutStage::dragRange(double lower, double upper) {
-  if (film_ && lower <= upper) film_->writing().setRangeSelection(SecondsRange{lower, upper});
+  if (film_ && lower <= upper) film_->writing().setRangeSelection(CutStretch{lower, upper});
 }
 
 void CutStage::finishStretch(bool isNew) {

@@ -394,7 +394,7 @@ void CuttingModel::beginHighlight() {
   if (const auto line = film_->writing().readBackLine(c.value("noteID").toString().toStdString(), *t))
     if (line->conflict && line->conflict->range)
       if (const auto range = parseRange(*line->conflict->range))
-        ui.setStripHighlight(SecondsRange{range->first, range->second});
+        ui.setStripHighlight(CutStretch{range->first, range->second});
 }
 
 void CuttingModel::endHighlight() {

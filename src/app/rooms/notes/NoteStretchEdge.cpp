@@ -14,13 +14,13 @@ void setStretchEdge(FilmModel& film, bool start) {
     (start ? lower : upper) = film.playback().position();
     if (upper < lower) std::swap(lower, upper);
     // Moving the drawn stretch stores it on the note, with its undo step.
-    film.writing().setRangeSelection(SecondsRange{lower, upper});
+    film.writing().setRangeSelection(CutStretch{lower, upper});
     film.writing().finishStretch(false);
     return;
   }
   // No stretch to move: one starts at the playhead.
   film.writing().beginStretch();
-  film.writing().setRangeSelection(SecondsRange{film.playback().position(), film.playback().position()});
+  film.writing().setRangeSelection(CutStretch{film.playback().position(), film.playback().position()});
 }
 
 }  // namespace korvessan

@@ -269,7 +269,7 @@ std::shared_ptr<FilmModel> cuttingConflict() {
           break;
         }
     });
-  film->writing().notesUI().setStripHighlight(SecondsRange{25, 46});
+  film->writing().notesUI().setStripHighlight(CutStretch{25, 46});
   film->playback().setPosition(38.833333333333336);
   return film;
 }

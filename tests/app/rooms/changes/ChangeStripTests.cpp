@@ -27,7 +27,7 @@ using Spans = std::vector<ChangeStrip::Span>;
 TEST(ChangeStrip, SpansOfAPassage) {
   FilmModel film;
   film.state().setCuts({ReviewCut("cut-1", "Cut 1", 1, "seq-1", 1)});
-  const SecondsRange passage{10, 20};
+  const CutStretch passage{10, 20};
   struct Case {
     const char* name;
     std::vector<std::pair<double, double>> changes;
@@ -82,13 +82,13 @@ TEST(ChangeStrip, PassageWidthsPlayheadAndSeeking) {
   film.state().setNotes({changedAt("n1", 10, 12), changedAt("n2", 30, 31)});
   film.changes().setChangeIndex(1);
   film.playback().setPosition(11);
-  EXPECT_EQ(ChangeStrip::passage(film), (SecondsRange{28, 33}));  // the index holds, wherever the playhead is
+  EXPECT_EQ(ChangeStrip::passage(film), (CutStretch{28, 33}));  // the index holds, wherever the playhead is
   film.changes().setChangeIndex(2);
-  EXPECT_EQ(ChangeStrip::passage(film), (SecondsRange{8, 14}));
+  EXPECT_EQ(ChangeStrip::passage(film), (CutStretch{8, 14}));
   film.playback().setPosition(50);
-  EXPECT_EQ(ChangeStrip::passage(film), (SecondsRange{28, 33}));
+  EXPECT_EQ(ChangeStrip::passage(film), (CutStretch{28, 33}));
 
-  const SecondsRange passage{8, 14};
+  const CutStretch passage{8, 14};
   const auto spans = ChangeStrip::spans(film, passage);
   const auto w = ChangeStrip::widths(spans, passage, 304);  // 300 usable
   EXPECT_EQ(w, (std::vector<double>{100, 100, 100}));

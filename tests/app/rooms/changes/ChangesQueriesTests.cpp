@@ -166,12 +166,12 @@ TEST_F(ChangesQueriesTest, RangesMarksAndScenes) {
   struct Case {
     const char* name;
     std::optional<MediaRange> range;
-    std::optional<SecondsRange> expected;
+    std::optional<CutStretch> expected;
   };
   const std::vector<Case> cases{
-      {"plain", span(4, 6), SecondsRange{4, 6}},
-      {"ends before it starts", MediaRange(MediaTime(3, 1), MediaTime(-2, 1)), SecondsRange{3, 3}},
-      {"end without seconds", MediaRange(MediaTime(3, 1), MediaTime(5, 0)), SecondsRange{3, 3}},
+      {"plain", span(4, 6), CutStretch{4, 6}},
+      {"ends before it starts", MediaRange(MediaTime(3, 1), MediaTime(-2, 1)), CutStretch{3, 3}},
+      {"end without seconds", MediaRange(MediaTime(3, 1), MediaTime(5, 0)), CutStretch{3, 3}},
       {"start without seconds", MediaRange(MediaTime(3, 0), MediaTime(5, 1)), std::nullopt},
       {"no range", std::nullopt, std::nullopt},
   };
@@ -225,7 +225,7 @@ TEST_F(ChangesQueriesTest, TheReelsAnswerUnderThePlayhead) {
   film.state().setNotes({answered("n3", 1, {answerIn("cut-2", span(30, 32))}),
                          answered("n2", 2, {answerIn("cut-2", span(11, 13))}),
                          answered("n1", 3, {answerIn("cut-2", span(10, 12))}), answered("n0", 4, {answerIn("cut-2")})});
-  ASSERT_EQ(film.changes().changeReel(film.queries().watchedCut()), (std::vector<SecondsRange>{{8, 15}, {28, 34}}));
+  ASSERT_EQ(film.changes().changeReel(film.queries().watchedCut()), (std::vector<CutStretch>{{8, 15}, {28, 34}}));
   EXPECT_EQ(ids(film.changes().reelAnswers()), (std::vector<std::string>{"n1", "n2", "n3"}));
   struct Case {
     double position;

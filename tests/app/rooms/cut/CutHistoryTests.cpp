@@ -120,7 +120,7 @@ TEST(CutHistoryMapTime, FollowsTheTakeAndItsSourceMoment) {
 TEST_F(CutHistoryTest, ChangePlaceAndWasRange) {
   // The second take's change, 35–38 s of Cut 3, was 31–34 s in Cut 2.
   const auto moved = note("n1", {answerIn("cut-3", span(35, 38))});
-  EXPECT_EQ(film.history().wasRange(moved, cut3), (SecondsRange{31, 34}));
+  EXPECT_EQ(film.history().wasRange(moved, cut3), (CutStretch{31, 34}));
   EXPECT_EQ(film.history().changePlace(moved, cut3), "In Cut 3 0:35\u20130:38, was 0:31\u20130:34 in Cut 2");
 
   // A new take, not in Cut 2: the note written on Cut 2 gives its own stretch.
@@ -130,7 +130,7 @@ TEST_F(CutHistoryTest, ChangePlaceAndWasRange) {
   // A moment stands for a stretch of no length.
   inserted.range.reset();
   inserted.time = at(61);
-  EXPECT_EQ(film.history().wasRange(inserted, cut3), (SecondsRange{61, 61}));
+  EXPECT_EQ(film.history().wasRange(inserted, cut3), (CutStretch{61, 61}));
   // Written on another cut: only the first half.
   auto elsewhere = note("n3", {answerIn("cut-3", span(26, 34))}, "cut-1");
   elsewhere.range = span(25, 27);
@@ -140,7 +140,7 @@ TEST_F(CutHistoryTest, ChangePlaceAndWasRange) {
   auto reversed = note("n4", {answerIn("cut-3", span(20, 40))}, "cut-2");
   EXPECT_EQ(film.history().wasRange(reversed, cut3), std::nullopt);
   reversed.range = span(1, 2);
-  EXPECT_EQ(film.history().wasRange(reversed, cut3), (SecondsRange{1, 2}));
+  EXPECT_EQ(film.history().wasRange(reversed, cut3), (CutStretch{1, 2}));
   // No cut, or no answer in it: nothing.
   EXPECT_EQ(film.history().changePlace(moved, std::nullopt), std::nullopt);
   EXPECT_EQ(film.history().changePlace(moved, cut2), std::nullopt);
@@ -149,7 +149,7 @@ TEST_F(CutHistoryTest, ChangePlaceAndWasRange) {
 TEST_F(CutHistoryTest, TheFirstCutTakesANoteWithoutACutAndNamesNoCutBefore) {
   auto first = note("n1", {answerIn("cut-2", span(3, 5))});
   first.range = span(1, 4);
-  EXPECT_EQ(film.history().wasRange(first, cut2), (SecondsRange{1, 4}));
+  EXPECT_EQ(film.history().wasRange(first, cut2), (CutStretch{1, 4}));
   EXPECT_EQ(film.history().changePlace(first, cut2), "In Cut 2 0:03\u20130:05, was 0:01\u20130:04 in the cut before");
   first.cutID = "cut-2";
   EXPECT_EQ(film.history().wasRange(first, cut2), std::nullopt);

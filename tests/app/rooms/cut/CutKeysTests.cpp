@@ -64,7 +64,7 @@ State with(State s, const std::function<void(State&)>& change) {
   return s;
 }
 
-struct Row {
+struct KeyCase {
   const char* what;
   State state;
   Press press;
@@ -75,7 +75,7 @@ struct Row {
 
 TEST(CutKeys, Decisions) {
   const State idle;
-  const std::vector<Row> rows = {
+  const std::vector<KeyCase> rows = {
       // Typing and overlays come first.
       {"n while a text field types", with(idle, [](State& s) { s.textHasFocus = true; }), letter('n'), pass},
       {"n under a sheet", with(idle, [](State& s) { s.overlayOpen = true; }), letter('n'), pass},

@@ -48,9 +48,9 @@ TEST_F(NotesWritingTest, TheNotesStateBelongsToItsFilmAndTellsOnlyChanges) {
   QSignalSpy highlight(&state, &NotesUI::stripHighlightChanged);
   state.setEditingNoteID("feedback-1");
   state.setEditingNoteID("feedback-1");
-  state.setStripHighlight(SecondsRange{2, 4});
-  state.setStripHighlight(SecondsRange{2, 4});
-  state.setStripHighlight(SecondsRange{2, 5});
+  state.setStripHighlight(CutStretch{2, 4});
+  state.setStripHighlight(CutStretch{2, 4});
+  state.setStripHighlight(CutStretch{2, 5});
   state.setStripHighlight(std::nullopt);
   state.setStripHighlight(std::nullopt);
   EXPECT_EQ(editing.count(), 1);
@@ -141,7 +141,7 @@ TEST_F(NotesWritingTest, ANewNoteOpensOnlyWhenNothingPlaysOrIsScreened) {
     film->screenings().setWatchingCut(c.screening);
     film->writing().setNotesTab(NotesTab::questions);
     film->writing().setDrawingRegion(true);
-    film->writing().setRangeSelection(SecondsRange{1, 2});
+    film->writing().setRangeSelection(CutStretch{1, 2});
     const std::string id = note("", draft()).id;
     film->writing().made(shown(id));
     EXPECT_EQ(film->writing().notesTab(), NotesTab::sheet);
