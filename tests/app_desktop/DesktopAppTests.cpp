@@ -814,8 +814,9 @@ TEST(DesktopApp, TheDailiesRoomCirclesATakeByKeyAndRenamesASceneInItsRow) {
 }
 
 // A new film's brief step in the running application: the title, logline and
-// feeling typed from the keyboard, Ctrl+Return continues, and the store names
-// the film and holds the brief.
+// feeling typed from the keyboard, an "@" in the feeling offering the
+// Library and Return picking its row, Ctrl+Return continues, and the store
+// names the film and holds the brief with the mention.
 TEST(DesktopApp, ANewFilmsBriefIsTypedAndStoredWithCtrlReturn) {
   RunningApp desk;
   ProjectStore::create(desk.film, "Untitled film");
@@ -834,7 +835,19 @@ TEST(DesktopApp, ANewFilmsBriefIsTypedAndStoredWithCtrlReturn) {
   };
   type("titleField", "Harbour");
   type("loglineField", "A ferry leaves at dawn.");
-  type("feelingField", "Tired, then proud.");
+  type("feelingField", "Tired, then proud. @Dissol");
+  ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) {
+    const JSONValue* row = named(t, "mentionRow-0");
+    return row && row->value("visible", false) ? row : nullptr;
+  })) << "no mention list under the \"@\"";
+  desk.key("Return");
+  ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) -> const JSONValue* {
+    const JSONValue* chips = named(t, "feelingMentions");
+    if (!chips || !chips->value("visible", false) || !chips->contains("children")) return nullptr;
+    for (const auto& chip : (*chips)["children"])
+      if (chip.value("objectName", "") == "mentionChip" && chip.value("text", "") == "Dissolve") return chips;
+    return nullptr;
+  })) << "the picked mention shows no chip";
   auto primary = desk.waitForItem([](const JSONValue& t) {
     const JSONValue* b = named(t, "primaryButton");
     return b && json::asString(json::member(*b, "text")) == "Continue" && json::member(*b, "opacity").get<double>() == 1
@@ -848,9 +861,10 @@ TEST(DesktopApp, ANewFilmsBriefIsTypedAndStoredWithCtrlReturn) {
     return desk.sql("SELECT summary FROM revisions WHERE summary LIKE 'Named the film%'") == "Named the film Harbour";
   })) << desk.sql("SELECT summary FROM revisions");
   EXPECT_TRUE(waitFor([&] {
-    return desk.sql("SELECT json_extract(CAST(payload AS TEXT), '$.feeling') FROM directing WHERE key = 'brief'") ==
-           "Tired, then proud.";
-  }));
+    // Quoted, since the reader trims: the pick ends with its space.
+    return desk.sql("SELECT '[' || json_extract(CAST(payload AS TEXT), '$.feeling') || ']' FROM directing WHERE key = "
+                    "'brief'") == "[Tired, then proud. @Dissolve ]";
+  })) << desk.sql("SELECT json_extract(CAST(payload AS TEXT), '$.feeling') FROM directing WHERE key = 'brief'");
   EXPECT_EQ(desk.sql("SELECT json_extract(CAST(payload AS TEXT), '$.logline') FROM directing WHERE key = 'brief'"),
             "A ferry leaves at dawn.");
   EXPECT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "onboardingFootageDrop"); }))

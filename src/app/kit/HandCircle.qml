@@ -2,17 +2,19 @@ import QtQuick
 import QtQuick.Shapes
 import Korvessan.Kit
 
-// A loosely hand-drawn open ring on a 38 × 30 grid, scaled to its size.
+// A loosely hand-drawn open ring on a 38 × 30 grid, scaled to its size;
+// stroked, filled, or both.
 Shape {
     id: circle
     property color strokeColor: Gate.voice.director
     property real lineWidth: 1.5
+    property color fillColor: "transparent"
     readonly property real sx: width / 38
     readonly property real sy: height / 30
     ShapePath {
         strokeColor: circle.strokeColor
         strokeWidth: circle.lineWidth
-        fillColor: "transparent"
+        fillColor: circle.fillColor
         capStyle: ShapePath.RoundCap
         startX: 30 * circle.sx
         startY: 5.5 * circle.sy

@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <unordered_map>
 
 namespace korvessan::FootageFiles {
 
@@ -55,30 +57,90 @@ bool isFootage(const fs::path& file) {
   return video().contains(ext) || sound().contains(ext);
 }
 
-bool isHidden(const fs::path& entry) {
-  std::string name = entry.filename().string();
-  return !name.empty() && name.front() == '.';
+enum class NameKind { other, footage, script };
+
+// By the name's extension alone, lowered without a copy of the name.
+NameKind kindOfName(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return NameKind::other;
+  const std::string_view raw = name.substr(dot + 1);
+  char lowered[16];
+  if (raw.empty() || raw.size() > sizeof lowered) return NameKind::other;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(raw[i]);
+    lowered[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  }
+  const std::string_view ext(lowered, raw.size());
+  if (video().contains(ext) || sound().contains(ext)) return NameKind::footage;
+  if (script().contains(ext)) return NameKind::script;
+  return NameKind::other;
 }
 
-// Every item under a dropped folder, hidden names skipped, film folders and
-// links to folders not entered; nothing when it cannot be read.
-std::vector<fs::path> walk(const fs::path& root) {
-  std::vector<fs::path> found;
-  std::error_code ec;
-  fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
-  if (ec) return found;
-  for (const fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
-    if (ec) break;
-    const fs::path& entry = it->path();
-    if (isHidden(entry)) {
-      it.disable_recursion_pending();
+bool isFilmName(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  return dot != std::string_view::npos && name.substr(dot + 1) == "korvessan";
+}
+
+// Names are sorted as Unicode scalars after composing; plain ASCII is
+// already composed, and most clip names are.
+std::string sortKey(std::string_view name) {
+  const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return ascii ? std::string(name) : text::nfc(name);
+}
+
+std::string joined(const std::string& folder, std::string_view name) {
+  std::string out;
+  out.reserve(folder.size() + 1 + name.size());
+  out = folder;
+  if (out.empty() || out.back() != '/') out.push_back('/');
+  out.append(name);
+  return out;
+}
+
+// The footage and script-named files under a dropped folder, depth first in
+// the folder's own order: hidden names skipped, film folders and links to
+// folders not entered, a folder that can't be read left out. The entry's
+// own type says what it is; only links and file systems that give no type
+// cost a stat. A folder is never footage, whatever its name. Each folder
+// read gets its own number, handed to `visit` with each of its files.
+template <class Visit>
+void walk(int parent, const char* name, const std::string& path, Visit& visit, int& folders, int depth) {
+  const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  const int folder = folders++;
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return;
+  }
+  while (const struct dirent* entry = ::readdir(dir)) {
+    const std::string_view entryName(entry->d_name);
+    if (entryName.empty() || entryName.front() == '.') continue;
+    unsigned char type = entry->d_type;
+    bool link = false;
+    if (type == DT_UNKNOWN) {
+      struct stat st {};
+      if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : DT_UNKNOWN;
+    }
+    if (type == DT_LNK) {
+      // Followed only to keep out a link to a folder; a link that leads
+      // nowhere stays a file of its name, as it was dropped.
+      struct stat st {};
+      if (::fstatat(fd, entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode)) continue;
+      type = DT_REG;
+      link = true;
+    }
+    if (type == DT_DIR) {
+      if (!isFilmName(entryName) && depth < 256)
+        walk(fd, entry->d_name, joined(path, entryName), visit, folders, depth + 1);
       continue;
     }
-    // The iterator itself never follows a link into a folder.
-    if (isFilm(entry)) it.disable_recursion_pending();
-    found.push_back(entry);
+    if (type != DT_REG) continue;
+    const NameKind kind = kindOfName(entryName);
+    if (kind != NameKind::other) visit(joined(path, entryName), entryName, kind, link ? -1 : folder);
   }
-  return found;
+  ::closedir(dir);
 }
 
 }  // namespace
@@ -96,43 +158,90 @@ bool isFilm(const fs::path& file) {
   return dot != std::string::npos && name.substr(dot + 1) == "korvessan";
 }
 
+// A footage file found in a dropped folder: its path, the folder read it
+// came from (-1 for a file that is itself a link) and the dropped folder.
+struct Walked {
+  std::string file;
+  int folder = -1;
+  const fs::path* root = nullptr;
+};
+
+// Where footage found in folders lies in the shoot. A file's place follows
+// from its folder alone unless the file is itself a link, so one file of
+// each folder is placed and its place given to the rest of the folder.
+std::map<std::string, FootagePlace> placesOf(const std::vector<Walked>& walked) {
+  std::vector<FootageFolders::Found> asked;
+  std::vector<size_t> askedFor(walked.size());
+  std::unordered_map<int, size_t> folderAsked;
+  for (size_t i = 0; i < walked.size(); ++i) {
+    const Walked& w = walked[i];
+    if (w.folder >= 0) {
+      auto [at, fresh] = folderAsked.try_emplace(w.folder, asked.size());
+      if (fresh) asked.push_back({fs::path(w.file), *w.root});
+      askedFor[i] = at->second;
+    } else {
+      askedFor[i] = asked.size();
+      asked.push_back({fs::path(w.file), *w.root});
+    }
+  }
+  const std::map<std::string, FootagePlace> placed = FootageFolders::places(asked);
+  std::map<std::string, FootagePlace> out;
+  if (placed.empty()) return out;
+  std::vector<const FootagePlace*> placeOf(asked.size(), nullptr);
+  for (size_t j = 0; j < asked.size(); ++j)
+    if (auto found = placed.find(asked[j].file.string()); found != placed.end()) placeOf[j] = &found->second;
+  for (size_t i = 0; i < walked.size(); ++i)
+    if (const FootagePlace* place = placeOf[askedFor[i]]) out.insert_or_assign(walked[i].file, *place);
+  return out;
+}
+
 Expanded expand(const std::vector<fs::path>& urls) {
-  std::vector<fs::path> found;
-  std::vector<FootageFolders::Found> pairs;
-  std::set<std::string> insideFolders;
+  // Footage by its sort key, in the order found: the dropped items in
+  // order, each folder's contents in its place. A file found in a folder
+  // stays a string in `walked` until the end, so it becomes a path once.
+  struct Entry {
+    std::string key;
+    const fs::path* dropped = nullptr;  // else walked[index]
+    size_t index = 0;
+  };
+  std::vector<Entry> keyed;
+  std::vector<Walked> walked;
+  int folders = 0;
+  // Script-named files inside dropped folders: never scripts, even when
+  // they were also dropped on their own.
+  std::set<std::string, std::less<>> insideFolders;
+  std::vector<const fs::path*> loose;
   for (const fs::path& url : urls) {
     std::error_code ec;
     if (fs::is_directory(url, ec) && !isFilm(url)) {
-      for (fs::path& file : walk(url)) {
-        insideFolders.insert(file.string());
-        pairs.push_back({file, url});
-        found.push_back(std::move(file));
-      }
+      auto visit = [&](std::string file, std::string_view name, NameKind kind, int folder) {
+        if (kind == NameKind::script) {
+          insideFolders.insert(std::move(file));
+          return;
+        }
+        keyed.push_back({sortKey(name), nullptr, walked.size()});
+        walked.push_back({std::move(file), folder, &url});
+      };
+      walk(AT_FDCWD, url.c_str(), url.string(), visit, folders, 0);
     } else {
-      found.push_back(url);
+      if (isFootage(url)) keyed.push_back({sortKey(url.filename().string()), &url, 0});
+      loose.push_back(&url);
     }
   }
 
   Expanded out;
-  for (const fs::path& file : found)
-    if (isFootage(file)) out.footage.push_back(file);
+  // Everything found in a folder is footage, so every walked file has a place to find.
+  if (!walked.empty()) out.places = placesOf(walked);
+
   // By name as Unicode scalars, after composing: case-sensitive and not by locale.
-  std::vector<std::pair<std::string, fs::path>> keyed;
-  keyed.reserve(out.footage.size());
-  for (fs::path& file : out.footage) keyed.emplace_back(text::nfc(file.filename().string()), std::move(file));
-  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  out.footage.clear();
-  for (auto& [name, file] : keyed) out.footage.push_back(std::move(file));
+  std::stable_sort(keyed.begin(), keyed.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  out.footage.reserve(keyed.size());
+  for (Entry& e : keyed)
+    out.footage.push_back(e.dropped ? *e.dropped : fs::path(std::move(walked[e.index].file)));
 
-  for (const fs::path& file : found)
-    if (script().contains(extensionOf(file)) && !insideFolders.contains(file.string())) out.scripts.push_back(file);
-
-  std::set<std::string> footagePaths;
-  for (const fs::path& file : out.footage) footagePaths.insert(file.string());
-  std::vector<FootageFolders::Found> placed;
-  for (const auto& pair : pairs)
-    if (footagePaths.contains(pair.file.string())) placed.push_back(pair);
-  if (!placed.empty()) out.places = FootageFolders::places(placed);
+  for (const fs::path* file : loose)
+    if (script().contains(extensionOf(*file)) && !insideFolders.contains(file->string()))
+      out.scripts.push_back(*file);
   return out;
 }
 

@@ -149,6 +149,24 @@ TEST_F(DailiesTakeViewerView, PlaysTheTakeStepsToAGoneFileAndCloses) {
   // The take has sound, so with nothing under way it can be transcribed.
   EXPECT_EQ(visible(view, "transcribe"), kind == "none");
 
+  // "c" circles the take in the store: the button's circle fills and the
+  // reel's picture of it is circled; "c" again takes both back.
+  EXPECT_FALSE(visible(view, "takeCircleFill"));
+  view.key(Qt::Key_C);
+  ASSERT_TRUE(view.runUntil([&] { return film->dailies().takes.at("t1").circled; }));
+  view.run();
+  EXPECT_EQ(view.get("takeCircleText", "text").toString(), "Circled");
+  EXPECT_TRUE(visible(view, "takeCircleFill"));
+  auto* reelT1 = qobject_cast<QQuickItem*>(view.object("reel-t1"));
+  ASSERT_TRUE(reelT1);
+  auto* ringed = reelT1->findChild<QQuickItem*>("circleRing");
+  ASSERT_TRUE(ringed);
+  EXPECT_TRUE(ringed->isVisible());
+  view.key(Qt::Key_C);
+  ASSERT_TRUE(view.runUntil([&] { return !film->dailies().takes.at("t1").circled; }));
+  view.run();
+  EXPECT_FALSE(visible(view, "takeCircleFill"));
+
   // The arrow opens the next take, whose file is gone: where it was, in place of the picture.
   view.key(Qt::Key_Right);
   EXPECT_EQ(film->window().openTakeID(), std::optional<std::string>("t2"));

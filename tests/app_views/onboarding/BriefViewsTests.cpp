@@ -1,11 +1,14 @@
 // The brief step and the brief sheet on screen: what they show, the flags a
 // refused "Continue" or save leaves, a save the store refuses keeping the
-// sheet and what was typed, and "Edit Brief" undone bringing the brief back.
+// sheet and what was typed, "Edit Brief" undone bringing the brief back, and
+// "@" in the feeling and avoid fields offering the library, a pick stored as
+// a mention and shown as a chip.
 #include "app/AppTestSupport.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmState.hpp"
 #include "app/models/OnboardingSession.hpp"
 #include "app/models/UndoManager.hpp"
+#include "app/rooms/notes/Mentions.hpp"
 #include "app_views/KitViewHarness.hpp"
 #include "core/model/LibraryFolders.hpp"
 #include "core/store/BriefStore.hpp"
@@ -163,6 +166,89 @@ TEST_F(BriefViews, ARefusedSaveKeepsTheSheetAndItsEditsAndEditBriefUndoes) {
   undo.undo();
   EXPECT_EQ(film.brief().feeling, "Quiet");
   EXPECT_EQ(ProjectStore(folder).brief().brief().feeling, "Quiet");
+}
+
+QQuickItem* findItem(QQuickItem* item, const QString& name) {
+  if (item->objectName() == name) return item;
+  for (auto* child : item->childItems())
+    if (auto* found = findItem(child, name)) return found;
+  return nullptr;
+}
+
+QStringList chipTexts(KitView& view, const QString& chips) {
+  QStringList out;
+  auto* row = qobject_cast<QQuickItem*>(view.object(chips));
+  if (!row || !row->isVisible()) return out;
+  for (auto* chip : row->childItems())
+    if (chip->objectName() == "mentionChip") out << chip->property("text").toString();
+  return out;
+}
+
+TEST_F(BriefViews, AnAtOffersTheLibraryAndAPickIsStoredAsAMentionShownAsAChip) {
+  registerApplicationViews();
+  const auto saved = LibraryModel::shared().entries();
+  LibraryModel::shared().setEntries({{"l1", "Dissolve", "transition", "A soft change", "", ""},
+                                     {"l2", "Whip pan", "move", "A fast turn", "", ""}});
+  const fs::path folder = makeFilm("Harbour");
+  FilmModel film(folder);
+  film.setUndoManager(&undo);
+  film.state().setSheet(ActiveSheet::brief);
+  KitView view(scene, QSize(900, 1400), "rooms/onboarding");
+  ASSERT_TRUE(view.root());
+  view.set("sheet", true);
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  EXPECT_TRUE(chipTexts(view, "feelingMentions").isEmpty()) << "no mention, no chips";
+
+  auto* feelingField = view.object("feelingField");
+  ASSERT_TRUE(feelingField);
+  auto* completion = feelingField->property("completion").value<QObject*>();
+  ASSERT_TRUE(completion);
+  auto* feeling = feelingField->findChild<QQuickItem*>("editor");
+  ASSERT_TRUE(feeling);
+  feeling->forceActiveFocus();
+  QTest::keyClick(&view.window(), Qt::Key_End, Qt::ControlModifier);
+  typeText(view.window(), ", @Dis");
+  view.run();
+  auto* mentions = completion->property("item").value<QObject*>();
+  ASSERT_TRUE(mentions);
+  ASSERT_TRUE(mentions->property("open").toBool()) << "the \"@\" word offers the list";
+  QQuickItem* row = findItem(view.window().contentItem(), "mentionRow-0");
+  ASSERT_TRUE(row) << "the list is on screen";
+  EXPECT_TRUE(row->isVisible());
+  EXPECT_FALSE(findItem(view.window().contentItem(), "mentionRow-1")) << "only what matches \"Dis\"";
+
+  view.key(Qt::Key_Return);
+  EXPECT_FALSE(mentions->property("open").toBool());
+  EXPECT_EQ(view.get("briefCopy", "feeling").toString(), "Quiet, @Dissolve ") << "Return picks; no new line";
+  EXPECT_EQ(chipTexts(view, "feelingMentions"), QStringList{"Dissolve"});
+
+  // The avoid field's list takes Tab as a pick too.
+  auto* avoid = view.object("avoidField")->findChild<QQuickItem*>("input");
+  ASSERT_TRUE(avoid);
+  avoid->forceActiveFocus();
+  view.run();
+  typeText(view.window(), "a @Wh");
+  view.run();
+  ASSERT_TRUE(findItem(view.window().contentItem(), "mentionRow-0"));
+  view.key(Qt::Key_Tab);
+  EXPECT_EQ(view.get("briefCopy", "avoid").toString(), "a @Whip pan ");
+  EXPECT_EQ(chipTexts(view, "avoidMentions"), QStringList{"Whip pan"});
+
+  // Escape closes the list and leaves the word as typed.
+  typeText(view.window(), "@Dis");
+  view.run();
+  ASSERT_TRUE(findItem(view.window().contentItem(), "mentionRow-0"));
+  view.key(Qt::Key_Escape);
+  EXPECT_EQ(view.get("briefCopy", "avoid").toString(), "a @Whip pan @Dis");
+  EXPECT_EQ(chipTexts(view, "avoidMentions"), QStringList{"Whip pan"});
+
+  QTest::keyClick(&view.window(), Qt::Key_Return, Qt::ControlModifier);
+  view.run();
+  EXPECT_EQ(film.sheet(), std::nullopt);
+  const Brief stored = ProjectStore(folder).brief().brief();
+  EXPECT_EQ(stored.feeling, "Quiet, @Dissolve ");
+  EXPECT_EQ(stored.avoid, std::optional<std::string>("a @Whip pan @Dis"));
+  LibraryModel::shared().setEntries(saved);
 }
 
 }  // namespace

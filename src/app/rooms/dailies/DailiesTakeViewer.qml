@@ -327,30 +327,15 @@ Item {
                         readonly property string help: modelData.help
                         Accessible.role: Accessible.Button
                         Accessible.name: modelData.accessible
-                        DailiesTakeThumb {
+                        DailiesTakePicture {
+                            objectName: "reelPicture"
                             anchors.fill: parent
-                            cornerRadius: 7
-                            assetID: reelTake.modelData.id
-                            path: reelTake.modelData.path ?? ""
-                            thumbnailPath: reelTake.modelData.thumbnailPath ?? ""
-                            duration: reelTake.modelData.duration ?? 0
-                            art: reelTake.modelData.art
-                            preview: viewer.take.frozen
-                        }
-                        Rectangle {
-                            anchors.fill: parent
+                            take: reelTake.modelData
+                            selected: reelTake.modelData.open
+                            selecting: false
+                            hovered: false
+                            showsNumber: true
                             radius: 7
-                            color: "transparent"
-                            border.width: reelTake.modelData.open ? 2 : 1
-                            border.color: reelTake.modelData.open ? Gate.text.primary : Gate.line.subtle
-                        }
-                        Text {
-                            x: 6
-                            y: 4
-                            textFormat: Text.PlainText
-                            text: reelTake.modelData.label
-                            font: Gate.font.mono
-                            color: reelTake.modelData.circled ? Gate.voice.director : Gate.text.primary
                         }
                         MouseArea {
                             anchors.fill: parent
@@ -542,6 +527,14 @@ Item {
                         width: 26
                         height: 20
                         anchors.verticalCenter: parent.verticalCenter
+                        HandCircle {
+                            objectName: "takeCircleFill"
+                            anchors.fill: parent
+                            visible: viewer.take.circled
+                            strokeColor: "transparent"
+                            fillColor: Gate.voice.director
+                            opacity: 0.3
+                        }
                         HandCircle {
                             anchors.fill: parent
                             strokeColor: Gate.voice.director

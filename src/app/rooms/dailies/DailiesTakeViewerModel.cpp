@@ -6,6 +6,7 @@
 #include "app/models/FootageIndexModel.hpp"
 #include "app/rooms/dailies/DailiesFormat.hpp"
 #include "app/rooms/dailies/DailiesRoomView.hpp"
+#include "app/rooms/dailies/DailiesSceneViewModel.hpp"
 #include "app/rooms/dailies/DailiesTakePlayer.hpp"
 #include "core/model/MediaAsset.hpp"
 #include "core/model/PlainTime.hpp"
@@ -234,21 +235,15 @@ QVariantList DailiesTakeViewerModel::reel() const {
   for (const auto& row : rows()) {
     bool here = std::any_of(row.begin(), row.end(), [&](const TakeInfo& t) { return t.assetID == takeID_; });
     if (!here) continue;
+    const DailiesPreview none;
     for (const TakeInfo& t : row) {
       std::string name = log.dailiesLabel(t);
       bool open = t.assetID == takeID_;
-      QVariantMap m;
+      // The grid's own card, so the reel draws the take as the grid does.
+      QVariantMap m = DailiesTakeCard::card(*film_, t, p ? *p : none);
       m["id"] = q(t.assetID);
       m["label"] = q(name);
-      m["art"] = q(footageArtName(p ? p->artFor(*film_, t.assetID) : log.dailiesArt(t.assetID)));
-      m["circled"] = t.circled;
-      m["unusable"] = t.unusable;
       m["open"] = open;
-      if (const MediaAsset* a = asset(t.assetID)) {
-        m["path"] = q(a->path);
-        m["thumbnailPath"] = a->thumbnailPath ? q(*a->thumbnailPath) : QString();
-        m["duration"] = lengthOf(t.assetID);
-      }
       m["help"] = q(name);
       m["accessible"] = q(name + (t.circled ? ", circled" : "") + (open ? ", open" : ""));
       out.push_back(m);

@@ -4,13 +4,17 @@ import Korvessan.Kit
 
 // The brief's large writing field: 17-point text that grows downward from at
 // least `minHeight`, on the kit's field background with its focus and error
-// looks. The placeholder sits where the first character will.
+// looks. The placeholder sits where the first character will. With
+// `mentions` on, "@" offers the library and the film's footage names.
 Item {
     id: field
     property string text
     property string placeholder
     property bool error: false
     property real minHeight: 48
+    property bool mentions: false
+    property var footage: []
+    readonly property alias completion: completer
     property alias editor: editor
     readonly property bool focused: editor.activeFocus
     signal edited(string text)
@@ -50,8 +54,18 @@ Item {
         selectionColor: Gate.surface.hover
         font: Gate.uiFont(17, 400)
         onTextChanged: if (text !== field.text) field.edited(text)
+        Keys.onPressed: event => event.accepted = completer.item ? completer.item.key(event) : false
         Accessible.role: Accessible.EditableText
         Accessible.name: field.Accessible.name
         Accessible.description: field.Accessible.description
+    }
+    Loader {
+        id: completer
+        active: field.mentions
+        anchors.fill: parent
+        sourceComponent: BriefMentions {
+            edit: editor
+            footage: field.footage
+        }
     }
 }

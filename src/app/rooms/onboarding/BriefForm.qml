@@ -73,6 +73,9 @@ Column {
         property string placeholder
         property font font: Gate.font.body
         property alias input: input
+        property bool mentions: false
+        property var footage: []
+        readonly property alias completion: completer
         signal edited(string text)
         implicitWidth: 200
         implicitHeight: 30
@@ -99,8 +102,19 @@ Column {
             color: Gate.text.primary
             selectionColor: Gate.surface.hover
             onTextEdited: line.edited(text)
+            Keys.onPressed: event => event.accepted = completer.item ? completer.item.key(event) : false
             Accessible.role: Accessible.EditableText
             Accessible.name: line.Accessible.name
+        }
+        Loader {
+            id: completer
+            active: line.mentions
+            anchors.fill: parent
+            sourceComponent: BriefMentions {
+                edit: input
+                footage: line.footage
+                onPicked: text => line.edited(text)
+            }
         }
     }
 
@@ -172,6 +186,8 @@ Column {
             text: brief.form.feeling
             placeholder: "Tired, then proud. Quiet, not triumphant."
             error: brief.form.feelingFlagged
+            mentions: true
+            footage: brief.form.footage
             onEdited: value => brief.form.feeling = value
             Accessible.name: "How should it feel?"
             Accessible.description: "Required"
@@ -185,6 +201,12 @@ Column {
             color: Gate.text.tertiary
         }
         Needed { visible: brief.form.feelingFlagged }
+        MentionChips {
+            objectName: "feelingMentions"
+            width: parent.width
+            form: brief.form
+            text: brief.form.feeling
+        }
     }
 
     // 4. Length and audience
@@ -522,8 +544,16 @@ Column {
             width: parent.width
             text: brief.form.avoid
             placeholder: "Stock music swells"
+            mentions: true
+            footage: brief.form.footage
             onEdited: value => brief.form.avoid = value
             Accessible.name: "Avoid"
+        }
+        MentionChips {
+            objectName: "avoidMentions"
+            width: parent.width
+            form: brief.form
+            text: brief.form.avoid
         }
     }
 

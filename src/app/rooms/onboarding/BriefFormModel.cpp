@@ -6,6 +6,7 @@
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmWindow.hpp"
 #include "app/rooms/dailies/FilmDailies.hpp"
+#include "app/rooms/notes/Mentions.hpp"
 #include "app/rooms/onboarding/BriefForm.hpp"
 #include "app/rooms/styles/ReferenceVideo.hpp"
 #include "core/store/ProjectStore.hpp"
@@ -223,6 +224,21 @@ void BriefFormModel::setFill(bool value) {
 QStringList BriefFormModel::mustKeep() const {
   QStringList out;
   for (const auto& m : brief().mustKeep) out.push_back(q(m));
+  return out;
+}
+
+QVariantList BriefFormModel::footage() const {
+  return film_ ? FootageEntry::toVariant(film_->director().footageNames()) : QVariantList();
+}
+
+QVariantList BriefFormModel::mentionsIn(const QString& text) const {
+  QVariantList out;
+  if (!text.contains(QLatin1Char('@'))) return out;
+  const std::vector<FootageName> names = film_ ? film_->director().footageNames() : std::vector<FootageName>{};
+  for (const auto& found : Mentions::found(text, names))
+    out.push_back(QVariantMap{{"name", QString::fromStdString(found.entry.name)},
+                              {"kind", QString::fromStdString(found.entry.kind)},
+                              {"icon", Mentions::icon(found.entry.kind)}});
   return out;
 }
 

@@ -66,6 +66,8 @@ class BriefFormModel : public QObject {
   // {cutLine, barsLine} while a kept cut would change shape and the sheet
   // offers black bars or filling the frame; empty otherwise.
   Q_PROPERTY(QVariantMap shapeChange READ shapeChange NOTIFY changed)
+  // The film's footage names, which the "@" completion offers first.
+  Q_PROPERTY(QVariantList footage READ footage NOTIFY changed)
 public:
   using QObject::QObject;
 
@@ -101,6 +103,7 @@ public:
   QString shapeNote() const;
   QString shapeBlocker() const;
   QVariantMap shapeChange() const;
+  QVariantList footage() const;
 
   const Brief& brief() const;
   void setBrief(Brief value);
@@ -127,6 +130,8 @@ public:
   // Starts the study of the reference's video, once.
   Q_INVOKABLE void study(int index);
   Q_INVOKABLE void showInFiles(int index);
+  // The chips of what a text mentions, in order: {name, kind, icon}.
+  Q_INVOKABLE QVariantList mentionsIn(const QString& text) const;
   Q_INVOKABLE static QVariantList flow(const QVariantList& sizes, double spacing, double width);
 
   // The sheet's "Save brief": answers whether the sheet closed.

@@ -138,7 +138,15 @@ FocusScope {
                     }
                 }
             }
-            Rectangle { parent: summaryBlock; anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Gate.line.subtle }
+        }
+        // The summary's hairline sits beside the column, not in it: an
+        // anchored child would stop the column laying out at all.
+        Rectangle {
+            objectName: "summaryRule"
+            y: summaryBlock.y + summaryBlock.height - 1
+            width: summaryBlock.width
+            height: 1
+            color: Gate.line.subtle
         }
 
         Item {

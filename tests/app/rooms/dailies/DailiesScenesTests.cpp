@@ -239,6 +239,15 @@ TEST(DailiesScenes, TheTakeViewerShowsItsFrozenPlayheadAndTheEditorsWord) {
         if (take.value("objectName", "").rfind("reel-", 0) == 0) reel.push_back(take.value("objectName", ""));
     EXPECT_EQ(reel,
               (std::vector<std::string>{"reel-take-2a-t1", "reel-take-2a-t2", "reel-take-2a-t3", "reel-take-2a-t4"}));
+    // Drawn as the grid draws a take: the open one ringed, the circled T2 circled.
+    for (const auto& id : reel) {
+      SCOPED_TRACE(id);
+      const auto& picture = named(named(tree, id), "reelPicture");
+      EXPECT_EQ(named(picture, "selectionRing").value("visible", false), id == "reel-take-2a-t3");
+      EXPECT_EQ(named(picture, "numberCircle").value("visible", false), id == "reel-take-2a-t2");
+    }
+    // The open take isn't circled: the button's circle is only stroked.
+    EXPECT_FALSE(named(tree, "takeCircleFill").value("visible", true));
     EXPECT_EQ(named(tree, "takeReelHint").value("text", ""), "← → takes · ↑ ↓ setups");
     EXPECT_EQ(named(tree, "takeCircleText").value("text", ""), "Circle this take");
     EXPECT_EQ(named(tree, "takeSuggested").value("accessibleName", ""), "Suggested by the editor");

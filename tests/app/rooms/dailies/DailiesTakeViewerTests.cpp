@@ -229,6 +229,16 @@ TEST_F(DailiesTakeViewerSceneTest, TheOpenTakesHeaderTimeReelAndTranscript) {
   QVariantList reel = viewer.reel();
   EXPECT_EQ(texts(reel, "label"), (std::vector<std::string>{"2A T1", "2A T2", "2A T3", "2A T4"}));
   EXPECT_EQ(texts(reel, "open"), (std::vector<std::string>{"false", "false", "true", "false"}));
+  // Each carries the grid card's fields, so the reel draws the grid's picture.
+  EXPECT_EQ(texts(reel, "circled"), (std::vector<std::string>{"false", "true", "false", "false"}));
+  for (const QVariant& entry : reel) {
+    const QVariantMap take = entry.toMap();
+    EXPECT_FALSE(take.value("code").toString().isEmpty()) << take.value("id").toString().toStdString();
+    EXPECT_FALSE(take.value("length").toString().isEmpty());
+    EXPECT_EQ(take.value("assetID"), take.value("id"));
+    EXPECT_EQ(take.value("numberLabel").toString(),
+              (take.value("circled").toBool() ? "Uncircle " : "Circle ") + take.value("label").toString());
+  }
 
   QVariantList lines = viewer.lines();
   ASSERT_EQ(lines.size(), 7);

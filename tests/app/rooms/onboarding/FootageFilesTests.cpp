@@ -113,6 +113,30 @@ TEST(FootageFilesTest, PlacesFollowLinksTheWayTheFilesLie) {
   }
 }
 
+// The walk reads what each entry is, not what its name suggests: a folder
+// named like a clip is entered but is no clip, a link that leads nowhere is
+// still the file it names, a link to a folder is never entered, and a script
+// dropped beside its own folder stays no script.
+TEST(FootageFilesTest, TheWalkGoesByWhatEachEntryIsNotItsName) {
+  TestFolder dir;
+  const fs::path shoot = dir.path() / "Shoot/";
+  write(shoot / "Looks like.mov" / "inside.wav", "w");
+  write(shoot / "Scene 2" / "A" / "TAKE1.MOV", "1");
+  write(shoot / "Scene 2" / "script.fdx", "s");
+  fs::create_symlink(dir.path() / "nowhere.mov", shoot / "Scene 2" / "A" / "dangling.mov");
+  write(dir.path() / "Other" / "far.mov", "f");
+  fs::create_directory_symlink(dir.path() / "Other", shoot / "Other.mov");
+  ::mkfifo((shoot / "pipe.mov").c_str(), 0600);
+
+  const auto out = FootageFiles::expand({shoot, shoot / "Scene 2" / "script.fdx"});
+  EXPECT_EQ(names(out.footage), (std::vector<std::string>{"TAKE1.MOV", "dangling.mov", "inside.wav"}));
+  EXPECT_TRUE(out.scripts.empty()) << "a script inside a dropped folder is not one of the drop's scripts";
+  // Paths join the folder as dropped, without doubling its slash.
+  EXPECT_EQ(out.footage.front().string(), (dir.path() / "Shoot" / "Scene 2" / "A" / "TAKE1.MOV").string());
+  ASSERT_TRUE(out.places.contains(out.footage.front().string()));
+  EXPECT_EQ(out.places.at(out.footage.front().string()).scene, 2);
+}
+
 TEST(FootageFilesTest, CopiesThroughAStagingFileAndReusesTheSameFile) {
   TestFolder dir;
   fs::path source = dir.path() / "in" / "clip.mov";

@@ -1,8 +1,12 @@
-// A new film's brief step, the brief sheet's shape choice and the footage drop
-// step drawn by the real executable, read back with ffprobe and their item trees.
+// A new film's brief step, the brief sheet's shape choice, the footage drop
+// step, the editor logging footage and the first assembly drawn by the real
+// executable, read back with ffprobe and their item trees.
 
 #include "app/snapshots/SnapshotRunnerSupport.hpp"
+#include "app/kit/GateTokens.hpp"
 #include "core/json/Json.hpp"
+
+#include <QColor>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +62,63 @@ TEST(OnboardingScenes, TheBriefStepTheShapeChoiceAndTheDropStepSayWhatTheyShould
       EXPECT_EQ(start.value("text", ""), "Start logging");
       EXPECT_LT(start.value("opacity", 1.0), 1.0);
       EXPECT_EQ(start.value("help", ""), "Bring in a script, or drop footage, first");
+    }
+  }
+}
+
+QColor alertColour() {
+  for (const auto& t : GateTokens::colours())
+    if (t.group == "state" && t.name == "alert") {
+      auto c = t.srgb();
+      return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.opacity));
+    }
+  ADD_FAILURE() << "no state.alert token";
+  return {};
+}
+
+TEST(OnboardingScenes, TheLoggingPageAndTheAssemblyScenesSayWhatTheyShould) {
+  struct Case {
+    std::string scene;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {"05-footage-logging",
+       {"Logging footage", "No audio. Separate sound file?", "Can't read this file. It may be damaged.", "need you",
+        "Open Dailies"}},
+      {"06-assembling", {"Assembling 3 of 5", "Assembling…"}},
+      {"06-assembly-question", {"Lead with T2"}},
+      {"06-assembly-ready", {"The assembly is ready. 4:01."}},
+  };
+  SnapshotRun run;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scene);
+    JSONValue tree = drawn(run, c.scene);
+    const auto all = texts(tree);
+    for (const std::string& want : c.shown)
+      EXPECT_NE(std::find(all.begin(), all.end(), want), all.end()) << want << "\n" << ::testing::PrintToString(all);
+    if (c.scene == "05-footage-logging") {
+      // The figure of takes that need the director is drawn in the alert colour.
+      const QColor alert = alertColour();
+      int seen = 0;
+      each(tree, [&](const JSONValue& node) {
+        if (node.value("text", "") != "need you" || !node.value("visible", false)) return;
+        ++seen;
+        const QColor drawnIn(QString::fromStdString(node.value("color", "")));
+        EXPECT_NEAR(drawnIn.red(), alert.red(), 1);
+        EXPECT_NEAR(drawnIn.green(), alert.green(), 1);
+        EXPECT_NEAR(drawnIn.blue(), alert.blue(), 1);
+      });
+      EXPECT_EQ(seen, 1);
+      // The summary stacks its rows inside its padding: the title, then the
+      // bar, the stage and the figures under it.
+      const JSONValue& title = named(tree, "loggingTitle");
+      const JSONValue& bar = named(tree, "loggingBar");
+      EXPECT_GE(title.value("y", 0.0), 24.0);
+      EXPECT_GE(title.value("x", 0.0), 24.0);
+      EXPECT_GT(bar.value("y", 0.0), title.value("y", 0.0) + title.value("height", 0.0) - 1);
+      each(tree, [&](const JSONValue& node) {
+        if (node.value("text", "") == "need you") EXPECT_GT(node.value("y", 0.0), bar.value("y", 0.0));
+      });
     }
   }
 }
