@@ -3,6 +3,7 @@
 // Escape; the brief's style field on a preview film.
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmWindow.hpp"
+#include "app/rooms/cut/SheetAnswersModel.hpp"
 #include "app_views/KitViewHarness.hpp"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,28 @@ Item {
         width: 600
         sourceComponent: BriefStylePicker { width: 600; film: root.film; style: root.chosen
                                             onPicked: id => root.chosen = id }
+    }
+}
+)";
+
+const char* popoversScene = R"(
+import QtQuick
+import Korvessan
+import Korvessan.Notes
+Item {
+    id: root
+    property var film: null
+    property int closed: 0
+    SheetAnswersModel { id: sheetAnswers; film: root.film }
+    Column {
+        Loader {
+            active: root.film !== null
+            sourceComponent: KeepRulePopover { answers: sheetAnswers; noteID: "note-1" }
+        }
+        Loader {
+            active: root.film !== null
+            sourceComponent: MakeStylePopover { film: root.film; onDone: root.closed += 1 }
+        }
     }
 }
 )";
@@ -127,6 +150,27 @@ TEST(BriefStylePickerView, TheFieldShowsTheSampleStyleOfAPreview) {
   shown = texts(view.root());
   EXPECT_TRUE(shown.contains("None"));
   EXPECT_TRUE(shown.contains("Your house style, the brief and your notes."));
+}
+
+TEST(StylePopoversView, KeepARuleAndMakeAStyleOnAPreviewFilm) {
+  registerApplicationViews();
+  FilmModel film;
+  KitView view(popoversScene, QSize(500, 900), "rooms/cut");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  ASSERT_TRUE(view.object("keepRuleBody"));
+  ASSERT_TRUE(view.object("makeStylePopover"));
+  const QStringList shown = texts(view.root());
+  for (const char* want : {"Keep as a rule", "Text never covers my face.",
+                           "It goes into your house style. Every film follows it, unless its style says otherwise.",
+                           "Keep", "Make a style", "It goes in your styles when it’s done.", "Make it"}) {
+    SCOPED_TRACE(want);
+    EXPECT_TRUE(shown.contains(want)) << shown.join(" | ").toStdString();
+  }
+  EXPECT_FALSE(view.object("keepRuleFor")->property("visible").toBool()) << "no film style, no choice";
+  EXPECT_FALSE(view.object("keepRuleKeep")->property("enabled").toBool()) << "no words yet";
+  EXPECT_FALSE(view.object("makeStyleAsk")->property("enabled").toBool()) << "no cuts and no request";
+  EXPECT_FALSE(view.object("makeStyleFromFilm")->property("visible").toBool());
 }
 
 }  // namespace

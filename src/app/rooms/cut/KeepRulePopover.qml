@@ -12,7 +12,8 @@ FocusScope {
     objectName: "keepRuleBody"
     required property SheetAnswersModel answers
     required property string noteID
-    readonly property var form: answers.keepForm(noteID)
+    // Made once for the film it opens on.
+    readonly property var form: answers.film, answers.keepForm(noteID)
     property string text: form.text || ""
     property bool inStyle: form.inStyle === true
     implicitWidth: 380
@@ -63,8 +64,8 @@ FocusScope {
         Text {
             objectName: "keepRuleExplanation"
             width: parent.width
-            text: keeper.inStyle && keeper.form.hasFilmStyle ? keeper.form.styleExplanation
-                                                             : keeper.form.houseExplanation
+            text: (keeper.inStyle && keeper.form.hasFilmStyle ? keeper.form.styleExplanation
+                                                              : keeper.form.houseExplanation) || ""
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
             font: Gate.font.small
