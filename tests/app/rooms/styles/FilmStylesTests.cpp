@@ -235,6 +235,43 @@ TEST_F(FilmStylesTest, OneFileVideoWithoutAnEditorLeavesItsStudyAndSaysWhere) {
                                run.string() + " (the make-style skill).");
 }
 
+TEST_F(FilmStylesTest, TwoVideosWithoutAnEditorNameBothFolders) {
+  const fs::path one = places.root / "Videos" / "one.mov";
+  const fs::path two = places.root / "Videos" / "two.mp4";
+  makeVideo(one);
+  makeVideo(two);
+  film->makeStyle({StyleVideo::ofFile(one), StyleVideo::ofFile(two)}, "  ");
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(lines, (std::vector<std::optional<std::string>>{"Getting the videos ready", "Studying video 1 of 2",
+                                                            "Studying video 2 of 2", std::nullopt}));
+  const std::vector<std::string> made = namesIn(learn());
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_TRUE(made[0].ends_with("-1"));
+  EXPECT_TRUE(made[1].ends_with("-2"));
+  EXPECT_EQ(made[0].substr(0, made[0].size() - 2), made[1].substr(0, made[1].size() - 2)) << "one stamp a run";
+  EXPECT_EQ(film->error(), "Korvessan doesn’t start the editor here. Ask your own session to make a style from the "
+                           "studies in " +
+                               (learn() / made[0]).string() + ", " + (learn() / made[1]).string() +
+                               " (the make-style skill).");
+}
+
+TEST_F(FilmStylesTest, SavingTheBriefClearsTheStudiesOfReferencesItNoLongerHolds) {
+  const fs::path references = fs::path(folder()) / "Editor" / "References";
+  for (const char* id : {"kept", "dropped"}) {
+    fs::create_directories(references / id);
+    std::ofstream(references / id / "study.json") << VideoStudy{}.encoded();
+  }
+  Brief brief = film->brief();
+  brief.logline = "A ferry leaves at dawn.";
+  brief.references = {BriefReference{"kept", "Kept", "", "https://vimeo.com/1"}};
+  film->director().saveBrief(brief, false);
+  EXPECT_EQ(namesIn(references), std::vector<std::string>{"kept"});
+  EXPECT_EQ(sqliteShell(databasePath(),
+                        "SELECT json_extract(CAST(payload AS TEXT), '$.references[0].id') FROM directing WHERE key = "
+                        "'brief';"),
+            "kept\n");
+}
+
 TEST_F(FilmStylesTest, NothingForNoVideosOrAPreview) {
   film->makeStyle({}, "");
   EXPECT_FALSE(film->window().learning());
