@@ -21,8 +21,8 @@ const fs::path& styles() {
   static const fs::path folder = [] {
     const fs::path made = bench::scratchFolder("styles-pane");
     for (int i = 0; i < 200; ++i) {
-      const Style style = StyleLibrary::create("Style " + std::to_string(i), std::string("A sample to list."),
-                                               std::nullopt, made);
+      const Style style =
+          StyleLibrary::create("Style " + std::to_string(i), std::string("A sample to list."), std::nullopt, made);
       std::ofstream(style.url / "guide.md") << "# Style " << i
                                             << "\n\n## Pace\n- Cut waiting down to its last half second.\n"
                                                "- Tighten pauses over 0.35 s.\n\n## Captions\n- Three words at a "

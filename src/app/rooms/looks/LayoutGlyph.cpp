@@ -72,8 +72,12 @@ void LayoutGlyphBoxes::setGlyphHeight(double h) {
   Q_EMIT changed();
 }
 
-QVariant LayoutGlyphBoxes::screenBox() const { return boxValue(LayoutGlyph::boxes(parsed_, width_, height_).screen); }
+QVariant LayoutGlyphBoxes::screenBox() const {
+  return boxValue(LayoutGlyph::boxes(parsed_, width_, height_).screen);
+}
 
-QVariant LayoutGlyphBoxes::cameraBox() const { return boxValue(LayoutGlyph::boxes(parsed_, width_, height_).camera); }
+QVariant LayoutGlyphBoxes::cameraBox() const {
+  return boxValue(LayoutGlyph::boxes(parsed_, width_, height_).camera);
+}
 
 }  // namespace korvessan

@@ -22,11 +22,15 @@ bool offersNewer(const Style& current, const std::optional<Style>& copy, const s
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s) {
+  return QString::fromStdString(s);
+}
 
 }  // namespace
 
-QObject* BriefStylePickerModel::film() const { return film_.data(); }
+QObject* BriefStylePickerModel::film() const {
+  return film_.data();
+}
 
 void BriefStylePickerModel::setFilm(QObject* film) {
   auto* model = qobject_cast<FilmModel*>(film);
@@ -35,8 +39,7 @@ void BriefStylePickerModel::setFilm(QObject* film) {
   links_.clear();
   film_ = model;
   if (film_) {
-    links_.push_back(
-        connect(&film_->window(), &FilmWindow::learningChanged, this, &BriefStylePickerModel::changed));
+    links_.push_back(connect(&film_->window(), &FilmWindow::learningChanged, this, &BriefStylePickerModel::changed));
     // A style the editor has just made shows up: read again whenever the
     // states of the film's style runs change.
     links_.push_back(connect(&film_->runsLink(), &FilmRunsLink::editorRunsChanged, this, [this] {
@@ -105,7 +108,9 @@ QString BriefStylePickerModel::newerLine() const {
   return q(c->name + " has changed since this film took it.");
 }
 
-bool BriefStylePickerModel::canFromVideo() const { return !(film_ && film_->window().learning()); }
+bool BriefStylePickerModel::canFromVideo() const {
+  return !(film_ && film_->window().learning());
+}
 
 void BriefStylePickerModel::useNewVersion() {
   if (!film_) return;

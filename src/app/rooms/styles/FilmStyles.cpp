@@ -6,11 +6,11 @@
 #include "app/models/FilmWindow.hpp"
 #include "app/rooms/styles/ReferenceVideo.hpp"
 #include "app/rooms/styles/StyleSamples.hpp"
+#include "core/KorvessanError.hpp"
 #include "core/model/LibraryFolders.hpp"
 #include "core/store/BriefStore.hpp"
-#include "core/styles/StyleLibrary.hpp"
-#include "core/KorvessanError.hpp"
 #include "core/store/ProjectStore.hpp"
+#include "core/styles/StyleLibrary.hpp"
 #include "core/styles/VideoStudy.hpp"
 #include "core/text/Unicode.hpp"
 #include "media/studies/VideoStudying.hpp"
@@ -116,8 +116,8 @@ void FilmModel::studyReference(const BriefReference& reference) {
       const ReferenceVideo::Fetched fetched = ReferenceVideo::fetch(video, folder);
       const ReferenceVideo::About info = ReferenceVideo::about(folder);
       const std::string link = fetched.downloaded ? path : fs::path(path).filename().string();
-      VideoStudying::study(fetched.video, folder, keep->cacheDirectory(), info.title.value_or(reference.title),
-                           info.by, link, info.credits);
+      VideoStudying::study(fetched.video, folder, keep->cacheDirectory(), info.title.value_or(reference.title), info.by,
+                           link, info.credits);
     } catch (const std::exception& e) {
       problem = sentenceOf(e);
     }
@@ -150,7 +150,8 @@ void FilmModel::makeStyle(const std::vector<StyleVideo>& videos, const std::stri
   for (int tries = 0;; ++tries) {
     if (::mkdir((learn / (stamp + "-1")).c_str(), 0755) == 0) break;
     if (errno != EEXIST || tries > 3600) {
-      firstFolderProblem = fmt::format("Can’t make the folder {}-1: {}.", stamp, std::generic_category().message(errno));
+      firstFolderProblem =
+          fmt::format("Can’t make the folder {}-1: {}.", stamp, std::generic_category().message(errno));
       break;
     }
     stamp = stampOf(++second);
@@ -211,10 +212,10 @@ void FilmModel::makeStyle(const std::vector<StyleVideo>& videos, const std::stri
       std::vector<std::string> studies;
       for (const fs::path& folder : folders) studies.push_back(folder.string());
       if (model.runs().makeStyle(model.runsLink(), request, false, studies)) {
-        Toast toast = Toast::make("Making a style", std::string("The editor is watching ") +
-                                                        (one ? "the video" : "the videos") +
-                                                        " now. The style goes in your styles when it’s done, and "
-                                                        "the downloads go.");
+        Toast toast =
+            Toast::make("Making a style", std::string("The editor is watching ") + (one ? "the video" : "the videos") +
+                                              " now. The style goes in your styles when it’s done, and "
+                                              "the downloads go.");
         toast.editor = true;
         toast.glass = false;
         model.window().setToast(std::move(toast));
@@ -222,9 +223,10 @@ void FilmModel::makeStyle(const std::vector<StyleVideo>& videos, const std::stri
       }
       std::string paths;
       for (const std::string& s : studies) paths += (paths.empty() ? "" : ", ") + s;
-      model.state().setError("Korvessan doesn’t start the editor here. Ask your own session to make a style from "
-                             "the studies in " +
-                             paths + " (the make-style skill).");
+      model.state().setError(
+          "Korvessan doesn’t start the editor here. Ask your own session to make a style from "
+          "the studies in " +
+          paths + " (the make-style skill).");
     });
   });
 }

@@ -53,10 +53,10 @@ void keep(FilmModel& model, const Form& form, const std::string& noteID, const s
   try {
     const KeptRule kept = model.runtime()->store().brief().keepRule(words, area, intoFilmStyle, replacing, noteID,
                                                                     LibraryFolders::stylesFolder());
-    model.window().setToast(Toast::make("Kept as a rule", kept.styleID == StyleLibrary::houseID
-                                                              ? "Every film follows it from its next turnover."
-                                                              : kept.styleName +
-                                                                    " films follow it from their next turnover."));
+    model.window().setToast(
+        Toast::make("Kept as a rule", kept.styleID == StyleLibrary::houseID
+                                          ? "Every film follows it from its next turnover."
+                                          : kept.styleName + " films follow it from their next turnover."));
   } catch (const KorvessanError& e) {
     model.state().setError(e.message());
   } catch (const std::exception& e) {

@@ -20,7 +20,7 @@ namespace KeepRule {
 struct Form {
   AppliedStyle applied;
   std::optional<RuleSuggestion> suggestion;
-  std::string text;     // starts as the suggestion's words
+  std::string text;      // starts as the suggestion's words
   bool inStyle = false;  // starts on the film's style unless the answer says "house"
 
   bool hasFilmStyle() const { return applied.style.has_value(); }

@@ -5,7 +5,9 @@
 
 namespace korvessan {
 
-QObject* MakeStyleModel::film() const { return film_.data(); }
+QObject* MakeStyleModel::film() const {
+  return film_.data();
+}
 
 void MakeStyleModel::setFilm(QObject* film) {
   film_ = qobject_cast<FilmModel*>(film);
@@ -24,7 +26,9 @@ void MakeStyleModel::setFromFilm(bool on) {
   Q_EMIT changed();
 }
 
-bool MakeStyleModel::hasCuts() const { return film_ && !film_->cuts().empty(); }
+bool MakeStyleModel::hasCuts() const {
+  return film_ && !film_->cuts().empty();
+}
 
 QString MakeStyleModel::learnLabel() const {
   if (!hasCuts()) return {};

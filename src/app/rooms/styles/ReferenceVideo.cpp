@@ -23,9 +23,13 @@ namespace korvessan {
 
 namespace fs = std::filesystem;
 
-StyleVideo StyleVideo::ofLink(std::string link) { return {newUpperUUID(), std::move(link), std::nullopt}; }
+StyleVideo StyleVideo::ofLink(std::string link) {
+  return {newUpperUUID(), std::move(link), std::nullopt};
+}
 
-StyleVideo StyleVideo::ofFile(fs::path file) { return {newUpperUUID(), "", std::move(file)}; }
+StyleVideo StyleVideo::ofFile(fs::path file) {
+  return {newUpperUUID(), "", std::move(file)};
+}
 
 size_t hashValue(const StyleVideo& video) {
   const std::hash<std::string> text;
@@ -56,15 +60,13 @@ Fetched fetch(const StyleVideo& video, const fs::path& folder) {
     std::error_code linked;
     fs::create_symlink(*video.file, link, linked);  // refuses an existing entry
     if (linked)
-      throw KorvessanError("file_error",
-                           fmt::format("Can’t put {} beside its study: {}.", video.file->filename().string(),
-                                       linked.message()));
+      throw KorvessanError("file_error", fmt::format("Can’t put {} beside its study: {}.",
+                                                     video.file->filename().string(), linked.message()));
     return {link, false};
   }
   const std::string link = text::trimmed(video.link);
   const QUrl url(QString::fromStdString(link), QUrl::StrictMode);
-  if (link.empty() || !url.isValid())
-    throw KorvessanError("bad_link", "That isn’t a link to a video.");
+  if (link.empty() || !url.isValid()) throw KorvessanError("bad_link", "That isn’t a link to a video.");
   return {TutorialStudy::download(link, folder), true};
 }
 

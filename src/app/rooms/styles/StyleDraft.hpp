@@ -24,12 +24,12 @@ struct StyleDraft {
     bool operator==(const Written&) const = default;
   };
 
-  std::string id;                // "new-<UUID>" for a new draft, else the style's id
-  std::optional<Style> style;    // absent for a new style
+  std::string id;              // "new-<UUID>" for a new draft, else the style's id
+  std::optional<Style> style;  // absent for a new style
   std::string name;
   std::string summary;
   std::vector<StyleRule> rules;
-  std::string pending;           // a rule being typed, not yet added
+  std::string pending;  // a rule being typed, not yet added
   std::string pendingArea = "general";
 
   bool operator==(const StyleDraft&) const = default;

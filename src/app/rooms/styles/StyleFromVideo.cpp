@@ -44,13 +44,17 @@ std::vector<StyleVideo> removed(const std::vector<StyleVideo>& rows, const std::
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s) {
+  return QString::fromStdString(s);
+}
 
 }  // namespace
 
 StyleFromVideoModel::StyleFromVideoModel(QObject* parent) : QObject(parent) {}
 
-QObject* StyleFromVideoModel::film() const { return film_.data(); }
+QObject* StyleFromVideoModel::film() const {
+  return film_.data();
+}
 
 void StyleFromVideoModel::setFilm(QObject* film) {
   auto* model = qobject_cast<FilmModel*>(film);
@@ -77,11 +81,17 @@ QString StyleFromVideoModel::videosLabel() const {
   return videos_.size() == 1 ? QStringLiteral("The video") : QStringLiteral("The videos");
 }
 
-bool StyleFromVideoModel::canAdd() const { return videos_.size() < StyleFromVideo::mostRows; }
+bool StyleFromVideoModel::canAdd() const {
+  return videos_.size() < StyleFromVideo::mostRows;
+}
 
-bool StyleFromVideoModel::ready() const { return StyleFromVideo::ready(videos_); }
+bool StyleFromVideoModel::ready() const {
+  return StyleFromVideo::ready(videos_);
+}
 
-bool StyleFromVideoModel::canMake() const { return ready() && !(film_ && film_->window().learning()); }
+bool StyleFromVideoModel::canMake() const {
+  return ready() && !(film_ && film_->window().learning());
+}
 
 void StyleFromVideoModel::setAsk(const QString& ask) {
   const std::string value = ask.toStdString();

@@ -13,10 +13,14 @@ namespace korvessan::StyleEditor {
 
 namespace {
 
-std::string g(double v) { return fmt::format("{:g}", v); }
+std::string g(double v) {
+  return fmt::format("{:g}", v);
+}
 
 // The last path component without its extension.
-std::string stem(const std::string& path) { return std::filesystem::path(path).stem().string(); }
+std::string stem(const std::string& path) {
+  return std::filesystem::path(path).stem().string();
+}
 
 }  // namespace
 
@@ -43,7 +47,8 @@ std::vector<std::string> moveLines(const StyleMoves& moves) {
   }
   if (moves.emphasisPunch) lines.push_back("Emphasis " + g(moves.emphasisPunch->scale) + "×");
   if (moves.slowPush)
-    lines.push_back("Slow push to " + g(moves.slowPush->to) + "× on shots over " + g(moves.slowPush->longerThan) + " s");
+    lines.push_back("Slow push to " + g(moves.slowPush->to) + "× on shots over " + g(moves.slowPush->longerThan) +
+                    " s");
   if (moves.tightenPauses)
     lines.push_back("Pauses over " + g(moves.tightenPauses->longerThan) + " s to " + g(moves.tightenPauses->to) + " s");
   if (moves.screenZoom)

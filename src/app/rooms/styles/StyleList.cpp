@@ -110,13 +110,21 @@ QString StyleListModel::empty() const {
   return shown().empty() ? QString::fromStdString(StyleListRows::noMatch(query_)) : QString();
 }
 
-void StyleListModel::start() { setSelected(StyleListRows::startingRow(shown(), chosen_)); }
+void StyleListModel::start() {
+  setSelected(StyleListRows::startingRow(shown(), chosen_));
+}
 
-void StyleListModel::down() { setSelected(std::min(selected_ + 1, int(shown().size()) - 1)); }
+void StyleListModel::down() {
+  setSelected(std::min(selected_ + 1, int(shown().size()) - 1));
+}
 
-void StyleListModel::up() { setSelected(std::max(selected_ - 1, 0)); }
+void StyleListModel::up() {
+  setSelected(std::max(selected_ - 1, 0));
+}
 
-void StyleListModel::choose() { pick(selected_); }
+void StyleListModel::choose() {
+  pick(selected_);
+}
 
 void StyleListModel::pick(int row) {
   const auto all = shown();

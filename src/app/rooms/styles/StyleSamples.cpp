@@ -7,7 +7,7 @@ namespace korvessan::StyleSamples {
 namespace {
 
 Style sampleStyle(const std::string& id, const std::string& name, const std::string& summary, JSONValue tokens,
-             StyleContents contents) {
+                  StyleContents contents) {
   Style style;
   style.id = id;
   style.url = folder() / id;
@@ -37,7 +37,8 @@ Style house() {
   JSONValue tokens = {{"format", 2},
                       {"rules", rules({{"graphics", "Text never covers my face."},
                                        {"captions", "No captions over full-screen graphics."}})}};
-  return sampleStyle(std::string(StyleLibrary::houseID), std::string(StyleLibrary::houseName), "", std::move(tokens), {});
+  return sampleStyle(std::string(StyleLibrary::houseID), std::string(StyleLibrary::houseName), "", std::move(tokens),
+                     {});
 }
 
 std::vector<Style> styles() {
@@ -53,15 +54,15 @@ std::vector<Style> styles() {
                                      {"shape", "rounded"}},
                                     {{"name", "Detail"}, {"kind", "screen"}}})},
       {"transitions",
-       JSONValue::array(
-           {{{"name", "New section"}, {"type", "slide"}, {"frames", 8}, {"sound", "sounds/whoosh.wav"}},
-            {{"name", "Chapter"},
-             {"type", "shader"},
-             {"file", "transitions/glint.glsl"},
-             {"frames", 10},
-             {"sound", "sounds/whoosh.wav"}}})},
-      {"moves", {{"punchIn", {{"scales", JSONValue::array({1, 1.15})}, {"keepIn", "thirds"}}},
-                 {"emphasisPunch", {{"scale", 1.32}}}}},
+       JSONValue::array({{{"name", "New section"}, {"type", "slide"}, {"frames", 8}, {"sound", "sounds/whoosh.wav"}},
+                         {{"name", "Chapter"},
+                          {"type", "shader"},
+                          {"file", "transitions/glint.glsl"},
+                          {"frames", 10},
+                          {"sound", "sounds/whoosh.wav"}}})},
+      {"moves",
+       {{"punchIn", {{"scales", JSONValue::array({1, 1.15})}, {"keepIn", "thirds"}}},
+        {"emphasisPunch", {{"scale", 1.32}}}}},
       {"rules",
        rules({{"pace", "Cut waiting on screen down to its last half second."},
               {"layouts", "Talking for the talk, Showing when the screen comes in, Detail for code and forms."},
@@ -72,8 +73,8 @@ std::vector<Style> styles() {
   deskScreenHolds.sounds = {"click.wav", "whoosh.wav"};
   deskScreenHolds.look = true;
   out.push_back(sampleStyle("desk-screen", "Desk + Screen",
-                       "Talking to camera, then showing it on screen, you in the corner when it helps.",
-                       std::move(deskScreen), std::move(deskScreenHolds)));
+                            "Talking to camera, then showing it on screen, you in the corner when it helps.",
+                            std::move(deskScreen), std::move(deskScreenHolds)));
 
   JSONValue deskTalk = {{"format", 2},
                         {"rules", rules({{"pace", "Tighten every pause longer than 0.35 s to about 0.15 s."},
@@ -85,14 +86,14 @@ std::vector<Style> styles() {
   deskTalkHolds.sounds = {"pop.wav", "whoosh.wav"};
   deskTalkHolds.look = true;
   out.push_back(sampleStyle("desk-talk", "Desk Talk", "Quick explainers: 3-second shots, punch-ins, bold captions.",
-                       std::move(deskTalk), std::move(deskTalkHolds)));
+                            std::move(deskTalk), std::move(deskTalkHolds)));
 
   JSONValue longWalk = {{"format", 2}, {"rules", rules({{"pace", "Let shots hold."}})}};
   StyleContents longWalkHolds;
   longWalkHolds.graphics = {"chapter-card"};
   longWalkHolds.music = {"bed.m4a"};
-  out.push_back(sampleStyle("long-walk", "Long Walk", "Slow and wide. Shots hold; music carries it.", std::move(longWalk),
-                       std::move(longWalkHolds)));
+  out.push_back(sampleStyle("long-walk", "Long Walk", "Slow and wide. Shots hold; music carries it.",
+                            std::move(longWalk), std::move(longWalkHolds)));
   return out;
 }
 

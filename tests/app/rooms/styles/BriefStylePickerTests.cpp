@@ -29,10 +29,8 @@ TEST(BriefStyleNewer, MoreThanOneSecondNewerAndTheSameId) {
     bool offers;
   };
   const Case cases[] = {
-      {"two seconds newer", 998, "desk", "desk", true},
-      {"one second newer", 999, "desk", "desk", false},
-      {"the same", 1000, "desk", "desk", false},
-      {"the choice changed, not saved", 998, "desk", "other", false},
+      {"two seconds newer", 998, "desk", "desk", true}, {"one second newer", 999, "desk", "desk", false},
+      {"the same", 1000, "desk", "desk", false},        {"the choice changed, not saved", 998, "desk", "other", false},
       {"no copy", 998, std::nullopt, "desk", false},
   };
   for (const Case& c : cases) {
@@ -87,13 +85,15 @@ TEST_F(BriefStylePickerTest, TheFieldSaysWhatTheBriefHolds) {
   picker.reload();
   EXPECT_EQ(picker.newerLine(), "Desk Talk has changed since this film took it.");
 
-  const int64_t before = std::stoll(sqliteShell(databasePath(), "SELECT COUNT(*) FROM events WHERE kind = 'brief.updated';"));
+  const int64_t before =
+      std::stoll(sqliteShell(databasePath(), "SELECT COUNT(*) FROM events WHERE kind = 'brief.updated';"));
   picker.useNewVersion();
   EXPECT_EQ(picker.newerLine(), "");
   EXPECT_EQ(std::stoll(sqliteShell(databasePath(), "SELECT COUNT(*) FROM events WHERE kind = 'brief.updated';")),
             before + 1);
-  EXPECT_NE(sqliteShell(databasePath(), "SELECT summary FROM events ORDER BY id DESC LIMIT 1;").find("Updated the style"),
-            std::string::npos);
+  EXPECT_NE(
+      sqliteShell(databasePath(), "SELECT summary FROM events ORDER BY id DESC LIMIT 1;").find("Updated the style"),
+      std::string::npos);
 }
 
 }  // namespace

@@ -103,7 +103,9 @@ cp "$here/source.mp4" "$(printf '%s' "$out" | sed -e 's/%(ext)s/mp4/')"
     return tool.parent_path();
   }
   fs::path learn() const { return fs::absolute(fs::path(folder())) / "Editor" / "Learn"; }
-  bool settled() { return spinUntil([&] { return !film->window().learning(); }); }
+  bool settled() {
+    return spinUntil([&] { return !film->window().learning(); });
+  }
 };
 
 TEST_F(FilmStylesTest, ReferencesThatAreNotStudied) {
@@ -182,8 +184,9 @@ TEST_F(FilmStylesTest, ThreeLinksWhoseSecondFailsEndTheRunThere) {
                   "");
   ASSERT_TRUE(film->window().toast());
   EXPECT_EQ(film->window().toast()->title, "Getting the videos ready");
-  EXPECT_EQ(film->window().toast()->detail, "Korvessan is fetching them and studying each one on this computer. The "
-                                            "editor starts when they’re ready.");
+  EXPECT_EQ(film->window().toast()->detail,
+            "Korvessan is fetching them and studying each one on this computer. The "
+            "editor starts when they’re ready.");
   EXPECT_TRUE(film->window().toast()->editor);
   EXPECT_FALSE(film->window().toast()->glass);
   ASSERT_TRUE(settled());
@@ -217,8 +220,8 @@ TEST_F(FilmStylesTest, OneFileVideoWithoutAnEditorLeavesItsStudyAndSaysWhere) {
   EXPECT_EQ(film->window().toast()->detail,
             "Korvessan is fetching it and studying it on this computer. The editor starts when it’s ready.");
   ASSERT_TRUE(settled());
-  EXPECT_EQ(lines, (std::vector<std::optional<std::string>>{"Getting the video ready", "Studying the video",
-                                                            std::nullopt}));
+  EXPECT_EQ(lines,
+            (std::vector<std::optional<std::string>>{"Getting the video ready", "Studying the video", std::nullopt}));
   std::vector<std::string> made;
   for (const std::string& name : namesIn(learn()))
     if (!taken.count(name)) made.push_back(name);
@@ -230,9 +233,10 @@ TEST_F(FilmStylesTest, OneFileVideoWithoutAnEditorLeavesItsStudyAndSaysWhere) {
   EXPECT_EQ(study["title"], "Their best one");
   EXPECT_EQ(study["link"], "Their best one.mp4");
   EXPECT_TRUE(fs::is_symlink(run / "video.mp4")) << "the video stays for the editor";
-  EXPECT_EQ(film->error(), "Korvessan doesn’t start the editor here. Ask your own session to make a style from the "
-                           "studies in " +
-                               run.string() + " (the make-style skill).");
+  EXPECT_EQ(film->error(),
+            "Korvessan doesn’t start the editor here. Ask your own session to make a style from the "
+            "studies in " +
+                run.string() + " (the make-style skill).");
 }
 
 TEST_F(FilmStylesTest, TwoVideosWithoutAnEditorNameBothFolders) {
@@ -249,10 +253,10 @@ TEST_F(FilmStylesTest, TwoVideosWithoutAnEditorNameBothFolders) {
   EXPECT_TRUE(made[0].ends_with("-1"));
   EXPECT_TRUE(made[1].ends_with("-2"));
   EXPECT_EQ(made[0].substr(0, made[0].size() - 2), made[1].substr(0, made[1].size() - 2)) << "one stamp a run";
-  EXPECT_EQ(film->error(), "Korvessan doesn’t start the editor here. Ask your own session to make a style from the "
-                           "studies in " +
-                               (learn() / made[0]).string() + ", " + (learn() / made[1]).string() +
-                               " (the make-style skill).");
+  EXPECT_EQ(film->error(),
+            "Korvessan doesn’t start the editor here. Ask your own session to make a style from the "
+            "studies in " +
+                (learn() / made[0]).string() + ", " + (learn() / made[1]).string() + " (the make-style skill).");
 }
 
 TEST_F(FilmStylesTest, SavingTheBriefClearsTheStudiesOfReferencesItNoLongerHolds) {

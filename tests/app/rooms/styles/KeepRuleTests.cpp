@@ -50,15 +50,18 @@ TEST(KeepRuleForm, StartingValuesReplacedRulesAndExplanations) {
 
   // Rules of both styles, in the applied order; an id matching none is ignored.
   const KeepRule::Form both = KeepRule::make(
-      withStyle, RuleSuggestion{"New.", std::nullopt, std::nullopt, std::vector<std::string>{"rule-3", "nope", "rule-1"}});
+      withStyle,
+      RuleSuggestion{"New.", std::nullopt, std::nullopt, std::vector<std::string>{"rule-3", "nope", "rule-1"}});
   std::vector<std::string> lines;
   for (const auto& r : both.replaced()) lines.push_back(r.rule.text + " · " + r.styleName);
-  EXPECT_EQ(lines, (std::vector<std::string>{
-                       "Text never covers my face. · House style",
-                       "Cut waiting on screen down to its last half second. · Desk + Screen",
-                       "Zoom to what I'm talking about whenever its text would be under 24 px at 1080p. · Desk + Screen"}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{
+                "Text never covers my face. · House style",
+                "Cut waiting on screen down to its last half second. · Desk + Screen",
+                "Zoom to what I'm talking about whenever its text would be under 24 px at 1080p. · Desk + Screen"}));
 
-  EXPECT_EQ(both.explanation(true), "It goes into Desk + Screen. Films in that style follow it from their next turnover.");
+  EXPECT_EQ(both.explanation(true),
+            "It goes into Desk + Screen. Films in that style follow it from their next turnover.");
   EXPECT_EQ(both.explanation(false),
             "It goes into your house style. Every film follows it, unless its style says otherwise.");
   EXPECT_EQ(KeepRule::make(houseOnly, std::nullopt).explanation(true),
@@ -108,8 +111,9 @@ protected:
     house.id = "house";
     house.rules = std::vector<StyleRule>{{"rule-h1", "graphics", "Text never covers my face.", std::nullopt}};
     StyleLibrary::save(house, library);
-    style = StyleLibrary::create("Desk + Screen", std::string("Talking, then the screen."),
-                                 std::vector<StyleRule>{{"rule-s1", "pace", "Cut waiting down.", std::nullopt}}, library);
+    style =
+        StyleLibrary::create("Desk + Screen", std::string("Talking, then the screen."),
+                             std::vector<StyleRule>{{"rule-s1", "pace", "Cut waiting down.", std::nullopt}}, library);
     Brief brief;
     brief.logline = "A desk tour.";
     brief.style = style.id;
@@ -169,8 +173,7 @@ TEST_F(KeepRuleIntoAStyle, AStyleGoneFromTheFolderShowsTheErrorAndClosesThePopov
   const std::string before = everything();
   answers.keep(QString::fromStdString(noteID), "Text never covers my face.", true);
   EXPECT_EQ(everything(), before) << "nothing kept";
-  EXPECT_EQ(film->error(),
-            "This film’s style isn’t in your Styles folder any more. Keep it in your house style.");
+  EXPECT_EQ(film->error(), "This film’s style isn’t in your Styles folder any more. Keep it in your house style.");
   EXPECT_TRUE(answers.keepingNoteID().isEmpty()) << "closed in every case";
   EXPECT_FALSE(film->window().toast());
 }

@@ -75,9 +75,14 @@ TEST(ReferenceVideoIsFolderName, IdsThatWouldLeaveTheReferencesFolder) {
     std::string id;
     bool ok;
   };
-  const Case cases[] = {{"3F2A-11", true}, {"", false},         {".", false},
-                        {"..", false},     {"../..", false},    {"a/b", false},
-                        {std::string("a\0b", 3), false},        {"..hidden", true}};
+  const Case cases[] = {{"3F2A-11", true},
+                        {"", false},
+                        {".", false},
+                        {"..", false},
+                        {"../..", false},
+                        {"a/b", false},
+                        {std::string("a\0b", 3), false},
+                        {"..hidden", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     EXPECT_EQ(ReferenceVideo::isFolderName(c.id), c.ok);
@@ -240,8 +245,8 @@ TEST(ReferenceVideoClearing, TheVideoGoesAndTheStudyStays) {
                            "transcript.txt", "sheet-1.jpg", "frames/frame-0001.00.jpg"})
     writeText(folder / name, "x");
   ReferenceVideo::removeVideo(folder);
-  EXPECT_EQ(names(folder), (std::set<std::string>{"video.info.json", "study.json", "study.md", "transcript.txt",
-                                                  "sheet-1.jpg"}));
+  EXPECT_EQ(names(folder),
+            (std::set<std::string>{"video.info.json", "study.json", "study.md", "transcript.txt", "sheet-1.jpg"}));
 
   // A linked video: the link goes, the director's file stays.
   const fs::path mine = temp / "Mine" / "take.mov";

@@ -42,7 +42,10 @@ TEST(StyleDraftValue, EveryFieldCountsForEqualityAndHash) {
       {"pending", [](StyleDraft& d) { d.pending = "x"; }},
       {"pending area", [](StyleDraft& d) { d.pendingArea = "pace"; }},
       {"a style", [](StyleDraft& d) { d.style = StyleSamples::styles()[1]; }},
-      {"a rule's kept", [](StyleDraft& d) { d.rules[0].kept = StyleRule::Kept{"Film", std::nullopt, 3}; }},
+      {"a rule's kept",
+       [](StyleDraft& d) {
+         d.rules[0].kept = StyleRule::Kept{"Film", std::nullopt, 3};
+       }},
       {"summary", [](StyleDraft& d) { d.summary = "s"; }},
       {"id", [](StyleDraft& d) { d.id = "other"; }},
   };

@@ -12,8 +12,12 @@ using namespace korvessan;
 
 namespace {
 
-StyleVideo link(const std::string& text) { return StyleVideo::ofLink(text); }
-StyleVideo file(const std::string& path) { return StyleVideo::ofFile(path); }
+StyleVideo link(const std::string& text) {
+  return StyleVideo::ofLink(text);
+}
+StyleVideo file(const std::string& path) {
+  return StyleVideo::ofFile(path);
+}
 
 TEST(StyleFromVideoRows, WebLinksAndReadiness) {
   struct Case {
@@ -34,12 +38,14 @@ TEST(StyleFromVideoRows, WebLinksAndReadiness) {
       {"plain words beside a link", {link("https://vimeo.com/1"), link("that one")}, 1, false},
       {"spaces beside a link", {link("https://vimeo.com/1"), link("  ")}, 1, false},
       {"an empty extra row", {link("https://vimeo.com/1"), link("")}, 1, true},
-      {"a file whose link is words", {[] {
-                                         StyleVideo v = file("/v/a.mov");
-                                         v.link = "words";
-                                         return v;
-                                       }()},
-       1, true},
+      {"a file whose link is words",
+       {[] {
+         StyleVideo v = file("/v/a.mov");
+         v.link = "words";
+         return v;
+       }()},
+       1,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -40,7 +40,8 @@ TEST(StyleHolds, RulesNamedLayoutsAndContentsJoined) {
       {"one rule", oneRule, "1 rule"},
       {"unnamed layouts only", unnamedLayouts, ""},
       {"a named layout and contents", someNamed, "Wide · 2 fonts"},
-      {"desk-screen", sampleNamed("desk-screen"), "4 rules · Talking, Showing, Detail · 4 graphics · 2 sounds · a look"},
+      {"desk-screen", sampleNamed("desk-screen"),
+       "4 rules · Talking, Showing, Detail · 4 graphics · 2 sounds · a look"},
       {"desk-talk", sampleNamed("desk-talk"), "3 rules · 3 graphics · 1 transition · 2 sounds · a look"},
       {"long-walk", sampleNamed("long-walk"), "1 rule · 1 graphic · 1 music track"},
   };
@@ -117,7 +118,8 @@ TEST(StyleTransitionLine, HeadFramesAndSound) {
   };
   const Case cases[] = {
       {"a named type with a sound", "slide", 8, std::nullopt, "sounds/whoosh.wav", "Slide, 8 frames, whoosh under it"},
-      {"a shader file", "shader", 10, "transitions/glint.glsl", "sounds/whoosh.wav", "Glint, 10 frames, whoosh under it"},
+      {"a shader file", "shader", 10, "transitions/glint.glsl", "sounds/whoosh.wav",
+       "Glint, 10 frames, whoosh under it"},
       {"a shader of several words", "shader", 6, "transitions/soft LIGHT\tleak.glsl", std::nullopt,
        "Soft Light\tLeak, 6 frames"},
       {"a shader without a file", "shader", 12, std::nullopt, std::nullopt, "Its own, 12 frames"},
@@ -174,7 +176,8 @@ TEST(StyleSamples, ThreeSamplesAHouseAndTheirRules) {
     std::optional<std::string> id;
     std::optional<std::string> style;
   };
-  for (const Case& c : {Case{std::nullopt, std::nullopt}, Case{"no-such", std::nullopt}, Case{"long-walk", "long-walk"}}) {
+  for (const Case& c :
+       {Case{std::nullopt, std::nullopt}, Case{"no-such", std::nullopt}, Case{"long-walk", "long-walk"}}) {
     SCOPED_TRACE(c.id.value_or("(none)"));
     const AppliedStyle applied = StyleSamples::applied(c.id);
     EXPECT_EQ(applied.house, house);
