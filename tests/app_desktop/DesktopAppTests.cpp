@@ -15,6 +15,7 @@
 #include "core/store/ProjectStore.hpp"
 #include "core/store/SharedSettings.hpp"
 #include "core/store/TurnoverStore.hpp"
+#include "core/styles/StyleLibrary.hpp"
 #include "core/support/ChildProcesses.hpp"
 #include "editor/programs/EditorSetup.hpp"
 #include "media/inspect/MediaInspector.hpp"
@@ -144,6 +145,7 @@ public:
             {"KORVESSAN_LOG_DIR", (root / "logs").string()},
             {"KORVESSAN_CACHE_DIR", (root / "caches").string()},
             {"KORVESSAN_SOUNDS_PATH", (root / "Sounds").string()},
+            {"KORVESSAN_STYLES_PATH", (root / "Styles").string()},
             {"KORVESSAN_TESTING", "1"},
             {"GSETTINGS_BACKEND", "memory"},
             // Tesseract's threads only crowd a machine the other tests load.
@@ -869,6 +871,71 @@ TEST(DesktopApp, ANewFilmsBriefIsTypedAndStoredWithCtrlReturn) {
             "A ferry leaves at dawn.");
   EXPECT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "onboardingFootageDrop"); }))
       << "the drop step follows the stored brief";
+}
+
+// The brief's style question in the running application: the field opens
+// the style list, typed words narrow it and Return picks; the stored brief
+// names the style and the film keeps its own copy of it.
+TEST(DesktopApp, TheBriefsStyleIsPickedFromTheListByKeyAndStored) {
+  RunningApp desk;
+  ProjectStore::create(desk.film, "Untitled film");
+  StyleLibrary::create("Desk Talk", std::string("Quick explainers."), std::nullopt, desk.root / "Styles");
+  StyleLibrary::create("Long Walk", std::string("Slow and wide."), std::nullopt, desk.root / "Styles");
+  desk.startDisplay();
+  desk.startSession();
+  desk.startApp();
+  ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "onboardingBriefStep"); }))
+      << "the brief step never showed";
+  auto type = [&](const std::string& field, const std::string& text) {
+    auto item = desk.waitForItem([&](const JSONValue& t) { return named(t, field); });
+    ASSERT_TRUE(item) << field;
+    desk.click(centre(*item));
+    desk.focus();
+    ChildRun typed = desk.run("xdotool", {"type", "--delay", "40", text});
+    ASSERT_EQ(typed.termination.status, 0) << typed.errors;
+  };
+  type("titleField", "Harbour");
+  type("loglineField", "A ferry leaves at dawn.");
+  type("feelingField", "Tired, then proud.");
+  // The style question lies further down the page: the wheel brings it up.
+  auto field = [&] {
+    return desk.waitForItem([](const JSONValue& t) { return named(t, "styleField"); }, 5s);
+  };
+  for (int i = 0; i < 12; ++i) {
+    auto shown = field();
+    if (shown && *json::asDouble((*shown)["y"]) + *json::asDouble((*shown)["height"]) < 700) break;
+    ChildRun wheel = desk.run("xdotool", {"mousemove", "--window", desk.window, "600", "400", "click", "5"});
+    ASSERT_EQ(wheel.termination.status, 0) << wheel.errors;
+  }
+  auto shown = field();
+  ASSERT_TRUE(shown) << "no style field";
+  EXPECT_TRUE(withText(*shown, "None"));
+  desk.click(centre(*shown));
+  auto search = desk.waitForItem([](const JSONValue& t) { return named(t, "styleSearch"); });
+  ASSERT_TRUE(search) << "the style list never opened";
+  EXPECT_TRUE(desk.waitForItem([](const JSONValue& t) { return withText(t, "Long Walk"); }));
+  desk.focus();
+  ChildRun typed = desk.run("xdotool", {"type", "--delay", "40", "long"});
+  ASSERT_EQ(typed.termination.status, 0) << typed.errors;
+  EXPECT_TRUE(waitFor([&] { return !withText(desk.items(), "Desk Talk"); }, 20s)) << "the list didn't narrow";
+  desk.key("Return");
+  EXPECT_TRUE(desk.waitForItem([](const JSONValue& t) {
+    const JSONValue* title = named(t, "styleTitle");
+    return title && json::asString(json::member(*title, "text")) == "Long Walk" ? title : nullptr;
+  })) << "the field didn't take the pick";
+  auto primary = desk.waitForItem([](const JSONValue& t) {
+    const JSONValue* b = named(t, "primaryButton");
+    return b && json::asString(json::member(*b, "text")) == "Continue" && json::member(*b, "opacity").get<double>() == 1
+               ? b
+               : nullptr;
+  });
+  ASSERT_TRUE(primary) << "Continue never became enabled";
+  desk.key("ctrl+Return");
+  EXPECT_TRUE(waitFor([&] {
+    return desk.sql("SELECT json_extract(CAST(payload AS TEXT), '$.style') FROM directing WHERE key = 'brief'") ==
+           "long-walk";
+  })) << desk.sql("SELECT CAST(payload AS TEXT) FROM directing WHERE key = 'brief'");
+  EXPECT_TRUE(fs::exists(desk.film / "Style" / "style.json")) << "the film keeps its own copy";
 }
 
 }  // namespace

@@ -33,8 +33,8 @@ std::optional<std::string> FilmDirector::saveBrief(const Brief& brief, bool fill
       if (stored) *stored = false;
     }
     film_.refresh(true);
-    // Reference videos cannot be fetched into the film yet, so there are none
-    // the brief could stop listing.
+    // Studies of references the brief no longer lists go, written or not.
+    if (!film_.isPreview()) film_.cleanUpReferences(saved);
   }
   return message;
 }

@@ -38,6 +38,7 @@
 #include "app/models/MadeModel.hpp"
 #include "app/models/SubModels.hpp"
 #include "app/models/UndoManager.hpp"
+#include "core/styles/Style.hpp"
 #include "editor/runs/EditorRunsModel.hpp"
 
 #include <QObject>
@@ -55,6 +56,7 @@ namespace korvessan {
 class PlatformServices;
 class ProjectStore;
 class ToolRuntime;
+struct StyleVideo;
 
 class FilmModel : public QObject {
   Q_OBJECT
@@ -144,8 +146,17 @@ public:
   bool canLockScenes() const;
   void toggleLockOnCurrentScene();
 
-  // Starts the study of a reference video once (FilmStyles.cpp).
+  // The styles views' part of the film (rooms/styles/FilmStyles.cpp).
+  // Starts the study of a reference video once.
   void studyReference(const BriefReference& reference);
+  // Deletes the studies of references the brief no longer holds.
+  void cleanUpReferences(const Brief& brief);
+  // Fetches and studies each video in turn, then queues the editor's style
+  // job with the studies; returns at once.
+  void makeStyle(const std::vector<StyleVideo>& videos, const std::string& ask);
+  // The house style and the film's own copy of its style, if any; in a
+  // preview, the sample ones. Never fails.
+  AppliedStyle appliedStyle() const;
 
   // The film window's undo manager, handed in by the window; never owned.
   UndoManager* undoManager() const { return undoManager_.data(); }

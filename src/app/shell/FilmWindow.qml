@@ -214,9 +214,18 @@ Item {
                 visible: active
                 sourceComponent: BriefSheet { film: filmWindow.film }
             }
+            Loader {
+                width: parent.width
+                active: view.sheet === "styleFromVideo"
+                visible: active
+                sourceComponent: StyleFromVideoSheet {
+                    film: filmWindow.film
+                    onDone: view.setSheet("")
+                }
+            }
             Unbuilt {
                 visible: view.sheet !== "lockPicture" && view.sheet !== "deliver" && view.sheet !== "editorSetup"
-                         && view.sheet !== "brief"
+                         && view.sheet !== "brief" && view.sheet !== "styleFromVideo"
                 width: 480
                 height: visible ? 120 : 0
                 what: ({
@@ -225,8 +234,7 @@ Item {
                     "share": "The share sheet",
                     "relink": "The relink sheet",
                     "look": "The look sheet",
-                    "learnTechnique": "Learning a technique",
-                    "styleFromVideo": "A style from a video"
+                    "learnTechnique": "Learning a technique"
                 })[view.sheet] || "This sheet"
             }
         }

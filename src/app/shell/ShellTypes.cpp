@@ -12,6 +12,7 @@
 #include "app/rooms/notes/NotesTypes.hpp"
 #include "app/rooms/onboarding/OnboardingTypes.hpp"
 #include "app/rooms/prep/PrepTypes.hpp"
+#include "app/rooms/styles/StylesTypes.hpp"
 #include "app/rooms/runs/RunsTypes.hpp"
 #include "app/rooms/system/SystemTypes.hpp"
 #include "app/shell/FilmView.hpp"
@@ -39,6 +40,7 @@ void registerTypes() {
   System::registerTypes();
   Onboarding::registerTypes();
   Made::registerTypes();
+  Styles::registerTypes();
   ReplySendKey::registerType();
   qmlRegisterType<TitlebarDragArea>("Korvessan.Shell", 1, 0, "TitlebarDragArea");
   qmlRegisterType<FilmView>("Korvessan.Shell", 1, 0, "FilmView");

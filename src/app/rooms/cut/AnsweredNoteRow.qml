@@ -270,9 +270,14 @@ Item {
         presented: row.answers.keepingNoteID === row.note.id
         edge: "bottom"
         onDismissed: row.answers.endKeeping()
-        KeepRulePopover {
-            answers: row.answers
-            noteID: row.note.id
+        // Made as it opens: it takes the film's styles of that moment.
+        Loader {
+            active: keepPopover.presented
+            focus: true
+            sourceComponent: KeepRulePopover {
+                answers: row.answers
+                noteID: row.note.id
+            }
         }
     }
     // The revert question, while this row's change is the one to revert.

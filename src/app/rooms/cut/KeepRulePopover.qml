@@ -3,69 +3,119 @@ import Korvessan
 import Korvessan.Kit
 import Korvessan.Notes
 
-// Keeping an answer's suggested rule: its words, editable, and the style it
-// goes into, the house's or the film's own. Escape or "Cancel" leaves it.
+// Keeping an answer's suggested rule: its words, editable, the style it goes
+// into (the film's own, when it has one, or every film's), and the rules it
+// takes the place of. The styles are those of the moment it opened; Escape
+// or "Cancel" leaves it, and "Keep" closes it whatever the store answers.
 FocusScope {
     id: keeper
     objectName: "keepRuleBody"
     required property SheetAnswersModel answers
     required property string noteID
-    property string text: answers.ruleText(noteID)
-    property bool inStyle: answers.startsInFilmStyle(noteID)
-    implicitWidth: 320
-    implicitHeight: body.implicitHeight + 28
+    // Made once for the film it opens on.
+    readonly property var form: answers.film, answers.keepForm(noteID)
+    property string text: form.text || ""
+    property bool inStyle: form.inStyle === true
+    implicitWidth: 380
+    implicitHeight: body.implicitHeight + 32
     focus: true
     Keys.onEscapePressed: keeper.answers.endKeeping()
 
     Column {
         id: body
-        x: 14
-        y: 14
-        width: parent.width - 28
-        spacing: 10
+        x: 16
+        y: 16
+        width: parent.width - 32
+        spacing: 12
         Text {
             text: "Keep as a rule"
             textFormat: Text.PlainText
-            font: Gate.font.control
+            font: Gate.font.title
             color: Gate.text.primary
         }
         GateTextArea {
             objectName: "keepRuleText"
             width: parent.width
-            minHeight: 60
+            minHeight: 56
+            placeholder: "Text never covers my face."
             text: keeper.text
             onEdited: words => keeper.text = words
         }
-        GateSegmented {
-            objectName: "keepRuleStyle"
-            visible: keeper.answers.hasFilmStyle
-            options: [{value: false, title: keeper.answers.houseName},
-                      {value: true, title: keeper.answers.filmStyleName}]
-            selection: keeper.inStyle
-            onChosen: value => keeper.inStyle = value
+        Row {
+            objectName: "keepRuleFor"
+            visible: keeper.form.hasFilmStyle === true
+            spacing: 12
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "For"
+                textFormat: Text.PlainText
+                font: Gate.uiFont(12.5, 400)
+                color: Gate.text.tertiary
+            }
+            GateSegmented {
+                objectName: "keepRuleStyle"
+                anchors.verticalCenter: parent.verticalCenter
+                options: [{value: true, title: keeper.form.styleOption || ""},
+                          {value: false, title: "Every film"}]
+                selection: keeper.inStyle
+                onChosen: value => keeper.inStyle = value
+            }
         }
         Text {
-            visible: !keeper.answers.hasFilmStyle
-            text: "Goes into " + keeper.answers.houseName + "."
+            objectName: "keepRuleExplanation"
+            width: parent.width
+            text: (keeper.inStyle && keeper.form.hasFilmStyle ? keeper.form.styleExplanation
+                                                              : keeper.form.houseExplanation) || ""
             textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
             font: Gate.font.small
-            color: Gate.text.tertiary
+            color: Gate.text.secondary
+        }
+        Column {
+            objectName: "keepRuleReplaced"
+            visible: (keeper.form.replaced || []).length > 0
+            width: parent.width
+            spacing: 4
+            Text {
+                text: "In place of"
+                textFormat: Text.PlainText
+                font: Gate.font.caption
+                color: Gate.text.tertiary
+            }
+            Repeater {
+                model: keeper.form.replaced || []
+                Text {
+                    required property string modelData
+                    width: body.width
+                    text: modelData
+                    textFormat: Text.PlainText
+                    font.family: Gate.font.small.family
+                    font.pointSize: Gate.font.small.pointSize
+                    font.weight: Gate.font.small.weight
+                    font.strikeout: true
+                    color: Gate.text.secondary
+                    wrapMode: Text.WordWrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                }
+            }
         }
         Row {
             anchors.right: parent.right
             spacing: 8
             GateButton {
                 objectName: "keepRuleCancel"
-                kind: "ghost"
+                kind: "normal"
                 size: "small"
                 text: "Cancel"
                 onClicked: keeper.answers.endKeeping()
             }
             GateButton {
                 objectName: "keepRuleKeep"
+                kind: "steel"
                 size: "small"
                 text: "Keep"
-                enabled: keeper.text.trim() !== ""
+                enabled: keeper.answers.canKeep(keeper.text)
                 onClicked: keeper.answers.keep(keeper.noteID, keeper.text, keeper.inStyle)
             }
         }

@@ -50,36 +50,10 @@ std::string answersLine(const FilmModel& model) {
   return {};
 }
 
-AppliedStyle appliedStyle(const FilmModel& model) {
-  if (!model.runtime()) return AppliedStyle{};
-  try {
-    return model.runtime()->store().brief().appliedStyle(LibraryFolders::stylesFolder());
-  } catch (const std::exception&) {
-    // A style that can't be read offers the house style's choice alone.
-    return AppliedStyle{};
-  }
-}
-
-bool keepRule(FilmModel& model, const std::string& noteID, const std::string& text, bool inFilmStyle) {
-  if (!model.runtime()) return false;
+std::optional<RuleSuggestion> suggestion(const FilmModel& model, const std::string& noteID) {
   const auto found = model.queries().note(noteID);
   const auto held = found ? model.queries().answer(*found, model.queries().watchedCut()) : std::nullopt;
-  std::optional<std::string> area;
-  std::vector<std::string> replacing;
-  if (held && held->rule) {
-    area = held->rule->area;
-    replacing = held->rule->replaces.value_or(std::vector<std::string>{});
-  }
-  try {
-    model.runtime()->store().brief().keepRule(text, area, inFilmStyle, replacing, noteID,
-                                              LibraryFolders::stylesFolder());
-  } catch (const std::exception& e) {
-    model.state().setError(std::string(e.what()));
-    model.refresh(true);
-    return false;
-  }
-  model.refresh(true);
-  return true;
+  return held ? held->rule : std::nullopt;
 }
 
 }  // namespace SheetAnswers

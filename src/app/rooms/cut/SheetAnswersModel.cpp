@@ -6,6 +6,7 @@
 #include "app/rooms/cut/AnsweredRows.hpp"
 #include "app/rooms/cut/SheetAnswers.hpp"
 #include "app/rooms/notes/Mentions.hpp"
+#include "app/rooms/styles/KeepRule.hpp"
 #include "core/styles/StyleLibrary.hpp"
 
 namespace korvessan {
@@ -155,22 +156,6 @@ QString SheetAnswersModel::keepingNoteID() const {
   return film_ ? q(film_->changes().keepingNoteID().value_or("")) : QString();
 }
 
-bool SheetAnswersModel::hasFilmStyle() const {
-  return film_ && SheetAnswers::appliedStyle(*film_).style.has_value();
-}
-
-QString SheetAnswersModel::houseName() const {
-  if (!film_) return {};
-  const auto name = SheetAnswers::appliedStyle(*film_).house.name;
-  return q(name.empty() ? std::string("House style") : name);
-}
-
-QString SheetAnswersModel::filmStyleName() const {
-  if (!film_) return {};
-  const auto style = SheetAnswers::appliedStyle(*film_).style;
-  return style ? q(style->name) : QString();
-}
-
 void SheetAnswersModel::toggleShowAll() {
   if (film_) film_->changes().setShowAllAnswers(!film_->changes().showAllAnswers());
 }
@@ -216,30 +201,35 @@ void SheetAnswersModel::beginKeeping(const QString& noteID) {
   if (film_) film_->changes().setKeepingNoteID(noteID.toStdString());
 }
 
-QString SheetAnswersModel::ruleText(const QString& noteID) const {
+QVariantMap SheetAnswersModel::keepForm(const QString& noteID) {
   if (!film_) return {};
-  const auto note = film_->queries().note(noteID.toStdString());
-  const auto held = note ? film_->queries().answer(*note, film_->queries().watchedCut()) : std::nullopt;
-  return held && held->rule ? q(held->rule->text) : QString();
+  auto form = std::make_shared<KeepRule::Form>(
+      KeepRule::make(film_->appliedStyle(), SheetAnswers::suggestion(*film_, noteID.toStdString())));
+  QVariantList replaced;
+  for (const AppliedStyle::Rule& rule : form->replaced())
+    replaced.push_back(q("“" + rule.rule.text + "” · " + rule.styleName));
+  QVariantMap out{{"text", q(form->text)},
+                  {"inStyle", form->inStyle},
+                  {"hasFilmStyle", form->hasFilmStyle()},
+                  {"styleOption", form->applied.style ? q(form->applied.style->name + " films") : QString()},
+                  {"styleExplanation", q(form->explanation(true))},
+                  {"houseExplanation", q(form->explanation(false))},
+                  {"replaced", replaced}};
+  keepingFor_ = noteID;
+  keeping_ = std::move(form);
+  return out;
 }
 
-bool SheetAnswersModel::startsInFilmStyle(const QString& noteID) const {
-  if (!film_ || !SheetAnswers::appliedStyle(*film_).style) return false;
-  const auto note = film_->queries().note(noteID.toStdString());
-  const auto held = note ? film_->queries().answer(*note, film_->queries().watchedCut()) : std::nullopt;
-  return !(held && held->rule && held->rule->scope == "house");
+bool SheetAnswersModel::canKeep(const QString& text) const {
+  return KeepRule::canKeep(text.toStdString());
 }
 
-bool SheetAnswersModel::keep(const QString& noteID, const QString& text, bool inFilmStyle) {
-  if (!film_) return false;
-  // A preview has no store: it shows the toast and keeps nothing.
-  const bool kept =
-      film_->isPreview() || SheetAnswers::keepRule(*film_, noteID.toStdString(), text.toStdString(), inFilmStyle);
-  if (kept) {
-    film_->window().setToast(Toast::make("Kept as a rule"));
-    endKeeping();
-  }
-  return kept;
+void SheetAnswersModel::keep(const QString& noteID, const QString& text, bool inStyle) {
+  if (!film_) return;
+  if (!keeping_ || keepingFor_ != noteID) keepForm(noteID);
+  const std::shared_ptr<const KeepRule::Form> form = keeping_;
+  KeepRule::keep(*film_, *form, noteID.toStdString(), text.toStdString(), inStyle);
+  endKeeping();
 }
 
 QString SheetAnswersModel::revertNoteID() const {
@@ -257,6 +247,8 @@ void SheetAnswersModel::endReverting() {
 }
 
 void SheetAnswersModel::endKeeping() {
+  keeping_.reset();
+  keepingFor_.clear();
   if (film_) film_->changes().setKeepingNoteID(std::nullopt);
 }
 

@@ -9,11 +9,15 @@
 #include <QPointer>
 #include <QVariant>
 
+#include <memory>
 #include <vector>
 
 namespace korvessan {
 
 class FilmModel;
+namespace KeepRule {
+struct Form;
+}
 
 class SheetAnswersModel : public QObject {
   Q_OBJECT
@@ -37,9 +41,6 @@ class SheetAnswersModel : public QObject {
   // whose change it is (the watched one, whose answers the rows list).
   Q_PROPERTY(QString revertNoteID READ revertNoteID NOTIFY changed)
   Q_PROPERTY(QString revertCutID READ revertCutID NOTIFY changed)
-  Q_PROPERTY(bool hasFilmStyle READ hasFilmStyle NOTIFY changed)
-  Q_PROPERTY(QString houseName READ houseName NOTIFY changed)
-  Q_PROPERTY(QString filmStyleName READ filmStyleName NOTIFY changed)
 
 public:
   explicit SheetAnswersModel(QObject* parent = nullptr);
@@ -60,9 +61,6 @@ public:
   QString keepingNoteID() const;
   QString revertNoteID() const;
   QString revertCutID() const;
-  bool hasFilmStyle() const;
-  QString houseName() const;
-  QString filmStyleName() const;
 
   Q_INVOKABLE void toggleShowAll();
   Q_INVOKABLE void lockScenes();
@@ -74,10 +72,15 @@ public:
   Q_INVOKABLE void play(const QString& noteID);
   Q_INVOKABLE void putBack(const QString& noteID);
   Q_INVOKABLE void beginKeeping(const QString& noteID);
-  // The keep-rule popover: its starting text and style, and its two ends.
-  Q_INVOKABLE QString ruleText(const QString& noteID) const;
-  Q_INVOKABLE bool startsInFilmStyle(const QString& noteID) const;
-  Q_INVOKABLE bool keep(const QString& noteID, const QString& text, bool inFilmStyle);
+  // The keep-rule popover, made once as it opens: {text, inStyle,
+  // hasFilmStyle, styleOption, styleExplanation, houseExplanation, replaced
+  // (the struck-through lines)}; the styles it names stay those of that
+  // moment until it closes.
+  Q_INVOKABLE QVariantMap keepForm(const QString& noteID);
+  Q_INVOKABLE bool canKeep(const QString& text) const;
+  // Keeps the words (or tells the error line why not) and closes the
+  // popover either way.
+  Q_INVOKABLE void keep(const QString& noteID, const QString& text, bool inStyle);
   Q_INVOKABLE void endKeeping();
   Q_INVOKABLE void endReverting();
   // The context menu's entries: [{title, enabled, divider}], and choosing one by its place.
@@ -91,6 +94,9 @@ Q_SIGNALS:
 private:
   QPointer<FilmModel> film_;
   std::vector<QMetaObject::Connection> links_;
+  // The open popover's note and what it was made with.
+  QString keepingFor_;
+  std::shared_ptr<const KeepRule::Form> keeping_;
 };
 
 }  // namespace korvessan

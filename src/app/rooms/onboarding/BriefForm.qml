@@ -321,7 +321,12 @@ Column {
     Question {
         title: "Style"
         note: "Optional. How your videos look, sound and move"
-        BriefStylePicker { width: parent.width; film: brief.form.film }
+        BriefStylePicker {
+            width: parent.width
+            film: brief.form.film
+            style: brief.form.style
+            onPicked: id => brief.form.style = id
+        }
     }
 
     // 7. Must keep
@@ -562,10 +567,11 @@ Column {
         active: brief.styleFrom !== null
         visible: active
         width: parent.width
-        sourceComponent: Column {
-            spacing: 8
-            StyleFromVideoSheet { film: brief.form.film; width: parent.width; height: implicitHeight }
-            GateButton { kind: "normal"; size: "small"; text: "Done"; onClicked: brief.styleFrom = null }
+        sourceComponent: StyleFromVideoSheet {
+            film: brief.form.film
+            startPath: brief.styleFrom && brief.styleFrom.path ? brief.styleFrom.path : ""
+            startAsk: brief.styleFrom && brief.styleFrom.why ? brief.styleFrom.why : ""
+            onDone: brief.styleFrom = null
         }
     }
 

@@ -1,10 +1,202 @@
 import QtQuick
 import Korvessan
+import Korvessan.Kit
+import Korvessan.Styles
 
-// The brief's choice of style; it comes with the styles views.
-Unbuilt {
+// The brief's style question: the field with the film's style, which opens
+// the style list, and the "New Style" menu; under them, when the styles
+// folder holds a newer version of the film's copy, the offer to take it.
+Column {
+    id: picker
     objectName: "briefStylePicker"
     property var film
-    what: "Choosing a style"
-    height: implicitHeight
+    // The brief's style id as the form holds it; "" for none.
+    property string style: ""
+    signal picked(string id)
+    spacing: 6
+
+    property bool open: false
+    property bool asking: false
+    property bool writing: false
+    property bool fromVideo: false
+
+    BriefStylePickerModel {
+        id: choice
+        film: picker.film
+        style: picker.style
+    }
+
+    Row {
+        id: pickerRow
+        width: parent.width
+        spacing: 8
+        Item {
+            id: field
+            objectName: "styleField"
+            width: parent.width - menuButton.width - 8
+            height: 36
+            Accessible.role: Accessible.Button
+            Accessible.name: "Style"
+            Accessible.description: choice.accessibleValue
+            GateFieldBackground { anchors.fill: parent; focused: picker.open }
+            Row {
+                x: 12
+                width: parent.width - 24
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 10
+                KitIcon {
+                    width: 16
+                    anchors.verticalCenter: parent.verticalCenter
+                    symbol: "swatchpalette"
+                    pixels: 12
+                    color: choice.hasCurrent ? Gate.voice.director : Gate.text.disabled
+                }
+                Text {
+                    id: fieldTitle
+                    objectName: "styleTitle"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: choice.title
+                    textFormat: Text.PlainText
+                    font: Gate.uiFont(13, 600)
+                    color: Gate.text.primary
+                }
+                Text {
+                    objectName: "styleSubtitle"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.max(0, parent.width - 16 - fieldTitle.width - 20 - 8 - 20)
+                    text: choice.subtitle
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font: Gate.font.small
+                    color: Gate.text.tertiary
+                }
+            }
+            KitIcon {
+                anchors.right: parent.right
+                anchors.rightMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                symbol: "chevron.up.chevron.down"
+                pixels: 9
+                color: Gate.text.secondary
+            }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: {
+                    choice.reload();
+                    picker.open = true;
+                }
+            }
+            KitPopover {
+                objectName: "styleListPopover"
+                presented: picker.open
+                edge: "bottom"
+                onDismissed: picker.open = false
+                StyleList {
+                    film: picker.film
+                    chosen: picker.style
+                    onPick: id => {
+                        picker.picked(id);
+                        picker.open = false;
+                    }
+                }
+            }
+        }
+        Rectangle {
+            id: menuButton
+            objectName: "newStyleMenu"
+            width: menuLabel.width + 24
+            height: 36
+            radius: 8
+            color: Gate.surface.raised
+            border.width: 1
+            border.color: Gate.line.subtle
+            Row {
+                id: menuLabel
+                anchors.centerIn: parent
+                spacing: 6
+                KitIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    symbol: "plus"
+                    pixels: 10
+                    color: Gate.text.primary
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "New Style"
+                    textFormat: Text.PlainText
+                    font: Gate.font.control
+                    color: Gate.text.primary
+                }
+            }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: newMenu.open()
+            }
+            GateMenu {
+                id: newMenu
+                objectName: "newStyleEntries"
+                anchor: menuButton
+                titles: ["Write One…", "Make One with the Editor…", "Make One from a Video…", "Your Styles…"]
+                enabledFlags: [true, true, choice.canFromVideo, true]
+                onPicked: index => {
+                    if (index === 0) picker.writing = true;
+                    else if (index === 1) picker.asking = true;
+                    else if (index === 2) picker.fromVideo = true;
+                    else choice.openYourStyles();
+                }
+            }
+            KitPopover {
+                objectName: "makeStylePopoverHost"
+                presented: picker.asking
+                edge: "bottom"
+                onDismissed: picker.asking = false
+                MakeStylePopover {
+                    film: picker.film
+                    onDone: picker.asking = false
+                }
+            }
+        }
+    }
+
+    Row {
+        objectName: "newerVersion"
+        visible: choice.newerLine !== ""
+        spacing: 6
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: choice.newerLine
+            textFormat: Text.PlainText
+            font: Gate.font.small
+            color: Gate.text.tertiary
+        }
+        GateButton {
+            objectName: "useNewVersion"
+            anchors.verticalCenter: parent.verticalCenter
+            kind: "ghost"
+            size: "small"
+            text: "Use the new version"
+            onClicked: choice.useNewVersion()
+        }
+    }
+
+    Loader {
+        objectName: "styleFromVideoHost"
+        active: picker.fromVideo
+        visible: active
+        sourceComponent: StyleFromVideoSheet {
+            film: picker.film
+            onDone: picker.fromVideo = false
+        }
+    }
+    Loader {
+        objectName: "writeStyleHost"
+        active: picker.writing
+        visible: active
+        width: parent.width
+        sourceComponent: Column {
+            spacing: 8
+            Unbuilt { what: "Writing a style"; width: parent.width }
+            GateButton { kind: "normal"; size: "small"; text: "Cancel"; onClicked: picker.writing = false }
+        }
+    }
 }

@@ -1,9 +1,235 @@
 import QtQuick
+import QtQuick.Dialogs
 import Korvessan
+import Korvessan.Kit
+import Korvessan.Styles
 
-// Making a style from a reference video; it comes with the styles views.
-Unbuilt {
+// Making a style from videos the director admires: up to three links or
+// files and what they like about them. "Make Style" hands them to the film,
+// which fetches and studies them, and the sheet closes at once.
+FocusScope {
+    id: sheet
     objectName: "styleFromVideoSheet"
     property var film
-    what: "A style from a video"
+    // The presenter's starting row (a link, a file path, or nothing) and ask.
+    property string startPath: ""
+    property string startAsk: ""
+    signal done
+    implicitWidth: 540
+    width: 540
+    implicitHeight: content.implicitHeight + 40 + foot.height
+    focus: true
+
+    StyleFromVideoModel {
+        id: videos
+        film: sheet.film
+        Component.onCompleted: if (sheet.startPath !== "" || sheet.startAsk !== "")
+                                   startWith(sheet.startPath, sheet.startAsk)
+    }
+
+    function make() {
+        if (videos.make()) sheet.done();
+    }
+
+    Keys.onEscapePressed: sheet.done()
+    Shortcut {
+        sequences: ["Ctrl+Return", "Ctrl+Enter"]
+        enabled: videos.canMake
+        onActivated: sheet.make()
+    }
+
+    Rectangle { anchors.fill: parent; color: Gate.surface.ground }
+
+    Column {
+        id: content
+        x: 20
+        y: 20
+        width: parent.width - 40
+        spacing: 14
+        Text {
+            text: "Make a style from a video"
+            textFormat: Text.PlainText
+            font: Gate.font.title
+            color: Gate.text.primary
+        }
+        Text {
+            width: parent.width
+            text: "Give the editor a video you’d like yours to feel like. Korvessan measures how it’s cut, framed, captioned and mixed; the editor turns that into a style you can use on every film like it. Two or three videos by the same person make a truer style."
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            font: Gate.font.small
+            color: Gate.text.secondary
+        }
+        Column {
+            width: parent.width
+            spacing: 6
+            Text {
+                objectName: "videosLabel"
+                text: videos.videosLabel
+                textFormat: Text.PlainText
+                font: Gate.uiFont(12.5, 600)
+                color: Gate.text.primary
+            }
+            Repeater {
+                model: videos.rows
+                Row {
+                    id: row
+                    objectName: "videoRow"
+                    required property var modelData
+                    width: content.width
+                    spacing: 8
+                    readonly property real buttonsWidth: (chooseButton.visible ? chooseButton.width + 8 : 0)
+                                                         + (removeButton.visible ? removeButton.width + 8 : 0)
+                    Item {
+                        objectName: row.modelData.isFile ? "fileRow" : "linkRow"
+                        width: row.width - row.buttonsWidth
+                        height: 28
+                        anchors.verticalCenter: parent.verticalCenter
+                        GateFieldBackground { anchors.fill: parent; focused: false }
+                        Row {
+                            visible: row.modelData.isFile
+                            x: 10
+                            width: parent.width - 20
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 6
+                            KitIcon { symbol: "film"; pixels: 13; color: Gate.text.primary }
+                            Text {
+                                objectName: "fileName"
+                                width: parent.width - 25
+                                text: row.modelData.name
+                                textFormat: Text.PlainText
+                                elide: Text.ElideMiddle
+                                font: Gate.uiFont(12.5, 400)
+                                color: Gate.text.primary
+                            }
+                        }
+                        Text {
+                            visible: !row.modelData.isFile && linkInput.text === ""
+                            x: 10
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "https://www.youtube.com/watch?v=…"
+                            textFormat: Text.PlainText
+                            font: Gate.font.body
+                            color: Gate.text.disabled
+                            Accessible.ignored: true
+                        }
+                        TextInput {
+                            id: linkInput
+                            objectName: "linkInput"
+                            visible: !row.modelData.isFile
+                            x: 10
+                            width: parent.width - 20
+                            anchors.verticalCenter: parent.verticalCenter
+                            clip: true
+                            text: row.modelData.link
+                            font: Gate.font.body
+                            color: Gate.text.primary
+                            selectionColor: Gate.surface.hover
+                            onTextEdited: videos.setLink(row.modelData.id, text)
+                            Accessible.role: Accessible.EditableText
+                            Accessible.name: "Link to a video"
+                        }
+                    }
+                    GateButton {
+                        id: chooseButton
+                        objectName: "chooseFile"
+                        visible: !row.modelData.isFile
+                        anchors.verticalCenter: parent.verticalCenter
+                        kind: "normal"
+                        text: "Choose File…"
+                        onClicked: {
+                            chooser.rowID = row.modelData.id;
+                            chooser.open();
+                        }
+                    }
+                    GateButton {
+                        id: removeButton
+                        objectName: "removeVideo"
+                        visible: row.modelData.removable
+                        anchors.verticalCenter: parent.verticalCenter
+                        kind: "ghost"
+                        size: "small"
+                        icon: "xmark"
+                        iconOnly: true
+                        readonly property string help: "Remove"
+                        Accessible.name: "Remove"
+                        onClicked: videos.remove(row.modelData.id)
+                    }
+                }
+            }
+            GateButton {
+                objectName: "addVideo"
+                visible: videos.canAdd
+                kind: "ghost"
+                size: "small"
+                icon: "plus"
+                text: "Add Another Video"
+                onClicked: videos.add()
+            }
+        }
+        Column {
+            width: parent.width
+            spacing: 6
+            Text {
+                text: "What you like about it"
+                textFormat: Text.PlainText
+                font: Gate.uiFont(12.5, 600)
+                color: Gate.text.primary
+            }
+            GateTextArea {
+                objectName: "askField"
+                width: parent.width
+                minHeight: 64
+                placeholder: "How fast it moves, the yellow captions three words at a time, the punch-in on every joke."
+                text: videos.ask
+                onEdited: words => videos.ask = words
+            }
+        }
+        Text {
+            width: parent.width
+            text: "Videos from links are downloaded to study them, with yt-dlp: Korvessan gets it the first time and keeps it up to date. Everything fetched is removed once the style is saved; the style keeps the link, what was measured and a few stills."
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            font: Gate.font.caption
+            color: Gate.text.tertiary
+        }
+    }
+
+    Item {
+        id: foot
+        y: content.y + content.height + 20
+        width: parent.width
+        height: Math.max(cancelButton.height, makeButton.height) + 28
+        Hairline { width: parent.width }
+        Row {
+            x: parent.width - 20 - width
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 8
+            GateButton {
+                id: cancelButton
+                objectName: "cancel"
+                kind: "normal"
+                text: "Cancel"
+                onClicked: sheet.done()
+            }
+            GateButton {
+                id: makeButton
+                objectName: "makeStyle"
+                kind: "steel"
+                text: "Make Style"
+                enabled: videos.canMake
+                onClicked: sheet.make()
+            }
+        }
+    }
+
+    FileDialog {
+        id: chooser
+        property string rowID: ""
+        title: "Choose a video to learn from"
+        acceptLabel: "Choose"
+        fileMode: FileDialog.OpenFile
+        nameFilters: ["Videos (*.mov *.mp4 *.m4v *.mkv *.webm *.avi *.mxf *.mpg *.mpeg *.ts *.mts *.m2ts *.3gp *.ogv *.wmv *.flv)"]
+        onAccepted: videos.setFile(rowID, selectedFile)
+    }
 }

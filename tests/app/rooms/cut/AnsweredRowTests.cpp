@@ -181,38 +181,40 @@ protected:
 
 }  // namespace
 
-TEST_F(KeepRuleTest, KeepStoresTheRuleInTheHouseStyleAndARefusalKeepsThePopoverOpen) {
+TEST_F(KeepRuleTest, WithoutAFilmStyleTheRuleGoesIntoTheHouseStyle) {
   const std::string id = note("Tighten the opening").id;
-  rewriteNote(id, [](ReviewComment& n) {
+  const ReviewCut watched = store->cuts().createCut("Cut 3", std::nullopt, std::nullopt);
+  rewriteNote(id, [&](ReviewComment& n) {
     NoteAnswer a;
-    a.cutID = "cut-3";
+    a.cutID = watched.id;
     a.summary = "Trimmed";
     a.state = "accepted";
     a.rule = RuleSuggestion{"Hold wides longer.", std::string("pace"), std::string("house"), std::nullopt};
     n.answers = std::vector{a};
   });
   film->refresh(true);
-  // Without a style of its own the rule starts out for the house style.
-  EXPECT_FALSE(answers.hasFilmStyle());
-  EXPECT_FALSE(answers.startsInFilmStyle(QString::fromStdString(id)));
-
-  // The film's own style is asked for, but it has none: refused, nothing kept.
   answers.beginKeeping(QString::fromStdString(id));
-  const std::string before = everything();
-  EXPECT_FALSE(answers.keep(QString::fromStdString(id), "Hold wides longer.", true));
-  EXPECT_EQ(everything(), before);
-  EXPECT_NE(film->error().value_or("").find("style"), std::string::npos);
-  EXPECT_EQ(answers.keepingNoteID().toStdString(), id);
+  const QVariantMap form = answers.keepForm(QString::fromStdString(id));
+  EXPECT_EQ(form.value("text").toString(), "Hold wides longer.");
+  EXPECT_FALSE(form.value("hasFilmStyle").toBool()) << "no \"For\" row";
+  EXPECT_FALSE(form.value("inStyle").toBool());
+  EXPECT_EQ(form.value("houseExplanation").toString(),
+            "It goes into your house style. Every film follows it, unless its style says otherwise.");
+  EXPECT_TRUE(form.value("replaced").toList().isEmpty());
 
+  // Asked for the film's style, which it hasn't: the house style it is.
   const int64_t since = lastEvent();
-  EXPECT_TRUE(answers.keep(QString::fromStdString(id), " Hold wides a beat longer. ", false));
+  answers.keep(QString::fromStdString(id), " Hold wides a beat longer. ", true);
   EXPECT_NE(eventsSince(since).find("Kept a rule"), std::string::npos);
   EXPECT_TRUE(answers.keepingNoteID().isEmpty());
   ASSERT_TRUE(film->window().toast());
   EXPECT_EQ(film->window().toast()->title, "Kept as a rule");
+  EXPECT_EQ(film->window().toast()->detail, "Every film follows it from its next turnover.");
+  EXPECT_FALSE(film->window().toast()->editor);
   const Style house = StyleLibrary::house(LibraryFolders::stylesFolder());
   ASSERT_FALSE(house.rules().empty());
   EXPECT_EQ(house.rules().back().text, "Hold wides a beat longer.");
+  EXPECT_EQ(house.rules().back().area, "pace");
   const auto stored = store->notes().comment(id);
   ASSERT_TRUE(stored.answers->back().keptRule);
   EXPECT_EQ(stored.answers->back().keptRule->styleID, "house");

@@ -6,9 +6,11 @@
 #include "core/store/BriefStore.hpp"
 #include "core/store/CutStore.hpp"
 #include "core/store/ProjectStore.hpp"
+#include "core/styles/VideoStudy.hpp"
 #include "core/store/StoreTestSupport.hpp"
 #include "core/support/ChildProcesses.hpp"
 #include "media/inspect/MediaInspector.hpp"
+#include "media/studies/VideoDownloader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -244,9 +246,16 @@ TEST_F(BriefSheetTest, ARefusedSaveKeepsTheSheetAndItsEdits) {
 namespace korvessan {
 namespace {
 
-// A reference video's card asks for its study once; this copy says it can't
-// study yet, and a reference already studied asks nothing.
+// A reference video's card asks for its study once and shows why it failed
+// (a stand-in yt-dlp that fails, as the program's own copy); a reference
+// already studied asks nothing.
 TEST_F(BriefSheetTest, AReferenceVideoSaysWhyItIsNotStudied) {
+  ScopedEnv tools{"KORVESSAN_TOOLS_DIR", temp / "tools"};
+  ScopedEnv release{"KORVESSAN_YTDLP_RELEASE", "https://127.0.0.1:1/"};
+  fs::create_directories(VideoDownloader::tool().parent_path());
+  std::ofstream(VideoDownloader::tool()) << "#!/bin/sh\necho 'ERROR: Video unavailable' >&2\nexit 1\n";
+  fs::permissions(VideoDownloader::tool(), fs::perms::owner_all);
+  VideoDownloader::touch();
   auto film = openSheet();
   BriefFormModel sheet;
   sheet.setSheet(true);
@@ -264,12 +273,15 @@ TEST_F(BriefSheetTest, AReferenceVideoSaysWhyItIsNotStudied) {
   }
   const std::string studied = sheet.brief().references[2].id;
   fs::create_directories(fs::path(folder()) / "Editor" / "References" / studied);
-  std::ofstream(fs::path(folder()) / "Editor" / "References" / studied / "study.json") << "{}";
+  std::ofstream(fs::path(folder()) / "Editor" / "References" / studied / "study.json") << VideoStudy{}.encoded();
   sheet.study(0);
   sheet.study(2);
-  EXPECT_EQ(sheet.card(0).value("problem").toString(),
-            "Studying a reference needs the styles views, which aren’t in this copy of Korvessan yet.");
-  EXPECT_EQ(sheet.card(2).value("problem").toString(), "") << "already studied";
+  EXPECT_TRUE(sheet.card(0).value("studying").toBool());
+  EXPECT_FALSE(sheet.card(2).value("studying").toBool()) << "already studied";
+  ASSERT_TRUE(spinUntil([&] { return film->window().studyingReferences().empty(); }));
+  EXPECT_TRUE(sheet.card(0).value("problem").toString().startsWith("The video didn’t download ("))
+      << sheet.card(0).value("problem").toString().toStdString();
+  EXPECT_EQ(sheet.card(2).value("problem").toString(), "");
   EXPECT_EQ(film->window().referenceProblems().size(), 1u);
   FilmModel preview;
   preview.studyReference(sheet.brief().references[0]);

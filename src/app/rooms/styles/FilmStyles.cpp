@@ -1,0 +1,234 @@
+// Studying the brief's reference videos, and making a style from videos the
+// director admires. The fetches and studies run on pool threads; everything
+// they change comes back to the main thread by queued calls.
+
+#include "app/models/FilmModel.hpp"
+#include "app/models/FilmWindow.hpp"
+#include "app/rooms/styles/ReferenceVideo.hpp"
+#include "app/rooms/styles/StyleSamples.hpp"
+#include "core/KorvessanError.hpp"
+#include "core/model/LibraryFolders.hpp"
+#include "core/store/BriefStore.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "core/styles/StyleLibrary.hpp"
+#include "core/styles/VideoStudy.hpp"
+#include "core/text/Unicode.hpp"
+#include "media/studies/VideoStudying.hpp"
+#include "tools/runtime/ToolRuntime.hpp"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <fmt/format.h>
+
+#include <sys/stat.h>
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+
+namespace korvessan {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string sentenceOf(const std::exception& e) {
+  if (const auto* k = dynamic_cast<const KorvessanError*>(&e)) return k->message();
+  return e.what();
+}
+
+// Runs `work` on the main thread, unless the film has closed by then.
+template <class Work>
+void onMain(const QPointer<FilmModel>& film, Work work) {
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [film, work = std::move(work)]() mutable {
+        if (film) work(*film);
+      },
+      Qt::QueuedConnection);
+}
+
+// "2026-10-31T09-05-07Z": ISO 8601 in UTC, whole seconds, no ":" for a folder name.
+std::string stampOf(std::time_t seconds) {
+  std::tm utc{};
+  ::gmtime_r(&seconds, &utc);
+  return fmt::format("{:04}-{:02}-{:02}T{:02}-{:02}-{:02}Z", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
+                     utc.tm_hour, utc.tm_min, utc.tm_sec);
+}
+
+// A folder of this run alone: made here, refused when it is there already.
+void makeOwnFolder(const fs::path& folder) {
+  if (::mkdir(folder.c_str(), 0755) == 0) return;
+  const int why = errno;
+  throw KorvessanError("file_error", fmt::format("Can’t make the folder {}: {}.", folder.filename().string(),
+                                                 std::generic_category().message(why)));
+}
+
+std::string learningText(bool one, bool downloading, size_t n, size_t m) {
+  if (downloading) return one ? "Downloading the video" : fmt::format("Downloading video {} of {}", n, m);
+  return one ? "Studying the video" : fmt::format("Studying video {} of {}", n, m);
+}
+
+}  // namespace
+
+AppliedStyle FilmModel::appliedStyle() const {
+  if (isPreview()) return StyleSamples::applied(brief().style);
+  AppliedStyle applied{StyleLibrary::house(LibraryFolders::stylesFolder()), std::nullopt};
+  if (!runtime()) return applied;
+  try {
+    applied.style = runtime()->store().brief().style();
+  } catch (const std::exception&) {
+    // A copy that can't be read leaves the house style alone.
+  }
+  return applied;
+}
+
+void FilmModel::cleanUpReferences(const Brief& brief) {
+  if (isPreview() || !runtime()) return;
+  ReferenceVideo::cleanUp(brief, runtime()->store().url());
+}
+
+void FilmModel::studyReference(const BriefReference& reference) {
+  if (isPreview() || !runtime() || !reference.path || !ReferenceVideo::isVideo(*reference.path)) return;
+  // An id is a folder name here: one that would lead out of the references
+  // folder is never studied.
+  if (!ReferenceVideo::isFolderName(reference.id)) return;
+  if (window().studyingReferences().contains(reference.id)) return;
+  const fs::path film = runtime()->store().url();
+  const fs::path folder = VideoStudy::referenceFolder(reference.id, film);
+  if (VideoStudy::read(folder)) return;  // studied once
+
+  auto studying = window().studyingReferences();
+  studying.insert(reference.id);
+  window().setStudyingReferences(std::move(studying));
+  auto problems = window().referenceProblems();
+  if (problems.erase(reference.id)) window().setReferenceProblems(std::move(problems));
+
+  const std::string path = *reference.path;
+  const bool isLink = path.find("://") != std::string::npos;
+  const StyleVideo video = isLink ? StyleVideo::ofLink(path) : StyleVideo::ofFile(fs::path(path));
+  QPointer<FilmModel> self(this);
+  QThreadPool::globalInstance()->start([self, reference, video, folder, path, keep = sharedRuntime()] {
+    std::optional<std::string> problem;
+    try {
+      const ReferenceVideo::Fetched fetched = ReferenceVideo::fetch(video, folder);
+      const ReferenceVideo::About info = ReferenceVideo::about(folder);
+      const std::string link = fetched.downloaded ? path : fs::path(path).filename().string();
+      VideoStudying::study(fetched.video, folder, keep->cacheDirectory(), info.title.value_or(reference.title), info.by,
+                           link, info.credits);
+    } catch (const std::exception& e) {
+      problem = sentenceOf(e);
+    }
+    ReferenceVideo::removeVideo(folder);
+    onMain(self, [id = reference.id, problem](FilmModel& model) {
+      if (problem) {
+        auto problems = model.window().referenceProblems();
+        problems[id] = *problem;
+        model.window().setReferenceProblems(std::move(problems));
+      }
+      auto studying = model.window().studyingReferences();
+      studying.erase(id);
+      model.window().setStudyingReferences(std::move(studying));
+    });
+  });
+}
+
+void FilmModel::makeStyle(const std::vector<StyleVideo>& videos, const std::string& ask) {
+  if (isPreview() || !runtime() || videos.empty()) return;
+  const bool one = videos.size() == 1;
+  const fs::path learn = fs::absolute(runtime()->store().url()) / "Editor" / "Learn";
+
+  // Runs started in the same second would share folder names: a run whose
+  // stamp is taken moves on to the next free second.
+  std::error_code ignored;
+  fs::create_directories(learn, ignored);
+  std::time_t second = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::string stamp = stampOf(second);
+  std::optional<std::string> firstFolderProblem;
+  for (int tries = 0;; ++tries) {
+    if (::mkdir((learn / (stamp + "-1")).c_str(), 0755) == 0) break;
+    if (errno != EEXIST || tries > 3600) {
+      firstFolderProblem =
+          fmt::format("Can’t make the folder {}-1: {}.", stamp, std::generic_category().message(errno));
+      break;
+    }
+    stamp = stampOf(++second);
+  }
+
+  const std::string ready = one ? "Getting the video ready" : "Getting the videos ready";
+  window().setLearning(ready);
+  Toast toast = Toast::make(ready, one ? "Korvessan is fetching it and studying it on this computer. The editor "
+                                         "starts when it’s ready."
+                                       : "Korvessan is fetching them and studying each one on this computer. The "
+                                         "editor starts when they’re ready.");
+  toast.editor = true;
+  toast.glass = false;
+  window().setToast(std::move(toast));
+
+  QPointer<FilmModel> self(this);
+  QThreadPool::globalInstance()->start([self, videos, learn, stamp, one, ask, firstFolderProblem,
+                                        keep = sharedRuntime()] {
+    std::vector<fs::path> folders;
+    try {
+      for (size_t i = 0; i < videos.size(); ++i) {
+        const StyleVideo& video = videos[i];
+        const size_t n = i + 1;
+        const fs::path folder = learn / fmt::format("{}-{}", stamp, n);
+        folders.push_back(folder);
+        if (n == 1 && firstFolderProblem) throw KorvessanError("file_error", *firstFolderProblem);
+        if (n > 1) makeOwnFolder(folder);
+        onMain(self, [text = learningText(one, !video.isFile(), n, videos.size())](FilmModel& model) {
+          model.window().setLearning(text);
+        });
+        const ReferenceVideo::Fetched fetched = ReferenceVideo::fetch(video, folder);
+        onMain(self, [text = learningText(one, false, n, videos.size())](FilmModel& model) {
+          model.window().setLearning(text);
+        });
+        const ReferenceVideo::About info = ReferenceVideo::about(folder);
+        const std::string link = text::trimmed(video.link);
+        std::string title = info.title.value_or(video.isFile() ? video.file->stem().string() : link);
+        VideoStudying::study(fetched.video, folder, keep->cacheDirectory(), title, info.by,
+                             fetched.downloaded ? link : video.file->filename().string(), info.credits);
+      }
+    } catch (const std::exception& e) {
+      for (const fs::path& folder : folders) {
+        std::error_code skipped;
+        fs::remove_all(folder, skipped);
+      }
+      onMain(self, [problem = sentenceOf(e)](FilmModel& model) {
+        model.window().setLearning(std::nullopt);
+        model.state().setError(problem);
+      });
+      return;
+    }
+    onMain(self, [folders, one, ask](FilmModel& model) {
+      model.window().setLearning(std::nullopt);
+      const std::string request =
+          !ask.empty() ? ask
+          : one        ? "Make a style from this video: how it’s paced, framed, captioned and how it sounds."
+                       : "Make a style from these videos: how they’re paced, framed, captioned and how they sound.";
+      std::vector<std::string> studies;
+      for (const fs::path& folder : folders) studies.push_back(folder.string());
+      if (model.runs().makeStyle(model.runsLink(), request, false, studies)) {
+        Toast toast =
+            Toast::make("Making a style", std::string("The editor is watching ") + (one ? "the video" : "the videos") +
+                                              " now. The style goes in your styles when it’s done, and "
+                                              "the downloads go.");
+        toast.editor = true;
+        toast.glass = false;
+        model.window().setToast(std::move(toast));
+        return;
+      }
+      std::string paths;
+      for (const std::string& s : studies) paths += (paths.empty() ? "" : ", ") + s;
+      model.state().setError(
+          "Korvessan doesn’t start the editor here. Ask your own session to make a style from "
+          "the studies in " +
+          paths + " (the make-style skill).");
+    });
+  });
+}
+
+}  // namespace korvessan

@@ -1,0 +1,219 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Styles
+
+// The searchable list a film's style is picked from: "None", then the
+// styles. Arrows move, Return or a click picks, and the caller closes it.
+FocusScope {
+    id: list
+    objectName: "styleList"
+    property var film
+    // The film's style id; "" for none.
+    property string chosen: ""
+    signal pick(string id)
+    implicitWidth: 460
+    width: 460
+    implicitHeight: 42 + scroller.height + 36
+    focus: true
+
+    StyleListModel {
+        id: rows
+        chosen: list.chosen
+        onPicked: id => list.pick(id)
+    }
+    Component.onCompleted: {
+        rows.load(list.film);
+        rows.start();
+        search.forceActiveFocus();
+    }
+
+    Rectangle { anchors.fill: parent; color: Gate.surface.panel }
+
+    Item {
+        id: bar
+        width: parent.width
+        height: 42
+        Row {
+            x: 14
+            width: parent.width - 28
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 10
+            KitIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                symbol: "magnifyingglass"
+                pixels: 12
+                color: Gate.text.tertiary
+            }
+            Item {
+                width: parent.width - 22
+                height: 20
+                anchors.verticalCenter: parent.verticalCenter
+                Text {
+                    visible: search.text === ""
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Search styles"
+                    textFormat: Text.PlainText
+                    font: Gate.uiFont(13, 400)
+                    color: Gate.text.disabled
+                    Accessible.ignored: true
+                }
+                TextInput {
+                    id: search
+                    objectName: "styleSearch"
+                    anchors.fill: parent
+                    verticalAlignment: TextInput.AlignVCenter
+                    font: Gate.uiFont(13, 400)
+                    color: Gate.text.primary
+                    selectionColor: Gate.surface.hover
+                    clip: true
+                    onTextEdited: rows.query = text
+                    Keys.onDownPressed: rows.down()
+                    Keys.onUpPressed: rows.up()
+                    Keys.onReturnPressed: rows.choose()
+                    Keys.onEnterPressed: rows.choose()
+                    Accessible.role: Accessible.EditableText
+                    Accessible.name: "Search styles"
+                }
+            }
+        }
+        Hairline { anchors.bottom: parent.bottom }
+    }
+
+    ScrollView {
+        id: scroller
+        y: bar.height
+        width: parent.width
+        height: Math.min(340, column.implicitHeight + 12)
+        clip: true
+        contentWidth: availableWidth
+        Column {
+            id: column
+            x: 6
+            y: 6
+            width: scroller.availableWidth - 12
+            spacing: 1
+            Text {
+                objectName: "styleListEmpty"
+                visible: rows.empty !== ""
+                width: parent.width
+                height: 40
+                leftPadding: 12
+                rightPadding: 12
+                verticalAlignment: Text.AlignVCenter
+                text: rows.empty
+                textFormat: Text.PlainText
+                font: Gate.font.small
+                color: Gate.text.tertiary
+            }
+            Repeater {
+                id: repeater
+                model: rows.rows
+                Rectangle {
+                    id: row
+                    objectName: "styleRow"
+                    required property var modelData
+                    required property int index
+                    readonly property bool highlighted: rows.selected === index
+                    width: column.width
+                    height: content.implicitHeight + 16
+                    radius: 8
+                    color: highlighted ? Gate.surface.hover : "transparent"
+                    Accessible.role: Accessible.Button
+                    Accessible.name: modelData.accessible
+                    Accessible.selected: modelData.chosen
+                    onHighlightedChanged: if (highlighted) list.reveal(row)
+                    Row {
+                        id: content
+                        x: 10
+                        y: 8
+                        width: parent.width - 20
+                        spacing: 10
+                        KitIcon {
+                            objectName: "styleCheck"
+                            y: 2
+                            width: 14
+                            symbol: "checkmark"
+                            pixels: 11
+                            color: Gate.voice.director
+                            opacity: row.modelData.chosen ? 1 : 0
+                        }
+                        Column {
+                            width: parent.width - 24
+                            spacing: 2
+                            Text {
+                                width: parent.width
+                                text: row.modelData.title
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                font: Gate.uiFont(13, 600)
+                                color: Gate.text.primary
+                            }
+                            Text {
+                                width: parent.width
+                                text: row.modelData.description
+                                textFormat: Text.PlainText
+                                wrapMode: Text.WordWrap
+                                maximumLineCount: 2
+                                elide: Text.ElideRight
+                                font: Gate.font.small
+                                color: Gate.text.secondary
+                            }
+                            Text {
+                                visible: row.modelData.contents !== ""
+                                width: parent.width
+                                text: row.modelData.contents
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                font: Gate.font.caption
+                                color: Gate.text.tertiary
+                            }
+                        }
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        onEntered: rows.selected = row.index
+                        onClicked: rows.pick(row.index)
+                    }
+                }
+            }
+        }
+    }
+
+    // Scrolls the highlighted row into view, no further than it needs.
+    function reveal(item) {
+        const flick = scroller.contentItem;
+        const top = item.y + column.y;
+        const bottom = top + item.height;
+        if (top < flick.contentY) flick.contentY = top;
+        else if (bottom > flick.contentY + flick.height) flick.contentY = bottom - flick.height;
+    }
+
+    Item {
+        id: foot
+        y: scroller.y + scroller.height
+        width: parent.width
+        height: 36
+        Hairline { anchors.top: parent.top }
+        Text {
+            x: 12
+            anchors.verticalCenter: parent.verticalCenter
+            text: "↑↓ to move, ↩ to choose"
+            textFormat: Text.PlainText
+            font: Gate.font.caption
+            color: Gate.text.disabled
+        }
+        GateButton {
+            objectName: "yourStyles"
+            anchors.right: parent.right
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            kind: "ghost"
+            size: "small"
+            text: "Your Styles…"
+            onClicked: rows.openYourStyles(list.film)
+        }
+    }
+}

@@ -1,0 +1,25 @@
+#include "app/rooms/styles/StylesTypes.hpp"
+
+#include "app/rooms/looks/LayoutGlyph.hpp"
+#include "app/rooms/styles/BriefStylePicker.hpp"
+#include "app/rooms/styles/MakeStyle.hpp"
+#include "app/rooms/styles/StyleFromVideo.hpp"
+#include "app/rooms/styles/StyleList.hpp"
+
+#include <QQmlEngine>
+
+namespace korvessan::Styles {
+
+void registerTypes() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  qmlRegisterType<StyleFromVideoModel>("Korvessan.Styles", 1, 0, "StyleFromVideoModel");
+  qmlRegisterType<BriefStylePickerModel>("Korvessan.Styles", 1, 0, "BriefStylePickerModel");
+  qmlRegisterType<MakeStyleModel>("Korvessan.Styles", 1, 0, "MakeStyleModel");
+  qmlRegisterType<StyleListModel>("Korvessan.Styles", 1, 0, "StyleListModel");
+  // The style page draws the layouts a style holds.
+  qmlRegisterType<LayoutGlyphBoxes>("Korvessan.Styles", 1, 0, "LayoutGlyphBoxes");
+}
+
+}  // namespace korvessan::Styles

@@ -1,0 +1,177 @@
+// The style-from-video sheet and the keep-rule popover's neighbours on
+// screen: what a new sheet shows, typing a link, adding and removing rows,
+// Escape; the brief's style field on a preview film.
+#include "app/models/FilmModel.hpp"
+#include "app/models/FilmWindow.hpp"
+#include "app/rooms/cut/SheetAnswersModel.hpp"
+#include "app_views/KitViewHarness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+namespace korvessan::testing {
+namespace {
+
+const char* sheetScene = R"(
+import QtQuick
+import Korvessan
+Item {
+    id: root
+    property var film: null
+    property int closed: 0
+    Loader {
+        active: root.film !== null
+        sourceComponent: StyleFromVideoSheet { film: root.film; onDone: root.closed += 1 }
+    }
+}
+)";
+
+const char* pickerScene = R"(
+import QtQuick
+import Korvessan
+Item {
+    id: root
+    property var film: null
+    property string chosen: "desk-talk"
+    Loader {
+        active: root.film !== null
+        width: 600
+        sourceComponent: BriefStylePicker { width: 600; film: root.film; style: root.chosen
+                                            onPicked: id => root.chosen = id }
+    }
+}
+)";
+
+const char* popoversScene = R"(
+import QtQuick
+import Korvessan
+import Korvessan.Notes
+Item {
+    id: root
+    property var film: null
+    property int closed: 0
+    SheetAnswersModel { id: sheetAnswers; film: root.film }
+    Column {
+        Loader {
+            active: root.film !== null
+            sourceComponent: KeepRulePopover { answers: sheetAnswers; noteID: "note-1" }
+        }
+        Loader {
+            active: root.film !== null
+            sourceComponent: MakeStylePopover { film: root.film; onDone: root.closed += 1 }
+        }
+    }
+}
+)";
+
+QStringList texts(QQuickItem* root) {
+  QStringList out;
+  std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+    if (!item->isVisible()) return;
+    if (QVariant t = item->property("text"); t.metaType().id() == QMetaType::QString && !t.toString().isEmpty())
+      out << t.toString();
+    for (auto* c : item->childItems()) walk(c);
+  };
+  walk(root);
+  return out;
+}
+
+int visibleNamed(QQuickItem* root, const QString& name) {
+  int n = 0;
+  std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+    if (!item->isVisible()) return;
+    if (item->objectName() == name) ++n;
+    for (auto* c : item->childItems()) walk(c);
+  };
+  walk(root);
+  return n;
+}
+
+TEST(StyleFromVideoSheetView, ANewSheetThenALinkAnotherRowAndEscape) {
+  registerApplicationViews();
+  FilmModel film;
+  KitView view(sheetScene, QSize(600, 700), "rooms/styles");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  ASSERT_TRUE(view.object("styleFromVideoSheet"));
+  const QStringList shown = texts(view.root());
+  for (const char* want : {"Make a style from a video", "The video", "What you like about it", "Choose File…",
+                           "Add Another Video", "Cancel", "Make Style", "https://www.youtube.com/watch?v=…"}) {
+    SCOPED_TRACE(want);
+    EXPECT_TRUE(shown.contains(want)) << shown.join(" | ").toStdString();
+  }
+  EXPECT_EQ(visibleNamed(view.root(), "removeVideo"), 0) << "a lone link row";
+  auto* make = view.object("makeStyle");
+  ASSERT_TRUE(make);
+  EXPECT_FALSE(make->property("enabled").toBool());
+
+  auto* input = qobject_cast<QQuickItem*>(view.object("linkInput"));
+  ASSERT_TRUE(input);
+  input->forceActiveFocus();
+  view.run();
+  for (QChar c : QString("https://vimeo.com/1")) QTest::keyClick(&view.window(), c.toLatin1());
+  view.run();
+  EXPECT_TRUE(make->property("enabled").toBool());
+  EXPECT_FALSE(texts(view.root()).contains("https://www.youtube.com/watch?v=…")) << "the placeholder gives way";
+
+  view.click(view.centre("addVideo"));
+  EXPECT_TRUE(texts(view.root()).contains("The videos"));
+  EXPECT_EQ(visibleNamed(view.root(), "removeVideo"), 2);
+  EXPECT_TRUE(make->property("enabled").toBool()) << "an empty extra row is ignored";
+
+  film.window().setLearning(std::string("Studying the video"));
+  view.run();
+  EXPECT_FALSE(make->property("enabled").toBool()) << "off while the film prepares videos";
+  film.window().setLearning(std::nullopt);
+  view.run();
+
+  // The rows were made again for the added one.
+  auto* first = qobject_cast<QQuickItem*>(view.object("linkInput"));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->property("text").toString(), "https://vimeo.com/1") << "what was typed stays";
+  first->forceActiveFocus();
+  view.key(Qt::Key_Escape);
+  EXPECT_EQ(view.get("closed").toInt(), 1);
+}
+
+TEST(BriefStylePickerView, TheFieldShowsTheSampleStyleOfAPreview) {
+  registerApplicationViews();
+  FilmModel film;
+  KitView view(pickerScene, QSize(700, 300), "rooms/styles");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  ASSERT_TRUE(view.object("briefStylePicker"));
+  QStringList shown = texts(view.root());
+  EXPECT_TRUE(shown.contains("Desk Talk")) << shown.join(" | ").toStdString();
+  EXPECT_TRUE(shown.contains("Quick explainers: 3-second shots, punch-ins, bold captions."));
+  EXPECT_TRUE(shown.contains("New Style"));
+  view.set("chosen", "");
+  shown = texts(view.root());
+  EXPECT_TRUE(shown.contains("None"));
+  EXPECT_TRUE(shown.contains("Your house style, the brief and your notes."));
+}
+
+TEST(StylePopoversView, KeepARuleAndMakeAStyleOnAPreviewFilm) {
+  registerApplicationViews();
+  FilmModel film;
+  KitView view(popoversScene, QSize(500, 900), "rooms/cut");
+  ASSERT_TRUE(view.root());
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  ASSERT_TRUE(view.object("keepRuleBody"));
+  ASSERT_TRUE(view.object("makeStylePopover"));
+  const QStringList shown = texts(view.root());
+  for (const char* want : {"Keep as a rule", "Text never covers my face.",
+                           "It goes into your house style. Every film follows it, unless its style says otherwise.",
+                           "Keep", "Make a style", "It goes in your styles when it’s done.", "Make it"}) {
+    SCOPED_TRACE(want);
+    EXPECT_TRUE(shown.contains(want)) << shown.join(" | ").toStdString();
+  }
+  EXPECT_FALSE(view.object("keepRuleFor")->property("visible").toBool()) << "no film style, no choice";
+  EXPECT_FALSE(view.object("keepRuleKeep")->property("enabled").toBool()) << "no words yet";
+  EXPECT_FALSE(view.object("makeStyleAsk")->property("enabled").toBool()) << "no cuts and no request";
+  EXPECT_FALSE(view.object("makeStyleFromFilm")->property("visible").toBool());
+}
+
+}  // namespace
+}  // namespace korvessan::testing
