@@ -72,7 +72,7 @@ TEST(StyleSectionTime, EachCombinationOfStartAndLength) {
       {3590, 20, "59:50–1:00:10"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.at.value_or(-1) << " " << c.length.value_or(-1));
+    SCOPED_TRACE(::testing::Message() << c.at.value_or(-1) << " " << c.length.value_or(-1));
     StyleSection section;
     section.at = c.at;
     section.length = c.length;
