@@ -328,7 +328,10 @@ RenderWorker::Frame RenderWorker::frame(const CompiledSequence& compiled, const 
   request["maxDimension"] = maxDimension;
   if (bands == 4) request["bands"] = 4;
   Frame frame;
+  const double began = RenderStages::now();
   WorkerWire::Message answer = draw(compiled, time, request, limitSeconds, stop, &frame.picture.pixels);
+  frame.stages = RenderStages::fromJSON(json::member(answer.header, "stages"));
+  frame.stages.total = RenderStages::now() - began;
   frame.picture.width = static_cast<int>(json::asInt(json::member(answer.header, "width")).value_or(0));
   frame.picture.height = static_cast<int>(json::asInt(json::member(answer.header, "height")).value_or(0));
   frame.picture.bands = static_cast<int>(json::asInt(json::member(answer.header, "bands")).value_or(3));
@@ -342,8 +345,11 @@ RenderWorker::Planes RenderWorker::planes(const CompiledSequence& compiled, cons
   request["op"] = "frame";
   toJSON(request["time"], time);
   request["pixels"] = "yuv420p";
+  const double began = RenderStages::now();
   WorkerWire::Message answer = draw(compiled, time, request, limitSeconds, stop);
   Planes planes;
+  planes.stages = RenderStages::fromJSON(json::member(answer.header, "stages"));
+  planes.stages.total = RenderStages::now() - began;
   planes.width = static_cast<int>(json::asInt(json::member(answer.header, "width")).value_or(0));
   planes.height = static_cast<int>(json::asInt(json::member(answer.header, "height")).value_or(0));
   planes.lineSize = static_cast<int>(json::asInt(json::member(answer.header, "lineSize")).value_or(0));

@@ -9,6 +9,7 @@
 #include "core/support/ChildProcesses.hpp"
 #include "media/inspect/MediaInspector.hpp"
 #include "media/render/CompiledSequence.hpp"
+#include "media/render/RenderStages.hpp"
 
 #include <atomic>
 #include <cstdint>
@@ -74,6 +75,7 @@ public:
   struct Frame {
     PixelImage picture;  // RGB or RGBA, as asked
     MediaTime drawn;
+    RenderStages stages;
   };
   // The picture of `compiled` at `time`, scaled down to fit `maxDimension`
   // both ways. Starting the worker, sending the model and drawing share one
@@ -95,6 +97,7 @@ public:
     int lineSize = 0;
     std::shared_ptr<std::string> bytes;
     MediaTime drawn;
+    RenderStages stages;
   };
   Planes planes(const CompiledSequence& compiled, const MediaTime& time, double limitSeconds,
                 std::stop_token stop = {});

@@ -116,6 +116,7 @@ int serve(int in, int out) {
         answer["height"] = height;
         answer["pixels"] = "yuv420p";
         answer["lineSize"] = Filters::planesLineSize(width);
+        answer["stages"] = compositor->lastStages().toJSON();
         toJSON(answer["drawn"], time);
         if (!WorkerWire::write(out, answer,
                                std::string_view(reinterpret_cast<const char*>(planes.data()), planes.size())))
@@ -129,6 +130,7 @@ int serve(int in, int out) {
       answer["width"] = picture.width;
       answer["height"] = picture.height;
       answer["bands"] = picture.bands;
+      answer["stages"] = compositor->lastStages().toJSON();
       toJSON(answer["drawn"], time);
       if (!WorkerWire::write(out, answer,
                              std::string_view(reinterpret_cast<const char*>(picture.rgb.data()), picture.rgb.size())))
