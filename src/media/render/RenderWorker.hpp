@@ -59,6 +59,9 @@ public:
     // Resident bytes past which the worker is killed; none: the shared
     // setting, read when the worker starts.
     std::optional<int64_t> residentLimit;
+    // Pictures come back through a memory file the worker shares, not the
+    // pipe (which stays for a system that refuses the file).
+    bool sharedPictures = true;
   };
 
   // The korvessan executable beside this program (or this program itself),
@@ -121,6 +124,8 @@ public:
   // GL_RENDERER of the running worker; empty before the first start.
   std::string renderer() const;
   std::optional<pid_t> pid() const;
+  // Whether the running worker's pictures come through its shared file.
+  bool sharesPictures() const;
   void stop();
 
 private:

@@ -3,6 +3,10 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <climits>
 #include <cmath>
 #include <thread>
@@ -54,27 +58,109 @@ const Curves& curves() {
   return c;
 }
 
-// Rows split among a few threads of the call's own.
-template <class Body>
-void acrossRows(int rows, Body body) {
-  static const unsigned cores = [] {
+// Threads kept for the rows of every frame, one fewer than the processors
+// this process may use (the caller works too): starting threads for each
+// frame costs more than the rows of a small one, and a worker draws dozens
+// of frames a second.
+class RowThreads {
+public:
+  static RowThreads& shared() {
+    static RowThreads pool;
+    return pool;
+  }
+  int size() const { return static_cast<int>(threads_.size()) + 1; }
+
+  // part(k) for k in [0, parts), spread over the threads and the caller;
+  // returns once all are done. Callers on several threads take turns.
+  template <class Part>
+  void run(int parts, const Part& part) {
+    std::lock_guard turn(turn_);
+    std::function<void(int)> job = part;
+    {
+      std::lock_guard guard(lock_);
+      job_ = &job;
+      parts_ = parts;
+      next_.store(0);
+      left_ = parts;
+      ++generation_;
+    }
+    wake_.notify_all();
+    work(job, parts);
+    std::unique_lock guard(lock_);
+    // No thread still holds the job once this returns.
+    done_.wait(guard, [&] { return left_ == 0 && busy_ == 0; });
+    job_ = nullptr;
+  }
+
+private:
+  RowThreads() {
     cpu_set_t set;
     CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return unsigned(CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
-  }();
-  int threads =
-      static_cast<int>(std::min<unsigned>(std::min(cores, 8u), static_cast<unsigned>(std::max(rows / 16, 1))));
-  if (threads <= 1) {
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) cores = unsigned(CPU_COUNT(&set));
+    for (unsigned k = 1; k < std::min(cores, 16u); ++k) threads_.emplace_back([this] { serve(); });
+  }
+  ~RowThreads() {
+    {
+      std::lock_guard guard(lock_);
+      quit_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  void work(const std::function<void(int)>& job, int parts) {
+    int done = 0;
+    for (int k; (k = next_.fetch_add(1)) < parts;) {
+      job(k);
+      ++done;
+    }
+    if (done == 0) return;
+    std::lock_guard guard(lock_);
+    left_ -= done;
+    if (left_ == 0) done_.notify_all();
+  }
+  void serve() {
+    uint64_t seen = 0;
+    std::unique_lock guard(lock_);
+    for (;;) {
+      wake_.wait(guard, [&] { return quit_ || (job_ && generation_ != seen); });
+      if (quit_) return;
+      seen = generation_;
+      const std::function<void(int)>* job = job_;
+      const int parts = parts_;
+      ++busy_;
+      guard.unlock();
+      work(*job, parts);
+      guard.lock();
+      if (--busy_ == 0) done_.notify_all();
+    }
+  }
+
+  std::vector<std::thread> threads_;
+  std::mutex turn_;
+  std::mutex lock_;
+  std::condition_variable wake_, done_;
+  const std::function<void(int)>* job_ = nullptr;
+  int parts_ = 0;
+  std::atomic<int> next_{0};
+  int left_ = 0;
+  int busy_ = 0;  // threads working on the job
+  uint64_t generation_ = 0;
+  bool quit_ = false;
+};
+
+// Rows split among the kept threads, in bands of at least 16 rows; a few
+// more bands than threads, so one that starts late holds up less.
+template <class Body>
+void acrossRows(int rows, Body body) {
+  RowThreads& pool = RowThreads::shared();
+  const int parts = std::min(pool.size() * 2, std::max(rows / 16, 1));
+  if (parts <= 1) {
     body(0, rows);
     return;
   }
-  std::vector<std::thread> running;
-  running.reserve(static_cast<size_t>(threads - 1));
-  auto part = [&](int k) { return static_cast<int>(static_cast<int64_t>(rows) * k / threads); };
-  for (int k = 1; k < threads; ++k) running.emplace_back([&, k] { body(part(k), part(k + 1)); });
-  body(0, part(1));
-  for (std::thread& t : running) t.join();
+  auto row = [&](int k) { return static_cast<int>(static_cast<int64_t>(rows) * k / parts); };
+  pool.run(parts, [&](int k) { body(row(k), row(k + 1)); });
 }
 
 struct Texel {
@@ -341,6 +427,17 @@ void draw(const AVFrame* frame, const Coding& coding, const Placement& placement
             light[0] = p[0];
             light[1] = p[1];
             light[2] = p[2];
+          } else if (a.inside && lower && (upper || down.weight == 0) && a.index >= 0 &&
+                     a.index + 1 < sourceWidth) {
+            // Inside the picture on all four sides (nearly every pixel): the
+            // same arithmetic as below, without its checks.
+            const float* p = lower + 3 * a.index;
+            const float* q = upper ? upper + 3 * a.index : nullptr;
+            for (int ch = 0; ch < 3; ++ch) {
+              float bottom = p[ch] + (p[ch + 3] - p[ch]) * a.weight;
+              float top = q ? q[ch] + (q[ch + 3] - q[ch]) * a.weight : 0.0f;
+              light[ch] = bottom + (top - bottom) * down.weight;
+            }
           } else if (a.inside) {
             const int i = a.index;
             const bool left = i >= 0 && i < sourceWidth, right = i + 1 >= 0 && i + 1 < sourceWidth;
