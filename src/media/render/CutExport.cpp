@@ -157,9 +157,13 @@ int sendPlanes(AVCodecContext* encoder, const RenderWorker::Planes& planes, int6
   return avcodec_send_frame(encoder, frame.get());
 }
 
-// How many workers draw an export's frames.
+// How many workers draw an export's frames. One: its decoders and its plain
+// drawing already run on every core, and each further worker decodes every
+// frame of the takes again, which on a busy machine costs the encoder the
+// processors it needs (a plain 1080p export ran at 0.62–0.69 of ffmpeg's
+// speed with two, 0.78–0.92 with one; a dissolve alike with either).
 int64_t exportWorkers() {
-  return 2;
+  return 1;
 }
 
 struct Muxer {

@@ -1082,11 +1082,14 @@ std::pair<int, int> Compositor::drawPlanes(const MediaTime& time, std::vector<ui
   if (plainDrawing_)
     if (std::optional<Plain> plain = plainAt(time)) {
       const int W = filters_->width(), H = filters_->height();
-      plainRGB_.resize(static_cast<size_t>(W) * H * 3);
-      PlainPicture::draw(plain->frame, plain->coding, plain->placement, W, H, 3, plainRGB_.data(),
-                         static_cast<size_t>(W) * 3);
       out.resize(Filters::planesSize(W, H));
-      PlainPicture::planes(plainRGB_.data(), W, H, Filters::planesLineSize(W), out.data());
+      if (!PlainPicture::planesAtOwnSize(plain->frame, plain->coding, plain->placement, W, H,
+                                         Filters::planesLineSize(W), out.data())) {
+        plainRGB_.resize(static_cast<size_t>(W) * H * 3);
+        PlainPicture::draw(plain->frame, plain->coding, plain->placement, W, H, 3, plainRGB_.data(),
+                           static_cast<size_t>(W) * 3);
+        PlainPicture::planes(plainRGB_.data(), W, H, Filters::planesLineSize(W), out.data());
+      }
       stages_.draw = RenderStages::now() - began - stages_.decode;
       return {W, H};
     }
