@@ -159,9 +159,9 @@ int sendPlanes(AVCodecContext* encoder, const RenderWorker::Planes& planes, int6
 
 // How many workers draw an export's frames. One: its decoders and its plain
 // drawing already run on every core, and each further worker decodes every
-// frame of the takes again, which on a busy machine costs the encoder the
-// processors it needs (a plain 1080p export ran at 0.62–0.69 of ffmpeg's
-// speed with two, 0.78–0.92 with one; a dissolve alike with either).
+// frame of the takes again, which on a busy machine takes processors from
+// the encoder (runs taken in turn gave a plain 1080p export a median 0.70 of
+// ffmpeg's speed with one and 0.65 with two; a dissolve alike with either).
 int64_t exportWorkers() {
   return 1;
 }
