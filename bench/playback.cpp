@@ -178,6 +178,7 @@ void BM_FreeRunning(benchmark::State& state) {
   double ours = 0, theirs = 0;
   std::string src = source().string();
   std::string scale = "scale=" + std::to_string(state.range(0)) + ":-2";
+  const play::CutSource::Counts before = cut.counts();
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     for (int k = 0; k < 144; ++k) benchmark::DoNotOptimize(cut.frame(k / 24.0));
@@ -189,6 +190,21 @@ void BM_FreeRunning(benchmark::State& state) {
   state.counters["framesPerSecond"] = 144.0 * state.iterations() / ours;
   state.counters["ffmpegFramesPerSecond"] = 144.0 * state.iterations() / theirs;
   state.counters["vsFFmpeg"] = theirs / ours;
+  // Milliseconds a frame in each of the worker's stages, and the rest of the
+  // round trip (the request, the picture through the pipe, the waits).
+  const play::CutSource::Counts after = cut.counts();
+  const double frames = std::max<double>(1, static_cast<double>(after.drawn - before.drawn));
+  RenderStages spent = after.stages;
+  spent.decode -= before.stages.decode;
+  spent.draw -= before.stages.draw;
+  spent.readBack -= before.stages.readBack;
+  spent.scale -= before.stages.scale;
+  spent.total -= before.stages.total;
+  state.counters["decodeMs"] = 1000 * spent.decode / frames;
+  state.counters["drawMs"] = 1000 * spent.draw / frames;
+  state.counters["readBackMs"] = 1000 * spent.readBack / frames;
+  state.counters["scaleMs"] = 1000 * spent.scale / frames;
+  state.counters["tripMs"] = 1000 * (spent.total - spent.worker()) / frames;
 }
 BENCHMARK(BM_FreeRunning)
     ->Args({960, plain})

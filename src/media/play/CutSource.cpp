@@ -47,6 +47,11 @@ double CutSource::timeOf(double index) const {
 VideoFrame CutSource::draw(double at, std::stop_token stop) {
   RenderWorker::Frame drawn = worker_.frame(*compiled_, MediaTime::fromSeconds(at), maxDimension_,
                                             SequenceRenderer::frameLimit(), std::move(stop), 4);
+  {
+    std::lock_guard guard(lock_);
+    ++counts_.drawn;
+    counts_.stages += drawn.stages;
+  }
   VideoFrame out;
   out.width = drawn.picture.width;
   out.height = drawn.picture.height;

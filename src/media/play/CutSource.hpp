@@ -49,6 +49,8 @@ public:
     int64_t used = 0;        // of those, handed out
     size_t ready = 0;        // drawn ahead and waiting now
     int64_t waited = 0;      // requests that waited for the frame being drawn ahead
+    int64_t drawn = 0;       // frames the worker drew, ahead or asked for
+    RenderStages stages;     // where their drawing spent its time, summed
   };
   Counts counts() const;
 

@@ -157,9 +157,13 @@ int sendPlanes(AVCodecContext* encoder, const RenderWorker::Planes& planes, int6
   return avcodec_send_frame(encoder, frame.get());
 }
 
-// How many workers draw an export's frames.
+// How many workers draw an export's frames. One: its decoders and its plain
+// drawing already run on every core, and each further worker decodes every
+// frame of the takes again, which on a busy machine takes processors from
+// the encoder (runs taken in turn gave a plain 1080p export a median 0.70 of
+// ffmpeg's speed with one and 0.65 with two; a dissolve alike with either).
 int64_t exportWorkers() {
-  return 2;
+  return 1;
 }
 
 struct Muxer {

@@ -2,6 +2,7 @@
 
 #include "core/KorvessanError.hpp"
 #include "core/store/SharedSettings.hpp"
+#include "media/render/SharedFrames.hpp"
 #include "media/render/WorkerModel.hpp"
 #include "media/render/shaders/ShaderEffect.hpp"
 
@@ -156,6 +157,8 @@ struct RenderWorker::Child {
   int64_t residentLimit = 0;
   // How many stalled shaders the worker has been told of.
   uint64_t stalledSeen = 0;
+  // Pictures come through the worker's shared file while it is open.
+  SharedFrameReader shared;
 
   ~Child() {
     if (process.isRunning()) ChildProcesses::stop(process.pid(), StopSteps{{SIGKILL, 2.0}});
@@ -193,6 +196,11 @@ std::optional<pid_t> RenderWorker::pid() const {
   std::lock_guard guard(lock_);
   if (!child_) return std::nullopt;
   return child_->process.pid();
+}
+
+bool RenderWorker::sharesPictures() const {
+  std::lock_guard guard(lock_);
+  return child_ && child_->shared.isOpen();
 }
 
 void RenderWorker::stop() {
@@ -248,6 +256,12 @@ void RenderWorker::start(double limitSeconds, const std::function<void()>& tick)
     throw KorvessanError(json::asString(json::member(error, "code")).value_or("render_failed"),
                          json::asString(json::member(error, "message")).value_or("The renderer failed."));
   child->renderer = json::asString(json::member(hello->header, "renderer")).value_or("");
+  // Pictures come through the worker's shared file once it is found to be
+  // the one the worker named; through the pipe otherwise.
+  if (options_.sharedPictures)
+    if (auto fd = json::asInt(json::member(hello->header, "sharedFd")))
+      child->shared.open(child->process.pid(), static_cast<int>(*fd),
+                         static_cast<uint64_t>(json::asInt(json::member(hello->header, "sharedInode")).value_or(0)));
   child->residentLimit = options_.residentLimit.value_or(SharedSettings::renderWorkerMemoryLimit());
   child_ = std::move(child);
 }
@@ -292,7 +306,9 @@ WorkerWire::Message RenderWorker::draw(const CompiledSequence& compiled, const M
         sent = WorkerWire::write(child_->process.input(), header);
         if (sent) child_->stalledSeen = stalledNow;
       }
-      sent = sent && WorkerWire::write(child_->process.input(), request);
+      JSONValue asked = request;
+      if (child_->shared.isOpen()) asked["shared"] = true;
+      sent = sent && WorkerWire::write(child_->process.input(), asked);
       std::optional<WorkerWire::Message> answer;
       if (sent) answer = WorkerWire::readWatched(child_->process.output(), child_->buffer, deadline, watch, into);
       if (!answer) {
@@ -303,6 +319,20 @@ WorkerWire::Message RenderWorker::draw(const CompiledSequence& compiled, const M
       if (const JSONValue& error = json::member(answer->header, "error"); error.is_object())
         throw KorvessanError(json::asString(json::member(error, "code")).value_or("render_failed"),
                              json::asString(json::member(error, "message")).value_or("The renderer failed."));
+      if (const std::optional<int64_t> bytes = json::asInt(json::member(answer->header, "sharedBytes"));
+          bytes && *bytes > 0) {
+        const auto size = static_cast<size_t>(*bytes);
+        const uint8_t* view = child_->shared.view(size);
+        if (!view) {
+          // Asked again through the pipe, as every picture from now on.
+          child_->shared.close();
+          continue;
+        }
+        if (into)
+          into->assign(view, view + size);
+        else
+          answer->bytes.assign(reinterpret_cast<const char*>(view), size);
+      }
       if (cancelled()) throw cancel;
       return std::move(*answer);
     } catch (const KorvessanError& e) {
@@ -328,7 +358,10 @@ RenderWorker::Frame RenderWorker::frame(const CompiledSequence& compiled, const 
   request["maxDimension"] = maxDimension;
   if (bands == 4) request["bands"] = 4;
   Frame frame;
+  const double began = RenderStages::now();
   WorkerWire::Message answer = draw(compiled, time, request, limitSeconds, stop, &frame.picture.pixels);
+  frame.stages = RenderStages::fromJSON(json::member(answer.header, "stages"));
+  frame.stages.total = RenderStages::now() - began;
   frame.picture.width = static_cast<int>(json::asInt(json::member(answer.header, "width")).value_or(0));
   frame.picture.height = static_cast<int>(json::asInt(json::member(answer.header, "height")).value_or(0));
   frame.picture.bands = static_cast<int>(json::asInt(json::member(answer.header, "bands")).value_or(3));
@@ -342,8 +375,11 @@ RenderWorker::Planes RenderWorker::planes(const CompiledSequence& compiled, cons
   request["op"] = "frame";
   toJSON(request["time"], time);
   request["pixels"] = "yuv420p";
+  const double began = RenderStages::now();
   WorkerWire::Message answer = draw(compiled, time, request, limitSeconds, stop);
   Planes planes;
+  planes.stages = RenderStages::fromJSON(json::member(answer.header, "stages"));
+  planes.stages.total = RenderStages::now() - began;
   planes.width = static_cast<int>(json::asInt(json::member(answer.header, "width")).value_or(0));
   planes.height = static_cast<int>(json::asInt(json::member(answer.header, "height")).value_or(0));
   planes.lineSize = static_cast<int>(json::asInt(json::member(answer.header, "lineSize")).value_or(0));

@@ -9,6 +9,7 @@
 #include "core/support/ChildProcesses.hpp"
 #include "media/inspect/MediaInspector.hpp"
 #include "media/render/CompiledSequence.hpp"
+#include "media/render/RenderStages.hpp"
 
 #include <atomic>
 #include <cstdint>
@@ -58,6 +59,9 @@ public:
     // Resident bytes past which the worker is killed; none: the shared
     // setting, read when the worker starts.
     std::optional<int64_t> residentLimit;
+    // Pictures come back through a memory file the worker shares, not the
+    // pipe (which stays for a system that refuses the file).
+    bool sharedPictures = true;
   };
 
   // The korvessan executable beside this program (or this program itself),
@@ -74,6 +78,7 @@ public:
   struct Frame {
     PixelImage picture;  // RGB or RGBA, as asked
     MediaTime drawn;
+    RenderStages stages;
   };
   // The picture of `compiled` at `time`, scaled down to fit `maxDimension`
   // both ways. Starting the worker, sending the model and drawing share one
@@ -95,6 +100,7 @@ public:
     int lineSize = 0;
     std::shared_ptr<std::string> bytes;
     MediaTime drawn;
+    RenderStages stages;
   };
   Planes planes(const CompiledSequence& compiled, const MediaTime& time, double limitSeconds,
                 std::stop_token stop = {});
@@ -118,6 +124,8 @@ public:
   // GL_RENDERER of the running worker; empty before the first start.
   std::string renderer() const;
   std::optional<pid_t> pid() const;
+  // Whether the running worker's pictures come through its shared file.
+  bool sharesPictures() const;
   void stop();
 
 private:

@@ -3,12 +3,14 @@
 #include "core/KorvessanError.hpp"
 #include "core/json/Coding.hpp"
 #include "media/render/RenderWorker.hpp"
+#include "media/render/SharedFrames.hpp"
 #include "media/render/WorkerModel.hpp"
 #include "media/render/gl/Compositor.hpp"
 #include "media/render/gl/GLDevice.hpp"
 #include "media/render/shaders/ShaderTestBench.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace korvessan::RenderWorkerProcess {
@@ -73,6 +75,11 @@ int serve(int in, int out) {
   JSONValue hello = JSONValue::object();
   hello["renderer"] = device->renderer();
   hello["version"] = device->version();
+  SharedFrameWriter shared;
+  if (shared.open()) {
+    hello["sharedFd"] = shared.fd();
+    hello["sharedInode"] = shared.inode();
+  }
   if (!WorkerWire::write(out, hello)) return 0;
 
   std::unique_ptr<Compositor> compositor;
@@ -80,6 +87,17 @@ int serve(int in, int out) {
   std::optional<KorvessanError> loadError;  // answered to every frame until a load succeeds
   std::string buffer;
   std::vector<uint8_t> planes;  // kept: an export asks for thousands of frames alike
+  // A picture goes through the shared file when the parent asked for that
+  // and the system allows it, else through the pipe.
+  auto sendPicture = [&](JSONValue& answer, const JSONValue& request, const uint8_t* data, size_t size) {
+    const bool asked = json::asBool(json::member(request, "shared")).value_or(false);
+    if (uint8_t* room = asked ? shared.room(size) : nullptr) {
+      std::memcpy(room, data, size);
+      answer["sharedBytes"] = size;
+      return WorkerWire::write(out, answer);
+    }
+    return WorkerWire::write(out, answer, std::string_view(reinterpret_cast<const char*>(data), size));
+  };
   for (;;) {
     std::optional<WorkerWire::Message> message;
     try {
@@ -116,10 +134,9 @@ int serve(int in, int out) {
         answer["height"] = height;
         answer["pixels"] = "yuv420p";
         answer["lineSize"] = Filters::planesLineSize(width);
+        answer["stages"] = compositor->lastStages().toJSON();
         toJSON(answer["drawn"], time);
-        if (!WorkerWire::write(out, answer,
-                               std::string_view(reinterpret_cast<const char*>(planes.data()), planes.size())))
-          return 0;
+        if (!sendPicture(answer, message->header, planes.data(), planes.size())) return 0;
         continue;
       }
       int64_t maxDimension = json::asInt(json::member(message->header, "maxDimension")).value_or(1920);
@@ -129,10 +146,9 @@ int serve(int in, int out) {
       answer["width"] = picture.width;
       answer["height"] = picture.height;
       answer["bands"] = picture.bands;
+      answer["stages"] = compositor->lastStages().toJSON();
       toJSON(answer["drawn"], time);
-      if (!WorkerWire::write(out, answer,
-                             std::string_view(reinterpret_cast<const char*>(picture.rgb.data()), picture.rgb.size())))
-        return 0;
+      if (!sendPicture(answer, message->header, picture.rgb.data(), picture.rgb.size())) return 0;
     } catch (const KorvessanError& e) {
       if (op == "load") {
         loadError = e;

@@ -2,6 +2,7 @@
 #include "core/support/KorvessanLog.hpp"
 #include "media/render/RenderFixtures.hpp"
 #include "media/render/SequenceRenderer.hpp"
+#include "media/render/SharedFrames.hpp"
 #include "media/render/shaders/BuiltInTransitions.hpp"
 #include "media/render/shaders/ShaderEffect.hpp"
 #include "support/TestFolder.hpp"
@@ -10,7 +11,10 @@
 
 #include <sched.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -701,6 +705,83 @@ TEST_F(FrameTest, StopsAWorkerThatGrowsPastItsMemoryLimit) {
   std::ifstream(pidFile) >> pid;
   ASSERT_GT(pid, 0);
   EXPECT_EQ(::kill(pid, 0), -1) << "the worker is gone";
+}
+
+// Pictures through the worker's shared memory file are the very bytes the
+// pipe carries, for a player's RGBA, a still's RGB and the encoders' planes,
+// and for pictures that grow from one frame to the next.
+TEST_F(FrameTest, PicturesThroughSharedMemoryAreThoseThroughThePipe) {
+  fs::path bars = folder.path() / "bars.mov";
+  ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=96x54:r=24:d=1", "-c:v", "libx264", "-qp", "0", "-preset", "ultrafast",
+          "-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+          bars.string()});
+  MediaAsset asset = assetOf(bars);
+  Project film = filmWith({asset}, 96, 54);
+  film.sequences[0].clips = {clipOf("a", asset, MediaTime::zero, MediaRange(MediaTime::zero, secs(1)))};
+  auto compiled = compile(film);
+  RenderWorker::Options piped;
+  piped.sharedPictures = false;
+  RenderWorker shared, pipe(piped);
+  struct Case {
+    const char* name;
+    int64_t maxDimension;
+    int bands;
+  };
+  const Case cases[] = {{"small RGB", 32, 3}, {"RGBA at its size", 96, 4}, {"RGB larger again", 64, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RenderWorker::Frame a = shared.frame(*compiled, MediaTime(7, 24), c.maxDimension, 30, {}, c.bands);
+    RenderWorker::Frame b = pipe.frame(*compiled, MediaTime(7, 24), c.maxDimension, 30, {}, c.bands);
+    EXPECT_EQ(a.picture.width, b.picture.width);
+    EXPECT_EQ(a.picture.height, b.picture.height);
+    EXPECT_EQ(a.picture.bands, c.bands);
+    ASSERT_EQ(a.picture.pixels.size(), static_cast<size_t>(a.picture.width) * a.picture.height * c.bands);
+    EXPECT_TRUE(a.picture.pixels == b.picture.pixels);
+    EXPECT_GT(*std::max_element(a.picture.pixels.begin(), a.picture.pixels.end()), 200) << "a picture is there";
+  }
+  EXPECT_TRUE(shared.sharesPictures());
+  EXPECT_FALSE(pipe.sharesPictures());
+  RenderWorker::Planes a = shared.planes(*compiled, MediaTime(3, 24), 30);
+  RenderWorker::Planes b = pipe.planes(*compiled, MediaTime(3, 24), 30);
+  ASSERT_EQ(a.bytes->size(), static_cast<size_t>(a.lineSize) * (54 + 27));
+  EXPECT_TRUE(*a.bytes == *b.bytes);
+}
+
+// The parent maps only the file the worker named, one that can never
+// shrink under it, and never reads past its end.
+TEST(SharedFrames, AReaderTakesOnlyTheNamedSealedFileAsLongAsThePicture) {
+  SharedFrameWriter writer;
+  ASSERT_TRUE(writer.open());
+  uint8_t* room = writer.room(1000);
+  ASSERT_NE(room, nullptr);
+  for (int i = 0; i < 1000; ++i) room[i] = static_cast<uint8_t>(i * 7);
+  SharedFrameReader reader;
+  EXPECT_FALSE(reader.open(::getpid(), writer.fd(), writer.inode() + 1)) << "another file than the one named";
+  ASSERT_TRUE(reader.open(::getpid(), writer.fd(), writer.inode()));
+  const uint8_t* seen = reader.view(1000);
+  ASSERT_NE(seen, nullptr);
+  EXPECT_EQ(seen[999], static_cast<uint8_t>(999 * 7));
+  EXPECT_EQ(reader.view(5000), nullptr) << "past the file's end";
+
+  // Grown for a larger picture: the reader maps it again.
+  room = writer.room(1 << 20);
+  ASSERT_NE(room, nullptr);
+  room[(1 << 20) - 1] = 42;
+  seen = reader.view(1 << 20);
+  ASSERT_NE(seen, nullptr);
+  EXPECT_EQ(seen[(1 << 20) - 1], 42);
+
+  TestFolder folder;
+  fs::path plain = folder.path() / "plain";
+  std::ofstream(plain) << std::string(4096, 'x');
+  int fd = ::open(plain.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  struct stat st {};
+  ASSERT_EQ(::fstat(fd, &st), 0);
+  SharedFrameReader other;
+  EXPECT_FALSE(other.open(::getpid(), fd, static_cast<uint64_t>(st.st_ino))) << "a file that could shrink";
+  EXPECT_EQ(other.view(100), nullptr);
+  ::close(fd);
 }
 
 }  // namespace

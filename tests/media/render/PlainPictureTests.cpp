@@ -115,6 +115,11 @@ TEST_F(PlainPictureTest, APlainFrameIsTheCompositorsWithinOneCodeValue) {
       for (size_t i = 0; i < planesA.size(); ++i)
         planesWorst = std::max(planesWorst, std::abs(int(planesA[i]) - int(planesB[i])));
       EXPECT_LE(planesWorst, 1);
+      // A frame at its own size goes straight into the planes: bit for bit
+      // the planes of its RGB picture.
+      std::vector<uint8_t> fromPicture(planesA.size());
+      PlainPicture::planes(a.rgb.data(), a.width, a.height, Filters::planesLineSize(a.width), fromPicture.data());
+      EXPECT_TRUE(fromPicture == planesA);
     }
   }
 }

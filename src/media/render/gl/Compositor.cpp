@@ -389,7 +389,7 @@ std::optional<Compositor::Plain> Compositor::plainAt(const MediaTime& time) {
   const CompositionSegment* segment = track ? track->segmentAt(time) : nullptr;
   std::optional<ExactTime> at = segment ? exactSourceTime(*segment, time) : std::nullopt;
   if (!at) return std::nullopt;
-  const AVFrame* frame = decoderFor(*track).frameAt(*at);
+  const AVFrame* frame = decoded(*track, *at);
   if (!PlainPicture::takes(frame)) return std::nullopt;
 
   // Placed as the layer's drawing places it, with nothing but its framing.
@@ -483,6 +483,13 @@ FrameDecoder& Compositor::decoderFor(const CompositionTrack& track) {
   return *slot;
 }
 
+const AVFrame* Compositor::decoded(const CompositionTrack& track, const ExactTime& at) {
+  const double began = RenderStages::now();
+  const AVFrame* frame = decoderFor(track).frameAt(at);
+  stages_.decode += RenderStages::now() - began;
+  return frame;
+}
+
 Compositor::Source Compositor::sourceOf(const RenderLayer& layer, const MediaTime& time) {
   Filters& f = filters();
   unsigned p = f.program("kvSource", sourceBody);
@@ -526,7 +533,7 @@ Compositor::Source Compositor::sourceOf(const RenderLayer& layer, const MediaTim
   const CompositionSegment* segment = track ? track->segmentAt(time) : nullptr;
   std::optional<ExactTime> at = segment ? exactSourceTime(*segment, time) : std::nullopt;
   if (!at) throw KorvessanError("missing_frame", "A source frame is unavailable for this edit.");
-  const AVFrame* frame = decoderFor(*track).frameAt(*at);
+  const AVFrame* frame = decoded(*track, *at);
   if (!frame) throw KorvessanError("missing_frame", "A source frame is unavailable for this edit.");
   if (planarEightBit(frame->format)) {
     const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
@@ -1002,6 +1009,10 @@ GLImage Compositor::composeOver(const MediaTime& time, bool& overBlack) {
 
 Compositor::Picture Compositor::draw(const MediaTime& time, int64_t maxDimension, int bands) {
   bands = bands == 4 ? 4 : 3;
+  stages_ = {};
+  const double began = RenderStages::now();
+  // Drawing is what the other stages leave of the whole.
+  auto drawn = [&](double from) { stages_.draw = from - began - stages_.decode; };
   if (plainDrawing_ && filters_) {
     const int W = filters_->width(), H = filters_->height();
     if (std::min({1.0, double(maxDimension) / W, double(maxDimension) / H}) >= 1)
@@ -1013,13 +1024,24 @@ Compositor::Picture Compositor::draw(const MediaTime& time, int64_t maxDimension
         out.rgb.resize(static_cast<size_t>(W) * H * bands);
         PlainPicture::draw(plain->frame, plain->coding, plain->placement, W, H, bands, out.rgb.data(),
                            static_cast<size_t>(W) * bands);
+        drawn(RenderStages::now());
         return out;
       }
   }
   bool overBlack = false;
   GLImage frame = composeOver(time, overBlack);
   const int W = frame.width(), H = frame.height();
+  const double composed = RenderStages::now();
+  drawn(composed);
   std::vector<uint8_t> rgba = filters().encode709(frame, overBlack);
+  const double read = RenderStages::now();
+  stages_.readBack = read - composed;
+  // The rest of this call turns and scales the rows.
+  struct Scaled {
+    RenderStages& stages;
+    double from;
+    ~Scaled() { stages.scale = RenderStages::now() - from; }
+  } scaled{stages_, read};
   const size_t stride = static_cast<size_t>(W) * 4;
   double fit = std::min({1.0, double(maxDimension) / W, double(maxDimension) / H});
   Picture out;
@@ -1055,20 +1077,29 @@ Compositor::Picture Compositor::draw(const MediaTime& time, int64_t maxDimension
 }
 
 std::pair<int, int> Compositor::drawPlanes(const MediaTime& time, std::vector<uint8_t>& out) {
+  stages_ = {};
+  const double began = RenderStages::now();
   if (plainDrawing_)
     if (std::optional<Plain> plain = plainAt(time)) {
       const int W = filters_->width(), H = filters_->height();
-      plainRGB_.resize(static_cast<size_t>(W) * H * 3);
-      PlainPicture::draw(plain->frame, plain->coding, plain->placement, W, H, 3, plainRGB_.data(),
-                         static_cast<size_t>(W) * 3);
       out.resize(Filters::planesSize(W, H));
-      PlainPicture::planes(plainRGB_.data(), W, H, Filters::planesLineSize(W), out.data());
+      if (!PlainPicture::planesAtOwnSize(plain->frame, plain->coding, plain->placement, W, H,
+                                         Filters::planesLineSize(W), out.data())) {
+        plainRGB_.resize(static_cast<size_t>(W) * H * 3);
+        PlainPicture::draw(plain->frame, plain->coding, plain->placement, W, H, 3, plainRGB_.data(),
+                           static_cast<size_t>(W) * 3);
+        PlainPicture::planes(plainRGB_.data(), W, H, Filters::planesLineSize(W), out.data());
+      }
+      stages_.draw = RenderStages::now() - began - stages_.decode;
       return {W, H};
     }
   bool overBlack = false;
   GLImage frame = composeOver(time, overBlack);
+  const double composed = RenderStages::now();
+  stages_.draw = composed - began - stages_.decode;
   out.resize(Filters::planesSize(frame.width(), frame.height()));
   filters().encode709Planes(frame, overBlack, out.data());
+  stages_.readBack = RenderStages::now() - composed;
   return {frame.width(), frame.height()};
 }
 

@@ -12,6 +12,7 @@
 // bottom left.
 
 #include "media/render/FrameDecoder.hpp"
+#include "media/render/RenderStages.hpp"
 #include "media/render/WorkerModel.hpp"
 #include "media/render/gl/Filters.hpp"
 #include "media/render/gl/PlainPicture.hpp"
@@ -57,6 +58,9 @@ public:
   // Filters::encode709Planes), written to `out`; its width and height.
   std::pair<int, int> drawPlanes(const MediaTime& t, std::vector<uint8_t>& out);
 
+  // Where the last draw() or drawPlanes() spent its time (no round trip).
+  const RenderStages& lastStages() const { return stages_; }
+
   // The frame at `t` before it is written out: premultiplied linear light at
   // the render size, rows from the bottom.
   GLImage compose(const MediaTime& t);
@@ -91,6 +95,8 @@ private:
   Source sourceOf(const RenderLayer& layer, const MediaTime& time);
   unsigned textureFor(const LayerImage* image);
   FrameDecoder& decoderFor(const CompositionTrack& track);
+  // The decoder's frame at `at`, its time counted as decoding.
+  const AVFrame* decoded(const CompositionTrack& track, const ExactTime& at);
 
   WorkerModel::Model model_;
   std::unique_ptr<Filters> filters_;
@@ -108,6 +114,7 @@ private:
   std::optional<PixelGrid::Drawing> deferred_;
   bool plainDrawing_ = true;
   std::vector<uint8_t> plainRGB_;
+  RenderStages stages_;
 };
 
 }  // namespace korvessan

@@ -3,6 +3,10 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <climits>
 #include <cmath>
 #include <thread>
@@ -54,27 +58,109 @@ const Curves& curves() {
   return c;
 }
 
-// Rows split among a few threads of the call's own.
-template <class Body>
-void acrossRows(int rows, Body body) {
-  static const unsigned cores = [] {
+// Threads kept for the rows of every frame, one fewer than the processors
+// this process may use (the caller works too): starting threads for each
+// frame costs more than the rows of a small one, and a worker draws dozens
+// of frames a second.
+class RowThreads {
+public:
+  static RowThreads& shared() {
+    static RowThreads pool;
+    return pool;
+  }
+  int size() const { return static_cast<int>(threads_.size()) + 1; }
+
+  // part(k) for k in [0, parts), spread over the threads and the caller;
+  // returns once all are done. Callers on several threads take turns.
+  template <class Part>
+  void run(int parts, const Part& part) {
+    std::lock_guard turn(turn_);
+    std::function<void(int)> job = part;
+    {
+      std::lock_guard guard(lock_);
+      job_ = &job;
+      parts_ = parts;
+      next_.store(0);
+      left_ = parts;
+      ++generation_;
+    }
+    wake_.notify_all();
+    work(job, parts);
+    std::unique_lock guard(lock_);
+    // No thread still holds the job once this returns.
+    done_.wait(guard, [&] { return left_ == 0 && busy_ == 0; });
+    job_ = nullptr;
+  }
+
+private:
+  RowThreads() {
     cpu_set_t set;
     CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return unsigned(CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
-  }();
-  int threads =
-      static_cast<int>(std::min<unsigned>(std::min(cores, 8u), static_cast<unsigned>(std::max(rows / 16, 1))));
-  if (threads <= 1) {
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) cores = unsigned(CPU_COUNT(&set));
+    for (unsigned k = 1; k < std::min(cores, 16u); ++k) threads_.emplace_back([this] { serve(); });
+  }
+  ~RowThreads() {
+    {
+      std::lock_guard guard(lock_);
+      quit_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  void work(const std::function<void(int)>& job, int parts) {
+    int done = 0;
+    for (int k; (k = next_.fetch_add(1)) < parts;) {
+      job(k);
+      ++done;
+    }
+    if (done == 0) return;
+    std::lock_guard guard(lock_);
+    left_ -= done;
+    if (left_ == 0) done_.notify_all();
+  }
+  void serve() {
+    uint64_t seen = 0;
+    std::unique_lock guard(lock_);
+    for (;;) {
+      wake_.wait(guard, [&] { return quit_ || (job_ && generation_ != seen); });
+      if (quit_) return;
+      seen = generation_;
+      const std::function<void(int)>* job = job_;
+      const int parts = parts_;
+      ++busy_;
+      guard.unlock();
+      work(*job, parts);
+      guard.lock();
+      if (--busy_ == 0) done_.notify_all();
+    }
+  }
+
+  std::vector<std::thread> threads_;
+  std::mutex turn_;
+  std::mutex lock_;
+  std::condition_variable wake_, done_;
+  const std::function<void(int)>* job_ = nullptr;
+  int parts_ = 0;
+  std::atomic<int> next_{0};
+  int left_ = 0;
+  int busy_ = 0;  // threads working on the job
+  uint64_t generation_ = 0;
+  bool quit_ = false;
+};
+
+// Rows split among the kept threads, in bands of at least 16 rows; a few
+// more bands than threads, so one that starts late holds up less.
+template <class Body>
+void acrossRows(int rows, Body body) {
+  RowThreads& pool = RowThreads::shared();
+  const int parts = std::min(pool.size() * 2, std::max(rows / 16, 1));
+  if (parts <= 1) {
     body(0, rows);
     return;
   }
-  std::vector<std::thread> running;
-  running.reserve(static_cast<size_t>(threads - 1));
-  auto part = [&](int k) { return static_cast<int>(static_cast<int64_t>(rows) * k / threads); };
-  for (int k = 1; k < threads; ++k) running.emplace_back([&, k] { body(part(k), part(k + 1)); });
-  body(0, part(1));
-  for (std::thread& t : running) t.join();
+  auto row = [&](int k) { return static_cast<int>(static_cast<int64_t>(rows) * k / parts); };
+  pool.run(parts, [&](int k) { body(row(k), row(k + 1)); });
 }
 
 struct Texel {
@@ -235,6 +321,114 @@ private:
   float lumaOf_[256];
 };
 
+struct Axis {
+  int index = 0;
+  float weight = 0;
+  bool inside = false;
+};
+
+// Where output pixel centre `p` reads along one axis of an upright placing.
+Axis axisOf(double p, double scale, double shift, double cropFrom, double cropLength, double tScale, double tShift) {
+  Axis a;
+  double sp = scale * p + shift;
+  a.inside = sp >= cropFrom && sp < cropFrom + cropLength;
+  double u = tScale * sp + tShift - 0.5;
+  double base = std::floor(u);
+  a.index = static_cast<int>(base);
+  a.weight = static_cast<float>(u - base);
+  return a;
+}
+
+bool isUpright(const Placement& placement) {
+  const auto& S = placement.toSource;
+  const auto& T = placement.toTexture;
+  return S[1] == 0 && S[3] == 0 && S[6] == 0 && S[7] == 0 && S[8] == 1 && T[1] == 0 && T[3] == 0 && T[6] == 0 &&
+         T[7] == 0 && T[8] == 1;
+}
+
+// Each output pixel on its own source pixel's centre: nothing between
+// pixels to read, so each row is converted and coded in one go.
+bool atOwnSize(const Reader& reader, const Placement& placement, int width, int height) {
+  if (!isUpright(placement) || width != reader.width() || height != reader.height()) return false;
+  const auto& S = placement.toSource;
+  const auto& T = placement.toTexture;
+  const auto& crop = placement.crop;
+  for (int x = 0; x < width; ++x) {
+    Axis a = axisOf(x + 0.5, S[0], S[2], crop[0], crop[2], T[0], T[2]);
+    if (!(a.inside && a.weight == 0 && a.index == x)) return false;
+  }
+  for (int row = 0; row < height; ++row) {
+    Axis down = axisOf(row + 0.5, S[4], S[5], crop[1], crop[3], T[4], T[5]);
+    if (!(down.inside && down.weight == 0 && down.index == row)) return false;
+  }
+  return true;
+}
+
+// The encoders' planes, as planes() writes them: Y' of one row of RGB, and
+// one row of Cb and Cr halves from two rows of RGB.
+struct PlaneTables {
+  float unit[256], r[256], g[256], b[256];
+};
+const PlaneTables& planeTables() {
+  // Each code's share of full scale, and luma's weighted shares, read from
+  // tables: the very quotients and products the per-pixel arithmetic gives,
+  // summed in the same order, so the planes come out bit for bit alike.
+  static const PlaneTables t = [] {
+    const float kr = 0.2126f, kg = 0.7152f, kb = 0.0722f;
+    PlaneTables made{};
+    for (int v = 0; v < 256; ++v) {
+      made.unit[v] = v / 255.0f;
+      made.r[v] = kr * made.unit[v];
+      made.g[v] = kg * made.unit[v];
+      made.b[v] = kb * made.unit[v];
+    }
+    return made;
+  }();
+  return t;
+}
+
+// Rounded half up and held to 0–255; for a sum past zero the cast's
+// truncation is the floor, which without SSE 4.1 would be a library call.
+inline uint8_t planeCode(float v) {
+  const float u = v + 0.5f;
+  if (!(u > 0.0f)) return 0;
+  return u >= 255.0f ? 255 : static_cast<uint8_t>(static_cast<int>(u));
+}
+
+// Columns past the picture repeat its last one.
+inline size_t planeColumn(int x, int width) {
+  return static_cast<size_t>(std::min(x, width - 1)) * 3;
+}
+
+void lumaRow(const uint8_t* source, int width, int lineSize, uint8_t* line) {
+  const PlaneTables& t = planeTables();
+  const int inside = std::min(width, lineSize);
+  for (int x = 0; x < inside; ++x) {
+    const uint8_t* p = source + static_cast<size_t>(x) * 3;
+    line[x] = planeCode(16.0f + 219.0f * (t.r[p[0]] + t.g[p[1]] + t.b[p[2]]));
+  }
+  for (int x = inside; x < lineSize; ++x) {
+    const uint8_t* p = source + planeColumn(x, width);
+    line[x] = planeCode(16.0f + 219.0f * (t.r[p[0]] + t.g[p[1]] + t.b[p[2]]));
+  }
+}
+
+void chromaRow(const uint8_t* upper, const uint8_t* lower, int width, int lineSize, uint8_t* line) {
+  const PlaneTables& t = planeTables();
+  const float kr = 0.2126f, kg = 0.7152f, kb = 0.0722f;
+  const int half = lineSize / 2;
+  for (int x = 0; x < half; ++x) {
+    const size_t left = planeColumn(2 * x, width), right = planeColumn(2 * x + 1, width);
+    const uint8_t *a = upper + left, *b = upper + right, *d = lower + left, *e = lower + right;
+    float r = 0.25f * (t.unit[a[0]] + t.unit[b[0]] + t.unit[d[0]] + t.unit[e[0]]);
+    float g = 0.25f * (t.unit[a[1]] + t.unit[b[1]] + t.unit[d[1]] + t.unit[e[1]]);
+    float bl = 0.25f * (t.unit[a[2]] + t.unit[b[2]] + t.unit[d[2]] + t.unit[e[2]]);
+    float y = kr * r + kg * g + kb * bl;
+    line[x] = planeCode(128.0f + 224.0f * (bl - y) / 1.8556f);
+    line[half + x] = planeCode(128.0f + 224.0f * (r - y) / 1.5748f);
+  }
+}
+
 }  // namespace
 
 bool takes(const AVFrame* frame) {
@@ -264,38 +458,13 @@ void draw(const AVFrame* frame, const Coding& coding, const Placement& placement
   // Placed without turning (the usual framing): each output row reads two
   // source rows and each column two columns, and every source row is
   // converted once.
-  const bool upright = S[1] == 0 && S[3] == 0 && S[6] == 0 && S[7] == 0 && S[8] == 1 && T[1] == 0 && T[3] == 0 &&
-                       T[6] == 0 && T[7] == 0 && T[8] == 1;
-  if (upright) {
-    struct Axis {
-      int index = 0;
-      float weight = 0;
-      bool inside = false;
-    };
-    auto axis = [&](double p, double scale, double shift, double cropFrom, double cropLength, double tScale,
-                    double tShift) {
-      Axis a;
-      double sp = scale * p + shift;
-      a.inside = sp >= cropFrom && sp < cropFrom + cropLength;
-      double u = tScale * sp + tShift - 0.5;
-      double base = std::floor(u);
-      a.index = static_cast<int>(base);
-      a.weight = static_cast<float>(u - base);
-      return a;
-    };
+  if (isUpright(placement)) {
     std::vector<Axis> across(static_cast<size_t>(width));
-    for (int x = 0; x < width; ++x) across[x] = axis(x + 0.5, S[0], S[2], crop[0], crop[2], T[0], T[2]);
+    for (int x = 0; x < width; ++x) across[x] = axisOf(x + 0.5, S[0], S[2], crop[0], crop[2], T[0], T[2]);
+    auto axis = axisOf;
     const Reader::Columns columns = reader.columns();
     const int sourceWidth = reader.width(), sourceHeight = reader.height();
-    // Each output pixel on its own source pixel's centre: nothing between
-    // pixels to read, so each row is converted and coded in one go.
-    bool ownSize = width == sourceWidth && height == sourceHeight;
-    for (int x = 0; ownSize && x < width; ++x)
-      ownSize = across[x].inside && across[x].weight == 0 && across[x].index == x;
-    for (int row = 0; ownSize && row < height; ++row) {
-      Axis down = axis(row + 0.5, S[4], S[5], crop[1], crop[3], T[4], T[5]);
-      ownSize = down.inside && down.weight == 0 && down.index == row;
-    }
+    const bool ownSize = atOwnSize(reader, placement, width, height);
     if (ownSize) {
       acrossRows(height, [&](int from, int to) {
         std::vector<float> chroma;
@@ -341,6 +510,17 @@ void draw(const AVFrame* frame, const Coding& coding, const Placement& placement
             light[0] = p[0];
             light[1] = p[1];
             light[2] = p[2];
+          } else if (a.inside && lower && (upper || down.weight == 0) && a.index >= 0 &&
+                     a.index + 1 < sourceWidth) {
+            // Inside the picture on all four sides (nearly every pixel): the
+            // same arithmetic as below, without its checks.
+            const float* p = lower + 3 * a.index;
+            const float* q = upper ? upper + 3 * a.index : nullptr;
+            for (int ch = 0; ch < 3; ++ch) {
+              float bottom = p[ch] + (p[ch + 3] - p[ch]) * a.weight;
+              float top = q ? q[ch] + (q[ch + 3] - q[ch]) * a.weight : 0.0f;
+              light[ch] = bottom + (top - bottom) * down.weight;
+            }
           } else if (a.inside) {
             const int i = a.index;
             const bool left = i >= 0 && i < sourceWidth, right = i + 1 >= 0 && i + 1 < sourceWidth;
@@ -403,66 +583,46 @@ void draw(const AVFrame* frame, const Coding& coding, const Placement& placement
 }
 
 void planes(const uint8_t* rgb, int width, int height, int lineSize, uint8_t* out) {
-  const float kr = 0.2126f, kg = 0.7152f, kb = 0.0722f;
-  // Each code's share of full scale, and luma's weighted shares, read from
-  // tables: the very quotients and products the per-pixel arithmetic gives,
-  // summed in the same order, so the planes come out bit for bit alike.
-  struct Tables {
-    float unit[256], r[256], g[256], b[256];
-  };
-  static const Tables t = [&] {
-    Tables made{};
-    for (int v = 0; v < 256; ++v) {
-      made.unit[v] = v / 255.0f;
-      made.r[v] = kr * made.unit[v];
-      made.g[v] = kg * made.unit[v];
-      made.b[v] = kb * made.unit[v];
-    }
-    return made;
-  }();
-  // Rounded half up and held to 0–255; for a sum past zero the cast's
-  // truncation is the floor, which without SSE 4.1 would be a library call.
-  auto code = [](float v) -> uint8_t {
-    const float u = v + 0.5f;
-    if (!(u > 0.0f)) return 0;
-    return u >= 255.0f ? 255 : static_cast<uint8_t>(static_cast<int>(u));
-  };
   const int chromaRows = (height + 1) / 2;
-  const int half = lineSize / 2;
   const size_t rowBytes = static_cast<size_t>(width) * 3;
-  // Columns past the picture repeat its last one.
-  auto column = [&](int x) { return static_cast<size_t>(std::min(x, width - 1)) * 3; };
   acrossRows(height + chromaRows, [&](int from, int to) {
     for (int row = from; row < to; ++row) {
       uint8_t* line = out + static_cast<size_t>(row) * lineSize;
       if (row < height) {
-        const uint8_t* source = rgb + static_cast<size_t>(row) * rowBytes;
-        const int inside = std::min(width, lineSize);
-        for (int x = 0; x < inside; ++x) {
-          const uint8_t* p = source + static_cast<size_t>(x) * 3;
-          line[x] = code(16.0f + 219.0f * (t.r[p[0]] + t.g[p[1]] + t.b[p[2]]));
-        }
-        for (int x = inside; x < lineSize; ++x) {
-          const uint8_t* p = source + column(x);
-          line[x] = code(16.0f + 219.0f * (t.r[p[0]] + t.g[p[1]] + t.b[p[2]]));
-        }
+        lumaRow(rgb + static_cast<size_t>(row) * rowBytes, width, lineSize, line);
         continue;
       }
       const int top = 2 * (row - height);
-      const uint8_t* upper = rgb + static_cast<size_t>(std::min(top, height - 1)) * rowBytes;
-      const uint8_t* lower = rgb + static_cast<size_t>(std::min(top + 1, height - 1)) * rowBytes;
-      for (int x = 0; x < half; ++x) {
-        const size_t left = column(2 * x), right = column(2 * x + 1);
-        const uint8_t *a = upper + left, *b = upper + right, *d = lower + left, *e = lower + right;
-        float r = 0.25f * (t.unit[a[0]] + t.unit[b[0]] + t.unit[d[0]] + t.unit[e[0]]);
-        float g = 0.25f * (t.unit[a[1]] + t.unit[b[1]] + t.unit[d[1]] + t.unit[e[1]]);
-        float bl = 0.25f * (t.unit[a[2]] + t.unit[b[2]] + t.unit[d[2]] + t.unit[e[2]]);
-        float y = kr * r + kg * g + kb * bl;
-        line[x] = code(128.0f + 224.0f * (bl - y) / 1.8556f);
-        line[half + x] = code(128.0f + 224.0f * (r - y) / 1.5748f);
-      }
+      chromaRow(rgb + static_cast<size_t>(std::min(top, height - 1)) * rowBytes,
+                rgb + static_cast<size_t>(std::min(top + 1, height - 1)) * rowBytes, width, lineSize, line);
     }
   });
+}
+
+bool planesAtOwnSize(const AVFrame* frame, const Coding& coding, const Placement& placement, int width, int height,
+                     int lineSize, uint8_t* out) {
+  const Reader reader(frame, coding);
+  if (!atOwnSize(reader, placement, width, height)) return false;
+  const Reader::Columns columns = reader.columns();
+  const size_t rowBytes = static_cast<size_t>(width) * 3;
+  const int chromaRows = (height + 1) / 2;
+  // Two rows at a time: their RGB stays in the cache between the coding and
+  // the planes, and never makes a whole picture.
+  acrossRows(chromaRows, [&](int from, int to) {
+    std::vector<float> chroma;
+    std::vector<uint8_t> rgb(rowBytes * 2);
+    for (int c = from; c < to; ++c) {
+      const int upper = 2 * c, lower = std::min(upper + 1, height - 1);
+      uint8_t* first = rgb.data();
+      uint8_t* second = lower == upper ? first : rgb.data() + rowBytes;
+      reader.codedRow(height - 1 - upper, columns, chroma, 3, first);
+      if (second != first) reader.codedRow(height - 1 - lower, columns, chroma, 3, second);
+      lumaRow(first, width, lineSize, out + static_cast<size_t>(upper) * lineSize);
+      if (upper + 1 < height) lumaRow(second, width, lineSize, out + static_cast<size_t>(upper + 1) * lineSize);
+      chromaRow(first, second, width, lineSize, out + static_cast<size_t>(height + c) * lineSize);
+    }
+  });
+  return true;
 }
 
 }  // namespace korvessan::PlainPicture

@@ -43,4 +43,11 @@ void draw(const AVFrame* frame, const Coding& coding, const Placement& placement
 // Y' rows, then rows of Cb and Cr halves, `lineSize` bytes each.
 void planes(const uint8_t* rgb, int width, int height, int lineSize, uint8_t* out);
 
+// The frame drawn straight into those planes, bit for bit as draw() and then
+// planes() make them, when it is placed at its own size (an export's usual
+// frame): no RGB picture between them. False, with nothing written, for any
+// other placing.
+bool planesAtOwnSize(const AVFrame* frame, const Coding& coding, const Placement& placement, int width, int height,
+                     int lineSize, uint8_t* out);
+
 }  // namespace korvessan::PlainPicture
