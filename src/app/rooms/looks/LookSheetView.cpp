@@ -3,6 +3,7 @@
 #include "app/kit/Gate.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/LooksModel.hpp"
+#include "app/rooms/looks/FootageColorState.hpp"
 #include "app/rooms/looks/LookControls.hpp"
 #include "core/model/Sequence.hpp"
 
@@ -353,6 +354,7 @@ void registerTypes() {
   done = true;
   qmlRegisterType<LookSheetView>("Korvessan.Looks", 1, 0, "LookSheetView");
   qmlRegisterType<LookPictureItem>("Korvessan.Looks", 1, 0, "LookPicture");
+  qmlRegisterType<FootageColorState>("Korvessan.Looks", 1, 0, "FootageColorState");
   qmlRegisterSingletonType<LookSliders>("Korvessan.Looks", 1, 0, "LookSliders",
                                         [](QQmlEngine*, QJSEngine*) -> QObject* { return new LookSliders; });
 }

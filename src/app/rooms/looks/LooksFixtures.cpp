@@ -60,6 +60,13 @@ SceneFrames frames() {
              s.properties["film"] = QVariant::fromValue<QObject*>(film.get());
              s.models.push_back(film);
              return s;
+           }},
+          // The colour settings on a plain page until the settings window's Cutting page takes them.
+          {"44-settings-cutting", [] {
+             SnapshotScene s;
+             s.size = QSizeF(720, 300);
+             s.view = QUrl("qrc:/Korvessan/rooms/looks/FootageColorScene.qml");
+             return s;
            }}};
 }
 
