@@ -9,6 +9,7 @@
 #include "media/inspect/MediaInspector.hpp"
 #include "media/looks/CubeLUT.hpp"
 #include "media/render/RenderWorker.hpp"
+#include "tools/runtime/ToolRuntime.hpp"
 
 #include <gtest/gtest.h>
 #include <QSignalSpy>
@@ -439,6 +440,58 @@ TEST_F(FilmLooks, LogDetectionStartsOnceForEachCountOfAssets) {
   looks.waitForDone();
   // The take was examined: its log state is recorded (not log).
   EXPECT_EQ(store->looks().cameraLUTs().detected.count(asset.id), 1u);
+}
+
+// A film whose cut is one take filed in scene 1: frames can be drawn.
+class FilmLooksWithCut : public FilmLooks {
+protected:
+  void SetUp() override {
+    FilmLooks::SetUp();
+    const fs::path take = temp / "take.mov";
+    ChildLaunch how;
+    how.program = "ffmpeg";
+    how.arguments = {"-v",   "error",   "-y",       "-f",      "lavfi", "-i", "testsrc=s=160x90:r=25:d=3",
+                     "-c:v", "libx264", "-pix_fmt", "yuv420p", take.string()};
+    ASSERT_EQ(ChildProcesses::run(how).termination.status, 0);
+    MediaAsset asset = MediaInspector::inspect(take, std::nullopt);
+    store->update(store->revision(), "test", "{}", "Cut the take", [&](Project& p) {
+      p.assets.push_back(asset);
+      Sequence& cut = p.sequences.at(0);
+      cut.width = 160;
+      cut.height = 90;
+      cut.frameRate = FrameRate(25, 1);
+      cut.clips = {Clip("clip", asset.id, "Take", ClipKind::video, 0, MediaTime::zero,
+                        MediaRange(MediaTime::zero, MediaTime::fromSeconds(3)), 1)};
+    });
+    store->dailies().setTakeScene(asset.id, sceneID);
+    film->refresh(true);
+    film->looks().waitForDone();
+  }
+};
+
+TEST_F(FilmLooksWithCut, OfTwoLoadsInARowOnlyTheSecondSetsTheFrames) {
+  LooksModel& looks = film->looks();
+  QSignalSpy current(&looks, &LooksModel::currentChanged);
+  QSignalSpy stills(&looks, &LooksModel::stillsChanged);
+  looks.loadFrames(*film);
+  looks.loadFrames(*film);
+  EXPECT_EQ(looks.generation(), 2);
+  looks.waitForDone();
+  EXPECT_EQ(film->error(), std::nullopt);
+  ASSERT_TRUE(looks.current().has_value());
+  EXPECT_EQ(looks.current()->image.size(), QSize(160, 90));
+  ASSERT_EQ(looks.stills().size(), 1u);
+  EXPECT_EQ(looks.stills()[0].id, sceneID);
+  EXPECT_EQ(looks.stills()[0].label, "1 Cold open");
+  EXPECT_EQ(looks.stills()[0].frame.frameIndex, 37);  // the middle of the clip, 1.5 s at 25 fps
+  // Each load cleared the pictures once; only the second set them.
+  EXPECT_EQ(current.count(), 3);
+  EXPECT_EQ(stills.count(), 3);
+  // The frames were drawn and their files are gone.
+  EXPECT_FALSE(looks.rendered().picture.isNull());
+  EXPECT_EQ(looks.rendered().tiles.count("none"), 1u);
+  const fs::path frames = film->runtime()->cacheDirectory() / "Looks" / "Sheet";
+  EXPECT_TRUE(!fs::exists(frames) || fs::is_empty(frames));
 }
 
 TEST(LooksModelTimes, AStillWithoutASceneIsKnownByItsShortestTime) {
