@@ -167,8 +167,8 @@ public:
   }
 
   void click(std::pair<int, int> at, const char* button = "1") const {
-    ChildRun r = run("xdotool", {"mousemove", "--window", window, std::to_string(at.first),
-                                 std::to_string(at.second), "click", button});
+    ChildRun r = run("xdotool", {"mousemove", "--window", window, std::to_string(at.first), std::to_string(at.second),
+                                 "click", button});
     EXPECT_EQ(r.termination.status, 0) << r.errors;
   }
 
@@ -230,11 +230,10 @@ TEST(LooksDesktop, LookFromThePictureMenuPicksALookAndCtrlReturnKeepsIt) {
   }
   const fs::path looks = desk.root / "Videos" / "Korvessan" / "Looks";
   fs::create_directories(looks);
-  std::ofstream(looks / "Negative.cube") << CubeLUT::make(17, CubeLUT::Kind::threeD, "Negative",
-                                                          [](const CubeLUT::RGB& c) {
-                                                            return CubeLUT::RGB{1 - c[0], 1 - c[1], 1 - c[2]};
-                                                          })
-                                                .text();
+  std::ofstream(looks / "Negative.cube")
+      << CubeLUT::make(17, CubeLUT::Kind::threeD, "Negative", [](const CubeLUT::RGB& c) {
+           return CubeLUT::RGB{1 - c[0], 1 - c[1], 1 - c[2]};
+         }).text();
   desk.start();
 
   std::optional<JSONValue> entry;

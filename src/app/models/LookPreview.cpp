@@ -138,8 +138,7 @@ QImage image(const std::filesystem::path& file) {
     uchar* row = out.scanLine(y);
     const float* from = &read->rgb[static_cast<size_t>(y) * read->width * 3];
     for (int x = 0; x < read->width; ++x) {
-      for (int c = 0; c < 3; ++c)
-        row[x * 4 + c] = uchar(std::lround(std::clamp(from[x * 3 + c], 0.0f, 1.0f) * 255));
+      for (int c = 0; c < 3; ++c) row[x * 4 + c] = uchar(std::lround(std::clamp(from[x * 3 + c], 0.0f, 1.0f) * 255));
       row[x * 4 + 3] = 255;
     }
   }

@@ -62,11 +62,11 @@ LooksModel::~LooksModel() {
 }
 
 // Observed fields: an equal value tells nobody.
-#define KV_SETTER(Name, field, Type, signal)         \
-  void LooksModel::Name(Type value) {                \
-    if (observed::same(field, value)) return;        \
-    field = std::move(value);                        \
-    Q_EMIT signal();                                 \
+#define KV_SETTER(Name, field, Type, signal)  \
+  void LooksModel::Name(Type value) {         \
+    if (observed::same(field, value)) return; \
+    field = std::move(value);                 \
+    Q_EMIT signal();                          \
   }
 KV_SETTER(setLook, look_, FilmLook, lookChanged)
 using Proposals = std::map<std::string, std::vector<std::string>>;
@@ -581,8 +581,7 @@ void FilmModel::setLook(const std::optional<LookSettings>& settings, const std::
   } else {
     return;
   }
-  if (stored)
-    registerUndo("Change Look", [previous, sceneID](FilmModel& film) { film.setLook(previous, sceneID); });
+  if (stored) registerUndo("Change Look", [previous, sceneID](FilmModel& film) { film.setLook(previous, sceneID); });
 }
 
 }  // namespace korvessan

@@ -6,4 +6,3 @@
 #include "app/models/FilmSubModel.hpp"
 #include "app/models/FootageIndexModel.hpp"
 #include "app/models/LooksModel.hpp"
-

@@ -3,9 +3,9 @@
 #include "app/models/LookPreview.hpp"
 #include "app/models/LooksModel.hpp"
 #include "core/store/DailiesStore.hpp"
-#include "core/support/ChildProcesses.hpp"
 #include "core/store/LooksStore.hpp"
 #include "core/store/StoreTestSupport.hpp"
+#include "core/support/ChildProcesses.hpp"
 #include "media/inspect/MediaInspector.hpp"
 #include "media/looks/CubeLUT.hpp"
 #include "media/render/RenderWorker.hpp"
@@ -84,7 +84,9 @@ TEST(LooksModelDraft, EditsKeepAmountsInRangeAndRememberSwitchedOffFilters) {
   const struct {
     LookFilter filter;
     std::string shown;
-  } options[] = {{LookFilter::grain, "fine"}, {LookFilter::letterbox, "2.39"}, {LookFilter::splitTone, "warmTeal"},
+  } options[] = {{LookFilter::grain, "fine"},
+                 {LookFilter::letterbox, "2.39"},
+                 {LookFilter::splitTone, "warmTeal"},
                  {LookFilter::fade, ""}};
   for (const auto& o : options) EXPECT_EQ(looks.option(o.filter), o.shown) << LookFilters::stored(o.filter);
   looks.setOption(LookFilter::grain, "coarse");
@@ -262,7 +264,8 @@ TEST_F(LookPictures, TilesAreFittedTo208AndDrawEachLook) {
   } cases[] = {{208, 117, {208, 117}}, {209, 118, {208, 118}}, {1440, 810, {208, 117}}, {100, 50, {100, 50}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "×" + std::to_string(c.height));
-    auto tiles = LookPreview::tiles(solid(c.width, c.height, QColor(200, 60, 20)), {{"neg", negative}, {"neg2", negative}});
+    auto tiles =
+        LookPreview::tiles(solid(c.width, c.height, QColor(200, 60, 20)), {{"neg", negative}, {"neg2", negative}});
     ASSERT_EQ(tiles.size(), 3u);
     for (const auto& [id, image] : tiles) {
       EXPECT_EQ(image.size(), c.size) << id;
@@ -430,7 +433,7 @@ TEST_F(FilmLooks, LogDetectionStartsOnceForEachCountOfAssets) {
   const fs::path take = temp / "take.mov";
   ChildLaunch how;
   how.program = "ffmpeg";
-  how.arguments = {"-v",   "error",   "-y",       "-f",      "lavfi", "-i", "testsrc=s=64x36:r=25:d=1",
+  how.arguments = {"-v",   "error",   "-y",       "-f",      "lavfi",      "-i", "testsrc=s=64x36:r=25:d=1",
                    "-c:v", "libx264", "-pix_fmt", "yuv420p", take.string()};
   ASSERT_EQ(ChildProcesses::run(how).termination.status, 0);
   MediaAsset asset = MediaInspector::inspect(take, std::nullopt);
@@ -450,7 +453,7 @@ protected:
     const fs::path take = temp / "take.mov";
     ChildLaunch how;
     how.program = "ffmpeg";
-    how.arguments = {"-v",   "error",   "-y",       "-f",      "lavfi", "-i", "testsrc=s=160x90:r=25:d=3",
+    how.arguments = {"-v",   "error",   "-y",       "-f",      "lavfi",      "-i", "testsrc=s=160x90:r=25:d=3",
                      "-c:v", "libx264", "-pix_fmt", "yuv420p", take.string()};
     ASSERT_EQ(ChildProcesses::run(how).termination.status, 0);
     MediaAsset asset = MediaInspector::inspect(take, std::nullopt);

@@ -19,8 +19,8 @@ TEST(LookRequestSize, APictureWiderThanTheFitIsScaledAndRoundedUp) {
     int width, height;
     std::optional<int> fit;
     std::pair<int, int> size;
-  } cases[] = {{208, 117, 208, {208, 117}}, {209, 117, 208, {208, 117}}, {320, 180, 276, {276, 156}},
-               {1440, 810, 208, {208, 117}}, {100, 50, 208, {100, 50}}, {500, 1, 208, {208, 1}},
+  } cases[] = {{208, 117, 208, {208, 117}},         {209, 117, 208, {208, 117}}, {320, 180, 276, {276, 156}},
+               {1440, 810, 208, {208, 117}},        {100, 50, 208, {100, 50}},   {500, 1, 208, {208, 1}},
                {640, 360, std::nullopt, {640, 360}}};
   for (const auto& c : cases)
     EXPECT_EQ(LookRequest::fittedSize(c.width, c.height, c.fit), c.size) << c.width << "×" << c.height;
@@ -44,11 +44,10 @@ LookRequest::Picture halves(int width, int height) {
 TEST(LookRequestDrawing, EachLookComesBackInOrderOnTheSamePixels) {
   useBuiltWorker();
   TestFolder folder;
-  std::ofstream(folder / "negative.cube") << CubeLUT::make(17, CubeLUT::Kind::threeD, "negative",
-                                                           [](const CubeLUT::RGB& c) {
-                                                             return CubeLUT::RGB{1 - c[0], 1 - c[1], 1 - c[2]};
-                                                           })
-                                                 .text();
+  std::ofstream(folder / "negative.cube")
+      << CubeLUT::make(17, CubeLUT::Kind::threeD, "negative", [](const CubeLUT::RGB& c) {
+           return CubeLUT::RGB{1 - c[0], 1 - c[1], 1 - c[2]};
+         }).text();
   LookSettings negative{"negative", (folder / "negative.cube").string(), 1, {}, {}, "you", std::nullopt};
   LookSettings half = negative;
   half.strength = 0;

@@ -96,12 +96,12 @@ void LookPictureItem::fetch() {
   setImage(found);
 }
 
-#define KV_PICTURE_SETTER(Name, field, Type)                                                                         \
-  void LookPictureItem::Name(Type v) {                                                                                     \
-    if (field == v) return;                                                                                            \
-    field = v;                                                                                                         \
-    Q_EMIT changed();                                                                                                  \
-    update();                                                                                                          \
+#define KV_PICTURE_SETTER(Name, field, Type) \
+  void LookPictureItem::Name(Type v) {       \
+    if (field == v) return;                  \
+    field = v;                               \
+    Q_EMIT changed();                        \
+    update();                                \
   }
 KV_PICTURE_SETTER(setArt, art_, const QString&)
 KV_PICTURE_SETTER(setRadius, radius_, double)

@@ -98,8 +98,8 @@ QVariantMap LookSheetView::picture() const {
           : std::nullopt;
   const std::string draftName = model->draft().isNone() ? "no look" : model->draft().name;
   return {{"art", q(artFor(model->largeStill() ? model->largeStill() : under))},
-          {"spoken", model->comparing() ? QStringLiteral("The picture without the look")
-                                        : q("The picture with " + draftName)}};
+          {"spoken",
+           model->comparing() ? QStringLiteral("The picture without the look") : q("The picture with " + draftName)}};
 }
 
 QVariantList LookSheetView::stills() const {

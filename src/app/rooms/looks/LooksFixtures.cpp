@@ -52,7 +52,8 @@ std::unique_ptr<FilmModel> lookSheet() {
 }
 
 SceneFrames frames() {
-  return {{"63-look", [] {
+  return {{"63-look",
+           [] {
              std::shared_ptr<FilmModel> film = lookSheet();
              SnapshotScene s;
              s.size = QSizeF(1440, 900);

@@ -32,11 +32,19 @@ TEST(LooksFixturesColour, TheChainsGiveTheirColours) {
     LooksFixtures::RGB out;
   } cases[] = {
       {"nothing: the input held to 0…1", {1.4, -0.2, 0.5}, {}, false, false, {1, 0, 0.5}},
-      {"print film on red", {1, 0, 0}, {{OpKind::contrast, 1.25}, {OpKind::saturate, 0.9}, {OpKind::brightness, 0.9}},
-       false, false, {0.82917, 0.01917, 0.01917}},
+      {"print film on red",
+       {1, 0, 0},
+       {{OpKind::contrast, 1.25}, {OpKind::saturate, 0.9}, {OpKind::brightness, 0.9}},
+       false,
+       false,
+       {0.82917, 0.01917, 0.01917}},
       {"full sepia on white", {1, 1, 1}, {{OpKind::sepia, 1}}, false, false, {1, 1, 0.937}},
       {"a hue turn of 0 changes nothing", {0.2, 0.4, 0.6}, {{OpKind::hueRotate, 0}}, false, false, {0.2, 0.4, 0.6}},
-      {"screened black takes a share of the amber", {0, 0, 0}, {}, true, false,
+      {"screened black takes a share of the amber",
+       {0, 0, 0},
+       {},
+       true,
+       false,
        {0.1 * LooksFixtures::amber()[0], 0.1 * LooksFixtures::amber()[1], 0.1 * LooksFixtures::amber()[2]}},
   };
   for (const auto& c : cases) {
@@ -123,8 +131,7 @@ TEST(LooksFixturesDrawing, EverySampleLookChangesThePicture) {
   const QImage& plain = tiles.at("none");
   for (const auto& [name, settings] : looks) {
     const QColor a = plain.pixelColor(150, 30), b = tiles.at(name).pixelColor(150, 30);
-    EXPECT_GT(std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()), 6)
-        << name;
+    EXPECT_GT(std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()), 6) << name;
   }
   // Bleach bypass takes most of the colour out.
   const QColor bleached = tiles.at("Bleach bypass").pixelColor(20, 100);

@@ -73,16 +73,15 @@ TEST(LooksScenes, TheLookSheetOverTheCutRoomWithTheSevenSampleLooks) {
   EXPECT_EQ(strength[0]->value("text", ""), "100%");
 
   // The tiles in order, the editor's two first after None.
-  const std::vector<std::string> names = {"None",         "Window light",  "Window light,\nwarmer",
-                                          "Print film",   "Soft stock",    "Bleach bypass",
-                                          "Teal & amber", "Muted"};
+  const std::vector<std::string> names = {"None",       "Window light",  "Window light,\nwarmer", "Print film",
+                                          "Soft stock", "Bleach bypass", "Teal & amber",          "Muted"};
   std::vector<std::string> tiles;
   walkVisible(*sheets[0], [&](const JSONValue& node) {
     const std::string name = node.value("objectName", "");
     if (name.starts_with("tile-")) tiles.push_back(name.substr(5));
   });
-  EXPECT_EQ(tiles, (std::vector<std::string>{"None", "Window light", "Window light, warmer", "Print film",
-                                             "Soft stock", "Bleach bypass", "Teal & amber", "Muted"}));
+  EXPECT_EQ(tiles, (std::vector<std::string>{"None", "Window light", "Window light, warmer", "Print film", "Soft stock",
+                                             "Bleach bypass", "Teal & amber", "Muted"}));
   size_t at = 0;
   for (const auto& text : texts)
     if (at < names.size() && text == names[at]) ++at;
