@@ -1,3 +1,2 @@
-// The looks, graphics and made-media parts read nothing of their own yet;
-// their refresh is the shared one (FilmSubModel.cpp).
+// Every part listed in SubModels.hpp has a source file of its own.
 #include "app/models/SubModels.hpp"

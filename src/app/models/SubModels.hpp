@@ -1,28 +1,8 @@
 #pragma once
 
-// The film window's looks state, and the footage index (FootageIndexModel.hpp);
-// graphics and made media have files of their own.
-// What each reloads belongs to views not built yet; the film model already
-// calls them when and in the order it must.
+// The film window's parts that have files of their own: the footage index,
+// the looks state; graphics and made media are included where used.
 
 #include "app/models/FilmSubModel.hpp"
 #include "app/models/FootageIndexModel.hpp"
-
-#include <QObject>
-
-#include <map>
-#include <optional>
-#include <set>
-#include <string>
-
-namespace korvessan {
-
-class FilmModel;
-
-class LooksModel : public FilmSubModel {
-  Q_OBJECT
-public:
-  using FilmSubModel::FilmSubModel;
-};
-
-}  // namespace korvessan
+#include "app/models/LooksModel.hpp"

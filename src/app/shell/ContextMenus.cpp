@@ -131,7 +131,7 @@ std::vector<GateMenuEntry> entries(FilmModel& model, PlatformServices* platform)
     m->writing().noteWholeCut(std::nullopt);
   }));
   out.push_back(item("Look…", "camera.filters", "Ctrl+Alt+L", "Ctrl+Alt+L", empty,
-                     [m] { m->state().setSheet(ActiveSheet::look); }));
+                     [m] { m->looks().open(*m, std::nullopt); }));
   out.push_back(GateMenuEntry::separator());
   out.push_back(item("Copy Time", "clock", ShortcutStore::keyText(ShortcutAction::copyTimecode),
                      ShortcutStore::menuShortcut(ShortcutAction::copyTimecode), false,

@@ -186,8 +186,10 @@ Item {
         AttachedSheet {
             objectName: "sheet-" + view.sheet
             sheetWidth: view.sheet === "lockPicture" ? 540 : view.sheet === "deliver" ? 640
-                        : view.sheet === "editorSetup" ? 560 : view.sheet === "brief" ? 720 : 520
+                        : view.sheet === "editorSetup" ? 560 : view.sheet === "brief" ? 720
+                        : view.sheet === "look" ? 1120 : 520
             onDismiss: view.sheet === "editorSetup" && editorSetupLoader.item ? editorSetupLoader.item.dismiss()
+                       : view.sheet === "look" && lookLoader.item ? lookLoader.item.dismiss()
                        : view.setSheet("")
             Loader {
                 width: parent.width
@@ -223,9 +225,17 @@ Item {
                     onDone: view.setSheet("")
                 }
             }
+            Loader {
+                id: lookLoader
+                width: parent.width
+                active: view.sheet === "look"
+                visible: active
+                focus: active
+                sourceComponent: LookSheet { film: filmWindow.film }
+            }
             Unbuilt {
                 visible: view.sheet !== "lockPicture" && view.sheet !== "deliver" && view.sheet !== "editorSetup"
-                         && view.sheet !== "brief" && view.sheet !== "styleFromVideo"
+                         && view.sheet !== "brief" && view.sheet !== "styleFromVideo" && view.sheet !== "look"
                 width: 480
                 height: visible ? 120 : 0
                 what: ({

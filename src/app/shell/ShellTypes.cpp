@@ -7,6 +7,7 @@
 #include "app/rooms/dailies/DailiesRoomView.hpp"
 #include "app/rooms/finish/LockViews.hpp"
 #include "app/rooms/index/IndexViews.hpp"
+#include "app/rooms/looks/LookSheetView.hpp"
 #include "app/rooms/made/MadeView.hpp"
 #include "app/rooms/notes/NoteFieldTypes.hpp"
 #include "app/rooms/notes/NotesTypes.hpp"
@@ -41,6 +42,7 @@ void registerTypes() {
   Onboarding::registerTypes();
   Made::registerTypes();
   Styles::registerTypes();
+  Looks::registerTypes();
   ReplySendKey::registerType();
   qmlRegisterType<TitlebarDragArea>("Korvessan.Shell", 1, 0, "TitlebarDragArea");
   qmlRegisterType<FilmView>("Korvessan.Shell", 1, 0, "FilmView");

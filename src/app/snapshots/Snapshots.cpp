@@ -8,6 +8,7 @@
 #include "app/rooms/finish/FinishFixtures.hpp"
 #include "app/rooms/graphics/GraphicsFixtures.hpp"
 #include "app/rooms/index/IndexFixtures.hpp"
+#include "app/rooms/looks/LooksFixtures.hpp"
 #include "app/rooms/made/MadeFixtures.hpp"
 #include "app/rooms/notes/NotesFixtures.hpp"
 #include "app/rooms/prep/PrepFixtures.hpp"
@@ -53,6 +54,7 @@ SceneFrames registry() {
   merge(frames, ChangesFixtures::frames());
   merge(frames, GraphicsFixtures::frames());
   merge(frames, MadeFixtures::frames());
+  merge(frames, LooksFixtures::frames());
   merge(frames, RunsFixtures::frames());
   merge(frames, FinishFixtures::frames());
   merge(frames, KitGallery::frames());

@@ -2,6 +2,7 @@
 
 #include "core/KorvessanError.hpp"
 #include "core/json/Coding.hpp"
+#include "media/render/LookRequest.hpp"
 #include "media/render/RenderWorker.hpp"
 #include "media/render/SharedFrames.hpp"
 #include "media/render/WorkerModel.hpp"
@@ -84,6 +85,7 @@ int serve(int in, int out) {
 
   std::unique_ptr<Compositor> compositor;
   std::unique_ptr<ShaderTestBench> bench;
+  std::unique_ptr<LookRequest::Server> looks;
   std::optional<KorvessanError> loadError;  // answered to every frame until a load succeeds
   std::string buffer;
   std::vector<uint8_t> planes;  // kept: an export asks for thousands of frames alike
@@ -110,6 +112,13 @@ int serve(int in, int out) {
     try {
       if (op == "declared" || op == "check") {
         if (!WorkerWire::write(out, shaderAnswer(op, *message, bench))) return 0;
+        continue;
+      }
+      if (op == "look") {
+        if (!looks) looks = std::make_unique<LookRequest::Server>();
+        std::string pictures;
+        JSONValue answer = looks->answer(message->header, message->bytes, pictures);
+        if (!WorkerWire::write(out, answer, pictures)) return 0;
         continue;
       }
       if (op == "failedShaders") {

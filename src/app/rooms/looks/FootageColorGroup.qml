@@ -1,0 +1,85 @@
+import QtQuick
+import QtQuick.Dialogs
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Looks
+
+// The "Color" group: where the shared looks folder is, and whether camera
+// log footage becomes normal video before any look.
+SettingsGroup {
+    id: group
+    objectName: "footageColorGroup"
+    property bool preview: false
+    label: "Color"
+
+    FootageColorState { id: colour; preview: group.preview }
+
+    SettingsRow {
+        label: "Looks folder"
+        first: true
+        minHeight: 44
+        Rectangle {
+            objectName: "looksFolderField"
+            width: 260
+            height: 28
+            radius: 8
+            color: Gate.surface.sunken
+            border.color: Gate.line.strong
+            border.width: 1
+            readonly property string help: colour.expanded
+            Accessible.role: Accessible.StaticText
+            Accessible.name: "Looks folder, " + colour.shownPath
+            Row {
+                x: 10
+                width: parent.width - 20
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 8
+                KitIcon {
+                    id: folderIcon
+                    anchors.verticalCenter: parent.verticalCenter
+                    symbol: "folder"
+                    pixels: 11
+                    color: Gate.text.tertiary
+                }
+                Text {
+                    objectName: "looksFolderPath"
+                    width: parent.width - folderIcon.width - 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: colour.shownPath
+                    textFormat: Text.PlainText
+                    font: Gate.uiFont(12, 400)
+                    color: Gate.text.primary
+                    elide: Text.ElideMiddle
+                    maximumLineCount: 1
+                }
+            }
+        }
+        GateButton {
+            objectName: "changeLooksFolder"
+            text: "Change…"
+            onClicked: if (!group.preview) folderDialog.open()
+        }
+        GateButton {
+            objectName: "showLooksFolder"
+            text: "Show in Files"
+            onClicked: colour.reveal()
+        }
+    }
+    SettingsRow {
+        label: "Convert log footage automatically"
+        detail: "Apple Log, S-Log3, LogC and V-Log become normal video before any look. Camera LUTs live in the Camera folder."
+        minHeight: 44
+        GateSwitch {
+            objectName: "convertLogSwitch"
+            on: colour.convertLog
+            onToggled: (on) => { colour.convertLog = on }
+        }
+    }
+    FolderDialog {
+        id: folderDialog
+        title: "Choose a looks folder"
+        acceptLabel: "Use This Folder"
+        currentFolder: colour.startFolder
+        onAccepted: colour.choose(selectedFolder)
+    }
+}

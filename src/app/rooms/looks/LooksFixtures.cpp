@@ -1,0 +1,74 @@
+#include "app/rooms/looks/LooksFixtures.hpp"
+
+#include "app/kit/FootageArtPainter.hpp"
+#include "app/snapshots/Fixtures.hpp"
+
+#include <chrono>
+#include <cmath>
+
+namespace korvessan::LooksFixtures {
+
+namespace {
+
+// A stand-in picture as a frame of the cut: the art at `width` by nine
+// sixteenths of it, drawn at scale 1; black when nothing could be drawn.
+LookFrame frame(FootageArt art, double width, int64_t frameIndex) {
+  const QSize pixels(int(std::ceil(width)), int(std::ceil(width * 9 / 16)));
+  QImage image = FootageArtPainter::image(art, pixels);
+  if (image.isNull()) {
+    image = QImage(pixels, QImage::Format_RGBA8888);
+    image.fill(Qt::black);
+  }
+  image = image.convertToFormat(QImage::Format_RGBA8888);
+  image.setColorSpace(LookPreview::bt709());
+  return LookFrame{image, frameIndex};
+}
+
+}  // namespace
+
+std::unique_ptr<FilmModel> lookSheet() {
+  auto film = SampleFilm::make(Room::cut);
+  film->screenings().setWatchingCut(true);
+  SampleFilm::withCut4(*film);
+  film->state().setNotes({});
+  film->playback().setPosition(80);
+  film->playback().setPlaying(false);
+  film->screenings().setScreeningStartedAt(
+      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
+  LooksModel& looks = film->looks();
+  looks.setGroups(groups());
+  looks.setLook(FilmLook{});
+  std::vector<LooksModel::Still> stills;
+  const auto strip = film->queries().stripScenes();
+  for (size_t i = 0; i < strip.size() && i < 5; ++i)
+    stills.push_back({strip[i].id, strip[i].label(), frame(strip[i].art, 276, int64_t(strip[i].start * 24))});
+  looks.setFrames(frame(FootageArt::dusk, 1440, int64_t(80 * 24)), std::move(stills));
+  looks.setApplyTo(std::nullopt);
+  looks.select(looks.groups().front().looks.front());
+  film->state().setSheet(ActiveSheet::look);
+  looks.renderTiles(true);
+  looks.renderDraft(true);
+  return film;
+}
+
+SceneFrames frames() {
+  return {{"63-look",
+           [] {
+             std::shared_ptr<FilmModel> film = lookSheet();
+             SnapshotScene s;
+             s.size = QSizeF(1440, 900);
+             s.view = QUrl("qrc:/Korvessan/shell/ShellScene.qml");
+             s.properties["film"] = QVariant::fromValue<QObject*>(film.get());
+             s.models.push_back(film);
+             return s;
+           }},
+          // The colour settings on a plain page until the settings window's Cutting page takes them.
+          {"44-settings-cutting", [] {
+             SnapshotScene s;
+             s.size = QSizeF(720, 300);
+             s.view = QUrl("qrc:/Korvessan/rooms/looks/FootageColorScene.qml");
+             return s;
+           }}};
+}
+
+}  // namespace korvessan::LooksFixtures

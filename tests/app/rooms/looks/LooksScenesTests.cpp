@@ -1,0 +1,147 @@
+// The look sheet's scene drawn by the real executable, read back with ffprobe
+// and through its item tree, and the LUT files it wrote.
+
+#include "app/snapshots/SnapshotRunnerSupport.hpp"
+#include "core/json/Json.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+void walkVisible(const JSONValue& node, const std::function<void(const JSONValue&)>& each) {
+  if (!node.value("visible", false)) return;
+  each(node);
+  if (node.contains("children"))
+    for (const auto& child : node["children"]) walkVisible(child, each);
+}
+
+std::vector<const JSONValue*> visibleNamed(const JSONValue& tree, const std::string& name) {
+  std::vector<const JSONValue*> out;
+  walkVisible(tree, [&](const JSONValue& node) {
+    if (node.value("objectName", "") == name) out.push_back(&node);
+  });
+  return out;
+}
+
+std::vector<std::string> visibleTexts(const JSONValue& tree) {
+  std::vector<std::string> out;
+  walkVisible(tree, [&](const JSONValue& node) {
+    if (node.contains("text") && node["text"].is_string()) out.push_back(node["text"].get<std::string>());
+  });
+  return out;
+}
+
+bool has(const std::vector<std::string>& all, const std::string& text) {
+  return std::find(all.begin(), all.end(), text) != all.end();
+}
+
+std::vector<std::string> rowsOf(const fs::path& cube) {
+  std::ifstream in(cube);
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && (std::isdigit(static_cast<unsigned char>(line[0])) || line[0] == '-')) rows.push_back(line);
+  return rows;
+}
+
+}  // namespace
+
+TEST(LooksScenes, TheLookSheetOverTheCutRoomWithTheSevenSampleLooks) {
+  SnapshotRun run;
+  const std::string scene = "63-look";
+  auto tree = run.folder / (scene + ".json");
+  auto png = run.folder / (scene + ".png");
+  const fs::path temp = run.temporary.path();  // the runner's TMPDIR
+  auto result = run.app({"--snapshot", scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
+  ASSERT_EQ(result.termination.status, 0) << result.errors;
+  EXPECT_EQ(probeSize(png), "1440x900");
+  const JSONValue root = json::parse(readText(tree));
+
+  const auto sheets = visibleNamed(root, "lookSheet");
+  ASSERT_EQ(sheets.size(), 1u);
+  const auto texts = visibleTexts(*sheets[0]);
+  for (const char* expected : {"Use This Look", "Cancel", "Apply to", "Whole film", "Hold", "to compare", "Strength",
+                               "Looks", "Filters", "Fine", "Medium", "Coarse"})
+    EXPECT_TRUE(has(texts, expected)) << expected << " in " << ::testing::PrintToString(texts);
+  const auto strength = visibleNamed(*sheets[0], "strengthPercent");
+  ASSERT_EQ(strength.size(), 1u);
+  EXPECT_EQ(strength[0]->value("text", ""), "100%");
+
+  // The tiles in order, the editor's two first after None.
+  const std::vector<std::string> names = {"None",       "Window light",  "Window light,\nwarmer", "Print film",
+                                          "Soft stock", "Bleach bypass", "Teal & amber",          "Muted"};
+  std::vector<std::string> tiles;
+  walkVisible(*sheets[0], [&](const JSONValue& node) {
+    const std::string name = node.value("objectName", "");
+    if (name.starts_with("tile-")) tiles.push_back(name.substr(5));
+  });
+  EXPECT_EQ(tiles, (std::vector<std::string>{"None", "Window light", "Window light, warmer", "Print film", "Soft stock",
+                                             "Bleach bypass", "Teal & amber", "Muted"}));
+  size_t at = 0;
+  for (const auto& text : texts)
+    if (at < names.size() && text == names[at]) ++at;
+  EXPECT_EQ(at, names.size()) << "tile names in order in " << ::testing::PrintToString(texts);
+  const auto chips = visibleNamed(*sheets[0], "currentChip");
+  ASSERT_EQ(chips.size(), 1u);
+  const auto none = visibleNamed(*sheets[0], "tile-None");
+  ASSERT_EQ(none.size(), 1u);
+  EXPECT_EQ(visibleNamed(*none[0], "currentChip").size(), 1u);
+
+  // The editor's look brought its filters: lit with their amounts.
+  const struct {
+    const char* key;
+    const char* percent;
+  } lit[] = {{"halation", "30%"}, {"vignette", "20%"}, {"grain", "40%"}};
+  for (const auto& l : lit) {
+    const auto percent = visibleNamed(*sheets[0], std::string("percent-") + l.key);
+    ASSERT_EQ(percent.size(), 1u) << l.key;
+    EXPECT_EQ(percent[0]->value("text", ""), l.percent);
+  }
+  EXPECT_TRUE(visibleNamed(*sheets[0], "percent-fade").empty());
+  EXPECT_EQ(visibleNamed(*sheets[0], "options-grain").size(), 1u);
+
+  std::vector<std::string> stills;
+  walkVisible(*sheets[0], [&](const JSONValue& node) {
+    if (node.value("objectName", "").starts_with("still-") && node.contains("children"))
+      for (const auto& text : visibleTexts(node)) stills.push_back(text);
+  });
+  ASSERT_EQ(stills.size(), 5u) << ::testing::PrintToString(stills);
+  EXPECT_EQ(stills.front(), "1 Cold open");
+  EXPECT_EQ(stills.back(), "5 Launch day");
+
+  // The seven LUTs, each 25³ rows; pure red through the print film.
+  const fs::path folder = temp / "korvessan-look-fixtures";
+  for (const std::string name :
+       {"Window light", "Window light, warmer", "Print film", "Soft stock", "Bleach bypass", "Teal & amber", "Muted"}) {
+    ASSERT_TRUE(fs::exists(folder / (name + ".cube"))) << name;
+    EXPECT_EQ(rowsOf(folder / (name + ".cube")).size(), 15625u) << name;
+  }
+  EXPECT_EQ(rowsOf(folder / "Print film.cube").at(24), "0.829170 0.019170 0.019170");
+  EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+TEST(LooksScenes, TheColourSettingsOnTheirPlainPage) {
+  SnapshotRun run;
+  const std::string scene = "44-settings-cutting";
+  auto tree = run.folder / (scene + ".json");
+  auto png = run.folder / (scene + ".png");
+  auto result = run.app({"--snapshot", scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
+  ASSERT_EQ(result.termination.status, 0) << result.errors;
+  EXPECT_EQ(probeSize(png), "720x300");
+  const JSONValue root = json::parse(readText(tree));
+  const auto texts = visibleTexts(root);
+  for (const char* expected : {"Color", "Looks folder", "~/Videos/Korvessan/Looks", "Change…", "Show in Files",
+                               "Convert log footage automatically",
+                               "Apple Log, S-Log3, LogC and V-Log become normal video before any look. Camera LUTs "
+                               "live in the Camera folder."})
+    EXPECT_TRUE(has(texts, expected)) << expected << " in " << ::testing::PrintToString(texts);
+  const auto field = visibleNamed(root, "looksFolderField");
+  ASSERT_EQ(field.size(), 1u);
+  EXPECT_EQ(field[0]->value("width", 0.0), 260);
+  EXPECT_EQ(field[0]->value("height", 0.0), 28);
+}

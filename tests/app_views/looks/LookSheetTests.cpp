@@ -1,0 +1,215 @@
+// The look sheet over the look scene's film: backslash held compares and an
+// auto-repeated release is no let-go, a text field with focus keeps the key,
+// a tile click selects, a still click makes it large and a second one not,
+// Escape closes and Ctrl+Return keeps the look.
+#include "app/kit/Gate.hpp"
+#include "app/models/FilmModel.hpp"
+#include "app/rooms/looks/LookControls.hpp"
+#include "app/rooms/looks/LookSheetView.hpp"
+#include "app/rooms/looks/LooksFixtures.hpp"
+#include "app_views/KitViewHarness.hpp"
+#include "media/render/RenderWorker.hpp"
+#include "support/TestFolder.hpp"
+
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+
+namespace {
+
+const char* sheetScene = R"(
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+Item {
+    id: root
+    property var film: null
+    property bool open: true
+    Loader {
+        active: root.open && root.film !== null
+        sourceComponent: AttachedSheet {
+            sheetWidth: 1120
+            onDismiss: item.dismiss()
+            property alias item: sheet
+            LookSheet { id: sheet; film: root.film }
+        }
+    }
+    TextInput { objectName: "field"; width: 100; height: 20; y: 880 }
+}
+)";
+
+struct Shown {
+  TestFolder temp;
+  ScopedEnv tmpdir{"TMPDIR", temp.path().string()};
+  UndoManager undo;
+  std::unique_ptr<FilmModel> film;
+  std::unique_ptr<KitView> view;
+  Shown() {
+    registerApplicationViews();
+    Looks::registerTypes();
+    RenderWorker::setDefaultProgram(KORVESSAN_BINARY);
+    film = LooksFixtures::lookSheet();
+    film->setUndoManager(&undo);
+    view = std::make_unique<KitView>(QString::fromUtf8(sheetScene), QSize(1440, 900), QStringLiteral("rooms/looks"));
+    view->set("film", QVariant::fromValue<QObject*>(film.get()));
+    view->run();
+  }
+  ~Shown() {
+    view.reset();
+    film.reset();
+  }
+  LooksModel& looks() { return film->looks(); }
+  void backslash(QEvent::Type type, bool autoRepeat = false) {
+    QKeyEvent event(type, Qt::Key_Backslash, Qt::NoModifier, QStringLiteral("\\"), autoRepeat);
+    QCoreApplication::sendEvent(&view->window(), &event);
+    view->run();
+  }
+  QPointF centreOf(const QString& name) {
+    auto* item = qobject_cast<QQuickItem*>(view->object(name));
+    EXPECT_NE(item, nullptr) << name.toStdString();
+    if (!item) return {};
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+  }
+};
+
+TEST(LookSheetKeys, BackslashHeldComparesAndARepeatedReleaseIsNoLetGo) {
+  Shown shown;
+  auto* sheet = shown.view->object(QStringLiteral("lookSheet"));
+  ASSERT_NE(sheet, nullptr);
+  qobject_cast<QQuickItem*>(sheet)->forceActiveFocus();
+  shown.backslash(QEvent::KeyPress);
+  EXPECT_TRUE(shown.looks().comparing());
+  // Held down, the keyboard repeats: release and press again, both repeats.
+  shown.backslash(QEvent::KeyRelease, true);
+  EXPECT_TRUE(shown.looks().comparing());
+  shown.backslash(QEvent::KeyPress, true);
+  EXPECT_TRUE(shown.looks().comparing());
+  auto* picture = qobject_cast<LookPictureItem*>(shown.view->object(QStringLiteral("largePicture")));
+  ASSERT_NE(picture, nullptr);
+  ASSERT_FALSE(shown.looks().rendered().plain.isNull()) << "the render worker drew nothing";
+  EXPECT_EQ(picture->image().cacheKey(), shown.looks().rendered().plain.cacheKey());
+  shown.backslash(QEvent::KeyRelease);
+  EXPECT_FALSE(shown.looks().comparing());
+  EXPECT_EQ(picture->image().cacheKey(), shown.looks().rendered().picture.cacheKey());
+
+  // A text field with focus types the backslash; its release still ends a comparison.
+  qobject_cast<QQuickItem*>(shown.view->object(QStringLiteral("field")))->forceActiveFocus();
+  shown.looks().setComparing(true);
+  shown.backslash(QEvent::KeyRelease);
+  qobject_cast<QQuickItem*>(sheet)->forceActiveFocus();
+  shown.backslash(QEvent::KeyRelease);
+  EXPECT_FALSE(shown.looks().comparing());
+}
+
+TEST(LookSheetKeys, TheFocusedFieldKeepsTheKey) {
+  Shown shown;
+  LookSheetView view;
+  view.setFilmObject(shown.film.get());
+  EXPECT_FALSE(view.compareKey(true, true));
+  EXPECT_FALSE(shown.looks().comparing());
+  EXPECT_TRUE(view.compareKey(true, false));
+  EXPECT_TRUE(shown.looks().comparing());
+  EXPECT_TRUE(view.compareKey(false, true));  // the up phase always lets go
+  EXPECT_FALSE(shown.looks().comparing());
+}
+
+TEST(LookSheetClicks, ATileSelectsAndAStillTogglesLarge) {
+  Shown shown;
+  shown.view->click(shown.centreOf(QStringLiteral("tile-Print film")));
+  EXPECT_EQ(shown.looks().draft().name, "Print film");
+  EXPECT_EQ(shown.looks().selectedID(), shown.looks().allEntries().at(2).path);
+  EXPECT_DOUBLE_EQ(shown.looks().draft().filters.at("grain"), 0.4);  // the filters stay
+
+  const std::string first = shown.looks().stills().at(0).id;
+  const std::string second = shown.looks().stills().at(1).id;
+  shown.view->click(shown.centreOf(QString::fromStdString("still-" + first)));
+  EXPECT_EQ(shown.looks().largeStill(), first);
+  EXPECT_EQ(shown.looks().plainKey(), first);  // drawn at once in a preview
+  shown.view->click(shown.centreOf(QString::fromStdString("still-" + second)));
+  EXPECT_EQ(shown.looks().largeStill(), second);
+  shown.view->click(shown.centreOf(QString::fromStdString("still-" + second)));
+  EXPECT_EQ(shown.looks().largeStill(), std::nullopt);
+  EXPECT_EQ(shown.looks().plainKey(), "");
+}
+
+TEST(LookSheetClicks, CtrlReturnKeepsTheLookAndEscapeCloses) {
+  {
+    Shown shown;
+    QTest::keyClick(&shown.view->window(), Qt::Key_Return, Qt::ControlModifier);
+    shown.view->run();
+    ASSERT_TRUE(shown.looks().look().film);
+    EXPECT_EQ(shown.looks().look().film->name, "Window light");
+    EXPECT_EQ(shown.film->sheet(), std::nullopt);
+    EXPECT_EQ(shown.undo.undoName(), "Change Look");
+  }
+  {
+    Shown shown;
+    QTest::keyClick(&shown.view->window(), Qt::Key_Return);  // without Ctrl: nothing
+    shown.view->run();
+    EXPECT_EQ(shown.film->sheet(), ActiveSheet::look);
+    QTest::keyClick(&shown.view->window(), Qt::Key_Escape);
+    shown.view->run();
+    EXPECT_EQ(shown.film->sheet(), std::nullopt);
+    EXPECT_EQ(shown.looks().look().film, std::nullopt);
+  }
+}
+
+TEST(LookSheetParts, NamesWrapAndSlidersMeasure) {
+  const QFont small = Gate::uiFont(12, 400);
+  EXPECT_EQ(LookSheetView::wrapped("Window light, warmer", 104, small),
+            (std::vector<std::string>{"Window light,", "warmer"}));
+  EXPECT_EQ(LookSheetView::wrapped("Muted", 104, small), std::vector<std::string>{"Muted"});
+  EXPECT_EQ(LookSheetView::wrapped("Supercalifragilisticexpialidocious", 104, small).size(), 1u);
+  EXPECT_EQ(LookSheetView::wrapped("   ", 104, small), std::vector<std::string>{"   "});
+
+  const struct {
+    double value, width, fill, knob;
+  } sliders[] = {{0.25, 200, 50, 42}, {1.5, 200, 200, 192}, {-1, 200, 0, -8}, {NAN, 200, 0, -8}, {0.5, 0, 0.5, -7.5}};
+  for (const auto& s : sliders) {
+    EXPECT_DOUBLE_EQ(LookSliderGeometry::fillWidth(s.value, s.width), s.fill) << s.value;
+    EXPECT_DOUBLE_EQ(LookSliderGeometry::knobX(s.value, s.width), s.knob) << s.value;
+  }
+  EXPECT_DOUBLE_EQ(LookSliderGeometry::valueAt(150, 200), 0.75);
+  EXPECT_DOUBLE_EQ(LookSliderGeometry::valueAt(-30, 200), 0);
+  EXPECT_DOUBLE_EQ(LookSliderGeometry::valueAt(260, 200), 1);
+  EXPECT_DOUBLE_EQ(LookSliderGeometry::stepped(0.98, 0.05), 1);
+  EXPECT_DOUBLE_EQ(LookSliderGeometry::stepped(0.02, -0.05), 0);
+  EXPECT_NEAR(LookSliderGeometry::stepped(0.5, 0.05), 0.55, 1e-12);
+  EXPECT_EQ(LookSliderGeometry::spoken(0.5), "50 percent");
+  EXPECT_EQ(LookSliderGeometry::spoken(1.3), "130 percent");  // spoken as given
+  EXPECT_EQ(lookPercent(0.125), "13%");
+  EXPECT_EQ(lookPercent(0.8), "80%");
+}
+
+TEST(LookSheetParts, FilterRowsSpeakAndStepOnlyWhenOn) {
+  Shown shown;
+  LookSheetView view;
+  view.setFilmObject(shown.film.get());
+  auto row = [&](const QString& key) {
+    for (const QVariant& v : view.filters())
+      if (v.toMap().value("key").toString() == key) return v.toMap();
+    return QVariantMap();
+  };
+  EXPECT_EQ(row("halation").value("spoken").toString(), "on, 30 percent");
+  EXPECT_EQ(row("fade").value("spoken").toString(), "off");
+  view.stepAmount("fade", 0.05);  // off: nothing
+  EXPECT_FALSE(shown.looks().isOn(LookFilter::fade));
+  view.setOn("letterbox", true);
+  EXPECT_EQ(row("letterbox").value("spoken").toString(), "on, 2.39");
+  EXPECT_FALSE(row("letterbox").value("slider").toBool());
+  view.stepAmount("letterbox", -0.05);
+  EXPECT_DOUBLE_EQ(shown.looks().draft().filters.at("letterbox"), 1);
+  view.setAmount("halation", 0.98);
+  view.stepAmount("halation", 0.05);
+  EXPECT_DOUBLE_EQ(shown.looks().draft().filters.at("halation"), 1);
+  view.setAmount("halation", 0.03);
+  view.stepAmount("halation", -0.05);
+  EXPECT_DOUBLE_EQ(shown.looks().draft().filters.at("halation"), 0.01);
+  EXPECT_EQ(row("grain").value("options").toList().size(), 3);
+  EXPECT_EQ(row("grain").value("optionName").toString(), "Grain size");
+}
+
+}  // namespace
