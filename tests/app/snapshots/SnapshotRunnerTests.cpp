@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <map>
+#include <thread>
 
 #include <sstream>
 
@@ -108,26 +110,47 @@ TEST(SnapshotRunner, EveryNameIsDrawnInOrderWithGlyphsAndTheSamePixelsTwice) {
   SnapshotRun first, second;
   const auto log = first.folder / "run.log";
   auto other = std::async(std::launch::async, [&] { return second.app({"--snapshot-all", "b"}); });
-  auto mine = first.app({"--snapshot-all", "new/nested/dir"}, {{"KORVESSAN_SNAPSHOT_LOG", log.string()}});
+  auto running = std::async(std::launch::async, [&] {
+    return first.app({"--snapshot-all", "new/nested/dir"}, {{"KORVESSAN_SNAPSHOT_LOG", log.string()}});
+  });
+  // Each scene's size comes from building it here, while the two runs draw.
+  auto names = Snapshots::sortedNames(Snapshots::registry());
+  std::map<std::string, std::string> sizes;
+  for (const auto& name : names) {
+    auto scene = Snapshots::registry().at(name)();
+    double ratio = Snapshots::isImageScene(name) ? 2 : 1;
+    sizes[name] =
+        std::to_string(int(scene.size.width() * ratio)) + "x" + std::to_string(int(scene.size.height() * ratio));
+  }
+  auto mine = running.get();
   auto theirs = other.get();
   ASSERT_EQ(mine.termination, (ChildTermination{ChildTermination::Reason::exit, 0})) << mine.errors;
   ASSERT_EQ(theirs.termination.status, 0) << theirs.errors;
 
   // Every name, in code-point order, at its size, and nothing else.
   auto folder = first.folder / "new/nested/dir";
-  auto names = Snapshots::sortedNames(Snapshots::registry());
   std::string expected;
   for (const auto& name : names) expected += "rendered " + name + " → " + (folder / (name + ".png")).string() + "\n";
   EXPECT_EQ(mine.output, expected);
-  for (const auto& name : names) {
-    SCOPED_TRACE(name);
-    auto scene = Snapshots::registry().at(name)();
-    double ratio = Snapshots::isImageScene(name) ? 2 : 1;
-    EXPECT_EQ(probeSize(folder / (name + ".png")),
-              std::to_string(int(scene.size.width() * ratio)) + "x" + std::to_string(int(scene.size.height() * ratio)));
-    auto a = frameDigest(folder / (name + ".png"));
-    EXPECT_FALSE(a.empty());
-    EXPECT_EQ(a, frameDigest(second.folder / "b" / (name + ".png")));
+  // Three readers a scene: probed and digested a few scenes at a time.
+  struct Read {
+    std::string size, mine, theirs;
+  };
+  std::vector<Read> reads(names.size());
+  const std::size_t lanes = std::max(2u, std::min(8u, std::thread::hardware_concurrency()));
+  std::vector<std::future<void>> lanesRunning;
+  for (std::size_t lane = 0; lane < lanes; ++lane)
+    lanesRunning.push_back(std::async(std::launch::async, [&, lane] {
+      for (std::size_t i = lane; i < names.size(); i += lanes)
+        reads[i] = {probeSize(folder / (names[i] + ".png")), frameDigest(folder / (names[i] + ".png")),
+                    frameDigest(second.folder / "b" / (names[i] + ".png"))};
+    }));
+  for (auto& lane : lanesRunning) lane.get();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    EXPECT_EQ(reads[i].size, sizes[names[i]]);
+    EXPECT_FALSE(reads[i].mine.empty());
+    EXPECT_EQ(reads[i].mine, reads[i].theirs);
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), std::ptrdiff_t(names.size()));
 
