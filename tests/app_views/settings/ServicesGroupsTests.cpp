@@ -169,7 +169,7 @@ TEST(ServicesGroupsView, TheMaskedFieldTriesTheKeyAndShowsTheServicesRefusal) {
   // Typed, the key shows masked; Return tries it against the service.
   pane.answer(401, R"({"error":{"message":"Invalid API key"}})");
   const size_t before = pane.fake.seen().size();
-  QTest::keyClicks(&view.window(), QStringLiteral("sk-or-bad"));
+  for (char c : std::string("sk-or-bad")) QTest::keyClick(&view.window(), c);
   view.run();
   EXPECT_EQ(pane.model()->draft(), "sk-or-bad");
   EXPECT_NE(field->property("displayText").toString(), "sk-or-bad");

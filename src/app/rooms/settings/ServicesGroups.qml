@@ -53,13 +53,16 @@ Column {
                     else servicesModel.showCredits();
                 }
             }
-            Column {
+            // Placed by bindings, not a positioner: the editor is where it
+            // belongs as soon as it shows.
+            Item {
                 id: keyColumn
                 x: 14
                 y: 10
                 width: parent.width - 28
-                spacing: 10
+                implicitHeight: servicesModel.editing ? editor.y + editor.implicitHeight : mainLine.height
                 Item {
+                    id: mainLine
                     width: parent.width
                     height: Math.max(28, words.implicitHeight, control.implicitHeight)
                     Rectangle {
@@ -186,6 +189,7 @@ Column {
                     id: editor
                     objectName: "keyEditor"
                     x: 44 - 14
+                    y: mainLine.height + 10
                     width: parent.width - x
                     spacing: 6
                     visible: opacity > 0
