@@ -13,7 +13,8 @@ Column {
     property var film: null
     readonly property alias services: servicesModel
     width: 520
-    spacing: 0
+    // The groups' own labels take no space above them yet.
+    spacing: 13
 
     ServicesGroupsModel {
         id: servicesModel
