@@ -147,6 +147,16 @@ TEST(ServicesGroupsView, AKeyTheServiceTakesShowsItsCreditAndTheMonthsSpendFollo
   pane.model()->showCredits();
   ASSERT_EQ(pane.platform.opened.size(), 1u);
   EXPECT_EQ(pane.platform.opened[0].string(), pane.fake.root() + "settings/credits");
+
+  // "Remove Key" is offered while a key is stored, and shows no key at once.
+  auto flags = [&] { return view.get(QStringLiteral("keyMenu"), "enabledFlags").toList(); };
+  ASSERT_EQ(flags().size(), 3);
+  EXPECT_TRUE(flags()[1].toBool());
+  pane.model()->remove();
+  view.run();
+  EXPECT_TRUE(pane.visible("addKey"));
+  EXPECT_FALSE(pane.visible("keyReady"));
+  EXPECT_FALSE(flags()[1].toBool());
 }
 
 TEST(ServicesGroupsView, TheMaskedFieldTriesTheKeyAndShowsTheServicesRefusal) {
