@@ -2,9 +2,9 @@
 // service: the note, the key row in its states, the masked key field with
 // the service's refusal under it, the limits from the shared settings, and
 // the month's meter following the ledger while shown.
+#include "app/AppTestSupport.hpp"
 #include "app/rooms/settings/ServicesPane.hpp"
 #include "app_views/KitViewHarness.hpp"
-#include "app/AppTestSupport.hpp"
 #include "core/made/FakeOpenRouter.hpp"
 #include "core/made/OpenRouter.hpp"
 #include "core/made/Overrides.hpp"
@@ -93,7 +93,9 @@ struct Pane {
     scope.reset();
     OR::setServiceRoot("https://openrouter.ai/");
   }
-  ServicesGroupsModel* model() { return qobject_cast<ServicesGroupsModel*>(view->object(QStringLiteral("servicesModel"))); }
+  ServicesGroupsModel* model() {
+    return qobject_cast<ServicesGroupsModel*>(view->object(QStringLiteral("servicesModel")));
+  }
   QString text(const char* name) { return view->get(QString::fromLatin1(name), "text").toString(); }
   bool visible(const char* name) { return view->get(QString::fromLatin1(name), "visible").toBool(); }
   void answer(int status, std::string body) {
@@ -114,8 +116,8 @@ TEST(ServicesGroupsView, AKeyTheServiceTakesShowsItsCreditAndTheMonthsSpendFollo
   pane.show();
   KitView& view = *pane.view;
 
-  EXPECT_TRUE(shows(view, QString::fromUtf8(
-                              "Your key is kept in this computer’s keyring, and the editor never sees it. Korvessan "
+  EXPECT_TRUE(shows(
+      view, QString::fromUtf8("Your key is kept in this computer’s keyring, and the editor never sees it. Korvessan "
                               "makes every request and picks the version for each from what it needs and the film’s "
                               "speed and quality. Frames of your takes are sent to OpenRouter, so they leave this "
                               "computer. Slow motion and sharpening happen on this computer and cost nothing.")));
@@ -134,7 +136,8 @@ TEST(ServicesGroupsView, AKeyTheServiceTakesShowsItsCreditAndTheMonthsSpendFollo
   // A make elsewhere lands in the ledger: the meter shows it at the next read.
   pane.model()->setRefreshInterval(20);
   SpendLedger::record(entry(SpendKind::shot, 2.0, t));
-  EXPECT_TRUE(view.runUntil([&] { return pane.text("spendAmount") == "$2.36 of $100.00"; })) << pane.text("spendAmount").toStdString();
+  EXPECT_TRUE(view.runUntil([&] { return pane.text("spendAmount") == "$2.36 of $100.00"; }))
+      << pane.text("spendAmount").toStdString();
 
   // No limit: the menu says so and the meter has no cap.
   pane.model()->chooseStopAt(0);

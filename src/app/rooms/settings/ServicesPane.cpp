@@ -55,8 +55,10 @@ void ServicesGroupsModel::follow() {
     loaded_ = true;
     state_.load(preview_);
   }
-  if (shown_ && !preview_) refresh_.start();
-  else refresh_.stop();
+  if (shown_ && !preview_)
+    refresh_.start();
+  else
+    refresh_.stop();
 }
 
 void ServicesGroupsModel::setPreview(bool value) {
@@ -93,10 +95,14 @@ void ServicesGroupsModel::refresh() {
 
 QString ServicesGroupsModel::keyKind() const {
   switch (state_.key().kind) {
-    case ServicesState::KeyState::Kind::checking: return QStringLiteral("checking");
-    case ServicesState::KeyState::Kind::notSet: return QStringLiteral("notSet");
-    case ServicesState::KeyState::Kind::ready: return QStringLiteral("ready");
-    case ServicesState::KeyState::Kind::failing: return QStringLiteral("failing");
+    case ServicesState::KeyState::Kind::checking:
+      return QStringLiteral("checking");
+    case ServicesState::KeyState::Kind::notSet:
+      return QStringLiteral("notSet");
+    case ServicesState::KeyState::Kind::ready:
+      return QStringLiteral("ready");
+    case ServicesState::KeyState::Kind::failing:
+      return QStringLiteral("failing");
   }
   return {};
 }

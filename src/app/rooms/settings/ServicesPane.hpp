@@ -8,8 +8,8 @@
 #include "app/rooms/settings/ServicesState.hpp"
 
 #include <QObject>
-#include <QQmlParserStatus>
 #include <QPointer>
+#include <QQmlParserStatus>
 #include <QString>
 #include <QTimer>
 #include <QVariant>
