@@ -38,6 +38,8 @@ const std::map<std::string, std::string, std::less<>>& names() {
       {"scissors", "content_cut"},
       {"film", "movie"},
       {"rectangle.on.rectangle", "filter_none"},
+      {"key", "vpn_key"},
+      {"arrow.up.right.square", "open_in_new"},
       {"swatchpalette", "palette"},
       {"chevron.up.chevron.down", "unfold_more"},
       {"sparkles", "auto_awesome"},

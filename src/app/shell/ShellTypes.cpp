@@ -15,6 +15,7 @@
 #include "app/rooms/prep/PrepTypes.hpp"
 #include "app/rooms/styles/StylesTypes.hpp"
 #include "app/rooms/runs/RunsTypes.hpp"
+#include "app/rooms/settings/ServicesPane.hpp"
 #include "app/rooms/system/SystemTypes.hpp"
 #include "app/shell/FilmView.hpp"
 #include "app/shell/MainAlert.hpp"
@@ -43,6 +44,7 @@ void registerTypes() {
   Made::registerTypes();
   Styles::registerTypes();
   Looks::registerTypes();
+  ServicesPane::registerTypes();
   ReplySendKey::registerType();
   qmlRegisterType<TitlebarDragArea>("Korvessan.Shell", 1, 0, "TitlebarDragArea");
   qmlRegisterType<FilmView>("Korvessan.Shell", 1, 0, "FilmView");

@@ -13,6 +13,7 @@
 #include "app/rooms/notes/NotesFixtures.hpp"
 #include "app/rooms/prep/PrepFixtures.hpp"
 #include "app/rooms/runs/RunsFixtures.hpp"
+#include "app/rooms/settings/SettingsFixtures.hpp"
 #include "app/snapshots/SystemFixtures.hpp"
 
 #include <algorithm>
@@ -55,6 +56,7 @@ SceneFrames registry() {
   merge(frames, GraphicsFixtures::frames());
   merge(frames, MadeFixtures::frames());
   merge(frames, LooksFixtures::frames());
+  merge(frames, SettingsFixtures::frames());
   merge(frames, RunsFixtures::frames());
   merge(frames, FinishFixtures::frames());
   merge(frames, KitGallery::frames());

@@ -42,6 +42,8 @@ public:
   void setDraft(std::string value);
   bool saving() const { return saving_; }
   const std::optional<std::string>& error() const { return error_; }
+  // The editor opened anew or cancelled starts without the last failure.
+  void clearError() { setError(std::nullopt); }
   const std::vector<SpendEntry>& entries() const { return entries_; }
   void setEntries(std::vector<SpendEntry> value);
 

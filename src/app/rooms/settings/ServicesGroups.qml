@@ -1,0 +1,315 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Settings
+
+// The model-routing service's key and the spending limits: the
+// "OpenRouter" group with the key row, and the "Spending" group with the
+// two limits and the month's meter.
+Column {
+    id: groups
+    objectName: "servicesGroups"
+    property bool preview: false
+    property var film: null
+    readonly property alias services: servicesModel
+    width: 520
+    // The groups' own labels take no space above them yet.
+    spacing: 13
+
+    ServicesGroupsModel {
+        id: servicesModel
+        objectName: "servicesModel"
+        preview: groups.preview
+        film: groups.film
+        shown: groups.visible
+    }
+
+    SettingsGroup {
+        width: parent.width
+        label: "OpenRouter"
+        note: "Your key is kept in this computer\u2019s keyring, and the editor never sees it. Korvessan makes every request and picks the version for each from what it needs and the film\u2019s speed and quality. Frames of your takes are sent to OpenRouter, so they leave this computer. Slow motion and sharpening happen on this computer and cost nothing."
+
+        Item {
+            id: keyRow
+            objectName: "keyRow"
+            width: parent.width
+            height: Math.max(56, keyColumn.implicitHeight + 20)
+            Accessible.role: Accessible.Grouping
+            Accessible.name: "OpenRouter"
+
+            MouseArea {
+                anchors.fill: parent
+                acceptedButtons: Qt.RightButton
+                onPressed: keyMenu.open()
+            }
+            GateMenu {
+                id: keyMenu
+                objectName: "keyMenu"
+                anchor: keyRow
+                titles: ["Replace Key\u2026", "Remove Key", "Show Credits"]
+                enabledFlags: [true, servicesModel.canRemove, true]
+                onPicked: index => {
+                    if (index === 0) groups.beginEditing();
+                    else if (index === 1) servicesModel.remove();
+                    else servicesModel.showCredits();
+                }
+            }
+            // Placed by bindings, not a positioner: the editor is where it
+            // belongs as soon as it shows.
+            Item {
+                id: keyColumn
+                x: 14
+                y: 10
+                width: parent.width - 28
+                implicitHeight: servicesModel.editing ? editor.y + editor.implicitHeight : mainLine.height
+                Item {
+                    id: mainLine
+                    width: parent.width
+                    height: Math.max(28, words.implicitHeight, control.implicitHeight)
+                    Rectangle {
+                        id: tile
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 28
+                        height: 28
+                        radius: 8
+                        color: Gate.surface.raised
+                        border.color: Gate.line.subtle
+                        border.width: 1
+                        Accessible.ignored: true
+                        Text {
+                            anchors.centerIn: parent
+                            text: "O"
+                            textFormat: Text.PlainText
+                            font: Gate.uiFont(12, 700)
+                            color: Gate.text.secondary
+                        }
+                    }
+                    Column {
+                        id: words
+                        x: tile.width + 16
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width - x - control.implicitWidth - 16
+                        spacing: 2
+                        Text {
+                            objectName: "keyTitle"
+                            text: "OpenRouter"
+                            textFormat: Text.PlainText
+                            font: Gate.uiFont(13, 600)
+                            color: Gate.text.primary
+                            lineHeightMode: Text.FixedHeight
+                            lineHeight: 13 * 1.26
+                        }
+                        Text {
+                            objectName: "keySubLabel"
+                            width: parent.width
+                            text: servicesModel.subLabel
+                            textFormat: Text.PlainText
+                            wrapMode: Text.WordWrap
+                            font: Gate.uiFont(11.5, 400)
+                            lineHeightMode: Text.FixedHeight
+                            lineHeight: 11.5 * 1.21
+                            color: servicesModel.failing ? Gate.state.alert : Gate.text.tertiary
+                        }
+                    }
+                    Row {
+                        id: control
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 8
+                        // While editing: the service's key page.
+                        Item {
+                            id: getKey
+                            objectName: "getKey"
+                            visible: servicesModel.editing
+                            width: getKeyRow.implicitWidth
+                            height: 28
+                            readonly property string help: "Opens " + servicesModel.keyPage
+                            Accessible.role: Accessible.Link
+                            Accessible.name: "Get a key"
+                            Row {
+                                id: getKeyRow
+                                anchors.verticalCenter: parent.verticalCenter
+                                spacing: 4
+                                Text {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: "Get a key"
+                                    textFormat: Text.PlainText
+                                    font: Gate.uiFont(12, 400)
+                                    color: Gate.text.secondary
+                                }
+                                KitIcon {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    symbol: "arrow.up.right.square"
+                                    pixels: 10
+                                    color: Gate.text.tertiary
+                                }
+                            }
+                            MouseArea {
+                                anchors.fill: parent
+                                onClicked: servicesModel.openKeyPage()
+                            }
+                        }
+                        GateSpinner {
+                            objectName: "keySpinner"
+                            visible: !servicesModel.editing && servicesModel.keyKind === "checking"
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                        Text {
+                            objectName: "keyRemaining"
+                            visible: !servicesModel.editing && servicesModel.keyKind === "ready" && servicesModel.remaining !== ""
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: servicesModel.remaining
+                            textFormat: Text.PlainText
+                            font: Gate.font.mono
+                            color: Gate.text.tertiary
+                        }
+                        Chip {
+                            objectName: "keyReady"
+                            visible: !servicesModel.editing && servicesModel.keyKind === "ready"
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "Ready"
+                            style: "ok"
+                        }
+                        GateButton {
+                            objectName: "addKey"
+                            visible: !servicesModel.editing && servicesModel.keyKind === "notSet"
+                            text: "Add Key\u2026"
+                            icon: "key"
+                            onClicked: groups.beginEditing()
+                        }
+                        GateButton {
+                            objectName: "replaceKey"
+                            visible: !servicesModel.editing && servicesModel.keyKind === "failing"
+                            text: "Replace Key\u2026"
+                            onClicked: groups.beginEditing()
+                        }
+                    }
+                }
+                // The key editor, past the tile and its gap.
+                Column {
+                    id: editor
+                    objectName: "keyEditor"
+                    x: 44 - 14
+                    y: mainLine.height + 10
+                    width: parent.width - x
+                    spacing: 6
+                    visible: opacity > 0
+                    opacity: servicesModel.editing ? 1 : 0
+                    Behavior on opacity {
+                        NumberAnimation { duration: Gate.reducesMotion() ? 0 : 150 }
+                    }
+                    Row {
+                        spacing: 8
+                        Item {
+                            width: editor.width - cancel.width - saveButton.width - 16
+                            height: 28
+                            GateFieldBackground {
+                                anchors.fill: parent
+                                focused: keyField.activeFocus
+                                error: servicesModel.error !== ""
+                            }
+                            TextInput {
+                                id: keyField
+                                objectName: "keyField"
+                                x: 10
+                                width: parent.width - 20
+                                anchors.verticalCenter: parent.verticalCenter
+                                echoMode: TextInput.Password
+                                clip: true
+                                font: Gate.font.body
+                                color: Gate.text.primary
+                                text: servicesModel.draft
+                                onTextEdited: servicesModel.draft = text
+                                onAccepted: servicesModel.save()
+                                Keys.onEscapePressed: servicesModel.cancel()
+                                Accessible.role: Accessible.EditableText
+                                Accessible.name: "OpenRouter key"
+                                Accessible.passwordEdit: true
+                            }
+                            Text {
+                                objectName: "keyPlaceholder"
+                                x: 10
+                                anchors.verticalCenter: parent.verticalCenter
+                                visible: servicesModel.draft === ""
+                                text: "Paste your OpenRouter key"
+                                textFormat: Text.PlainText
+                                font: Gate.font.body
+                                color: Gate.text.disabled
+                            }
+                        }
+                        GateButton {
+                            id: cancel
+                            objectName: "cancelKey"
+                            kind: "ghost"
+                            text: "Cancel"
+                            onClicked: servicesModel.cancel()
+                        }
+                        Item {
+                            id: saveButton
+                            width: saveKey.width
+                            height: saveKey.height
+                            GateButton {
+                                id: saveKey
+                                objectName: "saveKey"
+                                text: servicesModel.saving ? "" : "Save"
+                                enabled: servicesModel.canSave
+                                onClicked: servicesModel.save()
+                            }
+                            GateSpinner {
+                                anchors.centerIn: parent
+                                visible: servicesModel.saving
+                            }
+                        }
+                    }
+                    Text {
+                        objectName: "keyError"
+                        visible: servicesModel.error !== ""
+                        width: parent.width
+                        text: servicesModel.error
+                        textFormat: Text.PlainText
+                        wrapMode: Text.WordWrap
+                        font: Gate.uiFont(11.5, 400)
+                        color: Gate.state.alert
+                    }
+                }
+            }
+        }
+    }
+
+    SettingsGroup {
+        width: parent.width
+        label: "Spending"
+        note: "Check each version\u2019s terms on OpenRouter before you release a film. Some don\u2019t cover film or TV."
+
+        SettingsRow {
+            label: "Ask before spending more than"
+            detail: "The editor prices each turnover\u2019s plan first, and asks only when it goes over."
+            first: true
+            minHeight: 44
+            GateSelect {
+                objectName: "askAboveSelect"
+                options: servicesModel.askAboveOptions
+                selection: servicesModel.askAbove
+                onChosen: value => servicesModel.chooseAskAbove(value)
+            }
+        }
+        SettingsRow {
+            label: "Stop for the month at"
+            minHeight: 44
+            GateSelect {
+                objectName: "stopAtSelect"
+                options: servicesModel.stopAtOptions
+                selection: servicesModel.stopAt
+                onChosen: value => servicesModel.chooseStopAt(value)
+            }
+        }
+        SpendMeterRow {
+            services: servicesModel
+        }
+    }
+
+    function beginEditing() {
+        servicesModel.beginEditing();
+        keyField.forceActiveFocus();
+    }
+}

@@ -1,0 +1,210 @@
+// The services groups against the loopback stand-in of the model-routing
+// service: the note, the key row in its states, the masked key field with
+// the service's refusal under it, the limits from the shared settings, and
+// the month's meter following the ledger while shown.
+#include "app/AppTestSupport.hpp"
+#include "app/rooms/settings/ServicesPane.hpp"
+#include "app_views/KitViewHarness.hpp"
+#include "core/made/FakeOpenRouter.hpp"
+#include "core/made/OpenRouter.hpp"
+#include "core/made/Overrides.hpp"
+#include "core/made/SpendLedger.hpp"
+#include "core/store/SharedSettings.hpp"
+#include "support/TestFolder.hpp"
+
+#include <QQuickItem>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+
+namespace {
+
+namespace OR = OpenRouter;
+
+const char* groupsScene = R"(
+import QtQuick
+import Korvessan
+Item {
+    ServicesGroups { objectName: "groups"; width: 600 }
+}
+)";
+
+double now() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+SpendEntry entry(SpendKind kind, double dollars, double at) {
+  SpendEntry e;
+  e.id = "spend-" + std::to_string(int(dollars * 100)) + "-" + std::to_string(int(at));
+  e.at = at;
+  e.kind = kind;
+  e.service = "openrouter";
+  e.version = "google/lyria-3-clip";
+  e.estimate = dollars;
+  e.spend = dollars;
+  return e;
+}
+
+// Every text under the root, wherever it sits.
+std::vector<QString> texts(QQuickItem* item) {
+  std::vector<QString> out;
+  const QVariant text = item->property("text");
+  if (text.isValid() && item->isVisible()) out.push_back(text.toString());
+  for (auto* child : item->childItems())
+    for (auto& t : texts(child)) out.push_back(t);
+  return out;
+}
+
+bool shows(KitView& view, const QString& text) {
+  const auto all = texts(view.root());
+  return std::find(all.begin(), all.end(), text) != all.end();
+}
+
+struct Pane {
+  TestFolder temp;
+  ScopedEnv data{"XDG_DATA_HOME", (temp / "data").string()};
+  // No session bus: nothing reaches the machine's own keyring.
+  ScopedEnv bus{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/korvessan-test-bus"};
+  ScopedEnv envKey{"KORVESSAN_OPENROUTER_KEY", std::nullopt};
+  FakeOpenRouter fake;
+  FakePlatform platform;
+  std::unique_ptr<OR::OverridesScope> scope;
+  std::unique_ptr<KitView> view;
+
+  explicit Pane(std::optional<std::string> key) {
+    OR::setServiceRoot(fake.root());
+    SharedSettings::setDefaults(std::make_shared<SettingsStore>(temp / "shared.json"));
+    scope = std::make_unique<OR::OverridesScope>(
+        OR::Overrides{.key = key, .service = "korvessan.test.none", .ledger = temp / "spend.json"});
+    registerApplicationViews();
+    ServicesPane::registerTypes();
+  }
+  void show() {
+    view = std::make_unique<KitView>(QString::fromUtf8(groupsScene), QSize(640, 900), QStringLiteral("rooms/settings"));
+    model()->setPlatform(&platform);
+  }
+  ~Pane() {
+    if (view) model()->state().waitForDone();
+    view.reset();
+    scope.reset();
+    OR::setServiceRoot("https://openrouter.ai/");
+  }
+  ServicesGroupsModel* model() {
+    return qobject_cast<ServicesGroupsModel*>(view->object(QStringLiteral("servicesModel")));
+  }
+  QString text(const char* name) { return view->get(QString::fromLatin1(name), "text").toString(); }
+  bool visible(const char* name) { return view->get(QString::fromLatin1(name), "visible").toBool(); }
+  void answer(int status, std::string body) {
+    fake.answer([status, body](const httplib::Request&, httplib::Response& r) {
+      r.status = status;
+      r.set_content(body, "application/json");
+    });
+  }
+};
+
+TEST(ServicesGroupsView, AKeyTheServiceTakesShowsItsCreditAndTheMonthsSpendFollowsTheLedger) {
+  Pane pane("sk-or-test");
+  pane.answer(200, R"({"data":{"label":"sk-or-…","limit_remaining":12.5,"usage":1}})");
+  const double t = now();
+  SpendLedger::record(entry(SpendKind::music, 0.36, t));
+  SpendLedger::record(entry(SpendKind::shot, 9.0, SpendLedger::monthStart(t) - 3600));  // last month
+  SharedSettings::defaults()->set(SharedSettings::SpendKey::stopAt, 100.0);
+  pane.show();
+  KitView& view = *pane.view;
+
+  EXPECT_TRUE(shows(
+      view, QString::fromUtf8("Your key is kept in this computer’s keyring, and the editor never sees it. Korvessan "
+                              "makes every request and picks the version for each from what it needs and the film’s "
+                              "speed and quality. Frames of your takes are sent to OpenRouter, so they leave this "
+                              "computer. Slow motion and sharpening happen on this computer and cost nothing.")));
+  ASSERT_TRUE(view.runUntil([&] { return pane.visible("keyReady"); }));
+  EXPECT_EQ(pane.text("keyRemaining"), "$12.50 left");
+  EXPECT_FALSE(pane.visible("addKey"));
+  EXPECT_EQ(pane.text("keySubLabel"), "Music, voice, sound effects, shots and stills");
+
+  // The limits as stored, the meter against the stored cap, last month left out.
+  EXPECT_EQ(view.get(QStringLiteral("askAboveSelect"), "shown").toString(), "$5.00 per turnover");
+  EXPECT_EQ(view.get(QStringLiteral("stopAtSelect"), "shown").toString(), "$100.00");
+  EXPECT_EQ(pane.text("spendAmount"), "$0.36 of $100.00");
+  EXPECT_EQ(pane.text("legendLabel"), "Music");
+  EXPECT_EQ(pane.text("legendMoney"), "$0.36");
+
+  // A make elsewhere lands in the ledger: the meter shows it at the next read.
+  pane.model()->setRefreshInterval(20);
+  SpendLedger::record(entry(SpendKind::shot, 2.0, t));
+  EXPECT_TRUE(view.runUntil([&] { return pane.text("spendAmount") == "$2.36 of $100.00"; }))
+      << pane.text("spendAmount").toStdString();
+
+  // No limit: the menu says so and the meter has no cap.
+  pane.model()->chooseStopAt(0);
+  view.run();
+  EXPECT_EQ(SharedSettings::defaults()->number(SharedSettings::SpendKey::stopAt), 0.0);
+  EXPECT_EQ(view.get(QStringLiteral("stopAtSelect"), "shown").toString(), "No limit");
+  EXPECT_EQ(pane.text("spendAmount"), "$2.36");
+
+  // The credits page opens through the desktop, at the service's own root.
+  pane.model()->showCredits();
+  ASSERT_EQ(pane.platform.opened.size(), 1u);
+  EXPECT_EQ(pane.platform.opened[0].string(), pane.fake.root() + "settings/credits");
+
+  // "Remove Key" is offered while a key is stored, and shows no key at once.
+  auto flags = [&] { return view.get(QStringLiteral("keyMenu"), "enabledFlags").toList(); };
+  ASSERT_EQ(flags().size(), 3);
+  EXPECT_TRUE(flags()[1].toBool());
+  pane.model()->remove();
+  view.run();
+  EXPECT_TRUE(pane.visible("addKey"));
+  EXPECT_FALSE(pane.visible("keyReady"));
+  EXPECT_FALSE(flags()[1].toBool());
+}
+
+TEST(ServicesGroupsView, TheMaskedFieldTriesTheKeyAndShowsTheServicesRefusal) {
+  Pane pane(std::nullopt);
+  pane.show();
+  KitView& view = *pane.view;
+  ASSERT_TRUE(view.runUntil([&] { return pane.visible("addKey"); }));
+  EXPECT_FALSE(pane.visible("keyEditor"));
+
+  view.click(view.centre(QStringLiteral("addKey")));
+  ASSERT_TRUE(view.runUntil([&] { return pane.visible("keyEditor") && pane.visible("getKey"); }));
+  EXPECT_FALSE(pane.visible("addKey"));
+  auto* field = view.object(QStringLiteral("keyField"));
+  ASSERT_TRUE(field);
+  EXPECT_EQ(field->property("echoMode").toInt(), 2);  // TextInput.Password
+  EXPECT_TRUE(field->property("activeFocus").toBool());
+  EXPECT_TRUE(pane.visible("keyPlaceholder"));
+  EXPECT_FALSE(view.get(QStringLiteral("saveKey"), "enabled").toBool());
+
+  // Typed, the key shows masked; Return tries it against the service.
+  pane.answer(401, R"({"error":{"message":"Invalid API key"}})");
+  const size_t before = pane.fake.seen().size();
+  for (char c : std::string("sk-or-bad")) QTest::keyClick(&view.window(), c);
+  view.run();
+  EXPECT_EQ(pane.model()->draft(), "sk-or-bad");
+  EXPECT_NE(field->property("displayText").toString(), "sk-or-bad");
+  EXPECT_FALSE(pane.visible("keyPlaceholder"));
+  EXPECT_TRUE(view.get(QStringLiteral("saveKey"), "enabled").toBool());
+  view.key(Qt::Key_Return);
+  ASSERT_TRUE(view.runUntil([&] { return pane.visible("keyError"); }));
+  EXPECT_EQ(pane.text("keyError"), QString::fromUtf8("That key didn’t work: Invalid API key"));
+  EXPECT_TRUE(pane.visible("keyEditor"));
+  EXPECT_EQ(pane.model()->draft(), "sk-or-bad");
+  ASSERT_EQ(pane.fake.seen().size(), before + 1);
+  EXPECT_EQ(pane.fake.seen().back().headers.find("Authorization")->second, "Bearer sk-or-bad");
+
+  // "Get a key" opens the key page; Cancel closes the editor and forgets the failure.
+  view.click(view.centre(QStringLiteral("getKey")));
+  ASSERT_EQ(pane.platform.opened.size(), 1u);
+  EXPECT_EQ(pane.platform.opened[0].string(), pane.fake.root() + "settings/keys");
+  view.click(view.centre(QStringLiteral("cancelKey")));
+  EXPECT_TRUE(view.runUntil([&] { return !pane.visible("keyEditor"); }));
+  EXPECT_TRUE(pane.visible("addKey"));
+  EXPECT_EQ(pane.model()->error(), "");
+  EXPECT_EQ(pane.model()->draft(), "");
+}
+
+}  // namespace
