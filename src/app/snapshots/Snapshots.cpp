@@ -13,6 +13,7 @@
 #include "app/rooms/notes/NotesFixtures.hpp"
 #include "app/rooms/prep/PrepFixtures.hpp"
 #include "app/rooms/runs/RunsFixtures.hpp"
+#include "app/rooms/styles/StyleFixtures.hpp"
 #include "app/snapshots/SystemFixtures.hpp"
 
 #include <algorithm>
@@ -52,6 +53,7 @@ SceneFrames registry() {
   merge(frames, SystemFixtures::frames());
   merge(frames, NotesFixtures::frames());
   merge(frames, ChangesFixtures::frames());
+  merge(frames, StyleFixtures::frames());
   merge(frames, GraphicsFixtures::frames());
   merge(frames, MadeFixtures::frames());
   merge(frames, LooksFixtures::frames());
