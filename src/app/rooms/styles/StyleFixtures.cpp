@@ -16,8 +16,8 @@ std::unique_ptr<FilmModel> answered() {
     if (!note.number || *note.number != 1) continue;
     if (note.answers && !note.answers->empty()) {
       NoteAnswer answer = note.answers->back();
-      answer.rule = RuleSuggestion{"Text never covers my face.", std::string("graphics"), std::string("house"),
-                                   std::nullopt};
+      answer.rule =
+          RuleSuggestion{"Text never covers my face.", std::string("graphics"), std::string("house"), std::nullopt};
       note.answers = std::vector{answer};
     }
     break;
@@ -120,20 +120,20 @@ SnapshotScene unbuilt(const Later& scene) {
 
 SceneFrames frames() {
   SceneFrames frames{{"66-brief-style-list", [] { return briefStyleList(); }},
-          {"changes-keep-rule",
-           [] {
-             std::shared_ptr<FilmModel> film = answered();
-             SnapshotScene s;
-             s.size = QSizeF(1440, 900);
-             s.view = QUrl(QStringLiteral("qrc:/Korvessan/rooms/changes/ChangesScene.qml"));
-             s.properties["film"] = QVariant::fromValue<QObject*>(film.get());
-             s.properties["part"] = QStringLiteral("window");
-             s.models.push_back(std::move(film));
-             return s;
-           }},
-          {"keep-rule", [] { return keep(); }},
-          {"mention-note", [] { return mentionNote(); }},
-          {"style-from-video", [] { return fromVideo(); }}};
+                     {"changes-keep-rule",
+                      [] {
+                        std::shared_ptr<FilmModel> film = answered();
+                        SnapshotScene s;
+                        s.size = QSizeF(1440, 900);
+                        s.view = QUrl(QStringLiteral("qrc:/Korvessan/rooms/changes/ChangesScene.qml"));
+                        s.properties["film"] = QVariant::fromValue<QObject*>(film.get());
+                        s.properties["part"] = QStringLiteral("window");
+                        s.models.push_back(std::move(film));
+                        return s;
+                      }},
+                     {"keep-rule", [] { return keep(); }},
+                     {"mention-note", [] { return mentionNote(); }},
+                     {"style-from-video", [] { return fromVideo(); }}};
   for (const Later& scene : later) frames.emplace(scene.name, [scene] { return unbuilt(scene); });
   return frames;
 }

@@ -23,15 +23,16 @@ void collect(const JSONValue& node, const std::function<bool(const JSONValue&)>&
 
 std::vector<const JSONValue*> visibleNamed(const JSONValue& tree, const std::string& name) {
   std::vector<const JSONValue*> out;
-  collect(tree, [&](const JSONValue& n) { return n.value("objectName", "") == name; }, out);
+  collect(
+      tree, [&](const JSONValue& n) { return n.value("objectName", "") == name; }, out);
   return out;
 }
 
 // The texts shown in the tree's order, Text items only.
 std::vector<std::string> textsOf(const JSONValue& tree) {
   std::vector<const JSONValue*> found;
-  collect(tree, [](const JSONValue& n) { return n.value("type", "") == "Text" && !n.value("text", "").empty(); },
-          found);
+  collect(
+      tree, [](const JSONValue& n) { return n.value("type", "") == "Text" && !n.value("text", "").empty(); }, found);
   std::vector<std::string> out;
   for (const auto* n : found) out.push_back(n->value("text", ""));
   return out;
@@ -70,8 +71,8 @@ TEST(StyleScenes, KeepingASuggestedRuleInEveryFilm) {
   std::vector<std::pair<std::string, bool>> segments;
   for (const auto* choice : visibleNamed(root, "keepRuleStyle")) {
     std::vector<const JSONValue*> found;
-    collect(*choice, [](const JSONValue& n) { return n.contains("selected") && n.value("type", "") != "Text"; },
-            found);
+    collect(
+        *choice, [](const JSONValue& n) { return n.contains("selected") && n.value("type", "") != "Text"; }, found);
     for (const auto* segment : found) {
       const auto words = textsOf(*segment);
       segments.emplace_back(words.empty() ? "" : words.front(), segment->value("selected", false));
