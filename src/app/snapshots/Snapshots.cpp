@@ -14,6 +14,7 @@
 #include "app/rooms/prep/PrepFixtures.hpp"
 #include "app/rooms/runs/RunsFixtures.hpp"
 #include "app/rooms/settings/SettingsFixtures.hpp"
+#include "app/rooms/styles/StyleFixtures.hpp"
 #include "app/snapshots/SystemFixtures.hpp"
 
 #include <algorithm>
@@ -53,6 +54,7 @@ SceneFrames registry() {
   merge(frames, SystemFixtures::frames());
   merge(frames, NotesFixtures::frames());
   merge(frames, ChangesFixtures::frames());
+  merge(frames, StyleFixtures::frames());
   merge(frames, GraphicsFixtures::frames());
   merge(frames, MadeFixtures::frames());
   merge(frames, LooksFixtures::frames());
