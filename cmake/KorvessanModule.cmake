@@ -29,6 +29,10 @@ function(korvessan_tests name folder)
   # its many JSON literals and fixtures compile in a third less time than at
   # -O2 and a sixth less than at -O1 (-O0 emits more code and is slower still).
   target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-Og>)
+  # Qt Test defines this checkout's folders for QFINDTESTDATA, which no test
+  # uses; a precompiled header made with another checkout's would be refused
+  # and every file parsed again, so they are undefined before anything reads them.
+  target_compile_options(${name} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
   korvessan_test_path(${name} KORVESSAN_BINARY "$<TARGET_FILE:korvessan>")
   korvessan_test_path(${name} KORVESSAN_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
   add_dependencies(${name} korvessan)
