@@ -48,6 +48,17 @@ protected:
     return b;
   }
 
+  // The film's first sequence kept as the latest cut at `revision`.
+  void keepCut(int64_t revision) {
+    Project film = store->database().read([](Database& db) {
+      return store::decodePayload<Project>(db.fetchValue("SELECT payload FROM state WHERE id = 1")->bytes());
+    });
+    ReviewCut cut("cut-1", "First cut", revision, film.sequences[0].id, 100);
+    store->database().write([&](Database& db) {
+      db.execute("INSERT INTO cuts (id, payload) VALUES (?, ?)", {cut.id, store::payload(cut)});
+    });
+  }
+
   std::string sql(const std::string& query) { return sqliteShell(databasePath(), query); }
 };
 
@@ -153,13 +164,7 @@ TEST_F(EditStoreTest, DirectorEditsAndUndo) {
   remove.type = "remove";
   remove.clipID = "clip-1";
   EXPECT_EQ(failure([&] { store->edits().directorEdit({remove}, "Made the film tall", base); }).code(), "no_cut");
-  Project film = store->database().read([](Database& db) {
-    return store::decodePayload<Project>(db.fetchValue("SELECT payload FROM state WHERE id = 1")->bytes());
-  });
-  ReviewCut cut("cut-1", "First cut", base, film.sequences[0].id, 100);
-  store->database().write([&](Database& db) {
-    db.execute("INSERT INTO cuts (id, payload) VALUES (?, ?)", {cut.id, store::payload(cut)});
-  });
+  keepCut(base);
   auto e = failure([&] { store->edits().directorEdit({remove}, "Made the film tall", base - 1); });
   EXPECT_EQ(e.code(), "stale_revision");
   EXPECT_EQ(e.message(), "The cut changed while that was measured. Try again.");
@@ -194,13 +199,7 @@ TEST_F(EditStoreTest, DirectorEditsAndUndo) {
 
 TEST_F(EditStoreTest, UndoThatCanChangeNothingIsAnError) {
   int64_t base = store->revision();
-  Project film = store->database().read([](Database& db) {
-    return store::decodePayload<Project>(db.fetchValue("SELECT payload FROM state WHERE id = 1")->bytes());
-  });
-  ReviewCut cut("cut-1", "First cut", base, film.sequences[0].id, 100);
-  store->database().write([&](Database& db) {
-    db.execute("INSERT INTO cuts (id, payload) VALUES (?, ?)", {cut.id, store::payload(cut)});
-  });
+  keepCut(base);
   EditOperation remove;
   remove.type = "remove";
   remove.clipID = "clip-1";
@@ -307,13 +306,7 @@ TEST_F(EditStoreTest, StoredLocksHoldInTheEditTransaction) {
 
 TEST_F(EditStoreTest, ARenameAfterTheCutLeavesTheDirectorFreeToEditIt) {
   int64_t base = store->revision();
-  Project film = store->database().read([](Database& db) {
-    return store::decodePayload<Project>(db.fetchValue("SELECT payload FROM state WHERE id = 1")->bytes());
-  });
-  ReviewCut cut("cut-1", "First cut", base, film.sequences[0].id, 100);
-  store->database().write([&](Database& db) {
-    db.execute("INSERT INTO cuts (id, payload) VALUES (?, ?)", {cut.id, store::payload(cut)});
-  });
+  keepCut(base);
   store->update(base, "rename-1", "rename:Harbour", "Named the film Harbour", [](Project& p) { p.name = "Harbour"; });
   const int64_t renamed = store->revision();
   ASSERT_EQ(renamed, base + 1);
