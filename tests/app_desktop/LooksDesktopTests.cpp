@@ -236,16 +236,22 @@ TEST(LooksDesktop, LookFromThePictureMenuPicksALookAndCtrlReturnKeepsIt) {
          }).text();
   desk.start();
 
-  std::optional<JSONValue> entry;
-  for (int attempt = 0; attempt < 5 && !entry; ++attempt) {
-    auto picture = desk.waitForItem([](const JSONValue& t) { return named(t, "picture"); });
-    ASSERT_TRUE(picture) << "the film window showed no picture";
-    desk.click(centre(*picture), "3");
-    entry = desk.waitForItem([](const JSONValue& t) { return withText(t, "Look…"); }, 15s);
+  // A click on a menu that has only just shown can be lost under load: the
+  // entry is clicked again while its menu stays, and the menu opened again once gone.
+  bool sheet = false;
+  for (int click = 0; click < 4 && !sheet; ++click) {
+    std::optional<JSONValue> entry = desk.waitForItem([](const JSONValue& t) { return withText(t, "Look…"); }, 2s);
+    for (int attempt = 0; attempt < 5 && !entry; ++attempt) {
+      auto picture = desk.waitForItem([](const JSONValue& t) { return named(t, "picture"); });
+      ASSERT_TRUE(picture) << "the film window showed no picture";
+      desk.click(centre(*picture), "3");
+      entry = desk.waitForItem([](const JSONValue& t) { return withText(t, "Look…"); }, 15s);
+    }
+    ASSERT_TRUE(entry) << "the picture's menu never came";
+    desk.click(centre(*entry));
+    sheet = bool(desk.waitForItem([](const JSONValue& t) { return named(t, "lookSheet"); }, 20s));
   }
-  ASSERT_TRUE(entry) << "the picture's menu never came";
-  desk.click(centre(*entry));
-  ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "lookSheet"); })) << "no look sheet";
+  ASSERT_TRUE(sheet) << "no look sheet";
   // The looks folder's look is offered, drawn on the film's own frame.
   auto tile = desk.waitForItem([](const JSONValue& t) { return named(t, "tile-Negative"); });
   ASSERT_TRUE(tile) << "the looks folder's look is not offered";

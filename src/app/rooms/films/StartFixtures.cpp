@@ -1,5 +1,6 @@
 #include "app/rooms/films/StartFixtures.hpp"
 
+#include "app/kit/KitClock.hpp"
 #include "app/models/AppModel.hpp"
 #include "app/models/OnboardingSession.hpp"
 #include "app/models/PlatformServices.hpp"
@@ -119,9 +120,10 @@ SnapshotScene footageDrop() {
   return filmWindow(film);
 }
 
+// The kit's clock, which a drawing pins, so a scene's "so far" and "ago"
+// read the same in every run.
 double now() {
-  using namespace std::chrono;
-  return duration<double>(system_clock::now().time_since_epoch()).count();
+  return KitClock::now();
 }
 
 double lengthOf(const MediaTime& t) {
@@ -135,8 +137,8 @@ struct AssemblyRow {
 
 // The assembly in cut order: the first four are there while it is cut, the
 // last three come with the finished cut (4:01 in all).
-const AssemblyRow kAssembly[] = {{"take-1a-t5", 0, 20},   {"take-1b-t2", 20, 34},   {"take-2a-t2", 34, 70},
-                                 {"take-2b-t2", 70, 86},  {"take-3a-t1", 86, 131},  {"take-4a-t3", 131, 197},
+const AssemblyRow kAssembly[] = {{"take-1a-t5", 0, 20},   {"take-1b-t2", 20, 34},  {"take-2a-t2", 34, 70},
+                                 {"take-2b-t2", 70, 86},  {"take-3a-t1", 86, 131}, {"take-4a-t3", 131, 197},
                                  {"take-5a-t1", 197, 241}};
 
 std::vector<Clip> assemblyClips(size_t count) {
@@ -179,8 +181,7 @@ std::unique_ptr<FilmModel> logging() {
 
   for (auto& asset : project.assets)
     if (asset.id == "take-4b-t1") asset.audio.clear();
-  if (auto found = dailies.takes.find("take-4b-t1"); found != dailies.takes.end())
-    found->second.flags = {"No audio"};
+  if (auto found = dailies.takes.find("take-4b-t1"); found != dailies.takes.end()) found->second.flags = {"No audio"};
 
   // The footage keeps its total length with one file fewer.
   if (project.assets.size() >= 2) {
@@ -253,8 +254,8 @@ std::unique_ptr<FilmModel> assembling() {
   film->window().setOnboardingDismissed(false);
   setClips(*film, assemblyClips(4));
   const double at = now();
-  Turnover turnover("turnover-1", 1, "assembly", {}, 0, std::nullopt, std::string("sequence-main"),
-                    Latitude::faithful, false, TurnoverState::cutting, {}, false, {}, std::nullopt, at - 195, at);
+  Turnover turnover("turnover-1", 1, "assembly", {}, 0, std::nullopt, std::string("sequence-main"), Latitude::faithful,
+                    false, TurnoverState::cutting, {}, false, {}, std::nullopt, at - 195, at);
   turnover.phase = "Assembling 3 of 5";
   turnover.percent = 0.52;
   turnover.message =

@@ -1,5 +1,6 @@
 #include "app/rooms/onboarding/OnboardingLogging.hpp"
 
+#include "app/kit/KitClock.hpp"
 #include "app/models/FilmDirector.hpp"
 #include "app/models/FilmImports.hpp"
 #include "app/models/FilmModel.hpp"
@@ -233,8 +234,9 @@ const char* kindName(LoggingRow::Kind kind) {
   return "queued";
 }
 
+// The kit's clock: the wall's, except where a drawing pins it.
 double nowSeconds() {
-  return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+  return KitClock::now();
 }
 
 }  // namespace
