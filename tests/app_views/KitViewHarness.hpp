@@ -106,11 +106,11 @@ public:
   }
   // Runs the event loop until the condition holds (animations run on the
   // real clock), checking `each` on every turn; false if it never did.
-  bool runUntil(const std::function<bool()>& done, const std::function<void()>& each = {}) {
+  bool runUntil(const std::function<bool()>& done, const std::function<void()>& each = {}, int milliseconds = 5000) {
     QElapsedTimer limit;
     limit.start();
     while (!done()) {
-      if (limit.elapsed() > 5000) return false;
+      if (limit.elapsed() > milliseconds) return false;
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
       if (each) each();
     }

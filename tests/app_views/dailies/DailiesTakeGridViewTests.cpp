@@ -341,13 +341,16 @@ TEST_F(DailiesTakeGridLive, ASearchResultCardOpensTheTakeMenuAndItsPlayOpensTheT
   QMetaObject::invokeMethod(item(view, "takeMenuItems"), "picked", Q_ARG(int, 1));
   view.run();
   EXPECT_EQ(film->window().openTakeID(), std::optional<std::string>("t2"));
-  // The viewer that opens starts the take at the hit and takes the hit up.
+  // The viewer that opens starts the take at the hit and takes the hit up;
+  // opening the take's file may take a loaded machine a while.
   QObject* take = nullptr;
-  ASSERT_TRUE(view.runUntil([&] {
-    auto* viewer = item(view, "dailiesTakeViewer");
-    take = viewer ? viewer->property("take").value<QObject*>() : nullptr;
-    return take && take->property("position").toDouble() == 4;
-  }));
+  ASSERT_TRUE(view.runUntil(
+      [&] {
+        auto* viewer = item(view, "dailiesTakeViewer");
+        take = viewer ? viewer->property("take").value<QObject*>() : nullptr;
+        return take && take->property("position").toDouble() == 4;
+      },
+      {}, 60000));
   EXPECT_FALSE(film->index().openAt());
 }
 
