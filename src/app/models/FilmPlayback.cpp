@@ -167,6 +167,20 @@ double FilmPlayback::sequenceFrameRate() const {
   return shown ? rateOf(*shown) : 24;
 }
 
+std::optional<std::string> FilmPlayback::takeUnderPlayhead() const {
+  std::optional<Sequence> shown = film_.queries().sequence();
+  if (!shown) return std::nullopt;
+  const int64_t story = shown->storyLayer();
+  for (const auto& clip : shown->clips) {
+    if (clip.kind != ClipKind::video || clip.layer != story) continue;
+    if (clip.start.timescale < 1) continue;
+    const MediaTime end = clip.end();
+    if (end.timescale < 1) continue;
+    if (clip.start.seconds() <= position_ && end.seconds() > position_) return clip.assetID;
+  }
+  return std::nullopt;
+}
+
 // Stable within one run only: the key is never stored.
 std::string FilmPlayback::playbackKey(const Project& shown, const Sequence& sequence) const {
   std::string paths;

@@ -69,6 +69,8 @@ public:
   // without a sequence) and its frame rate (24 without one).
   double sequenceDuration() const;
   double sequenceFrameRate() const;
+  // The take under the playhead on the story layer, or none.
+  std::optional<std::string> takeUnderPlayhead() const;
   // Reads the revision the watched cut plays when it is not the one shown.
   void loadDisplayed(bool force);
   // Makes the displayed sequence playable, unless nothing that changes its

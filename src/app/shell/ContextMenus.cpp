@@ -50,21 +50,6 @@ void stopPlayback(FilmModel& model) {
 
 namespace PictureContextMenu {
 
-std::optional<std::string> takeUnderPlayhead(const FilmModel& model) {
-  auto seq = model.queries().sequence();
-  if (!seq) return std::nullopt;
-  const int64_t story = seq->storyLayer();
-  const double at = model.playback().position();
-  for (const auto& clip : seq->clips) {
-    if (clip.kind != ClipKind::video || clip.layer != story) continue;
-    if (clip.start.timescale < 1) continue;
-    const MediaTime end = clip.end();
-    if (end.timescale < 1) continue;
-    if (clip.start.seconds() <= at && end.seconds() > at) return clip.assetID;
-  }
-  return std::nullopt;
-}
-
 void copyFrame(FilmModel& model) {
   ToolRuntime* runtime = model.runtime();
   auto seq = model.queries().sequence();
@@ -138,7 +123,7 @@ std::vector<GateMenuEntry> entries(FilmModel& model, PlatformServices* platform)
                      [m, platform] { FilmActions(*m, platform).copyTimecode(); }));
   out.push_back(item("Copy Frame as Image", "film", std::nullopt, std::nullopt, model.runtime() == nullptr,
                      [m] { copyFrame(*m); }));
-  auto take = takeUnderPlayhead(model);
+  auto take = model.playback().takeUnderPlayhead();
   out.push_back(item("Show This Take in Dailies", "square.grid.2x2", std::nullopt, std::nullopt, !take, [m, take] {
     if (!take) return;
     m->window().setOpenTakeID(*take);

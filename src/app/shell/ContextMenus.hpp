@@ -22,8 +22,6 @@ class PlatformServices;
 
 namespace PictureContextMenu {
 std::vector<GateMenuEntry> entries(FilmModel& model, PlatformServices* platform = nullptr);
-// The take under the playhead on the story layer, or none.
-std::optional<std::string> takeUnderPlayhead(const FilmModel& model);
 // Renders the frame at the playhead and puts it on the clipboard.
 void copyFrame(FilmModel& model);
 }  // namespace PictureContextMenu

@@ -30,22 +30,6 @@ std::optional<LookFilter> filterNamed(const QString& name) {
   return LookFilters::named(name.toStdString());
 }
 
-// The take under the playhead: the first story clip whose range holds it.
-std::optional<std::string> takeUnderPlayhead(const FilmModel& film) {
-  auto sequence = film.queries().sequence();
-  if (!sequence) return std::nullopt;
-  const int64_t story = sequence->storyLayer();
-  const double at = film.playback().position();
-  for (const auto& clip : sequence->clips) {
-    if (clip.kind != ClipKind::video || clip.layer != story) continue;
-    if (clip.start.timescale < 1) continue;
-    const MediaTime end = clip.end();
-    if (end.timescale < 1) continue;
-    if (clip.start.seconds() <= at && end.seconds() > at) return clip.assetID;
-  }
-  return std::nullopt;
-}
-
 std::string spokenWord(LookFilter f) {
   switch (f) {
     case LookFilter::letterbox:
@@ -236,7 +220,7 @@ std::vector<std::pair<std::optional<std::string>, std::string>> LookSheetView::a
   std::vector<std::pair<std::optional<std::string>, std::string>> out{{std::nullopt, "Whole film"}};
   auto label = [](const DailiesScene& s) { return "Scene " + std::to_string(s.number) + " " + s.title; };
   std::optional<DailiesScene> current;
-  if (const DailiesScene* scene = film.dailies().scene(takeUnderPlayhead(film))) current = *scene;
+  if (const DailiesScene* scene = film.dailies().scene(film.playback().takeUnderPlayhead())) current = *scene;
   if (!current)
     if (auto strip = film.queries().stripScene(film.playback().position())) current = film.queries().scene(strip->id);
   if (current) out.emplace_back(current->id, label(*current));
