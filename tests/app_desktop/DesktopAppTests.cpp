@@ -23,6 +23,8 @@
 #include "support/TestDisplay.hpp"
 #include "support/TestFolder.hpp"
 
+#include "DesktopSession.hpp"
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -38,61 +40,18 @@
 
 using namespace korvessan;
 using namespace korvessan::testing;
+using namespace korvessan::testing::desktop;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
 
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string trimmed(std::string s) {
-  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-  return s;
-}
-
-// Checks `done` until it holds or `limit` passes; the pause between checks
-// only spares the machine.
-bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit = 90s) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(100ms);
-  }
-  return true;
-}
-
-struct Point {
-  int x = 0;
-  int y = 0;
-};
-
-// The first item shown whose field `key` satisfies `match`.
-const JSONValue* findItem(const JSONValue& node, const std::function<bool(const JSONValue&)>& match) {
-  if (!node.is_object()) return nullptr;
-  if (json::asBool(json::member(node, "visible")).value_or(false) && match(node)) return &node;
-  if (auto children = node.find("children"); children != node.end())
-    for (const JSONValue& child : *children)
-      if (const JSONValue* found = findItem(child, match)) return found;
-  return nullptr;
-}
-
-const JSONValue* named(const JSONValue& tree, const std::string& name) {
-  return findItem(tree, [&](const JSONValue& n) { return json::asString(json::member(n, "objectName")) == name; });
-}
-
-const JSONValue* withText(const JSONValue& tree, const std::string& text) {
+// The first shown item whose text holds `text`.
+const JSONValue* holdingText(const JSONValue& tree, const std::string& text) {
   return findItem(tree, [&](const JSONValue& n) {
     auto t = json::asString(json::member(n, "text"));
     return t && t->find(text) != std::string::npos;
   });
-}
-
-Point centre(const JSONValue& item) {
-  return {int(*json::asDouble(item["x"]) + *json::asDouble(item["width"]) / 2),
-          int(*json::asDouble(item["y"]) + *json::asDouble(item["height"]) / 2)};
 }
 
 // A 60-second take, small enough to play at once on any machine.
@@ -109,168 +68,11 @@ fs::path makeTake(const fs::path& folder) {
 
 // One X server, one session bus with the stand-in screen saver, one
 // application, all on folders of the test's own.
-class RunningApp {
+class RunningApp : public DesktopSession {
 public:
-  TestFolder root;
-  fs::path film = root / "Night Ferry.korvessan";
-  fs::path tree = root / "tree.json";
-  fs::path saverLog = root / "screen-saver.log";
-  std::string display;
-  std::optional<TestDisplay> xvfb;
-  std::optional<ChildProcess> session, app;
-  std::string window;
-
   RunningApp() {
-    for (const char* d : {"home", "data", "config", "cache", "state", "logs", "caches", "Videos", "shots"})
-      fs::create_directories(root / d);
-    fs::create_directories(root / "runtime");
-    ::chmod((root / "runtime").c_str(), 0700);
-  }
-
-  ~RunningApp() {
-    if (app) ChildProcesses::stop(app->pid(), ChildProcesses::firmly);
-    if (session) ChildProcesses::stop(session->pid(), ChildProcesses::firmly);
-  }
-
-  std::map<std::string, std::string> environment() const {
-    return {{"HOME", (root / "home").string()},
-            {"XDG_DATA_HOME", (root / "data").string()},
-            {"XDG_CONFIG_HOME", (root / "config").string()},
-            {"XDG_CACHE_HOME", (root / "cache").string()},
-            {"XDG_STATE_HOME", (root / "state").string()},
-            {"XDG_RUNTIME_DIR", (root / "runtime").string()},
-            {"XDG_VIDEOS_DIR", (root / "Videos").string()},
-            {"KORVESSAN_CONFIG_DIR", (root / "config").string()},
-            {"KORVESSAN_LIBRARY_PATH", (root / "projects.sqlite").string()},
-            {"KORVESSAN_LOG_DIR", (root / "logs").string()},
-            {"KORVESSAN_CACHE_DIR", (root / "caches").string()},
-            {"KORVESSAN_SOUNDS_PATH", (root / "Sounds").string()},
-            {"KORVESSAN_STYLES_PATH", (root / "Styles").string()},
-            {"KORVESSAN_TESTING", "1"},
-            {"GSETTINGS_BACKEND", "memory"},
-            // Tesseract's threads only crowd a machine the other tests load.
-            {"OMP_THREAD_LIMIT", "1"},
-            {"DISPLAY", display}};
-  }
-
-  ChildRun run(const std::string& program, std::vector<std::string> arguments) const {
-    ChildLaunch how;
-    how.program = program;
-    how.arguments = std::move(arguments);
-    how.environment = environment();
-    return ChildProcesses::run(how);
-  }
-
-  void startDisplay() {
-    xvfb.emplace();
-    ASSERT_FALSE(xvfb->name().empty());
-    display = xvfb->name();
-  }
-
-  void startSession() {
-    ChildLaunch how;
-    how.program = "dbus-run-session";
-    how.arguments = {"--", SCREEN_SAVER_STAND_IN, saverLog.string()};
-    how.environment = environment();
-    how.output = how.errors = ChildStream::null;
-    session = ChildProcesses::launch(how);
-    ASSERT_TRUE(waitFor([&] { return readFile(saverLog).find("ready\t") != std::string::npos; }, 60s));
-  }
-
-  std::string busAddress() const {
-    std::istringstream in(readFile(saverLog));
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind("ready\t", 0) == 0) return line.substr(line.rfind('\t') + 1);
-    return {};
-  }
-
-  void startApp() {
-    ChildLaunch how;
-    how.program = KORVESSAN_APP_BINARY;
-    how.arguments = {"--project", film.string()};
-    how.environment = environment();
-    how.environment["DBUS_SESSION_BUS_ADDRESS"] = busAddress();
-    how.environment["QT_QPA_PLATFORM"] = "xcb";
-    how.environment["KORVESSAN_SNAPSHOT_TREE"] = tree.string();
-    how.output = how.errors = ChildStream::inherit;
-    // An application that finds no X server ends at once ("could not connect
-    // to display", seen on a loaded machine just after its server said it was
-    // ready): it is started again once an X client gets through.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      waitFor([&] { return run("xdotool", {"getdisplaygeometry"}).termination.status == 0; }, 30s);
-      app = ChildProcesses::launch(how);
-      const bool shown = waitFor([&] {
-        if (app->waitFor(std::chrono::milliseconds(0))) return true;
-        ChildRun found = run("xdotool", {"search", "--name", "^Korvessan$"});
-        window = trimmed(found.output);
-        if (auto n = window.find('\n'); n != std::string::npos) window = window.substr(0, n);
-        return found.termination.status == 0 && !window.empty();
-      });
-      if (app->waitFor(std::chrono::milliseconds(0))) continue;
-      ASSERT_TRUE(shown) << "the window never showed";
-      focus();
-      return;
-    }
-    FAIL() << "the application ended three times without showing its window";
-  }
-
-  // No window manager here: the keyboard goes where it is set.
-  void focus() const { run("xdotool", {"windowfocus", window}); }
-
-  void key(const std::string& name) const {
-    focus();
-    ChildRun r = run("xdotool", {"key", name});
-    EXPECT_EQ(r.termination.status, 0) << r.errors;
-  }
-
-  void click(Point at) const {
-    ChildRun r =
-        run("xdotool", {"mousemove", "--window", window, std::to_string(at.x), std::to_string(at.y), "click", "1"});
-    EXPECT_EQ(r.termination.status, 0) << r.errors;
-  }
-
-  // The window's items as the application sees them now.
-  JSONValue items() const {
-    JSONValue parsed;
-    std::error_code ec;
-    fs::remove(tree, ec);
-    app->signal(SIGUSR1);
-    bool ok = waitFor(
-        [&] {
-          try {
-            parsed = JSONValue::parse(readFile(tree));
-            return parsed.is_object();
-          } catch (const std::exception&) {
-            return false;
-          }
-        },
-        30s);
-    EXPECT_TRUE(ok) << "no item tree came";
-    return parsed;
-  }
-
-  // Waits until the window shows an item that `find` finds, and answers it.
-  std::optional<JSONValue> waitForItem(const std::function<const JSONValue*(const JSONValue&)>& find,
-                                       std::chrono::seconds limit = 90s) const {
-    std::optional<JSONValue> found;
-    waitFor(
-        [&] {
-          JSONValue all = items();
-          if (const JSONValue* item = find(all)) found = *item;
-          return found.has_value();
-        },
-        limit);
-    return found;
-  }
-
-  // What tesseract reads on the screen now, the screenshot doubled in size.
-  std::string screenText(const std::string& name) const {
-    fs::path shot = root / "shots" / (name + ".png");
-    fs::path big = root / "shots" / (name + "-big.png");
-    EXPECT_EQ(run("import", {"-window", "root", shot.string()}).termination.status, 0);
-    EXPECT_EQ(
-        run("convert", {shot.string(), "-colorspace", "Gray", "-resize", "200%", big.string()}).termination.status, 0);
-    return run("tesseract", {big.string(), "stdout"}).output;
+    extraEnvironment["KORVESSAN_SOUNDS_PATH"] = (root / "Sounds").string();
+    extraEnvironment["KORVESSAN_STYLES_PATH"] = (root / "Styles").string();
   }
 
   ::testing::AssertionResult screenShows(const std::string& name, const std::string& text) const {
@@ -283,10 +85,6 @@ public:
             120s))
       return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the screen never showed \"" << text << "\"; last read:\n" << read;
-  }
-
-  std::string sql(const std::string& query) const {
-    return trimmed(run("sqlite3", {(film / "project.sqlite").string(), query}).output);
   }
 
   std::vector<std::string> screenSaverCalls() const {
@@ -346,7 +144,7 @@ TEST(DesktopApp, TheDirectorsQuestionsPanelsClipboardAndScreenWorkInTheRunningAp
     auto more = desk.waitForItem([](const JSONValue& t) { return named(t, "notesSheetMore"); });
     ASSERT_TRUE(more);
     desk.click(centre(*more));
-    auto entry = desk.waitForItem([](const JSONValue& t) { return withText(t, "Copy Request for Your Editor"); });
+    auto entry = desk.waitForItem([](const JSONValue& t) { return holdingText(t, "Copy Request for Your Editor"); });
     ASSERT_TRUE(entry);
     desk.click(centre(*entry));
     const std::string expected = "Check my Korvessan film at " + desk.film.string() + " for anything waiting on you.";
@@ -403,7 +201,7 @@ TEST(DesktopApp, TheDirectorsQuestionsPanelsClipboardAndScreenWorkInTheRunningAp
     EXPECT_EQ(json::asString(json::member(*unlock, "text")), "Unlock Picture");
     EXPECT_EQ(json::asString(json::member(*cancel, "text")), "Cancel");
     // The default button stands at the trailing end.
-    EXPECT_GT(centre(*unlock).x, centre(*cancel).x);
+    EXPECT_GT(centre(*unlock).first, centre(*cancel).first);
   };
 
   {
@@ -503,7 +301,7 @@ TEST(DesktopApp, CtrlReturnTurnsOverFromTheSheetAndANotesLinkGoesToTheClipboard)
       sheet = desk.waitForItem([](const JSONValue& t) { return named(t, "turnoverSheet"); }, 15s);
     }
     ASSERT_TRUE(sheet) << "the sheet never opened";
-    EXPECT_TRUE(withText(*sheet, "Turn over 3 notes"));
+    EXPECT_TRUE(holdingText(*sheet, "Turn over 3 notes"));
     EXPECT_EQ(desk.sql("SELECT COUNT(*) FROM turnovers"), "0");
   }
 
@@ -540,15 +338,15 @@ TEST(DesktopApp, CtrlReturnTurnsOverFromTheSheetAndANotesLinkGoesToTheClipboard)
     for (int attempt = 0; attempt < 5 && !entry; ++attempt) {
       auto row = desk.waitForItem([](const JSONValue& t) {
         return findItem(t, [](const JSONValue& n) {
-          return json::asString(json::member(n, "objectName")) == "stepRow" && withText(n, "Hold the ferry longer");
+          return json::asString(json::member(n, "objectName")) == "stepRow" && holdingText(n, "Hold the ferry longer");
         });
       });
       ASSERT_TRUE(row) << "the cutting panel showed no row for note 3";
-      const Point at = centre(*row);
-      ChildRun r = desk.run(
-          "xdotool", {"mousemove", "--window", desk.window, std::to_string(at.x), std::to_string(at.y), "click", "3"});
+      const auto at = centre(*row);
+      ChildRun r = desk.run("xdotool", {"mousemove", "--window", desk.window, std::to_string(at.first),
+                                        std::to_string(at.second), "click", "3"});
       EXPECT_EQ(r.termination.status, 0) << r.errors;
-      entry = desk.waitForItem([](const JSONValue& t) { return withText(t, "Copy Link to Note 3"); }, 15s);
+      entry = desk.waitForItem([](const JSONValue& t) { return holdingText(t, "Copy Link to Note 3"); }, 15s);
     }
     ASSERT_TRUE(entry) << "no menu came";
     desk.click(centre(*entry));
@@ -599,7 +397,7 @@ TEST(DesktopApp, MusicBroughtInAsFootageGoesToTheLibraryWithItsToast) {
       << "the song never reached the library";
   // The toast stays 8 s: its words are looked for in the window's items.
   EXPECT_TRUE(desk.waitForItem(
-      [](const JSONValue& t) { return withText(t, "Lighthouse is music, so it’s in your Library"); }, 60s))
+      [](const JSONValue& t) { return holdingText(t, "Lighthouse is music, so it’s in your Library"); }, 60s))
       << "no toast told of the song";
   EXPECT_EQ(desk.sql("SELECT COUNT(*) FROM events WHERE kind = 'asset.added'"), "0");
 }
@@ -745,9 +543,9 @@ TEST(DesktopApp, TheDailiesRoomCirclesATakeByKeyAndRenamesASceneInItsRow) {
     SCOPED_TRACE("a double click opens the scene's title in its row; Return stores it");
     auto row = desk.waitForItem([&](const JSONValue& t) { return named(t, "row-" + sceneID); });
     ASSERT_TRUE(row);
-    const Point at = centre(*row);
-    ChildRun clicked = desk.run("xdotool", {"mousemove", "--window", desk.window, std::to_string(at.x),
-                                            std::to_string(at.y), "click", "--repeat", "2", "--delay", "80", "1"});
+    const auto at = centre(*row);
+    ChildRun clicked = desk.run("xdotool", {"mousemove", "--window", desk.window, std::to_string(at.first),
+                                            std::to_string(at.second), "click", "--repeat", "2", "--delay", "80", "1"});
     ASSERT_EQ(clicked.termination.status, 0) << clicked.errors;
     ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "sceneTitleField"); }))
         << "the title field never opened";
@@ -771,9 +569,10 @@ TEST(DesktopApp, TheDailiesRoomCirclesATakeByKeyAndRenamesASceneInItsRow) {
     const std::string second = std::max(takes[0].id, takes[1].id);
     auto card = desk.waitForItem([&](const JSONValue& t) { return named(t, "take-" + second); });
     ASSERT_TRUE(card) << "the scene's grid never came back";
-    const Point at = centre(*card);
-    ChildRun clicked = desk.run("xdotool", {"mousemove", "--window", desk.window, std::to_string(at.x),
-                                            std::to_string(at.y), "keydown", "ctrl", "click", "1", "keyup", "ctrl"});
+    const auto at = centre(*card);
+    ChildRun clicked =
+        desk.run("xdotool", {"mousemove", "--window", desk.window, std::to_string(at.first), std::to_string(at.second),
+                             "keydown", "ctrl", "click", "1", "keyup", "ctrl"});
     ASSERT_EQ(clicked.termination.status, 0) << clicked.errors;
     // Select mode: the bar names the picked take and nothing opened.
     ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) {
@@ -791,17 +590,17 @@ TEST(DesktopApp, TheDailiesRoomCirclesATakeByKeyAndRenamesASceneInItsRow) {
     SCOPED_TRACE("the row's menu deletes the scene after the desktop's alert; its takes go back to Unsorted");
     auto row = desk.waitForItem([&](const JSONValue& t) { return named(t, "row-" + sceneID); });
     ASSERT_TRUE(row);
-    const Point at = centre(*row);
-    ChildRun clicked = desk.run(
-        "xdotool", {"mousemove", "--window", desk.window, std::to_string(at.x), std::to_string(at.y), "click", "3"});
+    const auto at = centre(*row);
+    ChildRun clicked = desk.run("xdotool", {"mousemove", "--window", desk.window, std::to_string(at.first),
+                                            std::to_string(at.second), "click", "3"});
     ASSERT_EQ(clicked.termination.status, 0) << clicked.errors;
-    auto entry = desk.waitForItem([](const JSONValue& t) { return withText(t, "Delete Scene…"); });
+    auto entry = desk.waitForItem([](const JSONValue& t) { return holdingText(t, "Delete Scene…"); });
     ASSERT_TRUE(entry) << "no menu came";
     desk.click(centre(*entry));
     auto alert = desk.waitForItem([](const JSONValue& t) { return named(t, "desktopAlert"); });
     ASSERT_TRUE(alert) << "no alert came";
-    EXPECT_TRUE(withText(*alert, "Delete scene 1, Ferry dock?"));
-    EXPECT_TRUE(withText(*alert, "Its 2 takes go back to Unsorted, circles and all."));
+    EXPECT_TRUE(holdingText(*alert, "Delete scene 1, Ferry dock?"));
+    EXPECT_TRUE(holdingText(*alert, "Its 2 takes go back to Unsorted, circles and all."));
     const JSONValue* yes = named(*alert, "desktopAlertButton0");
     ASSERT_TRUE(yes);
     EXPECT_EQ(json::asString(json::member(*yes, "text")), "Delete Scene");
@@ -864,8 +663,9 @@ TEST(DesktopApp, ANewFilmsBriefIsTypedAndStoredWithCtrlReturn) {
   })) << desk.sql("SELECT summary FROM revisions");
   EXPECT_TRUE(waitFor([&] {
     // Quoted, since the reader trims: the pick ends with its space.
-    return desk.sql("SELECT '[' || json_extract(CAST(payload AS TEXT), '$.feeling') || ']' FROM directing WHERE key = "
-                    "'brief'") == "[Tired, then proud. @Dissolve ]";
+    return desk.sql(
+               "SELECT '[' || json_extract(CAST(payload AS TEXT), '$.feeling') || ']' FROM directing WHERE key = "
+               "'brief'") == "[Tired, then proud. @Dissolve ]";
   })) << desk.sql("SELECT json_extract(CAST(payload AS TEXT), '$.feeling') FROM directing WHERE key = 'brief'");
   EXPECT_EQ(desk.sql("SELECT json_extract(CAST(payload AS TEXT), '$.logline') FROM directing WHERE key = 'brief'"),
             "A ferry leaves at dawn.");
@@ -898,9 +698,7 @@ TEST(DesktopApp, TheBriefsStyleIsPickedFromTheListByKeyAndStored) {
   type("loglineField", "A ferry leaves at dawn.");
   type("feelingField", "Tired, then proud.");
   // The style question lies further down the page: the wheel brings it up.
-  auto field = [&] {
-    return desk.waitForItem([](const JSONValue& t) { return named(t, "styleField"); }, 5s);
-  };
+  auto field = [&] { return desk.waitForItem([](const JSONValue& t) { return named(t, "styleField"); }, 5s); };
   for (int i = 0; i < 12; ++i) {
     auto shown = field();
     if (shown && *json::asDouble((*shown)["y"]) + *json::asDouble((*shown)["height"]) < 700) break;
@@ -909,15 +707,15 @@ TEST(DesktopApp, TheBriefsStyleIsPickedFromTheListByKeyAndStored) {
   }
   auto shown = field();
   ASSERT_TRUE(shown) << "no style field";
-  EXPECT_TRUE(withText(*shown, "None"));
+  EXPECT_TRUE(holdingText(*shown, "None"));
   desk.click(centre(*shown));
   auto search = desk.waitForItem([](const JSONValue& t) { return named(t, "styleSearch"); });
   ASSERT_TRUE(search) << "the style list never opened";
-  EXPECT_TRUE(desk.waitForItem([](const JSONValue& t) { return withText(t, "Long Walk"); }));
+  EXPECT_TRUE(desk.waitForItem([](const JSONValue& t) { return holdingText(t, "Long Walk"); }));
   desk.focus();
   ChildRun typed = desk.run("xdotool", {"type", "--delay", "40", "long"});
   ASSERT_EQ(typed.termination.status, 0) << typed.errors;
-  EXPECT_TRUE(waitFor([&] { return !withText(desk.items(), "Desk Talk"); }, 20s)) << "the list didn't narrow";
+  EXPECT_TRUE(waitFor([&] { return !holdingText(desk.items(), "Desk Talk"); }, 20s)) << "the list didn't narrow";
   desk.key("Return");
   EXPECT_TRUE(desk.waitForItem([](const JSONValue& t) {
     const JSONValue* title = named(t, "styleTitle");

@@ -19,6 +19,8 @@
 #include "support/TestDisplay.hpp"
 #include "support/TestFolder.hpp"
 
+#include "DesktopSession.hpp"
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -32,189 +34,29 @@
 
 using namespace korvessan;
 using namespace korvessan::testing;
+using namespace korvessan::testing::desktop;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
 
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string trimmed(std::string s) {
-  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-  return s;
-}
-
-// Checks `done` until it holds or `limit` passes; the pause only spares the machine.
-bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit = 90s) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(100ms);
-  }
-  return true;
-}
-
-const JSONValue* findItem(const JSONValue& node, const std::function<bool(const JSONValue&)>& match) {
-  if (!node.is_object()) return nullptr;
-  if (json::asBool(json::member(node, "visible")).value_or(false) && match(node)) return &node;
-  if (auto children = node.find("children"); children != node.end())
-    for (const JSONValue& child : *children)
-      if (const JSONValue* found = findItem(child, match)) return found;
-  return nullptr;
-}
-
-const JSONValue* named(const JSONValue& tree, const std::string& name) {
-  return findItem(tree, [&](const JSONValue& n) { return json::asString(json::member(n, "objectName")) == name; });
-}
-
-const JSONValue* withText(const JSONValue& tree, const std::string& text) {
-  return findItem(tree, [&](const JSONValue& n) { return json::asString(json::member(n, "text")) == text; });
-}
-
-class Desk {
+// Without a session bus, and with a terminal of the test's own on the path.
+class Desk : public DesktopSession {
 public:
-  TestFolder root;
-  fs::path film = root / "Night Ferry.korvessan";
-  fs::path tree = root / "tree.json";
   fs::path marker = root / "terminal-started";
-  std::optional<TestDisplay> xvfb;
-  std::optional<ChildProcess> app;
-  std::string window;
 
-  Desk() {
-    for (const char* d : {"home", "data", "config", "cache", "state", "logs", "caches", "Videos", "shots", "bin"})
-      fs::create_directories(root / d);
-    fs::create_directories(root / "runtime");
-    ::chmod((root / "runtime").c_str(), 0700);
+  Desk() : DesktopSession({"bin"}) {
+    sessionBus = false;
+    const char* path = std::getenv("PATH");
+    extraEnvironment["PATH"] = (root / "bin").string() + ":" + (path ? path : "/usr/bin:/bin");
     // The desktop's terminal: notes that it was started, and from where.
     const fs::path terminal = root / "bin" / "x-terminal-emulator";
     std::ofstream(terminal) << "#!/bin/sh\npwd > '" << marker.string() << ".part'\nmv '" << marker.string()
                             << ".part' '" << marker.string() << "'\n";
     ::chmod(terminal.c_str(), 0755);
   }
-  ~Desk() {
-    if (app) ChildProcesses::stop(app->pid(), ChildProcesses::firmly);
-  }
-
-  std::map<std::string, std::string> environment() const {
-    const char* path = std::getenv("PATH");
-    return {{"HOME", (root / "home").string()},
-            {"PATH", (root / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")},
-            {"XDG_DATA_HOME", (root / "data").string()},
-            {"XDG_CONFIG_HOME", (root / "config").string()},
-            {"XDG_CACHE_HOME", (root / "cache").string()},
-            {"XDG_STATE_HOME", (root / "state").string()},
-            {"XDG_RUNTIME_DIR", (root / "runtime").string()},
-            {"XDG_VIDEOS_DIR", (root / "Videos").string()},
-            {"KORVESSAN_CONFIG_DIR", (root / "config").string()},
-            {"KORVESSAN_LIBRARY_PATH", (root / "projects.sqlite").string()},
-            {"KORVESSAN_LOG_DIR", (root / "logs").string()},
-            {"KORVESSAN_CACHE_DIR", (root / "caches").string()},
-            {"KORVESSAN_TESTING", "1"},
-            {"GSETTINGS_BACKEND", "memory"},
-            {"OMP_THREAD_LIMIT", "1"},
-            {"DISPLAY", xvfb ? xvfb->name() : ""}};
-  }
-
-  ChildRun run(const std::string& program, std::vector<std::string> arguments) const {
-    ChildLaunch how;
-    how.program = program;
-    how.arguments = std::move(arguments);
-    how.environment = environment();
-    return ChildProcesses::run(how);
-  }
-
-  void start() {
-    // An application that finds no X server ends at once ("could not connect
-    // to display", seen once on a loaded machine just after its server said
-    // it was ready): the server and the application are started again.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      xvfb.emplace();
-      ASSERT_FALSE(xvfb->name().empty());
-      ChildLaunch how;
-      how.program = KORVESSAN_APP_BINARY;
-      how.arguments = {"--project", film.string()};
-      how.environment = environment();
-      how.environment["QT_QPA_PLATFORM"] = "xcb";
-      how.environment["KORVESSAN_SNAPSHOT_TREE"] = tree.string();
-      how.output = how.errors = ChildStream::inherit;
-      app = ChildProcesses::launch(how);
-      const bool shown = waitFor([&] {
-        if (app->waitFor(std::chrono::milliseconds(0))) return true;
-        ChildRun found = run("xdotool", {"search", "--name", "^Korvessan$"});
-        window = trimmed(found.output);
-        if (auto n = window.find('\n'); n != std::string::npos) window = window.substr(0, n);
-        return found.termination.status == 0 && !window.empty();
-      });
-      if (app->waitFor(std::chrono::milliseconds(0))) continue;
-      ASSERT_TRUE(shown) << "the window never showed";
-      run("xdotool", {"windowfocus", window});
-      return;
-    }
-    FAIL() << "the application ended three times without showing its window";
-  }
-
-  JSONValue items() const {
-    JSONValue parsed;
-    std::error_code ec;
-    fs::remove(tree, ec);
-    app->signal(SIGUSR1);
-    waitFor(
-        [&] {
-          try {
-            parsed = JSONValue::parse(readFile(tree));
-            return parsed.is_object();
-          } catch (const std::exception&) {
-            return false;
-          }
-        },
-        30s);
-    return parsed;
-  }
-
-  std::optional<JSONValue> waitForItem(const std::function<const JSONValue*(const JSONValue&)>& find,
-                                       std::chrono::seconds limit = 90s) const {
-    std::optional<JSONValue> found;
-    waitFor(
-        [&] {
-          JSONValue all = items();
-          if (const JSONValue* item = find(all)) found = *item;
-          return found.has_value();
-        },
-        limit);
-    return found;
-  }
-
-  void click(const JSONValue& item) const {
-    const int x = int(*json::asDouble(item["x"]) + *json::asDouble(item["width"]) / 2);
-    const int y = int(*json::asDouble(item["y"]) + *json::asDouble(item["height"]) / 2);
-    ChildRun r = run("xdotool", {"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
-    EXPECT_EQ(r.termination.status, 0) << r.errors;
-  }
-
-  void key(const std::string& name) const {
-    run("xdotool", {"windowfocus", window});
-    ChildRun r = run("xdotool", {"key", name});
-    EXPECT_EQ(r.termination.status, 0) << r.errors;
-  }
 
   std::string clipboard() const { return run("xclip", {"-o", "-selection", "clipboard"}).output; }
-
-  std::string screenText(const std::string& name) const {
-    fs::path shot = root / "shots" / (name + ".png");
-    fs::path big = root / "shots" / (name + "-big.png");
-    EXPECT_EQ(run("import", {"-window", "root", shot.string()}).termination.status, 0);
-    EXPECT_EQ(
-        run("convert", {shot.string(), "-colorspace", "Gray", "-resize", "200%", big.string()}).termination.status, 0);
-    return run("tesseract", {big.string(), "stdout"}).output;
-  }
-
-  std::string sql(const std::string& query) const {
-    return trimmed(run("sqlite3", {(film / "project.sqlite").string(), query}).output);
-  }
 };
 
 fs::path makeTake(const fs::path& folder, int seconds = 20) {

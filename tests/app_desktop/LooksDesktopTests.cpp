@@ -11,6 +11,8 @@
 #include "support/TestDisplay.hpp"
 #include "support/TestFolder.hpp"
 
+#include "DesktopSession.hpp"
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -26,190 +28,14 @@
 
 using namespace korvessan;
 using namespace korvessan::testing;
+using namespace korvessan::testing::desktop;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
 
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string trimmed(std::string s) {
-  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-  return s;
-}
-
-// Checks `done` until it holds or `limit` passes; the pause only spares the machine.
-bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit = 90s) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(150ms);
-  }
-  return true;
-}
-
-const JSONValue* findItem(const JSONValue& node, const std::function<bool(const JSONValue&)>& match) {
-  if (!node.is_object()) return nullptr;
-  if (json::asBool(json::member(node, "visible")).value_or(false) && match(node)) return &node;
-  if (auto children = node.find("children"); children != node.end())
-    for (const JSONValue& child : *children)
-      if (const JSONValue* found = findItem(child, match)) return found;
-  return nullptr;
-}
-
-const JSONValue* named(const JSONValue& tree, const std::string& name) {
-  return findItem(tree, [&](const JSONValue& n) { return json::asString(json::member(n, "objectName")) == name; });
-}
-
-const JSONValue* withText(const JSONValue& tree, const std::string& text) {
-  return findItem(tree, [&](const JSONValue& n) { return json::asString(json::member(n, "text")) == text; });
-}
-
-std::pair<int, int> centre(const JSONValue& item) {
-  return {int(*json::asDouble(item["x"]) + *json::asDouble(item["width"]) / 2),
-          int(*json::asDouble(item["y"]) + *json::asDouble(item["height"]) / 2)};
-}
-
-class LooksDesk {
-public:
-  TestFolder root;
-  fs::path film = root / "Night Ferry.korvessan";
-  fs::path tree = root / "tree.json";
-  fs::path saverLog = root / "screen-saver.log";
-  std::optional<TestDisplay> xvfb;
-  std::optional<ChildProcess> session, app;
-  std::string window;
-
-  LooksDesk() {
-    for (const char* d : {"home", "data", "config", "cache", "state", "logs", "caches", "Videos", "shots"})
-      fs::create_directories(root / d);
-    fs::create_directories(root / "runtime");
-    ::chmod((root / "runtime").c_str(), 0700);
-  }
-  ~LooksDesk() {
-    if (app) ChildProcesses::stop(app->pid(), ChildProcesses::firmly);
-    if (session) ChildProcesses::stop(session->pid(), ChildProcesses::firmly);
-  }
-
-  std::map<std::string, std::string> environment() const {
-    return {{"HOME", (root / "home").string()},
-            {"XDG_DATA_HOME", (root / "data").string()},
-            {"XDG_CONFIG_HOME", (root / "config").string()},
-            {"XDG_CACHE_HOME", (root / "cache").string()},
-            {"XDG_STATE_HOME", (root / "state").string()},
-            {"XDG_RUNTIME_DIR", (root / "runtime").string()},
-            {"XDG_VIDEOS_DIR", (root / "Videos").string()},
-            {"KORVESSAN_CONFIG_DIR", (root / "config").string()},
-            {"KORVESSAN_LIBRARY_PATH", (root / "projects.sqlite").string()},
-            {"KORVESSAN_LOG_DIR", (root / "logs").string()},
-            {"KORVESSAN_CACHE_DIR", (root / "caches").string()},
-            {"KORVESSAN_TESTING", "1"},
-            {"GSETTINGS_BACKEND", "memory"},
-            {"DISPLAY", xvfb ? xvfb->name() : std::string()}};
-  }
-
-  ChildRun run(const std::string& program, std::vector<std::string> arguments) const {
-    ChildLaunch how;
-    how.program = program;
-    how.arguments = std::move(arguments);
-    how.environment = environment();
-    return ChildProcesses::run(how);
-  }
-
-  void start() {
-    xvfb.emplace();
-    ASSERT_FALSE(xvfb->name().empty());
-    ChildLaunch bus;
-    bus.program = "dbus-run-session";
-    bus.arguments = {"--", SCREEN_SAVER_STAND_IN, saverLog.string()};
-    bus.environment = environment();
-    bus.output = bus.errors = ChildStream::null;
-    session = ChildProcesses::launch(bus);
-    ASSERT_TRUE(waitFor([&] { return readFile(saverLog).find("ready\t") != std::string::npos; }, 60s));
-    std::string address;
-    std::istringstream in(readFile(saverLog));
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind("ready\t", 0) == 0) address = line.substr(line.rfind('\t') + 1);
-
-    ChildLaunch how;
-    how.program = KORVESSAN_APP_BINARY;
-    how.arguments = {"--project", film.string()};
-    how.environment = environment();
-    how.environment["DBUS_SESSION_BUS_ADDRESS"] = address;
-    how.environment["QT_QPA_PLATFORM"] = "xcb";
-    how.environment["KORVESSAN_SNAPSHOT_TREE"] = tree.string();
-    how.output = how.errors = ChildStream::inherit;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      waitFor([&] { return run("xdotool", {"getdisplaygeometry"}).termination.status == 0; }, 30s);
-      app = ChildProcesses::launch(how);
-      const bool shown = waitFor([&] {
-        if (app->waitFor(std::chrono::milliseconds(0))) return true;
-        ChildRun found = run("xdotool", {"search", "--name", "^Korvessan$"});
-        window = trimmed(found.output);
-        if (auto n = window.find('\n'); n != std::string::npos) window = window.substr(0, n);
-        return found.termination.status == 0 && !window.empty();
-      });
-      if (app->waitFor(std::chrono::milliseconds(0))) continue;
-      ASSERT_TRUE(shown) << "the window never showed";
-      run("xdotool", {"windowfocus", window});
-      return;
-    }
-    FAIL() << "the application ended three times without showing its window";
-  }
-
-  void key(const std::string& name) const {
-    run("xdotool", {"windowfocus", window});
-    ChildRun r = run("xdotool", {"key", name});
-    EXPECT_EQ(r.termination.status, 0) << r.errors;
-  }
-
-  void click(std::pair<int, int> at, const char* button = "1") const {
-    ChildRun r = run("xdotool", {"mousemove", "--window", window, std::to_string(at.first), std::to_string(at.second),
-                                 "click", button});
-    EXPECT_EQ(r.termination.status, 0) << r.errors;
-  }
-
-  JSONValue items() const {
-    JSONValue parsed;
-    std::error_code ec;
-    fs::remove(tree, ec);
-    app->signal(SIGUSR1);
-    waitFor(
-        [&] {
-          try {
-            parsed = JSONValue::parse(readFile(tree));
-            return parsed.is_object();
-          } catch (const std::exception&) {
-            return false;
-          }
-        },
-        30s);
-    return parsed;
-  }
-
-  std::optional<JSONValue> waitForItem(const std::function<const JSONValue*(const JSONValue&)>& find,
-                                       std::chrono::seconds limit = 90s) const {
-    std::optional<JSONValue> found;
-    waitFor(
-        [&] {
-          JSONValue all = items();
-          if (const JSONValue* item = find(all)) found = *item;
-          return found.has_value();
-        },
-        limit);
-    return found;
-  }
-
-  std::string sql(const std::string& query) const {
-    return trimmed(run("sqlite3", {(film / "project.sqlite").string(), query}).output);
-  }
-};
-
 TEST(LooksDesktop, LookFromThePictureMenuPicksALookAndCtrlReturnKeepsIt) {
-  LooksDesk desk;
+  DesktopSession desk;
   const fs::path take = desk.root / "harbour.mov";
   ChildRun made = desk.run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=96x54:r=25:d=4", "-c:v",
                                       "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", take.string()});

@@ -1,0 +1,267 @@
+// One korvessan-app of the test's own on an X server of its own, with a
+// session bus holding the stand-in screen saver, all on folders of the test's
+// own; read through the item tree it writes on SIGUSR1 and driven by xdotool.
+#pragma once
+
+#include "core/json/Json.hpp"
+#include "core/support/ChildProcesses.hpp"
+#include "support/TestDisplay.hpp"
+#include "support/TestFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace korvessan::testing::desktop {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+inline std::string readFile(const fs::path& p) {
+  std::ifstream in(p);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline std::string trimmed(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+// Checks `done` until it holds or `limit` passes; the pause only spares the machine.
+inline bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit = 90s) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(150ms);
+  }
+  return true;
+}
+
+// The first shown item of the tree that `match` takes.
+inline const JSONValue* findItem(const JSONValue& node, const std::function<bool(const JSONValue&)>& match) {
+  if (!node.is_object()) return nullptr;
+  if (json::asBool(json::member(node, "visible")).value_or(false) && match(node)) return &node;
+  if (auto children = node.find("children"); children != node.end())
+    for (const JSONValue& child : *children)
+      if (const JSONValue* found = findItem(child, match)) return found;
+  return nullptr;
+}
+
+inline const JSONValue* named(const JSONValue& tree, const std::string& name) {
+  return findItem(tree, [&](const JSONValue& n) { return json::asString(json::member(n, "objectName")) == name; });
+}
+
+inline const JSONValue* withText(const JSONValue& tree, const std::string& text) {
+  return findItem(tree, [&](const JSONValue& n) { return json::asString(json::member(n, "text")) == text; });
+}
+
+inline std::pair<int, int> centre(const JSONValue& item) {
+  return {int(*json::asDouble(item["x"]) + *json::asDouble(item["width"]) / 2),
+          int(*json::asDouble(item["y"]) + *json::asDouble(item["height"]) / 2)};
+}
+
+class DesktopSession {
+public:
+  TestFolder root;
+  fs::path film = root / "Night Ferry.korvessan";
+  fs::path tree = root / "tree.json";
+  fs::path saverLog = root / "screen-saver.log";
+  // Added to every program's environment, over the session's own.
+  std::map<std::string, std::string> extraEnvironment;
+  // Without one the application has no screen saver to hold off.
+  bool sessionBus = true;
+  std::optional<TestDisplay> xvfb;
+  std::optional<ChildProcess> session, app;
+  std::string window;
+
+  explicit DesktopSession(std::initializer_list<const char*> moreFolders = {}) {
+    for (const char* d : {"home", "data", "config", "cache", "state", "logs", "caches", "Videos", "shots"})
+      fs::create_directories(root / d);
+    for (const char* d : moreFolders) fs::create_directories(root / d);
+    fs::create_directories(root / "runtime");
+    ::chmod((root / "runtime").c_str(), 0700);
+  }
+  ~DesktopSession() {
+    if (app) ChildProcesses::stop(app->pid(), ChildProcesses::firmly);
+    if (session) ChildProcesses::stop(session->pid(), ChildProcesses::firmly);
+  }
+  DesktopSession(const DesktopSession&) = delete;
+  DesktopSession& operator=(const DesktopSession&) = delete;
+
+  std::map<std::string, std::string> environment() const {
+    std::map<std::string, std::string> all = {{"HOME", (root / "home").string()},
+                                              {"XDG_DATA_HOME", (root / "data").string()},
+                                              {"XDG_CONFIG_HOME", (root / "config").string()},
+                                              {"XDG_CACHE_HOME", (root / "cache").string()},
+                                              {"XDG_STATE_HOME", (root / "state").string()},
+                                              {"XDG_RUNTIME_DIR", (root / "runtime").string()},
+                                              {"XDG_VIDEOS_DIR", (root / "Videos").string()},
+                                              {"XDG_DESKTOP_DIR", (root / "home" / "Desktop").string()},
+                                              {"KORVESSAN_CONFIG_DIR", (root / "config").string()},
+                                              {"KORVESSAN_LIBRARY_PATH", (root / "projects.sqlite").string()},
+                                              {"KORVESSAN_LOG_DIR", (root / "logs").string()},
+                                              {"KORVESSAN_CACHE_DIR", (root / "caches").string()},
+                                              {"KORVESSAN_TESTING", "1"},
+                                              {"GSETTINGS_BACKEND", "memory"},
+                                              {"OMP_THREAD_LIMIT", "1"},
+                                              {"DISPLAY", xvfb ? xvfb->name() : std::string()}};
+    for (const auto& [name, value] : extraEnvironment) all[name] = value;
+    return all;
+  }
+
+  ChildRun run(const std::string& program, std::vector<std::string> arguments) const {
+    ChildLaunch how;
+    how.program = program;
+    how.arguments = std::move(arguments);
+    how.environment = environment();
+    return ChildProcesses::run(how);
+  }
+
+  void start() {
+    startDisplay();
+    if (sessionBus) startSession();
+    startApp();
+  }
+
+  void startDisplay() {
+    xvfb.emplace();
+    ASSERT_FALSE(xvfb->name().empty());
+  }
+
+  void startSession() {
+    ChildLaunch bus;
+    bus.program = "dbus-run-session";
+    bus.arguments = {"--", SCREEN_SAVER_STAND_IN, saverLog.string()};
+    bus.environment = environment();
+    bus.output = bus.errors = ChildStream::null;
+    session = ChildProcesses::launch(bus);
+    ASSERT_TRUE(waitFor([&] { return readFile(saverLog).find("ready\t") != std::string::npos; }, 60s));
+  }
+
+  // The session bus's address, once the stand-in screen saver is on it.
+  std::string busAddress() const {
+    std::istringstream in(readFile(saverLog));
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("ready\t", 0) == 0) return line.substr(line.rfind('\t') + 1);
+    return {};
+  }
+
+  void startApp() {
+    ChildLaunch how;
+    how.program = KORVESSAN_APP_BINARY;
+    how.arguments = {"--project", film.string()};
+    how.environment = environment();
+    if (session) how.environment["DBUS_SESSION_BUS_ADDRESS"] = busAddress();
+    how.environment["QT_QPA_PLATFORM"] = "xcb";
+    how.environment["KORVESSAN_SNAPSHOT_TREE"] = tree.string();
+    how.output = how.errors = ChildStream::inherit;
+    // An application that finds no X server ends at once ("could not connect
+    // to display", seen on a loaded machine just after its server said it was
+    // ready): it is started again once an X client gets through.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      waitFor([&] { return run("xdotool", {"getdisplaygeometry"}).termination.status == 0; }, 30s);
+      app = ChildProcesses::launch(how);
+      const bool shown = waitFor([&] {
+        if (app->waitFor(std::chrono::milliseconds(0))) return true;
+        ChildRun found = run("xdotool", {"search", "--name", "^Korvessan$"});
+        window = trimmed(found.output);
+        if (auto n = window.find('\n'); n != std::string::npos) window = window.substr(0, n);
+        return found.termination.status == 0 && !window.empty();
+      });
+      if (app->waitFor(std::chrono::milliseconds(0))) continue;
+      ASSERT_TRUE(shown) << "the window never showed";
+      focus();
+      return;
+    }
+    FAIL() << "the application ended three times without showing its window";
+  }
+
+  // No window manager here: the keyboard goes where it is set.
+  void focus() const { run("xdotool", {"windowfocus", window}); }
+
+  void key(const std::string& name) const {
+    focus();
+    ChildRun r = run("xdotool", {"key", name});
+    EXPECT_EQ(r.termination.status, 0) << r.errors;
+  }
+
+  void type(const std::string& text) const {
+    focus();
+    ChildRun r = run("xdotool", {"type", "--delay", "60", text});
+    EXPECT_EQ(r.termination.status, 0) << r.errors;
+  }
+
+  void click(std::pair<int, int> at, const char* button = "1") const {
+    ChildRun r = run("xdotool", {"mousemove", "--window", window, std::to_string(at.first), std::to_string(at.second),
+                                 "click", button});
+    EXPECT_EQ(r.termination.status, 0) << r.errors;
+  }
+  void click(const JSONValue& item) const { click(centre(item)); }
+
+  // The application's item tree as it is now.
+  JSONValue items() const {
+    JSONValue parsed;
+    std::error_code ec;
+    fs::remove(tree, ec);
+    app->signal(SIGUSR1);
+    const bool ok = waitFor(
+        [&] {
+          try {
+            parsed = JSONValue::parse(readFile(tree));
+            return parsed.is_object();
+          } catch (const std::exception&) {
+            return false;
+          }
+        },
+        30s);
+    EXPECT_TRUE(ok) << "no item tree came";
+    return parsed;
+  }
+
+  std::optional<JSONValue> waitForItem(const std::function<const JSONValue*(const JSONValue&)>& find,
+                                       std::chrono::seconds limit = 90s) const {
+    std::optional<JSONValue> found;
+    waitFor(
+        [&] {
+          JSONValue all = items();
+          if (const JSONValue* item = find(all)) found = *item;
+          return found.has_value();
+        },
+        limit);
+    return found;
+  }
+
+  bool shows(const std::function<const JSONValue*(const JSONValue&)>& find, std::chrono::seconds limit = 90s) const {
+    return waitForItem(find, limit).has_value();
+  }
+
+  // The screen read by tesseract, grey and doubled so small type reads.
+  std::string screenText(const std::string& name) const {
+    fs::path shot = root / "shots" / (name + ".png");
+    fs::path big = root / "shots" / (name + "-big.png");
+    EXPECT_EQ(run("import", {"-window", "root", shot.string()}).termination.status, 0);
+    EXPECT_EQ(
+        run("convert", {shot.string(), "-colorspace", "Gray", "-resize", "200%", big.string()}).termination.status, 0);
+    return run("tesseract", {big.string(), "stdout"}).output;
+  }
+
+  std::string sql(const std::string& query) const {
+    return trimmed(run("sqlite3", {(film / "project.sqlite").string(), query}).output);
+  }
+};
+
+}  // namespace korvessan::testing::desktop
