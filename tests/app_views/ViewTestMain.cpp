@@ -1,10 +1,6 @@
 // The kit's views driven in this process: one QGuiApplication on Qt's
 // offscreen platform with the software scene graph.
-#include "app/kit/KitTypes.hpp"
-#include "app/rooms/notes/NotesTypes.hpp"
-#include "app/rooms/onboarding/OnboardingTypes.hpp"
-#include "app/rooms/prep/PrepTypes.hpp"
-#include "app/rooms/styles/StylesTypes.hpp"
+#include "app/shell/ShellTypes.hpp"
 #include "app_views/KitViewHarness.hpp"
 #include "support/TestFolder.hpp"
 
@@ -30,11 +26,9 @@ public:
     static char name[] = "app_view_tests";
     static char* argv[] = {name, nullptr};
     application_ = new QGuiApplication(argc, argv);
-    korvessan::Kit::registerTypes();
-    korvessan::Notes::registerTypes();
-    korvessan::Prep::registerTypes();
-    korvessan::Onboarding::registerTypes();
-    korvessan::Styles::registerTypes();
+    // Every room's types, as the application has them: a view of one room
+    // draws pieces of others (a row's made tag, its thread).
+    korvessan::Shell::registerTypes();
   }
   void TearDown() override {
     delete application_;

@@ -2,6 +2,7 @@ import QtQuick
 import Korvessan
 import Korvessan.Kit
 import Korvessan.Notes
+import Korvessan.Made
 
 // One note the editor answered in the watched cut: its number, the words the
 // director wrote, one sentence of what the editor did, and where the director
@@ -13,6 +14,8 @@ Item {
     required property SheetAnswersModel answers
     required property var note          // the row's facts
     property var film: answers.film
+    // The "Made" tag reads the film's made media.
+    readonly property MadeView made: MadeView { film: row.film }
     readonly property bool hovered: hover.hovered
     readonly property bool toLook: note.status === "toLook"
     implicitWidth: 380
@@ -157,7 +160,8 @@ Item {
                     id: replyLine
                     objectName: "answeredReplyLine"
                     width: parent.width
-                    height: Math.max(thumb.visible ? thumb.height : 0, sentence.height)
+                    height: Math.max(thumb.visible ? thumb.height : 0,
+                                     sentence.height + (madeChip.visible ? madeChip.height + 4 : 0))
                     opacity: row.note.replyOpacity
                     AnswerThumb {
                         id: thumb
@@ -192,6 +196,16 @@ Item {
                                           font: Gate.uiFont(11, Font.Normal, true)});
                             return out;
                         }
+                    }
+                    // The made piece answering the note, under the sentence.
+                    MadeChip {
+                        id: madeChip
+                        visible: (row.note.madeAssetID || "") !== ""
+                        x: sentence.x
+                        y: sentence.height + 4
+                        made: row.made
+                        assetID: row.note.madeAssetID || ""
+                        place: "answer"
                     }
                 }
                 // The actions, while still to look at.

@@ -1,6 +1,7 @@
 #include "app/rooms/cut/AnsweredRows.hpp"
 
 #include "app/models/FilmModel.hpp"
+#include "app/models/MadeModel.hpp"
 #include "app/models/SubModels.hpp"
 
 #include <algorithm>
@@ -119,6 +120,8 @@ AnsweredRowFacts answeredRowFacts(const FilmModel& model, const ReviewComment& n
     row.mayPutBack = row.reverting && note.noteState != NoteState::turnedOver;
   }
   row.spoken = answeredSpoken(model, note);
+  if (const auto made = model.made().recordsFor(note, watched, model); !made.empty())
+    row.madeAssetID = made.front().assetID;
   return row;
 }
 

@@ -52,6 +52,9 @@ struct AnsweredRowFacts {
   std::string reopenedChip;  // "Reverting" or "Reopened"
   bool mayPutBack = false;   // "Put back" while hovered
   std::string spoken;
+  // The first made piece answering the note in the watched cut, for its
+  // "Made" chip under the sentence; empty for none.
+  std::string madeAssetID;
 };
 
 AnsweredRowFacts answeredRowFacts(const FilmModel& model, const ReviewComment& note);

@@ -136,6 +136,7 @@ QVariantList SheetAnswersModel::rows() const {
                               {"doneLabel", q(r.doneLabel)},
                               {"reopenedChip", q(r.reopenedChip)},
                               {"mayPutBack", r.mayPutBack},
+                              {"madeAssetID", q(r.madeAssetID)},
                               {"spoken", q(r.spoken)}});
   }
   return out;

@@ -62,18 +62,24 @@ Item {
     ToolTip.delay: 600
 
     KitPopover {
+        id: popover
         presented: chip.open && !chip.made.isPreview
         edge: "bottom"
         onDismissed: chip.made.chipClosed(chip.place, chip.assetID)
-        Rectangle {
-            color: Gate.surface.panel
-            width: card.width
-            height: card.height
-            MadeProvenance {
-                id: card
-                made: chip.made
-                assetID: chip.assetID
-                showsDailies: true
+        // The card is made as it opens: a closed chip in every row of a
+        // sheet holds no card of its own.
+        Loader {
+            active: popover.presented
+            sourceComponent: Rectangle {
+                color: Gate.surface.panel
+                width: card.width
+                height: card.height
+                MadeProvenance {
+                    id: card
+                    made: chip.made
+                    assetID: chip.assetID
+                    showsDailies: true
+                }
             }
         }
     }
