@@ -6,10 +6,12 @@
 #include "app/rooms/settings/ServicesPane.hpp"
 #include "app_views/KitViewHarness.hpp"
 #include "core/made/FakeOpenRouter.hpp"
+#include "core/made/Key.hpp"
 #include "core/made/OpenRouter.hpp"
 #include "core/made/Overrides.hpp"
 #include "core/made/SpendLedger.hpp"
 #include "core/store/SharedSettings.hpp"
+#include "support/PrivateKeyring.hpp"
 #include "support/TestFolder.hpp"
 
 #include <QQuickItem>
@@ -68,18 +70,20 @@ struct Pane {
   TestFolder temp;
   ScopedEnv data{"XDG_DATA_HOME", (temp / "data").string()};
   // No session bus: nothing reaches the machine's own keyring.
-  ScopedEnv bus{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/korvessan-test-bus"};
+  ScopedEnv bus;
   ScopedEnv envKey{"KORVESSAN_OPENROUTER_KEY", std::nullopt};
   FakeOpenRouter fake;
   FakePlatform platform;
   std::unique_ptr<OR::OverridesScope> scope;
   std::unique_ptr<KitView> view;
 
-  explicit Pane(std::optional<std::string> key) {
+  explicit Pane(std::optional<std::string> key, std::string service = "korvessan.test.none",
+                const char* busAddress = "unix:path=/nonexistent/korvessan-test-bus")
+      : bus{"DBUS_SESSION_BUS_ADDRESS", busAddress} {
     OR::setServiceRoot(fake.root());
     SharedSettings::setDefaults(std::make_shared<SettingsStore>(temp / "shared.json"));
     scope = std::make_unique<OR::OverridesScope>(
-        OR::Overrides{.key = key, .service = "korvessan.test.none", .ledger = temp / "spend.json"});
+        OR::Overrides{.key = key, .service = service, .ledger = temp / "spend.json"});
     registerApplicationViews();
     ServicesPane::registerTypes();
   }
@@ -205,6 +209,35 @@ TEST(ServicesGroupsView, TheMaskedFieldTriesTheKeyAndShowsTheServicesRefusal) {
   EXPECT_TRUE(pane.visible("addKey"));
   EXPECT_EQ(pane.model()->error(), "");
   EXPECT_EQ(pane.model()->draft(), "");
+}
+
+TEST(ServicesGroupsView, AKeyTheServiceTakesIsKeptInTheKeyringAndItsCompanionGetsACopy) {
+  PrivateKeyring keyring;
+  OR::Key::setHelper(std::filesystem::path(KORVESSAN_BINARY));
+  Pane pane(std::nullopt, "korvessan.test.view", keyring.busAddress().c_str());
+  pane.answer(200, R"({"data":{"label":"sk-or-…","limit_remaining":12.5,"usage":1}})");
+  pane.show();
+  KitView& view = *pane.view;
+  ASSERT_TRUE(view.runUntil([&] { return pane.visible("addKey"); }));
+  view.click(view.centre(QStringLiteral("addKey")));
+  ASSERT_TRUE(view.runUntil([&] { return pane.visible("keyEditor"); }));
+  for (char c : std::string("sk-or-good")) QTest::keyClick(&view.window(), c);
+  view.key(Qt::Key_Return);
+  ASSERT_TRUE(view.runUntil([&] { return pane.visible("keyReady"); }, {}, 30000))
+      << pane.model()->error().toStdString();
+  EXPECT_TRUE(view.runUntil([&] { return !pane.visible("keyEditor"); }));  // after its fade
+  EXPECT_EQ(pane.text("keyRemaining"), "$12.50 left");
+  EXPECT_EQ(pane.model()->draft(), "");
+  // Kept for the application and handed to the tool the editor runs.
+  EXPECT_EQ(runWithKeyring("secret-tool lookup service korvessan.test.view account app"), "sk-or-good");
+  EXPECT_EQ(runWithKeyring("secret-tool lookup service korvessan.test.view account tools"), "sk-or-good");
+
+  // Removed, it leaves neither copy.
+  pane.model()->remove();
+  pane.model()->state().waitForDone();
+  EXPECT_EQ(runWithKeyring("secret-tool lookup service korvessan.test.view account app").rfind("[exit", 0), 0u);
+  EXPECT_EQ(runWithKeyring("secret-tool lookup service korvessan.test.view account tools").rfind("[exit", 0), 0u);
+  OR::Key::setHelper(std::nullopt);
 }
 
 }  // namespace

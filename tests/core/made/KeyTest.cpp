@@ -2,7 +2,7 @@
 #include "core/made/Key.hpp"
 #include "core/made/Overrides.hpp"
 #include "core/support/KorvessanLog.hpp"
-#include "support/SessionBus.hpp"
+#include "support/PrivateKeyring.hpp"
 #include "support/TestFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -19,65 +19,24 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace Key = OpenRouter::Key;
-using testing::SessionBus;
 using testing::TestFolder;
 
 std::string run(const std::string& command, const std::string& input = "") {
-  ChildLaunch how;
-  how.program = "sh";
-  how.arguments = {"-c", command};
-  how.input = ChildStream::pipe;
-  how.passEnvironment = {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "XDG_DATA_HOME"};
-  ChildProcess child = ChildProcesses::launch(how);
-  if (!input.empty()) (void)::write(child.input(), input.data(), input.size());
-  child.closeInput();
-  auto [out, err] = child.readAll();
-  int status = child.wait().status;
-  return out + (status ? "[exit " + std::to_string(status) + "] " + err : "");
+  return testing::runWithKeyring(command, input);
 }
 
-// A keyring of the test's own: a private session bus and gnome-keyring's
-// Secret Service on it, its login collection made and unlocked at start.
 class PrivateKeyring : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    home = new TestFolder;
-    ::setenv("HOME", home->path().c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home->path() / "data").c_str(), 1);
-    fs::create_directories(home->path() / "run");
-    ::chmod((home->path() / "run").c_str(), 0700);
-    ::setenv("XDG_RUNTIME_DIR", (home->path() / "run").c_str(), 1);
-    bus = new SessionBus;
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus->address().c_str(), 1);
-    ChildLaunch how;
-    how.program = "gnome-keyring-daemon";
-    how.arguments = {"--foreground", "--unlock", "--components=secrets"};
-    how.input = ChildStream::pipe;
-    how.output = ChildStream::null;
-    how.errors = ChildStream::null;
-    how.passEnvironment = {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "XDG_DATA_HOME"};
-    keyring = new ChildProcess(ChildProcesses::launch(how));
-    (void)::write(keyring->input(), "test-password", 13);
-    keyring->closeInput();
-    // Ready once an item can be written and read back.
-    for (int i = 0; i < 300; ++i) {
-      if (run("printf probe | secret-tool store --label=probe service probe account probe && "
-              "secret-tool lookup service probe account probe") == "probe")
-        break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-  }
+  static void SetUpTestSuite() { keyring = new testing::PrivateKeyring; }
   static void TearDownTestSuite() {
-    ChildProcesses::stop(keyring->pid(), ChildProcesses::firmly);
     delete keyring;
-    delete bus;
-    delete home;
+    keyring = nullptr;
   }
   // Every file under the test's home (its XDG folders too) and the log
   // folder holding `text`.
   static std::vector<std::string> filesHolding(const std::string& text) {
     std::vector<std::string> found;
-    std::vector<fs::path> folders = {home->path()};
+    std::vector<fs::path> folders = {keyring->home().path()};
     if (fs::exists(KorvessanLog::directory())) folders.push_back(KorvessanLog::directory());
     for (const auto& folder : folders)
       for (const auto& entry : fs::recursive_directory_iterator(folder)) {
@@ -90,14 +49,10 @@ protected:
     return found;
   }
 
-  static TestFolder* home;
-  static SessionBus* bus;
-  static ChildProcess* keyring;
+  static testing::PrivateKeyring* keyring;
 };
 
-TestFolder* PrivateKeyring::home = nullptr;
-SessionBus* PrivateKeyring::bus = nullptr;
-ChildProcess* PrivateKeyring::keyring = nullptr;
+testing::PrivateKeyring* PrivateKeyring::keyring = nullptr;
 
 TEST_F(PrivateKeyring, TheToolKeepsItsOwnKeyInTheKeyring) {
   const std::string tool = KORVESSAN_BINARY;

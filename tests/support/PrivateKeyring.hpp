@@ -1,0 +1,92 @@
+#pragma once
+
+// A keyring of the test's own: a private session bus and gnome-keyring's
+// Secret Service on it, its login collection made and unlocked at start.
+// The environment it sets (HOME, the XDG folders, the bus) holds while it
+// lives; the daemon and the bus stop with it and the environment returns.
+
+#include "core/support/ChildProcesses.hpp"
+#include "support/SessionBus.hpp"
+#include "support/TestFolder.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace korvessan::testing {
+
+// A shell command with the keyring's environment; its output, with its exit
+// status and errors after it when it failed.
+inline std::string runWithKeyring(const std::string& command, const std::string& input = "") {
+  ChildLaunch how;
+  how.program = "sh";
+  how.arguments = {"-c", command};
+  how.input = ChildStream::pipe;
+  how.passEnvironment = {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "XDG_DATA_HOME"};
+  ChildProcess child = ChildProcesses::launch(how);
+  if (!input.empty()) (void)::write(child.input(), input.data(), input.size());
+  child.closeInput();
+  auto [out, err] = child.readAll();
+  int status = child.wait().status;
+  return out + (status ? "[exit " + std::to_string(status) + "] " + err : "");
+}
+
+class PrivateKeyring {
+public:
+  PrivateKeyring() {
+    namespace fs = std::filesystem;
+    for (const char* name : names_)
+      if (const char* value = std::getenv(name)) before_.emplace_back(name, value);
+    ::setenv("HOME", home_.path().c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home_.path() / "data").c_str(), 1);
+    fs::create_directories(home_.path() / "run");
+    ::chmod((home_.path() / "run").c_str(), 0700);
+    ::setenv("XDG_RUNTIME_DIR", (home_.path() / "run").c_str(), 1);
+    bus_ = std::make_unique<SessionBus>();
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus_->address().c_str(), 1);
+    ChildLaunch how;
+    how.program = "gnome-keyring-daemon";
+    how.arguments = {"--foreground", "--unlock", "--components=secrets"};
+    how.input = ChildStream::pipe;
+    how.output = ChildStream::null;
+    how.errors = ChildStream::null;
+    how.passEnvironment = {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "XDG_DATA_HOME"};
+    daemon_ = std::make_unique<ChildProcess>(ChildProcesses::launch(how));
+    (void)::write(daemon_->input(), "test-password", 13);
+    daemon_->closeInput();
+    // Ready once an item can be written and read back.
+    for (int i = 0; i < 300; ++i) {
+      if (runWithKeyring("printf probe | secret-tool store --label=probe service probe account probe && "
+                         "secret-tool lookup service probe account probe") == "probe")
+        break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  ~PrivateKeyring() {
+    ChildProcesses::stop(daemon_->pid(), ChildProcesses::firmly);
+    bus_.reset();
+    for (const char* name : names_) ::unsetenv(name);
+    for (const auto& [name, value] : before_) ::setenv(name.c_str(), value.c_str(), 1);
+  }
+  PrivateKeyring(const PrivateKeyring&) = delete;
+  PrivateKeyring& operator=(const PrivateKeyring&) = delete;
+
+  const TestFolder& home() const { return home_; }
+  const std::string& busAddress() const { return bus_->address(); }
+
+private:
+  static constexpr const char* names_[] = {"HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS"};
+  std::vector<std::pair<std::string, std::string>> before_;
+  TestFolder home_;
+  std::unique_ptr<SessionBus> bus_;
+  std::unique_ptr<ChildProcess> daemon_;
+};
+
+}  // namespace korvessan::testing
