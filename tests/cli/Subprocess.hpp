@@ -36,7 +36,7 @@ struct Finished {
 inline bool writeAll(int fd, const char* data, size_t size) {
   size_t done = 0;
   while (done < size) {
-    ssize_t n = write(fd, data + done, size - done);
+    ssize_t n = ::write(fd, data + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
@@ -49,7 +49,7 @@ inline bool writeAll(int fd, const char* data, size_t size) {
 inline Finished runProgram(const std::vector<std::string>& argv, const std::function<void(int fd)>& feed,
                            size_t answers = 0) {
   int in[2], out[2], err[2];
-  if (pipe(in) || pipe(out) || pipe(err)) ADD_FAILURE() << "pipe failed";
+  if (::pipe(in) || ::pipe(out) || ::pipe(err)) ADD_FAILURE() << "pipe failed";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
@@ -62,47 +62,47 @@ inline Finished runProgram(const std::vector<std::string>& argv, const std::func
   pid_t pid = -1;
   int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
+  ::close(in[0]);
+  ::close(out[1]);
+  ::close(err[1]);
   Finished result;
   if (spawned != 0) {
     ADD_FAILURE() << "could not start " << argv[0];
-    close(in[1]);
-    close(out[0]);
-    close(err[0]);
+    ::close(in[1]);
+    ::close(out[0]);
+    ::close(err[0]);
     return result;
   }
   // The writer runs alone so a chatty program never blocks on a full pipe.
   std::signal(SIGPIPE, SIG_IGN);
   std::thread writer([fd = in[1], &feed, answers] {
     feed(fd);
-    if (answers == 0) close(fd);
+    if (answers == 0) ::close(fd);
   });
   bool inputOpen = answers > 0;
   const auto endInput = [&] {
     if (!inputOpen) return;
     writer.join();
-    close(in[1]);
+    ::close(in[1]);
     inputOpen = false;
   };
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   int open = 2;
   char buf[65536];
   while (open > 0) {
-    if (poll(fds, 2, -1) < 0) {
+    if (::poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
       break;
     }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
       if (n > 0) {
         (i == 0 ? result.out : result.err).append(buf, static_cast<size_t>(n));
         if (i == 0 && inputOpen && size_t(std::count(result.out.begin(), result.out.end(), '\n')) >= answers)
           endInput();
       } else if (n == 0 || errno != EINTR) {
-        close(fds[i].fd);
+        ::close(fds[i].fd);
         fds[i].fd = -1;
         --open;
       }
@@ -113,7 +113,7 @@ inline Finished runProgram(const std::vector<std::string>& argv, const std::func
   else if (writer.joinable())
     writer.join();
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
