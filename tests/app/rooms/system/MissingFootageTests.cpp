@@ -3,11 +3,14 @@
 // Relink read back with sqlite3 and the store.
 
 #include "app/AppTestSupport.hpp"
+#include "app/kit/Announcer.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/rooms/system/MissingFootage.hpp"
 #include "app/rooms/system/RelinkSearch.hpp"
 #include "app/rooms/system/RelinkSheet.hpp"
+#include "app/rooms/system/SystemBanners.hpp"
 #include "app/rooms/system/SystemPreview.hpp"
+#include "core/store/MovedFootageStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/support/ChildProcesses.hpp"
 #include "media/inspect/MediaInspector.hpp"
@@ -369,6 +372,46 @@ TEST_F(RelinkFilmTest, ACancelledOrReplacedSearchChangesNothingMore) {
   QCoreApplication::processEvents();
   EXPECT_EQ(statusOf(sheet.search().rows()[0]), "notFound");
   EXPECT_EQ(*sheet.search().folder(), (temp / "Shoot").string());
+}
+
+class RecordingAnnouncer : public Announcer {
+public:
+  std::vector<std::string> said;
+  void announce(const std::string& words) override { said.push_back(words); }
+};
+
+TEST_F(RelinkFilmTest, TheBannerCountsTheMissingTakesAndLeavesOnceTheyAreRelinked) {
+  makeTake(temp / "Shoot" / "A001.mov", 1);
+  makeTake(temp / "Shoot" / "A002.mov", 1);
+  makeFilm({temp / "Shoot" / "A001.mov", temp / "Shoot" / "A002.mov"});
+  fs::create_directories(temp / "Moved");
+  fs::rename(temp / "Shoot" / "A001.mov", temp / "Moved" / "A001.mov");
+  auto announcer = std::make_shared<RecordingAnnouncer>();
+  Announcer::setCurrent(announcer);
+  SystemBanners banners;
+  NetworkMonitor monitor([] { return nullptr; }, std::make_shared<ManualClock>(), [] { return 0.0; });
+  banners.setMonitor(&monitor);
+  banners.setFilm(model.get());
+  banners.appear(nullptr);
+  EXPECT_EQ(banners.missingCount(), 1);
+  EXPECT_EQ(banners.missingTitle(), "1 take is missing.");
+  EXPECT_EQ(banners.missingAccessible(), "1 take is missing");
+  EXPECT_EQ(banners.missingDetail(), "Its file was moved or renamed. The editor can’t cut scenes that use them.");
+  EXPECT_EQ(model->window().missingTakes(), 1);
+  EXPECT_EQ(announcer->said, std::vector<std::string>{"1 take is missing."});
+  EXPECT_FALSE(banners.offline());
+
+  // A relink changes the take's path, which checks the files again.
+  auto relink = RelinkSearch::measure((temp / "Moved" / "A001.mov").string(), MissingFootage::assets(*model).at(0));
+  ASSERT_TRUE(relink);
+  model->runtime()->store().movedFootage().relink({*relink}, "banner-test");
+  model->refresh(true);
+  ASSERT_TRUE(spinUntil([&] { return banners.missingCount() == 0; }, 10'000));
+  EXPECT_EQ(model->window().missingTakes(), 0);
+  banners.findFootage();
+  EXPECT_EQ(model->sheet(), std::optional<ActiveSheet>(ActiveSheet::relink));
+  banners.disappear();
+  Announcer::setCurrent(nullptr);
 }
 
 TEST_F(RelinkFilmTest, ThePanelStartsInTheFirstTakesVolumeWhenItIsMounted) {
