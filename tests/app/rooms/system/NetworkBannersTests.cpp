@@ -187,3 +187,31 @@ TEST(SystemBannersNetwork, AStandInNetworkManagerGoingAwayAndBackShowsTheBannerT
 }
 
 }  // namespace
+
+#include "app/rooms/system/SceneTracker.hpp"
+#include "app/snapshots/SampleFilm.hpp"
+
+namespace {
+
+TEST(SceneTracker, TheSceneUnderThePlayheadChangesOnceAtEachCut) {
+  auto film = SampleFilm::make(Room::cut);
+  const auto strip = film->queries().stripScenes();
+  ASSERT_GE(strip.size(), 2u);
+  SceneTracker tracker;
+  int told = 0;
+  QObject::connect(&tracker, &SceneTracker::sceneChanged, [&] { ++told; });
+  film->playback().setPosition(strip[0].start + 0.1);
+  tracker.follow(film.get());
+  EXPECT_EQ(tracker.sceneID(), std::optional<std::string>(strip[0].id));
+  const int before = told;
+  for (double t = strip[0].start + 0.2; t < strip[1].end - 0.1; t += 0.25) film->playback().setPosition(t);
+  EXPECT_EQ(tracker.sceneID(), std::optional<std::string>(strip[1].id));
+  EXPECT_EQ(told - before, 1);
+  // A strip scene the dailies don't list is no scene for the menu.
+  Dailies dailies = film->dailies();
+  dailies.scenes.clear();
+  film->state().setDailies(dailies);
+  EXPECT_FALSE(SceneTracker::sceneAt(*film, strip[1].start + 0.1).has_value());
+}
+
+}  // namespace
