@@ -16,32 +16,44 @@ Column {
     Component.onCompleted: bannersModel.appear(banners)
     Component.onDestruction: bannersModel.disappear()
 
-    Banner {
-        id: offlineBanner
-        objectName: "offlineBanner"
+    Item {
         width: parent.width
         visible: bannersModel.offline
         height: visible ? 36 : 0
-        icon: bannersModel.reconnecting ? "" : "wifi.slash"
-        title: bannersModel.reconnecting ? "Reconnecting…" : "You’re offline."
-        detail: bannersModel.reconnecting ? ""
-                : "You can watch, mark, write notes and turn them over. An editor that works online picks them up when you’re back."
-        Accessible.role: Accessible.AlertMessage
-        Accessible.name: "You’re offline"
-        Text {
-            objectName: "lastConnected"
-            visible: text !== ""
-            anchors.verticalCenter: parent.verticalCenter
-            text: bannersModel.lastConnectedText
-            textFormat: Text.PlainText
-            font: Gate.font.small
-            color: Gate.text.tertiary
+        Banner {
+            id: offlineBanner
+            objectName: "offlineBanner"
+            anchors.fill: parent
+            icon: bannersModel.reconnecting ? "" : "wifi.slash"
+            title: bannersModel.reconnecting ? "Reconnecting…" : "You’re offline."
+            detail: bannersModel.reconnecting ? ""
+                    : "You can watch, mark, write notes and turn them over. An editor that works online picks them up when you’re back."
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: "You’re offline"
+            Text {
+                objectName: "lastConnected"
+                visible: text !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                text: bannersModel.lastConnectedText
+                textFormat: Text.PlainText
+                font: Gate.font.small
+                color: Gate.text.tertiary
+            }
+            GateButton {
+                text: "Try again"
+                size: "small"
+                enabled: !bannersModel.reconnecting
+                onClicked: bannersModel.retry()
+            }
         }
-        GateButton {
-            text: "Try again"
-            size: "small"
-            enabled: !bannersModel.reconnecting
-            onClicked: bannersModel.retry()
+        // While a retry runs, a spinner stands where the symbol was.
+        GateSpinner {
+            objectName: "reconnectingSpinner"
+            visible: bannersModel.reconnecting
+            x: 16
+            anchors.verticalCenter: parent.verticalCenter
+            width: 13
+            height: 13
         }
     }
 
