@@ -6,6 +6,7 @@
 #include "app/models/FilmModel.hpp"
 #include "app/rooms/system/ShareSheet.hpp"
 #include "app/rooms/system/SystemNotifications.hpp"
+#include "app/snapshots/SampleFilm.hpp"
 #include "core/store/CutStore.hpp"
 #include "core/store/JobStore.hpp"
 #include "core/store/ProjectStore.hpp"
@@ -50,6 +51,37 @@ TEST(ShareSheet, TheExpiryLineNamesTheDaysAndTheDate) {
     SCOPED_TRACE(c.days);
     EXPECT_EQ(ShareSheet::expiryText(c.days, today), c.text);
   }
+}
+
+TEST(ShareSheet, APreviewSharesTheWatchedCutOffersTheOthersNewestFirstAndExportsNothing) {
+  auto film = SampleFilm::make(Room::cut);
+  FakePlatform platform;
+  film->platform = &platform;
+  ShareSheet sheet;
+  sheet.setFilm(film.get());
+  EXPECT_EQ(sheet.title(), "Share Cut 3");
+  EXPECT_FALSE(sheet.canExport());
+  EXPECT_TRUE(sheet.canCopyRequest());
+  const auto others = sheet.otherCuts();
+  ASSERT_EQ(others.size(), film->cuts().size());
+  EXPECT_EQ(others.front().toMap()["name"].toString().toStdString(), film->cuts().back().name);
+  EXPECT_EQ(others.back().toMap()["name"].toString().toStdString(), film->cuts().front().name);
+  sheet.startExport();
+  EXPECT_TRUE(platform.panels.empty());
+  EXPECT_EQ(sheet.exportState(), "idle");
+  // A cut picked by id is shared until the film no longer holds it.
+  sheet.pickCut(QString::fromStdString(film->cuts().front().id));
+  EXPECT_EQ(sheet.title().toStdString(), "Share " + film->cuts().front().name);
+  sheet.pickCut("cut-gone");
+  EXPECT_EQ(sheet.title(), "Share Cut 3");
+  sheet.copyRequest();
+  ASSERT_EQ(platform.clipboard.size(), 1u);
+  EXPECT_EQ(platform.clipboard[0].rfind("Add outside notes to my Korvessan film at my film on Cut 3 with ", 0), 0u);
+  // With no kept cut the sheet names "this cut".
+  film->state().setCuts({});
+  EXPECT_EQ(sheet.title(), "Share this cut");
+  EXPECT_EQ(sheet.exportDetail(), "An H.264 file of this cut to send any way you like.");
+  EXPECT_TRUE(sheet.otherCuts().isEmpty());
 }
 
 class ShareFilmTest : public ::testing::Test {
