@@ -10,6 +10,8 @@ FocusScope {
     id: sheet
     property real sheetWidth: 520
     property bool center: false
+    // How far below the window's top a hanging sheet starts.
+    property real hangAt: 52
     signal dismiss
     default property alias content: body.data
 
@@ -44,7 +46,7 @@ FocusScope {
         width: sheet.sheetWidth
         height: body.implicitHeight
         x: (sheet.width - width) / 2
-        y: sheet.center ? (sheet.height - height) / 2 : 52
+        y: sheet.center ? (sheet.height - height) / 2 : sheet.hangAt
 
         GateShadow { blur: 40; offsetY: 30; color: Qt.rgba(0, 0, 0, 0.9); cornerRadius: 14 }
         // The panel's own clicks never reach the scrim.

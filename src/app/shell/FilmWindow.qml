@@ -61,7 +61,11 @@ Item {
             height: visible ? 52 : 0
             view: view
         }
-        // The offline and missing-footage banners come with their own pieces.
+        SystemBannersView {
+            id: systemBanners
+            width: parent.width
+            film: filmWindow.film
+        }
         EditorRunBanner {
             id: runBanner
             width: parent.width
@@ -71,7 +75,7 @@ Item {
             id: content
             objectName: "roomContent"
             width: parent.width
-            height: parent.height - titlebar.height - runBanner.height
+            height: parent.height - titlebar.height - systemBanners.height - runBanner.height
             Loader {
                 anchors.fill: parent
                 focus: true
@@ -187,9 +191,12 @@ Item {
             objectName: "sheet-" + view.sheet
             sheetWidth: view.sheet === "lockPicture" ? 540 : view.sheet === "deliver" ? 640
                         : view.sheet === "editorSetup" ? 560 : view.sheet === "brief" ? 720
-                        : view.sheet === "look" ? 1120 : 520
+                        : view.sheet === "look" ? 1120 : view.sheet === "relink" ? 620
+                        : view.sheet === "share" ? 580 : 520
+            hangAt: relinkLoader.item ? relinkLoader.item.topOffset : 52
             onDismiss: view.sheet === "editorSetup" && editorSetupLoader.item ? editorSetupLoader.item.dismiss()
                        : view.sheet === "look" && lookLoader.item ? lookLoader.item.dismiss()
+                       : view.sheet === "relink" && relinkLoader.item ? relinkLoader.item.dismiss()
                        : view.setSheet("")
             Loader {
                 width: parent.width
@@ -233,9 +240,23 @@ Item {
                 focus: active
                 sourceComponent: LookSheet { film: filmWindow.film }
             }
+            Loader {
+                id: relinkLoader
+                width: parent.width
+                active: view.sheet === "relink"
+                visible: active
+                sourceComponent: RelinkSheetView { film: filmWindow.film }
+            }
+            Loader {
+                width: parent.width
+                active: view.sheet === "share"
+                visible: active
+                sourceComponent: ShareSheetView { film: filmWindow.film }
+            }
             Unbuilt {
                 visible: view.sheet !== "lockPicture" && view.sheet !== "deliver" && view.sheet !== "editorSetup"
                          && view.sheet !== "brief" && view.sheet !== "styleFromVideo" && view.sheet !== "look"
+                         && view.sheet !== "relink" && view.sheet !== "share"
                 width: 480
                 height: visible ? 120 : 0
                 what: ({

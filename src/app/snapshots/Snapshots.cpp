@@ -6,15 +6,10 @@
 #include "app/rooms/dailies/DailiesFixtures.hpp"
 #include "app/rooms/films/StartFixtures.hpp"
 #include "app/rooms/finish/FinishFixtures.hpp"
-#include "app/rooms/graphics/GraphicsFixtures.hpp"
-#include "app/rooms/index/IndexFixtures.hpp"
-#include "app/rooms/looks/LooksFixtures.hpp"
-#include "app/rooms/made/MadeFixtures.hpp"
 #include "app/rooms/notes/NotesFixtures.hpp"
 #include "app/rooms/prep/PrepFixtures.hpp"
-#include "app/rooms/runs/RunsFixtures.hpp"
 #include "app/rooms/settings/SettingsFixtures.hpp"
-#include "app/rooms/styles/StyleFixtures.hpp"
+#include "app/snapshots/Phase2Fixtures.hpp"
 #include "app/snapshots/SystemFixtures.hpp"
 
 #include <algorithm>
@@ -43,24 +38,20 @@ void merge(SceneFrames& into, SceneFrames from) {
 }
 
 SceneFrames registry() {
-  // The shell scene and the rooms' fixture sets join here, ahead of the kit's
-  // own gallery, as they are built.
+  // The rooms' sets in the order of the film's making, the surfaces around
+  // them, the later views as one set, then the kit's own gallery; a name
+  // already present keeps the builder of the set merged first.
   SceneFrames frames;
   merge(frames, StartFixtures::frames());
   merge(frames, DailiesFixtures::frames());
-  merge(frames, IndexFixtures::frames());
   merge(frames, PrepFixtures::frames());
   merge(frames, ScreeningFixtures::frames());
-  merge(frames, SystemFixtures::frames());
   merge(frames, NotesFixtures::frames());
   merge(frames, ChangesFixtures::frames());
-  merge(frames, StyleFixtures::frames());
-  merge(frames, GraphicsFixtures::frames());
-  merge(frames, MadeFixtures::frames());
-  merge(frames, LooksFixtures::frames());
-  merge(frames, SettingsFixtures::frames());
-  merge(frames, RunsFixtures::frames());
   merge(frames, FinishFixtures::frames());
+  merge(frames, SystemFixtures::frames());
+  merge(frames, SettingsFixtures::frames());
+  merge(frames, Phase2Fixtures::frames());
   merge(frames, KitGallery::frames());
   return frames;
 }

@@ -2,6 +2,9 @@
 
 #include "app/rooms/system/ConnectEditorModel.hpp"
 #include "app/rooms/system/EditorPopoverModel.hpp"
+#include "app/rooms/system/RelinkSheet.hpp"
+#include "app/rooms/system/ShareSheet.hpp"
+#include "app/rooms/system/SystemBanners.hpp"
 
 #include <QQmlEngine>
 
@@ -13,6 +16,9 @@ void registerTypes() {
   done = true;
   qmlRegisterType<EditorPopoverModel>("Korvessan.System", 1, 0, "EditorPopoverModel");
   qmlRegisterType<ConnectEditorModel>("Korvessan.System", 1, 0, "ConnectEditorModel");
+  qmlRegisterType<RelinkSheet>("Korvessan.System", 1, 0, "RelinkSheetModel");
+  qmlRegisterType<ShareSheet>("Korvessan.System", 1, 0, "ShareSheetModel");
+  qmlRegisterType<SystemBanners>("Korvessan.System", 1, 0, "SystemBannersModel");
 }
 
 }  // namespace korvessan::System

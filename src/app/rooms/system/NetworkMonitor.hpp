@@ -1,0 +1,77 @@
+#pragma once
+
+// Whether this computer can reach a network, for the offline banner: online,
+// the moment it last went away, and whether a retry is under way. The state
+// machine is plain C++; the reports come from a source, in the application
+// Qt's network information (NetworkManager, else GLib's monitor), whose
+// reachability Disconnected is offline, Local, Site and Online online, and
+// Unknown, or no backend at all, says nothing, so the monitor stays online.
+
+#include "app/kit/ShellClock.hpp"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace korvessan {
+
+// One watch of the network: reports whether it is usable, first as soon as
+// it starts, then on every change; nothing while it cannot tell.
+class NetworkSource {
+public:
+  using Report = std::function<void(bool online)>;
+  virtual ~NetworkSource() = default;
+  virtual void start(Report report) = 0;
+};
+
+class NetworkMonitor : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(bool online READ online NOTIFY changed)
+  Q_PROPERTY(bool reconnecting READ reconnecting NOTIFY changed)
+  Q_PROPERTY(bool hasLastConnected READ hasLastConnected NOTIFY changed)
+  // Seconds since 1970; 0 while online.
+  Q_PROPERTY(double lastConnected READ lastConnectedValue NOTIFY changed)
+public:
+  using Sources = std::function<std::unique_ptr<NetworkSource>()>;
+  using Now = std::function<double()>;
+
+  NetworkMonitor(Sources sources, std::shared_ptr<ShellClock> clock, Now now, QObject* parent = nullptr);
+  ~NetworkMonitor() override;
+
+  // The one monitor of the process, on Qt's network information.
+  static NetworkMonitor& shared();
+
+  bool online() const { return online_; }
+  const std::optional<double>& lastConnected() const { return lastConnected_; }
+  bool hasLastConnected() const { return lastConnected_.has_value(); }
+  double lastConnectedValue() const { return lastConnected_.value_or(0); }
+  bool reconnecting() const { return reconnecting_; }
+
+  // Reads the network afresh; "Reconnecting…" lasts until the new watch
+  // reports or two seconds pass.
+  Q_INVOKABLE void retry();
+  void update(bool online);
+
+Q_SIGNALS:
+  void changed();
+
+private:
+  void start();
+
+  Sources sources_;
+  std::shared_ptr<ShellClock> clock_;
+  Now now_;
+  std::unique_ptr<NetworkSource> source_;
+  // Tells reports of a replaced source from the current one's.
+  std::shared_ptr<int> generation_;
+  bool online_ = true;
+  std::optional<double> lastConnected_;
+  bool reconnecting_ = false;
+};
+
+// The application's source: Qt's network information, loaded once.
+std::unique_ptr<NetworkSource> systemNetworkSource();
+
+}  // namespace korvessan

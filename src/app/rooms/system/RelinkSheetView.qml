@@ -1,0 +1,246 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Korvessan
+import Korvessan.Kit
+import Korvessan.System
+
+// Finding moved footage again: the folder chosen, the search's progress, one
+// row per offline take with its state, and Relink for the takes found.
+// Escape (through the sheet's frame) and Cancel stop the search and close.
+Column {
+    id: sheet
+    objectName: "relinkSheet"
+    required property var film
+    readonly property alias topOffset: relinkModel.topOffset
+    width: parent ? parent.width : 620
+
+    RelinkSheetModel { id: relinkModel; film: sheet.film }
+    Component.onCompleted: relinkModel.appear()
+    Component.onDestruction: relinkModel.cancel()
+    function dismiss() { relinkModel.cancel() }
+
+    Accessible.role: Accessible.Dialog
+    Accessible.name: "Find missing footage"
+
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        onActivated: relinkModel.relink()
+    }
+
+    SheetHeader {
+        title: "Find missing footage"
+        subtitle: "Point to the folder or drive with the original files. Korvessan matches them by name and length, and looks through every folder inside."
+    }
+
+    Column {
+        x: 22
+        width: parent.width - 44
+        topPadding: 14
+        bottomPadding: 14
+        spacing: 14
+
+        Row {
+            width: parent.width
+            spacing: 8
+            Item {
+                width: parent.width - chooseButton.width - 8
+                height: 28
+                anchors.verticalCenter: parent.verticalCenter
+                GateFieldBackground { anchors.fill: parent; focused: false; error: false }
+                KitIcon {
+                    id: folderIcon
+                    x: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    symbol: "folder"
+                    pixels: 11
+                    font.weight: Font.Medium
+                    color: Gate.text.tertiary
+                }
+                Text {
+                    objectName: "folderText"
+                    x: folderIcon.x + folderIcon.width + 8
+                    width: parent.width - x - 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: relinkModel.folderText
+                    textFormat: Text.PlainText
+                    maximumLineCount: 1
+                    elide: Text.ElideMiddle
+                    font: Gate.font.body
+                    color: relinkModel.hasFolder ? Gate.text.primary : Gate.text.disabled
+                }
+            }
+            GateButton {
+                id: chooseButton
+                text: "Choose…"
+                anchors.verticalCenter: parent.verticalCenter
+                onClicked: relinkModel.choose()
+            }
+        }
+
+        Item {
+            objectName: "progressRow"
+            visible: relinkModel.hasFolder
+            width: parent.width
+            height: visible ? 18 : 0
+            Accessible.role: Accessible.StaticText
+            Accessible.name: relinkModel.progressText
+            GateSpinner {
+                id: spinner
+                visible: relinkModel.running
+                width: 14
+                height: 14
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            KitIcon {
+                visible: !relinkModel.running
+                anchors.verticalCenter: parent.verticalCenter
+                symbol: "checkmark"
+                pixels: 11
+                font.weight: Font.DemiBold
+                color: Gate.text.tertiary
+            }
+            Text {
+                objectName: "progressText"
+                x: 22
+                width: parent.width - x - 160 - 8
+                anchors.verticalCenter: parent.verticalCenter
+                text: relinkModel.progressText
+                textFormat: Text.PlainText
+                maximumLineCount: 1
+                elide: Text.ElideRight
+                font: Gate.font.small
+                color: Gate.text.tertiary
+            }
+            GateProgress {
+                width: 160
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                value: relinkModel.progress
+            }
+        }
+
+        Rectangle {
+            objectName: "relinkList"
+            width: parent.width
+            height: Math.min(290, rowsColumn.implicitHeight + 8)
+            radius: 10
+            color: Gate.surface.sunken
+            border.width: 1
+            border.color: Gate.line.subtle
+            Flickable {
+                anchors.fill: parent
+                anchors.topMargin: 4
+                anchors.bottomMargin: 4
+                clip: true
+                contentHeight: rowsColumn.implicitHeight
+                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                Column {
+                    id: rowsColumn
+                    x: 14
+                    width: parent.width - 28
+                    Repeater {
+                        model: relinkModel.rows
+                        delegate: Item {
+                            objectName: "relinkRow"
+                            required property var modelData
+                            required property int index
+                            width: rowsColumn.width
+                            height: Math.max(36, rowText.implicitHeight + 12)
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: modelData.accessible
+                            Rectangle {
+                                visible: index > 0
+                                width: parent.width
+                                height: 1
+                                color: Gate.line.subtle
+                            }
+                            Item {
+                                id: stateMark
+                                width: 18
+                                height: 18
+                                anchors.verticalCenter: parent.verticalCenter
+                                GateSpinner {
+                                    visible: modelData.status === "searching"
+                                    width: 12
+                                    height: 12
+                                    anchors.centerIn: parent
+                                }
+                                KitIcon {
+                                    visible: modelData.status !== "searching"
+                                    anchors.centerIn: parent
+                                    symbol: modelData.status === "found" ? "checkmark"
+                                          : modelData.status === "waiting" ? "externaldrive" : "exclamationmark.triangle"
+                                    pixels: 11
+                                    font.weight: modelData.status === "found" ? Font.DemiBold : Font.Normal
+                                    color: modelData.status === "found" ? Gate.state.approve
+                                         : modelData.status === "waiting" ? Gate.text.disabled : Gate.state.alert
+                                }
+                            }
+                            Column {
+                                id: rowText
+                                x: stateMark.width + 10
+                                width: parent.width - x - chip.width - 10
+                                anchors.verticalCenter: parent.verticalCenter
+                                spacing: 1
+                                Text {
+                                    objectName: "rowLabel"
+                                    width: parent.width
+                                    text: modelData.label
+                                    textFormat: Text.PlainText
+                                    maximumLineCount: 1
+                                    elide: Text.ElideRight
+                                    font: Gate.uiFont(12.5, 500)
+                                    color: Gate.text.primary
+                                }
+                                Text {
+                                    objectName: "rowPath"
+                                    width: parent.width
+                                    text: modelData.displayPath
+                                    textFormat: Text.PlainText
+                                    maximumLineCount: 1
+                                    elide: Text.ElideMiddle
+                                    font: Gate.uiFont(11.5, 400, true)
+                                    color: Gate.text.tertiary
+                                }
+                            }
+                            Chip {
+                                id: chip
+                                objectName: "rowChip"
+                                anchors.right: parent.right
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: modelData.chip
+                                style: modelData.status === "found" ? "ok"
+                                     : modelData.status === "notFound" || modelData.status === "wrongLength" ? "bad" : "plain"
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    SheetFooter {
+        leading: [
+            Text {
+                text: "Unmatched takes stay offline. Notes on them are kept."
+                textFormat: Text.PlainText
+                font: Gate.font.small
+                color: Gate.text.tertiary
+            }
+        ]
+        trailing: [
+            GateButton {
+                text: "Cancel"
+                kind: "ghost"
+                onClicked: relinkModel.cancel()
+            },
+            GateButton {
+                objectName: "relinkButton"
+                text: relinkModel.relinkTitle
+                kind: "steel"
+                enabled: relinkModel.canRelink
+                onClicked: relinkModel.relink()
+            }
+        ]
+    }
+}

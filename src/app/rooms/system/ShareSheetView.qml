@@ -1,0 +1,254 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+import Korvessan.System
+
+// Sharing a kept cut with people outside the film: screening links shown as
+// not set up, a screening copy exported where the director chooses, and the
+// request that files outside notes. Done and Return close it.
+Column {
+    id: sheet
+    objectName: "shareSheet"
+    required property var film
+    width: parent ? parent.width : 580
+
+    ShareSheetModel { id: share; film: sheet.film }
+
+    Accessible.role: Accessible.Dialog
+    Accessible.name: share.title
+
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        onActivated: share.done()
+    }
+
+    component Card: Rectangle {
+        width: parent ? parent.width : 536
+        radius: 10
+        color: Gate.surface.panel
+        border.width: 1
+        border.color: Gate.line.subtle
+    }
+    component OptionRow: Item {
+        id: option
+        property string label
+        property string detail: ""
+        default property alias control: controlSlot.data
+        width: parent ? parent.width : 536
+        height: Math.max(44, labels.implicitHeight + 16)
+        Column {
+            id: labels
+            x: 14
+            width: parent.width - 28 - controlSlot.width - 10
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 2
+            Text {
+                width: parent.width
+                text: option.label
+                textFormat: Text.PlainText
+                font: Gate.font.body
+                color: Gate.text.primary
+            }
+            Text {
+                width: parent.width
+                visible: option.detail !== ""
+                text: option.detail
+                textFormat: Text.PlainText
+                wrapMode: Text.WordWrap
+                font: Gate.font.small
+                color: Gate.text.tertiary
+            }
+        }
+        Item {
+            id: controlSlot
+            width: childrenRect.width
+            height: childrenRect.height
+            anchors.right: parent.right
+            anchors.rightMargin: 14
+            anchors.verticalCenter: parent.verticalCenter
+        }
+    }
+
+    SheetHeader {
+        title: share.title
+        subtitle: share.subtitle
+    }
+
+    Column {
+        x: 22
+        width: parent.width - 44
+        topPadding: 14
+        bottomPadding: 14
+        spacing: 14
+
+        Card {
+            objectName: "sharingNotice"
+            height: notice.implicitHeight + 24
+            Accessible.role: Accessible.StaticText
+            Accessible.name: notice.text
+            KitIcon {
+                id: noticeIcon
+                x: 14
+                y: 14
+                symbol: share.offline ? "wifi.slash" : "lock"
+                pixels: 12
+                color: Gate.text.secondary
+            }
+            Text {
+                id: notice
+                objectName: "noticeText"
+                x: noticeIcon.x + noticeIcon.width + 10
+                y: 12
+                width: parent.width - x - 14
+                text: "Sharing isn’t set up on this computer. Korvessan has no screening service yet. You can still share a copy yourself."
+                textFormat: Text.PlainText
+                wrapMode: Text.WordWrap
+                font: Gate.uiFont(12.5, 400)
+                color: Gate.text.secondary
+            }
+        }
+
+        Row {
+            width: parent.width
+            spacing: 8
+            Accessible.role: Accessible.StaticText
+            Accessible.name: "Screening link, not available"
+            Item {
+                width: parent.width - copyLink.width - 8
+                height: 28
+                GateFieldBackground { anchors.fill: parent; focused: false; error: false }
+                KitIcon {
+                    id: linkIcon
+                    x: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    symbol: "link"
+                    pixels: 11
+                    color: Gate.text.tertiary
+                }
+                Text {
+                    x: linkIcon.x + linkIcon.width + 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "No link yet"
+                    textFormat: Text.PlainText
+                    font: Gate.uiFont(12, 400, true)
+                    color: Gate.text.disabled
+                }
+            }
+            GateButton {
+                id: copyLink
+                text: "Copy link"
+                enabled: false
+            }
+        }
+
+        Card {
+            height: options.implicitHeight
+            enabled: false
+            Column {
+                id: options
+                width: parent.width
+                opacity: 0.5
+                OptionRow {
+                    label: "Viewers can leave notes"
+                    detail: "Notes arrive in the Cut room’s Outside tab for you to accept, edit or decline."
+                    GateSwitch { on: share.linkNotes }
+                }
+                OptionRow {
+                    label: "Link expires"
+                    GateSelect {
+                        options: [{ value: 0, title: share.expiryText }]
+                        selection: 0
+                    }
+                }
+                OptionRow {
+                    label: "Require a password"
+                    GateSwitch { on: share.linkPassword }
+                }
+                OptionRow {
+                    label: "Allow download"
+                    detail: "Off: viewers can only stream, with a watermark of their name."
+                    GateSwitch { on: share.linkDownload }
+                }
+            }
+        }
+
+        Column {
+            width: parent.width
+            spacing: 6
+            topPadding: 4
+            SectionLabel { text: "Share it yourself" }
+            Card {
+                height: yourself.implicitHeight
+                Column {
+                    id: yourself
+                    width: parent.width
+                    OptionRow {
+                        objectName: "exportRow"
+                        label: "Export a screening copy"
+                        detail: share.exportDetail
+                        Row {
+                            spacing: 8
+                            GateSpinner {
+                                visible: share.exportState === "running"
+                                width: 14
+                                height: 14
+                            }
+                            Text {
+                                visible: share.exportState === "running"
+                                text: "Exporting"
+                                textFormat: Text.PlainText
+                                font: Gate.font.small
+                                color: Gate.text.tertiary
+                            }
+                            GateButton {
+                                objectName: "exportButton"
+                                visible: share.exportState === "idle" || share.exportState === "failed"
+                                text: "Export…"
+                                enabled: share.canExport
+                                onClicked: share.startExport()
+                            }
+                            GateButton {
+                                visible: share.exportState === "done"
+                                text: "Show in Files"
+                                onClicked: share.showInFiles()
+                            }
+                        }
+                    }
+                    OptionRow {
+                        label: "Bring their notes in"
+                        detail: "Paste what people send you into your editor. Their notes land in the Cut room’s Outside tab for you to accept."
+                        GateButton {
+                            text: share.copiedRequest ? "Copied" : "Copy request"
+                            icon: share.copiedRequest ? "checkmark" : ""
+                            enabled: share.canCopyRequest
+                            onClicked: share.copyRequest()
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    SheetFooter {
+        trailing: [
+            GateButton {
+                id: otherCut
+                visible: share.otherCuts.length > 0
+                text: "Share a different cut…"
+                kind: "ghost"
+                onClicked: cutMenu.open()
+                GateMenu {
+                    id: cutMenu
+                    anchor: otherCut
+                    titles: share.otherCuts.map(c => c.name)
+                    onPicked: (index) => share.pickCut(share.otherCuts[index].id)
+                }
+            },
+            GateButton {
+                text: "Done"
+                kind: "steel"
+                onClicked: share.done()
+            }
+        ]
+    }
+}

@@ -1,0 +1,217 @@
+// The network monitor's states as a table of reports on the manual clock;
+// the window keys' decisions as a table; and the banners over a real film
+// while a stand-in NetworkManager on a private system bus goes from
+// connected to disconnected and back, read through Qt's network information.
+
+#include "app/AppTestSupport.hpp"
+#include "app/kit/Announcer.hpp"
+#include "app/models/FilmModel.hpp"
+#include "app/rooms/system/NetworkMonitor.hpp"
+#include "app/rooms/system/SystemBanners.hpp"
+#include "app/rooms/system/WindowKeys.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "support/SessionBus.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+// This executable's own place of the stand-in (tests/CMakeLists.txt).
+const char* korvessanTestPath_NETWORK_MANAGER_STAND_IN();
+
+using namespace korvessan;
+using namespace korvessan::testing;
+
+namespace {
+
+// Reports only when the test says so, as a path monitor would.
+struct ScriptedSource : NetworkSource {
+  std::vector<Report>* started;
+  explicit ScriptedSource(std::vector<Report>* all) : started(all) {}
+  void start(Report report) override { started->push_back(std::move(report)); }
+};
+
+struct MonitorRig {
+  std::vector<NetworkSource::Report> reports;
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  double now = 1000;
+  NetworkMonitor monitor{[this] { return std::make_unique<ScriptedSource>(&reports); }, clock, [this] { return now; }};
+};
+
+TEST(NetworkMonitor, ReportsMoveItBetweenOnlineAndOfflineKeepingTheFirstMoment) {
+  struct Step {
+    double at;
+    bool usable;
+    bool online;
+    std::optional<double> lastConnected;
+  } steps[] = {
+      {1001, true, true, std::nullopt},
+      {1002, false, false, 1002.0},
+      {1003, false, false, 1002.0},
+      {1004, true, true, std::nullopt},
+  };
+  MonitorRig rig;
+  EXPECT_TRUE(rig.monitor.online());
+  ASSERT_EQ(rig.reports.size(), 1u);
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.at);
+    rig.now = s.at;
+    rig.reports.back()(s.usable);
+    EXPECT_EQ(rig.monitor.online(), s.online);
+    EXPECT_EQ(rig.monitor.lastConnected(), s.lastConnected);
+  }
+}
+
+TEST(NetworkMonitor, ARetryShowsReconnectingUntilTheNewWatchReportsOrTwoSeconds) {
+  struct Case {
+    const char* name;
+    bool startOnline;
+    std::optional<bool> report;  // what the new watch says, if anything
+    double wait;
+    bool online;
+  } cases[] = {
+      {"offline, the new watch still sees none", false, false, 0, false},
+      {"offline, the new watch says nothing", false, std::nullopt, 2, false},
+      {"online, the new watch agrees", true, true, 0, true},
+      {"online, the new watch says nothing", true, std::nullopt, 2, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MonitorRig rig;
+    rig.reports.back()(c.startOnline);
+    const auto moment = rig.monitor.lastConnected();
+    rig.now = 5000;
+    rig.monitor.retry();
+    EXPECT_TRUE(rig.monitor.reconnecting());
+    ASSERT_EQ(rig.reports.size(), 2u);
+    // The replaced watch is no longer heard.
+    rig.reports.front()(!c.startOnline);
+    EXPECT_EQ(rig.monitor.online(), c.startOnline);
+    if (c.report) rig.reports.back()(*c.report);
+    rig.clock->advance(c.wait);
+    EXPECT_FALSE(rig.monitor.reconnecting());
+    EXPECT_EQ(rig.monitor.online(), c.online);
+    EXPECT_EQ(rig.monitor.lastConnected(), moment);
+  }
+  // Two quick retries: the second replaces the first's watch, each has its
+  // own wait, and the first wait to end clears the retry.
+  MonitorRig rig;
+  rig.monitor.retry();
+  rig.clock->advance(1);
+  rig.monitor.retry();
+  EXPECT_EQ(rig.reports.size(), 3u);
+  rig.clock->advance(0.5);
+  EXPECT_TRUE(rig.monitor.reconnecting());
+  rig.clock->advance(0.6);
+  EXPECT_FALSE(rig.monitor.reconnecting());
+  rig.clock->advance(1);
+  EXPECT_FALSE(rig.monitor.reconnecting());
+  EXPECT_EQ(rig.clock->pending(), 0u);
+}
+
+TEST(WindowKeys, QuestionMarkTogglesTheOverlayAndEscapeClosesIt) {
+  using O = WindowKeys::Outcome;
+  struct Case {
+    const char* name;
+    WindowKeys::Key key;
+    O outcome;
+  } cases[] = {
+      {"? with nothing focused", {.text = "?"}, O::toggleOverlay},
+      {"? with the overlay open", {.overlayOpen = true, .text = "?"}, O::toggleOverlay},
+      {"Shift and / on a layout that keeps /", {.text = "/", .shift = true}, O::toggleOverlay},
+      {"/ alone", {.text = "/"}, O::pass},
+      {"Ctrl and ?", {.text = "?", .command = true}, O::pass},
+      {"? while typing", {.typing = true, .text = "?"}, O::pass},
+      {"Escape with the overlay open, typing", {.typing = true, .overlayOpen = true, .escape = true}, O::closeOverlay},
+      {"Escape with the overlay closed", {.escape = true}, O::pass},
+      {"? with a sheet open", {.sheetOpen = true, .text = "?"}, O::pass},
+      {"? with the palette open", {.paletteOpen = true, .text = "?"}, O::pass},
+      {"? in the settings window", {.mainWindow = false, .text = "?"}, O::pass},
+      {"Escape in the settings window", {.mainWindow = false, .overlayOpen = true, .escape = true}, O::pass},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(WindowKeys::decide(c.key), c.outcome);
+  }
+}
+
+class RecordingAnnouncer : public Announcer {
+public:
+  std::vector<std::string> said;
+  void announce(const std::string& words) override { said.push_back(words); }
+};
+
+TEST(SystemBannersNetwork, AStandInNetworkManagerGoingAwayAndBackShowsTheBannerThenTheToast) {
+  AppPlaces places;
+  SessionBus bus;
+  ScopedEnv systemBus{"DBUS_SYSTEM_BUS_ADDRESS", bus.address()};
+  ChildLaunch how;
+  how.program = NETWORK_MANAGER_STAND_IN;
+  how.input = ChildStream::pipe;
+  how.passEnvironment = {"DBUS_SYSTEM_BUS_ADDRESS"};
+  ChildProcess manager = ChildProcesses::launch(how);
+  ASSERT_EQ(readLine(manager.output(), std::chrono::seconds(30)), "ready");
+  auto say = [&](const std::string& state) {
+    const std::string line = state + "\n";
+    ASSERT_EQ(::write(manager.input(), line.data(), line.size()), ssize_t(line.size()));
+    ASSERT_EQ(readLine(manager.output(), std::chrono::seconds(30)), "state " + state);
+  };
+
+  auto announcer = std::make_shared<RecordingAnnouncer>();
+  Announcer::setCurrent(announcer);
+  ProjectStore::create(places.root / "Harbour.korvessan", "Harbour");
+  FilmModel film(places.root / "Harbour.korvessan");
+  NetworkMonitor monitor(systemNetworkSource, ShellClock::system(), [] { return 1'800'000'000.0; });
+  SystemBanners banners;
+  banners.setFilm(&film);
+  banners.setMonitor(&monitor);
+  banners.appear(nullptr);
+  EXPECT_FALSE(banners.offline());
+
+  say("20");
+  ASSERT_TRUE(spinUntil([&] { return banners.offline(); }, 30'000)) << "Qt never saw the network go";
+  EXPECT_TRUE(film.window().offline());
+  EXPECT_FALSE(banners.lastConnectedText().isEmpty());
+  EXPECT_EQ(announcer->said, std::vector<std::string>{"You’re offline."});
+
+  say("70");
+  ASSERT_TRUE(spinUntil([&] { return !banners.offline(); }, 30'000));
+  ASSERT_TRUE(film.window().toast().has_value());
+  EXPECT_EQ(film.window().toast()->title, "Back online.");
+  EXPECT_TRUE(film.window().toast()->editor);
+  EXPECT_FALSE(film.window().toast()->detail.has_value());
+  banners.disappear();
+  Announcer::setCurrent(nullptr);
+  ::close(manager.input());
+  ChildProcesses::stop(manager.pid(), ChildProcesses::firmly);
+}
+
+}  // namespace
+
+#include "app/rooms/system/SceneTracker.hpp"
+#include "app/snapshots/SampleFilm.hpp"
+
+namespace {
+
+TEST(SceneTracker, TheSceneUnderThePlayheadChangesOnceAtEachCut) {
+  auto film = SampleFilm::make(Room::cut);
+  const auto strip = film->queries().stripScenes();
+  ASSERT_GE(strip.size(), 2u);
+  SceneTracker tracker;
+  int told = 0;
+  QObject::connect(&tracker, &SceneTracker::sceneChanged, [&] { ++told; });
+  film->playback().setPosition(strip[0].start + 0.1);
+  tracker.follow(film.get());
+  EXPECT_EQ(tracker.sceneID(), std::optional<std::string>(strip[0].id));
+  const int before = told;
+  for (double t = strip[0].start + 0.2; t < strip[1].end - 0.1; t += 0.25) film->playback().setPosition(t);
+  EXPECT_EQ(tracker.sceneID(), std::optional<std::string>(strip[1].id));
+  EXPECT_EQ(told - before, 1);
+  // A strip scene the dailies don't list is no scene for the menu.
+  Dailies dailies = film->dailies();
+  dailies.scenes.clear();
+  film->state().setDailies(dailies);
+  EXPECT_FALSE(SceneTracker::sceneAt(*film, strip[1].start + 0.1).has_value());
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+// The share, offline and missing-footage scenes drawn by the real executable,
+// read back with ffprobe and through their item trees; and the later scene
+// sets gathered into one.
+
+#include "app/snapshots/Phase2Fixtures.hpp"
+#include "app/rooms/graphics/GraphicsFixtures.hpp"
+#include "app/rooms/index/IndexFixtures.hpp"
+#include "app/rooms/looks/LooksFixtures.hpp"
+#include "app/rooms/made/MadeFixtures.hpp"
+#include "app/rooms/runs/RunsFixtures.hpp"
+#include "app/rooms/styles/StyleFixtures.hpp"
+#include "app/snapshots/SnapshotRunnerSupport.hpp"
+#include "app/snapshots/Snapshots.hpp"
+#include "core/json/Json.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+
+namespace {
+
+void walkVisible(const JSONValue& node, const std::function<void(const JSONValue&)>& visit) {
+  if (!node.value("visible", false)) return;
+  visit(node);
+  if (node.contains("children"))
+    for (const auto& child : node["children"]) walkVisible(child, visit);
+}
+
+std::vector<std::string> texts(const JSONValue& tree) {
+  std::vector<std::string> out;
+  walkVisible(tree, [&](const JSONValue& node) {
+    for (const char* key : {"text", "title"})
+      if (node.contains(key) && node[key].is_string() && !node[key].get<std::string>().empty())
+        out.push_back(node[key].get<std::string>());
+  });
+  return out;
+}
+
+std::vector<const JSONValue*> allNamed(const JSONValue& tree, const std::string& name) {
+  std::vector<const JSONValue*> out;
+  walkVisible(tree, [&](const JSONValue& node) {
+    if (node.value("objectName", "") == name) out.push_back(&node);
+  });
+  return out;
+}
+
+JSONValue draw(SnapshotRun& run, const std::string& scene) {
+  auto tree = run.folder / (scene + ".json");
+  auto png = run.folder / (scene + ".png");
+  auto result = run.app({"--snapshot", scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
+  EXPECT_EQ(result.termination.status, 0) << result.errors;
+  EXPECT_EQ(probeSize(png), "1440x900");
+  return json::parse(readText(tree));
+}
+
+TEST(SystemSheetScenes, EachSceneShowsItsTexts) {
+  struct Case {
+    const char* scene;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"39-share", {"Share Cut 3", "No link yet", "Export a screening copy", "Viewers can leave notes", "Done",
+                    "Sharing isn’t set up on this computer. Korvessan has no screening service yet. You can still "
+                    "share a copy yourself."}},
+      {"51-offline", {"You’re offline.", "Last connected 14:02", "Try again"}},
+      {"52-media-missing", {"14 takes are missing.", "The drive “Shoot SSD” isn’t connected. The editor can’t cut scenes that use them.",
+                            "Find missing footage", "Searching Day 3… 12 of 14 found", "Relink 12 takes",
+                            "/Volumes/Shoot SSD backup"}},
+  };
+  SnapshotRun run;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scene);
+    const JSONValue drawn = draw(run, c.scene);
+    const auto seen = texts(drawn);
+    for (const auto& t : c.shown)
+      EXPECT_NE(std::find(seen.begin(), seen.end(), t), seen.end()) << t << "\n" << ::testing::PrintToString(seen);
+  }
+}
+
+TEST(SystemSheetScenes, TheMissingFootageSheetHangsUnderTheBannerWithFourteenRows) {
+  SnapshotRun run;
+  const JSONValue drawn = draw(run, "52-media-missing");
+  const auto sheets = allNamed(drawn, "relinkSheet");
+  ASSERT_EQ(sheets.size(), 1u);
+  const auto panels = allNamed(drawn, "panel");
+  ASSERT_FALSE(panels.empty());
+  EXPECT_EQ((*panels.front())["y"].get<double>(), 88);
+  const auto rows = allNamed(drawn, "relinkRow");
+  ASSERT_EQ(rows.size(), 14u);
+  int notFound = 0, found = 0;
+  for (const auto* row : rows) {
+    for (const auto* chip : allNamed(*row, "rowChip")) {
+      const auto text = texts(*chip);
+      if (std::find(text.begin(), text.end(), "Not in this folder") != text.end()) ++notFound;
+      if (std::find(text.begin(), text.end(), "Found") != text.end()) ++found;
+    }
+  }
+  EXPECT_EQ(notFound, 2);
+  EXPECT_EQ(found, 12);
+  // Found files show from the backup drive's label on.
+  const auto paths = allNamed(*rows.front(), "rowPath");
+  ASSERT_EQ(paths.size(), 1u);
+  EXPECT_EQ((*paths.front())["text"].get<std::string>().rfind("Shoot SSD backup/Day ", 0), 0u);
+}
+
+TEST(Phase2Fixtures, GathersTheLaterSetsAndTheRegistryHoldsThemOnce) {
+  std::set<std::string> expected;
+  for (const SceneFrames& set : {RunsFixtures::frames(), IndexFixtures::frames(), LooksFixtures::frames(),
+                                 GraphicsFixtures::frames(), MadeFixtures::frames(), StyleFixtures::frames()})
+    for (const auto& [name, _] : set) expected.insert(name);
+  std::set<std::string> gathered;
+  for (const auto& [name, _] : Phase2Fixtures::frames()) gathered.insert(name);
+  EXPECT_EQ(gathered, expected);
+  for (const char* name : {"56-editor-setup", "59-dailies-shots", "63-look", "64-changes-graphic",
+                           "61-changes-made", "style-house"})
+    EXPECT_TRUE(gathered.count(name)) << name;
+  const auto registry = Snapshots::registry();
+  for (const auto& name : gathered) EXPECT_TRUE(registry.count(name)) << name;
+  for (const char* name : {"39-share", "51-offline", "52-media-missing"}) EXPECT_TRUE(registry.count(name)) << name;
+}
+
+}  // namespace

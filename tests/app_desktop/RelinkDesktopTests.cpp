@@ -1,0 +1,87 @@
+// Missing footage in the running korvessan-app on an X server of the test's
+// own: a film whose take was moved away shows the missing banner, "Find
+// footage…" opens the sheet, "Search Here" in the folder panel searches the
+// folder it opens in, and Relink writes the take's new path (read back with
+// sqlite3).
+#include "core/json/Json.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "core/support/ChildProcesses.hpp"
+#include "media/inspect/MediaInspector.hpp"
+#include "support/TestDisplay.hpp"
+#include "support/TestFolder.hpp"
+
+#include "DesktopSession.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+using namespace korvessan::testing::desktop;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+const JSONValue* titled(const JSONValue& tree, const std::string& title) {
+  return findItem(tree, [&](const JSONValue& n) { return json::asString(json::member(n, "title")) == title; });
+}
+
+TEST(RelinkDesktop, AMovedTakeShowsTheBannerAndTheSheetRelinksIt) {
+  DesktopSession desk({"Shoot", "Videos/Day 2"});
+  const fs::path take = desk.root / "Shoot" / "A001.mov";
+  ChildRun made = desk.run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=96x54:r=25:d=2", "-c:v",
+                                      "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", take.string()});
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+  {
+    auto store = ProjectStore::create(desk.film, "Night Ferry");
+    MediaAsset asset = MediaInspector::inspect(take, std::nullopt);
+    store->update(store->revision(), "desktop-test", "{}", "Import", [&](Project& p) { p.assets.push_back(asset); });
+  }
+  // Moved into the Videos folder, where the folder panel opens.
+  const fs::path moved = desk.root / "Videos" / "Day 2" / "A001.mov";
+  fs::rename(take, moved);
+  desk.start();
+
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return titled(t, "1 take is missing."); }))
+      << "no missing-footage banner";
+  // A click just after the window shows can be lost under load: clicked
+  // again while the sheet stays away.
+  bool sheet = false;
+  for (int click = 0; click < 4 && !sheet; ++click) {
+    auto find = desk.waitForItem([](const JSONValue& t) { return withText(t, "Find footage…"); });
+    ASSERT_TRUE(find);
+    desk.click(*find);
+    sheet = desk.shows([](const JSONValue& t) { return named(t, "relinkSheet"); }, 15s);
+  }
+  if (!sheet) desk.run("import", {"-window", "root", (desk.root / "shots" / "no-sheet.png").string()});
+  ASSERT_TRUE(sheet) << "no relink sheet; " << (desk.root / "shots" / "no-sheet.png");
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return withText(t, "Offline"); }));
+
+  auto choose = desk.waitForItem([](const JSONValue& t) { return withText(t, "Choose…"); });
+  ASSERT_TRUE(choose);
+  desk.click(*choose);
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return withText(t, "Search Here"); }, 30s)) << "no folder panel";
+  const fs::path shot = desk.root / "shots" / "relink-panel.png";
+  desk.run("import", {"-window", "root", shot.string()});
+  auto accept = desk.waitForItem([](const JSONValue& t) { return withText(t, "Search Here"); }, 10s);
+  ASSERT_TRUE(accept);
+  desk.click(*accept);
+
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return withText(t, "Relink 1 take"); })) << "the take was not found";
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return withText(t, "Found"); }));
+  auto relink = desk.waitForItem([](const JSONValue& t) { return named(t, "relinkButton"); });
+  ASSERT_TRUE(relink);
+  desk.click(*relink);
+  EXPECT_TRUE(waitFor([&] {
+    return desk.sql("SELECT summary FROM events WHERE summary LIKE 'Relinked%' ORDER BY id DESC LIMIT 1") ==
+           "Relinked A001.mov";
+  })) << desk.sql("SELECT summary FROM events ORDER BY id DESC LIMIT 3");
+  EXPECT_NE(desk.sql("SELECT CAST(payload AS TEXT) FROM state").find(moved.string()), std::string::npos);
+  EXPECT_TRUE(desk.shows([](const JSONValue& t) { return titled(t, "1 take is missing.") ? nullptr : &t; }, 30s))
+      << "the banner stayed";
+}
+
+}  // namespace
