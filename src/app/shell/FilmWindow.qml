@@ -250,6 +250,24 @@ Item {
         }
     }
 
+    // The command palette and the shortcuts overlay (20), over all but the
+    // toast; the menu bar's keys open them.
+    Loader {
+        objectName: "commandLayer"
+        z: 20
+        anchors.fill: parent
+        active: view.showCommandMenu
+        sourceComponent: CommandMenuOverlay { film: filmWindow.film; app: filmWindow.app }
+    }
+    Loader {
+        objectName: "shortcutsLayer"
+        z: 20
+        anchors.fill: parent
+        active: view.showShortcuts
+        focus: active
+        sourceComponent: ShortcutsOverlay { film: filmWindow.film }
+    }
+
     // The toast, bottom-leading, or top-trailing over the screening.
     Item {
         id: toastLayer

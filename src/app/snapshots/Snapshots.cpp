@@ -1,5 +1,6 @@
 #include "app/snapshots/Snapshots.hpp"
 
+#include "app/commands/CommandFixtures.hpp"
 #include "app/kit/gallery/KitGallery.hpp"
 #include "app/rooms/changes/ChangesFixtures.hpp"
 #include "app/rooms/cut/ScreeningFixtures.hpp"
@@ -62,6 +63,7 @@ SceneFrames registry() {
   merge(frames, RunsFixtures::frames());
   merge(frames, FinishFixtures::frames());
   merge(frames, KitGallery::frames());
+  merge(frames, CommandFixtures::frames());
   return frames;
 }
 

@@ -1,0 +1,15 @@
+#include "app/commands/CommandTypes.hpp"
+
+#include "app/commands/CommandPalette.hpp"
+#include "app/commands/ShortcutsView.hpp"
+
+#include <QQmlEngine>
+
+namespace korvessan::Commands {
+
+void registerTypes() {
+  qmlRegisterType<CommandPalette>("Korvessan.Shell", 1, 0, "CommandPalette");
+  qmlRegisterType<ShortcutsView>("Korvessan.Shell", 1, 0, "ShortcutsView");
+}
+
+}  // namespace korvessan::Commands
