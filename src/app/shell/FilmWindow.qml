@@ -28,21 +28,6 @@ Item {
     EditorPlayheadSource { id: editorPlayhead; film: filmWindow.film }
     EditorPlayhead.value: editorPlayhead.value
 
-    // Until the menu bar takes them, the window's own keys: undo, redo and
-    // bringing footage.
-    Shortcut {
-        sequence: "Ctrl+Z"
-        onActivated: view.undo()
-    }
-    Shortcut {
-        sequences: ["Ctrl+Shift+Z"]
-        onActivated: view.redo()
-    }
-    Shortcut {
-        sequence: "Ctrl+I"
-        onActivated: view.bringFootage()
-    }
-
     Rectangle {
         anchors.fill: parent
         color: Gate.surface.ground
