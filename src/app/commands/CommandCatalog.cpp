@@ -12,6 +12,7 @@
 #include <unicode/datefmt.h>
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
+#include <unicode/normalizer2.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/unistr.h>
 
@@ -80,15 +81,23 @@ std::string CommandCatalog::shortText(std::string_view text) {
 }
 
 std::string CommandCatalog::cutDate(double createdAt) {
-  UErrorCode status = U_ZERO_ERROR;
+  // Making a formatter reads locale data: one per thread and locale.
+  thread_local std::string formatLocale;
+  thread_local std::unique_ptr<icu::SimpleDateFormat> format;
   const icu::Locale& locale = icu::Locale::getDefault();
-  std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(locale, status));
-  if (U_FAILURE(status)) return {};
-  const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString("MMMd"), status);
-  icu::SimpleDateFormat format(pattern, locale, status);
-  if (U_FAILURE(status)) return {};
+  if (!format || formatLocale != locale.getName()) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(locale, status));
+    if (U_FAILURE(status)) return {};
+    const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString("MMMd"), status);
+    auto made = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
+    if (U_FAILURE(status)) return {};
+    format = std::move(made);
+    formatLocale = locale.getName();
+  }
   icu::UnicodeString text;
-  format.format(UDate(createdAt * 1000.0), text);
+  format->format(UDate(createdAt * 1000.0), text);
   std::string out;
   text.toUTF8String(out);
   return out;
@@ -97,16 +106,18 @@ std::string CommandCatalog::cutDate(double createdAt) {
 // --- Notes ----------------------------------------------------------------------------------------
 
 std::vector<CommandItem> CommandCatalog::noteItems() const {
-  std::vector<ReviewComment> kept;
+  std::vector<const ReviewComment*> kept;
   for (const auto& n : model_.notes())
-    if (!n.text.empty() && n.lifecycle() != NoteState::dropped && !n.inInbox()) kept.push_back(n);
-  std::stable_sort(kept.begin(), kept.end(), [](const ReviewComment& a, const ReviewComment& b) {
-    return a.number.value_or(std::numeric_limits<int64_t>::max()) <
-           b.number.value_or(std::numeric_limits<int64_t>::max());
+    if (!n.text.empty() && n.lifecycle() != NoteState::dropped && !n.inInbox()) kept.push_back(&n);
+  std::stable_sort(kept.begin(), kept.end(), [](const ReviewComment* a, const ReviewComment* b) {
+    return a->number.value_or(std::numeric_limits<int64_t>::max()) <
+           b->number.value_or(std::numeric_limits<int64_t>::max());
   });
   std::vector<CommandItem> out;
+  out.reserve(kept.size());
   FilmModel* m = &model_;
-  for (const auto& n : kept) {
+  for (const ReviewComment* note : kept) {
+    const ReviewComment& n = *note;
     CommandItem item;
     item.id = "note." + n.id;
     item.section = CommandSection::notes;
@@ -115,10 +126,11 @@ std::vector<CommandItem> CommandCatalog::noteItems() const {
     if (n.number) item.number = std::to_string(*n.number);
     item.trailing = CommandItem::Trailing::text(model_.writing().anchorText(n));
     item.synonyms = {n.kind ? label(*n.kind) : std::string(), n.person ? n.person->name : std::string()};
-    item.run = [m, n] {
+    const std::string id = n.id;
+    item.run = [m, id] {
       if (m->writing().notesTab() != NotesTab::sheet) m->writing().setNotesTab(NotesTab::sheet);
       m->rooms().go(Room::cut, false);
-      m->writing().select(n);
+      if (auto note = m->queries().note(id)) m->writing().select(*note);
     };
     out.push_back(std::move(item));
   }
@@ -208,18 +220,24 @@ std::vector<CommandItem> CommandCatalog::takeItems() const {
     };
     out.push_back(std::move(item));
   }
-  // Plain code-point order of the composed titles.
-  auto composed = [](const std::string& s) {
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(s);
-    std::u32string points(size_t(u.countChar32()), U'\0');
+  // Plain code-point order of the composed titles, each title's key made once.
+  std::vector<std::pair<std::u32string, size_t>> keys;
+  keys.reserve(out.size());
+  for (size_t i = 0; i < out.size(); ++i) {
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(out[i].title);
     UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_SUCCESS(status)) u = nfc->normalize(u, status);
+    std::u32string points(size_t(u.countChar32()), U'\0');
+    status = U_ZERO_ERROR;
     u.toUTF32(reinterpret_cast<UChar32*>(points.data()), int32_t(points.size()), status);
-    return points;
-  };
-  std::stable_sort(out.begin(), out.end(), [&](const CommandItem& a, const CommandItem& b) {
-    return composed(a.title) < composed(b.title);
-  });
-  return out;
+    keys.emplace_back(std::move(points), i);
+  }
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<CommandItem> sorted;
+  sorted.reserve(out.size());
+  for (const auto& [key, i] : keys) sorted.push_back(std::move(out[i]));
+  return sorted;
 }
 
 // --- Cuts -----------------------------------------------------------------------------------------

@@ -28,6 +28,7 @@
 #include "app/rooms/system/EditorConnection.hpp"
 #include "app/rooms/system/QuitGuard.hpp"
 #include "app/shell/AppUpdates.hpp"
+#include "app/shell/DesktopRecentDocuments.hpp"
 #include "app/models/AppPreferences.hpp"
 #include "core/support/KorvessanLog.hpp"
 #include "app/rooms/system/LatitudeSetting.hpp"
@@ -148,6 +149,16 @@ Entries fileMenu(AppModel* app, FilmModel* film, PlatformServices* platform) {
   out.push_back(reg("Open…", A::openFilm, false, [app] {
     if (app) app->chooseFilm();
   }));
+  GateMenuEntry recent = plain("Open Recent", false, [] {});
+  recent.kind = GateMenuEntry::Kind::submenu;
+  const auto films = DesktopRecentDocuments::films();
+  for (const auto& folder : films)
+    recent.entries.push_back(plain(app ? app->filmName(folder) : folder.stem().string(), false, [app, folder] {
+      if (app) app->open(folder);
+    }));
+  if (!films.empty()) recent.entries.push_back(separator());
+  recent.entries.push_back(plain("Clear Menu", films.empty(), [] { DesktopRecentDocuments::clear(); }));
+  out.push_back(std::move(recent));
   out.push_back(separator());
   out.push_back(reg("Bring Footage…", A::bringFootage, none, [film] {
     if (film) film->imports().chooseFootage(false);
@@ -310,9 +321,13 @@ Entries filmMenu(FilmModel* film, PlatformServices* platform) {
       if (film) film->editor().copyEditorRequest();
     }));
   out.push_back(separator());
+  // The scene under the playhead: as the film window reports it, else as
+  // the film's own playhead finds it.
   std::optional<DailiesScene> scene;
   if (film && MenuState::shared().sceneID())
     scene = film->queries().scene(MenuState::shared().sceneID());
+  else if (film)
+    scene = FilmActions(*film, platform).currentScene();
   const bool locked = film && film->directing().pictureLocked;
   out.push_back(reg(scene && scene->locked ? "Unlock Current Scene" : "Lock Current Scene", A::lockScene,
                     !scene || locked, [film, platform] {
@@ -493,6 +508,16 @@ Entries helpMenu(FilmModel* film, PlatformServices* platform) {
 
 }  // namespace
 
+bool windowAnswers(const std::string& sequence, FilmModel* film) {
+  if (sequence == "Ctrl+Q") return true;
+  if (!film) return sequence == "Ctrl+N";
+  for (int n = 1; n <= 5; ++n)
+    if (sequence == "Ctrl+" + std::to_string(n)) return true;
+  if (sequence == "Ctrl+L") return film->room() == Room::cut;
+  if (sequence == "Ctrl+F") return film->room() == Room::script;
+  return false;
+}
+
 std::vector<MenuBarMenu> menus(AppModel* app, FilmModel* film, PlatformServices* platform) {
   return {
       {"Korvessan", appMenu(app, platform)},  {"File", fileMenu(app, film, platform)},
@@ -596,8 +621,12 @@ QVariantList MenuBarView::keys() {
     const auto entries = GateMenuEntry::numbered(all[m].entries);
     for (const auto& e : entries) {
       if (e.kind == GateMenuEntry::Kind::item && e.shortcut)
-        out.append(QVariantMap{{"sequence", QString::fromStdString(*e.shortcut)}, {"menu", int(m)}, {"id", e.id},
-                               {"child", -1}, {"disabled", e.disabled}});
+        out.append(QVariantMap{{"sequence", QString::fromStdString(*e.shortcut)},
+                               {"menu", int(m)},
+                               {"id", e.id},
+                               {"child", -1},
+                               {"disabled", e.disabled},
+                               {"window", MenuBarModel::windowAnswers(*e.shortcut, film_.data())}});
     }
   }
   return out;

@@ -52,6 +52,12 @@ namespace MenuBarModel {
 // "Help". `app` and `film` may be null; `platform` asks the director.
 std::vector<MenuBarMenu> menus(AppModel* app, FilmModel* film, PlatformServices* platform);
 
+// Whether the window binds `sequence` itself where it stands now, so the
+// menu's key stands down and one press runs one action: the room
+// switcher's Ctrl+1 to Ctrl+5, the main window's Ctrl+Q, the cut room's
+// Ctrl+L, the script room's Ctrl+F, the films screen's Ctrl+N.
+bool windowAnswers(const std::string& sequence, FilmModel* film);
+
 }  // namespace MenuBarModel
 
 // The menus for the window's strip: re-read when the application, the film,
@@ -60,7 +66,8 @@ class MenuBarView : public QObject {
   Q_OBJECT
   Q_PROPERTY(QObject* app READ appObject WRITE setAppObject NOTIFY changed)
   Q_PROPERTY(QStringList titles READ titles CONSTANT)
-  // Every item's key, shown or not: {sequence, menu, id, child, disabled}.
+  // Every item's key, shown or not: {sequence, menu, id, child, disabled,
+  // window (the window answers the key itself)}.
   Q_PROPERTY(QVariantList keys READ keys NOTIFY changed)
 
 public:

@@ -83,15 +83,15 @@ Item {
         menu.popup(at, 0, strip.height)
     }
 
-    // Every item's key, the strip shown or not; a disabled item's key stays
-    // with the window.
+    // Every item's key, the strip shown or not; a disabled item's key, and
+    // one the window answers itself, stays with the window.
     Repeater {
         model: strip.view.keys
         Item {
             required property var modelData
             Shortcut {
                 sequence: modelData.sequence
-                enabled: !modelData.disabled
+                enabled: !modelData.disabled && !modelData.window
                 onActivated: strip.view.choose(modelData.menu, modelData.id, modelData.child)
             }
         }

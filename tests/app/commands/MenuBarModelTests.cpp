@@ -53,7 +53,8 @@ TEST(MenuBar, TheNineMenusInOrder) {
   EXPECT_EQ(names, (std::vector<std::string>{"Korvessan", "File", "Edit", "View", "Film", "Cut", "Playback", "Window",
                                              "Help"}));
   EXPECT_EQ(titles(menu(menus, "File")),
-            (std::vector<std::string>{"New Film…", "New Film from a Script…", "New Film from a Story…", "Open…", "—",
+            (std::vector<std::string>{"New Film…", "New Film from a Script…", "New Film from a Story…", "Open…",
+                                      "Open Recent", "—",
                                       "Bring Footage…", "Bring In a Script…", "Bring In a Story…", "Print Shoot List…",
                                       "Find Missing Footage…", "—", "Share Cut…", "Export…",
                                       "Export for an Editing App…", "—", "Show in Files", "Close Window"}));
@@ -132,11 +133,36 @@ TEST(MenuBar, KeysComeFromTheRegistryOnlyWithCtrlAltOrSuper) {
   ShortcutStore::shared().setOverrides({});
 }
 
+TEST(MenuBar, KeysTheWindowAnswersItselfStandDown) {
+  auto film = SampleFilm::make(Room::cut);
+  struct Case {
+    std::string sequence;
+    std::optional<Room> room;  // none: no film
+    bool window;
+  };
+  for (const auto& c : std::vector<Case>{{"Ctrl+Q", std::nullopt, true},
+                                         {"Ctrl+N", std::nullopt, true},
+                                         {"Ctrl+N", Room::cut, false},
+                                         {"Ctrl+3", Room::dailies, true},
+                                         {"Ctrl+L", Room::cut, true},
+                                         {"Ctrl+L", Room::dailies, false},
+                                         {"Ctrl+F", Room::script, true},
+                                         {"Ctrl+F", Room::cut, false},
+                                         {"Ctrl+K", Room::cut, false}}) {
+    SCOPED_TRACE(c.sequence);
+    if (c.room) film->state().setRoom(*c.room);
+    EXPECT_EQ(MenuBarModel::windowAnswers(c.sequence, c.room ? film.get() : nullptr), c.window);
+  }
+}
+
 TEST(MenuBar, TheSampleFilmOnboardingAndAPictureLock) {
   auto film = SampleFilm::make(Room::cut);
   MenuState::shared().setSceneID(std::nullopt);
   Menus menus = MenuBarModel::menus(nullptr, film.get(), nullptr);
-  EXPECT_TRUE(entry(menus, "Film", "Lock Current Scene").disabled);  // no scene under the playhead reported
+  // Nothing reported: the scene under the film's own playhead, scene 2.
+  EXPECT_FALSE(entry(menus, "Film", "Lock Current Scene").disabled);
+  FilmModel empty;
+  EXPECT_TRUE(entry(MenuBarModel::menus(nullptr, &empty, nullptr), "Film", "Lock Current Scene").disabled);
   EXPECT_FALSE(entry(menus, "Cut", "Watch Through").disabled);
   EXPECT_FALSE(entry(menus, "View", "Show Notes").disabled);
   EXPECT_TRUE(entry(menus, "Film", "Unlock Picture…").disabled);
