@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace korvessan;
 using namespace korvessan::testing;
 using namespace korvessan::testing::desktop;
@@ -82,6 +84,50 @@ TEST(CommandPaletteDesktop, CtrlKLocksTheSceneOnceAndWritesAQuickNote) {
   EXPECT_EQ(desk.sql("SELECT json_extract(payload, '$.text') || '|' || json_extract(payload, '$.author') FROM comments"), "Hold the gulls longer|Director");
   // Still one lock: Return ran one command.
   EXPECT_EQ(locks(), "1");
+}
+
+// The menu strip over the main window: nine menus; full screen by the
+// menu's key hides it, Ctrl+K still opens the palette, and Alt alone shows
+// the nine menus over the top.
+TEST(CommandPaletteDesktop, TheMenuStripHidesInFullScreenAndAltShowsIt) {
+  DesktopSession desk;
+  { auto store = ProjectStore::create(desk.film, "Night Ferry"); }
+  desk.start();
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "roomContent"); }));
+  const auto titles = [](const JSONValue& t) {
+    std::vector<std::string> out;
+    std::function<void(const JSONValue&)> walk = [&](const JSONValue& n) {
+      if (json::asString(json::member(n, "objectName")) == "menuTitle" && json::asBool(json::member(n, "visible")) == true)
+        out.push_back(json::asString(json::member(n, "text")).value_or(""));
+      if (auto c = n.find("children"); c != n.end())
+        for (const auto& child : *c) walk(child);
+    };
+    walk(t);
+    return out;
+  };
+  const std::vector<std::string> nine = {"Korvessan", "File", "Edit", "View", "Film", "Cut", "Playback", "Window", "Help"};
+  EXPECT_TRUE(waitFor([&] { return titles(desk.items()) == nine; })) << "the strip doesn't show the nine menus";
+  if (auto strip = desk.waitForItem([](const JSONValue& t) { return named(t, "menuStrip"); })) {
+    EXPECT_EQ(json::asDouble(json::member(*strip, "y")), 0);
+    EXPECT_EQ(json::asDouble(json::member(*strip, "height")), 28);
+  }
+
+  desk.key("ctrl+super+f");
+  ASSERT_TRUE(waitFor([&] { return titles(desk.items()).empty(); })) << "full screen kept the strip";
+  desk.key("ctrl+k");
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "commandPanel"); })) << "no palette in full screen";
+  desk.key("Escape");
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "commandPanel") ? nullptr : &t; }));
+
+  desk.key("alt");
+  EXPECT_TRUE(waitFor([&] { return titles(desk.items()) == nine; })) << "Alt alone didn't show the menus";
+  // The first menu opens with its items.
+  EXPECT_TRUE(desk.shows([](const JSONValue& t) {
+    return findItem(t, [](const JSONValue& n) {
+      return json::asString(json::member(n, "objectName")) == "nativeItem" &&
+             json::asBool(json::member(n, "visible")) == true;
+    });
+  })) << "no menu opened";
 }
 
 }  // namespace

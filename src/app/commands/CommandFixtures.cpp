@@ -2,7 +2,7 @@
 
 #include "app/commands/CommandPalette.hpp"
 #include "app/models/FilmWindow.hpp"
-#include "app/snapshots/SampleFilm.hpp"
+#include "app/snapshots/Fixtures.hpp"
 
 namespace korvessan::CommandFixtures {
 

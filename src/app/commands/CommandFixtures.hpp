@@ -2,7 +2,7 @@
 
 // The palette's and the shortcuts overlay's scenes over the sample film.
 
-#include "app/snapshots/SnapshotScene.hpp"
+#include "app/snapshots/Fixtures.hpp"
 
 namespace korvessan::CommandFixtures {
 
