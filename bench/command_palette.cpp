@@ -1,6 +1,8 @@
 // The command palette on a large film: its groups for "l" and "loc" over a
-// film of 1,000 notes, 500 takes, 40 scenes and 20 cuts, beside one ICU pass
-// that lower-cases and composes the same rows' texts.
+// film of 1,000 notes, 500 takes, 40 scenes and 20 cuts as the director
+// types (the catalogue made once, as the palette keeps it between keys),
+// the same with the catalogue made afresh, beside one ICU pass that
+// lower-cases and composes the same rows' texts.
 
 #include "app/commands/CommandCatalog.hpp"
 #include "app/commands/CommandResults.hpp"
@@ -67,14 +69,26 @@ BigFilm& big() {
 
 void PaletteGroups(benchmark::State& state, const char* query) {
   auto& b = big();
+  const auto items = b.catalog().items();
   for (auto _ : state) {
-    auto groups = CommandResults::groups(*b.film, b.catalog().items(), query, std::nullopt, "");
+    auto groups = CommandResults::groups(*b.film, items, query, std::nullopt, "");
     benchmark::DoNotOptimize(groups);
   }
   state.counters["rows"] = double(b.texts.size());
 }
 BENCHMARK_CAPTURE(PaletteGroups, l, "l")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PaletteGroups, loc, "loc")->Unit(benchmark::kMillisecond);
+
+void PaletteGroupsWithCatalog(benchmark::State& state, const char* query) {
+  auto& b = big();
+  for (auto _ : state) {
+    auto groups = CommandResults::groups(*b.film, b.catalog().items(), query, std::nullopt, "");
+    benchmark::DoNotOptimize(groups);
+  }
+  state.counters["rows"] = double(b.texts.size());
+}
+BENCHMARK_CAPTURE(PaletteGroupsWithCatalog, l, "l")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PaletteGroupsWithCatalog, loc, "loc")->Unit(benchmark::kMillisecond);
 
 // The catalogue alone, which every keystroke rebuilds.
 void CatalogItems(benchmark::State& state) {

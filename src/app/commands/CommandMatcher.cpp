@@ -5,8 +5,10 @@
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utf16.h>
 
 #include <memory>
+#include <string>
 
 namespace korvessan {
 
@@ -14,18 +16,27 @@ namespace {
 
 // A text lowered by the default (root) rules and composed, cut into its
 // user-perceived characters; canonically equivalent characters then compare
-// equal as code units.
+// equal as code units. Plain ASCII needs no ICU: every unit is a character.
 struct Characters {
-  icu::UnicodeString text;
-  std::vector<int32_t> starts;  // one per character, plus the end
+  std::u16string text;
+  std::vector<int32_t> starts;  // one per character, plus the end; empty when `unit`
+  bool unit = false;
 
-  size_t size() const { return starts.size() - 1; }
+  size_t size() const { return unit ? text.size() : starts.size() - 1; }
+  int32_t start(size_t i) const { return unit ? int32_t(i) : starts[i]; }
+  int32_t end(size_t i) const { return unit ? int32_t(i + 1) : starts[i + 1]; }
   bool same(size_t i, const Characters& other, size_t j) const {
-    const int32_t a = starts[i], al = starts[i + 1] - a;
-    const int32_t b = other.starts[j], bl = other.starts[j + 1] - b;
-    return al == bl && text.compare(a, al, other.text, b, bl) == 0;
+    if (unit && other.unit) return text[i] == other.text[j];
+    const int32_t a = start(i), al = end(i) - a;
+    const int32_t b = other.start(j), bl = other.end(j) - b;
+    return al == bl && text.compare(size_t(a), size_t(al), other.text, size_t(b), size_t(bl)) == 0;
   }
-  UChar32 first(size_t i) const { return text.char32At(starts[i]); }
+  UChar32 first(size_t i) const {
+    UChar32 c;
+    int32_t at = start(i);
+    U16_NEXT(text.data(), at, int32_t(text.size()), c);
+    return c;
+  }
 };
 
 icu::BreakIterator& characterBreaks() {
@@ -39,17 +50,22 @@ icu::BreakIterator& characterBreaks() {
 
 Characters characters(std::string_view utf8) {
   Characters out;
-  icu::UnicodeString s = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), int32_t(utf8.size())));
   bool plain = true;
-  for (int32_t i = 0; i < s.length() && plain; ++i) plain = s.charAt(i) < 0x80 && !(s.charAt(i) == '\r');
+  for (unsigned char c : utf8)
+    if (c >= 0x80 || c == '\r') {
+      plain = false;
+      break;
+    }
   if (plain) {
-    // Plain ASCII without carriage returns: every code unit is a character.
-    s.toLower(icu::Locale::getRoot());
-    out.starts.resize(size_t(s.length()) + 1);
-    for (int32_t i = 0; i <= s.length(); ++i) out.starts[size_t(i)] = i;
-    out.text = std::move(s);
+    out.unit = true;
+    out.text.resize(utf8.size());
+    for (size_t i = 0; i < utf8.size(); ++i) {
+      const char c = utf8[i];
+      out.text[i] = char16_t(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
     return out;
   }
+  icu::UnicodeString s = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), int32_t(utf8.size())));
   s.toLower(icu::Locale::getRoot());
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
@@ -57,9 +73,9 @@ Characters characters(std::string_view utf8) {
     icu::UnicodeString composed = nfc->normalize(s, status);
     if (U_SUCCESS(status)) s = std::move(composed);
   }
-  out.text = std::move(s);
+  out.text.assign(reinterpret_cast<const char16_t*>(s.getBuffer()), size_t(s.length()));
   icu::BreakIterator& it = characterBreaks();
-  it.setText(out.text);
+  it.setText(s);
   for (int32_t p = it.first(); p != icu::BreakIterator::DONE; p = it.next()) out.starts.push_back(p);
   if (out.starts.empty()) out.starts.push_back(0);
   return out;

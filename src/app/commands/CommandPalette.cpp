@@ -1,6 +1,7 @@
 #include "app/commands/CommandPalette.hpp"
 
 #include "app/commands/CommandMatcher.hpp"
+#include "app/commands/ShortcutStore.hpp"
 #include "app/models/AppModel.hpp"
 #include "app/models/AppPreferences.hpp"
 #include "app/models/FilmModel.hpp"
@@ -82,7 +83,12 @@ std::optional<std::string> CommandPreview::query(const FilmModel& film) {
   return it->second.second;
 }
 
-CommandPalette::CommandPalette(QObject* parent) : QObject(parent) {}
+CommandPalette::CommandPalette(QObject* parent) : QObject(parent) {
+  connect(&ShortcutStore::shared(), &ShortcutStore::changed, this, [this] {
+    items_.reset();
+    rebuild();
+  });
+}
 
 CommandPalette::~CommandPalette() { removeKeys(); }
 
@@ -93,7 +99,12 @@ void CommandPalette::setFilmObject(QObject* object) {
   if (film_ == film) return;
   QObject::disconnect(link_);
   film_ = film;
-  if (film) link_ = connect(film, &FilmModel::derivedChanged, this, [this] { rebuild(); });
+  items_.reset();
+  if (film)
+    link_ = connect(film, &FilmModel::derivedChanged, this, [this] {
+      items_.reset();
+      rebuild();
+    });
   Q_EMIT filmChanged();
   rebuild();
 }
@@ -104,6 +115,7 @@ void CommandPalette::setAppObject(QObject* object) {
   auto* app = qobject_cast<AppModel*>(object);
   if (app_ == app) return;
   app_ = app;
+  items_.reset();
   Q_EMIT filmChanged();
   rebuild();
 }
@@ -136,7 +148,8 @@ void CommandPalette::rebuild() {
     return;
   }
   const std::string recent = AppPreferences::text(recentKey).value_or("");
-  groups_ = CommandResults::groups(*film_, catalog().items(), query_, filter_, recent);
+  if (!items_) items_ = catalog().items();
+  groups_ = CommandResults::groups(*film_, *items_, query_, filter_, recent);
   flat_ = CommandResults::flat(groups_);
   Q_EMIT changed();
 }
@@ -239,6 +252,7 @@ QVariantList CommandPalette::groups() const {
 }
 
 void CommandPalette::open() {
+  items_.reset();
   query_.clear();
   help_.reset();
   filter_.reset();
@@ -378,6 +392,7 @@ void CommandPalette::run(const CommandItem& item, bool keepOpen) {
 
   if (item.section == CommandSection::help || (keepOpen && item.keepsOpen)) {
     item.run();
+    items_.reset();
     rebuild();
     return;
   }

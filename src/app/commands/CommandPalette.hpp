@@ -125,6 +125,8 @@ private:
   std::optional<std::pair<std::string, std::string>> help_;
   std::vector<ResultGroup> groups_;
   std::vector<CommandRow> flat_;
+  // The catalogue, made again when the film or the keys change, not per keystroke.
+  std::optional<std::vector<CommandItem>> items_;
   bool filterInstalled_ = false;
   bool rebuilding_ = false;
 };

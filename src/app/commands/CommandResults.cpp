@@ -117,29 +117,33 @@ std::vector<ResultGroup> groups(FilmModel& film, const std::vector<CommandItem>&
   for (int raw = int(CommandSection::actions); raw < commandSectionCount; ++raw) {
     const auto section = CommandSection(raw);
     if (filter && *filter != section) continue;
+    // Scores and positions first; only the rows shown are copied.
     struct Scored {
       int score;
-      CommandRow row;
+      size_t item;
+      std::vector<int> hits;
     };
     std::vector<Scored> scored;
-    for (const auto& item : items) {
+    for (size_t i = 0; i < items.size(); ++i) {
+      const auto& item = items[i];
       if (item.section != section) continue;
       if (q.empty()) {
-        scored.push_back({0, {item, {}}});
+        scored.push_back({0, i, {}});
         continue;
       }
       auto m = CommandMatcher::match(q, item.text(), item.synonyms);
       if (!m) continue;
-      scored.push_back({m->score - (item.disabledReason ? 600 : 0), {item, std::move(m->hits)}});
+      scored.push_back({m->score - (item.disabledReason ? 600 : 0), i, std::move(m->hits)});
     }
     std::stable_sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) { return a.score > b.score; });
     if (!out.empty() && out.front().section == section) {
-      for (auto& s : scored) out.front().rows.push_back(std::move(s.row));
+      for (auto& s : scored) out.front().rows.push_back({items[s.item], std::move(s.hits)});
       continue;
     }
     if (scored.empty()) continue;
     ResultGroup group{section, {}};
-    for (size_t i = 0; i < scored.size() && i < limit; ++i) group.rows.push_back(std::move(scored[i].row));
+    for (size_t i = 0; i < scored.size() && i < limit; ++i)
+      group.rows.push_back({items[scored[i].item], std::move(scored[i].hits)});
     out.push_back(std::move(group));
   }
   return out;
