@@ -202,8 +202,13 @@ Entries fileMenu(AppModel* app, FilmModel* film, PlatformServices* platform) {
     else if (platform)
       platform->openPath(AppModel::libraryFolder());
   }));
-  out.push_back(reg(none ? "Close Window" : "Close Film", A::closeFilm, false, [app] {
-    if (app && app->film()) (void)app->closeFilm();
+  out.push_back(reg(none ? "Close Window" : "Close Film", A::closeFilm, false, [app, platform] {
+    if (!app || !platform) return;
+    // The main window with no film has nothing left to show: quitting asks
+    // what it would stop, as Quit does.
+    if (!app->film()) return QuitGuard::quit(app, *platform);
+    if (!app->closeFilm()) return;
+    if (!AppPreferences::flag("showFilmsWhenEmpty")) QuitGuard::quit(app, *platform);
   }));
   return out;
 }
