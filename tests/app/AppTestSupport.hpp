@@ -33,6 +33,8 @@ public:
   std::vector<std::vector<std::filesystem::path>> shown;
   std::vector<std::filesystem::path> opened;
   bool fileManager = true;
+  int beeps = 0;
+  void beep() override { ++beeps; }
 
   int alert(const AlertRequest& request) override {
     alerts.push_back(request);

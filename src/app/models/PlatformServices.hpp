@@ -92,6 +92,8 @@ public:
   virtual void keepAwake(bool on) = 0;
   virtual void raiseMainWindow() = 0;
   virtual void addRecentDocument(const std::filesystem::path& path) = 0;
+  // The desktop's alert sound, for a refused command.
+  virtual void beep() {}
 };
 
 }  // namespace korvessan

@@ -118,8 +118,8 @@ std::vector<GateMenuEntry> entries(FilmModel& model, PlatformServices* platform)
   out.push_back(item("Look…", "camera.filters", "Ctrl+Alt+L", "Ctrl+Alt+L", empty,
                      [m] { m->looks().open(*m, std::nullopt); }));
   out.push_back(GateMenuEntry::separator());
-  out.push_back(item("Copy Time", "clock", ShortcutStore::keyText(ShortcutAction::copyTimecode),
-                     ShortcutStore::menuShortcut(ShortcutAction::copyTimecode), false,
+  out.push_back(item("Copy Time", "clock", ShortcutStore::shared().keyText(ShortcutAction::copyTimecode),
+                     ShortcutStore::shared().menuShortcutText(ShortcutAction::copyTimecode), false,
                      [m, platform] { FilmActions(*m, platform).copyTimecode(); }));
   out.push_back(item("Copy Frame as Image", "film", std::nullopt, std::nullopt, model.runtime() == nullptr,
                      [m] { copyFrame(*m); }));
@@ -181,7 +181,7 @@ std::vector<GateMenuEntry> entries(FilmModel& model, const StripScene& scene) {
   out.push_back(GateMenuEntry::separator());
   out.push_back(
       item(scene.locked ? "Unlock Scene" : "Lock Scene", scene.locked ? "lock.open" : "lock.fill",
-           ShortcutStore::keyText(ShortcutAction::lockScene), ShortcutStore::menuShortcut(ShortcutAction::lockScene),
+           ShortcutStore::shared().keyText(ShortcutAction::lockScene), ShortcutStore::shared().menuShortcutText(ShortcutAction::lockScene),
            !hasScene || model.directing().pictureLocked, [m, sc] { m->director().lockScene(sc.id, !sc.locked); }));
   out.push_back(item("Open in Dailies", "square.grid.2x2", std::nullopt, std::nullopt, !hasScene, [m, sc] {
     m->window().setSelectedSceneID(sc.id);

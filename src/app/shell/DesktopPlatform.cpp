@@ -1,5 +1,7 @@
 #include "app/shell/DesktopPlatform.hpp"
 
+#include <QApplication>
+
 #include "app/models/AppModel.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FootageFiles.hpp"
@@ -9,6 +11,7 @@
 #include "core/support/ChildProcesses.hpp"
 #include "core/support/KorvessanLog.hpp"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QQuickWindow>
@@ -89,6 +92,8 @@ void DesktopPlatform::raiseMainWindow() {
   window_->raise();
   window_->requestActivate();
 }
+
+void DesktopPlatform::beep() { QApplication::beep(); }
 
 void DesktopPlatform::addRecentDocument(const fs::path& path) {
   DesktopRecentDocuments::add(path);

@@ -55,6 +55,7 @@ public:
   void keepAwake(bool on) override { awake_.set(on); }
   void raiseMainWindow() override;
   void addRecentDocument(const std::filesystem::path& path) override;
+  void beep() override;
 
   DesktopAlerts& alerts() { return alerts_; }
   DesktopPanels& panels() { return panels_; }

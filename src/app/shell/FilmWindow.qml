@@ -28,21 +28,6 @@ Item {
     EditorPlayheadSource { id: editorPlayhead; film: filmWindow.film }
     EditorPlayhead.value: editorPlayhead.value
 
-    // Until the menu bar takes them, the window's own keys: undo, redo and
-    // bringing footage.
-    Shortcut {
-        sequence: "Ctrl+Z"
-        onActivated: view.undo()
-    }
-    Shortcut {
-        sequences: ["Ctrl+Shift+Z"]
-        onActivated: view.redo()
-    }
-    Shortcut {
-        sequence: "Ctrl+I"
-        onActivated: view.bringFootage()
-    }
-
     Rectangle {
         anchors.fill: parent
         color: Gate.surface.ground
@@ -269,6 +254,24 @@ Item {
                 })[view.sheet] || "This sheet"
             }
         }
+    }
+
+    // The command palette and the shortcuts overlay (20), over all but the
+    // toast; the menu bar's keys open them.
+    Loader {
+        objectName: "commandLayer"
+        z: 20
+        anchors.fill: parent
+        active: view.showCommandMenu
+        sourceComponent: CommandMenuOverlay { film: filmWindow.film; app: filmWindow.app }
+    }
+    Loader {
+        objectName: "shortcutsLayer"
+        z: 20
+        anchors.fill: parent
+        active: view.showShortcuts
+        focus: active
+        sourceComponent: ShortcutsOverlay { film: filmWindow.film }
     }
 
     // The toast, bottom-leading, or top-trailing over the screening.

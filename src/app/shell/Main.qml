@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Window
 import Korvessan
 import Korvessan.Kit
+import Korvessan.Shell
 
 // The main window: frameless, dark, at least 1180 × 740, full screen
 // allowed; its frame is kept under "KorvessanMainWindow" by the entry. Its
@@ -22,14 +23,26 @@ Window {
     // The screening stage fades the window's buttons.
     property real chromeOpacity: 1
 
+    // The menus, as a strip above the content; hidden in full screen.
+    MenuBarView { id: menuBar; app: window.app }
+    MenuStrip {
+        id: strip
+        z: 110
+        view: menuBar
+        fullScreen: window.visibility === Window.FullScreen
+    }
+
     MainWindow {
-        anchors.fill: parent
+        y: strip.reserved
+        width: parent.width
+        height: parent.height - strip.reserved
         app: window.app
         desktop: window.desktop
     }
 
     WindowButtons {
         z: 100
+        y: strip.reserved
         opacity: window.chromeOpacity
     }
 

@@ -1,5 +1,6 @@
 #include "app/shell/ShellTypes.hpp"
 
+#include "app/commands/CommandTypes.hpp"
 #include "app/kit/KitTypes.hpp"
 #include "app/rooms/changes/SendKey.hpp"
 #include "app/rooms/cut/CutRoomView.hpp"
@@ -46,6 +47,7 @@ void registerTypes() {
   Looks::registerTypes();
   ServicesPane::registerTypes();
   ReplySendKey::registerType();
+  Commands::registerTypes();
   qmlRegisterType<TitlebarDragArea>("Korvessan.Shell", 1, 0, "TitlebarDragArea");
   qmlRegisterType<FilmView>("Korvessan.Shell", 1, 0, "FilmView");
   qmlRegisterType<MainAlert>("Korvessan.Shell", 1, 0, "MainAlert");

@@ -1,5 +1,6 @@
 #include "app/snapshots/Snapshots.hpp"
 
+#include "app/commands/CommandFixtures.hpp"
 #include "app/kit/gallery/KitGallery.hpp"
 #include "app/rooms/changes/ChangesFixtures.hpp"
 #include "app/rooms/cut/ScreeningFixtures.hpp"
@@ -53,6 +54,7 @@ SceneFrames registry() {
   merge(frames, SettingsFixtures::frames());
   merge(frames, Phase2Fixtures::frames());
   merge(frames, KitGallery::frames());
+  merge(frames, CommandFixtures::frames());
   return frames;
 }
 

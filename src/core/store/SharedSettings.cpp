@@ -4,6 +4,7 @@
 #include "core/made/Overrides.hpp"
 #include "core/store/InterfaceDefaults.hpp"
 #include "core/support/KorvessanPaths.hpp"
+#include "core/text/Base64.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -80,6 +81,9 @@ std::optional<SettingsStore::Value> decodeValue(const JSONValue& tagged) {
         std::chrono::duration_cast<SettingsStore::Date::duration>(std::chrono::nanoseconds(v.get<std::int64_t>()))));
   }
   if (kind == "json") return SettingsStore::Value(v);
+  if (kind == "data" && v.is_string()) {
+    if (auto bytes = text::base64Decoded(v.get_ref<const std::string&>())) return SettingsStore::Value(std::move(*bytes));
+  }
   return std::nullopt;
 }
 
@@ -101,6 +105,8 @@ JSONValue encodeValue(const SettingsStore::Value& value) {
         } else if constexpr (std::is_same_v<T, SettingsStore::Date>) {
           // Whole nanoseconds, so a file date stored here compares exactly.
           out["date"] = std::chrono::duration_cast<std::chrono::nanoseconds>(v.time_since_epoch()).count();
+        } else if constexpr (std::is_same_v<T, SettingsStore::Data>) {
+          out["data"] = text::base64Encoded(v);
         } else {
           out["json"] = v;
         }
@@ -231,6 +237,12 @@ std::optional<std::string> SettingsStore::text(std::string_view key) const {
 std::optional<SettingsStore::Date> SettingsStore::date(std::string_view key) const {
   auto v = value(key);
   if (v && std::holds_alternative<Date>(*v)) return std::get<Date>(*v);
+  return std::nullopt;
+}
+
+std::optional<SettingsStore::Data> SettingsStore::data(std::string_view key) const {
+  auto v = value(key);
+  if (v && std::holds_alternative<Data>(*v)) return std::get<Data>(*v);
   return std::nullopt;
 }
 

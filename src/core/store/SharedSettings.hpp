@@ -27,7 +27,9 @@ public:
   using Date = std::chrono::system_clock::time_point;
   // The kinds a setting can hold; each keeps its kind across a round trip
   // (an integer never comes back as a floating-point number, nor a date as one).
-  using Value = std::variant<bool, std::int64_t, double, std::string, Date, JSONValue>;
+  // Bytes are kept as Base64 text in the file.
+  using Data = std::vector<std::uint8_t>;
+  using Value = std::variant<bool, std::int64_t, double, std::string, Date, JSONValue, Data>;
 
   explicit SettingsStore(std::filesystem::path file);
 
@@ -44,6 +46,7 @@ public:
   std::optional<double> number(std::string_view key) const;
   std::optional<std::string> text(std::string_view key) const;
   std::optional<Date> date(std::string_view key) const;
+  std::optional<Data> data(std::string_view key) const;
 
   // Throw KorvessanError "settings_not_saved" when the file cannot be written
   // and "invalid_number" for a non-finite number; the file is then unchanged.

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QDBusConnection>
 #include <QUrl>
 
@@ -264,6 +266,50 @@ TEST_F(RecentDocumentsTest, AnOpenedFilmIsListedOnceWithTheCommandThatOpensIt) {
   EXPECT_EQ(xpath("string(" + bookmark + "//*[local-name()='application']/@exec)"), "'korvessan-app --project %f'");
   EXPECT_EQ(xpath("string(" + bookmark + "//*[local-name()='application']/@count)"), "2");
   EXPECT_EQ(xpath("string(" + bookmark + "//*[local-name()='mime-type']/@type)"), "inode/directory");
+}
+
+TEST_F(RecentDocumentsTest, OpenRecentListsLiveFilmsAndClearingLeavesOtherProgramsEntries) {
+  const fs::path live = places.root / "Harbour.korvessan";
+  const fs::path gone = places.root / "Gone.korvessan";
+  const fs::path shared = places.root / "Shared.korvessan";
+  for (const auto& f : {live, gone, shared}) fs::create_directories(f);
+  for (const auto& f : {live, shared}) std::ofstream(f / "manifest.json") << "{}";
+  fs::create_directories(list.parent_path());
+  {
+    // A letter of another program, and a film folder a file manager uses too.
+    std::ofstream out(list);
+    out << R"(<?xml version="1.0" encoding="UTF-8"?>
+<xbel version="1.0" xmlns:bookmark="http://www.freedesktop.org/standards/desktop-bookmarks"
+      xmlns:mime="http://www.freedesktop.org/standards/shared-mime-info">
+  <bookmark href="file:///home/someone/letter.txt" added="2025-01-01T00:00:00Z" modified="2025-01-01T00:00:00Z" visited="2025-01-01T00:00:00Z">
+    <info><metadata owner="http://freedesktop.org"><mime:mime-type type="text/plain"/>
+      <bookmark:applications><bookmark:application name="Text Editor" exec="'text-editor %u'" modified="2025-01-01T00:00:00Z" count="1"/></bookmark:applications>
+    </metadata></info>
+  </bookmark>
+  <bookmark href="file://)" << shared.string() << R"(" added="2025-01-01T00:00:00Z" modified="2025-01-01T00:00:00Z" visited="2025-01-01T00:00:00Z">
+    <info><metadata owner="http://freedesktop.org"><mime:mime-type type="inode/directory"/>
+      <bookmark:applications>
+        <bookmark:application name="Files" exec="'nautilus %u'" modified="2025-01-01T00:00:00Z" count="1"/>
+        <bookmark:application name="Korvessan" exec="'korvessan-app --project %f'" modified="2025-01-01T00:00:00Z" count="1"/>
+      </bookmark:applications>
+    </metadata></info>
+  </bookmark>
+</xbel>
+)";
+  }
+  DesktopRecentDocuments::add(gone, list);
+  DesktopRecentDocuments::add(live, list);
+  // Only folders that still hold a film, the most recently used first.
+  EXPECT_EQ(DesktopRecentDocuments::films(list), (std::vector<fs::path>{live, shared}));
+
+  DesktopRecentDocuments::clear(list);
+  EXPECT_TRUE(DesktopRecentDocuments::films(list).empty());
+  EXPECT_EQ(xpath("count(//*[local-name()='bookmark'])"), "2");
+  EXPECT_EQ(xpath("count(//*[local-name()='application'][@name='Korvessan'])"), "0");
+  EXPECT_EQ(xpath("string(//*[local-name()='bookmark'][@href='file:///home/someone/letter.txt']//*[local-name()="
+                  "'application']/@name)"),
+            "Text Editor");
+  EXPECT_EQ(xpath("count(//*[local-name()='application'][@name='Files'])"), "1");
 }
 
 TEST_F(RecentDocumentsTest, OtherProgramsEntriesStayAndAListThatCantBeReadOrWrittenIsLoggedAndKept) {

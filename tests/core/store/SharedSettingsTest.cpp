@@ -46,6 +46,7 @@ TEST_F(SettingsFixture, EveryKindKeepsItsKindAcrossARoundTrip) {
           {"whole", -14.0},  // a whole double must not come back as an integer
           {"fraction", -23.5}, {"name", std::string("Ola’s film")},
           {"when", when},      {"list", JSONValue::array({"a", 1})},
+          {"bytes", SettingsStore::Data{'{', '}', 0, 0xff}},
       };
   for (const auto& c : cases) shared->set(c.key, c.value);
   // A second store on the same file sees everything: nothing is cached.
@@ -64,11 +65,26 @@ TEST_F(SettingsFixture, EveryKindKeepsItsKindAcrossARoundTrip) {
   EXPECT_FALSE(again.number("name"));
   EXPECT_FALSE(again.date("count"));
   EXPECT_FALSE(again.boolean("count"));
+  EXPECT_EQ(again.data("bytes"), (SettingsStore::Data{'{', '}', 0, 0xff}));
+  EXPECT_FALSE(again.data("name"));
 
   shared->remove("flag");
   EXPECT_FALSE(again.contains("flag"));
   EXPECT_TRUE(again.contains("count"));
   EXPECT_EQ(again.all().size(), std::size(cases) - 1);
+}
+
+TEST_F(SettingsFixture, BytesAreBase64InTheFileAndBadBase64ReadsAsNothing) {
+  shared->set("blob", SettingsStore::Data{'h', 'i', '!'});
+  std::ifstream in(dir / "shared.json");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(json::parse(text)["blob"], (JSONValue{{"data", "aGkh"}})) << text;
+  {
+    std::ofstream out(dir / "shared.json");
+    out << R"({"blob":{"data":"not base64!"},"n":{"data":5}})";
+  }
+  EXPECT_FALSE(shared->value("blob"));
+  EXPECT_FALSE(shared->data("n"));
 }
 
 TEST_F(SettingsFixture, SharedValuesAndTheirDefaults) {

@@ -1,0 +1,352 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Shell
+
+// The command palette: a dimmed window with a card holding the search row,
+// the ranked results (or a help card, or handing the typed text to the
+// editor) and a footer of key hints. Keys come through the palette's own
+// filter before the field sees them.
+Item {
+    id: overlay
+    objectName: "commandMenu"
+    required property var film
+    property var app: null
+    anchors.fill: parent
+
+    CommandPalette {
+        id: commands
+        film: overlay.film
+        app: overlay.app
+        window: overlay.Window.window
+    }
+
+    Component.onCompleted: {
+        commands.open()
+        field.text = commands.query
+        field.forceActiveFocus()
+    }
+    Component.onDestruction: commands.close()
+
+    Rectangle {
+        objectName: "commandBackdrop"
+        anchors.fill: parent
+        color: Qt.rgba(0, 0, 0, 0.45)
+        Accessible.ignored: true
+        MouseArea {
+            anchors.fill: parent
+            onClicked: commands.close()
+        }
+    }
+
+    Item {
+        id: panel
+        objectName: "commandPanel"
+        width: 640
+        height: card.height
+        x: (overlay.width - width) / 2
+        y: 120
+        Accessible.role: Accessible.Grouping
+        Accessible.name: "Command menu"
+
+        GateShadow { blur: 50; offsetY: 40; color: Qt.rgba(0, 0, 0, 0.95); cornerRadius: 14 }
+        Rectangle {
+            id: card
+            width: parent.width
+            height: content.height
+            radius: 14
+            color: Gate.surface.panel
+            border.color: Gate.line.strong
+            border.width: 1
+            clip: true
+            Rectangle {
+                x: 14
+                y: 1
+                width: parent.width - 28
+                height: 1
+                color: Qt.rgba(1, 1, 1, 0.06)
+            }
+
+            Column {
+                id: content
+                width: parent.width
+                spacing: 0
+
+                // The search row.
+                Item {
+                    width: parent.width
+                    height: 52
+                    Row {
+                        x: 18
+                        width: parent.width - 36
+                        height: parent.height
+                        spacing: 12
+                        KitIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            symbol: "magnifyingglass"
+                            pixels: 16
+                            font.weight: Font.Medium
+                            color: Gate.text.tertiary
+                        }
+                        TextInput {
+                            id: field
+                            objectName: "commandField"
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: parent.width - 16 - 24 - chip.width
+                            font: Gate.uiFont(16, 400)
+                            color: Gate.text.primary
+                            clip: true
+                            selectByMouse: true
+                            onTextEdited: commands.query = text
+                            Accessible.name: "Command menu"
+                            Text {
+                                objectName: "commandPrompt"
+                                visible: field.text === ""
+                                text: "Search commands, notes, scenes, takes"
+                                textFormat: Text.PlainText
+                                font: field.font
+                                color: Gate.text.disabled
+                            }
+                            Connections {
+                                target: commands
+                                function onChanged() {
+                                    if (field.text !== commands.query) field.text = commands.query
+                                }
+                            }
+                        }
+                        OutlineChip {
+                            id: chip
+                            objectName: "commandContext"
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: commands.context
+                        }
+                    }
+                    Hairline {
+                        anchors.bottom: parent.bottom
+                        width: parent.width
+                    }
+                }
+
+                // The help card, in place of the list.
+                Column {
+                    objectName: "commandHelp"
+                    visible: commands.hasHelp
+                    width: parent.width
+                    padding: 18
+                    spacing: 8
+                    Row {
+                        spacing: 10
+                        KitIcon {
+                            symbol: "questionmark.circle"
+                            pixels: 13
+                            font.weight: Font.Medium
+                            color: Gate.text.tertiary
+                        }
+                        Text {
+                            text: commands.helpTitle
+                            textFormat: Text.PlainText
+                            font: Gate.uiFont(13, 600)
+                            color: Gate.text.primary
+                        }
+                    }
+                    Text {
+                        x: 18 + 25
+                        width: parent.width - 36 - 25
+                        text: commands.helpBody
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font: Gate.font.body
+                        color: Gate.text.secondary
+                        lineHeight: 1.25
+                    }
+                }
+
+                // The results.
+                Flickable {
+                    id: list
+                    objectName: "commandList"
+                    visible: !commands.hasHelp
+                    width: parent.width
+                    height: Math.min(listColumn.height, 400)
+                    contentHeight: listColumn.height
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
+
+                    function reveal(index) {
+                        const row = listColumn.rowItem(index)
+                        if (!row) return
+                        const top = row.mapToItem(listColumn, 0, 0).y
+                        if (top < contentY) contentY = top
+                        else if (top + row.height > contentY + height) contentY = top + row.height - height
+                    }
+                    Connections {
+                        target: commands
+                        function onChanged() { list.reveal(commands.selected) }
+                    }
+
+                    Column {
+                        id: listColumn
+                        x: 6
+                        width: parent.width - 12
+                        topPadding: 6
+                        bottomPadding: 6
+                        spacing: 1
+
+                        function rowItem(index) {
+                            for (let g = 0; g < groupRepeater.count; ++g) {
+                                const group = groupRepeater.itemAt(g)
+                                if (!group) continue
+                                const found = group.rowItem(index)
+                                if (found) return found
+                            }
+                            return null
+                        }
+
+                        // Nothing matched: the query, and handing it to the editor.
+                        Column {
+                            objectName: "commandNoResults"
+                            visible: commands.rowCount === 0
+                            width: parent.width
+                            spacing: 1
+                            Row {
+                                x: 12
+                                height: 36
+                                spacing: 12
+                                KitIcon {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: 15
+                                    symbol: "magnifyingglass"
+                                    pixels: 13
+                                    color: Gate.text.disabled
+                                }
+                                Text {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: "No matches for “" + commands.trimmedQuery + "”"
+                                    textFormat: Text.PlainText
+                                    font: Gate.font.body
+                                    color: Gate.text.tertiary
+                                }
+                            }
+                            Rectangle {
+                                objectName: "askEditor"
+                                width: parent.width
+                                height: 36
+                                radius: 8
+                                color: Gate.surface.hover
+                                Row {
+                                    x: 12
+                                    height: parent.height
+                                    spacing: 12
+                                    Item {
+                                        width: 15
+                                        height: parent.height
+                                        GemMark { anchors.centerIn: parent; size: 8 }
+                                    }
+                                    Text {
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        text: "Ask the editor: “" + commands.trimmedQuery + "”"
+                                        textFormat: Text.PlainText
+                                        font: Gate.font.body
+                                        color: Gate.text.primary
+                                    }
+                                }
+                                MouseArea {
+                                    anchors.fill: parent
+                                    onClicked: commands.askEditor()
+                                }
+                            }
+                        }
+
+                        Repeater {
+                            id: groupRepeater
+                            model: commands.groups
+                            Column {
+                                id: groupColumn
+                                required property var modelData
+                                width: listColumn.width - 0
+                                spacing: 1
+                                function rowItem(index) {
+                                    for (let r = 0; r < rowRepeater.count; ++r) {
+                                        const row = rowRepeater.itemAt(r)
+                                        if (row && row.row.index === index) return row
+                                    }
+                                    return null
+                                }
+                                Item {
+                                    width: parent.width
+                                    height: sectionTitle.implicitHeight + 15
+                                    SectionLabel {
+                                        id: sectionTitle
+                                        objectName: "commandSection"
+                                        x: 12
+                                        y: 10
+                                        text: groupColumn.modelData.title
+                                    }
+                                }
+                                Repeater {
+                                    id: rowRepeater
+                                    model: groupColumn.modelData.rows
+                                    CommandRowView {
+                                        required property var modelData
+                                        width: groupColumn.width
+                                        row: modelData
+                                        selected: modelData.index === commands.selected
+                                        onPicked: commands.runRow(modelData.index, false)
+                                        onHovered: commands.selected = modelData.index
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+
+                // The footer of key hints.
+                Item {
+                    width: parent.width
+                    height: 36
+                    Hairline { width: parent.width }
+                    Row {
+                        x: 16
+                        height: parent.height
+                        spacing: 16
+                        Repeater {
+                            model: [
+                                { keys: ["↑", "↓"], label: "Move" },
+                                { keys: ["↩"], label: "Run" },
+                                { keys: ["⇥"], label: commands.tabHint }
+                            ]
+                            Row {
+                                required property var modelData
+                                anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                                spacing: 6
+                                KeyCaps { keys: modelData.keys; small: true }
+                                Text {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: modelData.label
+                                    textFormat: Text.PlainText
+                                    font: Gate.uiFont(11.5, 400)
+                                    color: Gate.text.tertiary
+                                }
+                            }
+                        }
+                    }
+                    Row {
+                        anchors.right: parent.right
+                        anchors.rightMargin: 16
+                        height: parent.height
+                        spacing: 6
+                        KeyCaps { anchors.verticalCenter: parent.verticalCenter; keys: ["esc"]; small: true }
+                        Text {
+                            objectName: "commandEscHint"
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: commands.escHint
+                            textFormat: Text.PlainText
+                            font: Gate.uiFont(11.5, 400)
+                            color: Gate.text.tertiary
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,118 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+
+// One row of the palette: icon, number, the title with its matched letters
+// heavier, and at the right the reason it can't run, its keys or a caption.
+Item {
+    id: rowView
+    objectName: "commandRow"
+    required property var row
+    property bool selected: false
+    signal picked()
+    signal hovered()
+    height: 36
+    readonly property string title: row.title
+    readonly property string subText: row.sub
+    readonly property bool disabled: row.disabled
+    Accessible.role: Accessible.Button
+    Accessible.name: row.spoken
+    Accessible.description: row.reason
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 8
+        color: rowView.selected ? Gate.surface.hover : "transparent"
+    }
+    Row {
+        id: leading
+        x: 12
+        height: parent.height
+        spacing: 12
+        width: parent.width - 24 - trailing.width - 12
+        clip: true
+        Item {
+            width: 15
+            height: parent.height
+            PinMark { visible: row.icon === "mappin"; anchors.centerIn: parent; size: 11; color: Gate.voice.director }
+            GemMark { visible: row.icon === "diamond"; anchors.centerIn: parent; size: 8 }
+            KitIcon {
+                anchors.centerIn: parent
+                symbol: row.icon === "mappin" || row.icon === "diamond" ? "" : row.icon
+                pixels: 13
+                font.weight: Font.Medium
+                color: Gate.text.tertiary
+            }
+        }
+        Row {
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 6
+            Text {
+                objectName: "commandNumber"
+                visible: row.number !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                text: row.number
+                textFormat: Text.PlainText
+                font: Gate.uiFont(12, 600, true)
+                color: Gate.voice.director
+            }
+            TextRunLine {
+                objectName: "commandTitle"
+                anchors.verticalCenter: parent.verticalCenter
+                size: 13
+                runs: (row.runs || []).map(r => ({
+                    text: r.text,
+                    weight: r.hit ? 600 : 400,
+                    color: r.hit ? (row.disabled ? Gate.text.tertiary : Gate.text.primary)
+                                 : (row.disabled ? Gate.text.disabled
+                                                 : (r.sub ? Gate.text.tertiary : Gate.text.primary))
+                }))
+            }
+        }
+    }
+    Item {
+        id: trailing
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        height: parent.height
+        width: row.disabled ? reasonText.implicitWidth
+             : row.keys.length > 0 ? caps.implicitWidth : captionText.implicitWidth
+        Text {
+            id: reasonText
+            objectName: "commandReason"
+            visible: row.disabled
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.right: parent.right
+            text: row.reason
+            textFormat: Text.PlainText
+            font: Gate.font.small
+            color: Gate.text.disabled
+        }
+        KeyCaps {
+            id: caps
+            objectName: "commandKeys"
+            visible: !row.disabled && row.keys.length > 0
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.right: parent.right
+            keys: row.keys
+            small: true
+        }
+        Text {
+            id: captionText
+            objectName: "commandCaption"
+            visible: !row.disabled && row.keys.length === 0 && row.caption !== ""
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.right: parent.right
+            text: row.caption
+            textFormat: Text.PlainText
+            font: Gate.font.small
+            color: Gate.text.disabled
+        }
+    }
+    MouseArea {
+        anchors.fill: parent
+        hoverEnabled: true
+        onEntered: rowView.hovered()
+        onClicked: rowView.picked()
+    }
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+// The application's menus as data: for each menu its entries (title,
+// disabled, checked, key, action), read from the application, the open film
+// and the shortcut store each time they are built, so a change to any of
+// them shows at the next reading.
+
+#include "app/kit/GateMenuEntry.hpp"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariantList>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvessan {
+
+class AppModel;
+class FilmModel;
+class PlatformServices;
+
+// What the film window tells the menus that the film model doesn't hold:
+// the dailies scene under the playhead and the number of missing takes.
+class MenuState : public QObject {
+  Q_OBJECT
+public:
+  static MenuState& shared();
+  const std::optional<std::string>& sceneID() const { return sceneID_; }
+  int missingCount() const { return missingCount_; }
+  void setSceneID(std::optional<std::string> id);
+  void setMissingCount(int count);
+
+Q_SIGNALS:
+  void changed();
+
+private:
+  std::optional<std::string> sceneID_;
+  int missingCount_ = 0;
+};
+
+struct MenuBarMenu {
+  std::string title;
+  std::vector<GateMenuEntry> entries;
+};
+
+namespace MenuBarModel {
+
+// "Korvessan", "File", "Edit", "View", "Film", "Cut", "Playback", "Window",
+// "Help". `app` and `film` may be null; `platform` asks the director.
+std::vector<MenuBarMenu> menus(AppModel* app, FilmModel* film, PlatformServices* platform);
+
+// Whether the window binds `sequence` itself where it stands now, so the
+// menu's key stands down and one press runs one action: the room
+// switcher's Ctrl+1 to Ctrl+5, the main window's Ctrl+Q, the cut room's
+// Ctrl+L, the script room's Ctrl+F, the films screen's Ctrl+N.
+bool windowAnswers(const std::string& sequence, FilmModel* film);
+
+}  // namespace MenuBarModel
+
+// The menus for the window's strip: re-read when the application, the film,
+// the menu state or the shortcut store change.
+class MenuBarView : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QObject* app READ appObject WRITE setAppObject NOTIFY changed)
+  Q_PROPERTY(QStringList titles READ titles CONSTANT)
+  // Every item's key, shown or not: {sequence, menu, id, child, disabled,
+  // window (the window answers the key itself)}.
+  Q_PROPERTY(QVariantList keys READ keys NOTIFY changed)
+
+public:
+  explicit MenuBarView(QObject* parent = nullptr);
+  QObject* appObject() const;
+  void setAppObject(QObject* app);
+  QStringList titles() const;
+  QVariantList keys();
+  // The entries of one menu as the native menu builder reads them.
+  Q_INVOKABLE QVariantList menu(int index);
+  Q_INVOKABLE void choose(int menu, int id, int childID = -1);
+
+Q_SIGNALS:
+  void changed();
+  // Alt was pressed and released with no other key between.
+  void altAlone();
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  void follow();
+  bool altArmed_ = false;
+  std::vector<MenuBarMenu> build();
+  QPointer<AppModel> app_;
+  QPointer<FilmModel> film_;
+  QMetaObject::Connection filmLink_;
+  std::vector<MenuBarMenu> menus_;
+};
+
+}  // namespace korvessan
