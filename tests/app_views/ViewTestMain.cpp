@@ -4,6 +4,7 @@
 #include "app/rooms/notes/NotesTypes.hpp"
 #include "app/rooms/onboarding/OnboardingTypes.hpp"
 #include "app/rooms/prep/PrepTypes.hpp"
+#include "app/rooms/settings/SettingsPages.hpp"
 #include "app/rooms/styles/StylesTypes.hpp"
 #include "app_views/KitViewHarness.hpp"
 #include "support/TestFolder.hpp"
@@ -35,6 +36,7 @@ public:
     korvessan::Prep::registerTypes();
     korvessan::Onboarding::registerTypes();
     korvessan::Styles::registerTypes();
+    korvessan::SettingsKit::registerTypes();
   }
   void TearDown() override {
     delete application_;

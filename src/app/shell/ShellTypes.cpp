@@ -16,6 +16,7 @@
 #include "app/rooms/styles/StylesTypes.hpp"
 #include "app/rooms/runs/RunsTypes.hpp"
 #include "app/rooms/settings/ServicesPane.hpp"
+#include "app/rooms/settings/SettingsPages.hpp"
 #include "app/rooms/system/SystemTypes.hpp"
 #include "app/shell/FilmView.hpp"
 #include "app/shell/MainAlert.hpp"
@@ -45,6 +46,7 @@ void registerTypes() {
   Styles::registerTypes();
   Looks::registerTypes();
   ServicesPane::registerTypes();
+  SettingsKit::registerTypes();
   ReplySendKey::registerType();
   qmlRegisterType<TitlebarDragArea>("Korvessan.Shell", 1, 0, "TitlebarDragArea");
   qmlRegisterType<FilmView>("Korvessan.Shell", 1, 0, "FilmView");
