@@ -1,69 +1,63 @@
-// The Styles settings pane's load against the library's listing alone, on
-// one folder of 200 styles whose rules live in guide.md: what the pane adds
-// is the house style and each row's holds line (rules read from the guide).
+// The Styles pane's list of 200 styles whose rules live in guide.md: reading
+// the folder and working out each style's "holds" line, against reading the
+// same folder alone. The line reads each style's guide again for its rules.
+#include "app/rooms/styles/StyleDraft.hpp"
 #include "app/rooms/styles/StylesPane.hpp"
 #include "core/model/LibraryFolders.hpp"
 #include "core/styles/StyleLibrary.hpp"
+
+#include "BenchPrograms.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 
+#include <filesystem>
 #include <fstream>
-#include <stdlib.h>
-
-namespace fs = std::filesystem;
-using namespace korvessan;
+#include <string>
 
 namespace {
 
-struct Folder {
-  fs::path path;
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "korvessan-bench-styles-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path = pattern;
-    for (int k = 0; k < 200; ++k) {
-      const std::string name = "Style " + std::to_string(k);
-      const fs::path style = path / ("style-" + std::to_string(k));
-      fs::create_directories(style / "graphics");
-      std::ofstream(style / "style.json")
-          << R"({"format": 2, "name": ")" << name << R"(", "summary": "One of many.", "layouts": [)"
-          << R"({"name": "Talking", "kind": "you"}, {"name": "Showing", "kind": "screen"}]})";
-      std::ofstream(style / "guide.md") << "# " << name << "\n\nOne of many.\n\n## Pace\nCut every pause over "
-                                        << k % 7 << " tenths.\n\n## Captions\nThree words at a time.\n\n"
-                                        << "## Avoid\nNo stock music.\n";
-      std::ofstream(style / "graphics" / "title.html") << "<html></html>";
-    }
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
+using namespace korvessan;
+namespace fs = std::filesystem;
 
-Folder& folder() {
-  static Folder f;
-  return f;
+const fs::path& styles() {
+  static const fs::path folder = [] {
+    const fs::path made = bench::scratchFolder("styles-pane");
+    for (int i = 0; i < 200; ++i) {
+      const Style style =
+          StyleLibrary::create("Style " + std::to_string(i), std::string("A sample to list."), std::nullopt, made);
+      std::ofstream(style.url / "guide.md") << "# Style " << i
+                                            << "\n\n## Pace\n- Cut waiting down to its last half second.\n"
+                                               "- Tighten pauses over 0.35 s.\n\n## Captions\n- Three words at a "
+                                               "time.\n\n## Avoid\n- Dissolves.\n";
+    }
+    return made;
+  }();
+  return folder;
 }
 
-QCoreApplication& application() {
+void BM_ListAlone(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(StyleLibrary::list(styles()));
+}
+
+void BM_ListWithHoldsLines(benchmark::State& state) {
+  for (auto _ : state) {
+    std::vector<std::string> lines;
+    for (const Style& style : StyleLibrary::list(styles())) lines.push_back(StyleDraft::holds(style));
+    benchmark::DoNotOptimize(lines);
+  }
+}
+
+// The pane's whole load as the settings view runs it: the list, the house
+// style, and each row's summary and holds line.
+void BM_PaneLoad(benchmark::State& state) {
   static int argc = 1;
   static char name[] = "bench_styles_pane";
   static char* argv[] = {name, nullptr};
-  static QCoreApplication* app = new QCoreApplication(argc, argv);
-  return *app;
-}
-
-void BM_LibraryListing(benchmark::State& state) {
-  const fs::path styles = folder().path;
-  for (auto _ : state) benchmark::DoNotOptimize(StyleLibrary::list(styles));
-}
-BENCHMARK(BM_LibraryListing)->Unit(benchmark::kMillisecond);
-
-void BM_StylesPaneLoad(benchmark::State& state) {
-  application();
-  LibraryFolders::setStylesFolderOverride(folder().path);
+  static QCoreApplication* application = new QCoreApplication(argc, argv);
+  (void)application;
+  LibraryFolders::setStylesFolderOverride(styles());
   StylesPaneModel pane;
   for (auto _ : state) {
     pane.load();
@@ -72,6 +66,9 @@ void BM_StylesPaneLoad(benchmark::State& state) {
   if (pane.loaded().size() != 200) state.SkipWithError("the pane didn't list the folder");
   LibraryFolders::setStylesFolderOverride(std::nullopt);
 }
-BENCHMARK(BM_StylesPaneLoad)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_ListAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListWithHoldsLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaneLoad)->Unit(benchmark::kMillisecond);
 
 }  // namespace
