@@ -1,6 +1,6 @@
 #pragma once
 
-// The settings kit's shared pieces: the page stack a settings pane pushes
+// What the settings kit shares: the page stack a settings pane pushes
 // its pages onto, and the two values the settings view hands down its tree
 // (its page stack and whether it draws sample content), read by every pane
 // and page inside it the way `MotionHeld` is.
