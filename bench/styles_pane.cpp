@@ -2,11 +2,15 @@
 // the folder and working out each style's "holds" line, against reading the
 // same folder alone. The line reads each style's guide again for its rules.
 #include "app/rooms/styles/StyleDraft.hpp"
+#include "app/rooms/styles/StylesPane.hpp"
+#include "core/model/LibraryFolders.hpp"
 #include "core/styles/StyleLibrary.hpp"
 
 #include "BenchPrograms.hpp"
 
 #include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
 
 #include <filesystem>
 #include <fstream>
@@ -45,7 +49,26 @@ void BM_ListWithHoldsLines(benchmark::State& state) {
   }
 }
 
+// The pane's whole load as the settings view runs it: the list, the house
+// style, and each row's summary and holds line.
+void BM_PaneLoad(benchmark::State& state) {
+  static int argc = 1;
+  static char name[] = "bench_styles_pane";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication* application = new QCoreApplication(argc, argv);
+  (void)application;
+  LibraryFolders::setStylesFolderOverride(styles());
+  StylesPaneModel pane;
+  for (auto _ : state) {
+    pane.load();
+    benchmark::DoNotOptimize(pane.styles());
+  }
+  if (pane.loaded().size() != 200) state.SkipWithError("the pane didn't list the folder");
+  LibraryFolders::setStylesFolderOverride(std::nullopt);
+}
+
 BENCHMARK(BM_ListAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListWithHoldsLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaneLoad)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "app/rooms/styles/StylesTypes.hpp"
 #include "app/rooms/runs/RunsTypes.hpp"
 #include "app/rooms/settings/ServicesPane.hpp"
+#include "app/rooms/settings/SettingsPages.hpp"
 #include "app/rooms/system/SystemTypes.hpp"
 #include "app/shell/FilmView.hpp"
 #include "app/shell/MainAlert.hpp"
@@ -46,6 +47,7 @@ void registerTypes() {
   Styles::registerTypes();
   Looks::registerTypes();
   ServicesPane::registerTypes();
+  SettingsKit::registerTypes();
   ReplySendKey::registerType();
   Commands::registerTypes();
   qmlRegisterType<TitlebarDragArea>("Korvessan.Shell", 1, 0, "TitlebarDragArea");

@@ -51,10 +51,10 @@ SceneFrames registry() {
   merge(frames, ChangesFixtures::frames());
   merge(frames, FinishFixtures::frames());
   merge(frames, SystemFixtures::frames());
+  merge(frames, CommandFixtures::frames());  // the system set's palette and overlay
   merge(frames, SettingsFixtures::frames());
   merge(frames, Phase2Fixtures::frames());
   merge(frames, KitGallery::frames());
-  merge(frames, CommandFixtures::frames());
   return frames;
 }
 

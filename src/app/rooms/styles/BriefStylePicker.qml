@@ -193,10 +193,12 @@ Column {
         active: picker.writing
         visible: active
         width: parent.width
-        sourceComponent: Column {
-            spacing: 8
-            Unbuilt { what: "Writing a style"; width: parent.width }
-            GateButton { kind: "normal"; size: "small"; text: "Cancel"; onClicked: picker.writing = false }
+        sourceComponent: StyleEditSheet {
+            onSaved: id => {
+                picker.picked(id);
+                choice.reload();
+            }
+            onClose: picker.writing = false
         }
     }
 }

@@ -176,11 +176,125 @@ TEST(StyleScenes, ANoteThatMentionsFootageAndTheLibrary) {
             std::vector<std::string>{"The chips of what a note mentions isn\u2019t in this copy of Korvessan yet."});
 }
 
+// The first visible item of that name's text, "" when there is none.
+std::string textOf(const JSONValue& tree, const std::string& name) {
+  const auto found = visibleNamed(tree, name);
+  return found.empty() ? "" : found.front()->value("text", "");
+}
+
+// Each visible group's label, in order.
+std::vector<std::string> groupLabels(const JSONValue& tree, const std::string& name) {
+  std::vector<std::string> out;
+  for (const auto* group : visibleNamed(tree, name)) out.push_back(textOf(*group, "groupLabel"));
+  return out;
+}
+
+std::vector<std::string> namedTexts(const JSONValue& tree, const std::string& name) {
+  std::vector<std::string> out;
+  for (const auto* item : visibleNamed(tree, name)) out.push_back(item->value("text", ""));
+  return out;
+}
+
+TEST(StyleScenes, TheStylesSettings) {
+  SnapshotRun run;
+  const Drawn drawn = draw(run, "65-settings-styles");
+  EXPECT_EQ(drawn.size, "940x789");
+  const JSONValue& root = drawn.tree;
+  const auto house = visibleNamed(root, "houseRow");
+  ASSERT_EQ(house.size(), 1u);
+  EXPECT_EQ(textOf(*house[0], "rowDetail"), "2 rules every film follows. A film’s style wins where it says otherwise.");
+  std::vector<std::string> styles;
+  for (const auto* row : visibleNamed(root, "styleRow")) styles.push_back(textOf(*row, "rowLabel"));
+  EXPECT_EQ(styles, (std::vector<std::string>{"Desk + Screen", "Desk Talk", "Long Walk"}));
+  bool found = false;
+  for (const auto* row : visibleNamed(root, "styleRow"))
+    found = found || textOf(*row, "rowDetail").find("1 rule · 1 graphic · 1 music track") != std::string::npos;
+  EXPECT_TRUE(found) << "a style's holds line under its summary";
+  EXPECT_EQ(textOf(root, "folderShown"), "~/Videos/Korvessan/Styles");
+  EXPECT_EQ(visibleNamed(root, "noStyles").size(), 0u);
+  EXPECT_EQ(namedTexts(root, "newStyle"), std::vector<std::string>{"New Style"}) << "below the group, once";
+  EXPECT_EQ(visibleNamed(root, "settingsBackBar").size(), 0u) << "the pane has no bar of its own";
+}
+
+TEST(StyleScenes, AStylesPage) {
+  SnapshotRun run;
+  const Drawn drawn = draw(run, "style-edit");
+  EXPECT_EQ(drawn.size, "940x1480");
+  const JSONValue& root = drawn.tree;
+  EXPECT_EQ(textOf(root, "pageTitle"), "Desk + Screen");
+  EXPECT_EQ(textOf(root, "pageSubtitle"),
+            "Talking to camera, then showing it on screen, you in the corner when it helps.");
+  EXPECT_EQ(textOf(root, "showInFiles"), "Show in Files");
+  EXPECT_EQ(textOf(root, "moveToTrash"), "Move to Trash…");
+  EXPECT_EQ(groupLabels(root, "ruleGroup"), (std::vector<std::string>{"Pace", "Picture", "Layouts", "Captions"}));
+  EXPECT_EQ(groupLabels(root, "addingGroup"), std::vector<std::string>{"Another rule"});
+  EXPECT_EQ(namedTexts(root, "layoutName"), (std::vector<std::string>{"Talking", "Showing", "Detail"}));
+  for (const char* line : {"Slide, 8 frames, whoosh under it", "Glint, 10 frames, whoosh under it",
+                           "Punch in 1–1.15× on jump cuts", "Emphasis 1.32×", "4 graphics · 2 sounds · a look"})
+    EXPECT_TRUE(shows(root, line)) << line;
+  for (const char* absent : {"How one runs", "Examples", "Learned from"}) EXPECT_FALSE(shows(root, absent)) << absent;
+  EXPECT_EQ(visibleNamed(root, "pageFoot").size(), 0u) << "a saved style saves itself";
+}
+
+TEST(StyleScenes, TheHouseStylesPage) {
+  SnapshotRun run;
+  const Drawn drawn = draw(run, "style-house");
+  EXPECT_EQ(drawn.size, "940x640");
+  const JSONValue& root = drawn.tree;
+  EXPECT_EQ(textOf(root, "pageTitle"), "House style");
+  EXPECT_EQ(textOf(root, "houseNote"),
+            "Every film follows these, under whatever style it’s cut in. Where a film’s style says otherwise, the "
+            "style wins; your notes and the brief win over both.");
+  EXPECT_EQ(groupLabels(root, "ruleGroup"), (std::vector<std::string>{"Graphics", "Captions"}));
+  EXPECT_EQ(visibleNamed(root, "pageSubtitle").size(), 0u);
+  EXPECT_EQ(visibleNamed(root, "showInFiles").size(), 0u);
+  EXPECT_EQ(visibleNamed(root, "moveToTrash").size(), 0u);
+  EXPECT_EQ(visibleNamed(root, "styleParts").size(), 0u);
+  EXPECT_EQ(visibleNamed(root, "aboutGroup").size(), 0u);
+}
+
+TEST(StyleScenes, TheNewStyleSheet) {
+  SnapshotRun run;
+  const Drawn drawn = draw(run, "style-new");
+  EXPECT_EQ(drawn.size, "640x560");
+  const JSONValue& root = drawn.tree;
+  EXPECT_EQ(textOf(root, "title"), "New style");
+  EXPECT_EQ(textOf(root, "namePlaceholder"), "Desk Talk");
+  EXPECT_EQ(textOf(root, "summaryPlaceholder"), "Quick explainers: 3-second shots, punch-ins, bold captions.");
+  EXPECT_EQ(groupLabels(root, "addingGroup"), std::vector<std::string>{"Your first rule"});
+  const auto make = visibleNamed(root, "makeStyle");
+  ASSERT_EQ(make.size(), 1u);
+  EXPECT_EQ(make[0]->value("text", ""), "Make Style");
+  EXPECT_LT(make[0]->value("opacity", 1.0), 1.0) << "no name, no style";
+  EXPECT_EQ(visibleNamed(root, "styleParts").size(), 0u);
+}
+
+TEST(StyleScenes, AStyleLearnedFromTwoVideos) {
+  SnapshotRun run;
+  const Drawn drawn = draw(run, "style-learned");
+  EXPECT_EQ(drawn.size, "940x1500");
+  const JSONValue& root = drawn.tree;
+  EXPECT_EQ(textOf(root, "pageTitle"), "Fast Talk");
+  EXPECT_EQ(namedTexts(root, "sectionTime"), (std::vector<std::string>{"0:00–0:08", "about 90 s"}));
+  EXPECT_EQ(namedTexts(root, "exampleText"),
+            (std::vector<std::string>{"Three words at a time, yellow, in the lower third.",
+                                      "A punch-in on the joke, out on the next cut.",
+                                      "The screen full, the face in a round corner.",
+                                      "The result in the first second, before a word."}));
+  const auto sources = visibleNamed(root, "partsSources");
+  ASSERT_EQ(sources.size(), 1u);
+  std::vector<std::string> titles;
+  for (const auto& label : namedTexts(*sources[0], "rowLabel")) titles.push_back(label);
+  EXPECT_EQ(titles, (std::vector<std::string>{"How I edit talking videos", "My desk setup, cut fast"}));
+  EXPECT_EQ(visibleNamed(*sources[0], "openSource").size(), 2u);
+  EXPECT_TRUE(shows(root, "4 stills"));
+  EXPECT_EQ(visibleNamed(root, "exampleStill").size(), 4u);
+}
+
 // Scenes whose views are still to come draw at their sizes and say so.
 TEST(StyleScenes, LaterViewsHoldTheirPlaceAtTheirSizes) {
   SnapshotRun run;
   const std::vector<std::tuple<std::string, std::string, std::string>> scenes{
-      {"65-settings-styles", "940x789", "The Styles settings"},
       {"learn-technique", "520x400", "Learning a technique from a video"},
       {"library", "1180x760", "The Library window"},
       {"library-images", "1180x760", "The Library window"},
@@ -188,10 +302,6 @@ TEST(StyleScenes, LaterViewsHoldTheirPlaceAtTheirSizes) {
       {"mention-list", "360x230", "Mentioning the library"},
       {"settings-library-entry", "940x789", "The Library settings"},
       {"settings-library-page", "940x789", "The Library settings"},
-      {"style-edit", "940x1480", "The style page"},
-      {"style-house", "940x640", "The style page"},
-      {"style-learned", "940x1500", "The style page"},
-      {"style-new", "640x560", "The new style sheet"},
   };
   for (const auto& [scene, size, what] : scenes) {
     const Drawn drawn = draw(run, scene);

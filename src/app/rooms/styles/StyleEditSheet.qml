@@ -1,0 +1,100 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Styles
+
+// Writing a new style from the brief: the style editor without the parts,
+// saved only by "Make Style".
+FocusScope {
+    id: sheet
+    objectName: "styleEditSheet"
+    // A new draft in the styles folder unless the presenter gives one.
+    property var model: ownModel
+    signal saved(string id)
+    signal close
+    width: 640
+    implicitWidth: 640
+    implicitHeight: head.height + scroller.height + foot.height
+    height: implicitHeight
+    focus: true
+
+    StylePageModel { id: ownModel }
+
+    function make() {
+        if (sheet.model.makeInSheet()) sheet.close();
+    }
+    Connections {
+        target: sheet.model
+        function onMade(id) { sheet.saved(id); }
+    }
+
+    Keys.onEscapePressed: sheet.close()
+    Shortcut {
+        sequences: ["Ctrl+Return", "Ctrl+Enter"]
+        enabled: sheet.model.canMake
+        onActivated: sheet.make()
+    }
+
+    Rectangle { anchors.fill: parent; color: Gate.surface.ground }
+    Column {
+        width: parent.width
+        SystemSheetHead {
+            id: head
+            title: "New style"
+            subtitle: "How a kind of video looks, sounds and moves, in your words. The editor adds what it learns as it cuts in it."
+        }
+        Flickable {
+            id: scroller
+            objectName: "sheetScroller"
+            width: parent.width
+            height: Math.min(520, sheetPane.height)
+            contentHeight: sheetPane.height
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            SettingsPane {
+                id: sheetPane
+                x: -6
+                width: scroller.width + 12
+                StyleEditor { width: parent.width; model: sheet.model; showsParts: false }
+            }
+        }
+        SystemSheetFoot {
+            id: foot
+            Text {
+                objectName: "styleError"
+                visible: sheet.model.error !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - buttons.width - 16
+                text: sheet.model.error
+                textFormat: Text.PlainText
+                wrapMode: Text.WordWrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                font: Gate.font.small
+                color: Gate.state.alert
+            }
+            Item {
+                visible: sheet.model.error === ""
+                width: parent.width - buttons.width - 8
+                height: 1
+            }
+            Row {
+                id: buttons
+                spacing: 8
+                GateButton {
+                    objectName: "cancel"
+                    kind: "normal"
+                    text: "Cancel"
+                    onClicked: sheet.close()
+                }
+                GateButton {
+                    objectName: "makeStyle"
+                    kind: "steel"
+                    text: "Make Style"
+                    enabled: sheet.model.canMake
+                    onClicked: sheet.make()
+                }
+            }
+        }
+    }
+}

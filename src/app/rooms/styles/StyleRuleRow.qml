@@ -1,0 +1,82 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+
+// One rule of a style, edited in place: its words, where it was kept from,
+// and a trash button that shows while the row is hovered or being typed in.
+Item {
+    id: row
+    objectName: "ruleRow"
+    // {id, area, text, kept, keptFilm, keptNote}
+    property var rule: ({})
+    property string areaLabel: "General"
+    property bool first: false
+    readonly property bool hovering: hover.hovered
+    readonly property bool focused: field.activeFocus
+    signal edited(string text)
+    signal remove
+    width: parent ? parent.width : 520
+    height: Math.max(40, line.height + 18)
+
+    Rectangle {
+        anchors.fill: parent
+        color: Gate.surface.sunken
+        opacity: row.focused ? 0.6 : 0
+    }
+    Hairline { visible: !row.first; x: 14; width: parent.width - 28 }
+    HoverHandler { id: hover }
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.RightButton
+        onPressed: menu.open()
+    }
+    Row {
+        id: line
+        x: 14
+        y: 9
+        width: parent.width - 14 - 8
+        spacing: 12
+        TextEdit {
+            id: field
+            objectName: "ruleText"
+            width: line.width - (from.visible ? from.width + 12 : 0) - trash.width - 12
+            text: row.rule.text || ""
+            textFormat: TextEdit.PlainText
+            wrapMode: TextEdit.Wrap
+            font: Gate.font.body
+            color: Gate.text.primary
+            selectionColor: Gate.surface.hover
+            onTextChanged: if (activeFocus) row.edited(text)
+            Accessible.role: Accessible.EditableText
+            Accessible.name: row.areaLabel + " rule"
+        }
+        Text {
+            id: from
+            objectName: "keptFrom"
+            visible: row.rule.kept === true
+            text: "From " + (row.rule.keptFilm || "")
+            textFormat: Text.PlainText
+            font: Gate.font.caption
+            color: Gate.text.tertiary
+            readonly property string help: row.rule.keptNote || ""
+        }
+        GateButton {
+            id: trash
+            objectName: "removeRule"
+            kind: "ghost"
+            size: "small"
+            icon: "trash"
+            iconOnly: true
+            opacity: row.hovering || row.focused ? 1 : 0
+            readonly property string help: "Remove this rule"
+            Accessible.name: "Remove rule"
+            onClicked: row.remove()
+        }
+    }
+    GateMenu {
+        id: menu
+        anchor: row
+        titles: ["Remove Rule"]
+        onPicked: row.remove()
+    }
+}

@@ -1,0 +1,99 @@
+// The Styles settings on a real styles folder, through the settings view:
+// opening a style, typing its name (saved once the keys stop), coming back
+// to the pane, and moving the style to the trash.
+#include "app/rooms/styles/StyleDraft.hpp"
+#include "app_views/KitViewHarness.hpp"
+#include "core/json/Json.hpp"
+#include "core/model/LibraryFolders.hpp"
+#include "core/styles/StyleLibrary.hpp"
+#include "support/TestFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <fstream>
+#include <sstream>
+
+namespace korvessan::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* settingsScene = R"(
+import QtQuick
+import Korvessan
+import Korvessan.Settings
+Item {
+    id: root
+    property var pages: SettingsPages { root: "Styles" }
+    readonly property int depth: pages.count
+    SettingsView { width: 940; height: 700; tab: "styles"; pages: root.pages }
+}
+)";
+
+std::string nameIn(const fs::path& style) {
+  std::ifstream in(style / "style.json");
+  std::stringstream s;
+  s << in.rdbuf();
+  try {
+    return json::parse(s.str()).value("name", "");
+  } catch (const std::exception&) {
+    return "";
+  }
+}
+
+QString labelOfRow(KitView& view) {
+  auto* row = view.object(QStringLiteral("styleRow"));
+  return row ? row->property("label").toString() : QString();
+}
+
+TEST(StylesSettingsView, TypingANameSavesItAndTheTrashTakesTheStyle) {
+  TestFolder folder;
+  ScopedEnv data("XDG_DATA_HOME", (folder / "data").string());
+  const fs::path styles = folder / "Styles";
+  LibraryFolders::setStylesFolderOverride(styles);
+  StyleDraft draft = StyleDraft::makeNew();
+  draft.name = "Desk Talk";
+  const Style saved = draft.save(styles);
+
+  {
+    KitView view(QString::fromUtf8(settingsScene), QSize(940, 700), QStringLiteral("rooms/settings"));
+    ASSERT_TRUE(view.runUntil([&] { return labelOfRow(view) == QStringLiteral("Desk Talk"); }));
+    view.click(view.centre(QStringLiteral("styleRow")));
+    ASSERT_TRUE(view.runUntil([&] { return view.object(QStringLiteral("nameField")) != nullptr; }));
+    EXPECT_EQ(view.get("depth").toInt(), 1);
+    auto* field = qobject_cast<QQuickItem*>(view.object(QStringLiteral("nameField")));
+    ASSERT_TRUE(field);
+    field->forceActiveFocus();
+    field->setProperty("cursorPosition", field->property("text").toString().size());
+    for (char c : std::string(" Fast")) QTest::keyClick(&view.window(), c);
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("Desk Talk Fast"));
+    ASSERT_TRUE(view.runUntil([&] { return nameIn(saved.url) == "Desk Talk Fast"; }))
+        << "saved once the keys stop";
+    EXPECT_EQ(view.get(QStringLiteral("pageTitle"), "text").toString(), QStringLiteral("Desk Talk Fast"));
+
+    view.click(view.centre(QStringLiteral("settingsBack")));
+    ASSERT_TRUE(view.runUntil([&] { return view.get("depth").toInt() == 0; }));
+    ASSERT_TRUE(view.runUntil([&] { return labelOfRow(view) == QStringLiteral("Desk Talk Fast"); }))
+        << "the pane shows what the page wrote";
+
+    view.click(view.centre(QStringLiteral("styleRow")));
+    ASSERT_TRUE(view.runUntil([&] { return view.object(QStringLiteral("moveToTrash")) != nullptr; }));
+    view.click(view.centre(QStringLiteral("moveToTrash")));
+    ASSERT_TRUE(view.runUntil([&] { return view.get(QStringLiteral("trashConfirmation"), "visible").toBool(); }));
+    EXPECT_EQ(view.get(QStringLiteral("trashQuestion"), "text").toString(),
+              QStringLiteral("Move “Desk Talk Fast” to the Trash?"));
+    view.click(view.centre(QStringLiteral("trashConfirm")));
+    ASSERT_TRUE(view.runUntil([&] { return view.get("depth").toInt() == 0; }));
+  }
+  EXPECT_FALSE(fs::exists(saved.url)) << "leaving didn't write it back";
+  const fs::path trashed = folder / "data" / "Trash" / "files" / saved.id;
+  EXPECT_EQ(nameIn(trashed), "Desk Talk Fast");
+  EXPECT_TRUE(fs::exists(folder / "data" / "Trash" / "info" / (saved.id + ".trashinfo")));
+  EXPECT_TRUE(StyleLibrary::list(styles).empty());
+  LibraryFolders::setStylesFolderOverride(std::nullopt);
+}
+
+}  // namespace
+}  // namespace korvessan::testing
