@@ -226,6 +226,13 @@ Item {
                 }
             }
             Loader {
+                width: parent.width
+                active: view.sheet === "learnTechnique"
+                visible: active
+                focus: active
+                sourceComponent: LearnTechniqueSheet { film: filmWindow.film }
+            }
+            Loader {
                 id: lookLoader
                 width: parent.width
                 active: view.sheet === "look"
@@ -236,6 +243,7 @@ Item {
             Unbuilt {
                 visible: view.sheet !== "lockPicture" && view.sheet !== "deliver" && view.sheet !== "editorSetup"
                          && view.sheet !== "brief" && view.sheet !== "styleFromVideo" && view.sheet !== "look"
+                         && view.sheet !== "learnTechnique"
                 width: 480
                 height: visible ? 120 : 0
                 what: ({

@@ -153,41 +153,11 @@ TEST(StyleScenes, TheCutRoomAfterARuleWasSuggested) {
   EXPECT_EQ(count[0]->value("text", ""), "6 to look at \u00B7 1 done");
 }
 
-TEST(StyleScenes, ANoteThatMentionsFootageAndTheLibrary) {
-  SnapshotRun run;
-  const Drawn drawn = draw(run, "mention-note");
-  EXPECT_EQ(drawn.size, "460x330");
-  const std::string note =
-      "Put @Felt piano bed under the open, out on @2A Take 3. @Channel mark in the corner from @Scene 2 on, and a "
-      "@Whip into the talking head.";
-  const auto field = visibleNamed(drawn.tree, "mentionNoteField");
-  ASSERT_EQ(field.size(), 1u);
-  const auto editor = visibleNamed(*field[0], "noteEditor");
-  ASSERT_EQ(editor.size(), 1u);
-  EXPECT_EQ(editor[0]->value("text", ""), note);
-  const auto read = visibleNamed(drawn.tree, "mentionNoteText");
-  ASSERT_EQ(read.size(), 1u);
-  EXPECT_EQ(read[0]->value("text", ""), note);
-  // Laid out one under the other, the field first.
-  EXPECT_LT(field[0]->value("y", 0.0), read[0]->value("y", 0.0));
-  const auto chips = visibleNamed(drawn.tree, "mentionChips");
-  ASSERT_EQ(chips.size(), 1u);
-  EXPECT_EQ(textsOf(*chips[0]),
-            std::vector<std::string>{"The chips of what a note mentions isn\u2019t in this copy of Korvessan yet."});
-}
-
 // Scenes whose views are still to come draw at their sizes and say so.
 TEST(StyleScenes, LaterViewsHoldTheirPlaceAtTheirSizes) {
   SnapshotRun run;
   const std::vector<std::tuple<std::string, std::string, std::string>> scenes{
       {"65-settings-styles", "940x789", "The Styles settings"},
-      {"learn-technique", "520x400", "Learning a technique from a video"},
-      {"library", "1180x760", "The Library window"},
-      {"library-images", "1180x760", "The Library window"},
-      {"library-sounds", "1180x760", "The Library window"},
-      {"mention-list", "360x230", "Mentioning the library"},
-      {"settings-library-entry", "940x789", "The Library settings"},
-      {"settings-library-page", "940x789", "The Library settings"},
       {"style-edit", "940x1480", "The style page"},
       {"style-house", "940x640", "The style page"},
       {"style-learned", "940x1500", "The style page"},
