@@ -361,33 +361,35 @@ std::vector<LibraryEntry> LibraryModel::search(const QString& text, const std::o
                                                const std::vector<FootageName>& footage) const {
   const QString query = trimmedBlanks(text.toLower());
   const QStringList words = query.split(u' ', Qt::SkipEmptyParts);
-  std::vector<LibraryEntry> out;
-  out.reserve(footage.size() + entries_.size());
-  const auto addShown = [&] {
-    for (const LibraryEntry& e : entries_)
-      if (shown(e, kind)) out.push_back(e);
-  };
-  const auto addFootage = [&] {
-    for (const FootageName& f : footage) out.push_back(FootageEntry::entry(f));
-  };
+  std::vector<LibraryEntry> cards;
+  cards.reserve(footage.size());
+  for (const FootageName& f : footage) cards.push_back(FootageEntry::entry(f));
+  std::vector<const LibraryEntry*> candidates;
+  candidates.reserve(footage.size() + entries_.size());
   if (words.isEmpty()) {
-    addShown();
-    addFootage();
-    return out;
+    for (const LibraryEntry& e : entries_)
+      if (shown(e, kind)) candidates.push_back(&e);
+    for (const LibraryEntry& e : cards) candidates.push_back(&e);
+  } else {
+    // Only the kept cards are copied out: a short word keeps most of them.
+    std::vector<const LibraryEntry*> rest;
+    const auto consider = [&](const LibraryEntry& e) {
+      const QString name = QString::fromStdString(e.name).toLower();
+      const QString haystack = name + u' ' + QString::fromStdString(e.summary).toLower() + u' ' +
+                               QString::fromStdString(e.kind).toLower();
+      for (const QString& w : words)
+        if (!haystack.contains(w)) return;
+      (name.startsWith(query) ? candidates : rest).push_back(&e);
+    };
+    for (const LibraryEntry& e : cards) consider(e);
+    for (const LibraryEntry& e : entries_)
+      if (shown(e, kind)) consider(e);
+    candidates.insert(candidates.end(), rest.begin(), rest.end());
   }
-  std::vector<LibraryEntry> first, rest;
-  const auto consider = [&](LibraryEntry e) {
-    const QString name = q(e.name).toLower();
-    const QString haystack = name + u' ' + q(e.summary).toLower() + u' ' + q(e.kind).toLower();
-    for (const QString& w : words)
-      if (!haystack.contains(w)) return;
-    (name.startsWith(query) ? first : rest).push_back(std::move(e));
-  };
-  for (const FootageName& f : footage) consider(FootageEntry::entry(f));
-  for (const LibraryEntry& e : entries_)
-    if (shown(e, kind)) consider(e);
-  first.insert(first.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
-  return first;
+  std::vector<LibraryEntry> out;
+  out.reserve(candidates.size());
+  for (const LibraryEntry* e : candidates) out.push_back(*e);
+  return out;
 }
 
 QVariantList LibraryModel::search(const QString& text, const QString& kind, const QVariantList& footage) {
