@@ -65,7 +65,7 @@ Rectangle {
         }
         Text {
             width: parent.width
-            height: 2 * fontMetrics.lineSpacing
+            height: Math.ceil(2 * fontMetrics.height) + 2
             text: card.entry.summary
             textFormat: Text.PlainText
             wrapMode: Text.Wrap

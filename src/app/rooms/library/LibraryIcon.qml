@@ -8,7 +8,7 @@ Rectangle {
     id: tile
     property string name
     property real size: 22
-    readonly property string glyph: Gate.glyph(name) !== "" ? Gate.glyph(name) : Gate.glyph("square.dashed")
+    readonly property string glyph: name !== "" && Gate.glyph(name) !== "" ? Gate.glyph(name) : Gate.glyph("square.dashed")
     width: size
     height: size
     radius: 0.27 * size

@@ -5,6 +5,7 @@
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmWindow.hpp"
 #include "app/rooms/library/FilmLearning.hpp"
+#include "app/rooms/library/LearnTechnique.hpp"
 #include "core/store/StoreTestSupport.hpp"
 #include "core/support/ChildProcesses.hpp"
 
@@ -119,6 +120,42 @@ TEST_F(FilmLearningTest, APreviewFilmLearnsNothing) {
   FilmLearning::learnTechnique(preview, "https://vimeo.com/1", std::nullopt, "Anything.");
   EXPECT_FALSE(preview.window().learning());
   EXPECT_FALSE(preview.window().toast());
+}
+
+TEST(LearnTechniqueSheet, ReadyWithAWebLinkOrAFileAndARequest) {
+  struct Case {
+    const char* what;
+    QString link;
+    bool file;
+    QString ask;
+    bool ready;
+  };
+  const std::vector<Case> cases = {
+      {"nothing yet", "", false, "", false},
+      {"a link in capitals", "HTTPS://vimeo.com/1", false, "The flash.", true},
+      {"a leading space", " https://vimeo.com/1", false, "The flash.", false},
+      {"a blank request", "https://vimeo.com/1", false, "  \n\t ", false},
+      {"a file and no link", "", true, "The flash.", true},
+      {"not a web link", "ftp://host/a.mp4", false, "The flash.", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LearnTechnique::ready(c.link, c.file, c.ask), c.ready) << c.what;
+}
+
+TEST_F(FilmLearningTest, TheSheetStartsWithTheTrimmedRequestAndCloses) {
+  film->state().setSheet(ActiveSheet::learnTechnique);
+  LearnTechnique sheet;
+  sheet.setFilm(film.get());
+  sheet.setProperty("link", "not a link");
+  sheet.setProperty("ask", "\n  The flash.  \n");
+  sheet.learn();  // not ready: nothing starts, the sheet stays
+  EXPECT_EQ(film->sheet(), ActiveSheet::learnTechnique);
+  EXPECT_FALSE(film->window().learning());
+  sheet.setProperty("link", "http, then nothing");
+  sheet.learn();
+  EXPECT_FALSE(film->sheet());
+  EXPECT_EQ(film->window().learning(), "Downloading the video");
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(film->error(), "That isn’t a link to a video.");
 }
 
 }  // namespace
