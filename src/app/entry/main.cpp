@@ -8,6 +8,7 @@
 #include "app/rooms/changes/ChangesTypes.hpp"
 #include "app/rooms/cut/ScreeningTypes.hpp"
 #include "app/rooms/films/FilmsTypes.hpp"
+#include "app/rooms/library/LibraryModel.hpp"
 #include "app/rooms/notes/NoteFieldTypes.hpp"
 #include "app/rooms/system/ReaperLaunch.hpp"
 #include "app/rooms/system/SystemNotifications.hpp"
@@ -190,6 +191,7 @@ int runApplication(int argc, char** argv) {
   Shell::registerTypes();
   Films::registerTypes();
   Notes::registerFieldTypes();
+  LibraryModel::shared().setPlatform(&platform);
   Changes::registerTypes();
   Screening::registerTypes();
   QQmlApplicationEngine engine;

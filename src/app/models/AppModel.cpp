@@ -87,6 +87,16 @@ std::filesystem::path AppModel::libraryFolder() {
   return KorvessanPaths::videosFolder() / "Korvessan";
 }
 
+void AppModel::showLibrary() {
+  Q_EMIT libraryAsked();
+}
+
+void AppModel::learnTechnique() {
+  if (!film_) return;
+  film_->state().setSheet(ActiveSheet::learnTechnique);
+  platform_.raiseMainWindow();
+}
+
 void AppModel::start() {
   if (started_) return;
   started_ = true;

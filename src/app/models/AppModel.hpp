@@ -26,6 +26,7 @@ class AppModel : public QObject {
   Q_OBJECT
   Q_PROPERTY(QString filmTitle READ filmTitleText NOTIFY filmChanged)
   Q_PROPERTY(QString error READ errorText NOTIFY errorChanged)
+  Q_PROPERTY(korvessan::FilmModel* film READ film NOTIFY filmChanged)
 public:
   // `arguments` is the raw command line, program name first.
   AppModel(PlatformServices& platform, std::vector<std::string> arguments, QObject* parent = nullptr);
@@ -44,6 +45,11 @@ public:
   static bool isLastFilm(const std::filesystem::path& folder);
   // "libraryFolder", else the Videos folder's Korvessan.
   static std::filesystem::path libraryFolder();
+
+  // Window › Library: the one Library window, made or raised.
+  Q_INVOKABLE void showLibrary();
+  // The Library's "Learn a Technique…": the film's sheet, then the main window raised.
+  Q_INVOKABLE void learnTechnique();
 
   void start();
   void reloadFilms();
@@ -114,6 +120,7 @@ public:
 Q_SIGNALS:
   void filmsChanged();
   void filmChanged();
+  void libraryAsked();
   void errorChanged();
   // Emitted when the cache clean-up of start() handed its reload back.
   void cachePruned();

@@ -218,6 +218,13 @@ Item {
                 }
             }
             Loader {
+                width: parent.width
+                active: view.sheet === "learnTechnique"
+                visible: active
+                focus: active
+                sourceComponent: LearnTechniqueSheet { film: filmWindow.film }
+            }
+            Loader {
                 id: lookLoader
                 width: parent.width
                 active: view.sheet === "look"
@@ -242,6 +249,7 @@ Item {
                 visible: view.sheet !== "lockPicture" && view.sheet !== "deliver" && view.sheet !== "editorSetup"
                          && view.sheet !== "brief" && view.sheet !== "styleFromVideo" && view.sheet !== "look"
                          && view.sheet !== "relink" && view.sheet !== "share"
+                         && view.sheet !== "learnTechnique"
                 width: 480
                 height: visible ? 120 : 0
                 what: ({

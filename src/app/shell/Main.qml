@@ -47,4 +47,18 @@ Window {
     }
 
     ResizeEdges {}
+
+    // Window › Library: one Library window, made on first asking.
+    property var libraryWindow: null
+    Connections {
+        target: window.app
+        ignoreUnknownSignals: true
+        function onLibraryAsked() {
+            if (!window.libraryWindow) {
+                const made = Qt.createComponent("LibraryShellWindow.qml")
+                window.libraryWindow = made.createObject(null, { "app": window.app })
+            }
+            if (window.libraryWindow) window.libraryWindow.raiseAsked()
+        }
+    }
 }

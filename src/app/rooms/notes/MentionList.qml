@@ -1,8 +1,10 @@
 import QtQuick
+import Korvessan
 import Korvessan.Kit
 
-// The mentions offered under the "@": one row per entry with its symbol,
-// name and summary, the lit row on the hover surface, and two hints.
+// The mentions offered under the "@": one row per entry with its tile, name
+// and summary, the lit row on the hover surface, then the hints. Clicking a
+// row picks it; hovering moves nothing.
 Rectangle {
     id: list
     objectName: "mentionList"
@@ -12,8 +14,9 @@ Rectangle {
     implicitWidth: 340
     width: 340
     implicitHeight: column.implicitHeight + 12
-    radius: 10
-    color: Gate.surface.raised
+    height: implicitHeight
+    radius: 8
+    color: Gate.surface.panel
     border.width: 1
     border.color: Gate.line.strong
 
@@ -22,6 +25,7 @@ Rectangle {
         x: 6
         y: 6
         width: parent.width - 12
+        spacing: 1
         Repeater {
             model: list.items
             Rectangle {
@@ -29,45 +33,45 @@ Rectangle {
                 required property var modelData
                 required property int index
                 objectName: "mentionRow-" + index
+                readonly property bool lit: index === Math.min(list.selected, list.items.length - 1)
                 width: column.width
-                height: 30
+                height: label.implicitHeight + 10
                 radius: 6
-                color: index === list.selected ? Gate.surface.hover : "transparent"
+                color: lit ? Gate.surface.hover : "transparent"
                 Accessible.role: Accessible.Button
                 Accessible.name: modelData.name
                 Accessible.onPressAction: if (list.pick) list.pick(index)
-                Text {
-                    id: symbol
+                Row {
                     x: 8
                     anchors.verticalCenter: parent.verticalCenter
-                    text: Gate.glyph(row.modelData.icon || "play.rectangle")
-                    textFormat: Text.PlainText
-                    font.family: Gate.iconFamily
-                    font.pixelSize: 14
-                    color: Gate.voice.director
-                }
-                Text {
-                    id: name
-                    x: 30
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: Math.min(implicitWidth, parent.width - 38)
-                    text: row.modelData.name
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    color: Gate.text.primary
-                    font: Gate.font.body
-                }
-                Text {
-                    anchors.left: name.right
-                    anchors.leftMargin: 8
-                    anchors.right: parent.right
-                    anchors.rightMargin: 8
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: row.modelData.summary
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    color: Gate.text.tertiary
-                    font: Gate.font.small
+                    spacing: 9
+                    LibraryIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: row.modelData.icon || ""
+                        size: 22
+                    }
+                    Column {
+                        id: label
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 1
+                        Text {
+                            objectName: "mentionRowName"
+                            width: Math.min(implicitWidth, column.width - 47)
+                            text: row.modelData.name
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            font: Gate.uiFont(12.5, 600)
+                            color: Gate.text.primary
+                        }
+                        Text {
+                            width: Math.min(implicitWidth, column.width - 47)
+                            text: row.modelData.summary
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            font: Gate.font.caption
+                            color: Gate.text.tertiary
+                        }
+                    }
                 }
                 MouseArea {
                     anchors.fill: parent
@@ -77,23 +81,25 @@ Rectangle {
         }
         Item {
             width: column.width
-            height: 26
+            height: hint.implicitHeight + 5
             Text {
+                id: hint
                 x: 8
-                anchors.verticalCenter: parent.verticalCenter
+                y: 5
                 text: "↑↓ to move, ↩ to choose"
                 textFormat: Text.PlainText
-                color: Gate.text.tertiary
-                font: Gate.font.small
+                color: Gate.text.disabled
+                font: Gate.font.caption
             }
             Text {
+                objectName: "mentionHintLibrary"
                 anchors.right: parent.right
                 anchors.rightMargin: 8
-                anchors.verticalCenter: parent.verticalCenter
+                y: 5
                 text: "Window › Library"
                 textFormat: Text.PlainText
-                color: Gate.text.tertiary
-                font: Gate.font.small
+                color: Gate.text.disabled
+                font: Gate.font.caption
             }
         }
     }

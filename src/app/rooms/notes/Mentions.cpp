@@ -8,21 +8,19 @@ namespace korvessan {
 
 namespace {
 
-const char* kindWord(FootageName::Kind kind) {
-  switch (kind) {
-  case FootageName::Kind::scene: return "scene";
-  case FootageName::Kind::setup: return "setup";
-  case FootageName::Kind::take: return "take";
-  }
-  return "take";
-}
-
 QString q(const std::string& s) {
   return QString::fromStdString(s);
 }
 
-bool isNewline(QChar c) {
-  return c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029);
+bool isBlank(QChar c) {
+  return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+QString trimmedBlanks(const QString& text) {
+  qsizetype from = 0, to = text.size();
+  while (from < to && isBlank(text[from])) ++from;
+  while (to > from && isBlank(text[to - 1])) --to;
+  return text.mid(from, to - from);
 }
 
 // The text as UTF-8 with, for each byte offset where a code point begins, its
@@ -76,113 +74,6 @@ struct Utf8Text {
 
 }  // namespace
 
-namespace FootageEntry {
-
-LibraryEntry entry(const FootageName& name) {
-  LibraryEntry e;
-  e.id = name.id;
-  e.name = name.name;
-  e.kind = kindWord(name.kind);
-  if (name.summary.empty()) {
-    e.summary = e.kind;
-    e.summary[0] = char(std::toupper(static_cast<unsigned char>(e.summary[0])));
-  } else {
-    e.summary = name.summary;
-  }
-  e.icon = name.kind == FootageName::Kind::scene ? "film" : name.kind == FootageName::Kind::setup ? "video" : "play.rectangle";
-  return e;
-}
-
-QVariantMap toVariant(const LibraryEntry& entry) {
-  return {{"id", q(entry.id)},
-          {"name", q(entry.name)},
-          {"kind", q(entry.kind)},
-          {"summary", q(entry.summary)},
-          {"icon", q(entry.icon)}};
-}
-
-std::vector<FootageName> fromVariant(const QVariantList& list) {
-  std::vector<FootageName> out;
-  out.reserve(size_t(list.size()));
-  for (const QVariant& v : list) {
-    FootageName f;
-    if (v.typeId() == QMetaType::QString) {
-      f.name = v.toString().toStdString();
-      f.id = "scene:" + f.name;
-    } else {
-      const QVariantMap m = v.toMap();
-      f.id = m.value("id").toString().toStdString();
-      f.name = m.value("name").toString().toStdString();
-      f.summary = m.value("summary").toString().toStdString();
-      const QString kind = m.value("kind").toString();
-      f.kind = kind == "setup" ? FootageName::Kind::setup : kind == "take" ? FootageName::Kind::take : FootageName::Kind::scene;
-    }
-    out.push_back(std::move(f));
-  }
-  return out;
-}
-
-QVariantList toVariant(const std::vector<FootageName>& names) {
-  QVariantList out;
-  for (const FootageName& f : names)
-    out.append(QVariantMap{{"id", q(f.id)}, {"name", q(f.name)}, {"kind", kindWord(f.kind)}, {"summary", q(f.summary)}});
-  return out;
-}
-
-}  // namespace FootageEntry
-
-LibraryModel& LibraryModel::shared() {
-  static LibraryModel* model = new LibraryModel;  // lives as long as the application
-  return *model;
-}
-
-void LibraryModel::load() {
-  setEntries(LibraryCatalog::all());
-}
-
-void LibraryModel::setEntries(std::vector<LibraryEntry> entries) {
-  if (entries == entries_) return;
-  entries_ = std::move(entries);
-  Q_EMIT entriesChanged();
-}
-
-QVariantList LibraryModel::entryList() const {
-  QVariantList out;
-  for (const LibraryEntry& e : entries_) out.append(FootageEntry::toVariant(e));
-  return out;
-}
-
-std::vector<LibraryEntry> LibraryModel::search(const QString& query, const std::optional<std::string>& kind,
-                                               const std::vector<FootageName>& footage) const {
-  std::vector<LibraryEntry> candidates;
-  candidates.reserve(footage.size() + entries_.size());
-  for (const FootageName& f : footage) candidates.push_back(FootageEntry::entry(f));
-  for (const LibraryEntry& e : entries_)
-    if (!kind || e.kind == *kind) candidates.push_back(e);
-
-  const QString trimmed = query.toLower().trimmed();
-  const QStringList words = trimmed.split(u' ', Qt::SkipEmptyParts);
-  if (words.isEmpty()) return candidates;
-
-  std::vector<LibraryEntry> first, rest;
-  for (LibraryEntry& e : candidates) {
-    const QString name = q(e.name).toLower();
-    const QString haystack = name + u' ' + q(e.summary).toLower() + u' ' + q(e.kind).toLower();
-    if (!std::all_of(words.begin(), words.end(), [&](const QString& w) { return haystack.contains(w); })) continue;
-    (name.startsWith(trimmed) ? first : rest).push_back(std::move(e));
-  }
-  first.insert(first.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
-  return first;
-}
-
-QVariantList LibraryModel::search(const QString& query, const QVariantList& footage) {
-  if (entries_.empty()) load();
-  QVariantList out;
-  for (const LibraryEntry& e : search(query, std::nullopt, FootageEntry::fromVariant(footage)))
-    out.append(FootageEntry::toVariant(e));
-  return out;
-}
-
 namespace MentionToken {
 
 std::optional<Token> find(const QString& text, int caret) {
@@ -190,11 +81,11 @@ std::optional<Token> find(const QString& text, int caret) {
   const int stop = std::max(0, caret - 32);
   for (int i = caret - 1; i >= stop; --i) {
     const QChar c = text[i];
-    if (isNewline(c)) return std::nullopt;
+    if (c == u'\n') return std::nullopt;
     if (c != u'@') continue;
     if (i > 0) {
       const QChar before = text[i - 1];
-      if (!before.isSurrogate() && before.isLetterOrNumber()) return std::nullopt;
+      if (!before.isSurrogate() && (before.isLetterOrNumber() || before.isMark())) return std::nullopt;
     }
     return Token{i, caret - i, text.mid(i + 1, caret - i - 1)};
   }
@@ -203,7 +94,7 @@ std::optional<Token> find(const QString& text, int caret) {
 
 std::vector<LibraryEntry> offer(const QString& query, const std::vector<LibraryEntry>& results) {
   const QString lower = query.toLower();
-  const QString trimmed = lower.trimmed();
+  const QString trimmed = trimmedBlanks(lower);
   std::vector<LibraryEntry> out;
   if (lower.endsWith(u' ') &&
       std::any_of(results.begin(), results.end(), [&](const LibraryEntry& e) { return q(e.name).toLower() == trimmed; }))
@@ -214,6 +105,11 @@ std::vector<LibraryEntry> offer(const QString& query, const std::vector<LibraryE
     if (open || q(e.name).toLower().startsWith(lower)) out.push_back(e);
   }
   return out;
+}
+
+std::optional<int> caret(int index, const QString& text) {
+  if (index < 0 || index > text.size()) return std::nullopt;
+  return index;
 }
 
 }  // namespace MentionToken
@@ -263,6 +159,33 @@ QString icon(const std::string& kind) {
   return QStringLiteral("play.rectangle");
 }
 
+QString wording(const std::string& kind) {
+  if (kind == "sound") return QStringLiteral("sound effect");
+  return q(kind);
+}
+
+std::vector<LibraryEntry> chips(const QString& text, const std::vector<FootageName>& footage) {
+  std::vector<LibraryEntry> out;
+  for (Found& f : found(text, footage)) {
+    if (std::any_of(out.begin(), out.end(), [&](const LibraryEntry& e) { return e.id == f.entry.id; })) continue;
+    out.push_back(std::move(f.entry));
+  }
+  return out;
+}
+
 }  // namespace Mentions
+
+QVariantList MentionsReader::chips(const QString& text, const QVariantList& footage) const {
+  QVariantList out;
+  for (const LibraryEntry& e : Mentions::chips(text, FootageEntry::fromVariant(footage))) {
+    const QString name = q(e.name);
+    const QString word = Mentions::wording(e.kind);
+    out.append(QVariantMap{{"name", name},
+                           {"icon", Mentions::icon(e.kind)},
+                           {"help", name + ": " + word + ". " + q(e.summary)},
+                           {"accessible", "Names the " + word + " " + name}});
+  }
+  return out;
+}
 
 }  // namespace korvessan

@@ -1,12 +1,10 @@
 #pragma once
 
-// What the note field knows of the Library: the one library model of the
-// application, searching it with the film's footage names, the "@" token
-// being typed at the caret and the mentions a text holds, with every
-// position in UTF-16 units as Qt's text views count them.
+// The "@" token being typed at the caret, what is offered for it, and the
+// mentions a text holds, with every position in UTF-16 units as Qt's text
+// views count them. The library itself is LibraryModel's.
 
-#include "core/directing/FootageNames.hpp"
-#include "core/styles/LibraryCatalog.hpp"
+#include "app/rooms/library/LibraryModel.hpp"
 
 #include <QObject>
 #include <QString>
@@ -18,46 +16,6 @@
 
 namespace korvessan {
 
-namespace FootageEntry {
-// A footage name as a library entry: kind "scene", "setup" or "take", the
-// name's summary or else the capitalised kind, and the kind's symbol.
-LibraryEntry entry(const FootageName& name);
-// The entry as the views read it: {id, name, kind, summary, icon}.
-QVariantMap toVariant(const LibraryEntry& entry);
-// Footage names handed over by a view: maps with those keys, or names alone.
-std::vector<FootageName> fromVariant(const QVariantList& list);
-QVariantList toVariant(const std::vector<FootageName>& names);
-}  // namespace FootageEntry
-
-// The application's one library model, on the main thread.
-class LibraryModel : public QObject {
-  Q_OBJECT
-  Q_PROPERTY(QVariantList entries READ entryList NOTIFY entriesChanged)
-public:
-  using QObject::QObject;
-  static LibraryModel& shared();
-
-  const std::vector<LibraryEntry>& entries() const { return entries_; }
-  // Fills the entries from the library catalogue.
-  Q_INVOKABLE void load();
-  // Footage names as entries, then the library's entries of the kind (every
-  // entry for none), kept when every word of the query is in the name,
-  // summary and kind; names that begin with the query first.
-  std::vector<LibraryEntry> search(const QString& query, const std::optional<std::string>& kind,
-                                   const std::vector<FootageName>& footage) const;
-  Q_INVOKABLE QVariantList search(const QString& query, const QVariantList& footage);
-
-  // Tests and sample scenes set the entries directly.
-  void setEntries(std::vector<LibraryEntry> entries);
-
-Q_SIGNALS:
-  void entriesChanged();
-
-private:
-  QVariantList entryList() const;
-  std::vector<LibraryEntry> entries_;
-};
-
 namespace MentionToken {
 struct Token {
   int start = 0;   // the "@"
@@ -66,11 +24,16 @@ struct Token {
   bool operator==(const Token&) const = default;
 };
 // The "@" token that ends at the caret, looked for at most 32 units back; a
-// newline, or an "@" right after a letter or digit, means there is none.
+// line feed, or an "@" right after a letter, mark or digit, means there is
+// none. A carriage return is no line break here: a field never holds one
+// alone, and one pasted in shouldn't hide a mention.
 std::optional<Token> find(const QString& text, int caret);
 // At most six of the results to offer for the query; none once the query is
 // a whole name followed by a space.
 std::vector<LibraryEntry> offer(const QString& query, const std::vector<LibraryEntry>& results);
+// A text position as UTF-16 units before it: Qt's positions already are, so
+// any position inside the text (its end included) is itself, others none.
+std::optional<int> caret(int index, const QString& text);
 }  // namespace MentionToken
 
 namespace Mentions {
@@ -89,6 +52,20 @@ std::vector<Found> found(const QString& text, const std::vector<LibraryEntry>& c
 std::vector<LibraryEntry> candidates(const std::vector<FootageName>& footage);
 // The symbol drawn in place of a mention's "@", by the entry's kind.
 QString icon(const std::string& kind);
+// How a chip names the kind: "sound effect" for "sound", else the kind.
+QString wording(const std::string& kind);
+// The entries a text names, each once, in the order of their first mention.
+std::vector<LibraryEntry> chips(const QString& text, const std::vector<FootageName>& footage);
 }  // namespace Mentions
+
+// What the views read of a text's mentions: the chips under a field.
+class MentionsReader : public QObject {
+  Q_OBJECT
+public:
+  using QObject::QObject;
+  // {name, icon, help, accessible} per chip: help "<name>: <wording>.
+  // <summary>", accessible "Names the <wording> <name>".
+  Q_INVOKABLE QVariantList chips(const QString& text, const QVariantList& footage) const;
+};
 
 }  // namespace korvessan

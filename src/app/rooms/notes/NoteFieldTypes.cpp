@@ -1,5 +1,6 @@
 #include "app/rooms/notes/NoteFieldTypes.hpp"
 
+#include "app/rooms/library/LoopingPlayer.hpp"
 #include "app/rooms/notes/MentionHighlighter.hpp"
 #include "app/rooms/notes/Mentions.hpp"
 #include "app/rooms/notes/NoteComposer.hpp"
@@ -20,6 +21,10 @@ void registerFieldTypes() {
     QQmlEngine::setObjectOwnership(shared, QQmlEngine::CppOwnership);
     return shared;
   });
+  // The library's views stand wherever mentions do.
+  registerLibraryTypes();
+  qmlRegisterSingletonType<MentionsReader>("Korvessan.Notes", 1, 0, "MentionsReader",
+                                           [](QQmlEngine*, QJSEngine*) -> QObject* { return new MentionsReader; });
   qmlRegisterType<MentionHighlighter>("Korvessan.Notes", 1, 0, "MentionHighlighter");
   qmlRegisterType<RunsWriter>("Korvessan.Notes", 1, 0, "RunsWriter");
   qmlRegisterType<NoteFieldCore>("Korvessan.Notes", 1, 0, "NoteFieldCore");

@@ -1,29 +1,64 @@
 import QtQuick
 import Korvessan
 import Korvessan.Kit
+import Korvessan.Notes
 
-// Chips of the things a brief text mentions, in the order it mentions them;
-// nothing when it mentions none.
-Flow {
+// Chips of the things a text mentions, each once, in the order it first
+// mentions them, wrapping; nothing at all when it mentions none. The brief
+// form hands its own reading of the text; elsewhere the footage names do.
+FlowLayout {
     id: chips
     objectName: "mentionChips"
-    required property var form
+    property var form: null
     property string text
+    property var footage: []
     readonly property var found: {
-        if (!chips.form) return [];
-        chips.form.footage;
-        return chips.form.mentionsIn(chips.text);
+        LibraryModel.entries;
+        if (chips.form) chips.form.footage;
+        return MentionsReader.chips(chips.text, chips.form ? chips.form.footage : chips.footage);
     }
     visible: found.length > 0
+    height: visible ? implicitHeight : 0
     spacing: 6
+    lineSpacing: 5
     Repeater {
         model: chips.found
-        Chip {
+        Rectangle {
+            id: chip
             required property var modelData
             objectName: "mentionChip"
-            text: modelData.name
-            icon: modelData.icon
-            style: "director"
+            property string text: modelData.name
+            property string help: modelData.help
+            implicitWidth: row.implicitWidth + 14
+            implicitHeight: 20
+            width: implicitWidth
+            height: 20
+            radius: 6
+            color: Gate.voice.directorWash
+            Accessible.role: Accessible.StaticText
+            Accessible.name: modelData.accessible
+            Row {
+                id: row
+                x: 7
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 4
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: Gate.glyph(chip.modelData.icon)
+                    textFormat: Text.PlainText
+                    font.family: Gate.iconFamily
+                    font.pixelSize: 10
+                    font.weight: Font.DemiBold
+                    color: Gate.voice.director
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: chip.modelData.name
+                    textFormat: Text.PlainText
+                    font: Gate.font.caption
+                    color: Gate.voice.director
+                }
+            }
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "app/rooms/styles/StyleFixtures.hpp"
 
 #include "app/rooms/changes/ChangesFixtures.hpp"
+#include "app/rooms/library/LibraryFixtures.hpp"
 #include "app/rooms/notes/Mentions.hpp"
 #include "app/rooms/settings/SettingsPages.hpp"
 #include "app/rooms/styles/StylePage.hpp"
@@ -252,22 +253,6 @@ SnapshotScene briefStyleList() {
   return s;
 }
 
-// A note naming footage and the library; the library's chips come later.
-SnapshotScene mentionNote() {
-  const std::vector<FootageName> footage{
-      {"scene:s2", "Scene 2", FootageName::Kind::scene, "The desk", std::string("s2"), std::nullopt, std::nullopt},
-      {"take:a", "2A Take 3", FootageName::Kind::take, "Circled", std::string("s2"), std::string("2A"),
-       std::string("a")}};
-  SnapshotScene s;
-  s.size = QSizeF(460, 330);
-  s.view = QUrl(QStringLiteral("qrc:/Korvessan/rooms/styles/StyleMentionNoteScene.qml"));
-  s.properties["note"] = QStringLiteral(
-      "Put @Felt piano bed under the open, out on @2A Take 3. @Channel mark in the corner from @Scene 2 on, and a "
-      "@Whip into the talking head.");
-  s.properties["footage"] = FootageEntry::toVariant(footage);
-  return s;
-}
-
 // The settings view at 940 wide on a tab, drawing samples, with its page
 // stack (one page pushed, or none).
 SnapshotScene settingsPage(std::shared_ptr<SettingsPages> pages, const char* tab, double height) {
@@ -307,33 +292,6 @@ SnapshotScene newStyle() {
   return s;
 }
 
-// The scenes whose views come later keep their names and sizes meanwhile.
-struct Later {
-  const char* name;
-  double width;
-  double height;
-  const char* what;
-};
-
-constexpr Later later[] = {
-    {"learn-technique", 520, 400, "Learning a technique from a video"},
-    {"library", 1180, 760, "The Library window"},
-    {"library-images", 1180, 760, "The Library window"},
-    {"library-sounds", 1180, 760, "The Library window"},
-    {"mention-list", 360, 230, "Mentioning the library"},
-    {"settings-library-entry", 940, 789, "The Library settings"},
-    {"settings-library-page", 940, 789, "The Library settings"},
-};
-
-SnapshotScene unbuilt(const Later& scene) {
-  SnapshotScene s;
-  s.size = QSizeF(scene.width, scene.height);
-  s.view = QUrl(QStringLiteral("qrc:/Korvessan/rooms/styles/StyleUnbuiltScene.qml"));
-  s.properties["canvas"] = s.size;
-  s.properties["what"] = QString::fromUtf8(scene.what);
-  return s;
-}
-
 }  // namespace
 
 SceneFrames frames() {
@@ -360,9 +318,15 @@ SceneFrames frames() {
                         return s;
                       }},
                      {"keep-rule", [] { return keep(); }},
-                     {"mention-note", [] { return mentionNote(); }},
+                     {"library", [] { return LibraryFixtures::library({}); }},
+                     {"library-images", [] { return LibraryFixtures::library(QStringLiteral("images")); }},
+                     {"library-sounds", [] { return LibraryFixtures::library(QStringLiteral("sounds")); }},
+                     {"learn-technique", [] { return LibraryFixtures::learnTechnique(ChangesFixtures::changesFilm()); }},
+                     {"mention-list", [] { return LibraryFixtures::mentionList(); }},
+                     {"mention-note", [] { return LibraryFixtures::mentionNote(); }},
+                     {"settings-library-entry", [] { return LibraryFixtures::settingsEntry(); }},
+                     {"settings-library-page", [] { return LibraryFixtures::settingsPage(); }},
                      {"style-from-video", [] { return fromVideo(); }}};
-  for (const Later& scene : later) frames.emplace(scene.name, [scene] { return unbuilt(scene); });
   return frames;
 }
 

@@ -51,7 +51,12 @@ TEST(MentionToken, FindsTheTokenEndingAtTheCaret) {
       {"take 3@dis", 10, std::nullopt},                             // after a digit
       {e + "@x", 3, std::nullopt},                                  // after an accented letter
       {emoji + "@x", 4, MentionToken::Token{2, 2, "x"}},            // a surrogate pair is no letter
-      {"@sc\nene", 8, std::nullopt},                                // a newline ends the search
+      {"@sc\nene", 8, std::nullopt},                                // a line feed ends the search
+      {"@sc\rx", 5, MentionToken::Token{0, 5, "sc\rx"}},             // a carriage return doesn't
+      {"@a" + QString(QChar(0x2028)) + "b", 4, MentionToken::Token{0, 4, "a" + QString(QChar(0x2028)) + "b"}},
+      {"e" + QString(QChar(0x0301)) + "@x", 4, std::nullopt},       // after a combining mark
+      {"-@x", 3, MentionToken::Token{1, 2, "x"}},
+      {"_@x", 3, MentionToken::Token{1, 2, "x"}},
       {"@one\n@two", 9, MentionToken::Token{5, 4, "two"}},
       {"@" + QString(31, 'a'), 32, MentionToken::Token{0, 32, QString(31, 'a')}},  // 32 units back
       {"@" + QString(32, 'a'), 33, std::nullopt},                                  // 33: too far
@@ -61,6 +66,8 @@ TEST(MentionToken, FindsTheTokenEndingAtTheCaret) {
       {"@x", 0, std::nullopt},   // nothing before the caret
   };
   for (const auto& c : cases) EXPECT_EQ(MentionToken::find(c.text, c.caret), c.token) << c.text.toStdString() << " " << c.caret;
+  EXPECT_EQ(MentionToken::caret(3, "abc"), 3);
+  EXPECT_EQ(MentionToken::caret(4, "abc"), std::nullopt);
 }
 
 TEST(MentionToken, OffersAtMostSixAndNothingForAWholeName) {
@@ -85,6 +92,10 @@ TEST(MentionToken, OffersAtMostSixAndNothingForAWholeName) {
   EXPECT_TRUE(MentionToken::offer("SCENERY ", results).empty());
   // A name no result begins with.
   EXPECT_TRUE(MentionToken::offer("rain ", results).empty());
+  // Only spaces and tabs are trimmed: a line break stays in the query.
+  EXPECT_EQ(names(MentionToken::offer("scenery\t ", results)), (V{}));
+  EXPECT_TRUE(MentionToken::offer("scenery \n", results).empty());
+  EXPECT_EQ(names(MentionToken::offer("SCENE 1", results)), names(MentionToken::offer("scene 1", results)));
 }
 
 TEST_F(LibraryFixture, SearchPutsFootageFirstAndPrefixMatchesAhead) {
@@ -98,8 +109,9 @@ TEST_F(LibraryFixture, SearchPutsFootageFirstAndPrefixMatchesAhead) {
   };
   using V = std::vector<std::string>;
   auto& library = LibraryModel::shared();
+  // Nothing typed: the library's cards, then the film's names.
   EXPECT_EQ(names(library.search("  ", std::nullopt, film)),
-            (V{"Scene 12", "12A", "12A Take 3", "Dissolve", "Push In", "Film Grain", "Rain", "Scene Wipe"}));
+            (V{"Dissolve", "Push In", "Film Grain", "Rain", "Scene Wipe", "Scene 12", "12A", "12A Take 3"}));
   // "rain" is in "Film Grain" and in "Rain"'s name; Rain begins with it.
   EXPECT_EQ(names(library.search("RAIN", std::nullopt, film)), (V{"Rain", "Film Grain"}));
   // Every word, anywhere in name, summary and kind.

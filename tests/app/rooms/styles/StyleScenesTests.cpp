@@ -153,29 +153,6 @@ TEST(StyleScenes, TheCutRoomAfterARuleWasSuggested) {
   EXPECT_EQ(count[0]->value("text", ""), "6 to look at \u00B7 1 done");
 }
 
-TEST(StyleScenes, ANoteThatMentionsFootageAndTheLibrary) {
-  SnapshotRun run;
-  const Drawn drawn = draw(run, "mention-note");
-  EXPECT_EQ(drawn.size, "460x330");
-  const std::string note =
-      "Put @Felt piano bed under the open, out on @2A Take 3. @Channel mark in the corner from @Scene 2 on, and a "
-      "@Whip into the talking head.";
-  const auto field = visibleNamed(drawn.tree, "mentionNoteField");
-  ASSERT_EQ(field.size(), 1u);
-  const auto editor = visibleNamed(*field[0], "noteEditor");
-  ASSERT_EQ(editor.size(), 1u);
-  EXPECT_EQ(editor[0]->value("text", ""), note);
-  const auto read = visibleNamed(drawn.tree, "mentionNoteText");
-  ASSERT_EQ(read.size(), 1u);
-  EXPECT_EQ(read[0]->value("text", ""), note);
-  // Laid out one under the other, the field first.
-  EXPECT_LT(field[0]->value("y", 0.0), read[0]->value("y", 0.0));
-  const auto chips = visibleNamed(drawn.tree, "mentionChips");
-  ASSERT_EQ(chips.size(), 1u);
-  EXPECT_EQ(textsOf(*chips[0]),
-            std::vector<std::string>{"The chips of what a note mentions isn\u2019t in this copy of Korvessan yet."});
-}
-
 // The first visible item of that name's text, "" when there is none.
 std::string textOf(const JSONValue& tree, const std::string& name) {
   const auto found = visibleNamed(tree, name);
@@ -292,24 +269,4 @@ TEST(StyleScenes, AStyleLearnedFromTwoVideos) {
 }
 
 // Scenes whose views are still to come draw at their sizes and say so.
-TEST(StyleScenes, LaterViewsHoldTheirPlaceAtTheirSizes) {
-  SnapshotRun run;
-  const std::vector<std::tuple<std::string, std::string, std::string>> scenes{
-      {"learn-technique", "520x400", "Learning a technique from a video"},
-      {"library", "1180x760", "The Library window"},
-      {"library-images", "1180x760", "The Library window"},
-      {"library-sounds", "1180x760", "The Library window"},
-      {"mention-list", "360x230", "Mentioning the library"},
-      {"settings-library-entry", "940x789", "The Library settings"},
-      {"settings-library-page", "940x789", "The Library settings"},
-  };
-  for (const auto& [scene, size, what] : scenes) {
-    const Drawn drawn = draw(run, scene);
-    EXPECT_EQ(drawn.size, size) << scene;
-    const auto line = visibleNamed(drawn.tree, "unbuiltText");
-    ASSERT_EQ(line.size(), 1u) << scene;
-    EXPECT_EQ(line[0]->value("text", ""), what + " isn\u2019t in this copy of Korvessan yet.") << scene;
-  }
-}
-
 }  // namespace

@@ -34,11 +34,11 @@ Rectangle {
             text: scene.note
             footage: scene.footage
         }
-        Unbuilt {
+        MentionChips {
             objectName: "mentionChips"
             width: parent.width
-            compact: true
-            what: "The chips of what a note mentions"
+            text: scene.note
+            footage: scene.footage
         }
     }
 }

@@ -1,0 +1,133 @@
+// Learning a technique from a video: the video fetched into a learn folder of
+// the film's own, read for its words and frames on a pool thread, then handed
+// to the editor's technique job. What it changes comes back to the main
+// thread by queued calls.
+
+#include "app/rooms/library/FilmLearning.hpp"
+
+#include "app/models/FilmModel.hpp"
+#include "app/models/FilmWindow.hpp"
+#include "app/rooms/styles/ReferenceVideo.hpp"
+#include "core/KorvessanError.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "media/studies/TutorialStudy.hpp"
+#include "tools/runtime/ToolRuntime.hpp"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <fmt/format.h>
+
+#include <sys/stat.h>
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+
+namespace korvessan {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string sentenceOf(const std::exception& e) {
+  if (const auto* k = dynamic_cast<const KorvessanError*>(&e)) return k->message();
+  return e.what();
+}
+
+template <class Work>
+void onMain(const QPointer<FilmModel>& film, Work work) {
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [film, work = std::move(work)]() mutable {
+        if (film) work(*film);
+      },
+      Qt::QueuedConnection);
+}
+
+std::string stampOf(std::time_t seconds) {
+  std::tm utc{};
+  ::gmtime_r(&seconds, &utc);
+  return fmt::format("{:04}-{:02}-{:02}T{:02}-{:02}-{:02}Z", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
+                     utc.tm_hour, utc.tm_min, utc.tm_sec);
+}
+
+// A learn folder no other request has: a stamp already taken moves on to the
+// next free second, so a failure here never removes another request's files.
+fs::path ownLearnFolder(const fs::path& learn) {
+  std::error_code ignored;
+  fs::create_directories(learn, ignored);
+  std::time_t second = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  for (int tries = 0;; ++tries, ++second) {
+    const fs::path folder = learn / stampOf(second);
+    if (::mkdir(folder.c_str(), 0755) == 0) return folder;
+    const int why = errno;
+    if (why != EEXIST || tries > 3600)
+      throw KorvessanError("file_error", fmt::format("Can’t make the folder {}: {}.", folder.filename().string(),
+                                                     std::generic_category().message(why)));
+  }
+}
+
+}  // namespace
+
+void FilmLearning::learnTechnique(FilmModel& film, const std::string& link, const std::optional<fs::path>& file,
+                                  const std::string& ask) {
+  if (film.isPreview() || !film.runtime()) return;
+  const fs::path learn = fs::absolute(film.runtime()->store().url()) / "Editor" / "Learn";
+  std::optional<fs::path> folder;
+  std::optional<std::string> folderProblem;
+  try {
+    folder = ownLearnFolder(learn);
+  } catch (const std::exception& e) {
+    folderProblem = sentenceOf(e);
+  }
+  film.window().setLearning(file ? "Reading the video" : "Downloading the video");
+  Toast toast = Toast::make("Getting the video ready",
+                            file ? "Reading its words and frames. The editor starts when it’s ready."
+                                 : "Downloading it and reading its words. The editor starts when it’s ready.");
+  toast.editor = true;
+  toast.glass = false;
+  film.window().setToast(std::move(toast));
+  if (folderProblem) {
+    film.window().setLearning(std::nullopt);
+    film.state().setError(*folderProblem);
+    return;
+  }
+
+  const StyleVideo video = file ? StyleVideo::ofFile(*file) : StyleVideo::ofLink(link);
+  QPointer<FilmModel> self(&film);
+  QThreadPool::globalInstance()->start([self, video, folder = *folder, ask, keep = film.sharedRuntime()] {
+    fs::path onDisk;
+    try {
+      onDisk = ReferenceVideo::fetch(video, folder).video;
+      onMain(self, [](FilmModel& model) { model.window().setLearning("Reading the video"); });
+      TutorialStudy::prepare(onDisk, folder, keep->cacheDirectory(), std::nullopt);
+    } catch (const std::exception& e) {
+      // The folder is this request's alone; a chosen file is only linked from it.
+      std::error_code skipped;
+      fs::remove_all(folder, skipped);
+      onMain(self, [problem = sentenceOf(e)](FilmModel& model) {
+        model.window().setLearning(std::nullopt);
+        model.state().setError(problem);
+      });
+      return;
+    }
+    onMain(self, [folder, onDisk, ask](FilmModel& model) {
+      model.window().setLearning(std::nullopt);
+      if (model.runs().learnTechnique(model.runsLink(), ask, folder.string(), onDisk.string())) {
+        Toast learned =
+            Toast::make("Learning a technique",
+                        "The editor is watching the video now. It goes in your techniques when it’s done.");
+        learned.editor = true;
+        learned.glass = false;
+        model.window().setToast(std::move(learned));
+        return;
+      }
+      model.state().setError("Korvessan doesn’t start the editor here. Ask your own session to learn the technique in " +
+                             folder.string() + " (the learn-technique skill).");
+    });
+  });
+}
+
+}  // namespace korvessan

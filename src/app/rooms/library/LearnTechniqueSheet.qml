@@ -1,0 +1,208 @@
+import QtQuick
+import Korvessan
+import QtQuick.Dialogs
+import Korvessan.Kit
+import Korvessan.Library
+
+// Giving the editor a video to learn a technique from: a link or a file, what
+// to take from it; "Learn" starts it and closes the sheet at once.
+Rectangle {
+    id: sheet
+    objectName: "learnTechniqueSheet"
+    property var film: null
+    width: 520
+    implicitHeight: body.implicitHeight + foot.height
+    height: implicitHeight
+    color: Gate.surface.ground
+    focus: true
+    Keys.onEscapePressed: learning.cancel()
+    Keys.onPressed: event => {
+        if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && (event.modifiers & Qt.ControlModifier)) {
+            if (learning.ready) learning.learn()
+            event.accepted = true
+        }
+    }
+
+    LearnTechnique {
+        id: learning
+        film: sheet.film
+    }
+
+    component Label: Text {
+        textFormat: Text.PlainText
+        font: Gate.uiFont(12.5, 600)
+        color: Gate.text.primary
+    }
+
+    Column {
+        id: body
+        x: 20
+        y: 20
+        width: parent.width - 40
+        spacing: 14
+        bottomPadding: 20
+        Text {
+            objectName: "learnTitle"
+            text: "Learn a technique"
+            textFormat: Text.PlainText
+            font: Gate.font.title
+            color: Gate.text.primary
+        }
+        Text {
+            width: parent.width
+            text: "Give the editor a video that teaches a transition, an effect or a move, in any editing app. It learns how it’s done, rebuilds it in Korvessan, and keeps it in your techniques for every film."
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: Gate.font.small
+            color: Gate.text.secondary
+        }
+        Column {
+            width: parent.width
+            spacing: 6
+            Label { text: "The video" }
+            Row {
+                width: parent.width
+                spacing: 8
+                Rectangle {
+                    visible: learning.fileName === ""
+                    width: parent.width - choose.width - 8
+                    height: 28
+                    radius: 8
+                    color: Gate.surface.sunken
+                    border.width: 1
+                    border.color: Gate.line.strong
+                    TextInput {
+                        id: link
+                        objectName: "learnLink"
+                        x: 10
+                        width: parent.width - 20
+                        anchors.verticalCenter: parent.verticalCenter
+                        clip: true
+                        font: Gate.font.body
+                        color: Gate.text.primary
+                        text: learning.link
+                        onTextEdited: learning.link = text
+                        Accessible.name: "Link"
+                    }
+                    Text {
+                        x: 10
+                        width: parent.width - 20
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: link.text === ""
+                        text: "https://www.youtube.com/watch?v=…"
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font: Gate.font.body
+                        color: Gate.text.disabled
+                        Accessible.ignored: true
+                    }
+                }
+                GateButton {
+                    id: choose
+                    visible: learning.fileName === ""
+                    text: "Choose File…"
+                    onClicked: chooser.open()
+                }
+                Rectangle {
+                    visible: learning.fileName !== ""
+                    width: parent.width - remove.width - 8
+                    height: 28
+                    radius: 8
+                    color: Gate.surface.sunken
+                    border.width: 1
+                    border.color: Gate.line.strong
+                    Row {
+                        x: 10
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 6
+                        Text {
+                            text: Gate.glyph("film")
+                            textFormat: Text.PlainText
+                            font.family: Gate.iconFamily
+                            font.pixelSize: 13
+                            color: Gate.text.primary
+                        }
+                        Text {
+                            objectName: "learnFileName"
+                            width: parent.parent.width - 40
+                            text: learning.fileName
+                            textFormat: Text.PlainText
+                            elide: Text.ElideMiddle
+                            font: Gate.uiFont(12.5, 400)
+                            color: Gate.text.primary
+                        }
+                    }
+                }
+                GateButton {
+                    id: remove
+                    visible: learning.fileName !== ""
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Remove"
+                    kind: "ghost"
+                    size: "small"
+                    onClicked: learning.file = ""
+                }
+            }
+        }
+        Column {
+            width: parent.width
+            spacing: 6
+            Label {
+                objectName: "learnAskLabel"
+                text: "What to take from it"
+            }
+            GateTextArea {
+                objectName: "learnAsk"
+                width: parent.width
+                minHeight: 64
+                placeholder: "The grid transition it opens with, and the clicks under it."
+                onTextChanged: learning.ask = text
+            }
+        }
+        Text {
+            width: parent.width
+            text: learning.fileName === ""
+                ? "Korvessan downloads the video to learn from it, and removes it once the technique is saved. Nothing from it goes into your films."
+                : "Korvessan reads it where it is; nothing is copied, and nothing from it goes into your films."
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: Gate.font.caption
+            color: Gate.text.tertiary
+        }
+    }
+    Item {
+        id: foot
+        y: body.y + body.implicitHeight
+        width: parent.width
+        height: 28 + 28
+        Hairline {}
+        Row {
+            anchors.right: parent.right
+            anchors.rightMargin: 20
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 8
+            GateButton {
+                objectName: "learnCancel"
+                text: "Cancel"
+                onClicked: learning.cancel()
+            }
+            GateButton {
+                objectName: "learnStart"
+                readonly property bool disabled: !enabled
+                text: "Learn"
+                kind: "steel"
+                keyHint: "Ctrl+↩"
+                enabled: learning.ready
+                onClicked: learning.learn()
+            }
+        }
+    }
+    FileDialog {
+        id: chooser
+        title: "Choose a video to learn from"
+        acceptLabel: "Choose"
+        fileMode: FileDialog.OpenFile
+        nameFilters: ["Videos (*.mov *.mp4 *.m4v *.mkv *.webm *.avi *.mxf *.mpg *.mpeg *.ts *.mts *.m2ts *.3gp *.ogv *.wmv *.flv)"]
+        onAccepted: learning.file = selectedFile
+    }
+}

@@ -1,0 +1,101 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+
+// One card of the grid: the preview (a technique's sample plays while the
+// pointer is over it), the symbol and name, "Learned" for the director's own
+// techniques, and two lines of summary.
+Rectangle {
+    id: card
+    objectName: "libraryCard"
+    property var entry: ({})
+    property bool chosen: false
+    signal choose
+    readonly property bool hovering: area.containsMouse
+    readonly property bool selected: chosen
+    implicitHeight: column.implicitHeight + 20
+    radius: 10
+    color: chosen || hovering ? Gate.surface.raised : "transparent"
+    border.width: 1
+    border.color: chosen ? Gate.line.strong : Gate.line.subtle
+    Accessible.role: Accessible.Button
+    Accessible.name: entry.name + ". " + entry.summary
+    Accessible.selected: chosen
+    Accessible.onPressAction: card.choose()
+
+    Column {
+        id: column
+        x: 10
+        y: 10
+        width: card.width - 20
+        spacing: 8
+        Loader {
+            width: parent.width
+            height: width * 9 / 16
+            sourceComponent: card.entry.file ? itemPreview : samplePreview
+        }
+        Row {
+            width: parent.width
+            spacing: 8
+            LibraryIcon {
+                id: icon
+                anchors.verticalCenter: parent.verticalCenter
+                name: card.entry.icon || ""
+                size: 22
+            }
+            Text {
+                objectName: "libraryCardName"
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - icon.width - 16 - (learned.visible ? learned.width + 8 : 0)
+                text: card.entry.name
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font: Gate.uiFont(13, 600)
+                color: Gate.text.primary
+            }
+            Text {
+                id: learned
+                anchors.verticalCenter: parent.verticalCenter
+                visible: card.entry.learned === true
+                text: "Learned"
+                textFormat: Text.PlainText
+                font: Gate.font.caption
+                color: Gate.voice.director
+            }
+        }
+        Text {
+            width: parent.width
+            height: Math.ceil(2 * fontMetrics.height) + 2
+            text: card.entry.summary
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            font: Gate.font.small
+            color: Gate.text.secondary
+            FontMetrics {
+                id: fontMetrics
+                font: Gate.font.small
+            }
+        }
+    }
+    Component {
+        id: samplePreview
+        LibraryPreview {
+            entry: card.entry
+            playing: card.hovering
+        }
+    }
+    Component {
+        id: itemPreview
+        LibraryItemPreview {
+            entry: card.entry
+        }
+    }
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        onClicked: card.choose()
+    }
+}

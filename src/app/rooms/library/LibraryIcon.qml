@@ -1,0 +1,28 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+
+// A card's symbol on a small tile; a name the icon font lacks shows the
+// dashed square.
+Rectangle {
+    id: tile
+    property string name
+    property real size: 22
+    readonly property string glyph: name !== "" && Gate.glyph(name) !== "" ? Gate.glyph(name) : Gate.glyph("square.dashed")
+    width: size
+    height: size
+    radius: 0.27 * size
+    color: Gate.surface.hover
+    border.width: 1
+    border.color: Gate.line.subtle
+    Accessible.ignored: true
+
+    Text {
+        anchors.centerIn: parent
+        text: tile.glyph
+        textFormat: Text.PlainText
+        font.family: Gate.iconFamily
+        font.pixelSize: tile.size / 2
+        color: Gate.text.primary
+    }
+}

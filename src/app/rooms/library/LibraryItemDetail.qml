@@ -1,0 +1,236 @@
+import QtQuick
+import Korvessan
+import QtQuick.Controls
+import Korvessan.Kit
+import Korvessan.Notes
+
+// A sound's or image's detail: the item large, its name (Return renames),
+// its kind, what was measured, when to use it and where it is from (saved as
+// they change), the song it is a part of, how a note names it, and the files.
+Item {
+    id: detail
+    property string entryID
+    signal chose(string id)
+    readonly property var card: LibraryModel.detail(entryID)
+    readonly property bool image: card.image === true
+    property string shownFile
+    property bool trashing: false
+
+    function fill() {
+        nameField.text = card.itemName || ""
+        note.text = card.note || ""
+        source.text = card.source || ""
+        songField.text = ""
+        partField.text = ""
+        shownFile = card.file || ""
+    }
+    function join() {
+        const song = songField.text.replace(/^[ \t]+|[ \t]+$/g, "")
+        const part = partField.text.replace(/^[ \t]+|[ \t]+$/g, "")
+        if (song === "" || part === "") return
+        const id = LibraryModel.joinCard(entryID, songField.text, partField.text)
+        if (id !== "") detail.chose(id)
+    }
+    Component.onCompleted: fill()
+    onCardChanged: if ((card.file || "") !== shownFile) fill()
+
+    component Field: Column {
+        property string label
+        spacing: 6
+        Text {
+            text: parent.label
+            textFormat: Text.PlainText
+            font: Gate.uiFont(12, 600)
+            color: Gate.text.primary
+        }
+    }
+    component LineField: Rectangle {
+        id: lineField
+        property alias text: input.text
+        property string placeholder
+        property string accessibleName
+        signal accepted
+        height: 28
+        radius: 8
+        color: Gate.surface.sunken
+        border.width: 1
+        border.color: input.activeFocus ? Gate.text.secondary : Gate.line.strong
+        TextInput {
+            id: input
+            x: 11
+            width: parent.width - 22
+            anchors.verticalCenter: parent.verticalCenter
+            clip: true
+            font: Gate.font.body
+            color: Gate.text.primary
+            Accessible.name: lineField.accessibleName
+            onAccepted: lineField.accepted()
+        }
+        Text {
+            x: 11
+            anchors.verticalCenter: parent.verticalCenter
+            visible: input.text === ""
+            text: lineField.placeholder
+            textFormat: Text.PlainText
+            font: Gate.font.body
+            color: Gate.text.disabled
+            Accessible.ignored: true
+        }
+    }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: column.implicitHeight + 36
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+        Column {
+            id: column
+            x: 18
+            y: 18
+            width: detail.width - 36
+            spacing: 14
+            LibraryItemPreview {
+                width: parent.width
+                height: width * 9 / 16
+                entry: detail.card
+                large: true
+            }
+            Row {
+                spacing: 10
+                LibraryIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: detail.card.icon || ""
+                    size: 30
+                }
+                Column {
+                    spacing: 2
+                    TextInput {
+                        id: nameField
+                        objectName: "libraryItemName"
+                        width: column.width - 40
+                        font: Gate.font.title
+                        color: Gate.text.primary
+                        Accessible.name: "Name"
+                        onAccepted: {
+                            const id = LibraryModel.renameCard(detail.entryID, text)
+                            if (id !== "") detail.chose(id)
+                            else text = detail.card.itemName || ""
+                        }
+                    }
+                    Text {
+                        text: detail.image ? "An image you keep" : "A sound you keep"
+                        textFormat: Text.PlainText
+                        font: Gate.font.caption
+                        color: Gate.text.tertiary
+                    }
+                }
+            }
+            Text {
+                width: parent.width
+                text: detail.card.summary || ""
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: Gate.uiFont(13, 400)
+                color: Gate.text.secondary
+            }
+            Field {
+                width: column.width
+                label: "When to use it"
+                GateTextArea {
+                    id: note
+                    width: parent.width
+                    minHeight: 56
+                    placeholder: detail.image ? "In the corner from the first chapter on"
+                                              : "Under the opening, out on the first cut"
+                    onTextChanged: if (text !== (detail.card.note || "")) LibraryModel.setCardNote(detail.entryID, text)
+                }
+            }
+            Field {
+                width: column.width
+                label: "Where it’s from"
+                LineField {
+                    id: source
+                    width: parent.width
+                    placeholder: detail.image ? "Who made it, its license, a link" : "A music library and its license, a link"
+                    onTextChanged: if (text !== (detail.card.source || "")) LibraryModel.setCardSource(detail.entryID, text)
+                }
+            }
+            Field {
+                width: column.width
+                label: "Part of a song"
+                visible: detail.card.kind === "music"
+                Row {
+                    width: parent.width
+                    spacing: 6
+                    LineField {
+                        id: songField
+                        width: parent.width - 110
+                        placeholder: "Song"
+                        accessibleName: "Song"
+                        onAccepted: detail.join()
+                    }
+                    LineField {
+                        id: partField
+                        width: 104
+                        placeholder: "Drums"
+                        accessibleName: "Part"
+                        onAccepted: detail.join()
+                    }
+                }
+                Text {
+                    width: parent.width
+                    text: "Give each stem the song’s name and its part, and they play in time together."
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font: Gate.font.caption
+                    color: Gate.text.tertiary
+                }
+            }
+            Column {
+                spacing: 4
+                Text {
+                    text: "In a note or the brief, type @ and pick it, or write"
+                    textFormat: Text.PlainText
+                    font: Gate.font.caption
+                    color: Gate.text.tertiary
+                }
+                TextEdit {
+                    readOnly: true
+                    selectByMouse: true
+                    textFormat: TextEdit.PlainText
+                    text: "@" + (detail.card.itemName || "")
+                    font: Gate.uiFont(12, 600)
+                    color: Gate.voice.director
+                }
+            }
+            Item {
+                width: parent.width
+                height: 22
+                GateButton {
+                    text: "Show in Files"
+                    kind: "ghost"
+                    size: "small"
+                    onClicked: LibraryModel.showCardInFiles(detail.entryID)
+                }
+                GateButton {
+                    anchors.right: parent.right
+                    text: "Move to Trash…"
+                    kind: "ghostDanger"
+                    size: "small"
+                    onClicked: detail.trashing = true
+                }
+            }
+        }
+    }
+    LibraryTrashConfirm {
+        anchors.fill: parent
+        visible: detail.trashing
+        title: "Move " + (detail.card.itemName || "") + " to the Trash?"
+        message: "Films that use it keep their own copy."
+        onAccepted: {
+            detail.trashing = false
+            LibraryModel.removeCard(detail.entryID)
+        }
+        onCancelled: detail.trashing = false
+    }
+}

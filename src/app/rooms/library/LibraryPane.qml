@@ -1,0 +1,107 @@
+import QtQuick
+import Korvessan
+import QtQuick.Controls
+import Korvessan.Kit
+import Korvessan.Library
+
+// Settings › Library: the summary row that opens the Library, the techniques,
+// and the three folders with their paths.
+Flickable {
+    id: pane
+    objectName: "libraryPane"
+    property var app: null
+    property bool preview: false
+    // Asks Settings to push the embedded Library.
+    signal openLibrary
+    contentHeight: column.implicitHeight + 40
+    clip: true
+    ScrollBar.vertical: ScrollBar {}
+
+    LibraryPaneModel {
+        id: paneModel
+        preview: pane.preview
+        Component.onCompleted: load()
+    }
+
+    Column {
+        id: column
+        x: 20
+        y: 20
+        width: Math.min(520, pane.width - 40)
+        spacing: 22
+        SettingsGroup {
+            width: parent.width
+            label: "Library"
+            note: "Kept outside any film, for every film. A note names one with @ and the editor brings that film its own copy, so a film keeps playing whatever happens here."
+            SettingsRow {
+                id: summaryRow
+                objectName: "librarySummaryRow"
+                width: parent.width
+                label: "Library"
+                detail: paneModel.summary
+                first: true
+                Text {
+                    text: Gate.glyph("chevron.right")
+                    textFormat: Text.PlainText
+                    font.family: Gate.iconFamily
+                    font.pixelSize: 14
+                    color: Gate.text.tertiary
+                }
+                MouseArea {
+                    parent: summaryRow
+                    anchors.fill: parent
+                    onClicked: pane.openLibrary()
+                }
+            }
+        }
+        TechniquesGroup {
+            width: parent.width
+            rows: paneModel.techniques
+            preview: pane.preview
+            onReveal: path => paneModel.showFolder(path)
+        }
+        SettingsGroup {
+            width: parent.width
+            label: "Where they live"
+            Repeater {
+                model: paneModel.folders
+                SettingsRow {
+                    required property var modelData
+                    required property int index
+                    width: parent ? parent.width : 0
+                    label: modelData.label
+                    detail: modelData.detail
+                    first: index === 0
+                    minHeight: 56
+                    Row {
+                        spacing: 8
+                        Rectangle {
+                            property string help: modelData.full
+                            width: 230
+                            height: 28
+                            radius: 8
+                            color: Gate.surface.sunken
+                            border.width: 1
+                            border.color: Gate.line.strong
+                            Text {
+                                objectName: "libraryFolderPath"
+                                x: 10
+                                width: parent.width - 20
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: modelData.path
+                                textFormat: Text.PlainText
+                                elide: Text.ElideMiddle
+                                font: Gate.uiFont(12, 400)
+                                color: Gate.text.primary
+                            }
+                        }
+                        GateButton {
+                            text: "Show in Files"
+                            onClicked: paneModel.showFolder(modelData.full)
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,56 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Notes
+
+// A built-in's or technique's sample: its poster once rendered, the moving
+// sample over it while `playing`; until then its symbol and, outside sample
+// mode, that it is being made.
+Item {
+    id: preview
+    property var entry: ({})
+    property bool playing: false
+    readonly property bool ready: LibraryModel.ready.indexOf(entry.id) >= 0
+    implicitWidth: 240
+    implicitHeight: width * 9 / 16
+    clip: true
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 6
+        color: Gate.surface.sunken
+    }
+    Image {
+        anchors.fill: parent
+        visible: preview.ready && source != ""
+        source: preview.ready ? LibraryModel.posterURL(preview.entry.id) : ""
+        fillMode: Image.PreserveAspectCrop
+        asynchronous: false
+    }
+    Loader {
+        anchors.fill: parent
+        active: preview.ready && preview.playing
+        sourceComponent: LoopingVideo {
+            url: LibraryModel.movieURL(preview.entry.id)
+        }
+    }
+    Column {
+        anchors.centerIn: parent
+        spacing: 6
+        visible: !preview.ready
+        LibraryIcon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            name: preview.entry.icon || ""
+            size: 30
+        }
+        Text {
+            objectName: "makingPreview"
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: !LibraryModel.preview
+            text: "Making its preview"
+            textFormat: Text.PlainText
+            font: Gate.font.caption
+            color: Gate.text.disabled
+        }
+    }
+}

@@ -1,0 +1,238 @@
+import QtQuick
+import Korvessan
+import QtQuick.Controls
+import Korvessan.Kit
+import Korvessan.Library
+import Korvessan.Notes
+
+// A song kept in parts: its lead large, its name (Return renames), the parts
+// each playable, when to use it and where it is from, how a note names it or
+// one part, its files, and taking it apart.
+Item {
+    id: detail
+    property string entryID
+    signal chose(string id)
+    readonly property var card: LibraryModel.detail(entryID)
+    readonly property var parts: card.parts || []
+    property string shownName
+    property bool trashing: false
+    // The first part that isn't the full mix, when it has a part name.
+    readonly property string hintPart: {
+        for (let i = 0; i < parts.length; ++i) {
+            const p = parts[i]
+            if (p.label !== "Full mix") return p.named ? p.label : ""
+        }
+        return ""
+    }
+
+    function fill() {
+        nameField.text = card.name || ""
+        note.text = card.note || ""
+        source.text = card.source || ""
+        shownName = card.name || ""
+    }
+    Component.onCompleted: fill()
+    onCardChanged: if ((card.name || "") !== shownName) fill()
+
+    component Heading: Text {
+        textFormat: Text.PlainText
+        font: Gate.uiFont(12, 600)
+        color: Gate.text.primary
+    }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: column.implicitHeight + 36
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+        Column {
+            id: column
+            x: 18
+            y: 18
+            width: detail.width - 36
+            spacing: 14
+            LibraryItemPreview {
+                width: parent.width
+                height: width * 9 / 16
+                entry: detail.card
+                large: true
+            }
+            Row {
+                spacing: 10
+                LibraryIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: detail.card.icon || ""
+                    size: 30
+                }
+                Column {
+                    spacing: 2
+                    TextInput {
+                        id: nameField
+                        objectName: "librarySongName"
+                        width: column.width - 40
+                        font: Gate.font.title
+                        color: Gate.text.primary
+                        Accessible.name: "Name"
+                        onAccepted: {
+                            const id = LibraryModel.renameCard(detail.entryID, text)
+                            if (id !== "") detail.chose(id)
+                            else text = detail.card.name || ""
+                        }
+                    }
+                    Text {
+                        text: "A song you keep in parts"
+                        textFormat: Text.PlainText
+                        font: Gate.font.caption
+                        color: Gate.text.tertiary
+                    }
+                }
+            }
+            Text {
+                width: parent.width
+                text: detail.card.summary || ""
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: Gate.uiFont(13, 400)
+                color: Gate.text.secondary
+            }
+            Column {
+                width: parent.width
+                spacing: 6
+                Heading { text: "Parts" }
+                Rectangle {
+                    width: parent.width
+                    height: partsColumn.implicitHeight + 8
+                    radius: 6
+                    color: Gate.surface.sunken
+                    Column {
+                        id: partsColumn
+                        x: 4
+                        y: 4
+                        width: parent.width - 8
+                        spacing: 2
+                        Repeater {
+                            model: detail.parts
+                            LibraryPartRow {
+                                required property var modelData
+                                width: partsColumn.width
+                                part: modelData
+                                song: detail.card.name || ""
+                            }
+                        }
+                    }
+                }
+            }
+            Column {
+                width: parent.width
+                spacing: 6
+                Heading { text: "When to use it" }
+                GateTextArea {
+                    id: note
+                    width: parent.width
+                    minHeight: 56
+                    placeholder: "0:00 soft intro · 0:32 drums come in · 1:04 the big part"
+                    onTextChanged: if (text !== (detail.card.note || "")) LibraryModel.setCardNote(detail.entryID, text)
+                }
+            }
+            Column {
+                width: parent.width
+                spacing: 6
+                Heading { text: "Where it’s from" }
+                Rectangle {
+                    width: parent.width
+                    height: 28
+                    radius: 8
+                    color: Gate.surface.sunken
+                    border.width: 1
+                    border.color: Gate.line.strong
+                    TextInput {
+                        id: source
+                        x: 11
+                        width: parent.width - 22
+                        anchors.verticalCenter: parent.verticalCenter
+                        clip: true
+                        font: Gate.font.body
+                        color: Gate.text.primary
+                        onTextChanged: if (text !== (detail.card.source || "")) LibraryModel.setCardSource(detail.entryID, text)
+                    }
+                    Text {
+                        x: 11
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: source.text === ""
+                        text: "A music library and its license, a link"
+                        textFormat: Text.PlainText
+                        font: Gate.font.body
+                        color: Gate.text.disabled
+                    }
+                }
+            }
+            Column {
+                spacing: 4
+                Text {
+                    text: "In a note or the brief, type @ and pick it, or write"
+                    textFormat: Text.PlainText
+                    font: Gate.font.caption
+                    color: Gate.text.tertiary
+                }
+                TextEdit {
+                    readOnly: true
+                    selectByMouse: true
+                    textFormat: TextEdit.PlainText
+                    text: "@" + (detail.card.name || "")
+                    font: Gate.uiFont(12, 600)
+                    color: Gate.voice.director
+                }
+                TextEdit {
+                    visible: detail.hintPart !== ""
+                    readOnly: true
+                    selectByMouse: true
+                    textFormat: TextEdit.PlainText
+                    text: "or one part, like @" + (detail.card.name || "") + " " + detail.hintPart
+                    font: Gate.font.caption
+                    color: Gate.text.tertiary
+                }
+            }
+            Item {
+                width: parent.width
+                height: 22
+                Row {
+                    spacing: 8
+                    GateButton {
+                        text: "Show in Files"
+                        kind: "ghost"
+                        size: "small"
+                        onClicked: LibraryModel.showCardInFiles(detail.entryID)
+                    }
+                    GateButton {
+                        property string help: "Keep each part as a sound on its own."
+                        text: "Take Apart"
+                        kind: "ghost"
+                        size: "small"
+                        onClicked: {
+                            const id = LibraryModel.takeApartCard(detail.entryID)
+                            if (id !== "") detail.chose(id)
+                        }
+                    }
+                }
+                GateButton {
+                    anchors.right: parent.right
+                    text: "Move to Trash…"
+                    kind: "ghostDanger"
+                    size: "small"
+                    onClicked: detail.trashing = true
+                }
+            }
+        }
+    }
+    LibraryTrashConfirm {
+        anchors.fill: parent
+        visible: detail.trashing
+        title: "Move " + (detail.card.name || "") + " to the Trash?"
+        message: "All " + detail.parts.length + " parts go. Films that use it keep their own copies."
+        onAccepted: {
+            detail.trashing = false
+            LibraryModel.removeCard(detail.entryID)
+        }
+        onCancelled: detail.trashing = false
+    }
+}

@@ -1,0 +1,65 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+
+// The question before a library item goes to the trash, over the detail
+// that asks it.
+Rectangle {
+    id: confirm
+    objectName: "libraryTrashConfirm"
+    property string title
+    property string message
+    signal accepted
+    signal cancelled
+    color: Qt.rgba(0, 0, 0, 0.5)
+    Keys.onEscapePressed: confirm.cancelled()
+    MouseArea { anchors.fill: parent }
+
+    Rectangle {
+        anchors.centerIn: parent
+        width: Math.min(300, parent.width - 24)
+        height: column.implicitHeight + 32
+        radius: 12
+        color: Gate.surface.raised
+        border.width: 1
+        border.color: Gate.line.strong
+        Column {
+            id: column
+            x: 16
+            y: 16
+            width: parent.width - 32
+            spacing: 8
+            Text {
+                width: parent.width
+                text: confirm.title
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: Gate.uiFont(13, 600)
+                color: Gate.text.primary
+            }
+            Text {
+                width: parent.width
+                text: confirm.message
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: Gate.font.small
+                color: Gate.text.secondary
+            }
+            Row {
+                anchors.right: parent.right
+                spacing: 8
+                GateButton {
+                    text: "Cancel"
+                    size: "small"
+                    onClicked: confirm.cancelled()
+                }
+                GateButton {
+                    text: "Move to Trash"
+                    kind: "danger"
+                    size: "small"
+                    onClicked: confirm.accepted()
+                }
+            }
+        }
+    }
+}

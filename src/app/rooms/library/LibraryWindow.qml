@@ -1,0 +1,365 @@
+import QtQuick
+import Korvessan
+import QtQuick.Controls
+import QtQuick.Dialogs
+import Korvessan.Kit
+import Korvessan.Notes
+
+// The library that serves every film: a searchable, filterable grid of cards
+// and the chosen card's detail. Standalone it is the Library window; embedded
+// in Settings it has no title and no side pane, and a card opens a page.
+Rectangle {
+    id: window
+    objectName: "libraryWindow"
+    property var app: null
+    property var film: app ? app.film : null
+    property bool preview: false
+    property string initial: ""
+    property bool embedded: false
+    property string query: ""
+    property string kind: ""
+    property string chosen: ""
+    property bool dropping: false
+    // A drawing shows one moment: no preview pass, no measuring.
+    property bool still: false
+    // Embedded: a card asks its page to open.
+    signal openPage(string id, string title)
+
+    readonly property var cards: { LibraryModel.entries; return LibraryModel.cards(query, kind) }
+    readonly property string markID: embedded ? "" : chosen !== "" ? chosen : initial
+    readonly property var shown: { LibraryModel.entries; return embedded ? ({}) : LibraryModel.shownCard(markID, cards) }
+    readonly property bool hasDetail: !embedded && shown.id !== undefined
+
+    color: Gate.surface.ground
+
+    function open(id) {
+        if (!embedded) {
+            chosen = id
+            return
+        }
+        const card = LibraryModel.detail(id)
+        window.openPage(id, card.name !== undefined ? card.name : "Library")
+    }
+    function showing() {
+        if (preview) LibraryModel.preview = true
+        if (still) return
+        LibraryModel.load()
+        LibraryModel.makePreviews()
+        LibraryModel.measure()
+    }
+    function learn() {
+        if (app && film) app.learnTechnique()
+    }
+    Component.onCompleted: showing()
+    Component.onDestruction: LibraryModel.stop()
+    Connections {
+        target: Qt.application
+        function onStateChanged() {
+            if (Qt.application.state === Qt.ApplicationActive && !window.preview && !window.still) {
+                LibraryModel.load()
+                LibraryModel.measure()
+            }
+        }
+    }
+
+    Item {
+        id: main
+        width: window.hasDetail ? window.width - 340 : window.width
+        height: window.height
+
+        // Header
+        Item {
+            id: header
+            width: parent.width
+            height: 56
+            Row {
+                x: 20
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 12
+                Text {
+                    objectName: "libraryTitle"
+                    visible: !window.embedded
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Library"
+                    textFormat: Text.PlainText
+                    font: Gate.font.title
+                    color: Gate.text.primary
+                }
+            }
+            Row {
+                id: tools
+                anchors.verticalCenter: parent.verticalCenter
+                x: window.embedded ? 20 : parent.width - 20 - width
+                spacing: 12
+                Rectangle {
+                    width: search.width + 20 + 17
+                    height: 28
+                    radius: 8
+                    color: Gate.surface.sunken
+                    border.width: 1
+                    border.color: Gate.line.strong
+                    Text {
+                        x: 10
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: Gate.glyph("magnifyingglass")
+                        textFormat: Text.PlainText
+                        font.family: Gate.iconFamily
+                        font.pixelSize: 11
+                        color: Gate.text.tertiary
+                    }
+                    TextInput {
+                        id: search
+                        objectName: "librarySearch"
+                        x: 27
+                        width: 150
+                        anchors.verticalCenter: parent.verticalCenter
+                        clip: true
+                        font: Gate.uiFont(12.5, 400)
+                        color: Gate.text.primary
+                        text: window.query
+                        onTextEdited: window.query = text
+                        Accessible.name: "Search"
+                    }
+                    Text {
+                        x: 27
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: search.text === ""
+                        text: "Search"
+                        textFormat: Text.PlainText
+                        font: Gate.font.body
+                        color: Gate.text.disabled
+                        Accessible.ignored: true
+                    }
+                }
+                GateButton {
+                    objectName: "libraryAdd"
+                    property string help: "Music, sound effects, logos and stills, kept for every film."
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Add Sounds or Images…"
+                    size: "small"
+                    onClicked: chooser.open()
+                }
+                GateButton {
+                    objectName: "libraryLearn"
+                    property string help: window.film ? "Give the editor a video to learn from."
+                                                      : "Open a film to learn a technique into it."
+                    readonly property bool disabled: !enabled
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Learn a Technique…"
+                    size: "small"
+                    enabled: window.film !== null && window.film !== undefined
+                    onClicked: window.learn()
+                }
+            }
+        }
+        // Kind filter
+        Item {
+            id: filters
+            y: header.height
+            width: parent.width
+            height: segmented.height + 12
+            GateSegmented {
+                id: segmented
+                objectName: "libraryKinds"
+                x: 20
+                options: [
+                    { "value": "", "title": "All" },
+                    { "value": "transition", "title": "Transitions" },
+                    { "value": "move", "title": "Moves" },
+                    { "value": "effect", "title": "Effects" },
+                    { "value": "sounds", "title": "Sounds" },
+                    { "value": "images", "title": "Images" },
+                    { "value": "yours", "title": "Learned" }
+                ]
+                selection: window.kind
+                onChosen: value => window.kind = value
+            }
+            Hairline {
+                anchors.bottom: parent.bottom
+                width: parent.width
+            }
+        }
+        // Problem line
+        Rectangle {
+            id: problem
+            objectName: "libraryProblem"
+            y: filters.y + filters.height
+            width: parent.width
+            height: visible ? 36 : 0
+            visible: LibraryModel.problem !== ""
+            color: Gate.state.alertWash
+            Text {
+                id: warning
+                x: 20
+                anchors.verticalCenter: parent.verticalCenter
+                text: Gate.glyph("exclamationmark.triangle")
+                textFormat: Text.PlainText
+                font.family: Gate.iconFamily
+                font.pixelSize: 13
+                color: Gate.state.alert
+            }
+            Text {
+                objectName: "libraryProblemText"
+                x: warning.x + warning.width + 8
+                width: parent.width - x - 60
+                anchors.verticalCenter: parent.verticalCenter
+                text: LibraryModel.problem
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font: Gate.font.small
+                color: Gate.text.secondary
+            }
+            GateButton {
+                property string help: "Dismiss"
+                anchors.right: parent.right
+                anchors.rightMargin: 20
+                anchors.verticalCenter: parent.verticalCenter
+                kind: "ghost"
+                size: "small"
+                iconOnly: true
+                icon: "xmark"
+                Accessible.name: "Dismiss"
+                onClicked: LibraryModel.problem = ""
+            }
+        }
+        // Cards
+        Flickable {
+            id: area
+            y: problem.y + problem.height
+            width: parent.width
+            height: parent.height - y
+            clip: true
+            contentHeight: grid.height + 40 + (notice.visible ? notice.height + 60 : 0)
+            ScrollBar.vertical: ScrollBar {}
+            readonly property real inner: width - 40
+            readonly property int columns: Math.max(1, Math.floor((inner + 14) / (196 + 14)))
+            readonly property real cardWidth: Math.min(260, (inner - 14 * (columns - 1)) / columns)
+
+            Grid {
+                id: grid
+                objectName: "libraryGrid"
+                columns: area.columns
+                columnSpacing: 14
+                rowSpacing: 16
+                x: (area.width - width) / 2
+                y: 20
+                Repeater {
+                    model: window.cards
+                    LibraryCard {
+                        required property var modelData
+                        width: area.cardWidth
+                        entry: modelData
+                        chosen: window.markID !== "" && modelData.id === window.markID
+                        onChoose: window.open(modelData.id)
+                    }
+                }
+            }
+            Item {
+                id: notice
+                visible: window.cards.length === 0
+                width: area.width
+                y: grid.y + grid.height + (empty.visible ? 60 : 40)
+                height: empty.visible ? empty.height : nothing.height
+                readonly property bool shelf: window.query === "" && (window.kind === "sounds" || window.kind === "images")
+                Text {
+                    id: nothing
+                    objectName: "libraryNothing"
+                    visible: !notice.shelf
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "Nothing in the library matches “" + window.query + "”."
+                    textFormat: Text.PlainText
+                    font: Gate.font.small
+                    color: Gate.text.tertiary
+                }
+                Column {
+                    id: empty
+                    visible: notice.shelf
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 6
+                    Text {
+                        objectName: "libraryEmptyTitle"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: window.kind === "sounds" ? "No sounds yet" : "No images yet"
+                        textFormat: Text.PlainText
+                        font: Gate.brandFont(17, 112, 700)
+                        color: Gate.text.primary
+                    }
+                    Text {
+                        objectName: "libraryEmptyLine"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: Math.min(360, implicitWidth)
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                        text: window.kind === "sounds"
+                            ? "Drop music and sound effects here. They’re kept for every film, and a note names one with @."
+                            : "Drop logos and stills here. They’re kept for every film, and a note names one with @."
+                        textFormat: Text.PlainText
+                        font: Gate.font.small
+                        color: Gate.text.tertiary
+                    }
+                }
+            }
+        }
+        DropArea {
+            anchors.fill: area
+            keys: ["text/uri-list"]
+            onEntered: window.dropping = true
+            onExited: window.dropping = false
+            onDropped: drop => {
+                window.dropping = false
+                if (!drop.hasUrls) return
+                const urls = []
+                for (let i = 0; i < drop.urls.length; ++i) urls.push(drop.urls[i].toString())
+                const id = LibraryModel.add(urls)
+                if (id !== "") {
+                    drop.acceptProposedAction()
+                    window.open(id)
+                }
+            }
+        }
+        LibraryDropFrame {
+            id: dropFrame
+            visible: window.dropping
+            x: area.x + 10
+            y: area.y + 10
+            width: area.width - 20
+            height: area.height - 20
+        }
+    }
+    // Detail
+    Item {
+        visible: window.hasDetail
+        x: main.width
+        width: 340
+        height: window.height
+        Rectangle {
+            width: 1
+            height: parent.height
+            color: Gate.line.subtle
+        }
+        LibraryEntryDetail {
+            objectName: "libraryDetail"
+            x: 1
+            width: 339
+            height: parent.height
+            entry: window.hasDetail ? window.shown : ({})
+            onChose: id => window.chosen = id
+        }
+    }
+    FileDialog {
+        id: chooser
+        // Qt's dialog picks files or folders, not both: folders come by dropping.
+        title: "Add Sounds or Images"
+        acceptLabel: "Add"
+        fileMode: FileDialog.OpenFiles
+        nameFilters: ["Sounds and images (*.wav *.aif *.aiff *.mp3 *.m4a *.aac *.flac *.ogg *.opus *.caf *.png *.jpg *.jpeg *.gif *.webp *.tif *.tiff *.heic *.bmp *.svg)",
+            "Sounds (*.wav *.aif *.aiff *.mp3 *.m4a *.aac *.flac *.ogg *.opus *.caf)",
+            "Images (*.png *.jpg *.jpeg *.gif *.webp *.tif *.tiff *.heic *.bmp *.svg)"]
+        onAccepted: {
+            const urls = []
+            for (let i = 0; i < selectedFiles.length; ++i) urls.push(selectedFiles[i].toString())
+            const id = LibraryModel.add(urls)
+            if (id !== "") window.open(id)
+        }
+    }
+}

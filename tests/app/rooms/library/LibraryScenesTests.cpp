@@ -1,0 +1,202 @@
+// The library's scenes drawn by the real executable, read back with ffprobe
+// and through their item trees.
+
+#include "app/snapshots/SnapshotRunnerSupport.hpp"
+#include "core/json/Json.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+void collect(const JSONValue& node, const std::function<bool(const JSONValue&)>& keep,
+             std::vector<const JSONValue*>& out) {
+  if (!node.value("visible", false)) return;
+  if (keep(node)) out.push_back(&node);
+  if (node.contains("children"))
+    for (const auto& child : node["children"]) collect(child, keep, out);
+}
+
+std::vector<const JSONValue*> visibleNamed(const JSONValue& tree, const std::string& name) {
+  std::vector<const JSONValue*> out;
+  collect(
+      tree, [&](const JSONValue& n) { return n.value("objectName", "") == name; }, out);
+  return out;
+}
+
+Texts textsOf(const JSONValue& tree) {
+  std::vector<const JSONValue*> found;
+  collect(
+      tree,
+      [](const JSONValue& n) {
+        const std::string type = n.value("type", "");
+        return (type == "Text" || type == "TextEdit") && !n.value("text", "").empty();
+      },
+      found);
+  Texts out;
+  for (const auto* n : found) out.push_back(n->value("text", ""));
+  return out;
+}
+
+bool shows(const JSONValue& tree, const std::string& text) {
+  for (const auto& t : textsOf(tree))
+    if (t == text) return true;
+  return false;
+}
+
+// The one visible item of that name, or a failure.
+const JSONValue& only(const JSONValue& tree, const std::string& name) {
+  static const JSONValue none = JSONValue::object();
+  const auto found = visibleNamed(tree, name);
+  EXPECT_EQ(found.size(), 1u) << name;
+  return found.size() == 1 ? *found[0] : none;
+}
+
+Texts cardNames(const JSONValue& tree) {
+  Texts out;
+  for (const auto* card : visibleNamed(tree, "libraryCard")) out.push_back(only(*card, "libraryCardName").value("text", ""));
+  return out;
+}
+
+struct Drawn {
+  std::string size;
+  JSONValue tree;
+};
+
+Drawn draw(const SnapshotRun& run, const std::string& scene) {
+  auto tree = run.folder / (scene + ".json");
+  auto png = run.folder / (scene + ".png");
+  auto result = run.app({"--snapshot", scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
+  EXPECT_EQ(result.termination.status, 0) << result.errors;
+  if (result.termination.status != 0) return {};
+  return {probeSize(png), json::parse(readText(tree))};
+}
+
+TEST(LibraryScenes, TheWindowOnTheBuiltInsOnly) {
+  SnapshotRun run;
+  const Drawn drawn = draw(run, "library");
+  EXPECT_EQ(drawn.size, "1180x760");
+  const JSONValue& root = drawn.tree;
+  EXPECT_EQ(only(root, "libraryTitle").value("text", ""), "Library");
+  EXPECT_TRUE(shows(root, "Search"));
+  const JSONValue& add = only(root, "libraryAdd");
+  EXPECT_EQ(add.value("text", ""), "Add Sounds or Images…");
+  EXPECT_EQ(add.value("help", ""), "Music, sound effects, logos and stills, kept for every film.");
+  const JSONValue& learn = only(root, "libraryLearn");
+  EXPECT_EQ(learn.value("text", ""), "Learn a Technique…");
+  EXPECT_TRUE(learn.value("disabled", false));
+  EXPECT_EQ(learn.value("help", ""), "Open a film to learn a technique into it.");
+  EXPECT_EQ(textsOf(only(root, "libraryKinds")),
+            (Texts{"All", "Transitions", "Moves", "Effects", "Sounds", "Images", "Learned"}));
+  const Texts cards = cardNames(root);
+  ASSERT_GE(cards.size(), 2u);
+  EXPECT_EQ(cards[0], "Dissolve");
+  EXPECT_EQ(cards[1], "Dip to black");
+  for (const auto* card : visibleNamed(root, "libraryCard")) EXPECT_FALSE(card->value("selected", true));
+  const JSONValue& detail = only(root, "libraryDetail");
+  EXPECT_EQ(only(detail, "libraryDetailName").value("text", ""), "Dissolve");
+  EXPECT_EQ(only(detail, "libraryDetailLine").value("text", ""), "Korvessan’s own transition");
+  EXPECT_EQ(only(detail, "libraryDetailSummary").value("text", ""), "One shot fades through into the next.");
+  EXPECT_EQ(only(detail, "libraryDetailMention").value("text", ""), "@Dissolve");
+  EXPECT_TRUE(visibleNamed(root, "libraryProblem").empty());
+}
+
+TEST(LibraryScenes, EmptyShelvesSaySoWithoutADetail) {
+  SnapshotRun run;
+  struct Case {
+    std::string scene;
+    std::string title;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"library-sounds", "No sounds yet",
+       "Drop music and sound effects here. They’re kept for every film, and a note names one with @."},
+      {"library-images", "No images yet",
+       "Drop logos and stills here. They’re kept for every film, and a note names one with @."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scene);
+    const Drawn drawn = draw(run, c.scene);
+    EXPECT_EQ(drawn.size, "1180x760");
+    EXPECT_EQ(only(drawn.tree, "libraryEmptyTitle").value("text", ""), c.title);
+    EXPECT_EQ(only(drawn.tree, "libraryEmptyLine").value("text", ""), c.line);
+    EXPECT_TRUE(cardNames(drawn.tree).empty());
+    EXPECT_TRUE(visibleNamed(drawn.tree, "libraryDetail").empty());
+    EXPECT_TRUE(visibleNamed(drawn.tree, "libraryNothing").empty());
+  }
+}
+
+TEST(LibraryScenes, TheMentionListForGr) {
+  SnapshotRun run;
+  const Drawn drawn = draw(run, "mention-list");
+  EXPECT_EQ(drawn.size, "360x230");
+  Texts rows;
+  std::vector<bool> lit;
+  for (int i = 0;; ++i) {
+    const auto row = visibleNamed(drawn.tree, "mentionRow-" + std::to_string(i));
+    if (row.empty()) break;
+    rows.push_back(only(*row[0], "mentionRowName").value("text", ""));
+    lit.push_back(row[0]->value("lit", false));
+  }
+  EXPECT_EQ(rows, (Texts{"Grid flash", "Film grain", "Pixel grid"}));
+  EXPECT_EQ(lit, (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(only(drawn.tree, "mentionHintLibrary").value("text", ""), "Window › Library");
+}
+
+TEST(LibraryScenes, ANoteAndTheChipsOfWhatItNames) {
+  SnapshotRun run;
+  const Drawn drawn = draw(run, "mention-note");
+  EXPECT_EQ(drawn.size, "460x330");
+  const std::string note =
+      "Put @Felt piano bed under the open, out on @2A Take 3. @Channel mark in the corner from @Scene 2 on, and a "
+      "@Whip into the talking head.";
+  EXPECT_EQ(only(only(drawn.tree, "mentionNoteField"), "noteEditor").value("text", ""), note);
+  EXPECT_EQ(only(drawn.tree, "mentionNoteText").value("text", ""), note);
+  Texts names, helps;
+  for (const auto* chip : visibleNamed(only(drawn.tree, "mentionChips"), "mentionChip")) {
+    const Texts words = textsOf(*chip);
+    names.push_back(words.empty() ? "" : words.back());
+    helps.push_back(chip->value("help", ""));
+  }
+  EXPECT_EQ(names, (Texts{"2A Take 3", "Scene 2", "Whip"}));
+  EXPECT_EQ(helps, (Texts{"2A Take 3: take. Circled", "Scene 2: scene. The desk",
+                          "Whip: transition. A fast pan smeared along its way, onto the next shot."}));
+}
+
+TEST(LibraryScenes, SettingsPagesOfTheLibrary) {
+  SnapshotRun run;
+  {
+    const Drawn drawn = draw(run, "settings-library-page");
+    EXPECT_EQ(drawn.size, "940x789");
+    EXPECT_EQ(only(drawn.tree, "libraryBackTitle").value("text", ""), "Library");
+    EXPECT_TRUE(visibleNamed(drawn.tree, "libraryTitle").empty());
+    EXPECT_TRUE(visibleNamed(drawn.tree, "libraryDetail").empty());
+    const Texts cards = cardNames(drawn.tree);
+    EXPECT_NE(std::find(cards.begin(), cards.end(), "Dissolve"), cards.end());
+    EXPECT_TRUE(visibleNamed(drawn.tree, "makingPreview").empty()) << "sample mode makes no previews";
+  }
+  {
+    // No "Grid flash" in the test's library: the first card's page.
+    const Drawn drawn = draw(run, "settings-library-entry");
+    EXPECT_EQ(drawn.size, "940x789");
+    EXPECT_EQ(only(drawn.tree, "libraryDetailName").value("text", ""), "Dissolve");
+    EXPECT_TRUE(visibleNamed(drawn.tree, "libraryBackTitle").empty());
+  }
+}
+
+TEST(LibraryScenes, TheLearnATechniqueSheetAsItOpens) {
+  SnapshotRun run;
+  const Drawn drawn = draw(run, "learn-technique");
+  EXPECT_EQ(drawn.size, "520x400");
+  EXPECT_EQ(only(drawn.tree, "learnTitle").value("text", ""), "Learn a technique");
+  EXPECT_EQ(only(drawn.tree, "learnAskLabel").value("text", ""), "What to take from it");
+  const JSONValue& learn = only(drawn.tree, "learnStart");
+  EXPECT_EQ(learn.value("text", ""), "Learn");
+  EXPECT_TRUE(learn.value("disabled", false)) << "no link, no file, no request";
+}
+
+}  // namespace
