@@ -61,8 +61,9 @@ public:
     daemon_ = std::make_unique<ChildProcess>(ChildProcesses::launch(how));
     (void)::write(daemon_->input(), "test-password", 13);
     daemon_->closeInput();
-    // Ready once an item can be written and read back.
-    for (int i = 0; i < 300; ++i) {
+    // Ready once an item can be written and read back: up to a minute on a
+    // loaded machine.
+    for (int i = 0; i < 600; ++i) {
       if (runWithKeyring("printf probe | secret-tool store --label=probe service probe account probe && "
                          "secret-tool lookup service probe account probe") == "probe")
         break;

@@ -102,6 +102,7 @@ const std::map<std::string, std::string, std::less<>>& names() {
       {"square.and.arrow.up.on.square", "drive_folder_upload"},
       {"checklist", "checklist"},
       {"circle.dashed", "radio_button_unchecked"},
+      {"circle", "circle"},  // a circled take in the command palette
       {"questionmark.folder", "find_in_page"},
       // the made kinds' rows in dailies
       {"mic", "mic"},

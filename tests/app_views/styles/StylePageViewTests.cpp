@@ -49,6 +49,7 @@ QString labelOfRow(KitView& view) {
 }
 
 TEST(StylesSettingsView, TypingANameSavesItAndTheTrashTakesTheStyle) {
+  registerApplicationViews();
   TestFolder folder;
   ScopedEnv data("XDG_DATA_HOME", (folder / "data").string());
   const fs::path styles = folder / "Styles";
