@@ -33,20 +33,26 @@ function(korvessan_tests name folder)
   # uses; a precompiled header made with another checkout's would be refused
   # and every file parsed again, so they are undefined before anything reads them.
   target_compile_options(${name} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
-  # Test files are compiled up to eight to a unit: most of a test file's compile is
-  # the same headers and templates as its neighbours', and a unit of eight
-  # took a third of the processor time of the eight apart. Helpers of the
-  # same name in two files' anonymous namespaces clash in a unit: a file
+  # Test files are compiled up to eight to a unit: most of a test file's
+  # compile is the same headers and templates as its neighbours', and a unit
+  # of eight took a third of the processor time of the eight apart. Units are
+  # made within a folder, eight files at a time in name order, so a new file
+  # moves only its own folder's units. A unit names its files relative to
+  # tests/ (CMake's own units name them by absolute path, which keeps another
+  # checkout, CI's clone, from every unit in the compiler cache). Helpers of
+  # the same name in two files' anonymous namespaces clash in a unit: a file
   # whose helpers clash with another's is compiled alone, named in
-  # KORVESSAN_TESTS_APART (tests/CMakeLists.txt), until they are renamed.
-  # Units are made within a folder, eight files at a time in name order, so
-  # a new file moves only its own folder's units.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # KORVESSAN_TESTS_APART (tests/CMakeLists.txt), until they are renamed; so
+  # is a file that includes its own moc output.
   list(SORT sources)
+  set(units "")
   foreach(source ${sources})
     file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR}/tests ${source})
     if(relative IN_LIST KORVESSAN_TESTS_APART)
-      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      continue()
+    endif()
+    file(STRINGS ${source} moc REGEX "#include \"[A-Za-z0-9_]+\\.moc\"")
+    if(moc)
       continue()
     endif()
     get_filename_component(where ${relative} DIRECTORY)
@@ -56,7 +62,19 @@ function(korvessan_tests name folder)
     endif()
     math(EXPR unit "${count_${where}} / 8")
     math(EXPR count_${where} "${count_${where}} + 1")
-    set_source_files_properties(${source} PROPERTIES UNITY_GROUP "${where}_${unit}")
+    set(key "${where}_${unit}")
+    if(NOT DEFINED unit_${key})
+      list(APPEND units ${key})
+      set(unit_${key} "")
+    endif()
+    string(APPEND unit_${key} "#include \"${relative}\"\n")
+    set_source_files_properties(${source} PROPERTIES HEADER_FILE_ONLY ON)
+  endforeach()
+  foreach(key ${units})
+    set(file ${PROJECT_BINARY_DIR}/generated/unity/${name}/${key}.cpp)
+    # Written only when its list changes, so a configure rebuilds nothing.
+    file(CONFIGURE OUTPUT ${file} CONTENT "${unit_${key}}" @ONLY)
+    target_sources(${name} PRIVATE ${file})
   endforeach()
   korvessan_test_path(${name} KORVESSAN_BINARY "$<TARGET_FILE:korvessan>")
   korvessan_test_path(${name} KORVESSAN_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
@@ -98,6 +116,6 @@ function(korvessan_test_path target macro value)
   set(file ${PROJECT_BINARY_DIR}/generated/test_paths/${target}_${macro}.cpp)
   file(GENERATE OUTPUT ${file} CONTENT "const char* korvessanTestPath_${macro}() { return \"${value}\"; }\n")
   target_sources(${target} PRIVATE ${file})
-  set_source_files_properties(${file} PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
+  set_source_files_properties(${file} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   target_compile_definitions(${target} PRIVATE "${macro}=korvessanTestPath_${macro}()")
 endfunction()
