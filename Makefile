@@ -6,6 +6,9 @@ CMAKE_FLAGS ?=
 # Precompiled headers stay cacheable, and worktrees share one cache.
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_BASEDIR ?= $(abspath $(CURDIR)/..)
+# One build of everything with its tests is about 4 GB of objects: ccache's
+# default 5 GB evicted a checkout's objects while another's were written.
+export CCACHE_MAXSIZE ?= 20G
 # Debug builds would put the build folder's path in every key; worktrees share none then.
 export CCACHE_NOHASHDIR := 1
 # Qt Test names the build and source folders on every test's compile line
