@@ -135,7 +135,7 @@ TEST(MadeServer, TheMakeRequestsRefusalsReachTheEditorWordForWord) {
 TEST(MadeServer, SlowMotionAndSharpeningAreMadeHereWithoutAKey) {
   MadeFilm f;
   f.take("Jump.mov", "320x180", 4);
-  f.take("Small.mov", "1280x720", 2);
+  f.take("Small.mov", "1280x720", 1);
   const JSONValue imported = f.run({call("korvessan_import", {{"path", (f.folder / "Jump.mov").string()}}),
                                     call("korvessan_import", {{"path", (f.folder / "Small.mov").string()}})});
   ASSERT_EQ(imported.size(), 2u);
@@ -149,7 +149,8 @@ TEST(MadeServer, SlowMotionAndSharpeningAreMadeHereWithoutAKey) {
   const JSONValue answers = f.run({
       f.make({{"kind", "slowMotion"}, {"factor", 2}, {"from", {{"assetID", jump}, {"start", 1}, {"end", 3}}}}),
       call("korvessan_job", {{"jobID", "{{0.id}}"}, {"wait", 240}}),
-      f.make({{"kind", "upscale"}, {"from", {{"assetID", small}, {"start", 0}, {"end", 1}}}}),
+      // Five frames show the size and the sound as well as a second's worth.
+      f.make({{"kind", "upscale"}, {"from", {{"assetID", small}, {"start", 0}, {"end", 0.2}}}}),
       call("korvessan_job", {{"jobID", "{{2.id}}"}, {"wait", 240}}),
   });
   ASSERT_EQ(answers.size(), 4u) << answers;

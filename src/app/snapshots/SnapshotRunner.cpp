@@ -323,7 +323,9 @@ bool render(const std::string& name, const fs::path& file) {
       return false;
     }
   }
-  if (!picture.save(QString::fromStdString(file.string()), "PNG")) {
+  // Qt's quality 85 is zlib's fastest level: the same pixels, and a whole
+  // run spent a third of its time compressing at the default.
+  if (!picture.save(QString::fromStdString(file.string()), "PNG", 85)) {
     fail(name, "couldn’t be written to " + file.string() + ".");
     return false;
   }

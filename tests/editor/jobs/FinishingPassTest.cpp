@@ -63,6 +63,12 @@ protected:
 };
 
 TEST_F(FinishingFilm, ThroughTheRealRuntimeARefusedStepLeavesItsItemAlone) {
+  // The credits are drawn and encoded at the cut's size: a small cut makes
+  // the same graphic at a ninth of the pixels.
+  store->update(store->revision(), "size", "size", "Sized the cut", [](Project& project) {
+    project.sequences.front().width = 640;
+    project.sequences.front().height = 360;
+  });
   const FinishingItem captions = item("captions");
   FinishingPass::run(store, "run-finish");
   EXPECT_EQ(activity(), (std::vector<std::pair<std::string, std::string>>{{"Captioning", "the cut"},

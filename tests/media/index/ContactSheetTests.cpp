@@ -66,7 +66,7 @@ TEST(ContactSheetRender, SixteenFramesOfAMinuteWithReadableTimecodes) {
   korvessan::testing::TestFolder folder;
   const fs::path file = folder / "minute.mp4";
   korvessan::testing::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=60", "-c:v", "libx264",
-                              "-pix_fmt", "yuv420p", file.string()});
+                              "-preset", "ultrafast", "-pix_fmt", "yuv420p", file.string()});
   const MediaAsset take = MediaInspector::inspect(file, std::nullopt);
   const fs::path sheet = folder / "Index" / "take.jpg";
   const Layout l = render(take, 16, std::nullopt, sheet);

@@ -74,7 +74,8 @@ TEST_F(MadeLocalTest, ASmallTakeIsSharpenedToTheCutAndKeepsItsSound) {
   const std::string id = take("Small.mov", "1280x720");
   cutSize(1920, 1080);
   OR::OverridesScope scope(overrides());
-  const JobRecord done = run({{"kind", "upscale"}, {"from", {{"assetID", id}, {"start", 0}, {"end", 1}}}});
+  // Five frames show the size and the sound as well as a second's worth.
+  const JobRecord done = run({{"kind", "upscale"}, {"from", {{"assetID", id}, {"start", 0}, {"end", 0.2}}}});
   ASSERT_TRUE(done.result);
   const JSONValue& made = (*done.result)["made"][0];
   EXPECT_EQ(made["provenance"]["sharpenedFrom"], "1280 × 720");
