@@ -60,6 +60,21 @@ bool somethingToWatch(const FilmModel& film) {
   return d.timescale >= 1 && d.seconds() > 0;
 }
 
+// How many notes the turnover would hand over: `FilmQueries::readyNotes`
+// counted in place, as every keystroke's catalogue needs only the number and
+// copying a long sheet twice cost more than all the ranking. A ready note is
+// written or reopened (never dropped or accepted, which the sheet leaves out
+// besides), not waiting in the inbox or declined from outside, not the
+// editor's, and one the editor may read.
+size_t readyNoteCount(const FilmModel& film) {
+  return size_t(std::count_if(film.notes().begin(), film.notes().end(), [](const ReviewComment& n) {
+    if (n.inInbox() || n.authorRole == "editor") return false;
+    if (n.authorRole == "outside" && n.outsideState == "declined") return false;
+    const auto state = n.lifecycle();
+    return (state == NoteState::written || state == NoteState::reopened) && n.visibleToEditor();
+  }));
+}
+
 void pause(FilmModel& film) {
   if (film.playback().player()) film.playback().player()->pause();
   film.playback().setPlaying(false);
@@ -101,17 +116,17 @@ std::vector<CommandItem> CommandCatalog::actionItems() const {
 
   // Notes and screening.
   {
-    const auto ready = film.queries().readyNotes();
+    const size_t ready = readyNoteCount(film);
     const auto open = film.queries().openTurnover();
     std::optional<std::string> reason;
     if (open)
       reason = "The editor is still on turnover " + std::to_string(open->number);
-    else if (ready.empty())
+    else if (ready == 0)
       reason = "No written notes yet";
     T trailing;
     if (auto c = ShortcutStore::shared().combo(ShortcutAction::turnOver)) trailing = T::caps(c->caps());
     auto item = action("turnOver", "arrow.right", "Turn over…", trailing, {"send", "editor", "hand"}, reason);
-    if (!ready.empty()) item.sub = std::to_string(ready.size()) + " notes";
+    if (ready > 0) item.sub = std::to_string(ready) + " notes";
     item.run = [m] {
       m->rooms().go(Room::cut, false);
       m->writing().saveWriting(false);

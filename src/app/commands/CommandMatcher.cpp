@@ -7,6 +7,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -74,6 +75,19 @@ Characters characters(std::string_view utf8) {
     if (U_SUCCESS(status)) s = std::move(composed);
   }
   out.text.assign(reinterpret_cast<const char16_t*>(s.getBuffer()), size_t(s.length()));
+  // Most texts that are not ASCII only add a "·", "›" or "’": when no unit is
+  // a surrogate and none joins its neighbour into one character (extending
+  // marks, joiners, Hangul jamo, regional indicators, a carriage return),
+  // each unit is a character, and no break iterator need walk the text.
+  const bool alone = std::all_of(out.text.begin(), out.text.end(), [](char16_t c) {
+    if (U16_IS_SURROGATE(c)) return false;
+    const auto kind = u_getIntPropertyValue(UChar32(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
+    return kind == U_GCB_OTHER || kind == U_GCB_LF || kind == U_GCB_CONTROL;
+  });
+  if (alone) {
+    out.unit = true;
+    return out;
+  }
   icu::BreakIterator& it = characterBreaks();
   it.setText(s);
   for (int32_t p = it.first(); p != icu::BreakIterator::DONE; p = it.next()) out.starts.push_back(p);
@@ -113,9 +127,20 @@ std::string trimmed(std::string_view text) {
   return out;
 }
 
+struct Query::Prepared {
+  Characters characters;
+};
+
+// Lower first, then trim: lowering never makes or removes a space.
+Query::Query(std::string_view query) : prepared_(std::make_unique<Prepared>(Prepared{characters(trimmed(query))})) {}
+Query::~Query() = default;
+
 std::optional<CommandMatch> match(std::string_view query, std::string_view text, const std::vector<std::string>& synonyms) {
-  // Lower first, then trim: lowering never makes or removes a space.
-  const Characters q = characters(trimmed(query));
+  return Query(query).match(text, synonyms);
+}
+
+std::optional<CommandMatch> Query::match(std::string_view text, const std::vector<std::string>& synonyms) const {
+  const Characters& q = prepared_->characters;
   if (q.size() == 0) return CommandMatch{};
   const Characters t = characters(text);
 

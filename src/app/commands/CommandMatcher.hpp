@@ -5,6 +5,7 @@
 // earlier match beats a later one, and synonyms find what the text does not.
 // Positions count user-perceived characters; no locale plays a part.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,21 @@ struct CommandMatch {
 namespace CommandMatcher {
 
 std::optional<CommandMatch> match(std::string_view query, std::string_view text, const std::vector<std::string>& synonyms);
+
+// One query made ready once (trimmed, lowered, composed, cut into
+// characters) for the many texts a keystroke scores; `match` as above.
+class Query {
+public:
+  explicit Query(std::string_view query);
+  ~Query();
+  Query(const Query&) = delete;
+  Query& operator=(const Query&) = delete;
+  std::optional<CommandMatch> match(std::string_view text, const std::vector<std::string>& synonyms) const;
+
+private:
+  struct Prepared;
+  std::unique_ptr<Prepared> prepared_;
+};
 
 // Spaces (any space separator) and tabs off both ends; line breaks stay.
 std::string trimmed(std::string_view text);

@@ -12,6 +12,10 @@ Item {
     objectName: "commandMenu"
     required property var film
     property var app: null
+    // False while the layer fades the palette out: its keys and clicks are
+    // let go at once, and it opens afresh if shown again before it goes.
+    property bool shown: true
+    enabled: shown
     anchors.fill: parent
 
     CommandPalette {
@@ -21,12 +25,19 @@ Item {
         window: overlay.Window.window
     }
 
-    Component.onCompleted: {
+    function start() {
         commands.open()
         field.text = commands.query
         field.forceActiveFocus()
     }
+    Component.onCompleted: start()
     Component.onDestruction: commands.close()
+    onShownChanged: {
+        if (shown)
+            start()
+        else
+            commands.close()
+    }
 
     Rectangle {
         objectName: "commandBackdrop"

@@ -114,6 +114,7 @@ std::vector<ResultGroup> groups(FilmModel& film, const std::vector<CommandItem>&
   }
 
   const size_t limit = q.empty() ? 40 : 6;
+  const CommandMatcher::Query prepared(q);
   for (int raw = int(CommandSection::actions); raw < commandSectionCount; ++raw) {
     const auto section = CommandSection(raw);
     if (filter && *filter != section) continue;
@@ -131,7 +132,7 @@ std::vector<ResultGroup> groups(FilmModel& film, const std::vector<CommandItem>&
         scored.push_back({0, i, {}});
         continue;
       }
-      auto m = CommandMatcher::match(q, item.text(), item.synonyms);
+      auto m = prepared.match(item.text(), item.synonyms);
       if (!m) continue;
       scored.push_back({m->score - (item.disabledReason ? 600 : 0), i, std::move(m->hits)});
     }

@@ -6,6 +6,7 @@
 // them shows at the next reading.
 
 #include "app/kit/GateMenuEntry.hpp"
+#include "app/models/MenuState.hpp"
 
 #include <QObject>
 #include <QPointer>
@@ -21,25 +22,6 @@ namespace korvessan {
 class AppModel;
 class FilmModel;
 class PlatformServices;
-
-// What the film window tells the menus that the film model doesn't hold:
-// the dailies scene under the playhead and the number of missing takes.
-class MenuState : public QObject {
-  Q_OBJECT
-public:
-  static MenuState& shared();
-  const std::optional<std::string>& sceneID() const { return sceneID_; }
-  int missingCount() const { return missingCount_; }
-  void setSceneID(std::optional<std::string> id);
-  void setMissingCount(int count);
-
-Q_SIGNALS:
-  void changed();
-
-private:
-  std::optional<std::string> sceneID_;
-  int missingCount_ = 0;
-};
 
 struct MenuBarMenu {
   std::string title;

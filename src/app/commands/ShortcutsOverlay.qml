@@ -9,6 +9,9 @@ Item {
     id: overlay
     objectName: "shortcutsOverlay"
     required property var film
+    // False while the layer fades the overlay out: it takes no more keys or clicks.
+    property bool shown: true
+    enabled: shown
     anchors.fill: parent
     focus: true
     Keys.onEscapePressed: view.close()

@@ -266,20 +266,20 @@ Item {
 
     // The command palette and the shortcuts overlay (20), over all but the
     // toast; the menu bar's keys open them.
-    Loader {
+    OverlayLayer {
         objectName: "commandLayer"
         z: 20
         anchors.fill: parent
-        active: view.showCommandMenu
-        sourceComponent: CommandMenuOverlay { film: filmWindow.film; app: filmWindow.app }
+        shown: view.showCommandMenu
+        sourceComponent: CommandMenuOverlay { film: filmWindow.film; app: filmWindow.app; shown: view.showCommandMenu }
     }
-    Loader {
+    OverlayLayer {
         objectName: "shortcutsLayer"
         z: 20
         anchors.fill: parent
-        active: view.showShortcuts
-        focus: active
-        sourceComponent: ShortcutsOverlay { film: filmWindow.film }
+        shown: view.showShortcuts
+        focus: shown
+        sourceComponent: ShortcutsOverlay { film: filmWindow.film; shown: view.showShortcuts }
     }
 
     // The toast, bottom-leading, or top-trailing over the screening.

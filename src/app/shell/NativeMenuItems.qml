@@ -7,34 +7,43 @@ import QtQuick.Controls.Basic
 // reports the entry's id (and the submenu entry's id) through `chosen`.
 // Shortcuts only answer while the menu shows.
 Menu {
-    id: menu
+    // Not `menu`: inside a MenuItem that name is the item's own menu, null
+    // until the item is added and after it is taken.
+    id: nativeMenu
     objectName: "nativeMenu"
     property var entries: []
     property int parentID: -1
     signal chosen(int id, int childID)
 
-    onEntriesChanged: rebuild()
-    Component.onCompleted: rebuild()
+    // Entries given at creation are built once, when it completes.
+    property bool made: false
+    onEntriesChanged: if (made) rebuild()
+    Component.onCompleted: {
+        made = true
+        rebuild()
+    }
 
     function rebuild() {
-        while (menu.count > 0) {
-            const old = menu.takeItem(0)
+        while (nativeMenu.count > 0) {
+            // A submenu's row belongs to the menu: take the submenu itself.
+            const row = nativeMenu.itemAt(0)
+            const old = row && row.subMenu ? nativeMenu.takeMenu(0) : nativeMenu.takeItem(0)
             if (old) old.destroy()
         }
         for (let i = 0; i < entries.length; ++i) {
             const e = entries[i]
             if (e.kind === "separator") {
-                menu.addItem(separatorItem.createObject(menu))
+                nativeMenu.addItem(separatorItem.createObject(nativeMenu.contentItem))
             } else if (e.kind === "header") {
-                menu.addItem(headerItem.createObject(menu, { text: e.title }))
+                nativeMenu.addItem(headerItem.createObject(nativeMenu.contentItem, { text: e.title }))
             } else if (e.kind === "submenu") {
                 // By its file: a type cannot hold itself.
-                const sub = Qt.createComponent("NativeMenuItems.qml").createObject(menu, { title: e.title, entries: e.entries, parentID: e.id })
+                const sub = Qt.createComponent("NativeMenuItems.qml").createObject(nativeMenu, { title: e.title, entries: e.entries, parentID: e.id })
                 sub.enabled = !e.disabled
-                sub.chosen.connect((id, child) => menu.chosen(sub.parentID, id))
-                menu.addMenu(sub)
+                sub.chosen.connect((id, child) => nativeMenu.chosen(sub.parentID, id))
+                nativeMenu.addMenu(sub)
             } else {
-                menu.addItem(choice.createObject(menu, { entry: e }))
+                nativeMenu.addItem(choice.createObject(nativeMenu.contentItem, { entry: e }))
             }
         }
     }
@@ -60,8 +69,8 @@ Menu {
                 checkable: entry.checked
                 checked: entry.checked
                 enabled: !entry.disabled
-                shortcut: menu.visible ? entry.shortcut : ""
-                onTriggered: menu.chosen(entry.id, -1)
+                shortcut: nativeMenu.visible ? entry.shortcut : ""
+                onTriggered: nativeMenu.chosen(entry.id, -1)
             }
         }
     }

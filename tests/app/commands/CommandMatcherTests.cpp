@@ -36,6 +36,12 @@ TEST(CommandMatcher, ScoresHitsAndFallThroughs) {
       {"a combining mark stays one character", "b", "e\u0301 b", {}, CommandMatch{798, {2}}},
       {"the first occurrence inside a word", "ac", "abcac", {}, CommandMatch{497, {3, 4}}},
       {"greedy gaps of the leftmost walk", "ad", "abcxdxd", {}, CommandMatch{270, {0, 4}}},
+      {"a separator sign is one character", "sh", "General \u203a Show Films", {}, CommandMatch{790, {10, 11}}},
+      {"a flag is one character", "x", "\U0001F1EB\U0001F1F7 x", {}, CommandMatch{798, {2}}},
+      {"a joined family is one character", "b", "\U0001F468\u200d\U0001F469\u200d\U0001F467 b", {},
+       CommandMatch{798, {2}}},
+      {"a carriage return and line feed are one character", "b", "a\r\nb", {}, CommandMatch{798, {2}}},
+      {"conjoining jamo are one character", "b", "\u1100\u1161 b", {}, CommandMatch{798, {2}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

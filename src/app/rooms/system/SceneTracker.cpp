@@ -1,6 +1,7 @@
 #include "app/rooms/system/SceneTracker.hpp"
 
 #include "app/models/FilmModel.hpp"
+#include "app/models/MenuState.hpp"
 
 namespace korvessan {
 
@@ -18,15 +19,20 @@ void SceneTracker::follow(FilmModel* film) {
   QObject::disconnect(moved_);
   QObject::disconnect(changed_);
   film_ = film;
-  if (film) {
-    moved_ = connect(&film->playback(), &FilmPlayback::positionChanged, this, &SceneTracker::recompute);
-    changed_ = connect(film, &FilmModel::derivedChanged, this, &SceneTracker::recompute);
+  if (film_) {
+    moved_ = connect(&film_->playback(), &FilmPlayback::positionChanged, this, &SceneTracker::recompute);
+    changed_ = connect(film_, &FilmModel::derivedChanged, this, &SceneTracker::recompute);
   }
   recompute();
 }
 
 void SceneTracker::recompute() {
   std::optional<std::string> now = film_ ? sceneAt(*film_, film_->playback().position()) : std::nullopt;
+  // Written on every follow too (the state is silent when nothing changed),
+  // so a window shown again puts its scene back; letting go clears it.
+  if (film_) publishing_ = true;
+  if (publishing_) MenuState::shared().setSceneID(now);
+  if (!film_) publishing_ = false;
   if (now == sceneID_) return;
   sceneID_ = std::move(now);
   Q_EMIT sceneChanged();

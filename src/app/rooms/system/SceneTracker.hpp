@@ -1,7 +1,9 @@
 #pragma once
 
 // The dailies scene under the playhead, for the menu bar's scene commands:
-// worked out again as the playhead moves and told only when it changes.
+// worked out again as the playhead moves, told only when it changes, and
+// kept in the menus' shared state while a film's window follows it (its
+// banners follow only a film that is not a preview).
 
 #include <QObject>
 #include <QPointer>
@@ -31,6 +33,9 @@ private:
   QMetaObject::Connection moved_;
   QMetaObject::Connection changed_;
   std::optional<std::string> sceneID_;
+  // Set once this tracker has written the menus' scene, so that dropping a
+  // tracker that never followed a film leaves another window's value alone.
+  bool publishing_ = false;
 };
 
 }  // namespace korvessan

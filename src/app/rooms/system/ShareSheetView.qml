@@ -85,7 +85,7 @@ Column {
             objectName: "sharingNotice"
             height: notice.implicitHeight + 24
             Accessible.role: Accessible.StaticText
-            Accessible.name: notice.text
+            Accessible.name: notice.lead + notice.rest
             KitIcon {
                 id: noticeIcon
                 x: 14
@@ -100,8 +100,14 @@ Column {
                 x: noticeIcon.x + noticeIcon.width + 10
                 y: 12
                 width: parent.width - x - 14
-                text: "Sharing isn’t set up on this computer. Korvessan has no screening service yet. You can still share a copy yourself."
-                textFormat: Text.PlainText
+                // Two runs in one wrapping line: the first semibold in the
+                // primary colour, the rest regular in the secondary one. Both
+                // are the sheet's own words, never data.
+                readonly property string lead: "Sharing isn’t set up on this computer. "
+                readonly property string rest: "Korvessan has no screening service yet. You can still share a copy yourself."
+                text: "<span style=\"color:" + Gate.text.primary + "; font-weight:600\">" + lead + "</span>"
+                    + "<span style=\"color:" + Gate.text.secondary + "\">" + rest + "</span>"
+                textFormat: Text.RichText
                 wrapMode: Text.WordWrap
                 font: Gate.uiFont(12.5, 400)
                 color: Gate.text.secondary

@@ -215,3 +215,81 @@ TEST(SceneTracker, TheSceneUnderThePlayheadChangesOnceAtEachCut) {
 }
 
 }  // namespace
+
+#include "app/commands/MenuBarModel.hpp"
+
+namespace {
+
+std::optional<GateMenuEntry> filmMenuSceneItem(FilmModel& film) {
+  for (const auto& m : MenuBarModel::menus(nullptr, &film, nullptr))
+    if (m.title == "Film")
+      for (const auto& e : m.entries)
+        if (e.title == "Lock Current Scene" || e.title == "Unlock Current Scene") return e;
+  return std::nullopt;
+}
+
+// The tracker writes the scene under the playhead into the menus' state, so
+// the Film menu's scene item names and enables what the director looks at.
+TEST(SceneTracker, TheMenusSceneFollowsThePlayheadAndNamesTheLockItem) {
+  struct Case {
+    const char* name;
+    int sceneNumber;  // the dailies scene whose strip stretch holds the playhead
+    bool listed;      // the dailies still list that scene
+    bool pictureLocked;
+    const char* title;
+    bool disabled;
+  } cases[] = {
+      {"an open scene", 2, true, false, "Lock Current Scene", false},
+      {"a locked scene", 5, true, false, "Unlock Current Scene", false},
+      {"a stretch the dailies don't list", 2, false, false, "Lock Current Scene", true},
+      {"a locked picture", 2, true, true, "Lock Current Scene", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto film = SampleFilm::make(Room::cut);
+    std::string id;
+    for (const auto& s : film->dailies().scenes)
+      if (s.number == c.sceneNumber) id = s.id;
+    std::optional<StripScene> stretch;
+    for (const auto& s : film->queries().stripScenes())
+      if (s.id == id) stretch = s;
+    ASSERT_TRUE(stretch) << "no strip stretch for scene " << c.sceneNumber;
+    if (!c.listed) {
+      Dailies dailies = film->dailies();
+      std::erase_if(dailies.scenes, [&](const DailiesScene& s) { return s.id == id; });
+      film->state().setDailies(dailies);
+    }
+    if (c.pictureLocked) {
+      DirectingState directing = film->directing();
+      directing.pictureLocked = true;
+      film->state().setDirecting(directing);
+    }
+    MenuState::shared().setSceneID(std::nullopt);
+    SceneTracker tracker;
+    tracker.follow(film.get());
+    film->playback().setPosition((stretch->start + stretch->end) / 2);
+    EXPECT_EQ(MenuState::shared().sceneID(), c.listed ? std::optional(id) : std::nullopt);
+    const auto item = filmMenuSceneItem(*film);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->title, c.title);
+    EXPECT_EQ(item->disabled, c.disabled);
+    // Letting go of the film clears the menus' scene.
+    tracker.follow(nullptr);
+    EXPECT_FALSE(MenuState::shared().sceneID().has_value());
+  }
+}
+
+TEST(SceneTracker, ATrackerThatNeverFollowedLeavesTheMenusSceneAlone) {
+  auto film = SampleFilm::make(Room::cut);
+  SceneTracker shown;
+  shown.follow(film.get());
+  ASSERT_TRUE(MenuState::shared().sceneID().has_value());
+  {
+    SceneTracker other;
+    other.follow(nullptr);
+  }
+  EXPECT_EQ(MenuState::shared().sceneID(), shown.sceneID());
+  shown.follow(nullptr);
+}
+
+}  // namespace

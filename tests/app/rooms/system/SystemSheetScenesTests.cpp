@@ -30,7 +30,7 @@ void walkVisible(const JSONValue& node, const std::function<void(const JSONValue
 std::vector<std::string> texts(const JSONValue& tree) {
   std::vector<std::string> out;
   walkVisible(tree, [&](const JSONValue& node) {
-    for (const char* key : {"text", "title"})
+    for (const char* key : {"text", "title", "accessibleName"})
       if (node.contains(key) && node[key].is_string() && !node[key].get<std::string>().empty())
         out.push_back(node[key].get<std::string>());
   });
@@ -74,6 +74,18 @@ TEST(SystemSheetScenes, EachSceneShowsItsTexts) {
     const auto seen = texts(drawn);
     for (const auto& t : c.shown)
       EXPECT_NE(std::find(seen.begin(), seen.end(), t), seen.end()) << t << "\n" << ::testing::PrintToString(seen);
+    // The share sheet's notice is one wrapping line of two runs: its lead
+    // semibold in the primary colour, the rest in the secondary one.
+    const auto notices = allNamed(drawn, "noticeText");
+    EXPECT_EQ(notices.size(), std::string(c.scene) == "39-share" ? 1u : 0u);
+    for (const auto* notice : notices) {
+      const std::string markup = notice->value("text", "");
+      const size_t lead = markup.find("font-weight:600\">Sharing isn’t set up on this computer. </span>");
+      const size_t rest = markup.find(">Korvessan has no screening service yet. You can still share a copy yourself.<");
+      EXPECT_NE(lead, std::string::npos) << markup;
+      EXPECT_NE(rest, std::string::npos) << markup;
+      EXPECT_LT(lead, rest) << markup;
+    }
   }
 }
 
