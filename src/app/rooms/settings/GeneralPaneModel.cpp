@@ -1,6 +1,6 @@
 #include "app/rooms/settings/GeneralPaneModel.hpp"
 
-#include "app/shell/AppUpdates.hpp"
+#include "app/models/AppPreferences.hpp"
 #include "core/Version.hpp"
 #include "core/support/CrashReporting.hpp"
 #include "core/support/KorvessanLog.hpp"
@@ -32,7 +32,7 @@ void GeneralPaneModel::setPreview(bool preview) {
 }
 
 bool GeneralPaneModel::updatesShown() const {
-  return AppUpdates::shared().hasController();
+  return updatesOffered() && updatesOffered()();
 }
 
 bool GeneralPaneModel::reportsShown() const {
@@ -58,7 +58,8 @@ QString GeneralPaneModel::versionLine() const {
 
 void GeneralPaneModel::setChecksForUpdates(bool on) {
   checks_ = on;
-  if (AppUpdates::shared().hasController()) AppUpdates::setAutomaticallyChecks(on);
+  // The updater reads the same preference before each check.
+  if (updatesShown()) AppPreferences::set("checksForUpdates", on);
   Q_EMIT changed();
 }
 

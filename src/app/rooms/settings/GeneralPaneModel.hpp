@@ -8,8 +8,10 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace korvessan {
 
@@ -53,6 +55,9 @@ public:
   // "Korvessan 0.1.0 (r)", "(–)" without a release, "Korvessan · development
   // build" without a version.
   static std::string versionLine(const std::string& version, const std::optional<std::string>& release);
+  // Whether this build offers updates at all (it has an update feed); the
+  // shell, which owns the updater, sets it. None: no update row.
+  static std::function<bool()>& updatesOffered();
 
 Q_SIGNALS:
   void changed();
