@@ -21,8 +21,13 @@ std::vector<AudioOutputDevice> AudioOutputDevice::all() {
 
 GeneralPaneModel::GeneralPaneModel(QObject* parent)
     : QObject(parent),
-      checks_(AppUpdates::shared().hasController() && AppUpdates::automaticallyChecks()),
+      checks_(updatesShown() && AppPreferences::boolean("checksForUpdates").value_or(true)),
       sends_(CrashReporting::sends()) {}
+
+std::function<bool()>& GeneralPaneModel::updatesOffered() {
+  static std::function<bool()> offered;
+  return offered;
+}
 
 void GeneralPaneModel::setPreview(bool preview) {
   if (preview == preview_) return;
