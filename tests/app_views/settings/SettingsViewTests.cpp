@@ -51,6 +51,7 @@ TEST(SettingsViewLive, StartsOnTheStoredTabWithTheRetiredNamesGoingToEngines) {
       AppPreferences::set(AppPreferences::Key::settingsTab, *c.stored);
     else
       AppPreferences::remove(AppPreferences::Key::settingsTab);
+    registerApplicationViews();
     KitView view(QString::fromUtf8(liveScene), QSize(940, 700), QStringLiteral("rooms/settings"));
     EXPECT_EQ(view.get("tab").toString().toStdString(), c.tab);
   }
@@ -60,6 +61,7 @@ TEST(SettingsViewLive, KeysSidebarAndTheStoredTabChooseTabsAndEscapeGoesBackThen
   TestFolder folder;
   ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());
   AppPreferences::remove(AppPreferences::Key::settingsTab);
+  registerApplicationViews();
   KitView view(QString::fromUtf8(liveScene), QSize(940, 700), QStringLiteral("rooms/settings"));
   auto* pages = qobject_cast<SettingsPages*>(view.get("pages").value<QObject*>());
   ASSERT_TRUE(pages);
@@ -135,6 +137,7 @@ TEST(SettingsViewLive, TheFlashedRowIsLitThenTheKeyIsEmptied) {
   TestFolder folder;
   ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());
   AppPreferences::set(AppPreferences::Key::settingsTab, std::string("general"));
+  registerApplicationViews();
   KitView view(QString::fromUtf8(liveScene), QSize(940, 700), QStringLiteral("rooms/settings"));
   const auto litRows = [&] {
     QStringList lit;
@@ -165,6 +168,7 @@ TEST(SettingsViewLive, TheCuttingPaneWritesItsChoicesWhereTheirReadersLook) {
   SharedSettings::setDefaults(std::make_shared<SettingsStore>(folder / "shared.json"));
   AppPreferences::set(AppPreferences::Key::settingsTab, std::string("cutting"));
   {
+    registerApplicationViews();
     KitView view(QString::fromUtf8(liveScene), QSize(940, 700), QStringLiteral("rooms/settings"));
     ASSERT_EQ(view.get(QStringLiteral("stepperValue"), "text").toString(), QStringLiteral("2.0 s"));
     view.click(view.centre(QStringLiteral("stepUp")));

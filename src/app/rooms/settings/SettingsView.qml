@@ -46,7 +46,7 @@ Rectangle {
         }
         if (prefs.value("settingsTab") !== next) prefs.set("settingsTab", next);
     }
-    function escape() {
+    function escapePressed() {
         if (paged) pages.back();
         else closeAsked();
     }
@@ -61,7 +61,7 @@ Rectangle {
     }
     Shortcut {
         sequence: "Escape"
-        onActivated: view.escape()
+        onActivated: view.escapePressed()
     }
 
     Item {
