@@ -104,10 +104,8 @@ Entries appMenu(AppModel* app, PlatformServices* platform) {
     platform->alert(about);
   }));
   out.push_back(separator());
-  out.push_back(reg("Settings…", A::settings, false, [app] {
-    AppPreferences::set("settingsTab", std::string("general"));
-    if (app && app->film()) SettingsWindow::open(*app->film(), "general", std::nullopt);
-  }));
+  // Also with no film open: the settings belong to the application.
+  out.push_back(reg("Settings…", A::settings, false, [] { SettingsWindow::open("general", std::nullopt); }));
   out.push_back(plain("Check for Updates…", !AppUpdates::shared().canCheck(), [] { AppUpdates::shared().checkNow(true); }));
   out.push_back(separator());
   out.push_back(fixed("Quit Korvessan", "Ctrl+Q", false, [app, platform] {

@@ -156,6 +156,12 @@ const std::map<std::string, std::string, std::less<>>& names() {
       {"paintpalette", "palette"},
       {"sparkle", "auto_awesome"},
       {"drop", "invert_colors"},
+      // the settings window's tabs
+      {"cpu", "memory"},
+      {"books.vertical", "library_books"},
+      {"bell", "notifications"},
+      {"keyboard", "keyboard"},
+      {"person.2", "people"},
   };
   return table;
 }

@@ -16,9 +16,11 @@
 #include "app/rooms/prep/PrepTypes.hpp"
 #include "app/rooms/styles/StylesTypes.hpp"
 #include "app/rooms/runs/RunsTypes.hpp"
+#include "app/rooms/settings/GeneralPaneModel.hpp"
 #include "app/rooms/settings/ServicesPane.hpp"
 #include "app/rooms/settings/SettingsPages.hpp"
 #include "app/rooms/system/SystemTypes.hpp"
+#include "app/shell/AppUpdates.hpp"
 #include "app/shell/FilmView.hpp"
 #include "app/shell/MainAlert.hpp"
 #include "app/shell/WindowChrome.hpp"
@@ -48,6 +50,7 @@ void registerTypes() {
   Looks::registerTypes();
   ServicesPane::registerTypes();
   SettingsKit::registerTypes();
+  GeneralPaneModel::updatesOffered() = [] { return AppUpdates::shared().hasController(); };
   ReplySendKey::registerType();
   Commands::registerTypes();
   qmlRegisterType<TitlebarDragArea>("Korvessan.Shell", 1, 0, "TitlebarDragArea");

@@ -59,6 +59,7 @@ TEST(StylesSettingsView, TypingANameSavesItAndTheTrashTakesTheStyle) {
   const Style saved = draft.save(styles);
 
   {
+    registerApplicationViews();
     KitView view(QString::fromUtf8(settingsScene), QSize(940, 700), QStringLiteral("rooms/settings"));
     ASSERT_TRUE(view.runUntil([&] { return labelOfRow(view) == QStringLiteral("Desk Talk"); }));
     view.click(view.centre(QStringLiteral("styleRow")));

@@ -52,21 +52,13 @@ std::unique_ptr<FilmModel> lookSheet() {
 }
 
 SceneFrames frames() {
-  return {{"63-look",
-           [] {
+  return {{"63-look", [] {
              std::shared_ptr<FilmModel> film = lookSheet();
              SnapshotScene s;
              s.size = QSizeF(1440, 900);
              s.view = QUrl("qrc:/Korvessan/shell/ShellScene.qml");
              s.properties["film"] = QVariant::fromValue<QObject*>(film.get());
              s.models.push_back(film);
-             return s;
-           }},
-          // The colour settings on a plain page until the settings window's Cutting page takes them.
-          {"44-settings-cutting", [] {
-             SnapshotScene s;
-             s.size = QSizeF(720, 300);
-             s.view = QUrl("qrc:/Korvessan/rooms/looks/FootageColorScene.qml");
              return s;
            }}};
 }

@@ -1,14 +1,29 @@
 #include "app/rooms/settings/SettingsFixtures.hpp"
 
+#include "app/models/AppPreferences.hpp"
+#include "app/rooms/settings/SettingsPages.hpp"
+
 namespace korvessan::SettingsFixtures {
 
+SnapshotScene settings(const QString& tab, double height, const QString& recording) {
+  auto pages = std::make_shared<SettingsPages>();
+  pages->setRoot(QString::fromStdString(AppPreferences::settingsRoot(tab.toStdString())));
+  SnapshotScene s;
+  s.size = QSizeF(940, height);
+  s.view = QUrl(QStringLiteral("qrc:/Korvessan/rooms/settings/SettingsScene.qml"));
+  s.properties["canvas"] = s.size;
+  s.properties["tab"] = tab;
+  s.properties["pages"] = QVariant::fromValue<QObject*>(pages.get());
+  if (!recording.isEmpty()) s.properties["recording"] = recording;
+  s.models.push_back(std::move(pages));
+  return s;
+}
+
 SceneFrames frames() {
-  return {{"54-settings-engines", [] {
-             SnapshotScene s;
-             s.size = QSizeF(940, 1651);
-             s.view = QUrl("qrc:/Korvessan/rooms/settings/EnginesServicesScene.qml");
-             return s;
-           }}};
+  return {{"42-settings-general", [] { return settings(QStringLiteral("general"), 789); }},
+          {"44-settings-cutting", [] { return settings(QStringLiteral("cutting"), 789); }},
+          {"47-settings-storage", [] { return settings(QStringLiteral("storage"), 789); }},
+          {"54-settings-engines", [] { return settings(QStringLiteral("engines"), 1651); }}};
 }
 
 }  // namespace korvessan::SettingsFixtures

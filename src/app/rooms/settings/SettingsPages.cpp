@@ -1,5 +1,9 @@
 #include "app/rooms/settings/SettingsPages.hpp"
 
+#include "app/rooms/settings/GeneralPaneModel.hpp"
+#include "app/rooms/settings/SettingsPreferences.hpp"
+#include "app/rooms/settings/StoragePaneModel.hpp"
+
 #include "app/models/FilmModel.hpp"
 #include "app/rooms/settings/SettingsWindow.hpp"
 
@@ -47,8 +51,7 @@ void SettingsPages::open(const QString& id, const QString& title, const QString&
 
 void SettingsPages::back() {
   if (stack_.empty()) return;
-  if (QObject* model = stack_.back().model.get();
-      model && model->metaObject()->indexOfMethod("leave()") >= 0)
+  if (QObject* model = stack_.back().model.get(); model && model->metaObject()->indexOfMethod("leave()") >= 0)
     QMetaObject::invokeMethod(model, "leave");
   std::shared_ptr<QObject> going = std::move(stack_.back().model);
   stack_.pop_back();
@@ -131,10 +134,11 @@ void SettingsValues::refresh() {
 }
 
 void SettingsOpening::open(QObject* film, const QString& tab, const QString& flash) {
-  auto* model = qobject_cast<FilmModel*>(film);
-  if (!model) return;
-  SettingsWindow::open(*model, tab.toStdString(),
-                       flash.isEmpty() ? std::nullopt : std::optional<std::string>(flash.toStdString()));
+  const auto row = flash.isEmpty() ? std::nullopt : std::optional<std::string>(flash.toStdString());
+  if (auto* model = qobject_cast<FilmModel*>(film))
+    SettingsWindow::open(*model, tab.toStdString(), row);
+  else
+    SettingsWindow::open(tab.toStdString(), row);
 }
 
 void SettingsKit::registerTypes() {
@@ -143,6 +147,9 @@ void SettingsKit::registerTypes() {
   done = true;
   qmlRegisterType<SettingsPages>("Korvessan.Settings", 1, 0, "SettingsPages");
   qmlRegisterType<SettingsOpening>("Korvessan.Settings", 1, 0, "SettingsOpening");
+  qmlRegisterType<SettingsPreferences>("Korvessan.Settings", 1, 0, "SettingsPreferences");
+  qmlRegisterType<StoragePaneModel>("Korvessan.Settings", 1, 0, "StoragePaneModel");
+  qmlRegisterType<GeneralPaneModel>("Korvessan.Settings", 1, 0, "GeneralPaneModel");
   qmlRegisterUncreatableType<SettingsValues>("Korvessan.Settings", 1, 0, "SettingsValues",
                                              "SettingsValues is only an attached property.");
 }

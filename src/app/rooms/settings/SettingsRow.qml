@@ -1,5 +1,6 @@
 import QtQuick
 import Korvessan.Kit
+import Korvessan.Settings
 
 // One setting: its label with the detail under it, and its control at the
 // trailing end; a hairline across its top unless it is the group's first.
@@ -15,6 +16,28 @@ Item {
     width: parent ? parent.width : 520
     height: Math.max(minHeight, words.implicitHeight + 20, controls.childrenRect.height + 20)
     opacity: enabled ? 1 : 0.5
+    // Lit while "settingsFlash" names this row; the key is emptied a second
+    // later, also when the row leaves the screen first.
+    property int flashRevision: 0
+    readonly property bool flashed: (flashRevision, label !== "" && flashPrefs.value("settingsFlash") === label)
+    SettingsPreferences {
+        id: flashPrefs
+        onChanged: key => { if (key === "settingsFlash") row.flashRevision++; }
+    }
+    Timer {
+        id: flashEnd
+        interval: 1000
+        running: row.flashed
+        onTriggered: flashPrefs.set("settingsFlash", "")
+    }
+    Component.onDestruction: if (flashed) flashPrefs.set("settingsFlash", "")
+    Rectangle {
+        objectName: "rowFlash"
+        anchors.fill: parent
+        visible: row.flashed
+        radius: 8
+        color: Gate.surface.hover
+    }
 
     MouseArea {
         anchors.fill: parent

@@ -3,55 +3,158 @@ import Korvessan
 import Korvessan.Kit
 import Korvessan.Settings
 
-// The settings view: 940 wide; the top page of its stack when one is open
-// (each page draws its own bar), else the pane of its tab. Every pane and
-// page inside reads the stack and the preview flag from it.
+// The settings view: 940 wide, the tabs down the left and, beside them, the
+// top page of the stack when one is open (each page draws its own bar), else
+// the pane of the tab. Every pane and page inside reads the stack and the
+// preview flag from it. A still (preview) draws its own title strip; the
+// live window's strip is the window's.
 Rectangle {
     id: view
     objectName: "settingsView"
     property var app: null
     property bool preview: false
     property var recording: null
-    property string tab: "general"
-    property var pages: null
+    // The tab on screen: a still names it, a live view starts on the stored one.
+    property string tab: prefs.startTab()
+    property var pages: ownPages
     readonly property bool paged: pages !== null && pages.count > 0
+    readonly property string title: paged ? pages.top.title : prefs.title(tab)
+    // Escape with no page open: the window closes.
+    signal closeAsked()
     width: 940
     color: Gate.surface.ground
     SettingsValues.pages: view.pages
     SettingsValues.preview: view.preview
 
-    Loader {
-        id: pageLoader
-        objectName: "settingsPage"
-        anchors.fill: parent
-        // A page renamed in place keeps its view; another page replaces it.
-        readonly property var page: view.paged ? view.pages.top : ({})
-        property string shownID: ""
-        property var shownModel: null
-        // Later: the page going may be the one whose button asked.
-        onPageChanged: Qt.callLater(show)
-        Component.onCompleted: show()
-        function show() {
-            if (!view.paged) {
-                sourceComponent = null;
-                shownID = "";
-                shownModel = null;
-                return;
-            }
-            if (page.id === shownID && page.model === shownModel && item) return;
-            // The old page goes before the new model is handed out.
-            sourceComponent = null;
-            shownID = page.id;
-            shownModel = page.model;
-            sourceComponent = page.view === "StylePage" ? stylePage : unbuiltPage;
+    SettingsPreferences {
+        id: prefs
+        onChanged: key => {
+            if (key !== "settingsTab") return;
+            const asked = prefs.observedTab();
+            if (asked !== "" && asked !== view.tab) view.select(asked);
         }
     }
-    Loader {
-        objectName: "settingsPane"
-        anchors.fill: parent
-        // Kept under an open page, so it comes back as it was.
-        visible: !view.paged
-        sourceComponent: view.tab === "styles" ? stylesPane : unbuilt
+    SettingsPages { id: ownPages }
+    Component.onCompleted: if (pages && pages.root === "") pages.root = prefs.title(tab)
+
+    // Any choice of a tab, the one on screen too, returns to its own pane.
+    function select(next) {
+        tab = next;
+        if (pages) {
+            while (pages.count > 0) pages.back();
+            pages.root = prefs.title(next);
+        }
+        if (prefs.value("settingsTab") !== next) prefs.set("settingsTab", next);
+    }
+    function escapePressed() {
+        if (paged) pages.back();
+        else closeAsked();
+    }
+
+    Instantiator {
+        model: prefs.tabs.filter(t => t.key > 0)
+        delegate: Shortcut {
+            required property var modelData
+            sequence: "Ctrl+" + modelData.key
+            onActivated: view.select(modelData.id)
+        }
+    }
+    Shortcut {
+        sequence: "Escape"
+        onActivated: view.escapePressed()
+    }
+
+    Item {
+        id: strip
+        objectName: "settingsTitleStrip"
+        visible: view.preview
+        width: parent.width
+        height: view.preview ? 28 : 0
+        Text {
+            anchors.centerIn: parent
+            text: view.title
+            textFormat: Text.PlainText
+            font: Gate.uiFont(13, 600)
+            color: Gate.text.secondary
+        }
+        Hairline { anchors.bottom: parent.bottom; width: parent.width }
+    }
+
+    SettingsSidebar {
+        id: sidebar
+        y: strip.height
+        height: parent.height - strip.height
+        tabs: prefs.tabs
+        tab: view.tab
+        onChosen: next => view.select(next)
+    }
+    Rectangle {
+        x: sidebar.width
+        y: strip.height
+        width: 1
+        height: sidebar.height
+        color: Gate.line.subtle
+    }
+
+    Item {
+        id: detail
+        objectName: "settingsDetail"
+        x: sidebar.width + 1
+        y: strip.height
+        width: parent.width - x
+        height: parent.height - y
+
+        Loader {
+            id: pageLoader
+            objectName: "settingsPage"
+            anchors.fill: parent
+            // A page renamed in place keeps its view; another page replaces it.
+            readonly property var page: view.paged ? view.pages.top : ({})
+            property string shownID: ""
+            property var shownModel: null
+            // Later: the page going may be the one whose button asked.
+            onPageChanged: Qt.callLater(show)
+            Component.onCompleted: show()
+            onLoaded: fade.start()
+            function show() {
+                if (!view.paged) {
+                    sourceComponent = null;
+                    shownID = "";
+                    shownModel = null;
+                    return;
+                }
+                if (page.id === shownID && page.model === shownModel && item) return;
+                // The old page goes before the new model is handed out.
+                sourceComponent = null;
+                shownID = page.id;
+                shownModel = page.model;
+                sourceComponent = page.view === "StylePage" ? stylePage : unbuiltPage;
+            }
+        }
+        PaneFade { id: fade; target: pageLoader.item; instant: view.preview }
+        Loader {
+            id: paneLoader
+            objectName: "settingsPane"
+            anchors.fill: parent
+            // Kept under an open page, so it comes back as it was.
+            visible: !view.paged
+            sourceComponent: view.paneFor(view.tab)
+            onLoaded: fade2.start()
+        }
+        PaneFade { id: fade2; target: paneLoader.item; instant: view.preview }
+    }
+
+    GrainLayer {}
+
+    // Which pane each tab shows; a pane not in this copy says so.
+    function paneFor(t) {
+        if (t === "styles") return stylesPane;
+        if (t === "library") return libraryPane;
+        if (t === "engines") return enginesPane;
+        if (t === "general") return generalPane;
+        if (t === "cutting") return cuttingPane;
+        if (t === "storage") return storagePane;
+        return unbuilt;
     }
     Component {
         id: stylesPane
@@ -60,6 +163,58 @@ Rectangle {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             StylesPane { id: pane; width: parent.width }
+        }
+    }
+    Component {
+        id: libraryPane
+        Flickable {
+            contentHeight: lib.height
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            LibraryPane { id: lib; width: parent.width; app: view.app; preview: view.preview }
+        }
+    }
+    Component {
+        id: enginesPane
+        Flickable {
+            contentHeight: services.height + 48
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            ServicesGroups {
+                id: services
+                objectName: "enginesServices"
+                x: 28
+                y: 4
+                width: parent.width - 56
+                preview: view.preview
+            }
+        }
+    }
+    Component {
+        id: generalPane
+        Flickable {
+            contentHeight: general.height
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            GeneralPane { id: general; width: parent.width; preview: view.preview }
+        }
+    }
+    Component {
+        id: cuttingPane
+        Flickable {
+            contentHeight: cutting.height
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            CuttingPane { id: cutting; width: parent.width; app: view.app; preview: view.preview }
+        }
+    }
+    Component {
+        id: storagePane
+        Flickable {
+            contentHeight: storage.height
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            StoragePane { id: storage; width: parent.width; app: view.app; preview: view.preview }
         }
     }
     Component {

@@ -2,17 +2,79 @@
 
 #include "app/models/AppPreferences.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/rooms/settings/SettingsTabs.hpp"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QScreen>
 
 namespace korvessan::SettingsWindow {
 
+namespace {
+
+QPointer<QQuickWindow>& made() {
+  static QPointer<QQuickWindow> window;
+  return window;
+}
+
+// The settings window lives in the engine of the application's own window,
+// so it shares its types, fonts and application model.
+QQuickWindow* applicationWindow(QQmlEngine*& engine) {
+  for (QWindow* w : QGuiApplication::topLevelWindows()) {
+    auto* quick = qobject_cast<QQuickWindow*>(w);
+    if (!quick || quick == made()) continue;
+    if (QQmlEngine* e = qmlEngine(quick)) {
+      engine = e;
+      return quick;
+    }
+  }
+  return nullptr;
+}
+
+QQuickWindow* make() {
+  QQmlEngine* engine = nullptr;
+  QQuickWindow* main = applicationWindow(engine);
+  if (!main) return nullptr;
+  QScreen* screen = main->screen() ? main->screen() : QGuiApplication::primaryScreen();
+  const int height =
+      SettingsTabs::windowHeight(screen ? std::optional<int>(screen->availableGeometry().height()) : std::nullopt);
+  QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Korvessan/rooms/settings/SettingsWindow.qml")));
+  QObject* object = component.createWithInitialProperties(
+      {{QStringLiteral("app"), main->property("app")}, {QStringLiteral("fixedHeight"), height}});
+  auto* window = qobject_cast<QQuickWindow*>(object);
+  if (!window) {
+    delete object;
+    return nullptr;
+  }
+  QQmlEngine::setObjectOwnership(window, QQmlEngine::CppOwnership);
+  // Gone with the engine; a window parent would make it a child window.
+  static_cast<QObject*>(window)->setParent(engine);
+  return window;
+}
+
+}  // namespace
+
+bool open(const std::string& tab, const std::optional<std::string>& flash) {
+  AppPreferences::set(AppPreferences::Key::settingsTab, tab);
+  if (flash) AppPreferences::set("settingsFlash", *flash);
+  if (!made()) made() = make();
+  QQuickWindow* window = made();
+  if (!window) return false;
+  window->show();
+  window->raise();
+  window->requestActivate();
+  return true;
+}
+
 void open(FilmModel& film, const std::string& tab, const std::optional<std::string>& flash) {
-  AppPreferences::set("settingsTab", tab);
-  if (flash)
-    AppPreferences::set("settingsFlash", *flash);
-  else
-    AppPreferences::remove("settingsFlash");
-  // No window shows the settings yet: say so rather than do nothing.
-  film.state().setError(std::string("Settings aren’t in this copy of Korvessan yet."));
+  if (!open(tab, flash)) film.state().setError(std::string("The settings window couldn’t be opened."));
+}
+
+QQuickWindow* window() {
+  return made();
 }
 
 }  // namespace korvessan::SettingsWindow

@@ -1,10 +1,13 @@
 #pragma once
 
-// Opening the application's settings on a tab, with a row to flash. The tab
-// and the row are remembered as preferences for the settings window to read.
+// Opening the application's settings on a tab, with a row to flash: the tab
+// and the row are written as preferences, then the one settings window is
+// made (on first asking) or brought forward. It reads them from there.
 
 #include <optional>
 #include <string>
+
+class QQuickWindow;
 
 namespace korvessan {
 
@@ -12,7 +15,14 @@ class FilmModel;
 
 namespace SettingsWindow {
 
+// False when no window could be made (no application window to make it
+// beside); the preferences are written all the same.
+bool open(const std::string& tab, const std::optional<std::string>& flash);
+// The same from a film's room: a window that can't be made is the film's error.
 void open(FilmModel& film, const std::string& tab, const std::optional<std::string>& flash);
+
+// The window once made, else none.
+QQuickWindow* window();
 
 }  // namespace SettingsWindow
 

@@ -124,24 +124,3 @@ TEST(LooksScenes, TheLookSheetOverTheCutRoomWithTheSevenSampleLooks) {
   EXPECT_EQ(rowsOf(folder / "Print film.cube").at(24), "0.829170 0.019170 0.019170");
   EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
 }
-
-TEST(LooksScenes, TheColourSettingsOnTheirPlainPage) {
-  SnapshotRun run;
-  const std::string scene = "44-settings-cutting";
-  auto tree = run.folder / (scene + ".json");
-  auto png = run.folder / (scene + ".png");
-  auto result = run.app({"--snapshot", scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
-  ASSERT_EQ(result.termination.status, 0) << result.errors;
-  EXPECT_EQ(probeSize(png), "720x300");
-  const JSONValue root = json::parse(readText(tree));
-  const auto texts = visibleTexts(root);
-  for (const char* expected : {"Color", "Looks folder", "~/Videos/Korvessan/Looks", "Change…", "Show in Files",
-                               "Convert log footage automatically",
-                               "Apple Log, S-Log3, LogC and V-Log become normal video before any look. Camera LUTs "
-                               "live in the Camera folder."})
-    EXPECT_TRUE(has(texts, expected)) << expected << " in " << ::testing::PrintToString(texts);
-  const auto field = visibleNamed(root, "looksFolderField");
-  ASSERT_EQ(field.size(), 1u);
-  EXPECT_EQ(field[0]->value("width", 0.0), 260);
-  EXPECT_EQ(field[0]->value("height", 0.0), 28);
-}

@@ -1,6 +1,7 @@
 // The cutting panel's rules as tables: time left, the status line, the order
 // of the rows, spoken progress, the conflict card's ranges and words, the
 // error card's lines and the questions tab's foot.
+#include "app/models/AppPreferences.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/NotesUI.hpp"
 #include "app/rooms/notes/CuttingModel.hpp"
@@ -399,9 +400,11 @@ TEST(CuttingPanelCopies, TheLinkAndTheDetailsGoToTheDesktopsClipboard) {
       "Phase: –");
   ASSERT_TRUE(film->window().toast());
   EXPECT_EQ(film->window().toast()->title, "Copied the details");
-  // Free up space: the settings tab is remembered and the film says why nothing opens.
+  // Free up space: the settings tab is remembered; with no application window
+  // to open the settings beside, the film says so.
   model.freeUpSpace();
-  EXPECT_EQ(film->error(), "Settings aren’t in this copy of Korvessan yet.");
+  EXPECT_EQ(AppPreferences::text("settingsTab"), std::optional<std::string>("storage"));
+  EXPECT_EQ(film->error(), "The settings window couldn’t be opened.");
 }
 
 }  // namespace

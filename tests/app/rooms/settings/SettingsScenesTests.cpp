@@ -72,4 +72,78 @@ TEST(SettingsScenes, TheServicesGroupsWithTheirSampleValues) {
   EXPECT_EQ(countNamed(root, "keySpinner"), 0);
 }
 
+TEST(SettingsScenes, TheCuttingPaneWithItsFactoryValuesAndTheColourGroup) {
+  SnapshotRun run;
+  const std::string scene = "44-settings-cutting";
+  auto tree = run.folder / (scene + ".json");
+  auto png = run.folder / (scene + ".png");
+  auto result = run.app({"--snapshot", scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
+  ASSERT_EQ(result.termination.status, 0) << result.errors;
+  EXPECT_EQ(probeSize(png), "940x789");
+  const JSONValue root = json::parse(readText(tree));
+  const auto texts = visibleTexts(root);
+  for (const char* expected :
+       {"Cutting", "Reviewing changes", "Handles in Play changes", "2.0 s",
+        "Untouched picture shown before and after each change.", "Picture and sound", "Frame rate for new films",
+        "Match footage", "Loudness target", "−14 LUFS · Web", "Music under dialogue", "Duck 6 dB",
+        "Used when a note doesn’t say. Notes always win.", "Transitions", "Hard cuts unless a note asks", "Color",
+        "Looks folder", "~/Videos/Korvessan/Looks", "Convert log footage automatically"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), expected), texts.end())
+        << expected << " in " << ::testing::PrintToString(texts);
+  EXPECT_EQ(namedTexts(root, "settingsTabTitle").size(), 10u) << "the sidebar's ten tabs";
+  EXPECT_EQ(countNamed(root, "unbuilt"), 0);
+}
+
+TEST(SettingsScenes, TheStoragePaneWithItsSampleMeasurement) {
+  SnapshotRun run;
+  const std::string scene = "47-settings-storage";
+  auto tree = run.folder / (scene + ".json");
+  auto png = run.folder / (scene + ".png");
+  auto result = run.app({"--snapshot", scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
+  ASSERT_EQ(result.termination.status, 0) << result.errors;
+  EXPECT_EQ(probeSize(png), "940x789");
+  const JSONValue root = json::parse(readText(tree));
+  const auto texts = visibleTexts(root);
+  for (const char* expected :
+       {"Library", "Location", "~/Videos/Korvessan", "When you bring footage", "Link to originals", "Copy into library",
+        "Using 61.4 GB on this computer", "Copied footage 12.8 GB", "Proxies 34.1 GB", "Cuts 7.9 GB",
+        "Render cache 6.6 GB", "Cleanup", "Render cache", "Clear 6.6 GB"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), expected), texts.end())
+        << expected << " in " << ::testing::PrintToString(texts);
+  // A disabled button is drawn at 0.4.
+  double clearOpacity = 0;
+  walkVisible(root, [&](const JSONValue& node) {
+    if (node.value("objectName", "") == "clearCache") clearOpacity = node.value("opacity", 0.0);
+  });
+  EXPECT_EQ(clearOpacity, 1.0) << "a sample cache to clear";
+  EXPECT_EQ(countNamed(root, "usageLegend"), 4);
+}
+
+TEST(SettingsScenes, TheGeneralPaneWithItsFactoryValuesAndTheVersionLine) {
+  SnapshotRun run;
+  const std::string scene = "42-settings-general";
+  auto tree = run.folder / (scene + ".json");
+  auto png = run.folder / (scene + ".png");
+  auto result = run.app({"--snapshot", scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
+  ASSERT_EQ(result.termination.status, 0) << result.errors;
+  EXPECT_EQ(probeSize(png), "940x789");
+  const JSONValue root = json::parse(readText(tree));
+  const auto texts = visibleTexts(root);
+  for (const char* expected :
+       {"Start", "When Korvessan opens", "Reopen the last film", "Playback", "2 seconds", "Audio output",
+        "System default", "Reports", "Send crash reports", "Look", "Follow system"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), expected), texts.end())
+        << expected << " in " << ::testing::PrintToString(texts);
+  const auto version = namedTexts(root, "versionLine");
+  ASSERT_EQ(version.size(), 1u);
+  EXPECT_EQ(version[0].rfind("Korvessan 0.1.0 (", 0), 0u) << version[0];
+  // Without an update feed the Start group has its two rows.
+  int startRows = 0;
+  walkVisible(root, [&](const JSONValue& node) {
+    if (node.value("objectName", "") != "startGroup") return;
+    walkVisible(node, [&](const JSONValue& inner) { startRows += inner.value("objectName", "") == "rowLabel"; });
+  });
+  EXPECT_EQ(startRows, 2);
+}
+
 }  // namespace

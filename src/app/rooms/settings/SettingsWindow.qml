@@ -1,0 +1,56 @@
+import QtQuick
+import QtQuick.Window
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Shell
+
+// The one settings window beside the main one: frameless and dark like it,
+// 940 wide and of a height fixed from the screen when made. Its 28-point
+// strip shows the title of what it shows and carries the window's buttons.
+Window {
+    id: window
+    objectName: "settingsWindow"
+    property var app: null
+    property int fixedHeight: 760
+    title: settings.title
+    width: 940
+    height: fixedHeight
+    minimumWidth: 940
+    maximumWidth: 940
+    minimumHeight: fixedHeight
+    maximumHeight: fixedHeight
+    flags: Qt.Window | Qt.FramelessWindowHint
+    color: Gate.surface.ground
+
+    Item {
+        id: strip
+        objectName: "settingsTitleBar"
+        width: parent.width
+        height: 28
+        TitlebarDragArea { anchors.fill: parent }
+        Text {
+            objectName: "settingsWindowTitle"
+            anchors.centerIn: parent
+            text: window.title
+            textFormat: Text.PlainText
+            font: Gate.uiFont(13, 600)
+            color: Gate.text.secondary
+        }
+        Hairline { anchors.bottom: parent.bottom; width: parent.width }
+    }
+
+    SettingsView {
+        id: settings
+        y: strip.height
+        width: parent.width
+        height: parent.height - strip.height
+        app: window.app
+        onCloseAsked: window.close()
+    }
+
+    // Centres 14 below the top, as the strip is 28 high.
+    WindowButtons {
+        z: 100
+        height: 28
+    }
+}

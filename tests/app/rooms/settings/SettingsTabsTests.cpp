@@ -1,0 +1,97 @@
+// The settings window's tab table, its height from the screen, the tab a
+// later "settingsTab" asks for, a stepper's arithmetic, the version line and
+// the library path as the Storage pane shows it.
+#include "app/kit/GateStepperRule.hpp"
+#include "app/rooms/settings/GeneralPaneModel.hpp"
+#include "app/rooms/settings/SettingsTabs.hpp"
+#include "app/rooms/settings/StoragePaneModel.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+using namespace korvessan;
+
+namespace {
+
+TEST(SettingsTabs, TheWindowHeightIsTheScreenLess76WithinItsBounds) {
+  struct Case {
+    std::optional<int> screen;
+    int height;
+  };
+  const Case cases[] = {{1000, 760}, {700, 624}, {450, 420}, {std::nullopt, 760}, {836, 760}, {496, 420}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.screen ? std::to_string(*c.screen) : std::string("no screen"));
+    EXPECT_EQ(SettingsTabs::windowHeight(c.screen), c.height);
+  }
+  EXPECT_EQ(SettingsTabs::windowWidth, 940);
+}
+
+TEST(SettingsTabs, TenTabsInOrderEachOfTheFirstNineWithItsKeyAndTooltip) {
+  const auto& tabs = SettingsTabs::all();
+  ASSERT_EQ(tabs.size(), 10u);
+  const char* ids[] = {"general", "editor",        "engines",   "cutting", "styles",
+                       "library", "notifications", "shortcuts", "storage", "sharing"};
+  for (std::size_t i = 0; i < tabs.size(); ++i) {
+    SCOPED_TRACE(ids[i]);
+    EXPECT_EQ(tabs[i].id, ids[i]);
+    EXPECT_EQ(tabs[i].key, i < 9 ? int(i) + 1 : 0);
+  }
+  struct Case {
+    const char* tab;
+    const char* tooltip;
+  };
+  const Case cases[] = {{"general", "General (Ctrl+1)"},
+                        {"cutting", "Cutting (Ctrl+4)"},
+                        {"storage", "Storage (Ctrl+9)"},
+                        {"sharing", ""},
+                        {"nothing", ""}};
+  for (const auto& c : cases) EXPECT_EQ(SettingsTabs::tooltip(c.tab), c.tooltip) << c.tab;
+}
+
+TEST(SettingsTabs, ALaterStoredTabMapsRetiredNamesAndIgnoresWordsThatNameNoTab) {
+  struct Case {
+    const char* stored;
+    std::optional<std::string> tab;
+  };
+  const Case cases[] = {{"engines", "engines"},  {"sharing", "sharing"},   {"footage", "engines"},
+                        {"services", "engines"}, {"Styles", std::nullopt}, {"", std::nullopt},
+                        {"colour", std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(SettingsTabs::observed(c.stored), c.tab) << c.stored;
+}
+
+TEST(GateStepperRule, StepsStayWithinTheBoundsAndOnTheGrid) {
+  struct Case {
+    double value;
+    int direction;
+    double next;
+  };
+  // The handles stepper: 0…5 by 0.5.
+  const Case cases[] = {{2.0, 1, 2.5}, {2.0, -1, 1.5}, {5.0, 1, 5.0},  {0.0, -1, 0.0},
+                        {2.3, 1, 2.5}, {2.3, -1, 2.0}, {7.0, -1, 5.0}, {-1.0, 1, 0.0}};
+  for (const auto& c : cases)
+    EXPECT_DOUBLE_EQ(GateStepperRule::stepped(c.value, c.direction, 0.5, 0, 5), c.next)
+        << c.value << " by " << c.direction;
+}
+
+TEST(GeneralPaneModel, TheVersionLineWithAndWithoutAReleaseAndAVersion) {
+  EXPECT_EQ(GeneralPaneModel::versionLine("0.1.0", std::string("r42")), "Korvessan 0.1.0 (r42)");
+  EXPECT_EQ(GeneralPaneModel::versionLine("0.1.0", std::nullopt), "Korvessan 0.1.0 (–)");
+  EXPECT_EQ(GeneralPaneModel::versionLine("", std::string("r42")), "Korvessan · development build");
+}
+
+TEST(StoragePaneModel, TheHomeFolderIsWrittenAsATilde) {
+  struct Case {
+    const char* path;
+    const char* home;
+    const char* shown;
+  };
+  const Case cases[] = {{"/home/ada/Videos/Korvessan", "/home/ada", "~/Videos/Korvessan"},
+                        {"/home/ada", "/home/ada/", "~"},
+                        {"/home/adam/Films", "/home/ada", "/home/adam/Films"},
+                        {"/srv/films", "/", "/srv/films"}};
+  for (const auto& c : cases) EXPECT_EQ(StoragePaneModel::withTilde(c.path, c.home), c.shown) << c.path;
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+// The settings window in the running korvessan-app on an X server of the
+// test's own: Ctrl+, opens it beside the main window, 940 wide, on General;
+// Ctrl+4 shows Cutting (its title follows); Escape closes it.
+#include "core/store/ProjectStore.hpp"
+
+#include "DesktopSession.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+using namespace korvessan::testing::desktop;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The first shown window titled exactly so, else empty.
+std::string shownWindow(const DesktopSession& desk, const std::string& title) {
+  ChildRun found = desk.run("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"});
+  std::string id = trimmed(found.output);
+  if (auto n = id.find('\n'); n != std::string::npos) id = id.substr(0, n);
+  return found.termination.status == 0 ? id : std::string();
+}
+
+int widthOf(const DesktopSession& desk, const std::string& window) {
+  ChildRun geometry = desk.run("xdotool", {"getwindowgeometry", "--shell", window});
+  const auto at = geometry.output.find("WIDTH=");
+  return at == std::string::npos ? 0 : std::atoi(geometry.output.c_str() + at + 6);
+}
+
+void keyTo(const DesktopSession& desk, const std::string& window, const std::string& key) {
+  desk.run("xdotool", {"windowfocus", window});
+  ChildRun r = desk.run("xdotool", {"key", key});
+  EXPECT_EQ(r.termination.status, 0) << r.errors;
+}
+
+TEST(SettingsDesktop, CtrlCommaOpensTheSettingsWindowCtrl4ShowsCuttingAndEscapeClosesIt) {
+  DesktopSession desk({"Settings"});
+  ProjectStore::create(desk.film, "Night Ferry");
+  desk.start();
+  ASSERT_FALSE(desk.window.empty());
+
+  std::string settings;
+  for (int attempt = 0; attempt < 5 && settings.empty(); ++attempt) {
+    desk.key("ctrl+comma");
+    waitFor([&] { return !(settings = shownWindow(desk, "General")).empty(); }, 20s);
+  }
+  ASSERT_FALSE(settings.empty()) << "Ctrl+, opened no settings window on General";
+  EXPECT_NE(settings, desk.window) << "a second window";
+  EXPECT_EQ(widthOf(desk, settings), 940);
+
+  std::string cutting;
+  for (int attempt = 0; attempt < 5 && cutting.empty(); ++attempt) {
+    keyTo(desk, settings, "ctrl+4");
+    waitFor([&] { return !(cutting = shownWindow(desk, "Cutting")).empty(); }, 10s);
+  }
+  ASSERT_EQ(cutting, settings) << "Ctrl+4 shows Cutting in the same window";
+
+  bool closed = false;
+  for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
+    keyTo(desk, settings, "Escape");
+    closed = waitFor([&] { return shownWindow(desk, "Cutting").empty(); }, 10s);
+  }
+  EXPECT_TRUE(closed) << "Escape closes the settings window";
+  EXPECT_FALSE(shownWindow(desk, "Korvessan").empty()) << "the main window stays";
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+// The live settings view on a settings folder of the test's own: it starts
+// on the stored tab, Ctrl+1…Ctrl+9 and the sidebar choose tabs (emptying the
+// page stack), a later "settingsTab" is followed, Escape goes back a page or
+// asks to close, and a pane not in this copy says so.
+#include "app/models/AppPreferences.hpp"
+#include "app/rooms/settings/SettingsPages.hpp"
+#include "app_views/KitViewHarness.hpp"
+#include "core/store/SharedSettings.hpp"
+#include "support/TestFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+namespace korvessan::testing {
+namespace {
+
+const char* liveScene = R"(
+import QtQuick
+import Korvessan
+import Korvessan.Settings
+Item {
+    id: root
+    property int closes: 0
+    readonly property string tab: view.tab
+    readonly property string title: view.title
+    readonly property var pages: view.pages
+    SettingsView { id: view; width: 940; height: 700; onCloseAsked: root.closes++ }
+}
+)";
+
+std::optional<std::string> storedTab() {
+  return AppPreferences::text(AppPreferences::Key::settingsTab);
+}
+
+TEST(SettingsViewLive, StartsOnTheStoredTabWithTheRetiredNamesGoingToEngines) {
+  TestFolder folder;
+  ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());
+  struct Case {
+    std::optional<std::string> stored;
+    const char* tab;
+  };
+  const Case cases[] = {{std::nullopt, "general"},
+                        {"services", "engines"},
+                        {"footage", "engines"},
+                        {"Cutting", "general"},
+                        {"storage", "storage"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored.value_or("none"));
+    if (c.stored)
+      AppPreferences::set(AppPreferences::Key::settingsTab, *c.stored);
+    else
+      AppPreferences::remove(AppPreferences::Key::settingsTab);
+    registerApplicationViews();
+    KitView view(QString::fromUtf8(liveScene), QSize(940, 700), QStringLiteral("rooms/settings"));
+    EXPECT_EQ(view.get("tab").toString().toStdString(), c.tab);
+  }
+}
+
+TEST(SettingsViewLive, KeysSidebarAndTheStoredTabChooseTabsAndEscapeGoesBackThenCloses) {
+  TestFolder folder;
+  ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());
+  AppPreferences::remove(AppPreferences::Key::settingsTab);
+  registerApplicationViews();
+  KitView view(QString::fromUtf8(liveScene), QSize(940, 700), QStringLiteral("rooms/settings"));
+  auto* pages = qobject_cast<SettingsPages*>(view.get("pages").value<QObject*>());
+  ASSERT_TRUE(pages);
+  EXPECT_EQ(view.get("tab").toString(), QStringLiteral("general"));
+  EXPECT_EQ(pages->root(), QStringLiteral("General"));
+  EXPECT_EQ(view.get(QStringLiteral("settingsTab-general"), "tooltip").toString(), QStringLiteral("General (Ctrl+1)"));
+  EXPECT_EQ(view.get(QStringLiteral("settingsTab-storage"), "tooltip").toString(), QStringLiteral("Storage (Ctrl+9)"));
+  EXPECT_EQ(view.get(QStringLiteral("settingsTab-sharing"), "tooltip").toString(), QString()) << "Sharing has no key";
+
+  // Ctrl+7: a pane not in this copy yet says so.
+  QTest::keyClick(&view.window(), Qt::Key_7, Qt::ControlModifier);
+  view.run();
+  EXPECT_EQ(view.get(QStringLiteral("unbuiltText"), "text").toString(),
+            QStringLiteral("This settings pane isn’t in this copy of Korvessan yet."));
+
+  // Ctrl+4: Cutting, stored, its pane shown.
+  QTest::keyClick(&view.window(), Qt::Key_4, Qt::ControlModifier);
+  view.run();
+  EXPECT_EQ(view.get("tab").toString(), QStringLiteral("cutting"));
+  EXPECT_EQ(view.get("title").toString(), QStringLiteral("Cutting"));
+  EXPECT_EQ(storedTab(), std::optional<std::string>("cutting"));
+  EXPECT_EQ(pages->root(), QStringLiteral("Cutting"));
+  EXPECT_TRUE(view.object(QStringLiteral("cuttingPane")));
+
+  // A page pushed; the stored tab written to the tab on screen keeps it.
+  pages->open(QStringLiteral("library"), QStringLiteral("Library"), QStringLiteral("LibraryPage"));
+  view.run();
+  EXPECT_EQ(view.get("title").toString(), QStringLiteral("Library"));
+  AppPreferences::set(AppPreferences::Key::settingsTab, std::string("cutting"));
+  view.run();
+  EXPECT_EQ(pages->count(), 1) << "the tab on screen: the page stays";
+  AppPreferences::set(AppPreferences::Key::settingsTab, std::string("nothing"));
+  view.run();
+  EXPECT_EQ(view.get("tab").toString(), QStringLiteral("cutting")) << "a word that names no tab changes nothing";
+  EXPECT_EQ(pages->count(), 1);
+
+  // The sidebar's row of the tab on screen empties the stack.
+  view.click(view.centre(QStringLiteral("settingsTab-cutting")));
+  EXPECT_EQ(pages->count(), 0);
+
+  // A later "settingsTab" of another tab, and the retired name.
+  pages->open(QStringLiteral("library"), QStringLiteral("Library"), QStringLiteral("LibraryPage"));
+  AppPreferences::set(AppPreferences::Key::settingsTab, std::string("services"));
+  view.run();
+  EXPECT_EQ(view.get("tab").toString(), QStringLiteral("engines"));
+  EXPECT_EQ(pages->count(), 0);
+  EXPECT_EQ(storedTab(), std::optional<std::string>("engines"));
+
+  // Escape: one page back, then a request to close.
+  pages->open(QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("LibraryPage"));
+  view.run();
+  QTest::keyClick(&view.window(), Qt::Key_Escape);
+  view.run();
+  EXPECT_EQ(pages->count(), 0);
+  EXPECT_EQ(view.get("closes").toInt(), 0);
+  QTest::keyClick(&view.window(), Qt::Key_Escape);
+  view.run();
+  EXPECT_EQ(view.get("closes").toInt(), 1);
+
+  // Every first-nine key, in a table of the keys to their tabs.
+  const std::pair<Qt::Key, const char*> keys[] = {{Qt::Key_1, "general"},       {Qt::Key_2, "editor"},
+                                                  {Qt::Key_3, "engines"},       {Qt::Key_8, "shortcuts"},
+                                                  {Qt::Key_7, "notifications"}, {Qt::Key_9, "storage"}};
+  for (const auto& [key, tab] : keys) {
+    QTest::keyClick(&view.window(), key, Qt::ControlModifier);
+    view.run();
+    EXPECT_EQ(view.get("tab").toString().toStdString(), tab);
+  }
+}
+
+// The row the palette or a button names is lit, and the name is let go.
+TEST(SettingsViewLive, TheFlashedRowIsLitThenTheKeyIsEmptied) {
+  TestFolder folder;
+  ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());
+  AppPreferences::set(AppPreferences::Key::settingsTab, std::string("general"));
+  registerApplicationViews();
+  KitView view(QString::fromUtf8(liveScene), QSize(940, 700), QStringLiteral("rooms/settings"));
+  const auto litRows = [&] {
+    QStringList lit;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+      if (item->objectName() == QStringLiteral("rowFlash") && item->isVisible())
+        lit << item->parentItem()->property("label").toString();
+      for (auto* child : item->childItems()) walk(child);
+    };
+    walk(view.root());
+    return lit;
+  };
+  AppPreferences::set(AppPreferences::Key::settingsTab, std::string("cutting"));
+  AppPreferences::set("settingsFlash", std::string("Loudness target"));
+  view.run();
+  EXPECT_EQ(view.get("tab").toString(), QStringLiteral("cutting"));
+  EXPECT_EQ(litRows(), QStringList{QStringLiteral("Loudness target")});
+  ASSERT_TRUE(view.runUntil([] { return AppPreferences::text("settingsFlash") == std::optional<std::string>(""); }));
+  view.run();
+  EXPECT_TRUE(litRows().isEmpty());
+}
+
+// The Cutting pane writes each choice at once: the handles in the program's
+// own file, the loudness target and transitions in the shared one.
+TEST(SettingsViewLive, TheCuttingPaneWritesItsChoicesWhereTheirReadersLook) {
+  TestFolder folder;
+  ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());
+  const auto before = SharedSettings::defaults();
+  SharedSettings::setDefaults(std::make_shared<SettingsStore>(folder / "shared.json"));
+  AppPreferences::set(AppPreferences::Key::settingsTab, std::string("cutting"));
+  {
+    registerApplicationViews();
+    KitView view(QString::fromUtf8(liveScene), QSize(940, 700), QStringLiteral("rooms/settings"));
+    ASSERT_EQ(view.get(QStringLiteral("stepperValue"), "text").toString(), QStringLiteral("2.0 s"));
+    view.click(view.centre(QStringLiteral("stepUp")));
+    EXPECT_EQ(AppPreferences::number("handleSeconds"), std::optional<double>(2.5));
+    EXPECT_EQ(view.get(QStringLiteral("stepperValue"), "text").toString(), QStringLiteral("2.5 s"));
+
+    const std::pair<const char*, QVariant> choices[] = {
+        {"loudnessSelect", -16}, {"transitionsSelect", "editor"}, {"duckingSelect", 0}};
+    for (const auto& [select, value] : choices)
+      ASSERT_TRUE(QMetaObject::invokeMethod(view.object(QString::fromLatin1(select)), "chosen", Q_ARG(QVariant, value)))
+          << select;
+    view.run();
+    EXPECT_EQ(view.get(QStringLiteral("loudnessSelect"), "shown").toString(),
+              QStringLiteral("\u221216 LUFS \u00b7 Podcast"));
+  }
+  // Read back from the files as another process would.
+  SettingsStore shared(folder / "shared.json");
+  const auto target = shared.value("loudnessTarget");
+  ASSERT_TRUE(target && std::holds_alternative<double>(*target)) << "a real, as the tool server reads it";
+  EXPECT_EQ(std::get<double>(*target), -16.0);
+  EXPECT_EQ(shared.value("transitions"), std::optional<SettingsStore::Value>(std::string("editor")));
+  EXPECT_FALSE(SharedSettings::standardDefaults()->value("loudnessTarget")) << "not in the program's own file";
+  const auto ducking = SharedSettings::standardDefaults()->value("musicDucking");
+  ASSERT_TRUE(ducking && std::holds_alternative<double>(*ducking));
+  EXPECT_EQ(std::get<double>(*ducking), 0.0) << "Don’t duck stores 0";
+  SharedSettings::setDefaults(before);
+}
+
+}  // namespace
+}  // namespace korvessan::testing
