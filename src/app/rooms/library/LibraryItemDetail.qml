@@ -125,6 +125,16 @@ Item {
                     }
                 }
             }
+            GateSegmented {
+                objectName: "libraryItemKind"
+                visible: !detail.image
+                options: [
+                    { "value": "music", "title": "Music" },
+                    { "value": "effect", "title": "Sound effect" }
+                ]
+                selection: detail.card.itemKind || ""
+                onChosen: value => LibraryModel.setCardKind(detail.entryID, value)
+            }
             Text {
                 width: parent.width
                 text: detail.card.summary || ""
