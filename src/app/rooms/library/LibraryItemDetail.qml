@@ -11,7 +11,13 @@ Item {
     id: detail
     property string entryID
     signal chose(string id)
-    readonly property var card: LibraryModel.detail(entryID)
+    // Read again whenever the cards change, so a change made here shows.
+    property int cardsRevision: 0
+    readonly property var card: { cardsRevision; return LibraryModel.detail(entryID); }
+    Connections {
+        target: LibraryModel
+        function onEntriesChanged() { detail.cardsRevision++; }
+    }
     readonly property bool image: card.image === true
     property string shownFile
     property bool trashing: false
