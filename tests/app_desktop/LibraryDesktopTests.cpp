@@ -1,6 +1,8 @@
 // The library's "@" list in the running korvessan-app on an X server of the
 // test's own: a sound ffmpeg made on the Sounds shelf is offered under the
-// brief's "@" with its row, Return picks it, and the store holds the mention.
+// brief's "@" with its row, Return picks it, and the store holds the mention;
+// Window › Library opens the Library window beside the main one, and typing
+// in its search narrows the cards.
 #include "core/json/Json.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/support/ChildProcesses.hpp"
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 
 using namespace korvessan;
 using namespace korvessan::testing;
@@ -63,6 +66,89 @@ TEST(LibraryDesktop, ASoundOnTheShelfIsOfferedUnderTheAtAndPicked) {
     return desk.sql("SELECT '[' || json_extract(CAST(payload AS TEXT), '$.feeling') || ']' FROM directing WHERE key = "
                     "'brief'") == "[Quiet. @Harbour Bell ]";
   })) << desk.sql("SELECT json_extract(CAST(payload AS TEXT), '$.feeling') FROM directing WHERE key = 'brief'");
+}
+
+// The Library window's own item tree, written beside the main one's.
+std::optional<JSONValue> libraryTree(const DesktopSession& desk) {
+  const fs::path file = desk.tree.string() + ".Library";
+  std::error_code ec;
+  fs::remove(file, ec);
+  (void)desk.items();
+  try {
+    return JSONValue::parse(readFile(file));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::vector<std::string> cardNames(const JSONValue& tree) {
+  std::vector<std::string> out;
+  std::function<void(const JSONValue&)> walk = [&](const JSONValue& n) {
+    if (!json::asBool(json::member(n, "visible")).value_or(false)) return;
+    if (json::asString(json::member(n, "objectName")) == "libraryCardName")
+      out.push_back(json::asString(json::member(n, "text")).value_or(""));
+    if (auto c = n.find("children"); c != n.end())
+      for (const auto& child : *c) walk(child);
+  };
+  walk(tree);
+  return out;
+}
+
+TEST(LibraryDesktop, WindowLibraryOpensASecondWindowWhoseSearchNarrowsTheCards) {
+  DesktopSession desk;
+  desk.extraEnvironment["KORVESSAN_SOUNDS_PATH"] = (desk.root / "Sounds").string();
+  desk.extraEnvironment["KORVESSAN_IMAGES_PATH"] = (desk.root / "Images").string();
+  { auto store = ProjectStore::create(desk.film, "Night Ferry"); }
+  desk.start();
+  auto title = desk.waitForItem([](const JSONValue& t) {
+    return findItem(t, [](const JSONValue& n) {
+      return json::asString(json::member(n, "objectName")) == "menuTitle" &&
+             json::asString(json::member(n, "text")) == "Window";
+    });
+  });
+  ASSERT_TRUE(title) << "no Window menu";
+  desk.click(*title);
+  auto item = desk.waitForItem([](const JSONValue& t) {
+    return findItem(t, [](const JSONValue& n) {
+      return json::asString(json::member(n, "objectName")) == "nativeItem" &&
+             json::asString(json::member(n, "text")) == "Library";
+    });
+  });
+  ASSERT_TRUE(item) << "the Window menu has no Library";
+  desk.click(*item);
+
+  std::string library;
+  ASSERT_TRUE(waitFor([&] {
+    ChildRun found = desk.run("xdotool", {"search", "--name", "^Library$"});
+    library = trimmed(found.output);
+    return found.termination.status == 0 && !library.empty();
+  })) << "no second window came";
+  EXPECT_EQ(library.find('\n'), std::string::npos) << "one Library window";
+
+  std::optional<JSONValue> tree;
+  std::vector<std::string> before;
+  ASSERT_TRUE(waitFor([&] {
+    tree = libraryTree(desk);
+    before = tree ? cardNames(*tree) : std::vector<std::string>{};
+    return tree && named(*tree, "librarySearch") && before.size() > 2;
+  })) << "the Library window shows no cards";
+  const JSONValue* search = named(*tree, "librarySearch");
+  const auto [x, y] = centre(*search);
+  ChildRun clicked = desk.run("xdotool", {"mousemove", "--window", library, std::to_string(x), std::to_string(y),
+                                          "click", "1"});
+  ASSERT_EQ(clicked.termination.status, 0) << clicked.errors;
+  desk.run("xdotool", {"windowfocus", library});
+  ChildRun typed = desk.run("xdotool", {"type", "--delay", "60", "dissolve"});
+  ASSERT_EQ(typed.termination.status, 0) << typed.errors;
+
+  std::vector<std::string> after;
+  EXPECT_TRUE(waitFor([&] {
+    tree = libraryTree(desk);
+    after = tree ? cardNames(*tree) : std::vector<std::string>{};
+    return !after.empty() && after.size() < before.size();
+  })) << "the search didn't narrow the cards";
+  EXPECT_NE(std::find(after.begin(), after.end(), "Dissolve"), after.end());
+  EXPECT_FALSE(desk.app->waitFor(std::chrono::milliseconds(0))) << "the application ended";
 }
 
 }  // namespace

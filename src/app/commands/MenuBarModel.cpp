@@ -459,6 +459,9 @@ Entries windowMenu(AppModel* app, FilmModel* film) {
   out.push_back(reg("Films", A::films, film == nullptr, [app] {
     if (app) (void)app->closeFilm();
   }));
+  out.push_back(plain("Library", false, [app] {
+    if (app) app->showLibrary();
+  }));
   out.push_back(separator());
   out.push_back(fixed("Minimize", "Ctrl+M", false, [] {
     if (QWindow* w = QGuiApplication::focusWindow()) w->showMinimized();

@@ -145,9 +145,18 @@ int runApplication(int argc, char** argv) {
     char byte = 0;
     [[maybe_unused]] auto n = ::read(signalPipe[0], &byte, 1);
     if (byte == 2) {
-      if (auto file = treeFile(); file && platform.window())
+      if (auto file = treeFile(); file && platform.window()) {
         if (!SnapshotTree::write(platform.window()->contentItem(), *file))
           KorvessanLog::warning("The item tree couldn’t be written to " + *file + ".", "app");
+        // Each other window shown beside it goes to "<file>.<its title>".
+        for (QWindow* other : QGuiApplication::topLevelWindows()) {
+          auto* quick = qobject_cast<QQuickWindow*>(other);
+          if (!quick || quick == platform.window() || !quick->isVisible() || quick->title().isEmpty()) continue;
+          const std::string named = *file + "." + quick->title().toStdString();
+          if (!SnapshotTree::write(quick->contentItem(), named))
+            KorvessanLog::warning("The item tree couldn’t be written to " + named + ".", "app");
+        }
+      }
       return;
     }
     quitAfterPausingEditor();
@@ -192,6 +201,8 @@ int runApplication(int argc, char** argv) {
   Films::registerTypes();
   Notes::registerFieldTypes();
   LibraryModel::shared().setPlatform(&platform);
+  // Loaded at start, so the first "@" and the Library window find their cards.
+  LibraryModel::shared().load();
   Changes::registerTypes();
   Screening::registerTypes();
   QQmlApplicationEngine engine;

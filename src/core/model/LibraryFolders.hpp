@@ -5,6 +5,7 @@
 
 #include "core/model/ShelfItem.hpp"
 
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -109,6 +110,15 @@ struct MediaLibrary {
   ShelfItem add(const std::filesystem::path& source, std::optional<ShelfItem::Kind> kind = std::nullopt,
                 const std::optional<std::string>& source_ = std::nullopt,
                 const std::optional<std::string>& note = std::nullopt) const;
+  // One file's outcome in an add of several: the item, or why it failed.
+  struct Added {
+    std::optional<ShelfItem> item;
+    std::exception_ptr failure;
+  };
+  // Adds each file in turn as `add` does, listing the shelf at most once and
+  // recording every new item in one write of the index; the outcomes in the
+  // order given. A file that fails leaves the others be.
+  std::vector<Added> add(const std::vector<std::filesystem::path>& sources) const;
   void save(const ShelfItem& item) const;
   // The change is applied to the item as the index holds it under the lock,
   // so two changes of one item at once both stay.

@@ -49,27 +49,35 @@ const ShelfItem* listed(const std::vector<ShelfItem>& items, std::string_view fi
 
 }  // namespace
 
-ShelfItem MediaLibrary::add(const fs::path& given, std::optional<ShelfItem::Kind> kind,
-                            const std::optional<std::string>& source, const std::optional<std::string>& note) const {
+namespace {
+
+// Where a file lands on the shelf: a free name it was copied to, or the item
+// already there with the same bytes. `known` finds an item by its file name.
+struct Placed {
+  fs::path destination;
+  std::optional<ShelfItem> existing;
+};
+
+Placed copyIn(const MediaLibrary& library, const fs::path& given,
+              const std::function<const ShelfItem*(const std::string&)>& known) {
   const std::string name = given.filename().string();
-  if (shelfFor(given) != shelf)
-    throw KorvessanError("not_for_library", name + (shelf == Shelf::sounds ? " isn’t a sound." : " isn’t an image."));
+  if (MediaLibrary::shelfFor(given) != library.shelf)
+    throw KorvessanError("not_for_library",
+                         name + (library.shelf == MediaLibrary::Shelf::sounds ? " isn’t a sound." : " isn’t an image."));
   std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) store::throwFileError("make the folder", folder, error.value());
+  fs::create_directories(library.folder, error);
+  if (error) store::throwFileError("make the folder", library.folder, error.value());
 
   const auto [stem, extension] = stemAndExtension(name);
-  fs::path destination = folder / name;
+  fs::path destination = library.folder / name;
   for (int n = 2;; ++n) {
     if (fs::exists(fs::symlink_status(destination, error))) {
-      if (sameBytes(destination, given)) {
-        auto all = items();
-        if (const ShelfItem* item = listed(all, destination.filename().string())) return *item;
-      }
-      destination = folder / (stem + " " + std::to_string(n) + (extension.empty() ? "" : "." + extension));
+      if (sameBytes(destination, given))
+        if (const ShelfItem* item = known(destination.filename().string())) return {destination, *item};
+      destination = library.folder / (stem + " " + std::to_string(n) + (extension.empty() ? "" : "." + extension));
       continue;
     }
-    fs::path temporary = folder / ("." + newUpperUUID() + ".adding");
+    fs::path temporary = library.folder / ("." + newUpperUUID() + ".adding");
     fs::copy_file(given, temporary, error);
     if (error) {
       fs::remove(temporary, error);
@@ -81,14 +89,67 @@ ShelfItem MediaLibrary::add(const fs::path& given, std::optional<ShelfItem::Kind
       if (err == EEXIST) continue;  // taken meanwhile: the next name
       store::throwFileError("move", destination, err);
     }
-    break;
+    return {destination, std::nullopt};
   }
+}
 
-  ShelfItem item(destination.filename().string(),
+}  // namespace
+
+ShelfItem MediaLibrary::add(const fs::path& given, std::optional<ShelfItem::Kind> kind,
+                            const std::optional<std::string>& source, const std::optional<std::string>& note) const {
+  std::optional<std::vector<ShelfItem>> all;
+  Placed placed = copyIn(*this, given, [&](const std::string& file) {
+    if (!all) all = items();
+    return listed(*all, file);
+  });
+  if (placed.existing) return *placed.existing;
+  ShelfItem item(placed.destination.filename().string(),
                  kind.value_or(shelf == Shelf::images ? ShelfItem::Kind::image : ShelfItem::Kind::music), note, source,
                  store::now());
   save(item);
   return item;
+}
+
+std::vector<MediaLibrary::Added> MediaLibrary::add(const std::vector<fs::path>& sources) const {
+  std::vector<Added> outcomes(sources.size());
+  std::vector<ShelfItem> fresh;  // copied in this call, not yet in the index
+  std::vector<size_t> freshAt;
+  std::optional<std::vector<ShelfItem>> all;
+  const auto known = [&](const std::string& file) -> const ShelfItem* {
+    if (const ShelfItem* item = listed(fresh, file)) return item;
+    if (!all) all = items();
+    return listed(*all, file);
+  };
+  for (size_t i = 0; i < sources.size(); ++i) {
+    try {
+      Placed placed = copyIn(*this, sources[i], known);
+      if (placed.existing) {
+        outcomes[i].item = *placed.existing;
+        continue;
+      }
+      fresh.emplace_back(placed.destination.filename().string(),
+                         shelf == Shelf::images ? ShelfItem::Kind::image : ShelfItem::Kind::music, std::nullopt,
+                         std::nullopt, store::now());
+      freshAt.push_back(i);
+      outcomes[i].item = fresh.back();
+    } catch (...) {
+      outcomes[i].failure = std::current_exception();
+    }
+  }
+  if (fresh.empty()) return outcomes;
+  try {
+    std::lock_guard guard(lock());
+    Index index = readIndex();
+    for (const ShelfItem& item : fresh) index[item.file] = item;
+    writeIndex(index);
+  } catch (...) {
+    // Copied but not recorded: each such file failed as a whole.
+    for (size_t i : freshAt) {
+      outcomes[i].item.reset();
+      outcomes[i].failure = std::current_exception();
+    }
+  }
+  return outcomes;
 }
 
 void MediaLibrary::save(const ShelfItem& item) const {

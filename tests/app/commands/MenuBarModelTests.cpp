@@ -73,7 +73,7 @@ TEST(MenuBar, WithNoFilmOnlyWhatNeedsNoneStaysOn) {
                            "Cut › Watch Through", "Playback › Play", "Playback › Mute", "Help › Keyboard Shortcuts"})
     EXPECT_NE(std::find(off.begin(), off.end(), item), off.end()) << item;
   for (const char* item : {"File › New Film…", "File › Open…", "File › Show in Files", "File › Close Window",
-                           "Help › Connect an Editor…", "Film › Film Settings…"})
+                           "Help › Connect an Editor…", "Film › Film Settings…", "Window › Library"})
     EXPECT_EQ(std::find(off.begin(), off.end(), item), off.end()) << item;
   // The freedom picker shows the stored default.
   const auto& freedom = entry(menus, "Film", "How Much Freedom");

@@ -309,6 +309,43 @@ TEST_F(MediaLibraryTest, AddingCopiesUnderAFreeNameAndTakesIdenticalFilesAsTheyA
   EXPECT_EQ(contents(outside), "one");
 }
 
+TEST_F(MediaLibraryTest, AddingSeveralRecordsThemAllInOneIndexAndAnswersEachInOrder) {
+  ShelfItem kept = sounds().add(write(temp / "in" / "Theme.wav", "one"), std::nullopt, std::nullopt,
+                                std::string("Keep me"));
+  const std::vector<fs::path> given{temp / "in" / "Theme.wav", write(temp / "in2" / "Theme.wav", "two"),
+                                    write(temp / "in3" / "Theme.wav", "two"), write(temp / "in" / "Logo.jpg", "jpg"),
+                                    write(temp / "in" / "Hit.wav", "hit")};
+  const std::vector<MediaLibrary::Added> added = sounds().add(given);
+  ASSERT_EQ(added.size(), given.size());
+  struct Expected {
+    std::optional<std::string> file;
+    std::string code;
+  };
+  // The same bytes twice in one go are one item, the first copy's.
+  const std::vector<Expected> expected{
+      {"Theme.wav", ""}, {"Theme 2.wav", ""}, {"Theme 2.wav", ""}, {std::nullopt, "not_for_library"}, {"Hit.wav", ""}};
+  for (size_t i = 0; i < given.size(); ++i) {
+    SCOPED_TRACE(i);
+    if (expected[i].file) {
+      ASSERT_TRUE(added[i].item);
+      EXPECT_FALSE(added[i].failure);
+      EXPECT_EQ(added[i].item->file, *expected[i].file);
+    } else {
+      EXPECT_FALSE(added[i].item);
+      EXPECT_EQ(failure([&] { std::rethrow_exception(added[i].failure); }).code(), expected[i].code);
+    }
+  }
+  EXPECT_EQ(*added[0].item, kept);
+  std::lock_guard guard(MediaLibrary::lock());
+  const MediaLibrary::Index index = sounds().readIndex();
+  std::vector<std::string> recorded;
+  for (const auto& [file, item] : index) recorded.push_back(file);
+  EXPECT_EQ(recorded, (std::vector<std::string>{"Hit.wav", "Theme 2.wav", "Theme.wav"}));
+  EXPECT_EQ(index.at("Theme.wav").note, "Keep me");
+  EXPECT_FALSE(fs::exists(temp / "Sounds" / "Theme 3.wav"));
+  EXPECT_TRUE(sounds().add(std::vector<fs::path>{}).empty());
+}
+
 TEST_F(MediaLibraryTest, MeasuringIsDueForOldVersionsAndChangedFiles) {
   fs::path file = sound("Theme.wav", "12345");
   struct stat st {};

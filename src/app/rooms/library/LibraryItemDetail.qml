@@ -11,7 +11,13 @@ Item {
     id: detail
     property string entryID
     signal chose(string id)
-    readonly property var card: LibraryModel.detail(entryID)
+    // Read again whenever the cards change, so a change made here shows.
+    property int cardsRevision: 0
+    readonly property var card: { cardsRevision; return LibraryModel.detail(entryID); }
+    Connections {
+        target: LibraryModel
+        function onEntriesChanged() { detail.cardsRevision++; }
+    }
     readonly property bool image: card.image === true
     property string shownFile
     property bool trashing: false
@@ -124,6 +130,16 @@ Item {
                         color: Gate.text.tertiary
                     }
                 }
+            }
+            GateSegmented {
+                objectName: "libraryItemKind"
+                visible: !detail.image
+                options: [
+                    { "value": "music", "title": "Music" },
+                    { "value": "effect", "title": "Sound effect" }
+                ]
+                selection: detail.card.itemKind || ""
+                onChosen: value => LibraryModel.setCardKind(detail.entryID, value)
             }
             Text {
                 width: parent.width

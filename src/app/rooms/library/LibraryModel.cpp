@@ -120,6 +120,9 @@ QVariantMap toVariant(const LibraryEntry& entry) {
     out.insert("file", q(item.file));
     out.insert("itemName", q(item.name()));
     out.insert("image", item.kind == ShelfItem::Kind::image);
+    out.insert("itemKind", item.kind == ShelfItem::Kind::image   ? "image"
+                           : item.kind == ShelfItem::Kind::effect ? "effect"
+                                                                  : "music");
     out.insert("note", item.note ? q(*item.note) : QString());
     out.insert("source", item.source ? q(*item.source) : QString());
     out.insert("part", item.part ? q(*item.part) : QString());
@@ -582,6 +585,15 @@ void LibraryModel::setCardSource(const QString& id, const QString& source) {
     update(*e->item, edit);
 }
 
+void LibraryModel::setCardKind(const QString& id, const QString& kind) {
+  const LibraryEntry* e = find(id);
+  if (!e || !e->item || e->item->kind == ShelfItem::Kind::image) return;
+  if (kind != "music" && kind != "effect") return;
+  const ShelfItem::Kind chosen = kind == "music" ? ShelfItem::Kind::music : ShelfItem::Kind::effect;
+  if (e->item->kind == chosen) return;
+  update(*e->item, [chosen](ShelfItem& item) { item.kind = chosen; });
+}
+
 void LibraryModel::removeCard(const QString& id) {
   const LibraryEntry* e = find(id);
   if (!e) return;
@@ -707,19 +719,31 @@ std::optional<std::string> LibraryModel::add(const std::vector<fs::path>& files)
     std::vector<fs::path> found = inside(f);
     work.insert(work.end(), found.begin(), found.end());
   }
+  // Each shelf takes its files in one go, so its index is written once.
+  std::vector<std::optional<MediaLibrary::Shelf>> shelfOf;
+  std::vector<fs::path> sounds, images;
+  for (const fs::path& file : work) {
+    shelfOf.push_back(MediaLibrary::shelfFor(file));
+    if (shelfOf.back() == MediaLibrary::Shelf::sounds) sounds.push_back(file);
+    if (shelfOf.back() == MediaLibrary::Shelf::images) images.push_back(file);
+  }
+  const std::vector<MediaLibrary::Added> addedSounds = MediaLibrary::sounds().add(sounds);
+  const std::vector<MediaLibrary::Added> addedImages = MediaLibrary::images().add(images);
   std::optional<std::string> kept;
   std::optional<std::string> failure;
   std::vector<std::string> skipped;
-  for (const fs::path& file : work) {
-    const std::optional<MediaLibrary::Shelf> shelf = MediaLibrary::shelfFor(file);
-    if (!shelf) {
+  size_t nextSound = 0, nextImage = 0;
+  for (size_t i = 0; i < work.size(); ++i) {
+    const fs::path& file = work[i];
+    if (!shelfOf[i]) {
       skipped.push_back(file.filename().string());
       continue;
     }
+    const MediaLibrary::Added& added =
+        *shelfOf[i] == MediaLibrary::Shelf::images ? addedImages[nextImage++] : addedSounds[nextSound++];
     try {
-      const MediaLibrary library = *shelf == MediaLibrary::Shelf::images ? MediaLibrary::images() : MediaLibrary::sounds();
-      const ShelfItem item = library.add(file);
-      if (!kept) kept = LibraryCatalog::entry(item).id;
+      if (added.failure) std::rethrow_exception(added.failure);
+      if (!kept) kept = LibraryCatalog::entry(*added.item).id;
     } catch (const std::exception& e) {
       failure = file.filename().string() + ": " + description(e);
       setProblem(failure);

@@ -137,6 +137,8 @@ public:
   Q_INVOKABLE QString renameCard(const QString& id, const QString& name);
   Q_INVOKABLE void setCardNote(const QString& id, const QString& note);
   Q_INVOKABLE void setCardSource(const QString& id, const QString& source);
+  // "music" or "effect" for a sound's card; images keep theirs.
+  Q_INVOKABLE void setCardKind(const QString& id, const QString& kind);
   Q_INVOKABLE void removeCard(const QString& id);
   Q_INVOKABLE QString takeApartCard(const QString& id);
   Q_INVOKABLE QString joinCard(const QString& id, const QString& song, const QString& part);

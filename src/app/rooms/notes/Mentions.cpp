@@ -1,6 +1,12 @@
 #include "app/rooms/notes/Mentions.hpp"
 
+#include <QCoreApplication>
+#include <QInputMethodEvent>
+#include <QQuickItem>
+#include <QQuickTextDocument>
 #include <QStringList>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -186,6 +192,50 @@ QVariantList MentionsReader::chips(const QString& text, const QVariantList& foot
                            {"accessible", "Names the " + word + " " + name}});
   }
   return out;
+}
+
+QVariantMap MentionsReader::token(const QString& text, int caret) const {
+  const std::optional<MentionToken::Token> found = MentionToken::find(text, caret);
+  if (!found) return {};
+  return {{"start", found->start}, {"length", found->length}, {"query", found->query}};
+}
+
+QVariantList MentionsReader::offered(const QString& query, const QVariantList& footage) const {
+  LibraryModel& library = LibraryModel::shared();
+  if (library.entries().empty()) library.load();
+  QVariantList out;
+  for (const LibraryEntry& e :
+       MentionToken::offer(query, library.search(query, std::nullopt, FootageEntry::fromVariant(footage))))
+    out.append(FootageEntry::toVariant(e));
+  return out;
+}
+
+bool MentionsReader::replace(QObject* edit, int start, int length, const QString& text) const {
+  auto* document = edit ? edit->property("textDocument").value<QQuickTextDocument*>() : nullptr;
+  QTextDocument* doc = document ? document->textDocument() : nullptr;
+  if (!doc) {
+    // A one-line field has no document: what an input method commits over
+    // the units before the caret is one change of its own history.
+    auto* item = qobject_cast<QQuickItem*>(edit);
+    if (!item || !item->flags().testFlag(QQuickItem::ItemAcceptsInputMethod)) return false;
+    const int caret = item->property("cursorPosition").toInt();
+    if (caret != start + length) return false;
+    // A caret move ends the run of typing before it, so undo takes back the
+    // pick alone and not the letters typed up to it.
+    item->setProperty("cursorPosition", start);
+    item->setProperty("cursorPosition", caret);
+    QInputMethodEvent commit;
+    commit.setCommitString(text, -length, length);
+    QCoreApplication::sendEvent(item, &commit);
+    return true;
+  }
+  QTextCursor cursor(doc);
+  cursor.beginEditBlock();
+  cursor.setPosition(start);
+  cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+  cursor.insertText(text);
+  cursor.endEditBlock();
+  return true;
 }
 
 }  // namespace korvessan

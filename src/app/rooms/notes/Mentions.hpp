@@ -66,6 +66,16 @@ public:
   // {name, icon, help, accessible} per chip: help "<name>: <wording>.
   // <summary>", accessible "Names the <wording> <name>".
   Q_INVOKABLE QVariantList chips(const QString& text, const QVariantList& footage) const;
+  // The "@" token ending at the caret as {start, length, query}; empty when
+  // there is none.
+  Q_INVOKABLE QVariantMap token(const QString& text, int caret) const;
+  // What the shared library offers for a token's query, at most six entries;
+  // the library is loaded first when it holds nothing yet.
+  Q_INVOKABLE QVariantList offered(const QString& query, const QVariantList& footage) const;
+  // Replaces `length` units at `start`, which end at the caret, as one undo
+  // step of the field; false when the field can't take it so, and the caller
+  // edits the text itself.
+  Q_INVOKABLE bool replace(QObject* edit, int start, int length, const QString& text) const;
 };
 
 }  // namespace korvessan

@@ -63,8 +63,9 @@ Item {
         id: completer
         active: field.mentions
         anchors.fill: parent
-        sourceComponent: BriefMentions {
+        sourceComponent: MentionsModifier {
             edit: editor
+            host: field
             footage: field.footage
         }
     }

@@ -110,8 +110,9 @@ Column {
             id: completer
             active: line.mentions
             anchors.fill: parent
-            sourceComponent: BriefMentions {
+            sourceComponent: MentionsModifier {
                 edit: input
+                host: line
                 footage: line.footage
                 onPicked: text => line.edited(text)
             }

@@ -326,6 +326,28 @@ TEST_F(Shelves, AFailedCopyKeepsItsTextBesideTheSkippedNames) {
   EXPECT_FALSE(card("image:Still.png"));
 }
 
+TEST_F(Shelves, TheKindChoiceTurnsASoundIntoAnEffectAndBackButLeavesImages) {
+  tone(root / "Sounds" / "Door.wav");
+  picture(root / "Images" / "Logo.png");
+  model.load();
+  struct Case {
+    std::string card, choice;
+    ShelfItem::Kind stored;
+    std::string shown;
+  };
+  for (const Case& c : {Case{"sound:Door.wav", "effect", ShelfItem::Kind::effect, "effect"},
+                        Case{"sound:Door.wav", "image", ShelfItem::Kind::effect, "effect"},
+                        Case{"sound:Door.wav", "music", ShelfItem::Kind::music, "music"},
+                        Case{"image:Logo.png", "effect", ShelfItem::Kind::image, "image"}}) {
+    SCOPED_TRACE(c.card + " " + c.choice);
+    model.setCardKind(QString::fromStdString(c.card), QString::fromStdString(c.choice));
+    const std::string file = c.card.substr(c.card.find(':') + 1);
+    EXPECT_EQ(item(file).kind, c.stored);
+    EXPECT_EQ(model.detail(QString::fromStdString(c.card)).value("itemKind").toString().toStdString(), c.shown);
+  }
+  EXPECT_FALSE(model.problem());
+}
+
 TEST_F(Shelves, AddingNothingStillReloads) {
   tone(root / "Sounds" / "Rain.wav");
   EXPECT_EQ(model.add(std::vector<fs::path>{}), std::nullopt);

@@ -1,0 +1,65 @@
+// A sound's detail on screen over a temporary shelf: clicking "Sound effect"
+// in the kind choice rewrites the item's kind in the shelf's index, and the
+// choice then shows it.
+#include "app/AppTestSupport.hpp"
+#include "app/rooms/library/LibraryModel.hpp"
+#include "app_views/KitViewHarness.hpp"
+#include "core/model/LibraryFolders.hpp"
+#include "core/support/ChildProcesses.hpp"
+#include "support/TestFolder.hpp"
+
+#include <gtest/gtest.h>
+
+namespace korvessan::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* detailView = R"(
+import QtQuick
+import Korvessan
+Item {
+    LibraryItemDetail { objectName: "detail"; width: 340; height: 760; entryID: "sound:Door.wav" }
+}
+)";
+
+QQuickItem* textItem(QQuickItem* under, const QString& text) {
+  if (under->isVisible() && under->property("text").toString() == text) return under;
+  for (QQuickItem* child : under->childItems())
+    if (QQuickItem* found = textItem(child, text)) return found;
+  return nullptr;
+}
+
+TEST(LibraryItemDetailView, TheKindChoiceMakesASoundAnEffect) {
+  registerApplicationViews();
+  TestFolder root;
+  ScopedEnv sounds{"KORVESSAN_SOUNDS_PATH", (root / "Sounds").string()};
+  ScopedEnv images{"KORVESSAN_IMAGES_PATH", (root / "Images").string()};
+  fs::create_directories(root / "Sounds");
+  ChildLaunch how;
+  how.program = "ffmpeg";
+  how.arguments = {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=300:duration=1",
+                   (root / "Sounds" / "Door.wav").string()};
+  const ChildRun made = ChildProcesses::run(how);
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+  const std::vector<LibraryEntry> saved = LibraryModel::shared().entries();
+  LibraryModel::shared().load();
+  {
+    KitView view(detailView, QSize(360, 780), "rooms/library");
+    ASSERT_TRUE(view.root());
+    QObject* kind = view.object("libraryItemKind");
+    ASSERT_TRUE(kind);
+    EXPECT_EQ(kind->property("selection").toString(), "music");
+    QQuickItem* effect = textItem(qobject_cast<QQuickItem*>(kind), "Sound effect");
+    ASSERT_TRUE(effect) << "no Sound effect option";
+    view.click(effect->mapToScene(QPointF(effect->width() / 2, effect->height() / 2)));
+    const std::vector<ShelfItem> items = MediaLibrary::sounds().items();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].kind, ShelfItem::Kind::effect);
+    EXPECT_EQ(kind->property("selection").toString(), "effect");
+  }
+  LibraryModel::shared().setEntries(saved);
+}
+
+}  // namespace
+}  // namespace korvessan::testing
