@@ -1,6 +1,7 @@
 // The settings window in the running korvessan-app on an X server of the
 // test's own: Ctrl+, opens it beside the main window, 940 wide, on General;
-// Ctrl+4 shows Cutting (its title follows); Escape closes it.
+// Ctrl+4 shows Cutting (its title follows), Ctrl+3 the Engines pane with the
+// services groups offering a key; Escape closes it.
 #include "core/store/ProjectStore.hpp"
 
 #include "DesktopSession.hpp"
@@ -59,10 +60,33 @@ TEST(SettingsDesktop, CtrlCommaOpensTheSettingsWindowCtrl4ShowsCuttingAndEscapeC
   }
   ASSERT_EQ(cutting, settings) << "Ctrl+4 shows Cutting in the same window";
 
+  // Engines holds the services groups: no key is kept here, so they offer one.
+  std::string engines;
+  for (int attempt = 0; attempt < 5 && engines.empty(); ++attempt) {
+    keyTo(desk, settings, "ctrl+3");
+    waitFor([&] { return !(engines = shownWindow(desk, "Engines")).empty(); }, 10s);
+  }
+  ASSERT_EQ(engines, settings) << "Ctrl+3 shows Engines in the same window";
+  const fs::path tree = desk.tree.string() + ".Engines";
+  EXPECT_TRUE(waitFor(
+      [&] {
+        std::error_code ec;
+        fs::remove(tree, ec);
+        (void)desk.items();
+        try {
+          const JSONValue parsed = JSONValue::parse(readFile(tree));
+          return named(parsed, "addKey") != nullptr;
+        } catch (const std::exception&) {
+          return false;
+        }
+      },
+      20s))
+      << "the Engines pane shows no services groups";
+
   bool closed = false;
   for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
     keyTo(desk, settings, "Escape");
-    closed = waitFor([&] { return shownWindow(desk, "Cutting").empty(); }, 10s);
+    closed = waitFor([&] { return shownWindow(desk, "Engines").empty(); }, 10s);
   }
   EXPECT_TRUE(closed) << "Escape closes the settings window";
   EXPECT_FALSE(shownWindow(desk, "Korvessan").empty()) << "the main window stays";
