@@ -56,7 +56,7 @@ Flickable {
         }
         TechniquesGroup {
             width: parent.width
-            rows: paneModel.techniques
+            techniques: paneModel.techniques
             preview: pane.preview
             onReveal: path => paneModel.showFolder(path)
         }

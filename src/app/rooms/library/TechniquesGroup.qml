@@ -7,14 +7,15 @@ import Korvessan.Kit
 SettingsGroup {
     id: group
     objectName: "techniquesGroup"
-    property var rows: []
+    // Not "rows": that is the group's own list of what its card holds.
+    property var techniques: []
     property bool preview: false
     signal reveal(string path)
     label: "Techniques"
     note: "Ways of doing one thing the same way every time, often learned from a tutorial: Film › Learn a Technique… gives the editor a video to learn from. A style can name them for its moments, and so can a note: type @ and pick one."
 
     SettingsRow {
-        visible: group.rows.length === 0
+        visible: group.techniques.length === 0
         width: group.width
         label: "No techniques yet"
         detail: "Learn one from a video with Film › Learn a Technique…."
@@ -22,7 +23,7 @@ SettingsGroup {
         minHeight: 44
     }
     Repeater {
-        model: group.rows
+        model: group.techniques
         SettingsRow {
             required property var modelData
             required property int index

@@ -23,6 +23,7 @@ SceneFrames frames() {
   return {{"42-settings-general", [] { return settings(QStringLiteral("general"), 789); }},
           {"44-settings-cutting", [] { return settings(QStringLiteral("cutting"), 789); }},
           {"47-settings-storage", [] { return settings(QStringLiteral("storage"), 789); }},
+          {"settings-library", [] { return settings(QStringLiteral("library"), 789); }},
           {"54-settings-engines", [] { return settings(QStringLiteral("engines"), 1651); }}};
 }
 

@@ -165,14 +165,11 @@ Rectangle {
             StylesPane { id: pane; width: parent.width }
         }
     }
+    // The library pane scrolls itself: held in a second scroller it had no
+    // height, and drew nothing.
     Component {
         id: libraryPane
-        Flickable {
-            contentHeight: lib.height
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
-            LibraryPane { id: lib; width: parent.width; app: view.app; preview: view.preview }
-        }
+        LibraryPane { app: view.app; preview: view.preview }
     }
     Component {
         id: enginesPane

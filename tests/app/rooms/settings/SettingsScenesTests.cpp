@@ -94,6 +94,36 @@ TEST(SettingsScenes, TheCuttingPaneWithItsFactoryValuesAndTheColourGroup) {
   EXPECT_EQ(countNamed(root, "unbuilt"), 0);
 }
 
+TEST(SettingsScenes, TheLibraryPaneWithItsSampleShelves) {
+  SnapshotRun run;
+  const std::string scene = "settings-library";
+  auto tree = run.folder / (scene + ".json");
+  auto png = run.folder / (scene + ".png");
+  auto result = run.app({"--snapshot", scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
+  ASSERT_EQ(result.termination.status, 0) << result.errors;
+  EXPECT_EQ(probeSize(png), "940x789");
+  const JSONValue root = json::parse(readText(tree));
+  // The pane fills the window beside the sidebar (held in a second scroller
+  // it had no height and drew nothing).
+  double paneHeight = 0;
+  walkVisible(root, [&](const JSONValue& node) {
+    if (node.value("objectName", "") == "libraryPane") paneHeight = node.value("height", 0.0);
+  });
+  EXPECT_GT(paneHeight, 700);
+  const auto texts = visibleTexts(root);
+  for (const char* expected :
+       {"2 songs \u00b7 9 sounds \u00b7 3 images, and every transition, move and effect, with a preview of each.",
+        "~/Videos/Korvessan/Sounds"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), expected), texts.end())
+        << expected << " in " << ::testing::PrintToString(texts);
+  // A technique's row: its summary, then its line under it.
+  const std::string line = "\nTransition \u00b7 5 variants \u00b7 from \u201cGrid Transition Plugin\u201d by Pellandry";
+  EXPECT_NE(std::find_if(texts.begin(), texts.end(),
+                         [&](const std::string& t) { return t.size() > line.size() && t.ends_with(line); }),
+            texts.end())
+      << ::testing::PrintToString(texts);
+}
+
 TEST(SettingsScenes, TheStoragePaneWithItsSampleMeasurement) {
   SnapshotRun run;
   const std::string scene = "47-settings-storage";
