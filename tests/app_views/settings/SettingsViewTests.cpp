@@ -133,6 +133,24 @@ TEST(SettingsViewLive, KeysSidebarAndTheStoredTabChooseTabsAndEscapeGoesBackThen
 }
 
 // The row the palette or a button names is lit, and the name is let go.
+TEST(SettingsViewLive, TheLibraryTabsSummaryRowOpensTheWholeLibraryAndItsBackBarReturns) {
+  TestFolder folder;
+  ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());
+  AppPreferences::set(AppPreferences::Key::settingsTab, std::string("library"));
+  registerApplicationViews();
+  KitView view(QString::fromUtf8(liveScene), QSize(940, 700), QStringLiteral("rooms/settings"));
+  auto* pages = qobject_cast<SettingsPages*>(view.get("pages").value<QObject*>());
+  ASSERT_TRUE(pages);
+  ASSERT_TRUE(view.object(QStringLiteral("librarySummaryRow")));
+  view.click(view.centre(QStringLiteral("librarySummaryRow")));
+  ASSERT_TRUE(view.runUntil([&] { return view.object(QStringLiteral("settingsLibraryPage")) != nullptr; }));
+  EXPECT_EQ(pages->count(), 1);
+  EXPECT_EQ(view.get("title").toString(), QStringLiteral("Library"));
+  QMetaObject::invokeMethod(view.object(QStringLiteral("settingsLibraryPage")), "back");
+  EXPECT_TRUE(view.runUntil([&] { return pages->count() == 0; }));
+  EXPECT_TRUE(view.runUntil([&] { return view.object(QStringLiteral("settingsLibraryPage")) == nullptr; }));
+}
+
 TEST(SettingsViewLive, TheFlashedRowIsLitThenTheKeyIsEmptied) {
   TestFolder folder;
   ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());

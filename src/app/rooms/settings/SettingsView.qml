@@ -128,7 +128,8 @@ Rectangle {
                 sourceComponent = null;
                 shownID = page.id;
                 shownModel = page.model;
-                sourceComponent = page.view === "StylePage" ? stylePage : unbuiltPage;
+                sourceComponent = page.view === "StylePage" ? stylePage
+                                : page.view === "LibraryPage" ? libraryPage : unbuiltPage;
             }
         }
         PaneFade { id: fade; target: pageLoader.item; instant: view.preview }
@@ -169,7 +170,11 @@ Rectangle {
     // height, and drew nothing.
     Component {
         id: libraryPane
-        LibraryPane { app: view.app; preview: view.preview }
+        LibraryPane {
+            app: view.app
+            preview: view.preview
+            onOpenLibrary: view.pages.open("library", "Library", "LibraryPage")
+        }
     }
     Component {
         id: enginesPane
@@ -217,6 +222,10 @@ Rectangle {
     Component {
         id: stylePage
         StylePage { model: pageLoader.shownModel }
+    }
+    Component {
+        id: libraryPage
+        LibraryPage { objectName: "settingsLibraryPage"; app: view.app; preview: view.preview; onBack: view.pages.back() }
     }
     Component {
         id: unbuiltPage
