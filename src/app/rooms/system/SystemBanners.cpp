@@ -2,6 +2,7 @@
 
 #include "app/kit/Announcer.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/models/MenuState.hpp"
 #include "app/rooms/system/MissingFootage.hpp"
 
 #include <QDateTime>
@@ -122,6 +123,7 @@ void SystemBanners::appear(QQuickItem* item) {
 }
 
 void SystemBanners::disappear() {
+  MenuState::shared().setMissingCount(0);
   keys_.remove();
   scenes_.follow(nullptr);
   mounts_.reset();
@@ -155,6 +157,8 @@ void SystemBanners::refreshMissing() {
   missing_ = std::move(now);
   film_->window().setMissingTakes(int(missing_.size()));
   const int count = int(missing_.size());
+  // "Find Missing Footage…" is offered while takes are missing.
+  MenuState::shared().setMissingCount(count);
   if (shown_ && count > 0 && (before == 0 || !announcedMissing_)) Announcer::current().announce(missingTitle().toStdString());
   announcedMissing_ = count > 0;
   Q_EMIT changed();

@@ -4,6 +4,7 @@
 
 #include "app/AppTestSupport.hpp"
 #include "app/kit/Announcer.hpp"
+#include "app/models/MenuState.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/rooms/system/MissingFootage.hpp"
 #include "app/rooms/system/RelinkSearch.hpp"
@@ -398,6 +399,7 @@ TEST_F(RelinkFilmTest, TheBannerCountsTheMissingTakesAndLeavesOnceTheyAreRelinke
   EXPECT_EQ(banners.missingAccessible(), "1 take is missing");
   EXPECT_EQ(banners.missingDetail(), "Its file was moved or renamed. The editor can’t cut scenes that use them.");
   EXPECT_EQ(model->window().missingTakes(), 1);
+  EXPECT_EQ(MenuState::shared().missingCount(), 1) << "the menus offer to find it";
   EXPECT_EQ(announcer->said, std::vector<std::string>{"1 take is missing."});
   EXPECT_FALSE(banners.offline());
 
@@ -408,6 +410,7 @@ TEST_F(RelinkFilmTest, TheBannerCountsTheMissingTakesAndLeavesOnceTheyAreRelinke
   model->refresh(true);
   ASSERT_TRUE(spinUntil([&] { return banners.missingCount() == 0; }, 10'000));
   EXPECT_EQ(model->window().missingTakes(), 0);
+  EXPECT_EQ(MenuState::shared().missingCount(), 0);
   banners.findFootage();
   EXPECT_EQ(model->sheet(), std::optional<ActiveSheet>(ActiveSheet::relink));
   banners.disappear();
