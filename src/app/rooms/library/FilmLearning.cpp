@@ -7,6 +7,7 @@
 
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmWindow.hpp"
+#include "app/rooms/styles/LearnFolder.hpp"
 #include "app/rooms/styles/ReferenceVideo.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/store/ProjectStore.hpp"
@@ -19,10 +20,6 @@
 
 #include <fmt/format.h>
 
-#include <sys/stat.h>
-#include <cerrno>
-#include <chrono>
-#include <ctime>
 #include <filesystem>
 
 namespace korvessan {
@@ -46,29 +43,6 @@ void onMain(const QPointer<FilmModel>& film, Work work) {
       Qt::QueuedConnection);
 }
 
-std::string stampOf(std::time_t seconds) {
-  std::tm utc{};
-  ::gmtime_r(&seconds, &utc);
-  return fmt::format("{:04}-{:02}-{:02}T{:02}-{:02}-{:02}Z", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
-                     utc.tm_hour, utc.tm_min, utc.tm_sec);
-}
-
-// A learn folder no other request has: a stamp already taken moves on to the
-// next free second, so a failure here never removes another request's files.
-fs::path ownLearnFolder(const fs::path& learn) {
-  std::error_code ignored;
-  fs::create_directories(learn, ignored);
-  std::time_t second = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  for (int tries = 0;; ++tries, ++second) {
-    const fs::path folder = learn / stampOf(second);
-    if (::mkdir(folder.c_str(), 0755) == 0) return folder;
-    const int why = errno;
-    if (why != EEXIST || tries > 3600)
-      throw KorvessanError("file_error", fmt::format("Can’t make the folder {}: {}.", folder.filename().string(),
-                                                     std::generic_category().message(why)));
-  }
-}
-
 }  // namespace
 
 void FilmLearning::learnTechnique(FilmModel& film, const std::string& link, const std::optional<fs::path>& file,
@@ -78,7 +52,7 @@ void FilmLearning::learnTechnique(FilmModel& film, const std::string& link, cons
   std::optional<fs::path> folder;
   std::optional<std::string> folderProblem;
   try {
-    folder = ownLearnFolder(learn);
+    folder = LearnFolder::claim(learn);
   } catch (const std::exception& e) {
     folderProblem = sentenceOf(e);
   }

@@ -4,6 +4,7 @@
 
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmWindow.hpp"
+#include "app/rooms/styles/LearnFolder.hpp"
 #include "app/rooms/styles/ReferenceVideo.hpp"
 #include "app/rooms/styles/StyleSamples.hpp"
 #include "core/KorvessanError.hpp"
@@ -24,8 +25,6 @@
 
 #include <sys/stat.h>
 #include <cerrno>
-#include <chrono>
-#include <ctime>
 #include <filesystem>
 
 namespace korvessan {
@@ -48,14 +47,6 @@ void onMain(const QPointer<FilmModel>& film, Work work) {
         if (film) work(*film);
       },
       Qt::QueuedConnection);
-}
-
-// "2026-10-31T09-05-07Z": ISO 8601 in UTC, whole seconds, no ":" for a folder name.
-std::string stampOf(std::time_t seconds) {
-  std::tm utc{};
-  ::gmtime_r(&seconds, &utc);
-  return fmt::format("{:04}-{:02}-{:02}T{:02}-{:02}-{:02}Z", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
-                     utc.tm_hour, utc.tm_min, utc.tm_sec);
 }
 
 // A folder of this run alone: made here, refused when it is there already.
@@ -140,21 +131,15 @@ void FilmModel::makeStyle(const std::vector<StyleVideo>& videos, const std::stri
   const bool one = videos.size() == 1;
   const fs::path learn = fs::absolute(runtime()->store().url()) / "Editor" / "Learn";
 
-  // Runs started in the same second would share folder names: a run whose
-  // stamp is taken moves on to the next free second.
-  std::error_code ignored;
-  fs::create_directories(learn, ignored);
-  std::time_t second = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::string stamp = stampOf(second);
+  // The first video's folder is claimed here, so runs started in the same
+  // second never share one; the others take its stamp with their number.
+  std::string stamp;
   std::optional<std::string> firstFolderProblem;
-  for (int tries = 0;; ++tries) {
-    if (::mkdir((learn / (stamp + "-1")).c_str(), 0755) == 0) break;
-    if (errno != EEXIST || tries > 3600) {
-      firstFolderProblem =
-          fmt::format("Can’t make the folder {}-1: {}.", stamp, std::generic_category().message(errno));
-      break;
-    }
-    stamp = stampOf(++second);
+  try {
+    const std::string first = LearnFolder::claim(learn, "-1").filename().string();
+    stamp = first.substr(0, first.size() - 2);
+  } catch (const KorvessanError& e) {
+    firstFolderProblem = e.message();
   }
 
   const std::string ready = one ? "Getting the video ready" : "Getting the videos ready";
@@ -176,8 +161,9 @@ void FilmModel::makeStyle(const std::vector<StyleVideo>& videos, const std::stri
         const StyleVideo& video = videos[i];
         const size_t n = i + 1;
         const fs::path folder = learn / fmt::format("{}-{}", stamp, n);
-        folders.push_back(folder);
+        // No folder was made for this run: there is none of its own to clear.
         if (n == 1 && firstFolderProblem) throw KorvessanError("file_error", *firstFolderProblem);
+        folders.push_back(folder);
         if (n > 1) makeOwnFolder(folder);
         onMain(self, [text = learningText(one, !video.isFile(), n, videos.size())](FilmModel& model) {
           model.window().setLearning(text);
