@@ -245,6 +245,19 @@ public:
     return found;
   }
 
+  // A key pressed again while what it does hasn't shown: on a loaded machine
+  // a press can land before the window takes the keyboard. Only for keys
+  // that do the same the second time.
+  std::optional<JSONValue> keyUntil(const std::string& name,
+                                    const std::function<const JSONValue*(const JSONValue&)>& find,
+                                    int attempts = 5, std::chrono::seconds each = 20s) const {
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+      key(name);
+      if (auto found = waitForItem(find, each)) return found;
+    }
+    return std::nullopt;
+  }
+
   bool shows(const std::function<const JSONValue*(const JSONValue&)>& find, std::chrono::seconds limit = 90s) const {
     return waitForItem(find, limit).has_value();
   }

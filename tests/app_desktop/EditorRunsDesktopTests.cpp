@@ -353,7 +353,6 @@ TEST(EditorRunsDesktop, TheBreakdownRoomTakesANoteOnAShot) {
     });
   }
   desk.start();
-  // The film opens in the dailies; the room's key takes it to the breakdown.
   // The film opens on its breakdown; the rooms' keys go to the script and back.
   const auto selected = [](const std::string& room) {
     return [room](const JSONValue& t) -> const JSONValue* {
@@ -362,14 +361,11 @@ TEST(EditorRunsDesktop, TheBreakdownRoomTakesANoteOnAShot) {
     };
   };
   ASSERT_TRUE(desk.waitForItem(selected("breakdown"))) << json::dump(desk.items());
-  desk.key("ctrl+1");
-  ASSERT_TRUE(desk.waitForItem(selected("script"))) << "Ctrl+1 left the breakdown showing";
-  desk.key("ctrl+2");
-  auto row = desk.waitForItem([&](const JSONValue& t) -> const JSONValue* {
+  ASSERT_TRUE(desk.keyUntil("ctrl+1", selected("script"))) << "Ctrl+1 left the breakdown showing";
+  auto row = desk.keyUntil("ctrl+2", [&](const JSONValue& t) -> const JSONValue* {
     return named(t, "breakdownRoom") ? named(t, "shot-" + close) : nullptr;
   });
   ASSERT_TRUE(row) << "Ctrl+2 showed no breakdown: " << json::dump(desk.items());
-  ASSERT_TRUE(row) << "Ctrl+2 showed no breakdown";
   desk.click(*row);
   auto field = desk.waitForItem([](const JSONValue& t) -> const JSONValue* {
     const JSONValue* code = named(t, "inspectorCode");

@@ -1,7 +1,9 @@
 // The settings window in the running korvessan-app on an X server of the
 // test's own: Ctrl+, opens it beside the main window, 940 wide, on General;
 // Ctrl+4 shows Cutting (its title follows), Ctrl+3 the Engines pane with the
-// services groups offering a key; Escape closes it.
+// services groups offering a key; Escape closes it. The palette's settings
+// row opens it on its tab, and the menus' Ctrl+W closes it as the window
+// holding the keyboard.
 #include "core/store/ProjectStore.hpp"
 
 #include "DesktopSession.hpp"
@@ -90,6 +92,38 @@ TEST(SettingsDesktop, CtrlCommaOpensTheSettingsWindowCtrl4ShowsCuttingAndEscapeC
   }
   EXPECT_TRUE(closed) << "Escape closes the settings window";
   EXPECT_FALSE(shownWindow(desk, "Korvessan").empty()) << "the main window stays";
+}
+
+TEST(SettingsDesktop, ThePalettesLoudnessRowOpensCuttingAndCtrlWThereClosesOnlyThatWindow) {
+  DesktopSession desk({"Settings"});
+  ProjectStore::create(desk.film, "Night Ferry");
+  desk.start();
+  ASSERT_FALSE(desk.window.empty());
+
+  ASSERT_TRUE(desk.keyUntil("ctrl+k", [](const JSONValue& t) { return named(t, "commandPanel"); }))
+      << "Ctrl+K opened nothing";
+  desk.type("loudness target");
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) {
+    return findItem(t, [](const JSONValue& n) {
+      return json::asString(json::member(n, "objectName")) == "commandRow" &&
+             json::asString(json::member(n, "title")) == "Cutting › Loudness target" &&
+             json::asBool(json::member(n, "selected")) == true;
+    });
+  })) << "the loudness row isn't first";
+  desk.key("Return");
+  std::string cutting;
+  ASSERT_TRUE(waitFor([&] { return !(cutting = shownWindow(desk, "Cutting")).empty(); }, 60s))
+      << "the palette's row opened no settings window on Cutting";
+  EXPECT_NE(cutting, desk.window);
+
+  bool closed = false;
+  for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
+    keyTo(desk, cutting, "ctrl+w");
+    closed = waitFor([&] { return shownWindow(desk, "Cutting").empty(); }, 10s);
+  }
+  EXPECT_TRUE(closed) << "Ctrl+W in the settings window closes it";
+  EXPECT_FALSE(shownWindow(desk, "Korvessan").empty()) << "the main window and its film stay";
+  EXPECT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "filmWindow"); })) << "the film was closed";
 }
 
 }  // namespace

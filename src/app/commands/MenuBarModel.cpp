@@ -24,13 +24,16 @@
 #include "app/player/FilmPlayer.hpp"
 #include "app/rooms/films/FilmsViewModel.hpp"
 #include "app/rooms/notes/NoteStretchEdge.hpp"
+#include "app/rooms/settings/GeneralPaneModel.hpp"
 #include "app/rooms/settings/SettingsWindow.hpp"
 #include "app/rooms/system/EditorConnection.hpp"
 #include "app/rooms/system/QuitGuard.hpp"
 #include "app/shell/AppUpdates.hpp"
 #include "app/shell/DesktopRecentDocuments.hpp"
 #include "app/models/AppPreferences.hpp"
+#include "core/Version.hpp"
 #include "core/support/KorvessanLog.hpp"
+#include "reports/Reports.hpp"
 #include "app/rooms/system/LatitudeSetting.hpp"
 #include "app/shell/FilmActions.hpp"
 #include "core/directing/Latitude.hpp"
@@ -99,7 +102,7 @@ Entries appMenu(AppModel* app, PlatformServices* platform) {
     if (!platform) return;
     AlertRequest about;
     about.message = "Korvessan";
-    about.informative = QCoreApplication::applicationVersion().toStdString();
+    about.informative = MenuBarModel::aboutLine();
     about.buttons = {"OK"};
     platform->alert(about);
   }));
@@ -114,7 +117,7 @@ Entries appMenu(AppModel* app, PlatformServices* platform) {
   return out;
 }
 
-Entries fileMenu(AppModel* app, FilmModel* film, PlatformServices* platform) {
+Entries fileMenu(AppModel* app, FilmModel* film, PlatformServices* platform, QWindow* main) {
   const bool none = film == nullptr;
   const bool noCut = none || film->cuts().empty();
   Entries out;
@@ -183,7 +186,12 @@ Entries fileMenu(AppModel* app, FilmModel* film, PlatformServices* platform) {
     else if (platform)
       platform->openPath(AppModel::libraryFolder());
   }));
-  out.push_back(reg(none ? "Close Window" : "Close Film", A::closeFilm, false, [app, platform] {
+  out.push_back(reg(none ? "Close Window" : "Close Film", A::closeFilm, false, [app, platform, main = QPointer(main)] {
+    // The key pressed in the settings or the library window closes that one.
+    if (QWindow* key = QGuiApplication::focusWindow(); main && key && key != main) {
+      key->close();
+      return;
+    }
     if (!app || !platform) return;
     // The main window with no film has nothing left to show: quitting asks
     // what it would stop, as Quit does.
@@ -507,9 +515,19 @@ bool windowAnswers(const std::string& sequence, FilmModel* film) {
   return false;
 }
 
-std::vector<MenuBarMenu> menus(AppModel* app, FilmModel* film, PlatformServices* platform) {
+bool otherWindowAnswers(const std::string& sequence) {
+  for (int n = 1; n <= 9; ++n)
+    if (sequence == "Ctrl+" + std::to_string(n)) return true;
+  return false;
+}
+
+std::string aboutLine() {
+  return GeneralPaneModel::versionLine(kVersion, Reports::release());
+}
+
+std::vector<MenuBarMenu> menus(AppModel* app, FilmModel* film, PlatformServices* platform, QWindow* main) {
   return {
-      {"Korvessan", appMenu(app, platform)},  {"File", fileMenu(app, film, platform)},
+      {"Korvessan", appMenu(app, platform)},  {"File", fileMenu(app, film, platform, main)},
       {"Edit", editMenu(film)},               {"View", viewMenu(film)},
       {"Film", filmMenu(film, platform)},     {"Cut", cutMenu(film, platform)},
       {"Playback", playbackMenu(film, platform)}, {"Window", windowMenu(app, film)},
@@ -570,7 +588,13 @@ void MenuBarView::follow() {
 
 std::vector<MenuBarMenu> MenuBarView::build() {
   PlatformServices* platform = app_ ? &app_->platform() : nullptr;
-  return MenuBarModel::menus(app_.data(), film_.data(), platform);
+  return MenuBarModel::menus(app_.data(), film_.data(), platform, window_.data());
+}
+
+void MenuBarView::setWindow(QWindow* window) {
+  if (window_ == window) return;
+  window_ = window;
+  Q_EMIT changed();
 }
 
 bool MenuBarView::eventFilter(QObject* watched, QEvent* event) {
@@ -615,13 +639,16 @@ QVariantList MenuBarView::keys() {
                                {"id", e.id},
                                {"child", -1},
                                {"disabled", e.disabled},
-                               {"window", MenuBarModel::windowAnswers(*e.shortcut, film_.data())}});
+                               {"window", MenuBarModel::windowAnswers(*e.shortcut, film_.data())},
+                               {"elsewhere", MenuBarModel::otherWindowAnswers(*e.shortcut)}});
     }
   }
   return out;
 }
 
 void MenuBarView::choose(int menuIndex, int id, int childID) {
+  // A modal window (a file panel) takes no menu key meant for the others.
+  if (QWindow* modal = QGuiApplication::modalWindow(); modal && modal != window_) return;
   // Built afresh: a key chooses what the menu would show now.
   auto all = build();
   if (menuIndex < 0 || size_t(menuIndex) >= all.size()) return;

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QVariantList>
+#include <QWindow>
 
 #include <optional>
 #include <string>
@@ -32,13 +33,23 @@ namespace MenuBarModel {
 
 // "Korvessan", "File", "Edit", "View", "Film", "Cut", "Playback", "Window",
 // "Help". `app` and `film` may be null; `platform` asks the director.
-std::vector<MenuBarMenu> menus(AppModel* app, FilmModel* film, PlatformServices* platform);
+// `main` is the window holding the strip: a close chosen from another of the
+// application's windows (Settings, the library) closes that one instead.
+std::vector<MenuBarMenu> menus(AppModel* app, FilmModel* film, PlatformServices* platform, QWindow* main = nullptr);
 
 // Whether the window binds `sequence` itself where it stands now, so the
 // menu's key stands down and one press runs one action: the room
 // switcher's Ctrl+1 to Ctrl+5, the main window's Ctrl+Q, the cut room's
 // Ctrl+L, the script room's Ctrl+F, the films screen's Ctrl+N.
 bool windowAnswers(const std::string& sequence, FilmModel* film);
+
+// The keys another of the application's windows binds itself, where the
+// menu stands down while it holds the keyboard: the settings window's
+// Ctrl+1 to Ctrl+9.
+bool otherWindowAnswers(const std::string& sequence);
+
+// "Korvessan 0.1.0 (r)", the General pane's line, as About shows it.
+std::string aboutLine();
 
 }  // namespace MenuBarModel
 
@@ -49,8 +60,11 @@ class MenuBarView : public QObject {
   Q_PROPERTY(QObject* app READ appObject WRITE setAppObject NOTIFY changed)
   Q_PROPERTY(QStringList titles READ titles CONSTANT)
   // Every item's key, shown or not: {sequence, menu, id, child, disabled,
-  // window (the window answers the key itself)}.
+  // window (the main window answers the key itself), elsewhere (another
+  // window does)}.
   Q_PROPERTY(QVariantList keys READ keys NOTIFY changed)
+  // The window holding the strip.
+  Q_PROPERTY(QWindow* window READ window WRITE setWindow NOTIFY changed)
 
 public:
   explicit MenuBarView(QObject* parent = nullptr);
@@ -58,6 +72,8 @@ public:
   void setAppObject(QObject* app);
   QStringList titles() const;
   QVariantList keys();
+  QWindow* window() const { return window_.data(); }
+  void setWindow(QWindow* window);
   // The entries of one menu as the native menu builder reads them.
   Q_INVOKABLE QVariantList menu(int index);
   Q_INVOKABLE void choose(int menu, int id, int childID = -1);
@@ -73,6 +89,7 @@ protected:
 private:
   void follow();
   bool altArmed_ = false;
+  QPointer<QWindow> window_;
   std::vector<MenuBarMenu> build();
   QPointer<AppModel> app_;
   QPointer<FilmModel> film_;

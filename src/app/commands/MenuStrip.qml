@@ -84,7 +84,10 @@ Item {
     }
 
     // Every item's key, the strip shown or not; a disabled item's key, and
-    // one the window answers itself, stays with the window.
+    // one the window answers itself, stays with the window (Qt runs neither
+    // of two shortcuts on one key). In the application's other windows
+    // (Settings, the library) the same keys work, but for those the window
+    // holding the keyboard binds itself.
     Repeater {
         model: strip.view.keys
         Item {
@@ -92,6 +95,12 @@ Item {
             Shortcut {
                 sequence: modelData.sequence
                 enabled: !modelData.disabled && !modelData.window
+                onActivated: strip.view.choose(modelData.menu, modelData.id, modelData.child)
+            }
+            Shortcut {
+                sequence: modelData.sequence
+                context: Qt.ApplicationShortcut
+                enabled: !strip.Window.active && !modelData.disabled && !modelData.elsewhere
                 onActivated: strip.view.choose(modelData.menu, modelData.id, modelData.child)
             }
         }

@@ -24,7 +24,7 @@ Window {
     property real chromeOpacity: 1
 
     // The menus, as a strip above the content; hidden in full screen.
-    MenuBarView { id: menuBar; app: window.app }
+    MenuBarView { id: menuBar; app: window.app; window: window }
     MenuStrip {
         id: strip
         z: 110

@@ -9,6 +9,8 @@
 #include "app/models/FilmRooms.hpp"
 #include "app/models/FilmState.hpp"
 #include "app/snapshots/SampleFilm.hpp"
+#include "core/Version.hpp"
+#include "app/AppTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -207,3 +209,23 @@ TEST(MenuBar, TheSampleFilmOnboardingAndAPictureLock) {
 }
 
 }  // namespace
+
+TEST(MenuBar, AboutShowsTheGeneralPanesVersionLine) {
+  korvessan::testing::FakePlatform platform;
+  const Menus menus = MenuBarModel::menus(nullptr, nullptr, &platform);
+  entry(menus, "Korvessan", "About Korvessan").action();
+  ASSERT_EQ(platform.alerts.size(), 1u);
+  EXPECT_EQ(platform.alerts[0].message, "Korvessan");
+  EXPECT_EQ(platform.alerts[0].informative, MenuBarModel::aboutLine());
+  EXPECT_EQ(MenuBarModel::aboutLine().rfind(std::string("Korvessan ") + kVersion + " (", 0), 0u)
+      << MenuBarModel::aboutLine();
+}
+
+TEST(MenuBar, TheSettingsWindowKeepsItsOwnTabKeys) {
+  for (const auto& [sequence, settings] : std::vector<std::pair<std::string, bool>>{
+           {"Ctrl+1", true}, {"Ctrl+9", true}, {"Ctrl+W", false}, {"Ctrl+Q", false}, {"Ctrl+K", false},
+           {"Ctrl+Shift+1", false}, {"Ctrl+10", false}}) {
+    SCOPED_TRACE(sequence);
+    EXPECT_EQ(MenuBarModel::otherWindowAnswers(sequence), settings);
+  }
+}
