@@ -76,14 +76,24 @@ bool FootageMatch::durationMatches(const MediaAsset& asset, const MediaTime& dur
   return std::fabs(duration.seconds() - take) <= frameTolerance(asset) + 0.000001;
 }
 
+namespace {
+
+// A Mac writes names decomposed ("e" and a combining accent), most Linux
+// programs composed: both forms of a name are one name.
+std::string nameKey(const std::string& path) {
+  return text::lowercased(text::nfc(fileName(path)));
+}
+
+}  // namespace
+
 std::map<std::string, std::vector<std::string>> FootageMatch::candidates(const std::vector<MediaAsset>& assets,
                                                                          const std::vector<std::string>& files) {
   std::unordered_map<std::string, std::vector<std::string>> byName;
-  for (const auto& file : files) byName[text::lowercased(fileName(file))].push_back(file);
+  for (const auto& file : files) byName[nameKey(file)].push_back(file);
   for (auto& [name, list] : byName) std::stable_sort(list.begin(), list.end(), textLess);
   std::map<std::string, std::vector<std::string>> out;
   for (const auto& asset : assets) {
-    auto it = byName.find(text::lowercased(fileName(asset.path)));
+    auto it = byName.find(nameKey(asset.path));
     if (it != byName.end()) out[asset.id] = it->second;
   }
   return out;

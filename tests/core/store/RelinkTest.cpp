@@ -61,6 +61,10 @@ TEST(FootageMatch, CandidatesAreFilesWithTheTakesName) {
   EXPECT_EQ(found.size(), 2u);
   EXPECT_EQ(found["t1"], (std::vector<std::string>{"/x/a/A001.mov", "/x/b/a001.mov"}));
   EXPECT_EQ(found["t2"], found["t1"]);
+
+  // "Café.mov" written decomposed on one side and composed on the other.
+  auto accented = FootageMatch::candidates({take("t4", "/old/Cafe\xcc\x81 01.mov", 1)}, {"/x/caf\xc3\xa9 01.MOV"});
+  EXPECT_EQ(accented["t4"], (std::vector<std::string>{"/x/caf\xc3\xa9 01.MOV"}));
 }
 
 class RelinkTest : public FilmFixture {
