@@ -81,7 +81,9 @@ QString ShareSheet::expiryText(int64_t days, const QDate& today) {
 }
 
 QString ShareSheet::expiryText() const {
-  return expiryText(AppPreferences::integer("linkExpiryDays").value_or(7), QDate::currentDate());
+  // A preview is dated as the sample film is, so its picture is the same any day.
+  const QDate today = film_ && film_->isPreview() ? QDate(2026, 10, 28) : QDate::currentDate();
+  return expiryText(AppPreferences::integer("linkExpiryDays").value_or(7), today);
 }
 
 QString ShareSheet::exportState() const {

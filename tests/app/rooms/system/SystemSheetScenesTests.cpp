@@ -60,6 +60,7 @@ TEST(SystemSheetScenes, EachSceneShowsItsTexts) {
     std::vector<std::string> shown;
   } cases[] = {
       {"39-share", {"Share Cut 3", "No link yet", "Export a screening copy", "Viewers can leave notes", "Done",
+                    "In 7 days · Nov 4",
                     "Sharing isn’t set up on this computer. Korvessan has no screening service yet. You can still "
                     "share a copy yourself."}},
       {"51-offline", {"You’re offline.", "Last connected 14:02", "Try again"}},
