@@ -69,7 +69,8 @@ EngineAdvice EngineAdvice::advise(const MacFacts& facts, std::optional<EditorRun
           advice.editor = runsOn(other);
           break;
         }
-      if (!advice.editor) advice.missing.push_back({"Claude Code", "The editor runs in it, or in Codex.", claudeCommand});
+      if (!advice.editor)
+        advice.missing.push_back({"Claude Code", "The editor runs in it, or in Codex.", claudeCommand});
     }
   }
   return advice;

@@ -58,7 +58,8 @@ void ThisMacGroup::setApp(QObject* app) {
 
 void ThisMacGroup::followFilm() {
   disconnect(filmLink_);
-  if (auto* f = film()) filmLink_ = connect(&f->runsLink(), &FilmRunsLink::editorRunsChanged, this, &ThisMacGroup::changed);
+  if (auto* f = film())
+    filmLink_ = connect(&f->runsLink(), &FilmRunsLink::editorRunsChanged, this, &ThisMacGroup::changed);
   Q_EMIT changed();
 }
 
@@ -126,8 +127,8 @@ QVariantList ThisMacGroup::missing() const {
   QVariantList out;
   if (const auto a = advice())
     for (const auto& m : a->missing)
-      out.push_back(QVariantMap{
-          {"label", q(m.name + " isn\u2019t installed")}, {"why", q(m.why)}, {"command", q(m.command)}});
+      out.push_back(
+          QVariantMap{{"label", q(m.name + " isn\u2019t installed")}, {"why", q(m.why)}, {"command", q(m.command)}});
   return out;
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/AppTestSupport.hpp"
 #include "app/models/AppModel.hpp"
+#include "app/models/EditorSetup.hpp"
 #include "app/rooms/settings/EngineAdvice.hpp"
 #include "app/rooms/settings/EnginesPane.hpp"
 #include "app/rooms/settings/MacFacts.hpp"
@@ -66,13 +67,12 @@ TEST(EngineAdvice, LooksWithTheLargestTierThatFitsOrIsDownloaded) {
       {"16 GiB, exactly standard's size and margin", appleFacts(16 * gib, 7'780'000'000), Engine::thisMac, "standard",
        false},
       {"16 GiB, a byte short of standard", appleFacts(16 * gib, 7'779'999'999), Engine::thisMac, "quick", false},
-      {"16 GiB, exactly quick's size and margin", appleFacts(16 * gib, 5'090'000'000), Engine::thisMac, "quick",
-       false},
+      {"16 GiB, exactly quick's size and margin", appleFacts(16 * gib, 5'090'000'000), Engine::thisMac, "quick", false},
       {"16 GiB, no room, no key", appleFacts(16 * gib, 5'089'999'999), Engine::thisMac, "quick", false},
       {"16 GiB, no room, a key", appleFacts(16 * gib, 5'089'999'999, {}, true), Engine::openRouter, std::nullopt,
        false},
-      {"6 GiB: no tier fits, a key", appleFacts(6 * gib, 900'000'000'000, {}, true), Engine::openRouter,
-       std::nullopt, false},
+      {"6 GiB: no tier fits, a key", appleFacts(6 * gib, 900'000'000'000, {}, true), Engine::openRouter, std::nullopt,
+       false},
       {"6 GiB: no tier fits, no key", appleFacts(6 * gib, 900'000'000'000), Engine::thisMac, "quick", false},
       {"no room, a key, mlx-vlm missing", appleFacts(64 * gib, 0, {}, true, false), Engine::openRouter, std::nullopt,
        false},
@@ -88,8 +88,8 @@ TEST(EngineAdvice, LooksWithTheLargestTierThatFitsOrIsDownloaded) {
     EXPECT_EQ(a.lookEngine, c.engine);
     EXPECT_EQ(a.lookDetail, c.detail);
     EXPECT_EQ(a.transcription, SharedSettings::TranscriptionEngine::apple);
-    EXPECT_EQ(a.missing, c.mlxMissing ? std::vector<EngineAdvice::Missing>{mlxEntry}
-                                      : std::vector<EngineAdvice::Missing>{});
+    EXPECT_EQ(a.missing,
+              c.mlxMissing ? std::vector<EngineAdvice::Missing>{mlxEntry} : std::vector<EngineAdvice::Missing>{});
   }
 }
 
@@ -108,8 +108,11 @@ TEST(EngineAdvice, KeepsAnInstalledEditorElseOffersTheFirstInstalledElseClaudeCo
       {"your own session, all installed", EditorRunsOn::yourOwn, all, std::nullopt, false},
       {"Codex installed and chosen", EditorRunsOn::codex, {Program::codex}, EditorRunsOn::codex, false},
       {"Gemini chosen, only Codex", EditorRunsOn::gemini, {Program::codex}, EditorRunsOn::codex, false},
-      {"Claude Code chosen, Codex and Gemini", EditorRunsOn::claudeCode, {Program::codex, Program::gemini},
-       EditorRunsOn::codex, false},
+      {"Claude Code chosen, Codex and Gemini",
+       EditorRunsOn::claudeCode,
+       {Program::codex, Program::gemini},
+       EditorRunsOn::codex,
+       false},
       {"Codex chosen, only Claude Code", EditorRunsOn::codex, {Program::claudeCode}, EditorRunsOn::claudeCode, false},
       {"nothing installed", EditorRunsOn::claudeCode, {}, std::nullopt, true},
   };
@@ -117,12 +120,12 @@ TEST(EngineAdvice, KeepsAnInstalledEditorElseOffersTheFirstInstalledElseClaudeCo
     SCOPED_TRACE(c.name);
     const EngineAdvice a = EngineAdvice::advise(MacFacts::preview(), c.chosen, c.installed, claudeCommand);
     EXPECT_EQ(a.editor, c.editor);
-    EXPECT_EQ(a.missing, c.claudeMissing ? std::vector<EngineAdvice::Missing>{claudeEntry}
-                                         : std::vector<EngineAdvice::Missing>{});
+    EXPECT_EQ(a.missing,
+              c.claudeMissing ? std::vector<EngineAdvice::Missing>{claudeEntry} : std::vector<EngineAdvice::Missing>{});
   }
   // Both missing: the vision model's entry comes first.
-  const auto both = EngineAdvice::advise(appleFacts(16 * gib, 900'000'000'000, {}, false, false),
-                                         EditorRunsOn::gemini, {}, claudeCommand);
+  const auto both = EngineAdvice::advise(appleFacts(16 * gib, 900'000'000'000, {}, false, false), EditorRunsOn::gemini,
+                                         {}, claudeCommand);
   EXPECT_EQ(both.missing, (std::vector<EngineAdvice::Missing>{mlxEntry, claudeEntry}));
 }
 
@@ -132,12 +135,10 @@ TEST(EngineAdvice, NamesTheLookEngine) {
     std::optional<std::string> detail;
     const char* name;
   };
-  const Case cases[] = {{Engine::openRouter, std::nullopt, "OpenRouter"},
-                        {Engine::thisMac, "best", "Best (Qwen3-VL 30B-A3B)"},
-                        {Engine::thisMac, "standard", "Standard (Qwen3-VL 8B)"},
-                        {Engine::thisMac, "quick", "Quick (Qwen2.5-VL 3B)"},
-                        {Engine::thisMac, std::nullopt, "This computer"},
-                        {Engine::thisMac, "ultra", "This computer"}};
+  const Case cases[] = {
+      {Engine::openRouter, std::nullopt, "OpenRouter"},        {Engine::thisMac, "best", "Best (Qwen3-VL 30B-A3B)"},
+      {Engine::thisMac, "standard", "Standard (Qwen3-VL 8B)"}, {Engine::thisMac, "quick", "Quick (Qwen2.5-VL 3B)"},
+      {Engine::thisMac, std::nullopt, "This computer"},        {Engine::thisMac, "ultra", "This computer"}};
   for (const auto& c : cases) {
     EngineAdvice a;
     a.lookEngine = c.engine;
@@ -161,27 +162,70 @@ TEST(EngineAdvice, TheRecommendedLinesSayWhatWouldChange) {
     bool any;
   };
   const Case cases[] = {
-      {"the stills", MacFacts::preview(), EditorRunsOn::claudeCode, all, {"thisMac", "standard", "apple"},
+      {"the stills",
+       MacFacts::preview(),
+       EditorRunsOn::claudeCode,
+       all,
+       {"thisMac", "standard", "apple"},
        EditorRunsOn::claudeCode,
        "Looking at footage: Best (Qwen3-VL 30B-A3B), instead of Standard\nTranscription: On-device\nEditor: Claude "
        "Code",
        true},
-      {"not Apple silicon, the fallbacks", small, std::nullopt, {}, {"thisMac", "standard", "apple"},
-       EditorRunsOn::claudeCode, "Looking at footage: OpenRouter, instead of Standard\nTranscription: On-device", true},
-      {"routed already, whatever the detail", small, std::nullopt, {}, {"openRouter", "quick", "apple"},
-       EditorRunsOn::claudeCode, "Looking at footage: OpenRouter\nTranscription: On-device", false},
-      {"in use", MacFacts::preview(), EditorRunsOn::codex, all, {"thisMac", "best", "apple"}, EditorRunsOn::codex,
-       "Looking at footage: Best (Qwen3-VL 30B-A3B)\nTranscription: On-device\nEditor: Codex", false},
-      {"routed now, local advised", MacFacts::preview(), std::nullopt, {}, {"openRouter", "best", "apple"},
-       EditorRunsOn::yourOwn, "Looking at footage: Best (Qwen3-VL 30B-A3B), instead of OpenRouter\nTranscription: "
-                              "On-device",
+      {"not Apple silicon, the fallbacks",
+       small,
+       std::nullopt,
+       {},
+       {"thisMac", "standard", "apple"},
+       EditorRunsOn::claudeCode,
+       "Looking at footage: OpenRouter, instead of Standard\nTranscription: On-device",
        true},
-      {"a stored detail no tier has", MacFacts::preview(), std::nullopt, {}, {"thisMac", "ultra", "apple"},
-       EditorRunsOn::yourOwn, "Looking at footage: Best (Qwen3-VL 30B-A3B)\nTranscription: On-device", false},
-      {"Whisper now", MacFacts::preview(), std::nullopt, {}, {"thisMac", "best", "whisper"}, EditorRunsOn::yourOwn,
-       "Looking at footage: Best (Qwen3-VL 30B-A3B)\nTranscription: On-device, instead of Whisper", true},
-      {"Gemini chosen, only Codex", MacFacts::preview(), EditorRunsOn::gemini, {Program::codex},
-       {"thisMac", "best", "apple"}, EditorRunsOn::gemini,
+      {"routed already, whatever the detail",
+       small,
+       std::nullopt,
+       {},
+       {"openRouter", "quick", "apple"},
+       EditorRunsOn::claudeCode,
+       "Looking at footage: OpenRouter\nTranscription: On-device",
+       false},
+      {"in use",
+       MacFacts::preview(),
+       EditorRunsOn::codex,
+       all,
+       {"thisMac", "best", "apple"},
+       EditorRunsOn::codex,
+       "Looking at footage: Best (Qwen3-VL 30B-A3B)\nTranscription: On-device\nEditor: Codex",
+       false},
+      {"routed now, local advised",
+       MacFacts::preview(),
+       std::nullopt,
+       {},
+       {"openRouter", "best", "apple"},
+       EditorRunsOn::yourOwn,
+       "Looking at footage: Best (Qwen3-VL 30B-A3B), instead of OpenRouter\nTranscription: "
+       "On-device",
+       true},
+      {"a stored detail no tier has",
+       MacFacts::preview(),
+       std::nullopt,
+       {},
+       {"thisMac", "ultra", "apple"},
+       EditorRunsOn::yourOwn,
+       "Looking at footage: Best (Qwen3-VL 30B-A3B)\nTranscription: On-device",
+       false},
+      {"Whisper now",
+       MacFacts::preview(),
+       std::nullopt,
+       {},
+       {"thisMac", "best", "whisper"},
+       EditorRunsOn::yourOwn,
+       "Looking at footage: Best (Qwen3-VL 30B-A3B)\nTranscription: On-device, instead of Whisper",
+       true},
+      {"Gemini chosen, only Codex",
+       MacFacts::preview(),
+       EditorRunsOn::gemini,
+       {Program::codex},
+       {"thisMac", "best", "apple"},
+       EditorRunsOn::gemini,
        "Looking at footage: Best (Qwen3-VL 30B-A3B)\nTranscription: On-device\nEditor: Codex, instead of Gemini CLI",
        true},
   };
@@ -193,6 +237,30 @@ TEST(EngineAdvice, TheRecommendedLinesSayWhatWouldChange) {
     EXPECT_EQ(d.any, c.any);
   }
   EXPECT_EQ(ThisMacGroup::factsLine(MacFacts::preview()), "64 GB memory \u00B7 521 GB free on this computer");
+}
+
+TEST(ThisMacGroup, UseStoresTheAdviceAndTheAdvisedEditorWithNoFilmOpen) {
+  testing::AppPlaces places;
+  // Gemini chosen, only Codex found.
+  applicationEditorPrograms().setPreview(
+      {{Program::codex, EditorInstall{EditorProgram::codex, "/usr/local/bin/codex", "0.164.0", std::nullopt}}},
+      {{"editorRunsOn", SettingsStore::Value(std::string("gemini"))}});
+  SharedSettings::defaults()->set(SharedSettings::IndexKey::detail, std::string("standard"));
+  ThisMacGroup group;
+  EXPECT_FALSE(group.known());
+  group.setFacts(MacFacts::preview());
+  EXPECT_TRUE(group.differs());
+  EXPECT_EQ(group.recommended().toStdString(),
+            "Looking at footage: Best (Qwen3-VL 30B-A3B), instead of Standard\nTranscription: On-device\nEditor: "
+            "Codex, instead of Gemini CLI");
+  group.use();
+  EXPECT_EQ(SharedSettings::defaults()->text(SharedSettings::IndexKey::engine), "thisMac");
+  EXPECT_EQ(SharedSettings::defaults()->text(SharedSettings::IndexKey::detail), "best");
+  EXPECT_EQ(SharedSettings::defaults()->text("transcriptionEngine"), "apple");
+  EXPECT_EQ(EditorSetup::runsOn(applicationEditorPrograms()), EditorRunsOn::codex);
+  EXPECT_FALSE(group.differs());
+  EXPECT_EQ(group.recommended().toStdString(),
+            "Looking at footage: Best (Qwen3-VL 30B-A3B)\nTranscription: On-device\nEditor: Codex");
 }
 
 TEST(MacFacts, ReadsTheChipAndTheMakerFromCpuinfo) {
@@ -267,7 +335,8 @@ TEST(TranscriptionGroup, TheModelAndSetUpTexts) {
        "About 25\u00D7 real time. Nearly as accurate as Large v3. Downloaded \u00B7 1.6 GB."},
       {"mlx-community/whisper-large-v3-mlx", true,
        "About 16\u00D7 real time, and a little more accurate. Downloaded \u00B7 3.1 GB."},
-      {"someone/else", false, "About 16\u00D7 real time, and a little more accurate. Downloads  the first time it\u2019s used."},
+      {"someone/else", false,
+       "About 16\u00D7 real time, and a little more accurate. Downloads  the first time it\u2019s used."},
   };
   for (const auto& d : details) EXPECT_EQ(TranscriptionGroup::modelDetail(d.model, d.downloaded), d.text) << d.model;
 

@@ -90,17 +90,29 @@ TEST(SettingsScenes, TheEnginesPaneAdvisesTheSampleMachine) {
     lines.push_back(text.substr(start));
   }
   for (const char* expected :
-       {"This computer", "16-core processor", "64 GB memory \u00b7 521 GB free on this computer",
+       {"This computer",
+        "16-core processor",
+        "64 GB memory \u00b7 521 GB free on this computer",
         "Recommended from this computer\u2019s chip, memory, free space and what\u2019s installed. Nothing changes "
         "until you choose.",
-        "Recommended", "Looking at footage: Best (Qwen3-VL 30B-A3B), instead of Standard", "Transcription: On-device",
-        "Editor: Claude Code", "Use Recommended", "Who edits", "Transcription", "Transcribe with", "On-device",
-        "Whisper", "On this computer, with pocketsphinx. The fastest, and it keeps false starts, which helps find "
+        "Recommended",
+        "Looking at footage: Best (Qwen3-VL 30B-A3B), instead of Standard",
+        "Transcription: On-device",
+        "Editor: Claude Code",
+        "Use Recommended",
+        "Who edits",
+        "Transcription",
+        "Transcribe with",
+        "On-device",
+        "Whisper",
+        "On this computer, with pocketsphinx. The fastest, and it keeps false starts, which helps find "
         "retakes.",
         "Whisper version",
         "About 25\u00d7 real time. Nearly as accurate as Large v3. Downloaded \u00b7 1.6 GB.",
-        "Takes already transcribed keep their words. New footage uses this engine.", "Looking at footage",
-        "OpenRouter", "Spending"})
+        "Takes already transcribed keep their words. New footage uses this engine.",
+        "Looking at footage",
+        "OpenRouter",
+        "Spending"})
     EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end())
         << expected << " in " << ::testing::PrintToString(lines);
   // All is known in a still: no spinner row, nothing to install, nothing set up while On-device is chosen.
