@@ -4,6 +4,7 @@
 #include "app/models/AppPreferences.hpp"
 #include "app/models/EditorSetup.hpp"
 #include "app/rooms/settings/EnginesPane.hpp"
+#include "app/rooms/settings/TranscriptionGroup.hpp"
 #include "app_views/KitViewHarness.hpp"
 #include "core/store/SharedSettings.hpp"
 #include "support/TestFolder.hpp"
@@ -84,6 +85,38 @@ TEST(EnginesPaneView, AStillShowsTheSampleAdviceAndStoresNothing) {
   EXPECT_EQ(sharedText(SharedSettings::IndexKey::detail), std::nullopt);
   EXPECT_EQ(sharedText("transcriptionEngine"), std::nullopt);
   EXPECT_TRUE(view.get(QStringLiteral("useRecommended"), "visible").toBool());
+}
+
+TEST(EnginesPaneView, ChoosingWhisperShowsWhatItStillNeeds) {
+  TestFolder folder;
+  ScopedEnv config("KORVESSAN_CONFIG_DIR", (folder / "config").string());
+  // Nowhere it looks holds mlx-whisper.
+  ScopedEnv home("HOME", (folder / "home").string());
+  ScopedEnv path("PATH", (folder / "bin").string());
+  registerApplicationViews();
+  KitView view(QString::fromUtf8(enginesScene), QSize(760, 900), QStringLiteral("rooms/settings"));
+  auto* transcription = qobject_cast<TranscriptionGroup*>(view.object(QStringLiteral("transcriptionModel")));
+  ASSERT_TRUE(transcription);
+  ASSERT_TRUE(view.runUntil([&] { return transcription->setup() == TranscriptionGroup::Setup::missing; }));
+  // On-device: the model row is off and nothing is to be set up.
+  EXPECT_FALSE(view.get(QStringLiteral("whisperModelRow"), "enabled").toBool());
+  EXPECT_FALSE(view.get(QStringLiteral("whisperSetupRow"), "visible").toBool());
+
+  auto* segments = qobject_cast<QQuickItem*>(view.object(QStringLiteral("transcriptionEngine")));
+  ASSERT_TRUE(segments);
+  view.click(segments->mapToScene(QPointF(segments->width() * 0.8, segments->height() / 2)));
+  view.run();
+  EXPECT_EQ(sharedText("transcriptionEngine"), "whisper");
+  EXPECT_TRUE(view.get(QStringLiteral("whisperModelRow"), "enabled").toBool());
+  EXPECT_TRUE(view.get(QStringLiteral("whisperSetupRow"), "visible").toBool());
+  EXPECT_EQ(view.get(QStringLiteral("whisperSetupRow"), "label").toString(),
+            QStringLiteral("mlx-whisper isn’t installed"));
+  EXPECT_TRUE(view.get(QStringLiteral("whisperCopyCommand"), "visible").toBool());
+  EXPECT_FALSE(view.get(QStringLiteral("whisperSpinner"), "visible").toBool());
+  EXPECT_FALSE(view.get(QStringLiteral("whisperReady"), "visible").toBool());
+  EXPECT_EQ(
+      view.get(QStringLiteral("whisperModelRow"), "detail").toString().toStdString(),
+      "About 25\u00D7 real time. Nearly as accurate as Large v3. Downloads 1.6 GB the first time it\u2019s used.");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ SettingsGroup {
     property var app: null
     property bool preview: false
     readonly property TranscriptionGroupModel transcription: TranscriptionGroupModel {
+        objectName: "transcriptionModel"
         app: group.app
         preview: group.preview
     }
