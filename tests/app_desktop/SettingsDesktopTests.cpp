@@ -1,16 +1,21 @@
 // The settings window in the running korvessan-app on an X server of the
 // test's own: Ctrl+, opens it beside the main window, 940 wide, on General;
 // Ctrl+4 shows Cutting (its title follows), Ctrl+3 the Engines pane with the
-// services groups offering a key; Escape closes it. The palette's settings
-// row opens it on its tab, and the menus' Ctrl+W closes it as the window
-// holding the keyboard.
+// services groups offering a key; Escape closes it. On Engines the "This
+// computer" group names this machine's processor, and "Use Recommended"
+// writes its advice to the shared settings file. The palette's settings row
+// opens it on its tab, and the menus' Ctrl+W closes it as the window holding
+// the keyboard.
 #include "core/store/ProjectStore.hpp"
+#include "core/store/SharedSettings.hpp"
 
 #include "DesktopSession.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 
 using namespace korvessan;
 using namespace korvessan::testing;
@@ -124,6 +129,85 @@ TEST(SettingsDesktop, ThePalettesLoudnessRowOpensCuttingAndCtrlWThereClosesOnlyT
   EXPECT_TRUE(closed) << "Ctrl+W in the settings window closes it";
   EXPECT_FALSE(shownWindow(desk, "Korvessan").empty()) << "the main window and its film stay";
   EXPECT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "filmWindow"); })) << "the film was closed";
+}
+
+// The settings window's own item tree, written beside the main one's.
+std::optional<JSONValue> windowTree(const DesktopSession& desk, const std::string& title) {
+  const fs::path file = desk.tree.string() + "." + title;
+  std::error_code ec;
+  fs::remove(file, ec);
+  (void)desk.items();
+  try {
+    return JSONValue::parse(readFile(file));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+const JSONValue* shownNamed(const JSONValue& tree, const std::string& name) {
+  return findItem(tree, [&](const JSONValue& n) {
+    return json::asString(json::member(n, "objectName")) == name &&
+           json::asBool(json::member(n, "visible")).value_or(false);
+  });
+}
+
+TEST(SettingsDesktop, TheEnginesPaneNamesThisProcessorAndUseRecommendedStoresTheAdvice) {
+  DesktopSession desk({"Settings"});
+  ProjectStore::create(desk.film, "Night Ferry");
+  // Whisper chosen, so the advice (always the on-device engine) differs.
+  const fs::path shared = desk.root / "config" / (std::string(SharedSettings::suiteName) + ".json");
+  SettingsStore(shared).set("transcriptionEngine", std::string("whisper"));
+  SettingsStore(shared).set("lookAutomatically", false);
+  desk.start();
+  ASSERT_FALSE(desk.window.empty());
+
+  std::string settings;
+  for (int attempt = 0; attempt < 5 && settings.empty(); ++attempt) {
+    desk.key("ctrl+comma");
+    waitFor([&] { return !(settings = shownWindow(desk, "General")).empty(); }, 20s);
+  }
+  ASSERT_FALSE(settings.empty()) << "Ctrl+, opened no settings window";
+  std::string engines;
+  for (int attempt = 0; attempt < 5 && engines.empty(); ++attempt) {
+    keyTo(desk, settings, "ctrl+3");
+    waitFor([&] { return !(engines = shownWindow(desk, "Engines")).empty(); }, 10s);
+  }
+  ASSERT_EQ(engines, settings);
+
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  std::stringstream info;
+  info << cpuinfo.rdbuf();
+  std::string chip = "This computer";
+  if (const auto at = info.str().find("model name"); at != std::string::npos) {
+    const auto colon = info.str().find(':', at), end = info.str().find('\n', at);
+    chip = trimmed(info.str().substr(colon + 1, end - colon - 1));
+    chip.erase(0, chip.find_first_not_of(" \t"));
+  }
+  std::optional<JSONValue> button;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        const auto tree = windowTree(desk, "Engines");
+        if (!tree || !withText(*tree, chip)) return false;
+        if (const JSONValue* b = shownNamed(*tree, "useRecommended")) button = *b;
+        return button.has_value();
+      },
+      30s))
+      << "the facts row names no " << chip << ", or nothing is recommended";
+  ASSERT_TRUE(button);
+  const auto at = centre(*button);
+  ChildRun clicked = desk.run("xdotool", {"mousemove", "--window", settings, std::to_string(at.first),
+                                          std::to_string(at.second), "click", "1"});
+  EXPECT_EQ(clicked.termination.status, 0) << clicked.errors;
+  EXPECT_TRUE(waitFor([&] { return SettingsStore(shared).text("transcriptionEngine") == "apple"; }, 20s))
+      << "Use Recommended left the transcription engine as it was";
+  EXPECT_TRUE(SettingsStore(shared).text("lookEngine").has_value()) << "the look engine is stored";
+  EXPECT_TRUE(waitFor(
+      [&] {
+        const auto tree = windowTree(desk, "Engines");
+        return tree && shownNamed(*tree, "inUse") && !shownNamed(*tree, "useRecommended");
+      },
+      20s))
+      << "the recommended row still offers the advice";
 }
 
 }  // namespace

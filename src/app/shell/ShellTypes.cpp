@@ -17,6 +17,7 @@
 #include "app/rooms/styles/StylesTypes.hpp"
 #include "app/rooms/runs/RunsTypes.hpp"
 #include "app/rooms/settings/GeneralPaneModel.hpp"
+#include "app/rooms/settings/EnginesPane.hpp"
 #include "app/rooms/settings/ServicesPane.hpp"
 #include "app/rooms/settings/SettingsPages.hpp"
 #include "app/rooms/system/SystemTypes.hpp"
@@ -49,6 +50,7 @@ void registerTypes() {
   Styles::registerTypes();
   Looks::registerTypes();
   ServicesPane::registerTypes();
+  EnginesPane::registerTypes();
   SettingsKit::registerTypes();
   GeneralPaneModel::updatesOffered() = [] { return AppUpdates::shared().hasController(); };
   ReplySendKey::registerType();

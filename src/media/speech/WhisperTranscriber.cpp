@@ -156,8 +156,26 @@ std::optional<fs::path> interpreter(const fs::path& program) {
 }
 
 bool isDownloaded(const std::string& model) {
+  // A download cut short leaves a snapshot folder too; taken for a whole
+  // model it would run Whisper offline and fail on the missing weights.
+  const fs::path folder = HubCache::repository(model);
   std::error_code ec;
-  return fs::exists(HubCache::repository(model) / "snapshots", ec);
+  for (fs::directory_iterator it(folder / "blobs", ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().filename().string().ends_with(".incomplete")) return false;
+  const auto regular = [](const fs::path& file) {
+    std::error_code e;
+    return fs::is_regular_file(file, e);  // through the snapshot's link to its blob
+  };
+  for (fs::directory_iterator it(folder / "snapshots", ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path snapshot = it->path();
+    if (!regular(snapshot / "config.json")) continue;
+    std::error_code inner;
+    for (fs::directory_iterator file(snapshot, inner), last; !inner && file != last; file.increment(inner)) {
+      const std::string name = file->path().filename().string();
+      if ((name == "weights.npz" || name.ends_with(".safetensors")) && regular(file->path())) return true;
+    }
+  }
+  return false;
 }
 
 JSONValue availability(const std::string& model) {

@@ -30,6 +30,8 @@ SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std:
 // {"available", "executable", "ffmpeg", "model", "downloaded", "provider"}.
 JSONValue availability(const std::string& model);
 
+// The model whole in the cache: no blob still downloading, and a snapshot
+// holding "config.json" and its weights ("weights.npz" or safetensors).
 bool isDownloaded(const std::string& model);
 // mlx_whisper in ~/.local/bin, /usr/local/bin, then each absolute PATH folder.
 std::optional<std::filesystem::path> executable();

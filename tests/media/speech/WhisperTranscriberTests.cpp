@@ -118,7 +118,10 @@ TEST(WhisperTranscriber, RunsTheProgramItselfWithItsFlags) {
 
 TEST(WhisperTranscriber, RunsTheScriptThroughTheProgramsInterpreter) {
   FakeWhisper fake(true);
-  fs::create_directories(fake.folder / "hub/models--org--tiny/snapshots");
+  const fs::path snapshot = fake.folder / "hub/models--org--tiny/snapshots/abc";
+  fs::create_directories(snapshot);
+  std::ofstream(snapshot / "config.json") << "{}";
+  std::ofstream(snapshot / "weights.npz") << "w";
   MediaAsset take = testing::soundTake(fake.folder / "take.wav", "sine=d=1:r=48000");
   fs::path cache = fake.folder / "Audio";
   WhisperTranscriber::transcribe(take, take.audio[0].id, "pt_BR", "org/tiny", cache);
@@ -176,6 +179,36 @@ TEST(WhisperTranscriber, FailuresAndCancellation) {
     EXPECT_EQ(a["available"], false);
     EXPECT_TRUE(a["executable"].is_null());
     EXPECT_EQ(a.size(), 6u);
+  }
+}
+
+TEST(WhisperTranscriber, AModelIsDownloadedOnlyWhenWhole) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;  // in the snapshot; a "blobs/" name goes beside it
+    bool downloaded;
+  };
+  const Case cases[] = {
+      {"nothing", {}, false},
+      {"an empty snapshot", {"."}, false},
+      {"config without weights", {"config.json"}, false},
+      {"weights without config", {"weights.npz"}, false},
+      {"npz weights", {"config.json", "weights.npz"}, true},
+      {"safetensors weights", {"config.json", "weights.safetensors"}, true},
+      {"a blob still coming", {"config.json", "weights.safetensors", "blobs/1a2b.incomplete"}, false},
+      {"a finished blob", {"config.json", "weights.safetensors", "blobs/1a2b"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestFolder folder;
+    ScopedEnv hub("HF_HUB_CACHE", folder.path().string());
+    const fs::path repo = folder / "models--org--tiny";
+    for (const std::string& file : c.files) {
+      const fs::path target = file.starts_with("blobs/") ? repo / file : repo / "snapshots/abc" / file;
+      fs::create_directories(target.parent_path());
+      if (file != ".") std::ofstream(target) << "x";
+    }
+    EXPECT_EQ(WhisperTranscriber::isDownloaded("org/tiny"), c.downloaded);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "app/rooms/settings/SettingsFixtures.hpp"
 
 #include "app/models/AppPreferences.hpp"
+#include "app/rooms/runs/RunsFixtures.hpp"
 #include "app/rooms/settings/SettingsPages.hpp"
 
 namespace korvessan::SettingsFixtures {
@@ -24,7 +25,10 @@ SceneFrames frames() {
           {"44-settings-cutting", [] { return settings(QStringLiteral("cutting"), 789); }},
           {"47-settings-storage", [] { return settings(QStringLiteral("storage"), 789); }},
           {"settings-library", [] { return settings(QStringLiteral("library"), 789); }},
-          {"54-settings-engines", [] { return settings(QStringLiteral("engines"), 1651); }}};
+          {"54-settings-engines", [] {
+             RunsFixtures::previewPrograms(true, true, true);
+             return settings(QStringLiteral("engines"), 1651);
+           }}};
 }
 
 }  // namespace korvessan::SettingsFixtures

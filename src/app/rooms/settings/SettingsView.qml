@@ -179,17 +179,10 @@ Rectangle {
     Component {
         id: enginesPane
         Flickable {
-            contentHeight: services.height + 48
+            contentHeight: engines.height
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            ServicesGroups {
-                id: services
-                objectName: "enginesServices"
-                x: 28
-                y: 4
-                width: parent.width - 56
-                preview: view.preview
-            }
+            EnginesPane { id: engines; width: parent.width; app: view.app; preview: view.preview }
         }
     }
     Component {

@@ -72,6 +72,57 @@ TEST(SettingsScenes, TheServicesGroupsWithTheirSampleValues) {
   EXPECT_EQ(countNamed(root, "keySpinner"), 0);
 }
 
+TEST(SettingsScenes, TheEnginesPaneAdvisesTheSampleMachine) {
+  SnapshotRun run;
+  const std::string scene = "54-settings-engines";
+  auto tree = run.folder / (scene + ".json");
+  auto png = run.folder / (scene + ".png");
+  auto result = run.app({"--snapshot", scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
+  ASSERT_EQ(result.termination.status, 0) << result.errors;
+  EXPECT_EQ(probeSize(png), "940x1651");
+  const JSONValue root = json::parse(readText(tree));
+  // Each line of a text on its own, for the recommended row's lines.
+  std::vector<std::string> lines;
+  for (const std::string& text : visibleTexts(root)) {
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+      lines.push_back(text.substr(start, end - start));
+    lines.push_back(text.substr(start));
+  }
+  for (const char* expected :
+       {"This computer",
+        "16-core processor",
+        "64 GB memory \u00b7 521 GB free on this computer",
+        "Recommended from this computer\u2019s chip, memory, free space and what\u2019s installed. Nothing changes "
+        "until you choose.",
+        "Recommended",
+        "Looking at footage: Best (Qwen3-VL 30B-A3B), instead of Standard",
+        "Transcription: On-device",
+        "Editor: Claude Code",
+        "Use Recommended",
+        "Who edits",
+        "Transcription",
+        "Transcribe with",
+        "On-device",
+        "Whisper",
+        "On this computer, with pocketsphinx. The fastest, and it keeps false starts, which helps find "
+        "retakes.",
+        "Whisper version",
+        "About 25\u00d7 real time. Nearly as accurate as Large v3. Downloaded \u00b7 1.6 GB.",
+        "Takes already transcribed keep their words. New footage uses this engine.",
+        "Looking at footage",
+        "OpenRouter",
+        "Spending"})
+    EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end())
+        << expected << " in " << ::testing::PrintToString(lines);
+  // All is known in a still: no spinner row, nothing to install, nothing set up while On-device is chosen.
+  EXPECT_EQ(countNamed(root, "lookingRow"), 0);
+  EXPECT_EQ(countNamed(root, "missingRow"), 0);
+  EXPECT_EQ(countNamed(root, "whisperSetupRow"), 0);
+  EXPECT_EQ(countNamed(root, "inUse"), 0);
+  EXPECT_EQ(countNamed(root, "unbuilt"), 0);
+}
+
 TEST(SettingsScenes, TheCuttingPaneWithItsFactoryValuesAndTheColourGroup) {
   SnapshotRun run;
   const std::string scene = "44-settings-cutting";

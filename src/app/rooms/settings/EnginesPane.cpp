@@ -1,0 +1,185 @@
+#include "app/rooms/settings/EnginesPane.hpp"
+
+#include "app/models/AppModel.hpp"
+#include "app/models/AppPreferences.hpp"
+#include "app/models/EditorSetup.hpp"
+#include "app/models/FilmModel.hpp"
+#include "app/models/FilmRunsLink.hpp"
+#include "app/models/PlatformServices.hpp"
+#include "app/models/PreferenceSignals.hpp"
+#include "app/rooms/runs/EditorSetupModel.hpp"
+#include "app/rooms/settings/TranscriptionGroup.hpp"
+#include "core/support/ByteFormat.hpp"
+#include "editor/runs/EditorStopActions.hpp"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <thread>
+
+namespace korvessan {
+
+namespace {
+
+QString q(const std::string& s) {
+  return QString::fromStdString(s);
+}
+
+std::string shared(std::string_view key, const std::string& fallback) {
+  return SharedSettings::defaults()->text(key).value_or(fallback);
+}
+
+}  // namespace
+
+ThisMacGroup::ThisMacGroup(QObject* parent) : QObject(parent) {
+  // The advice follows the programs found, the settings and the film's choice.
+  connect(&EditorProgramsWatch::instance(), &EditorProgramsWatch::changed, this, &ThisMacGroup::changed);
+  connect(&PreferenceSignals::instance(), &PreferenceSignals::changed, this, &ThisMacGroup::changed);
+}
+
+void ThisMacGroup::setPreview(bool on) {
+  if (preview_ == on) return;
+  preview_ = on;
+  Q_EMIT changed();
+}
+
+QObject* ThisMacGroup::app() const {
+  return app_.data();
+}
+
+void ThisMacGroup::setApp(QObject* app) {
+  auto* model = qobject_cast<AppModel*>(app);
+  if (model == app_) return;
+  if (app_) disconnect(app_, nullptr, this, nullptr);
+  app_ = model;
+  if (model) connect(model, &AppModel::filmChanged, this, &ThisMacGroup::followFilm);
+  followFilm();
+}
+
+void ThisMacGroup::followFilm() {
+  disconnect(filmLink_);
+  if (auto* f = film())
+    filmLink_ = connect(&f->runsLink(), &FilmRunsLink::editorRunsChanged, this, &ThisMacGroup::changed);
+  Q_EMIT changed();
+}
+
+FilmModel* ThisMacGroup::film() const {
+  return app_ ? app_->film() : nullptr;
+}
+
+void ThisMacGroup::setFacts(const MacFacts& facts) {
+  facts_ = facts;
+  Q_EMIT changed();
+}
+
+void ThisMacGroup::appear() {
+  const int read = ++reads_;
+  if (preview_) {
+    setFacts(MacFacts::preview());
+    return;
+  }
+  QPointer<ThisMacGroup> self(this);
+  std::thread([self, read] {
+    MacFacts facts = MacFacts::read();
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [self, read, facts] {
+      // Only the latest look counts; the group may have gone meanwhile.
+      if (self && read == self->reads_) self->setFacts(facts);
+    });
+  }).detach();
+}
+
+EditorRunsOn ThisMacGroup::editorNow() const {
+  if (auto* f = film(); f && f->runs().choice()) return *f->runs().choice();
+  return EditorSetup::runsOn(applicationEditorPrograms());
+}
+
+EngineAdvice::Current ThisMacGroup::current() const {
+  if (preview_) return {"thisMac", "standard", "apple"};
+  const uint64_t memory = facts_ ? facts_->memory : SharedSettings::physicalMemory();
+  return {shared(SharedSettings::IndexKey::engine, "thisMac"),
+          shared(SharedSettings::IndexKey::detail, SharedSettings::defaultLookDetail(memory)),
+          shared("transcriptionEngine", "apple")};
+}
+
+std::optional<EngineAdvice> ThisMacGroup::advice() const {
+  if (!facts_) return std::nullopt;
+  std::set<EditorProgram::Value> installed;
+  for (EditorProgram p : applicationEditorPrograms().installed()) installed.insert(p);
+  const std::string claude = EditorStopActions::installCommand(
+      EditorProgram::claudeCode, EditorStopActions::claudeInstaller(AppPreferences::text("claudeInstaller")));
+  return EngineAdvice::advise(*facts_, editorNow(), installed, claude);
+}
+
+std::string ThisMacGroup::factsLine(const MacFacts& facts) {
+  return std::to_string(facts.memory >> 30) + " GB memory \u00B7 " + ByteFormat::storage(facts.freeBytes) +
+         " free on " + facts.volume;
+}
+
+QString ThisMacGroup::chip() const {
+  return facts_ ? q(facts_->chip) : QString();
+}
+
+QString ThisMacGroup::factsDetail() const {
+  return facts_ ? q(factsLine(*facts_)) : QString();
+}
+
+QVariantList ThisMacGroup::missing() const {
+  QVariantList out;
+  if (const auto a = advice())
+    for (const auto& m : a->missing)
+      out.push_back(
+          QVariantMap{{"label", q(m.name + " isn\u2019t installed")}, {"why", q(m.why)}, {"command", q(m.command)}});
+  return out;
+}
+
+QString ThisMacGroup::recommended() const {
+  const auto a = advice();
+  return a ? q(a->recommendedDetail(a->differences(current(), editorNow()))) : QString();
+}
+
+bool ThisMacGroup::differs() const {
+  const auto a = advice();
+  return a && a->differences(current(), editorNow()).any;
+}
+
+void ThisMacGroup::use() {
+  const auto a = advice();
+  if (preview_ || !a) return;
+  const EditorRunsOn now = editorNow();
+  AppPreferences::setShared(SharedSettings::IndexKey::engine,
+                            SettingsStore::Value(std::string(SharedSettings::rawValue(a->lookEngine))));
+  if (a->lookDetail) AppPreferences::setShared(SharedSettings::IndexKey::detail, SettingsStore::Value(*a->lookDetail));
+  AppPreferences::setShared("transcriptionEngine",
+                            SettingsStore::Value(std::string(transcriptionEngineName(a->transcription))));
+  if (a->editor && *a->editor != now) {
+    if (auto* f = film()) {
+      f->editor().chooseEditor(*a->editor);
+      f->refresh(true);
+    } else {
+      EditorSetup::put(applicationEditorPrograms(), "editorRunsOn",
+                       SettingsStore::Value(std::string(rawValue(*a->editor))));
+    }
+  }
+  Q_EMIT changed();
+}
+
+void ThisMacGroup::copyCommand(const QString& command) {
+  if (command.isEmpty()) return;
+  PlatformServices* platform = app_ ? &app_->platform() : nullptr;
+  if (auto* f = film(); f && f->platform) platform = f->platform;
+  if (platform) platform->setClipboard(command.toStdString());
+}
+
+namespace EnginesPane {
+
+void registerTypes() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  qmlRegisterType<ThisMacGroup>("Korvessan.Settings", 1, 0, "ThisMacGroupModel");
+  qmlRegisterType<TranscriptionGroup>("Korvessan.Settings", 1, 0, "TranscriptionGroupModel");
+}
+
+}  // namespace EnginesPane
+
+}  // namespace korvessan

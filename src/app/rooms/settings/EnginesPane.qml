@@ -1,0 +1,98 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Settings
+
+// Every engine the program runs on: what this computer is advised to use,
+// who edits, who transcribes, who looks at footage, and the model-routing
+// service with its spending limits.
+SettingsPane {
+    id: pane
+    objectName: "enginesPane"
+    property var app: null
+    property bool preview: false
+    readonly property var film: app ? app.film : null
+    readonly property ThisMacGroupModel machine: ThisMacGroupModel {
+        objectName: "thisMacModel"
+        app: pane.app
+        preview: pane.preview
+    }
+    // The facts are read once each time the pane shows.
+    onVisibleChanged: if (visible) machine.appear()
+    Component.onCompleted: machine.appear()
+
+    SettingsGroup {
+        objectName: "thisComputerGroup"
+        width: parent.width
+        label: "This computer"
+        note: "Recommended from this computer\u2019s chip, memory, free space and what\u2019s installed. Nothing changes until you choose."
+
+        SettingsRow {
+            objectName: "lookingRow"
+            visible: !pane.machine.known
+            first: true
+            label: "Looking at this computer\u2026"
+            GateSpinner {}
+        }
+        SettingsRow {
+            objectName: "factsRow"
+            visible: pane.machine.known
+            first: true
+            label: pane.machine.chip
+            detail: pane.machine.factsDetail
+        }
+        Repeater {
+            model: pane.machine.known ? pane.machine.missing : []
+            delegate: SettingsRow {
+                required property var modelData
+                objectName: "missingRow"
+                label: modelData.label
+                detail: modelData.why
+                GateButton {
+                    objectName: "copyInstall"
+                    text: "Copy Command"
+                    onClicked: pane.machine.copyCommand(modelData.command)
+                }
+            }
+        }
+        SettingsRow {
+            objectName: "recommendedRow"
+            visible: pane.machine.known
+            label: "Recommended"
+            detail: pane.machine.recommended
+            GateButton {
+                objectName: "useRecommended"
+                visible: pane.machine.differs
+                text: "Use Recommended"
+                onClicked: pane.machine.use()
+            }
+            Chip {
+                objectName: "inUse"
+                visible: !pane.machine.differs
+                text: "In use"
+                style: "ok"
+            }
+        }
+    }
+    EditorWhoEditsGroup {
+        width: parent.width
+        film: pane.film
+        preview: pane.preview
+    }
+    TranscriptionGroup {
+        width: parent.width
+        app: pane.app
+        preview: pane.preview
+    }
+    FootageLookingGroup {
+        width: parent.width
+        film: pane.film
+        preview: pane.preview
+    }
+    ServicesGroups {
+        objectName: "enginesServices"
+        width: parent.width
+        film: pane.film
+        preview: pane.preview
+    }
+}

@@ -1,0 +1,191 @@
+#include "app/rooms/settings/TranscriptionGroup.hpp"
+
+#include "app/models/AppModel.hpp"
+#include "app/models/AppPreferences.hpp"
+#include "app/models/PlatformServices.hpp"
+#include "app/models/PreferenceSignals.hpp"
+#include "app/rooms/settings/StoragePaneModel.hpp"
+#include "core/store/SharedSettings.hpp"
+#include "media/speech/WhisperTranscriber.hpp"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QMetaObject>
+
+#include <thread>
+
+namespace korvessan {
+
+namespace {
+
+constexpr std::string_view engineKey = "transcriptionEngine";
+constexpr std::string_view modelKey = "whisperModel";
+
+std::string firstModel() {
+  return std::string(SharedSettings::whisperModels[0].id);
+}
+
+// The download sizes shown beside the models.
+std::string size(const std::string& model) {
+  if (model == "mlx-community/whisper-large-v3-turbo") return "1.6 GB";
+  if (model == "mlx-community/whisper-large-v3-mlx") return "3.1 GB";
+  return "";
+}
+
+QString q(const std::string& s) {
+  return QString::fromStdString(s);
+}
+
+}  // namespace
+
+TranscriptionGroup::TranscriptionGroup(QObject* parent) : QObject(parent) {
+  connect(&PreferenceSignals::instance(), &PreferenceSignals::changed, this, [this](const QString& key) {
+    if (key == QLatin1String(engineKey.data()) || key == QLatin1String(modelKey.data())) Q_EMIT changed();
+  });
+}
+
+void TranscriptionGroup::setPreview(bool on) {
+  if (preview_ == on) return;
+  preview_ = on;
+  Q_EMIT changed();
+}
+
+void TranscriptionGroup::setApp(QObject* app) {
+  app_ = app;
+  Q_EMIT changed();
+}
+
+QString TranscriptionGroup::engine() const {
+  return q(SharedSettings::defaults()->text(engineKey).value_or("apple"));
+}
+
+void TranscriptionGroup::setEngine(const QString& value) {
+  if (preview_ || value == engine()) return;
+  AppPreferences::setShared(engineKey, SettingsStore::Value(value.toStdString()));
+  Q_EMIT changed();
+}
+
+QString TranscriptionGroup::model() const {
+  return q(SharedSettings::defaults()->text(modelKey).value_or(firstModel()));
+}
+
+void TranscriptionGroup::setModel(const QString& value) {
+  if (preview_ || value == model()) return;
+  AppPreferences::setShared(modelKey, SettingsStore::Value(value.toStdString()));
+  Q_EMIT changed();
+}
+
+std::string TranscriptionGroup::engineDetail(const std::string& engine) {
+  if (engine == "whisper")
+    return "Whisper on this computer\u2019s graphics chip. It tidies speech, so false starts and repeated lines can "
+           "drop out.";
+  return "On this computer, with pocketsphinx. The fastest, and it keeps false starts, which helps find retakes.";
+}
+
+QString TranscriptionGroup::engineDetail() const {
+  return q(engineDetail(engine().toStdString()));
+}
+
+std::string TranscriptionGroup::modelDetail(const std::string& model, bool downloaded) {
+  const std::string lead = model == firstModel() ? "About 25\u00D7 real time. Nearly as accurate as Large v3."
+                                                 : "About 16\u00D7 real time, and a little more accurate.";
+  if (downloaded) return lead + " Downloaded \u00B7 " + size(model) + ".";
+  return lead + " Downloads " + size(model) + " the first time it\u2019s used.";
+}
+
+QString TranscriptionGroup::modelDetail() const {
+  const std::string m = model().toStdString();
+  const bool downloaded = preview_ ? m == firstModel() : downloaded_.count(m) > 0;
+  return q(modelDetail(m, downloaded));
+}
+
+TranscriptionGroup::Row TranscriptionGroup::setupRow(Setup state, const std::string& path) {
+  switch (state) {
+    case Setup::checking:
+      return {"mlx-whisper", "Looking for it on this computer\u2026"};
+    case Setup::missing:
+      return {"mlx-whisper isn\u2019t installed",
+              "Install it in a terminal with pip install mlx-whisper. Until then, the on-device engine transcribes."};
+    case Setup::needsFFmpeg:
+      return {"Whisper needs ffmpeg",
+              "Install it in a terminal with sudo apt install ffmpeg. Until then, the on-device engine transcribes."};
+    case Setup::ready:
+      return {"mlx-whisper", path};
+  }
+  return {};
+}
+
+std::string TranscriptionGroup::command(Setup state) {
+  if (state == Setup::missing) return "pip install mlx-whisper";
+  if (state == Setup::needsFFmpeg) return "sudo apt install ffmpeg";
+  return "";
+}
+
+QString TranscriptionGroup::setupName() const {
+  switch (setup_) {
+    case Setup::checking:
+      return "checking";
+    case Setup::missing:
+      return "missing";
+    case Setup::needsFFmpeg:
+      return "needsFFmpeg";
+    case Setup::ready:
+      return "ready";
+  }
+  return "checking";
+}
+
+QString TranscriptionGroup::setupLabel() const {
+  return q(setupRow(setup_, path_).label);
+}
+
+QString TranscriptionGroup::setupDetail() const {
+  return q(setupRow(setup_, StoragePaneModel::withTilde(path_, QDir::homePath().toStdString())).detail);
+}
+
+QVariantList TranscriptionGroup::engineOptions() const {
+  return {QVariantMap{{"value", "apple"}, {"title", "On-device"}},
+          QVariantMap{{"value", "whisper"}, {"title", "Whisper"}}};
+}
+
+QVariantList TranscriptionGroup::modelOptions() const {
+  QVariantList out;
+  for (const auto& m : SharedSettings::whisperModels)
+    out.push_back(QVariantMap{{"value", q(std::string(m.id))}, {"title", q(std::string(m.name))}});
+  return out;
+}
+
+void TranscriptionGroup::check() {
+  if (preview_) {
+    setup_ = Setup::ready;
+    path_ = QDir::homePath().toStdString() + "/.local/bin/mlx_whisper";
+    Q_EMIT changed();
+    return;
+  }
+  ++pending_;
+  QPointer<TranscriptionGroup> self(this);
+  std::thread([self] {
+    const auto program = WhisperTranscriber::executable();
+    const bool ffmpeg = WhisperTranscriber::ffmpeg().has_value();
+    std::set<std::string> downloaded;
+    for (const auto& m : SharedSettings::whisperModels)
+      if (WhisperTranscriber::isDownloaded(std::string(m.id))) downloaded.insert(std::string(m.id));
+    // Back on the main thread, where the group may have gone meanwhile.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [self, program, ffmpeg, downloaded] {
+      if (!self) return;
+      --self->pending_;
+      self->setup_ = !program ? Setup::missing : !ffmpeg ? Setup::needsFFmpeg : Setup::ready;
+      self->path_ = program ? program->string() : "";
+      self->downloaded_ = downloaded;
+      Q_EMIT self->changed();
+    });
+  }).detach();
+}
+
+void TranscriptionGroup::copyCommand() {
+  const std::string text = command(setup_);
+  if (text.empty()) return;
+  if (auto* app = qobject_cast<AppModel*>(app_.data())) app->platform().setClipboard(text);
+}
+
+}  // namespace korvessan
