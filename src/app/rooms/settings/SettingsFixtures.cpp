@@ -1,6 +1,7 @@
 #include "app/rooms/settings/SettingsFixtures.hpp"
 
 #include "app/models/AppPreferences.hpp"
+#include "app/rooms/runs/RunsFixtures.hpp"
 #include "app/rooms/settings/SettingsPages.hpp"
 
 namespace korvessan::SettingsFixtures {
@@ -21,6 +22,7 @@ SnapshotScene settings(const QString& tab, double height, const QString& recordi
 
 SceneFrames frames() {
   return {{"42-settings-general", [] { return settings(QStringLiteral("general"), 789); }},
+          {"43-settings-editor", [] { RunsFixtures::previewPrograms(true, true, true); return settings(QStringLiteral("editor"), 789); }},
           {"44-settings-cutting", [] { return settings(QStringLiteral("cutting"), 789); }},
           {"47-settings-storage", [] { return settings(QStringLiteral("storage"), 789); }},
           {"settings-library", [] { return settings(QStringLiteral("library"), 789); }},
