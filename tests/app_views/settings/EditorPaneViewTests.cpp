@@ -154,6 +154,8 @@ TEST_F(EditorPaneView, DoWhatIWroteHoldsTheTwoWaysSwitchAndUnknownTextSelectsNoC
 }
 
 TEST_F(EditorPaneView, TheConflictOrderMovesByKeysDragAndTheAccessibleIncrement) {
+  // Rows jump to their places, so each is where the pointer is sent next.
+  AppPreferences::set("reduceMotion", SettingsStore::Value(std::string("on")));
   KitView view(QString::fromUtf8(editorScene), QSize(940, 760), QStringLiteral("rooms/settings"));
   const auto stored = [] { return AppPreferences::text("conflictOrder").value_or(""); };
   view.click(view.centre(QStringLiteral("changeConflictOrder")));
@@ -201,13 +203,39 @@ TEST_F(EditorPaneView, TheConflictOrderMovesByKeysDragAndTheAccessibleIncrement)
   EXPECT_EQ(stored(), "sound,story,feeling,pace,picture");
   EXPECT_EQ(view.get(QStringLiteral("conflictOrderList"), "dragging").toString(), QString());
 
+  // The row's right-click menu: "Move up".
+  view.window().contentItem()->setFocus(true);
+  QTest::mouseClick(&view.window(), Qt::RightButton, {}, centreOf(row("pace")).toPoint());
+  view.run();
+  QQuickItem* moveUp = nullptr;
+  std::function<void(QQuickItem*)> find = [&](QQuickItem* item) {
+    if (item->isVisible() && item->property("text").toString() == QStringLiteral("Move up")) moveUp = item;
+    for (auto* child : item->childItems()) find(child);
+  };
+  find(view.window().contentItem());
+  ASSERT_TRUE(moveUp) << "no menu";
+  view.click(centreOf(moveUp));
+  EXPECT_EQ(stored(), "sound,story,pace,feeling,picture");
+
   // Onto itself: refused, the highlight cleared all the same.
   const QPointF pace = centreOf(row("pace"));
   view.press(pace);
   for (int step = 1; step <= 6; ++step) view.move(pace + QPointF(step * 4, 0));
   view.release(pace + QPointF(24, 0));
-  EXPECT_EQ(stored(), "sound,story,feeling,pace,picture");
+  EXPECT_EQ(stored(), "sound,story,pace,feeling,picture");
   EXPECT_EQ(view.get(QStringLiteral("conflictOrderList"), "dragging").toString(), QString());
+}
+
+// Reordering slides on the settle curve, and not at all under reduced motion.
+TEST_F(EditorPaneView, TheRowsSlideUnlessMotionIsReduced) {
+  for (const auto& [setting, still] : {std::pair{"on", true}, std::pair{"off", false}}) {
+    SCOPED_TRACE(setting);
+    AppPreferences::set("reduceMotion", SettingsStore::Value(std::string(setting)));
+    KitView view(QString::fromUtf8(editorScene), QSize(940, 760), QStringLiteral("rooms/settings"));
+    view.click(view.centre(QStringLiteral("changeConflictOrder")));
+    ASSERT_TRUE(view.object(QStringLiteral("conflictOrderList")));
+    EXPECT_EQ(view.get(QStringLiteral("conflictOrderList"), "slide").toInt() == 0, still);
+  }
 }
 
 }  // namespace

@@ -201,14 +201,7 @@ Item {
             }
             TapHandler {
                 acceptedButtons: Qt.RightButton
-                onTapped: { entry.forceActiveFocus(); rowMenu.open(); }
-            }
-            GateMenu {
-                id: rowMenu
-                anchor: entry
-                titles: ["Move up", "Move down"]
-                enabledFlags: [entry.index > 0, entry.index < list.count - 1]
-                onPicked: i => { if (i === 0) entry.moveUp(); else entry.moveDown(); }
+                onTapped: { entry.forceActiveFocus(); list.openMenu(entry); }
             }
             DropArea {
                 objectName: "conflictDrop-" + entry.kind
@@ -222,6 +215,72 @@ Item {
                     if (text === "") return;
                     drop.accept();
                     list.drop(text, entry.kind);
+                }
+            }
+        }
+    }
+
+    // The row's menu, drawn inside the list: a menu of the window's own would
+    // sit outside the popover holding the list, and a click on it close that.
+    property string menuKind: ""
+    property int menuPlace: -1
+    function openMenu(row) {
+        menuKind = row.kind;
+        menuPlace = row.index;
+        rowMenu.y = Math.max(0, Math.min(row.y + row.height - 4, height - rowMenu.height));
+    }
+    MouseArea {
+        anchors.fill: parent
+        z: 9
+        visible: list.menuKind !== ""
+        acceptedButtons: Qt.AllButtons
+        onPressed: list.menuKind = ""
+    }
+    Rectangle {
+        id: rowMenu
+        objectName: "conflictRowMenu"
+        z: 10
+        visible: list.menuKind !== ""
+        x: list.width - width - 12
+        width: Math.max(120, entries.implicitWidth + 8)
+        height: entries.implicitHeight + 8
+        radius: 8
+        color: Gate.surface.panel
+        border.color: Gate.line.strong
+        border.width: 1
+        Column {
+            id: entries
+            x: 4
+            y: 4
+            Repeater {
+                model: [{ title: "Move up", step: -1 }, { title: "Move down", step: 1 }]
+                Rectangle {
+                    required property var modelData
+                    readonly property bool usable: modelData.step < 0 ? list.menuPlace > 0
+                                                                       : list.menuPlace < list.count - 1
+                    width: rowMenu.width - 8
+                    height: 24
+                    radius: 5
+                    color: pick.containsMouse && usable ? Gate.surface.hover : "transparent"
+                    Text {
+                        x: 10
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: parent.modelData.title
+                        textFormat: Text.PlainText
+                        color: parent.usable ? Gate.text.primary : Gate.text.disabled
+                        font: Gate.uiFont(12.5, 400)
+                    }
+                    MouseArea {
+                        id: pick
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        onClicked: {
+                            if (!parent.usable) return;
+                            const kind = list.menuKind;
+                            list.menuKind = "";
+                            list.move(kind, parent.modelData.step);
+                        }
+                    }
                 }
             }
         }
