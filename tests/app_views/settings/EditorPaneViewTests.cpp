@@ -165,7 +165,7 @@ TEST_F(EditorPaneView, TheConflictOrderMovesByKeysDragAndTheAccessibleIncrement)
   auto* feeling = row("feeling");
   feeling->forceActiveFocus();
   view.run();
-  EXPECT_TRUE(view.get(QStringLiteral("conflictOrderList"), "focused").toString() == QStringLiteral("feeling"));
+  EXPECT_EQ(view.get(QStringLiteral("conflictOrderList"), "focused").toString(), QStringLiteral("feeling"));
 
   // Alt+Up on the first row and a bare arrow change nothing and store nothing.
   QTest::keyClick(&view.window(), Qt::Key_Up, Qt::AltModifier);

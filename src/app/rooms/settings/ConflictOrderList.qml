@@ -113,6 +113,7 @@ Item {
             }
             Hairline { visible: entry.index > 0; anchors.top: parent.top }
             Row {
+                id: face
                 x: 8
                 width: parent.width - 8 - 12
                 anchors.verticalCenter: parent.verticalCenter
@@ -142,7 +143,7 @@ Item {
                     color: Gate.text.primary
                 }
                 Item {
-                    width: Math.max(8, parent.width - x - describe.implicitWidth)
+                    width: Math.max(8, face.width - x - face.spacing - describe.implicitWidth)
                     height: 1
                 }
                 Text {
