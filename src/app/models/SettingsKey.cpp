@@ -48,11 +48,16 @@ std::string conflictSummary(std::string_view text) {
 
 std::string conflictDescription(NoteKind kind) {
   switch (kind) {
-    case NoteKind::feeling: return "How it should feel";
-    case NoteKind::story: return "What happens and in what order";
-    case NoteKind::pace: return "Length and rhythm";
-    case NoteKind::picture: return "Framing, crop, look";
-    case NoteKind::sound: return "Music, levels, dialogue";
+    case NoteKind::feeling:
+      return "How it should feel";
+    case NoteKind::story:
+      return "What happens and in what order";
+    case NoteKind::pace:
+      return "Length and rhythm";
+    case NoteKind::picture:
+      return "Framing, crop, look";
+    case NoteKind::sound:
+      return "Music, levels, dialogue";
   }
   return {};
 }

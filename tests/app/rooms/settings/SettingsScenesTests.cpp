@@ -195,7 +195,8 @@ TEST(SettingsScenes, TheEditorPaneWithTheMiddleCardChosenAndTheFactoryOrder) {
   EXPECT_EQ(cards, (std::vector<std::pair<std::string, bool>>{{"exact", false}, {"faithful", true}, {"free", false}}));
   EXPECT_EQ(namedTexts(root, "latitudeTitle"),
             (std::vector<std::string>{"Do what I wrote", "Read between the lines", "Take a pass"}));
-  EXPECT_EQ(namedTexts(root, "conflictSummary"), (std::vector<std::string>{"Feeling › Story › Pace › Picture › Sound"}));
+  EXPECT_EQ(namedTexts(root, "conflictSummary"),
+            (std::vector<std::string>{"Feeling › Story › Pace › Picture › Sound"}));
   const auto texts = visibleTexts(root);
   for (const char* expected :
        {"Editor", "How much freedom the editor has", "You can change this for a single turnover in the Turnover sheet.",
