@@ -5,7 +5,8 @@
 // computer" group names this machine's processor, and "Use Recommended"
 // writes its advice to the shared settings file. The palette's settings row
 // opens it on its tab, and the menus' Ctrl+W closes it as the window holding
-// the keyboard.
+// the keyboard. On Editor (Ctrl+2) a click on "Take a pass" reaches the
+// preferences file and, once, the open film's store, read back with sqlite3.
 #include "core/store/ProjectStore.hpp"
 #include "core/store/SharedSettings.hpp"
 
@@ -208,6 +209,61 @@ TEST(SettingsDesktop, TheEnginesPaneNamesThisProcessorAndUseRecommendedStoresThe
       },
       20s))
       << "the recommended row still offers the advice";
+}
+
+TEST(SettingsDesktop, TakeAPassOnTheEditorPaneReachesTheOpenFilmOnce) {
+  DesktopSession desk({"Settings"});
+  ProjectStore::create(desk.film, "Night Ferry");
+  desk.start();
+  ASSERT_FALSE(desk.window.empty());
+  const auto summaries = [&] {
+    return trimmed(desk.run("sqlite3", {(desk.film / "project.sqlite").string(),
+                                        "SELECT summary FROM events WHERE kind = 'directing.updated' ORDER BY id;"})
+                       .output);
+  };
+  const std::string before = summaries();
+
+  std::string settings;
+  for (int attempt = 0; attempt < 5 && settings.empty(); ++attempt) {
+    desk.key("ctrl+comma");
+    waitFor([&] { return !(settings = shownWindow(desk, "General")).empty(); }, 20s);
+  }
+  ASSERT_FALSE(settings.empty()) << "Ctrl+, opened no settings window";
+  std::string editor;
+  for (int attempt = 0; attempt < 5 && editor.empty(); ++attempt) {
+    keyTo(desk, settings, "ctrl+2");
+    waitFor([&] { return !(editor = shownWindow(desk, "Editor")).empty(); }, 10s);
+  }
+  ASSERT_EQ(editor, settings) << "Ctrl+2 shows Editor";
+
+  const fs::path tree = desk.tree.string() + ".Editor";
+  std::optional<std::pair<int, int>> card;
+  waitFor(
+      [&] {
+        std::error_code ec;
+        fs::remove(tree, ec);
+        (void)desk.items();
+        try {
+          const JSONValue parsed = JSONValue::parse(readFile(tree));
+          if (const JSONValue* found = named(parsed, "latitudeCard-free")) card = centre(*found);
+        } catch (const std::exception&) {
+        }
+        return card.has_value();
+      },
+      20s);
+  ASSERT_TRUE(card) << "the Editor pane shows no latitude cards";
+  ChildRun clicked = desk.run("xdotool", {"mousemove", "--window", settings, std::to_string(card->first),
+                                          std::to_string(card->second), "click", "1"});
+  ASSERT_EQ(clicked.termination.status, 0) << clicked.errors;
+
+  const fs::path prefs = desk.root / "config" / "korvessan-app.json";
+  EXPECT_TRUE(waitFor([&] { return summaries() != before; }, 20s)) << "no directing event came";
+  std::string added = summaries().substr(before.size());
+  if (!added.empty() && added.front() == '\n') added.erase(0, 1);
+  EXPECT_EQ(added, "Freedom: Take a pass") << "one event";
+  const JSONValue stored = JSONValue::parse(readFile(prefs));
+  // Each value is kept under its kind.
+  EXPECT_EQ(json::asString(json::member(json::member(stored, "defaultLatitude"), "string")), "free");
 }
 
 }  // namespace

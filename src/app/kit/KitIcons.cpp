@@ -72,6 +72,7 @@ const std::map<std::string, std::string, std::less<>>& names() {
       {"clock", "schedule"},
       {"square.grid.2x2", "grid_view"},
       {"slider.horizontal.3", "tune"},
+      {"line.3.horizontal", "menu"},
       {"link", "link"},
       {"personalhotspot.slash", "link_off"},
       {"diamond", "diamond"},

@@ -4,6 +4,7 @@
 #include "app/models/EditorSetup.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/PlatformServices.hpp"
+#include "app/models/PreferenceSignals.hpp"
 #include "app/models/SettingsKey.hpp"
 #include "app/rooms/runs/EditorSetupModel.hpp"
 #include "editor/runs/EditorStopActions.hpp"
@@ -39,6 +40,10 @@ const char* kindName(WhoEdits::Status::Kind kind) {
 
 WhoEditsModel::WhoEditsModel(QObject* parent) : QObject(parent) {
   connect(&EditorProgramsWatch::instance(), &EditorProgramsWatch::changed, this, &WhoEditsModel::changed);
+  // Another view's write of the order shows here too.
+  connect(&PreferenceSignals::instance(), &PreferenceSignals::changed, this, [this](const QString& key) {
+    if (key == QLatin1String("conflictOrder")) Q_EMIT changed();
+  });
 }
 
 QObject* WhoEditsModel::film() const {
@@ -132,11 +137,10 @@ QString WhoEditsModel::conflictSummary() const {
 
 QVariantList WhoEditsModel::conflictKinds() const {
   QVariantList out;
-  for (NoteKind kind : SettingsKey::conflictKinds(conflictOrder().toStdString())) {
-    std::string title(enumName(kind));
-    title[0] = char(title[0] - 'a' + 'A');
-    out.push_back(QVariantMap{{"kind", q(enumName(kind))}, {"title", q(title)}});
-  }
+  for (NoteKind kind : SettingsKey::conflictKinds(conflictOrder().toStdString()))
+    out.push_back(QVariantMap{{"kind", q(enumName(kind))},
+                              {"title", q(label(kind))},
+                              {"description", q(SettingsKey::conflictDescription(kind))}});
   return out;
 }
 
@@ -152,6 +156,24 @@ void WhoEditsModel::moveConflictKind(int from, int to) {
   kinds.erase(kinds.begin() + from);
   kinds.insert(kinds.begin() + to, moved);
   setConflictOrder(q(SettingsKey::conflictOrderText(kinds)));
+}
+
+bool WhoEditsModel::moveConflict(const QString& kind, int step) {
+  const auto parsed = enumFromName<NoteKind>(kind.toStdString());
+  if (!parsed) return false;
+  const auto moved = SettingsKey::movedConflictOrder(conflictOrder().toStdString(), *parsed, step);
+  if (!moved) return false;
+  setConflictOrder(q(*moved));
+  return true;
+}
+
+bool WhoEditsModel::dropConflict(const QString& dropped, const QString& target) {
+  const auto onto = enumFromName<NoteKind>(target.toStdString());
+  if (!onto) return false;
+  const auto placed = SettingsKey::droppedConflictOrder(conflictOrder().toStdString(), dropped.toStdString(), *onto);
+  if (!placed) return false;
+  setConflictOrder(q(*placed));
+  return true;
 }
 
 void WhoEditsModel::restoreConflictOrder() {

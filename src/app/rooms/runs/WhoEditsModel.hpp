@@ -28,7 +28,7 @@ class WhoEditsModel : public QObject {
   Q_PROPERTY(bool asksFirst READ asksFirst WRITE setAsksFirst NOTIFY changed)
   Q_PROPERTY(QString conflictOrder READ conflictOrder WRITE setConflictOrder NOTIFY changed)
   Q_PROPERTY(QString conflictSummary READ conflictSummary NOTIFY changed)
-  // [{kind, title}] in the repaired order.
+  // [{kind, title, description}] in the repaired order.
   Q_PROPERTY(QVariantList conflictKinds READ conflictKinds NOTIFY changed)
   Q_PROPERTY(bool conflictIsDefault READ conflictIsDefault NOTIFY changed)
 
@@ -56,6 +56,11 @@ public:
   // Moves a kind of the conflict order to another place.
   Q_INVOKABLE void moveConflictKind(int from, int to);
   Q_INVOKABLE void restoreConflictOrder();
+  // A kind one place up (-1) or down (+1); false when it can't move and
+  // nothing was stored.
+  Q_INVOKABLE bool moveConflict(const QString& kind, int step);
+  // A dragged kind's raw value dropped on a row; false when refused.
+  Q_INVOKABLE bool dropConflict(const QString& dropped, const QString& target);
 
 Q_SIGNALS:
   void filmChanged();

@@ -22,6 +22,11 @@ SnapshotScene settings(const QString& tab, double height, const QString& recordi
 
 SceneFrames frames() {
   return {{"42-settings-general", [] { return settings(QStringLiteral("general"), 789); }},
+          {"43-settings-editor",
+           [] {
+             RunsFixtures::previewPrograms(true, true, true);
+             return settings(QStringLiteral("editor"), 789);
+           }},
           {"44-settings-cutting", [] { return settings(QStringLiteral("cutting"), 789); }},
           {"47-settings-storage", [] { return settings(QStringLiteral("storage"), 789); }},
           {"settings-library", [] { return settings(QStringLiteral("library"), 789); }},

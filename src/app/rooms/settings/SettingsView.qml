@@ -153,6 +153,7 @@ Rectangle {
         if (t === "library") return libraryPane;
         if (t === "engines") return enginesPane;
         if (t === "general") return generalPane;
+        if (t === "editor") return editorPane;
         if (t === "cutting") return cuttingPane;
         if (t === "storage") return storagePane;
         return unbuilt;
@@ -192,6 +193,15 @@ Rectangle {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             GeneralPane { id: general; width: parent.width; preview: view.preview }
+        }
+    }
+    Component {
+        id: editorPane
+        Flickable {
+            contentHeight: editor.height
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            EditorPane { id: editor; width: parent.width; app: view.app; preview: view.preview }
         }
     }
     Component {

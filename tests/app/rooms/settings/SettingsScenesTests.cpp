@@ -228,3 +228,33 @@ TEST(SettingsScenes, TheGeneralPaneWithItsFactoryValuesAndTheVersionLine) {
 }
 
 }  // namespace
+
+TEST(SettingsScenes, TheEditorPaneWithTheMiddleCardChosenAndTheFactoryOrder) {
+  SnapshotRun run;
+  const std::string scene = "43-settings-editor";
+  auto tree = run.folder / (scene + ".json");
+  auto png = run.folder / (scene + ".png");
+  auto result = run.app({"--snapshot", scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
+  ASSERT_EQ(result.termination.status, 0) << result.errors;
+  EXPECT_EQ(probeSize(png), "940x789");
+  const JSONValue root = json::parse(readText(tree));
+  std::vector<std::pair<std::string, bool>> cards;
+  walkVisible(root, [&](const JSONValue& node) {
+    const std::string name = node.value("objectName", "");
+    if (name.rfind("latitudeCard-", 0) == 0) cards.emplace_back(name.substr(13), node.value("selected", false));
+  });
+  EXPECT_EQ(cards, (std::vector<std::pair<std::string, bool>>{{"exact", false}, {"faithful", true}, {"free", false}}));
+  EXPECT_EQ(namedTexts(root, "latitudeTitle"),
+            (std::vector<std::string>{"Do what I wrote", "Read between the lines", "Take a pass"}));
+  EXPECT_EQ(namedTexts(root, "conflictSummary"),
+            (std::vector<std::string>{"Feeling › Story › Pace › Picture › Sound"}));
+  const auto texts = visibleTexts(root);
+  for (const char* expected :
+       {"Editor", "How much freedom the editor has", "You can change this for a single turnover in the Turnover sheet.",
+        "Interprets what you meant. May touch the shots around a note. Cuts Feeling notes two ways.", "Before cutting",
+        "Wait for my OK before cutting", "Cut Feeling notes two ways", "You pick A or B on the sheet.",
+        "Ask before guessing", "When notes conflict", "Change…", "The editor reads the brief before every cut."})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), expected), texts.end())
+        << expected << " in " << ::testing::PrintToString(texts);
+  EXPECT_EQ(countNamed(root, "unbuilt"), 0);
+}

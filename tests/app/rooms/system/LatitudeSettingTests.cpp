@@ -7,6 +7,7 @@
 #include "app/rooms/system/LatitudeSetting.hpp"
 #include "core/store/DirectingStateStore.hpp"
 #include "core/store/ProjectStore.hpp"
+#include "core/support/ChildProcesses.hpp"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,32 @@ TEST(LatitudeSettingTest, SettingReachesTheOpenFilmOnlyWhenItDiffers) {
   LatitudeSetting::set(Latitude::free, &preview);
   EXPECT_EQ(LatitudeSetting::current(), Latitude::free);
   EXPECT_FALSE(preview.error());
+}
+
+// A store that refuses the write (a trigger put in by the sqlite3 shell):
+// the film's error line says so, the preference stays written, the film is
+// reloaded as it is.
+TEST(LatitudeSettingTest, ARefusedStoreWriteShowsOnTheFilmsErrorLine) {
+  AppPlaces places;
+  auto at = places.root / "Harbour.korvessan";
+  ProjectStore::create(at, "Harbour");
+  ChildLaunch shell;
+  shell.program = "sqlite3";
+  shell.arguments = {(at / "project.sqlite").string(),
+                     "CREATE TRIGGER refuse BEFORE INSERT ON events WHEN NEW.kind = 'directing.updated' "
+                     "BEGIN SELECT RAISE(ABORT, 'the store refused'); END;"};
+  const ChildRun made = ChildProcesses::run(shell);
+  ASSERT_EQ(made.termination.status, 0) << made.errors;
+  FilmModel film(at);
+  film.refresh(true);
+  ASSERT_FALSE(film.error());
+
+  LatitudeSetting::set(Latitude::exact, &film);
+  EXPECT_EQ(LatitudeSetting::current(), Latitude::exact) << "not rolled back";
+  ASSERT_TRUE(film.error());
+  EXPECT_NE(film.error()->find("the store refused"), std::string::npos) << *film.error();
+  EXPECT_EQ(film.directing().latitude, Latitude::faithful);
+  EXPECT_EQ(ProjectStore(at).directing().directingState().latitude, Latitude::faithful);
 }
 
 }  // namespace
