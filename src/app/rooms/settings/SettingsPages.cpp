@@ -2,6 +2,8 @@
 
 #include "app/rooms/settings/GeneralPaneModel.hpp"
 #include "app/rooms/settings/SettingsPreferences.hpp"
+#include "app/rooms/settings/NotificationsPaneModel.hpp"
+#include "app/rooms/settings/ShortcutsPaneModel.hpp"
 #include "app/rooms/settings/StoragePaneModel.hpp"
 
 #include "app/models/FilmModel.hpp"
@@ -150,6 +152,10 @@ void SettingsKit::registerTypes() {
   qmlRegisterType<SettingsPreferences>("Korvessan.Settings", 1, 0, "SettingsPreferences");
   qmlRegisterType<StoragePaneModel>("Korvessan.Settings", 1, 0, "StoragePaneModel");
   qmlRegisterType<GeneralPaneModel>("Korvessan.Settings", 1, 0, "GeneralPaneModel");
+  qmlRegisterType<NotificationsPaneModel>("Korvessan.Settings", 1, 0, "NotificationsPaneModel");
+  qmlRegisterType<ShortcutsPaneModel>("Korvessan.Settings", 1, 0, "ShortcutsPaneModel");
+  qmlRegisterUncreatableType<ShortcutRecorder>("Korvessan.Settings", 1, 0, "ShortcutRecorder",
+                                               "A pane's recorder comes from its model.");
   qmlRegisterUncreatableType<SettingsValues>("Korvessan.Settings", 1, 0, "SettingsValues",
                                              "SettingsValues is only an attached property.");
 }
