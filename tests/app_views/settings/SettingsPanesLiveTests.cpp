@@ -4,6 +4,7 @@
 // shortcut, and the one working control of Sharing.
 #include "app/commands/ShortcutStore.hpp"
 #include "app/models/AppPreferences.hpp"
+#include "app/commands/ShortcutRecorder.hpp"
 #include "app/rooms/system/SystemNotifications.hpp"
 #include "app_views/KitViewHarness.hpp"
 #include "core/store/SharedSettings.hpp"
@@ -129,6 +130,17 @@ TEST(SettingsPanesLive, RecordingTakesKeysAheadOfTheSearchFieldAndOfShortcuts) {
   EXPECT_EQ(store.keyText(ShortcutAction::region), std::nullopt);
   EXPECT_EQ(view.get(QStringLiteral("shortcutNone"), "text").toString().toStdString(), "None");
   EXPECT_EQ(view.get(QStringLiteral("shortcutsPaneSearch"), "text").toString().toStdString(), "draw");
+
+  // The window closed (hidden, as the settings window is) ends a recording.
+  view.click(view.centre(QStringLiteral("shortcutKeys-region")));
+  auto* recorder =
+      qobject_cast<ShortcutRecorder*>(view.get(QStringLiteral("shortcutsPane"), "recorder").value<QObject*>());
+  ASSERT_TRUE(recorder);
+  EXPECT_TRUE(recorder->listening());
+  view.window().hide();
+  view.run();
+  EXPECT_FALSE(recorder->listening());
+  EXPECT_FALSE(recorder->action());
   store.setOverrides({});
   store.save();
 }

@@ -3,7 +3,6 @@
 #include "app/rooms/settings/GeneralPaneModel.hpp"
 #include "app/rooms/settings/SettingsPreferences.hpp"
 #include "app/rooms/settings/NotificationsPaneModel.hpp"
-#include "app/rooms/settings/ShortcutsPaneModel.hpp"
 #include "app/rooms/settings/StoragePaneModel.hpp"
 
 #include "app/models/FilmModel.hpp"
@@ -153,9 +152,6 @@ void SettingsKit::registerTypes() {
   qmlRegisterType<StoragePaneModel>("Korvessan.Settings", 1, 0, "StoragePaneModel");
   qmlRegisterType<GeneralPaneModel>("Korvessan.Settings", 1, 0, "GeneralPaneModel");
   qmlRegisterType<NotificationsPaneModel>("Korvessan.Settings", 1, 0, "NotificationsPaneModel");
-  qmlRegisterType<ShortcutsPaneModel>("Korvessan.Settings", 1, 0, "ShortcutsPaneModel");
-  qmlRegisterUncreatableType<ShortcutRecorder>("Korvessan.Settings", 1, 0, "ShortcutRecorder",
-                                               "A pane's recorder comes from its model.");
   qmlRegisterUncreatableType<SettingsValues>("Korvessan.Settings", 1, 0, "SettingsValues",
                                              "SettingsValues is only an attached property.");
 }

@@ -25,7 +25,17 @@ Item {
         shortcuts.record(recording);
         Qt.callLater(scrollTo, shortcuts.groupOf(recording));
     }
+    // Leaving the screen ends a recording: a page over the pane, or the
+    // window closed (it is hidden, not destroyed), would else keep the
+    // application's keys.
     Component.onDestruction: shortcuts.recorder.stop()
+    onVisibleChanged: if (!visible) shortcuts.recorder.stop()
+    Connections {
+        target: pane.Window.window
+        function onVisibleChanged() {
+            if (pane.Window.window && !pane.Window.window.visible) shortcuts.recorder.stop();
+        }
+    }
 
     function scrollTo(group) {
         for (let i = 0; i < groupRepeater.count; ++i) {

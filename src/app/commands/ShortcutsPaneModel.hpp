@@ -6,7 +6,7 @@
 // and putting every key back through the desktop's alert.
 
 #include "app/commands/ShortcutStore.hpp"
-#include "app/rooms/settings/ShortcutRecorder.hpp"
+#include "app/commands/ShortcutRecorder.hpp"
 
 #include <QObject>
 #include <QPointer>

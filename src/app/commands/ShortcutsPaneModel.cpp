@@ -1,4 +1,4 @@
-#include "app/rooms/settings/ShortcutsPaneModel.hpp"
+#include "app/commands/ShortcutsPaneModel.hpp"
 
 #include "app/commands/ShortcutsView.hpp"
 #include "app/models/AppModel.hpp"

@@ -2,8 +2,8 @@
 // events sent the way Qt sends a press: its shortcut override first, then the
 // press. A store over a preferences file of the test's own keeps the result.
 #include "app/AppTestSupport.hpp"
-#include "app/rooms/settings/ShortcutRecorder.hpp"
-#include "app/rooms/settings/ShortcutsPaneModel.hpp"
+#include "app/commands/ShortcutRecorder.hpp"
+#include "app/commands/ShortcutsPaneModel.hpp"
 #include "support/TestFolder.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/rooms/settings/ShortcutRecorder.hpp"
+#include "app/commands/ShortcutRecorder.hpp"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
