@@ -41,7 +41,8 @@ std::optional<JSONValue> settingsTree(const DesktopSession& desk, const std::str
 
 void clickIn(const DesktopSession& desk, const std::string& window, const JSONValue& item) {
   const auto [x, y] = centre(item);
-  ChildRun r = desk.run("xdotool", {"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
+  ChildRun r =
+      desk.run("xdotool", {"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
   EXPECT_EQ(r.termination.status, 0) << r.errors;
 }
 
@@ -66,8 +67,8 @@ TEST(ShortcutsDesktop, RecordingAKeyStoresItInTheInterfaceFile) {
   ASSERT_EQ(shortcuts, settings) << "Ctrl+8 shows Shortcuts";
 
   std::optional<JSONValue> tree;
-  ASSERT_TRUE(waitFor([&] { return (tree = settingsTree(desk, "Shortcuts")) && named(*tree, "shortcutsPaneSearch"); },
-                      20s));
+  ASSERT_TRUE(
+      waitFor([&] { return (tree = settingsTree(desk, "Shortcuts")) && named(*tree, "shortcutsPaneSearch"); }, 20s));
   clickIn(desk, settings, *named(*tree, "shortcutsPaneSearch"));
   desk.run("xdotool", {"type", "--delay", "60", "draw"});
   ASSERT_TRUE(waitFor(

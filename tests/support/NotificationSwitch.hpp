@@ -27,8 +27,7 @@ public:
         schemas_("GSETTINGS_SCHEMA_DIR", (folder_ / "schemas").string()) {
     std::filesystem::create_directories(folder_ / "config");
     std::filesystem::create_directories(folder_ / "schemas");
-    std::ofstream(folder_ / "schemas" / "org.gnome.desktop.notifications.application.gschema.xml")
-        << R"(<schemalist>
+    std::ofstream(folder_ / "schemas" / "org.gnome.desktop.notifications.application.gschema.xml") << R"(<schemalist>
   <schema id="org.gnome.desktop.notifications.application">
     <key name="enable" type="b"><default>true</default></key>
   </schema>

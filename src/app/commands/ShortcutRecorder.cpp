@@ -79,8 +79,8 @@ QString ShortcutRecorder::conflictLine() const {
 bool ShortcutRecorder::press(const QKeyEvent& event) {
   if (!action_) return false;
   // Caps Lock, the keypad and the other flags don't count.
-  const bool bare = !(event.modifiers() &
-                      (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+  const bool bare =
+      !(event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
   if (bare && event.key() == Qt::Key_Escape) {
     stop();
     return true;

@@ -136,8 +136,7 @@ QVariantList ShortcutsPaneModel::groups() const {
                               {"edited", r.edited},
                               {"customizable", r.customizable}});
     QVariant note;
-    if (g.note)
-      note = QVariantMap{{"caps", strings(g.note->caps)}, {"text", QString::fromStdString(g.note->text)}};
+    if (g.note) note = QVariantMap{{"caps", strings(g.note->caps)}, {"text", QString::fromStdString(g.note->text)}};
     out.append(QVariantMap{{"group", text(Shortcut::rawValue(g.group))},
                            {"title", QString::fromStdString(g.title)},
                            {"note", note},
@@ -147,8 +146,7 @@ QVariantList ShortcutsPaneModel::groups() const {
 }
 
 void ShortcutsPaneModel::record(const QString& action) {
-  if (auto a = Shortcut::fromRaw(action.toStdString()); a && Shortcut::isCustomizable(*a))
-    recorder_.start(*a, store());
+  if (auto a = Shortcut::fromRaw(action.toStdString()); a && Shortcut::isCustomizable(*a)) recorder_.start(*a, store());
 }
 
 QString ShortcutsPaneModel::groupOf(const QString& action) const {

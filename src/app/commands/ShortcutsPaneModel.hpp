@@ -5,8 +5,8 @@
 // takes a new key, the sharing note under a group while its action records,
 // and putting every key back through the desktop's alert.
 
-#include "app/commands/ShortcutStore.hpp"
 #include "app/commands/ShortcutRecorder.hpp"
+#include "app/commands/ShortcutStore.hpp"
 
 #include <QObject>
 #include <QPointer>

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QSignalSpy>
 
 using namespace korvessan;
 using namespace korvessan::testing;
@@ -72,13 +73,22 @@ TEST_F(RecorderTest, EachPressFromRecordingToItsEnd) {
       {"bare Backspace clears", {{Qt::Key_Backspace}}, false, std::nullopt, "Ctrl+K", false, ""},
       {"Shift+Backspace is a key", {{Qt::Key_Backspace, Qt::ShiftModifier}}, false, "Shift+⌫", "Ctrl+K", false, ""},
       {"Ctrl+Escape is a key", {{Qt::Key_Escape, Qt::ControlModifier}}, false, "Ctrl+esc", "Ctrl+K", false, ""},
-      {"Caps Lock's keypad flag doesn't count", {{Qt::Key_Escape, Qt::KeypadModifier}}, false, "R", "Ctrl+K", false,
+      {"Caps Lock's keypad flag doesn't count",
+       {{Qt::Key_Escape, Qt::KeypadModifier}},
+       false,
+       "R",
+       "Ctrl+K",
+       false,
        ""},
       {"a bare modifier is swallowed", {{Qt::Key_Shift, Qt::ShiftModifier}}, false, "R", "Ctrl+K", true, ""},
       {"a clash waits", {ctrlK}, false, "R", "Ctrl+K", true, "Ctrl+K is already Command menu."},
       {"a clash ignores Backspace and letters",
        {ctrlK, {Qt::Key_Backspace}, {Qt::Key_Z, Qt::NoModifier, "z"}},
-       false, "R", "Ctrl+K", true, "Ctrl+K is already Command menu."},
+       false,
+       "R",
+       "Ctrl+K",
+       true,
+       "Ctrl+K is already Command menu."},
       {"Escape ends a clash", {ctrlK, {Qt::Key_Escape}}, false, "R", "Ctrl+K", false, ""},
       {"Replace takes the key", {ctrlK}, true, "Ctrl+K", std::nullopt, false, ""},
   };
@@ -110,13 +120,19 @@ TEST_F(RecorderTest, EachPressFromRecordingToItsEnd) {
 TEST_F(RecorderTest, StartingAnotherActionDropsAWaitingClash) {
   ShortcutRecorder recorder;
   KeyTarget target;
+  QSignalSpy clashes(&recorder, &ShortcutRecorder::conflictChanged);
+  QSignalSpy actions(&recorder, &ShortcutRecorder::actionChanged);
+  recorder.stop();
+  EXPECT_EQ(actions.count(), 0) << "stopping while idle tells no one";
   recorder.start(ShortcutAction::region, store);
   pressKey(target, {Qt::Key_K, Qt::ControlModifier, "k"});
   ASSERT_TRUE(recorder.conflict());
+  EXPECT_EQ(clashes.count(), 1);
   EXPECT_EQ(*recorder.conflict(),
             (ShortcutRecorder::Conflict{ShortcutAction::region, KeyCombo{"k", true}, ShortcutAction::commandMenu}));
   recorder.start(ShortcutAction::mark, store);
   EXPECT_FALSE(recorder.conflict());
+  EXPECT_EQ(clashes.count(), 2) << "told once as the clash went";
   EXPECT_EQ(recorder.actionRaw().toStdString(), "mark");
   pressKey(target, {Qt::Key_M, Qt::NoModifier, "m"});
   EXPECT_EQ(store.keyText(ShortcutAction::mark), std::optional<std::string>("M"));

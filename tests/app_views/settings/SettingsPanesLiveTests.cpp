@@ -2,9 +2,9 @@
 // on a settings folder of the test's own: the desktop's switch followed on
 // focus and activation, a key recorded ahead of the search field and of any
 // shortcut, and the one working control of Sharing.
+#include "app/commands/ShortcutRecorder.hpp"
 #include "app/commands/ShortcutStore.hpp"
 #include "app/models/AppPreferences.hpp"
-#include "app/commands/ShortcutRecorder.hpp"
 #include "app/rooms/system/SystemNotifications.hpp"
 #include "app_views/KitViewHarness.hpp"
 #include "core/store/SharedSettings.hpp"
@@ -31,7 +31,8 @@ Item {
     Shortcut { sequence: "Ctrl+K"; onActivated: root.commandMenus++ }
     SettingsView { id: view; width: 940; height: 760; tab: "%1" }
 }
-)").arg(QLatin1String(tab));
+)")
+      .arg(QLatin1String(tab));
 }
 
 // What is written in the interface file, without the registered defaults.

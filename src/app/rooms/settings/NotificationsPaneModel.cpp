@@ -3,8 +3,8 @@
 #include "app/rooms/system/SystemNotifications.hpp"
 
 #include <QGuiApplication>
-#include <QWindow>
 #include <QTimer>
+#include <QWindow>
 
 namespace korvessan {
 

@@ -16,8 +16,8 @@
 #include <gio/gio.h>
 
 #include <filesystem>
-#include <string_view>
 #include <optional>
+#include <string_view>
 
 namespace korvessan {
 

@@ -217,8 +217,7 @@ TEST(SettingsScenes, TheNotificationsShortcutsAndSharingPanes) {
     for (const char* expected : c.shown)
       EXPECT_NE(std::find(texts.begin(), texts.end(), expected), texts.end())
           << expected << " in " << ::testing::PrintToString(texts);
-    for (const char* gone : c.absent)
-      EXPECT_EQ(std::find(texts.begin(), texts.end(), gone), texts.end()) << gone;
+    for (const char* gone : c.absent) EXPECT_EQ(std::find(texts.begin(), texts.end(), gone), texts.end()) << gone;
     EXPECT_EQ(countNamed(root, "unbuilt"), 0);
     const std::string scene = c.scene;
     if (scene == "45-settings-notifications") EXPECT_EQ(countNamed(root, "notificationsBanner"), 0);
