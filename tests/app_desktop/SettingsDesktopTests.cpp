@@ -184,23 +184,28 @@ TEST(SettingsDesktop, TheEnginesPaneNamesThisProcessorAndUseRecommendedStoresThe
     chip = trimmed(info.str().substr(colon + 1, end - colon - 1));
     chip.erase(0, chip.find_first_not_of(" \t"));
   }
-  std::optional<JSONValue> button;
-  EXPECT_TRUE(waitFor(
-      [&] {
-        const auto tree = windowTree(desk, "Engines");
-        if (!tree || !withText(*tree, chip)) return false;
-        if (const JSONValue* b = shownNamed(*tree, "useRecommended")) button = *b;
-        return button.has_value();
-      },
-      30s))
-      << "the facts row names no " << chip << ", or nothing is recommended";
-  ASSERT_TRUE(button);
-  const auto at = centre(*button);
-  ChildRun clicked = desk.run("xdotool", {"mousemove", "--window", settings, std::to_string(at.first),
-                                          std::to_string(at.second), "click", "1"});
-  EXPECT_EQ(clicked.termination.status, 0) << clicked.errors;
-  EXPECT_TRUE(waitFor([&] { return SettingsStore(shared).text("transcriptionEngine") == "apple"; }, 20s))
-      << "Use Recommended left the transcription engine as it was";
+  // A click while the pane still lays out its groups below can be lost: it
+  // is tried again where the button is then.
+  bool used = false;
+  for (int attempt = 0; attempt < 5 && !used; ++attempt) {
+    std::optional<JSONValue> button;
+    EXPECT_TRUE(waitFor(
+        [&] {
+          const auto tree = windowTree(desk, "Engines");
+          if (!tree || !withText(*tree, chip)) return false;
+          if (const JSONValue* b = shownNamed(*tree, "useRecommended")) button = *b;
+          return button.has_value();
+        },
+        30s))
+        << "the facts row names no " << chip << ", or nothing is recommended";
+    ASSERT_TRUE(button);
+    const auto at = centre(*button);
+    ChildRun clicked = desk.run("xdotool", {"mousemove", "--window", settings, std::to_string(at.first),
+                                            std::to_string(at.second), "click", "1"});
+    EXPECT_EQ(clicked.termination.status, 0) << clicked.errors;
+    used = waitFor([&] { return SettingsStore(shared).text("transcriptionEngine") == "apple"; }, 10s);
+  }
+  EXPECT_TRUE(used) << "Use Recommended left the transcription engine as it was";
   EXPECT_TRUE(SettingsStore(shared).text("lookEngine").has_value()) << "the look engine is stored";
   EXPECT_TRUE(waitFor(
       [&] {

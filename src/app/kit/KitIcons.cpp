@@ -163,6 +163,8 @@ const std::map<std::string, std::string, std::less<>>& names() {
       {"bell", "notifications"},
       {"keyboard", "keyboard"},
       {"person.2", "people"},
+      {"bell.slash", "notifications_off"},
+      {"person", "person"},
   };
   return table;
 }

@@ -1,6 +1,7 @@
 #include "app/shell/ShellTypes.hpp"
 
 #include "app/commands/CommandTypes.hpp"
+#include "app/commands/ShortcutsPaneModel.hpp"
 #include "app/kit/KitTypes.hpp"
 #include "app/rooms/changes/SendKey.hpp"
 #include "app/rooms/cut/CutRoomView.hpp"
@@ -52,6 +53,10 @@ void registerTypes() {
   ServicesPane::registerTypes();
   EnginesPane::registerTypes();
   SettingsKit::registerTypes();
+  // The Shortcuts pane's state stands over the shortcut store, a floor above the rooms.
+  qmlRegisterType<ShortcutsPaneModel>("Korvessan.Settings", 1, 0, "ShortcutsPaneModel");
+  qmlRegisterUncreatableType<ShortcutRecorder>("Korvessan.Settings", 1, 0, "ShortcutRecorder",
+                                               "A pane's recorder comes from its model.");
   GeneralPaneModel::updatesOffered() = [] { return AppUpdates::shared().hasController(); };
   ReplySendKey::registerType();
   Commands::registerTypes();

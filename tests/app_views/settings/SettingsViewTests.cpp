@@ -1,7 +1,7 @@
 // The live settings view on a settings folder of the test's own: it starts
 // on the stored tab, Ctrl+1…Ctrl+9 and the sidebar choose tabs (emptying the
 // page stack), a later "settingsTab" is followed, Escape goes back a page or
-// asks to close, and a pane not in this copy says so.
+// asks to close.
 #include "app/models/AppPreferences.hpp"
 #include "app/rooms/settings/SettingsPages.hpp"
 #include "app_views/KitViewHarness.hpp"
@@ -71,11 +71,11 @@ TEST(SettingsViewLive, KeysSidebarAndTheStoredTabChooseTabsAndEscapeGoesBackThen
   EXPECT_EQ(view.get(QStringLiteral("settingsTab-storage"), "tooltip").toString(), QStringLiteral("Storage (Ctrl+9)"));
   EXPECT_EQ(view.get(QStringLiteral("settingsTab-sharing"), "tooltip").toString(), QString()) << "Sharing has no key";
 
-  // Ctrl+7: a pane not in this copy yet says so.
+  // Ctrl+7: Notifications.
   QTest::keyClick(&view.window(), Qt::Key_7, Qt::ControlModifier);
   view.run();
-  EXPECT_EQ(view.get(QStringLiteral("unbuiltText"), "text").toString(),
-            QStringLiteral("This settings pane isn’t in this copy of Korvessan yet."));
+  EXPECT_EQ(view.get("tab").toString(), QStringLiteral("notifications"));
+  EXPECT_TRUE(view.object(QStringLiteral("notificationsPane")));
 
   // Ctrl+4: Cutting, stored, its pane shown.
   QTest::keyClick(&view.window(), Qt::Key_4, Qt::ControlModifier);

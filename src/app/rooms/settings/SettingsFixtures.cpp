@@ -28,6 +28,10 @@ SceneFrames frames() {
              return settings(QStringLiteral("editor"), 789);
            }},
           {"44-settings-cutting", [] { return settings(QStringLiteral("cutting"), 789); }},
+          {"45-settings-notifications", [] { return settings(QStringLiteral("notifications"), 789); }},
+          {"46-settings-shortcuts",
+           [] { return settings(QStringLiteral("shortcuts"), 789, QStringLiteral("region")); }},
+          {"48-settings-sharing", [] { return settings(QStringLiteral("sharing"), 789); }},
           {"47-settings-storage", [] { return settings(QStringLiteral("storage"), 789); }},
           {"settings-library", [] { return settings(QStringLiteral("library"), 789); }},
           {"54-settings-engines", [] {

@@ -3,6 +3,7 @@
 #include "app/rooms/settings/EditorPaneModel.hpp"
 #include "app/rooms/settings/GeneralPaneModel.hpp"
 #include "app/rooms/settings/SettingsPreferences.hpp"
+#include "app/rooms/settings/NotificationsPaneModel.hpp"
 #include "app/rooms/settings/StoragePaneModel.hpp"
 
 #include "app/models/FilmModel.hpp"
@@ -152,6 +153,7 @@ void SettingsKit::registerTypes() {
   qmlRegisterType<StoragePaneModel>("Korvessan.Settings", 1, 0, "StoragePaneModel");
   qmlRegisterType<GeneralPaneModel>("Korvessan.Settings", 1, 0, "GeneralPaneModel");
   qmlRegisterType<EditorPaneModel>("Korvessan.Settings", 1, 0, "EditorPaneModel");
+  qmlRegisterType<NotificationsPaneModel>("Korvessan.Settings", 1, 0, "NotificationsPaneModel");
   qmlRegisterUncreatableType<SettingsValues>("Korvessan.Settings", 1, 0, "SettingsValues",
                                              "SettingsValues is only an attached property.");
 }

@@ -102,6 +102,10 @@ void SettingsPreferences::setSharedReal(const QString& key, double value) {
   AppPreferences::setShared(key.toStdString(), value);
 }
 
+void SettingsPreferences::setInteger(const QString& key, qlonglong value) {
+  AppPreferences::set(key.toStdString(), std::int64_t(value));
+}
+
 double SettingsPreferences::stepped(double value, int direction, double step, double minimum, double maximum) const {
   return GateStepperRule::stepped(value, direction, step, minimum, maximum);
 }

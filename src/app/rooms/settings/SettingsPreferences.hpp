@@ -34,6 +34,7 @@ public:
   // A script's whole number is no real of its own: these keep the key's kind.
   Q_INVOKABLE void setReal(const QString& key, double value);
   Q_INVOKABLE void setSharedReal(const QString& key, double value);
+  Q_INVOKABLE void setInteger(const QString& key, qlonglong value);
   // A stepper's next value (`GateStepperRule::stepped`).
   Q_INVOKABLE double stepped(double value, int direction, double step, double minimum, double maximum) const;
   // "%.1f s".

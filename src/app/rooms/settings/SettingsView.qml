@@ -156,6 +156,9 @@ Rectangle {
         if (t === "editor") return editorPane;
         if (t === "cutting") return cuttingPane;
         if (t === "storage") return storagePane;
+        if (t === "notifications") return notificationsPane;
+        if (t === "shortcuts") return shortcutsPane;
+        if (t === "sharing") return sharingPane;
         return unbuilt;
     }
     Component {
@@ -220,6 +223,33 @@ Rectangle {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             StoragePane { id: storage; width: parent.width; app: view.app; preview: view.preview }
+        }
+    }
+    Component {
+        id: notificationsPane
+        Flickable {
+            contentHeight: notifications.height
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            NotificationsPane { id: notifications; width: parent.width; preview: view.preview }
+        }
+    }
+    // The shortcuts pane keeps its search above the groups it scrolls.
+    Component {
+        id: shortcutsPane
+        ShortcutsPane {
+            app: view.app
+            preview: view.preview
+            recording: view.recording ? String(view.recording) : ""
+        }
+    }
+    Component {
+        id: sharingPane
+        Flickable {
+            contentHeight: sharing.height
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            SharingPane { id: sharing; width: parent.width; preview: view.preview }
         }
     }
     Component {

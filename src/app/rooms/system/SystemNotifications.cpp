@@ -13,8 +13,11 @@
 #include <QPointer>
 #include <QStandardPaths>
 
+#include <gio/gio.h>
+
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 namespace korvessan {
 
@@ -146,6 +149,29 @@ bool openSystemSettings() {
     return false;
   }
   return true;
+}
+
+bool deniedByDesktop() {
+  return deniedByDesktop(applicationSchema);
+}
+
+bool deniedByDesktop(const char* schemaID) {
+  GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+  if (!source) return false;
+  GSettingsSchema* schema = g_settings_schema_source_lookup(source, schemaID, TRUE);
+  if (!schema) return false;
+  bool denied = false;
+  // The schema is relocatable; one fixed elsewhere is not the per-application switch.
+  const char* fixed = g_settings_schema_get_path(schema);
+  if (g_settings_schema_has_key(schema, "enable") && (!fixed || std::string_view(fixed) == applicationPath)) {
+    // A fresh object each time: the backend holds the current value, so
+    // nothing is missed between checks.
+    GSettings* settings = g_settings_new_full(schema, nullptr, applicationPath);
+    denied = !g_settings_get_boolean(settings, "enable");
+    g_object_unref(settings);
+  }
+  g_settings_schema_unref(schema);
+  return denied;
 }
 
 void reset() {

@@ -61,6 +61,14 @@ void requestPermissionIfNeeded();
 // The desktop's notification settings: `gnome-control-center notifications`
 // when it is on PATH, else nothing. True when one was started.
 bool openSystemSettings();
+// The desktop refuses this application's notifications: GNOME's switch for
+// it is off. Where the schema is not installed nothing refuses. The desktop
+// asks no permission, so there is no state of not having asked.
+bool deniedByDesktop();
+// The same over another schema id, for a desktop without GNOME's (tests).
+bool deniedByDesktop(const char* schemaID);
+inline constexpr const char* applicationSchema = "org.gnome.desktop.notifications.application";
+inline constexpr const char* applicationPath = "/org/gnome/desktop/notifications/application/korvessan/";
 // Forgets the desktop and what is held (tests).
 void reset();
 

@@ -258,3 +258,76 @@ TEST(SettingsScenes, TheEditorPaneWithTheMiddleCardChosenAndTheFactoryOrder) {
         << expected << " in " << ::testing::PrintToString(texts);
   EXPECT_EQ(countNamed(root, "unbuilt"), 0);
 }
+
+TEST(SettingsScenes, TheNotificationsShortcutsAndSharingPanes) {
+  struct Case {
+    const char* scene;
+    std::vector<const char*> shown;
+    std::vector<const char*> absent;
+  };
+  const Case cases[] = {
+      {"45-settings-notifications",
+       {"Tell me when", "A cut is ready", "The editor has a question", "The editor can’t do a note",
+        "An outside note arrives", "Groups notes from share links into one notification.", "Once an hour",
+        "A delivery finishes", "Quiet", "Hold notifications during a screening",
+        "They wait until you’re back on your notes.", "Sound", "System sound"},
+       {"Notifications are off for Korvessan in Settings.", "Open Settings", "Turn On"}},
+      {"46-settings-shortcuts",
+       {"Restore defaults", "Search shortcuts", "Watching and notes", "Draw a box", "Press keys…", "Mark this moment"},
+       {}},
+      {"48-settings-sharing",
+       {"Account", "Screening links aren’t available yet",
+        "Korvessan works on this computer only. To share a cut now, export a screening copy from File › Share Cut…",
+        "Sign In", "New screening links", "Viewers can leave notes", "Links expire", "After 7 days",
+        "Watermark with the viewer’s name", "Allow download", "Require a password",
+        "These are defaults for when screening links arrive. Each link can be changed in its Share sheet.",
+        "Outside notes", "Show who wrote each note to the editor",
+        "Accepted notes keep the author’s name, so the editor can weigh a client note against yours."},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scene);
+    SnapshotRun run;
+    auto tree = run.folder / (std::string(c.scene) + ".json");
+    auto png = run.folder / (std::string(c.scene) + ".png");
+    auto result = run.app({"--snapshot", c.scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
+    ASSERT_EQ(result.termination.status, 0) << result.errors;
+    EXPECT_EQ(probeSize(png), "940x789");
+    const JSONValue root = json::parse(readText(tree));
+    const auto texts = visibleTexts(root);
+    for (const char* expected : c.shown)
+      EXPECT_NE(std::find(texts.begin(), texts.end(), expected), texts.end())
+          << expected << " in " << ::testing::PrintToString(texts);
+    for (const char* gone : c.absent) EXPECT_EQ(std::find(texts.begin(), texts.end(), gone), texts.end()) << gone;
+    EXPECT_EQ(countNamed(root, "unbuilt"), 0);
+    const std::string scene = c.scene;
+    if (scene == "45-settings-notifications") EXPECT_EQ(countNamed(root, "notificationsBanner"), 0);
+    if (scene == "46-settings-shortcuts") {
+      // The recording box stands level with "Draw a box", on screen.
+      auto middle = [&](const std::string& name, const std::string& text) {
+        double y = -100;
+        walkVisible(root, [&](const JSONValue& node) {
+          if (node.value("objectName", "") == name && (text.empty() || node.value("text", "") == text))
+            y = node.value("y", 0.0) + node.value("height", 0.0) / 2;
+        });
+        return y;
+      };
+      const double box = middle("recordingBox", ""), label = middle("rowLabel", "Draw a box");
+      EXPECT_NEAR(box, label, 12);
+      EXPECT_GT(box, 0);
+      EXPECT_LT(box, 789);
+      EXPECT_EQ(countNamed(root, "recordingBox"), 1);
+    }
+    if (scene == "48-settings-sharing") {
+      // A disabled button is drawn at 0.4; its holder carries the help.
+      double signInOpacity = 0;
+      std::string help;
+      walkVisible(root, [&](const JSONValue& node) {
+        if (node.value("objectName", "") == "signIn") signInOpacity = node.value("opacity", 0.0);
+        if (node.value("objectName", "") == "signInHolder") help = node.value("help", "");
+      });
+      EXPECT_EQ(signInOpacity, 0.4);
+      EXPECT_EQ(help, "Sharing isn’t set up on this computer.");
+    }
+  }
+}

@@ -1,0 +1,138 @@
+import QtQuick
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Settings
+
+// Which events become desktop notifications and how quietly. While the
+// desktop refuses Korvessan's notifications a banner leads to its settings
+// and the groups show their stored choices dimmed.
+SettingsPane {
+    id: pane
+    objectName: "notificationsPane"
+    property bool preview: false
+    property int revision: 0
+    function stored(key) { return (revision, prefs.value(key)); }
+
+    SettingsPreferences {
+        id: prefs
+        onChanged: pane.revision++
+    }
+    NotificationsPaneModel {
+        id: permission
+        preview: pane.preview
+    }
+
+    Rectangle {
+        objectName: "notificationsBanner"
+        visible: permission.bannerShown
+        width: parent.width
+        height: 36
+        radius: 10
+        color: Gate.surface.panel
+        Row {
+            x: 14
+            width: parent.width - 28
+            height: parent.height
+            spacing: 10
+            KitIcon {
+                symbol: "bell.slash"
+                pixels: 12
+                color: Gate.text.secondary
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                objectName: "notificationsBannerText"
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - x - openSettings.width - 10
+                text: permission.bannerText
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font: Gate.uiFont(12.5, 400)
+                color: Gate.text.primary
+            }
+            GateButton {
+                id: openSettings
+                objectName: "openNotificationSettings"
+                anchors.verticalCenter: parent.verticalCenter
+                size: "small"
+                text: permission.bannerButton
+                onClicked: permission.openSettings()
+            }
+        }
+    }
+
+    Column {
+        objectName: "notificationsGroups"
+        width: parent.width
+        spacing: 22
+        enabled: !permission.denied
+
+        SettingsGroup {
+            label: "Tell me when"
+            width: parent.width
+            SettingsRow {
+                first: true
+                label: "A cut is ready"
+                GateSwitch {
+                    on: pane.stored("notifyCutReady") === true
+                    onToggled: v => prefs.set("notifyCutReady", v)
+                }
+            }
+            SettingsRow {
+                label: "The editor has a question"
+                GateSwitch {
+                    on: pane.stored("notifyQuestion") === true
+                    onToggled: v => prefs.set("notifyQuestion", v)
+                }
+            }
+            SettingsRow {
+                label: "The editor can’t do a note"
+                GateSwitch {
+                    on: pane.stored("notifyCant") === true
+                    onToggled: v => prefs.set("notifyCant", v)
+                }
+            }
+            SettingsRow {
+                label: "An outside note arrives"
+                detail: "Groups notes from share links into one notification."
+                GateSelect {
+                    objectName: "notifyOutsideSelect"
+                    options: [{ value: "now", title: "Right away" }, { value: "hourly", title: "Once an hour" },
+                        { value: "daily", title: "Once a day" }, { value: "never", title: "Never" }]
+                    selection: String(pane.stored("notifyOutside"))
+                    onChosen: v => prefs.set("notifyOutside", String(v))
+                }
+            }
+            SettingsRow {
+                label: "A delivery finishes"
+                GateSwitch {
+                    objectName: "notifyDeliverySwitch"
+                    on: pane.stored("notifyDelivery") === true
+                    onToggled: v => prefs.set("notifyDelivery", v)
+                }
+            }
+        }
+        SettingsGroup {
+            label: "Quiet"
+            width: parent.width
+            SettingsRow {
+                first: true
+                label: "Hold notifications during a screening"
+                detail: "They wait until you’re back on your notes."
+                GateSwitch {
+                    on: pane.stored("holdDuringScreening") === true
+                    onToggled: v => prefs.set("holdDuringScreening", v)
+                }
+            }
+            SettingsRow {
+                label: "Sound"
+                GateSelect {
+                    objectName: "notificationSoundSelect"
+                    options: [{ value: "default", title: "System sound" }, { value: "none", title: "None" }]
+                    selection: String(pane.stored("notificationSound"))
+                    onChosen: v => prefs.set("notificationSound", String(v))
+                }
+            }
+        }
+    }
+}

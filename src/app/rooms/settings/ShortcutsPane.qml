@@ -1,0 +1,148 @@
+import QtQuick
+import QtQuick.Controls
+import Korvessan
+import Korvessan.Kit
+import Korvessan.Settings
+
+// Every grouped action with its keys: search them, click a key to record a
+// new one (Escape cancels, Backspace clears), settle a clash, or put every
+// key back. The header stays; the groups scroll under it.
+Item {
+    id: pane
+    objectName: "shortcutsPane"
+    property var app: null
+    property bool preview: false
+    // An action to record as the pane shows (the stills name one).
+    property string recording: ""
+    readonly property var recorder: shortcuts.recorder
+
+    ShortcutsPaneModel {
+        id: shortcuts
+        app: pane.app
+    }
+    Component.onCompleted: {
+        if (recording === "") return;
+        shortcuts.record(recording);
+        Qt.callLater(scrollTo, shortcuts.groupOf(recording));
+    }
+    // Leaving the screen ends a recording: a page over the pane, or the
+    // window closed (it is hidden, not destroyed), would else keep the
+    // application's keys.
+    Component.onDestruction: shortcuts.recorder.stop()
+    onVisibleChanged: if (!visible) shortcuts.recorder.stop()
+    Connections {
+        target: pane.Window.window
+        function onVisibleChanged() {
+            if (pane.Window.window && !pane.Window.window.visible) shortcuts.recorder.stop();
+        }
+    }
+
+    function scrollTo(group) {
+        for (let i = 0; i < groupRepeater.count; ++i) {
+            const item = groupRepeater.itemAt(i);
+            if (!item || item.group !== group) continue;
+            list.contentY = Math.min(item.y, Math.max(0, list.contentHeight - list.height));
+            return;
+        }
+    }
+
+    Row {
+        id: header
+        x: 28
+        y: 20
+        width: parent.width - 56
+        height: 28
+        spacing: 8
+        Item {
+            width: parent.width - restore.width - 8
+            height: 28
+            GateFieldBackground { anchors.fill: parent }
+            KitIcon {
+                id: glass
+                x: 10
+                anchors.verticalCenter: parent.verticalCenter
+                symbol: "magnifyingglass"
+                pixels: 11
+                color: Gate.text.tertiary
+            }
+            TextInput {
+                id: search
+                objectName: "shortcutsPaneSearch"
+                x: glass.x + glass.width + 8
+                width: parent.width - x - 10
+                anchors.verticalCenter: parent.verticalCenter
+                font: Gate.font.body
+                color: Gate.text.primary
+                clip: true
+                onTextChanged: shortcuts.query = text
+                Text {
+                    visible: search.text === ""
+                    text: "Search shortcuts"
+                    textFormat: Text.PlainText
+                    font: Gate.font.body
+                    color: Gate.text.disabled
+                }
+            }
+        }
+        GateButton {
+            id: restore
+            objectName: "restoreShortcuts"
+            text: "Restore defaults"
+            onClicked: shortcuts.restoreDefaults()
+        }
+    }
+
+    Flickable {
+        id: list
+        objectName: "shortcutsList"
+        y: header.y + header.height + 4
+        width: parent.width
+        height: parent.height - y
+        contentHeight: groupsPane.height
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        SettingsPane {
+            id: groupsPane
+            width: list.width
+            padding: 28
+            Repeater {
+                id: groupRepeater
+                model: shortcuts.groups
+                SettingsGroup {
+                    id: groupView
+                    required property var modelData
+                    readonly property string group: modelData.group
+                    width: parent ? parent.width : 0
+                    label: modelData.title
+                    Repeater {
+                        model: groupView.modelData.rows
+                        ShortcutsPaneRow {
+                            required property var modelData
+                            required property int index
+                            width: parent ? parent.width : 0
+                            row: modelData
+                            first: index === 0
+                            recorder: pane.recorder
+                            onRecord: action => shortcuts.record(action)
+                        }
+                    }
+                    Row {
+                        objectName: "sharingNote"
+                        visible: groupView.modelData.note !== null && groupView.modelData.note !== undefined
+                        parent: groupView
+                        spacing: 6
+                        KeyCaps {
+                            anchors.verticalCenter: parent.verticalCenter
+                            keys: parent.visible ? groupView.modelData.note.caps : []
+                            small: true
+                        }
+                        SettingsNote {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: parent.visible ? groupView.modelData.note.text : ""
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,183 @@
+// The Notifications, Shortcuts and Sharing panes live in the settings view,
+// on a settings folder of the test's own: the desktop's switch followed on
+// focus and activation, a key recorded ahead of the search field and of any
+// shortcut, and the one working control of Sharing.
+#include "app/commands/ShortcutRecorder.hpp"
+#include "app/commands/ShortcutStore.hpp"
+#include "app/models/AppPreferences.hpp"
+#include "app/rooms/system/SystemNotifications.hpp"
+#include "app_views/KitViewHarness.hpp"
+#include "core/store/SharedSettings.hpp"
+#include "support/NotificationSwitch.hpp"
+#include "support/TestFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+namespace korvessan::testing {
+namespace {
+
+// The view on one tab, with a Ctrl+K shortcut of the window's own standing
+// for the command menu.
+QString paneScene(const char* tab) {
+  return QString::fromUtf8(R"(
+import QtQuick
+import Korvessan
+import Korvessan.Settings
+Item {
+    id: root
+    property int commandMenus: 0
+    Shortcut { sequence: "Ctrl+K"; onActivated: root.commandMenus++ }
+    SettingsView { id: view; width: 940; height: 760; tab: "%1" }
+}
+)")
+      .arg(QLatin1String(tab));
+}
+
+// What is written in the interface file, without the registered defaults.
+std::shared_ptr<SettingsStore> stored() {
+  return SharedSettings::standardDefaults();
+}
+
+bool shown(KitView& view, const QString& name) {
+  auto* item = qobject_cast<QQuickItem*>(view.object(name));
+  return item && item->isVisible();
+}
+
+TEST(SettingsPanesLive, NotificationsFollowTheDesktopsSwitchOnFocusAndActivation) {
+  NotificationSwitch desktop;
+  TestFolder folder;
+  ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());
+  AppPreferences::set("notifyOutside", std::string("daily"));
+  registerApplicationViews();
+  KitView view(paneScene("notifications"), QSize(940, 760), QStringLiteral("rooms/settings"));
+  EXPECT_FALSE(shown(view, QStringLiteral("notificationsBanner")));
+
+  desktop.set(false);
+  ASSERT_TRUE(NotificationSwitch::waitFor([] { return SystemNotifications::deniedByDesktop(); }));
+  Q_EMIT qApp->focusWindowChanged(&view.window());
+  view.run();
+  EXPECT_TRUE(shown(view, QStringLiteral("notificationsBanner")));
+  EXPECT_EQ(view.get(QStringLiteral("notificationsBannerText"), "text").toString().toStdString(),
+            "Notifications are off for Korvessan in Settings.");
+  EXPECT_EQ(view.get(QStringLiteral("openNotificationSettings"), "text").toString().toStdString(), "Open Settings");
+  EXPECT_FALSE(view.get(QStringLiteral("notificationsGroups"), "enabled").toBool());
+  EXPECT_EQ(view.get(QStringLiteral("notifyOutsideSelect"), "shown").toString().toStdString(), "Once a day")
+      << "dimmed, a row still shows its choice";
+  // A disabled switch writes nothing.
+  view.click(view.centre(QStringLiteral("notifyDeliverySwitch")));
+  EXPECT_FALSE(stored()->contains("notifyDelivery"));
+
+  desktop.set(true);
+  ASSERT_TRUE(NotificationSwitch::waitFor([] { return !SystemNotifications::deniedByDesktop(); }));
+  Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+  view.run();
+  EXPECT_FALSE(shown(view, QStringLiteral("notificationsBanner")));
+  EXPECT_TRUE(view.get(QStringLiteral("notificationsGroups"), "enabled").toBool());
+  view.click(view.centre(QStringLiteral("notifyDeliverySwitch")));
+  EXPECT_EQ(stored()->boolean("notifyDelivery"), std::optional<bool>(false));
+}
+
+TEST(SettingsPanesLive, RecordingTakesKeysAheadOfTheSearchFieldAndOfShortcuts) {
+  TestFolder folder;
+  ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());
+  registerApplicationViews();
+  KitView view(paneScene("shortcuts"), QSize(940, 760), QStringLiteral("rooms/settings"));
+  auto& store = ShortcutStore::shared();
+  store.setOverrides({});
+
+  // The search field has the keyboard; "Draw a box" is found by its name.
+  view.click(view.centre(QStringLiteral("shortcutsPaneSearch")));
+  for (char c : std::string("draw")) QTest::keyClick(&view.window(), c);
+  view.run();
+  EXPECT_EQ(view.get(QStringLiteral("shortcutsPaneSearch"), "text").toString().toStdString(), "draw");
+  ASSERT_TRUE(view.object(QStringLiteral("shortcutKeys-region")));
+  EXPECT_FALSE(view.object(QStringLiteral("shortcutKeys-commandMenu")));
+
+  view.click(view.centre(QStringLiteral("shortcutKeys-region")));
+  EXPECT_EQ(view.get(QStringLiteral("recordingText"), "text").toString().toStdString(), "Press keys…");
+  // Ctrl+K: a clash, and the window's Ctrl+K never runs.
+  QTest::keyClick(&view.window(), Qt::Key_K, Qt::ControlModifier);
+  view.run();
+  EXPECT_EQ(view.get("commandMenus").toInt(), 0);
+  EXPECT_EQ(view.get(QStringLiteral("conflictText"), "text").toString().toStdString(),
+            "Ctrl+K is already Command menu.");
+  EXPECT_EQ(view.get(QStringLiteral("recordingText"), "text").toString().toStdString(), "Ctrl+K");
+  // Letters while the clash waits reach neither the recorder nor the field.
+  QTest::keyClick(&view.window(), 'x');
+  view.run();
+  EXPECT_EQ(view.get(QStringLiteral("shortcutsPaneSearch"), "text").toString().toStdString(), "draw");
+  EXPECT_TRUE(shown(view, QStringLiteral("conflictLine")));
+
+  view.click(view.centre(QStringLiteral("conflictReplace")));
+  EXPECT_EQ(store.keyText(ShortcutAction::region), std::optional<std::string>("Ctrl+K"));
+  EXPECT_EQ(store.keyText(ShortcutAction::commandMenu), std::nullopt);
+  EXPECT_TRUE(stored()->contains(ShortcutStore::preferenceKey));
+  EXPECT_FALSE(shown(view, QStringLiteral("conflictLine")));
+  EXPECT_TRUE(shown(view, QStringLiteral("shortcutEdited")));
+
+  // Idle again: Ctrl+K is the window's, letters the field's.
+  QTest::keyClick(&view.window(), Qt::Key_K, Qt::ControlModifier);
+  view.run();
+  EXPECT_EQ(view.get("commandMenus").toInt(), 1);
+
+  // Recording again, Escape cancels and Backspace clears.
+  view.click(view.centre(QStringLiteral("shortcutKeys-region")));
+  view.key(Qt::Key_Escape);
+  EXPECT_EQ(store.keyText(ShortcutAction::region), std::optional<std::string>("Ctrl+K"));
+  view.click(view.centre(QStringLiteral("shortcutKeys-region")));
+  view.key(Qt::Key_Backspace);
+  EXPECT_EQ(store.keyText(ShortcutAction::region), std::nullopt);
+  EXPECT_EQ(view.get(QStringLiteral("shortcutNone"), "text").toString().toStdString(), "None");
+  EXPECT_EQ(view.get(QStringLiteral("shortcutsPaneSearch"), "text").toString().toStdString(), "draw");
+
+  // The window closed (hidden, as the settings window is) ends a recording.
+  view.click(view.centre(QStringLiteral("shortcutKeys-region")));
+  auto* recorder =
+      qobject_cast<ShortcutRecorder*>(view.get(QStringLiteral("shortcutsPane"), "recorder").value<QObject*>());
+  ASSERT_TRUE(recorder);
+  EXPECT_TRUE(recorder->listening());
+  view.window().hide();
+  view.run();
+  EXPECT_FALSE(recorder->listening());
+  EXPECT_FALSE(recorder->action());
+  store.setOverrides({});
+  store.save();
+}
+
+TEST(SettingsPanesLive, SharingKeepsItsLinkDefaultsFixedAndCreditsOutsideNotes) {
+  TestFolder folder;
+  ScopedEnv config("KORVESSAN_CONFIG_DIR", folder.path().string());
+  registerApplicationViews();
+  struct Case {
+    std::optional<bool> watermark;
+    std::optional<bool> download;
+    bool on;
+  };
+  for (const Case& c : {Case{false, false, true}, Case{false, true, false}, Case{true, true, true},
+                        Case{true, false, true}, Case{std::nullopt, std::nullopt, true}}) {
+    SCOPED_TRACE(::testing::Message() << c.watermark.value_or(-1) << c.download.value_or(-1));
+    for (auto [key, v] : {std::pair{"linkWatermark", c.watermark}, std::pair{"linkAllowDownload", c.download}}) {
+      if (v)
+        AppPreferences::set(key, *v);
+      else
+        AppPreferences::remove(key);
+    }
+    KitView view(paneScene("sharing"), QSize(940, 760), QStringLiteral("rooms/settings"));
+    EXPECT_EQ(view.get(QStringLiteral("watermarkSwitch"), "on").toBool(), c.on);
+    EXPECT_EQ(view.get(QStringLiteral("linkExpirySelect"), "shown").toString().toStdString(), "After 7 days");
+    EXPECT_FALSE(view.get(QStringLiteral("newLinksGroup"), "enabled").toBool());
+  }
+  KitView view(paneScene("sharing"), QSize(940, 760), QStringLiteral("rooms/settings"));
+  view.click(view.centre(QStringLiteral("watermarkSwitch")));
+  view.click(view.centre(QStringLiteral("signIn")));
+  EXPECT_FALSE(stored()->contains("linkWatermark")) << "the group can't be changed here";
+  EXPECT_FALSE(view.get(QStringLiteral("signIn"), "enabled").toBool());
+  view.click(view.centre(QStringLiteral("creditSwitch")));
+  EXPECT_EQ(stored()->boolean("creditOutsideNotes"), std::optional<bool>(false));
+  EXPECT_FALSE(view.get(QStringLiteral("creditSwitch"), "on").toBool());
+}
+
+}  // namespace
+}  // namespace korvessan::testing
