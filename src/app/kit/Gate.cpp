@@ -2,6 +2,7 @@
 
 #include "app/kit/BrandAssets.hpp"
 #include "app/kit/GateTokens.hpp"
+#include "app/kit/GateStepperRule.hpp"
 #include "app/kit/KitClock.hpp"
 #include "app/kit/KitIcons.hpp"
 #include "app/kit/KitMotion.hpp"
@@ -84,6 +85,14 @@ QVariantMap Gate::animation(const QString& token) {
   for (const auto& m : all)
     if (m.name == name) return motionValue(m);
   return motionValue(all.back());
+}
+
+bool Gate::increasedContrast() {
+  return KitMotion::increasedContrast();
+}
+
+double Gate::stepped(double value, int direction, double step, double minimum, double maximum) {
+  return GateStepperRule::stepped(value, direction, step, minimum, maximum);
 }
 
 bool Gate::reducesMotion() {

@@ -40,6 +40,11 @@ public:
   // when the animation is about to run.
   Q_INVOKABLE static QVariantMap animation(const QString& token);
   Q_INVOKABLE static bool reducesMotion();
+  // The desktop's increased-contrast setting: hairlines and card outlines
+  // take the strong line while it is on.
+  Q_INVOKABLE static bool increasedContrast();
+  // A stepper's next value (`GateStepperRule::stepped`).
+  Q_INVOKABLE static double stepped(double value, int direction, double step, double minimum, double maximum);
   // The kit clock, seconds since 1 January 2001.
   Q_INVOKABLE static double clock();
   // True while the snapshot runner holds the clock still: nothing ticks.

@@ -7,4 +7,8 @@ namespace korvessan::KitMotion {
 // enable-animations turned off), else false.
 bool reducesMotion();
 
+// GNOME's "high-contrast" accessibility setting, read afresh at each call;
+// off where it can't be read.
+bool increasedContrast();
+
 }  // namespace korvessan::KitMotion

@@ -1,5 +1,6 @@
 #include "app/rooms/settings/SettingsPages.hpp"
 
+#include "app/rooms/settings/CuttingPaneModel.hpp"
 #include "app/rooms/settings/GeneralPaneModel.hpp"
 #include "app/rooms/settings/SettingsPreferences.hpp"
 #include "app/rooms/settings/StoragePaneModel.hpp"
@@ -150,6 +151,7 @@ void SettingsKit::registerTypes() {
   qmlRegisterType<SettingsPreferences>("Korvessan.Settings", 1, 0, "SettingsPreferences");
   qmlRegisterType<StoragePaneModel>("Korvessan.Settings", 1, 0, "StoragePaneModel");
   qmlRegisterType<GeneralPaneModel>("Korvessan.Settings", 1, 0, "GeneralPaneModel");
+  qmlRegisterType<CuttingPaneModel>("Korvessan.Settings", 1, 0, "CuttingPaneModel");
   qmlRegisterUncreatableType<SettingsValues>("Korvessan.Settings", 1, 0, "SettingsValues",
                                              "SettingsValues is only an attached property.");
 }

@@ -64,6 +64,12 @@ SettingsPane {
                 ToolTip.visible: fieldHover.hovered
                 ToolTip.delay: 600
             }
+            GateButton {
+                objectName: "changeLibrary"
+                kind: "normal"
+                text: "Change…"
+                onClicked: storage.chooseLibrary()
+            }
         }
         SettingsRow {
             label: "When you bring footage"

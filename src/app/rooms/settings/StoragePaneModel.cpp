@@ -122,6 +122,44 @@ void StoragePaneModel::measure() {
   });
 }
 
+std::optional<AlertRequest> StoragePaneModel::libraryQuestion(const std::filesystem::path& chosen,
+                                                              const std::filesystem::path& current,
+                                                              const std::string& home) {
+  // However the panel writes it: "…/Korvessan/." is the same folder.
+  const auto plain = [](const std::filesystem::path& path) {
+    std::filesystem::path out = path.lexically_normal();
+    return out.has_filename() || out == out.root_path() ? out : out.parent_path();
+  };
+  const std::filesystem::path named = plain(chosen);
+  if (named == plain(current)) return std::nullopt;
+  AlertRequest question;
+  question.message = "Save new films in \u201c" + named.filename().string() + "\u201d?";
+  question.informative = "Films already in " + withTilde(plain(current).string(), home) +
+                         " stay where they are and keep working.";
+  question.buttons = {"Use This Folder", "Cancel"};
+  return question;
+}
+
+void StoragePaneModel::chooseLibrary() {
+  if (preview_ || !app_) return;
+  chooseLibrary(app_->platform());
+}
+
+bool StoragePaneModel::chooseLibrary(PlatformServices& platform) {
+  if (preview_) return false;
+  const std::filesystem::path current = library();
+  PanelRequest panel(PanelRequest::Mode::openFolder, "Choose a library folder", "Use This Folder");
+  panel.folder = current;
+  const std::vector<std::filesystem::path> chosen = platform.choosePaths(panel);
+  if (chosen.empty()) return false;
+  const auto question = libraryQuestion(chosen.front(), current, KorvessanPaths::home().string());
+  if (!question || platform.alert(*question) != 0) return false;
+  AppPreferences::set(AppPreferences::Key::libraryFolder, chosen.front().string());
+  Q_EMIT changed();
+  measure();
+  return true;
+}
+
 void StoragePaneModel::clearCache() {
   if (preview_ || clearing_) return;
   std::optional<std::filesystem::path> keeping;

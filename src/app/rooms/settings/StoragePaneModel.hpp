@@ -5,6 +5,7 @@
 // with the home folder as a tilde. A preview shows fixed sample figures and
 // reads nothing from disk.
 
+#include "app/models/PlatformServices.hpp"
 #include "app/rooms/settings/StorageUsage.hpp"
 
 #include <QObject>
@@ -58,6 +59,18 @@ public:
   Q_INVOKABLE void measure();
   // Clears the render cache, keeping what the open film renders with, then measures again.
   Q_INVOKABLE void clearCache();
+  // The desktop's folder panel, then its question; only "Use This Folder"
+  // stores the chosen folder as "libraryFolder" (films already saved stay
+  // where they are), and the new folder is measured. Through the open
+  // application's desktop layer; nothing without one.
+  Q_INVOKABLE void chooseLibrary();
+  // True when a new folder was stored.
+  bool chooseLibrary(PlatformServices& platform);
+
+  // The question before a library folder is changed: none when the chosen
+  // folder is the current one.
+  static std::optional<AlertRequest> libraryQuestion(const std::filesystem::path& chosen,
+                                                     const std::filesystem::path& current, const std::string& home);
 
   // The sample the stills show.
   static StorageUsage sample();
