@@ -3,7 +3,8 @@ import Korvessan
 import Korvessan.Kit
 
 // A titled settings card: the caption above, the rows stacked in a rounded
-// card that clips them at its corners, and the note, when given, under it.
+// card, and the note, when given, under it. The rows aren't clipped to the
+// card: under a clip the services group's key row took no clicks.
 Column {
     id: group
     property string label
@@ -28,13 +29,9 @@ Column {
             radius: 10
             fill: Gate.surface.panel
         }
-        Item {
-            anchors.fill: parent
-            clip: true
-            Column {
-                id: card
-                width: parent.width
-            }
+        Column {
+            id: card
+            width: parent.width
         }
     }
     SettingsNote {
