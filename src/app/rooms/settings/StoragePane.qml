@@ -142,7 +142,7 @@ SettingsPane {
         SettingsRow {
             first: true
             label: "Render cache"
-            detail: "Rebuilt when needed. Nothing you made is lost."
+            detail: storage.cacheDetail
             GateButton {
                 objectName: "clearCache"
                 text: storage.clearTitle

@@ -3,6 +3,7 @@
 #include "app/models/AppModel.hpp"
 #include "app/models/AppPreferences.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/models/FilmQueries.hpp"
 #include "core/support/ByteFormat.hpp"
 #include "core/support/KorvessanPaths.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
@@ -49,8 +50,28 @@ QObject* StoragePaneModel::app() const {
 }
 
 void StoragePaneModel::setApp(QObject* app) {
+  QObject::disconnect(filmChanged_);
   app_ = qobject_cast<AppModel*>(app);
+  if (app_) filmChanged_ = connect(app_.data(), &AppModel::filmChanged, this, &StoragePaneModel::follow);
+  follow();
+}
+
+void StoragePaneModel::follow() {
+  QObject::disconnect(derivedChanged_);
+  film_ = app_ ? app_->film() : nullptr;
+  if (film_) derivedChanged_ = connect(film_.data(), &FilmModel::derivedChanged, this, &StoragePaneModel::changed);
   Q_EMIT changed();
+}
+
+bool StoragePaneModel::cutting() const {
+  if (!film_) return false;
+  const auto turnover = film_->queries().openTurnover();
+  return turnover && turnover->state == TurnoverState::cutting;
+}
+
+QString StoragePaneModel::cacheDetail() const {
+  return cutting() ? QStringLiteral("Available when the editor finishes.")
+                   : QStringLiteral("Rebuilt when needed. Nothing you made is lost.");
 }
 
 std::filesystem::path StoragePaneModel::library() const {
@@ -92,7 +113,7 @@ QString StoragePaneModel::clearTitle() const {
 }
 
 bool StoragePaneModel::canClear() const {
-  return usage_ && !clearing_ && usage_->renderCache > 0;
+  return usage_ && !clearing_ && !cutting() && usage_->renderCache > 0;
 }
 
 QString StoragePaneModel::libraryShown() const {
@@ -161,7 +182,7 @@ bool StoragePaneModel::chooseLibrary(PlatformServices& platform) {
 }
 
 void StoragePaneModel::clearCache() {
-  if (preview_ || clearing_) return;
+  if (preview_ || clearing_ || cutting()) return;
   std::optional<std::filesystem::path> keeping;
   if (app_ && app_->film() && app_->film()->runtime()) keeping = app_->film()->runtime()->cacheDirectory();
   clearing_ = true;

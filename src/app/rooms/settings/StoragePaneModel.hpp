@@ -18,6 +18,7 @@
 namespace korvessan {
 
 class AppModel;
+class FilmModel;
 
 class StoragePaneModel : public QObject {
   Q_OBJECT
@@ -34,6 +35,9 @@ class StoragePaneModel : public QObject {
   // "Clear 6.6 GB", or "Clear" before a measurement.
   Q_PROPERTY(QString clearTitle READ clearTitle NOTIFY changed)
   Q_PROPERTY(bool canClear READ canClear NOTIFY changed)
+  // The open film's editor is cutting: its render cache is in use.
+  Q_PROPERTY(bool cutting READ cutting NOTIFY changed)
+  Q_PROPERTY(QString cacheDetail READ cacheDetail NOTIFY changed)
   Q_PROPERTY(QString libraryShown READ libraryShown NOTIFY changed)
   Q_PROPERTY(QString libraryPath READ libraryPath NOTIFY changed)
 
@@ -52,6 +56,8 @@ public:
   bool lowSpace() const;
   QString clearTitle() const;
   bool canClear() const;
+  bool cutting() const;
+  QString cacheDetail() const;
   QString libraryShown() const;
   QString libraryPath() const;
 
@@ -84,6 +90,9 @@ private:
   bool preview_ = false;
   bool clearing_ = false;
   QPointer<AppModel> app_;
+  QPointer<FilmModel> film_;
+  QMetaObject::Connection filmChanged_, derivedChanged_;
+  void follow();
   std::optional<StorageUsage> usage_;
   std::filesystem::path library() const;
   void measured(StorageUsage usage);

@@ -1,11 +1,16 @@
-// Choosing the library folder from the Storage pane: the desktop's folder
-// panel opens in the current folder, the question names both folders, and
-// only "Use This Folder" stores the new one; without a stored folder the
-// library is the Videos folder's Korvessan.
+// The Storage pane's model. Choosing the library folder: the desktop's
+// folder panel opens in the current folder, the question names both
+// folders, and only "Use This Folder" stores the new one; without a stored
+// folder the library is the Videos folder's Korvessan. The render cache
+// can't be cleared while the open film's editor is cutting.
 #include "app/AppTestSupport.hpp"
 #include "app/models/AppModel.hpp"
 #include "app/models/AppPreferences.hpp"
+#include "app/models/FilmModel.hpp"
 #include "app/rooms/settings/StoragePaneModel.hpp"
+#include "core/store/NotesStore.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "core/store/TurnoverStore.hpp"
 #include "support/TestFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -60,6 +65,47 @@ TEST(StorageLibraryChoice, OnlyUseThisFolderStoresANewFolder) {
     }
     EXPECT_EQ(AppModel::libraryFolder(), c.library);
     EXPECT_EQ(pane.libraryPath().toStdString(), c.library.string());
+  }
+}
+
+TEST(StoragePaneCutting, TheCacheWaitsWhileTheOpenFilmsEditorCuts) {
+  AppPlaces places;
+  ScopedEnv data("XDG_DATA_HOME", (places.root / "data").string());
+  const fs::path at = places.root / "Harbour.korvessan";
+  std::string turnover;
+  {
+    auto store = ProjectStore::create(at, "Harbour");
+    const auto note = store->notes().addComment("Tighter", "Director", std::nullopt, store->revision(), std::nullopt, std::nullopt,
+                                                std::nullopt, std::nullopt, NoteFields{});
+    turnover = store->turnovers()
+                   .turnOver({note.id}, "notes", Latitude::faithful, false, std::nullopt, std::nullopt)
+                   .id;
+  }
+  FakePlatform platform;
+  AppModel app(platform, {"korvessan-app"});
+  StoragePaneModel pane;
+  pane.setApp(&app);
+  EXPECT_FALSE(pane.cutting()) << "no film open";
+  app.open(at);
+  ASSERT_NE(app.film(), nullptr);
+
+  struct Case {
+    TurnoverState state;
+    bool cutting;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {TurnoverState::cutting, true, "Available when the editor finishes."},
+      {TurnoverState::blocked, false, "Rebuilt when needed. Nothing you made is lost."},
+      {TurnoverState::cancelled, false, "Rebuilt when needed. Nothing you made is lost."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.detail);
+    // As the editor's process would: through a store of its own.
+    ProjectStore(at).turnovers().modifyTurnover(turnover, "state", [&](Turnover& t) { t.state = c.state; });
+    app.film()->refresh(true);
+    EXPECT_EQ(pane.cutting(), c.cutting);
+    EXPECT_EQ(pane.cacheDetail().toStdString(), c.detail);
   }
 }
 
