@@ -63,10 +63,17 @@ Item {
         visible: !row.first
         width: parent.width
     }
+    // A fixed line height puts the whole leading under the line; centred as
+    // is, the words would sit high beside the control by half the last
+    // line's leading.
+    FontMetrics { id: labelMetrics; font: Gate.font.body }
+    FontMetrics { id: detailMetrics; font: Gate.uiFont(11.5, 400) }
     Column {
         id: words
         x: 14
         anchors.verticalCenter: parent.verticalCenter
+        anchors.verticalCenterOffset: (row.detail !== "" ? 11.5 * 1.4 - detailMetrics.height
+                                                          : 13 * 1.45 - labelMetrics.height) / 2
         width: Math.max(0, parent.width - 28 - (controls.implicitWidth > 0 ? controls.implicitWidth + 16 : 0))
         spacing: 2
         Text {
