@@ -33,7 +33,15 @@ Item {
         if (flashNamed) flashPrefs.set("settingsFlash", "");
     }
     // After the change has settled: emptying the key re-reads `flashed`.
-    onFlashedChanged: if (!flashed) Qt.callLater(endFlash)
+    onFlashedChanged: {
+        if (flashed) {
+            flashFade.stop();
+            return;
+        }
+        Qt.callLater(endFlash);
+        flashFade.motion = Gate.animation("settle");
+        flashFade.restart();
+    }
     Component.onDestruction: if (flashed) endFlash()
     SettingsPreferences {
         id: flashPrefs
@@ -51,6 +59,25 @@ Item {
         anchors.fill: parent
         visible: row.flashed
         color: Gate.surface.hover
+    }
+    // The light going out once the flash has ended.
+    Rectangle {
+        id: flashFading
+        anchors.fill: parent
+        visible: opacity > 0
+        opacity: 0
+        color: Gate.surface.hover
+        NumberAnimation {
+            id: flashFade
+            property var motion: Gate.animation("settle")
+            target: flashFading
+            property: "opacity"
+            from: 1
+            to: 0
+            duration: motion.duration
+            easing.type: motion.linear ? Easing.Linear : Easing.Bezier
+            easing.bezierCurve: motion.curve
+        }
     }
 
     MouseArea {
