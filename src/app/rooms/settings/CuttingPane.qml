@@ -15,9 +15,9 @@ SettingsPane {
     property int revision: 0
     readonly property real handles: (revision, Number(prefs.value("handleSeconds")))
     readonly property string frameRate: (revision, String(prefs.value("frameRateForNewFilms")))
-    readonly property real loudness: (revision, Number(prefs.shared("loudnessTarget", -14)))
+    readonly property real loudness: film.loudnessTarget
     readonly property real ducking: (revision, Number(prefs.value("musicDucking")))
-    readonly property string transitions: (revision, String(prefs.shared("transitions", "hard")))
+    readonly property string transitions: film.transitions
     readonly property bool assemblyExists: film.assemblyExists
     readonly property string handlesDetail: film.handlesDetail
 

@@ -4,10 +4,25 @@
 #include "app/models/AppModel.hpp"
 #include "app/models/FilmChanges.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/models/PreferenceSignals.hpp"
+#include "core/store/SharedSettings.hpp"
 
 namespace korvessan {
 
-CuttingPaneModel::CuttingPaneModel(QObject* parent) : QObject(parent) {}
+CuttingPaneModel::CuttingPaneModel(QObject* parent) : QObject(parent) {
+  connect(&PreferenceSignals::instance(), &PreferenceSignals::changed, this, [this](const QString& key) {
+    const std::string name = key.toStdString();
+    if (name == SharedSettings::Key::loudnessTarget || name == SharedSettings::Key::transitions) Q_EMIT changed();
+  });
+}
+
+double CuttingPaneModel::loudnessTarget() const {
+  return SharedSettings::loudnessTarget();
+}
+
+QString CuttingPaneModel::transitions() const {
+  return QString::fromStdString(SharedSettings::transitions());
+}
 
 QObject* CuttingPaneModel::app() const {
   return app_.data();

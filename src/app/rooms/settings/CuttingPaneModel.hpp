@@ -22,6 +22,10 @@ class CuttingPaneModel : public QObject {
   Q_PROPERTY(QObject* app READ app WRITE setApp NOTIFY changed)
   Q_PROPERTY(QString handlesDetail READ handlesDetailText NOTIFY changed)
   Q_PROPERTY(bool assemblyExists READ assemblyExists NOTIFY changed)
+  // The two choices kept in the shared file, where the tool server reads
+  // them; the factory values while it holds none of the kind.
+  Q_PROPERTY(double loudnessTarget READ loudnessTarget NOTIFY changed)
+  Q_PROPERTY(QString transitions READ transitions NOTIFY changed)
 
 public:
   explicit CuttingPaneModel(QObject* parent = nullptr);
@@ -30,6 +34,8 @@ public:
   void setApp(QObject* app);
   QString handlesDetailText() const;
   bool assemblyExists() const;
+  double loudnessTarget() const;
+  QString transitions() const;
 
   // The detail for a film's reel of changes: the long sentence with its
   // running time when its last kept cut changed anything, else the short one.

@@ -8,6 +8,7 @@
 #include "core/directing/AnswerInput.hpp"
 #include "core/store/CutStore.hpp"
 #include "core/store/DirectingFixture.hpp"
+#include "core/store/SharedSettings.hpp"
 #include "core/store/TurnoverStore.hpp"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,36 @@ TEST_F(CuttingPaneFilm, TheHandlesDetailFollowsTheLastKeptCutsChanges) {
   ASSERT_FALSE(film.cuts().empty());
   EXPECT_EQ(CuttingPaneModel::handlesDetail(&film),
             "Untouched picture shown before and after each change. Play changes runs 0:06.");
+}
+
+TEST(CuttingPaneShared, TheSharedChoicesFallBackToTheTableAlsoForAValueOfAnotherKind) {
+  TestFolder folder;
+  const auto before = SharedSettings::defaults();
+  SharedSettings::setDefaults(std::make_shared<SettingsStore>(folder / "shared.json"));
+  CuttingPaneModel pane;
+  struct Case {
+    const char* what;
+    std::optional<SettingsStore::Value> loudness, transitions;
+    double shownLoudness;
+    const char* shownTransitions;
+  };
+  const Case cases[] = {
+      {"nothing stored", std::nullopt, std::nullopt, -14, "hard"},
+      {"chosen", -23.0, std::string("editor"), -23, "editor"},
+      {"of another kind", std::string("loud"), true, -14, "hard"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& [key, value] : {std::pair{"loudnessTarget", c.loudness}, std::pair{"transitions", c.transitions}}) {
+      if (value)
+        AppPreferences::setShared(key, *value);
+      else
+        SharedSettings::defaults()->remove(key);
+    }
+    EXPECT_EQ(pane.loudnessTarget(), c.shownLoudness);
+    EXPECT_EQ(pane.transitions().toStdString(), c.shownTransitions);
+  }
+  SharedSettings::setDefaults(before);
 }
 
 }  // namespace
