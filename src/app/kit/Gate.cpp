@@ -35,7 +35,10 @@ QVariantMap motionValue(const GateTokens::Motion& m) {
 
 }  // namespace
 
+Gate::~Gate() = default;
+
 Gate::Gate(QObject* parent) : QObject(parent) {
+  contrast_ = std::make_unique<KitMotion::ContrastWatch>([this] { Q_EMIT highContrastChanged(); });
   std::map<std::string, QVariantMap*> groups = {{"surface", &surface_}, {"text", &text_},   {"line", &line_},
                                                 {"voice", &voice_},     {"state", &state_}, {"material", &material_},
                                                 {"button", &button_}};

@@ -9,6 +9,12 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <memory>
+
+namespace korvessan::KitMotion {
+class ContrastWatch;
+}
+
 namespace korvessan {
 
 class Gate : public QObject {
@@ -27,9 +33,12 @@ class Gate : public QObject {
   Q_PROPERTY(QVariantMap motion MEMBER motion_ CONSTANT)
   Q_PROPERTY(QVariantMap font MEMBER font_ CONSTANT)
   Q_PROPERTY(QString iconFamily READ iconFamily CONSTANT)
+  // The desktop's increased contrast, followed as it changes.
+  Q_PROPERTY(bool highContrast READ increasedContrast NOTIFY highContrastChanged)
 
 public:
   explicit Gate(QObject* parent = nullptr);
+  ~Gate() override;
 
   // A one-off OKLCH colour.
   Q_INVOKABLE static QColor oklch(double lightness, double chroma, double hue, double opacity = 1);
@@ -61,7 +70,11 @@ public:
   static QString uiFamily();
   static QString monoFamily();
 
+Q_SIGNALS:
+  void highContrastChanged();
+
 private:
+  std::unique_ptr<KitMotion::ContrastWatch> contrast_;
   QVariantList steel_, prismStops_, prismLocations_, prismLine_;
   QVariantMap surface_, text_, line_, voice_, state_, material_, button_, motion_, font_;
 };

@@ -44,4 +44,24 @@ bool increasedContrast() {
   return desktopFlag("org.gnome.desktop.a11y.interface", "high-contrast", false);
 }
 
+ContrastWatch::ContrastWatch(std::function<void()> changed) : changed_(std::move(changed)) {
+  GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+  if (!source) return;
+  GSettingsSchema* schema = g_settings_schema_source_lookup(source, "org.gnome.desktop.a11y.interface", TRUE);
+  if (!schema) return;
+  if (g_settings_schema_has_key(schema, "high-contrast")) {
+    GSettings* settings = g_settings_new_full(schema, nullptr, nullptr);
+    settings_ = settings;
+    handler_ = g_signal_connect_swapped(settings, "changed::high-contrast",
+                                        G_CALLBACK(+[](ContrastWatch* watch) { watch->changed_(); }), this);
+  }
+  g_settings_schema_unref(schema);
+}
+
+ContrastWatch::~ContrastWatch() {
+  if (!settings_) return;
+  g_signal_handler_disconnect(settings_, handler_);
+  g_object_unref(settings_);
+}
+
 }  // namespace korvessan::KitMotion

@@ -10,5 +10,5 @@ Rectangle {
     implicitHeight: vertical ? 100 : 1
     width: vertical ? 1 : (parent ? parent.width : implicitWidth)
     height: vertical ? (parent ? parent.height : implicitHeight) : 1
-    color: Gate.increasedContrast() ? Gate.line.strong : Gate.line.subtle
+    color: Gate.highContrast ? Gate.line.strong : Gate.line.subtle
 }

@@ -19,6 +19,7 @@ namespace korvessan::testing {
 namespace {
 
 // GNOME's setting in the test's own memory backend, put back afterwards.
+// The backend tells the watchers on the main loop.
 class HighContrast {
 public:
   explicit HighContrast(bool on) : settings_(g_settings_new("org.gnome.desktop.a11y.interface")) {
@@ -128,6 +129,11 @@ TEST(SystemKitLines, HairlinesAndCardOutlinesStrengthenUnderIncreasedContrast) {
         << "a popover is outlined strongly either way";
     EXPECT_EQ(view.get(QStringLiteral("popLip"), "width").toDouble(), 200 - 24);
   }
+  // Turned on while the lines show, they follow.
+  KitView view(QString::fromUtf8(linesView));
+  ASSERT_EQ(view.get(QStringLiteral("rule"), "color").value<QColor>(), subtle);
+  HighContrast on(true);
+  EXPECT_TRUE(view.runUntil([&] { return view.get(QStringLiteral("rule"), "color").value<QColor>() == strong; }));
 }
 
 TEST(GateStepperRule, StepsClampAtTheBoundsWithoutSnappingToTheGrid) {
