@@ -12,6 +12,11 @@ FocusScope {
     property bool center: false
     // How far below the window's top a hanging sheet starts.
     property real hangAt: 52
+    // The scrim leaves this much of the window's top uncovered, so the
+    // titlebar and banners there stay reachable.
+    property real scrimTop: 0
+    // The panel's accessible name; it is announced as a modal dialog.
+    property string accessibleName
     signal dismiss
     default property alias content: body.data
 
@@ -32,8 +37,11 @@ FocusScope {
 
     Rectangle {
         objectName: "scrim"
-        anchors.fill: parent
+        y: sheet.scrimTop
+        width: parent.width
+        height: Math.max(0, parent.height - sheet.scrimTop)
         color: Gate.surface.scrim
+        Accessible.ignored: true
         MouseArea {
             anchors.fill: parent
             onClicked: sheet.dismiss()
@@ -47,6 +55,8 @@ FocusScope {
         height: body.implicitHeight
         x: (sheet.width - width) / 2
         y: sheet.center ? (sheet.height - height) / 2 : sheet.hangAt
+        Accessible.role: Accessible.Dialog
+        Accessible.name: sheet.accessibleName
 
         GateShadow { blur: 40; offsetY: 30; color: Qt.rgba(0, 0, 0, 0.9); cornerRadius: 14 }
         // The panel's own clicks never reach the scrim.

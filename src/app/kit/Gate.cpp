@@ -2,6 +2,7 @@
 
 #include "app/kit/BrandAssets.hpp"
 #include "app/kit/GateTokens.hpp"
+#include "app/kit/GateStepperRule.hpp"
 #include "app/kit/KitClock.hpp"
 #include "app/kit/KitIcons.hpp"
 #include "app/kit/KitMotion.hpp"
@@ -34,7 +35,10 @@ QVariantMap motionValue(const GateTokens::Motion& m) {
 
 }  // namespace
 
+Gate::~Gate() = default;
+
 Gate::Gate(QObject* parent) : QObject(parent) {
+  contrast_ = std::make_unique<KitMotion::ContrastWatch>([this] { Q_EMIT highContrastChanged(); });
   std::map<std::string, QVariantMap*> groups = {{"surface", &surface_}, {"text", &text_},   {"line", &line_},
                                                 {"voice", &voice_},     {"state", &state_}, {"material", &material_},
                                                 {"button", &button_}};
@@ -84,6 +88,14 @@ QVariantMap Gate::animation(const QString& token) {
   for (const auto& m : all)
     if (m.name == name) return motionValue(m);
   return motionValue(all.back());
+}
+
+bool Gate::increasedContrast() {
+  return KitMotion::increasedContrast();
+}
+
+double Gate::stepped(double value, int direction, double step, double minimum, double maximum) {
+  return GateStepperRule::stepped(value, direction, step, minimum, maximum);
 }
 
 bool Gate::reducesMotion() {

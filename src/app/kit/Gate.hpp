@@ -9,6 +9,12 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <memory>
+
+namespace korvessan::KitMotion {
+class ContrastWatch;
+}
+
 namespace korvessan {
 
 class Gate : public QObject {
@@ -27,9 +33,12 @@ class Gate : public QObject {
   Q_PROPERTY(QVariantMap motion MEMBER motion_ CONSTANT)
   Q_PROPERTY(QVariantMap font MEMBER font_ CONSTANT)
   Q_PROPERTY(QString iconFamily READ iconFamily CONSTANT)
+  // The desktop's increased contrast, followed as it changes.
+  Q_PROPERTY(bool highContrast READ increasedContrast NOTIFY highContrastChanged)
 
 public:
   explicit Gate(QObject* parent = nullptr);
+  ~Gate() override;
 
   // A one-off OKLCH colour.
   Q_INVOKABLE static QColor oklch(double lightness, double chroma, double hue, double opacity = 1);
@@ -40,6 +49,11 @@ public:
   // when the animation is about to run.
   Q_INVOKABLE static QVariantMap animation(const QString& token);
   Q_INVOKABLE static bool reducesMotion();
+  // The desktop's increased-contrast setting: hairlines and card outlines
+  // take the strong line while it is on.
+  Q_INVOKABLE static bool increasedContrast();
+  // A stepper's next value (`GateStepperRule::stepped`).
+  Q_INVOKABLE static double stepped(double value, int direction, double step, double minimum, double maximum);
   // The kit clock, seconds since 1 January 2001.
   Q_INVOKABLE static double clock();
   // True while the snapshot runner holds the clock still: nothing ticks.
@@ -56,7 +70,11 @@ public:
   static QString uiFamily();
   static QString monoFamily();
 
+Q_SIGNALS:
+  void highContrastChanged();
+
 private:
+  std::unique_ptr<KitMotion::ContrastWatch> contrast_;
   QVariantList steel_, prismStops_, prismLocations_, prismLine_;
   QVariantMap surface_, text_, line_, voice_, state_, material_, button_, motion_, font_;
 };

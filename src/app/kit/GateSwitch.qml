@@ -2,18 +2,27 @@ import QtQuick
 import Korvessan.Kit
 
 // A row: the label, then a switch at the trailing end. Only a tap on the
-// switch asks to flip it, and only that flip slides.
+// switch asks to flip it, and only that flip slides. Without a text the label
+// is hidden and takes no room: in a settings row the row names the switch.
 Item {
     id: row
     property string text
     property bool on: false
     signal toggled(bool on)
-    implicitWidth: label.implicitWidth + 10 + 32
-    implicitHeight: Math.max(18, label.implicitHeight)
+    implicitWidth: label.visible ? label.implicitWidth + 10 + 32 : 32
+    implicitHeight: label.visible ? Math.max(18, label.implicitHeight) : 18
+    Accessible.role: Accessible.CheckBox
+    Accessible.checkable: true
+    Accessible.checked: row.on
+    Accessible.name: row.text
+    Accessible.onToggleAction: row.toggled(!row.on)
+    Accessible.onPressAction: row.toggled(!row.on)
     property var motion: Gate.animation("snap")
 
     Text {
         id: label
+        objectName: "switchLabel"
+        visible: row.text !== ""
         anchors.verticalCenter: parent.verticalCenter
         text: row.text
         textFormat: Text.PlainText

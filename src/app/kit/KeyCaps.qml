@@ -2,6 +2,7 @@ import QtQuick
 import Korvessan.Kit
 
 // A row of key caps, one per text; dimmed where the keys don't work here.
+// One accessible element naming the keys; the caps themselves stay hidden.
 Row {
     id: caps
     property var keys: []
@@ -15,6 +16,7 @@ Row {
         model: caps.small ? caps.keys : []
         SmallKbd {
             required property string modelData
+            Accessible.ignored: true
             anchors.verticalCenter: parent ? parent.verticalCenter : undefined
             text: modelData
         }
@@ -23,6 +25,7 @@ Row {
         model: caps.small ? [] : caps.keys
         Kbd {
             required property string modelData
+            Accessible.ignored: true
             anchors.verticalCenter: parent ? parent.verticalCenter : undefined
             text: modelData
         }

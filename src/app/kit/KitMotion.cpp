@@ -8,21 +8,25 @@ namespace korvessan::KitMotion {
 
 namespace {
 
-// GNOME keeps "enable-animations" in its interface schema; without the schema
-// (another desktop, or none) there is nothing to follow.
-bool desktopReducesMotion() {
+// A Boolean of GNOME's settings; without the schema or the key (another
+// desktop, or none) there is nothing to follow, and it reads as `otherwise`.
+bool desktopFlag(const char* schemaID, const char* key, bool otherwise) {
   GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-  if (!source) return false;
-  GSettingsSchema* schema = g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE);
-  if (!schema) return false;
-  bool reduced = false;
-  if (g_settings_schema_has_key(schema, "enable-animations")) {
+  if (!source) return otherwise;
+  GSettingsSchema* schema = g_settings_schema_source_lookup(source, schemaID, TRUE);
+  if (!schema) return otherwise;
+  bool value = otherwise;
+  if (g_settings_schema_has_key(schema, key)) {
     GSettings* settings = g_settings_new_full(schema, nullptr, nullptr);
-    reduced = !g_settings_get_boolean(settings, "enable-animations");
+    value = g_settings_get_boolean(settings, key);
     g_object_unref(settings);
   }
   g_settings_schema_unref(schema);
-  return reduced;
+  return value;
+}
+
+bool desktopReducesMotion() {
+  return !desktopFlag("org.gnome.desktop.interface", "enable-animations", true);
 }
 
 }  // namespace
@@ -34,6 +38,30 @@ bool reducesMotion() {
   if (preference == "on") return true;
   if (preference == "off") return false;
   return desktopReducesMotion();
+}
+
+bool increasedContrast() {
+  return desktopFlag("org.gnome.desktop.a11y.interface", "high-contrast", false);
+}
+
+ContrastWatch::ContrastWatch(std::function<void()> changed) : changed_(std::move(changed)) {
+  GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+  if (!source) return;
+  GSettingsSchema* schema = g_settings_schema_source_lookup(source, "org.gnome.desktop.a11y.interface", TRUE);
+  if (!schema) return;
+  if (g_settings_schema_has_key(schema, "high-contrast")) {
+    GSettings* settings = g_settings_new_full(schema, nullptr, nullptr);
+    settings_ = settings;
+    handler_ = g_signal_connect_swapped(settings, "changed::high-contrast",
+                                        G_CALLBACK(+[](ContrastWatch* watch) { watch->changed_(); }), this);
+  }
+  g_settings_schema_unref(schema);
+}
+
+ContrastWatch::~ContrastWatch() {
+  if (!settings_) return;
+  g_signal_handler_disconnect(settings_, handler_);
+  g_object_unref(settings_);
 }
 
 }  // namespace korvessan::KitMotion

@@ -7,6 +7,9 @@ Item {
     property string title
     property var subtitle                // a string, or nothing
     readonly property bool hasSubtitle: subtitle !== undefined && subtitle !== null
+    property font titleFont: Gate.brandFont(24, 120, 800)
+    // Views under the subtitle, in the same column.
+    property alias extra: extraColumn.data
 
     width: parent ? parent.width : implicitWidth
     implicitWidth: column.implicitWidth + 44
@@ -24,7 +27,8 @@ Item {
             text: header.title
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            font: Gate.brandFont(24, 120, 800)
+            font: header.titleFont
+            Accessible.role: Accessible.Heading
             color: Gate.text.primary
         }
         Text {
@@ -35,7 +39,15 @@ Item {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font: Gate.font.small
+            lineHeightMode: Text.FixedHeight
+            lineHeight: 12 * 1.45
             color: Gate.text.tertiary
+        }
+        Column {
+            id: extraColumn
+            objectName: "extra"
+            visible: children.length > 0
+            width: parent.width
         }
     }
 }

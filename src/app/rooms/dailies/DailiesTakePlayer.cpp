@@ -16,7 +16,7 @@
 namespace korvessan {
 
 DailiesTakePlayer::DailiesTakePlayer(QObject* parent)
-    : DailiesTakePlayer(QString::fromStdString(AppPreferences::text(AppPreferences::Key::audioOutput).value_or("")),
+    : DailiesTakePlayer(QString::fromStdString(AppPreferences::string(AppPreferences::Key::audioOutput)),
                         QDBusConnection::sessionBus(), parent) {}
 
 DailiesTakePlayer::DailiesTakePlayer(const QString& audioDevice, QDBusConnection bus, QObject* parent)

@@ -15,11 +15,16 @@ SettingsPane {
     property int revision: 0
     readonly property real handles: (revision, Number(prefs.value("handleSeconds")))
     readonly property string frameRate: (revision, String(prefs.value("frameRateForNewFilms")))
-    readonly property real loudness: (revision, Number(prefs.shared("loudnessTarget", -14)))
+    readonly property real loudness: film.loudnessTarget
     readonly property real ducking: (revision, Number(prefs.value("musicDucking")))
-    readonly property string transitions: (revision, String(prefs.shared("transitions", "hard")))
-    readonly property bool assemblyExists: app && app.film ? (app.film.cutCount || 0) > 0 : false
-    readonly property string handlesDetail: "Untouched picture shown before and after each change."
+    readonly property string transitions: film.transitions
+    readonly property bool assemblyExists: film.assemblyExists
+    readonly property string handlesDetail: film.handlesDetail
+
+    CuttingPaneModel {
+        id: film
+        app: pane.app
+    }
 
     SettingsPreferences {
         id: prefs
@@ -33,12 +38,12 @@ SettingsPane {
             first: true
             label: "Handles in Play changes"
             detail: pane.handlesDetail
-            SettingsStepper {
+            GateStepper {
                 value: pane.handles
                 step: 0.5
                 minimum: 0
                 maximum: 5
-                shown: prefs.seconds(pane.handles)
+                format: v => prefs.seconds(v)
                 onChangedTo: v => prefs.setReal("handleSeconds", v)
             }
         }

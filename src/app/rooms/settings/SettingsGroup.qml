@@ -1,28 +1,34 @@
 import QtQuick
+import Korvessan
 import Korvessan.Kit
 
-// A titled settings card: the label above, the rows stacked in a rounded
-// card, and the note, when given, under it.
+// A titled settings card: the caption above, the rows stacked in a rounded
+// card, and the note, when given, under it. The rows aren't clipped to the
+// card: under a clip the services group's key row took no clicks.
 Column {
     id: group
     property string label
     property string note
     default property alias rows: card.data
     width: 520
-    spacing: 6
+    topPadding: 2
+    bottomPadding: 6
 
-    Text {
+    SectionLabel {
         objectName: "groupLabel"
+        topPadding: 13
+        bottomPadding: 5.5
         text: group.label
-        textFormat: Text.PlainText
-        font: Gate.uiFont(12, 600)
-        color: Gate.text.secondary
     }
-    Rectangle {
+    Item {
+        objectName: "groupCard"
         width: parent.width
         height: card.implicitHeight
-        radius: 10
-        color: Gate.surface.panel
+        SystemCardBackground {
+            anchors.fill: parent
+            radius: 10
+            fill: Gate.surface.panel
+        }
         Column {
             id: card
             width: parent.width
@@ -30,7 +36,9 @@ Column {
     }
     SettingsNote {
         visible: group.note !== ""
-        width: parent.width
+        x: 2
+        topPadding: 8
+        width: parent.width - 4
         text: group.note
     }
 }

@@ -1,6 +1,7 @@
 #include "app/rooms/settings/SettingsPages.hpp"
 
 #include "app/rooms/settings/EditorPaneModel.hpp"
+#include "app/rooms/settings/CuttingPaneModel.hpp"
 #include "app/rooms/settings/GeneralPaneModel.hpp"
 #include "app/rooms/settings/SettingsPreferences.hpp"
 #include "app/rooms/settings/NotificationsPaneModel.hpp"
@@ -154,6 +155,7 @@ void SettingsKit::registerTypes() {
   qmlRegisterType<GeneralPaneModel>("Korvessan.Settings", 1, 0, "GeneralPaneModel");
   qmlRegisterType<EditorPaneModel>("Korvessan.Settings", 1, 0, "EditorPaneModel");
   qmlRegisterType<NotificationsPaneModel>("Korvessan.Settings", 1, 0, "NotificationsPaneModel");
+  qmlRegisterType<CuttingPaneModel>("Korvessan.Settings", 1, 0, "CuttingPaneModel");
   qmlRegisterUncreatableType<SettingsValues>("Korvessan.Settings", 1, 0, "SettingsValues",
                                              "SettingsValues is only an attached property.");
 }

@@ -1,9 +1,11 @@
 import QtQuick
+import Korvessan
 import Korvessan.Kit
 import Korvessan.Settings
 
 // One setting: its label with the detail under it, and its control at the
-// trailing end; a hairline across its top unless it is the group's first.
+// trailing end at its own size; a hairline across its top unless it is the
+// card's first. Dimmed to half while disabled.
 Item {
     id: row
     property string label
@@ -14,29 +16,68 @@ Item {
     // A right-click on the row, for its context menu.
     signal contextRequested
     width: parent ? parent.width : 520
-    height: Math.max(minHeight, words.implicitHeight + 20, controls.childrenRect.height + 20)
+    implicitHeight: Math.max(minHeight, words.implicitHeight + 20, controls.implicitHeight + 20)
+    height: implicitHeight
     opacity: enabled ? 1 : 0.5
-    // Lit while "settingsFlash" names this row; the key is emptied a second
-    // later, also when the row leaves the screen first.
+    Accessible.role: Accessible.Grouping
+    Accessible.name: label
+
+    // Lit while "settingsFlash" names this row and the row is on screen; the
+    // key is emptied a second later on the kit clock (never while the clock
+    // is held still for a picture), or at once when the row leaves the screen
+    // while lit.
     property int flashRevision: 0
-    readonly property bool flashed: (flashRevision, label !== "" && flashPrefs.value("settingsFlash") === label)
+    readonly property bool flashNamed: (flashRevision, label !== "" && flashPrefs.value("settingsFlash") === label)
+    readonly property bool flashed: flashNamed && visible
+    function endFlash() {
+        if (flashNamed) flashPrefs.set("settingsFlash", "");
+    }
+    // After the change has settled: emptying the key re-reads `flashed`.
+    onFlashedChanged: {
+        if (flashed) {
+            flashFade.stop();
+            return;
+        }
+        Qt.callLater(endFlash);
+        flashFade.motion = Gate.animation("settle");
+        flashFade.restart();
+    }
+    Component.onDestruction: if (flashed) endFlash()
     SettingsPreferences {
         id: flashPrefs
         onChanged: key => { if (key === "settingsFlash") row.flashRevision++; }
     }
     Timer {
         id: flashEnd
+        objectName: "flashEnd"
         interval: 1000
-        running: row.flashed
-        onTriggered: flashPrefs.set("settingsFlash", "")
+        running: row.flashed && !Gate.clockPinned()
+        onTriggered: row.endFlash()
     }
-    Component.onDestruction: if (flashed) flashPrefs.set("settingsFlash", "")
     Rectangle {
         objectName: "rowFlash"
         anchors.fill: parent
         visible: row.flashed
-        radius: 8
         color: Gate.surface.hover
+    }
+    // The light going out once the flash has ended.
+    Rectangle {
+        id: flashFading
+        anchors.fill: parent
+        visible: opacity > 0
+        opacity: 0
+        color: Gate.surface.hover
+        NumberAnimation {
+            id: flashFade
+            property var motion: Gate.animation("settle")
+            target: flashFading
+            property: "opacity"
+            from: 1
+            to: 0
+            duration: motion.duration
+            easing.type: motion.linear ? Easing.Linear : Easing.Bezier
+            easing.bezierCurve: motion.curve
+        }
     }
 
     MouseArea {
@@ -44,18 +85,23 @@ Item {
         acceptedButtons: Qt.RightButton
         onPressed: row.contextRequested()
     }
-    Rectangle {
+    SystemHairline {
+        objectName: "rowHairline"
         visible: !row.first
-        x: 14
-        width: parent.width - 28
-        height: 1
-        color: Gate.line.subtle
+        width: parent.width
     }
+    // A fixed line height puts the whole leading under the line; centred as
+    // is, the words would sit high beside the control by half the last
+    // line's leading.
+    FontMetrics { id: labelMetrics; font: Gate.font.body }
+    FontMetrics { id: detailMetrics; font: Gate.uiFont(11.5, 400) }
     Column {
         id: words
         x: 14
         anchors.verticalCenter: parent.verticalCenter
-        width: parent.width - 28 - controls.childrenRect.width - 16
+        anchors.verticalCenterOffset: (row.detail !== "" ? 11.5 * 1.4 - detailMetrics.height
+                                                          : 13 * 1.45 - labelMetrics.height) / 2
+        width: Math.max(0, parent.width - 28 - (controls.implicitWidth > 0 ? controls.implicitWidth + 16 : 0))
         spacing: 2
         Text {
             objectName: "rowLabel"
@@ -64,6 +110,8 @@ Item {
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
             font: Gate.font.body
+            lineHeightMode: Text.FixedHeight
+            lineHeight: 13 * 1.45
             color: Gate.text.primary
         }
         Text {
@@ -73,15 +121,20 @@ Item {
             text: row.detail
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
-            font: Gate.font.small
+            font: Gate.uiFont(11.5, 400)
+            lineHeightMode: Text.FixedHeight
+            lineHeight: 11.5 * 1.4
             color: Gate.text.tertiary
         }
     }
     Row {
         id: controls
+        objectName: "rowControls"
         anchors.right: parent.right
         anchors.rightMargin: 14
         anchors.verticalCenter: parent.verticalCenter
         spacing: 8
+        Accessible.name: row.label
+        Accessible.description: row.detail
     }
 }

@@ -64,6 +64,12 @@ SettingsPane {
                 ToolTip.visible: fieldHover.hovered
                 ToolTip.delay: 600
             }
+            GateButton {
+                objectName: "changeLibrary"
+                kind: "normal"
+                text: "Change…"
+                onClicked: storage.chooseLibrary()
+            }
         }
         SettingsRow {
             label: "When you bring footage"
@@ -136,7 +142,7 @@ SettingsPane {
         SettingsRow {
             first: true
             label: "Render cache"
-            detail: "Rebuilt when needed. Nothing you made is lost."
+            detail: storage.cacheDetail
             GateButton {
                 objectName: "clearCache"
                 text: storage.clearTitle

@@ -3,6 +3,7 @@
 #include "app/models/AppModel.hpp"
 #include "app/models/AppPreferences.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/models/FilmQueries.hpp"
 #include "core/support/ByteFormat.hpp"
 #include "core/support/KorvessanPaths.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
@@ -49,8 +50,28 @@ QObject* StoragePaneModel::app() const {
 }
 
 void StoragePaneModel::setApp(QObject* app) {
+  QObject::disconnect(filmChanged_);
   app_ = qobject_cast<AppModel*>(app);
+  if (app_) filmChanged_ = connect(app_.data(), &AppModel::filmChanged, this, &StoragePaneModel::follow);
+  follow();
+}
+
+void StoragePaneModel::follow() {
+  QObject::disconnect(derivedChanged_);
+  film_ = app_ ? app_->film() : nullptr;
+  if (film_) derivedChanged_ = connect(film_.data(), &FilmModel::derivedChanged, this, &StoragePaneModel::changed);
   Q_EMIT changed();
+}
+
+bool StoragePaneModel::cutting() const {
+  if (!film_) return false;
+  const auto turnover = film_->queries().openTurnover();
+  return turnover && turnover->state == TurnoverState::cutting;
+}
+
+QString StoragePaneModel::cacheDetail() const {
+  return cutting() ? QStringLiteral("Available when the editor finishes.")
+                   : QStringLiteral("Rebuilt when needed. Nothing you made is lost.");
 }
 
 std::filesystem::path StoragePaneModel::library() const {
@@ -92,7 +113,7 @@ QString StoragePaneModel::clearTitle() const {
 }
 
 bool StoragePaneModel::canClear() const {
-  return usage_ && !clearing_ && usage_->renderCache > 0;
+  return usage_ && !clearing_ && !cutting() && usage_->renderCache > 0;
 }
 
 QString StoragePaneModel::libraryShown() const {
@@ -122,8 +143,46 @@ void StoragePaneModel::measure() {
   });
 }
 
+std::optional<AlertRequest> StoragePaneModel::libraryQuestion(const std::filesystem::path& chosen,
+                                                              const std::filesystem::path& current,
+                                                              const std::string& home) {
+  // However the panel writes it: "…/Korvessan/." is the same folder.
+  const auto plain = [](const std::filesystem::path& path) {
+    std::filesystem::path out = path.lexically_normal();
+    return out.has_filename() || out == out.root_path() ? out : out.parent_path();
+  };
+  const std::filesystem::path named = plain(chosen);
+  if (named == plain(current)) return std::nullopt;
+  AlertRequest question;
+  question.message = "Save new films in \u201c" + named.filename().string() + "\u201d?";
+  question.informative = "Films already in " + withTilde(plain(current).string(), home) +
+                         " stay where they are and keep working.";
+  question.buttons = {"Use This Folder", "Cancel"};
+  return question;
+}
+
+void StoragePaneModel::chooseLibrary() {
+  if (preview_ || !app_) return;
+  chooseLibrary(app_->platform());
+}
+
+bool StoragePaneModel::chooseLibrary(PlatformServices& platform) {
+  if (preview_) return false;
+  const std::filesystem::path current = library();
+  PanelRequest panel(PanelRequest::Mode::openFolder, "Choose a library folder", "Use This Folder");
+  panel.folder = current;
+  const std::vector<std::filesystem::path> chosen = platform.choosePaths(panel);
+  if (chosen.empty()) return false;
+  const auto question = libraryQuestion(chosen.front(), current, KorvessanPaths::home().string());
+  if (!question || platform.alert(*question) != 0) return false;
+  AppPreferences::set(AppPreferences::Key::libraryFolder, chosen.front().string());
+  Q_EMIT changed();
+  measure();
+  return true;
+}
+
 void StoragePaneModel::clearCache() {
-  if (preview_ || clearing_) return;
+  if (preview_ || clearing_ || cutting()) return;
   std::optional<std::filesystem::path> keeping;
   if (app_ && app_->film() && app_->film()->runtime()) keeping = app_->film()->runtime()->cacheDirectory();
   clearing_ = true;

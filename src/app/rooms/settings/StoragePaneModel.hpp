@@ -5,6 +5,7 @@
 // with the home folder as a tilde. A preview shows fixed sample figures and
 // reads nothing from disk.
 
+#include "app/models/PlatformServices.hpp"
 #include "app/rooms/settings/StorageUsage.hpp"
 
 #include <QObject>
@@ -17,6 +18,7 @@
 namespace korvessan {
 
 class AppModel;
+class FilmModel;
 
 class StoragePaneModel : public QObject {
   Q_OBJECT
@@ -33,6 +35,9 @@ class StoragePaneModel : public QObject {
   // "Clear 6.6 GB", or "Clear" before a measurement.
   Q_PROPERTY(QString clearTitle READ clearTitle NOTIFY changed)
   Q_PROPERTY(bool canClear READ canClear NOTIFY changed)
+  // The open film's editor is cutting: its render cache is in use.
+  Q_PROPERTY(bool cutting READ cutting NOTIFY changed)
+  Q_PROPERTY(QString cacheDetail READ cacheDetail NOTIFY changed)
   Q_PROPERTY(QString libraryShown READ libraryShown NOTIFY changed)
   Q_PROPERTY(QString libraryPath READ libraryPath NOTIFY changed)
 
@@ -51,6 +56,8 @@ public:
   bool lowSpace() const;
   QString clearTitle() const;
   bool canClear() const;
+  bool cutting() const;
+  QString cacheDetail() const;
   QString libraryShown() const;
   QString libraryPath() const;
 
@@ -58,6 +65,18 @@ public:
   Q_INVOKABLE void measure();
   // Clears the render cache, keeping what the open film renders with, then measures again.
   Q_INVOKABLE void clearCache();
+  // The desktop's folder panel, then its question; only "Use This Folder"
+  // stores the chosen folder as "libraryFolder" (films already saved stay
+  // where they are), and the new folder is measured. Through the open
+  // application's desktop layer; nothing without one.
+  Q_INVOKABLE void chooseLibrary();
+  // True when a new folder was stored.
+  bool chooseLibrary(PlatformServices& platform);
+
+  // The question before a library folder is changed: none when the chosen
+  // folder is the current one.
+  static std::optional<AlertRequest> libraryQuestion(const std::filesystem::path& chosen,
+                                                     const std::filesystem::path& current, const std::string& home);
 
   // The sample the stills show.
   static StorageUsage sample();
@@ -71,6 +90,9 @@ private:
   bool preview_ = false;
   bool clearing_ = false;
   QPointer<AppModel> app_;
+  QPointer<FilmModel> film_;
+  QMetaObject::Connection filmChanged_, derivedChanged_;
+  void follow();
   std::optional<StorageUsage> usage_;
   std::filesystem::path library() const;
   void measured(StorageUsage usage);

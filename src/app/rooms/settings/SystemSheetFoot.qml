@@ -2,21 +2,22 @@ import QtQuick
 import Korvessan
 import Korvessan.Kit
 
-// A system sheet's foot: one row across the sheet's width under a hairline;
-// the sheet lays out what goes in it.
+// A system sheet's foot: one row across the sheet's width under a hairline,
+// 8 apart, 22 either side, 14 above and 18 below; the sheet lays out what
+// goes in it.
 Item {
     id: foot
     default property alias content: row.data
     width: parent ? parent.width : 640
-    implicitHeight: row.height + 28
+    implicitHeight: row.height + 14 + 18
     height: implicitHeight
 
-    Hairline { width: parent.width }
+    SystemHairline { width: parent.width }
     Row {
         id: row
         x: 22
+        y: 14
         width: foot.width - 44
-        anchors.verticalCenter: parent.verticalCenter
         spacing: 8
     }
 }

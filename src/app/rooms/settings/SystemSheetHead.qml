@@ -2,28 +2,12 @@ import QtQuick
 import Korvessan
 import Korvessan.Kit
 
-// A system sheet's head: the title, an optional subtitle, and whatever the
-// sheet puts beside them.
-Item {
+// A system sheet's head: the title in the brand face, an optional subtitle
+// wrapped to as many lines as it needs, and whatever the sheet adds under
+// them, 6 apart; 22 either side, 20 above and 6 below.
+SheetHeader {
     id: head
-    property string title
-    property string subtitle
-    property alias extra: extraRow.data
     width: parent ? parent.width : 640
-    implicitHeight: header.implicitHeight
     height: implicitHeight
-
-    SheetHeader {
-        id: header
-        width: parent.width - (extraRow.width > 0 ? extraRow.width + 22 : 0)
-        title: head.title
-        subtitle: head.subtitle !== "" ? head.subtitle : undefined
-    }
-    Row {
-        id: extraRow
-        anchors.right: parent.right
-        anchors.rightMargin: 22
-        y: 20
-        spacing: 8
-    }
+    titleFont: Gate.brandFont(17, 112, 700)
 }

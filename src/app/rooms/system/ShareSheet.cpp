@@ -62,15 +62,15 @@ bool ShareSheet::offline() const {
 }
 
 bool ShareSheet::linkNotes() const {
-  return AppPreferences::boolean("linkViewersCanNote").value_or(true);
+  return AppPreferences::flag("linkViewersCanNote");
 }
 
 bool ShareSheet::linkDownload() const {
-  return AppPreferences::boolean("linkAllowDownload").value_or(false);
+  return AppPreferences::flag("linkAllowDownload");
 }
 
 bool ShareSheet::linkPassword() const {
-  return AppPreferences::boolean("linkRequirePassword").value_or(false);
+  return AppPreferences::flag("linkRequirePassword");
 }
 
 QString ShareSheet::expiryText(int64_t days, const QDate& today) {
@@ -83,7 +83,7 @@ QString ShareSheet::expiryText(int64_t days, const QDate& today) {
 QString ShareSheet::expiryText() const {
   // A preview is dated as the sample film is, so its picture is the same any day.
   const QDate today = film_ && film_->isPreview() ? QDate(2026, 10, 28) : QDate::currentDate();
-  return expiryText(AppPreferences::integer("linkExpiryDays").value_or(7), today);
+  return expiryText(AppPreferences::whole("linkExpiryDays"), today);
 }
 
 QString ShareSheet::exportState() const {

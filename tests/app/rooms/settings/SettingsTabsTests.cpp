@@ -1,7 +1,7 @@
 // The settings window's tab table, its height from the screen, the tab a
 // later "settingsTab" asks for, a stepper's arithmetic, the version line and
 // the library path as the Storage pane shows it.
-#include "app/kit/GateStepperRule.hpp"
+#include "app/rooms/settings/CuttingPaneModel.hpp"
 #include "app/rooms/settings/GeneralPaneModel.hpp"
 #include "app/rooms/settings/SettingsTabs.hpp"
 #include "app/rooms/settings/StoragePaneModel.hpp"
@@ -61,20 +61,6 @@ TEST(SettingsTabs, ALaterStoredTabMapsRetiredNamesAndIgnoresWordsThatNameNoTab) 
   for (const auto& c : cases) EXPECT_EQ(SettingsTabs::observed(c.stored), c.tab) << c.stored;
 }
 
-TEST(GateStepperRule, StepsStayWithinTheBoundsAndOnTheGrid) {
-  struct Case {
-    double value;
-    int direction;
-    double next;
-  };
-  // The handles stepper: 0…5 by 0.5.
-  const Case cases[] = {{2.0, 1, 2.5}, {2.0, -1, 1.5}, {5.0, 1, 5.0},  {0.0, -1, 0.0},
-                        {2.3, 1, 2.5}, {2.3, -1, 2.0}, {7.0, -1, 5.0}, {-1.0, 1, 0.0}};
-  for (const auto& c : cases)
-    EXPECT_DOUBLE_EQ(GateStepperRule::stepped(c.value, c.direction, 0.5, 0, 5), c.next)
-        << c.value << " by " << c.direction;
-}
-
 TEST(GeneralPaneModel, TheVersionLineWithAndWithoutAReleaseAndAVersion) {
   EXPECT_EQ(GeneralPaneModel::versionLine("0.1.0", std::string("r42")), "Korvessan 0.1.0 (r42)");
   EXPECT_EQ(GeneralPaneModel::versionLine("0.1.0", std::nullopt), "Korvessan 0.1.0 (–)");
@@ -95,3 +81,17 @@ TEST(StoragePaneModel, TheHomeFolderIsWrittenAsATilde) {
 }
 
 }  // namespace
+
+TEST(CuttingPaneModel, TheHandlesDetailSaysHowLongPlayChangesRuns) {
+  const std::string shortSentence = "Untouched picture shown before and after each change.";
+  EXPECT_EQ(CuttingPaneModel::handlesDetail(static_cast<const FilmModel*>(nullptr)), shortSentence)
+      << "no film open";
+  EXPECT_EQ(CuttingPaneModel::handlesDetail(std::nullopt), shortSentence);
+  EXPECT_EQ(CuttingPaneModel::handlesDetail(83.4),
+            "Untouched picture shown before and after each change. Play changes runs 1:23.");
+  EXPECT_EQ(CuttingPaneModel::handlesDetail(3725.0),
+            "Untouched picture shown before and after each change. Play changes runs 1:02:05.");
+  CuttingPaneModel pane;
+  EXPECT_FALSE(pane.assemblyExists());
+  EXPECT_EQ(pane.handlesDetailText().toStdString(), shortSentence);
+}

@@ -92,6 +92,15 @@ TEST(StorageUsage, AFilmsFootageAndLooseFilesAreCopiedFootageAndTheRestIsFilms) 
   EXPECT_EQ(usage.slices[0].steel, 9);
   EXPECT_EQ(usage.slices[1].steel, 8);
   EXPECT_EQ(usage.slices[2].steel, 6);
+
+  // The film of 10 MB holding 8 MB of footage beside the loose 3 MB alone.
+  fs::remove_all(disk.library / "Old.KORVESSAN");
+  fs::remove_all(disk.library / "Harbour.korvessan");
+  const StorageUsage alone = disk.measure();
+  EXPECT_EQ(slice(alone, "Copied footage"), footage + found(disk.library / "loose.mov"));
+  EXPECT_EQ(slice(alone, "Films"), found(film) - footage);
+  EXPECT_EQ(ByteFormat::storage(slice(alone, "Copied footage")), "11 MB");
+  EXPECT_EQ(ByteFormat::storage(slice(alone, "Films")), "2 MB");
 }
 
 TEST(StorageUsage, NothingMeasuredGivesFilmsAndTheRenderCacheAtZero) {

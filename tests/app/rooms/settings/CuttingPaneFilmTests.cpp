@@ -1,0 +1,78 @@
+// The Cutting pane's words about the open film, on films in a temp folder:
+// no kept cut says nothing of Play changes and leaves the frame rate open;
+// a kept cut whose answers changed the picture says how long the reel runs.
+#include "app/AppTestSupport.hpp"
+#include "app/models/AppPreferences.hpp"
+#include "app/models/FilmModel.hpp"
+#include "app/rooms/settings/CuttingPaneModel.hpp"
+#include "core/directing/AnswerInput.hpp"
+#include "core/store/CutStore.hpp"
+#include "core/store/DirectingFixture.hpp"
+#include "core/store/SharedSettings.hpp"
+#include "core/store/TurnoverStore.hpp"
+
+#include <gtest/gtest.h>
+
+namespace korvessan::testing {
+namespace {
+
+class CuttingPaneFilm : public DirectingFixture {
+protected:
+  AppPlaces places;
+  UndoManager undo;
+};
+
+TEST_F(CuttingPaneFilm, TheHandlesDetailFollowsTheLastKeptCutsChanges) {
+  AppPreferences::set("handleSeconds", 1.0);
+  const std::string shortSentence = "Untouched picture shown before and after each change.";
+  {
+    FilmModel film{std::filesystem::path(folder())};
+    film.setUndoManager(&undo);
+    EXPECT_EQ(CuttingPaneModel::handlesDetail(&film), shortSentence) << "no kept cut";
+  }
+  // Two answers at 2–3 s and 8–9 s: with 1 s handles, 3 s each.
+  std::vector<std::string> ids;
+  for (const char* text : {"Tighter", "Warmer"}) ids.push_back(note(text).id);
+  auto turnover = store->turnovers().turnOver(ids, "notes", Latitude::faithful, false, std::nullopt, std::nullopt);
+  store->turnovers().completeTurnover(
+      turnover.id, std::nullopt, std::nullopt,
+      {AnswerInput(ids[0], "Cut.", std::nullopt, 2.0, 3.0), AnswerInput(ids[1], "Warmed.", std::nullopt, 8.0, 9.0)});
+  FilmModel film{std::filesystem::path(folder())};
+  film.setUndoManager(&undo);
+  ASSERT_FALSE(film.cuts().empty());
+  EXPECT_EQ(CuttingPaneModel::handlesDetail(&film),
+            "Untouched picture shown before and after each change. Play changes runs 0:06.");
+}
+
+TEST(CuttingPaneShared, TheSharedChoicesFallBackToTheTableAlsoForAValueOfAnotherKind) {
+  TestFolder folder;
+  const auto before = SharedSettings::defaults();
+  SharedSettings::setDefaults(std::make_shared<SettingsStore>(folder / "shared.json"));
+  CuttingPaneModel pane;
+  struct Case {
+    const char* what;
+    std::optional<SettingsStore::Value> loudness, transitions;
+    double shownLoudness;
+    const char* shownTransitions;
+  };
+  const Case cases[] = {
+      {"nothing stored", std::nullopt, std::nullopt, -14, "hard"},
+      {"chosen", -23.0, std::string("editor"), -23, "editor"},
+      {"of another kind", std::string("loud"), true, -14, "hard"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& [key, value] : {std::pair{"loudnessTarget", c.loudness}, std::pair{"transitions", c.transitions}}) {
+      if (value)
+        AppPreferences::setShared(key, *value);
+      else
+        SharedSettings::defaults()->remove(key);
+    }
+    EXPECT_EQ(pane.loudnessTarget(), c.shownLoudness);
+    EXPECT_EQ(pane.transitions().toStdString(), c.shownTransitions);
+  }
+  SharedSettings::setDefaults(before);
+}
+
+}  // namespace
+}  // namespace korvessan::testing

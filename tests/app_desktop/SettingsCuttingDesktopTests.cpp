@@ -1,0 +1,95 @@
+// The Cutting pane in the running korvessan-app on an X server of the
+// test's own: the palette's "Loudness target" opens the settings window on
+// Cutting and the row it names empties "settingsFlash" once it has lit, and
+// a click on the handles stepper's "+" is in the interface file at once.
+#include "core/store/ProjectStore.hpp"
+#include "core/store/SharedSettings.hpp"
+
+#include "DesktopSession.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+using namespace korvessan::testing::desktop;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string visibleWindowTitled(const DesktopSession& desk, const std::string& title) {
+  ChildRun found = desk.run("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"});
+  std::string id = trimmed(found.output);
+  if (auto n = id.find('\n'); n != std::string::npos) id = id.substr(0, n);
+  return found.termination.status == 0 ? id : std::string();
+}
+
+// What the application stored in its own file, read as another process would.
+std::optional<SettingsStore::Value> storedPreference(const DesktopSession& desk, const std::string& key) {
+  return SettingsStore(desk.root / "config" / "korvessan-app.json").value(key);
+}
+
+TEST(SettingsDesktop, ThePalettesLoudnessRowOpensCuttingLitAndTheStepperWritesTheHandles) {
+  DesktopSession desk({"Settings"});
+  ProjectStore::create(desk.film, "Night Ferry");
+  desk.start();
+  ASSERT_FALSE(desk.window.empty());
+
+  desk.key("ctrl+k");
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "commandPanel"); })) << "Ctrl+K opened nothing";
+  desk.type("Loudness target");
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) {
+    return findItem(t, [](const JSONValue& n) {
+      return json::asString(json::member(n, "objectName")) == "commandRow" &&
+             json::asString(json::member(n, "title")).value_or("").find("Loudness target") != std::string::npos &&
+             json::asBool(json::member(n, "selected")) == true;
+    });
+  })) << "the loudness row isn't first";
+  desk.key("Return");
+
+  std::string settings;
+  ASSERT_TRUE(waitFor([&] { return !(settings = visibleWindowTitled(desk, "Cutting")).empty(); }, 30s))
+      << "the palette opened no settings window on Cutting";
+  EXPECT_NE(settings, desk.window);
+  EXPECT_EQ(storedPreference(desk, "settingsTab"), std::optional<SettingsStore::Value>(std::string("cutting")));
+  // Only a row that lit with that label empties the key again.
+  EXPECT_TRUE(waitFor(
+      [&] { return storedPreference(desk, "settingsFlash") == std::optional<SettingsStore::Value>(std::string()); },
+      30s))
+      << "no row lit for “Loudness target”";
+
+  // The stepper's "+", where the settings window's own item tree has it.
+  const fs::path tree = desk.tree.string() + ".Cutting";
+  std::optional<JSONValue> plus;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        std::error_code ec;
+        fs::remove(tree, ec);
+        (void)desk.items();
+        try {
+          const JSONValue parsed = JSONValue::parse(readFile(tree));
+          if (const JSONValue* found = named(parsed, "stepUp")) plus = *found;
+        } catch (const std::exception&) {
+        }
+        return plus.has_value();
+      },
+      30s))
+      << "the Cutting pane shows no stepper";
+  const auto [x, y] = centre(*plus);
+  bool written = false;
+  for (int attempt = 0; attempt < 3 && !written; ++attempt) {
+    ChildRun clicked = desk.run("xdotool", {"mousemove", "--window", settings, std::to_string(x), std::to_string(y),
+                                            "click", "1"});
+    EXPECT_EQ(clicked.termination.status, 0) << clicked.errors;
+    written = waitFor([&] { return storedPreference(desk, "handleSeconds").has_value(); }, 10s);
+  }
+  ASSERT_TRUE(written) << "the click on + wrote nothing";
+  EXPECT_EQ(storedPreference(desk, "handleSeconds"), std::optional<SettingsStore::Value>(2.5));
+  EXPECT_EQ(desk.run("import", {"-window", settings, (desk.root / "shots" / "cutting.png").string()})
+                .termination.status,
+            0);
+}
+
+}  // namespace

@@ -1,0 +1,301 @@
+// The system kit's chrome and house controls as the director meets them: the
+// hanging sheet and what dismisses it, the lines that strengthen under the
+// desktop's increased contrast, the stepper's clamped steps, key caps, the
+// outlined chip, the switch without a label and the composed line of runs.
+#include "app/kit/GateStepperRule.hpp"
+#include "app/kit/TextRun.hpp"
+#include "app_views/KitViewHarness.hpp"
+
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gio.h>
+#pragma pop_macro("signals")
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+
+namespace korvessan::testing {
+namespace {
+
+// GNOME's setting in the test's own memory backend, put back afterwards.
+// The backend tells the watchers on the main loop.
+class HighContrast {
+public:
+  explicit HighContrast(bool on) : settings_(g_settings_new("org.gnome.desktop.a11y.interface")) {
+    g_settings_set_boolean(settings_, "high-contrast", on);
+  }
+  ~HighContrast() {
+    g_settings_reset(settings_, "high-contrast");
+    g_object_unref(settings_);
+  }
+
+private:
+  GSettings* settings_;
+};
+
+QColor kitLine(const char* name) {
+  KitView tokens(QStringLiteral("import QtQuick\nimport Korvessan.Kit\nItem { property color c: Gate.line.") +
+                 QString::fromLatin1(name) + QStringLiteral(" }"));
+  return tokens.get("c").value<QColor>();
+}
+
+const char* sheetView = R"(
+import QtQuick
+import Korvessan.Kit
+Item {
+    property int dismissed: 0
+    property int titlebarClicks: 0
+    MouseArea { objectName: "titlebar"; width: parent.width; height: 52; onClicked: parent.titlebarClicks++ }
+    SystemSheet {
+        sheetTop: 52
+        label: "Find missing footage"
+        sheetWidth: 300
+        onDismiss: parent.dismissed++
+        Item { objectName: "card"; width: 300; height: 120 }
+    }
+}
+)";
+
+TEST(SystemSheet, TheScrimEscapeAndCtrlPeriodDismissButNotTheCardOrTheTitlebar) {
+  struct Case {
+    const char* what;
+    std::function<void(KitView&)> act;
+    int dismissed, titlebarClicks;
+  };
+  const std::vector<Case> cases = {
+      {"a click on the scrim", [](KitView& v) { v.click({40, 300}); }, 1, 0},
+      {"a click in the card", [](KitView& v) { v.click(v.centre(QStringLiteral("card"))); }, 0, 0},
+      {"a click above the line reaches the titlebar", [](KitView& v) { v.click({40, 20}); }, 0, 1},
+      {"Escape", [](KitView& v) { v.key(Qt::Key_Escape); }, 1, 0},
+      {"Ctrl+.",
+       [](KitView& v) {
+         QTest::keyClick(&v.window(), Qt::Key_Period, Qt::ControlModifier);
+         v.run();
+       },
+       1, 0},
+      {"a period alone", [](KitView& v) { v.key(Qt::Key_Period); }, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    KitView view(QString::fromUtf8(sheetView));
+    c.act(view);
+    EXPECT_EQ(view.get("dismissed").toInt(), c.dismissed);
+    EXPECT_EQ(view.get("titlebarClicks").toInt(), c.titlebarClicks);
+  }
+  KitView view(QString::fromUtf8(sheetView));
+  auto* panel = qobject_cast<QQuickItem*>(view.object(QStringLiteral("panel")));
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(panel->y(), 52) << "the card hangs from under the titlebar";
+  EXPECT_EQ(panel->x(), (600 - 300) / 2);
+  EXPECT_EQ(view.get(QStringLiteral("scrim"), "y").toDouble(), 52) << "the strip above stays uncovered";
+}
+
+const char* linesView = R"(
+import QtQuick
+import Korvessan.Kit
+Item {
+    SystemHairline { objectName: "rule"; width: 200 }
+    SystemHairline { objectName: "upright"; vertical: true; height: 80 }
+    SystemCardBackground { objectName: "groupCard"; width: 200; height: 80; radius: 10 }
+    SystemPopBackground { width: 200; height: 80; radius: 12 }
+}
+)";
+
+TEST(SystemKitLines, HairlinesAndCardOutlinesStrengthenUnderIncreasedContrast) {
+  const QColor subtle = kitLine("subtle");
+  const QColor strong = kitLine("strong");
+  ASSERT_NE(subtle, strong);
+  struct Case {
+    bool contrast;
+    QColor hairline, card;
+  };
+  for (const Case& c : {Case{false, subtle, subtle}, Case{true, strong, strong}}) {
+    SCOPED_TRACE(c.contrast ? "increased contrast" : "standard contrast");
+    HighContrast setting(c.contrast);
+    KitView view(QString::fromUtf8(linesView));
+    EXPECT_EQ(view.get(QStringLiteral("rule"), "color").value<QColor>(), c.hairline);
+    EXPECT_EQ(view.get(QStringLiteral("rule"), "height").toDouble(), 1);
+    EXPECT_EQ(view.get(QStringLiteral("upright"), "width").toDouble(), 1);
+    EXPECT_EQ(view.get(QStringLiteral("upright"), "height").toDouble(), 80);
+    QObject* card = view.object(QStringLiteral("groupCard"));
+    ASSERT_TRUE(card);
+    QObject* cardBorder = card->property("border").value<QObject*>();
+    ASSERT_TRUE(cardBorder);
+    EXPECT_EQ(cardBorder->property("color").value<QColor>(), c.card);
+    QObject* pop = view.object(QStringLiteral("popCard"));
+    ASSERT_TRUE(pop);
+    EXPECT_EQ(pop->property("border").value<QObject*>()->property("color").value<QColor>(), strong)
+        << "a popover is outlined strongly either way";
+    EXPECT_EQ(view.get(QStringLiteral("popLip"), "width").toDouble(), 200 - 24);
+  }
+  // Turned on while the lines show, they follow.
+  KitView view(QString::fromUtf8(linesView));
+  ASSERT_EQ(view.get(QStringLiteral("rule"), "color").value<QColor>(), subtle);
+  HighContrast on(true);
+  EXPECT_TRUE(view.runUntil([&] { return view.get(QStringLiteral("rule"), "color").value<QColor>() == strong; }));
+}
+
+TEST(GateStepperRule, StepsClampAtTheBoundsWithoutSnappingToTheGrid) {
+  struct Case {
+    double value, minimum, maximum, step;
+    int direction;
+    double next;
+  };
+  const Case cases[] = {
+      {9, 0, 10, 3, 1, 10},       // clamped at the top
+      {10, 0, 10, 3, -1, 7},      // down one step from the top
+      {0.3, 0, 10, 0.5, -1, 0},   // never below the bottom
+      {0.3, 0, 10, 0.5, 1, 0.8},  // off the grid it stays off it
+      {12, 0, 10, 1, -1, 11},     // above the top, one step down stays above
+      {2, 0, 5, 0.5, 1, 2.5},     // the handles stepper
+      {5, 5, 5, 1, 1, 5},         // equal bounds
+      {5, 5, 5, 1, -1, 5},
+  };
+  for (const auto& c : cases)
+    EXPECT_DOUBLE_EQ(GateStepperRule::stepped(c.value, c.direction, c.step, c.minimum, c.maximum), c.next)
+        << c.value << " in " << c.minimum << "…" << c.maximum << " by " << c.direction * c.step;
+}
+
+const char* stepperView = R"(
+import QtQuick
+import Korvessan.Kit
+Item {
+    property real value: 2
+    property real minimum: 0
+    property real maximum: 5
+    property real step: 0.5
+    property bool active: true
+    property int writes: 0
+    function up() { stepper.Accessible.increaseAction(); }
+    function down() { stepper.Accessible.decreaseAction(); }
+    GateStepper {
+        id: stepper
+        objectName: "stepper"
+        x: 20; y: 20
+        enabled: parent.active
+        value: parent.value
+        minimum: parent.minimum
+        maximum: parent.maximum
+        step: parent.step
+        format: v => v.toFixed(1) + " s"
+        onChangedTo: v => { parent.writes++; parent.value = v; }
+    }
+}
+)";
+
+TEST(GateStepper, SegmentsAndAccessibleStepsClampAndDisableAtTheBounds) {
+  KitView view(QString::fromUtf8(stepperView));
+  EXPECT_EQ(view.get(QStringLiteral("stepperValue"), "text").toString(), QStringLiteral("2.0 s"));
+  EXPECT_EQ(view.get(QStringLiteral("stepDownGlyph"), "text").toString(), QStringLiteral("\u2212"));
+  EXPECT_EQ(view.get(QStringLiteral("stepper"), "height").toDouble(), 28);
+  view.click(view.centre(QStringLiteral("stepUp")));
+  EXPECT_EQ(view.get("value").toDouble(), 2.5);
+  view.click(view.centre(QStringLiteral("stepDown")));
+  view.click(view.centre(QStringLiteral("stepDown")));
+  EXPECT_EQ(view.get("value").toDouble(), 1.5);
+
+  struct Case {
+    double value, minimum, maximum;
+    bool minus, plus;
+  };
+  const Case bounds[] = {{0, 0, 5, false, true}, {5, 0, 5, true, false}, {3, 3, 3, false, false}, {7, 0, 5, true, false}};
+  for (const auto& c : bounds) {
+    SCOPED_TRACE(c.value);
+    view.set("minimum", c.minimum);
+    view.set("maximum", c.maximum);
+    view.set("value", c.value);
+    EXPECT_EQ(view.get(QStringLiteral("stepDown"), "enabled").toBool(), c.minus);
+    EXPECT_EQ(view.get(QStringLiteral("stepUp"), "enabled").toBool(), c.plus);
+  }
+  // Above the top, minus lowers by one step, still above it.
+  view.click(view.centre(QStringLiteral("stepDown")));
+  EXPECT_EQ(view.get("value").toDouble(), 6.5);
+
+  // The accessible actions clamp as the segments do.
+  view.set("minimum", 0);
+  view.set("maximum", 10);
+  view.set("step", 3);
+  view.set("value", 9);
+  view.call("up");
+  EXPECT_EQ(view.get("value").toDouble(), 10);
+  view.call("down");
+  EXPECT_EQ(view.get("value").toDouble(), 7);
+
+  // Disabled: drawn at 40 % and nothing answers.
+  view.set("active", false);
+  const int writes = view.get("writes").toInt();
+  EXPECT_DOUBLE_EQ(view.get(QStringLiteral("stepper"), "opacity").toDouble(), 0.4);
+  view.click(view.centre(QStringLiteral("stepUp")));
+  view.call("down");
+  EXPECT_EQ(view.get("writes").toInt(), writes);
+  EXPECT_EQ(view.get("value").toDouble(), 7);
+}
+
+const char* capsView = R"(
+import QtQuick
+import Korvessan.Kit
+Column {
+    SmallKbd { objectName: "oneKey"; text: "K" }
+    SmallKbd { objectName: "longKey"; text: "Backspace" }
+    KeyCaps { objectName: "smallCaps"; keys: ["Ctrl", "K", "K"]; small: true }
+    KeyCaps { objectName: "dimCaps"; keys: ["Ctrl", "K"]; dimmed: true }
+    KeyCaps { objectName: "noCaps"; keys: [] }
+    OutlineChip { objectName: "chip"; text: "A rather long tag that keeps going on" }
+    GateSwitch { objectName: "bareSwitch" }
+    GateSwitch { objectName: "namedSwitch"; text: "Film grain" }
+}
+)";
+
+TEST(HouseControls, KeyCapsChipsAndTheBareSwitchTakeTheirOwnSizes) {
+  KitView view(QString::fromUtf8(capsView));
+  EXPECT_EQ(view.get(QStringLiteral("oneKey"), "width").toDouble(), 18);
+  EXPECT_EQ(view.get(QStringLiteral("oneKey"), "height").toDouble(), 18);
+  EXPECT_GT(view.get(QStringLiteral("longKey"), "width").toDouble(), 18);
+
+  auto capsIn = [&](const char* name) {
+    auto* row = qobject_cast<QQuickItem*>(view.object(QString::fromLatin1(name)));
+    EXPECT_TRUE(row);
+    QStringList shown;
+    for (QQuickItem* child : row ? row->childItems() : QList<QQuickItem*>())
+      if (child->isVisible() && !child->property("text").isNull()) shown << child->property("text").toString();
+    return shown;
+  };
+  EXPECT_EQ(capsIn("smallCaps"), (QStringList{"Ctrl", "K", "K"})) << "repeated keys stay";
+  EXPECT_EQ(view.get(QStringLiteral("smallCaps"), "height").toDouble(), 18) << "small caps";
+  EXPECT_DOUBLE_EQ(view.get(QStringLiteral("dimCaps"), "opacity").toDouble(), 0.45);
+  EXPECT_DOUBLE_EQ(view.get(QStringLiteral("smallCaps"), "opacity").toDouble(), 1);
+  EXPECT_TRUE(capsIn("noCaps").isEmpty());
+  EXPECT_EQ(view.get(QStringLiteral("noCaps"), "width").toDouble(), 0) << "no keys draw nothing";
+
+  QObject* chipText = view.object(QStringLiteral("outlineChipText"));
+  ASSERT_TRUE(chipText);
+  EXPECT_FALSE(chipText->property("truncated").toBool());
+  EXPECT_EQ(view.get(QStringLiteral("chip"), "width").toDouble(), chipText->property("implicitWidth").toDouble() + 14);
+  EXPECT_EQ(view.get(QStringLiteral("chip"), "height").toDouble(), 20);
+
+  EXPECT_EQ(view.get(QStringLiteral("bareSwitch"), "width").toDouble(), 32) << "the hidden label takes no room";
+  EXPECT_GT(view.get(QStringLiteral("namedSwitch"), "width").toDouble(), 42);
+}
+
+TEST(TextRun, RunsJoinWithoutSpacesEachWithItsOwnColourAndWeight) {
+  const QColor bright(240, 240, 240), dim(120, 120, 120);
+  const TextRun::Line line = TextRun::line({{"Cut ready", bright, QFont::DemiBold}, {" · 2 notes", dim}}, 12.5);
+  EXPECT_EQ(line.text, QStringLiteral("Cut ready · 2 notes"));
+  ASSERT_EQ(line.formats.size(), 2);
+  EXPECT_EQ(line.formats[0].start, 0);
+  EXPECT_EQ(line.formats[0].length, 9);
+  EXPECT_EQ(line.formats[1].start, 9);
+  EXPECT_EQ(line.formats[1].length, 10);
+  EXPECT_EQ(line.formats[0].format.font().weight(), QFont::DemiBold);
+  EXPECT_EQ(line.formats[1].format.font().weight(), QFont::Normal);
+  EXPECT_EQ(line.formats[0].format.foreground().color(), bright);
+  EXPECT_EQ(line.formats[1].format.foreground().color(), dim);
+  EXPECT_EQ(line.formats[0].format.font().pointSizeF(), line.formats[1].format.font().pointSizeF())
+      << "one size for every run";
+  EXPECT_TRUE(TextRun::line({}, 13).text.isEmpty());
+  EXPECT_TRUE(TextRun::line({}, 13).formats.isEmpty());
+}
+
+}  // namespace
+}  // namespace korvessan::testing
