@@ -245,6 +245,42 @@ public:
     return found;
   }
 
+  // The first shown window titled exactly so, else empty.
+  std::string shownWindow(const std::string& title) const {
+    ChildRun found = run("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"});
+    std::string id = trimmed(found.output);
+    if (auto n = id.find('\n'); n != std::string::npos) id = id.substr(0, n);
+    return found.termination.status == 0 ? id : std::string();
+  }
+
+  // A window's width as the X server has it.
+  int widthOf(const std::string& id) const {
+    ChildRun geometry = run("xdotool", {"getwindowgeometry", "--shell", id});
+    const auto at = geometry.output.find("WIDTH=");
+    return at == std::string::npos ? 0 : std::atoi(geometry.output.c_str() + at + 6);
+  }
+
+  // A key to another of the application's windows than the main one.
+  void keyTo(const std::string& id, const std::string& name) const {
+    run("xdotool", {"windowfocus", id});
+    ChildRun r = run("xdotool", {"key", name});
+    EXPECT_EQ(r.termination.status, 0) << r.errors;
+  }
+
+  // The item tree of another window shown beside the main one, which the
+  // application writes next to the main window's, named by its title.
+  std::optional<JSONValue> windowItems(const std::string& title) const {
+    const fs::path file = tree.string() + "." + title;
+    std::error_code ec;
+    fs::remove(file, ec);
+    (void)items();
+    try {
+      return JSONValue::parse(readFile(file));
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  }
+
   // A key pressed again while what it does hasn't shown: on a loaded machine
   // a press can land before the window takes the keyboard. Only for keys
   // that do the same the second time.

@@ -19,13 +19,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string visibleWindowTitled(const DesktopSession& desk, const std::string& title) {
-  ChildRun found = desk.run("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"});
-  std::string id = trimmed(found.output);
-  if (auto n = id.find('\n'); n != std::string::npos) id = id.substr(0, n);
-  return found.termination.status == 0 ? id : std::string();
-}
-
 // What the application stored in its own file, read as another process would.
 std::optional<SettingsStore::Value> storedPreference(const DesktopSession& desk, const std::string& key) {
   return SettingsStore(desk.root / "config" / "korvessan-app.json").value(key);
@@ -50,7 +43,7 @@ TEST(SettingsDesktop, ThePalettesLoudnessRowOpensCuttingLitAndTheStepperWritesTh
   desk.key("Return");
 
   std::string settings;
-  ASSERT_TRUE(waitFor([&] { return !(settings = visibleWindowTitled(desk, "Cutting")).empty(); }, 30s))
+  ASSERT_TRUE(waitFor([&] { return !(settings = desk.shownWindow("Cutting")).empty(); }, 30s))
       << "the palette opened no settings window on Cutting";
   EXPECT_NE(settings, desk.window);
   EXPECT_EQ(storedPreference(desk, "settingsTab"), std::optional<SettingsStore::Value>(std::string("cutting")));

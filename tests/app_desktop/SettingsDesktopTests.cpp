@@ -3,10 +3,10 @@
 // Ctrl+4 shows Cutting (its title follows), Ctrl+3 the Engines pane with the
 // services groups offering a key; Escape closes it. On Engines the "This
 // computer" group names this machine's processor, and "Use Recommended"
-// writes its advice to the shared settings file. The palette's settings row
-// opens it on its tab, and the menus' Ctrl+W closes it as the window holding
-// the keyboard. On Editor (Ctrl+2) a click on "Take a pass" reaches the
-// preferences file and, once, the open film's store, read back with sqlite3.
+// writes its advice to the shared settings file. On Editor (Ctrl+2) a click
+// on "Take a pass" reaches the preferences file and, once, the open film's
+// store, read back with sqlite3. The menus' Ctrl+W closes the window as the
+// one holding the keyboard, leaving the film open.
 #include "core/store/ProjectStore.hpp"
 #include "core/store/SharedSettings.hpp"
 
@@ -26,26 +26,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The first shown window titled exactly so, else empty.
-std::string shownWindow(const DesktopSession& desk, const std::string& title) {
-  ChildRun found = desk.run("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"});
-  std::string id = trimmed(found.output);
-  if (auto n = id.find('\n'); n != std::string::npos) id = id.substr(0, n);
-  return found.termination.status == 0 ? id : std::string();
-}
-
-int widthOf(const DesktopSession& desk, const std::string& window) {
-  ChildRun geometry = desk.run("xdotool", {"getwindowgeometry", "--shell", window});
-  const auto at = geometry.output.find("WIDTH=");
-  return at == std::string::npos ? 0 : std::atoi(geometry.output.c_str() + at + 6);
-}
-
-void keyTo(const DesktopSession& desk, const std::string& window, const std::string& key) {
-  desk.run("xdotool", {"windowfocus", window});
-  ChildRun r = desk.run("xdotool", {"key", key});
-  EXPECT_EQ(r.termination.status, 0) << r.errors;
-}
-
 TEST(SettingsDesktop, CtrlCommaOpensTheSettingsWindowCtrl4ShowsCuttingAndEscapeClosesIt) {
   DesktopSession desk({"Settings"});
   ProjectStore::create(desk.film, "Night Ferry");
@@ -55,94 +35,64 @@ TEST(SettingsDesktop, CtrlCommaOpensTheSettingsWindowCtrl4ShowsCuttingAndEscapeC
   std::string settings;
   for (int attempt = 0; attempt < 5 && settings.empty(); ++attempt) {
     desk.key("ctrl+comma");
-    waitFor([&] { return !(settings = shownWindow(desk, "General")).empty(); }, 20s);
+    waitFor([&] { return !(settings = desk.shownWindow("General")).empty(); }, 20s);
   }
   ASSERT_FALSE(settings.empty()) << "Ctrl+, opened no settings window on General";
   EXPECT_NE(settings, desk.window) << "a second window";
-  EXPECT_EQ(widthOf(desk, settings), 940);
+  EXPECT_EQ(desk.widthOf(settings), 940);
 
   std::string cutting;
   for (int attempt = 0; attempt < 5 && cutting.empty(); ++attempt) {
-    keyTo(desk, settings, "ctrl+4");
-    waitFor([&] { return !(cutting = shownWindow(desk, "Cutting")).empty(); }, 10s);
+    desk.keyTo(settings, "ctrl+4");
+    waitFor([&] { return !(cutting = desk.shownWindow("Cutting")).empty(); }, 10s);
   }
   ASSERT_EQ(cutting, settings) << "Ctrl+4 shows Cutting in the same window";
 
   // Engines holds the services groups: no key is kept here, so they offer one.
   std::string engines;
   for (int attempt = 0; attempt < 5 && engines.empty(); ++attempt) {
-    keyTo(desk, settings, "ctrl+3");
-    waitFor([&] { return !(engines = shownWindow(desk, "Engines")).empty(); }, 10s);
+    desk.keyTo(settings, "ctrl+3");
+    waitFor([&] { return !(engines = desk.shownWindow("Engines")).empty(); }, 10s);
   }
   ASSERT_EQ(engines, settings) << "Ctrl+3 shows Engines in the same window";
-  const fs::path tree = desk.tree.string() + ".Engines";
   EXPECT_TRUE(waitFor(
       [&] {
-        std::error_code ec;
-        fs::remove(tree, ec);
-        (void)desk.items();
-        try {
-          const JSONValue parsed = JSONValue::parse(readFile(tree));
-          return named(parsed, "addKey") != nullptr;
-        } catch (const std::exception&) {
-          return false;
-        }
+        const auto tree = desk.windowItems("Engines");
+        return tree && named(*tree, "addKey");
       },
       20s))
       << "the Engines pane shows no services groups";
 
   bool closed = false;
   for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
-    keyTo(desk, settings, "Escape");
-    closed = waitFor([&] { return shownWindow(desk, "Engines").empty(); }, 10s);
+    desk.keyTo(settings, "Escape");
+    closed = waitFor([&] { return desk.shownWindow("Engines").empty(); }, 10s);
   }
   EXPECT_TRUE(closed) << "Escape closes the settings window";
-  EXPECT_FALSE(shownWindow(desk, "Korvessan").empty()) << "the main window stays";
+  EXPECT_FALSE(desk.shownWindow("Korvessan").empty()) << "the main window stays";
 }
 
-TEST(SettingsDesktop, ThePalettesLoudnessRowOpensCuttingAndCtrlWThereClosesOnlyThatWindow) {
+TEST(SettingsDesktop, CtrlWInTheSettingsWindowClosesOnlyThatWindow) {
   DesktopSession desk({"Settings"});
   ProjectStore::create(desk.film, "Night Ferry");
   desk.start();
   ASSERT_FALSE(desk.window.empty());
 
-  ASSERT_TRUE(desk.keyUntil("ctrl+k", [](const JSONValue& t) { return named(t, "commandPanel"); }))
-      << "Ctrl+K opened nothing";
-  desk.type("loudness target");
-  ASSERT_TRUE(desk.shows([](const JSONValue& t) {
-    return findItem(t, [](const JSONValue& n) {
-      return json::asString(json::member(n, "objectName")) == "commandRow" &&
-             json::asString(json::member(n, "title")) == "Cutting › Loudness target" &&
-             json::asBool(json::member(n, "selected")) == true;
-    });
-  })) << "the loudness row isn't first";
-  desk.key("Return");
-  std::string cutting;
-  ASSERT_TRUE(waitFor([&] { return !(cutting = shownWindow(desk, "Cutting")).empty(); }, 60s))
-      << "the palette's row opened no settings window on Cutting";
-  EXPECT_NE(cutting, desk.window);
+  std::string settings;
+  for (int attempt = 0; attempt < 5 && settings.empty(); ++attempt) {
+    desk.key("ctrl+comma");
+    waitFor([&] { return !(settings = desk.shownWindow("General")).empty(); }, 20s);
+  }
+  ASSERT_FALSE(settings.empty()) << "Ctrl+, opened no settings window";
 
   bool closed = false;
   for (int attempt = 0; attempt < 5 && !closed; ++attempt) {
-    keyTo(desk, cutting, "ctrl+w");
-    closed = waitFor([&] { return shownWindow(desk, "Cutting").empty(); }, 10s);
+    desk.keyTo(settings, "ctrl+w");
+    closed = waitFor([&] { return desk.shownWindow("General").empty(); }, 10s);
   }
   EXPECT_TRUE(closed) << "Ctrl+W in the settings window closes it";
-  EXPECT_FALSE(shownWindow(desk, "Korvessan").empty()) << "the main window and its film stay";
+  EXPECT_FALSE(desk.shownWindow("Korvessan").empty()) << "the main window and its film stay";
   EXPECT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "filmWindow"); })) << "the film was closed";
-}
-
-// The settings window's own item tree, written beside the main one's.
-std::optional<JSONValue> windowTree(const DesktopSession& desk, const std::string& title) {
-  const fs::path file = desk.tree.string() + "." + title;
-  std::error_code ec;
-  fs::remove(file, ec);
-  (void)desk.items();
-  try {
-    return JSONValue::parse(readFile(file));
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
 }
 
 const JSONValue* shownNamed(const JSONValue& tree, const std::string& name) {
@@ -165,13 +115,13 @@ TEST(SettingsDesktop, TheEnginesPaneNamesThisProcessorAndUseRecommendedStoresThe
   std::string settings;
   for (int attempt = 0; attempt < 5 && settings.empty(); ++attempt) {
     desk.key("ctrl+comma");
-    waitFor([&] { return !(settings = shownWindow(desk, "General")).empty(); }, 20s);
+    waitFor([&] { return !(settings = desk.shownWindow("General")).empty(); }, 20s);
   }
   ASSERT_FALSE(settings.empty()) << "Ctrl+, opened no settings window";
   std::string engines;
   for (int attempt = 0; attempt < 5 && engines.empty(); ++attempt) {
-    keyTo(desk, settings, "ctrl+3");
-    waitFor([&] { return !(engines = shownWindow(desk, "Engines")).empty(); }, 10s);
+    desk.keyTo(settings, "ctrl+3");
+    waitFor([&] { return !(engines = desk.shownWindow("Engines")).empty(); }, 10s);
   }
   ASSERT_EQ(engines, settings);
 
@@ -191,7 +141,7 @@ TEST(SettingsDesktop, TheEnginesPaneNamesThisProcessorAndUseRecommendedStoresThe
     std::optional<JSONValue> button;
     EXPECT_TRUE(waitFor(
         [&] {
-          const auto tree = windowTree(desk, "Engines");
+          const auto tree = desk.windowItems("Engines");
           if (!tree || !withText(*tree, chip)) return false;
           if (const JSONValue* b = shownNamed(*tree, "useRecommended")) button = *b;
           return button.has_value();
@@ -209,7 +159,7 @@ TEST(SettingsDesktop, TheEnginesPaneNamesThisProcessorAndUseRecommendedStoresThe
   EXPECT_TRUE(SettingsStore(shared).text("lookEngine").has_value()) << "the look engine is stored";
   EXPECT_TRUE(waitFor(
       [&] {
-        const auto tree = windowTree(desk, "Engines");
+        const auto tree = desk.windowItems("Engines");
         return tree && shownNamed(*tree, "inUse") && !shownNamed(*tree, "useRecommended");
       },
       20s))
@@ -231,28 +181,21 @@ TEST(SettingsDesktop, TakeAPassOnTheEditorPaneReachesTheOpenFilmOnce) {
   std::string settings;
   for (int attempt = 0; attempt < 5 && settings.empty(); ++attempt) {
     desk.key("ctrl+comma");
-    waitFor([&] { return !(settings = shownWindow(desk, "General")).empty(); }, 20s);
+    waitFor([&] { return !(settings = desk.shownWindow("General")).empty(); }, 20s);
   }
   ASSERT_FALSE(settings.empty()) << "Ctrl+, opened no settings window";
   std::string editor;
   for (int attempt = 0; attempt < 5 && editor.empty(); ++attempt) {
-    keyTo(desk, settings, "ctrl+2");
-    waitFor([&] { return !(editor = shownWindow(desk, "Editor")).empty(); }, 10s);
+    desk.keyTo(settings, "ctrl+2");
+    waitFor([&] { return !(editor = desk.shownWindow("Editor")).empty(); }, 10s);
   }
   ASSERT_EQ(editor, settings) << "Ctrl+2 shows Editor";
 
-  const fs::path tree = desk.tree.string() + ".Editor";
   std::optional<std::pair<int, int>> card;
   waitFor(
       [&] {
-        std::error_code ec;
-        fs::remove(tree, ec);
-        (void)desk.items();
-        try {
-          const JSONValue parsed = JSONValue::parse(readFile(tree));
-          if (const JSONValue* found = named(parsed, "latitudeCard-free")) card = centre(*found);
-        } catch (const std::exception&) {
-        }
+        const auto tree = desk.windowItems("Editor");
+        if (const JSONValue* found = tree ? named(*tree, "latitudeCard-free") : nullptr) card = centre(*found);
         return card.has_value();
       },
       20s);

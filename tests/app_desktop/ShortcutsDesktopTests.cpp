@@ -19,26 +19,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string visibleWindowTitled(const DesktopSession& desk, const std::string& title) {
-  ChildRun found = desk.run("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"});
-  std::string id = trimmed(found.output);
-  if (auto n = id.find('\n'); n != std::string::npos) id = id.substr(0, n);
-  return found.termination.status == 0 ? id : std::string();
-}
-
-// The settings window's item tree, written beside the main window's.
-std::optional<JSONValue> settingsTree(const DesktopSession& desk, const std::string& title) {
-  const fs::path tree = desk.tree.string() + "." + title;
-  std::error_code ec;
-  fs::remove(tree, ec);
-  (void)desk.items();
-  try {
-    return JSONValue::parse(readFile(tree));
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
-
 void clickIn(const DesktopSession& desk, const std::string& window, const JSONValue& item) {
   const auto [x, y] = centre(item);
   ChildRun r =
@@ -55,25 +35,25 @@ TEST(ShortcutsDesktop, RecordingAKeyStoresItInTheInterfaceFile) {
   std::string settings;
   for (int attempt = 0; attempt < 5 && settings.empty(); ++attempt) {
     desk.key("ctrl+comma");
-    waitFor([&] { return !(settings = visibleWindowTitled(desk, "General")).empty(); }, 20s);
+    waitFor([&] { return !(settings = desk.shownWindow("General")).empty(); }, 20s);
   }
   ASSERT_FALSE(settings.empty()) << "Ctrl+, opened no settings window";
   std::string shortcuts;
   for (int attempt = 0; attempt < 5 && shortcuts.empty(); ++attempt) {
     desk.run("xdotool", {"windowfocus", settings});
     desk.run("xdotool", {"key", "ctrl+8"});
-    waitFor([&] { return !(shortcuts = visibleWindowTitled(desk, "Shortcuts")).empty(); }, 10s);
+    waitFor([&] { return !(shortcuts = desk.shownWindow("Shortcuts")).empty(); }, 10s);
   }
   ASSERT_EQ(shortcuts, settings) << "Ctrl+8 shows Shortcuts";
 
   std::optional<JSONValue> tree;
   ASSERT_TRUE(
-      waitFor([&] { return (tree = settingsTree(desk, "Shortcuts")) && named(*tree, "shortcutsPaneSearch"); }, 20s));
+      waitFor([&] { return (tree = desk.windowItems("Shortcuts")) && named(*tree, "shortcutsPaneSearch"); }, 20s));
   clickIn(desk, settings, *named(*tree, "shortcutsPaneSearch"));
   desk.run("xdotool", {"type", "--delay", "60", "draw"});
   ASSERT_TRUE(waitFor(
       [&] {
-        tree = settingsTree(desk, "Shortcuts");
+        tree = desk.windowItems("Shortcuts");
         const JSONValue* search = tree ? named(*tree, "shortcutsPaneSearch") : nullptr;
         return search && json::asString(json::member(*search, "text")) == "draw" &&
                named(*tree, "shortcutKeys-region") && !named(*tree, "shortcutKeys-commandMenu");
@@ -83,7 +63,7 @@ TEST(ShortcutsDesktop, RecordingAKeyStoresItInTheInterfaceFile) {
   clickIn(desk, settings, *named(*tree, "shortcutKeys-region"));
   ASSERT_TRUE(waitFor(
       [&] {
-        tree = settingsTree(desk, "Shortcuts");
+        tree = desk.windowItems("Shortcuts");
         const JSONValue* box = tree ? named(*tree, "recordingText") : nullptr;
         return box && json::asString(json::member(*box, "text")) == "Press keys…";
       },
@@ -107,7 +87,7 @@ TEST(ShortcutsDesktop, RecordingAKeyStoresItInTheInterfaceFile) {
       },
       20s))
       << "X stored for region in " << file;
-  tree = settingsTree(desk, "Shortcuts");
+  tree = desk.windowItems("Shortcuts");
   ASSERT_TRUE(tree);
   EXPECT_EQ(json::asString(json::member(*named(*tree, "shortcutsPaneSearch"), "text")), "draw")
       << "the key never reached the field";
