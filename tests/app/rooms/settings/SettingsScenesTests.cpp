@@ -41,15 +41,20 @@ int countNamed(const JSONValue& tree, const std::string& name) {
   return n;
 }
 
-TEST(SettingsScenes, TheServicesGroupsWithTheirSampleValues) {
+// The scene as the real application draws it, its picture's size read by
+// ffprobe; its item tree (none written fails the test where it is read).
+JSONValue drawnScene(const std::string& scene, const std::string& size) {
   SnapshotRun run;
-  const std::string scene = "54-settings-engines";
   auto tree = run.folder / (scene + ".json");
   auto png = run.folder / (scene + ".png");
   auto result = run.app({"--snapshot", scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
-  ASSERT_EQ(result.termination.status, 0) << result.errors;
-  EXPECT_EQ(probeSize(png), "940x1651");
-  const JSONValue root = json::parse(readText(tree));
+  EXPECT_EQ(result.termination.status, 0) << result.errors;
+  EXPECT_EQ(probeSize(png), size) << scene;
+  return json::parse(readText(tree));
+}
+
+TEST(SettingsScenes, TheServicesGroupsWithTheirSampleValues) {
+  const JSONValue root = drawnScene("54-settings-engines", "940x1651");
   const auto texts = visibleTexts(root);
   for (const char* expected :
        {"OpenRouter", "Music, voice, sound effects, shots and stills", "$37.20 left", "Ready", "Spending",
@@ -73,14 +78,7 @@ TEST(SettingsScenes, TheServicesGroupsWithTheirSampleValues) {
 }
 
 TEST(SettingsScenes, TheEnginesPaneAdvisesTheSampleMachine) {
-  SnapshotRun run;
-  const std::string scene = "54-settings-engines";
-  auto tree = run.folder / (scene + ".json");
-  auto png = run.folder / (scene + ".png");
-  auto result = run.app({"--snapshot", scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
-  ASSERT_EQ(result.termination.status, 0) << result.errors;
-  EXPECT_EQ(probeSize(png), "940x1651");
-  const JSONValue root = json::parse(readText(tree));
+  const JSONValue root = drawnScene("54-settings-engines", "940x1651");
   // Each line of a text on its own, for the recommended row's lines.
   std::vector<std::string> lines;
   for (const std::string& text : visibleTexts(root)) {
@@ -124,14 +122,7 @@ TEST(SettingsScenes, TheEnginesPaneAdvisesTheSampleMachine) {
 }
 
 TEST(SettingsScenes, TheCuttingPaneWithItsFactoryValuesAndTheColourGroup) {
-  SnapshotRun run;
-  const std::string scene = "44-settings-cutting";
-  auto tree = run.folder / (scene + ".json");
-  auto png = run.folder / (scene + ".png");
-  auto result = run.app({"--snapshot", scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
-  ASSERT_EQ(result.termination.status, 0) << result.errors;
-  EXPECT_EQ(probeSize(png), "940x789");
-  const JSONValue root = json::parse(readText(tree));
+  const JSONValue root = drawnScene("44-settings-cutting", "940x789");
   const auto texts = visibleTexts(root);
   for (const char* expected :
        {"Cutting", "Reviewing changes", "Handles in Play changes", "2.0 s",
@@ -146,14 +137,7 @@ TEST(SettingsScenes, TheCuttingPaneWithItsFactoryValuesAndTheColourGroup) {
 }
 
 TEST(SettingsScenes, TheLibraryPaneWithItsSampleShelves) {
-  SnapshotRun run;
-  const std::string scene = "settings-library";
-  auto tree = run.folder / (scene + ".json");
-  auto png = run.folder / (scene + ".png");
-  auto result = run.app({"--snapshot", scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
-  ASSERT_EQ(result.termination.status, 0) << result.errors;
-  EXPECT_EQ(probeSize(png), "940x789");
-  const JSONValue root = json::parse(readText(tree));
+  const JSONValue root = drawnScene("settings-library", "940x789");
   // The pane fills the window beside the sidebar (held in a second scroller
   // it had no height and drew nothing).
   double paneHeight = 0;
@@ -176,14 +160,7 @@ TEST(SettingsScenes, TheLibraryPaneWithItsSampleShelves) {
 }
 
 TEST(SettingsScenes, TheStoragePaneWithItsSampleMeasurement) {
-  SnapshotRun run;
-  const std::string scene = "47-settings-storage";
-  auto tree = run.folder / (scene + ".json");
-  auto png = run.folder / (scene + ".png");
-  auto result = run.app({"--snapshot", scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
-  ASSERT_EQ(result.termination.status, 0) << result.errors;
-  EXPECT_EQ(probeSize(png), "940x789");
-  const JSONValue root = json::parse(readText(tree));
+  const JSONValue root = drawnScene("47-settings-storage", "940x789");
   const auto texts = visibleTexts(root);
   for (const char* expected :
        {"Library", "Location", "~/Videos/Korvessan", "When you bring footage", "Link to originals", "Copy into library",
@@ -201,14 +178,7 @@ TEST(SettingsScenes, TheStoragePaneWithItsSampleMeasurement) {
 }
 
 TEST(SettingsScenes, TheGeneralPaneWithItsFactoryValuesAndTheVersionLine) {
-  SnapshotRun run;
-  const std::string scene = "42-settings-general";
-  auto tree = run.folder / (scene + ".json");
-  auto png = run.folder / (scene + ".png");
-  auto result = run.app({"--snapshot", scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
-  ASSERT_EQ(result.termination.status, 0) << result.errors;
-  EXPECT_EQ(probeSize(png), "940x789");
-  const JSONValue root = json::parse(readText(tree));
+  const JSONValue root = drawnScene("42-settings-general", "940x789");
   const auto texts = visibleTexts(root);
   for (const char* expected :
        {"Start", "When Korvessan opens", "Reopen the last film", "Playback", "2 seconds", "Audio output",
@@ -230,14 +200,7 @@ TEST(SettingsScenes, TheGeneralPaneWithItsFactoryValuesAndTheVersionLine) {
 }  // namespace
 
 TEST(SettingsScenes, TheEditorPaneWithTheMiddleCardChosenAndTheFactoryOrder) {
-  SnapshotRun run;
-  const std::string scene = "43-settings-editor";
-  auto tree = run.folder / (scene + ".json");
-  auto png = run.folder / (scene + ".png");
-  auto result = run.app({"--snapshot", scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
-  ASSERT_EQ(result.termination.status, 0) << result.errors;
-  EXPECT_EQ(probeSize(png), "940x789");
-  const JSONValue root = json::parse(readText(tree));
+  const JSONValue root = drawnScene("43-settings-editor", "940x789");
   std::vector<std::pair<std::string, bool>> cards;
   walkVisible(root, [&](const JSONValue& node) {
     const std::string name = node.value("objectName", "");
@@ -287,13 +250,7 @@ TEST(SettingsScenes, TheNotificationsShortcutsAndSharingPanes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.scene);
-    SnapshotRun run;
-    auto tree = run.folder / (std::string(c.scene) + ".json");
-    auto png = run.folder / (std::string(c.scene) + ".png");
-    auto result = run.app({"--snapshot", c.scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
-    ASSERT_EQ(result.termination.status, 0) << result.errors;
-    EXPECT_EQ(probeSize(png), "940x789");
-    const JSONValue root = json::parse(readText(tree));
+    const JSONValue root = drawnScene(c.scene, "940x789");
     const auto texts = visibleTexts(root);
     for (const char* expected : c.shown)
       EXPECT_NE(std::find(texts.begin(), texts.end(), expected), texts.end())
