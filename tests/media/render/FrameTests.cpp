@@ -546,12 +546,14 @@ TEST_F(FrameTest, AStopEndsAFrameWhetherAskedBeforeOrDuringIt) {
   for (const Case& c : {Case{"before, planes", true, true}, Case{"before, picture", true, false},
                         Case{"during, planes", false, true}, Case{"during, picture", false, false}}) {
     SCOPED_TRACE(c.name);
-    // A worker that takes the request, says where it is and never answers.
+    // A worker that takes the request, says where it is and never answers,
+    // its output held open: a bare `exec cat > /dev/null` closes it, and the
+    // renderer found stopped raced the stop.
     fs::path pids = folder.path() / (std::string("pid-") + (c.before ? "b" : "d") + (c.planes ? "p" : "f"));
     fs::path fake = folder.path() / "never-answers";
     std::ofstream(fake) << "#!/bin/sh\nprintf '{\"renderer\":\"fake\",\"bytes\":0}\\n'\nread line\necho $$ > '"
                         << pids.string() << ".tmp' && mv '" << pids.string() << ".tmp' '" << pids.string()
-                        << "'\nexec cat > /dev/null\n";
+                        << "'\nexec 3>&1\nexec cat > /dev/null\n";
     fs::permissions(fake, fs::perms::owner_all);
     RenderWorker::Options options;
     options.program = fake;
