@@ -267,6 +267,22 @@ public:
     EXPECT_EQ(r.termination.status, 0) << r.errors;
   }
 
+  // The window titled `title` once `name`, pressed in window `to` (the main
+  // window when none is named), shows it; pressed again while none does, as
+  // keyUntil. Empty when none ever does.
+  std::string keyUntilWindow(const std::string& name, const std::string& title, const std::string& to = {},
+                             std::chrono::seconds each = 10s) const {
+    std::string shown;
+    for (int attempt = 0; attempt < 5 && shown.empty(); ++attempt) {
+      if (to.empty())
+        key(name);
+      else
+        keyTo(to, name);
+      waitFor([&] { return !(shown = shownWindow(title)).empty(); }, each);
+    }
+    return shown;
+  }
+
   // The item tree of another window shown beside the main one, which the
   // application writes next to the main window's, named by its title.
   std::optional<JSONValue> windowItems(const std::string& title) const {

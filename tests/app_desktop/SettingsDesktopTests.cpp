@@ -32,28 +32,16 @@ TEST(SettingsDesktop, CtrlCommaOpensTheSettingsWindowCtrl4ShowsCuttingAndEscapeC
   desk.start();
   ASSERT_FALSE(desk.window.empty());
 
-  std::string settings;
-  for (int attempt = 0; attempt < 5 && settings.empty(); ++attempt) {
-    desk.key("ctrl+comma");
-    waitFor([&] { return !(settings = desk.shownWindow("General")).empty(); }, 20s);
-  }
+  const std::string settings = desk.keyUntilWindow("ctrl+comma", "General", {}, 20s);
   ASSERT_FALSE(settings.empty()) << "Ctrl+, opened no settings window on General";
   EXPECT_NE(settings, desk.window) << "a second window";
   EXPECT_EQ(desk.widthOf(settings), 940);
 
-  std::string cutting;
-  for (int attempt = 0; attempt < 5 && cutting.empty(); ++attempt) {
-    desk.keyTo(settings, "ctrl+4");
-    waitFor([&] { return !(cutting = desk.shownWindow("Cutting")).empty(); }, 10s);
-  }
+  const std::string cutting = desk.keyUntilWindow("ctrl+4", "Cutting", settings);
   ASSERT_EQ(cutting, settings) << "Ctrl+4 shows Cutting in the same window";
 
   // Engines holds the services groups: no key is kept here, so they offer one.
-  std::string engines;
-  for (int attempt = 0; attempt < 5 && engines.empty(); ++attempt) {
-    desk.keyTo(settings, "ctrl+3");
-    waitFor([&] { return !(engines = desk.shownWindow("Engines")).empty(); }, 10s);
-  }
+  const std::string engines = desk.keyUntilWindow("ctrl+3", "Engines", settings);
   ASSERT_EQ(engines, settings) << "Ctrl+3 shows Engines in the same window";
   EXPECT_TRUE(waitFor(
       [&] {
@@ -78,11 +66,7 @@ TEST(SettingsDesktop, CtrlWInTheSettingsWindowClosesOnlyThatWindow) {
   desk.start();
   ASSERT_FALSE(desk.window.empty());
 
-  std::string settings;
-  for (int attempt = 0; attempt < 5 && settings.empty(); ++attempt) {
-    desk.key("ctrl+comma");
-    waitFor([&] { return !(settings = desk.shownWindow("General")).empty(); }, 20s);
-  }
+  const std::string settings = desk.keyUntilWindow("ctrl+comma", "General", {}, 20s);
   ASSERT_FALSE(settings.empty()) << "Ctrl+, opened no settings window";
 
   bool closed = false;
@@ -112,17 +96,9 @@ TEST(SettingsDesktop, TheEnginesPaneNamesThisProcessorAndUseRecommendedStoresThe
   desk.start();
   ASSERT_FALSE(desk.window.empty());
 
-  std::string settings;
-  for (int attempt = 0; attempt < 5 && settings.empty(); ++attempt) {
-    desk.key("ctrl+comma");
-    waitFor([&] { return !(settings = desk.shownWindow("General")).empty(); }, 20s);
-  }
+  const std::string settings = desk.keyUntilWindow("ctrl+comma", "General", {}, 20s);
   ASSERT_FALSE(settings.empty()) << "Ctrl+, opened no settings window";
-  std::string engines;
-  for (int attempt = 0; attempt < 5 && engines.empty(); ++attempt) {
-    desk.keyTo(settings, "ctrl+3");
-    waitFor([&] { return !(engines = desk.shownWindow("Engines")).empty(); }, 10s);
-  }
+  const std::string engines = desk.keyUntilWindow("ctrl+3", "Engines", settings);
   ASSERT_EQ(engines, settings);
 
   std::ifstream cpuinfo("/proc/cpuinfo");
@@ -178,17 +154,9 @@ TEST(SettingsDesktop, TakeAPassOnTheEditorPaneReachesTheOpenFilmOnce) {
   };
   const std::string before = summaries();
 
-  std::string settings;
-  for (int attempt = 0; attempt < 5 && settings.empty(); ++attempt) {
-    desk.key("ctrl+comma");
-    waitFor([&] { return !(settings = desk.shownWindow("General")).empty(); }, 20s);
-  }
+  const std::string settings = desk.keyUntilWindow("ctrl+comma", "General", {}, 20s);
   ASSERT_FALSE(settings.empty()) << "Ctrl+, opened no settings window";
-  std::string editor;
-  for (int attempt = 0; attempt < 5 && editor.empty(); ++attempt) {
-    desk.keyTo(settings, "ctrl+2");
-    waitFor([&] { return !(editor = desk.shownWindow("Editor")).empty(); }, 10s);
-  }
+  const std::string editor = desk.keyUntilWindow("ctrl+2", "Editor", settings);
   ASSERT_EQ(editor, settings) << "Ctrl+2 shows Editor";
 
   std::optional<std::pair<int, int>> card;

@@ -32,18 +32,9 @@ TEST(ShortcutsDesktop, RecordingAKeyStoresItInTheInterfaceFile) {
   desk.start();
   ASSERT_FALSE(desk.window.empty());
 
-  std::string settings;
-  for (int attempt = 0; attempt < 5 && settings.empty(); ++attempt) {
-    desk.key("ctrl+comma");
-    waitFor([&] { return !(settings = desk.shownWindow("General")).empty(); }, 20s);
-  }
+  const std::string settings = desk.keyUntilWindow("ctrl+comma", "General", {}, 20s);
   ASSERT_FALSE(settings.empty()) << "Ctrl+, opened no settings window";
-  std::string shortcuts;
-  for (int attempt = 0; attempt < 5 && shortcuts.empty(); ++attempt) {
-    desk.run("xdotool", {"windowfocus", settings});
-    desk.run("xdotool", {"key", "ctrl+8"});
-    waitFor([&] { return !(shortcuts = desk.shownWindow("Shortcuts")).empty(); }, 10s);
-  }
+  const std::string shortcuts = desk.keyUntilWindow("ctrl+8", "Shortcuts", settings);
   ASSERT_EQ(shortcuts, settings) << "Ctrl+8 shows Shortcuts";
 
   std::optional<JSONValue> tree;

@@ -6,6 +6,7 @@
 
 #include "app/models/AppPreferences.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/models/FilmOnMain.hpp"
 #include "app/models/FootageFiles.hpp"
 #include "app/models/ImportNotices.hpp"
 #include "app/models/Observed.hpp"
@@ -33,22 +34,6 @@
 namespace korvessan {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// Runs `work` on the main thread unless the model is gone by then. Posted
-// through the application: a worker never touches the model's pointer.
-template <class F>
-void onMain(const QPointer<FilmModel>& model, F&& work) {
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(),
-      [model, work = std::forward<F>(work)]() mutable {
-        if (FilmModel* m = model.data()) work(*m);
-      },
-      Qt::QueuedConnection);
-}
-
-}  // namespace
 
 FilmImports::FilmImports(FilmModel& film) : film_(film) {}
 

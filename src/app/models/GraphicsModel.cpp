@@ -3,6 +3,7 @@
 #include "app/models/FilmModel.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/store/GraphicsStore.hpp"
+#include "core/support/ErrorSentence.hpp"
 #include "core/text/Unicode.hpp"
 #include "media/graphics/GraphicMaker.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
@@ -16,11 +17,6 @@
 namespace korvessan {
 
 namespace {
-
-std::string sentence(const std::exception& e) {
-  if (auto* error = dynamic_cast<const KorvessanError*>(&e)) return error->message();
-  return e.what();
-}
 
 // The film shows what the store now holds: the list, the cut and its player.
 void reloadAfterChange(FilmModel& film) {
@@ -153,7 +149,7 @@ void GraphicsModel::changeWords(FilmModel& film, const Graphic& graphic) {
     try {
       before = GraphicMaker::changeWords(runtime->store(), name, send).first;
     } catch (const std::exception& e) {
-      failure = sentence(e);
+      failure = sentenceOf(e);
     }
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
@@ -218,7 +214,7 @@ void GraphicsModel::put(FilmModel& film, const Graphic& version, const std::stri
       GraphicMaker::restoreWords(runtime->store(), version, words);
       done = true;
     } catch (const std::exception& e) {
-      failure = sentence(e);
+      failure = sentenceOf(e);
     }
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),

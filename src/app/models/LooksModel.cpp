@@ -8,6 +8,7 @@
 #include "core/KorvessanError.hpp"
 #include "core/model/PlainTime.hpp"
 #include "core/store/LooksStore.hpp"
+#include "core/support/ErrorSentence.hpp"
 #include "media/looks/CameraLog.hpp"
 #include "media/looks/LookMaker.hpp"
 #include "media/render/RenderWorker.hpp"
@@ -29,11 +30,6 @@ namespace korvessan {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string sentence(const std::exception& e) {
-  if (auto* error = dynamic_cast<const KorvessanError*>(&e)) return error->message();
-  return e.what();
-}
 
 // Runs `work` on the shared pool; `outstanding` counts it until its result
 // is back on the main thread.
@@ -400,7 +396,7 @@ void LooksModel::loadFrames(FilmModel& film) {
       options.scale = 1.0;
       compiled = SequenceRenderer::compile(*project, options);
     } catch (const std::exception& e) {
-      fail(sentence(e));
+      fail(sentenceOf(e));
       return;
     }
     const fs::path folder = runtime->cacheDirectory() / "Looks" / "Sheet";
@@ -429,7 +425,7 @@ void LooksModel::loadFrames(FilmModel& film) {
         self->renderDraft(false);
       });
     } catch (const std::exception& e) {
-      fail(sentence(e));
+      fail(sentenceOf(e));
       return;
     }
     std::vector<Still> made;
@@ -450,7 +446,7 @@ void LooksModel::loadFrames(FilmModel& film) {
         made.push_back(std::move(still));
       }
     } catch (const std::exception& e) {
-      fail(sentence(e));
+      fail(sentenceOf(e));
       return;
     }
     onMain([self, outstanding, mine, made] {
@@ -575,7 +571,7 @@ void FilmModel::setLook(const std::optional<LookSettings>& settings, const std::
       tools->store().looks().setLook(settings, sceneID, true);
     } catch (const std::exception& e) {
       stored = false;
-      state().setError(sentence(e));
+      state().setError(sentenceOf(e));
     }
     refresh(true);
   } else {

@@ -32,6 +32,15 @@ inline void writeText(const std::filesystem::path& p, const std::string& text) {
   std::ofstream(p) << text;
 }
 
+inline std::string probeSize(const std::filesystem::path& png);
+
+// A scene as the real application draws it: its picture's size as ffprobe
+// reads it, and its item tree; both empty when the run failed.
+struct DrawnScene {
+  std::string size;
+  JSONValue tree;
+};
+
 struct SnapshotRun {
   TestFolder folder;
   TestFolder temporary;  // the runner's TMPDIR: its private folders go here
@@ -44,6 +53,15 @@ struct SnapshotRun {
     how.environment = std::move(environment);
     how.environment["TMPDIR"] = temporary.path().string();
     return ChildProcesses::run(how);
+  }
+
+  DrawnScene draw(const std::string& scene) const {
+    auto tree = folder / (scene + ".json");
+    auto png = folder / (scene + ".png");
+    auto result = app({"--snapshot", scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
+    EXPECT_EQ(result.termination.status, 0) << result.errors;
+    if (result.termination.status != 0) return {};
+    return {probeSize(png), json::parse(readText(tree))};
   }
 };
 

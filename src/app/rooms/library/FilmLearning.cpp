@@ -6,11 +6,13 @@
 #include "app/rooms/library/FilmLearning.hpp"
 
 #include "app/models/FilmModel.hpp"
+#include "app/models/FilmOnMain.hpp"
 #include "app/models/FilmWindow.hpp"
 #include "app/rooms/styles/LearnFolder.hpp"
 #include "app/rooms/styles/ReferenceVideo.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/store/ProjectStore.hpp"
+#include "core/support/ErrorSentence.hpp"
 #include "media/studies/TutorialStudy.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
 
@@ -25,25 +27,6 @@
 namespace korvessan {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string sentenceOf(const std::exception& e) {
-  if (const auto* k = dynamic_cast<const KorvessanError*>(&e)) return k->message();
-  return e.what();
-}
-
-template <class Work>
-void onMain(const QPointer<FilmModel>& film, Work work) {
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(),
-      [film, work = std::move(work)]() mutable {
-        if (film) work(*film);
-      },
-      Qt::QueuedConnection);
-}
-
-}  // namespace
 
 void FilmLearning::learnTechnique(FilmModel& film, const std::string& link, const std::optional<fs::path>& file,
                                   const std::string& ask) {

@@ -3,6 +3,7 @@
 // they change comes back to the main thread by queued calls.
 
 #include "app/models/FilmModel.hpp"
+#include "app/models/FilmOnMain.hpp"
 #include "app/models/FilmWindow.hpp"
 #include "app/rooms/styles/LearnFolder.hpp"
 #include "app/rooms/styles/ReferenceVideo.hpp"
@@ -13,6 +14,7 @@
 #include "core/store/ProjectStore.hpp"
 #include "core/styles/StyleLibrary.hpp"
 #include "core/styles/VideoStudy.hpp"
+#include "core/support/ErrorSentence.hpp"
 #include "core/text/Unicode.hpp"
 #include "media/studies/VideoStudying.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
@@ -32,22 +34,6 @@ namespace korvessan {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string sentenceOf(const std::exception& e) {
-  if (const auto* k = dynamic_cast<const KorvessanError*>(&e)) return k->message();
-  return e.what();
-}
-
-// Runs `work` on the main thread, unless the film has closed by then.
-template <class Work>
-void onMain(const QPointer<FilmModel>& film, Work work) {
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(),
-      [film, work = std::move(work)]() mutable {
-        if (film) work(*film);
-      },
-      Qt::QueuedConnection);
-}
 
 // A folder of this run alone: made here, refused when it is there already.
 void makeOwnFolder(const fs::path& folder) {

@@ -62,23 +62,9 @@ Texts cardNames(const JSONValue& tree) {
   return out;
 }
 
-struct Drawn {
-  std::string size;
-  JSONValue tree;
-};
-
-Drawn draw(const SnapshotRun& run, const std::string& scene) {
-  auto tree = run.folder / (scene + ".json");
-  auto png = run.folder / (scene + ".png");
-  auto result = run.app({"--snapshot", scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
-  EXPECT_EQ(result.termination.status, 0) << result.errors;
-  if (result.termination.status != 0) return {};
-  return {probeSize(png), json::parse(readText(tree))};
-}
-
 TEST(LibraryScenes, TheWindowOnTheBuiltInsOnly) {
   SnapshotRun run;
-  const Drawn drawn = draw(run, "library");
+  const DrawnScene drawn = run.draw("library");
   EXPECT_EQ(drawn.size, "1180x760");
   const JSONValue& root = drawn.tree;
   EXPECT_EQ(only(root, "libraryTitle").value("text", ""), "Library");
@@ -120,7 +106,7 @@ TEST(LibraryScenes, EmptyShelvesSaySoWithoutADetail) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scene);
-    const Drawn drawn = draw(run, c.scene);
+    const DrawnScene drawn = run.draw(c.scene);
     EXPECT_EQ(drawn.size, "1180x760");
     EXPECT_EQ(only(drawn.tree, "libraryEmptyTitle").value("text", ""), c.title);
     EXPECT_EQ(only(drawn.tree, "libraryEmptyLine").value("text", ""), c.line);
@@ -132,7 +118,7 @@ TEST(LibraryScenes, EmptyShelvesSaySoWithoutADetail) {
 
 TEST(LibraryScenes, TheMentionListForGr) {
   SnapshotRun run;
-  const Drawn drawn = draw(run, "mention-list");
+  const DrawnScene drawn = run.draw("mention-list");
   EXPECT_EQ(drawn.size, "360x230");
   Texts rows;
   std::vector<bool> lit;
@@ -149,7 +135,7 @@ TEST(LibraryScenes, TheMentionListForGr) {
 
 TEST(LibraryScenes, ANoteAndTheChipsOfWhatItNames) {
   SnapshotRun run;
-  const Drawn drawn = draw(run, "mention-note");
+  const DrawnScene drawn = run.draw("mention-note");
   EXPECT_EQ(drawn.size, "460x330");
   const std::string note =
       "Put @Felt piano bed under the open, out on @2A Take 3. @Channel mark in the corner from @Scene 2 on, and a "
@@ -170,7 +156,7 @@ TEST(LibraryScenes, ANoteAndTheChipsOfWhatItNames) {
 TEST(LibraryScenes, SettingsPagesOfTheLibrary) {
   SnapshotRun run;
   {
-    const Drawn drawn = draw(run, "settings-library-page");
+    const DrawnScene drawn = run.draw("settings-library-page");
     EXPECT_EQ(drawn.size, "940x789");
     EXPECT_EQ(only(drawn.tree, "libraryBackTitle").value("text", ""), "Library");
     EXPECT_TRUE(visibleNamed(drawn.tree, "libraryTitle").empty());
@@ -181,7 +167,7 @@ TEST(LibraryScenes, SettingsPagesOfTheLibrary) {
   }
   {
     // No "Grid flash" in the test's library: the first card's page.
-    const Drawn drawn = draw(run, "settings-library-entry");
+    const DrawnScene drawn = run.draw("settings-library-entry");
     EXPECT_EQ(drawn.size, "940x789");
     EXPECT_EQ(only(drawn.tree, "libraryDetailName").value("text", ""), "Dissolve");
     EXPECT_TRUE(visibleNamed(drawn.tree, "libraryBackTitle").empty());
@@ -190,7 +176,7 @@ TEST(LibraryScenes, SettingsPagesOfTheLibrary) {
 
 TEST(LibraryScenes, TheLearnATechniqueSheetAsItOpens) {
   SnapshotRun run;
-  const Drawn drawn = draw(run, "learn-technique");
+  const DrawnScene drawn = run.draw("learn-technique");
   EXPECT_EQ(drawn.size, "520x400");
   EXPECT_EQ(only(drawn.tree, "learnTitle").value("text", ""), "Learn a technique");
   EXPECT_EQ(only(drawn.tree, "learnAskLabel").value("text", ""), "What to take from it");

@@ -41,16 +41,11 @@ int countNamed(const JSONValue& tree, const std::string& name) {
   return n;
 }
 
-// The scene as the real application draws it, its picture's size read by
-// ffprobe; its item tree (none written fails the test where it is read).
+// The scene's item tree, its picture's size checked.
 JSONValue drawnScene(const std::string& scene, const std::string& size) {
-  SnapshotRun run;
-  auto tree = run.folder / (scene + ".json");
-  auto png = run.folder / (scene + ".png");
-  auto result = run.app({"--snapshot", scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
-  EXPECT_EQ(result.termination.status, 0) << result.errors;
-  EXPECT_EQ(probeSize(png), size) << scene;
-  return json::parse(readText(tree));
+  DrawnScene drawn = SnapshotRun().draw(scene);
+  EXPECT_EQ(drawn.size, size) << scene;
+  return std::move(drawn.tree);
 }
 
 TEST(SettingsScenes, TheServicesGroupsWithTheirSampleValues) {

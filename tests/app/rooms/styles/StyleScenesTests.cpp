@@ -44,23 +44,9 @@ bool shows(const JSONValue& tree, const std::string& text) {
   return false;
 }
 
-struct Drawn {
-  std::string size;
-  JSONValue tree;
-};
-
-Drawn draw(const SnapshotRun& run, const std::string& scene) {
-  auto tree = run.folder / (scene + ".json");
-  auto png = run.folder / (scene + ".png");
-  auto result = run.app({"--snapshot", scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
-  EXPECT_EQ(result.termination.status, 0) << result.errors;
-  if (result.termination.status != 0) return {};
-  return {probeSize(png), json::parse(readText(tree))};
-}
-
 TEST(StyleScenes, KeepingASuggestedRuleInEveryFilm) {
   SnapshotRun run;
-  const Drawn drawn = draw(run, "keep-rule");
+  const DrawnScene drawn = run.draw("keep-rule");
   EXPECT_EQ(drawn.size, "380x260");
   const JSONValue& root = drawn.tree;
   EXPECT_TRUE(shows(root, "Keep as a rule"));
@@ -91,7 +77,7 @@ TEST(StyleScenes, KeepingASuggestedRuleInEveryFilm) {
 
 TEST(StyleScenes, AStyleFromALinkAndAFile) {
   SnapshotRun run;
-  const Drawn drawn = draw(run, "style-from-video");
+  const DrawnScene drawn = run.draw("style-from-video");
   EXPECT_EQ(drawn.size, "540x470");
   const JSONValue& root = drawn.tree;
   const auto label = visibleNamed(root, "videosLabel");
@@ -118,7 +104,7 @@ TEST(StyleScenes, AStyleFromALinkAndAFile) {
 
 TEST(StyleScenes, TheBriefsListWithDeskTalkChosen) {
   SnapshotRun run;
-  const Drawn drawn = draw(run, "66-brief-style-list");
+  const DrawnScene drawn = run.draw("66-brief-style-list");
   EXPECT_EQ(drawn.size, "460x420");
   const JSONValue& root = drawn.tree;
   struct Row {
@@ -145,7 +131,7 @@ TEST(StyleScenes, TheBriefsListWithDeskTalkChosen) {
 
 TEST(StyleScenes, TheCutRoomAfterARuleWasSuggested) {
   SnapshotRun run;
-  const Drawn drawn = draw(run, "changes-keep-rule");
+  const DrawnScene drawn = run.draw("changes-keep-rule");
   EXPECT_EQ(drawn.size, "1440x900");
   // Note 1's answer is accepted; the rest still to look at.
   const auto count = visibleNamed(drawn.tree, "answeredCount");
@@ -174,7 +160,7 @@ std::vector<std::string> namedTexts(const JSONValue& tree, const std::string& na
 
 TEST(StyleScenes, TheStylesSettings) {
   SnapshotRun run;
-  const Drawn drawn = draw(run, "65-settings-styles");
+  const DrawnScene drawn = run.draw("65-settings-styles");
   EXPECT_EQ(drawn.size, "940x789");
   const JSONValue& root = drawn.tree;
   const auto house = visibleNamed(root, "houseRow");
@@ -195,7 +181,7 @@ TEST(StyleScenes, TheStylesSettings) {
 
 TEST(StyleScenes, AStylesPage) {
   SnapshotRun run;
-  const Drawn drawn = draw(run, "style-edit");
+  const DrawnScene drawn = run.draw("style-edit");
   EXPECT_EQ(drawn.size, "940x1480");
   const JSONValue& root = drawn.tree;
   EXPECT_EQ(textOf(root, "pageTitle"), "Desk + Screen");
@@ -215,7 +201,7 @@ TEST(StyleScenes, AStylesPage) {
 
 TEST(StyleScenes, TheHouseStylesPage) {
   SnapshotRun run;
-  const Drawn drawn = draw(run, "style-house");
+  const DrawnScene drawn = run.draw("style-house");
   EXPECT_EQ(drawn.size, "940x640");
   const JSONValue& root = drawn.tree;
   EXPECT_EQ(textOf(root, "pageTitle"), "House style");
@@ -232,7 +218,7 @@ TEST(StyleScenes, TheHouseStylesPage) {
 
 TEST(StyleScenes, TheNewStyleSheet) {
   SnapshotRun run;
-  const Drawn drawn = draw(run, "style-new");
+  const DrawnScene drawn = run.draw("style-new");
   EXPECT_EQ(drawn.size, "640x560");
   const JSONValue& root = drawn.tree;
   EXPECT_EQ(textOf(root, "title"), "New style");
@@ -248,7 +234,7 @@ TEST(StyleScenes, TheNewStyleSheet) {
 
 TEST(StyleScenes, AStyleLearnedFromTwoVideos) {
   SnapshotRun run;
-  const Drawn drawn = draw(run, "style-learned");
+  const DrawnScene drawn = run.draw("style-learned");
   EXPECT_EQ(drawn.size, "940x1500");
   const JSONValue& root = drawn.tree;
   EXPECT_EQ(textOf(root, "pageTitle"), "Fast Talk");
