@@ -318,14 +318,18 @@ public:
   std::string screenText(const std::string& name) const {
     fs::path shot = root / "shots" / (name + ".png");
     fs::path big = root / "shots" / (name + "-big.png");
-    EXPECT_EQ(run("import", {"-window", "root", shot.string()}).termination.status, 0);
-    EXPECT_EQ(
-        run("convert", {shot.string(), "-colorspace", "Gray", "-resize", "200%", big.string()}).termination.status, 0);
+    // Called again and again until the words show: a grab that fails once
+    // (the screen changing under it) is read as no words, not as a failure.
+    ChildRun grab = run("import", {"-window", "root", shot.string()});
+    if (grab.termination.status != 0) return "(no screenshot: " + grab.errors + ")";
+    ChildRun grey = run("convert", {shot.string(), "-colorspace", "Gray", "-resize", "200%", big.string()});
+    if (grey.termination.status != 0) return "(no greyed copy: " + grey.errors + ")";
     return run("tesseract", {big.string(), "stdout"}).output;
   }
 
   std::string sql(const std::string& query) const {
-    return trimmed(run("sqlite3", {(film / "project.sqlite").string(), query}).output);
+    // The application may be writing; wait for its lock rather than read nothing.
+    return trimmed(run("sqlite3", {"-cmd", ".timeout 10000", (film / "project.sqlite").string(), query}).output);
   }
 };
 
