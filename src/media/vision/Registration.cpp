@@ -2,9 +2,12 @@
 
 #include "media/vision/OpenCVPicture.hpp"
 
-#include <opencv2/videostab.hpp>
+#include <opencv2/calib3d.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/video/tracking.hpp>
 
 #include <cmath>
+#include <vector>
 
 namespace korvessan::vision {
 
@@ -15,9 +18,29 @@ public:
   std::optional<Motion> motion(const Picture& from, const Picture& to) override {
     if (from.empty() || to.empty() || from.width != to.width || from.height != to.height) return std::nullopt;
     cv::Mat a = greyOf(from), b = greyOf(to);
-    bool ok = false;
-    cv::Mat m = estimator_.estimate(a, b, &ok);
-    if (!ok || m.empty()) return std::nullopt;
+    // Corners of the first picture followed into the second by pyramidal
+    // Lucas-Kanade, then one homography over the pairs by least median of
+    // squares; too few followed, or too few agreeing, is no motion.
+    std::vector<cv::Point2f> corners;
+    cv::goodFeaturesToTrack(a, corners, 1000, 0.01, 1.0);
+    if (corners.size() < 4) return std::nullopt;
+    std::vector<cv::Point2f> followed;
+    std::vector<unsigned char> found;
+    std::vector<float> error;
+    cv::calcOpticalFlowPyrLK(a, b, corners, followed, found, error, cv::Size(21, 21), 3);
+    std::vector<cv::Point2f> p0, p1;
+    for (size_t i = 0; i < corners.size(); ++i)
+      if (found[i]) {
+        p0.push_back(corners[i]);
+        p1.push_back(followed[i]);
+      }
+    if (p0.size() < 4) return std::nullopt;
+    std::vector<unsigned char> inliers;
+    cv::Mat m = cv::findHomography(p0, p1, inliers, cv::LMEDS);
+    if (m.empty()) return std::nullopt;
+    size_t agreeing = 0;
+    for (unsigned char in : inliers) agreeing += in ? 1 : 0;
+    if (double(agreeing) < 0.1 * double(p0.size())) return std::nullopt;
     cv::Mat h;
     m.convertTo(h, CV_64F);
     // The picture's centre, where the renderer turns and shifts it, followed
@@ -31,10 +54,6 @@ public:
     if (!std::isfinite(out.tx) || !std::isfinite(out.ty) || !std::isfinite(out.angle)) return std::nullopt;
     return out;
   }
-
-private:
-  cv::videostab::KeypointBasedMotionEstimator estimator_{
-      cv::makePtr<cv::videostab::MotionEstimatorRansacL2>(cv::videostab::MM_HOMOGRAPHY)};
 };
 
 }  // namespace
