@@ -1,3 +1,9 @@
+# The JSON header is heavy; every file of the modules and tests sees it
+# through their precompiled headers. Not passed on through the core's
+# linking: a one-file program (a benchmark, a fuzzer, a test's helper)
+# spent longer making its own copy of the header than parsing it.
+set(KORVESSAN_CORE_PCH <nlohmann/json.hpp> <string> <vector> <optional> <map> <fmt/format.h>)
+
 # A module is every .cpp below its folder: new files join without touching
 # the build files, so parallel work on one module never conflicts here.
 function(korvessan_module name folder)
@@ -9,9 +15,10 @@ function(korvessan_module name folder)
   endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
+  target_precompile_headers(${name} PRIVATE ${KORVESSAN_CORE_PCH})
 endfunction()
 
-# One test executable per folder of tests/, each test case its own ctest entry.
+# One test executable per folder of tests/; its cases run a few to a process.
 # KORVESSAN_PCH_<name> adds the project headers most of its files include to
 # its precompiled header: parsing them was a fifth of each file's compile.
 function(korvessan_tests name folder)
@@ -23,7 +30,7 @@ function(korvessan_tests name folder)
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   # Every test file parses GoogleTest's headers; once per executable is enough.
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <support/TestPaths.hpp>
+  target_precompile_headers(${name} PRIVATE ${KORVESSAN_CORE_PCH} <gtest/gtest.h> <gmock/gmock.h> <support/TestPaths.hpp>
     ${KORVESSAN_PCH_${name}})
   # The tests' own code runs for moments against libraries built at -O2; at -Og
   # its many JSON literals and fixtures compile in a third less time than at
@@ -84,22 +91,40 @@ function(korvessan_tests name folder)
   # Those and the cases in KORVESSAN_SLOW_TESTS_<name> take tens of seconds:
   # they start first (their COST), so a run with no timings of its own yet, a
   # fresh clone's, doesn't end waiting on one that started last.
+  # Cases in KORVESSAN_ALONE_TESTS_<name> need a process of their own (one
+  # that forks while no other thread has started yet).
   set(apart "")
-  foreach(kind LONG SLOW)
+  foreach(kind LONG SLOW ALONE)
     if(DEFINED KORVESSAN_${kind}_TESTS_${name})
       list(APPEND apart "${KORVESSAN_${kind}_TESTS_${name}}")
     endif()
   endforeach()
   list(JOIN apart ":" apart)
-  set(rest "")
-  if(apart)
-    set(rest TEST_FILTER "-${apart}")
-  endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST ${rest}
-    PROPERTIES ENVIRONMENT "KORVESSAN_TESTING=1" TIMEOUT 120)
+  # The rest a few cases of one suite to a process (cmake/KorvessanTestGroups.cmake),
+  # listed when ctest runs, like the cases gtest_discover_tests lists.
+  set(groups_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_groups.cmake)
+  set(groups_include ${CMAKE_CURRENT_BINARY_DIR}/${name}_groups_include.cmake)
+  file(GENERATE OUTPUT ${groups_include} CONTENT
+"if(EXISTS [==[$<TARGET_FILE:${name}>]==])
+  set(KORVESSAN_GROUP_EXE [==[$<TARGET_FILE:${name}>]==])
+  set(KORVESSAN_GROUP_OUT [==[${groups_file}]==])
+  set(KORVESSAN_GROUP_APART [==[${apart}]==])
+  set(KORVESSAN_GROUP_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+  set(KORVESSAN_GROUP_SIZE 8)
+  set(KORVESSAN_GROUP_INCLUDE [==[${groups_include}]==])
+  include([==[${PROJECT_SOURCE_DIR}/cmake/KorvessanTestGroups.cmake]==])
+else()
+  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${groups_include})
   if(DEFINED KORVESSAN_SLOW_TESTS_${name})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${KORVESSAN_SLOW_TESTS_${name}}"
       PROPERTIES ENVIRONMENT "KORVESSAN_TESTING=1" TIMEOUT 120 COST 100)
+  endif()
+  if(DEFINED KORVESSAN_ALONE_TESTS_${name})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${KORVESSAN_ALONE_TESTS_${name}}"
+      PROPERTIES ENVIRONMENT "KORVESSAN_TESTING=1" TIMEOUT 120)
   endif()
   if(DEFINED KORVESSAN_LONG_TESTS_${name})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${KORVESSAN_LONG_TESTS_${name}}"

@@ -199,6 +199,15 @@ TEST_F(EditorPaneView, TheConflictOrderMovesByKeysDragAndTheAccessibleIncrement)
   view.press(from);
   for (int step = 1; step <= 10; ++step) view.move(from + (to - from) * (step / 10.0));
   EXPECT_EQ(view.get(QStringLiteral("conflictOrderList"), "dragging").toString(), QStringLiteral("sound"));
+  // On a loaded machine the preview can lag the last move: the drop is
+  // where the preview's centre is, so it is let reach Story's row first.
+  const auto overStory = [&] {
+    auto* preview = below(row("sound"), QStringLiteral("conflictDragPreview"));
+    if (!preview || !row("story")) return false;
+    return row("story")->contains(preview->mapToItem(row("story"), QPointF(preview->width() / 2, preview->height() / 2)));
+  };
+  int nudge = 0;
+  EXPECT_TRUE(view.runUntil(overStory, [&] { QTest::mouseMove(&view.window(), (to + QPointF(0, (++nudge % 2))).toPoint()); }));
   view.release(to);
   EXPECT_EQ(stored(), "sound,story,feeling,pace,picture");
   EXPECT_EQ(view.get(QStringLiteral("conflictOrderList"), "dragging").toString(), QString());

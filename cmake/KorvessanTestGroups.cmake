@@ -1,0 +1,74 @@
+# Read by ctest (through each test executable's include file, see
+# korvessan_tests): lists the executable's cases once it is built or rebuilt
+# and registers them a few at a time, each group of one suite run by one
+# process. Starting a test executable (binding some three hundred shared
+# libraries) took longer than most of its cases, so one process per case
+# spent more of a run starting than testing.
+#
+# Set by the include file (KORVESSAN_GROUP_INCLUDE): KORVESSAN_GROUP_EXE, KORVESSAN_GROUP_OUT (the
+# written test list), KORVESSAN_GROUP_APART (cases registered one by one
+# elsewhere, a gtest filter), KORVESSAN_GROUP_DIR (where the cases run),
+# KORVESSAN_GROUP_SIZE (cases a group holds at most).
+
+if(NOT EXISTS "${KORVESSAN_GROUP_OUT}" OR
+   NOT "${KORVESSAN_GROUP_OUT}" IS_NEWER_THAN "${KORVESSAN_GROUP_EXE}" OR
+   NOT "${KORVESSAN_GROUP_OUT}" IS_NEWER_THAN "${CMAKE_CURRENT_LIST_FILE}" OR
+   NOT "${KORVESSAN_GROUP_OUT}" IS_NEWER_THAN "${KORVESSAN_GROUP_INCLUDE}")
+  set(filter "")
+  if(KORVESSAN_GROUP_APART)
+    set(filter "--gtest_filter=-${KORVESSAN_GROUP_APART}")
+  endif()
+  execute_process(COMMAND "${KORVESSAN_GROUP_EXE}" --gtest_list_tests ${filter}
+    WORKING_DIRECTORY "${KORVESSAN_GROUP_DIR}"
+    TIMEOUT 60
+    OUTPUT_VARIABLE listing
+    ERROR_VARIABLE listing_errors
+    RESULT_VARIABLE listed)
+  if(NOT listed EQUAL 0)
+    message(FATAL_ERROR "${KORVESSAN_GROUP_EXE} could not list its tests (${listed}): ${listing_errors}")
+  endif()
+  # Parameters' descriptions ("  # GetParam() = …") may hold list separators.
+  string(REGEX REPLACE "[ ]+#[^\n]*" "" listing "${listing}")
+  string(REPLACE ";" "" listing "${listing}")
+  string(REPLACE "\n" ";" lines "${listing}")
+
+  set(script "")
+  set(suite "")
+  set(cases "")
+  macro(korvessan_flush_suite)
+    list(LENGTH cases count)
+    if(count GREATER 0)
+      math(EXPR groups "(${count} + ${KORVESSAN_GROUP_SIZE} - 1) / ${KORVESSAN_GROUP_SIZE}")
+      math(EXPR last_group "${groups} - 1")
+      foreach(group RANGE ${last_group})
+        math(EXPR first "${group} * ${KORVESSAN_GROUP_SIZE}")
+        list(SUBLIST cases ${first} ${KORVESSAN_GROUP_SIZE} members)
+        list(TRANSFORM members PREPEND "${suite}.")
+        list(LENGTH members in_group)
+        list(JOIN members ":" joined)
+        if(groups EQUAL 1)
+          set(name "${suite}")
+        else()
+          math(EXPR shown "${group} + 1")
+          set(name "${suite} [${shown}/${groups}]")
+        endif()
+        string(APPEND script
+          "add_test([==[${name}]==] [==[${KORVESSAN_GROUP_EXE}]==] [==[--gtest_filter=${joined}]==] --gtest_also_run_disabled_tests)\n"
+          "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${KORVESSAN_GROUP_DIR}]==] "
+          "ENVIRONMENT KORVESSAN_TESTING=1 TIMEOUT 300 COST ${in_group})\n")
+      endforeach()
+    endif()
+    set(cases "")
+  endmacro()
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^  ([^ ]+)$")
+      list(APPEND cases "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^([^ ]+)\\.$")
+      korvessan_flush_suite()
+      set(suite "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  korvessan_flush_suite()
+  file(WRITE "${KORVESSAN_GROUP_OUT}" "${script}")
+endif()
+include("${KORVESSAN_GROUP_OUT}")
