@@ -269,5 +269,77 @@ TEST_F(PlainPictureTest, OnlyAClipWithNothingOnItIsPlain) {
   }
 }
 
+// Only a dissolve's sum and a LUT alone are drawn without the GPU; any
+// other transition, grade or look filter is the compositor's.
+TEST_F(PlainPictureTest, OnlyADissolveOrALUTAloneIsMixed) {
+  MediaAsset grey = assetOf(renderFixture("grey.mov"));
+  fs::path warm = folder.path() / "warm.cube";
+  std::ofstream(warm, std::ios::binary)
+      << CubeLUT::make(17, CubeLUT::Kind::threeD, std::string("Warm"), [](const CubeLUT::RGB& c) { return c; }).text();
+  auto clip = [&](const char* id, double start, double from) {
+    return clipOf(id, grey, secs(start), MediaRange(secs(from), secs(1)));
+  };
+  auto dissolving = [&](const char* type) {
+    return [&, type](Sequence& s) {
+      s.clips = {clip("a", 0, 0), clip("b", 1, 1)};
+      s.clips[1].transition = ClipTransition(type, 12, 0.25, 0.25);
+    };
+  };
+  const LookSettings lut{"Warm", warm.string(), 1, {}, {}, "you", std::nullopt};
+  LookSettings grained = lut;
+  grained.filters = {{"grain", 1}};
+  struct Case {
+    const char* name;
+    std::function<void(Sequence&)> change;
+    std::optional<LookSettings> look;
+    bool mixed;
+  };
+  const Case cases[] = {
+      {"a dissolve", dissolving("dissolve"), std::nullopt, true},
+      {"a dip to black", dissolving("dipToBlack"), std::nullopt, false},
+      {"a shader's transition",
+       [&](Sequence& s) {
+         dissolving("dissolve")(s);
+         s.clips[1].transition->source = std::string(
+             "uniform float progress; vec4 transition(vec2 uv) { return mix(getFromColor(uv), getToColor(uv), "
+             "progress); }");
+       },
+       std::nullopt, false},
+      {"a graded clip dissolving",
+       [&](Sequence& s) {
+         dissolving("dissolve")(s);
+         s.clips[0].grade.contrast = 1.2;
+       },
+       std::nullopt, false},
+      {"one plain clip", [&](Sequence& s) { s.clips = {clip("a", 0, 0), clip("b", 1, 1)}; }, std::nullopt, false},
+      {"one clip under a LUT", [&](Sequence& s) { s.clips = {clip("a", 0, 0), clip("b", 1, 1)}; }, lut, true},
+      {"a dissolve under a LUT", dissolving("dissolve"), lut, true},
+      {"a LUT and grain", dissolving("dissolve"), grained, false},
+      {"two lanes under a LUT",
+       [&](Sequence& s) {
+         s.clips = {clip("a", 0, 0), clip("b", 1, 1), clipOf("c", grey, secs(0.5), MediaRange(secs(0), secs(1)), 1)};
+       },
+       lut, false},
+  };
+  GLDevice device;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Project film = filmWith({grey});
+    c.change(film.sequences[0]);
+    CompileOptions options;
+    options.cacheDirectory = folder.path() / "cache";
+    if (c.look) {
+      LookContext looks;
+      looks.look.film = *c.look;
+      options.looks = looks;
+    }
+    auto compiled = SequenceRenderer::compile(film, options);
+    auto [header, bytes] = WorkerModel::encode(*compiled);
+    Compositor compositor;
+    compositor.load(WorkerModel::decode(header, bytes));
+    EXPECT_EQ(compositor.isMixAt(secs(1.1)), c.mixed);
+  }
+}
+
 }  // namespace
 }  // namespace korvessan
