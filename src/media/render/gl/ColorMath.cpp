@@ -134,7 +134,8 @@ struct Curves709 {
   }
   float decoded(float v) const {
     if (v < 0.081f) return v / 4.5f;
-    if (v >= 1) return static_cast<float>(std::pow((v + 0.099) / 1.099, 1.0 / 0.45));
+    // The table's last step reaches white itself; only light past it is worked out.
+    if (v > 1) return static_cast<float>(std::pow((v + 0.099) / 1.099, 1.0 / 0.45));
     return read(from, v);
   }
 };
@@ -175,7 +176,7 @@ void LightCube::apply(float* rgb, size_t pixels) const {
     float f[3];
     for (int c = 0; c < 3; ++c) {
       v[c] = std::clamp(curves.encoded(px[c]), 0.0f, 1.0f) * top;
-      i[c] = std::min(static_cast<int>(std::floor(v[c])), last);
+      i[c] = std::min(static_cast<int>(v[c]), last);  // v is never below 0
       f[c] = v[c] - static_cast<float>(i[c]);
     }
     const float* b = e + i[2] * dz + i[1] * dy + size_t(i[0]) * 3;

@@ -445,9 +445,17 @@ std::optional<Compositor::Mix> Compositor::mixAt(const MediaTime& time) {
       LUTCache::Result result = LUTCache::prepared(*look->lut);
       const auto* cube = std::get_if<LUTCache::Prepared>(&result);
       if (!cube) return std::nullopt;
-      mix.cube = LightCube::make(static_cast<int>(cube->dimension), cube->data.data(), cube->data.size(),
-                                 std::min(look->strength, 1.0));
-      if (!mix.cube) return std::nullopt;
+      // A look's cube is the same from frame to frame: made once.
+      const double strength = std::min(look->strength, 1.0);
+      if (!lightCube_ || lightCubeStrength_ != strength || lightCubeData_ != cube->data) {
+        std::optional<LightCube> made =
+            LightCube::make(static_cast<int>(cube->dimension), cube->data.data(), cube->data.size(), strength);
+        if (!made) return std::nullopt;
+        lightCube_ = std::make_shared<const LightCube>(std::move(*made));
+        lightCubeData_ = cube->data;
+        lightCubeStrength_ = strength;
+      }
+      mix.cube = lightCube_;
     }
   } else if (drawn.size() == 1 && mix.layers.front().opacity == 1) {
     return std::nullopt;  // a plain frame
@@ -1184,18 +1192,14 @@ bool Compositor::drawMix(const Mix& mix, const MediaTime& time, int bands, Pictu
   out.height = H;
   out.bands = bands;
   out.rgb.resize(pixels * bands);
-  const LightCube* cube = mix.cube ? &*mix.cube : nullptr;
+  const LightCube* cube = mix.cube.get();
   float* light = mixLight_.data();
   uint8_t* rgb = out.rgb.data();
   // Over black, as the frame is written out: the light clipped and coded.
   PlainPicture::rows(H, [&](int from, int to) {
     const size_t first = size_t(from) * W, count = size_t(to - from) * W;
     if (cube) cube->apply(light + first * 3, count);
-    for (size_t p = first; p < first + count; ++p) {
-      uint8_t* o = rgb + p * bands;
-      for (int c = 0; c < 3; ++c) o[c] = PlainPicture::coded(light[p * 3 + c]);
-      if (bands == 4) o[3] = 255;
-    }
+    PlainPicture::coded(light + first * 3, count, bands, rgb + first * bands);
   });
   return true;
 }

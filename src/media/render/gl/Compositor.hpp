@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -90,7 +91,7 @@ private:
       float opacity;
     };
     std::vector<Layer> layers;
-    std::optional<LightCube> cube;
+    std::shared_ptr<const LightCube> cube;
   };
   std::optional<Mix> mixAt(const MediaTime& t);
   // False when a picture turns out not to be plain once decoded.
@@ -135,6 +136,9 @@ private:
   bool plainDrawing_ = true;
   std::vector<uint8_t> plainRGB_;
   std::vector<float> mixLight_, layerLight_;
+  std::shared_ptr<const LightCube> lightCube_;
+  std::string lightCubeData_;
+  double lightCubeStrength_ = 0;
   RenderStages stages_;
 };
 

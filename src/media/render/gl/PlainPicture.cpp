@@ -604,8 +604,15 @@ void light(const AVFrame* frame, const Coding& coding, const Placement& placemen
       [](const Reader::Columns&) { return false; });
 }
 
-uint8_t coded(float light) {
-  return curves().coded(light);
+void coded(const float* light, size_t pixels, int bands, uint8_t* out) {
+  const Curves& c = curves();
+  for (size_t p = 0; p < pixels; ++p) {
+    uint8_t* o = out + p * bands;
+    o[0] = c.coded(light[p * 3]);
+    o[1] = c.coded(light[p * 3 + 1]);
+    o[2] = c.coded(light[p * 3 + 2]);
+    if (bands == 4) o[3] = 255;
+  }
 }
 
 void rows(int count, const std::function<void(int, int)>& body) {

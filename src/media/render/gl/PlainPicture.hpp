@@ -45,8 +45,9 @@ void draw(const AVFrame* frame, const Coding& coding, const Placement& placement
 // that mix plain pictures or grade them on the CPU.
 void light(const AVFrame* frame, const Coding& coding, const Placement& placement, int width, int height,
            float* out);
-// Light written out as draw() writes it: clipped, into an 8-bit Rec. 709 code.
-uint8_t coded(float light);
+// `pixels` × (r, g, b) of light written out as draw() writes it: clipped,
+// into 8-bit Rec. 709 codes, 3 or 4 bands (alpha 255).
+void coded(const float* light, size_t pixels, int bands, uint8_t* out);
 // `count` rows split among the same threads: body(from, to) for each band.
 void rows(int count, const std::function<void(int, int)>& body);
 
