@@ -1174,20 +1174,31 @@ bool Compositor::drawMix(const Mix& mix, const MediaTime& time, int bands, Pictu
   const size_t pixels = static_cast<size_t>(W) * H;
   // Each picture's light is taken before the next is decoded: two clips of
   // one track share a decoder, whose frame the next decode replaces.
-  mixLight_.assign(pixels * 3, 0.0f);
+  mixLight_.resize(pixels * 3);
+  bool first = true;
   for (const Mix::Layer& layer : mix.layers) {
     std::optional<Plain> plain = placed(*layer.layer, time);
     if (!plain) return false;
     if (layer.opacity <= 0) continue;
-    layerLight_.resize(pixels * 3);
-    PlainPicture::light(plain->frame, plain->coding, plain->placement, W, H, layerLight_.data());
+    // The first picture is the sum so far; later ones are added to it.
+    std::vector<float>& into = first ? mixLight_ : layerLight_;
+    into.resize(pixels * 3);
+    PlainPicture::light(plain->frame, plain->coding, plain->placement, W, H, into.data());
     const float o = layer.opacity;
     float* sum = mixLight_.data();
     const float* add = layerLight_.data();
-    PlainPicture::rows(H, [&](int from, int to) {
-      for (size_t i = size_t(from) * W * 3, end = size_t(to) * W * 3; i < end; ++i) sum[i] += add[i] * o;
-    });
+    const bool adding = !first;
+    if (adding || o != 1)
+      PlainPicture::rows(H, [&](int from, int to) {
+        const size_t begin = size_t(from) * W * 3, end = size_t(to) * W * 3;
+        if (adding)
+          for (size_t i = begin; i < end; ++i) sum[i] += add[i] * o;
+        else
+          for (size_t i = begin; i < end; ++i) sum[i] *= o;
+      });
+    first = false;
   }
+  if (first) std::fill(mixLight_.begin(), mixLight_.end(), 0.0f);
   out.width = W;
   out.height = H;
   out.bands = bands;
