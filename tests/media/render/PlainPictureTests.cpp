@@ -160,9 +160,8 @@ TEST_F(PlainPictureTest, AMixedOrLookedFrameIsTheCompositorsWithinOneCodeValue) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::path source = folder.path() / ("mixed-" + std::to_string(++made) + ".mkv");
-    ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=" + c.size + ":rate=24:duration=2", "-vf", "format=" + c.format,
-            "-c:v", "ffv1", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
-            source.string()});
+    ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=" + c.size + ":rate=24:duration=2", "-vf", "format=" + c.format, "-c:v",
+            "ffv1", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", source.string()});
     MediaAsset asset = assetOf(source);
     Project film = filmWith({asset}, 320, 180);
     std::vector<int64_t> frames{6};
@@ -311,8 +310,16 @@ TEST_F(PlainPictureTest, OnlyADissolveOrALUTAloneIsMixed) {
          s.clips[0].grade.contrast = 1.2;
        },
        std::nullopt, false},
-      {"one plain clip", [&](Sequence& s) { s.clips = {clip("a", 0, 0), clip("b", 1, 1)}; }, std::nullopt, false},
-      {"one clip under a LUT", [&](Sequence& s) { s.clips = {clip("a", 0, 0), clip("b", 1, 1)}; }, lut, true},
+      {"one plain clip",
+       [&](Sequence& s) {
+         s.clips = {clip("a", 0, 0), clip("b", 1, 1)};
+       },
+       std::nullopt, false},
+      {"one clip under a LUT",
+       [&](Sequence& s) {
+         s.clips = {clip("a", 0, 0), clip("b", 1, 1)};
+       },
+       lut, true},
       {"a dissolve under a LUT", dissolving("dissolve"), lut, true},
       {"a LUT and grain", dissolving("dissolve"), grained, false},
       {"two lanes under a LUT",

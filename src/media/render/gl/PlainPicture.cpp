@@ -500,8 +500,7 @@ void place(const Reader& reader, const Placement& placement, int width, int heig
             light[0] = p[0];
             light[1] = p[1];
             light[2] = p[2];
-          } else if (a.inside && lower && (upper || down.weight == 0) && a.index >= 0 &&
-                     a.index + 1 < sourceWidth) {
+          } else if (a.inside && lower && (upper || down.weight == 0) && a.index >= 0 && a.index + 1 < sourceWidth) {
             // Inside the picture on all four sides (nearly every pixel): the
             // same arithmetic as below, without its checks.
             const float* p = lower + 3 * a.index;
@@ -590,8 +589,7 @@ void draw(const AVFrame* frame, const Coding& coding, const Placement& placement
       });
 }
 
-void light(const AVFrame* frame, const Coding& coding, const Placement& placement, int width, int height,
-           float* out) {
+void light(const AVFrame* frame, const Coding& coding, const Placement& placement, int width, int height, float* out) {
   const Reader reader(frame, coding);
   place(
       reader, placement, width, height,

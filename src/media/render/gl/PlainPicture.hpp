@@ -43,8 +43,7 @@ void draw(const AVFrame* frame, const Coding& coding, const Placement& placement
 // The same picture before it is written out: each pixel's linear light,
 // 3 floats, rows from the top, 0 where nothing is placed; for the frames
 // that mix plain pictures or grade them on the CPU.
-void light(const AVFrame* frame, const Coding& coding, const Placement& placement, int width, int height,
-           float* out);
+void light(const AVFrame* frame, const Coding& coding, const Placement& placement, int width, int height, float* out);
 // `pixels` × (r, g, b) of light written out as draw() writes it: clipped,
 // into 8-bit Rec. 709 codes, 3 or 4 bands (alpha 255).
 void coded(const float* light, size_t pixels, int bands, uint8_t* out);
