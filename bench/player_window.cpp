@@ -2,13 +2,16 @@
 // the player onto a player surface at the film window's, the option player's
 // and the watch's preview bounds. Frames shown are the window's swaps (under
 // Xvfb Qt draws with OpenGL on llvmpipe: run with `xvfb-run -a`); dropped
-// frames are the engine's and the surface mailbox's; a seek is timed until
+// frames are the engine's and the surface mailbox's (a plain clip, and at
+// the film window's also a dissolve and a LUT look); a seek is timed until
 // the window has swapped its frame in; beside ffmpeg decoding the same
 // source as fast as it can.
 #include "app/kit/PlayerSurface.hpp"
 #include "app/player/FilmPlayer.hpp"
+#include "core/assets/Looks.hpp"
 #include "core/model/Project.hpp"
 #include "media/inspect/MediaInspector.hpp"
+#include "media/looks/CubeLUT.hpp"
 #include "media/play/CutSource.hpp"
 #include "media/render/RenderWorker.hpp"
 #include "media/render/SequenceRenderer.hpp"
@@ -25,7 +28,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -47,7 +53,23 @@ const fs::path& source() {
   return path;
 }
 
-std::shared_ptr<const CompiledSequence> compiledAt(int64_t bound) {
+// What the cut holds besides its picture.
+enum Kind : int64_t { plain = 0, dissolve = 1, lut = 2 };
+
+// A warm grade over 33 points.
+const fs::path& warmCube() {
+  static fs::path path = [] {
+    fs::path p = folder() / "warm.cube";
+    CubeLUT warm = CubeLUT::make(33, CubeLUT::Kind::threeD, std::string("Warm"), [](const CubeLUT::RGB& c) {
+      return CubeLUT::RGB{std::pow(c[0], 0.9f), c[1], std::pow(c[2], 1.1f)};
+    });
+    std::ofstream(p, std::ios::binary) << warm.text();
+    return p;
+  }();
+  return path;
+}
+
+std::shared_ptr<const CompiledSequence> compiledAt(int64_t bound, int64_t kind = plain) {
   Project film("Bench");
   film.id = "project-00000000-0000-4000-8000-00000000b003";
   MediaAsset asset = MediaInspector::inspect(source(), std::nullopt);
@@ -58,10 +80,27 @@ std::shared_ptr<const CompiledSequence> compiledAt(int64_t bound) {
   cut.frameRate = FrameRate(24, 1);
   cut.clips = {Clip("clip", asset.id, "Clip", ClipKind::video, 0, MediaTime::zero,
                     MediaRange(MediaTime::zero, MediaTime(144, 24)), 1)};
+  if (kind == dissolve) {
+    // Two halves of the take, the second from a second further on, a
+    // second's dissolve between them: 6 s still.
+    cut.clips = {Clip("clip", asset.id, "Clip", ClipKind::video, 0, MediaTime::zero,
+                      MediaRange(MediaTime::zero, MediaTime(72, 24)), 1)};
+    Clip second("second", asset.id, "Second", ClipKind::video, 0, MediaTime(72, 24),
+                MediaRange(MediaTime(24, 24), MediaTime(72, 24)), 1);
+    second.transition = ClipTransition("dissolve", 24, 0.5, 0.5);
+    cut.clips.push_back(second);
+  }
   CompileOptions options;
   options.cacheDirectory = folder() / "cache";
   options.previewMaxDimension = bound;
   options.scale = 1;
+  if (kind == lut) {
+    LookContext looks;
+    LookSettings look{"Bench", std::nullopt, 1, {}, {}, "you", std::nullopt};
+    look.lut = warmCube().string();
+    looks.look.film = look;
+    options.looks = looks;
+  }
   return SequenceRenderer::compile(film, options);
 }
 
@@ -109,7 +148,7 @@ struct PlayerWindow {
 };
 
 void BM_WindowPlayCut(benchmark::State& state) {
-  auto compiled = compiledAt(state.range(0));
+  auto compiled = compiledAt(state.range(0), state.range(1));
   PlayerWindow shown(state.range(0));
   bool ended = false;
   QObject::connect(&shown.player, &FilmPlayer::itemEnded, [&] { ended = true; });
@@ -138,11 +177,18 @@ void BM_WindowPlayCut(benchmark::State& state) {
   state.counters["dropped"] = static_cast<double>(dropped) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_WindowPlayCut)
-    ->Arg(960)
-    ->Arg(1280)
-    ->Arg(1920)
+    ->Args({960, plain})
+    ->Args({1280, plain})
+    ->Args({1920, plain})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
+    ->UseRealTime();
+// A dissolve and a LUT look at the film window's size, twice through (12 s).
+BENCHMARK(BM_WindowPlayCut)
+    ->Args({960, dissolve})
+    ->Args({960, lut})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
     ->UseRealTime();
 
 // From a seek to the window's swap that shows its frame, alternating far apart.
@@ -185,7 +231,9 @@ BENCHMARK(BM_FFmpegDecodeOnly)->Unit(benchmark::kMillisecond)->Iterations(5)->Us
 
 int main(int argc, char** argv) {
   QGuiApplication application(argc, argv);
-  RenderWorker::setDefaultProgram(fs::path(KORVESSAN_BINARY));
+  // Another build's worker, to set one build against another.
+  const char* other = std::getenv("KORVESSAN_BENCH_PROGRAM");
+  RenderWorker::setDefaultProgram(fs::path(other ? other : KORVESSAN_BINARY));
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   return 0;

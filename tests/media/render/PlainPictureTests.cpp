@@ -1,3 +1,5 @@
+#include "core/assets/Looks.hpp"
+#include "media/looks/CubeLUT.hpp"
 #include "media/render/RenderFixtures.hpp"
 #include "media/render/SequenceRenderer.hpp"
 #include "media/render/WorkerModel.hpp"
@@ -9,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 
 namespace korvessan {
@@ -124,6 +128,87 @@ TEST_F(PlainPictureTest, APlainFrameIsTheCompositorsWithinOneCodeValue) {
   }
 }
 
+// Plain clips dissolving, and under a LUT look (alone or over a dissolve),
+// drawn without the GPU and by the compositor's passes, over a table of
+// sizes and strengths: the two agree within one code value.
+TEST_F(PlainPictureTest, AMixedOrLookedFrameIsTheCompositorsWithinOneCodeValue) {
+  // A warm grade whose entries differ from the identity's everywhere.
+  fs::path warm = folder.path() / "warm.cube";
+  CubeLUT cube = CubeLUT::make(17, CubeLUT::Kind::threeD, std::string("Warm"), [](const CubeLUT::RGB& c) {
+    return CubeLUT::RGB{std::pow(c[0], 0.8f), c[1] * 0.9f + 0.05f, std::pow(c[2], 1.2f)};
+  });
+  std::ofstream(warm, std::ios::binary) << cube.text();
+  struct Case {
+    const char* name;
+    std::string size;
+    std::string format;
+    std::optional<int64_t> preview;
+    bool dissolve;
+    std::optional<double> lutStrength;
+  };
+  const Case cases[] = {
+      {"a dissolve at its own size", "320x180", "yuv420p", std::nullopt, true, std::nullopt},
+      {"a dissolve halved for the preview", "640x360", "yuv420p", 320, true, std::nullopt},
+      {"a dissolve a third smaller, 4:4:4", "480x270", "yuv444p", 320, true, std::nullopt},
+      {"a LUT look at its own size", "320x180", "yuv420p", std::nullopt, false, 1.0},
+      {"a LUT look halved for the preview", "640x360", "yuv420p", 320, false, 1.0},
+      {"a LUT look at half strength", "320x180", "yuv422p", std::nullopt, false, 0.5},
+      {"a dissolve under a LUT look", "640x360", "yuv420p", 320, true, 1.0},
+  };
+  GLDevice device;
+  int made = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path source = folder.path() / ("mixed-" + std::to_string(++made) + ".mkv");
+    ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=" + c.size + ":rate=24:duration=2", "-vf", "format=" + c.format, "-c:v",
+            "ffv1", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", source.string()});
+    MediaAsset asset = assetOf(source);
+    Project film = filmWith({asset}, 320, 180);
+    std::vector<int64_t> frames{6};
+    if (c.dissolve) {
+      // The second clip from further on in the take, a half second's dissolve
+      // into it: frames before, in and after the middle of it.
+      Clip second = clipOf("b", asset, secs(1), MediaRange(secs(0.5), secs(1)));
+      second.transition = ClipTransition("dissolve", 12, 0.25, 0.25);
+      film.sequences[0].clips = {clipOf("a", asset, MediaTime::zero, MediaRange(MediaTime::zero, secs(1))), second};
+      frames = {19, 24, 28};
+    } else {
+      film.sequences[0].clips = {clipOf("a", asset, MediaTime::zero, MediaRange(MediaTime::zero, secs(1)))};
+    }
+    CompileOptions options;
+    options.cacheDirectory = folder.path() / "cache";
+    options.previewMaxDimension = c.preview;
+    if (c.lutStrength) {
+      LookContext looks;
+      looks.look.film = LookSettings{"Warm", warm.string(), *c.lutStrength, {}, {}, "you", std::nullopt};
+      options.looks = looks;
+    }
+    auto compiled = SequenceRenderer::compile(film, options);
+    auto [header, bytes] = WorkerModel::encode(*compiled);
+
+    Compositor mixed, drawn;
+    mixed.load(WorkerModel::decode(header, bytes));
+    drawn.load(WorkerModel::decode(header, bytes));
+    drawn.drawPlainWithoutGPU(false);
+    for (int64_t k : frames) {
+      SCOPED_TRACE("frame " + std::to_string(k));
+      MediaTime t(k, 24);
+      ASSERT_TRUE(mixed.isMixAt(t));
+      ASSERT_FALSE(mixed.isPlainAt(t));
+      for (int bands : {3, 4}) {
+        Compositor::Picture a = mixed.draw(t, 4096, bands), b = drawn.draw(t, 4096, bands);
+        ASSERT_EQ(a.width, b.width);
+        ASSERT_EQ(a.height, b.height);
+        int worst = 0;
+        ASSERT_EQ(a.rgb.size(), b.rgb.size());
+        for (size_t i = 0; i < a.rgb.size(); ++i) worst = std::max(worst, std::abs(int(a.rgb[i]) - int(b.rgb[i])));
+        EXPECT_LE(worst, 1) << bands << " bands";
+        EXPECT_GT(*std::max_element(a.rgb.begin(), a.rgb.end()), 150);
+      }
+    }
+  }
+}
+
 // Whatever asks for more than the picture is drawn by the compositor.
 TEST_F(PlainPictureTest, OnlyAClipWithNothingOnItIsPlain) {
   MediaAsset grey = assetOf(renderFixture("grey.mov"));
@@ -180,6 +265,86 @@ TEST_F(PlainPictureTest, OnlyAClipWithNothingOnItIsPlain) {
     Compositor compositor;
     compositor.load(WorkerModel::decode(header, bytes));
     EXPECT_EQ(compositor.isPlainAt(secs(c.t)), c.plain);
+  }
+}
+
+// Only a dissolve's sum and a LUT alone are drawn without the GPU; any
+// other transition, grade or look filter is the compositor's.
+TEST_F(PlainPictureTest, OnlyADissolveOrALUTAloneIsMixed) {
+  MediaAsset grey = assetOf(renderFixture("grey.mov"));
+  fs::path warm = folder.path() / "warm.cube";
+  std::ofstream(warm, std::ios::binary)
+      << CubeLUT::make(17, CubeLUT::Kind::threeD, std::string("Warm"), [](const CubeLUT::RGB& c) { return c; }).text();
+  auto clip = [&](const char* id, double start, double from) {
+    return clipOf(id, grey, secs(start), MediaRange(secs(from), secs(1)));
+  };
+  auto dissolving = [&](const char* type) {
+    return [&, type](Sequence& s) {
+      s.clips = {clip("a", 0, 0), clip("b", 1, 1)};
+      s.clips[1].transition = ClipTransition(type, 12, 0.25, 0.25);
+    };
+  };
+  const LookSettings lut{"Warm", warm.string(), 1, {}, {}, "you", std::nullopt};
+  LookSettings grained = lut;
+  grained.filters = {{"grain", 1}};
+  struct Case {
+    const char* name;
+    std::function<void(Sequence&)> change;
+    std::optional<LookSettings> look;
+    bool mixed;
+  };
+  const Case cases[] = {
+      {"a dissolve", dissolving("dissolve"), std::nullopt, true},
+      {"a dip to black", dissolving("dipToBlack"), std::nullopt, false},
+      {"a shader's transition",
+       [&](Sequence& s) {
+         dissolving("dissolve")(s);
+         s.clips[1].transition->source = std::string(
+             "uniform float progress; vec4 transition(vec2 uv) { return mix(getFromColor(uv), getToColor(uv), "
+             "progress); }");
+       },
+       std::nullopt, false},
+      {"a graded clip dissolving",
+       [&](Sequence& s) {
+         dissolving("dissolve")(s);
+         s.clips[0].grade.contrast = 1.2;
+       },
+       std::nullopt, false},
+      {"one plain clip",
+       [&](Sequence& s) {
+         s.clips = {clip("a", 0, 0), clip("b", 1, 1)};
+       },
+       std::nullopt, false},
+      {"one clip under a LUT",
+       [&](Sequence& s) {
+         s.clips = {clip("a", 0, 0), clip("b", 1, 1)};
+       },
+       lut, true},
+      {"a dissolve under a LUT", dissolving("dissolve"), lut, true},
+      {"a LUT and grain", dissolving("dissolve"), grained, false},
+      {"two lanes under a LUT",
+       [&](Sequence& s) {
+         s.clips = {clip("a", 0, 0), clip("b", 1, 1), clipOf("c", grey, secs(0.5), MediaRange(secs(0), secs(1)), 1)};
+       },
+       lut, false},
+  };
+  GLDevice device;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Project film = filmWith({grey});
+    c.change(film.sequences[0]);
+    CompileOptions options;
+    options.cacheDirectory = folder.path() / "cache";
+    if (c.look) {
+      LookContext looks;
+      looks.look.film = *c.look;
+      options.looks = looks;
+    }
+    auto compiled = SequenceRenderer::compile(film, options);
+    auto [header, bytes] = WorkerModel::encode(*compiled);
+    Compositor compositor;
+    compositor.load(WorkerModel::decode(header, bytes));
+    EXPECT_EQ(compositor.isMixAt(secs(1.1)), c.mixed);
   }
 }
 

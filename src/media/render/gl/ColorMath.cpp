@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace korvessan {
 
@@ -97,6 +98,96 @@ std::optional<std::array<double, 9>> homography(const Rect& from, const std::arr
   std::array<double, 9> toUnit{
       1 / from.width, 0, -from.x / from.width, 0, 1 / from.height, -from.y / from.height, 0, 0, 1};
   return multiply(*square, toUnit);
+}
+
+}  // namespace korvessan
+
+namespace korvessan {
+
+namespace {
+
+// Rec. 709's curves read from tables, between their steps: within a
+// millionth of the passes' own arithmetic, without three powers a channel.
+struct Curves709 {
+  static constexpr int steps = 4096;
+  std::vector<float> to, from;
+  Curves709() : to(steps + 2), from(steps + 2) {
+    for (int i = 0; i <= steps + 1; ++i) {
+      double v = static_cast<double>(i) / steps;
+      to[i] = static_cast<float>(v < 0.018 ? 4.5 * v : 1.099 * std::pow(v, 0.45) - 0.099);
+      from[i] = static_cast<float>(v < 0.081 ? v / 4.5 : std::pow((v + 0.099) / 1.099, 1.0 / 0.45));
+    }
+  }
+  static float read(const std::vector<float>& table, float v) {
+    float q = v * steps;
+    int i = static_cast<int>(q);
+    float f = q - static_cast<float>(i);
+    return table[i] + (table[i + 1] - table[i]) * f;
+  }
+  // Light past white is clipped by the cube's reading anyway.
+  float encoded(float l) const {
+    if (!(l > 0)) return l < 0 ? 4.5f * l : 0.0f;
+    if (l >= 1) return 1;
+    // The straight part is taken exactly: its edge lies between two steps.
+    if (l < 0.018f) return 4.5f * l;
+    return read(to, l);
+  }
+  float decoded(float v) const {
+    if (v < 0.081f) return v / 4.5f;
+    // The table's last step reaches white itself; only light past it is worked out.
+    if (v > 1) return static_cast<float>(std::pow((v + 0.099) / 1.099, 1.0 / 0.45));
+    return read(from, v);
+  }
+};
+
+const Curves709& curves709() {
+  static const Curves709 c;
+  return c;
+}
+
+}  // namespace
+
+std::optional<LightCube> LightCube::make(int dimension, const void* data, size_t bytes, double strength) {
+  if (dimension < 2 || dimension > 256 || bytes != size_t(dimension) * dimension * dimension * 4 * sizeof(float))
+    return std::nullopt;
+  LightCube cube;
+  cube.n_ = dimension;
+  cube.strength_ = static_cast<float>(strength);
+  const size_t count = size_t(dimension) * dimension * dimension;
+  std::vector<float> all(count * 4);
+  std::memcpy(all.data(), data, bytes);
+  cube.entries_.resize(count * 3);
+  for (size_t i = 0; i < count; ++i)
+    for (int c = 0; c < 3; ++c) cube.entries_[i * 3 + c] = all[i * 4 + c];
+  return cube;
+}
+
+void LightCube::apply(float* rgb, size_t pixels) const {
+  const Curves709& curves = curves709();
+  const int n = n_, last = n - 2;
+  const float top = static_cast<float>(n - 1);
+  const float* e = entries_.data();
+  const size_t dy = size_t(n) * 3, dz = size_t(n) * n * 3;
+  const float s = strength_;
+  for (size_t p = 0; p < pixels; ++p) {
+    float* px = rgb + p * 3;
+    float v[3];
+    int i[3];
+    float f[3];
+    for (int c = 0; c < 3; ++c) {
+      v[c] = std::clamp(curves.encoded(px[c]), 0.0f, 1.0f) * top;
+      i[c] = std::min(static_cast<int>(v[c]), last);  // v is never below 0
+      f[c] = v[c] - static_cast<float>(i[c]);
+    }
+    const float* b = e + i[2] * dz + i[1] * dy + size_t(i[0]) * 3;
+    for (int c = 0; c < 3; ++c) {
+      auto along = [&](const float* at) { return at[c] + (at[3 + c] - at[c]) * f[0]; };
+      float c00 = along(b), c10 = along(b + dy), c01 = along(b + dz), c11 = along(b + dy + dz);
+      float lower = c00 + (c10 - c00) * f[1], upper = c01 + (c11 - c01) * f[1];
+      float graded = curves.decoded(lower + (upper - lower) * f[2]);
+      px[c] = s >= 1 ? graded : px[c] + (graded - px[c]) * s;
+    }
+  }
 }
 
 }  // namespace korvessan

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace korvessan {
 
@@ -29,5 +30,22 @@ int blurRadius(double sigma);
 // top right, top left) to the four points; none when they are degenerate.
 std::optional<std::array<double, 9>> homography(const Rect& from, const std::array<Vec2, 4>& to);
 std::optional<std::array<double, 9>> invert3(const std::array<double, 9>& m);
+
+// A 3D LUT applied to opaque linear light on the CPU, as the LUT pass
+// applies it: into Rec. 709, clipped, read between the eight nearest entries,
+// back into light, and mixed with the light it came from by `strength`.
+class LightCube {
+public:
+  // `dimension`³ entries of (r, g, b, 1) floats, red fastest; none when the
+  // size doesn't say a cube.
+  static std::optional<LightCube> make(int dimension, const void* data, size_t bytes, double strength);
+  // `pixels` × (r, g, b) in place.
+  void apply(float* rgb, size_t pixels) const;
+
+private:
+  int n_ = 0;
+  float strength_ = 1;
+  std::vector<float> entries_;  // r, g, b of each entry
+};
 
 }  // namespace korvessan

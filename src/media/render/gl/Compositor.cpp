@@ -1,6 +1,7 @@
 #include "media/render/gl/Compositor.hpp"
 
 #include "core/KorvessanError.hpp"
+#include "media/looks/LUTCache.hpp"
 #include "media/looks/LookPipeline.hpp"
 #include "media/render/CameraLUTFile.hpp"
 #include "media/render/ClipRendering.hpp"
@@ -347,27 +348,56 @@ bool Compositor::isPlainAt(const MediaTime& t) {
   return plainAt(t).has_value();
 }
 
+namespace {
+
+// A layer drawn as its picture alone: no effect, grade, LUT, picture of the
+// compile's or blend of its own.
+bool bareLayer(const RenderLayer& layer) {
+  const Clip& C = layer.clip;
+  const ColorGrade& g = layer.grade;
+  if (layer.kind != LayerKind::video || !layer.trackID || layer.image || layer.lut || !layer.trackEffects.empty() ||
+      (C.effects && !C.effects->empty()) || g.exposure != 0 || g.temperature != 0 || g.tint != 0 || g.contrast != 1 ||
+      g.saturation != 1)
+    return false;
+  return !(C.layer != 0 && C.blend && *C.blend != "normal");
+}
+
+// The layers drawn at `t`, in the order they are drawn.
+std::vector<const RenderLayer*> drawnAt(const RenderInstruction& instruction, double t) {
+  std::vector<const RenderLayer*> out;
+  for (const RenderLayer& layer : instruction.layers())
+    if (layer.start - 1e-6 <= t && t < layer.end - 1e-6) out.push_back(&layer);
+  return out;
+}
+
+// The film's look over the frame whose story clip is `story` (the last clip
+// of the main lane drawn).
+std::optional<LookSettings> lookOver(const RenderSettings& settings, const Clip* story, const MediaTime& time) {
+  if (!settings.looks) return std::nullopt;
+  std::optional<std::string> scene;
+  if (story && story->layer == 0 && story->range().contains(time) && story->assetID &&
+      !settings.looks->sceneForAsset.empty()) {
+    auto found = settings.looks->sceneForAsset.find(*story->assetID);
+    if (found != settings.looks->sceneForAsset.end()) scene = found->second;
+  }
+  std::optional<LookSettings> look = settings.looks->look.look(scene);
+  if (look && look->isNone()) return std::nullopt;
+  return look;
+}
+
+}  // namespace
+
 std::optional<Compositor::Plain> Compositor::plainAt(const MediaTime& time) {
   if (!filters_ || model_.hasLook) return std::nullopt;
   const RenderInstruction* instruction = model_.video.instructionAt(time);
   if (!instruction) return std::nullopt;
   const RenderSettings& settings = *instruction->settings();
   const double t = time.seconds();
-  const RenderLayer* only = nullptr;
-  for (const RenderLayer& layer : instruction->layers()) {
-    if (!(layer.start - 1e-6 <= t && t < layer.end - 1e-6)) continue;
-    if (only) return std::nullopt;
-    only = &layer;
-  }
-  if (!only) return std::nullopt;
-  const RenderLayer& layer = *only;
+  const std::vector<const RenderLayer*> drawn = drawnAt(*instruction, t);
+  if (drawn.size() != 1) return std::nullopt;
+  const RenderLayer& layer = *drawn.front();
   const Clip& C = layer.clip;
-  const ColorGrade& g = layer.grade;
-  if (layer.kind != LayerKind::video || !layer.trackID || layer.image || layer.lut || !layer.trackEffects.empty() ||
-      (C.effects && !C.effects->empty()) || g.exposure != 0 || g.temperature != 0 || g.tint != 0 || g.contrast != 1 ||
-      g.saturation != 1)
-    return std::nullopt;
-  if (C.layer != 0 && C.blend && *C.blend != "normal") return std::nullopt;
+  if (!bareLayer(layer)) return std::nullopt;
   // No transition in or out, and nothing fading.
   const double c = C.start.timescale >= 1 ? C.start.seconds() : std::nan("");
   if (const std::optional<ClipTransition>& in = C.transition; in && in->before + in->after > 0 && !(t >= c + in->after))
@@ -375,16 +405,68 @@ std::optional<Compositor::Plain> Compositor::plainAt(const MediaTime& time) {
   const double s = ClipRendering::sourceTime(C, t);
   ClipRendering::Fade fade = ClipRendering::fade(C, layer.framing, layer.outgoing, t, s);
   if (fade.opacity != 1 || fade.dip != 0) return std::nullopt;
-  if (settings.looks) {
-    std::optional<std::string> scene;
-    if (C.layer == 0 && C.range().contains(time) && C.assetID && !settings.looks->sceneForAsset.empty()) {
-      auto found = settings.looks->sceneForAsset.find(*C.assetID);
-      if (found != settings.looks->sceneForAsset.end()) scene = found->second;
-    }
-    if (std::optional<LookSettings> look = settings.looks->look.look(scene); look && !look->isNone())
-      return std::nullopt;
-  }
+  if (lookOver(settings, &C, time)) return std::nullopt;
+  return placed(layer, time);
+}
 
+std::optional<Compositor::Mix> Compositor::mixAt(const MediaTime& time) {
+  if (!filters_ || model_.hasLook) return std::nullopt;
+  const RenderInstruction* instruction = model_.video.instructionAt(time);
+  if (!instruction) return std::nullopt;
+  const RenderSettings& settings = *instruction->settings();
+  const double t = time.seconds();
+  const std::vector<const RenderLayer*> drawn = drawnAt(*instruction, t);
+  if (drawn.empty() || drawn.size() > 2) return std::nullopt;
+  Mix mix;
+  const Clip* story = nullptr;
+  for (size_t k = 0; k < drawn.size(); ++k) {
+    const RenderLayer& layer = *drawn[k];
+    const Clip& C = layer.clip;
+    if (!bareLayer(layer) || layer.aboveLook || C.layer != drawn.front()->clip.layer) return std::nullopt;
+    // A dissolve adds the incoming picture to the outgoing one; any other
+    // transition under way is the passes' to draw.
+    const std::optional<ClipTransition>& in = C.transition;
+    const double c = C.start.timescale >= 1 ? C.start.seconds() : std::nan("");
+    const double b = in ? in->before : 0, a = in ? in->after : 0;
+    const bool under = in && b + a > 0 && !(t >= c + a);
+    const bool dissolving = under && !in->source && in->type == "dissolve";
+    if (under && !dissolving) return std::nullopt;
+    if (k > 0 && !dissolving) return std::nullopt;
+    const double s = ClipRendering::sourceTime(C, t);
+    ClipRendering::Fade fade = ClipRendering::fade(C, layer.framing, layer.outgoing, t, s);
+    if (fade.dip != 0) return std::nullopt;
+    mix.layers.push_back({&layer, static_cast<float>(std::clamp(fade.opacity, 0.0, 1.0))});
+    if (C.layer == 0 && C.range().contains(time)) story = &C;
+  }
+  if (std::optional<LookSettings> look = lookOver(settings, story, time)) {
+    // A look of a LUT alone; its filters are the passes' to draw.
+    if (!look->lut || !look->active().empty()) return std::nullopt;
+    if (look->strength > 0) {
+      LUTCache::Result result = LUTCache::prepared(*look->lut);
+      const auto* cube = std::get_if<LUTCache::Prepared>(&result);
+      if (!cube) return std::nullopt;
+      // A look's cube is the same from frame to frame: made once.
+      const double strength = std::min(look->strength, 1.0);
+      if (!lightCube_ || lightCubeStrength_ != strength || lightCubeData_ != cube->data) {
+        std::optional<LightCube> made =
+            LightCube::make(static_cast<int>(cube->dimension), cube->data.data(), cube->data.size(), strength);
+        if (!made) return std::nullopt;
+        lightCube_ = std::make_shared<const LightCube>(std::move(*made));
+        lightCubeData_ = cube->data;
+        lightCubeStrength_ = strength;
+      }
+      mix.cube = lightCube_;
+    }
+  } else if (drawn.size() == 1 && mix.layers.front().opacity == 1) {
+    return std::nullopt;  // a plain frame
+  }
+  return mix;
+}
+
+std::optional<Compositor::Plain> Compositor::placed(const RenderLayer& layer, const MediaTime& time) {
+  const Clip& C = layer.clip;
+  const double t = time.seconds();
+  const double s = ClipRendering::sourceTime(C, t);
   const CompositionTrack* track = model_.track(*layer.trackID);
   const CompositionSegment* segment = track ? track->segmentAt(time) : nullptr;
   std::optional<ExactTime> at = segment ? exactSourceTime(*segment, time) : std::nullopt;
@@ -1028,6 +1110,17 @@ Compositor::Picture Compositor::draw(const MediaTime& time, int64_t maxDimension
         return out;
       }
   }
+  if (plainDrawing_ && filters_) {
+    const int W = filters_->width(), H = filters_->height();
+    if (std::min({1.0, double(maxDimension) / W, double(maxDimension) / H}) >= 1)
+      if (std::optional<Mix> mix = mixAt(time)) {
+        Picture out;
+        if (drawMix(*mix, time, bands, out)) {
+          drawn(RenderStages::now());
+          return out;
+        }
+      }
+  }
   bool overBlack = false;
   GLImage frame = composeOver(time, overBlack);
   const int W = frame.width(), H = frame.height();
@@ -1074,6 +1167,52 @@ Compositor::Picture Compositor::draw(const MediaTime& time, int64_t maxDimension
   sws_scale(sws, src, srcStride, 0, H, dst, dstStride);
   sws_freeContext(sws);
   return out;
+}
+
+bool Compositor::drawMix(const Mix& mix, const MediaTime& time, int bands, Picture& out) {
+  const int W = filters_->width(), H = filters_->height();
+  const size_t pixels = static_cast<size_t>(W) * H;
+  // Each picture's light is taken before the next is decoded: two clips of
+  // one track share a decoder, whose frame the next decode replaces.
+  mixLight_.resize(pixels * 3);
+  bool first = true;
+  for (const Mix::Layer& layer : mix.layers) {
+    std::optional<Plain> plain = placed(*layer.layer, time);
+    if (!plain) return false;
+    if (layer.opacity <= 0) continue;
+    // The first picture is the sum so far; later ones are added to it.
+    std::vector<float>& into = first ? mixLight_ : layerLight_;
+    into.resize(pixels * 3);
+    PlainPicture::light(plain->frame, plain->coding, plain->placement, W, H, into.data());
+    const float o = layer.opacity;
+    float* sum = mixLight_.data();
+    const float* add = layerLight_.data();
+    const bool adding = !first;
+    if (adding || o != 1)
+      PlainPicture::rows(H, [&](int from, int to) {
+        const size_t begin = size_t(from) * W * 3, end = size_t(to) * W * 3;
+        if (adding)
+          for (size_t i = begin; i < end; ++i) sum[i] += add[i] * o;
+        else
+          for (size_t i = begin; i < end; ++i) sum[i] *= o;
+      });
+    first = false;
+  }
+  if (first) std::fill(mixLight_.begin(), mixLight_.end(), 0.0f);
+  out.width = W;
+  out.height = H;
+  out.bands = bands;
+  out.rgb.resize(pixels * bands);
+  const LightCube* cube = mix.cube.get();
+  float* light = mixLight_.data();
+  uint8_t* rgb = out.rgb.data();
+  // Over black, as the frame is written out: the light clipped and coded.
+  PlainPicture::rows(H, [&](int from, int to) {
+    const size_t first = size_t(from) * W, count = size_t(to - from) * W;
+    if (cube) cube->apply(light + first * 3, count);
+    PlainPicture::coded(light + first * 3, count, bands, rgb + first * bands);
+  });
+  return true;
 }
 
 std::pair<int, int> Compositor::drawPlanes(const MediaTime& time, std::vector<uint8_t>& out) {

@@ -14,6 +14,7 @@
 #include "media/render/FrameDecoder.hpp"
 #include "media/render/RenderStages.hpp"
 #include "media/render/WorkerModel.hpp"
+#include "media/render/gl/ColorMath.hpp"
 #include "media/render/gl/Filters.hpp"
 #include "media/render/gl/PlainPicture.hpp"
 #include "media/render/shaders/ShaderCache.hpp"
@@ -23,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -44,6 +46,9 @@ public:
   void drawPlainWithoutGPU(bool on) { plainDrawing_ = on; }
   // Whether the frame at `t` is one plain clip's picture and nothing else.
   bool isPlainAt(const MediaTime& t);
+  // Whether the frame at `t` is plain clips of one lane dissolving, or plain
+  // clips under a LUT look, which are drawn without the GPU as well.
+  bool isMixAt(const MediaTime& t) { return mixAt(t).has_value(); }
 
   struct Picture {
     int width = 0;
@@ -77,6 +82,22 @@ private:
   // The frame at `t` when it is one plain clip's picture and nothing else,
   // drawn then without the GPU; none for any other frame.
   std::optional<Plain> plainAt(const MediaTime& t);
+  // The frame at `t` when it is plain pictures of one lane added in light
+  // (a dissolve), with a LUT look over them or not, drawn then without the
+  // GPU; none for any other frame.
+  struct Mix {
+    struct Layer {
+      const RenderLayer* layer;
+      float opacity;
+    };
+    std::vector<Layer> layers;
+    std::shared_ptr<const LightCube> cube;
+  };
+  std::optional<Mix> mixAt(const MediaTime& t);
+  // False when a picture turns out not to be plain once decoded.
+  bool drawMix(const Mix& mix, const MediaTime& t, int bands, Picture& out);
+  // A bare layer's decoded picture and where it lands.
+  std::optional<Plain> placed(const RenderLayer& layer, const MediaTime& t);
   Filters& filters();
   // The frame, and whether it still has to be laid over opaque black.
   GLImage composeOver(const MediaTime& t, bool& overBlack);
@@ -114,6 +135,10 @@ private:
   std::optional<PixelGrid::Drawing> deferred_;
   bool plainDrawing_ = true;
   std::vector<uint8_t> plainRGB_;
+  std::vector<float> mixLight_, layerLight_;
+  std::shared_ptr<const LightCube> lightCube_;
+  std::string lightCubeData_;
+  double lightCubeStrength_ = 0;
   RenderStages stages_;
 };
 

@@ -448,10 +448,13 @@ bool takes(const AVFrame* frame) {
   }
 }
 
-void draw(const AVFrame* frame, const Coding& coding, const Placement& placement, int width, int height, int bands,
-          uint8_t* out, size_t stride) {
-  const Reader reader(frame, coding);
-  const Curves& c = curves();
+namespace {
+
+// Every output pixel's light as the placing pass reads it, handed to
+// `store(rowFromTop, x, light)`; `ownSize` (when it returns true) takes a
+// picture placed at its own size whole instead.
+template <class Store, class OwnSize>
+void place(const Reader& reader, const Placement& placement, int width, int height, Store store, OwnSize ownSize) {
   const auto& S = placement.toSource;
   const auto& T = placement.toTexture;
   const auto& crop = placement.crop;
@@ -464,16 +467,7 @@ void draw(const AVFrame* frame, const Coding& coding, const Placement& placement
     auto axis = axisOf;
     const Reader::Columns columns = reader.columns();
     const int sourceWidth = reader.width(), sourceHeight = reader.height();
-    const bool ownSize = atOwnSize(reader, placement, width, height);
-    if (ownSize) {
-      acrossRows(height, [&](int from, int to) {
-        std::vector<float> chroma;
-        for (int rowFromTop = from; rowFromTop < to; ++rowFromTop)
-          reader.codedRow(height - 1 - rowFromTop, columns, chroma, bands,
-                          out + static_cast<size_t>(rowFromTop) * stride);
-      });
-      return;
-    }
+    if (atOwnSize(reader, placement, width, height) && ownSize(columns)) return;
     acrossRows(height, [&](int from, int to) {
       std::vector<float> chroma, rows[2];
       int held[2] = {INT32_MIN, INT32_MIN};
@@ -489,16 +483,12 @@ void draw(const AVFrame* frame, const Coding& coding, const Placement& placement
         return rows[k].data();
       };
       for (int rowFromTop = from; rowFromTop < to; ++rowFromTop) {
-        uint8_t* line = out + static_cast<size_t>(rowFromTop) * stride;
         Axis down = axis(height - 1 - rowFromTop + 0.5, S[4], S[5], crop[1], crop[3], T[4], T[5]);
         const float* lower = down.inside ? sourceRow(down.index) : nullptr;
         const float* upper = down.inside && down.weight != 0 ? sourceRow(down.index + 1) : nullptr;
         if (!down.inside) {
-          for (int x = 0; x < width; ++x) {
-            uint8_t* o = line + static_cast<size_t>(x) * bands;
-            o[0] = o[1] = o[2] = c.coded(0);
-            if (bands == 4) o[3] = 255;
-          }
+          const float none[3] = {0, 0, 0};
+          for (int x = 0; x < width; ++x) store(rowFromTop, x, none);
           continue;
         }
         for (int x = 0; x < width; ++x) {
@@ -510,8 +500,7 @@ void draw(const AVFrame* frame, const Coding& coding, const Placement& placement
             light[0] = p[0];
             light[1] = p[1];
             light[2] = p[2];
-          } else if (a.inside && lower && (upper || down.weight == 0) && a.index >= 0 &&
-                     a.index + 1 < sourceWidth) {
+          } else if (a.inside && lower && (upper || down.weight == 0) && a.index >= 0 && a.index + 1 < sourceWidth) {
             // Inside the picture on all four sides (nearly every pixel): the
             // same arithmetic as below, without its checks.
             const float* p = lower + 3 * a.index;
@@ -531,11 +520,7 @@ void draw(const AVFrame* frame, const Coding& coding, const Placement& placement
               light[ch] = bottom + (top - bottom) * down.weight;
             }
           }
-          uint8_t* o = line + static_cast<size_t>(x) * bands;
-          o[0] = c.coded(light[0]);
-          o[1] = c.coded(light[1]);
-          o[2] = c.coded(light[2]);
-          if (bands == 4) o[3] = 255;
+          store(rowFromTop, x, light);
         }
       }
     });
@@ -543,7 +528,6 @@ void draw(const AVFrame* frame, const Coding& coding, const Placement& placement
   }
   acrossRows(height, [&](int from, int to) {
     for (int rowFromTop = from; rowFromTop < to; ++rowFromTop) {
-      uint8_t* line = out + static_cast<size_t>(rowFromTop) * stride;
       const double py = height - 1 - rowFromTop + 0.5;
       for (int x = 0; x < width; ++x) {
         const double px = x + 0.5;
@@ -571,15 +555,66 @@ void draw(const AVFrame* frame, const Coding& coding, const Placement& placement
             }
           }
         }
-        // Over black: the light as it is, clipped.
-        uint8_t* o = line + static_cast<size_t>(x) * bands;
-        o[0] = c.coded(light.r);
-        o[1] = c.coded(light.g);
-        o[2] = c.coded(light.b);
-        if (bands == 4) o[3] = 255;
+        const float rgb[3] = {light.r, light.g, light.b};
+        store(rowFromTop, x, rgb);
       }
     }
   });
+}
+
+}  // namespace
+
+void draw(const AVFrame* frame, const Coding& coding, const Placement& placement, int width, int height, int bands,
+          uint8_t* out, size_t stride) {
+  const Reader reader(frame, coding);
+  const Curves& c = curves();
+  place(
+      reader, placement, width, height,
+      [&](int rowFromTop, int x, const float* light) {
+        // Over black: the light as it is, clipped.
+        uint8_t* o = out + static_cast<size_t>(rowFromTop) * stride + static_cast<size_t>(x) * bands;
+        o[0] = c.coded(light[0]);
+        o[1] = c.coded(light[1]);
+        o[2] = c.coded(light[2]);
+        if (bands == 4) o[3] = 255;
+      },
+      [&](const Reader::Columns& columns) {
+        acrossRows(height, [&](int from, int to) {
+          std::vector<float> chroma;
+          for (int rowFromTop = from; rowFromTop < to; ++rowFromTop)
+            reader.codedRow(height - 1 - rowFromTop, columns, chroma, bands,
+                            out + static_cast<size_t>(rowFromTop) * stride);
+        });
+        return true;
+      });
+}
+
+void light(const AVFrame* frame, const Coding& coding, const Placement& placement, int width, int height, float* out) {
+  const Reader reader(frame, coding);
+  place(
+      reader, placement, width, height,
+      [&](int rowFromTop, int x, const float* light) {
+        float* o = out + (static_cast<size_t>(rowFromTop) * width + x) * 3;
+        o[0] = light[0];
+        o[1] = light[1];
+        o[2] = light[2];
+      },
+      [](const Reader::Columns&) { return false; });
+}
+
+void coded(const float* light, size_t pixels, int bands, uint8_t* out) {
+  const Curves& c = curves();
+  for (size_t p = 0; p < pixels; ++p) {
+    uint8_t* o = out + p * bands;
+    o[0] = c.coded(light[p * 3]);
+    o[1] = c.coded(light[p * 3 + 1]);
+    o[2] = c.coded(light[p * 3 + 2]);
+    if (bands == 4) o[3] = 255;
+  }
+}
+
+void rows(int count, const std::function<void(int, int)>& body) {
+  acrossRows(count, body);
 }
 
 void planes(const uint8_t* rgb, int width, int height, int lineSize, uint8_t* out) {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 struct AVFrame;
 
@@ -38,6 +39,16 @@ struct Coding {
 // rows from the top, `stride` bytes apart; black where nothing is placed.
 void draw(const AVFrame* frame, const Coding& coding, const Placement& placement, int width, int height, int bands,
           uint8_t* out, size_t stride);
+
+// The same picture before it is written out: each pixel's linear light,
+// 3 floats, rows from the top, 0 where nothing is placed; for the frames
+// that mix plain pictures or grade them on the CPU.
+void light(const AVFrame* frame, const Coding& coding, const Placement& placement, int width, int height, float* out);
+// `pixels` × (r, g, b) of light written out as draw() writes it: clipped,
+// into 8-bit Rec. 709 codes, 3 or 4 bands (alpha 255).
+void coded(const float* light, size_t pixels, int bands, uint8_t* out);
+// `count` rows split among the same threads: body(from, to) for each band.
+void rows(int count, const std::function<void(int, int)>& body);
 
 // The same picture as the encoders take it (see Filters::encode709Planes):
 // Y' rows, then rows of Cb and Cr halves, `lineSize` bytes each.
