@@ -199,16 +199,19 @@ TEST_F(EditorPaneView, TheConflictOrderMovesByKeysDragAndTheAccessibleIncrement)
   view.press(from);
   for (int step = 1; step <= 10; ++step) view.move(from + (to - from) * (step / 10.0));
   EXPECT_EQ(view.get(QStringLiteral("conflictOrderList"), "dragging").toString(), QStringLiteral("sound"));
-  // On a loaded machine the preview can lag the last move: the drop is
-  // where the preview's centre is, so it is let reach Story's row first.
+  // The drop is where the preview's centre is, and the preview can start
+  // following a few pixels late (on a loaded machine, after the drag
+  // threshold): the pointer goes on up, as a hand would, until the preview
+  // is over Story's row.
   const auto overStory = [&] {
     auto* preview = below(row("sound"), QStringLiteral("conflictDragPreview"));
     if (!preview || !row("story")) return false;
     return row("story")->contains(preview->mapToItem(row("story"), QPointF(preview->width() / 2, preview->height() / 2)));
   };
-  int nudge = 0;
-  EXPECT_TRUE(view.runUntil(overStory, [&] { QTest::mouseMove(&view.window(), (to + QPointF(0, (++nudge % 2))).toPoint()); }));
-  view.release(to);
+  QPointF pointer = to;
+  for (int step = 0; step < 40 && !overStory(); ++step) view.move(pointer -= QPointF(0, 2));
+  EXPECT_TRUE(overStory()) << "the preview never reached Story's row";
+  view.release(pointer);
   EXPECT_EQ(stored(), "sound,story,feeling,pace,picture");
   EXPECT_EQ(view.get(QStringLiteral("conflictOrderList"), "dragging").toString(), QString());
 
@@ -221,10 +224,26 @@ TEST_F(EditorPaneView, TheConflictOrderMovesByKeysDragAndTheAccessibleIncrement)
     if (item->isVisible() && item->property("text").toString() == QStringLiteral("Move up")) moveUp = item;
     for (auto* child : item->childItems()) find(child);
   };
-  find(view.window().contentItem());
-  ASSERT_TRUE(moveUp) << "no menu";
-  view.click(centreOf(moveUp));
-  EXPECT_EQ(stored(), "sound,story,pace,feeling,picture");
+  // The menu is laid out a turn or two after it shows, later on a loaded
+  // machine: the click waits until "Move up" stays where it is.
+  QPointF at;
+  ASSERT_TRUE(view.runUntil([&] {
+    moveUp = nullptr;
+    find(view.window().contentItem());
+    if (!moveUp || moveUp->width() <= 0) return false;
+    const QPointF now = centreOf(moveUp);
+    const bool still = now == at;
+    at = now;
+    return still;
+  })) << "no menu";
+  view.click(at);
+  EXPECT_TRUE(view.runUntil([&] { return stored() == "sound,story,pace,feeling,picture"; })) << stored();
+  // The menu goes before the next press, which would otherwise land on its "Move down".
+  EXPECT_TRUE(view.runUntil([&] {
+    moveUp = nullptr;
+    find(view.window().contentItem());
+    return moveUp == nullptr;
+  })) << "the menu stayed open";
 
   // Onto itself: refused, the highlight cleared all the same.
   const QPointF pace = centreOf(row("pace"));
