@@ -18,6 +18,48 @@ function(korvessan_module name folder)
   target_precompile_headers(${name} PRIVATE ${KORVESSAN_CORE_PCH})
 endfunction()
 
+# Compiles `target`'s sources eight to a unit within each folder, in name
+# order, the way the test executables' files are: most of a file's compile is
+# loading the precompiled header and instantiating the same templates as its
+# neighbours. A unit includes its files relative to `root` (an include folder
+# of the target), so its text is the same in every checkout and the compiler
+# cache serves CI's clone. A file that includes its own moc output, or is
+# named in `apart` (relative to `root`), is compiled on its own.
+function(korvessan_units target root unit_name)
+  cmake_parse_arguments(PARSE_ARGV 3 arg "" "" "SOURCES;APART")
+  set(units "")
+  foreach(source ${arg_SOURCES})
+    file(RELATIVE_PATH relative ${root} ${source})
+    if(relative IN_LIST arg_APART)
+      continue()
+    endif()
+    file(STRINGS ${source} moc REGEX "#include \"[A-Za-z0-9_]+\\.moc\"")
+    if(moc)
+      continue()
+    endif()
+    get_filename_component(where ${relative} DIRECTORY)
+    string(MAKE_C_IDENTIFIER "${where}" where)
+    if(NOT DEFINED count_${where})
+      set(count_${where} 0)
+    endif()
+    math(EXPR unit "${count_${where}} / 8")
+    math(EXPR count_${where} "${count_${where}} + 1")
+    set(key "${where}_${unit}")
+    if(NOT DEFINED unit_${key})
+      list(APPEND units ${key})
+      set(unit_${key} "")
+    endif()
+    string(APPEND unit_${key} "#include \"${relative}\"\n")
+    set_source_files_properties(${source} PROPERTIES HEADER_FILE_ONLY ON)
+  endforeach()
+  foreach(key ${units})
+    set(file ${PROJECT_BINARY_DIR}/generated/unity/${unit_name}/${key}.cpp)
+    # Written only when its list changes, so a configure rebuilds nothing.
+    file(CONFIGURE OUTPUT ${file} CONTENT "${unit_${key}}" @ONLY)
+    target_sources(${target} PRIVATE ${file})
+  endforeach()
+endfunction()
+
 # One test executable per folder of tests/; its cases run a few to a process.
 # KORVESSAN_PCH_<name> adds the project headers most of its files include to
 # its precompiled header: parsing them was a fifth of each file's compile.

@@ -1,6 +1,7 @@
 #include "app/kit/KitTime.hpp"
 
 #include "app/kit/KitValues.hpp"
+#include "app/kit/QtText.hpp"
 #include "core/model/PlainTime.hpp"
 
 #include <algorithm>
@@ -10,10 +11,6 @@
 namespace korvessan {
 
 namespace {
-
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 // Pixel sizes come from QML as numbers; anything odd counts as 0.
 std::int64_t pixels(double v) {

@@ -4,6 +4,7 @@
 #include "app/kit/Gate.hpp"
 #include "app/kit/KitOverlays.hpp"
 #include "app/kit/PlayerSurface.hpp"
+#include "app/kit/QtText.hpp"
 #include "app/models/AppModel.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FootageFiles.hpp"
@@ -30,10 +31,6 @@ namespace {
 std::shared_ptr<ShellClock>& defaultClock() {
   static std::shared_ptr<ShellClock> clock;
   return clock;
-}
-
-QString qs(const std::string& s) {
-  return QString::fromStdString(s);
 }
 
 QVariant optionalText(const std::optional<std::string>& s) {

@@ -1,17 +1,10 @@
 #include "app/shell/MainAlert.hpp"
 
+#include "app/kit/QtText.hpp"
 #include "app/models/AppModel.hpp"
 #include "app/models/FilmModel.hpp"
 
 namespace korvessan {
-
-namespace {
-
-QString qs(const std::string& s) {
-  return QString::fromStdString(s);
-}
-
-}  // namespace
 
 QObject* MainAlert::appObject() const {
   return app_.data();

@@ -1,6 +1,7 @@
 #include "app/rooms/breakdown/BreakdownRoomView.hpp"
 
 #include "app/kit/KitValues.hpp"
+#include "app/kit/QtText.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmPrep.hpp"
 #include "app/models/FilmQueries.hpp"
@@ -26,10 +27,6 @@ QVariantList rows(const std::vector<BreakdownPage::SetupRow>& list) {
 
 bool hasFootage(const FilmModel& film) {
   return film.project() && !film.project()->assets.empty();
-}
-
-QString q(const std::string& text) {
-  return QString::fromStdString(text);
 }
 
 QVariantMap chip(const BreakdownList::Chip& c) {

@@ -1,5 +1,6 @@
 #include "app/rooms/breakdown/ShotInspectorView.hpp"
 
+#include "app/kit/QtText.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmPrep.hpp"
 #include "app/models/FilmQueries.hpp"
@@ -16,10 +17,6 @@
 namespace korvessan {
 
 namespace {
-
-QString q(const std::string& text) {
-  return QString::fromStdString(text);
-}
 
 template <class E>
 std::optional<E> named(const QString& name) {

@@ -1,19 +1,12 @@
 #include "app/rooms/changes/ReelView.hpp"
 
+#include "app/kit/QtText.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/player/FilmPlayer.hpp"
 #include "app/rooms/changes/ChangeStrip.hpp"
 #include "app/rooms/changes/ReelRules.hpp"
 
 namespace korvessan {
-
-namespace {
-
-QString qs(const std::string& s) {
-  return QString::fromStdString(s);
-}
-
-}  // namespace
 
 ReelView::ReelView(QObject* parent) : QObject(parent) {}
 

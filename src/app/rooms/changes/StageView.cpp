@@ -1,5 +1,6 @@
 #include "app/rooms/changes/StageView.hpp"
 
+#include "app/kit/QtText.hpp"
 #include "app/kit/SceneStripCore.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/rooms/changes/ABSides.hpp"
@@ -10,10 +11,6 @@
 namespace korvessan {
 
 namespace {
-
-QString qs(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 QVariant optionalText(const std::optional<std::string>& s) {
   return s ? QVariant(qs(*s)) : QVariant();

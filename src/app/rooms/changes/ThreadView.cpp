@@ -1,17 +1,10 @@
 #include "app/rooms/changes/ThreadView.hpp"
 
+#include "app/kit/QtText.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/rooms/notes/Mentions.hpp"
 
 namespace korvessan {
-
-namespace {
-
-QString qs(const std::string& s) {
-  return QString::fromStdString(s);
-}
-
-}  // namespace
 
 ThreadView::ThreadView(QObject* parent) : QObject(parent) {}
 

@@ -1,5 +1,6 @@
 #include "app/rooms/cut/CutRoomView.hpp"
 
+#include "app/kit/QtText.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/NotesUI.hpp"
 #include "app/models/SubModels.hpp"
@@ -12,14 +13,6 @@
 #include <QQmlEngine>
 
 namespace korvessan {
-
-namespace {
-
-QString qs(const std::string& s) {
-  return QString::fromStdString(s);
-}
-
-}  // namespace
 
 QObject* CutRoomView::filmObject() const {
   return film_.data();

@@ -1,5 +1,6 @@
 #include "app/rooms/cut/CutStage.hpp"
 
+#include "app/kit/QtText.hpp"
 #include "app/kit/SceneStripCore.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/NotesUI.hpp"
@@ -13,10 +14,6 @@
 namespace korvessan {
 
 namespace {
-
-QString qs(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 std::optional<ReviewCut> keptCut(const FilmModel& film, const QString& id) {
   for (const auto& cut : film.cuts())

@@ -1,6 +1,7 @@
 #include "app/rooms/cut/ScreeningStage.hpp"
 
 #include "app/kit/Announcer.hpp"
+#include "app/kit/QtText.hpp"
 #include "app/kit/SceneStripCore.hpp"
 #include "app/models/AppPreferences.hpp"
 #include "app/models/FilmModel.hpp"
@@ -21,10 +22,6 @@
 namespace korvessan {
 
 namespace {
-
-QString qs(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 constexpr const char* screeningFullScreenKey = "screeningFullScreen";
 constexpr const char* showTimeKey = "showTimeWhileScreening";

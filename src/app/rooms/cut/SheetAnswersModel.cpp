@@ -1,5 +1,6 @@
 #include "app/rooms/cut/SheetAnswersModel.hpp"
 
+#include "app/kit/QtText.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/SubModels.hpp"
 #include "app/rooms/changes/AnswerContextMenu.hpp"
@@ -12,10 +13,6 @@
 namespace korvessan {
 
 namespace {
-
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 std::string cutName(const FilmModel& model) {
   const auto cut = model.queries().watchedCut();

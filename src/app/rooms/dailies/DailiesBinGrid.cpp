@@ -5,6 +5,8 @@
 #include "app/rooms/dailies/DailiesSceneViewModel.hpp"
 #include "app/rooms/dailies/FilmDailies.hpp"
 
+#include "app/kit/QtText.hpp"
+
 #include <QVariantMap>
 
 #include <algorithm>
@@ -12,10 +14,6 @@
 namespace korvessan {
 
 namespace {
-
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 std::string takes(size_t n) {
   return std::to_string(n) + (n == 1 ? " take" : " takes");

@@ -7,6 +7,8 @@
 #include "app/rooms/dailies/DailiesSceneViewModel.hpp"
 #include "app/rooms/dailies/FilmDailies.hpp"
 
+#include "app/kit/QtText.hpp"
+
 #include <QVariantList>
 
 #include <algorithm>
@@ -14,10 +16,6 @@
 namespace korvessan {
 
 namespace {
-
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 QStringList list(const std::vector<std::string>& ids) {
   QStringList out;

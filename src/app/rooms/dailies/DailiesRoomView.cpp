@@ -14,6 +14,8 @@
 #include "core/store/ProjectStore.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
 
+#include "app/kit/QtText.hpp"
+
 #include <QQmlEngine>
 #include <QTimer>
 
@@ -23,10 +25,6 @@
 namespace korvessan {
 
 namespace {
-
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 std::vector<DailiesScene> byNumber(const Dailies& dailies) {
   std::vector<DailiesScene> scenes = dailies.scenes;

@@ -6,16 +6,14 @@
 #include "app/models/FootageIndexModel.hpp"
 #include "app/rooms/dailies/DailiesFormat.hpp"
 
+#include "app/kit/QtText.hpp"
+
 #include <algorithm>
 #include <cmath>
 
 namespace korvessan {
 
 namespace {
-
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 std::string count(size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);

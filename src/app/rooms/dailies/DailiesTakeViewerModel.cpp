@@ -1,5 +1,6 @@
 #include "app/rooms/dailies/DailiesTakeViewerModel.hpp"
 
+#include "app/kit/QtText.hpp"
 #include "app/models/FilmDirector.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmWindow.hpp"
@@ -22,10 +23,6 @@
 namespace korvessan {
 
 namespace {
-
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 std::string join(const std::vector<std::string>& parts, const char* between) {
   std::string out;

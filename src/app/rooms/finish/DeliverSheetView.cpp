@@ -1,5 +1,6 @@
 #include "app/rooms/finish/DeliverSheetView.hpp"
 
+#include "app/kit/QtText.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/rooms/finish/FinishRoom.hpp"
 #include "core/model/Captions.hpp"
@@ -17,10 +18,6 @@
 namespace korvessan {
 
 namespace {
-
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 // Runs `apply` on the main thread later, unless `guard` is gone by then.
 template <class T>

@@ -1,6 +1,7 @@
 #include "app/rooms/finish/FinishRoomView.hpp"
 
 #include "app/kit/Announcer.hpp"
+#include "app/kit/QtText.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/PlatformServices.hpp"
 #include "app/rooms/finish/FinishRoom.hpp"
@@ -15,10 +16,6 @@ namespace korvessan {
 namespace fs = std::filesystem;
 
 namespace {
-
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 std::optional<FinishingItem> itemNamed(const FilmModel& film, const QString& id) {
   for (const auto& item : FinishingList::items(film))

@@ -1,5 +1,6 @@
 #include "app/rooms/finish/LockViews.hpp"
 
+#include "app/kit/QtText.hpp"
 #include "app/rooms/finish/DeliverSheetView.hpp"
 #include "app/rooms/finish/FinishRoomView.hpp"
 
@@ -13,10 +14,6 @@
 namespace korvessan {
 
 namespace {
-
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 std::optional<StripScene> tileNamed(const FilmModel& film, const QString& id) {
   for (const auto& s : LockBar::lockable(film.queries().stripScenes()).scenes)

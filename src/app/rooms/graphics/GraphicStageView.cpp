@@ -1,5 +1,6 @@
 #include "app/rooms/graphics/GraphicStageView.hpp"
 
+#include "app/kit/QtText.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/rooms/changes/ABSides.hpp"
 #include "core/model/PlainTime.hpp"
@@ -10,14 +11,6 @@
 #include <algorithm>
 
 namespace korvessan {
-
-namespace {
-
-QString qs(const std::string& s) {
-  return QString::fromStdString(s);
-}
-
-}  // namespace
 
 GraphicStageView::GraphicStageView(QObject* parent) : QObject(parent) {}
 

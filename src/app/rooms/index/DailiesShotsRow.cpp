@@ -1,6 +1,7 @@
 #include "app/rooms/index/DailiesShotsRow.hpp"
 
 #include "app/kit/KitValues.hpp"
+#include "app/kit/QtText.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FootageIndexModel.hpp"
 #include "app/rooms/dailies/FilmDailies.hpp"
@@ -18,10 +19,6 @@ namespace {
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
   return s;
-}
-
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
 }
 
 }  // namespace

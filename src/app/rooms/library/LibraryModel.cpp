@@ -1,5 +1,6 @@
 #include "app/rooms/library/LibraryModel.hpp"
 
+#include "app/kit/QtText.hpp"
 #include "app/models/PlatformServices.hpp"
 #include "app/player/FilmPlayer.hpp"
 #include "core/KorvessanError.hpp"
@@ -28,15 +29,14 @@ namespace korvessan {
 
 namespace {
 
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
-
 const char* kindWord(FootageName::Kind kind) {
   switch (kind) {
-  case FootageName::Kind::scene: return "scene";
-  case FootageName::Kind::setup: return "setup";
-  case FootageName::Kind::take: return "take";
+    case FootageName::Kind::scene:
+      return "scene";
+    case FootageName::Kind::setup:
+      return "setup";
+    case FootageName::Kind::take:
+      return "take";
   }
   return "take";
 }
@@ -120,7 +120,7 @@ QVariantMap toVariant(const LibraryEntry& entry) {
     out.insert("file", q(item.file));
     out.insert("itemName", q(item.name()));
     out.insert("image", item.kind == ShelfItem::Kind::image);
-    out.insert("itemKind", item.kind == ShelfItem::Kind::image   ? "image"
+    out.insert("itemKind", item.kind == ShelfItem::Kind::image    ? "image"
                            : item.kind == ShelfItem::Kind::effect ? "effect"
                                                                   : "music");
     out.insert("note", item.note ? q(*item.note) : QString());
@@ -180,7 +180,8 @@ std::vector<FootageName> fromVariant(const QVariantList& list) {
 QVariantList toVariant(const std::vector<FootageName>& names) {
   QVariantList out;
   for (const FootageName& f : names)
-    out.append(QVariantMap{{"id", q(f.id)}, {"name", q(f.name)}, {"kind", kindWord(f.kind)}, {"summary", q(f.summary)}});
+    out.append(
+        QVariantMap{{"id", q(f.id)}, {"name", q(f.name)}, {"kind", kindWord(f.kind)}, {"summary", q(f.summary)}});
   return out;
 }
 
@@ -198,12 +199,18 @@ std::vector<Technique> techniques() {
     const char* title;
   };
   const Sample samples[] = {
-      {"grid-flash", "Grid flash", "transition",
+      {"grid-flash",
+       "Grid flash",
+       "transition",
        "The frame splits into squares and each one flips to the next shot under a flash of light.",
-       {"Big", "Large", "Medium", "Small", "Fine"}, "Grid Transition Plugin"},
-      {"pixel-grid", "Pixel grid", "effect",
+       {"Big", "Large", "Medium", "Small", "Fine"},
+       "Grid Transition Plugin"},
+      {"pixel-grid",
+       "Pixel grid",
+       "effect",
        "A second shot shows only in the squares its subject fills, over the first.",
-       {"Big squares", "Fine squares", "No lines"}, "Pixel Grid Effect Tutorial"},
+       {"Big squares", "Fine squares", "No lines"},
+       "Pixel Grid Effect Tutorial"},
   };
   std::vector<Technique> out;
   for (const Sample& s : samples) {
@@ -378,8 +385,8 @@ std::vector<LibraryEntry> LibraryModel::search(const QString& text, const std::o
     std::vector<const LibraryEntry*> rest;
     const auto consider = [&](const LibraryEntry& e) {
       const QString name = QString::fromStdString(e.name).toLower();
-      const QString haystack = name + u' ' + QString::fromStdString(e.summary).toLower() + u' ' +
-                               QString::fromStdString(e.kind).toLower();
+      const QString haystack =
+          name + u' ' + QString::fromStdString(e.summary).toLower() + u' ' + QString::fromStdString(e.kind).toLower();
       for (const QString& w : words)
         if (!haystack.contains(w)) return;
       (name.startsWith(query) ? candidates : rest).push_back(&e);
@@ -418,7 +425,8 @@ void LibraryModel::makePreviews() {
     if (!ready_.contains(e.id)) missing->push_back(e);
   if (missing->empty()) return;
   making_ = true;
-  QMetaObject::invokeMethod(this, [this, missing] { previewNext(missing, 0); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, missing] { previewNext(missing, 0); }, Qt::QueuedConnection);
 }
 
 void LibraryModel::previewNext(std::shared_ptr<std::vector<LibraryEntry>> missing, size_t next) {
@@ -657,7 +665,8 @@ void LibraryModel::measure() {
       if (shelf.needsMeasuring(item)) run->work.emplace_back(shelf, item);
   if (run->work.empty()) return;
   measuring_ = true;
-  QMetaObject::invokeMethod(this, [this, run] { measureNext(run, 0); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, run] { measureNext(run, 0); }, Qt::QueuedConnection);
 }
 
 void LibraryModel::measureNext(std::shared_ptr<Measuring> run, size_t next) {
@@ -777,7 +786,8 @@ void LibraryModel::replace(const ShelfItem& item) {
     return;
   }
   LibraryEntry card = LibraryCatalog::entry(item);
-  const auto at = std::find_if(entries_.begin(), entries_.end(), [&](const LibraryEntry& e) { return e.id == card.id; });
+  const auto at =
+      std::find_if(entries_.begin(), entries_.end(), [&](const LibraryEntry& e) { return e.id == card.id; });
   if (at == entries_.end()) {
     load();
     return;
@@ -795,7 +805,8 @@ void LibraryModel::replace(const std::string& name) {
   std::vector<LibraryEntry> fresh{LibraryCatalog::entry(*song)};
   for (const ShelfItem& part : song->parts) fresh.push_back(LibraryCatalog::entry(part, *song));
   for (LibraryEntry& card : fresh) {
-    const auto at = std::find_if(entries_.begin(), entries_.end(), [&](const LibraryEntry& e) { return e.id == card.id; });
+    const auto at =
+        std::find_if(entries_.begin(), entries_.end(), [&](const LibraryEntry& e) { return e.id == card.id; });
     if (at == entries_.end()) {
       load();
       return;

@@ -1,6 +1,7 @@
 #include "app/rooms/looks/LookSheetView.hpp"
 
 #include "app/kit/Gate.hpp"
+#include "app/kit/QtText.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/LooksModel.hpp"
 #include "app/rooms/looks/FootageColorState.hpp"
@@ -16,10 +17,6 @@
 namespace korvessan {
 
 namespace {
-
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 std::optional<std::string> optionalID(const QString& id) {
   if (id.isEmpty()) return std::nullopt;

@@ -1,5 +1,6 @@
 #include "app/rooms/made/MadeView.hpp"
 
+#include "app/kit/QtText.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/rooms/made/MadeCard.hpp"
 #include "core/made/MadeEstimator.hpp"
@@ -11,10 +12,6 @@
 namespace korvessan {
 
 namespace {
-
-QString qs(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 QString qs(const std::optional<std::string>& s) {
   return s ? QString::fromStdString(*s) : QString();

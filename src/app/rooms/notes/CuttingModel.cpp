@@ -1,5 +1,6 @@
 #include "app/rooms/notes/CuttingModel.hpp"
 
+#include "app/kit/QtText.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/NotesUI.hpp"
 #include "app/models/PlatformServices.hpp"
@@ -21,10 +22,6 @@
 namespace korvessan {
 
 namespace {
-
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 double presentMoment(const NotesUI& ui) {
   return ui.clock().value_or(

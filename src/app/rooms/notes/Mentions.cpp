@@ -1,5 +1,7 @@
 #include "app/rooms/notes/Mentions.hpp"
 
+#include "app/kit/QtText.hpp"
+
 #include <QCoreApplication>
 #include <QInputMethodEvent>
 #include <QQuickItem>
@@ -13,10 +15,6 @@
 namespace korvessan {
 
 namespace {
-
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 bool isBlank(QChar c) {
   return c == u'\t' || c.category() == QChar::Separator_Space;
@@ -102,8 +100,8 @@ std::vector<LibraryEntry> offer(const QString& query, const std::vector<LibraryE
   const QString lower = query.toLower();
   const QString trimmed = trimmedBlanks(lower);
   std::vector<LibraryEntry> out;
-  if (lower.endsWith(u' ') &&
-      std::any_of(results.begin(), results.end(), [&](const LibraryEntry& e) { return q(e.name).toLower() == trimmed; }))
+  if (lower.endsWith(u' ') && std::any_of(results.begin(), results.end(),
+                                          [&](const LibraryEntry& e) { return q(e.name).toLower() == trimmed; }))
     return out;
   const bool open = !trimmed.contains(u' ') && !lower.endsWith(u' ');
   for (const LibraryEntry& e : results) {

@@ -1,6 +1,7 @@
 #include "app/rooms/notes/NotesSheetModel.hpp"
 #include "app/rooms/notes/NoteContextMenu.hpp"
 
+#include "app/kit/QtText.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/NotesUI.hpp"
 #include "app/models/SubModels.hpp"
@@ -14,10 +15,6 @@
 namespace korvessan {
 
 namespace {
-
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 bool beforeTurnover(NoteState state) {
   return state == NoteState::draft || state == NoteState::written || state == NoteState::reopened;

@@ -1,5 +1,6 @@
 #include "app/rooms/notes/OutsideInbox.hpp"
 
+#include "app/kit/QtText.hpp"
 #include "app/models/NotesUI.hpp"
 #include "app/player/FilmPlayer.hpp"
 #include "app/rooms/notes/Mentions.hpp"
@@ -15,10 +16,6 @@
 namespace korvessan {
 
 namespace {
-
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 std::string senderName(const ReviewComment& note) {
   return note.person ? note.person->name : note.author;

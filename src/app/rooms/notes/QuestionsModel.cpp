@@ -1,5 +1,6 @@
 #include "app/rooms/notes/QuestionsModel.hpp"
 
+#include "app/kit/QtText.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/NotesUI.hpp"
 #include "app/models/PlatformServices.hpp"
@@ -14,10 +15,6 @@
 namespace korvessan {
 
 namespace {
-
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 QVariantList runsOf(const std::vector<SpendTexts::Run>& runs) {
   QVariantList out;

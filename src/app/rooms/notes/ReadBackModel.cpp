@@ -1,5 +1,6 @@
 #include "app/rooms/notes/ReadBackModel.hpp"
 
+#include "app/kit/QtText.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/NotesUI.hpp"
 #include "app/rooms/notes/Mentions.hpp"
@@ -13,10 +14,6 @@
 namespace korvessan {
 
 namespace {
-
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 std::string numberText(const ReviewComment& note) {
   return note.number ? std::to_string(*note.number) : "–";

@@ -1,5 +1,6 @@
 #include "app/rooms/notes/TurnoverSheetModel.hpp"
 
+#include "app/kit/QtText.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/NotesUI.hpp"
 #include "app/rooms/notes/Mentions.hpp"
@@ -10,14 +11,6 @@
 #include <algorithm>
 
 namespace korvessan {
-
-namespace {
-
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
-
-}  // namespace
 
 std::string turnoverSheetTitle(std::size_t ready) {
   return ready == 1 ? "Turn over 1 note" : "Turn over " + std::to_string(ready) + " notes";

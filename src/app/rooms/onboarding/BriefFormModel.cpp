@@ -2,6 +2,7 @@
 
 #include "app/kit/FileReveal.hpp"
 #include "app/kit/KitValues.hpp"
+#include "app/kit/QtText.hpp"
 #include "app/models/FilmImports.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmWindow.hpp"
@@ -20,10 +21,6 @@ namespace korvessan {
 namespace {
 
 using Field = OnboardingSession::Field;
-
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 bool blank(const std::string& s) {
   return text::trimmed(s).empty();

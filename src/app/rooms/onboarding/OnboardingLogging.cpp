@@ -1,6 +1,7 @@
 #include "app/rooms/onboarding/OnboardingLogging.hpp"
 
 #include "app/kit/KitClock.hpp"
+#include "app/kit/QtText.hpp"
 #include "app/models/FilmDirector.hpp"
 #include "app/models/FilmImports.hpp"
 #include "app/models/FilmModel.hpp"
@@ -215,10 +216,6 @@ std::optional<Toast> leavingToast(FilmModel& film, bool preview) {
 }  // namespace OnboardingLogging
 
 namespace {
-
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 const char* kindName(LoggingRow::Kind kind) {
   switch (kind) {

@@ -1,5 +1,6 @@
 #include "app/rooms/runs/EditorActivityModel.hpp"
 
+#include "app/kit/QtText.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/rooms/settings/SettingsWindow.hpp"
 #include "editor/runs/EditorActivityText.hpp"
@@ -7,14 +8,6 @@
 #include <chrono>
 
 namespace korvessan {
-
-namespace {
-
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
-
-}  // namespace
 
 EditorActivityModel::EditorActivityModel(QObject* parent) : QObject(parent) {
   clock_.setInterval(1000);

@@ -1,6 +1,7 @@
 #include "app/rooms/runs/EditorStopModel.hpp"
 
 #include "app/kit/Announcer.hpp"
+#include "app/kit/QtText.hpp"
 #include "app/models/AppPreferences.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/PlatformServices.hpp"
@@ -20,10 +21,6 @@
 namespace korvessan {
 
 namespace {
-
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 std::optional<std::filesystem::path> onPath(const std::string& name) {
   const char* path = std::getenv("PATH");

@@ -1,5 +1,6 @@
 #include "app/rooms/script/ScriptRoomView.hpp"
 
+#include "app/kit/QtText.hpp"
 #include "app/rooms/script/ScriptSheet.hpp"
 #include "core/store/BriefStore.hpp"
 #include "core/styles/Style.hpp"
@@ -24,10 +25,6 @@ namespace korvessan {
 namespace SP = ScriptPage;
 
 namespace {
-
-QString q(const std::string& text) {
-  return QString::fromStdString(text);
-}
 
 QVariantMap chip(const std::string& text, const char* style, const char* icon, bool mono) {
   return {{"text", q(text)}, {"style", style}, {"icon", icon}, {"mono", mono}};

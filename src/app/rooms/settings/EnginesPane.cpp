@@ -1,5 +1,6 @@
 #include "app/rooms/settings/EnginesPane.hpp"
 
+#include "app/kit/QtText.hpp"
 #include "app/models/AppModel.hpp"
 #include "app/models/AppPreferences.hpp"
 #include "app/models/EditorSetup.hpp"
@@ -20,10 +21,6 @@
 namespace korvessan {
 
 namespace {
-
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 std::string shared(std::string_view key, const std::string& fallback) {
   return SharedSettings::defaults()->text(key).value_or(fallback);

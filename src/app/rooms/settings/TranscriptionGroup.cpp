@@ -1,5 +1,6 @@
 #include "app/rooms/settings/TranscriptionGroup.hpp"
 
+#include "app/kit/QtText.hpp"
 #include "app/models/AppModel.hpp"
 #include "app/models/AppPreferences.hpp"
 #include "app/models/PlatformServices.hpp"
@@ -30,10 +31,6 @@ std::string size(const std::string& model) {
   if (model == "mlx-community/whisper-large-v3-turbo") return "1.6 GB";
   if (model == "mlx-community/whisper-large-v3-mlx") return "3.1 GB";
   return "";
-}
-
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
 }
 
 }  // namespace

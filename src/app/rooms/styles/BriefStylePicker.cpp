@@ -1,5 +1,6 @@
 #include "app/rooms/styles/BriefStylePicker.hpp"
 
+#include "app/kit/QtText.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmWindow.hpp"
 #include "app/rooms/settings/SettingsWindow.hpp"
@@ -19,14 +20,6 @@ bool offersNewer(const Style& current, const std::optional<Style>& copy, const s
 }
 
 }  // namespace BriefStyle
-
-namespace {
-
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
-
-}  // namespace
 
 QObject* BriefStylePickerModel::film() const {
   return film_.data();

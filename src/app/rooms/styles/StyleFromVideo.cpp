@@ -1,5 +1,6 @@
 #include "app/rooms/styles/StyleFromVideo.hpp"
 
+#include "app/kit/QtText.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmWindow.hpp"
 #include "core/text/Unicode.hpp"
@@ -41,14 +42,6 @@ std::vector<StyleVideo> removed(const std::vector<StyleVideo>& rows, const std::
 }
 
 }  // namespace StyleFromVideo
-
-namespace {
-
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
-
-}  // namespace
 
 StyleFromVideoModel::StyleFromVideoModel(QObject* parent) : QObject(parent) {}
 

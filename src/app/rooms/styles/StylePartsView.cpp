@@ -1,5 +1,6 @@
 #include "app/rooms/styles/StylePartsView.hpp"
 
+#include "app/kit/QtText.hpp"
 #include "app/rooms/styles/StyleLines.hpp"
 #include "core/json/Coding.hpp"
 #include "core/styles/VideoStudy.hpp"
@@ -16,14 +17,6 @@ namespace korvessan {
 
 namespace StylePartsView {
 
-namespace {
-
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
-
-}  // namespace
-
 bool opensLink(const std::optional<std::string>& link) {
   if (!link || link->find("://") == std::string::npos) return false;
   const QUrl url(q(*link), QUrl::StrictMode);
@@ -38,15 +31,14 @@ QVariantMap of(const Style& style) {
                                    {"time", q(StyleEditor::sectionTime(section).value_or(""))}});
   QVariantList examples;
   for (const StyleExample& example : style.examples())
-    examples.push_back(QVariantMap{{"id", q(example.id)},
-                                   {"still", q((style.url / example.still).string())},
-                                   {"text", q(example.text)}});
+    examples.push_back(QVariantMap{
+        {"id", q(example.id)}, {"still", q((style.url / example.still).string())}, {"text", q(example.text)}});
   QVariantList layouts;
   for (const FrameLayout& layout : style.layouts()) {
     const std::string text = encodeText(layout);
-    layouts.push_back(QVariantMap{
-        {"layout", QJsonDocument::fromJson(QByteArray(text.data(), qsizetype(text.size()))).toVariant()},
-        {"label", q(layout.name && !layout.name->empty() ? *layout.name : layout.plainLabel())}});
+    layouts.push_back(
+        QVariantMap{{"layout", QJsonDocument::fromJson(QByteArray(text.data(), qsizetype(text.size()))).toVariant()},
+                    {"label", q(layout.name && !layout.name->empty() ? *layout.name : layout.plainLabel())}});
   }
   QVariantList transitions;
   for (const StyleTransition& transition : style.transitions())
@@ -68,8 +60,12 @@ QVariantMap of(const Style& style) {
                                   {"link", opensLink(source.link) ? q(*source.link) : QString()}});
   }
   const std::string line = style.contents.line();
-  return {{"sections", sections},   {"examples", examples}, {"layouts", layouts},
-          {"transitions", transitions}, {"moves", moves},   {"sources", sources},
+  return {{"sections", sections},
+          {"examples", examples},
+          {"layouts", layouts},
+          {"transitions", transitions},
+          {"moves", moves},
+          {"sources", sources},
           {"contents", q(line.empty() ? std::string("Nothing yet") : line)}};
 }
 
@@ -84,8 +80,8 @@ void StyleStill::setFile(const QString& file) {
       vips::start();
       const vips::Image still = vips::Image::open(file.toStdString());
       const vips::Pixels pixels = still.scaled(still.width(), still.height());
-      image_ = QImage(pixels.rgba.data(), pixels.width, pixels.height, pixels.width * 4, QImage::Format_RGBA8888)
-                   .copy();
+      image_ =
+          QImage(pixels.rgba.data(), pixels.width, pixels.height, pixels.width * 4, QImage::Format_RGBA8888).copy();
     } catch (const std::exception&) {
       // The card's sunken fill stands in for a still that doesn't read.
     }
