@@ -24,13 +24,26 @@ endfunction()
 # neighbours. A unit includes its files relative to `root` (an include folder
 # of the target), so its text is the same in every checkout and the compiler
 # cache serves CI's clone. A file that includes its own moc output, or is
-# named in `apart` (relative to `root`), is compiled on its own.
+# named in `apart` (relative to `root`), or has compile definitions or
+# options of its own, is compiled on its own. Called once the folder has set
+# its files' properties.
 function(korvessan_units target root unit_name)
   cmake_parse_arguments(PARSE_ARGV 3 arg "" "" "SOURCES;APART")
   set(units "")
   foreach(source ${arg_SOURCES})
     file(RELATIVE_PATH relative ${root} ${source})
     if(relative IN_LIST arg_APART)
+      continue()
+    endif()
+    # A file with definitions or options of its own keeps them on its own line.
+    set(own "")
+    foreach(property COMPILE_DEFINITIONS COMPILE_OPTIONS SKIP_PRECOMPILE_HEADERS)
+      get_source_file_property(value ${source} ${property})
+      if(value)
+        set(own ${property})
+      endif()
+    endforeach()
+    if(own)
       continue()
     endif()
     file(STRINGS ${source} moc REGEX "#include \"[A-Za-z0-9_]+\\.moc\"")
@@ -58,6 +71,14 @@ function(korvessan_units target root unit_name)
     file(CONFIGURE OUTPUT ${file} CONTENT "${unit_${key}}" @ONLY)
     target_sources(${target} PRIVATE ${file})
   endforeach()
+endfunction()
+
+# A library's own files in units (see korvessan_units), `apart` as there.
+function(korvessan_module_units name)
+  get_target_property(sources ${name} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  list(SORT sources)
+  korvessan_units(${name} ${PROJECT_SOURCE_DIR}/src ${name} SOURCES ${sources} APART ${ARGN})
 endfunction()
 
 # One test executable per folder of tests/; its cases run a few to a process.
