@@ -171,6 +171,7 @@ struct Texel {
 struct RowSpace {
   std::vector<float> chroma;                 // Cb, then Cr, between two chroma rows
   std::vector<float> cb, cr;                 // at every column
+  std::vector<float> padded, even, odd;      // a chroma row spread out
   std::array<std::vector<int32_t>, 3> at;    // where R', G', B' read the coding table
   std::vector<uint8_t> codes[2][3];          // two rows of R', G', B' codes
   std::array<std::vector<float>, 3> unit[2]; // the same as shares of full scale, to the line's end
@@ -233,6 +234,11 @@ public:
   struct Columns {
     std::vector<int> first, second;
     std::vector<float> weight;
+    // The reads follow one of the two usual patterns, so a row is spread
+    // without looking them up: chroma at every column (4:4:4, 4:4:0), or
+    // at every other one of an even width (4:2:0, 4:2:2), read a quarter
+    // and three quarters of the way between samples.
+    enum class Spread { each, halves, looked } spread = Spread::looked;
   };
   Columns columns() const {
     Columns c;
@@ -246,6 +252,20 @@ public:
       c.first[x] = std::clamp(static_cast<int>(f0), 0, chromaWidth_ - 1);
       c.second[x] = std::clamp(static_cast<int>(f0) + 1, 0, chromaWidth_ - 1);
     }
+    auto follows = [&](auto first, auto second, auto weight) {
+      for (int x = 0; x < width_; ++x)
+        if (c.first[x] != first(x) || c.second[x] != second(x) || c.weight[x] != weight(x)) return false;
+      return true;
+    };
+    const int last = chromaWidth_ - 1;
+    if (chromaWidth_ == width_ &&
+        follows([](int x) { return x; }, [last](int x) { return std::min(x + 1, last); }, [](int) { return 0.0f; }))
+      c.spread = Columns::Spread::each;
+    else if (2 * chromaWidth_ == width_ &&
+             follows([](int x) { return x % 2 ? x / 2 : std::max(x / 2 - 1, 0); },
+                     [last](int x) { return x % 2 ? std::min(x / 2 + 1, last) : x / 2; },
+                     [](int x) { return x % 2 ? 0.25f : 0.75f; }))
+      c.spread = Columns::Spread::halves;
     return c;
   }
   void row(int row, const Columns& columns, std::vector<float>& chroma, float* out) const {
@@ -278,11 +298,45 @@ public:
     const float* __restrict weights = columns.weight.data();
     float* __restrict cb = space.cb.data();
     float* __restrict cr = space.cr.data();
-    for (int x = 0; x < width; ++x) {
-      const int i = firsts[x], j = seconds[x];
-      const float w = weights[x];
-      cb[x] = (cbRow[i] + (cbRow[j] - cbRow[i]) * w) * chromaScale - chromaShift;
-      cr[x] = (crRow[i] + (crRow[j] - crRow[i]) * w) * chromaScale - chromaShift;
+    if (columns.spread == Columns::Spread::looked) {
+      for (int x = 0; x < width; ++x) {
+        const int i = firsts[x], j = seconds[x];
+        const float w = weights[x];
+        cb[x] = (cbRow[i] + (cbRow[j] - cbRow[i]) * w) * chromaScale - chromaShift;
+        cr[x] = (crRow[i] + (crRow[j] - crRow[i]) * w) * chromaScale - chromaShift;
+      }
+    } else {
+      // The same arithmetic as the reads looked up, on each sample and its
+      // neighbours: the row with its edge samples repeated one step out.
+      const int n = chromaWidth_;
+      space.padded.resize(static_cast<size_t>(n) + 2);
+      space.even.resize(n);
+      space.odd.resize(n);
+      float* __restrict padded = space.padded.data();
+      float* __restrict even = space.even.data();
+      float* __restrict odd = space.odd.data();
+      const float* rows[2] = {cbRow, crRow};
+      float* outs[2] = {cb, cr};
+      for (int k = 0; k < 2; ++k) {
+        const float* __restrict from = rows[k];
+        float* __restrict to = outs[k];
+        for (int i = 0; i < n; ++i) padded[i + 1] = from[i];
+        padded[0] = from[0];
+        padded[n + 1] = from[n - 1];
+        if (columns.spread == Columns::Spread::each) {
+          for (int x = 0; x < n; ++x)
+            to[x] = (padded[x + 1] + (padded[x + 2] - padded[x + 1]) * 0.0f) * chromaScale - chromaShift;
+          continue;
+        }
+        for (int i = 0; i < n; ++i) {
+          even[i] = (padded[i] + (padded[i + 1] - padded[i]) * 0.75f) * chromaScale - chromaShift;
+          odd[i] = (padded[i + 1] + (padded[i + 2] - padded[i + 1]) * 0.25f) * chromaScale - chromaShift;
+        }
+        for (int i = 0; i < n; ++i) {
+          to[2 * i] = even[i];
+          to[2 * i + 1] = odd[i];
+        }
+      }
     }
     const uint8_t* __restrict luma = frame_->data[0] + static_cast<size_t>(top) * frame_->linesize[0];
     const float kr = coding_.kr, kb = coding_.kb, kg = 1.0f - kr - kb;
