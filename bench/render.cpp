@@ -125,13 +125,13 @@ void BM_FFmpegFramePNG(benchmark::State& state) {
 BENCHMARK(BM_FFmpegFramePNG)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // User and system time of this process and of the children it has waited for.
+double processorSeconds(int who) {
+  rusage used{};
+  ::getrusage(who, &used);
+  return used.ru_utime.tv_sec + used.ru_stime.tv_sec + (used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
+}
 double processorSeconds() {
-  auto seconds = [](int who) {
-    rusage used{};
-    ::getrusage(who, &used);
-    return used.ru_utime.tv_sec + used.ru_stime.tv_sec + (used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
-  };
-  return seconds(RUSAGE_SELF) + seconds(RUSAGE_CHILDREN);
+  return processorSeconds(RUSAGE_SELF) + processorSeconds(RUSAGE_CHILDREN);
 }
 
 // x264 as the export sets it, for ffmpeg's side.
@@ -148,12 +148,13 @@ void exportAgainst(benchmark::State& state, const Project& film, std::vector<std
   fs::path ours = folder() / "ours.mp4", theirs = folder() / "theirs.mp4";
   ffmpeg.insert(ffmpeg.end(), sameEncoder.begin(), sameEncoder.end());
   ffmpeg.push_back(theirs.string());
-  double oursSeconds = 0, theirSeconds = 0, oursCPU = 0, theirCPU = 0;
+  double oursSeconds = 0, theirSeconds = 0, oursCPU = 0, theirCPU = 0, workerCPU = 0;
   for (auto _ : state) {
     fs::remove(ours);
     auto start = std::chrono::steady_clock::now();
-    double cpu = processorSeconds();
+    double cpu = processorSeconds(), children = processorSeconds(RUSAGE_CHILDREN);
     SequenceRenderer::exportCut(compiled, ours, "h264", std::nullopt);
+    workerCPU += processorSeconds(RUSAGE_CHILDREN) - children;
     oursSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     oursCPU += processorSeconds() - cpu;
     start = std::chrono::steady_clock::now();
@@ -171,6 +172,7 @@ void exportAgainst(benchmark::State& state, const Project& film, std::vector<std
   state.counters["cpuSeconds"] = oursCPU / state.iterations();
   state.counters["ffmpegCpuSeconds"] = theirCPU / state.iterations();
   state.counters["cpuVsFFmpeg"] = theirCPU / oursCPU;
+  state.counters["workerCpuSeconds"] = workerCPU / state.iterations();
 }
 
 // A plain 30 s 1080p cut of one take against ffmpeg encoding the take.

@@ -17,6 +17,16 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+// The per-pixel loops are built twice, for SSE2 and for AVX2, and the
+// processor picks at load: twice as many pixels to an instruction, the
+// same IEEE arithmetic in every lane (no fused multiply-add: the file is
+// built without contraction), so both give the same pictures bit for bit.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define KORVESSAN_WIDE __attribute__((target_clones("avx2", "default")))
+#else
+#define KORVESSAN_WIDE
+#endif
+
 namespace korvessan::PlainPicture {
 
 namespace {
@@ -281,7 +291,7 @@ public:
   // codes. Each step is a loop of its own over contiguous rows, so the
   // arithmetic runs four pixels to an instruction; only the chroma reads
   // between samples and the table reads stay one at a time.
-  void codes(int row, const Columns& columns, RowSpace& space, uint8_t* __restrict red, uint8_t* __restrict green,
+  KORVESSAN_WIDE void codes(int row, const Columns& columns, RowSpace& space, uint8_t* __restrict red, uint8_t* __restrict green,
              uint8_t* __restrict blue) const {
     const int top = height_ - 1 - row;
     chromaBetweenRows(top, space.chroma);
@@ -499,7 +509,7 @@ inline uint8_t planeCode(float v) {
 
 using Units = std::array<std::vector<float>, 3>;
 
-void unitsOf(const uint8_t* __restrict red, const uint8_t* __restrict green, const uint8_t* __restrict blue,
+KORVESSAN_WIDE void unitsOf(const uint8_t* __restrict red, const uint8_t* __restrict green, const uint8_t* __restrict blue,
              int width, int lineSize, Units& units) {
   const uint8_t* planes[3] = {red, green, blue};
   for (int k = 0; k < 3; ++k) {
@@ -511,7 +521,7 @@ void unitsOf(const uint8_t* __restrict red, const uint8_t* __restrict green, con
   }
 }
 
-void lumaRow(const Units& units, int lineSize, uint8_t* __restrict line) {
+KORVESSAN_WIDE void lumaRow(const Units& units, int lineSize, uint8_t* __restrict line) {
   const float kr = 0.2126f, kg = 0.7152f, kb = 0.0722f;
   const float* __restrict r = units[0].data();
   const float* __restrict g = units[1].data();
@@ -519,7 +529,7 @@ void lumaRow(const Units& units, int lineSize, uint8_t* __restrict line) {
   for (int x = 0; x < lineSize; ++x) line[x] = planeCode(16.0f + 219.0f * (kr * r[x] + kg * g[x] + kb * b[x]));
 }
 
-void chromaRow(const Units& upper, const Units& lower, int lineSize, uint8_t* __restrict line) {
+KORVESSAN_WIDE void chromaRow(const Units& upper, const Units& lower, int lineSize, uint8_t* __restrict line) {
   const float kr = 0.2126f, kg = 0.7152f, kb = 0.0722f;
   const int half = lineSize / 2;
   const float *__restrict ur = upper[0].data(), *__restrict ug = upper[1].data(), *__restrict ub = upper[2].data();
