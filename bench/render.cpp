@@ -2,7 +2,7 @@
 // thread counts, one exact 1080p frame written as PNG against ffmpeg doing
 // the same from the same source, and exports of a plain 30 s cut and of a
 // dissolve against ffmpeg making the same files with the same encoder
-// settings in the same run.
+// settings in the same run, in time on the clock and in processor time.
 #include "core/model/Project.hpp"
 #include "media/inspect/MediaInspector.hpp"
 #include "media/render/RenderWorker.hpp"
@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -123,6 +124,16 @@ void BM_FFmpegFramePNG(benchmark::State& state) {
 }
 BENCHMARK(BM_FFmpegFramePNG)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// User and system time of this process and of the children it has waited for.
+double processorSeconds(int who) {
+  rusage used{};
+  ::getrusage(who, &used);
+  return used.ru_utime.tv_sec + used.ru_stime.tv_sec + (used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
+}
+double processorSeconds() {
+  return processorSeconds(RUSAGE_SELF) + processorSeconds(RUSAGE_CHILDREN);
+}
+
 // x264 as the export sets it, for ffmpeg's side.
 const std::vector<std::string> sameEncoder{
     "-c:v",    "libx264",     "-preset", "medium",           "-crf",  "18",         "-profile:v", "high", "-pix_fmt",
@@ -137,19 +148,31 @@ void exportAgainst(benchmark::State& state, const Project& film, std::vector<std
   fs::path ours = folder() / "ours.mp4", theirs = folder() / "theirs.mp4";
   ffmpeg.insert(ffmpeg.end(), sameEncoder.begin(), sameEncoder.end());
   ffmpeg.push_back(theirs.string());
-  double oursSeconds = 0, theirSeconds = 0;
+  double oursSeconds = 0, theirSeconds = 0, oursCPU = 0, theirCPU = 0, workerCPU = 0;
   for (auto _ : state) {
     fs::remove(ours);
     auto start = std::chrono::steady_clock::now();
+    double cpu = processorSeconds(), children = processorSeconds(RUSAGE_CHILDREN);
     SequenceRenderer::exportCut(compiled, ours, "h264", std::nullopt);
+    workerCPU += processorSeconds(RUSAGE_CHILDREN) - children;
     oursSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    oursCPU += processorSeconds() - cpu;
     start = std::chrono::steady_clock::now();
+    cpu = processorSeconds();
     runQuietly(ffmpeg);
     theirSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    theirCPU += processorSeconds() - cpu;
   }
   state.counters["seconds"] = oursSeconds / state.iterations();
   state.counters["ffmpegSeconds"] = theirSeconds / state.iterations();
   state.counters["vsFFmpeg"] = theirSeconds / oursSeconds;
+  // Processor time, which a machine busy with other work changes far less
+  // than the time on the clock: ours is this process's encoders and the
+  // render worker it waited for at the export's end.
+  state.counters["cpuSeconds"] = oursCPU / state.iterations();
+  state.counters["ffmpegCpuSeconds"] = theirCPU / state.iterations();
+  state.counters["cpuVsFFmpeg"] = theirCPU / oursCPU;
+  state.counters["workerCpuSeconds"] = workerCPU / state.iterations();
 }
 
 // A plain 30 s 1080p cut of one take against ffmpeg encoding the take.

@@ -315,7 +315,10 @@ JSONValue exportCut(const std::shared_ptr<const CompiledSequence>& compiled, con
   std::vector<std::unique_ptr<FrameQueue>> queues;
   for (int64_t d = 0; d < drawers; ++d) {
     workers.push_back(std::make_unique<RenderWorker>());
-    queues.push_back(std::make_unique<FrameQueue>(2));
+    // A few frames of room: the drawing and the encoder each stall now and
+    // then (a busy machine's threads come late), and with two frames the
+    // one's stall became the other's wait; 1080p planes are 3 MB a frame.
+    queues.push_back(std::make_unique<FrameQueue>(6));
   }
   std::vector<std::thread> drawing;
   struct Join {

@@ -56,6 +56,7 @@ TEST_F(PlainPictureTest, APlainFrameIsTheCompositorsWithinOneCodeValue) {
     int64_t canvasWidth, canvasHeight;
     std::optional<int64_t> preview;
     std::string rotate;
+    std::string filter = "";  // applied after the pixel format
   };
   const std::vector<std::string> bt709{"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709"};
   const Case cases[] = {
@@ -69,6 +70,17 @@ TEST_F(PlainPictureTest, APlainFrameIsTheCompositorsWithinOneCodeValue) {
       {"full range, untagged (BT.601)", "320x180", "yuvj420p", {}, 320, 180, std::nullopt, ""},
       {"4:4:0", "320x180", "yuv440p", bt709, 320, 180, std::nullopt, ""},
       {"a quarter turn", "180x320", "yuv420p", bt709, 320, 180, std::nullopt, "90"},
+      // At their own size each goes straight into the encoders' planes.
+      {"4:2:2 at its own size", "320x180", "yuv422p", bt709, 320, 180, std::nullopt, ""},
+      {"4:4:4 at its own size", "320x180", "yuv444p", bt709, 320, 180, std::nullopt, ""},
+      {"4:4:0 at its own size, full range", "320x180", "yuvj440p", {}, 320, 180, std::nullopt, ""},
+      // A canvas is even: an odd picture is always placed and resampled.
+      {"odd 4:2:2 in the canvas", "241x135", "yuv422p", bt709, 320, 180, std::nullopt, ""},
+      // Codes past 235 and chroma that no RGB holds: both sides clip them.
+      {"super-whites and colours outside the RGB cube", "320x180", "yuv420p", bt709, 320, 180, std::nullopt, "",
+       "lutyuv=y='clip(val*1.3-24,0,255)':u='clip((val-128)*1.9+128,0,255)':v='clip((val-128)*1.9+128,0,255)'"},
+      {"out of the cube in 4:2:2, full range", "320x180", "yuvj422p", {}, 320, 180, std::nullopt, "",
+       "lutyuv=u='clip((val-128)*1.9+128,0,255)':v='clip((val-128)*1.9+128,0,255)'"},
   };
   GLDevice device;
   int made = 0;
@@ -77,7 +89,7 @@ TEST_F(PlainPictureTest, APlainFrameIsTheCompositorsWithinOneCodeValue) {
     fs::path source = folder.path() / ("source-" + std::to_string(++made) + (c.rotate.empty() ? ".mkv" : ".mov"));
     std::vector<std::string> args{"-f",   "lavfi",
                                   "-i",   "testsrc2=size=" + c.size + ":rate=24:duration=1",
-                                  "-vf",  "format=" + c.format,
+                                  "-vf",  "format=" + c.format + (c.filter.empty() ? "" : "," + c.filter),
                                   "-c:v", c.rotate.empty() ? "ffv1" : "libx264"};
     if (!c.rotate.empty()) args.insert(args.end(), {"-qp", "0", "-preset", "ultrafast"});
     args.insert(args.end(), c.tags.begin(), c.tags.end());
@@ -346,6 +358,29 @@ TEST_F(PlainPictureTest, OnlyADissolveOrALUTAloneIsMixed) {
     compositor.load(WorkerModel::decode(header, bytes));
     EXPECT_EQ(compositor.isMixAt(secs(1.1)), c.mixed);
   }
+}
+
+// Deeper samples than 8 bits are not read without the GPU: such a take is
+// drawn, and exported, by the compositor's passes.
+TEST_F(PlainPictureTest, ATenBitTakeIsLeftToTheCompositor) {
+  fs::path source = folder.path() / "ten-bit.mkv";
+  ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=24:duration=1", "-vf", "format=yuv420p10le", "-c:v", "ffv1",
+          "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", source.string()});
+  MediaAsset asset = assetOf(source);
+  Project film = filmWith({asset}, 320, 180);
+  film.sequences[0].clips = {clipOf("a", asset, MediaTime::zero, MediaRange(MediaTime::zero, secs(1)))};
+  CompileOptions options;
+  options.cacheDirectory = folder.path() / "cache";
+  auto compiled = SequenceRenderer::compile(film, options);
+  auto [header, bytes] = WorkerModel::encode(*compiled);
+  GLDevice device;
+  Compositor compositor;
+  compositor.load(WorkerModel::decode(header, bytes));
+  EXPECT_FALSE(compositor.isPlainAt(secs(0.5)));
+  std::vector<uint8_t> planes;
+  EXPECT_EQ(compositor.drawPlanes(secs(0.5), planes), std::make_pair(320, 180));
+  // Luma reaches the white of the test picture.
+  EXPECT_GT(*std::max_element(planes.begin(), planes.begin() + 320 * 180), 200);
 }
 
 }  // namespace

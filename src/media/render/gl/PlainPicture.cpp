@@ -17,6 +17,16 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+// The per-pixel loops are built twice, for SSE2 and for AVX2, and the
+// processor picks at load: twice as many pixels to an instruction, the
+// same IEEE arithmetic in every lane (no fused multiply-add: the file is
+// built without contraction), so both give the same pictures bit for bit.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define KORVESSAN_WIDE __attribute__((target_clones("avx2", "default")))
+#else
+#define KORVESSAN_WIDE
+#endif
+
 namespace korvessan::PlainPicture {
 
 namespace {
@@ -167,6 +177,16 @@ struct Texel {
   float r, g, b, a;
 };
 
+// A thread's room for the rows it works on, kept from row to row.
+struct RowSpace {
+  std::vector<float> chroma;                 // Cb, then Cr, between two chroma rows
+  std::vector<float> cb, cr;                 // at every column
+  std::vector<float> padded, even, odd;      // a chroma row spread out
+  std::array<std::vector<int32_t>, 3> at;    // where R', G', B' read the coding table
+  std::vector<uint8_t> codes[2][3];          // two rows of R', G', B' codes
+  std::array<std::vector<float>, 3> unit[2]; // the same as shares of full scale, to the line's end
+};
+
 // The decoded picture read as the source pass reads it: one pixel's light.
 class Reader {
 public:
@@ -224,6 +244,11 @@ public:
   struct Columns {
     std::vector<int> first, second;
     std::vector<float> weight;
+    // The reads follow one of the two usual patterns, so a row is spread
+    // without looking them up: chroma at every column (4:4:4, 4:4:0), or
+    // at every other one of an even width (4:2:0, 4:2:2), read a quarter
+    // and three quarters of the way between samples.
+    enum class Spread { each, halves, looked } spread = Spread::looked;
   };
   Columns columns() const {
     Columns c;
@@ -237,6 +262,20 @@ public:
       c.first[x] = std::clamp(static_cast<int>(f0), 0, chromaWidth_ - 1);
       c.second[x] = std::clamp(static_cast<int>(f0) + 1, 0, chromaWidth_ - 1);
     }
+    auto follows = [&](auto first, auto second, auto weight) {
+      for (int x = 0; x < width_; ++x)
+        if (c.first[x] != first(x) || c.second[x] != second(x) || c.weight[x] != weight(x)) return false;
+      return true;
+    };
+    const int last = chromaWidth_ - 1;
+    if (chromaWidth_ == width_ &&
+        follows([](int x) { return x; }, [last](int x) { return std::min(x + 1, last); }, [](int) { return 0.0f; }))
+      c.spread = Columns::Spread::each;
+    else if (2 * chromaWidth_ == width_ &&
+             follows([](int x) { return x % 2 ? x / 2 : std::max(x / 2 - 1, 0); },
+                     [last](int x) { return x % 2 ? std::min(x / 2 + 1, last) : x / 2; },
+                     [](int x) { return x % 2 ? 0.25f : 0.75f; }))
+      c.spread = Columns::Spread::halves;
     return c;
   }
   void row(int row, const Columns& columns, std::vector<float>& chroma, float* out) const {
@@ -248,45 +287,137 @@ public:
     });
   }
   // The same row written out as it would be placed at its own size: coded
-  // straight back, through both tables at once.
-  void codedRow(int row, const Columns& columns, std::vector<float>& chroma, int bands, uint8_t* out) const {
-    // Copies of what the loop reads: its byte stores could alias anything
-    // reached through a reference, which would be read again every pixel.
-    const uint8_t* both = curves_.both.data();
-    auto through = [both](float v) { return both[static_cast<int>(v * fromSteps + 0.5f)]; };
+  // straight back through both tables at once, as planes of R', G' and B'
+  // codes. Each step is a loop of its own over contiguous rows, so the
+  // arithmetic runs four pixels to an instruction; only the chroma reads
+  // between samples and the table reads stay one at a time.
+  KORVESSAN_WIDE void codes(int row, const Columns& columns, RowSpace& space, uint8_t* __restrict red, uint8_t* __restrict green,
+             uint8_t* __restrict blue) const {
+    const int top = height_ - 1 - row;
+    chromaBetweenRows(top, space.chroma);
+    const int width = width_;
+    space.cb.resize(width);
+    space.cr.resize(width);
+    for (auto& at : space.at) at.resize(width);
+    const float* __restrict cbRow = space.chroma.data();
+    const float* __restrict crRow = space.chroma.data() + chromaWidth_;
+    const float chromaScale = coding_.fullRange ? 1.0f / 255.0f : 1.0f / 224.0f;
+    const float chromaShift = 128.0f * chromaScale;
+    const int* __restrict firsts = columns.first.data();
+    const int* __restrict seconds = columns.second.data();
+    const float* __restrict weights = columns.weight.data();
+    float* __restrict cb = space.cb.data();
+    float* __restrict cr = space.cr.data();
+    if (columns.spread == Columns::Spread::looked) {
+      for (int x = 0; x < width; ++x) {
+        const int i = firsts[x], j = seconds[x];
+        const float w = weights[x];
+        cb[x] = (cbRow[i] + (cbRow[j] - cbRow[i]) * w) * chromaScale - chromaShift;
+        cr[x] = (crRow[i] + (crRow[j] - crRow[i]) * w) * chromaScale - chromaShift;
+      }
+    } else {
+      // The same arithmetic as the reads looked up, on each sample and its
+      // neighbours: the row with its edge samples repeated one step out.
+      const int n = chromaWidth_;
+      space.padded.resize(static_cast<size_t>(n) + 2);
+      space.even.resize(n);
+      space.odd.resize(n);
+      float* __restrict padded = space.padded.data();
+      float* __restrict even = space.even.data();
+      float* __restrict odd = space.odd.data();
+      const float* rows[2] = {cbRow, crRow};
+      float* outs[2] = {cb, cr};
+      for (int k = 0; k < 2; ++k) {
+        const float* __restrict from = rows[k];
+        float* __restrict to = outs[k];
+        for (int i = 0; i < n; ++i) padded[i + 1] = from[i];
+        padded[0] = from[0];
+        padded[n + 1] = from[n - 1];
+        if (columns.spread == Columns::Spread::each) {
+          for (int x = 0; x < n; ++x)
+            to[x] = (padded[x + 1] + (padded[x + 2] - padded[x + 1]) * 0.0f) * chromaScale - chromaShift;
+          continue;
+        }
+        for (int i = 0; i < n; ++i) {
+          even[i] = (padded[i] + (padded[i + 1] - padded[i]) * 0.75f) * chromaScale - chromaShift;
+          odd[i] = (padded[i + 1] + (padded[i + 2] - padded[i + 1]) * 0.25f) * chromaScale - chromaShift;
+        }
+        for (int i = 0; i < n; ++i) {
+          to[2 * i] = even[i];
+          to[2 * i + 1] = odd[i];
+        }
+      }
+    }
+    const uint8_t* __restrict luma = frame_->data[0] + static_cast<size_t>(top) * frame_->linesize[0];
+    const float kr = coding_.kr, kb = coding_.kb, kg = 1.0f - kr - kb;
+    const float rFromCr = 2.0f * (1.0f - kr), bFromCb = 2.0f * (1.0f - kb), overG = 1.0f / kg;
+    // Subtracting zero is exact: full range divides the code alone.
+    const float lumaShift = coding_.fullRange ? 0.0f : 16.0f, lumaSpan = coding_.fullRange ? 255.0f : 219.0f;
+    int32_t* __restrict atRed = space.at[0].data();
+    int32_t* __restrict atGreen = space.at[1].data();
+    int32_t* __restrict atBlue = space.at[2].data();
+    for (int x = 0; x < width; ++x) {
+      const float y = (static_cast<float>(luma[x]) - lumaShift) / lumaSpan;
+      const float r = y + rFromCr * cr[x];
+      const float b = y + bFromCb * cb[x];
+      const float g = (y - kr * r - kb * b) * overG;
+      // Clipped to the RGB cube, as the passes clip, without a branch.
+      atRed[x] = static_cast<int32_t>(std::min(std::max(r, 0.0f), 1.0f) * fromSteps + 0.5f);
+      atGreen[x] = static_cast<int32_t>(std::min(std::max(g, 0.0f), 1.0f) * fromSteps + 0.5f);
+      atBlue[x] = static_cast<int32_t>(std::min(std::max(b, 0.0f), 1.0f) * fromSteps + 0.5f);
+    }
+    const uint8_t* __restrict both = curves_.both.data();
+    for (int x = 0; x < width; ++x) {
+      red[x] = both[atRed[x]];
+      green[x] = both[atGreen[x]];
+      blue[x] = both[atBlue[x]];
+    }
+  }
+  void codedRow(int row, const Columns& columns, RowSpace& space, int bands, uint8_t* out) const {
+    for (auto& plane : space.codes[0]) plane.resize(width_);
+    uint8_t* red = space.codes[0][0].data();
+    uint8_t* green = space.codes[0][1].data();
+    uint8_t* blue = space.codes[0][2].data();
+    codes(row, columns, space, red, green, blue);
     if (bands == 4)
-      convert(row, columns, chroma, [out, through](int x, float r, float g, float b) {
+      for (int x = 0; x < width_; ++x) {
         uint8_t* o = out + static_cast<size_t>(x) * 4;
-        o[0] = through(r);
-        o[1] = through(g);
-        o[2] = through(b);
+        o[0] = red[x];
+        o[1] = green[x];
+        o[2] = blue[x];
         o[3] = 255;
-      });
+      }
     else
-      convert(row, columns, chroma, [out, through](int x, float r, float g, float b) {
+      for (int x = 0; x < width_; ++x) {
         uint8_t* o = out + static_cast<size_t>(x) * 3;
-        o[0] = through(r);
-        o[1] = through(g);
-        o[2] = through(b);
-      });
+        o[0] = red[x];
+        o[1] = green[x];
+        o[2] = blue[x];
+      }
   }
 
-  // Every pixel of row `row` from the bottom as clipped R'G'B', to `write`.
-  template <class Write>
-  void convert(int row, const Columns& columns, std::vector<float>& chroma, Write write) const {
-    const int top = height_ - 1 - row;
+  // Both chroma planes read between their rows for picture row `top`
+  // (from the top): `chromaWidth` samples of Cb, then of Cr.
+  void chromaBetweenRows(int top, std::vector<float>& chroma) const {
     float cy = (static_cast<float>(top) + 0.5f) * chromaHeight_ / height_ - 0.5f;
     float fy0 = std::floor(cy), fy = cy - fy0;
     int y0 = std::clamp(static_cast<int>(fy0), 0, chromaHeight_ - 1);
     int y1 = std::clamp(static_cast<int>(fy0) + 1, 0, chromaHeight_ - 1);
     chroma.resize(static_cast<size_t>(chromaWidth_) * 2);
     for (int plane = 1; plane <= 2; ++plane) {
-      const uint8_t* a = frame_->data[plane] + static_cast<size_t>(y0) * frame_->linesize[plane];
-      const uint8_t* b = frame_->data[plane] + static_cast<size_t>(y1) * frame_->linesize[plane];
-      float* into = chroma.data() + (plane - 1) * chromaWidth_;
+      const uint8_t* __restrict a = frame_->data[plane] + static_cast<size_t>(y0) * frame_->linesize[plane];
+      const uint8_t* __restrict b = frame_->data[plane] + static_cast<size_t>(y1) * frame_->linesize[plane];
+      float* __restrict into = chroma.data() + (plane - 1) * chromaWidth_;
       for (int x = 0; x < chromaWidth_; ++x)
         into[x] = static_cast<float>(a[x]) + (static_cast<float>(b[x]) - a[x]) * fy;
     }
+  }
+
+  // Every pixel of row `row` from the bottom as clipped R'G'B', to `write`.
+  template <class Write>
+  void convert(int row, const Columns& columns, std::vector<float>& chroma, Write write) const {
+    const int top = height_ - 1 - row;
+    chromaBetweenRows(top, chroma);
     const float* cbRow = chroma.data();
     const float* crRow = chroma.data() + chromaWidth_;
     const uint8_t* luma = frame_->data[0] + static_cast<size_t>(top) * frame_->linesize[0];
@@ -364,68 +495,55 @@ bool atOwnSize(const Reader& reader, const Placement& placement, int width, int 
   return true;
 }
 
-// The encoders' planes, as planes() writes them: Y' of one row of RGB, and
-// one row of Cb and Cr halves from two rows of RGB.
-struct PlaneTables {
-  float unit[256], r[256], g[256], b[256];
-};
-const PlaneTables& planeTables() {
-  // Each code's share of full scale, and luma's weighted shares, read from
-  // tables: the very quotients and products the per-pixel arithmetic gives,
-  // summed in the same order, so the planes come out bit for bit alike.
-  static const PlaneTables t = [] {
-    const float kr = 0.2126f, kg = 0.7152f, kb = 0.0722f;
-    PlaneTables made{};
-    for (int v = 0; v < 256; ++v) {
-      made.unit[v] = v / 255.0f;
-      made.r[v] = kr * made.unit[v];
-      made.g[v] = kg * made.unit[v];
-      made.b[v] = kb * made.unit[v];
-    }
-    return made;
-  }();
-  return t;
-}
+// The encoders' planes, as planes() writes them: Y' of one row of codes,
+// and one row of Cb and Cr halves from two rows. A row's codes are first
+// made shares of full scale, as far as the line reaches (columns past the
+// picture repeat its last one), so that every loop below reads contiguous
+// floats and does the same IEEE arithmetic for every pixel.
 
-// Rounded half up and held to 0–255; for a sum past zero the cast's
-// truncation is the floor, which without SSE 4.1 would be a library call.
+// Rounded half up and held to 0–255: the cast's truncation of a sum held
+// to that span is its floor, and min and max take no branch.
 inline uint8_t planeCode(float v) {
-  const float u = v + 0.5f;
-  if (!(u > 0.0f)) return 0;
-  return u >= 255.0f ? 255 : static_cast<uint8_t>(static_cast<int>(u));
+  return static_cast<uint8_t>(static_cast<int>(std::min(std::max(v + 0.5f, 0.0f), 255.0f)));
 }
 
-// Columns past the picture repeat its last one.
-inline size_t planeColumn(int x, int width) {
-  return static_cast<size_t>(std::min(x, width - 1)) * 3;
-}
+using Units = std::array<std::vector<float>, 3>;
 
-void lumaRow(const uint8_t* source, int width, int lineSize, uint8_t* line) {
-  const PlaneTables& t = planeTables();
-  const int inside = std::min(width, lineSize);
-  for (int x = 0; x < inside; ++x) {
-    const uint8_t* p = source + static_cast<size_t>(x) * 3;
-    line[x] = planeCode(16.0f + 219.0f * (t.r[p[0]] + t.g[p[1]] + t.b[p[2]]));
-  }
-  for (int x = inside; x < lineSize; ++x) {
-    const uint8_t* p = source + planeColumn(x, width);
-    line[x] = planeCode(16.0f + 219.0f * (t.r[p[0]] + t.g[p[1]] + t.b[p[2]]));
+KORVESSAN_WIDE void unitsOf(const uint8_t* __restrict red, const uint8_t* __restrict green, const uint8_t* __restrict blue,
+             int width, int lineSize, Units& units) {
+  const uint8_t* planes[3] = {red, green, blue};
+  for (int k = 0; k < 3; ++k) {
+    units[k].resize(static_cast<size_t>(std::max(width, lineSize)));
+    float* __restrict u = units[k].data();
+    const uint8_t* __restrict code = planes[k];
+    for (int x = 0; x < width; ++x) u[x] = static_cast<float>(code[x]) / 255.0f;
+    for (int x = width; x < lineSize; ++x) u[x] = u[width - 1];
   }
 }
 
-void chromaRow(const uint8_t* upper, const uint8_t* lower, int width, int lineSize, uint8_t* line) {
-  const PlaneTables& t = planeTables();
+KORVESSAN_WIDE void lumaRow(const Units& units, int lineSize, uint8_t* __restrict line) {
+  const float kr = 0.2126f, kg = 0.7152f, kb = 0.0722f;
+  const float* __restrict r = units[0].data();
+  const float* __restrict g = units[1].data();
+  const float* __restrict b = units[2].data();
+  for (int x = 0; x < lineSize; ++x) line[x] = planeCode(16.0f + 219.0f * (kr * r[x] + kg * g[x] + kb * b[x]));
+}
+
+KORVESSAN_WIDE void chromaRow(const Units& upper, const Units& lower, int lineSize, uint8_t* __restrict line) {
   const float kr = 0.2126f, kg = 0.7152f, kb = 0.0722f;
   const int half = lineSize / 2;
+  const float *__restrict ur = upper[0].data(), *__restrict ug = upper[1].data(), *__restrict ub = upper[2].data();
+  const float *__restrict lr = lower[0].data(), *__restrict lg = lower[1].data(), *__restrict lb = lower[2].data();
+  uint8_t* __restrict cbLine = line;
+  uint8_t* __restrict crLine = line + half;
   for (int x = 0; x < half; ++x) {
-    const size_t left = planeColumn(2 * x, width), right = planeColumn(2 * x + 1, width);
-    const uint8_t *a = upper + left, *b = upper + right, *d = lower + left, *e = lower + right;
-    float r = 0.25f * (t.unit[a[0]] + t.unit[b[0]] + t.unit[d[0]] + t.unit[e[0]]);
-    float g = 0.25f * (t.unit[a[1]] + t.unit[b[1]] + t.unit[d[1]] + t.unit[e[1]]);
-    float bl = 0.25f * (t.unit[a[2]] + t.unit[b[2]] + t.unit[d[2]] + t.unit[e[2]]);
+    const int a = 2 * x, e = 2 * x + 1;
+    float r = 0.25f * (ur[a] + ur[e] + lr[a] + lr[e]);
+    float g = 0.25f * (ug[a] + ug[e] + lg[a] + lg[e]);
+    float bl = 0.25f * (ub[a] + ub[e] + lb[a] + lb[e]);
     float y = kr * r + kg * g + kb * bl;
-    line[x] = planeCode(128.0f + 224.0f * (bl - y) / 1.8556f);
-    line[half + x] = planeCode(128.0f + 224.0f * (r - y) / 1.5748f);
+    cbLine[x] = planeCode(128.0f + 224.0f * (bl - y) / 1.8556f);
+    crLine[x] = planeCode(128.0f + 224.0f * (r - y) / 1.5748f);
   }
 }
 
@@ -580,9 +698,9 @@ void draw(const AVFrame* frame, const Coding& coding, const Placement& placement
       },
       [&](const Reader::Columns& columns) {
         acrossRows(height, [&](int from, int to) {
-          std::vector<float> chroma;
+          RowSpace space;
           for (int rowFromTop = from; rowFromTop < to; ++rowFromTop)
-            reader.codedRow(height - 1 - rowFromTop, columns, chroma, bands,
+            reader.codedRow(height - 1 - rowFromTop, columns, space, bands,
                             out + static_cast<size_t>(rowFromTop) * stride);
         });
         return true;
@@ -620,16 +738,26 @@ void rows(int count, const std::function<void(int, int)>& body) {
 void planes(const uint8_t* rgb, int width, int height, int lineSize, uint8_t* out) {
   const int chromaRows = (height + 1) / 2;
   const size_t rowBytes = static_cast<size_t>(width) * 3;
-  acrossRows(height + chromaRows, [&](int from, int to) {
-    for (int row = from; row < to; ++row) {
-      uint8_t* line = out + static_cast<size_t>(row) * lineSize;
-      if (row < height) {
-        lumaRow(rgb + static_cast<size_t>(row) * rowBytes, width, lineSize, line);
-        continue;
-      }
-      const int top = 2 * (row - height);
-      chromaRow(rgb + static_cast<size_t>(std::min(top, height - 1)) * rowBytes,
-                rgb + static_cast<size_t>(std::min(top + 1, height - 1)) * rowBytes, width, lineSize, line);
+  // A row's codes apart, as the drawing makes them.
+  auto unitsOfRow = [&](int row, std::vector<uint8_t> (&codes)[3], Units& units) {
+    const uint8_t* p = rgb + static_cast<size_t>(std::min(row, height - 1)) * rowBytes;
+    for (auto& plane : codes) plane.resize(width);
+    for (int x = 0; x < width; ++x) {
+      codes[0][x] = p[3 * x];
+      codes[1][x] = p[3 * x + 1];
+      codes[2][x] = p[3 * x + 2];
+    }
+    unitsOf(codes[0].data(), codes[1].data(), codes[2].data(), width, lineSize, units);
+  };
+  acrossRows(chromaRows, [&](int from, int to) {
+    RowSpace space;
+    for (int c = from; c < to; ++c) {
+      const int upper = 2 * c;
+      unitsOfRow(upper, space.codes[0], space.unit[0]);
+      unitsOfRow(upper + 1, space.codes[1], space.unit[1]);
+      lumaRow(space.unit[0], lineSize, out + static_cast<size_t>(upper) * lineSize);
+      if (upper + 1 < height) lumaRow(space.unit[1], lineSize, out + static_cast<size_t>(upper + 1) * lineSize);
+      chromaRow(space.unit[0], space.unit[1], lineSize, out + static_cast<size_t>(height + c) * lineSize);
     }
   });
 }
@@ -639,22 +767,29 @@ bool planesAtOwnSize(const AVFrame* frame, const Coding& coding, const Placement
   const Reader reader(frame, coding);
   if (!atOwnSize(reader, placement, width, height)) return false;
   const Reader::Columns columns = reader.columns();
-  const size_t rowBytes = static_cast<size_t>(width) * 3;
   const int chromaRows = (height + 1) / 2;
-  // Two rows at a time: their RGB stays in the cache between the coding and
-  // the planes, and never makes a whole picture.
+  // Two rows at a time: their codes stay in the cache between the coding
+  // and the planes, and never make a whole picture.
   acrossRows(chromaRows, [&](int from, int to) {
-    std::vector<float> chroma;
-    std::vector<uint8_t> rgb(rowBytes * 2);
+    RowSpace space;
+    for (auto& row : space.codes)
+      for (auto& plane : row) plane.resize(width);
+    auto coded = [&](int rowFromTop, int k) {
+      auto& codes = space.codes[k];
+      reader.codes(height - 1 - rowFromTop, columns, space, codes[0].data(), codes[1].data(), codes[2].data());
+      unitsOf(codes[0].data(), codes[1].data(), codes[2].data(), width, lineSize, space.unit[k]);
+    };
     for (int c = from; c < to; ++c) {
-      const int upper = 2 * c, lower = std::min(upper + 1, height - 1);
-      uint8_t* first = rgb.data();
-      uint8_t* second = lower == upper ? first : rgb.data() + rowBytes;
-      reader.codedRow(height - 1 - upper, columns, chroma, 3, first);
-      if (second != first) reader.codedRow(height - 1 - lower, columns, chroma, 3, second);
-      lumaRow(first, width, lineSize, out + static_cast<size_t>(upper) * lineSize);
-      if (upper + 1 < height) lumaRow(second, width, lineSize, out + static_cast<size_t>(upper + 1) * lineSize);
-      chromaRow(first, second, width, lineSize, out + static_cast<size_t>(height + c) * lineSize);
+      const int upper = 2 * c;
+      coded(upper, 0);
+      lumaRow(space.unit[0], lineSize, out + static_cast<size_t>(upper) * lineSize);
+      // The last row of an odd picture is its own pair.
+      const int other = upper + 1 < height ? 1 : 0;
+      if (other == 1) {
+        coded(upper + 1, 1);
+        lumaRow(space.unit[1], lineSize, out + static_cast<size_t>(upper + 1) * lineSize);
+      }
+      chromaRow(space.unit[0], space.unit[other], lineSize, out + static_cast<size_t>(height + c) * lineSize);
     }
   });
   return true;
