@@ -285,7 +285,9 @@ void settle(QQuickWindow& window, int milliseconds) {
 
 }  // namespace
 
-bool render(const std::string& name, const fs::path& file) {
+namespace {
+
+bool renderWith(QQmlEngine& engine, const std::string& name, const fs::path& file) {
   auto frames = registry();
   auto found = frames.find(name);
   if (found == frames.end()) {
@@ -307,8 +309,6 @@ bool render(const std::string& name, const fs::path& file) {
   }
 
   sceneClock();
-  QQmlEngine engine;
-  Kit::addImportPath(engine);
   QQmlComponent component(&engine, scene.view);
   if (!component.isReady()) {
     fail(name, "couldn’t be built: " + oneLine(component.errorString()));
@@ -373,6 +373,14 @@ bool render(const std::string& name, const fs::path& file) {
   return true;
 }
 
+}  // namespace
+
+bool render(const std::string& name, const fs::path& file) {
+  QQmlEngine engine;
+  Kit::addImportPath(engine);
+  return renderWith(engine, name, file);
+}
+
 void runIfRequested(const std::vector<std::string>& arguments) {
   Request request = choose(arguments);
   switch (request.kind) {
@@ -402,8 +410,12 @@ void runIfRequested(const std::vector<std::string>& arguments) {
       fs::path folder = fs::absolute(request.output);
       std::error_code ec;
       fs::create_directories(folder, ec);  // a failure shows in every write
+      // One engine for the whole run: its types are loaded once, not for
+      // every scene.
+      QQmlEngine engine;
+      Kit::addImportPath(engine);
       for (const auto& name : sortedNames(registry()))
-        if (!render(name, folder / (name + ".png"))) status = 1;
+        if (!renderWith(engine, name, folder / (name + ".png"))) status = 1;
     }
   }
   std::cout.flush();
