@@ -260,8 +260,8 @@ bool busy(QQuickItem* item, int milliseconds) {
 
 // Events handled until the scene is quiet: nothing loading, no work running,
 // and a few rounds in a row with nothing new. A scene that never quiets is
-// drawn as it is after a long while rather than held forever.
-void quiet(QQuickWindow& window, int milliseconds) {
+// drawn as it is after a long while rather than held forever, and says so.
+void quiet(QQuickWindow& window, int milliseconds, const std::string& name) {
   constexpr int calmRounds = 3;
   QDeadlineTimer limit(10000);
   int calm = 0;
@@ -273,14 +273,16 @@ void quiet(QQuickWindow& window, int milliseconds) {
     calm = working ? 0 : calm + 1;
     if (working) runEvents(2);
   }
+  if (calm < calmRounds)
+    KorvessanLog::warning("The snapshot " + name + " was still loading or working after 10 s; drawn as it was.", "app");
 }
 
 // The scene settled: what it loads arrives, its animations run on by
 // exactly as long on the scenes' clock, and what they set off arrives too.
-void settle(QQuickWindow& window, int milliseconds) {
-  quiet(window, milliseconds);
+void settle(QQuickWindow& window, int milliseconds, const std::string& name) {
+  quiet(window, milliseconds, name);
   sceneClock().pass(milliseconds);
-  quiet(window, milliseconds);
+  quiet(window, milliseconds, name);
 }
 
 }  // namespace
@@ -347,7 +349,7 @@ bool renderWith(QQmlEngine& engine, const std::string& name, const fs::path& fil
     QCoreApplication::processEvents();
     applyPointer(window);
     applyEvents(window);
-    settle(window, 400);
+    settle(window, 400, name);
   }
   QImage picture = window.grabWindow();
   if (picture.isNull()) {
