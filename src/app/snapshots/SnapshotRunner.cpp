@@ -15,6 +15,7 @@
 #include "core/support/KorvessanLog.hpp"
 
 #include <QAnimationDriver>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -25,6 +26,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStyleHints>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <stdlib.h>
@@ -237,16 +239,57 @@ SceneClock& sceneClock() {
   return *clock;
 }
 
-// The wait in events, with the scenes' clock moved on by as much.
-void settle(int milliseconds) {
-  runEvents(milliseconds / 2);
+// Whether anything the picture waits for is still on its way: an image or
+// a loader still loading, or a view's one-off timer due within the settle
+// (a field taking focus once its view is in, say).
+bool busy(QQuickItem* item, int milliseconds) {
+  if (item->inherits("QQuickImageBase") || item->inherits("QQuickLoader")) {
+    // Image.Loading and Loader.Loading are both 2.
+    if (item->property("status").toInt() == 2) return true;
+  }
+  for (QObject* child : item->children()) {
+    if (!child->inherits("QQmlTimer") || !child->property("running").toBool() || child->property("repeat").toBool())
+      continue;
+    const int interval = child->property("interval").toInt();
+    if (interval > 0 && interval <= milliseconds) return true;
+  }
+  for (QQuickItem* child : item->childItems())
+    if (busy(child, milliseconds)) return true;
+  return false;
+}
+
+// Events handled until the scene is quiet: nothing loading, no work running,
+// and a few rounds in a row with nothing new. A scene that never quiets is
+// drawn as it is after a long while rather than held forever, and says so.
+void quiet(QQuickWindow& window, int milliseconds, const std::string& name) {
+  constexpr int calmRounds = 3;
+  QDeadlineTimer limit(10000);
+  int calm = 0;
+  while (calm < calmRounds && !limit.hasExpired()) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const bool working =
+        busy(window.contentItem(), milliseconds) || QThreadPool::globalInstance()->activeThreadCount() > 0;
+    calm = working ? 0 : calm + 1;
+    if (working) runEvents(2);
+  }
+  if (calm < calmRounds)
+    KorvessanLog::warning("The snapshot " + name + " was still loading or working after 10 s; drawn as it was.", "app");
+}
+
+// The scene settled: what it loads arrives, its animations run on by
+// exactly as long on the scenes' clock, and what they set off arrives too.
+void settle(QQuickWindow& window, int milliseconds, const std::string& name) {
+  quiet(window, milliseconds, name);
   sceneClock().pass(milliseconds);
-  runEvents(milliseconds / 2);
+  quiet(window, milliseconds, name);
 }
 
 }  // namespace
 
-bool render(const std::string& name, const fs::path& file) {
+namespace {
+
+bool renderWith(QQmlEngine& engine, const std::string& name, const fs::path& file) {
   auto frames = registry();
   auto found = frames.find(name);
   if (found == frames.end()) {
@@ -268,8 +311,6 @@ bool render(const std::string& name, const fs::path& file) {
   }
 
   sceneClock();
-  QQmlEngine engine;
-  Kit::addImportPath(engine);
   QQmlComponent component(&engine, scene.view);
   if (!component.isReady()) {
     fail(name, "couldn’t be built: " + oneLine(component.errorString()));
@@ -308,7 +349,7 @@ bool render(const std::string& name, const fs::path& file) {
     QCoreApplication::processEvents();
     applyPointer(window);
     applyEvents(window);
-    settle(400);
+    settle(window, 400, name);
   }
   QImage picture = window.grabWindow();
   if (picture.isNull()) {
@@ -332,6 +373,14 @@ bool render(const std::string& name, const fs::path& file) {
   window.hide();
   std::cout << "rendered " << name << " → " << file.string() << std::endl;
   return true;
+}
+
+}  // namespace
+
+bool render(const std::string& name, const fs::path& file) {
+  QQmlEngine engine;
+  Kit::addImportPath(engine);
+  return renderWith(engine, name, file);
 }
 
 void runIfRequested(const std::vector<std::string>& arguments) {
@@ -363,8 +412,12 @@ void runIfRequested(const std::vector<std::string>& arguments) {
       fs::path folder = fs::absolute(request.output);
       std::error_code ec;
       fs::create_directories(folder, ec);  // a failure shows in every write
+      // One engine for the whole run: its types are loaded once, not for
+      // every scene.
+      QQmlEngine engine;
+      Kit::addImportPath(engine);
       for (const auto& name : sortedNames(registry()))
-        if (!render(name, folder / (name + ".png"))) status = 1;
+        if (!renderWith(engine, name, folder / (name + ".png"))) status = 1;
     }
   }
   std::cout.flush();

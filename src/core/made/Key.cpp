@@ -25,6 +25,7 @@ namespace {
 std::mutex settingsLock;
 std::string serviceName(defaultService);
 bool helperFound = false;
+std::chrono::milliseconds helperLimit{15000};
 std::optional<fs::path> helperPath;
 // One call at a time into the secret store, as the platform's switch asks.
 std::mutex storeLock;
@@ -136,6 +137,11 @@ void setHelper(std::optional<fs::path> path) {
   std::lock_guard guard(settingsLock);
   helperPath = std::move(path);
   helperFound = true;
+}
+
+void setHelperLimit(std::chrono::milliseconds limit) {
+  std::lock_guard guard(settingsLock);
+  helperLimit = limit;
 }
 
 std::optional<std::string> item(Role role) {
@@ -307,7 +313,12 @@ std::string runHelper(const std::vector<std::string>& arguments, const std::opti
     }
   }
   child.closeInput();
-  if (!child.waitFor(std::chrono::seconds(15))) {
+  std::chrono::milliseconds limit;
+  {
+    std::lock_guard guard(settingsLock);
+    limit = helperLimit;
+  }
+  if (!child.waitFor(limit)) {
     child.signal(SIGKILL);
     child.wait();
     throw KorvessanError("helper_timeout", "The korvessan tool didn’t answer.");

@@ -7,6 +7,7 @@
 // written to a file, a log line, an error or a command line. Nothing here
 // ever prompts: a locked keyring reads as no key.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -31,6 +32,9 @@ void setService(std::string name);
 std::optional<std::filesystem::path> defaultHelper();
 std::optional<std::filesystem::path> helper();
 void setHelper(std::optional<std::filesystem::path> path);
+// How long the companion may take before "helper_timeout": 15 s unless a
+// test sets it shorter.
+void setHelperLimit(std::chrono::milliseconds limit);
 
 // The override's key, else KORVESSAN_OPENROUTER_KEY while the service in
 // force is the default, else this role's item. Never fails.
@@ -51,7 +55,7 @@ void syncHelper();
 void handToHelper(const std::string& key);
 // Runs the companion once with `--service <service>` and `arguments`, the key
 // (if any) only on its standard input; its standard output. Throws
-// "no_helper", "helper_timeout" (15 s) or "keychain_failed".
+// "no_helper", "helper_timeout" (past the limit) or "keychain_failed".
 std::string runHelper(const std::vector<std::string>& arguments, const std::optional<std::string>& input);
 
 }  // namespace korvessan::OpenRouter::Key

@@ -166,14 +166,17 @@ TEST(KeyCompanion, ItsFailuresAreTheCallersOwn) {
   EXPECT_EQ(args, "--service t.args key save");
   EXPECT_EQ(stdinText, "sk-secret");
 
-  Key::setHelper(script("silent", "sleep 600"));
+  // A companion that never answers is given up on at the limit, shortened here.
+  Key::setHelper(script("silent", "exec sleep 600"));
+  Key::setHelperLimit(std::chrono::seconds(1));
   try {
     Key::runHelper({"key", "status"}, std::nullopt);
-    FAIL();
+    ADD_FAILURE() << "answered";
   } catch (const KorvessanError& e) {
     EXPECT_EQ(e.code(), "helper_timeout");
     EXPECT_EQ(e.message(), "The korvessan tool didn’t answer.");
   }
+  Key::setHelperLimit(std::chrono::seconds(15));
 }
 
 }  // namespace

@@ -346,13 +346,16 @@ TEST_F(FrameTest, AnEditorShaderThatStallsAFrameIsDrawnAsFailedFromThenOn) {
   RenderWorker player;
   EXPECT_NO_THROW(player.planes(*compiled, secs(1), 60));
 
-  SequenceRenderer::setFrameLimit(8);
+  // The stall costs the limit; the frames after it are held to the usual one,
+  // and would stall for minutes if the shader were drawn again.
+  SequenceRenderer::setFrameLimit(3);
   std::string stuck;
   try {
     frameAt(*compiled, late);
   } catch (const KorvessanError& e) {
     stuck = e.code();
   }
+  SequenceRenderer::setFrameLimit(60);
   EXPECT_EQ(stuck, "frame_stuck");
   EXPECT_TRUE(StalledShaders::contains(key));
 
@@ -373,7 +376,6 @@ TEST_F(FrameTest, AnEditorShaderThatStallsAFrameIsDrawnAsFailedFromThenOn) {
   } catch (const KorvessanError& e) {
     again += " / player " + e.code() + ": " + e.message();
   }
-  SequenceRenderer::setFrameLimit(60);
   EXPECT_EQ(again, "");
 
   // A check of the same source is refused at once, for what the frame did.
@@ -383,7 +385,7 @@ TEST_F(FrameTest, AnEditorShaderThatStallsAFrameIsDrawnAsFailedFromThenOn) {
   } catch (const KorvessanError& e) {
     EXPECT_EQ(e.code(), "shader_too_slow");
     EXPECT_EQ(e.message(),
-              "A frame of the cut with this shader on it didn’t finish in 8 seconds and was stopped: look for a loop "
+              "A frame of the cut with this shader on it didn’t finish in 3 seconds and was stopped: look for a loop "
               "that never ends or runs long at some of its values.");
   }
 }

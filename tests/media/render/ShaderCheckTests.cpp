@@ -215,7 +215,7 @@ TEST_F(ShaderCheck, ShadersSlowOnlyAtSomeValuesAreFound) {
   const std::string lateTransition =
       "stitchable vec4 transition(Sampler from, Sampler to, float progress, Destination dest) {\n"
       "  vec2 uv = kv_uv(from, dest);\n"
-      "  int n = progress > 0.9 ? 400 : 1;\n"
+      "  int n = progress > 0.9 ? 150 : 1;\n"
       "  vec4 sum = vec4(0.0);\n"
       "  for (int i = 0; i < n; ++i) sum += kv_at(from, uv + vec2(float(i % 13) * 0.001, float(i / 13) * 0.001));\n"
       "  return mix(sum / float(n), kv_at(to, uv), progress);\n"
@@ -225,7 +225,7 @@ TEST_F(ShaderCheck, ShadersSlowOnlyAtSomeValuesAreFound) {
   const std::string keyedEffect =
       "// korvessan: param heavy 0 1 0\n"
       "stitchable vec4 effect(Sampler s, float heavy, Destination dest) {\n"
-      "  int n = heavy > 0.5 ? 400 : 1;\n"
+      "  int n = heavy > 0.5 ? 150 : 1;\n"
       "  vec4 sum = vec4(0.0);\n"
       "  for (int i = 0; i < n; ++i)\n"
       "    sum += kv_sample(s, kv_coord(dest) + vec2(float(i % 13) * 3.1, float(i / 13) * 2.3));\n"
@@ -242,8 +242,9 @@ TEST_F(ShaderCheck, ShadersSlowOnlyAtSomeValuesAreFound) {
 }
 
 TEST_F(ShaderCheck, AShaderThatNeverFinishesCostsItsWorkerOnly) {
-  // A short limit, so the shader that never finishes costs seconds, not a minute.
-  ShaderWorker limited(ShaderWorker::Options{{}, 15.0});
+  // A short limit, so the shader that never finishes costs seconds, not a
+  // minute: still ten times what a whole check of the warm shader takes.
+  ShaderWorker limited(ShaderWorker::Options{{}, 5.0});
   limited.check(warm, ShaderKind::effect, {});
   std::optional<pid_t> first = limited.pid();
   ASSERT_TRUE(first);
@@ -256,7 +257,7 @@ TEST_F(ShaderCheck, AShaderThatNeverFinishesCostsItsWorkerOnly) {
   KorvessanError e = refusal(endless, ShaderKind::effect, limited);
   EXPECT_EQ(e.code(), "shader_too_slow");
   EXPECT_EQ(e.message(),
-            "The shader didn’t finish a test frame in 15 seconds and was stopped: look for a loop that never ends.");
+            "The shader didn’t finish a test frame in 5 seconds and was stopped: look for a loop that never ends.");
   EXPECT_FALSE(limited.pid());
   EXPECT_TRUE(StalledShaders::contains(ShaderSource::key(endless, ShaderKind::effect)));
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 using namespace korvessan;
@@ -113,6 +114,27 @@ TEST(LooksScenes, TheLookSheetOverTheCutRoomWithTheSevenSampleLooks) {
   ASSERT_EQ(stills.size(), 5u) << ::testing::PrintToString(stills);
   EXPECT_EQ(stills.front(), "1 Cold open");
   EXPECT_EQ(stills.back(), "5 Launch day");
+
+  // The picture waits for the tiles drawn through their looks: a folder
+  // look's tile is not the plain picture of None's.
+  const QImage picture(QString::fromStdString(png.string()));
+  auto meanOf = [&](const std::string& tile) {
+    const JSONValue& at = named(*sheets[0], "tile-" + tile);
+    const int left = int(at.value("x", 0.0)) + 10, top = int(at.value("y", 0.0)) + 10;
+    double sum = 0;
+    int count = 0;
+    for (int y = top; y < top + 36; ++y)
+      for (int x = left; x < left + 84; ++x, ++count) {
+        const QRgb p = picture.pixel(x, y);
+        sum += qRed(p) + qGreen(p) + qBlue(p);
+      }
+    return count ? sum / count : 0.0;
+  };
+  const double plain = meanOf("None");
+  for (const std::string look : {"Soft stock", "Bleach bypass", "Muted"}) {
+    SCOPED_TRACE(look);
+    EXPECT_GT(std::abs(meanOf(look) - plain), 12) << "the tile shows the picture without its look";
+  }
 
   // The seven LUTs, each 25³ rows; pure red through the print film.
   const fs::path folder = temp / "korvessan-look-fixtures";
