@@ -17,6 +17,7 @@
 #include "media/render/SequenceRenderer.hpp"
 
 #include "BenchPrograms.hpp"
+#include "PlaybackCuts.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -53,55 +54,8 @@ const fs::path& source() {
   return path;
 }
 
-// What the cut holds besides its picture.
-enum Kind : int64_t { plain = 0, dissolve = 1, lut = 2 };
-
-// A warm grade over 33 points.
-const fs::path& warmCube() {
-  static fs::path path = [] {
-    fs::path p = folder() / "warm.cube";
-    CubeLUT warm = CubeLUT::make(33, CubeLUT::Kind::threeD, std::string("Warm"), [](const CubeLUT::RGB& c) {
-      return CubeLUT::RGB{std::pow(c[0], 0.9f), c[1], std::pow(c[2], 1.1f)};
-    });
-    std::ofstream(p, std::ios::binary) << warm.text();
-    return p;
-  }();
-  return path;
-}
-
 std::shared_ptr<const CompiledSequence> compiledAt(int64_t bound, int64_t kind = plain) {
-  Project film("Bench");
-  film.id = "project-00000000-0000-4000-8000-00000000b003";
-  MediaAsset asset = MediaInspector::inspect(source(), std::nullopt);
-  film.assets = {asset};
-  Sequence& cut = film.sequences.at(0);
-  cut.width = 1920;
-  cut.height = 1080;
-  cut.frameRate = FrameRate(24, 1);
-  cut.clips = {Clip("clip", asset.id, "Clip", ClipKind::video, 0, MediaTime::zero,
-                    MediaRange(MediaTime::zero, MediaTime(144, 24)), 1)};
-  if (kind == dissolve) {
-    // Two halves of the take, the second from a second further on, a
-    // second's dissolve between them: 6 s still.
-    cut.clips = {Clip("clip", asset.id, "Clip", ClipKind::video, 0, MediaTime::zero,
-                      MediaRange(MediaTime::zero, MediaTime(72, 24)), 1)};
-    Clip second("second", asset.id, "Second", ClipKind::video, 0, MediaTime(72, 24),
-                MediaRange(MediaTime(24, 24), MediaTime(72, 24)), 1);
-    second.transition = ClipTransition("dissolve", 24, 0.5, 0.5);
-    cut.clips.push_back(second);
-  }
-  CompileOptions options;
-  options.cacheDirectory = folder() / "cache";
-  options.previewMaxDimension = bound;
-  options.scale = 1;
-  if (kind == lut) {
-    LookContext looks;
-    LookSettings look{"Bench", std::nullopt, 1, {}, {}, "you", std::nullopt};
-    look.lut = warmCube().string();
-    looks.look.film = look;
-    options.looks = looks;
-  }
-  return SequenceRenderer::compile(film, options);
+  return playbackCut(source(), folder(), "project-00000000-0000-4000-8000-00000000b003", bound, kind);
 }
 
 // Runs the event loop until `done` holds; false after 60 s. It sleeps
