@@ -52,6 +52,12 @@ TEST(EditorPlayheadMark, ShowsForTwoSecondsAfterEachStepUnlessHeldShown) {
   EXPECT_DOUBLE_EQ(view.get("mark", "opacity").toDouble(), 1);
   EXPECT_TRUE(view.runUntil([&] { return view.get("mark", "opacity").toDouble() == 0; }));
 
+  // A step stamped far ahead of this clock (its milliseconds past an int's)
+  // shows for the two seconds all the same, then fades.
+  view.set("value", QVariantMap{{"time", 10}, {"at", clock + reference + 1e7}, {"hold", false}});
+  EXPECT_DOUBLE_EQ(view.get("mark", "opacity").toDouble(), 1);
+  EXPECT_TRUE(view.runUntil([&] { return view.get("mark", "opacity").toDouble() == 0; }));
+
   // A held value stays shown whatever its age.
   view.set("value", QVariantMap{{"time", 10}, {"at", clock + reference - 60}, {"hold", true}});
   EXPECT_DOUBLE_EQ(view.get("mark", "opacity").toDouble(), 1);

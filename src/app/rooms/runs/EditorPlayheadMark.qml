@@ -60,7 +60,9 @@ Item {
         fade.enabled = false;
         if (remaining > 0) {
             within = true;
-            showing.interval = Math.max(1, Math.round(remaining * 1000));
+            // Never past the two seconds, also for a step stamped ahead of
+            // this clock (a timer's interval is an int of milliseconds).
+            showing.interval = Math.max(1, Math.min(2000, Math.round(remaining * 1000)));
             showing.start();
         } else {
             within = false;
