@@ -518,7 +518,7 @@ TEST(DesktopApp, TheDailiesRoomCirclesATakeByKeyAndRenamesASceneInItsRow) {
     auto box = desk.waitForItem([](const JSONValue& t) { return named(t, "takePictureBox"); });
     ASSERT_TRUE(box);
     const fs::path shot = desk.root / "shots" / "take.png";
-    ASSERT_EQ(desk.run("import", {"-window", desk.window, shot.string()}).termination.status, 0);
+    ASSERT_EQ(desk.grab(desk.window, shot), "");
     const int x = int(*json::asDouble((*box)["x"])), y = int(*json::asDouble((*box)["y"]));
     const int w = int(*json::asDouble((*box)["width"])), h = int(*json::asDouble((*box)["height"]));
     ASSERT_GT(w, 40);

@@ -315,13 +315,26 @@ public:
   }
 
   // The screen read by tesseract, grey and doubled so small type reads.
+  // A screenshot of a window ("root": the whole screen) into `shot`. A grab
+  // can fail while the screen changes under it (the window mapping, a
+  // loaded machine): tried again a few times; the last errors when none took.
+  std::string grab(const std::string& which, const fs::path& shot) const {
+    std::string errors;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      ChildRun r = run("import", {"-window", which, shot.string()});
+      if (r.termination.status == 0) return {};
+      errors = r.errors.empty() ? "import failed" : r.errors;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return errors;
+  }
+
   std::string screenText(const std::string& name) const {
     fs::path shot = root / "shots" / (name + ".png");
     fs::path big = root / "shots" / (name + "-big.png");
     // Called again and again until the words show: a grab that fails once
     // (the screen changing under it) is read as no words, not as a failure.
-    ChildRun grab = run("import", {"-window", "root", shot.string()});
-    if (grab.termination.status != 0) return "(no screenshot: " + grab.errors + ")";
+    if (std::string failed = grab("root", shot); !failed.empty()) return "(no screenshot: " + failed + ")";
     ChildRun grey = run("convert", {shot.string(), "-colorspace", "Gray", "-resize", "200%", big.string()});
     if (grey.termination.status != 0) return "(no greyed copy: " + grey.errors + ")";
     return run("tesseract", {big.string(), "stdout"}).output;

@@ -88,7 +88,7 @@ TEST(LooksDesktop, LookFromThePictureMenuPicksALookAndCtrlReturnKeepsIt) {
     return percent && slider && json::asDouble(json::member(*slider, "opacity")) == 1.0 ? percent : nullptr;
   })) << "picking the tile left the strength off";
   const fs::path shot = desk.root / "shots" / "look-sheet.png";
-  EXPECT_EQ(desk.run("import", {"-window", "root", shot.string()}).termination.status, 0);
+  EXPECT_EQ(desk.grab("root", shot), "");
 
   desk.key("ctrl+Return");
   EXPECT_TRUE(waitFor([&] {

@@ -56,7 +56,7 @@ TEST(RelinkDesktop, AMovedTakeShowsTheBannerAndTheSheetRelinksIt) {
     desk.click(*find);
     sheet = desk.shows([](const JSONValue& t) { return named(t, "relinkSheet"); }, 15s);
   }
-  if (!sheet) desk.run("import", {"-window", "root", (desk.root / "shots" / "no-sheet.png").string()});
+  if (!sheet) desk.grab("root", desk.root / "shots" / "no-sheet.png");
   ASSERT_TRUE(sheet) << "no relink sheet; " << (desk.root / "shots" / "no-sheet.png");
   ASSERT_TRUE(desk.shows([](const JSONValue& t) { return withText(t, "Offline"); }));
 
@@ -65,7 +65,7 @@ TEST(RelinkDesktop, AMovedTakeShowsTheBannerAndTheSheetRelinksIt) {
   desk.click(*choose);
   ASSERT_TRUE(desk.shows([](const JSONValue& t) { return withText(t, "Search Here"); }, 30s)) << "no folder panel";
   const fs::path shot = desk.root / "shots" / "relink-panel.png";
-  desk.run("import", {"-window", "root", shot.string()});
+  desk.grab("root", shot);
   auto accept = desk.waitForItem([](const JSONValue& t) { return withText(t, "Search Here"); }, 10s);
   ASSERT_TRUE(accept);
   desk.click(*accept);

@@ -80,9 +80,7 @@ TEST(SettingsDesktop, ThePalettesLoudnessRowOpensCuttingLitAndTheStepperWritesTh
   }
   ASSERT_TRUE(written) << "the click on + wrote nothing";
   EXPECT_EQ(storedPreference(desk, "handleSeconds"), std::optional<SettingsStore::Value>(2.5));
-  EXPECT_EQ(desk.run("import", {"-window", settings, (desk.root / "shots" / "cutting.png").string()})
-                .termination.status,
-            0);
+  EXPECT_EQ(desk.grab(settings, desk.root / "shots" / "cutting.png"), "");
 }
 
 }  // namespace
