@@ -5,7 +5,9 @@
 // sqlite3).
 #include "core/json/Json.hpp"
 #include "core/store/ProjectStore.hpp"
+#include "core/store/SharedSettings.hpp"
 #include "core/support/ChildProcesses.hpp"
+#include "editor/programs/EditorSetup.hpp"
 #include "media/inspect/MediaInspector.hpp"
 #include "support/TestDisplay.hpp"
 #include "support/TestFolder.hpp"
@@ -43,12 +45,16 @@ TEST(RelinkDesktop, AMovedTakeShowsTheBannerAndTheSheetRelinksIt) {
   // Moved into the Videos folder, where the folder panel opens.
   const fs::path moved = desk.root / "Videos" / "Day 2" / "A001.mov";
   fs::rename(take, moved);
+  // The director runs the editor, so no editor set-up sheet covers the
+  // window (its scrim took the first click on the banner).
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
   desk.start();
 
   ASSERT_TRUE(desk.shows([](const JSONValue& t) { return titled(t, "1 take is missing."); }))
       << "no missing-footage banner";
   // A click just after the window shows can be lost under load: clicked
-  // again while the sheet stays away.
+  // again while the sheet stays away (not otherwise needed).
   bool sheet = false;
   for (int click = 0; click < 4 && !sheet; ++click) {
     auto find = desk.waitForItem([](const JSONValue& t) { return withText(t, "Find footage…"); });
