@@ -231,7 +231,9 @@ TEST_F(DeliveryFilmTest, ClosingTheFilmWhileDeliveringAsksAndStopsOnlyWhenTold) 
   EXPECT_EQ(platform.alerts[0].buttons, (std::vector<std::string>{"Stop and Close", "Keep Delivering"}));
   ASSERT_EQ(app.film(), &open);
   EXPECT_TRUE(open.delivery().isRunning());
-  EXPECT_EQ(sql("SELECT json_extract(payload, '$.status') FROM jobs;"), "running\n");
+  // The open film may index its take meanwhile: the export's job is the one followed.
+  EXPECT_EQ(sql("SELECT json_extract(payload, '$.status') FROM jobs WHERE json_extract(payload, '$.kind') = 'export';"),
+            "running\n");
 
   // "Stop and Close": the film closes and its export job is cancelled.
   platform.alertAnswer = 0;
@@ -239,7 +241,9 @@ TEST_F(DeliveryFilmTest, ClosingTheFilmWhileDeliveringAsksAndStopsOnlyWhenTold) 
   EXPECT_EQ(app.film(), nullptr);
   EXPECT_TRUE(spinUntil(
       [&] { return sql("SELECT count(*) FROM jobs WHERE json_extract(payload, '$.status') = 'running';") == "0\n"; }));
-  EXPECT_EQ(sql("SELECT json_extract(payload, '$.status') FROM jobs;"), "cancelled\n");
+  EXPECT_EQ(sql("SELECT json_extract(payload, '$.status') FROM jobs WHERE json_extract(payload, '$.kind') = 'export';"),
+            "cancelled\n")
+      << sql("SELECT json_extract(payload, '$.kind') || ' ' || json_extract(payload, '$.status') FROM jobs;");
   EXPECT_FALSE(fs::exists(folder / "Night Shift – Web.mp4"));
   EXPECT_EQ(sql("SELECT count(*) FROM directing WHERE key = 'state' AND json_extract(payload, '$.deliveredPaths') "
                 "IS NOT NULL;"),
