@@ -12,8 +12,4 @@ inline QString q(const std::string& s) {
   return QString::fromStdString(s);
 }
 
-inline QString qs(const std::string& s) {
-  return QString::fromStdString(s);
-}
-
 }  // namespace korvessan

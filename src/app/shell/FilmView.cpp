@@ -34,7 +34,7 @@ std::shared_ptr<ShellClock>& defaultClock() {
 }
 
 QVariant optionalText(const std::optional<std::string>& s) {
-  return s ? QVariant(qs(*s)) : QVariant();
+  return s ? QVariant(q(*s)) : QVariant();
 }
 
 }  // namespace
@@ -188,7 +188,7 @@ void FilmView::runSweep() {
 // --- Titlebar ---------------------------------------------------------------------------------
 
 QString FilmView::filmTitle() const {
-  return film_ ? qs(film_->queries().filmTitle()) : QString();
+  return film_ ? q(film_->queries().filmTitle()) : QString();
 }
 bool FilmView::onboarding() const {
   return film_ && film_->rooms().onboardingStep().has_value();
@@ -200,10 +200,10 @@ QString FilmView::onboardingStep() const {
 }
 QString FilmView::backHelp() const {
   if (!film_) return {};
-  return qs(ShellRules::backHelp(film_->queries().isUntitled(), ShellRules::hasFootage(*film_)));
+  return q(ShellRules::backHelp(film_->queries().isUntitled(), ShellRules::hasFootage(*film_)));
 }
 QString FilmView::cutText() const {
-  return film_ ? qs(ShellRules::cutPickerText(*film_)) : QString();
+  return film_ ? q(ShellRules::cutPickerText(*film_)) : QString();
 }
 bool FilmView::hasCuts() const {
   return film_ && !film_->cuts().empty();
@@ -221,7 +221,7 @@ bool FilmView::pillOpen() const {
 QString FilmView::program() const {
   if (!film_) return {};
   auto p = film_->queries().editorProgram();
-  return p ? qs(std::string(p->rawValue())) : QString();
+  return p ? q(std::string(p->rawValue())) : QString();
 }
 bool FilmView::showEditorPopover() const {
   return film_ && film_->window().showEditorPopover();
@@ -235,13 +235,13 @@ QVariant FilmView::primary() const {
   if (!action) return {};
   auto look = ShellRules::primaryLook(*action, film_->sheet().has_value(), film_->graphics().wordsNoteID().has_value());
   QVariantMap m;
-  m["title"] = qs(action->title);
-  m["icon"] = action->icon ? qs(*action->icon) : QString();
-  m["count"] = action->count ? qs(*action->count) : QString();
-  m["keyHint"] = action->key ? qs(*action->key) : QString();
+  m["title"] = q(action->title);
+  m["icon"] = action->icon ? q(*action->icon) : QString();
+  m["count"] = action->count ? q(*action->count) : QString();
+  m["keyHint"] = action->key ? q(*action->key) : QString();
   m["enabled"] = !look.disabled;
   m["steel"] = look.steel;
-  m["help"] = qs(look.help);
+  m["help"] = q(look.help);
   return m;
 }
 
@@ -250,7 +250,7 @@ QVariantList FilmView::films() const {
   if (!app_) return out;
   auto all = app_->openableFilms();
   for (std::size_t i = 0; i < all.size() && i < 8; ++i)
-    out.append(QVariantMap{{"name", qs(all[i].name)}, {"path", qs(all[i].path)}, {"id", qs(all[i].id)}});
+    out.append(QVariantMap{{"name", q(all[i].name)}, {"path", q(all[i].path)}, {"id", q(all[i].id)}});
   return out;
 }
 
@@ -259,13 +259,13 @@ QVariantList FilmView::rooms() const {
   if (!film_) return out;
   for (const auto& e : ShellRules::rooms(*film_)) {
     QVariantMap m;
-    m["name"] = qs(std::string(rawValue(e.room)));
-    m["title"] = qs(e.title);
+    m["name"] = q(std::string(rawValue(e.room)));
+    m["title"] = q(e.title);
     m["selected"] = e.selected;
     m["enabled"] = e.enabled;
-    m["help"] = qs(e.help);
+    m["help"] = q(e.help);
     m["number"] = ShellRules::roomNumber(e.room);
-    m["badge"] = e.badge ? qs(e.badge->first) : QString();
+    m["badge"] = e.badge ? q(e.badge->first) : QString();
     m["director"] = e.badge ? e.badge->second : false;
     out.append(m);
   }
@@ -275,7 +275,7 @@ QVariantList FilmView::rooms() const {
 // --- Layers ------------------------------------------------------------------------------------
 
 QString FilmView::room() const {
-  return film_ ? qs(std::string(rawValue(film_->room()))) : QString();
+  return film_ ? q(std::string(rawValue(film_->room()))) : QString();
 }
 bool FilmView::fullBleed() const {
   return film_ && ShellRules::screeningFullBleed(*film_);
@@ -285,7 +285,7 @@ bool FilmView::playing() const {
 }
 QString FilmView::sheet() const {
   if (!film_ || !film_->sheet()) return {};
-  return qs(std::string(rawValue(*film_->sheet())));
+  return q(std::string(rawValue(*film_->sheet())));
 }
 bool FilmView::showCommandMenu() const {
   return film_ && film_->window().showCommandMenu();
@@ -301,8 +301,8 @@ QVariant FilmView::toast() const {
   auto closures = ShellRules::toastClosures(t, bleed);
   auto place = ShellRules::toastPlacement(bleed);
   QVariantMap m;
-  m["id"] = qs(t.id);
-  m["title"] = qs(t.title);
+  m["id"] = q(t.id);
+  m["title"] = q(t.title);
   m["detail"] = optionalText(t.detail);
   m["editor"] = t.editor;
   m["glass"] = t.glass;
@@ -416,10 +416,10 @@ QVariantMap menuValue(const GateMenuEntry& e) {
   QVariantMap m;
   m["id"] = e.id;
   m["kind"] = kinds[int(e.kind)];
-  m["title"] = qs(e.title);
-  m["icon"] = e.icon ? qs(*e.icon) : QString();
-  m["key"] = e.key ? qs(*e.key) : QString();
-  m["shortcut"] = e.shortcut ? qs(*e.shortcut) : QString();
+  m["title"] = q(e.title);
+  m["icon"] = e.icon ? q(*e.icon) : QString();
+  m["key"] = e.key ? q(*e.key) : QString();
+  m["shortcut"] = e.shortcut ? q(*e.shortcut) : QString();
   m["destructive"] = e.destructive;
   m["disabled"] = e.disabled;
   m["checked"] = e.checked;
@@ -465,14 +465,14 @@ QVariantList FilmView::filmMenu() {
 QString FilmView::stripSceneID(int number) const {
   if (!film_) return {};
   for (const auto& scene : film_->queries().stripScenes())
-    if (scene.number == number) return qs(scene.id);
+    if (scene.number == number) return q(scene.id);
   return {};
 }
 
 QString FilmView::noteID(int number) const {
   if (!film_) return {};
   for (const auto& n : film_->notes())
-    if (n.number == number) return qs(n.id);
+    if (n.number == number) return q(n.id);
   return {};
 }
 

@@ -41,8 +41,8 @@ bool MainAlert::shown() const {
 }
 
 QString MainAlert::text() const {
-  if (app_ && app_->error()) return qs(*app_->error());
-  if (film_ && film_->error()) return qs(*film_->error());
+  if (app_ && app_->error()) return q(*app_->error());
+  if (film_ && film_->error()) return q(*film_->error());
   return {};
 }
 

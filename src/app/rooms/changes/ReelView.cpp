@@ -42,7 +42,7 @@ bool ReelView::isPreview() const {
   return film_ && film_->isPreview();
 }
 QString ReelView::tag() const {
-  return film_ ? qs(ReelRules::tagText(*film_)) : QString();
+  return film_ ? q(ReelRules::tagText(*film_)) : QString();
 }
 QString ReelView::tagAccessible() const {
   return tag().toLower();
@@ -51,22 +51,22 @@ bool ReelView::inHandle() const {
   return film_ && film_->changes().inHandle();
 }
 QString ReelView::counter() const {
-  return film_ ? qs(ReelRules::counterText(*film_)) : QString();
+  return film_ ? q(ReelRules::counterText(*film_)) : QString();
 }
 QString ReelView::status() const {
-  return film_ ? qs(ReelRules::accessibilityStatus(*film_)) : QString();
+  return film_ ? q(ReelRules::accessibilityStatus(*film_)) : QString();
 }
 QString ReelView::handleText() const {
-  return qs(ReelRules::handleText(FilmModel::handleSeconds()));
+  return q(ReelRules::handleText(FilmModel::handleSeconds()));
 }
 QStringList ReelView::crumbs() const {
   QStringList out;
   if (!film_) return {"Film", "", "Only what changed"};
-  for (const auto& c : ReelRules::crumbs(*film_)) out.append(qs(c));
+  for (const auto& c : ReelRules::crumbs(*film_)) out.append(q(c));
   return out;
 }
 QString ReelView::endCard() const {
-  return film_ ? qs(ReelRules::endCardText(film_->changes().toReview().size())) : QString();
+  return film_ ? q(ReelRules::endCardText(film_->changes().toReview().size())) : QString();
 }
 
 QVariant ReelView::line() const {
@@ -74,9 +74,9 @@ QVariant ReelView::line() const {
   const auto line = ReelRules::playingLine(*film_);
   if (!line) return {};
   return QVariantMap{{"unasked", line->unasked},
-                     {"number", qs(line->number)},
-                     {"title", qs(line->title)},
-                     {"summary", qs(line->summary)}};
+                     {"number", q(line->number)},
+                     {"title", q(line->title)},
+                     {"summary", q(line->summary)}};
 }
 
 QVariantList ReelView::dots() const {
@@ -86,7 +86,7 @@ QVariantList ReelView::dots() const {
   const auto reel = film_->changes().reelAnswers();
   for (std::size_t i = 0; i < reel.size(); ++i) {
     const int place = int(i) + 1;
-    out.append(QVariantMap{{"id", qs(reel[i].id)}, {"tone", place == at ? "now" : place < at ? "before" : "after"}});
+    out.append(QVariantMap{{"id", q(reel[i].id)}, {"tone", place == at ? "now" : place < at ? "before" : "after"}});
   }
   return out;
 }
@@ -96,11 +96,11 @@ QVariantMap ReelView::decision() const {
   if (!film_) return {{"kind", "none"}};
   const auto d = ReelRules::decision(*film_);
   QStringList options;
-  for (const auto& o : d.optionLabels) options.append(qs(o));
+  for (const auto& o : d.optionLabels) options.append(q(o));
   return {{"kind", kinds[int(d.kind)]},
-          {"noteID", qs(d.noteID)},
-          {"doneText", qs(d.doneText)},
-          {"acceptLabel", qs(d.acceptLabel)},
+          {"noteID", q(d.noteID)},
+          {"doneText", q(d.doneText)},
+          {"acceptLabel", q(d.acceptLabel)},
           {"options", options}};
 }
 
@@ -123,7 +123,7 @@ double ReelView::aspect() const {
 QString ReelView::still() const {
   if (!film_ || !film_->isPreview()) return {};
   const auto scene = film_->queries().stripScene(film_->playback().position());
-  return qs(footageArtName(scene ? scene->art : FootageArt::dusk));
+  return q(footageArtName(scene ? scene->art : FootageArt::dusk));
 }
 
 QVariant ReelView::passage() const {
@@ -144,8 +144,8 @@ QVariantList ReelView::spans() const {
                            {"changed", s.changed},
                            {"start", s.range.lower},
                            {"end", s.range.upper},
-                           {"thumbnail", scene && scene->thumbnail ? qs(*scene->thumbnail) : QString()},
-                           {"art", qs(footageArtName(scene ? scene->art : FootageArt::dusk))}});
+                           {"thumbnail", scene && scene->thumbnail ? q(*scene->thumbnail) : QString()},
+                           {"art", q(footageArtName(scene ? scene->art : FootageArt::dusk))}});
   }
   return out;
 }

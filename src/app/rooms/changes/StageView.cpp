@@ -13,7 +13,7 @@ namespace korvessan {
 namespace {
 
 QVariant optionalText(const std::optional<std::string>& s) {
-  return s ? QVariant(qs(*s)) : QVariant();
+  return s ? QVariant(q(*s)) : QVariant();
 }
 
 }  // namespace
@@ -81,18 +81,18 @@ QVariantList StageView::sides() const {
     if (!note || !answer || !answer->options) return {};
     for (const auto& option : *answer->options)
       if (option.label == letter)
-        if (auto record = MadeLookup::recordFor(*note, option, *answer, *film_)) return qs(record->assetID);
+        if (auto record = MadeLookup::recordFor(*note, option, *answer, *film_)) return q(record->assetID);
     return {};
   };
   for (const auto& s : sides)
-    out.append(QVariantMap{{"letter", qs(s.letter)},
+    out.append(QVariantMap{{"letter", q(s.letter)},
                            {"madeAssetID", madeBehind(s.letter)},
-                           {"title", qs(s.title)},
-                           {"detail", qs(s.detail)},
+                           {"title", q(s.title)},
+                           {"detail", q(s.detail)},
                            {"delta", optionalText(s.delta)},
                            {"preferred", s.preferred},
                            {"using", s.using_},
-                           {"art", qs(footageArtName(s.art))},
+                           {"art", q(footageArtName(s.art))},
                            {"revision", s.revision ? QVariant(qlonglong(*s.revision)) : QVariant()},
                            {"sequenceID", optionalText(s.sequenceID)},
                            {"unavailable", optionalText(s.unavailable)}});
@@ -107,33 +107,33 @@ double StageView::start() const {
 
 QString StageView::groupLabel() const {
   if (!film_) return {};
-  if (mode_ == "cuts") return qs(ABSides::cutsGroupLabel(*film_));
+  if (mode_ == "cuts") return q(ABSides::cutsGroupLabel(*film_));
   const auto note = film_->queries().note(noteID_.toStdString());
-  return note ? qs(ABSides::optionsGroupLabel(*note)) : QString();
+  return note ? q(ABSides::optionsGroupLabel(*note)) : QString();
 }
 
 QString StageView::identity() const {
   if (!film_) return {};
-  return mode_ == "cuts" ? qs(ABSides::cutsIdentity(*film_)) : noteID_;
+  return mode_ == "cuts" ? q(ABSides::cutsIdentity(*film_)) : noteID_;
 }
 
 QString StageView::quoteLead() const {
   if (!film_) return {};
   const auto note = film_->queries().note(noteID_.toStdString());
-  return note ? qs(ABSides::optionsQuote(*film_, *note).first) : QString();
+  return note ? q(ABSides::optionsQuote(*film_, *note).first) : QString();
 }
 
 QString StageView::quoteRest() const {
   if (!film_) return {};
   const auto note = film_->queries().note(noteID_.toStdString());
-  return note ? qs(ABSides::optionsQuote(*film_, *note).second) : QString();
+  return note ? q(ABSides::optionsQuote(*film_, *note).second) : QString();
 }
 
 QString StageView::picked() const {
   if (!film_) return {};
   const auto note = film_->queries().note(noteID_.toStdString());
   const auto pick = note ? ABSides::picked(*film_, *note) : std::nullopt;
-  return pick ? qs(*pick) : QString();
+  return pick ? q(*pick) : QString();
 }
 
 QVariantList StageView::options() const {
@@ -142,12 +142,12 @@ QVariantList StageView::options() const {
   const auto note = film_->queries().note(noteID_.toStdString());
   if (!note) return out;
   for (const auto& o : ABSides::options(*film_, *note))
-    out.append(QVariantMap{{"label", qs(o.label)}, {"summary", qs(o.summary)}});
+    out.append(QVariantMap{{"label", q(o.label)}, {"summary", q(o.summary)}});
   return out;
 }
 
 QString StageView::footText() const {
-  return film_ && mode_ == "cuts" ? qs(ABSides::cutsFootText(*film_)) : QString();
+  return film_ && mode_ == "cuts" ? q(ABSides::cutsFootText(*film_)) : QString();
 }
 
 QVariant StageView::optionFocus() const {
@@ -161,7 +161,7 @@ void StageView::setOptionFocus(const QVariant& side) {
 }
 
 QString StageView::optionChosen() const {
-  return film_ && film_->changes().optionChosen() ? qs(*film_->changes().optionChosen()) : QString();
+  return film_ && film_->changes().optionChosen() ? q(*film_->changes().optionChosen()) : QString();
 }
 
 bool StageView::isPreview() const {
@@ -201,7 +201,7 @@ QVariantList StageView::answerMarks() const {
   static const char* kinds[] = {"director", "outside", "editor"};
   for (const auto& mark : film_->changes().answerMarks())
     out.append(
-        QVariantMap{{"id", qs(mark.id)}, {"time", mark.time}, {"kind", kinds[int(mark.kind)]}, {"fresh", mark.fresh}});
+        QVariantMap{{"id", q(mark.id)}, {"time", mark.time}, {"kind", kinds[int(mark.kind)]}, {"fresh", mark.fresh}});
   return out;
 }
 

@@ -47,7 +47,7 @@ QVariantList ThreadView::messages() const {
   if (!note) return out;
   for (const auto& m : film_->verdicts().threadMessages(*note))
     out.append(QVariantMap{
-        {"id", qs(m.id)}, {"editor", m.editor}, {"outside", m.outside}, {"who", qs(m.who)}, {"text", qs(m.text)}});
+        {"id", q(m.id)}, {"editor", m.editor}, {"outside", m.outside}, {"who", q(m.who)}, {"text", q(m.text)}});
   return out;
 }
 
@@ -59,7 +59,7 @@ QString ThreadView::draft() const {
   if (!film_) return {};
   const auto& drafts = film_->changes().drafts();
   const auto it = drafts.find(noteID_.toStdString());
-  return it == drafts.end() ? QString() : qs(it->second);
+  return it == drafts.end() ? QString() : q(it->second);
 }
 
 void ThreadView::setDraft(const QString& text) {

@@ -107,7 +107,7 @@ void CutRoomView::react() {
 
 QString CutRoomView::stage() const {
   if (!film_) return "film";
-  return qs(CutRoomRules::stageName(CutRoomRules::stage(*film_)));
+  return q(CutRoomRules::stageName(CutRoomRules::stage(*film_)));
 }
 
 QString CutRoomView::side() const {
@@ -129,7 +129,7 @@ QVariantList CutRoomView::stageMarks() const {
   static const char* kinds[] = {"director", "outside", "editor"};
   const auto& fresh = film_->screenings().freshMarkID();
   for (const auto& mark : CutRoomRules::stageMarks(*film_))
-    out.append(QVariantMap{{"id", qs(mark.id)},
+    out.append(QVariantMap{{"id", q(mark.id)},
                            {"time", mark.time},
                            {"kind", kinds[int(mark.kind)]},
                            {"fresh", mark.fresh || fresh == mark.id}});
@@ -147,15 +147,15 @@ bool CutRoomView::composerShown() const {
 QString CutRoomView::selectedOutside() const {
   if (!film_) return {};
   const auto note = CutRoomRules::selectedOutside(*film_);
-  return note ? qs(note->id) : QString();
+  return note ? q(note->id) : QString();
 }
 
 QString CutRoomView::comparingNoteID() const {
-  return film_ && film_->changes().comparingNoteID() ? qs(*film_->changes().comparingNoteID()) : QString();
+  return film_ && film_->changes().comparingNoteID() ? q(*film_->changes().comparingNoteID()) : QString();
 }
 
 QString CutRoomView::replyingNoteID() const {
-  return film_ && film_->changes().replyingNoteID() ? qs(*film_->changes().replyingNoteID()) : QString();
+  return film_ && film_->changes().replyingNoteID() ? q(*film_->changes().replyingNoteID()) : QString();
 }
 
 bool CutRoomView::reelOpen() const {
@@ -175,15 +175,15 @@ void CutRoomView::setConfirmAcceptAll(bool value) {
 }
 
 QString CutRoomView::alertTitle() const {
-  return film_ ? qs(CutRoomRules::acceptAllAlert(*film_).title) : QString();
+  return film_ ? q(CutRoomRules::acceptAllAlert(*film_).title) : QString();
 }
 
 QString CutRoomView::alertAccept() const {
-  return film_ ? qs(CutRoomRules::acceptAllAlert(*film_).accept) : QString();
+  return film_ ? q(CutRoomRules::acceptAllAlert(*film_).accept) : QString();
 }
 
 QString CutRoomView::alertMessage() const {
-  return film_ ? qs(CutRoomRules::acceptAllAlert(*film_).message) : QString();
+  return film_ ? q(CutRoomRules::acceptAllAlert(*film_).message) : QString();
 }
 
 void CutRoomView::leave() {

@@ -57,24 +57,23 @@ QVariantMap CutStage::stage() const {
   m["fps"] = StageRules::frameRate(f);
   m["showsFrames"] = StageRules::timecodeShowsFrames(f);
   m["playing"] = f.playback().playing();
-  m["playHelp"] = qs(StageRules::playHelp(f.playback().playing()));
+  m["playHelp"] = q(StageRules::playHelp(f.playback().playing()));
   m["drawingStretch"] = f.writing().drawingStretch();
   m["drawingRegion"] = f.writing().drawingRegion();
   m["toolsDisabled"] = StageRules::noteToolsDisabled(f);
-  m["stretchHelp"] = qs(StageRules::toolHelp("Mark a stretch: drag along the timeline", f.writing().drawingStretch()));
-  m["boxHelp"] =
-      qs(StageRules::toolHelp("Draw a box around something in the picture (R)", f.writing().drawingRegion()));
+  m["stretchHelp"] = q(StageRules::toolHelp("Mark a stretch: drag along the timeline", f.writing().drawingStretch()));
+  m["boxHelp"] = q(StageRules::toolHelp("Draw a box around something in the picture (R)", f.writing().drawingRegion()));
   m["rangeEditable"] = StageRules::rangeEditable(f);
   m["looksBack"] = f.queries().looksBack();
   m["highlightShown"] = f.writing().notesUI().stripHighlight().has_value();
   m["showsPlayChanges"] = StageRules::showsPlayChanges(f);
-  m["playChangesHelp"] = qs(StageRules::playChangesHelp(f));
-  m["watchThroughHelp"] = qs(StageRules::watchThroughHelp(f));
+  m["playChangesHelp"] = q(StageRules::playChangesHelp(f));
+  m["watchThroughHelp"] = q(StageRules::watchThroughHelp(f));
   m["isPreparing"] = f.playback().isPreparing();
   m["hasShape"] = seq && seq->width >= 1;
   m["frameWidth"] = seq ? qlonglong(seq->width) : 0;
   m["frameHeight"] = seq ? qlonglong(seq->height) : 0;
-  m["shapeHelp"] = qs(StageRules::shapeHelp(f));
+  m["shapeHelp"] = q(StageRules::shapeHelp(f));
   const double w = seq ? double(seq->width) : 1920, h = seq ? double(std::max<int64_t>(seq->height, 1)) : 1080;
   m["aspect"] = w / h;
   QString still;
@@ -95,7 +94,7 @@ QVariantList CutStage::stripMarks() const {
   const FilmModel& film = *film_;
   static const char* kinds[] = {"director", "outside", "editor"};
   for (const auto& mark : film.queries().noteMarks())
-    out.append(QVariantMap{{"id", qs(mark.id)},
+    out.append(QVariantMap{{"id", q(mark.id)},
                            {"time", mark.time},
                            {"kind", kinds[int(mark.kind)]},
                            {"fresh", film.screenings().freshMarkID() == mark.id}});

@@ -212,7 +212,7 @@ double ScreeningStage::aspect() const {
 QString ScreeningStage::still() const {
   if (!film_ || !film_->isPreview()) return {};
   auto scene = film_->queries().stripScene(film_->playback().position());
-  return qs(footageArtName(scene ? scene->art : FootageArt::dusk));
+  return q(footageArtName(scene ? scene->art : FootageArt::dusk));
 }
 
 QVariantList ScreeningStage::stripScenes() const {
@@ -225,12 +225,12 @@ QVariantList ScreeningStage::stripScenes() const {
 QVariantList ScreeningStage::stripMarks() const {
   QVariantList out;
   for (const auto& m : markPins())
-    out.append(QVariantMap{{"id", qs(m.id)},
+    out.append(QVariantMap{{"id", q(m.id)},
                            {"time", m.time},
                            {"kind", "director"},
                            {"fresh", m.fresh},
-                           {"help", qs(PlainTime::text(m.time))},
-                           {"label", qs("Director’s mark at " + PlainTime::text(m.time))}});
+                           {"help", q(PlainTime::text(m.time))},
+                           {"label", q("Director’s mark at " + PlainTime::text(m.time))}});
   return out;
 }
 
@@ -244,22 +244,22 @@ QVariantMap ScreeningStage::texts() const {
   std::optional<ReviewCut> cut = film_ ? film_->queries().watchedCut() : std::nullopt;
   const std::string cutName = cut ? cut->name : "the cut";
   t["playHelp"] = plays ? "Pause (Space)" : "Play (Space)";
-  t["playLabel"] = qs(std::string(plays ? "Pause" : "Play") + ", " + cutName + " at " + spoken(at));
+  t["playLabel"] = q(std::string(plays ? "Pause" : "Play") + ", " + cutName + " at " + spoken(at));
   t["playIcon"] = plays ? "pause.fill" : "play.fill";
-  t["position"] = qs(PlainTime::text(at));
-  t["total"] = qs(" / " + Timecode::duration(whole));
-  t["runningLabel"] = qs(spoken(at) + " of " + spoken(whole));
+  t["position"] = q(PlainTime::text(at));
+  t["total"] = q(" / " + Timecode::duration(whole));
+  t["runningLabel"] = q(spoken(at) + " of " + spoken(whole));
   std::string stripValue;
   if (film_) {
     if (auto scene = film_->queries().stripScene(at))
       stripValue =
           "Scene " + std::to_string(scene->number) + ", " + scene->title + ", " + spoken(at) + " of " + spoken(whole);
   }
-  t["stripValue"] = qs(stripValue);
-  t["markCount"] = qs(ScreeningRules::markCount(count));
+  t["stripValue"] = q(stripValue);
+  t["markCount"] = q(ScreeningRules::markCount(count));
   t["quietCount"] = QString::number(count);
   t["quietCountLabel"] = QString::number(count) + " marks";
-  t["quietTime"] = qs(PlainTime::text(at));
+  t["quietTime"] = q(PlainTime::text(at));
   const bool silent = muted() || volume() == 0;
   t["volumeIcon"] = silent ? "speaker.slash" : "speaker.wave.2";
   t["muteIcon"] = muted() ? "speaker.slash" : "speaker.wave.2";
@@ -268,8 +268,8 @@ QVariantMap ScreeningStage::texts() const {
   t["fullScreenHelp"] = fullScreen_ ? "Exit Full Screen (F)" : "Full Screen (F)";
   t["fullScreenLabel"] = fullScreen_ ? "Exit full screen" : "Full screen";
   const auto& project = film_ ? film_->project() : std::nullopt;
-  t["filmName"] = qs(project ? project->name : "Film");
-  t["cutName"] = qs(cut ? cut->name : "Working cut");
+  t["filmName"] = q(project ? project->name : "Film");
+  t["cutName"] = q(cut ? cut->name : "Working cut");
   return t;
 }
 
@@ -283,7 +283,7 @@ QVariant ScreeningStage::toast() const {
   const long n = it == ids.end() ? 1 : long(it - ids.begin()) + 1;
   const double time = film_->writing().noteTime(*note).value_or(0);
   return QVariantMap{
-      {"id", qs(*id)}, {"title", qs("Mark " + std::to_string(n) + " at ")}, {"time", qs(PlainTime::text(time))}};
+      {"id", q(*id)}, {"title", q("Mark " + std::to_string(n) + " at ")}, {"time", q(PlainTime::text(time))}};
 }
 
 // --- Life ---------------------------------------------------------------------------

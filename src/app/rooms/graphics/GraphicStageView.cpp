@@ -74,17 +74,17 @@ std::optional<Graphic> GraphicStageView::graphic() const {
 
 QString GraphicStageView::noteID() const {
   const auto shown = note();
-  return shown ? qs(shown->id) : QString();
+  return shown ? q(shown->id) : QString();
 }
 
 QString GraphicStageView::quoteLead() const {
   const auto shown = note();
-  return shown ? qs(ABSides::optionsQuote(*film_, *shown).first) : QString();
+  return shown ? q(ABSides::optionsQuote(*film_, *shown).first) : QString();
 }
 
 QString GraphicStageView::quoteRest() const {
   const auto shown = note();
-  return shown ? qs(ABSides::optionsQuote(*film_, *shown).second) : QString();
+  return shown ? q(ABSides::optionsQuote(*film_, *shown).second) : QString();
 }
 
 bool GraphicStageView::accepted() const {
@@ -112,12 +112,12 @@ bool GraphicStageView::preparing() const {
 
 QString GraphicStageView::wordsHelp() const {
   const auto g = graphic();
-  return g ? qs("Change the words of " + g->spokenName()) : QString();
+  return g ? q("Change the words of " + g->spokenName()) : QString();
 }
 
 QString GraphicStageView::popoverName() const {
   const auto g = graphic();
-  return g ? qs("Words of " + g->spokenName()) : QString();
+  return g ? q("Words of " + g->spokenName()) : QString();
 }
 
 bool GraphicStageView::open() const {
@@ -140,14 +140,14 @@ QVariantList GraphicStageView::fields() const {
       value = slot.text;
     const auto count = int64_t(text::graphemeCount(value));
     QVariantMap field;
-    field["key"] = qs(slot.key);
-    field["label"] = qs(slot.label);
-    field["value"] = qs(value);
+    field["key"] = q(slot.key);
+    field["label"] = q(slot.label);
+    field["value"] = q(value);
     field["multiline"] = slot.text.find('\n') != std::string::npos;
     field["max"] = slot.maxLength ? qint64(*slot.maxLength) : qint64(0);
-    field["counter"] = slot.maxLength ? qs(std::to_string(count) + " / " + std::to_string(*slot.maxLength)) : QString();
+    field["counter"] = slot.maxLength ? q(std::to_string(count) + " / " + std::to_string(*slot.maxLength)) : QString();
     field["counterName"] = slot.maxLength
-                               ? qs(std::to_string(count) + " of " + std::to_string(*slot.maxLength) + " characters")
+                               ? q(std::to_string(count) + " of " + std::to_string(*slot.maxLength) + " characters")
                                : QString();
     out.push_back(field);
   }
@@ -156,13 +156,13 @@ QVariantList GraphicStageView::fields() const {
 
 QString GraphicStageView::firstKey() const {
   const auto g = graphic();
-  return g && !g->words.empty() ? qs(g->words.front().key) : QString();
+  return g && !g->words.empty() ? q(g->words.front().key) : QString();
 }
 
 QString GraphicStageView::hudText() const {
   if (!film_) return {};
   const auto cut = film_->queries().watchedCut();
-  return qs((cut ? cut->name : std::string("Cut")) + " · " + PlainTime::text(film_->playback().position()));
+  return q((cut ? cut->name : std::string("Cut")) + " · " + PlainTime::text(film_->playback().position()));
 }
 
 double GraphicStageView::aspect() const {
@@ -189,7 +189,7 @@ QString GraphicStageView::previewWord() const {
     if (at < range->lower || at > range->upper) return {};
   }
   const auto& first = g->words.front();
-  return qs(g->text(first.key).value_or(first.text));
+  return q(g->text(first.key).value_or(first.text));
 }
 
 QVariantList GraphicStageView::answerMarks() const {
@@ -198,7 +198,7 @@ QVariantList GraphicStageView::answerMarks() const {
   static const char* kinds[] = {"director", "outside", "editor"};
   for (const auto& mark : film_->changes().answerMarks())
     out.append(
-        QVariantMap{{"id", qs(mark.id)}, {"time", mark.time}, {"kind", kinds[int(mark.kind)]}, {"fresh", mark.fresh}});
+        QVariantMap{{"id", q(mark.id)}, {"time", mark.time}, {"kind", kinds[int(mark.kind)]}, {"fresh", mark.fresh}});
   return out;
 }
 

@@ -13,7 +13,7 @@ namespace korvessan {
 
 namespace {
 
-QString qs(const std::optional<std::string>& s) {
+QString q(const std::optional<std::string>& s) {
   return s ? QString::fromStdString(*s) : QString();
 }
 
@@ -57,27 +57,27 @@ QVariantList MadeView::rows() const {
   if (!film_) return out;
   for (const auto& r : film_->made().records()) {
     const std::string help = std::string(r.kind.label()) + " made with " + r.versionName;
-    out.push_back(QVariantMap{{"assetID", qs(r.assetID)},
-                              {"asked", qs(r.asked)},
-                              {"length", r.seconds ? qs(MadeFormat::length(*r.seconds)) : QString()},
-                              {"symbol", qs(MadeCard::symbol(r.kind))},
-                              {"help", qs(help)},
-                              {"spoken", qs(help + ", " + r.asked)},
+    out.push_back(QVariantMap{{"assetID", q(r.assetID)},
+                              {"asked", q(r.asked)},
+                              {"length", r.seconds ? q(MadeFormat::length(*r.seconds)) : QString()},
+                              {"symbol", q(MadeCard::symbol(r.kind))},
+                              {"help", q(help)},
+                              {"spoken", q(help + ", " + r.asked)},
                               {"selected", film_->made().dailiesID() == r.assetID}});
   }
   return out;
 }
 
 QString MadeView::dailiesID() const {
-  return film_ ? qs(film_->made().dailiesID()) : QString();
+  return film_ ? q(film_->made().dailiesID()) : QString();
 }
 
 QString MadeView::provenanceID() const {
-  return film_ ? qs(film_->made().provenanceID()) : QString();
+  return film_ ? q(film_->made().provenanceID()) : QString();
 }
 
 QString MadeView::playingID() const {
-  return film_ ? qs(film_->made().playingID()) : QString();
+  return film_ ? q(film_->made().playingID()) : QString();
 }
 
 bool MadeView::isPreview() const {
@@ -89,15 +89,15 @@ QVariantMap MadeView::card(const QString& assetID) const {
   if (!r) return {};
   QVariantList facts;
   for (const auto& f : MadeCard::facts(*film_, *r))
-    facts.push_back(QVariantMap{{"label", qs(f.label)}, {"value", qs(f.value)}, {"help", qs(f.help)}});
+    facts.push_back(QVariantMap{{"label", q(f.label)}, {"value", q(f.value)}, {"help", q(f.help)}});
   const bool playing = film_->made().playingID() == r->assetID;
   double aspect = 1920.0 / 1080.0;
   if (const auto sequence = film_->queries().sequence())
     aspect = double(sequence->width) / std::max<double>(1, double(sequence->height));
-  return {{"assetID", qs(r->assetID)},
-          {"title", qs(MadeCard::title(*r))},
-          {"line", qs(MadeTexts::provenanceLine(*r))},
-          {"asked", qs(MadeCard::asked(*r))},
+  return {{"assetID", q(r->assetID)},
+          {"title", q(MadeCard::title(*r))},
+          {"line", q(MadeTexts::provenanceLine(*r))},
+          {"asked", q(MadeCard::asked(*r))},
           {"facts", facts},
           {"playable", r->kind != MadeKind::still},
           {"playing", playing},
@@ -110,10 +110,10 @@ QVariantMap MadeView::chipFor(const QString& place, const QString& assetID) cons
   if (!r) return {};
   const std::string key = place.toStdString() + ":" + r->assetID;
   const std::string title = MadeCard::title(*r);
-  return {{"assetID", qs(r->assetID)},
-          {"title", qs(title)},
-          {"help", qs(title + ". Where it came from")},
-          {"key", qs(key)},
+  return {{"assetID", q(r->assetID)},
+          {"title", q(title)},
+          {"help", q(title + ". Where it came from")},
+          {"key", q(key)},
           {"open", film_->made().provenanceID() == key}};
 }
 

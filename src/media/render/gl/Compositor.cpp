@@ -442,17 +442,20 @@ std::optional<Compositor::Mix> Compositor::mixAt(const MediaTime& time) {
     // A look of a LUT alone; its filters are the passes' to draw.
     if (!look->lut || !look->active().empty()) return std::nullopt;
     if (look->strength > 0) {
-      LUTCache::Result result = LUTCache::prepared(*look->lut);
-      const auto* cube = std::get_if<LUTCache::Prepared>(&result);
-      if (!cube) return std::nullopt;
-      // A look's cube is the same from frame to frame: made once.
+      // A look's cube is the same from frame to frame: made once for its
+      // file as it stands, which a frame only stats.
       const double strength = std::min(look->strength, 1.0);
-      if (!lightCube_ || lightCubeStrength_ != strength || lightCubeData_ != cube->data) {
+      const std::string stamp = LUTCache::stamp(*look->lut);
+      if (!lightCube_ || lightCubeStrength_ != strength || lightCubePath_ != *look->lut || lightCubeStamp_ != stamp) {
+        LUTCache::Result result = LUTCache::prepared(*look->lut);
+        const auto* cube = std::get_if<LUTCache::Prepared>(&result);
+        if (!cube) return std::nullopt;
         std::optional<LightCube> made =
             LightCube::make(static_cast<int>(cube->dimension), cube->data.data(), cube->data.size(), strength);
         if (!made) return std::nullopt;
         lightCube_ = std::make_shared<const LightCube>(std::move(*made));
-        lightCubeData_ = cube->data;
+        lightCubePath_ = *look->lut;
+        lightCubeStamp_ = stamp;
         lightCubeStrength_ = strength;
       }
       mix.cube = lightCube_;

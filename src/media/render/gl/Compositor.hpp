@@ -137,7 +137,8 @@ private:
   std::vector<uint8_t> plainRGB_;
   std::vector<float> mixLight_, layerLight_;
   std::shared_ptr<const LightCube> lightCube_;
-  std::string lightCubeData_;
+  std::string lightCubePath_;
+  std::string lightCubeStamp_;
   double lightCubeStrength_ = 0;
   RenderStages stages_;
 };
