@@ -18,18 +18,25 @@ function(korvessan_module name folder)
   target_precompile_headers(${name} PRIVATE ${KORVESSAN_CORE_PCH})
 endfunction()
 
-# Compiles `target`'s sources eight to a unit within each folder, in name
-# order, the way the test executables' files are: most of a file's compile is
-# loading the precompiled header and instantiating the same templates as its
-# neighbours. A unit includes its files relative to `root` (an include folder
-# of the target), so its text is the same in every checkout and the compiler
-# cache serves CI's clone. A file that includes its own moc output, or is
-# named in `apart` (relative to `root`), or has compile definitions or
-# options of its own, is compiled on its own. Called once the folder has set
-# its files' properties.
+# Files to a unit (see korvessan_units). A unit of eight test files takes
+# about 1.2 GB to compile; more would crowd a machine with many cores and
+# little memory.
+set(KORVESSAN_UNIT_FILES 8)
+
+# Compiles `target`'s sources KORVESSAN_UNIT_FILES to a unit, in name order
+# across the whole target: most of a file's compile is loading the
+# precompiled header and instantiating the same templates as its neighbours,
+# and units filled across folders (most folders hold two to five files) took
+# a quarter less processor time than units within each folder. A unit
+# includes its files relative to `root` (an include folder of the target), so
+# its text is the same in every checkout and the compiler cache serves CI's
+# clone. A file that includes its own moc output, or is named in `apart`
+# (relative to `root`), or has compile definitions or options of its own, is
+# compiled on its own. Called once the folder has set its files' properties.
 function(korvessan_units target root unit_name)
   cmake_parse_arguments(PARSE_ARGV 3 arg "" "" "SOURCES;APART")
   set(units "")
+  set(count 0)
   foreach(source ${arg_SOURCES})
     file(RELATIVE_PATH relative ${root} ${source})
     if(relative IN_LIST arg_APART)
@@ -50,14 +57,9 @@ function(korvessan_units target root unit_name)
     if(moc)
       continue()
     endif()
-    get_filename_component(where ${relative} DIRECTORY)
-    string(MAKE_C_IDENTIFIER "${where}" where)
-    if(NOT DEFINED count_${where})
-      set(count_${where} 0)
-    endif()
-    math(EXPR unit "${count_${where}} / 8")
-    math(EXPR count_${where} "${count_${where}} + 1")
-    set(key "${where}_${unit}")
+    math(EXPR unit "${count} / ${KORVESSAN_UNIT_FILES}")
+    math(EXPR count "${count} + 1")
+    set(key "unit_${unit}")
     if(NOT DEFINED unit_${key})
       list(APPEND units ${key})
       set(unit_${key} "")
@@ -103,17 +105,12 @@ function(korvessan_tests name folder)
   # uses; a precompiled header made with another checkout's would be refused
   # and every file parsed again, so they are undefined before anything reads them.
   target_compile_options(${name} PRIVATE -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
-  # Test files are compiled up to eight to a unit: most of a test file's
-  # compile is the same headers and templates as its neighbours', and a unit
-  # of eight took a third of the processor time of the eight apart. Units are
-  # made within a folder, eight files at a time in name order, so a new file
-  # moves only its own folder's units. A unit names its files relative to
-  # tests/ (CMake's own units name them by absolute path, which keeps another
-  # checkout, CI's clone, from every unit in the compiler cache). Helpers of
-  # the same name in two files' anonymous namespaces clash in a unit: a file
-  # whose helpers clash with another's is compiled alone, named in
-  # KORVESSAN_TESTS_APART (tests/CMakeLists.txt), until they are renamed; so
-  # is a file that includes its own moc output.
+  # Test files are compiled in units too: a unit of eight took a third of the
+  # processor time of the eight apart. Helpers of the same name in two files'
+  # anonymous namespaces clash in a unit: a file whose helpers clash with a
+  # neighbour's is compiled alone, named in KORVESSAN_TESTS_APART
+  # (tests/CMakeLists.txt), until they are renamed; so is a file that
+  # includes its own moc output.
   list(SORT sources)
   korvessan_units(${name} ${PROJECT_SOURCE_DIR}/tests ${name} SOURCES ${sources} APART ${KORVESSAN_TESTS_APART})
   korvessan_test_path(${name} KORVESSAN_BINARY "$<TARGET_FILE:korvessan>")

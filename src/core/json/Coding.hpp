@@ -186,6 +186,11 @@ template <class T> void toJSON(JSONValue& out, const std::optional<T>& v) {
   else out = nullptr;
 }
 
+// A text the answer always carries, null when there is none.
+inline JSONValue textOrNull(const std::optional<std::string>& text) {
+  return text ? JSONValue(*text) : JSONValue(nullptr);
+}
+
 // --- Members ----------------------------------------------------------------
 
 template <class T> void JsonIn::req(std::string_view key, T& out) const {

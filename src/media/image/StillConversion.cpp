@@ -1,6 +1,7 @@
 #include "media/image/StillConversion.hpp"
 
 #include "media/image/Vips.hpp"
+#include "media/image/VipsUnref.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -25,13 +26,7 @@ bool lossy(std::string_view extension) {
   return extension == "jpg" || extension == "jpeg" || extension == "heic";
 }
 
-template <typename T>
-struct Unref {
-  T* object = nullptr;
-  ~Unref() {
-    if (object) g_object_unref(object);
-  }
-};
+using vips::Unref;
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "core/store/StoreSupport.hpp"
 #include "media/image/Vips.hpp"
+#include "media/image/VipsUnref.hpp"
 
 #include <vips/vips.h>
 
@@ -30,13 +31,7 @@ double clamp01(double v) {
   return std::isnan(v) ? 0 : std::clamp(v, 0.0, 1.0);
 }
 
-template <typename T>
-struct Unref {
-  T* object = nullptr;
-  ~Unref() {
-    if (object) g_object_unref(object);
-  }
-};
+using vips::Unref;
 
 // Scaled in libvips so that no more than 160 pixels across are ever read.
 std::optional<LookMaker::Picture> scaledForStats(const LookMaker::Picture& p) {

@@ -6,6 +6,7 @@
 #include "core/store/SharedSettings.hpp"
 #include "core/text/Unicode.hpp"
 #include "media/image/Vips.hpp"
+#include "media/image/VipsUnref.hpp"
 #include "media/made/MadeMedia.hpp"
 
 #include <vips/vips.h>
@@ -35,13 +36,7 @@ bool chose(const Decisions::Reply& reply, const std::string& id, const std::stri
   return a && a->choice == label;
 }
 
-template <typename T>
-struct Unref {
-  T* object = nullptr;
-  ~Unref() {
-    if (object) g_object_unref(object);
-  }
-};
+using vips::Unref;
 
 }  // namespace
 

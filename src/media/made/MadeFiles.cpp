@@ -4,6 +4,7 @@
 #include "core/text/Unicode.hpp"
 #include "media/ffmpeg/MediaInput.hpp"
 #include "media/image/Vips.hpp"
+#include "media/image/VipsUnref.hpp"
 #include "media/made/MadeMedia.hpp"
 #include "media/render/FrameDecoder.hpp"
 
@@ -63,13 +64,7 @@ std::string cutBetweenCharacters(const std::string& s, size_t limit) {
   return s.substr(0, best);
 }
 
-template <typename T>
-struct Unref {
-  T* object = nullptr;
-  ~Unref() {
-    if (object) g_object_unref(object);
-  }
-};
+using vips::Unref;
 
 std::string jpeg(VipsImage* image) {
   void* bytes = nullptr;

@@ -2,6 +2,7 @@
 
 #include "core/KorvessanError.hpp"
 #include "media/image/Vips.hpp"
+#include "media/image/VipsUnref.hpp"
 #include "media/threads/VisionWork.hpp"
 
 #include <vips/vips.h>
@@ -14,13 +15,7 @@ namespace korvessan::PeopleCheck {
 
 namespace {
 
-template <class T>
-struct Unref {
-  T* object = nullptr;
-  ~Unref() {
-    if (object) g_object_unref(object);
-  }
-};
+using vips::Unref;
 
 class StandardDetector : public Detector {
 public:

@@ -88,10 +88,6 @@ std::optional<int64_t> wholeNumber(const std::string& text) {
   return value;
 }
 
-JSONValue textOrNull(const std::optional<std::string>& text) {
-  return text ? JSONValue(*text) : JSONValue();
-}
-
 }  // namespace
 
 std::shared_ptr<GraphicMaking> webGraphics() {

@@ -1,5 +1,6 @@
 #include "tools/index/IndexTools.hpp"
 
+#include "core/json/Coding.hpp"
 #include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/directing/Dailies.hpp"
@@ -54,10 +55,6 @@ std::map<std::string, MediaAsset> byID(const Project& film) {
 const MediaAsset* found(const std::map<std::string, MediaAsset>& assets, const std::string& id) {
   auto at = assets.find(id);
   return at == assets.end() ? nullptr : &at->second;
-}
-
-JSONValue textOrNull(const std::optional<std::string>& value) {
-  return value ? JSONValue(*value) : JSONValue(nullptr);
 }
 
 }  // namespace

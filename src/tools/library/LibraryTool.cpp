@@ -1,6 +1,7 @@
 #include "tools/library/LibraryTool.hpp"
 
 #include "core/Ids.hpp"
+#include "core/json/Coding.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/StoreSupport.hpp"
 #include "core/text/Unicode.hpp"
@@ -53,10 +54,6 @@ JSONValue measured(const ShelfItem& item, bool beats) {
     return nullptr;
   }
   return value;
-}
-
-JSONValue textOrNull(const std::optional<std::string>& text) {
-  return text ? JSONValue(*text) : JSONValue();
 }
 
 bool matches(const std::vector<std::string>& words, const std::string& text) {

@@ -1,5 +1,6 @@
 #include "tools/looks/LooksTools.hpp"
 
+#include "core/json/Coding.hpp"
 #include "core/Ids.hpp"
 #include "core/assets/Looks.hpp"
 #include "core/store/DailiesStore.hpp"
@@ -32,10 +33,6 @@ std::string expandHome(const std::string& text) {
   if (text == "~") return KorvessanPaths::home().string();
   if (text.starts_with("~/")) return (KorvessanPaths::home() / text.substr(2)).string();
   return text;
-}
-
-JSONValue textOrNull(const std::optional<std::string>& text) {
-  return text ? JSONValue(*text) : JSONValue();
 }
 
 JSONValue sceneLabel(const Dailies& dailies, const std::optional<std::string>& sceneID) {

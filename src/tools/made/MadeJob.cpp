@@ -65,7 +65,7 @@ std::string description(const std::exception_ptr& error) {
   return "unknown failure";
 }
 
-void removeQuietly(const fs::path& file) {
+void removeMadeFile(const fs::path& file) {
   std::error_code ignored;
   fs::remove(file, ignored);
 }
@@ -116,7 +116,7 @@ fs::path MadeJob::place(MadeKind kind, const std::string& asked, const std::stri
   try {
     produce(hidden);
   } catch (...) {
-    removeQuietly(hidden);
+    removeMadeFile(hidden);
     throw;
   }
   for (int attempt = 0;; ++attempt) {
@@ -124,7 +124,7 @@ fs::path MadeJob::place(MadeKind kind, const std::string& asked, const std::stri
     if (::renameat2(AT_FDCWD, hidden.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
     const int error = errno;
     if (error == EEXIST && attempt < 64) continue;
-    removeQuietly(hidden);
+    removeMadeFile(hidden);
     throw std::system_error(error, std::generic_category(), "Couldn’t keep " + target.filename().string());
   }
 }

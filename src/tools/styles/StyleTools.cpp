@@ -1,5 +1,6 @@
 #include "tools/styles/StyleTools.hpp"
 
+#include "core/json/Coding.hpp"
 #include "core/Ids.hpp"
 #include "core/model/LibraryFolders.hpp"
 #include "core/store/BriefStore.hpp"
@@ -20,10 +21,6 @@ KorvessanError invalid(const std::string& message) {
 
 KorvessanError noStyle(const std::string& id) {
   return KorvessanError("style_not_found", "There's no style " + id + ". korvessan_styles lists them.");
-}
-
-JSONValue textOrNull(const std::optional<std::string>& text) {
-  return text ? JSONValue(*text) : JSONValue();
 }
 
 bool within(const fs::path& path, const fs::path& folder) {

@@ -56,7 +56,7 @@ std::optional<double> number(std::string_view word) {
   return value;
 }
 
-[[noreturn]] void refuse(std::string message) { throw KorvessanError("shader_invalid", std::move(message)); }
+[[noreturn]] void refuseShader(std::string message) { throw KorvessanError("shader_invalid", std::move(message)); }
 
 }  // namespace
 
@@ -86,13 +86,13 @@ std::vector<ShaderParam> params(std::string_view source) {
     if (words.empty() || words[0] != "param") continue;
     std::string prefix = "Line " + std::to_string(lineNumber) + ": ";
     if (words.size() < 3 || !isName(words[1]) || words[1] == "file")
-      refuse(prefix +
+      refuseShader(prefix +
              "a parameter is `// korvessan: param <name> <min> <max> <default>` or `\u2026 <name> color #RRGGBB`.");
     std::string name(words[1]);
     for (const ShaderParam& p : out)
-      if (p.name == name) refuse(prefix + name + " is declared twice.");
+      if (p.name == name) refuseShader(prefix + name + " is declared twice.");
     if (words[2] == "color") {
-      if (words.size() != 4 || !rgb(words[3])) refuse(prefix + "a color parameter's default is #RRGGBB.");
+      if (words.size() != 4 || !rgb(words[3])) refuseShader(prefix + "a color parameter's default is #RRGGBB.");
       out.push_back({name, "color", std::nullopt, std::nullopt, JSONValue(std::string(words[3]))});
       continue;
     }
@@ -103,10 +103,10 @@ std::vector<ShaderParam> params(std::string_view source) {
       value = number(words[4]);
     }
     if (!min || !max || !value || !(*min < *max) || !(*min <= *value && *value <= *max))
-      refuse(prefix + name + " needs a min, a max and a default between them.");
+      refuseShader(prefix + name + " needs a min, a max and a default between them.");
     out.push_back({name, "number", min, max, JSONValue(*value)});
   }
-  if (out.size() > 16) refuse("A shader takes up to 16 parameters.");
+  if (out.size() > 16) refuseShader("A shader takes up to 16 parameters.");
   return out;
 }
 
