@@ -25,9 +25,10 @@ set(KORVESSAN_UNIT_FILES 8)
 
 # Compiles `target`'s sources KORVESSAN_UNIT_FILES to a unit, in name order
 # across the whole target: most of a file's compile is loading the
-# precompiled header and instantiating the same templates as its neighbours,
-# and units filled across folders (most folders hold two to five files) took
-# a quarter less processor time than units within each folder. A unit
+# precompiled header and instantiating the same templates as its neighbours.
+# Units filled across folders (most folders hold two to five files) are
+# fewer: two half-filled units made one took a quarter less processor time
+# than the two. A unit
 # includes its files relative to `root` (an include folder of the target), so
 # its text is the same in every checkout and the compiler cache serves CI's
 # clone. A file that includes its own moc output, or is named in `apart`
