@@ -331,7 +331,9 @@ public:
 
   std::string screenText(const std::string& name) const {
     fs::path shot = root / "shots" / (name + ".png");
-    fs::path big = root / "shots" / (name + "-big.png");
+    // The doubled copy is only for tesseract: uncompressed, as compressing a
+    // doubled screen cost more than reading it.
+    fs::path big = root / "shots" / (name + "-big.pgm");
     // Called again and again until the words show: a grab that fails once
     // (the screen changing under it) is read as no words, not as a failure.
     if (std::string failed = grab("root", shot); !failed.empty()) return "(no screenshot: " + failed + ")";
