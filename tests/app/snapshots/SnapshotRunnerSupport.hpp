@@ -105,7 +105,8 @@ inline std::vector<FrameRead> frameReads(const std::vector<std::filesystem::path
   how.program = "ffmpeg";
   how.arguments = {"-v", "error"};
   for (const auto& png : pngs) how.arguments.insert(how.arguments.end(), {"-i", png.string()});
-  for (std::size_t i = 0; i < pngs.size(); ++i) how.arguments.insert(how.arguments.end(), {"-map", std::to_string(i) + ":v"});
+  for (std::size_t i = 0; i < pngs.size(); ++i)
+    how.arguments.insert(how.arguments.end(), {"-map", std::to_string(i) + ":v"});
   how.arguments.insert(how.arguments.end(), {"-f", "framemd5", "-"});
   auto run = ChildProcesses::run(how);
   std::istringstream lines(run.output);
@@ -128,8 +129,8 @@ inline std::vector<FrameRead> frameReads(const std::vector<std::filesystem::path
       ++digests;
     }
   }
-  if (run.termination.reason != ChildTermination::Reason::exit || run.termination.status != 0 ||
-      sizes != pngs.size() || digests != pngs.size()) {
+  if (run.termination.reason != ChildTermination::Reason::exit || run.termination.status != 0 || sizes != pngs.size() ||
+      digests != pngs.size()) {
     for (std::size_t i = 0; i < pngs.size(); ++i) reads[i] = {probeSize(pngs[i]), frameDigest(pngs[i])};
   }
   return reads;
