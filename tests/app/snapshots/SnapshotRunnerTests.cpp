@@ -139,7 +139,8 @@ TEST(SnapshotRunner, EveryNameIsDrawnInOrderWithGlyphsAndTheSamePixelsTwice) {
     std::string size, mine, theirs;
   };
   std::vector<Read> reads(names.size());
-  constexpr std::size_t batch = 32;
+  // A batch holds every picture of its scenes decoded at once, so it stays small.
+  constexpr std::size_t batch = 8;
   const std::size_t lanes = std::max(2u, std::min(8u, std::thread::hardware_concurrency()));
   std::atomic<std::size_t> nextBatch{0};
   std::vector<std::future<void>> lanesRunning;
