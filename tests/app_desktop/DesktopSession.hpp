@@ -321,7 +321,8 @@ public:
   std::string grab(const std::string& which, const fs::path& shot) const {
     std::string errors;
     for (int attempt = 0; attempt < 5; ++attempt) {
-      ChildRun r = run("import", {"-window", which, shot.string()});
+      // zlib's fastest level, no row filters: the same pixels for a quarter of the work.
+      ChildRun r = run("import", {"-window", which, "-quality", "10", shot.string()});
       if (r.termination.status == 0) return {};
       errors = r.errors.empty() ? "import failed" : r.errors;
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
