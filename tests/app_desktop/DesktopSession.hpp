@@ -321,7 +321,8 @@ public:
   std::string grab(const std::string& which, const fs::path& shot) const {
     std::string errors;
     for (int attempt = 0; attempt < 5; ++attempt) {
-      ChildRun r = run("import", {"-window", which, shot.string()});
+      // zlib's fastest level, no row filters: the same pixels for a quarter of the work.
+      ChildRun r = run("import", {"-window", which, "-quality", "10", shot.string()});
       if (r.termination.status == 0) return {};
       errors = r.errors.empty() ? "import failed" : r.errors;
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -331,7 +332,9 @@ public:
 
   std::string screenText(const std::string& name) const {
     fs::path shot = root / "shots" / (name + ".png");
-    fs::path big = root / "shots" / (name + "-big.png");
+    // The doubled copy is only for tesseract: uncompressed, as compressing a
+    // doubled screen cost more than reading it.
+    fs::path big = root / "shots" / (name + "-big.pgm");
     // Called again and again until the words show: a grab that fails once
     // (the screen changing under it) is read as no words, not as a failure.
     if (std::string failed = grab("root", shot); !failed.empty()) return "(no screenshot: " + failed + ")";

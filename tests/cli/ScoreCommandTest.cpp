@@ -53,6 +53,8 @@ struct ScoredFilm {
                                         "sine=f=440:d=12",
                                         "-c:v",
                                         "libx264",
+                                        "-preset",
+                                        "ultrafast",
                                         "-pix_fmt",
                                         "yuv420p",
                                         "-c:a",

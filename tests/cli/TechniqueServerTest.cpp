@@ -92,7 +92,7 @@ TEST(TechniqueServer, StudyFramesWriteAFileForEachUsableTime) {
   const fs::path video = learn / "video.mp4";
   const auto made =
       subprocess::runProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc2=s=1280x720:r=25:d=5", "-c:v",
-                              "libx264", "-pix_fmt", "yuv420p", video.string()},
+                              "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", video.string()},
                              "");
   ASSERT_EQ(made.status, 0) << made.err;
 

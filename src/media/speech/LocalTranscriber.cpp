@@ -8,12 +8,18 @@
 
 #include <pocketsphinx.h>
 #include <sphinxbase/err.h>
+#include <sphinxbase/feat.h>
 #include <unicode/locid.h>
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <stop_token>
+#include <thread>
+#include <vector>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -66,7 +72,7 @@ struct SwrFree {
   void operator()(SwrContext* s) const { swr_free(&s); }
 };
 
-std::unique_ptr<ps_decoder_t, DecoderFree> makeDecoder() {
+std::unique_ptr<ps_decoder_t, DecoderFree> newDecoder() {
   // The recogniser logs to one file for the whole process: a "-logfn" given to
   // each decoder closes and reopens it under transcriptions running on other
   // threads, which corrupted the heap. Logging is turned off once instead, and
@@ -86,6 +92,108 @@ std::unique_ptr<ps_decoder_t, DecoderFree> makeDecoder() {
   if (!decoder) throw KorvessanError("transcription_failed", "The on-device speech model couldn't be loaded.");
   return std::unique_ptr<ps_decoder_t, DecoderFree>(decoder);
 }
+
+// A decoder and the cepstral means it started from. Making one reads the
+// whole model, dictionary and language model, which cost more than hearing
+// a short take, so decoders are kept for the next take. What a finished take
+// leaves behind, the noise level and the cepstral means, is put back first,
+// so every take is heard as a new decoder would hear it.
+class Decoder {
+public:
+  Decoder() : ps_(newDecoder()) {
+    const cmn_t* cmn = ps_get_feat(ps_.get())->cmn_struct;
+    const auto n = static_cast<size_t>(cmn->veclen);
+    mean_.assign(cmn->cmn_mean, cmn->cmn_mean + n);
+    var_.assign(cmn->cmn_var, cmn->cmn_var + n);
+    sum_.assign(cmn->sum, cmn->sum + n);
+    frames_ = cmn->nframe;
+  }
+  ps_decoder_t* get() const { return ps_.get(); }
+  void reset() {
+    // A new stream: the noise level heard and the frames counted start again.
+    ps_start_stream(ps_.get());
+    cmn_t* cmn = ps_get_feat(ps_.get())->cmn_struct;
+    std::copy(mean_.begin(), mean_.end(), cmn->cmn_mean);
+    std::copy(var_.begin(), var_.end(), cmn->cmn_var);
+    std::copy(sum_.begin(), sum_.end(), cmn->sum);
+    cmn->nframe = frames_;
+  }
+
+private:
+  std::unique_ptr<ps_decoder_t, DecoderFree> ps_;
+  std::vector<mfcc_t> mean_, var_, sum_;
+  int32 frames_ = 0;
+};
+
+// Each decoder holds its own copy of the model, some 120 MB: takes brought
+// in together are heard a few at a time, by as many decoders, rather than
+// each loading a model of its own at once; two stay for the next takes.
+constexpr size_t mostIdleDecoders = 2;
+
+size_t mostDecoders() {
+  return std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
+}
+
+struct Decoders {
+  std::mutex lock;
+  std::condition_variable_any changed;
+  std::vector<std::unique_ptr<Decoder>> idle;
+  size_t made = 0;  // in use or idle
+};
+
+Decoders& decoders() {
+  static Decoders all;
+  return all;
+}
+
+// A decoder for one take; it goes back for the next take only once this one
+// was heard to its end.
+class Lease {
+public:
+  explicit Lease(std::stop_token stop) {
+    Decoders& all = decoders();
+    std::unique_lock lock(all.lock);
+    all.changed.wait(lock, stop, [&] { return !all.idle.empty() || all.made < mostDecoders(); });
+    if (stop.stop_requested()) throw soundCancelled();
+    if (!all.idle.empty()) {
+      decoder_ = std::move(all.idle.back());
+      all.idle.pop_back();
+      decoder_->reset();
+      return;
+    }
+    ++all.made;
+    lock.unlock();
+    try {
+      decoder_ = std::make_unique<Decoder>();
+    } catch (...) {
+      lock.lock();
+      --all.made;
+      all.changed.notify_one();
+      throw;
+    }
+  }
+  ~Lease() {
+    Decoders& all = decoders();
+    std::unique_ptr<Decoder> dropped;
+    std::lock_guard lock(all.lock);
+    if (heard_ && all.idle.size() < mostIdleDecoders) {
+      all.idle.push_back(std::move(decoder_));
+    } else {
+      dropped = std::move(decoder_);
+      --all.made;
+    }
+    all.changed.notify_one();
+  }
+  Lease(const Lease&) = delete;
+  Lease& operator=(const Lease&) = delete;
+
+  ps_decoder_t* get() const { return decoder_->get(); }
+  void heard() { heard_ = true; }
+
+private:
+  std::unique_ptr<Decoder> decoder_;
+  bool heard_ = false;
+};
 
 }  // namespace
 
@@ -152,7 +260,8 @@ SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std:
       swr_alloc_set_opts2(&raw, &out, AV_SAMPLE_FMT_S16, hearingRate, &in, AV_SAMPLE_FMT_FLT, file.rate(), 0, nullptr);
   std::unique_ptr<SwrContext, SwrFree> swr(raw);
   if (err < 0 || swr_init(swr.get()) < 0) throw KorvessanError("audio_decode_failed", "Cannot decode audio.");
-  auto decoder = makeDecoder();
+  std::optional<Lease> decoder;
+  decoder.emplace(stop);
 
   std::vector<TranscriptWord> words;
   int64_t heard = 0;           // samples at 16 kHz given to the recogniser
@@ -161,10 +270,10 @@ SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std:
   bool wasSpeaking = false;
   auto finish = [&] {
     if (!open) return;
-    ps_end_utt(decoder.get());
+    ps_end_utt(decoder->get());
     open = false;
     double offset = static_cast<double>(utteranceStart) / hearingRate;
-    for (ps_seg_t* seg = ps_seg_iter(decoder.get()); seg; seg = ps_seg_next(seg)) {
+    for (ps_seg_t* seg = ps_seg_iter(decoder->get()); seg; seg = ps_seg_next(seg)) {
       const char* text = ps_seg_word(seg);
       std::string word = plain(text ? text : "");
       if (isFiller(word)) continue;
@@ -177,14 +286,14 @@ SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std:
   auto hear = [&](const int16_t* samples, int count) {
     if (count <= 0) return;
     if (!open) {
-      ps_start_utt(decoder.get());
+      ps_start_utt(decoder->get());
       open = true;
       wasSpeaking = false;
       utteranceStart = heard;
     }
-    ps_process_raw(decoder.get(), samples, static_cast<size_t>(count), FALSE, FALSE);
+    ps_process_raw(decoder->get(), samples, static_cast<size_t>(count), FALSE, FALSE);
     heard += count;
-    bool speaking = ps_get_in_speech(decoder.get()) != 0;
+    bool speaking = ps_get_in_speech(decoder->get()) != 0;
     // The recogniser heard speech end: its words so far make one utterance.
     if (wasSpeaking && !speaking) finish();
     wasSpeaking = speaking;
@@ -205,6 +314,8 @@ SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std:
     if (n == 0 && made == 0) break;
   }
   finish();
+  decoder->heard();
+  decoder.reset();
 
   std::stable_sort(words.begin(), words.end(),
                    [](const TranscriptWord& a, const TranscriptWord& b) { return a.range.start < b.range.start; });
@@ -214,6 +325,15 @@ SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std:
   std::erase_if(words, [](const TranscriptWord& w) { return !(MediaTime::zero < w.range.duration); });
   if (words.empty()) throw KorvessanError("no_speech", "No timed speech was recognized on this audio track.");
   return SourceTranscript(asset.id, trackID, *locale, providerName, std::move(words));
+}
+
+void releaseDecoders() {
+  Decoders& all = decoders();
+  std::vector<std::unique_ptr<Decoder>> idle;
+  std::lock_guard lock(all.lock);
+  idle.swap(all.idle);
+  all.made -= idle.size();
+  all.changed.notify_all();
 }
 
 }  // namespace korvessan::LocalTranscriber

@@ -32,6 +32,9 @@ std::vector<std::string> installedLocales();
 SourceTranscript transcribe(const MediaAsset& asset, int32_t trackID, const std::string& language,
                             const std::filesystem::path& directory, std::stop_token stop = {});
 
+// Frees the decoders kept between takes; the next take makes a new one.
+void releaseDecoders();
+
 // One recognised run of text over [start, end) seconds, shared out evenly
 // over its words and clamped to `duration`, appended to `words`.
 void collect(const std::string& text, double start, double end, const MediaTime& duration,

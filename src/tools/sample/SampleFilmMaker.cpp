@@ -49,6 +49,14 @@ struct SceneSpec {
   std::vector<std::pair<std::string, std::string>> setups;  // code, description
   // The picture the scene's takes show: an FFmpeg test source, given its size and rate.
   std::string picture;
+  // Where the source is smooth enough to look the same scaled up, it is drawn
+  // this many times smaller each way: a smooth source drawn at full size
+  // costs a processor second for every second of take.
+  int drawnSmaller = 1;
+  // A pattern that only drifts is drawn once, a little larger than the
+  // frame, and the frame drifts across it: drawing the whole carpet anew for
+  // every frame cost more than the rest of the take.
+  bool drawnOnce = false;
 };
 
 struct TakeSpec {
@@ -68,8 +76,12 @@ struct TakeSpec {
 const std::vector<SceneSpec>& scenes() {
   static const std::vector<SceneSpec> list = {
       {1, "Cold open", {{"1A", "Street, night"}, {"1B", "Window, close"}}, "testsrc2"},
-      {2, "Mara, the problem", {{"2A", "Wide, window light"}, {"2B", "Close, over shoulder"}}, "gradients=speed=0.03"},
-      {3, "The ridge", {{"3A", "Wide, dusk"}, {"3B", "Close, profile"}}, "sierpinski"},
+      {2,
+       "Mara, the problem",
+       {{"2A", "Wide, window light"}, {"2B", "Close, over shoulder"}},
+       "gradients=speed=0.03",
+       4},
+      {3, "The ridge", {{"3A", "Wide, dusk"}, {"3B", "Close, profile"}}, "sierpinski", 1, true},
       {4, "Building it", {{"4A", "Hands, keyboard"}, {"4B", "Whiteboard"}, {"4C", "Team"}}, "cellauto=rule=110"},
       {5, "Launch day", {{"5A", "Office, day"}, {"5B", "Empty office"}}, "smptehdbars"}};
   return list;
@@ -199,8 +211,17 @@ void makeTake(const TakeSpec& take, size_t index, const fs::path& folder, const 
   const SceneSpec& scene = scenes()[size_t(take.scene - 1)];
   std::string picture = scene.picture;
   picture += picture.find('=') == std::string::npos ? "=" : ":";
-  picture += "s=1920x1080:r=24";
-  if (scene.picture.rfind("gradients", 0) == 0) picture += ":seed=" + std::to_string(index + 1);
+  if (scene.drawnOnce) {
+    // A margin of 120 on every side; each take drifts its own way.
+    picture += fmt::format(
+        "s=2160x1320:r=24,trim=end_frame=1,loop=loop=-1:size=1,"
+        "crop=1920:1080:x='120+100*sin(t/3+{0})':y='120+100*cos(t/4+{0})'",
+        index);
+  } else {
+    picture += fmt::format("s={}x{}:r=24", 1920 / scene.drawnSmaller, 1080 / scene.drawnSmaller);
+    if (scene.picture.rfind("gradients", 0) == 0) picture += ":seed=" + std::to_string(index + 1);
+    if (scene.drawnSmaller != 1) picture += ",scale=1920:1080";
+  }
   runProgram("ffmpeg", {"-nostdin",
                         "-v",
                         "error",

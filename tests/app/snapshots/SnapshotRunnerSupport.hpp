@@ -18,6 +18,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,53 @@ inline std::string frameDigest(const std::filesystem::path& png) {
   if (end == std::string::npos) return {};
   auto start = run.output.find_last_of(", ", end);
   return run.output.substr(start + 1, end - start);
+}
+
+// Each picture's size and ffmpeg's digest of it, read by one ffmpeg for the
+// whole list: starting ffmpeg costs more than reading a picture, and a run
+// draws hundreds. A list ffmpeg can't read whole is read a picture at a
+// time, so the picture at fault is the one left empty.
+struct FrameRead {
+  std::string size, digest;
+};
+
+inline std::vector<FrameRead> frameReads(const std::vector<std::filesystem::path>& pngs) {
+  std::vector<FrameRead> reads(pngs.size());
+  if (pngs.empty()) return reads;
+  if (pngs.size() == 1) return {{probeSize(pngs[0]), frameDigest(pngs[0])}};
+  ChildLaunch how;
+  how.program = "ffmpeg";
+  how.arguments = {"-v", "error"};
+  for (const auto& png : pngs) how.arguments.insert(how.arguments.end(), {"-i", png.string()});
+  for (std::size_t i = 0; i < pngs.size(); ++i)
+    how.arguments.insert(how.arguments.end(), {"-map", std::to_string(i) + ":v"});
+  how.arguments.insert(how.arguments.end(), {"-f", "framemd5", "-"});
+  auto run = ChildProcesses::run(how);
+  std::istringstream lines(run.output);
+  std::size_t sizes = 0, digests = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t stream = 0;
+    if (line.rfind("#dimensions ", 0) == 0) {
+      // "#dimensions 3: 720x660"
+      std::size_t colon = line.find(": ");
+      stream = std::stoul(line.substr(12, colon - 12));
+      if (colon == std::string::npos || stream >= pngs.size()) continue;
+      reads[stream].size = line.substr(colon + 2);
+      ++sizes;
+    } else if (!line.empty() && line[0] != '#') {
+      // "3,          0,          0,        1,  1555200, e662862beefd04babe084c5fdad3c602"
+      stream = std::stoul(line);
+      std::size_t last = line.find_last_of(", ");
+      if (stream >= pngs.size() || last == std::string::npos || !reads[stream].digest.empty()) continue;
+      reads[stream].digest = line.substr(last + 1);
+      ++digests;
+    }
+  }
+  if (run.termination.reason != ChildTermination::Reason::exit || run.termination.status != 0 || sizes != pngs.size() ||
+      digests != pngs.size()) {
+    for (std::size_t i = 0; i < pngs.size(); ++i) reads[i] = {probeSize(pngs[i]), frameDigest(pngs[i])};
+  }
+  return reads;
 }
 
 inline int distinctColours(const std::filesystem::path& png) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <map>
 #include <thread>
@@ -132,18 +133,28 @@ TEST(SnapshotRunner, EveryNameIsDrawnInOrderWithGlyphsAndTheSamePixelsTwice) {
   std::string expected;
   for (const auto& name : names) expected += "rendered " + name + " → " + (folder / (name + ".png")).string() + "\n";
   EXPECT_EQ(mine.output, expected);
-  // Three readers a scene: probed and digested a few scenes at a time.
+  // Every picture of both runs read back by ffmpeg, a batch of scenes to a
+  // process, a few batches at a time.
   struct Read {
     std::string size, mine, theirs;
   };
   std::vector<Read> reads(names.size());
+  // A batch holds every picture of its scenes decoded at once, so it stays small.
+  constexpr std::size_t batch = 8;
   const std::size_t lanes = std::max(2u, std::min(8u, std::thread::hardware_concurrency()));
+  std::atomic<std::size_t> nextBatch{0};
   std::vector<std::future<void>> lanesRunning;
   for (std::size_t lane = 0; lane < lanes; ++lane)
-    lanesRunning.push_back(std::async(std::launch::async, [&, lane] {
-      for (std::size_t i = lane; i < names.size(); i += lanes)
-        reads[i] = {probeSize(folder / (names[i] + ".png")), frameDigest(folder / (names[i] + ".png")),
-                    frameDigest(second.folder / "b" / (names[i] + ".png"))};
+    lanesRunning.push_back(std::async(std::launch::async, [&] {
+      for (std::size_t from = batch * nextBatch++; from < names.size(); from = batch * nextBatch++) {
+        const std::size_t to = std::min(names.size(), from + batch);
+        std::vector<std::filesystem::path> files;
+        for (std::size_t i = from; i < to; ++i) files.push_back(folder / (names[i] + ".png"));
+        for (std::size_t i = from; i < to; ++i) files.push_back(second.folder / "b" / (names[i] + ".png"));
+        std::vector<FrameRead> read = frameReads(files);
+        for (std::size_t i = from; i < to; ++i)
+          reads[i] = {read[i - from].size, read[i - from].digest, read[to - from + i - from].digest};
+      }
     }));
   for (auto& lane : lanesRunning) lane.get();
   for (std::size_t i = 0; i < names.size(); ++i) {

@@ -244,7 +244,12 @@ TEST_F(ShaderCheck, ShadersSlowOnlyAtSomeValuesAreFound) {
 TEST_F(ShaderCheck, AShaderThatNeverFinishesCostsItsWorkerOnly) {
   // A short limit, so the shader that never finishes costs seconds, not a
   // minute: still ten times what a whole check of the warm shader takes.
-  ShaderWorker limited(ShaderWorker::Options{{}, 5.0});
+  // One of llvmpipe's threads: the endless shader keeps every thread the
+  // worker has busy until it is stopped, and how many it has is no part of
+  // what is checked.
+  ShaderWorker::Options oneThread{{}, 5.0};
+  oneThread.worker.environment["LP_NUM_THREADS"] = "1";
+  ShaderWorker limited(oneThread);
   limited.check(warm, ShaderKind::effect, {});
   std::optional<pid_t> first = limited.pid();
   ASSERT_TRUE(first);

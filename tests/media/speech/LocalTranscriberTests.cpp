@@ -67,6 +67,39 @@ TEST(LocalTranscriber, TakesTranscribedAtOnceEachHearTheirWords) {
   }
 }
 
+// Decoders are kept between takes: one that heard a loud, fast take in
+// another voice hears the next take word for word and time for time as a
+// new decoder does.
+TEST(LocalTranscriber, AKeptDecoderHearsATakeAsANewOneDoes) {
+  testing::TestFolder folder;
+  auto spoken = [&](const std::string& name, std::vector<std::string> voice, const std::string& text,
+                    const std::string& filter) {
+    fs::path speech = folder / (name + ".wav");
+    voice.insert(voice.begin(), "espeak-ng");
+    voice.insert(voice.end(), {"-w", speech.string(), text});
+    auto said = testing::runProgram(voice);
+    EXPECT_EQ(said.status, 0) << said.err;
+    fs::path take = folder / (name + "-take.wav");
+    testing::ffmpeg({"-i", speech.string(), "-af", filter, take.string()});
+    return MediaInspector::inspect(take, std::nullopt);
+  };
+  const MediaAsset quiet = spoken("quiet", {"-v", "en-us", "-s", "150"}, "the quick brown fox jumps over the lazy dog",
+                                  "adelay=700:all=1,volume=0.4");
+  const MediaAsset loud = spoken("loud", {"-v", "en-gb+f3", "-s", "240", "-p", "80"},
+                                 "seven sailors sold their silver ships at sunrise", "volume=6,apad=pad_dur=1");
+  auto heard = [&](const MediaAsset& asset, const std::string& into) {
+    std::vector<std::pair<std::string, std::pair<MediaTime, MediaTime>>> words;
+    for (const TranscriptWord& w : LocalTranscriber::transcribe(asset, asset.audio[0].id, "en-US", folder / into).words)
+      words.push_back({w.text, {w.range.start, w.range.duration}});
+    return words;
+  };
+  LocalTranscriber::releaseDecoders();
+  const auto fresh = heard(quiet, "Audio1");
+  ASSERT_FALSE(fresh.empty());
+  ASSERT_FALSE(heard(loud, "Audio2").empty());
+  EXPECT_EQ(heard(quiet, "Audio3"), fresh);
+}
+
 TEST(LocalTranscriber, LanguagesAndAvailability) {
   testing::TestFolder folder;
   MediaAsset gone;

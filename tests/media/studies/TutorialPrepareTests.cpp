@@ -42,7 +42,7 @@ fs::path twoColours(const fs::path& file, double half, const std::string& size, 
   const std::string d = std::to_string(half);
   ffmpeg({"-f", "lavfi", "-i", "color=c=red:s=" + size + ":r=" + std::to_string(rate) + ":d=" + d, "-f", "lavfi", "-i",
           "color=c=blue:s=" + size + ":r=" + std::to_string(rate) + ":d=" + d, "-filter_complex",
-          "[0][1]concat=n=2:v=1:a=0", "-c:v", "libx264", "-pix_fmt", "yuv420p", file.string()});
+          "[0][1]concat=n=2:v=1:a=0", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", file.string()});
   return file;
 }
 
