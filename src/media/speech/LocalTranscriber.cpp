@@ -141,9 +141,11 @@ struct Decoders {
   size_t made = 0;  // in use or idle
 };
 
+// Never destroyed: a transcription still running on another thread while
+// the process ends would take or return a decoder of a pool gone.
 Decoders& decoders() {
-  static Decoders all;
-  return all;
+  static Decoders* all = new Decoders;
+  return *all;
 }
 
 // A decoder for one take; it goes back for the next take only once this one
