@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QAccessible>
 #include <QTest>
 
@@ -245,8 +246,18 @@ TEST_F(EditorPaneView, TheConflictOrderMovesByKeysDragAndTheAccessibleIncrement)
     return moveUp == nullptr;
   })) << "the menu stayed open";
 
-  // Onto itself: refused, the highlight cleared all the same.
-  const QPointF pace = centreOf(row("pace"));
+  // Onto itself: refused, the highlight cleared all the same. The rows slide
+  // into their places after the move, later on a loaded machine: the press
+  // waits until "pace" stays where it is, or it lands where "feeling" goes.
+  QPointF pace;
+  QElapsedTimer since;
+  since.start();
+  ASSERT_TRUE(view.runUntil([&] {
+    const QPointF now = centreOf(row("pace"));
+    if (now != pace) since.restart();
+    pace = now;
+    return since.elapsed() >= 150;
+  }));
   view.press(pace);
   for (int step = 1; step <= 6; ++step) view.move(pace + QPointF(step * 4, 0));
   view.release(pace + QPointF(24, 0));
