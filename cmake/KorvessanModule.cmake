@@ -23,19 +23,24 @@ endfunction()
 # little memory.
 set(KORVESSAN_UNIT_FILES 8)
 
-# Compiles `target`'s sources KORVESSAN_UNIT_FILES to a unit, in name order
-# across the whole target: most of a file's compile is loading the
-# precompiled header and instantiating the same templates as its neighbours.
-# Units filled across folders (most folders hold two to five files) are
-# fewer: two half-filled units made one took a quarter less processor time
-# than the two. A unit
-# includes its files relative to `root` (an include folder of the target), so
-# its text is the same in every checkout and the compiler cache serves CI's
-# clone. A file that includes its own moc output, or is named in `apart`
-# (relative to `root`), or has compile definitions or options of its own, is
-# compiled on its own. Called once the folder has set its files' properties.
+# Compiles `target`'s sources KORVESSAN_UNIT_FILES to a unit (FILES to
+# change it), in name order across the whole target: most of a file's
+# compile is loading the precompiled header and instantiating the same
+# templates as its neighbours. Units filled across folders (most folders
+# hold two to five files) are fewer: two half-filled units made one took a
+# quarter less processor time than the two. A unit includes its files
+# relative to `root` (an include folder of the target), so its text is the
+# same in every checkout and the compiler cache serves CI's clone. A file
+# that includes its own moc output, or is named in `apart` (relative to
+# `root`), or has compile definitions or options of its own, is compiled on
+# its own. GENERATED sources are written at build time: none is read here,
+# and each unit waits for its files to be written. Called once the folder
+# has set its files' properties.
 function(korvessan_units target root unit_name)
-  cmake_parse_arguments(PARSE_ARGV 3 arg "" "" "SOURCES;APART")
+  cmake_parse_arguments(PARSE_ARGV 3 arg "GENERATED" "FILES" "SOURCES;APART")
+  if(NOT arg_FILES)
+    set(arg_FILES ${KORVESSAN_UNIT_FILES})
+  endif()
   set(units "")
   set(count 0)
   foreach(source ${arg_SOURCES})
@@ -54,24 +59,31 @@ function(korvessan_units target root unit_name)
     if(own)
       continue()
     endif()
-    file(STRINGS ${source} moc REGEX "#include \"[A-Za-z0-9_]+\\.moc\"")
-    if(moc)
-      continue()
+    if(NOT arg_GENERATED)
+      file(STRINGS ${source} moc REGEX "#include \"[A-Za-z0-9_]+\\.moc\"")
+      if(moc)
+        continue()
+      endif()
     endif()
-    math(EXPR unit "${count} / ${KORVESSAN_UNIT_FILES}")
+    math(EXPR unit "${count} / ${arg_FILES}")
     math(EXPR count "${count} + 1")
     set(key "unit_${unit}")
     if(NOT DEFINED unit_${key})
       list(APPEND units ${key})
       set(unit_${key} "")
+      set(files_${key} "")
     endif()
     string(APPEND unit_${key} "#include \"${relative}\"\n")
+    list(APPEND files_${key} ${source})
     set_source_files_properties(${source} PROPERTIES HEADER_FILE_ONLY ON)
   endforeach()
   foreach(key ${units})
     set(file ${PROJECT_BINARY_DIR}/generated/unity/${unit_name}/${key}.cpp)
     # Written only when its list changes, so a configure rebuilds nothing.
     file(CONFIGURE OUTPUT ${file} CONTENT "${unit_${key}}" @ONLY)
+    if(arg_GENERATED)
+      set_source_files_properties(${file} PROPERTIES OBJECT_DEPENDS "${files_${key}}")
+    endif()
     target_sources(${target} PRIVATE ${file})
   endforeach()
 endfunction()

@@ -370,6 +370,13 @@ std::vector<const RenderLayer*> drawnAt(const RenderInstruction& instruction, do
   return out;
 }
 
+// Whether `C`'s transition in is still under way at `t`.
+bool inTransition(const Clip& C, double t) {
+  const std::optional<ClipTransition>& in = C.transition;
+  const double c = C.start.timescale >= 1 ? C.start.seconds() : std::nan("");
+  return in && in->before + in->after > 0 && !(t >= c + in->after);
+}
+
 // The film's look over the frame whose story clip is `story` (the last clip
 // of the main lane drawn).
 std::optional<LookSettings> lookOver(const RenderSettings& settings, const Clip* story, const MediaTime& time) {
@@ -399,9 +406,7 @@ std::optional<Compositor::Plain> Compositor::plainAt(const MediaTime& time) {
   const Clip& C = layer.clip;
   if (!bareLayer(layer)) return std::nullopt;
   // No transition in or out, and nothing fading.
-  const double c = C.start.timescale >= 1 ? C.start.seconds() : std::nan("");
-  if (const std::optional<ClipTransition>& in = C.transition; in && in->before + in->after > 0 && !(t >= c + in->after))
-    return std::nullopt;
+  if (inTransition(C, t)) return std::nullopt;
   const double s = ClipRendering::sourceTime(C, t);
   ClipRendering::Fade fade = ClipRendering::fade(C, layer.framing, layer.outgoing, t, s);
   if (fade.opacity != 1 || fade.dip != 0) return std::nullopt;
@@ -426,9 +431,7 @@ std::optional<Compositor::Mix> Compositor::mixAt(const MediaTime& time) {
     // A dissolve adds the incoming picture to the outgoing one; any other
     // transition under way is the passes' to draw.
     const std::optional<ClipTransition>& in = C.transition;
-    const double c = C.start.timescale >= 1 ? C.start.seconds() : std::nan("");
-    const double b = in ? in->before : 0, a = in ? in->after : 0;
-    const bool under = in && b + a > 0 && !(t >= c + a);
+    const bool under = inTransition(C, t);
     const bool dissolving = under && !in->source && in->type == "dissolve";
     if (under && !dissolving) return std::nullopt;
     if (k > 0 && !dissolving) return std::nullopt;
@@ -1100,7 +1103,7 @@ Compositor::Picture Compositor::draw(const MediaTime& time, int64_t maxDimension
   auto drawn = [&](double from) { stages_.draw = from - began - stages_.decode; };
   if (plainDrawing_ && filters_) {
     const int W = filters_->width(), H = filters_->height();
-    if (std::min({1.0, double(maxDimension) / W, double(maxDimension) / H}) >= 1)
+    if (std::min({1.0, double(maxDimension) / W, double(maxDimension) / H}) >= 1) {
       if (std::optional<Plain> plain = plainAt(time)) {
         Picture out;
         out.width = W;
@@ -1112,10 +1115,6 @@ Compositor::Picture Compositor::draw(const MediaTime& time, int64_t maxDimension
         drawn(RenderStages::now());
         return out;
       }
-  }
-  if (plainDrawing_ && filters_) {
-    const int W = filters_->width(), H = filters_->height();
-    if (std::min({1.0, double(maxDimension) / W, double(maxDimension) / H}) >= 1)
       if (std::optional<Mix> mix = mixAt(time)) {
         Picture out;
         if (drawMix(*mix, time, bands, out)) {
@@ -1123,6 +1122,7 @@ Compositor::Picture Compositor::draw(const MediaTime& time, int64_t maxDimension
           return out;
         }
       }
+    }
   }
   bool overBlack = false;
   GLImage frame = composeOver(time, overBlack);
