@@ -114,6 +114,14 @@ function(korvessan_tests name folder)
   # its many JSON literals and fixtures compile in a third less time than at
   # -O2 and a sixth less than at -O1 (-O0 emits more code and is slower still).
   target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-Og>)
+  # Or clang at -O0, when it is here (cmake/clang-test-compile).
+  if(KORVESSAN_TEST_CLANG)
+    set(launcher ${PROJECT_SOURCE_DIR}/cmake/clang-test-compile ${KORVESSAN_TEST_CLANG})
+    if(CCACHE_PROGRAM)
+      list(APPEND launcher ${CCACHE_PROGRAM})
+    endif()
+    set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "${launcher};--")
+  endif()
   # Qt Test defines this checkout's folders for QFINDTESTDATA, which no test
   # uses; a precompiled header made with another checkout's would be refused
   # and every file parsed again, so they are undefined before anything reads them.

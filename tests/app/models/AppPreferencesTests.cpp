@@ -70,7 +70,7 @@ TEST_F(AppPreferencesTest, AnEmptyFileReadsEveryKeyAsTheTableWithoutWritingIt) {
     SCOPED_TRACE(key);
     EXPECT_EQ(AppPreferences::value(key), factory);
     std::visit(
-        [&](const auto& v) {
+        [&key = key](const auto& v) {
           using T = std::decay_t<decltype(v)>;
           if constexpr (std::is_same_v<T, bool>) {
             EXPECT_EQ(AppPreferences::boolean(key), v);

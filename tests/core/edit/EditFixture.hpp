@@ -22,7 +22,8 @@ inline MediaAsset makeAsset(std::string id, std::string name, double seconds, bo
   std::vector<AudioStream> audio;
   if (picture) video.emplace_back(1, 1920, 1080, 25.0);
   if (sound) audio.emplace_back(2, 1, "Stereo", 2, 48000.0, std::nullopt, AudioSettings());
-  return MediaAsset(std::move(id), std::move(name), "/films/" + name, sec(seconds), video, audio, 1, 0);
+  std::string path = "/films/" + name;  // before name is moved: arguments have no order
+  return MediaAsset(std::move(id), std::move(name), std::move(path), sec(seconds), video, audio, 1, 0);
 }
 
 struct Film {

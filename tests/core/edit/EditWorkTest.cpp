@@ -76,7 +76,7 @@ TEST(EditWorkOperations, InsertRipplesEveryTrackAndOverwriteClearsOneTrack) {
            {R"({"op": "insert"})", "assetID is required."}}) {
     SCOPED_TRACE(text);
     EditWork bad = workOn(p);
-    EXPECT_EQ(thrown([&] { bad.perform(op(text)); }).message(), message);
+    EXPECT_EQ(thrown([&, text = text] { bad.perform(op(text)); }).message(), message);
   }
 }
 

@@ -190,7 +190,7 @@ TEST_F(LoudnessOp, Refusals) {
   const std::string range = "lufs is \u221240 to \u22125 and truePeak \u22129 to 0.";
   for (auto [lufs, peak] : {std::pair{-41.0, -1.0}, {-4.9, -1.0}, {-14.0, 0.1}, {-14.0, -9.5}}) {
     SCOPED_TRACE(lufs);
-    expectRefusal([&] { work.perform(loudnessOp(lufs, peak, -20, -6, 0)); }, "bad_argument", range);
+    expectRefusal([&, lufs = lufs, peak = peak] { work.perform(loudnessOp(lufs, peak, -20, -6, 0)); }, "bad_argument", range);
   }
   work.perform(loudnessOp(-40, -9, -20, -30, 0));  // both ends allowed
   expectRefusal([&] { work.perform(loudnessOp(-14, -1, std::nullopt, -6, 0)); }, "bad_argument",

@@ -29,7 +29,8 @@ inline MediaAsset take(std::string id, std::string name, double seconds, int64_t
     s.gainDB = -i;
     audio.emplace_back(i, i, "Stereo", 2, 48000.0, std::nullopt, s);
   }
-  return MediaAsset(std::move(id), std::move(name), "/films/" + name, sec(seconds), video, audio, 1, 0);
+  std::string path = "/films/" + name;  // before name is moved: arguments have no order
+  return MediaAsset(std::move(id), std::move(name), std::move(path), sec(seconds), video, audio, 1, 0);
 }
 
 struct LayoutFilm {

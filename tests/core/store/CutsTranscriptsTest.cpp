@@ -123,7 +123,7 @@ TEST_F(CutsTranscriptsTest, TranscriptWordsAreChecked) {
   EXPECT_EQ(e.code(), "asset_not_found");
   EXPECT_EQ(e.message(), "Asset asset-9 not found.");
   for (auto [asset, track] : std::vector<std::pair<const char*, int32_t>>{{"asset-1", 3}, {"asset-2", 2}}) {
-    e = failure([&] { store->cuts().saveTranscript(transcript({}, asset, track)); });
+    e = failure([&, asset = asset, track = track] { store->cuts().saveTranscript(transcript({}, asset, track)); });
     EXPECT_EQ(e.code(), "audio_track_not_found");
     EXPECT_EQ(e.message(), "Transcript must refer to a real source audio track.");
   }

@@ -136,7 +136,7 @@ TEST(CutPointSearch, SentencesAndLimits) {
   for (auto [seconds, minutes] : {std::pair{300.5, 6}, {359.0, 6}, {360.0, 7}, {1e300, 16667}}) {
     SCOPED_TRACE(seconds);
     std::string message;
-    EXPECT_EQ(failureOf([&] { CutPointSearch::limit(seconds); }, &message), "bad_argument");
+    EXPECT_EQ(failureOf([seconds = seconds] { CutPointSearch::limit(seconds); }, &message), "bad_argument");
     EXPECT_TRUE(message.ends_with("this asks for " + std::to_string(minutes) + " minutes.")) << message;
   }
 }

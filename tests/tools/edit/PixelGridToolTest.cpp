@@ -235,7 +235,7 @@ TEST_F(PixelGridFilm, AGridOverARedShotShowsTheBoxInItsSquaresAndTheLinesOverAll
   auto [rgb, width] = frame(2.0);
   ASSERT_EQ(width, 640);
   ASSERT_EQ(rgb.size(), 640u * 360 * 3);
-  auto px = [&](int x, int y) {
+  auto px = [&rgb = rgb](int x, int y) {
     const size_t at = (static_cast<size_t>(y) * 640 + x) * 3;
     return std::array<int, 3>{static_cast<unsigned char>(rgb[at]), static_cast<unsigned char>(rgb[at + 1]),
                               static_cast<unsigned char>(rgb[at + 2])};
