@@ -115,8 +115,8 @@ function(korvessan_tests name folder)
   # -O2 and a sixth less than at -O1 (-O0 emits more code and is slower still).
   target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-Og>)
   # Or clang at -O0, when it is here (cmake/clang-test-compile).
-  if(KORVESSAN_TEST_CLANG)
-    set(launcher ${PROJECT_SOURCE_DIR}/cmake/clang-test-compile ${KORVESSAN_TEST_CLANG})
+  if(KORVESSAN_TESTS_CLANG)
+    set(launcher ${PROJECT_SOURCE_DIR}/cmake/clang-test-compile ${KORVESSAN_TESTS_CLANG})
     if(CCACHE_PROGRAM)
       list(APPEND launcher ${CCACHE_PROGRAM})
     endif()

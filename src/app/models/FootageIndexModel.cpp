@@ -224,7 +224,8 @@ void FootageIndexModel::callTool(FilmModel& film, std::string tool, JSONValue ar
 }
 
 void FootageIndexModel::autoStart(FilmModel& film, const std::vector<MediaAsset>& assets) {
-  if (film.isPreview() || !film.isPolling() || job_ || !SharedSettings::lookAutomatically()) return;
+  // A start on its way has no job yet: the takes it will look at still read as waiting.
+  if (film.isPreview() || !film.isPolling() || job_ || starting_ || !SharedSettings::lookAutomatically()) return;
   const bool needed = std::any_of(assets.begin(), assets.end(), [&](const MediaAsset& asset) {
     const IndexState shown = state(asset.id);
     if (shown == IndexState::waiting) return true;
@@ -253,15 +254,18 @@ void FootageIndexModel::lookAtFootage(FilmModel& film, const std::optional<std::
   if (!film.runtime()) return;
   std::shared_ptr<ToolRuntime> runtime = film.sharedRuntime();
   QPointer<FilmModel> weak(&film);
+  QPointer<FootageIndexModel> self(this);
   EventLoop* loop = &loop_;
-  loop_.background([runtime, loop, weak, assetIDs] {
+  starting_ = true;
+  loop_.background([runtime, loop, weak, self, assetIDs] {
     std::optional<std::string> failure;
     try {
       IndexJob::lookAtFootage(*runtime, assetIDs, false);
     } catch (const std::exception& e) {
       failure = describe(e);
     }
-    loop->post([weak, failure] {
+    loop->post([weak, self, failure] {
+      if (self) self->starting_ = false;
       if (!weak) return;
       if (failure) weak->state().setError(*failure);
       weak->refresh(true);

@@ -195,6 +195,7 @@ private:
   std::map<std::string, Cached> shotCache_;
   double lastAutoStart_ = -std::numeric_limits<double>::infinity();
   EventLoop::TimerID retryTimer_ = 0;
+  bool starting_ = false;  // a look asked for whose job isn't in the store yet
   bool startingTranscription_ = false;
   std::map<std::string, int> transcribeAttempts_;
   bool startingSync_ = false;

@@ -114,9 +114,7 @@ TEST_F(FootageIndexThrottle, ASecondStartWaitsUntilFiveSecondsAfterTheFirst) {
   EXPECT_EQ(lookStarts(), 1);
   EXPECT_TRUE(film->index().holdsRetry());
 
-  // The held start refreshes and starts the look. Whether a retry is held
-  // after it isn't asked: a poll while the look is still starting sees the
-  // take waiting and may hold one, which finds the look running.
+  // The held start refreshes and starts the look.
   loop.advance(0.1);
   ASSERT_TRUE(until([&] { return lookStarts() == 2; }));
 }
