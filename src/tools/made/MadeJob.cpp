@@ -16,6 +16,7 @@
 #include "core/store/StoreSupport.hpp"
 #include "core/support/KorvessanLog.hpp"
 #include "core/text/Unicode.hpp"
+#include "media/copies/CopyFiles.hpp"
 #include "media/made/MadeChecker.hpp"
 #include "media/made/MadeMedia.hpp"
 #include "media/made/MadeProcessing.hpp"
@@ -65,11 +66,6 @@ std::string description(const std::exception_ptr& error) {
   return "unknown failure";
 }
 
-void removeMadeFile(const fs::path& file) {
-  std::error_code ignored;
-  fs::remove(file, ignored);
-}
-
 bool startsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
@@ -116,7 +112,7 @@ fs::path MadeJob::place(MadeKind kind, const std::string& asked, const std::stri
   try {
     produce(hidden);
   } catch (...) {
-    removeMadeFile(hidden);
+    copyfiles::removeQuietly(hidden);
     throw;
   }
   for (int attempt = 0;; ++attempt) {
@@ -124,7 +120,7 @@ fs::path MadeJob::place(MadeKind kind, const std::string& asked, const std::stri
     if (::renameat2(AT_FDCWD, hidden.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
     const int error = errno;
     if (error == EEXIST && attempt < 64) continue;
-    removeMadeFile(hidden);
+    copyfiles::removeQuietly(hidden);
     throw std::system_error(error, std::generic_category(), "Couldn’t keep " + target.filename().string());
   }
 }
