@@ -177,7 +177,9 @@ public:
       app = ChildProcesses::launch(how);
       const bool shown = waitFor([&] {
         if (app->waitFor(std::chrono::milliseconds(0))) return true;
-        ChildRun found = run("xdotool", {"search", "--name", "^Korvessan$"});
+        // Qt names a window without a title of its own after the
+        // application, shown or not: only a shown one is the main window.
+        ChildRun found = run("xdotool", {"search", "--onlyvisible", "--name", "^Korvessan$"});
         window = trimmed(found.output);
         if (auto n = window.find('\n'); n != std::string::npos) window = window.substr(0, n);
         return found.termination.status == 0 && !window.empty();
@@ -185,13 +187,27 @@ public:
       if (app->waitFor(std::chrono::milliseconds(0))) continue;
       ASSERT_TRUE(shown) << "the window never showed";
       focus();
+      // The window maps before the application reads its events, and a key
+      // pressed then is lost: an answered item tree means it reads them.
+      (void)items();
       return;
     }
     FAIL() << "the application ended three times without showing its window";
   }
 
-  // No window manager here: the keyboard goes where it is set.
-  void focus() const { run("xdotool", {"windowfocus", window}); }
+  // No window manager here: the keyboard goes where it is set, and a window
+  // just shown may not take it yet (the server refuses one not yet mapped), so
+  // a key sent at once would reach the window that still has it: Ctrl+W there
+  // closes the film. The focus is set again until the server reports it.
+  bool focusOn(const std::string& id) const {
+    return waitFor(
+        [&] {
+          run("xdotool", {"windowfocus", id});
+          return trimmed(run("xdotool", {"getwindowfocus"}).output) == id;
+        },
+        20s);
+  }
+  void focus() const { EXPECT_TRUE(focusOn(window)) << "the main window never took the keyboard"; }
 
   void key(const std::string& name) const {
     focus();
@@ -262,7 +278,10 @@ public:
 
   // A key to another of the application's windows than the main one.
   void keyTo(const std::string& id, const std::string& name) const {
-    run("xdotool", {"windowfocus", id});
+    if (!focusOn(id)) {
+      ADD_FAILURE() << "window " << id << " never took the keyboard for " << name;
+      return;
+    }
     ChildRun r = run("xdotool", {"key", name});
     EXPECT_EQ(r.termination.status, 0) << r.errors;
   }

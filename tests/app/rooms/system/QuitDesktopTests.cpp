@@ -158,7 +158,8 @@ TEST_F(QuitDesktopTest, QuittingWhileTheEditorCutsAsksAndPausesTheRun) {
       << "the agent never started";
   const pid_t agent = pid_t(std::stol(readFile(root / "agent-pid")));
   ASSERT_TRUE(eventually([&] {
-    window = trimmed(run("xdotool", {"search", "--name", "^Korvessan$"}).output);
+    // Qt names its untitled hidden windows after the application too.
+    window = trimmed(run("xdotool", {"search", "--onlyvisible", "--name", "^Korvessan$"}).output);
     if (auto n = window.find('\n'); n != std::string::npos) window = window.substr(0, n);
     return !window.empty();
   })) << "the window never showed";
