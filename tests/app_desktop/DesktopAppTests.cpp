@@ -705,7 +705,18 @@ TEST(DesktopApp, TheBriefsStyleIsPickedFromTheListByKeyAndStored) {
     ChildRun wheel = desk.run("xdotool", {"mousemove", "--window", desk.window, "600", "400", "click", "5"});
     ASSERT_EQ(wheel.termination.status, 0) << wheel.errors;
   }
-  auto shown = field();
+  // The page glides on after a wheel turn, and a press while it moves only
+  // stops it: the field is clicked once two trees running find it in place.
+  std::optional<JSONValue> shown;
+  std::optional<double> lastY;
+  waitFor([&] {
+    shown = field();
+    if (!shown) return false;
+    const std::optional<double> y = json::asDouble((*shown)["y"]);
+    const bool still = y && y == lastY;
+    lastY = y;
+    return still;
+  }, 20s);
   ASSERT_TRUE(shown) << "no style field";
   EXPECT_TRUE(holdingText(*shown, "None"));
   desk.click(centre(*shown));

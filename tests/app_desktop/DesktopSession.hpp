@@ -32,8 +32,15 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 inline std::string readFile(const fs::path& p) {
-  std::ifstream in(p);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  // In one read: a character at a time, the item trees polled all test long
+  // took more of the test's processor than anything else it did.
+  std::ifstream in(p, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  std::string text(std::size_t(in.tellg()), '\0');
+  in.seekg(0);
+  in.read(text.data(), std::streamsize(text.size()));
+  text.resize(std::size_t(in.gcount()));
+  return text;
 }
 
 inline std::string trimmed(std::string s) {
@@ -42,11 +49,12 @@ inline std::string trimmed(std::string s) {
 }
 
 // Checks `done` until it holds or `limit` passes; the pause only spares the machine.
-inline bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit = 90s) {
+inline bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit = 90s,
+                    std::chrono::milliseconds pause = 150ms) {
   auto deadline = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(150ms);
+    std::this_thread::sleep_for(pause);
   }
   return true;
 }
@@ -118,6 +126,10 @@ public:
                                               {"KORVESSAN_TESTING", "1"},
                                               {"GSETTINGS_BACKEND", "memory"},
                                               {"OMP_THREAD_LIMIT", "1"},
+                                              // llvmpipe starts a rasteriser per core for each window
+                                              // and hands every frame round them all: beside the other
+                                              // tests, one window's frames are drawn as soon on one.
+                                              {"LP_NUM_THREADS", "1"},
                                               {"DISPLAY", xvfb ? xvfb->name() : std::string()}};
     for (const auto& [name, value] : extraEnvironment) all[name] = value;
     return all;
@@ -234,8 +246,11 @@ public:
     std::error_code ec;
     fs::remove(tree, ec);
     app->signal(SIGUSR1);
+    // The application renames the whole tree into place, in tens of
+    // milliseconds: it is looked for often, and read only once it is there.
     const bool ok = waitFor(
         [&] {
+          if (!fs::exists(tree, ec)) return false;
           try {
             parsed = JSONValue::parse(readFile(tree));
             return parsed.is_object();
@@ -243,7 +258,7 @@ public:
             return false;
           }
         },
-        30s);
+        30s, 10ms);
     EXPECT_TRUE(ok) << "no item tree came";
     return parsed;
   }
@@ -337,11 +352,16 @@ public:
   // A screenshot of a window ("root": the whole screen) into `shot`. A grab
   // can fail while the screen changes under it (the window mapping, a
   // loaded machine): tried again a few times; the last errors when none took.
-  std::string grab(const std::string& which, const fs::path& shot) const {
+  // `treatment`: ImageMagick operators applied to the grab before it is written.
+  std::string grab(const std::string& which, const fs::path& shot,
+                   const std::vector<std::string>& treatment = {}) const {
     std::string errors;
     for (int attempt = 0; attempt < 5; ++attempt) {
       // zlib's fastest level, no row filters: the same pixels for a quarter of the work.
-      ChildRun r = run("import", {"-window", which, "-quality", "10", shot.string()});
+      std::vector<std::string> arguments = {"-window", which, "-quality", "10"};
+      arguments.insert(arguments.end(), treatment.begin(), treatment.end());
+      arguments.push_back(shot.string());
+      ChildRun r = run("import", arguments);
       if (r.termination.status == 0) return {};
       errors = r.errors.empty() ? "import failed" : r.errors;
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -350,15 +370,16 @@ public:
   }
 
   std::string screenText(const std::string& name) const {
-    fs::path shot = root / "shots" / (name + ".png");
-    // The doubled copy is only for tesseract: uncompressed, as compressing a
-    // doubled screen cost more than reading it.
+    // Greyed and doubled as it is grabbed, and left uncompressed, as
+    // compressing a doubled screen cost more than reading it: a PNG between
+    // the grab and a second ImageMagick was only written to be read again.
     fs::path big = root / "shots" / (name + "-big.pgm");
     // Called again and again until the words show: a grab that fails once
     // (the screen changing under it) is read as no words, not as a failure.
-    if (std::string failed = grab("root", shot); !failed.empty()) return "(no screenshot: " + failed + ")";
-    ChildRun grey = run("convert", {shot.string(), "-colorspace", "Gray", "-resize", "200%", big.string()});
-    if (grey.termination.status != 0) return "(no greyed copy: " + grey.errors + ")";
+    // Eight bits first, as the PNG had them: the same bytes as before.
+    if (std::string failed = grab("root", big, {"-depth", "8", "-colorspace", "Gray", "-resize", "200%"});
+        !failed.empty())
+      return "(no screenshot: " + failed + ")";
     return run("tesseract", {big.string(), "stdout"}).output;
   }
 

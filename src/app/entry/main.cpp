@@ -146,9 +146,9 @@ int runApplication(int argc, char** argv) {
     [[maybe_unused]] auto n = ::read(signalPipe[0], &byte, 1);
     if (byte == 2) {
       if (auto file = treeFile(); file && platform.window()) {
-        if (!SnapshotTree::write(platform.window()->contentItem(), *file))
-          KorvessanLog::warning("The item tree couldn’t be written to " + *file + ".", "app");
-        // Each other window shown beside it goes to "<file>.<its title>".
+        // Each other window shown beside it goes to "<file>.<its title>",
+        // before the main window's: a test takes that one as the sign that
+        // all are written.
         for (QWindow* other : QGuiApplication::topLevelWindows()) {
           auto* quick = qobject_cast<QQuickWindow*>(other);
           if (!quick || quick == platform.window() || !quick->isVisible() || quick->title().isEmpty()) continue;
@@ -156,6 +156,8 @@ int runApplication(int argc, char** argv) {
           if (!SnapshotTree::write(quick->contentItem(), named))
             KorvessanLog::warning("The item tree couldn’t be written to " + named + ".", "app");
         }
+        if (!SnapshotTree::write(platform.window()->contentItem(), *file))
+          KorvessanLog::warning("The item tree couldn’t be written to " + *file + ".", "app");
       }
       return;
     }

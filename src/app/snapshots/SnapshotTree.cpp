@@ -1,7 +1,7 @@
 #include "app/snapshots/SnapshotTree.hpp"
 
 #include <QColor>
-#include <QFile>
+#include <QSaveFile>
 #include <QFont>
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -87,8 +87,10 @@ QJsonObject describe(QQuickItem* item, QQuickItem* scene) {
 }  // namespace
 
 bool write(QQuickItem* scene, const std::string& file) {
-  QFile out(QString::fromStdString(file));
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  // Written beside and renamed over, so a test reading it while it is
+  // written finds the whole tree or none.
+  QSaveFile out(QString::fromStdString(file));
+  if (!out.open(QIODevice::WriteOnly)) return false;
   QJsonObject root = describe(scene, scene);
   // Pop-ups and menus stand on the window's overlay, beside the scene: they
   // join the tree as its last children, in the scene's coordinates.
@@ -98,8 +100,9 @@ bool write(QQuickItem* scene, const std::string& file) {
       if (item != scene && typeName(item) == QLatin1String("Overlay")) children.append(describe(item, scene));
     if (!children.isEmpty()) root["children"] = children;
   }
-  QByteArray json = QJsonDocument(root).toJson(QJsonDocument::Indented);
-  return out.write(json) == json.size();
+  // Compact: indented, a deep scene's tree was nine parts in ten spaces.
+  QByteArray json = QJsonDocument(root).toJson(QJsonDocument::Compact);
+  return out.write(json) == json.size() && out.commit();
 }
 
 }  // namespace korvessan::SnapshotTree
