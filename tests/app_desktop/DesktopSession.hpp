@@ -82,6 +82,16 @@ inline std::pair<int, int> centre(const JSONValue& item) {
           int(*json::asDouble(item["y"]) + *json::asDouble(item["height"]) / 2)};
 }
 
+// llvmpipe compiles every shader a window draws with when it first draws:
+// a few tenths of a second at each launch, the same for every test. Its
+// cache, beside the tests, keeps them from one launch to the next; it holds
+// only compiled shaders, keyed by the driver's build.
+inline fs::path shaderCache() {
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  return (ec ? fs::temp_directory_path() : self.parent_path()) / "mesa-shader-cache";
+}
+
 class DesktopSession {
 public:
   TestFolder root;
@@ -130,6 +140,7 @@ public:
                                               // and hands every frame round them all: beside the other
                                               // tests, one window's frames are drawn as soon on one.
                                               {"LP_NUM_THREADS", "1"},
+                                              {"MESA_SHADER_CACHE_DIR", shaderCache().string()},
                                               {"DISPLAY", xvfb ? xvfb->name() : std::string()}};
     for (const auto& [name, value] : extraEnvironment) all[name] = value;
     return all;
@@ -273,7 +284,24 @@ public:
           return found.has_value();
         },
         limit);
+    // An item just shown may still be gliding or fading in, and a click on it
+    // then is lost: it is looked at again until two trees running find it in
+    // the same place, ten looks at most (a playing picture never holds still).
+    for (int look = 0; found && look < 10; ++look) {
+      JSONValue all = items();
+      const JSONValue* again = find(all);
+      if (!again) break;
+      const bool still = standsAsBefore(*again, *found);
+      found = *again;
+      if (still) break;
+    }
     return found;
+  }
+
+  static bool standsAsBefore(const JSONValue& now, const JSONValue& before) {
+    for (const char* key : {"x", "y", "width", "height", "opacity"})
+      if (json::member(now, key) != json::member(before, key)) return false;
+    return true;
   }
 
   // The first shown window titled exactly so, else empty.
