@@ -709,14 +709,16 @@ TEST(DesktopApp, TheBriefsStyleIsPickedFromTheListByKeyAndStored) {
   // stops it: the field is clicked once two trees running find it in place.
   std::optional<JSONValue> shown;
   std::optional<double> lastY;
-  waitFor([&] {
-    shown = field();
-    if (!shown) return false;
-    const std::optional<double> y = json::asDouble((*shown)["y"]);
-    const bool still = y && y == lastY;
-    lastY = y;
-    return still;
-  }, 20s);
+  waitFor(
+      [&] {
+        shown = field();
+        if (!shown) return false;
+        const std::optional<double> y = json::asDouble((*shown)["y"]);
+        const bool still = y && y == lastY;
+        lastY = y;
+        return still;
+      },
+      20s);
   ASSERT_TRUE(shown) << "no style field";
   EXPECT_TRUE(holdingText(*shown, "None"));
   desk.click(centre(*shown));

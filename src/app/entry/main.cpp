@@ -153,10 +153,10 @@ int runApplication(int argc, char** argv) {
           auto* quick = qobject_cast<QQuickWindow*>(other);
           if (!quick || quick == platform.window() || !quick->isVisible() || quick->title().isEmpty()) continue;
           const std::string named = *file + "." + quick->title().toStdString();
-          if (!SnapshotTree::write(quick->contentItem(), named))
+          if (!SnapshotTree::write(quick->contentItem(), named, SnapshotTree::Layout::compact))
             KorvessanLog::warning("The item tree couldn’t be written to " + named + ".", "app");
         }
-        if (!SnapshotTree::write(platform.window()->contentItem(), *file))
+        if (!SnapshotTree::write(platform.window()->contentItem(), *file, SnapshotTree::Layout::compact))
           KorvessanLog::warning("The item tree couldn’t be written to " + *file + ".", "app");
       }
       return;

@@ -1,7 +1,6 @@
 #include "app/snapshots/SnapshotTree.hpp"
 
 #include <QColor>
-#include <QSaveFile>
 #include <QFont>
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -11,6 +10,7 @@
 #include <QMetaProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSaveFile>
 #include <QScreen>
 
 namespace korvessan::SnapshotTree {
@@ -86,7 +86,7 @@ QJsonObject describe(QQuickItem* item, QQuickItem* scene) {
 
 }  // namespace
 
-bool write(QQuickItem* scene, const std::string& file) {
+bool write(QQuickItem* scene, const std::string& file, Layout layout) {
   // Written beside and renamed over, so a test reading it while it is
   // written finds the whole tree or none.
   QSaveFile out(QString::fromStdString(file));
@@ -100,8 +100,8 @@ bool write(QQuickItem* scene, const std::string& file) {
       if (item != scene && typeName(item) == QLatin1String("Overlay")) children.append(describe(item, scene));
     if (!children.isEmpty()) root["children"] = children;
   }
-  // Compact: indented, a deep scene's tree was nine parts in ten spaces.
-  QByteArray json = QJsonDocument(root).toJson(QJsonDocument::Compact);
+  QByteArray json =
+      QJsonDocument(root).toJson(layout == Layout::compact ? QJsonDocument::Compact : QJsonDocument::Indented);
   return out.write(json) == json.size() && out.commit();
 }
 

@@ -10,6 +10,10 @@ class QQuickItem;
 
 namespace korvessan::SnapshotTree {
 
-bool write(QQuickItem* scene, const std::string& file);
+// Compact for a tree asked for again and again: indented, a deep window's
+// was nine parts in ten spaces.
+enum class Layout { indented, compact };
+
+bool write(QQuickItem* scene, const std::string& file, Layout layout = Layout::indented);
 
 }  // namespace korvessan::SnapshotTree
