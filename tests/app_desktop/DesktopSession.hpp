@@ -306,7 +306,13 @@ public:
 
   // The first shown window titled exactly so, else empty.
   std::string shownWindow(const std::string& title) const {
-    ChildRun found = run("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"});
+    ChildRun found;
+    // A search that meets a window as it is destroyed ends on the server's
+    // error, having looked at nothing after it: it is made again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      found = run("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"});
+      if (found.termination.status == 0 || found.errors.empty()) break;
+    }
     std::string id = trimmed(found.output);
     if (auto n = id.find('\n'); n != std::string::npos) id = id.substr(0, n);
     return found.termination.status == 0 ? id : std::string();
