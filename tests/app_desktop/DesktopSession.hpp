@@ -13,6 +13,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -341,14 +342,21 @@ public:
   std::string keyUntilWindow(const std::string& name, const std::string& title, const std::string& to = {},
                              std::chrono::seconds each = 10s) const {
     std::string shown;
-    for (int attempt = 0; attempt < 5 && shown.empty(); ++attempt) {
+    for (int attempt = 0; attempt < 6 && shown.empty(); ++attempt) {
       if (to.empty())
         key(name);
       else
         keyTo(to, name);
-      waitFor([&] { return !(shown = shownWindow(title)).empty(); }, each);
+      waitFor([&] { return !(shown = shownWindow(title)).empty(); }, look(attempt, each));
     }
     return shown;
+  }
+
+  // The first look after a press is short, so a key that was lost is pressed
+  // again in seconds rather than after a whole wait; the later ones are
+  // `each` long, one more of them making up the time.
+  static std::chrono::seconds look(int attempt, std::chrono::seconds each) {
+    return attempt == 0 ? std::min(each, std::chrono::seconds(5)) : each;
   }
 
   // The item tree of another window shown beside the main one, which the
@@ -369,11 +377,11 @@ public:
   // a press can land before the window takes the keyboard. Only for keys
   // that do the same the second time.
   std::optional<JSONValue> keyUntil(const std::string& name,
-                                    const std::function<const JSONValue*(const JSONValue&)>& find,
-                                    int attempts = 5, std::chrono::seconds each = 20s) const {
-    for (int attempt = 0; attempt < attempts; ++attempt) {
+                                    const std::function<const JSONValue*(const JSONValue&)>& find, int attempts = 5,
+                                    std::chrono::seconds each = 20s) const {
+    for (int attempt = 0; attempt <= attempts; ++attempt) {
       key(name);
-      if (auto found = waitForItem(find, each)) return found;
+      if (auto found = waitForItem(find, look(attempt, each))) return found;
     }
     return std::nullopt;
   }
