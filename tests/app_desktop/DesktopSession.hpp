@@ -263,9 +263,18 @@ public:
     const bool ok = waitFor(
         [&] {
           if (!fs::exists(tree, ec)) return false;
+          std::string text = readFile(tree);
+          // While a test waits, tree after tree is the one before, word for
+          // word: that one is not parsed again.
+          if (text == lastTree_.first && !text.empty()) {
+            parsed = lastTree_.second;
+            return true;
+          }
           try {
-            parsed = JSONValue::parse(readFile(tree));
-            return parsed.is_object();
+            parsed = JSONValue::parse(text);
+            if (!parsed.is_object()) return false;
+            lastTree_ = {std::move(text), parsed};
+            return true;
           } catch (const std::exception&) {
             return false;
           }
@@ -429,6 +438,10 @@ public:
     // The application may be writing; wait for its lock rather than read nothing.
     return trimmed(run("sqlite3", {"-cmd", ".timeout 10000", (film / "project.sqlite").string(), query}).output);
   }
+
+private:
+  // The last item tree read, as written and as parsed.
+  mutable std::pair<std::string, JSONValue> lastTree_;
 };
 
 }  // namespace korvessan::testing::desktop
