@@ -240,16 +240,22 @@ void GraphicPage::launch() {
           }
           return;
         }
-        std::lock_guard g(events->mutex);
-        if (method == "Page.loadEventFired") {
-          events->loaded = true;
-        } else if (method == "Inspector.targetCrashed" ||
-                   (method == "Target.targetCrashed" && params.value("targetId", std::string()) == events->target)) {
-          events->crashed = true;
-        } else if (method == "Emulation.virtualTimeBudgetExpired") {
-          ++events->budgetsExpired;
+        bool crashed = false;
+        {
+          std::lock_guard g(events->mutex);
+          if (method == "Page.loadEventFired") {
+            events->loaded = true;
+          } else if (method == "Inspector.targetCrashed" ||
+                     (method == "Target.targetCrashed" && params.value("targetId", std::string()) == events->target)) {
+            crashed = events->crashed = true;
+          } else if (method == "Emulation.virtualTimeBudgetExpired") {
+            ++events->budgetsExpired;
+          }
+          events->changed.notify_all();
         }
-        events->changed.notify_all();
+        // A dead page never answers: the call waiting for it is told of the
+        // crash now rather than timing out as a page that stopped answering.
+        if (crashed) pipe->close();
       });
   *selfHolder = pipe_.get();
 }
