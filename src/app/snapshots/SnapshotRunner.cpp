@@ -290,8 +290,8 @@ void settle(QQuickWindow& window, int milliseconds, const std::string& name) {
 
 // The picture as a PNG file. Qt's writer tries every row filter on every
 // row, and a whole run spent a third of its time there even at zlib's
-// fastest level; the one "up" filter with level 2 takes half as long for
-// files a seventh smaller, of the same pixels and resolution.
+// fastest level; the one "up" filter at level 2 takes little more than half
+// as long, for files a tenth smaller of the same pixels and resolution.
 bool writePNG(const QImage& rgba, const fs::path& file) {
   try {
     vips::start();

@@ -148,14 +148,16 @@ void drawsEveryNameOfItsQuarterInOrderWithGlyphsAndTheSamePixelsTwice(int quarte
   std::string expected;
   for (const auto& name : names) expected += "rendered " + name + " → " + (folder / (name + ".png")).string() + "\n";
   EXPECT_EQ(mine.output, expected);
-  // Every picture of both runs read back by ffmpeg, a batch of scenes to a
-  // process, a few batches at a time.
+  // Every picture of the first run read back by ffmpeg, a batch of scenes to
+  // a process, a few batches at a time; the second run's are the same files
+  // byte for byte, so the same pixels too, without decoding them again.
   struct Read {
-    std::string size, mine, theirs;
+    std::string size, digest;
+    bool same = false;
   };
   std::vector<Read> reads(names.size());
   // A batch holds every picture of its scenes decoded at once, so it stays small.
-  constexpr std::size_t batch = 8;
+  constexpr std::size_t batch = 12;
   const std::size_t lanes = std::max(2u, std::min(4u, std::thread::hardware_concurrency()));
   std::atomic<std::size_t> nextBatch{0};
   std::vector<std::future<void>> lanesRunning;
@@ -165,18 +167,20 @@ void drawsEveryNameOfItsQuarterInOrderWithGlyphsAndTheSamePixelsTwice(int quarte
         const std::size_t to = std::min(names.size(), from + batch);
         std::vector<std::filesystem::path> files;
         for (std::size_t i = from; i < to; ++i) files.push_back(folder / (names[i] + ".png"));
-        for (std::size_t i = from; i < to; ++i) files.push_back(second.folder / "b" / (names[i] + ".png"));
         std::vector<FrameRead> read = frameReads(files);
-        for (std::size_t i = from; i < to; ++i)
-          reads[i] = {read[i - from].size, read[i - from].digest, read[to - from + i - from].digest};
+        for (std::size_t i = from; i < to; ++i) {
+          const std::string theirs = readBytes(second.folder / "b" / (names[i] + ".png"));
+          reads[i] = {read[i - from].size, read[i - from].digest,
+                      !theirs.empty() && theirs == readBytes(files[i - from])};
+        }
       }
     }));
   for (auto& lane : lanesRunning) lane.get();
   for (std::size_t i = 0; i < names.size(); ++i) {
     SCOPED_TRACE(names[i]);
     EXPECT_EQ(reads[i].size, sizes[names[i]]);
-    EXPECT_FALSE(reads[i].mine.empty());
-    EXPECT_EQ(reads[i].mine, reads[i].theirs);
+    EXPECT_FALSE(reads[i].digest.empty());
+    EXPECT_TRUE(reads[i].same) << "the second run wrote another picture";
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), std::ptrdiff_t(names.size()));
 
