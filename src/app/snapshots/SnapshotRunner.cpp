@@ -13,6 +13,7 @@
 #include "app/snapshots/SnapshotTree.hpp"
 #include "app/snapshots/Snapshots.hpp"
 #include "core/support/KorvessanLog.hpp"
+#include "media/image/Vips.hpp"
 
 #include <QAnimationDriver>
 #include <QDeadlineTimer>
@@ -28,6 +29,8 @@
 #include <QStyleHints>
 #include <QThreadPool>
 #include <QTimer>
+
+#include <vips/vips.h>
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -285,6 +288,30 @@ void settle(QQuickWindow& window, int milliseconds, const std::string& name) {
   quiet(window, milliseconds, name);
 }
 
+// The picture as a PNG file. Qt's writer tries every row filter on every
+// row, and a whole run spent a third of its time there even at zlib's
+// fastest level; the one "up" filter at level 2 takes little more than half
+// as long, for files a tenth smaller of the same pixels and resolution.
+bool writePNG(const QImage& rgba, const fs::path& file) {
+  try {
+    vips::start();
+  } catch (const std::exception&) {
+    return false;
+  }
+  VipsImage* memory = vips_image_new_from_memory(rgba.constBits(), size_t(rgba.sizeInBytes()), rgba.width(),
+                                                 rgba.height(), 4, VIPS_FORMAT_UCHAR);
+  VipsImage* placed = nullptr;
+  bool written = memory &&
+                 vips_copy(memory, &placed, "xres", rgba.dotsPerMeterX() / 1000.0, "yres",
+                           rgba.dotsPerMeterY() / 1000.0, nullptr) == 0 &&
+                 vips_pngsave(placed, file.c_str(), "compression", 2, "filter", VIPS_FOREIGN_PNG_FILTER_UP, "strip",
+                              TRUE, nullptr) == 0;
+  if (placed) g_object_unref(placed);
+  if (memory) g_object_unref(memory);
+  if (!written) vips_error_clear();
+  return written;
+}
+
 }  // namespace
 
 namespace {
@@ -356,7 +383,7 @@ bool renderWith(QQmlEngine& engine, const std::string& name, const fs::path& fil
     fail(name, "couldn’t be drawn.");
     return false;
   }
-  picture = picture.convertToFormat(QImage::Format_ARGB32);
+  picture = picture.convertToFormat(QImage::Format_RGBA8888);
 
   if (const char* tree = std::getenv("KORVESSAN_SNAPSHOT_TREE"); tree && *tree) {
     if (!SnapshotTree::write(&frame, tree)) {
@@ -364,9 +391,7 @@ bool renderWith(QQmlEngine& engine, const std::string& name, const fs::path& fil
       return false;
     }
   }
-  // Qt's quality 85 is zlib's fastest level: the same pixels, and a whole
-  // run spent a third of its time compressing at the default.
-  if (!picture.save(QString::fromStdString(file.string()), "PNG", 85)) {
+  if (!writePNG(picture, file)) {
     fail(name, "couldn’t be written to " + file.string() + ".");
     return false;
   }
@@ -416,7 +441,7 @@ void runIfRequested(const std::vector<std::string>& arguments) {
       // every scene.
       QQmlEngine engine;
       Kit::addImportPath(engine);
-      for (const auto& name : sortedNames(registry()))
+      for (const auto& name : shardOf(sortedNames(registry()), std::getenv("KORVESSAN_SNAPSHOT_SHARD")))
         if (!renderWith(engine, name, folder / (name + ".png"))) status = 1;
     }
   }

@@ -66,6 +66,22 @@ std::vector<std::string> sortedNames(const SceneFrames& frames) {
   return names;
 }
 
+std::vector<std::string> shardOf(const std::vector<std::string>& sorted, const char* shard) {
+  auto number = [](std::string_view digits) -> std::optional<std::size_t> {
+    if (digits.empty() || digits.size() > 4 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+      return std::nullopt;
+    return std::stoul(std::string(digits));
+  };
+  const std::string_view text = shard ? shard : "";
+  const auto slash = text.find('/');
+  if (slash == std::string_view::npos) return sorted;
+  const auto k = number(text.substr(0, slash)), n = number(text.substr(slash + 1));
+  if (!k || !n || *k < 1 || *k > *n) return sorted;
+  std::vector<std::string> kept;
+  for (std::size_t i = *k - 1; i < sorted.size(); i += *n) kept.push_back(sorted[i]);
+  return kept;
+}
+
 bool isImageScene(std::string_view name) {
   return name.starts_with("zz-");
 }

@@ -30,6 +30,10 @@ void merge(SceneFrames& into, SceneFrames from);
 
 // Names in code-point order: the "zz-" scenes come last.
 std::vector<std::string> sortedNames(const SceneFrames& frames);
+// Test aid for the all-scenes mode (KORVESSAN_SNAPSHOT_SHARD): "k/n" keeps
+// every n-th of the sorted names from the k-th on, so that n processes draw
+// a whole run between them; unset or anything else keeps every name.
+std::vector<std::string> shardOf(const std::vector<std::string>& sorted, const char* shard);
 // Drawn at pixel ratio 2 without the wait: the prefix at the very start only.
 bool isImageScene(std::string_view name);
 // "No snapshot named X. Known: a, b" (without the line feed).

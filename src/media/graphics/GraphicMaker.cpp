@@ -337,7 +337,8 @@ GraphicResult make(ProjectStore& store, const std::string& name, const std::opti
     if (draw) {
       auto begun = std::chrono::steady_clock::now();
       session.writer->append(frame.image);
-      graphicStepTimes().writer += std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+      addGraphicStepTime(&GraphicStepTimes::writer,
+                         std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count());
     }
     for (size_t p = 0; p < 5; ++p) {
       if (stills[p] != i) continue;

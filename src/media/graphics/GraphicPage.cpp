@@ -59,9 +59,19 @@ bool namespacesWork() {
 
 }  // namespace
 
-GraphicStepTimes& graphicStepTimes() {
-  static GraphicStepTimes times;
-  return times;
+namespace {
+std::mutex stepTimesLock;
+GraphicStepTimes stepTimes;
+}  // namespace
+
+GraphicStepTimes graphicStepTimes() {
+  std::lock_guard g(stepTimesLock);
+  return stepTimes;
+}
+
+void addGraphicStepTime(double GraphicStepTimes::*step, double seconds) {
+  std::lock_guard g(stepTimesLock);
+  stepTimes.*step += seconds;
 }
 
 // What the browser tells us between calls, written on the pipe's thread.
@@ -240,16 +250,22 @@ void GraphicPage::launch() {
           }
           return;
         }
-        std::lock_guard g(events->mutex);
-        if (method == "Page.loadEventFired") {
-          events->loaded = true;
-        } else if (method == "Inspector.targetCrashed" ||
-                   (method == "Target.targetCrashed" && params.value("targetId", std::string()) == events->target)) {
-          events->crashed = true;
-        } else if (method == "Emulation.virtualTimeBudgetExpired") {
-          ++events->budgetsExpired;
+        bool crashed = false;
+        {
+          std::lock_guard g(events->mutex);
+          if (method == "Page.loadEventFired") {
+            events->loaded = true;
+          } else if (method == "Inspector.targetCrashed" ||
+                     (method == "Target.targetCrashed" && params.value("targetId", std::string()) == events->target)) {
+            crashed = events->crashed = true;
+          } else if (method == "Emulation.virtualTimeBudgetExpired") {
+            ++events->budgetsExpired;
+          }
+          events->changed.notify_all();
         }
-        events->changed.notify_all();
+        // A dead page never answers: the call waiting for it is told of the
+        // crash now rather than timing out as a page that stopped answering.
+        if (crashed) pipe->close();
       });
   *selfHolder = pipe_.get();
 }
@@ -436,7 +452,7 @@ GraphicPage::Frame GraphicPage::frame(double t) {
   }
   call("return String(await window.__korvessan.frame(" + GraphicMessages::number(t) + "))", left(), late);
   checkWithin(deadline, late);
-  graphicStepTimes().draw += duration<double>(steady_clock::now() - start).count();
+  addGraphicStepTime(&GraphicStepTimes::draw, duration<double>(steady_clock::now() - start).count());
   GraphicImage image = snapshot(t, at);
   double milliseconds = duration<double, std::milli>(steady_clock::now() - start).count();
   return {std::move(image), milliseconds};
@@ -461,13 +477,13 @@ GraphicImage GraphicPage::snapshot(double t, const std::string& at) {
                              {"screenshot", {{"format", "png"}, {"optimizeForSpeed", true}}}},
                             session_, seconds(10), late);
   auto drawn = steady_clock::now();
-  graphicStepTimes().screenshot += duration<double>(drawn - begun).count();
+  addGraphicStepTime(&GraphicStepTimes::screenshot, duration<double>(drawn - begun).count());
   if (r.contains("screenshotData") && r["screenshotData"].is_string()) {
     std::string png;
     if (!text::appendBase64Decoded(r["screenshotData"].get<std::string>(), png))
       throw KorvessanError("graphic_snapshot_failed", "Couldn't take the graphic's frame.");
     lastImage_ = GraphicImage::fromPNG(png, width_, height_);
-    graphicStepTimes().decode += duration<double>(steady_clock::now() - drawn).count();
+    addGraphicStepTime(&GraphicStepTimes::decode, duration<double>(steady_clock::now() - drawn).count());
     return *lastImage_;
   }
   // Nothing changed since the last frame: the picture is the last one.

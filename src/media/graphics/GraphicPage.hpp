@@ -31,14 +31,16 @@ class GraphicScheme;
 class ChildProcess;
 
 // Seconds spent in each step of drawing frames, summed over the process, for
-// the benchmark's shares; the maker adds the writer's.
+// the benchmark's shares; the maker adds the writer's. Pages on several
+// threads add to the sums at once, so both go through one lock.
 struct GraphicStepTimes {
   double draw = 0;        // the page's frame script and the check after it
   double screenshot = 0;  // the browser's begin-frame with its picture
   double decode = 0;      // PNG to premultiplied BGRA
   double writer = 0;      // encoding and muxing
 };
-GraphicStepTimes& graphicStepTimes();
+GraphicStepTimes graphicStepTimes();
+void addGraphicStepTime(double GraphicStepTimes::*step, double seconds);
 
 class GraphicPage {
 public:

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <future>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -14,6 +16,34 @@ namespace korvessan {
 namespace {
 
 using namespace testing;
+
+// The probe's runs of the application, started side by side on the first
+// case that reads one: the probe's own fixed waits are most of each run.
+struct ProbeRuns {
+  struct One {
+    SnapshotRun run;
+    std::shared_future<ChildRun> result;
+  };
+  One twoRoundsOfCut, oneRound, noRound;
+  ProbeRuns() {
+    start(twoRoundsOfCut, {{"QT_QPA_PLATFORM", "offscreen"},
+                           {"ROOM_PROBE_ROUNDS", "+2"},
+                           {"ROOM_PROBE_ROOM", "cut"},
+                           {"ROOM_PROBE_SCRIPT", "script.json"}});
+    start(oneRound, {{"QT_QPA_PLATFORM", "offscreen"}, {"ROOM_PROBE_ROUNDS", "1"}});
+    start(noRound, {{"QT_QPA_PLATFORM", "offscreen"}, {"ROOM_PROBE_ROUNDS", "0"}});
+  }
+  static void start(One& one, std::map<std::string, std::string> environment) {
+    one.result =
+        std::async(std::launch::async, [&one, environment] { return one.run.app({"--room-probe"}, environment); })
+            .share();
+  }
+};
+
+const ChildRun& probeRun(ProbeRuns::One ProbeRuns::*which) {
+  static ProbeRuns runs;
+  return (runs.*which).result.get();
+}
 
 TEST(RoomProbe, LinesAndRounds) {
   EXPECT_EQ(Probes::roundLine(1, "Dailies", 49.4), "round 1  Dailies       49 ms");
@@ -28,11 +58,7 @@ TEST(RoomProbe, LinesAndRounds) {
 }
 
 TEST(RoomProbe, TwoRoundsOfDailiesThenCut) {
-  SnapshotRun run;
-  auto result = run.app({"--room-probe"}, {{"QT_QPA_PLATFORM", "offscreen"},
-                                           {"ROOM_PROBE_ROUNDS", "+2"},
-                                           {"ROOM_PROBE_ROOM", "cut"},
-                                           {"ROOM_PROBE_SCRIPT", "script.json"}});
+  const ChildRun& result = probeRun(&ProbeRuns::twoRoundsOfCut);
   EXPECT_EQ(result.termination, (ChildTermination{ChildTermination::Reason::exit, 0})) << result.errors;
   std::vector<std::string> lines;
   std::istringstream in(result.output);
@@ -53,8 +79,7 @@ TEST(RoomProbe, TwoRoundsOfDailiesThenCut) {
 }
 
 TEST(RoomProbe, OneRoundOfTheWholeSequenceOnTheBuiltInFilm) {
-  SnapshotRun run;
-  auto result = run.app({"--room-probe"}, {{"QT_QPA_PLATFORM", "offscreen"}, {"ROOM_PROBE_ROUNDS", "1"}});
+  const ChildRun& result = probeRun(&ProbeRuns::oneRound);
   EXPECT_EQ(result.termination, (ChildTermination{ChildTermination::Reason::exit, 0})) << result.errors;
   std::vector<std::string> rooms;
   std::istringstream in(result.output);
@@ -90,8 +115,7 @@ TEST(RoomProbe, TheBuiltInFilmIsTheLongScriptAndTheLargeBreakdown) {
 }
 
 TEST(RoomProbe, NoRoundBelowOne) {
-  SnapshotRun run;
-  auto result = run.app({"--room-probe"}, {{"QT_QPA_PLATFORM", "offscreen"}, {"ROOM_PROBE_ROUNDS", "0"}});
+  const ChildRun& result = probeRun(&ProbeRuns::noRound);
   EXPECT_EQ(result.termination, (ChildTermination{ChildTermination::Reason::exit, 0})) << result.errors;
   EXPECT_EQ(result.output, "");
 }

@@ -29,6 +29,11 @@ inline std::string readText(const std::filesystem::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+inline std::string readBytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 inline void writeText(const std::filesystem::path& p, const std::string& text) {
   std::ofstream(p) << text;
 }

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -161,16 +162,25 @@ TEST_F(PageTest, WhatThePageDoesWrongBecomesTheEditorsSentence) {
       {"an image on the internet", page(declares, "<img src='https://example.com/a.png'>"),
        "graphic_internet Graphics can't use the internet: https://example.com/a.png"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    fs::remove_all(graphic);
-    write(graphic / "index.html", c.html);
-    GraphicPage p(graphic, 200, 100);
-    std::string got = codeOf([&] { p.open({}, 1); });
-    EXPECT_EQ(got.substr(0, c.expected.size()), c.expected) << got;
-    pid_t pid = p.browserProcess();
-    p.close();
-    if (pid > 0) EXPECT_TRUE(gone(pid));
+  // Each case in a page of its own, side by side: two of them sit out the
+  // page's time limit.
+  std::vector<std::future<std::pair<std::string, bool>>> opened;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    fs::path own = folder / ("g" + std::to_string(i));
+    write(own / "index.html", cases[i].html);
+    opened.push_back(std::async(std::launch::async, [own] {
+      GraphicPage p(own, 200, 100);
+      std::string got = codeOf([&] { p.open({}, 1); });
+      pid_t pid = p.browserProcess();
+      p.close();
+      return std::pair{got, pid <= 0 || gone(pid)};
+    }));
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    auto [got, ended] = opened[i].get();
+    EXPECT_EQ(got.substr(0, cases[i].expected.size()), cases[i].expected) << got;
+    EXPECT_TRUE(ended);
   }
 }
 
@@ -206,12 +216,10 @@ TEST_F(PageTest, ARendererThatDiesIsACrash) {
       killed += ::kill(std::stoi(pid), SIGKILL) == 0;
   }
   ASSERT_GT(killed, 0);
-  std::string got;
-  for (int i = 0; i < 200 && got.rfind("graphic_crashed", 0) != 0; ++i) {
-    got = codeOf([&] { p.check(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_EQ(got, "graphic_crashed The graphic's page crashed.");
+  // The first check after the renderer ends already says so: the browser's
+  // word of the crash ends its wait for the dead page's answer.
+  EXPECT_EQ(codeOf([&] { p.check(); }), "graphic_crashed The graphic's page crashed.");
+  EXPECT_EQ(codeOf([&] { p.frame(0); }), "graphic_crashed The graphic's page crashed.");
   p.close();
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 
 namespace fs = std::filesystem;
 using namespace korvessan;
@@ -102,31 +103,52 @@ TEST(GraphicResources, FilesAreSortedRelativeAndSkipHiddenOnes) {
 namespace {
 
 // Every example the runtime ships passes its own checks in the cut's shape.
+// The examples are shared among a few lanes, each a film of its own making
+// one example after another: most of an example's time is spent waiting on
+// its browser.
 void examplesPassTheirChecks(int w, int h) {
   ASSERT_TRUE(GraphicPage::browser()) << "chromium-headless-shell is not installed (scripts/install-deps puts it in)";
   GraphicResources::forgetForTests();
   auto list = GraphicResources::examples();
   ASSERT_EQ(list.size(), 12u);
-  {
-    TestFolder folder;
-    auto store = ProjectStore::create(folder / "Film.korvessan", "Film");
-    store->update(store->revision(), "size", "size", "Sized", [&](Project& film) {
-      film.sequences.front().width = w;
-      film.sequences.front().height = h;
-    });
-    for (const auto& example : list) {
-      SCOPED_TRACE(example.name + " at " + std::to_string(w) + "x" + std::to_string(h));
-      auto [found, source] = GraphicResources::example(example.name);
-      fs::path target = store->url() / "Editor" / "Graphics" / example.name;
-      for (const auto& file : GraphicResources::files(source)) {
-        fs::create_directories((target / file).parent_path());
-        fs::copy_file(source / file, target / file);
+  struct Outcome {
+    std::vector<std::string> failures;
+    std::size_t stills = 0;
+  };
+  std::vector<Outcome> outcomes(list.size());
+  constexpr std::size_t lanes = 3;
+  std::vector<std::future<void>> running;
+  for (std::size_t lane = 0; lane < lanes; ++lane)
+    running.push_back(std::async(std::launch::async, [&, lane] {
+      TestFolder folder;
+      auto store = ProjectStore::create(folder / "Film.korvessan", "Film");
+      store->update(store->revision(), "size", "size", "Sized", [&](Project& film) {
+        film.sequences.front().width = w;
+        film.sequences.front().height = h;
+      });
+      for (std::size_t i = lane; i < list.size(); i += lanes) {
+        Outcome& outcome = outcomes[i];
+        try {
+          auto [found, source] = GraphicResources::example(list[i].name);
+          fs::path target = store->url() / "Editor" / "Graphics" / list[i].name;
+          for (const auto& file : GraphicResources::files(source)) {
+            fs::create_directories((target / file).parent_path());
+            fs::copy_file(source / file, target / file);
+          }
+          auto result = GraphicMaker::make(*store, list[i].name, std::nullopt, true, folder / "cache");
+          for (const auto& p : result.problems) outcome.failures.push_back(p.code + ": " + p.message);
+          for (const auto& line : result.consoleErrors) outcome.failures.push_back(line);
+          outcome.stills = result.stills.size();
+        } catch (const KorvessanError& e) {
+          outcome.failures.push_back(e.code() + ": " + e.message());
+        }
       }
-      auto result = GraphicMaker::make(*store, example.name, std::nullopt, true, folder / "cache");
-      for (const auto& p : result.problems) ADD_FAILURE() << p.code << ": " << p.message;
-      for (const auto& line : result.consoleErrors) ADD_FAILURE() << line;
-      EXPECT_EQ(result.stills.size(), 5u);
-    }
+    }));
+  for (auto& lane : running) lane.get();
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    SCOPED_TRACE(list[i].name + " at " + std::to_string(w) + "x" + std::to_string(h));
+    for (const auto& failure : outcomes[i].failures) ADD_FAILURE() << failure;
+    EXPECT_EQ(outcomes[i].stills, 5u);
   }
 }
 
