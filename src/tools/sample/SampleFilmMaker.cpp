@@ -55,7 +55,8 @@ struct SceneSpec {
   int drawnSmaller = 1;
   // A pattern that only drifts is drawn once, a little larger than the
   // frame, and the frame drifts across it: drawing the whole carpet anew for
-  // every frame cost more than the rest of the take.
+  // every frame cost more than the rest of the take. It is turned to the
+  // movie's colours once too, so each frame is only a window onto it.
   bool drawnOnce = false;
 };
 
@@ -214,7 +215,7 @@ void makeTake(const TakeSpec& take, size_t index, const fs::path& folder, const 
   if (scene.drawnOnce) {
     // A margin of 120 on every side; each take drifts its own way.
     picture += fmt::format(
-        "s=2160x1320:r=24,trim=end_frame=1,loop=loop=-1:size=1,"
+        "s=2160x1320:r=24,trim=end_frame=1,format=yuv420p,loop=loop=-1:size=1,"
         "crop=1920:1080:x='120+100*sin(t/3+{0})':y='120+100*cos(t/4+{0})'",
         index);
   } else {
@@ -249,7 +250,7 @@ void makeTake(const TakeSpec& take, size_t index, const fs::path& folder, const 
                         "-g",
                         "24",
                         "-threads",
-                        "2",
+                        "1",
                         "-c:a",
                         "aac",
                         "-b:a",
@@ -257,7 +258,8 @@ void makeTake(const TakeSpec& take, size_t index, const fs::path& folder, const 
                         (folder / take.file).string()});
 }
 
-// Makes every take, a few at a time.
+// Makes every take, one a processor: each encoder on a single thread spent
+// a fifth less processor time than on two, for the same takes.
 void makeAll(const fs::path& folder, const fs::path& scratch) {
   std::atomic<size_t> next{0};
   std::mutex mutex;
@@ -273,7 +275,7 @@ void makeAll(const fs::path& folder, const fs::path& scratch) {
       }
     }
   };
-  size_t count = std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 1, 6);
+  size_t count = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 12);
   std::vector<std::thread> workers;
   for (size_t i = 0; i < count; ++i) workers.emplace_back(work);
   for (auto& worker : workers) worker.join();
