@@ -1,6 +1,8 @@
 // Made-media processing against ffmpeg on the same clip in the same run: a
 // 1080p re-encode to 10-bit HEVC at the finishing bitrate, and the
-// interpolator's time for one in-between frame at 1920 × 1080.
+// interpolator's time for one in-between frame at 1920 × 1080, and its wall
+// and whole-process processor time at small sizes, on each side of the size
+// below which it keeps the work on its own thread.
 
 #include "BenchPrograms.hpp"
 #include "media/made/Interpolation.hpp"
@@ -99,5 +101,37 @@ void BM_InterpolateOneFrame1080p(benchmark::State& state) {
 }
 // The time of one iteration is the time of one in-between frame.
 BENCHMARK(BM_InterpolateOneFrame1080p)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_InterpolateOneSmallFrame(benchmark::State& state) {
+  const Size size{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
+  auto frames = pool(rgba(size));
+  auto picture = [&](int shift) {
+    Picture p = buffer(*frames);
+    for (int y = 0; y < size.height; ++y)
+      for (int x = 0; x < size.width; ++x) {
+        const double v = 0.5 + 0.5 * std::sin((x + shift) * 0.2) * std::cos(y * 0.12);
+        for (int c = 0; c < 3; ++c) p.row(y)[4 * x + c] = static_cast<uint16_t>(v * 65535);
+        p.row(y)[4 * x + 3] = 65535;
+      }
+    return p;
+  };
+  Picture a = picture(0), b = picture(3);
+  Interpolation interpolation(size, 2);
+  for (auto _ : state) {
+    std::vector<Picture> between = interpolation.frames(a, b);
+    benchmark::DoNotOptimize(between);
+    std::swap(a, b);
+  }
+}
+// Processor time is the whole process's, OpenCV's workers included.
+BENCHMARK(BM_InterpolateOneSmallFrame)
+    ->Args({320, 180})
+    ->Args({640, 360})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(200)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly()
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 }  // namespace

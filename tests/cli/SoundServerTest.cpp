@@ -158,10 +158,14 @@ TEST(SoundServer, TheLoudestMomentsLieThreeSecondsApart) {
 
 TEST(SoundServer, APreviewOfThirtySecondsIsAMovie) {
   SineFilm f("0.0316227766*sin(2*PI*997*t)", 30);
+  // The movie's length is the check: its picture is drawn small and seldom.
   f.store->update(f.store->revision(), "size", "size", "Small picture", [](Project& project) {
     project.sequences.front().width = 320;
     project.sequences.front().height = 180;
+    project.sequences.front().frameRate = FrameRate(5, 1);
   });
+  // Beside the other tests, one drawing thread is what the worker gets anyway.
+  ScopedEnv drawing{"LP_NUM_THREADS", "1"};
   // Waits of 50 s each stay under the client's own request limit; on a loaded
   // machine the encode may need more than one.
   const JSONValue wait = call("korvessan_job", {{"jobID", "{{0.id}}"}, {"wait", 50}});

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 #include <opencv2/core.hpp>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/video/tracking.hpp>
 
@@ -47,6 +48,18 @@ Interpolation::Interpolation(Size size, int factor) : size_(size), flow_(std::ma
 Interpolation::~Interpolation() = default;
 
 std::vector<Picture> Interpolation::frames(const Picture& earlier, const Picture& later) {
+  // Below this many pixels OpenCV's pool of workers, one a processor, took
+  // longer to wake and wait for than the flows took on one thread, and six
+  // times the processor time. OpenCV runs the loops inside one of its own
+  // on the calling thread, so one loop of a single stripe holds the work here.
+  constexpr int64_t sharedFrom = 640 * 360;
+  if (static_cast<int64_t>(size_.width) * size_.height >= sharedFrom) return between(earlier, later);
+  std::vector<Picture> out;
+  cv::parallel_for_(cv::Range(0, 1), [&](const cv::Range&) { out = between(earlier, later); });
+  return out;
+}
+
+std::vector<Picture> Interpolation::between(const Picture& earlier, const Picture& later) {
   cv::Mat a = viewOf(earlier), b = viewOf(later);
   cv::Mat ga =
       flow_->previousPixels == earlier.frame()->data[0] && !flow_->previousGrey.empty() ? flow_->previousGrey : grey(a);

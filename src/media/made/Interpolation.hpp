@@ -27,6 +27,8 @@ public:
   std::vector<Picture> frames(const Picture& earlier, const Picture& later);
 
 private:
+  std::vector<Picture> between(const Picture& earlier, const Picture& later);
+
   struct Flow;
   Size size_;
   std::vector<float> phases_;

@@ -26,6 +26,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <fstream>
@@ -55,7 +56,8 @@ struct SceneSpec {
   int drawnSmaller = 1;
   // A pattern that only drifts is drawn once, a little larger than the
   // frame, and the frame drifts across it: drawing the whole carpet anew for
-  // every frame cost more than the rest of the take.
+  // every frame cost more than the rest of the take. It is turned to the
+  // movie's colours once too, so each frame is only a window onto it.
   bool drawnOnce = false;
 };
 
@@ -214,7 +216,7 @@ void makeTake(const TakeSpec& take, size_t index, const fs::path& folder, const 
   if (scene.drawnOnce) {
     // A margin of 120 on every side; each take drifts its own way.
     picture += fmt::format(
-        "s=2160x1320:r=24,trim=end_frame=1,loop=loop=-1:size=1,"
+        "s=2160x1320:r=24,trim=end_frame=1,format=yuv420p,loop=loop=-1:size=1,"
         "crop=1920:1080:x='120+100*sin(t/3+{0})':y='120+100*cos(t/4+{0})'",
         index);
   } else {
@@ -249,7 +251,7 @@ void makeTake(const TakeSpec& take, size_t index, const fs::path& folder, const 
                         "-g",
                         "24",
                         "-threads",
-                        "2",
+                        "1",
                         "-c:a",
                         "aac",
                         "-b:a",
@@ -257,23 +259,62 @@ void makeTake(const TakeSpec& take, size_t index, const fs::path& folder, const 
                         (folder / take.file).string()});
 }
 
-// Makes every take, a few at a time.
-void makeAll(const fs::path& folder, const fs::path& scratch) {
+// Which takes are made so far, for the importer that follows the makers, and
+// whether the importer gave up on them.
+class MadeTakes {
+public:
+  explicit MadeTakes(size_t count) : made_(count, false) {}
+  void made(size_t index) {
+    {
+      std::lock_guard lock(mutex_);
+      made_[index] = true;
+    }
+    changed_.notify_all();
+  }
+  void failed(std::exception_ptr failure) {
+    {
+      std::lock_guard lock(mutex_);
+      if (!failure_) failure_ = std::move(failure);
+    }
+    changed_.notify_all();
+  }
+  // Waits until take `index` is made; a maker's failure is thrown here.
+  void waitFor(size_t index) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return made_[index] || failure_; });
+    if (failure_) std::rethrow_exception(failure_);
+  }
+  void abandon() { abandoned_ = true; }
+  bool abandoned() const { return abandoned_; }
+
+private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<bool> made_;
+  std::exception_ptr failure_;
+  std::atomic<bool> abandoned_{false};
+};
+
+// Makes every take, one a processor: each encoder on a single thread spent
+// a fifth less processor time than on two, for the same takes.
+void makeAll(const fs::path& folder, const fs::path& scratch, MadeTakes* progress = nullptr) {
   std::atomic<size_t> next{0};
   std::mutex mutex;
   std::exception_ptr failure;
   auto work = [&] {
-    for (size_t i = next++; i < takes().size(); i = next++) {
+    for (size_t i = next++; i < takes().size() && !(progress && progress->abandoned()); i = next++) {
       try {
         makeTake(takes()[i], i, folder, scratch);
+        if (progress) progress->made(i);
       } catch (...) {
         std::lock_guard lock(mutex);
         if (!failure) failure = std::current_exception();
+        if (progress) progress->failed(failure);
         next = takes().size();
       }
     }
   };
-  size_t count = std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 1, 6);
+  size_t count = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 12);
   std::vector<std::thread> workers;
   for (size_t i = 0; i < count; ++i) workers.emplace_back(work);
   for (auto& worker : workers) worker.join();
@@ -291,14 +332,17 @@ int64_t revisionOf(ToolRuntime& film) {
 // The takes come in through the import tool, are transcribed on the device,
 // and are logged by scene; the director's brief, circles, assembly cut and
 // two notes follow, each the way the program makes them.
-void fill(ToolRuntime& film, const fs::path& takesFolder, const fs::path& finalFolder) {
+void fill(ToolRuntime& film, const fs::path& takesFolder, const fs::path& finalFolder, MadeTakes& made) {
+  // Each take comes in, in order, as soon as it is made, and is heard while
+  // the later ones are still being made.
   std::vector<std::string> ids;
-  for (const auto& take : takes()) {
-    JSONValue imported = call(film, "korvessan_import", {{"path", (takesFolder / take.file).string()}});
-    ids.push_back(imported["asset"]["id"].get<std::string>());
-  }
   std::vector<std::string> jobs;
-  for (const auto& id : ids) jobs.push_back(call(film, "korvessan_transcribe", {{"assetID", id}})["id"]);
+  for (size_t i = 0; i < takes().size(); ++i) {
+    made.waitFor(i);
+    JSONValue imported = call(film, "korvessan_import", {{"path", (takesFolder / takes()[i].file).string()}});
+    ids.push_back(imported["asset"]["id"].get<std::string>());
+    jobs.push_back(call(film, "korvessan_transcribe", {{"assetID", ids.back()}})["id"]);
+  }
 
   ProjectStore& store = film.store();
   store.brief().saveBrief(sampleBrief(), LibraryFolders::stylesFolder());
@@ -409,10 +453,28 @@ void make(const fs::path& target) {
       fs::path scratch = making / "Speech";
       fs::create_directories(takesFolder);
       fs::create_directories(scratch);
-      makeAll(takesFolder, scratch);
-      fs::remove_all(scratch);
       auto film = ToolRuntime::make(store);
-      fill(*film, takesFolder, target);
+      MadeTakes made(takes().size());
+      std::thread makers([&] {
+        try {
+          makeAll(takesFolder, scratch, &made);
+        } catch (...) {
+          made.failed(std::current_exception());
+        }
+      });
+      try {
+        fill(*film, takesFolder, target, made);
+      } catch (...) {
+        // The takes still to be made are left unmade, and what hears the
+        // ones brought in ends before their folder goes.
+        made.abandon();
+        makers.join();
+        film->cancelAll();
+        film->waitForJobs(std::chrono::seconds(60));
+        throw;
+      }
+      makers.join();
+      fs::remove_all(scratch);
       film->waitForJobs(std::chrono::seconds(60));
     }
     fs::rename(making, target);

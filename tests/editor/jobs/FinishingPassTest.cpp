@@ -63,11 +63,13 @@ protected:
 };
 
 TEST_F(FinishingFilm, ThroughTheRealRuntimeARefusedStepLeavesItsItemAlone) {
-  // The credits are drawn and encoded at the cut's size: a small cut makes
-  // the same graphic at a ninth of the pixels.
+  // The credits are drawn and encoded frame by frame at the cut's size and
+  // rate: a small, slow cut makes the same graphic from a sixth of the frames
+  // at a sixteenth of the pixels.
   store->update(store->revision(), "size", "size", "Sized the cut", [](Project& project) {
-    project.sequences.front().width = 640;
-    project.sequences.front().height = 360;
+    project.sequences.front().width = 480;
+    project.sequences.front().height = 270;
+    project.sequences.front().frameRate = FrameRate(5, 1);
   });
   const FinishingItem captions = item("captions");
   FinishingPass::run(store, "run-finish");

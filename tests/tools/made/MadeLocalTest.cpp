@@ -15,11 +15,12 @@ namespace fs = std::filesystem;
 
 class MadeLocalTest : public MadeFilm {
 protected:
-  // A 4-second take at 25 frames a second with a tone.
-  std::string take(const std::string& name, const std::string& size) {
-    return importTake(name, {"-f", "lavfi", "-i", "testsrc2=size=" + size + ":rate=25:duration=4", "-f", "lavfi", "-i",
-                             "sine=frequency=440:sample_rate=48000:duration=4", "-c:v", "libx264", "-preset",
-                             "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+  // A take of `seconds` at 25 frames a second with a tone.
+  std::string take(const std::string& name, const std::string& size, int seconds = 4) {
+    const std::string length = std::to_string(seconds);
+    return importTake(name, {"-f", "lavfi", "-i", "testsrc2=size=" + size + ":rate=25:duration=" + length, "-f",
+                             "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=" + length, "-c:v",
+                             "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
   }
 
   // The first take sets the cut's size; a test may want another.
@@ -71,7 +72,7 @@ TEST_F(MadeLocalTest, SlowMotionIsMadeHereWithoutAKeyOrASpend) {
 }
 
 TEST_F(MadeLocalTest, ASmallTakeIsSharpenedToTheCutAndKeepsItsSound) {
-  const std::string id = take("Small.mov", "1280x720");
+  const std::string id = take("Small.mov", "1280x720", 1);
   cutSize(1920, 1080);
   OR::OverridesScope scope(overrides());
   // Five frames show the size and the sound as well as a second's worth.
