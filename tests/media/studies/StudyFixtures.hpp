@@ -84,7 +84,7 @@ inline std::filesystem::path madeReference(const std::filesystem::path& folder) 
       "t=fill,loop=loop=149:size=1[grid];[0:v][grid]concat=n=2:v=1[v0];[v0]format=yuv420p" +
       captionFilters(lines, 56) + "[v]";
   args.insert(args.end(), {"-filter_complex", picture + ";" + mix, "-map", "[v]", "-map", "[a]", "-c:v", "libx264",
-                           "-preset", "veryfast", "-c:a", "aac", "-t", "12", video.string()});
+                           "-preset", "ultrafast", "-c:a", "aac", "-t", "12", video.string()});
   ffmpeg(args);
   return video;
 }
