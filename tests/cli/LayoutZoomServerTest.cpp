@@ -43,8 +43,6 @@ struct RecordedFilm {
             "lavfi",
             "-i",
             "color=c=0x505050:s=1280x720:r=30:d=20",
-            "-loop",
-            "1",
             "-i",
             astronaut,
             "-ss",
@@ -54,7 +52,8 @@ struct RecordedFilm {
             "-i",
             sound.string(),
             "-filter_complex",
-            "[1]scale=400:400[a];[0][a]overlay=x=440:y=120:shortest=1[v]",
+            // The photo scaled once and held for every frame.
+            "[1]scale=400:400,loop=loop=-1:size=1[a];[0][a]overlay=x=440:y=120:shortest=1[v]",
             "-map",
             "[v]",
             "-map",
@@ -88,8 +87,9 @@ struct RecordedFilm {
             "-i",
             "color=c=black:s=120x80:r=30:d=20",
             "-filter_complex",
-            "[0]drawtext=" + font +
-                "text='Open Settings':fontsize=72:fontcolor=black:x=820:y=700[t];"
+            // The words drawn on the first frame, which is held for all of them.
+            "[0]trim=end_frame=1,drawtext=" + font +
+                "text='Open Settings':fontsize=72:fontcolor=black:x=820:y=700,loop=loop=599:size=1[t];"
                 "[t][2]overlay=x='200+30*mod(floor(t*3),3)':y=150:enable='between(t,10,15)'[v]",
             "-map",
             "[v]",
