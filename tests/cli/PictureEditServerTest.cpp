@@ -86,13 +86,27 @@ struct PictureFilm {
     return run.status == 0 ? json::parse(run.out)[0]["value"]["frames"] : JSONValue::array();
   }
 
-  // A rendered frame as 8-bit grey at 320 × 180.
-  std::vector<unsigned char> grey(const std::string& png) {
-    auto run = subprocess::runProgram({"ffmpeg", "-nostdin", "-v", "error", "-i", png, "-vf", "scale=320:180", "-f",
-                                       "rawvideo", "-pix_fmt", "gray", "-"},
-                                      "");
+  // Rendered frames as 8-bit grey at 320 × 180, all from one ffmpeg: each
+  // scaled to grey, then stacked one under the other.
+  std::vector<std::vector<unsigned char>> greys(const std::vector<std::string>& pngs) {
+    std::vector<std::string> argv{"ffmpeg", "-nostdin", "-v", "error"};
+    std::string graph;
+    for (size_t k = 0; k < pngs.size(); ++k) {
+      argv.insert(argv.end(), {"-i", pngs[k]});
+      graph += "[" + std::to_string(k) + ":v]scale=320:180,format=gray[g" + std::to_string(k) + "];";
+    }
+    for (size_t k = 0; k < pngs.size(); ++k) graph += "[g" + std::to_string(k) + "]";
+    graph += "vstack=inputs=" + std::to_string(pngs.size()) + "[all]";
+    argv.insert(argv.end(), {"-filter_complex", graph, "-map", "[all]", "-f", "rawvideo", "-pix_fmt", "gray", "-"});
+    auto run = subprocess::runProgram(argv, "");
     EXPECT_EQ(run.status, 0) << run.err;
-    return std::vector<unsigned char>(run.out.begin(), run.out.end());
+    constexpr size_t each = 320 * 180;
+    std::vector<std::vector<unsigned char>> out;
+    for (size_t k = 0; k < pngs.size() && run.out.size() == each * pngs.size(); ++k)
+      out.emplace_back(run.out.begin() + std::ptrdiff_t(k * each), run.out.begin() + std::ptrdiff_t((k + 1) * each));
+    EXPECT_EQ(out.size(), pngs.size()) << run.out.size() << " bytes";
+    out.resize(pngs.size());
+    return out;
   }
 };
 
@@ -167,8 +181,9 @@ TEST(PictureEditServer, FollowSteadyPinPushAndMatchAreMeasuredAndCommitted) {
   // And the render steadies it: the jumped frame lands near the one before, unlike the plain copy.
   const JSONValue frames = film.frames({3.4, 4.2, 6.4, 7.2});
   ASSERT_EQ(frames.size(), 4u);
-  double steadied = difference(film.grey(frames[0]["path"]), film.grey(frames[1]["path"]));
-  double plain = difference(film.grey(frames[2]["path"]), film.grey(frames[3]["path"]));
+  const auto grey = film.greys({frames[0]["path"], frames[1]["path"], frames[2]["path"], frames[3]["path"]});
+  double steadied = difference(grey[0], grey[1]);
+  double plain = difference(grey[2], grey[3]);
   EXPECT_LT(steadied, plain * 0.6) << steadied << " vs " << plain;
 
   // The stabilisation is cached under the digest of its key text.
