@@ -55,9 +55,9 @@ struct PictureFilm {
     }
     argv.insert(argv.end(), {"-filter_complex", graph});
     for (const Take& take : made)
-      argv.insert(argv.end(), {"-map", "[" + take.name + "]", "-t", std::to_string(take.seconds), "-r", "25", "-c:v",
-                               "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
-                               (folder / (take.name + ".mp4")).string()});
+      argv.insert(argv.end(),
+                  {"-map", "[" + take.name + "]", "-t", std::to_string(take.seconds), "-r", "25", "-c:v", "libx264",
+                   "-preset", "ultrafast", "-pix_fmt", "yuv420p", (folder / (take.name + ".mp4")).string()});
     auto run = subprocess::runProgram(argv, "");
     ASSERT_EQ(run.status, 0) << run.err;
     for (const Take& take : made) {
@@ -65,18 +65,24 @@ struct PictureFilm {
       struct stat st {};
       ::stat(file.c_str(), &st);
       double modified = static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
-      takes[take.name] = MediaAsset("asset-" + take.name, take.name + ".mp4", file.string(),
-                                    MediaTime::fromSeconds(take.seconds), {VideoStream(0, 640, 360, 25)}, {},
-                                    static_cast<int64_t>(st.st_size), modified, std::nullopt);
+      takes[take.name] =
+          MediaAsset("asset-" + take.name, take.name + ".mp4", file.string(), MediaTime::fromSeconds(take.seconds),
+                     {VideoStream(0, 640, 360, 25)}, {}, static_cast<int64_t>(st.st_size), modified, std::nullopt);
     }
   }
 
   PictureFilm() {
-    make({{"Face", 4, {"-f", "lavfi", "-i", "color=c=0x404040:s=640x360:r=25:d=4", "-loop", "1", "-i", astronaut},
+    make({{"Face",
+           4,
+           {"-f", "lavfi", "-i", "color=c=0x404040:s=640x360:r=25:d=4", "-loop", "1", "-i", astronaut},
            "[{1}]scale=200:200[a];[{0}][a]overlay=x='40+80*t':y=80:shortest=1"},
-          {"Jump", 3, {"-loop", "1", "-i", astronaut},
+          {"Jump",
+           3,
+           {"-loop", "1", "-i", astronaut},
            "[{0}]scale=1280:1280,crop=640:360:x='if(between(t\\,1\\,1.5)\\,260\\,200)':y=300"},
-          {"Screen", 3, {"-f", "lavfi", "-i", "color=c=0x606060:s=640x360:r=25:d=3", "-loop", "1", "-i", astronaut},
+          {"Screen",
+           3,
+           {"-f", "lavfi", "-i", "color=c=0x606060:s=640x360:r=25:d=3", "-loop", "1", "-i", astronaut},
            "[{0}]drawbox=x=150:y=70:w=340:h=220:color=black:t=fill[b];[{1}]scale=320:200[s];[b][s]overlay=x=160:y=80:"
            "shortest=1"}});
     auto store = ProjectStore::create(film, "Pictures");

@@ -79,7 +79,14 @@ TEST_F(PlainPictureTest, APlainFrameIsTheCompositorsWithinOneCodeValue) {
       // Codes past 235 and chroma that no RGB holds: both sides clip them.
       {"super-whites and colours outside the RGB cube", "320x180", "yuv420p", bt709, 320, 180, std::nullopt, "",
        "lutyuv=y='clip(val*1.3-24,0,255)':u='clip((val-128)*1.9+128,0,255)':v='clip((val-128)*1.9+128,0,255)'"},
-      {"out of the cube in 4:2:2, full range", "320x180", "yuvj422p", {}, 320, 180, std::nullopt, "",
+      {"out of the cube in 4:2:2, full range",
+       "320x180",
+       "yuvj422p",
+       {},
+       320,
+       180,
+       std::nullopt,
+       "",
        "lutyuv=u='clip((val-128)*1.9+128,0,255)':v='clip((val-128)*1.9+128,0,255)'"},
   };
   // Every case's source from one ffmpeg: one input and one output each.
@@ -182,9 +189,9 @@ TEST_F(PlainPictureTest, AMixedOrLookedFrameIsTheCompositorsWithinOneCodeValue) 
     args.insert(args.end(), {"-f", "lavfi", "-i", "testsrc2=size=" + c.size + ":rate=24:duration=2"});
   }
   for (size_t k = 0; k < std::size(cases); ++k)
-    args.insert(args.end(), {"-map", std::to_string(k) + ":v", "-vf", "format=" + cases[k].format, "-c:v", "ffv1",
-                             "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
-                             sources[k].string()});
+    args.insert(args.end(),
+                {"-map", std::to_string(k) + ":v", "-vf", "format=" + cases[k].format, "-c:v", "ffv1", "-colorspace",
+                 "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", sources[k].string()});
   ffmpeg(args);
   GLDevice device;
   size_t made = 0;
