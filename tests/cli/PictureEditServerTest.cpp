@@ -14,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 
@@ -31,36 +32,59 @@ struct PictureFilm {
   std::string astronaut = std::string(KORVESSAN_SOURCE_DIR) + "/tests/media/fixtures/astronaut.jpg";
   std::map<std::string, MediaAsset> takes;
 
-  void make(const std::string& name, double seconds, std::vector<std::string> arguments) {
-    fs::path file = folder / (name + ".mp4");
+  struct Take {
+    std::string name;
+    double seconds;
+    std::vector<std::string> inputs;
+    std::string graph;  // its inputs numbered from {0}, ending in its picture
+  };
+
+  // The takes from one ffmpeg, an output each, described as the film's assets.
+  void make(const std::vector<Take>& made) {
     std::vector<std::string> argv{"ffmpeg", "-nostdin", "-v", "error", "-y"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    for (std::string a : {std::string("-t"), std::to_string(seconds), std::string("-r"), std::string("25"),
-                          std::string("-c:v"), std::string("libx264"), std::string("-preset"), std::string("ultrafast"),
-                          std::string("-pix_fmt"), std::string("yuv420p")})
-      argv.push_back(a);
-    argv.push_back(file.string());
-    auto made = subprocess::runProgram(argv, "");
-    ASSERT_EQ(made.status, 0) << made.err;
-    struct stat st {};
-    ::stat(file.c_str(), &st);
-    double modified = static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
-    takes[name] =
-        MediaAsset("asset-" + name, name + ".mp4", file.string(), MediaTime::fromSeconds(seconds),
-                   {VideoStream(0, 640, 360, 25)}, {}, static_cast<int64_t>(st.st_size), modified, std::nullopt);
+    std::string graph;
+    size_t first = 0;
+    for (const Take& take : made) {
+      argv.insert(argv.end(), take.inputs.begin(), take.inputs.end());
+      std::string own = take.graph;
+      for (size_t k = 0; k < 2; ++k)
+        for (size_t at; (at = own.find("{" + std::to_string(k) + "}")) != std::string::npos;)
+          own.replace(at, 3, std::to_string(first + k));
+      graph += (graph.empty() ? "" : ";") + own + "[" + take.name + "]";
+      first += size_t(std::count(take.inputs.begin(), take.inputs.end(), "-i"));
+    }
+    argv.insert(argv.end(), {"-filter_complex", graph});
+    for (const Take& take : made)
+      argv.insert(argv.end(),
+                  {"-map", "[" + take.name + "]", "-t", std::to_string(take.seconds), "-r", "25", "-c:v", "libx264",
+                   "-preset", "ultrafast", "-pix_fmt", "yuv420p", (folder / (take.name + ".mp4")).string()});
+    auto run = subprocess::runProgram(argv, "");
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const Take& take : made) {
+      fs::path file = folder / (take.name + ".mp4");
+      struct stat st {};
+      ::stat(file.c_str(), &st);
+      double modified = static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
+      takes[take.name] =
+          MediaAsset("asset-" + take.name, take.name + ".mp4", file.string(), MediaTime::fromSeconds(take.seconds),
+                     {VideoStream(0, 640, 360, 25)}, {}, static_cast<int64_t>(st.st_size), modified, std::nullopt);
+    }
   }
 
   PictureFilm() {
-    make("Face", 4,
-         {"-f", "lavfi", "-i", "color=c=0x404040:s=640x360:r=25:d=4", "-loop", "1", "-i", astronaut, "-filter_complex",
-          "[1]scale=200:200[a];[0][a]overlay=x='40+80*t':y=80:shortest=1"});
-    make("Jump", 3,
-         {"-loop", "1", "-i", astronaut, "-vf",
-          "scale=1280:1280,crop=640:360:x='if(between(t\\,1\\,1.5)\\,260\\,200)':y=300"});
-    make("Screen", 3,
-         {"-f", "lavfi", "-i", "color=c=0x606060:s=640x360:r=25:d=3", "-loop", "1", "-i", astronaut, "-filter_complex",
-          "[0]drawbox=x=150:y=70:w=340:h=220:color=black:t=fill[b];[1]scale=320:200[s];[b][s]overlay=x=160:y=80:"
-          "shortest=1"});
+    make({{"Face",
+           4,
+           {"-f", "lavfi", "-i", "color=c=0x404040:s=640x360:r=25:d=4", "-loop", "1", "-i", astronaut},
+           "[{1}]scale=200:200[a];[{0}][a]overlay=x='40+80*t':y=80:shortest=1"},
+          {"Jump",
+           3,
+           {"-loop", "1", "-i", astronaut},
+           "[{0}]scale=1280:1280,crop=640:360:x='if(between(t\\,1\\,1.5)\\,260\\,200)':y=300"},
+          {"Screen",
+           3,
+           {"-f", "lavfi", "-i", "color=c=0x606060:s=640x360:r=25:d=3", "-loop", "1", "-i", astronaut},
+           "[{0}]drawbox=x=150:y=70:w=340:h=220:color=black:t=fill[b];[{1}]scale=320:200[s];[b][s]overlay=x=160:y=80:"
+           "shortest=1"}});
     auto store = ProjectStore::create(film, "Pictures");
     store->update(store->revision(), "takes", "takes", "Imported the takes", [&](Project& project) {
       for (const auto& [name, asset] : takes) project.assets.push_back(asset);
@@ -86,13 +110,27 @@ struct PictureFilm {
     return run.status == 0 ? json::parse(run.out)[0]["value"]["frames"] : JSONValue::array();
   }
 
-  // A rendered frame as 8-bit grey at 320 × 180.
-  std::vector<unsigned char> grey(const std::string& png) {
-    auto run = subprocess::runProgram({"ffmpeg", "-nostdin", "-v", "error", "-i", png, "-vf", "scale=320:180", "-f",
-                                       "rawvideo", "-pix_fmt", "gray", "-"},
-                                      "");
+  // Rendered frames as 8-bit grey at 320 × 180, all from one ffmpeg: each
+  // scaled to grey, then stacked one under the other.
+  std::vector<std::vector<unsigned char>> greys(const std::vector<std::string>& pngs) {
+    std::vector<std::string> argv{"ffmpeg", "-nostdin", "-v", "error"};
+    std::string graph;
+    for (size_t k = 0; k < pngs.size(); ++k) {
+      argv.insert(argv.end(), {"-i", pngs[k]});
+      graph += "[" + std::to_string(k) + ":v]scale=320:180,format=gray[g" + std::to_string(k) + "];";
+    }
+    for (size_t k = 0; k < pngs.size(); ++k) graph += "[g" + std::to_string(k) + "]";
+    graph += "vstack=inputs=" + std::to_string(pngs.size()) + "[all]";
+    argv.insert(argv.end(), {"-filter_complex", graph, "-map", "[all]", "-f", "rawvideo", "-pix_fmt", "gray", "-"});
+    auto run = subprocess::runProgram(argv, "");
     EXPECT_EQ(run.status, 0) << run.err;
-    return std::vector<unsigned char>(run.out.begin(), run.out.end());
+    constexpr size_t each = 320 * 180;
+    std::vector<std::vector<unsigned char>> out;
+    for (size_t k = 0; k < pngs.size() && run.out.size() == each * pngs.size(); ++k)
+      out.emplace_back(run.out.begin() + std::ptrdiff_t(k * each), run.out.begin() + std::ptrdiff_t((k + 1) * each));
+    EXPECT_EQ(out.size(), pngs.size()) << run.out.size() << " bytes";
+    out.resize(pngs.size());
+    return out;
   }
 };
 
@@ -167,8 +205,9 @@ TEST(PictureEditServer, FollowSteadyPinPushAndMatchAreMeasuredAndCommitted) {
   // And the render steadies it: the jumped frame lands near the one before, unlike the plain copy.
   const JSONValue frames = film.frames({3.4, 4.2, 6.4, 7.2});
   ASSERT_EQ(frames.size(), 4u);
-  double steadied = difference(film.grey(frames[0]["path"]), film.grey(frames[1]["path"]));
-  double plain = difference(film.grey(frames[2]["path"]), film.grey(frames[3]["path"]));
+  const auto grey = film.greys({frames[0]["path"], frames[1]["path"], frames[2]["path"], frames[3]["path"]});
+  double steadied = difference(grey[0], grey[1]);
+  double plain = difference(grey[2], grey[3]);
   EXPECT_LT(steadied, plain * 0.6) << steadied << " vs " << plain;
 
   // The stabilisation is cached under the digest of its key text.

@@ -28,16 +28,12 @@ subprocess::Finished score(std::vector<std::string> arguments) {
   return subprocess::runProgram(arguments, "");
 }
 
-struct ScoredFilm {
-  TestFolder folder;
-  ScopedEnv caches{"KORVESSAN_CACHE_DIR", (folder / "caches").string()};
-  ScopedEnv library{"KORVESSAN_LIBRARY_PATH", (folder / "projects.sqlite").string()};
-  ScopedEnv testing{"KORVESSAN_TESTING", "1"};
-  fs::path film = folder / "Scored.korvessan";
-  fs::path take = folder / "take.mov";
-  std::shared_ptr<ProjectStore> store;
-
-  ScoredFilm() {
+// The take the films play, made once for the suite: each case imports it
+// into a film of its own and changes only that film.
+const fs::path& madeTake() {
+  static TestFolder folder;
+  static const fs::path take = [] {
+    const fs::path file = folder / "take.mov";
     auto made = subprocess::runProgram({"ffmpeg",
                                         "-nostdin",
                                         "-v",
@@ -60,9 +56,24 @@ struct ScoredFilm {
                                         "-c:a",
                                         "aac",
                                         "-shortest",
-                                        take.string()},
+                                        file.string()},
                                        "");
     EXPECT_EQ(made.status, 0) << made.err;
+    return file;
+  }();
+  return take;
+}
+
+struct ScoredFilm {
+  TestFolder folder;
+  ScopedEnv caches{"KORVESSAN_CACHE_DIR", (folder / "caches").string()};
+  ScopedEnv library{"KORVESSAN_LIBRARY_PATH", (folder / "projects.sqlite").string()};
+  ScopedEnv testing{"KORVESSAN_TESTING", "1"};
+  fs::path film = folder / "Scored.korvessan";
+  fs::path take = madeTake();
+  std::shared_ptr<ProjectStore> store;
+
+  ScoredFilm() {
     store = ProjectStore::create(film, "Scored");
     JSONValue imported =
         sdk::callTools(folder.path(), film, JSONValue::array({call("korvessan_import", {{"path", take.string()}})}));
@@ -140,6 +151,15 @@ TEST(ScoreCommand, ACutThatIsntThereIsNamedWithTheCutsThereAre) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "There's no cut " + arguments[1] + ". Cuts: First cut, Second cut.\n");
   }
+
+  // The reference is looked for before the cut is checked: with its take
+  // gone, the cut can't be checked, and still the missing reference is named.
+  const fs::path away = f.take.string() + ".away";
+  fs::rename(f.take, away);
+  auto gone = score({"--project", f.film.string(), "--reference", "Final"});
+  fs::rename(away, f.take);
+  EXPECT_EQ(gone.status, 1);
+  EXPECT_EQ(gone.err, "There's no cut Final. Cuts: First cut, Second cut.\n");
 }
 
 TEST(ScoreCommand, TwoCardsAreComparedMeasureByMeasure) {

@@ -79,25 +79,40 @@ TEST_F(PlainPictureTest, APlainFrameIsTheCompositorsWithinOneCodeValue) {
       // Codes past 235 and chroma that no RGB holds: both sides clip them.
       {"super-whites and colours outside the RGB cube", "320x180", "yuv420p", bt709, 320, 180, std::nullopt, "",
        "lutyuv=y='clip(val*1.3-24,0,255)':u='clip((val-128)*1.9+128,0,255)':v='clip((val-128)*1.9+128,0,255)'"},
-      {"out of the cube in 4:2:2, full range", "320x180", "yuvj422p", {}, 320, 180, std::nullopt, "",
+      {"out of the cube in 4:2:2, full range",
+       "320x180",
+       "yuvj422p",
+       {},
+       320,
+       180,
+       std::nullopt,
+       "",
        "lutyuv=u='clip((val-128)*1.9+128,0,255)':v='clip((val-128)*1.9+128,0,255)'"},
   };
-  GLDevice device;
-  int made = 0;
+  // Every case's source from one ffmpeg: one input and one output each.
+  std::vector<fs::path> sources;
+  std::vector<std::string> args;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    fs::path source = folder.path() / ("source-" + std::to_string(++made) + (c.rotate.empty() ? ".mkv" : ".mov"));
-    std::vector<std::string> args{"-f",   "lavfi",
-                                  "-i",   "testsrc2=size=" + c.size + ":rate=24:duration=1",
-                                  "-vf",  "format=" + c.format + (c.filter.empty() ? "" : "," + c.filter),
-                                  "-c:v", c.rotate.empty() ? "ffv1" : "libx264"};
+    sources.push_back(folder.path() /
+                      ("source-" + std::to_string(sources.size() + 1) + (c.rotate.empty() ? ".mkv" : ".mov")));
+    args.insert(args.end(), {"-f", "lavfi", "-i", "testsrc2=size=" + c.size + ":rate=24:duration=1"});
+  }
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    args.insert(args.end(), {"-map", std::to_string(k) + ":v", "-vf",
+                             "format=" + c.format + (c.filter.empty() ? "" : "," + c.filter), "-c:v",
+                             c.rotate.empty() ? "ffv1" : "libx264"});
     if (!c.rotate.empty()) args.insert(args.end(), {"-qp", "0", "-preset", "ultrafast"});
     args.insert(args.end(), c.tags.begin(), c.tags.end());
     if (!c.rotate.empty()) args.insert(args.end(), {"-metadata:s:v:0", "rotate=" + c.rotate});
-    args.push_back(source.string());
-    ffmpeg(args);
-
-    MediaAsset asset = assetOf(source);
+    args.push_back(sources[k].string());
+  }
+  ffmpeg(args);
+  GLDevice device;
+  size_t made = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MediaAsset asset = assetOf(sources[made++]);
     Project film = filmWith({asset}, c.canvasWidth, c.canvasHeight);
     film.sequences[0].clips = {clipOf("a", asset, MediaTime::zero, MediaRange(MediaTime::zero, secs(1)))};
     CompileOptions options;
@@ -167,14 +182,22 @@ TEST_F(PlainPictureTest, AMixedOrLookedFrameIsTheCompositorsWithinOneCodeValue) 
       {"a LUT look at half strength", "320x180", "yuv422p", std::nullopt, false, 0.5},
       {"a dissolve under a LUT look", "640x360", "yuv420p", 320, true, 1.0},
   };
+  std::vector<fs::path> sources;
+  std::vector<std::string> args;
+  for (const Case& c : cases) {
+    sources.push_back(folder.path() / ("mixed-" + std::to_string(sources.size() + 1) + ".mkv"));
+    args.insert(args.end(), {"-f", "lavfi", "-i", "testsrc2=size=" + c.size + ":rate=24:duration=2"});
+  }
+  for (size_t k = 0; k < std::size(cases); ++k)
+    args.insert(args.end(),
+                {"-map", std::to_string(k) + ":v", "-vf", "format=" + cases[k].format, "-c:v", "ffv1", "-colorspace",
+                 "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", sources[k].string()});
+  ffmpeg(args);
   GLDevice device;
-  int made = 0;
+  size_t made = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::path source = folder.path() / ("mixed-" + std::to_string(++made) + ".mkv");
-    ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=" + c.size + ":rate=24:duration=2", "-vf", "format=" + c.format, "-c:v",
-            "ffv1", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", source.string()});
-    MediaAsset asset = assetOf(source);
+    MediaAsset asset = assetOf(sources[made++]);
     Project film = filmWith({asset}, 320, 180);
     std::vector<int64_t> frames{6};
     if (c.dissolve) {

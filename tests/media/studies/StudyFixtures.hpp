@@ -78,12 +78,13 @@ inline std::filesystem::path madeReference(const std::filesystem::path& folder) 
   }
   for (size_t k = 0; k < lines.size(); ++k) mix += fmt::format("[s{}]", k);
   mix += fmt::format("amix=inputs={}:normalize=0,apad,atrim=0:12[a]", lines.size());
+  // The grid is still: drawn on its first frame and that frame repeated.
   const std::string picture =
-      "[1:v]drawgrid=w=160:h=120:t=6:c=white@0.9,drawbox=x=200:y=120:w=420:h=300:c=orange:"
-      "t=fill[grid];[0:v][grid]concat=n=2:v=1[v0];[v0]format=yuv420p" +
+      "[1:v]trim=end_frame=1,drawgrid=w=160:h=120:t=6:c=white@0.9,drawbox=x=200:y=120:w=420:h=300:c=orange:"
+      "t=fill,loop=loop=149:size=1[grid];[0:v][grid]concat=n=2:v=1[v0];[v0]format=yuv420p" +
       captionFilters(lines, 56) + "[v]";
   args.insert(args.end(), {"-filter_complex", picture + ";" + mix, "-map", "[v]", "-map", "[a]", "-c:v", "libx264",
-                           "-preset", "veryfast", "-c:a", "aac", "-t", "12", video.string()});
+                           "-preset", "ultrafast", "-c:a", "aac", "-t", "12", video.string()});
   ffmpeg(args);
   return video;
 }
