@@ -78,20 +78,22 @@ void BM_Reencode1080pAgainstFfmpeg(benchmark::State& state) {
 }
 BENCHMARK(BM_Reencode1080pAgainstFfmpeg)->Unit(benchmark::kSecond)->Iterations(2);
 
+// A smooth grey pattern moved `shift` pixels across, for the flows to follow.
+Picture wave(FramePool& frames, Size size, int shift, double across, double down) {
+  Picture p = buffer(frames);
+  for (int y = 0; y < size.height; ++y)
+    for (int x = 0; x < size.width; ++x) {
+      const double v = 0.5 + 0.5 * std::sin((x + shift) * across) * std::cos(y * down);
+      for (int c = 0; c < 3; ++c) p.row(y)[4 * x + c] = static_cast<uint16_t>(v * 65535);
+      p.row(y)[4 * x + 3] = 65535;
+    }
+  return p;
+}
+
 void BM_InterpolateOneFrame1080p(benchmark::State& state) {
   const Size size{1920, 1080};
   auto frames = pool(rgba(size));
-  auto picture = [&](int shift) {
-    Picture p = buffer(*frames);
-    for (int y = 0; y < size.height; ++y)
-      for (int x = 0; x < size.width; ++x) {
-        const double v = 0.5 + 0.5 * std::sin((x + shift) * 0.05) * std::cos(y * 0.03);
-        for (int c = 0; c < 3; ++c) p.row(y)[4 * x + c] = static_cast<uint16_t>(v * 65535);
-        p.row(y)[4 * x + 3] = 65535;
-      }
-    return p;
-  };
-  Picture a = picture(0), b = picture(12);
+  Picture a = wave(*frames, size, 0, 0.05, 0.03), b = wave(*frames, size, 12, 0.05, 0.03);
   Interpolation interpolation(size, 2);
   for (auto _ : state) {
     std::vector<Picture> between = interpolation.frames(a, b);
@@ -105,17 +107,7 @@ BENCHMARK(BM_InterpolateOneFrame1080p)->Unit(benchmark::kMillisecond)->Iteration
 void BM_InterpolateOneSmallFrame(benchmark::State& state) {
   const Size size{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
   auto frames = pool(rgba(size));
-  auto picture = [&](int shift) {
-    Picture p = buffer(*frames);
-    for (int y = 0; y < size.height; ++y)
-      for (int x = 0; x < size.width; ++x) {
-        const double v = 0.5 + 0.5 * std::sin((x + shift) * 0.2) * std::cos(y * 0.12);
-        for (int c = 0; c < 3; ++c) p.row(y)[4 * x + c] = static_cast<uint16_t>(v * 65535);
-        p.row(y)[4 * x + 3] = 65535;
-      }
-    return p;
-  };
-  Picture a = picture(0), b = picture(3);
+  Picture a = wave(*frames, size, 0, 0.2, 0.12), b = wave(*frames, size, 3, 0.2, 0.12);
   Interpolation interpolation(size, 2);
   for (auto _ : state) {
     std::vector<Picture> between = interpolation.frames(a, b);
