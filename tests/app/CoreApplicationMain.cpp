@@ -35,6 +35,11 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+  // GSettings in memory, as the view tests have it: the desktop's dconf
+  // backend keeps a thread that logs (and so reads the environment) when a
+  // test's folder holding its database goes, just as the next test's places
+  // set theirs, and glibc's setenv may move the environment under it.
+  ::setenv("GSETTINGS_BACKEND", "memory", 0);
   ::testing::InitGoogleMock(&argc, argv);
   const int result = RUN_ALL_TESTS();
   // As the application does: a thread a test's film left (a program asked
