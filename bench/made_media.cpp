@@ -90,10 +90,10 @@ Picture wave(FramePool& frames, Size size, int shift, double across, double down
   return p;
 }
 
-void BM_InterpolateOneFrame1080p(benchmark::State& state) {
-  const Size size{1920, 1080};
+// One in-between frame an iteration, of the wave moved `shift` pixels.
+void interpolateWaves(benchmark::State& state, Size size, int shift, double across, double down) {
   auto frames = pool(rgba(size));
-  Picture a = wave(*frames, size, 0, 0.05, 0.03), b = wave(*frames, size, 12, 0.05, 0.03);
+  Picture a = wave(*frames, size, 0, across, down), b = wave(*frames, size, shift, across, down);
   Interpolation interpolation(size, 2);
   for (auto _ : state) {
     std::vector<Picture> between = interpolation.frames(a, b);
@@ -101,19 +101,15 @@ void BM_InterpolateOneFrame1080p(benchmark::State& state) {
     std::swap(a, b);
   }
 }
+
+void BM_InterpolateOneFrame1080p(benchmark::State& state) {
+  interpolateWaves(state, {1920, 1080}, 12, 0.05, 0.03);
+}
 // The time of one iteration is the time of one in-between frame.
 BENCHMARK(BM_InterpolateOneFrame1080p)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_InterpolateOneSmallFrame(benchmark::State& state) {
-  const Size size{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
-  auto frames = pool(rgba(size));
-  Picture a = wave(*frames, size, 0, 0.2, 0.12), b = wave(*frames, size, 3, 0.2, 0.12);
-  Interpolation interpolation(size, 2);
-  for (auto _ : state) {
-    std::vector<Picture> between = interpolation.frames(a, b);
-    benchmark::DoNotOptimize(between);
-    std::swap(a, b);
-  }
+  interpolateWaves(state, {static_cast<int>(state.range(0)), static_cast<int>(state.range(1))}, 3, 0.2, 0.12);
 }
 // Processor time is the whole process's, OpenCV's workers included.
 BENCHMARK(BM_InterpolateOneSmallFrame)

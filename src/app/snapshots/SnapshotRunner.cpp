@@ -14,6 +14,7 @@
 #include "app/snapshots/Snapshots.hpp"
 #include "core/support/KorvessanLog.hpp"
 #include "media/image/Vips.hpp"
+#include "media/image/VipsUnref.hpp"
 
 #include <QAnimationDriver>
 #include <QDeadlineTimer>
@@ -298,16 +299,14 @@ bool writePNG(const QImage& rgba, const fs::path& file) {
   } catch (const std::exception&) {
     return false;
   }
-  VipsImage* memory = vips_image_new_from_memory(rgba.constBits(), size_t(rgba.sizeInBytes()), rgba.width(),
-                                                 rgba.height(), 4, VIPS_FORMAT_UCHAR);
-  VipsImage* placed = nullptr;
-  bool written = memory &&
-                 vips_copy(memory, &placed, "xres", rgba.dotsPerMeterX() / 1000.0, "yres",
-                           rgba.dotsPerMeterY() / 1000.0, nullptr) == 0 &&
-                 vips_pngsave(placed, file.c_str(), "compression", 2, "filter", VIPS_FOREIGN_PNG_FILTER_UP, "strip",
-                              TRUE, nullptr) == 0;
-  if (placed) g_object_unref(placed);
-  if (memory) g_object_unref(memory);
+  vips::Unref<VipsImage> memory{vips_image_new_from_memory(rgba.constBits(), size_t(rgba.sizeInBytes()), rgba.width(),
+                                                           rgba.height(), 4, VIPS_FORMAT_UCHAR)};
+  vips::Unref<VipsImage> placed;
+  const bool written = memory.object &&
+                       vips_copy(memory.object, &placed.object, "xres", rgba.dotsPerMeterX() / 1000.0, "yres",
+                                 rgba.dotsPerMeterY() / 1000.0, nullptr) == 0 &&
+                       vips_pngsave(placed.object, file.c_str(), "compression", 2, "filter",
+                                    VIPS_FOREIGN_PNG_FILTER_UP, "strip", TRUE, nullptr) == 0;
   if (!written) vips_error_clear();
   return written;
 }
