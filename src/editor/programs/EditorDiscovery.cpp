@@ -264,8 +264,11 @@ Environment captureEnvironment(const std::string& shellPath, const Environment& 
   auto read = reading->get_future();
   std::thread([c = *child, reading] { reading->set_value(c.readAll().first); }).detach();
   if (!child->waitFor(millis(timeout))) {
-    // An interactive shell shrugs off SIGTERM; its whole group goes.
-    ChildProcesses::stop(child->pid(), {{SIGKILL, 1}});
+    // An interactive shell shrugs off SIGTERM but leaves on SIGHUP, and so
+    // do its start-up files' commands, running their exit traps: killed
+    // outright, a version manager's rehash kept its lock file, and every
+    // later shell of the user's waited a minute on it.
+    ChildProcesses::stop(child->pid(), {{SIGHUP, 1}, {SIGKILL, 0}});
     return {};
   }
   if (read.wait_for(2s) != std::future_status::ready) return {};

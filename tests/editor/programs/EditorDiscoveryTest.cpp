@@ -123,6 +123,14 @@ TEST(EditorDiscovery, CapturesTheLoginShell) {
   auto started = std::chrono::steady_clock::now();
   EXPECT_TRUE(captureEnvironment((home / "slow-shell").string(), base, 0.3).empty());
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  // A start-up command past the limit cleans up on leaving, as a version
+  // manager's rehash removes its lock file: it is let go and its exit trap runs.
+  korvessan::testing::writeText(home / "locking-shell",
+                                "#!/bin/bash\n(trap 'echo let go > \"$HOME/released\"' EXIT; : > \"$HOME/ready\"; sleep 30)\n");
+  ::chmod((home / "locking-shell").c_str(), 0755);
+  EXPECT_TRUE(captureEnvironment((home / "locking-shell").string(), base, 2).empty());
+  EXPECT_TRUE(fs::exists(home / "ready"));
+  EXPECT_TRUE(fs::exists(home / "released"));
   EXPECT_TRUE(captureEnvironment((home / "missing-shell").string(), base).empty());
 }
 
