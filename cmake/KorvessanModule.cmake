@@ -23,6 +23,12 @@ endfunction()
 # little memory.
 set(KORVESSAN_UNIT_FILES 8)
 
+# What every test case runs with. The login shell the programs under test
+# read their PATH from is the plain POSIX one: the developer's interactive
+# start-up files (a version manager's init, run in every shell) cost more
+# processor time in a run than many suites, and no test may depend on them.
+set(KORVESSAN_TEST_ENVIRONMENT "KORVESSAN_TESTING=1;SHELL=/bin/sh")
+
 # Compiles `target`'s sources KORVESSAN_UNIT_FILES to a unit (FILES to
 # change it), in name order across the whole target: most of a file's
 # compile is loading the precompiled header and instantiating the same
@@ -143,7 +149,9 @@ function(korvessan_tests name folder)
   # they start first (their COST), so a run with no timings of its own yet, a
   # fresh clone's, doesn't end waiting on one that started last.
   # Cases in KORVESSAN_ALONE_TESTS_<name> need a process of their own (one
-  # that forks while no other thread has started yet).
+  # that forks while no other thread has started yet). Suites named in
+  # KORVESSAN_OWN_SUITES_<name> share a process with no other suite (they
+  # set what a process keeps once set, such as its GSettings backend).
   set(apart "")
   foreach(kind LONG SLOW ALONE)
     if(DEFINED KORVESSAN_${kind}_TESTS_${name})
@@ -161,7 +169,9 @@ function(korvessan_tests name folder)
   set(KORVESSAN_GROUP_OUT [==[${groups_file}]==])
   set(KORVESSAN_GROUP_APART [==[${apart}]==])
   set(KORVESSAN_GROUP_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
-  set(KORVESSAN_GROUP_SIZE 8)
+  set(KORVESSAN_GROUP_SIZE 16)
+  set(KORVESSAN_GROUP_OWN [==[${KORVESSAN_OWN_SUITES_${name}}]==])
+  set(KORVESSAN_GROUP_ENVIRONMENT [==[${KORVESSAN_TEST_ENVIRONMENT}]==])
   set(KORVESSAN_GROUP_INCLUDE [==[${groups_include}]==])
   include([==[${PROJECT_SOURCE_DIR}/cmake/KorvessanTestGroups.cmake]==])
 else()
@@ -171,15 +181,15 @@ endif()
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${groups_include})
   if(DEFINED KORVESSAN_SLOW_TESTS_${name})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${KORVESSAN_SLOW_TESTS_${name}}"
-      PROPERTIES ENVIRONMENT "KORVESSAN_TESTING=1" TIMEOUT 120 COST 100)
+      PROPERTIES ENVIRONMENT "${KORVESSAN_TEST_ENVIRONMENT}" TIMEOUT 120 COST 100)
   endif()
   if(DEFINED KORVESSAN_ALONE_TESTS_${name})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${KORVESSAN_ALONE_TESTS_${name}}"
-      PROPERTIES ENVIRONMENT "KORVESSAN_TESTING=1" TIMEOUT 120)
+      PROPERTIES ENVIRONMENT "${KORVESSAN_TEST_ENVIRONMENT}" TIMEOUT 120)
   endif()
   if(DEFINED KORVESSAN_LONG_TESTS_${name})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${KORVESSAN_LONG_TESTS_${name}}"
-      PROPERTIES ENVIRONMENT "KORVESSAN_TESTING=1" TIMEOUT 600 COST 200)
+      PROPERTIES ENVIRONMENT "${KORVESSAN_TEST_ENVIRONMENT}" TIMEOUT 600 COST 200)
   endif()
 endfunction()
 
