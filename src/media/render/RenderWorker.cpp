@@ -159,6 +159,8 @@ struct RenderWorker::Child {
   uint64_t stalledSeen = 0;
   // Pictures come through the worker's shared file while it is open.
   SharedFrameReader shared;
+  // How it was started, as a worker lent to another compares it.
+  std::string launched;
 
   ~Child() {
     if (process.isRunning()) ChildProcesses::stop(process.pid(), StopSteps{{SIGKILL, 2.0}});
@@ -212,6 +214,35 @@ void RenderWorker::start(double limitSeconds) {
   start(limitSeconds, nullptr);
 }
 
+// A worker whose only job was to say which renderer there is (GPUProbe)
+// waits here for the process's first real one: each start loads the tools
+// and the renderer again, a tenth of a second of processor time and more.
+struct RenderWorker::Lent {
+  std::mutex lock;
+  std::unique_ptr<Child> child;
+};
+
+RenderWorker::Lent& RenderWorker::lent() {
+  // Never destroyed: one still here at exit ends on its closed pipe, after
+  // the statics its own stopping would use may be gone.
+  static Lent* slot = new Lent;
+  return *slot;
+}
+
+void RenderWorker::lendToNext() {
+  std::unique_ptr<Child> child;
+  {
+    std::lock_guard guard(lock_);
+    child = std::move(child_);
+  }
+  if (!child || !child->process.isRunning()) return;
+  std::unique_ptr<Child> earlier;
+  Lent& slot = lent();
+  std::lock_guard guard(slot.lock);
+  earlier = std::move(slot.child);
+  slot.child = std::move(child);
+}
+
 void RenderWorker::start(double limitSeconds, const std::function<void()>& tick) {
   std::lock_guard guard(lock_);
   if (child_ && child_->process.isRunning()) return;
@@ -239,7 +270,26 @@ void RenderWorker::start(double limitSeconds, const std::function<void()>& tick)
   how.input = ChildStream::pipe;
   how.output = ChildStream::pipe;
   how.errors = ChildStream::null;
+  std::string launched = how.program + '\0' + (options_.sharedPictures ? "shared" : "piped");
+  for (const auto& argument : how.arguments) launched += '\0' + argument;
+  for (const auto& [name, value] : how.environment) launched += '\0' + name + '=' + value;
+  for (const auto& name : how.passEnvironment)
+    if (const char* value = std::getenv(name.c_str())) launched += '\0' + name + ':' + value;
+  {
+    std::unique_ptr<Child> taken;
+    {
+      Lent& slot = lent();
+      std::lock_guard lentGuard(slot.lock);
+      if (slot.child && slot.child->launched == launched) taken = std::move(slot.child);
+    }
+    if (taken && taken->process.isRunning()) {
+      taken->residentLimit = options_.residentLimit.value_or(SharedSettings::renderWorkerMemoryLimit());
+      child_ = std::move(taken);
+      return;
+    }
+  }
   std::unique_ptr<Child> child(new Child{ChildProcesses::launch(how), {}, {}, 0});
+  child->launched = std::move(launched);
   // Pictures come back through this pipe: a larger one takes them in fewer
   // reads and wakes. The system's own size stays when it refuses.
   ::fcntl(child->process.output(), F_SETPIPE_SZ, 1 << 20);
@@ -459,6 +509,7 @@ const Probe& probe(const RenderWorker::Options& options) {
     RenderWorker worker(options);
     worker.start(60);
     result.renderer = worker.renderer();
+    worker.lendToNext();
   } catch (const KorvessanError& e) {
     result.error = e;
   }

@@ -127,9 +127,15 @@ public:
   // Whether the running worker's pictures come through its shared file.
   bool sharesPictures() const;
   void stop();
+  // Leaves the running worker to the next one of this process that starts
+  // it the same way (program, arguments, environment), which takes it up
+  // instead of starting its own; this one is left with none.
+  void lendToNext();
 
 private:
   struct Child;
+  struct Lent;
+  static Lent& lent();
   // One drawing request of the picture at `time` answered, under the
   // frame's limit and cancels.
   WorkerWire::Message draw(const CompiledSequence& compiled, const MediaTime& time, const JSONValue& request,

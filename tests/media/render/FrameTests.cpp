@@ -642,6 +642,44 @@ TEST_F(FrameTest, AWorkerDrawsOnTheProcessorsThisProcessMayUse) {
   }
 }
 
+// The worker started only to say which renderer there is draws the
+// process's first frames; a worker started another way starts its own.
+TEST_F(FrameTest, TheRendererProbesWorkerIsTakenUpByTheFirstStartedTheSameWay) {
+  fs::path starts = folder.path() / "starts";
+  fs::path fake = folder.path() / "counts-starts";
+  std::ofstream(fake) << "#!/bin/sh\necho \"$LP_NUM_THREADS\" >> '" << starts.string()
+                      << "'\nprintf '{\"renderer\":\"fake\",\"bytes\":0}\\n'\nexec cat > /dev/null\n";
+  fs::permissions(fake, fs::perms::owner_all);
+  auto started = [&] {
+    std::ifstream in(starts);
+    return std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n');
+  };
+  RenderWorker::Options options;
+  options.program = fake;
+  options.arguments = {};
+  EXPECT_EQ(GPUProbe::deviceName(options), "fake");
+  EXPECT_EQ(started(), 1);
+  RenderWorker first(options);
+  first.start(30);
+  EXPECT_EQ(started(), 1) << "the probe's worker is taken up";
+  EXPECT_EQ(first.renderer(), "fake");
+  RenderWorker second(options);
+  second.start(30);
+  EXPECT_EQ(started(), 2) << "and lent only once";
+
+  first.lendToNext();
+  EXPECT_FALSE(first.pid());
+  RenderWorker::Options otherwise = options;
+  otherwise.environment["LP_NUM_THREADS"] = "2";
+  RenderWorker other(otherwise);
+  other.start(30);
+  EXPECT_EQ(started(), 3) << "another environment starts its own";
+  RenderWorker same(options);
+  same.start(30);
+  EXPECT_EQ(started(), 3) << "the lent one waited for a start like its own";
+  EXPECT_EQ(same.renderer(), "fake");
+}
+
 TEST_F(FrameTest, LooksAndLookFiltersCompile) {
   MediaAsset grey = assetOf(renderFixture("grey.mov"));
   Clip plain = clipOf("a", grey, MediaTime::zero, MediaRange(MediaTime::zero, secs(1)));
