@@ -24,14 +24,17 @@
 
 namespace korvessan::testing {
 
-inline std::string readText(const std::filesystem::path& p) {
-  std::ifstream in(p);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
+// Read whole through the stream's buffer: a character at a time, at the
+// tests' -O0, the scenes' trees and pictures took seconds of every run.
 inline std::string readBytes(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  std::ostringstream all;
+  if (in) all << in.rdbuf();
+  return all.str();
+}
+
+inline std::string readText(const std::filesystem::path& p) {
+  return readBytes(p);
 }
 
 inline void writeText(const std::filesystem::path& p, const std::string& text) {
