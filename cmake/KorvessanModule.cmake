@@ -23,11 +23,13 @@ endfunction()
 # little memory.
 set(KORVESSAN_UNIT_FILES 8)
 
-# What every test case runs with. The login shell the programs under test
-# read their PATH from is the plain POSIX one: the developer's interactive
-# start-up files (a version manager's init, run in every shell) cost more
-# processor time in a run than many suites, and no test may depend on them.
-set(KORVESSAN_TEST_ENVIRONMENT "KORVESSAN_TESTING=1;SHELL=/bin/sh")
+# What every test case runs with, as the test properties that set it. The
+# login shell the programs under test read their PATH from is the plain
+# POSIX one: the developer's interactive start-up files (a version
+# manager's init, run in every shell) cost more processor time in a run than
+# many suites, and no test may depend on them. Each value is one item, as
+# gtest_discover_tests passes a property's list on as separate words.
+set(KORVESSAN_TEST_PROPERTIES ENVIRONMENT "KORVESSAN_TESTING=1" ENVIRONMENT_MODIFICATION "SHELL=set:/bin/sh")
 
 # Compiles `target`'s sources KORVESSAN_UNIT_FILES to a unit (FILES to
 # change it), in name order across the whole target: most of a file's
@@ -171,7 +173,7 @@ function(korvessan_tests name folder)
   set(KORVESSAN_GROUP_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
   set(KORVESSAN_GROUP_SIZE 16)
   set(KORVESSAN_GROUP_OWN [==[${KORVESSAN_OWN_SUITES_${name}}]==])
-  set(KORVESSAN_GROUP_ENVIRONMENT [==[${KORVESSAN_TEST_ENVIRONMENT}]==])
+  set(KORVESSAN_GROUP_PROPERTIES [==[${KORVESSAN_TEST_PROPERTIES}]==])
   set(KORVESSAN_GROUP_INCLUDE [==[${groups_include}]==])
   include([==[${PROJECT_SOURCE_DIR}/cmake/KorvessanTestGroups.cmake]==])
 else()
@@ -181,15 +183,15 @@ endif()
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${groups_include})
   if(DEFINED KORVESSAN_SLOW_TESTS_${name})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${KORVESSAN_SLOW_TESTS_${name}}"
-      PROPERTIES ENVIRONMENT "${KORVESSAN_TEST_ENVIRONMENT}" TIMEOUT 120 COST 100)
+      PROPERTIES ${KORVESSAN_TEST_PROPERTIES} TIMEOUT 120 COST 100)
   endif()
   if(DEFINED KORVESSAN_ALONE_TESTS_${name})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${KORVESSAN_ALONE_TESTS_${name}}"
-      PROPERTIES ENVIRONMENT "${KORVESSAN_TEST_ENVIRONMENT}" TIMEOUT 120)
+      PROPERTIES ${KORVESSAN_TEST_PROPERTIES} TIMEOUT 120)
   endif()
   if(DEFINED KORVESSAN_LONG_TESTS_${name})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${KORVESSAN_LONG_TESTS_${name}}"
-      PROPERTIES ENVIRONMENT "${KORVESSAN_TEST_ENVIRONMENT}" TIMEOUT 600 COST 200)
+      PROPERTIES ${KORVESSAN_TEST_PROPERTIES} TIMEOUT 600 COST 200)
   endif()
 endfunction()
 

@@ -10,8 +10,8 @@
 # written test list), KORVESSAN_GROUP_APART (cases registered one by one
 # elsewhere, a gtest filter), KORVESSAN_GROUP_DIR (where the cases run),
 # KORVESSAN_GROUP_SIZE (cases a group holds at most), KORVESSAN_GROUP_OWN (suites
-# that share a process with no other), KORVESSAN_GROUP_ENVIRONMENT (the tests'
-# environment).
+# that share a process with no other), KORVESSAN_GROUP_PROPERTIES (the
+# properties that set the tests' environment).
 
 if(NOT EXISTS "${KORVESSAN_GROUP_OUT}" OR
    NOT "${KORVESSAN_GROUP_OUT}" IS_NEWER_THAN "${KORVESSAN_GROUP_EXE}" OR
@@ -35,6 +35,10 @@ if(NOT EXISTS "${KORVESSAN_GROUP_OUT}" OR
   string(REPLACE ";" "" listing "${listing}")
   string(REPLACE "\n" ";" lines "${listing}")
 
+  set(properties "")
+  foreach(word IN LISTS KORVESSAN_GROUP_PROPERTIES)
+    string(APPEND properties " [=[${word}]=]")
+  endforeach()
   set(script "")
   set(suite "")
   set(cases "")
@@ -48,7 +52,7 @@ if(NOT EXISTS "${KORVESSAN_GROUP_OUT}" OR
     string(APPEND script
       "add_test([==[${group_name}]==] [==[${KORVESSAN_GROUP_EXE}]==] [==[--gtest_filter=${joined}]==] --gtest_also_run_disabled_tests)\n"
       "set_tests_properties([==[${group_name}]==] PROPERTIES WORKING_DIRECTORY [==[${KORVESSAN_GROUP_DIR}]==] "
-      "ENVIRONMENT [=[${KORVESSAN_GROUP_ENVIRONMENT}]=] TIMEOUT 300 COST ${in_group})\n")
+      "${properties} TIMEOUT 300 COST ${in_group})\n")
   endmacro()
   macro(korvessan_flush_shared)
     if(shared_members)
