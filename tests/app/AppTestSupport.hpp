@@ -3,11 +3,15 @@
 #include "app/models/PlatformServices.hpp"
 #include "support/TestFolder.hpp"
 
+#include <stdlib.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,7 +63,8 @@ public:
 };
 
 // Every per-user place (library, preferences, caches, logs, videos) inside one
-// fresh folder, for the life of the fixture.
+// fresh folder, for the life of the fixture. Its names are the ones
+// holdPlaceNames() sets at a test process's start.
 class AppPlaces {
 public:
   TestFolder root;
@@ -70,6 +75,32 @@ public:
   ScopedEnv videos{"XDG_VIDEOS_DIR", (root / "Videos").string()};
   ScopedEnv runtime{"XDG_RUNTIME_DIR", root.path().string()};
 };
+
+// Gives every name AppPlaces sets a value from the test process's start (a
+// private folder's, removed as the process ends), unless it has one: the
+// places then replace values and never add or remove a name. Adding one
+// makes glibc move the environment's array, and a thread a previous test's
+// film left working (an agent search, a describer's choice) read the freed
+// array and crashed. Call before any thread starts.
+inline void holdPlaceNames() {
+  static const std::filesystem::path folder = [] {
+    std::string made = (std::filesystem::temp_directory_path() / "KorvessanPlaces.XXXXXX").string();
+    if (!::mkdtemp(made.data())) std::abort();
+    static std::string removed = made;
+    static constexpr void (*remove)() = [] {
+      std::error_code ec;
+      std::filesystem::remove_all(removed, ec);
+    };
+    std::atexit(remove);
+    std::at_quick_exit(remove);
+    return std::filesystem::path(made);
+  }();
+  const std::pair<const char*, std::filesystem::path> names[] = {
+      {"KORVESSAN_LIBRARY_PATH", folder / "projects.sqlite"}, {"KORVESSAN_CONFIG_DIR", folder / "config"},
+      {"KORVESSAN_CACHE_DIR", folder / "caches"},             {"KORVESSAN_LOG_DIR", folder / "logs"},
+      {"XDG_VIDEOS_DIR", folder / "Videos"},                  {"XDG_RUNTIME_DIR", folder}};
+  for (const auto& [name, value] : names) ::setenv(name, value.c_str(), 0);
+}
 
 // Runs the event loop until the sender emits the signal, or 10 s pass;
 // answers whether it was emitted.

@@ -1,4 +1,5 @@
 // The models run on Qt's event loop; one QCoreApplication serves every test.
+#include "app/AppTestSupport.hpp"
 #include "app/models/EditorSetup.hpp"
 
 #include <QCoreApplication>
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
   // test's folder holding its database goes, just as the next test's places
   // set theirs, and glibc's setenv may move the environment under it.
   ::setenv("GSETTINGS_BACKEND", "memory", 0);
+  korvessan::testing::holdPlaceNames();
   ::testing::InitGoogleMock(&argc, argv);
   const int result = RUN_ALL_TESTS();
   // As the application does: a thread a test's film left (a program asked

@@ -1,5 +1,6 @@
 // The kit's views driven in this process: one QGuiApplication on Qt's
 // offscreen platform with the software scene graph.
+#include "app/AppTestSupport.hpp"
 #include "app/shell/ShellTypes.hpp"
 #include "app_views/KitViewHarness.hpp"
 #include "support/TestFolder.hpp"
@@ -15,6 +16,7 @@ namespace {
 class GuiApplication : public ::testing::Environment {
 public:
   void SetUp() override {
+    korvessan::testing::holdPlaceNames();
     // Settings of the run's own, and nothing from the desktop.
     settings_ = std::make_unique<korvessan::testing::TestFolder>();
     ::setenv("KORVESSAN_CONFIG_DIR", settings_->path().c_str(), 1);
