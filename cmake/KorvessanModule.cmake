@@ -153,7 +153,8 @@ function(korvessan_tests name folder)
   # Cases in KORVESSAN_ALONE_TESTS_<name> need a process of their own (one
   # that forks while no other thread has started yet). Suites named in
   # KORVESSAN_OWN_SUITES_<name> share a process with no other suite (they
-  # set what a process keeps once set, such as its GSettings backend).
+  # set what a process keeps once set, such as its GSettings backend; "*"
+  # keeps every suite of the executable apart).
   set(apart "")
   foreach(kind LONG SLOW ALONE)
     if(DEFINED KORVESSAN_${kind}_TESTS_${name})

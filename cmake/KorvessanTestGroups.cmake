@@ -10,7 +10,7 @@
 # written test list), KORVESSAN_GROUP_APART (cases registered one by one
 # elsewhere, a gtest filter), KORVESSAN_GROUP_DIR (where the cases run),
 # KORVESSAN_GROUP_SIZE (cases a group holds at most), KORVESSAN_GROUP_OWN (suites
-# that share a process with no other), KORVESSAN_GROUP_PROPERTIES (the
+# that share a process with no other; "*" for all), KORVESSAN_GROUP_PROPERTIES (the
 # properties that set the tests' environment).
 
 if(NOT EXISTS "${KORVESSAN_GROUP_OUT}" OR
@@ -68,7 +68,8 @@ if(NOT EXISTS "${KORVESSAN_GROUP_OUT}" OR
     set(members "${cases}")
     list(TRANSFORM members PREPEND "${suite}.")
     list(FIND KORVESSAN_GROUP_OWN "${suite}" own)
-    if(count GREATER_EQUAL KORVESSAN_GROUP_SIZE OR own GREATER -1)
+    if(count EQUAL 0)
+    elseif(count GREATER_EQUAL KORVESSAN_GROUP_SIZE OR own GREATER -1 OR "${KORVESSAN_GROUP_OWN}" STREQUAL "*")
       math(EXPR groups "(${count} + ${KORVESSAN_GROUP_SIZE} - 1) / ${KORVESSAN_GROUP_SIZE}")
       math(EXPR last_group "${groups} - 1")
       foreach(group RANGE ${last_group})
