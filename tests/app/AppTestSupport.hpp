@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvessan::testing {
@@ -62,18 +63,29 @@ public:
   void openPath(const std::filesystem::path& path) override { opened.push_back(path); }
 };
 
-// Every per-user place (library, preferences, caches, logs, videos) inside one
-// fresh folder, for the life of the fixture. Its names are the ones
-// holdPlaceNames() sets at a test process's start.
+// The per-user places (library, preferences, caches, logs, videos, the
+// runtime folder) inside `folder`, by the environment names that set them.
+inline std::vector<std::pair<std::string, std::filesystem::path>> placesIn(const std::filesystem::path& folder) {
+  return {{"KORVESSAN_LIBRARY_PATH", folder / "projects.sqlite"},
+          {"KORVESSAN_CONFIG_DIR", folder / "config"},
+          {"KORVESSAN_CACHE_DIR", folder / "caches"},
+          {"KORVESSAN_LOG_DIR", folder / "logs"},
+          {"XDG_VIDEOS_DIR", folder / "Videos"},
+          {"XDG_RUNTIME_DIR", folder}};
+}
+
+// Every per-user place inside one fresh folder, for the life of the fixture.
 class AppPlaces {
 public:
   TestFolder root;
-  ScopedEnv library{"KORVESSAN_LIBRARY_PATH", (root / "projects.sqlite").string()};
-  ScopedEnv config{"KORVESSAN_CONFIG_DIR", (root / "config").string()};
-  ScopedEnv caches{"KORVESSAN_CACHE_DIR", (root / "caches").string()};
-  ScopedEnv logs{"KORVESSAN_LOG_DIR", (root / "logs").string()};
-  ScopedEnv videos{"XDG_VIDEOS_DIR", (root / "Videos").string()};
-  ScopedEnv runtime{"XDG_RUNTIME_DIR", root.path().string()};
+
+private:
+  std::vector<std::unique_ptr<ScopedEnv>> set_ = [this] {
+    std::vector<std::unique_ptr<ScopedEnv>> set;
+    for (const auto& [name, place] : placesIn(root.path()))
+      set.push_back(std::make_unique<ScopedEnv>(name, place.string()));
+    return set;
+  }();
 };
 
 // Gives every name AppPlaces sets a value from the test process's start (a
@@ -95,11 +107,7 @@ inline void holdPlaceNames() {
     std::at_quick_exit(remove);
     return std::filesystem::path(made);
   }();
-  const std::pair<const char*, std::filesystem::path> names[] = {
-      {"KORVESSAN_LIBRARY_PATH", folder / "projects.sqlite"}, {"KORVESSAN_CONFIG_DIR", folder / "config"},
-      {"KORVESSAN_CACHE_DIR", folder / "caches"},             {"KORVESSAN_LOG_DIR", folder / "logs"},
-      {"XDG_VIDEOS_DIR", folder / "Videos"},                  {"XDG_RUNTIME_DIR", folder}};
-  for (const auto& [name, value] : names) ::setenv(name, value.c_str(), 0);
+  for (const auto& [name, place] : placesIn(folder)) ::setenv(name.c_str(), place.c_str(), 0);
 }
 
 // Runs the event loop until the sender emits the signal, or 10 s pass;
