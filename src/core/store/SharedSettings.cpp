@@ -13,9 +13,12 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <random>
 
 namespace korvessan {
 namespace fs = std::filesystem;
@@ -82,7 +85,8 @@ std::optional<SettingsStore::Value> decodeValue(const JSONValue& tagged) {
   }
   if (kind == "json") return SettingsStore::Value(v);
   if (kind == "data" && v.is_string()) {
-    if (auto bytes = text::base64Decoded(v.get_ref<const std::string&>())) return SettingsStore::Value(std::move(*bytes));
+    if (auto bytes = text::base64Decoded(v.get_ref<const std::string&>()))
+      return SettingsStore::Value(std::move(*bytes));
   }
   return std::nullopt;
 }
@@ -169,12 +173,17 @@ DefaultsSlot& slot() {
   return s;
 }
 
-// One private folder per test process, removed when the process ends.
+// One private folder per test process, removed when the process ends. Only
+// its name is chosen here: the first write makes it, so the many test
+// processes that only read settings, or end by a signal, leave nothing.
 const fs::path& testFolder() {
   static const fs::path folder = [] {
-    fs::path tmp = KorvessanPaths::temporaryFolder();
-    std::string tmpl = (tmp / "KorvessanTestSettings.XXXXXX").string();
-    fs::path made = mkdtemp(tmpl.data()) ? fs::path(tmpl) : tmp / "KorvessanTestSettings";
+    std::random_device random;
+    const std::uint64_t salt = (std::uint64_t{random()} << 32) | random();
+    char name[64];
+    std::snprintf(name, sizeof name, "KorvessanTestSettings.%d-%016llx", static_cast<int>(::getpid()),
+                  static_cast<unsigned long long>(salt));
+    fs::path made = KorvessanPaths::temporaryFolder() / name;
     static fs::path toRemove = made;
     // Test programs may end by quick_exit, past their threads' statics.
     static constexpr void (*remove)() = [] {

@@ -40,14 +40,16 @@ TEST_F(SettingsFixture, EveryKindKeepsItsKindAcrossARoundTrip) {
   struct Case {
     std::string key;
     SettingsStore::Value value;
-  } cases[] =
-      {
-          {"flag", true},      {"count", std::int64_t{-16}},
-          {"whole", -14.0},  // a whole double must not come back as an integer
-          {"fraction", -23.5}, {"name", std::string("Ola’s film")},
-          {"when", when},      {"list", JSONValue::array({"a", 1})},
-          {"bytes", SettingsStore::Data{'{', '}', 0, 0xff}},
-      };
+  } cases[] = {
+      {"flag", true},
+      {"count", std::int64_t{-16}},
+      {"whole", -14.0},  // a whole double must not come back as an integer
+      {"fraction", -23.5},
+      {"name", std::string("Ola’s film")},
+      {"when", when},
+      {"list", JSONValue::array({"a", 1})},
+      {"bytes", SettingsStore::Data{'{', '}', 0, 0xff}},
+  };
   for (const auto& c : cases) shared->set(c.key, c.value);
   // A second store on the same file sees everything: nothing is cached.
   SettingsStore again(dir / "shared.json");
@@ -304,16 +306,44 @@ TEST_F(SettingsFixture, TheOpenRouterModelAndLookingAutomaticallyFallBackWhenUns
   EXPECT_EQ(tiers[2].bytes, 18270000000);
 }
 
-TEST(SharedSettingsFolder, TestModeUsesAPrivateTemporaryFolder) {
+TEST(SharedSettingsFolder, TestModeUsesAPrivateTemporaryFolderMadeByTheFirstWrite) {
   ASSERT_STREQ(std::getenv("KORVESSAN_TESTING"), "1");
   unsetenv("KORVESSAN_CONFIG_DIR");
   fs::path f = SharedSettings::folder();
   EXPECT_EQ(f.parent_path(), KorvessanPaths::temporaryFolder());
-  EXPECT_TRUE(fs::is_directory(f));
   EXPECT_EQ(SharedSettings::folder(), f);
   setenv("KORVESSAN_CONFIG_DIR", "/somewhere/else", 1);
   EXPECT_EQ(SharedSettings::folder(), fs::path("/somewhere/else"));
   unsetenv("KORVESSAN_CONFIG_DIR");
+
+  // A process of its own, as this one's folder may already hold another
+  // suite's writes: reading makes nothing, the first write makes the folder,
+  // and the process's end removes it.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The child runs this test again from its start: it finds the parent's name for the report.
+  const char* given = std::getenv("KORVESSAN_SETTINGS_FOLDER_REPORT");
+  const fs::path report =
+      given ? fs::path(given) : fs::path(::testing::TempDir()) / ("settings-folder-" + std::to_string(::getpid()));
+  setenv("KORVESSAN_SETTINGS_FOLDER_REPORT", report.c_str(), 1);
+  EXPECT_EXIT(
+      {
+        unsetenv("KORVESSAN_CONFIG_DIR");
+        const fs::path own = SharedSettings::folder();
+        (void)SharedSettings::defaults()->text("someKey");
+        const bool madeByRead = fs::exists(own);
+        SharedSettings::defaults()->set("someKey", std::string("v"));
+        const bool madeByWrite = fs::is_directory(own);
+        std::ofstream(report) << own.string();
+        std::exit(!madeByRead && madeByWrite ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  std::ifstream in(report);
+  std::string own((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  fs::remove(report);
+  unsetenv("KORVESSAN_SETTINGS_FOLDER_REPORT");
+  ASSERT_FALSE(own.empty());
+  EXPECT_NE(fs::path(own), f);
+  EXPECT_FALSE(fs::exists(own));
 }
 
 }  // namespace
