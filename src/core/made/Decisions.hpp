@@ -42,8 +42,8 @@ struct Question {
   std::string instructions;
   std::vector<std::pair<std::string, std::string>> choices;  // label, what it means
   Question() = default;
-  Question(std::string instructions, std::vector<std::pair<std::string, std::string>> choices)
-      : instructions(std::move(instructions)), choices(std::move(choices)) {}
+  Question(std::string text, std::vector<std::pair<std::string, std::string>> labels)
+      : instructions(std::move(text)), choices(std::move(labels)) {}
   // {"type": "choice", "instructions", "criteria": {label: means}}
   JSONValue json() const;
   bool operator==(const Question&) const = default;
