@@ -20,8 +20,14 @@ endfunction()
 
 # Files to a unit (see korvessan_units). A unit of eight test files takes
 # about 1.2 GB to compile; more would crowd a machine with many cores and
-# little memory.
-set(KORVESSAN_UNIT_FILES 8)
+# little memory. Either can be given (-D) to build with others, which finds
+# helpers that clash whichever files share a unit.
+if(NOT DEFINED KORVESSAN_UNIT_FILES)
+  set(KORVESSAN_UNIT_FILES 8)
+endif()
+if(NOT DEFINED KORVESSAN_MODULE_UNIT_FILES)
+  set(KORVESSAN_MODULE_UNIT_FILES 8)
+endif()
 
 # What every test case runs with, as the test properties that set it. The
 # login shell the programs under test read their PATH from is the plain
@@ -101,7 +107,8 @@ function(korvessan_module_units name)
   get_target_property(sources ${name} SOURCES)
   list(FILTER sources INCLUDE REGEX "\\.cpp$")
   list(SORT sources)
-  korvessan_units(${name} ${PROJECT_SOURCE_DIR}/src ${name} SOURCES ${sources} APART ${ARGN})
+  korvessan_units(${name} ${PROJECT_SOURCE_DIR}/src ${name} FILES ${KORVESSAN_MODULE_UNIT_FILES} SOURCES ${sources}
+    APART ${ARGN})
 endfunction()
 
 # One test executable per folder of tests/; its cases run a few to a process.
