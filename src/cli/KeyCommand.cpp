@@ -36,7 +36,7 @@ int keyCommand(const std::string& action) {
   return 0;
 }
 
-const RegisterCommand registration([](CLI::App& app, int& exitCode) {
+const RegisterCommand keyRegistration([](CLI::App& app, int& exitCode) {
   app.add_option("--service", service, "The keyring service the key is kept under");
   auto* key = app.add_subcommand("key", "Keep this program's copy of the OpenRouter key (started by Korvessan).");
   key->require_subcommand(1);

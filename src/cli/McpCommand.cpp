@@ -78,7 +78,7 @@ int runServer(std::string project, const std::string& jobName, bool sample) {
   ::_exit(0);
 }
 
-const RegisterCommand registration([](CLI::App& app, int& exitCode) {
+const RegisterCommand mcpRegistration([](CLI::App& app, int& exitCode) {
   auto* command =
       app.add_subcommand("mcp", "Serve Korvessan's tools to an editor agent over MCP (standard input and output).");
   auto project = std::make_shared<std::string>();

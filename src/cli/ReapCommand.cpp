@@ -28,7 +28,7 @@ int reap() {
   return 0;
 }
 
-const RegisterCommand registration([](CLI::App& app, int& exitCode) {
+const RegisterCommand reapRegistration([](CLI::App& app, int& exitCode) {
   auto* sub = app.add_subcommand(
       "reap", "Stop the programs Korvessan started once Korvessan goes away (started by Korvessan itself).");
   sub->callback([&exitCode] { exitCode = reap(); });

@@ -12,7 +12,7 @@
 namespace korvessan::cli {
 namespace {
 
-const RegisterCommand registration([](CLI::App& app, int& exitCode) {
+const RegisterCommand renderWorkerRegistration([](CLI::App& app, int& exitCode) {
   auto* sub = app.add_subcommand("render-worker", "Draw pictures for Korvessan (started by Korvessan itself).");
   sub->callback([&exitCode] {
     ::signal(SIGPIPE, SIG_IGN);

@@ -64,7 +64,7 @@ int run(const ScoreOptions& options) {
   return 1;
 }
 
-const RegisterCommand registration([](CLI::App& app, int& exitCode) {
+const RegisterCommand scoreRegistration([](CLI::App& app, int& exitCode) {
   auto* command = app.add_subcommand("score", "Print the score card of a kept cut, or compare two cards.");
   auto options = std::make_shared<ScoreOptions>();
   command->add_option("--project", options->project, "The film folder");

@@ -39,7 +39,7 @@ constexpr const char* libraryName = "libkorvessan_script_host.so";
   ::_exit(1);
 }
 
-const RegisterCommand registration([](CLI::App& app, int&) {
+const RegisterCommand scriptRegistration([](CLI::App& app, int&) {
   auto* command = app.add_subcommand("script", "Run one script for korvessan_run (started by the tool server).");
   command->callback([] { serve(); });
 });
