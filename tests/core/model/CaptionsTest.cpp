@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-using namespace korvessan;
+namespace korvessan::captionstest {
 namespace fs = std::filesystem;
 using Captions::Line;
 
@@ -245,3 +245,5 @@ TEST(Captions, FFmpegReadsWhatWeWrite) {
   }
   fs::remove_all(dir);
 }
+
+}  // namespace korvessan::captionstest
