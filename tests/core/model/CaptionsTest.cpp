@@ -12,11 +12,11 @@
 #include <fstream>
 #include <sstream>
 
+extern char** environ;
+
 namespace korvessan::captionstest {
 namespace fs = std::filesystem;
 using Captions::Line;
-
-extern char** environ;
 
 namespace {
 
