@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace korvessan;
+namespace korvessan::footagenamestest {
 
 namespace {
 
@@ -57,9 +57,9 @@ TEST(FootageNames, AllNamesInOrder) {
   auto names = FootageNames::all(f.dailies, f.assets);
   std::vector<std::string> shown;
   for (const FootageName& n : names) shown.push_back(n.name + " / " + n.summary);
-  EXPECT_EQ(shown, (std::vector<std::string>{"Scene 12 / Kitchen", "12A / Wide \u00B7 Scene 12 Kitchen",
-                                             "12A Take 1 / ", "12A Take 2 / Great energy \u00B7 Circled",
-                                             "A003_C009 / Not logged yet"}));
+  EXPECT_EQ(shown,
+            (std::vector<std::string>{"Scene 12 / Kitchen", "12A / Wide \u00B7 Scene 12 Kitchen", "12A Take 1 / ",
+                                      "12A Take 2 / Great energy \u00B7 Circled", "A003_C009 / Not logged yet"}));
   EXPECT_EQ(names[1].id, "setup:scene-k:12A");
   EXPECT_EQ(names.back().assetID, "a9");
 
@@ -107,5 +107,8 @@ TEST(LibraryCatalog, LongerNamesFirstWithoutOverlap) {
   EXPECT_EQ(m[1].index, 0u);
   EXPECT_EQ(m[1].start, 14u);
   EXPECT_TRUE(LibraryCatalog::mentions("@Café", std::vector<std::string>{"Cafe"}).empty());  // accents must match
-  EXPECT_EQ(LibraryCatalog::mentions("é@café.", std::vector<std::string>{"Café"}).size(), 0u);  // a letter before the at sign
+  EXPECT_EQ(LibraryCatalog::mentions("é@café.", std::vector<std::string>{"Café"}).size(),
+            0u);  // a letter before the at sign
 }
+
+}  // namespace korvessan::footagenamestest

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace korvessan;
+namespace korvessan::notemodeltest {
 
 namespace {
 
@@ -97,7 +97,8 @@ TEST(NoteVocabulary, LifecycleAndVisibility) {
 TEST(NoteVocabulary, TranscriptExcerptCentresOnTheMoment) {
   ReviewComment c;
   for (int k = 0; k < 10; ++k)
-    c.transcriptContext.push_back(TimelineWord{"", "", "", "", "w" + std::to_string(k + 1), MediaRange(sec(k), sec(1))});
+    c.transcriptContext.push_back(
+        TimelineWord{"", "", "", "", "w" + std::to_string(k + 1), MediaRange(sec(k), sec(1))});
   EXPECT_EQ(c.transcriptExcerpt(40), "w1 w2 w3 w4 w5 w6 w7 w8 w9 w10");
   c.time = sec(4.5);  // inside word 5
   EXPECT_EQ(c.transcriptExcerpt(4), "\u2026w3 w4 w5 w6\u2026");
@@ -242,3 +243,5 @@ TEST(AnswerInputs, DecodeAndEncode) {
   EXPECT_EQ(half.kind, NoteKind::pace);
   EXPECT_EQ(decodeText<AnswerInput>(encodeText(half)), half);
 }
+
+}  // namespace korvessan::notemodeltest

@@ -1,7 +1,6 @@
 #include "EditFixture.hpp"
 
-using namespace korvessan;
-using namespace korvessan::edittest;
+namespace korvessan::edittest::cuttingopstest {
 
 namespace {
 
@@ -146,3 +145,5 @@ TEST_F(CuttingOps, Split) {
 }
 
 }  // namespace
+
+}  // namespace korvessan::edittest::cuttingopstest

@@ -4,8 +4,7 @@
 
 #include <functional>
 
-using namespace korvessan;
-using namespace korvessan::testing;
+namespace korvessan::testing::editvalidationtest {
 
 namespace {
 
@@ -160,3 +159,5 @@ TEST(EditValidation, FindsTheFirstProblemInOrder) {
     EXPECT_FALSE(e.index);
   }
 }
+
+}  // namespace korvessan::testing::editvalidationtest

@@ -4,8 +4,7 @@
 
 #include "EditFixtures.hpp"
 
-using namespace korvessan;
-using namespace korvessan::testing;
+namespace korvessan::testing::editworktest {
 
 namespace {
 
@@ -169,3 +168,5 @@ TEST(EditWorkGuards, DirectorsLayoutsSongsAndSyncedSound) {
   EXPECT_TRUE(warnings.empty());
   EXPECT_TRUE(synced.sequence().clips[0].synced.value_or(false));
 }
+
+}  // namespace korvessan::testing::editworktest

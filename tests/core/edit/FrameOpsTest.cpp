@@ -1,7 +1,6 @@
 #include "EditFixture.hpp"
 
-using namespace korvessan;
-using namespace korvessan::edittest;
+namespace korvessan::edittest::frameopstest {
 
 namespace {
 
@@ -34,7 +33,8 @@ TEST_F(EditWorkDispatch, RefusesNamesItDoesNotCarryOut) {
 TEST_F(EditWorkDispatch, FrameAndRemoveTransition) {
   place("clip-1", 0, 0, 4);
   place("clip-2", 4, 0, 2).transition = ClipTransition{"dissolve", 10, 0.2, 0.2};
-  Outcome framed = run(R"({"op":"frame","clipID":"clip-2","framing":{"fit":false,"scale":1.5,"offsetX":0.1,"offsetY":0,"opacity":1}})");
+  Outcome framed = run(
+      R"({"op":"frame","clipID":"clip-2","framing":{"fit":false,"scale":1.5,"offsetX":0.1,"offsetY":0,"opacity":1}})");
   EXPECT_EQ(framed.summary, "Framed take");
   EXPECT_EQ(clip("clip-2").framing, (Framing{false, 1.5, 0.1, 0, 1}));
   EXPECT_EQ(framed.changes[0].before, (SecondsSpan{4, 6}));
@@ -94,3 +94,5 @@ TEST_F(EditWorkDispatch, Titles) {
 }
 
 }  // namespace
+
+}  // namespace korvessan::edittest::frameopstest

@@ -1,7 +1,6 @@
 #include "EditFixture.hpp"
 
-using namespace korvessan;
-using namespace korvessan::edittest;
+namespace korvessan::edittest::graphicsopstest {
 
 namespace {
 
@@ -108,7 +107,8 @@ TEST_F(PlaceMade, Refusals) {
       {R"({"op":"placeMade","track":"V2","at":0})", "bad_argument", "madeID is required."},
       {R"({"op":"placeMade","madeID":"ghost","track":"V2","at":0})", "missing_media",
        "There's no footage or made clip ghost in this film."},
-      {R"({"op":"placeMade","madeID":"take","at":0})", "bad_argument", "track is where the made clip goes: V2, A2\u2026"},
+      {R"({"op":"placeMade","madeID":"take","at":0})", "bad_argument",
+       "track is where the made clip goes: V2, A2\u2026"},
       {R"({"op":"placeMade","madeID":"take","track":"X2","at":0})", "bad_argument",
        "Tracks are V1, V2\u2026 for picture and A1, A2\u2026 for sound."},
       {R"({"op":"placeMade","madeID":"sound","track":"V3","at":0})", "bad_argument", "Room tone has no picture."},
@@ -166,3 +166,5 @@ TEST_F(CaptionsAndCredits, TakesOutTheFamilyAndPlacesTheNew) {
 }
 
 }  // namespace
+
+}  // namespace korvessan::edittest::graphicsopstest

@@ -5,8 +5,7 @@
 
 #include <fmt/format.h>
 
-using namespace korvessan;
-using namespace korvessan::edittest;
+namespace korvessan::edittest::layersopstest {
 
 namespace {
 
@@ -295,10 +294,9 @@ TEST_F(Layers, TheReducerKeepsCutawaysInSyncAndTakesOutTransitionsThatLostASide)
   batch.baseEditRevision = work.project.editRevision;
   batch.idempotencyKey = "k";
   batch.summary = "cutaway, slip, dissolve, lift";
-  for (const char* op : {R"({"op":"cutaway","assetID":"wide","seconds":2,"at":1})",
-                         R"({"op":"slip","clipID":"a","frames":25})",
-                         R"({"op":"transition","editPoint":"a|b","type":"dissolve","frames":10})",
-                         R"({"op":"remove","clipID":"a"})"})
+  for (const char* op :
+       {R"({"op":"cutaway","assetID":"wide","seconds":2,"at":1})", R"({"op":"slip","clipID":"a","frames":25})",
+        R"({"op":"transition","editPoint":"a|b","type":"dissolve","frames":10})", R"({"op":"remove","clipID":"a"})"})
     batch.operations.push_back(EditOperation::read(json::parse(op)));
   EditRun ran = EditReducer::run(batch, work.project, work.context);
   const EditResult& result = ran.result;
@@ -326,3 +324,5 @@ TEST_F(Layers, TheReducerKeepsCutawaysInSyncAndTakesOutTransitionsThatLostASide)
 }
 
 }  // namespace
+
+}  // namespace korvessan::edittest::layersopstest

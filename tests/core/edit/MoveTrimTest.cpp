@@ -1,7 +1,6 @@
 #include "EditFixture.hpp"
 
-using namespace korvessan;
-using namespace korvessan::edittest;
+namespace korvessan::edittest::movetrimtest {
 
 namespace {
 
@@ -102,13 +101,31 @@ TEST_F(TrimOp, EveryRowOfTheTable) {
       {"tail+ story ripple", 0, "tail", 5, true, Splice{4, 0, 0.2}, {{4, 4}, SecondsSpan{4, 4.2}, {"V1"}}, 2, 4.2, 4.2},
       {"tail+ other ripple", 1, "tail", 5, true, std::nullopt, {{4, 4}, SecondsSpan{4, 4.2}, {"V2"}}, 2, 4.2, 4.2},
       {"tail+ no ripple", 1, "tail", 5, false, std::nullopt, {{4, 4}, SecondsSpan{4, 4.2}, {"V2"}}, 2, 4.2, 4},
-      {"tail- story ripple", 0, "tail", -5, true, Splice{3.8, 0.2, 0}, {{3.8, 4}, SecondsSpan{3.8, 3.8}, {"A1", "V1"}}, 2, 3.8, 3.8},
+      {"tail- story ripple",
+       0,
+       "tail",
+       -5,
+       true,
+       Splice{3.8, 0.2, 0},
+       {{3.8, 4}, SecondsSpan{3.8, 3.8}, {"A1", "V1"}},
+       2,
+       3.8,
+       3.8},
       {"tail- other ripple", 1, "tail", -5, true, std::nullopt, {{3.8, 4}, SecondsSpan{3.8, 3.8}, {"V2"}}, 2, 3.8, 3.8},
       {"tail- no ripple", 1, "tail", -5, false, std::nullopt, {{3.8, 4}, SecondsSpan{3.8, 4}, {"V2"}}, 2, 3.8, 4},
       {"head+ story ripple", 0, "head", 5, true, Splice{2, 0, 0.2}, {{2, 2}, SecondsSpan{2, 2.2}, {"V1"}}, 2, 4.2, 4.2},
       {"head+ other ripple", 1, "head", 5, true, std::nullopt, {{2, 2}, SecondsSpan{2, 2.2}, {"V2"}}, 2, 4.2, 4.2},
       {"head+ no ripple", 1, "head", 5, false, std::nullopt, {{1.8, 2}, SecondsSpan{1.8, 2}, {"V2"}}, 1.8, 4, 4},
-      {"head- story ripple", 0, "head", -5, true, Splice{2, 0.2, 0}, {{2, 2.2}, SecondsSpan{2, 2}, {"A1", "V1"}}, 2, 3.8, 3.8},
+      {"head- story ripple",
+       0,
+       "head",
+       -5,
+       true,
+       Splice{2, 0.2, 0},
+       {{2, 2.2}, SecondsSpan{2, 2}, {"A1", "V1"}},
+       2,
+       3.8,
+       3.8},
       {"head- other ripple", 1, "head", -5, true, std::nullopt, {{2, 2.2}, SecondsSpan{2, 2}, {"V2"}}, 2, 3.8, 3.8},
       {"head- no ripple", 1, "head", -5, false, std::nullopt, {{2, 2.2}, SecondsSpan{2, 2.2}, {"V2"}}, 2.2, 4, 4},
   };
@@ -199,3 +216,5 @@ TEST_F(TrimOp, SongPartsDoNotRippleByDefault) {
 }
 
 }  // namespace
+
+}  // namespace korvessan::edittest::movetrimtest

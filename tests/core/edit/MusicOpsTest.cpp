@@ -2,8 +2,7 @@
 
 #include "core/extensions/MusicFitting.hpp"
 
-using namespace korvessan;
-using namespace korvessan::edittest;
+namespace korvessan::edittest::musicopstest {
 
 namespace {
 
@@ -263,3 +262,5 @@ TEST_F(FitMusic, Refusals) {
 }
 
 }  // namespace
+
+}  // namespace korvessan::edittest::musicopstest

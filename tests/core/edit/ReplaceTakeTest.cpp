@@ -1,7 +1,6 @@
 #include "EditFixture.hpp"
 
-using namespace korvessan;
-using namespace korvessan::edittest;
+namespace korvessan::edittest::replacetaketest {
 
 namespace {
 
@@ -167,3 +166,5 @@ TEST_F(ReplaceTake, Refusals) {
 }
 
 }  // namespace
+
+}  // namespace korvessan::edittest::replacetaketest

@@ -2,8 +2,7 @@
 
 #include "EditFixtures.hpp"
 
-using namespace korvessan;
-using namespace korvessan::testing;
+namespace korvessan::testing::reviewanchoringtest {
 
 namespace {
 
@@ -109,3 +108,5 @@ TEST(ReviewAnchoring, MarkerTimes) {
   later.clips.push_back(copy);
   EXPECT_FALSE(ReviewAnchoring::markerTime(note, later, 8));
 }
+
+}  // namespace korvessan::testing::reviewanchoringtest

@@ -1,7 +1,6 @@
 #include "EditFixture.hpp"
 
-using namespace korvessan;
-using namespace korvessan::edittest;
+namespace korvessan::edittest::rollslidetest {
 
 namespace {
 
@@ -10,8 +9,8 @@ using SlideOp = EditFixture;
 using SplitEditOp = EditFixture;
 
 TEST_F(RollSlip, RollMovesOnlyTheCut) {
-  place("l", 0, 5, 4);   // take [5, 9): 1 s after its out point
-  place("r", 4, 2, 2);   // take [2, 4): 2 s before its in point
+  place("l", 0, 5, 4);  // take [5, 9): 1 s after its out point
+  place("r", 4, 2, 2);  // take [2, 4): 2 s before its in point
   place("other", 0, 0, 6, 1, ClipKind::audio, "sound");
   work.context = EditContext();
   work.context->dailies.takes["take"] = TakeInfo{std::nullopt, std::nullopt, "Wide 1"};
@@ -111,8 +110,7 @@ TEST_F(SlideOp, WithoutNeighbours) {
   place("gap", 2.03, 0, 1);  // more than half a frame away: not a neighbour
   expectRefusal([&] { run(R"({"op":"slide","clipID":"c","frames":-1})"); }, "bad_argument",
                 "That would slide take before the cut starts.");
-  expectRefusal([&] { run(R"({"op":"slide","clipID":"c","frames":1})"); }, "overlap",
-                "There's no room after take.");
+  expectRefusal([&] { run(R"({"op":"slide","clipID":"c","frames":1})"); }, "overlap", "There's no room after take.");
   place("v2", 1, 0, 1, 1);
   run(R"({"op":"slide","clipID":"v2","frames":25})");
   EXPECT_EQ(start("v2"), 2);
@@ -162,3 +160,5 @@ TEST_F(SplitEditOp, NeedsSoundOnOneSide) {
 }
 
 }  // namespace
+
+}  // namespace korvessan::edittest::rollslidetest

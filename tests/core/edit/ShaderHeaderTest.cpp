@@ -8,7 +8,7 @@
 #include <clocale>
 #include <cstdlib>
 
-using namespace korvessan;
+namespace korvessan::shaderheadertest {
 using korvessan::testing::TempFolder;
 
 namespace {
@@ -128,3 +128,5 @@ TEST(ShaderHeader, ReadsColours) {
     EXPECT_FALSE(ShaderHeader::rgb(bad));
   }
 }
+
+}  // namespace korvessan::shaderheadertest

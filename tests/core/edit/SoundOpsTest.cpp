@@ -1,7 +1,6 @@
 #include "EditFixture.hpp"
 
-using namespace korvessan;
-using namespace korvessan::edittest;
+namespace korvessan::edittest::soundopstest {
 
 namespace {
 
@@ -138,8 +137,7 @@ TEST_F(LoudnessOp, SetsTheMixGain) {
   place("a", 0, 0, 8);
   // Loudness room 6 dB, peak room 5 dB: the peaks hold it.
   Outcome out = work.perform(loudnessOp(-14, -1, -20, -6, 0, 12.48));
-  EXPECT_EQ(out.summary,
-            "Set the mix to \u221215 LUFS (+5 dB on the whole mix); its loudest peak is \u22121 dBTP");
+  EXPECT_EQ(out.summary, "Set the mix to \u221215 LUFS (+5 dB on the whole mix); its loudest peak is \u22121 dBTP");
   EXPECT_EQ(work.sequence().mixGainDB, 5);
   EXPECT_EQ(out.changes[0], (LocalChange{{0, 8}, SecondsSpan{0, 8}, {"Mix"}}));
   ASSERT_EQ(out.warnings.size(), 1u);
@@ -174,8 +172,9 @@ TEST_F(LoudnessOp, WarningEdgeAndLimits) {
   EXPECT_EQ(work.sequence().mixGainDB, -40);
   work.perform(loudnessOp(-5, 0, -15, -30, 14));
   EXPECT_EQ(work.sequence().mixGainDB, 24);
-  expectRefusal([&] { work.perform(loudnessOp(-14, 0, -3.9, -20, -30)); }, "bad_argument",
-                "Reaching \u221214 LUFS needs the mix \u221240.1 dB, past what Korvessan will set (\u221240 to +24 dB).");
+  expectRefusal(
+      [&] { work.perform(loudnessOp(-14, 0, -3.9, -20, -30)); }, "bad_argument",
+      "Reaching \u221214 LUFS needs the mix \u221240.1 dB, past what Korvessan will set (\u221240 to +24 dB).");
   expectRefusal([&] { work.perform(loudnessOp(-5, 0, -15.01, -30, 14)); }, "bad_argument",
                 "Reaching \u22125 LUFS needs the mix +24 dB, past what Korvessan will set (\u221240 to +24 dB).");
   EXPECT_EQ(work.sequence().mixGainDB, 24);
@@ -190,7 +189,8 @@ TEST_F(LoudnessOp, Refusals) {
   const std::string range = "lufs is \u221240 to \u22125 and truePeak \u22129 to 0.";
   for (auto [lufs, peak] : {std::pair{-41.0, -1.0}, {-4.9, -1.0}, {-14.0, 0.1}, {-14.0, -9.5}}) {
     SCOPED_TRACE(lufs);
-    expectRefusal([&, lufs = lufs, peak = peak] { work.perform(loudnessOp(lufs, peak, -20, -6, 0)); }, "bad_argument", range);
+    expectRefusal([&, lufs = lufs, peak = peak] { work.perform(loudnessOp(lufs, peak, -20, -6, 0)); }, "bad_argument",
+                  range);
   }
   work.perform(loudnessOp(-40, -9, -20, -30, 0));  // both ends allowed
   expectRefusal([&] { work.perform(loudnessOp(-14, -1, std::nullopt, -6, 0)); }, "bad_argument",
@@ -262,8 +262,8 @@ TEST_F(DuckOp, DucksMusicUnderTheLines) {
     transcribe(c.words);
     for (const char* dB : {"6", "-6"}) {
       Outcome out = run(std::string(R"({"op":"duck","track":"A2","dB":)") + dB + "}");
-      EXPECT_EQ(out.summary, "Ducked A2 \u22126 dB under A1 for " + std::to_string(c.lines) +
-                                 (c.lines == 1 ? " line" : " lines"));
+      EXPECT_EQ(out.summary,
+                "Ducked A2 \u22126 dB under A1 for " + std::to_string(c.lines) + (c.lines == 1 ? " line" : " lines"));
       EXPECT_EQ(out.changes[0], (LocalChange{{0, 12}, SecondsSpan{0, 12}, {"A2"}}));
       EXPECT_TRUE(out.warnings.empty());
       EXPECT_EQ(clip("music").duckKeys, c.keys);
@@ -383,3 +383,5 @@ TEST_F(AudioOp, Refusals) {
 }
 
 }  // namespace
+
+}  // namespace korvessan::edittest::soundopstest

@@ -1,7 +1,6 @@
 #include "EditFixture.hpp"
 
-using namespace korvessan;
-using namespace korvessan::edittest;
+namespace korvessan::edittest::speedfreezetest {
 
 namespace {
 
@@ -197,3 +196,5 @@ TEST_F(FreezeOp, ASlowClipStillHoldsAFrameOfMedia) {
 }
 
 }  // namespace
+
+}  // namespace korvessan::edittest::speedfreezetest

@@ -3,8 +3,7 @@
 #include "core/edit/EditBatch.hpp"
 #include "core/edit/EditReducer.hpp"
 
-using namespace korvessan;
-using namespace korvessan::edittest;
+namespace korvessan::edittest::syncedsoundtest {
 
 namespace {
 
@@ -19,8 +18,7 @@ struct Synced : EditFixture {
     SyncGroup g;
     g.id = "group-1";
     g.soundAssetID = soundAsset;
-    g.takes = {SyncedTake{"take", takeOffset, 0}, SyncedTake{"sound", soundOffset, 0},
-               SyncedTake{"mute", 0, 0}};
+    g.takes = {SyncedTake{"take", takeOffset, 0}, SyncedTake{"sound", soundOffset, 0}, SyncedTake{"mute", 0, 0}};
     work.context->dailies.syncGroups = std::vector<SyncGroup>{g};
   }
   std::vector<std::string> warnings;
@@ -205,3 +203,5 @@ TEST_F(Synced, TheReducerRelinesAfterEveryOperation) {
 }
 
 }  // namespace
+
+}  // namespace korvessan::edittest::syncedsoundtest

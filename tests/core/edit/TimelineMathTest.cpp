@@ -4,8 +4,7 @@
 
 #include <limits>
 
-using namespace korvessan;
-using namespace korvessan::edittest;
+namespace korvessan::edittest::timelinemathtest {
 
 namespace {
 
@@ -30,7 +29,9 @@ TEST_F(TimelineMath, SnapsToFramesHalvesAwayFromZero) {
     SCOPED_TRACE(std::string(c.how) + " " + std::to_string(c.seconds));
     work.sequence().frameRate = c.rate;
     MediaTime t = sec(c.seconds);
-    MediaTime got = std::string(c.how) == "snap" ? work.snap(t) : std::string(c.how) == "up" ? work.snapUp(t) : work.snapDown(t);
+    MediaTime got = std::string(c.how) == "snap" ? work.snap(t)
+                    : std::string(c.how) == "up" ? work.snapUp(t)
+                                                 : work.snapDown(t);
     EXPECT_EQ(got.value, c.expected.value);
     EXPECT_EQ(got.timescale, c.expected.timescale);
   }
@@ -80,10 +81,11 @@ TEST(CutTimecode, Texts) {
     double seconds, rate;
     const char* text;
   } cases[] = {
-      {0, 25, "00:00:00"},       {61.5, 24, "01:01:12"},         {3599.96, 25, "59:59:24"},
-      {3600, 25, "1:00:00:00"},  {36000, 25, "10:00:00:00"},     {-2, 25, "00:00:00"},
-      {10, 29.97, "00:10:00"},   {7, 0, "00:00:00"},             {1.99, 120, "00:01:119"},
-      {std::numeric_limits<double>::quiet_NaN(), 25, "00:00:00"},
+      {0, 25, "00:00:00"},        {61.5, 24, "01:01:12"},
+      {3599.96, 25, "59:59:24"},  {3600, 25, "1:00:00:00"},
+      {36000, 25, "10:00:00:00"}, {-2, 25, "00:00:00"},
+      {10, 29.97, "00:10:00"},    {7, 0, "00:00:00"},
+      {1.99, 120, "00:01:119"},   {std::numeric_limits<double>::quiet_NaN(), 25, "00:00:00"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.seconds);
@@ -92,13 +94,14 @@ TEST(CutTimecode, Texts) {
   EXPECT_EQ(CutTimecode::length(61.5, 24), "1:01:12");
   EXPECT_EQ(CutTimecode::length(5, 25), "0:05:00");
   EXPECT_EQ(CutTimecode::length(3600, 25), "1:00:00:00");
-  for (auto [fps, text] : {std::pair{24.0, "24"}, {29.97, "29.97"}, {23.976, "23.976"}, {59.94, "59.94"}, {25.5, "25.5"}})
+  for (auto [fps, text] :
+       {std::pair{24.0, "24"}, {29.97, "29.97"}, {23.976, "23.976"}, {59.94, "59.94"}, {25.5, "25.5"}})
     EXPECT_EQ(CutTimecode::rate(fps), text);
 }
 
 TEST_F(TimelineMath, ReadsTrackNames) {
-  for (auto [name, audio, layer] : {std::tuple{"V1", false, 0}, {"A12", true, 11}, {"V1001", false, 1000},
-                                    {"V01", false, 0}, {"A+3", true, 2}}) {
+  for (auto [name, audio, layer] :
+       {std::tuple{"V1", false, 0}, {"A12", true, 11}, {"V1001", false, 1000}, {"V01", false, 0}, {"A+3", true, 2}}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(EditWork::parseTrack(std::string(name)), (Track{audio, layer}));
   }
@@ -200,8 +203,7 @@ TEST_F(TimelineMath, HandlesAndPlacedWarning) {
   place("t2", 3, 0, 3, 100, ClipKind::title, "");
   ClipLayout layout;
   work.clips()[0].layout = layout;
-  EXPECT_EQ(work.placedForFrame("16:9"),
-            "2 titles and 1 layout were placed for 16:9. Look at them in the new shape.");
+  EXPECT_EQ(work.placedForFrame("16:9"), "2 titles and 1 layout were placed for 16:9. Look at them in the new shape.");
 }
 
 TEST_F(TimelineMath, OneClipOutcome) {
@@ -219,9 +221,8 @@ TEST_F(TimelineMath, SplicesMapTimesBothWays) {
     Splice s;
     double t, forward, back;
   } cases[] = {
-      {{4, 2, 0}, 3, 3, 3},  {{4, 2, 0}, 5, 4, 7},     {{4, 2, 0}, 7, 5, 9},
-      {{4, 0, 2}, 4, 4, 4},  {{4, 0, 2}, 4.5, 6.5, 4}, {{4, 0, 2}, 7, 9, 5},
-      {{4, 1, 3}, 4.5, 4.5, 4.5},
+      {{4, 2, 0}, 3, 3, 3},     {{4, 2, 0}, 5, 4, 7}, {{4, 2, 0}, 7, 5, 9},       {{4, 0, 2}, 4, 4, 4},
+      {{4, 0, 2}, 4.5, 6.5, 4}, {{4, 0, 2}, 7, 9, 5}, {{4, 1, 3}, 4.5, 4.5, 4.5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.t);
@@ -299,8 +300,11 @@ TEST_F(TimelineMath, FreeTrackSpace) {
   EXPECT_TRUE(work.free(Track{true, 1}, MediaRange(sec(1), sec(1)), "a"));
   EXPECT_EQ(work.firstFree(true, 1, MediaRange(sec(1), sec(1))), 2);
   EXPECT_EQ(work.firstFree(true, 1, MediaRange(sec(2), sec(1))), 1);
-  for (int64_t layer = 2; layer <= 1000; ++layer) place("a" + std::to_string(layer), 0, 0, 2, layer, ClipKind::audio, "sound");
+  for (int64_t layer = 2; layer <= 1000; ++layer)
+    place("a" + std::to_string(layer), 0, 0, 2, layer, ClipKind::audio, "sound");
   EXPECT_EQ(work.firstFree(true, 1, MediaRange(sec(1), sec(1))), 1000);
 }
 
 }  // namespace
+
+}  // namespace korvessan::edittest::timelinemathtest

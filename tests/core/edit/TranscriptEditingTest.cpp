@@ -2,8 +2,7 @@
 
 #include "EditFixtures.hpp"
 
-using namespace korvessan;
-using namespace korvessan::testing;
+namespace korvessan::testing::transcripteditingtest {
 
 namespace {
 
@@ -123,3 +122,5 @@ TEST(TranscriptEditing, AlignFindsAMatchFarIntoALongSecondList) {
   using Pairs = std::vector<std::pair<size_t, size_t>>;
   EXPECT_EQ(pairs, (Pairs{{0, 200000}, {1, 200001}, {2, 200003}, {3, 200004}}));
 }
+
+}  // namespace korvessan::testing::transcripteditingtest

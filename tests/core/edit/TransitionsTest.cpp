@@ -1,7 +1,6 @@
 #include "EditFixture.hpp"
 
-using namespace korvessan;
-using namespace korvessan::edittest;
+namespace korvessan::edittest::transitionstest {
 
 namespace {
 
@@ -236,3 +235,5 @@ TEST_F(Transitions, ASoundLongerThanTheTimeBeforeTheCutStartsAtZero) {
 }
 
 }  // namespace
+
+}  // namespace korvessan::edittest::transitionstest

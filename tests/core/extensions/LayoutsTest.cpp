@@ -3,8 +3,7 @@
 
 #include "LayoutFilm.hpp"
 
-using namespace korvessan;
-using namespace korvessan::layouttest;
+namespace korvessan::layouttest::layoutstest {
 
 namespace {
 
@@ -390,3 +389,5 @@ TEST_F(Layouts, TheDirectorsLayoutIsLocked) {
 }
 
 }  // namespace
+
+}  // namespace korvessan::layouttest::layoutstest

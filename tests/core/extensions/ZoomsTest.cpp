@@ -2,8 +2,7 @@
 
 #include "LayoutFilm.hpp"
 
-using namespace korvessan;
-using namespace korvessan::layouttest;
+namespace korvessan::layouttest::zoomstest {
 namespace Z = korvessan::ZoomPlanner;
 
 namespace {
@@ -320,3 +319,5 @@ TEST_F(Zooms, AutoZoom) {
 }
 
 }  // namespace
+
+}  // namespace korvessan::layouttest::zoomstest

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-namespace korvessan {
+namespace korvessan::madeestimatortest {
 namespace {
 
 namespace E = MadeEstimator;
@@ -327,4 +327,4 @@ TEST(MadeEstimate, CodingLeavesOutWhatIsAbsent) {
 }
 
 }  // namespace
-}  // namespace korvessan
+}  // namespace korvessan::madeestimatortest

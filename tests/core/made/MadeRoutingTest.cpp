@@ -9,7 +9,7 @@
 #include <limits>
 #include <thread>
 
-namespace korvessan {
+namespace korvessan::maderoutingtest {
 namespace {
 
 using testing::ScopedEnv;
@@ -380,4 +380,4 @@ TEST(FilmQualityForMade, TheOverrideThenTheFilmsChoiceThenBalanced) {
 }
 
 }  // namespace
-}  // namespace korvessan
+}  // namespace korvessan::maderoutingtest

@@ -13,7 +13,7 @@
 #include <future>
 #include <thread>
 
-namespace korvessan {
+namespace korvessan::openroutertest {
 namespace {
 
 using testing::FakeOpenRouter;
@@ -253,4 +253,4 @@ TEST(OpenRouterClient, OverridesHoldForTheirScopeAndWhatItStarts) {
 }
 
 }  // namespace
-}  // namespace korvessan
+}  // namespace korvessan::openroutertest

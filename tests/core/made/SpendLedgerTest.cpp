@@ -19,7 +19,7 @@
 // Its own, not in the shared header every test file precompiles.
 const char* korvessanTestPath_LEDGER_RESERVE();
 
-namespace korvessan {
+namespace korvessan::spendledgertest {
 namespace {
 
 namespace fs = std::filesystem;
@@ -435,4 +435,4 @@ TEST(SpendLedger, AReservationWaitsForTheHolderAndSeesItsWrite) {
 }
 
 }  // namespace
-}  // namespace korvessan
+}  // namespace korvessan::spendledgertest

@@ -36,7 +36,7 @@ TEST(BeatGrid, TheTempoComesFromTheUpperMedianGap) {
       {{0.5, 1.0, 1.5, 2.1}, 120}, {{0, 0.4, 1.0, 1.5}, 120}, {{0, 0.4, 1.0}, 100}, {{3}, 0}, {{}, 0}, {{1, 1}, 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.beats));
+    SCOPED_TRACE(::testing::PrintToString(c.beats));
     BeatGrid grid;
     grid.beats = c.beats;
     EXPECT_NEAR(grid.tempo(), c.tempo, 1e-9);

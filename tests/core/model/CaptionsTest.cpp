@@ -12,11 +12,11 @@
 #include <fstream>
 #include <sstream>
 
-using namespace korvessan;
+extern char** environ;
+
+namespace korvessan::captionstest {
 namespace fs = std::filesystem;
 using Captions::Line;
-
-extern char** environ;
 
 namespace {
 
@@ -245,3 +245,5 @@ TEST(Captions, FFmpegReadsWhatWeWrite) {
   }
   fs::remove_all(dir);
 }
+
+}  // namespace korvessan::captionstest

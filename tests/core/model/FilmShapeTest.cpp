@@ -36,7 +36,7 @@ TEST(FilmShape, SizeKeepsTheFootageShortSide) {
       {{INT64_MAX, INT64_MAX}, FilmShape::wide, {9'200'000'000'000'000'000, 9'200'000'000'000'000'000}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.footage.width << "x" << c.footage.height << " " << c.shape.label());
+    SCOPED_TRACE(::testing::Message() << c.footage.width << "x" << c.footage.height << " " << c.shape.label());
     EXPECT_EQ(c.shape.size(c.footage), c.size);
   }
 }

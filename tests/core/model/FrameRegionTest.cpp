@@ -17,7 +17,7 @@ TEST(FrameRegion, Validity) {
       {{0, inf, 0.5, 0.5}, false}, {{0, 0, 0.5, -0.5}, false},        {{0.99, 0.99, 0.01, 0.01}, true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.r.x << " " << c.r.y << " " << c.r.width << " " << c.r.height);
+    SCOPED_TRACE(::testing::Message() << c.r.x << " " << c.r.y << " " << c.r.width << " " << c.r.height);
     EXPECT_EQ(c.r.isValid(), c.valid);
   }
 }

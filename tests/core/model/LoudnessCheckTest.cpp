@@ -50,7 +50,7 @@ TEST(LoudnessCheck, Verdicts) {
       {-14, -0.9, V::onTarget, nullptr},  // within 0.1 dB of the ceiling still passes
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.integrated.value_or(NAN) << " / " << c.peak);
+    SCOPED_TRACE(::testing::Message() << c.integrated.value_or(NAN) << " / " << c.peak);
     V v = LC::verdict(c.integrated, c.peak, -14, -1);
     EXPECT_EQ(v.kind, c.kind);
     EXPECT_EQ(v.isReady(), c.kind != V::off);

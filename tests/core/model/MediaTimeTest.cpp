@@ -7,7 +7,7 @@
 #include <limits>
 #include <unordered_set>
 
-using namespace korvessan;
+namespace korvessan::mediatimetest {
 
 namespace {
 
@@ -320,3 +320,5 @@ TEST(PlainTime, Text) {
 }
 
 }  // namespace
+
+}  // namespace korvessan::mediatimetest

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace korvessan;
+namespace korvessan::transcriptplacementtest {
 
 namespace {
 
@@ -63,3 +63,5 @@ TEST(TranscriptPlacement, WordsAsTheyFallInTheCut) {
   for (const auto& w : words) ids.push_back(w.id);
   EXPECT_EQ(ids, (std::vector<std::string>{"clip-2:word-2", "clip-1:word-1", "clip-1:word-2"}));
 }
+
+}  // namespace korvessan::transcriptplacementtest

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace korvessan;
+namespace korvessan::transcripttest {
 
 namespace {
 
@@ -104,3 +104,5 @@ TEST(SourceTranscript, JsonForm) {
             R"({"assetID":"asset-1","clipID":"clip-1","id":"clip-1:word-0","range":{"duration":{"timescale":600000,)"
             R"("value":90000},"start":{"timescale":600000,"value":6000000}},"sourceWordID":"word-0","text":"Hi."})");
 }
+
+}  // namespace korvessan::transcripttest

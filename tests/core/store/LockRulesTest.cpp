@@ -5,7 +5,7 @@
 
 #include <functional>
 
-using namespace korvessan;
+namespace korvessan::lockrulestest {
 
 namespace {
 
@@ -29,12 +29,15 @@ struct Film {
     MediaAsset broll;
     broll.id = "broll";
     before.assets = {graphic, broll};
-    before.sequences[0].clips = {
-        clip("open", ClipKind::video, 0, 0, 0, 4, "take-a"),   clip("k1", ClipKind::video, 0, 4, 10, 3, "take-k1"),
-        clip("k2", ClipKind::video, 0, 7, 20, 3, "take-k2"),   clip("close", ClipKind::video, 0, 10, 0, 2, "take-z"),
-        clip("sound", ClipKind::audio, 0, 0, 0, 12, "take-s"), clip("title", ClipKind::title, 1, 1, 0, 2, std::nullopt),
-        clip("lower", ClipKind::video, 1, 2, 0, 2, "graphic-1"), clip("over", ClipKind::video, 1, 5, 0, 2, "broll"),
-        clip("music", ClipKind::audio, 1, 0, 0, 12, "song")};
+    before.sequences[0].clips = {clip("open", ClipKind::video, 0, 0, 0, 4, "take-a"),
+                                 clip("k1", ClipKind::video, 0, 4, 10, 3, "take-k1"),
+                                 clip("k2", ClipKind::video, 0, 7, 20, 3, "take-k2"),
+                                 clip("close", ClipKind::video, 0, 10, 0, 2, "take-z"),
+                                 clip("sound", ClipKind::audio, 0, 0, 0, 12, "take-s"),
+                                 clip("title", ClipKind::title, 1, 1, 0, 2, std::nullopt),
+                                 clip("lower", ClipKind::video, 1, 2, 0, 2, "graphic-1"),
+                                 clip("over", ClipKind::video, 1, 5, 0, 2, "broll"),
+                                 clip("music", ClipKind::audio, 1, 0, 0, 12, "song")};
     dailies.scenes = {DailiesScene{"scene-3", 3, "Kitchen", false}, DailiesScene{"scene-1", 1, "Street", false}};
     for (const char* take : {"take-k1", "take-k2"}) {
       dailies.takes[take] = dailies.take(take);  // not logged: locked all the same
@@ -99,67 +102,76 @@ TEST(LockRules, PictureLock) {
   Film film;
   film.state.pictureLocked = true;
   const double frame = 1.0 / 30;
-  run(film, {
-                {"grade and gain", [](Project& p) { Film::find(p, "open").framing.opacity = 0.5; }, ""},
-                {"move V1 by a frame", [&](Project& p) { Film::find(p, "open") = shifted(Film::find(p, "open"), frame); }, timing},
-                {"move A1 sound", [&](Project& p) { Film::find(p, "sound") = shifted(Film::find(p, "sound"), 1); }, timing},
-                {"move A2 music", [&](Project& p) { Film::find(p, "music") = shifted(Film::find(p, "music"), 1); }, timing},
-                {"remove A2 music", [](Project& p) { p.sequences[0].clips.pop_back(); }, timing},
-                {"move a V2 title", [&](Project& p) { Film::find(p, "title") = shifted(Film::find(p, "title"), 3); }, ""},
-                {"move a V2 graphic", [&](Project& p) { Film::find(p, "lower") = shifted(Film::find(p, "lower"), 3); }, ""},
-                {"add a V2 title",
-                 [](Project& p) { p.sequences[0].clips.push_back(clip("t2", ClipKind::title, 1, 8, 0, 1, std::nullopt)); },
-                 ""},
-                {"add a V1 title",
-                 [](Project& p) { p.sequences[0].clips.push_back(clip("t2", ClipKind::title, 0, 12, 0, 1, std::nullopt)); },
-                 timing},
-                {"move plain V2 video", [&](Project& p) { Film::find(p, "over") = shifted(Film::find(p, "over"), 1); }, timing},
-                {"same start written another way",
-                 [](Project& p) { Film::find(p, "k1").sourceRange.start = MediaTime(10, 1); }, ""},
-                {"same clip under a new id", [](Project& p) { Film::find(p, "close").id = "close-2"; }, timing},
-                {"remove a sequence", [](Project& p) { p.sequences.clear(); }, removed},
-                {"add a sequence", [](Project& p) { p.sequences.push_back(p.sequences[0]); p.sequences.back().id = "s2"; }, ""},
-                // Only graphics that were graphics before, or are new, are exempt.
-                {"turn V2 video into a graphic and move it",
-                 [&](Project& p) {
-                   p.assets[1].graphic = "Sneaky";
-                   Film::find(p, "over") = shifted(Film::find(p, "over"), 1);
-                 },
-                 timing},
-                {"a new graphic over the picture",
-                 [](Project& p) {
-                   MediaAsset g;
-                   g.id = "graphic-2";
-                   g.graphic = "Card";
-                   p.assets.push_back(g);
-                   p.sequences[0].clips.push_back(clip("card", ClipKind::video, 1, 3, 0, 1, "graphic-2"));
-                 },
-                 ""},
-            });
+  run(film,
+      {
+          {"grade and gain", [](Project& p) { Film::find(p, "open").framing.opacity = 0.5; }, ""},
+          {"move V1 by a frame", [&](Project& p) { Film::find(p, "open") = shifted(Film::find(p, "open"), frame); },
+           timing},
+          {"move A1 sound", [&](Project& p) { Film::find(p, "sound") = shifted(Film::find(p, "sound"), 1); }, timing},
+          {"move A2 music", [&](Project& p) { Film::find(p, "music") = shifted(Film::find(p, "music"), 1); }, timing},
+          {"remove A2 music", [](Project& p) { p.sequences[0].clips.pop_back(); }, timing},
+          {"move a V2 title", [&](Project& p) { Film::find(p, "title") = shifted(Film::find(p, "title"), 3); }, ""},
+          {"move a V2 graphic", [&](Project& p) { Film::find(p, "lower") = shifted(Film::find(p, "lower"), 3); }, ""},
+          {"add a V2 title",
+           [](Project& p) { p.sequences[0].clips.push_back(clip("t2", ClipKind::title, 1, 8, 0, 1, std::nullopt)); },
+           ""},
+          {"add a V1 title",
+           [](Project& p) { p.sequences[0].clips.push_back(clip("t2", ClipKind::title, 0, 12, 0, 1, std::nullopt)); },
+           timing},
+          {"move plain V2 video", [&](Project& p) { Film::find(p, "over") = shifted(Film::find(p, "over"), 1); },
+           timing},
+          {"same start written another way",
+           [](Project& p) { Film::find(p, "k1").sourceRange.start = MediaTime(10, 1); }, ""},
+          {"same clip under a new id", [](Project& p) { Film::find(p, "close").id = "close-2"; }, timing},
+          {"remove a sequence", [](Project& p) { p.sequences.clear(); }, removed},
+          {"add a sequence",
+           [](Project& p) {
+             p.sequences.push_back(p.sequences[0]);
+             p.sequences.back().id = "s2";
+           },
+           ""},
+          // Only graphics that were graphics before, or are new, are exempt.
+          {"turn V2 video into a graphic and move it",
+           [&](Project& p) {
+             p.assets[1].graphic = "Sneaky";
+             Film::find(p, "over") = shifted(Film::find(p, "over"), 1);
+           },
+           timing},
+          {"a new graphic over the picture",
+           [](Project& p) {
+             MediaAsset g;
+             g.id = "graphic-2";
+             g.graphic = "Card";
+             p.assets.push_back(g);
+             p.sequences[0].clips.push_back(clip("card", ClipKind::video, 1, 3, 0, 1, "graphic-2"));
+           },
+           ""},
+      });
   EXPECT_EQ(LockRules::timingKey(clip("c", ClipKind::video, 0, 2.5, 10, 4, "asset-1")), "asset-1|2.5|10.0|4.0|1.0|0");
 }
 
 TEST(LockRules, SceneLock) {
   Film film;
   film.dailies.scenes[0].locked = true;
-  run(film, {
-                {"slide the scene later",
-                 [](Project& p) {
-                   for (const char* id : {"k1", "k2"}) Film::find(p, id) = shifted(Film::find(p, id), 5);
-                 },
-                 ""},
-                {"grade a locked clip", [](Project& p) { Film::find(p, "k1").effects.emplace(); }, ""},
-                {"trim", [](Project& p) { Film::find(p, "k1").sourceRange.duration = MediaTime::fromSeconds(2); }, kitchen},
-                {"speed", [](Project& p) { Film::find(p, "k2").speed = 2; }, kitchen},
-                {"scale", [](Project& p) { Film::find(p, "k2").framing.scale = 1.2; }, kitchen},
-                {"to V2", [](Project& p) { Film::find(p, "k1").layer = 1; }, kitchen},
-                {"delete", [](Project& p) { p.sequences[0].clips.erase(p.sequences[0].clips.begin() + 1); }, kitchen},
-                {"a second clip of a locked take",
-                 [](Project& p) { p.sequences[0].clips.push_back(clip("k3", ClipKind::video, 0, 12, 30, 1, "take-k1")); },
-                 ""},
-                {"remove the whole sequence", [](Project& p) { p.sequences.clear(); }, ""},
-                {"an unlocked scene's clip", [](Project& p) { Film::find(p, "open").speed = 2; }, ""},
-            });
+  run(film,
+      {
+          {"slide the scene later",
+           [](Project& p) {
+             for (const char* id : {"k1", "k2"}) Film::find(p, id) = shifted(Film::find(p, id), 5);
+           },
+           ""},
+          {"grade a locked clip", [](Project& p) { Film::find(p, "k1").effects.emplace(); }, ""},
+          {"trim", [](Project& p) { Film::find(p, "k1").sourceRange.duration = MediaTime::fromSeconds(2); }, kitchen},
+          {"speed", [](Project& p) { Film::find(p, "k2").speed = 2; }, kitchen},
+          {"scale", [](Project& p) { Film::find(p, "k2").framing.scale = 1.2; }, kitchen},
+          {"to V2", [](Project& p) { Film::find(p, "k1").layer = 1; }, kitchen},
+          {"delete", [](Project& p) { p.sequences[0].clips.erase(p.sequences[0].clips.begin() + 1); }, kitchen},
+          {"a second clip of a locked take",
+           [](Project& p) { p.sequences[0].clips.push_back(clip("k3", ClipKind::video, 0, 12, 30, 1, "take-k1")); },
+           ""},
+          {"remove the whole sequence", [](Project& p) { p.sequences.clear(); }, ""},
+          {"an unlocked scene's clip", [](Project& p) { Film::find(p, "open").speed = 2; }, ""},
+      });
   // A take whose record sits under another key: its scene can't be found.
   film.dailies.takes.erase("take-k1");
   film.dailies.takes["odd"] = TakeInfo("take-k1");
@@ -181,3 +193,5 @@ TEST(LockRules, PictureBeforeSceneInOneSequence) {
   EXPECT_EQ(film.refusal([](Project& p) { Film::find(p, "k1").speed = 2; }), timing);
   EXPECT_EQ(film.refusal([](Project& p) { Film::find(p, "k1").framing.scale = 2; }), kitchen);
 }
+
+}  // namespace korvessan::lockrulestest

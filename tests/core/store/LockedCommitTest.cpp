@@ -3,8 +3,7 @@
 #include "core/store/DirectingStateStore.hpp"
 #include "core/store/StoreTestSupport.hpp"
 
-using namespace korvessan;
-using namespace korvessan::testing;
+namespace korvessan::testing::lockedcommittest {
 
 namespace {
 
@@ -84,7 +83,8 @@ TEST_F(LockedCommitTest, APictureLockGuardsTheTiming) {
 }
 
 TEST_F(LockedCommitTest, ADamagedLockValueFailsTheCommit) {
-  store->database().write([](Database& db) { db.execute("UPDATE directing SET payload = '{}' WHERE key = 'dailies'"); });
+  store->database().write(
+      [](Database& db) { db.execute("UPDATE directing SET payload = '{}' WHERE key = 'dailies'"); });
   EXPECT_EQ(refused("rename", [](Project& p) { p.name = "Other"; }).code(), "invalid_arguments");
 }
 
@@ -107,3 +107,5 @@ TEST_F(LockedCommitTest, AKeptCutPlaysTheCurrentRevisionWhileItsPictureHolds) {
 }
 
 }  // namespace
+
+}  // namespace korvessan::testing::lockedcommittest

@@ -2,8 +2,7 @@
 #include "core/store/ShapeStore.hpp"
 #include "core/store/StoreTestSupport.hpp"
 
-using namespace korvessan;
-using namespace korvessan::testing;
+namespace korvessan::testing::shapestoretest {
 
 namespace {
 
@@ -138,3 +137,5 @@ TEST_F(ShapeStoreTest, AfterAKeptCutTheDirectorReshapesItsSequence) {
 }
 
 }  // namespace
+
+}  // namespace korvessan::testing::shapestoretest

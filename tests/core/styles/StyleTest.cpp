@@ -7,7 +7,7 @@
 
 #include <fstream>
 
-namespace korvessan::testing {
+namespace korvessan::testing::styletest {
 namespace {
 
 namespace fs = std::filesystem;
@@ -321,4 +321,4 @@ TEST(StyleTest, StylesCompareByEveryField) {
 }
 
 }  // namespace
-}  // namespace korvessan::testing
+}  // namespace korvessan::testing::styletest

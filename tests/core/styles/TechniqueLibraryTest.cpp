@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace korvessan::testing {
+namespace korvessan::testing::techniquelibrarytest {
 namespace {
 
 namespace fs = std::filesystem;
@@ -313,4 +313,4 @@ TEST(TechniqueLibrary, TheTechniquesFolderUnderTestIsATemporaryOne) {
 }
 
 }  // namespace
-}  // namespace korvessan::testing
+}  // namespace korvessan::testing::techniquelibrarytest

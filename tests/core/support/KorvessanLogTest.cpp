@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-using namespace korvessan;
+namespace korvessan::korvessanlogtest {
 using korvessan::testing::ScopedEnv;
 using korvessan::testing::TestFolder;
 namespace fs = std::filesystem;
@@ -207,3 +207,5 @@ TEST_F(LogTest, TailSkipsBlankLines) {
   EXPECT_EQ(KorvessanLog::tail(3), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(KorvessanLog::tail(1), (std::vector<std::string>{"b"}));
 }
+
+}  // namespace korvessan::korvessanlogtest

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace korvessan;
+namespace korvessan::timelinelockstest {
 
 namespace {
 
@@ -264,3 +264,5 @@ TEST(Locks, ShortcutsAgreeWithTheWrittenLines) {
     }
   }
 }
+
+}  // namespace korvessan::timelinelockstest

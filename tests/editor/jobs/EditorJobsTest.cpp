@@ -9,7 +9,7 @@
 #include <fstream>
 #include <set>
 
-namespace korvessan {
+namespace korvessan::editorjobstest {
 namespace {
 
 using testing::ScopedEnv;
@@ -174,4 +174,4 @@ TEST(EditorJobsResources, TemplatesUseOnlyTheirKeysAndSkillsExist) {
 }
 
 }  // namespace
-}  // namespace korvessan
+}  // namespace korvessan::editorjobstest

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace korvessan;
+namespace korvessan::whoeditstest {
 using korvessan::testing::TestFolder;
 using O = EditorRunsOn;
 using K = WhoEdits::Status::Kind;
@@ -75,3 +75,5 @@ TEST(WhoEdits, TheLineTellsWhatTheCheckFound) {
   EXPECT_TRUE(unknown.spinner);
   EXPECT_FALSE(unknown.checkAgain);
 }
+
+}  // namespace korvessan::whoeditstest

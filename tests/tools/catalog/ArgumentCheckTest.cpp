@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace korvessan;
+namespace korvessan::argumentchecktest {
 namespace catalog = korvessan::ToolCatalog;
 
 namespace {
@@ -298,3 +298,5 @@ TEST(ArgumentCheck, CallMessages) {
     EXPECT_EQ(refusal(c.tool, c.arguments), c.expected);
   }
 }
+
+}  // namespace korvessan::argumentchecktest

@@ -18,7 +18,7 @@
 
 #include <fstream>
 
-namespace korvessan::testing {
+namespace korvessan::testing::footagereadstest {
 namespace {
 
 namespace fs = std::filesystem;
@@ -127,4 +127,4 @@ TEST_F(FootageReadsTest, WatchedRangesSinceAMomentInTheOrderRecorded) {
 }
 
 }  // namespace
-}  // namespace korvessan::testing
+}  // namespace korvessan::testing::footagereadstest

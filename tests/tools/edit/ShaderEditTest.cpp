@@ -13,7 +13,7 @@
 
 #include <fstream>
 
-namespace korvessan::testing {
+namespace korvessan::testing::shaderedittest {
 namespace {
 
 const std::string warm =
@@ -258,4 +258,4 @@ TEST_F(ShaderEdit, AStylesTransitionsAreFoundByName) {
 }
 
 }  // namespace
-}  // namespace korvessan::testing
+}  // namespace korvessan::testing::shaderedittest

@@ -14,7 +14,7 @@
 
 #include <fstream>
 
-namespace korvessan::testing {
+namespace korvessan::testing::techniqueedittest {
 namespace {
 
 const std::string warm =
@@ -328,4 +328,4 @@ TEST_F(TechniqueEdit, AStyleTransitionMadeByATechniqueUsesIt) {
 }
 
 }  // namespace
-}  // namespace korvessan::testing
+}  // namespace korvessan::testing::techniqueedittest

@@ -3,7 +3,7 @@
 #include "media/render/RenderWorker.hpp"
 #include "tools/notes/EditorNoteForm.hpp"
 
-namespace korvessan::testing {
+namespace korvessan::testing::notetoolstest {
 namespace {
 
 using NoteToolsTest = FilmFixture;
@@ -151,4 +151,4 @@ TEST(EditorNoteFormTest, ExcerptWindowAndVisibility) {
 }
 
 }  // namespace
-}  // namespace korvessan::testing
+}  // namespace korvessan::testing::notetoolstest
