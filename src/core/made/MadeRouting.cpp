@@ -272,7 +272,7 @@ namespace MadeRefusals {
 namespace {
 
 // Entries of the file; a missing or undecodable file holds none.
-std::map<std::string, double> entries() {
+std::map<std::string, double> routingEntries() {
   std::optional<std::string> bytes = AssetFiles::read(url());
   if (!bytes) return {};
   try {
@@ -309,7 +309,7 @@ std::filesystem::path url() {
 std::set<std::string> refusedPeople(double now) {
   std::lock_guard guard(lock());
   std::set<std::string> out;
-  for (const auto& [id, at] : entries())
+  for (const auto& [id, at] : routingEntries())
     if (stillCounts(at, now)) out.insert(id);
   return out;
 }
@@ -318,7 +318,7 @@ void record(const std::string& versionID, double now) {
   if (!std::isfinite(now)) return;
   std::lock_guard guard(lock());
   std::map<std::string, double> kept;
-  for (const auto& [id, at] : entries())
+  for (const auto& [id, at] : routingEntries())
     if (stillCounts(at, now)) kept.emplace(id, at);
   kept[versionID] = now;
   try {
