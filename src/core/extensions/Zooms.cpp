@@ -155,7 +155,7 @@ StyleMoves::Zoom zoomOf(const EditOperation& op) {
   return op.resolved && op.resolved->zoom ? *op.resolved->zoom : *StyleMoves::standard().screenZoom;
 }
 
-std::string shortNumber(double v) {
+std::string zoomNumberText(double v) {
   return fmt::format("{:g}", v);
 }
 
@@ -268,8 +268,8 @@ Outcome EditWork::zoomTo(const EditOperation& op) {
   const MediaTime length = end - start;
   const double least = zoom.in + zoom.out + 0.3;
   if (!length.isValid() || length.seconds() < least)
-    refuseZoom("A zoom needs at least " + shortNumber(least) + " s: in over " + shortNumber(zoom.in) +
-               " s, a moment held, out over " + shortNumber(zoom.out) + " s.");
+    refuseZoom("A zoom needs at least " + zoomNumberText(least) + " s: in over " + zoomNumberText(zoom.in) +
+               " s, a moment held, out over " + zoomNumberText(zoom.out) + " s.");
   if (op.scale && !(*op.scale >= 1.05 && *op.scale <= 4)) refuseZoom("scale is 1.05 to 4.");
   const MediaRange stretch(start, length);
 
@@ -342,7 +342,7 @@ Outcome EditWork::zoomTo(const EditOperation& op) {
   if (!keyed) refuseZoom("Can't zoom " + label(clip) + " there.");
 
   Outcome out;
-  out.summary = "Zoomed " + shortNumber(scale) + "\u00d7 on screen " + tc(start) + "\u2013" + tc(end);
+  out.summary = "Zoomed " + zoomNumberText(scale) + "\u00d7 on screen " + tc(start) + "\u2013" + tc(end);
   const SecondsSpan span{start.seconds(), end.seconds()};
   out.changes.push_back(LocalChange{span, span, {clip.trackName()}});
   out.clipIDs.push_back(clip.id);
