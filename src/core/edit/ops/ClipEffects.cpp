@@ -17,11 +17,11 @@ namespace {
   throw KorvessanError("bad_argument", std::move(message));
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) {
+bool nameStartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-bool endsWith(std::string_view text, std::string_view suffix) {
+bool nameEndsWith(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
@@ -39,7 +39,7 @@ Outcome wholeTrack(std::string summary, const std::string& track, double duratio
 // --- Shared functions -------------------------------------------------------------
 
 KorvessanError EditWork::noTarget(const std::string& id) {
-  if (startsWith(id, "clip-"))
+  if (nameStartsWith(id, "clip-"))
     return KorvessanError("bad_argument",
                           "There\u2019s no clip " + id +
                               " in the cut now. If an operation before this one in the batch split, swapped or "
@@ -99,7 +99,7 @@ namespace {
 
 // The clip whose blend an id "<clip id>:blend" names, if any.
 std::optional<size_t> blendClip(const std::vector<Clip>& clips, const std::optional<std::string>& effectID) {
-  if (!effectID || !endsWith(*effectID, ":blend")) return std::nullopt;
+  if (!effectID || !nameEndsWith(*effectID, ":blend")) return std::nullopt;
   for (size_t i = 0; i < clips.size(); ++i)
     if (clips[i].id + ":blend" == *effectID) return i;
   return std::nullopt;
@@ -148,7 +148,7 @@ Outcome EditWork::addEffect(const EditOperation& op) {
                     std::nullopt, source);
 
   if (!target.clip) {
-    if (name != "blur" && name != "sharpen" && name != "shader" && name != "mask" && !startsWith(name, "filter."))
+    if (name != "blur" && name != "sharpen" && name != "shader" && name != "mask" && !nameStartsWith(name, "filter."))
       refuseClipEffect("Tracks take blur, sharpen, mask, filter.<kind> and shader.");
     if (op.keys) effect.keys = checkedKeys(name, *op.keys, nullptr, source);
     Sequence& seq = sequence();
