@@ -2,8 +2,8 @@
 // sequence.
 
 #include "core/KorvessanError.hpp"
-#include "core/edit/EditReducer.hpp"
 #include "core/edit/CutTimecode.hpp"
+#include "core/edit/EditReducer.hpp"
 #include "core/edit/EditWork.hpp"
 #include "core/model/FilmShape.hpp"
 
@@ -18,18 +18,18 @@ namespace korvessan {
 
 namespace {
 
-constexpr double kEps = 0.000000001;
+constexpr double kTimeEps = 0.000000001;
 constexpr double kTwo62 = 4611686018427387904.0;
 
-[[noreturn]] void refuse(std::string message) {
+[[noreturn]] void refuseTime(std::string message) {
   throw KorvessanError("bad_argument", std::move(message));
 }
 
-bool overlaps(double s, double e, const Clip& clip) {
+bool spanOverlapsClip(double s, double e, const Clip& clip) {
   if (!clip.start.isValid()) return false;
   double cs = clip.start.seconds();
   double ce = clip.end().seconds();
-  return e - kEps > cs && s + kEps < ce;
+  return e - kTimeEps > cs && s + kTimeEps < ce;
 }
 
 }  // namespace
@@ -51,14 +51,14 @@ namespace {
 // Frames k of a rate as a time, refusing counts that would not hold.
 MediaTime framesAt(double k, const FrameRate& rate) {
   if (!std::isfinite(k) || std::fabs(k) >= kTwo62 / rate.denominator)
-    refuse("That time is too far out to count in frames of this cut.");
+    refuseTime("That time is too far out to count in frames of this cut.");
   return MediaTime(static_cast<int64_t>(k) * rate.denominator, rate.numerator);
 }
 
 double framePosition(const MediaTime& t, const FrameRate& rate) {
-  if (rate.numerator < 1 || rate.denominator < 1) refuse("This cut has no usable frame rate.");
+  if (rate.numerator < 1 || rate.denominator < 1) refuseTime("This cut has no usable frame rate.");
   double s = t.seconds();
-  if (!std::isfinite(s)) refuse("A time must be a finite number of seconds.");
+  if (!std::isfinite(s)) refuseTime("A time must be a finite number of seconds.");
   return s / (static_cast<double>(rate.denominator) / rate.numerator);
 }
 
@@ -81,9 +81,9 @@ MediaTime EditWork::snapDown(const MediaTime& t) const {
 
 MediaTime EditWork::frameAmount(int64_t n) const {
   const FrameRate& rate = sequence().frameRate;
-  if (rate.numerator < 1 || rate.denominator < 1) refuse("This cut has no usable frame rate.");
+  if (rate.numerator < 1 || rate.denominator < 1) refuseTime("This cut has no usable frame rate.");
   __int128 units = static_cast<__int128>(n < 0 ? -static_cast<__int128>(n) : n) * rate.denominator;
-  if (units > std::numeric_limits<int64_t>::max() / 4) refuse("frames is too large for this cut.");
+  if (units > std::numeric_limits<int64_t>::max() / 4) refuseTime("frames is too large for this cut.");
   return MediaTime(static_cast<int64_t>(units), rate.numerator);
 }
 
@@ -101,15 +101,15 @@ std::string EditWork::framesText(double seconds) const {
 // --- Lookups ------------------------------------------------------------------
 
 size_t EditWork::clipIndex(const std::optional<std::string>& id, std::string_view argument) const {
-  if (!id || id->empty()) refuse(std::string(argument) + " is required.");
+  if (!id || id->empty()) refuseTime(std::string(argument) + " is required.");
   const auto& list = clips();
   for (size_t i = 0; i < list.size(); ++i)
     if (list[i].id == *id) return i;
-  refuse("There's no clip " + *id + " in this cut. Read korvessan_timeline for ids.");
+  refuseTime("There's no clip " + *id + " in this cut. Read korvessan_timeline for ids.");
 }
 
 const MediaAsset& EditWork::asset(const std::optional<std::string>& id, std::string_view argument) const {
-  if (!id || id->empty()) refuse(std::string(argument) + " is required.");
+  if (!id || id->empty()) refuseTime(std::string(argument) + " is required.");
   for (const MediaAsset& a : project.assets)
     if (a.id == *id) return a;
   for (const MediaAsset& a : project.assets)
@@ -136,7 +136,7 @@ std::string EditWork::label(const Clip& clip) const {
 }
 
 Track EditWork::parseTrack(const std::optional<std::string>& name) {
-  auto bad = [] { refuse("Tracks are V1, V2\u2026 for picture and A1, A2\u2026 for sound."); };
+  auto bad = [] { refuseTime("Tracks are V1, V2\u2026 for picture and A1, A2\u2026 for sound."); };
   if (!name || name->empty() || ((*name)[0] != 'V' && (*name)[0] != 'A')) bad();
   std::string_view rest = std::string_view(*name).substr(1);
   bool negative = false;
@@ -158,7 +158,7 @@ Track EditWork::parseTrack(const std::optional<std::string>& name) {
 std::vector<std::string> EditWork::tracksTouching(SecondsSpan span) const {
   double a = span.first;
   double hi = span.second;
-  if (!(hi > a + kEps)) hi = a + kEps;
+  if (!(hi > a + kTimeEps)) hi = a + kTimeEps;
   std::set<std::string> names;
   for (const Clip& c : clips()) {
     MediaTime end = c.end();
@@ -186,19 +186,19 @@ std::optional<size_t> EditWork::story(const MediaTime& t) const {
     if (c.kind != ClipKind::video || c.layer != 0 || !c.assetID) continue;
     MediaTime end = c.end();
     if (!c.start.isValid() || !end.isValid()) continue;
-    if (c.start.seconds() - kEps <= ts && ts < end.seconds() - kEps) return i;
+    if (c.start.seconds() - kTimeEps <= ts && ts < end.seconds() - kTimeEps) return i;
   }
   return std::nullopt;
 }
 
 EditPoint EditWork::editPoint(const std::optional<std::string>& text, bool needsLeft) const {
   size_t bar = text ? text->find('|') : std::string::npos;
-  if (bar == std::string::npos) refuse("editPoint is \"<left clip>|<right clip>\".");
+  if (bar == std::string::npos) refuseTime("editPoint is \"<left clip>|<right clip>\".");
   std::string leftID = text->substr(0, bar);
   std::string rightID = text->substr(bar + 1);
   size_t right = clipIndex(rightID, "editPoint");
   if (leftID.empty()) {
-    if (needsLeft) refuse("Name both clips at the edit point.");
+    if (needsLeft) refuseTime("Name both clips at the edit point.");
     return EditPoint{std::nullopt, right};
   }
   size_t left = clipIndex(leftID, "editPoint");
@@ -206,7 +206,7 @@ EditPoint EditWork::editPoint(const std::optional<std::string>& text, bool needs
   const Clip& r = clips()[right];
   bool sameTrack = (l.kind == ClipKind::audio) == (r.kind == ClipKind::audio) && l.layer == r.layer;
   if (!sameTrack || !(std::fabs(l.end().seconds() - r.start.seconds()) < frame() / 2))
-    refuse(leftID + " and " + rightID + " don't meet at a cut on one track.");
+    refuseTime(leftID + " and " + rightID + " don't meet at a cut on one track.");
   return EditPoint{left, right};
 }
 
@@ -232,13 +232,13 @@ MediaRange EditWork::sourceRange(const std::optional<MediaRange>& g, const Media
   MediaTime end = snap(g->end());
   MediaRange r(start, end - start);
   if (a.isImage) {
-    if (!r.isValid()) refuse(messageA);
+    if (!r.isValid()) refuseTime(messageA);
     return r;
   }
   if (a.duration < r.end()) r.duration = snapDown(a.duration) - start;
-  if (!r.isValid()) refuse(messageA);
+  if (!r.isValid()) refuseTime(messageA);
   if (!(g->end().seconds() <= a.duration.seconds() + frame()))
-    refuse(a.name + " is only " + fmt::format("{:.2f}", a.duration.seconds()) + " s long.");
+    refuseTime(a.name + " is only " + fmt::format("{:.2f}", a.duration.seconds()) + " s long.");
   return r;
 }
 
@@ -295,7 +295,7 @@ bool EditWork::free(Track track, const MediaRange& range, const std::optional<st
   for (const Clip& c : clips()) {
     if (except && c.id == *except) continue;
     if (!track.holds(c)) continue;
-    if (overlaps(s, e, c)) return false;
+    if (spanOverlapsClip(s, e, c)) return false;
   }
   return true;
 }
@@ -308,7 +308,7 @@ int64_t EditWork::firstFree(bool audio, int64_t from, const MediaRange& range) c
   for (int64_t layer = from;; ++layer) {
     Track track{audio, layer};
     bool taken = std::any_of(clips().begin(), clips().end(),
-                             [&](const Clip& c) { return track.holds(c) && overlaps(s, e, c); });
+                             [&](const Clip& c) { return track.holds(c) && spanOverlapsClip(s, e, c); });
     if (!taken || layer >= last) return layer;
   }
 }
@@ -340,10 +340,10 @@ Splice EditWork::insertGap(const MediaTime& at, const MediaTime& length) {
     out.reserve(clips().size() + 1);
     for (Clip& c : clips()) {
       double cs = c.start.isValid() ? c.start.seconds() : std::numeric_limits<double>::quiet_NaN();
-      if (t - kEps <= cs) {
+      if (t - kTimeEps <= cs) {
         c.start += length;
         out.push_back(std::move(c));
-      } else if (cs < t && c.end().seconds() > t + kEps) {
+      } else if (cs < t && c.end().seconds() > t + kTimeEps) {
         auto [left, right] = EditReducer::split(c, at);
         right.start = at + length;
         out.push_back(std::move(left));
@@ -359,11 +359,11 @@ Splice EditWork::insertGap(const MediaTime& at, const MediaTime& length) {
   return splice;
 }
 
-std::optional<Splice> EditWork::shift(const MediaTime& from, const MediaTime& by, const std::optional<std::string>& except,
-                                      std::optional<Track> track) {
+std::optional<Splice> EditWork::shift(const MediaTime& from, const MediaTime& by,
+                                      const std::optional<std::string>& except, std::optional<Track> track) {
   for (Clip& c : clips()) {
     if (except && c.id == *except) continue;
-    if (!c.start.isValid() || !from.isValid() || !(from.seconds() - kEps <= c.start.seconds())) continue;
+    if (!c.start.isValid() || !from.isValid() || !(from.seconds() - kTimeEps <= c.start.seconds())) continue;
     if (track && !track->holds(c)) continue;
     c.start += by;
   }

@@ -17,20 +17,20 @@ namespace korvessan {
 
 namespace {
 
-[[noreturn]] void refuse(std::string message) {
+[[noreturn]] void refuseStyleMove(std::string message) {
   throw KorvessanError("bad_argument", std::move(message));
 }
 
 // Halves away from zero; never a negative zero.
-double round4(double v) {
+double roundedTo4(double v) {
   return LayoutGeometry::round4(v) + 0.0;
 }
 
-std::string times(double v) {
+std::string timesText(double v) {
   return fmt::format("{:g}\u00d7", v);
 }
 
-const ClipEffect* firstTransform(const Clip& c) {
+const ClipEffect* firstTransformOf(const Clip& c) {
   if (c.effects)
     for (const ClipEffect& e : *c.effects)
       if (e.name == "transform") return &e;
@@ -100,12 +100,12 @@ std::vector<size_t> EditWork::fullFrame(const Clip& story) {
 }
 
 bool EditWork::moving(const Clip& clip) {
-  const ClipEffect* t = firstTransform(clip);
+  const ClipEffect* t = firstTransformOf(clip);
   return t && t->keys && (t->keys->count("scale") || t->keys->count("x"));
 }
 
 double EditWork::scaleOf(const Clip& clip) {
-  const ClipEffect* t = firstTransform(clip);
+  const ClipEffect* t = firstTransformOf(clip);
   if (!t) return 1;
   auto scale = t->params.find("scale");
   return scale != t->params.end() && scale->second.is_number() ? scale->second.get<double>() : 1;
@@ -153,13 +153,13 @@ EditWork::Offsets EditWork::faceFraming(const Clip& clip, double scale, const st
     const double room = (size - 1) / 2;
     return std::min(std::max(v, -room), room);
   };
-  return {round4(heldWithin(tx - sW * (mx - 0.5), sW)), round4(heldWithin(ty - sH * (my - 0.5), sH))};
+  return {roundedTo4(heldWithin(tx - sW * (mx - 0.5), sW)), roundedTo4(heldWithin(ty - sH * (my - 0.5), sH))};
 }
 
 std::string EditWork::setFraming(size_t index, double scale, Offsets at) {
-  const ClipEffect* existing = firstTransform(clips()[index]);
+  const ClipEffect* existing = firstTransformOf(clips()[index]);
   ClipEffect effect = existing ? *existing : ClipEffect(newID("fx"), "transform");
-  effect.params["scale"] = JSONValue(round4(scale));
+  effect.params["scale"] = JSONValue(roundedTo4(scale));
   effect.params["x"] = JSONValue(at.first);
   effect.params["y"] = JSONValue(at.second);
   if (effect.keys) {
@@ -185,15 +185,15 @@ LocalChange changeOf(const Clip& c) {
 }  // namespace
 
 Outcome EditWork::punchIn(const EditOperation& op) {
-  if (!op.range) refuse("range is the stretch whose jump cuts change framing, {start, end} in cut seconds.");
+  if (!op.range) refuseStyleMove("range is the stretch whose jump cuts change framing, {start, end} in cut seconds.");
   const std::vector<double> scales = op.scales.value_or(std::vector<double>{1, 1.15});
   bool scalesOK = scales.size() >= 2;
   for (double s : scales) scalesOK = scalesOK && s >= 1 && s <= 3;
-  if (!scalesOK) refuse("scales lists two or more framings from 1 to 3, like [1, 1.15].");
-  if (op.keepIn && *op.keepIn != "thirds" && *op.keepIn != "center") refuse("keepIn is thirds or center.");
+  if (!scalesOK) refuseStyleMove("scales lists two or more framings from 1 to 3, like [1, 1.15].");
+  if (op.keepIn && *op.keepIn != "thirds" && *op.keepIn != "center") refuseStyleMove("keepIn is thirds or center.");
   const MediaTime start = snap(op.range->start), end = snap(op.range->end());
   const std::vector<Clip> stories = storyClips(MediaRange(start, end - start));
-  if (stories.empty()) refuse("There's no picture on V1 between " + tc(start) + " and " + tc(end) + ".");
+  if (stories.empty()) refuseStyleMove("There's no picture on V1 between " + tc(start) + " and " + tc(end) + ".");
 
   const double half = frame() / 2;
   const size_t n = scales.size();
@@ -234,7 +234,7 @@ Outcome EditWork::punchIn(const EditOperation& op) {
   }
 
   std::string listed;
-  for (double s : scales) listed += (listed.empty() ? "" : ", ") + times(s);
+  for (double s : scales) listed += (listed.empty() ? "" : ", ") + timesText(s);
   out.summary = "Punched in on the cuts " + tc(start) + "\u2013" + tc(end) + ": " + listed;
   if (!leftAlone.empty()) {
     const bool one = leftAlone.size() == 1;
@@ -247,24 +247,25 @@ Outcome EditWork::punchIn(const EditOperation& op) {
 }
 
 Outcome EditWork::emphasisPunch(const EditOperation& op) {
-  if (!op.range) refuse("range is the line to punch in on, {start, end} in cut seconds.");
+  if (!op.range) refuseStyleMove("range is the line to punch in on, {start, end} in cut seconds.");
   const double scale = op.scale.value_or(1.3);
-  if (!(scale >= 1.05 && scale <= 3)) refuse("scale is 1.05 to 3.");
+  if (!(scale >= 1.05 && scale <= 3)) refuseStyleMove("scale is 1.05 to 3.");
   const MediaTime start = snap(op.range->start), end = snap(op.range->end());
   const FrameRate rate = sequence().frameRate;
   if (end - start < MediaTime(6 * static_cast<int64_t>(rate.denominator), rate.numerator))
-    refuse("Punch in on a line of at least a quarter of a second.");
+    refuseStyleMove("Punch in on a line of at least a quarter of a second.");
   const std::vector<Clip> stories = storyClips(MediaRange(start, end - start));
   if (stories.empty() || stories.front().start > start || stories.front().end() < end)
-    refuse("The line from " + tc(start) + " to " + tc(end) +
-           " has to sit inside one shot on V1. Punch in on each shot's part.");
+    refuseStyleMove("The line from " + tc(start) + " to " + tc(end) +
+                    " has to sit inside one shot on V1. Punch in on each shot's part.");
   const Clip& shot = stories.front();
   if (moving(shot))
-    refuse(label(shot) + " already moves (a push or a follow). Take that off first, or punch in on another line.");
+    refuseStyleMove(label(shot) +
+                    " already moves (a push or a follow). Take that off first, or punch in on another line.");
 
   auto& list = clips();
   auto found = std::find_if(list.begin(), list.end(), [&](const Clip& c) { return c.id == shot.id; });
-  if (found == list.end()) refuse("There's no shot there.");
+  if (found == list.end()) refuseStyleMove("There's no shot there.");
   size_t i = static_cast<size_t>(found - list.begin());
   const double half = frame() / 2;
   if (list[i].start.seconds() < start.seconds() - half) {
@@ -287,7 +288,7 @@ Outcome EditWork::emphasisPunch(const EditOperation& op) {
   }
 
   Outcome out;
-  out.summary = "Punched in to " + times(scale) + " on " + tc(start) + "\u2013" + tc(end);
+  out.summary = "Punched in to " + timesText(scale) + " on " + tc(start) + "\u2013" + tc(end);
   const SecondsSpan span{start.seconds(), end.seconds()};
   out.changes.push_back(LocalChange{span, span, {line.trackName()}});
   out.clipIDs.push_back(line.id);
@@ -295,13 +296,14 @@ Outcome EditWork::emphasisPunch(const EditOperation& op) {
 }
 
 Outcome EditWork::slowPush(const EditOperation& op) {
-  if (!op.range) refuse("range is the stretch whose long shots push in, {start, end} in cut seconds.");
+  if (!op.range) refuseStyleMove("range is the stretch whose long shots push in, {start, end} in cut seconds.");
   const std::vector<double> scales = op.scales.value_or(std::vector<double>{1, 1.05});
   if (scales.size() != 2 || !(scales[0] >= 1 && scales[0] <= 3) || !(scales[1] >= 1 && scales[1] <= 3) ||
       !(scales[0] < scales[1]))
-    refuse("scales is where the push starts and ends, like [1, 1.05].");
+    refuseStyleMove("scales is where the push starts and ends, like [1, 1.05].");
   const double longerThan = op.longerThan.value_or(8);
-  if (!(longerThan >= 0 && longerThan < 600)) refuse("longerThan is the shortest shot to push in on, in seconds.");
+  if (!(longerThan >= 0 && longerThan < 600))
+    refuseStyleMove("longerThan is the shortest shot to push in on, in seconds.");
   const double from = scales[0], to = scales[1];
   const MediaTime start = snap(op.range->start), end = snap(op.range->end());
 
@@ -311,8 +313,8 @@ Outcome EditWork::slowPush(const EditOperation& op) {
         std::fabs(scaleOf(c) / base(c) - from) <= 0.005)
       pushed.push_back(c);
   if (pushed.empty())
-    refuse("No shot between " + tc(start) + " and " + tc(end) + " is " + fmt::format("{:g}", longerThan) +
-           " s or longer and holding still at " + times(from) + ".");
+    refuseStyleMove("No shot between " + tc(start) + " and " + tc(end) + " is " + fmt::format("{:g}", longerThan) +
+                    " s or longer and holding still at " + timesText(from) + ".");
 
   const std::string keepIn = op.keepIn.value_or("thirds");
   const FaceMap faces = op.resolved ? op.resolved->faces : std::nullopt;
@@ -323,14 +325,14 @@ Outcome EditWork::slowPush(const EditOperation& op) {
       if (moving(c)) continue;
       const double b = base(c);
       const Offsets a = faceFraming(c, from * b, keepIn, faces), z = faceFraming(c, to * b, keepIn, faces);
-      const ClipEffect* existing = firstTransform(c);
+      const ClipEffect* existing = firstTransformOf(c);
       ClipEffect effect = existing ? *existing : ClipEffect(newID("fx"), "transform");
       const double in = c.sourceRange.start.seconds(), outAt = c.sourceRange.end().seconds();
-      effect.params["scale"] = JSONValue(round4(from * b));
+      effect.params["scale"] = JSONValue(roundedTo4(from * b));
       effect.params["x"] = JSONValue(a.first);
       effect.params["y"] = JSONValue(a.second);
       if (!effect.keys) effect.keys.emplace();
-      (*effect.keys)["scale"] = {Keyframe(in, round4(from * b)), Keyframe(outAt, round4(to * b))};
+      (*effect.keys)["scale"] = {Keyframe(in, roundedTo4(from * b)), Keyframe(outAt, roundedTo4(to * b))};
       (*effect.keys)["x"] = {Keyframe(in, a.first), Keyframe(outAt, z.first)};
       (*effect.keys)["y"] = {Keyframe(in, a.second), Keyframe(outAt, z.second)};
       setEffect(effect, i);
@@ -338,7 +340,7 @@ Outcome EditWork::slowPush(const EditOperation& op) {
     out.changes.push_back(changeOf(story));
     out.clipIDs.push_back(story.id);
   }
-  out.summary = "Pushed in " + times(from) + " to " + times(to) + " on " + std::to_string(pushed.size()) +
+  out.summary = "Pushed in " + timesText(from) + " to " + timesText(to) + " on " + std::to_string(pushed.size()) +
                 " long shot" + (pushed.size() == 1 ? "" : "s");
   return out;
 }

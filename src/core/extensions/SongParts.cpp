@@ -15,11 +15,11 @@ namespace korvessan {
 
 namespace {
 
-[[noreturn]] void refuse(std::string message) {
+[[noreturn]] void refuseSongPart(std::string message) {
   throw KorvessanError("bad_argument", std::move(message));
 }
 
-constexpr double kEps = 0.000000001;
+constexpr double kSongPartEps = 0.000000001;
 
 struct Heard {
   MediaAsset asset;
@@ -34,12 +34,13 @@ Outcome EditWork::partsOp(const EditOperation& op) {
   const Clip named = clips()[index];
   const std::optional<std::string> songName = song(named);
   if (!songName)
-    refuse(label(named) + " isn\u2019t a song in parts. parts takes a clip of a library song placed with placeMusic.");
+    refuseSongPart(label(named) +
+                   " isn\u2019t a song in parts. parts takes a clip of a library song placed with placeMusic.");
   if (named.speed != 1)
-    refuse(label(named) + " plays at another speed; place " + *songName + " again with placeMusic.");
+    refuseSongPart(label(named) + " plays at another speed; place " + *songName + " again with placeMusic.");
   if (!op.heard || op.heard->empty())
-    refuse("heard is {part: [{start, end}]}: where each part plays, in cut seconds; [] for nowhere.");
-  if (op.frames && *op.frames < 0) refuse("frames is how long a part takes to come in and go out, 0 or more.");
+    refuseSongPart("heard is {part: [{start, end}]}: where each part plays, in cut seconds; [] for nowhere.");
+  if (op.frames && *op.frames < 0) refuseSongPart("frames is how long a part takes to come in and go out, 0 or more.");
   const double ramp = secs(static_cast<double>(op.frames.value_or(2)));
   const double half = frame() / 2;
 
@@ -75,10 +76,10 @@ Outcome EditWork::partsOp(const EditOperation& op) {
     for (size_t k = 0; k < h.stretches.size(); ++k) {
       const MediaTime s = snap(h.stretches[k].start);
       const MediaTime e = snap(h.stretches[k].end());
-      if (!(s < e)) refuse("heard." + h.name + "[" + std::to_string(k) + "] needs a start and a later end.");
+      if (!(s < e)) refuseSongPart("heard." + h.name + "[" + std::to_string(k) + "] needs a start and a later end.");
       if (s.seconds() < songStart.seconds() - half || e.seconds() > songEnd.seconds() + half)
-        refuse("Here " + *songName + " plays from " + tc(songStart) + " to " + tc(songEnd) + "; " + partName +
-               " can only be heard in that.");
+        refuseSongPart("Here " + *songName + " plays from " + tc(songStart) + " to " + tc(songEnd) + "; " + partName +
+                       " can only be heard in that.");
       kept.emplace_back(std::max(s, songStart), std::min(e, songEnd));
     }
     std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -112,7 +113,7 @@ Outcome EditWork::partsOp(const EditOperation& op) {
         if (c.kind != ClipKind::audio || c.layer != layer) continue;
         const double cs = c.start.seconds(), ce = c.end().seconds();
         for (const auto& [s, e] : merged)
-          if (e.seconds() - kEps > cs && s.seconds() + kEps < ce) return false;
+          if (e.seconds() - kSongPartEps > cs && s.seconds() + kSongPartEps < ce) return false;
       }
       return true;
     };

@@ -147,7 +147,7 @@ Keys keys(const std::vector<Pair>& pairs, double from, double to, const StyleMov
 
 namespace {
 
-[[noreturn]] void refuse(std::string message) {
+[[noreturn]] void refuseZoom(std::string message) {
   throw KorvessanError("bad_argument", std::move(message));
 }
 
@@ -155,7 +155,7 @@ StyleMoves::Zoom zoomOf(const EditOperation& op) {
   return op.resolved && op.resolved->zoom ? *op.resolved->zoom : *StyleMoves::standard().screenZoom;
 }
 
-std::string g(double v) {
+std::string zoomNumberText(double v) {
   return fmt::format("{:g}", v);
 }
 
@@ -261,15 +261,16 @@ bool EditWork::zoomKeys(size_t index, const MediaRange& stretch, const ZoomPairs
 }
 
 Outcome EditWork::zoomTo(const EditOperation& op) {
-  if (!op.range) refuse("range is when the zoom shows, {start, end} in cut seconds: in at the start, out by the end.");
+  if (!op.range)
+    refuseZoom("range is when the zoom shows, {start, end} in cut seconds: in at the start, out by the end.");
   const StyleMoves::Zoom zoom = zoomOf(op);
   const MediaTime start = snap(op.range->start), end = snap(op.range->end());
   const MediaTime length = end - start;
   const double least = zoom.in + zoom.out + 0.3;
   if (!length.isValid() || length.seconds() < least)
-    refuse("A zoom needs at least " + g(least) + " s: in over " + g(zoom.in) + " s, a moment held, out over " +
-           g(zoom.out) + " s.");
-  if (op.scale && !(*op.scale >= 1.05 && *op.scale <= 4)) refuse("scale is 1.05 to 4.");
+    refuseZoom("A zoom needs at least " + zoomNumberText(least) + " s: in over " + zoomNumberText(zoom.in) +
+               " s, a moment held, out over " + zoomNumberText(zoom.out) + " s.");
+  if (op.scale && !(*op.scale >= 1.05 && *op.scale <= 4)) refuseZoom("scale is 1.05 to 4.");
   const MediaRange stretch(start, length);
 
   std::set<std::string> measured;
@@ -278,7 +279,7 @@ Outcome EditWork::zoomTo(const EditOperation& op) {
   if (op.resolved && op.resolved->assetID) measured.insert(*op.resolved->assetID);
   const std::vector<size_t> found = screenClips(stretch, measured, op.clipID);
   if (found.empty())
-    refuse("There's no screen recording showing between " + tc(start) + " and " + tc(end) + ". Name its clipID.");
+    refuseZoom("There's no screen recording showing between " + tc(start) + " and " + tc(end) + ". Name its clipID.");
   const size_t index = found.front();
   const Clip clip = clips()[index];
   const auto [from, to] = sourceSpan(clip, stretch);
@@ -298,7 +299,7 @@ Outcome EditWork::zoomTo(const EditOperation& op) {
   } else if (point) {
     const double x = focus->at("x").get<double>(), y = focus->at("y").get<double>();
     if (!(x >= 0 && x <= 1 && y >= 0 && y <= 1))
-      refuse("focus x and y are fractions of the picture, 0\u20131 from its top left.");
+      refuseZoom("focus x and y are fractions of the picture, 0\u20131 from its top left.");
     moment.cx = x;
     moment.cy = y;
     moment.w = 0.2;
@@ -310,7 +311,8 @@ Outcome EditWork::zoomTo(const EditOperation& op) {
         for (const ActivitySample& s : it->second)
           if (from <= s.t && s.t <= to && s.amount > 0 && s.amount < ZoomPlanner::pageChange) active.push_back(s);
     if (active.empty())
-      refuse("Nothing changes on screen between " + tc(start) + " and " + tc(end) + ". Give focus {x, y} or {text}.");
+      refuseZoom("Nothing changes on screen between " + tc(start) + " and " + tc(end) +
+                 ". Give focus {x, y} or {text}.");
     double cx = 0, cy = 0, x0 = active.front().x, x1 = x0 + active.front().w, y0 = active.front().y,
            y1 = y0 + active.front().h;
     for (const ActivitySample& s : active) {
@@ -337,10 +339,10 @@ Outcome EditWork::zoomTo(const EditOperation& op) {
         return out;
       },
       [&](double, double) { return std::vector<ZoomPlanner::Moment>{moment}; }, zoom);
-  if (!keyed) refuse("Can't zoom " + label(clip) + " there.");
+  if (!keyed) refuseZoom("Can't zoom " + label(clip) + " there.");
 
   Outcome out;
-  out.summary = "Zoomed " + g(scale) + "\u00d7 on screen " + tc(start) + "\u2013" + tc(end);
+  out.summary = "Zoomed " + zoomNumberText(scale) + "\u00d7 on screen " + tc(start) + "\u2013" + tc(end);
   const SecondsSpan span{start.seconds(), end.seconds()};
   out.changes.push_back(LocalChange{span, span, {clip.trackName()}});
   out.clipIDs.push_back(clip.id);
@@ -348,9 +350,9 @@ Outcome EditWork::zoomTo(const EditOperation& op) {
 }
 
 Outcome EditWork::autoZoom(const EditOperation& op) {
-  if (!op.range) refuse("range is the stretch to zoom through, {start, end} in cut seconds.");
+  if (!op.range) refuseZoom("range is the stretch to zoom through, {start, end} in cut seconds.");
   if (!op.resolved || !op.resolved->activity)
-    refuse("autoZoom looks at the screen with Korvessan's tools; send it through korvessan_edit.");
+    refuseZoom("autoZoom looks at the screen with Korvessan's tools; send it through korvessan_edit.");
   const StyleMoves::Zoom zoom = zoomOf(op);
   const MediaTime start = snap(op.range->start), end = snap(op.range->end());
   const MediaRange stretch(start, end - start);
@@ -359,7 +361,7 @@ Outcome EditWork::autoZoom(const EditOperation& op) {
   for (const auto& [id, samples] : activity) measured.insert(id);
   const std::vector<size_t> found = screenClips(stretch, measured, op.clipID);
   if (found.empty())
-    refuse("There's no screen recording showing between " + tc(start) + " and " + tc(end) + ". Name its clipID.");
+    refuseZoom("There's no screen recording showing between " + tc(start) + " and " + tc(end) + ". Name its clipID.");
 
   size_t total = 0;
   Outcome out;
@@ -386,8 +388,8 @@ Outcome EditWork::autoZoom(const EditOperation& op) {
     out.clipIDs.push_back(clip.id);
   }
   if (out.clipIDs.empty())
-    refuse("Nothing on screen between " + tc(start) + " and " + tc(end) +
-           " stays in one place long enough to zoom to. Zoom to a place with zoomTo and focus {x, y} or {text}.");
+    refuseZoom("Nothing on screen between " + tc(start) + " and " + tc(end) +
+               " stays in one place long enough to zoom to. Zoom to a place with zoomTo and focus {x, y} or {text}.");
   out.summary = "Zoomed to " + std::to_string(total) + " moment" + (total == 1 ? "" : "s") + " on screen " + tc(start) +
                 "\u2013" + tc(end);
   return out;

@@ -16,7 +16,7 @@ namespace korvessan::Interchange {
 
 namespace {
 
-constexpr double touching = 1e-9;
+constexpr double kTouchingSeconds = 1e-9;
 constexpr double afterStart = 1e-6;
 
 bool isFinishing(const ClipEffect& effect) {
@@ -29,7 +29,7 @@ bool keyed(const ClipEffect& effect, std::string_view key) {
   return it != effect.keys->end() && !it->second.empty();
 }
 
-std::string stem(const std::string& path) {
+std::string pathStem(const std::string& path) {
   size_t slash = path.find_last_of('/');
   std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
   size_t dot = last.find_last_of('.');
@@ -40,7 +40,7 @@ std::string stem(const std::string& path) {
 struct Times {
   double start = 0, end = 0;
 };
-std::optional<Times> times(const Clip& clip) {
+std::optional<Times> finiteTimes(const Clip& clip) {
   double start = clip.start.seconds(), end = clip.end().seconds();
   if (!std::isfinite(start) || !std::isfinite(end) || end < start) return std::nullopt;
   return Times{start, end};
@@ -66,7 +66,7 @@ std::optional<std::string> transitionReason(const Clip& clip, int64_t bottom) {
   if (t.type == "dipToBlack") return "a dip to black";
   if (t.type == "dipToWhite") return "a dip to white";
   if (t.type == "shader") {
-    std::string named = t.file ? stem(*t.file) : "";
+    std::string named = t.file ? pathStem(*t.file) : "";
     return "a " + (named.empty() ? std::string("shader") : named) + " transition";
   }
   return "a " + t.type + " transition";
@@ -81,7 +81,7 @@ std::vector<Render> merged(std::vector<Render> renders) {
   std::stable_sort(renders.begin(), renders.end(), [](const Render& a, const Render& b) { return a.start < b.start; });
   std::vector<Render> out;
   for (Render& render : renders) {
-    if (!out.empty() && render.start <= out.back().end + touching) {
+    if (!out.empty() && render.start <= out.back().end + kTouchingSeconds) {
       Render& last = out.back();
       last.end = std::max(last.end, render.end);
       last.upToLayer = std::max(last.upToLayer, render.upToLayer);
@@ -101,7 +101,7 @@ std::string firstUpper(const std::string& text) {
   return text::uppercased(text.substr(0, n)) + text.substr(n);
 }
 
-std::string label(const std::string& reason) {
+std::string reasonLabel(const std::string& reason) {
   std::vector<std::string> words;
   std::string word;
   for (char c : reason + " ") {
@@ -229,7 +229,7 @@ Plan plan(const Project& project, const Sequence& sequence, const std::optional<
   std::vector<Render> raw;
   for (const Clip& clip : sequence.clips) {
     if (!isPicture(clip)) continue;
-    auto span = times(clip);
+    auto span = finiteTimes(clip);
     if (!span) continue;
     auto why = reasons(clip, sequence);
     if (!why.empty()) raw.push_back(Render{"", span->start, span->end, clip.layer, why, ""});
@@ -263,8 +263,8 @@ Plan plan(const Project& project, const Sequence& sequence, const std::optional<
     bool grew = false;
     for (Render& render : renders)
       for (const auto& [from, to] : dissolves) {
-        bool overlaps = from < render.end - touching && to > render.start + touching;
-        bool sticksOut = from < render.start - touching || to > render.end + touching;
+        bool overlaps = from < render.end - kTouchingSeconds && to > render.start + kTouchingSeconds;
+        bool sticksOut = from < render.start - kTouchingSeconds || to > render.end + kTouchingSeconds;
         if (!overlaps || !sticksOut) continue;
         auto a = snapped(from, rate), b = snapped(to, rate);
         if (!a || !b) continue;
@@ -282,14 +282,15 @@ Plan plan(const Project& project, const Sequence& sequence, const std::optional<
     render.id = fmt::format("render-{}", i + 1);
     std::string timecode = CutTimecode::string(render.start, fps);
     std::replace(timecode.begin(), timecode.end(), ':', '-');
-    render.name = fmt::format("{:02d} {} {}", i + 1, label(render.reasons.front()), timecode);
+    render.name = fmt::format("{:02d} {} {}", i + 1, reasonLabel(render.reasons.front()), timecode);
   }
 
   auto rendered = [&](const Clip& clip) {
-    auto span = times(clip);
+    auto span = finiteTimes(clip);
     if (!span) return false;
     return std::any_of(renders.begin(), renders.end(), [&](const Render& r) {
-      return r.upToLayer >= clip.layer && r.start - touching <= span->start && span->end <= r.end + touching;
+      return r.upToLayer >= clip.layer && r.start - kTouchingSeconds <= span->start &&
+             span->end <= r.end + kTouchingSeconds;
     });
   };
   auto take = [&](const Clip& clip) {

@@ -14,15 +14,15 @@ namespace {
 
 constexpr int64_t most = std::numeric_limits<int64_t>::max();
 
-bool contains(std::string_view text, std::string_view part) {
+bool textContains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) {
+bool textStartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-bool endsWith(std::string_view text, std::string_view suffix) {
+bool textEndsWith(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
@@ -33,7 +33,7 @@ std::string asciiLower(std::string_view text) {
   return out;
 }
 
-std::optional<double> finite(std::optional<double> value) {
+std::optional<double> finiteOrNone(std::optional<double> value) {
   if (value && !std::isfinite(*value)) return std::nullopt;
   return value;
 }
@@ -46,7 +46,7 @@ int64_t wholeUp(double value) {
   return static_cast<int64_t>(up);
 }
 
-int64_t times(int64_t a, int64_t b) {
+int64_t timesChecked(int64_t a, int64_t b) {
   int64_t out = 0;
   return __builtin_mul_overflow(a, b, &out) ? most : out;
 }
@@ -168,29 +168,29 @@ std::optional<double> perSecond(const MadeVersion& version, const std::optional<
     if (!value) continue;
     std::string key = asciiLower(rawKey);
     std::replace(key.begin(), key.end(), '-', '_');
-    if (!contains(key, "second") || contains(key, "reference") || contains(key, "continuation") ||
-        contains(key, "megapixel") || contains(key, "minimum"))
+    if (!textContains(key, "second") || textContains(key, "reference") || textContains(key, "continuation") ||
+        textContains(key, "megapixel") || textContains(key, "minimum"))
       continue;
     int score = 0;
     auto tag = std::find_if(tags.begin(), tags.end(), [&](std::string_view t) {
-      return endsWith(key, "_" + std::string(t)) || contains(key, "_" + std::string(t) + "_");
+      return textEndsWith(key, "_" + std::string(t)) || textContains(key, "_" + std::string(t) + "_");
     });
     if (tag != tags.end()) {
       if (!asked || *asked != *tag) continue;
       score = 4;
     }
-    if (contains(key, "without_audio"))
+    if (textContains(key, "without_audio"))
       score += audio ? -2 : 2;
-    else if (contains(key, "with_audio"))
+    else if (textContains(key, "with_audio"))
       score += audio ? 2 : -2;
-    if (startsWith(key, "image_to_video")) {
+    if (textStartsWith(key, "image_to_video")) {
       if (!fromImage) continue;
       score += 1;
-    } else if (startsWith(key, "text_to_video")) {
+    } else if (textStartsWith(key, "text_to_video")) {
       score += fromImage ? -1 : 1;
     }
     if (!best || score > bestScore) {
-      best = startsWith(key, "cents_") ? *value / 100 : *value;
+      best = textStartsWith(key, "cents_") ? *value / 100 : *value;
       bestScore = score;
     }
   }
@@ -205,8 +205,8 @@ std::optional<double> perSecond(const MadeVersion& version, const std::optional<
 MadeEstimate estimate(MadeKind kind, const MadeVersion& version, std::optional<double> seconds, std::string_view words,
                       int64_t ways, const std::optional<std::string>& resolution, bool sound, bool fromImage,
                       std::optional<double> outputPixels) {
-  seconds = finite(seconds);
-  outputPixels = finite(outputPixels);
+  seconds = finiteOrNone(seconds);
+  outputPixels = finiteOrNone(outputPixels);
   ways = std::clamp<int64_t>(ways, 1, kind == MadeKind::still ? 4 : 2);
   const auto waysD = static_cast<double>(ways);
   MadeEstimate e;
@@ -247,15 +247,15 @@ MadeEstimate estimate(MadeKind kind, const MadeVersion& version, std::optional<d
       double base = 0;
       if (version.listing == MadeListing::speech) {
         base = std::max(s, effectSecondsMade) * priceOr0(version, "completion");
-      } else if (contains(version.id, "lyria")) {
+      } else if (textContains(version.id, "lyria")) {
         std::optional<double> request = version.price("request");
         if (!request)
           for (const auto& [prefix, dollars] : perRequest())
-            if (startsWith(version.id, prefix)) {
+            if (textStartsWith(version.id, prefix)) {
               request = dollars;
               break;
             }
-        e.requests = times(clips(s), ways);
+        e.requests = timesChecked(clips(s), ways);
         e.spend = request.value_or(0) * static_cast<double>(e.requests);
         e.priced = request.has_value();
         return e;
@@ -370,7 +370,7 @@ std::optional<std::string> priceLine(MadeKind kind, const MadeVersion& version,
   if (kind == MadeKind::music || kind == MadeKind::soundEffect) {
     MadeEstimate e = MadeEstimator::estimate(kind, version, 30, "", 1, std::nullopt, false, false, std::nullopt);
     if (!e.priced || e.spend <= 0) return std::nullopt;
-    return "About " + money(e.spend) + (contains(version.id, "lyria") ? " a 30 s clip" : " for 30 s");
+    return "About " + money(e.spend) + (textContains(version.id, "lyria") ? " a 30 s clip" : " for 30 s");
   }
   return std::nullopt;
 }

@@ -18,10 +18,6 @@ namespace korvessan {
 
 namespace {
 
-using made::contains;
-using made::holds;
-using made::startsWith;
-
 bool fast(FilmQuality q) {
   return q == FilmQuality::fastest || q == FilmQuality::faster;
 }
@@ -44,7 +40,7 @@ bool MadeNeeds::isCameraMove(std::string_view words) {
       "whip pan",        "tilt up",     "tilts up",      "tilt down",   "tilts down", "fly-through",
       "flies through",   "fpv",         "zoom out from", "zooms out"};
   std::string lower = text::lowercased(words);
-  return std::any_of(moves.begin(), moves.end(), [&](std::string_view m) { return contains(lower, m); });
+  return std::any_of(moves.begin(), moves.end(), [&](std::string_view m) { return made::contains(lower, m); });
 }
 
 namespace MadePicks {
@@ -139,7 +135,7 @@ double rating(const MadeVersion& version) {
 }
 
 bool refusesPeople(const MadeVersion& version) {
-  return startsWith(version.id, "bytedance/") || startsWith(version.id, "bytedance-seed/");
+  return made::startsWith(version.id, "bytedance/") || made::startsWith(version.id, "bytedance-seed/");
 }
 
 }  // namespace MadeRanking
@@ -148,16 +144,16 @@ namespace {
 
 bool candidate(const MadeVersion& v, const MadeNeeds& needs, const std::set<std::string>& refusedPeople,
                const std::set<std::string>& avoided) {
-  if (needs.firstFrame && v.listing == MadeListing::video && !holds(v.frames, "first_frame")) return false;
-  if (needs.lastFrame && (!holds(v.frames, "last_frame") || MadeVersion::oneFrame().count(v.id))) return false;
+  if (needs.firstFrame && v.listing == MadeListing::video && !made::holds(v.frames, "first_frame")) return false;
+  if (needs.lastFrame && (!made::holds(v.frames, "last_frame") || MadeVersion::oneFrame().count(v.id))) return false;
   if (needs.references) {
     if (MadeVersion::noReferences().count(v.id)) return false;
-    if ((needs.firstFrame || needs.lastFrame) && startsWith(v.id, "minimax/hailuo")) return false;
+    if ((needs.firstFrame || needs.lastFrame) && made::startsWith(v.id, "minimax/hailuo")) return false;
   }
   if (needs.person && (MadeRanking::refusesPeople(v) || refusedPeople.count(v.id))) return false;
   // A changing version keeps the length of the video it changes.
-  bool keepsLength =
-      v.listing == MadeListing::video && !v.upscales && (contains(v.id, "aleph") || contains(v.id, "video-edit"));
+  bool keepsLength = v.listing == MadeListing::video && !v.upscales &&
+                     (made::contains(v.id, "aleph") || made::contains(v.id, "video-edit"));
   if (needs.kind != MadeKind::still && needs.seconds && std::isfinite(*needs.seconds) && !v.durations.empty() &&
       !keepsLength &&
       *needs.seconds - 0.5 > static_cast<double>(*std::max_element(v.durations.begin(), v.durations.end())))
@@ -203,8 +199,9 @@ std::vector<MadeVersion> MadeCatalog::route(const MadeNeeds& needs, FilmQuality 
       if (auto v = defaultVersion(MadeKind::music)) out.push_back(*v);
       return out;
     case MadeKind::soundEffect: {
-      auto effects = std::find_if(versions.begin(), versions.end(),
-                                  [](const MadeVersion& v) { return startsWith(v.id, "bytedance-seed/seed-audio"); });
+      auto effects = std::find_if(versions.begin(), versions.end(), [](const MadeVersion& v) {
+        return made::startsWith(v.id, "bytedance-seed/seed-audio");
+      });
       if (effects != versions.end()) out.push_back(*effects);
       if (auto v = defaultVersion(MadeKind::music)) out.push_back(*v);
       return out;
@@ -272,7 +269,7 @@ namespace MadeRefusals {
 namespace {
 
 // Entries of the file; a missing or undecodable file holds none.
-std::map<std::string, double> entries() {
+std::map<std::string, double> routingEntries() {
   std::optional<std::string> bytes = AssetFiles::read(url());
   if (!bytes) return {};
   try {
@@ -309,7 +306,7 @@ std::filesystem::path url() {
 std::set<std::string> refusedPeople(double now) {
   std::lock_guard guard(lock());
   std::set<std::string> out;
-  for (const auto& [id, at] : entries())
+  for (const auto& [id, at] : routingEntries())
     if (stillCounts(at, now)) out.insert(id);
   return out;
 }
@@ -318,7 +315,7 @@ void record(const std::string& versionID, double now) {
   if (!std::isfinite(now)) return;
   std::lock_guard guard(lock());
   std::map<std::string, double> kept;
-  for (const auto& [id, at] : entries())
+  for (const auto& [id, at] : routingEntries())
     if (stillCounts(at, now)) kept.emplace(id, at);
   kept[versionID] = now;
   try {
@@ -340,7 +337,7 @@ bool isRefusal(const std::exception& error) {
                                                             "moderated",     "safety",        "policy",  "prohibited",
                                                             "not permitted", "inappropriate", "flagged"};
   std::string lower = text::lowercased(e->message());
-  return std::any_of(says.begin(), says.end(), [&](std::string_view s) { return contains(lower, s); });
+  return std::any_of(says.begin(), says.end(), [&](std::string_view s) { return made::contains(lower, s); });
 }
 
 bool isRefusal(const std::exception_ptr& error) {

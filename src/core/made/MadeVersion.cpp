@@ -9,10 +9,6 @@ namespace korvessan {
 
 namespace {
 
-using made::contains;
-using made::holds;
-using made::startsWith;
-
 MadeVersion local(std::string id) {
   MadeVersion v;
   v.id = std::move(id);
@@ -53,38 +49,40 @@ const std::set<std::string>& MadeVersion::noReferences() {
 }
 
 bool MadeVersion::isLocal() const {
-  return startsWith(id, "local/");
+  return made::startsWith(id, "local/");
 }
 
 bool MadeVersion::makesEffects() const {
-  return startsWith(id, "bytedance-seed/seed-audio");
+  return made::startsWith(id, "bytedance-seed/seed-audio");
 }
 
 bool MadeVersion::changesVideo() const {
-  return listing == MadeListing::video && !upscales && (contains(id, "aleph") || contains(id, "video-edit"));
+  return listing == MadeListing::video && !upscales &&
+         (made::contains(id, "aleph") || made::contains(id, "video-edit"));
 }
 
 bool MadeVersion::makesShots() const {
-  return listing == MadeListing::video && !changesVideo() && !upscales && !startsWith(id, "heygen/");
+  return listing == MadeListing::video && !changesVideo() && !upscales && !made::startsWith(id, "heygen/");
 }
 
 bool MadeVersion::takesVideo() const {
   if (upscales || changesVideo()) return true;
-  return std::any_of(skus.begin(), skus.end(), [](const auto& sku) { return contains(sku.first, "video_input"); });
+  return std::any_of(skus.begin(), skus.end(),
+                     [](const auto& sku) { return made::contains(sku.first, "video_input"); });
 }
 
 bool MadeVersion::alwaysMakesSound() const {
   bool any = false;
   for (const auto& [key, value] : skus) {
-    if (!contains(key, "second")) continue;
+    if (!made::contains(key, "second")) continue;
     any = true;
-    if (!contains(key, "with_audio") || contains(key, "without_audio")) return false;
+    if (!made::contains(key, "with_audio") || made::contains(key, "without_audio")) return false;
   }
   return any;
 }
 
 bool MadeVersion::takesLastFrame() const {
-  return holds(frames, "last_frame") && !oneFrame().count(id);
+  return made::holds(frames, "last_frame") && !oneFrame().count(id);
 }
 
 bool MadeVersion::takesReferences() const {
@@ -92,7 +90,7 @@ bool MadeVersion::takesReferences() const {
 }
 
 bool MadeVersion::takesReferencesWithFrames() const {
-  return takesReferences() && !startsWith(id, "minimax/hailuo");
+  return takesReferences() && !made::startsWith(id, "minimax/hailuo");
 }
 
 std::optional<double> MadeVersion::price(std::string_view key) const {
@@ -109,7 +107,7 @@ std::string MadeVersion::displayName(std::string_view name, std::string_view id)
     std::string before = result.substr(0, colon);
     std::string after = result.substr(colon + 2);
     // A speech model's maker stays: "TTS" alone names nothing.
-    result = startsWith(after, "TTS") ? before + " " + after : after;
+    result = made::startsWith(after, "TTS") ? before + " " + after : after;
   }
   if (size_t bracket = result.find(" ("); bracket != std::string::npos) result.resize(bracket);
   constexpr std::string_view preview = " Preview";

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::string> environment(const char* name) {
+std::optional<std::string> folderEnvironment(const char* name) {
   const char* v = std::getenv(name);
   if (!v || !*v) return std::nullopt;
   return std::string(v);
@@ -32,7 +32,7 @@ std::optional<fs::path>& stylesOverride() {
 
 // The path with `.`/`..` removed, its symbolic links resolved as far as it
 // exists, and no trailing slash.
-std::string resolved(const fs::path& p) {
+std::string resolvedFolder(const fs::path& p) {
   std::error_code ec;
   fs::path r = fs::weakly_canonical(p, ec);
   if (ec) r = p.lexically_normal();
@@ -65,7 +65,7 @@ fs::path LibraryFolders::stylesFolder() {
     std::lock_guard lock(overrideLock());
     if (stylesOverride()) return *stylesOverride();
   }
-  if (auto env = environment("KORVESSAN_STYLES_PATH")) return *env;
+  if (auto env = folderEnvironment("KORVESSAN_STYLES_PATH")) return *env;
   if (KorvessanPaths::isTesting()) return KorvessanPaths::temporaryFolder() / "KorvessanTestStyles";
   if (auto setting = folderSetting("stylesFolder")) return *setting;
   return korvessanFolder() / "Styles";
@@ -81,7 +81,7 @@ fs::path LibraryFolders::looksFolder() {
 }
 
 fs::path LibraryFolders::techniquesFolder() {
-  if (auto env = environment("KORVESSAN_TECHNIQUES_PATH")) return *env;
+  if (auto env = folderEnvironment("KORVESSAN_TECHNIQUES_PATH")) return *env;
   if (KorvessanPaths::isTesting()) return KorvessanPaths::temporaryFolder() / "KorvessanTestTechniques";
   if (auto setting = folderSetting("techniquesFolder")) return *setting;
   return korvessanFolder() / "Techniques";
@@ -90,7 +90,7 @@ fs::path LibraryFolders::techniquesFolder() {
 fs::path MediaLibrary::shelfFolder(Shelf shelf) {
   bool sounds = shelf == Shelf::sounds;
   const char* name = sounds ? "Sounds" : "Images";
-  if (auto env = environment(sounds ? "KORVESSAN_SOUNDS_PATH" : "KORVESSAN_IMAGES_PATH")) return *env;
+  if (auto env = folderEnvironment(sounds ? "KORVESSAN_SOUNDS_PATH" : "KORVESSAN_IMAGES_PATH")) return *env;
   if (KorvessanPaths::isTesting())
     return KorvessanPaths::temporaryFolder() / (sounds ? "KorvessanTestSounds" : "KorvessanTestImages");
   if (auto setting = folderSetting(sounds ? "soundsFolder" : "imagesFolder")) return *setting;
@@ -99,10 +99,10 @@ fs::path MediaLibrary::shelfFolder(Shelf shelf) {
 
 std::optional<MediaLibrary> MediaLibrary::holding(const fs::path& file) {
   if (file.empty()) return std::nullopt;
-  std::string path = resolved(file);
+  std::string path = resolvedFolder(file);
   for (Shelf shelf : {Shelf::sounds, Shelf::images}) {
     fs::path folder = shelfFolder(shelf);
-    std::string prefix = resolved(folder);
+    std::string prefix = resolvedFolder(folder);
     if (prefix != "/") prefix += '/';
     if (path.starts_with(prefix)) return MediaLibrary{shelf, folder};
   }

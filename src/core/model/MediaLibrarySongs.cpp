@@ -12,14 +12,14 @@ namespace korvessan {
 
 namespace {
 
-std::string trimmedOfBlanks(std::string_view s) {
+std::string trimmedOfTabsAndSpaces(std::string_view s) {
   size_t start = s.find_first_not_of(" \t");
   if (start == std::string_view::npos) return {};
   size_t end = s.find_last_not_of(" \t");
   return std::string(s.substr(start, end - start + 1));
 }
 
-std::string withoutExtension(const std::string& file) {
+std::string fileWithoutExtension(const std::string& file) {
   size_t at = file.rfind('.');
   return at == std::string::npos ? file : file.substr(0, at);
 }
@@ -49,7 +49,7 @@ std::vector<Song> MediaLibrary::songs(const std::vector<ShelfItem>& items) {
 }
 
 std::optional<std::pair<Song, std::optional<ShelfItem>>> MediaLibrary::findSongOnShelf(std::string_view name) const {
-  std::string key = text::lowercased(trimmedOfBlanks(name));
+  std::string key = text::lowercased(trimmedOfTabsAndSpaces(name));
   auto all = songs();
   for (const auto& song : all)
     if (text::lowercased(song.name) == key) return std::make_pair(song, std::optional<ShelfItem>());
@@ -70,7 +70,7 @@ ShelfItem MediaLibrary::setSong(const std::string& file, const std::optional<std
       if (text::lowercased(existing.name) != key) continue;
       if (auto holder = existing.part(part); holder && holder->file != file)
         throw KorvessanError("name_taken", existing.name + " already has " + holder->part.value_or(part) + ": " +
-                                               withoutExtension(holder->file) + ".");
+                                               fileWithoutExtension(holder->file) + ".");
     }
     for (const auto& existing : songs())
       if (text::lowercased(existing.name) == key) {

@@ -16,7 +16,7 @@ namespace {
 constexpr std::string_view dot = " · ";
 
 // Spaces and tabs off both ends; line breaks stay.
-std::string trimmedOfBlanks(std::string_view s) {
+std::string trimmedShelfText(std::string_view s) {
   size_t start = s.find_first_not_of(" \t");
   if (start == std::string_view::npos) return {};
   size_t end = s.find_last_not_of(" \t");
@@ -192,7 +192,7 @@ std::string Song::nameOf(std::string_view song, std::string_view part) {
 }
 
 std::optional<ShelfItem> Song::part(std::string_view wanted) const {
-  std::string key = text::lowercased(trimmedOfBlanks(wanted));
+  std::string key = text::lowercased(trimmedShelfText(wanted));
   for (const auto& item : parts) {
     std::string partName = item.part.value_or("");
     for (const std::string& candidate : {partName, name + " " + partName, item.name(), item.file})

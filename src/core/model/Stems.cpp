@@ -67,7 +67,7 @@ std::optional<std::string_view> partOfWord(std::string_view word) {
   return std::nullopt;
 }
 
-icu::UnicodeString unicode(std::string_view s) {
+icu::UnicodeString stemUnicode(std::string_view s) {
   return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
 }
 
@@ -80,19 +80,19 @@ std::string utf8(const icu::UnicodeString& s) {
 // Every match of an ICU pattern replaced ("$1" names a group).
 std::string replaced(std::string_view text, const char* pattern, const char* replacement) {
   UErrorCode status = U_ZERO_ERROR;
-  const icu::UnicodeString input = unicode(text);  // the matcher keeps a reference to it
+  const icu::UnicodeString input = stemUnicode(text);  // the matcher keeps a reference to it
   icu::RegexMatcher matcher(icu::UnicodeString::fromUTF8(pattern), input, 0, status);
   if (U_FAILURE(status)) return std::string(text);
   icu::UnicodeString out = matcher.replaceAll(icu::UnicodeString::fromUTF8(replacement), status);
   return U_FAILURE(status) ? std::string(text) : utf8(out);
 }
 
-std::string withoutExtension(const std::string& file) {
+std::string nameBeforeExtension(const std::string& file) {
   size_t at = file.rfind('.');
   return at == std::string::npos ? file : file.substr(0, at);
 }
 
-bool within(double a, double b) {
+bool withinLengthTolerance(double a, double b) {
   return std::fabs(a - b) <= lengthTolerance;
 }
 
@@ -123,7 +123,7 @@ std::string Stems::clean(std::string_view text) {
   s = replaced(s, R"(\(\s*\)|\[\s*\]|\{\s*\})", "");
   s = replaced(s, "\\s*([-–—·,])(\\s*[-–—·,])+\\s*", " $1 ");
   s = replaced(s, R"(\s+)", " ");
-  icu::UnicodeString u = unicode(s);
+  icu::UnicodeString u = stemUnicode(s);
   static const icu::UnicodeString trimmedOff = icu::UnicodeString::fromUTF8(" -–—·,.");
   int32_t start = 0, end = u.length();
   while (start < end && trimmedOff.indexOf(u.char32At(start)) >= 0) start += U16_LENGTH(u.char32At(start));
@@ -245,13 +245,13 @@ std::map<std::string, Stems::Found> Stems::found(const std::vector<ShelfItem>& i
     const ShelfItem& lead = song.lead();
     if (!lead.measured || !lead.measured->seconds) continue;
     std::set<std::string> names{cleanLower(song.name)};
-    for (const auto& part : song.parts) names.insert(keyOf(withoutExtension(part.file)));
+    for (const auto& part : song.parts) names.insert(keyOf(nameBeforeExtension(part.file)));
     std::set<std::string> taken;
     for (const auto& part : song.parts)
       if (part.part) taken.insert(text::lowercased(*part.part));
     for (const ShelfItem* candidate : candidates) {
       if (!open(candidate)) continue;
-      std::string stem = withoutExtension(candidate->file);
+      std::string stem = nameBeforeExtension(candidate->file);
       std::string part;
       if (names.count(keyOf(stem)))
         part = read(stem).part.value_or(std::string(fullMix));
@@ -259,7 +259,8 @@ std::map<std::string, Stems::Found> Stems::found(const std::vector<ShelfItem>& i
         part = fullMix;
       else
         continue;
-      if (!within(*candidate->measured->seconds, *lead.measured->seconds) || taken.count(text::lowercased(part)))
+      if (!withinLengthTolerance(*candidate->measured->seconds, *lead.measured->seconds) ||
+          taken.count(text::lowercased(part)))
         continue;
       taken.insert(text::lowercased(part));
       result[candidate->file] = Found{song.name, part, std::nullopt};
@@ -271,7 +272,7 @@ std::map<std::string, Stems::Found> Stems::found(const std::vector<ShelfItem>& i
   std::set<const ShelfItem*> members;
   for (const ShelfItem* candidate : candidates) {
     if (!open(candidate)) continue;
-    std::string stem = withoutExtension(candidate->file);
+    std::string stem = nameBeforeExtension(candidate->file);
     Reading reading = read(stem);
     std::string key = text::lowercased(clean(reading.song));
     if (!reading.part || *reading.part == fullMix || characters(key) < 2) continue;
@@ -280,7 +281,7 @@ std::map<std::string, Stems::Found> Stems::found(const std::vector<ShelfItem>& i
   }
   for (const ShelfItem* candidate : candidates) {
     if (!open(candidate) || members.count(candidate)) continue;
-    std::string stem = withoutExtension(candidate->file);
+    std::string stem = nameBeforeExtension(candidate->file);
     Reading reading = read(stem);
     if (reading.part && *reading.part != fullMix) continue;
     auto group = groups.find(text::lowercased(clean(reading.song)));
@@ -295,7 +296,7 @@ std::map<std::string, Stems::Found> Stems::found(const std::vector<ShelfItem>& i
     auto group = groups.find(key);
     if (group == groups.end() || group->second.size() != 1) continue;
     Member member = group->second.front();
-    std::string stem = withoutExtension(member.item->file);
+    std::string stem = nameBeforeExtension(member.item->file);
     auto other = groups.find(cleanLower(stem));
     if (other == groups.end() || other == group) continue;
     other->second.push_back({member.item, stem, std::string(fullMix)});
@@ -314,18 +315,18 @@ std::map<std::string, Stems::Found> Stems::found(const std::vector<ShelfItem>& i
     double length = lengths[lengths.size() / 2];
     std::vector<Member> ordered = group;
     std::stable_sort(ordered.begin(), ordered.end(), [](const Member& a, const Member& b) {
-      return withoutExtension(a.item->file) < withoutExtension(b.item->file);
+      return nameBeforeExtension(a.item->file) < nameBeforeExtension(b.item->file);
     });
     std::vector<Member> chosen;
     std::set<std::string> parts;
     for (const auto& m : ordered) {
-      if (!within(*m.item->measured->seconds, length) || parts.count(text::lowercased(m.part))) continue;
+      if (!withinLengthTolerance(*m.item->measured->seconds, length) || parts.count(text::lowercased(m.part))) continue;
       parts.insert(text::lowercased(m.part));
       chosen.push_back(m);
     }
     auto stem = std::find_if(chosen.begin(), chosen.end(), [](const Member& m) { return m.part != fullMix; });
     if (chosen.size() < 2 || stem == chosen.end()) continue;
-    songs.push_back({title(withoutExtension(stem->item->file)), std::move(chosen)});
+    songs.push_back({title(nameBeforeExtension(stem->item->file)), std::move(chosen)});
   }
 
   std::set<std::string> taken;

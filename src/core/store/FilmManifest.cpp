@@ -18,7 +18,7 @@ namespace {
 constexpr const char* manifestName = "manifest.json";
 constexpr const char* temporaryPattern = ".manifest.json.XXXXXX";
 
-std::string readFile(const fs::path& path) {
+std::string readManifestFile(const fs::path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) store::throwFileError("read", path, errno);
   std::string text;
@@ -38,7 +38,7 @@ std::string readFile(const fs::path& path) {
   return text;
 }
 
-void writeAll(int fd, const std::string& text, const fs::path& path) {
+void writeManifestText(int fd, const std::string& text, const fs::path& path) {
   size_t done = 0;
   while (done < text.size()) {
     ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -60,7 +60,7 @@ void FilmManifest::write(const fs::path& folder, const std::string& projectID) {
   int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) store::throwFileError("write", finalPath, errno);
   try {
-    writeAll(fd, text, temporary);
+    writeManifestText(fd, text, temporary);
     if (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0) store::throwFileError("write", temporary, errno);
     ::close(fd);
     fd = -1;
@@ -80,7 +80,7 @@ void FilmManifest::write(const fs::path& folder, const std::string& projectID) {
 }
 
 void FilmManifest::check(const fs::path& folder) {
-  JSONValue manifest = json::parse(readFile(folder / manifestName));
+  JSONValue manifest = json::parse(readManifestFile(folder / manifestName));
   bool supported = manifest.is_object() && json::asString(json::member(manifest, "format")) == "korvessan" &&
                    json::asInt(json::member(manifest, "schemaVersion")) == 1;
   if (!supported) throw KorvessanError("unsupported_project", "Unsupported Korvessan project format.");
@@ -88,7 +88,7 @@ void FilmManifest::check(const fs::path& folder) {
 
 std::optional<std::string> FilmManifest::projectID(const fs::path& folder) {
   try {
-    JSONValue manifest = json::parse(readFile(folder / manifestName));
+    JSONValue manifest = json::parse(readManifestFile(folder / manifestName));
     if (!manifest.is_object()) return std::nullopt;
     return json::asString(json::member(manifest, "projectID"));
   } catch (...) {

@@ -15,7 +15,7 @@ namespace korvessan {
 
 namespace {
 
-constexpr double tolerance = 0.000001;
+constexpr double kPickTolerance = 0.000001;
 
 struct SwapPlan {
   ReviewCut cut;
@@ -115,7 +115,7 @@ void TurnoverStore::pickOption(const std::string& noteID, const std::string& lab
       const double removed = plan->result.removed.seconds();
       const double change = plan->result.inserted.seconds() - removed;
       if (change != 0) {  // NaN counts as a change
-        const double threshold = at + removed - tolerance;
+        const double threshold = at + removed - kPickTolerance;
         for (const auto& row : db.fetchAll("SELECT payload FROM comments")) {
           auto other = store::decodePayload<ReviewComment>(row.bytes("payload"));
           if (other.id == noteID || !other.answers || other.answers->empty()) continue;
@@ -144,7 +144,7 @@ void TurnoverStore::pickOption(const std::string& noteID, const std::string& lab
         } else {
           const double s = last.range->start.seconds();
           double e = last.range->end().seconds();
-          if (e >= r - tolerance) e = i + e - r;
+          if (e >= r - kPickTolerance) e = i + e - r;
           last.range = MediaRange::fromSeconds(a < s ? a : s, e <= i ? i : e);
         }
       }

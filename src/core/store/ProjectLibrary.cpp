@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::string> environment(const char* name) {
+std::optional<std::string> libraryEnvironment(const char* name) {
   const char* v = std::getenv(name);
   if (!v || !*v) return std::nullopt;
   return std::string(v);
@@ -30,7 +30,7 @@ fs::path dataFolder() {
 
 // Both recording and forgetting name a film by its path with links resolved;
 // a folder that is gone resolves as far as it still exists.
-std::string resolved(const fs::path& path) {
+std::string resolvedFilmPath(const fs::path& path) {
   std::error_code ec;
   fs::path p = fs::weakly_canonical(fs::absolute(path), ec);
   if (ec) p = fs::absolute(path).lexically_normal();
@@ -66,7 +66,7 @@ void fromJSON(const JsonIn& in, ProjectEntry& e) {
 }
 
 fs::path ProjectLibrary::defaultURL() {
-  if (auto path = environment("KORVESSAN_LIBRARY_PATH")) return *path;
+  if (auto path = libraryEnvironment("KORVESSAN_LIBRARY_PATH")) return *path;
   return dataFolder() / "Korvessan" / "projects.sqlite";
 }
 
@@ -87,7 +87,7 @@ ProjectLibrary::ProjectLibrary(const std::optional<fs::path>& url) {
 
 void ProjectLibrary::registerStore(ProjectStore& store) {
   Project document = store.read();
-  std::string path = resolved(store.url());
+  std::string path = resolvedFilmPath(store.url());
   database_->write([&](Database& db) {
     db.execute(
         "INSERT INTO projects (path, project_id, name, last_opened) VALUES (?, ?, ?, ?) "
@@ -116,7 +116,7 @@ std::vector<ProjectEntry> ProjectLibrary::list() {
 }
 
 void ProjectLibrary::forget(const fs::path& path) {
-  std::string key = resolved(path);
+  std::string key = resolvedFilmPath(path);
   database_->write([&](Database& db) { db.execute("DELETE FROM projects WHERE path = ?", {key}); });
 }
 

@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char* databaseName = "project.sqlite";
 
-fs::path standardized(const fs::path& url) {
+fs::path standardizedFolder(const fs::path& url) {
   fs::path p = fs::absolute(url).lexically_normal();
   // "/a/b/" and "/a/b" name the same folder.
   if (p.has_parent_path() && p.filename().empty()) p = p.parent_path();
@@ -90,7 +90,7 @@ std::unique_ptr<ProjectStore> ProjectStore::openReadOnly(const fs::path& url) {
 ProjectStore::~ProjectStore() = default;
 
 ProjectStore::ProjectStore(const fs::path& url, Opening opening)
-    : url_(standardized(url)), memo_(std::make_unique<DocumentMemo>()) {
+    : url_(standardizedFolder(url)), memo_(std::make_unique<DocumentMemo>()) {
   const bool creating = opening == Opening::creating;
   fs::path databasePath = url / databaseName;
   if (!creating) {
@@ -127,7 +127,7 @@ void ProjectStore::ensurePhase2Tables(Database& db) {
 }
 
 std::unique_ptr<ProjectStore> ProjectStore::create(const fs::path& at, const std::string& name) {
-  fs::path folder = standardized(at);
+  fs::path folder = standardizedFolder(at);
   if (somethingAt(folder))
     throw KorvessanError("project_exists", "A file or project already exists at " + at.string() + ".");
   CreatedFolders created;

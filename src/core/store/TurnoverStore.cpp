@@ -20,7 +20,7 @@ std::vector<Turnover> storedTurnovers(Database& db, const char* sql) {
   return out;
 }
 
-bool contains(const std::vector<std::string>& ids, const std::string& id) {
+bool listsID(const std::vector<std::string>& ids, const std::string& id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
@@ -67,7 +67,7 @@ Turnover TurnoverStore::turnOver(const std::vector<std::string>& noteIDs, const 
     // Progress is kept per note, so the same note twice is one note.
     std::vector<std::string> ids;
     for (const auto& id : noteIDs)
-      if (!contains(ids, id)) ids.push_back(id);
+      if (!listsID(ids, id)) ids.push_back(id);
 
     const double now = store::now();
     const int64_t revision = store::currentRevision(db);
@@ -110,7 +110,7 @@ Turnover TurnoverStore::approveReadBack(const std::string& turnoverID) {
 Turnover TurnoverStore::adjustReadBack(const std::string& turnoverID, const std::string& noteID,
                                        const std::string& text) {
   return modifyTurnover(turnoverID, "Corrected a read-back line", [&](Turnover& t) {
-    if (!contains(t.noteIDs, noteID)) throw KorvessanError("feedback_not_found", "That note isn't in this turnover.");
+    if (!listsID(t.noteIDs, noteID)) throw KorvessanError("feedback_not_found", "That note isn't in this turnover.");
     t.adjustments[noteID] = text;
     t.readBackApproved = false;
   });
@@ -160,7 +160,7 @@ Turnover TurnoverStore::reportTurnover(const std::string& id, const std::optiona
     if (!isOpen(t.state)) throw KorvessanError("turnover_closed", "This turnover is closed.");
     if (readBack) {
       for (const auto& line : *readBack)
-        if (!contains(t.noteIDs, line.noteID))
+        if (!listsID(t.noteIDs, line.noteID))
           throw KorvessanError("feedback_not_found", "Read-back line refers to a note outside this turnover.");
       t.readBack = *readBack;
       t.adjustments.clear();
@@ -176,7 +176,7 @@ Turnover TurnoverStore::reportTurnover(const std::string& id, const std::optiona
     }
     if (progress)
       for (const auto& [noteID, p] : *progress)
-        if (contains(t.noteIDs, noteID)) t.progress[noteID] = p;
+        if (listsID(t.noteIDs, noteID)) t.progress[noteID] = p;
     if (phase) t.phase = *phase;
     // NaN can't arrive through JSON; held to 0 all the same so it can't be stored.
     if (percent) t.percent = *percent > 1 ? 1.0 : *percent >= 0 ? *percent : 0.0;

@@ -33,14 +33,14 @@ std::vector<T> readList(const JSONValue& tokens, const char* key) {
   return out;
 }
 
-bool validUTF8(const std::string& s) {
+bool validStyleUTF8(const std::string& s) {
   UErrorCode status = U_ZERO_ERROR;
   int32_t length = 0;
   u_strFromUTF8(nullptr, 0, &length, s.data(), static_cast<int32_t>(s.size()), &status);
   return status == U_BUFFER_OVERFLOW_ERROR || U_SUCCESS(status);
 }
 
-bool blank(const std::string& s) {
+bool blankText(const std::string& s) {
   return text::trimmedOfSpaces(s).empty();
 }
 
@@ -84,12 +84,12 @@ std::optional<StyleRule> StyleRule::read(const JSONValue& entry, size_t index) {
   const std::string madeID = "rule-" + std::to_string(index + 1);
   if (entry.is_string()) {
     const std::string words = entry.get<std::string>();
-    if (blank(words)) return std::nullopt;
+    if (blankText(words)) return std::nullopt;
     return StyleRule{madeID, "general", words, std::nullopt};
   }
   if (!entry.is_object()) return std::nullopt;
   const JSONValue& words = json::member(entry, "text");
-  if (!words.is_string() || blank(words.get<std::string>())) return std::nullopt;
+  if (!words.is_string() || blankText(words.get<std::string>())) return std::nullopt;
   StyleRule rule;
   rule.id = json::asString(json::member(entry, "id")).value_or(madeID);
   rule.area = areaOf(json::asString(json::member(entry, "area")).value_or("general"));
@@ -294,7 +294,7 @@ std::string Style::guide() const {
   std::stringstream bytes;
   bytes << in.rdbuf();
   std::string text = bytes.str();
-  return validUTF8(text) ? text : std::string();
+  return validStyleUTF8(text) ? text : std::string();
 }
 
 // --- Applied style -----------------------------------------------------------

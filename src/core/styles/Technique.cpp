@@ -18,11 +18,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string stringMember(const JSONValue& tokens, std::string_view key) {
+std::string tokenString(const JSONValue& tokens, std::string_view key) {
   return json::asString(json::member(tokens, key)).value_or("");
 }
 
-KorvessanError invalid(const std::string& sentence) {
+KorvessanError invalidTechnique(const std::string& sentence) {
   return KorvessanError("invalid_arguments", sentence);
 }
 
@@ -65,13 +65,13 @@ std::string Technique::kind() const {
   return json::asString(json::member(tokens, "kind")).value_or("recipe");
 }
 std::string Technique::summary() const {
-  return stringMember(tokens, "summary");
+  return tokenString(tokens, "summary");
 }
 std::string Technique::when() const {
-  return stringMember(tokens, "when");
+  return tokenString(tokens, "when");
 }
 std::string Technique::needs() const {
-  return stringMember(tokens, "needs");
+  return tokenString(tokens, "needs");
 }
 double Technique::updatedAt() const {
   return json::asDouble(json::member(tokens, "updatedAt")).value_or(0);
@@ -190,7 +190,7 @@ Technique TechniqueLibrary::save(const std::optional<std::string>& id, const std
   } else {
     auto named = fields.find("name");
     const std::optional<std::string> name = named == fields.end() ? std::nullopt : json::asString(named->second);
-    if (!name || text::trimmed(*name).empty()) throw invalid("A new technique needs a name.");
+    if (!name || text::trimmed(*name).empty()) throw invalidTechnique("A new technique needs a name.");
     techniqueID = StyleLibrary::newID(text::trimmed(*name), folder);
   }
 
@@ -202,15 +202,15 @@ Technique TechniqueLibrary::save(const std::optional<std::string>& id, const std
       document[key] = value;
   }
 
-  const std::string kind = stringMember(document, "kind");
+  const std::string kind = tokenString(document, "kind");
   if (std::find(kinds().begin(), kinds().end(), kind) == kinds().end())
-    throw invalid("kind is transition, effect or recipe.");
+    throw invalidTechnique("kind is transition, effect or recipe.");
   for (const char* key : {"name", "summary", "when"})
-    if (stringMember(document, key).empty())
-      throw invalid("A technique needs a name, a summary in one sentence and when to use it.");
+    if (tokenString(document, key).empty())
+      throw invalidTechnique("A technique needs a name, a summary in one sentence and when to use it.");
   if (kind == "transition") {
     if (!StyleTransition::read(json::member(document, "transition")))
-      throw invalid(
+      throw invalidTechnique(
           "A transition technique has transition: {type, frames, params?, file? (its GLSL), sound?, "
           "soundDB?}.");
   } else if (kind == "effect") {
@@ -220,18 +220,18 @@ Technique TechniqueLibrary::save(const std::optional<std::string>& id, const std
       decodes = !effect.is_null() && (decode<Technique::Effect>(effect), true);
     } catch (const KorvessanError&) {
     }
-    if (!decodes) throw invalid("An effect technique has effect: {name, params?, file?}.");
+    if (!decodes) throw invalidTechnique("An effect technique has effect: {name, params?, file?}.");
   } else {
     const JSONValue& steps = json::member(document, "steps");
     if (!steps.is_array() || steps.empty())
-      throw invalid("A recipe has steps: the edit operations to run, in words with their arguments.");
+      throw invalidTechnique("A recipe has steps: the edit operations to run, in words with their arguments.");
   }
   document["updatedAt"] =
       std::round(std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
 
   auto cantCopy = [](const FilePair& pair) {
-    return invalid("Can't copy " + pair.from.filename().string() + " to " + pair.to +
-                   ": give a file that exists and a path inside the technique, like sounds/clicks.wav.");
+    return invalidTechnique("Can't copy " + pair.from.filename().string() + " to " + pair.to +
+                            ": give a file that exists and a path inside the technique, like sounds/clicks.wav.");
   };
   for (const FilePair& pair : files) {
     std::error_code ec;

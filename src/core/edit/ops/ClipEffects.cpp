@@ -13,15 +13,15 @@ namespace korvessan {
 
 namespace {
 
-[[noreturn]] void refuse(std::string message) {
+[[noreturn]] void refuseClipEffect(std::string message) {
   throw KorvessanError("bad_argument", std::move(message));
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) {
+bool nameStartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-bool endsWith(std::string_view text, std::string_view suffix) {
+bool nameEndsWith(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
@@ -39,7 +39,7 @@ Outcome wholeTrack(std::string summary, const std::string& track, double duratio
 // --- Shared functions -------------------------------------------------------------
 
 KorvessanError EditWork::noTarget(const std::string& id) {
-  if (startsWith(id, "clip-"))
+  if (nameStartsWith(id, "clip-"))
     return KorvessanError("bad_argument",
                           "There\u2019s no clip " + id +
                               " in the cut now. If an operation before this one in the batch split, swapped or "
@@ -51,7 +51,7 @@ KorvessanError EditWork::noTarget(const std::string& id) {
 }
 
 EditWork::EffectTarget EditWork::effectTarget(const std::optional<std::string>& name) const {
-  if (!name || name->empty()) refuse("target is a clip id or a track (V2).");
+  if (!name || name->empty()) refuseClipEffect("target is a clip id or a track (V2).");
   for (size_t i = 0; i < clips().size(); ++i)
     if (clips()[i].id == *name) return EffectTarget{i, {}};
   Track track;
@@ -60,12 +60,12 @@ EditWork::EffectTarget EditWork::effectTarget(const std::optional<std::string>& 
   } catch (const KorvessanError&) {
     throw noTarget(*name);
   }
-  if (track.audio) refuse("Sound tracks take gain and duck, not picture effects.");
+  if (track.audio) refuseClipEffect("Sound tracks take gain and duck, not picture effects.");
   return EffectTarget{std::nullopt, track.name()};
 }
 
 EditWork::EffectPlace EditWork::findEffect(const std::optional<std::string>& id) const {
-  if (!id || id->empty()) refuse("effectID is required.");
+  if (!id || id->empty()) refuseClipEffect("effectID is required.");
   for (size_t i = 0; i < clips().size(); ++i) {
     const auto& effects = clips()[i].effects;
     if (!effects) continue;
@@ -78,7 +78,7 @@ EditWork::EffectPlace EditWork::findEffect(const std::optional<std::string>& id)
       for (size_t k = 0; k < settings.effects->size(); ++k)
         if ((*settings.effects)[k].id == *id) return EffectPlace{std::nullopt, name, k};
     }
-  refuse("There's no effect " + *id + ". Read korvessan_timeline for effect ids.");
+  refuseClipEffect("There's no effect " + *id + ". Read korvessan_timeline for effect ids.");
 }
 
 void EditWork::setEffect(const ClipEffect& effect, size_t clip) {
@@ -99,7 +99,7 @@ namespace {
 
 // The clip whose blend an id "<clip id>:blend" names, if any.
 std::optional<size_t> blendClip(const std::vector<Clip>& clips, const std::optional<std::string>& effectID) {
-  if (!effectID || !endsWith(*effectID, ":blend")) return std::nullopt;
+  if (!effectID || !nameEndsWith(*effectID, ":blend")) return std::nullopt;
   for (size_t i = 0; i < clips.size(); ++i)
     if (clips[i].id + ":blend" == *effectID) return i;
   return std::nullopt;
@@ -109,7 +109,8 @@ std::optional<size_t> blendClip(const std::vector<Clip>& clips, const std::optio
 
 Outcome EditWork::addEffect(const EditOperation& op) {
   if (!op.effect || op.effect->empty())
-    refuse("effect names the effect: transform, blend, mask, blur, sharpen, stabilize, filter.<kind> or shader.");
+    refuseClipEffect(
+        "effect names the effect: transform, blend, mask, blur, sharpen, stabilize, filter.<kind> or shader.");
   const std::string& name = *op.effect;
   if (name == "look" || name == "lut")
     throw KorvessanError("look_is_yours", "The look is the director's. Propose one instead.");
@@ -118,10 +119,10 @@ Outcome EditWork::addEffect(const EditOperation& op) {
   const std::optional<ResolvedValues>& measured = op.resolved;
 
   if (name == "blend") {
-    if (!target.clip) refuse("blend goes on a clip on V2 or above.");
+    if (!target.clip) refuseClipEffect("blend goes on a clip on V2 or above.");
     Clip& clip = clips()[*target.clip];
     if (clip.layer == 0 || clip.kind == ClipKind::audio)
-      refuse("Only clips on V2 and above blend into what's under them.");
+      refuseClipEffect("Only clips on V2 and above blend into what's under them.");
     ParamMap tested = checkedParams("blend", op.params.value_or(noParams), noParams, std::nullopt);
     auto mode = tested.find("mode");
     clip.blend = mode != tested.end() && mode->second.is_string() ? mode->second.get<std::string>() : "normal";
@@ -130,24 +131,25 @@ Outcome EditWork::addEffect(const EditOperation& op) {
     return out;
   }
   if (name == "shader" && !(measured && measured->source))
-    refuse("A shader is compiled and checked by Korvessan's tools; send it through korvessan_edit.");
+    refuseClipEffect("A shader is compiled and checked by Korvessan's tools; send it through korvessan_edit.");
   if (name == "stabilize" && (!target.clip || !(measured && measured->keys)))
-    refuse("stabilize is measured per clip by Korvessan's tools; send it through korvessan_edit.");
+    refuseClipEffect("stabilize is measured per clip by Korvessan's tools; send it through korvessan_edit.");
   if (name == "pixelGrid" && (!target.clip || !(measured && measured->data)))
-    refuse("pixelGrid finds the subject square by square with Korvessan's tools; send it through korvessan_edit.");
+    refuseClipEffect(
+        "pixelGrid finds the subject square by square with Korvessan's tools; send it through korvessan_edit.");
   if (name == "backdrop" &&
       (!target.clip || clips()[*target.clip].layer != 0 || clips()[*target.clip].kind != ClipKind::video))
-    refuse("backdrop goes on a shot on V1, behind it.");
+    refuseClipEffect("backdrop goes on a shot on V1, behind it.");
   if (name != "shader" && !EditCatalog::effect(name))
-    refuse("There's no effect " + name + ". korvessan_edit_catalog lists them.");
+    refuseClipEffect("There's no effect " + name + ". korvessan_edit_catalog lists them.");
 
   std::optional<std::string> source = measured ? measured->source : std::nullopt;
   ClipEffect effect(newID("fx"), name, checkedParams(name, op.params.value_or(noParams), noParams, source),
                     std::nullopt, source);
 
   if (!target.clip) {
-    if (name != "blur" && name != "sharpen" && name != "shader" && name != "mask" && !startsWith(name, "filter."))
-      refuse("Tracks take blur, sharpen, mask, filter.<kind> and shader.");
+    if (name != "blur" && name != "sharpen" && name != "shader" && name != "mask" && !nameStartsWith(name, "filter."))
+      refuseClipEffect("Tracks take blur, sharpen, mask, filter.<kind> and shader.");
     if (op.keys) effect.keys = checkedKeys(name, *op.keys, nullptr, source);
     Sequence& seq = sequence();
     TrackSettings settings = seq.track(target.track);
@@ -161,8 +163,9 @@ Outcome EditWork::addEffect(const EditOperation& op) {
   size_t k = *target.clip;
   const Clip& clip = clips()[k];
   if (name == "transform" && clip.effects &&
-      std::any_of(clip.effects->begin(), clip.effects->end(), [](const ClipEffect& e) { return e.name == "transform"; }))
-    refuse(clip.id + " already has a transform; change it with setEffect or reframe.");
+      std::any_of(clip.effects->begin(), clip.effects->end(),
+                  [](const ClipEffect& e) { return e.name == "transform"; }))
+    refuseClipEffect(clip.id + " already has a transform; change it with setEffect or reframe.");
   if (op.keys) effect.keys = checkedKeys(name, *op.keys, &clip, source);
   if (name == "stabilize") effect.keys = measured->keys;
   if (name == "pixelGrid") effect.data = measured->data;
@@ -190,7 +193,8 @@ Outcome EditWork::setEffect(const EditOperation& op) {
 
   if (effect.name == "shader" && ((op.params && op.params->count("file")) || (measured && measured->source))) {
     if (!(measured && measured->source))
-      refuse("A changed shader is compiled and checked by Korvessan's tools; send it through korvessan_edit.");
+      refuseClipEffect(
+          "A changed shader is compiled and checked by Korvessan's tools; send it through korvessan_edit.");
     effect.source = measured->source;
   }
   if (op.params) effect.params = checkedParams(effect.name, *op.params, effect.params, effect.source);

@@ -20,11 +20,11 @@ namespace korvessan {
 
 namespace {
 
-[[noreturn]] void refuse(std::string message) {
+[[noreturn]] void refuseCutaway(std::string message) {
   throw KorvessanError("bad_argument", std::move(message));
 }
 
-SecondsSpan spanOf(const Clip& c) {
+SecondsSpan cutawaySpanOf(const Clip& c) {
   return {c.start.seconds(), c.end().seconds()};
 }
 
@@ -35,7 +35,7 @@ MediaTime half(const MediaTime& t) {
   return MediaTime::fromSeconds(t.seconds() / 2);
 }
 
-const ClipEffect* firstNamed(const Clip& clip, std::string_view name) {
+const ClipEffect* firstEffectNamed(const Clip& clip, std::string_view name) {
   if (!clip.effects) return nullptr;
   for (const ClipEffect& e : *clip.effects)
     if (e.name == name) return &e;
@@ -53,7 +53,7 @@ std::optional<EditWork::Corners> EditWork::checkedCorners(const std::optional<Co
       if (!std::isfinite(v) || v < -1 || v > 2) good = false;
   }
   if (!good)
-    refuse(
+    refuseCutaway(
         "corners is four [x, y] points, fractions of the frame from its top left: top left, top right, bottom "
         "right, bottom left.");
   return corners;
@@ -71,7 +71,7 @@ std::map<std::string, JSONValue> EditWork::pinParams(const Corners& corners) {
 
 Outcome EditWork::cutaway(const EditOperation& op) {
   const MediaAsset take = asset(op.assetID, "assetID");
-  if (take.video.empty()) refuse(take.name + " has no picture to cut away to.");
+  if (take.video.empty()) refuseCutaway(take.name + " has no picture to cut away to.");
 
   std::optional<MediaRange> fixed;
   MediaTime length;
@@ -80,7 +80,7 @@ Outcome EditWork::cutaway(const EditOperation& op) {
     length = fixed->duration;
   } else {
     if (!op.seconds || !(*op.seconds > 0))
-      refuse(
+      refuseCutaway(
           "Without sourceRange, seconds says how long the cutaway runs; it plays the same moment from a take in "
           "sync with V1.");
     length = snap(MediaTime::fromSeconds(*op.seconds));
@@ -96,7 +96,7 @@ Outcome EditWork::cutaway(const EditOperation& op) {
     start = snap(cut - half(length));
     if (start < MediaTime::zero) start = MediaTime::zero;
   } else {
-    if (!op.at) refuse("at, or cover with an edit point, says where the cutaway goes.");
+    if (!op.at) refuseCutaway("at, or cover with an edit point, says where the cutaway goes.");
     start = snap(*op.at);
   }
 
@@ -109,7 +109,7 @@ Outcome EditWork::cutaway(const EditOperation& op) {
   Outcome out;
   out.summary = "Cut away to " + label(clip) + " at " + tc(start);
   if (op.cover) out.summary += ", over the jump cut";
-  out.changes.push_back(LocalChange{spanOf(clip), spanOf(clip), {clip.trackName()}});
+  out.changes.push_back(LocalChange{cutawaySpanOf(clip), cutawaySpanOf(clip), {clip.trackName()}});
   out.clipIDs.push_back(clip.id);
   clips().push_back(std::move(clip));
   return out;
@@ -118,11 +118,12 @@ Outcome EditWork::cutaway(const EditOperation& op) {
 Outcome EditWork::pin(const EditOperation& op) {
   const size_t i = clipIndex(op.clipID, "clipID");
   const Clip& clip = clips()[i];
-  if (clip.kind != ClipKind::video || clip.layer < 1) refuse("pin puts a clip on V2 or above into the shot under it.");
-  if (op.follow && *op.follow != "screen") refuse("follow is screen.");
+  if (clip.kind != ClipKind::video || clip.layer < 1)
+    refuseCutaway("pin puts a clip on V2 or above into the shot under it.");
+  if (op.follow && *op.follow != "screen") refuseCutaway("follow is screen.");
   const std::optional<Corners> corners = checkedCorners(op.corners);
 
-  const ClipEffect* existing = firstNamed(clip, "pin");
+  const ClipEffect* existing = firstEffectNamed(clip, "pin");
   ClipEffect effect = existing ? *existing : ClipEffect(newID("fx"), "pin", {}, std::nullopt, std::nullopt);
   const std::optional<ResolvedValues>& measured = op.resolved;
   if (measured && measured->keys && !measured->keys->empty()) {
@@ -132,7 +133,7 @@ Outcome EditWork::pin(const EditOperation& op) {
     effect.params = checkedParams("pin", pinParams(*corners), ParamMap{}, std::nullopt);
     effect.keys.reset();
   } else {
-    refuse(
+    refuseCutaway(
         "Without corners, pin finds and follows the screen with Korvessan's tools; send it through "
         "korvessan_edit.");
   }
@@ -147,25 +148,25 @@ Outcome EditWork::pin(const EditOperation& op) {
 
 Outcome EditWork::zoomThrough(const EditOperation& op) {
   const EditPoint point = editPoint(op.editPoint, true);
-  if (!point.left) refuse("zoomThrough needs a shot on each side of the cut.");
+  if (!point.left) refuseCutaway("zoomThrough needs a shot on each side of the cut.");
   const Clip left = clips()[*point.left];
   const Clip right = clips()[point.right];
   if (left.layer != 0 || right.layer != 0 || left.kind != ClipKind::video || right.kind != ClipKind::video ||
       !right.assetID)
-    refuse("zoomThrough works at a cut on V1.");
+    refuseCutaway("zoomThrough works at a cut on V1.");
   const std::optional<ResolvedValues>& measured = op.resolved;
   if (!(measured && measured->keys && !measured->keys->empty() && measured->keys->count("scale") &&
         measured->keys->count("tl.x")))
-    refuse(
+    refuseCutaway(
         "zoomThrough finds the screen and works out the push with Korvessan's tools; send it through "
         "korvessan_edit.");
   const KeyMap& keys = *measured->keys;
 
   const double seconds = op.seconds.value_or(1);
   if (!(seconds >= 0.2 && seconds <= 5 && seconds <= left.duration().seconds() + 0.000001))
-    refuse("seconds is how long the push takes, 0.2\u20135, and no longer than " + label(left) + ".");
-  if (firstNamed(left, "transform"))
-    refuse(label(left) + " already has a transform. Take it off with removeEffect, then zoom through.");
+    refuseCutaway("seconds is how long the push takes, 0.2\u20135, and no longer than " + label(left) + ".");
+  if (firstEffectNamed(left, "transform"))
+    refuseCutaway(label(left) + " already has a transform. Take it off with removeEffect, then zoom through.");
 
   const MediaTime cut = left.end();
   const MediaTime pushStart = snap(cut - MediaTime::fromSeconds(seconds));
@@ -185,7 +186,7 @@ Outcome EditWork::zoomThrough(const EditOperation& op) {
   still.grade = right.grade;
   if (take) still.audioOverrides = mutedStreams(*take);
   std::vector<ClipEffect> effects;
-  if (const ClipEffect* framed = firstNamed(right, "transform"))
+  if (const ClipEffect* framed = firstEffectNamed(right, "transform"))
     if (auto crop = framed->params.find("crop"); crop != framed->params.end())
       effects.emplace_back(newID("fx"), "transform", ParamMap{{"crop", crop->second}}, std::nullopt, std::nullopt);
   KeyMap screen;

@@ -17,7 +17,7 @@ namespace korvessan {
 
 namespace {
 
-[[noreturn]] void refuse(std::string message) {
+[[noreturn]] void refuseFade(std::string message) {
   throw KorvessanError("bad_argument", std::move(message));
 }
 
@@ -34,8 +34,8 @@ std::string soundTrack(int64_t layer) {
 Outcome EditWork::fade(const EditOperation& op) {
   const size_t index = clipIndex(op.clipID, "clipID");
   const Clip named = clips()[index];
-  if (!hasSound(named, assetOf(named))) refuse(named.id + " has no sound to fade.");
-  if (!op.fadeIn && !op.fadeOut) refuse("fade takes in and/or out, in frames.");
+  if (!hasSound(named, assetOf(named))) refuseFade(named.id + " has no sound to fade.");
+  if (!op.fadeIn && !op.fadeOut) refuseFade("fade takes in and/or out, in frames.");
 
   const double half = frame() / 2;
   std::vector<size_t> ins;
@@ -56,14 +56,12 @@ Outcome EditWork::fade(const EditOperation& op) {
     for (const std::optional<int64_t>& given : {op.fadeIn, op.fadeOut}) {
       if (!given) continue;
       if (!(*given >= 0 && static_cast<double>(*given) <= frames))
-        refuse("Fades are 0 to " + fmt::format("{:.0f}", frames) + " frames for " +
-               (i == index ? std::string("this clip") : label(c)) + ".");
+        refuseFade("Fades are 0 to " + fmt::format("{:.0f}", frames) + " frames for " +
+                   (i == index ? std::string("this clip") : label(c)) + ".");
     }
   }
 
-  auto seconds = [&](int64_t n) {
-    return n == 0 ? std::nullopt : std::optional<double>(secs(static_cast<double>(n)));
-  };
+  auto seconds = [&](int64_t n) { return n == 0 ? std::nullopt : std::optional<double>(secs(static_cast<double>(n))); };
   for (size_t i : ins) clips()[i].fadeIn = seconds(*op.fadeIn);
   for (size_t i : outs) clips()[i].fadeOut = seconds(*op.fadeOut);
 
@@ -75,7 +73,8 @@ Outcome EditWork::fade(const EditOperation& op) {
     summary += name ? *name : label(named);
   }
   if (op.fadeIn) summary += " in over " + std::to_string(*op.fadeIn) + " frames";
-  if (op.fadeOut) summary += std::string(op.fadeIn ? " and" : "") + " out over " + std::to_string(*op.fadeOut) + " frames";
+  if (op.fadeOut)
+    summary += std::string(op.fadeIn ? " and" : "") + " out over " + std::to_string(*op.fadeOut) + " frames";
   return change(std::move(summary), clips()[index], false);
 }
 
@@ -83,14 +82,14 @@ Outcome EditWork::duck(const EditOperation& op) {
   const Track track = parseTrack(op.track ? *op.track : std::string());
   const Track under = parseTrack(op.under ? *op.under : std::string("A1"));
   if (!track.audio || !under.audio || track == under)
-    refuse("track is the sound to duck (usually A2) and under is the dialogue (usually A1).");
+    refuseFade("track is the sound to duck (usually A2) and under is the dialogue (usually A1).");
   if (!op.dB || *op.dB == 0 || !std::isfinite(*op.dB) || std::fabs(*op.dB) > 60)
-    refuse("dB is how far down to go, like \u22126.");
+    refuseFade("dB is how far down to go, like \u22126.");
   const double depth = -std::fabs(*op.dB);
   const double attack = op.attack.value_or(0.25);
   const double release = op.release.value_or(0.5);
   if (!(attack >= 0 && attack <= 10) || !(release >= 0 && release <= 10))
-    refuse("attack and release are 0\u201310 seconds.");
+    refuseFade("attack and release are 0\u201310 seconds.");
 
   const std::string underName = soundTrack(under.layer);
   const std::vector<TimelineWord> words = trackWords(under);
@@ -128,7 +127,7 @@ Outcome EditWork::duck(const EditOperation& op) {
       chosen.insert(i);
   }
   const std::string trackName = soundTrack(track.layer);
-  if (chosen.empty()) refuse(trackName + " has no sound to duck.");
+  if (chosen.empty()) refuseFade(trackName + " has no sound to duck.");
 
   bool reached = false;
   std::set<std::string> names{trackName};
@@ -179,7 +178,8 @@ Outcome EditWork::duck(const EditOperation& op) {
 
 Outcome EditWork::audio(const EditOperation& op) {
   const std::optional<JSONValue>& patch = op.resolved ? op.resolved->audioChanges : std::nullopt;
-  if (!op.audioTrackID || (!op.audio && !patch)) refuse("audio takes audioTrackID and audio, the settings to change.");
+  if (!op.audioTrackID || (!op.audio && !patch))
+    refuseFade("audio takes audioTrackID and audio, the settings to change.");
 
   auto settled = [&](const AudioSettings& current) -> AudioSettings {
     if (!patch) return *op.audio;
@@ -188,7 +188,7 @@ Outcome EditWork::audio(const EditOperation& op) {
     try {
       return decode<AudioSettings>(*merged);
     } catch (const KorvessanError&) {
-      refuse("audio settings: {muted, gainDB, fadeIn, fadeOut, effects}, naming only what changes.");
+      refuseFade("audio settings: {muted, gainDB, fadeIn, fadeOut, effects}, naming only what changes.");
     }
   };
   const std::string streamKey = std::to_string(*op.audioTrackID);
@@ -198,7 +198,7 @@ Outcome EditWork::audio(const EditOperation& op) {
     const MediaAsset& asset = this->asset(clips()[index].assetID, "assetID");
     auto stream = std::find_if(asset.audio.begin(), asset.audio.end(),
                                [&](const AudioStream& s) { return s.id == *op.audioTrackID; });
-    if (stream == asset.audio.end()) refuse("The clip does not have that audio track.");
+    if (stream == asset.audio.end()) refuseFade("The clip does not have that audio track.");
     Clip& clip = clips()[index];
     auto it = clip.audioOverrides.find(streamKey);
     AudioSettings next = settled(it != clip.audioOverrides.end() ? it->second : stream->settings);
@@ -220,7 +220,7 @@ Outcome EditWork::audio(const EditOperation& op) {
         stream = &s;
         break;
       }
-  if (!stream) refuse("Audio track not found.");
+  if (!stream) refuseFade("Audio track not found.");
   stream->settings = settled(stream->settings);
 
   Outcome out;

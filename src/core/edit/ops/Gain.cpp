@@ -14,11 +14,11 @@ namespace korvessan {
 
 namespace {
 
-[[noreturn]] void refuse(std::string message) {
+[[noreturn]] void refuseGain(std::string message) {
   throw KorvessanError("bad_argument", std::move(message));
 }
 
-bool within(double v, double lo, double hi) {
+bool gainWithin(double v, double lo, double hi) {
   return v >= lo && v <= hi;  // false for NaN
 }
 
@@ -31,8 +31,8 @@ std::optional<double> storedGain(double dB) {
 
 Outcome EditWork::gain(const EditOperation& op) {
   std::optional<std::string> name = op.targetName();
-  if (!name) refuse("target is a clip id or a sound track (A2).");
-  if (!op.dB || !within(*op.dB, -96, 24)) refuse("dB is \u221296 to 24.");
+  if (!name) refuseGain("target is a clip id or a sound track (A2).");
+  if (!op.dB || !gainWithin(*op.dB, -96, 24)) refuseGain("dB is \u221296 to 24.");
   const double dB = *op.dB;
 
   std::optional<std::vector<Keyframe>> keys;
@@ -44,8 +44,8 @@ Outcome EditWork::gain(const EditOperation& op) {
   }
   if (keys)
     for (const Keyframe& k : *keys)
-      if (!std::isfinite(k.t) || !within(k.v, -96, 24))
-        refuse("Gain keys are {t, v}: t in cut seconds, v in dB from \u221296 to 24.");
+      if (!std::isfinite(k.t) || !gainWithin(k.v, -96, 24))
+        refuseGain("Gain keys are {t, v}: t in cut seconds, v in dB from \u221296 to 24.");
   // An empty list takes the keys away.
   auto stored = [](std::vector<Keyframe> list) {
     return list.empty() ? std::nullopt : std::optional<std::vector<Keyframe>>(std::move(list));
@@ -66,7 +66,7 @@ Outcome EditWork::gain(const EditOperation& op) {
     } catch (const KorvessanError&) {
       throw noTarget(*name);
     }
-    if (!track.audio) refuse("Gain goes on a clip with sound or an A track.");
+    if (!track.audio) refuseGain("Gain goes on a clip with sound or an A track.");
     std::string trackName = "A" + std::to_string(track.layer + 1);
     Sequence& seq = sequence();
     TrackSettings settings = seq.track(trackName);
@@ -82,7 +82,7 @@ Outcome EditWork::gain(const EditOperation& op) {
 
   const Clip named = clips()[*index];
   const MediaAsset* asset = named.hold ? nullptr : assetOf(named);
-  if (!asset || asset->audio.empty()) refuse(named.id + " has no sound.");
+  if (!asset || asset->audio.empty()) refuseGain(named.id + " has no sound.");
 
   std::vector<size_t> group;
   for (size_t i : withSong(*index))
@@ -97,9 +97,9 @@ Outcome EditWork::gain(const EditOperation& op) {
   }
 
   std::optional<std::string> songName = song(named);
-  std::string text = group.size() < 2 && !songName
-                         ? label(named) + "\u2019s sound"
-                         : (songName ? *songName : label(named)) + "\u2019s " + (asset->part ? *asset->part : named.name);
+  std::string text = group.size() < 2 && !songName ? label(named) + "\u2019s sound"
+                                                   : (songName ? *songName : label(named)) + "\u2019s " +
+                                                         (asset->part ? *asset->part : named.name);
   out.summary = "Set " + text + " to " + dbText(dB);
   const bool sound = named.kind == ClipKind::audio;
   for (size_t i : group) {
@@ -112,19 +112,20 @@ Outcome EditWork::gain(const EditOperation& op) {
 
 Outcome EditWork::loudness(const EditOperation& op) {
   if (!op.resolved || !op.resolved->loudness || !op.lufs || !op.truePeak)
-    refuse("loudness is measured by Korvessan\u2019s tools; send it through korvessan_edit.");
+    refuseGain("loudness is measured by Korvessan\u2019s tools; send it through korvessan_edit.");
   const double lufs = *op.lufs;
   const double ceiling = *op.truePeak;
-  if (!within(lufs, -40, -5) || !within(ceiling, -9, 0)) refuse("lufs is \u221240 to \u22125 and truePeak \u22129 to 0.");
+  if (!gainWithin(lufs, -40, -5) || !gainWithin(ceiling, -9, 0))
+    refuseGain("lufs is \u221240 to \u22125 and truePeak \u22129 to 0.");
   const MixLoudness& measured = *op.resolved->loudness;
-  if (!measured.integratedLUFS) refuse("There\u2019s no sound to bring to a loudness: the cut is silent.");
+  if (!measured.integratedLUFS) refuseGain("There\u2019s no sound to bring to a loudness: the cut is silent.");
   const double integrated = *measured.integratedLUFS;
 
   const double delta = std::min(lufs - integrated, ceiling - measured.truePeakDBTP);
   const double g = std::round((measured.mixGainDB + delta) * 100) / 100;
-  if (!within(g, -40, 24))
-    refuse("Reaching " + LoudnessCheck::lufsText(lufs) + " needs the mix " + LoudnessCheck::dBText(g) +
-           ", past what Korvessan will set (\u221240 to +24 dB).");
+  if (!gainWithin(g, -40, 24))
+    refuseGain("Reaching " + LoudnessCheck::lufsText(lufs) + " needs the mix " + LoudnessCheck::dBText(g) +
+               ", past what Korvessan will set (\u221240 to +24 dB).");
 
   Sequence& seq = sequence();
   seq.mixGainDB = std::fabs(g) < 0.005 ? std::nullopt : std::optional<double>(g);

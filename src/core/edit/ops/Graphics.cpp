@@ -16,11 +16,11 @@ namespace korvessan {
 
 namespace {
 
-[[noreturn]] void refuse(std::string message) {
+[[noreturn]] void refuseGraphic(std::string message) {
   throw KorvessanError("bad_argument", std::move(message));
 }
 
-SecondsSpan spanOf(const Clip& c) {
+SecondsSpan graphicSpanOf(const Clip& c) {
   return {c.start.seconds(), c.end().seconds()};
 }
 
@@ -32,7 +32,7 @@ bool ofFamily(const std::string& graphic, bool captions) {
 }  // namespace
 
 Outcome EditWork::placeGraphic(const EditOperation& op) {
-  if (!op.graphic || op.graphic->empty()) refuse("graphic names a checked graphic.");
+  if (!op.graphic || op.graphic->empty()) refuseGraphic("graphic names a checked graphic.");
   const std::string& name = *op.graphic;
 
   const MediaAsset* asset = nullptr;
@@ -54,21 +54,21 @@ Outcome EditWork::placeGraphic(const EditOperation& op) {
     throw KorvessanError("missing_media",
                          "There's no checked graphic \u201c" + name + "\u201d. Run korvessan_graphic on it first.");
 
-  if (!op.at) refuse("at is where the graphic starts, in cut seconds.");
+  if (!op.at) refuseGraphic("at is where the graphic starts, in cut seconds.");
   const MediaTime start = snap(*op.at);
 
   const std::string rendered =
       "\u201c" + name + "\u201d is rendered for " + fmt::format("{:.2f}", asset->duration.seconds()) + " s.";
   MediaTime length = op.seconds ? MediaTime::fromSeconds(*op.seconds) : asset->duration;
-  if (!length.isValid() || !(length > MediaTime::zero)) refuse(rendered);
+  if (!length.isValid() || !(length > MediaTime::zero)) refuseGraphic(rendered);
   if (asset->isImage) {
     length = snap(length);
   } else {
-    if (!(length.seconds() <= asset->duration.seconds() + frame())) refuse(rendered);
+    if (!(length.seconds() <= asset->duration.seconds() + frame())) refuseGraphic(rendered);
     length = std::min(snap(length), snapDown(asset->duration));
   }
   // A length that snaps to nothing would place an empty clip.
-  if (!(length > MediaTime::zero)) refuse(rendered);
+  if (!(length > MediaTime::zero)) refuseGraphic(rendered);
 
   const int64_t layer = firstFree(false, 1, MediaRange(start, length));
   Clip clip(newID("clip"), asset->id, name, ClipKind::video, layer, start, MediaRange(MediaTime::zero, length), 1);
@@ -77,7 +77,7 @@ Outcome EditWork::placeGraphic(const EditOperation& op) {
 
   Outcome out;
   out.summary = "Placed the graphic \u201c" + name + "\u201d at " + tc(start) + "\u2013" + tc(clip.end());
-  out.changes.push_back(LocalChange{spanOf(clip), spanOf(clip), {clip.trackName()}});
+  out.changes.push_back(LocalChange{graphicSpanOf(clip), graphicSpanOf(clip), {clip.trackName()}});
   out.clipIDs.push_back(clip.id);
   clips().push_back(std::move(clip));
   return out;
@@ -85,11 +85,11 @@ Outcome EditWork::placeGraphic(const EditOperation& op) {
 
 Outcome EditWork::placeMade(const EditOperation& op) {
   const MediaAsset asset = this->asset(op.madeID ? op.madeID : op.assetID, "madeID");
-  if (!op.track) refuse("track is where the made clip goes: V2, A2\u2026");
+  if (!op.track) refuseGraphic("track is where the made clip goes: V2, A2\u2026");
   const Track track = parseTrack(op.track);
-  if (track.audio && asset.audio.empty()) refuse(asset.name + " has no sound.");
-  if (!track.audio && asset.video.empty()) refuse(asset.name + " has no picture.");
-  if (!op.at) refuse("at is where it starts, in cut seconds.");
+  if (track.audio && asset.audio.empty()) refuseGraphic(asset.name + " has no sound.");
+  if (!track.audio && asset.video.empty()) refuseGraphic(asset.name + " has no picture.");
+  if (!op.at) refuseGraphic("at is where it starts, in cut seconds.");
   const MediaRange source = sourceRange(op.sourceRange, asset);
   const MediaTime start = snap(*op.at);
 
@@ -107,7 +107,7 @@ Outcome EditWork::placeMade(const EditOperation& op) {
 
   Outcome out;
   out.summary = "Placed " + asset.name + " (made) on " + *op.track + " at " + tc(start);
-  out.changes.push_back(LocalChange{spanOf(clip), spanOf(clip), {*op.track}});
+  out.changes.push_back(LocalChange{graphicSpanOf(clip), graphicSpanOf(clip), {*op.track}});
   out.clipIDs.push_back(clip.id);
   clips().push_back(std::move(clip));
   return out;
@@ -115,7 +115,7 @@ Outcome EditWork::placeMade(const EditOperation& op) {
 
 Outcome EditWork::placeMadeGraphics(const EditOperation& op) {
   if (!op.resolved || !op.resolved->placed)
-    refuse(op.type + " is laid out and checked by Korvessan\u2019s tools; send it through korvessan_edit.");
+    refuseGraphic(op.type + " is laid out and checked by Korvessan\u2019s tools; send it through korvessan_edit.");
   const bool captions = op.type == "captions";
   const std::vector<PlacedGraphic> placed = *op.resolved->placed;
 
@@ -141,7 +141,7 @@ Outcome EditWork::placeMadeGraphics(const EditOperation& op) {
       }
     }
     if (takenOut) {
-      SecondsSpan span = spanOf(c);
+      SecondsSpan span = graphicSpanOf(c);
       out.changes.push_back(LocalChange{span, span, {c.trackName()}});
     } else {
       kept.push_back(std::move(c));

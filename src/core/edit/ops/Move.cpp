@@ -13,11 +13,11 @@ namespace korvessan {
 
 namespace {
 
-[[noreturn]] void refuse(std::string message) {
+[[noreturn]] void refuseMove(std::string message) {
   throw KorvessanError("bad_argument", std::move(message));
 }
 
-std::optional<std::string> stringMember(const JSONValue& to, const char* key) {
+std::optional<std::string> optionalStringMember(const JSONValue& to, const char* key) {
   auto it = to.find(key);
   if (it == to.end() || !it->is_string()) return std::nullopt;
   return it->get<std::string>();
@@ -27,9 +27,9 @@ std::optional<std::string> stringMember(const JSONValue& to, const char* key) {
 // large to count in frames.
 MediaTime atMember(const JSONValue& to) {
   auto it = to.find("at");
-  if (it == to.end() || !it->is_number()) refuse("to is {at}, {before: clip} or {after: clip}.");
+  if (it == to.end() || !it->is_number()) refuseMove("to is {at}, {before: clip} or {after: clip}.");
   double seconds = it->get<double>();
-  if (!std::isfinite(seconds) || std::fabs(seconds) > 1e12) refuse("to.at must be inside the cut.");
+  if (!std::isfinite(seconds) || std::fabs(seconds) > 1e12) refuseMove("to.at must be inside the cut.");
   return MediaTime::fromSeconds(seconds);
 }
 
@@ -43,7 +43,7 @@ Outcome EditWork::move(const EditOperation& op) {
   Outcome out;
 
   if (op.legacy && !op.to) {
-    if (!op.at) refuse("move takes to: {at}, {before: clip} or {after: clip}.");
+    if (!op.at) refuseMove("move takes to: {at}, {before: clip} or {after: clip}.");
     Clip& clip = clips()[index];
     clip.start = *op.at;
     if (op.layer) clip.layer = *op.layer;
@@ -54,11 +54,12 @@ Outcome EditWork::move(const EditOperation& op) {
     return out;
   }
 
-  if (!op.to || !op.to->is_object()) refuse("to is {at}, {before: clip} or {after: clip}.");
+  if (!op.to || !op.to->is_object()) refuseMove("to is {at}, {before: clip} or {after: clip}.");
   const JSONValue& to = *op.to;
-  std::optional<std::string> before = stringMember(to, "before");
-  std::optional<std::string> after = before ? std::nullopt : stringMember(to, "after");
-  if ((before && *before == original.id) || (after && *after == original.id)) refuse("A clip can't move next to itself.");
+  std::optional<std::string> before = optionalStringMember(to, "before");
+  std::optional<std::string> after = before ? std::nullopt : optionalStringMember(to, "after");
+  if ((before && *before == original.id) || (after && *after == original.id))
+    refuseMove("A clip can't move next to itself.");
 
   if (original.layer != 0) {
     MediaTime wanted;
@@ -69,20 +70,20 @@ Outcome EditWork::move(const EditOperation& op) {
     } else {
       wanted = snap(atMember(to));
     }
-    if (wanted < MediaTime::zero) refuse("That would start " + label(original) + " before the cut does.");
+    if (wanted < MediaTime::zero) refuseMove("That would start " + label(original) + " before the cut does.");
     MediaTime j = snap(wanted);
     std::vector<size_t> moving = withSong(index);
     MediaTime delta = j - s0;
     for (size_t i : moving)
       if (clips()[i].start + delta < MediaTime::zero) {
         std::optional<std::string> name = song(clips()[i]);
-        refuse("That would start " + (name ? *name : label(clips()[i])) + " before the cut does.");
+        refuseMove("That would start " + (name ? *name : label(clips()[i])) + " before the cut does.");
       }
     std::optional<Track> newTrack;
-    if (std::optional<std::string> trackName = stringMember(to, "track")) {
+    if (std::optional<std::string> trackName = optionalStringMember(to, "track")) {
       newTrack = parseTrack(trackName);
       if (newTrack->audio != (original.kind == ClipKind::audio))
-        refuse("Picture stays on V tracks and sound on A tracks.");
+        refuseMove("Picture stays on V tracks and sound on A tracks.");
     }
     std::set<std::string> tracks;
     double lo = 0, hi = 0;
@@ -101,8 +102,7 @@ Outcome EditWork::move(const EditOperation& op) {
     }
     out.summary = "Moved " + songLabel(original, moving.size()) + " to " + tc(j);
     double shift = delta.seconds();
-    out.changes.push_back(
-        LocalChange{{lo, hi}, SecondsSpan{lo + shift, hi + shift}, {tracks.begin(), tracks.end()}});
+    out.changes.push_back(LocalChange{{lo, hi}, SecondsSpan{lo + shift, hi + shift}, {tracks.begin(), tracks.end()}});
     return out;
   }
 
@@ -128,7 +128,7 @@ Outcome EditWork::move(const EditOperation& op) {
       landing = s0;
     landing = snap(landing);
   }
-  if (landing < MediaTime::zero || sequence().duration() < landing) refuse("to.at must be inside the cut.");
+  if (landing < MediaTime::zero || sequence().duration() < landing) refuseMove("to.at must be inside the cut.");
   Splice out2 = insertGap(landing, length);
   for (Clip& c : lifted) {
     c.start = landing + c.start;

@@ -18,7 +18,7 @@ namespace korvessan {
 
 namespace {
 
-[[noreturn]] void refuse(std::string message) {
+[[noreturn]] void refuseMusic(std::string message) {
   throw KorvessanError("bad_argument", std::move(message));
 }
 
@@ -26,13 +26,13 @@ std::string seconds1(double s) {
   return fmt::format("{:.1f}", s);
 }
 
-std::string joined(const std::vector<std::string>& items, const std::string& glue) {
+std::string joinedWith(const std::vector<std::string>& items, const std::string& glue) {
   std::string out;
   for (size_t i = 0; i < items.size(); ++i) out += (i ? glue : "") + items[i];
   return out;
 }
 
-std::string withoutExtension(const std::string& name) {
+std::string nameWithoutExtension(const std::string& name) {
   size_t dot = name.rfind('.');
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
@@ -55,12 +55,12 @@ MediaAsset EditWork::part(const std::string& name, const std::string& songName) 
   const std::string wanted = text::lowercased(from == std::string::npos ? "" : name.substr(from, to - from + 1));
   auto same = [&](const std::string& s) { return text::lowercased(s) == wanted; };
   for (const MediaAsset& a : all)
-    if ((a.part && same(*a.part)) || same(a.name) || same(withoutExtension(a.name))) return a;
+    if ((a.part && same(*a.part)) || same(a.name) || same(nameWithoutExtension(a.name))) return a;
   std::vector<std::string> names;
   for (const MediaAsset& a : all)
     if (a.part) names.push_back(*a.part);
-  refuse(songName + " has no part called " + name + "; it has " + joined(names, ", ") +
-         ". korvessan_import with library \"" + songName + "\" brings every part in.");
+  refuseMusic(songName + " has no part called " + name + "; it has " + joinedWith(names, ", ") +
+              ". korvessan_import with library \"" + songName + "\" brings every part in.");
 }
 
 namespace {
@@ -71,7 +71,7 @@ int64_t musicTrack(const EditWork& work, const std::optional<std::string>& track
   int64_t layer = work.firstFree(true, 1, MediaRange(start, end - start));
   if (first && track) {
     Track t = EditWork::parseTrack(track);
-    if (!t.audio) refuse("Music goes on an A track.");
+    if (!t.audio) refuseMusic("Music goes on an A track.");
     layer = t.layer;
   }
   const double s = start.seconds();
@@ -89,8 +89,8 @@ int64_t musicTrack(const EditWork& work, const std::optional<std::string>& track
 
 Outcome EditWork::placeMusic(const EditOperation& op) {
   const MediaAsset asset = this->asset(op.madeID ? op.madeID : op.assetID, "madeID");
-  if (asset.audio.empty()) refuse(asset.name + " has no sound.");
-  if (!op.at) refuse("at is where the music may start, in cut seconds.");
+  if (asset.audio.empty()) refuseMusic(asset.name + " has no sound.");
+  if (!op.at) refuseMusic("at is where the music may start, in cut seconds.");
   MediaTime start = snap(*op.at);
 
   MediaTime end;
@@ -98,21 +98,21 @@ Outcome EditWork::placeMusic(const EditOperation& op) {
   const JSONValue* fit = op.fit ? &*op.fit : nullptr;
   if (fit && fit->is_number()) {
     if (op.endOn)
-      refuse(
+      refuseMusic(
           "fit with a length ends the music by itself; leave endOn out, or send fit: true to fit it from at to "
           "endOn.");
     end = snap(start + MediaTime::fromSeconds(fit->get<double>()));
     what = tc(end);
   } else if (fit && fit->is_string() && fit->get<std::string>() == "cut") {
-    if (op.endOn) refuse("fit \"cut\" ends the music with the picture; leave endOn out.");
+    if (op.endOn) refuseMusic("fit \"cut\" ends the music with the picture; leave endOn out.");
     std::optional<MediaTime> last;
     for (const Clip& c : clips())
       if (c.kind != ClipKind::audio && (!last || *last < c.end())) last = c.end();
-    if (!last) refuse("There\u2019s no picture to fit the music to.");
+    if (!last) refuseMusic("There\u2019s no picture to fit the music to.");
     end = *last;
     what = "the end of the picture at " + tc(end);
   } else {
-    if (!op.endOn) refuse(kEndOn);
+    if (!op.endOn) refuseMusic(kEndOn);
     const JSONValue& e = *op.endOn;
     auto member = [&](const char* key) -> const JSONValue* {
       if (!e.is_object()) return nullptr;
@@ -136,28 +136,29 @@ Outcome EditWork::placeMusic(const EditOperation& op) {
       static const std::vector<SourceTranscript> none;
       std::vector<TimelineWord> words = TranscriptEditing::words(clips(), context ? context->transcripts : none);
       auto word = std::find_if(words.begin(), words.end(), [&](const TimelineWord& x) { return x.id == w; });
-      if (word == words.end()) refuse("There's no word " + w + " in this cut. Read korvessan_transcript for word ids.");
+      if (word == words.end())
+        refuseMusic("There's no word " + w + " in this cut. Read korvessan_transcript for word ids.");
       end = snap(word->range.start);
       what = "\u201c" + word->text + "\u201d at " + tc(end);
     } else {
-      refuse(kEndOn);
+      refuseMusic(kEndOn);
     }
   }
-  if (!(start < end)) refuse("The music has to end after it starts.");
-  if (fit && op.from) refuse("fit plays the song from its start to its own ending; leave from out.");
+  if (!(start < end)) refuseMusic("The music has to end after it starts.");
+  if (fit && op.from) refuseMusic("fit plays the song from its start to its own ending; leave from out.");
 
   std::vector<MediaAsset> playing;
   std::string title = asset.name;
   if (!op.parts) {
     playing.push_back(asset);
   } else {
-    if (!asset.song || asset.song->empty()) refuse(asset.name + " isn\u2019t a song in parts; leave parts out.");
+    if (!asset.song || asset.song->empty()) refuseMusic(asset.name + " isn\u2019t a song in parts; leave parts out.");
     const std::string& songName = *asset.song;
     if (op.parts->empty()) {
       std::vector<std::string> names;
       for (const MediaAsset& a : parts(songName))
         if (a.part) names.push_back(*a.part);
-      refuse("parts names at least one of " + songName + "\u2019s parts: " + joined(names, ", ") + ".");
+      refuseMusic("parts names at least one of " + songName + "\u2019s parts: " + joinedWith(names, ", ") + ".");
     }
     for (const std::string& name : *op.parts) {
       MediaAsset p = part(name, songName);
@@ -168,7 +169,7 @@ Outcome EditWork::placeMusic(const EditOperation& op) {
       std::vector<std::string> names;
       for (const MediaAsset& a : playing)
         if (a.part) names.push_back(*a.part);
-      title = songName + " (" + joined(names, ", ") + ")";
+      title = songName + " (" + joinedWith(names, ", ") + ")";
     } else {
       title = playing.front().name;
     }
@@ -191,13 +192,13 @@ Outcome EditWork::placeMusic(const EditOperation& op) {
     sourceStart = shortest - (end - start);
   } else {
     if (!std::isfinite(*op.from) || *op.from < 0)
-      refuse("from is the moment of the song that plays at at, in the song's seconds.");
+      refuseMusic("from is the moment of the song that plays at at, in the song's seconds.");
     sourceStart = snap(MediaTime::fromSeconds(*op.from));
     MediaTime remaining = shortest - sourceStart;
-    if (!(remaining > MediaTime::zero)) refuse(title + " is only " + seconds1(shortest.seconds()) + " s long.");
+    if (!(remaining > MediaTime::zero)) refuseMusic(title + " is only " + seconds1(shortest.seconds()) + " s long.");
     if (remaining < end - start)
-      refuse("From " + seconds1(*op.from) + " s, " + title + " has " + seconds1(remaining.seconds()) +
-             " s left, so it can play until " + tc(start + snapDown(remaining)) + " at most.");
+      refuseMusic("From " + seconds1(*op.from) + " s, " + title + " has " + seconds1(remaining.seconds()) +
+                  " s left, so it can play until " + tc(start + snapDown(remaining)) + " at most.");
   }
 
   const MediaTime span = end - start;
@@ -210,7 +211,7 @@ Outcome EditWork::placeMusic(const EditOperation& op) {
     tracks.push_back(clip.trackName());
     clips().push_back(std::move(clip));
   }
-  const std::string onTracks = joined(tracks, ", ");
+  const std::string onTracks = joinedWith(tracks, ", ");
   out.summary = op.from ? "Placed " + title + " on " + onTracks + " from " + tc(sourceStart) + " in the song to " + what
                         : "Placed " + title + " on " + onTracks + " to end on " + what;
   SecondsSpan stretch{start.seconds(), end.seconds()};
@@ -220,7 +221,8 @@ Outcome EditWork::placeMusic(const EditOperation& op) {
 
 Outcome EditWork::fitMusic(const EditOperation& op, const std::vector<MediaAsset>& playing, const std::string& title,
                            const MediaTime& start, const MediaTime& end, const std::string& what) {
-  if (!op.resolved || !op.resolved->music) refuse("fit is worked out by korvessan_edit from the song\u2019s bars.");
+  if (!op.resolved || !op.resolved->music)
+    refuseMusic("fit is worked out by korvessan_edit from the song\u2019s bars.");
   MusicMaterial material = *op.resolved->music;
   double shortest = playing.front().duration.seconds();
   for (const MediaAsset& a : playing) shortest = std::min(shortest, a.duration.seconds());
@@ -230,7 +232,7 @@ Outcome EditWork::fitMusic(const EditOperation& op, const std::vector<MediaAsset
 
   const size_t n = plan.pieces.size();
   const std::string unfit = title + " can\u2019t be fitted to " + seconds1(length) + " s by its bars.";
-  if (n == 0) refuse(unfit);
+  if (n == 0) refuseMusic(unfit);
   std::vector<double> p(n + 1);
   p[0] = start.seconds();
   for (size_t k = 0; k < n; ++k) p[k + 1] = p[k] + (plan.pieces[k].end - plan.pieces[k].start);
@@ -243,14 +245,14 @@ Outcome EditWork::fitMusic(const EditOperation& op, const std::vector<MediaAsset
   b[n] = end;
   for (size_t k = 1; k < n; ++k) {
     double frames = std::round(p[k] / (static_cast<double>(rate.denominator) / rate.numerator));
-    if (!std::isfinite(frames) || std::fabs(frames) > 1e15) refuse(unfit);
+    if (!std::isfinite(frames) || std::fabs(frames) > 1e15) refuseMusic(unfit);
     b[k] = MediaTime(static_cast<int64_t>(frames) * rate.denominator, rate.numerator);
   }
   for (size_t k = 0; k < n; ++k) {
-    if (!(plan.pieces[k].start < plan.pieces[k].end)) refuse(unfit);
-    if (!(b[k] < b[k + 1])) refuse(unfit);
+    if (!(plan.pieces[k].start < plan.pieces[k].end)) refuseMusic(unfit);
+    if (!(b[k] < b[k + 1])) refuseMusic(unfit);
   }
-  if (!(std::fabs(p[n] - spoken) < 0.001)) refuse(unfit);
+  if (!(std::fabs(p[n] - spoken) < 0.001)) refuseMusic(unfit);
 
   Outcome out;
   std::vector<std::string> tracks;
@@ -279,9 +281,9 @@ Outcome EditWork::fitMusic(const EditOperation& op, const std::vector<MediaAsset
     tracks.push_back("A" + std::to_string(layer + 1));
   }
 
-  const std::string onTracks = joined(tracks, ", ");
+  const std::string onTracks = joinedWith(tracks, ", ");
   out.summary = "Fitted " + title + " on " + onTracks + " to end on " + what + ": " + plan.said;
-  if (!plan.joins.empty()) out.summary += "; joined " + joined(plan.joins, " and ");
+  if (!plan.joins.empty()) out.summary += "; joined " + joinedWith(plan.joins, " and ");
   SecondsSpan stretch{start.seconds(), end.seconds()};
   out.changes.push_back(LocalChange{stretch, stretch, tracks});
   out.warnings = plan.warnings;

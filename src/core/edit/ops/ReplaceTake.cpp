@@ -14,7 +14,7 @@ namespace korvessan {
 
 namespace {
 
-[[noreturn]] void refuse(std::string message) {
+[[noreturn]] void refuseReplace(std::string message) {
   throw KorvessanError("bad_argument", std::move(message));
 }
 
@@ -37,11 +37,11 @@ Outcome EditWork::replaceTake(const EditOperation& op) {
   size_t i = clipIndex(op.clipID, "clipID");
   const Clip clip = clips()[i];
   const MediaAsset* oldTake = clip.hold || clip.kind == ClipKind::title ? nullptr : assetOf(clip);
-  if (!oldTake) refuse("replaceTake swaps the footage of a clip.");
+  if (!oldTake) refuseReplace("replaceTake swaps the footage of a clip.");
   const MediaAsset& take = asset(op.withAssetID, "withAssetID");
-  if (clip.kind != ClipKind::audio && take.video.empty()) refuse(take.name + " has no picture.");
+  if (clip.kind != ClipKind::audio && take.video.empty()) refuseReplace(take.name + " has no picture.");
   const std::string align = op.alignOn.value_or("words");
-  if (align != "words" && align != "head" && align != "tail") refuse("alignOn is words, head or tail.");
+  if (align != "words" && align != "head" && align != "tail") refuseReplace("alignOn is words, head or tail.");
 
   const MediaTime oldStart = clip.sourceRange.start;
   const MediaTime oldDur = clip.sourceRange.duration;
@@ -61,8 +61,7 @@ Outcome EditWork::replaceTake(const EditOperation& op) {
     const MediaTime oldEnd = oldStart + oldDur;
     MediaTime end = oldEnd;
     if (!take.isImage)
-      end = later(earlier(take.duration, oldDur),
-                  earlier(take.duration - (oldTake->duration - oldEnd), take.duration));
+      end = later(earlier(take.duration, oldDur), earlier(take.duration - (oldTake->duration - oldEnd), take.duration));
     start = later(end - oldDur, zero);
     length = end - start;
   } else {
@@ -74,8 +73,8 @@ Outcome EditWork::replaceTake(const EditOperation& op) {
       if (oldStart <= mid && mid < oldStart + oldDur) line.push_back(std::move(w));
     }
     if (line.empty())
-      throw KorvessanError("no_words", label(clip) +
-                                           " has no transcript to line up. Transcribe it, or align on head or tail.");
+      throw KorvessanError("no_words",
+                           label(clip) + " has no transcript to line up. Transcribe it, or align on head or tail.");
     std::vector<TranscriptWord> fresh = TranscriptEditing::sourceWords(take.id, transcripts);
     if (fresh.empty())
       throw KorvessanError("no_words", take.name + " has no transcript. Transcribe it, or align on head or tail.");
@@ -86,7 +85,7 @@ Outcome EditWork::replaceTake(const EditOperation& op) {
     auto pairs = TranscriptEditing::align(lineTexts, freshTexts);
     size_t d = pairs.size();
     size_t n = line.size();
-    if (d == 0 || (n != 1 && d < n / 2)) refuse(take.name + " doesn't have this line.");
+    if (d == 0 || (n != 1 && d < n / 2)) refuseReplace(take.name + " doesn't have this line.");
     if (d < n)
       warnings.push_back(take.name + " reads it differently: " + std::to_string(d) + " of " + std::to_string(n) +
                          " words match.");
@@ -95,15 +94,15 @@ Outcome EditWork::replaceTake(const EditOperation& op) {
     MediaTime lead = line[a].range.start - oldStart;
     MediaTime s0 = fresh[b].range.start - lead;
     if (s0.seconds() < -frame() / 2)
-      refuse(take.name + " starts only " + fmt::format("{:.2f}", fresh[b].range.start.seconds()) +
-             " s before the line; there isn't enough take before it.");
+      refuseReplace(take.name + " starts only " + fmt::format("{:.2f}", fresh[b].range.start.seconds()) +
+                    " s before the line; there isn't enough take before it.");
     MediaTime tail = oldStart + oldDur - line[c].range.end();
     MediaTime end = earlier(take.duration, fresh[e].range.end() + later(tail, zero));
     start = later(s0, zero);
     length = snap(end - start);
     if (take.duration < start + length) length = snapDown(take.duration - start);
   }
-  if (!MediaRange(start, length).isValid()) refuse(take.name + " is too short to use here.");
+  if (!MediaRange(start, length).isValid()) refuseReplace(take.name + " is too short to use here.");
 
   const double moved = (start - oldStart).seconds();
   Clip swapped = clip;
@@ -142,10 +141,10 @@ Outcome EditWork::replaceTake(const EditOperation& op) {
 
   out.summary = "Used " + label(swapped) + "\u2019s reading for " + label(clip);
   bool withSound = swapped.kind == ClipKind::video && swapped.layer == 0 && !swapped.hold && !take.audio.empty();
-  out.changes.push_back(LocalChange{{clip.start.seconds(), oldEnd.seconds()},
-                                    SecondsSpan{clip.start.seconds(), newEnd.seconds()},
-                                    withSound ? std::vector<std::string>{"A1", "V1"}
-                                              : std::vector<std::string>{swapped.trackName()}});
+  out.changes.push_back(
+      LocalChange{{clip.start.seconds(), oldEnd.seconds()},
+                  SecondsSpan{clip.start.seconds(), newEnd.seconds()},
+                  withSound ? std::vector<std::string>{"A1", "V1"} : std::vector<std::string>{swapped.trackName()}});
   out.warnings = std::move(warnings);
   return out;
 }

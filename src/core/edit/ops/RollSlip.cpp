@@ -11,9 +11,9 @@ namespace korvessan {
 
 namespace {
 
-constexpr double kEps = 0.000000001;
+constexpr double kRollSlipEps = 0.000000001;
 
-[[noreturn]] void refuse(std::string message) {
+[[noreturn]] void refuseRollSlip(std::string message) {
   throw KorvessanError("bad_argument", std::move(message));
 }
 
@@ -21,7 +21,7 @@ constexpr double kEps = 0.000000001;
 
 Outcome EditWork::roll(const EditOperation& op) {
   EditPoint point = editPoint(op.editPoint, true);
-  if (!op.frames || *op.frames == 0) refuse("frames moves the cut: positive later, negative earlier.");
+  if (!op.frames || *op.frames == 0) refuseRollSlip("frames moves the cut: positive later, negative earlier.");
   bool later = *op.frames > 0;
   MediaTime amount = frameAmount(*op.frames);
   double m = amount.seconds();
@@ -29,22 +29,26 @@ Outcome EditWork::roll(const EditOperation& op) {
   const Clip right = clips()[point.right];
   if (later) {
     double room = handleAfter(left);
-    if (!(room + 0.000001 >= m)) refuse(label(left) + " has only " + framesText(room) + " after its out point.");
+    if (!(room + 0.000001 >= m))
+      refuseRollSlip(label(left) + " has only " + framesText(room) + " after its out point.");
     double length = right.duration().seconds();
-    if (!(frame() - kEps <= length - m)) refuse(label(right) + " is only " + framesText(length) + " long.");
+    if (!(frame() - kRollSlipEps <= length - m))
+      refuseRollSlip(label(right) + " is only " + framesText(length) + " long.");
   } else {
     double room = handleBefore(right);
-    if (!(room + 0.000001 >= m)) refuse(label(right) + " has only " + framesText(room) + " before its in point.");
+    if (!(room + 0.000001 >= m))
+      refuseRollSlip(label(right) + " has only " + framesText(room) + " before its in point.");
     double length = left.duration().seconds();
-    if (!(frame() - kEps <= length - m)) refuse(label(left) + " is only " + framesText(length) + " long.");
+    if (!(frame() - kRollSlipEps <= length - m))
+      refuseRollSlip(label(left) + " is only " + framesText(length) + " long.");
   }
 
   Clip& l = clips()[*point.left];
   if (l.hold)
     l.hold = later ? *l.hold + amount : *l.hold - amount;
   else
-    l.sourceRange.duration = later ? l.sourceRange.duration + amount.scaled(l.speed)
-                                   : l.sourceRange.duration - amount.scaled(l.speed);
+    l.sourceRange.duration =
+        later ? l.sourceRange.duration + amount.scaled(l.speed) : l.sourceRange.duration - amount.scaled(l.speed);
   Clip& r = clips()[point.right];
   r.start = later ? r.start + amount : r.start - amount;
   if (r.hold) {
@@ -68,7 +72,7 @@ Outcome EditWork::roll(const EditOperation& op) {
 Outcome EditWork::slip(const EditOperation& op) {
   size_t index = clipIndex(op.clipID, "clipID");
   const Clip original = clips()[index];
-  if (!op.frames || *op.frames == 0) refuse("frames slips the take: positive shows later footage.");
+  if (!op.frames || *op.frames == 0) refuseRollSlip("frames slips the take: positive shows later footage.");
   bool later = *op.frames > 0;
   MediaTime amount = frameAmount(*op.frames);
   double q = amount.seconds();
@@ -80,10 +84,10 @@ Outcome EditWork::slip(const EditOperation& op) {
     if (later) {
       double room = (a->duration - c.sourceRange.end()).seconds() / c.speed;
       if (!(room >= q - 0.000001))
-        refuse(label(c) + " has only " + framesText(handleAfter(c)) + " after its out point.");
+        refuseRollSlip(label(c) + " has only " + framesText(handleAfter(c)) + " after its out point.");
     } else {
       double room = c.sourceRange.start.seconds() / c.speed;
-      if (!(room >= q - 0.000001)) refuse(label(c) + " has only " + framesText(room) + " before its in point.");
+      if (!(room >= q - 0.000001)) refuseRollSlip(label(c) + " has only " + framesText(room) + " before its in point.");
     }
   }
   std::set<std::string> tracks;
@@ -104,7 +108,8 @@ Outcome EditWork::slip(const EditOperation& op) {
   if (slipping.size() > 1) {
     Outcome out;
     std::optional<std::string> name = song(original);
-    out.summary = "Slipped " + (name ? *name : label(original)) + " " + framesText(q) + " " + direction + " in the song";
+    out.summary =
+        "Slipped " + (name ? *name : label(original)) + " " + framesText(q) + " " + direction + " in the song";
     out.changes.push_back(LocalChange{{lo, hi}, SecondsSpan{lo, hi}, {tracks.begin(), tracks.end()}});
     return out;
   }

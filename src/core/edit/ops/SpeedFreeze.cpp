@@ -14,9 +14,9 @@ namespace korvessan {
 
 namespace {
 
-constexpr double kEps = 0.000000001;
+constexpr double kSpeedEps = 0.000000001;
 
-[[noreturn]] void refuse(std::string message) {
+[[noreturn]] void refuseSpeed(std::string message) {
   throw KorvessanError("bad_argument", std::move(message));
 }
 
@@ -35,11 +35,12 @@ MediaTime fineFrame(const FrameRate& rate) {
 
 Outcome EditWork::speed(const EditOperation& op) {
   size_t i = clipIndex(op.clipID, "clipID");
-  if (clips()[i].hold) refuse("A freeze has no speed.");
+  if (clips()[i].hold) refuseSpeed("A freeze has no speed.");
   if (std::optional<std::string> name = song(clips()[i]))
-    refuse(*name + " plays at its own speed, so its parts stay in time.");
+    refuseSpeed(*name + " plays at its own speed, so its parts stay in time.");
   std::optional<double> asked = op.rate ? op.rate : op.speed;
-  if (!asked || !std::isfinite(*asked) || *asked < 0.1 || *asked > 8) refuse("rate is 0.1 to 8; 2 plays twice as fast.");
+  if (!asked || !std::isfinite(*asked) || *asked < 0.1 || *asked > 8)
+    refuseSpeed("rate is 0.1 to 8; 2 plays twice as fast.");
   const double r = *asked;
 
   const Clip before = clips()[i];
@@ -58,8 +59,8 @@ Outcome EditWork::speed(const EditOperation& op) {
     duration = MediaTime::fromSeconds(D);
     // A clip left with no media would vanish from the cut without a word.
     if (!(duration > MediaTime::zero))
-      refuse(label(before) + " has less than one frame of media left after its in point at " +
-             fmt::format("{:g}", r) + "\u00d7 speed; trim its head earlier or choose a slower rate.");
+      refuseSpeed(label(before) + " has less than one frame of media left after its in point at " +
+                  fmt::format("{:g}", r) + "\u00d7 speed; trim its head earlier or choose a slower rate.");
   }
 
   Clip& clip = clips()[i];
@@ -73,7 +74,7 @@ Outcome EditWork::speed(const EditOperation& op) {
   if (op.ripple.value_or(true)) {
     bool everyTrack = op.legacy || after.layer == 0;
     Track own{after.kind == ClipKind::audio, after.layer};
-    double from = oldEnd.seconds() - kEps;
+    double from = oldEnd.seconds() - kSpeedEps;
     for (Clip& other : clips()) {
       if (other.id == after.id || !other.start.isValid() || !(other.start.seconds() >= from)) continue;
       if (!everyTrack && !own.holds(other)) continue;
@@ -86,21 +87,21 @@ Outcome EditWork::speed(const EditOperation& op) {
     }
   }
   out.summary = "Set " + label(after) + " to " + fmt::format("{:g}", r) + "\u00d7 speed";
-  out.changes.push_back(LocalChange{{c.seconds(), oldEnd.seconds()}, SecondsSpan{c.seconds(), newEnd.seconds()},
-                                    {after.trackName()}});
+  out.changes.push_back(
+      LocalChange{{c.seconds(), oldEnd.seconds()}, SecondsSpan{c.seconds(), newEnd.seconds()}, {after.trackName()}});
   return out;
 }
 
 Outcome EditWork::freeze(const EditOperation& op) {
   size_t i = clipIndex(op.clipID, "clipID");
   const Clip clip = clips()[i];
-  if (clip.kind == ClipKind::audio || clip.hold) refuse("Freeze holds a frame of picture.");
-  if (!op.at) refuse("at is the cut time of the frame to hold.");
-  if (!op.seconds || !(*op.seconds > 0 && *op.seconds <= 600)) refuse("seconds is how long to hold, up to 600.");
+  if (clip.kind == ClipKind::audio || clip.hold) refuseSpeed("Freeze holds a frame of picture.");
+  if (!op.at) refuseSpeed("at is the cut time of the frame to hold.");
+  if (!op.seconds || !(*op.seconds > 0 && *op.seconds <= 600)) refuseSpeed("seconds is how long to hold, up to 600.");
   const MediaTime t = snap(*op.at);
   const MediaTime end = clip.end();
   if (!(clip.start <= t && t < end))
-    refuse("at must be inside " + label(clip) + ", " + tc(clip.start) + "\u2013" + tc(end) + ".");
+    refuseSpeed("at must be inside " + label(clip) + ", " + tc(clip.start) + "\u2013" + tc(end) + ".");
   const MediaTime hold = frameAmount(static_cast<int64_t>(wholeFrames(*op.seconds / frame())));
 
   Clip still = clip;
@@ -111,7 +112,7 @@ Outcome EditWork::freeze(const EditOperation& op) {
   still.sourceRange.duration = fineFrame(sequence().frameRate).scaled(clip.speed);
   // The held frame must keep a length of its own, or the freeze shows nothing.
   if (!(still.sourceRange.duration > MediaTime::zero))
-    refuse(label(clip) + " plays too slowly to hold one of its frames.");
+    refuseSpeed(label(clip) + " plays too slowly to hold one of its frames.");
   still.hold = hold;
   still.transition.reset();
   still.fadeIn.reset();
@@ -132,9 +133,10 @@ Outcome EditWork::freeze(const EditOperation& op) {
   out.splices.push_back(insertGap(t, hold));
   clips().push_back(still);
   const MediaTime holdEnd = t + hold;
-  out.summary = "Held " + label(clip) + "\u2019s frame at " + tc(t) + " for " + fmt::format("{:.1f}", hold.seconds()) +
-                " s";
-  out.changes.push_back(LocalChange{{t.seconds(), t.seconds()}, SecondsSpan{t.seconds(), holdEnd.seconds()},
+  out.summary =
+      "Held " + label(clip) + "\u2019s frame at " + tc(t) + " for " + fmt::format("{:.1f}", hold.seconds()) + " s";
+  out.changes.push_back(LocalChange{{t.seconds(), t.seconds()},
+                                    SecondsSpan{t.seconds(), holdEnd.seconds()},
                                     tracksTouching({t.seconds(), holdEnd.seconds()})});
   out.clipIDs.push_back(still.id);
   return out;

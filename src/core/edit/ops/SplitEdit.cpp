@@ -7,9 +7,9 @@ namespace korvessan {
 
 namespace {
 
-constexpr double kEps = 0.000000001;
+constexpr double kSplitEditEps = 0.000000001;
 
-[[noreturn]] void refuse(std::string message) {
+[[noreturn]] void refuseSplitEdit(std::string message) {
   throw KorvessanError("bad_argument", std::move(message));
 }
 
@@ -18,9 +18,9 @@ constexpr double kEps = 0.000000001;
 Outcome EditWork::splitEdit(const EditOperation& op) {
   EditPoint point = editPoint(op.editPoint, true);
   if (!op.lead || (*op.lead != "sound" && *op.lead != "picture"))
-    refuse("lead is sound (a J-cut) or picture (an L-cut).");
+    refuseSplitEdit("lead is sound (a J-cut) or picture (an L-cut).");
   if (!op.frames || *op.frames < 0)
-    refuse("frames is how far the sound leads or carries; 0 makes it a straight cut again.");
+    refuseSplitEdit("frames is how far the sound leads or carries; 0 makes it a straight cut again.");
   double d = frameAmount(*op.frames).seconds();
   auto hasSound = [&](const Clip& c) {
     const MediaAsset* a = c.hold ? nullptr : assetOf(c);
@@ -28,7 +28,7 @@ Outcome EditWork::splitEdit(const EditOperation& op) {
   };
   const Clip left = clips()[*point.left];
   const Clip right = clips()[point.right];
-  if (!hasSound(left) && !hasSound(right)) refuse("Neither clip has sound.");
+  if (!hasSound(left) && !hasSound(right)) refuseSplitEdit("Neither clip has sound.");
 
   Outcome out;
   Clip& l = clips()[*point.left];
@@ -40,16 +40,18 @@ Outcome EditWork::splitEdit(const EditOperation& op) {
   } else if (*op.lead == "sound") {
     double room = handleBefore(right);
     if (!(d <= room + 0.000001))
-      refuse(label(right) + " has only " + framesText(room) + " before its in point for its sound to lead.");
-    if (!(frame() - kEps <= left.duration().seconds() - d)) refuse(label(left) + " is shorter than that.");
+      refuseSplitEdit(label(right) + " has only " + framesText(room) + " before its in point for its sound to lead.");
+    if (!(frame() - kSplitEditEps <= left.duration().seconds() - d))
+      refuseSplitEdit(label(left) + " is shorter than that.");
     r.soundLead = d;
     l.soundTail = -d;
     out.summary = "J-cut: " + label(right) + "\u2019s sound starts " + framesText(d) + " early";
   } else {
     double room = handleAfter(left);
     if (!(d <= room + 0.000001))
-      refuse(label(left) + " has only " + framesText(room) + " after its out point for its sound to carry.");
-    if (!(frame() - kEps <= right.duration().seconds() - d)) refuse(label(right) + " is shorter than that.");
+      refuseSplitEdit(label(left) + " has only " + framesText(room) + " after its out point for its sound to carry.");
+    if (!(frame() - kSplitEditEps <= right.duration().seconds() - d))
+      refuseSplitEdit(label(right) + " is shorter than that.");
     l.soundTail = d;
     r.soundLead = -d;
     out.summary = "L-cut: " + label(left) + "\u2019s sound carries " + framesText(d) + " over";

@@ -18,18 +18,19 @@ namespace {
 
 constexpr double kRoom = 0.000001;
 
-[[noreturn]] void refuse(std::string message) {
+[[noreturn]] void refuseTransition(std::string message) {
   throw KorvessanError("bad_argument", std::move(message));
 }
 
-std::string joined(const std::vector<std::string>& items) {
+std::string joinedTypes(const std::vector<std::string>& items) {
   std::string out;
   for (const std::string& item : items) out += (out.empty() ? "" : ", ") + item;
   return out;
 }
 
 [[noreturn]] void refuseType() {
-  refuse("type is " + joined(EditCatalog::transitions()) + ", or name is one of the style's transitions.");
+  refuseTransition("type is " + joinedTypes(EditCatalog::transitions()) +
+                   ", or name is one of the style's transitions.");
 }
 
 bool isDip(const std::string& type) {
@@ -52,7 +53,7 @@ std::string verb(const std::string& type) {
 
 // A file's last component without its extension ("Transitions/Iris.glsl"
 // gives "Iris").
-std::string stem(const std::string& file) {
+std::string fileStem(const std::string& file) {
   return std::filesystem::path(file).stem().string();
 }
 
@@ -66,11 +67,11 @@ void checkBuiltIn(const std::string& type, const std::map<std::string, JSONValue
     if (p == builtIn->params.end()) {
       std::vector<std::string> names;
       for (const EditCatalog::Param& q : builtIn->params) names.push_back(q.name);
-      refuse(type + " has no parameter " + key + ". It takes " + joined(names) + ".");
+      refuseTransition(type + " has no parameter " + key + ". It takes " + joinedTypes(names) + ".");
     }
     bool good = value.is_number() && std::isfinite(value.get<double>()) &&
                 (!p->min || value.get<double>() >= *p->min) && (!p->max || value.get<double>() <= *p->max);
-    if (!good) refuse(type + "." + key + " is " + p->rangeText() + ".");
+    if (!good) refuseTransition(type + "." + key + " is " + p->rangeText() + ".");
   }
 }
 
@@ -80,28 +81,31 @@ Outcome EditWork::transition(const EditOperation& op) {
   const EditPoint point = editPoint(op.editPoint, false);
   if (!op.transitionType) {
     if (op.transitionName)
-      refuse(*op.transitionName +
-             " is one of the style's transitions, found by Korvessan's tools; send it through korvessan_edit.");
+      refuseTransition(
+          *op.transitionName +
+          " is one of the style's transitions, found by Korvessan's tools; send it through korvessan_edit.");
     refuseType();
   }
   const std::string type = *op.transitionType;
   const auto& types = EditCatalog::transitions();
   if (std::find(types.begin(), types.end(), type) == types.end()) refuseType();
-  if (!op.frames || *op.frames < 1 || *op.frames > 600) refuse("frames is the transition's length, 1\u2013600.");
+  if (!op.frames || *op.frames < 1 || *op.frames > 600)
+    refuseTransition("frames is the transition's length, 1\u2013600.");
   const int64_t frames = *op.frames;
 
   const Clip& incoming = clips()[point.right];
-  if (incoming.kind == ClipKind::audio) refuse("Transitions are for picture; fade sound with fade.");
+  if (incoming.kind == ClipKind::audio) refuseTransition("Transitions are for picture; fade sound with fade.");
   const Clip* outgoing = point.left ? &clips()[*point.left] : nullptr;
 
   ClipTransition record(type, frames, 0, 0);
   const std::string displayType = type == "shader" ? "transition" : type;
-  if (!outgoing && !isDip(type)) refuse("A " + displayType + " needs a clip on each side. Use dipToBlack to fade in.");
+  if (!outgoing && !isDip(type))
+    refuseTransition("A " + displayType + " needs a clip on each side. Use dipToBlack to fade in.");
 
   if (type != "dissolve" && !isDip(type)) {
     const std::optional<ResolvedValues>& measured = op.resolved;
     if (!(measured && measured->source))
-      refuse(type + " is drawn and checked by Korvessan's tools; send it through korvessan_edit.");
+      refuseTransition(type + " is drawn and checked by Korvessan's tools; send it through korvessan_edit.");
     ParamMap params = op.params.value_or(ParamMap{});
     if (type == "shader") {
       if (auto file = params.find("file"); file != params.end()) {
@@ -116,7 +120,8 @@ Outcome EditWork::transition(const EditOperation& op) {
     if (!params.empty()) record.params = std::move(params);
   }
   std::string displayName = displayType;
-  if (type == "shader") displayName = record.file && !stem(*record.file).empty() ? stem(*record.file) : "transition";
+  if (type == "shader")
+    displayName = record.file && !fileStem(*record.file).empty() ? fileStem(*record.file) : "transition";
 
   // The extra frame of an odd length goes after the cut.
   const int64_t framesBefore = outgoing ? frames / 2 : 0;
@@ -127,16 +132,18 @@ Outcome EditWork::transition(const EditOperation& op) {
   if (!isDip(type)) {
     const double after = handleAfter(*outgoing);
     if (!(record.after <= after + kRoom))
-      refuse(label(*outgoing) + " has only " + framesText(after) + " after its out point; a " + std::to_string(frames) +
-             "-frame " + displayName + " needs " + std::to_string(framesAfter) + ".");
+      refuseTransition(label(*outgoing) + " has only " + framesText(after) + " after its out point; a " +
+                       std::to_string(frames) + "-frame " + displayName + " needs " + std::to_string(framesAfter) +
+                       ".");
     const double before = handleBefore(incoming);
     if (!(record.before <= before + kRoom))
-      refuse(label(incoming) + " has only " + framesText(before) + " before its in point; a " + std::to_string(frames) +
-             "-frame " + displayName + " needs " + std::to_string(framesBefore) + ".");
+      refuseTransition(label(incoming) + " has only " + framesText(before) + " before its in point; a " +
+                       std::to_string(frames) + "-frame " + displayName + " needs " + std::to_string(framesBefore) +
+                       ".");
   }
   const bool fits = record.after <= incoming.duration().seconds() + kRoom &&
                     (!outgoing || record.before <= outgoing->duration().seconds() + kRoom);
-  if (!fits) refuse("The transition is longer than the clips beside it.");
+  if (!fits) refuseTransition("The transition is longer than the clips beside it.");
 
   Clip& in = clips()[point.right];
   in.transition = record;
@@ -190,7 +197,7 @@ Outcome EditWork::transition(const EditOperation& op) {
               MediaRange(MediaTime::zero, sound.duration), 1);
     if (op.resolved->soundDB && *op.resolved->soundDB != 0) clip.gainDB = op.resolved->soundDB;
     out.changes.back().tracks.push_back(clip.trackName());
-    summary += ", " + stem(sound.path) + " under it";
+    summary += ", " + fileStem(sound.path) + " under it";
     clips().push_back(std::move(clip));
   }
   out.summary = std::move(summary);

@@ -11,9 +11,9 @@ namespace korvessan {
 
 namespace {
 
-constexpr double kEps = 0.000000001;
+constexpr double kTrimEps = 0.000000001;
 
-[[noreturn]] void refuse(std::string message) {
+[[noreturn]] void refuseTrim(std::string message) {
   throw KorvessanError("bad_argument", std::move(message));
 }
 
@@ -78,12 +78,13 @@ Outcome EditWork::trim(const EditOperation& op) {
     }
     double s = untouched.start.seconds();
     out.summary = "Trimmed " + label(untouched);
-    out.changes.push_back(LocalChange{{s, oldEnd.seconds()}, SecondsSpan{s, newEnd.seconds()}, {untouched.trackName()}});
+    out.changes.push_back(
+        LocalChange{{s, oldEnd.seconds()}, SecondsSpan{s, newEnd.seconds()}, {untouched.trackName()}});
     return out;
   }
 
-  if (!op.edge || (*op.edge != "head" && *op.edge != "tail")) refuse("edge is head or tail.");
-  if (!op.frames || *op.frames == 0) refuse("frames is a whole number: positive lengthens, negative shortens.");
+  if (!op.edge || (*op.edge != "head" && *op.edge != "tail")) refuseTrim("edge is head or tail.");
+  if (!op.frames || *op.frames == 0) refuseTrim("frames is a whole number: positive lengthens, negative shortens.");
   bool tail = *op.edge == "tail";
   bool grow = *op.frames > 0;
   MediaTime amount = frameAmount(*op.frames);
@@ -98,14 +99,16 @@ Outcome EditWork::trim(const EditOperation& op) {
   out.summary = std::string(grow ? "Extended" : "Trimmed") + " " + label(untouched) + "\u2019s " + *op.edge + ", " +
                 deltaText(static_cast<double>(*op.frames) * frame());
 
-  if (!grow && !(frame() - kEps <= length - f)) refuse(untouched.id + " is only " + framesText(length) + " long.");
+  if (!grow && !(frame() - kTrimEps <= length - f))
+    refuseTrim(untouched.id + " is only " + framesText(length) + " long.");
   if (grow) {
     double room = tail ? handleAfter(untouched) : handleBefore(untouched);
     if (!(f <= room + 0.000001))
-      refuse(label(untouched) + " has only " + framesText(room) + (tail ? " after its out point." : " before its in point."));
+      refuseTrim(label(untouched) + " has only " + framesText(room) +
+                 (tail ? " after its out point." : " before its in point."));
   }
-  if (grow && !tail && !ripple && s - f < -kEps)
-    refuse("There's no room before " + label(untouched) + " to extend its head; use ripple.");
+  if (grow && !tail && !ripple && s - f < -kTrimEps)
+    refuseTrim("There's no room before " + label(untouched) + " to extend its head; use ripple.");
 
   bool story = untouched.layer == 0;
   MediaTime start = untouched.start;

@@ -14,7 +14,7 @@ namespace korvessan {
 
 namespace {
 
-[[noreturn]] void refuse(std::string message) {
+[[noreturn]] void refuseWordEdit(std::string message) {
   throw KorvessanError("bad_argument", std::move(message));
 }
 
@@ -32,7 +32,8 @@ std::string shortestWithFraction(double v) {
 std::vector<TimelineWord> EditWork::trackWords(Track track) const {
   static const std::vector<SourceTranscript> none;
   const std::vector<SourceTranscript>& transcripts = context ? context->transcripts : none;
-  if (track.audio && track.layer == 0) return TranscriptEditing::words(TranscriptEditing::spoken(sequence()), transcripts);
+  if (track.audio && track.layer == 0)
+    return TranscriptEditing::words(TranscriptEditing::spoken(sequence()), transcripts);
   std::vector<Clip> on;
   for (const Clip& c : clips())
     if (track.holds(c)) on.push_back(c);
@@ -42,7 +43,7 @@ std::vector<TimelineWord> EditWork::trackWords(Track track) const {
 namespace {
 
 // Cuts the stretches out of every track, latest first, reporting each.
-void cutOut(EditWork& work, const std::vector<MediaRange>& latestFirst, Outcome& out) {
+void cutOutWords(EditWork& work, const std::vector<MediaRange>& latestFirst, Outcome& out) {
   for (const MediaRange& r : latestFirst) {
     double s = r.start.seconds();
     double e = r.end().seconds();
@@ -54,7 +55,7 @@ void cutOut(EditWork& work, const std::vector<MediaRange>& latestFirst, Outcome&
 }  // namespace
 
 Outcome EditWork::removeWords(const EditOperation& op) {
-  if (!op.wordIDs || op.wordIDs->empty()) refuse("wordIDs lists the words to cut, from korvessan_transcript.");
+  if (!op.wordIDs || op.wordIDs->empty()) refuseWordEdit("wordIDs lists the words to cut, from korvessan_transcript.");
   std::vector<TimelineWord> words = trackWords(Track{true, 0});
   if (words.empty()) throw KorvessanError("no_words", "This cut has no transcript yet. Transcribe its takes first.");
   std::set<std::string> chosen(op.wordIDs->begin(), op.wordIDs->end());
@@ -79,19 +80,19 @@ Outcome EditWork::removeWords(const EditOperation& op) {
   }
 
   Outcome out;
-  cutOut(*this, kept, out);
+  cutOutWords(*this, kept, out);
   size_t n = op.wordIDs->size();
   out.summary = "Cut " + std::to_string(n) + " " + (n == 1 ? "word" : "words");
   return out;
 }
 
 Outcome EditWork::tightenPauses(const EditOperation& op) {
-  if (!op.range) refuse("range is required: where to look for pauses.");
+  if (!op.range) refuseWordEdit("range is required: where to look for pauses.");
   if (!op.longerThan || !(*op.longerThan > 0 && *op.longerThan < 60))
-    refuse("longerThan is the shortest pause to tighten, in seconds.");
+    refuseWordEdit("longerThan is the shortest pause to tighten, in seconds.");
   const double longer = *op.longerThan;
   if (!op.to || !op.to->is_number() || !(op.to->get<double>() >= 0 && op.to->get<double>() < longer))
-    refuse("to is how long each pause becomes, in seconds, less than longerThan.");
+    refuseWordEdit("to is how long each pause becomes, in seconds, less than longerThan.");
   const double to = op.to->get<double>();
 
   const MediaTime ws = snap(op.range->start);
@@ -138,7 +139,7 @@ Outcome EditWork::tightenPauses(const EditOperation& op) {
   std::reverse(cuts.begin(), cuts.end());
   double removed = 0;
   for (const MediaRange& r : cuts) removed += r.duration.seconds();
-  cutOut(*this, cuts, out);
+  cutOutWords(*this, cuts, out);
   out.summary = "Tightened " + std::to_string(cuts.size()) + " " + (cuts.size() == 1 ? "pause" : "pauses") + ", " +
                 deltaText(-removed);
   return out;
