@@ -367,15 +367,15 @@ TEST_F(FilterTest, TheOnePassGlowAndGrainAgreeWithTheFiltersTheyStandFor) {
   const std::array<Color, 4> rows{Color{0.7f, 2.3f, 0.2f, 0}, Color{0.25f, 0.8f, 0.08f, 0},
                                   Color{0.08f, 0.28f, 0.03f, 0}, Color{0, 0, 0, 1}};
   const Color bias{-1.9f, -0.7f, -0.23f, 0};
-  const Rect frame{1, 1, 10, 6};
+  const Rect cropFrame{1, 1, 10, 6};
   Pic opaque = stored(randomPic(4, true));
   for (Pic* picture : {&a, &opaque})
     for (double sigma : {0.0, 1.5, 20.0}) {
       SCOPED_TRACE(::testing::Message() << "sigma " << sigma << (picture == &a ? ", translucent" : ", opaque"));
       GLImage p = filters.toRec709(up(*picture));
       GLImage bright = filters.colorClamp(filters.colorMatrix(p, rows, bias));
-      GLImage glow = filters.crop(filters.gaussianBlur(bright, sigma, true), frame);
-      expectAgree(filters.glow709(up(*picture), rows, bias, sigma, frame),
+      GLImage glow = filters.crop(filters.gaussianBlur(bright, sigma, true), cropFrame);
+      expectAgree(filters.glow709(up(*picture), rows, bias, sigma, cropFrame),
                   filters.fromRec709(filters.join(Filters::Join::screen, glow, p)));
     }
 
@@ -388,9 +388,9 @@ TEST_F(FilterTest, TheOnePassGlowAndGrainAgreeWithTheFiltersTheyStandFor) {
   for (Pic* picture : {&a, &opaque})
     for (double scale : {1.0, 2.6}) {
       SCOPED_TRACE(::testing::Message() << "scale " << scale << (picture == &a ? ", translucent" : ", opaque"));
-      GLImage n = filters.crop(filters.noise({1, 1}, scale, {17, 301}), frame);
+      GLImage n = filters.crop(filters.noise({1, 1}, scale, {17, 301}), cropFrame);
       GLImage p = filters.toRec709(up(*picture));
-      expectAgree(filters.grain709(up(*picture), {1, 1}, scale, {17, 301}, frame, lift, lower),
+      expectAgree(filters.grain709(up(*picture), {1, 1}, scale, {17, 301}, cropFrame, lift, lower),
                   filters.fromRec709(filters.blendWithMask(filters.curve(p, lift), filters.curve(p, lower), n)));
     }
 }
