@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 using testing::fixture;
 using testing::TestFolder;
 
-std::set<std::string> names(const fs::path& folder) {
+std::set<std::string> fileNamesIn(const fs::path& folder) {
   std::set<std::string> all;
   if (!fs::exists(folder)) return all;
   for (const auto& entry : fs::directory_iterator(folder)) all.insert(entry.path().filename().string());
@@ -57,7 +57,7 @@ TEST(ImportMedia, CopiesHDRAndBadlySeekingFootageIntoTheFilm) {
     EXPECT_EQ(e.code(), "already_imported");
     EXPECT_EQ(e.message(), "This file is already in the project, as Korvessan\u2019s copy of it.");
   }
-  EXPECT_EQ(names(film / "Footage"), (std::set<std::string>{"hlg.mov", "opengop.mov"}));
+  EXPECT_EQ(fileNamesIn(film / "Footage"), (std::set<std::string>{"hlg.mov", "opengop.mov"}));
 }
 
 TEST(ImportMedia, AFailedStoreRemovesTheCopy) {
@@ -68,7 +68,7 @@ TEST(ImportMedia, AFailedStoreRemovesTheCopy) {
                    source, film.path(), std::nullopt, none,
                    [](const MediaAsset&) -> JSONValue { throw KorvessanError("revision_conflict", "Refresh."); }),
                KorvessanError);
-  EXPECT_TRUE(names(film / "Footage").empty());
+  EXPECT_TRUE(fileNamesIn(film / "Footage").empty());
 
   JSONValue answer = ImportMedia::importFile(source, film.path(), std::nullopt, none, [](const MediaAsset& asset) {
     return JSONValue{{"path", asset.path}};

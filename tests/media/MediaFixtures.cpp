@@ -105,8 +105,8 @@ struct Folder {
   }
 };
 
-const std::vector<std::string> picture{"-f", "lavfi", "-i", "testsrc=size=128x72:rate=24:duration=1"};
-const std::vector<std::string> sound{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=1"};
+const std::vector<std::string> patternInput{"-f", "lavfi", "-i", "testsrc=size=128x72:rate=24:duration=1"};
+const std::vector<std::string> toneInput{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=1"};
 const std::vector<std::string> h264{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"};
 
 std::vector<std::string> join(std::initializer_list<std::vector<std::string>> parts) {
@@ -119,25 +119,25 @@ void make(const std::string& name, const fs::path& to) {
   const fs::path& dir = fixtureFolder();
   std::string out = to.string();
   if (name == "patterns.mov") {
-    ffmpeg(join({picture,
-                 sound,
+    ffmpeg(join({patternInput,
+                 toneInput,
                  h264,
                  {"-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709", "-c:a", "aac", out}}));
   } else if (name == "rotated.mov") {
     ffmpeg({"-i", fixture("patterns.mov").string(), "-c", "copy", "-metadata:s:v:0", "rotate=90", out});
   } else if (name == "twosound.mov") {
     ffmpeg(join(
-        {picture,
-         sound,
+        {patternInput,
+         toneInput,
          {"-f", "lavfi", "-i", "sine=frequency=660:sample_rate=44100:duration=1", "-map", "0", "-map", "1", "-map",
           "2"},
          h264,
          {"-c:a", "aac", "-ac:a:1", "2", "-metadata:s:a:0", "language=eng", "-metadata:s:a:1", "language=fra", out}}));
   } else if (name == "timecode.mov") {
-    ffmpeg(join({picture, sound, h264, {"-c:a", "aac", "-timecode", "01:00:00:00", out}}));
+    ffmpeg(join({patternInput, toneInput, h264, {"-c:a", "aac", "-timecode", "01:00:00:00", out}}));
   } else if (name == "hlg.mov") {
-    ffmpeg(join({picture,
-                 sound,
+    ffmpeg(join({patternInput,
+                 toneInput,
                  {"-c:v", "libx265", "-preset", "ultrafast", "-x265-params", "log-level=error", "-pix_fmt",
                   "yuv420p10le", "-color_primaries", "bt2020", "-color_trc", "arib-std-b67", "-colorspace", "bt2020nc",
                   "-tag:v", "hvc1", "-c:a", "aac", out}}));
@@ -152,7 +152,7 @@ void make(const std::string& name, const fs::path& to) {
   } else if (name == "still.png") {
     ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x90", "-frames:v", "1", out});
   } else if (name == "sound.wav") {
-    ffmpeg(join({sound, {out}}));
+    ffmpeg(join({toneInput, {out}}));
   } else {
     throw std::runtime_error("no fixture " + name);
   }

@@ -11,7 +11,7 @@ namespace korvessan {
 
 namespace {
 
-double seconds(const MediaTime& t) {
+double mediaSeconds(const MediaTime& t) {
   return t.seconds();
 }
 
@@ -145,9 +145,9 @@ std::vector<StripMark> FilmQueries::noteMarks() const {
   for (const auto& n : sheetNotes()) {
     std::optional<double> at;
     if (n.range)
-      at = seconds(n.range->start);
+      at = mediaSeconds(n.range->start);
     else if (n.time)
-      at = seconds(*n.time);
+      at = mediaSeconds(*n.time);
     if (!at) continue;
     marks.push_back({n.id, *at, n.authorRole == "outside" ? StripMarkKind::outside : StripMarkKind::director,
                      film_.screenings().freshMarkID() && *film_.screenings().freshMarkID() == n.id});

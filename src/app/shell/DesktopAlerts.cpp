@@ -8,7 +8,7 @@ namespace korvessan {
 
 namespace {
 
-QString text(const std::string& s) {
+QString alertText(const std::string& s) {
   return QString::fromStdString(s);
 }
 
@@ -28,7 +28,7 @@ AlertAnswer DesktopAlerts::ask(const AlertRequest& request) {
   const bool first = queue_.empty();
   queue_.push_back({id, std::move(shown)});
   if (first) {
-    fieldText_ = text(queue_.front().request.field.value_or(""));
+    fieldText_ = alertText(queue_.front().request.field.value_or(""));
     Q_EMIT fieldTextChanged();
   }
   Q_EMIT changed();
@@ -54,7 +54,7 @@ AlertAnswer DesktopAlerts::ask(const AlertRequest& request) {
     const bool front = at == queue_.begin();
     queue_.erase(at);
     if (front) {
-      fieldText_ = queue_.empty() ? QString() : text(queue_.front().request.field.value_or(""));
+      fieldText_ = queue_.empty() ? QString() : alertText(queue_.front().request.field.value_or(""));
       Q_EMIT fieldTextChanged();
     }
     Q_EMIT changed();
@@ -63,17 +63,17 @@ AlertAnswer DesktopAlerts::ask(const AlertRequest& request) {
 }
 
 QString DesktopAlerts::title() const {
-  return current() ? text(current()->message) : QString();
+  return current() ? alertText(current()->message) : QString();
 }
 
 QString DesktopAlerts::message() const {
-  return current() ? text(current()->informative) : QString();
+  return current() ? alertText(current()->informative) : QString();
 }
 
 QStringList DesktopAlerts::buttons() const {
   QStringList out;
   if (current())
-    for (const auto& b : current()->buttons) out << text(b);
+    for (const auto& b : current()->buttons) out << alertText(b);
   return out;
 }
 
@@ -96,7 +96,7 @@ void DesktopAlerts::setFieldText(const QString& value) {
 }
 
 QString DesktopAlerts::fieldPlaceholder() const {
-  return current() ? text(current()->fieldPlaceholder) : QString();
+  return current() ? alertText(current()->fieldPlaceholder) : QString();
 }
 
 bool DesktopAlerts::hasAccessory() const {
@@ -104,7 +104,7 @@ bool DesktopAlerts::hasAccessory() const {
 }
 
 QString DesktopAlerts::accessory() const {
-  return current() && current()->accessory ? text(*current()->accessory) : QString();
+  return current() && current()->accessory ? alertText(*current()->accessory) : QString();
 }
 
 void DesktopAlerts::setViewAttached(bool attached) {
@@ -132,7 +132,7 @@ void DesktopAlerts::finishFront(int index) {
   Pending done = std::move(queue_.front());
   queue_.pop_front();
   answers_[done.id] = {index, done.request.field ? fieldText_.toStdString() : std::string()};
-  fieldText_ = queue_.empty() ? QString() : text(queue_.front().request.field.value_or(""));
+  fieldText_ = queue_.empty() ? QString() : alertText(queue_.front().request.field.value_or(""));
   Q_EMIT fieldTextChanged();
   Q_EMIT changed();
   Q_EMIT answered();

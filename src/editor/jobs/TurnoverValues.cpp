@@ -18,7 +18,7 @@ namespace korvessan::EditorJobs {
 
 namespace {
 
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+std::string joinedParts(const std::vector<std::string>& parts, std::string_view separator) {
   return fmt::format("{}", fmt::join(parts, separator));
 }
 
@@ -27,7 +27,7 @@ std::string takeLabel(const Dailies& dailies, const std::vector<MediaAsset>& ass
   std::vector<std::string> parts;
   if (take.setupCode) parts.push_back(*take.setupCode);
   if (take.code) parts.push_back(*take.code);
-  if (!parts.empty()) return joined(parts, " ");
+  if (!parts.empty()) return joinedParts(parts, " ");
   for (const MediaAsset& asset : assets)
     if (asset.id == assetID) return asset.name;
   return assetID;
@@ -45,7 +45,7 @@ std::string layoutChoice(const std::vector<FrameLayout>& styleLayouts) {
     if (layout.name) named.push_back(*layout.name + " (" + layout.plainLabel() + ")");
   if (named.empty())
     return "Screen and you, bottom right, unless a note asks for another; a scene that’s only talk can be You";
-  return "use the style’s by name: " + joined(named, ", ") + "; its rules say when";
+  return "use the style’s by name: " + joinedParts(named, ", ") + "; its rules say when";
 }
 
 std::string syncRules(const Dailies& dailies, const std::vector<MediaAsset>& assets,
@@ -60,12 +60,12 @@ std::string syncRules(const Dailies& dailies, const std::vector<MediaAsset>& ass
       if (dailies.take(take.assetID).circled) label += ", circled";
       takes.push_back(std::move(label));
     }
-    groups.push_back("- " + joined(takes, " · "));
+    groups.push_back("- " + joinedParts(takes, " · "));
   }
   return "## Takes in sync\nThese recorded the same moment, matched by their sound. Each group is one performance, "
          "seen "
          "from more than one angle.\n" +
-         joined(groups, "\n") +
+         joinedParts(groups, "\n") +
          "\n\n- A circle on any take in a group asks for that moment. Put one angle on V1, never two angles end to "
          "end.\n- Bring the other angles in over it with `cutaway` without `sourceRange` (give `at` and `seconds`): it "
          "plays the same moment, and Korvessan keeps it lined up as you edit.\n- The cut uses the group's sound take. "
@@ -163,7 +163,7 @@ void add(Values& values, const EditorRun& run, ProjectStore& store, const Projec
   std::vector<LibraryEntry> library = LibraryCatalog::all();
   std::vector<std::string> lines;
   for (const ReviewComment* note : turned) lines.push_back(noteLine(*note, library, &mention));
-  values["notes"] = joined(lines, "\n");
+  values["notes"] = joinedParts(lines, "\n");
 
   values["waitForOK"] = turnover.waitForOK
                             ? "The director wants to OK the read-back before you cut. Post it, then end your turn "

@@ -23,7 +23,7 @@ namespace {
 
 using Kind = RunStateMachine::Intent::Kind;
 
-bool endsWith(std::string_view text, std::string_view tail) {
+bool endsWithText(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
@@ -73,10 +73,10 @@ void EditorRunner::checkSilence(double now) {
     if (run->offlineSince && now - *run->offlineSince >= offlineFor) {
       // An agent that only says it is offline would retry forever: end it,
       // and the offline retry takes over.
-      KorvessanLog::warning(fmt::format("{} has been offline for {} min in run {}. Stopping it to try again later.",
-                                        run->program.displayName(), int64_t((now - *run->offlineSince) / 60),
-                                        run->runID),
-                            "editor");
+      KorvessanLog::warning(
+          fmt::format("{} has been offline for {} min in run {}. Stopping it to try again later.",
+                      run->program.displayName(), int64_t((now - *run->offlineSince) / 60), run->runID),
+          "editor");
       run->offlineSince.reset();
       interrupt(run);
       continue;
@@ -97,8 +97,8 @@ void EditorRunner::checkSilence(double now) {
     bool scriptCall = false;
     for (const auto& [callID, name] : run->pending) {
       for (const auto& unlimited : KorvessanMCPServer::unlimited)
-        if (endsWith(name, unlimited)) longCall = true;
-      if (endsWith(name, "korvessan_run")) scriptCall = true;
+        if (endsWithText(name, unlimited)) longCall = true;
+      if (endsWithText(name, "korvessan_run")) scriptCall = true;
     }
     if (longCall) {
       if (silence >= stuckInLongCall) recover(run, lastStep(run), minutes);
@@ -110,10 +110,11 @@ void EditorRunner::checkSilence(double now) {
     }
     if (silence >= quietAfter && !run->quietLogged) {
       run->quietLogged = true;
-      KorvessanLog::error(fmt::format("{} has said nothing for {} min in run {} ({}); tool calls open: {}; last step: {}",
-                                      run->program.displayName(), minutes, run->runID, jobName(run),
-                                      run->pending.size(), lastStep(run)),
-                          "editor");
+      KorvessanLog::error(
+          fmt::format("{} has said nothing for {} min in run {} ({}); tool calls open: {}; last step: {}",
+                      run->program.displayName(), minutes, run->runID, jobName(run), run->pending.size(),
+                      lastStep(run)),
+          "editor");
     }
   }
 }

@@ -51,7 +51,7 @@ std::vector<std::string_view> namings(const JSONValue& call) {
   return out;
 }
 
-std::string stringOr(const JSONValue& v, std::string fallback) {
+std::string textOr(const JSONValue& v, std::string fallback) {
   return v.is_string() ? v.get<std::string>() : std::move(fallback);
 }
 
@@ -116,7 +116,7 @@ std::string ACPConversation::name(const JSONValue& call) {
     while (tool.rfind("korvessan_korvessan_", 0) == 0) tool.erase(0, 10);
     return std::string(prefix) + tool;
   }
-  std::string kind = stringOr(member(call, "kind"), "");
+  std::string kind = textOr(member(call, "kind"), "");
   if (kind == "read") return "Read";
   if (kind == "edit" || kind == "delete" || kind == "move") return "Edit";
   if (kind == "search") return "Grep";
@@ -213,7 +213,7 @@ bool ACPConversation::Permissions::writable(const std::string& path) const {
 }
 
 bool ACPConversation::Permissions::allows(const JSONValue& call) const {
-  std::string kind = stringOr(member(call, "kind"), "other");
+  std::string kind = textOr(member(call, "kind"), "other");
   if (kind == "execute" || kind == "fetch" || kind == "switch_mode") return false;
   if (kind == "edit" || kind == "delete" || kind == "move") {
     auto named = paths(call);

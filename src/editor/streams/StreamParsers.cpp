@@ -18,7 +18,7 @@ bool isString(const JSONValue& v, std::string_view text) {
   return v.is_string() && v.get_ref<const std::string&>() == text;
 }
 
-std::string stringOr(const JSONValue& v, std::string fallback) {
+std::string stringValueOr(const JSONValue& v, std::string fallback) {
   return v.is_string() ? v.get<std::string>() : std::move(fallback);
 }
 
@@ -114,7 +114,7 @@ std::vector<StreamEvent> ClaudeStreamParser::parse(std::string_view line) const 
       if (!isString(member(element, "type"), "tool_use")) continue;
       const JSONValue& id = member(element, "id");
       events.push_back(StreamEvent::toolStarted(id.is_string() ? id.get<std::string>() : streams::freshID(),
-                                                stringOr(member(element, "name"), ""), member(element, "input")));
+                                                stringValueOr(member(element, "name"), ""), member(element, "input")));
     }
     if (member(v, "error").is_string())
       events.push_back(StreamEvent::failure(member(v, "error").get<std::string>() + " " + text(content)));
@@ -122,7 +122,7 @@ std::vector<StreamEvent> ClaudeStreamParser::parse(std::string_view line) const 
     for (const auto& element : elements(at(v, "message", "content"))) {
       if (!isString(member(element, "type"), "tool_result")) continue;
       const JSONValue& isError = member(element, "is_error");
-      events.push_back(StreamEvent::toolFinished(stringOr(member(element, "tool_use_id"), ""),
+      events.push_back(StreamEvent::toolFinished(stringValueOr(member(element, "tool_use_id"), ""),
                                                  isError.is_boolean() && isError.get<bool>(),
                                                  text(member(element, "content"))));
     }
@@ -158,8 +158,8 @@ std::optional<std::pair<std::string, JSONValue>> CodexStreamParser::call(const J
     if (input.is_string()) {
       if (auto decoded = streams::decode(input.get_ref<const std::string&>())) input = std::move(*decoded);
     }
-    std::string server = stringOr(member(item, "server"), "korvessan");
-    std::string tool = stringOr(member(item, "tool"), "");
+    std::string server = stringValueOr(member(item, "server"), "korvessan");
+    std::string tool = stringValueOr(member(item, "tool"), "");
     std::string name = server == "korvessan" ? tool : "mcp__" + server + "__" + tool;
     return std::make_pair(std::move(name), std::move(input));
   }
@@ -225,7 +225,7 @@ std::vector<StreamEvent> CodexStreamParser::parse(std::string_view line) {
         text = ClaudeStreamParser::text(at(item, "result", "content"));
       events.push_back(StreamEvent::toolFinished(itemID(), failed, std::move(text)));
     } else if (what == "error") {
-      events.push_back(StreamEvent::failure(stringOr(member(item, "message"), "Codex reported an error.")));
+      events.push_back(StreamEvent::failure(stringValueOr(member(item, "message"), "Codex reported an error.")));
     }
   } else if (kind == "turn.completed") {
     auto count = [&](std::string_view key) { return json::asInt(at(v, "usage", key)).value_or(0); };
@@ -234,9 +234,9 @@ std::vector<StreamEvent> CodexStreamParser::parse(std::string_view line) {
     events.push_back(StreamEvent::tokensOf(total));
     events.push_back(StreamEvent::result(lastMessage, false));
   } else if (kind == "turn.failed") {
-    events.push_back(StreamEvent::failure(stringOr(at(v, "error", "message"), "The turn failed.")));
+    events.push_back(StreamEvent::failure(stringValueOr(at(v, "error", "message"), "The turn failed.")));
   } else if (kind == "error") {
-    events.push_back(StreamEvent::failure(stringOr(member(v, "message"), "Codex reported an error.")));
+    events.push_back(StreamEvent::failure(stringValueOr(member(v, "message"), "Codex reported an error.")));
   }
   return events;
 }

@@ -14,7 +14,7 @@ namespace korvessan {
 
 namespace {
 
-CodecPtr openDecoder(const AVStream* stream, int threads = 1) {
+CodecPtr openPictureDecoder(const AVStream* stream, int threads = 1) {
   const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
   if (!codec) return nullptr;
   CodecPtr context(avcodec_alloc_context3(codec));
@@ -120,7 +120,7 @@ std::optional<PixelImage> firstPicture(MediaInput& input, int maxWidth, int maxH
   }
   if (index < 0) return std::nullopt;
   AVStream* stream = context->streams[index];
-  CodecPtr decoder = openDecoder(stream);
+  CodecPtr decoder = openPictureDecoder(stream);
   if (!decoder) return std::nullopt;
   PacketPtr packet = newPacket();
   FramePtr frame = newFrame();
@@ -150,7 +150,7 @@ std::optional<PixelImage> pictureAt(MediaInput& input, double seconds, int maxWi
   AVStream* stream = context->streams[index];
   if (stream->time_base.num <= 0 || stream->time_base.den <= 0) return std::nullopt;
   // Up to a group of pictures decoded for one frame: worth the decoder's threads.
-  CodecPtr decoder = openDecoder(stream, 0);
+  CodecPtr decoder = openPictureDecoder(stream, 0);
   if (!decoder) return std::nullopt;
   double base = av_q2d(stream->time_base);
   int64_t origin = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
@@ -192,7 +192,7 @@ std::optional<PixelImage> pictureAt(MediaInput& input, double seconds, int maxWi
 bool decodesAt(MediaInput& input, int index, int64_t pts, int packetLimit) {
   AVFormatContext* context = input.context();
   AVStream* stream = context->streams[index];
-  CodecPtr decoder = openDecoder(stream);
+  CodecPtr decoder = openPictureDecoder(stream);
   if (!decoder) return false;
   if (av_seek_frame(context, index, pts, AVSEEK_FLAG_BACKWARD) < 0) return false;
   PacketPtr packet = newPacket();

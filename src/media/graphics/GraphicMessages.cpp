@@ -38,7 +38,7 @@ const JSONValue& required(const JSONValue& o, const char* key) {
   return *v;
 }
 
-std::string text(const JSONValue& v, const char* key) {
+std::string textValue(const JSONValue& v, const char* key) {
   if (!v.is_string()) fail(std::string("a ") + key + " that isn't text");
   return v.get<std::string>();
 }
@@ -60,7 +60,7 @@ int64_t integer(const JSONValue& v, const char* key) {
 std::vector<std::string> texts(const JSONValue& v, const char* key) {
   if (!v.is_array()) fail(std::string("a ") + key + " that isn't a list");
   std::vector<std::string> out;
-  for (const auto& e : v) out.push_back(text(e, key));
+  for (const auto& e : v) out.push_back(textValue(e, key));
   return out;
 }
 
@@ -85,8 +85,8 @@ GraphicDeclaration declaration(const std::string& json) {
     if (!it->is_object()) fail("a word that isn't an object");
     GraphicWord w;
     w.key = it.key();
-    w.label = text(required(*it, "label"), "label");
-    w.text = text(required(*it, "text"), "text");
+    w.label = textValue(required(*it, "label"), "label");
+    w.text = textValue(required(*it, "text"), "text");
     if (const JSONValue* max = optionalKey(*it, "max")) {
       double m = std::trunc(numeric(*max, "max"));
       // A limit beyond 64 bits is no limit at all.
@@ -106,8 +106,8 @@ GraphicReport report(const std::string& json) {
   for (const auto& e : errors) {
     if (!e.is_object()) fail("an error that isn't an object");
     GraphicPageError pe;
-    pe.message = text(required(e, "message"), "message");
-    pe.source = text(required(e, "source"), "source");
+    pe.message = textValue(required(e, "message"), "message");
+    pe.source = textValue(required(e, "source"), "source");
     pe.line = integer(required(e, "line"), "line");
     pe.column = integer(required(e, "column"), "column");
     r.errors.push_back(std::move(pe));
@@ -127,8 +127,8 @@ GraphicInspection inspection(const std::string& json) {
   for (const auto& e : list) {
     if (!e.is_object()) fail("a text that isn't an object");
     GraphicText t;
-    t.text = text(required(e, "text"), "text");
-    if (const JSONValue* w = optionalKey(e, "word")) t.word = text(*w, "word");
+    t.text = textValue(required(e, "text"), "text");
+    if (const JSONValue* w = optionalKey(e, "word")) t.word = textValue(*w, "word");
     t.x = numeric(required(e, "x"), "x");
     t.y = numeric(required(e, "y"), "y");
     t.width = numeric(required(e, "width"), "width");
@@ -141,7 +141,7 @@ GraphicInspection inspection(const std::string& json) {
       for (const auto& c : *b) colours.push_back(numbers(c, "backing"));
       t.backing = colours;
     }
-    if (const JSONValue* o = optionalKey(e, "overflow")) t.overflow = text(*o, "overflow");
+    if (const JSONValue* o = optionalKey(e, "overflow")) t.overflow = textValue(*o, "overflow");
     in.texts.push_back(std::move(t));
   }
   return in;

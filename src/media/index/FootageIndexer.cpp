@@ -36,7 +36,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-KorvessanError cancelled() {
+KorvessanError indexingCancelled() {
   return KorvessanError("cancelled", "Looking at the footage was cancelled.");
 }
 
@@ -231,10 +231,10 @@ void readScreen(const MediaAsset& take, const std::vector<Shot>& shots, ProjectS
     index.replaceScreenText(take.id, ScreenReader::read(take, shots, stop, recognise));
     return;
   } catch (const KorvessanError& e) {
-    if (isCancellation(e) || stop.stop_requested()) throw cancelled();
+    if (isCancellation(e) || stop.stop_requested()) throw indexingCancelled();
     KorvessanLog::warning("Couldn’t read the text on screen in " + take.name + ": " + e.message(), "index");
   } catch (const std::exception& e) {
-    if (stop.stop_requested()) throw cancelled();
+    if (stop.stop_requested()) throw indexingCancelled();
     KorvessanLog::warning("Couldn’t read the text on screen in " + take.name + ": " + e.what(), "index");
   }
   index.replaceScreenText(take.id, {});
@@ -242,7 +242,7 @@ void readScreen(const MediaAsset& take, const std::vector<Shot>& shots, ProjectS
 
 namespace {
 
-std::vector<SourceTranscript> transcriptsOf(ProjectStore& store, const std::string& assetID) {
+std::vector<SourceTranscript> storedTranscriptsOf(ProjectStore& store, const std::string& assetID) {
   std::vector<SourceTranscript> out;
   for (SourceTranscript& t : store.cuts().transcripts())
     if (t.assetID == assetID) out.push_back(std::move(t));
@@ -291,7 +291,7 @@ TakeIndex lookAt(const MediaAsset& take, ProjectStore& store, const Options& opt
       const std::vector<Shot> shots = index.shots(take.id);
       readScreen(take, shots, store, stop, options.screenRecognition);
       record.screenTextVersion = screenTextVersion;
-      rebuildRows(store, take, shots, transcriptsOf(store, take.id));
+      rebuildRows(store, take, shots, storedTranscriptsOf(store, take.id));
     }
     finishRecord(record, options);
     index.saveTakeIndex(record);
@@ -352,10 +352,10 @@ TakeIndex lookAt(const MediaAsset& take, ProjectStore& store, const Options& opt
       index.replaceSounds(take.id, heard.sounds);
       record.loudness = std::move(heard.loudness);
     } catch (const KorvessanError& e) {
-      if (isCancellation(e) || stop.stop_requested()) throw cancelled();
+      if (isCancellation(e) || stop.stop_requested()) throw indexingCancelled();
       index.replaceSounds(take.id, {});
     } catch (const std::exception&) {
-      if (stop.stop_requested()) throw cancelled();
+      if (stop.stop_requested()) throw indexingCancelled();
       index.replaceSounds(take.id, {});
     }
   } else {
@@ -371,7 +371,7 @@ TakeIndex lookAt(const MediaAsset& take, ProjectStore& store, const Options& opt
   record.step = "search";
   index.saveTakeIndex(record);
 
-  const std::vector<SourceTranscript> transcripts = transcriptsOf(store, take.id);
+  const std::vector<SourceTranscript> transcripts = storedTranscriptsOf(store, take.id);
   rebuildRows(store, take, shots, transcripts);
   record.wordsFingerprint = TakeIndex::wordsFingerprintOf(transcripts);
   record.firstPassDone = true;
@@ -525,7 +525,7 @@ void runBatch(const std::vector<MediaAsset>& batch, ProjectStore& store, const O
     try {
       for (size_t i = 0; i < batch.size(); ++i) {
         const MediaAsset& take = batch[i];
-        if (mine.stop_requested()) throw cancelled();
+        if (mine.stop_requested()) throw indexingCancelled();
         say("Finding shots", double(offset + int64_t(i)) / double(std::max<int64_t>(total, 1)));
         TakeIndex record;
         try {
@@ -536,7 +536,7 @@ void runBatch(const std::vector<MediaAsset>& batch, ProjectStore& store, const O
             store.index().saveTakeIndex(record, "Looked at " + take.name);
           }
         } catch (const KorvessanError& e) {
-          if (isCancellation(e) || mine.stop_requested()) throw cancelled();
+          if (isCancellation(e) || mine.stop_requested()) throw indexingCancelled();
           try {
             fail(take, e.message(), store);
           } catch (...) {
@@ -544,7 +544,7 @@ void runBatch(const std::vector<MediaAsset>& batch, ProjectStore& store, const O
           counter.increment();
           continue;
         } catch (const std::exception&) {
-          if (mine.stop_requested()) throw cancelled();
+          if (mine.stop_requested()) throw indexingCancelled();
           try {
             fail(take, errorText(std::current_exception()), store);
           } catch (...) {
@@ -571,7 +571,7 @@ void runBatch(const std::vector<MediaAsset>& batch, ProjectStore& store, const O
       if (stop.stop_requested()) {
         look.request_stop();
         look.join();
-        throw cancelled();
+        throw indexingCancelled();
       }
       const MediaAsset& take =
           *std::find_if(batch.begin(), batch.end(), [&](const MediaAsset& a) { return a.id == *id; });
@@ -590,7 +590,7 @@ void runBatch(const std::vector<MediaAsset>& batch, ProjectStore& store, const O
         if (isCancellation(e) || stop.stop_requested()) {
           look.request_stop();
           look.join();
-          throw cancelled();
+          throw indexingCancelled();
         }
         if (stopsDescribing(e)) stopReason = e.message();
         try {
@@ -601,7 +601,7 @@ void runBatch(const std::vector<MediaAsset>& batch, ProjectStore& store, const O
         if (stop.stop_requested()) {
           look.request_stop();
           look.join();
-          throw cancelled();
+          throw indexingCancelled();
         }
         try {
           skip(take, errorText(std::current_exception()), store);
@@ -613,7 +613,7 @@ void runBatch(const std::vector<MediaAsset>& batch, ProjectStore& store, const O
   }
   look.join();
   if (lookFailure) std::rethrow_exception(lookFailure);
-  if (stop.stop_requested()) throw cancelled();
+  if (stop.stop_requested()) throw indexingCancelled();
 
   IndexStore index = store.index();
   const std::map<std::string, TakeIndex> records = index.indexTakes();
@@ -645,7 +645,7 @@ JSONValue run(ProjectStore& store, const std::optional<std::vector<std::string>>
           },
           stop);
     } catch (const KorvessanError& e) {
-      if (isCancellation(e) || stop.stop_requested()) throw cancelled();
+      if (isCancellation(e) || stop.stop_requested()) throw indexingCancelled();
       options.describer.reset();
       options.describeSkipped = e.message();
     }

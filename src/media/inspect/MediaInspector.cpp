@@ -95,10 +95,10 @@ void savePNG(const std::function<bool(void** bytes, size_t* length)>& encode, co
   }
 }
 
-struct VipsUnref {
+struct VipsStillUnref {
   void operator()(VipsImage* image) const { g_object_unref(image); }
 };
-using VipsPtr = std::unique_ptr<VipsImage, VipsUnref>;
+using VipsPtr = std::unique_ptr<VipsImage, VipsStillUnref>;
 
 // A still's pixel size from the first image of the file, when libvips reads it.
 std::optional<std::pair<int, int>> stillSize(const fs::path& path) {

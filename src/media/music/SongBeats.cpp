@@ -25,8 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double frameSeconds = 128.0 / 12000;
-constexpr double offset = 0.037333333333333336;
+constexpr double onsetFrameSeconds = 128.0 / 12000;
+constexpr double onsetOffset = 0.037333333333333336;
 
 std::vector<float> onsetsOf(const std::vector<float>& samples) {
   MusicListening::Reader reader;
@@ -34,7 +34,7 @@ std::vector<float> onsetsOf(const std::vector<float>& samples) {
   return std::move(reader.onsets);
 }
 
-std::vector<float> sumOf(const std::vector<fs::path>& files) {
+std::vector<float> mixOfFiles(const std::vector<fs::path>& files) {
   std::vector<float> sum;
   bool started = false;
   for (const fs::path& file : files) {
@@ -153,7 +153,7 @@ Heard hear(const fs::path& file) {
 
 Heard hear(const std::optional<fs::path>& mix, const std::vector<fs::path>& parts,
            const std::optional<fs::path>& drums) {
-  std::vector<float> song = mix ? MusicListening::samples(*mix) : sumOf(parts);
+  std::vector<float> song = mix ? MusicListening::samples(*mix) : mixOfFiles(parts);
   std::optional<std::vector<float>> drumSamples;
   if (drums) drumSamples = MusicListening::samples(*drums);
   Heard h = hear(song, drumSamples ? &*drumSamples : nullptr);
@@ -178,8 +178,8 @@ Heard hear(const std::vector<float>& samples, const std::vector<float>* drums) {
   const std::vector<int64_t>& frames = followed->frames;
   if (!steadyTempo(e, {followed->heardTempo, 5625 / pace(frames)}) || !onTheBeat(e, frames)) return unsteady();
   std::vector<double> times;
-  for (int64_t f : frames) times.push_back(refine(e, f) * frameSeconds + offset);
-  double period = pace(frames) * frameSeconds;
+  for (int64_t f : frames) times.push_back(refine(e, f) * onsetFrameSeconds + onsetOffset);
+  double period = pace(frames) * onsetFrameSeconds;
   if (auto grid = clicked(e, times, period, samples)) times = std::move(*grid);
   if (!steadyBeats(times) || times.empty()) return unsteady();
 

@@ -18,7 +18,7 @@ namespace korvessan {
 namespace {
 
 // Every newline kind: LF, VT, FF, CR, CR LF, NEL, LS, PS.
-std::vector<std::string_view> lines(std::string_view text) {
+std::vector<std::string_view> lutLines(std::string_view text) {
   std::vector<std::string_view> out;
   size_t start = 0, i = 0;
   auto cut = [&](size_t end, size_t next) {
@@ -44,7 +44,7 @@ std::vector<std::string_view> lines(std::string_view text) {
   return out;
 }
 
-std::string_view trimmed(std::string_view s) {
+std::string_view trimmedText(std::string_view s) {
   size_t b = s.find_first_not_of(" \t");
   if (b == std::string_view::npos) return {};
   size_t e = s.find_last_not_of(" \t");
@@ -93,7 +93,7 @@ float unit(float v) {
   return std::isnan(v) ? 0.f : std::clamp(v, 0.f, 1.f);
 }
 
-bool validUTF8(std::string_view s) {
+bool isValidUTF8(std::string_view s) {
   const size_t n = s.size();
   size_t i = 0;
   while (i < n) {
@@ -161,12 +161,12 @@ std::map<std::string, CameraLUTFile>& cache() {
 }  // namespace
 
 std::optional<CameraLUTFile> CameraLUTFile::parse(std::string_view text) {
-  std::vector<std::string_view> all = lines(text);
+  std::vector<std::string_view> all = lutLines(text);
   if (all.empty()) return std::nullopt;
   long long size3D = 0, size1D = 0;
   std::vector<float> values;
   for (std::string_view raw : all) {
-    std::string_view line = trimmed(raw);
+    std::string_view line = trimmedText(raw);
     if (line.empty() || line[0] == '#') continue;
     std::vector<std::string_view> w = words(line);
     if (w.empty()) continue;
@@ -231,7 +231,7 @@ std::optional<CameraLUTFile> CameraLUTFile::load(const std::filesystem::path& pa
     if (found != cache().end()) return found->second;
   }
   std::optional<std::string> text = readTable(path);
-  if (!text || !validUTF8(*text)) return std::nullopt;
+  if (!text || !isValidUTF8(*text)) return std::nullopt;
   std::optional<CameraLUTFile> lut = parse(*text);
   if (!lut) return std::nullopt;
   std::lock_guard lock(cacheLock);

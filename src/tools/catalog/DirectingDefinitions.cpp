@@ -111,7 +111,7 @@ const JSONValue& spendQuestionSchema() {
 }
 
 namespace {
-JSONValue noArguments() {
+JSONValue emptyArguments() {
   return record(JSONValue::object(), {});
 }
 
@@ -130,14 +130,14 @@ const std::vector<ToolDefinition>& directingDefinitions() {
        "1:1 or 4:5; none is the footage's own), must-keeps, references, things to avoid, and the style it's cut in) "
        "plus the default latitude and lock state. Read it before every assembly or cut; must-keeps are never cut. With "
        "a style, read it with korvessan_style.",
-       noArguments(), true},
+       emptyArguments(), true},
       {"korvessan_dailies",
        "Read the logged footage: scenes, setups, takes with the director's circles, your suggestions and guesses, plus "
        "every asset's name and duration. Circles are the director's choices; use circled takes first. syncGroups lists "
        "takes that recorded the same moment, matched by sound: soundAssetID is the take whose sound the cut uses (on "
        "V1, or under another angle with syncSound), and each take's offset puts it on that take's clock (sound time = "
        "take time + offset). A circle on any take in a group asks for that moment.",
-       noArguments(), true},
+       emptyArguments(), true},
       {"korvessan_log_dailies",
        "Log footage as the editor. scenes: [{id?, number, title, setups?:[{code, description}]}]. takes: [{assetID, "
        "sceneNumber? or sceneID?, setupCode?, code?, caption?, suggestion? (why you'd pick it), guessSceneNumber? (for "
@@ -183,7 +183,7 @@ const std::vector<ToolDefinition>& directingDefinitions() {
                {"spend", spendQuestionSchema()}},
               {"kind", "noteIDs", "text", "choices"}),
        false},
-      {"korvessan_questions", "Read your questions and can't-do reports with the director's answers.", noArguments(),
+      {"korvessan_questions", "Read your questions and can't-do reports with the director's answers.", emptyArguments(),
        true},
       {"korvessan_turnover_complete",
        "Deliver the new cut for a turnover. It's named automatically (Assembly, Cut 2, Cut 3…). answers: [{noteID, "

@@ -22,7 +22,7 @@ namespace korvessan {
 
 namespace {
 
-std::string withoutExtension(const std::string& name) {
+std::string nameWithoutExtension(const std::string& name) {
   size_t dot = name.rfind('.');
   return dot == std::string::npos ? name : name.substr(0, dot);
 }
@@ -83,7 +83,7 @@ std::function<std::string(const Clip&)> CheckTools::clipLabels(const Dailies& da
   return [takeNames = std::move(takeNames)](const Clip& clip) {
     if (clip.assetID)
       if (auto found = takeNames.find(*clip.assetID); found != takeNames.end()) return found->second;
-    return withoutExtension(clip.name);
+    return nameWithoutExtension(clip.name);
   };
 }
 

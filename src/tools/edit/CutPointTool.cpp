@@ -9,6 +9,7 @@
 #include "tools/catalog/SchemaBlocks.hpp"
 #include "tools/catalog/ToolCatalog.hpp"
 #include "tools/edit/CutPointSearch.hpp"
+#include "tools/edit/EditArguments.hpp"
 
 #include <fmt/format.h>
 
@@ -22,22 +23,10 @@ namespace {
 using Found = CutPointSearch::Found;
 using CutPointText::seconds;
 
-[[noreturn]] void bad(const std::string& message) {
-  throw KorvessanError("bad_argument", message);
-}
-
-std::optional<double> number(const JSONValue& arguments, const char* key) {
+std::optional<double> numberArgument(const JSONValue& arguments, const char* key) {
   const JSONValue& value = json::member(arguments, key);
   if (!value.is_number()) return std::nullopt;
   return json::asDouble(value);
-}
-
-std::string withoutExtension(const std::string& fileName) {
-  size_t slash = fileName.find_last_of('/');
-  size_t dot = fileName.find_last_of('.');
-  size_t base = slash == std::string::npos ? 0 : slash + 1;
-  if (dot == std::string::npos || dot <= base) return fileName;
-  return fileName.substr(0, dot);
 }
 
 // Seconds of a time; not a number when its timescale is below 1.
@@ -64,9 +53,10 @@ std::optional<ToolResponse> CutPointSearch::invoke(const std::string& name, cons
   } else {
     kinds = {"blink", "action", "pause"};
   }
-  if (kinds.empty()) bad("kinds names at least one of blink, action and pause.");
+  if (kinds.empty()) EditArguments::bad("kinds names at least one of blink, action and pause.");
   double reach = 1;
-  if (auto within = number(arguments, "within")) reach = std::isnan(*within) ? 1 : std::clamp(*within, 0.04, 10.0);
+  if (auto within = numberArgument(arguments, "within"))
+    reach = std::isnan(*within) ? 1 : std::clamp(*within, 0.04, 10.0);
   const bool pauses = kinds.count("pause") > 0;
 
   // The film.
@@ -84,7 +74,7 @@ std::optional<ToolResponse> CutPointSearch::invoke(const std::string& name, cons
   };
   auto label = [&](const MediaAsset& take) {
     auto named = names.find(take.id);
-    return named != names.end() ? named->second : withoutExtension(take.name);
+    return named != names.end() ? named->second : EditArguments::withoutExtension(take.name);
   };
   auto pictured = [&](const Clip& clip) {
     if (clip.kind != ClipKind::video || clip.hold) return false;
@@ -100,10 +90,11 @@ std::optional<ToolResponse> CutPointSearch::invoke(const std::string& name, cons
                            fmt::format("There’s no take {}. korvessan_dailies lists them.", *assetID));
     double d = secondsOf(take->duration);
     const JSONValue& range = json::member(arguments, "sourceRange");
-    double start = number(range, "start").value_or(0);
-    double end = number(range, "end").value_or(d);
+    double start = numberArgument(range, "start").value_or(0);
+    double end = numberArgument(range, "end").value_or(d);
     if (!std::isfinite(start) || !std::isfinite(end) || start < 0 || !(start < d) || !(start < end))
-      bad(fmt::format("sourceRange is {{start, end}} inside the take, 0–{}, end after start.", seconds(d)));
+      EditArguments::bad(
+          fmt::format("sourceRange is {{start, end}} inside the take, 0–{}, end after start.", seconds(d)));
     double h = std::min(d, end);
     limit(h - start);
     std::string takeName = label(*take);
@@ -149,10 +140,10 @@ std::optional<ToolResponse> CutPointSearch::invoke(const std::string& name, cons
   const JSONValue& rangeValue = json::member(arguments, "range");
   auto clipID = json::asString(json::member(arguments, "clipID"));
   if (!rangeValue.is_null()) {
-    auto start = number(rangeValue, "start");
-    auto end = number(rangeValue, "end");
+    auto start = numberArgument(rangeValue, "start");
+    auto end = numberArgument(rangeValue, "end");
     if (!start || !end || !std::isfinite(*start) || !std::isfinite(*end) || !(*start < *end))
-      bad("range is {start, end} in cut seconds.");
+      EditArguments::bad("range is {start, end} in cut seconds.");
     std::vector<const Clip*> targets = story;
     if (pauses) targets.insert(targets.end(), narration.begin(), narration.end());
     for (const Clip* clip : targets) {
@@ -162,8 +153,8 @@ std::optional<ToolResponse> CutPointSearch::invoke(const std::string& name, cons
       if (s < *end && e > *start) jobs.push_back({clip, {{std::max(s, *start), std::min(e, *end)}}, true});
     }
     if (jobs.empty())
-      bad(fmt::format("There’s no shot of a take on the story{} over {}–{}.", pauses ? ", or narration," : "",
-                      seconds(*start), seconds(*end)));
+      EditArguments::bad(fmt::format("There’s no shot of a take on the story{} over {}–{}.",
+                                     pauses ? ", or narration," : "", seconds(*start), seconds(*end)));
     where = fmt::format("over {}–{}", seconds(*start), seconds(*end));
   } else {
     if (clipID) {
@@ -175,17 +166,17 @@ std::optional<ToolResponse> CutPointSearch::invoke(const std::string& name, cons
       if (!chosen)
         throw KorvessanError("clip_not_found",
                              fmt::format("There’s no clip {} in the cut. korvessan_timeline lists them.", *clipID));
-      if (chosen->hold) bad(*clipID + " is a freeze: it has no blinks, action or pauses.");
+      if (chosen->hold) EditArguments::bad(*clipID + " is a freeze: it has no blinks, action or pauses.");
       const MediaAsset* take = asset(chosen->assetID);
       bool sound = chosen->kind == ClipKind::audio && take && !take->audio.empty();
       if (!pictured(*chosen) && !sound)
-        bad(*clipID + " isn’t a shot or the sound of a take: cut points are in the footage.");
+        EditArguments::bad(*clipID + " isn’t a shot or the sound of a take: cut points are in the footage.");
     } else {
-      if (!atGiven) bad("Give clipID, at, range, or assetID with sourceRange.");
+      if (!atGiven) EditArguments::bad("Give clipID, at, range, or assetID with sourceRange.");
       MediaTime length = sequence.duration();
       double duration = secondsOf(length);
       if (!std::isfinite(at) || at < 0 || length.timescale < 1 || at > duration)
-        bad(fmt::format("at is a moment of the cut, 0–{}.", seconds(duration)));
+        EditArguments::bad(fmt::format("at is a moment of the cut, 0–{}.", seconds(duration)));
       std::vector<const Clip*> under = story;
       under.insert(under.end(), narration.begin(), narration.end());
       for (const Clip* clip : under) {
@@ -196,10 +187,11 @@ std::optional<ToolResponse> CutPointSearch::invoke(const std::string& name, cons
           break;
         }
       }
-      if (!chosen) bad(fmt::format("There’s no shot of a take on the story, or narration, at {}.", seconds(at)));
+      if (!chosen)
+        EditArguments::bad(fmt::format("There’s no shot of a take on the story, or narration, at {}.", seconds(at)));
     }
     if (atGiven) {
-      if (!std::isfinite(at)) bad("at is a moment of the cut in seconds.");
+      if (!std::isfinite(at)) EditArguments::bad("at is a moment of the cut in seconds.");
       jobs.push_back({chosen, {{at - reach, at + reach}}, false});
       where = fmt::format("near {}", seconds(at));
     } else {

@@ -45,7 +45,7 @@ std::optional<int64_t> whole(const JSONValue& value) {
   return truncated(value);
 }
 
-std::string freshKey() {
+std::string freshEditKey() {
   return newID("k").substr(2);
 }
 
@@ -158,7 +158,7 @@ ToolResponse EditTool::edit(const JSONValue& arguments) {
   // A key the store would refuse is refused before anything is read or measured.
   auto sequenceID = json::asString(json::member(source, "sequenceID"));
   auto givenKey = json::asString(json::member(source, "idempotencyKey"));
-  std::string key = givenKey ? *givenKey : freshKey();
+  std::string key = givenKey ? *givenKey : freshEditKey();
   EditStore::checkIdempotencyKey(key);
 
   // 3. Parse each operation, its "audio" completed from the track's settings.
@@ -264,7 +264,7 @@ ToolResponse EditTool::edit(const JSONValue& arguments) {
     step.baseEditRevision = batch.baseEditRevision;
     step.sequenceID = batch.sequenceID;
     step.notes = batch.notes;
-    step.idempotencyKey = freshKey();
+    step.idempotencyKey = freshEditKey();
     step.summary = "Measuring the cut as it will stand";
     step.operations.assign(operations.begin() + static_cast<std::ptrdiff_t>(applied),
                            operations.begin() + static_cast<std::ptrdiff_t>(i + 1));

@@ -9,6 +9,7 @@
 #include "core/model/Project.hpp"
 #include "core/store/CutStore.hpp"
 #include "tools/edit/CutPointSearch.hpp"
+#include "tools/edit/EditArguments.hpp"
 #include "tools/edit/EditResolvers.hpp"
 
 #include <fmt/format.h>
@@ -32,14 +33,6 @@ int64_t nearest(double value) {
 std::string framesText(int64_t n) {
   int64_t count = n < 0 ? -n : n;
   return fmt::format("{} frame{}", count, count == 1 ? "" : "s");
-}
-
-std::string withoutExtension(const std::string& fileName) {
-  size_t slash = fileName.find_last_of('/');
-  size_t dot = fileName.find_last_of('.');
-  size_t base = slash == std::string::npos ? 0 : slash + 1;
-  if (dot == std::string::npos || dot <= base) return fileName;
-  return fileName.substr(0, dot);
 }
 
 struct Candidates {
@@ -76,7 +69,7 @@ void EditResolvers::resolveSnap(EditOperation& op, const Project& project, const
       auto named = names.find(*c.assetID);
       if (named != names.end()) return named->second;
     }
-    return withoutExtension(c.name);
+    return EditArguments::withoutExtension(c.name);
   };
   auto warn = [&](const std::string& text) {
     if (!op.resolved) op.resolved = ResolvedValues();

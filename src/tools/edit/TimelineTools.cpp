@@ -22,6 +22,7 @@
 #include "tools/catalog/SchemaBlocks.hpp"
 #include "tools/catalog/ToolCatalog.hpp"
 #include "tools/edit/CutPointSearch.hpp"
+#include "tools/edit/EditArguments.hpp"
 #include "tools/edit/EditorFiles.hpp"
 #include "tools/edit/Measurements.hpp"
 
@@ -37,10 +38,6 @@ namespace fs = std::filesystem;
 namespace korvessan {
 
 namespace {
-
-[[noreturn]] void bad(const std::string& message) {
-  throw KorvessanError("bad_argument", message);
-}
 
 // Times asked for are held to a span no cut reaches, so they always convert.
 constexpr double farthest = 1e9;
@@ -166,8 +163,8 @@ std::optional<ToolResponse> TimelineTools::invoke(const std::string& name, const
       if (it != catalogue.end() && it->is_array()) count += it->size();
     }
     if (count == 0)
-      bad("Nothing in the catalog is called " + op.get<std::string>() +
-          ". Call korvessan_edit_catalog without op for every name.");
+      EditArguments::bad("Nothing in the catalog is called " + op.get<std::string>() +
+                         ". Call korvessan_edit_catalog without op for every name.");
     return ToolResponse{std::move(catalogue), {}, {}};
   }
 
@@ -205,7 +202,7 @@ std::optional<ToolResponse> TimelineTools::invoke(const std::string& name, const
         break;
       }
     }
-    if (!found) bad("There's no cut " + *cutArgument + ". korvessan_cuts lists them.");
+    if (!found) EditArguments::bad("There's no cut " + *cutArgument + ". korvessan_cuts lists them.");
     label = found->name;
     readRevision = found->editRevision;
     if (!sequenceID) sequenceID = found->sequenceID;
@@ -237,7 +234,7 @@ std::optional<ToolResponse> TimelineTools::invoke(const std::string& name, const
     const JSONValue& endValue = json::member(rangeValue, "end");
     auto start = startValue.is_number() ? json::asDouble(startValue) : std::nullopt;
     auto end = endValue.is_number() ? json::asDouble(endValue) : std::nullopt;
-    if (!start || !end || !(*start >= 0) || !(*start < *end)) bad("range is {start, end} in seconds.");
+    if (!start || !end || !(*start >= 0) || !(*start < *end)) EditArguments::bad("range is {start, end} in seconds.");
     range = MediaRange::fromSeconds(std::min(*start, farthest), std::min(*end, farthest));
   }
 

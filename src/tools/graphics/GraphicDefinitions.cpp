@@ -7,7 +7,7 @@ namespace korvessan {
 
 namespace {
 
-JSONValue described(JSONValue schema, const std::string& description) {
+JSONValue describedGraphic(JSONValue schema, const std::string& description) {
   schema["description"] = description;
   return schema;
 }
@@ -25,7 +25,8 @@ const std::vector<ToolDefinition>& ToolCatalog::graphicsDefinitions() {
         "one example's full source. Start every graphic from the closest example: copy its files into "
         "Editor/Graphics/<name>/ in the film and change them.";
     examples.inputSchema = ToolCatalog::record(
-        {{"name", described(ToolCatalog::string(), "An example's name or title, such as title-card or Lower third.")}},
+        {{"name",
+          describedGraphic(ToolCatalog::string(), "An example's name or title, such as title-card or Lower third.")}},
         {});
 
     ToolDefinition graphic;
@@ -45,13 +46,13 @@ const std::vector<ToolDefinition>& ToolCatalog::graphicsDefinitions() {
     JSONValue note{
         {"anyOf", JSONValue::array({ToolCatalog::string(), ToolCatalog::signedInteger()})},
         {"description", "The note this graphic answers: its id or number, or \"unasked\" with latitude free."}};
-    graphic.inputSchema =
-        ToolCatalog::record({{"name", described(ToolCatalog::string(),
-                                                "The graphic's folder name: lowercase letters, digits and dashes, "
-                                                "such as title or lower-third.")},
-                             {"note", std::move(note)},
-                             {"check", ToolCatalog::boolean()}},
-                            {"name", "note"});
+    graphic.inputSchema = ToolCatalog::record(
+        {{"name", describedGraphic(ToolCatalog::string(),
+                                   "The graphic's folder name: lowercase letters, digits and dashes, "
+                                   "such as title or lower-third.")},
+         {"note", std::move(note)},
+         {"check", ToolCatalog::boolean()}},
+        {"name", "note"});
     return std::vector<ToolDefinition>{examples, graphic};
   }();
   return list;

@@ -1,10 +1,10 @@
 #include "tools/index/IndexTools.hpp"
 
-#include "core/json/Coding.hpp"
 #include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/directing/Dailies.hpp"
 #include "core/index/FootageSearch.hpp"
+#include "core/json/Coding.hpp"
 #include "core/model/Project.hpp"
 #include "core/store/DailiesStore.hpp"
 #include "core/store/IndexStore.hpp"
@@ -33,7 +33,7 @@ namespace {
 const std::string kRangeMessage = "range is {start, end} in source seconds inside the take.";
 
 // A string argument counts only as a nonempty JSON string.
-std::optional<std::string> text(const JSONValue& arguments, std::string_view key) {
+std::optional<std::string> textArgument(const JSONValue& arguments, std::string_view key) {
   return json::asString(json::member(arguments, key));
 }
 
@@ -167,11 +167,11 @@ ToolResponse IndexTools::shots(const JSONValue& arguments) {
 
   std::vector<std::string> takes;
   for (const auto& asset : film.assets) takes.push_back(asset.id);
-  if (auto assetID = text(arguments, "assetID")) {
+  if (auto assetID = textArgument(arguments, "assetID")) {
     film.asset(*assetID);
     takes = {*assetID};
   }
-  if (auto sceneID = text(arguments, "sceneID")) {
+  if (auto sceneID = textArgument(arguments, "sceneID")) {
     bool logged = std::any_of(dailies.scenes.begin(), dailies.scenes.end(),
                               [&](const DailiesScene& scene) { return scene.id == *sceneID; });
     if (!logged) throw KorvessanError("scene_not_found", "Scene " + *sceneID + " isn't logged.");
@@ -335,12 +335,12 @@ ToolResponse IndexTools::searchFootage(const JSONValue& arguments) {
   std::map<std::string, IndexState> states = IndexJob::indexStates(runtime_);
 
   FootageSearch::Options options;
-  options.sceneID = text(arguments, "sceneID");
+  options.sceneID = textArgument(arguments, "sceneID");
   options.circledOnly = flag(arguments, "circledOnly");
   options.wordsOnly = flag(arguments, "wordsOnly");
   options.limit = std::clamp<int64_t>(json::asInt(json::member(arguments, "limit")).value_or(12), 1, 100);
   std::vector<FootageSearch::Hit> hits;
-  if (auto similarTo = text(arguments, "similarTo"))
+  if (auto similarTo = textArgument(arguments, "similarTo"))
     hits = FootageSearch::similar(*similarTo, store(), &dailies, options);
   else
     hits = FootageSearch::search(json::requiredString(arguments, "query"), store(), &dailies, options);

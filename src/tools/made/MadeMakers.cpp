@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void removeQuietly(const fs::path& file) {
+void removeIfThere(const fs::path& file) {
   std::error_code ignored;
   fs::remove(file, ignored);
 }
@@ -210,10 +210,10 @@ MadeJob::Piece MadeJob::makeEffect(const std::string& label) {
   try {
     const fs::path file = place(MadeKind::soundEffect, request_.ask, "wav",
                                 [&](const fs::path& out) { MadeMedia::join({part}, 0, request_.seconds, 0.5, out); });
-    removeQuietly(part);
+    removeIfThere(part);
     return Piece{file, reply.cost, 1, std::nullopt};
   } catch (...) {
-    removeQuietly(part);
+    removeIfThere(part);
     throw PaidThenFailed(std::current_exception(), reply.cost);
   }
 }
@@ -230,7 +230,7 @@ MadeJob::Piece MadeJob::makeAudio(const std::string& label) {
   std::vector<fs::path> clips;
   std::optional<double> cost = 0.0;
   const auto cleanUp = [&] {
-    for (const fs::path& clip : clips) removeQuietly(clip);
+    for (const fs::path& clip : clips) removeIfThere(clip);
   };
   try {
     for (int64_t k = 1; k <= parts; ++k) {
@@ -289,10 +289,10 @@ MadeJob::Piece MadeJob::makeShot(const std::string& label) {
       MadeProcessing::exportRange(take->path, start, end, version.upscales ? 1920 : 1280, 16'000'000, range, stop());
       bytes = readAll(range);
     } catch (...) {
-      removeQuietly(range);
+      removeIfThere(range);
       throw;
     }
-    removeQuietly(range);
+    removeIfThere(range);
     const JSONValue video{{"type", "video_url"}, {"video_url", {{"url", MadeMedia::dataURL(bytes, "video/mp4")}}}};
     if (version.upscales) {
       const int64_t takeHeight = take->video.empty() ? request_.cut.height : take->video.front().height;
@@ -361,14 +361,14 @@ MadeJob::Piece MadeJob::makeShot(const std::string& label) {
     writeFresh(download, bytes);
     auto [file, sharpenedFrom] = finish(download, label);
     const std::optional<double> cost = OpenRouter::cost(done.cost, done.generationID, std::nullopt, stop());
-    removeQuietly(download);
+    removeIfThere(download);
     return Piece{file, cost, 1, sharpenedFrom};
   } catch (const KorvessanError& e) {
-    if (!download.empty()) removeQuietly(download);
+    if (!download.empty()) removeIfThere(download);
     if (e.code() == "shot_failed" && !paidSoFar()) throw;
     throw PaidThenFailed(std::current_exception(), paidSoFar());
   } catch (...) {
-    if (!download.empty()) removeQuietly(download);
+    if (!download.empty()) removeIfThere(download);
     throw PaidThenFailed(std::current_exception(), paidSoFar());
   }
 }

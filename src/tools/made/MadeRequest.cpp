@@ -27,7 +27,7 @@ namespace {
 
 using MadeProcessing::SharpeningState;
 
-constexpr double slack = 0.001;
+constexpr double lengthSlack = 0.001;
 
 KorvessanError refused(std::string message) {
   return KorvessanError("invalid_arguments", std::move(message));
@@ -104,7 +104,7 @@ std::optional<MadeFrameSource> MadeTools::source(const JSONValue& value, const s
   } else if (bare) {
     at = length ? std::min(*length / 2, 1.0) : 1.0;
   }
-  if (!std::isfinite(at) || at < 0 || at > length.value_or(0) + slack)
+  if (!std::isfinite(at) || at < 0 || at > length.value_or(0) + lengthSlack)
     throw refused(name + ".at is outside " + asset.name + ".");
   return MadeFrameSource{MadeFrame(asset.id, at), asset};
 }
@@ -233,7 +233,7 @@ MadeRequest MadeTools::makeRequest(const JSONValue& arguments, Reading& reading)
     if (!end) end = json::asDouble(json::member(range, "end"));
     if (auto given = json::asString(json::member(from, "side"))) side = *given;
     const std::optional<double> length = lengthOf(take);
-    const double inside = length.value_or(0) + slack;
+    const double inside = length.value_or(0) + lengthSlack;
     if (start && (!std::isfinite(*start) || *start < 0 || (length && *start > inside)))
       throw refused("from.start is outside " + take.name + ".");
     if (end && (!std::isfinite(*end) || *end <= start.value_or(0) || (length && *end > inside)))
@@ -278,7 +278,8 @@ MadeRequest MadeTools::makeRequest(const JSONValue& arguments, Reading& reading)
         throw refused(label + " needs from: {assetID, start, end}, a range of a take.");
       const int limit = *kind == MadeKind::changedShot ? 10 : *kind == MadeKind::slowMotion ? 20 : 60;
       const double span = *end - start.value_or(0);
-      if (span > limit + slack) throw refused(fmt::format("{} works on up to {} seconds at a time.", label, limit));
+      if (span > limit + lengthSlack)
+        throw refused(fmt::format("{} works on up to {} seconds at a time.", label, limit));
       request.seconds = span;
       if (*kind == MadeKind::slowMotion) {
         const JSONValue& factor = json::member(arguments, "factor");

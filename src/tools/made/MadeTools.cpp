@@ -45,7 +45,7 @@ MadeNeeds typical(MadeKind kind, bool person, bool sharpensHere) {
   return needs;
 }
 
-bool personMatters(MadeKind kind) {
+bool personMattersIn(MadeKind kind) {
   return kind == MadeKind::still || kind == MadeKind::shot || kind == MadeKind::extension || kind == MadeKind::bridge ||
          kind == MadeKind::changedShot;
 }
@@ -114,7 +114,7 @@ JSONValue MadeTools::madeServices() {
                    {"service", chosen.isLocal() ? "local" : "openrouter"}};
     for (const char* key : {"price", "durations", "lastFrame", "takesVideo"})
       if (entry.contains(key)) line[key] = entry[key];
-    if (personMatters(kind)) {
+    if (personMattersIn(kind)) {
       const auto withPerson = catalog.route(typical(kind, true, sharpensHere), quality, refused);
       if (!withPerson.empty() && withPerson.front().id != chosen.id)
         line["withAPerson"] = describe(kind, withPerson.front(), quality, sharpensHere);

@@ -355,7 +355,7 @@ private:
   std::optional<EditorJob> job_;
 };
 
-std::string joined(const std::vector<std::string>& parts, std::string_view between) {
+std::string joinedBetween(const std::vector<std::string>& parts, std::string_view between) {
   return fmt::format("{}", fmt::join(parts, between));
 }
 
@@ -371,7 +371,7 @@ std::string lastErrorLines(const std::string& errors) {
     start = end + 1;
   }
   if (lines.size() > 3) lines.erase(lines.begin(), lines.end() - 3);
-  return joined(lines, " ");
+  return joinedBetween(lines, " ");
 }
 
 bool fileExists(const std::string& path) {
@@ -535,7 +535,7 @@ ToolResponse ScriptRunner::run(const std::string& code, const std::shared_ptr<Ke
           keepNote = "keep couldn’t be saved (" + *written.unsaved +
                      "): a later script finds it only while this tool server runs.";
         else if (!names.empty())
-          keepText = joined(names, ", ");
+          keepText = joinedBetween(names, ", ");
       } else {
         keepNote = keepTooBig();
       }
@@ -546,7 +546,7 @@ ToolResponse ScriptRunner::run(const std::string& code, const std::shared_ptr<Ke
     }
   }
   std::string printedNote, callsNote;
-  if (!got.printed.empty()) printedNote = " It printed: " + lastCharacters(joined(got.printed, " | "), 1000);
+  if (!got.printed.empty()) printedNote = " It printed: " + lastCharacters(joinedBetween(got.printed, " | "), 1000);
   if (got.calls > 0)
     callsNote = fmt::format(" {} call{} had run; changes they made stay.", got.calls, got.calls == 1 ? "" : "s");
 

@@ -21,7 +21,7 @@ namespace korvessan {
 
 namespace {
 
-double hundredths(double seconds) {
+double roundedToHundredths(double seconds) {
   return std::round(seconds * 100) / 100;
 }
 
@@ -29,8 +29,8 @@ template <class Word>
 JSONValue wordObject(const Word& word) {
   return JSONValue{{"id", word.id},
                    {"text", word.text},
-                   {"start", hundredths(word.range.start.seconds())},
-                   {"end", hundredths(word.range.end().seconds())}};
+                   {"start", roundedToHundredths(word.range.start.seconds())},
+                   {"end", roundedToHundredths(word.range.end().seconds())}};
 }
 
 struct Page {
@@ -109,8 +109,7 @@ ToolResponse TranscriptTools::transcript(const JSONValue& arguments) {
   auto revision = json::asInt(json::member(arguments, "revision"));
   auto sequenceID = json::asString(json::member(arguments, "sequenceID"));
   Project project = store_->read(revision);
-  const Sequence& sequence =
-      project.sequence(sequenceID ? std::optional<std::string_view>(*sequenceID) : std::nullopt);
+  const Sequence& sequence = project.sequence(sequenceID ? std::optional<std::string_view>(*sequenceID) : std::nullopt);
   std::vector<TimelineWord> placed = timelineWords(sequence.clips, store_->cuts().transcripts());
   auto [words, next] = paged(placed, page);
   JSONValue list = JSONValue::array();
@@ -180,7 +179,8 @@ ToolResponse TranscriptTools::transcribe(const JSONValue& arguments) {
   std::filesystem::path audio = cacheDirectory_ / "Audio";
   std::shared_ptr<ProjectStore> store = store_;
   JobRecord record = runtime_.startJob(
-      "transcription", project.editRevision, phase, asset.id, std::nullopt, [=, trackID = *track](ToolRuntime::JobContext&) {
+      "transcription", project.editRevision, phase, asset.id, std::nullopt,
+      [=, trackID = *track](ToolRuntime::JobContext&) {
         std::stop_token stop = CallContext::current().stop;
         SourceTranscript heard = whisper ? WhisperTranscriber::transcribe(asset, trackID, language, model, audio, stop)
                                          : LocalTranscriber::transcribe(asset, trackID, language, audio, stop);

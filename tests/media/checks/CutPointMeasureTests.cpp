@@ -194,7 +194,7 @@ TEST(CutPointChunk, AFileThatIsntAMovieIsUnreadable) {
   EXPECT_EQ(detector.calls.load(), 0);
 }
 
-std::string text(const std::filesystem::path& file) {
+std::string measuredText(const std::filesystem::path& file) {
   std::ifstream in(file);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -229,7 +229,7 @@ TEST(CutPointMeasure, StretchesUseTheStoredChunksTheyTouch) {
   auto file = cacheFile(gone, folder.path());
   EXPECT_EQ(file, folder / "CutPoints" / (sha256sum(key, folder.path()) + ".json"));
   write({{"0", stored(0)}, {"1", stored(20)}, {"2", stored(40)}}, file);
-  JSONValue kept = json::parse(text(file));
+  JSONValue kept = json::parse(measuredText(file));
   EXPECT_EQ(kept["version"], 2);
   EXPECT_EQ(kept["chunks"]["1"]["faces"], 2);
 
@@ -290,7 +290,7 @@ TEST(CutPointMeasure, ChunksAreMeasuredOnceAndKept) {
   EXPECT_EQ(m.faces, 1);
   const int first = detector.calls.load();
   EXPECT_GT(first, 0);
-  Kept kept = decodeText<Kept>(text(file));
+  Kept kept = decodeText<Kept>(measuredText(file));
   EXPECT_EQ(kept.version, 2);
   ASSERT_EQ(kept.chunks.size(), 1u);
   EXPECT_DOUBLE_EQ(kept.chunks.at("1").faceSeconds, 4);
@@ -310,11 +310,11 @@ TEST(CutPointMeasure, ChunksAreMeasuredOnceAndKept) {
     EXPECT_EQ(e.code(), "cancelled");
   }
   EXPECT_EQ(detector.calls.load(), first);
-  EXPECT_EQ(decodeText<Kept>(text(file)).chunks.size(), 1u);
+  EXPECT_EQ(decodeText<Kept>(measuredText(file)).chunks.size(), 1u);
   // Chunk 0 is measured and merged with chunk 1.
   m = measure(grey, 0, 24, folder.path(), {}, &detector);
   EXPECT_NEAR(m.faceSeconds, 24, 1e-9);
-  EXPECT_EQ(decodeText<Kept>(text(file)).chunks.size(), 2u);
+  EXPECT_EQ(decodeText<Kept>(measuredText(file)).chunks.size(), 2u);
 }
 
 }  // namespace

@@ -46,12 +46,12 @@ std::filesystem::path movie(const std::filesystem::path& folder, const std::stri
   return file;
 }
 
-std::string sha256sum(const std::string& text, const std::filesystem::path& folder) {
+std::string sha256Of(const std::string& text, const std::filesystem::path& folder) {
   std::ofstream(folder / "key.txt", std::ios::binary) << text;
   return testing::runProgram({"sha256sum", (folder / "key.txt").string()}).out.substr(0, 64);
 }
 
-std::string text(const std::filesystem::path& file) {
+std::string fileText(const std::filesystem::path& file) {
   std::ifstream in(file);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -71,17 +71,17 @@ TEST(FaceTracks, ASampleASecondKeptPerTakeFile) {
   EXPECT_EQ(detector.sizes.front(), std::make_pair(640, 360));
 
   auto entry = cache(take, "faces", folder.path());
-  EXPECT_EQ(entry, folder / "Faces" / (sha256sum(cacheKey(take, "faces"), folder.path()) + ".json"));
+  EXPECT_EQ(entry, folder / "Faces" / (sha256Of(cacheKey(take, "faces"), folder.path()) + ".json"));
   EXPECT_EQ(cacheKey(take, "score"),
             take.path + ":" + std::to_string(take.fileSize) + ":" + fmt::format("{}", take.modifiedAt) + ":score-v1");
-  EXPECT_EQ(text(entry).substr(0, 35), R"({"samples":[{"h":0.3,"t":0,"x":0.5,)");
+  EXPECT_EQ(fileText(entry).substr(0, 35), R"({"samples":[{"h":0.3,"t":0,"x":0.5,)");
   EXPECT_EQ(faceTrack(take, folder.path(), {}, &detector), track);
   EXPECT_EQ(detector.calls.load(), 11);
 
   // The score: the median of the largest face at five moments, kept in a file of its own.
   EXPECT_DOUBLE_EQ(faceScore(take, folder.path(), {}, &detector), 0.3);
   EXPECT_EQ(detector.calls.load(), 16);
-  EXPECT_EQ(text(cache(take, "score", folder.path())), "0.3");
+  EXPECT_EQ(fileText(cache(take, "score", folder.path())), "0.3");
   EXPECT_NE(cache(take, "score", folder.path()), entry);
 }
 

@@ -18,13 +18,13 @@ namespace {
 
 using namespace ScreenActivity;
 
-std::vector<uint8_t> flat(int w, int h, uint8_t level = 100) {
+std::vector<uint8_t> flatFrame(int w, int h, uint8_t level = 100) {
   return std::vector<uint8_t>(static_cast<size_t>(w) * h, level);
 }
 
 TEST(ScreenActivityCompare, ChangedPixelsAndTheirBox) {
   const int W = 480, H = 270;
-  const auto base = flat(W, H);
+  const auto base = flatFrame(W, H);
   auto changed = [&](std::vector<std::pair<int, int>> at, uint8_t level) {
     auto out = base;
     for (auto [x, y] : at) out[static_cast<size_t>(y) * W + x] = level;
@@ -46,7 +46,7 @@ TEST(ScreenActivityCompare, ChangedPixelsAndTheirBox) {
   ActivitySample line = compare(base, changed(column, 0), W, H, 3);
   EXPECT_EQ(line, (ActivitySample{3, 0.0021, 0.626, 0.4981, 0.625, 0.0481, 0.0021, 0.9037}));
   // Pictures of another size than said are no change.
-  EXPECT_EQ(compare(base, flat(W, H - 1), W, H, 2.5), none);
+  EXPECT_EQ(compare(base, flatFrame(W, H - 1), W, H, 2.5), none);
 }
 
 TEST(ScreenActivityCompare, GreyFramesAre480Wide) {
@@ -82,7 +82,7 @@ std::vector<double> every(double from, double to) {
 TEST(ScreenActivityMeasure, PiecesOfTenSecondsKeptWhenWhole) {
   testing::TestFolder folder;
   MediaAsset take = MediaInspector::inspect(recording(folder.path(), "rec.mp4", 30), std::nullopt);
-  auto got = measure(take, 12, 25, folder.path());
+  auto got = ScreenActivity::measure(take, 12, 25, folder.path());
   EXPECT_EQ(times(got), every(11.5, 25.5));
   for (const auto& s : got) EXPECT_GT(s.amount, 0) << s.t;
   EXPECT_TRUE(std::filesystem::exists(LayoutAnalysis::cache(take, "activity-1", folder.path())));
@@ -94,22 +94,22 @@ TEST(ScreenActivityMeasure, PiecesOfTenSecondsKeptWhenWhole) {
 
   // Served from the pieces, the measure needs no file at all.
   std::filesystem::rename(take.path, folder / "moved.mp4");
-  EXPECT_EQ(measure(take, 12, 25, folder.path()), got);
+  EXPECT_EQ(ScreenActivity::measure(take, 12, 25, folder.path()), got);
   // Empty asks touch nothing.
-  EXPECT_TRUE(measure(take, 5, 5, folder.path()).empty());
-  EXPECT_TRUE(measure(take, 6, 5, folder.path()).empty());
+  EXPECT_TRUE(ScreenActivity::measure(take, 5, 5, folder.path()).empty());
+  EXPECT_TRUE(ScreenActivity::measure(take, 6, 5, folder.path()).empty());
   MediaAsset still = take;
   still.isImage = true;
-  EXPECT_TRUE(measure(still, 0, 5, folder.path()).empty());
+  EXPECT_TRUE(ScreenActivity::measure(still, 0, 5, folder.path()).empty());
   // A piece not kept yet needs the file.
-  EXPECT_THROW(measure(take, 0, 5, folder / "fresh"), KorvessanError);
+  EXPECT_THROW(ScreenActivity::measure(take, 0, 5, folder / "fresh"), KorvessanError);
 }
 
 TEST(ScreenActivityMeasure, TheLastPieceAndAMissingFrame) {
   testing::TestFolder folder;
   MediaAsset take = MediaInspector::inspect(recording(folder.path(), "rec.mp4", 25), std::nullopt);
   // 20–40 s of a 25 s take: piece 2 only, to 24.75 s.
-  EXPECT_EQ(times(measure(take, 20, 40, folder.path())), every(20, 24.75));
+  EXPECT_EQ(times(ScreenActivity::measure(take, 20, 40, folder.path())), every(20, 24.75));
   EXPECT_TRUE(piece(take, 3, folder.path()).empty());
   EXPECT_FALSE(std::filesystem::exists(LayoutAnalysis::cache(take, "activity-3", folder.path())));
 
@@ -118,7 +118,7 @@ TEST(ScreenActivityMeasure, TheLastPieceAndAMissingFrame) {
   MediaAsset longer = take;
   longer.duration = MediaTime::fromSeconds(25.6);
   auto other = folder / "other";
-  auto got = measure(longer, 20, 26, other);
+  auto got = ScreenActivity::measure(longer, 20, 26, other);
   EXPECT_EQ(times(got).back(), 25);
   EXPECT_EQ(got.size(), 21u);
   EXPECT_FALSE(std::filesystem::exists(LayoutAnalysis::cache(longer, "activity-2", other)));
@@ -130,7 +130,7 @@ struct GivenLines : vision::TextRecognizer {
   std::vector<vision::TextLine> read(const vision::Picture&) override { return lines; }
 };
 
-vision::TextLine line(const std::string& text, vision::Box box, bool symbols = false) {
+vision::TextLine textLine(const std::string& text, vision::Box box, bool symbols = false) {
   vision::TextLine out{text, 0.9, box, {}};
   if (symbols) {
     double x = box.x;
@@ -152,26 +152,29 @@ TEST(ScreenActivityFind, TheShortestLineThatHoldsTheText) {
     Box4 want;
   };
   const std::vector<Case> cases = {
-      {"trimmed and any case", " Save \n", {line("SAVE CHANGES", {0.1, 0.8, 0.2, 0.05})}, Box4{{0.1, 0.15, 0.2, 0.05}}},
+      {"trimmed and any case",
+       " Save \n",
+       {textLine("SAVE CHANGES", {0.1, 0.8, 0.2, 0.05})},
+       Box4{{0.1, 0.15, 0.2, 0.05}}},
       {"shortest of 17, 7 and 4",
        "save",
-       {line("Save all changes.", {0.1, 0.1, 0.5, 0.05}), line("Save as", {0.1, 0.3, 0.3, 0.05}),
-        line("Save", {0.5, 0.5, 0.1, 0.05})},
+       {textLine("Save all changes.", {0.1, 0.1, 0.5, 0.05}), textLine("Save as", {0.1, 0.3, 0.3, 0.05}),
+        textLine("Save", {0.5, 0.5, 0.1, 0.05})},
        Box4{{0.5, 0.45, 0.1, 0.05}}},
       {"equal lengths: the first",
        "save",
-       {line("Save", {0.1, 0.1, 0.1, 0.05}), line("save", {0.5, 0.5, 0.1, 0.05})},
+       {textLine("Save", {0.1, 0.1, 0.1, 0.05}), textLine("save", {0.5, 0.5, 0.1, 0.05})},
        Box4{{0.1, 0.85, 0.1, 0.05}}},
       {"characters: ICU graphemes, not bytes",
        "save",
-       {line("Save é", {0.1, 0.1, 0.3, 0.05}), line("Save a", {0.5, 0.5, 0.35, 0.05})},
+       {textLine("Save é", {0.1, 0.1, 0.3, 0.05}), textLine("Save a", {0.5, 0.5, 0.35, 0.05})},
        Box4{{0.1, 0.85, 0.3, 0.05}}},
       {"the matched characters' box",
        "changes",
-       {line("SAVE CHANGES", {0.1, 0.8, 0.24, 0.05}, true)},
+       {textLine("SAVE CHANGES", {0.1, 0.8, 0.24, 0.05}, true)},
        Box4{{0.2, 0.15, 0.14, 0.05}}},
-      {"nothing matches", "cancel", {line("SAVE CHANGES", {0.1, 0.8, 0.2, 0.05})}, std::nullopt},
-      {"an empty text", " \n", {line("SAVE CHANGES", {0.1, 0.8, 0.2, 0.05})}, std::nullopt},
+      {"nothing matches", "cancel", {textLine("SAVE CHANGES", {0.1, 0.8, 0.2, 0.05})}, std::nullopt},
+      {"an empty text", " \n", {textLine("SAVE CHANGES", {0.1, 0.8, 0.2, 0.05})}, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -191,7 +194,7 @@ TEST(ScreenActivityFind, AFrameThatCantBeReadIsAnError) {
   take.name = "Voice.wav";
   take.video = {VideoStream(0, 1920, 1080, 30)};
   GivenLines recognizer;
-  recognizer.lines = {line("Save", {0.1, 0.1, 0.1, 0.05})};
+  recognizer.lines = {textLine("Save", {0.1, 0.1, 0.1, 0.05})};
   try {
     find("save", take, 0.5, &recognizer);
     FAIL() << "answered without a frame";

@@ -10,13 +10,13 @@ using testing::clipOf;
 using testing::patternTake;
 namespace TA = TimelineAnalysis;
 
-const std::filesystem::path& takes() {
+const std::filesystem::path& trackingTakes() {
   static testing::TestFolder folder;
   return folder.path();
 }
 
 template <class F>
-void expectRefusal(F f, const std::string& code, const std::string& message) {
+void expectTrackingRefusal(F f, const std::string& code, const std::string& message) {
   try {
     f();
     ADD_FAILURE() << "no error";
@@ -64,7 +64,7 @@ TEST(ScreenRectangles, AreaPlacementAndKeysRoundAsTheyShould) {
 
 TEST(Pinning, LosingAQuarterOfThePicturesIsTheMostWithoutAWarning) {
   // 40 pictures: a 20-frames-a-second take is read at 15 a second... a 8/3 s story gives 40.
-  MediaAsset take = patternTake(takes(), "Shot", 4, 30);
+  MediaAsset take = patternTake(trackingTakes(), "Shot", 4, 30);
   Clip story = clipOf(take, 0, 40.0 / 15);
   Clip pinned = clipOf(take, 0, 3, 0, 1);
   pinned.name = "Insert";
@@ -90,7 +90,7 @@ TEST(Pinning, LosingAQuarterOfThePicturesIsTheMostWithoutAWarning) {
 
   // Without corners and with no rectangle in the shot there is no screen.
   testing::FixedRectangles none;
-  expectRefusal(
+  expectTrackingRefusal(
       [&] { TA::pin(pinned, story, take, std::nullopt, hd, 30, {}, testing::standIns(nullptr, nullptr, &none)); },
       "no_screen",
       "I couldn't find a screen, window or sign in Shot to use. Give corners: four [x, y] points, fractions "
@@ -115,13 +115,14 @@ TEST(Pinning, LosingAQuarterOfThePicturesIsTheMostWithoutAWarning) {
   } broken;
   auto failing = testing::standIns();
   failing.rectangles = [&]() -> vision::RectangleDetector& { return broken; };
-  expectRefusal([&] { TA::pin(pinned, story, take, std::nullopt, hd, 30, {}, failing); }, "analysis_failed",
-                "Couldn't analyse the pictures of Shot: the detector fell over.");
+  expectTrackingRefusal([&] { TA::pin(pinned, story, take, std::nullopt, hd, 30, {}, failing); }, "analysis_failed",
+                        "Couldn't analyse the pictures of Shot: the detector fell over.");
 
   Clip later = pinned;
   later.start = MediaTime::fromSeconds(5);
-  expectRefusal([&] { TA::pin(later, story, take, corners, hd, 30); }, "bad_argument", "Insert isn't over Shot.");
-  expectRefusal(
+  expectTrackingRefusal([&] { TA::pin(later, story, take, corners, hd, 30); }, "bad_argument",
+                        "Insert isn't over Shot.");
+  expectTrackingRefusal(
       [&] {
         TA::pin(pinned, story, take, TA::Corners{{0, 0}, {1, 0}, {1}}, hd, 30);
       },
@@ -131,7 +132,7 @@ TEST(Pinning, LosingAQuarterOfThePicturesIsTheMostWithoutAWarning) {
 }
 
 TEST(ZoomingThrough, PushLengthsFullZoomAndTheStillsLastCorners) {
-  MediaAsset take = patternTake(takes(), "Wide", 12, 30);
+  MediaAsset take = patternTake(trackingTakes(), "Wide", 12, 30);
   auto steady = testing::standIns(nullptr, nullptr, nullptr, [](int) { return 1.0; });
   Clip left = clipOf(take, 0, 12);
   left.name = "Wide";
@@ -164,16 +165,17 @@ TEST(ZoomingThrough, PushLengthsFullZoomAndTheStillsLastCorners) {
   EXPECT_NO_THROW(TA::zoomThrough(second, take, 1, boxCorners(0.25, 0.25, 0.5, 0.5), hd, 30, {}, steady));
   Clip shorter = clipOf(take, 0, 29.0 / 30);
   shorter.name = "Short";
-  expectRefusal([&] { TA::zoomThrough(shorter, take, 1, boxCorners(0.25, 0.25, 0.5, 0.5), hd, 30, {}, steady); },
-                "bad_argument", "Short is shorter than the push.");
+  expectTrackingRefusal(
+      [&] { TA::zoomThrough(shorter, take, 1, boxCorners(0.25, 0.25, 0.5, 0.5), hd, 30, {}, steady); }, "bad_argument",
+      "Short is shorter than the push.");
 
   // 0.125 of the frame needs exactly 8×; 0.12 would need 8.3×.
   ResolvedValues eight = TA::zoomThrough(left, take, 1, boxCorners(0.4375, 0.4, 0.125, 0.2), hd, 30, {}, steady);
   EXPECT_EQ(eight.keys->at("scale").back().v, 8);
-  expectRefusal([&] { TA::zoomThrough(left, take, 1, boxCorners(0.44, 0.4, 0.12, 0.2), hd, 30, {}, steady); },
-                "bad_argument",
-                "The screen in Wide is only 2% of the frame; filling the frame with it would take 8.3×, and 8× is "
-                "the most a transform does. Use a closer shot, or a shorter push from a closer frame.");
+  expectTrackingRefusal(
+      [&] { TA::zoomThrough(left, take, 1, boxCorners(0.44, 0.4, 0.12, 0.2), hd, 30, {}, steady); }, "bad_argument",
+      "The screen in Wide is only 2% of the frame; filling the frame with it would take 8.3×, and 8× is "
+      "the most a transform does. Use a closer shot, or a shorter push from a closer frame.");
   // Larger than the frame: a pull out.
   ResolvedValues out = TA::zoomThrough(left, take, 1, boxCorners(-0.25, -0.25, 1.5, 1.5), hd, 30, {}, steady);
   EXPECT_LT(out.keys->at("scale").back().v, 1);

@@ -6,6 +6,7 @@
 #include "media/MediaFixtures.hpp"
 #include "media/graphics/GraphicPage.hpp"
 #include "media/graphics/GraphicResources.hpp"
+#include "media/graphics/GraphicTestFiles.hpp"
 #include "media/render/RenderWorker.hpp"
 #include "support/TestFolder.hpp"
 
@@ -21,11 +22,6 @@ using namespace korvessan;
 using namespace korvessan::testing;
 
 namespace {
-
-void write(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
 
 std::string bytesOf(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -147,7 +143,7 @@ TEST(GraphicMakerTables, FramesStillsLimitsAndTimes) {
 
 TEST_F(MakerTest, AMovingSquareIsCheckedDrawnCachedAndTheSameInEveryFilm) {
   Film film;
-  write(film.graphic("square") / "index.html", squarePage);
+  writeGraphicFile(film.graphic("square") / "index.html", squarePage);
 
   // Checking only: five stills, no movie, nothing of the film changed.
   std::string before = film.sqlite("SELECT count(*) FROM graphics;") + film.sqlite("SELECT revision FROM revisions;");
@@ -200,14 +196,14 @@ TEST_F(MakerTest, AMovingSquareIsCheckedDrawnCachedAndTheSameInEveryFilm) {
 
   // Another film with the same page and cut writes the same bytes.
   Film other;
-  write(other.graphic("square") / "index.html", squarePage);
+  writeGraphicFile(other.graphic("square") / "index.html", squarePage);
   auto theirs = GraphicMaker::make(*other.store, "square", std::nullopt, false, other.cache());
   EXPECT_EQ(runProgram({"cmp", movie.string(), theirs.movie->path}).status, 0);
 
   // One changed byte is new content.
   std::string page = squarePage;
   page[page.find("Square")] = 'Q';
-  write(film.graphic("square") / "index.html", page);
+  writeGraphicFile(film.graphic("square") / "index.html", page);
   auto changed = GraphicMaker::make(*film.store, "square", std::nullopt, true, film.cache());
   EXPECT_NE(changed.stills[0].path, checked.stills[0].path);
   EXPECT_FALSE(fs::exists(film.store->url() / "Renders" / "Graphics" / ".square"));
@@ -227,8 +223,8 @@ TEST_F(MakerTest, AShortGraphicHasOneFrameAndFiveStillsAndANoteGivesTheMoment) {
     f.sequences.front().clips.push_back(Clip("clip-1", asset.id, "grey", ClipKind::video, 0, MediaTime::zero,
                                              MediaRange(MediaTime::zero, asset.duration), 1));
   });
-  write(film.graphic("blink") / "index.html",
-        "<body><script>korvessan.graphic({ duration: 0.01, words: {}, render() {} });</script></body>");
+  writeGraphicFile(film.graphic("blink") / "index.html",
+                   "<body><script>korvessan.graphic({ duration: 0.01, words: {}, render() {} });</script></body>");
   auto note = film.store->notes().addComment("Put a title here", "you", std::nullopt, film.store->revision(),
                                              std::nullopt, std::nullopt, MediaTime::fromSeconds(75.5), std::nullopt);
   auto result = GraphicMaker::make(*film.store, "blink", note.id, true, film.cache());
@@ -266,7 +262,7 @@ TEST_F(MakerTest, NamesAndFoldersAreRefusedBeforeAnyPage) {
 
 TEST_F(MakerTest, TheDirectorsWordsAreRenderedStoredAndPutBack) {
   Film film(320, 180);
-  write(film.graphic("square") / "index.html", squarePage);
+  writeGraphicFile(film.graphic("square") / "index.html", squarePage);
   auto made = GraphicMaker::make(*film.store, "square", std::nullopt, false, film.cache());
   try {
     GraphicMaker::changeWords(*film.store, "square", {{"nothing", "x"}});
@@ -292,7 +288,7 @@ TEST_F(MakerTest, TheDirectorsWordsAreRenderedStoredAndPutBack) {
 
 TEST_F(MakerTest, AStoppedMakeEndsBetweenFramesAndLeavesNoMovie) {
   Film film(320, 180);
-  write(film.graphic("square") / "index.html", squarePage);
+  writeGraphicFile(film.graphic("square") / "index.html", squarePage);
   std::stop_source stop;
   stop.request_stop();
   try {

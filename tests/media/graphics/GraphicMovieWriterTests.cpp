@@ -39,7 +39,7 @@ fs::path writeSquare(const fs::path& file) {
   return file;
 }
 
-std::string bytesOf(const fs::path& file) {
+std::string movieBytesOf(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
@@ -50,7 +50,7 @@ std::vector<uint8_t> pixel(const fs::path& movie, int frame, int x, int y, const
   ffmpeg({"-y", "-v", "error", "-i", movie.string(), "-vf",
           "select=eq(n\\," + std::to_string(frame) + "),crop=1:1:" + std::to_string(x) + ":" + std::to_string(y),
           "-frames:v", "1", "-pix_fmt", "rgba", "-f", "rawvideo", out.string()});
-  std::string b = bytesOf(out);
+  std::string b = movieBytesOf(out);
   return std::vector<uint8_t>(b.begin(), b.end());
 }
 
@@ -91,7 +91,7 @@ TEST(GraphicMovieWriter, AMovingSquareBecomesProRes4444WithAlphaAndZeroHeaderTim
   EXPECT_EQ(pixel(movie, 30, 10, 10, folder.path())[3], 0);
 
   // mvhd, tkhd and mdhd carry no time; the same frames give the same bytes.
-  std::string bytes = bytesOf(movie);
+  std::string bytes = movieBytesOf(movie);
   for (std::string type : {"mvhd", "tkhd", "mdhd"}) {
     SCOPED_TRACE(type);
     size_t at = bytes.find(type);
@@ -109,10 +109,10 @@ TEST(GraphicMovieWriter, NeverWritesOverAFileAndCancelRemovesOnlyItsOwn) {
   fs::path there = folder / "there.mov";
   std::ofstream(there) << "keep";
   EXPECT_THROW(GraphicMovieWriter(there, 64, 64, FrameRate{24, 1}), KorvessanError);
-  EXPECT_EQ(bytesOf(there), "keep");
+  EXPECT_EQ(movieBytesOf(there), "keep");
   fs::create_symlink(there, folder / "link.mov");
   EXPECT_THROW(GraphicMovieWriter(folder / "link.mov", 64, 64, FrameRate{24, 1}), KorvessanError);
-  EXPECT_EQ(bytesOf(there), "keep");
+  EXPECT_EQ(movieBytesOf(there), "keep");
   {
     GraphicMovieWriter writer(folder / "new.mov", 64, 64, FrameRate{24, 1});
     writer.append(square(64, 64, 0));

@@ -2,6 +2,7 @@
 
 #include "core/support/ChildProcesses.hpp"
 
+#include "media/graphics/GraphicTestFiles.hpp"
 #include "support/ProcFile.hpp"
 #include "support/TestFolder.hpp"
 
@@ -18,13 +19,9 @@
 namespace fs = std::filesystem;
 using namespace korvessan;
 using korvessan::testing::TestFolder;
+using korvessan::testing::writeGraphicFile;
 
 namespace {
-
-void write(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
 
 // A page whose body is `script`, after eleven lines of markup when asked, so
 // a throw on its first line is at line 12 of index.html.
@@ -71,9 +68,10 @@ protected:
 }  // namespace
 
 TEST_F(PageTest, ADeclaredPageDrawsItsWordsWithAlphaAndLeavesNothingBehind) {
-  write(graphic / "index.html", page(declares,
-                                     "<div id=t data-word=title style='font: 40px sans-serif; color: white; "
-                                     "background: black; position: absolute; left: 100px; top: 100px'></div>"));
+  writeGraphicFile(graphic / "index.html",
+                   page(declares,
+                        "<div id=t data-word=title style='font: 40px sans-serif; color: white; "
+                        "background: black; position: absolute; left: 100px; top: 100px'></div>"));
   pid_t pid = -1;
   fs::path data;
   {
@@ -116,14 +114,15 @@ TEST_F(PageTest, ADeclaredPageDrawsItsWordsWithAlphaAndLeavesNothingBehind) {
 }
 
 TEST_F(PageTest, TheGraphicsClockRulesTimersAnimationsAndRandomness) {
-  write(graphic / "index.html",
-        page("let late = 'early';\n"
-             "setTimeout(() => { late = 'late'; }, 500);\n"
-             "const first = Math.random();\n"
-             "korvessan.graphic({ duration: 2, words: {}, render(t) {\n"
-             "  document.getElementById('t').textContent = `${late} ${Date.now() - 1767225600000} ${first}`; } });",
-             "<style>@keyframes in { from { opacity: 0 } to { opacity: 1 } }</style>"
-             "<div id=t data-word=t style='font: 30px sans-serif; color: white; animation: in 1s linear'></div>"));
+  writeGraphicFile(
+      graphic / "index.html",
+      page("let late = 'early';\n"
+           "setTimeout(() => { late = 'late'; }, 500);\n"
+           "const first = Math.random();\n"
+           "korvessan.graphic({ duration: 2, words: {}, render(t) {\n"
+           "  document.getElementById('t').textContent = `${late} ${Date.now() - 1767225600000} ${first}`; } });",
+           "<style>@keyframes in { from { opacity: 0 } to { opacity: 1 } }</style>"
+           "<div id=t data-word=t style='font: 30px sans-serif; color: white; animation: in 1s linear'></div>"));
   auto shown = [&](GraphicPage& p, double t) {
     p.frame(t);
     auto in = p.inspect();
@@ -167,7 +166,7 @@ TEST_F(PageTest, WhatThePageDoesWrongBecomesTheEditorsSentence) {
   std::vector<std::future<std::pair<std::string, bool>>> opened;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     fs::path own = folder / ("g" + std::to_string(i));
-    write(own / "index.html", cases[i].html);
+    writeGraphicFile(own / "index.html", cases[i].html);
     opened.push_back(std::async(std::launch::async, [own] {
       GraphicPage p(own, 200, 100);
       std::string got = codeOf([&] { p.open({}, 1); });
@@ -186,10 +185,11 @@ TEST_F(PageTest, WhatThePageDoesWrongBecomesTheEditorsSentence) {
 
 TEST_F(PageTest, ASlowFrameAndAMissingLibraryAreToldApart) {
   // Past 1 s the page waits for a timer that its clock, standing still between frames, never reaches.
-  write(graphic / "index.html",
-        page("korvessan.graphic({ duration: 3, words: {}, async render(t) { if (t > 1) await new Promise((r) => "
-             "setTimeout(r, 3000)); } });",
-             "<script src='korvessan:lib/gsap.js'></script>"));
+  writeGraphicFile(
+      graphic / "index.html",
+      page("korvessan.graphic({ duration: 3, words: {}, async render(t) { if (t > 1) await new Promise((r) => "
+           "setTimeout(r, 3000)); } });",
+           "<script src='korvessan:lib/gsap.js'></script>"));
   GraphicPage p(graphic, 200, 100);
   p.open({}, 1);
   auto report = p.report();
@@ -202,7 +202,7 @@ TEST_F(PageTest, ASlowFrameAndAMissingLibraryAreToldApart) {
 
 // The page's renderer ending is a crash the next check reports.
 TEST_F(PageTest, ARendererThatDiesIsACrash) {
-  write(graphic / "index.html", page(declares, "<div id=t data-word=title></div>"));
+  writeGraphicFile(graphic / "index.html", page(declares, "<div id=t data-word=title></div>"));
   GraphicPage p(graphic, 200, 100);
   p.open({}, 1);
   pid_t group = p.browserProcess();

@@ -3,6 +3,7 @@
 #include "core/store/ProjectStore.hpp"
 #include "media/graphics/GraphicMaker.hpp"
 #include "media/graphics/GraphicPage.hpp"
+#include "media/graphics/GraphicTestFiles.hpp"
 #include "support/TestFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -14,13 +15,9 @@ namespace fs = std::filesystem;
 using namespace korvessan;
 using korvessan::testing::ScopedEnv;
 using korvessan::testing::TestFolder;
+using korvessan::testing::writeGraphicFile;
 
 namespace {
-
-void write(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
 
 std::string failure(const std::function<void()>& f) {
   try {
@@ -44,9 +41,9 @@ struct OwnRuntime {
 
 TEST(GraphicResources, ExamplesAreFoundByNameOrTitle) {
   OwnRuntime r;
-  write(r.web / "runtime.js", "//");
-  write(r.web / "examples" / "examples.json",
-        R"([{"name": "captions-style", "title": "Captions style", "summary": "s"},
+  writeGraphicFile(r.web / "runtime.js", "//");
+  writeGraphicFile(r.web / "examples" / "examples.json",
+                   R"([{"name": "captions-style", "title": "Captions style", "summary": "s"},
             {"name": "credits-roll", "title": "Credits roll", "summary": "s", "libraries": ["anime"]},
             {"name": "lt", "title": "Lower third", "summary": "s"}])");
   auto list = GraphicResources::examples();
@@ -58,10 +55,10 @@ TEST(GraphicResources, ExamplesAreFoundByNameOrTitle) {
   EXPECT_EQ(GraphicResources::example("LOWER THIRD").first.name, "lt");
   EXPECT_EQ(failure([] { GraphicResources::example(" captions-style"); }),
             "example_not_found There's no example called  captions-style. Examples: captions-style, credits-roll, lt.");
-  write(r.web / "examples" / "examples.json", "[]");
+  writeGraphicFile(r.web / "examples" / "examples.json", "[]");
   EXPECT_EQ(failure([] { GraphicResources::example("x"); }),
             "example_not_found There's no example called x. Examples: .");
-  write(r.web / "examples" / "examples.json", R"([{"name": "a", "title": "A"}])");
+  writeGraphicFile(r.web / "examples" / "examples.json", R"([{"name": "a", "title": "A"}])");
   EXPECT_NE(failure([] { GraphicResources::examples(); }), "none");
 }
 
@@ -69,32 +66,32 @@ TEST(GraphicResources, TheVersionFollowsTheScriptsAndNotTheFonts) {
   std::string first;
   {
     OwnRuntime r;
-    write(r.web / "runtime.js", "// one");
-    write(r.web / "lib" / "three.module.js", "m");
+    writeGraphicFile(r.web / "runtime.js", "// one");
+    writeGraphicFile(r.web / "lib" / "three.module.js", "m");
     first = GraphicResources::version();
     EXPECT_EQ(first.size(), 64u);
   }
   {
     OwnRuntime r;
-    write(r.web / "runtime.js", "// one");
-    write(r.web / "lib" / "three.module.js", "m");
-    write(r.web / "fonts" / "New.otf", "font");
+    writeGraphicFile(r.web / "runtime.js", "// one");
+    writeGraphicFile(r.web / "lib" / "three.module.js", "m");
+    writeGraphicFile(r.web / "fonts" / "New.otf", "font");
     EXPECT_EQ(GraphicResources::version(), first);
   }
   {
     OwnRuntime r;
-    write(r.web / "runtime.js", "// one");
+    writeGraphicFile(r.web / "runtime.js", "// one");
     EXPECT_NE(GraphicResources::version(), first);
   }
 }
 
 TEST(GraphicResources, FilesAreSortedRelativeAndSkipHiddenOnes) {
   TestFolder folder;
-  write(folder / "index.html", "x");
-  write(folder / ".DS_Store", "x");
-  write(folder / "art" / "logo.png", "x");
-  write(folder / ".cache" / "a.js", "x");
-  write(folder / "Zed.css", "x");
+  writeGraphicFile(folder / "index.html", "x");
+  writeGraphicFile(folder / ".DS_Store", "x");
+  writeGraphicFile(folder / "art" / "logo.png", "x");
+  writeGraphicFile(folder / ".cache" / "a.js", "x");
+  writeGraphicFile(folder / "Zed.css", "x");
   EXPECT_EQ(GraphicResources::files(folder.path()),
             (std::vector<std::string>{"Zed.css", "art/logo.png", "index.html"}));
   EXPECT_TRUE(GraphicResources::files(folder / "none").empty());

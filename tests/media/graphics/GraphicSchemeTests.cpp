@@ -1,5 +1,6 @@
 #include "media/graphics/GraphicScheme.hpp"
 
+#include "media/graphics/GraphicTestFiles.hpp"
 #include "support/TestFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -9,13 +10,9 @@
 namespace fs = std::filesystem;
 using korvessan::GraphicScheme;
 using korvessan::testing::TestFolder;
+using korvessan::testing::writeGraphicFile;
 
 namespace {
-
-void write(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
 
 std::string header(const GraphicScheme::Response& r, const std::string& name) {
   for (const auto& [k, v] : r.headers)
@@ -30,16 +27,17 @@ const std::string tag =
 class SchemeTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    write(graphic / "index.html", "<html><head><title>t</title></head><body>korvessan:lib/anime.js</body></html>");
-    write(graphic / "art" / "a b.png", "PNG");
-    write(graphic / "what?.png", "Q");
-    write(graphic / "page.htm", "<head></head>");
-    write(graphic / "style.css", "@font-face { src: url(korvessan:fonts/Inter.otf) }");
-    write(folder / "other" / "index.html", "secret");
+    writeGraphicFile(graphic / "index.html",
+                     "<html><head><title>t</title></head><body>korvessan:lib/anime.js</body></html>");
+    writeGraphicFile(graphic / "art" / "a b.png", "PNG");
+    writeGraphicFile(graphic / "what?.png", "Q");
+    writeGraphicFile(graphic / "page.htm", "<head></head>");
+    writeGraphicFile(graphic / "style.css", "@font-face { src: url(korvessan:fonts/Inter.otf) }");
+    writeGraphicFile(folder / "other" / "index.html", "secret");
     fs::create_symlink(folder / "other" / "index.html", graphic / "link.html");
-    write(web / "lib" / "anime.js", "anime");
-    write(web / "lib" / "three.module.js", "three module");
-    write(web / "fonts" / "Inter.otf", "font");
+    writeGraphicFile(web / "lib" / "anime.js", "anime");
+    writeGraphicFile(web / "lib" / "three.module.js", "three module");
+    writeGraphicFile(web / "fonts" / "Inter.otf", "font");
   }
   TestFolder folder;
   fs::path graphic = folder / "graphic";

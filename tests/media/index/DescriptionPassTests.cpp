@@ -45,7 +45,7 @@ const Pictures& pictures() {
 
 // A stand-in describer: `answer` decides each shot by its number; every
 // request and batch is kept.
-class Scripted : public ShotDescriber {
+class ScriptedPass : public ShotDescriber {
 public:
   int64_t width = 1, batch = 1;
   std::function<DescribeResult(int64_t shot, const DescribeRequest&)> answer = [](int64_t shot,
@@ -128,7 +128,7 @@ TEST(DescriptionPass, FiveShotsGoFourAtATimeAndEachIsRecordedAsItArrives) {
   stored.shotCount = 5;
   t.store->index().saveTakeIndex(stored);
 
-  Scripted describer;
+  ScriptedPass describer;
   describer.width = 4;
   std::mutex lock;
   std::condition_variable changed;
@@ -188,7 +188,7 @@ TEST(DescriptionPass, ARejectedShotStaysBareAndAFailureStopsThePassKeepingWhatWa
     SCOPED_TRACE("rejected twice");
     Take t;
     t.shots(3, false);
-    Scripted describer;
+    ScriptedPass describer;
     describer.answer = [](int64_t shot, const DescribeRequest&) {
       if (shot == 2) throw KorvessanError("description_invalid", "The reply didn't fit the description's shape twice.");
       return DescribeResult{ShotLook{"Close on a door.", {}, {}, {}, {}, {}}, std::nullopt};
@@ -206,7 +206,7 @@ TEST(DescriptionPass, ARejectedShotStaysBareAndAFailureStopsThePassKeepingWhatWa
     SCOPED_TRACE("fails on the third");
     Take t;
     t.shots(4, false);
-    Scripted describer;
+    ScriptedPass describer;
     describer.answer = [](int64_t shot, const DescribeRequest&) {
       if (shot == 3) throw KorvessanError("openrouter_error", "OpenRouter said: overloaded (503)");
       return DescribeResult{ShotLook{"Close on a door.", {}, {}, {}, {}, {}}, 0.5};
@@ -232,7 +232,7 @@ TEST(DescriptionPass, ARejectedShotStaysBareAndAFailureStopsThePassKeepingWhatWa
     Take t;
     t.shots(2, false);
     t.take.video.clear();
-    Scripted describer;
+    ScriptedPass describer;
     EXPECT_EQ(describe(t.take, *t.store, describer, t.options), 0);
     EXPECT_TRUE(describer.requests.empty());
     EXPECT_EQ(t.record().state, IndexState::done);
@@ -244,7 +244,7 @@ TEST(DescriptionPass, ARejectedShotStaysBareAndAFailureStopsThePassKeepingWhatWa
 TEST(DescriptionPass, TwentyStillsGoInBatchesOfEightEightAndFour) {
   Take t;
   t.shots(20, true);
-  Scripted describer;
+  ScriptedPass describer;
   describer.batch = 8;
   EXPECT_EQ(describe(t.take, *t.store, describer, t.options), 20);
   EXPECT_EQ(describer.batches, (std::vector<size_t>{8, 8, 4}));
@@ -258,7 +258,7 @@ TEST(DescriptionPass, TwentyStillsGoInBatchesOfEightEightAndFour) {
 }
 
 // Answers each batch with fewer entries than asked, the second empty.
-class Short : public Scripted {
+class Short : public ScriptedPass {
 public:
   std::vector<std::optional<DescribeResult>> describeBatch(const std::vector<DescribeRequest>& all) override {
     batches.push_back(all.size());
@@ -288,7 +288,7 @@ TEST(DescriptionPass, AShortOrEmptyBatchAnswerLeavesThoseShotsAndTheirFollowersB
     fs::copy_file(pictures().first, t.frames() / "5-1.jpg", fs::copy_options::overwrite_existing);
     fs::copy_file(pictures().last, t.frames() / "5-3.jpg", fs::copy_options::overwrite_existing);
     std::stop_source stop;
-    Scripted describer;
+    ScriptedPass describer;
     describer.batch = 8;
     describer.answer = [&](int64_t shot, const DescribeRequest&) {
       stop.request_stop();
@@ -322,7 +322,7 @@ TEST(DescriptionPass, StillsWithTheSamePictureFollowTheFirstAndAMovingShotGoesAt
                   t.frames() / ("4-" + std::to_string(place) + ".jpg"));
   t.store->index().replaceShots(t.take.id, shots,
                                 {{shots[0].id, {0, 0}}, {shots[1].id, {0.1f, 0}}, {shots[2].id, {0.2f, 0}}});
-  Scripted describer;
+  ScriptedPass describer;
   describer.batch = 8;
   EXPECT_EQ(describe(t.take, *t.store, describer, t.options), 4);
   EXPECT_EQ(describer.batches, std::vector<size_t>{1});
@@ -351,7 +351,7 @@ TEST(DescriptionPass, ASamePictureIsReusedWithinTheTakeAtAWiderDistanceThanFromA
   first.engine = "Before";
   t.store->index().updateShot(first);
 
-  Scripted describer;
+  ScriptedPass describer;
   EXPECT_EQ(describe(t.take, *t.store, describer, t.options), 2);
   ASSERT_EQ(describer.requests.size(), 1u);
   EXPECT_EQ(describer.requests[0].first, 3);  // 0.32 from another take's shot is no match
@@ -400,7 +400,7 @@ TEST(DescriptionPass, MissingFramesAreReadAgainAndEachShotGetsTheWordsSpokenInIt
   fs::remove(t.frames() / "1-1.jpg");
   fs::remove(t.frames() / "1-3.jpg");
 
-  Scripted describer;
+  ScriptedPass describer;
   std::map<int64_t, std::vector<std::string>> framesSeen;
   describer.answer = [&](int64_t shot, const DescribeRequest&) {
     for (int place = 1; place <= 3; ++place) {

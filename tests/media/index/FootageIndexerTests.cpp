@@ -27,9 +27,9 @@ std::string sql(const fs::path& db, const std::string& query) {
   return korvessan::testing::runProgram({"sqlite3", db.string(), query}).out;
 }
 
-class Film {
+class IndexerFilm {
 public:
-  Film() { store = ProjectStore::create(folder / "Film.korvessan", "Film"); }
+  IndexerFilm() { store = ProjectStore::create(folder / "Film.korvessan", "Film"); }
   korvessan::testing::TestFolder folder;
   std::unique_ptr<ProjectStore> store;
   fs::path cache() const { return folder / "cache"; }
@@ -76,7 +76,7 @@ std::vector<std::string> threeScenes(double each, bool sound) {
 }
 
 TEST(FootageLook, AFullLookSavesEachStepWritesKeyframesAndIsKeptTheSecondTime) {
-  Film film;
+  IndexerFilm film;
   const MediaAsset take = film.add("T", threeScenes(4, true));
   Options options{film.cache()};
   const JSONValue summary = run(*film.store, std::vector<std::string>{take.id}, options, {});
@@ -121,7 +121,7 @@ TEST(FootageLook, AFullLookSavesEachStepWritesKeyframesAndIsKeptTheSecondTime) {
 }
 
 TEST(FootageLook, ASoundOnlyTakeIsOneShotWithoutASheetAndATruncatedDecodeIsNoSound) {
-  Film film;
+  IndexerFilm film;
   const MediaAsset take = film.add("Voice", {"-f", "lavfi", "-i", "sine=f=200:d=12.5", "-c:a", "pcm_s16le"});
   // The decoded copy already in the cache is spoilt: the sounds are left out, the look goes on.
   const fs::path decoded = AudioProcessor::extract(take, take.audio.front().id, film.cache() / "Audio");
@@ -143,7 +143,7 @@ TEST(FootageLook, ASoundOnlyTakeIsOneShotWithoutASheetAndATruncatedDecodeIsNoSou
 }
 
 TEST(FootageLook, ATakeIdThatIsNoFileNameTouchesNothing) {
-  Film film;
+  IndexerFilm film;
   const MediaAsset good = film.add("Odd", {"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25:duration=1", "-c:v",
                                            "libx264", "-pix_fmt", "yuv420p"});
   for (const std::string& id : std::vector<std::string>{"../x", "", ".", "..", "a/b", std::string("a\0b", 3)}) {
@@ -170,7 +170,7 @@ TEST(FootageLook, ATakeIdThatIsNoFileNameTouchesNothing) {
 }
 
 TEST(FootageLook, AFailingScreenReaderIsOneWarningAndNoText) {
-  Film film;
+  IndexerFilm film;
   const MediaAsset take = film.add("Words", {"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25:duration=2", "-c:v",
                                              "libx264", "-pix_fmt", "yuv420p"});
   std::mutex lock;
@@ -210,7 +210,7 @@ std::vector<std::string> small(double seconds) {
 }
 
 TEST(FootageDriver, AWholeFilmRunCountsWhatItFoundAndFailedAndThenHasNothingPending) {
-  Film film;
+  IndexerFilm film;
   const MediaAsset a = film.add("A", small(2));
   const MediaAsset gone = film.add("Gone", small(2));
   const MediaAsset c = film.add("C", small(2));
@@ -249,7 +249,7 @@ TEST(FootageDriver, AWholeFilmRunCountsWhatItFoundAndFailedAndThenHasNothingPend
 }
 
 TEST(FootageDriver, StillsAreNeverPendingAndATakeAddedMidRunIsLookedAtByASecondBatch) {
-  Film film;
+  IndexerFilm film;
   MediaAsset still = MediaInspector::inspect(korvessan::testing::fixture("still.png"), std::nullopt);
   still.id = "still";
   film.store->addAsset(still, true, std::nullopt, std::nullopt, film.store->revision(), newID("key"));
@@ -272,7 +272,7 @@ TEST(FootageDriver, StillsAreNeverPendingAndATakeAddedMidRunIsLookedAtByASecondB
 }
 
 TEST(FootageDriver, ACancelReturnsNoSummaryAndLeavesTheTakeLookingAndPending) {
-  Film film;
+  IndexerFilm film;
   const MediaAsset take = film.add("Long", small(3));
   std::stop_source stop;
   try {

@@ -375,7 +375,7 @@ std::vector<std::optional<std::string>> descriptions(const std::vector<std::opti
   return out;
 }
 
-DescribeRequest shot(const std::string& words, int images) {
+DescribeRequest shotRequest(const std::string& words, int images) {
   DescribeRequest r;
   for (int i = 0; i < images; ++i) r.images.push_back("/f/" + words + std::to_string(i) + ".jpg");
   r.words = words;
@@ -404,11 +404,11 @@ TEST_F(FakeDescriber, DescribesOneShotInUpToTwoAttempts) {
   EXPECT_EQ(describer.concurrency(), 1);
   EXPECT_EQ(describer.batchSize(), 8);
 
-  DescribeResult first = describer.describe(shot("good", 3));
+  DescribeResult first = describer.describe(shotRequest("good", 3));
   EXPECT_EQ(first.look.description, "Wide on good in 3 frames.");
   EXPECT_EQ(first.spend, std::nullopt);
-  EXPECT_EQ(describer.describe(shot("late", 3)).look.description, "Wide on late in 3 frames again.");
-  EXPECT_EQ(errorOf([&] { describer.describe(shot("never", 1)); }).code(), "description_invalid");
+  EXPECT_EQ(describer.describe(shotRequest("late", 3)).look.description, "Wide on late in 3 frames again.");
+  EXPECT_EQ(errorOf([&] { describer.describe(shotRequest("never", 1)); }).code(), "description_invalid");
   // The shared prompt for three frames, then its retry for the late shot.
   const JSONValue firstLine{{"id", 1},
                             {"images", {"/f/good0.jpg", "/f/good1.jpg", "/f/good2.jpg"}},
@@ -423,8 +423,8 @@ TEST_F(FakeDescriber, BatchesOneFrameShotsAndAsksUnreadRepliesAlone) {
   EXPECT_TRUE(describer.describeBatch({}).empty());
   EXPECT_EQ(processes(), 0u);
 
-  std::vector<DescribeRequest> eight(8, shot("good", 1));
-  eight[2] = shot("late", 1);
+  std::vector<DescribeRequest> eight(8, shotRequest("good", 1));
+  eight[2] = shotRequest("late", 1);
   std::vector<std::optional<std::string>> expected(8, "Wide on good in 1 frames.");
   expected[2] = "Wide on late in 1 frames again.";
   EXPECT_EQ(descriptions(describer.describeBatch(eight)), expected);
@@ -432,21 +432,24 @@ TEST_F(FakeDescriber, BatchesOneFrameShotsAndAsksUnreadRepliesAlone) {
   const JSONValue firstItem{{"images", {"/f/good0.jpg"}}, {"prompt", DescribePrompt::text("good", false, 1)}};
   EXPECT_THAT(in(1), ::testing::StartsWith("{\"batch\":[" + json::dump(firstItem) + ","));
 
-  eight[2] = shot("never", 1);
+  eight[2] = shotRequest("never", 1);
   expected[2] = std::nullopt;
   EXPECT_EQ(descriptions(describer.describeBatch(eight)), expected);
 
   // Not all of one frame: one by one, each with its own frames.
-  EXPECT_EQ(descriptions(describer.describeBatch({shot("good", 2), shot("good", 1), shot("never", 3)})),
-            (std::vector<std::optional<std::string>>{"Wide on good in 2 frames.", "Wide on good in 1 frames.",
-                                                     std::nullopt}));
+  EXPECT_EQ(
+      descriptions(describer.describeBatch({shotRequest("good", 2), shotRequest("good", 1), shotRequest("never", 3)})),
+      (std::vector<std::optional<std::string>>{"Wide on good in 2 frames.", "Wide on good in 1 frames.",
+                                               std::nullopt}));
   // A single request takes the one-shot path, retry and all.
-  EXPECT_EQ(descriptions(describer.describeBatch({shot("late", 1)})),
+  EXPECT_EQ(descriptions(describer.describeBatch({shotRequest("late", 1)})),
             (std::vector<std::optional<std::string>>{"Wide on late in 1 frames again."}));
 }
 
 TEST_F(FakeDescriber, AHelperFailureEndsTheWholeBatch) {
-  KorvessanError e = errorOf([&] { describer.describeBatch({shot("good", 1), shot("fail", 1), shot("good", 1)}); });
+  KorvessanError e = errorOf([&] {
+    describer.describeBatch({shotRequest("good", 1), shotRequest("fail", 1), shotRequest("good", 1)});
+  });
   EXPECT_EQ(e.code(), "vision_helper_failed");
   EXPECT_EQ(e.message(), "it broke");
   // The batch, then the failing shot's single ask; the third is never asked alone.
@@ -454,7 +457,7 @@ TEST_F(FakeDescriber, AHelperFailureEndsTheWholeBatch) {
 }
 
 TEST_F(FakeDescriber, FinishLetsTheHelperQuitWhenQuiet) {
-  describer.describe(shot("good", 1));
+  describer.describe(shotRequest("good", 1));
   describer.finish();
   EXPECT_TRUE(waitFor([&] { return !LocalVisionHelper::shared(repo)->isRunning(); }));
   EXPECT_TRUE(waitFor([&] { return in(1).ends_with("{\"quit\": true}\n"); }));

@@ -40,7 +40,7 @@ std::string reply(const JSONValue& content, std::optional<double> cost) {
   return json::dump(out);
 }
 
-fs::path write(const fs::path& file, const std::string& bytes) {
+fs::path writeBytes(const fs::path& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary) << bytes;
   return file;
 }
@@ -48,7 +48,8 @@ fs::path write(const fs::path& file, const std::string& bytes) {
 TEST(OpenRouterDescriber, TheBodyCarriesThePromptTheFramesAndTheSchema) {
   korvessan::testing::TestFolder folder;
   const std::string one("\xFF\xD8\x01\x02jpeg", 8), two("\xFF\xD8second", 8);
-  const DescribeRequest request{{write(folder / "1-1.jpg", one), write(folder / "1-3.jpg", two)}, "Hello there"};
+  const DescribeRequest request{{writeBytes(folder / "1-1.jpg", one), writeBytes(folder / "1-3.jpg", two)},
+                                "Hello there"};
   Service service;
   service.replies = {reply(R"({"description": "Wide on a pier at dusk.", "size": "long"})", 0.0015)};
   OpenRouter::OverridesScope scope(
@@ -95,7 +96,7 @@ TEST(OpenRouterDescriber, TheBodyCarriesThePromptTheFramesAndTheSchema) {
 
 TEST(OpenRouterDescriber, RepliesArrayTextsEmptyChoicesAndCosts) {
   korvessan::testing::TestFolder folder;
-  const DescribeRequest still{{write(folder / "1-2.jpg", "x")}, ""};
+  const DescribeRequest still{{writeBytes(folder / "1-2.jpg", "x")}, ""};
   struct Case {
     const char* name;
     std::vector<std::string> replies;

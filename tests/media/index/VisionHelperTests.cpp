@@ -33,27 +33,27 @@ using ::testing::Not;
 using testing::ScopedEnv;
 using testing::TestFolder;
 
-std::string read(const fs::path& file) {
+std::string readWhole(const fs::path& file) {
   std::ifstream in(file);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
 }
 
-std::vector<std::string> lines(const std::string& text) {
+std::vector<std::string> helperLines(const std::string& text) {
   std::vector<std::string> out;
   std::stringstream s(text);
   for (std::string line; std::getline(s, line);) out.push_back(line);
   return out;
 }
 
-void write(const fs::path& file, const std::string& text) {
+void writeFileText(const fs::path& file, const std::string& text) {
   fs::create_directories(file.parent_path());
   std::ofstream(file) << text;
 }
 
-void writeProgram(const fs::path& file, const std::string& text) {
-  write(file, text);
+void writeHelperProgram(const fs::path& file, const std::string& text) {
+  writeFileText(file, text);
   ::chmod(file.c_str(), 0755);
 }
 
@@ -64,7 +64,7 @@ void sparse(const fs::path& file, int64_t bytes) {
   fs::resize_file(file, uintmax_t(bytes));
 }
 
-KorvessanError errorOf(const std::function<void()>& f) {
+KorvessanError errorFrom(const std::function<void()>& f) {
   try {
     f();
   } catch (const KorvessanError& e) {
@@ -84,7 +84,7 @@ std::string shell(const std::string& program, const std::vector<std::string>& ar
   return out;
 }
 
-bool waitFor(const std::function<bool()>& condition) {
+bool waitUntil(const std::function<bool()>& condition) {
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < until) {
     if (condition()) return true;
@@ -123,14 +123,14 @@ TEST_F(VisionFiles, SearchesEachAbsoluteFolderOnceAndTestsTheImport) {
   fs::path log = folder / "tried.txt";
   fs::path env = folder / "env.txt";
   auto failing = [&](const fs::path& dir, const std::string& name) {
-    writeProgram(dir / "python3", "#!/bin/sh\necho " + name + " >> " + log.string() + "\nexit 1\n");
+    writeHelperProgram(dir / "python3", "#!/bin/sh\necho " + name + " >> " + log.string() + "\nexit 1\n");
   };
   failing(home / ".local/bin", "local");
   failing(folder / "A", "A");
   failing(folder / "dot", "dot");
   failing(folder / "dot" / "rel", "rel");
-  writeProgram(folder / "B" / "python3", "#!/bin/sh\necho B >> " + log.string() + "\nprintf '%s\\n' \"$@\" > " +
-                                             (folder / "args.txt").string() + "\nenv > " + env.string() + "\n");
+  writeHelperProgram(folder / "B" / "python3", "#!/bin/sh\necho B >> " + log.string() + "\nprintf '%s\\n' \"$@\" > " +
+                                                   (folder / "args.txt").string() + "\nenv > " + env.string() + "\n");
   std::error_code ec;
   fs::path was = fs::current_path();
   fs::current_path(folder / "dot");
@@ -141,9 +141,9 @@ TEST_F(VisionFiles, SearchesEachAbsoluteFolderOnceAndTestsTheImport) {
 
   ASSERT_TRUE(found);
   EXPECT_EQ(*found, folder / "B" / "python3");
-  EXPECT_EQ(lines(read(log)), (std::vector<std::string>{"local", "A", "B"}));
-  EXPECT_EQ(lines(read(folder / "args.txt")), (std::vector<std::string>{"-I", "-c", "import mlx_vlm"}));
-  std::string seen = read(env);
+  EXPECT_EQ(helperLines(readWhole(log)), (std::vector<std::string>{"local", "A", "B"}));
+  EXPECT_EQ(helperLines(readWhole(folder / "args.txt")), (std::vector<std::string>{"-I", "-c", "import mlx_vlm"}));
+  std::string seen = readWhole(env);
   EXPECT_THAT(seen, Not(HasSubstr("KORVESSAN_OPENROUTER_KEY")));
   EXPECT_THAT(seen, HasSubstr("HF_HUB_CACHE=" + hub.string() + "\n"));
   EXPECT_THAT(seen, HasSubstr("https_proxy=http://proxy.example:3128\n"));
@@ -151,21 +151,21 @@ TEST_F(VisionFiles, SearchesEachAbsoluteFolderOnceAndTestsTheImport) {
 
 TEST_F(VisionFiles, TheUvToolsInterpreterIsTakenWithoutATest) {
   fs::path uv = home / ".local/share/uv/tools/mlx-vlm/bin/python";
-  writeProgram(uv, "#!/bin/sh\ntouch " + (folder / "ran").string() + "\nexit 1\n");
-  writeProgram(home / ".local/bin/python3", "#!/bin/sh\nexit 0\n");
+  writeHelperProgram(uv, "#!/bin/sh\ntouch " + (folder / "ran").string() + "\nexit 1\n");
+  writeHelperProgram(home / ".local/bin/python3", "#!/bin/sh\nexit 0\n");
   EXPECT_EQ(VisionHelper::python(), uv);
   EXPECT_FALSE(fs::exists(folder / "ran"));
 
   // UV_TOOL_DIR moves uv's tools.
   VisionHelper::forget();
   ScopedEnv tools("UV_TOOL_DIR", (folder / "tools").string());
-  writeProgram(folder / "tools/mlx-vlm/bin/python", "#!/bin/sh\n");
+  writeHelperProgram(folder / "tools/mlx-vlm/bin/python", "#!/bin/sh\n");
   EXPECT_EQ(VisionHelper::python(), folder / "tools/mlx-vlm/bin/python");
 }
 
 TEST_F(VisionFiles, AnEmptySearchIsRememberedUntilForgotten) {
   EXPECT_EQ(VisionHelper::python(), std::nullopt);
-  writeProgram(home / ".local/bin/python3", "#!/bin/sh\nexit 0\n");
+  writeHelperProgram(home / ".local/bin/python3", "#!/bin/sh\nexit 0\n");
   EXPECT_EQ(VisionHelper::python(), std::nullopt);
   EXPECT_EQ(VisionHelper::status(SharedSettings::lookDetails()[0]), VisionHelper::Status::noPython);
   VisionHelper::forget();
@@ -174,9 +174,9 @@ TEST_F(VisionFiles, AnEmptySearchIsRememberedUntilForgotten) {
 
 TEST_F(VisionFiles, FindsTheHelperScript) {
   fs::path resources = folder / "res";
-  write(resources / "Vision/describe.py", "vision");
-  write(resources / "describe.py", "plain");
-  write(folder / "mine.py", "mine");
+  writeFileText(resources / "Vision/describe.py", "vision");
+  writeFileText(resources / "describe.py", "plain");
+  writeFileText(folder / "mine.py", "mine");
   struct Case {
     const char* name;
     std::optional<std::string> helper;
@@ -261,56 +261,56 @@ TEST_F(VisionFiles, AModelIsDownloadedWhenASnapshotIsWhole) {
   const std::vector<Case> cases = {
       {"config and one weights file",
        [](const fs::path& s, const fs::path&) {
-         write(s / "config.json", "{}");
-         write(s / "model.safetensors", "w");
+         writeFileText(s / "config.json", "{}");
+         writeFileText(s / "model.safetensors", "w");
        },
        true},
-      {"weights without config", [](const fs::path& s, const fs::path&) { write(s / "model.safetensors", "w"); },
-       false},
+      {"weights without config",
+       [](const fs::path& s, const fs::path&) { writeFileText(s / "model.safetensors", "w"); }, false},
       {"a blob still coming",
        [](const fs::path& s, const fs::path& b) {
-         write(s / "config.json", "{}");
-         write(s / "model.safetensors", "w");
-         write(b / "abc.incomplete", "");
+         writeFileText(s / "config.json", "{}");
+         writeFileText(s / "model.safetensors", "w");
+         writeFileText(b / "abc.incomplete", "");
        },
        false},
       {"a link whose blob is missing",
        [](const fs::path& s, const fs::path& b) {
-         write(s / "config.json", "{}");
+         writeFileText(s / "config.json", "{}");
          fs::create_symlink(b / "gone", s / "model.safetensors");
        },
        false},
       {"linked weights whose blobs are there",
        [](const fs::path& s, const fs::path& b) {
-         write(s / "config.json", "{}");
-         write(b / "one", "1");
-         write(b / "two", "2");
+         writeFileText(s / "config.json", "{}");
+         writeFileText(b / "one", "1");
+         writeFileText(b / "two", "2");
          fs::create_symlink(b / "one", s / "model-00001-of-00002.safetensors");
          fs::create_symlink(b / "two", s / "model-00002-of-00002.safetensors");
        },
        true},
       {"an index naming only files that exist, whatever the names",
        [](const fs::path& s, const fs::path&) {
-         write(s / "config.json", "{}");
-         write(s / "weights-a.safetensors", "a");
-         write(s / "model.safetensors.index.json",
-               R"({"weight_map": {"t1": "weights-a.safetensors", "t2": "weights-a.safetensors"}})");
+         writeFileText(s / "config.json", "{}");
+         writeFileText(s / "weights-a.safetensors", "a");
+         writeFileText(s / "model.safetensors.index.json",
+                       R"({"weight_map": {"t1": "weights-a.safetensors", "t2": "weights-a.safetensors"}})");
        },
        true},
       {"an index naming a missing file, shards incomplete",
        [](const fs::path& s, const fs::path&) {
-         write(s / "config.json", "{}");
-         write(s / "model-00001-of-00002.safetensors", "a");
-         write(
+         writeFileText(s / "config.json", "{}");
+         writeFileText(s / "model-00001-of-00002.safetensors", "a");
+         writeFileText(
              s / "model.safetensors.index.json",
              R"({"weight_map": {"t1": "model-00001-of-00002.safetensors", "t2": "model-00002-of-00002.safetensors"}})");
        },
        false},
       {"a malformed index leaves it to the shards",
        [](const fs::path& s, const fs::path&) {
-         write(s / "config.json", "{}");
-         write(s / "model-00001-of-00001.safetensors", "a");
-         write(s / "model.safetensors.index.json", "{not json");
+         writeFileText(s / "config.json", "{}");
+         writeFileText(s / "model-00001-of-00001.safetensors", "a");
+         writeFileText(s / "model.safetensors.index.json", "{not json");
        },
        true},
   };
@@ -329,13 +329,13 @@ TEST_F(VisionFiles, AModelIsDownloadedWhenASnapshotIsWhole) {
 
 TEST_F(VisionFiles, CountsTheBytesOfBlobs) {
   fs::path blobs = repoFolder("org/model") / "blobs";
-  write(blobs / "a", std::string(1000, 'a'));
-  write(blobs / "b.incomplete", std::string(250, 'b'));
-  write(folder / "outside", std::string(7, 'o'));
+  writeFileText(blobs / "a", std::string(1000, 'a'));
+  writeFileText(blobs / "b.incomplete", std::string(250, 'b'));
+  writeFileText(folder / "outside", std::string(7, 'o'));
   fs::create_symlink(folder / "outside", blobs / "link");
-  write(repoFolder("org/other") / "blobs" / "nested" / "c", std::string(30, 'c'));
-  write(hub / "blobs" / "d", std::string(4, 'd'));
-  write(hub / "elsewhere" / "blobs" / "e", std::string(500, 'e'));
+  writeFileText(repoFolder("org/other") / "blobs" / "nested" / "c", std::string(30, 'c'));
+  writeFileText(hub / "blobs" / "d", std::string(4, 'd'));
+  writeFileText(hub / "elsewhere" / "blobs" / "e", std::string(500, 'e'));
 
   // The repository's own blobs, a link followed to its file.
   EXPECT_EQ(VisionHelper::downloadedBytes("org/model"), 1257);
@@ -357,12 +357,12 @@ TEST_F(VisionFiles, FreeSpaceAndTheVolumeOfTheNearestFolder) {
 TEST_F(VisionFiles, StatusOfATier) {
   SharedSettings::LookDetail tier{"t", "Tier", "org/tier", "Tier · 1 GB", 1'000'000'000, 1};
   auto complete = [&] {
-    write(repoFolder(tier.repo) / "snapshots/s/config.json", "{}");
-    write(repoFolder(tier.repo) / "snapshots/s/model.safetensors", "w");
+    writeFileText(repoFolder(tier.repo) / "snapshots/s/config.json", "{}");
+    writeFileText(repoFolder(tier.repo) / "snapshots/s/model.safetensors", "w");
   };
   EXPECT_EQ(VisionHelper::status(tier), VisionHelper::Status::noPython);
   VisionHelper::forget();
-  writeProgram(home / ".local/bin/python3", "#!/bin/sh\nexit 0\n");
+  writeHelperProgram(home / ".local/bin/python3", "#!/bin/sh\nexit 0\n");
   EXPECT_EQ(VisionHelper::status(tier), VisionHelper::Status::notDownloaded);
   complete();
   EXPECT_EQ(VisionHelper::status(tier), VisionHelper::Status::downloaded);
@@ -467,12 +467,12 @@ esac
                                                                             {"@GO@", go},
                                                                             {"@BLOBS@", blob}})
       for (size_t at; (at = text.find(token)) != std::string::npos;) text.replace(at, token.size(), path.string());
-    writeProgram(home / ".local/bin/python3", text);
+    writeHelperProgram(home / ".local/bin/python3", text);
   }
 };
 
 TEST_F(FakeDownload, ReportsTheCachesGrowthUpToTheEnd) {
-  write(mode, "grow");
+  writeFileText(mode, "grow");
   sparse(repoFolder(tier.repo) / "blobs/old", 1'000'000'000);
   std::mutex m;
   std::vector<double> seen;
@@ -488,11 +488,11 @@ TEST_F(FakeDownload, ReportsTheCachesGrowthUpToTheEnd) {
   for (size_t i = 0; i + 1 < seen.size(); ++i) EXPECT_LE(seen[i], 0.99);
   EXPECT_EQ(seen[seen.size() - 2], 0.99);
 
-  EXPECT_EQ(lines(read(record)),
+  EXPECT_EQ(helperLines(readWhole(record)),
             (std::vector<std::string>{
                 "-I", "-c", "import sys; from huggingface_hub import snapshot_download; snapshot_download(sys.argv[1])",
                 "org/standard"}));
-  std::string seenEnv = read(env);
+  std::string seenEnv = readWhole(env);
   EXPECT_THAT(seenEnv, HasSubstr("HF_HUB_DISABLE_PROGRESS_BARS=1\n"));
   EXPECT_THAT(seenEnv, HasSubstr("https_proxy=http://proxy.example:3128\n"));
   EXPECT_THAT(seenEnv, Not(HasSubstr("KORVESSAN_OPENROUTER_KEY")));
@@ -505,23 +505,23 @@ TEST_F(FakeDownload, AFailedRunSaysItsLastWords) {
   };
   for (const Case& c : {Case{"fail", "The download stopped. boom"}, Case{"quiet", "The download stopped."}}) {
     SCOPED_TRACE(c.mode);
-    write(mode, c.mode);
-    KorvessanError e = errorOf([&] { VisionHelper::download(tier, {}); });
+    writeFileText(mode, c.mode);
+    KorvessanError e = errorFrom([&] { VisionHelper::download(tier, {}); });
     EXPECT_EQ(e.code(), "download_failed");
     EXPECT_EQ(e.message(), c.message);
   }
 }
 
 TEST_F(FakeDownload, ACancelSendsSigterm) {
-  write(mode, "hold");
+  writeFileText(mode, "hold");
   std::stop_source stop;
   std::thread canceller([&] {
-    if (waitFor([&] { return fs::exists(started); })) stop.request_stop();
+    if (waitUntil([&] { return fs::exists(started); })) stop.request_stop();
   });
-  KorvessanError e = errorOf([&] { VisionHelper::download(tier, {}, stop.get_token()); });
+  KorvessanError e = errorFrom([&] { VisionHelper::download(tier, {}, stop.get_token()); });
   canceller.join();
   EXPECT_EQ(e.code(), "cancelled");
-  EXPECT_TRUE(waitFor([&] { return fs::exists(term); }));
+  EXPECT_TRUE(waitUntil([&] { return fs::exists(term); }));
 }
 
 TEST_F(FakeDownload, RefusesBeforeStartingAnything) {
@@ -530,17 +530,17 @@ TEST_F(FakeDownload, RefusesBeforeStartingAnything) {
 
   SharedSettings::LookDetail huge = tier;
   huge.bytes = 1'000'000'000'000'000;
-  KorvessanError full = errorOf([&] { VisionHelper::download(huge, progress); });
+  KorvessanError full = errorFrom([&] { VisionHelper::download(huge, progress); });
   EXPECT_EQ(full.code(), "disk_full");
   EXPECT_THAT(full.message(), ::testing::StartsWith("Only "));
   EXPECT_THAT(full.message(), ::testing::EndsWith(" free on " + VisionHelper::volumeName() + ". Standard needs " +
                                                   MadeProcessing::formatFileSize(huge.bytes) + "."));
   huge.label = " · ";
-  EXPECT_THAT(errorOf([&] { VisionHelper::download(huge, progress); }).message(), HasSubstr(". This version needs "));
+  EXPECT_THAT(errorFrom([&] { VisionHelper::download(huge, progress); }).message(), HasSubstr(". This version needs "));
 
   fs::remove(home / ".local/bin/python3");
   VisionHelper::forget();
-  KorvessanError missing = errorOf([&] { VisionHelper::download(tier, progress); });
+  KorvessanError missing = errorFrom([&] { VisionHelper::download(tier, progress); });
   EXPECT_EQ(missing.code(), "mlx_vlm_missing");
   EXPECT_EQ(missing.message(), "mlx-vlm isn't installed. Install it in a terminal with uv tool install mlx-vlm.");
   EXPECT_FALSE(reported);
@@ -555,7 +555,7 @@ struct NeverAsked : ShotDescriber {
 };
 
 TEST_F(FakeDownload, ARunWhoseDownloadFailsLooksWithoutDescriptions) {
-  write(mode, "fail");
+  writeFileText(mode, "fail");
   std::unique_ptr<ProjectStore> store = ProjectStore::create(folder / "Film.korvessan", "Film");
   fs::path file = folder / "take.mov";
   testing::ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=25:duration=1", "-c:v", "libx264", "-pix_fmt",

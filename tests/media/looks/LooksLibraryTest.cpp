@@ -19,13 +19,13 @@ using testing::TestFolder;
 
 const std::string identity17 = CubeLUT::identity(17, CubeLUT::Kind::threeD).text();
 
-fs::path write(const fs::path& at, const std::string& text) {
+fs::path writeLookFile(const fs::path& at, const std::string& text) {
   fs::create_directories(at.parent_path());
   std::ofstream(at, std::ios::binary) << text;
   return at;
 }
 
-std::vector<std::string> names(const std::vector<LookGroup>& groups) {
+std::vector<std::string> lookNames(const std::vector<LookGroup>& groups) {
   std::vector<std::string> out;
   for (const auto& g : groups) out.push_back(g.name);
   return out;
@@ -41,20 +41,20 @@ TEST(LooksLibrary, FoldersListAsGroupsInTheFileManagersOrder) {
   TestFolder temp;
   fs::path looks = temp / "Looks";
   EXPECT_TRUE(LooksLibrary::folderGroups(looks).empty());
-  write(looks / "Camera" / "S-Log3.cube", identity17);
+  writeLookFile(looks / "Camera" / "S-Log3.cube", identity17);
   EXPECT_TRUE(LooksLibrary::folderGroups(looks).empty());  // camera LUTs are never listed
 
   for (const char* folder : {"look 3", "Look 10", "Look 2", "camera", "Made by the editor"})
-    write(looks / folder / "x.cube", identity17);
+    writeLookFile(looks / folder / "x.cube", identity17);
   fs::create_directories(looks / "Empty");
-  write(looks / "notes.txt", "no");
-  write(looks / ".hidden.cube", identity17);
-  write(looks / "GRADE.CUBE", identity17);
-  write(looks / "Broken.cube", "LUT_3D_SIZE 5\n");
+  writeLookFile(looks / "notes.txt", "no");
+  writeLookFile(looks / ".hidden.cube", identity17);
+  writeLookFile(looks / "GRADE.CUBE", identity17);
+  writeLookFile(looks / "Broken.cube", "LUT_3D_SIZE 5\n");
 
   auto groups = LooksLibrary::folderGroups(looks);
-  EXPECT_EQ(names(groups), (std::vector<std::string>{"Your looks folder", "camera", "Look 2", "look 3", "Look 10",
-                                                     "Made by the editor"}));
+  EXPECT_EQ(lookNames(groups), (std::vector<std::string>{"Your looks folder", "camera", "Look 2", "look 3", "Look 10",
+                                                         "Made by the editor"}));
   const LookGroup& top = groups[0];
   ASSERT_EQ(top.looks.size(), 2u);
   auto grade = std::find_if(top.looks.begin(), top.looks.end(), [](const LookEntry& e) { return e.name == "GRADE"; });
@@ -73,8 +73,8 @@ TEST(LooksLibrary, FoldersListAsGroupsInTheFileManagersOrder) {
 TEST(LooksLibrary, FilesOfOneDateGoByTheirNamesCapitalsFirst) {
   TestFolder temp;
   fs::path looks = temp / "Looks";
-  write(looks / "a.cube", identity17);
-  write(looks / "B.cube", identity17);
+  writeLookFile(looks / "a.cube", identity17);
+  writeLookFile(looks / "B.cube", identity17);
   // Where the file system keeps birth times both files have their own; the
   // order by date then holds whatever the names. The names decide between
   // equal dates only, which a copy with kept times gives.
@@ -138,10 +138,10 @@ TEST(LooksLibrary, EditorLooksAreSavedBesideTheirLUTsAndReadBackAlike) {
 
   // Read as the folder holds them: by "editor", bare LUT names in the folder,
   // unreadable files and other spellings of json passed over.
-  write(folder / "folder.json",
-        R"({"name":"Other","lut":"missing.cube","strength":1,"filters":{},"options":{},"by":"folder"})");
-  write(folder / "noby.json", R"({"name":"NoBy","strength":1,"filters":{},"options":{}})");
-  write(folder / "upper.JSON", R"({"name":"Upper","strength":1,"filters":{},"options":{},"by":"you"})");
+  writeLookFile(folder / "folder.json",
+                R"({"name":"Other","lut":"missing.cube","strength":1,"filters":{},"options":{},"by":"folder"})");
+  writeLookFile(folder / "noby.json", R"({"name":"NoBy","strength":1,"filters":{},"options":{}})");
+  writeLookFile(folder / "upper.JSON", R"({"name":"Upper","strength":1,"filters":{},"options":{},"by":"you"})");
   auto all = LooksLibrary::editorLooks(folder);
   auto other = std::find_if(all.begin(), all.end(), [](const LookEntry& e) { return e.name == "Other"; });
   ASSERT_NE(other, all.end());

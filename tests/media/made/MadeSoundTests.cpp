@@ -44,11 +44,11 @@ std::string wavFile(const std::string& pcm, uint32_t rate, uint16_t channels, ui
   return "RIFF" + le32(static_cast<uint32_t>(body.size())) + body;
 }
 
-void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+void writeSoundFile(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::string readFile(const std::filesystem::path& path) {
+std::string readSoundFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -125,7 +125,7 @@ TEST(MadeSound, HeaderlessSamplesBecomeAWavFileTheToolsRead) {
   EXPECT_EQ(wrapped.data.substr(0, 44), "RIFF" + le32(1036) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(24000) +
                                             le32(48000) + le16(2) + le16(16) + "data" + le32(1000));
   EXPECT_EQ(wrapped.data.substr(44), zeros);
-  writeFile(temp / "wrapped.wav", wrapped.data);
+  writeSoundFile(temp / "wrapped.wav", wrapped.data);
   JSONValue s = stream(temp / "wrapped.wav");
   EXPECT_EQ(s["codec_name"], "pcm_s16le");
   EXPECT_EQ(number(s["sample_rate"]), 24000);
@@ -148,7 +148,7 @@ TEST(MadeSound, WavFilesEndToEndBecomeOne) {
   Assembled joined = assemble(one + wavFile(b, 48000, 1), "");
   EXPECT_EQ(joined.ext, "wav");
   EXPECT_EQ(joined.data, wav(a + b, 48000, 1));
-  writeFile(temp / "joined.wav", joined.data);
+  writeSoundFile(temp / "joined.wav", joined.data);
   EXPECT_EQ(number(stream(temp / "joined.wav")["sample_rate"]), 48000);
   EXPECT_EQ(framesIn(temp / "joined.wav"), 5);
 
@@ -266,12 +266,12 @@ TEST_F(MadeJoin, FailuresSayWhatWentWrongAndKeepTheFileThere) {
     EXPECT_EQ(e.message(), "Nothing to join.");
   }
   auto good = constant(temp.path(), "good.wav", 0.5, 1);
-  writeFile(temp / "notes.txt", "not sound at all");
-  writeFile(temp / "kept.wav", "the earlier join");
+  writeSoundFile(temp / "notes.txt", "not sound at all");
+  writeSoundFile(temp / "kept.wav", "the earlier join");
   EXPECT_THROW(join({good, temp / "notes.txt"}, 0.5, std::nullopt, 0.5, temp / "kept.wav"), KorvessanError);
-  EXPECT_EQ(readFile(temp / "kept.wav"), "the earlier join");
+  EXPECT_EQ(readSoundFile(temp / "kept.wav"), "the earlier join");
   EXPECT_THROW(join({temp / "missing.wav"}, 0.5, std::nullopt, 0.5, temp / "kept.wav"), KorvessanError);
-  EXPECT_EQ(readFile(temp / "kept.wav"), "the earlier join");
+  EXPECT_EQ(readSoundFile(temp / "kept.wav"), "the earlier join");
 
   try {
     write({}, 48000, temp / "kept.wav");
@@ -281,11 +281,11 @@ TEST_F(MadeJoin, FailuresSayWhatWentWrongAndKeepTheFileThere) {
     EXPECT_EQ(e.message(), "Couldn\u2019t write the clip.");
   }
   EXPECT_THROW(write({{0.5f}}, 0, temp / "kept.wav"), KorvessanError);
-  EXPECT_EQ(readFile(temp / "kept.wav"), "the earlier join");
+  EXPECT_EQ(readSoundFile(temp / "kept.wav"), "the earlier join");
 }
 
 TEST_F(MadeJoin, AWriteThatFailsPartWayLeavesTheEarlierFileWhole) {
-  writeFile(temp / "kept.wav", "the earlier join");
+  writeSoundFile(temp / "kept.wav", "the earlier join");
   // Ten seconds of stereo is 1.9 MB; the process may write 64 KB to any file.
   rlimit before{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
@@ -304,7 +304,7 @@ TEST_F(MadeJoin, AWriteThatFailsPartWayLeavesTheEarlierFileWhole) {
   setrlimit(RLIMIT_FSIZE, &before);
   std::signal(SIGXFSZ, previous);
   EXPECT_TRUE(failed);
-  EXPECT_EQ(readFile(temp / "kept.wav"), "the earlier join");
+  EXPECT_EQ(readSoundFile(temp / "kept.wav"), "the earlier join");
   size_t files = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(temp.path())) ++files;
   EXPECT_EQ(files, 1u);  // no half-written sibling left behind
@@ -325,7 +325,7 @@ TEST_F(MadeJoin, ReadGivesOneListPerChannelInTheAskedFormat) {
   Channels down = read(stereo, {16000, 1});
   ASSERT_EQ(down.size(), 1u);
   EXPECT_NEAR(static_cast<double>(down[0].size()), 16000, 32);
-  writeFile(temp / "notes.txt", "not sound");
+  writeSoundFile(temp / "notes.txt", "not sound");
   EXPECT_THROW(formatOf(temp / "notes.txt"), KorvessanError);
 }
 

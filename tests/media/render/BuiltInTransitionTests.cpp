@@ -9,7 +9,7 @@
 namespace korvessan {
 namespace {
 
-constexpr int W = 8, H = 4;
+constexpr int TransitionWidth = 8, TransitionHeight = 4;
 
 TEST(BuiltInTransitions, HeadersMatchTheCatalogue) {
   for (const EditCatalog::BuiltInTransition& t : EditCatalog::builtInTransitions()) {
@@ -43,7 +43,7 @@ protected:
   }
 
   GLDevice device;
-  Filters filters{W, H};
+  Filters filters{TransitionWidth, TransitionHeight};
   GLImage red = filters.color({1, 0, 0, 1}), blue = filters.color({0, 0, 1, 1});
 };
 
@@ -119,11 +119,13 @@ TEST_F(BuiltInTransitionTest, PushSlideWipeAndIrisPixels) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.progress));
     std::vector<float> out = run(c.name, c.progress, red, blue);
-    for (int i = 0; i < W * H; ++i) {
+    for (int i = 0; i < TransitionWidth * TransitionHeight; ++i) {
       char want = c.rows[i];
       if (want == '?') continue;
-      EXPECT_NEAR(out[i * 4], want == 'o' ? 1 : 0, 1e-3) << "pixel " << i % W << "," << i / W;
-      EXPECT_NEAR(out[i * 4 + 2], want == 'n' ? 1 : 0, 1e-3) << "pixel " << i % W << "," << i / W;
+      EXPECT_NEAR(out[i * 4], want == 'o' ? 1 : 0, 1e-3)
+          << "pixel " << i % TransitionWidth << "," << i / TransitionWidth;
+      EXPECT_NEAR(out[i * 4 + 2], want == 'n' ? 1 : 0, 1e-3)
+          << "pixel " << i % TransitionWidth << "," << i / TransitionWidth;
     }
   }
 }

@@ -20,7 +20,7 @@ Clip clipAt(double start) {
   return Clip("c", "a", "c", ClipKind::video, 0, secs(start), MediaRange(secs(2), secs(4)), 1);
 }
 
-const Rect frame{0, 0, 64, 36};
+const Rect clipFrame{0, 0, 64, 36};
 
 TEST(ClipRendering, ColoursAreSixHexDigitsWithAnOptionalHash) {
   struct Case {
@@ -98,33 +98,33 @@ TEST(ClipRendering, StabiliseCropAndFramingGeometry) {
   // A 4:3 picture in a 16:9 frame: fit leaves side bars, fill cuts top and bottom.
   Framing fit{}, fill{};
   fill.fit = false;
-  CR::Transform f = CR::framing(fit, nullptr, 48, 36, frame, 0);
+  CR::Transform f = CR::framing(fit, nullptr, 48, 36, clipFrame, 0);
   EXPECT_DOUBLE_EQ(f(0, 0)[0], 8);
   EXPECT_DOUBLE_EQ(f(48, 36)[0], 56);
   EXPECT_DOUBLE_EQ(f(48, 36)[1], 36);
-  CR::Transform g = CR::framing(fill, nullptr, 48, 36, frame, 0);
+  CR::Transform g = CR::framing(fill, nullptr, 48, 36, clipFrame, 0);
   EXPECT_DOUBLE_EQ(g(0, 0)[0], 0);
   EXPECT_DOUBLE_EQ(g(0, 0)[1], -6);
   EXPECT_DOUBLE_EQ(g(48, 36)[1], 42);
   // A positive rotation turns clockwise on screen: the top-left corner swings to the top right.
   ClipEffect turned("t", "transform", {{"rotation", JSONValue(90.0)}});
-  CR::Transform r = CR::framing(fill, &turned, 64, 36, frame, 0);
+  CR::Transform r = CR::framing(fill, &turned, 64, 36, clipFrame, 0);
   auto topLeft = r(0, 36);
   EXPECT_NEAR(topLeft[0], 50, 1e-9);
   EXPECT_NEAR(topLeft[1], 50, 1e-9);
 }
 
 TEST(ClipRendering, EffectRectanglesAreFractionsFromTheTopLeft) {
-  Rect m = CR::maskRect(ClipEffect("m", "mask"), frame, std::nullopt);
+  Rect m = CR::maskRect(ClipEffect("m", "mask"), clipFrame, std::nullopt);
   EXPECT_DOUBLE_EQ(m.x, 16);
   EXPECT_DOUBLE_EQ(m.y, 9);
   EXPECT_DOUBLE_EQ(m.width, 32);
   EXPECT_DOUBLE_EQ(m.height, 18);
-  auto corners = CR::pinCorners(ClipEffect("p", "pin"), frame, 0);
+  auto corners = CR::pinCorners(ClipEffect("p", "pin"), clipFrame, 0);
   EXPECT_EQ(corners[0], (Vec2{0, 36}));
   EXPECT_EQ(corners[2], (Vec2{64, 0}));
   ClipEffect place("p", "place", {{"x", JSONValue(0.5)}, {"w", JSONValue(0.5)}, {"h", JSONValue(0.25)}});
-  auto [from, to] = CR::placeRects(place, frame, std::nullopt);
+  auto [from, to] = CR::placeRects(place, clipFrame, std::nullopt);
   EXPECT_DOUBLE_EQ(from.width, 64);
   EXPECT_DOUBLE_EQ(to.x, 32);
   EXPECT_DOUBLE_EQ(to.y, 27);

@@ -13,16 +13,16 @@
 namespace korvessan {
 namespace {
 
-constexpr int W = 64, H = 36;
+constexpr int FrameWidth = 64, FrameHeight = 36;
 using RGBA = std::array<float, 4>;
 
-MediaTime secs(double s) {
+MediaTime secondsAt(double s) {
   return MediaTime::fromSeconds(s);
 }
 
 // An sRGB picture, rows from the top; 255 is 1.0 in linear light.
-std::shared_ptr<const LayerImage> picture(int width, int height,
-                                          const std::function<std::array<uint8_t, 3>(int, int)>& colour) {
+std::shared_ptr<const LayerImage> compositorPicture(int width, int height,
+                                                    const std::function<std::array<uint8_t, 3>(int, int)>& colour) {
   auto image = std::make_shared<LayerImage>();
   image->width = width;
   image->height = height;
@@ -35,13 +35,13 @@ std::shared_ptr<const LayerImage> picture(int width, int height,
   return image;
 }
 
-std::shared_ptr<const LayerImage> solid(std::array<uint8_t, 3> c, int width = W, int height = H) {
-  return picture(width, height, [c](int, int) { return c; });
+std::shared_ptr<const LayerImage> solid(std::array<uint8_t, 3> c, int width = FrameWidth, int height = FrameHeight) {
+  return compositorPicture(width, height, [c](int, int) { return c; });
 }
 
-const std::array<uint8_t, 3> red{255, 0, 0}, green{0, 255, 0}, white{255, 255, 255};
+const std::array<uint8_t, 3> redRGB{255, 0, 0}, greenRGB{0, 255, 0}, whiteRGB{255, 255, 255};
 // sRGB 188 is 0.5029 in linear light.
-const std::array<uint8_t, 3> grey{188, 188, 188};
+const std::array<uint8_t, 3> greyRGB{188, 188, 188};
 constexpr float greyLinear = 0.5029f;
 
 RenderLayer layerOf(std::shared_ptr<const LayerImage> image, const std::string& id, int64_t lane, double start,
@@ -49,8 +49,8 @@ RenderLayer layerOf(std::shared_ptr<const LayerImage> image, const std::string& 
   RenderLayer layer;
   layer.kind = LayerKind::image;
   layer.image = std::move(image);
-  layer.clip =
-      Clip(id, std::nullopt, id, ClipKind::video, lane, secs(start), MediaRange(MediaTime::zero, secs(length)), 1);
+  layer.clip = Clip(id, std::nullopt, id, ClipKind::video, lane, secondsAt(start),
+                    MediaRange(MediaTime::zero, secondsAt(length)), 1);
   layer.start = start;
   layer.end = start + length;
   return layer;
@@ -68,14 +68,14 @@ protected:
                              double fps = 24) {
     auto settings = std::make_shared<RenderSettings>();
     settings->fps = fps;
-    settings->width = W;
-    settings->height = H;
+    settings->width = FrameWidth;
+    settings->height = FrameHeight;
     settings->looks = std::move(looks);
     WorkerModel::Model model;
-    model.video.instructions.emplace_back(MediaRange(MediaTime::zero, secs(100)), std::move(layers), std::nullopt,
+    model.video.instructions.emplace_back(MediaRange(MediaTime::zero, secondsAt(100)), std::move(layers), std::nullopt,
                                           settings);
-    model.video.renderWidth = W;
-    model.video.renderHeight = H;
+    model.video.renderWidth = FrameWidth;
+    model.video.renderHeight = FrameHeight;
     model.video.frameDuration = MediaTime(1, 24);
     return model;
   }
@@ -83,11 +83,11 @@ protected:
   // The frame's linear light at t, rows from the top.
   std::vector<float> frame(std::vector<RenderLayer> layers, double t, std::optional<LookContext> looks = std::nullopt) {
     compositor.load(modelOf(std::move(layers), std::move(looks)));
-    return compositor.compose(secs(t)).floats();
+    return compositor.compose(secondsAt(t)).floats();
   }
 
   static RGBA at(const std::vector<float>& v, int x, int y) {
-    const float* p = &v[(static_cast<size_t>(H - 1 - y) * W + x) * 4];
+    const float* p = &v[(static_cast<size_t>(FrameHeight - 1 - y) * FrameWidth + x) * 4];
     return {p[0], p[1], p[2], p[3]};
   }
 
@@ -98,7 +98,7 @@ protected:
   // Columns of row y whose red is lit.
   static std::vector<int> litColumns(const std::vector<float>& v, int y) {
     std::vector<int> lit;
-    for (int x = 0; x < W; ++x)
+    for (int x = 0; x < FrameWidth; ++x)
       if (at(v, x, y)[0] > 0.5f) lit.push_back(x);
     return lit;
   }
@@ -110,16 +110,16 @@ protected:
 
 TEST_F(CompositorTest, DissolvesAddTheirRampsAndDipsCoverTheClip) {
   ClipTransition dissolve("dissolve", 24, 0.5, 0.5);
-  RenderLayer a = layerOf(solid(red), "a", 0, 0, 10), b = layerOf(solid(green), "b", 0, 10, 10);
+  RenderLayer a = layerOf(solid(redRGB), "a", 0, 0, 10), b = layerOf(solid(greenRGB), "b", 0, 10, 10);
   a.outgoing = dissolve;
   a.end = 10.5;
   b.clip.transition = dissolve;
   b.start = 9.5;
 
   ClipTransition dip("dipToBlack", 24, 0, 1);
-  RenderLayer c = layerOf(solid(red), "c", 0, 0, 10), d = layerOf(solid(green), "d", 0, 10, 10);
+  RenderLayer c = layerOf(solid(redRGB), "c", 0, 0, 10), d = layerOf(solid(greenRGB), "d", 0, 10, 10);
   d.clip.transition = dip;
-  RenderLayer e = layerOf(solid(green), "e", 0, 10, 10);
+  RenderLayer e = layerOf(solid(greenRGB), "e", 0, 10, 10);
   e.clip.transition = ClipTransition("dipToWhite", 24, 0, 1);
 
   struct Case {
@@ -150,24 +150,26 @@ TEST_F(CompositorTest, BlendsLanesAboveTheBottomOne) {
     layer.clip.blend = blend;
     return layer;
   };
-  RenderLayer below = layerOf(solid(grey), "below", 0, 0, 10);
+  RenderLayer below = layerOf(solid(greyRGB), "below", 0, 0, 10);
   struct Case {
     const char* what;
     std::vector<RenderLayer> layers;
     RGBA want;
   };
   const Case cases[] = {
-      {"lane 0 draws normally", {withBlend(layerOf(solid(red), "a", 0, 0, 10), "multiply")}, {1, 0, 0, 1}},
-      {"lane 0 screen draws normally", {withBlend(layerOf(solid(red), "a", 0, 0, 10), "screen")}, {1, 0, 0, 1}},
+      {"lane 0 draws normally", {withBlend(layerOf(solid(redRGB), "a", 0, 0, 10), "multiply")}, {1, 0, 0, 1}},
+      {"lane 0 screen draws normally", {withBlend(layerOf(solid(redRGB), "a", 0, 0, 10), "screen")}, {1, 0, 0, 1}},
       {"lane 1 screens",
-       {below, withBlend(layerOf(solid(red), "a", 1, 0, 10), "screen")},
+       {below, withBlend(layerOf(solid(redRGB), "a", 1, 0, 10), "screen")},
        {1, greyLinear, greyLinear, 1}},
-      {"lane 1 multiplies", {below, withBlend(layerOf(solid(red), "a", 1, 0, 10), "multiply")}, {greyLinear, 0, 0, 1}},
+      {"lane 1 multiplies",
+       {below, withBlend(layerOf(solid(redRGB), "a", 1, 0, 10), "multiply")},
+       {greyLinear, 0, 0, 1}},
       {"lane 1 adds",
-       {below, withBlend(layerOf(solid(red), "a", 1, 0, 10), "add")},
+       {below, withBlend(layerOf(solid(redRGB), "a", 1, 0, 10), "add")},
        {1 + greyLinear, greyLinear, greyLinear, 2}},
       {"an unknown blend draws normally",
-       {below, withBlend(layerOf(solid(red), "a", 1, 0, 10), "dodge")},
+       {below, withBlend(layerOf(solid(redRGB), "a", 1, 0, 10), "dodge")},
        {1, 0, 0, 1}},
   };
   for (const Case& k : cases) {
@@ -185,8 +187,8 @@ TEST_F(CompositorTest, LanesAboveTheLookKeepTheirColours) {
   LookContext looks;
   looks.look.film = LookSettings{"Night", cube.string(), 1, {}, {}, "you", std::nullopt};
 
-  RenderLayer below = layerOf(solid(grey), "below", 0, 0, 10);
-  RenderLayer inset = layerOf(solid(red), "inset", 1, 0, 10);
+  RenderLayer below = layerOf(solid(greyRGB), "below", 0, 0, 10);
+  RenderLayer inset = layerOf(solid(redRGB), "inset", 1, 0, 10);
   inset.framing.scale = 0.5;  // 32 × 18 in the middle
   RenderLayer above = inset;
   above.aboveLook = true;
@@ -208,7 +210,7 @@ TEST_F(CompositorTest, EffectsShowInsideTheirMasks) {
   };
   ClipEffect shader("s-1", "shader", {}, std::nullopt, redShader);
   auto masked = [&](std::vector<ClipEffect> effects) {
-    RenderLayer layer = layerOf(solid(grey), "a", 0, 0, 10);
+    RenderLayer layer = layerOf(solid(greyRGB), "a", 0, 0, 10);
     layer.clip.effects = std::move(effects);
     return frame({layer}, 5);
   };
@@ -234,27 +236,29 @@ TEST_F(CompositorTest, EffectsShowInsideTheirMasks) {
 TEST_F(CompositorTest, CropsFramesAndStabilises) {
   {
     SCOPED_TRACE("crop 0.6 and 0.6 keeps one column");
-    RenderLayer layer = layerOf(solid(white), "a", 0, 0, 10);
+    RenderLayer layer = layerOf(solid(whiteRGB), "a", 0, 0, 10);
     layer.clip.effects = std::vector<ClipEffect>{effect("transform", {{"crop.l", 0.6}, {"crop.r", 0.6}})};
     std::vector<float> v = frame({layer}, 5);
     for (int y : {0, 18, 35}) EXPECT_EQ(litColumns(v, y), std::vector<int>{38}) << "row " << y;
   }
   {
     SCOPED_TRACE("fit leaves bars at the sides of 4:3; fill covers the frame");
-    RenderLayer layer = layerOf(solid(white, 48, 36), "a", 0, 0, 10);
+    RenderLayer layer = layerOf(solid(whiteRGB, 48, 36), "a", 0, 0, 10);
     std::vector<int> middle;
     for (int x = 8; x < 56; ++x) middle.push_back(x);
     EXPECT_EQ(litColumns(frame({layer}, 5), 18), middle);
     layer.framing.fit = false;
     std::vector<float> filled = frame({layer}, 5);
-    EXPECT_EQ(litColumns(filled, 0).size(), size_t(W));
-    EXPECT_EQ(litColumns(filled, 35).size(), size_t(W));
+    EXPECT_EQ(litColumns(filled, 0).size(), size_t(FrameWidth));
+    EXPECT_EQ(litColumns(filled, 35).size(), size_t(FrameWidth));
   }
   {
     SCOPED_TRACE("stabilise zooms by its largest key");
     // White left of x = 16. Shifted by amount × dx × w = 16; zoomed 1.25 about
     // the middle, the edge lands at 28, unzoomed at 32.
-    auto quarter = picture(W, H, [](int x, int) { return x < 16 ? white : std::array<uint8_t, 3>{0, 0, 0}; });
+    auto quarter = compositorPicture(FrameWidth, FrameHeight, [](int x, int) {
+      return x < 16 ? whiteRGB : std::array<uint8_t, 3>{0, 0, 0};
+    });
     RenderLayer layer = layerOf(quarter, "a", 0, 0, 10);
     ClipEffect keyed = effect("stabilize", {{"amount", 0.5}});
     keyed.keys = std::map<std::string, std::vector<Keyframe>>{{"dx", {Keyframe{0, 0.5}}}};
@@ -266,7 +270,7 @@ TEST_F(CompositorTest, CropsFramesAndStabilises) {
 }
 
 TEST_F(CompositorTest, PlacesPinsCardsAndBacksClips) {
-  auto halves = picture(W, H, [](int x, int) { return x < 32 ? red : green; });
+  auto halves = compositorPicture(FrameWidth, FrameHeight, [](int x, int) { return x < 32 ? redRGB : greenRGB; });
   auto with = [](RenderLayer layer, std::vector<ClipEffect> effects) {
     layer.clip.effects = std::move(effects);
     return layer;
@@ -281,7 +285,7 @@ TEST_F(CompositorTest, PlacesPinsCardsAndBacksClips) {
   }
   {
     SCOPED_TRACE("a pin puts the picture in its corners, whatever the framing");
-    RenderLayer layer = with(layerOf(solid(white), "a", 0, 0, 10),
+    RenderLayer layer = with(layerOf(solid(whiteRGB), "a", 0, 0, 10),
                              {effect("pin", {{"tr.x", 0.5}, {"br.x", 0.5}, {"br.y", 0.5}, {"bl.y", 0.5}})});
     layer.framing.scale = 0.1;
     std::vector<float> v = frame({layer}, 5);
@@ -290,7 +294,7 @@ TEST_F(CompositorTest, PlacesPinsCardsAndBacksClips) {
   }
   {
     SCOPED_TRACE("a card rounds its corners over its background");
-    RenderLayer layer = with(layerOf(solid(red), "a", 0, 0, 10), {effect("card", {{"background", "#00ff00"}})});
+    RenderLayer layer = with(layerOf(solid(redRGB), "a", 0, 0, 10), {effect("card", {{"background", "#00ff00"}})});
     layer.framing.scale = 0.5;
     std::vector<float> v = frame({layer}, 5);
     expectNear(at(v, 32, 18), {1, 0, 0, 1}, "the card");
@@ -299,7 +303,7 @@ TEST_F(CompositorTest, PlacesPinsCardsAndBacksClips) {
   }
   {
     SCOPED_TRACE("a backdrop fills the bars with the dimmed picture");
-    RenderLayer layer = layerOf(solid(white, 48, 36), "a", 0, 0, 10);
+    RenderLayer layer = layerOf(solid(whiteRGB, 48, 36), "a", 0, 0, 10);
     float dimmed = std::exp2(-0.75f);
     expectNear(at(frame({with(layer, {effect("backdrop")})}, 5), 2, 18), {dimmed, dimmed, dimmed, 1}, "dimmed");
     expectNear(at(frame({with(layer, {effect("backdrop", {{"dim", 0}})})}, 5), 2, 18), {1, 1, 1, 1}, "undimmed");
@@ -313,7 +317,7 @@ TEST_F(CompositorTest, GradesAndCameraLUTsColourTheClip) {
   std::string table = "LUT_3D_SIZE 2\n";
   for (int i = 0; i < 8; ++i) table += "0 0 0\n";
   std::ofstream(cube) << table;
-  RenderLayer layer = layerOf(solid(grey), "a", 0, 0, 10);
+  RenderLayer layer = layerOf(solid(greyRGB), "a", 0, 0, 10);
   layer.grade.exposure = 1;
   expectNear(at(frame({layer}, 5), 32, 18), {2 * greyLinear, 2 * greyLinear, 2 * greyLinear, 1}, "one stop up");
   layer.lut = CameraLUTChoice{cube.string()};
@@ -323,37 +327,37 @@ TEST_F(CompositorTest, GradesAndCameraLUTsColourTheClip) {
 TEST_F(CompositorTest, WideBlursKeepTheirGaussian) {
   // A step from white to black, blurred with held edges at sigmas that run on
   // shrunk pictures, against the Gaussian worked out here.
-  Filters filters(W, H);
-  std::vector<float> step(W * H * 4);
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) {
+  Filters filters(FrameWidth, FrameHeight);
+  std::vector<float> step(FrameWidth * FrameHeight * 4);
+  for (int y = 0; y < FrameHeight; ++y)
+    for (int x = 0; x < FrameWidth; ++x) {
       float v = x < 32 ? 1.f : 0.f;
-      std::copy_n(std::array<float, 4>{v, v, v, 1}.begin(), 4, &step[(y * W + x) * 4]);
+      std::copy_n(std::array<float, 4>{v, v, v, 1}.begin(), 4, &step[(y * FrameWidth + x) * 4]);
     }
-  GLImage in = GLImage::fromFloats(W, H, step.data());
+  GLImage in = GLImage::fromFloats(FrameWidth, FrameHeight, step.data());
   for (double sigma : {9.0, 17.0, 40.0}) {
     SCOPED_TRACE(sigma);
     std::vector<float> out = filters.gaussianBlur(in, sigma, true).floats();
     int radius = static_cast<int>(std::ceil(sigma * 3));
-    for (int x = 0; x < W; x += 7) {
+    for (int x = 0; x < FrameWidth; x += 7) {
       double sum = 0, total = 0;
       for (int i = -radius; i <= radius; ++i) {
         double w = std::exp(-double(i * i) / (2 * sigma * sigma));
-        sum += w * (std::clamp(x + i, 0, W - 1) < 32 ? 1 : 0);
+        sum += w * (std::clamp(x + i, 0, FrameWidth - 1) < 32 ? 1 : 0);
         total += w;
       }
       // The widest reads its edge from a picture shrunk eight times.
-      EXPECT_NEAR(out[(18 * W + x) * 4], sum / total, sigma < 20 ? 0.02 : 0.03) << "x " << x;
-      EXPECT_NEAR(out[(18 * W + x) * 4 + 3], 1, 1e-3) << "x " << x;
+      EXPECT_NEAR(out[(18 * FrameWidth + x) * 4], sum / total, sigma < 20 ? 0.02 : 0.03) << "x " << x;
+      EXPECT_NEAR(out[(18 * FrameWidth + x) * 4 + 3], 1, 1e-3) << "x " << x;
     }
   }
 }
 
 TEST_F(CompositorTest, FailsFramesItCannotPlaceOrFeed) {
-  RenderLayer fed = layerOf(solid(red), "a", 0, 0, 10);
+  RenderLayer fed = layerOf(solid(redRGB), "a", 0, 0, 10);
   compositor.load(modelOf({fed}, std::nullopt, INFINITY));
   try {
-    compositor.compose(secs(1));
+    compositor.compose(secondsAt(1));
     ADD_FAILURE() << "drawn at an endless rate";
   } catch (const KorvessanError& e) {
     EXPECT_EQ(e.code(), "render_failed");
@@ -363,14 +367,14 @@ TEST_F(CompositorTest, FailsFramesItCannotPlaceOrFeed) {
   unfed.image.reset();
   compositor.load(modelOf({unfed}));
   try {
-    compositor.compose(secs(1));
+    compositor.compose(secondsAt(1));
     ADD_FAILURE() << "drawn without a source";
   } catch (const KorvessanError& e) {
     EXPECT_EQ(e.code(), "missing_frame");
     EXPECT_EQ(e.message(), "A source frame is unavailable for this edit.");
   }
   // A layer ending at t is not drawn; one starting at t is.
-  RenderLayer first = layerOf(solid(red), "a", 0, 0, 5), second = layerOf(solid(green), "b", 0, 5, 5);
+  RenderLayer first = layerOf(solid(redRGB), "a", 0, 0, 5), second = layerOf(solid(greenRGB), "b", 0, 5, 5);
   expectNear(at(frame({first, second}, 5), 32, 18), {0, 1, 0, 1}, "at the cut");
   expectNear(at(frame({}, 5), 32, 18), {0, 0, 0, 1}, "no layer");
 }

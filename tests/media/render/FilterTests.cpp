@@ -11,17 +11,17 @@
 namespace korvessan {
 namespace {
 
-constexpr int W = 12, H = 8;
+constexpr int PassWidth = 12, PassHeight = 8;
 
 // A picture on the CPU: premultiplied RGBA floats, rows from the bottom.
 struct Pic {
-  std::vector<float> v = std::vector<float>(W * H * 4, 0.f);
+  std::vector<float> v = std::vector<float>(PassWidth * PassHeight * 4, 0.f);
   std::array<float, 4> at(int x, int y) const {
-    if (x < 0 || y < 0 || x >= W || y >= H) return {0, 0, 0, 0};
-    const float* p = &v[(y * W + x) * 4];
+    if (x < 0 || y < 0 || x >= PassWidth || y >= PassHeight) return {0, 0, 0, 0};
+    const float* p = &v[(y * PassWidth + x) * 4];
     return {p[0], p[1], p[2], p[3]};
   }
-  void set(int x, int y, std::array<float, 4> c) { std::copy(c.begin(), c.end(), &v[(y * W + x) * 4]); }
+  void set(int x, int y, std::array<float, 4> c) { std::copy(c.begin(), c.end(), &v[(y * PassWidth + x) * 4]); }
 };
 
 // Premultiplied, with colour and alpha in steps of 1/256.
@@ -29,8 +29,8 @@ Pic randomPic(unsigned seed, bool opaque = false) {
   std::mt19937 rng(seed);
   std::uniform_int_distribution<int> d(0, 256);
   Pic p;
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) {
+  for (int y = 0; y < PassHeight; ++y)
+    for (int x = 0; x < PassWidth; ++x) {
       float a = opaque ? 1.f : d(rng) / 256.f;
       p.set(x, y, {d(rng) / 256.f * a, d(rng) / 256.f * a, d(rng) / 256.f * a, a});
     }
@@ -44,8 +44,8 @@ std::array<float, 3> straight(std::array<float, 4> c) {
 
 Pic perPixel(const std::function<std::array<float, 4>(int, int)>& f) {
   Pic p;
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) p.set(x, y, f(x, y));
+  for (int y = 0; y < PassHeight; ++y)
+    for (int x = 0; x < PassWidth; ++x) p.set(x, y, f(x, y));
   return p;
 }
 
@@ -62,10 +62,10 @@ std::array<float, 4> bilinear(const Pic& p, double x, double y) {
   return lerp(lerp(p.at(ix, iy), p.at(ix + 1, iy), fx), lerp(p.at(ix, iy + 1), p.at(ix + 1, iy + 1), fx), fy);
 }
 
-double to709(double l) {
+double rec709Encoded(double l) {
   return l < 0.018 ? 4.5 * l : 1.099 * std::pow(l, 0.45) - 0.099;
 }
-double from709(double v) {
+double rec709Decoded(double v) {
   return v < 0.081 ? v / 4.5 : std::pow((v + 0.099) / 1.099, 1 / 0.45);
 }
 
@@ -90,7 +90,7 @@ Pic blurCPU(const Pic& in, double sigma) {
 
 class FilterTest : public ::testing::Test {
 protected:
-  GLImage up(const Pic& p) { return GLImage::fromFloats(W, H, p.v.data()); }
+  GLImage up(const Pic& p) { return GLImage::fromFloats(PassWidth, PassHeight, p.v.data()); }
 
   void expectClose(const GLImage& gpu, const Pic& cpu) {
     std::vector<float> got = gpu.floats();
@@ -100,8 +100,8 @@ protected:
       double tolerance = 1e-3 * std::max(1.0, std::fabs(double(cpu.v[i])));
       if (!(std::fabs(got[i] - cpu.v[i]) <= tolerance)) {
         ++bad;
-        ADD_FAILURE() << "pixel " << (i / 4) % W << "," << (i / 4) / W << " channel " << i % 4 << ": GPU " << got[i]
-                      << ", CPU " << cpu.v[i];
+        ADD_FAILURE() << "pixel " << (i / 4) % PassWidth << "," << (i / 4) / PassWidth << " channel " << i % 4
+                      << ": GPU " << got[i] << ", CPU " << cpu.v[i];
       }
     }
   }
@@ -114,7 +114,7 @@ protected:
   }
 
   GLDevice device;
-  Filters filters{W, H};
+  Filters filters{PassWidth, PassHeight};
   Pic a = stored(randomPic(1)), b = stored(randomPic(2)), mask = stored(randomPic(3, true));
 };
 
@@ -163,16 +163,16 @@ TEST_F(FilterTest, EachPassAgreesWithItsCPUReference) {
        }},
       {"perspective",
        [](Filters& f, auto& s, auto&, auto&) {
-         return f.perspective(s, {0, 0, W, H}, {1, 7}, {11, 8}, {10, 1}, {2, 0});
+         return f.perspective(s, {0, 0, PassWidth, PassHeight}, {1, 7}, {11, 8}, {10, 1}, {2, 0});
        },
        [](const Pic& s, const Pic&, const Pic&) {
-         auto h = *homography({0, 0, W, H}, {Vec2{2, 0}, Vec2{10, 1}, Vec2{11, 8}, Vec2{1, 7}});
+         auto h = *homography({0, 0, PassWidth, PassHeight}, {Vec2{2, 0}, Vec2{10, 1}, Vec2{11, 8}, Vec2{1, 7}});
          auto inv = *invert3(h);
          return perPixel([&](int x, int y) {
            double px = x + 0.5, py = y + 0.5;
            double z = inv[6] * px + inv[7] * py + inv[8];
            double sx = (inv[0] * px + inv[1] * py + inv[2]) / z, sy = (inv[3] * px + inv[4] * py + inv[5]) / z;
-           if (sx < 0 || sy < 0 || sx > W || sy > H) return std::array<float, 4>{0, 0, 0, 0};
+           if (sx < 0 || sy < 0 || sx > PassWidth || sy > PassHeight) return std::array<float, 4>{0, 0, 0, 0};
            return bilinear(s, sx, sy);
          });
        }},
@@ -303,7 +303,7 @@ TEST_F(FilterTest, RoundedRectanglesCoverTheirShapeAndStrokesTheirEdge) {
   const Color white{1, 1, 1, 1};
   std::vector<float> fill = filters.roundedRectangle({2, 1, 8, 6}, 2, white).floats();
   std::vector<float> line = filters.roundedRectangleStroke({2, 1, 8, 6}, 2, 1, white).floats();
-  auto alpha = [](const std::vector<float>& v, int x, int y) { return v[(y * W + x) * 4 + 3]; };
+  auto alpha = [](const std::vector<float>& v, int x, int y) { return v[(y * PassWidth + x) * 4 + 3]; };
   EXPECT_FLOAT_EQ(alpha(fill, 5, 3), 1);  // inside
   EXPECT_FLOAT_EQ(alpha(fill, 0, 0), 0);  // outside
   EXPECT_FLOAT_EQ(alpha(fill, 2, 3), 1);  // the straight left edge's first column
@@ -325,10 +325,10 @@ TEST_F(FilterTest, TheColourCubeLooksUpTrilinearlyInRec709Values) {
     auto s = straight(c);
     std::array<float, 4> r{0, 0, 0, c[3]};
     for (int i = 0; i < 3; ++i) {
-      double v = std::clamp(to709(s[i]), 0.0, 1.0) * 2;
+      double v = std::clamp(rec709Encoded(s[i]), 0.0, 1.0) * 2;
       int k = std::min(int(v), 1);
       double f = v - k, lo = k * k / 4.0, hi = (k + 1) * (k + 1) / 4.0;
-      r[i] = float(from709(lo + (hi - lo) * f) * c[3]);
+      r[i] = float(rec709Decoded(lo + (hi - lo) * f) * c[3]);
     }
     return r;
   });
@@ -344,7 +344,7 @@ TEST_F(FilterTest, TheColourCubeLooksUpTrilinearlyInRec709Values) {
     auto c = a.at(x, y);
     auto s = straight(c);
     std::array<float, 4> r{0, 0, 0, c[3]};
-    for (int i = 0; i < 3; ++i) r[i] = float(from709(1 - std::clamp(to709(s[i]), 0.0, 1.0)) * c[3]);
+    for (int i = 0; i < 3; ++i) r[i] = float(rec709Decoded(1 - std::clamp(rec709Encoded(s[i]), 0.0, 1.0)) * c[3]);
     return r;
   });
   expectClose(filters.colorCube(up(a), 2, inverted), flipped);
@@ -360,22 +360,22 @@ TEST_F(FilterTest, TheOnePassGlowAndGrainAgreeWithTheFiltersTheyStandFor) {
     for (size_t i = 0; i < got.size() && bad < 5; ++i)
       if (!(std::fabs(got[i] - want[i]) <= 4e-3)) {
         ++bad;
-        ADD_FAILURE() << "pixel " << (i / 4) % W << "," << (i / 4) / W << " channel " << i % 4 << ": joined " << got[i]
-                      << ", separate " << want[i];
+        ADD_FAILURE() << "pixel " << (i / 4) % PassWidth << "," << (i / 4) / PassWidth << " channel " << i % 4
+                      << ": joined " << got[i] << ", separate " << want[i];
       }
   };
   const std::array<Color, 4> rows{Color{0.7f, 2.3f, 0.2f, 0}, Color{0.25f, 0.8f, 0.08f, 0},
                                   Color{0.08f, 0.28f, 0.03f, 0}, Color{0, 0, 0, 1}};
   const Color bias{-1.9f, -0.7f, -0.23f, 0};
-  const Rect frame{1, 1, 10, 6};
+  const Rect cropFrame{1, 1, 10, 6};
   Pic opaque = stored(randomPic(4, true));
   for (Pic* picture : {&a, &opaque})
     for (double sigma : {0.0, 1.5, 20.0}) {
-      SCOPED_TRACE(testing::Message() << "sigma " << sigma << (picture == &a ? ", translucent" : ", opaque"));
+      SCOPED_TRACE(::testing::Message() << "sigma " << sigma << (picture == &a ? ", translucent" : ", opaque"));
       GLImage p = filters.toRec709(up(*picture));
       GLImage bright = filters.colorClamp(filters.colorMatrix(p, rows, bias));
-      GLImage glow = filters.crop(filters.gaussianBlur(bright, sigma, true), frame);
-      expectAgree(filters.glow709(up(*picture), rows, bias, sigma, frame),
+      GLImage glow = filters.crop(filters.gaussianBlur(bright, sigma, true), cropFrame);
+      expectAgree(filters.glow709(up(*picture), rows, bias, sigma, cropFrame),
                   filters.fromRec709(filters.join(Filters::Join::screen, glow, p)));
     }
 
@@ -387,10 +387,10 @@ TEST_F(FilterTest, TheOnePassGlowAndGrainAgreeWithTheFiltersTheyStandFor) {
   }
   for (Pic* picture : {&a, &opaque})
     for (double scale : {1.0, 2.6}) {
-      SCOPED_TRACE(testing::Message() << "scale " << scale << (picture == &a ? ", translucent" : ", opaque"));
-      GLImage n = filters.crop(filters.noise({1, 1}, scale, {17, 301}), frame);
+      SCOPED_TRACE(::testing::Message() << "scale " << scale << (picture == &a ? ", translucent" : ", opaque"));
+      GLImage n = filters.crop(filters.noise({1, 1}, scale, {17, 301}), cropFrame);
       GLImage p = filters.toRec709(up(*picture));
-      expectAgree(filters.grain709(up(*picture), {1, 1}, scale, {17, 301}, frame, lift, lower),
+      expectAgree(filters.grain709(up(*picture), {1, 1}, scale, {17, 301}, cropFrame, lift, lower),
                   filters.fromRec709(filters.blendWithMask(filters.curve(p, lift), filters.curve(p, lower), n)));
     }
 }

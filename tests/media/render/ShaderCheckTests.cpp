@@ -35,13 +35,13 @@ std::string transitionDeclaring(int count) {
   return text + "stitchable vec4 transition(" + arguments + ") { return vec4(progress); }\n";
 }
 
-const std::string warm =
+const std::string warmEffect =
     "// korvessan: param amount 0 1 0.5\n"
     "stitchable vec4 effect(Pixel s, float amount, Destination dest) {\n"
     "  return vec4(s.rgb * (1.0 + amount * vec3(0.1, 0.0, -0.1)), s.a);\n"
     "}\n";
 
-const std::string fade =
+const std::string fadeTransition =
     "// korvessan: param softness 0 1 0.1\n"
     "stitchable vec4 transition(Sampler from, Sampler to, float progress, float softness, Destination dest) {\n"
     "  vec2 uv = kv_uv(from, dest);\n"
@@ -87,10 +87,12 @@ TEST_F(ShaderCheck, RefusesWithTheEditorsSentencesForBothKinds) {
     std::string message;  // a message that ends in ":\n" is a prefix
   };
   const std::vector<Case> cases = {
-      {"an effect of 64,001 bytes", ShaderKind::effect, padded(warm, 64001), "Keep a shader under 64 KB."},
-      {"a transition of 64,001 bytes", ShaderKind::transition, padded(fade, 64001), "Keep a transition under 64 KB."},
-      {"an effect's include on line 3", ShaderKind::effect, "// one\n//two\n   #include <lib>\n" + warm, effectInclude},
-      {"a transition's include on line 3", ShaderKind::transition, "\n\n\t#include \"x.glsl\"\n" + fade,
+      {"an effect of 64,001 bytes", ShaderKind::effect, padded(warmEffect, 64001), "Keep a shader under 64 KB."},
+      {"a transition of 64,001 bytes", ShaderKind::transition, padded(fadeTransition, 64001),
+       "Keep a transition under 64 KB."},
+      {"an effect's include on line 3", ShaderKind::effect, "// one\n//two\n   #include <lib>\n" + warmEffect,
+       effectInclude},
+      {"a transition's include on line 3", ShaderKind::transition, "\n\n\t#include \"x.glsl\"\n" + fadeTransition,
        transitionInclude},
       {"17 effect parameters", ShaderKind::effect, effectDeclaring(17), "A shader takes up to 16 parameters."},
       {"17 transition parameters", ShaderKind::transition, transitionDeclaring(17),
@@ -137,11 +139,11 @@ TEST_F(ShaderCheck, RefusesWithTheEditorsSentencesForBothKinds) {
       EXPECT_EQ(e.message(), c.message);
   }
   // Exactly 64,000 bytes is allowed.
-  EXPECT_NO_THROW(worker().check(padded(warm, 64000), ShaderKind::effect, {}));
+  EXPECT_NO_THROW(worker().check(padded(warmEffect, 64000), ShaderKind::effect, {}));
 }
 
 TEST_F(ShaderCheck, APassingCheckAnswersItsTimeAndParameters) {
-  JSONValue answer = worker().check(warm, ShaderKind::effect, {{"amount", JSONValue(2)}});
+  JSONValue answer = worker().check(warmEffect, ShaderKind::effect, {{"amount", JSONValue(2)}});
   EXPECT_EQ(answer["frames"], 3);
   EXPECT_EQ(answer["size"], "1920×1080");
   ASSERT_EQ(answer["params"].size(), 1u);
@@ -153,9 +155,9 @@ TEST_F(ShaderCheck, APassingCheckAnswersItsTimeAndParameters) {
   EXPECT_GE(*worker().budget(), 40);
   EXPECT_LE(ms, static_cast<double>(*worker().budget()));
 
-  JSONValue transition = worker().check(fade, ShaderKind::transition, {});
+  JSONValue transition = worker().check(fadeTransition, ShaderKind::transition, {});
   EXPECT_EQ(transition["params"][0]["name"], "softness");
-  EXPECT_EQ(worker().declared(fade, ShaderKind::transition).size(), 1u);
+  EXPECT_EQ(worker().declared(fadeTransition, ShaderKind::transition).size(), 1u);
   // Every built-in passes its own check.
   for (const char* name : {"push", "slide", "whip", "zoom", "wipe", "iris"}) {
     SCOPED_TRACE(name);
@@ -172,8 +174,8 @@ TEST_F(ShaderCheck, BuiltInTransitionsAreNeverRefusedForTheBudget) {
     SCOPED_TRACE(name);
     EXPECT_NO_THROW(tiny.check(*TransitionShader::builtIn(name), ShaderKind::transition, {}));
   }
-  EXPECT_EQ(refusal(fade, ShaderKind::transition, tiny).code(), "shader_too_slow");
-  EXPECT_EQ(refusal(warm, ShaderKind::effect, tiny).code(), "shader_too_slow");
+  EXPECT_EQ(refusal(fadeTransition, ShaderKind::transition, tiny).code(), "shader_too_slow");
+  EXPECT_EQ(refusal(warmEffect, ShaderKind::effect, tiny).code(), "shader_too_slow");
 }
 
 TEST_F(ShaderCheck, AShaderTooSlowForTheBudgetNamesBoth) {
@@ -186,7 +188,7 @@ TEST_F(ShaderCheck, AShaderTooSlowForTheBudgetNamesBoth) {
       "  return sum / 150.0;\n"
       "}\n";
   // A passing check first, so this process knows the budget its worker measured.
-  worker().check(warm, ShaderKind::effect, {});
+  worker().check(warmEffect, ShaderKind::effect, {});
   KorvessanError e = [&] {
     try {
       worker().check(heavy, ShaderKind::effect, {});
@@ -252,7 +254,7 @@ TEST_F(ShaderCheck, AShaderThatNeverFinishesCostsItsWorkerOnly) {
   ShaderWorker::Options oneThread{{}, 10.0};
   oneThread.worker.environment["LP_NUM_THREADS"] = "1";
   ShaderWorker limited(oneThread);
-  limited.check(warm, ShaderKind::effect, {});
+  limited.check(warmEffect, ShaderKind::effect, {});
   std::optional<pid_t> first = limited.pid();
   ASSERT_TRUE(first);
   const std::string endless =
@@ -269,7 +271,7 @@ TEST_F(ShaderCheck, AShaderThatNeverFinishesCostsItsWorkerOnly) {
   EXPECT_TRUE(StalledShaders::contains(ShaderSource::key(endless, ShaderKind::effect)));
 
   // The next check is served by a new worker; the stalled source is refused at once.
-  EXPECT_NO_THROW(limited.check(warm, ShaderKind::effect, {}));
+  EXPECT_NO_THROW(limited.check(warmEffect, ShaderKind::effect, {}));
   std::optional<pid_t> second = limited.pid();
   ASSERT_TRUE(second);
   EXPECT_NE(*second, *first);

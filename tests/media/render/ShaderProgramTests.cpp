@@ -8,15 +8,16 @@
 namespace korvessan {
 namespace {
 
-constexpr int W = 4, H = 2;
+constexpr int ProgramWidth = 4, ProgramHeight = 2;
 
 class ShaderProgramTest : public ::testing::Test {
 protected:
   GLDevice device;
-  Filters filters{W, H};
-  const float fromPixels[W * H * 4] = {0.5f, 0.25f, 0.125f, 1, 1, 1,    1,    1, 0, 0, 0, 0, 0.25f, 0.5f, 0.5f, 0.5f,
-                                       0.2f, 0.4f,  0.6f,   1, 0, 0.5f, 0.5f, 1, 1, 0, 0, 1, 0,     0,    1,    1};
-  GLImage from = GLImage::fromFloats(W, H, fromPixels);
+  Filters filters{ProgramWidth, ProgramHeight};
+  const float fromPixels[ProgramWidth * ProgramHeight * 4] = {
+      0.5f, 0.25f, 0.125f, 1, 1, 1,    1,    1, 0, 0, 0, 0, 0.25f, 0.5f, 0.5f, 0.5f,
+      0.2f, 0.4f,  0.6f,   1, 0, 0.5f, 0.5f, 1, 1, 0, 0, 1, 0,     0,    1,    1};
+  GLImage from = GLImage::fromFloats(ProgramWidth, ProgramHeight, fromPixels);
 };
 
 TEST_F(ShaderProgramTest, RunsAnEffectWithItsParameterFloats) {
@@ -29,7 +30,7 @@ TEST_F(ShaderProgramTest, RunsAnEffectWithItsParameterFloats) {
       ShaderKind::effect);
   std::vector<float> out = warm->apply(filters, from, nullptr, {0.5f, 1.f, 0.5f, 0.f}).floats();
   const float tint[3] = {1, 0.5f, 0};
-  for (int i = 0; i < W * H; ++i)
+  for (int i = 0; i < ProgramWidth * ProgramHeight; ++i)
     for (int c = 0; c < 4; ++c) {
       float s = fromPixels[i * 4 + c];
       float expected = c == 3 ? s : s + (s * tint[c] - s) * 0.5f;
@@ -38,8 +39,8 @@ TEST_F(ShaderProgramTest, RunsAnEffectWithItsParameterFloats) {
 }
 
 TEST_F(ShaderProgramTest, RunsATransitionWithItsProgressFirst) {
-  const float toPixels[W * H * 4] = {};
-  GLImage to = GLImage::fromFloats(W, H, toPixels);
+  const float toPixels[ProgramWidth * ProgramHeight * 4] = {};
+  GLImage to = GLImage::fromFloats(ProgramWidth, ProgramHeight, toPixels);
   auto fade = ShaderProgram::compile(
       "stitchable vec4 transition(Sampler from, Sampler to, float progress, Destination dest) {\n"
       "  vec2 uv = kv_uv(from, dest);\n"
@@ -48,7 +49,7 @@ TEST_F(ShaderProgramTest, RunsATransitionWithItsProgressFirst) {
       ShaderKind::transition);
   EXPECT_EQ(fade->key().rfind("transition:", 0), 0u);
   std::vector<float> out = fade->apply(filters, from, &to, {0.25f}).floats();
-  for (int i = 0; i < W * H * 4; ++i) EXPECT_NEAR(out[i], fromPixels[i] * 0.75f, 1e-3) << i;
+  for (int i = 0; i < ProgramWidth * ProgramHeight * 4; ++i) EXPECT_NEAR(out[i], fromPixels[i] * 0.75f, 1e-3) << i;
 }
 
 TEST_F(ShaderProgramTest, CompilerErrorsNameTheAuthorsLines) {

@@ -6,14 +6,14 @@
 namespace korvessan {
 namespace {
 
-const std::string warm =
+const std::string warmSource =
     "// korvessan: param amount 0 1 0.5\n"
     "// korvessan: param tint color #FF8800\n"
     "stitchable vec4 effect(Pixel s, float amount, vec3 tint, Destination dest) {\n"
     "  return vec4(mix(s.rgb, s.rgb * tint, amount), s.a);\n"
     "}\n";
 
-const std::string fade =
+const std::string fadeSource =
     "// korvessan: param softness 0 1 0.1\n"
     "stitchable vec4 transition(Sampler from, Sampler to, float progress, float softness) {\n"
     "  return mix(kv_sample(from, gl_FragCoord.xy), kv_sample(to, gl_FragCoord.xy), progress);\n"
@@ -30,7 +30,7 @@ std::string declaring(int count) {
 }
 
 TEST(ShaderSource, ReadsTheEntryFunctionOfEachKind) {
-  ShaderSignature effect = ShaderSource::read(warm, ShaderKind::effect);
+  ShaderSignature effect = ShaderSource::read(warmSource, ShaderKind::effect);
   EXPECT_EQ(effect.name, "effect");
   EXPECT_FALSE(effect.usesSampler);
   EXPECT_TRUE(effect.takesDestination);
@@ -42,7 +42,7 @@ TEST(ShaderSource, ReadsTheEntryFunctionOfEachKind) {
   EXPECT_TRUE(sampled.usesSampler);
   EXPECT_FALSE(sampled.takesDestination);
 
-  ShaderSignature transition = ShaderSource::read(fade, ShaderKind::transition);
+  ShaderSignature transition = ShaderSource::read(fadeSource, ShaderKind::transition);
   EXPECT_EQ(transition.name, "transition");
   EXPECT_FALSE(transition.takesDestination);
   EXPECT_EQ(transition.params.size(), 1u);
@@ -54,7 +54,7 @@ TEST(ShaderSource, ReadsTheEntryFunctionOfEachKind) {
 }
 
 TEST(ShaderSource, RefusesWithTheEditorsSentences) {
-  std::string padded = warm + std::string(ShaderSource::maximumBytes - warm.size(), ' ');
+  std::string padded = warmSource + std::string(ShaderSource::maximumBytes - warmSource.size(), ' ');
   EXPECT_NO_THROW(ShaderSource::read(padded, ShaderKind::effect));
   struct Case {
     const char* name;
@@ -64,10 +64,10 @@ TEST(ShaderSource, RefusesWithTheEditorsSentences) {
   };
   const std::vector<Case> cases = {
       {"64,001 bytes", ShaderKind::effect, padded + " ", "Keep a shader under 64 KB."},
-      {"an include on line 3", ShaderKind::effect, "// one\n\n  #include <x>\n" + warm,
+      {"an include on line 3", ShaderKind::effect, "// one\n\n  #include <x>\n" + warmSource,
        "Line 3: shaders can't include files; GLSL's built-ins and Korvessan's Pixel, Sampler and Destination are "
        "already there."},
-      {"a version line in a transition", ShaderKind::transition, "\t#version 300 es\n" + fade,
+      {"a version line in a transition", ShaderKind::transition, "\t#version 300 es\n" + fadeSource,
        "Line 1: transitions can't include files; GLSL's built-ins, Korvessan's Pixel, Sampler and Destination and the "
        "kv_ helpers are already there."},
       {"64,001 bytes of a transition", ShaderKind::transition, std::string(ShaderSource::maximumBytes + 1, ' '),
@@ -110,7 +110,7 @@ TEST(ShaderSource, RefusesWithTheEditorsSentences) {
 }
 
 TEST(ShaderSource, ArgumentFloatsFollowTheHeader) {
-  std::vector<ShaderParam> params = ShaderSource::read(warm, ShaderKind::effect).params;
+  std::vector<ShaderParam> params = ShaderSource::read(warmSource, ShaderKind::effect).params;
   ClipEffect plain("fx", "shader");
   EXPECT_EQ(ShaderSource::effectValues(params, plain, 0), (std::vector<float>{0.5f, 1, 0x88 / 255.f, 0}));
   ClipEffect keyed("fx", "shader", {{"tint", JSONValue("nonsense")}},

@@ -30,7 +30,7 @@ size_t cafFiles(const fs::path& folder) {
   return n;
 }
 
-KorvessanError errorOf(const std::function<void()>& f) {
+KorvessanError audioErrorOf(const std::function<void()>& f) {
   try {
     f();
   } catch (const KorvessanError& e) {
@@ -101,7 +101,7 @@ TEST(AudioProcessor, DecodesToFloatCafOnTheTakesTimeline) {
 TEST(AudioProcessor, RefusesWhatItCannotDecode) {
   TestFolder folder;
   MediaAsset take = testing::soundTake(folder / "tone.wav", "sine=d=1:r=48000");
-  KorvessanError e = errorOf([&] { AudioProcessor::extract(take, 99, folder / "Audio"); });
+  KorvessanError e = audioErrorOf([&] { AudioProcessor::extract(take, 99, folder / "Audio"); });
   EXPECT_EQ(e.code(), "audio_track_not_found");
   EXPECT_EQ(e.message(), "Source audio track 99 not found.");
   EXPECT_EQ(cafFiles(folder / "Audio"), 0u);
@@ -113,7 +113,7 @@ TEST(AudioProcessor, RefusesWhatItCannotDecode) {
   changed.modifiedAt = take.modifiedAt;
   fs::path copy = folder / "Audio" / AudioProcessor::cacheName(take, take.audio[0].id);
   fs::copy_file(copy, folder / "Audio" / AudioProcessor::cacheName(changed, take.audio[0].id));
-  EXPECT_EQ(errorOf([&] { AudioProcessor::extract(changed, take.audio[0].id, folder / "Audio"); }).code(),
+  EXPECT_EQ(audioErrorOf([&] { AudioProcessor::extract(changed, take.audio[0].id, folder / "Audio"); }).code(),
             "source_changed");
 }
 
@@ -134,7 +134,7 @@ TEST(AudioProcessor, ACancelledExtractLeavesNothing) {
       std::this_thread::yield();
     }
   });
-  KorvessanError e = errorOf([&] { AudioProcessor::extract(take, take.audio[0].id, cache, stop.get_token()); });
+  KorvessanError e = audioErrorOf([&] { AudioProcessor::extract(take, take.audio[0].id, cache, stop.get_token()); });
   done = true;
   watcher.join();
   EXPECT_EQ(e.code(), "cancelled");
@@ -234,7 +234,7 @@ TEST(AudioProcessor, LevelSeriesOfATake) {
   EXPECT_EQ(AudioProcessor::levels(square, square.audio[0].id, 9, 60, 0.5, cache).peakDBFS.size(), 2u);
 
   MediaAsset take = testing::soundTake(folder / "short.wav", "anullsrc=r=48000:cl=mono", {"-t", "12.34"});
-  KorvessanError e = errorOf([&] { AudioProcessor::levels(take, take.audio[0].id, 13, 14, 1, cache); });
+  KorvessanError e = audioErrorOf([&] { AudioProcessor::levels(take, take.audio[0].id, 13, 14, 1, cache); });
   EXPECT_EQ(e.code(), "invalid_range");
   EXPECT_EQ(e.message(), "Measure a stretch inside the take: it\u2019s 12.3 s long.");
   Levels silent = AudioProcessor::levels(take, take.audio[0].id, 0, 1, 0.25, cache);
@@ -300,7 +300,7 @@ TEST(AudioProcessor, ACancelledRenderLeavesNothing) {
   stop.request_stop();
   AudioEffects e;
   e.limiter = true;
-  EXPECT_EQ(errorOf([&] { AudioProcessor::processed(take, take.audio[0].id, e, cache, stop.get_token()); }).code(),
+  EXPECT_EQ(audioErrorOf([&] { AudioProcessor::processed(take, take.audio[0].id, e, cache, stop.get_token()); }).code(),
             "cancelled");
   EXPECT_EQ(cafFiles(cache), 1u);
 }

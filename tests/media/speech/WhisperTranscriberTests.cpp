@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 using testing::ScopedEnv;
 using testing::TestFolder;
 
-std::string read(const fs::path& file) {
+std::string readTranscriptFile(const fs::path& file) {
   std::ifstream in(file);
   std::stringstream s;
   s << in.rdbuf();
@@ -41,7 +41,7 @@ void writeProgram(const fs::path& file, const std::string& text) {
   ::chmod(file.c_str(), 0755);
 }
 
-KorvessanError errorOf(const std::function<void()>& f) {
+KorvessanError transcriberErrorOf(const std::function<void()>& f) {
   try {
     f();
   } catch (const KorvessanError& e) {
@@ -88,7 +88,7 @@ TEST(WhisperTranscriber, RunsTheProgramItselfWithItsFlags) {
   fs::path cache = fake.folder / "Audio";
   SourceTranscript t =
       WhisperTranscriber::transcribe(take, take.audio[0].id, "en-US", "mlx-community/whisper-large-v3-turbo", cache);
-  std::vector<std::string> args = lines(read(fake.record));
+  std::vector<std::string> args = lines(readTranscriptFile(fake.record));
   ASSERT_EQ(args.size(), 19u);
   fs::path audio = cache / AudioProcessor::cacheName(take, take.audio[0].id);
   EXPECT_EQ(args[0], audio.string());
@@ -102,7 +102,7 @@ TEST(WhisperTranscriber, RunsTheProgramItselfWithItsFlags) {
               ::testing::ElementsAre("--output-name", "words", "--verbose", "False"));
   EXPECT_TRUE(fs::is_empty(cache / "Whisper"));
 
-  std::string env = read(fake.env);
+  std::string env = readTranscriptFile(fake.env);
   EXPECT_THAT(env, ::testing::Not(::testing::HasSubstr("KORVESSAN_OPENROUTER_KEY")));
   EXPECT_THAT(env, ::testing::HasSubstr("HF_HUB_DISABLE_PROGRESS_BARS=1\n"));
   EXPECT_THAT(env, ::testing::HasSubstr("\nPATH=" + WhisperTranscriber::ffmpeg()->parent_path().string() + ":"));
@@ -125,7 +125,7 @@ TEST(WhisperTranscriber, RunsTheScriptThroughTheProgramsInterpreter) {
   MediaAsset take = testing::soundTake(fake.folder / "take.wav", "sine=d=1:r=48000");
   fs::path cache = fake.folder / "Audio";
   WhisperTranscriber::transcribe(take, take.audio[0].id, "pt_BR", "org/tiny", cache);
-  std::string recorded = read(fake.record);
+  std::string recorded = readTranscriptFile(fake.record);
   std::string script(WhisperTranscriber::script);
   std::string expectedStart = "-I\n-c\n" + script + "\n";
   ASSERT_EQ(recorded.substr(0, expectedStart.size()), expectedStart);
@@ -135,15 +135,15 @@ TEST(WhisperTranscriber, RunsTheScriptThroughTheProgramsInterpreter) {
   EXPECT_EQ(rest[1], "org/tiny");
   EXPECT_EQ(rest[2], "pt");
   EXPECT_THAT(rest[3], ::testing::EndsWith("/words.json"));
-  EXPECT_THAT(read(fake.env), ::testing::HasSubstr("HF_HUB_OFFLINE=1\n"));
+  EXPECT_THAT(readTranscriptFile(fake.env), ::testing::HasSubstr("HF_HUB_OFFLINE=1\n"));
 }
 
 TEST(WhisperTranscriber, FailuresAndCancellation) {
   {
     FakeWhisper fake(false, "echo loading >&2\necho boom >&2\nprintf '\\n  \\n' >&2\nexit 1\n");
     MediaAsset take = testing::soundTake(fake.folder / "take.wav", "sine=d=1:r=48000");
-    KorvessanError e =
-        errorOf([&] { WhisperTranscriber::transcribe(take, take.audio[0].id, "en", "m", fake.folder.path()); });
+    KorvessanError e = transcriberErrorOf(
+        [&] { WhisperTranscriber::transcribe(take, take.audio[0].id, "en", "m", fake.folder.path()); });
     EXPECT_EQ(e.code(), "whisper_failed");
     EXPECT_EQ(e.message(), "Whisper stopped before finishing. boom");
   }
@@ -153,7 +153,7 @@ TEST(WhisperTranscriber, FailuresAndCancellation) {
     std::stop_source stop;
     KorvessanError e;
     std::thread run([&] {
-      e = errorOf([&] {
+      e = transcriberErrorOf([&] {
         WhisperTranscriber::transcribe(take, take.audio[0].id, "en", "m", fake.folder.path(), stop.get_token());
       });
     });
@@ -169,7 +169,8 @@ TEST(WhisperTranscriber, FailuresAndCancellation) {
     ScopedEnv path("PATH", "/nowhere");
     MediaAsset gone;
     gone.path = (folder / "missing.wav").string();
-    KorvessanError e = errorOf([&] { WhisperTranscriber::transcribe(gone, 1, "en", "m", folder / "Audio"); });
+    KorvessanError e =
+        transcriberErrorOf([&] { WhisperTranscriber::transcribe(gone, 1, "en", "m", folder / "Audio"); });
     EXPECT_EQ(e.code(), "whisper_unavailable");
     EXPECT_EQ(e.message(),
               "mlx_whisper isn't installed. Install it with `pip install mlx-whisper`, or choose the on-device engine "

@@ -23,20 +23,20 @@ namespace fs = std::filesystem;
 using testing::ScopedEnv;
 using testing::TestFolder;
 
-std::string readText(const fs::path& path) {
+std::string readTextFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
 }
 
-void writeText(const fs::path& path, const std::string& text, bool executable = false) {
+void writeTextFile(const fs::path& path, const std::string& text, bool executable = false) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << text;
   if (executable) ::chmod(path.c_str(), 0755);
 }
 
-std::vector<std::string> lines(const std::string& text) {
+std::vector<std::string> outputLines(const std::string& text) {
   std::vector<std::string> out;
   std::stringstream in(text);
   for (std::string line; std::getline(in, line);) out.push_back(line);
@@ -95,18 +95,18 @@ protected:
   // The program's own copy, confirmed current a moment ago.
   fs::path ownFake() {
     fs::path tool = VideoDownloader::tool();
-    writeText(tool, kFakeYtDlp, true);
+    writeTextFile(tool, kFakeYtDlp, true);
     VideoDownloader::touch();
     return tool;
   }
   fs::path installedFake() {
     fs::path tool = folder / "home/.local/bin/yt-dlp";
-    writeText(tool, kFakeYtDlp, true);
+    writeTextFile(tool, kFakeYtDlp, true);
     return tool;
   }
   std::map<std::string, std::string> environmentOf(const fs::path& tool) {
     std::map<std::string, std::string> env;
-    for (const auto& line : lines(readText(tool.parent_path() / "env"))) {
+    for (const auto& line : outputLines(readTextFile(tool.parent_path() / "env"))) {
       auto eq = line.find('=');
       if (eq != std::string::npos) env[line.substr(0, eq)] = line.substr(eq + 1);
     }
@@ -176,7 +176,7 @@ TEST_F(LinkDownload, TheOwnCopyWithOnlyNodeGetsItAsItsRuntimeAndNoSecrets) {
 
   EXPECT_EQ(TutorialStudy::download(link, into), into / "video.mp4");
 
-  EXPECT_EQ(lines(readText(tool.parent_path() / "argv")),
+  EXPECT_EQ(outputLines(readTextFile(tool.parent_path() / "argv")),
             expectedArguments(into, {"--js-runtimes", "node:/usr/bin/node"}, link));
   auto env = environmentOf(tool);
   EXPECT_EQ(env["PATH"], "/usr/bin:/usr/local/bin:/usr/bin:/bin");
@@ -184,12 +184,12 @@ TEST_F(LinkDownload, TheOwnCopyWithOnlyNodeGetsItAsItsRuntimeAndNoSecrets) {
   EXPECT_EQ(env["https_proxy"], "http://proxy.example:3128");
   EXPECT_FALSE(env.count("KORVESSAN_OPENROUTER_KEY"));
   EXPECT_FALSE(env.count("SOME_OTHER_SECRET"));
-  EXPECT_EQ(readText(tool.parent_path() / "cwd"), "/\n");
+  EXPECT_EQ(readTextFile(tool.parent_path() / "cwd"), "/\n");
 }
 
 TEST_F(LinkDownload, AFolderThatCantBeMadeFailsBeforeYtDlpRuns) {
   fs::path tool = ownFake();
-  writeText(folder / "taken", "a file");
+  writeTextFile(folder / "taken", "a file");
   try {
     TutorialStudy::download("https://example.com/v", folder / "taken/into");
     ADD_FAILURE() << "downloaded";
@@ -201,12 +201,13 @@ TEST_F(LinkDownload, AFolderThatCantBeMadeFailsBeforeYtDlpRuns) {
 }
 
 TEST_F(LinkDownload, DenoGoesFirstOnThePathAndAddsNoArgument) {
-  writeText(folder / "home/.deno/bin/deno", "#!/bin/sh\n", true);
+  writeTextFile(folder / "home/.deno/bin/deno", "#!/bin/sh\n", true);
   ScopedEnv path{"PATH", std::nullopt};
   fs::path tool = ownFake();
   fs::path into = folder / "into";
   TutorialStudy::download("https://example.com/v", into);
-  EXPECT_EQ(lines(readText(tool.parent_path() / "argv")), expectedArguments(into, {}, "https://example.com/v"));
+  EXPECT_EQ(outputLines(readTextFile(tool.parent_path() / "argv")),
+            expectedArguments(into, {}, "https://example.com/v"));
   EXPECT_EQ(environmentOf(tool)["PATH"], (folder / "home/.deno/bin").string() + ":/usr/local/bin:/usr/bin:/bin");
 }
 
@@ -215,7 +216,8 @@ TEST_F(LinkDownload, AnInstalledCopyNeverGetsTheRuntimeArgument) {
   fs::path tool = installedFake();
   fs::path into = folder / "into";
   TutorialStudy::download("http://example.com/v", into);
-  EXPECT_EQ(lines(readText(tool.parent_path() / "argv")), expectedArguments(into, {}, "http://example.com/v"));
+  EXPECT_EQ(outputLines(readTextFile(tool.parent_path() / "argv")),
+            expectedArguments(into, {}, "http://example.com/v"));
   EXPECT_EQ(environmentOf(tool)["PATH"], "/usr/bin:/usr/local/bin:/usr/bin:/bin");
   EXPECT_FALSE(fs::exists(VideoDownloader::tool()));
 }
@@ -225,7 +227,7 @@ TEST_F(LinkDownload, APercentInTheFolderIsWrittenTwiceInTheTemplate) {
   fs::path into = folder / "50% off/%(title)s";
   EXPECT_EQ(TutorialStudy::download("https://example.com/v", into), into / "video.mp4");
   EXPECT_TRUE(fs::is_regular_file(into / "video.mp4"));
-  auto argv = lines(readText(tool.parent_path() / "argv"));
+  auto argv = outputLines(readTextFile(tool.parent_path() / "argv"));
   ASSERT_GE(argv.size(), 10u);
   EXPECT_EQ(argv[9], (folder / "50%% off/%%(title)s/video.%(ext)s").string());
 }
@@ -248,12 +250,12 @@ TEST_F(LinkDownload, FailuresCarryTheLastLineAndLogTheLinkWithoutItsPassword) {
   fs::path tool = ownFake();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.output);
-    writeText(tool.parent_path() / "say", c.output);
-    writeText(tool.parent_path() / "status", std::to_string(c.status));
+    writeTextFile(tool.parent_path() / "say", c.output);
+    writeTextFile(tool.parent_path() / "status", std::to_string(c.status));
     if (c.file)
       fs::remove(tool.parent_path() / "no-file");
     else
-      writeText(tool.parent_path() / "no-file", "");
+      writeTextFile(tool.parent_path() / "no-file", "");
     fs::path into = folder / "into";
     fs::remove_all(into);
     size_t before = warningsNow().size();
@@ -273,7 +275,7 @@ TEST_F(LinkDownload, FailuresCarryTheLastLineAndLogTheLinkWithoutItsPassword) {
 
 TEST_F(LinkDownload, ARunningDownloadIsARegisteredChildThatQuittingStops) {
   fs::path tool = ownFake();
-  writeText(tool.parent_path() / "hold", "");
+  writeTextFile(tool.parent_path() / "hold", "");
   std::optional<KorvessanError> failure;
   std::thread downloading([&] {
     try {
@@ -287,7 +289,7 @@ TEST_F(LinkDownload, ARunningDownloadIsARegisteredChildThatQuittingStops) {
   while (!fs::exists(pidFile) && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_TRUE(fs::exists(pidFile));
-  const int pid = std::stoi(readText(pidFile));
+  const int pid = std::stoi(readTextFile(pidFile));
   EXPECT_TRUE(ChildProcesses::running().count(pid));
   ChildProcesses::stopAll(ChildProcesses::firmly);
   downloading.join();
@@ -336,7 +338,7 @@ protected:
         "-master_pl_name master.m3u8 '" +
         (site / "stream.m3u8").string() + "'";
     ASSERT_EQ(std::system(make.c_str()), 0);
-    ASSERT_NE(readText(site / "master.m3u8").find("RESOLUTION=640x360"), std::string::npos);
+    ASSERT_NE(readTextFile(site / "master.m3u8").find("RESOLUTION=640x360"), std::string::npos);
     server.set_mount_point("/", site.string());
     port = server.bind_to_any_port("127.0.0.1");
     thread = std::thread([this] { server.listen_after_bind(); });

@@ -20,7 +20,7 @@ TranscriptWord spoken(const std::string& text, double start, double end) {
   return {"word-" + text, text, MediaRange::fromSeconds(start, end)};
 }
 
-Read line(const std::string& text, double y = 0.1, double height = 0.06, double x = 0.2, double width = 0.6) {
+Read studyLine(const std::string& text, double y = 0.1, double height = 0.06, double x = 0.2, double width = 0.6) {
   return {text, {x, y, width, height}};
 }
 
@@ -175,7 +175,7 @@ TEST(StudyOnScreen, WhatReadsAsWords) {
 
 TEST(StudyCaptions, WithWordsCaptionsAreTheLinesThatWereHeard) {
   std::vector<VS::Look> looks;
-  for (double t : {7.5, 8.5, 9.5, 10.5, 11.5, 12.5}) looks.push_back({t, {line("window")}});
+  for (double t : {7.5, 8.5, 9.5, 10.5, 11.5, 12.5}) looks.push_back({t, {studyLine("window")}});
   std::vector<VS::Lines> captions = VS::captionLines(looks, {spoken("window", 10.0, 10.4)});
   ASSERT_EQ(captions.size(), looks.size());
   std::vector<bool> shown;
@@ -188,14 +188,17 @@ TEST(StudyCaptions, WithWordsCaptionsAreTheLinesThatWereHeard) {
     std::vector<TranscriptWord> words;
     size_t captions;
   } cases[] = {
-      {"two of three heard", {line("Hello there, world")}, {spoken("hello", 5, 5.2), spoken("there", 5.2, 5.5)}, 1},
-      {"a single heard word", {line("Yes!")}, {spoken("yes", 5, 5.2)}, 1},
-      {"oh no with only oh heard", {line("oh no")}, {spoken("oh", 5, 5.2)}, 0},
-      {"a title among the captions",
-       {line("BIG TITLE HERE", 0.8), line("hello there", 0.1)},
+      {"two of three heard",
+       {studyLine("Hello there, world")},
        {spoken("hello", 5, 5.2), spoken("there", 5.2, 5.5)},
        1},
-      {"a line with no tokens", {line("-- --")}, {spoken("yes", 5, 5.2)}, 0},
+      {"a single heard word", {studyLine("Yes!")}, {spoken("yes", 5, 5.2)}, 1},
+      {"oh no with only oh heard", {studyLine("oh no")}, {spoken("oh", 5, 5.2)}, 0},
+      {"a title among the captions",
+       {studyLine("BIG TITLE HERE", 0.8), studyLine("hello there", 0.1)},
+       {spoken("hello", 5, 5.2), spoken("there", 5.2, 5.5)},
+       1},
+      {"a line with no tokens", {studyLine("-- --")}, {spoken("yes", 5, 5.2)}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -211,7 +214,7 @@ TEST(StudyCaptions, WithoutWordsCaptionsAreShortLowerTextThatGivesWay) {
     std::vector<VS::Look> looks;
     for (size_t k = 0; k < texts.size(); ++k) {
       VS::Look look{double(k) + 0.5, {}};
-      for (const std::string& t : texts[k]) look.lines.push_back(line(t));
+      for (const std::string& t : texts[k]) look.lines.push_back(studyLine(t));
       looks.push_back(look);
     }
     std::vector<bool> out;
@@ -246,36 +249,37 @@ TEST(StudyCaptions, WithoutWordsCaptionsAreShortLowerTextThatGivesWay) {
     EXPECT_EQ(shown(c.texts), c.captions);
   }
   // Text in the upper part of the frame is never a caption's.
-  std::vector<VS::Look> high = {{0.5, {line("up top", 0.8)}}, {1.5, {line("up there", 0.8)}}};
+  std::vector<VS::Look> high = {{0.5, {studyLine("up top", 0.8)}}, {1.5, {studyLine("up there", 0.8)}}};
   for (const VS::Lines& c : VS::captionLines(high, {})) EXPECT_TRUE(c.empty());
 }
 
 TEST(StudyCaptions, TheCaptionAreaAndTheOnScreenShares) {
-  EXPECT_FALSE(VS::captionArea({{line("only one")}}));
-  EXPECT_FALSE(VS::captionArea({{line("low", 0.05, 0.05, 0.1, 0.8)}, {line("high", 0.8, 0.1, 0.1, 0.8)}}));
+  EXPECT_FALSE(VS::captionArea({{studyLine("only one")}}));
+  EXPECT_FALSE(VS::captionArea({{studyLine("low", 0.05, 0.05, 0.1, 0.8)}, {studyLine("high", 0.8, 0.1, 0.1, 0.8)}}));
   std::optional<vision::Box> area =
-      VS::captionArea({{line("a", 0.10, 0.06, 0.2, 0.6)}, {line("b", 0.12, 0.06, 0.25, 0.5)}, {}});
+      VS::captionArea({{studyLine("a", 0.10, 0.06, 0.2, 0.6)}, {studyLine("b", 0.12, 0.06, 0.25, 0.5)}, {}});
   ASSERT_TRUE(area);
   EXPECT_NEAR(area->x, 0.2 - 0.03, 1e-9);
   EXPECT_NEAR(area->y, 0.10 - 0.03, 1e-9);
   EXPECT_NEAR(area->maxX(), 0.8 + 0.03, 1e-9);
   EXPECT_NEAR(area->maxY(), 0.18 + 0.03, 1e-9);
-  std::optional<vision::Box> clipped = VS::captionArea({{line("a", 0.0, 0.06)}, {line("b", 0.01, 0.06)}});
+  std::optional<vision::Box> clipped = VS::captionArea({{studyLine("a", 0.0, 0.06)}, {studyLine("b", 0.01, 0.06)}});
   ASSERT_TRUE(clipped);
   EXPECT_EQ(clipped->y, 0);
 
   VideoStudy::OnScreenText none = VS::onScreen({}, {});
   EXPECT_EQ(none, VideoStudy::OnScreenText{});
-  std::vector<VS::Look> looks = {{0.5, {line("Logo", 0.9)}}, {1.5, {}}, {2.5, {line("more", 0.9)}}, {3.5, {}}};
+  std::vector<VS::Look> looks = {
+      {0.5, {studyLine("Logo", 0.9)}}, {1.5, {}}, {2.5, {studyLine("more", 0.9)}}, {3.5, {}}};
   VideoStudy::OnScreenText noCaptions = VS::onScreen(looks, std::vector<VS::Lines>(4));
   EXPECT_EQ(noCaptions.captions, 0);
   EXPECT_EQ(noCaptions.otherText, 0.5);
   EXPECT_FALSE(noCaptions.wordsPerCaption || noCaptions.captionHeight || noCaptions.upperCase);
   EXPECT_EQ(VS::onScreen(looks, std::vector<VS::Lines>(3)), VideoStudy::OnScreenText{});
 
-  const Read low = line("HELLO there x", 0.1, 0.1);
-  const Read lower = line("WORLD", 0.0, 0.1);
-  looks = {{0.5, {low, line("Logo", 0.9)}}, {1.5, {lower}}, {2.5, {}}, {3.5, {}}};
+  const Read low = studyLine("HELLO there x", 0.1, 0.1);
+  const Read lower = studyLine("WORLD", 0.0, 0.1);
+  looks = {{0.5, {low, studyLine("Logo", 0.9)}}, {1.5, {lower}}, {2.5, {}}, {3.5, {}}};
   VideoStudy::OnScreenText shares = VS::onScreen(looks, {{low}, {lower}, {}, {}});
   EXPECT_EQ(shares.captions, 0.5);
   EXPECT_EQ(shares.otherText, 0.25);

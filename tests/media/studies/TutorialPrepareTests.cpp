@@ -26,7 +26,7 @@ using namespace korvessan::testing;
 namespace fs = std::filesystem;
 namespace TS = TutorialStudy;
 
-std::string read(const fs::path& file) {
+std::string readPrepareFile(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
@@ -51,18 +51,18 @@ vips::Pixels pixels(const fs::path& jpeg) {
   return image.scaled(image.width(), image.height());
 }
 
-struct RGB {
+struct PixelRGB {
   int r, g, b;
 };
-RGB at(const vips::Pixels& p, int x, int y) {
+PixelRGB at(const vips::Pixels& p, int x, int y) {
   const uint8_t* v = &p.rgba[(static_cast<size_t>(y) * p.width + x) * 4];
   return {v[0], v[1], v[2]};
 }
-bool labelInk(const RGB& c) {
+bool labelInk(const PixelRGB& c) {
   return c.r > 170 && c.g > 130 && c.b < 110 && c.r - c.b > 90;
 }
 
-KorvessanError errorOf(const std::function<void()>& f) {
+KorvessanError prepareErrorOf(const std::function<void()>& f) {
   try {
     f();
   } catch (const KorvessanError& e) {
@@ -159,14 +159,14 @@ TEST_F(TutorialFrames, PicturesComeUprightAtMost1280AndAFileThatIsNoVideoGivesNo
 TEST_F(TutorialFrames, AFrameThatCanNotBeWrittenEndsTheCallNamingIt) {
   const fs::path video = twoColours(folder / "short.mp4", 1, "160x90", 10);
   fs::create_directories(folder / "frames" / "frame-0001.00.jpg" / "in the way");
-  const KorvessanError e = errorOf([&] { TS::frames(video, {0, 1, 1.5}, folder / "frames"); });
+  const KorvessanError e = prepareErrorOf([&] { TS::frames(video, {0, 1, 1.5}, folder / "frames"); });
   EXPECT_EQ(e.code(), "write_failed");
   EXPECT_EQ(e.message(), "Can't write frame-0001.00.jpg.");
   EXPECT_TRUE(fs::is_regular_file(folder / "frames" / "frame-0000.00.jpg"));
   EXPECT_FALSE(fs::exists(folder / "frames" / "frame-0001.50.jpg"));
 
   std::ofstream(folder / "file") << "x";
-  EXPECT_EQ(errorOf([&] { TS::frames(video, {0}, folder / "file" / "frames"); }).code(), "file_error");
+  EXPECT_EQ(prepareErrorOf([&] { TS::frames(video, {0}, folder / "file" / "frames"); }).code(), "file_error");
 }
 
 class TutorialPrepare : public ::testing::Test {
@@ -180,7 +180,7 @@ TEST_F(TutorialPrepare, TwelveSecondsMakeOneRowOfSixLabelledCells) {
   const fs::path video = twoColours(folder / "reference.mp4", 6, "1280x720");
   const std::vector<TranscriptWord> words = {word("Watch", 0.4), word("this.", 0.9), word("Now", 7.5)};
   EXPECT_EQ(TS::prepare(video, out, cache, words), (std::vector<std::string>{"transcript.txt", "sheet-1.jpg"}));
-  EXPECT_EQ(read(out / "transcript.txt"), "[0:00.4] Watch this.\n[0:07.5] Now\n");
+  EXPECT_EQ(readPrepareFile(out / "transcript.txt"), "[0:00.4] Watch this.\n[0:07.5] Now\n");
   EXPECT_TRUE(fs::is_directory(cache / "Thumbnails"));
 
   const vips::Pixels sheet = pixels(out / "sheet-1.jpg");
@@ -190,7 +190,7 @@ TEST_F(TutorialPrepare, TwelveSecondsMakeOneRowOfSixLabelledCells) {
     SCOPED_TRACE("cell " + std::to_string(k));
     const int x0 = k * 320;
     // The frames at 0, 2, 4 are red, those at 6, 8, 10 blue.
-    const RGB middle = at(sheet, x0 + 160, 90);
+    const PixelRGB middle = at(sheet, x0 + 160, 90);
     EXPECT_GT(k < 3 ? middle.r : middle.b, 200);
     EXPECT_LT(k < 3 ? middle.b : middle.r, 60);
     // The label's box darkens the top-left 52 × 18 and no more.
@@ -236,7 +236,7 @@ TEST_F(TutorialPrepare, SixtySecondsFillOneSheetAndStartASecond) {
   // Given an empty list, the same video gets a transcript of one line feed.
   EXPECT_EQ(TS::prepare(video, out, cache, std::vector<TranscriptWord>{}),
             (std::vector<std::string>{"transcript.txt", "sheet-1.jpg", "sheet-2.jpg"}));
-  EXPECT_EQ(read(out / "transcript.txt"), "\n");
+  EXPECT_EQ(readPrepareFile(out / "transcript.txt"), "\n");
 }
 
 TEST_F(TutorialPrepare, AFrameEveryTwoSecondsStrictlyBeforeTheLastTenth) {
@@ -253,7 +253,7 @@ TEST_F(TutorialPrepare, AFrameEveryTwoSecondsStrictlyBeforeTheLastTenth) {
     const vips::Pixels sheet = pixels(to / "sheet-1.jpg");
     EXPECT_EQ(sheet.width, 1920);
     EXPECT_EQ(sheet.height, 180);
-    const RGB next = at(sheet, 320 + 160, 90);  // the cell of 2 s: blue, or left black
+    const PixelRGB next = at(sheet, 320 + 160, 90);  // the cell of 2 s: blue, or left black
     if (c.second) {
       EXPECT_GT(next.b, 200);
     } else {
@@ -270,13 +270,14 @@ TEST_F(TutorialPrepare, FailuresKeepWhatWasWritten) {
   const fs::path video = twoColours(folder / "short.mp4", 1, "160x90", 10);
   std::stop_source stop;
   stop.request_stop();
-  const KorvessanError cancelled = errorOf([&] { TS::prepare(video, out, cache, {word("hi", 0)}, stop.get_token()); });
+  const KorvessanError cancelled =
+      prepareErrorOf([&] { TS::prepare(video, out, cache, {word("hi", 0)}, stop.get_token()); });
   EXPECT_EQ(cancelled.code(), "cancelled");
-  EXPECT_EQ(read(out / "transcript.txt"), "[0:00.0] hi\n");
+  EXPECT_EQ(readPrepareFile(out / "transcript.txt"), "[0:00.0] hi\n");
   EXPECT_FALSE(fs::exists(out / "sheet-1.jpg"));
 
   fs::create_directories(out / "sheet-1.jpg" / "in the way");
-  const KorvessanError blocked = errorOf([&] { TS::prepare(video, out, cache, {}); });
+  const KorvessanError blocked = prepareErrorOf([&] { TS::prepare(video, out, cache, {}); });
   EXPECT_EQ(blocked.code(), "write_failed");
   EXPECT_EQ(blocked.message(), "Can't write sheet-1.jpg.");
 }
@@ -322,7 +323,7 @@ TEST(TutorialListen, WhisperHearsInEnglishWithTheChosenModel) {
   // Tightened to the sound: words never grow.
   EXPECT_GE(words[0].range.start.seconds(), 0.3 - 1e-9);
   EXPECT_LE(words[1].range.end().seconds(), 1.4 + 1e-9);
-  const std::string args = read(whisper.args);
+  const std::string args = readPrepareFile(whisper.args);
   EXPECT_THAT(args, ::testing::HasSubstr("--language\nen\n"));
   EXPECT_THAT(args, ::testing::HasSubstr("--model\nmlx-community/whisper-large-v3-turbo\n"));
 }
@@ -339,7 +340,7 @@ TEST(TutorialListen, AFailingWhisperFallsBackToTheOnDeviceEngineAndNoSoundGivesN
   const fs::path out = whisper.folder / "out";
   EXPECT_EQ(TS::prepare(whisper.folder / "spoken.mp4", out, whisper.folder / "cache", std::nullopt),
             (std::vector<std::string>{"transcript.txt", "sheet-1.jpg"}));
-  EXPECT_EQ(read(out / "transcript.txt"), TS::lines(words));
+  EXPECT_EQ(readPrepareFile(out / "transcript.txt"), TS::lines(words));
 
   const MediaAsset silent =
       MediaInspector::inspect(twoColours(whisper.folder / "silent.mp4", 1, "160x90", 10), std::nullopt);

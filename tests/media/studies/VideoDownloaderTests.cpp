@@ -50,7 +50,7 @@ std::chrono::system_clock::time_point modified(const fs::path& path) {
 }
 
 // Dates the file `hours` ago with the touch program.
-void age(const fs::path& path, int hours) {
+void ageBy(const fs::path& path, int hours) {
   auto when = std::chrono::system_clock::now() - std::chrono::hours(hours);
   long seconds = std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch()).count();
   std::string command = "touch -d @" + std::to_string(seconds) + " '" + path.string() + "'";
@@ -180,7 +180,7 @@ TEST_F(Downloader, TheReleaseIsThisMachinesLinuxFileUnderTheFixedPath) {
 TEST_F(Downloader, AMarkerUnderADayOldServesTheOwnCopyWithoutTheNetwork) {
   writeText(VideoDownloader::tool(), "#!/bin/sh\n", true);
   VideoDownloader::touch();
-  age(marker(), 23);
+  ageBy(marker(), 23);
   auto before = modified(marker());
   auto got = VideoDownloader::shared().ready();
   EXPECT_EQ(got.tool, VideoDownloader::tool());
@@ -193,7 +193,7 @@ TEST_F(Downloader, AStaleMarkerWithoutTheNetworkKeepsTheOldCopyAndItsDate) {
   ScopedEnv away{"KORVESSAN_YTDLP_RELEASE", "https://127.0.0.1:1/"};
   writeText(VideoDownloader::tool(), "#!/bin/sh\n", true);
   VideoDownloader::touch();
-  age(marker(), 25);
+  ageBy(marker(), 25);
   auto before = modified(marker());
   auto got = VideoDownloader::shared().ready();
   EXPECT_EQ(got.tool, VideoDownloader::tool());
@@ -250,7 +250,7 @@ TEST_F(Downloader, ANewCopyIsVerifiedWrittenRunnableAndLoggedInWholeMegabytes) {
             std::vector<std::string>{"Got yt-dlp from its newest release (5 MB, checksum matched)"});
   for (const auto& agent : site.agents) EXPECT_EQ(agent, "Korvessan");
   // A day later the same release is current: the program isn't fetched again.
-  age(marker(), 25);
+  ageBy(marker(), 25);
   auto before = modified(marker());
   VideoDownloader::shared().ready();
   EXPECT_EQ(site.count(VideoDownloader::programName()), 1);

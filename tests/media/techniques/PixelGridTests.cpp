@@ -25,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string text(const fs::path& file) {
+std::string gridText(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -148,7 +148,7 @@ TEST(SubjectCells, ATakeIsMeasuredOnceAndItsTrackKeptInTheFacesCache) {
 
   const fs::path cached = LayoutAnalysis::cache(take, "cells-16x9-500-3500", folder.path());
   EXPECT_EQ(cached.parent_path(), folder.path() / "Faces");
-  EXPECT_EQ(text(cached), track);
+  EXPECT_EQ(gridText(cached), track);
   StandInMask counting;
   counting.value = 1;
   EXPECT_EQ(SubjectCells::measure(take, 0.5, 3.5, 16, 16.0 / 9, folder.path(), {}, &counting), track);

@@ -32,7 +32,8 @@ std::string capitalised(std::string text) {
 
 std::string LibraryPane::summary(const Counts& counts) {
   std::string out;
-  const std::pair<int, const char*> pieces[] = {{counts.songs, "song"}, {counts.sounds, "sound"}, {counts.images, "image"}};
+  const std::pair<int, const char*> pieces[] = {
+      {counts.songs, "song"}, {counts.sounds, "sound"}, {counts.images, "image"}};
   for (const auto& [n, word] : pieces)
     if (n > 0) out += (out.empty() ? "" : " · ") + counted(n, word);
   if (out.empty()) out = "No sounds or images yet";
@@ -94,22 +95,23 @@ QString LibraryPane::summaryText() const {
 }
 
 QVariantList LibraryPane::folders() const {
-  struct Row {
+  struct FolderRow {
     const char* label;
     const char* detail;
     fs::path folder;
     const char* sample;
   };
-  const Row rows[] = {
+  const FolderRow rows[] = {
       {"Sounds folder",
-       "Music, songs in parts, stings and sound effects. Put files in from the file manager, or drop them on the Library.",
+       "Music, songs in parts, stings and sound effects. Put files in from the file manager, or drop them on the "
+       "Library.",
        MediaLibrary::sounds().folder, "~/Videos/Korvessan/Sounds"},
       {"Images folder", "Logos, stills and overlays.", MediaLibrary::images().folder, "~/Videos/Korvessan/Images"},
       {"Techniques folder", "One folder for each technique. Copy one to share it; drop one in to use it.",
        LibraryFolders::techniquesFolder(), "~/Videos/Korvessan/Techniques"},
   };
   QVariantList out;
-  for (const Row& r : rows)
+  for (const FolderRow& r : rows)
     out.append(QVariantMap{{"label", r.label},
                            {"detail", r.detail},
                            {"path", preview_ ? QString::fromUtf8(r.sample) : shown(r.folder)},

@@ -43,7 +43,7 @@ std::optional<std::string> kindOf(const FilmModel& model, const std::string& id)
   return label(*note->kind);
 }
 
-double presentMoment(const NotesUI& ui) {
+double currentMoment(const NotesUI& ui) {
   return ui.clock().value_or(
       std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
 }
@@ -254,7 +254,7 @@ void trackCutting(FilmModel& film, const Turnover& turnover) {
   NotesUI& ui = film.writing().notesUI();
   if (!ui.cuttingStarted().count(turnover.id) && turnover.state == TurnoverState::cutting && doneCount(turnover) == 0) {
     auto started = ui.cuttingStarted();
-    started[turnover.id] = presentMoment(ui);
+    started[turnover.id] = currentMoment(ui);
     ui.setCuttingStarted(std::move(started));
   }
   std::pmr::monotonic_buffer_resource arena(ui.doneOrder().size() * 64 + 1024);
@@ -305,7 +305,7 @@ void announceProgress(FilmModel& film, const Turnover& turnover) {
         const auto heard = ui.heardProgress()->find(id);
         if (heard == ui.heardProgress()->end() || heard->second != NoteProgress::done) last = id;
       }
-    const double now = presentMoment(ui);
+    const double now = currentMoment(ui);
     if (last && now - ui.lastProgressAnnouncement() >= 10) {
       ui.setLastProgressAnnouncement(now);
       announce(film,

@@ -22,7 +22,7 @@ QVariantList runsOf(const std::vector<SpendTexts::Run>& runs) {
   return out;
 }
 
-bool containsIgnoringCase(std::string_view text, std::string_view part) {
+bool containsFolded(std::string_view text, std::string_view part) {
   return text::folded(text).find(text::folded(part)) != std::string::npos;
 }
 
@@ -52,7 +52,7 @@ std::vector<ReviewComment> heldNotes(const FilmModel& model, const EditorQuestio
   return out;
 }
 
-std::optional<std::string> lookup(const std::map<std::string, std::string>& map, const std::string& key) {
+std::optional<std::string> answerFor(const std::map<std::string, std::string>& map, const std::string& key) {
   const auto found = map.find(key);
   return found == map.end() ? std::nullopt : std::optional(found->second);
 }
@@ -105,8 +105,8 @@ QVariantList QuestionsModel::cards() const {
     QVariantMap card;
     const bool cant = question.kind == "cant";
     const auto held = heldNotes(*film_, question);
-    const auto picked = lookup(ui.choices(), question.id);
-    const std::string words = lookup(ui.answerText(), question.id).value_or("");
+    const auto picked = answerFor(ui.choices(), question.id);
+    const std::string words = answerFor(ui.answerText(), question.id).value_or("");
     card["id"] = q(question.id);
     card["cant"] = cant;
     card["primary"] = !cant && !primaryGiven;
@@ -132,7 +132,7 @@ QVariantList QuestionsModel::cards() const {
     card["heldScene"] = cant ? 2 : heldScene;
     const std::string nw = noteWords(held);
     card["title"] = q("I can’t do " + nw + " yet");
-    card["mark"] = containsIgnoringCase(question.text, "lock") ? "lock.fill" : "exclamationmark.triangle";
+    card["mark"] = containsFolded(question.text, "lock") ? "lock.fill" : "exclamationmark.triangle";
     card["choicesLabel"] = q("How should the editor handle " + nw + "?");
     card["spoken"] = q("The editor can’t do " + nw);
     QVariantList chips;
@@ -172,7 +172,7 @@ QVariantList QuestionsModel::cards() const {
       const DailiesScene* filed = c.assetID ? film_->dailies().scene(c.assetID) : nullptr;
       row["scene"] = filed ? int(filed->number) : (cant ? 2 : heldScene);
       row["takeCode"] = q(takeCode(*film_, c.assetID).value_or(c.label));
-      row["both"] = !c.assetID && containsIgnoringCase(c.label, "both");
+      row["both"] = !c.assetID && containsFolded(c.label, "both");
       row["recommended"] = c.recommended;
       row["unlocks"] = !unlockScenes(*film_, c).empty();
       if (question.spend) {
@@ -214,7 +214,7 @@ QVariant QuestionsModel::confirming() const {
   if (!ui.confirmingUnlock()) return {};
   const auto question = openQuestion(*film_, *ui.confirmingUnlock());
   if (!question) return {};
-  const auto picked = lookup(ui.choices(), question->id);
+  const auto picked = answerFor(ui.choices(), question->id);
   const auto choice = std::find_if(question->choices.begin(), question->choices.end(),
                                    [&](const QuestionChoice& c) { return picked == c.id; });
   if (choice == question->choices.end()) return {};

@@ -11,19 +11,19 @@ namespace korvessan {
 namespace {
 
 // Spaces and tabs only: a text of line breaks is not blank.
-bool blank(std::string_view text) {
+bool blankText(std::string_view text) {
   return text.find_first_not_of(" \t") == std::string_view::npos;
 }
 
 std::string heard(const AVRow& row) {
-  if (!blank(row.sound.text)) return "\u201C" + row.sound.text + "\u201D";
+  if (!blankText(row.sound.text)) return "\u201C" + row.sound.text + "\u201D";
   return label(row.sound.kind);
 }
 
 std::optional<std::string> beatName(const std::string& story) {
   ScriptImport::Lead lead = ScriptImport::beatLead(story);
   std::string name = lead.title ? *lead.title : lead.body;
-  if (blank(name)) return std::nullopt;
+  if (blankText(name)) return std::nullopt;
   return name;
 }
 

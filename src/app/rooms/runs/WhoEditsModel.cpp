@@ -14,11 +14,11 @@ namespace korvessan {
 
 namespace {
 
-QString q(std::string_view s) {
+QString qText(std::string_view s) {
   return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
-EditorPrograms& programs() {
+EditorPrograms& editorPrograms() {
   return applicationEditorPrograms();
 }
 
@@ -64,37 +64,38 @@ void WhoEditsModel::setFilm(QObject* film) {
 
 static EditorRunsOn currentRunsOn(const FilmModel* film) {
   if (film && film->runs().choice()) return *film->runs().choice();
-  return EditorSetup::runsOn(programs());
+  return EditorSetup::runsOn(editorPrograms());
 }
 
 QString WhoEditsModel::runsOn() const {
-  return q(rawValue(currentRunsOn(film_)));
+  return qText(rawValue(currentRunsOn(film_)));
 }
 
 QVariantList WhoEditsModel::choices() const {
   QVariantList out;
-  for (EditorRunsOn r : WhoEdits::choices(currentRunsOn(film_), programs().installed()))
-    out.push_back(QVariantMap{{"value", q(rawValue(r))}, {"title", q(label(r))}});
+  for (EditorRunsOn r : WhoEdits::choices(currentRunsOn(film_), editorPrograms().installed()))
+    out.push_back(QVariantMap{{"value", qText(rawValue(r))}, {"title", qText(label(r))}});
   return out;
 }
 
 QVariantMap WhoEditsModel::status() const {
-  const auto s = WhoEdits::status(currentRunsOn(film_), programs());
-  return {{"kind", QString(kindName(s.kind))}, {"text", q(s.text)},    {"alert", s.alert},
-          {"tooltip", q(s.tooltip)},           {"spinner", s.spinner}, {"checkAgain", s.checkAgain}};
+  const auto s = WhoEdits::status(currentRunsOn(film_), editorPrograms());
+  return {{"kind", QString(kindName(s.kind))}, {"text", qText(s.text)}, {"alert", s.alert},
+          {"tooltip", qText(s.tooltip)},       {"spinner", s.spinner},  {"checkAgain", s.checkAgain}};
 }
 
 bool WhoEditsModel::asksFirst() const {
-  return EditorSetup::asksFirst(programs());
+  return EditorSetup::asksFirst(editorPrograms());
 }
 
 void WhoEditsModel::setAsksFirst(bool value) {
-  EditorSetup::put(programs(), "editorStartWork", SettingsStore::Value(std::string(value ? "askFirst" : "rightAway")));
+  EditorSetup::put(editorPrograms(), "editorStartWork",
+                   SettingsStore::Value(std::string(value ? "askFirst" : "rightAway")));
   Q_EMIT changed();
 }
 
 void WhoEditsModel::shown() {
-  if (!preview_ && !programs().checked) programs().refresh();
+  if (!preview_ && !editorPrograms().checked) editorPrograms().refresh();
 }
 
 void WhoEditsModel::choose(const QString& raw) {
@@ -103,15 +104,15 @@ void WhoEditsModel::choose(const QString& raw) {
   if (film_)
     film_->editor().chooseEditor(*runsOn);
   else
-    EditorSetup::put(programs(), "editorRunsOn", SettingsStore::Value(raw.toStdString()));
-  if (const auto program = EditorProgram::fromRaw(rawValue(*runsOn))) programs().checkSignIn(*program, false);
+    EditorSetup::put(editorPrograms(), "editorRunsOn", SettingsStore::Value(raw.toStdString()));
+  if (const auto program = EditorProgram::fromRaw(rawValue(*runsOn))) editorPrograms().checkSignIn(*program, false);
   if (film_) film_->refresh(true);
   Q_EMIT changed();
 }
 
 void WhoEditsModel::checkAgain() {
   if (const auto program = EditorProgram::fromRaw(rawValue(currentRunsOn(film_))))
-    programs().checkSignIn(*program, true);
+    editorPrograms().checkSignIn(*program, true);
 }
 
 void WhoEditsModel::copyInstallCommand() {
@@ -122,7 +123,7 @@ void WhoEditsModel::copyInstallCommand() {
 }
 
 QString WhoEditsModel::conflictOrder() const {
-  return q(AppPreferences::string("conflictOrder"));
+  return qText(AppPreferences::string("conflictOrder"));
 }
 
 void WhoEditsModel::setConflictOrder(const QString& order) {
@@ -132,15 +133,15 @@ void WhoEditsModel::setConflictOrder(const QString& order) {
 }
 
 QString WhoEditsModel::conflictSummary() const {
-  return q(SettingsKey::conflictSummary(conflictOrder().toStdString()));
+  return qText(SettingsKey::conflictSummary(conflictOrder().toStdString()));
 }
 
 QVariantList WhoEditsModel::conflictKinds() const {
   QVariantList out;
   for (NoteKind kind : SettingsKey::conflictKinds(conflictOrder().toStdString()))
-    out.push_back(QVariantMap{{"kind", q(enumName(kind))},
-                              {"title", q(label(kind))},
-                              {"description", q(SettingsKey::conflictDescription(kind))}});
+    out.push_back(QVariantMap{{"kind", qText(enumName(kind))},
+                              {"title", qText(label(kind))},
+                              {"description", qText(SettingsKey::conflictDescription(kind))}});
   return out;
 }
 
@@ -155,7 +156,7 @@ void WhoEditsModel::moveConflictKind(int from, int to) {
   const NoteKind moved = kinds[std::size_t(from)];
   kinds.erase(kinds.begin() + from);
   kinds.insert(kinds.begin() + to, moved);
-  setConflictOrder(q(SettingsKey::conflictOrderText(kinds)));
+  setConflictOrder(qText(SettingsKey::conflictOrderText(kinds)));
 }
 
 bool WhoEditsModel::moveConflict(const QString& kind, int step) {
@@ -163,7 +164,7 @@ bool WhoEditsModel::moveConflict(const QString& kind, int step) {
   if (!parsed) return false;
   const auto moved = SettingsKey::movedConflictOrder(conflictOrder().toStdString(), *parsed, step);
   if (!moved) return false;
-  setConflictOrder(q(*moved));
+  setConflictOrder(qText(*moved));
   return true;
 }
 
@@ -172,12 +173,12 @@ bool WhoEditsModel::dropConflict(const QString& dropped, const QString& target) 
   if (!onto) return false;
   const auto placed = SettingsKey::droppedConflictOrder(conflictOrder().toStdString(), dropped.toStdString(), *onto);
   if (!placed) return false;
-  setConflictOrder(q(*placed));
+  setConflictOrder(qText(*placed));
   return true;
 }
 
 void WhoEditsModel::restoreConflictOrder() {
-  setConflictOrder(q(SettingsKey::defaultConflictOrder()));
+  setConflictOrder(qText(SettingsKey::defaultConflictOrder()));
 }
 
 }  // namespace korvessan

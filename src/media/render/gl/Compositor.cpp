@@ -266,11 +266,11 @@ KorvessanError unavailable(const std::string& sentence) {
   return KorvessanError("render_unavailable", sentence);
 }
 
-struct Matrix {
+struct LumaWeights {
   float kr, kb;
 };
 
-Matrix matrixOf(const AVFrame* frame) {
+LumaWeights matrixOf(const AVFrame* frame) {
   switch (frame->colorspace) {
     case AVCOL_SPC_BT709:
       return {0.2126f, 0.0722f};
@@ -282,7 +282,7 @@ Matrix matrixOf(const AVFrame* frame) {
       return {0.299f, 0.114f};
     default:
       // Untagged: HD is BT.709, smaller pictures BT.601.
-      return frame->height >= 720 ? Matrix{0.2126f, 0.0722f} : Matrix{0.299f, 0.114f};
+      return frame->height >= 720 ? LumaWeights{0.2126f, 0.0722f} : LumaWeights{0.299f, 0.114f};
   }
 }
 
@@ -502,7 +502,7 @@ std::optional<Compositor::Plain> Compositor::placed(const RenderLayer& layer, co
 
   Plain plain;
   plain.frame = frame;
-  Matrix m = matrixOf(frame);
+  LumaWeights m = matrixOf(frame);
   plain.coding.kr = m.kr;
   plain.coding.kb = m.kb;
   plain.coding.fullRange = frame->color_range == AVCOL_RANGE_JPEG || frame->format == AV_PIX_FMT_YUVJ420P ||
@@ -630,7 +630,7 @@ Compositor::Source Compositor::sourceOf(const RenderLayer& layer, const MediaTim
     uploadPlane(planes_[1], cw, ch, frame->data[1], frame->linesize[1], GL_RED, 1);
     uploadPlane(planes_[2], cw, ch, frame->data[2], frame->linesize[2], GL_RED, 1);
     bind(3, planes_);
-    Matrix m = matrixOf(frame);
+    LumaWeights m = matrixOf(frame);
     bool full = frame->color_range == AVCOL_RANGE_JPEG || frame->format == AV_PIX_FMT_YUVJ420P ||
                 frame->format == AV_PIX_FMT_YUVJ422P || frame->format == AV_PIX_FMT_YUVJ444P ||
                 frame->format == AV_PIX_FMT_YUVJ440P;

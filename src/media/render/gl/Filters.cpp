@@ -71,7 +71,7 @@ void setVec2(unsigned p, const char* name, double x, double y) {
 void setVec4(unsigned p, const char* name, const Color& c) {
   glUniform4fv(glGetUniformLocation(p, name), 1, c.data());
 }
-void setRect(unsigned p, const char* name, const Rect& r) {
+void setFilterRect(unsigned p, const char* name, const Rect& r) {
   glUniform4f(glGetUniformLocation(p, name), float(r.x), float(r.y), float(r.width), float(r.height));
 }
 void setMat3(unsigned p, const char* name, const std::array<double, 9>& m) {
@@ -94,21 +94,22 @@ struct KeptTextures {
   uint64_t context = 1;
   std::map<std::pair<int, int>, std::vector<unsigned>> free;
 };
-thread_local KeptTextures kept;
+thread_local KeptTextures keptTextures;
 constexpr size_t keptPerSize = 8;
 
 }  // namespace
 
 void GLImage::contextChanged() {
-  for (auto& [size, textures] : kept.free) glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
-  kept.free.clear();
-  ++kept.context;
+  for (auto& [size, textures] : keptTextures.free)
+    glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
+  keptTextures.free.clear();
+  ++keptTextures.context;
 }
 
 GLImage GLImage::fromFloats(int width, int height, const float* rgba) {
   GLImage image;
   GLuint texture = 0;
-  std::vector<unsigned>& free = kept.free[{width, height}];
+  std::vector<unsigned>& free = keptTextures.free[{width, height}];
   if (!free.empty()) {
     texture = free.back();
     free.pop_back();
@@ -126,9 +127,9 @@ GLImage GLImage::fromFloats(int width, int height, const float* rgba) {
   }
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  image.texture_ = std::shared_ptr<unsigned>(new unsigned(texture), [=, context = kept.context](unsigned* t) {
+  image.texture_ = std::shared_ptr<unsigned>(new unsigned(texture), [=, context = keptTextures.context](unsigned* t) {
     std::vector<unsigned>* back = nullptr;
-    if (context == kept.context) back = &kept.free[{width, height}];
+    if (context == keptTextures.context) back = &keptTextures.free[{width, height}];
     if (back && back->size() < keptPerSize)
       back->push_back(*t);
     else
@@ -253,7 +254,7 @@ void main() {
   outColor = inside ? here0() : vec4(0.0);
 })");
   glUseProgram(p);
-  setRect(p, "uRect", r);
+  setFilterRect(p, "uRect", r);
   GLImage out = target(in);
   draw(p, out, {in});
   return out;
@@ -322,7 +323,7 @@ void main() {
   outColor = uColor * clamp(0.5 - d, 0.0, 1.0);
 })");
   glUseProgram(p);
-  setRect(p, "uRect", r);
+  setFilterRect(p, "uRect", r);
   setFloat(p, "uRadius", std::max(radius, 0.0));
   setVec4(p, "uColor", c);
   GLImage out = target();
@@ -338,7 +339,7 @@ void main() {
   outColor = uColor * clamp(0.5 - d, 0.0, 1.0);
 })");
   glUseProgram(p);
-  setRect(p, "uRect", r);
+  setFilterRect(p, "uRect", r);
   setFloat(p, "uRadius", std::max(radius, 0.0));
   setFloat(p, "uWidth", std::max(lineWidth, 0.0));
   setVec4(p, "uColor", c);
@@ -727,7 +728,7 @@ void main() {
 })");
   glUseProgram(join);
   glUniform1f(glGetUniformLocation(join, "uK"), float(k));
-  setRect(join, "uFrame", frame);
+  setFilterRect(join, "uFrame", frame);
   GLImage out = target();
   draw(join, out, {in, small});
   return out;
@@ -775,7 +776,7 @@ void main() {
   setVec2(p, "uOrigin", origin[0], origin[1]);
   setVec2(p, "uOffset", offset[0], offset[1]);
   setFloat(p, "uScale", scale);
-  setRect(p, "uFrame", frame);
+  setFilterRect(p, "uFrame", frame);
   glUniform1fv(glGetUniformLocation(p, "uUp"), 65, up.data());
   glUniform1fv(glGetUniformLocation(p, "uDown"), 65, down.data());
   GLImage out = target();
@@ -813,7 +814,7 @@ void main() {
 })");
   glUseProgram(p);
   setMat3(p, "uInverse", *inverse);
-  setRect(p, "uFrom", from);
+  setFilterRect(p, "uFrom", from);
   GLImage out = target();
   draw(p, out, {in});
   return out;
@@ -839,7 +840,7 @@ void main() {
   outColor = bilinear(uIn0, clamp(gl_FragCoord.xy, lo, hi));
 })");
   glUseProgram(p);
-  setRect(p, "uRect", r);
+  setFilterRect(p, "uRect", r);
   GLImage out = target();
   draw(p, out, {in});
   return out;
