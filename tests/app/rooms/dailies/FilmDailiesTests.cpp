@@ -127,10 +127,10 @@ TEST_F(FilmDailiesTest, ScenesGroupTheirTakesByDeclaredSetupsThenByTheirOwn) {
   EXPECT_EQ(groups[2].description, "");
   EXPECT_EQ(groups[3].code, "");
   EXPECT_EQ(groups[3].description, "Other takes");
-  std::vector<std::string> order;
-  for (const auto& t : log().dailiesTakes(kitchen)) order.push_back(t.assetID);
+  std::vector<std::string> takeOrder;
+  for (const auto& t : log().dailiesTakes(kitchen)) takeOrder.push_back(t.assetID);
   // T2 before T10, the code without digits last; no digits: by asset id.
-  EXPECT_EQ(order, (std::vector<std::string>{"t2", "t1", "t3", "t4", "t5", "t6"}));
+  EXPECT_EQ(takeOrder, (std::vector<std::string>{"t2", "t1", "t3", "t4", "t5", "t6"}));
   EXPECT_TRUE(log().dailiesSetups("scene-none").empty());
 }
 
