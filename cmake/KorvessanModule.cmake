@@ -18,15 +18,16 @@ function(korvessan_module name folder)
   target_precompile_headers(${name} PRIVATE ${KORVESSAN_CORE_PCH})
 endfunction()
 
-# Files to a unit (see korvessan_units). A unit of eight test files takes
-# about 1.2 GB to compile; more would crowd a machine with many cores and
-# little memory. Either can be given (-D) to build with others, which finds
-# helpers that clash whichever files share a unit.
+# Files to a unit (see korvessan_units): sixteen. A unit of sixteen took a
+# tenth less processor time than its two halves in the libraries (GCC, -O2;
+# some 1.4 GB for the largest) and a fifth to two fifths less in the tests
+# (clang, -O0; some 600 MB). Either can be given (-D) to build with others,
+# which finds helpers that clash whichever files share a unit.
 if(NOT DEFINED KORVESSAN_UNIT_FILES)
-  set(KORVESSAN_UNIT_FILES 8)
+  set(KORVESSAN_UNIT_FILES 16)
 endif()
 if(NOT DEFINED KORVESSAN_MODULE_UNIT_FILES)
-  set(KORVESSAN_MODULE_UNIT_FILES 8)
+  set(KORVESSAN_MODULE_UNIT_FILES 16)
 endif()
 
 # What every test case runs with, as the test properties that set it. The

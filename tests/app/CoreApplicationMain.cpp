@@ -31,7 +31,7 @@ private:
   QCoreApplication* application_ = nullptr;
 };
 
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new CoreApplication);
+[[maybe_unused]] auto* const coreApplicationEnvironment = ::testing::AddGlobalTestEnvironment(new CoreApplication);
 
 }  // namespace
 

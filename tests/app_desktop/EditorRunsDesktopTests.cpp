@@ -59,7 +59,7 @@ public:
   std::string clipboard() const { return run("xclip", {"-o", "-selection", "clipboard"}).output; }
 };
 
-fs::path makeTake(const fs::path& folder, int seconds = 20) {
+fs::path makeRunsTake(const fs::path& folder, int seconds = 20) {
   fs::path take = folder / "harbour.mov";
   ChildLaunch how;
   how.program = "ffmpeg";
@@ -77,7 +77,7 @@ TEST(EditorRunsDesktop, AStoppedRunIsToldWithItsWayOutAndTheTurnoverComesBack) {
   Desk desk;
   std::string turnoverID;
   {
-    fs::path take = makeTake(desk.root.path());
+    fs::path take = makeRunsTake(desk.root.path());
     auto store = ProjectStore::create(desk.film, "Night Ferry");
     MediaAsset asset = MediaInspector::inspect(take, std::nullopt);
     store->update(store->revision(), "desktop-test", "{}", "Cut the take", [&](Project& p) {
@@ -163,7 +163,7 @@ namespace {
 // A film whose one sequence runs `lengths` seconds in turn, each kept as a
 // cut, for a director who runs an agent of their own.
 std::vector<ReviewCut> keptCuts(Desk& desk, const std::vector<double>& lengths) {
-  fs::path take = makeTake(desk.root.path(), 30);
+  fs::path take = makeRunsTake(desk.root.path(), 30);
   auto store = ProjectStore::create(desk.film, "Night Ferry");
   MediaAsset asset = MediaInspector::inspect(take, std::nullopt);
   std::vector<ReviewCut> cuts;

@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+namespace korvessan::testing::loadedlibrariestest {
+
 using namespace korvessan;
 using korvessan::testing::ScopedEnv;
 using subprocess::runProgram;
@@ -103,3 +105,5 @@ TEST(LoadedLibraries, TheToolServerLoadsTheMediaLibrariesForItsCalls) {
     for (const char* media : kMedia) EXPECT_TRUE(anyStartsWith(names, media)) << media << " was not loaded";
   }
 }
+
+}  // namespace korvessan::testing::loadedlibrariestest

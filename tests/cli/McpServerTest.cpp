@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace korvessan::testing::mcpservertest {
+
 using namespace korvessan;
 using subprocess::runProgram;
 using subprocess::TempFolder;
@@ -229,3 +231,5 @@ TEST(McpServer, TheSdkClientListsAndCalls) {
     EXPECT_EQ(seen["unknown"]["code"], "unknown_tool");
   }
 }
+
+}  // namespace korvessan::testing::mcpservertest

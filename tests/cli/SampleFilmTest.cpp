@@ -18,20 +18,18 @@
 
 using namespace korvessan;
 using namespace korvessan::testing;
-using sample::serve;
-using sample::sql;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Stamp {
+struct FileStamp {
   ino_t inode = 0;
   int64_t modified = 0;
-  bool operator==(const Stamp&) const = default;
+  bool operator==(const FileStamp&) const = default;
 };
 
-Stamp stamp(const fs::path& file) {
+FileStamp stamp(const fs::path& file) {
   struct stat st {};
   EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
   return {st.st_ino, int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
@@ -62,7 +60,7 @@ TEST(SampleFilm, IsMadeOnFirstRunAndServedWithPictureAndSound) {
   const sample::Places& places = shared ? *inShared : fresh->places;
   const fs::path film = places.film();
 
-  auto answers = serve({{"korvessan_frame", {{"time", 2}}}, {"korvessan_measure_audio", JSONValue::object()}});
+  auto answers = sample::serve({{"korvessan_frame", {{"time", 2}}}, {"korvessan_measure_audio", JSONValue::object()}});
   ASSERT_TRUE(fs::exists(film / "project.sqlite"));
   for (const auto& entry : fs::directory_iterator(film.parent_path()))
     EXPECT_FALSE(entry.path().filename().string().rfind(".Sample making ", 0) == 0 && entry.is_directory())
@@ -70,27 +68,30 @@ TEST(SampleFilm, IsMadeOnFirstRunAndServedWithPictureAndSound) {
 
   // What the rooms read: seventeen takes in the film folder, their words, a
   // kept assembly with the circled takes, two notes, a delivered turnover.
-  EXPECT_EQ(sql(film, "SELECT json_array_length(CAST(payload AS TEXT), '$.assets') FROM state"), "17\n");
-  std::istringstream paths(sql(film,
-                               "SELECT json_extract(value, '$.path') FROM state, "
-                               "json_each(CAST(payload AS TEXT), '$.assets')"));
+  EXPECT_EQ(sample::sql(film, "SELECT json_array_length(CAST(payload AS TEXT), '$.assets') FROM state"), "17\n");
+  std::istringstream paths(sample::sql(film,
+                                       "SELECT json_extract(value, '$.path') FROM state, "
+                                       "json_each(CAST(payload AS TEXT), '$.assets')"));
   int inFolder = 0;
   for (std::string path; std::getline(paths, path);) {
     EXPECT_EQ(path.rfind((film / "Footage").string() + "/", 0), 0u) << path;
     inFolder += fs::exists(path);
   }
   EXPECT_EQ(inFolder, 17);
-  EXPECT_EQ(sql(film, "SELECT count(*) FROM transcripts"), "17\n");
-  EXPECT_EQ(sql(film, "SELECT json_extract(CAST(payload AS TEXT), '$.name') FROM cuts"), "Assembly\n");
-  EXPECT_EQ(sql(film, "SELECT json_array_length(CAST(payload AS TEXT), '$.sequences[0].clips') > 0 FROM state"), "1\n");
-  EXPECT_EQ(sql(film, "SELECT count(*) FROM comments"), "2\n");
-  EXPECT_EQ(sql(film, "SELECT count(*) FROM turnovers WHERE CAST(payload AS TEXT) LIKE '%\"delivered\"%'"), "1\n");
-  EXPECT_NE(sql(film, "SELECT CAST(payload AS TEXT) FROM directing WHERE key = 'brief'").find("nobody wanted"),
+  EXPECT_EQ(sample::sql(film, "SELECT count(*) FROM transcripts"), "17\n");
+  EXPECT_EQ(sample::sql(film, "SELECT json_extract(CAST(payload AS TEXT), '$.name') FROM cuts"), "Assembly\n");
+  EXPECT_EQ(sample::sql(film, "SELECT json_array_length(CAST(payload AS TEXT), '$.sequences[0].clips') > 0 FROM state"),
+            "1\n");
+  EXPECT_EQ(sample::sql(film, "SELECT count(*) FROM comments"), "2\n");
+  EXPECT_EQ(sample::sql(film, "SELECT count(*) FROM turnovers WHERE CAST(payload AS TEXT) LIKE '%\"delivered\"%'"),
+            "1\n");
+  EXPECT_NE(sample::sql(film, "SELECT CAST(payload AS TEXT) FROM directing WHERE key = 'brief'").find("nobody wanted"),
             std::string::npos);
-  EXPECT_EQ(sql(film,
-                "SELECT count(*) FROM directing, json_each(CAST(payload AS TEXT), '$.takes') WHERE directing.key = "
-                "'dailies' AND json_extract(value, '$.circled')"),
-            "7\n");
+  EXPECT_EQ(
+      sample::sql(film,
+                  "SELECT count(*) FROM directing, json_each(CAST(payload AS TEXT), '$.takes') WHERE directing.key = "
+                  "'dailies' AND json_extract(value, '$.circled')"),
+      "7\n");
 
   ASSERT_EQ(answers.count(1), 1u);
   const JSONValue& frame = answers[1]["result"];
@@ -111,8 +112,8 @@ TEST(SampleFilm, IsMadeOnFirstRunAndServedWithPictureAndSound) {
   EXPECT_GT(mix["integratedLUFS"].get<double>(), -50) << mix;
 
   // A second run serves the film made the first time.
-  const Stamp before = stamp(film / "project.sqlite");
-  auto again = serve({{"korvessan_cuts", JSONValue::object()}});
+  const FileStamp before = stamp(film / "project.sqlite");
+  auto again = sample::serve({{"korvessan_cuts", JSONValue::object()}});
   ASSERT_EQ(again.count(1), 1u);
   EXPECT_FALSE(again[1]["result"].value("isError", false)) << again[1];
   EXPECT_EQ(stamp(film / "project.sqlite"), before);

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <limits>
 
+namespace korvessan::testing::gatecolorspacetests {
+
 using namespace korvessan;
 using korvessan::testing::TestFolder;
 
@@ -111,3 +113,5 @@ TEST(GateColorSpace, EveryTokenAgreesWithCulori) {
 }
 
 }  // namespace
+
+}  // namespace korvessan::testing::gatecolorspacetests

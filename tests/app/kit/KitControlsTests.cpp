@@ -14,22 +14,21 @@ using namespace korvessan::testing;
 
 namespace {
 
-struct Scene {
+struct ControlsScene {
   JSONValue tree;
   QImage picture;
 };
 
-Scene draw(const std::string& name, std::map<std::string, std::string> environment = {}) {
+ControlsScene drawControls(const std::string& name, std::map<std::string, std::string> environment = {}) {
   SnapshotRun run;
   environment["KORVESSAN_SNAPSHOT_TREE"] = (run.folder / "tree.json").string();
   auto result = run.app({"--snapshot", name, "s.png"}, environment);
   EXPECT_EQ(result.termination.status, 0) << result.errors;
-  Scene scene;
+  ControlsScene scene;
   scene.tree = JSONValue::parse(readText(run.folder / "tree.json"));
   scene.picture = QImage(QString::fromStdString((run.folder / "s.png").string()));
   return scene;
 }
-
 
 double width(const JSONValue& n) {
   return n.value("width", -1.0);
@@ -54,7 +53,7 @@ void expectColour(QRgb got, const QColor& want) {
   EXPECT_NEAR(qBlue(got), want.blue(), 1);
 }
 
-void expectEveryTextPlain(const JSONValue& tree) {
+void expectControlTextsPlain(const JSONValue& tree) {
   int texts = 0;
   each(tree, [&](const JSONValue& n) {
     if (!n.contains("textFormat")) return;
@@ -65,7 +64,7 @@ void expectEveryTextPlain(const JSONValue& tree) {
 }
 
 TEST(KitControls, ButtonsHaveTheSizesOfTheirSize) {
-  auto scene = draw("kit-buttons");
+  auto scene = drawControls("kit-buttons");
   const auto& tree = scene.tree;
   for (auto [size, h] : std::vector<std::pair<std::string, double>>{{"regular", 28}, {"large", 36}, {"small", 22}})
     for (const char* kind : {"normal", "steel", "ghost", "danger", "ghostDanger"}) {
@@ -93,11 +92,11 @@ TEST(KitControls, ButtonsHaveTheSizesOfTheirSize) {
   EXPECT_EQ(weight("steel-large"), 600);
   EXPECT_EQ(weight("steel-small"), 500);
   EXPECT_EQ(named(tree, "normal-disabled")["opacity"], 0.4);
-  expectEveryTextPlain(tree);
+  expectControlTextsPlain(tree);
 }
 
 TEST(KitControls, TheSmallPiecesHaveTheirSizes) {
-  auto scene = draw("kit-controls");
+  auto scene = drawControls("kit-controls");
   const auto& tree = scene.tree;
   for (const char* chip :
        {"chip-plain", "chip-director", "chip-agent", "chip-ok", "chip-bad", "chip-label", "chip-icon"})
@@ -144,11 +143,11 @@ TEST(KitControls, TheSmallPiecesHaveTheirSizes) {
   // The placeholder shows exactly while the text is empty.
   EXPECT_TRUE((*find(named(tree, "area-empty"), "placeholder"))["visible"].get<bool>());
   EXPECT_FALSE((*find(named(tree, "area-text"), "placeholder"))["visible"].get<bool>());
-  expectEveryTextPlain(tree);
+  expectControlTextsPlain(tree);
 }
 
 TEST(KitControls, HoverAndPressChangeTheFillAsTheKindSays) {
-  auto rest = draw("kit-buttons");
+  auto rest = drawControls("kit-buttons");
   struct Case {
     std::string button;
     std::string pointer;
@@ -168,7 +167,7 @@ TEST(KitControls, HoverAndPressChangeTheFillAsTheKindSays) {
     if (!c.pointer.empty())
       environment["KORVESSAN_SNAPSHOT_POINTER"] =
           std::to_string(x) + "," + std::to_string(y) + (c.pointer == "press" ? ",press" : "");
-    auto scene = draw("kit-buttons", environment);
+    auto scene = drawControls("kit-buttons", environment);
     const auto& button = named(scene.tree, c.button);
     EXPECT_EQ(button.value("hovered", false), !c.pointer.empty());
     EXPECT_EQ(button.value("pressed", false), c.pointer == "press");

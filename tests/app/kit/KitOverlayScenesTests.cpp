@@ -16,15 +16,15 @@ using namespace korvessan::testing;
 
 namespace {
 
-struct Scene {
+struct OverlayScene {
   SnapshotRun run;
   JSONValue tree;
   QImage picture;
   std::filesystem::path file;
 };
 
-std::unique_ptr<Scene> draw(const std::string& name) {
-  auto scene = std::make_unique<Scene>();
+std::unique_ptr<OverlayScene> drawOverlay(const std::string& name) {
+  auto scene = std::make_unique<OverlayScene>();
   auto& run = scene->run;
   auto result =
       run.app({"--snapshot", name, "s.png"}, {{"KORVESSAN_SNAPSHOT_TREE", (run.folder / "tree.json").string()}});
@@ -35,17 +35,16 @@ std::unique_ptr<Scene> draw(const std::string& name) {
   return scene;
 }
 
-
-double num(const JSONValue& n, const char* key) {
+double numberOf(const JSONValue& n, const char* key) {
   return n.value(key, std::nan(""));
 }
 
 // The visible texts under a node, left to right.
-std::vector<std::string> texts(const JSONValue& node, const std::string& type = "Text") {
+std::vector<std::string> textsLeftToRight(const JSONValue& node, const std::string& type = "Text") {
   std::vector<std::pair<double, std::string>> found;
   each(node, [&](const JSONValue& n) {
     if (n.value("type", "") == type && n.value("visible", false) && !n.value("text", "").empty())
-      found.push_back({num(n, "x"), n["text"].get<std::string>()});
+      found.push_back({numberOf(n, "x"), n["text"].get<std::string>()});
   });
   std::stable_sort(found.begin(), found.end());
   std::vector<std::string> out;
@@ -53,7 +52,7 @@ std::vector<std::string> texts(const JSONValue& node, const std::string& type = 
   return out;
 }
 
-void expectEveryTextPlain(const JSONValue& tree) {
+void expectOverlayTextsPlain(const JSONValue& tree) {
   each(tree, [&](const JSONValue& n) {
     if (n.contains("textFormat")) {
       EXPECT_EQ(n["textFormat"], 0) << n.value("text", "");
@@ -64,17 +63,17 @@ void expectEveryTextPlain(const JSONValue& tree) {
 TEST(KitOverlayScenes, EveryOneIsDrawnAndNotBlank) {
   for (const char* name : {"kit-slider", "kit-toasts", "kit-sheets", "zz-kit-pill", "kit-popover"}) {
     SCOPED_TRACE(name);
-    auto scene = draw(name);
+    auto scene = drawOverlay(name);
     EXPECT_GT(distinctColours(scene->file), 50);
-    expectEveryTextPlain(scene->tree);
+    expectOverlayTextsPlain(scene->tree);
   }
 }
 
 TEST(KitOverlayScenes, ToastsKeepToTheirWidthsAndButtonOrder) {
-  auto scene = draw("kit-toasts");
+  auto scene = drawOverlay("kit-toasts");
   const auto& tree = scene->tree;
-  EXPECT_EQ(num(named(tree, "toast-600"), "width"), 440);
-  EXPECT_EQ(num(named(tree, "toast-200"), "width"), 320);
+  EXPECT_EQ(numberOf(named(tree, "toast-600"), "width"), 440);
+  EXPECT_EQ(numberOf(named(tree, "toast-200"), "width"), 320);
   struct Case {
     std::string toast;
     std::vector<std::string> buttons;
@@ -88,86 +87,88 @@ TEST(KitOverlayScenes, ToastsKeepToTheirWidthsAndButtonOrder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.toast);
     const auto& toast = named(tree, c.toast);
-    EXPECT_EQ(texts(*find(toast, "buttons")), c.buttons);
+    EXPECT_EQ(textsLeftToRight(*find(toast, "buttons")), c.buttons);
     // The last button ends 10 points inside the card's trailing edge.
     const auto& row = *find(toast, "buttons");
-    EXPECT_NEAR(num(row, "x") + num(row, "width"), num(toast, "x") + num(toast, "width") - 10, 0.01);
+    EXPECT_NEAR(numberOf(row, "x") + numberOf(row, "width"), numberOf(toast, "x") + numberOf(toast, "width") - 10,
+                0.01);
   }
   // The mark: the editor's gem (7 points, in a 9-point box) or the pin (10).
-  EXPECT_EQ(num(*find(named(tree, "toast-both"), "mark"), "width"), 9);
-  EXPECT_EQ(num(*find(named(tree, "toast-600"), "mark"), "width"), 10);
+  EXPECT_EQ(numberOf(*find(named(tree, "toast-both"), "mark"), "width"), 9);
+  EXPECT_EQ(numberOf(*find(named(tree, "toast-600"), "mark"), "width"), 10);
   // Glass draws no card of its own.
   EXPECT_FALSE((*find(named(tree, "toast-glass"), "card"))["visible"].get<bool>());
   EXPECT_TRUE((*find(named(tree, "toast-glass"), "glass"))["visible"].get<bool>());
   // A long title wraps inside the card, which grows in height only.
   const auto& wrapped = named(tree, "toast-long");
-  EXPECT_EQ(num(wrapped, "width"), 440);
+  EXPECT_EQ(numberOf(wrapped, "width"), 440);
   const auto& title = *find(wrapped, "title");
-  EXPECT_GT(num(title, "height"), 25);
-  EXPECT_LE(num(title, "x") + num(title, "width"), num(wrapped, "x") + num(wrapped, "width"));
-  EXPECT_GT(num(wrapped, "height"), num(named(tree, "toast-600"), "height"));
+  EXPECT_GT(numberOf(title, "height"), 25);
+  EXPECT_LE(numberOf(title, "x") + numberOf(title, "width"), numberOf(wrapped, "x") + numberOf(wrapped, "width"));
+  EXPECT_GT(numberOf(wrapped, "height"), numberOf(named(tree, "toast-600"), "height"));
 }
 
 TEST(KitOverlayScenes, SheetsHangUnderTheTitlebarOrCentre) {
-  auto scene = draw("kit-sheets");
+  auto scene = drawOverlay("kit-sheets");
   const auto& tree = scene->tree;
   const auto& hangingArea = named(tree, "hanging-area");
   const auto& hanging = *find(named(tree, "hanging"), "panel");
-  EXPECT_EQ(num(hanging, "y") - num(hangingArea, "y"), 52);
-  EXPECT_EQ(num(hanging, "width"), 360);
-  EXPECT_EQ(num(hanging, "x") - num(hangingArea, "x"), 30);
+  EXPECT_EQ(numberOf(hanging, "y") - numberOf(hangingArea, "y"), 52);
+  EXPECT_EQ(numberOf(hanging, "width"), 360);
+  EXPECT_EQ(numberOf(hanging, "x") - numberOf(hangingArea, "x"), 30);
   const auto& centredArea = named(tree, "centred-area");
   const auto& centred = *find(named(tree, "centred"), "panel");
-  EXPECT_NEAR(num(centred, "y") - num(centredArea, "y"), (330 - num(centred, "height")) / 2, 0.5);
+  EXPECT_NEAR(numberOf(centred, "y") - numberOf(centredArea, "y"), (330 - numberOf(centred, "height")) / 2, 0.5);
   // The hanging sheet's rounded ground reaches above its panel to square the
   // top corners off; the centred one's does not.
-  EXPECT_EQ(num(*find(named(tree, "hanging"), "ground"), "y"), num(hanging, "y") - 14);
-  EXPECT_EQ(num(*find(named(tree, "centred"), "ground"), "y"), num(centred, "y"));
+  EXPECT_EQ(numberOf(*find(named(tree, "hanging"), "ground"), "y"), numberOf(hanging, "y") - 14);
+  EXPECT_EQ(numberOf(*find(named(tree, "centred"), "ground"), "y"), numberOf(centred, "y"));
   // Sheet header: the brand face at 24.
   each(named(tree, "hanging"), [&](const JSONValue& n) {
     if (n.value("text", "") == "Lock picture") {
-      EXPECT_NEAR(num(n, "fontPixels"), 24, 0.01);
+      EXPECT_NEAR(numberOf(n, "fontPixels"), 24, 0.01);
     }
   });
 
   // Banners: 36 high; the alert's long detail is cut to one line and its
   // button keeps its place 16 points from the right end.
-  for (const char* b : {"banner", "banner-alert"}) EXPECT_EQ(num(named(tree, b), "height"), 36) << b;
+  for (const char* b : {"banner", "banner-alert"}) EXPECT_EQ(numberOf(named(tree, b), "height"), 36) << b;
   const auto& alert = named(tree, "banner-alert");
   const auto& button = named(tree, "banner-alert-button");
-  EXPECT_NEAR(num(button, "x") + num(button, "width"), num(alert, "x") + num(alert, "width") - 16, 0.01);
+  EXPECT_NEAR(numberOf(button, "x") + numberOf(button, "width"), numberOf(alert, "x") + numberOf(alert, "width") - 16,
+              0.01);
   const auto& detail = *find(alert, "detail");
-  EXPECT_LT(num(detail, "height"), 20);
-  EXPECT_LT(num(detail, "x") + num(detail, "width"), num(button, "x"));
+  EXPECT_LT(numberOf(detail, "height"), 20);
+  EXPECT_LT(numberOf(detail, "x") + numberOf(detail, "width"), numberOf(button, "x"));
 
   // The empty state's message wraps at 360 and stays centred.
   const auto& empty = named(tree, "empty");
   const auto& message = *find(empty, "message");
-  EXPECT_EQ(num(message, "width"), 360);
-  EXPECT_NEAR(num(message, "x") + 180, num(empty, "x") + num(empty, "width") / 2, 0.5);
+  EXPECT_EQ(numberOf(message, "width"), 360);
+  EXPECT_NEAR(numberOf(message, "x") + 180, numberOf(empty, "x") + numberOf(empty, "width") / 2, 0.5);
   EXPECT_FALSE((*find(empty, "art"))["visible"].get<bool>());
 }
 
 TEST(KitOverlayScenes, SliderStopsAndNamesSitWhereTheyShould) {
-  auto scene = draw("kit-slider");
+  auto scene = drawOverlay("kit-slider");
   const auto& tree = scene->tree;
   // The quality slider: 360 wide, four stops over 344 points, balanced chosen.
   const auto& quality = *find(named(tree, "quality"), "slider");
-  EXPECT_EQ(num(quality, "height"), 40);
-  const double left = num(quality, "x");
+  EXPECT_EQ(numberOf(quality, "height"), 40);
+  const double left = numberOf(quality, "x");
   for (int i = 0; i < 4; ++i) {
     const auto& dot = *find(quality, "dot-" + std::to_string(i));
-    EXPECT_NEAR(num(dot, "x") + 3 - left, 8 + 344.0 * i / 3, 1e-6) << i;
+    EXPECT_NEAR(numberOf(dot, "x") + 3 - left, 8 + 344.0 * i / 3, 1e-6) << i;
   }
-  EXPECT_NEAR(num(*find(quality, "knob"), "x") + 8 - left, 8 + 344.0 * 2 / 3, 1e-6);
-  EXPECT_EQ(texts(quality), (std::vector<std::string>{"Fastest", "Faster", "Balanced", "Best"}));
+  EXPECT_NEAR(numberOf(*find(quality, "knob"), "x") + 8 - left, 8 + 344.0 * 2 / 3, 1e-6);
+  EXPECT_EQ(textsLeftToRight(quality), (std::vector<std::string>{"Fastest", "Faster", "Balanced", "Best"}));
   // First name leading, last trailing, the others centred on their stops.
   const auto& first = *find(quality, "name-0");
   const auto& last = *find(quality, "name-3");
   const auto& third = *find(quality, "name-2");
-  EXPECT_EQ(num(first, "x"), left);
-  EXPECT_NEAR(num(last, "x") + num(last, "width"), left + 360, 1e-6);
-  EXPECT_NEAR(num(third, "x") + num(third, "width") / 2 - left, 8 + 344.0 * 2 / 3, 1e-6);
+  EXPECT_EQ(numberOf(first, "x"), left);
+  EXPECT_NEAR(numberOf(last, "x") + numberOf(last, "width"), left + 360, 1e-6);
+  EXPECT_NEAR(numberOf(third, "x") + numberOf(third, "width") / 2 - left, 8 + 344.0 * 2 / 3, 1e-6);
   EXPECT_EQ(third.value("fontWeight", 0), 500);
   EXPECT_EQ(first.value("fontWeight", 0), 400);
   EXPECT_EQ((*find(named(tree, "quality"), "sentence"))["text"],
@@ -175,28 +176,29 @@ TEST(KitOverlayScenes, SliderStopsAndNamesSitWhereTheyShould) {
 
   // One stop: the knob at the leading end and its name leading.
   const auto& one = named(tree, "one-stop");
-  EXPECT_EQ(num(*find(one, "knob"), "x"), num(one, "x"));
-  EXPECT_EQ(num(*find(one, "name-0"), "x"), num(one, "x"));
+  EXPECT_EQ(numberOf(*find(one, "knob"), "x"), numberOf(one, "x"));
+  EXPECT_EQ(numberOf(*find(one, "name-0"), "x"), numberOf(one, "x"));
   // Two stops: leading and trailing, none centred.
   const auto& two = named(tree, "two-stops");
-  EXPECT_EQ(num(*find(two, "name-0"), "x"), num(two, "x"));
-  EXPECT_NEAR(num(*find(two, "name-1"), "x") + num(*find(two, "name-1"), "width"), num(two, "x") + 160, 1e-6);
+  EXPECT_EQ(numberOf(*find(two, "name-0"), "x"), numberOf(two, "x"));
+  EXPECT_NEAR(numberOf(*find(two, "name-1"), "x") + numberOf(*find(two, "name-1"), "width"), numberOf(two, "x") + 160,
+              1e-6);
   // A selection equal to no stop shows at the first.
   const auto& none = named(tree, "no-stop");
-  EXPECT_EQ(num(*find(none, "knob"), "x"), num(none, "x"));
-  EXPECT_EQ(num(*find(none, "fill"), "width"), 0);
+  EXPECT_EQ(numberOf(*find(none, "knob"), "x"), numberOf(none, "x"));
+  EXPECT_EQ(numberOf(*find(none, "fill"), "width"), 0);
   // A 12-point slider: a 1-point track, every position finite.
   const auto& narrow = named(tree, "narrow");
-  EXPECT_EQ(num(*find(narrow, "groove"), "width"), 1);
-  EXPECT_EQ(num(*find(narrow, "knob"), "x") - num(narrow, "x"), 1);
+  EXPECT_EQ(numberOf(*find(narrow, "groove"), "width"), 1);
+  EXPECT_EQ(numberOf(*find(narrow, "knob"), "x") - numberOf(narrow, "x"), 1);
   // Disabled: 40 %.
-  EXPECT_EQ(num(named(tree, "disabled"), "opacity"), 0.4);
+  EXPECT_EQ(numberOf(named(tree, "disabled"), "opacity"), 0.4);
 }
 
 // Reads lines of text from crops of the picture, stacked one under another as
 // dark text on light, in one tesseract run.
-std::vector<std::string> readBack(const QImage& picture, const std::vector<QRect>& crops,
-                                  const std::filesystem::path& file) {
+std::vector<std::string> readBackCrops(const QImage& picture, const std::vector<QRect>& crops,
+                                       const std::filesystem::path& file) {
   int width = 0, height = 20;
   for (const auto& c : crops) {
     width = std::max(width, c.width() + 40);
@@ -247,7 +249,7 @@ std::string plain(std::string s) {
 }
 
 TEST(KitOverlayScenes, EveryPillIs28HighAndItsWordsReadBack) {
-  auto scene = draw("zz-kit-pill");
+  auto scene = drawOverlay("zz-kit-pill");
   const auto& tree = scene->tree;
   const std::vector<std::pair<std::string, std::string>> pills = {
       {"readingBack", "Reading back"},
@@ -276,16 +278,17 @@ TEST(KitOverlayScenes, EveryPillIs28HighAndItsWordsReadBack) {
   for (const auto& [name, words] : pills) {
     SCOPED_TRACE(name);
     const auto& pill = named(tree, "pill-" + name);
-    EXPECT_EQ(num(pill, "height"), 28);
+    EXPECT_EQ(numberOf(pill, "height"), 28);
     const auto& text = *find(pill, "text");
     EXPECT_EQ(text["text"], words);
     // The row never truncates: the pill is its content plus 10 and 11.
-    EXPECT_GE(num(pill, "width"), num(text, "x") - num(pill, "x") + num(text, "width") + 11 - 0.01);
+    EXPECT_GE(numberOf(pill, "width"), numberOf(text, "x") - numberOf(pill, "x") + numberOf(text, "width") + 11 - 0.01);
     // The words' place in the picture, at its pixel ratio of 2.
-    crops.push_back(QRect(int(std::floor(num(text, "x") * 2)) - 2, int(std::floor(num(text, "y") * 2)) - 2,
-                          int(std::ceil(num(text, "width") * 2)) + 4, int(std::ceil(num(text, "height") * 2)) + 4));
+    crops.push_back(QRect(int(std::floor(numberOf(text, "x") * 2)) - 2, int(std::floor(numberOf(text, "y") * 2)) - 2,
+                          int(std::ceil(numberOf(text, "width") * 2)) + 4,
+                          int(std::ceil(numberOf(text, "height") * 2)) + 4));
   }
-  auto read = readBack(scene->picture, crops, scene->run.folder / "words.png");
+  auto read = readBackCrops(scene->picture, crops, scene->run.folder / "words.png");
   ASSERT_EQ(read.size(), pills.size());
   for (std::size_t i = 0; i < pills.size(); ++i) EXPECT_EQ(plain(read[i]), plain(pills[i].second)) << pills[i].first;
   // The meter shows only where the state has one.

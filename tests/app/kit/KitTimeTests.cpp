@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+namespace korvessan::testing::kittimetests {
+
 using namespace korvessan;
 
 namespace {
@@ -109,3 +111,5 @@ TEST(KitTime, ShapeTagsNameTheRatioAndKeepTheGlyphBetween5And13) {
 }
 
 }  // namespace
+
+}  // namespace korvessan::testing::kittimetests

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace korvessan::testing::scenestriptests {
+
 using namespace korvessan;
 using namespace korvessan::testing;
 
@@ -223,7 +225,6 @@ TEST(SceneStrip, HoverCursorsAndTheAccessibilityAdjustment) {
 
 // ---- the strip in korvessan-app
 
-
 struct Drawn {
   JSONValue tree;
   int status = -1;
@@ -371,3 +372,5 @@ TEST(SceneStrip, SyntheticMouseEventsOnTheOffscreenStrip) {
 }
 
 }  // namespace
+
+}  // namespace korvessan::testing::scenestriptests

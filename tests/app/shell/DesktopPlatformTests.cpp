@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& p) {
+std::string readPlatformFile(const fs::path& p) {
   std::ifstream in(p);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -43,7 +43,7 @@ void soon(std::function<void()> step) {
   QTimer::singleShot(0, QCoreApplication::instance(), std::move(step));
 }
 
-AlertRequest question(std::string title, std::vector<std::string> buttons) {
+AlertRequest alertQuestion(std::string title, std::vector<std::string> buttons) {
   AlertRequest r;
   r.message = std::move(title);
   r.informative = "Why it asks.";
@@ -75,10 +75,10 @@ TEST(DesktopAlerts, OneShowsAtATimeAndALaterOneWaitsItsTurn) {
       EXPECT_EQ(alerts.waiting(), 0);
       alerts.cancel();  // Escape, on the second
     });
-    second = alerts.ask(question("Second?", {"Keep", "Drop", "Cancel"}));
+    second = alerts.ask(alertQuestion("Second?", {"Keep", "Drop", "Cancel"}));
     returned.push_back("second");
   });
-  AlertAnswer first = alerts.ask(question("First?", {"Unlock Picture", "Cancel"}));
+  AlertAnswer first = alerts.ask(alertQuestion("First?", {"Unlock Picture", "Cancel"}));
   returned.push_back("first");
 
   EXPECT_EQ(first.button, 0);
@@ -97,16 +97,17 @@ TEST(DesktopAlerts, AnswersByReturnEscapeClickAndField) {
     int button;
     std::string text;
   };
-  AlertRequest field = question("Rename the cut?", {"Rename", "Cancel"});
+  AlertRequest field = alertQuestion("Rename the cut?", {"Rename", "Cancel"});
   field.field = "Cut 3";
   field.fieldPlaceholder = "Name";
-  AlertRequest destructive = question("Stop the editor?", {"Stop", "Cancel"});
+  AlertRequest destructive = alertQuestion("Stop the editor?", {"Stop", "Cancel"});
   destructive.destructive = 0;
   const std::vector<Case> cases = {
       {"Return chooses the first", destructive, [](DesktopAlerts& a) { a.confirm(); }, 0, ""},
       {"Escape chooses the last", destructive, [](DesktopAlerts& a) { a.cancel(); }, 1, ""},
-      {"a click chooses its button", question("Which?", {"A", "B", "C"}), [](DesktopAlerts& a) { a.choose(1); }, 1, ""},
-      {"a choice that isn't a button waits for one", question("Which?", {"A", "B"}),
+      {"a click chooses its button", alertQuestion("Which?", {"A", "B", "C"}), [](DesktopAlerts& a) { a.choose(1); }, 1,
+       ""},
+      {"a choice that isn't a button waits for one", alertQuestion("Which?", {"A", "B"}),
        [](DesktopAlerts& a) {
          a.choose(2);
          a.choose(-1);
@@ -114,7 +115,7 @@ TEST(DesktopAlerts, AnswersByReturnEscapeClickAndField) {
          a.choose(1);
        },
        1, ""},
-      {"no buttons gives OK", question("Done.", {}),
+      {"no buttons gives OK", alertQuestion("Done.", {}),
        [](DesktopAlerts& a) {
          EXPECT_EQ(a.buttons(), QStringList{"OK"});
          a.confirm();
@@ -156,10 +157,10 @@ TEST(DesktopAlerts, AnswersByReturnEscapeClickAndField) {
 TEST(DesktopAlerts, WithoutAViewTheLastButtonAnswersAndAViewGoingAwayAnswersWhatIsUp) {
   AppPlaces places;
   DesktopPlatform platform;
-  AlertRequest r = question("Korvessan closed unexpectedly.", {"Send Report", "Not Now"});
+  AlertRequest r = alertQuestion("Korvessan closed unexpectedly.", {"Send Report", "Not Now"});
   r.accessory = "KorvessanApp crashed at 12:04.";
   EXPECT_EQ(platform.alert(r), 1);
-  EXPECT_NE(readFile(KorvessanLog::file()).find("No window to ask in: Korvessan closed unexpectedly."),
+  EXPECT_NE(readPlatformFile(KorvessanLog::file()).find("No window to ask in: Korvessan closed unexpectedly."),
             std::string::npos);
 
   platform.alerts().setViewAttached(true);
@@ -286,7 +287,9 @@ TEST_F(RecentDocumentsTest, OpenRecentListsLiveFilmsAndClearingLeavesOtherProgra
       <bookmark:applications><bookmark:application name="Text Editor" exec="'text-editor %u'" modified="2025-01-01T00:00:00Z" count="1"/></bookmark:applications>
     </metadata></info>
   </bookmark>
-  <bookmark href="file://)" << shared.string() << R"(" added="2025-01-01T00:00:00Z" modified="2025-01-01T00:00:00Z" visited="2025-01-01T00:00:00Z">
+  <bookmark href="file://)"
+        << shared.string()
+        << R"(" added="2025-01-01T00:00:00Z" modified="2025-01-01T00:00:00Z" visited="2025-01-01T00:00:00Z">
     <info><metadata owner="http://freedesktop.org"><mime:mime-type type="inode/directory"/>
       <bookmark:applications>
         <bookmark:application name="Files" exec="'nautilus %u'" modified="2025-01-01T00:00:00Z" count="1"/>
@@ -366,12 +369,13 @@ TEST_F(RecentDocumentsTest, OtherProgramsEntriesStayAndAListThatCantBeReadOrWrit
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::path where = c.make();
-    std::string before = fs::is_regular_file(where) ? readFile(where) : "";
+    std::string before = fs::is_regular_file(where) ? readPlatformFile(where) : "";
     DesktopRecentDocuments::add(film, where);
-    EXPECT_NE(readFile(KorvessanLog::file()).find("The list of recent files at " + where.string() + " wasn’t updated"),
+    EXPECT_NE(readPlatformFile(KorvessanLog::file())
+                  .find("The list of recent files at " + where.string() + " wasn’t updated"),
               std::string::npos);
     if (c.keptAsItWas) {
-      EXPECT_EQ(readFile(where), before);
+      EXPECT_EQ(readPlatformFile(where), before);
     }
   }
 }
@@ -395,14 +399,14 @@ protected:
     how.environment = {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}};
     how.output = how.errors = ChildStream::null;
     saver = ChildProcesses::launch(how);
-    ASSERT_TRUE(spinUntil([&] { return readFile(log).find("ready\t") != std::string::npos; }, 30'000));
+    ASSERT_TRUE(spinUntil([&] { return readPlatformFile(log).find("ready\t") != std::string::npos; }, 30'000));
   }
   QDBusConnection connect(const QString& name) {
     return QDBusConnection::connectToBus(QString::fromStdString(bus.address()), name);
   }
   std::vector<std::string> calls() {
     std::vector<std::string> out;
-    std::istringstream in(readFile(log));
+    std::istringstream in(readPlatformFile(log));
     for (std::string line; std::getline(in, line);)
       if (line.rfind("ready\t", 0) != 0) out.push_back(line);
     return out;
@@ -447,7 +451,7 @@ TEST_F(KeepAwakeTest, WithNoScreenSaverOnTheBusLogindHoldsInstead) {
   DesktopKeepAwake awake(connect("keep-awake-3"));
   awake.set(true);
   ASSERT_TRUE(spinUntil([&] { return awake.holder() == DesktopKeepAwake::Holder::idleInhibitor; }, 30'000));
-  EXPECT_NE(readFile(KorvessanLog::file()).find("No screen saver answered"), std::string::npos);
+  EXPECT_NE(readPlatformFile(KorvessanLog::file()).find("No screen saver answered"), std::string::npos);
   awake.set(true);
   EXPECT_EQ(awake.holder(), DesktopKeepAwake::Holder::idleInhibitor);
   awake.set(false);

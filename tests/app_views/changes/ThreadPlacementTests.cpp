@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace korvessan::testing::threadplacementtests {
+
 using namespace korvessan;
 using namespace korvessan::testing;
 
@@ -178,3 +180,5 @@ TEST(ReelSendKey, PressesTheShownButtonAheadOfTheWindowsShortcut) {
 }
 
 }  // namespace
+
+}  // namespace korvessan::testing::threadplacementtests

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+namespace korvessan::testing::dailiestakegridviewtests {
+
 using namespace korvessan;
 using namespace korvessan::testing;
 
@@ -355,3 +357,5 @@ TEST_F(DailiesTakeGridLive, ASearchResultCardOpensTheTakeMenuAndItsPlayOpensTheT
 }
 
 }  // namespace
+
+}  // namespace korvessan::testing::dailiestakegridviewtests

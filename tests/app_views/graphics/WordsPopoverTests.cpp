@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace korvessan::testing::wordspopovertests {
+
 using namespace korvessan;
 using namespace korvessan::testing;
 
@@ -110,3 +112,5 @@ TEST(WordsPopover, EscapeClosesWithoutSending) {
   EXPECT_EQ(shown.film->graphics().graphics()[0].text("title"), "Two years.");
   EXPECT_FALSE(shown.undo.canUndo());
 }
+
+}  // namespace korvessan::testing::wordspopovertests

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+namespace korvessan::testing::footagelookinggroupviewtests {
+
 using namespace korvessan;
 using namespace korvessan::testing;
 
@@ -141,3 +143,5 @@ TEST_F(FootageLookingGroupView, ARunningDownloadIsCancelledFromTheRowsMenu) {
     return entry == nullptr;
   }));
 }
+
+}  // namespace korvessan::testing::footagelookinggroupviewtests

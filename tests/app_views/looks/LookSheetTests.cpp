@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+namespace korvessan::testing::looksheettests {
+
 using namespace korvessan;
 using namespace korvessan::testing;
 
@@ -213,3 +215,5 @@ TEST(LookSheetParts, FilterRowsSpeakAndStepOnlyWhenOn) {
 }
 
 }  // namespace
+
+}  // namespace korvessan::testing::looksheettests

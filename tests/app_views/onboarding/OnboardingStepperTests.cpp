@@ -12,7 +12,7 @@
 namespace korvessan::testing {
 namespace {
 
-const char* scene = R"(
+const char* stepperScene = R"(
 import QtQuick
 import Korvessan
 Item {
@@ -28,7 +28,7 @@ Item {
 }
 )";
 
-QStringList texts(QQuickItem* root) {
+QStringList stepperTexts(QQuickItem* root) {
   QStringList out;
   std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
     if (!item->isVisible()) return;
@@ -47,14 +47,14 @@ TEST(OnboardingStepper, TheDoneBriefPillOpensTheSheetAndThePageFollowsTheImport)
   Project project;
   project.name = "Untitled film";
   film.state().setProject(project);
-  KitView view(scene, QSize(1200, 400), "rooms/onboarding");
+  KitView view(stepperScene, QSize(1200, 400), "rooms/onboarding");
   ASSERT_TRUE(view.root());
   view.set("film", QVariant::fromValue<QObject*>(&film));
   ASSERT_TRUE(view.object("stepPill1"));
   ASSERT_TRUE(view.object("stepPill2"));
   EXPECT_EQ(view.get("stepPill1", "help").toString(), "Edit the brief (Ctrl+B)");
   EXPECT_EQ(view.object("stepPill2")->property("help").toString(), "");
-  const QStringList shown = texts(view.root());
+  const QStringList shown = stepperTexts(view.root());
   EXPECT_TRUE(shown.contains("Brief")) << shown.join(" | ").toStdString();
   EXPECT_TRUE(shown.contains("Script, story or footage"));
   EXPECT_TRUE(shown.contains("2")) << "the current step's number";

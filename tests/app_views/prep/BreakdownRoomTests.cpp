@@ -12,7 +12,7 @@
 namespace korvessan::testing {
 namespace {
 
-const char* roomScene = R"(
+const char* breakdownRoomScene = R"(
 import QtQuick
 import Korvessan
 Item {
@@ -25,7 +25,7 @@ Item {
 }
 )";
 
-BreakdownShot shot(std::string id, std::string code, std::string setup) {
+BreakdownShot roomShot(std::string id, std::string code, std::string setup) {
   BreakdownShot s;
   s.id = std::move(id);
   s.code = std::move(code);
@@ -34,17 +34,17 @@ BreakdownShot shot(std::string id, std::string code, std::string setup) {
   return s;
 }
 
-Breakdown breakdown() {
+Breakdown roomBreakdown() {
   Breakdown b;
   b.setups = {{"s2", 2, "Desk at night", std::nullopt, std::nullopt},
               {"s1", 1, "Narration", std::nullopt, true},
               {"s3", 3, "Whiteboard", std::nullopt, std::nullopt}};
-  b.shots = {shot("shot-10a", "10A", "s2"), shot("shot-2b", "2B", "s2"), shot("shot-2a", "2A", "s2"),
-             shot("shot-1a", "1A", "s1")};
+  b.shots = {roomShot("shot-10a", "10A", "s2"), roomShot("shot-2b", "2B", "s2"), roomShot("shot-2a", "2A", "s2"),
+             roomShot("shot-1a", "1A", "s1")};
   return b;
 }
 
-QStringList texts(QQuickItem* root) {
+QStringList roomTexts(QQuickItem* root) {
   QStringList out;
   std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
     if (!item->isVisible()) return;
@@ -60,10 +60,10 @@ TEST(BreakdownRoom, WithoutShotsItOffersTheScript) {
   registerApplicationViews();
   auto film = SampleFilm::make(Room::breakdown);
   film->state().setBreakdown(std::nullopt);
-  KitView view(roomScene, QSize(1440, 860), "rooms/breakdown");
+  KitView view(breakdownRoomScene, QSize(1440, 860), "rooms/breakdown");
   ASSERT_TRUE(view.root());
   view.set("film", QVariant::fromValue<QObject*>(film.get()));
-  QStringList shown = texts(view.root());
+  QStringList shown = roomTexts(view.root());
   EXPECT_TRUE(shown.contains("No breakdown yet")) << shown.join(" | ").toStdString();
   EXPECT_TRUE(shown.contains("OK the script and the editor breaks it down into shots by setup."));
   EXPECT_TRUE(shown.contains("Open Script"));
@@ -73,13 +73,13 @@ TEST(BreakdownRoom, WithoutShotsItOffersTheScript) {
 TEST(BreakdownRoom, TheNavSelectsASetupsFirstShotAndAReloadCanTakeItAway) {
   registerApplicationViews();
   auto film = SampleFilm::make(Room::breakdown);
-  film->state().setBreakdown(breakdown());
-  KitView view(roomScene, QSize(1440, 860), "rooms/breakdown");
+  film->state().setBreakdown(roomBreakdown());
+  KitView view(breakdownRoomScene, QSize(1440, 860), "rooms/breakdown");
   ASSERT_TRUE(view.root());
   view.set("film", QVariant::fromValue<QObject*>(film.get()));
   ASSERT_TRUE(view.object("breakdownNav"));
   QStringList shown =
-      texts(view.object("breakdownNav") ? qobject_cast<QQuickItem*>(view.object("breakdownNav")) : view.root());
+      roomTexts(view.object("breakdownNav") ? qobject_cast<QQuickItem*>(view.object("breakdownNav")) : view.root());
   // By number, the camera setups first; the first shot stored is selected.
   const QStringList expected = {"2  Desk at night", "3", "3  Whiteboard", "0", "1  Narration", "1"};
   for (const QString& t : expected)
@@ -91,7 +91,7 @@ TEST(BreakdownRoom, TheNavSelectsASetupsFirstShotAndAReloadCanTakeItAway) {
   EXPECT_FALSE(view.object("pickups")->property("visible").toBool());
 
   // The list: the head, then each setup's head and its shots by code.
-  QStringList list = texts(qobject_cast<QQuickItem*>(view.object("breakdownList")));
+  QStringList list = roomTexts(qobject_cast<QQuickItem*>(view.object("breakdownList")));
   EXPECT_TRUE(list.contains("4 shots from the script you OK’d · OK it and the numbers become slates"))
       << list.join(" | ").toStdString();
   EXPECT_TRUE(list.contains("Shoot 4"));
@@ -111,7 +111,7 @@ TEST(BreakdownRoom, TheNavSelectsASetupsFirstShotAndAReloadCanTakeItAway) {
   EXPECT_TRUE(view.object("shotInspector")->property("visible").toBool());
 
   // A reload keeps the order and selection while the shot is there ...
-  Breakdown kept = breakdown();
+  Breakdown kept = roomBreakdown();
   kept.okAt = 100;
   film->state().setBreakdown(kept);
   view.runUntil([&] { return page->canPrint(); });
@@ -128,8 +128,8 @@ TEST(BreakdownRoom, TheNavSelectsASetupsFirstShotAndAReloadCanTakeItAway) {
 TEST(BreakdownRoom, AScenesShotIsSelectedInAnyLetterCase) {
   registerApplicationViews();
   auto film = SampleFilm::make(Room::breakdown);
-  film->state().setBreakdown(breakdown());
-  KitView view(roomScene, QSize(1440, 860), "rooms/breakdown");
+  film->state().setBreakdown(roomBreakdown());
+  KitView view(breakdownRoomScene, QSize(1440, 860), "rooms/breakdown");
   ASSERT_TRUE(view.root());
   view.set("film", QVariant::fromValue<QObject*>(film.get()));
   view.object("room")->setProperty("previewShot", "2b");

@@ -24,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* roomScene = R"(
+const char* inspectorRoomScene = R"(
 import QtQuick
 import Korvessan
 Item {
@@ -37,7 +37,7 @@ Item {
 }
 )";
 
-BreakdownShot shot(std::string id, std::string code, ShotSource source, std::string what) {
+BreakdownShot inspectorShot(std::string id, std::string code, ShotSource source, std::string what) {
   BreakdownShot s;
   s.id = std::move(id);
   s.code = std::move(code);
@@ -48,16 +48,16 @@ BreakdownShot shot(std::string id, std::string code, ShotSource source, std::str
   return s;
 }
 
-Breakdown breakdown() {
+Breakdown inspectedBreakdown() {
   Breakdown b;
   b.setups = {{"s2", 7, "Desk at night", std::nullopt, std::nullopt}};
-  BreakdownShot a = shot("shot-2a", "7A", ShotSource::shoot, "The desk lamp");
+  BreakdownShot a = inspectorShot("shot-2a", "7A", ShotSource::shoot, "The desk lamp");
   a.size = ShotSize::close;
   a.move = ShotMove::pan;
   a.why = "";
-  BreakdownShot m = shot("shot-2b", "7B", ShotSource::make, "A map");
+  BreakdownShot m = inspectorShot("shot-2b", "7B", ShotSource::make, "A map");
   m.estimate = 4.5;
-  BreakdownShot h = shot("shot-2c", "7C", ShotSource::have, "Old footage");
+  BreakdownShot h = inspectorShot("shot-2c", "7C", ShotSource::have, "Old footage");
   b.shots = {a, m, h};
   PrepNote kept;
   kept.id = "prepnote-1";
@@ -73,7 +73,7 @@ Breakdown breakdown() {
   return b;
 }
 
-QStringList texts(QQuickItem* root) {
+QStringList inspectorTexts(QQuickItem* root) {
   QStringList out;
   std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
     if (!item->isVisible()) return;
@@ -86,7 +86,7 @@ QStringList texts(QQuickItem* root) {
 }
 
 struct Scene {
-  KitView view{roomScene, QSize(1440, 900), "rooms/breakdown"};
+  KitView view{inspectorRoomScene, QSize(1440, 900), "rooms/breakdown"};
   BreakdownRoomView* page = nullptr;
   ShotInspectorView* inspector = nullptr;
 
@@ -97,13 +97,13 @@ struct Scene {
       inspector = room->findChild<ShotInspectorView*>();
     }
   }
-  QStringList shown() { return texts(qobject_cast<QQuickItem*>(view.object("shotInspector"))); }
+  QStringList shown() { return inspectorTexts(qobject_cast<QQuickItem*>(view.object("shotInspector"))); }
 };
 
 TEST(ShotInspectorView, ItsSectionsFollowTheSelectedShot) {
   registerApplicationViews();
   auto film = SampleFilm::make(Room::breakdown);
-  film->state().setBreakdown(breakdown());
+  film->state().setBreakdown(inspectedBreakdown());
   Scene room(*film);
   ASSERT_TRUE(room.page && room.inspector);
   room.page->select("shot-2a");
@@ -139,7 +139,7 @@ TEST(ShotInspectorView, ItsSectionsFollowTheSelectedShot) {
 TEST(ShotInspectorView, DraftsLiveWithTheShotAndAReloadKeepsThem) {
   registerApplicationViews();
   auto film = SampleFilm::make(Room::breakdown);
-  film->state().setBreakdown(breakdown());
+  film->state().setBreakdown(inspectedBreakdown());
   Scene room(*film);
   ASSERT_TRUE(room.page && room.inspector);
   room.page->select("shot-2a");
@@ -149,7 +149,7 @@ TEST(ShotInspectorView, DraftsLiveWithTheShotAndAReloadKeepsThem) {
 
   room.inspector->setWhat("The desk lamp, flickering");
   room.inspector->setNoteText("Warmer");
-  Breakdown reloaded = breakdown();
+  Breakdown reloaded = inspectedBreakdown();
   reloaded.shots[0].what = "Stored anew";
   reloaded.okAt = 100;
   film->state().setBreakdown(reloaded);
@@ -198,7 +198,7 @@ TEST(ShotInspectorView, EditsReachTheFilmsStore) {
     brief.feeling = "Quiet";
     store->brief().saveBrief(brief, LibraryFolders::stylesFolder());
     store->prep().changeBreakdown("Planned", [](Breakdown& b) {
-      Breakdown planned = breakdown();
+      Breakdown planned = inspectedBreakdown();
       b.setups = planned.setups;
       b.shots = planned.shots;
     });

@@ -395,8 +395,8 @@ protected:
                      "-color_trc",
                      "bt709",
                      take.string()};
-    ChildRun made = ChildProcesses::run(how);
-    ASSERT_EQ(made.termination.status, 0) << made.errors;
+    ChildRun encoded = ChildProcesses::run(how);
+    ASSERT_EQ(encoded.termination.status, 0) << encoded.errors;
     MediaAsset asset = MediaInspector::inspect(take, std::nullopt);
     // A plays the take from its start; B from 2 s (48 frames) later.
     for (double from : {0.0, 2.0}) {

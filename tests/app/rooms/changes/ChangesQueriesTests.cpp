@@ -8,18 +8,18 @@ using namespace korvessan;
 
 namespace {
 
-NoteAnswer answerIn(const std::string& cutID, std::optional<MediaRange> range = std::nullopt,
-                    const std::string& state = "unreviewed", int64_t revision = 1) {
+NoteAnswer queriedAnswerIn(const std::string& cutID, std::optional<MediaRange> range = std::nullopt,
+                           const std::string& state = "unreviewed", int64_t revision = 1) {
   NoteAnswer a(cutID, revision, "Done.", std::nullopt, range, std::nullopt, std::nullopt, 0);
   a.state = state;
   return a;
 }
 
-MediaRange span(double from, double to) {
+MediaRange rangeFromTo(double from, double to) {
   return MediaRange(MediaTime(int64_t(from * 600), 600), MediaTime(int64_t((to - from) * 600), 600));
 }
 
-ReviewComment answered(const std::string& id, int64_t number, std::vector<NoteAnswer> answers) {
+ReviewComment answeredNote(const std::string& id, int64_t number, std::vector<NoteAnswer> answers) {
   ReviewComment n;
   n.id = id;
   n.number = number;
@@ -71,18 +71,19 @@ TEST_F(ChangesQueriesTest, StatusTakesTheAnswersOwnStateFirstThenTheNoteInItsLat
     ReviewComment note;
     AnswerStatus inOlder, inNewer;
   };
-  auto acceptedLater = answered("a", 1, {answerIn("cut-1"), answerIn("cut-2")});
+  auto acceptedLater = answeredNote("a", 1, {queriedAnswerIn("cut-1"), queriedAnswerIn("cut-2")});
   acceptedLater.status = "accepted";
-  auto acceptedHere = answered("b", 2, {answerIn("cut-1", std::nullopt, "accepted"), answerIn("cut-2")});
+  auto acceptedHere =
+      answeredNote("b", 2, {queriedAnswerIn("cut-1", std::nullopt, "accepted"), queriedAnswerIn("cut-2")});
   acceptedHere.noteState = NoteState::reopened;
-  auto reopened = answered("c", 3, {answerIn("cut-2")});
+  auto reopened = answeredNote("c", 3, {queriedAnswerIn("cut-2")});
   reopened.noteState = NoteState::reopened;
   const std::vector<Case> cases{
       {"accepted by lifecycle in the newer cut", acceptedLater, AnswerStatus::toLook, AnswerStatus::accepted},
       {"the answer's own state decides alone", acceptedHere, AnswerStatus::accepted, AnswerStatus::reopened},
       {"reopened, not answered in the older cut", reopened, AnswerStatus::toLook, AnswerStatus::reopened},
-      {"answer marked reopened", answered("d", 4, {answerIn("cut-2", std::nullopt, "reopened")}), AnswerStatus::toLook,
-       AnswerStatus::reopened},
+      {"answer marked reopened", answeredNote("d", 4, {queriedAnswerIn("cut-2", std::nullopt, "reopened")}),
+       AnswerStatus::toLook, AnswerStatus::reopened},
       {"no answers", ReviewComment{}, AnswerStatus::toLook, AnswerStatus::toLook},
   };
   for (const auto& c : cases) {
@@ -99,10 +100,10 @@ TEST_F(ChangesQueriesTest, StatusTakesTheAnswersOwnStateFirstThenTheNoteInItsLat
 }
 
 TEST_F(ChangesQueriesTest, TheListsFollowTheTabAndHoldingKeepsTheTabAndTheRows) {
-  auto first = answered("n1", 1, {answerIn("cut-2")});
-  auto second = answered("n2", 2, {answerIn("cut-2")});
-  auto done = answered("n3", 3, {answerIn("cut-2", std::nullopt, "accepted")});
-  auto back = answered("n4", 4, {answerIn("cut-2", std::nullopt, "reopened")});
+  auto first = answeredNote("n1", 1, {queriedAnswerIn("cut-2")});
+  auto second = answeredNote("n2", 2, {queriedAnswerIn("cut-2")});
+  auto done = answeredNote("n3", 3, {queriedAnswerIn("cut-2", std::nullopt, "accepted")});
+  auto back = answeredNote("n4", 4, {queriedAnswerIn("cut-2", std::nullopt, "reopened")});
   film.state().setNotes({back, done, second, first});
   EXPECT_EQ(ids(film.changes().toReview()), (std::vector<std::string>{"n1", "n2"}));
   EXPECT_EQ(ids(film.changes().acceptedAnswers()), std::vector<std::string>{"n3"});
@@ -128,9 +129,9 @@ TEST_F(ChangesQueriesTest, TheListsFollowTheTabAndHoldingKeepsTheTabAndTheRows) 
 }
 
 TEST_F(ChangesQueriesTest, SelectNextWrapsAndCueingStopsAHandleBeforeTheChange) {
-  auto a = answered("n1", 1, {answerIn("cut-2", span(1.5, 3))});
-  auto b = answered("n2", 2, {answerIn("cut-2", span(10, 12), "accepted")});
-  auto c = answered("n3", 3, {answerIn("cut-2", span(20, 21))});
+  auto a = answeredNote("n1", 1, {queriedAnswerIn("cut-2", rangeFromTo(1.5, 3))});
+  auto b = answeredNote("n2", 2, {queriedAnswerIn("cut-2", rangeFromTo(10, 12), "accepted")});
+  auto c = answeredNote("n3", 3, {queriedAnswerIn("cut-2", rangeFromTo(20, 21))});
   film.state().setProject(sixtySeconds());
   film.state().setNotes({a, b, c});
   film.playback().setPosition(30);
@@ -156,7 +157,7 @@ TEST_F(ChangesQueriesTest, SelectNextWrapsAndCueingStopsAHandleBeforeTheChange) 
 
   // Without a range the selection changes and the playhead stays.
   film.playback().setPosition(7);
-  film.changes().selectAnswer(answered("n9", 9, {answerIn("cut-2")}), true);
+  film.changes().selectAnswer(answeredNote("n9", 9, {queriedAnswerIn("cut-2")}), true);
   EXPECT_EQ(film.changes().selectedAnswerNoteID(), "n9");
   EXPECT_EQ(film.playback().position(), 7.0);
   EXPECT_EQ(film.changes().selectedAnswer(), std::nullopt);  // not an answer of the watched cut
@@ -169,7 +170,7 @@ TEST_F(ChangesQueriesTest, RangesMarksAndScenes) {
     std::optional<CutStretch> expected;
   };
   const std::vector<Case> cases{
-      {"plain", span(4, 6), CutStretch{4, 6}},
+      {"plain", rangeFromTo(4, 6), CutStretch{4, 6}},
       {"ends before it starts", MediaRange(MediaTime(3, 1), MediaTime(-2, 1)), CutStretch{3, 3}},
       {"end without seconds", MediaRange(MediaTime(3, 1), MediaTime(5, 0)), CutStretch{3, 3}},
       {"start without seconds", MediaRange(MediaTime(3, 0), MediaTime(5, 1)), std::nullopt},
@@ -177,10 +178,12 @@ TEST_F(ChangesQueriesTest, RangesMarksAndScenes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(film.changes().answerRange(answered("n", 1, {answerIn("cut-2", c.range)}), std::nullopt), c.expected);
+    EXPECT_EQ(film.changes().answerRange(answeredNote("n", 1, {queriedAnswerIn("cut-2", c.range)}), std::nullopt),
+              c.expected);
   }
-  film.state().setNotes({answered("n2", 2, {answerIn("cut-2", span(8, 9))}), answered("n1", 1, {answerIn("cut-2")}),
-                         answered("n3", 3, {answerIn("cut-1", span(1, 2))})});
+  film.state().setNotes({answeredNote("n2", 2, {queriedAnswerIn("cut-2", rangeFromTo(8, 9))}),
+                         answeredNote("n1", 1, {queriedAnswerIn("cut-2")}),
+                         answeredNote("n3", 3, {queriedAnswerIn("cut-1", rangeFromTo(1, 2))})});
   EXPECT_EQ(film.changes().answerMarks(), (std::vector<StripMark>{{"n2", 8, StripMarkKind::editor, false}}));
 
   // A note without a range is titled by the scene it names: the dailies'
@@ -191,7 +194,7 @@ TEST_F(ChangesQueriesTest, RangesMarksAndScenes) {
   untitled.number = 7;
   dailies.scenes = {untitled};
   film.state().setDailies(dailies);
-  auto n = answered("n1", 1, {answerIn("cut-2")});
+  auto n = answeredNote("n1", 1, {queriedAnswerIn("cut-2")});
   n.sceneID = "scene-1";
   EXPECT_EQ(film.changes().answerSceneTitle(n), "");
   n.sceneID = std::nullopt;
@@ -222,9 +225,10 @@ TEST_F(ChangesQueriesTest, SettingAnEqualValueIsSilentAndInPlaceChangesAlwaysTel
 
 TEST_F(ChangesQueriesTest, TheReelsAnswerUnderThePlayhead) {
   film.state().setProject(sixtySeconds());
-  film.state().setNotes({answered("n3", 1, {answerIn("cut-2", span(30, 32))}),
-                         answered("n2", 2, {answerIn("cut-2", span(11, 13))}),
-                         answered("n1", 3, {answerIn("cut-2", span(10, 12))}), answered("n0", 4, {answerIn("cut-2")})});
+  film.state().setNotes({answeredNote("n3", 1, {queriedAnswerIn("cut-2", rangeFromTo(30, 32))}),
+                         answeredNote("n2", 2, {queriedAnswerIn("cut-2", rangeFromTo(11, 13))}),
+                         answeredNote("n1", 3, {queriedAnswerIn("cut-2", rangeFromTo(10, 12))}),
+                         answeredNote("n0", 4, {queriedAnswerIn("cut-2")})});
   ASSERT_EQ(film.changes().changeReel(film.queries().watchedCut()), (std::vector<CutStretch>{{8, 15}, {28, 34}}));
   EXPECT_EQ(ids(film.changes().reelAnswers()), (std::vector<std::string>{"n1", "n2", "n3"}));
   struct Case {
@@ -275,7 +279,7 @@ TEST_F(ChangesQueriesTest, TheHistorysCutsAndTheCutOfARevision) {
 
   // An answer made at revision 25 names its cut; other revisions go by the
   // cuts' own revisions.
-  film.state().setNotes({answered("n1", 1, {answerIn("cut-1", std::nullopt, "unreviewed", 25)})});
+  film.state().setNotes({answeredNote("n1", 1, {queriedAnswerIn("cut-1", std::nullopt, "unreviewed", 25)})});
   for (auto [revision, expected] : std::vector<std::pair<std::optional<int64_t>, std::optional<ReviewCut>>>{
            {25, one}, {29, two}, {30, twin}, {99, twin}, {9, std::nullopt}, {std::nullopt, std::nullopt}}) {
     SCOPED_TRACE(revision.value_or(-1));
@@ -301,13 +305,13 @@ TEST_F(ChangesQueriesTest, RevertBlockersInTheirOrder) {
   film.state().setDailies(dailies);
   const auto cut = film.queries().watchedCut();
 
-  auto inPorch = answered("n1", 1, {answerIn("cut-2", span(10, 12))});
-  auto acrossTheCut = answered("n2", 2, {answerIn("cut-2", span(25, 31))});
-  auto atTheCutPoint = answered("n3", 3, {answerIn("cut-2", span(29.995, 29.995))});
-  auto namedScene = answered("n4", 4, {answerIn("cut-2")});
+  auto inPorch = answeredNote("n1", 1, {queriedAnswerIn("cut-2", rangeFromTo(10, 12))});
+  auto acrossTheCut = answeredNote("n2", 2, {queriedAnswerIn("cut-2", rangeFromTo(25, 31))});
+  auto atTheCutPoint = answeredNote("n3", 3, {queriedAnswerIn("cut-2", rangeFromTo(29.995, 29.995))});
+  auto namedScene = answeredNote("n4", 4, {queriedAnswerIn("cut-2")});
   namedScene.sceneID = "scene-1";
-  auto later = answered("n5", 5, {answerIn("cut-2", span(10, 12)), answerIn("cut-9")});
-  auto reopened = answered("n6", 6, {answerIn("cut-2", span(10, 12), "reopened")});
+  auto later = answeredNote("n5", 5, {queriedAnswerIn("cut-2", rangeFromTo(10, 12)), queriedAnswerIn("cut-9")});
+  auto reopened = answeredNote("n6", 6, {queriedAnswerIn("cut-2", rangeFromTo(10, 12), "reopened")});
   struct Case {
     const char* name;
     ReviewComment note;

@@ -14,7 +14,7 @@ using namespace korvessan::testing;
 
 namespace {
 
-NoteOption option(const std::string& label) {
+NoteOption verdictOption(const std::string& label) {
   NoteOption o;
   o.label = label;
   o.summary = "Option " + label;
@@ -35,11 +35,11 @@ protected:
     AppPreferences::set("handleSeconds", 1.0);
     for (const char* text : {"Tighter", "Warmer", "Louder"}) ids.push_back(note(text).id);
     auto turnover = store->turnovers().turnOver(ids, "notes", Latitude::faithful, false, std::nullopt, std::nullopt);
-    store->turnovers().completeTurnover(
-        turnover.id, std::nullopt, std::nullopt,
-        {AnswerInput(ids[0], "Cut.", std::nullopt, 2.0, 3.0),
-         AnswerInput(ids[1], "Two ways.", std::nullopt, 8.0, 9.0, std::vector{option("A"), option("B")}, "B"),
-         AnswerInput(ids[2], "Louder.", std::nullopt, 14.0, 15.0)});
+    store->turnovers().completeTurnover(turnover.id, std::nullopt, std::nullopt,
+                                        {AnswerInput(ids[0], "Cut.", std::nullopt, 2.0, 3.0),
+                                         AnswerInput(ids[1], "Two ways.", std::nullopt, 8.0, 9.0,
+                                                     std::vector{verdictOption("A"), verdictOption("B")}, "B"),
+                                         AnswerInput(ids[2], "Louder.", std::nullopt, 14.0, 15.0)});
     film = std::make_unique<FilmModel>(std::filesystem::path(folder()));
     film->setUndoManager(&undo);
   }

@@ -18,10 +18,10 @@ using namespace korvessan::testing;
 
 namespace {
 
-const ReviewCut cut2("cut-2", "Cut 2", 4, "sequence-1", 100);
-const ReviewCut cut3("cut-3", "Cut 3", 8, "sequence-1", 200);
+const ReviewCut rowCut2("cut-2", "Cut 2", 4, "sequence-1", 100);
+const ReviewCut rowCut3("cut-3", "Cut 3", 8, "sequence-1", 200);
 
-NoteAnswer answerIn(const std::string& cutID, const std::string& state = "unreviewed") {
+NoteAnswer rowAnswerIn(const std::string& cutID, const std::string& state = "unreviewed") {
   NoteAnswer a;
   a.cutID = cutID;
   a.summary = "Trimmed the first shot";
@@ -30,7 +30,7 @@ NoteAnswer answerIn(const std::string& cutID, const std::string& state = "unrevi
   return a;
 }
 
-ReviewComment noteWith(std::vector<NoteAnswer> answers, NoteState state = NoteState::answered) {
+ReviewComment rowNoteWith(std::vector<NoteAnswer> answers, NoteState state = NoteState::answered) {
   ReviewComment n;
   n.id = "note-4";
   n.number = 4;
@@ -43,7 +43,7 @@ ReviewComment noteWith(std::vector<NoteAnswer> answers, NoteState state = NoteSt
 
 AnsweredRowFacts factsOf(const ReviewComment& note, const std::function<void(FilmModel&)>& more = {}) {
   FilmModel film;
-  film.state().setCuts({cut2, cut3});
+  film.state().setCuts({rowCut2, rowCut3});
   film.state().setNotes({note});
   if (more) more(film);
   return answeredRowFacts(film, *film.queries().note(note.id));
@@ -53,7 +53,7 @@ AnsweredRowFacts factsOf(const ReviewComment& note, const std::function<void(Fil
 
 TEST(AnsweredRow, TheStateTable) {
   // Still to look at: full words, the sentence over four lines, the actions.
-  auto facts = factsOf(noteWith({answerIn("cut-3")}));
+  auto facts = factsOf(rowNoteWith({rowAnswerIn("cut-3")}));
   EXPECT_EQ(facts.status, AnswerStatus::toLook);
   EXPECT_EQ(facts.sentenceLines, 4);
   EXPECT_EQ(facts.replyOpacity, 1);
@@ -68,29 +68,29 @@ TEST(AnsweredRow, TheStateTable) {
 
   // Partly, in any mix of cases: no accept, the reply a normal button.
   for (const char* partly : {"partly", "Partly", "PARTLY"}) {
-    auto a = answerIn("cut-3");
+    auto a = rowAnswerIn("cut-3");
     a.delta = partly;
-    facts = factsOf(noteWith({a}));
+    facts = factsOf(rowNoteWith({a}));
     EXPECT_TRUE(facts.partly) << partly;
     EXPECT_FALSE(facts.accept) << partly;
     EXPECT_TRUE(facts.replyNormal) << partly;
   }
 
   // Two options and no pick: "Pick A or B"; once picked, accept returns.
-  auto options = answerIn("cut-3");
+  auto options = rowAnswerIn("cut-3");
   options.options = std::vector<NoteOption>(2);
   options.options->at(0).label = "A";
   options.options->at(1).label = "B";
-  facts = factsOf(noteWith({options}));
+  facts = factsOf(rowNoteWith({options}));
   EXPECT_TRUE(facts.compare);
   EXPECT_FALSE(facts.accept);
   options.pick = "B";
-  facts = factsOf(noteWith({options}));
+  facts = factsOf(rowNoteWith({options}));
   EXPECT_FALSE(facts.compare);
   EXPECT_TRUE(facts.accept);
 
   // Picture locked, or an older cut watched: no actions, the "Replying" chip still.
-  facts = factsOf(noteWith({answerIn("cut-3")}), [](FilmModel& f) {
+  facts = factsOf(rowNoteWith({rowAnswerIn("cut-3")}), [](FilmModel& f) {
     DirectingState locked = f.directing();
     locked.pictureLocked = true;
     f.state().setDirecting(locked);
@@ -98,15 +98,15 @@ TEST(AnsweredRow, TheStateTable) {
   });
   EXPECT_FALSE(facts.showsActions);
   EXPECT_TRUE(facts.replying);
-  facts = factsOf(noteWith({answerIn("cut-2"), answerIn("cut-3")}),
+  facts = factsOf(rowNoteWith({rowAnswerIn("cut-2"), rowAnswerIn("cut-3")}),
                   [](FilmModel& f) { f.playback().setWatchedCutID(std::string("cut-2")); });
   EXPECT_FALSE(facts.showsActions);
 
   // Accepted: tertiary words, two lines, the done label; the keep button
   // only with a rule not yet kept and not while looking back.
-  auto accepted = answerIn("cut-3", "accepted");
+  auto accepted = rowAnswerIn("cut-3", "accepted");
   accepted.rule = RuleSuggestion{"Hold wides longer.", std::nullopt, std::nullopt, std::nullopt};
-  facts = factsOf(noteWith({accepted}, NoteState::accepted));
+  facts = factsOf(rowNoteWith({accepted}, NoteState::accepted));
   EXPECT_EQ(facts.status, AnswerStatus::accepted);
   EXPECT_EQ(facts.sentenceLines, 2);
   EXPECT_EQ(facts.replyOpacity, 0.7);
@@ -117,12 +117,12 @@ TEST(AnsweredRow, TheStateTable) {
   EXPECT_EQ(facts.doneLabel, "Accepted");
   EXPECT_EQ(facts.spoken, "Note 4, Tighten the opening, Trimmed the first shot, minus 1.5 seconds, Accepted");
   accepted.keptRule = KeptRule{"rule-1", "house", "House style"};
-  facts = factsOf(noteWith({accepted}, NoteState::accepted));
+  facts = factsOf(rowNoteWith({accepted}, NoteState::accepted));
   EXPECT_FALSE(facts.mayKeepRule);
   EXPECT_EQ(facts.keptRuleStyle, "House style");
 
   // Reopened by a revert request: "Reverting", "Put back" unless turned over.
-  auto reverted = noteWith({answerIn("cut-3", "reopened")}, NoteState::reopened);
+  auto reverted = rowNoteWith({rowAnswerIn("cut-3", "reopened")}, NoteState::reopened);
   reverted.replies = {FeedbackReply("reply-1", "Director", "Put this back the way it was in Cut 2.", 8, 300)};
   facts = factsOf(reverted);
   EXPECT_EQ(facts.reopenedChip, "Reverting");
@@ -132,14 +132,14 @@ TEST(AnsweredRow, TheStateTable) {
   facts = factsOf(reverted);
   EXPECT_FALSE(facts.mayPutBack);
   // Seen in an older cut whose answer is not the latest: "Reopened", never "Put back".
-  auto older = noteWith({answerIn("cut-2", "reopened"), answerIn("cut-3")}, NoteState::reopened);
+  auto older = rowNoteWith({rowAnswerIn("cut-2", "reopened"), rowAnswerIn("cut-3")}, NoteState::reopened);
   older.replies = reverted.replies;
   facts = factsOf(older, [](FilmModel& f) { f.playback().setWatchedCutID(std::string("cut-2")); });
   EXPECT_EQ(facts.reopenedChip, "Reopened");
   EXPECT_FALSE(facts.mayPutBack);
 
   // Unasked: "Unasked" in place of the words, which are not spoken.
-  auto unasked = noteWith({answerIn("cut-3")});
+  auto unasked = rowNoteWith({rowAnswerIn("cut-3")});
   unasked.authorRole = "editor";
   unasked.number.reset();
   facts = factsOf(unasked);
@@ -149,12 +149,12 @@ TEST(AnsweredRow, TheStateTable) {
   EXPECT_EQ(facts.spoken, "Unasked, Trimmed the first shot, minus 1.5 seconds");
 
   // No answer in the watched cut: the note's own words make the sentence, without a delta.
-  facts = factsOf(noteWith({answerIn("cut-2")}));
+  facts = factsOf(rowNoteWith({rowAnswerIn("cut-2")}));
   EXPECT_EQ(facts.summaryRun, "Tighten the opening");
   EXPECT_EQ(facts.deltaRun, "");
-  auto a = answerIn("cut-3");
+  auto a = rowAnswerIn("cut-3");
   a.delta = "+2.0 s";
-  facts = factsOf(noteWith({a}));
+  facts = factsOf(rowNoteWith({a}));
   EXPECT_EQ(facts.spoken, "Note 4, Tighten the opening, Trimmed the first shot, +2.0 seconds");
 }
 

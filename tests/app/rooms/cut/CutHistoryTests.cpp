@@ -40,8 +40,8 @@ Sequence sequence(std::vector<Clip> clips) {
   return s;
 }
 
-NoteAnswer answerIn(const std::string& cutID, std::optional<MediaRange> range,
-                    const std::string& state = "unreviewed") {
+NoteAnswer historyAnswerIn(const std::string& cutID, std::optional<MediaRange> range,
+                           const std::string& state = "unreviewed") {
   NoteAnswer a(cutID, 1, "Done.", std::nullopt, range, std::nullopt, std::nullopt, 0);
   a.state = state;
   return a;
@@ -119,12 +119,12 @@ TEST(CutHistoryMapTime, FollowsTheTakeAndItsSourceMoment) {
 
 TEST_F(CutHistoryTest, ChangePlaceAndWasRange) {
   // The second take's change, 35–38 s of Cut 3, was 31–34 s in Cut 2.
-  const auto moved = note("n1", {answerIn("cut-3", span(35, 38))});
+  const auto moved = note("n1", {historyAnswerIn("cut-3", span(35, 38))});
   EXPECT_EQ(film.history().wasRange(moved, cut3), (CutStretch{31, 34}));
   EXPECT_EQ(film.history().changePlace(moved, cut3), "In Cut 3 0:35\u20130:38, was 0:31\u20130:34 in Cut 2");
 
   // A new take, not in Cut 2: the note written on Cut 2 gives its own stretch.
-  auto inserted = note("n2", {answerIn("cut-3", span(26, 34))}, "cut-2");
+  auto inserted = note("n2", {historyAnswerIn("cut-3", span(26, 34))}, "cut-2");
   inserted.range = span(25, 27);
   EXPECT_EQ(film.history().changePlace(inserted, cut3), "In Cut 3 0:26\u20130:34, was 0:25\u20130:27 in Cut 2");
   // A moment stands for a stretch of no length.
@@ -132,12 +132,12 @@ TEST_F(CutHistoryTest, ChangePlaceAndWasRange) {
   inserted.time = at(61);
   EXPECT_EQ(film.history().wasRange(inserted, cut3), (CutStretch{61, 61}));
   // Written on another cut: only the first half.
-  auto elsewhere = note("n3", {answerIn("cut-3", span(26, 34))}, "cut-1");
+  auto elsewhere = note("n3", {historyAnswerIn("cut-3", span(26, 34))}, "cut-1");
   elsewhere.range = span(25, 27);
   EXPECT_EQ(film.history().changePlace(elsewhere, cut3), "In Cut 3 0:26\u20130:34");
   // Ends that map in reverse order fall back to the note.
   CutProjects::preview()[20] = revision(20, {clip("b", "take-2", 0, 10, 40), clip("a", "take-1", 30, 0, 30)});
-  auto reversed = note("n4", {answerIn("cut-3", span(20, 40))}, "cut-2");
+  auto reversed = note("n4", {historyAnswerIn("cut-3", span(20, 40))}, "cut-2");
   EXPECT_EQ(film.history().wasRange(reversed, cut3), std::nullopt);
   reversed.range = span(1, 2);
   EXPECT_EQ(film.history().wasRange(reversed, cut3), (CutStretch{1, 2}));
@@ -147,7 +147,7 @@ TEST_F(CutHistoryTest, ChangePlaceAndWasRange) {
 }
 
 TEST_F(CutHistoryTest, TheFirstCutTakesANoteWithoutACutAndNamesNoCutBefore) {
-  auto first = note("n1", {answerIn("cut-2", span(3, 5))});
+  auto first = note("n1", {historyAnswerIn("cut-2", span(3, 5))});
   first.range = span(1, 4);
   EXPECT_EQ(film.history().wasRange(first, cut2), (CutStretch{1, 4}));
   EXPECT_EQ(film.history().changePlace(first, cut2), "In Cut 2 0:03\u20130:05, was 0:01\u20130:04 in the cut before");
@@ -160,14 +160,15 @@ TEST_F(CutHistoryTest, SummariesCountAnswersOrCirclesAndTheLengthChange) {
   dailies.takes["take-1"] = TakeInfo(std::nullopt, std::nullopt, std::nullopt);
   dailies.takes["take-1"].circled = true;
   film.state().setDailies(dailies);
-  film.state().setNotes({note("n1", {answerIn("cut-3", span(34, 38))}), note("n2", {answerIn("cut-3", std::nullopt)})});
+  film.state().setNotes(
+      {note("n1", {historyAnswerIn("cut-3", span(34, 38))}), note("n2", {historyAnswerIn("cut-3", std::nullopt)})});
   // Cut 2 runs 60 s, Cut 3 64 s.
   EXPECT_EQ(film.history().cutSummary(cut2), "From 1 circle \u00b7 1:00");
   EXPECT_EQ(film.history().cutSummary(cut3), "Answered 2 notes \u00b7 1:04 \u00b7 +4 s");
 
   // 3.4 s shorter reads −3 s; the same length ±0 s; an assembly after other cuts counts circles.
   CutProjects::preview()[30] = revision(30, {clip("a", "take-1", 0, 0, 56.6)});
-  film.state().setNotes({note("n1", {answerIn("cut-3", std::nullopt)})});
+  film.state().setNotes({note("n1", {historyAnswerIn("cut-3", std::nullopt)})});
   EXPECT_EQ(film.history().cutSummary(cut3), "Answered 1 note \u00b7 0:57 \u00b7 \u22123 s");
   CutProjects::preview()[30] = revision(30, {clip("a", "take-1", 0, 0, 60)});
   EXPECT_EQ(film.history().cutSummary(cut3), "Answered 1 note \u00b7 1:00 \u00b7 \u00b10 s");

@@ -25,13 +25,13 @@ ReviewComment noteIn(const std::string& id, NoteState state, std::optional<NoteA
   return n;
 }
 
-NoteAnswer answerIn(const std::string& cutID, std::optional<std::vector<NoteOption>> options = std::nullopt) {
+NoteAnswer primaryAnswerIn(const std::string& cutID, std::optional<std::vector<NoteOption>> options = std::nullopt) {
   NoteAnswer a(cutID, 2, "Done.", std::nullopt, std::nullopt, std::nullopt, std::nullopt, 0);
   a.options = std::move(options);
   return a;
 }
 
-Turnover turnover(TurnoverState state, bool approved = false) {
+Turnover primaryTurnover(TurnoverState state, bool approved = false) {
   Turnover t;
   t.id = "turnover-1";
   t.kind = "notes";
@@ -40,7 +40,7 @@ Turnover turnover(TurnoverState state, bool approved = false) {
   return t;
 }
 
-EditorQuestion question(const std::string& kind) {
+EditorQuestion primaryQuestion(const std::string& kind) {
   EditorQuestion q;
   q.id = "question-" + kind;
   q.kind = kind;
@@ -48,28 +48,28 @@ EditorQuestion question(const std::string& kind) {
   return q;
 }
 
-struct Shown {
+struct ShownPrimary {
   std::string title;
   std::optional<std::string> count;
   bool enabled = true;
   std::optional<std::string> help;
   std::optional<std::string> key;
-  friend bool operator==(const Shown&, const Shown&) = default;
+  friend bool operator==(const ShownPrimary&, const ShownPrimary&) = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Shown& s) {
+std::ostream& operator<<(std::ostream& out, const ShownPrimary& s) {
   return out << s.title << " count " << s.count.value_or("-") << (s.enabled ? " enabled" : " disabled") << " help "
              << s.help.value_or("-") << " key " << s.key.value_or("-");
 }
 
-std::optional<Shown> shown(FilmModel& film) {
+std::optional<ShownPrimary> shownPrimary(FilmModel& film) {
   const auto action = film.cutPrimary();
   if (!action) return std::nullopt;
-  return Shown{action->title, action->count, action->enabled, action->help, action->key};
+  return ShownPrimary{action->title, action->count, action->enabled, action->help, action->key};
 }
 
-const ReviewCut cut1{"cut-1", "Cut 1", 1, "seq-1", 100};
-const ReviewCut cut2{"cut-2", "Cut 2", 2, "seq-1", 200};
+const ReviewCut primaryCut1{"cut-1", "Cut 1", 1, "seq-1", 100};
+const ReviewCut primaryCut2{"cut-2", "Cut 2", 2, "seq-1", 200};
 
 }  // namespace
 
@@ -78,104 +78,106 @@ TEST(CutPrimary, EveryStateOfTheNoteCycle) {
   struct Case {
     const char* name;
     std::function<void(FilmModel&)> set;
-    std::optional<Shown> expected;
+    std::optional<ShownPrimary> expected;
   };
   const std::vector<Case> cases{
-      {"nothing written", [](FilmModel&) {}, Shown{"Turn over", std::nullopt, false, "Write a note first"}},
+      {"nothing written", [](FilmModel&) {}, ShownPrimary{"Turn over", std::nullopt, false, "Write a note first"}},
       {"picture locked",
        [](FilmModel& f) {
          DirectingState d;
          d.pictureLocked = true;
          f.state().setDirecting(d);
-         f.state().setTurnovers({turnover(TurnoverState::failed)});
+         f.state().setTurnovers({primaryTurnover(TurnoverState::failed)});
        },
        std::nullopt},
       {"reel open", [](FilmModel& f) { f.changes().setReelOpen(true); }, std::nullopt},
       {"failed turnover, even on the questions tab",
        [](FilmModel& f) {
-         f.state().setTurnovers({turnover(TurnoverState::failed)});
-         f.state().setQuestions({question("question")});
+         f.state().setTurnovers({primaryTurnover(TurnoverState::failed)});
+         f.state().setQuestions({primaryQuestion("question")});
          f.writing().setNotesTab(NotesTab::questions);
        },
-       Shown{"Retry"}},
-      {"waiting for the read-back", [](FilmModel& f) { f.state().setTurnovers({turnover(TurnoverState::waiting)}); },
-       Shown{"Start cutting", std::nullopt, false}},
-      {"read-back arrived", [](FilmModel& f) { f.state().setTurnovers({turnover(TurnoverState::readBack)}); },
-       Shown{"Start cutting", std::nullopt, true, std::nullopt, "Ctrl+↩"}},
+       ShownPrimary{"Retry"}},
+      {"waiting for the read-back",
+       [](FilmModel& f) { f.state().setTurnovers({primaryTurnover(TurnoverState::waiting)}); },
+       ShownPrimary{"Start cutting", std::nullopt, false}},
+      {"read-back arrived", [](FilmModel& f) { f.state().setTurnovers({primaryTurnover(TurnoverState::readBack)}); },
+       ShownPrimary{"Start cutting", std::nullopt, true, std::nullopt, "Ctrl+↩"}},
       {"a real question on the questions tab",
        [](FilmModel& f) {
-         f.state().setTurnovers({turnover(TurnoverState::readBack)});
-         f.state().setQuestions({question("cant"), question("question")});
+         f.state().setTurnovers({primaryTurnover(TurnoverState::readBack)});
+         f.state().setQuestions({primaryQuestion("cant"), primaryQuestion("question")});
          f.writing().setNotesTab(NotesTab::questions);
        },
        std::nullopt},
       {"only a can't-do notice",
        [](FilmModel& f) {
-         f.state().setTurnovers({turnover(TurnoverState::readBack)});
-         f.state().setQuestions({question("cant")});
+         f.state().setTurnovers({primaryTurnover(TurnoverState::readBack)});
+         f.state().setQuestions({primaryQuestion("cant")});
          f.writing().setNotesTab(NotesTab::questions);
        },
-       Shown{"Start cutting", std::nullopt, true, std::nullopt, "Ctrl+↩"}},
-      {"cutting before any cut", [](FilmModel& f) { f.state().setTurnovers({turnover(TurnoverState::cutting)}); },
-       Shown{"Watch this cut", std::nullopt, false}},
+       ShownPrimary{"Start cutting", std::nullopt, true, std::nullopt, "Ctrl+↩"}},
+      {"cutting before any cut",
+       [](FilmModel& f) { f.state().setTurnovers({primaryTurnover(TurnoverState::cutting)}); },
+       ShownPrimary{"Watch this cut", std::nullopt, false}},
       {"cutting with a cut",
        [](FilmModel& f) {
-         f.state().setCuts({cut1});
-         f.state().setTurnovers({turnover(TurnoverState::readBack, true)});
+         f.state().setCuts({primaryCut1});
+         f.state().setTurnovers({primaryTurnover(TurnoverState::readBack, true)});
        },
-       Shown{"Watch Cut 1"}},
+       ShownPrimary{"Watch Cut 1"}},
       {"an older cut picked comes first",
        [](FilmModel& f) {
-         f.state().setCuts({cut1, cut2});
+         f.state().setCuts({primaryCut1, primaryCut2});
          f.playback().setWatchedCutID("cut-1");
          f.state().setNotes({noteIn("n1", NoteState::written)});
        },
-       Shown{"Watch Cut 1"}},
+       ShownPrimary{"Watch Cut 1"}},
       {"two ready notes",
        [](FilmModel& f) {
          f.state().setNotes({noteIn("n1", NoteState::written), noteIn("n2", NoteState::written)});
        },
-       Shown{"Turn over", "2"}},
+       ShownPrimary{"Turn over", "2"}},
       {"answers to accept, one with two options and no pick",
        [&](FilmModel& f) {
-         f.state().setCuts({cut1, cut2});
-         f.state().setNotes({noteIn("n1", NoteState::answered, answerIn("cut-2")),
-                             noteIn("n2", NoteState::answered, answerIn("cut-2")),
-                             noteIn("n3", NoteState::answered, answerIn("cut-2", twoWays))});
+         f.state().setCuts({primaryCut1, primaryCut2});
+         f.state().setNotes({noteIn("n1", NoteState::answered, primaryAnswerIn("cut-2")),
+                             noteIn("n2", NoteState::answered, primaryAnswerIn("cut-2")),
+                             noteIn("n3", NoteState::answered, primaryAnswerIn("cut-2", twoWays))});
        },
-       Shown{"Accept", "2", true, "Accept every answer still to look at (Ctrl+↩)"}},
+       ShownPrimary{"Accept", "2", true, "Accept every answer still to look at (Ctrl+↩)"}},
       {"every answer looked at, a note still open: lock picture, not yet",
        [](FilmModel& f) {
-         f.state().setCuts({cut1, cut2});
-         auto accepted = answerIn("cut-2");
+         f.state().setCuts({primaryCut1, primaryCut2});
+         auto accepted = primaryAnswerIn("cut-2");
          accepted.state = "accepted";
          f.state().setNotes({noteIn("n1", NoteState::answered, accepted)});
        },
-       Shown{"Lock picture\u2026", std::nullopt, false}},
+       ShownPrimary{"Lock picture\u2026", std::nullopt, false}},
       {"every note accepted: lock picture",
        [](FilmModel& f) {
-         f.state().setCuts({cut1, cut2});
-         auto accepted = answerIn("cut-2");
+         f.state().setCuts({primaryCut1, primaryCut2});
+         auto accepted = primaryAnswerIn("cut-2");
          accepted.state = "accepted";
          auto done = noteIn("n1", NoteState::answered, accepted);
          done.status = "accepted";
          f.state().setNotes({done});
        },
-       Shown{"Lock picture\u2026"}},
+       ShownPrimary{"Lock picture\u2026"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FilmModel film;
     c.set(film);
-    EXPECT_EQ(shown(film), c.expected);
+    EXPECT_EQ(shownPrimary(film), c.expected);
   }
 }
 
 TEST(CutPrimary, ScenesLockOnlyAfterEveryAnswerOfTheLatestCutAndBeforeANewNote) {
-  auto accepted = answerIn("cut-2");
+  auto accepted = primaryAnswerIn("cut-2");
   accepted.state = "accepted";
   const auto lockable = [&](FilmModel& f) {
-    f.state().setCuts({cut1, cut2});
+    f.state().setCuts({primaryCut1, primaryCut2});
     f.state().setNotes({noteIn("n1", NoteState::answered, accepted)});
   };
   struct Case {
@@ -186,14 +188,14 @@ TEST(CutPrimary, ScenesLockOnlyAfterEveryAnswerOfTheLatestCutAndBeforeANewNote) 
       {"an older cut watched", [](FilmModel& f) { f.playback().setWatchedCutID("cut-1"); }},
       {"an answer to look at",
        [&](FilmModel& f) {
-         f.state().setNotes(
-             {noteIn("n1", NoteState::answered, accepted), noteIn("n2", NoteState::answered, answerIn("cut-2"))});
+         f.state().setNotes({noteIn("n1", NoteState::answered, accepted),
+                             noteIn("n2", NoteState::answered, primaryAnswerIn("cut-2"))});
        }},
       {"a new draft",
        [&](FilmModel& f) {
          f.state().setNotes({noteIn("n1", NoteState::answered, accepted), noteIn("n2", NoteState::draft)});
        }},
-      {"a turnover open", [](FilmModel& f) { f.state().setTurnovers({turnover(TurnoverState::cutting)}); }},
+      {"a turnover open", [](FilmModel& f) { f.state().setTurnovers({primaryTurnover(TurnoverState::cutting)}); }},
       {"comparing options", [](FilmModel& f) { f.changes().setComparingNoteID("n1"); }},
       {"comparing cuts", [](FilmModel& f) { f.changes().setComparingCuts(true); }},
       {"picture locked",

@@ -20,11 +20,11 @@ using namespace korvessan::CutRoomRules;
 
 namespace {
 
-MediaTime at(double seconds) {
+MediaTime secondsAt(double seconds) {
   return MediaTime(int64_t(std::llround(seconds * 600)), 600);
 }
 
-NoteOption option(const std::string& label) {
+NoteOption rulesOption(const std::string& label) {
   NoteOption o;
   o.label = label;
   return o;
@@ -46,7 +46,7 @@ protected:
     n.text = "Note " + id;
     n.noteState = NoteState::written;
     n.createdAt = number;
-    if (time) n.time = at(*time);
+    if (time) n.time = secondsAt(*time);
     return n;
   }
   // A note answered in the latest cut, at `time`, its answer over `range`.
@@ -55,8 +55,10 @@ protected:
     ReviewComment n = written(id, number, 1.0);
     n.noteState = state == "accepted" ? NoteState::accepted : NoteState::answered;
     NoteAnswer a(latest, 1, "Done.", std::nullopt,
-                 range ? std::optional(MediaRange(at(range->first), at(range->second - range->first))) : std::nullopt,
-                 options ? std::optional(std::vector{option("A"), option("B")}) : std::nullopt, std::nullopt, 0);
+                 range ? std::optional(MediaRange(secondsAt(range->first), secondsAt(range->second - range->first)))
+                       : std::nullopt,
+                 options ? std::optional(std::vector{rulesOption("A"), rulesOption("B")}) : std::nullopt, std::nullopt,
+                 0);
     a.state = state;
     n.answers = std::vector{a};
     return n;
@@ -72,7 +74,7 @@ protected:
   }
 };
 
-std::vector<std::string> ids(const std::vector<StripMark>& marks) {
+std::vector<std::string> markIDs(const std::vector<StripMark>& marks) {
   std::vector<std::string> out;
   for (const auto& m : marks) out.push_back(m.id);
   return out;
@@ -164,13 +166,13 @@ TEST_F(CutRoomRulesTest, StripMarksInThreeGroups) {
       inbox("off-strip", std::nullopt, std::string("scene-gone")),
   });
   auto marks = stageMarks(*film);
-  EXPECT_EQ(ids(marks), (std::vector<std::string>{"mine", "changed"}));
+  EXPECT_EQ(markIDs(marks), (std::vector<std::string>{"mine", "changed"}));
   EXPECT_EQ(marks[1].kind, StripMarkKind::editor);
   EXPECT_EQ(marks[1].time, 20.0);
 
   film->writing().setNotesTab(NotesTab::outside);
   marks = stageMarks(*film);
-  EXPECT_EQ(ids(marks), (std::vector<std::string>{"mine", "changed", "at-moment", "at-scene"}));
+  EXPECT_EQ(markIDs(marks), (std::vector<std::string>{"mine", "changed", "at-moment", "at-scene"}));
   EXPECT_EQ(marks[2].kind, StripMarkKind::outside);
   EXPECT_EQ(marks[2].time, 30.0);
   EXPECT_EQ(marks[3].time, scenes[1].start);

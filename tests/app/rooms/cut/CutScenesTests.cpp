@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace korvessan::testing::cutscenestests {
+
 using namespace korvessan;
 using namespace korvessan::testing;
 
@@ -64,3 +66,5 @@ TEST(CutScenes, TheTallCutStandsNineBySixteenInTheCutRoom) {
   EXPECT_EQ(num(region, "x"), num(picture, "x"));
   EXPECT_EQ(num(region, "width"), num(picture, "width"));
 }
+
+}  // namespace korvessan::testing::cutscenestests

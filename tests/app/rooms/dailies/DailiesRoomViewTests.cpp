@@ -22,7 +22,7 @@ using namespace korvessan::testing;
 
 namespace {
 
-MediaAsset footage(const std::string& id) {
+MediaAsset roomFootage(const std::string& id) {
   MediaAsset a;
   a.id = id;
   a.name = id + ".mov";
@@ -45,7 +45,7 @@ protected:
   void SetUp() override {
     DirectingFixture::SetUp();
     store->update(store->revision(), "takes", "r", "Takes", [](Project& p) {
-      for (int i = 1; i <= 6; ++i) p.assets.push_back(footage("t" + std::to_string(i)));
+      for (int i = 1; i <= 6; ++i) p.assets.push_back(roomFootage("t" + std::to_string(i)));
     });
     kitchen = store->dailies().addScene("Kitchen").id;
     hall = store->dailies().addScene("Hall").id;

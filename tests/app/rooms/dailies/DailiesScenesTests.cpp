@@ -9,6 +9,8 @@
 #include <map>
 #include <tuple>
 
+namespace korvessan::testing::dailiesscenestests {
+
 using namespace korvessan;
 using namespace korvessan::testing;
 
@@ -265,3 +267,5 @@ TEST(DailiesScenes, TheTakeViewerShowsItsFrozenPlayheadAndTheEditorsWord) {
     EXPECT_EQ(cards(tree).size(), 0u);
   }
 }
+
+}  // namespace korvessan::testing::dailiesscenestests

@@ -22,7 +22,7 @@ namespace {
 
 constexpr int64_t noNumber = std::numeric_limits<int64_t>::max();
 
-MediaAsset footage(const std::string& id, double seconds) {
+MediaAsset dailiesFootage(const std::string& id, double seconds) {
   MediaAsset a;
   a.id = id;
   a.name = id + ".mov";
@@ -33,7 +33,7 @@ MediaAsset footage(const std::string& id, double seconds) {
   return a;
 }
 
-TakeInfo info(const std::string& id) {
+TakeInfo takeInfo(const std::string& id) {
   TakeInfo t;
   t.assetID = id;
   return t;
@@ -50,14 +50,14 @@ protected:
   void SetUp() override {
     DirectingFixture::SetUp();
     store->update(store->revision(), "takes", "r", "Takes", [](Project& p) {
-      for (int i = 1; i <= 6; ++i) p.assets.push_back(footage("t" + std::to_string(i), 10));
+      for (int i = 1; i <= 6; ++i) p.assets.push_back(dailiesFootage("t" + std::to_string(i), 10));
     });
     kitchen = store->dailies().addScene("Kitchen").id;
     hall = store->dailies().addScene("Hall").id;
     roof = store->dailies().addScene("Roof").id;
     change([&](Dailies& d) {
       d.scenes[0].setups = {{"A", "Wide"}, {"B", "Close"}};
-      for (int i = 1; i <= 6; ++i) d.takes["t" + std::to_string(i)] = info("t" + std::to_string(i));
+      for (int i = 1; i <= 6; ++i) d.takes["t" + std::to_string(i)] = takeInfo("t" + std::to_string(i));
     });
     open();
   }
@@ -127,10 +127,10 @@ TEST_F(FilmDailiesTest, ScenesGroupTheirTakesByDeclaredSetupsThenByTheirOwn) {
   EXPECT_EQ(groups[2].description, "");
   EXPECT_EQ(groups[3].code, "");
   EXPECT_EQ(groups[3].description, "Other takes");
-  std::vector<std::string> order;
-  for (const auto& t : log().dailiesTakes(kitchen)) order.push_back(t.assetID);
+  std::vector<std::string> takeOrder;
+  for (const auto& t : log().dailiesTakes(kitchen)) takeOrder.push_back(t.assetID);
   // T2 before T10, the code without digits last; no digits: by asset id.
-  EXPECT_EQ(order, (std::vector<std::string>{"t2", "t1", "t3", "t4", "t5", "t6"}));
+  EXPECT_EQ(takeOrder, (std::vector<std::string>{"t2", "t1", "t3", "t4", "t5", "t6"}));
   EXPECT_TRUE(log().dailiesSetups("scene-none").empty());
 }
 
@@ -143,8 +143,8 @@ TEST_F(FilmDailiesTest, BinsCountsAndRunningTime) {
     d.takes["t3"].circled = true;
     d.takes["t4"].sceneID = hall;
     d.takes["t4"].circled = true;
-    d.takes["t4"].unusable = true;     // circled and set aside still counts
-    d.takes["ghost"] = info("ghost");  // no asset: never listed
+    d.takes["t4"].unusable = true;         // circled and set aside still counts
+    d.takes["ghost"] = takeInfo("ghost");  // no asset: never listed
   });
   film->refresh(true);
   std::vector<std::string> unsorted;
@@ -162,7 +162,7 @@ TEST_F(FilmDailiesTest, BinsCountsAndRunningTime) {
   // adds nothing rather than making the total NaN.
   FilmModel preview;
   Project p = *film->project();
-  MediaAsset odd = footage("odd", 0);
+  MediaAsset odd = dailiesFootage("odd", 0);
   odd.duration = MediaTime(5, 0);
   p.assets.push_back(odd);
   preview.state().setProject(p);
@@ -428,7 +428,7 @@ TranscriptWord word(const std::string& text, double start, double length = 0.4) 
   return {"w-" + text, text, MediaRange(sec(start), sec(length))};
 }
 
-std::vector<std::string> texts(const std::vector<DailiesLine>& lines) {
+std::vector<std::string> lineTexts(const std::vector<DailiesLine>& lines) {
   std::vector<std::string> out;
   for (const auto& l : lines) out.push_back(l.text + (l.parenthetical ? " [p]" : ""));
   return out;
@@ -462,7 +462,7 @@ TEST(DailiesLines, SentencesPausesAndAsides) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SourceTranscript t("a", 1, "en", "test", c.words);
-    EXPECT_EQ(texts(FilmDailies::dailiesLines({t})), c.lines);
+    EXPECT_EQ(lineTexts(FilmDailies::dailiesLines({t})), c.lines);
   }
   const auto lines = FilmDailies::dailiesLines({SourceTranscript("a", 1, "en", "test", cases[0].words)});
   ASSERT_EQ(lines.size(), 2u);
@@ -477,7 +477,7 @@ TEST(DailiesLines, EqualStartsKeepTheirOrderAndTheChosenTranscriptWins) {
   // Equal as rationals at different timescales: stored order stays.
   std::vector<TranscriptWord> same = {{"a", "b", MediaRange(MediaTime(1, 2), sec(0.1))},
                                       {"b", "a.", MediaRange(MediaTime(300000, 600000), sec(0.1))}};
-  EXPECT_EQ(texts(FilmDailies::dailiesLines({SourceTranscript("a", 1, "en", "t", same)})),
+  EXPECT_EQ(lineTexts(FilmDailies::dailiesLines({SourceTranscript("a", 1, "en", "t", same)})),
             (std::vector<std::string>{"b a."}));
   // Without seconds a word's pause is unknown and keeps the line.
   std::vector<TranscriptWord> odd = {word("x", 0), {"y", "y", MediaRange(MediaTime(9, 0), sec(0.1))}};
@@ -486,11 +486,11 @@ TEST(DailiesLines, EqualStartsKeepTheirOrderAndTheChosenTranscriptWins) {
   SourceTranscript more("a", 1, "en", "more", {word("Many", 0), word("words", 0.5), word("here.", 1)});
   SourceTranscript chosen("a", 2, "en", "chosen", {word("Chosen.", 0)});
   chosen.selectedAt = 100;
-  EXPECT_EQ(texts(FilmDailies::dailiesLines({more, chosen})), (std::vector<std::string>{"Chosen."}));
+  EXPECT_EQ(lineTexts(FilmDailies::dailiesLines({more, chosen})), (std::vector<std::string>{"Chosen."}));
   chosen.selectedAt.reset();
-  EXPECT_EQ(texts(FilmDailies::dailiesLines({chosen, more})), (std::vector<std::string>{"Many words here."}));
+  EXPECT_EQ(lineTexts(FilmDailies::dailiesLines({chosen, more})), (std::vector<std::string>{"Many words here."}));
   SourceTranscript tie("a", 3, "en", "tie", {word("Tie.", 0)});
-  EXPECT_EQ(texts(FilmDailies::dailiesLines({chosen, tie})), (std::vector<std::string>{"Chosen."}));
+  EXPECT_EQ(lineTexts(FilmDailies::dailiesLines({chosen, tie})), (std::vector<std::string>{"Chosen."}));
 }
 
 TEST_F(FilmDailiesTest, CaptionsAndTranscription) {
@@ -499,12 +499,12 @@ TEST_F(FilmDailiesTest, CaptionsAndTranscription) {
       SourceTranscript("t2", 2, "en", "test", {word("(music)", 0), word("We", 1), word("go", 1.5), word("again.", 2)}));
   store->cuts().saveTranscript(SourceTranscript("t3", 2, "en", "test", {}));
   film->refresh(true);
-  TakeInfo captioned = info("t2");
+  TakeInfo captioned = takeInfo("t2");
   captioned.caption = "Stored caption";
   EXPECT_EQ(log().dailiesCaption(captioned), "Stored caption");
-  EXPECT_EQ(log().dailiesCaption(info("t1")), "t1.mov");
-  EXPECT_EQ(log().dailiesCaption(info("t2")), "\xE2\x80\x9CWe go again.\xE2\x80\x9D");
-  EXPECT_EQ(log().dailiesCaption(info("ghost")), "");
+  EXPECT_EQ(log().dailiesCaption(takeInfo("t1")), "t1.mov");
+  EXPECT_EQ(log().dailiesCaption(takeInfo("t2")), "\xE2\x80\x9CWe go again.\xE2\x80\x9D");
+  EXPECT_EQ(log().dailiesCaption(takeInfo("ghost")), "");
   EXPECT_TRUE(log().dailiesIsTranscribed("t1"));
   EXPECT_FALSE(log().dailiesIsTranscribed("t3"));
   EXPECT_FALSE(log().dailiesIsTranscribed("t4"));

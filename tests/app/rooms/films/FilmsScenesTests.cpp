@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace korvessan::testing::filmsscenestests {
+
 using namespace korvessan;
 using namespace korvessan::testing;
 
@@ -102,3 +104,5 @@ TEST(FilmsScenes, TheBrandMarkScenesDrawAtTwiceTheirSize) {
 }
 
 }  // namespace
+
+}  // namespace korvessan::testing::filmsscenestests

@@ -25,7 +25,7 @@ namespace {
 using namespace korvessan::testing;
 namespace fs = std::filesystem;
 
-std::string run(std::vector<std::string> arguments) {
+std::string runDelivery(std::vector<std::string> arguments) {
   ChildLaunch how;
   how.program = arguments.front();
   how.arguments.assign(arguments.begin() + 1, arguments.end());
@@ -34,25 +34,25 @@ std::string run(std::vector<std::string> arguments) {
   return done.output;
 }
 
-void writeText(const fs::path& file, const std::string& text) {
+void writeDeliveryText(const fs::path& file, const std::string& text) {
   fs::create_directories(file.parent_path());
   std::ofstream(file) << text;
 }
 
-std::string readText(const fs::path& file) {
+std::string readDeliveryText(const fs::path& file) {
   std::ifstream in(file);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
 }
 
-class RecordingAnnouncer : public Announcer {
+class DeliveryAnnouncer : public Announcer {
 public:
   std::vector<std::string> said;
   void announce(const std::string& words) override { said.push_back(words); }
 };
 
-const DeliveryOutput& output(const std::string& id) {
+const DeliveryOutput& outputNamed(const std::string& id) {
   for (const auto& o : DeliveryOutput::all())
     if (o.id == id) return o;
   throw std::logic_error(id);
@@ -65,7 +65,7 @@ protected:
   ScopedEnv desktop{"XDG_DESKTOP_DIR", (temp / "Desktop").string()};
   fs::path film = temp / "Night Shift.korvessan";
   fs::path folder = temp / "Videos" / "Night Shift" / "Delivery";
-  std::shared_ptr<RecordingAnnouncer> announcer = std::make_shared<RecordingAnnouncer>();
+  std::shared_ptr<DeliveryAnnouncer> announcer = std::make_shared<DeliveryAnnouncer>();
   std::unique_ptr<FilmModel> model;
 
   // A take of `seconds` with picture and sound, cut whole into a sequence of
@@ -73,17 +73,17 @@ protected:
   void makeFilm(int seconds, int64_t width, int64_t height) {
     RenderWorker::setDefaultProgram(KORVESSAN_BINARY);
     const fs::path take = temp / "take.mov";
-    run({"ffmpeg",    "-v",
-         "error",     "-y",
-         "-f",        "lavfi",
-         "-i",        "testsrc=s=320x180:r=24:d=" + std::to_string(seconds),
-         "-f",        "lavfi",
-         "-i",        "sine=frequency=440:sample_rate=48000:duration=" + std::to_string(seconds),
-         "-c:v",      "libx264",
-         "-preset",   "ultrafast",
-         "-pix_fmt",  "yuv420p",
-         "-c:a",      "aac",
-         "-shortest", take.string()});
+    runDelivery({"ffmpeg",    "-v",
+                 "error",     "-y",
+                 "-f",        "lavfi",
+                 "-i",        "testsrc=s=320x180:r=24:d=" + std::to_string(seconds),
+                 "-f",        "lavfi",
+                 "-i",        "sine=frequency=440:sample_rate=48000:duration=" + std::to_string(seconds),
+                 "-c:v",      "libx264",
+                 "-preset",   "ultrafast",
+                 "-pix_fmt",  "yuv420p",
+                 "-c:a",      "aac",
+                 "-shortest", take.string()});
     auto store = ProjectStore::create(film, "Night Shift");
     store->update(store->revision(), "delivery-test", "{}", "Cut", [&](Project& p) {
       MediaAsset asset = MediaInspector::inspect(take, std::nullopt);
@@ -114,11 +114,11 @@ protected:
     spinUntil([&] { return announcer->said.size() >= announcements; }, 5'000);
   }
   std::string sql(const std::string& statement) {
-    return run({"sqlite3", (film / "project.sqlite").string(), statement});
+    return runDelivery({"sqlite3", (film / "project.sqlite").string(), statement});
   }
   std::string probe(const fs::path& file, const std::string& entries) {
-    return run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=" + entries, "-of",
-                "csv=p=0", file.string()});
+    return runDelivery({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=" + entries, "-of",
+                        "csv=p=0", file.string()});
   }
   std::vector<std::string> states() {
     std::vector<std::string> out;
@@ -141,7 +141,7 @@ protected:
 TEST_F(DeliveryFilmTest, MasterAndWebAreWrittenCaptionsWithoutWordsFailAndNothingIsWrittenOver) {
   makeFilm(2, 320, 180);
   fs::create_directories(temp / "Desktop" / "Night Shift Delivery");
-  delivery().start({output("master"), output("web"), output("captions")}, folder, std::nullopt, true);
+  delivery().start({outputNamed("master"), outputNamed("web"), outputNamed("captions")}, folder, std::nullopt, true);
   EXPECT_TRUE(delivery().showChecklist());
   waitForRun(1);
   const std::string noWords = "There are no words to caption: the takes in the cut have no transcript yet.";
@@ -175,13 +175,13 @@ TEST_F(DeliveryFilmTest, MasterAndWebAreWrittenCaptionsWithoutWordsFailAndNothin
   // A second delivery numbers around what's there and leaves it untouched.
   const auto before = fs::last_write_time(folder / "Night Shift – Master.mov");
   const auto bytes = fs::file_size(folder / "Night Shift – Master.mov");
-  writeText(folder / "Night Shift – Web 2.mp4", "kept\n");
-  delivery().start({output("master"), output("web")}, folder, std::nullopt, false);
+  writeDeliveryText(folder / "Night Shift – Web 2.mp4", "kept\n");
+  delivery().start({outputNamed("master"), outputNamed("web")}, folder, std::nullopt, false);
   waitForRun(3);
   EXPECT_EQ(states(), (std::vector<std::string>{"Night Shift – Master 2.mov: done", "Night Shift – Web 3.mp4: done"}));
   EXPECT_EQ(fs::last_write_time(folder / "Night Shift – Master.mov"), before);
   EXPECT_EQ(fs::file_size(folder / "Night Shift – Master.mov"), bytes);
-  EXPECT_EQ(readText(folder / "Night Shift – Web 2.mp4"), "kept\n");
+  EXPECT_EQ(readDeliveryText(folder / "Night Shift – Web 2.mp4"), "kept\n");
   EXPECT_EQ(announcer->said.back(), "Night Shift is delivered, 2 files");
   EXPECT_EQ(sql("SELECT json_extract(value, '$.state') FROM directing, json_each(json_extract(payload, "
                 "'$.finishing')) WHERE directing.key = 'state' AND json_extract(value, '$.id') = 'deliver';"),
@@ -190,7 +190,7 @@ TEST_F(DeliveryFilmTest, MasterAndWebAreWrittenCaptionsWithoutWordsFailAndNothin
 
 TEST_F(DeliveryFilmTest, StopDuringWebCancelsItsExportAndStopsWhatIsLeft) {
   makeFilm(20, 1920, 1080);
-  delivery().start({output("web"), output("captions")}, folder, std::nullopt, false);
+  delivery().start({outputNamed("web"), outputNamed("captions")}, folder, std::nullopt, false);
   ASSERT_TRUE(spinUntil([&] {
     return delivery().items()[0].state.phase == Delivery::Phase::writing && model->runtime()->runningJobs() > 0;
   }));
@@ -218,7 +218,7 @@ TEST_F(DeliveryFilmTest, ClosingTheFilmWhileDeliveringAsksAndStopsOnlyWhenTold) 
   app.open(film);
   ASSERT_NE(app.film(), nullptr);
   FilmModel& open = *app.film();
-  open.delivery().start({output("web"), output("captions")}, folder, std::nullopt, false);
+  open.delivery().start({outputNamed("web"), outputNamed("captions")}, folder, std::nullopt, false);
   ASSERT_TRUE(spinUntil([&] {
     return open.delivery().items()[0].state.phase == Delivery::Phase::writing && open.runtime()->runningJobs() > 0;
   }));
@@ -298,16 +298,17 @@ TEST(DeliveryPreview, AFilmNotOpenFromDiskFailsEveryItemAndAFilmWithoutACutStart
 TEST(DeliveryNaming, FreeNamesAndWhichOutputAFileIs) {
   TestFolder temp;
   const fs::path f = temp.path();
-  EXPECT_EQ(Delivery::uniqueURL(f, "A/B: C", output("web"), {}).filename(), "A-B- C – Web.mp4");
-  writeText(f / "Night Shift – Web.mp4", "");
-  writeText(f / "Night Shift – Web 2.mp4", "");
-  EXPECT_EQ(Delivery::uniqueURL(f, "Night Shift", output("web"), {}).filename(), "Night Shift – Web 3.mp4");
-  writeText(f / "Night Shift – Captions.vtt", "");
-  EXPECT_EQ(Delivery::uniqueURL(f, "Night Shift", output("captions"), {}).filename(), "Night Shift – Captions 2.srt");
-  EXPECT_EQ(
-      Delivery::uniqueURL(f, "Night Shift", output("timeline"), {(f / "Night Shift – Timeline").string()}).filename(),
-      "Night Shift – Timeline 2");
-  EXPECT_EQ(Delivery::uniqueURL(f, "Night Shift", output("master"), {}).filename(), "Night Shift – Master.mov");
+  EXPECT_EQ(Delivery::uniqueURL(f, "A/B: C", outputNamed("web"), {}).filename(), "A-B- C – Web.mp4");
+  writeDeliveryText(f / "Night Shift – Web.mp4", "");
+  writeDeliveryText(f / "Night Shift – Web 2.mp4", "");
+  EXPECT_EQ(Delivery::uniqueURL(f, "Night Shift", outputNamed("web"), {}).filename(), "Night Shift – Web 3.mp4");
+  writeDeliveryText(f / "Night Shift – Captions.vtt", "");
+  EXPECT_EQ(Delivery::uniqueURL(f, "Night Shift", outputNamed("captions"), {}).filename(),
+            "Night Shift – Captions 2.srt");
+  EXPECT_EQ(Delivery::uniqueURL(f, "Night Shift", outputNamed("timeline"), {(f / "Night Shift – Timeline").string()})
+                .filename(),
+            "Night Shift – Timeline 2");
+  EXPECT_EQ(Delivery::uniqueURL(f, "Night Shift", outputNamed("master"), {}).filename(), "Night Shift – Master.mov");
 
   struct Case {
     std::string file;
@@ -338,10 +339,10 @@ TEST(DeliveryFormatting, FoldersSizesAndTheFootageSize) {
   EXPECT_FALSE(DeliveryFormat::fileSize(temp / "missing"));
   fs::create_directories(temp / "empty");
   EXPECT_EQ(DeliveryFormat::fileSize(temp / "empty"), 0);
-  writeText(temp / "Timeline" / "a.xml", "12345");
-  writeText(temp / "Timeline" / "deep" / ".b", "123");
+  writeDeliveryText(temp / "Timeline" / "a.xml", "12345");
+  writeDeliveryText(temp / "Timeline" / "deep" / ".b", "123");
   fs::create_symlink(temp / "Videos", temp / "Timeline" / "link");
-  writeText(temp / "Videos" / "big", std::string(1000, 'x'));
+  writeDeliveryText(temp / "Videos" / "big", std::string(1000, 'x'));
   EXPECT_EQ(DeliveryFormat::fileSize(temp / "Timeline"), 8);
   EXPECT_EQ(DeliveryFormat::fileSize(temp / "Timeline" / "a.xml"), 5);
 
@@ -352,7 +353,7 @@ TEST(DeliveryFormatting, FoldersSizesAndTheFootageSize) {
   EXPECT_FALSE(space->volume.empty());
   // Labels first, then the mount point's last folder, then "this disk".
   fs::create_directories(temp / "labels");
-  writeText(temp / "disk", "");
+  writeDeliveryText(temp / "disk", "");
   fs::create_symlink(temp / "disk", temp / "labels" / "Night\\x20Drive");
   EXPECT_EQ(DeliveryFormat::volumeName((temp / "disk").string(), "/media/x", temp / "labels"), "Night Drive");
   EXPECT_EQ(DeliveryFormat::volumeName("tmpfs", "/media/Backup", temp / "labels"), "Backup");

@@ -11,7 +11,7 @@ using namespace korvessan::testing;
 
 namespace {
 
-JSONValue drawn(SnapshotRun& run, const std::string& scene) {
+JSONValue drawnFinishScene(SnapshotRun& run, const std::string& scene) {
   auto tree = run.folder / (scene + ".json");
   auto png = run.folder / (scene + ".png");
   auto result = run.app({"--snapshot", scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
@@ -20,7 +20,7 @@ JSONValue drawn(SnapshotRun& run, const std::string& scene) {
   return json::parse(readText(tree));
 }
 
-std::vector<std::string> visibleTexts(const JSONValue& tree) {
+std::vector<std::string> visibleFinishTexts(const JSONValue& tree) {
   std::vector<std::string> out;
   std::function<void(const JSONValue&)> walk = [&](const JSONValue& node) {
     if (!node.value("visible", false)) return;
@@ -44,7 +44,7 @@ std::vector<const JSONValue*> visiblePrefixed(const JSONValue& tree, const std::
   return out;
 }
 
-bool has(const std::vector<std::string>& all, const std::string& text) {
+bool hasFinishText(const std::vector<std::string>& all, const std::string& text) {
   return std::find(all.begin(), all.end(), text) != all.end();
 }
 
@@ -52,10 +52,10 @@ bool has(const std::vector<std::string>& all, const std::string& text) {
 
 TEST(FinishScenes, TheLockStageShowsATilePerSceneWithTheSelectedOneOffered) {
   SnapshotRun run;
-  const JSONValue tree = drawn(run, "34-lock-scenes");
+  const JSONValue tree = drawnFinishScene(run, "34-lock-scenes");
   const auto& stage = named(tree, "lockStage");
-  const auto texts = visibleTexts(stage);
-  EXPECT_TRUE(has(texts, "Scenes")) << ::testing::PrintToString(texts);
+  const auto texts = visibleFinishTexts(stage);
+  EXPECT_TRUE(hasFinishText(texts, "Scenes")) << ::testing::PrintToString(texts);
   const std::string help = named(stage, "help").value("text", "");
   EXPECT_NE(
       help.find(" locked. Lock a scene when its cut is right; the editor won’t recut it. Color and sound stay open."),
@@ -72,13 +72,13 @@ TEST(FinishScenes, TheLockStageShowsATilePerSceneWithTheSelectedOneOffered) {
   // Only the selected tile offers its control.
   const auto controls = visiblePrefixed(stage, "lockControl");
   ASSERT_EQ(controls.size(), 1u);
-  EXPECT_TRUE(has(visibleTexts(*controls[0]), "Lock"));
+  EXPECT_TRUE(hasFinishText(visibleFinishTexts(*controls[0]), "Lock"));
   EXPECT_TRUE(visiblePrefixed(stage, "unlockAlert").empty());
 }
 
 TEST(FinishScenes, TheLockPictureSheetListsTheChecksAndAllowsTheLock) {
   SnapshotRun run;
-  const JSONValue tree = drawn(run, "35-lock-picture");
+  const JSONValue tree = drawnFinishScene(run, "35-lock-picture");
   const auto& sheet = named(tree, "lockPictureSheet");
   EXPECT_EQ(named(tree, "sheet-lockPicture").value("width", 0.0), 1440);
   EXPECT_EQ(named(sheet, "title").value("text", ""), "Lock picture on Cut 4?");
@@ -86,18 +86,18 @@ TEST(FinishScenes, TheLockPictureSheetListsTheChecksAndAllowsTheLock) {
   for (const auto* line : visiblePrefixed(sheet, "check-")) ids.push_back(line->value("objectName", ""));
   EXPECT_EQ(ids, (std::vector<std::string>{"check-notes", "check-questions", "check-outside", "check-length",
                                            "check-scenes"}));
-  const auto texts = visibleTexts(sheet);
-  EXPECT_TRUE(has(texts, "7 of 7 notes accepted")) << ::testing::PrintToString(texts);
-  EXPECT_TRUE(has(texts, "No open questions"));
-  EXPECT_TRUE(has(texts, "Lock picture"));
-  EXPECT_TRUE(has(texts, "Cancel"));
+  const auto texts = visibleFinishTexts(sheet);
+  EXPECT_TRUE(hasFinishText(texts, "7 of 7 notes accepted")) << ::testing::PrintToString(texts);
+  EXPECT_TRUE(hasFinishText(texts, "No open questions"));
+  EXPECT_TRUE(hasFinishText(texts, "Lock picture"));
+  EXPECT_TRUE(hasFinishText(texts, "Cancel"));
   // Nothing blocks: the button is drawn whole, not dimmed.
   EXPECT_EQ(named(sheet, "lockPictureButton").value("opacity", 0.0), 1);
 }
 
 TEST(FinishScenes, TheDeliverSheetCountsTheFilesAndTheRoomLeft) {
   SnapshotRun run;
-  const JSONValue tree = drawn(run, "37-export");
+  const JSONValue tree = drawnFinishScene(run, "37-export");
   const auto& sheet = named(tree, "deliverSheet");
   EXPECT_EQ(named(sheet, "title").value("text", ""), "Deliver Cut 4");
   std::vector<std::string> rows;
@@ -111,23 +111,23 @@ TEST(FinishScenes, TheDeliverSheetCountsTheFilesAndTheRoomLeft) {
   const std::string tail = "Launch film › Delivery";
   EXPECT_TRUE(folder.size() >= tail.size() && folder.compare(folder.size() - tail.size(), tail.size(), tail) == 0)
       << folder;
-  const auto texts = visibleTexts(sheet);
-  EXPECT_TRUE(has(texts, "Deliver 3 files")) << ::testing::PrintToString(texts);
-  EXPECT_TRUE(has(texts, "Make a link on the Desktop"));
-  EXPECT_TRUE(has(texts, "Sharing isn’t set up on this computer."));
+  const auto texts = visibleFinishTexts(sheet);
+  EXPECT_TRUE(hasFinishText(texts, "Deliver 3 files")) << ::testing::PrintToString(texts);
+  EXPECT_TRUE(hasFinishText(texts, "Make a link on the Desktop"));
+  EXPECT_TRUE(hasFinishText(texts, "Sharing isn’t set up on this computer."));
 }
 
 TEST(FinishScenes, TheFinishRoomShowsTheChecklistBesideTheStage) {
   SnapshotRun run;
-  const JSONValue tree = drawn(run, "36-finish");
+  const JSONValue tree = drawnFinishScene(run, "36-finish");
   const auto& column = named(tree, "finishColumn");
   EXPECT_EQ(column.value("width", 0.0), 560);
-  const auto texts = visibleTexts(column);
+  const auto texts = visibleFinishTexts(column);
   for (const char* text :
        {"Finishing Cut 4", "1 of 6 done", "62%", "Needs you", "Check names", "Write credits", "Missing", "Add license…",
         "3 outputs", "Unlock picture…", "The edit is locked. Finishing changes color and sound, never a frame."}) {
     SCOPED_TRACE(text);
-    EXPECT_TRUE(has(texts, text)) << ::testing::PrintToString(texts);
+    EXPECT_TRUE(hasFinishText(texts, text)) << ::testing::PrintToString(texts);
   }
   std::vector<std::string> rows;
   for (const auto* row : visiblePrefixed(column, "finishRow-")) rows.push_back(row->value("objectName", ""));
@@ -137,46 +137,49 @@ TEST(FinishScenes, TheFinishRoomShowsTheChecklistBesideTheStage) {
   EXPECT_EQ(visiblePrefixed(column, "review").size(), 1u);
   EXPECT_TRUE(visiblePrefixed(column, "deliveryProgress").empty());
   EXPECT_TRUE(visiblePrefixed(tree, "deliveredPanel").empty());
-  EXPECT_TRUE(has(visibleTexts(named(tree, "primaryButton")), "Deliver…"));
-  for (const auto& text : visibleTexts(tree)) EXPECT_EQ(text.find("isn’t in this copy"), std::string::npos) << text;
+  EXPECT_TRUE(hasFinishText(visibleFinishTexts(named(tree, "primaryButton")), "Deliver…"));
+  for (const auto& text : visibleFinishTexts(tree))
+    EXPECT_EQ(text.find("isn’t in this copy"), std::string::npos) << text;
 }
 
 TEST(FinishScenes, TheDeliveredPanelListsTheFourFilesAndWhereTheyLive) {
   SnapshotRun run;
-  const JSONValue tree = drawn(run, "38-delivered");
+  const JSONValue tree = drawnFinishScene(run, "38-delivered");
   const auto& panel = named(tree, "deliveredPanel");
-  const auto texts = visibleTexts(panel);
+  const auto texts = visibleFinishTexts(panel);
   for (const char* text : {"Launch film is delivered", "ProRes 422 · 3.7 GB", "H.264 · 176.0 MB",
                            "Still open: sound mix, captions, titles and credits, music licenses.",
                            "Delivered files live in Videos › Launch film › Delivery.", "Launch film – Master.mov",
                            "Launch film – Timeline"}) {
     SCOPED_TRACE(text);
-    EXPECT_TRUE(has(texts, text)) << ::testing::PrintToString(texts);
+    EXPECT_TRUE(hasFinishText(texts, text)) << ::testing::PrintToString(texts);
   }
   EXPECT_EQ(visiblePrefixed(panel, "fileRow-").size(), 4u);
   const std::string meta = named(panel, "deliveredMeta").value("text", "");
   EXPECT_NE(meta.find(" · 4 files · Oct 28 at 16:40"), std::string::npos) << meta;
   EXPECT_TRUE(visiblePrefixed(tree, "finishingPanel").empty());
-  EXPECT_TRUE(has(visibleTexts(named(tree, "primaryButton")), "Show in Files"));
+  EXPECT_TRUE(hasFinishText(visibleFinishTexts(named(tree, "primaryButton")), "Show in Files"));
 }
 
 TEST(FinishScenes, TheDeliverSheetWithAChecksAnswerShowsTheSoundBoxAndTheFramingLine) {
   SnapshotRun run;
-  const JSONValue checks = drawn(run, "37-export-checks");
+  const JSONValue checks = drawnFinishScene(run, "37-export-checks");
   const auto& sheet = named(checks, "deliverSheet");
-  const auto texts = visibleTexts(sheet);
-  EXPECT_TRUE(has(texts, "Set to −14 LUFS")) << ::testing::PrintToString(texts);
-  EXPECT_TRUE(has(texts,
-                  "Look before you publish: At 0:42 the frame loses the face in 2C Take 3: the crop leaves it "
-                  "out."));
-  EXPECT_TRUE(has(texts, "Still open: Music licenses. You can deliver, but don’t publish yet."));
-  EXPECT_TRUE(has(texts, "The editor is still on sound mix. These files use it as it is now."));
+  const auto texts = visibleFinishTexts(sheet);
+  EXPECT_TRUE(hasFinishText(texts, "Set to −14 LUFS")) << ::testing::PrintToString(texts);
+  EXPECT_TRUE(
+      hasFinishText(texts,
+                    "Look before you publish: At 0:42 the frame loses the face in 2C Take 3: the crop leaves it "
+                    "out."));
+  EXPECT_TRUE(hasFinishText(texts, "Still open: Music licenses. You can deliver, but don’t publish yet."));
+  EXPECT_TRUE(hasFinishText(texts, "The editor is still on sound mix. These files use it as it is now."));
   EXPECT_EQ(visiblePrefixed(sheet, "soundBox").size(), 1u);
 
   // The plain scene, drawn in the same folder after it, shows no check.
-  const JSONValue plain = drawn(run, "37-export");
+  const JSONValue plain = drawnFinishScene(run, "37-export");
   const auto& second = named(plain, "deliverSheet");
   EXPECT_TRUE(visiblePrefixed(second, "soundBox").empty());
   EXPECT_TRUE(visiblePrefixed(second, "framingLine").empty());
-  EXPECT_TRUE(has(visibleTexts(second), "Still open: Music licenses. You can deliver, but don’t publish yet."));
+  EXPECT_TRUE(
+      hasFinishText(visibleFinishTexts(second), "Still open: Music licenses. You can deliver, but don’t publish yet."));
 }

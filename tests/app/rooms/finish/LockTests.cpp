@@ -15,13 +15,13 @@ namespace {
 
 using namespace korvessan::testing;
 
-class RecordingAnnouncer : public Announcer {
+class LockAnnouncer : public Announcer {
 public:
   std::vector<std::string> said;
   void announce(const std::string& words) override { said.push_back(words); }
 };
 
-std::string line(const LockCheck& c) {
+std::string checkLine(const LockCheck& c) {
   const char* status[] = {"ok", "fail", "info"};
   std::string out = c.id + " " + status[int(c.status)] + ": " + c.title;
   if (c.detail) out += " / " + *c.detail;
@@ -30,14 +30,15 @@ std::string line(const LockCheck& c) {
   return out;
 }
 
-std::vector<std::string> lines(FilmModel& film) {
+std::vector<std::string> checkLines(FilmModel& film) {
   std::vector<std::string> out;
-  for (const auto& c : Locks::lockChecks(film)) out.push_back(line(c));
+  for (const auto& c : Locks::lockChecks(film)) out.push_back(checkLine(c));
   return out;
 }
 
-ReviewComment note(const std::string& id, std::optional<int64_t> number, NoteState state,
-                   std::optional<std::string> role = std::nullopt, std::optional<std::string> person = std::nullopt) {
+ReviewComment lockNote(const std::string& id, std::optional<int64_t> number, NoteState state,
+                       std::optional<std::string> role = std::nullopt,
+                       std::optional<std::string> person = std::nullopt) {
   ReviewComment n;
   n.id = id;
   n.text = "Tighter";
@@ -61,7 +62,7 @@ void cutOf(FilmModel& film, double seconds) {
 TEST(LockChecks, ANewFilmPassesEveryCheck) {
   AppPlaces places;
   FilmModel film;
-  EXPECT_EQ(lines(film),
+  EXPECT_EQ(checkLines(film),
             (std::vector<std::string>{"notes ok: 0 of 0 notes accepted", "questions ok: No open questions",
                                       "outside ok: No outside notes waiting", "scenes ok: Every scene is locked"}));
   EXPECT_EQ(Locks::lockHelp(film), "Lock picture (↩)");
@@ -88,7 +89,7 @@ TEST(LockChecks, TheLengthAgainstTheBrief) {
     brief.lengthMax = 90;
     film.state().setBrief(brief);
     cutOf(film, c.seconds);
-    const auto got = lines(film);
+    const auto got = checkLines(film);
     ASSERT_EQ(got.size(), 5u);
     EXPECT_EQ(got[3], c.want);
   }
@@ -98,13 +99,14 @@ TEST(LockChecks, TheLengthAgainstTheBrief) {
   brief.lengthMin = 60;
   film.state().setBrief(brief);
   cutOf(film, 70);
-  EXPECT_EQ(lines(film).size(), 4u);
+  EXPECT_EQ(checkLines(film).size(), 4u);
 }
 
 TEST(LockChecks, NotesOutsidePeopleAndScenes) {
   AppPlaces places;
   FilmModel film;
-  film.state().setNotes({note("n1", 7, NoteState::turnedOver), note("n2", std::nullopt, NoteState::turnedOver)});
+  film.state().setNotes(
+      {lockNote("n1", 7, NoteState::turnedOver), lockNote("n2", std::nullopt, NoteState::turnedOver)});
   Dailies dailies;
   DailiesScene kitchen;
   kitchen.id = "scene-4";
@@ -117,7 +119,7 @@ TEST(LockChecks, NotesOutsidePeopleAndScenes) {
   hall.locked = true;
   dailies.scenes = {kitchen, hall};
   film.state().setDailies(dailies);
-  auto got = lines(film);
+  auto got = checkLines(film);
   EXPECT_EQ(got[0], "notes fail: 2 notes still open / Notes 7 {Open the Cut}");
   EXPECT_EQ(got[3], "scenes info: 1 scene still open / 4 Kitchen will lock with the picture [lock.fill]");
   EXPECT_NE(Locks::lockHelp(film), "Lock picture (↩)");
@@ -133,13 +135,13 @@ TEST(LockChecks, NotesOutsidePeopleAndScenes) {
   // Handed-over notes all accepted, and outside people by their first names.
   FilmModel done;
   std::vector<ReviewComment> notes;
-  for (int i = 1; i <= 12; ++i) notes.push_back(note("a" + std::to_string(i), i, NoteState::accepted));
-  notes.push_back(note("o1", std::nullopt, NoteState::accepted, "outside", "Ana Ruiz"));
-  notes.push_back(note("o2", std::nullopt, NoteState::accepted, "outside", "Ana Lind"));
-  notes.push_back(note("o3", std::nullopt, NoteState::accepted, "outside", " Bo  Berg"));
-  notes.push_back(note("o4", std::nullopt, NoteState::accepted, "outside", "Cleo"));
+  for (int i = 1; i <= 12; ++i) notes.push_back(lockNote("a" + std::to_string(i), i, NoteState::accepted));
+  notes.push_back(lockNote("o1", std::nullopt, NoteState::accepted, "outside", "Ana Ruiz"));
+  notes.push_back(lockNote("o2", std::nullopt, NoteState::accepted, "outside", "Ana Lind"));
+  notes.push_back(lockNote("o3", std::nullopt, NoteState::accepted, "outside", " Bo  Berg"));
+  notes.push_back(lockNote("o4", std::nullopt, NoteState::accepted, "outside", "Cleo"));
   done.state().setNotes(notes);
-  got = lines(done);
+  got = checkLines(done);
   EXPECT_EQ(got[0].rfind("notes ok: ", 0), 0u) << got[0];
   EXPECT_EQ(got[2], "outside ok: No outside notes waiting / Ana, Bo and Cleo’s notes were accepted or declined");
 }
@@ -147,12 +149,12 @@ TEST(LockChecks, NotesOutsidePeopleAndScenes) {
 TEST(LockPicturePreview, BlockedChangesNothingElseLocksInMemory) {
   AppPlaces places;
   FilmModel film;
-  film.state().setNotes({note("n1", 3, NoteState::turnedOver)});
+  film.state().setNotes({lockNote("n1", 3, NoteState::turnedOver)});
   film.state().setSheet(ActiveSheet::lockPicture);
   Locks::confirmLockPicture(film);
   EXPECT_FALSE(film.directing().pictureLocked);
   EXPECT_TRUE(film.sheet());
-  film.state().setNotes({note("n1", 3, NoteState::accepted)});
+  film.state().setNotes({lockNote("n1", 3, NoteState::accepted)});
   Locks::confirmLockPicture(film);
   EXPECT_TRUE(film.directing().pictureLocked);
   EXPECT_FALSE(film.sheet());
@@ -197,7 +199,7 @@ TEST(LockBarRules, TilesByRunningTimeAndThePictureFit) {
 
 TEST(LockBarRules, PreviewLocksInMemoryAndTheHelpCounts) {
   AppPlaces places;
-  auto announcer = std::make_shared<RecordingAnnouncer>();
+  auto announcer = std::make_shared<LockAnnouncer>();
   Announcer::setCurrent(announcer);
   FilmModel film;
   EXPECT_EQ(LockBar::help(film),
@@ -237,7 +239,7 @@ protected:
   UndoManager undo;
   std::unique_ptr<FilmModel> film;
   std::vector<std::string> scenes;
-  std::shared_ptr<RecordingAnnouncer> announcer = std::make_shared<RecordingAnnouncer>();
+  std::shared_ptr<LockAnnouncer> announcer = std::make_shared<LockAnnouncer>();
 
   void SetUp() override {
     DirectingFixture::SetUp();

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace korvessan::testing::graphicsscenestests {
+
 using namespace korvessan;
 using namespace korvessan::testing;
 
@@ -78,3 +80,5 @@ TEST(GraphicsScenes, TheDirectorRewordsTheTitleOverTheColdOpen) {
             "Note 8 · Story. “Put a title over the cold open: two years.” Added a title over the street wide: “Two "
             "years.” In at 00:02, out at 00:06.");
 }
+
+}  // namespace korvessan::testing::graphicsscenestests

@@ -11,7 +11,7 @@ using namespace korvessan::testing;
 
 namespace {
 
-JSONValue drawn(SnapshotRun& run, const std::string& scene) {
+JSONValue drawnIndexScene(SnapshotRun& run, const std::string& scene) {
   auto tree = run.folder / (scene + ".json");
   auto png = run.folder / (scene + ".png");
   auto result = run.app({"--snapshot", scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
@@ -21,7 +21,7 @@ JSONValue drawn(SnapshotRun& run, const std::string& scene) {
 }
 
 // The visible texts under a node, in tree order; icon glyphs left out.
-std::vector<std::string> texts(const JSONValue& node) {
+std::vector<std::string> indexTexts(const JSONValue& node) {
   std::vector<std::string> out;
   std::function<void(const JSONValue&)> walk = [&](const JSONValue& n) {
     if (!n.value("visible", false)) return;
@@ -48,7 +48,7 @@ std::vector<const JSONValue*> startingWith(const JSONValue& node, const std::str
   return out;
 }
 
-bool has(const std::vector<std::string>& all, const std::string& text) {
+bool hasIndexText(const std::vector<std::string>& all, const std::string& text) {
   return std::find(all.begin(), all.end(), text) != all.end();
 }
 
@@ -56,19 +56,19 @@ bool has(const std::vector<std::string>& all, const std::string& text) {
 
 TEST(IndexScenes, TheOpenTakeShowsItsFourShotsWithTheSecondUnderThePlayhead) {
   SnapshotRun run;
-  const JSONValue tree = drawn(run, "59-dailies-shots");
+  const JSONValue tree = drawnIndexScene(run, "59-dailies-shots");
   const auto& row = named(tree, "dailiesShotsRow");
-  const auto all = texts(row);
-  EXPECT_TRUE(has(all, "Shots \u00B7 logged by the editor"));
+  const auto all = indexTexts(row);
+  EXPECT_TRUE(hasIndexText(all, "Shots \u00B7 logged by the editor"));
   EXPECT_EQ(named(row, "shotsLine").value("text", ""), "4 shots");
-  EXPECT_TRUE(has(all, "Contact sheet"));
+  EXPECT_TRUE(hasIndexText(all, "Contact sheet"));
   const auto cards = startingWith(row, "shotCard-");
   ASSERT_EQ(cards.size(), 4u);
   for (size_t i = 0; i < cards.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(named(*cards[i], "keyframeBorder").value("borderWidth", 0.0), i == 1 ? 1.5 : 1.0);
   }
-  EXPECT_EQ(texts(*cards[1])[0], "Push in to a medium. Window light on her face.");
+  EXPECT_EQ(indexTexts(*cards[1])[0], "Push in to a medium. Window light on her face.");
   // The lane: three cuts, six stretches of speech and one of laughter.
   const auto& lane = named(tree, "dailiesIndexLane");
   EXPECT_EQ(startingWith(lane, "cutMark").size(), 3u);
@@ -78,11 +78,11 @@ TEST(IndexScenes, TheOpenTakeShowsItsFourShotsWithTheSecondUnderThePlayhead) {
 
 TEST(IndexScenes, TheSearchShowsNineShotsGroupedByScene) {
   SnapshotRun run;
-  const JSONValue tree = drawn(run, "60-dailies-search");
+  const JSONValue tree = drawnIndexScene(run, "60-dailies-search");
   const auto& panel = named(tree, "dailiesSearch");
-  const auto all = texts(panel);
+  const auto all = indexTexts(panel);
   EXPECT_EQ(named(panel, "countLine").value("text", ""), "9 shots for \u201CMara laughing\u201D");
-  EXPECT_TRUE(has(all, "Still looking at "));
+  EXPECT_TRUE(hasIndexText(all, "Still looking at "));
   EXPECT_EQ(named(panel, "stillLookingCount").value("text", ""), "126");
   struct Block {
     const char* title;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace korvessan::testing::libraryscenestests {
+
 using namespace korvessan;
 using namespace korvessan::testing;
 
@@ -58,7 +60,8 @@ const JSONValue& only(const JSONValue& tree, const std::string& name) {
 
 Texts cardNames(const JSONValue& tree) {
   Texts out;
-  for (const auto* card : visibleNamed(tree, "libraryCard")) out.push_back(only(*card, "libraryCardName").value("text", ""));
+  for (const auto* card : visibleNamed(tree, "libraryCard"))
+    out.push_back(only(*card, "libraryCardName").value("text", ""));
   return out;
 }
 
@@ -186,3 +189,5 @@ TEST(LibraryScenes, TheLearnATechniqueSheetAsItOpens) {
 }
 
 }  // namespace
+
+}  // namespace korvessan::testing::libraryscenestests

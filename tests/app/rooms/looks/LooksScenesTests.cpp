@@ -15,30 +15,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void walkVisible(const JSONValue& node, const std::function<void(const JSONValue&)>& each) {
+void walkVisibleLooks(const JSONValue& node, const std::function<void(const JSONValue&)>& each) {
   if (!node.value("visible", false)) return;
   each(node);
   if (node.contains("children"))
-    for (const auto& child : node["children"]) walkVisible(child, each);
+    for (const auto& child : node["children"]) walkVisibleLooks(child, each);
 }
 
-std::vector<const JSONValue*> visibleNamed(const JSONValue& tree, const std::string& name) {
+std::vector<const JSONValue*> visibleLooksNamed(const JSONValue& tree, const std::string& name) {
   std::vector<const JSONValue*> out;
-  walkVisible(tree, [&](const JSONValue& node) {
+  walkVisibleLooks(tree, [&](const JSONValue& node) {
     if (node.value("objectName", "") == name) out.push_back(&node);
   });
   return out;
 }
 
-std::vector<std::string> visibleTexts(const JSONValue& tree) {
+std::vector<std::string> visibleLooksTexts(const JSONValue& tree) {
   std::vector<std::string> out;
-  walkVisible(tree, [&](const JSONValue& node) {
+  walkVisibleLooks(tree, [&](const JSONValue& node) {
     if (node.contains("text") && node["text"].is_string()) out.push_back(node["text"].get<std::string>());
   });
   return out;
 }
 
-bool has(const std::vector<std::string>& all, const std::string& text) {
+bool hasLooksText(const std::vector<std::string>& all, const std::string& text) {
   return std::find(all.begin(), all.end(), text) != all.end();
 }
 
@@ -63,13 +63,13 @@ TEST(LooksScenes, TheLookSheetOverTheCutRoomWithTheSevenSampleLooks) {
   EXPECT_EQ(probeSize(png), "1440x900");
   const JSONValue root = json::parse(readText(tree));
 
-  const auto sheets = visibleNamed(root, "lookSheet");
+  const auto sheets = visibleLooksNamed(root, "lookSheet");
   ASSERT_EQ(sheets.size(), 1u);
-  const auto texts = visibleTexts(*sheets[0]);
+  const auto texts = visibleLooksTexts(*sheets[0]);
   for (const char* expected : {"Use This Look", "Cancel", "Apply to", "Whole film", "Hold", "to compare", "Strength",
                                "Looks", "Filters", "Fine", "Medium", "Coarse"})
-    EXPECT_TRUE(has(texts, expected)) << expected << " in " << ::testing::PrintToString(texts);
-  const auto strength = visibleNamed(*sheets[0], "strengthPercent");
+    EXPECT_TRUE(hasLooksText(texts, expected)) << expected << " in " << ::testing::PrintToString(texts);
+  const auto strength = visibleLooksNamed(*sheets[0], "strengthPercent");
   ASSERT_EQ(strength.size(), 1u);
   EXPECT_EQ(strength[0]->value("text", ""), "100%");
 
@@ -77,7 +77,7 @@ TEST(LooksScenes, TheLookSheetOverTheCutRoomWithTheSevenSampleLooks) {
   const std::vector<std::string> names = {"None",       "Window light",  "Window light,\nwarmer", "Print film",
                                           "Soft stock", "Bleach bypass", "Teal & amber",          "Muted"};
   std::vector<std::string> tiles;
-  walkVisible(*sheets[0], [&](const JSONValue& node) {
+  walkVisibleLooks(*sheets[0], [&](const JSONValue& node) {
     const std::string name = node.value("objectName", "");
     if (name.starts_with("tile-")) tiles.push_back(name.substr(5));
   });
@@ -87,11 +87,11 @@ TEST(LooksScenes, TheLookSheetOverTheCutRoomWithTheSevenSampleLooks) {
   for (const auto& text : texts)
     if (at < names.size() && text == names[at]) ++at;
   EXPECT_EQ(at, names.size()) << "tile names in order in " << ::testing::PrintToString(texts);
-  const auto chips = visibleNamed(*sheets[0], "currentChip");
+  const auto chips = visibleLooksNamed(*sheets[0], "currentChip");
   ASSERT_EQ(chips.size(), 1u);
-  const auto none = visibleNamed(*sheets[0], "tile-None");
+  const auto none = visibleLooksNamed(*sheets[0], "tile-None");
   ASSERT_EQ(none.size(), 1u);
-  EXPECT_EQ(visibleNamed(*none[0], "currentChip").size(), 1u);
+  EXPECT_EQ(visibleLooksNamed(*none[0], "currentChip").size(), 1u);
 
   // The editor's look brought its filters: lit with their amounts.
   const struct {
@@ -99,17 +99,17 @@ TEST(LooksScenes, TheLookSheetOverTheCutRoomWithTheSevenSampleLooks) {
     const char* percent;
   } lit[] = {{"halation", "30%"}, {"vignette", "20%"}, {"grain", "40%"}};
   for (const auto& l : lit) {
-    const auto percent = visibleNamed(*sheets[0], std::string("percent-") + l.key);
+    const auto percent = visibleLooksNamed(*sheets[0], std::string("percent-") + l.key);
     ASSERT_EQ(percent.size(), 1u) << l.key;
     EXPECT_EQ(percent[0]->value("text", ""), l.percent);
   }
-  EXPECT_TRUE(visibleNamed(*sheets[0], "percent-fade").empty());
-  EXPECT_EQ(visibleNamed(*sheets[0], "options-grain").size(), 1u);
+  EXPECT_TRUE(visibleLooksNamed(*sheets[0], "percent-fade").empty());
+  EXPECT_EQ(visibleLooksNamed(*sheets[0], "options-grain").size(), 1u);
 
   std::vector<std::string> stills;
-  walkVisible(*sheets[0], [&](const JSONValue& node) {
+  walkVisibleLooks(*sheets[0], [&](const JSONValue& node) {
     if (node.value("objectName", "").starts_with("still-") && node.contains("children"))
-      for (const auto& text : visibleTexts(node)) stills.push_back(text);
+      for (const auto& text : visibleLooksTexts(node)) stills.push_back(text);
   });
   ASSERT_EQ(stills.size(), 5u) << ::testing::PrintToString(stills);
   EXPECT_EQ(stills.front(), "1 Cold open");

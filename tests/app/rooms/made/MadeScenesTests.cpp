@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace korvessan::testing::madescenestests {
+
 using namespace korvessan;
 using namespace korvessan::testing;
 
@@ -115,3 +117,5 @@ TEST(MadeScenes, OptionBsMadePianoBedWithItsCardOpen) {
   EXPECT_EQ(facts, (std::vector<std::pair<std::string, std::string>>{
                        {"Version", "google/lyria-3-clip"}, {"Length", "0:24"}, {"Spent", "$0.04"}, {"For", "Note 4"}}));
 }
+
+}  // namespace korvessan::testing::madescenestests

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace korvessan::testing::noteactionstests {
+
 using namespace korvessan;
 using namespace korvessan::testing;
 
@@ -177,3 +179,5 @@ TEST_F(NoteActionsTest, DroppingTheNoteInTheComposerClosesItWithoutItsWordsAndUn
   film->writing().dropFromSheet(shown(gone));
   EXPECT_EQ(eventsSince(since), "");
 }
+
+}  // namespace korvessan::testing::noteactionstests

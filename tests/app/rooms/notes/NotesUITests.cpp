@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <QSignalSpy>
 
+namespace korvessan::testing::notesuitests {
+
 using namespace korvessan;
 using namespace korvessan::testing;
 
@@ -175,3 +177,5 @@ TEST_F(NotesWritingTest, ClosingTheFilmTakesItsStepsOffTheWindowsStack) {
   film.reset();
   EXPECT_FALSE(undo.canUndo());
 }
+
+}  // namespace korvessan::testing::notesuitests

@@ -17,11 +17,11 @@ namespace korvessan {
 namespace {
 
 using namespace OnboardingLogging;
-using Kind = LoggingRow::Kind;
+using RowKind = LoggingRow::Kind;
 
-constexpr double now = 1'000'000;
+constexpr double loggedAt = 1'000'000;
 
-MediaAsset take(const std::string& id, double seconds, bool audio = true) {
+MediaAsset loggedTake(const std::string& id, double seconds, bool audio = true) {
   MediaAsset a;
   a.id = id;
   a.name = id + ".mov";
@@ -62,7 +62,7 @@ protected:
     return t;
   }
   void store() { film.state().setDailies(dailies); }
-  std::vector<LoggingRow> rows() { return FilmLogging(film).rows(now); }
+  std::vector<LoggingRow> rows() { return FilmLogging(film).rows(loggedAt); }
   LoggingRow row(const std::string& id) {
     for (auto& r : rows())
       if (r.asset.id == id) return r;
@@ -90,13 +90,15 @@ TEST(OnboardingLoggingStatus, WorkingReadsItsShareCutTowardZero) {
     std::string text, accessible;
   };
   const Case cases[] = {
-      {{Kind::working, "Transcribing · almost done", 0.999},
+      {{RowKind::working, "Transcribing · almost done", 0.999},
        "Transcribing · almost done",
        "Transcribing · almost done, 99 percent"},
-      {{Kind::working, "Copying into the film", 0.456}, "Copying into the film", "Copying into the film, 45 percent"},
-      {{Kind::working, "Looking"}, "Looking", "Looking"},
-      {{Kind::queued}, "Queued", "Queued"},
-      {{Kind::done, "No dialogue"}, "No dialogue", "No dialogue"},
+      {{RowKind::working, "Copying into the film", 0.456},
+       "Copying into the film",
+       "Copying into the film, 45 percent"},
+      {{RowKind::working, "Looking"}, "Looking", "Looking"},
+      {{RowKind::queued}, "Queued", "Queued"},
+      {{RowKind::done, "No dialogue"}, "No dialogue", "No dialogue"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -109,23 +111,24 @@ TEST(OnboardingLoggingStatus, WorkingReadsItsShareCutTowardZero) {
 
 TEST_F(OnboardingLoggingTest, EachRowNamesWhatIsHappeningUnderTheFileName) {
   scene("s3", 3, {{"B", "wide"}});
-  footage({take("bad", 10), take("mute", 10, false), take("wide", 75), take("later", 3700), take("zero", 0)});
+  footage({loggedTake("bad", 10), loggedTake("mute", 10, false), loggedTake("wide", 75), loggedTake("later", 3700),
+           loggedTake("zero", 0)});
   info("bad").flags = {"Unreadable"};
   info("wide", "s3", "B").code = "T2";
   store();
   film.imports().setIncomingFootage({"/card/first.mov", "/card/second.mov"});
   struct Case {
     std::string id, subtitle, duration, scene;
-    Kind kind;
+    RowKind kind;
   };
   const Case cases[] = {
-      {"bad", "Unreadable", "0:10", "\u2014", Kind::needsYou},
-      {"mute", "Logging", "0:10", "\u2014", Kind::needsYou},
-      {"wide", FilmDailies(film).dailiesLabel(dailies.takes["wide"]) + " · wide", "1:15", "3 Scene 3", Kind::done},
-      {"later", "Waiting", "1:01:40", "\u2014", Kind::queued},
-      {"zero", "Waiting", "\u2014", "\u2014", Kind::queued},
-      {"arriving:/card/first.mov", "Coming in now", "\u2014", "\u2014", Kind::working},
-      {"arriving:/card/second.mov", "Coming in", "\u2014", "\u2014", Kind::queued},
+      {"bad", "Unreadable", "0:10", "\u2014", RowKind::needsYou},
+      {"mute", "Logging", "0:10", "\u2014", RowKind::needsYou},
+      {"wide", FilmDailies(film).dailiesLabel(dailies.takes["wide"]) + " · wide", "1:15", "3 Scene 3", RowKind::done},
+      {"later", "Waiting", "1:01:40", "\u2014", RowKind::queued},
+      {"zero", "Waiting", "\u2014", "\u2014", RowKind::queued},
+      {"arriving:/card/first.mov", "Coming in now", "\u2014", "\u2014", RowKind::working},
+      {"arriving:/card/second.mov", "Coming in", "\u2014", "\u2014", RowKind::queued},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -141,7 +144,7 @@ TEST_F(OnboardingLoggingTest, EachRowNamesWhatIsHappeningUnderTheFileName) {
 TEST_F(OnboardingLoggingTest, TheSummaryCountsTakesAndSaysWhatIsLeft) {
   // No footage and nothing arriving while an import starts.
   film.imports().setImportingFootage(1);
-  auto s = summary(film, rows(), now);
+  auto s = summary(film, rows(), loggedAt);
   EXPECT_FALSE(s.finished);
   EXPECT_EQ(s.bar, 0);
   EXPECT_EQ(s.barAccessible, "0 percent");
@@ -151,19 +154,19 @@ TEST_F(OnboardingLoggingTest, TheSummaryCountsTakesAndSaysWhatIsLeft) {
 
   // Three files arriving, none in yet.
   film.imports().setIncomingFootage({"/c/a.mov", "/c/b.mov", "/c/c.mov"});
-  EXPECT_EQ(summary(film, rows(), now).figures[0].value, "0 / 3");
+  EXPECT_EQ(summary(film, rows(), loggedAt).figures[0].value, "0 / 3");
 
   // Two of three logged, one needing the director, one scene, an estimate.
   film.imports().setIncomingFootage({});
-  footage({take("a", 600), take("b", 1200), take("c", 3000, false)});
+  footage({loggedTake("a", 600), loggedTake("b", 1200), loggedTake("c", 3000, false)});
   scene("s1", 1);
   info("a", "s1");
   info("b", "s1");
   film.state().setTranscripts({heard("a"), heard("a"), heard("b")});
-  film.state().setEvents({ProjectEvent{1, "dailies.updated", 1, "logged 2 takes", now - 120}});
+  film.state().setEvents({ProjectEvent{1, "dailies.updated", 1, "logged 2 takes", loggedAt - 120}});
   film.state().setJobs({JobRecord("j1", "index", 0, 1, "completed", "", std::nullopt, std::nullopt, std::nullopt,
-                                  now - 75.5, now - 60, std::string("a"))});
-  s = summary(film, rows(), now);
+                                  loggedAt - 75.5, loggedAt - 60, std::string("a"))});
+  s = summary(film, rows(), loggedAt);
   EXPECT_EQ(s.title, "Logging footage");
   EXPECT_NEAR(s.bar, 2.0 / 3.0, 1e-12);
   EXPECT_EQ(s.barAccessible, "66 percent");
@@ -187,13 +190,13 @@ TEST_F(OnboardingLoggingTest, TheSummaryCountsTakesAndSaysWhatIsLeft) {
 
   // Scenes but no estimate yet.
   film.state().setEvents({});
-  EXPECT_EQ(summary(film, rows(), now).note, "You can start circling takes now.");
+  EXPECT_EQ(summary(film, rows(), loggedAt).note, "You can start circling takes now.");
 
   // Everything logged: finished, whatever the estimate said; nobody needs you.
   info("c", "s1").flags = {};
   film.imports().setImportingFootage(0);
-  film.state().setEvents({ProjectEvent{1, "dailies.updated", 1, "logged 2 takes", now - 120}});
-  s = summary(film, rows(), now);
+  film.state().setEvents({ProjectEvent{1, "dailies.updated", 1, "logged 2 takes", loggedAt - 120}});
+  s = summary(film, rows(), loggedAt);
   EXPECT_TRUE(s.finished);
   EXPECT_EQ(s.title, "Footage logged");
   EXPECT_EQ(s.note, "Every take is in Dailies.");
@@ -232,8 +235,8 @@ TEST_F(OnboardingLoggingTest, TheEditorsLineSpellsOutTheScenesFoundSoFar) {
 }
 
 TEST_F(OnboardingLoggingTest, ASceneRowCountsSetupsTakesAndWhetherAllSoundIsHeard) {
-  footage({take("a", 5), take("b", 5), take("c", 5, false), take("d", 5, false), take("e", 5), take("f", 5),
-           take("g", 5, false)});
+  footage({loggedTake("a", 5), loggedTake("b", 5), loggedTake("c", 5, false), loggedTake("d", 5, false),
+           loggedTake("e", 5), loggedTake("f", 5), loggedTake("g", 5, false)});
   for (auto [id, n] : {std::pair{"empty", 1}, {"heard", 2}, {"mute", 3}, {"half", 4}, {"solo", 5}}) scene(id, n);
   info("a", "heard", "2A");
   info("b", "heard", "2B");
@@ -278,7 +281,7 @@ TEST(OnboardingLoggingKeys, ArrowsMoveWithinTheRowsAndHoldAtTheEnds) {
 
 TEST_F(OnboardingLoggingTest, LeavingSumsUpOnlyWhenLoggingEndedOnItsOwn) {
   EXPECT_FALSE(leavingToast(film, false)) << "no asset";
-  footage({take("a", 5), take("b", 5)});
+  footage({loggedTake("a", 5), loggedTake("b", 5)});
   scene("s1", 1);
   info("a", "s1");
   EXPECT_FALSE(leavingToast(film, false)) << "still logging b";
@@ -292,7 +295,7 @@ TEST_F(OnboardingLoggingTest, LeavingSumsUpOnlyWhenLoggingEndedOnItsOwn) {
   EXPECT_FALSE(toast->actionTitle);
   EXPECT_FALSE(toast->id.empty());
 
-  footage({take("a", 5)});
+  footage({loggedTake("a", 5)});
   EXPECT_EQ(leavingToast(film, false)->title, "1 take logged.");
   EXPECT_EQ(leavingToast(film, false)->detail, "1 scene, 0 unsorted.");
   film.window().setOnboardingDismissed(true);
@@ -300,7 +303,7 @@ TEST_F(OnboardingLoggingTest, LeavingSumsUpOnlyWhenLoggingEndedOnItsOwn) {
 }
 
 TEST_F(OnboardingLoggingTest, TheModelOpensAScenesDailiesAndMovesTheSelection) {
-  footage({take("a", 5), take("b", 5)});
+  footage({loggedTake("a", 5), loggedTake("b", 5)});
   scene("s2", 2);
   scene("s1", 1);
   info("a", "s1");

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace korvessan::testing::runsscenestests {
+
 using namespace korvessan;
 using namespace korvessan::testing;
 
@@ -200,3 +202,5 @@ TEST(RunsScenes, TheSetUpSheetShowsWhatWasFound) {
     }
   }
 }
+
+}  // namespace korvessan::testing::runsscenestests

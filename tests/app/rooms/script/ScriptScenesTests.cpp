@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace korvessan::testing::scriptscenestests {
+
 using namespace korvessan;
 using namespace korvessan::testing;
 
@@ -130,3 +132,5 @@ TEST(BreakdownScenes, TheBoardsSceneDrawsTheTenBoardsInTheirKindsOrder) {
   for (BoardKind kind : allCases<BoardKind>) expected.emplace_back(BoardPainter::description(kind));
   EXPECT_EQ(names, expected);
 }
+
+}  // namespace korvessan::testing::scriptscenestests

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace korvessan::testing::settingsscenestests {
+
 using namespace korvessan;
 using namespace korvessan::testing;
 
@@ -283,3 +285,5 @@ TEST(SettingsScenes, TheNotificationsShortcutsAndSharingPanes) {
     }
   }
 }
+
+}  // namespace korvessan::testing::settingsscenestests

@@ -11,6 +11,8 @@
 
 #include <fstream>
 
+namespace korvessan::testing::connecteditormodeltests {
+
 using namespace korvessan;
 using namespace korvessan::testing;
 
@@ -130,3 +132,5 @@ TEST(ConnectEditorModelTest, TheNoteShowsOnlyWithoutACompanionToConnectTo) {
   EXPECT_TRUE(model.bundled());
   EXPECT_NE(model.mcpConfig().indexOf(QString::fromStdString(companion.string())), -1);
 }
+
+}  // namespace korvessan::testing::connecteditormodeltests

@@ -11,6 +11,8 @@
 
 #include <functional>
 
+namespace korvessan::testing::editorpopovermodeltests {
+
 using namespace korvessan;
 using namespace korvessan::testing;
 
@@ -140,3 +142,5 @@ TEST(EditorPopoverModelTest, RowsAndSliderShowTheFilmAndChoicesReachTheStore) {
 }
 
 }  // namespace
+
+}  // namespace korvessan::testing::editorpopovermodeltests

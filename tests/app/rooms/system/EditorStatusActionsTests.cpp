@@ -11,11 +11,11 @@
 
 using namespace korvessan;
 using namespace korvessan::testing;
-using A = EditorStatusActions::Action;
+using StatusAction = EditorStatusActions::Action;
 
 namespace {
 
-Turnover cuttingNotes() {
+Turnover cuttingNotesTurnover() {
   Turnover t;
   t.id = "t1";
   t.kind = "notes";
@@ -24,7 +24,7 @@ Turnover cuttingNotes() {
   return t;
 }
 
-EditorQuestion question(const std::string& id, const std::string& kind) {
+EditorQuestion questionOfKind(const std::string& id, const std::string& kind) {
   EditorQuestion q;
   q.id = id;
   q.kind = kind;
@@ -41,17 +41,17 @@ TEST(EditorStatusActionsTest, EachStateOffersItsOneStep) {
       {"nothing going on", [](FilmModel&) {}, {}},
       {"a question",
        [](FilmModel& f) {
-         f.state().setTurnovers({cuttingNotes()});
-         f.state().setQuestions({question("q1", "question")});
+         f.state().setTurnovers({cuttingNotesTurnover()});
+         f.state().setQuestions({questionOfKind("q1", "question")});
        },
-       {{A::answer}, true, false}},
+       {{StatusAction::answer}, true, false}},
       {"a can't-do",
        [](FilmModel& f) {
-         f.state().setTurnovers({cuttingNotes()});
-         f.state().setQuestions({question("q1", "cant")});
+         f.state().setTurnovers({cuttingNotesTurnover()});
+         f.state().setQuestions({questionOfKind("q1", "cant")});
        },
-       {{A::showMe}, true, false}},
-      {"cutting", [](FilmModel& f) { f.state().setTurnovers({cuttingNotes()}); }, {}},
+       {{StatusAction::showMe}, true, false}},
+      {"cutting", [](FilmModel& f) { f.state().setTurnovers({cuttingNotesTurnover()}); }, {}},
       {"offline", [](FilmModel& f) { f.window().setOffline(true); }, {}},
   };
   for (const auto& c : cases) {
@@ -62,10 +62,10 @@ TEST(EditorStatusActionsTest, EachStateOffersItsOneStep) {
     // A preview is never a film no editor has opened.
     EXPECT_FALSE(EditorStatusActions::noEditorYet(film));
   }
-  EXPECT_EQ(EditorStatusActions::title(A::answer), "Answer");
-  EXPECT_EQ(EditorStatusActions::title(A::setUp), "Set up…");
-  EXPECT_EQ(EditorStatusActions::title(A::copyRequest), "Copy request for your editor");
-  EXPECT_EQ(EditorStatusActions::title(A::connect), "Connect an editor…");
+  EXPECT_EQ(EditorStatusActions::title(StatusAction::answer), "Answer");
+  EXPECT_EQ(EditorStatusActions::title(StatusAction::setUp), "Set up…");
+  EXPECT_EQ(EditorStatusActions::title(StatusAction::copyRequest), "Copy request for your editor");
+  EXPECT_EQ(EditorStatusActions::title(StatusAction::connect), "Connect an editor…");
 }
 
 TEST(EditorStatusActionsTest, TheButtonsCloseThePopoverAndLeadToTheirRoom) {
@@ -73,11 +73,11 @@ TEST(EditorStatusActionsTest, TheButtonsCloseThePopoverAndLeadToTheirRoom) {
   {
     // No cut yet: the questions wait in the dailies.
     FilmModel film;
-    film.state().setTurnovers({cuttingNotes()});
-    film.state().setQuestions({question("q1", "question")});
+    film.state().setTurnovers({cuttingNotesTurnover()});
+    film.state().setQuestions({questionOfKind("q1", "question")});
     film.state().setRoom(Room::finish);
     film.window().setShowEditorPopover(true);
-    EditorStatusActions::act(film, A::answer, connecting);
+    EditorStatusActions::act(film, StatusAction::answer, connecting);
     EXPECT_FALSE(film.window().showEditorPopover());
     EXPECT_EQ(film.writing().notesTab(), NotesTab::questions);
     EXPECT_EQ(film.room(), Room::dailies);
@@ -87,18 +87,18 @@ TEST(EditorStatusActionsTest, TheButtonsCloseThePopoverAndLeadToTheirRoom) {
     film.state().setCuts({ReviewCut("cut-1", "Cut 1", 1, "s", 0)});
     film.state().setRoom(Room::dailies);
     film.window().setShowEditorPopover(true);
-    EditorStatusActions::act(film, A::openReadBack, connecting);
+    EditorStatusActions::act(film, StatusAction::openReadBack, connecting);
     EXPECT_FALSE(film.window().showEditorPopover());
     EXPECT_EQ(film.writing().notesTab(), NotesTab::sheet);
     EXPECT_EQ(film.room(), Room::cut);
 
     film.window().setShowEditorPopover(true);
-    EditorStatusActions::act(film, A::setUp, connecting);
+    EditorStatusActions::act(film, StatusAction::setUp, connecting);
     EXPECT_FALSE(film.window().showEditorPopover());
     EXPECT_EQ(film.sheet(), ActiveSheet::editorSetup);
   }
   FilmModel film;
-  EditorStatusActions::act(film, A::connect, connecting);
+  EditorStatusActions::act(film, StatusAction::connect, connecting);
   EXPECT_TRUE(connecting);
 }
 
@@ -106,7 +106,7 @@ TEST(EditorStatusActionsTest, TheButtonsCloseThePopoverAndLeadToTheirRoom) {
 
 namespace {
 
-ReviewComment note(const std::string& id, std::optional<int64_t> number, const std::string& text) {
+ReviewComment noteWithText(const std::string& id, std::optional<int64_t> number, const std::string& text) {
   ReviewComment n;
   n.id = id;
   n.number = number;
@@ -118,12 +118,12 @@ ReviewComment note(const std::string& id, std::optional<int64_t> number, const s
 
 TEST(EditorStatusActionsTest, TheChecklistFollowsTheTurnoversNotesWhileTheEditorCuts) {
   FilmModel film;
-  Turnover t = cuttingNotes();
+  Turnover t = cuttingNotesTurnover();
   t.noteIDs = {"n4", "n2", "gone", "n9"};
   t.progress = {{"n4", NoteProgress::done}, {"n2", NoteProgress::working}, {"n9", NoteProgress::cant}};
   film.state().setTurnovers({t});
-  film.state().setNotes(
-      {note("n2", 2, "Tighter on the cup"), note("n4", 4, "Lose the wide"), note("n9", std::nullopt, "Warmer")});
+  film.state().setNotes({noteWithText("n2", 2, "Tighter on the cup"), noteWithText("n4", 4, "Lose the wide"),
+                         noteWithText("n9", std::nullopt, "Warmer")});
   ASSERT_EQ(film.queries().pill().kind, EditorPillState::Case::working) << film.queries().pill().words();
   EXPECT_TRUE(EditorStatusActions::showsChecklist(film));
   using Row = EditorStatusActions::ChecklistRow;

@@ -135,7 +135,7 @@ TEST(WindowKeys, QuestionMarkTogglesTheOverlayAndEscapeClosesIt) {
   }
 }
 
-class RecordingAnnouncer : public Announcer {
+class BannerAnnouncer : public Announcer {
 public:
   std::vector<std::string> said;
   void announce(const std::string& words) override { said.push_back(words); }
@@ -157,7 +157,7 @@ TEST(SystemBannersNetwork, AStandInNetworkManagerGoingAwayAndBackShowsTheBannerT
     ASSERT_EQ(readLine(manager.output(), std::chrono::seconds(30)), "state " + state);
   };
 
-  auto announcer = std::make_shared<RecordingAnnouncer>();
+  auto announcer = std::make_shared<BannerAnnouncer>();
   Announcer::setCurrent(announcer);
   ProjectStore::create(places.root / "Harbour.korvessan", "Harbour");
   FilmModel film(places.root / "Harbour.korvessan");

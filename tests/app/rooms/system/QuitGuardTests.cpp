@@ -12,6 +12,8 @@
 
 #include <deque>
 
+namespace korvessan::testing::quitguardtests {
+
 using namespace korvessan;
 using namespace korvessan::testing;
 
@@ -173,3 +175,5 @@ TEST_F(QuitGuardTest, ClosingTheFilmAsksWhileThisProcessExportsIt) {
 }
 
 }  // namespace
+
+}  // namespace korvessan::testing::quitguardtests

@@ -23,13 +23,13 @@ using namespace korvessan::testing;
 
 namespace {
 
-std::string readFile(const std::filesystem::path& p) {
+std::string readReaperFile(const std::filesystem::path& p) {
   return readProcFile(p);
 }
 
 // Waits for `done` for at most a minute, never deciding on the time taken.
 template <class Done>
-bool eventually(Done done) {
+bool eventuallyDone(Done done) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
@@ -46,13 +46,13 @@ struct ProcessInfo {
 };
 
 std::optional<ProcessInfo> processInfo(pid_t pid) {
-  auto stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  auto stat = readReaperFile("/proc/" + std::to_string(pid) + "/stat");
   auto close = stat.rfind(')');
   if (close == std::string::npos) return std::nullopt;
   std::istringstream rest(stat.substr(close + 2));
   ProcessInfo info{pid, 0, '?', {}};
   rest >> info.state >> info.parent;
-  auto cmdline = readFile("/proc/" + std::to_string(pid) + "/cmdline");
+  auto cmdline = readReaperFile("/proc/" + std::to_string(pid) + "/cmdline");
   std::string arg;
   for (char c : cmdline) {
     if (c == '\0') {
@@ -120,9 +120,10 @@ TEST(ReaperLaunch, KillingTheApplicationLetsItsReaperEndTheChildrenItStarted) {
   how.output = how.errors = ChildStream::null;
   auto app = ChildProcesses::launch(how);
 
-  ASSERT_TRUE(eventually([&] { return !reapers(app.pid()).empty(); })) << "no korvessan reap child";
-  ASSERT_TRUE(eventually([&] { return !readFile(home / "claude-pids").empty(); })) << "no program was looked at";
-  const pid_t agentPid = pid_t(std::stol(readFile(home / "claude-pids")));
+  ASSERT_TRUE(eventuallyDone([&] { return !reapers(app.pid()).empty(); })) << "no korvessan reap child";
+  ASSERT_TRUE(eventuallyDone([&] { return !readReaperFile(home / "claude-pids").empty(); }))
+      << "no program was looked at";
+  const pid_t agentPid = pid_t(std::stol(readReaperFile(home / "claude-pids")));
   auto found = reapers(app.pid());
   ASSERT_EQ(found.size(), 1u);
   const pid_t reaperPid = found[0].pid;
@@ -130,8 +131,8 @@ TEST(ReaperLaunch, KillingTheApplicationLetsItsReaperEndTheChildrenItStarted) {
 
   ASSERT_TRUE(app.signal(SIGKILL));
   EXPECT_EQ(app.wait(), (ChildTermination{ChildTermination::Reason::signal, SIGKILL}));
-  EXPECT_TRUE(eventually([&] { return isGone(agentPid); })) << "the agent outlived the application";
-  EXPECT_TRUE(eventually([&] { return isGone(reaperPid); })) << "the reaper stayed";
+  EXPECT_TRUE(eventuallyDone([&] { return isGone(agentPid); })) << "the agent outlived the application";
+  EXPECT_TRUE(eventuallyDone([&] { return isGone(reaperPid); })) << "the reaper stayed";
   // Whatever happened, nothing of this test is left running.
   if (!isGone(agentPid)) ::kill(agentPid, SIGKILL);
   if (!isGone(reaperPid)) ::kill(reaperPid, SIGKILL);
@@ -141,7 +142,7 @@ TEST(ReaperLaunch, WithoutACompanionThereIsNoReaperAndNoWord) {
   AppPlaces places;
   ReaperLaunch::start(std::nullopt);
   EXPECT_FALSE(ReaperLaunch::reaper());
-  EXPECT_EQ(readFile(KorvessanLog::file()).find("reaper"), std::string::npos);
+  EXPECT_EQ(readReaperFile(KorvessanLog::file()).find("reaper"), std::string::npos);
   // SIGPIPE is set aside even so: a write to a closed pipe is an error.
   struct sigaction now = {};
   ::sigaction(SIGPIPE, nullptr, &now);
@@ -160,9 +161,9 @@ TEST(ReaperLaunch, StartingTwiceLaunchesOneReaperThatStopsOnlyWhenTold) {
   // It ends only with this process; told to stop here, the warning says so.
   ReaperLaunch::reaper()->signal(SIGTERM);
   ReaperLaunch::reaper()->wait();
-  EXPECT_TRUE(eventually(
-      [] { return readFile(KorvessanLog::file()).find("The reaper stopped (status ") != std::string::npos; }));
-  EXPECT_NE(readFile(KorvessanLog::file()).find("); programs won’t be stopped if Korvessan crashes."),
+  EXPECT_TRUE(eventuallyDone(
+      [] { return readReaperFile(KorvessanLog::file()).find("The reaper stopped (status ") != std::string::npos; }));
+  EXPECT_NE(readReaperFile(KorvessanLog::file()).find("); programs won’t be stopped if Korvessan crashes."),
             std::string::npos);
 }
 

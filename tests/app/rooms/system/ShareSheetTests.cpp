@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string run(std::vector<std::string> arguments) {
+std::string runShare(std::vector<std::string> arguments) {
   ChildLaunch how;
   how.program = arguments.front();
   how.arguments.assign(arguments.begin() + 1, arguments.end());
@@ -95,8 +95,8 @@ protected:
   void SetUp() override {
     RenderWorker::setDefaultProgram(KORVESSAN_BINARY);
     const fs::path take = temp / "take.mov";
-    run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=160x90:r=24:d=1", "-c:v", "libx264",
-         "-preset", "ultrafast", "-pix_fmt", "yuv420p", take.string()});
+    runShare({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=160x90:r=24:d=1", "-c:v", "libx264",
+              "-preset", "ultrafast", "-pix_fmt", "yuv420p", take.string()});
     auto store = ProjectStore::create(film, "Harbour");
     store->update(store->revision(), "share-test", "{}", "Cut", [&](Project& p) {
       MediaAsset asset = MediaInspector::inspect(take, std::nullopt);
@@ -139,8 +139,8 @@ TEST_F(ShareFilmTest, AScreeningCopyIsAnH264FileAndAnExistingFileIsRefused) {
   ASSERT_TRUE(spinUntil([&] { return sheet.exportState() != "running"; }, 240'000));
   ASSERT_EQ(sheet.exportState(), "done") << sheet.exportDetail().toStdString();
   EXPECT_EQ(sheet.exportDetail(), "Saved Harbour – Cut 1.mp4.");
-  EXPECT_EQ(run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=codec_name", "-of",
-                 "csv=p=0", copy.string()}),
+  EXPECT_EQ(runShare({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=codec_name", "-of",
+                      "csv=p=0", copy.string()}),
             "h264\n");
   ASSERT_TRUE(model->window().toast().has_value());
   EXPECT_EQ(model->window().toast()->title, "Cut 1 is exported");

@@ -2,13 +2,13 @@
 // read back with ffprobe and through their item trees; and the later scene
 // sets gathered into one.
 
-#include "app/snapshots/Phase2Fixtures.hpp"
 #include "app/rooms/graphics/GraphicsFixtures.hpp"
 #include "app/rooms/index/IndexFixtures.hpp"
 #include "app/rooms/looks/LooksFixtures.hpp"
 #include "app/rooms/made/MadeFixtures.hpp"
 #include "app/rooms/runs/RunsFixtures.hpp"
 #include "app/rooms/styles/StyleFixtures.hpp"
+#include "app/snapshots/Phase2Fixtures.hpp"
 #include "app/snapshots/SnapshotRunnerSupport.hpp"
 #include "app/snapshots/Snapshots.hpp"
 #include "core/json/Json.hpp"
@@ -20,16 +20,16 @@ using namespace korvessan::testing;
 
 namespace {
 
-void walkVisible(const JSONValue& node, const std::function<void(const JSONValue&)>& visit) {
+void walkVisibleSheet(const JSONValue& node, const std::function<void(const JSONValue&)>& visit) {
   if (!node.value("visible", false)) return;
   visit(node);
   if (node.contains("children"))
-    for (const auto& child : node["children"]) walkVisible(child, visit);
+    for (const auto& child : node["children"]) walkVisibleSheet(child, visit);
 }
 
-std::vector<std::string> texts(const JSONValue& tree) {
+std::vector<std::string> sheetTexts(const JSONValue& tree) {
   std::vector<std::string> out;
-  walkVisible(tree, [&](const JSONValue& node) {
+  walkVisibleSheet(tree, [&](const JSONValue& node) {
     for (const char* key : {"text", "title", "accessibleName"})
       if (node.contains(key) && node[key].is_string() && !node[key].get<std::string>().empty())
         out.push_back(node[key].get<std::string>());
@@ -39,19 +39,20 @@ std::vector<std::string> texts(const JSONValue& tree) {
 
 std::vector<const JSONValue*> allNamed(const JSONValue& tree, const std::string& name) {
   std::vector<const JSONValue*> out;
-  walkVisible(tree, [&](const JSONValue& node) {
+  walkVisibleSheet(tree, [&](const JSONValue& node) {
     if (node.value("objectName", "") == name) out.push_back(&node);
   });
   return out;
 }
 
-JSONValue draw(SnapshotRun& run, const std::string& scene) {
+JSONValue drawSheetScene(SnapshotRun& run, const std::string& scene) {
   auto tree = run.folder / (scene + ".json");
   auto png = run.folder / (scene + ".png");
   auto result = run.app({"--snapshot", scene, png.string()}, {{"KORVESSAN_SNAPSHOT_TREE", tree.string()}});
   EXPECT_EQ(result.termination.status, 0) << result.errors;
   EXPECT_EQ(probeSize(png), "1440x900");
-  return json::parse(readText(tree));
+  // Qualified: a file compiled in the same unit may have a readText of its own.
+  return json::parse(korvessan::testing::readText(tree));
 }
 
 TEST(SystemSheetScenes, EachSceneShowsItsTexts) {
@@ -59,20 +60,20 @@ TEST(SystemSheetScenes, EachSceneShowsItsTexts) {
     const char* scene;
     std::vector<std::string> shown;
   } cases[] = {
-      {"39-share", {"Share Cut 3", "No link yet", "Export a screening copy", "Viewers can leave notes", "Done",
-                    "In 7 days · Nov 4",
-                    "Sharing isn’t set up on this computer. Korvessan has no screening service yet. You can still "
-                    "share a copy yourself."}},
+      {"39-share",
+       {"Share Cut 3", "No link yet", "Export a screening copy", "Viewers can leave notes", "Done", "In 7 days · Nov 4",
+        "Sharing isn’t set up on this computer. Korvessan has no screening service yet. You can still "
+        "share a copy yourself."}},
       {"51-offline", {"You’re offline.", "Last connected 14:02", "Try again"}},
-      {"52-media-missing", {"14 takes are missing.", "The drive “Shoot SSD” isn’t connected. The editor can’t cut scenes that use them.",
-                            "Find missing footage", "Searching Day 3… 12 of 14 found", "Relink 12 takes",
-                            "/Volumes/Shoot SSD backup"}},
+      {"52-media-missing",
+       {"14 takes are missing.", "The drive “Shoot SSD” isn’t connected. The editor can’t cut scenes that use them.",
+        "Find missing footage", "Searching Day 3… 12 of 14 found", "Relink 12 takes", "/Volumes/Shoot SSD backup"}},
   };
   SnapshotRun run;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.scene);
-    const JSONValue drawn = draw(run, c.scene);
-    const auto seen = texts(drawn);
+    const JSONValue drawn = drawSheetScene(run, c.scene);
+    const auto seen = sheetTexts(drawn);
     for (const auto& t : c.shown)
       EXPECT_NE(std::find(seen.begin(), seen.end(), t), seen.end()) << t << "\n" << ::testing::PrintToString(seen);
     // The share sheet's notice is one wrapping line of two runs: its lead
@@ -92,7 +93,7 @@ TEST(SystemSheetScenes, EachSceneShowsItsTexts) {
 
 TEST(SystemSheetScenes, TheMissingFootageSheetHangsUnderTheBannerWithFourteenRows) {
   SnapshotRun run;
-  const JSONValue drawn = draw(run, "52-media-missing");
+  const JSONValue drawn = drawSheetScene(run, "52-media-missing");
   const auto sheets = allNamed(drawn, "relinkSheet");
   ASSERT_EQ(sheets.size(), 1u);
   const auto panels = allNamed(drawn, "panel");
@@ -103,7 +104,7 @@ TEST(SystemSheetScenes, TheMissingFootageSheetHangsUnderTheBannerWithFourteenRow
   int notFound = 0, found = 0;
   for (const auto* row : rows) {
     for (const auto* chip : allNamed(*row, "rowChip")) {
-      const auto text = texts(*chip);
+      const auto text = sheetTexts(*chip);
       if (std::find(text.begin(), text.end(), "Not in this folder") != text.end()) ++notFound;
       if (std::find(text.begin(), text.end(), "Found") != text.end()) ++found;
     }
@@ -124,8 +125,8 @@ TEST(Phase2Fixtures, GathersTheLaterSetsAndTheRegistryHoldsThemOnce) {
   std::set<std::string> gathered;
   for (const auto& [name, _] : Phase2Fixtures::frames()) gathered.insert(name);
   EXPECT_EQ(gathered, expected);
-  for (const char* name : {"56-editor-setup", "59-dailies-shots", "63-look", "64-changes-graphic",
-                           "61-changes-made", "style-house"})
+  for (const char* name :
+       {"56-editor-setup", "59-dailies-shots", "63-look", "64-changes-graphic", "61-changes-made", "style-house"})
     EXPECT_TRUE(gathered.count(name)) << name;
   const auto registry = Snapshots::registry();
   for (const auto& name : gathered) EXPECT_TRUE(registry.count(name)) << name;
