@@ -4,6 +4,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace korvessan {
 
@@ -32,5 +33,10 @@ private:
 public:
   std::optional<int64_t> index;
 };
+
+// Refuses an operation's or a tool's argument with the sentence that says why.
+[[noreturn]] inline void badArgument(std::string message) {
+  throw KorvessanError("bad_argument", std::move(message));
+}
 
 }  // namespace korvessan

@@ -16,10 +16,6 @@ constexpr double kLargestWhole = 1'000'000'000;                    // exclusive
 constexpr double kLargestTimeValue = 9'000'000'000'000'000'000.0;  // exclusive
 constexpr double kLongestFit = 14'400;
 
-[[noreturn]] void refuseOperation(std::string message) {
-  throw KorvessanError("bad_argument", std::move(message));
-}
-
 std::string must(std::string_view key, std::string_view what) {
   return std::string(key) + " must be " + std::string(what) + ".";
 }
@@ -89,25 +85,25 @@ public:
   std::optional<std::string> str(std::string_view key) const {
     const JSONValue* v = get(key);
     if (!v) return std::nullopt;
-    if (!v->is_string()) refuseOperation(must(key, "text"));
+    if (!v->is_string()) badArgument(must(key, "text"));
     return v->get<std::string>();
   }
 
   std::optional<double> num(std::string_view key) const {
     const JSONValue* v = get(key);
     if (!v) return std::nullopt;
-    if (!v->is_number()) refuseOperation(must(key, "a number"));
+    if (!v->is_number()) badArgument(must(key, "a number"));
     double d = v->get<double>();
-    if (!std::isfinite(d)) refuseOperation(must(key, "a number"));
+    if (!std::isfinite(d)) badArgument(must(key, "a number"));
     return d;
   }
 
   std::optional<int64_t> integer(std::string_view key) const {
     const JSONValue* v = get(key);
     if (!v) return std::nullopt;
-    if (!v->is_number()) refuseOperation(must(key, "a number"));
+    if (!v->is_number()) badArgument(must(key, "a number"));
     auto i = wholeBelow(*v, kLargestWhole);
-    if (!i) refuseOperation(must(key, "a whole number"));
+    if (!i) badArgument(must(key, "a whole number"));
     return i;
   }
 
@@ -116,14 +112,14 @@ public:
     std::optional<int64_t> a = integer(key);
     std::optional<int64_t> b = integer(other);
     if (a && b && *a != *b)
-      refuseOperation(std::string(key) + " and " + std::string(other) + " are the same argument; give one of them.");
+      badArgument(std::string(key) + " and " + std::string(other) + " are the same argument; give one of them.");
     return a ? a : b;
   }
 
   std::optional<bool> boolean(std::string_view key) const {
     const JSONValue* v = get(key);
     if (!v) return std::nullopt;
-    if (!v->is_boolean()) refuseOperation(must(key, "true or false"));
+    if (!v->is_boolean()) badArgument(must(key, "true or false"));
     return v->get<bool>();
   }
 
@@ -136,7 +132,7 @@ public:
     } catch (const KorvessanError&) {
     } catch (const nlohmann::json::exception&) {
     }
-    refuseOperation(must(key, description));
+    badArgument(must(key, description));
   }
 
 private:
@@ -226,24 +222,24 @@ MediaTime EditOperation::readTime(const JSONValue& v, std::string_view name) {
       }
     }
   }
-  refuseOperation(std::string(name) + " is a time in seconds, like 4.2.");
+  badArgument(std::string(name) + " is a time in seconds, like 4.2.");
 }
 
 MediaRange EditOperation::readRange(const JSONValue& v, std::string_view name) {
   const std::string n(name);
-  if (!v.is_object()) refuseOperation(n + " is {start, end} in seconds.");
+  if (!v.is_object()) badArgument(n + " is {start, end} in seconds.");
   const JSONValue* start = present(v, "start");
-  if (!start) refuseOperation(n + ".start is a time in seconds, like 4.2.");
+  if (!start) badArgument(n + ".start is a time in seconds, like 4.2.");
   MediaTime s = readTime(*start, n + ".start");
   if (const JSONValue* end = present(v, "end")) {
     MediaTime e = readTime(*end, n + ".end");
-    if (!(s < e)) refuseOperation(n + " ends after it starts.");
+    if (!(s < e)) badArgument(n + " ends after it starts.");
     MediaTime d = e - s;
-    if (!d.isValid()) refuseOperation(n + " is {start, end} in seconds.");
+    if (!d.isValid()) badArgument(n + " is {start, end} in seconds.");
     return MediaRange(s, d);
   }
   if (const JSONValue* duration = present(v, "duration")) return MediaRange(s, readTime(*duration, n + ".duration"));
-  refuseOperation(n + " is {start, end} in seconds.");
+  badArgument(n + " is {start, end} in seconds.");
 }
 
 bool EditOperation::musical(const JSONValue& v) {
@@ -254,22 +250,22 @@ const JSONValue& EditOperation::checkedMusical(const JSONValue& v, std::string_v
   const std::string n(name);
   for (const auto& [key, member] : v.items())
     if (key != "bar" && key != "beat" && key != "clip")
-      refuseOperation(
-          n + " as music is {bar: 9}, {bar: 9, beat: 3} or {beat: 33}, with clip when more than one song plays.");
+      badArgument(n +
+                  " as music is {bar: 9}, {bar: 9, beat: 3} or {beat: 33}, with clip when more than one song plays.");
   for (const char* part : {"bar", "beat"}) {
     auto it = v.find(part);
     if (it == v.end()) continue;
     auto whole = it->is_number() ? wholeBelow(*it, 1'000'000) : std::nullopt;
-    if (!whole || *whole < 1) refuseOperation(n + "." + part + " is a whole number from 1.");
+    if (!whole || *whole < 1) badArgument(n + "." + part + " is a whole number from 1.");
   }
   auto clip = v.find("clip");
   if (clip != v.end() && !(clip->is_string() && !clip->get<std::string>().empty()))
-    refuseOperation(n + ".clip is the id of a music clip in the cut.");
+    badArgument(n + ".clip is the id of a music clip in the cut.");
   return v;
 }
 
 EditOperation EditOperation::read(const JSONValue& v, Origin origin) {
-  if (!v.is_object()) refuseOperation("Each operation is an object like {\"op\": \"trim\", \u2026}.");
+  if (!v.is_object()) badArgument("Each operation is an object like {\"op\": \"trim\", \u2026}.");
   const JSONValue* opKey = present(v, "op");
   const JSONValue* typeKey = present(v, "type");
   std::string name;
@@ -277,10 +273,10 @@ EditOperation EditOperation::read(const JSONValue& v, Origin origin) {
     name = opKey->get<std::string>();
   else if (typeKey && typeKey->is_string())
     name = typeKey->get<std::string>();
-  if (name.empty()) refuseOperation("Name the operation with op.");
+  if (name.empty()) badArgument("Name the operation with op.");
   for (const auto& [key, member] : v.items())
     if (!isArgumentName(key))
-      refuseOperation(name + " doesn't take " + key + ". korvessan_edit_catalog lists each operation's arguments.");
+      badArgument(name + " doesn't take " + key + ". korvessan_edit_catalog lists each operation's arguments.");
 
   EditOperation op(name);
   op.legacy = !v.contains("op");
@@ -335,7 +331,7 @@ EditOperation EditOperation::read(const JSONValue& v, Origin origin) {
   op.target = r.str("target");
   op.effect = r.str("effect");
   if (const JSONValue* params = r.get("params")) {
-    if (!params->is_object()) refuseOperation(must("params", "an object"));
+    if (!params->is_object()) badArgument(must("params", "an object"));
     op.params.emplace();
     for (const auto& [key, member] : params->items()) op.params->emplace(key, member);
   }
@@ -363,10 +359,9 @@ EditOperation EditOperation::read(const JSONValue& v, Origin origin) {
   }
   if (const JSONValue* fit = r.get("fit")) {
     if (!acceptableFit(*fit))
-      refuseOperation(
-          must("fit",
-               "true (from at to endOn), a length in seconds up to four hours, or \"cut\" (to the end of the "
-               "picture)"));
+      badArgument(must("fit",
+                       "true (from at to endOn), a length in seconds up to four hours, or \"cut\" (to the end of the "
+                       "picture)"));
     op.fit = *fit;
   }
   if (op.endOn) {
@@ -377,14 +372,14 @@ EditOperation EditOperation::read(const JSONValue& v, Origin origin) {
       auto it = op.endOn->find("time");
       if (it != op.endOn->end() && it->is_number()) number = &*it;
     }
-    if (number && !withinSeconds(number->get<double>())) refuseOperation(must("endOn", "a time in the cut"));
+    if (number && !withinSeconds(number->get<double>())) badArgument(must("endOn", "a time in the cut"));
   }
-  if (op.from && !withinSeconds(*op.from)) refuseOperation(must("from", "a moment of the song, in its seconds"));
+  if (op.from && !withinSeconds(*op.from)) badArgument(must("from", "a moment of the song, in its seconds"));
   if (const JSONValue* heard = r.get("heard")) {
-    if (!heard->is_object()) refuseOperation(must("heard", "{part: [{start, end}]}, in cut seconds"));
+    if (!heard->is_object()) badArgument(must("heard", "{part: [{start, end}]}, in cut seconds"));
     op.heard.emplace();
     for (const auto& [part, list] : heard->items())
-      if (!list.is_array()) refuseOperation(must("heard", "{part: [{start, end}]}, each part a list of stretches"));
+      if (!list.is_array()) badArgument(must("heard", "{part: [{start, end}]}, each part a list of stretches"));
     for (const auto& [part, list] : heard->items()) {
       std::vector<MediaRange> ranges;
       ranges.reserve(list.size());
@@ -410,7 +405,7 @@ EditOperation EditOperation::read(const JSONValue& v, Origin origin) {
   }
   op.scales = r.decoded<std::vector<double>>("scales", "a list of scales, like [1, 1.15]");
   if (const JSONValue* focus = r.get("focus")) {
-    if (!acceptableFocus(*focus)) refuseOperation(must("focus", "\"action\", {x, y} or {text}"));
+    if (!acceptableFocus(*focus)) badArgument(must("focus", "\"action\", {x, y} or {text}"));
     op.focus = *focus;
   }
   op.transitionName = r.str("name");
@@ -419,8 +414,8 @@ EditOperation EditOperation::read(const JSONValue& v, Origin origin) {
   op.truePeak = r.num("truePeak");
   op.wordsAtATime = r.integer("wordsAtATime");
   if (auto snap = r.str("snap")) {
-    if (!isSnapKind(*snap)) refuseOperation(must("snap", "blink, action or pause"));
-    if (name != "split" && name != "trim" && name != "roll") refuseOperation("snap goes with split, trim or roll.");
+    if (!isSnapKind(*snap)) badArgument(must("snap", "blink, action or pause"));
+    if (name != "split" && name != "trim" && name != "roll") badArgument("snap goes with split, trim or roll.");
     op.snap = std::move(snap);
   }
   if (origin == Origin::stored) op.resolved = r.decoded<ResolvedValues>("resolved", "Korvessan's own measurements");

@@ -27,10 +27,6 @@ bool clearsSync(const std::string& name) {
   return name == "slip" || name == "replaceTake" || name == "speed" || name == "freeze";
 }
 
-[[noreturn]] void badArgument(std::string message) {
-  throw KorvessanError("bad_argument", std::move(message));
-}
-
 std::vector<int64_t> sortedUnique(std::vector<int64_t> v) {
   std::sort(v.begin(), v.end());
   v.erase(std::unique(v.begin(), v.end()), v.end());

@@ -20,10 +20,6 @@ const Dailies& EditWork::dailies() const {
 
 namespace {
 
-[[noreturn]] void refuseEditWork(std::string message) {
-  throw KorvessanError("bad_argument", std::move(message));
-}
-
 SecondsSpan clipSpanOf(const Clip& c) {
   return {c.start.seconds(), c.end().seconds()};
 }
@@ -34,7 +30,7 @@ using Handler = std::function<Outcome(EditWork&, const EditOperation&)>;
 
 Outcome EditWork::perform(const EditOperation& op) {
   if ((op.atMusic && !op.at) || (op.fromMusic && !op.from))
-    refuseEditWork("A time in bars is worked out by korvessan_edit from the music in the cut; send the batch there.");
+    badArgument("A time in bars is worked out by korvessan_edit from the music in the cut; send the batch there.");
 
   static const std::unordered_map<std::string, Handler> table = {
       {"insert", [](EditWork& w, const EditOperation& o) { return w.insert(o, false); }},
@@ -93,8 +89,8 @@ Outcome EditWork::perform(const EditOperation& op) {
   if (auto it = table.find(op.type); it != table.end()) return it->second(*this, op);
 
   if (op.type == "technique")
-    refuseEditWork((op.transitionName ? *op.transitionName : std::string("A technique")) +
-                   " is set up from the Techniques folder by Korvessan's tools; send it through korvessan_edit.");
+    badArgument((op.transitionName ? *op.transitionName : std::string("A technique")) +
+                " is set up from the Techniques folder by Korvessan's tools; send it through korvessan_edit.");
   if (op.type == "look" || op.type == "setLook" || op.type == "applyLook" || op.type == "removeLook")
     throw KorvessanError("look_is_yours",
                          "The look is the director's. Propose looks with korvessan_make_look, as options or in a "
@@ -104,7 +100,7 @@ Outcome EditWork::perform(const EditOperation& op) {
 
 Outcome EditWork::frameOp(const EditOperation& op) {
   size_t i = clipIndex(op.clipID, "clipID");
-  if (!op.framing) refuseEditWork("frame takes a full framing.");
+  if (!op.framing) badArgument("frame takes a full framing.");
   Clip& clip = clips()[i];
   clip.framing = *op.framing;
   return change("Framed " + label(clip), clip, false);
@@ -113,7 +109,7 @@ Outcome EditWork::frameOp(const EditOperation& op) {
 Outcome EditWork::removeTransition(const EditOperation& op) {
   EditPoint point = editPoint(op.editPoint, false);
   Clip& clip = clips()[point.right];
-  if (!clip.transition) refuseEditWork("There's no transition into " + clip.id + ".");
+  if (!clip.transition) badArgument("There's no transition into " + clip.id + ".");
   clip.transition.reset();
   return change("Took the transition out before " + label(clip), clip, true);
 }
@@ -154,7 +150,7 @@ Outcome EditWork::duplicateSequence(const EditOperation& op) {
 
 Outcome EditWork::title(const EditOperation& op) {
   if (!op.text || text::trimmed(*op.text).empty() || text::graphemeCount(*op.text) > 2000)
-    refuseEditWork("Provide 1\u20132,000 title characters.");
+    badArgument("Provide 1\u20132,000 title characters.");
   MediaTime at = op.at ? *op.at : MediaTime::zero;
   MediaRange range = op.range ? *op.range : MediaRange::fromSeconds(0, 3);
   Clip clip(newID("clip"), std::nullopt, *op.text, ClipKind::title, op.layer ? *op.layer : 100, at, range, 1);

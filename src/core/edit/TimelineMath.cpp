@@ -21,10 +21,6 @@ namespace {
 constexpr double kTimeEps = 0.000000001;
 constexpr double kTwo62 = 4611686018427387904.0;
 
-[[noreturn]] void refuseTime(std::string message) {
-  throw KorvessanError("bad_argument", std::move(message));
-}
-
 bool spanOverlapsClip(double s, double e, const Clip& clip) {
   if (!clip.start.isValid()) return false;
   double cs = clip.start.seconds();
@@ -51,14 +47,14 @@ namespace {
 // Frames k of a rate as a time, refusing counts that would not hold.
 MediaTime framesAt(double k, const FrameRate& rate) {
   if (!std::isfinite(k) || std::fabs(k) >= kTwo62 / rate.denominator)
-    refuseTime("That time is too far out to count in frames of this cut.");
+    badArgument("That time is too far out to count in frames of this cut.");
   return MediaTime(static_cast<int64_t>(k) * rate.denominator, rate.numerator);
 }
 
 double framePosition(const MediaTime& t, const FrameRate& rate) {
-  if (rate.numerator < 1 || rate.denominator < 1) refuseTime("This cut has no usable frame rate.");
+  if (rate.numerator < 1 || rate.denominator < 1) badArgument("This cut has no usable frame rate.");
   double s = t.seconds();
-  if (!std::isfinite(s)) refuseTime("A time must be a finite number of seconds.");
+  if (!std::isfinite(s)) badArgument("A time must be a finite number of seconds.");
   return s / (static_cast<double>(rate.denominator) / rate.numerator);
 }
 
@@ -81,9 +77,9 @@ MediaTime EditWork::snapDown(const MediaTime& t) const {
 
 MediaTime EditWork::frameAmount(int64_t n) const {
   const FrameRate& rate = sequence().frameRate;
-  if (rate.numerator < 1 || rate.denominator < 1) refuseTime("This cut has no usable frame rate.");
+  if (rate.numerator < 1 || rate.denominator < 1) badArgument("This cut has no usable frame rate.");
   __int128 units = static_cast<__int128>(n < 0 ? -static_cast<__int128>(n) : n) * rate.denominator;
-  if (units > std::numeric_limits<int64_t>::max() / 4) refuseTime("frames is too large for this cut.");
+  if (units > std::numeric_limits<int64_t>::max() / 4) badArgument("frames is too large for this cut.");
   return MediaTime(static_cast<int64_t>(units), rate.numerator);
 }
 
@@ -101,15 +97,15 @@ std::string EditWork::framesText(double seconds) const {
 // --- Lookups ------------------------------------------------------------------
 
 size_t EditWork::clipIndex(const std::optional<std::string>& id, std::string_view argument) const {
-  if (!id || id->empty()) refuseTime(std::string(argument) + " is required.");
+  if (!id || id->empty()) badArgument(std::string(argument) + " is required.");
   const auto& list = clips();
   for (size_t i = 0; i < list.size(); ++i)
     if (list[i].id == *id) return i;
-  refuseTime("There's no clip " + *id + " in this cut. Read korvessan_timeline for ids.");
+  badArgument("There's no clip " + *id + " in this cut. Read korvessan_timeline for ids.");
 }
 
 const MediaAsset& EditWork::asset(const std::optional<std::string>& id, std::string_view argument) const {
-  if (!id || id->empty()) refuseTime(std::string(argument) + " is required.");
+  if (!id || id->empty()) badArgument(std::string(argument) + " is required.");
   for (const MediaAsset& a : project.assets)
     if (a.id == *id) return a;
   for (const MediaAsset& a : project.assets)
@@ -136,7 +132,7 @@ std::string EditWork::label(const Clip& clip) const {
 }
 
 Track EditWork::parseTrack(const std::optional<std::string>& name) {
-  auto bad = [] { refuseTime("Tracks are V1, V2\u2026 for picture and A1, A2\u2026 for sound."); };
+  auto bad = [] { badArgument("Tracks are V1, V2\u2026 for picture and A1, A2\u2026 for sound."); };
   if (!name || name->empty() || ((*name)[0] != 'V' && (*name)[0] != 'A')) bad();
   std::string_view rest = std::string_view(*name).substr(1);
   bool negative = false;
@@ -193,12 +189,12 @@ std::optional<size_t> EditWork::story(const MediaTime& t) const {
 
 EditPoint EditWork::editPoint(const std::optional<std::string>& text, bool needsLeft) const {
   size_t bar = text ? text->find('|') : std::string::npos;
-  if (bar == std::string::npos) refuseTime("editPoint is \"<left clip>|<right clip>\".");
+  if (bar == std::string::npos) badArgument("editPoint is \"<left clip>|<right clip>\".");
   std::string leftID = text->substr(0, bar);
   std::string rightID = text->substr(bar + 1);
   size_t right = clipIndex(rightID, "editPoint");
   if (leftID.empty()) {
-    if (needsLeft) refuseTime("Name both clips at the edit point.");
+    if (needsLeft) badArgument("Name both clips at the edit point.");
     return EditPoint{std::nullopt, right};
   }
   size_t left = clipIndex(leftID, "editPoint");
@@ -206,7 +202,7 @@ EditPoint EditWork::editPoint(const std::optional<std::string>& text, bool needs
   const Clip& r = clips()[right];
   bool sameTrack = (l.kind == ClipKind::audio) == (r.kind == ClipKind::audio) && l.layer == r.layer;
   if (!sameTrack || !(std::fabs(l.end().seconds() - r.start.seconds()) < frame() / 2))
-    refuseTime(leftID + " and " + rightID + " don't meet at a cut on one track.");
+    badArgument(leftID + " and " + rightID + " don't meet at a cut on one track.");
   return EditPoint{left, right};
 }
 
@@ -232,13 +228,13 @@ MediaRange EditWork::sourceRange(const std::optional<MediaRange>& g, const Media
   MediaTime end = snap(g->end());
   MediaRange r(start, end - start);
   if (a.isImage) {
-    if (!r.isValid()) refuseTime(messageA);
+    if (!r.isValid()) badArgument(messageA);
     return r;
   }
   if (a.duration < r.end()) r.duration = snapDown(a.duration) - start;
-  if (!r.isValid()) refuseTime(messageA);
+  if (!r.isValid()) badArgument(messageA);
   if (!(g->end().seconds() <= a.duration.seconds() + frame()))
-    refuseTime(a.name + " is only " + fmt::format("{:.2f}", a.duration.seconds()) + " s long.");
+    badArgument(a.name + " is only " + fmt::format("{:.2f}", a.duration.seconds()) + " s long.");
   return r;
 }
 

@@ -21,10 +21,6 @@ using Role = ClipLayout::Role;
 using Kind = FrameLayout::Kind;
 namespace G = LayoutGeometry;
 
-[[noreturn]] void refuseLayout(std::string message) {
-  throw KorvessanError("bad_argument", std::move(message));
-}
-
 bool overlaps(const Clip& c, const MediaTime& from, const MediaTime& to) {
   return c.start < to && from < c.end();
 }
@@ -150,22 +146,23 @@ Clip EditWork::relaid(const Clip& clip, const MediaAsset& take, Role role, const
 Outcome EditWork::layout(const EditOperation& op) {
   if (!op.layout) {
     if (op.layoutName)
-      refuseLayout(*op.layoutName +
-             " is one of the style's layouts, found by Korvessan's tools; send it through korvessan_edit.");
-    refuseLayout(
+      badArgument(*op.layoutName +
+                  " is one of the style's layouts, found by Korvessan's tools; send it through korvessan_edit.");
+    badArgument(
         "layout is the name of one of the style's layouts, or {kind: screenAndYou|you|screen|sideBySide, corner?, "
         "size?, shape?, screen?}.");
   }
-  if (!op.range) refuseLayout("range is the stretch of the cut the layout covers, {start, end} in cut seconds.");
+  if (!op.range) badArgument("range is the stretch of the cut the layout covers, {start, end} in cut seconds.");
   const MediaTime S = snap(op.range->start);
   MediaTime E = snap(op.range->end());
   MediaTime length = E - S;
   const MediaTime D = sequence().duration();
   if (E > D && E.seconds() <= D.seconds() + frame()) length = D - S;
   if (!MediaRange(S, length).isValid() || S + length > D)
-    refuseLayout(fmt::format("range must fall inside the cut, 0\u2013{:.2f} s.", D.seconds()));
+    badArgument(fmt::format("range must fall inside the cut, 0\u2013{:.2f} s.", D.seconds()));
   if (!op.resolved || !op.resolved->layout)
-    refuseLayout("layout finds the camera, the screen and the face with Korvessan's tools; send it through korvessan_edit.");
+    badArgument(
+        "layout finds the camera, the screen and the face with Korvessan's tools; send it through korvessan_edit.");
   E = S + length;
   const FrameLayout& wanted = *op.layout;
   const LayoutMeasure& measure = *op.resolved->layout;

@@ -17,10 +17,6 @@ namespace korvessan {
 
 namespace {
 
-[[noreturn]] void refuseStyleMove(std::string message) {
-  throw KorvessanError("bad_argument", std::move(message));
-}
-
 // Halves away from zero; never a negative zero.
 double roundedTo4(double v) {
   return LayoutGeometry::round4(v) + 0.0;
@@ -185,15 +181,15 @@ LocalChange changeOf(const Clip& c) {
 }  // namespace
 
 Outcome EditWork::punchIn(const EditOperation& op) {
-  if (!op.range) refuseStyleMove("range is the stretch whose jump cuts change framing, {start, end} in cut seconds.");
+  if (!op.range) badArgument("range is the stretch whose jump cuts change framing, {start, end} in cut seconds.");
   const std::vector<double> scales = op.scales.value_or(std::vector<double>{1, 1.15});
   bool scalesOK = scales.size() >= 2;
   for (double s : scales) scalesOK = scalesOK && s >= 1 && s <= 3;
-  if (!scalesOK) refuseStyleMove("scales lists two or more framings from 1 to 3, like [1, 1.15].");
-  if (op.keepIn && *op.keepIn != "thirds" && *op.keepIn != "center") refuseStyleMove("keepIn is thirds or center.");
+  if (!scalesOK) badArgument("scales lists two or more framings from 1 to 3, like [1, 1.15].");
+  if (op.keepIn && *op.keepIn != "thirds" && *op.keepIn != "center") badArgument("keepIn is thirds or center.");
   const MediaTime start = snap(op.range->start), end = snap(op.range->end());
   const std::vector<Clip> stories = storyClips(MediaRange(start, end - start));
-  if (stories.empty()) refuseStyleMove("There's no picture on V1 between " + tc(start) + " and " + tc(end) + ".");
+  if (stories.empty()) badArgument("There's no picture on V1 between " + tc(start) + " and " + tc(end) + ".");
 
   const double half = frame() / 2;
   const size_t n = scales.size();
@@ -247,25 +243,24 @@ Outcome EditWork::punchIn(const EditOperation& op) {
 }
 
 Outcome EditWork::emphasisPunch(const EditOperation& op) {
-  if (!op.range) refuseStyleMove("range is the line to punch in on, {start, end} in cut seconds.");
+  if (!op.range) badArgument("range is the line to punch in on, {start, end} in cut seconds.");
   const double scale = op.scale.value_or(1.3);
-  if (!(scale >= 1.05 && scale <= 3)) refuseStyleMove("scale is 1.05 to 3.");
+  if (!(scale >= 1.05 && scale <= 3)) badArgument("scale is 1.05 to 3.");
   const MediaTime start = snap(op.range->start), end = snap(op.range->end());
   const FrameRate rate = sequence().frameRate;
   if (end - start < MediaTime(6 * static_cast<int64_t>(rate.denominator), rate.numerator))
-    refuseStyleMove("Punch in on a line of at least a quarter of a second.");
+    badArgument("Punch in on a line of at least a quarter of a second.");
   const std::vector<Clip> stories = storyClips(MediaRange(start, end - start));
   if (stories.empty() || stories.front().start > start || stories.front().end() < end)
-    refuseStyleMove("The line from " + tc(start) + " to " + tc(end) +
-                    " has to sit inside one shot on V1. Punch in on each shot's part.");
+    badArgument("The line from " + tc(start) + " to " + tc(end) +
+                " has to sit inside one shot on V1. Punch in on each shot's part.");
   const Clip& shot = stories.front();
   if (moving(shot))
-    refuseStyleMove(label(shot) +
-                    " already moves (a push or a follow). Take that off first, or punch in on another line.");
+    badArgument(label(shot) + " already moves (a push or a follow). Take that off first, or punch in on another line.");
 
   auto& list = clips();
   auto found = std::find_if(list.begin(), list.end(), [&](const Clip& c) { return c.id == shot.id; });
-  if (found == list.end()) refuseStyleMove("There's no shot there.");
+  if (found == list.end()) badArgument("There's no shot there.");
   size_t i = static_cast<size_t>(found - list.begin());
   const double half = frame() / 2;
   if (list[i].start.seconds() < start.seconds() - half) {
@@ -296,14 +291,13 @@ Outcome EditWork::emphasisPunch(const EditOperation& op) {
 }
 
 Outcome EditWork::slowPush(const EditOperation& op) {
-  if (!op.range) refuseStyleMove("range is the stretch whose long shots push in, {start, end} in cut seconds.");
+  if (!op.range) badArgument("range is the stretch whose long shots push in, {start, end} in cut seconds.");
   const std::vector<double> scales = op.scales.value_or(std::vector<double>{1, 1.05});
   if (scales.size() != 2 || !(scales[0] >= 1 && scales[0] <= 3) || !(scales[1] >= 1 && scales[1] <= 3) ||
       !(scales[0] < scales[1]))
-    refuseStyleMove("scales is where the push starts and ends, like [1, 1.05].");
+    badArgument("scales is where the push starts and ends, like [1, 1.05].");
   const double longerThan = op.longerThan.value_or(8);
-  if (!(longerThan >= 0 && longerThan < 600))
-    refuseStyleMove("longerThan is the shortest shot to push in on, in seconds.");
+  if (!(longerThan >= 0 && longerThan < 600)) badArgument("longerThan is the shortest shot to push in on, in seconds.");
   const double from = scales[0], to = scales[1];
   const MediaTime start = snap(op.range->start), end = snap(op.range->end());
 
@@ -313,8 +307,8 @@ Outcome EditWork::slowPush(const EditOperation& op) {
         std::fabs(scaleOf(c) / base(c) - from) <= 0.005)
       pushed.push_back(c);
   if (pushed.empty())
-    refuseStyleMove("No shot between " + tc(start) + " and " + tc(end) + " is " + fmt::format("{:g}", longerThan) +
-                    " s or longer and holding still at " + timesText(from) + ".");
+    badArgument("No shot between " + tc(start) + " and " + tc(end) + " is " + fmt::format("{:g}", longerThan) +
+                " s or longer and holding still at " + timesText(from) + ".");
 
   const std::string keepIn = op.keepIn.value_or("thirds");
   const FaceMap faces = op.resolved ? op.resolved->faces : std::nullopt;

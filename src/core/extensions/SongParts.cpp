@@ -15,10 +15,6 @@ namespace korvessan {
 
 namespace {
 
-[[noreturn]] void refuseSongPart(std::string message) {
-  throw KorvessanError("bad_argument", std::move(message));
-}
-
 constexpr double kSongPartEps = 0.000000001;
 
 struct Heard {
@@ -34,13 +30,13 @@ Outcome EditWork::partsOp(const EditOperation& op) {
   const Clip named = clips()[index];
   const std::optional<std::string> songName = song(named);
   if (!songName)
-    refuseSongPart(label(named) +
-                   " isn\u2019t a song in parts. parts takes a clip of a library song placed with placeMusic.");
+    badArgument(label(named) +
+                " isn\u2019t a song in parts. parts takes a clip of a library song placed with placeMusic.");
   if (named.speed != 1)
-    refuseSongPart(label(named) + " plays at another speed; place " + *songName + " again with placeMusic.");
+    badArgument(label(named) + " plays at another speed; place " + *songName + " again with placeMusic.");
   if (!op.heard || op.heard->empty())
-    refuseSongPart("heard is {part: [{start, end}]}: where each part plays, in cut seconds; [] for nowhere.");
-  if (op.frames && *op.frames < 0) refuseSongPart("frames is how long a part takes to come in and go out, 0 or more.");
+    badArgument("heard is {part: [{start, end}]}: where each part plays, in cut seconds; [] for nowhere.");
+  if (op.frames && *op.frames < 0) badArgument("frames is how long a part takes to come in and go out, 0 or more.");
   const double ramp = secs(static_cast<double>(op.frames.value_or(2)));
   const double half = frame() / 2;
 
@@ -76,10 +72,10 @@ Outcome EditWork::partsOp(const EditOperation& op) {
     for (size_t k = 0; k < h.stretches.size(); ++k) {
       const MediaTime s = snap(h.stretches[k].start);
       const MediaTime e = snap(h.stretches[k].end());
-      if (!(s < e)) refuseSongPart("heard." + h.name + "[" + std::to_string(k) + "] needs a start and a later end.");
+      if (!(s < e)) badArgument("heard." + h.name + "[" + std::to_string(k) + "] needs a start and a later end.");
       if (s.seconds() < songStart.seconds() - half || e.seconds() > songEnd.seconds() + half)
-        refuseSongPart("Here " + *songName + " plays from " + tc(songStart) + " to " + tc(songEnd) + "; " + partName +
-                       " can only be heard in that.");
+        badArgument("Here " + *songName + " plays from " + tc(songStart) + " to " + tc(songEnd) + "; " + partName +
+                    " can only be heard in that.");
       kept.emplace_back(std::max(s, songStart), std::min(e, songEnd));
     }
     std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -147,10 +147,6 @@ Keys keys(const std::vector<Pair>& pairs, double from, double to, const StyleMov
 
 namespace {
 
-[[noreturn]] void refuseZoom(std::string message) {
-  throw KorvessanError("bad_argument", std::move(message));
-}
-
 StyleMoves::Zoom zoomOf(const EditOperation& op) {
   return op.resolved && op.resolved->zoom ? *op.resolved->zoom : *StyleMoves::standard().screenZoom;
 }
@@ -262,15 +258,15 @@ bool EditWork::zoomKeys(size_t index, const MediaRange& stretch, const ZoomPairs
 
 Outcome EditWork::zoomTo(const EditOperation& op) {
   if (!op.range)
-    refuseZoom("range is when the zoom shows, {start, end} in cut seconds: in at the start, out by the end.");
+    badArgument("range is when the zoom shows, {start, end} in cut seconds: in at the start, out by the end.");
   const StyleMoves::Zoom zoom = zoomOf(op);
   const MediaTime start = snap(op.range->start), end = snap(op.range->end());
   const MediaTime length = end - start;
   const double least = zoom.in + zoom.out + 0.3;
   if (!length.isValid() || length.seconds() < least)
-    refuseZoom("A zoom needs at least " + zoomNumberText(least) + " s: in over " + zoomNumberText(zoom.in) +
-               " s, a moment held, out over " + zoomNumberText(zoom.out) + " s.");
-  if (op.scale && !(*op.scale >= 1.05 && *op.scale <= 4)) refuseZoom("scale is 1.05 to 4.");
+    badArgument("A zoom needs at least " + zoomNumberText(least) + " s: in over " + zoomNumberText(zoom.in) +
+                " s, a moment held, out over " + zoomNumberText(zoom.out) + " s.");
+  if (op.scale && !(*op.scale >= 1.05 && *op.scale <= 4)) badArgument("scale is 1.05 to 4.");
   const MediaRange stretch(start, length);
 
   std::set<std::string> measured;
@@ -279,7 +275,7 @@ Outcome EditWork::zoomTo(const EditOperation& op) {
   if (op.resolved && op.resolved->assetID) measured.insert(*op.resolved->assetID);
   const std::vector<size_t> found = screenClips(stretch, measured, op.clipID);
   if (found.empty())
-    refuseZoom("There's no screen recording showing between " + tc(start) + " and " + tc(end) + ". Name its clipID.");
+    badArgument("There's no screen recording showing between " + tc(start) + " and " + tc(end) + ". Name its clipID.");
   const size_t index = found.front();
   const Clip clip = clips()[index];
   const auto [from, to] = sourceSpan(clip, stretch);
@@ -299,7 +295,7 @@ Outcome EditWork::zoomTo(const EditOperation& op) {
   } else if (point) {
     const double x = focus->at("x").get<double>(), y = focus->at("y").get<double>();
     if (!(x >= 0 && x <= 1 && y >= 0 && y <= 1))
-      refuseZoom("focus x and y are fractions of the picture, 0\u20131 from its top left.");
+      badArgument("focus x and y are fractions of the picture, 0\u20131 from its top left.");
     moment.cx = x;
     moment.cy = y;
     moment.w = 0.2;
@@ -311,8 +307,8 @@ Outcome EditWork::zoomTo(const EditOperation& op) {
         for (const ActivitySample& s : it->second)
           if (from <= s.t && s.t <= to && s.amount > 0 && s.amount < ZoomPlanner::pageChange) active.push_back(s);
     if (active.empty())
-      refuseZoom("Nothing changes on screen between " + tc(start) + " and " + tc(end) +
-                 ". Give focus {x, y} or {text}.");
+      badArgument("Nothing changes on screen between " + tc(start) + " and " + tc(end) +
+                  ". Give focus {x, y} or {text}.");
     double cx = 0, cy = 0, x0 = active.front().x, x1 = x0 + active.front().w, y0 = active.front().y,
            y1 = y0 + active.front().h;
     for (const ActivitySample& s : active) {
@@ -339,7 +335,7 @@ Outcome EditWork::zoomTo(const EditOperation& op) {
         return out;
       },
       [&](double, double) { return std::vector<ZoomPlanner::Moment>{moment}; }, zoom);
-  if (!keyed) refuseZoom("Can't zoom " + label(clip) + " there.");
+  if (!keyed) badArgument("Can't zoom " + label(clip) + " there.");
 
   Outcome out;
   out.summary = "Zoomed " + zoomNumberText(scale) + "\u00d7 on screen " + tc(start) + "\u2013" + tc(end);
@@ -350,9 +346,9 @@ Outcome EditWork::zoomTo(const EditOperation& op) {
 }
 
 Outcome EditWork::autoZoom(const EditOperation& op) {
-  if (!op.range) refuseZoom("range is the stretch to zoom through, {start, end} in cut seconds.");
+  if (!op.range) badArgument("range is the stretch to zoom through, {start, end} in cut seconds.");
   if (!op.resolved || !op.resolved->activity)
-    refuseZoom("autoZoom looks at the screen with Korvessan's tools; send it through korvessan_edit.");
+    badArgument("autoZoom looks at the screen with Korvessan's tools; send it through korvessan_edit.");
   const StyleMoves::Zoom zoom = zoomOf(op);
   const MediaTime start = snap(op.range->start), end = snap(op.range->end());
   const MediaRange stretch(start, end - start);
@@ -361,7 +357,7 @@ Outcome EditWork::autoZoom(const EditOperation& op) {
   for (const auto& [id, samples] : activity) measured.insert(id);
   const std::vector<size_t> found = screenClips(stretch, measured, op.clipID);
   if (found.empty())
-    refuseZoom("There's no screen recording showing between " + tc(start) + " and " + tc(end) + ". Name its clipID.");
+    badArgument("There's no screen recording showing between " + tc(start) + " and " + tc(end) + ". Name its clipID.");
 
   size_t total = 0;
   Outcome out;
@@ -388,8 +384,8 @@ Outcome EditWork::autoZoom(const EditOperation& op) {
     out.clipIDs.push_back(clip.id);
   }
   if (out.clipIDs.empty())
-    refuseZoom("Nothing on screen between " + tc(start) + " and " + tc(end) +
-               " stays in one place long enough to zoom to. Zoom to a place with zoomTo and focus {x, y} or {text}.");
+    badArgument("Nothing on screen between " + tc(start) + " and " + tc(end) +
+                " stays in one place long enough to zoom to. Zoom to a place with zoomTo and focus {x, y} or {text}.");
   out.summary = "Zoomed to " + std::to_string(total) + " moment" + (total == 1 ? "" : "s") + " on screen " + tc(start) +
                 "\u2013" + tc(end);
   return out;

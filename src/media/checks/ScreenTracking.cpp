@@ -19,10 +19,6 @@ namespace {
 
 constexpr const char* cornerNames[] = {"tl", "tr", "br", "bl"};
 
-[[noreturn]] void bad(const std::string& message) {
-  throw KorvessanError("bad_argument", message);
-}
-
 [[noreturn]] void noScreen(const std::string& name) {
   throw KorvessanError("no_screen", "I couldn't find a screen, window or sign in " + name +
                                         " to use. Give corners: four [x, y] points, fractions of the frame from its "
@@ -34,7 +30,8 @@ void checkCorners(const std::optional<Corners>& corners) {
   bool four = corners->size() == 4;
   for (const auto& point : *corners) four = four && point.size() == 2;
   if (!four)
-    bad("corners is four [x, y] points, fractions of the frame from its top left: top left, top right, bottom "
+    badArgument(
+        "corners is four [x, y] points, fractions of the frame from its top left: top left, top right, bottom "
         "right, bottom left.");
 }
 
@@ -159,7 +156,7 @@ ResolvedValues pin(const Clip& clip, const Clip& story, const MediaAsset& asset,
   checkCorners(corners);
   const double begin = std::max(clip.start.seconds(), story.start.seconds());
   const double end = std::min(clip.end().seconds(), story.end().seconds());
-  if (!(begin < end)) bad(clip.name + " isn't over " + story.name + ".");
+  if (!(begin < end)) badArgument(clip.name + " isn't over " + story.name + ".");
   const double from = story.sourceTime(MediaTime::fromSeconds(begin)).seconds();
   const double until = std::max(from + 0.001, story.sourceTime(MediaTime::fromSeconds(end)).seconds());
   std::vector<FrameSample> pictures =
@@ -204,7 +201,7 @@ ResolvedValues zoomThrough(const Clip& left, const MediaAsset& asset, double sec
   double product = std::round(seconds * fps);
   int64_t n = !(product >= 2) ? 2 : product > 300 ? 300 : int64_t(product);
   const double end = left.end().seconds(), pushStart = end - double(n) / fps;
-  if (!(left.start.seconds() - 0.000001 <= pushStart)) bad(left.name + " is shorter than the push.");
+  if (!(left.start.seconds() - 0.000001 <= pushStart)) badArgument(left.name + " is shorter than the push.");
   const double from = left.sourceTime(MediaTime::fromSeconds(pushStart)).seconds();
   const double until = std::max(from + 0.001, left.sourceTime(MediaTime::fromSeconds(end)).seconds());
   std::vector<FrameSample> pictures =
@@ -254,7 +251,7 @@ ResolvedValues zoomThrough(const Clip& left, const MediaAsset& asset, double sec
   if (w <= 0.01 || h <= 0.01) noScreen(left.name);
   const double Z = std::max(1 / w, 1 / h);
   if (Z > 8)
-    bad(
+    badArgument(
         fmt::format("The screen in {} is only {}% of the frame; filling the frame with it would take {:.1f}\u00d7, "
                     "and 8\u00d7 is the most a transform does. Use a closer shot, or a shorter push from a closer "
                     "frame.",

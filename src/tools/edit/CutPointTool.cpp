@@ -53,7 +53,7 @@ std::optional<ToolResponse> CutPointSearch::invoke(const std::string& name, cons
   } else {
     kinds = {"blink", "action", "pause"};
   }
-  if (kinds.empty()) EditArguments::bad("kinds names at least one of blink, action and pause.");
+  if (kinds.empty()) badArgument("kinds names at least one of blink, action and pause.");
   double reach = 1;
   if (auto within = numberArgument(arguments, "within"))
     reach = std::isnan(*within) ? 1 : std::clamp(*within, 0.04, 10.0);
@@ -93,8 +93,7 @@ std::optional<ToolResponse> CutPointSearch::invoke(const std::string& name, cons
     double start = numberArgument(range, "start").value_or(0);
     double end = numberArgument(range, "end").value_or(d);
     if (!std::isfinite(start) || !std::isfinite(end) || start < 0 || !(start < d) || !(start < end))
-      EditArguments::bad(
-          fmt::format("sourceRange is {{start, end}} inside the take, 0–{}, end after start.", seconds(d)));
+      badArgument(fmt::format("sourceRange is {{start, end}} inside the take, 0–{}, end after start.", seconds(d)));
     double h = std::min(d, end);
     limit(h - start);
     std::string takeName = label(*take);
@@ -143,7 +142,7 @@ std::optional<ToolResponse> CutPointSearch::invoke(const std::string& name, cons
     auto start = numberArgument(rangeValue, "start");
     auto end = numberArgument(rangeValue, "end");
     if (!start || !end || !std::isfinite(*start) || !std::isfinite(*end) || !(*start < *end))
-      EditArguments::bad("range is {start, end} in cut seconds.");
+      badArgument("range is {start, end} in cut seconds.");
     std::vector<const Clip*> targets = story;
     if (pauses) targets.insert(targets.end(), narration.begin(), narration.end());
     for (const Clip* clip : targets) {
@@ -153,8 +152,8 @@ std::optional<ToolResponse> CutPointSearch::invoke(const std::string& name, cons
       if (s < *end && e > *start) jobs.push_back({clip, {{std::max(s, *start), std::min(e, *end)}}, true});
     }
     if (jobs.empty())
-      EditArguments::bad(fmt::format("There’s no shot of a take on the story{} over {}–{}.",
-                                     pauses ? ", or narration," : "", seconds(*start), seconds(*end)));
+      badArgument(fmt::format("There’s no shot of a take on the story{} over {}–{}.", pauses ? ", or narration," : "",
+                              seconds(*start), seconds(*end)));
     where = fmt::format("over {}–{}", seconds(*start), seconds(*end));
   } else {
     if (clipID) {
@@ -166,17 +165,17 @@ std::optional<ToolResponse> CutPointSearch::invoke(const std::string& name, cons
       if (!chosen)
         throw KorvessanError("clip_not_found",
                              fmt::format("There’s no clip {} in the cut. korvessan_timeline lists them.", *clipID));
-      if (chosen->hold) EditArguments::bad(*clipID + " is a freeze: it has no blinks, action or pauses.");
+      if (chosen->hold) badArgument(*clipID + " is a freeze: it has no blinks, action or pauses.");
       const MediaAsset* take = asset(chosen->assetID);
       bool sound = chosen->kind == ClipKind::audio && take && !take->audio.empty();
       if (!pictured(*chosen) && !sound)
-        EditArguments::bad(*clipID + " isn’t a shot or the sound of a take: cut points are in the footage.");
+        badArgument(*clipID + " isn’t a shot or the sound of a take: cut points are in the footage.");
     } else {
-      if (!atGiven) EditArguments::bad("Give clipID, at, range, or assetID with sourceRange.");
+      if (!atGiven) badArgument("Give clipID, at, range, or assetID with sourceRange.");
       MediaTime length = sequence.duration();
       double duration = secondsOf(length);
       if (!std::isfinite(at) || at < 0 || length.timescale < 1 || at > duration)
-        EditArguments::bad(fmt::format("at is a moment of the cut, 0–{}.", seconds(duration)));
+        badArgument(fmt::format("at is a moment of the cut, 0–{}.", seconds(duration)));
       std::vector<const Clip*> under = story;
       under.insert(under.end(), narration.begin(), narration.end());
       for (const Clip* clip : under) {
@@ -188,10 +187,10 @@ std::optional<ToolResponse> CutPointSearch::invoke(const std::string& name, cons
         }
       }
       if (!chosen)
-        EditArguments::bad(fmt::format("There’s no shot of a take on the story, or narration, at {}.", seconds(at)));
+        badArgument(fmt::format("There’s no shot of a take on the story, or narration, at {}.", seconds(at)));
     }
     if (atGiven) {
-      if (!std::isfinite(at)) EditArguments::bad("at is a moment of the cut in seconds.");
+      if (!std::isfinite(at)) badArgument("at is a moment of the cut in seconds.");
       jobs.push_back({chosen, {{at - reach, at + reach}}, false});
       where = fmt::format("near {}", seconds(at));
     } else {

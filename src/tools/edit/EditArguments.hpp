@@ -2,15 +2,9 @@
 
 // Helpers the edit tools' files share, one copy each rather than one a file.
 
-#include "core/KorvessanError.hpp"
-
 #include <string>
 
 namespace korvessan::EditArguments {
-
-[[noreturn]] inline void bad(const std::string& message) {
-  throw KorvessanError("bad_argument", message);
-}
 
 // A dot that starts the name is part of it, not an extension.
 inline std::string withoutExtension(const std::string& fileName) {

@@ -117,8 +117,8 @@ void EditResolvers::resolveMusic(EditOperation& op, const Project& project, cons
   // bars counts in the music already in the cut.
   if (op.fromMusic || op.fit) {
     if (op.type != "placeMusic")
-      EditArguments::bad(op.fit ? "fit is placeMusic\u2019s."
-                                : "from in bars is placeMusic\u2019s: the moment of the song that plays at at.");
+      badArgument(op.fit ? "fit is placeMusic\u2019s."
+                         : "from in bars is placeMusic\u2019s: the moment of the song that plays at at.");
     const MediaAsset* song = assetOf(project, op.madeID ? op.madeID : op.assetID);
     if (!song) return;
     SongBeats::Heard heard = measurements.songBeats(*song, project, cacheDirectory());
@@ -175,9 +175,8 @@ void EditResolvers::resolveMusic(EditOperation& op, const Project& project, cons
         break;
       }
     if (!start)
-      EditArguments::bad(
-          *named +
-          " isn’t music with a steady beat in this cut. at.clip is a music clip’s id from korvessan_timeline.");
+      badArgument(*named +
+                  " isn’t music with a steady beat in this cut. at.clip is a music clip’s id from korvessan_timeline.");
     chosen.push_back(start);
     std::string key = keyOf(start);
     for (bool grew = true; grew;) {
@@ -197,12 +196,11 @@ void EditResolvers::resolveMusic(EditOperation& op, const Project& project, cons
     std::set<std::string> keys;
     for (const Clip* clip : music) keys.insert(keyOf(clip));
     if (keys.empty())
-      EditArguments::bad(
+      badArgument(
           "There’s no music with a steady beat in the cut to count bars in. Place it with placeMusic first, or give "
           "at in seconds.");
     if (keys.size() > 1)
-      EditArguments::bad(
-          fmt::format("{} songs play in the cut; name the one to count bars in with at.clip.", keys.size()));
+      badArgument(fmt::format("{} songs play in the cut; name the one to count bars in with at.clip.", keys.size()));
     chosen = music;
   }
   std::stable_sort(chosen.begin(), chosen.end(), [](const Clip* a, const Clip* b) { return a->start < b->start; });
@@ -254,7 +252,7 @@ void EditResolvers::resolveMusic(EditOperation& op, const Project& project, cons
   });
   std::string joined;
   for (const auto& [first, label] : labels) joined += (joined.empty() ? "" : ", ") + label;
-  EditArguments::bad(fmt::format("That moment of {} isn’t in the cut; it plays {}.", songName(song), joined));
+  badArgument(fmt::format("That moment of {} isn’t in the cut; it plays {}.", songName(song), joined));
 }
 
 // --- The measured edit functions -----------------------------------------------------
@@ -363,7 +361,7 @@ void EditResolvers::resolve(EditOperation& op, const Project& project, const Seq
       }
     const MediaAsset* shotTake = shot ? assetOf(project, shot->assetID) : nullptr;
     if (!shotTake || shotTake->video.empty())
-      EditArguments::bad("There's no shot on V1 under " + clip->name + " to pin it into.");
+      badArgument("There's no shot on V1 under " + clip->name + " to pin it into.");
     op.resolved = TimelineAnalysis::pin(*clip, *shot, *shotTake, op.corners, frame, fps, CallContext::current().stop);
     return;
   }
@@ -533,12 +531,12 @@ void EditResolvers::resolveZoom(EditOperation& op, const Project& project, const
   if (!take) {
     std::string at = fmt::format("{}", range.start.seconds());
     if (at.find_first_of(".e") == std::string::npos) at += ".0";
-    EditArguments::bad("There’s no screen recording showing at " + at + " s to find “" + *text + "” on.");
+    badArgument("There’s no screen recording showing at " + at + " s to find “" + *text + "” on.");
   }
   auto box = ScreenActivity::find(*text, *take, sourceAt(*showing.front(), range.start));
   if (!box)
-    EditArguments::bad("“" + *text + "” isn’t on screen at " + fmt::format("{:.1f}", range.start.seconds()) +
-                       " s. Give focus {x, y}, or other words that are.");
+    badArgument("“" + *text + "” isn’t on screen at " + fmt::format("{:.1f}", range.start.seconds()) +
+                " s. Give focus {x, y}, or other words that are.");
   op.resolved->box = std::vector<double>(box->begin(), box->end());
 }
 
@@ -553,9 +551,8 @@ void EditResolvers::resolveLayout(EditOperation& op, const Project& project, con
       for (const FrameLayout& l : applied.layouts())
         if (l.name) names += (names.empty() ? "" : ", ") + *l.name;
       if (names.empty())
-        EditArguments::bad(
-            "This film’s style has no layouts by name. Give one: {kind, corner?, size?, shape?, screen?}.");
-      EditArguments::bad("The style has no layout called " + *op.layoutName + ". It has " + names + ".");
+        badArgument("This film’s style has no layouts by name. Give one: {kind, corner?, size?, shape?, screen?}.");
+      badArgument("The style has no layout called " + *op.layoutName + ". It has " + names + ".");
     }
   }
   if (!op.layout) return;
@@ -578,7 +575,7 @@ std::string EditResolvers::editorSource(const std::string& path, const std::stri
   }
   const std::string& file = pieces.back();
   if (pieces.size() != 2 || pieces[0] != folder || !file.ends_with(".glsl") || file.starts_with("."))
-    EditArguments::bad("It lives in the " + folder + " folder of your working folder: \"" + folder + "/<name>.glsl\".");
+    badArgument("It lives in the " + folder + " folder of your working folder: \"" + folder + "/<name>.glsl\".");
   for (const std::filesystem::path& listed : TimelineTools(runtime_).editorFiles(folder, "glsl")) {
     if (listed.filename().string() != file) continue;
     // A link, or a folder leading out of the film, counts as no file: no
@@ -601,7 +598,7 @@ void EditResolvers::resolveShaderEffect(EditOperation& op, const ClipEffect* exi
   } else if (existing && existing->source) {
     source = *existing->source;  // new parameters for a shader already in the cut
   } else {
-    EditArguments::bad("A shader effect takes params.file, like \"Effects/warm.glsl\".");
+    badArgument("A shader effect takes params.file, like \"Effects/warm.glsl\".");
   }
   // Tried at the values its keyframes reach, not only its still ones.
   std::optional<std::map<std::string, std::vector<Keyframe>>> keys = existing ? existing->keys : std::nullopt;
@@ -632,10 +629,10 @@ void EditResolvers::resolveTransition(EditOperation& op, const Project& project)
     std::optional<NamedTransition> found = applied.transition(asked);
     if (!found) {
       std::vector<StyleTransition> all = applied.transitions();
-      if (all.empty()) EditArguments::bad("This film’s style has no transitions by name. Give a type.");
+      if (all.empty()) badArgument("This film’s style has no transitions by name. Give a type.");
       std::string names;
       for (const StyleTransition& t : all) names += (names.empty() ? "" : ", ") + t.name;
-      EditArguments::bad("The style has no transition called " + asked + ". It has " + names + ".");
+      badArgument("The style has no transition called " + asked + ". It has " + names + ".");
     }
     const StyleTransition& styled = found->transition;
     const Style& style = found->style;
@@ -680,7 +677,7 @@ void EditResolvers::resolveTransition(EditOperation& op, const Project& project)
   } else if (type == "shader") {
     const JSONValue* file = op.params && op.params->count("file") ? &op.params->at("file") : nullptr;
     if (!file || !file->is_string())
-      EditArguments::bad("A shader transition takes params.file, like \"Transitions/flash.glsl\".");
+      badArgument("A shader transition takes params.file, like \"Transitions/flash.glsl\".");
     source = editorSource(file->get<std::string>(), "Transitions");
   } else if (auto builtIn = TransitionShader::builtIn(type)) {
     source = std::move(*builtIn);
@@ -714,7 +711,7 @@ void layOver(Params& params, const std::optional<Params>& over) {
 [[noreturn]] void noVariant(const Technique& technique, const std::string& asked) {
   std::string names;
   for (const Technique::Variant& v : technique.variants()) names += (names.empty() ? "" : ", ") + v.name;
-  EditArguments::bad(technique.name() + " has no variant " + asked + ". It has " + names + ".");
+  badArgument(technique.name() + " has no variant " + asked + ". It has " + names + ".");
 }
 
 // The text of a technique's shader file; the same refusal for a file that is
@@ -735,7 +732,7 @@ TechniqueTransition EditResolvers::techniqueTransition(const Technique& techniqu
                                                        const std::optional<Params>& params, const Project& project) {
   const std::optional<StyleTransition> transition = technique.transition();
   if (!transition)
-    EditArguments::bad(
+    badArgument(
         technique.name() + " is " +
         (technique.kind() == "effect" ? "an effect: give clipID" : "a recipe: follow its steps (korvessan_technique)") +
         ".");
@@ -773,7 +770,7 @@ TechniqueTransition EditResolvers::techniqueTransition(const Technique& techniqu
 }
 
 bool EditResolvers::resolveTechnique(EditOperation& op, const Project& project) {
-  if (!op.transitionName) EditArguments::bad("name is the technique's name; korvessan_techniques lists them.");
+  if (!op.transitionName) badArgument("name is the technique's name; korvessan_techniques lists them.");
   const std::filesystem::path folder = LibraryFolders::techniquesFolder();
   std::optional<Technique> found = TechniqueLibrary::find(*op.transitionName, folder);
   if (!found) throw TechniqueTools::notFound(*op.transitionName, folder);
@@ -782,7 +779,7 @@ bool EditResolvers::resolveTechnique(EditOperation& op, const Project& project) 
 
   if (kind == "transition") {
     if (!op.editPoint)
-      EditArguments::bad(technique.name() + " is a transition: give editPoint (\"<left clip>|<right clip>\").");
+      badArgument(technique.name() + " is a transition: give editPoint (\"<left clip>|<right clip>\").");
     TechniqueTransition made = techniqueTransition(technique, op.variant, op.frames, op.params, project);
     op.type = "transition";
     takeTransition(op, made);
@@ -793,9 +790,9 @@ bool EditResolvers::resolveTechnique(EditOperation& op, const Project& project) 
 
   if (kind == "effect") {
     const std::optional<Technique::Effect> effect = technique.effect();
-    if (!effect) EditArguments::bad(technique.name() + " has no effect.");
+    if (!effect) badArgument(technique.name() + " has no effect.");
     const std::optional<std::string> target = op.clipID ? op.clipID : op.targetName();
-    if (!target) EditArguments::bad(technique.name() + " is an effect: give clipID, the clip it goes on.");
+    if (!target) badArgument(technique.name() + " is an effect: give clipID, the clip it goes on.");
     std::optional<Technique::Variant> variant;
     if (op.variant) {
       variant = technique.variant(op.variant);
@@ -822,7 +819,7 @@ bool EditResolvers::resolveTechnique(EditOperation& op, const Project& project) 
     return false;
   }
 
-  EditArguments::bad(technique.name() + " is a recipe: follow its steps (korvessan_technique).");
+  badArgument(technique.name() + " is a recipe: follow its steps (korvessan_technique).");
 }
 
 void EditResolvers::resolveStyledTechnique(EditOperation& op, const Project& project, const Style& style,

@@ -163,8 +163,8 @@ std::optional<ToolResponse> TimelineTools::invoke(const std::string& name, const
       if (it != catalogue.end() && it->is_array()) count += it->size();
     }
     if (count == 0)
-      EditArguments::bad("Nothing in the catalog is called " + op.get<std::string>() +
-                         ". Call korvessan_edit_catalog without op for every name.");
+      badArgument("Nothing in the catalog is called " + op.get<std::string>() +
+                  ". Call korvessan_edit_catalog without op for every name.");
     return ToolResponse{std::move(catalogue), {}, {}};
   }
 
@@ -202,7 +202,7 @@ std::optional<ToolResponse> TimelineTools::invoke(const std::string& name, const
         break;
       }
     }
-    if (!found) EditArguments::bad("There's no cut " + *cutArgument + ". korvessan_cuts lists them.");
+    if (!found) badArgument("There's no cut " + *cutArgument + ". korvessan_cuts lists them.");
     label = found->name;
     readRevision = found->editRevision;
     if (!sequenceID) sequenceID = found->sequenceID;
@@ -234,7 +234,7 @@ std::optional<ToolResponse> TimelineTools::invoke(const std::string& name, const
     const JSONValue& endValue = json::member(rangeValue, "end");
     auto start = startValue.is_number() ? json::asDouble(startValue) : std::nullopt;
     auto end = endValue.is_number() ? json::asDouble(endValue) : std::nullopt;
-    if (!start || !end || !(*start >= 0) || !(*start < *end)) EditArguments::bad("range is {start, end} in seconds.");
+    if (!start || !end || !(*start >= 0) || !(*start < *end)) badArgument("range is {start, end} in seconds.");
     range = MediaRange::fromSeconds(std::min(*start, farthest), std::min(*end, farthest));
   }
 

@@ -13,10 +13,6 @@ namespace korvessan {
 
 namespace {
 
-[[noreturn]] void refuseClipEffect(std::string message) {
-  throw KorvessanError("bad_argument", std::move(message));
-}
-
 bool nameStartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
@@ -51,7 +47,7 @@ KorvessanError EditWork::noTarget(const std::string& id) {
 }
 
 EditWork::EffectTarget EditWork::effectTarget(const std::optional<std::string>& name) const {
-  if (!name || name->empty()) refuseClipEffect("target is a clip id or a track (V2).");
+  if (!name || name->empty()) badArgument("target is a clip id or a track (V2).");
   for (size_t i = 0; i < clips().size(); ++i)
     if (clips()[i].id == *name) return EffectTarget{i, {}};
   Track track;
@@ -60,12 +56,12 @@ EditWork::EffectTarget EditWork::effectTarget(const std::optional<std::string>& 
   } catch (const KorvessanError&) {
     throw noTarget(*name);
   }
-  if (track.audio) refuseClipEffect("Sound tracks take gain and duck, not picture effects.");
+  if (track.audio) badArgument("Sound tracks take gain and duck, not picture effects.");
   return EffectTarget{std::nullopt, track.name()};
 }
 
 EditWork::EffectPlace EditWork::findEffect(const std::optional<std::string>& id) const {
-  if (!id || id->empty()) refuseClipEffect("effectID is required.");
+  if (!id || id->empty()) badArgument("effectID is required.");
   for (size_t i = 0; i < clips().size(); ++i) {
     const auto& effects = clips()[i].effects;
     if (!effects) continue;
@@ -78,7 +74,7 @@ EditWork::EffectPlace EditWork::findEffect(const std::optional<std::string>& id)
       for (size_t k = 0; k < settings.effects->size(); ++k)
         if ((*settings.effects)[k].id == *id) return EffectPlace{std::nullopt, name, k};
     }
-  refuseClipEffect("There's no effect " + *id + ". Read korvessan_timeline for effect ids.");
+  badArgument("There's no effect " + *id + ". Read korvessan_timeline for effect ids.");
 }
 
 void EditWork::setEffect(const ClipEffect& effect, size_t clip) {
@@ -109,8 +105,7 @@ std::optional<size_t> blendClip(const std::vector<Clip>& clips, const std::optio
 
 Outcome EditWork::addEffect(const EditOperation& op) {
   if (!op.effect || op.effect->empty())
-    refuseClipEffect(
-        "effect names the effect: transform, blend, mask, blur, sharpen, stabilize, filter.<kind> or shader.");
+    badArgument("effect names the effect: transform, blend, mask, blur, sharpen, stabilize, filter.<kind> or shader.");
   const std::string& name = *op.effect;
   if (name == "look" || name == "lut")
     throw KorvessanError("look_is_yours", "The look is the director's. Propose one instead.");
@@ -119,10 +114,10 @@ Outcome EditWork::addEffect(const EditOperation& op) {
   const std::optional<ResolvedValues>& measured = op.resolved;
 
   if (name == "blend") {
-    if (!target.clip) refuseClipEffect("blend goes on a clip on V2 or above.");
+    if (!target.clip) badArgument("blend goes on a clip on V2 or above.");
     Clip& clip = clips()[*target.clip];
     if (clip.layer == 0 || clip.kind == ClipKind::audio)
-      refuseClipEffect("Only clips on V2 and above blend into what's under them.");
+      badArgument("Only clips on V2 and above blend into what's under them.");
     ParamMap tested = checkedParams("blend", op.params.value_or(noParams), noParams, std::nullopt);
     auto mode = tested.find("mode");
     clip.blend = mode != tested.end() && mode->second.is_string() ? mode->second.get<std::string>() : "normal";
@@ -131,17 +126,16 @@ Outcome EditWork::addEffect(const EditOperation& op) {
     return out;
   }
   if (name == "shader" && !(measured && measured->source))
-    refuseClipEffect("A shader is compiled and checked by Korvessan's tools; send it through korvessan_edit.");
+    badArgument("A shader is compiled and checked by Korvessan's tools; send it through korvessan_edit.");
   if (name == "stabilize" && (!target.clip || !(measured && measured->keys)))
-    refuseClipEffect("stabilize is measured per clip by Korvessan's tools; send it through korvessan_edit.");
+    badArgument("stabilize is measured per clip by Korvessan's tools; send it through korvessan_edit.");
   if (name == "pixelGrid" && (!target.clip || !(measured && measured->data)))
-    refuseClipEffect(
-        "pixelGrid finds the subject square by square with Korvessan's tools; send it through korvessan_edit.");
+    badArgument("pixelGrid finds the subject square by square with Korvessan's tools; send it through korvessan_edit.");
   if (name == "backdrop" &&
       (!target.clip || clips()[*target.clip].layer != 0 || clips()[*target.clip].kind != ClipKind::video))
-    refuseClipEffect("backdrop goes on a shot on V1, behind it.");
+    badArgument("backdrop goes on a shot on V1, behind it.");
   if (name != "shader" && !EditCatalog::effect(name))
-    refuseClipEffect("There's no effect " + name + ". korvessan_edit_catalog lists them.");
+    badArgument("There's no effect " + name + ". korvessan_edit_catalog lists them.");
 
   std::optional<std::string> source = measured ? measured->source : std::nullopt;
   ClipEffect effect(newID("fx"), name, checkedParams(name, op.params.value_or(noParams), noParams, source),
@@ -149,7 +143,7 @@ Outcome EditWork::addEffect(const EditOperation& op) {
 
   if (!target.clip) {
     if (name != "blur" && name != "sharpen" && name != "shader" && name != "mask" && !nameStartsWith(name, "filter."))
-      refuseClipEffect("Tracks take blur, sharpen, mask, filter.<kind> and shader.");
+      badArgument("Tracks take blur, sharpen, mask, filter.<kind> and shader.");
     if (op.keys) effect.keys = checkedKeys(name, *op.keys, nullptr, source);
     Sequence& seq = sequence();
     TrackSettings settings = seq.track(target.track);
@@ -165,7 +159,7 @@ Outcome EditWork::addEffect(const EditOperation& op) {
   if (name == "transform" && clip.effects &&
       std::any_of(clip.effects->begin(), clip.effects->end(),
                   [](const ClipEffect& e) { return e.name == "transform"; }))
-    refuseClipEffect(clip.id + " already has a transform; change it with setEffect or reframe.");
+    badArgument(clip.id + " already has a transform; change it with setEffect or reframe.");
   if (op.keys) effect.keys = checkedKeys(name, *op.keys, &clip, source);
   if (name == "stabilize") effect.keys = measured->keys;
   if (name == "pixelGrid") effect.data = measured->data;
@@ -193,8 +187,7 @@ Outcome EditWork::setEffect(const EditOperation& op) {
 
   if (effect.name == "shader" && ((op.params && op.params->count("file")) || (measured && measured->source))) {
     if (!(measured && measured->source))
-      refuseClipEffect(
-          "A changed shader is compiled and checked by Korvessan's tools; send it through korvessan_edit.");
+      badArgument("A changed shader is compiled and checked by Korvessan's tools; send it through korvessan_edit.");
     effect.source = measured->source;
   }
   if (op.params) effect.params = checkedParams(effect.name, *op.params, effect.params, effect.source);

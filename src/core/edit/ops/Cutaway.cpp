@@ -20,10 +20,6 @@ namespace korvessan {
 
 namespace {
 
-[[noreturn]] void refuseCutaway(std::string message) {
-  throw KorvessanError("bad_argument", std::move(message));
-}
-
 SecondsSpan cutawaySpanOf(const Clip& c) {
   return {c.start.seconds(), c.end().seconds()};
 }
@@ -53,7 +49,7 @@ std::optional<EditWork::Corners> EditWork::checkedCorners(const std::optional<Co
       if (!std::isfinite(v) || v < -1 || v > 2) good = false;
   }
   if (!good)
-    refuseCutaway(
+    badArgument(
         "corners is four [x, y] points, fractions of the frame from its top left: top left, top right, bottom "
         "right, bottom left.");
   return corners;
@@ -71,7 +67,7 @@ std::map<std::string, JSONValue> EditWork::pinParams(const Corners& corners) {
 
 Outcome EditWork::cutaway(const EditOperation& op) {
   const MediaAsset take = asset(op.assetID, "assetID");
-  if (take.video.empty()) refuseCutaway(take.name + " has no picture to cut away to.");
+  if (take.video.empty()) badArgument(take.name + " has no picture to cut away to.");
 
   std::optional<MediaRange> fixed;
   MediaTime length;
@@ -80,7 +76,7 @@ Outcome EditWork::cutaway(const EditOperation& op) {
     length = fixed->duration;
   } else {
     if (!op.seconds || !(*op.seconds > 0))
-      refuseCutaway(
+      badArgument(
           "Without sourceRange, seconds says how long the cutaway runs; it plays the same moment from a take in "
           "sync with V1.");
     length = snap(MediaTime::fromSeconds(*op.seconds));
@@ -96,7 +92,7 @@ Outcome EditWork::cutaway(const EditOperation& op) {
     start = snap(cut - half(length));
     if (start < MediaTime::zero) start = MediaTime::zero;
   } else {
-    if (!op.at) refuseCutaway("at, or cover with an edit point, says where the cutaway goes.");
+    if (!op.at) badArgument("at, or cover with an edit point, says where the cutaway goes.");
     start = snap(*op.at);
   }
 
@@ -119,8 +115,8 @@ Outcome EditWork::pin(const EditOperation& op) {
   const size_t i = clipIndex(op.clipID, "clipID");
   const Clip& clip = clips()[i];
   if (clip.kind != ClipKind::video || clip.layer < 1)
-    refuseCutaway("pin puts a clip on V2 or above into the shot under it.");
-  if (op.follow && *op.follow != "screen") refuseCutaway("follow is screen.");
+    badArgument("pin puts a clip on V2 or above into the shot under it.");
+  if (op.follow && *op.follow != "screen") badArgument("follow is screen.");
   const std::optional<Corners> corners = checkedCorners(op.corners);
 
   const ClipEffect* existing = firstEffectNamed(clip, "pin");
@@ -133,7 +129,7 @@ Outcome EditWork::pin(const EditOperation& op) {
     effect.params = checkedParams("pin", pinParams(*corners), ParamMap{}, std::nullopt);
     effect.keys.reset();
   } else {
-    refuseCutaway(
+    badArgument(
         "Without corners, pin finds and follows the screen with Korvessan's tools; send it through "
         "korvessan_edit.");
   }
@@ -148,25 +144,25 @@ Outcome EditWork::pin(const EditOperation& op) {
 
 Outcome EditWork::zoomThrough(const EditOperation& op) {
   const EditPoint point = editPoint(op.editPoint, true);
-  if (!point.left) refuseCutaway("zoomThrough needs a shot on each side of the cut.");
+  if (!point.left) badArgument("zoomThrough needs a shot on each side of the cut.");
   const Clip left = clips()[*point.left];
   const Clip right = clips()[point.right];
   if (left.layer != 0 || right.layer != 0 || left.kind != ClipKind::video || right.kind != ClipKind::video ||
       !right.assetID)
-    refuseCutaway("zoomThrough works at a cut on V1.");
+    badArgument("zoomThrough works at a cut on V1.");
   const std::optional<ResolvedValues>& measured = op.resolved;
   if (!(measured && measured->keys && !measured->keys->empty() && measured->keys->count("scale") &&
         measured->keys->count("tl.x")))
-    refuseCutaway(
+    badArgument(
         "zoomThrough finds the screen and works out the push with Korvessan's tools; send it through "
         "korvessan_edit.");
   const KeyMap& keys = *measured->keys;
 
   const double seconds = op.seconds.value_or(1);
   if (!(seconds >= 0.2 && seconds <= 5 && seconds <= left.duration().seconds() + 0.000001))
-    refuseCutaway("seconds is how long the push takes, 0.2\u20135, and no longer than " + label(left) + ".");
+    badArgument("seconds is how long the push takes, 0.2\u20135, and no longer than " + label(left) + ".");
   if (firstEffectNamed(left, "transform"))
-    refuseCutaway(label(left) + " already has a transform. Take it off with removeEffect, then zoom through.");
+    badArgument(label(left) + " already has a transform. Take it off with removeEffect, then zoom through.");
 
   const MediaTime cut = left.end();
   const MediaTime pushStart = snap(cut - MediaTime::fromSeconds(seconds));

@@ -15,10 +15,6 @@ namespace {
 
 constexpr double kCutEps = 0.000000001;
 
-[[noreturn]] void refuseCut(std::string message) {
-  throw KorvessanError("bad_argument", std::move(message));
-}
-
 }  // namespace
 
 Outcome EditWork::insert(const EditOperation& op, bool overwrite) {
@@ -27,15 +23,15 @@ Outcome EditWork::insert(const EditOperation& op, bool overwrite) {
   Track track;
   if (op.track) {
     track = parseTrack(op.track);
-    if (track.audio && a.audio.empty()) refuseCut(a.name + " has no sound.");
-    if (!track.audio && a.video.empty()) refuseCut(a.name + " has no picture; put it on an A track.");
+    if (track.audio && a.audio.empty()) badArgument(a.name + " has no sound.");
+    if (!track.audio && a.video.empty()) badArgument(a.name + " has no picture; put it on an A track.");
   } else {
     track = Track{a.video.empty(), op.layer ? *op.layer : 0};
   }
   MediaTime at = snap(op.at ? *op.at : sequence().duration());
-  if (at < MediaTime::zero) refuseCut("at is a time in the cut.");
+  if (at < MediaTime::zero) badArgument("at is a time in the cut.");
   double speed = op.speed ? *op.speed : 1;
-  if (!std::isfinite(speed) || speed < 0.1 || speed > 8) refuseCut("speed is 0.1 to 8.");
+  if (!std::isfinite(speed) || speed < 0.1 || speed > 8) badArgument("speed is 0.1 to 8.");
 
   Clip clip(newID("clip"), a.id, a.name, track.audio ? ClipKind::audio : ClipKind::video, track.layer, at, source,
             speed);
@@ -64,7 +60,7 @@ Outcome EditWork::insert(const EditOperation& op, bool overwrite) {
 }
 
 Outcome EditWork::removeRangeOp(const EditOperation& op) {
-  if (!op.range) refuseCut("range is required: {start, end} in cut seconds.");
+  if (!op.range) badArgument("range is required: {start, end} in cut seconds.");
   MediaTime start = snap(op.range->start);
   MediaTime end = snap(op.range->end());
   MediaTime length = end - start;
@@ -73,7 +69,7 @@ Outcome EditWork::removeRangeOp(const EditOperation& op) {
   if (over > 0 && over <= frame()) length = duration - start;
   MediaRange range(start, length);
   if (!range.isValid() || duration < range.end())
-    refuseCut("range must fall inside the cut, 0\u2013" + fmt::format("{:.2f}", duration.seconds()) + " s.");
+    badArgument("range must fall inside the cut, 0\u2013" + fmt::format("{:.2f}", duration.seconds()) + " s.");
   bool ripple = op.ripple.value_or(true);
   double s = start.seconds();
   double e = range.end().seconds();
@@ -113,13 +109,13 @@ Outcome EditWork::remove(const EditOperation& op) {
 
 Outcome EditWork::split(const EditOperation& op) {
   size_t index = clipIndex(op.clipID, "clipID");
-  if (!op.at) refuseCut("at is the cut time to split at.");
+  if (!op.at) badArgument("at is the cut time to split at.");
   Clip clip = clips()[index];
   MediaTime t = snap(*op.at);
   MediaTime end = clip.end();
   bool inside = clip.start.isValid() && end.isValid() && t.isValid() && clip.start.seconds() + kCutEps < t.seconds() &&
                 t.seconds() < end.seconds() - kCutEps;
-  if (!inside) refuseCut("Split inside the clip, between " + tc(clip.start) + " and " + tc(end) + ".");
+  if (!inside) badArgument("Split inside the clip, between " + tc(clip.start) + " and " + tc(end) + ".");
   auto [left, right] = EditReducer::split(clip, t);
   Outcome out;
   out.summary = "Split " + label(clip) + " at " + tc(t);

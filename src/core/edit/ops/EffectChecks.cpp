@@ -17,10 +17,6 @@ namespace {
 
 using EditCatalog::Param;
 
-[[noreturn]] void refuseEffect(std::string message) {
-  throw KorvessanError("bad_argument", std::move(message));
-}
-
 std::vector<Param> shaderParams(const std::optional<std::string>& source, bool withFile) {
   std::vector<Param> out;
   if (withFile) out.emplace_back("file", "text");
@@ -75,7 +71,7 @@ EditWork::ParamMap EditWork::checkedParams(const std::string& name, const ParamM
   } else if (const EditCatalog::Effect* effect = EditCatalog::effect(name)) {
     list = effect->params;
   } else {
-    refuseEffect("There's no effect " + name + ". korvessan_edit_catalog lists them.");
+    badArgument("There's no effect " + name + ". korvessan_edit_catalog lists them.");
   }
   ParamMap result = earlier;
   for (const auto& [key, value] : given) {
@@ -83,31 +79,30 @@ EditWork::ParamMap EditWork::checkedParams(const std::string& name, const ParamM
     if (p == list.end()) {
       std::vector<std::string> names;
       for (const Param& q : list) names.push_back(q.name);
-      refuseEffect(name + " has no parameter " + key + ". It takes " + joinedNames(names) + ".");
+      badArgument(name + " has no parameter " + key + ". It takes " + joinedNames(names) + ".");
     }
     const std::string what = name + "." + key;
     if (p->kind == "number") {
-      if (!finiteNumber(value) || !inBounds(value.get<double>(), *p))
-        refuseEffect(what + " is " + p->rangeText() + ".");
+      if (!finiteNumber(value) || !inBounds(value.get<double>(), *p)) badArgument(what + " is " + p->rangeText() + ".");
     } else if (p->kind == "bool") {
-      if (!value.is_boolean()) refuseEffect(what + " is true or false.");
+      if (!value.is_boolean()) badArgument(what + " is true or false.");
     } else if (p->kind == "choice") {
       const std::vector<std::string> none;
       const std::vector<std::string>& choices = p->choices ? *p->choices : none;
       if (!value.is_string() || std::find(choices.begin(), choices.end(), value.get<std::string>()) == choices.end())
-        refuseEffect(what + " is one of " + joinedNames(choices) + ".");
+        badArgument(what + " is one of " + joinedNames(choices) + ".");
     } else if (p->kind == "crop") {
       bool good = value.is_object();
       if (good)
         for (const auto& [side, amount] : value.items())
           if (!cropSide(side) || !finiteNumber(amount) || amount.get<double>() < 0 || amount.get<double>() > 0.5)
             good = false;
-      if (!good) refuseEffect(name + ".crop is {l, r, t, b}, each 0\u20130.5.");
+      if (!good) badArgument(name + ".crop is {l, r, t, b}, each 0\u20130.5.");
     } else if (p->kind == "color") {
       if (!value.is_string() || !ShaderHeader::rgb(value.get<std::string>()))
-        refuseEffect(what + " is a color like #F2A33A.");
+        badArgument(what + " is a color like #F2A33A.");
     } else if (!value.is_string()) {
-      refuseEffect(what + " is text.");
+      badArgument(what + " is text.");
     }
     result[key] = value;
   }
@@ -121,7 +116,7 @@ EditWork::KeyMap EditWork::checkedKeys(const std::string& name, const KeyMap& ke
     list = shaderParams(source, false);
   } else {
     const EditCatalog::Effect* effect = EditCatalog::effect(name);
-    if (!effect || !effect->keys) refuseEffect(name + " can't be keyed.");
+    if (!effect || !effect->keys) badArgument(name + " can't be keyed.");
     list = effect->params;
   }
   for (const auto& [keyName, frames] : keys) {
@@ -132,18 +127,18 @@ EditWork::KeyMap EditWork::checkedKeys(const std::string& name, const KeyMap& ke
     if (p == list.end())
       p = std::find_if(list.begin(), list.end(),
                        [&](const Param& q) { return q.name == base && (q.kind == "number" || q.kind == "crop"); });
-    if (p == list.end() || !p->keyable) refuseEffect(name + " can't key " + keyName + ".");
+    if (p == list.end() || !p->keyable) badArgument(name + " can't key " + keyName + ".");
     bool crop = p->kind == "crop";
     if (crop && (parts.size() != 2 || !cropSide(parts[1])))
-      refuseEffect("Key the crop as crop.l, crop.r, crop.t or crop.b.");
-    if (frames.empty() || frames.size() > 10000) refuseEffect(keyName + " needs 1\u201310,000 keys.");
+      badArgument("Key the crop as crop.l, crop.r, crop.t or crop.b.");
+    if (frames.empty() || frames.size() > 10000) badArgument(keyName + " needs 1\u201310,000 keys.");
     for (const Keyframe& k : frames) {
       bool good = std::isfinite(k.t) && std::isfinite(k.v) && (crop ? k.v >= 0 && k.v <= 0.5 : inBounds(k.v, *p));
       if (!good)
-        refuseEffect("Keys for " + keyName + " are " + (crop ? std::string("0\u20130.5") : p->rangeText()) +
-                     ", at times in cut seconds.");
+        badArgument("Keys for " + keyName + " are " + (crop ? std::string("0\u20130.5") : p->rangeText()) +
+                    ", at times in cut seconds.");
       if (k.ease && *k.ease != "linear" && *k.ease != "hold" && *k.ease != "smooth")
-        refuseEffect("ease is linear, hold or smooth.");
+        badArgument("ease is linear, hold or smooth.");
     }
   }
   return sourceKeys(keys, clip);

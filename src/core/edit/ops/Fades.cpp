@@ -17,10 +17,6 @@ namespace korvessan {
 
 namespace {
 
-[[noreturn]] void refuseFade(std::string message) {
-  throw KorvessanError("bad_argument", std::move(message));
-}
-
 bool hasSound(const Clip& clip, const MediaAsset* asset) {
   return !clip.hold && asset && !asset->audio.empty();
 }
@@ -34,8 +30,8 @@ std::string soundTrack(int64_t layer) {
 Outcome EditWork::fade(const EditOperation& op) {
   const size_t index = clipIndex(op.clipID, "clipID");
   const Clip named = clips()[index];
-  if (!hasSound(named, assetOf(named))) refuseFade(named.id + " has no sound to fade.");
-  if (!op.fadeIn && !op.fadeOut) refuseFade("fade takes in and/or out, in frames.");
+  if (!hasSound(named, assetOf(named))) badArgument(named.id + " has no sound to fade.");
+  if (!op.fadeIn && !op.fadeOut) badArgument("fade takes in and/or out, in frames.");
 
   const double half = frame() / 2;
   std::vector<size_t> ins;
@@ -56,8 +52,8 @@ Outcome EditWork::fade(const EditOperation& op) {
     for (const std::optional<int64_t>& given : {op.fadeIn, op.fadeOut}) {
       if (!given) continue;
       if (!(*given >= 0 && static_cast<double>(*given) <= frames))
-        refuseFade("Fades are 0 to " + fmt::format("{:.0f}", frames) + " frames for " +
-                   (i == index ? std::string("this clip") : label(c)) + ".");
+        badArgument("Fades are 0 to " + fmt::format("{:.0f}", frames) + " frames for " +
+                    (i == index ? std::string("this clip") : label(c)) + ".");
     }
   }
 
@@ -82,14 +78,14 @@ Outcome EditWork::duck(const EditOperation& op) {
   const Track track = parseTrack(op.track ? *op.track : std::string());
   const Track under = parseTrack(op.under ? *op.under : std::string("A1"));
   if (!track.audio || !under.audio || track == under)
-    refuseFade("track is the sound to duck (usually A2) and under is the dialogue (usually A1).");
+    badArgument("track is the sound to duck (usually A2) and under is the dialogue (usually A1).");
   if (!op.dB || *op.dB == 0 || !std::isfinite(*op.dB) || std::fabs(*op.dB) > 60)
-    refuseFade("dB is how far down to go, like \u22126.");
+    badArgument("dB is how far down to go, like \u22126.");
   const double depth = -std::fabs(*op.dB);
   const double attack = op.attack.value_or(0.25);
   const double release = op.release.value_or(0.5);
   if (!(attack >= 0 && attack <= 10) || !(release >= 0 && release <= 10))
-    refuseFade("attack and release are 0\u201310 seconds.");
+    badArgument("attack and release are 0\u201310 seconds.");
 
   const std::string underName = soundTrack(under.layer);
   const std::vector<TimelineWord> words = trackWords(under);
@@ -127,7 +123,7 @@ Outcome EditWork::duck(const EditOperation& op) {
       chosen.insert(i);
   }
   const std::string trackName = soundTrack(track.layer);
-  if (chosen.empty()) refuseFade(trackName + " has no sound to duck.");
+  if (chosen.empty()) badArgument(trackName + " has no sound to duck.");
 
   bool reached = false;
   std::set<std::string> names{trackName};
@@ -179,7 +175,7 @@ Outcome EditWork::duck(const EditOperation& op) {
 Outcome EditWork::audio(const EditOperation& op) {
   const std::optional<JSONValue>& patch = op.resolved ? op.resolved->audioChanges : std::nullopt;
   if (!op.audioTrackID || (!op.audio && !patch))
-    refuseFade("audio takes audioTrackID and audio, the settings to change.");
+    badArgument("audio takes audioTrackID and audio, the settings to change.");
 
   auto settled = [&](const AudioSettings& current) -> AudioSettings {
     if (!patch) return *op.audio;
@@ -188,7 +184,7 @@ Outcome EditWork::audio(const EditOperation& op) {
     try {
       return decode<AudioSettings>(*merged);
     } catch (const KorvessanError&) {
-      refuseFade("audio settings: {muted, gainDB, fadeIn, fadeOut, effects}, naming only what changes.");
+      badArgument("audio settings: {muted, gainDB, fadeIn, fadeOut, effects}, naming only what changes.");
     }
   };
   const std::string streamKey = std::to_string(*op.audioTrackID);
@@ -198,7 +194,7 @@ Outcome EditWork::audio(const EditOperation& op) {
     const MediaAsset& asset = this->asset(clips()[index].assetID, "assetID");
     auto stream = std::find_if(asset.audio.begin(), asset.audio.end(),
                                [&](const AudioStream& s) { return s.id == *op.audioTrackID; });
-    if (stream == asset.audio.end()) refuseFade("The clip does not have that audio track.");
+    if (stream == asset.audio.end()) badArgument("The clip does not have that audio track.");
     Clip& clip = clips()[index];
     auto it = clip.audioOverrides.find(streamKey);
     AudioSettings next = settled(it != clip.audioOverrides.end() ? it->second : stream->settings);
@@ -220,7 +216,7 @@ Outcome EditWork::audio(const EditOperation& op) {
         stream = &s;
         break;
       }
-  if (!stream) refuseFade("Audio track not found.");
+  if (!stream) badArgument("Audio track not found.");
   stream->settings = settled(stream->settings);
 
   Outcome out;

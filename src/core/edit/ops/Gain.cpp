@@ -14,10 +14,6 @@ namespace korvessan {
 
 namespace {
 
-[[noreturn]] void refuseGain(std::string message) {
-  throw KorvessanError("bad_argument", std::move(message));
-}
-
 bool gainWithin(double v, double lo, double hi) {
   return v >= lo && v <= hi;  // false for NaN
 }
@@ -31,8 +27,8 @@ std::optional<double> storedGain(double dB) {
 
 Outcome EditWork::gain(const EditOperation& op) {
   std::optional<std::string> name = op.targetName();
-  if (!name) refuseGain("target is a clip id or a sound track (A2).");
-  if (!op.dB || !gainWithin(*op.dB, -96, 24)) refuseGain("dB is \u221296 to 24.");
+  if (!name) badArgument("target is a clip id or a sound track (A2).");
+  if (!op.dB || !gainWithin(*op.dB, -96, 24)) badArgument("dB is \u221296 to 24.");
   const double dB = *op.dB;
 
   std::optional<std::vector<Keyframe>> keys;
@@ -45,7 +41,7 @@ Outcome EditWork::gain(const EditOperation& op) {
   if (keys)
     for (const Keyframe& k : *keys)
       if (!std::isfinite(k.t) || !gainWithin(k.v, -96, 24))
-        refuseGain("Gain keys are {t, v}: t in cut seconds, v in dB from \u221296 to 24.");
+        badArgument("Gain keys are {t, v}: t in cut seconds, v in dB from \u221296 to 24.");
   // An empty list takes the keys away.
   auto stored = [](std::vector<Keyframe> list) {
     return list.empty() ? std::nullopt : std::optional<std::vector<Keyframe>>(std::move(list));
@@ -66,7 +62,7 @@ Outcome EditWork::gain(const EditOperation& op) {
     } catch (const KorvessanError&) {
       throw noTarget(*name);
     }
-    if (!track.audio) refuseGain("Gain goes on a clip with sound or an A track.");
+    if (!track.audio) badArgument("Gain goes on a clip with sound or an A track.");
     std::string trackName = "A" + std::to_string(track.layer + 1);
     Sequence& seq = sequence();
     TrackSettings settings = seq.track(trackName);
@@ -82,7 +78,7 @@ Outcome EditWork::gain(const EditOperation& op) {
 
   const Clip named = clips()[*index];
   const MediaAsset* asset = named.hold ? nullptr : assetOf(named);
-  if (!asset || asset->audio.empty()) refuseGain(named.id + " has no sound.");
+  if (!asset || asset->audio.empty()) badArgument(named.id + " has no sound.");
 
   std::vector<size_t> group;
   for (size_t i : withSong(*index))
@@ -112,20 +108,20 @@ Outcome EditWork::gain(const EditOperation& op) {
 
 Outcome EditWork::loudness(const EditOperation& op) {
   if (!op.resolved || !op.resolved->loudness || !op.lufs || !op.truePeak)
-    refuseGain("loudness is measured by Korvessan\u2019s tools; send it through korvessan_edit.");
+    badArgument("loudness is measured by Korvessan\u2019s tools; send it through korvessan_edit.");
   const double lufs = *op.lufs;
   const double ceiling = *op.truePeak;
   if (!gainWithin(lufs, -40, -5) || !gainWithin(ceiling, -9, 0))
-    refuseGain("lufs is \u221240 to \u22125 and truePeak \u22129 to 0.");
+    badArgument("lufs is \u221240 to \u22125 and truePeak \u22129 to 0.");
   const MixLoudness& measured = *op.resolved->loudness;
-  if (!measured.integratedLUFS) refuseGain("There\u2019s no sound to bring to a loudness: the cut is silent.");
+  if (!measured.integratedLUFS) badArgument("There\u2019s no sound to bring to a loudness: the cut is silent.");
   const double integrated = *measured.integratedLUFS;
 
   const double delta = std::min(lufs - integrated, ceiling - measured.truePeakDBTP);
   const double g = std::round((measured.mixGainDB + delta) * 100) / 100;
   if (!gainWithin(g, -40, 24))
-    refuseGain("Reaching " + LoudnessCheck::lufsText(lufs) + " needs the mix " + LoudnessCheck::dBText(g) +
-               ", past what Korvessan will set (\u221240 to +24 dB).");
+    badArgument("Reaching " + LoudnessCheck::lufsText(lufs) + " needs the mix " + LoudnessCheck::dBText(g) +
+                ", past what Korvessan will set (\u221240 to +24 dB).");
 
   Sequence& seq = sequence();
   seq.mixGainDB = std::fabs(g) < 0.005 ? std::nullopt : std::optional<double>(g);

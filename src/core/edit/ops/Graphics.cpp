@@ -16,10 +16,6 @@ namespace korvessan {
 
 namespace {
 
-[[noreturn]] void refuseGraphic(std::string message) {
-  throw KorvessanError("bad_argument", std::move(message));
-}
-
 SecondsSpan graphicSpanOf(const Clip& c) {
   return {c.start.seconds(), c.end().seconds()};
 }
@@ -32,7 +28,7 @@ bool ofFamily(const std::string& graphic, bool captions) {
 }  // namespace
 
 Outcome EditWork::placeGraphic(const EditOperation& op) {
-  if (!op.graphic || op.graphic->empty()) refuseGraphic("graphic names a checked graphic.");
+  if (!op.graphic || op.graphic->empty()) badArgument("graphic names a checked graphic.");
   const std::string& name = *op.graphic;
 
   const MediaAsset* asset = nullptr;
@@ -54,21 +50,21 @@ Outcome EditWork::placeGraphic(const EditOperation& op) {
     throw KorvessanError("missing_media",
                          "There's no checked graphic \u201c" + name + "\u201d. Run korvessan_graphic on it first.");
 
-  if (!op.at) refuseGraphic("at is where the graphic starts, in cut seconds.");
+  if (!op.at) badArgument("at is where the graphic starts, in cut seconds.");
   const MediaTime start = snap(*op.at);
 
   const std::string rendered =
       "\u201c" + name + "\u201d is rendered for " + fmt::format("{:.2f}", asset->duration.seconds()) + " s.";
   MediaTime length = op.seconds ? MediaTime::fromSeconds(*op.seconds) : asset->duration;
-  if (!length.isValid() || !(length > MediaTime::zero)) refuseGraphic(rendered);
+  if (!length.isValid() || !(length > MediaTime::zero)) badArgument(rendered);
   if (asset->isImage) {
     length = snap(length);
   } else {
-    if (!(length.seconds() <= asset->duration.seconds() + frame())) refuseGraphic(rendered);
+    if (!(length.seconds() <= asset->duration.seconds() + frame())) badArgument(rendered);
     length = std::min(snap(length), snapDown(asset->duration));
   }
   // A length that snaps to nothing would place an empty clip.
-  if (!(length > MediaTime::zero)) refuseGraphic(rendered);
+  if (!(length > MediaTime::zero)) badArgument(rendered);
 
   const int64_t layer = firstFree(false, 1, MediaRange(start, length));
   Clip clip(newID("clip"), asset->id, name, ClipKind::video, layer, start, MediaRange(MediaTime::zero, length), 1);
@@ -85,11 +81,11 @@ Outcome EditWork::placeGraphic(const EditOperation& op) {
 
 Outcome EditWork::placeMade(const EditOperation& op) {
   const MediaAsset asset = this->asset(op.madeID ? op.madeID : op.assetID, "madeID");
-  if (!op.track) refuseGraphic("track is where the made clip goes: V2, A2\u2026");
+  if (!op.track) badArgument("track is where the made clip goes: V2, A2\u2026");
   const Track track = parseTrack(op.track);
-  if (track.audio && asset.audio.empty()) refuseGraphic(asset.name + " has no sound.");
-  if (!track.audio && asset.video.empty()) refuseGraphic(asset.name + " has no picture.");
-  if (!op.at) refuseGraphic("at is where it starts, in cut seconds.");
+  if (track.audio && asset.audio.empty()) badArgument(asset.name + " has no sound.");
+  if (!track.audio && asset.video.empty()) badArgument(asset.name + " has no picture.");
+  if (!op.at) badArgument("at is where it starts, in cut seconds.");
   const MediaRange source = sourceRange(op.sourceRange, asset);
   const MediaTime start = snap(*op.at);
 
@@ -115,7 +111,7 @@ Outcome EditWork::placeMade(const EditOperation& op) {
 
 Outcome EditWork::placeMadeGraphics(const EditOperation& op) {
   if (!op.resolved || !op.resolved->placed)
-    refuseGraphic(op.type + " is laid out and checked by Korvessan\u2019s tools; send it through korvessan_edit.");
+    badArgument(op.type + " is laid out and checked by Korvessan\u2019s tools; send it through korvessan_edit.");
   const bool captions = op.type == "captions";
   const std::vector<PlacedGraphic> placed = *op.resolved->placed;
 

@@ -13,10 +13,6 @@ namespace korvessan {
 
 namespace {
 
-[[noreturn]] void refuseMove(std::string message) {
-  throw KorvessanError("bad_argument", std::move(message));
-}
-
 std::optional<std::string> optionalStringMember(const JSONValue& to, const char* key) {
   auto it = to.find(key);
   if (it == to.end() || !it->is_string()) return std::nullopt;
@@ -27,9 +23,9 @@ std::optional<std::string> optionalStringMember(const JSONValue& to, const char*
 // large to count in frames.
 MediaTime atMember(const JSONValue& to) {
   auto it = to.find("at");
-  if (it == to.end() || !it->is_number()) refuseMove("to is {at}, {before: clip} or {after: clip}.");
+  if (it == to.end() || !it->is_number()) badArgument("to is {at}, {before: clip} or {after: clip}.");
   double seconds = it->get<double>();
-  if (!std::isfinite(seconds) || std::fabs(seconds) > 1e12) refuseMove("to.at must be inside the cut.");
+  if (!std::isfinite(seconds) || std::fabs(seconds) > 1e12) badArgument("to.at must be inside the cut.");
   return MediaTime::fromSeconds(seconds);
 }
 
@@ -43,7 +39,7 @@ Outcome EditWork::move(const EditOperation& op) {
   Outcome out;
 
   if (op.legacy && !op.to) {
-    if (!op.at) refuseMove("move takes to: {at}, {before: clip} or {after: clip}.");
+    if (!op.at) badArgument("move takes to: {at}, {before: clip} or {after: clip}.");
     Clip& clip = clips()[index];
     clip.start = *op.at;
     if (op.layer) clip.layer = *op.layer;
@@ -54,12 +50,12 @@ Outcome EditWork::move(const EditOperation& op) {
     return out;
   }
 
-  if (!op.to || !op.to->is_object()) refuseMove("to is {at}, {before: clip} or {after: clip}.");
+  if (!op.to || !op.to->is_object()) badArgument("to is {at}, {before: clip} or {after: clip}.");
   const JSONValue& to = *op.to;
   std::optional<std::string> before = optionalStringMember(to, "before");
   std::optional<std::string> after = before ? std::nullopt : optionalStringMember(to, "after");
   if ((before && *before == original.id) || (after && *after == original.id))
-    refuseMove("A clip can't move next to itself.");
+    badArgument("A clip can't move next to itself.");
 
   if (original.layer != 0) {
     MediaTime wanted;
@@ -70,20 +66,20 @@ Outcome EditWork::move(const EditOperation& op) {
     } else {
       wanted = snap(atMember(to));
     }
-    if (wanted < MediaTime::zero) refuseMove("That would start " + label(original) + " before the cut does.");
+    if (wanted < MediaTime::zero) badArgument("That would start " + label(original) + " before the cut does.");
     MediaTime j = snap(wanted);
     std::vector<size_t> moving = withSong(index);
     MediaTime delta = j - s0;
     for (size_t i : moving)
       if (clips()[i].start + delta < MediaTime::zero) {
         std::optional<std::string> name = song(clips()[i]);
-        refuseMove("That would start " + (name ? *name : label(clips()[i])) + " before the cut does.");
+        badArgument("That would start " + (name ? *name : label(clips()[i])) + " before the cut does.");
       }
     std::optional<Track> newTrack;
     if (std::optional<std::string> trackName = optionalStringMember(to, "track")) {
       newTrack = parseTrack(trackName);
       if (newTrack->audio != (original.kind == ClipKind::audio))
-        refuseMove("Picture stays on V tracks and sound on A tracks.");
+        badArgument("Picture stays on V tracks and sound on A tracks.");
     }
     std::set<std::string> tracks;
     double lo = 0, hi = 0;
@@ -128,7 +124,7 @@ Outcome EditWork::move(const EditOperation& op) {
       landing = s0;
     landing = snap(landing);
   }
-  if (landing < MediaTime::zero || sequence().duration() < landing) refuseMove("to.at must be inside the cut.");
+  if (landing < MediaTime::zero || sequence().duration() < landing) badArgument("to.at must be inside the cut.");
   Splice out2 = insertGap(landing, length);
   for (Clip& c : lifted) {
     c.start = landing + c.start;

@@ -18,10 +18,6 @@ namespace korvessan {
 
 namespace {
 
-[[noreturn]] void refuseMusic(std::string message) {
-  throw KorvessanError("bad_argument", std::move(message));
-}
-
 std::string seconds1(double s) {
   return fmt::format("{:.1f}", s);
 }
@@ -59,7 +55,7 @@ MediaAsset EditWork::part(const std::string& name, const std::string& songName) 
   std::vector<std::string> names;
   for (const MediaAsset& a : all)
     if (a.part) names.push_back(*a.part);
-  refuseMusic(songName + " has no part called " + name + "; it has " + joinedWith(names, ", ") +
+  badArgument(songName + " has no part called " + name + "; it has " + joinedWith(names, ", ") +
               ". korvessan_import with library \"" + songName + "\" brings every part in.");
 }
 
@@ -71,7 +67,7 @@ int64_t musicTrack(const EditWork& work, const std::optional<std::string>& track
   int64_t layer = work.firstFree(true, 1, MediaRange(start, end - start));
   if (first && track) {
     Track t = EditWork::parseTrack(track);
-    if (!t.audio) refuseMusic("Music goes on an A track.");
+    if (!t.audio) badArgument("Music goes on an A track.");
     layer = t.layer;
   }
   const double s = start.seconds();
@@ -89,8 +85,8 @@ int64_t musicTrack(const EditWork& work, const std::optional<std::string>& track
 
 Outcome EditWork::placeMusic(const EditOperation& op) {
   const MediaAsset asset = this->asset(op.madeID ? op.madeID : op.assetID, "madeID");
-  if (asset.audio.empty()) refuseMusic(asset.name + " has no sound.");
-  if (!op.at) refuseMusic("at is where the music may start, in cut seconds.");
+  if (asset.audio.empty()) badArgument(asset.name + " has no sound.");
+  if (!op.at) badArgument("at is where the music may start, in cut seconds.");
   MediaTime start = snap(*op.at);
 
   MediaTime end;
@@ -98,21 +94,21 @@ Outcome EditWork::placeMusic(const EditOperation& op) {
   const JSONValue* fit = op.fit ? &*op.fit : nullptr;
   if (fit && fit->is_number()) {
     if (op.endOn)
-      refuseMusic(
+      badArgument(
           "fit with a length ends the music by itself; leave endOn out, or send fit: true to fit it from at to "
           "endOn.");
     end = snap(start + MediaTime::fromSeconds(fit->get<double>()));
     what = tc(end);
   } else if (fit && fit->is_string() && fit->get<std::string>() == "cut") {
-    if (op.endOn) refuseMusic("fit \"cut\" ends the music with the picture; leave endOn out.");
+    if (op.endOn) badArgument("fit \"cut\" ends the music with the picture; leave endOn out.");
     std::optional<MediaTime> last;
     for (const Clip& c : clips())
       if (c.kind != ClipKind::audio && (!last || *last < c.end())) last = c.end();
-    if (!last) refuseMusic("There\u2019s no picture to fit the music to.");
+    if (!last) badArgument("There\u2019s no picture to fit the music to.");
     end = *last;
     what = "the end of the picture at " + tc(end);
   } else {
-    if (!op.endOn) refuseMusic(kEndOn);
+    if (!op.endOn) badArgument(kEndOn);
     const JSONValue& e = *op.endOn;
     auto member = [&](const char* key) -> const JSONValue* {
       if (!e.is_object()) return nullptr;
@@ -137,28 +133,28 @@ Outcome EditWork::placeMusic(const EditOperation& op) {
       std::vector<TimelineWord> words = TranscriptEditing::words(clips(), context ? context->transcripts : none);
       auto word = std::find_if(words.begin(), words.end(), [&](const TimelineWord& x) { return x.id == w; });
       if (word == words.end())
-        refuseMusic("There's no word " + w + " in this cut. Read korvessan_transcript for word ids.");
+        badArgument("There's no word " + w + " in this cut. Read korvessan_transcript for word ids.");
       end = snap(word->range.start);
       what = "\u201c" + word->text + "\u201d at " + tc(end);
     } else {
-      refuseMusic(kEndOn);
+      badArgument(kEndOn);
     }
   }
-  if (!(start < end)) refuseMusic("The music has to end after it starts.");
-  if (fit && op.from) refuseMusic("fit plays the song from its start to its own ending; leave from out.");
+  if (!(start < end)) badArgument("The music has to end after it starts.");
+  if (fit && op.from) badArgument("fit plays the song from its start to its own ending; leave from out.");
 
   std::vector<MediaAsset> playing;
   std::string title = asset.name;
   if (!op.parts) {
     playing.push_back(asset);
   } else {
-    if (!asset.song || asset.song->empty()) refuseMusic(asset.name + " isn\u2019t a song in parts; leave parts out.");
+    if (!asset.song || asset.song->empty()) badArgument(asset.name + " isn\u2019t a song in parts; leave parts out.");
     const std::string& songName = *asset.song;
     if (op.parts->empty()) {
       std::vector<std::string> names;
       for (const MediaAsset& a : parts(songName))
         if (a.part) names.push_back(*a.part);
-      refuseMusic("parts names at least one of " + songName + "\u2019s parts: " + joinedWith(names, ", ") + ".");
+      badArgument("parts names at least one of " + songName + "\u2019s parts: " + joinedWith(names, ", ") + ".");
     }
     for (const std::string& name : *op.parts) {
       MediaAsset p = part(name, songName);
@@ -192,12 +188,12 @@ Outcome EditWork::placeMusic(const EditOperation& op) {
     sourceStart = shortest - (end - start);
   } else {
     if (!std::isfinite(*op.from) || *op.from < 0)
-      refuseMusic("from is the moment of the song that plays at at, in the song's seconds.");
+      badArgument("from is the moment of the song that plays at at, in the song's seconds.");
     sourceStart = snap(MediaTime::fromSeconds(*op.from));
     MediaTime remaining = shortest - sourceStart;
-    if (!(remaining > MediaTime::zero)) refuseMusic(title + " is only " + seconds1(shortest.seconds()) + " s long.");
+    if (!(remaining > MediaTime::zero)) badArgument(title + " is only " + seconds1(shortest.seconds()) + " s long.");
     if (remaining < end - start)
-      refuseMusic("From " + seconds1(*op.from) + " s, " + title + " has " + seconds1(remaining.seconds()) +
+      badArgument("From " + seconds1(*op.from) + " s, " + title + " has " + seconds1(remaining.seconds()) +
                   " s left, so it can play until " + tc(start + snapDown(remaining)) + " at most.");
   }
 
@@ -222,7 +218,7 @@ Outcome EditWork::placeMusic(const EditOperation& op) {
 Outcome EditWork::fitMusic(const EditOperation& op, const std::vector<MediaAsset>& playing, const std::string& title,
                            const MediaTime& start, const MediaTime& end, const std::string& what) {
   if (!op.resolved || !op.resolved->music)
-    refuseMusic("fit is worked out by korvessan_edit from the song\u2019s bars.");
+    badArgument("fit is worked out by korvessan_edit from the song\u2019s bars.");
   MusicMaterial material = *op.resolved->music;
   double shortest = playing.front().duration.seconds();
   for (const MediaAsset& a : playing) shortest = std::min(shortest, a.duration.seconds());
@@ -232,7 +228,7 @@ Outcome EditWork::fitMusic(const EditOperation& op, const std::vector<MediaAsset
 
   const size_t n = plan.pieces.size();
   const std::string unfit = title + " can\u2019t be fitted to " + seconds1(length) + " s by its bars.";
-  if (n == 0) refuseMusic(unfit);
+  if (n == 0) badArgument(unfit);
   std::vector<double> p(n + 1);
   p[0] = start.seconds();
   for (size_t k = 0; k < n; ++k) p[k + 1] = p[k] + (plan.pieces[k].end - plan.pieces[k].start);
@@ -245,14 +241,14 @@ Outcome EditWork::fitMusic(const EditOperation& op, const std::vector<MediaAsset
   b[n] = end;
   for (size_t k = 1; k < n; ++k) {
     double frames = std::round(p[k] / (static_cast<double>(rate.denominator) / rate.numerator));
-    if (!std::isfinite(frames) || std::fabs(frames) > 1e15) refuseMusic(unfit);
+    if (!std::isfinite(frames) || std::fabs(frames) > 1e15) badArgument(unfit);
     b[k] = MediaTime(static_cast<int64_t>(frames) * rate.denominator, rate.numerator);
   }
   for (size_t k = 0; k < n; ++k) {
-    if (!(plan.pieces[k].start < plan.pieces[k].end)) refuseMusic(unfit);
-    if (!(b[k] < b[k + 1])) refuseMusic(unfit);
+    if (!(plan.pieces[k].start < plan.pieces[k].end)) badArgument(unfit);
+    if (!(b[k] < b[k + 1])) badArgument(unfit);
   }
-  if (!(std::fabs(p[n] - spoken) < 0.001)) refuseMusic(unfit);
+  if (!(std::fabs(p[n] - spoken) < 0.001)) badArgument(unfit);
 
   Outcome out;
   std::vector<std::string> tracks;

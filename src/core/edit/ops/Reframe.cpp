@@ -20,10 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void refuseReframe(std::string message) {
-  throw KorvessanError("bad_argument", std::move(message));
-}
-
 bool reframeWithin(std::optional<double> v, double lo, double hi) {
   return v && *v >= lo && *v <= hi;
 }
@@ -39,7 +35,7 @@ std::optional<fs::path> lutIn(const fs::path& folder, const fs::path& name, cons
   if (ec || !fs::is_regular_file(file, ec) || ::access(file.c_str(), R_OK) != 0) return std::nullopt;
   auto [r, f] = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
   if (r != root.end())
-    refuseReframe("The LUT " + asked + " leads outside the folder it's in; put the .cube file itself in Looks/Camera.");
+    badArgument("The LUT " + asked + " leads outside the folder it's in; put the .cube file itself in Looks/Camera.");
   return file;
 }
 
@@ -47,21 +43,21 @@ std::optional<fs::path> lutIn(const fs::path& folder, const fs::path& name, cons
 
 Outcome EditWork::reframe(const EditOperation& op) {
   size_t i = clipIndex(op.clipID, "clipID");
-  if (clips()[i].kind == ClipKind::audio) refuseReframe("reframe works on picture.");
-  if (!reframeWithin(op.scale, 0.1, 8)) refuseReframe("scale is 0.1 to 8.");
-  if (op.x && !(std::fabs(*op.x) <= 1)) refuseReframe("x is \u22121 to 1, a fraction of the frame.");
-  if (op.y && !(std::fabs(*op.y) <= 1)) refuseReframe("y is \u22121 to 1, a fraction of the frame.");
-  if (op.keepIn && *op.keepIn != "thirds" && *op.keepIn != "center") refuseReframe("keepIn is thirds or center.");
+  if (clips()[i].kind == ClipKind::audio) badArgument("reframe works on picture.");
+  if (!reframeWithin(op.scale, 0.1, 8)) badArgument("scale is 0.1 to 8.");
+  if (op.x && !(std::fabs(*op.x) <= 1)) badArgument("x is \u22121 to 1, a fraction of the frame.");
+  if (op.y && !(std::fabs(*op.y) <= 1)) badArgument("y is \u22121 to 1, a fraction of the frame.");
+  if (op.keepIn && *op.keepIn != "thirds" && *op.keepIn != "center") badArgument("keepIn is thirds or center.");
 
   ParamMap params{{"scale", JSONValue(*op.scale)}};
   if (op.x) params["x"] = JSONValue(*op.x);
   if (op.y) params["y"] = JSONValue(*op.y);
   KeyMap keys;
   if (op.follow) {
-    if (*op.follow != "face" && *op.follow != "subject") refuseReframe("follow is face or subject.");
+    if (*op.follow != "face" && *op.follow != "subject") badArgument("follow is face or subject.");
     const auto& measured = op.resolved ? op.resolved->keys : std::nullopt;
     if (!measured || measured->empty() || !measured->count("x"))
-      refuseReframe("follow: " + *op.follow + " is tracked by Korvessan's tools; send it through korvessan_edit.");
+      badArgument("follow: " + *op.follow + " is tracked by Korvessan's tools; send it through korvessan_edit.");
     keys = *measured;
   }
   if (op.keys)
@@ -93,21 +89,21 @@ Outcome EditWork::reframe(const EditOperation& op) {
 
 Outcome EditWork::balance(const EditOperation& op) {
   size_t i = clipIndex(op.clipID, "clipID");
-  if (clips()[i].kind == ClipKind::audio) refuseReframe("Balance works on picture.");
+  if (clips()[i].kind == ClipKind::audio) badArgument("Balance works on picture.");
   std::string summary = "Balanced " + label(clips()[i]);
   ColorGrade grade = clips()[i].grade;
   if (op.type == "color") {
-    if (!op.grade) refuseReframe("color takes a full grade.");
+    if (!op.grade) badArgument("color takes a full grade.");
     grade = *op.grade;
   } else if (op.type == "matchBalance") {
     size_t other = clipIndex(op.toClipID, "toClipID");
     if (!op.resolved || !op.resolved->grade)
-      refuseReframe("matchBalance is measured by Korvessan's tools; send it through korvessan_edit.");
+      badArgument("matchBalance is measured by Korvessan's tools; send it through korvessan_edit.");
     grade = *op.resolved->grade;
     summary = "Matched " + label(clips()[i]) + "\u2019s balance to " + label(clips()[other]);
   } else {
     if (!op.exposure && !op.contrast && !op.saturation && !op.temperature && !op.tint)
-      refuseReframe("balance takes exposure, contrast, saturation, temperature or tint.");
+      badArgument("balance takes exposure, contrast, saturation, temperature or tint.");
     if (op.exposure) grade.exposure = *op.exposure;
     if (op.contrast) grade.contrast = *op.contrast;
     if (op.saturation) grade.saturation = *op.saturation;
@@ -117,7 +113,7 @@ Outcome EditWork::balance(const EditOperation& op) {
   if (!(reframeWithin(grade.exposure, -5, 5) && reframeWithin(grade.contrast, 0, 4) &&
         reframeWithin(grade.saturation, 0, 3) && reframeWithin(grade.temperature, -3000, 3000) &&
         reframeWithin(grade.tint, -100, 100)))
-    refuseReframe(
+    badArgument(
         "Balance ranges: exposure \u22125\u20135, contrast 0\u20134, saturation 0\u20133, temperature "
         "\u22123000\u20133000, tint \u2212100\u2013100.");
   clips()[i].grade = grade;
@@ -126,13 +122,13 @@ Outcome EditWork::balance(const EditOperation& op) {
 
 Outcome EditWork::cameraLUT(const EditOperation& op) {
   const MediaAsset& take = asset(op.assetID, "assetID");
-  if (!op.lut || op.lut->empty()) refuseReframe("lut is auto, none or a .cube file.");
+  if (!op.lut || op.lut->empty()) badArgument("lut is auto, none or a .cube file.");
   const std::string& lut = *op.lut;
   std::string value;
   if (lut == "auto" || lut == "none") {
     value = lut;
   } else {
-    if (!namesCubeFile(lut)) refuseReframe("A camera LUT is a .cube file.");
+    if (!namesCubeFile(lut)) badArgument("A camera LUT is a .cube file.");
     // The LUT is a name inside the film's camera looks or the looks library,
     // never a path of the editor's choosing.
     fs::path name(lut);
@@ -140,7 +136,7 @@ Outcome EditWork::cameraLUT(const EditOperation& op) {
     for (const fs::path& part : name)
       if (part == "..") plain = false;
     if (!plain)
-      refuseReframe(
+      badArgument(
           "A camera LUT is named by its file in the film's Looks/Camera folder or in the looks library, not by "
           "a path.");
     std::optional<fs::path> found;

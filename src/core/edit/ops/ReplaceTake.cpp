@@ -14,10 +14,6 @@ namespace korvessan {
 
 namespace {
 
-[[noreturn]] void refuseReplace(std::string message) {
-  throw KorvessanError("bad_argument", std::move(message));
-}
-
 MediaTime later(const MediaTime& a, const MediaTime& b) {
   return a < b ? b : a;
 }
@@ -37,11 +33,11 @@ Outcome EditWork::replaceTake(const EditOperation& op) {
   size_t i = clipIndex(op.clipID, "clipID");
   const Clip clip = clips()[i];
   const MediaAsset* oldTake = clip.hold || clip.kind == ClipKind::title ? nullptr : assetOf(clip);
-  if (!oldTake) refuseReplace("replaceTake swaps the footage of a clip.");
+  if (!oldTake) badArgument("replaceTake swaps the footage of a clip.");
   const MediaAsset& take = asset(op.withAssetID, "withAssetID");
-  if (clip.kind != ClipKind::audio && take.video.empty()) refuseReplace(take.name + " has no picture.");
+  if (clip.kind != ClipKind::audio && take.video.empty()) badArgument(take.name + " has no picture.");
   const std::string align = op.alignOn.value_or("words");
-  if (align != "words" && align != "head" && align != "tail") refuseReplace("alignOn is words, head or tail.");
+  if (align != "words" && align != "head" && align != "tail") badArgument("alignOn is words, head or tail.");
 
   const MediaTime oldStart = clip.sourceRange.start;
   const MediaTime oldDur = clip.sourceRange.duration;
@@ -85,7 +81,7 @@ Outcome EditWork::replaceTake(const EditOperation& op) {
     auto pairs = TranscriptEditing::align(lineTexts, freshTexts);
     size_t d = pairs.size();
     size_t n = line.size();
-    if (d == 0 || (n != 1 && d < n / 2)) refuseReplace(take.name + " doesn't have this line.");
+    if (d == 0 || (n != 1 && d < n / 2)) badArgument(take.name + " doesn't have this line.");
     if (d < n)
       warnings.push_back(take.name + " reads it differently: " + std::to_string(d) + " of " + std::to_string(n) +
                          " words match.");
@@ -94,15 +90,15 @@ Outcome EditWork::replaceTake(const EditOperation& op) {
     MediaTime lead = line[a].range.start - oldStart;
     MediaTime s0 = fresh[b].range.start - lead;
     if (s0.seconds() < -frame() / 2)
-      refuseReplace(take.name + " starts only " + fmt::format("{:.2f}", fresh[b].range.start.seconds()) +
-                    " s before the line; there isn't enough take before it.");
+      badArgument(take.name + " starts only " + fmt::format("{:.2f}", fresh[b].range.start.seconds()) +
+                  " s before the line; there isn't enough take before it.");
     MediaTime tail = oldStart + oldDur - line[c].range.end();
     MediaTime end = earlier(take.duration, fresh[e].range.end() + later(tail, zero));
     start = later(s0, zero);
     length = snap(end - start);
     if (take.duration < start + length) length = snapDown(take.duration - start);
   }
-  if (!MediaRange(start, length).isValid()) refuseReplace(take.name + " is too short to use here.");
+  if (!MediaRange(start, length).isValid()) badArgument(take.name + " is too short to use here.");
 
   const double moved = (start - oldStart).seconds();
   Clip swapped = clip;

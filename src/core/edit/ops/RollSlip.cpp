@@ -13,15 +13,11 @@ namespace {
 
 constexpr double kRollSlipEps = 0.000000001;
 
-[[noreturn]] void refuseRollSlip(std::string message) {
-  throw KorvessanError("bad_argument", std::move(message));
-}
-
 }  // namespace
 
 Outcome EditWork::roll(const EditOperation& op) {
   EditPoint point = editPoint(op.editPoint, true);
-  if (!op.frames || *op.frames == 0) refuseRollSlip("frames moves the cut: positive later, negative earlier.");
+  if (!op.frames || *op.frames == 0) badArgument("frames moves the cut: positive later, negative earlier.");
   bool later = *op.frames > 0;
   MediaTime amount = frameAmount(*op.frames);
   double m = amount.seconds();
@@ -29,18 +25,15 @@ Outcome EditWork::roll(const EditOperation& op) {
   const Clip right = clips()[point.right];
   if (later) {
     double room = handleAfter(left);
-    if (!(room + 0.000001 >= m))
-      refuseRollSlip(label(left) + " has only " + framesText(room) + " after its out point.");
+    if (!(room + 0.000001 >= m)) badArgument(label(left) + " has only " + framesText(room) + " after its out point.");
     double length = right.duration().seconds();
     if (!(frame() - kRollSlipEps <= length - m))
-      refuseRollSlip(label(right) + " is only " + framesText(length) + " long.");
+      badArgument(label(right) + " is only " + framesText(length) + " long.");
   } else {
     double room = handleBefore(right);
-    if (!(room + 0.000001 >= m))
-      refuseRollSlip(label(right) + " has only " + framesText(room) + " before its in point.");
+    if (!(room + 0.000001 >= m)) badArgument(label(right) + " has only " + framesText(room) + " before its in point.");
     double length = left.duration().seconds();
-    if (!(frame() - kRollSlipEps <= length - m))
-      refuseRollSlip(label(left) + " is only " + framesText(length) + " long.");
+    if (!(frame() - kRollSlipEps <= length - m)) badArgument(label(left) + " is only " + framesText(length) + " long.");
   }
 
   Clip& l = clips()[*point.left];
@@ -72,7 +65,7 @@ Outcome EditWork::roll(const EditOperation& op) {
 Outcome EditWork::slip(const EditOperation& op) {
   size_t index = clipIndex(op.clipID, "clipID");
   const Clip original = clips()[index];
-  if (!op.frames || *op.frames == 0) refuseRollSlip("frames slips the take: positive shows later footage.");
+  if (!op.frames || *op.frames == 0) badArgument("frames slips the take: positive shows later footage.");
   bool later = *op.frames > 0;
   MediaTime amount = frameAmount(*op.frames);
   double q = amount.seconds();
@@ -84,10 +77,10 @@ Outcome EditWork::slip(const EditOperation& op) {
     if (later) {
       double room = (a->duration - c.sourceRange.end()).seconds() / c.speed;
       if (!(room >= q - 0.000001))
-        refuseRollSlip(label(c) + " has only " + framesText(handleAfter(c)) + " after its out point.");
+        badArgument(label(c) + " has only " + framesText(handleAfter(c)) + " after its out point.");
     } else {
       double room = c.sourceRange.start.seconds() / c.speed;
-      if (!(room >= q - 0.000001)) refuseRollSlip(label(c) + " has only " + framesText(room) + " before its in point.");
+      if (!(room >= q - 0.000001)) badArgument(label(c) + " has only " + framesText(room) + " before its in point.");
     }
   }
   std::set<std::string> tracks;

@@ -13,19 +13,15 @@ namespace {
 
 constexpr double kSlideEps = 0.000000001;
 
-[[noreturn]] void refuseSlide(std::string message) {
-  throw KorvessanError("bad_argument", std::move(message));
-}
-
 }  // namespace
 
 Outcome EditWork::slide(const EditOperation& op) {
   size_t index = clipIndex(op.clipID, "clipID");
   const Clip clip = clips()[index];
   if (std::optional<std::string> name = song(clip))
-    refuseSlide(*name +
+    badArgument(*name +
                 "\u2019s parts play in time together: move it with move, or say where each part is heard with parts.");
-  if (!op.frames || *op.frames == 0) refuseSlide("frames slides the clip: positive later, negative earlier.");
+  if (!op.frames || *op.frames == 0) badArgument("frames slides the clip: positive later, negative earlier.");
   bool later = *op.frames > 0;
   MediaTime amount = frameAmount(*op.frames);
   double a = amount.seconds();
@@ -46,29 +42,29 @@ Outcome EditWork::slide(const EditOperation& op) {
     if (right) {
       const Clip& r = clips()[*right];
       double length = r.duration().seconds();
-      if (!(frame() - kSlideEps <= length - a)) refuseSlide(label(r) + " is only " + framesText(length) + " long.");
+      if (!(frame() - kSlideEps <= length - a)) badArgument(label(r) + " is only " + framesText(length) + " long.");
     } else if (!free(track, MediaRange(clip.end(), amount), clip.id)) {
       throw KorvessanError("overlap", "There's no room after " + label(clip) + ".");
     }
     if (left) {
       const Clip& l = clips()[*left];
       double room = handleAfter(l);
-      if (!(room + 0.000001 >= a)) refuseSlide(label(l) + " has only " + framesText(room) + " after its out point.");
+      if (!(room + 0.000001 >= a)) badArgument(label(l) + " has only " + framesText(room) + " after its out point.");
     }
   } else {
-    if (!(s - a >= -kSlideEps)) refuseSlide("That would slide " + label(clip) + " before the cut starts.");
+    if (!(s - a >= -kSlideEps)) badArgument("That would slide " + label(clip) + " before the cut starts.");
     if (!left) {
       if (!free(track, MediaRange(clip.start - amount, amount), clip.id))
         throw KorvessanError("overlap", "There's no room before " + label(clip) + ".");
     } else {
       const Clip& l = clips()[*left];
       double length = l.duration().seconds();
-      if (!(frame() - kSlideEps <= length - a)) refuseSlide(label(l) + " is only " + framesText(length) + " long.");
+      if (!(frame() - kSlideEps <= length - a)) badArgument(label(l) + " is only " + framesText(length) + " long.");
     }
     if (right) {
       const Clip& r = clips()[*right];
       double room = handleBefore(r);
-      if (!(room + 0.000001 >= a)) refuseSlide(label(r) + " has only " + framesText(room) + " before its in point.");
+      if (!(room + 0.000001 >= a)) badArgument(label(r) + " has only " + framesText(room) + " before its in point.");
     }
   }
 

@@ -16,10 +16,6 @@ namespace {
 
 constexpr double kSpeedEps = 0.000000001;
 
-[[noreturn]] void refuseSpeed(std::string message) {
-  throw KorvessanError("bad_argument", std::move(message));
-}
-
 // Whole frames, halves away from zero, never fewer than one.
 double wholeFrames(double frames) {
   return std::max(1.0, std::round(frames));
@@ -35,12 +31,12 @@ MediaTime fineFrame(const FrameRate& rate) {
 
 Outcome EditWork::speed(const EditOperation& op) {
   size_t i = clipIndex(op.clipID, "clipID");
-  if (clips()[i].hold) refuseSpeed("A freeze has no speed.");
+  if (clips()[i].hold) badArgument("A freeze has no speed.");
   if (std::optional<std::string> name = song(clips()[i]))
-    refuseSpeed(*name + " plays at its own speed, so its parts stay in time.");
+    badArgument(*name + " plays at its own speed, so its parts stay in time.");
   std::optional<double> asked = op.rate ? op.rate : op.speed;
   if (!asked || !std::isfinite(*asked) || *asked < 0.1 || *asked > 8)
-    refuseSpeed("rate is 0.1 to 8; 2 plays twice as fast.");
+    badArgument("rate is 0.1 to 8; 2 plays twice as fast.");
   const double r = *asked;
 
   const Clip before = clips()[i];
@@ -59,7 +55,7 @@ Outcome EditWork::speed(const EditOperation& op) {
     duration = MediaTime::fromSeconds(D);
     // A clip left with no media would vanish from the cut without a word.
     if (!(duration > MediaTime::zero))
-      refuseSpeed(label(before) + " has less than one frame of media left after its in point at " +
+      badArgument(label(before) + " has less than one frame of media left after its in point at " +
                   fmt::format("{:g}", r) + "\u00d7 speed; trim its head earlier or choose a slower rate.");
   }
 
@@ -95,13 +91,13 @@ Outcome EditWork::speed(const EditOperation& op) {
 Outcome EditWork::freeze(const EditOperation& op) {
   size_t i = clipIndex(op.clipID, "clipID");
   const Clip clip = clips()[i];
-  if (clip.kind == ClipKind::audio || clip.hold) refuseSpeed("Freeze holds a frame of picture.");
-  if (!op.at) refuseSpeed("at is the cut time of the frame to hold.");
-  if (!op.seconds || !(*op.seconds > 0 && *op.seconds <= 600)) refuseSpeed("seconds is how long to hold, up to 600.");
+  if (clip.kind == ClipKind::audio || clip.hold) badArgument("Freeze holds a frame of picture.");
+  if (!op.at) badArgument("at is the cut time of the frame to hold.");
+  if (!op.seconds || !(*op.seconds > 0 && *op.seconds <= 600)) badArgument("seconds is how long to hold, up to 600.");
   const MediaTime t = snap(*op.at);
   const MediaTime end = clip.end();
   if (!(clip.start <= t && t < end))
-    refuseSpeed("at must be inside " + label(clip) + ", " + tc(clip.start) + "\u2013" + tc(end) + ".");
+    badArgument("at must be inside " + label(clip) + ", " + tc(clip.start) + "\u2013" + tc(end) + ".");
   const MediaTime hold = frameAmount(static_cast<int64_t>(wholeFrames(*op.seconds / frame())));
 
   Clip still = clip;
@@ -112,7 +108,7 @@ Outcome EditWork::freeze(const EditOperation& op) {
   still.sourceRange.duration = fineFrame(sequence().frameRate).scaled(clip.speed);
   // The held frame must keep a length of its own, or the freeze shows nothing.
   if (!(still.sourceRange.duration > MediaTime::zero))
-    refuseSpeed(label(clip) + " plays too slowly to hold one of its frames.");
+    badArgument(label(clip) + " plays too slowly to hold one of its frames.");
   still.hold = hold;
   still.transition.reset();
   still.fadeIn.reset();

@@ -9,18 +9,14 @@ namespace {
 
 constexpr double kSplitEditEps = 0.000000001;
 
-[[noreturn]] void refuseSplitEdit(std::string message) {
-  throw KorvessanError("bad_argument", std::move(message));
-}
-
 }  // namespace
 
 Outcome EditWork::splitEdit(const EditOperation& op) {
   EditPoint point = editPoint(op.editPoint, true);
   if (!op.lead || (*op.lead != "sound" && *op.lead != "picture"))
-    refuseSplitEdit("lead is sound (a J-cut) or picture (an L-cut).");
+    badArgument("lead is sound (a J-cut) or picture (an L-cut).");
   if (!op.frames || *op.frames < 0)
-    refuseSplitEdit("frames is how far the sound leads or carries; 0 makes it a straight cut again.");
+    badArgument("frames is how far the sound leads or carries; 0 makes it a straight cut again.");
   double d = frameAmount(*op.frames).seconds();
   auto hasSound = [&](const Clip& c) {
     const MediaAsset* a = c.hold ? nullptr : assetOf(c);
@@ -28,7 +24,7 @@ Outcome EditWork::splitEdit(const EditOperation& op) {
   };
   const Clip left = clips()[*point.left];
   const Clip right = clips()[point.right];
-  if (!hasSound(left) && !hasSound(right)) refuseSplitEdit("Neither clip has sound.");
+  if (!hasSound(left) && !hasSound(right)) badArgument("Neither clip has sound.");
 
   Outcome out;
   Clip& l = clips()[*point.left];
@@ -40,18 +36,18 @@ Outcome EditWork::splitEdit(const EditOperation& op) {
   } else if (*op.lead == "sound") {
     double room = handleBefore(right);
     if (!(d <= room + 0.000001))
-      refuseSplitEdit(label(right) + " has only " + framesText(room) + " before its in point for its sound to lead.");
+      badArgument(label(right) + " has only " + framesText(room) + " before its in point for its sound to lead.");
     if (!(frame() - kSplitEditEps <= left.duration().seconds() - d))
-      refuseSplitEdit(label(left) + " is shorter than that.");
+      badArgument(label(left) + " is shorter than that.");
     r.soundLead = d;
     l.soundTail = -d;
     out.summary = "J-cut: " + label(right) + "\u2019s sound starts " + framesText(d) + " early";
   } else {
     double room = handleAfter(left);
     if (!(d <= room + 0.000001))
-      refuseSplitEdit(label(left) + " has only " + framesText(room) + " after its out point for its sound to carry.");
+      badArgument(label(left) + " has only " + framesText(room) + " after its out point for its sound to carry.");
     if (!(frame() - kSplitEditEps <= right.duration().seconds() - d))
-      refuseSplitEdit(label(right) + " is shorter than that.");
+      badArgument(label(right) + " is shorter than that.");
     l.soundTail = d;
     r.soundLead = -d;
     out.summary = "L-cut: " + label(left) + "\u2019s sound carries " + framesText(d) + " over";

@@ -17,10 +17,6 @@ namespace korvessan {
 
 namespace {
 
-[[noreturn]] void refuseSyncedSound(std::string message) {
-  throw KorvessanError("bad_argument", std::move(message));
-}
-
 // Every sound stream of the clip's take, muted or not, through the clip's overrides.
 void setMuted(Clip& clip, const MediaAsset& take, bool muted) {
   for (const AudioStream& stream : take.audio) {
@@ -41,7 +37,7 @@ MediaRange EditWork::syncedSource(const MediaAsset& a, const MediaTime& at, cons
       story = &c;
       break;
     }
-  if (!story) refuseSyncedSound("There's no story clip on V1 at " + tc(at) + " to line " + a.name + " up with.");
+  if (!story) badArgument("There's no story clip on V1 at " + tc(at) + " to line " + a.name + " up with.");
   double t = story->sourceRange.start.seconds() + (at - story->start).seconds() * story->speed;
   std::optional<double> u = dailies().syncedTime(t, *story->assetID, a.id);
   if (!u)
@@ -49,7 +45,7 @@ MediaRange EditWork::syncedSource(const MediaAsset& a, const MediaTime& at, cons
                                             ". Give sourceRange, or see korvessan_dailies \u203a syncGroups.");
   const double F = frame();
   if (!(*u >= -F / 2 && length.isValid() && a.duration.isValid() && length.seconds() + *u <= F + a.duration.seconds()))
-    refuseSyncedSound(a.name + " wasn't recording for all of " + tc(at) + "\u2013" + tc(at + length) + ".");
+    badArgument(a.name + " wasn't recording for all of " + tc(at) + "\u2013" + tc(at + length) + ".");
   return sourceRange(MediaRange(MediaTime::fromSeconds(std::max(*u, 0.0)), length), a);
 }
 
@@ -57,7 +53,7 @@ Outcome EditWork::syncSound(const EditOperation& op) {
   size_t i = clipIndex(op.clipID, "clipID");
   const Clip story = clips()[i];
   const MediaAsset* own = story.kind == ClipKind::video && story.layer == 0 && !story.hold ? assetOf(story) : nullptr;
-  if (!own) refuseSyncedSound("syncSound plays sound in sync under a story clip on V1.");
+  if (!own) badArgument("syncSound plays sound in sync under a story clip on V1.");
   const std::string name = label(story);
   const SyncGroup* group = dailies().syncGroup(story.assetID);
   if (!group)
@@ -84,17 +80,17 @@ Outcome EditWork::syncSound(const EditOperation& op) {
 
   Outcome out;
   if (soundID == *story.assetID) {
-    if (ownSound) refuseSyncedSound(name + " already plays its own sound.");
+    if (ownSound) badArgument(name + " already plays its own sound.");
     setMuted(clips()[i], *own, false);
     out.summary = name + " plays its own sound again";
     out.changes.push_back(LocalChange{changed, changed, {"A1"}});
     return out;
   }
   const MediaAsset& sound = asset(soundID, "assetID");
-  if (sound.audio.empty()) refuseSyncedSound(sound.name + " has no sound.");
+  if (sound.audio.empty()) badArgument(sound.name + " has no sound.");
   if (story.speed != 1.0)
-    refuseSyncedSound(name + " plays at " + fmt::format("{:g}", story.speed) +
-                      "\u00d7; sound in sync needs it at normal speed.");
+    badArgument(name + " plays at " + fmt::format("{:g}", story.speed) +
+                "\u00d7; sound in sync needs it at normal speed.");
   MediaRange source = syncedSource(sound, story.start, len);
   int64_t layer = firstFree(true, 1, span);
   Clip clip(newID("clip"), sound.id, sound.name, ClipKind::audio, layer, story.start, source, 1);

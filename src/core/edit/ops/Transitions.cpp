@@ -18,10 +18,6 @@ namespace {
 
 constexpr double kRoom = 0.000001;
 
-[[noreturn]] void refuseTransition(std::string message) {
-  throw KorvessanError("bad_argument", std::move(message));
-}
-
 std::string joinedTypes(const std::vector<std::string>& items) {
   std::string out;
   for (const std::string& item : items) out += (out.empty() ? "" : ", ") + item;
@@ -29,8 +25,7 @@ std::string joinedTypes(const std::vector<std::string>& items) {
 }
 
 [[noreturn]] void refuseType() {
-  refuseTransition("type is " + joinedTypes(EditCatalog::transitions()) +
-                   ", or name is one of the style's transitions.");
+  badArgument("type is " + joinedTypes(EditCatalog::transitions()) + ", or name is one of the style's transitions.");
 }
 
 bool isDip(const std::string& type) {
@@ -67,11 +62,11 @@ void checkBuiltIn(const std::string& type, const std::map<std::string, JSONValue
     if (p == builtIn->params.end()) {
       std::vector<std::string> names;
       for (const EditCatalog::Param& q : builtIn->params) names.push_back(q.name);
-      refuseTransition(type + " has no parameter " + key + ". It takes " + joinedTypes(names) + ".");
+      badArgument(type + " has no parameter " + key + ". It takes " + joinedTypes(names) + ".");
     }
     bool good = value.is_number() && std::isfinite(value.get<double>()) &&
                 (!p->min || value.get<double>() >= *p->min) && (!p->max || value.get<double>() <= *p->max);
-    if (!good) refuseTransition(type + "." + key + " is " + p->rangeText() + ".");
+    if (!good) badArgument(type + "." + key + " is " + p->rangeText() + ".");
   }
 }
 
@@ -81,31 +76,29 @@ Outcome EditWork::transition(const EditOperation& op) {
   const EditPoint point = editPoint(op.editPoint, false);
   if (!op.transitionType) {
     if (op.transitionName)
-      refuseTransition(
-          *op.transitionName +
-          " is one of the style's transitions, found by Korvessan's tools; send it through korvessan_edit.");
+      badArgument(*op.transitionName +
+                  " is one of the style's transitions, found by Korvessan's tools; send it through korvessan_edit.");
     refuseType();
   }
   const std::string type = *op.transitionType;
   const auto& types = EditCatalog::transitions();
   if (std::find(types.begin(), types.end(), type) == types.end()) refuseType();
-  if (!op.frames || *op.frames < 1 || *op.frames > 600)
-    refuseTransition("frames is the transition's length, 1\u2013600.");
+  if (!op.frames || *op.frames < 1 || *op.frames > 600) badArgument("frames is the transition's length, 1\u2013600.");
   const int64_t frames = *op.frames;
 
   const Clip& incoming = clips()[point.right];
-  if (incoming.kind == ClipKind::audio) refuseTransition("Transitions are for picture; fade sound with fade.");
+  if (incoming.kind == ClipKind::audio) badArgument("Transitions are for picture; fade sound with fade.");
   const Clip* outgoing = point.left ? &clips()[*point.left] : nullptr;
 
   ClipTransition record(type, frames, 0, 0);
   const std::string displayType = type == "shader" ? "transition" : type;
   if (!outgoing && !isDip(type))
-    refuseTransition("A " + displayType + " needs a clip on each side. Use dipToBlack to fade in.");
+    badArgument("A " + displayType + " needs a clip on each side. Use dipToBlack to fade in.");
 
   if (type != "dissolve" && !isDip(type)) {
     const std::optional<ResolvedValues>& measured = op.resolved;
     if (!(measured && measured->source))
-      refuseTransition(type + " is drawn and checked by Korvessan's tools; send it through korvessan_edit.");
+      badArgument(type + " is drawn and checked by Korvessan's tools; send it through korvessan_edit.");
     ParamMap params = op.params.value_or(ParamMap{});
     if (type == "shader") {
       if (auto file = params.find("file"); file != params.end()) {
@@ -132,18 +125,16 @@ Outcome EditWork::transition(const EditOperation& op) {
   if (!isDip(type)) {
     const double after = handleAfter(*outgoing);
     if (!(record.after <= after + kRoom))
-      refuseTransition(label(*outgoing) + " has only " + framesText(after) + " after its out point; a " +
-                       std::to_string(frames) + "-frame " + displayName + " needs " + std::to_string(framesAfter) +
-                       ".");
+      badArgument(label(*outgoing) + " has only " + framesText(after) + " after its out point; a " +
+                  std::to_string(frames) + "-frame " + displayName + " needs " + std::to_string(framesAfter) + ".");
     const double before = handleBefore(incoming);
     if (!(record.before <= before + kRoom))
-      refuseTransition(label(incoming) + " has only " + framesText(before) + " before its in point; a " +
-                       std::to_string(frames) + "-frame " + displayName + " needs " + std::to_string(framesBefore) +
-                       ".");
+      badArgument(label(incoming) + " has only " + framesText(before) + " before its in point; a " +
+                  std::to_string(frames) + "-frame " + displayName + " needs " + std::to_string(framesBefore) + ".");
   }
   const bool fits = record.after <= incoming.duration().seconds() + kRoom &&
                     (!outgoing || record.before <= outgoing->duration().seconds() + kRoom);
-  if (!fits) refuseTransition("The transition is longer than the clips beside it.");
+  if (!fits) badArgument("The transition is longer than the clips beside it.");
 
   Clip& in = clips()[point.right];
   in.transition = record;

@@ -13,10 +13,6 @@ namespace {
 
 constexpr double kTrimEps = 0.000000001;
 
-[[noreturn]] void refuseTrim(std::string message) {
-  throw KorvessanError("bad_argument", std::move(message));
-}
-
 // Grows (or with a negative sign shrinks) a clip's tail by `amount` of the cut.
 void resizeTail(Clip& c, const MediaTime& amount, bool grow) {
   if (c.hold) {
@@ -83,8 +79,8 @@ Outcome EditWork::trim(const EditOperation& op) {
     return out;
   }
 
-  if (!op.edge || (*op.edge != "head" && *op.edge != "tail")) refuseTrim("edge is head or tail.");
-  if (!op.frames || *op.frames == 0) refuseTrim("frames is a whole number: positive lengthens, negative shortens.");
+  if (!op.edge || (*op.edge != "head" && *op.edge != "tail")) badArgument("edge is head or tail.");
+  if (!op.frames || *op.frames == 0) badArgument("frames is a whole number: positive lengthens, negative shortens.");
   bool tail = *op.edge == "tail";
   bool grow = *op.frames > 0;
   MediaTime amount = frameAmount(*op.frames);
@@ -100,15 +96,15 @@ Outcome EditWork::trim(const EditOperation& op) {
                 deltaText(static_cast<double>(*op.frames) * frame());
 
   if (!grow && !(frame() - kTrimEps <= length - f))
-    refuseTrim(untouched.id + " is only " + framesText(length) + " long.");
+    badArgument(untouched.id + " is only " + framesText(length) + " long.");
   if (grow) {
     double room = tail ? handleAfter(untouched) : handleBefore(untouched);
     if (!(f <= room + 0.000001))
-      refuseTrim(label(untouched) + " has only " + framesText(room) +
-                 (tail ? " after its out point." : " before its in point."));
+      badArgument(label(untouched) + " has only " + framesText(room) +
+                  (tail ? " after its out point." : " before its in point."));
   }
   if (grow && !tail && !ripple && s - f < -kTrimEps)
-    refuseTrim("There's no room before " + label(untouched) + " to extend its head; use ripple.");
+    badArgument("There's no room before " + label(untouched) + " to extend its head; use ripple.");
 
   bool story = untouched.layer == 0;
   MediaTime start = untouched.start;

@@ -14,10 +14,6 @@ namespace korvessan {
 
 namespace {
 
-[[noreturn]] void refuseWordEdit(std::string message) {
-  throw KorvessanError("bad_argument", std::move(message));
-}
-
 // The shortest text that reads back as the same double, with a fraction.
 std::string shortestWithFraction(double v) {
   char buffer[64];
@@ -55,7 +51,7 @@ void cutOutWords(EditWork& work, const std::vector<MediaRange>& latestFirst, Out
 }  // namespace
 
 Outcome EditWork::removeWords(const EditOperation& op) {
-  if (!op.wordIDs || op.wordIDs->empty()) refuseWordEdit("wordIDs lists the words to cut, from korvessan_transcript.");
+  if (!op.wordIDs || op.wordIDs->empty()) badArgument("wordIDs lists the words to cut, from korvessan_transcript.");
   std::vector<TimelineWord> words = trackWords(Track{true, 0});
   if (words.empty()) throw KorvessanError("no_words", "This cut has no transcript yet. Transcribe its takes first.");
   std::set<std::string> chosen(op.wordIDs->begin(), op.wordIDs->end());
@@ -87,12 +83,12 @@ Outcome EditWork::removeWords(const EditOperation& op) {
 }
 
 Outcome EditWork::tightenPauses(const EditOperation& op) {
-  if (!op.range) refuseWordEdit("range is required: where to look for pauses.");
+  if (!op.range) badArgument("range is required: where to look for pauses.");
   if (!op.longerThan || !(*op.longerThan > 0 && *op.longerThan < 60))
-    refuseWordEdit("longerThan is the shortest pause to tighten, in seconds.");
+    badArgument("longerThan is the shortest pause to tighten, in seconds.");
   const double longer = *op.longerThan;
   if (!op.to || !op.to->is_number() || !(op.to->get<double>() >= 0 && op.to->get<double>() < longer))
-    refuseWordEdit("to is how long each pause becomes, in seconds, less than longerThan.");
+    badArgument("to is how long each pause becomes, in seconds, less than longerThan.");
   const double to = op.to->get<double>();
 
   const MediaTime ws = snap(op.range->start);
