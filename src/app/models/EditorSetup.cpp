@@ -77,8 +77,11 @@ private:
 }  // namespace
 
 EventLoop& applicationEventLoop() {
-  static QtEventLoop loop;
-  return loop;
+  // Never destroyed: a probe still running on its own thread as the process
+  // ends (the login shell's PATH, an agent's sign-in) posts its answer here,
+  // and posting to a destroyed loop called a pure virtual function.
+  static QtEventLoop* loop = new QtEventLoop;
+  return *loop;
 }
 
 EditorPrograms& applicationEditorPrograms() {
