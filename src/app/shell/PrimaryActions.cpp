@@ -136,8 +136,6 @@ std::optional<PrimaryAction> FilmPrep::breakdownPrimary() {
   return a;
 }
 
-namespace {}  // namespace
-
 std::optional<PrimaryAction> FilmModel::primaryAction() {
   if (auto editor = editorPrimary(*this)) return editor;
   if (auto step = rooms_->onboardingStep()) return onboardingPrimary(*this, *step);

@@ -24,6 +24,9 @@
 
 namespace korvessan {
 
+// How far apart two times of the cut, in seconds, may be and still be one.
+inline constexpr double kTimeTolerance = 0.000000001;
+
 // A stretch of the cut in seconds.
 using SecondsSpan = std::pair<double, double>;
 

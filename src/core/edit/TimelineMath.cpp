@@ -18,14 +18,13 @@ namespace korvessan {
 
 namespace {
 
-constexpr double kTimeEps = 0.000000001;
 constexpr double kTwo62 = 4611686018427387904.0;
 
 bool spanOverlapsClip(double s, double e, const Clip& clip) {
   if (!clip.start.isValid()) return false;
   double cs = clip.start.seconds();
   double ce = clip.end().seconds();
-  return e - kTimeEps > cs && s + kTimeEps < ce;
+  return e - kTimeTolerance > cs && s + kTimeTolerance < ce;
 }
 
 }  // namespace
@@ -154,7 +153,7 @@ Track EditWork::parseTrack(const std::optional<std::string>& name) {
 std::vector<std::string> EditWork::tracksTouching(SecondsSpan span) const {
   double a = span.first;
   double hi = span.second;
-  if (!(hi > a + kTimeEps)) hi = a + kTimeEps;
+  if (!(hi > a + kTimeTolerance)) hi = a + kTimeTolerance;
   std::set<std::string> names;
   for (const Clip& c : clips()) {
     MediaTime end = c.end();
@@ -182,7 +181,7 @@ std::optional<size_t> EditWork::story(const MediaTime& t) const {
     if (c.kind != ClipKind::video || c.layer != 0 || !c.assetID) continue;
     MediaTime end = c.end();
     if (!c.start.isValid() || !end.isValid()) continue;
-    if (c.start.seconds() - kTimeEps <= ts && ts < end.seconds() - kTimeEps) return i;
+    if (c.start.seconds() - kTimeTolerance <= ts && ts < end.seconds() - kTimeTolerance) return i;
   }
   return std::nullopt;
 }
@@ -336,10 +335,10 @@ Splice EditWork::insertGap(const MediaTime& at, const MediaTime& length) {
     out.reserve(clips().size() + 1);
     for (Clip& c : clips()) {
       double cs = c.start.isValid() ? c.start.seconds() : std::numeric_limits<double>::quiet_NaN();
-      if (t - kTimeEps <= cs) {
+      if (t - kTimeTolerance <= cs) {
         c.start += length;
         out.push_back(std::move(c));
-      } else if (cs < t && c.end().seconds() > t + kTimeEps) {
+      } else if (cs < t && c.end().seconds() > t + kTimeTolerance) {
         auto [left, right] = EditReducer::split(c, at);
         right.start = at + length;
         out.push_back(std::move(left));
@@ -359,7 +358,7 @@ std::optional<Splice> EditWork::shift(const MediaTime& from, const MediaTime& by
                                       const std::optional<std::string>& except, std::optional<Track> track) {
   for (Clip& c : clips()) {
     if (except && c.id == *except) continue;
-    if (!c.start.isValid() || !from.isValid() || !(from.seconds() - kTimeEps <= c.start.seconds())) continue;
+    if (!c.start.isValid() || !from.isValid() || !(from.seconds() - kTimeTolerance <= c.start.seconds())) continue;
     if (track && !track->holds(c)) continue;
     c.start += by;
   }

@@ -15,8 +15,6 @@ namespace korvessan {
 
 namespace {
 
-constexpr double kSongPartEps = 0.000000001;
-
 struct Heard {
   MediaAsset asset;
   std::string name;  // as given
@@ -109,7 +107,7 @@ Outcome EditWork::partsOp(const EditOperation& op) {
         if (c.kind != ClipKind::audio || c.layer != layer) continue;
         const double cs = c.start.seconds(), ce = c.end().seconds();
         for (const auto& [s, e] : merged)
-          if (e.seconds() - kSongPartEps > cs && s.seconds() + kSongPartEps < ce) return false;
+          if (e.seconds() - kTimeTolerance > cs && s.seconds() + kTimeTolerance < ce) return false;
       }
       return true;
     };

@@ -12,8 +12,6 @@
 
 namespace korvessan {
 
-namespace {}  // namespace
-
 std::optional<FrameSize> ShapeStore::cutSize(const std::optional<FilmShape>& shape) {
   std::optional<FrameSize> footage = store_.read().footageSize(store_.url());
   if (!footage || !shape) return footage;

@@ -11,12 +11,6 @@
 
 namespace korvessan {
 
-namespace {
-
-constexpr double kCutEps = 0.000000001;
-
-}  // namespace
-
 Outcome EditWork::insert(const EditOperation& op, bool overwrite) {
   const MediaAsset& a = asset(op.assetID, "assetID");
   MediaRange source = sourceRange(op.sourceRange ? op.sourceRange : op.range, a);
@@ -113,8 +107,8 @@ Outcome EditWork::split(const EditOperation& op) {
   Clip clip = clips()[index];
   MediaTime t = snap(*op.at);
   MediaTime end = clip.end();
-  bool inside = clip.start.isValid() && end.isValid() && t.isValid() && clip.start.seconds() + kCutEps < t.seconds() &&
-                t.seconds() < end.seconds() - kCutEps;
+  bool inside = clip.start.isValid() && end.isValid() && t.isValid() &&
+                clip.start.seconds() + kTimeTolerance < t.seconds() && t.seconds() < end.seconds() - kTimeTolerance;
   if (!inside) badArgument("Split inside the clip, between " + tc(clip.start) + " and " + tc(end) + ".");
   auto [left, right] = EditReducer::split(clip, t);
   Outcome out;

@@ -9,12 +9,6 @@
 
 namespace korvessan {
 
-namespace {
-
-constexpr double kRollSlipEps = 0.000000001;
-
-}  // namespace
-
 Outcome EditWork::roll(const EditOperation& op) {
   EditPoint point = editPoint(op.editPoint, true);
   if (!op.frames || *op.frames == 0) badArgument("frames moves the cut: positive later, negative earlier.");
@@ -27,13 +21,14 @@ Outcome EditWork::roll(const EditOperation& op) {
     double room = handleAfter(left);
     if (!(room + 0.000001 >= m)) badArgument(label(left) + " has only " + framesText(room) + " after its out point.");
     double length = right.duration().seconds();
-    if (!(frame() - kRollSlipEps <= length - m))
+    if (!(frame() - kTimeTolerance <= length - m))
       badArgument(label(right) + " is only " + framesText(length) + " long.");
   } else {
     double room = handleBefore(right);
     if (!(room + 0.000001 >= m)) badArgument(label(right) + " has only " + framesText(room) + " before its in point.");
     double length = left.duration().seconds();
-    if (!(frame() - kRollSlipEps <= length - m)) badArgument(label(left) + " is only " + framesText(length) + " long.");
+    if (!(frame() - kTimeTolerance <= length - m))
+      badArgument(label(left) + " is only " + framesText(length) + " long.");
   }
 
   Clip& l = clips()[*point.left];

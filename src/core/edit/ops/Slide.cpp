@@ -9,12 +9,6 @@
 
 namespace korvessan {
 
-namespace {
-
-constexpr double kSlideEps = 0.000000001;
-
-}  // namespace
-
 Outcome EditWork::slide(const EditOperation& op) {
   size_t index = clipIndex(op.clipID, "clipID");
   const Clip clip = clips()[index];
@@ -42,7 +36,8 @@ Outcome EditWork::slide(const EditOperation& op) {
     if (right) {
       const Clip& r = clips()[*right];
       double length = r.duration().seconds();
-      if (!(frame() - kSlideEps <= length - a)) badArgument(label(r) + " is only " + framesText(length) + " long.");
+      if (!(frame() - kTimeTolerance <= length - a))
+        badArgument(label(r) + " is only " + framesText(length) + " long.");
     } else if (!free(track, MediaRange(clip.end(), amount), clip.id)) {
       throw KorvessanError("overlap", "There's no room after " + label(clip) + ".");
     }
@@ -52,14 +47,15 @@ Outcome EditWork::slide(const EditOperation& op) {
       if (!(room + 0.000001 >= a)) badArgument(label(l) + " has only " + framesText(room) + " after its out point.");
     }
   } else {
-    if (!(s - a >= -kSlideEps)) badArgument("That would slide " + label(clip) + " before the cut starts.");
+    if (!(s - a >= -kTimeTolerance)) badArgument("That would slide " + label(clip) + " before the cut starts.");
     if (!left) {
       if (!free(track, MediaRange(clip.start - amount, amount), clip.id))
         throw KorvessanError("overlap", "There's no room before " + label(clip) + ".");
     } else {
       const Clip& l = clips()[*left];
       double length = l.duration().seconds();
-      if (!(frame() - kSlideEps <= length - a)) badArgument(label(l) + " is only " + framesText(length) + " long.");
+      if (!(frame() - kTimeTolerance <= length - a))
+        badArgument(label(l) + " is only " + framesText(length) + " long.");
     }
     if (right) {
       const Clip& r = clips()[*right];

@@ -14,8 +14,6 @@ namespace korvessan {
 
 namespace {
 
-constexpr double kSpeedEps = 0.000000001;
-
 // Whole frames, halves away from zero, never fewer than one.
 double wholeFrames(double frames) {
   return std::max(1.0, std::round(frames));
@@ -70,7 +68,7 @@ Outcome EditWork::speed(const EditOperation& op) {
   if (op.ripple.value_or(true)) {
     bool everyTrack = op.legacy || after.layer == 0;
     Track own{after.kind == ClipKind::audio, after.layer};
-    double from = oldEnd.seconds() - kSpeedEps;
+    double from = oldEnd.seconds() - kTimeTolerance;
     for (Clip& other : clips()) {
       if (other.id == after.id || !other.start.isValid() || !(other.start.seconds() >= from)) continue;
       if (!everyTrack && !own.holds(other)) continue;

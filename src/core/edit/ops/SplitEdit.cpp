@@ -5,12 +5,6 @@
 
 namespace korvessan {
 
-namespace {
-
-constexpr double kSplitEditEps = 0.000000001;
-
-}  // namespace
-
 Outcome EditWork::splitEdit(const EditOperation& op) {
   EditPoint point = editPoint(op.editPoint, true);
   if (!op.lead || (*op.lead != "sound" && *op.lead != "picture"))
@@ -37,7 +31,7 @@ Outcome EditWork::splitEdit(const EditOperation& op) {
     double room = handleBefore(right);
     if (!(d <= room + 0.000001))
       badArgument(label(right) + " has only " + framesText(room) + " before its in point for its sound to lead.");
-    if (!(frame() - kSplitEditEps <= left.duration().seconds() - d))
+    if (!(frame() - kTimeTolerance <= left.duration().seconds() - d))
       badArgument(label(left) + " is shorter than that.");
     r.soundLead = d;
     l.soundTail = -d;
@@ -46,7 +40,7 @@ Outcome EditWork::splitEdit(const EditOperation& op) {
     double room = handleAfter(left);
     if (!(d <= room + 0.000001))
       badArgument(label(left) + " has only " + framesText(room) + " after its out point for its sound to carry.");
-    if (!(frame() - kSplitEditEps <= right.duration().seconds() - d))
+    if (!(frame() - kTimeTolerance <= right.duration().seconds() - d))
       badArgument(label(right) + " is shorter than that.");
     l.soundTail = d;
     r.soundLead = -d;

@@ -11,8 +11,6 @@ namespace korvessan {
 
 namespace {
 
-constexpr double kTrimEps = 0.000000001;
-
 // Grows (or with a negative sign shrinks) a clip's tail by `amount` of the cut.
 void resizeTail(Clip& c, const MediaTime& amount, bool grow) {
   if (c.hold) {
@@ -95,7 +93,7 @@ Outcome EditWork::trim(const EditOperation& op) {
   out.summary = std::string(grow ? "Extended" : "Trimmed") + " " + label(untouched) + "\u2019s " + *op.edge + ", " +
                 deltaText(static_cast<double>(*op.frames) * frame());
 
-  if (!grow && !(frame() - kTrimEps <= length - f))
+  if (!grow && !(frame() - kTimeTolerance <= length - f))
     badArgument(untouched.id + " is only " + framesText(length) + " long.");
   if (grow) {
     double room = tail ? handleAfter(untouched) : handleBefore(untouched);
@@ -103,7 +101,7 @@ Outcome EditWork::trim(const EditOperation& op) {
       badArgument(label(untouched) + " has only " + framesText(room) +
                   (tail ? " after its out point." : " before its in point."));
   }
-  if (grow && !tail && !ripple && s - f < -kTrimEps)
+  if (grow && !tail && !ripple && s - f < -kTimeTolerance)
     badArgument("There's no room before " + label(untouched) + " to extend its head; use ripple.");
 
   bool story = untouched.layer == 0;
