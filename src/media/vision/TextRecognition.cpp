@@ -31,9 +31,12 @@ Box toBox(int left, int top, int right, int bottom, int width, int height) {
 class TesseractText : public TextRecognizer {
 public:
   explicit TesseractText(bool dictionaries) {
-    // The recogniser's own parallel loops would each take every core; several
-    // recognitions run at once, so their teams shrink to what the load leaves.
-    omp_set_dynamic(1);
+    // Recognitions run side by side on threads of their own, so each runs its
+    // parallel loops alone. A team spins at each of the network's many small
+    // loops and, on a busy machine, waits there for a member that isn't
+    // running: one take read in 32 s that one thread reads in 1.7. No active
+    // level means no team, whatever thread count a loop asks for.
+    omp_set_max_active_levels(0);
     // The dictionaries would "correct" a screen's words into English ones.
     const std::string load = dictionaries ? "1" : "0";
     std::vector<std::string> names = {"load_system_dawg", "load_freq_dawg", "debug_file"};

@@ -82,7 +82,9 @@ TEST(ContactSheetRender, SixteenFramesOfAMinuteWithReadableTimecodes) {
   // The first cell's badge, read by the real tesseract.
   const fs::path badge = folder / "badge.png";
   korvessan::testing::ffmpeg({"-i", sheet.string(), "-vf", "crop=116:30:15:191,scale=iw*4:ih*4", badge.string()});
-  const auto read = korvessan::testing::runProgram({"tesseract", badge.string(), "-", "--psm", "7"});
+  // One thread: its OpenMP team spins against itself on a busy machine.
+  const auto read =
+      korvessan::testing::runProgram({"env", "OMP_THREAD_LIMIT=1", "tesseract", badge.string(), "-", "--psm", "7"});
   ASSERT_EQ(read.status, 0) << read.err;
   EXPECT_NE(read.out.find("00:01:21"), std::string::npos) << read.out;
 }

@@ -84,7 +84,9 @@ TEST(TitleImage, TesseractReadsTheTitleBack) {
   for (size_t i = size_t(700) * 1920 * 4; i < size_t(1000) * 1920 * 4; i += 4)
     out.put(static_cast<char>(255 - title.rgba[i + 3]));
   out.close();
-  ProgramResult r = runProgram({"tesseract", (folder / "title.pgm").string(), "stdout", "--psm", "7"});
+  // One thread: its OpenMP team spins against itself on a busy machine.
+  ProgramResult r =
+      runProgram({"env", "OMP_THREAD_LIMIT=1", "tesseract", (folder / "title.pgm").string(), "stdout", "--psm", "7"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("Harbour Lights"), std::string::npos) << r.out;
 }

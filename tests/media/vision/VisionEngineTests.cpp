@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -224,6 +225,31 @@ TEST(TextEngine, ReadsTwoLinesInOrderAndNothingOnAPlainFrame) {
   korvessan::testing::ffmpeg({"-f", "lavfi", "-i", "color=c=gray:size=320x180", "-frames:v", "1", plain.string()});
   EXPECT_TRUE(threadTextRecognizer().read(pictureOf(folder, plain, 320, 180)).empty());
   EXPECT_THROW(threadTextRecognizer().read(Picture{}), KorvessanError);
+}
+
+// Readings run side by side, each on its own thread; a recogniser that
+// brought a team of its own would have them wait on each other.
+TEST(TextEngine, AReadingStartsNoThreadsOfItsOwn) {
+  korvessan::testing::TestFolder folder;
+  const fs::path frame = folder / "team.png";
+  korvessan::testing::ffmpeg({"-f", "lavfi", "-i", "color=c=white:size=800x450", "-vf",
+                              "drawtext=fontfile=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf:fontsize=40:"
+                              "text=Harbour Works open day:x=60:y=200",
+                              "-frames:v", "1", frame.string()});
+  const Picture picture = pictureOf(folder, frame, 800, 450);
+  auto threads = [] { return std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator{}); };
+  // A fresh thread, so a team from an earlier reading can't be counted before.
+  std::ptrdiff_t before = 0, after = 0;
+  std::vector<TextLine> lines;
+  std::thread reader([&] {
+    before = threads();
+    lines = threadTextRecognizer().read(picture);
+    after = threads();
+  });
+  reader.join();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].text, "Harbour Works open day");
+  EXPECT_LE(after, before);
 }
 
 }  // namespace
