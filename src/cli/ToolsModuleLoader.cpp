@@ -21,7 +21,9 @@ ToolsModuleEntries load() {
   for (const fs::path& candidate :
        {folder / ToolsModule::library, folder.parent_path() / "lib" / "korvessan" / ToolsModule::library}) {
     if (!fs::exists(candidate, error)) continue;
-    void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Lazily bound: bound at once, every function of the module's three
+    // hundred libraries was looked up at each start, most never called.
+    void* module = ::dlopen(candidate.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!module) {
       const char* why = ::dlerror();
       throw KorvessanError("operation_failed",
