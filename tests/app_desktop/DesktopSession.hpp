@@ -431,13 +431,7 @@ public:
     if (std::string failed = grab("root", big, {"-depth", "8", "-colorspace", "Gray", "-resize", "200%"});
         !failed.empty())
       return "(no screenshot: " + failed + ")";
-    ChildLaunch how;
-    how.program = "tesseract";
-    how.arguments = {big.string(), "stdout"};
-    how.environment = environment();
-    // One thread: its OpenMP team spins against itself on a busy machine.
-    how.environment["OMP_THREAD_LIMIT"] = "1";
-    return ChildProcesses::run(how).output;
+    return run("tesseract", {big.string(), "stdout"}).output;
   }
 
   std::string sql(const std::string& query) const {
