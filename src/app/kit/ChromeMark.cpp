@@ -5,12 +5,45 @@
 #include "app/kit/KitClock.hpp"
 #include "app/kit/KitMotion.hpp"
 
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QPainter>
 #include <QPointer>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QThreadPool>
 
+#include <cstring>
+
 namespace korvessan {
+
+namespace {
+
+// Whether the window's frames are drawn by the processor: Qt Quick's own
+// software renderer, or OpenGL through one of Mesa's rasterisers (a machine
+// with no graphics card, a virtual display). Asked of OpenGL once a process.
+bool drawnByTheProcessor(QQuickWindow* window) {
+  if (!window) return false;
+  const QSGRendererInterface* renderer = window->rendererInterface();
+  const QSGRendererInterface::GraphicsApi api = renderer ? renderer->graphicsApi() : QQuickWindow::graphicsApi();
+  if (api == QSGRendererInterface::Software) return true;
+  if (api != QSGRendererInterface::OpenGL) return false;
+  static const bool rasterised = [] {
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    if (!context.create() || !context.makeCurrent(&surface)) return true;
+    const auto* name = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+    const bool software = name && (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe") ||
+                                   std::strstr(name, "Software Rasterizer"));
+    context.doneCurrent();
+    return software;
+  }();
+  return rasterised;
+}
+
+}  // namespace
 
 ChromeMark::ChromeMark(QQuickItem* parent) : QQuickPaintedItem(parent) {
   setImplicitSize(size_, size_);
@@ -48,6 +81,8 @@ double ChromeMark::displayScale() const {
 void ChromeMark::refresh() {
   ticker_.stop();
   shown_ = QImage();
+  shownAngle_ = NAN;
+  shownPixels_ = 0;
   const QImage& mark = BrandAssets::mark();
   auto* renderer = ChromeLightRenderer::shared();
   if (mark.isNull()) {
@@ -58,7 +93,10 @@ void ChromeMark::refresh() {
     shown_ = renderer->image(ChromeLight::angleAt(at_), pixelsFor(size_, 2));
   } else if (!std::isnan(light_)) {
     shown_ = renderer->image(light_, pixelsFor(size_, std::max(displayScale(), 2.0)));
-  } else if (KitMotion::reducesMotion()) {
+  } else if (KitMotion::reducesMotion() || (!KitClock::pinned() && drawnByTheProcessor(window()))) {
+    // Each frame of the light draws the whole window again; drawn by the
+    // processor, sixty a second took most of a core while nothing else moved.
+    // A pinned clock draws one still, lit as anywhere.
     shown_ = mark;
   } else {
     tick();
@@ -77,8 +115,12 @@ void ChromeMark::tick() {
     shown_ = renderer->image(angle, pixels);
     return;
   }
+  // At rest for a third of each cycle: the frame asked for last stays.
+  if (angle == shownAngle_ && pixels == shownPixels_) return;
   // One frame in flight; the newest finished one is shown.
   if (busy_.exchange(true)) return;
+  shownAngle_ = angle;
+  shownPixels_ = pixels;
   QPointer<ChromeMark> self(this);
   QThreadPool::globalInstance()->start([self, renderer, angle, pixels] {
     QImage frame = renderer->image(angle, pixels);

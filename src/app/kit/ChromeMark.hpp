@@ -2,7 +2,8 @@
 
 // The brand mark in chrome: a still at a time of the light's cycle (`at`) or
 // at a light angle (`light`), else animating by the kit clock, at most 60
-// frames a second drawn on a worker; the plain mark with reduced motion.
+// frames a second drawn on a worker; the plain mark with reduced motion or
+// where the window is drawn by the processor.
 
 #include <QImage>
 #include <QQuickPaintedItem>
@@ -45,6 +46,9 @@ private:
   double at_ = NAN;
   double light_ = NAN;
   QImage shown_;
+  // The light's angle and the pixels of the last frame asked of the worker.
+  double shownAngle_ = NAN;
+  int shownPixels_ = 0;
   QTimer ticker_;
   std::atomic<bool> busy_{false};
 
