@@ -26,6 +26,14 @@ Picture pictureOf(const korvessan::testing::TestFolder& folder, const fs::path& 
   return picture;
 }
 
+// A still `size` big ("640x360") of `ground`, with ffmpeg's `drawing` over it.
+fs::path still(const korvessan::testing::TestFolder& folder, const std::string& name, const std::string& ground,
+               const std::string& drawing) {
+  const fs::path frame = folder / name;
+  korvessan::testing::ffmpeg({"-f", "lavfi", "-i", ground, "-vf", drawing, "-frames:v", "1", frame.string()});
+  return frame;
+}
+
 const fs::path astronaut() {
   return fs::path(KORVESSAN_SOURCE_DIR) / "tests/media/fixtures/astronaut.jpg";
 }
@@ -182,12 +190,10 @@ TEST(FaceEngine, EachThreadHasItsOwnDetectorAndTheyAgree) {
 
 TEST(TextEngine, ReadsAWordDrawnOnAFrameWithItsBoxAndCharacters) {
   korvessan::testing::TestFolder folder;
-  const fs::path frame = folder / "settings.png";
   // Black on white at (160, 200) from the top left, 48 px, on a 640 × 360 frame.
-  korvessan::testing::ffmpeg({"-f", "lavfi", "-i", "color=c=white:size=640x360", "-vf",
-                              "drawtext=fontfile=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf:text=Settings:"
-                              "fontsize=48:fontcolor=black:x=160:y=200",
-                              "-frames:v", "1", frame.string()});
+  const fs::path frame = still(folder, "settings.png", "color=c=white:size=640x360",
+                               "drawtext=fontfile=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf:text=Settings:"
+                               "fontsize=48:fontcolor=black:x=160:y=200");
   const std::vector<TextLine> lines = threadTextRecognizer().read(pictureOf(folder, frame, 640, 360));
   ASSERT_EQ(lines.size(), 1u);
   const TextLine& line = lines[0];
@@ -210,11 +216,10 @@ TEST(TextEngine, ReadsAWordDrawnOnAFrameWithItsBoxAndCharacters) {
 
 TEST(TextEngine, ReadsTwoLinesInOrderAndNothingOnAPlainFrame) {
   korvessan::testing::TestFolder folder;
-  const fs::path frame = folder / "two.png";
   const std::string font = "fontfile=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf:fontsize=40:fontcolor=white:";
-  korvessan::testing::ffmpeg({"-f", "lavfi", "-i", "color=c=0x202020:size=800x450", "-vf",
-                              "drawtext=" + font + "text=Export:x=60:y=80,drawtext=" + font + "text=Cancel:x=60:y=300",
-                              "-frames:v", "1", frame.string()});
+  const fs::path frame =
+      still(folder, "two.png", "color=c=0x202020:size=800x450",
+            "drawtext=" + font + "text=Export:x=60:y=80,drawtext=" + font + "text=Cancel:x=60:y=300");
   const std::vector<TextLine> lines = threadTextRecognizer().read(pictureOf(folder, frame, 800, 450));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].text, "Export");
@@ -231,11 +236,9 @@ TEST(TextEngine, ReadsTwoLinesInOrderAndNothingOnAPlainFrame) {
 // brought a team of its own would have them wait on each other.
 TEST(TextEngine, AReadingStartsNoThreadsOfItsOwn) {
   korvessan::testing::TestFolder folder;
-  const fs::path frame = folder / "team.png";
-  korvessan::testing::ffmpeg({"-f", "lavfi", "-i", "color=c=white:size=800x450", "-vf",
-                              "drawtext=fontfile=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf:fontsize=40:"
-                              "text=Harbour Works open day:x=60:y=200",
-                              "-frames:v", "1", frame.string()});
+  const fs::path frame = still(folder, "team.png", "color=c=white:size=800x450",
+                               "drawtext=fontfile=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf:fontsize=40:"
+                               "text=Harbour Works open day:x=60:y=200");
   const Picture picture = pictureOf(folder, frame, 800, 450);
   auto threads = [] { return std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator{}); };
   // A fresh thread, so a team from an earlier reading can't be counted before.
