@@ -20,10 +20,6 @@ const Dailies& EditWork::dailies() const {
 
 namespace {
 
-SecondsSpan clipSpanOf(const Clip& c) {
-  return {c.start.seconds(), c.end().seconds()};
-}
-
 using Handler = std::function<Outcome(EditWork&, const EditOperation&)>;
 
 }  // namespace
@@ -156,7 +152,7 @@ Outcome EditWork::title(const EditOperation& op) {
   Clip clip(newID("clip"), std::nullopt, *op.text, ClipKind::title, op.layer ? *op.layer : 100, at, range, 1);
   Outcome out;
   out.summary = "Added a title";
-  out.changes.push_back(LocalChange{clipSpanOf(clip), clipSpanOf(clip), {clip.trackName()}});
+  out.changes.push_back(LocalChange{clipSpan(clip), clipSpan(clip), {clip.trackName()}});
   out.clipIDs.push_back(clip.id);
   clips().push_back(std::move(clip));
   return out;

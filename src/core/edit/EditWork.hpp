@@ -30,6 +30,26 @@ inline constexpr double kTimeTolerance = 0.000000001;
 // A stretch of the cut in seconds.
 using SecondsSpan = std::pair<double, double>;
 
+// Where a clip stands in the cut, in seconds.
+inline SecondsSpan clipSpan(const Clip& c) {
+  return {c.start.seconds(), c.end().seconds()};
+}
+
+// The clip's first effect of that name; none when it has none.
+inline const ClipEffect* firstEffectNamed(const Clip& clip, std::string_view name) {
+  if (!clip.effects) return nullptr;
+  for (const ClipEffect& e : *clip.effects)
+    if (e.name == name) return &e;
+  return nullptr;
+}
+
+// Names in a refusal's sentence: "a, b, c".
+inline std::string namesJoined(const std::vector<std::string>& items, const std::string& glue = ", ") {
+  std::string out;
+  for (size_t i = 0; i < items.size(); ++i) out += (i ? glue : "") + items[i];
+  return out;
+}
+
 struct LocalChange {
   SecondsSpan before;
   std::optional<SecondsSpan> after;  // absent: `before` carried through the splices

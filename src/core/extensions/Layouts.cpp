@@ -50,13 +50,6 @@ std::optional<MediaRange> overlap(const Clip& c, const MediaTime& from, const Me
   return MediaRange(s, e - s);
 }
 
-const ClipEffect* firstTransform(const Clip& c) {
-  if (c.effects)
-    for (const ClipEffect& e : *c.effects)
-      if (e.name == "transform") return &e;
-  return nullptr;
-}
-
 template <class Clips>
 void stableByStart(Clips& list) {
   std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.start < b.start; });
@@ -110,7 +103,7 @@ Clip EditWork::relaid(const Clip& clip, const MediaAsset& take, Role role, const
     bool smallBefore = old && old->role == Role::camera &&
                        (old->layout.kind == Kind::screenAndYou || old->layout.kind == Kind::sideBySide);
     if (!smallBefore)
-      if (const ClipEffect* t = firstTransform(clip)) {
+      if (const ClipEffect* t = firstEffectNamed(clip, "transform")) {
         auto scale = t->params.find("scale");
         smallBefore = scale != t->params.end() && scale->second.is_number() && scale->second.get<double>() < 0.99;
       }

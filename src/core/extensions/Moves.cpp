@@ -26,13 +26,6 @@ std::string timesText(double v) {
   return fmt::format("{:g}\u00d7", v);
 }
 
-const ClipEffect* firstTransformOf(const Clip& c) {
-  if (c.effects)
-    for (const ClipEffect& e : *c.effects)
-      if (e.name == "transform") return &e;
-  return nullptr;
-}
-
 bool hasEffect(const Clip& c, std::string_view name) {
   if (c.effects)
     for (const ClipEffect& e : *c.effects)
@@ -96,12 +89,12 @@ std::vector<size_t> EditWork::fullFrame(const Clip& story) {
 }
 
 bool EditWork::moving(const Clip& clip) {
-  const ClipEffect* t = firstTransformOf(clip);
+  const ClipEffect* t = firstEffectNamed(clip, "transform");
   return t && t->keys && (t->keys->count("scale") || t->keys->count("x"));
 }
 
 double EditWork::scaleOf(const Clip& clip) {
-  const ClipEffect* t = firstTransformOf(clip);
+  const ClipEffect* t = firstEffectNamed(clip, "transform");
   if (!t) return 1;
   auto scale = t->params.find("scale");
   return scale != t->params.end() && scale->second.is_number() ? scale->second.get<double>() : 1;
@@ -153,7 +146,7 @@ EditWork::Offsets EditWork::faceFraming(const Clip& clip, double scale, const st
 }
 
 std::string EditWork::setFraming(size_t index, double scale, Offsets at) {
-  const ClipEffect* existing = firstTransformOf(clips()[index]);
+  const ClipEffect* existing = firstEffectNamed(clips()[index], "transform");
   ClipEffect effect = existing ? *existing : ClipEffect(newID("fx"), "transform");
   effect.params["scale"] = JSONValue(roundedTo4(scale));
   effect.params["x"] = JSONValue(at.first);
@@ -319,7 +312,7 @@ Outcome EditWork::slowPush(const EditOperation& op) {
       if (moving(c)) continue;
       const double b = base(c);
       const Offsets a = faceFraming(c, from * b, keepIn, faces), z = faceFraming(c, to * b, keepIn, faces);
-      const ClipEffect* existing = firstTransformOf(c);
+      const ClipEffect* existing = firstEffectNamed(c, "transform");
       ClipEffect effect = existing ? *existing : ClipEffect(newID("fx"), "transform");
       const double in = c.sourceRange.start.seconds(), outAt = c.sourceRange.end().seconds();
       effect.params["scale"] = JSONValue(roundedTo4(from * b));

@@ -13,14 +13,6 @@ namespace korvessan {
 
 namespace {
 
-bool nameStartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
-bool nameEndsWith(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 Outcome wholeTrack(std::string summary, const std::string& track, double duration,
                    std::optional<std::string> effectID) {
   Outcome out;
@@ -35,7 +27,7 @@ Outcome wholeTrack(std::string summary, const std::string& track, double duratio
 // --- Shared functions -------------------------------------------------------------
 
 KorvessanError EditWork::noTarget(const std::string& id) {
-  if (nameStartsWith(id, "clip-"))
+  if (id.starts_with("clip-"))
     return KorvessanError("bad_argument",
                           "There\u2019s no clip " + id +
                               " in the cut now. If an operation before this one in the batch split, swapped or "
@@ -95,7 +87,7 @@ namespace {
 
 // The clip whose blend an id "<clip id>:blend" names, if any.
 std::optional<size_t> blendClip(const std::vector<Clip>& clips, const std::optional<std::string>& effectID) {
-  if (!effectID || !nameEndsWith(*effectID, ":blend")) return std::nullopt;
+  if (!effectID || !effectID->ends_with(":blend")) return std::nullopt;
   for (size_t i = 0; i < clips.size(); ++i)
     if (clips[i].id + ":blend" == *effectID) return i;
   return std::nullopt;
@@ -142,7 +134,7 @@ Outcome EditWork::addEffect(const EditOperation& op) {
                     std::nullopt, source);
 
   if (!target.clip) {
-    if (name != "blur" && name != "sharpen" && name != "shader" && name != "mask" && !nameStartsWith(name, "filter."))
+    if (name != "blur" && name != "sharpen" && name != "shader" && name != "mask" && !name.starts_with("filter."))
       badArgument("Tracks take blur, sharpen, mask, filter.<kind> and shader.");
     if (op.keys) effect.keys = checkedKeys(name, *op.keys, nullptr, source);
     Sequence& seq = sequence();

@@ -20,22 +20,11 @@ namespace korvessan {
 
 namespace {
 
-SecondsSpan cutawaySpanOf(const Clip& c) {
-  return {c.start.seconds(), c.end().seconds()};
-}
-
 // Half a time, exactly where its timescale allows.
 MediaTime half(const MediaTime& t) {
   if (t.timescale >= 1 && t.timescale <= std::numeric_limits<int32_t>::max() / 2)
     return MediaTime(t.value, t.timescale * 2);
   return MediaTime::fromSeconds(t.seconds() / 2);
-}
-
-const ClipEffect* firstEffectNamed(const Clip& clip, std::string_view name) {
-  if (!clip.effects) return nullptr;
-  for (const ClipEffect& e : *clip.effects)
-    if (e.name == name) return &e;
-  return nullptr;
 }
 
 }  // namespace
@@ -105,7 +94,7 @@ Outcome EditWork::cutaway(const EditOperation& op) {
   Outcome out;
   out.summary = "Cut away to " + label(clip) + " at " + tc(start);
   if (op.cover) out.summary += ", over the jump cut";
-  out.changes.push_back(LocalChange{cutawaySpanOf(clip), cutawaySpanOf(clip), {clip.trackName()}});
+  out.changes.push_back(LocalChange{clipSpan(clip), clipSpan(clip), {clip.trackName()}});
   out.clipIDs.push_back(clip.id);
   clips().push_back(std::move(clip));
   return out;

@@ -49,12 +49,6 @@ std::vector<std::string> dotParts(const std::string& name) {
   return parts;
 }
 
-std::string joinedNames(const std::vector<std::string>& items) {
-  std::string out;
-  for (const std::string& item : items) out += (out.empty() ? "" : ", ") + item;
-  return out;
-}
-
 }  // namespace
 
 EditWork::KeyMap EditWork::sourceKeys(const KeyMap& keys, const Clip* clip) {
@@ -79,7 +73,7 @@ EditWork::ParamMap EditWork::checkedParams(const std::string& name, const ParamM
     if (p == list.end()) {
       std::vector<std::string> names;
       for (const Param& q : list) names.push_back(q.name);
-      badArgument(name + " has no parameter " + key + ". It takes " + joinedNames(names) + ".");
+      badArgument(name + " has no parameter " + key + ". It takes " + namesJoined(names) + ".");
     }
     const std::string what = name + "." + key;
     if (p->kind == "number") {
@@ -90,7 +84,7 @@ EditWork::ParamMap EditWork::checkedParams(const std::string& name, const ParamM
       const std::vector<std::string> none;
       const std::vector<std::string>& choices = p->choices ? *p->choices : none;
       if (!value.is_string() || std::find(choices.begin(), choices.end(), value.get<std::string>()) == choices.end())
-        badArgument(what + " is one of " + joinedNames(choices) + ".");
+        badArgument(what + " is one of " + namesJoined(choices) + ".");
     } else if (p->kind == "crop") {
       bool good = value.is_object();
       if (good)

@@ -16,10 +16,6 @@ namespace korvessan {
 
 namespace {
 
-SecondsSpan graphicSpanOf(const Clip& c) {
-  return {c.start.seconds(), c.end().seconds()};
-}
-
 bool ofFamily(const std::string& graphic, bool captions) {
   if (captions) return graphic.rfind("captions-", 0) == 0;
   return graphic == "credits" || graphic.rfind("credits-", 0) == 0;
@@ -73,7 +69,7 @@ Outcome EditWork::placeGraphic(const EditOperation& op) {
 
   Outcome out;
   out.summary = "Placed the graphic \u201c" + name + "\u201d at " + tc(start) + "\u2013" + tc(clip.end());
-  out.changes.push_back(LocalChange{graphicSpanOf(clip), graphicSpanOf(clip), {clip.trackName()}});
+  out.changes.push_back(LocalChange{clipSpan(clip), clipSpan(clip), {clip.trackName()}});
   out.clipIDs.push_back(clip.id);
   clips().push_back(std::move(clip));
   return out;
@@ -103,7 +99,7 @@ Outcome EditWork::placeMade(const EditOperation& op) {
 
   Outcome out;
   out.summary = "Placed " + asset.name + " (made) on " + *op.track + " at " + tc(start);
-  out.changes.push_back(LocalChange{graphicSpanOf(clip), graphicSpanOf(clip), {*op.track}});
+  out.changes.push_back(LocalChange{clipSpan(clip), clipSpan(clip), {*op.track}});
   out.clipIDs.push_back(clip.id);
   clips().push_back(std::move(clip));
   return out;
@@ -137,7 +133,7 @@ Outcome EditWork::placeMadeGraphics(const EditOperation& op) {
       }
     }
     if (takenOut) {
-      SecondsSpan span = graphicSpanOf(c);
+      SecondsSpan span = clipSpan(c);
       out.changes.push_back(LocalChange{span, span, {c.trackName()}});
     } else {
       kept.push_back(std::move(c));

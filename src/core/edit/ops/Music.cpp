@@ -22,12 +22,6 @@ std::string seconds1(double s) {
   return fmt::format("{:.1f}", s);
 }
 
-std::string joinedWith(const std::vector<std::string>& items, const std::string& glue) {
-  std::string out;
-  for (size_t i = 0; i < items.size(); ++i) out += (i ? glue : "") + items[i];
-  return out;
-}
-
 std::string nameWithoutExtension(const std::string& name) {
   size_t dot = name.rfind('.');
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
@@ -55,7 +49,7 @@ MediaAsset EditWork::part(const std::string& name, const std::string& songName) 
   std::vector<std::string> names;
   for (const MediaAsset& a : all)
     if (a.part) names.push_back(*a.part);
-  badArgument(songName + " has no part called " + name + "; it has " + joinedWith(names, ", ") +
+  badArgument(songName + " has no part called " + name + "; it has " + namesJoined(names) +
               ". korvessan_import with library \"" + songName + "\" brings every part in.");
 }
 
@@ -154,7 +148,7 @@ Outcome EditWork::placeMusic(const EditOperation& op) {
       std::vector<std::string> names;
       for (const MediaAsset& a : parts(songName))
         if (a.part) names.push_back(*a.part);
-      badArgument("parts names at least one of " + songName + "\u2019s parts: " + joinedWith(names, ", ") + ".");
+      badArgument("parts names at least one of " + songName + "\u2019s parts: " + namesJoined(names) + ".");
     }
     for (const std::string& name : *op.parts) {
       MediaAsset p = part(name, songName);
@@ -165,7 +159,7 @@ Outcome EditWork::placeMusic(const EditOperation& op) {
       std::vector<std::string> names;
       for (const MediaAsset& a : playing)
         if (a.part) names.push_back(*a.part);
-      title = songName + " (" + joinedWith(names, ", ") + ")";
+      title = songName + " (" + namesJoined(names) + ")";
     } else {
       title = playing.front().name;
     }
@@ -207,7 +201,7 @@ Outcome EditWork::placeMusic(const EditOperation& op) {
     tracks.push_back(clip.trackName());
     clips().push_back(std::move(clip));
   }
-  const std::string onTracks = joinedWith(tracks, ", ");
+  const std::string onTracks = namesJoined(tracks);
   out.summary = op.from ? "Placed " + title + " on " + onTracks + " from " + tc(sourceStart) + " in the song to " + what
                         : "Placed " + title + " on " + onTracks + " to end on " + what;
   SecondsSpan stretch{start.seconds(), end.seconds()};
@@ -277,9 +271,9 @@ Outcome EditWork::fitMusic(const EditOperation& op, const std::vector<MediaAsset
     tracks.push_back("A" + std::to_string(layer + 1));
   }
 
-  const std::string onTracks = joinedWith(tracks, ", ");
+  const std::string onTracks = namesJoined(tracks);
   out.summary = "Fitted " + title + " on " + onTracks + " to end on " + what + ": " + plan.said;
-  if (!plan.joins.empty()) out.summary += "; joined " + joinedWith(plan.joins, " and ");
+  if (!plan.joins.empty()) out.summary += "; joined " + namesJoined(plan.joins, " and ");
   SecondsSpan stretch{start.seconds(), end.seconds()};
   out.changes.push_back(LocalChange{stretch, stretch, tracks});
   out.warnings = plan.warnings;

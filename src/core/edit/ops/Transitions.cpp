@@ -18,14 +18,8 @@ namespace {
 
 constexpr double kRoom = 0.000001;
 
-std::string joinedTypes(const std::vector<std::string>& items) {
-  std::string out;
-  for (const std::string& item : items) out += (out.empty() ? "" : ", ") + item;
-  return out;
-}
-
 [[noreturn]] void refuseType() {
-  badArgument("type is " + joinedTypes(EditCatalog::transitions()) + ", or name is one of the style's transitions.");
+  badArgument("type is " + namesJoined(EditCatalog::transitions()) + ", or name is one of the style's transitions.");
 }
 
 bool isDip(const std::string& type) {
@@ -62,7 +56,7 @@ void checkBuiltIn(const std::string& type, const std::map<std::string, JSONValue
     if (p == builtIn->params.end()) {
       std::vector<std::string> names;
       for (const EditCatalog::Param& q : builtIn->params) names.push_back(q.name);
-      badArgument(type + " has no parameter " + key + ". It takes " + joinedTypes(names) + ".");
+      badArgument(type + " has no parameter " + key + ". It takes " + namesJoined(names) + ".");
     }
     bool good = value.is_number() && std::isfinite(value.get<double>()) &&
                 (!p->min || value.get<double>() >= *p->min) && (!p->max || value.get<double>() <= *p->max);
