@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
@@ -607,20 +607,22 @@ TEST_F(FrameTest, AWorkerDrawsOnTheProcessorsThisProcessMayUse) {
   ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
   int first = 0;
   while (!CPU_ISSET(first, &all)) ++first;
-  const char* outside = std::getenv("LP_NUM_THREADS");
   struct Case {
     const char* name;
+    std::optional<std::string> outside;  // this process's own LP_NUM_THREADS
     std::optional<std::string> given;
     bool pinned;
     std::string want;
   };
   const Case cases[] = {
-      {"all it may use", std::nullopt, false, outside ? outside : std::to_string(CPU_COUNT(&all))},
-      {"pinned to one", std::nullopt, true, outside ? outside : "1"},
-      {"told", "3", false, "3"},
+      {"all it may use", std::nullopt, std::nullopt, false, std::to_string(CPU_COUNT(&all))},
+      {"pinned to one", std::nullopt, std::nullopt, true, "1"},
+      {"told", std::nullopt, "3", false, "3"},
+      {"as this process was told", "5", std::nullopt, true, "5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    ScopedEnv outside{"LP_NUM_THREADS", c.outside};
     fs::remove(said);
     RenderWorker::Options options;
     options.program = fake;
