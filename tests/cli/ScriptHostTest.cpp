@@ -218,12 +218,13 @@ TEST(ScriptHost, EdgeTable) {
 // The engine lets an idle helper thread end after some seconds and starts a
 // new one later; the close-off lets it, so a long script isn't killed by
 // its own timing.
-// Each case runs a minute of the engine's own work on a loaded machine, so the
-// two run side by side as cases of their own.
+// Each case takes tens of seconds on a loaded machine, so the two run side by
+// side as cases of their own.
 struct HelperThreadsCase {
   const char* name;
   const char* code;
-  const char* label;  // the case's name in the test list
+  const char* label;    // the case's name in the test list
+  int answerAfter = 0;  // seconds before the answer to the script's one call
 };
 
 void PrintTo(const HelperThreadsCase& c, std::ostream* out) {
@@ -233,23 +234,33 @@ void PrintTo(const HelperThreadsCase& c, std::ostream* out) {
 class ScriptsOutliveHelperThreads : public ::testing::TestWithParam<HelperThreadsCase> {};
 
 TEST_P(ScriptsOutliveHelperThreads, AndAnswer) {
-  auto [name, code, label] = GetParam();
+  auto [name, code, label, answerAfter] = GetParam();
   SCOPED_TRACE(name);
-  auto run = subprocess::runProgram({KORVESSAN_BINARY, "script"}, startLine(code));
+  // A script waiting for an answer passes the time the way a long loop does,
+  // without spending it.
+  auto run = subprocess::runProgram({KORVESSAN_BINARY, "script"}, [code = code, answerAfter = answerAfter](int fd) {
+    std::string start = startLine(code);
+    subprocess::writeAll(fd, start.data(), start.size());
+    if (!answerAfter) return;
+    std::this_thread::sleep_for(std::chrono::seconds(answerAfter));
+    const std::string answer = "{\"value\":{}}\n";
+    subprocess::writeAll(fd, answer.data(), answer.size());
+  });
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   ASSERT_FALSE(run.out.empty());
-  JSONValue done = json::parse(run.out.substr(0, run.out.find('\n')));
+  std::string last = run.out.substr(0, run.out.size() - 1);
+  JSONValue done = json::parse(last.substr(last.rfind('\n') + 1));
   EXPECT_TRUE(done["done"].is_number()) << run.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     ScriptHost, ScriptsOutliveHelperThreads,
     ::testing::Values(
-        HelperThreadsCase{"a 15 s loop, then 3 million objects",
-                          "const t = Date.now(); while (Date.now() - t < 15000) {} const a = []; for (let i = 0; i < "
-                          "3000000; i++) a.push({i}); return a.length",
-                          "LoopThenObjects"},
+        HelperThreadsCase{"15 s waiting for an answer, then 3 million objects",
+                          "korvessan.timeline(); const a = []; for (let i = 0; i < 3000000; i++) a.push({i}); "
+                          "return a.length",
+                          "WaitThenObjects", 15},
         HelperThreadsCase{"a 1 GB array filled",
                           "const a = new Float64Array(134217728); for (let i = 0; i < a.length; i++) a[i] = i; "
                           "return a[a.length - 1]",
