@@ -2,6 +2,11 @@
 # missing, configures and builds with Ninja and ccache, then runs.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# Tests spend a tenth of their time waiting on the programs they start, on
+# pipes and on timers: a quarter more of them at once than cores keeps the
+# cores busy (side by side on 7 cores, 9 at once took 0.95 of the time 7
+# took, and 11 took 0.99 of 9's).
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) + ($(JOBS) + 3) / 4 )))
 CMAKE_FLAGS ?=
 # Precompiled headers stay cacheable, and worktrees share one cache.
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
@@ -30,7 +35,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
+	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS) --timeout 300
 
 # The application on the sample film (made on first run); without a display,
 # one line saying what to run instead.
