@@ -218,8 +218,7 @@ TEST(ScriptHost, EdgeTable) {
 // The engine lets an idle helper thread end after some seconds and starts a
 // new one later; the close-off lets it, so a long script isn't killed by
 // its own timing.
-// Each case takes tens of seconds on a loaded machine, so the two run side by
-// side as cases of their own.
+// Each case waits 15 s, so the two run side by side as cases of their own.
 struct HelperThreadsCase {
   const char* name;
   const char* code;
@@ -261,10 +260,10 @@ INSTANTIATE_TEST_SUITE_P(
                           "korvessan.timeline(); const a = []; for (let i = 0; i < 3000000; i++) a.push({i}); "
                           "return a.length",
                           "WaitThenObjects", 15},
-        HelperThreadsCase{"a 1 GB array filled",
-                          "const a = new Float64Array(134217728); for (let i = 0; i < a.length; i++) a[i] = i; "
-                          "return a[a.length - 1]",
-                          "GigabyteArray"}),
+        HelperThreadsCase{"a 1 GB array filled, 15 s waiting for an answer, then a million objects",
+                          "const a = new Float64Array(134217728); a.fill(1); korvessan.timeline(); const b = []; "
+                          "for (let i = 0; i < 1000000; i++) b.push({i}); return a[a.length - 1] + b.length",
+                          "GigabyteArray", 15}),
     [](const ::testing::TestParamInfo<HelperThreadsCase>& test) { return std::string(test.param.label); });
 
 TEST(ScriptHost, PrintsAreHeldBack) {
