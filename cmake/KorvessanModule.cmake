@@ -171,6 +171,12 @@ function(korvessan_tests name folder)
     endif()
   endforeach()
   list(JOIN apart ":" apart)
+  # Sixteen cases to a group, or KORVESSAN_GROUP_SIZE_<name> where each case
+  # takes seconds, so a run doesn't end waiting on a long group started late.
+  set(group_size 16)
+  if(DEFINED KORVESSAN_GROUP_SIZE_${name})
+    set(group_size ${KORVESSAN_GROUP_SIZE_${name}})
+  endif()
   # The rest a few cases of one suite to a process (cmake/KorvessanTestGroups.cmake),
   # listed when ctest runs, like the cases gtest_discover_tests lists.
   set(groups_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_groups.cmake)
@@ -181,7 +187,7 @@ function(korvessan_tests name folder)
   set(KORVESSAN_GROUP_OUT [==[${groups_file}]==])
   set(KORVESSAN_GROUP_APART [==[${apart}]==])
   set(KORVESSAN_GROUP_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
-  set(KORVESSAN_GROUP_SIZE 16)
+  set(KORVESSAN_GROUP_SIZE ${group_size})
   set(KORVESSAN_GROUP_OWN [==[${KORVESSAN_OWN_SUITES_${name}}]==])
   set(KORVESSAN_GROUP_PROPERTIES [==[${KORVESSAN_TEST_PROPERTIES}]==])
   set(KORVESSAN_GROUP_INCLUDE [==[${groups_include}]==])
