@@ -93,12 +93,6 @@ Clip EditWork::relaid(const Clip& clip, const MediaAsset& take, Role role, const
                       const LayoutMeasure& measure) const {
   const std::optional<ClipLayout>& old = clip.layout;
   std::set<std::string> dropped = {"place", "card", "pin"};
-  auto has = [&](std::string_view name) {
-    if (clip.effects)
-      for (const ClipEffect& e : *clip.effects)
-        if (e.name == name) return true;
-    return false;
-  };
   if (role == Role::camera) {
     bool smallBefore = old && old->role == Role::camera &&
                        (old->layout.kind == Kind::screenAndYou || old->layout.kind == Kind::sideBySide);
@@ -112,7 +106,7 @@ Clip EditWork::relaid(const Clip& clip, const MediaAsset& take, Role role, const
       dropped.insert("transform");
       dropped.insert("shader");
     }
-  } else if (old && !has("place") &&
+  } else if (old && !firstEffectNamed(clip, "place") &&
              (old->layout.screen == FrameLayout::Screen::framed || old->layout.kind == Kind::sideBySide)) {
     dropped.insert("transform");
   }

@@ -26,13 +26,6 @@ std::string timesText(double v) {
   return fmt::format("{:g}\u00d7", v);
 }
 
-bool hasEffect(const Clip& c, std::string_view name) {
-  if (c.effects)
-    for (const ClipEffect& e : *c.effects)
-      if (e.name == name) return true;
-  return false;
-}
-
 bool youCamera(const Clip& c) {
   return c.layer >= 1 && c.layout && c.layout->layout.kind == FrameLayout::Kind::you &&
          c.layout->role == ClipLayout::Role::camera;
@@ -101,7 +94,7 @@ double EditWork::scaleOf(const Clip& clip) {
 }
 
 double EditWork::base(const Clip& clip) const {
-  if (hasEffect(clip, "backdrop")) return 1;
+  if (firstEffectNamed(clip, "backdrop")) return 1;
   const MediaAsset* a = assetOf(clip);
   if (!a || a->video.empty()) return 1;
   const double W = std::max<double>(static_cast<double>(sequence().width), 1);

@@ -203,13 +203,7 @@ bool EditWork::zoomKeys(size_t index, const MediaRange& stretch, const ZoomPairs
   const double W = a->video.front().width, H = a->video.front().height;
   const auto [from, to] = sourceSpan(clip, stretch);
 
-  const ClipEffect* existing = nullptr;
-  if (clip.effects)
-    for (const ClipEffect& e : *clip.effects)
-      if (e.name == "transform") {
-        existing = &e;
-        break;
-      }
+  const ClipEffect* existing = firstEffectNamed(clip, "transform");
   ClipEffect effect = existing ? *existing : ClipEffect(newID("fx"), "transform");
   const JSONValue* cropParams = effect.params.count("crop") ? &effect.params.at("crop") : nullptr;
   ZoomPlanner::Crop crop;

@@ -26,7 +26,7 @@ Picture pictureOf(const korvessan::testing::TestFolder& folder, const fs::path& 
   return picture;
 }
 
-// A still `size` big ("640x360") of `ground`, with ffmpeg's `drawing` over it.
+// A still of ffmpeg's source `ground` with its filter `drawing` over it.
 fs::path still(const korvessan::testing::TestFolder& folder, const std::string& name, const std::string& ground,
                const std::string& drawing) {
   const fs::path frame = folder / name;
