@@ -295,6 +295,9 @@ protected:
   ScopedEnv plainProxy{"HTTP_PROXY", "http://127.0.0.1:9"};
   ScopedEnv noProxy{"NO_PROXY", "127.0.0.1"};
   ScopedEnv versionTime{"KORVESSAN_EDITOR_VERSION_SECONDS", "60"};
+  // A refused or overloaded answer is tried again once, not ten times over
+  // two minutes.
+  ScopedEnv retries{"CLAUDE_CODE_MAX_RETRIES", "1"};
   VirtualEventLoop loop;
   std::shared_ptr<SettingsStore> preferences = std::make_shared<SettingsStore>(folder / "korvessan-app.json");
   std::unique_ptr<EditorPrograms> programs;
@@ -453,9 +456,9 @@ TEST_F(EditorEndToEnd, RefusedAndOverloadedAnswersEndAsClassified) {
     int status;
     S state;
     R reason;
-    std::string title;
-  } cases[] = {{401, S::failed, R::notSignedIn, "Claude Code isn\u2019t signed in."},
-               {529, S::failed, R::programQuit, "The editor quit unexpectedly."}};
+    std::string title, detail;
+  } cases[] = {{401, S::failed, R::notSignedIn, "Claude Code isn\u2019t signed in.", "Invalid API key"},
+               {529, S::failed, R::programQuit, "The editor quit unexpectedly.", "529 Overloaded"}};
   auto store = filmWithTakes("run-0");
   store->runs().updateRun("run-0", [](EditorRun& r) { r.state = S::stopped; });
   programs->refresh();
@@ -468,11 +471,13 @@ TEST_F(EditorEndToEnd, RefusedAndOverloadedAnswersEndAsClassified) {
                   2);
     store->runs().saveRun(run);
     runner->pump();
-    ASSERT_TRUE(until([&] { return ended(store, id); }, 100));
+    ASSERT_TRUE(until([&] { return ended(store, id); }, 100))
+        << enumName(stored(store, id).state) << " live " << runner->live.count(id) << " requests " << model.seen().size();
     EditorRun after = stored(store, id);
     EXPECT_EQ(after.state, c.state);
     ASSERT_TRUE(after.reason);
     EXPECT_EQ(*after.reason, c.reason) << after.detail.value_or("");
+    EXPECT_NE(after.detail.value_or("").find(c.detail), std::string::npos) << after.detail.value_or("");
     EXPECT_EQ(EditorStopCopy::title(*after.reason, &after), c.title);
   }
 }
