@@ -126,13 +126,15 @@ void EditorPrograms::checkSignIn(EditorProgram program, bool force) {
     loop.post([this, alive, program = install.program, answer, withShellKey] {
       if (!*alive) return;
       switch (answer.kind) {
+        // The key first: each write is told at once, and a run started on
+        // hearing "signed in" must get the key that signed it in.
         case SignInCheck::Kind::signedIn:
-          EditorSetup::put(*this, "editorSignedIn." + std::string(program.rawValue()), true);
           EditorSetup::setUsesShellKey(*this, program, withShellKey);
+          EditorSetup::put(*this, "editorSignedIn." + std::string(program.rawValue()), true);
           break;
         case SignInCheck::Kind::notSignedIn:
-          EditorSetup::put(*this, "editorSignedIn." + std::string(program.rawValue()), false);
           EditorSetup::setUsesShellKey(*this, program, false);
+          EditorSetup::put(*this, "editorSignedIn." + std::string(program.rawValue()), false);
           break;
         case SignInCheck::Kind::couldNotCheck:
           // A run that worked with the key has already shown it good.

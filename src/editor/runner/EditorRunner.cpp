@@ -87,8 +87,25 @@ bool EditorRunner::paused(ProjectStore& store) {
   }
 }
 
+bool EditorRunner::busy(ProjectStore& store, const std::string& except) {
+  for (const auto& [id, run] : live)
+    if (id != except && run->store && run->store->url() == store.url()) return true;
+  if (preparing.empty() || (preparing.size() == 1 && preparing.count(except))) return false;
+  try {
+    for (const auto& r : store.runs().runs())
+      if (r.id != except && preparing.count(r.id)) return true;
+  } catch (...) {
+  }
+  return false;
+}
+
 void EditorRunner::pump() {
-  if (programs_ && (!programs_->checked || programs_->checking) && programOverride.empty()) return;
+  // Nothing starts while the programs are looked for or a sign-in is being
+  // checked: a run started then would go without the key the check finds.
+  // The end of either pumps again.
+  if (programs_ && (!programs_->checked || programs_->checking || !programs_->signingIn.empty()) &&
+      programOverride.empty())
+    return;
   auto films = stores;  // a launch may register more
   for (const auto& [path, store] : films) {
     if (live.size() + preparing.size() > 1) continue;
@@ -99,9 +116,9 @@ void EditorRunner::pump() {
     } catch (...) {
       continue;
     }
-    bool busy = std::any_of(runs.begin(), runs.end(),
-                            [&](const EditorRun& r) { return live.count(r.id) || preparing.count(r.id); });
-    if (busy) continue;
+    if (std::any_of(runs.begin(), runs.end(),
+                    [&](const EditorRun& r) { return live.count(r.id) || preparing.count(r.id); }))
+      continue;
     for (const auto& run : runs)
       if (run.state == EditorRunState::queued && !run.held) {
         launch(run, store);
@@ -180,6 +197,9 @@ void EditorRunner::launch(EditorRun run, const std::shared_ptr<ProjectStore>& st
     if (auto program = chosen()) settle(*program, true);
 
   if (live.count(run.id) || preparing.count(run.id)) return;
+  // A film runs one editor run at a time: another of its runs started or
+  // being prepared keeps this one as it stands.
+  if (busy(*store, run.id)) return;
   auto program = EditorProgram::fromRaw(run.program);
   if (!program) return;
   if (auto retry = offlineRetries.find(run.id); retry != offlineRetries.end()) {

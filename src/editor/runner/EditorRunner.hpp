@@ -104,6 +104,8 @@ public:
   // Whether the director paused the film's editor (a film whose state
   // can't be read is not).
   static bool paused(ProjectStore& store);
+  // Whether a run of the film other than `except` is live or being prepared.
+  bool busy(ProjectStore& store, const std::string& except);
   void launch(EditorRun run, const std::shared_ptr<ProjectStore>& store,
               std::optional<std::string> continuation = std::nullopt, bool restartingStuck = false,
               bool prepared = false, std::optional<std::string> opening = std::nullopt);

@@ -106,10 +106,21 @@ TEST_F(Setup, SignInChecks) {
   answers[{EditorProgram::codex, false}] = SignInCheck::notSignedIn("Not logged in");
   answers[{EditorProgram::codex, true}] = SignInCheck::signedIn();
   shellKey = true;
+  // Whoever is told the program is signed in is told of the key with it: a
+  // run started then gets the key that signed it in.
+  int keyless = 0, told = 0;
+  programs->onChange = [&] {
+    if (EditorSetup::signedIn(*programs, EditorProgram::codex) != true) return;
+    ++told;
+    keyless += !EditorSetup::usesShellKey(*programs, EditorProgram::codex);
+  };
   discover();  // a saved choice is checked once discovery ends
+  programs->onChange = nullptr;
   EXPECT_EQ(EditorSetup::signedIn(*programs, EditorProgram::codex), true);
   EXPECT_TRUE(EditorSetup::usesShellKey(*programs, EditorProgram::codex));
   EXPECT_EQ(checks, 2);
+  EXPECT_GT(told, 0);
+  EXPECT_EQ(keyless, 0);
 
   // Signed in on its own later: the shell's key is no longer used.
   answers[{EditorProgram::codex, false}] = SignInCheck::signedIn();

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <future>
 #include <csignal>
 #include <mutex>
 
@@ -43,6 +44,8 @@ protected:
   std::condition_variable logged;
   std::vector<std::pair<KorvessanLog::Level, std::string>> logs;
   std::vector<ChildProcess> children;
+  // Set, a sign-in check answers only once it is ready.
+  std::shared_future<void> signInGate;
 
   void SetUp() override {
     EditorPrograms::Probes probes;
@@ -52,7 +55,10 @@ protected:
       return it->second;
     };
     probes.loginPath = [] {};
-    probes.checkSignedIn = [](const EditorInstall&, const std::string&, bool) { return SignInCheck::signedIn(); };
+    probes.checkSignedIn = [this](const EditorInstall&, const std::string&, bool) {
+      if (signInGate.valid()) signInGate.wait();
+      return SignInCheck::signedIn();
+    };
     probes.hasShellKey = [](EditorProgram) { return false; };
     programs = std::make_unique<EditorPrograms>(loop, std::make_shared<SettingsStore>(folder / "korvessan-app.json"),
                                                 probes);
@@ -272,6 +278,29 @@ TEST_F(Runner, AQueuedRunWaitsForDiscoveryAndAPausedFilmStartsNothing) {
   b->directing().updateDirectingState("Resumed the editor", [](DirectingState& s) { s.editorPaused = false; });
   runner->pump();
   ASSERT_TRUE(until([&] { return isLive("b1"); }));
+}
+
+// A run queued while its program's sign-in is being checked waits for the
+// check: started before it, it would go without the key the check finds.
+TEST_F(Runner, AQueuedRunWaitsForTheSignInCheck) {
+  runner->programOverride.clear();
+  installs[EditorProgram::claudeCode] = {EditorProgram::claudeCode, FAKE_AGENT, "2.1.0", std::nullopt};
+  EditorSetup::put(*programs, "editorRunsOn", std::string("claudeCode"));
+  std::promise<void> answer;
+  signInGate = answer.get_future().share();
+  auto a = film("A");
+  queue(a, "a1", "claudeCode", 1);
+  script(a, "a1", {waits()});
+  runner->stores[a->url().string()] = a;
+  programs->refresh();
+  ASSERT_TRUE(until([&] { return programs->checked && !programs->checking && !programs->signingIn.empty(); }));
+  runner->pump();
+  loop.runUntil([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_FALSE(isLive("a1") || runner->preparing.count("a1"));
+  EXPECT_EQ(stored(a, "a1").state, S::queued);
+  answer.set_value();
+  ASSERT_TRUE(until([&] { return isLive("a1"); }));
+  EXPECT_EQ(EditorSetup::signedIn(*programs, EditorProgram::claudeCode), true);
 }
 
 TEST_F(Runner, LaunchRefusals) {

@@ -680,4 +680,76 @@ TEST_F(RunsModel, AClaudeCodeStandInLogsTheFilm) {
   EXPECT_EQ(storedRuns().size(), 1u);
 }
 
+// A film runs one editor run at a time. The director paused a live run while
+// another waited in the queue; resumed, the paused run goes on and the queued
+// one waits for it, whichever of the queue's pump and the resume comes first.
+TEST_F(RunsModel, AResumedRunGoesOnAloneWhileTheQueuedOneWaits) {
+  choose("claudeCode");
+  // The fake agent waits out SIGINT; the pause and the stop need not.
+  runner->stopSteps = ChildProcesses::firmly;
+  // The loop's clocks keep up with the time waited: an ended agent's output
+  // is given its grace.
+  const auto until = [&](const std::function<bool()>& done) {
+    for (int i = 0; i < 200; ++i) {
+      if (loop.runUntil(done, std::chrono::milliseconds(100))) return true;
+      loop.advance(0.1);
+    }
+    return done();
+  };
+  for (bool resumeFirst : {true, false}) {
+    SCOPED_TRACE(resumeFirst ? "resumed, then pumped" : "pumped, then resumed");
+    for (const auto& r : storedRuns())
+      store->runs().updateRun(r.id, [](EditorRun& x) { x.state = S::stopped; });
+    auto live = saveRun(EditorJob::logFootage, S::queued, [](EditorRun& r) { r.assetIDs = std::vector<std::string>{}; });
+    const JSONValue waits = {{"steps", JSONValue::array({{{"waitMs", 30000}}})}};
+    korvessan::testing::writeText(store->url() / ("fake-agent-" + live.id + ".json"),
+                                  json::dump({{"starts", JSONValue::array({waits, waits})}}));
+    refresh();
+    auto started = [&](const std::string& id) { return runner->live.count(id) || runner->preparing.count(id); };
+    ASSERT_TRUE(until([&] { return runner->live.count(live.id) > 0; }));
+
+    // Paused: the process ends, the run keeps its place, and a run queued
+    // behind it stays queued while the film is paused.
+    store->directing().updateDirectingState("Paused the editor", [](DirectingState& s) { s.editorPaused = true; });
+    refresh();
+    model->pause(*film);
+    EXPECT_EQ(store->runs().run(live.id)->state, S::paused);
+    ASSERT_TRUE(until([&] { return !runner->live.count(live.id); }));
+    EXPECT_EQ(store->runs().run(live.id)->state, S::paused);
+    auto waiting = saveRun(EditorJob::logFootage, S::queued, [](EditorRun& r) { r.assetIDs = std::vector<std::string>{}; });
+    korvessan::testing::writeText(store->url() / ("fake-agent-" + waiting.id + ".json"),
+                                  json::dump({{"starts", JSONValue::array({waits})}}));
+    refresh();
+    EXPECT_FALSE(started(waiting.id));
+
+    store->directing().updateDirectingState("Resumed the editor", [](DirectingState& s) { s.editorPaused = false; });
+    if (resumeFirst) {
+      film->load();
+      model->resume(*film);
+      refresh();
+    } else {
+      refresh();
+      model->resume(*film);
+    }
+    until([&] { return runner->live.count(live.id) || runner->live.count(waiting.id); });
+    // However the loop turns from here, never both.
+    for (int i = 0; i < 20; ++i) {
+      EXPECT_FALSE(started(live.id) && started(waiting.id)) << "two runs of one film at once";
+      loop.runUntil([] { return false; }, std::chrono::milliseconds(25));
+    }
+    if (resumeFirst) {
+      EXPECT_TRUE(started(live.id));
+      EXPECT_EQ(store->runs().run(waiting.id)->state, S::queued);
+    } else {
+      // The queue's pump came first: the queued run has the film, and the
+      // paused one keeps its place until it ends.
+      EXPECT_TRUE(started(waiting.id)) << int(store->runs().run(waiting.id)->state) << " "
+                                       << store->runs().run(waiting.id)->detail.value_or("");
+      EXPECT_EQ(store->runs().run(live.id)->state, S::paused);
+    }
+    for (const auto& id : {waiting.id, live.id}) runner->stop(id, store);
+    until([&] { return runner->live.empty() && runner->preparing.empty(); });
+  }
+}
+
 }  // namespace

@@ -1,0 +1,245 @@
+// A stand-in of Anthropic's Messages API on 127.0.0.1 for the real Claude
+// Code: it answers each streamed request with what `play` makes of the
+// conversation so far (a call of Korvessan's script tool, under the name the
+// program gives it in the request's tool list, or text), and keeps every
+// request for the test's assertions.
+#pragma once
+
+#include "core/json/Json.hpp"
+
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace korvessan::testing::standin {
+
+// The key the stand-ins take; any other is refused as the service would.
+inline const std::string apiKey = "sk-ant-stand-in-0123456789";
+
+// What a tool result says, as JSON when it is JSON (the script tool's answer
+// is the script's return value), else as text.
+inline std::string resultText(const JSONValue& block) {
+  const JSONValue& content = block["content"];
+  if (content.is_string()) return content.get<std::string>();
+  std::string text;
+  if (content.is_array())
+    for (const JSONValue& part : content)
+      if (part.value("type", "") == "text") text += part.value("text", "");
+  return text;
+}
+
+// Every "id" of an "assets" list anywhere in a value.
+inline void assetIDs(const JSONValue& v, std::vector<std::string>& out) {
+  if (v.is_object()) {
+    for (auto it = v.begin(); it != v.end(); ++it) {
+      if (it.key() == "assets" && it.value().is_array()) {
+        for (const JSONValue& a : it.value())
+          if (a.is_object() && a.contains("id") && a["id"].is_string()) out.push_back(a["id"].get<std::string>());
+      } else {
+        assetIDs(it.value(), out);
+      }
+    }
+  } else if (v.is_array()) {
+    for (const JSONValue& e : v) assetIDs(e, out);
+  }
+}
+
+inline std::optional<JSONValue> parsedJSON(const std::string& text) {
+  for (size_t start = text.find('{'); start != std::string::npos; start = text.find('{', start + 1)) {
+    try {
+      return json::parse(text.substr(start, text.rfind('}') - start + 1));
+    } catch (...) {
+    }
+  }
+  return std::nullopt;
+}
+
+// A stand-in of the Messages API on 127.0.0.1.
+class ModelStandIn {
+public:
+  struct Seen {
+    std::string path;
+    std::string key;
+    JSONValue body;
+  };
+  // One reply: text, or a call of the script tool.
+  struct Turn {
+    std::string text;
+    std::optional<JSONValue> call;
+  };
+  // The editor's next step from the conversation so far.
+  std::function<Turn(const JSONValue& request, const std::string& tool)> play;
+  // Every request answered with this status (401, 529) when set.
+  std::atomic<int> failWith{0};
+
+  ModelStandIn() {
+    server_.Post(".*", [this](const httplib::Request& req, httplib::Response& res) { answer(req, res); });
+    server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+      keep({req.path, req.get_header_value("x-api-key"), JSONValue()});
+      res.status = 404;
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ~ModelStandIn() {
+    server_.stop();
+    thread_.join();
+  }
+  std::string address() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+  std::vector<Seen> seen() {
+    std::lock_guard guard(lock_);
+    return seen_;
+  }
+  // Requests of the conversation with Korvessan's tools (not the sign-in
+  // question or the program's own side requests).
+  std::vector<Seen> conversation() {
+    std::vector<Seen> out;
+    for (auto& s : seen())
+      if (!scriptTool(s.body).empty()) out.push_back(s);
+    return out;
+  }
+
+  static std::string scriptTool(const JSONValue& body) {
+    if (!body.is_object() || !body.contains("tools")) return {};
+    for (const JSONValue& t : body["tools"]) {
+      std::string name = t.value("name", "");
+      if (name.size() >= 13 && name.compare(name.size() - 13, 13, "korvessan_run") == 0) return name;
+    }
+    return {};
+  }
+
+private:
+  void keep(Seen s) {
+    std::lock_guard guard(lock_);
+    seen_.push_back(std::move(s));
+  }
+
+  void answer(const httplib::Request& req, httplib::Response& res) {
+    JSONValue body;
+    try {
+      body = json::parse(req.body);
+    } catch (...) {
+    }
+    const std::string key = req.get_header_value("x-api-key");
+    keep({req.path, key, body});
+    if (req.path.find("/v1/messages") != 0) {
+      res.status = 404;
+      res.set_content(R"({"type":"error","error":{"type":"not_found_error","message":"Not found"}})",
+                      "application/json");
+      return;
+    }
+    if (int status = failWith.load()) return fail(res, status);
+    if (key != apiKey) return fail(res, 401);
+    if (req.path.find("count_tokens") != std::string::npos) {
+      res.set_content(R"({"input_tokens":100})", "application/json");
+      return;
+    }
+    const std::string tool = scriptTool(body);
+    Turn turn = tool.empty() || !play ? Turn{"Ready."} : play(body, tool);
+    reply(res, body, turn, tool);
+  }
+
+  static void fail(httplib::Response& res, int status) {
+    res.status = status;
+    const char* type = status == 401 ? "authentication_error" : "overloaded_error";
+    const char* message = status == 401 ? "invalid x-api-key" : "Overloaded";
+    res.set_header("retry-after", "0");
+    res.set_content(fmt(R"({"type":"error","error":{"type":"%s","message":"%s"}})", type, message),
+                    "application/json");
+  }
+
+  static std::string fmt(const char* pattern, const char* a, const char* b) {
+    char text[256];
+    std::snprintf(text, sizeof text, pattern, a, b);
+    return text;
+  }
+
+  void reply(httplib::Response& res, const JSONValue& request, const Turn& turn, const std::string& tool) {
+    const int n = ++count_;
+    const std::string model = request.value("model", "claude-stand-in");
+    JSONValue block;
+    if (turn.call)
+      block = {{"type", "tool_use"}, {"id", "toolu_" + std::to_string(n)}, {"name", tool}, {"input", *turn.call}};
+    else
+      block = {{"type", "text"}, {"text", turn.text}};
+    const std::string stop = turn.call ? "tool_use" : "end_turn";
+    JSONValue usage = {{"input_tokens", 120}, {"output_tokens", 30}};
+    if (!request.value("stream", false)) {
+      res.set_content(json::dump({{"id", "msg_" + std::to_string(n)},
+                                  {"type", "message"},
+                                  {"role", "assistant"},
+                                  {"model", model},
+                                  {"content", JSONValue::array({block})},
+                                  {"stop_reason", stop},
+                                  {"stop_sequence", nullptr},
+                                  {"usage", usage}}),
+                      "application/json");
+      return;
+    }
+    std::string out;
+    auto event = [&](const std::string& name, const JSONValue& data) {
+      out += "event: " + name + "\ndata: " + json::dump(data) + "\n\n";
+    };
+    event("message_start", {{"type", "message_start"},
+                            {"message",
+                             {{"id", "msg_" + std::to_string(n)},
+                              {"type", "message"},
+                              {"role", "assistant"},
+                              {"model", model},
+                              {"content", JSONValue::array()},
+                              {"stop_reason", nullptr},
+                              {"stop_sequence", nullptr},
+                              {"usage", {{"input_tokens", 120}, {"output_tokens", 1}}}}}});
+    if (turn.call) {
+      JSONValue start = block;
+      start["input"] = JSONValue::object();
+      event("content_block_start", {{"type", "content_block_start"}, {"index", 0}, {"content_block", start}});
+      event("content_block_delta",
+            {{"type", "content_block_delta"},
+             {"index", 0},
+             {"delta", {{"type", "input_json_delta"}, {"partial_json", json::dump(*turn.call)}}}});
+    } else {
+      event("content_block_start", {{"type", "content_block_start"},
+                                    {"index", 0},
+                                    {"content_block", {{"type", "text"}, {"text", ""}}}});
+      event("content_block_delta", {{"type", "content_block_delta"},
+                                    {"index", 0},
+                                    {"delta", {{"type", "text_delta"}, {"text", turn.text}}}});
+    }
+    event("content_block_stop", {{"type", "content_block_stop"}, {"index", 0}});
+    event("message_delta", {{"type", "message_delta"},
+                            {"delta", {{"stop_reason", stop}, {"stop_sequence", nullptr}}},
+                            {"usage", {{"output_tokens", 30}}}});
+    event("message_stop", {{"type", "message_stop"}});
+    res.set_content(out, "text/event-stream");
+  }
+
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+  std::mutex lock_;
+  std::vector<Seen> seen_;
+  std::atomic<int> count_{0};
+};
+
+// The tool results of a request, in the conversation's order.
+inline std::vector<std::string> toolResults(const JSONValue& request) {
+  std::vector<std::string> results;
+  for (const JSONValue& m : request["messages"])
+    if (m.value("role", "") == "user" && m["content"].is_array())
+      for (const JSONValue& b : m["content"])
+        if (b.value("type", "") == "tool_result") results.push_back(resultText(b));
+  return results;
+}
+
+}  // namespace korvessan::testing::standin
