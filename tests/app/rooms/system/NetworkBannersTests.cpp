@@ -10,6 +10,11 @@
 #include "app/rooms/system/SystemBanners.hpp"
 #include "app/rooms/system/WindowKeys.hpp"
 #include "core/store/ProjectStore.hpp"
+#include "editor/runner/EditorRunner.hpp"
+#include "core/store/TurnoverStore.hpp"
+#include "core/store/RunStore.hpp"
+#include "core/store/NotesStore.hpp"
+#include "app/models/EditorSetup.hpp"
 #include "support/SessionBus.hpp"
 
 #include <gtest/gtest.h>
@@ -184,6 +189,64 @@ TEST(SystemBannersNetwork, AStandInNetworkManagerGoingAwayAndBackShowsTheBannerT
   Announcer::setCurrent(nullptr);
   ::close(manager.input());
   ChildProcesses::stop(manager.pid(), ChildProcesses::firmly);
+}
+
+// A turnover made while offline waits for the network; when it returns, the
+// film's runs are refreshed with nothing else changing, and the turnover's
+// run is queued and handed to the runner.
+TEST(SystemBannersNetwork, ATurnoverMadeOfflineStartsWhenTheNetworkReturns) {
+  AppPlaces places;
+  auto announcer = std::make_shared<BannerAnnouncer>();
+  Announcer::setCurrent(announcer);
+  // Claude Code chosen and found; its program exits at once.
+  auto& programs = applicationEditorPrograms();
+  programs.setPreview(
+      {{EditorProgram::claudeCode, EditorInstall{EditorProgram::claudeCode, "/bin/true", "2.1.358", std::nullopt}}},
+      {{"editorRunsOn", SettingsStore::Value(std::string("claudeCode"))},
+       {"editorSignedIn.claudeCode", SettingsStore::Value(true)}});
+  auto store = ProjectStore::create(places.root / "Harbour.korvessan", "Harbour");
+  const std::string note = store->notes()
+                               .addComment("Hold the ferry longer", "Director", std::nullopt, store->revision(),
+                                           std::nullopt, std::nullopt, std::nullopt, std::nullopt, NoteFields{})
+                               .id;
+  FilmModel film(places.root / "Harbour.korvessan");
+  MonitorRig rig;
+  SystemBanners banners;
+  banners.setFilm(&film);
+  banners.setMonitor(&rig.monitor);
+  banners.appear(nullptr);
+  rig.reports.back()(false);
+  ASSERT_TRUE(film.window().offline());
+
+  store->turnovers().turnOver({note}, "notes", Latitude::faithful, false, std::nullopt, std::nullopt);
+  film.refresh(true);
+  spinUntil([] { return false; }, 200);
+  EXPECT_TRUE(store->runs().runs().empty()) << "a run was queued while offline";
+
+  rig.reports.back()(true);
+  EXPECT_FALSE(film.window().offline());
+  ASSERT_TRUE(film.window().toast().has_value());
+  EXPECT_EQ(film.window().toast()->title, "Back online.");
+  EXPECT_EQ(film.window().toast()->detail, "Your editor can pick up where it left off.");
+  std::vector<EditorRun> runs;
+  EXPECT_TRUE(spinUntil(
+      [&] {
+        runs = store->runs().runs();
+        return runs.size() == 1 && runs[0].state != EditorRunState::queued;
+      },
+      30'000))
+      << (runs.empty() ? "no run" : std::string(enumName(runs[0].state)));
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].job, EditorJob::turnover);
+  EXPECT_TRUE(runs[0].turnoverID.has_value());
+  banners.disappear();
+  Announcer::setCurrent(nullptr);
+  spinUntil([&] { return applicationEditorRunner().live.empty() && applicationEditorRunner().preparing.empty(); },
+            30'000);
+  programs.preview = false;
+  programs.installs.clear();
+  programs.previewValues.clear();
+  programs.checked = false;
 }
 
 }  // namespace
