@@ -512,6 +512,13 @@ bool windowAnswers(const std::string& sequence, FilmModel* film) {
     if (sequence == "Ctrl+" + std::to_string(n)) return true;
   if (sequence == "Ctrl+L") return film->room() == Room::cut;
   if (sequence == "Ctrl+F") return film->room() == Room::script;
+  // The titlebar's main button takes Ctrl+Return wherever it shows enabled
+  // (Turn over, Start cutting, Assemble): with the menu's item on the same
+  // key as well, Qt would run neither.
+  if (sequence == "Ctrl+Return") {
+    const auto primary = film->primaryAction();
+    return primary && primary->enabled;
+  }
   return false;
 }
 

@@ -46,14 +46,24 @@ EditorPreferences FilmEditor::editorPreferences() const {
 }
 
 void FilmEditor::setEditorPaused(bool paused) {
-  if (film_.runtime())
-    updateState(film_, paused ? "Paused the editor" : "Resumed the editor",
-                [paused](DirectingState& state) { state.editorPaused = paused; });
-  if (!film_.runs().startsEditor()) return;
-  if (paused)
-    film_.runs().pause(film_.runsLink());
-  else
-    film_.runs().resume(film_.runsLink());
+  const auto change = [paused](DirectingState& state) { state.editorPaused = paused; };
+  const char* summary = paused ? "Paused the editor" : "Resumed the editor";
+  if (paused || !film_.runs().startsEditor()) {
+    if (film_.runtime()) updateState(film_, summary, change);
+    if (paused && film_.runs().startsEditor()) film_.runs().pause(film_.runsLink());
+    return;
+  }
+  // Resumed, the paused run takes the film's one place before the refresh
+  // pumps the queue: the other way round, a queued run started first and the
+  // resumed one beside it.
+  if (film_.runtime()) {
+    try {
+      film_.runtime()->store().directing().updateDirectingState(summary, change);
+    } catch (const std::exception& e) {
+      film_.state().setError(std::string(e.what()));
+    }
+  }
+  film_.runs().resume(film_.runsLink());
 }
 
 void FilmEditor::chooseEditor(EditorRunsOn choice) {

@@ -150,7 +150,8 @@ TEST(MenuBar, KeysTheWindowAnswersItselfStandDown) {
                                          {"Ctrl+L", Room::dailies, false},
                                          {"Ctrl+F", Room::script, true},
                                          {"Ctrl+F", Room::cut, false},
-                                         {"Ctrl+K", Room::cut, false}}) {
+                                         {"Ctrl+K", Room::cut, false},
+                                         {"Ctrl+Return", Room::cut, true}}) {
     SCOPED_TRACE(c.sequence);
     if (c.room) film->state().setRoom(*c.room);
     EXPECT_EQ(MenuBarModel::windowAnswers(c.sequence, c.room ? film.get() : nullptr), c.window);
