@@ -92,14 +92,19 @@ std::string result(bool finished, const std::string& summary) {
 // The turnover editor. Before the director's OK: reads the open turnover,
 // posts a read-back line for each of its notes, and ends its turn waiting.
 // Continued: reads the cut, trims half a second off its first shot's head for
-// the first note, marks both notes done, delivers, and ends finished.
+// the first note, marks both notes done, watches the change, delivers, and
+// ends finished. A refused edit is not delivered over.
 ModelStandIn::Turn turnoverEditor(const JSONValue& request, const std::string&) {
   const std::vector<std::string> results = toolResults(request);
-  JSONValue turnover;
+  JSONValue turnover, numbers = JSONValue::array();
   if (!results.empty())
     if (auto read = parsedJSON(results[0]))
-      if (const JSONValue* listed = member(*read, "turnovers"); listed && listed->is_array() && !listed->empty())
+      if (const JSONValue* listed = member(*read, "turnovers"); listed && listed->is_array() && !listed->empty()) {
         turnover = (*listed)[0]["turnover"];
+        // The notes as the editor names them in an edit: by number.
+        for (const JSONValue& n : (*listed)[0]["notes"])
+          if (const JSONValue* number = member(n, "number")) numbers.push_back(*number);
+      }
   const std::string id = turnover.is_object() ? turnover.value("id", "") : "";
   const JSONValue notes = turnover.is_object() ? turnover["noteIDs"] : JSONValue::array();
   if (!waitedForOK(request)) {
@@ -126,6 +131,7 @@ ModelStandIn::Turn turnoverEditor(const JSONValue& request, const std::string&) 
     const JSONValue* revision = member(timeline, "editRevision");
     JSONValue edit = {{"baseEditRevision", revision && revision->is_number() ? revision->get<int64_t>() : 0},
                       {"idempotencyKey", "stand-in-note-1"},
+                      {"notes", numbers.empty() ? JSONValue::array() : JSONValue::array({numbers[0]})},
                       {"summary", "Her face comes sooner"},
                       {"operations", JSONValue::array({{{"op", "trim"},
                                                         {"clipID", firstClip(timeline)},
@@ -137,17 +143,31 @@ ModelStandIn::Turn turnoverEditor(const JSONValue& request, const std::string&) 
                            json::dump({{"turnoverID", id}, {"progress", progress}}) + "); return made;",
                        "Cutting note 1")};
   }
+  // An edit the film refused is not delivered over.
+  if (since == 2 && results[3].find("script_failed") != std::string::npos)
+    return {result(false, "The edit was refused: " + results[3]), std::nullopt};
   if (since == 2) {
     JSONValue answers = JSONValue::array();
     for (size_t i = 0; i < notes.size(); ++i)
       answers.push_back({{"noteID", notes[i]},
                          {"summary", i == 0 ? "I trimmed the first shot's head so her face comes half a second sooner."
                                             : "I held the tired moment as it was."}});
-    return {"", script("return korvessan.turnover_complete(" +
+    // The changed passage is watched before the cut goes back.
+    return {"", script("korvessan.watch({changed: true}); return korvessan.turnover_complete(" +
                            json::dump({{"turnoverID", id}, {"answers", answers}}) + ");",
                        "Delivering the cut")};
   }
   return {result(true, "Note 1: her face comes half a second sooner. Note 2: the moment holds."), std::nullopt};
+}
+
+// What Korvessan's tools answered in the conversation's last request, for a
+// failure to show.
+std::string lastResults(ModelStandIn& model) {
+  std::string said;
+  auto talk = model.conversation();
+  if (!talk.empty())
+    for (const auto& r : toolResults(talk.back().body)) said += r.substr(0, 600) + "\n";
+  return said;
 }
 
 // The sample film, copied from the one the build's tests share, with the
@@ -244,8 +264,11 @@ TEST(EditorEndToEnd, TheRunningApplicationTurnsOverTheSampleFilmsNotesAndTheNewC
   // The editor cuts in the same conversation and delivers Cut 2.
   EXPECT_TRUE(waitFor([&] { return desk.turnover("state") == "delivered"; }, 120s))
       << desk.turnover("state") << "\n"
-      << desk.sql("SELECT summary FROM events ORDER BY id DESC LIMIT 20");
+      << lastResults(desk.model);
   EXPECT_EQ(desk.sql("SELECT count(*) FROM events WHERE summary = 'Cut 2 is ready'"), "1");
+  // The edit built from the cut the editor read: its first shot trimmed.
+  EXPECT_EQ(desk.sql("SELECT count(*) FROM revisions WHERE summary = 'Her face comes sooner'"), "1")
+      << lastResults(desk.model);
   EXPECT_EQ(desk.sql("SELECT group_concat(name, ', ') FROM (SELECT json_extract(CAST(payload AS TEXT), '$.name') AS name "
                      "FROM cuts ORDER BY json_extract(CAST(payload AS TEXT), '$.createdAt'))"),
             "Assembly, Cut 2");
