@@ -164,6 +164,9 @@ void FilmModel::startPolling() {
     if (pollTimer_) pollTimer_->start(pollMilliseconds);
   });
   pollTimer_->start(0);
+  // The first load ran before polling, when the passes hold back, and a
+  // poll with no new events reloads nothing: the passes start here.
+  index_->refresh(*this);
 }
 
 void FilmModel::refresh(bool force) {

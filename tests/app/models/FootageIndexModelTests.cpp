@@ -293,6 +293,20 @@ TEST_F(FootageIndexModelTest, ATranscriptionStartsOneTakeAtATimeAndAThrownFailur
   EXPECT_EQ(index().transcribeAttempts("gone"), 0);
 }
 
+// A window opening a film starts the passes at once: its first load ran
+// before polling, and a poll that finds no new event reloads nothing.
+TEST_F(FootageIndexModelTest, AFilmOpenedWithTakesNobodyHeardStartsItsPassesAsPollingStarts) {
+  useTakes({take("asset-1", 60), take("unheard", 20)});
+  looksAutomatically(true);
+  film = std::make_unique<FilmModel>(std::filesystem::path(folder()));
+  EXPECT_EQ(index().transcribeAttempts("unheard"), 0);  // not while nothing polls
+  film->startPolling();
+  EXPECT_EQ(index().transcribeAttempts("unheard"), 1);
+  EXPECT_EQ(index().syncAttempts("asset-1,unheard"), 1);
+  // The look started too: the take's state moves on once its job is there.
+  EXPECT_TRUE(pollUntil([&] { return index().job().has_value() || index().state("unheard") != IndexState::waiting; }));
+}
+
 TEST_F(FootageIndexModelTest, SoundIsComparedForLongTakesTwicePerSetAtMost) {
   const auto a = take("asset-1", 60), shortOne = take("short", 9.9), b = take("b", 10),
              silent = take("silent", 30, false);
