@@ -111,11 +111,10 @@ protected:
     r.screenTextVersion = 1;
     store->index().saveTakeIndex(r);
   }
-  // As a window opens it: polling, so the passes may start.
+  // As a window opens it: polling, so the passes start.
   void open() {
     film = std::make_unique<FilmModel>(std::filesystem::path(folder()));
     film->startPolling();
-    film->refresh(true);
   }
   FootageIndexModel& index() { return film->index(); }
   // Until `done`, every tenth of a second (re-reading the film first when
