@@ -118,7 +118,8 @@ Entries appMenu(AppModel* app, PlatformServices* platform) {
   }));
   out.push_back(separator());
   // Also with no film open: the settings belong to the application.
-  out.push_back(reg("Settings…", A::settings, false, [] { SettingsWindow::open("general", std::nullopt); }));
+  // The window on the tab the director left it on, not General each time.
+  out.push_back(reg("Settings…", A::settings, false, [] { SettingsWindow::show(); }));
   out.push_back(plain("Check for Updates…", !AppUpdates::shared().canCheck(), [] { AppUpdates::shared().checkNow(true); }));
   out.push_back(separator());
   out.push_back(fixed("Quit Korvessan", "Ctrl+Q", false, [app, platform] {
