@@ -2,10 +2,10 @@
 // beside decoding that shot from its H.264 file: the detection should cost
 // no more than three decodings.
 
+#include "media/vision/Rectangles.hpp"
 #include "BenchPrograms.hpp"
 #include "media/index/SourceFrames.hpp"
 #include "media/inspect/MediaInspector.hpp"
-#include "media/vision/Rectangles.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -20,10 +20,27 @@ using namespace korvessan;
 const MediaAsset& shot() {
   static const MediaAsset asset = [] {
     const fs::path file = bench::scratchFolder("rectangles") / "screen.mp4";
-    bench::runQuietly({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "color=c=0x181818:s=640x360:r=25:d=1",
-                       "-f", "lavfi", "-i", "testsrc=s=240x135:r=25:d=1", "-filter_complex",
-                       "[0]noise=alls=12:allf=t[wall];[wall][1]overlay=x=200:y=112:shortest=1", "-c:v", "libx264",
-                       "-preset", "veryfast", "-pix_fmt", "yuv420p", file.string()});
+    bench::runQuietly({"ffmpeg",
+                       "-v",
+                       "error",
+                       "-y",
+                       "-f",
+                       "lavfi",
+                       "-i",
+                       "color=c=0x181818:s=640x360:r=25:d=1",
+                       "-f",
+                       "lavfi",
+                       "-i",
+                       "testsrc=s=240x135:r=25:d=1",
+                       "-filter_complex",
+                       "[0]noise=alls=12:allf=t[wall];[wall][1]overlay=x=200:y=112:shortest=1",
+                       "-c:v",
+                       "libx264",
+                       "-preset",
+                       "veryfast",
+                       "-pix_fmt",
+                       "yuv420p",
+                       file.string()});
     return MediaInspector::inspect(file, std::nullopt);
   }();
   return asset;

@@ -29,9 +29,12 @@ TEST(BackgroundPassesDesktop, AFilmOpenedWithUnheardTakesStartsItsPasses) {
     ChildRun said = desk.run("espeak-ng", {"-v", "en-us", "-w", speech.string(), "the ferry leaves at nine tonight"});
     ASSERT_EQ(said.termination.status, 0) << said.errors;
     // Twelve seconds, so that their sound is long enough to compare.
-    ChildRun made = desk.run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=96x54:r=25:d=12", "-i",
-                                        speech.string(), "-af", "apad", "-t", "12", "-c:v", "libx264", "-preset",
-                                        "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", take.string()});
+    ChildRun made = desk.run(
+        "ffmpeg",
+        {"-v",         "error",         "-y",        "-f",       "lavfi",   "-i",   "testsrc=s=96x54:r=25:d=12",
+         "-i",         speech.string(), "-af",       "apad",     "-t",      "12",   "-c:v",
+         "libx264",    "-preset",       "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",
+         take.string()});
     ASSERT_EQ(made.termination.status, 0) << made.errors;
     takes.push_back(MediaInspector::inspect(take, std::nullopt));
   }
@@ -59,13 +62,11 @@ TEST(BackgroundPassesDesktop, AFilmOpenedWithUnheardTakesStartsItsPasses) {
 
   // Nothing else touches the film: whatever job appears, the window started it.
   auto jobs = [&] {
-    ChildRun read = desk.run("sqlite3", {"-readonly", (desk.film / "project.sqlite").string(),
-                                         "SELECT CAST(payload AS TEXT) FROM jobs"});
+    ChildRun read = desk.run(
+        "sqlite3", {"-readonly", (desk.film / "project.sqlite").string(), "SELECT CAST(payload AS TEXT) FROM jobs"});
     return read.output;
   };
-  auto has = [&](const std::string& kind) {
-    return jobs().find("\"kind\":\"" + kind + "\"") != std::string::npos;
-  };
+  auto has = [&](const std::string& kind) { return jobs().find("\"kind\":\"" + kind + "\"") != std::string::npos; };
   EXPECT_TRUE(waitFor([&] { return has("transcription"); }, 30s)) << jobs();
   EXPECT_TRUE(waitFor([&] { return has("index"); }, 30s)) << jobs();
   EXPECT_TRUE(waitFor([&] { return has("sync"); }, 30s)) << jobs();

@@ -266,7 +266,6 @@ std::map<std::string, FootagePlace> FootageFolders::places(const std::vector<Fou
   return out;
 }
 
-
 void FootageFolders::letterSetups(std::map<std::string, FootagePlace>& out) {
   // Setup folders that gave no letter get the first free one of their scene.
   std::set<int64_t> scenes;
@@ -308,7 +307,8 @@ void FootageFolders::numberTakes(std::map<std::string, FootagePlace>& out) {
   for (auto& [key, p] : out) {
     const fs::path file(key);
     if (p.setup)
-      groups[std::to_string(p.scene) + "/" + p.folder].push_back({&p, file.filename().string(), take(file.stem().string())});
+      groups[std::to_string(p.scene) + "/" + p.folder].push_back(
+          {&p, file.filename().string(), take(file.stem().string())});
     else
       p.take = take(file.stem().string());
   }

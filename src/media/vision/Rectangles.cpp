@@ -166,8 +166,8 @@ private:
     double area;
   };
 
-  static void consider1(const std::vector<cv::Point>& contour, double stray, const RectangleRequest& request,
-                        double W, double H, double shortest, const cv::Mat& near, std::vector<Candidate>& kept) {
+  static void consider1(const std::vector<cv::Point>& contour, double stray, const RectangleRequest& request, double W,
+                        double H, double shortest, const cv::Mat& near, std::vector<Candidate>& kept) {
     const cv::Rect box = cv::boundingRect(contour);
     if (contour.size() < 8) return;
     if (std::max(box.width, box.height) < shortest) return;

@@ -135,40 +135,49 @@ std::vector<Shot> rectangleShots() {
   std::vector<Shot> shots;
   auto wall = texture(5), screen = cells(17);
   // A bright picture on a dark wall, with bars and cells of its own inside.
-  shots.push_back({"a screen on a dark wall", draw(1280, 720, [&](int x, int y) -> unsigned char {
-                     if (x >= 400 && x < 880 && y >= 225 && y < 495) {
-                       if ((y >= 260 && y < 268) || (y >= 450 && y < 456)) return 30;  // two thin bars
-                       if (x >= 440 && x < 840 && y >= 300 && y < 420) return static_cast<unsigned char>(150 + screen(x, y) / 3);
-                       return 235;
-                     }
-                     return static_cast<unsigned char>(10 + wall(x, y) / 8);
-                   }),
+  shots.push_back({"a screen on a dark wall",
+                   draw(1280, 720,
+                        [&](int x, int y) -> unsigned char {
+                          if (x >= 400 && x < 880 && y >= 225 && y < 495) {
+                            if ((y >= 260 && y < 268) || (y >= 450 && y < 456)) return 30;  // two thin bars
+                            if (x >= 440 && x < 840 && y >= 300 && y < 420)
+                              return static_cast<unsigned char>(150 + screen(x, y) / 3);
+                            return 235;
+                          }
+                          return static_cast<unsigned char>(10 + wall(x, y) / 8);
+                        }),
                    std::array<std::pair<double, double>, 4>{{{400, 225}, {880, 225}, {880, 495}, {400, 495}}}});
   // A window of four panes in a frame on a plain wall, taller than wide.
-  shots.push_back({"a window", draw(1280, 720, [&](int x, int y) -> unsigned char {
-                     if (x >= 500 && x < 800 && y >= 140 && y < 540) {
-                       const bool frame = x < 512 || x >= 788 || y < 152 || y >= 528;
-                       const bool bar = (x >= 645 && x < 655) || (y >= 335 && y < 345);
-                       if (frame || bar) return 245;
-                       return static_cast<unsigned char>(170 + (y - 140) / 10);  // sky, lighter downwards
-                     }
-                     return static_cast<unsigned char>(95 + wall(x, y) / 10);
-                   }),
+  shots.push_back({"a window",
+                   draw(1280, 720,
+                        [&](int x, int y) -> unsigned char {
+                          if (x >= 500 && x < 800 && y >= 140 && y < 540) {
+                            const bool frame = x < 512 || x >= 788 || y < 152 || y >= 528;
+                            const bool bar = (x >= 645 && x < 655) || (y >= 335 && y < 345);
+                            if (frame || bar) return 245;
+                            return static_cast<unsigned char>(170 + (y - 140) / 10);  // sky, lighter downwards
+                          }
+                          return static_cast<unsigned char>(95 + wall(x, y) / 10);
+                        }),
                    std::array<std::pair<double, double>, 4>{{{500, 140}, {800, 140}, {800, 540}, {500, 540}}}});
   // A sign seen from one side: its far edge shorter, its top tilted.
   const std::array<std::pair<double, double>, 4> sign{{{620, 180}, {1010, 230}, {1000, 470}, {630, 430}}};
-  shots.push_back({"a sign at an angle", draw(1280, 720, [&](int x, int y) -> unsigned char {
-                     if (insideQuad(sign, x + 0.5, y + 0.5))
-                       return ((x / 14 + y / 22) % 5 == 0 && y > 260 && y < 400) ? 40 : 215;  // its words
-                     return static_cast<unsigned char>(60 + wall(x, y) / 4);
-                   }),
+  shots.push_back({"a sign at an angle",
+                   draw(1280, 720,
+                        [&](int x, int y) -> unsigned char {
+                          if (insideQuad(sign, x + 0.5, y + 0.5))
+                            return ((x / 14 + y / 22) % 5 == 0 && y > 260 && y < 400) ? 40 : 215;  // its words
+                          return static_cast<unsigned char>(60 + wall(x, y) / 4);
+                        }),
                    sign});
   // Nothing with four straight sides: soft blobs, a round lamp and a gradient.
-  shots.push_back({"a picture with none", draw(1280, 720, [&](int x, int y) -> unsigned char {
-                     const double lamp = std::hypot(x - 900.0, y - 300.0);
-                     if (lamp < 120) return 240;
-                     return static_cast<unsigned char>(20 + x / 16 + wall(x, y) / 2);
-                   }),
+  shots.push_back({"a picture with none",
+                   draw(1280, 720,
+                        [&](int x, int y) -> unsigned char {
+                          const double lamp = std::hypot(x - 900.0, y - 300.0);
+                          if (lamp < 120) return 240;
+                          return static_cast<unsigned char>(20 + x / 16 + wall(x, y) / 2);
+                        }),
                    std::nullopt});
   return shots;
 }
@@ -221,7 +230,10 @@ TEST(OpenCVEngines, TheRequestsLimitsKeepOutWhatIsNoScreen) {
       {"a box under the least size", on([](int x, int y) { return x >= 100 && x < 124 && y >= 150 && y < 174; }), 0},
       {"a box just over it", on([](int x, int y) { return x >= 100 && x < 134 && y >= 150 && y < 184; }), 1},
       {"a slanted box", on([&](int x, int y) { return insideQuad(skewed, x + 0.5, y + 0.5); }), 0},
-      {"twelve boxes", on([](int x, int y) { return (x % 150) >= 20 && (x % 150) < 110 && (y % 120) >= 20 && (y % 120) < 90 && x < 600; }), 8},
+      {"twelve boxes", on([](int x, int y) {
+         return (x % 150) >= 20 && (x % 150) < 110 && (y % 120) >= 20 && (y % 120) < 90 && x < 600;
+       }),
+       8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

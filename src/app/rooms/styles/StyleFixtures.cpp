@@ -315,31 +315,32 @@ SnapshotScene briefStyleList() {
 }
 
 SceneFrames frames() {
-  SceneFrames frames{{"style-edit", [] { return page(StyleSamples::styles().front(), 1480); }},
-                     {"style-house", [] { return page(StyleSamples::house(), 640); }},
-                     {"style-new", [] { return newStyle(); }},
-                     {"style-learned", [] { return learned(); }},
-                     {"changes-keep-rule",
-                      [] {
-                        std::shared_ptr<FilmModel> film = answered();
-                        SnapshotScene s;
-                        s.size = QSizeF(1440, 900);
-                        s.view = QUrl(QStringLiteral("qrc:/Korvessan/rooms/changes/ChangesScene.qml"));
-                        s.properties["film"] = QVariant::fromValue<QObject*>(film.get());
-                        s.properties["part"] = QStringLiteral("window");
-                        s.models.push_back(std::move(film));
-                        return s;
-                      }},
-                     {"keep-rule", [] { return keep(); }},
-                     {"library", [] { return LibraryFixtures::library({}); }},
-                     {"library-images", [] { return LibraryFixtures::library(QStringLiteral("images")); }},
-                     {"library-sounds", [] { return LibraryFixtures::library(QStringLiteral("sounds")); }},
-                     {"learn-technique", [] { return LibraryFixtures::learnTechnique(ChangesFixtures::changesFilm()); }},
-                     {"mention-list", [] { return LibraryFixtures::mentionList(); }},
-                     {"mention-note", [] { return LibraryFixtures::mentionNote(); }},
-                     {"settings-library-entry", [] { return libraryPage(true); }},
-                     {"settings-library-page", [] { return libraryPage(false); }},
-                     {"style-from-video", [] { return fromVideo(); }}};
+  SceneFrames frames{
+      {"style-edit", [] { return page(StyleSamples::styles().front(), 1480); }},
+      {"style-house", [] { return page(StyleSamples::house(), 640); }},
+      {"style-new", [] { return newStyle(); }},
+      {"style-learned", [] { return learned(); }},
+      {"changes-keep-rule",
+       [] {
+         std::shared_ptr<FilmModel> film = answered();
+         SnapshotScene s;
+         s.size = QSizeF(1440, 900);
+         s.view = QUrl(QStringLiteral("qrc:/Korvessan/rooms/changes/ChangesScene.qml"));
+         s.properties["film"] = QVariant::fromValue<QObject*>(film.get());
+         s.properties["part"] = QStringLiteral("window");
+         s.models.push_back(std::move(film));
+         return s;
+       }},
+      {"keep-rule", [] { return keep(); }},
+      {"library", [] { return LibraryFixtures::library({}); }},
+      {"library-images", [] { return LibraryFixtures::library(QStringLiteral("images")); }},
+      {"library-sounds", [] { return LibraryFixtures::library(QStringLiteral("sounds")); }},
+      {"learn-technique", [] { return LibraryFixtures::learnTechnique(ChangesFixtures::changesFilm()); }},
+      {"mention-list", [] { return LibraryFixtures::mentionList(); }},
+      {"mention-note", [] { return LibraryFixtures::mentionNote(); }},
+      {"settings-library-entry", [] { return libraryPage(true); }},
+      {"settings-library-page", [] { return libraryPage(false); }},
+      {"style-from-video", [] { return fromVideo(); }}};
   return frames;
 }
 

@@ -87,8 +87,8 @@ TEST(ScreeningScenes, ThePillOpensTheEditorsStatus) {
   bool status = false, unbuilt = false;
   each(open, [&](const JSONValue& n) {
     status = status || (n.value("visible", false) && n.value("objectName", "") == "editorIdlePage");
-    if (n.contains("text") && n["text"].is_string() && n["text"].get<std::string>().find("isn\u2019t in this copy") !=
-                                                            std::string::npos)
+    if (n.contains("text") && n["text"].is_string() &&
+        n["text"].get<std::string>().find("isn\u2019t in this copy") != std::string::npos)
       unbuilt = true;
   });
   EXPECT_TRUE(status) << "the popover shows the editor's status";

@@ -60,7 +60,8 @@ TEST(FinishScenes, TheLockStageShowsATilePerSceneWithTheSelectedOneOffered) {
   // Scenes 1, 2 and 5 are locked and scene 3 is offered, the playhead at 1:30 of Cut 4.
   EXPECT_EQ(help,
             "3 of 5 locked. Lock a scene when its cut is right; the editor won’t recut it. Color and sound stay open.");
-  EXPECT_TRUE(hasFinishText(visibleFinishTexts(tree), "Cut 4 · 1:30")) << ::testing::PrintToString(visibleFinishTexts(tree));
+  EXPECT_TRUE(hasFinishText(visibleFinishTexts(tree), "Cut 4 · 1:30"))
+      << ::testing::PrintToString(visibleFinishTexts(tree));
   const auto tiles = visiblePrefixed(stage, "tile-");
   ASSERT_GE(tiles.size(), 2u);
   double left = -1;
