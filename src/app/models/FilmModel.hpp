@@ -210,4 +210,9 @@ private:
 // Answers whether the store took it.
 bool tryStore(FilmModel& model, const std::function<void()>& call);
 
+// The sentence the director reads for a failure: the program's own refusal
+// as it stands, and for the film's database underneath, a plain sentence of
+// the program's in place of the database's ("disk I/O error").
+std::string plainFailure(const std::exception& e);
+
 }  // namespace korvessan

@@ -60,6 +60,10 @@ TEST(MenuBar, TheNineMenusInOrder) {
                                       "Bring Footage…", "Bring In a Script…", "Bring In a Story…", "Print Shoot List…",
                                       "Find Missing Footage…", "—", "Share Cut…", "Export…",
                                       "Export for an Editing App…", "—", "Show in Files", "Close Window"}));
+  EXPECT_EQ(titles(menu(menus, "Edit")),
+            (std::vector<std::string>{"Undo", "Redo", "—", "Cut", "Copy", "Paste", "Delete", "Select All", "—",
+                                      "Copy Time", "—", "Find…"}));
+  EXPECT_EQ(entry(menus, "Edit", "Delete").shortcut, std::nullopt);
   EXPECT_EQ(titles(menu(menus, "Help")), (std::vector<std::string>{"Keyboard Shortcuts", "How Korvessan Works", "—",
                                                                    "Connect an Editor…", "—", "Show Korvessan Log"}));
 }
