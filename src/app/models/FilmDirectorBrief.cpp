@@ -34,7 +34,7 @@ std::optional<std::string> FilmDirector::saveBrief(const Brief& brief, bool fill
     }
     film_.refresh(true);
     // Studies of references the brief no longer lists go, written or not.
-    if (!film_.isPreview()) film_.cleanUpReferences(saved);
+    if (!film_.isPreview()) film_.styles().cleanUpReferences(saved);
   }
   return message;
 }

@@ -73,7 +73,8 @@ FilmModel::FilmModel(std::unique_ptr<EditorRunsModel> runs, bool isPreview, QObj
       sync_(std::make_unique<FilmSync>(*this)),
       window_(std::make_unique<FilmWindow>(*this)),
       delivery_(std::make_unique<Delivery>(*this)),
-      prep_(std::make_unique<FilmPrep>(*this)) {
+      prep_(std::make_unique<FilmPrep>(*this)),
+      styles_(std::make_unique<FilmStyles>(*this)) {
   if (isPreview) runs_->setPreviewStarts(false);
   runsLink_ = std::make_unique<FilmRunsLink>(*this);
 }
