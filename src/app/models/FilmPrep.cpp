@@ -128,10 +128,6 @@ std::string fileName(const fs::path& file) {
   return file.filename().string();
 }
 
-bool hasText(const std::string& text) {
-  return text.find_first_not_of(" \t") != std::string::npos;
-}
-
 }  // namespace
 
 // --- Files ------------------------------------------------------------------

@@ -14,16 +14,6 @@
 using namespace korvessan;
 namespace SI = korvessan::ScriptImport;
 
-namespace {
-
-std::vector<std::string> texts(const std::vector<AVRow>& rows, bool picture) {
-  std::vector<std::string> out;
-  for (const AVRow& row : rows) out.push_back(picture ? row.picture.text : row.sound.text);
-  return out;
-}
-
-}  // namespace
-
 TEST(ScriptImport, WhichReaderReadsTheText) {
   struct Case {
     const char* name;
