@@ -115,8 +115,17 @@ TEST(ShortcutsDesktop, RestoreDefaultsAsksThenCancelKeepsTheKeysAndRestoreClears
 
   // A key of the director's own first: X for Draw a box.
   std::optional<JSONValue> tree;
-  ASSERT_TRUE(waitFor([&] { return (tree = desk.windowItems("Shortcuts")) && named(*tree, "shortcutKeys-region"); },
-                      20s));
+  // Found first, so its row stands in view.
+  ASSERT_TRUE(
+      waitFor([&] { return (tree = desk.windowItems("Shortcuts")) && named(*tree, "shortcutsPaneSearch"); }, 20s));
+  clickIn(desk, settings, *named(*tree, "shortcutsPaneSearch"));
+  desk.run("xdotool", {"type", "--delay", "60", "draw"});
+  ASSERT_TRUE(waitFor(
+      [&] {
+        tree = desk.windowItems("Shortcuts");
+        return tree && named(*tree, "shortcutKeys-region") && !named(*tree, "shortcutKeys-commandMenu");
+      },
+      20s));
   clickIn(desk, settings, *named(*tree, "shortcutKeys-region"));
   ASSERT_TRUE(waitFor(
       [&] {
