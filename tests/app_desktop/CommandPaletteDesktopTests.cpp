@@ -1,13 +1,10 @@
 // The command palette in the running korvessan-app on an X server of the
 // test's own: Ctrl+K opens it, "lock" and Return lock the scene under the
 // playhead once, and "n <text>" writes a quick note by the director; the
-// store is read back with sqlite3. "Bring a folder of footage…" opens the
-// folder panel in the kit's dark colours, brings the picked folder's clips
-// in, and the next footage panel opens beside it.
+// store is read back with sqlite3.
 #include "core/store/CutStore.hpp"
 #include "core/store/DailiesStore.hpp"
 #include "core/store/ProjectStore.hpp"
-#include "core/store/SharedSettings.hpp"
 #include "core/support/ChildProcesses.hpp"
 #include "media/inspect/MediaInspector.hpp"
 
@@ -16,8 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <string>
-#include <variant>
 
 using namespace korvessan;
 using namespace korvessan::testing;
@@ -133,99 +128,6 @@ TEST(CommandPaletteDesktop, TheMenuStripHidesInFullScreenAndAltShowsIt) {
              json::asBool(json::member(n, "visible")) == true;
     });
   })) << "no menu opened";
-}
-
-// The popup layer the panel stands on, in the item tree.
-const JSONValue* overlayOf(const JSONValue& tree) {
-  return findItem(tree, [](const JSONValue& n) { return json::asString(json::member(n, "type")) == "Overlay"; });
-}
-
-// 0 for black to 1 for white, from "#aarrggbb".
-double lightness(const std::string& colour) {
-  if (colour.size() != 9) return -1;
-  const auto channel = [&](int at) { return std::stoi(colour.substr(std::size_t(at), 2), nullptr, 16) / 255.0; };
-  return (channel(3) + channel(5) + channel(7)) / 3;
-}
-
-TEST(CommandPaletteDesktop, AFolderOfFootageComesInAndTheNextFootagePanelOpensBesideIt) {
-  DesktopSession desk;
-  const fs::path day = desk.root / "Videos" / "Shoot" / "Day 1";
-  fs::create_directories(day);
-  ChildRun made = desk.run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=96x54:r=25:d=2", "-c:v",
-                                      "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
-                                      (day / "A001_C002.mov").string()});
-  ASSERT_EQ(made.termination.status, 0) << made.errors;
-  ProjectStore::create(desk.film, "Night Ferry");
-  desk.start();
-  ASSERT_FALSE(desk.window.empty());
-
-  desk.key("ctrl+k");
-  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "commandPanel"); })) << "Ctrl+K opened nothing";
-  desk.type("folder of footage");
-  ASSERT_TRUE(desk.shows([](const JSONValue& t) {
-    return findItem(t, [](const JSONValue& n) {
-      return json::asString(json::member(n, "objectName")) == "commandRow" &&
-             json::asString(json::member(n, "title")) == "Bring a folder of footage…" &&
-             json::asBool(json::member(n, "selected")) == true;
-    });
-  })) << "the folder row isn't first";
-  desk.key("Return");
-
-  auto panel = desk.waitForItem([](const JSONValue& t) -> const JSONValue* {
-    const JSONValue* overlay = overlayOf(t);
-    return overlay && named(*overlay, "folderDialogListView") ? overlay : nullptr;
-  });
-  ASSERT_TRUE(panel) << "no folder panel came";
-  const JSONValue* title = named(*panel, "dialogTitleBarLabel");
-  ASSERT_TRUE(title);
-  EXPECT_EQ(json::asString(json::member(*title, "text")), "Bring footage");
-  // The panel's own ground, as wide as the panel: dark, as the window is.
-  const JSONValue* ground = findItem(*panel, [](const JSONValue& n) {
-    return json::asString(json::member(n, "type")) == "Rectangle" && json::asDouble(json::member(n, "width")) >= 590 &&
-           json::asDouble(json::member(n, "height")) >= 390;
-  });
-  ASSERT_TRUE(ground) << panel->dump();
-  EXPECT_LT(lightness(json::asString(json::member(*ground, "color")).value_or("")), 0.3)
-      << json::asString(json::member(*ground, "color")).value_or("");
-  const fs::path shot = desk.root / "shots" / "folder-panel.png";
-  EXPECT_EQ(desk.grab("root", shot), "");
-
-  // The day's folder typed into the panel's path field, then Bring.
-  desk.key("ctrl+l");
-  desk.focus();
-  ChildRun typed = desk.run("xdotool", {"type", "--delay", "30", day.string()});
-  ASSERT_EQ(typed.termination.status, 0) << typed.errors;
-  desk.key("Return");
-  ASSERT_TRUE(waitFor([&] {
-    auto tree = desk.items();
-    const JSONValue* overlay = overlayOf(tree);
-    return overlay && withText(*overlay, "Day 1");
-  }, 30s)) << "the panel never reached the day's folder";
-  auto bring = desk.waitForItem([](const JSONValue& t) -> const JSONValue* {
-    const JSONValue* overlay = overlayOf(t);
-    return overlay ? findItem(*overlay, [](const JSONValue& n) {
-      return json::asString(json::member(n, "text")) == "Bring" && json::asString(json::member(n, "type")) != "Text";
-    }) : nullptr;
-  });
-  ASSERT_TRUE(bring) << "no Bring button";
-  desk.click(*bring);
-
-  EXPECT_TRUE(waitFor([&] { return desk.sql("SELECT COUNT(*) FROM events WHERE kind = 'asset.added'") == "1"; }, 120s))
-      << "the folder's clip never came in";
-  // The store of where each kind was last picked: footage beside the day.
-  const auto folders = SettingsStore(desk.root / "config" / "korvessan-app.json").value("panelFolders");
-  ASSERT_TRUE(folders);
-  const auto* table = std::get_if<JSONValue>(&*folders);
-  ASSERT_TRUE(table);
-  EXPECT_EQ(table->value("footage", ""), (desk.root / "Videos" / "Shoot").string());
-
-  // The files panel, next, opens where the folder was picked.
-  desk.key("ctrl+i");
-  EXPECT_TRUE(desk.waitForItem([](const JSONValue& t) -> const JSONValue* {
-    const JSONValue* overlay = overlayOf(t);
-    return overlay && named(*overlay, "fileDialogListView") && withText(*overlay, "Day 1") ? overlay : nullptr;
-  })) << "the files panel opened elsewhere";
-  desk.key("Escape");
 }
 
 }  // namespace

@@ -156,11 +156,10 @@ TEST(ShortcutsDesktop, RestoreDefaultsAsksThenCancelKeepsTheKeysAndRestoreClears
     EXPECT_EQ(json::asString(json::member(*restore, "text")), "Restore Defaults");
     EXPECT_EQ(json::asString(json::member(*cancel, "text")), "Cancel");
   };
-  auto answer = [&](const char* button) {
-    auto alert = desk.items();
-    const JSONValue* b = named(alert, button);
-    ASSERT_TRUE(b);
-    desk.click(*b);
+  // The settings window stands over the main one: the alert is answered by
+  // its keys there, Escape for Cancel and Return for its default button.
+  auto answer = [&](const char* key) {
+    desk.key(key);
     EXPECT_TRUE(desk.waitForItem(
         [](const JSONValue& t) -> const JSONValue* { return named(t, "desktopAlert") ? nullptr : &t; }, 20s))
         << "the alert stayed";
@@ -172,7 +171,7 @@ TEST(ShortcutsDesktop, RestoreDefaultsAsksThenCancelKeepsTheKeysAndRestoreClears
     const fs::path shot = desk.root / "shots" / "restore-alert.png";
     EXPECT_EQ(desk.grab("root", shot), "");
     EXPECT_GT(fs::file_size(shot), 0u);
-    answer("desktopAlertButton1");
+    answer("Escape");
     EXPECT_EQ(overrides(file), edited);
     tree = desk.windowItems("Shortcuts");
     ASSERT_TRUE(tree);
@@ -182,7 +181,7 @@ TEST(ShortcutsDesktop, RestoreDefaultsAsksThenCancelKeepsTheKeysAndRestoreClears
   {
     SCOPED_TRACE("Restore Defaults empties the stored table");
     ask();
-    answer("desktopAlertButton0");
+    answer("Return");
     EXPECT_TRUE(waitFor(
         [&] {
           auto now = overrides(file);
