@@ -158,6 +158,10 @@ Entries fileMenu(AppModel* app, FilmModel* film, PlatformServices* platform, QWi
   out.push_back(reg("Bring Footage…", A::bringFootage, none, [film] {
     if (film) film->imports().chooseFootage(false);
   }));
+  // The file panel picks files only: a whole card or day's folder comes in here.
+  out.push_back(plain("Bring a Folder of Footage…", none, [film] {
+    if (film) film->imports().chooseFootage(true);
+  }));
   if (!none && film->script()) {
     out.push_back(plain("Bring In a New Draft…", false, [film] { film->prep().chooseScript(std::nullopt); }));
     const bool story = film->prep().scriptKind() == ScriptKind::story;

@@ -283,6 +283,7 @@ void FilmPrep::chooseScript(std::optional<ScriptKind> given) {
                                                   : "Bring in a script";
   PanelRequest request(PanelRequest::Mode::openFile, std::move(title));
   request.nameFilters = scriptTypes();
+  request.kind = "script";
   if (auto file = film_.platform->choosePath(request)) bringScript(*file, kind);
 }
 
@@ -345,6 +346,7 @@ void FilmPrep::chooseFootage(const std::string& shotID) {
     return out;
   };
   PanelRequest request(PanelRequest::Mode::openFile, "Choose the footage");
+  request.kind = "footage";
   std::vector<std::string> all;
   for (const auto* set : {&FootageFiles::video(), &FootageFiles::still(), &FootageFiles::sound()}) {
     auto some = extensions(*set);

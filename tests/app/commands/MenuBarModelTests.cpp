@@ -57,7 +57,8 @@ TEST(MenuBar, TheNineMenusInOrder) {
   EXPECT_EQ(titles(menu(menus, "File")),
             (std::vector<std::string>{"New Film…", "New Film from a Script…", "New Film from a Story…", "Open…",
                                       "Open Recent", "—",
-                                      "Bring Footage…", "Bring In a Script…", "Bring In a Story…", "Print Shoot List…",
+                                      "Bring Footage…", "Bring a Folder of Footage…", "Bring In a Script…",
+                                      "Bring In a Story…", "Print Shoot List…",
                                       "Find Missing Footage…", "—", "Share Cut…", "Export…",
                                       "Export for an Editing App…", "—", "Show in Files", "Close Window"}));
   EXPECT_EQ(titles(menu(menus, "Edit")),
@@ -71,7 +72,8 @@ TEST(MenuBar, TheNineMenusInOrder) {
 TEST(MenuBar, WithNoFilmOnlyWhatNeedsNoneStaysOn) {
   const Menus menus = MenuBarModel::menus(nullptr, nullptr, nullptr);
   const auto off = disabled(menus);
-  for (const char* item : {"Window › Films", "File › Bring Footage…", "File › Bring In a Script…",
+  for (const char* item : {"Window › Films", "File › Bring Footage…", "File › Bring a Folder of Footage…",
+                           "File › Bring In a Script…",
                            "File › Bring In a Story…", "File › Print Shoot List…", "File › Find Missing Footage…",
                            "File › Share Cut…", "File › Export…", "File › Export for an Editing App…",
                            "Edit › Copy Time", "Edit › Find…", "View › Command Menu", "View › Keyboard Shortcuts",

@@ -524,6 +524,10 @@ void DailiesRoomView::bringFootage() {
   if (film_) film_->imports().chooseFootage(false);
 }
 
+void DailiesRoomView::bringFootageFolder() {
+  if (film_) film_->imports().chooseFootage(true);
+}
+
 bool DailiesRoomView::drop(const QStringList& items, const QString& rowID) {
   if (!film_) return false;
   std::vector<std::string> ids;

@@ -118,6 +118,7 @@ public:
   Q_INVOKABLE void toggleCircles(const QStringList& ids);
   Q_INVOKABLE void addScene();
   Q_INVOKABLE void bringFootage();
+  Q_INVOKABLE void bringFootageFolder();
   // Dropped plain text: take ids a line each; answers whether it acted.
   Q_INVOKABLE bool drop(const QStringList& items, const QString& rowID);
 
