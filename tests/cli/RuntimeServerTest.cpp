@@ -12,15 +12,19 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <chrono>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -50,9 +54,71 @@ struct HeldFilm {
   }
 };
 
+// Threads of every process of `uid`, from /proc: RLIMIT_NPROC counts them all.
+long threadsOfUser(uid_t uid) {
+  long total = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream status(entry.path() / "status");
+    std::string line;
+    bool mine = false;
+    while (std::getline(status, line)) {
+      if (line.rfind("Uid:", 0) == 0) mine = std::stoul(line.substr(4)) == uid;
+      if (mine && line.rfind("Threads:", 0) == 0) total += std::stol(line.substr(8));
+    }
+  }
+  return total;
+}
+
+long threadsOf(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("Threads:", 0) == 0) return std::stol(line.substr(8));
+  return 0;
+}
+
+// A server started under a limit on the threads its user may have. Root is
+// not held by that limit, so as root the server runs as nobody, with the
+// test's folder handed over to it.
+struct Confinement {
+  rlim_t threads;
+  uid_t uid;
+  std::vector<std::string> environment;
+};
+
 // A server on pipes that the test writes to and reads from line by line.
 class LiveServer {
 public:
+  LiveServer(const std::string& film, const Confinement& confined) {
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC)) ADD_FAILURE() << "pipe failed";
+    std::vector<std::string> argv = {kBinary, "mcp", "--project", film};
+    std::vector<char*> args, env;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    std::vector<std::string> environment = confined.environment;
+    for (auto& e : environment) env.push_back(e.data());
+    env.push_back(nullptr);
+    rlimit limit{confined.threads, confined.threads};
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      // Only calls safe after a fork from here to the exec.
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      if (limit.rlim_cur != RLIM_INFINITY && ::setrlimit(RLIMIT_NPROC, &limit) != 0) ::_exit(126);
+      if (::getuid() == 0 &&
+          (::setgroups(0, nullptr) != 0 || ::setgid(confined.uid) != 0 || ::setuid(confined.uid) != 0))
+        ::_exit(126);
+      ::execve(kBinary, args.data(), env.data());
+      ::_exit(127);
+    }
+    if (pid_ < 0) ADD_FAILURE() << "fork failed";
+    ::close(in[0]);
+    ::close(out[1]);
+    input_ = in[1];
+    output_ = out[0];
+    std::signal(SIGPIPE, SIG_IGN);
+  }
   explicit LiveServer(const std::string& film) {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC)) ADD_FAILURE() << "pipe failed";
@@ -107,6 +173,7 @@ public:
       buffer_.append(chunk, static_cast<size_t>(n));
     }
   }
+  pid_t pid() const { return pid_; }
   // The exit status once the process ends within the limit; -1 otherwise.
   int waitForExit(std::chrono::milliseconds limit) {
     auto until = Clock::now() + limit;
@@ -157,13 +224,15 @@ TEST(RuntimeServer, TheSdkClientReadsTheFilmAndMeetsRefusalsAndTheLimit) {
   EXPECT_EQ(seen["firstEvent"], "project.created");
   EXPECT_EQ(seen["refusal"],
             JSONValue({{"code", "invalid_arguments"},
-                       {"message", "arguments.since: expected a number, not the text “soon”. Nothing was changed; "
-                                   "call korvessan_events again with this put right."}}));
+                       {"message",
+                        "arguments.since: expected a number, not the text “soon”. Nothing was changed; "
+                        "call korvessan_events again with this put right."}}));
   EXPECT_EQ(seen["stuck"],
             JSONValue({{"code", "tool_stuck"},
-                       {"message", "korvessan_job didn’t finish in 0 minutes and was stopped. Don’t call it the same "
-                                   "way again: try a shorter passage or fewer frames, or look at what you changed there "
-                                   "last (an effect or graphic that never finishes). Then carry on."}}));
+                       {"message",
+                        "korvessan_job didn’t finish in 0 minutes and was stopped. Don’t call it the same "
+                        "way again: try a shorter passage or fewer frames, or look at what you changed there "
+                        "last (an effect or graphic that never finishes). Then carry on."}}));
 }
 
 TEST(RuntimeServer, AnswersOvertakeEachOtherWholeAndEndOfInputCancels) {
@@ -192,6 +261,88 @@ TEST(RuntimeServer, AnswersOvertakeEachOtherWholeAndEndOfInputCancels) {
   server.closeInput();
   EXPECT_EQ(server.waitForExit(15s), 0);
   EXPECT_LT(Clock::now() - start, 10s);
+}
+
+// A thousand calls waiting on a job at once: the server holds a bounded
+// number of threads for them, and under a process limit it neither dies nor
+// drops a call: each is answered with the job or with a plain refusal.
+TEST(RuntimeServer, AThousandWaitingCallsAreAnsweredOnBoundedThreadsAndUnderAProcessLimit) {
+  HeldFilm film;
+  const uid_t nobody = 65534;
+  const bool root = ::getuid() == 0;
+  const uid_t user = root ? nobody : ::getuid();
+  const std::filesystem::path home = film.folder / "home";
+  std::filesystem::create_directories(home / "tmp");
+  std::vector<std::string> environment = {
+      "KORVESSAN_TESTING=1",
+      "PATH=/usr/bin:/bin",
+      "HOME=" + home.string(),
+      "TMPDIR=" + (home / "tmp").string(),
+      "XDG_CONFIG_HOME=" + (home / "config").string(),
+      "XDG_DATA_HOME=" + (home / "data").string(),
+      "XDG_STATE_HOME=" + (home / "state").string(),
+      "XDG_CACHE_HOME=" + (home / "cache").string(),
+      "KORVESSAN_LOG_DIR=" + (home / "log").string(),
+      "KORVESSAN_CACHE_DIR=" + (film.folder / "caches").string(),
+      "KORVESSAN_LIBRARY_PATH=" + (film.folder / "projects.sqlite").string(),
+  };
+  if (root) {
+    ASSERT_EQ(::chown(film.folder.path().c_str(), nobody, nobody), 0);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(film.folder.path()))
+      ASSERT_EQ(::lchown(entry.path().c_str(), nobody, nobody), 0) << entry.path();
+  }
+  const int calls = 1000;
+  struct Case {
+    const char* name;
+    rlim_t threads;  // the user's limit
+  } cases[] = {
+      {"unlimited", RLIM_INFINITY},
+      // Room for the server to start and serve, not for a thread per call.
+      {"under a process limit", static_cast<rlim_t>(threadsOfUser(user) + 90)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LiveServer server(film.path, Confinement{c.threads, user, environment});
+    handshake(server);
+    if (::testing::Test::HasFailure()) {
+      ADD_FAILURE() << "the server ended with " << server.waitForExit(5s);
+      return;
+    }
+    for (int id = 1; id <= calls; ++id)
+      server.send(callLine(id, "korvessan_job", JSONValue{{"jobID", film.job}, {"wait", 0.5}}));
+    std::map<int, std::string> answered;
+    std::map<std::string, int> outcomes;
+    long most = 0;
+    while (answered.size() < size_t(calls)) {
+      most = std::max(most, threadsOf(server.pid()));
+      auto line = server.readLine(60s);
+      ASSERT_TRUE(line) << answered.size() << " answered";
+      JSONValue answer = json::parse(*line);
+      ASSERT_TRUE(answer["id"].is_number()) << *line;
+      JSONValue value = json::parse(answer["result"]["content"][0]["text"].get<std::string>());
+      std::string outcome = answer["result"]["isError"] == true ? value["code"].get<std::string>() : "job";
+      if (outcome == "job") EXPECT_EQ(value["status"], "running");
+      if (outcome == "busy") EXPECT_FALSE(value["message"].get<std::string>().empty());
+      ++outcomes[outcome];
+      EXPECT_TRUE(answered.emplace(answer["id"].get<int>(), outcome).second) << "answered twice: " << *line;
+    }
+    for (const auto& [outcome, count] : outcomes) {
+      SCOPED_TRACE(outcome);
+      EXPECT_TRUE(outcome == "job" || outcome == "busy");
+    }
+    EXPECT_GT(outcomes["job"], 0);
+    if (c.threads == RLIM_INFINITY) {
+      EXPECT_EQ(outcomes["job"], calls);
+      EXPECT_LT(most, 200) << "threads held for " << calls << " waiting calls";
+    }
+    // The server still serves, and ends as it should when the input does.
+    server.send(R"({"jsonrpc":"2.0","id":"after","method":"ping"})");
+    auto pong = server.readLine();
+    ASSERT_TRUE(pong);
+    EXPECT_EQ(json::parse(*pong)["id"], "after");
+    server.closeInput();
+    EXPECT_EQ(server.waitForExit(30s), 0);
+  }
 }
 
 }  // namespace
