@@ -24,6 +24,8 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -261,6 +263,58 @@ TEST(RuntimeServer, AnswersOvertakeEachOtherWholeAndEndOfInputCancels) {
   server.closeInput();
   EXPECT_EQ(server.waitForExit(15s), 0);
   EXPECT_LT(Clock::now() - start, 10s);
+}
+
+// A film deleted or cut short under a running server: no write made after it
+// is acknowledged. The first is refused as gone, and the calls after it open
+// the film again, which is refused as well.
+TEST(RuntimeServer, WritesOnAFilmThatIsGoneUnderTheServerAreRefused) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path& film)> harm;
+    std::set<std::string> later;  // the refusals of the calls after the first
+  } cases[] = {
+      {"folder deleted",
+       [](const std::filesystem::path& film) { std::filesystem::remove_all(film); },
+       {"project_not_found"}},
+      {"database emptied",
+       [](const std::filesystem::path& film) { std::filesystem::resize_file(film / "project.sqlite", 0); },
+       {"project_damaged"}},
+      {"database cut in half",
+       [](const std::filesystem::path& film) {
+         auto size = std::filesystem::file_size(film / "project.sqlite");
+         std::filesystem::resize_file(film / "project.sqlite", size / 2);
+       },
+       {"project_damaged"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeldFilm film;
+    LiveServer server(film.path);
+    handshake(server);
+    int id = 0;
+    const auto comment = [&](const std::string& text) {
+      server.send(callLine(++id, "korvessan_add_comment", JSONValue{{"text", text}}));
+      auto line = server.readLine();
+      EXPECT_TRUE(line);
+      if (!line) return JSONValue();
+      JSONValue result = json::parse(*line)["result"];
+      JSONValue value = json::parse(result["content"][0]["text"].get<std::string>());
+      return result["isError"] == true ? JSONValue{{"refused", value["code"]}, {"message", value["message"]}}
+                                       : JSONValue{{"ok", true}};
+    };
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(comment("before " + std::to_string(i)), (JSONValue{{"ok", true}}));
+    c.harm(film.path);
+    JSONValue first = comment("after 0");
+    EXPECT_EQ(first["refused"], "project_gone") << json::dump(first);
+    for (int i = 1; i < 20; ++i) {
+      JSONValue later = comment("after " + std::to_string(i));
+      ASSERT_TRUE(later.contains("refused")) << "acknowledged: " << json::dump(later);
+      EXPECT_TRUE(c.later.count(later["refused"].get<std::string>())) << json::dump(later);
+    }
+    server.closeInput();
+    EXPECT_EQ(server.waitForExit(15s), 0);
+  }
 }
 
 // A thousand calls waiting on a job at once: the server holds a bounded

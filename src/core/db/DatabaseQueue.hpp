@@ -7,6 +7,8 @@
 
 #include "core/db/Database.hpp"
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -19,6 +21,11 @@ namespace korvessan {
 struct DatabaseConfiguration {
   std::chrono::milliseconds busyTimeout{10'000};
   bool readOnly = false;
+  // When set, every write checks before it commits that the path still names
+  // the file that was opened (same device and inode, never shorter than it
+  // was seen); otherwise the write rolls back and this error is thrown. An
+  // open connection writes on into a deleted or replaced file without a word.
+  std::function<KorvessanError()> whenFileReplaced;
 };
 
 class DatabaseQueue {
@@ -64,8 +71,18 @@ private:
   }
 
   void perform(Mode mode, const std::function<void(Database&)>& work);
+  // Throws whenFileReplaced() when the file at the path is no longer the one written.
+  void checkFile();
+  void noteFile();
 
   std::string path_;
+  std::function<KorvessanError()> whenFileReplaced_;
+  struct FileSeen {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+  };
+  std::optional<FileSeen> file_;
   sqlite3* db_ = nullptr;
   std::mutex mutex_;
 };

@@ -5,6 +5,7 @@
 #include "core/store/FilmSchema.hpp"
 #include "core/store/StoreSupport.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -81,6 +82,40 @@ private:
 
 }  // namespace
 
+namespace {
+// A database file shorter than its own header says it is was cut: opened, it
+// would take writes into a film already lost. The header's page count is
+// trusted only as SQLite trusts it (its change counter stamped current).
+void checkNotCutShort(const fs::path& folder, const fs::path& database) {
+  unsigned char header[100] = {};
+  int fd = ::open(database.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;  // the open that follows says why
+  struct stat file {};
+  ssize_t got = ::fstat(fd, &file) == 0 ? ::pread(fd, header, sizeof header, 0) : -1;
+  ::close(fd);
+  if (got < 0) return;
+  const auto word = [&](int at) {
+    return uint32_t(header[at]) << 24 | uint32_t(header[at + 1]) << 16 | uint32_t(header[at + 2]) << 8 |
+           uint32_t(header[at + 3]);
+  };
+  bool cut = got < static_cast<ssize_t>(sizeof header);
+  if (!cut && word(24) == word(92)) {
+    uint64_t pageSize = uint64_t(header[16]) << 8 | header[17];
+    if (pageSize == 1) pageSize = 65536;
+    cut = uint64_t(file.st_size) < pageSize * word(28);
+  }
+  if (cut)
+    throw KorvessanError("project_damaged", "The film’s database at " + folder.string() +
+                                                " has been cut short, so the film can’t be opened.");
+}
+
+KorvessanError filmGone(const fs::path& folder) {
+  return KorvessanError(ProjectStore::goneCode,
+                        "The film at " + folder.string() +
+                            " was deleted, moved or cut short while it was open, so this change wasn’t saved.");
+}
+}  // namespace
+
 ProjectStore::ProjectStore(const fs::path& url) : ProjectStore(url, Opening::existing) {}
 
 std::unique_ptr<ProjectStore> ProjectStore::openReadOnly(const fs::path& url) {
@@ -97,6 +132,7 @@ ProjectStore::ProjectStore(const fs::path& url, Opening opening)
     if (!fs::exists(databasePath))
       throw KorvessanError("project_not_found", "No Korvessan project at " + url.string() + ".");
     FilmManifest::check(url);
+    checkNotCutShort(url, databasePath);
   }
   if (opening == Opening::readOnly) {
     DatabaseConfiguration configuration;
@@ -104,7 +140,9 @@ ProjectStore::ProjectStore(const fs::path& url, Opening opening)
     database_ = std::make_unique<DatabaseQueue>(databasePath.string(), configuration);
     return;
   }
-  database_ = std::make_unique<DatabaseQueue>(databasePath.string());
+  DatabaseConfiguration configuration;
+  configuration.whenFileReplaced = [folder = url_] { return filmGone(folder); };
+  database_ = std::make_unique<DatabaseQueue>(databasePath.string(), configuration);
   // Room for a film's state and its newest revision in the page cache (the
   // default holds 2 MiB), so a commit reads the state it wrote last from
   // memory rather than from the file.
