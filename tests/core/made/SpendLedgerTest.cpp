@@ -8,11 +8,14 @@
 #include <sys/wait.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 #include <cmath>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -432,6 +435,107 @@ TEST(SpendLedger, AReservationWaitsForTheHolderAndSeesItsWrite) {
   EXPECT_EQ(reservation.get(), SpendCheck::cap(5, 48, 50));
   ::close(toHolder[1]);
   ::close(fromHolder[0]);
+}
+
+// Reservations of processes killed while they held them are settled at
+// their estimate by the next ledger operation of any process; a live
+// holder's stays pending.
+TEST(SpendLedger, AReservationOfAProcessThatIsGoneIsSettledAtItsEstimate) {
+  TestFolder folder;
+  const fs::path file = folder / "spend.json";
+  struct Holder {
+    pid_t pid = -1;
+    int out = -1;
+  };
+  std::vector<Holder> holders(3);
+  for (auto& holder : holders) {
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    holder.pid = ::fork();
+    if (holder.pid == 0) {
+      ::dup2(out[1], 1);
+      ::close(out[0]);
+      ::execl(LEDGER_RESERVE, LEDGER_RESERVE, file.c_str(), "2.50", "1", "50", "hold", nullptr);
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    holder.out = out[0];
+    char line[4] = {};
+    ASSERT_EQ(::read(holder.out, line, 3), 3);
+    EXPECT_STREQ(line, "ok\n");
+  }
+  OpenRouter::OverridesScope scope({.ledger = file});
+  std::map<int32_t, SpendEntry> byOwner;
+  for (const auto& e : SpendLedger::entries())
+    if (e.ownerPID) byOwner[*e.ownerPID] = e;
+  ASSERT_EQ(byOwner.size(), 3u);
+  for (const auto& holder : holders) EXPECT_TRUE(byOwner[holder.pid].pending());
+
+  for (int i = 0; i < 2; ++i) {
+    ::kill(holders[i].pid, SIGKILL);
+    ::waitpid(holders[i].pid, nullptr, 0);
+  }
+  // Another process's reservation is the next operation.
+  std::string command = std::string(LEDGER_RESERVE) + " '" + file.string() + "' 1.00 1 50";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  std::map<std::string, SpendEntry> after;
+  for (const auto& e : SpendLedger::entries()) after[e.id] = e;
+  ASSERT_EQ(after.size(), 4u);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const SpendEntry& e = after[byOwner[holders[i].pid].id];
+    EXPECT_EQ(e.pending(), i == 2);
+    EXPECT_EQ(e.amount(), 2.5);
+    EXPECT_EQ(e.ownerPID.has_value(), i == 2);
+  }
+  ::kill(holders[2].pid, SIGKILL);
+  ::waitpid(holders[2].pid, nullptr, 0);
+  for (const auto& holder : holders) ::close(holder.out);
+  for (const auto& e : SpendLedger::entries()) EXPECT_FALSE(e.pending()) << e.id;
+}
+
+// Amounts below zero or not finite are refused by every operation that
+// takes one, and change nothing; one written into the file by hand never
+// makes room under the cap.
+TEST(SpendLedger, AmountsBelowZeroOrNotFiniteAreRefused) {
+  Ledger ledger;
+  SpendLedger::record(entry("spend-1", 10, 10));
+  SpendLedger::reserve(entry("spend-2", 4), std::nullopt, std::nullopt, true, 100, 500, now());
+  const std::string before = slurp(ledger.file);
+  const double nan = std::nan(""), inf = INFINITY;
+  struct Case {
+    const char* name;
+    std::function<void()> operation;
+    std::string amount;
+  } cases[] = {
+      {"record a spend", [] { SpendLedger::record(entry("spend-3", 1, -1000)); }, "-1000"},
+      {"record an estimate", [&] { SpendLedger::record(entry("spend-3", nan)); }, "nan"},
+      {"reserve",
+       [&] { SpendLedger::reserve(entry("spend-3", -5), std::nullopt, std::nullopt, true, 100, 500, now()); }, "-5"},
+      {"reserve infinity",
+       [&] { SpendLedger::reserve(entry("spend-3", inf), std::nullopt, std::nullopt, true, 100, 500, now()); }, "inf"},
+      {"adjust", [] { SpendLedger::adjust("spend-2", "v", -1, true, std::nullopt, std::nullopt, 100, 500, now()); },
+       "-1"},
+      {"settle", [] { SpendLedger::settle("spend-2", -1000, {}); }, "-1000"},
+      {"release", [] { SpendLedger::release("spend-2", -0.5); }, "-0.5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      c.operation();
+      ADD_FAILURE() << "taken";
+    } catch (const KorvessanError& e) {
+      EXPECT_EQ(e.code(), "invalid_amount");
+      EXPECT_EQ(e.message(), "A spend is dollars of zero or more, not " + c.amount + "; nothing was recorded.");
+    }
+    EXPECT_EQ(slurp(ledger.file), before);
+  }
+
+  JSONValue handWritten = encode(entry("spend-minus", 1, 1));
+  handWritten["spend"] = -1000;
+  write(ledger.file, json::dump(JSONValue{{"entries", {handWritten, encode(entry("spend-10", 10, 10))}}}));
+  EXPECT_EQ(SpendLedger::reserve(entry("spend-140", 140), std::nullopt, std::nullopt, true, 500, 50, now()),
+            SpendCheck::cap(140, 10, 50));
 }
 
 }  // namespace
