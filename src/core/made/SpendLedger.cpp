@@ -301,7 +301,13 @@ fs::path SpendLedger::supportDirectory() {
 }
 
 fs::path SpendLedger::url() {
-  if (const auto& ledger = OpenRouter::overrides().ledger) return *ledger;
+  // A relative ledger is taken from the current folder, as a path given on
+  // a command line is; its folder is then never the empty path.
+  if (const auto& ledger = OpenRouter::overrides().ledger) {
+    std::error_code ignored;
+    fs::path whole = fs::absolute(*ledger, ignored);
+    return whole.empty() ? *ledger : whole;
+  }
   return supportDirectory() / "spend.json";
 }
 

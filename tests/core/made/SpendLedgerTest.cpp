@@ -278,6 +278,34 @@ TEST(SpendLimits, ReadFromTheSharedSettingsUnlessOverridden) {
   SharedSettings::setDefaults(saved);
 }
 
+// A monthly cap written into the settings by hand is the cap; one that can't
+// be read as dollars is the standing cap, never none, and a paid make
+// past it does not start.
+TEST(SpendLimits, AHandWrittenCapHoldsAndAnUnreadableOneIsNeverNoCap) {
+  TestFolder folder;
+  auto saved = SharedSettings::defaults();
+  auto store = std::make_shared<SettingsStore>(folder / "shared.json");
+  SharedSettings::setDefaults(store);
+  struct Case {
+    const char* stored;
+    std::optional<double> stopAt;
+  } cases[] = {
+      {"5", 5.0},     {"7.5", 7.5},  {"0", std::nullopt},           {"-3", std::nullopt},         {R"("5")", 50.0},
+      {"null", 50.0}, {"[5]", 50.0}, {R"({"x": 5, "y": 1})", 50.0}, {R"({"double": "5"})", 50.0}, {"true", 50.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    write(folder / "shared.json", std::string(R"({"spendStopAtPerMonth": )") + c.stored + "}");
+    EXPECT_EQ(SharedSettings::spendStopAt(), c.stopAt);
+  }
+  write(folder / "shared.json", R"({"spendStopAtPerMonth": 5, "spendAskAbovePerTurnover": 100})");
+  Ledger ledger;
+  EXPECT_EQ(SpendLedger::reserve(entry("spend-6", 6), std::nullopt, std::nullopt, true, SharedSettings::spendAskAbove(),
+                                 SharedSettings::spendStopAt(), now()),
+            SpendCheck::cap(6, 0, 5));
+  SharedSettings::setDefaults(saved);
+}
+
 TEST(SpendLedger, ReservationsAdjustmentsSettlingAndReleasing) {
   Ledger ledger;
   const double t = now();
@@ -492,6 +520,23 @@ TEST(SpendLedger, AReservationOfAProcessThatIsGoneIsSettledAtItsEstimate) {
   ::waitpid(holders[2].pid, nullptr, 0);
   for (const auto& holder : holders) ::close(holder.out);
   for (const auto& e : SpendLedger::entries()) EXPECT_FALSE(e.pending()) << e.id;
+}
+
+// A ledger named by a relative path lies in the current folder, as a path
+// given on a command line does: another process there finds the same file.
+TEST(SpendLedger, ARelativeLedgerPathIsTakenFromTheCurrentFolder) {
+  TestFolder folder;
+  fs::create_directories(folder / "made");
+  std::string command = "cd '" + (folder / "made").string() + "' && " + LEDGER_RESERVE + " spend.json 1.00 2 50";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+  EXPECT_EQ(::pclose(pipe), 0);
+  EXPECT_EQ(out, "ok\nok\n");
+  OpenRouter::OverridesScope scope({.ledger = folder / "made" / "spend.json"});
+  EXPECT_EQ(SpendLedger::entries().size(), 2u);
 }
 
 // Amounts below zero or not finite are refused by every operation that
