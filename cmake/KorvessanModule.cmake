@@ -36,7 +36,10 @@ endif()
 # manager's init, run in every shell) cost more processor time in a run than
 # many suites, and no test may depend on them. Each value is one item, as
 # gtest_discover_tests passes a property's list on as separate words.
-set(KORVESSAN_TEST_PROPERTIES ENVIRONMENT "KORVESSAN_TESTING=1" ENVIRONMENT_MODIFICATION "SHELL=set:/bin/sh")
+# Every test also runs between the notes of what the temporary folder held
+# before and after the run (tests/CMakeLists.txt).
+set(KORVESSAN_TEST_PROPERTIES ENVIRONMENT "KORVESSAN_TESTING=1" ENVIRONMENT_MODIFICATION "SHELL=set:/bin/sh"
+  FIXTURES_REQUIRED korvessan_temporary)
 
 # Compiles `target`'s sources KORVESSAN_UNIT_FILES to a unit (FILES to
 # change it), in name order across the whole target: most of a file's
@@ -120,7 +123,8 @@ function(korvessan_tests name folder)
   if(NOT sources)
     return()
   endif()
-  list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/support/DrawingThreads.cpp)
+  list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/support/DrawingThreads.cpp ${PROJECT_SOURCE_DIR}/tests/support/PrivateTemp.cpp
+    ${PROJECT_SOURCE_DIR}/tests/support/EndChildren.cpp)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)

@@ -3,6 +3,7 @@
 // and the notes' C++ types are registered as the application does.
 #include "app/kit/KitTypes.hpp"
 #include "app/rooms/notes/NoteFieldTypes.hpp"
+#include "support/PrivateTemp.hpp"
 
 #include <QDirIterator>
 #include <QFileInfo>

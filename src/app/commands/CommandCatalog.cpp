@@ -130,7 +130,7 @@ std::vector<CommandItem> CommandCatalog::noteItems() const {
     item.run = [m, id] {
       if (m->writing().notesTab() != NotesTab::sheet) m->writing().setNotesTab(NotesTab::sheet);
       m->rooms().go(Room::cut, false);
-      if (auto note = m->queries().note(id)) m->writing().select(*note);
+      if (auto found = m->queries().note(id)) m->writing().select(*found);
     };
     out.push_back(std::move(item));
   }

@@ -13,7 +13,8 @@
 
 namespace korvessan {
 
-namespace {
+// A prepared query keeps one, so it can't live in the unnamed namespace.
+namespace matching {
 
 // A text lowered by the default (root) rules and composed, cut into its
 // user-perceived characters; canonically equivalent characters then compare
@@ -39,6 +40,12 @@ struct Characters {
     return c;
   }
 };
+
+}  // namespace matching
+
+namespace {
+
+using matching::Characters;
 
 icu::BreakIterator& characterBreaks() {
   thread_local std::unique_ptr<icu::BreakIterator> breaks = [] {

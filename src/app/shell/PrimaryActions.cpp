@@ -41,11 +41,6 @@ std::optional<PrimaryAction> editorPrimary(FilmModel& film) {
   return std::nullopt;
 }
 
-// The rooms' buttons come with their own subsystems.
-std::optional<PrimaryAction> roomPrimary(Room) {
-  return std::nullopt;
-}
-
 // Notes that would go over: spaces and tabs alone don't count.
 int notesWithText(const std::vector<PrepNote>& notes) {
   return int(std::count_if(notes.begin(), notes.end(), [](const PrepNote& note) {

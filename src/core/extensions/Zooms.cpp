@@ -243,7 +243,7 @@ bool EditWork::zoomKeys(size_t index, const MediaRange& stretch, const ZoomPairs
       if (std::string_view(name) == "scale") k.v = std::round(k.v * 10000) / 10000;
       list.push_back(k);
     }
-    std::stable_sort(list.begin(), list.end(), [](const Keyframe& a, const Keyframe& b) { return a.t < b.t; });
+    std::stable_sort(list.begin(), list.end(), [](const Keyframe& x, const Keyframe& y) { return x.t < y.t; });
     (*effect.keys)[name] = std::move(list);
   }
   setEffect(effect, index);

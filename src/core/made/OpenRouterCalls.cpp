@@ -117,12 +117,12 @@ struct LiftedEvent {
   JSONValue value;
   std::vector<std::string_view> lifted;
   // The text a string value stands for.
-  std::string_view text(const std::string& value) const {
-    if (value.size() >= 2 && value[0] == '\0') {
-      size_t n = std::strtoul(value.c_str() + 1, nullptr, 10);
+  std::string_view text(const std::string& s) const {
+    if (s.size() >= 2 && s[0] == '\0') {
+      size_t n = std::strtoul(s.c_str() + 1, nullptr, 10);
       if (n < lifted.size()) return lifted[n];
     }
-    return value;
+    return s;
   }
 };
 

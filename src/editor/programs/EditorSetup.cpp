@@ -45,6 +45,10 @@ void EditorPrograms::changed() {
   if (onChange) onChange();
 }
 
+void EditorPrograms::settled() {
+  if (onSettled) onSettled();
+}
+
 std::optional<EditorInstall> EditorPrograms::install(EditorProgram program) const {
   auto it = installs.find(program);
   if (it == installs.end()) return std::nullopt;
@@ -84,6 +88,7 @@ void EditorPrograms::refresh() {
       EditorRunsOn runsOn = EditorSetup::runsOn(*this);
       if (auto p = program(runsOn); p && EditorSetup::chosen(*this))
         checkSignIn(*p, EditorSetup::signedIn(*this, *p) == false);
+      settled();
     });
   });
 }
@@ -138,6 +143,7 @@ void EditorPrograms::checkSignIn(EditorProgram program, bool force) {
       }
       signingIn.erase(program);
       changed();
+      settled();
     });
   });
 }

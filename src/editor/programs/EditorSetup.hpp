@@ -68,6 +68,9 @@ public:
   int64_t changes = 0;
   // Told after every change, on the loop.
   std::function<void()> onChange;
+  // Told on the loop once discovery or a sign-in check has ended, after
+  // `onChange`: runs that waited for it can start.
+  std::function<void()> onSettled;
 
   std::optional<EditorInstall> install(EditorProgram program) const;
   std::vector<EditorProgram> installed() const;
@@ -78,6 +81,7 @@ public:
 
   SettingsStore& preferences() { return *preferences_; }
   void changed();
+  void settled();
 
 private:
   EventLoop& loop_;

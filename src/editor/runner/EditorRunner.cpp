@@ -51,6 +51,15 @@ EditorRunner::EditorRunner(EventLoop& loop, EditorPrograms* programs)
   finishingPass = [](const std::shared_ptr<ProjectStore>& store, const std::string& runID, std::stop_token stop) {
     FinishingPass::run(store, runID, stop);
   };
+  // A run queued while the programs were being looked for or checked waits
+  // for no other event: the end of the look starts it.
+  if (programs_) {
+    auto before = std::move(programs_->onSettled);
+    programs_->onSettled = [this, before, mailbox = std::weak_ptr<Mailbox>(mailbox_)] {
+      if (before) before();
+      if (auto box = mailbox.lock(); box && box->open()) pump();
+    };
+  }
 }
 
 EditorRunner::~EditorRunner() {
@@ -69,11 +78,21 @@ void EditorRunner::changed(const std::shared_ptr<ProjectStore>& store) {
 
 // --- The queue --------------------------------------------------------------
 
+// The director paused the film's editor: nothing of it starts until resumed.
+bool EditorRunner::paused(ProjectStore& store) {
+  try {
+    return store.directing().directingState().editorPaused;
+  } catch (...) {
+    return false;
+  }
+}
+
 void EditorRunner::pump() {
   if (programs_ && (!programs_->checked || programs_->checking) && programOverride.empty()) return;
   auto films = stores;  // a launch may register more
   for (const auto& [path, store] : films) {
     if (live.size() + preparing.size() > 1) continue;
+    if (paused(*store)) continue;
     std::vector<EditorRun> runs;
     try {
       runs = store->runs().runs();

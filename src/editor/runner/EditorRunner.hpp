@@ -101,6 +101,9 @@ public:
   // Starts the first queued run of each film with nothing live, while at
   // most one other run of any film is live or being prepared.
   void pump();
+  // Whether the director paused the film's editor (a film whose state
+  // can't be read is not).
+  static bool paused(ProjectStore& store);
   void launch(EditorRun run, const std::shared_ptr<ProjectStore>& store,
               std::optional<std::string> continuation = std::nullopt, bool restartingStuck = false,
               bool prepared = false, std::optional<std::string> opening = std::nullopt);

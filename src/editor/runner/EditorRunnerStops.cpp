@@ -167,8 +167,10 @@ void EditorRunner::retryWhenOnline(const std::string& runID, const std::shared_p
           run = store->runs().run(runID);
         } catch (...) {
         }
-        if (run && run->state == EditorRunState::failed && run->reason == EditorRunReason::offline)
-          launch(*run, store, EditorJobs::continuation("Continue where you stopped.", run->job));
+        if (!run || run->state != EditorRunState::failed || run->reason != EditorRunReason::offline) return;
+        // A paused film starts nothing: the retry waits its turn again.
+        if (paused(*store)) return retryWhenOnline(runID, store);
+        launch(*run, store, EditorJobs::continuation("Continue where you stopped.", run->job));
       },
       EventLoop::Clock::bootTime);
 }

@@ -26,9 +26,8 @@ void start() {
   if (!started) throw KorvessanError("media_error", "The image library couldn't start.");
 }
 
-namespace {
-
-// Owns one reference of a libvips object.
+// Owns one reference of a libvips object. Outside the file's unnamed
+// namespace: the image's handle holds one.
 template <typename T>
 struct Ref {
   T* object = nullptr;
@@ -45,6 +44,8 @@ struct Ref {
     if (object) g_object_unref(object);
   }
 };
+
+namespace {
 
 [[noreturn]] void unreadable(const std::string& name) {
   vips_error_clear();

@@ -30,7 +30,6 @@ inline constexpr size_t recognitionsAtOnce = 4;
 struct Read {
   std::string text;  // cleaned
   vision::Box rect;  // fractions of the picture, origin bottom left
-  bool operator==(const Read&) const = default;
 };
 
 struct Sample {

@@ -37,6 +37,9 @@ vision::Picture pictureOf(const AVFrame* frame, int rotation, int maxDimension) 
   return scaled(picture, maxDimension);
 }
 
+}  // namespace
+
+// Outside the unnamed namespace: a reader keeps one open.
 struct Decoding {
   std::filesystem::path file;
   SourceVideoTrack track;
@@ -64,8 +67,6 @@ struct Decoding {
     throw KorvessanError("frame_unreadable", "Couldn't read a frame of " + name + ": " + first);
   }
 };
-
-}  // namespace
 
 vision::Picture scaled(const vision::Picture& picture, int maxDimension) {
   if (picture.empty() || maxDimension <= 0) return picture;

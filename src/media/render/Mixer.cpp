@@ -31,6 +31,11 @@ namespace {
   throw KorvessanError("mix_failed", fmt::format("Couldn't change the sound's speed: {}.", text));
 }
 
+}  // namespace
+
+// A mixer's input keeps one, so it can't live in the unnamed namespace.
+namespace mixing {
+
 // Interleaved float at 48 kHz through a chain of atempo filters.
 class Stretcher {
 public:
@@ -117,6 +122,12 @@ private:
   int64_t pts_ = 0;
   bool finished_ = false;
 };
+
+}  // namespace mixing
+
+namespace {
+
+using mixing::Stretcher;
 
 int64_t roundedFrames(__int128 num, __int128 den) {
   // num / den rounded half away from zero, den > 0.

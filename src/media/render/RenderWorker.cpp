@@ -356,9 +356,9 @@ WorkerWire::Message RenderWorker::draw(const CompiledSequence& compiled, const M
         sent = WorkerWire::write(child_->process.input(), header);
         if (sent) child_->stalledSeen = stalledNow;
       }
-      JSONValue asked = request;
-      if (child_->shared.isOpen()) asked["shared"] = true;
-      sent = sent && WorkerWire::write(child_->process.input(), asked);
+      JSONValue sending = request;
+      if (child_->shared.isOpen()) sending["shared"] = true;
+      sent = sent && WorkerWire::write(child_->process.input(), sending);
       std::optional<WorkerWire::Message> answer;
       if (sent) answer = WorkerWire::readWatched(child_->process.output(), child_->buffer, deadline, watch, into);
       if (!answer) {

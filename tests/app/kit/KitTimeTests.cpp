@@ -23,6 +23,9 @@ TEST(KitTime, LengthsRoundToTheSecondAndTestTheLimitBeforeRounding) {
   } cases[] = {{0, "0:00"},
                {59.49, "0:59"},
                {59.5, "1:00"},
+               // A change reel of half a second, summed in floating point.
+               {0.7 - 0.2, "0:01"},
+               {0.4999, "0:00"},
                {3599.4, "59:59"},
                {3599.5, "1:00:00"},
                {-3, "0:00"},

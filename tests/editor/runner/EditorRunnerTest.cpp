@@ -228,6 +228,52 @@ TEST_F(Runner, TwoFilmsRunAtMostTwoAgentsEachWithItsOwnEnvironment) {
   EXPECT_EQ(runner->live.size(), 2u);
 }
 
+// A run queued while the programs are still being looked for starts as the
+// look ends, with no other call; a paused film starts nothing, by the queue
+// or by an offline retry, until the director resumes.
+TEST_F(Runner, AQueuedRunWaitsForDiscoveryAndAPausedFilmStartsNothing) {
+  runner->programOverride.clear();
+  installs[EditorProgram::claudeCode] = {EditorProgram::claudeCode, FAKE_AGENT, "2.1.0", std::nullopt};
+  auto a = film("A"), b = film("B");
+  queue(a, "a1", "claudeCode", 1);
+  queue(b, "b1", "claudeCode", 2);
+  script(a, "a1", {waits()});
+  script(b, "b1", {waits()});
+  b->directing().updateDirectingState("Paused the editor", [](DirectingState& s) { s.editorPaused = true; });
+  runner->stores[a->url().string()] = a;
+  runner->stores[b->url().string()] = b;
+  runner->pump();
+  loop.runUntil([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_TRUE(runner->live.empty() && runner->preparing.empty());
+
+  programs->refresh();
+  ASSERT_TRUE(until([&] { return isLive("a1"); }));
+  EXPECT_TRUE(programs->checked);
+  // B's editor is paused: the room left beside A's run stays empty.
+  runner->pump();
+  loop.runUntil([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_FALSE(isLive("b1") || runner->preparing.count("b1"));
+  EXPECT_EQ(stored(b, "b1").state, S::queued);
+
+  // An offline retry of a paused film waits as well.
+  b->runs().saveRun([&] {
+    EditorRun r("b0", EditorJob::logFootage, S::failed, "claudeCode", "", std::nullopt, std::nullopt, std::nullopt, 0);
+    r.reason = R::offline;
+    return r;
+  }());
+  runner->retryWhenOnline("b0", b);
+  loop.sleep(EditorRunner::retryAfter + 1);
+  loop.advance(0);
+  loop.runUntil([] { return false; }, std::chrono::milliseconds(100));
+  EXPECT_EQ(stored(b, "b0").state, S::failed);
+  EXPECT_TRUE(runner->offlineRetries.count("b0"));
+  runner->stop("b0", b);
+
+  b->directing().updateDirectingState("Resumed the editor", [](DirectingState& s) { s.editorPaused = false; });
+  runner->pump();
+  ASSERT_TRUE(until([&] { return isLive("b1"); }));
+}
+
 TEST_F(Runner, LaunchRefusals) {
   installs[EditorProgram::gemini] = {EditorProgram::gemini, "/usr/local/bin/gemini", "0.1.0", std::nullopt};
   installs[EditorProgram::codex] = {EditorProgram::codex, FAKE_AGENT, "1.0", std::nullopt};

@@ -79,7 +79,7 @@ struct Facts {
       note("downloaded");
       return downloaded;
     };
-    s.openRouter = [this](const std::string& version) -> std::shared_ptr<ShotDescriber> {
+    s.openRouter = [](const std::string& version) -> std::shared_ptr<ShotDescriber> {
       return std::make_shared<Made>("OpenRouter · " + version);
     };
     s.local = [](const std::string& repo) -> std::shared_ptr<ShotDescriber> {

@@ -20,7 +20,10 @@ namespace {
 std::optional<int64_t> whole(double seconds) {
   if (!std::isfinite(seconds)) return std::nullopt;
   constexpr double limit = 1e15;
-  return static_cast<int64_t>(std::llround(std::clamp(seconds, -limit, limit)));
+  // To the microsecond first: a difference of two lengths in floating point
+  // lands a hair off the half second it is, which must round away from zero.
+  const double held = std::clamp(seconds, -limit, limit);
+  return static_cast<int64_t>(std::llround(std::round(held * 1e6) / 1e6));
 }
 
 }  // namespace

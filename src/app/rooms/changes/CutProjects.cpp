@@ -78,18 +78,18 @@ Owner& ownerOf(FilmModel& model) {
   const uint64_t serial = owner.serial;
   const FilmModel* address = &model;
   QObject::connect(&model, &QObject::destroyed, [address, serial] {
-    auto& c = cache();
-    c.forget(serial);
-    c.owners.erase(address);
+    auto& shared = cache();
+    shared.forget(serial);
+    shared.owners.erase(address);
   });
   QObject::connect(&model.state(), &FilmState::projectChanged, &model, [&model] {
-    auto& c = cache();
-    auto it = c.owners.find(&model);
-    if (it == c.owners.end()) return;
+    auto& shared = cache();
+    auto it = shared.owners.find(&model);
+    if (it == shared.owners.end()) return;
     const size_t now = locationsOf(model.project());
     if (now == it->second.locations) return;
     it->second.locations = now;
-    c.forget(it->second.serial);
+    shared.forget(it->second.serial);
   });
   return owner;
 }

@@ -385,8 +385,8 @@ void BoardSketch::setMove(const QString& name) {
 }
 
 QString BoardSketch::description() const {
-  std::string_view d = BoardPainter::description(kind_);
-  return QString::fromUtf8(d.data(), qsizetype(d.size()));
+  std::string_view text = BoardPainter::description(kind_);
+  return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 void BoardSketch::registerType() {

@@ -7,16 +7,19 @@
 namespace korvessan::SpendMeter {
 
 Meter measure(const std::vector<SpendEntry>& entries, std::optional<double> cap, double barWidth, double now) {
-  if (cap && *cap <= 0) cap.reset();
+  // A cap of nothing or less is no cap; a plain number keeps the compiler
+  // from seeing an optional read after its reset.
+  const double limit = cap.value_or(0);
+  const bool capped = limit > 0;
   Meter meter;
   const auto groups = SpendLedger::byGroup(entries, now);
   for (const auto& [label, spent] : groups) meter.total += spent;
   meter.amount = MadeFormat::money(meter.total);
-  if (cap) meter.amount += " of " + MadeFormat::money(*cap);
+  if (capped) meter.amount += " of " + MadeFormat::money(limit);
   meter.spoken = meter.amount;
   // Against the cap the filled part shows how much of it is used; without
   // one the groups share the bar.
-  const double whole = std::max(cap ? *cap : meter.total, 0.01);
+  const double whole = std::max(capped ? limit : meter.total, 0.01);
   for (size_t i = 0; i < groups.size(); ++i) {
     Group g;
     g.label = groups[i].first;

@@ -101,13 +101,13 @@ void FilmModel::studyReference(const BriefReference& reference) {
     ReferenceVideo::removeVideo(folder);
     onMain(self, [id = reference.id, problem](FilmModel& model) {
       if (problem) {
-        auto problems = model.window().referenceProblems();
-        problems[id] = *problem;
-        model.window().setReferenceProblems(std::move(problems));
+        auto shown = model.window().referenceProblems();
+        shown[id] = *problem;
+        model.window().setReferenceProblems(std::move(shown));
       }
-      auto studying = model.window().studyingReferences();
-      studying.erase(id);
-      model.window().setStudyingReferences(std::move(studying));
+      auto still = model.window().studyingReferences();
+      still.erase(id);
+      model.window().setStudyingReferences(std::move(still));
     });
   });
 }
@@ -184,13 +184,13 @@ void FilmModel::makeStyle(const std::vector<StyleVideo>& videos, const std::stri
       std::vector<std::string> studies;
       for (const fs::path& folder : folders) studies.push_back(folder.string());
       if (model.runs().makeStyle(model.runsLink(), request, false, studies)) {
-        Toast toast =
+        Toast making =
             Toast::make("Making a style", std::string("The editor is watching ") + (one ? "the video" : "the videos") +
                                               " now. The style goes in your styles when it’s done, and "
                                               "the downloads go.");
-        toast.editor = true;
-        toast.glass = false;
-        model.window().setToast(std::move(toast));
+        making.editor = true;
+        making.glass = false;
+        model.window().setToast(std::move(making));
         return;
       }
       std::string paths;

@@ -3,7 +3,18 @@
 #include <QDateTime>
 #include <QNetworkInformation>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTimer>
+
+#include <fcntl.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <sstream>
+#include <vector>
 
 namespace korvessan {
 
@@ -63,13 +74,11 @@ namespace {
 class QtNetworkSource : public NetworkSource {
 public:
   ~QtNetworkSource() override { QObject::disconnect(link_); }
-  void start(Report report) override {
-    // NetworkManager's own answer first; GLib's monitor where it isn't running.
-    static const bool loaded = QNetworkInformation::load(QStringLiteral("networkmanager")) ||
-                               QNetworkInformation::load(QNetworkInformation::Feature::Reachability);
-    if (!loaded) return;
+  // Starts on NetworkManager's answer; false when it is not on the bus.
+  bool startOn(Report report) {
+    if (!QNetworkInformation::loadBackendByName(QStringLiteral("networkmanager"))) return false;
     QNetworkInformation* info = QNetworkInformation::instance();
-    if (!info) return;
+    if (!info || info->backendName() != QStringLiteral("networkmanager")) return false;
     auto tell = [report](QNetworkInformation::Reachability reachability) {
       if (reachability == QNetworkInformation::Reachability::Unknown) return;
       report(reachability != QNetworkInformation::Reachability::Disconnected);
@@ -80,16 +89,129 @@ public:
     QTimer::singleShot(0, info, [held, tell] {
       if (held) tell(held->reachability());
     });
+    return true;
   }
+  void start(Report report) override { startOn(std::move(report)); }
 
 private:
   QMetaObject::Connection link_;
 };
 
+std::string wholeFile(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+  ::close(fd);
+  return text;
+}
+
+std::vector<std::string> fields(const std::string& line) {
+  std::vector<std::string> out;
+  std::istringstream in(line);
+  for (std::string f; in >> f;) out.push_back(f);
+  return out;
+}
+
+unsigned long hex(const std::string& text) {
+  unsigned long value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+  return error == std::errc() && end == text.data() + text.size() ? value : ~0ul;
+}
+
+// Watches the kernel's routes: a route netlink socket says something
+// changed, and the route tables are read whole each time.
+class RouteNetworkSource : public NetworkSource {
+public:
+  ~RouteNetworkSource() override {
+    notifier_.reset();
+    if (socket_ >= 0) ::close(socket_);
+  }
+  void start(Report report) override {
+    report_ = std::move(report);
+    socket_ = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
+    if (socket_ >= 0) {
+      sockaddr_nl address{};
+      address.nl_family = AF_NETLINK;
+      address.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_ROUTE | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR;
+      if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        notifier_ = std::make_unique<QSocketNotifier>(socket_, QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] {
+          char buffer[8192];
+          while (::recv(socket_, buffer, sizeof buffer, 0) > 0) {
+          }
+          tell();
+        });
+      } else {
+        ::close(socket_);
+        socket_ = -1;
+      }
+    }
+    // The routes as they are now are the first report, after the caller's turn.
+    QTimer::singleShot(0, &context_, [this] { tell(); });
+  }
+
+private:
+  void tell() {
+    if (report_) report_(defaultRouteIn(wholeFile("/proc/net/route"), wholeFile("/proc/net/ipv6_route")));
+  }
+
+  Report report_;
+  int socket_ = -1;
+  std::unique_ptr<QSocketNotifier> notifier_;
+  QObject context_;
+};
+
+class SystemNetworkSource : public NetworkSource {
+public:
+  void start(Report report) override {
+    auto manager = std::make_unique<QtNetworkSource>();
+    if (manager->startOn(report)) {
+      chosen_ = std::move(manager);
+      return;
+    }
+    chosen_ = std::make_unique<RouteNetworkSource>();
+    chosen_->start(std::move(report));
+  }
+
+private:
+  std::unique_ptr<NetworkSource> chosen_;
+};
+
 }  // namespace
 
+bool defaultRouteIn(const std::string& ipv4Routes, const std::string& ipv6Routes) {
+  constexpr unsigned long up = 0x0001, reject = 0x0200;
+  std::istringstream four(ipv4Routes);
+  std::string line;
+  std::getline(four, line);  // the heading
+  while (std::getline(four, line)) {
+    // Iface Destination Gateway Flags RefCnt Use Metric Mask ...
+    auto f = fields(line);
+    if (f.size() < 8 || f[0] == "lo") continue;
+    const unsigned long flags = hex(f[3]);
+    if (hex(f[1]) == 0 && hex(f[7]) == 0 && flags != ~0ul && (flags & up) && !(flags & reject)) return true;
+  }
+  std::istringstream six(ipv6Routes);
+  while (std::getline(six, line)) {
+    // Destination, its prefix length, source, its length, next hop, metric,
+    // references, use, flags, device.
+    auto f = fields(line);
+    if (f.size() < 10 || f[9] == "lo") continue;
+    const unsigned long flags = hex(f[8]);
+    if (f[0] == std::string(32, '0') && hex(f[1]) == 0 && flags != ~0ul && (flags & up) && !(flags & reject))
+      return true;
+  }
+  return false;
+}
+
+std::unique_ptr<NetworkSource> routeNetworkSource() {
+  return std::make_unique<RouteNetworkSource>();
+}
+
 std::unique_ptr<NetworkSource> systemNetworkSource() {
-  return std::make_unique<QtNetworkSource>();
+  return std::make_unique<SystemNetworkSource>();
 }
 
 }  // namespace korvessan

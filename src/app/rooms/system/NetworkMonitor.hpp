@@ -2,14 +2,19 @@
 
 // Whether this computer can reach a network, for the offline banner: online,
 // the moment it last went away, and whether a retry is under way. The state
-// machine is plain C++; the reports come from a source, in the application
-// Qt's network information (NetworkManager, else GLib's monitor), whose
-// reachability Disconnected is offline, Local, Site and Online online, and
-// Unknown, or no backend at all, says nothing, so the monitor stays online.
+// machine is plain C++; the reports come from a source. In the application
+// that is NetworkManager through Qt's network information (reachability
+// Disconnected is offline, Local, Site and Online online, Unknown says
+// nothing) while NetworkManager is on the system bus, else the kernel's own
+// routes: online while some interface other than loopback carries a default
+// route, read again on every change the kernel tells of. GLib's monitor is
+// not used: it never told Qt of a route that came back.
 
 #include "app/kit/ShellClock.hpp"
 
 #include <QObject>
+
+#include <string>
 
 #include <functional>
 #include <memory>
@@ -71,7 +76,13 @@ private:
   bool reconnecting_ = false;
 };
 
-// The application's source: Qt's network information, loaded once.
+// The application's source: NetworkManager when it is on the bus as the
+// source starts, else the kernel's routes.
 std::unique_ptr<NetworkSource> systemNetworkSource();
+// The kernel's routes alone, watched over a route netlink socket.
+std::unique_ptr<NetworkSource> routeNetworkSource();
+// Whether /proc/net/route and /proc/net/ipv6_route, as given, hold a usable
+// default route on an interface other than loopback.
+bool defaultRouteIn(const std::string& ipv4Routes, const std::string& ipv6Routes);
 
 }  // namespace korvessan

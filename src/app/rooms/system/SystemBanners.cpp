@@ -2,8 +2,10 @@
 
 #include "app/kit/Announcer.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/models/FilmRunsLink.hpp"
 #include "app/models/MenuState.hpp"
 #include "app/rooms/system/MissingFootage.hpp"
+#include "editor/runs/EditorRunsModel.hpp"
 
 #include <QDateTime>
 #include <QGuiApplication>
@@ -175,6 +177,9 @@ void SystemBanners::syncOffline() {
     if (film_->queries().openTurnover()) toast.detail = "Your editor can pick up where it left off.";
     toast.editor = true;
     film_->window().setToast(std::move(toast));
+    // What waited for the network (a turnover made offline) starts now, with
+    // no other change to the film.
+    film_->runs().refresh(film_->runsLink());
   }
 }
 

@@ -1211,9 +1211,9 @@ bool Compositor::drawMix(const Mix& mix, const MediaTime& time, int bands, Pictu
   uint8_t* rgb = out.rgb.data();
   // Over black, as the frame is written out: the light clipped and coded.
   PlainPicture::rows(H, [&](int from, int to) {
-    const size_t first = size_t(from) * W, count = size_t(to - from) * W;
-    if (cube) cube->apply(light + first * 3, count);
-    PlainPicture::coded(light + first * 3, count, bands, rgb + first * bands);
+    const size_t start = size_t(from) * W, count = size_t(to - from) * W;
+    if (cube) cube->apply(light + start * 3, count);
+    PlainPicture::coded(light + start * 3, count, bands, rgb + start * bands);
   });
   return true;
 }

@@ -54,6 +54,10 @@ TEST(ChangesFormat, LengthChangeSignedSecondsAndMinutes) {
       {-61, "1:01 shorter than Cut 2", "\u221261 s", "00:00"},
       {59.5, "1:00 longer than Cut 2", "+60 s", "01:00"},
       {-5, "5 s shorter than Cut 2", "\u22125 s", "00:00"},
+      // Half a second reached in floating point, a hair under the half.
+      {0.7 - 0.2, "1 s longer than Cut 2", "+1 s", "00:01"},
+      {0.2 - 0.7, "1 s shorter than Cut 2", "\u22121 s", "00:00"},
+      {0.4999, "Same length as Cut 2", "\u00B10 s", "00:00"},
       // Beyond any film: held at 10^15 s, never an undefined conversion.
       {1e300, "\u2013:\u2013\u2013 longer than Cut 2", "+1000000000000000 s", "16666666666666:40"},
       {-1e300, "\u2013:\u2013\u2013 shorter than Cut 2", "\u22121000000000000000 s", "00:00"},

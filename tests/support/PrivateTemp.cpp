@@ -1,0 +1,1 @@
+#include "PrivateTemp.hpp"

@@ -1,0 +1,59 @@
+// Each test process works in a temporary folder of its own, inside the one
+// it was given, and removes it whole when it ends: what a case, a program it
+// starts or a thread still running at the end leaves there (lock files,
+// caches, an agent's own scratch folders) goes with it, also when a case
+// fails. A forked child that exits leaves its parent's folder alone.
+//
+// Included once in each test program (PrivateTemp.cpp, or a program's own
+// main file where the tests' units can't take a file of their own).
+#pragma once
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace {
+
+// Plain storage: the removal runs after every static object is destroyed.
+char testsPrivateTemporaryFolder[PATH_MAX] = {};
+pid_t testsPrivateTemporaryOwner = 0;
+
+void removeTestsPrivateTemporaryFolder() {
+  if (!testsPrivateTemporaryFolder[0] || ::getpid() != testsPrivateTemporaryOwner) return;
+  std::error_code ec;
+  std::filesystem::remove_all(testsPrivateTemporaryFolder, ec);
+}
+
+// Before the test files' own static objects, which may ask for the folder.
+// A test program that a case starts again as a helper (a death test, a
+// stand-in program) works in its starter's folder: it may be killed, and
+// the starter removes the folder when it ends.
+__attribute__((constructor(101))) void useTestsPrivateTemporaryFolder() {
+  const char* given = std::getenv("TMPDIR");
+  const char* starters = std::getenv("KORVESSAN_TESTS_TEMPORARY");
+  if (starters && given && std::strcmp(starters, given) == 0) return;
+  std::string pattern = std::string(given && *given ? given : "/tmp") + "/korvessan-run-" +
+                        std::to_string(::getpid()) + "-XXXXXX";
+  if (pattern.size() >= sizeof testsPrivateTemporaryFolder || !::mkdtemp(pattern.data())) return;
+  std::memcpy(testsPrivateTemporaryFolder, pattern.c_str(), pattern.size() + 1);
+  testsPrivateTemporaryOwner = ::getpid();
+  ::setenv("TMPDIR", testsPrivateTemporaryFolder, 1);
+  ::setenv("KORVESSAN_TESTS_TEMPORARY", testsPrivateTemporaryFolder, 1);
+  // Without a session's runtime folder Qt and the sound server make one in
+  // the temporary folder; they make it in this one then.
+  if (!std::getenv("XDG_RUNTIME_DIR")) {
+    const std::string runtime = std::string(testsPrivateTemporaryFolder) + "/runtime";
+    if (::mkdir(runtime.c_str(), 0700) == 0) ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  }
+  std::atexit(removeTestsPrivateTemporaryFolder);
+  // The application's tests end as the application does, by quick_exit.
+  std::at_quick_exit(removeTestsPrivateTemporaryFolder);
+}
+
+}  // namespace
