@@ -340,7 +340,21 @@ TEST(RuntimeServer, AThousandWaitingCallsAreAnsweredOnBoundedThreadsAndUnderAPro
       "KORVESSAN_CACHE_DIR=" + (film.folder / "caches").string(),
       "KORVESSAN_LIBRARY_PATH=" + (film.folder / "projects.sqlite").string(),
   };
+  // The folders above the film let nobody pass (the test's own temporary
+  // folder is its owner's only), as they were again at the end.
+  struct Passable {
+    std::vector<std::pair<std::filesystem::path, std::filesystem::perms>> opened;
+    ~Passable() {
+      for (const auto& [folder, perms] : opened) std::filesystem::permissions(folder, perms);
+    }
+  } passable;
   if (root) {
+    for (auto folder = film.folder.path().parent_path(); folder != folder.root_path(); folder = folder.parent_path()) {
+      auto perms = std::filesystem::status(folder).permissions();
+      if ((perms & std::filesystem::perms::others_exec) != std::filesystem::perms::none) continue;
+      passable.opened.emplace_back(folder, perms);
+      std::filesystem::permissions(folder, std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
+    }
     ASSERT_EQ(::chown(film.folder.path().c_str(), nobody, nobody), 0);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(film.folder.path()))
       ASSERT_EQ(::lchown(entry.path().c_str(), nobody, nobody), 0) << entry.path();
