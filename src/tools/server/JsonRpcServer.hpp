@@ -5,6 +5,7 @@
 #include "tools/server/MessageTransport.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <list>
@@ -56,6 +57,8 @@ struct ServerIdentity {
 struct RequestInfo {
   std::string protocolVersion;  // as agreed in `initialize`, else the newest
   std::stop_token stop;         // requested when the client cancels the request
+  // When the request was read; it may wait its turn in the pool after that.
+  std::chrono::steady_clock::time_point received = std::chrono::steady_clock::now();
 };
 
 using MethodHandler = std::function<JSONValue(const JSONValue& params, const RequestInfo& info)>;

@@ -285,6 +285,11 @@ JSONValue KorvessanMCPServer::callResult(const std::shared_ptr<ToolRouter>& rout
     if (unlimited.count(name) || name == "korvessan_run") {
       response = router->invoke(name, arguments);
     } else {
+      // A call that waited its turn past the whole limit is not begun: its
+      // agent has long given up on it.
+      if (std::chrono::duration<double>(std::chrono::steady_clock::now() - info.received).count() > callLimit)
+        throw KorvessanError("busy", fmt::format("{} waited its turn past {} minutes and wasn’t begun. Call it again.",
+                                                 name, stuckMinutes()));
       response = limited(name, [router, name, arguments] { return router->invoke(name, arguments); });
     }
     return successResult(response, info.protocolVersion);
