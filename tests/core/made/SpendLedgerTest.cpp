@@ -474,6 +474,18 @@ TEST(SpendLedger, AReservationOfAProcessThatIsGoneIsSettledAtItsEstimate) {
   struct Holder {
     pid_t pid = -1;
     int out = -1;
+    // However the case ends, no holder outlives it.
+    void end() {
+      if (pid > 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+      }
+      pid = -1;
+    }
+    ~Holder() {
+      end();
+      if (out >= 0) ::close(out);
+    }
   };
   std::vector<Holder> holders(3);
   for (auto& holder : holders) {
@@ -499,10 +511,10 @@ TEST(SpendLedger, AReservationOfAProcessThatIsGoneIsSettledAtItsEstimate) {
   ASSERT_EQ(byOwner.size(), 3u);
   for (const auto& holder : holders) EXPECT_TRUE(byOwner[holder.pid].pending());
 
-  for (int i = 0; i < 2; ++i) {
-    ::kill(holders[i].pid, SIGKILL);
-    ::waitpid(holders[i].pid, nullptr, 0);
-  }
+  std::map<int, std::string> heldIDs;
+  for (int i = 0; i < 3; ++i) heldIDs[i] = byOwner[holders[i].pid].id;
+  holders[0].end();
+  holders[1].end();
   // Another process's reservation is the next operation.
   std::string command = std::string(LEDGER_RESERVE) + " '" + file.string() + "' 1.00 1 50";
   EXPECT_EQ(std::system(command.c_str()), 0);
@@ -511,14 +523,12 @@ TEST(SpendLedger, AReservationOfAProcessThatIsGoneIsSettledAtItsEstimate) {
   ASSERT_EQ(after.size(), 4u);
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
-    const SpendEntry& e = after[byOwner[holders[i].pid].id];
+    const SpendEntry& e = after[heldIDs[i]];
     EXPECT_EQ(e.pending(), i == 2);
     EXPECT_EQ(e.amount(), 2.5);
     EXPECT_EQ(e.ownerPID.has_value(), i == 2);
   }
-  ::kill(holders[2].pid, SIGKILL);
-  ::waitpid(holders[2].pid, nullptr, 0);
-  for (const auto& holder : holders) ::close(holder.out);
+  holders[2].end();
   for (const auto& e : SpendLedger::entries()) EXPECT_FALSE(e.pending()) << e.id;
 }
 

@@ -496,17 +496,33 @@ TEST_F(ScriptRunnerTest, EnginesRunAFewAtOnceAndTheRestWaitTheirTurn) {
   // Both engines held by scripts inside a tool: the third waits out its limit.
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
-  std::atomic<int> held = 0;
+  std::atomic<int> held = 0, ended = 0;
   tools["korvessan_cuts"] = [&](const JSONValue&) {
     ++held;
     released.wait();
     return ToolResponse{JSONValue::object(), {}, {}};
   };
-  std::vector<std::jthread> holders;
   std::vector<Outcome> heldOutcomes(2);
+  std::vector<std::jthread> holders;
+  // However the case ends, the holders are let go before they are joined.
+  struct Release {
+    std::promise<void>& release;
+    std::vector<std::jthread>& holders;
+    bool done = false;
+    void now() {
+      if (!done) release.set_value();
+      done = true;
+      holders.clear();
+    }
+    ~Release() { now(); }
+  } letGo{release, holders};
   for (auto& outcome : heldOutcomes)
-    holders.emplace_back([&] { outcome = run(steps(R"([{"call":"korvessan_cuts"},{"done":1}])")); });
-  while (held < 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    holders.emplace_back([&] {
+      outcome = run(steps(R"([{"call":"korvessan_cuts"},{"done":1}])"));
+      ++ended;
+    });
+  while (held < 2 && ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(held, 2) << "a holding script ended early";
   ScriptRunner::seconds = 0.2;
   const size_t running = ChildProcesses::running().size();
   Outcome refused = run(steps(R"([{"done":1}])"));
@@ -515,7 +531,6 @@ TEST_F(ScriptRunnerTest, EnginesRunAFewAtOnceAndTheRestWaitTheirTurn) {
   EXPECT_EQ(refused.message,
             "2 scripts were already running and none ended within this one’s 0 minutes, so it didn’t start. Call "
             "korvessan_run again once they have answered.");
-  release.set_value();
-  holders.clear();
+  letGo.now();
   for (const auto& outcome : heldOutcomes) EXPECT_TRUE(outcome.response) << outcome.message;
 }
