@@ -58,6 +58,21 @@ DatabaseQueue::DatabaseQueue(const std::string& path, DatabaseConfiguration conf
   if (whenFileReplaced_) noteFile();
 }
 
+std::optional<DatabaseQueue::FileStart> DatabaseQueue::readFileStart(int count) {
+  std::lock_guard lock(mutex_);
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+    return std::nullopt;
+  sqlite3_int64 size = 0;
+  if (file->pMethods->xFileSize(file, &size) != SQLITE_OK) return std::nullopt;
+  std::string bytes(static_cast<size_t>(std::clamp<sqlite3_int64>(size, 0, count)), '\0');
+  if (!bytes.empty()) {
+    int rc = file->pMethods->xRead(file, bytes.data(), static_cast<int>(bytes.size()), 0);
+    if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) return std::nullopt;
+  }
+  return FileStart{std::move(bytes), size};
+}
+
 void DatabaseQueue::noteFile() {
   struct stat now {};
   if (::stat(path_.c_str(), &now) != 0) return;

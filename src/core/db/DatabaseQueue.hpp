@@ -38,6 +38,16 @@ public:
 
   const std::string& path() const { return path_; }
 
+  // The file's first `count` bytes (fewer when it is shorter) and its size,
+  // read through the connection's own handle: closing a second descriptor on
+  // the file would drop every SQLite lock this process holds on it, and
+  // another process could then take the WAL away from under its writers.
+  struct FileStart {
+    std::string bytes;
+    int64_t size = 0;
+  };
+  std::optional<FileStart> readFileStart(int count);
+
   // One BEGIN IMMEDIATE transaction: committed when the work returns, rolled
   // back when it throws (the error then passes through).
   template <class F>

@@ -5,7 +5,6 @@
 #include "core/store/FilmSchema.hpp"
 #include "core/store/StoreSupport.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -85,24 +84,21 @@ private:
 namespace {
 // A database file shorter than its own header says it is was cut: opened, it
 // would take writes into a film already lost. The header's page count is
-// trusted only as SQLite trusts it (its change counter stamped current).
-void checkNotCutShort(const fs::path& folder, const fs::path& database) {
-  unsigned char header[100] = {};
-  int fd = ::open(database.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;  // the open that follows says why
-  struct stat file {};
-  ssize_t got = ::fstat(fd, &file) == 0 ? ::pread(fd, header, sizeof header, 0) : -1;
-  ::close(fd);
-  if (got < 0) return;
-  const auto word = [&](int at) {
-    return uint32_t(header[at]) << 24 | uint32_t(header[at + 1]) << 16 | uint32_t(header[at + 2]) << 8 |
-           uint32_t(header[at + 3]);
-  };
-  bool cut = got < static_cast<ssize_t>(sizeof header);
+// trusted only as SQLite trusts it (its change counter stamped current). The
+// header is read through the connection itself, before anything touches the
+// file: a descriptor of our own, closed, would drop the locks that the
+// process's other connections to this film hold.
+void checkNotCutShort(const fs::path& folder, DatabaseQueue& database) {
+  constexpr int headerSize = 100;
+  auto start = database.readFileStart(headerSize);
+  if (!start) return;  // the first use of the connection says why
+  const auto byte = [&](int at) { return uint32_t(static_cast<unsigned char>(start->bytes[at])); };
+  const auto word = [&](int at) { return byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3); };
+  bool cut = start->bytes.size() < size_t(headerSize);
   if (!cut && word(24) == word(92)) {
-    uint64_t pageSize = uint64_t(header[16]) << 8 | header[17];
+    uint64_t pageSize = byte(16) << 8 | byte(17);
     if (pageSize == 1) pageSize = 65536;
-    cut = uint64_t(file.st_size) < pageSize * word(28);
+    cut = uint64_t(start->size) < pageSize * word(28);
   }
   if (cut)
     throw KorvessanError("project_damaged", "The film’s database at " + folder.string() +
@@ -132,17 +128,18 @@ ProjectStore::ProjectStore(const fs::path& url, Opening opening)
     if (!fs::exists(databasePath))
       throw KorvessanError("project_not_found", "No Korvessan project at " + url.string() + ".");
     FilmManifest::check(url);
-    checkNotCutShort(url, databasePath);
   }
   if (opening == Opening::readOnly) {
     DatabaseConfiguration configuration;
     configuration.readOnly = true;
     database_ = std::make_unique<DatabaseQueue>(databasePath.string(), configuration);
+    checkNotCutShort(url, *database_);
     return;
   }
   DatabaseConfiguration configuration;
   configuration.whenFileReplaced = [folder = url_] { return filmGone(folder); };
   database_ = std::make_unique<DatabaseQueue>(databasePath.string(), configuration);
+  if (!creating) checkNotCutShort(url, *database_);
   // Room for a film's state and its newest revision in the page cache (the
   // default holds 2 MiB), so a commit reads the state it wrote last from
   // memory rather than from the file.
