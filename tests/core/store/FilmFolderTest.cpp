@@ -266,3 +266,19 @@ TEST_F(FilmFolderTest, WritesOfTwoStoresOnOneFilmAreNotTakenForAReplacedFile) {
   }
   EXPECT_EQ(count("events"), 201);
 }
+
+// Opening a film that this process already has open leaves the first store's
+// locks in place: another process closing its connection then leaves the log
+// alone, and what the first store writes afterwards is seen from outside.
+TEST_F(FilmFolderTest, OpeningAFilmAgainKeepsTheFirstStoresWritesInTheSharedLog) {
+  const auto addEvent = [](ProjectStore& writer) {
+    writer.database().write([](Database& db) { store::writeEvent(db, "test.written", 0, "x"); });
+  };
+  addEvent(*store);
+  ProjectStore other(folder());
+  auto readOnly = ProjectStore::openReadOnly(folder());
+  EXPECT_EQ(sqliteShell(databasePath(), "SELECT COUNT(*) FROM events WHERE kind = 'test.written'"), "1\n");
+  addEvent(*store);
+  addEvent(other);
+  EXPECT_EQ(sqliteShell(databasePath(), "SELECT COUNT(*) FROM events WHERE kind = 'test.written'"), "3\n");
+}
