@@ -63,6 +63,10 @@ public:
 
   const std::filesystem::path& url() const { return url_; }
   DatabaseQueue& database() const { return *database_; }
+  // What a write throws when the film's database is no longer the file at
+  // its path (deleted, replaced or cut short); nothing of it was written.
+  // Whoever holds the store drops it: the next use opens the film again.
+  static constexpr const char* goneCode = "project_gone";
   // The memo of the connection's last commit: used only inside the work of
   // `database()`, which runs one call at a time.
   DocumentMemo& memo() const { return *memo_; }
