@@ -121,7 +121,7 @@ TEST(SpendLedger, TheFileComesWithTheFirstChangeAndKeepsWhatItCannotRead) {
 }
 
 TEST(SpendLedger, AnUnreadableLedgerIsNeverTouchedAndStopsEverySpend) {
-  for (const std::string bytes :
+  for (const std::string& bytes :
        {std::string(), std::string("[1,2]"), std::string("{\"entries\":{}}"), std::string("{\"entries\": [")}) {
     SCOPED_TRACE(bytes);
     Ledger ledger;
