@@ -1,15 +1,19 @@
 // Web graphics: the movie writer against the ffmpeg command line on the same
-// frames, and a 10 s 1920×1080 graphic made end to end with each step's share.
+// frames, a 10 s 1920×1080 graphic made end to end with each step's share,
+// and the content hash of a folder at the size limit, with the most the
+// process held while hashing it.
 
 #include "core/store/ProjectStore.hpp"
 #include "media/graphics/GraphicMaker.hpp"
 #include "media/graphics/GraphicMovieWriter.hpp"
 #include "media/graphics/GraphicPage.hpp"
+#include "media/graphics/GraphicResources.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -125,3 +129,30 @@ void ExampleEndToEnd(benchmark::State& state) {
 BENCHMARK(ExampleEndToEnd)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+namespace {
+
+// Four files of 60 MB: the folder's limit, read piece by piece.
+void HashAFolderAtTheLimit(benchmark::State& state) {
+  const fs::path folder = scratch();
+  for (int i = 0; i < 4; ++i) {
+    std::ofstream file(folder / ("part" + std::to_string(i) + ".bin"), std::ios::binary);
+    std::string piece(size_t(1) << 20, char('a' + i));
+    for (int mb = 0; mb < 60; ++mb) file << piece;
+  }
+  std::ofstream(folder / "index.html") << "<!doctype html>";
+  Sequence cut("seq", "Main edit", 1920, 1080, FrameRate(30, 1), {});
+  rusage before{};
+  ::getrusage(RUSAGE_SELF, &before);
+  for (auto _ : state) benchmark::DoNotOptimize(GraphicMaker::hash(folder, {}, cut));
+  rusage after{};
+  ::getrusage(RUSAGE_SELF, &after);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(240) << 20);
+  state.counters["peak_growth_MB"] = double(after.ru_maxrss - before.ru_maxrss) / 1024;
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+}
+
+}  // namespace
+
+BENCHMARK(HashAFolderAtTheLimit)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,10 +1,13 @@
 // The prep store's passes beside a change of the same value that alters
 // nothing (the read, decode, encode, write and event every change pays), and
 // the Final Draft conversion beside libxml2's own event pass over the same
-// bytes with handlers that do nothing.
+// bytes with handlers that do nothing. The script readers on texts built to
+// be hard for them, at three sizes each: their times grow with the size,
+// never with its square.
 
 #include "core/Ids.hpp"
 #include "core/prep/FinalDraft.hpp"
+#include "core/prep/ScriptImport.hpp"
 #include "core/store/DirectingValues.hpp"
 #include "core/store/PrepStore.hpp"
 
@@ -127,6 +130,45 @@ void BM_LibxmlEmptyPass(benchmark::State& state) {
   }
 }
 
+// About `bytes` of lines made of `line`, a blank line after every one.
+std::string repeated(const std::string& line, int64_t bytes) {
+  std::string out;
+  while (int64_t(out.size()) < bytes) out += line + "\n\n";
+  return out;
+}
+
+// Long runs of opening brackets, emphasis marks and parentheses, which
+// patterns that scan ahead from every mark make quadratic per line.
+std::string bracketRuns(int64_t bytes) {
+  std::string line;
+  for (int i = 0; i < 2000; ++i) line += "[a ";
+  line += "] and *b";
+  for (int i = 0; i < 2000; ++i) line += "_c";
+  return repeated(line, bytes);
+}
+
+void BM_ReadBracketRuns(benchmark::State& state) {
+  const std::string text = bracketRuns(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(ScriptImport::read(text, "Notes.md"));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+void BM_StoryOfATable(benchmark::State& state) {
+  std::string text = "| Picture | Sound |\n|---|---|\n";
+  while (int64_t(text.size()) < state.range(0)) text += "| Close on the cup | HOST: Not again. We should go. |\n";
+  for (auto _ : state) benchmark::DoNotOptimize(ScriptImport::story(text, "Table.md"));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+void BM_FountainOddCues(benchmark::State& state) {
+  std::string cue = "INT. HOUSE - DAY\n\n";
+  for (int i = 0; i < 4000; ++i) cue += "( ";
+  cue += "\nShe waits.";
+  const std::string text = repeated(cue, state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(ScriptImport::read(text, "Odd.fountain"));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
 }  // namespace
 
 BENCHMARK(BM_UpdateScript40Pictures)->Unit(benchmark::kMillisecond);
@@ -135,3 +177,6 @@ BENCHMARK(BM_UpdateBreakdownOneShot)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BreakdownMutateNothing)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FinalDraftFountain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibxmlEmptyPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBracketRuns)->Arg(64 << 10)->Arg(256 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoryOfATable)->Arg(256 << 10)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FountainOddCues)->Arg(64 << 10)->Arg(256 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);

@@ -2,9 +2,14 @@
 #include "tools/activity/EditorActivityLog.hpp"
 #include "tools/server/EditorClientTransport.hpp"
 #include "tools/server/JsonRpcServer.hpp"
+#include "tools/server/KorvessanMCPServer.hpp"
 #include "tools/server/MessageTransport.hpp"
 
 #include <benchmark/benchmark.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 using namespace korvessan;
 
@@ -53,6 +58,68 @@ void BM_PingRoundTrip(benchmark::State& state) {
   for (auto _ : state) server.handle(ping, transport);
 }
 BENCHMARK(BM_PingRoundTrip);
+
+// Counts what it is sent, so a benchmark can wait for an answer.
+class CountingTransport : public MessageTransport {
+public:
+  void connect() override {}
+  void disconnect() override {}
+  void send(const std::string& message) override {
+    benchmark::DoNotOptimize(message.data());
+    std::lock_guard lock(mutex_);
+    ++sent_;
+    changed_.notify_all();
+  }
+  std::optional<std::string> receive() override { return std::nullopt; }
+  void waitFor(int64_t count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return sent_ >= count; });
+  }
+
+private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int64_t sent_ = 0;
+};
+
+// One quick call handed to the pool and answered, waited for: the cost a
+// single tool call pays for the pool, beside the thread of its own each call
+// used to get (BM_QuickCallOnAThreadOfItsOwn).
+void BM_QuickCallThroughThePool(benchmark::State& state) {
+  JsonRpcServer server(ServerIdentity{"Korvessan", "0.2.0"});
+  server.on("echo", [](const JSONValue& params, const RequestInfo&) { return params; });
+  CountingTransport transport;
+  std::string call = R"({"jsonrpc":"2.0","id":1,"method":"echo","params":{"a":1}})";
+  int64_t sent = 0;
+  for (auto _ : state) {
+    server.handle(call, transport);
+    transport.waitFor(++sent);
+  }
+}
+BENCHMARK(BM_QuickCallThroughThePool)->UseRealTime();
+
+void BM_QuickCallOnAThreadOfItsOwn(benchmark::State& state) {
+  CountingTransport transport;
+  JSONValue params{{"a", 1}};
+  int64_t sent = 0;
+  for (auto _ : state) {
+    std::thread([&] {
+      transport.send(json::dump(JSONValue{{"id", 1}, {"jsonrpc", "2.0"}, {"result", params}}));
+    }).detach();
+    transport.waitFor(++sent);
+  }
+}
+BENCHMARK(BM_QuickCallOnAThreadOfItsOwn)->UseRealTime();
+
+// A limited call: its watch is an entry in the one watch list, its time
+// limit the operation's own thread.
+void BM_QuickLimitedCall(benchmark::State& state) {
+  for (auto _ : state)
+    benchmark::DoNotOptimize(KorvessanMCPServer::limited("korvessan_inspect", [] {
+      return ToolResponse{JSONValue{{"ok", true}}, {}, {}};
+    }));
+}
+BENCHMARK(BM_QuickLimitedCall)->UseRealTime();
 
 // The wording runs before every call of an editor run.
 void BM_WordAnEditBatch(benchmark::State& state) {

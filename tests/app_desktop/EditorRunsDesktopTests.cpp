@@ -229,9 +229,17 @@ TEST(EditorRunsDesktop, TheStatusPopoverTellsWhatHappenedAndItsChoicesReachTheSt
   auto older = named(*page, "recent-" + cuts[0].id);
   ASSERT_TRUE(newest && older) << json::dump(*page);
   EXPECT_TRUE(withText(*newest, "Cut 2 is ready. +6 s.")) << json::dump(*newest);
-  EXPECT_TRUE(withText(*older, "Cut 1 is ready. ")) << json::dump(*older);
+  EXPECT_TRUE(withText(*older, "Cut 1 is ready.")) << json::dump(*older);
   EXPECT_LT(*json::asDouble((*newest)["y"]), *json::asDouble((*older)["y"]));
-  EXPECT_TRUE(withText(*page, "Nothing in progress. Write notes on Cut 2 and turn them over when you’re done."));
+  // The film's takes are looked at as it opens; once that is done the status is idle.
+  EXPECT_TRUE(desk.waitForItem(
+      [](const JSONValue& t) -> const JSONValue* {
+        const JSONValue* idle = idlePage(t);
+        return idle ? withText(*idle, "Nothing in progress. Write notes on Cut 2 and turn them over when you’re done.")
+                    : nullptr;
+      },
+      60s))
+      << json::dump(*page);
   EXPECT_TRUE(withText(*page, "Your own session. Korvessan shows what it does but can’t start or pause it."));
   std::string read;
   EXPECT_TRUE(waitFor(

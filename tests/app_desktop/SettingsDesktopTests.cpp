@@ -9,6 +9,7 @@
 // one holding the keyboard, leaving the film open.
 #include "core/store/ProjectStore.hpp"
 #include "core/store/SharedSettings.hpp"
+#include "editor/programs/EditorSetup.hpp"
 
 #include "DesktopSession.hpp"
 
@@ -58,6 +59,12 @@ TEST(SettingsDesktop, CtrlCommaOpensTheSettingsWindowCtrl4ShowsCuttingAndEscapeC
   }
   EXPECT_TRUE(closed) << "Escape closes the settings window";
   EXPECT_FALSE(desk.shownWindow("Korvessan").empty()) << "the main window stays";
+
+  // Opened again it comes back on the tab it was left on, and the stored tab stays.
+  const std::string again = desk.keyUntilWindow("ctrl+comma", "Engines", {}, 20s);
+  EXPECT_FALSE(again.empty()) << "Ctrl+, opened the settings window on another tab than Engines";
+  const fs::path preferences = desk.root / "config" / std::string(EditorSetup::preferencesFile);
+  EXPECT_NE(readFile(preferences).find("\"engines\""), std::string::npos) << readFile(preferences);
 }
 
 TEST(SettingsDesktop, CtrlWInTheSettingsWindowClosesOnlyThatWindow) {

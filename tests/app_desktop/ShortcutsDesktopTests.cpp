@@ -1,7 +1,9 @@
 // The Shortcuts pane in the running korvessan-app on an X server of the
 // test's own: the search finds "Draw a box", a click on its keys records,
 // and the next key press is stored in "shortcutOverrides" of the interface
-// file, never reaching the search field.
+// file, never reaching the search field; "Restore defaults" asks first in
+// the main window's alert, Cancel keeps the keys and "Restore Defaults"
+// empties the stored table.
 #include "core/store/ProjectStore.hpp"
 #include "core/store/SharedSettings.hpp"
 
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 
 using namespace korvessan;
 using namespace korvessan::testing;
@@ -24,6 +27,10 @@ void clickIn(const DesktopSession& desk, const std::string& window, const JSONVa
   ChildRun r =
       desk.run("xdotool", {"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
   EXPECT_EQ(r.termination.status, 0) << r.errors;
+}
+
+bool holdsEdited(const JSONValue& tree) {
+  return withText(tree, "Edited") != nullptr;
 }
 
 TEST(ShortcutsDesktop, RecordingAKeyStoresItInTheInterfaceFile) {
@@ -82,6 +89,109 @@ TEST(ShortcutsDesktop, RecordingAKeyStoresItInTheInterfaceFile) {
   ASSERT_TRUE(tree);
   EXPECT_EQ(json::asString(json::member(*named(*tree, "shortcutsPaneSearch"), "text")), "draw")
       << "the key never reached the field";
+}
+
+// The stored overrides, as the interface file has them; nothing when none.
+std::optional<JSONValue> overrides(const fs::path& file) {
+  auto bytes = SettingsStore(file).data("shortcutOverrides");
+  if (!bytes) return std::nullopt;
+  try {
+    return JSONValue::parse(std::string(bytes->begin(), bytes->end()));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+TEST(ShortcutsDesktop, RestoreDefaultsAsksThenCancelKeepsTheKeysAndRestoreClearsThem) {
+  DesktopSession desk;
+  ProjectStore::create(desk.film, "Night Ferry");
+  desk.start();
+  ASSERT_FALSE(desk.window.empty());
+  const fs::path file = desk.root / "config" / "korvessan-app.json";
+
+  const std::string settings = desk.keyUntilWindow("ctrl+comma", "General", {}, 20s);
+  ASSERT_FALSE(settings.empty()) << "Ctrl+, opened no settings window";
+  ASSERT_EQ(desk.keyUntilWindow("ctrl+8", "Shortcuts", settings), settings);
+
+  // A key of the director's own first: X for Draw a box.
+  std::optional<JSONValue> tree;
+  // Found first, so its row stands in view.
+  ASSERT_TRUE(
+      waitFor([&] { return (tree = desk.windowItems("Shortcuts")) && named(*tree, "shortcutsPaneSearch"); }, 20s));
+  clickIn(desk, settings, *named(*tree, "shortcutsPaneSearch"));
+  desk.run("xdotool", {"type", "--delay", "60", "draw"});
+  ASSERT_TRUE(waitFor(
+      [&] {
+        tree = desk.windowItems("Shortcuts");
+        return tree && named(*tree, "shortcutKeys-region") && !named(*tree, "shortcutKeys-commandMenu");
+      },
+      20s));
+  clickIn(desk, settings, *named(*tree, "shortcutKeys-region"));
+  ASSERT_TRUE(waitFor(
+      [&] {
+        tree = desk.windowItems("Shortcuts");
+        const JSONValue* box = tree ? named(*tree, "recordingText") : nullptr;
+        return box && json::asString(json::member(*box, "text")) == "Press keys…";
+      },
+      20s));
+  desk.run("xdotool", {"key", "x"});
+  ASSERT_TRUE(waitFor([&] { return overrides(file) && overrides(file)->contains("region"); }, 20s));
+  const JSONValue edited = *overrides(file);
+
+  // The alert stands in the main window, over the film.
+  auto ask = [&] {
+    ASSERT_TRUE(waitFor([&] { return (tree = desk.windowItems("Shortcuts")) && named(*tree, "restoreShortcuts"); },
+                        20s));
+    std::optional<JSONValue> alert;
+    for (int attempt = 0; attempt < 5 && !alert; ++attempt) {
+      clickIn(desk, settings, *named(*tree, "restoreShortcuts"));
+      alert = desk.waitForItem([](const JSONValue& t) { return named(t, "desktopAlert"); }, 15s);
+    }
+    ASSERT_TRUE(alert) << "Restore defaults asked nothing";
+    const JSONValue* message = withText(*alert, "Restore all shortcuts to their defaults?");
+    EXPECT_TRUE(message) << "the alert's question";
+    const JSONValue* restore = named(*alert, "desktopAlertButton0");
+    const JSONValue* cancel = named(*alert, "desktopAlertButton1");
+    ASSERT_TRUE(restore && cancel);
+    EXPECT_EQ(json::asString(json::member(*restore, "text")), "Restore Defaults");
+    EXPECT_EQ(json::asString(json::member(*cancel, "text")), "Cancel");
+  };
+  // The settings window stands over the main one: the alert is answered by
+  // its keys there, Escape for Cancel and Return for its default button.
+  auto answer = [&](const char* key) {
+    desk.key(key);
+    EXPECT_TRUE(desk.waitForItem(
+        [](const JSONValue& t) -> const JSONValue* { return named(t, "desktopAlert") ? nullptr : &t; }, 20s))
+        << "the alert stayed";
+  };
+
+  {
+    SCOPED_TRACE("Cancel keeps the director's keys");
+    ask();
+    const fs::path shot = desk.root / "shots" / "restore-alert.png";
+    EXPECT_EQ(desk.grab("root", shot), "");
+    EXPECT_GT(fs::file_size(shot), 0u);
+    answer("Escape");
+    EXPECT_EQ(overrides(file), edited);
+    tree = desk.windowItems("Shortcuts");
+    ASSERT_TRUE(tree);
+    EXPECT_TRUE(named(*tree, "shortcutKeys-region") &&
+                holdsEdited(*tree)) << "the row still reads Edited";
+  }
+  {
+    SCOPED_TRACE("Restore Defaults empties the stored table");
+    ask();
+    answer("Return");
+    EXPECT_TRUE(waitFor(
+        [&] {
+          auto now = overrides(file);
+          return !now || now->empty();
+        },
+        20s))
+        << "the overrides stayed: " << overrides(file).value_or(JSONValue()).dump();
+    EXPECT_TRUE(waitFor([&] { return (tree = desk.windowItems("Shortcuts")) && !holdsEdited(*tree); }, 20s))
+        << "a row still reads Edited";
+  }
 }
 
 }  // namespace

@@ -209,6 +209,31 @@ TEST(McpServer, SurvivesALineThatNeverEnds) {
   EXPECT_EQ(got[1], json::parse(R"({"jsonrpc":"2.0","id":9,"result":{}})"));
 }
 
+// Ids come back as the client wrote them, a 30-digit one too, and a number
+// no double holds refuses its own request by its id; the server reads on.
+TEST(McpServer, EchoesIdsAsWrittenAndRefusesANumberTooLargeByItsID) {
+  Film film;
+  const std::string input =
+      R"({"jsonrpc":"2.0","id":123456789012345678901234567890,"method":"ping"})"
+      "\n"
+      R"({"jsonrpc":"2.0","id":"big","method":"tools/call","params":{"name":"korvessan_frame","arguments":{"at":1e400}}})"
+      "\n"
+      R"({"jsonrpc":"2.0","id":3,"method":"ping"})"
+      "\n";
+  auto run = serve(film, input, {}, 3);
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> lines;
+  std::istringstream out(run.out);
+  for (std::string line; std::getline(out, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       R"({"id":"big","jsonrpc":"2.0","error":{"code":-32602,)"
+                       R"("data":"A number in the request is too large to read.","message":"Invalid params"}})",
+                       R"({"id":123456789012345678901234567890,"jsonrpc":"2.0","result":{}})",
+                       R"({"id":3,"jsonrpc":"2.0","result":{}})",
+                   }));
+}
+
 // The MCP SDK's own client, a real outside agent library, talks to the server.
 TEST(McpServer, TheSdkClientListsAndCalls) {
   std::string script = std::string(KORVESSAN_SOURCE_DIR) + "/tests/js/mcp-client.mjs";

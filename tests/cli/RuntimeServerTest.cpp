@@ -12,15 +12,21 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <chrono>
 
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -50,9 +56,71 @@ struct HeldFilm {
   }
 };
 
+// Threads of every process of `uid`, from /proc: RLIMIT_NPROC counts them all.
+long threadsOfUser(uid_t uid) {
+  long total = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream status(entry.path() / "status");
+    std::string line;
+    bool mine = false;
+    while (std::getline(status, line)) {
+      if (line.rfind("Uid:", 0) == 0) mine = std::stoul(line.substr(4)) == uid;
+      if (mine && line.rfind("Threads:", 0) == 0) total += std::stol(line.substr(8));
+    }
+  }
+  return total;
+}
+
+long threadsOf(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("Threads:", 0) == 0) return std::stol(line.substr(8));
+  return 0;
+}
+
+// A server started under a limit on the threads its user may have. Root is
+// not held by that limit, so as root the server runs as nobody, with the
+// test's folder handed over to it.
+struct Confinement {
+  rlim_t threads;
+  uid_t uid;
+  std::vector<std::string> environment;
+};
+
 // A server on pipes that the test writes to and reads from line by line.
 class LiveServer {
 public:
+  LiveServer(const std::string& film, const Confinement& confined) {
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC)) ADD_FAILURE() << "pipe failed";
+    std::vector<std::string> argv = {kBinary, "mcp", "--project", film};
+    std::vector<char*> args, env;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    std::vector<std::string> environment = confined.environment;
+    for (auto& e : environment) env.push_back(e.data());
+    env.push_back(nullptr);
+    rlimit limit{confined.threads, confined.threads};
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      // Only calls safe after a fork from here to the exec.
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      if (limit.rlim_cur != RLIM_INFINITY && ::setrlimit(RLIMIT_NPROC, &limit) != 0) ::_exit(126);
+      if (::getuid() == 0 &&
+          (::setgroups(0, nullptr) != 0 || ::setgid(confined.uid) != 0 || ::setuid(confined.uid) != 0))
+        ::_exit(126);
+      ::execve(kBinary, args.data(), env.data());
+      ::_exit(127);
+    }
+    if (pid_ < 0) ADD_FAILURE() << "fork failed";
+    ::close(in[0]);
+    ::close(out[1]);
+    input_ = in[1];
+    output_ = out[0];
+    std::signal(SIGPIPE, SIG_IGN);
+  }
   explicit LiveServer(const std::string& film) {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC)) ADD_FAILURE() << "pipe failed";
@@ -107,6 +175,7 @@ public:
       buffer_.append(chunk, static_cast<size_t>(n));
     }
   }
+  pid_t pid() const { return pid_; }
   // The exit status once the process ends within the limit; -1 otherwise.
   int waitForExit(std::chrono::milliseconds limit) {
     auto until = Clock::now() + limit;
@@ -157,13 +226,15 @@ TEST(RuntimeServer, TheSdkClientReadsTheFilmAndMeetsRefusalsAndTheLimit) {
   EXPECT_EQ(seen["firstEvent"], "project.created");
   EXPECT_EQ(seen["refusal"],
             JSONValue({{"code", "invalid_arguments"},
-                       {"message", "arguments.since: expected a number, not the text “soon”. Nothing was changed; "
-                                   "call korvessan_events again with this put right."}}));
+                       {"message",
+                        "arguments.since: expected a number, not the text “soon”. Nothing was changed; "
+                        "call korvessan_events again with this put right."}}));
   EXPECT_EQ(seen["stuck"],
             JSONValue({{"code", "tool_stuck"},
-                       {"message", "korvessan_job didn’t finish in 0 minutes and was stopped. Don’t call it the same "
-                                   "way again: try a shorter passage or fewer frames, or look at what you changed there "
-                                   "last (an effect or graphic that never finishes). Then carry on."}}));
+                       {"message",
+                        "korvessan_job didn’t finish in 0 minutes and was stopped. Don’t call it the same "
+                        "way again: try a shorter passage or fewer frames, or look at what you changed there "
+                        "last (an effect or graphic that never finishes). Then carry on."}}));
 }
 
 TEST(RuntimeServer, AnswersOvertakeEachOtherWholeAndEndOfInputCancels) {
@@ -192,6 +263,154 @@ TEST(RuntimeServer, AnswersOvertakeEachOtherWholeAndEndOfInputCancels) {
   server.closeInput();
   EXPECT_EQ(server.waitForExit(15s), 0);
   EXPECT_LT(Clock::now() - start, 10s);
+}
+
+// A film deleted or cut short under a running server: no write made after it
+// is acknowledged. The first is refused as gone, and the calls after it open
+// the film again, which is refused as well.
+TEST(RuntimeServer, WritesOnAFilmThatIsGoneUnderTheServerAreRefused) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path& film)> harm;
+    std::set<std::string> later;  // the refusals of the calls after the first
+  } cases[] = {
+      {"folder deleted",
+       [](const std::filesystem::path& film) { std::filesystem::remove_all(film); },
+       {"project_not_found"}},
+      {"database emptied",
+       [](const std::filesystem::path& film) { std::filesystem::resize_file(film / "project.sqlite", 0); },
+       {"project_damaged"}},
+      {"database cut in half",
+       [](const std::filesystem::path& film) {
+         auto size = std::filesystem::file_size(film / "project.sqlite");
+         std::filesystem::resize_file(film / "project.sqlite", size / 2);
+       },
+       {"project_damaged"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeldFilm film;
+    LiveServer server(film.path);
+    handshake(server);
+    int id = 0;
+    const auto comment = [&](const std::string& text) {
+      server.send(callLine(++id, "korvessan_add_comment", JSONValue{{"text", text}}));
+      auto line = server.readLine();
+      EXPECT_TRUE(line);
+      if (!line) return JSONValue();
+      JSONValue result = json::parse(*line)["result"];
+      JSONValue value = json::parse(result["content"][0]["text"].get<std::string>());
+      return result["isError"] == true ? JSONValue{{"refused", value["code"]}, {"message", value["message"]}}
+                                       : JSONValue{{"ok", true}};
+    };
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(comment("before " + std::to_string(i)), (JSONValue{{"ok", true}}));
+    c.harm(film.path);
+    JSONValue first = comment("after 0");
+    EXPECT_EQ(first["refused"], "project_gone") << json::dump(first);
+    for (int i = 1; i < 20; ++i) {
+      JSONValue later = comment("after " + std::to_string(i));
+      ASSERT_TRUE(later.contains("refused")) << "acknowledged: " << json::dump(later);
+      EXPECT_TRUE(c.later.count(later["refused"].get<std::string>())) << json::dump(later);
+    }
+    server.closeInput();
+    EXPECT_EQ(server.waitForExit(15s), 0);
+  }
+}
+
+// A thousand calls waiting on a job at once: the server holds a bounded
+// number of threads for them, and under a process limit it neither dies nor
+// drops a call: each is answered with the job or with a plain refusal.
+TEST(RuntimeServer, AThousandWaitingCallsAreAnsweredOnBoundedThreadsAndUnderAProcessLimit) {
+  HeldFilm film;
+  const uid_t nobody = 65534;
+  const bool root = ::getuid() == 0;
+  const uid_t user = root ? nobody : ::getuid();
+  const std::filesystem::path home = film.folder / "home";
+  std::filesystem::create_directories(home / "tmp");
+  std::vector<std::string> environment = {
+      "KORVESSAN_TESTING=1",
+      "PATH=/usr/bin:/bin",
+      "HOME=" + home.string(),
+      "TMPDIR=" + (home / "tmp").string(),
+      "XDG_CONFIG_HOME=" + (home / "config").string(),
+      "XDG_DATA_HOME=" + (home / "data").string(),
+      "XDG_STATE_HOME=" + (home / "state").string(),
+      "XDG_CACHE_HOME=" + (home / "cache").string(),
+      "KORVESSAN_LOG_DIR=" + (home / "log").string(),
+      "KORVESSAN_CACHE_DIR=" + (film.folder / "caches").string(),
+      "KORVESSAN_LIBRARY_PATH=" + (film.folder / "projects.sqlite").string(),
+  };
+  // The folders above the film let nobody pass (the test's own temporary
+  // folder is its owner's only), as they were again at the end.
+  struct Passable {
+    std::vector<std::pair<std::filesystem::path, std::filesystem::perms>> opened;
+    ~Passable() {
+      for (const auto& [folder, perms] : opened) std::filesystem::permissions(folder, perms);
+    }
+  } passable;
+  if (root) {
+    for (auto folder = film.folder.path().parent_path(); folder != folder.root_path(); folder = folder.parent_path()) {
+      auto perms = std::filesystem::status(folder).permissions();
+      if ((perms & std::filesystem::perms::others_exec) != std::filesystem::perms::none) continue;
+      passable.opened.emplace_back(folder, perms);
+      std::filesystem::permissions(folder, std::filesystem::perms::others_exec, std::filesystem::perm_options::add);
+    }
+    ASSERT_EQ(::chown(film.folder.path().c_str(), nobody, nobody), 0);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(film.folder.path()))
+      ASSERT_EQ(::lchown(entry.path().c_str(), nobody, nobody), 0) << entry.path();
+  }
+  const int calls = 1000;
+  struct Case {
+    const char* name;
+    rlim_t threads;  // the user's limit
+  } cases[] = {
+      {"unlimited", RLIM_INFINITY},
+      // Room for the server to start and serve, not for a thread per call.
+      {"under a process limit", static_cast<rlim_t>(threadsOfUser(user) + 90)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LiveServer server(film.path, Confinement{c.threads, user, environment});
+    handshake(server);
+    if (::testing::Test::HasFailure()) {
+      ADD_FAILURE() << "the server ended with " << server.waitForExit(5s);
+      return;
+    }
+    for (int id = 1; id <= calls; ++id)
+      server.send(callLine(id, "korvessan_job", JSONValue{{"jobID", film.job}, {"wait", 0.5}}));
+    std::map<int, std::string> answered;
+    std::map<std::string, int> outcomes;
+    long most = 0;
+    while (answered.size() < size_t(calls)) {
+      most = std::max(most, threadsOf(server.pid()));
+      auto line = server.readLine(60s);
+      ASSERT_TRUE(line) << answered.size() << " answered";
+      JSONValue answer = json::parse(*line);
+      ASSERT_TRUE(answer["id"].is_number()) << *line;
+      JSONValue value = json::parse(answer["result"]["content"][0]["text"].get<std::string>());
+      std::string outcome = answer["result"]["isError"] == true ? value["code"].get<std::string>() : "job";
+      if (outcome == "job") EXPECT_EQ(value["status"], "running");
+      if (outcome == "busy") EXPECT_FALSE(value["message"].get<std::string>().empty());
+      ++outcomes[outcome];
+      EXPECT_TRUE(answered.emplace(answer["id"].get<int>(), outcome).second) << "answered twice: " << *line;
+    }
+    for (const auto& [outcome, count] : outcomes) {
+      SCOPED_TRACE(outcome);
+      EXPECT_TRUE(outcome == "job" || outcome == "busy");
+    }
+    EXPECT_GT(outcomes["job"], 0);
+    if (c.threads == RLIM_INFINITY) {
+      EXPECT_EQ(outcomes["job"], calls);
+      EXPECT_LT(most, 200) << "threads held for " << calls << " waiting calls";
+    }
+    // The server still serves, and ends as it should when the input does.
+    server.send(R"({"jsonrpc":"2.0","id":"after","method":"ping"})");
+    auto pong = server.readLine();
+    ASSERT_TRUE(pong);
+    EXPECT_EQ(json::parse(*pong)["id"], "after");
+    server.closeInput();
+    EXPECT_EQ(server.waitForExit(30s), 0);
+  }
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // Reserves spend on a ledger as a separate process would:
-//   ledger_reserve <ledger> <estimate> <times> <cap>
-// prints one verdict a line: ok, cap or overLimit.
+//   ledger_reserve <ledger> <estimate> <times> <cap> [hold]
+// prints one verdict a line: ok, cap or overLimit; with "hold" it then
+// waits, its reservations pending, until it is killed.
 
 #include "core/Ids.hpp"
 #include "core/made/SpendLedger.hpp"
+
+#include <unistd.h>
 
 #include <ctime>
 #include <iostream>
@@ -11,8 +14,8 @@
 
 int main(int argc, char** argv) {
   using namespace korvessan;
-  if (argc != 5) {
-    std::cerr << "usage: ledger_reserve <ledger> <estimate> <times> <cap>\n";
+  if (argc != 5 && !(argc == 6 && std::string(argv[5]) == "hold")) {
+    std::cerr << "usage: ledger_reserve <ledger> <estimate> <times> <cap> [hold]\n";
     return 2;
   }
   OpenRouter::OverridesScope scope({.ledger = std::filesystem::path(argv[1])});
@@ -47,5 +50,7 @@ int main(int argc, char** argv) {
     std::cerr << e.code() << ": " << e.message() << "\n";
     return 1;
   }
+  if (argc == 6)
+    for (;;) ::pause();
   return 0;
 }

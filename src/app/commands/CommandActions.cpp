@@ -300,6 +300,10 @@ std::vector<CommandItem> CommandCatalog::actionItems() const {
                           {"import", "media"});
     footage.run = [m] { m->imports().chooseFootage(false); };
     out.push_back(std::move(footage));
+    auto footageFolder =
+        action("footageFolder", "folder", "Bring a folder of footage…", {}, {"import", "media", "folder", "card"});
+    footageFolder.run = [m] { m->imports().chooseFootage(true); };
+    out.push_back(std::move(footageFolder));
 
     const bool hasScript = film.script().has_value();
     auto script = action("bringScript", "doc.text", hasScript ? "Bring in a new draft…" : "Bring in a script…", {},

@@ -96,6 +96,16 @@ void editFocused(const char* method) {
   if (QObject* focus = QGuiApplication::focusObject()) QMetaObject::invokeMethod(focus, method);
 }
 
+// Delete takes the focused field's selection away without keeping it, as
+// Cut would; a field with nothing selected is left as it is.
+void deleteFocused() {
+  QObject* focus = QGuiApplication::focusObject();
+  if (!focus) return;
+  const QVariant start = focus->property("selectionStart"), end = focus->property("selectionEnd");
+  if (!start.isValid() || !end.isValid() || start.toInt() == end.toInt()) return;
+  QMetaObject::invokeMethod(focus, "remove", Q_ARG(int, start.toInt()), Q_ARG(int, end.toInt()));
+}
+
 Entries appMenu(AppModel* app, PlatformServices* platform) {
   Entries out;
   out.push_back(plain("About Korvessan", false, [platform] {
@@ -108,7 +118,8 @@ Entries appMenu(AppModel* app, PlatformServices* platform) {
   }));
   out.push_back(separator());
   // Also with no film open: the settings belong to the application.
-  out.push_back(reg("Settings…", A::settings, false, [] { SettingsWindow::open("general", std::nullopt); }));
+  // The window on the tab the director left it on, not General each time.
+  out.push_back(reg("Settings…", A::settings, false, [] { SettingsWindow::show(); }));
   out.push_back(plain("Check for Updates…", !AppUpdates::shared().canCheck(), [] { AppUpdates::shared().checkNow(true); }));
   out.push_back(separator());
   out.push_back(fixed("Quit Korvessan", "Ctrl+Q", false, [app, platform] {
@@ -146,6 +157,10 @@ Entries fileMenu(AppModel* app, FilmModel* film, PlatformServices* platform, QWi
   out.push_back(separator());
   out.push_back(reg("Bring Footage…", A::bringFootage, none, [film] {
     if (film) film->imports().chooseFootage(false);
+  }));
+  // The file panel picks files only: a whole card or day's folder comes in here.
+  out.push_back(plain("Bring a Folder of Footage…", none, [film] {
+    if (film) film->imports().chooseFootage(true);
   }));
   if (!none && film->script()) {
     out.push_back(plain("Bring In a New Draft…", false, [film] { film->prep().chooseScript(std::nullopt); }));
@@ -217,6 +232,8 @@ Entries editMenu(FilmModel* film) {
   out.push_back(fixed("Cut", "Ctrl+X", false, [] { editFocused("cut"); }));
   out.push_back(fixed("Copy", "Ctrl+C", false, [] { editFocused("copy"); }));
   out.push_back(fixed("Paste", "Ctrl+V", false, [] { editFocused("paste"); }));
+  // No key of its own: the Delete key stays with the field or the room that has it.
+  out.push_back(plain("Delete", false, [] { deleteFocused(); }));
   out.push_back(fixed("Select All", "Ctrl+A", false, [] { editFocused("selectAll"); }));
   out.push_back(separator());
   out.push_back(reg("Copy Time", A::copyTimecode, playbackUnavailable(film), [film] {

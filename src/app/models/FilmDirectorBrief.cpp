@@ -29,12 +29,12 @@ std::optional<std::string> FilmDirector::saveBrief(const Brief& brief, bool fill
     try {
       film_.runtime()->store().brief().saveBrief(saved, LibraryFolders::stylesFolder());
     } catch (const std::exception& e) {
-      film_.state().setError(std::string(e.what()));
+      film_.state().setError(plainFailure(e));
       if (stored) *stored = false;
     }
     film_.refresh(true);
     // Studies of references the brief no longer lists go, written or not.
-    if (!film_.isPreview()) film_.cleanUpReferences(saved);
+    if (!film_.isPreview()) film_.styles().cleanUpReferences(saved);
   }
   return message;
 }

@@ -5,6 +5,7 @@
 #include "app/models/EditorSetup.hpp"
 #include "app/models/PlatformServices.hpp"
 #include "core/KorvessanError.hpp"
+#include "core/db/Database.hpp"
 #include "core/model/PlainTime.hpp"
 #include "core/store/BriefStore.hpp"
 #include "core/store/CutStore.hpp"
@@ -23,6 +24,8 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QThreadPool>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -73,7 +76,8 @@ FilmModel::FilmModel(std::unique_ptr<EditorRunsModel> runs, bool isPreview, QObj
       sync_(std::make_unique<FilmSync>(*this)),
       window_(std::make_unique<FilmWindow>(*this)),
       delivery_(std::make_unique<Delivery>(*this)),
-      prep_(std::make_unique<FilmPrep>(*this)) {
+      prep_(std::make_unique<FilmPrep>(*this)),
+      styles_(std::make_unique<FilmStyles>(*this)) {
   if (isPreview) runs_->setPreviewStarts(false);
   runsLink_ = std::make_unique<FilmRunsLink>(*this);
 }
@@ -164,6 +168,9 @@ void FilmModel::startPolling() {
     if (pollTimer_) pollTimer_->start(pollMilliseconds);
   });
   pollTimer_->start(0);
+  // The first load ran before polling, when the passes hold back, and a
+  // poll with no new events reloads nothing: the passes start here.
+  index_->refresh(*this);
 }
 
 void FilmModel::refresh(bool force) {
@@ -365,8 +372,34 @@ bool tryStore(FilmModel& model, const std::function<void()>& call) {
     call();
     return true;
   } catch (const std::exception& e) {
-    model.state().setError(std::string(e.what()));
+    model.state().setError(plainFailure(e));
     return false;
+  }
+}
+
+std::string plainFailure(const std::exception& e) {
+  const auto* database = dynamic_cast<const DatabaseError*>(&e);
+  if (!database) return e.what();
+  switch (database->primaryCode()) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return "Another program is writing to the film. Try again in a moment.";
+    case SQLITE_FULL:
+      return "The disk is full, so the change wasn\u2019t saved. Make some room and try again.";
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+    case SQLITE_AUTH:
+      return "The film\u2019s folder can\u2019t be written to, so the change wasn\u2019t saved.";
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      return "The film\u2019s database is damaged, so the change wasn\u2019t saved.";
+    case SQLITE_IOERR:
+    case SQLITE_NOMEM:
+    case SQLITE_PROTOCOL:
+      return "The film couldn\u2019t be written to the disk, so the change wasn\u2019t saved.";
+    default:
+      return "The film\u2019s database refused the change, so it wasn\u2019t saved.";
   }
 }
 

@@ -2,20 +2,16 @@
 
 // One film as the window shows it, main thread only. The film model keeps what
 // every room shares (see src/app/README.md); each room's own state and
-// operations are a part made with the model and reached by one accessor. A
-// member a description of the film model calls `FilmModel.x` lives at
+// operations are a part made with the model and reached by one accessor
+// below. A member a description of the film model calls `FilmModel.x` lives at
 // `film.<part>().x` (in a view, `film.<part>.x`) under the same name when it
-// belongs to that part: `playback()`, `screenings()`, `writing()` (the notes),
-// `changes()` (answers and the reel), `history()` (the kept cuts), `verdicts()`,
-// `director()` (the film actions and the brief), `sync()`, `imports()`,
-// `editor()`, `prep()` (the script and breakdown), `window()` (layers, banners and the rooms still to come), and
-// `runs()`, `index()`, `looks()`, `graphics()`, `made()`. What the rooms
-// share has parts of its own too: the observed fields are `state()`'s (each
-// read through here under its own name, set and watched there), the derived
-// views `queries()`'s, the rooms' gating `rooms()`'s, and what the editor's
-// runs read and ask of the window `runsLink()`'s. A new room's members go
-// into its part, never here. `derivedChanged` follows once per event-loop
-// turn after any observed field changed, in any part.
+// belongs to that part. What the rooms share has parts of its own too: the
+// observed fields are `state()`'s (each read through here under its own name,
+// set and watched there), the derived views `queries()`'s, the rooms' gating
+// `rooms()`'s, and what the editor's runs read and ask of the window
+// `runsLink()`'s. A new room's members go into its part, never here.
+// `derivedChanged` follows once per event-loop turn after any observed field
+// changed, in any part.
 
 #include "app/models/Delivery.hpp"
 #include "app/models/FilmChanges.hpp"
@@ -31,6 +27,7 @@
 #include "app/models/FilmRunsLink.hpp"
 #include "app/models/FilmScreenings.hpp"
 #include "app/models/FilmState.hpp"
+#include "app/models/FilmStyles.hpp"
 #include "app/models/FilmSync.hpp"
 #include "app/models/FilmVerdicts.hpp"
 #include "app/models/FilmWindow.hpp"
@@ -38,7 +35,6 @@
 #include "app/models/MadeModel.hpp"
 #include "app/models/SubModels.hpp"
 #include "app/models/UndoManager.hpp"
-#include "core/styles/Style.hpp"
 #include "editor/runs/EditorRunsModel.hpp"
 
 #include <QObject>
@@ -56,7 +52,6 @@ namespace korvessan {
 class PlatformServices;
 class ProjectStore;
 class ToolRuntime;
-struct StyleVideo;
 
 class FilmModel : public QObject {
   Q_OBJECT
@@ -97,6 +92,7 @@ public:
   FilmEditor& editor() const { return *editor_; }
   FilmWindow& window() const { return *window_; }
   FilmPrep& prep() const { return *prep_; }
+  FilmStyles& styles() const { return *styles_; }
 
   const std::optional<Project>& project() const { return state_->project(); }
   const Brief& brief() const { return state_->brief(); }
@@ -145,18 +141,6 @@ public:
   // on the scene the lock stage offers or the one under the playhead.
   bool canLockScenes() const;
   void toggleLockOnCurrentScene();
-
-  // The styles views' part of the film (rooms/styles/FilmStyles.cpp).
-  // Starts the study of a reference video once.
-  void studyReference(const BriefReference& reference);
-  // Deletes the studies of references the brief no longer holds.
-  void cleanUpReferences(const Brief& brief);
-  // Fetches and studies each video in turn, then queues the editor's style
-  // job with the studies; returns at once.
-  void makeStyle(const std::vector<StyleVideo>& videos, const std::string& ask);
-  // The house style and the film's own copy of its style, if any; in a
-  // preview, the sample ones. Never fails.
-  AppliedStyle appliedStyle() const;
 
   // The film window's undo manager, handed in by the window; never owned.
   UndoManager* undoManager() const { return undoManager_.data(); }
@@ -219,10 +203,16 @@ private:
   std::unique_ptr<FilmWindow> window_;
   std::unique_ptr<Delivery> delivery_;
   std::unique_ptr<FilmPrep> prep_;
+  std::unique_ptr<FilmStyles> styles_;
 };
 
 // Runs one store call for the film; a failure becomes its error line.
 // Answers whether the store took it.
 bool tryStore(FilmModel& model, const std::function<void()>& call);
+
+// The sentence the director reads for a failure: the program's own refusal
+// as it stands, and for the film's database underneath, a plain sentence of
+// the program's in place of the database's ("disk I/O error").
+std::string plainFailure(const std::exception& e);
 
 }  // namespace korvessan

@@ -3,11 +3,13 @@
 
 #include "app/models/AppPreferences.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/models/FilmOnMain.hpp"
 #include "app/models/FootageFiles.hpp"
 #include "app/models/PlatformServices.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/model/LibraryFolders.hpp"
 #include "core/prep/FinalDraft.hpp"
+#include "core/prep/ScriptImport.hpp"
 #include "core/store/PrepStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/styles/StyleLibrary.hpp"
@@ -22,6 +24,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTextDocument>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -125,10 +128,6 @@ std::string fileName(const fs::path& file) {
   return file.filename().string();
 }
 
-bool hasText(const std::string& text) {
-  return text.find_first_not_of(" \t") != std::string::npos;
-}
-
 }  // namespace
 
 // --- Files ------------------------------------------------------------------
@@ -147,6 +146,8 @@ std::optional<std::string> PdfText::string(const fs::path& file) {
       continue;
     if (!first) joined += "\n\n";
     joined.append(bytes.begin(), bytes.end());
+    // Pages of text past what a script may hold are not read.
+    if (joined.size() > ScriptImport::textLimit) break;
     first = false;
   }
   return joined;
@@ -154,6 +155,9 @@ std::optional<std::string> PdfText::string(const fs::path& file) {
 
 std::string ScriptFile::text(const fs::path& file) {
   const std::string extension = lower(file.extension().string());
+  std::error_code ec;
+  const auto size = fs::file_size(file, ec);
+  if (!ec && size > ScriptImport::fileLimit) throw ScriptImport::tooLarge(fileName(file), size, false);
   if (extension == ".pdf") {
     auto text = PdfText::string(file);
     if (text && !text->empty()) return *text;
@@ -228,16 +232,29 @@ std::optional<ScriptKind> FilmPrep::askKind(PlatformServices& platform, const fs
 // --- Bringing a script in ----------------------------------------------------
 
 void FilmPrep::bringScript(const fs::path& file, std::optional<ScriptKind> given) {
-  ToolRuntime* runtime = film_.runtime();
-  if (!runtime) return;
+  if (!film_.runtime()) return;
   const ScriptKind kind = given.value_or(scriptKind());
   const auto& script = film_.script();
   const bool newDraft = script && script->kind.value_or(ScriptKind::script) == kind;
-  try {
-    const std::string text = ScriptFile::text(file);
-    runtime->store().prep().importScript(text, fileName(file), file.string(), kind);
-  } catch (const std::exception& e) {
-    film_.state().setError(std::string(e.what()));
+  // A long file takes a while to read; the window goes on answering meanwhile.
+  ++bringing_;
+  QPointer<FilmModel> model = &film_;
+  QThreadPool::globalInstance()->start([model, runtime = film_.sharedRuntime(), file, kind, newDraft] {
+    std::optional<std::string> failure;
+    try {
+      const std::string text = ScriptFile::text(file);
+      runtime->store().prep().importScript(text, fileName(file), file.string(), kind);
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+    onMain(model, [failure, kind, newDraft](FilmModel& m) { m.prep().broughtIn(failure, kind, newDraft); });
+  });
+}
+
+void FilmPrep::broughtIn(const std::optional<std::string>& failure, ScriptKind kind, bool newDraft) {
+  bringing_ = std::max(0, bringing_ - 1);
+  if (failure) {
+    film_.state().setError(*failure);
     return;
   }
   film_.rooms().go(Room::script, true);
@@ -266,6 +283,7 @@ void FilmPrep::chooseScript(std::optional<ScriptKind> given) {
                                                   : "Bring in a script";
   PanelRequest request(PanelRequest::Mode::openFile, std::move(title));
   request.nameFilters = scriptTypes();
+  request.kind = "script";
   if (auto file = film_.platform->choosePath(request)) bringScript(*file, kind);
 }
 
@@ -328,6 +346,7 @@ void FilmPrep::chooseFootage(const std::string& shotID) {
     return out;
   };
   PanelRequest request(PanelRequest::Mode::openFile, "Choose the footage");
+  request.kind = "footage";
   std::vector<std::string> all;
   for (const auto* set : {&FootageFiles::video(), &FootageFiles::still(), &FootageFiles::sound()}) {
     auto some = extensions(*set);

@@ -35,7 +35,11 @@ public:
   // Script or story, asked in a modal alert; none on Cancel.
   static std::optional<ScriptKind> askKind(PlatformServices& platform, const std::filesystem::path& file);
 
+  // Reads and brings the file in off the main thread, then shows the script
+  // room and its toast, or the failure, on the main thread; returns at once.
   void bringScript(const std::filesystem::path& file, std::optional<ScriptKind> kind);
+  // How many files are being brought in now.
+  int bringing() const { return bringing_; }
   void chooseScript(std::optional<ScriptKind> kind);
   void readAgain(ScriptKind kind);
   // −1 up, +1 down; off either end nothing happens at all.
@@ -58,10 +62,12 @@ public:
   std::optional<PrimaryAction> breakdownPrimary();
 
 private:
+  void broughtIn(const std::optional<std::string>& failure, ScriptKind kind, bool newDraft);
   bool lookForFootage(const std::string& shotID, const std::filesystem::path& file,
                       const std::vector<std::string>& before);
 
   FilmModel& film_;
+  int bringing_ = 0;
 };
 
 // The text of a script file: PDF pages, Final Draft as Fountain, else UTF-8

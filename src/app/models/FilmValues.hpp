@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace korvessan {
 
@@ -66,6 +68,9 @@ struct PrimaryAction {
   std::optional<std::string> help;
   std::optional<std::string> key;
   std::function<void()> action;
+  // Ways of doing it the director picks between: with any, the button offers
+  // them as a menu and `action` is the first.
+  std::vector<std::pair<std::string, std::function<void()>>> choices;
 };
 
 // The open questions of the script and the breakdown, and the room that

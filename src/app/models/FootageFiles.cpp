@@ -166,9 +166,10 @@ struct Walked {
   const fs::path* root = nullptr;
 };
 
-// Where footage found in folders lies in the shoot. A file's place follows
-// from its folder alone unless the file is itself a link, so one file of
-// each folder is placed and its place given to the rest of the folder.
+// Where footage found in folders lies in the shoot. Scene and setup follow
+// from a file's folder alone unless the file is itself a link, so one file
+// of each folder is placed and its scene and setup given to the rest of the
+// folder; the take is each file's own, from its name and its rank there.
 std::map<std::string, FootagePlace> placesOf(const std::vector<Walked>& walked) {
   std::vector<FootageFolders::Found> asked;
   std::vector<size_t> askedFor(walked.size());
@@ -192,6 +193,7 @@ std::map<std::string, FootagePlace> placesOf(const std::vector<Walked>& walked) 
     if (auto found = placed.find(asked[j].file.string()); found != placed.end()) placeOf[j] = &found->second;
   for (size_t i = 0; i < walked.size(); ++i)
     if (const FootagePlace* place = placeOf[askedFor[i]]) out.insert_or_assign(walked[i].file, *place);
+  FootageFolders::numberTakes(out);
   return out;
 }
 

@@ -45,6 +45,10 @@ struct PanelRequest {
   std::filesystem::path folder;
   // The name a save panel offers.
   std::string fileName;
+  // What the panel picks, as the director would tell it ("footage",
+  // "script"): a panel without a folder of its own opens where the last pick
+  // of its kind was made. Empty: its title.
+  std::string kind;
 
   PanelRequest() = default;
   // A folder panel with a title, as most callers ask.

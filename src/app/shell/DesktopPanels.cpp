@@ -1,5 +1,6 @@
 #include "app/shell/DesktopPanels.hpp"
 
+#include "app/models/AppPreferences.hpp"
 #include "core/support/KorvessanPaths.hpp"
 
 #include <QEventLoop>
@@ -7,10 +8,26 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
+#include <variant>
 
 namespace korvessan {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// {"footage": "/home/d/Shoot/Day 1", …}: the folder of each kind's last pick.
+constexpr std::string_view foldersKey = "panelFolders";
+
+JSONValue lastFolders() {
+  auto stored = AppPreferences::value(foldersKey);
+  if (stored)
+    if (const auto* table = std::get_if<JSONValue>(&*stored); table && table->is_object()) return *table;
+  return JSONValue::object();
+}
+
+}  // namespace
 
 DesktopPanels::DesktopPanels(QObject* parent) : QObject(parent) {}
 
@@ -81,7 +98,7 @@ QStringList DesktopPanels::nameFilters() const {
 
 QUrl DesktopPanels::folder() const {
   if (!current()) return {};
-  fs::path where = current()->folder.empty() ? startFolder() : current()->folder;
+  fs::path where = current()->folder.empty() ? startFolder(kindOf(*current())) : current()->folder;
   return QUrl::fromLocalFile(QString::fromStdString(where.string()));
 }
 
@@ -89,9 +106,17 @@ QString DesktopPanels::fileName() const {
   return current() ? QString::fromStdString(current()->fileName) : QString();
 }
 
-fs::path DesktopPanels::startFolder() const {
+std::string DesktopPanels::kindOf(const PanelRequest& request) {
+  return request.kind.empty() ? request.title : request.kind;
+}
+
+fs::path DesktopPanels::startFolder(const std::string& kind) const {
   std::error_code ec;
-  if (!lastFolder_.empty() && fs::is_directory(lastFolder_, ec)) return lastFolder_;
+  const JSONValue folders = lastFolders();
+  if (auto at = folders.find(kind); at != folders.end() && at->is_string()) {
+    const fs::path last(at->get<std::string>());
+    if (last.is_absolute() && fs::is_directory(last, ec)) return last;
+  }
   fs::path videos = KorvessanPaths::videosFolder();
   if (fs::is_directory(videos, ec)) return videos;
   return KorvessanPaths::home();
@@ -123,8 +148,13 @@ void DesktopPanels::cancelAll() {
 void DesktopPanels::answerFront(std::vector<fs::path> picked) {
   Pending done = std::move(queue_.front());
   queue_.pop_front();
-  // The next panel opens where this pick was made (a picked folder's parent).
-  if (!picked.empty()) lastFolder_ = picked.front().parent_path();
+  // The next panel of this kind opens where this pick was made (a picked
+  // folder's parent, so its neighbours show beside it).
+  if (!picked.empty()) {
+    JSONValue folders = lastFolders();
+    folders[kindOf(done.request)] = picked.front().parent_path().string();
+    AppPreferences::set(foldersKey, folders);
+  }
   if (!queue_.empty()) ++serial_;
   Q_EMIT changed();
   if (done.done) done.done(std::move(picked));

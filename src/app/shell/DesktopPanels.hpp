@@ -17,6 +17,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace korvessan {
@@ -64,9 +65,12 @@ public:
   // Every panel shown or waiting answers nothing.
   void cancelAll();
 
-  // Where a panel without a folder of its own opens: the folder of the last
-  // pick, else the Videos folder, else home.
-  std::filesystem::path startFolder() const;
+  // Where a panel of `kind` without a folder of its own opens: where the
+  // last pick of that kind was made (kept in the interface's preferences, so
+  // a later launch opens there too), else the Videos folder, else home.
+  std::filesystem::path startFolder(const std::string& kind) const;
+  // The key a request's last pick is kept under.
+  static std::string kindOf(const PanelRequest& request);
 
 Q_SIGNALS:
   void changed();
@@ -84,7 +88,6 @@ private:
   std::deque<Pending> queue_;
   uint64_t next_ = 1;
   int serial_ = 0;
-  std::filesystem::path lastFolder_;
   bool viewAttached_ = false;
 };
 

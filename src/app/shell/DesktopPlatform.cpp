@@ -131,6 +131,7 @@ void DesktopPlatform::bind(FilmModel& film) {
                                         std::function<void(std::vector<fs::path>)> done) {
     PanelRequest request(folder ? PanelRequest::Mode::openFolder : PanelRequest::Mode::openFiles, title, "Bring");
     if (!folder) request.nameFilters = footageFilters();
+    request.kind = "footage";
     if (!panels_.viewAttached()) {
       KorvessanLog::warning("No window to show the panel “" + title + "” in.", "app");
       done({});

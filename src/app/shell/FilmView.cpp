@@ -242,7 +242,19 @@ QVariant FilmView::primary() const {
   m["enabled"] = !look.disabled;
   m["steel"] = look.steel;
   m["help"] = q(look.help);
+  m["choices"] = int(action->choices.size());
   return m;
+}
+
+QVariantList FilmView::primaryMenu() {
+  if (!film_) return {};
+  auto action = film_->primaryAction();
+  if (!action) return {};
+  auto look = ShellRules::primaryLook(*action, film_->sheet().has_value(), film_->graphics().wordsNoteID().has_value());
+  std::vector<GateMenuEntry> entries;
+  for (const auto& [title, run] : action->choices)
+    entries.push_back(GateMenuEntry::item(title, std::nullopt, std::nullopt, std::nullopt, look.disabled, run));
+  return shown(std::move(entries));
 }
 
 QVariantList FilmView::films() const {

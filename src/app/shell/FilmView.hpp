@@ -151,6 +151,8 @@ public:
   Q_INVOKABLE void go(const QString& room);
   Q_INVOKABLE void setSheet(const QString& sheet);
   Q_INVOKABLE void runPrimary();
+  // The main button's choices as menu entries, chosen through `chooseMenu`.
+  Q_INVOKABLE QVariantList primaryMenu();
   Q_INVOKABLE void toastAction();
   Q_INVOKABLE void toastSecond();
   Q_INVOKABLE void toastDismiss();

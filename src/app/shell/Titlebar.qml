@@ -232,16 +232,32 @@ Item {
             count: visible ? action.count : ""
             keyHint: visible ? action.keyHint : ""
             enabled: visible && action.enabled
-            onClicked: bar.view.runPrimary()
+            onClicked: run()
             ToolTip.text: help
-            ToolTip.visible: hovered
+            ToolTip.visible: hovered && !primaryMenu.opened
             ToolTip.delay: 600
+            // A main action done more than one way offers its ways as a menu.
+            function run() {
+                if (visible && action.choices > 0) {
+                    primaryMenu.entries = bar.view.primaryMenu();
+                    primaryMenu.open();
+                } else {
+                    bar.view.runPrimary();
+                }
+            }
+            GateMenuPopup {
+                id: primaryMenu
+                objectName: "primaryMenu"
+                x: primaryButton.width - width
+                minWidth: 220
+                onChosen: id => bar.view.chooseMenu(id)
+            }
         }
         Shortcut {
             sequences: ["Ctrl+Return", "Ctrl+Enter"]
             // A sheet's own Ctrl+Return acts while it shows.
             enabled: primaryButton.visible && primaryButton.enabled && bar.view.sheet === ""
-            onActivated: bar.view.runPrimary()
+            onActivated: primaryButton.run()
         }
     }
 

@@ -13,6 +13,8 @@
 #include <QSaveFile>
 #include <QScreen>
 
+#include <optional>
+
 namespace korvessan::SnapshotTree {
 
 namespace {
@@ -32,7 +34,18 @@ QString colourText(const QColor& c) {
   return c.name(QColor::HexArgb);
 }
 
-QJsonObject describe(QQuickItem* item, QQuickItem* scene) {
+// Where the scene's pointer rests (the test aid's "x,y", in the window's
+// coordinates), if it was put anywhere.
+std::optional<QPointF> pointer() {
+  const QStringList parts = qEnvironmentVariable("KORVESSAN_SNAPSHOT_POINTER").split(',');
+  if (parts.size() < 2) return std::nullopt;
+  bool x = false, y = false;
+  QPointF at(parts[0].toDouble(&x), parts[1].toDouble(&y));
+  if (!x || !y) return std::nullopt;
+  return at;
+}
+
+QJsonObject describe(QQuickItem* item, QQuickItem* scene, const std::optional<QPointF>& rest) {
   QJsonObject o;
   o["type"] = typeName(item);
   if (!item->objectName().isEmpty()) o["objectName"] = item->objectName();
@@ -72,14 +85,20 @@ QJsonObject describe(QQuickItem* item, QQuickItem* scene) {
       o["borderWidth"] = border->property("width").toDouble();
     }
   }
-  // Qt keeps an item's Accessible properties on an attached child object.
-  for (QObject* child : item->children())
-    if (qstrcmp(child->metaObject()->className(), "QQuickAccessibleAttached") == 0) {
+  // Qt keeps an item's Accessible and ToolTip properties on attached child
+  // objects. A tip waits for the pointer to rest before it shows, longer than
+  // a scene runs: the item the pointer rests on tells its text.
+  const bool resting = rest && item->isVisible() && item->contains(item->mapFromScene(*rest));
+  for (QObject* child : item->children()) {
+    const char* kind = child->metaObject()->className();
+    if (qstrcmp(kind, "QQuickAccessibleAttached") == 0) {
       if (QString name = child->property("name").toString(); !name.isEmpty()) o["accessibleName"] = name;
-      break;
+    } else if (resting && qstrcmp(kind, "QQuickToolTipAttached") == 0) {
+      if (QString tip = child->property("text").toString(); !tip.isEmpty()) o["toolTip"] = tip;
     }
+  }
   QJsonArray children;
-  for (QQuickItem* child : item->childItems()) children.append(describe(child, scene));
+  for (QQuickItem* child : item->childItems()) children.append(describe(child, scene, rest));
   if (!children.isEmpty()) o["children"] = children;
   return o;
 }
@@ -91,13 +110,14 @@ bool write(QQuickItem* scene, const std::string& file, Layout layout) {
   // written finds the whole tree or none.
   QSaveFile out(QString::fromStdString(file));
   if (!out.open(QIODevice::WriteOnly)) return false;
-  QJsonObject root = describe(scene, scene);
+  const auto rest = pointer();
+  QJsonObject root = describe(scene, scene, rest);
   // Pop-ups and menus stand on the window's overlay, beside the scene: they
   // join the tree as its last children, in the scene's coordinates.
   if (QQuickWindow* window = scene->window()) {
     QJsonArray children = root["children"].toArray();
     for (QQuickItem* item : window->contentItem()->childItems())
-      if (item != scene && typeName(item) == QLatin1String("Overlay")) children.append(describe(item, scene));
+      if (item != scene && typeName(item) == QLatin1String("Overlay")) children.append(describe(item, scene, rest));
     if (!children.isEmpty()) root["children"] = children;
   }
   QByteArray json =

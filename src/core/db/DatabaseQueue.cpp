@@ -1,6 +1,7 @@
 #include "core/db/DatabaseQueue.hpp"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <vector>
@@ -41,7 +42,8 @@ void rollbackQuietly(sqlite3* db) {
 
 }  // namespace
 
-DatabaseQueue::DatabaseQueue(const std::string& path, DatabaseConfiguration config) : path_(path) {
+DatabaseQueue::DatabaseQueue(const std::string& path, DatabaseConfiguration config)
+    : path_(path), whenFileReplaced_(std::move(config.whenFileReplaced)) {
   int flags =
       SQLITE_OPEN_NOMUTEX | (config.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
@@ -53,6 +55,41 @@ DatabaseQueue::DatabaseQueue(const std::string& path, DatabaseConfiguration conf
   }
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_timeout(db_, static_cast<int>(config.busyTimeout.count()));
+  if (whenFileReplaced_) noteFile();
+}
+
+std::optional<DatabaseQueue::FileStart> DatabaseQueue::readFileStart(int count) {
+  std::lock_guard lock(mutex_);
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+    return std::nullopt;
+  sqlite3_int64 size = 0;
+  if (file->pMethods->xFileSize(file, &size) != SQLITE_OK) return std::nullopt;
+  std::string bytes(static_cast<size_t>(std::clamp<sqlite3_int64>(size, 0, count)), '\0');
+  if (!bytes.empty()) {
+    int rc = file->pMethods->xRead(file, bytes.data(), static_cast<int>(bytes.size()), 0);
+    if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) return std::nullopt;
+  }
+  return FileStart{std::move(bytes), size};
+}
+
+void DatabaseQueue::noteFile() {
+  struct stat now {};
+  if (::stat(path_.c_str(), &now) != 0) return;
+  if (!file_ || file_->device != now.st_dev || file_->inode != now.st_ino)
+    file_ = FileSeen{now.st_dev, now.st_ino, now.st_size};
+  else
+    file_->size = std::max(file_->size, now.st_size);
+}
+
+void DatabaseQueue::checkFile() {
+  if (!whenFileReplaced_) return;
+  struct stat now {};
+  if (::stat(path_.c_str(), &now) != 0) throw whenFileReplaced_();
+  // Never seen yet (opened before the file was made): this file is the one.
+  if (!file_) return;
+  // SQLite only ever lengthens the file it writes; a shorter one was cut.
+  if (file_->device != now.st_dev || file_->inode != now.st_ino || now.st_size < file_->size) throw whenFileReplaced_();
 }
 
 DatabaseQueue::~DatabaseQueue() {
@@ -75,11 +112,13 @@ void DatabaseQueue::perform(Mode mode, const std::function<void(Database&)>& wor
       runSQL(db_, "BEGIN IMMEDIATE");
       try {
         work(db);
+        checkFile();
         runSQL(db_, "COMMIT");
       } catch (...) {
         rollbackQuietly(db_);
         throw;
       }
+      if (whenFileReplaced_) noteFile();
       return;
     case Mode::read:
       // query_only makes any write inside the snapshot fail with SQLITE_READONLY.

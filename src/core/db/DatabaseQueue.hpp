@@ -7,6 +7,8 @@
 
 #include "core/db/Database.hpp"
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -19,6 +21,11 @@ namespace korvessan {
 struct DatabaseConfiguration {
   std::chrono::milliseconds busyTimeout{10'000};
   bool readOnly = false;
+  // When set, every write checks before it commits that the path still names
+  // the file that was opened (same device and inode, never shorter than it
+  // was seen); otherwise the write rolls back and this error is thrown. An
+  // open connection writes on into a deleted or replaced file without a word.
+  std::function<KorvessanError()> whenFileReplaced;
 };
 
 class DatabaseQueue {
@@ -30,6 +37,16 @@ public:
   DatabaseQueue& operator=(const DatabaseQueue&) = delete;
 
   const std::string& path() const { return path_; }
+
+  // The file's first `count` bytes (fewer when it is shorter) and its size,
+  // read through the connection's own handle: closing a second descriptor on
+  // the file would drop every SQLite lock this process holds on it, and
+  // another process could then take the WAL away from under its writers.
+  struct FileStart {
+    std::string bytes;
+    int64_t size = 0;
+  };
+  std::optional<FileStart> readFileStart(int count);
 
   // One BEGIN IMMEDIATE transaction: committed when the work returns, rolled
   // back when it throws (the error then passes through).
@@ -64,8 +81,18 @@ private:
   }
 
   void perform(Mode mode, const std::function<void(Database&)>& work);
+  // Throws whenFileReplaced() when the file at the path is no longer the one written.
+  void checkFile();
+  void noteFile();
 
   std::string path_;
+  std::function<KorvessanError()> whenFileReplaced_;
+  struct FileSeen {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+  };
+  std::optional<FileSeen> file_;
   sqlite3* db_ = nullptr;
   std::mutex mutex_;
 };

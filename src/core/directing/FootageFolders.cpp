@@ -261,6 +261,12 @@ std::map<std::string, FootagePlace> FootageFolders::places(const std::vector<Fou
     if (place) out[found.file.string()] = *place;
   }
 
+  letterSetups(out);
+  numberTakes(out);
+  return out;
+}
+
+void FootageFolders::letterSetups(std::map<std::string, FootagePlace>& out) {
   // Setup folders that gave no letter get the first free one of their scene.
   std::set<int64_t> scenes;
   for (const auto& [key, p] : out) scenes.insert(p.scene);
@@ -286,30 +292,35 @@ std::map<std::string, FootagePlace> FootageFolders::places(const std::vector<Fou
         if (p.scene == number && p.folder == folder && p.setup && p.setup->empty()) p.setup = letter;
     }
   }
+}
 
-  // Takes are counted per setup folder.
-  std::map<std::string, std::vector<std::string>> groups;
+void FootageFolders::numberTakes(std::map<std::string, FootagePlace>& out) {
+  // Takes are counted per setup folder, in the order a file browser lists
+  // the folder; a file's own number stands only when the whole folder has
+  // distinct ones.
+  struct Named {
+    FootagePlace* place;
+    std::string name;
+    std::optional<int64_t> number;
+  };
+  std::map<std::string, std::vector<Named>> groups;
   for (auto& [key, p] : out) {
+    const fs::path file(key);
     if (p.setup)
-      groups[std::to_string(p.scene) + "/" + p.folder].push_back(key);
+      groups[std::to_string(p.scene) + "/" + p.folder].push_back(
+          {&p, file.filename().string(), take(file.stem().string())});
     else
-      p.take = take(fs::path(key).stem().string());
+      p.take = take(file.stem().string());
   }
-  for (auto& [group, keys] : groups) {
-    std::stable_sort(keys.begin(), keys.end(), [](const std::string& a, const std::string& b) {
-      return text::standardCompare(fs::path(a).filename().string(), fs::path(b).filename().string()) < 0;
-    });
-    std::vector<std::optional<int64_t>> numbers;
+  for (auto& [group, files] : groups) {
+    std::stable_sort(files.begin(), files.end(),
+                     [](const Named& a, const Named& b) { return text::standardCompare(a.name, b.name) < 0; });
     std::set<int64_t> distinct;
     bool own = true;
-    for (const std::string& key : keys) {
-      auto n = take(fs::path(key).stem().string());
-      own = own && n && distinct.insert(*n).second;
-      numbers.push_back(n);
-    }
-    for (size_t i = 0; i < keys.size(); ++i) out[keys[i]].take = own ? *numbers[i] : static_cast<int64_t>(i + 1);
+    for (const Named& f : files) own = own && f.number && distinct.insert(*f.number).second;
+    for (size_t i = 0; i < files.size(); ++i)
+      files[i].place->take = own ? *files[i].number : static_cast<int64_t>(i + 1);
   }
-  return out;
 }
 
 }  // namespace korvessan

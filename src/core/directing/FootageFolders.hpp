@@ -45,6 +45,12 @@ struct Found {
 // path as given.
 std::map<std::string, FootagePlace> places(const std::vector<Found>& files);
 
+// The two steps `places` ends with, for callers that place many files of a
+// folder at once: setup folders without a letter get a free one, and every
+// place gets its take, from its file's own name or its rank in its folder.
+void letterSetups(std::map<std::string, FootagePlace>& placed);
+void numberTakes(std::map<std::string, FootagePlace>& placed);
+
 // What one name says.
 std::optional<std::pair<int64_t, std::string>> scene(const std::string& name);
 std::pair<std::string, std::string> setup(const std::string& name);  // code "" when no letter

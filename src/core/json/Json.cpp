@@ -175,14 +175,17 @@ JSONValue parse(std::string_view text) {
   }
 }
 
-std::optional<JSONValue> tryParse(std::string_view text, bool* tooDeep) {
+std::optional<JSONValue> tryParse(std::string_view text, bool* tooDeep, bool* tooLarge) {
   if (tooDeep) *tooDeep = false;
+  if (tooLarge) *tooLarge = false;
   try {
-    JSONValue v = JSONValue::parse(text.begin(), text.end(), limitDepth, false);
-    if (v.is_discarded()) return std::nullopt;
-    return v;
+    // Thrown, not discarded, so that a number too large is told apart.
+    return JSONValue::parse(text.begin(), text.end(), limitDepth);
   } catch (const TooDeep&) {
     if (tooDeep) *tooDeep = true;
+    return std::nullopt;
+  } catch (const JSONValue::out_of_range&) {
+    if (tooLarge) *tooLarge = true;
     return std::nullopt;
   } catch (const JSONValue::exception&) {
     return std::nullopt;

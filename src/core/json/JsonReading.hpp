@@ -17,7 +17,8 @@ namespace korvessan::json {
 inline constexpr int maxDepth = 256;
 
 // Reads JSON text as `parse` does, without throwing: none for any text
-// `parse` refuses; `tooDeep`, when given, tells whether the nesting was why.
-std::optional<JSONValue> tryParse(std::string_view text, bool* tooDeep = nullptr);
+// `parse` refuses; `tooDeep`, when given, tells whether the nesting was why,
+// `tooLarge` whether a number too large for a double ("1e400") was.
+std::optional<JSONValue> tryParse(std::string_view text, bool* tooDeep = nullptr, bool* tooLarge = nullptr);
 
 }  // namespace korvessan::json

@@ -206,9 +206,14 @@ void deleteItem(Role role) {
 
 void store(const std::string& key, Role role) {
   std::unique_lock guard(storeLock);
+  // The secret service's own reason stands where the Mac's status would: its
+  // error codes are 0 as often as not and say nothing.
   auto fail = [](int code, const char* problem) {
-    KorvessanLog::error(std::string("Couldn’t save the key: ") + (problem ? problem : "no secret service"), "made");
-    throw KorvessanError("keychain_failed", "Couldn’t save the key to the keyring (" + std::to_string(code) + ").");
+    std::string reason = problem && *problem ? problem : "no secret service";
+    while (!reason.empty() && (reason.back() == '.' || reason.back() == ' ' || reason.back() == '\n'))
+      reason.pop_back();
+    KorvessanLog::error("Couldn’t save the key: " + reason + " (" + std::to_string(code) + ")", "made");
+    throw KorvessanError("keychain_failed", "Couldn’t save the key to the keyring (" + reason + ").");
   };
   GError* error = nullptr;
   SecretService* s = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);

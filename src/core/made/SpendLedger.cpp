@@ -4,13 +4,18 @@
 #include "core/store/StoreSupport.hpp"
 #include "core/support/KorvessanPaths.hpp"
 
+#include <fmt/format.h>
+
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -58,6 +63,48 @@ double monthsBefore(double now, int months) {
   local.tm_isdst = -1;
   std::time_t back = std::mktime(&local);
   return back == static_cast<std::time_t>(-1) ? 0 : static_cast<double>(back) + (now - std::floor(now));
+}
+
+// When a process started, in clock ticks since boot (the 22nd field of its
+// stat line, read after the name, which may hold spaces and parentheses).
+std::optional<int64_t> startedAt(int32_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return std::nullopt;
+  size_t close = line.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream rest(line.substr(close + 1));
+  std::string field;
+  for (int i = 3; i <= 22; ++i)
+    if (!(rest >> field)) return std::nullopt;
+  try {
+    return std::stoll(field);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+bool processGone(int32_t pid, std::optional<int64_t> started) {
+  if (pid <= 0) return false;
+  if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+  auto now = startedAt(pid);
+  return started && now && *now != *started;
+}
+
+// A reservation is settled at its estimate once its process is gone: it
+// may have been charged, and left pending it would wait for ever.
+void settleOrphans(std::vector<SpendEntry>& entries) {
+  for (SpendEntry& e : entries) {
+    if (!e.pending() || !e.ownerPID) continue;
+    if (!processGone(*e.ownerPID, e.ownerStarted)) continue;
+    e.spend = e.estimate;
+    e.ownerPID.reset();
+    e.ownerStarted.reset();
+  }
+}
+
+bool fairAmount(double dollars) {
+  return std::isfinite(dollars) && dollars >= 0;
 }
 
 // The raw element's date: its member "at" when that holds a number.
@@ -197,6 +244,8 @@ void toJSON(JSONValue& out, const SpendEntry& e) {
   put(out, "turnoverID", e.turnoverID);
   put(out, "assetIDs", e.assetIDs);
   put(out, "questionID", e.questionID);
+  put(out, "ownerPID", e.ownerPID);
+  put(out, "ownerStarted", e.ownerStarted);
 }
 
 void fromJSON(const JsonIn& in, SpendEntry& e) {
@@ -211,6 +260,12 @@ void fromJSON(const JsonIn& in, SpendEntry& e) {
   in.opt("turnoverID", e.turnoverID);
   in.opt("assetIDs", e.assetIDs);
   in.opt("questionID", e.questionID);
+  in.opt("ownerPID", e.ownerPID);
+  in.opt("ownerStarted", e.ownerStarted);
+  // An amount below zero would make room under the cap: such an element is
+  // kept as written but read as no entry.
+  if (!fairAmount(e.estimate) || (e.spend && !fairAmount(*e.spend)))
+    throw KorvessanError("invalid_json", "A spend amount is below zero.");
 }
 
 SpendCheck SpendCheck::of(double estimate, double turnoverSpent, double monthSpent, double askAbove,
@@ -232,10 +287,11 @@ double SpendLedger::File::unreadSpent(double since) const {
     if (!raw.is_object()) continue;
     auto spend = raw.find("spend");
     auto estimate = raw.find("estimate");
+    // A negative amount never makes room under the cap.
     if (spend != raw.end() && spend->is_number())
-      total += spend->get<double>();
+      total += std::max(0.0, spend->get<double>());
     else if (estimate != raw.end() && estimate->is_number())
-      total += estimate->get<double>();
+      total += std::max(0.0, estimate->get<double>());
   }
   return total;
 }
@@ -245,7 +301,13 @@ fs::path SpendLedger::supportDirectory() {
 }
 
 fs::path SpendLedger::url() {
-  if (const auto& ledger = OpenRouter::overrides().ledger) return *ledger;
+  // A relative ledger is taken from the current folder, as a path given on
+  // a command line is; its folder is then never the empty path.
+  if (const auto& ledger = OpenRouter::overrides().ledger) {
+    std::error_code ignored;
+    fs::path whole = fs::absolute(*ledger, ignored);
+    return whole.empty() ? *ledger : whole;
+  }
   return supportDirectory() / "spend.json";
 }
 
@@ -259,6 +321,7 @@ void SpendLedger::lockedFile(const std::function<void(File&)>& body) {
   std::error_code error;
   if (fs::exists(fs::symlink_status(path, error))) file = readFile(path);
   const std::vector<SpendEntry> before = file.entries;
+  settleOrphans(file.entries);
   body(file);
   if (file.entries == before) return;
   const double cutoff = monthsBefore(static_cast<double>(std::time(nullptr)), 13);
@@ -270,7 +333,15 @@ void SpendLedger::lockedFile(const std::function<void(File&)>& body) {
   AssetFiles::writeAtomically(path, encodeFile(file));
 }
 
+void SpendLedger::checkAmount(double amount) {
+  if (fairAmount(amount)) return;
+  throw KorvessanError("invalid_amount",
+                       fmt::format("A spend is dollars of zero or more, not {}; nothing was recorded.", amount));
+}
+
 void SpendLedger::record(const SpendEntry& entry) {
+  checkAmount(entry.estimate);
+  if (entry.spend) checkAmount(*entry.spend);
   transaction([&](std::vector<SpendEntry>& entries) { entries.push_back(entry); });
 }
 
@@ -335,6 +406,10 @@ double SpendLedger::budget(double estimate) {
 SpendCheck SpendLedger::reserve(const SpendEntry& entry, const std::optional<std::string>& approvedBy,
                                 std::optional<double> budget, bool priced, double askAbove,
                                 std::optional<double> stopAt, double now) {
+  checkAmount(entry.estimate);
+  if (budget) checkAmount(*budget);
+  static const int32_t self = static_cast<int32_t>(::getpid());
+  static const std::optional<int64_t> selfStarted = startedAt(self);
   SpendCheck answer;
   lockedFile([&](File& file) {
     checkBudget(file.entries, approvedBy, budget, entry.estimate);
@@ -344,6 +419,8 @@ SpendCheck SpendLedger::reserve(const SpendEntry& entry, const std::optional<std
     SpendEntry pending = entry;
     pending.spend.reset();
     pending.questionID = approvedBy;
+    pending.ownerPID = self;
+    pending.ownerStarted = selfStarted;
     file.entries.push_back(std::move(pending));
   });
   return answer;
@@ -352,6 +429,8 @@ SpendCheck SpendLedger::reserve(const SpendEntry& entry, const std::optional<std
 SpendCheck SpendLedger::adjust(const std::string& id, const std::string& version, double estimate, bool priced,
                                const std::optional<std::string>& approvedBy, std::optional<double> budget,
                                double askAbove, std::optional<double> stopAt, double now) {
+  checkAmount(estimate);
+  if (budget) checkAmount(*budget);
   SpendCheck answer;
   lockedFile([&](File& file) {
     auto at = indexOf(file.entries, id);
@@ -370,21 +449,27 @@ SpendCheck SpendLedger::adjust(const std::string& id, const std::string& version
 }
 
 void SpendLedger::settle(const std::string& id, std::optional<double> spend, const std::vector<std::string>& assetIDs) {
+  if (spend) checkAmount(*spend);
   transaction([&](std::vector<SpendEntry>& entries) {
     auto at = indexOf(entries, id);
     if (!at) return;
     entries[*at].spend = spend ? *spend : entries[*at].estimate;
     entries[*at].assetIDs = assetIDs;
+    entries[*at].ownerPID.reset();
+    entries[*at].ownerStarted.reset();
   });
 }
 
 void SpendLedger::release(const std::string& id, std::optional<double> charged) {
+  if (charged) checkAmount(*charged);
   transaction([&](std::vector<SpendEntry>& entries) {
     auto at = indexOf(entries, id);
     if (!at) return;
-    if (charged && *charged > 0)
+    if (charged && *charged > 0) {
       entries[*at].spend = *charged;
-    else
+      entries[*at].ownerPID.reset();
+      entries[*at].ownerStarted.reset();
+    } else
       entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(*at));
   });
 }

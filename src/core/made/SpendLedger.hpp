@@ -72,6 +72,11 @@ struct SpendEntry {
   std::optional<std::string> turnoverID;
   std::optional<std::vector<std::string>> assetIDs;
   std::optional<std::string> questionID;
+  // The process holding a pending reservation, and when it started (clock
+  // ticks since boot, so a process that took a gone one's id is told
+  // apart): a reservation whose process has gone is settled at its estimate.
+  std::optional<int32_t> ownerPID;
+  std::optional<int64_t> ownerStarted;
 
   // What every sum adds: the charge once known, else the estimate.
   double amount() const { return spend ? *spend : estimate; }
@@ -124,9 +129,9 @@ std::filesystem::path supportDirectory();
 std::filesystem::path url();
 
 // One locked read-modify-write; the file is rewritten only when the entries
-// changed. Throws "ledger_unavailable" when the record can't be opened,
-// locked or read, and passes on folder and write failures; the file then
-// keeps what it held.
+// changed. Pending reservations of processes that have gone are settled at
+// their estimate first: money may have been charged for them. Throws "ledger_unavailable" when the record can't be
+// opened, locked or read, and passes on folder and write failures; the file then keeps what it held.
 void lockedFile(const std::function<void(File&)>& body);
 
 template <class F>
@@ -156,6 +161,9 @@ double turnoverSpent(const std::vector<SpendEntry>& entries, const std::optional
 std::vector<std::pair<std::string, double>> byGroup(const std::vector<SpendEntry>& entries, double now);
 // Ten percent above the estimate, in whole cents.
 double budget(double estimate);
+
+// Refuses an amount that isn't a finite number of dollars, zero or more.
+void checkAmount(double dollars);
 
 // Applies the spend rule to the ledger as it stands and, only on `ok`,
 // appends the entry pending (its `questionID` becomes `approvedBy`). Throws

@@ -23,9 +23,72 @@ const Regex& sceneHeading() {
   return r;
 }
 
-const Regex& parenthetical() {
-  static const Regex r("\\s*\\([^)]*\\)");
-  return r;
+// What the regular expressions' \s is: tab, line feed, form feed, carriage
+// return and the Unicode separators.
+bool regexSpace(UChar32 c) {
+  if (c == '\t' || c == '\n' || c == '\f' || c == '\r') return true;
+  const int8_t type = u_charType(c);
+  return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
+}
+
+// What the regular expressions' \w is.
+bool wordCharacter(UChar32 c) {
+  if (c < 0) return false;
+  if (c == 0x200C || c == 0x200D) return true;
+  if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) return true;
+  const int32_t mask = U_GET_GC_MASK(c);
+  return (mask & (U_GC_M_MASK | U_GC_ND_MASK | U_GC_PC_MASK)) != 0;
+}
+
+UChar32 codePointBefore(std::string_view s, size_t at) {
+  if (at == 0) return -1;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
+  int32_t i = static_cast<int32_t>(at);
+  UChar32 c;
+  U8_PREV(bytes, 0, i, c);
+  return c;
+}
+
+UChar32 codePointAt(std::string_view s, size_t at) {
+  if (at >= s.size()) return -1;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
+  int32_t i = static_cast<int32_t>(at);
+  UChar32 c;
+  U8_NEXT(bytes, i, static_cast<int32_t>(s.size()), c);
+  return c;
+}
+
+// Every "(…)" with the white space before it taken out, as the pattern
+// \s*\([^)]*\) replaced by nothing does, in one pass: a pattern engine tries
+// every opening parenthesis and every space of a run against the whole rest
+// of the line, so a long line of them took the square of its length.
+std::string withoutParentheticals(std::string_view line) {
+  std::string out;
+  out.reserve(line.size());
+  size_t kept = 0;  // where out may lose trailing white space: after the last removal
+  size_t close = std::string_view::npos;
+  for (size_t i = 0; i < line.size();) {
+    if (line[i] != '(') {
+      out += line[i++];
+      continue;
+    }
+    if (close == std::string_view::npos || close < i) close = line.find(')', i + 1);
+    if (close == std::string_view::npos) {
+      out.append(line.substr(i));
+      break;
+    }
+    while (out.size() > kept) {
+      UChar32 c = codePointBefore(out, out.size());
+      if (c < 0 || !regexSpace(c)) break;
+      int32_t at = static_cast<int32_t>(out.size());
+      U8_BACK_1(reinterpret_cast<const uint8_t*>(out.data()), 0, at);
+      if (size_t(at) < kept) break;
+      out.resize(size_t(at));
+    }
+    i = close + 1;
+    kept = out.size();
+  }
+  return out;
 }
 
 const Regex& rule() {
@@ -154,6 +217,42 @@ std::optional<std::string> nilIfEmpty(std::string_view text) {
   return t;
 }
 
+namespace {
+
+// Every comment from its opening mark to the first closing mark after it, the
+// first one first, until an opening mark has no closing one. Built as it goes
+// rather than erased in place, which moved the rest of the text once per
+// comment; an opening mark that the removal of a comment joins together
+// across the gap is found as it would be in the shortened text.
+std::string withoutComments(const std::string& text, std::string_view open, std::string_view shut) {
+  std::string out;
+  size_t read = 0;
+  while (true) {
+    const size_t k = std::min(out.size(), open.size() - 1);
+    std::string edge = out.substr(out.size() - k) + text.substr(read, open.size() - 1);
+    size_t across = edge.find(open);
+    size_t openEnd, start = std::string::npos;
+    if (across != std::string::npos && across < k) {
+      openEnd = read + (across + open.size() - k);
+    } else {
+      start = text.find(open, read);
+      if (start == std::string::npos) break;
+      openEnd = start + open.size();
+    }
+    size_t close = text.find(shut, openEnd);
+    if (close == std::string::npos) break;
+    if (start == std::string::npos)
+      out.resize(out.size() - k + across);
+    else
+      out.append(text, read, start - read);
+    read = close + shut.size();
+  }
+  out.append(text, std::min(read, text.size()), std::string::npos);
+  return out;
+}
+
+}  // namespace
+
 std::vector<std::string> clean(std::string_view input) {
   std::string text(input);
   // A byte-order mark would hide the first header or heading from the readers.
@@ -173,15 +272,8 @@ std::vector<std::string> clean(std::string_view input) {
     size_t close = text.find("\n---\n", 4);
     if (close != std::string::npos) text.erase(0, close + 5);
   }
-  for (auto [open, shut] : {std::pair<std::string_view, std::string_view>{"<!--", "-->"}, {"/*", "*/"}, {"[[", "]]"}}) {
-    while (true) {
-      size_t a = text.find(open);
-      if (a == std::string::npos) break;
-      size_t b = text.find(shut, a + open.size());
-      if (b == std::string::npos) break;
-      text.erase(a, b + shut.size() - a);
-    }
-  }
+  for (auto [open, shut] : {std::pair<std::string_view, std::string_view>{"<!--", "-->"}, {"/*", "*/"}, {"[[", "]]"}})
+    text = withoutComments(text, open, shut);
   std::vector<std::string> lines;
   size_t from = 0;
   while (true) {
@@ -193,10 +285,69 @@ std::vector<std::string> clean(std::string_view input) {
   return lines;
 }
 
+namespace {
+
+// Single emphasis unwrapped, as (?<![\w])[*_]([^*_]+)[*_](?![\w]) replaced by
+// its group, in one pass: the text of a match runs from a mark to the next
+// mark, so no mark is looked at twice.
+std::string withoutEmphasis(std::string_view s) {
+  auto isMark = [](char c) { return c == '*' || c == '_'; };
+  std::string out;
+  out.reserve(s.size());
+  size_t copied = 0;
+  size_t i = 0;
+  while (i < s.size()) {
+    if (!isMark(s[i])) {
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    while (j < s.size() && !isMark(s[j])) ++j;
+    if (j >= s.size()) break;
+    if (j > i + 1 && !wordCharacter(codePointBefore(s, i)) && !wordCharacter(codePointAt(s, j + 1))) {
+      out.append(s.substr(copied, i - copied));
+      out.append(s.substr(i + 1, j - i - 1));
+      copied = j + 1;
+      i = j + 1;
+    } else {
+      i = j;  // the next mark is the next place a match can start
+    }
+  }
+  out.append(s.substr(copied));
+  return out;
+}
+
+// Links as their text, as \[([^\]]+)\]\([^)]*\) replaced by its group, in one
+// pass: every "[" before the same "]" shares that "]", and every "(" the same
+// ")", so each is found once.
+std::string withoutLinks(std::string_view s) {
+  constexpr size_t none = std::string_view::npos;
+  std::string out;
+  out.reserve(s.size());
+  size_t copied = 0, shut = none, paren = none;
+  for (size_t i = s.find('['); i != none && i < s.size();) {
+    if (shut == none || shut < i) shut = s.find(']', i + 1);
+    if (shut == none) break;  // no "]" after this "[": none after a later one either
+    if (shut == i + 1 || shut + 1 >= s.size() || s[shut + 1] != '(') {
+      // Every "[" before this "]" fails the same way.
+      i = s.find('[', shut == i + 1 ? i + 1 : shut + 1);
+      continue;
+    }
+    if (paren == none || paren < shut + 2) paren = s.find(')', shut + 2);
+    if (paren == none) break;
+    out.append(s.substr(copied, i - copied));
+    out.append(s.substr(i + 1, shut - i - 1));
+    copied = paren + 1;
+    i = s.find('[', paren + 1);
+  }
+  out.append(s.substr(copied));
+  return out;
+}
+
+}  // namespace
+
 std::string plain(std::string_view line) {
   static const Regex listNumber("^\\d+[.)]\\s+");
-  static const Regex emphasis("(?<![\\w])[*_]([^*_]+)[*_](?![\\w])");
-  static const Regex link("\\[([^\\]]+)\\]\\([^)]*\\)");
   std::string s(line);
   for (const char* prefix : {"> ", "- ", "* ", "+ "})
     if (startsWith(s, prefix)) s.erase(0, 2);
@@ -212,13 +363,15 @@ std::string plain(std::string_view line) {
     }
     s = std::move(out);
   }
-  s = emphasis.replaceAll(s, "$1");
-  s = link.replaceAll(s, "$1");
+  s = withoutEmphasis(s);
+  s = withoutLinks(s);
   return trim(s);
 }
 
 std::vector<std::string> sentences(std::string_view text) {
-  static const Regex end("[.!?…]+[\"”’)\\]]*\\s+(?=[\"“‘(\\[]?[A-Z0-9])");
+  // A match only ever begins where a run of marks begins; saying so keeps the
+  // search from trying every mark of a long run against the rest of it.
+  static const Regex end("(?<![.!?…])[.!?…]+[\"”’)\\]]*\\s+(?=[\"“‘(\\[]?[A-Z0-9])");
   icu::UnicodeString u = prep::unicode(text);
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::RegexMatcher> m(end.pattern().matcher(u, status));
@@ -267,28 +420,37 @@ std::optional<std::pair<std::string, std::string>> speakerLine(std::string_view 
   auto m = speaker.atStart(line);
   if (!m) return std::nullopt;
   const std::string& matched = (*m)[0];
-  std::string name = trim(parenthetical().replaceAll(matched.substr(0, matched.find(':')), ""));
+  std::string name = trim(withoutParentheticals(matched.substr(0, matched.find(':'))));
   std::string words = trim(line.substr(matched.size()));
   if (words.empty() || notSpeakers.count(name)) return std::nullopt;
   return std::pair{name, words};
 }
 
 std::pair<std::string, std::optional<std::string>> takeHints(std::string_view input) {
-  static const Regex bracket("\\[[^\\]]+\\]");
   static const Regex spaces("\\s{2,}");
-  std::string text(input);
+  // The first "[…]" is always the first "[" whose next "]" is not right after
+  // it, and putting a space in its place makes no earlier one, so one pass
+  // takes them all in order.
+  std::string text;
+  text.reserve(input.size());
   std::vector<std::string> hints;
-  while (true) {
-    icu::UnicodeString u = prep::unicode(text);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> m(bracket.pattern().matcher(u, status));
-    if (U_FAILURE(status) || !m->find()) break;
-    int32_t a = m->start(status), b = m->end(status);
-    std::string inside = prep::utf8(u.tempSubStringBetween(a + 1, b - 1));
-    hints.push_back(stripLabel(inside));
-    u.replace(a, b - a, icu::UnicodeString(" "));
-    text = prep::utf8(u);
+  size_t i = 0;
+  while (i < input.size()) {
+    size_t open = input.find('[', i);
+    if (open == std::string_view::npos) break;
+    size_t shut = input.find(']', open + 1);
+    if (shut == std::string_view::npos) break;
+    if (shut == open + 1) {
+      text.append(input.substr(i, shut + 1 - i));
+      i = shut + 1;
+      continue;
+    }
+    text.append(input.substr(i, open - i));
+    hints.push_back(stripLabel(input.substr(open + 1, shut - open - 1)));
+    text += ' ';
+    i = shut + 1;
   }
+  text.append(input.substr(std::min(i, input.size())));
   text = trim(spaces.replaceAll(text, " "));
   std::vector<std::string> present;
   for (const std::string& h : hints)
@@ -362,7 +524,7 @@ std::optional<Parts> table(const std::vector<std::string>& lines) {
 
 bool isCharacterCue(std::string_view line) {
   if (startsWith(line, "@")) return true;
-  std::string name = parenthetical().replaceAll(line, "");
+  std::string name = withoutParentheticals(line);
   std::erase(name, '^');
   name = trim(name);
   if (name.empty() || text::uppercased(name) != name || name.ends_with(':') || isSceneHeading(name)) return false;
@@ -378,7 +540,8 @@ bool isCharacterCue(std::string_view line) {
 
 Parts fountain(const std::vector<std::string>& lines) {
   static const Regex titlePage("^[A-Za-z ]+:");
-  static const Regex sceneNumber("\\s*#[^#]*#\\s*$");
+  // Begins where a run of white space begins, or at the "#" (the same match).
+  static const Regex sceneNumber("(?<!\\s)\\s*#[^#]*#\\s*$");
   static const Regex voiceOver("\\((V\\.?O\\.?|VO)\\)", true);
   Parts parts;
   if (lines.empty()) return parts;
@@ -419,7 +582,7 @@ Parts fountain(const std::vector<std::string>& lines) {
     if (block.size() >= 2 && isCharacterCue(block[0])) {
       std::string cue = startsWith(block[0], "@") ? block[0].substr(1) : block[0];
       const bool isVoice = voiceOver.contains(cue);
-      std::string speaker = parenthetical().replaceAll(cue, "");
+      std::string speaker = withoutParentheticals(cue);
       std::erase(speaker, '^');
       speaker = text::capitalized(trim(speaker));
       std::vector<std::string> spoken;
@@ -553,6 +716,17 @@ Parts prose(const std::vector<std::string>& lines) {
 }
 
 // --- Reading a script -----------------------------------------------------------------------
+
+KorvessanError tooLarge(std::string_view fileName, uint64_t bytes, bool ofText) {
+  auto megabytes = [](uint64_t b) { return std::to_string(std::max<uint64_t>(1, (b + (1 << 19)) >> 20)) + " MB"; };
+  if (ofText)
+    return KorvessanError("script_too_large", std::string(fileName) + " holds " + megabytes(bytes) +
+                                                  " of text; a script or story can hold up to " + megabytes(textLimit) +
+                                                  ".");
+  return KorvessanError("script_too_large", std::string(fileName) + " is " + megabytes(bytes) +
+                                                "; Korvessan brings in script files of up to " + megabytes(fileLimit) +
+                                                ".");
+}
 
 Result read(std::string_view text, std::string_view fileName) {
   std::vector<std::string> lines = clean(text);

@@ -4,7 +4,10 @@
 // rows: Markdown tables, Fountain, prose, and stories of numbered or plain
 // beats. Pure: no file, no store, callable from any thread.
 
+#include "core/KorvessanError.hpp"
 #include "core/prep/PrepDocuments.hpp"
+
+#include <cstdint>
 
 #include <optional>
 #include <string>
@@ -22,6 +25,13 @@ struct Result {
 };
 
 using Parts = std::pair<std::vector<AVSection>, std::vector<AVRow>>;
+
+// The most a script or story brought in may be: its file, and the text read
+// from it. A feature's script is well under a megabyte of either.
+inline constexpr uint64_t fileLimit = uint64_t(32) << 20;
+inline constexpr uint64_t textLimit = uint64_t(16) << 20;
+// "script_too_large" for a file (or its text) of that many bytes.
+KorvessanError tooLarge(std::string_view fileName, uint64_t bytes, bool ofText);
 
 // A text brought in as a script: a table, Fountain or prose, by what it holds.
 Result read(std::string_view text, std::string_view fileName);

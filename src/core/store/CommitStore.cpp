@@ -3,6 +3,7 @@
 
 #include "core/store/CommitChecks.hpp"
 #include "core/store/DocumentMemo.hpp"
+#include "core/store/GraphicsStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/StoreSupport.hpp"
 #include "core/text/Unicode.hpp"
@@ -89,7 +90,7 @@ Project ProjectStore::read(std::optional<int64_t> revision) {
     if (!payload) throw KorvessanError("revision_not_found", "Project revision not found.");
     Project document = store::decodePayload<Project>(payload->bytes());
     if (revision) document = withCurrentLocations(std::move(document), db);
-    return withCurrentGraphics(db, std::move(document));
+    return GraphicsStore::withCurrentGraphics(db, std::move(document));
   });
 }
 

@@ -3,7 +3,6 @@
 // their graphic's current render.
 
 #include "core/model/MediaAsset.hpp"
-#include "core/store/GraphicsStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/StoreSupport.hpp"
 #include "core/text/Unicode.hpp"
@@ -42,10 +41,6 @@ Project ProjectStore::withCurrentLocations(Project project, Database& db) {
     asset.bookmark = now.bookmark;
   }
   return project;
-}
-
-Project ProjectStore::withCurrentGraphics(Database& db, Project project) {
-  return GraphicsStore::withCurrentGraphics(db, std::move(project));
 }
 
 }  // namespace korvessan

@@ -81,8 +81,4 @@ inline IndexStore ProjectStore::index() {
   return IndexStore(*this);
 }
 
-inline std::vector<float> ProjectStore::vector(const std::string& blob) {
-  return IndexStore::vector(blob);
-}
-
 }  // namespace korvessan

@@ -4,6 +4,7 @@
 #include "core/store/DailiesStore.hpp"
 #include "core/store/NotesStore.hpp"
 #include "core/store/StoreSupport.hpp"
+#include "core/support/KorvessanLog.hpp"
 #include "core/support/KorvessanPaths.hpp"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ void lookEvent(Database& db, std::string_view kind, std::string_view summary) {
   SQLValue stamped =
       revision && revision->kind() == SQLValue::Kind::integer ? SQLValue(revision->integer()) : SQLValue();
   db.execute("INSERT INTO events (kind, revision, summary, created_at) VALUES (?, ?, ?, ?)",
-             {kind, stamped, summary, store::now()});
+             {kind, stamped, KorvessanLog::redact(summary), store::now()});
 }
 
 using Proposals = std::map<std::string, std::vector<std::string>>;

@@ -61,6 +61,9 @@ std::string matchKey(const AVRow& row) {
 }  // namespace
 
 AVScript PrepStore::importScript(const std::filesystem::path& file, ScriptKind kind) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(file, ec);
+  if (!ec && size > ScriptImport::fileLimit) throw ScriptImport::tooLarge(file.filename().string(), size, false);
   std::ifstream in(file, std::ios::binary);
   std::stringstream bytes;
   if (in) bytes << in.rdbuf();
@@ -75,6 +78,7 @@ AVScript PrepStore::importScript(const std::filesystem::path& file, ScriptKind k
 
 AVScript PrepStore::importScript(const std::string& text, const std::string& fileName,
                                  const std::optional<std::string>& path, ScriptKind kind) {
+  if (text.size() > ScriptImport::textLimit) throw ScriptImport::tooLarge(fileName, text.size(), true);
   const bool isStory = kind == ScriptKind::story;
   ScriptImport::Result read = isStory ? ScriptImport::story(text, fileName) : ScriptImport::read(text, fileName);
   if (read.rows.empty())

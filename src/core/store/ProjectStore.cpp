@@ -81,6 +81,37 @@ private:
 
 }  // namespace
 
+namespace {
+// A database file shorter than its own header says it is was cut: opened, it
+// would take writes into a film already lost. The header's page count is
+// trusted only as SQLite trusts it (its change counter stamped current). The
+// header is read through the connection itself, before anything touches the
+// file: a descriptor of our own, closed, would drop the locks that the
+// process's other connections to this film hold.
+void checkNotCutShort(const fs::path& folder, DatabaseQueue& database) {
+  constexpr int headerSize = 100;
+  auto start = database.readFileStart(headerSize);
+  if (!start) return;  // the first use of the connection says why
+  const auto byte = [&](int at) { return uint32_t(static_cast<unsigned char>(start->bytes[at])); };
+  const auto word = [&](int at) { return byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3); };
+  bool cut = start->bytes.size() < size_t(headerSize);
+  if (!cut && word(24) == word(92)) {
+    uint64_t pageSize = byte(16) << 8 | byte(17);
+    if (pageSize == 1) pageSize = 65536;
+    cut = uint64_t(start->size) < pageSize * word(28);
+  }
+  if (cut)
+    throw KorvessanError("project_damaged", "The film’s database at " + folder.string() +
+                                                " has been cut short, so the film can’t be opened.");
+}
+
+KorvessanError filmGone(const fs::path& folder) {
+  return KorvessanError(ProjectStore::goneCode,
+                        "The film at " + folder.string() +
+                            " was deleted, moved or cut short while it was open, so this change wasn’t saved.");
+}
+}  // namespace
+
 ProjectStore::ProjectStore(const fs::path& url) : ProjectStore(url, Opening::existing) {}
 
 std::unique_ptr<ProjectStore> ProjectStore::openReadOnly(const fs::path& url) {
@@ -102,9 +133,13 @@ ProjectStore::ProjectStore(const fs::path& url, Opening opening)
     DatabaseConfiguration configuration;
     configuration.readOnly = true;
     database_ = std::make_unique<DatabaseQueue>(databasePath.string(), configuration);
+    checkNotCutShort(url, *database_);
     return;
   }
-  database_ = std::make_unique<DatabaseQueue>(databasePath.string());
+  DatabaseConfiguration configuration;
+  configuration.whenFileReplaced = [folder = url_] { return filmGone(folder); };
+  database_ = std::make_unique<DatabaseQueue>(databasePath.string(), configuration);
+  if (!creating) checkNotCutShort(url, *database_);
   // Room for a film's state and its newest revision in the page cache (the
   // default holds 2 MiB), so a commit reads the state it wrote last from
   // memory rather than from the file.

@@ -63,6 +63,9 @@ public:
 
   const std::filesystem::path& url() const { return url_; }
   DatabaseQueue& database() const { return *database_; }
+  // What a write throws when the film's database is no longer the file at its path
+  // (deleted, replaced, cut short): nothing was written; the holder opens it again.
+  static constexpr const char* goneCode = "project_gone";
   // The memo of the connection's last commit: used only inside the work of
   // `database()`, which runs one call at a time.
   DocumentMemo& memo() const { return *memo_; }
@@ -90,8 +93,6 @@ public:
   GraphicsStore graphics();          // GraphicsStore.hpp
   MadeStore made();                  // MadeStore.hpp
   IndexStore index();                // IndexStore.hpp
-  // A stored vector blob's floats (IndexStore.hpp).
-  static std::vector<float> vector(const std::string& blob);
 
   // --- Revisions, events and the commit ---------------------------------------
 
@@ -120,8 +121,6 @@ public:
 
   // The document with the current state's file locations copied onto its assets.
   static Project withCurrentLocations(Project project, Database& db);
-  // The document with each graphic asset pointed at its graphic's current render.
-  static Project withCurrentGraphics(Database& db, Project project);
 
   // --- Imports and restores ------------------------------------------------------
 

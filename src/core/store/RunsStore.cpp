@@ -2,6 +2,7 @@
 
 #include "core/store/RunStore.hpp"
 #include "core/store/StoreSupport.hpp"
+#include "core/support/KorvessanLog.hpp"
 
 namespace korvessan {
 
@@ -9,6 +10,19 @@ namespace {
 
 std::string runSummary(const EditorRun& run) {
   return std::string(enumName(run.job)) + " " + std::string(enumName(run.state));
+}
+
+// An agent's own words (its last error line, its summary) may quote a key;
+// the film keeps them as the log does, with the key masked.
+void maskSecrets(std::optional<std::string>& text) {
+  if (text) text = KorvessanLog::redact(*text);
+}
+
+void maskSecrets(EditorRun& run) {
+  maskSecrets(run.detail);
+  maskSecrets(run.summary);
+  maskSecrets(run.request);
+  for (auto& line : run.needsYou) line = KorvessanLog::redact(line);
 }
 
 template <class T>
@@ -24,6 +38,7 @@ std::optional<T> decodeOrNothing(const std::string& bytes) {
 
 void RunStore::saveRun(const EditorRun& run) {
   EditorRun copy = run;
+  maskSecrets(copy);
   copy.updatedAt = store::now();
   store_.database().write([&](Database& db) {
     db.execute("INSERT OR REPLACE INTO editor_runs (id, payload, created_at) VALUES (?, ?, ?)",
@@ -38,6 +53,7 @@ EditorRun RunStore::updateRun(const std::string& id, const std::function<void(Ed
     if (!bytes) throw KorvessanError("run_not_found", "That run isn't in this film.");
     auto run = store::decodePayload<EditorRun>(bytes->bytes());
     change(run);
+    maskSecrets(run);
     run.updatedAt = store::now();
     db.execute("UPDATE editor_runs SET payload = ? WHERE id = ?", {store::payload(run), id});
     store::writeEvent(db, "editor.run", store::currentRevision(db), runSummary(run));
@@ -61,8 +77,12 @@ std::vector<EditorRun> RunStore::runs() {
   return out;
 }
 
-EditorActivity RunStore::recordActivity(const ActivityInput& input, const std::optional<std::string>& runID,
+EditorActivity RunStore::recordActivity(const ActivityInput& given, const std::optional<std::string>& runID,
                                         double at) {
+  ActivityInput input = given;
+  input.verb = KorvessanLog::redact(input.verb);
+  input.object = KorvessanLog::redact(input.object);
+  maskSecrets(input.detail);
   return store_.database().write([&](Database& db) {
     std::optional<EditorActivity> latest;
     if (auto row = db.fetchOne("SELECT id, payload FROM editor_activity ORDER BY id DESC LIMIT 1"))

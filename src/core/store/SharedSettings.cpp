@@ -70,16 +70,33 @@ JSONValue readDocument(const fs::path& file) {
   return JSONValue::object();
 }
 
+bool fitsInt64(const JSONValue& v) {
+  return v.is_number_integer() && (!v.is_number_unsigned() || v.get<std::uint64_t>() <= std::uint64_t(INT64_MAX));
+}
+
+// A value written by hand, as JSON has it: a whole number as an integer,
+// any other number as floating point, a text, a yes or no.
+std::optional<SettingsStore::Value> decodePlain(const JSONValue& v) {
+  if (v.is_boolean()) return SettingsStore::Value(v.get<bool>());
+  if (fitsInt64(v)) return SettingsStore::Value(v.get<std::int64_t>());
+  if (v.is_number()) return SettingsStore::Value(v.get<double>());
+  if (v.is_string()) return SettingsStore::Value(v.get<std::string>());
+  return std::nullopt;
+}
+
+// The file holds each value tagged with its kind ({"double": 5}), as this
+// store writes it, or plain.
 std::optional<SettingsStore::Value> decodeValue(const JSONValue& tagged) {
-  if (!tagged.is_object() || tagged.size() != 1) return std::nullopt;
+  if (!tagged.is_object()) return decodePlain(tagged);
+  if (tagged.size() != 1) return std::nullopt;
   auto first = tagged.begin();
   const std::string& kind = first.key();
   const JSONValue& v = first.value();
   if (kind == "bool" && v.is_boolean()) return SettingsStore::Value(v.get<bool>());
-  if (kind == "int" && (v.is_number_integer())) return SettingsStore::Value(v.get<std::int64_t>());
+  if (kind == "int" && fitsInt64(v)) return SettingsStore::Value(v.get<std::int64_t>());
   if (kind == "double" && v.is_number()) return SettingsStore::Value(v.get<double>());
   if (kind == "string" && v.is_string()) return SettingsStore::Value(v.get<std::string>());
-  if (kind == "date" && v.is_number_integer()) {
+  if (kind == "date" && fitsInt64(v)) {
     return SettingsStore::Value(SettingsStore::Date(
         std::chrono::duration_cast<SettingsStore::Date::duration>(std::chrono::nanoseconds(v.get<std::int64_t>()))));
   }

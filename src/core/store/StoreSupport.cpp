@@ -1,5 +1,7 @@
 #include "core/store/StoreSupport.hpp"
 
+#include "core/support/KorvessanLog.hpp"
+
 #include <fmt/format.h>
 
 #include <chrono>
@@ -29,7 +31,7 @@ int64_t currentRevision(Database& db) {
 
 int64_t writeEvent(Database& db, std::string_view kind, int64_t revision, std::string_view summary) {
   db.execute("INSERT INTO events (kind, revision, summary, created_at) VALUES (?, ?, ?, ?)",
-             {kind, revision, summary, now()});
+             {kind, revision, KorvessanLog::redact(summary), now()});
   return db.lastInsertedRowID();
 }
 

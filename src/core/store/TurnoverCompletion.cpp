@@ -5,6 +5,7 @@
 // failure part way leaves nothing behind.
 
 #include "core/Ids.hpp"
+#include "core/store/GraphicsStore.hpp"
 #include "core/store/NotesStore.hpp"
 #include "core/store/StoreSupport.hpp"
 #include "core/store/TurnoverStore.hpp"
@@ -157,7 +158,7 @@ TurnoverStore::Delivery TurnoverStore::completeTurnover(const std::string& id, s
       if (!reviewed) {
         auto payload = db.fetchValue("SELECT payload FROM revisions WHERE revision = ?", {cut.editRevision});
         if (!payload) throw KorvessanError("revision_not_found", "Project revision not found.");
-        reviewed = ProjectStore::withCurrentGraphics(
+        reviewed = GraphicsStore::withCurrentGraphics(
             db, ProjectStore::withCurrentLocations(store::decodePayload<Project>(payload->bytes()), db));
         transcripts = transcriptsIn(db);
       }

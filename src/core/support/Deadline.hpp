@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/KorvessanError.hpp"
+
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -8,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <stop_token>
+#include <system_error>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -56,14 +59,16 @@ auto run(double seconds, MakeError makeError, OnTimeout onTimeout, Operation ope
   if (caller.stop_requested()) race->work.request_stop();
   std::stop_callback onCallerStop(caller, [race] { race->work.request_stop(); });
 
-  std::thread([race, op = std::move(operation)]() mutable {
+  // Kept apart from the thread, so a thread that cannot start loses nothing.
+  auto op = std::make_shared<Operation>(std::move(operation));
+  const auto body = [race, op] {
     std::exception_ptr error;
     std::conditional_t<std::is_void_v<R>, bool, std::optional<R>> value{};
     try {
       if constexpr (std::is_void_v<R>) {
-        op(race->work.get_token());
+        (*op)(race->work.get_token());
       } else {
-        value.emplace(op(race->work.get_token()));
+        value.emplace((*op)(race->work.get_token()));
       }
     } catch (...) {
       error = std::current_exception();
@@ -74,7 +79,19 @@ auto run(double seconds, MakeError makeError, OnTimeout onTimeout, Operation ope
     race->value = std::move(value);
     race->error = error;
     race->finished.notify_all();
-  }).detach();
+  };
+  // Out of threads (a process limit): the call waits a little for one to
+  // end, then is refused; the process lives on either way.
+  for (int tries = 0;; ++tries) {
+    try {
+      std::thread(body).detach();
+      break;
+    } catch (const std::system_error&) {
+      if (tries >= 100 || race->work.stop_requested())
+        throw KorvessanError("busy", "Too much is running at once to start this now. Try again in a moment.");
+      std::this_thread::sleep_for(std::chrono::milliseconds(20 + tries));
+    }
+  }
 
   std::unique_lock lock(race->mutex);
   bool endless = seconds == INFINITY;

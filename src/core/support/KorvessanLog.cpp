@@ -77,6 +77,15 @@ const std::vector<Redaction>& redactions() {
     // user:password@ inside an address.
     add(R"((?<=://)[^\s/?#@:]*:[^\s/?#@]*(?=@))", "•••", "://");
     add(R"((?i)(x-api-key["']?\s*[:=]\s*["']?)[^\s"',;]+)", "$1•••", "x-api-key");
+    // Cloud access key ids, with the secret key when it follows the id.
+    for (std::string_view prefix : {"AKIA", "ASIA"})
+      add((R"((?<![A-Za-z0-9]))" + std::string(prefix) +
+           R"([A-Z0-9]{16}(?:[\s:,;'"=]{1,3}[A-Za-z0-9/+]{40}(?![A-Za-z0-9/+=]))?(?![A-Za-z0-9]))")
+              .c_str(),
+          "•••", prefix);
+    // A secret key named as one, in any of the usual spellings.
+    add(R"((?i)((?:aws_?)?secret_?(?:access_?)?key["']?\s*[:=]\s*["']?)[A-Za-z0-9/+=]{40}(?![A-Za-z0-9/+=]))", "$1•••",
+        "secret");
     return v;
   }();
   return *list;

@@ -525,7 +525,10 @@ Environment geminiHomeEnvironment(const std::string& homeFolder) {
   auto text = readFile(homeFolder + "/.gemini/.env");
   if (!text) text = readFile(homeFolder + "/.env");
   if (!text) return {};
+  // Only what an agent is given from the login shell: the file may hold
+  // any other program's keys too.
   Environment env = dotenv(*text);
+  std::erase_if(env, [](const auto& entry) { return !carried(entry.first); });
   env.erase("DEBUG");
   env.erase("DEBUG_MODE");
   return env;

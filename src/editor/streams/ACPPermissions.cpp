@@ -79,9 +79,9 @@ bool ACPConversation::callsKorvessanTool(const JSONValue& call) {
   static const std::string displaySuffix = fmt::format(" ({} MCP Server)", serverName);
   static const std::string qualifiers[] = {fmt::format("mcp__{}__", serverName), fmt::format("{}__", serverName),
                                            fmt::format("{}_", serverName)};
-  for (std::string_view text : namings(call)) {
-    // The forms an agent names a server's tool by: bare, qualified by the
-    // server's name, and the display name.
+  // The forms an agent names a server's tool by: bare, qualified by the
+  // server's name, and the display name.
+  const auto names = [&](std::string_view text) {
     std::string_view tool = text;
     for (const std::string& qualifier : qualifiers)
       if (tool.starts_with(qualifier) && korvessanTools().count(std::string(tool.substr(qualifier.size())))) {
@@ -89,9 +89,17 @@ bool ACPConversation::callsKorvessanTool(const JSONValue& call) {
         break;
       }
     if (tool.ends_with(displaySuffix)) tool.remove_suffix(displaySuffix.size());
-    if (korvessanTools().count(std::string(tool))) return true;
-  }
-  return false;
+    return korvessanTools().count(std::string(tool)) > 0;
+  };
+  // The tool's own name decides when the call carries one; a title is only
+  // its description, so a shell command titled as one of ours stays a
+  // shell command.
+  std::vector<std::string_view> own;
+  for (const JSONValue* part : {&member(call, "name"), &member(member(call, "rawInput"), "tool")})
+    if (part->is_string()) own.push_back(part->get_ref<const std::string&>());
+  if (!own.empty()) return std::all_of(own.begin(), own.end(), names);
+  const JSONValue& title = member(call, "title");
+  return title.is_string() && names(title.get_ref<const std::string&>());
 }
 
 JSONValue ACPConversation::merged(const JSONValue& old, const JSONValue& update) {
@@ -127,16 +135,43 @@ std::string ACPConversation::name(const JSONValue& call) {
   return "tool";
 }
 
+namespace {
+
+// Keys that name files or folders, whatever tool uses them.
+bool pathKey(std::string_view key) {
+  static const std::set<std::string_view> named = {"destination", "dest",    "target",   "to",      "source",
+                                                   "from",        "newpath", "new_path", "oldpath", "old_path"};
+  std::string lower = text::lowercased(key);
+  for (std::string_view part : {"path", "file", "dir", "folder", "location"})
+    if (lower.find(part) != std::string::npos) return true;
+  return named.count(lower) > 0;
+}
+
+// Every string under a path key, in arrays and nested objects too.
+void collectPaths(const JSONValue& value, bool underPathKey, bool globs, std::vector<std::string>& out) {
+  if (value.is_string()) {
+    if (underPathKey) out.push_back(value.get<std::string>());
+  } else if (value.is_array()) {
+    for (const auto& element : value) collectPaths(element, underPathKey, globs, out);
+  } else if (value.is_object()) {
+    for (const auto& [key, element] : value.items())
+      collectPaths(element, pathKey(key) || (globs && key == "pattern"), globs, out);
+  }
+}
+
+}  // namespace
+
 std::vector<std::string> ACPConversation::paths(const JSONValue& call) {
   std::vector<std::string> out;
   const JSONValue& locations = member(call, "locations");
   if (locations.is_array())
     for (const auto& location : locations)
       if (member(location, "path").is_string()) out.push_back(member(location, "path").get<std::string>());
-  const JSONValue& raw = member(call, "rawInput");
-  for (const char* key : {"path", "file_path", "filePath", "destination", "dest", "newPath", "new_path", "target", "to",
-                          "source", "from", "oldPath", "old_path"})
-    if (member(raw, key).is_string()) out.push_back(member(raw, key).get<std::string>());
+  // A glob's pattern is a path with wildcards: it is confined as one.
+  bool globs = false;
+  for (std::string_view naming : namings(call))
+    if (text::lowercased(naming).find("glob") != std::string::npos) globs = true;
+  collectPaths(member(call, "rawInput"), false, globs, out);
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
@@ -215,18 +250,30 @@ bool ACPConversation::Permissions::writable(const std::string& path) const {
 bool ACPConversation::Permissions::allows(const JSONValue& call) const {
   std::string kind = textOr(member(call, "kind"), "other");
   if (kind == "execute" || kind == "fetch" || kind == "switch_mode") return false;
-  if (kind == "edit" || kind == "delete" || kind == "move") {
-    auto named = paths(call);
-    if (named.empty()) return false;
+  auto named = paths(call);
+  const auto allInside = [&] {
     return std::all_of(named.begin(), named.end(), [&](const std::string& p) { return writable(p); });
+  };
+  if (kind == "edit" || kind == "delete" || kind == "move") {
+    if (named.empty()) return false;
+    // The folder itself is the agent's place to work, never a thing to take away.
+    if (kind != "edit") {
+      std::string root = resolved(folder);
+      for (const auto& p : named) {
+        std::string expanded = p.rfind('~', 0) == 0 ? home() + p.substr(1) : p;
+        if (resolved(expanded.rfind('/', 0) == 0 ? fs::path(expanded) : folder / expanded) == root) return false;
+      }
+    }
+    return allInside();
   }
-  if (kind == "read") return true;
+  // Reads and searches are held to the folder as writes are.
+  if (kind == "read") return allInside();
   if (kind == "think") {
-    auto named = namings(call);
-    if (std::any_of(named.begin(), named.end(), [](std::string_view n) { return memoryTools.count(n); })) return false;
-    return std::any_of(named.begin(), named.end(), [](std::string_view n) { return harmlessThinking.count(n); });
+    auto names = namings(call);
+    if (std::any_of(names.begin(), names.end(), [](std::string_view n) { return memoryTools.count(n); })) return false;
+    return std::any_of(names.begin(), names.end(), [](std::string_view n) { return harmlessThinking.count(n); });
   }
-  if (kind == "search") return !looksLikeWeb(call);
+  if (kind == "search") return !looksLikeWeb(call) && allInside();
   return callsKorvessanTool(call);
 }
 

@@ -124,14 +124,26 @@ std::string hash(const fs::path& folder, const std::map<std::string, std::string
   feed("korvessan-graphic-1\n" + GraphicResources::version() + "\n" + std::to_string(sequence.width) + "x" +
        std::to_string(sequence.height) + "@" + std::to_string(sequence.frameRate.numerator) + "/" +
        std::to_string(sequence.frameRate.denominator) + "\n");
+  // File by file in pieces, so a large folder is never held in memory; the
+  // limits hold here too for a file that grew since it was looked at.
+  std::vector<char> piece(size_t(1) << 20);
+  uintmax_t total = 0;
   for (const auto& path : GraphicResources::files(folder)) {
     std::ifstream in(folder / path, std::ios::binary);
     if (!in) throw KorvessanError("file_error", "Couldn't read " + path + " of the graphic.");
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw KorvessanError("file_error", "Couldn't read " + path + " of the graphic.");
     feed(path);
     feed(std::string(1, '\0'));
-    feed(bytes);
+    uintmax_t size = 0;
+    while (in) {
+      in.read(piece.data(), std::streamsize(piece.size()));
+      auto got = uintmax_t(in.gcount());
+      size += got;
+      total += got;
+      if (size > GraphicResources::fileLimit) throw GraphicResources::tooLarge(path, size);
+      if (total > GraphicResources::folderLimit) throw GraphicResources::tooLarge("", total);
+      EVP_DigestUpdate(c.get(), piece.data(), size_t(got));
+    }
+    if (in.bad()) throw KorvessanError("file_error", "Couldn't read " + path + " of the graphic.");
     feed(std::string(1, '\0'));
   }
   feed(wordsJSON(words));
@@ -258,6 +270,17 @@ void moveIntoPlace(const fs::path& from, const fs::path& to) {
                        "Couldn't move the graphic's movie into place: " + std::string(std::strerror(error)) + ".");
 }
 
+// A graphic is read only from inside the film, as the editor's shaders are:
+// a folder that is, or passes through, a link leading out is refused.
+void confine(const fs::path& folder, const fs::path& film) {
+  std::error_code ec, filmError;
+  fs::path real = fs::weakly_canonical(folder, ec);
+  fs::path root = fs::weakly_canonical(film, filmError);
+  if (!ec && !filmError && real.string().rfind(root.string() + "/", 0) == 0) return;
+  throw KorvessanError("graphic_outside", "The graphic's folder " + folder.string() +
+                                              " leads out of the film; keep a graphic's files in the film itself.");
+}
+
 GraphicResult make(ProjectStore& store, const std::string& name, const std::optional<std::string>& noteID,
                    bool checkOnly, const fs::path& cacheDirectory, std::stop_token stop) {
   if (!Graphic::isValidName(name))
@@ -271,6 +294,8 @@ GraphicResult make(ProjectStore& store, const std::string& name, const std::opti
     throw KorvessanError("graphic_not_found",
                          "Write the graphic to " + folder.string() +
                              "/index.html first. korvessan_graphic_examples has a starting point.");
+  confine(folder, store.url());
+  GraphicResources::checkSizes(folder);
   Project project = store.read();
   const Sequence cut = project.sequence();
   std::optional<Graphic> stored = graphics.graphic(name);
@@ -379,6 +404,8 @@ GraphicResult make(ProjectStore& store, const std::string& name, const std::opti
 
 GraphicRender movie(ProjectStore& store, const Graphic& graphic, std::stop_token stop) {
   fs::path folder = graphic.folder;
+  confine(folder, store.url());
+  GraphicResources::checkSizes(folder);
   Project project = store.read();
   const Sequence cut = project.sequence();
   const std::string contentHash = hash(folder, graphic.resolvedWords(), cut);

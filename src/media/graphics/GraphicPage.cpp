@@ -8,6 +8,7 @@
 #include "media/graphics/GraphicResources.hpp"
 #include "media/graphics/GraphicScheme.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -15,8 +16,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <regex>
+#include <sstream>
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
@@ -35,6 +39,7 @@ milliseconds ms(double seconds) {
 
 // Whether a new user and network namespace can be had here; asked once.
 bool namespacesWork() {
+  if (!GraphicPage::namespaceAllowed.load()) return false;
   static const bool works = [] {
     try {
       ChildLaunch how;
@@ -55,6 +60,55 @@ bool namespacesWork() {
     }
   }();
   return works;
+}
+
+// What the browser's processes (its group) hold together: each one's
+// proportional share of resident memory, so the libraries they share count
+// once; the resident size where the share cannot be read.
+uint64_t groupMemory(pid_t group) {
+  uint64_t total = 0;
+  DIR* proc = ::opendir("/proc");
+  if (!proc) return 0;
+  while (dirent* entry = ::readdir(proc)) {
+    const char* name = entry->d_name;
+    if (*name < '1' || *name > '9') continue;
+    std::string base = std::string("/proc/") + name;
+    std::ifstream stat(base + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(line.substr(close + 2));
+    std::string state;
+    long long parent = 0, pgrp = 0;
+    fields >> state >> parent >> pgrp;
+    if (pgrp != group) continue;
+    uint64_t kb = 0;
+    std::ifstream rollup(base + "/smaps_rollup");
+    for (std::string l; std::getline(rollup, l);)
+      if (l.rfind("Pss:", 0) == 0) {
+        kb = std::strtoull(l.c_str() + 4, nullptr, 10);
+        break;
+      }
+    if (kb == 0) {
+      std::ifstream statm(base + "/statm");
+      uint64_t size = 0, resident = 0;
+      if (statm >> size >> resident) kb = resident * uint64_t(::sysconf(_SC_PAGESIZE)) / 1024;
+    }
+    total += kb * 1024;
+  }
+  ::closedir(proc);
+  return total;
+}
+
+std::string sizeText(uint64_t bytes) {
+  double mb = double(bytes) / double(1 << 20);
+  char text[32];
+  if (mb >= 1024)
+    std::snprintf(text, sizeof text, "%g GB", std::round(mb / 1024 * 10) / 10);
+  else
+    std::snprintf(text, sizeof text, "%.0f MB", mb);
+  return text;
 }
 
 }  // namespace
@@ -80,6 +134,8 @@ struct GraphicPage::Events {
   std::condition_variable changed;
   bool loaded = false;
   bool crashed = false;
+  bool overMemory = false;
+  uint64_t memoryLimit = 0;
   int64_t budgetsExpired = 0;
   std::vector<std::string> refused;
   std::string session;
@@ -192,6 +248,26 @@ void GraphicPage::launch() {
                                  "--mute-audio",
                                  "--no-first-run",
                                  "--font-render-hinting=none"};
+  // The request interception covers what the page fetches, not WebRTC's
+  // packets, its name lookups or the browser's own traffic. Where the kernel
+  // gives no empty network these are all that keep the page offline, so they
+  // are always on: WebRTC may only go through a proxy, and the proxy and every
+  // name lead nowhere.
+  const std::vector<std::string> offlineFlags{"--force-webrtc-ip-handling-policy=disable_non_proxied_udp",
+                                              "--webrtc-ip-handling-policy=disable_non_proxied_udp",
+                                              "--proxy-server=socks5://127.0.0.1:1",
+                                              "--proxy-bypass-list=<-loopback>",
+                                              "--host-resolver-rules=MAP * ~NOTFOUND",
+                                              "--disable-quic",
+                                              "--disable-background-networking",
+                                              "--disable-component-update",
+                                              "--disable-domain-reliability",
+                                              "--disable-sync",
+                                              "--no-pings",
+                                              "--disable-breakpad",
+                                              "--disable-features=MediaRouter,DialMediaRouteProvider,"
+                                              "WebRtcHideLocalIpsWithMdns,OptimizationHints,Translate"};
+  flags.insert(flags.end(), offlineFlags.begin(), offlineFlags.end());
   if (::geteuid() == 0) flags.push_back("--no-sandbox");
   flags.push_back("about:blank");
   ChildLaunch how;
@@ -214,6 +290,7 @@ void GraphicPage::launch() {
   }
   ::close(toBrowser[0]);
   ::close(fromBrowser[1]);
+  watchMemory();
 
   std::weak_ptr<Events> weakEvents = events_;
   std::weak_ptr<GraphicScheme> weakScheme = scheme_;
@@ -270,6 +347,48 @@ void GraphicPage::launch() {
   *selfHolder = pipe_.get();
 }
 
+// The browser runs under a memory limit of its own: past it the whole group
+// is killed, and every call then fails with the limit's sentence.
+void GraphicPage::watchMemory() {
+  uint64_t limit = memoryLimit.load();
+  events_->memoryLimit = limit;
+  memoryWatch_ = std::jthread([events = events_, group = child_->pid(), limit](std::stop_token stop) {
+    std::mutex m;
+    std::condition_variable_any wake;
+    while (!stop.stop_requested()) {
+      if (groupMemory(group) > limit) {
+        ::kill(-group, SIGKILL);
+        std::lock_guard g(events->mutex);
+        events->overMemory = true;
+        events->changed.notify_all();
+        return;
+      }
+      std::unique_lock g(m);
+      wake.wait_for(g, stop, milliseconds(100), [] { return false; });
+    }
+  });
+}
+
+template <class F>
+auto GraphicPage::guarded(F&& f) -> decltype(f()) {
+  auto overMemory = [&] {
+    std::lock_guard g(events_->mutex);
+    return events_->overMemory;
+  };
+  auto memoryError = [&] {
+    return KorvessanError("graphic_memory", "The graphic's page used more than " + sizeText(events_->memoryLimit) +
+                                                " of memory, so it was stopped; keep fewer or smaller images, "
+                                                "canvases and arrays alive at once.");
+  };
+  if (overMemory()) throw memoryError();
+  try {
+    return f();
+  } catch (const KorvessanError&) {
+    if (overMemory()) throw memoryError();
+    throw;
+  }
+}
+
 void GraphicPage::needOpen() const {
   if (closed_ || !pipe_) throw closedError;
 }
@@ -289,92 +408,97 @@ std::string GraphicPage::call(const std::string& body, std::optional<double> lim
 }
 
 GraphicDeclaration GraphicPage::open(const std::map<std::string, std::string>& words, uint32_t seed) {
-  if (closed_) throw closedError;
-  if (opened_) throw KorvessanError("graphic_closed", "The graphic's page is already open.");
-  opened_ = true;
-  std::string runtime = GraphicResources::runtimeSource();
-  launch();
-  const KorvessanError slow("graphics_unavailable", "The headless browser didn't start within 30 s.");
-  pipe_->call("Browser.getVersion", {}, "", seconds(30), slow);
-  JSONValue context = pipe_->call("Target.createBrowserContext", {{"disposeOnDetach", true}}, "", seconds(30), slow);
-  JSONValue target = pipe_->call("Target.createTarget",
-                                 {{"url", "about:blank"},
-                                  {"width", width_},
-                                  {"height", height_},
-                                  {"browserContextId", context.value("browserContextId", std::string())},
-                                  {"enableBeginFrameControl", true}},
-                                 "", seconds(30), slow);
-  {
-    std::lock_guard g(events_->mutex);
-    events_->target = target.value("targetId", std::string());
-  }
-  JSONValue attached =
-      pipe_->call("Target.attachToTarget", {{"targetId", target.value("targetId", std::string())}, {"flatten", true}},
-                  "", seconds(30), slow);
-  session_ = attached.value("sessionId", std::string());
-  auto setUp = [&](const std::string& method, const JSONValue& params) {
-    pipe_->call(method, params, session_, seconds(30), slow);
-  };
-  setUp("Page.enable", {});
-  setUp("Runtime.enable", {});
-  setUp("Inspector.enable", {});
-  setUp("Emulation.setDeviceMetricsOverride",
-        {{"width", width_}, {"height", height_}, {"deviceScaleFactor", 1}, {"mobile", false}});
-  setUp("Emulation.setDefaultBackgroundColorOverride", {{"color", {{"r", 0}, {"g", 0}, {"b", 0}, {"a", 0}}}});
-  // Both scripts are for the page itself, never its frames.
-  setUp("Page.addScriptToEvaluateOnNewDocument",
-        {{"source", "if (window === window.top) { window.__korvessanSetup = " +
-                        GraphicMessages::setup(width_, height_, seed, words) + "; }"}});
-  setUp("Page.addScriptToEvaluateOnNewDocument", {{"source", "if (window === window.top) {\n" + runtime + "\n}"}});
-  // Every request of the page stops at us; without that the page doesn't open.
-  try {
-    setUp("Fetch.enable", {{"patterns", JSONValue::array({{{"urlPattern", "*"}}})}});
-  } catch (const KorvessanError&) {
-    throw KorvessanError("graphics_unavailable", "Couldn't block the network for graphics.");
-  }
+  return guarded([&]() -> GraphicDeclaration {
+    if (closed_) throw closedError;
+    if (opened_) throw KorvessanError("graphic_closed", "The graphic's page is already open.");
+    opened_ = true;
+    std::string runtime = GraphicResources::runtimeSource();
+    launch();
+    const KorvessanError slow("graphics_unavailable", "The headless browser didn't start within 30 s.");
+    pipe_->call("Browser.getVersion", {}, "", seconds(30), slow);
+    JSONValue context = pipe_->call("Target.createBrowserContext", {{"disposeOnDetach", true}}, "", seconds(30), slow);
+    JSONValue target = pipe_->call("Target.createTarget",
+                                   {{"url", "about:blank"},
+                                    {"width", width_},
+                                    {"height", height_},
+                                    {"browserContextId", context.value("browserContextId", std::string())},
+                                    {"enableBeginFrameControl", true}},
+                                   "", seconds(30), slow);
+    {
+      std::lock_guard g(events_->mutex);
+      events_->target = target.value("targetId", std::string());
+    }
+    JSONValue attached =
+        pipe_->call("Target.attachToTarget", {{"targetId", target.value("targetId", std::string())}, {"flatten", true}},
+                    "", seconds(30), slow);
+    session_ = attached.value("sessionId", std::string());
+    auto setUp = [&](const std::string& method, const JSONValue& params) {
+      pipe_->call(method, params, session_, seconds(30), slow);
+    };
+    setUp("Page.enable", {});
+    setUp("Runtime.enable", {});
+    setUp("Inspector.enable", {});
+    setUp("Emulation.setDeviceMetricsOverride",
+          {{"width", width_}, {"height", height_}, {"deviceScaleFactor", 1}, {"mobile", false}});
+    setUp("Emulation.setDefaultBackgroundColorOverride", {{"color", {{"r", 0}, {"g", 0}, {"b", 0}, {"a", 0}}}});
+    // Both scripts are for the page itself, never its frames.
+    setUp("Page.addScriptToEvaluateOnNewDocument",
+          {{"source", "if (window === window.top) { window.__korvessanSetup = " +
+                          GraphicMessages::setup(width_, height_, seed, words) + "; }"}});
+    setUp("Page.addScriptToEvaluateOnNewDocument", {{"source", "if (window === window.top) {\n" + runtime + "\n}"}});
+    // Every request of the page stops at us; without that the page doesn't open.
+    try {
+      setUp("Fetch.enable", {{"patterns", JSONValue::array({{{"urlPattern", "*"}}})}});
+    } catch (const KorvessanError&) {
+      throw KorvessanError("graphics_unavailable", "Couldn't block the network for graphics.");
+    }
 
-  const KorvessanError loadLate("graphic_timeout", "The graphic's page didn't load within 10 s.");
-  auto deadline = steady_clock::now() + seconds(10);
-  JSONValue navigated =
-      pipe_->call("Page.navigate", {{"url", std::string(GraphicScheme::origin) + "/graphic/index.html"}}, session_,
-                  seconds(10), loadLate);
-  auto missingIndex = [&] {
-    auto missing = scheme_->missing();
-    return std::find(missing.begin(), missing.end(), "index.html") != missing.end();
-  };
-  if (navigated.contains("errorText") && navigated["errorText"].is_string() &&
-      !navigated["errorText"].get<std::string>().empty()) {
+    const KorvessanError loadLate("graphic_timeout", "The graphic's page didn't load within 10 s.");
+    auto deadline = steady_clock::now() + seconds(10);
+    JSONValue navigated =
+        pipe_->call("Page.navigate", {{"url", std::string(GraphicScheme::origin) + "/graphic/index.html"}}, session_,
+                    seconds(10), loadLate);
+    auto missingIndex = [&] {
+      auto missing = scheme_->missing();
+      return std::find(missing.begin(), missing.end(), "index.html") != missing.end();
+    };
+    if (navigated.contains("errorText") && navigated["errorText"].is_string() &&
+        !navigated["errorText"].get<std::string>().empty()) {
+      if (missingIndex()) throw KorvessanError("graphic_not_found", "The graphic's folder has no index.html.");
+      throw KorvessanError("graphic_load_failed", navigated["errorText"].get<std::string>());
+    }
+    {
+      std::unique_lock g(events_->mutex);
+      bool done = events_->changed.wait_until(
+          g, deadline, [&] { return events_->loaded || events_->crashed || events_->overMemory; });
+      bool crashed = events_->crashed || events_->overMemory;
+      g.unlock();
+      if (crashed || pipe_->ended()) throw crashedError;
+      if (!done) throw loadLate;
+    }
     if (missingIndex()) throw KorvessanError("graphic_not_found", "The graphic's folder has no index.html.");
-    throw KorvessanError("graphic_load_failed", navigated["errorText"].get<std::string>());
-  }
-  {
-    std::unique_lock g(events_->mutex);
-    bool done = events_->changed.wait_until(g, deadline, [&] { return events_->loaded || events_->crashed; });
-    bool crashed = events_->crashed;
-    g.unlock();
-    if (crashed || pipe_->ended()) throw crashedError;
-    if (!done) throw loadLate;
-  }
-  if (missingIndex()) throw KorvessanError("graphic_not_found", "The graphic's folder has no index.html.");
-  check();
-  std::string declared;
-  try {
-    declared = call("return JSON.stringify(await window.__korvessan.ready())", 2.0, stopped);
-  } catch (const KorvessanError& e) {
-    if (e.code() != "graphic_timeout") throw;
     check();
-    throw KorvessanError("graphic_not_declared",
-                         "index.html never called korvessan.graphic({ duration, words, render }).");
-  }
-  GraphicDeclaration declaration = GraphicMessages::declaration(declared);
-  call("if (document.fonts) await document.fonts.ready; return 'true'", 2.0, stopped);
-  // From here the page's clock is ours: timers run only as frames advance it.
-  pipe_->call("Emulation.setVirtualTimePolicy", {{"policy", "pause"}}, session_, seconds(2), stopped);
-  return declaration;
+    std::string declared;
+    try {
+      declared = call("return JSON.stringify(await window.__korvessan.ready())", 2.0, stopped);
+    } catch (const KorvessanError& e) {
+      if (e.code() != "graphic_timeout") throw;
+      check();
+      throw KorvessanError("graphic_not_declared",
+                           "index.html never called korvessan.graphic({ duration, words, render }).");
+    }
+    GraphicDeclaration declaration = GraphicMessages::declaration(declared);
+    call("if (document.fonts) await document.fonts.ready; return 'true'", 2.0, stopped);
+    // From here the page's clock is ours: timers run only as frames advance it.
+    pipe_->call("Emulation.setVirtualTimePolicy", {{"policy", "pause"}}, session_, seconds(2), stopped);
+    return declaration;
+  });
 }
 
 void GraphicPage::setWords(const std::map<std::string, std::string>& words) {
-  call("window.__korvessan.setWords(" + GraphicMessages::words(words) + "); return 'true'", 2.0, stopped);
+  return guarded([&]() -> void {
+    call("window.__korvessan.setWords(" + GraphicMessages::words(words) + "); return 'true'", 2.0, stopped);
+  });
 }
 
 GraphicReport GraphicPage::reportWithin(double limit, const KorvessanError& timeout) {
@@ -383,14 +507,19 @@ GraphicReport GraphicPage::reportWithin(double limit, const KorvessanError& time
     std::lock_guard g(events_->mutex);
     r.internet.insert(r.internet.end(), events_->refused.begin(), events_->refused.end());
   }
-  for (const auto& path : scheme_->missing())
-    r.consoleErrors.push_back(path == "lib/gsap.js" ? "GSAP isn't bundled with Korvessan (its license); use anime.js."
-                                                    : "Not found: " + path);
+  const auto large = scheme_->tooLarge();
+  for (const auto& path : scheme_->missing()) {
+    if (std::find(large.begin(), large.end(), path) != large.end())
+      r.consoleErrors.push_back("Too large for a graphic (over 64 MB): " + path);
+    else
+      r.consoleErrors.push_back(path == "lib/gsap.js" ? "GSAP isn't bundled with Korvessan (its license); use anime.js."
+                                                      : "Not found: " + path);
+  }
   return r;
 }
 
 GraphicReport GraphicPage::report() {
-  return reportWithin(2.0, stopped);
+  return guarded([&]() -> GraphicReport { return reportWithin(2.0, stopped); });
 }
 
 void GraphicPage::checkWithin(std::optional<steady_clock::time_point> deadline, const KorvessanError& late) {
@@ -422,40 +551,43 @@ void GraphicPage::checkWithin(std::optional<steady_clock::time_point> deadline, 
 }
 
 void GraphicPage::check() {
-  checkWithin(std::nullopt, stopped);
+  return guarded([&]() -> void { checkWithin(std::nullopt, stopped); });
 }
 
 GraphicPage::Frame GraphicPage::frame(double t) {
-  auto start = steady_clock::now();
-  needOpen();
-  char at[64];
-  std::snprintf(at, sizeof at, "%.2f", t);
-  const KorvessanError late("graphic_frame_timeout",
-                            std::string("The frame at ") + at + " s took longer than 2 s to draw.");
-  auto deadline = start + seconds(2);
-  auto left = [&] { return std::max(0.0, duration<double>(deadline - steady_clock::now()).count()); };
-  // Timers and animation of the page move on by the frame's step of its clock.
-  double step = std::max(0.0, t - lastTime_) * 1000;
-  lastTime_ = t;
-  if (step > 0) {
-    int64_t expired;
-    {
-      std::lock_guard g(events_->mutex);
-      expired = events_->budgetsExpired;
+  return guarded([&]() -> Frame {
+    auto start = steady_clock::now();
+    needOpen();
+    char at[64];
+    std::snprintf(at, sizeof at, "%.2f", t);
+    const KorvessanError late("graphic_frame_timeout",
+                              std::string("The frame at ") + at + " s took longer than 2 s to draw.");
+    auto deadline = start + seconds(2);
+    auto left = [&] { return std::max(0.0, duration<double>(deadline - steady_clock::now()).count()); };
+    // Timers and animation of the page move on by the frame's step of its clock.
+    double step = std::max(0.0, t - lastTime_) * 1000;
+    lastTime_ = t;
+    if (step > 0) {
+      int64_t expired;
+      {
+        std::lock_guard g(events_->mutex);
+        expired = events_->budgetsExpired;
+      }
+      pipe_->call("Emulation.setVirtualTimePolicy", {{"policy", "advance"}, {"budget", step}}, session_, ms(left()),
+                  late);
+      // A page whose clock cannot run out (a fetch still pending) waits no longer than this.
+      std::unique_lock g(events_->mutex);
+      events_->changed.wait_until(g, std::min(deadline, steady_clock::now() + milliseconds(500)), [&] {
+        return events_->budgetsExpired > expired || events_->crashed || events_->overMemory;
+      });
     }
-    pipe_->call("Emulation.setVirtualTimePolicy", {{"policy", "advance"}, {"budget", step}}, session_, ms(left()),
-                late);
-    // A page whose clock cannot run out (a fetch still pending) waits no longer than this.
-    std::unique_lock g(events_->mutex);
-    events_->changed.wait_until(g, std::min(deadline, steady_clock::now() + milliseconds(500)),
-                                [&] { return events_->budgetsExpired > expired || events_->crashed; });
-  }
-  call("return String(await window.__korvessan.frame(" + GraphicMessages::number(t) + "))", left(), late);
-  checkWithin(deadline, late);
-  addGraphicStepTime(&GraphicStepTimes::draw, duration<double>(steady_clock::now() - start).count());
-  GraphicImage image = snapshot(t, at);
-  double milliseconds = duration<double, std::milli>(steady_clock::now() - start).count();
-  return {std::move(image), milliseconds};
+    call("return String(await window.__korvessan.frame(" + GraphicMessages::number(t) + "))", left(), late);
+    checkWithin(deadline, late);
+    addGraphicStepTime(&GraphicStepTimes::draw, duration<double>(steady_clock::now() - start).count());
+    GraphicImage image = snapshot(t, at);
+    double milliseconds = duration<double, std::milli>(steady_clock::now() - start).count();
+    return {std::move(image), milliseconds};
+  });
 }
 
 GraphicImage GraphicPage::snapshot(double t, const std::string& at) {
@@ -496,13 +628,20 @@ GraphicImage GraphicPage::snapshot(double t, const std::string& at) {
 }
 
 GraphicInspection GraphicPage::inspect() {
-  return GraphicMessages::inspection(call("return JSON.stringify(window.__korvessan.inspect())", 2.0, stopped));
+  return guarded([&]() -> GraphicInspection {
+    return GraphicMessages::inspection(call("return JSON.stringify(window.__korvessan.inspect())", 2.0, stopped));
+  });
 }
 
 void GraphicPage::close() {
   if (closed_) return;
   closed_ = true;
   if (pipe_) pipe_->close();
+  // Stopped before the group is reaped, so it never signals a group id reused.
+  if (memoryWatch_.joinable()) {
+    memoryWatch_.request_stop();
+    memoryWatch_.join();
+  }
   if (child_) {
     // The whole group: the browser's renderers and helpers go with it.
     ChildProcesses::stop(child_->pid(), {{SIGKILL, 10}});

@@ -22,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace korvessan {
@@ -80,6 +81,13 @@ public:
   };
   static const OfflineRules& offline();
 
+  // Whether a page may have a network of its own; tests turn it off to stand
+  // for a kernel that refuses one.
+  static inline std::atomic<bool> namespaceAllowed{true};
+  // The memory the browser's processes may hold together, in bytes, before
+  // the graphic is refused with "graphic_memory".
+  static inline std::atomic<uint64_t> memoryLimit{uint64_t(2) << 30};
+
   // The headless browser's program, when installed.
   static std::optional<std::filesystem::path> browser();
   // A script exception from the browser as one line: "line N: message".
@@ -93,6 +101,9 @@ private:
   void checkWithin(std::optional<std::chrono::steady_clock::time_point> deadline, const KorvessanError& late);
   GraphicReport reportWithin(double limit, const KorvessanError& timeout);
   void needOpen() const;
+  void watchMemory();
+  template <class F>
+  auto guarded(F&& f) -> decltype(f());
 
   std::filesystem::path folder_;
   int width_, height_;
@@ -101,6 +112,7 @@ private:
   std::shared_ptr<Events> events_;
   std::unique_ptr<DevToolsPipe> pipe_;
   std::unique_ptr<ChildProcess> child_;
+  std::jthread memoryWatch_;
   std::filesystem::path dataFolder_;
   std::string session_;
   bool opened_ = false;

@@ -4,9 +4,12 @@
 #include "core/support/Resources.hpp"
 #include "core/text/Unicode.hpp"
 
+#include <fmt/format.h>
+
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -174,6 +177,36 @@ std::vector<std::string> files(const fs::path& folder) {
   }
   std::sort(out.begin(), out.end());
   return out;
+}
+
+namespace {
+
+std::string sizeText(uintmax_t bytes) {
+  double mb = double(bytes) / double(1 << 20);
+  if (mb >= 1024) return fmt::format("{:g} GB", std::round(mb / 1024 * 10) / 10);
+  return fmt::format("{:.0f} MB", std::max(1.0, mb));
+}
+
+}  // namespace
+
+KorvessanError tooLarge(const std::string& path, uintmax_t size) {
+  const std::string limits =
+      "a graphic's files can be up to " + sizeText(fileLimit) + " each and " + sizeText(folderLimit) + " together.";
+  if (path.empty())
+    return KorvessanError("graphic_too_large", "The graphic's files come to " + sizeText(size) + "; " + limits);
+  return KorvessanError("graphic_too_large", "The graphic's file " + path + " is " + sizeText(size) + "; " + limits);
+}
+
+void checkSizes(const fs::path& folder) {
+  uintmax_t total = 0;
+  for (const auto& path : files(folder)) {
+    std::error_code ec;
+    uintmax_t size = fs::file_size(folder / path, ec);
+    if (ec) continue;  // the read that follows says why
+    if (size > fileLimit) throw tooLarge(path, size);
+    total += size;
+    if (total > folderLimit) throw tooLarge("", total);
+  }
 }
 
 }  // namespace korvessan::GraphicResources

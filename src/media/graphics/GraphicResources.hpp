@@ -5,6 +5,7 @@
 
 #include "media/graphics/GraphicValues.hpp"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -30,6 +31,16 @@ std::pair<GraphicExample, std::filesystem::path> example(const std::string& name
 // The regular files below the folder, hidden ones skipped, as sorted
 // relative paths; never fails.
 std::vector<std::string> files(const std::filesystem::path& folder);
+
+// What a graphic's folder may hold: it is hashed and served from memory in
+// pieces of at most one file, so both are bounded.
+inline constexpr uintmax_t fileLimit = uintmax_t(64) << 20;
+inline constexpr uintmax_t folderLimit = uintmax_t(256) << 20;
+// "graphic_too_large" naming the file (or the folder's total) and the limits.
+KorvessanError tooLarge(const std::string& path, uintmax_t size);
+// Throws tooLarge for the first file past its limit, or for the folder's
+// files together past theirs; reads no file.
+void checkSizes(const std::filesystem::path& folder);
 
 KorvessanError unavailable();
 // Only for tests: looks for the runtime again (a changed KORVESSAN_RESOURCES).

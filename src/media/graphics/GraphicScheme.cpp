@@ -48,6 +48,12 @@ bool strictlyInside(const fs::path& candidate, const fs::path& root) {
   return candidate.string().rfind(prefix, 0) == 0;
 }
 
+// Inside a root whose real path was taken once: a folder on the way swapped
+// for a link later leads outside it, and is refused.
+bool strictlyUnder(const fs::path& candidate, const fs::path& realRoot) {
+  return candidate.string().rfind(realRoot.string() + "/", 0) == 0;
+}
+
 std::string lowerASCII(std::string s) {
   for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
   return s;
@@ -93,11 +99,20 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
 
 }  // namespace
 
-GraphicScheme::GraphicScheme(fs::path folder, fs::path web) : folder_(std::move(folder)), web_(std::move(web)) {}
+GraphicScheme::GraphicScheme(fs::path folder, fs::path web) : folder_(std::move(folder)), web_(std::move(web)) {
+  std::error_code ec;
+  fs::path real = fs::weakly_canonical(folder_, ec);
+  if (!ec) folder_ = real;
+}
 
 std::vector<std::string> GraphicScheme::missing() const {
   std::lock_guard g(mutex_);
   return missing_;
+}
+
+std::vector<std::string> GraphicScheme::tooLarge() const {
+  std::lock_guard g(mutex_);
+  return tooLarge_;
 }
 
 std::optional<std::string> GraphicScheme::schemeText(const std::string& url) {
@@ -154,7 +169,8 @@ std::optional<fs::path> GraphicScheme::resolve(const std::string& url, std::stri
     fs::path root = form.kind == 0 ? folder_ : web_ / "fonts";
     std::error_code ec;
     fs::path candidate = fs::weakly_canonical((root / rest).lexically_normal(), ec);
-    if (ec || !strictlyInside(candidate, root) || !fs::exists(candidate, ec)) return std::nullopt;
+    bool inside = form.kind == 0 ? strictlyUnder(candidate, folder_) : strictlyInside(candidate, root);
+    if (ec || !inside || !fs::exists(candidate, ec)) return std::nullopt;
     return candidate;
   }
   path = text;
@@ -192,12 +208,20 @@ GraphicScheme::Response GraphicScheme::answer(const std::string& url) {
   Response r;
   std::string path;
   auto file = resolve(url, path);
-  bool read = false;
+  bool read = false, large = false;
   if (file) {
+    // The browser takes a body whole, so a file is served only up to the
+    // graphic's limit, and read no further than that.
+    std::error_code ec;
+    uintmax_t size = fs::file_size(*file, ec);
+    large = !ec && size > GraphicResources::fileLimit;
     std::ifstream in(*file, std::ios::binary);
-    if (in) {
-      r.body.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-      read = !in.bad();
+    if (in && !ec && !large) {
+      r.body.resize(size_t(size));
+      in.read(r.body.data(), std::streamsize(size));
+      r.body.resize(size_t(in.gcount()));
+      read = !in.bad() && in.peek() == std::char_traits<char>::eof();
+      large = !read && !in.bad();
     }
   }
   if (read) {
@@ -213,6 +237,7 @@ GraphicScheme::Response GraphicScheme::answer(const std::string& url) {
     r.body.clear();
     std::lock_guard g(mutex_);
     if (std::find(missing_.begin(), missing_.end(), path) == missing_.end()) missing_.push_back(path);
+    if (large && std::find(tooLarge_.begin(), tooLarge_.end(), path) == tooLarge_.end()) tooLarge_.push_back(path);
   }
   r.headers = {{"Content-Type", mime(path)},
                {"Access-Control-Allow-Origin", "*"},

@@ -34,6 +34,8 @@ public:
   // Safe from any thread.
   Response answer(const std::string& url);
   std::vector<std::string> missing() const;
+  // Of those, the paths refused for passing a graphic's file limit.
+  std::vector<std::string> tooLarge() const;
 
   // The korvessan: text an address of the reserved origin stands for; none
   // for any other address (the internet).
@@ -52,6 +54,7 @@ private:
   std::filesystem::path web_;
   mutable std::mutex mutex_;
   std::vector<std::string> missing_;
+  std::vector<std::string> tooLarge_;
 };
 
 }  // namespace korvessan

@@ -17,8 +17,4 @@ std::vector<std::optional<DescribeResult>> ShotDescriber::describeBatch(const st
   return out;
 }
 
-void describingUnavailable() {
-  throw KorvessanError("index_unavailable", "Describing shots isn’t part of this copy of Korvessan yet.");
-}
-
 }  // namespace korvessan

@@ -41,6 +41,4 @@ public:
   virtual void finish() {}
 };
 
-[[noreturn]] void describingUnavailable();
-
 }  // namespace korvessan

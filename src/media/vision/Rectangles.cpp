@@ -68,58 +68,86 @@ Corners pixels(const Rectangle& r, double W, double H) {
   return {p(r.topLeft), p(r.topRight), p(r.bottomRight), p(r.bottomLeft)};
 }
 
+// The longest side detection works at: a screen's outline is tens of
+// pixels long at this size, and a bigger picture only costs time.
+constexpr int workingSide = 640;
+
+// How far, in working pixels, a found side may stray from the outline it
+// was read from and still be one straight side.
+constexpr double straightness = 1.6;
+
+bool onPictureEdge(cv::Point2f a, cv::Point2f b, double W, double H) {
+  const float near = 2.5f;
+  auto both = [&](auto test) { return test(a) && test(b); };
+  return both([&](cv::Point2f p) { return p.x <= near; }) || both([&](cv::Point2f p) { return p.y <= near; }) ||
+         both([&](cv::Point2f p) { return p.x >= W - 1 - near; }) ||
+         both([&](cv::Point2f p) { return p.y >= H - 1 - near; });
+}
+
+double distanceToSegment(cv::Point2f p, cv::Point2f a, cv::Point2f b) {
+  const cv::Point2f d = b - a;
+  const double l2 = double(d.x) * d.x + double(d.y) * d.y;
+  double t = l2 > 0 ? ((p.x - a.x) * d.x + (p.y - a.y) * d.y) / l2 : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  return length(p, a + d * float(t));
+}
+
+// The mean distance of the outline's points from the nearest side.
+double strayOf(const std::vector<cv::Point>& contour, const Corners& q) {
+  if (contour.empty()) return 0;
+  double sum = 0;
+  for (const cv::Point& c : contour) {
+    const cv::Point2f p(float(c.x), float(c.y));
+    double best = distanceToSegment(p, q[0], q[1]);
+    for (int i = 1; i < 4; ++i) best = std::min(best, distanceToSegment(p, q[i], q[(i + 1) % 4]));
+    sum += best;
+  }
+  return sum / double(contour.size());
+}
+
+// Outlines are read from the picture's regions at several levels of
+// brightness, where a screen, window or sign is a region of its own whatever
+// it shows, and from its edges. Each outline that is four straight sides
+// within the request's limits is a candidate; its confidence is the share
+// of its sides that lie on edges of the picture.
 class ContourRectangles : public RectangleDetector {
 public:
   std::vector<Rectangle> detect(const Picture& picture, const RectangleRequest& request) override {
     std::vector<Rectangle> found;
     if (picture.empty()) return found;
-    cv::Mat grey = greyOf(picture), blurred, edges, near, closed;
-    cv::GaussianBlur(grey, blurred, cv::Size(5, 5), 0);
-    cv::Canny(blurred, edges, 40, 120);
-    cv::dilate(edges, near, cv::Mat());
-    cv::morphologyEx(near, closed, cv::MORPH_CLOSE, cv::Mat());
-    std::vector<std::vector<cv::Point>> contours;
-    cv::findContours(closed, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
+    cv::Mat grey = greyOf(picture);
+    const double scale = std::min(1.0, double(workingSide) / std::max(picture.width, picture.height));
+    if (scale < 1) cv::resize(grey, grey, cv::Size(), scale, scale, cv::INTER_AREA);
+    const double W = grey.cols, H = grey.rows, shortest = request.minimumSize * std::min(W, H);
 
-    const double W = picture.width, H = picture.height, shortest = request.minimumSize * std::min(W, H);
-    struct Candidate {
-      Corners q;
-      double confidence;
-    };
+    cv::Mat smooth, edges, near;
+    cv::GaussianBlur(grey, smooth, cv::Size(3, 3), 0);
+    cv::Canny(smooth, edges, 30, 90);
+    cv::dilate(edges, near, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(7, 7)));
+
     std::vector<Candidate> kept;
-    for (const auto& contour : contours) {
-      double perimeter = cv::arcLength(contour, true);
-      if (perimeter < 4 * shortest) continue;
-      std::vector<cv::Point> polygon;
-      cv::approxPolyDP(contour, polygon, 0.02 * perimeter, true);
-      if (polygon.size() != 4 || !cv::isContourConvex(polygon)) continue;
-      Corners q = ordered(polygon);
-      double width = (length(q[0], q[1]) + length(q[3], q[2])) / 2;
-      double height = (length(q[0], q[3]) + length(q[1], q[2])) / 2;
-      double aspect = std::min(width, height) / std::max(width, height);
-      if (!(std::min(width, height) >= shortest)) continue;
-      if (aspect < request.minimumAspectRatio || aspect > request.maximumAspectRatio) continue;
-      bool square = true;
-      for (int i = 0; i < 4 && square; ++i)
-        square = std::fabs(cornerAngle(q[(i + 3) % 4], q[i], q[(i + 1) % 4]) - 90) <= request.quadratureTolerance;
-      if (!square) continue;
-      double confidence = onEdges(q, near);
-      if (confidence < request.minimumConfidence) continue;
-      // The inner and outer sides of one drawn border are one rectangle.
-      const double same = 0.02 * std::hypot(W, H);
-      auto twin = std::find_if(kept.begin(), kept.end(), [&](const Candidate& c) {
-        for (int i = 0; i < 4; ++i)
-          if (length(c.q[i], q[i]) > same) return false;
-        return true;
-      });
-      if (twin == kept.end()) {
-        kept.push_back({q, confidence});
-      } else if (confidence > twin->confidence) {
-        *twin = {q, confidence};
-      }
+    auto consider = [&](const std::vector<std::vector<cv::Point>>& contours, double stray) {
+      for (const auto& contour : contours) consider1(contour, stray, request, W, H, shortest, near, kept);
+    };
+    std::vector<std::vector<cv::Point>> contours;
+    cv::Mat level;
+    for (int k = 1; k < levels; ++k) {
+      cv::threshold(smooth, level, 256.0 * k / levels, 255, cv::THRESH_BINARY);
+      contours.clear();
+      cv::findContours(level, contours, cv::RETR_LIST, cv::CHAIN_APPROX_NONE);
+      consider(contours, straightness);
     }
-    std::stable_sort(kept.begin(), kept.end(),
-                     [](const Candidate& a, const Candidate& b) { return a.confidence > b.confidence; });
+    // The edges' own outlines catch what no one level parts from its ground;
+    // closed over short gaps, where something dark inside meets a dark
+    // ground and the outline has no edge for a few pixels.
+    cv::Mat closed;
+    cv::dilate(edges, closed, cv::Mat());
+    cv::morphologyEx(closed, closed, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(7, 7)));
+    contours.clear();
+    cv::findContours(closed, contours, cv::RETR_LIST, cv::CHAIN_APPROX_NONE);
+    consider(contours, 2 * straightness);
+
+    std::stable_sort(kept.begin(), kept.end(), [](const Candidate& a, const Candidate& b) { return a.area > b.area; });
     for (const Candidate& c : kept) {
       if (int(found.size()) >= request.maximumObservations) break;
       Rectangle r = fractions(c.q, W, H);
@@ -127,6 +155,53 @@ public:
       found.push_back(r);
     }
     return found;
+  }
+
+private:
+  static constexpr int levels = 8;
+
+  struct Candidate {
+    Corners q;
+    double confidence;
+    double area;
+  };
+
+  static void consider1(const std::vector<cv::Point>& contour, double stray, const RectangleRequest& request, double W,
+                        double H, double shortest, const cv::Mat& near, std::vector<Candidate>& kept) {
+    const cv::Rect box = cv::boundingRect(contour);
+    if (contour.size() < 8) return;
+    if (std::max(box.width, box.height) < shortest) return;
+    const double perimeter = cv::arcLength(contour, true);
+    if (perimeter < 4 * shortest) return;
+    std::vector<cv::Point> polygon;
+    cv::approxPolyDP(contour, polygon, 0.02 * perimeter, true);
+    if (polygon.size() != 4 || !cv::isContourConvex(polygon)) return;
+    Corners q = ordered(polygon);
+    for (int i = 0; i < 4; ++i)
+      if (onPictureEdge(q[i], q[(i + 1) % 4], W, H)) return;  // the frame itself, or a region it cuts
+    const double width = (length(q[0], q[1]) + length(q[3], q[2])) / 2;
+    const double height = (length(q[0], q[3]) + length(q[1], q[2])) / 2;
+    const double aspect = std::min(width, height) / std::max(width, height);
+    if (!(std::min(width, height) >= shortest)) return;
+    if (aspect < request.minimumAspectRatio || aspect > request.maximumAspectRatio) return;
+    for (int i = 0; i < 4; ++i)
+      if (std::fabs(cornerAngle(q[(i + 3) % 4], q[i], q[(i + 1) % 4]) - 90) > request.quadratureTolerance) return;
+    if (strayOf(contour, q) > stray) return;
+    const double confidence = onEdges(q, near);
+    if (confidence < request.minimumConfidence) return;
+    std::vector<cv::Point2f> corners(q.begin(), q.end());
+    const double area = cv::contourArea(corners);
+    // One outline read at several levels, or on both sides of its edge, is one rectangle.
+    const double same = std::max(3.0, 0.012 * std::hypot(W, H));
+    auto twin = std::find_if(kept.begin(), kept.end(), [&](const Candidate& c) {
+      for (int i = 0; i < 4; ++i)
+        if (length(c.q[i], q[i]) > same) return false;
+      return true;
+    });
+    if (twin == kept.end())
+      kept.push_back({q, confidence, area});
+    else if (confidence > twin->confidence)
+      *twin = {q, confidence, area};
   }
 };
 

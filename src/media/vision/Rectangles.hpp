@@ -28,7 +28,7 @@ struct Rectangle {
 class RectangleDetector {
 public:
   virtual ~RectangleDetector() = default;
-  // The rectangles found within the request's limits, surest first. Throws
+  // The rectangles found within the request's limits, largest first. Throws
   // "analysis_failed".
   virtual std::vector<Rectangle> detect(const Picture& picture, const RectangleRequest& request) = 0;
 };

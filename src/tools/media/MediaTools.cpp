@@ -1,10 +1,9 @@
 // korvessan_measure_audio, korvessan_frame, korvessan_preview and
 // korvessan_export. Each reads and checks its call fully. Frames of the cut
-// are drawn, the cut's and a take's sound are measured, and previews, exports
-// and hand-off folders run as jobs of the pinned film (the drawing, the mix,
-// the encoding and the folder's writer live with the renderer); frames of a
-// take are not part of this copy yet, so such a call is refused with what is
-// missing, never answered with a made-up picture.
+// are drawn and frames of a take read from its file, the cut's and a take's
+// sound are measured, and previews, exports and hand-off folders run as jobs
+// of the pinned film (the drawing, the mix, the encoding and the folder's
+// writer live with the renderer; a take's frames with the index tools).
 
 #include "tools/media/MediaTools.hpp"
 

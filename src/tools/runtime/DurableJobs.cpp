@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <system_error>
 #include <thread>
 
 namespace korvessan {
@@ -145,27 +146,42 @@ JobRecord ToolRuntime::startJob(const std::string& kind, int64_t revision, const
   context.stop = task->stop.get_token();
   context.commit.reset();
   std::shared_ptr<ToolRuntime> self = shared_from_this();
-  std::thread([self, task, first, context, operation = std::move(operation)] {
-    CallScope scope(context);
-    JobPhases phases(first, self->store_);
-    JobContext job{first, phases};
-    std::optional<JSONValue> result;
-    std::exception_ptr error;
-    try {
-      result = operation(job);
-    } catch (...) {
-      error = std::current_exception();
-    }
-    JobRecord last = ended(phases.record(), std::move(result), error, task->stop.stop_requested());
-    logEnd(last);
+  std::thread worker;
+  try {
+    worker = std::thread([self, task, first, context, operation = std::move(operation)] {
+      CallScope scope(context);
+      JobPhases phases(first, self->store_);
+      JobContext job{first, phases};
+      std::optional<JSONValue> result;
+      std::exception_ptr error;
+      try {
+        result = operation(job);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      JobRecord last = ended(phases.record(), std::move(result), error, task->stop.stop_requested());
+      logEnd(last);
+      last.updatedAt = store::now();
+      try {
+        self->store_->jobs().saveJob(last);
+      } catch (...) {
+        // The record stays as last saved until a reader finds its owner gone.
+      }
+      self->finished(first.id);
+    });
+  } catch (const std::system_error&) {
+    // Out of threads: the job is recorded as failed, never left running.
+    KorvessanError busy("busy", "Too much is running at once to start this job now. Try again in a moment.");
+    JobRecord last = ended(first, std::nullopt, std::make_exception_ptr(busy), false);
     last.updatedAt = store::now();
     try {
-      self->store_->jobs().saveJob(last);
+      store_->jobs().saveJob(last);
     } catch (...) {
-      // The record stays as last saved until a reader finds its owner gone.
     }
-    self->finished(first.id);
-  }).detach();
+    finished(first.id);
+    throw busy;
+  }
+  worker.detach();
   return first;
 }
 

@@ -23,9 +23,9 @@ namespace {
 constexpr const char* projectRequired =
     "Pass projectPath on this call. Use korvessan_projects, korvessan_create_project, or korvessan_open_project first.";
 
-KorvessanError otherFilm(const ToolRuntime& runtime) {
-  std::string name = runtime.store().url().filename().string();
-  if (name.empty()) name = runtime.store().url().parent_path().filename().string();
+KorvessanError otherFilm(const fs::path& film) {
+  std::string name = film.filename().string();
+  if (name.empty()) name = film.parent_path().filename().string();
   name = fs::path(name).stem().string();
   return KorvessanError("other_film", fmt::format("This run is for {} only; other films are out of reach.", name));
 }
@@ -36,6 +36,9 @@ ProjectRouter::ProjectRouter(std::shared_ptr<ToolRuntime> runtime, std::shared_p
     : defaultRuntime_(std::move(runtime)), library_(std::move(library)) {
   if (!library_) library_ = std::make_shared<ProjectLibrary>();
   if (defaultRuntime_) {
+    bound_ = true;
+    boundPath_ = defaultRuntime_->filmPath();
+    boundStoreURL_ = defaultRuntime_->store().url();
     runtimes_[defaultRuntime_->filmPath().string()] = defaultRuntime_;
     library_->registerStore(defaultRuntime_->store());
   }
@@ -53,34 +56,63 @@ void ProjectRouter::checkJobSet(const std::string& name) {
   const CallContext& context = CallContext::current();
   if (!context.job || context.scriptRunning || name == "korvessan_run") return;
   if (ToolCatalog::names(*context.job).count(name)) return;
-  throw KorvessanError("outside_job",
-                       fmt::format("{} isn’t one of the tools of this {} run. Reach it from a script with korvessan_run.",
-                                   name, enumName(*context.job)));
+  throw KorvessanError(
+      "outside_job", fmt::format("{} isn’t one of the tools of this {} run. Reach it from a script with korvessan_run.",
+                                 name, enumName(*context.job)));
 }
 
 ToolResponse ProjectRouter::invoke(const std::string& name, const JSONValue& arguments) {
   ToolCatalog::validate(arguments, name);
   checkJobSet(name);
-  if (defaultRuntime_) return invokeBound(name, arguments, *defaultRuntime_);
+  if (bound_) return invokeBound(name, arguments);
   if (name == "korvessan_projects") return projects(nullptr);
   if (name == "korvessan_create_project") return createProject(arguments);
   if (name == "korvessan_open_project") return openProject(arguments);
   auto projectPath = json::asString(json::member(arguments, "projectPath"));
   if (!projectPath) throw KorvessanError("project_required", projectRequired);
-  return runtime(projectURL(*projectPath))->invoke(name, arguments);
+  return invokeOn(runtime(projectURL(*projectPath)), name, arguments);
 }
 
-ToolResponse ProjectRouter::invokeBound(const std::string& name, const JSONValue& arguments, ToolRuntime& bound) {
-  const fs::path& filmPath = bound.filmPath();
+ToolResponse ProjectRouter::invokeOn(const std::shared_ptr<ToolRuntime>& film, const std::string& name,
+                                     const JSONValue& arguments) {
+  try {
+    return film->invoke(name, arguments);
+  } catch (const KorvessanError& e) {
+    if (e.code() != ProjectStore::goneCode) throw;
+    {
+      std::lock_guard lock(mutex_);
+      if (defaultRuntime_ == film) defaultRuntime_.reset();
+      for (auto it = runtimes_.begin(); it != runtimes_.end();)
+        it = it->second == film ? runtimes_.erase(it) : std::next(it);
+    }
+    film->cancelAll();
+    throw;
+  }
+}
+
+std::shared_ptr<ToolRuntime> ProjectRouter::boundRuntime() {
+  std::lock_guard lock(mutex_);
+  if (!defaultRuntime_) {
+    // Refused as any film that cannot be opened is, until it can be again.
+    auto store = std::make_shared<ProjectStore>(boundPath_);
+    defaultRuntime_ = ToolRuntime::make(store);
+    runtimes_[boundPath_.string()] = defaultRuntime_;
+  }
+  return defaultRuntime_;
+}
+
+ToolResponse ProjectRouter::invokeBound(const std::string& name, const JSONValue& arguments) {
+  const fs::path& filmPath = boundPath_;
+  const auto other = [&] { return otherFilm(boundStoreURL_); };
   if (name == "korvessan_projects") return projects(&filmPath);
-  if (name == "korvessan_create_project") throw otherFilm(bound);
+  if (name == "korvessan_create_project") throw other();
   if (name == "korvessan_open_project") {
-    if (projectURL(json::requiredString(arguments, "path")) != filmPath) throw otherFilm(bound);
-    return bound.invoke("korvessan_inspect", JSONValue::object());
+    if (projectURL(json::requiredString(arguments, "path")) != filmPath) throw other();
+    return invokeOn(boundRuntime(), "korvessan_inspect", JSONValue::object());
   }
   if (auto projectPath = json::asString(json::member(arguments, "projectPath")))
-    if (projectURL(*projectPath) != filmPath) throw otherFilm(bound);
-  return bound.invoke(name, arguments);
+    if (projectURL(*projectPath) != filmPath) throw other();
+  return invokeOn(boundRuntime(), name, arguments);
 }
 
 std::shared_ptr<ToolRuntime> ProjectRouter::runtime(const fs::path& url) {

@@ -34,7 +34,12 @@ public:
   std::shared_ptr<ToolRuntime> cached(const std::filesystem::path& film);
 
 private:
-  ToolResponse invokeBound(const std::string& name, const JSONValue& arguments, ToolRuntime& runtime);
+  ToolResponse invokeBound(const std::string& name, const JSONValue& arguments);
+  // The bound film's runtime, opened again after it was dropped.
+  std::shared_ptr<ToolRuntime> boundRuntime();
+  // Runs a call on a film's runtime; a film whose file went away under it
+  // is dropped, so the next call opens it again or says it is gone.
+  ToolResponse invokeOn(const std::shared_ptr<ToolRuntime>& film, const std::string& name, const JSONValue& arguments);
   std::shared_ptr<ToolRuntime> runtime(const std::filesystem::path& url);
   ToolResponse projects(const std::filesystem::path* only);
   ToolResponse createProject(const JSONValue& arguments);
@@ -42,7 +47,10 @@ private:
   static std::filesystem::path projectURL(const std::string& text);
   static void checkJobSet(const std::string& name);
 
-  std::shared_ptr<ToolRuntime> defaultRuntime_;
+  std::shared_ptr<ToolRuntime> defaultRuntime_;  // under mutex_; none once dropped
+  bool bound_ = false;
+  std::filesystem::path boundPath_;
+  std::filesystem::path boundStoreURL_;  // as the store names it, for refusals
   std::shared_ptr<ProjectLibrary> library_;
   std::mutex mutex_;
   std::map<std::string, std::shared_ptr<ToolRuntime>> runtimes_;

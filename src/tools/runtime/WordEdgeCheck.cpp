@@ -14,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <system_error>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -69,19 +70,25 @@ void runCheck(std::shared_ptr<ProjectStore> store, fs::path audioFolder) {
   size_t next = 0, stored = 0;
   std::vector<std::thread> workers;
   for (size_t w = 0; w < std::min(parallel, unchecked.size()); ++w) {
-    workers.emplace_back([&] {
-      for (;;) {
-        size_t index;
-        {
+    // Out of threads: the ones started do the work (with none, this run of
+    // the server checks nothing), and the process goes on.
+    try {
+      workers.emplace_back([&] {
+        for (;;) {
+          size_t index;
+          {
+            std::lock_guard lock(mutex);
+            if (next == unchecked.size()) return;
+            index = next++;
+          }
+          bool ok = checkOne(*store, project, unchecked[index], audioFolder);
           std::lock_guard lock(mutex);
-          if (next == unchecked.size()) return;
-          index = next++;
+          if (ok) ++stored;
         }
-        bool ok = checkOne(*store, project, unchecked[index], audioFolder);
-        std::lock_guard lock(mutex);
-        if (ok) ++stored;
-      }
-    });
+      });
+    } catch (const std::system_error&) {
+      break;
+    }
   }
   for (auto& worker : workers) worker.join();
 
@@ -99,16 +106,22 @@ void ToolRuntime::checkWordEdges(std::optional<double> waiting) {
     std::lock_guard lock(mutex_);
     if (!wordsChecked_) {
       wordsChecked_ = std::make_shared<WordCheck>();
-      std::thread([check = wordsChecked_, store = store_, audio = cacheDirectory_ / "Audio"] {
-        try {
-          runCheck(store, audio);
-        } catch (...) {
-          // The check never reaches a caller.
-        }
-        std::lock_guard ended(check->mutex);
-        check->done = true;
-        check->ended.notify_all();
-      }).detach();
+      try {
+        std::thread([check = wordsChecked_, store = store_, audio = cacheDirectory_ / "Audio"] {
+          try {
+            runCheck(store, audio);
+          } catch (...) {
+            // The check never reaches a caller.
+          }
+          std::lock_guard ended(check->mutex);
+          check->done = true;
+          check->ended.notify_all();
+        }).detach();
+      } catch (const std::system_error&) {
+        // Out of threads: a later call starts the check; this one goes on without it.
+        wordsChecked_.reset();
+        return;
+      }
     }
     check = wordsChecked_;
   }

@@ -379,7 +379,49 @@ bool fileExists(const std::string& path) {
   return fs::exists(path, error);
 }
 
+// The engines running in this process, against engineSlots().
+class EngineSlots {
+public:
+  static EngineSlots& shared() {
+    static EngineSlots slots;
+    return slots;
+  }
+  // Waits for a free engine until `until` or a stop; false if none came.
+  bool take(int slots, Clock::time_point until, std::stop_token stop) {
+    std::unique_lock lock(mutex_);
+    std::stop_callback wake(stop, [this] {
+      std::lock_guard held(mutex_);
+      freed_.notify_all();
+    });
+    if (!freed_.wait_until(lock, until, [&] { return running_ < slots || stop.stop_requested(); })) return false;
+    if (stop.stop_requested()) return false;
+    ++running_;
+    return true;
+  }
+  void give() {
+    std::lock_guard lock(mutex_);
+    --running_;
+    freed_.notify_all();
+  }
+
+private:
+  std::mutex mutex_;
+  std::condition_variable freed_;
+  int running_ = 0;
+};
+
 }  // namespace
+
+int ScriptRunner::engineSlots() {
+  if (enginesAtOnce) return std::max(1, *enginesAtOnce);
+  // An engine may grow to maxMemory and keeps a processor busy: a few at
+  // once, fewer on a small computer.
+  long processors = std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN));
+  long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
+  uint64_t memory = pages > 0 && pageSize > 0 ? uint64_t(pages) * uint64_t(pageSize) : 0;
+  uint64_t byMemory = maxMemory > 0 ? memory / maxMemory : 1;
+  return static_cast<int>(std::clamp<uint64_t>(std::min<uint64_t>(uint64_t(processors) / 2, byMemory), 1, 4));
+}
 
 const std::string& ScriptRunner::keepTooBig() {
   static const std::string text =
@@ -430,6 +472,23 @@ ToolResponse ScriptRunner::run(const std::string& code, const std::shared_ptr<Ke
   const CallContext outer = CallContext::current();
   ToolTime toolTime;
   const std::string path = helperPath();
+
+  // A script past the engines at once waits for one, within its own limit.
+  const int slots = engineSlots();
+  auto until = start + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(std::isfinite(limit) ? std::min(limit, 1e9) : 1e9));
+  if (!EngineSlots::shared().take(slots, until, outer.stop)) {
+    if (outer.stop.stop_requested()) throw CancellationError();
+    throw KorvessanError(
+        "script_busy",
+        fmt::format("{} already running and none ended within this one’s {} minutes, so it didn’t start. Call "
+                    "korvessan_run again once they have answered.",
+                    slots == 1 ? std::string("1 script was") : fmt::format("{} scripts were", slots),
+                    static_cast<int64_t>(std::min(std::trunc(limit / 60), 9.0e15))));
+  }
+  struct GiveBack {
+    ~GiveBack() { EngineSlots::shared().give(); }
+  } giveBack;
 
   ChildLaunch how;
   how.program = path;

@@ -30,6 +30,11 @@ struct ScriptRunner {
   // The engine's resident and swapped memory may not pass this.
   static inline uint64_t maxMemory = 2147483648ull;
 
+  // Engines that may run at once in this process; unset, engineSlots()
+  // chooses by the processors and the memory. Scripts past it wait their turn.
+  static inline std::optional<int> enginesAtOnce;
+  static int engineSlots();
+
   static constexpr int maxCalls = 300;
   static constexpr int maxWatched = 12;
   static constexpr int maxShown = 8;
@@ -47,7 +52,8 @@ struct ScriptRunner {
 
   // Runs one script and answers {result, calls, seconds, ...}, or throws
   // "script_unavailable", "script_failed", "script_too_long" or
-  // "script_too_big". Without `kept` the script starts with an empty keep
+  // "script_too_big", or "script_busy" when no engine was free within the
+  // script's own limit. Without `kept` the script starts with an empty keep
   // and nothing is written back. A cancelled call kills the engine and
   // throws CancellationError.
   static ToolResponse run(const std::string& code, const std::shared_ptr<KeptValues>& kept, const Invoke& invoke);

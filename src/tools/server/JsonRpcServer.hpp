@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/json/Json.hpp"
+#include "tools/server/CallPool.hpp"
 #include "tools/server/MessageTransport.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <list>
@@ -27,6 +29,7 @@ inline constexpr int invalidRequest = -32600;
 inline constexpr int methodNotFound = -32601;
 inline constexpr int invalidParams = -32602;
 inline constexpr int internalError = -32603;
+inline constexpr int serverBusy = -32000;
 }  // namespace rpc
 
 // A failure a method handler answers with in place of a result.
@@ -54,22 +57,30 @@ struct ServerIdentity {
 struct RequestInfo {
   std::string protocolVersion;  // as agreed in `initialize`, else the newest
   std::stop_token stop;         // requested when the client cancels the request
+  // When the request was read; it may wait its turn in the pool after that.
+  std::chrono::steady_clock::time_point received = std::chrono::steady_clock::now();
 };
 
 using MethodHandler = std::function<JSONValue(const JSONValue& params, const RequestInfo& info)>;
 
 // The MCP protocol over a message transport: the `initialize` exchange,
 // `ping`, notifications, JSON-RPC errors, and dispatch of every other request
-// to a registered handler on a thread of its own, so a slow tool holds up
-// neither the reader nor other requests. Batches are refused.
+// to a registered handler on a bounded pool of threads, so a slow tool holds
+// up neither the reader nor other requests, and a flood of them neither
+// exhausts the process nor takes it down. Batches are refused. Ids are
+// echoed as the client wrote them, token for token.
 class JsonRpcServer {
 public:
-  explicit JsonRpcServer(ServerIdentity identity) : identity_(std::move(identity)) {}
+  explicit JsonRpcServer(ServerIdentity identity, CallPool::Limits limits = CallPool::standard())
+      : identity_(std::move(identity)), pool_(limits) {}
   ~JsonRpcServer();
 
   void on(std::string method, MethodHandler handler) { handlers_[std::move(method)] = std::move(handler); }
   // Told once an answer to `method` has been sent (on the thread that sent it).
   void afterAnswering(std::string method, std::function<void()> told) { after_[std::move(method)] = std::move(told); }
+  // The result a request of `method` gets when the pool cannot take it; by
+  // default it is the JSON-RPC error "Server busy".
+  void whenBusy(std::string method, std::function<JSONValue()> answer) { busy_[std::move(method)] = std::move(answer); }
 
   // Serves until the input ends (or fails), then waits for every request
   // still in flight to be answered. Throws only what connecting throws.
@@ -82,16 +93,13 @@ public:
   void drain();
 
 private:
-  struct Worker {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> done;
-  };
-
-  void reply(MessageTransport& transport, const JSONValue& id, JSONValue result);
-  void fail(MessageTransport& transport, const JSONValue& id, int code, const std::string& message,
+  // `id` is the id's JSON text as it came ("null" when there is none).
+  void reply(MessageTransport& transport, const std::string& id, const JSONValue& result);
+  void fail(MessageTransport& transport, const std::string& id, int code, const std::string& message,
             const std::string& detail = {});
-  void dispatch(MessageTransport& transport, const JSONValue& id, const std::string& method, const JSONValue& params);
-  void reapFinished();
+  // `key` names the request among those in flight, for its cancellation.
+  void dispatch(MessageTransport& transport, const std::string& id, const std::string& key, const std::string& method,
+                const JSONValue& params);
   std::string protocolVersion();
 
   ServerIdentity identity_;
@@ -99,8 +107,9 @@ private:
   std::map<std::string, std::function<void()>> after_;
   std::mutex mutex_;
   std::string protocolVersion_ = kMCPProtocolVersions.front();
-  std::list<Worker> workers_;
+  std::map<std::string, std::function<JSONValue()>> busy_;
   std::map<std::string, std::shared_ptr<std::stop_source>> inFlight_;  // by the id's JSON text
+  CallPool pool_;                                                      // last: its threads end before what they use
 };
 
 }  // namespace korvessan

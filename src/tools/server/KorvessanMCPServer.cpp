@@ -13,13 +13,17 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <set>
+#include <system_error>
 #include <thread>
 
 namespace korvessan {
@@ -69,11 +73,68 @@ std::string stuckMinutes() {
   return fmt::format("{}", static_cast<int64_t>(std::min(minutes, 9.0e15)));
 }
 
-// The 5-minute watch of one limited call; it ends early when told to.
-struct Watch {
-  std::mutex mutex;
-  std::condition_variable told;
-  bool cancelled = false;
+// The 5-minute watches of every limited call, kept by one thread for the
+// process: a call costs an entry, not a thread.
+class Watches {
+public:
+  using Clock = std::chrono::steady_clock;
+  using Entry = std::multimap<Clock::time_point, std::string>::iterator;
+
+  static Watches& shared() {
+    static Watches* watches = new Watches;  // lives as long as its thread
+    return *watches;
+  }
+
+  // None when the watch thread cannot be had: the call runs unwatched.
+  std::optional<Entry> add(double seconds, const std::string& tool) {
+    std::lock_guard lock(mutex_);
+    if (!started_) {
+      try {
+        std::thread([this] { keep(); }).detach();
+        started_ = true;
+      } catch (const std::system_error&) {
+        return std::nullopt;
+      }
+    }
+    auto due = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    Entry entry = due_.emplace(due, tool);
+    changed_.notify_all();
+    return entry;
+  }
+  void remove(Entry entry) {
+    std::lock_guard lock(mutex_);
+    spoken_.erase(&*entry);
+    due_.erase(entry);
+  }
+
+private:
+  void keep() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      // An entry that has spoken stays in `spoken_` until its call ends.
+      auto next = std::find_if(due_.begin(), due_.end(), [&](auto& e) { return !spoken_.count(&e); });
+      if (next == due_.end()) {
+        changed_.wait(lock);
+        continue;
+      }
+      if (Clock::now() < next->first) {
+        changed_.wait_until(lock, next->first);
+        continue;
+      }
+      std::string tool = next->second;
+      spoken_.insert(&*next);
+      lock.unlock();
+      KorvessanLog::warning(fmt::format("{} has been running for 5 min", tool), "tools");
+      if (auto told = KorvessanMCPServer::onStuck) told(tool, 5);
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::multimap<Clock::time_point, std::string> due_;
+  std::set<const void*> spoken_;
+  bool started_ = false;
 };
 
 // What a committing call ends with, for the limit that waits for it.
@@ -116,28 +177,14 @@ int KorvessanMCPServer::runningCalls() {
 }
 
 ToolResponse KorvessanMCPServer::limited(const std::string& tool, std::function<ToolResponse()> operation) {
-  auto watch = std::make_shared<Watch>();
   double after = std::isfinite(watchAfter) ? std::clamp(watchAfter, 0.0, 1e9) : 1e9;
-  std::thread watcher([watch, tool, after] {
-    std::unique_lock lock(watch->mutex);
-    if (watch->told.wait_for(lock, std::chrono::duration<double>(after), [&] { return watch->cancelled; })) return;
-    lock.unlock();
-    KorvessanLog::warning(fmt::format("{} has been running for 5 min", tool), "tools");
-    if (auto told = onStuck) told(tool, 5);
-  });
   // Whatever the outcome, the watch ends with the call.
   struct EndWatch {
-    std::shared_ptr<Watch> watch;
-    std::thread& watcher;
+    std::optional<Watches::Entry> entry;
     ~EndWatch() {
-      {
-        std::lock_guard lock(watch->mutex);
-        watch->cancelled = true;
-      }
-      watch->told.notify_all();
-      watcher.join();
+      if (entry) Watches::shared().remove(*entry);
     }
-  } endWatch{watch, watcher};
+  } endWatch{Watches::shared().add(after, tool)};
 
   CallContext context = CallContext::current();
   // A call that has begun its commit is not given up at the limit: its
@@ -238,6 +285,11 @@ JSONValue KorvessanMCPServer::callResult(const std::shared_ptr<ToolRouter>& rout
     if (unlimited.count(name) || name == "korvessan_run") {
       response = router->invoke(name, arguments);
     } else {
+      // A call that waited its turn past the whole limit is not begun: its
+      // agent has long given up on it.
+      if (std::chrono::duration<double>(std::chrono::steady_clock::now() - info.received).count() > callLimit)
+        throw KorvessanError("busy", fmt::format("{} waited its turn past {} minutes and wasn’t begun. Call it again.",
+                                                 name, stuckMinutes()));
       response = limited(name, [router, name, arguments] { return router->invoke(name, arguments); });
     }
     return successResult(response, info.protocolVersion);
@@ -260,6 +312,11 @@ void KorvessanMCPServer::serve(std::shared_ptr<ToolRouter> router, std::optional
   // A client lists the tools before calling one: the router's set-up starts
   // once the list is out, so it neither holds up the list nor keeps the first call waiting long.
   server.afterAnswering("tools/list", [router] { router->prepare(); });
+  // A call the pool cannot take is refused as a call, so the agent reads why.
+  server.whenBusy("tools/call", [] {
+    return failureResult(KorvessanError(
+        "busy", "The tool server has too many calls waiting. Call again once some of them have answered."));
+  });
   EditorClientTransport wrapped(std::move(transport));
   server.serve(wrapped);
   router->cancelAll();

@@ -57,9 +57,14 @@ TEST(MenuBar, TheNineMenusInOrder) {
   EXPECT_EQ(titles(menu(menus, "File")),
             (std::vector<std::string>{"New Film…", "New Film from a Script…", "New Film from a Story…", "Open…",
                                       "Open Recent", "—",
-                                      "Bring Footage…", "Bring In a Script…", "Bring In a Story…", "Print Shoot List…",
+                                      "Bring Footage…", "Bring a Folder of Footage…", "Bring In a Script…",
+                                      "Bring In a Story…", "Print Shoot List…",
                                       "Find Missing Footage…", "—", "Share Cut…", "Export…",
                                       "Export for an Editing App…", "—", "Show in Files", "Close Window"}));
+  EXPECT_EQ(titles(menu(menus, "Edit")),
+            (std::vector<std::string>{"Undo", "Redo", "—", "Cut", "Copy", "Paste", "Delete", "Select All", "—",
+                                      "Copy Time", "—", "Find…"}));
+  EXPECT_EQ(entry(menus, "Edit", "Delete").shortcut, std::nullopt);
   EXPECT_EQ(titles(menu(menus, "Help")), (std::vector<std::string>{"Keyboard Shortcuts", "How Korvessan Works", "—",
                                                                    "Connect an Editor…", "—", "Show Korvessan Log"}));
 }
@@ -67,7 +72,8 @@ TEST(MenuBar, TheNineMenusInOrder) {
 TEST(MenuBar, WithNoFilmOnlyWhatNeedsNoneStaysOn) {
   const Menus menus = MenuBarModel::menus(nullptr, nullptr, nullptr);
   const auto off = disabled(menus);
-  for (const char* item : {"Window › Films", "File › Bring Footage…", "File › Bring In a Script…",
+  for (const char* item : {"Window › Films", "File › Bring Footage…", "File › Bring a Folder of Footage…",
+                           "File › Bring In a Script…",
                            "File › Bring In a Story…", "File › Print Shoot List…", "File › Find Missing Footage…",
                            "File › Share Cut…", "File › Export…", "File › Export for an Editing App…",
                            "Edit › Copy Time", "Edit › Find…", "View › Command Menu", "View › Keyboard Shortcuts",

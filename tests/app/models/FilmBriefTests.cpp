@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 namespace korvessan {
 namespace {
 
@@ -80,6 +83,52 @@ TEST_F(FilmBriefTest, ARefusedShapeChangeStillSavesTheRestOfTheBrief) {
   EXPECT_EQ(stored.shape, std::nullopt);
   EXPECT_EQ(film.brief().shape, std::nullopt);
   EXPECT_TRUE(film.notes().empty());
+}
+
+}  // namespace korvessan
+
+namespace korvessan {
+namespace {
+
+// While it lives, files this process writes can't grow past a few pages:
+// the film's database fails its writes as a full or failing disk does.
+class NoRoomToWrite {
+public:
+  NoRoomToWrite() {
+    ::getrlimit(RLIMIT_FSIZE, &before_);
+    oldSignal_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before_;
+    small.rlim_cur = 4096;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~NoRoomToWrite() {
+    ::setrlimit(RLIMIT_FSIZE, &before_);
+    ::signal(SIGXFSZ, oldSignal_);
+  }
+
+private:
+  rlimit before_{};
+  void (*oldSignal_)(int) = nullptr;
+};
+
+}  // namespace
+
+TEST_F(FilmBriefTest, ABriefTheStoreCantWriteTellsThePlainReasonAndKeepsTheStoredOne) {
+  FilmModel film{fs::path(folder())};
+  ASSERT_EQ(film.director().saveBrief(about(std::nullopt), true), std::nullopt);
+  Brief changed = about(std::nullopt);
+  changed.logline = "A baker closes at dusk";
+  bool stored = true;
+  {
+    NoRoomToWrite full;
+    film.director().saveBrief(changed, true, &stored);
+  }
+  EXPECT_FALSE(stored);
+  EXPECT_EQ(film.error(), std::optional<std::string>("The film couldn\u2019t be written to the disk, so the change "
+                                                     "wasn\u2019t saved."));
+  // The film keeps the brief it had.
+  EXPECT_EQ(cli("SELECT count(*) FROM events WHERE kind = 'brief.updated';"), "1\n");
+  EXPECT_EQ(store->brief().brief().logline, "A baker opens at dawn");
 }
 
 }  // namespace korvessan

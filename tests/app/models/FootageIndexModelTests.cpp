@@ -111,11 +111,10 @@ protected:
     r.screenTextVersion = 1;
     store->index().saveTakeIndex(r);
   }
-  // As a window opens it: polling, so the passes may start.
+  // As a window opens it: polling, so the passes start.
   void open() {
     film = std::make_unique<FilmModel>(std::filesystem::path(folder()));
     film->startPolling();
-    film->refresh(true);
   }
   FootageIndexModel& index() { return film->index(); }
   // Until `done`, every tenth of a second (re-reading the film first when
@@ -291,6 +290,20 @@ TEST_F(FootageIndexModelTest, ATranscriptionStartsOneTakeAtATimeAndAThrownFailur
   // On request the automatic pass may try it twice again.
   index().transcribeAgain("gone", *film);
   EXPECT_EQ(index().transcribeAttempts("gone"), 0);
+}
+
+// A window opening a film starts the passes at once: its first load ran
+// before polling, and a poll that finds no new event reloads nothing.
+TEST_F(FootageIndexModelTest, AFilmOpenedWithTakesNobodyHeardStartsItsPassesAsPollingStarts) {
+  useTakes({take("asset-1", 60), take("unheard", 20)});
+  looksAutomatically(true);
+  film = std::make_unique<FilmModel>(std::filesystem::path(folder()));
+  EXPECT_EQ(index().transcribeAttempts("unheard"), 0);  // not while nothing polls
+  film->startPolling();
+  EXPECT_EQ(index().transcribeAttempts("unheard"), 1);
+  EXPECT_EQ(index().syncAttempts("asset-1,unheard"), 1);
+  // The look started too: the take's state moves on once its job is there.
+  EXPECT_TRUE(pollUntil([&] { return index().job().has_value() || index().state("unheard") != IndexState::waiting; }));
 }
 
 TEST_F(FootageIndexModelTest, SoundIsComparedForLongTakesTwicePerSetAtMost) {

@@ -210,8 +210,23 @@ TEST(DesktopPanels, APanelAskedWhileOneIsUpWaitsAndEachGetsItsOwnAnswer) {
   // Only files on this computer come back.
   EXPECT_EQ(called[0], (std::vector<fs::path>{shoot / "Day 1" / "a.mov", shoot / "Day 1" / "b.mov"}));
   EXPECT_FALSE(panels.shown());
-  // The next panel without a folder of its own opens where the last pick was.
-  EXPECT_EQ(panels.startFolder(), shoot / "Day 1");
+  // The next footage panel without a folder of its own opens where the last
+  // footage was picked; a panel of another kind where its own was, else the
+  // Videos folder, else home.
+  EXPECT_EQ(panels.startFolder("Bring footage"), shoot / "Day 1");
+  EXPECT_EQ(panels.startFolder("Start from a folder"), KorvessanPaths::home());
+  PanelRequest script(PanelRequest::Mode::openFile, "Bring in a new draft");
+  script.kind = "script";
+  panels.open(script, {});
+  EXPECT_EQ(panels.folder().toLocalFile().toStdString(), KorvessanPaths::home().string());
+  panels.finish({QUrl::fromLocalFile(QString::fromStdString((shoot / "Pages" / "draft.fountain").string()))});
+  EXPECT_EQ(panels.startFolder("script"), KorvessanPaths::home()) << "a folder that isn't there is passed over";
+  fs::create_directories(shoot / "Pages");
+  EXPECT_EQ(panels.startFolder("script"), shoot / "Pages");
+  EXPECT_EQ(panels.startFolder("Bring footage"), shoot / "Day 1");
+  // Kept for the next launch: a new set of panels opens there too.
+  DesktopPanels later;
+  EXPECT_EQ(later.startFolder("Bring footage"), shoot / "Day 1");
 }
 
 TEST(DesktopPanels, APanelOpensInItsOwnFolderElseTheVideosFolderElseHome) {

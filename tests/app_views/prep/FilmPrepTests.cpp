@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -98,6 +100,13 @@ protected:
   void TearDown() override { film.reset(); }
 
   PrepStore prep() { return film->runtime()->store().prep(); }
+  // A file is brought in off the main thread; its end comes back through the event loop.
+  void settle() {
+    QDeadlineTimer deadline(30'000);
+    while (film->prep().bringing() > 0 && !deadline.hasExpired())
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_EQ(film->prep().bringing(), 0);
+  }
   std::string error() { return film->error().value_or(""); }
   std::string toast() { return film->window().toast() ? film->window().toast()->title : ""; }
   std::vector<std::string> summaries(const std::string& kindLike) {
@@ -144,6 +153,7 @@ TEST_F(FilmPrepTest, ScriptFilesOfEveryKindComeInWithTheirToasts) {
     c.make(file);
     film->window().setToast(std::nullopt);
     film->prep().bringScript(file, c.kind);
+    settle();
     EXPECT_EQ(error(), "");
     EXPECT_EQ(toast(), c.toast);
     ASSERT_TRUE(film->script());
@@ -167,6 +177,7 @@ TEST_F(FilmPrepTest, APdfWithoutTextFailsAndKeepsTheFilmAsItWas) {
   const fs::path file = temp / "in" / "Boxes.pdf";
   pdf(file, {"", ""});
   film->prep().bringScript(file, std::nullopt);
+  settle();
   EXPECT_EQ(error(), "Boxes.pdf has no text Korvessan can read.");
   EXPECT_FALSE(film->script());
   EXPECT_EQ(toast(), "");
@@ -179,9 +190,36 @@ TEST_F(FilmPrepTest, APdfWithoutTextFailsAndKeepsTheFilmAsItWas) {
   }
 }
 
+TEST_F(FilmPrepTest, AFileIsReadOffTheMainThreadAndOneTooLargeIsRefused) {
+  // A long script: the call comes back before it is read, and the window
+  // learns of it through its event loop.
+  std::string longer;
+  while (longer.size() < (256u << 10)) longer += kFountain + std::string("\n");
+  write(temp / "in" / "Long.fountain", longer);
+  film->prep().bringScript(temp / "in" / "Long.fountain", ScriptKind::script);
+  EXPECT_EQ(film->prep().bringing(), 1);
+  EXPECT_FALSE(film->script());
+  settle();
+  ASSERT_TRUE(film->script());
+  EXPECT_EQ(toast(), "Script brought in");
+  const auto rows = film->script()->rows.size();
+  EXPECT_GT(rows, 100u);
+
+  const fs::path huge = temp / "in" / "Huge.fdx";
+  write(huge, "<FinalDraft>");
+  fs::resize_file(huge, uintmax_t(180) << 20);
+  film->prep().bringScript(huge, ScriptKind::script);
+  settle();
+  EXPECT_EQ(error(), "Huge.fdx is 180 MB; Korvessan brings in script files of up to 32 MB.");
+  EXPECT_EQ(film->script()->source->fileName, "Long.fountain");
+  EXPECT_EQ(film->script()->rows.size(), rows);
+  EXPECT_EQ(summaries("script.%").size(), 1u);
+}
+
 TEST_F(FilmPrepTest, MovingRowsOffEitherEndDoesNothingAndTheSecondToLastGoesLast) {
   write(temp / "in" / "Lamp.fountain", kFountain);
   film->prep().bringScript(temp / "in" / "Lamp.fountain", ScriptKind::script);
+  settle();
   ASSERT_TRUE(film->script());
   const auto rows = film->script()->rows;
   ASSERT_GE(rows.size(), 3u);
@@ -201,9 +239,11 @@ TEST_F(FilmPrepTest, MovingRowsOffEitherEndDoesNothingAndTheSecondToLastGoesLast
 TEST_F(FilmPrepTest, ReadingAgainAsTheOtherKindAsksAboutThePicturesWritten) {
   write(temp / "in" / "Lamp.fountain", kFountain);
   film->prep().bringScript(temp / "in" / "Lamp.fountain", ScriptKind::script);
+  settle();
   ASSERT_TRUE(film->script());
   // The same kind, and no pictures yet: nothing asked.
   film->prep().readAgain(ScriptKind::script);
+  settle();
   EXPECT_TRUE(platform.alerts.empty());
   const auto rows = film->script()->rows;
   for (size_t pictures : {1u, 2u}) {
@@ -214,6 +254,7 @@ TEST_F(FilmPrepTest, ReadingAgainAsTheOtherKindAsksAboutThePicturesWritten) {
     platform.alerts.clear();
     platform.alertAnswer = 1;  // Cancel
     film->prep().readAgain(ScriptKind::story);
+    settle();
     ASSERT_EQ(platform.alerts.size(), 1u);
     EXPECT_EQ(platform.alerts[0].message, "Read “Lamp.fountain” as a story?");
     EXPECT_EQ(platform.alerts[0].informative,
@@ -225,6 +266,7 @@ TEST_F(FilmPrepTest, ReadingAgainAsTheOtherKindAsksAboutThePicturesWritten) {
   }
   platform.alertAnswer = 0;
   film->prep().readAgain(ScriptKind::story);
+  settle();
   EXPECT_EQ(film->prep().scriptKind(), ScriptKind::story);
   EXPECT_EQ(toast(), "Story brought in");
   // A moved source file opens the panel for a new draft under the kind asked.
@@ -232,6 +274,7 @@ TEST_F(FilmPrepTest, ReadingAgainAsTheOtherKindAsksAboutThePicturesWritten) {
   write(temp / "in" / "Other.fountain", kFountain);
   platform.chosen = temp / "in" / "Other.fountain";
   film->prep().readAgain(ScriptKind::script);
+  settle();
   ASSERT_FALSE(platform.panels.empty());
   EXPECT_EQ(platform.panels.back().title, "Bring in a new draft");
   EXPECT_EQ(film->script()->source->fileName, "Other.fountain");
@@ -242,6 +285,7 @@ TEST_F(FilmPrepTest, ChoosingAScriptNamesThePanelAfterTheFilmAndAsksTheKindOfADr
   write(temp / "in" / "Notes.md", "The keeper climbs.\n");
   platform.chosen = temp / "in" / "Notes.md";
   film->prep().chooseScript(ScriptKind::story);
+  settle();
   ASSERT_EQ(platform.panels.size(), 1u);
   EXPECT_EQ(platform.panels[0].title, "Bring in a story");
   EXPECT_EQ(platform.panels[0].mode, PanelRequest::Mode::openFile);
@@ -252,6 +296,7 @@ TEST_F(FilmPrepTest, ChoosingAScriptNamesThePanelAfterTheFilmAndAsksTheKindOfADr
   FootageDrop drop;
   drop.scripts = {temp / "in" / "Notes.md"};
   film->imports().bring(drop);
+  settle();
   EXPECT_TRUE(platform.alerts.empty());
   EXPECT_EQ(toast(), "New draft brought in");
   EXPECT_EQ(film->window().toast()->detail, "Beats whose part of the story didn’t change keep their picture.");
@@ -263,12 +308,14 @@ TEST_F(FilmPrepTest, ADropOnAFilmWithoutAScriptAsksScriptOrStory) {
   drop.scripts = {temp / "in" / "Notes.md"};
   platform.alertAnswer = 2;  // Cancel
   film->imports().bring(drop);
+  settle();
   ASSERT_EQ(platform.alerts.size(), 1u);
   EXPECT_EQ(platform.alerts[0].message, "Is “Notes.md” a script or a story?");
   EXPECT_EQ(platform.alerts[0].buttons, (std::vector<std::string>{"Script", "Story", "Cancel"}));
   EXPECT_FALSE(film->script());
   platform.alertAnswer = 1;
   film->imports().bring(drop);
+  settle();
   EXPECT_EQ(film->prep().scriptKind(), ScriptKind::story);
   EXPECT_EQ(toast(), "Story brought in");
   EXPECT_TRUE(film->window().toast()->editor);
@@ -277,6 +324,7 @@ TEST_F(FilmPrepTest, ADropOnAFilmWithoutAScriptAsksScriptOrStory) {
 TEST_F(FilmPrepTest, ACellCommitIsOneEventAndTheEditorsPictureSurvivesAClick) {
   write(temp / "in" / "Lamp.fountain", kFountain);
   film->prep().bringScript(temp / "in" / "Lamp.fountain", ScriptKind::script);
+  settle();
   // A row the import left without a picture, for the editor to write.
   std::string rowID;
   for (const AVRow& row : film->script()->rows)
@@ -322,6 +370,7 @@ protected:
   void plan() {
     write(temp / "in" / "Lamp.fountain", kFountain);
     film->prep().bringScript(temp / "in" / "Lamp.fountain", ScriptKind::script);
+    settle();
     const auto rowID = film->script()->rows.front().id;
     prep().changeBreakdown("Planned", [&](Breakdown& b) {
       b.setups.push_back({"setup-b", 10, "Stairs", std::nullopt, std::nullopt});

@@ -123,7 +123,8 @@ TEST_F(PrivateKeyring, ALockedKeyringReadsAsNoKeyAndTakesNone) {
     FAIL() << "stored into a locked keyring";
   } catch (const KorvessanError& e) {
     EXPECT_EQ(e.code(), "keychain_failed");
-    EXPECT_EQ(e.message().rfind("Couldn’t save the key to the keyring (", 0), 0u) << e.message();
+    // The service's reason, not a status that is always 0.
+    EXPECT_EQ(e.message(), "Couldn’t save the key to the keyring (the keyring is locked).");
   }
 }
 

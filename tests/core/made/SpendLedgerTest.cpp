@@ -8,11 +8,14 @@
 #include <sys/wait.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 #include <cmath>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -118,7 +121,7 @@ TEST(SpendLedger, TheFileComesWithTheFirstChangeAndKeepsWhatItCannotRead) {
 }
 
 TEST(SpendLedger, AnUnreadableLedgerIsNeverTouchedAndStopsEverySpend) {
-  for (const std::string bytes :
+  for (const std::string& bytes :
        {std::string(), std::string("[1,2]"), std::string("{\"entries\":{}}"), std::string("{\"entries\": [")}) {
     SCOPED_TRACE(bytes);
     Ledger ledger;
@@ -272,6 +275,34 @@ TEST(SpendLimits, ReadFromTheSharedSettingsUnlessOverridden) {
     EXPECT_EQ(outside, 0);
   }
   EXPECT_EQ(SharedSettings::spendAskAbove(), 0);
+  SharedSettings::setDefaults(saved);
+}
+
+// A monthly cap written into the settings by hand is the cap; one that can't
+// be read as dollars is the standing cap, never none, and a paid make
+// past it does not start.
+TEST(SpendLimits, AHandWrittenCapHoldsAndAnUnreadableOneIsNeverNoCap) {
+  TestFolder folder;
+  auto saved = SharedSettings::defaults();
+  auto store = std::make_shared<SettingsStore>(folder / "shared.json");
+  SharedSettings::setDefaults(store);
+  struct Case {
+    const char* stored;
+    std::optional<double> stopAt;
+  } cases[] = {
+      {"5", 5.0},     {"7.5", 7.5},  {"0", std::nullopt},           {"-3", std::nullopt},         {R"("5")", 50.0},
+      {"null", 50.0}, {"[5]", 50.0}, {R"({"x": 5, "y": 1})", 50.0}, {R"({"double": "5"})", 50.0}, {"true", 50.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    write(folder / "shared.json", std::string(R"({"spendStopAtPerMonth": )") + c.stored + "}");
+    EXPECT_EQ(SharedSettings::spendStopAt(), c.stopAt);
+  }
+  write(folder / "shared.json", R"({"spendStopAtPerMonth": 5, "spendAskAbovePerTurnover": 100})");
+  Ledger ledger;
+  EXPECT_EQ(SpendLedger::reserve(entry("spend-6", 6), std::nullopt, std::nullopt, true, SharedSettings::spendAskAbove(),
+                                 SharedSettings::spendStopAt(), now()),
+            SpendCheck::cap(6, 0, 5));
   SharedSettings::setDefaults(saved);
 }
 
@@ -432,6 +463,134 @@ TEST(SpendLedger, AReservationWaitsForTheHolderAndSeesItsWrite) {
   EXPECT_EQ(reservation.get(), SpendCheck::cap(5, 48, 50));
   ::close(toHolder[1]);
   ::close(fromHolder[0]);
+}
+
+// Reservations of processes killed while they held them are settled at
+// their estimate by the next ledger operation of any process; a live
+// holder's stays pending.
+TEST(SpendLedger, AReservationOfAProcessThatIsGoneIsSettledAtItsEstimate) {
+  TestFolder folder;
+  const fs::path file = folder / "spend.json";
+  struct Holder {
+    pid_t pid = -1;
+    int out = -1;
+    // However the case ends, no holder outlives it.
+    void end() {
+      if (pid > 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+      }
+      pid = -1;
+    }
+    ~Holder() {
+      end();
+      if (out >= 0) ::close(out);
+    }
+  };
+  std::vector<Holder> holders(3);
+  for (auto& holder : holders) {
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    holder.pid = ::fork();
+    if (holder.pid == 0) {
+      ::dup2(out[1], 1);
+      ::close(out[0]);
+      ::execl(LEDGER_RESERVE, LEDGER_RESERVE, file.c_str(), "2.50", "1", "50", "hold", nullptr);
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    holder.out = out[0];
+    char line[4] = {};
+    ASSERT_EQ(::read(holder.out, line, 3), 3);
+    EXPECT_STREQ(line, "ok\n");
+  }
+  OpenRouter::OverridesScope scope({.ledger = file});
+  std::map<int32_t, SpendEntry> byOwner;
+  for (const auto& e : SpendLedger::entries())
+    if (e.ownerPID) byOwner[*e.ownerPID] = e;
+  ASSERT_EQ(byOwner.size(), 3u);
+  for (const auto& holder : holders) EXPECT_TRUE(byOwner[holder.pid].pending());
+
+  std::map<int, std::string> heldIDs;
+  for (int i = 0; i < 3; ++i) heldIDs[i] = byOwner[holders[i].pid].id;
+  holders[0].end();
+  holders[1].end();
+  // Another process's reservation is the next operation.
+  std::string command = std::string(LEDGER_RESERVE) + " '" + file.string() + "' 1.00 1 50";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  std::map<std::string, SpendEntry> after;
+  for (const auto& e : SpendLedger::entries()) after[e.id] = e;
+  ASSERT_EQ(after.size(), 4u);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const SpendEntry& e = after[heldIDs[i]];
+    EXPECT_EQ(e.pending(), i == 2);
+    EXPECT_EQ(e.amount(), 2.5);
+    EXPECT_EQ(e.ownerPID.has_value(), i == 2);
+  }
+  holders[2].end();
+  for (const auto& e : SpendLedger::entries()) EXPECT_FALSE(e.pending()) << e.id;
+}
+
+// A ledger named by a relative path lies in the current folder, as a path
+// given on a command line does: another process there finds the same file.
+TEST(SpendLedger, ARelativeLedgerPathIsTakenFromTheCurrentFolder) {
+  TestFolder folder;
+  fs::create_directories(folder / "made");
+  std::string command = "cd '" + (folder / "made").string() + "' && " + LEDGER_RESERVE + " spend.json 1.00 2 50";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+  EXPECT_EQ(::pclose(pipe), 0);
+  EXPECT_EQ(out, "ok\nok\n");
+  OpenRouter::OverridesScope scope({.ledger = folder / "made" / "spend.json"});
+  EXPECT_EQ(SpendLedger::entries().size(), 2u);
+}
+
+// Amounts below zero or not finite are refused by every operation that
+// takes one, and change nothing; one written into the file by hand never
+// makes room under the cap.
+TEST(SpendLedger, AmountsBelowZeroOrNotFiniteAreRefused) {
+  Ledger ledger;
+  SpendLedger::record(entry("spend-1", 10, 10));
+  SpendLedger::reserve(entry("spend-2", 4), std::nullopt, std::nullopt, true, 100, 500, now());
+  const std::string before = slurp(ledger.file);
+  const double nan = std::nan(""), inf = INFINITY;
+  struct Case {
+    const char* name;
+    std::function<void()> operation;
+    std::string amount;
+  } cases[] = {
+      {"record a spend", [] { SpendLedger::record(entry("spend-3", 1, -1000)); }, "-1000"},
+      {"record an estimate", [&] { SpendLedger::record(entry("spend-3", nan)); }, "nan"},
+      {"reserve",
+       [&] { SpendLedger::reserve(entry("spend-3", -5), std::nullopt, std::nullopt, true, 100, 500, now()); }, "-5"},
+      {"reserve infinity",
+       [&] { SpendLedger::reserve(entry("spend-3", inf), std::nullopt, std::nullopt, true, 100, 500, now()); }, "inf"},
+      {"adjust", [] { SpendLedger::adjust("spend-2", "v", -1, true, std::nullopt, std::nullopt, 100, 500, now()); },
+       "-1"},
+      {"settle", [] { SpendLedger::settle("spend-2", -1000, {}); }, "-1000"},
+      {"release", [] { SpendLedger::release("spend-2", -0.5); }, "-0.5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      c.operation();
+      ADD_FAILURE() << "taken";
+    } catch (const KorvessanError& e) {
+      EXPECT_EQ(e.code(), "invalid_amount");
+      EXPECT_EQ(e.message(), "A spend is dollars of zero or more, not " + c.amount + "; nothing was recorded.");
+    }
+    EXPECT_EQ(slurp(ledger.file), before);
+  }
+
+  JSONValue handWritten = encode(entry("spend-minus", 1, 1));
+  handWritten["spend"] = -1000;
+  write(ledger.file, json::dump(JSONValue{{"entries", {handWritten, encode(entry("spend-10", 10, 10))}}}));
+  EXPECT_EQ(SpendLedger::reserve(entry("spend-140", 140), std::nullopt, std::nullopt, true, 500, 50, now()),
+            SpendCheck::cap(140, 10, 50));
 }
 
 }  // namespace

@@ -1,24 +1,18 @@
 #include "core/prep/FinalDraft.hpp"
+#include "core/prep/PrepRegex.hpp"
 #include "core/prep/ScriptImport.hpp"
+#include "core/store/PrepStore.hpp"
+#include "core/text/Unicode.hpp"
 
 #include "../../support/TestFolder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 
 using namespace korvessan;
 namespace SI = korvessan::ScriptImport;
-
-namespace {
-
-std::vector<std::string> texts(const std::vector<AVRow>& rows, bool picture) {
-  std::vector<std::string> out;
-  for (const AVRow& row : rows) out.push_back(picture ? row.picture.text : row.sound.text);
-  return out;
-}
-
-}  // namespace
 
 TEST(ScriptImport, WhichReaderReadsTheText) {
   struct Case {
@@ -343,4 +337,200 @@ TEST(FinalDraft, BadXMLAndEntitiesReachNothing) {
   } catch (const KorvessanError& e) {
     EXPECT_EQ(e.code(), "script_unreadable");
   }
+}
+
+// --- Texts built against the readers ------------------------------------------------------
+// Lines of thousands of brackets, marks and parentheses, many comments, texts
+// past the limits. The readers walk such lines once; what they give is
+// checked against the plain regular-expression forms of the same rules, on
+// many generated lines.
+
+namespace script_import_linear {
+namespace {
+
+using prep::Regex;
+
+// --- The rules as regular expressions, the way the readers once ran them ---------------
+
+bool startsWith(std::string_view s, std::string_view p) {
+  return s.substr(0, p.size()) == p;
+}
+
+std::string plainByPatterns(std::string_view line) {
+  static const Regex listNumber("^\\d+[.)]\\s+");
+  static const Regex emphasis("(?<![\\w])[*_]([^*_]+)[*_](?![\\w])");
+  static const Regex link("\\[([^\\]]+)\\]\\([^)]*\\)");
+  std::string s(line);
+  for (const char* prefix : {"> ", "- ", "* ", "+ "})
+    if (startsWith(s, prefix)) s.erase(0, 2);
+  if (auto m = listNumber.atStart(s)) s.erase(0, (*m)[0].size());
+  for (std::string mark : {"**", "__", "`"}) {
+    for (size_t at; (at = s.find(mark)) != std::string::npos;) s.erase(at, mark.size());
+  }
+  s = emphasis.replaceAll(s, "$1");
+  s = link.replaceAll(s, "$1");
+  return text::trimmedOfSpaces(s);
+}
+
+std::pair<std::string, std::optional<std::string>> hintsByPatterns(std::string text) {
+  static const Regex bracket("\\[[^\\]]+\\]");
+  static const Regex spaces("\\s{2,}");
+  std::vector<std::string> hints;
+  while (auto m = bracket.first(text)) {
+    size_t at = text.find((*m)[0]);
+    hints.push_back(text::trimmed((*m)[0].substr(1, (*m)[0].size() - 2)));
+    text.replace(at, (*m)[0].size(), " ");
+  }
+  text = text::trimmedOfSpaces(spaces.replaceAll(text, " "));
+  std::string joined;
+  for (const auto& h : hints)
+    if (!h.empty()) joined += (joined.empty() ? "" : " ") + h;
+  return {text, SI::nilIfEmpty(joined)};
+}
+
+bool cueByPatterns(std::string_view line) {
+  static const Regex parenthetical("\\s*\\([^)]*\\)");
+  static const Regex heading("^(INT|EXT|EST|INT\\./EXT|INT/EXT|I/E)[. ]", true);
+  static const Regex letter("\\p{L}");
+  if (startsWith(line, "@")) return true;
+  std::string name = parenthetical.replaceAll(line, "");
+  std::erase(name, '^');
+  name = text::trimmedOfSpaces(name);
+  bool sceneHeading = heading.atStart(name) || (startsWith(name, ".") && !startsWith(name, ".."));
+  return !name.empty() && text::uppercased(name) == name && !name.ends_with(':') && !sceneHeading &&
+         letter.contains(name);
+}
+
+std::vector<std::string> sentencesByPatterns(std::string_view text) {
+  static const Regex end("[.!?…]+[\"”’)\\]]*\\s+(?=[\"“‘(\\[]?[A-Z0-9])");
+  icu::UnicodeString u = prep::unicode(text);
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::RegexMatcher> m(end.pattern().matcher(u, status));
+  std::vector<std::string> out;
+  int32_t start = 0;
+  while (m->find()) {
+    int32_t stop = m->end(status);
+    std::string piece = text::trimmedOfSpaces(prep::utf8(u.tempSubStringBetween(start, stop)));
+    if (AVScript::wordCount(piece) > 1) {
+      out.push_back(piece);
+      start = stop;
+    }
+  }
+  std::string rest = text::trimmedOfSpaces(prep::utf8(u.tempSubStringBetween(start)));
+  if (!rest.empty()) out.push_back(rest);
+  return out;
+}
+
+std::string withoutCommentsByErasing(std::string text) {
+  for (auto [open, shut] : {std::pair<std::string, std::string>{"<!--", "-->"}, {"/*", "*/"}, {"[[", "]]"}}) {
+    while (true) {
+      size_t a = text.find(open);
+      if (a == std::string::npos) break;
+      size_t b = text.find(shut, a + open.size());
+      if (b == std::string::npos) break;
+      text.erase(a, b + shut.size() - a);
+    }
+  }
+  return text;
+}
+
+// Lines of the pieces the rules turn on, in every order.
+std::string generated(std::mt19937& random, size_t pieces) {
+  static const std::vector<std::string> alphabet = {
+      "[",    "]",  "(",  ")",  "*",  "_", " ",      "  ", "\t", "a",      "Bo", "É",   "é",
+      "1",    "#",  ".",  "!",  "?",  "…", "\u00a0", "**", "`",  "[x](y)", "<",  "!--", "-->",
+      "<!--", "/*", "*/", "[[", "]]", "^", "@",      ":",  "'",  "\u2003", "-",  "\""};
+  std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
+  std::string out;
+  for (size_t i = 0; i < pieces; ++i) out += alphabet[pick(random)];
+  return out;
+}
+
+}  // namespace
+}  // namespace script_import_linear
+
+using namespace script_import_linear;
+
+TEST(ScriptImportLinear, EveryRuleGivesWhatItsPatternGives) {
+  std::mt19937 random(20261228);
+  std::uniform_int_distribution<size_t> length(0, 40);
+  for (int i = 0; i < 4000; ++i) {
+    const std::string line = generated(random, length(random));
+    SCOPED_TRACE(line);
+    ASSERT_EQ(SI::plain(line), plainByPatterns(line));
+    ASSERT_EQ(SI::takeHints(line), hintsByPatterns(line));
+    ASSERT_EQ(SI::isCharacterCue(line), cueByPatterns(line));
+    ASSERT_EQ(SI::sentences(line), sentencesByPatterns(line));
+    // Comments may span lines, and joins across a removed one count.
+    const std::string text = line + "\n" + generated(random, length(random));
+    std::vector<std::string> lines;
+    std::string rest = withoutCommentsByErasing(text);
+    for (size_t from = 0;;) {
+      size_t nl = rest.find('\n', from);
+      lines.push_back(
+          text::trimmedOfSpaces(rest.substr(from, nl == std::string::npos ? std::string::npos : nl - from)));
+      if (nl == std::string::npos) break;
+      from = nl + 1;
+    }
+    ASSERT_EQ(SI::clean(text), lines) << text;
+  }
+}
+
+TEST(ScriptImportLinear, LinesOfLongRunsReadToTheirEnd) {
+  const std::string opens(200000, '[');
+  // Every "[" before the one "]" shares it: the first takes all the others in.
+  auto [text, hint] = SI::takeHints(opens + "]");
+  EXPECT_EQ(text, "");
+  EXPECT_EQ(hint, std::string(199999, '['));
+  EXPECT_EQ(SI::plain(opens + "x](y) tail"), std::string(199999, '[') + "x tail");
+  std::string marks;
+  for (int i = 0; i < 50000; ++i) marks += "_a ";
+  EXPECT_EQ(SI::plain(marks + "*end*"), std::string(marks.substr(0, marks.size() - 1)) + " end");
+  EXPECT_FALSE(SI::isCharacterCue(std::string(200000, '(') + "x"));
+  EXPECT_TRUE(SI::isCharacterCue("HOST" + std::string(200000, ' ') + "(V.O.)"));
+  EXPECT_EQ(SI::sentences(std::string(200000, '.') + " Done here."),
+            (std::vector<std::string>{std::string(200000, '.') + " Done here."}));
+  std::string comments;
+  for (int i = 0; i < 100000; ++i) comments += "a[[x]]";
+  EXPECT_EQ(SI::clean(comments), std::vector<std::string>{std::string(100000, 'a')});
+
+  // A Markdown file of two megabytes of such lines reads as prose, row by row.
+  std::string line;
+  for (int i = 0; i < 2000; ++i) line += "[a ";
+  line += "] and *b* said.";
+  std::string file;
+  int paragraphs = 0;
+  for (; file.size() < (2u << 20); ++paragraphs) file += line + "\n\n";
+  SI::Result read = SI::read(file, "Brackets.md");
+  ASSERT_EQ(read.rows.size(), size_t(paragraphs));
+  EXPECT_EQ(read.rows.front().sound.text, "and b said.");
+  EXPECT_EQ(read.rows.front().hint, "a " + line.substr(3, 2000 * 3 - 4));
+}
+
+TEST(ScriptImportLinear, FilesAndTextsPastTheLimitsAreRefusedAndTheFilmKeepsItsScript) {
+  korvessan::testing::TestFolder folder;
+  auto store = ProjectStore::create(folder / "F.korvessan", "F");
+  store->prep().importScript("INT. HOUSE - DAY\n\nShe waits.\n", "Small.fountain", std::nullopt, ScriptKind::script);
+  const auto before = store->prep().script();
+  ASSERT_TRUE(before);
+
+  const std::string text((16u << 20) + 1, 'a');
+  try {
+    store->prep().importScript(text, "Long.md", std::nullopt, ScriptKind::story);
+    ADD_FAILURE() << "a text past the limit came in";
+  } catch (const KorvessanError& e) {
+    EXPECT_EQ(e.code(), "script_too_large");
+    EXPECT_EQ(e.message(), "Long.md holds 16 MB of text; a script or story can hold up to 16 MB.");
+  }
+  const auto huge = folder / "Huge.fdx";
+  std::ofstream(huge) << "<FinalDraft>";
+  std::filesystem::resize_file(huge, uintmax_t(180) << 20);
+  try {
+    store->prep().importScript(huge, ScriptKind::script);
+    ADD_FAILURE() << "a file past the limit came in";
+  } catch (const KorvessanError& e) {
+    EXPECT_EQ(e.code(), "script_too_large");
+    EXPECT_EQ(e.message(), "Huge.fdx is 180 MB; Korvessan brings in script files of up to 32 MB.");
+  }
+  EXPECT_EQ(store->prep().script(), before);
 }

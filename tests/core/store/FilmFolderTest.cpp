@@ -188,3 +188,97 @@ TEST_F(FilmFolderTest, AReadOnlyOpenReadsMakesNoTableAndRefusesEveryWrite) {
 }
 
 }  // namespace
+
+// A store writes only into the file its film holds: when the folder is
+// deleted, the database replaced or cut short under it, a write is refused
+// and nothing of it is kept anywhere; a film cut short is not opened again.
+TEST(FilmFolder, AWriteIsRefusedWhenTheDatabaseIsNoLongerTheFilmsFile) {
+  const auto addEvent = [](ProjectStore& store) {
+    store.database().write([](Database& db) { store::writeEvent(db, "test.written", 0, "x"); });
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& film)> harm;
+    std::optional<std::string> reopened;  // the code opening it again then gives
+  } cases[] = {
+      {"folder deleted", [](const fs::path& film) { fs::remove_all(film); }, "project_not_found"},
+      {"database replaced",
+       [](const fs::path& film) {
+         ProjectStore::create(film.parent_path() / "Other.korvessan", "Other");
+         // As a copy of another film's database is put in place: with its
+         // own log, not the one of the file it replaces.
+         for (const char* name : {"project.sqlite-wal", "project.sqlite-shm"}) fs::remove(film / name);
+         fs::rename(film.parent_path() / "Other.korvessan/project.sqlite", film / "project.sqlite");
+       },
+       std::nullopt},
+      {"database cut short", [](const fs::path& film) { fs::resize_file(film / "project.sqlite", 4096); },
+       "project_damaged"},
+      {"database emptied", [](const fs::path& film) { fs::resize_file(film / "project.sqlite", 0); },
+       "project_damaged"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder temp;
+    fs::path film = temp / "Film.korvessan";
+    auto store = ProjectStore::create(film, "Film");
+    for (int i = 0; i < 40; ++i) addEvent(*store);  // a file of some pages, checkpointed
+    store->database().writeWithoutTransaction([](Database& db) { db.execute("PRAGMA wal_checkpoint(TRUNCATE)"); });
+    addEvent(*store);
+    c.harm(film);
+    try {
+      addEvent(*store);
+      ADD_FAILURE() << "the write was acknowledged";
+    } catch (const KorvessanError& e) {
+      EXPECT_EQ(e.code(), ProjectStore::goneCode);
+      EXPECT_EQ(e.message(), "The film at " + film.string() +
+                                 " was deleted, moved or cut short while it was open, so this change wasn’t saved.");
+    }
+    store.reset();
+    if (c.reopened) {
+      try {
+        ProjectStore again(film);
+        ADD_FAILURE() << "a film that is gone was opened";
+      } catch (const KorvessanError& e) {
+        EXPECT_EQ(e.code(), *c.reopened) << e.message();
+      }
+    } else {
+      // The file now there never saw the refused write.
+      ProjectStore again(film);
+      EXPECT_EQ(again.database()
+                    .read([](Database& db) {
+                      return db.fetchValue("SELECT COUNT(*) FROM events WHERE kind = 'test.written'");
+                    })
+                    ->integer(),
+                0);
+    }
+  }
+}
+
+// Writes of a store on a film left alone, and of two stores on one film,
+// go on as ever.
+TEST_F(FilmFolderTest, WritesOfTwoStoresOnOneFilmAreNotTakenForAReplacedFile) {
+  ProjectStore other(folder());
+  for (int i = 0; i < 200; ++i) {
+    ProjectStore& writer = i % 2 ? other : *store;
+    writer.database().write([](Database& db) { store::writeEvent(db, "test.written", 0, std::string(3000, 'x')); });
+    if (i % 50 == 0)
+      writer.database().writeWithoutTransaction([](Database& db) { db.execute("PRAGMA wal_checkpoint(TRUNCATE)"); });
+  }
+  EXPECT_EQ(count("events"), 201);
+}
+
+// Opening a film that this process already has open leaves the first store's
+// locks in place: another process closing its connection then leaves the log
+// alone, and what the first store writes afterwards is seen from outside.
+TEST_F(FilmFolderTest, OpeningAFilmAgainKeepsTheFirstStoresWritesInTheSharedLog) {
+  const auto addEvent = [](ProjectStore& writer) {
+    writer.database().write([](Database& db) { store::writeEvent(db, "test.written", 0, "x"); });
+  };
+  addEvent(*store);
+  ProjectStore other(folder());
+  auto readOnly = ProjectStore::openReadOnly(folder());
+  EXPECT_EQ(sqliteShell(databasePath(), "SELECT COUNT(*) FROM events WHERE kind = 'test.written'"), "1\n");
+  addEvent(*store);
+  addEvent(other);
+  EXPECT_EQ(sqliteShell(databasePath(), "SELECT COUNT(*) FROM events WHERE kind = 'test.written'"), "3\n");
+}

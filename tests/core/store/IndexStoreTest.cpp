@@ -285,9 +285,9 @@ TEST_F(IndexStoreTest, LookingSpendSumsEveryTakeAndFailsOnARecordThatDoesNotRead
 }
 
 TEST(IndexVectors, BlobsReadWholeFloatsOnly) {
-  EXPECT_EQ(ProjectStore::vector(std::string(10, '\0')).size(), 2u);
-  EXPECT_TRUE(ProjectStore::vector(std::string(3, '\0')).empty());
-  EXPECT_EQ(ProjectStore::vector(IndexStore::blob({0.25f, 7.f})), (std::vector<float>{0.25f, 7.f}));
+  EXPECT_EQ(IndexStore::vector(std::string(10, '\0')).size(), 2u);
+  EXPECT_TRUE(IndexStore::vector(std::string(3, '\0')).empty());
+  EXPECT_EQ(IndexStore::vector(IndexStore::blob({0.25f, 7.f})), (std::vector<float>{0.25f, 7.f}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 using namespace korvessan;
@@ -190,10 +191,11 @@ TEST_F(SettingsFixture, ABrokenFileReadsEmptyAndAFailedWriteSaysSo) {
   shared->set("sendsCrashReports", true);
   EXPECT_EQ(shared->boolean("sendsCrashReports"), true);
 
-  // A value stored in a form this store never writes reads as absent.
+  // A tagged value whose kind doesn't hold what it says reads as absent; a
+  // plain one reads as the value it is.
   { std::ofstream(dir / "odd.json") << R"({"a": 5, "b": {"int": 1.5}, "c": {"date": "x"}, "d": {"bool": false}})"; }
   SettingsStore odd(dir / "odd.json");
-  EXPECT_FALSE(odd.contains("a"));
+  EXPECT_EQ(odd.integer("a"), 5);
   EXPECT_FALSE(odd.contains("b"));
   EXPECT_FALSE(odd.contains("c"));
   EXPECT_EQ(odd.boolean("d"), false);
@@ -209,6 +211,34 @@ TEST_F(SettingsFixture, ABrokenFileReadsEmptyAndAFailedWriteSaysSo) {
   }
   EXPECT_THROW(shared->set("n", std::numeric_limits<double>::infinity()), KorvessanError);
   EXPECT_FALSE(shared->contains("n"));
+}
+
+// Values written into the file by hand, plain, read as what they are, and
+// the store goes on writing its own tagged values beside them.
+TEST_F(SettingsFixture, PlainValuesReadAsWhatTheyAre) {
+  {
+    std::ofstream(dir / "shared.json") << R"({"i": 5, "f": 2.5, "s": "five", "t": true, "n": null, "a": [1],)"
+                                          R"( "o": {"x": 1, "y": 2}, "big": 18446744073709551615,)"
+                                          R"( "tagged": {"int": 18446744073709551615}})";
+  }
+  EXPECT_EQ(shared->integer("i"), 5);
+  EXPECT_EQ(shared->number("i"), 5.0);
+  EXPECT_EQ(shared->number("f"), 2.5);
+  EXPECT_FALSE(shared->integer("f"));
+  EXPECT_EQ(shared->text("s"), "five");
+  EXPECT_EQ(shared->boolean("t"), true);
+  for (const char* absent : {"n", "a", "o", "tagged"}) {
+    SCOPED_TRACE(absent);
+    EXPECT_FALSE(shared->contains(absent));
+  }
+  EXPECT_EQ(shared->number("big"), 18446744073709551615.0);
+  EXPECT_FALSE(shared->integer("big")) << "no whole number of 64 bits holds it";
+  shared->set("w", 1.5);
+  EXPECT_EQ(shared->integer("i"), 5);
+  std::stringstream written;
+  written << std::ifstream(dir / "shared.json").rdbuf();
+  EXPECT_NE(written.str().find(R"("w": {)"), std::string::npos) << written.str();
+  EXPECT_NE(written.str().find(R"("i": 5)"), std::string::npos) << written.str();
 }
 
 // Who looks at shots: the environment first where the Part allows, then the

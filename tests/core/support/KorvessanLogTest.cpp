@@ -97,6 +97,16 @@ TEST(KorvessanLog, RedactsKeysTokensAndPasswords) {
       {"header x-api-key: abc123XYZ, next", "header x-api-key: " + dots + ", next"},
       {"{\"X-Api-Key\": \"abc123\"}", "{\"X-Api-Key\": \"" + dots + "\"}"},
       {"nothing secret \u00e9 here", "nothing secret \u00e9 here"},
+      {"Invalid API key provided: sk-ant-api03-AbCdEfGhIjKlMnOpQrStUvWxYz-0123", "Invalid API key provided: " + dots},
+      {"id AKIAIOSFODNN7EXAMPLE used", "id " + dots + " used"},
+      {"temporary ASIAY34FZKBOKMUTVV7A.", "temporary " + dots + "."},
+      {"pair AKIAIOSFODNN7EXAMPLE wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY end", "pair " + dots + " end"},
+      {"aws_secret_access_key = wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY", "aws_secret_access_key = " + dots},
+      {"{\"SecretAccessKey\":\"wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY\"}", "{\"SecretAccessKey\":\"" + dots + "\"}"},
+      {"AWS_SECRET_ACCESS_KEY=wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY", "AWS_SECRET_ACCESS_KEY=" + dots},
+      // Not keys: a longer run of capitals, a commit id, a word that only starts alike.
+      {"AKIAIOSFODNN7EXAMPLEX and ASIAN", "AKIAIOSFODNN7EXAMPLEX and ASIAN"},
+      {"commit 0123456789abcdef0123456789abcdef01234567", "commit 0123456789abcdef0123456789abcdef01234567"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);

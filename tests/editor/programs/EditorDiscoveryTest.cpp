@@ -125,8 +125,9 @@ TEST(EditorDiscovery, CapturesTheLoginShell) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
   // A start-up command past the limit cleans up on leaving, as a version
   // manager's rehash removes its lock file: it is let go and its exit trap runs.
-  korvessan::testing::writeText(home / "locking-shell",
-                                "#!/bin/bash\n(trap 'echo let go > \"$HOME/released\"' EXIT; : > \"$HOME/ready\"; sleep 30)\n");
+  korvessan::testing::writeText(
+      home / "locking-shell",
+      "#!/bin/bash\n(trap 'echo let go > \"$HOME/released\"' EXIT; : > \"$HOME/ready\"; sleep 30)\n");
   ::chmod((home / "locking-shell").c_str(), 0755);
   EXPECT_TRUE(captureEnvironment((home / "locking-shell").string(), base, 2).empty());
   EXPECT_TRUE(fs::exists(home / "ready"));
@@ -283,8 +284,17 @@ TEST(EditorDiscovery, Dotenv) {
   EXPECT_EQ(env, expected);
 
   TestFolder home;
-  korvessan::testing::writeText(home / ".env", "FROM=home\n");
-  EXPECT_EQ(geminiHomeEnvironment(home.path().string()), (Environment{{"FROM", "home"}}));
+  korvessan::testing::writeText(home / ".env", "FROM=home\nGEMINI_API_KEY=home\n");
+  EXPECT_EQ(geminiHomeEnvironment(home.path().string()), (Environment{{"GEMINI_API_KEY", "home"}}));
+  // Other programs' keys in the file never reach Gemini CLI; only what the
+  // login shell's variables would carry does.
+  korvessan::testing::writeText(home / ".gemini/.env",
+                                "OPENROUTER_API_KEY=a\nHF_TOKEN=b\nSTRIPE_SECRET_KEY=c\nGOOGLE_CLOUD_PROJECT=p\n"
+                                "HTTPS_PROXY=http://proxy\nGEMINI_API_KEY=g\nNODE_EXTRA_CA_CERTS=/ca.pem\n");
+  EXPECT_EQ(geminiHomeEnvironment(home.path().string()), (Environment{{"GOOGLE_CLOUD_PROJECT", "p"},
+                                                                      {"HTTPS_PROXY", "http://proxy"},
+                                                                      {"GEMINI_API_KEY", "g"},
+                                                                      {"NODE_EXTRA_CA_CERTS", "/ca.pem"}}));
   korvessan::testing::writeText(home / ".gemini/.env", "GEMINI_MODEL=x\nDEBUG=1\nDEBUG_MODE=true\n");
   EXPECT_EQ(geminiHomeEnvironment(home.path().string()), (Environment{{"GEMINI_MODEL", "x"}}));
   korvessan::testing::writeText(home / ".gemini/.env", "");

@@ -135,7 +135,7 @@ public:
 
   void SetUp() override {
     EditorPrograms::Probes probes;
-    probes.find = [this](EditorProgram p) -> std::optional<EditorInstall> {
+    probes.find = [](EditorProgram p) -> std::optional<EditorInstall> {
       if (p != EditorProgram::claudeCode) return std::nullopt;
       EditorInstall install;
       install.program = p;

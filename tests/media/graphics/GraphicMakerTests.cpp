@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <openssl/evp.h>
+#include <sys/resource.h>
 
 #include <fstream>
 #include <iterator>
@@ -258,6 +259,54 @@ TEST_F(MakerTest, NamesAndFoldersAreRefusedBeforeAnyPage) {
     EXPECT_EQ(e.message(), "Write the graphic to " + film.graphic("title_2").string() +
                                "/index.html first. korvessan_graphic_examples has a starting point.");
   }
+}
+
+TEST_F(MakerTest, AFolderLeadingOutOfTheFilmOrPastTheSizeLimitsIsRefusedBeforeAnyPage) {
+  Film film;
+  auto refusal = [&](const std::string& name) -> std::string {
+    try {
+      GraphicMaker::make(*film.store, name, std::nullopt, true, film.cache());
+    } catch (const KorvessanError& e) {
+      return e.code() + " " + e.message();
+    }
+    return "none";
+  };
+  // A folder that is a link out, and one whose files pass the limits.
+  writeGraphicFile(film.folder / "outside" / "index.html", squarePage);
+  writeGraphicFile(film.folder / "outside" / "secret.txt", "secret");
+  fs::create_directories(film.graphic(""));
+  fs::create_directory_symlink(film.folder / "outside", film.graphic("evil"));
+  EXPECT_EQ(refusal("evil"), "graphic_outside The graphic's folder " + film.graphic("evil").string() +
+                                 " leads out of the film; keep a graphic's files in the film itself.");
+  const std::string limits = "a graphic's files can be up to 64 MB each and 256 MB together.";
+  auto sparse = [](const fs::path& file, uintmax_t size) {
+    writeGraphicFile(file, "x");
+    fs::resize_file(file, size);
+  };
+  writeGraphicFile(film.graphic("big") / "index.html", squarePage);
+  sparse(film.graphic("big") / "clip.bin", uintmax_t(3) << 30);
+  writeGraphicFile(film.graphic("many") / "index.html", squarePage);
+  for (int i = 0; i < 5; ++i) sparse(film.graphic("many") / ("part" + std::to_string(i) + ".bin"), 60u << 20);
+  rusage use{};
+  ::getrusage(RUSAGE_SELF, &use);
+  long before = use.ru_maxrss;
+  EXPECT_EQ(refusal("big"), "graphic_too_large The graphic's file clip.bin is 3 GB; " + limits);
+  EXPECT_EQ(refusal("many"), "graphic_too_large The graphic's files come to 300 MB; " + limits);
+  // The hash reads a folder piece by piece, and stops at the limit.
+  try {
+    GraphicMaker::hash(film.graphic("big"), {}, film.store->read().sequence());
+    ADD_FAILURE();
+  } catch (const KorvessanError& e) {
+    EXPECT_EQ(e.code(), "graphic_too_large");
+  }
+  ::getrusage(RUSAGE_SELF, &use);
+  EXPECT_LT(use.ru_maxrss - before, 48L << 10) << "kilobytes more at the peak";
+  EXPECT_EQ(film.sqlite("SELECT count(*) FROM graphics"), "0\n");
+  // Within the limits the same folder is made, and the hash is unchanged by streaming.
+  fs::remove(film.graphic("big") / "clip.bin");
+  sparse(film.graphic("big") / "clip.bin", 3u << 20);
+  const Sequence cut = film.store->read().sequence();
+  EXPECT_EQ(GraphicMaker::hash(film.graphic("big"), {}, cut), expectedHash(film.graphic("big"), "{}", "640x360@30/1"));
 }
 
 TEST_F(MakerTest, TheDirectorsWordsAreRenderedStoredAndPutBack) {

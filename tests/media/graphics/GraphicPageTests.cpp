@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -234,4 +237,102 @@ TEST(GraphicOffline, TheRulesAreCompiledOnceAndBlockTheInternetOnly) {
     EXPECT_TRUE(rules.blocks(url)) << url;
   for (std::string url : {"https://korvessan.invalid/graphic/index.html", "data:text/plain,x", "blob:x"})
     EXPECT_FALSE(rules.blocks(url)) << url;
+}
+
+namespace {
+
+// A UDP port on the loopback that the test listens on.
+struct Listener {
+  int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  int port = 0;
+  Listener() {
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
+    socklen_t length = sizeof at;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &length);
+    port = ntohs(at.sin_port);
+  }
+  ~Listener() { ::close(fd); }
+  bool heardAnything() {
+    char buffer[2048];
+    return ::recv(fd, buffer, sizeof buffer, 0) >= 0;
+  }
+};
+
+// Stands for a kernel that refuses graphics a network of their own.
+struct NoNamespace {
+  NoNamespace() { GraphicPage::namespaceAllowed = false; }
+  ~NoNamespace() { GraphicPage::namespaceAllowed = true; }
+};
+
+}  // namespace
+
+TEST_F(PageTest, WithoutANetworkOfItsOwnWebRTCStillReachesNothing) {
+  NoNamespace refused;
+  Listener stun;
+  ASSERT_GT(stun.port, 0);
+  const std::string server = "stun:127.0.0.1:" + std::to_string(stun.port);
+  writeGraphicFile(graphic / "big.bin", "x");
+  fs::resize_file(graphic / "big.bin", uintmax_t(1) << 30);
+  writeGraphicFile(
+      graphic / "index.html",
+      page("window.gathered = [];\n"
+           "const pc = new RTCPeerConnection({ iceServers: [{ urls: '" +
+               server +
+               "' }] });\n"
+               "pc.onicecandidate = (e) => { if (e.candidate) window.gathered.push(e.candidate.candidate); };\n"
+               "pc.createDataChannel('x');\n"
+               "pc.createOffer().then((o) => pc.setLocalDescription(o));\n"
+               "fetch('big.bin').catch(() => {});\n" +
+               declares,
+           "<div id=t data-word=title></div>"));
+  GraphicPage p(graphic, 200, 100);
+  p.open({}, 1);
+  // The fallback is the one in use: the browser shares this network.
+  EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(p.browserProcess()) + "/ns/net"),
+            fs::read_symlink("/proc/self/ns/net"));
+  bool heard = false;
+  for (int i = 0; i < 40 && !heard; ++i) {
+    p.frame(i * 0.05);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    heard = stun.heardAnything();
+  }
+  EXPECT_FALSE(heard) << "a STUN request reached 127.0.0.1:" << stun.port;
+  auto report = p.report();
+  EXPECT_NE(std::find(report.consoleErrors.begin(), report.consoleErrors.end(),
+                      "Too large for a graphic (over 64 MB): big.bin"),
+            report.consoleErrors.end());
+}
+
+TEST_F(PageTest, APagePastItsMemoryLimitIsRefused) {
+  struct Limit {
+    Limit() { GraphicPage::memoryLimit = uint64_t(1) << 30; }
+    ~Limit() { GraphicPage::memoryLimit = uint64_t(2) << 30; }
+  } limit;
+  // Each frame keeps another 200 MB alive.
+  writeGraphicFile(graphic / "index.html", page("const kept = [];\n"
+                                                "korvessan.graphic({ duration: 5, words: {}, render(t) {\n"
+                                                "  kept.push(new Uint8Array(200 * 1024 * 1024).fill(7)); } });"));
+  GraphicPage p(graphic, 200, 100);
+  p.open({}, 1);
+  pid_t browser = p.browserProcess();
+  std::string refusal;
+  int frames = 0;
+  for (; frames < 30 && refusal.empty(); ++frames) {
+    try {
+      p.frame(frames * 0.1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    } catch (const KorvessanError& e) {
+      refusal = e.code() + " " + e.message();
+    }
+  }
+  EXPECT_EQ(refusal,
+            "graphic_memory The graphic's page used more than 1 GB of memory, so it was stopped; keep fewer or "
+            "smaller images, canvases and arrays alive at once.");
+  EXPECT_GE(frames, 3) << "the page was stopped before it held much";
+  EXPECT_EQ(codeOf([&] { p.check(); }).substr(0, 14), "graphic_memory");
+  p.close();
+  EXPECT_TRUE(gone(browser));
 }

@@ -1,9 +1,13 @@
 #include "media/graphics/GraphicScheme.hpp"
 
+#include "media/graphics/GraphicResources.hpp"
+
 #include "media/graphics/GraphicTestFiles.hpp"
 #include "support/TestFolder.hpp"
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 #include <fstream>
 
@@ -122,4 +126,46 @@ TEST(GraphicSchemeOrigin, TheReservedOriginStandsForTheScheme) {
   EXPECT_EQ(GraphicScheme::schemeText("https://korvessan.invalid/fonts/x.otf"), "korvessan:fonts/x.otf");
   EXPECT_EQ(GraphicScheme::schemeText("https://example.com/a.png"), std::nullopt);
   EXPECT_EQ(GraphicScheme::schemeText("https://korvessan.invalid.example.com/graphic/"), std::nullopt);
+}
+
+namespace {
+
+// The most this process has held at once, in bytes.
+long peakResident() {
+  rusage use{};
+  ::getrusage(RUSAGE_SELF, &use);
+  return use.ru_maxrss * 1024L;
+}
+
+void sparse(const fs::path& file, uintmax_t size) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << "x";
+  fs::resize_file(file, size);
+}
+
+}  // namespace
+
+TEST_F(SchemeTest, AFileOverTheLimitIsRefusedUnreadAndAFolderSwappedForALinkLeadsNowhere) {
+  sparse(graphic / "big.bin", uintmax_t(3) << 30);
+  sparse(graphic / "edge.bin", korvessan::GraphicResources::fileLimit);
+  writeGraphicFile(graphic / "sub" / "a.txt", "inside");
+  GraphicScheme scheme(graphic, web);
+  EXPECT_EQ(scheme.answer("korvessan://graphic/sub/a.txt").body, "inside");
+
+  long before = peakResident();
+  auto big = scheme.answer("korvessan://graphic/big.bin");
+  EXPECT_EQ(big.status, 404);
+  EXPECT_EQ(big.body, "");
+  EXPECT_LT(peakResident() - before, 64L << 20) << "the file was read into memory";
+  auto edge = scheme.answer("korvessan://graphic/edge.bin");
+  EXPECT_EQ(edge.status, 200);
+  EXPECT_EQ(edge.body.size(), korvessan::GraphicResources::fileLimit);
+  EXPECT_EQ(scheme.tooLarge(), std::vector<std::string>{"big.bin"});
+
+  // The graphic's folder becomes a link out after the page started.
+  writeGraphicFile(folder / "outside" / "sub" / "a.txt", "outside");
+  fs::rename(graphic, folder / "was");
+  fs::create_directory_symlink(folder / "outside", graphic);
+  EXPECT_EQ(scheme.answer("korvessan://graphic/sub/a.txt").status, 404);
+  EXPECT_EQ(scheme.missing(), (std::vector<std::string>{"big.bin", "sub/a.txt"}));
 }

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <random>
 
 namespace korvessan::vision {
@@ -108,6 +110,135 @@ TEST(OpenCVEngines, AFramedScreenIsFoundAndFollowed) {
   // A picture with nothing of the screen in it loses it.
   Picture blank = draw(640, 360, [](int, int) { return 128; });
   EXPECT_LE(tracker->next(blank).confidence, 0.3);
+}
+
+// A point inside a convex quadrilateral given clockwise on screen.
+bool insideQuad(const std::array<std::pair<double, double>, 4>& q, double x, double y) {
+  for (int i = 0; i < 4; ++i) {
+    const auto [ax, ay] = q[size_t(i)];
+    const auto [bx, by] = q[size_t((i + 1) % 4)];
+    if ((bx - ax) * (y - ay) - (by - ay) * (x - ax) < 0) return false;
+  }
+  return true;
+}
+
+// Shots drawn as a camera would see them: each with the outline the
+// detector must give first (in pixels, y down, clockwise from the top left),
+// or none.
+struct Shot {
+  const char* what;
+  Picture picture;
+  std::optional<std::array<std::pair<double, double>, 4>> outline;
+};
+
+std::vector<Shot> rectangleShots() {
+  std::vector<Shot> shots;
+  auto wall = texture(5), screen = cells(17);
+  // A bright picture on a dark wall, with bars and cells of its own inside.
+  shots.push_back({"a screen on a dark wall",
+                   draw(1280, 720,
+                        [&](int x, int y) -> unsigned char {
+                          if (x >= 400 && x < 880 && y >= 225 && y < 495) {
+                            if ((y >= 260 && y < 268) || (y >= 450 && y < 456)) return 30;  // two thin bars
+                            if (x >= 440 && x < 840 && y >= 300 && y < 420)
+                              return static_cast<unsigned char>(150 + screen(x, y) / 3);
+                            return 235;
+                          }
+                          return static_cast<unsigned char>(10 + wall(x, y) / 8);
+                        }),
+                   std::array<std::pair<double, double>, 4>{{{400, 225}, {880, 225}, {880, 495}, {400, 495}}}});
+  // A window of four panes in a frame on a plain wall, taller than wide.
+  shots.push_back({"a window",
+                   draw(1280, 720,
+                        [&](int x, int y) -> unsigned char {
+                          if (x >= 500 && x < 800 && y >= 140 && y < 540) {
+                            const bool frame = x < 512 || x >= 788 || y < 152 || y >= 528;
+                            const bool bar = (x >= 645 && x < 655) || (y >= 335 && y < 345);
+                            if (frame || bar) return 245;
+                            return static_cast<unsigned char>(170 + (y - 140) / 10);  // sky, lighter downwards
+                          }
+                          return static_cast<unsigned char>(95 + wall(x, y) / 10);
+                        }),
+                   std::array<std::pair<double, double>, 4>{{{500, 140}, {800, 140}, {800, 540}, {500, 540}}}});
+  // A sign seen from one side: its far edge shorter, its top tilted.
+  const std::array<std::pair<double, double>, 4> sign{{{620, 180}, {1010, 230}, {1000, 470}, {630, 430}}};
+  shots.push_back({"a sign at an angle",
+                   draw(1280, 720,
+                        [&](int x, int y) -> unsigned char {
+                          if (insideQuad(sign, x + 0.5, y + 0.5))
+                            return ((x / 14 + y / 22) % 5 == 0 && y > 260 && y < 400) ? 40 : 215;  // its words
+                          return static_cast<unsigned char>(60 + wall(x, y) / 4);
+                        }),
+                   sign});
+  // Nothing with four straight sides: soft blobs, a round lamp and a gradient.
+  shots.push_back({"a picture with none",
+                   draw(1280, 720,
+                        [&](int x, int y) -> unsigned char {
+                          const double lamp = std::hypot(x - 900.0, y - 300.0);
+                          if (lamp < 120) return 240;
+                          return static_cast<unsigned char>(20 + x / 16 + wall(x, y) / 2);
+                        }),
+                   std::nullopt});
+  return shots;
+}
+
+TEST(OpenCVEngines, AScreensWindowsOrSignsOutlineIsFoundLargestFirst) {
+  for (const Shot& shot : rectangleShots()) {
+    SCOPED_TRACE(shot.what);
+    std::vector<Rectangle> found = threadRectangleDetector().detect(shot.picture, RectangleRequest{});
+    if (!shot.outline) {
+      EXPECT_TRUE(found.empty()) << found.size() << " found";
+      continue;
+    }
+    ASSERT_FALSE(found.empty());
+    EXPECT_LE(found.size(), 8u);
+    const double W = shot.picture.width, H = shot.picture.height;
+    const Rectangle& r = found.front();
+    EXPECT_GE(r.confidence, 0.4);
+    const Point corners[] = {r.topLeft, r.topRight, r.bottomRight, r.bottomLeft};
+    for (size_t i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_NEAR(corners[i].x, (*shot.outline)[i].first / W, 0.006);
+      EXPECT_NEAR(corners[i].y, 1 - (*shot.outline)[i].second / H, 0.01);
+    }
+    auto area = [](const Rectangle& q) {
+      const Point p[] = {q.topLeft, q.topRight, q.bottomRight, q.bottomLeft};
+      double sum = 0;
+      for (int i = 0; i < 4; ++i) sum += p[i].x * p[(i + 1) % 4].y - p[(i + 1) % 4].x * p[i].y;
+      return std::fabs(sum) / 2;
+    };
+    for (size_t i = 1; i < found.size(); ++i) EXPECT_GE(area(found[i - 1]), area(found[i]));
+  }
+}
+
+// The request's limits hold: a bar thinner than a fifth of its length, a box
+// under the least size and corners further off square than allowed are not
+// rectangles; a few more than eight are cut to the eight largest.
+TEST(OpenCVEngines, TheRequestsLimitsKeepOutWhatIsNoScreen) {
+  auto on = [](std::function<bool(int, int)> bright) {
+    return draw(640, 360, [bright](int x, int y) -> unsigned char { return bright(x, y) ? 230 : 20; });
+  };
+  struct Case {
+    const char* what;
+    Picture picture;
+    size_t found;
+  };
+  const std::array<std::pair<double, double>, 4> skewed{{{200, 100}, {440, 100}, {330, 260}, {90, 260}}};
+  const Case cases[] = {
+      {"a bar of a seventh", on([](int x, int y) { return x >= 100 && x < 520 && y >= 150 && y < 210; }), 0},
+      {"a bar of a quarter", on([](int x, int y) { return x >= 100 && x < 340 && y >= 150 && y < 210; }), 1},
+      {"a box under the least size", on([](int x, int y) { return x >= 100 && x < 124 && y >= 150 && y < 174; }), 0},
+      {"a box just over it", on([](int x, int y) { return x >= 100 && x < 134 && y >= 150 && y < 184; }), 1},
+      {"a slanted box", on([&](int x, int y) { return insideQuad(skewed, x + 0.5, y + 0.5); }), 0},
+      {"twelve boxes", on([](int x, int y) {
+         return (x % 150) >= 20 && (x % 150) < 110 && (y % 120) >= 20 && (y % 120) < 90 && x < 600;
+       }),
+       8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(threadRectangleDetector().detect(c.picture, RectangleRequest{}).size(), c.found);
+  }
 }
 
 TEST(OpenCVEngines, ABrightSubjectOnAPlainGroundIsTheSalientObject) {

@@ -8,9 +8,13 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
+#include <mutex>
+#include <thread>
 
 using namespace korvessan;
 using korvessan::testing::ScopedEnv;
@@ -36,6 +40,7 @@ protected:
     ScriptRunner::maxMemory = 2147483648ull;
   }
   void TearDown() override {
+    ScriptRunner::enginesAtOnce.reset();
     ScriptRunner::helper.reset();
     ScriptRunner::seconds = 240;
     ScriptRunner::maxMemory = 2147483648ull;
@@ -45,7 +50,10 @@ protected:
     Outcome outcome;
     try {
       outcome.response = ScriptRunner::run(code, kept, [this](const std::string& name, const JSONValue& arguments) {
-        calls.emplace_back(name, arguments);
+        {
+          std::lock_guard lock(callsMutex);
+          calls.emplace_back(name, arguments);
+        }
         if (auto tool = tools.find(name); tool != tools.end()) return tool->second(arguments);
         return ToolResponse{JSONValue{{"ran", name}}, {}, {}};
       });
@@ -65,6 +73,7 @@ protected:
 
   TestFolder folder;
   std::vector<std::pair<std::string, JSONValue>> calls;
+  std::mutex callsMutex;  // scripts may run side by side
   std::map<std::string, std::function<ToolResponse(const JSONValue&)>> tools;
 };
 
@@ -453,4 +462,75 @@ TEST(KeptValues, FilesByRunID) {
   EXPECT_EQ(KeptValues::forThisProcess(folder / "b"), kept);
   ASSERT_TRUE(kept->write(JSONValue{{"n", 1}}, JSONValue::object()));
   EXPECT_EQ(KeptValues(kept->file()).read(), (JSONValue{{"n", 1}}));
+}
+
+// Scripts past the engines at once wait for one and then run; one that
+// finds none free within its own limit is refused and starts no engine.
+TEST_F(ScriptRunnerTest, EnginesRunAFewAtOnceAndTheRestWaitTheirTurn) {
+  ScriptRunner::enginesAtOnce = 2;
+  std::mutex mutex;
+  int inside = 0, most = 0;
+  size_t enginesAtMost = 0;
+  const size_t before = ChildProcesses::running().size();
+  tools["korvessan_cuts"] = [&](const JSONValue&) {
+    {
+      std::lock_guard lock(mutex);
+      most = std::max(most, ++inside);
+      enginesAtMost = std::max(enginesAtMost, ChildProcesses::running().size() - before);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::lock_guard lock(mutex);
+    --inside;
+    return ToolResponse{JSONValue::object(), {}, {}};
+  };
+  std::vector<Outcome> outcomes(8);
+  {
+    std::vector<std::jthread> scripts;
+    for (auto& outcome : outcomes)
+      scripts.emplace_back([&] { outcome = run(steps(R"([{"call":"korvessan_cuts"},{"done":1}])")); });
+  }
+  for (const auto& outcome : outcomes) EXPECT_TRUE(outcome.response) << outcome.code << ": " << outcome.message;
+  EXPECT_LE(enginesAtMost, 2u);
+  EXPECT_LE(most, 2);
+
+  // Both engines held by scripts inside a tool: the third waits out its limit.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> held = 0, ended = 0;
+  tools["korvessan_cuts"] = [&](const JSONValue&) {
+    ++held;
+    released.wait();
+    return ToolResponse{JSONValue::object(), {}, {}};
+  };
+  std::vector<Outcome> heldOutcomes(2);
+  std::vector<std::jthread> holders;
+  // However the case ends, the holders are let go before they are joined.
+  struct Release {
+    std::promise<void>& release;
+    std::vector<std::jthread>& holders;
+    bool done = false;
+    void now() {
+      if (!done) release.set_value();
+      done = true;
+      holders.clear();
+    }
+    ~Release() { now(); }
+  } letGo{release, holders};
+  for (auto& outcome : heldOutcomes)
+    holders.emplace_back([&] {
+      outcome = run(steps(R"([{"call":"korvessan_cuts"},{"done":1}])"));
+      ++ended;
+    });
+  while (held < 2 && ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(held, 2) << "a holding script ended early";
+  ScriptRunner::seconds = 0.2;
+  const size_t running = ChildProcesses::running().size();
+  Outcome refused = run(steps(R"([{"done":1}])"));
+  EXPECT_EQ(ChildProcesses::running().size(), running);
+  EXPECT_EQ(refused.code, "script_busy");
+  EXPECT_EQ(refused.message,
+            "2 scripts were already running and none ended within this one’s 0 minutes, so it didn’t start. Call "
+            "korvessan_run again once they have answered.");
+  letGo.now();
+  for (const auto& outcome : heldOutcomes) EXPECT_TRUE(outcome.response) << outcome.message;
 }

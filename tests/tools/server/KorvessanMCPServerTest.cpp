@@ -312,3 +312,27 @@ TEST_F(MCPServer, AClientCancellationStopsTheCall) {
   EXPECT_EQ(answer["id"], "c1");
   EXPECT_EQ(json::parse(answer["result"]["content"][0]["text"].get<std::string>())["code"], "operation_failed");
 }
+
+// A limited call that waited its turn in the pool past the whole limit is
+// refused without being begun; one without a limit still runs.
+TEST_F(MCPServer, ACallThatWaitedPastTheLimitIsNotBegun) {
+  auto router = std::make_shared<FakeRouter>();
+  int ran = 0;
+  router->answer = [&](const std::string&, const JSONValue&) {
+    ++ran;
+    return ToolResponse{JSONValue{{"ok", true}}};
+  };
+  KorvessanMCPServer::callLimit = 120;
+  RequestInfo late{"2025-06-18", {}, std::chrono::steady_clock::now() - std::chrono::seconds(121)};
+  JSONValue refused =
+      KorvessanMCPServer::callResult(router, std::nullopt, JSONValue{{"name", "korvessan_inspect"}}, late);
+  EXPECT_EQ(errorOf(refused), (JSONValue{{"code", "busy"},
+                                         {"message",
+                                          "korvessan_inspect waited its turn past 2 minutes and wasn’t "
+                                          "begun. Call it again."}}));
+  EXPECT_EQ(ran, 0);
+  JSONValue imported =
+      KorvessanMCPServer::callResult(router, std::nullopt, JSONValue{{"name", "korvessan_import"}}, late);
+  EXPECT_EQ(imported["isError"], false);
+  EXPECT_EQ(ran, 1);
+}

@@ -202,7 +202,7 @@ void SheetAnswersModel::beginKeeping(const QString& noteID) {
 QVariantMap SheetAnswersModel::keepForm(const QString& noteID) {
   if (!film_) return {};
   auto form = std::make_shared<KeepRule::Form>(
-      KeepRule::make(film_->appliedStyle(), SheetAnswers::suggestion(*film_, noteID.toStdString())));
+      KeepRule::make(film_->styles().appliedStyle(), SheetAnswers::suggestion(*film_, noteID.toStdString())));
   QVariantList replaced;
   for (const AppliedStyle::Rule& rule : form->replaced())
     replaced.push_back(q("“" + rule.rule.text + "” · " + rule.styleName));

@@ -109,17 +109,8 @@ Item {
                 presented: bar.view.showEditorPopover
                 edge: "bottom"
                 onDismissed: bar.view.showEditorPopover = false
-                Column {
-                    padding: 14
-                    spacing: 6
-                    Text {
-                        textFormat: Text.PlainText
-                        text: pill.text
-                        font: Gate.font.bodyMedium
-                        color: Gate.text.primary
-                    }
-                    Unbuilt { compact: true; what: "The editor’s status" }
-                }
+                // The same status as the film window's titlebar gives.
+                EditorPopover { film: bar.view.film }
             }
         }
 

@@ -122,6 +122,13 @@ Rectangle {
                     icon: "folder"
                     onClicked: dailiesRoom.room.bringFootage()
                 }
+                GateButton {
+                    objectName: "bringFootageFolder"
+                    text: "Bring a Folder…"
+                    icon: "folder"
+                    kind: "ghost"
+                    onClicked: dailiesRoom.room.bringFootageFolder()
+                }
             }
         }
     }

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace korvessan {
@@ -202,6 +203,14 @@ double DailiesRoomView::copyingFraction() const {
   if (!film_ || !film_->imports().copyingFootage()) return 0;
   const auto& c = *film_->imports().copyingFootage();
   return std::min((c.fraction + c.done) / std::max(c.total, 1), 1.0);
+}
+
+QString DailiesRoomView::copyingLabel() const {
+  const QString line = copyingText();
+  if (line.isEmpty()) return {};
+  // A hair over, so that 0.29 reads 29, not the 28 its binary form truncates to.
+  const int percent = int(std::floor(copyingFraction() * 100 + 1e-9));
+  return line + " into the film, " + QString::number(percent) + " percent";
 }
 
 bool DailiesRoomView::canAddScene() const {
@@ -513,6 +522,10 @@ void DailiesRoomView::confirmDelete(const QString& id) {
 
 void DailiesRoomView::bringFootage() {
   if (film_) film_->imports().chooseFootage(false);
+}
+
+void DailiesRoomView::bringFootageFolder() {
+  if (film_) film_->imports().chooseFootage(true);
 }
 
 bool DailiesRoomView::drop(const QStringList& items, const QString& rowID) {

@@ -46,6 +46,7 @@ class DailiesRoomView : public QObject {
   Q_PROPERTY(QString footerSuggested READ footerSuggested NOTIFY changed)
   Q_PROPERTY(QString copyingText READ copyingText NOTIFY changed)
   Q_PROPERTY(double copyingFraction READ copyingFraction NOTIFY changed)
+  Q_PROPERTY(QString copyingLabel READ copyingLabel NOTIFY changed)
   Q_PROPERTY(bool canAddScene READ canAddScene NOTIFY changed)
   Q_PROPERTY(QString shownTitle READ shownTitle NOTIFY changed)
   Q_PROPERTY(QVariantList shownTakes READ shownTakes NOTIFY changed)
@@ -93,6 +94,8 @@ public:
   QString footerSuggested() const;
   QString copyingText() const;
   double copyingFraction() const;
+  // The copy line as it is read aloud: "Copying 2 of 5 into the film, 30 percent".
+  QString copyingLabel() const;
   bool canAddScene() const;
   QString shownTitle() const;
   QVariantList shownTakes() const;
@@ -115,6 +118,7 @@ public:
   Q_INVOKABLE void toggleCircles(const QStringList& ids);
   Q_INVOKABLE void addScene();
   Q_INVOKABLE void bringFootage();
+  Q_INVOKABLE void bringFootageFolder();
   // Dropped plain text: take ids a line each; answers whether it acted.
   Q_INVOKABLE bool drop(const QStringList& items, const QString& rowID);
 

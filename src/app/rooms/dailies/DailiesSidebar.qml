@@ -290,8 +290,11 @@ Rectangle {
             rightPadding: 14
             spacing: 4
             Row {
+                objectName: "copyingLine"
                 visible: sidebar.room.copyingText !== ""
                 spacing: 8
+                Accessible.role: Accessible.ProgressBar
+                Accessible.name: sidebar.room.copyingLabel
                 Text {
                     textFormat: Text.PlainText
                     text: sidebar.room.copyingText

@@ -2,6 +2,8 @@
 
 #include "app/kit/KitClock.hpp"
 #include "app/models/AppModel.hpp"
+#include "app/models/FilmNotes.hpp"
+#include "app/models/NotesUI.hpp"
 #include "app/models/OnboardingSession.hpp"
 #include "app/models/PlatformServices.hpp"
 #include "app/rooms/dailies/DailiesFixtures.hpp"
@@ -124,6 +126,11 @@ SnapshotScene footageDrop() {
 // read the same in every run.
 double now() {
   return KitClock::now();
+}
+
+// The same moment in seconds since 1970, as questions and notes keep their times.
+double unixNow() {
+  return KitClock::now() + 978307200;
 }
 
 double lengthOf(const MediaTime& t) {
@@ -282,8 +289,10 @@ std::unique_ptr<FilmModel> assemblyQuestion() {
                       std::string("take-3a-t2"), false),
        QuestionChoice("t3", "Lead with T3", std::string("3A \u00B7 the line lands on her face"),
                       std::string("take-3a-t3"), false)},
-      true, std::nullopt, now() - 40);
+      true, std::nullopt, unixNow() - 40);
   film->state().setQuestions({question});
+  // Its age is read against the picture's own moment, not the machine's.
+  film->writing().notesUI().setClock(unixNow());
   return film;
 }
 

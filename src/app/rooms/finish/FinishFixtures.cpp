@@ -124,23 +124,23 @@ std::unique_ptr<FilmModel> delivered() {
 }
 
 std::unique_ptr<FilmModel> lockingScenes() {
-  auto film = ChangesFixtures::changesFilm();
-  for (int64_t n = 1; n <= 7; ++n) ChangesFixtures::accept(*film, n);
-  film->state().setDailies(SampleFilm::dailies(true));
+  auto film = SampleFilm::make(Room::cut);
+  SampleFilm::withCut4(*film);
+  ChangesFixtures::registerCuts(*film);
+  film->changes().setSelectedAnswerNoteID(std::string("note-1"));
+  for (int64_t n : {1, 3, 4, 5, 6, 7}) ChangesFixtures::accept(*film, n);
+  ChangesFixtures::accept(*film, 2, std::string("B"));
+  lock(*film, {1, 2, 5});
+  film->changes().setLockSceneID(std::string("scene-3"));
+  film->changes().setLockAnchorID(std::string("scene-3"));
   film->changes().setLockingScenes(true);
-  const auto strip = film->queries().stripScenes();
-  for (const auto& s : strip)
-    if (!s.passage && s.number == 3) {
-      film->changes().setLockSceneID(s.id);
-      film->changes().setLockAnchorID(s.id);
-      film->playback().setPosition(s.start + 2);
-    }
+  film->playback().setPosition(90);
   return film;
 }
 
+// The lock-scenes state kept whole, the lock-picture sheet over it.
 std::unique_ptr<FilmModel> lock() {
   auto film = lockingScenes();
-  film->changes().setLockingScenes(false);
   film->state().setSheet(ActiveSheet::lockPicture);
   return film;
 }

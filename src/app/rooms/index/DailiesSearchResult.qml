@@ -101,7 +101,10 @@ Item {
             }
         }
         // Plain runs side by side, never markup: the text is the footage's.
+        // One line: the run that reaches the card's edge ends in an ellipsis
+        // there, and the runs after it are not drawn.
         Item {
+            id: matched
             objectName: "matchedText"
             width: parent.width
             height: runs.implicitHeight
@@ -112,6 +115,10 @@ Item {
                     model: result.card.runs
                     delegate: Text {
                         required property var modelData
+                        visible: x < matched.width
+                        width: Math.min(implicitWidth, Math.max(0, matched.width - x))
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
                         textFormat: Text.PlainText
                         text: modelData.text
                         font: Gate.uiFont(12.5, modelData.matched ? 500 : 400)

@@ -39,16 +39,12 @@ SnapshotScene library(const QString& kind) {
   return s;
 }
 
-SnapshotScene settingsPage() {
+void settingsPage() {
   LibraryModel::shared().setPreview(true);
   LibraryModel::shared().load();
-  SnapshotScene s = scene(940, 789, "LibrarySettingsScene.qml");
-  s.properties["title"] = QStringLiteral("Library");
-  s.properties["entryID"] = QString();
-  return s;
 }
 
-SnapshotScene settingsEntry() {
+std::pair<QString, QString> settingsEntry() {
   loadReal();
   const std::vector<LibraryEntry>& entries = LibraryModel::shared().entries();
   const LibraryEntry* shown = entries.empty() ? nullptr : &entries.front();
@@ -57,10 +53,8 @@ SnapshotScene settingsEntry() {
       shown = &e;
       break;
     }
-  SnapshotScene s = scene(940, 789, "LibrarySettingsScene.qml");
-  s.properties["title"] = shown ? QString::fromStdString(shown->name) : QString();
-  s.properties["entryID"] = shown ? QString::fromStdString(shown->id) : QString();
-  return s;
+  if (!shown) return {};
+  return {QString::fromStdString(shown->id), QString::fromStdString(shown->name)};
 }
 
 SnapshotScene mentionList() {

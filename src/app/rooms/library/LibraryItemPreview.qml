@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import Korvessan
 import Korvessan.Kit
 import Korvessan.Library
@@ -63,6 +64,9 @@ Item {
     }
     GateButton {
         property string help: tile.playing ? "Stop" : "Play"
+        ToolTip.text: help
+        ToolTip.visible: hovered
+        ToolTip.delay: 600
         visible: !tile.image
         x: 8
         y: tile.height - height - 8

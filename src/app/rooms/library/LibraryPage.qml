@@ -7,6 +7,8 @@ Item {
     id: page
     property var app: null
     property bool preview: false
+    // Drawn for a still picture: nothing moves or plays.
+    property bool still: false
     signal back
     signal openPage(string id, string title)
 
@@ -22,6 +24,7 @@ Item {
         height: parent.height - y
         app: page.app
         preview: page.preview
+        still: page.still
         embedded: true
         onOpenPage: (id, title) => page.openPage(id, title)
     }

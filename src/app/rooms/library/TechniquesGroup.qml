@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import Korvessan
 import Korvessan.Kit
 
@@ -35,6 +36,9 @@ SettingsGroup {
             minHeight: 56
             GateButton {
                 property string help: "Show in Files"
+                ToolTip.text: help
+                ToolTip.visible: hovered
+                ToolTip.delay: 600
                 iconOnly: true
                 icon: "folder"
                 onClicked: if (!group.preview) group.reveal(modelData.folder)

@@ -20,8 +20,9 @@ Item {
     Rectangle {
         objectName: "madeCardOver"
         z: 50
-        x: (scene.width - width) / 2 + 524
-        y: (scene.height - height) / 2 + 222
+        // From the window's top left corner, clear of the notes' rows.
+        x: 524
+        y: 222
         width: card.width
         height: card.height
         radius: 12

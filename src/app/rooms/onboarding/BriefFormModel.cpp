@@ -423,7 +423,7 @@ QVariantMap BriefFormModel::card(int index) const {
 void BriefFormModel::study(int index) {
   const auto& refs = brief().references;
   if (!film_ || index < 0 || index >= int(refs.size())) return;
-  film_->studyReference(refs[size_t(index)]);
+  film_->styles().studyReference(refs[size_t(index)]);
 }
 
 void BriefFormModel::showInFiles(int index) {

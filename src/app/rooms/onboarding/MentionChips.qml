@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import Korvessan
 import Korvessan.Kit
 import Korvessan.Notes
@@ -29,6 +30,10 @@ FlowLayout {
             objectName: "mentionChip"
             property string text: modelData.name
             property string help: modelData.help
+            ToolTip.text: help
+            ToolTip.visible: chipHover.hovered
+            ToolTip.delay: 600
+            HoverHandler { id: chipHover }
             implicitWidth: row.implicitWidth + 14
             implicitHeight: 20
             width: implicitWidth

@@ -3,6 +3,7 @@
 #include "app/models/EditorSetup.hpp"
 #include "app/rooms/films/StartFixtures.hpp"
 #include "app/rooms/notes/NotesFixtures.hpp"
+#include "app/rooms/settings/SettingsFixtures.hpp"
 
 namespace korvessan::RunsFixtures {
 
@@ -146,6 +147,12 @@ std::vector<EditorActivity> activity() {
 
 SceneFrames frames() {
   return {
+      // The settings window on its editor page, the programs chosen, signed in and found.
+      {"43-settings-editor",
+       [] {
+         previewPrograms(true, true, true);
+         return SettingsFixtures::settings(QStringLiteral("editor"), 789);
+       }},
       {"56-editor-setup", [] { return setup(true, true); }},
       {"56-editor-not-signed-in", [] { return setup(false, true); }},
       {"56-editor-none-found", [] { return setup(true, false); }},

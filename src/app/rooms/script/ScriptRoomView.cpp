@@ -83,9 +83,12 @@ void ScriptRoomView::seedOnce() {
   previewText_ = seeded.previewText;
   tab_ = seeded.tab;
   noteText_ = q(seeded.noteText);
+  const bool found = find_ != q(seeded.find);
   find_ = q(seeded.find);
   openStory_ = seeded.openStory;
   hit_ = 0;
+  // The field shows the seeded search only when it is told.
+  if (found) Q_EMIT findChanged();
 }
 
 void ScriptRoomView::filmUpdated() {

@@ -3,6 +3,7 @@
 #include "app/models/AppPreferences.hpp"
 #include "app/rooms/runs/RunsFixtures.hpp"
 #include "app/rooms/settings/SettingsPages.hpp"
+#include "app/rooms/styles/StyleFixtures.hpp"
 
 namespace korvessan::SettingsFixtures {
 
@@ -21,23 +22,20 @@ SnapshotScene settings(const QString& tab, double height, const QString& recordi
 }
 
 SceneFrames frames() {
-  return {{"42-settings-general", [] { return settings(QStringLiteral("general"), 789); }},
-          {"43-settings-editor",
-           [] {
-             RunsFixtures::previewPrograms(true, true, true);
-             return settings(QStringLiteral("editor"), 789);
-           }},
-          {"44-settings-cutting", [] { return settings(QStringLiteral("cutting"), 789); }},
-          {"45-settings-notifications", [] { return settings(QStringLiteral("notifications"), 789); }},
-          {"46-settings-shortcuts",
-           [] { return settings(QStringLiteral("shortcuts"), 789, QStringLiteral("region")); }},
-          {"48-settings-sharing", [] { return settings(QStringLiteral("sharing"), 789); }},
-          {"47-settings-storage", [] { return settings(QStringLiteral("storage"), 789); }},
-          {"settings-library", [] { return settings(QStringLiteral("library"), 789); }},
-          {"54-settings-engines", [] {
-             RunsFixtures::previewPrograms(true, true, true);
-             return settings(QStringLiteral("engines"), 1651);
-           }}};
+  return {
+      {"42-settings-general", [] { return settings(QStringLiteral("general"), 789); }},
+      {"44-settings-cutting", [] { return settings(QStringLiteral("cutting"), 789); }},
+      {"65-settings-styles", [] { return settings(QStringLiteral("styles"), 789); }},
+      {"66-brief-style-list", [] { return StyleFixtures::briefStyleList(); }},
+      {"45-settings-notifications", [] { return settings(QStringLiteral("notifications"), 789); }},
+      {"46-settings-shortcuts", [] { return settings(QStringLiteral("shortcuts"), 789, QStringLiteral("region")); }},
+      {"48-settings-sharing", [] { return settings(QStringLiteral("sharing"), 789); }},
+      {"47-settings-storage", [] { return settings(QStringLiteral("storage"), 789); }},
+      {"settings-library", [] { return settings(QStringLiteral("library"), 789); }},
+      {"54-settings-engines", [] {
+         RunsFixtures::previewPrograms(true, true, true);
+         return settings(QStringLiteral("engines"), 1651);
+       }}};
 }
 
 }  // namespace korvessan::SettingsFixtures

@@ -30,7 +30,10 @@ QVariantMap SettingsPages::top() const {
 }
 
 QString SettingsPages::backTitle() const {
-  return stack_.size() > 1 ? stack_[stack_.size() - 2].title : root_;
+  const QString name = stack_.size() > 1 ? stack_[stack_.size() - 2].title : root_;
+  // "Library" going back to Library would name the page it stands on.
+  if (!stack_.empty() && stack_.back().title == name) return QStringLiteral("Back");
+  return name;
 }
 
 void SettingsPages::open(SettingsPage page) {

@@ -129,7 +129,8 @@ Rectangle {
                 shownID = page.id;
                 shownModel = page.model;
                 sourceComponent = page.view === "StylePage" ? stylePage
-                                : page.view === "LibraryPage" ? libraryPage : unbuiltPage;
+                                : page.view === "LibraryPage" ? libraryPage
+                                : page.view === "LibraryEntryPage" ? libraryEntryPage : unbuiltPage;
             }
         }
         PaneFade { id: fade; target: pageLoader.item; instant: view.preview }
@@ -258,7 +259,33 @@ Rectangle {
     }
     Component {
         id: libraryPage
-        LibraryPage { objectName: "settingsLibraryPage"; app: view.app; preview: view.preview; onBack: view.pages.back() }
+        LibraryPage {
+            objectName: "settingsLibraryPage"
+            app: view.app
+            preview: view.preview
+            still: view.preview
+            onBack: view.pages.back()
+            onOpenPage: (id, title) => view.pages.open("library:" + id, title, "LibraryEntryPage")
+        }
+    }
+    // A card's page: the entry named after "library:" in the page's id.
+    Component {
+        id: libraryEntryPage
+        Item {
+            objectName: "settingsLibraryEntryPage"
+            LibraryBackBar {
+                id: entryBar
+                width: parent.width
+                onBack: view.pages.back()
+            }
+            LibraryEntryPage {
+                y: entryBar.height
+                width: parent.width
+                height: parent.height - y
+                entryID: pageLoader.shownID.substring("library:".length)
+                onGone: view.pages.back()
+            }
+        }
     }
     Component {
         id: unbuiltPage

@@ -60,6 +60,10 @@ QQuickWindow* make() {
 bool open(const std::string& tab, const std::optional<std::string>& flash) {
   AppPreferences::set(AppPreferences::Key::settingsTab, tab);
   if (flash) AppPreferences::set("settingsFlash", *flash);
+  return show();
+}
+
+bool show() {
   if (!made()) made() = make();
   QQuickWindow* window = made();
   if (!window) return false;

@@ -2,6 +2,8 @@
 // director admires. The fetches and studies run on pool threads; everything
 // they change comes back to the main thread by queued calls.
 
+#include "app/models/FilmStyles.hpp"
+
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmOnMain.hpp"
 #include "app/models/FilmWindow.hpp"
@@ -50,44 +52,44 @@ std::string learningText(bool one, bool downloading, size_t n, size_t m) {
 
 }  // namespace
 
-AppliedStyle FilmModel::appliedStyle() const {
-  if (isPreview()) return StyleSamples::applied(brief().style);
+AppliedStyle FilmStyles::appliedStyle() const {
+  if (film_.isPreview()) return StyleSamples::applied(film_.brief().style);
   AppliedStyle applied{StyleLibrary::house(LibraryFolders::stylesFolder()), std::nullopt};
-  if (!runtime()) return applied;
+  if (!film_.runtime()) return applied;
   try {
-    applied.style = runtime()->store().brief().style();
+    applied.style = film_.runtime()->store().brief().style();
   } catch (const std::exception&) {
     // A copy that can't be read leaves the house style alone.
   }
   return applied;
 }
 
-void FilmModel::cleanUpReferences(const Brief& brief) {
-  if (isPreview() || !runtime()) return;
-  ReferenceVideo::cleanUp(brief, runtime()->store().url());
+void FilmStyles::cleanUpReferences(const Brief& brief) {
+  if (film_.isPreview() || !film_.runtime()) return;
+  ReferenceVideo::cleanUp(brief, film_.runtime()->store().url());
 }
 
-void FilmModel::studyReference(const BriefReference& reference) {
-  if (isPreview() || !runtime() || !reference.path || !ReferenceVideo::isVideo(*reference.path)) return;
+void FilmStyles::studyReference(const BriefReference& reference) {
+  if (film_.isPreview() || !film_.runtime() || !reference.path || !ReferenceVideo::isVideo(*reference.path)) return;
   // An id is a folder name here: one that would lead out of the references
   // folder is never studied.
   if (!ReferenceVideo::isFolderName(reference.id)) return;
-  if (window().studyingReferences().contains(reference.id)) return;
-  const fs::path film = runtime()->store().url();
+  if (film_.window().studyingReferences().contains(reference.id)) return;
+  const fs::path film = film_.runtime()->store().url();
   const fs::path folder = VideoStudy::referenceFolder(reference.id, film);
   if (VideoStudy::read(folder)) return;  // studied once
 
-  auto studying = window().studyingReferences();
+  auto studying = film_.window().studyingReferences();
   studying.insert(reference.id);
-  window().setStudyingReferences(std::move(studying));
-  auto problems = window().referenceProblems();
-  if (problems.erase(reference.id)) window().setReferenceProblems(std::move(problems));
+  film_.window().setStudyingReferences(std::move(studying));
+  auto problems = film_.window().referenceProblems();
+  if (problems.erase(reference.id)) film_.window().setReferenceProblems(std::move(problems));
 
   const std::string path = *reference.path;
   const bool isLink = path.find("://") != std::string::npos;
   const StyleVideo video = isLink ? StyleVideo::ofLink(path) : StyleVideo::ofFile(fs::path(path));
-  QPointer<FilmModel> self(this);
-  QThreadPool::globalInstance()->start([self, reference, video, folder, path, keep = sharedRuntime()] {
+  QPointer<FilmModel> self(&film_);
+  QThreadPool::globalInstance()->start([self, reference, video, folder, path, keep = film_.sharedRuntime()] {
     std::optional<std::string> problem;
     try {
       const ReferenceVideo::Fetched fetched = ReferenceVideo::fetch(video, folder);
@@ -112,10 +114,10 @@ void FilmModel::studyReference(const BriefReference& reference) {
   });
 }
 
-void FilmModel::makeStyle(const std::vector<StyleVideo>& videos, const std::string& ask) {
-  if (isPreview() || !runtime() || videos.empty()) return;
+void FilmStyles::makeStyle(const std::vector<StyleVideo>& videos, const std::string& ask) {
+  if (film_.isPreview() || !film_.runtime() || videos.empty()) return;
   const bool one = videos.size() == 1;
-  const fs::path learn = fs::absolute(runtime()->store().url()) / "Editor" / "Learn";
+  const fs::path learn = fs::absolute(film_.runtime()->store().url()) / "Editor" / "Learn";
 
   // The first video's folder is claimed here, so runs started in the same
   // second never share one; the others take its stamp with their number.
@@ -129,18 +131,18 @@ void FilmModel::makeStyle(const std::vector<StyleVideo>& videos, const std::stri
   }
 
   const std::string ready = one ? "Getting the video ready" : "Getting the videos ready";
-  window().setLearning(ready);
+  film_.window().setLearning(ready);
   Toast toast = Toast::make(ready, one ? "Korvessan is fetching it and studying it on this computer. The editor "
                                          "starts when it’s ready."
                                        : "Korvessan is fetching them and studying each one on this computer. The "
                                          "editor starts when they’re ready.");
   toast.editor = true;
   toast.glass = false;
-  window().setToast(std::move(toast));
+  film_.window().setToast(std::move(toast));
 
-  QPointer<FilmModel> self(this);
+  QPointer<FilmModel> self(&film_);
   QThreadPool::globalInstance()->start([self, videos, learn, stamp, one, ask, firstFolderProblem,
-                                        keep = sharedRuntime()] {
+                                        keep = film_.sharedRuntime()] {
     std::vector<fs::path> folders;
     try {
       for (size_t i = 0; i < videos.size(); ++i) {

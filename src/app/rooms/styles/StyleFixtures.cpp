@@ -246,7 +246,7 @@ SnapshotScene fromVideo() {
   return s;
 }
 
-SnapshotScene briefStyleList() {
+SnapshotScene briefStyles() {
   // A preview film offers the sample styles.
   SnapshotScene s = scene(std::make_shared<FilmModel>(), 460, 420, "StyleListScene.qml");
   s.properties["chosen"] = QStringLiteral("desk-talk");
@@ -275,6 +275,22 @@ SnapshotScene page(const Style& style, double height) {
   return settingsPage(std::move(pages), "styles", height);
 }
 
+// The Settings window on its Library tab with the Library page pushed, and
+// over it, for `entry`, the page of one card.
+SnapshotScene libraryPage(bool entry) {
+  auto pages = std::make_shared<SettingsPages>();
+  pages->setRoot(QStringLiteral("Library"));
+  if (entry) {
+    const auto [id, name] = LibraryFixtures::settingsEntry();
+    pages->open(QStringLiteral("library"), QStringLiteral("Library"), QStringLiteral("LibraryPage"));
+    pages->open(QStringLiteral("library:") + id, name, QStringLiteral("LibraryEntryPage"));
+  } else {
+    LibraryFixtures::settingsPage();
+    pages->open(QStringLiteral("library"), QStringLiteral("Library"), QStringLiteral("LibraryPage"));
+  }
+  return settingsPage(std::move(pages), "library", 789);
+}
+
 SnapshotScene learned() {
   Style style = learnedStyle();
   writeStills(style.url);  // none written still draws the page, with its sunken cards
@@ -294,39 +310,37 @@ SnapshotScene newStyle() {
 
 }  // namespace
 
+SnapshotScene briefStyleList() {
+  return briefStyles();
+}
+
 SceneFrames frames() {
-  SceneFrames frames{{"65-settings-styles",
-                      [] {
-                        auto pages = std::make_shared<SettingsPages>();
-                        pages->setRoot(QStringLiteral("Styles"));
-                        return settingsPage(std::move(pages), "styles", 789);
-                      }},
-                     {"style-edit", [] { return page(StyleSamples::styles().front(), 1480); }},
-                     {"style-house", [] { return page(StyleSamples::house(), 640); }},
-                     {"style-new", [] { return newStyle(); }},
-                     {"style-learned", [] { return learned(); }},
-                     {"66-brief-style-list", [] { return briefStyleList(); }},
-                     {"changes-keep-rule",
-                      [] {
-                        std::shared_ptr<FilmModel> film = answered();
-                        SnapshotScene s;
-                        s.size = QSizeF(1440, 900);
-                        s.view = QUrl(QStringLiteral("qrc:/Korvessan/rooms/changes/ChangesScene.qml"));
-                        s.properties["film"] = QVariant::fromValue<QObject*>(film.get());
-                        s.properties["part"] = QStringLiteral("window");
-                        s.models.push_back(std::move(film));
-                        return s;
-                      }},
-                     {"keep-rule", [] { return keep(); }},
-                     {"library", [] { return LibraryFixtures::library({}); }},
-                     {"library-images", [] { return LibraryFixtures::library(QStringLiteral("images")); }},
-                     {"library-sounds", [] { return LibraryFixtures::library(QStringLiteral("sounds")); }},
-                     {"learn-technique", [] { return LibraryFixtures::learnTechnique(ChangesFixtures::changesFilm()); }},
-                     {"mention-list", [] { return LibraryFixtures::mentionList(); }},
-                     {"mention-note", [] { return LibraryFixtures::mentionNote(); }},
-                     {"settings-library-entry", [] { return LibraryFixtures::settingsEntry(); }},
-                     {"settings-library-page", [] { return LibraryFixtures::settingsPage(); }},
-                     {"style-from-video", [] { return fromVideo(); }}};
+  SceneFrames frames{
+      {"style-edit", [] { return page(StyleSamples::styles().front(), 1480); }},
+      {"style-house", [] { return page(StyleSamples::house(), 640); }},
+      {"style-new", [] { return newStyle(); }},
+      {"style-learned", [] { return learned(); }},
+      {"changes-keep-rule",
+       [] {
+         std::shared_ptr<FilmModel> film = answered();
+         SnapshotScene s;
+         s.size = QSizeF(1440, 900);
+         s.view = QUrl(QStringLiteral("qrc:/Korvessan/rooms/changes/ChangesScene.qml"));
+         s.properties["film"] = QVariant::fromValue<QObject*>(film.get());
+         s.properties["part"] = QStringLiteral("window");
+         s.models.push_back(std::move(film));
+         return s;
+       }},
+      {"keep-rule", [] { return keep(); }},
+      {"library", [] { return LibraryFixtures::library({}); }},
+      {"library-images", [] { return LibraryFixtures::library(QStringLiteral("images")); }},
+      {"library-sounds", [] { return LibraryFixtures::library(QStringLiteral("sounds")); }},
+      {"learn-technique", [] { return LibraryFixtures::learnTechnique(ChangesFixtures::changesFilm()); }},
+      {"mention-list", [] { return LibraryFixtures::mentionList(); }},
+      {"mention-note", [] { return LibraryFixtures::mentionNote(); }},
+      {"settings-library-entry", [] { return libraryPage(true); }},
+      {"settings-library-page", [] { return libraryPage(false); }},
+      {"style-from-video", [] { return fromVideo(); }}};
   return frames;
 }
 

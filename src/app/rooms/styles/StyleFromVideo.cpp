@@ -137,7 +137,7 @@ void StyleFromVideoModel::remove(const QString& id) {
 
 bool StyleFromVideoModel::make() {
   if (!film_ || !canMake()) return false;
-  film_->makeStyle(StyleFromVideo::chosen(videos_), text::trimmed(ask_));
+  film_->styles().makeStyle(StyleFromVideo::chosen(videos_), text::trimmed(ask_));
   return true;
 }
 

@@ -274,7 +274,7 @@ FocusScope {
                             width: parent.width
                             height: Math.max(sentence.implicitHeight, stamp.y + stamp.implicitHeight)
                             Accessible.role: Accessible.Button
-                            Accessible.name: sentence.plainText + " " + modelData.when
+                            Accessible.name: modelData.label
                             GemMark {
                                 x: (14 - width) / 2
                                 y: 4
@@ -288,7 +288,7 @@ FocusScope {
                                 width: parent.width - x - 8 - stamp.implicitWidth
                                 lineHeight: 12.5 * 1.45
                                 runs: [
-                                    { text: recentRow.modelData.lead === "" ? "" : recentRow.modelData.lead + " ",
+                                    { text: recentRow.modelData.lead,
                                       color: Gate.text.primary, font: Gate.uiFont(12.5, 500) },
                                     { text: recentRow.modelData.text, color: Gate.text.secondary,
                                       font: Gate.uiFont(12.5, 400) }

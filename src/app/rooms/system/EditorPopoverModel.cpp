@@ -147,12 +147,20 @@ QVariantList EditorPopoverModel::recent() const {
   QVariantList out;
   if (!film_) return out;
   const auto rows = EditorRecentActivity::activity(*film_);
-  for (size_t i = 0; i < rows.size(); ++i)
+  for (size_t i = 0; i < rows.size(); ++i) {
+    // The lead and the text are one sentence: a space between them only
+    // when both are there, and one before the time it is read with.
+    QString lead = rows[i].lead ? q(*rows[i].lead) : QString();
+    const QString text = q(rows[i].text), when = q(EditorRecentActivity::when(rows[i].at));
+    QString sentence = lead.isEmpty() || text.isEmpty() ? lead + text : lead + " " + text;
+    if (!lead.isEmpty() && !text.isEmpty()) lead += " ";
     out.push_back(QVariantMap{{"id", q(rows[i].id)},
-                              {"lead", rows[i].lead ? q(*rows[i].lead) : QString()},
-                              {"text", q(rows[i].text)},
-                              {"when", q(EditorRecentActivity::when(rows[i].at))},
+                              {"lead", lead},
+                              {"text", text},
+                              {"when", when},
+                              {"label", when.isEmpty() ? sentence : sentence + " " + when},
                               {"solid", i > 0}});
+  }
   return out;
 }
 

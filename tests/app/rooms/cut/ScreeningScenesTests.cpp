@@ -69,5 +69,31 @@ TEST(ScreeningScenes, ThePlayingScreeningShowsItsRunningTimeMarksAndHint) {
   }
 }
 
+// The pill over the picture opens the editor's status, as the film window's does.
+TEST(ScreeningScenes, ThePillOpensTheEditorsStatus) {
+  SnapshotRun run;
+  const JSONValue before = draw(run, "13-screening");
+  const JSONValue& pill = named(before, "watchEditorPill");
+  const int x = int(pill.value("x", 0.0) + pill.value("width", 0.0) / 2),
+            y = int(pill.value("y", 0.0) + pill.value("height", 0.0) / 2);
+  const std::string at = std::to_string(x) + " " + std::to_string(y);
+  auto tree = run.folder / "popover.json";
+  auto png = run.folder / "popover.png";
+  auto result = run.app({"--snapshot", "13-screening", png.string()},
+                        {{"KORVESSAN_SNAPSHOT_TREE", tree.string()},
+                         {"KORVESSAN_SNAPSHOT_EVENTS", "move " + at + "|press " + at + "|release " + at}});
+  ASSERT_EQ(result.termination.status, 0) << result.errors;
+  const JSONValue open = JSONValue::parse(readText(tree));
+  bool status = false, unbuilt = false;
+  each(open, [&](const JSONValue& n) {
+    status = status || (n.value("visible", false) && n.value("objectName", "") == "editorIdlePage");
+    if (n.contains("text") && n["text"].is_string() &&
+        n["text"].get<std::string>().find("isn\u2019t in this copy") != std::string::npos)
+      unbuilt = true;
+  });
+  EXPECT_TRUE(status) << "the popover shows the editor's status";
+  EXPECT_FALSE(unbuilt);
+}
+
 }  // namespace
 }  // namespace korvessan

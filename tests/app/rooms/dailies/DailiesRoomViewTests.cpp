@@ -330,3 +330,24 @@ TEST_F(DailiesRoomTest, DeletingAsksFirstAndTheTakesGoBackToUnsorted) {
   undo.undo();
   EXPECT_EQ(storedTitles(), "Kitchen\nHall\nRoof");
 }
+
+// The copy line counts the file being copied and says the whole share aloud.
+TEST_F(DailiesRoomTest, TheCopyLineCountsTheFileBeingCopiedAndReadsItsShareAloud) {
+  struct Case {
+    FootageCopying copying;
+    const char* text;
+    double fraction;
+    const char* label;
+  };
+  for (const Case& c : {Case{{1, 5, 0.5}, "Copying 2 of 5", 0.3, "Copying 2 of 5 into the film, 30 percent"},
+                        Case{{0, 4, 0.16}, "Copying 1 of 4", 0.04, "Copying 1 of 4 into the film, 4 percent"},
+                        Case{{5, 5, 0}, "Copying 5 of 5", 1, "Copying 5 of 5 into the film, 100 percent"}}) {
+    SCOPED_TRACE(c.text);
+    film->imports().setCopyingFootage(c.copying);
+    EXPECT_EQ(room.copyingText().toStdString(), c.text);
+    EXPECT_DOUBLE_EQ(room.copyingFraction(), c.fraction);
+    EXPECT_EQ(room.copyingLabel().toStdString(), c.label);
+  }
+  film->imports().setCopyingFootage(std::nullopt);
+  EXPECT_TRUE(room.copyingLabel().isEmpty());
+}

@@ -335,6 +335,7 @@ TEST_F(FilmsActionsTest, AScriptOrStoryChosenStartsAFilmNamedAfterIt) {
     FilmsViewModel::startFromScript(app, kind);
     EXPECT_EQ(platform.panels.back().title, kind == ScriptKind::story ? "Start from a story" : "Start from a script");
     ASSERT_TRUE(app.film());
+    ASSERT_TRUE(runUntil([&] { return app.film()->prep().bringing() == 0; }));
     EXPECT_EQ(openName(), kind == ScriptKind::story ? "Notes 2" : "Notes");
     ASSERT_TRUE(app.film()->script());
     EXPECT_EQ(app.film()->prep().scriptKind(), kind);

@@ -57,10 +57,11 @@ TEST(FinishScenes, TheLockStageShowsATilePerSceneWithTheSelectedOneOffered) {
   const auto texts = visibleFinishTexts(stage);
   EXPECT_TRUE(hasFinishText(texts, "Scenes")) << ::testing::PrintToString(texts);
   const std::string help = named(stage, "help").value("text", "");
-  EXPECT_NE(
-      help.find(" locked. Lock a scene when its cut is right; the editor won’t recut it. Color and sound stay open."),
-      std::string::npos)
-      << help;
+  // Scenes 1, 2 and 5 are locked and scene 3 is offered, the playhead at 1:30 of Cut 4.
+  EXPECT_EQ(help,
+            "3 of 5 locked. Lock a scene when its cut is right; the editor won’t recut it. Color and sound stay open.");
+  EXPECT_TRUE(hasFinishText(visibleFinishTexts(tree), "Cut 4 · 1:30"))
+      << ::testing::PrintToString(visibleFinishTexts(tree));
   const auto tiles = visiblePrefixed(stage, "tile-");
   ASSERT_GE(tiles.size(), 2u);
   double left = -1;
@@ -89,6 +90,7 @@ TEST(FinishScenes, TheLockPictureSheetListsTheChecksAndAllowsTheLock) {
   const auto texts = visibleFinishTexts(sheet);
   EXPECT_TRUE(hasFinishText(texts, "7 of 7 notes accepted")) << ::testing::PrintToString(texts);
   EXPECT_TRUE(hasFinishText(texts, "No open questions"));
+  EXPECT_TRUE(hasFinishText(texts, "2 scenes still open")) << ::testing::PrintToString(texts);
   EXPECT_TRUE(hasFinishText(texts, "Lock picture"));
   EXPECT_TRUE(hasFinishText(texts, "Cancel"));
   // Nothing blocks: the button is drawn whole, not dimmed.

@@ -98,6 +98,22 @@ TEST(IndexScenes, TheSearchShowsNineShotsGroupedByScene) {
   const auto cards = startingWith(panel, "searchResult-");
   ASSERT_EQ(cards.size(), 9u);
   EXPECT_EQ(named(*cards[0], "durationTag").value("text", ""), "00:36:04\u201300:46:00");
+  // Each card's matched text is one line that ends at the card's edge.
+  for (const JSONValue* card : cards) {
+    SCOPED_TRACE(card->value("objectName", ""));
+    const JSONValue& line = named(*card, "matchedText");
+    const double right = (*card)["x"].get<double>() + (*card)["width"].get<double>();
+    std::function<void(const JSONValue&)> walk = [&](const JSONValue& node) {
+      if (!node.value("visible", false)) return;
+      if (node.contains("text") && node["text"].is_string()) {
+        EXPECT_LE(node["x"].get<double>() + node["width"].get<double>(), right + 0.5) << node["text"];
+        EXPECT_LE(node["height"].get<double>(), line["height"].get<double>());
+      }
+      if (node.contains("children"))
+        for (const auto& child : node["children"]) walk(child);
+    };
+    walk(line);
+  }
   // Searching: no row of the sidebar is the current one.
   for (const char* id : {"row-scene-1", "row-scene-2", "row-scene-4", "row-dailies:unsorted"}) {
     SCOPED_TRACE(id);

@@ -162,6 +162,9 @@ TEST(LibraryScenes, SettingsPagesOfTheLibrary) {
     const DrawnScene drawn = run.draw("settings-library-page");
     EXPECT_EQ(drawn.size, "940x789");
     EXPECT_EQ(only(drawn.tree, "libraryBackTitle").value("text", ""), "Library");
+    // Inside the settings window, as the director reaches it.
+    EXPECT_EQ(visibleNamed(drawn.tree, "settingsLibraryPage").size(), 1u);
+    EXPECT_EQ(visibleNamed(drawn.tree, "settingsSidebar").size(), 1u);
     EXPECT_TRUE(visibleNamed(drawn.tree, "libraryTitle").empty());
     EXPECT_TRUE(visibleNamed(drawn.tree, "libraryDetail").empty());
     const Texts cards = cardNames(drawn.tree);
@@ -173,6 +176,9 @@ TEST(LibraryScenes, SettingsPagesOfTheLibrary) {
     const DrawnScene drawn = run.draw("settings-library-entry");
     EXPECT_EQ(drawn.size, "940x789");
     EXPECT_EQ(only(drawn.tree, "libraryDetailName").value("text", ""), "Dissolve");
+    EXPECT_EQ(visibleNamed(drawn.tree, "settingsLibraryEntryPage").size(), 1u);
+    EXPECT_EQ(visibleNamed(drawn.tree, "settingsSidebar").size(), 1u);
+    EXPECT_TRUE(visibleNamed(drawn.tree, "settingsLibraryPage").empty());
     EXPECT_TRUE(visibleNamed(drawn.tree, "libraryBackTitle").empty());
   }
 }

@@ -110,6 +110,9 @@ TEST(MadeScenes, OptionBsMadePianoBedWithItsCardOpen) {
   EXPECT_EQ(chips[0]->value("help", ""), "Made with Lyria 3 Clip. Where it came from");
   const auto over = visibleNamed(root, "madeCardOver");
   ASSERT_EQ(over.size(), 1u);
+  // Stacked from the window's top left corner, moved 524 right and 222 down.
+  EXPECT_EQ(over[0]->value("x", 0.0), 524);
+  EXPECT_EQ(over[0]->value("y", 0.0), 222);
   EXPECT_EQ(textOf(*over[0], "madeTitle"), "Made with Lyria 3 Clip");
   std::vector<std::pair<std::string, std::string>> facts;
   for (const auto* fact : visibleNamed(*over[0], "madeFact"))

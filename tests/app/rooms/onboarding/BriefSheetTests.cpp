@@ -284,7 +284,7 @@ TEST_F(BriefSheetTest, AReferenceVideoSaysWhyItIsNotStudied) {
   EXPECT_EQ(sheet.card(2).value("problem").toString(), "");
   EXPECT_EQ(film->window().referenceProblems().size(), 1u);
   FilmModel preview;
-  preview.studyReference(sheet.brief().references[0]);
+  preview.styles().studyReference(sheet.brief().references[0]);
   EXPECT_TRUE(preview.window().referenceProblems().empty());
 }
 

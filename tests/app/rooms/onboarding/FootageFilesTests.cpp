@@ -88,6 +88,45 @@ TEST(FootageFilesTest, ExpandsFoldersWithPlacesAndWithoutScriptsOrHiddenNames) {
   EXPECT_TRUE(drop.places.contains((shoot / "Scene 1" / "B" / "take2.mov").string()));
 }
 
+// Each take of a folder is its own: scene and setup come from the folder,
+// the take from the file's own name, or its rank in its setup folder when
+// the names don't number the folder's takes apart. Placing every file alone
+// says the same.
+TEST(FootageFilesTest, EveryTakeOfAFolderHasItsOwnNumber) {
+  struct Case {
+    const char* folder;
+    std::vector<std::pair<const char*, std::optional<int64_t>>> takes;
+  };
+  const std::vector<Case> cases = {
+      // A scene folder with no setup: each file's name alone.
+      {"Scene1", {{"harbour_take1.mov", 1}, {"harbour_take2.mov", 2}, {"harbour_take3.mov", 3}, {"wide.mov", {}}}},
+      // A setup folder whose names number its takes apart.
+      {"Scene 2/A - Wide", {{"b_t2.mov", 2}, {"a_t1.mov", 1}, {"c_t7.MOV", 7}}},
+      // The same number twice: by rank, in the order a file browser lists them.
+      {"Scene 3/B", {{"p_t1.mov", 3}, {"q_t1.mov", 4}, {"clip 10.mov", 2}, {"clip 9.mov", 1}}},
+      // No numbers at all.
+      {"Scene 4/C", {{"x.mov", 1}, {"y.mov", 2}}},
+  };
+  TestFolder dir;
+  const fs::path shoot = dir.path() / "Shoot";
+  std::vector<FootageFolders::Found> alone;
+  for (const Case& c : cases)
+    for (const auto& [name, take] : c.takes) {
+      write(shoot / c.folder / name, name);
+      alone.push_back({shoot / c.folder / name, shoot});
+    }
+  const auto out = FootageFiles::expand({shoot});
+  const auto placed = FootageFolders::places(alone);
+  for (const Case& c : cases)
+    for (const auto& [name, take] : c.takes) {
+      SCOPED_TRACE(std::string(c.folder) + "/" + name);
+      const std::string key = (shoot / c.folder / name).string();
+      ASSERT_TRUE(out.places.contains(key));
+      EXPECT_EQ(out.places.at(key).take, take);
+      EXPECT_EQ(out.places.at(key), placed.at(key));
+    }
+}
+
 // Folders are read once per folder, not once per file: a shoot reached
 // through a link gives the same places, and a clip that is a link leading
 // out of the dropped folder is footage without a place.

@@ -86,7 +86,8 @@ TEST(OnboardingScenes, TheLoggingPageAndTheAssemblyScenesSayWhatTheyShould) {
        {"Logging footage", "No audio. Separate sound file?", "Can't read this file. It may be damaged.", "need you",
         "Open Dailies"}},
       {"06-assembling", {"Assembling 3 of 5", "Assembling…"}},
-      {"06-assembly-question", {"Lead with T2"}},
+      // Asked 40 seconds before the picture was drawn.
+      {"06-assembly-question", {"Lead with T2", "Editor asks", "just now"}},
       {"06-assembly-ready", {"The assembly is ready. 4:01."}},
   };
   SnapshotRun run;

@@ -1,6 +1,9 @@
 // The script and breakdown rooms' main button, state by state, on preview films.
 #include "app/models/FilmModel.hpp"
 
+#include "core/store/ProjectStore.hpp"
+#include "support/TestFolder.hpp"
+
 #include <gtest/gtest.h>
 
 namespace korvessan {
@@ -131,6 +134,28 @@ TEST(BreakdownPrimary, TurnsOverOKsThenAsksForFootage) {
   film.state().setBreakdown(b);
   check(film.prep().breakdownPrimary(),
         {"Bring footage", std::nullopt, true, "Bring footage after each day of shooting (Ctrl+↩)"});
+  {
+    // The panel picks files or a folder: the button offers both ways.
+    auto bring = film.prep().breakdownPrimary();
+    ASSERT_TRUE(bring);
+    ASSERT_EQ(bring->choices.size(), 2u);
+    EXPECT_EQ(bring->choices[0].first, "Bring Footage…");
+    EXPECT_EQ(bring->choices[1].first, "Bring a Folder of Footage…");
+    // Each way asks its own panel of an open film.
+    TestFolder root;
+    ProjectStore::create(root / "Harbour.korvessan", "Harbour");
+    FilmModel open(root / "Harbour.korvessan");
+    open.state().setBreakdown(b);
+    auto real = open.prep().breakdownPrimary();
+    ASSERT_TRUE(real);
+    ASSERT_EQ(real->choices.size(), 2u);
+    std::vector<bool> asked;
+    open.imports().onChooseFiles = [&](const std::string&, bool folder, auto) { asked.push_back(folder); };
+    real->choices[0].second();
+    real->choices[1].second();
+    real->action();
+    EXPECT_EQ(asked, (std::vector<bool>{false, true, false}));
+  }
   b.notes = {note("Closer."), note(" ")};
   film.state().setBreakdown(b);
   check(film.prep().breakdownPrimary(),

@@ -78,6 +78,7 @@ TEST(ScriptScenes, FindCountsItsHitsAndTheTreatmentListsItsQuestionsOldestFirst)
   SnapshotRun run;
   const JSONValue find = drawn(run, "77-script-find");
   EXPECT_EQ(texts(find, "findCounter"), std::vector<std::string>{"1 of 5"});
+  EXPECT_EQ(texts(find, "findField"), std::vector<std::string>{"chat"});
 
   const JSONValue answer = drawn(run, "79b-script-treatment-answer");
   EXPECT_EQ(prefixed(answer, "question-"), (std::vector<std::string>{"question-row-1", "question-row-4"}));

@@ -3,6 +3,7 @@
 // the library path as the Storage pane shows it.
 #include "app/rooms/settings/CuttingPaneModel.hpp"
 #include "app/rooms/settings/GeneralPaneModel.hpp"
+#include "app/rooms/settings/SettingsPages.hpp"
 #include "app/rooms/settings/SettingsTabs.hpp"
 #include "app/rooms/settings/StoragePaneModel.hpp"
 
@@ -59,6 +60,24 @@ TEST(SettingsTabs, ALaterStoredTabMapsRetiredNamesAndIgnoresWordsThatNameNoTab) 
                         {"services", "engines"}, {"Styles", std::nullopt}, {"", std::nullopt},
                         {"colour", std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(SettingsTabs::observed(c.stored), c.tab) << c.stored;
+}
+
+// The back bar names the level it goes back to, or reads "Back" when that
+// name is the page's own.
+TEST(SettingsPages, TheBackTitleNamesTheLevelBelowOrReadsBack) {
+  SettingsPages pages;
+  pages.setRoot("Library");
+  EXPECT_EQ(pages.backTitle(), QStringLiteral("Library"));  // no page: the root
+  pages.open("library", "Library", "LibraryPage");
+  EXPECT_EQ(pages.backTitle(), QStringLiteral("Back"));
+  pages.open("library:sounds", "Sounds", "LibraryEntryPage");
+  EXPECT_EQ(pages.backTitle(), QStringLiteral("Library"));
+  pages.open("library:sounds-2", "Sounds", "LibraryEntryPage");
+  EXPECT_EQ(pages.backTitle(), QStringLiteral("Back"));
+  pages.back();
+  pages.back();
+  pages.setRoot("Styles");
+  EXPECT_EQ(pages.backTitle(), QStringLiteral("Styles"));
 }
 
 TEST(GeneralPaneModel, TheVersionLineWithAndWithoutAReleaseAndAVersion) {

@@ -129,7 +129,7 @@ TEST_F(FilmStylesTest, ReferencesThatAreNotStudied) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    film->studyReference(c.reference);
+    film->styles().studyReference(c.reference);
     EXPECT_TRUE(film->window().studyingReferences().empty());
     EXPECT_TRUE(film->window().referenceProblems().empty());
   }
@@ -137,7 +137,7 @@ TEST_F(FilmStylesTest, ReferencesThatAreNotStudied) {
   EXPECT_FALSE(fs::exists(VideoDownloader::tool().parent_path() / "links")) << "nothing was downloaded";
 
   FilmModel preview;
-  preview.studyReference({"r4", "Clip", "", "https://vimeo.com/1"});
+  preview.styles().studyReference({"r4", "Clip", "", "https://vimeo.com/1"});
   EXPECT_TRUE(preview.window().studyingReferences().empty());
 }
 
@@ -145,8 +145,8 @@ TEST_F(FilmStylesTest, AFileReferenceIsStudiedOnceAndItsLinkGoes) {
   const fs::path take = fs::path(temp / "Shoot") / "harbour wide.mp4";
   makeVideo(take);
   const BriefReference reference{"ref-1", "Harbour", "the light", take.string()};
-  film->studyReference(reference);
-  film->studyReference(reference);  // a second ask while it runs starts nothing
+  film->styles().studyReference(reference);
+  film->styles().studyReference(reference);  // a second ask while it runs starts nothing
   EXPECT_EQ(film->window().studyingReferences(), std::set<std::string>{"ref-1"});
   ASSERT_TRUE(spinUntil([&] { return film->window().studyingReferences().empty(); }));
   EXPECT_TRUE(film->window().referenceProblems().empty());
@@ -159,19 +159,19 @@ TEST_F(FilmStylesTest, AFileReferenceIsStudiedOnceAndItsLinkGoes) {
   for (const std::string& name : namesIn(studied)) EXPECT_FALSE(name.starts_with("video.")) << name;
   EXPECT_TRUE(fs::exists(take)) << "the director's file stays where it was";
 
-  film->studyReference(reference);
+  film->styles().studyReference(reference);
   EXPECT_TRUE(film->window().studyingReferences().empty()) << "studied once";
 }
 
 TEST_F(FilmStylesTest, AFailedStudyIsRecordedAndTryingAgainClearsItAtOnce) {
   const BriefReference reference{"ref-2", "Gone", "", temp / "gone.mov"};
-  film->studyReference(reference);
+  film->styles().studyReference(reference);
   ASSERT_TRUE(spinUntil([&] { return film->window().studyingReferences().empty(); }));
   ASSERT_EQ(film->window().referenceProblems().count("ref-2"), 1u);
   EXPECT_FALSE(film->window().referenceProblems().at("ref-2").empty());
   EXPECT_TRUE(namesIn(fs::path(folder()) / "Editor" / "References" / "ref-2").empty()) << "the dead link went";
 
-  film->studyReference(reference);
+  film->styles().studyReference(reference);
   EXPECT_EQ(film->window().referenceProblems().count("ref-2"), 0u);
   ASSERT_TRUE(spinUntil([&] { return film->window().studyingReferences().empty(); }));
   EXPECT_EQ(film->window().referenceProblems().count("ref-2"), 1u) << "failed again";
@@ -179,7 +179,7 @@ TEST_F(FilmStylesTest, AFailedStudyIsRecordedAndTryingAgainClearsItAtOnce) {
 
 TEST_F(FilmStylesTest, ThreeLinksWhoseSecondFailsEndTheRunThere) {
   const fs::path tools = standInDownloader();
-  film->makeStyle({StyleVideo::ofLink(" https://vimeo.com/1 "), StyleVideo::ofLink("https://vimeo.com/fail"),
+  film->styles().makeStyle({StyleVideo::ofLink(" https://vimeo.com/1 "), StyleVideo::ofLink("https://vimeo.com/fail"),
                    StyleVideo::ofLink("https://vimeo.com/3")},
                   "");
   ASSERT_TRUE(film->window().toast());
@@ -216,7 +216,7 @@ TEST_F(FilmStylesTest, OneFileVideoWithoutAnEditorLeavesItsStudyAndSaysWhere) {
     taken.insert(std::string(stamp) + "-1");
     fs::create_directories(learn() / (std::string(stamp) + "-1"));
   }
-  film->makeStyle({StyleVideo::ofFile(video)}, "");
+  film->styles().makeStyle({StyleVideo::ofFile(video)}, "");
   EXPECT_EQ(film->window().toast()->detail,
             "Korvessan is fetching it and studying it on this computer. The editor starts when it’s ready.");
   ASSERT_TRUE(settled());
@@ -244,7 +244,7 @@ TEST_F(FilmStylesTest, TwoVideosWithoutAnEditorNameBothFolders) {
   const fs::path two = places.root / "Videos" / "two.mp4";
   makeVideo(one);
   makeVideo(two);
-  film->makeStyle({StyleVideo::ofFile(one), StyleVideo::ofFile(two)}, "  ");
+  film->styles().makeStyle({StyleVideo::ofFile(one), StyleVideo::ofFile(two)}, "  ");
   ASSERT_TRUE(settled());
   EXPECT_EQ(lines, (std::vector<std::optional<std::string>>{"Getting the videos ready", "Studying video 1 of 2",
                                                             "Studying video 2 of 2", std::nullopt}));
@@ -277,11 +277,11 @@ TEST_F(FilmStylesTest, SavingTheBriefClearsTheStudiesOfReferencesItNoLongerHolds
 }
 
 TEST_F(FilmStylesTest, NothingForNoVideosOrAPreview) {
-  film->makeStyle({}, "");
+  film->styles().makeStyle({}, "");
   EXPECT_FALSE(film->window().learning());
   EXPECT_FALSE(film->window().toast());
   FilmModel preview;
-  preview.makeStyle({StyleVideo::ofLink("https://vimeo.com/1")}, "");
+  preview.styles().makeStyle({StyleVideo::ofLink("https://vimeo.com/1")}, "");
   EXPECT_FALSE(preview.window().learning());
   EXPECT_FALSE(preview.window().toast());
   EXPECT_FALSE(fs::exists(learn()));

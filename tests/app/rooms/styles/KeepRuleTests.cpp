@@ -194,7 +194,7 @@ TEST(FilmAppliedStyle, APreviewAnswersTheSamples) {
   Brief brief;
   brief.style = "desk-talk";
   preview.state().setBrief(brief);
-  const AppliedStyle applied = preview.appliedStyle();
+  const AppliedStyle applied = preview.styles().appliedStyle();
   EXPECT_EQ(applied.house.name, "House style");
   ASSERT_TRUE(applied.style);
   EXPECT_EQ(applied.style->name, "Desk Talk");

@@ -66,8 +66,18 @@ TEST(SystemScenes, TheStatusPopoverShowsFreedomSpeedRecentAndTheFooter) {
   });
   ASSERT_EQ(recent.size(), 3u) << ::testing::PrintToString(texts);
   EXPECT_EQ(recent[0], "Read back 5 notes. You approved all of them.");
-  EXPECT_EQ(recent[1].rfind("Cut 3 is ready.", 0), 0u) << recent[1];
-  EXPECT_EQ(recent[2].rfind("Cut 2 is ready.", 0), 0u) << recent[2];
+  EXPECT_EQ(recent[1], "Cut 3 is ready.");
+  EXPECT_EQ(recent[2], "Cut 2 is ready.");
+  // Each row is read as its sentence and its time, a space between.
+  walkVisible(*page, [&](const JSONValue& node) {
+    if (node.value("objectName", "").rfind("recent-", 0) != 0) return;
+    const std::string name = node.value("accessibleName", "");
+    SCOPED_TRACE(name);
+    EXPECT_EQ(name.find("  "), std::string::npos);
+    EXPECT_NE(name.back(), ' ');
+    EXPECT_TRUE(name.rfind("Read back 5 notes.", 0) == 0 || name.rfind("Cut 3 is ready. ", 0) == 0 ||
+                name.rfind("Cut 2 is ready. ", 0) == 0);
+  });
   EXPECT_TRUE(has("Recent"));
   // Nothing is being cut, so no lock notes.
   EXPECT_FALSE(has("Applies from the next turnover."));

@@ -125,6 +125,36 @@ TEST(Phase2Fixtures, GathersTheLaterSetsAndTheRegistryHoldsThemOnce) {
   std::set<std::string> gathered;
   for (const auto& [name, _] : Phase2Fixtures::frames()) gathered.insert(name);
   EXPECT_EQ(gathered, expected);
+  // The later sets' 28 scenes, each set's own; the settings window's other panes are the system set's.
+  const std::set<std::string> later = {"43-settings-editor",
+                                       "56-editor-setup",
+                                       "56-editor-not-signed-in",
+                                       "56-editor-none-found",
+                                       "57-editor-working",
+                                       "58-editor-stopped",
+                                       "59-dailies-shots",
+                                       "60-dailies-search",
+                                       "63-look",
+                                       "64-changes-graphic",
+                                       "61-changes-made",
+                                       "61-made-checked",
+                                       "62-notes-spend",
+                                       "style-edit",
+                                       "settings-library-entry",
+                                       "style-house",
+                                       "style-new",
+                                       "settings-library-page",
+                                       "keep-rule",
+                                       "changes-keep-rule",
+                                       "library",
+                                       "library-sounds",
+                                       "library-images",
+                                       "mention-list",
+                                       "mention-note",
+                                       "learn-technique",
+                                       "style-from-video",
+                                       "style-learned"};
+  EXPECT_EQ(gathered, later);
   for (const char* name :
        {"56-editor-setup", "59-dailies-shots", "63-look", "64-changes-graphic", "61-changes-made", "style-house"})
     EXPECT_TRUE(gathered.count(name)) << name;

@@ -1,0 +1,74 @@
+#include "tools/server/CallPool.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+namespace korvessan {
+
+CallPool::Limits CallPool::standard() {
+  size_t processors = std::max(1u, std::thread::hardware_concurrency());
+  return Limits{std::clamp<size_t>(4 * processors, 16, 64), 1024};
+}
+
+CallPool::CallPool(Limits limits) : limits_{std::max<size_t>(1, limits.workers), limits.waiting} {}
+
+CallPool::~CallPool() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  for (auto& t : threads_) t.join();
+}
+
+CallPool::Taken CallPool::submit(std::function<void()> task) {
+  std::lock_guard lock(mutex_);
+  if (queue_.size() >= free_ && threads_.size() < limits_.workers) {
+    try {
+      threads_.emplace_back([this] { work(); });
+      ++free_;
+    } catch (const std::system_error&) {
+      // Out of threads (a process limit): the ones running take it in turn.
+      if (threads_.empty()) return Taken::noThread;
+    }
+  }
+  if (queue_.size() >= free_ + limits_.waiting) return Taken::full;
+  queue_.push_back(std::move(task));
+  changed_.notify_one();
+  return Taken::queued;
+}
+
+void CallPool::work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+    if (queue_.empty()) return;
+    std::function<void()> task = std::move(queue_.front());
+    queue_.pop_front();
+    --free_;
+    ++running_;
+    lock.unlock();
+    try {
+      task();
+    } catch (...) {
+      // A task answers its own failures; nothing may end the thread.
+    }
+    task = nullptr;
+    lock.lock();
+    --running_;
+    ++free_;
+    if (queue_.empty() && running_ == 0) idle_.notify_all();
+  }
+}
+
+void CallPool::drain() {
+  std::unique_lock lock(mutex_);
+  idle_.wait(lock, [&] { return queue_.empty() && running_ == 0; });
+}
+
+size_t CallPool::threads() {
+  std::lock_guard lock(mutex_);
+  return threads_.size();
+}
+
+}  // namespace korvessan
