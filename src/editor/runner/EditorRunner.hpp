@@ -61,6 +61,8 @@ public:
     std::optional<int64_t> tokens;
     std::optional<int32_t> exited;
     bool outputClosed = false;
+    // Its error stream too: the last error line tells why a run stopped.
+    bool errorsClosed = false;
     bool finished = false;
     double began = 0;  // wall clock
     std::optional<double> askedAt;

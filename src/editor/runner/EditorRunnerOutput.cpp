@@ -58,7 +58,12 @@ std::shared_ptr<EditorRunner::LiveRun> EditorRunner::follow(std::string runID, E
   live[run->runID] = run;
   readPipe(mailbox_, process, false, [this, run](const std::string& data) { output(run, data); });
   readPipe(mailbox_, process, true, [this, run](const std::string& data) {
-    if (!data.empty()) errors(run, data);
+    if (!data.empty()) {
+      errors(run, data);
+      return;
+    }
+    run->errorsClosed = true;
+    maybeFinish(run);
   });
   // The exit watch: the status, then the output counts as over 3 s later
   // even when a child of the agent still holds the pipe.
@@ -71,6 +76,7 @@ std::shared_ptr<EditorRunner::LiveRun> EditorRunner::follow(std::string runID, E
       loop_.postAfter(outputGrace, [this, mailbox, run] {
         if (!mailbox->open()) return;
         run->outputClosed = true;
+        run->errorsClosed = true;
         maybeFinish(run);
       });
     });
@@ -278,7 +284,7 @@ void EditorRunner::handle(const std::shared_ptr<LiveRun>& run, const StreamEvent
 }
 
 void EditorRunner::maybeFinish(const std::shared_ptr<LiveRun>& run) {
-  if (run->finished || !run->exited || !run->outputClosed) return;
+  if (run->finished || !run->exited || !run->outputClosed || !run->errorsClosed) return;
   if (!run->buffer.empty()) output(run, "\n");
   run->finished = true;
   if (run->process) ChildProcesses::ended(*run->process);
