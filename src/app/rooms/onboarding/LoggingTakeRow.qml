@@ -16,10 +16,11 @@ Rectangle {
     signal findSound
     signal menuPicked(string action, string sceneID)
     readonly property bool queued: entry.kind === "queued"
+    readonly property bool selected: entry.selected
     readonly property color ink: queued ? Gate.text.disabled : Gate.text.primary
     objectName: "loggingRow_" + entry.id
     height: 52
-    color: entry.selected ? Gate.surface.panel : "transparent"
+    color: selected ? Gate.surface.panel : "transparent"
     Accessible.role: Accessible.Row
     Accessible.name: entry.name + ", " + entry.subtitle + ", " + entry.statusAccessible
     Accessible.selected: entry.selected
