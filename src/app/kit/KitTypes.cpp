@@ -1,6 +1,7 @@
 #include "app/kit/KitTypes.hpp"
 
 #include "app/kit/ChromeMark.hpp"
+#include "app/kit/DailiesTakeThumb.hpp"
 #include "app/kit/FootageViews.hpp"
 #include "app/kit/Gate.hpp"
 #include "app/kit/KitGrain.hpp"
@@ -22,6 +23,7 @@ void registerTypes() {
                                  [](QQmlEngine*, QJSEngine*) -> QObject* { return new Gate; });
   qmlRegisterType<KitShadow>("Korvessan.Kit", 1, 0, "KitShadow");
   qmlRegisterType<ChromeMark>("Korvessan.Kit", 1, 0, "ChromeMark");
+  qmlRegisterType<DailiesTakeThumb>("Korvessan.Kit", 1, 0, "DailiesTakeThumb");
   qmlRegisterType<GrainOverlay>("Korvessan.Kit", 1, 0, "GrainOverlay");
   qmlRegisterUncreatableType<ClearOfGrain>("Korvessan.Kit", 1, 0, "ClearOfGrain",
                                            "ClearOfGrain is only an attached property.");

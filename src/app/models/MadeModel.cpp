@@ -1,6 +1,7 @@
 #include "app/models/MadeModel.hpp"
 
 #include "app/models/FilmModel.hpp"
+#include "app/kit/PlayerSurface.hpp"
 #include "app/player/FilmPlayer.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/made/MadeEstimator.hpp"
@@ -8,15 +9,20 @@
 #include "media/play/TakeSource.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
 
+#include <QImage>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
 namespace korvessan {
 
-MadeModel::MadeModel(QObject* parent) : FilmSubModel(parent) {}
+MadeModel::MadeModel(QObject* parent) : FilmSubModel(parent), surface_(std::make_unique<FrameMailbox>()) {}
 
-MadeModel::~MadeModel() = default;
+MadeModel::~MadeModel() {
+  // The engine stops before the mailbox its frames go to.
+  if (player_) player_->setFrameSink({});
+  player_.reset();
+}
 
 void MadeModel::refresh(FilmModel& film) {
   if (film.runtime()) {
@@ -75,6 +81,13 @@ std::vector<MadeRecord> MadeModel::recordsFor(const ReviewComment& note, const s
 FilmPlayer& MadeModel::player() {
   if (!player_) {
     player_ = std::make_unique<FilmPlayer>();
+    FrameMailbox* box = surface_.get();
+    player_->setFrameSink([box](const play::VideoFrame& frame) {
+      // Sound alone hands empty frames: the last picture stays.
+      if (!frame.rgba || frame.width <= 0 || frame.height <= 0) return;
+      QImage image(frame.rgba->data(), frame.width, frame.height, frame.width * 4, QImage::Format_RGBA8888);
+      box->post(image.copy());
+    });
     // The end of the item playing alone, and no other, stops it.
     connect(player_.get(), &FilmPlayer::itemEnded, this, [this](quint64 item) {
       if (item != item_ || !playingID_) return;

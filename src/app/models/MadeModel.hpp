@@ -19,6 +19,7 @@ namespace korvessan {
 
 class FilmModel;
 class FilmPlayer;
+class FrameMailbox;
 struct ReviewComment;
 struct ReviewCut;
 
@@ -53,6 +54,8 @@ public:
   // Made on first use, so a film that plays nothing made opens no sound output.
   FilmPlayer& player();
   bool hasPlayer() const { return player_ != nullptr; }
+  // Where the file playing alone puts its pictures, for the card's surface.
+  FrameMailbox* surface() const { return surface_.get(); }
 
 Q_SIGNALS:
   void recordsChanged();
@@ -67,6 +70,8 @@ private:
   std::optional<std::string> provenanceID_;
   std::optional<std::string> dailiesID_;
   std::optional<std::string> playingID_;
+  // Before the player: the engine's thread posts to it until the player goes.
+  std::unique_ptr<FrameMailbox> surface_;
   std::unique_ptr<FilmPlayer> player_;
   quint64 item_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "app/AppTestSupport.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/kit/PlayerSurface.hpp"
 #include "app/player/FilmPlayer.hpp"
 #include "core/store/MadeStore.hpp"
 #include "core/store/StoreTestSupport.hpp"
@@ -265,6 +266,26 @@ TEST_F(MadeModelTest, PlayingAloneSwitchesStopsAndEndsWithItsItem) {
   ASSERT_EQ(film.made().playingID(), "made-red");
   EXPECT_TRUE(spinUntil([&] { return !film.made().playingID(); }));
   EXPECT_FALSE(film.made().player().hasItem());
+}
+
+TEST_F(MadeModelTest, TheFilePlayingAloneHandsItsPicturesToTheCardsSurface) {
+  addAsset(madeFile(temp.path(), "made-red", "color=c=red:s=64x48:r=25:d=1"));
+  FilmModel film{fs::path(folder())};
+  ASSERT_NE(film.made().surface(), nullptr);
+  EXPECT_EQ(film.made().surface()->posted(), 0u) << "nothing plays yet";
+
+  film.made().playAlone(record("made-red"), film);
+  ASSERT_EQ(film.made().playingID(), "made-red");
+  std::optional<QImage> frame;
+  EXPECT_TRUE(spinUntil([&] {
+    if (!frame) frame = film.made().surface()->take();
+    return frame.has_value();
+  }));
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->size(), QSize(64, 48));
+  const QColor middle = frame->pixelColor(32, 24);
+  EXPECT_GT(middle.red(), 200) << "the made file's own picture";
+  EXPECT_LT(middle.blue(), 60);
 }
 
 }  // namespace

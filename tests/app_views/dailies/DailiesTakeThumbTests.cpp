@@ -4,8 +4,8 @@
 // frame, and the frame under the pointer while scrubbing.
 
 #include "app/AppTestSupport.hpp"
-#include "app/rooms/dailies/DailiesFrames.hpp"
-#include "app/rooms/dailies/DailiesTakeThumb.hpp"
+#include "app/kit/DailiesFrames.hpp"
+#include "app/kit/DailiesTakeThumb.hpp"
 #include "core/support/ChildProcesses.hpp"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,6 @@
 #include "app/rooms/dailies/DailiesFormat.hpp"
 #include "app/rooms/dailies/DailiesSceneViewModel.hpp"
 #include "app/rooms/dailies/DailiesTakeMenu.hpp"
-#include "app/rooms/dailies/DailiesTakeThumb.hpp"
 #include "app/rooms/dailies/DailiesTakeViewerModel.hpp"
 #include "app/rooms/dailies/FilmDailies.hpp"
 #include "core/store/DailiesStore.hpp"
@@ -554,7 +553,6 @@ void registerTypes() {
   if (done) return;
   done = true;
   qmlRegisterType<DailiesRoomView>("Korvessan.Dailies", 1, 0, "DailiesRoomView");
-  qmlRegisterType<DailiesTakeThumb>("Korvessan.Dailies", 1, 0, "DailiesTakeThumb");
   qmlRegisterType<DailiesSceneViewModel>("Korvessan.Dailies", 1, 0, "DailiesSceneViewModel");
   qmlRegisterType<DailiesBinGridModel>("Korvessan.Dailies", 1, 0, "DailiesBinGridModel");
   qmlRegisterType<DailiesTakeMenuModel>("Korvessan.Dailies", 1, 0, "DailiesTakeMenuModel");

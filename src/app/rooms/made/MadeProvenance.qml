@@ -65,6 +65,28 @@ Column {
             }
         }
     }
+    // The made picture while it plays alone: not a section, no divider.
+    Item {
+        objectName: "madeInlinePlayer"
+        visible: provenance.card.showsPlayer || false
+        width: provenance.width
+        height: visible ? picture.height + 14 : 0
+        Rectangle {
+            id: picture
+            x: 16
+            width: parent.width - 32
+            height: width / (provenance.card.aspect > 0 ? provenance.card.aspect : 16 / 9)
+            radius: 2
+            color: "black"
+            clip: true
+            ClearOfGrain.clear: true
+            PlayerSurface {
+                objectName: "madePlayerSurface"
+                anchors.fill: parent
+                source: parent.parent.visible ? provenance.made.surface : null
+            }
+        }
+    }
     Section {
         visible: (provenance.card.asked || "") !== ""
         Column {

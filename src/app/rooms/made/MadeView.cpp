@@ -2,6 +2,7 @@
 
 #include "app/kit/QtText.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/models/MadeModel.hpp"
 #include "app/rooms/made/MadeCard.hpp"
 #include "core/made/MadeEstimator.hpp"
 
@@ -82,6 +83,10 @@ QString MadeView::playingID() const {
 
 bool MadeView::isPreview() const {
   return film_ && film_->isPreview();
+}
+
+FrameMailbox* MadeView::surface() const {
+  return film_ ? film_->made().surface() : nullptr;
 }
 
 QVariantMap MadeView::card(const QString& assetID) const {

@@ -14,6 +14,7 @@
 namespace korvessan {
 
 class FilmModel;
+class FrameMailbox;
 struct MadeRecord;
 
 class MadeView : public QObject {
@@ -24,6 +25,8 @@ class MadeView : public QObject {
   Q_PROPERTY(QString provenanceID READ provenanceID NOTIFY changed)
   Q_PROPERTY(QString playingID READ playingID NOTIFY changed)
   Q_PROPERTY(bool isPreview READ isPreview NOTIFY changed)
+  // The pictures of the file playing alone, for a card's inline player.
+  Q_PROPERTY(korvessan::FrameMailbox* surface READ surface NOTIFY changed)
 
 public:
   explicit MadeView(QObject* parent = nullptr);
@@ -38,6 +41,7 @@ public:
   QString provenanceID() const;
   QString playingID() const;
   bool isPreview() const;
+  FrameMailbox* surface() const;
 
   // {title, line, asked, facts: [{label, value, help}], playable, playing,
   // showsPlayer, aspect}; empty for an asset with no record.

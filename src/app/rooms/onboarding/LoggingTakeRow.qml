@@ -16,10 +16,11 @@ Rectangle {
     signal findSound
     signal menuPicked(string action, string sceneID)
     readonly property bool queued: entry.kind === "queued"
+    readonly property bool selected: entry.selected
     readonly property color ink: queued ? Gate.text.disabled : Gate.text.primary
     objectName: "loggingRow_" + entry.id
     height: 52
-    color: entry.selected ? Gate.surface.panel : "transparent"
+    color: selected ? Gate.surface.panel : "transparent"
     Accessible.role: Accessible.Row
     Accessible.name: entry.name + ", " + entry.subtitle + ", " + entry.statusAccessible
     Accessible.selected: entry.selected
@@ -52,15 +53,26 @@ Rectangle {
                 visible: row.entry.kind === "working"
             }
         }
-        Rectangle {
+        DailiesTakeThumb {
+            objectName: "loggingThumb_" + row.entry.id
             width: 72
             height: 40
             anchors.verticalCenter: parent.verticalCenter
-            radius: 4
-            color: Gate.surface.sunken
-            border.color: Gate.line.subtle
-            border.width: 1
+            cornerRadius: 4
+            assetID: row.entry.id
+            path: row.entry.path ?? ""
+            thumbnailPath: row.entry.thumbnailPath ?? ""
+            duration: row.entry.seconds ?? 0
+            art: row.entry.art ?? "dusk"
+            preview: row.entry.preview ?? false
             opacity: row.queued ? 0.4 : 1
+            Rectangle {
+                anchors.fill: parent
+                radius: 4
+                color: "transparent"
+                border.color: Gate.line.subtle
+                border.width: 1
+            }
         }
         Column {
             width: row.fileWidth
@@ -143,13 +155,13 @@ Rectangle {
     GateMenu {
         id: menu
         anchor: row
-        readonly property var actions: row.entry.arriving ? ["reveal"]
-            : ["reveal", "skip", "mark"].concat(row.scenes.map(s => "scene"))
-        titles: row.entry.arriving ? ["Show in Files"]
-            : ["Show in Files", "Skip", row.entry.markTitle].concat(row.scenes.map(s => "Assign to Scene › " + s.label))
+        readonly property var actions: row.entry.arriving ? ["reveal", "preview"]
+            : ["reveal", "preview", "skip", "mark"].concat(row.scenes.map(s => "scene"))
+        titles: row.entry.arriving ? ["Show in Files", "Preview"]
+            : ["Show in Files", "Preview", "Skip", row.entry.markTitle].concat(row.scenes.map(s => "Assign to Scene › " + s.label))
         onPicked: index => {
             close();
-            row.menuPicked(actions[index], actions[index] === "scene" ? row.scenes[index - 3].id : "");
+            row.menuPicked(actions[index], actions[index] === "scene" ? row.scenes[index - 4].id : "");
         }
     }
 }

@@ -201,6 +201,13 @@ std::optional<std::string> moveSelection(const std::vector<std::string>& ids,
   return ids[size_t(next)];
 }
 
+std::optional<std::string> spacePreview(FilmModel& film, const std::optional<std::string>& selection, bool typing) {
+  if (typing || !selection) return std::nullopt;
+  const auto asset = film.queries().asset(selection);
+  if (!asset) return std::nullopt;
+  return asset->path;
+}
+
 std::optional<Toast> leavingToast(FilmModel& film, bool preview) {
   if (!film.project() || film.project()->assets.empty() || film.queries().isLogging() ||
       film.window().onboardingDismissed() || preview)
@@ -267,6 +274,7 @@ const std::vector<LoggingRow>& OnboardingLoggingModel::loggingRows() const {
 QVariantList OnboardingLoggingModel::rows() const {
   QVariantList out;
   if (!film_) return out;
+  FilmDailies dailies(*film_);
   for (const auto& r : loggingRows()) {
     const bool unusable = r.info && r.info->unusable;
     out.push_back(QVariantMap{
@@ -284,6 +292,12 @@ QVariantList OnboardingLoggingModel::rows() const {
         {"unusable", unusable},
         {"markTitle", unusable ? QStringLiteral("Mark Usable") : QStringLiteral("Mark Not Usable")},
         {"selected", selection_ && *selection_ == r.asset.id},
+        // The take's picture, as the dailies draw it.
+        {"path", q(r.asset.path)},
+        {"thumbnailPath", r.asset.thumbnailPath ? q(*r.asset.thumbnailPath) : QString()},
+        {"seconds", r.asset.duration.timescale > 0 ? r.asset.duration.seconds() : 0.0},
+        {"art", q(footageArtName(dailies.dailiesArt(r.asset.id)))},
+        {"preview", film_->isPreview()},
     });
   }
   return out;
@@ -379,6 +393,42 @@ void OnboardingLoggingModel::importSound(const QList<QUrl>& urls) {
   for (const auto& url : urls)
     if (url.isLocalFile()) paths.emplace_back(url.toLocalFile().toStdString());
   if (!paths.empty()) film_->imports().importFootage(paths, {}, false);
+}
+
+QString OnboardingLoggingModel::previewPath() const {
+  return quickLook_ ? q(*quickLook_) : QString();
+}
+
+QString OnboardingLoggingModel::previewName() const {
+  return q(quickLookName_);
+}
+
+void OnboardingLoggingModel::preview(const QString& id) {
+  if (!film_) return;
+  for (const auto& r : loggingRows())
+    if (r.asset.id == id.toStdString()) {
+      quickLook_ = r.asset.path;
+      quickLookName_ = r.asset.name;
+      Q_EMIT previewChanged();
+      return;
+    }
+}
+
+bool OnboardingLoggingModel::space(bool typing) {
+  if (!film_) return false;
+  const auto path = OnboardingLogging::spacePreview(*film_, selection_, typing);
+  if (!path) return false;
+  quickLook_ = *path;
+  quickLookName_ = film_->queries().asset(selection_)->name;
+  Q_EMIT previewChanged();
+  return true;
+}
+
+void OnboardingLoggingModel::closePreview() {
+  if (!quickLook_) return;
+  quickLook_.reset();
+  quickLookName_.clear();
+  Q_EMIT previewChanged();
 }
 
 void OnboardingLoggingModel::leave() {

@@ -69,6 +69,10 @@ std::vector<DailiesScene> scenes(FilmModel& film);
 std::optional<std::string> moveSelection(const std::vector<std::string>& ids,
                                          const std::optional<std::string>& selection, int delta);
 
+// The file Space previews: none while the director types, with no
+// selection, or when the film has no asset of that id.
+std::optional<std::string> spacePreview(FilmModel& film, const std::optional<std::string>& selection, bool typing);
+
 // The summing-up when the page goes away after logging ended on its own.
 std::optional<Toast> leavingToast(FilmModel& film, bool preview);
 
@@ -82,6 +86,9 @@ class OnboardingLoggingModel : public QObject {
   Q_PROPERTY(QVariantList scenes READ scenes NOTIFY changed)
   Q_PROPERTY(QString findingLine READ findingLine NOTIFY changed)
   Q_PROPERTY(QString selection READ selection NOTIFY changed)
+  // The take file the preview panel plays; empty while it is closed.
+  Q_PROPERTY(QString previewPath READ previewPath NOTIFY previewChanged)
+  Q_PROPERTY(QString previewName READ previewName NOTIFY previewChanged)
 public:
   using QObject::QObject;
   QObject* film() const;
@@ -91,6 +98,8 @@ public:
   QVariantList scenes() const;
   QString findingLine() const;
   QString selection() const;
+  QString previewPath() const;
+  QString previewName() const;
 
   // The clock and the table read the time again.
   Q_INVOKABLE void tick();
@@ -101,11 +110,17 @@ public:
   Q_INVOKABLE void assignScene(const QString& id, const QString& sceneID);
   Q_INVOKABLE void reveal(const QString& id);
   Q_INVOKABLE void importSound(const QList<QUrl>& urls);
+  // The row menu's "Preview": arriving files too, by their row's path.
+  Q_INVOKABLE void preview(const QString& id);
+  // Space: true when it opened the panel, false to pass the key on.
+  Q_INVOKABLE bool space(bool typing);
+  Q_INVOKABLE void closePreview();
   // The page goes away.
   Q_INVOKABLE void leave();
 
 Q_SIGNALS:
   void changed();
+  void previewChanged();
 
 private:
   // The film's logging rows, built once per change for the table, the
@@ -118,6 +133,8 @@ private:
   QPointer<FilmModel> film_;
   QMetaObject::Connection following_;
   std::optional<std::string> selection_;
+  std::optional<std::string> quickLook_;
+  std::string quickLookName_;
   mutable std::optional<std::vector<LoggingRow>> rows_;
   mutable double rowsAt_ = 0;
 };

@@ -28,8 +28,20 @@ FocusScope {
     }
     Component.onDestruction: logging.leave()
 
-    Keys.onUpPressed: logging.move(-1)
-    Keys.onDownPressed: logging.move(1)
+    Keys.onUpPressed: page.step(-1)
+    Keys.onDownPressed: page.step(1)
+    // A text field keeps its space; with no take to show the key goes on.
+    Keys.onSpacePressed: event => {
+        const typing = page.Window.activeFocusItem !== null && page.Window.activeFocusItem.cursorPosition !== undefined;
+        event.accepted = logging.space(typing);
+    }
+
+    function step(delta) {
+        logging.move(delta);
+        const rows = logging.rows;
+        for (let i = 0; i < rows.length; ++i)
+            if (rows[i].id === logging.selection) rowList.positionViewAtIndex(i, ListView.Contain);
+    }
 
     FileDialog {
         id: soundDialog
@@ -178,7 +190,10 @@ FocusScope {
                 }
             }
             ListView {
+                id: rowList
                 objectName: "loggingRows"
+                // The page takes the arrows: the list never holds the focus.
+                keyNavigationEnabled: false
                 anchors.top: header.bottom
                 anchors.left: parent.left
                 anchors.right: parent.right
@@ -193,14 +208,17 @@ FocusScope {
                     fileWidth: table.fileWidth
                     statusWidth: table.statusWidth
                     scenes: logging.scenes
+                    // Focus first: the selection redraws the rows, and this
+                    // delegate with them.
                     onPicked: {
-                        logging.select(entry.id);
                         page.forceActiveFocus();
+                        logging.select(entry.id);
                     }
                     onSkip: logging.setUnusable(entry.id, true)
                     onFindSound: soundDialog.open()
                     onMenuPicked: (action, sceneID) => {
                         if (action === "reveal") logging.reveal(entry.id);
+                        else if (action === "preview") logging.preview(entry.id);
                         else if (action === "skip") logging.setUnusable(entry.id, true);
                         else if (action === "mark") logging.setUnusable(entry.id, !entry.unusable);
                         else if (action === "scene") logging.assignScene(entry.id, sceneID);
@@ -300,6 +318,20 @@ FocusScope {
                     color: Gate.text.primary
                 }
             }
+        }
+    }
+
+    TakePreviewPanel {
+        id: previewPanel
+        anchors.fill: parent
+        z: 10
+        path: logging.previewPath
+        name: logging.previewName
+        onClosed: {
+            logging.closePreview();
+            // The page's scope would hand the focus back to the hidden panel.
+            previewPanel.focus = false;
+            page.forceActiveFocus();
         }
     }
 }

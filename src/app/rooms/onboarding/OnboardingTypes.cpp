@@ -6,6 +6,7 @@
 #include "app/rooms/onboarding/OnboardingFootageDrop.hpp"
 #include "app/rooms/onboarding/OnboardingLogging.hpp"
 #include "app/rooms/onboarding/OnboardingSteps.hpp"
+#include "app/rooms/onboarding/TakePreviewPlayer.hpp"
 
 #include <QQmlEngine>
 
@@ -20,6 +21,7 @@ void registerTypes() {
   qmlRegisterType<BriefFormModel>("Korvessan.Onboarding", 1, 0, "BriefFormModel");
   qmlRegisterType<OnboardingDropModel>("Korvessan.Onboarding", 1, 0, "OnboardingDropModel");
   qmlRegisterType<OnboardingLoggingModel>("Korvessan.Onboarding", 1, 0, "OnboardingLoggingModel");
+  qmlRegisterType<TakePreviewPlayer>("Korvessan.Onboarding", 1, 0, "TakePreviewPlayer");
 }
 
 }  // namespace korvessan::Onboarding

@@ -4,7 +4,7 @@
 // leaving first.
 
 #include "app/AppTestSupport.hpp"
-#include "app/rooms/dailies/DailiesFrames.hpp"
+#include "app/kit/DailiesFrames.hpp"
 #include "core/support/ChildProcesses.hpp"
 
 #include <gtest/gtest.h>

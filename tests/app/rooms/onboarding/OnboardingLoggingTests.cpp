@@ -333,5 +333,75 @@ TEST_F(OnboardingLoggingTest, TheModelOpensAScenesDailiesAndMovesTheSelection) {
   EXPECT_FALSE(film.window().toast()) << "no toast after a scene was opened";
 }
 
+TEST_F(OnboardingLoggingTest, SpacePreviewsTheSelectedTakeUnlessTypingOrGone) {
+  footage({loggedTake("a", 5)});
+  struct Case {
+    const char* name;
+    std::optional<std::string> selection;
+    bool typing;
+    std::optional<std::string> want;
+  };
+  const Case cases[] = {
+      {"selected", "a", false, "/shoot/a.mov"},
+      {"typing in a field", "a", true, std::nullopt},
+      {"no selection", std::nullopt, false, std::nullopt},
+      {"the asset is gone", "gone", false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(spacePreview(film, c.selection, c.typing), c.want);
+  }
+}
+
+TEST_F(OnboardingLoggingTest, TheRowMenuAndSpaceOpenThePreviewAndItCloses) {
+  footage({loggedTake("a", 5), loggedTake("b", 5)});
+  OnboardingLoggingModel view;
+  view.setFilm(&film);
+  int told = 0;
+  QObject::connect(&view, &OnboardingLoggingModel::previewChanged, [&] { ++told; });
+  EXPECT_EQ(view.previewPath(), "");
+  EXPECT_FALSE(view.space(false)) << "nothing selected: the key goes on";
+  EXPECT_EQ(told, 0);
+
+  view.preview("b");
+  EXPECT_EQ(view.previewPath(), "/shoot/b.mov");
+  EXPECT_EQ(view.previewName(), "b.mov");
+  view.closePreview();
+  EXPECT_EQ(view.previewPath(), "");
+  EXPECT_EQ(view.previewName(), "");
+  EXPECT_EQ(told, 2);
+  view.closePreview();
+  EXPECT_EQ(told, 2) << "closing a closed panel tells nothing";
+
+  view.select("a");
+  EXPECT_FALSE(view.space(true)) << "typing keeps the key";
+  EXPECT_EQ(view.previewPath(), "");
+  EXPECT_TRUE(view.space(false));
+  EXPECT_EQ(view.previewPath(), "/shoot/a.mov");
+  view.preview("nobody");
+  EXPECT_EQ(view.previewPath(), "/shoot/a.mov") << "an unknown row changes nothing";
+}
+
+TEST_F(OnboardingLoggingTest, EachRowCarriesWhatItsPictureNeeds) {
+  MediaAsset a = loggedTake("a", 7.5);
+  a.thumbnailPath = "/thumbs/a.jpg";
+  footage({a, loggedTake("b", 2)});
+  OnboardingLoggingModel view;
+  view.setFilm(&film);
+  const QVariantList rows = view.rows();
+  ASSERT_EQ(rows.size(), 2);
+  for (const auto& v : rows) {
+    const QVariantMap r = v.toMap();
+    const std::string id = r["id"].toString().toStdString();
+    SCOPED_TRACE(id);
+    EXPECT_EQ(r["path"].toString().toStdString(), "/shoot/" + id + ".mov");
+    EXPECT_EQ(r["art"].toString().toStdString(), footageArtName(FilmDailies(film).dailiesArt(id)));
+    EXPECT_TRUE(r["preview"].toBool()) << "the film is a preview";
+  }
+  const QVariantMap first = rows[0].toMap()["id"] == "a" ? rows[0].toMap() : rows[1].toMap();
+  EXPECT_EQ(first["thumbnailPath"].toString(), "/thumbs/a.jpg");
+  EXPECT_DOUBLE_EQ(first["seconds"].toDouble(), 7.5);
+}
+
 }  // namespace
 }  // namespace korvessan

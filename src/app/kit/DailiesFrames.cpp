@@ -1,4 +1,4 @@
-#include "app/rooms/dailies/DailiesFrames.hpp"
+#include "app/kit/DailiesFrames.hpp"
 
 #include "media/ffmpeg/MediaInput.hpp"
 #include "media/ffmpeg/PictureGrab.hpp"

@@ -1,0 +1,131 @@
+// The logging page in the running application: a click selects a take's
+// row, Up and Down move through the rows, Space plays the selected take
+// over the page and Escape and Space close it, with a screenshot of it.
+
+#include "core/json/Json.hpp"
+#include "core/store/BriefStore.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "core/store/SharedSettings.hpp"
+#include "editor/programs/EditorSetup.hpp"
+#include "media/inspect/MediaInspector.hpp"
+#include "DesktopSession.hpp"
+
+#include <fmt/format.h>
+
+#include <charconv>
+
+#include <gtest/gtest.h>
+
+namespace korvessan::testing::desktop {
+namespace {
+
+const JSONValue* rowNamed(const JSONValue& tree, const std::string& prefix, int nth) {
+  int seen = 0;
+  return findItem(tree, [&](const JSONValue& n) {
+    auto name = json::asString(json::member(n, "objectName"));
+    return name && name->rfind(prefix, 0) == 0 && seen++ == nth;
+  });
+}
+
+TEST(LoggingPageDesktop, ArrowsMoveTheSelectionAndSpacePlaysTheTakeOverThePage) {
+  DesktopSession desk;
+  std::vector<fs::path> takes = {desk.root / "harbour.mov", desk.root / "quay.mov"};
+  for (const auto& take : takes) {
+    ChildRun made = desk.run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=96x54:r=25:d=3", "-f",
+                                        "lavfi", "-i", "sine=d=3", "-c:v", "libx264", "-preset", "ultrafast",
+                                        "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", take.string()});
+    ASSERT_EQ(made.termination.status, 0) << made.errors;
+  }
+  {
+    auto store = ProjectStore::create(desk.film, "Night Ferry");
+    store->update(store->revision(), "desktop-test", "{}", "Bring the takes", [&](Project& p) {
+      for (const auto& take : takes) p.assets.push_back(MediaInspector::inspect(take, std::nullopt));
+    });
+    // The brief written and the takes not yet logged: onboarding shows the logging page.
+    Brief brief;
+    brief.logline = "A ferry crosses at night.";
+    brief.feeling = "Quiet.";
+    store->brief().saveBrief(brief, desk.root / "styles");
+  }
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  SettingsStore(desk.root / "config" / (std::string(SharedSettings::suiteName) + ".json"))
+      .set("lookAutomatically", false);
+  desk.start();
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "onboardingLogging"); }, 60s));
+  auto nthRow = [&](int n) -> std::optional<JSONValue> {
+    return desk.waitForItem([n](const JSONValue& t) { return rowNamed(t, "loggingRow_", n); }, 30s);
+  };
+  auto selected = [&](int n) {
+    return waitFor([&] {
+      const JSONValue tree = desk.items();
+      const JSONValue* row = rowNamed(tree, "loggingRow_", n);
+      return row && json::asBool(json::member(*row, "selected")).value_or(false);
+    }, 30s);
+  };
+  auto first = nthRow(0);
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(nthRow(1));
+  // The take's own picture, not a plain box.
+  const JSONValue shown = desk.items();
+  const JSONValue* thumb = rowNamed(shown, "loggingThumb_", 0);
+  ASSERT_TRUE(thumb);
+  EXPECT_NE(json::asString(json::member(*thumb, "type")).value_or("").find("DailiesTakeThumb"), std::string::npos);
+
+  desk.click(*first);
+  ASSERT_TRUE(selected(0)) << "a click selects the row";
+  desk.key("Down");
+  EXPECT_TRUE(selected(1)) << "Down moves to the next row";
+  desk.key("Down");
+  EXPECT_TRUE(selected(1)) << "the last row holds";
+  desk.key("Up");
+  EXPECT_TRUE(selected(0)) << "Up moves back";
+
+  auto preview = [&](bool open) {
+    return waitFor([&] {
+      const JSONValue tree = desk.items();
+      return (named(tree, "takePreview") != nullptr) == open;
+    }, 30s);
+  };
+  desk.key("space");
+  ASSERT_TRUE(preview(true)) << "Space opens the preview";
+  const auto panel = desk.waitForItem([](const JSONValue& t) { return named(t, "takePreview"); }, 10s);
+  ASSERT_TRUE(panel);
+  const std::string path = json::asString(json::member(*panel, "path")).value_or("");
+  EXPECT_TRUE(path == takes[0].string() || path == takes[1].string()) << path;
+  // The panel's title, the take's file name, read off the screen.
+  const std::string title = fs::path(path).filename().string();
+  std::string words;
+  EXPECT_TRUE(waitFor([&] { return (words = desk.screenText("preview")).find(title) != std::string::npos; }, 30s))
+      << "on screen: " << words;
+  // The take plays in the panel: the test pattern's colours where the
+  // picture stands, over a page of greys.
+  const fs::path shot = desk.root / "shots" / "preview.png";
+  const auto picture = desk.waitForItem([](const JSONValue& t) { return named(t, "takePreviewPicture"); }, 10s);
+  ASSERT_TRUE(picture);
+  const std::pair<int, int> at = centre(*picture);
+  double saturation = 0;
+  EXPECT_TRUE(waitFor([&] {
+    if (!desk.grab("root", shot).empty()) return false;
+    ChildRun read = desk.run("convert", {shot.string(), "-crop", fmt::format("80x80+{}+{}", at.first - 40, at.second - 40),
+                                         "-colorspace", "HSL", "-channel", "G", "-separate", "-format", "%[fx:mean]",
+                                         "info:"});
+    saturation = 0;
+    std::from_chars(read.output.data(), read.output.data() + read.output.size(), saturation);
+    return saturation > 0.3;
+  }, 30s)) << "saturation " << saturation;
+
+  desk.key("Escape");
+  EXPECT_TRUE(preview(false)) << "Escape closes it";
+  desk.key("Down");
+  EXPECT_TRUE(selected(1)) << "the page has the keys again";
+  desk.key("space");
+  ASSERT_TRUE(preview(true));
+  desk.key("space");
+  EXPECT_TRUE(preview(false)) << "Space closes it too";
+  EXPECT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "onboardingLogging"); }, 10s))
+      << "the page stays";
+}
+
+}  // namespace
+}  // namespace korvessan::testing::desktop

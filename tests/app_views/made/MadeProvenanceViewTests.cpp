@@ -1,0 +1,101 @@
+// A made shot's card on screen over a real film: while it plays alone the
+// card draws the made file's own picture at the sequence's shape, and Stop
+// takes it away; sound never gets a picture.
+
+#include "app/AppTestSupport.hpp"
+#include "app/models/FilmModel.hpp"
+#include "app/models/MadeModel.hpp"
+#include "app_views/KitViewHarness.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "core/store/StoreTestSupport.hpp"
+#include "core/support/ChildProcesses.hpp"
+#include "media/inspect/MediaInspector.hpp"
+
+#include <gtest/gtest.h>
+
+namespace korvessan::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* madeCardScene = R"(
+import QtQuick
+import Korvessan
+Item {
+    id: root
+    property var film: null
+    property string assetID: ""
+    Loader {
+        active: root.film !== null
+        anchors.fill: parent
+        sourceComponent: MadeCardScene { film: root.film; assetID: root.assetID }
+    }
+}
+)";
+
+class MadeProvenanceView : public FilmFixture {
+protected:
+  AppPlaces places;
+
+  void addRedShot(const std::string& id) {
+    const fs::path file = temp.path() / (id + ".mov");
+    ChildLaunch how;
+    how.program = "ffmpeg";
+    how.arguments = {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=red:s=64x36:r=25:d=3", "-c:v", "libx264",
+                     "-preset", "ultrafast", "-pix_fmt", "yuv420p", file.string()};
+    ChildRun made = ChildProcesses::run(how);
+    ASSERT_EQ(made.termination.status, 0) << made.errors;
+    MediaAsset asset = MediaInspector::inspect(file, std::nullopt);
+    asset.id = id;
+    store->update(store->revision(), "add-" + id, "{}", "Added", [&](Project& p) { p.assets.push_back(asset); });
+  }
+  static MadeRecord record(const std::string& id, MadeKind kind) {
+    MadeRecord r;
+    r.assetID = id;
+    r.kind = kind;
+    r.service = "openrouter";
+    r.version = "google/veo-3";
+    r.versionName = "Veo 3";
+    r.asked = "The ferry at dusk";
+    r.file = "Made/" + id + ".mov";
+    return r;
+  }
+};
+
+TEST_F(MadeProvenanceView, APictureMadeAloneIsDrawnInTheCardWhileItPlays) {
+  registerApplicationViews();
+  addRedShot("made-shot");
+  addRedShot("made-bed");
+  FilmModel film{fs::path(folder())};
+  ASSERT_FALSE(film.isPreview());
+  film.made().setRecords({record("made-shot", MadeKind::shot), record("made-bed", MadeKind::music)});
+  KitView view(madeCardScene, QSize(420, 560), "rooms/made");
+  ASSERT_TRUE(view.root());
+  view.set("assetID", "made-shot");
+  view.set("film", QVariant::fromValue<QObject*>(&film));
+  ASSERT_TRUE(view.object("madeInlinePlayer"));
+  EXPECT_FALSE(view.get("madeInlinePlayer", "visible").toBool()) << "nothing plays";
+
+  view.click(view.centre("playAloneButton"));
+  ASSERT_EQ(film.made().playingID(), "made-shot");
+  EXPECT_TRUE(view.get("madeInlinePlayer", "visible").toBool());
+  EXPECT_TRUE(view.runUntil([&] { return view.get("madePlayerSurface", "framesShown").toInt() > 0; }))
+      << "the made file's pictures reach the card";
+  EXPECT_EQ(view.get("madePlayerSurface", "frameSize").toSize(), QSize(64, 36));
+  // No sequence: the 16:9 of 1920 × 1080, inside the card's 16-point sides.
+  const double width = view.get("madePlayerSurface", "width").toDouble();
+  EXPECT_DOUBLE_EQ(width, 320 - 32);
+  EXPECT_DOUBLE_EQ(view.get("madePlayerSurface", "height").toDouble(), width * 1080 / 1920);
+
+  view.click(view.centre("playAloneButton"));
+  EXPECT_EQ(film.made().playingID(), std::nullopt);
+  EXPECT_FALSE(view.get("madeInlinePlayer", "visible").toBool()) << "Stop takes the picture away";
+
+  view.set("assetID", "made-bed");
+  view.click(view.centre("playAloneButton"));
+  ASSERT_EQ(film.made().playingID(), "made-bed");
+  EXPECT_FALSE(view.get("madeInlinePlayer", "visible").toBool()) << "sound has no picture";
+}
+
+}  // namespace
+}  // namespace korvessan::testing
