@@ -232,6 +232,141 @@ private:
   std::atomic<int> count_{0};
 };
 
+// A stand-in of the Gemini API on 127.0.0.1 for the real Gemini CLI: it
+// answers the streamed requests of the conversation that has Korvessan's
+// tools with what `play` makes of the function responses sent back so far (a
+// call of the script tool, under the name the program gives it, or text),
+// the program's own side questions with a plain answer, and keeps every
+// request.
+class GeminiStandIn {
+public:
+  struct Seen {
+    std::string path;
+    std::string key;
+    JSONValue body;
+  };
+  using Turn = ModelStandIn::Turn;
+  // The editor's next step from what Korvessan's tools answered so far.
+  std::function<Turn(const std::vector<std::string>& results)> play;
+
+  GeminiStandIn() {
+    server_.Post(".*", [this](const httplib::Request& req, httplib::Response& res) { answer(req, res); });
+    server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+      keep({req.path, req.get_header_value("x-goog-api-key"), JSONValue()});
+      res.status = 404;
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ~GeminiStandIn() {
+    server_.stop();
+    thread_.join();
+  }
+  std::string address() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+  std::vector<Seen> seen() {
+    std::lock_guard guard(lock_);
+    return seen_;
+  }
+  std::vector<Seen> conversation() {
+    std::vector<Seen> out;
+    for (auto& s : seen())
+      if (!scriptTool(s.body).empty()) out.push_back(s);
+    return out;
+  }
+
+  static std::string scriptTool(const JSONValue& body) {
+    if (!body.is_object() || !body.contains("tools") || !body["tools"].is_array()) return {};
+    for (const JSONValue& group : body["tools"])
+      if (group.contains("functionDeclarations"))
+        for (const JSONValue& f : group["functionDeclarations"]) {
+          std::string name = f.value("name", "");
+          if (name.size() >= 13 && name.compare(name.size() - 13, 13, "korvessan_run") == 0) return name;
+        }
+    return {};
+  }
+
+  // What Korvessan's tools answered, oldest first: each function response's
+  // text, or its JSON when it carries no text.
+  static std::vector<std::string> functionResults(const JSONValue& body) {
+    std::vector<std::string> out;
+    if (!body.contains("contents")) return out;
+    for (const JSONValue& c : body["contents"])
+      if (c.contains("parts") && c["parts"].is_array())
+        for (const JSONValue& part : c["parts"])
+          if (part.contains("functionResponse")) {
+            std::string text;
+            texts(part["functionResponse"]["response"], text);
+            out.push_back(text.empty() ? json::dump(part["functionResponse"]["response"]) : text);
+          }
+    return out;
+  }
+
+private:
+  static void texts(const JSONValue& v, std::string& out) {
+    if (v.is_string()) {
+      out += v.get<std::string>();
+    } else if (v.is_object()) {
+      for (const auto& [key, value] : v.items()) texts(value, out);
+    } else if (v.is_array()) {
+      for (const JSONValue& e : v) texts(e, out);
+    }
+  }
+
+  void keep(Seen s) {
+    std::lock_guard guard(lock_);
+    seen_.push_back(std::move(s));
+  }
+
+  void answer(const httplib::Request& req, httplib::Response& res) {
+    JSONValue body;
+    try {
+      body = json::parse(req.body);
+    } catch (...) {
+    }
+    const std::string key = req.get_header_value("x-goog-api-key");
+    keep({req.path, key, body});
+    if (key != apiKey) {
+      res.status = 401;
+      res.set_content(R"({"error":{"code":401,"message":"API key not valid.","status":"UNAUTHENTICATED"}})",
+                      "application/json");
+      return;
+    }
+    if (req.path.find(":countTokens") != std::string::npos) {
+      res.set_content(R"({"totalTokens":100})", "application/json");
+      return;
+    }
+    const std::string tool = scriptTool(body);
+    Turn turn{"Ready."};
+    if (!tool.empty() && play) {
+      turn = play(functionResults(body));
+    } else if (body.contains("generationConfig") &&
+               body["generationConfig"].value("responseMimeType", "") == "application/json") {
+      // The program's own question of who speaks next: the director.
+      turn = {json::dump({{"reasoning", "The editor finished its turn."}, {"next_speaker", "user"}})};
+    }
+    JSONValue part = turn.call ? JSONValue{{"functionCall", {{"name", tool}, {"args", *turn.call}}}}
+                               : JSONValue{{"text", turn.text}};
+    JSONValue chunk = {{"candidates", JSONValue::array({{{"content", {{"role", "model"}, {"parts", JSONValue::array({part})}}},
+                                                        {"finishReason", "STOP"},
+                                                        {"index", 0}}})},
+                       {"usageMetadata", {{"promptTokenCount", 120}, {"candidatesTokenCount", 30},
+                                          {"totalTokenCount", 150}}},
+                       {"modelVersion", "gemini-stand-in"}};
+    if (req.path.find(":streamGenerateContent") != std::string::npos)
+      res.set_content("data: " + json::dump(chunk) + "\r\n\r\n", "text/event-stream");
+    else
+      res.set_content(json::dump(chunk), "application/json");
+  }
+
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+  std::mutex lock_;
+  std::vector<Seen> seen_;
+};
+
 // The tool results of a request, in the conversation's order.
 inline std::vector<std::string> toolResults(const JSONValue& request) {
   std::vector<std::string> results;

@@ -94,6 +94,15 @@ bool ACPConversation::callsKorvessanTool(const JSONValue& call) {
   // The tool's own name decides when the call carries one; a title is only
   // its description, so a shell command titled as one of ours stays a
   // shell command.
+  // Gemini CLI names the server and the tool of an MCP call in its own
+  // metadata, and titles the call with the tool's arguments after its name.
+  const JSONValue& mcp = member(member(member(call, "_meta"), "gemini-cli"), "mcp");
+  if (mcp.is_object()) {
+    const JSONValue& server = member(mcp, "server_name");
+    const JSONValue& tool = member(mcp, "tool_name");
+    return server.is_string() && server.get_ref<const std::string&>() == std::string_view(serverName) &&
+           tool.is_string() && korvessanTools().count(tool.get_ref<const std::string&>()) > 0;
+  }
   std::vector<std::string_view> own;
   for (const JSONValue* part : {&member(call, "name"), &member(member(call, "rawInput"), "tool")})
     if (part->is_string()) own.push_back(part->get_ref<const std::string&>());

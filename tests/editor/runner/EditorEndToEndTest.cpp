@@ -43,8 +43,7 @@ const fs::path agentBin = fs::path(KORVESSAN_SOURCE_DIR) / "tests/agents/node_mo
 
 // The logging editor: reads the dailies through a script, logs every take it
 // was told of into one scene, and ends with the result the job asks for.
-ModelStandIn::Turn logEditor(const JSONValue& request, const std::string&) {
-  const std::vector<std::string> results = toolResults(request);
+ModelStandIn::Turn logStep(const std::vector<std::string>& results) {
   if (results.empty())
     return {"", JSONValue{{"code", "return korvessan.dailies();"}, {"does", "Reading the dailies"}}};
   if (results.size() == 1) {
@@ -60,6 +59,10 @@ ModelStandIn::Turn logEditor(const JSONValue& request, const std::string&) {
   return {"Logged both takes into scene 1.\n" +
               json::dump({{"finished", true}, {"summary", "Logged both takes."}, {"needsYou", JSONValue::array()}}),
           std::nullopt};
+}
+
+ModelStandIn::Turn logEditor(const JSONValue& request, const std::string&) {
+  return logStep(toolResults(request));
 }
 
 class EditorEndToEnd : public ::testing::Test {
@@ -264,4 +267,48 @@ TEST_F(EditorEndToEnd, RefusedAndOverloadedAnswersEndAsClassified) {
     EXPECT_NE(after.detail.value_or("").find(c.detail), std::string::npos) << after.detail.value_or("");
     EXPECT_EQ(EditorStopCopy::title(*after.reason, &after), c.title);
   }
+}
+
+// Gemini CLI takes the model service's address from GOOGLE_GEMINI_BASE_URL,
+// which the runner carries to it as it is: found through the login shell,
+// checked over the agent protocol, and run through the runner on a logging
+// job, it logs the takes against a stand-in of the Gemini API.
+TEST_F(EditorEndToEnd, GeminiCLIRunsALoggingJobOverTheAgentProtocol) {
+  GeminiStandIn gemini;
+  gemini.play = logStep;
+  ScopedEnv address{"GOOGLE_GEMINI_BASE_URL", gemini.address()};
+  ScopedEnv geminiTelemetry{"GEMINI_TELEMETRY_ENABLED", "false"};
+  const fs::path profileHome = std::getenv("HOME");
+  std::error_code ec;
+  fs::remove(profileHome / ".local/bin/gemini", ec);
+  fs::create_symlink(end_to_end::agentBin / "gemini", profileHome / ".local/bin/gemini");
+  std::ofstream(profileHome / ".profile") << "export GEMINI_API_KEY=" << apiKey << "\n";
+  fs::create_directories(profileHome / ".gemini");
+  // The program's own reports and update checks are off.
+  std::ofstream(profileHome / ".gemini" / "settings.json")
+      << R"({"privacy": {"usageStatisticsEnabled": false}, "telemetry": {"enabled": false},)"
+      << R"( "general": {"enableAutoUpdate": false, "enableAutoUpdateNotification": false}})";
+  preferences->set("editorRunsOn", std::string("gemini"));
+  programs->refresh();
+  ASSERT_TRUE(until([&] { return programs->checked && programs->signingIn.empty() && !programs->checking; }));
+  ASSERT_TRUE(programs->install(EditorProgram::gemini));
+  EXPECT_EQ(programs->install(EditorProgram::gemini)->version, "0.72.0");
+  // Over the agent protocol the key is seen set, not tried.
+  EXPECT_EQ(programs->couldNotCheck[EditorProgram::gemini], "Gemini CLI: key set, not verified");
+
+  auto store = filmWithTakes("run-gemini");
+  store->runs().updateRun("run-gemini", [](EditorRun& r) { r.program = "gemini"; });
+  runner->pump();
+  ASSERT_TRUE(until([&] { return ended(store, "run-gemini"); }));
+  EditorRun run = stored(store, "run-gemini");
+  EXPECT_EQ(run.state, S::done) << (run.reason ? enumName(*run.reason) : "") << " " << run.detail.value_or("");
+  Dailies dailies = store->dailies().dailies();
+  for (const auto& id : *run.assetIDs) EXPECT_TRUE(dailies.isLogged(id)) << id;
+
+  auto talk = gemini.conversation();
+  ASSERT_GE(talk.size(), 3u);
+  for (const auto& s : talk) EXPECT_EQ(s.key, apiKey);
+  EXPECT_NE(json::dump(talk[0].body["contents"]).find("dusk"), std::string::npos);
+  for (const auto& s : gemini.seen()) EXPECT_NE(s.path.find("/models/"), std::string::npos) << s.path;
+  EXPECT_TRUE(model.seen().empty());
 }
