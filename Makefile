@@ -21,7 +21,7 @@ export CCACHE_NOHASHDIR := 1
 # would keep another checkout from any test file in the cache.
 export CCACHE_IGNOREOPTIONS := -DQT_TESTCASE_BUILDDIR=* -DQT_TESTCASE_SOURCEDIR=*
 
-.PHONY: deps configure build test run mcp benchmarks bench fuzz format-check clean
+.PHONY: deps configure build test run mcp benchmarks bench fuzz sanitize format-check clean
 
 deps:
 	@scripts/install-deps
@@ -62,6 +62,15 @@ fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DKORVESSAN_FUZZ=ON -DKORVESSAN_BENCH=OFF -DBUILD_TESTING=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
 	scripts/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# Every test under the address and undefined-behaviour sanitizers, in its own
+# build folder; the tests that cannot run under them are left out by their
+# label (tests/CMakeLists.txt names each and why).
+SANITIZE_BUILD ?= build-sanitize
+sanitize: deps
+	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DKORVESSAN_SANITIZE=ON -DKORVESSAN_BENCH=OFF
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(TEST_JOBS) -LE not_sanitized
 
 format-check: configure
 	cmake --build $(BUILD) --target format-check

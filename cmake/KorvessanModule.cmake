@@ -125,6 +125,9 @@ function(korvessan_tests name folder)
   endif()
   list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/support/DrawingThreads.cpp ${PROJECT_SOURCE_DIR}/tests/support/PrivateTemp.cpp
     ${PROJECT_SOURCE_DIR}/tests/support/EndChildren.cpp)
+  if(KORVESSAN_SANITIZE)
+    list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/support/SanitizerOptions.cpp)
+  endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
@@ -169,7 +172,7 @@ function(korvessan_tests name folder)
   # set what a process keeps once set, such as its GSettings backend; "*"
   # keeps every suite of the executable apart).
   set(apart "")
-  foreach(kind LONG SLOW ALONE)
+  foreach(kind LONG SLOW ALONE UNSANITIZED)
     if(DEFINED KORVESSAN_${kind}_TESTS_${name})
       list(APPEND apart "${KORVESSAN_${kind}_TESTS_${name}}")
     endif()
@@ -192,6 +195,7 @@ function(korvessan_tests name folder)
   set(KORVESSAN_GROUP_APART [==[${apart}]==])
   set(KORVESSAN_GROUP_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
   set(KORVESSAN_GROUP_SIZE ${group_size})
+  set(KORVESSAN_GROUP_TIMEOUT ${KORVESSAN_TIMEOUT_300})
   set(KORVESSAN_GROUP_OWN [==[${KORVESSAN_OWN_SUITES_${name}}]==])
   set(KORVESSAN_GROUP_PROPERTIES [==[${KORVESSAN_TEST_PROPERTIES}]==])
   set(KORVESSAN_GROUP_INCLUDE [==[${groups_include}]==])
@@ -201,17 +205,29 @@ else()
 endif()
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${groups_include})
+  # The cases that cannot run under the sanitizers are registered once, apart.
+  set(unsanitized "")
+  if(DEFINED KORVESSAN_UNSANITIZED_TESTS_${name})
+    set(unsanitized "-${KORVESSAN_UNSANITIZED_TESTS_${name}}")
+  endif()
   if(DEFINED KORVESSAN_SLOW_TESTS_${name})
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${KORVESSAN_SLOW_TESTS_${name}}"
-      PROPERTIES ${KORVESSAN_TEST_PROPERTIES} TIMEOUT 120 COST 100)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${KORVESSAN_SLOW_TESTS_${name}}${unsanitized}"
+      PROPERTIES ${KORVESSAN_TEST_PROPERTIES} TIMEOUT ${KORVESSAN_TIMEOUT_120} COST 100)
   endif()
   if(DEFINED KORVESSAN_ALONE_TESTS_${name})
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${KORVESSAN_ALONE_TESTS_${name}}"
-      PROPERTIES ${KORVESSAN_TEST_PROPERTIES} TIMEOUT 120)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${KORVESSAN_ALONE_TESTS_${name}}${unsanitized}"
+      PROPERTIES ${KORVESSAN_TEST_PROPERTIES} TIMEOUT ${KORVESSAN_TIMEOUT_120})
   endif()
   if(DEFINED KORVESSAN_LONG_TESTS_${name})
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${KORVESSAN_LONG_TESTS_${name}}"
-      PROPERTIES ${KORVESSAN_TEST_PROPERTIES} TIMEOUT 600 COST 200)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${KORVESSAN_LONG_TESTS_${name}}${unsanitized}"
+      PROPERTIES ${KORVESSAN_TEST_PROPERTIES} TIMEOUT ${KORVESSAN_TIMEOUT_600} COST 200)
+  endif()
+  # Cases that cannot run under the sanitizers (KORVESSAN_UNSANITIZED_TESTS_<name>,
+  # tests/CMakeLists.txt says why), one by one and labelled, which `make
+  # sanitize` leaves out; in the normal build they never leave their groups.
+  if(DEFINED KORVESSAN_UNSANITIZED_TESTS_${name})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${KORVESSAN_UNSANITIZED_TESTS_${name}}"
+      PROPERTIES ${KORVESSAN_TEST_PROPERTIES} TIMEOUT ${KORVESSAN_TIMEOUT_600} LABELS not_sanitized)
   endif()
 endfunction()
 

@@ -11,7 +11,7 @@
 # elsewhere, a gtest filter), KORVESSAN_GROUP_DIR (where the cases run),
 # KORVESSAN_GROUP_SIZE (cases a group holds at most), KORVESSAN_GROUP_OWN (suites
 # that share a process with no other; "*" for all), KORVESSAN_GROUP_PROPERTIES (the
-# properties that set the tests' environment).
+# properties that set the tests' environment), KORVESSAN_GROUP_TIMEOUT (a group's limit).
 
 if(NOT EXISTS "${KORVESSAN_GROUP_OUT}" OR
    NOT "${KORVESSAN_GROUP_OUT}" IS_NEWER_THAN "${KORVESSAN_GROUP_EXE}" OR
@@ -52,7 +52,7 @@ if(NOT EXISTS "${KORVESSAN_GROUP_OUT}" OR
     string(APPEND script
       "add_test([==[${group_name}]==] [==[${KORVESSAN_GROUP_EXE}]==] [==[--gtest_filter=${joined}]==] --gtest_also_run_disabled_tests)\n"
       "set_tests_properties([==[${group_name}]==] PROPERTIES WORKING_DIRECTORY [==[${KORVESSAN_GROUP_DIR}]==] "
-      "${properties} TIMEOUT 300 COST ${in_group})\n")
+      "${properties} TIMEOUT ${KORVESSAN_GROUP_TIMEOUT} COST ${in_group})\n")
   endmacro()
   macro(korvessan_flush_shared)
     if(shared_members)

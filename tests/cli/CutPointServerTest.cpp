@@ -162,7 +162,8 @@ TEST(CutPointServer, ActionBlinksAndTheirCacheThroughTheSdk) {
   EXPECT_EQ(b[1]["value"]["committed"], true) << b[1].dump();
 
   ProjectStore store(f.film);
-  const auto& clips = store.read().sequences.front().clips;
+  const Project film = store.read();
+  const auto& clips = film.sequences.front().clips;
   ASSERT_EQ(clips.size(), 2u);
   // The cut lands on the frame of the peak, not where it was asked.
   const double cut = clips[0].end().seconds();

@@ -224,6 +224,10 @@ const char* const kAllowed[] = {
     "KORVESSAN_LOG_DIR",
     "KORVESSAN_CACHE_DIR",
     "KORVESSAN_TOOLS_DIR",
+    // A sanitized build's children stop and report as their starter does.
+    "ASAN_OPTIONS",
+    "UBSAN_OPTIONS",
+    "LSAN_OPTIONS",
 };
 
 struct Pipe {

@@ -5,6 +5,7 @@
 #include "media/image/Vips.hpp"
 #include "media/index/SourceFrames.hpp"
 
+#include <fontconfig/fontconfig.h>
 #include <unicode/utf8.h>
 #include <vips/vips.h>
 #include <opencv2/imgproc.hpp>
@@ -12,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <set>
+#include <string>
 
 namespace korvessan::ContactSheet {
 
@@ -67,15 +70,25 @@ struct Ink {
   std::vector<unsigned char> coverage;
 };
 
+// Each face's file joins the process's fonts once, before its first line.
+// Not through libvips's "fontfile": it remembers a file by the string of the
+// call that named it, freed when that call ends, and reads it again on the
+// next call naming a file.
+void registerFace(const char* file) {
+  static std::set<std::string> registered;
+  if (!registered.insert(file).second) return;
+  const std::string path = std::string(kFontFolder) + file;
+  FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.c_str()));
+}
+
 Ink inkOf(const std::string& text, const char* face, const char* file, int size) {
   vips::start();
   static std::mutex lock;  // the text renderer's font map is shared
   std::lock_guard<std::mutex> held(lock);
+  registerFace(file);
   VipsImage* image = nullptr;
   const std::string font = std::string(face) + " " + std::to_string(size);
-  const std::string path = std::string(kFontFolder) + file;
-  if (vips_text(&image, text.c_str(), "font", font.c_str(), "fontfile", path.c_str(), "dpi", 72, nullptr) != 0 ||
-      !image) {
+  if (vips_text(&image, text.c_str(), "font", font.c_str(), "dpi", 72, nullptr) != 0 || !image) {
     vips_error_clear();
     throw drawFailed();
   }

@@ -132,6 +132,8 @@ Writer::Writer(const Settings& settings) : settings_(settings), convert_(std::ma
 
 Writer::~Writer() {
   if (!finished_) cancel();
+  // A finished movie's file is closed, and its muxer is still ours to free.
+  if (context_) avformat_free_context(context_);
 }
 
 void Writer::failure(int err) const {

@@ -44,6 +44,7 @@ protected:
   std::shared_ptr<SettingsStore> settingsBefore;
   std::unique_ptr<FilmModel> film;
   int jobCount = 0;
+  int takesCount = 0;
 
   void SetUp() override {
     DirectingFixture::SetUp();
@@ -74,8 +75,9 @@ protected:
     return a;
   }
   // The fixture's own take (cut in and transcribed) stays, looked at already.
+  // Each change has a key of its own: one used again is answered as the first.
   void useTakes(const std::vector<MediaAsset>& takes) {
-    store->update(store->revision(), "takes", "r", "Takes", [&](Project& p) {
+    store->update(store->revision(), "takes-" + std::to_string(++takesCount), "r", "Takes", [&](Project& p) {
       p.assets.resize(1);
       for (const auto& t : takes)
         if (t.id != "asset-1") p.assets.push_back(t);
@@ -218,7 +220,9 @@ TEST_F(FootageIndexModelTest, ReadyToLogWaitsForTheLookTheWordsAndTheSync) {
   useTakes({a, b, still, take("c", 20, false)});
   settle({"a", "b", "still", "c"});
   film->refresh(true);
-  EXPECT_TRUE(index().readyToLog(*film->queries().asset("c")));
+  const auto c = film->queries().asset("c");
+  ASSERT_TRUE(c);
+  EXPECT_TRUE(index().readyToLog(*c));
 }
 
 TEST_F(FootageIndexModelTest, ListeningCountsTakesWithSoundAndTheTranscriptStatusReadsTheJobs) {

@@ -137,7 +137,7 @@ void StoragePaneModel::measure() {
   const std::filesystem::path folder = library();
   QThreadPool::globalInstance()->start([self, folder] {
     StorageUsage usage = StorageUsage::measure(folder);
-    QMetaObject::invokeMethod(qApp, [self, usage = std::move(usage)]() mutable {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [self, usage = std::move(usage)]() mutable {
       if (self) self->measured(std::move(usage));
     });
   });
@@ -192,7 +192,7 @@ void StoragePaneModel::clearCache() {
   QThreadPool::globalInstance()->start([self, keeping, folder] {
     StorageUsage::clearRenderCache(keeping);
     StorageUsage usage = StorageUsage::measure(folder);
-    QMetaObject::invokeMethod(qApp, [self, usage = std::move(usage)]() mutable {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [self, usage = std::move(usage)]() mutable {
       if (!self) return;
       self->clearing_ = false;
       self->measured(std::move(usage));

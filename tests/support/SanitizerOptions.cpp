@@ -1,0 +1,47 @@
+// Under the sanitizers (KORVESSAN_SANITIZE): the options each test program
+// runs with, set in its environment too, so that the programs it starts,
+// sanitized as well, stop at the first fault and read the same leak
+// suppressions. A value already in the environment is kept.
+#include "support/TestPaths.hpp"
+
+#include <cstdlib>
+
+namespace {
+
+// Undefined behaviour fails the test like a memory fault, with its stack.
+constexpr const char* kAddressOptions = "halt_on_error=1:detect_stack_use_after_return=0";
+constexpr const char* kUndefinedOptions = "halt_on_error=1:print_stacktrace=1";
+
+// Plain storage, written by hand and unchecked: the runtime reads it while
+// it starts, before its checks or the C library's functions it stands in
+// front of can run.
+char testsLeakOptions[4096] = {};
+
+__attribute__((no_sanitize("address", "undefined"))) const char* leakOptions() {
+  if (testsLeakOptions[0]) return testsLeakOptions;
+  char* at = testsLeakOptions;
+  char* const end = testsLeakOptions + sizeof testsLeakOptions - 1;
+  const char* parts[] = {"suppressions=", KORVESSAN_SOURCE_DIR, "/tests/support/LeakSuppressions.txt:print_suppressions=0"};
+  for (const char* part : parts)
+    for (; *part && at < end; ++part) *at++ = *part;
+  *at = 0;
+  return testsLeakOptions;
+}
+
+__attribute__((constructor(101))) void passSanitizerOptionsOn() {
+  ::setenv("ASAN_OPTIONS", kAddressOptions, 0);
+  ::setenv("UBSAN_OPTIONS", kUndefinedOptions, 0);
+  ::setenv("LSAN_OPTIONS", leakOptions(), 0);
+}
+
+}  // namespace
+
+extern "C" __attribute__((no_sanitize("address", "undefined"))) const char* __asan_default_options() {
+  return kAddressOptions;
+}
+extern "C" __attribute__((no_sanitize("address", "undefined"))) const char* __ubsan_default_options() {
+  return kUndefinedOptions;
+}
+extern "C" __attribute__((no_sanitize("address", "undefined"))) const char* __lsan_default_options() {
+  return leakOptions();
+}
