@@ -1,7 +1,5 @@
 import QtQuick
 import QtQuick.Dialogs
-import QtQuick.Templates as T
-import Korvessan.Kit
 
 // The file and folder panels of `panels`: the one it shows is opened with
 // its title, button, filters and folder, and what the director picks (or
@@ -39,7 +37,6 @@ Item {
         if (mode === "openFolder") {
             folders.currentFolder = panels.folder;
             folders.open();
-            Qt.callLater(host.darken);
             return;
         }
         files.fileMode = mode === "openFiles" ? FileDialog.OpenFiles
@@ -48,43 +45,6 @@ Item {
         if (mode === "saveFile" && panels.fileName !== "")
             files.selectedFile = panels.folder + "/" + encodeURIComponent(panels.fileName);
         files.open();
-        Qt.callLater(host.darken);
-    }
-    // Where the desktop has no file chooser of its own Qt draws its panel in
-    // the window, in the light colours of its controls: the panel on the
-    // overlay takes the kit's instead. A desktop's own chooser is a window of
-    // its own and keeps the desktop's look.
-    function darken() {
-        const overlay = host.T.Overlay.overlay;
-        if (!overlay) return;
-        for (let i = 0; i < overlay.children.length; ++i) {
-            const item = overlay.children[i];
-            if (holdsPanel(item)) paint(item.palette);
-        }
-    }
-    function holdsPanel(item) {
-        if (item.objectName === "dialogTitleBarLabel") return true;
-        for (let i = 0; i < item.children.length; ++i)
-            if (holdsPanel(item.children[i])) return true;
-        return false;
-    }
-    function paint(p) {
-        p.window = Gate.surface.panel;
-        p.windowText = Gate.text.primary;
-        p.base = Gate.surface.sunken;
-        p.alternateBase = Gate.surface.ground;
-        p.text = Gate.text.primary;
-        p.button = Gate.surface.raised;
-        p.buttonText = Gate.text.primary;
-        p.light = Gate.surface.raised;
-        p.midlight = Gate.surface.hover;
-        p.mid = Gate.surface.hover;
-        p.dark = Gate.text.disabled;
-        p.shadow = Gate.surface.canvas;
-        p.highlight = Gate.voice.agent;
-        p.highlightedText = Gate.surface.canvas;
-        p.placeholderText = Gate.text.tertiary;
-        p.brightText = Gate.text.primary;
     }
     // One answer per panel, however the dialog closes.
     function answer(urls) {
