@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -68,9 +69,13 @@ void serve(int input, const StopSteps& steps) {
   for (const auto& [group, pidfd] : groups)
     if (ProcessGroups::mayDeliver(group, pidfd) && ProcessGroups::isAlive(group)) left.emplace_back(group, pidfd);
   if (!left.empty()) {
-    KorvessanLog::warning(fmt::format("Korvessan went away with {} program{} still running; stopping them.",
-                                      left.size(), left.size() == 1 ? "" : "s"),
-                          "processes");
+    // The place that held the application's log can be gone with it (the
+    // folder of a test that ended): the log is not made again there.
+    std::error_code gone;
+    if (std::filesystem::exists(KorvessanLog::directory().parent_path(), gone))
+      KorvessanLog::warning(fmt::format("Korvessan went away with {} program{} still running; stopping them.",
+                                        left.size(), left.size() == 1 ? "" : "s"),
+                            "processes");
     ProcessGroups::stopAll(left, steps);
   }
   for (const auto& [group, pidfd] : groups)
