@@ -41,7 +41,7 @@ const fs::path& fiveScenes() {
             std::string(source) + "=size=1280x720:rate=25:duration=12" +
                 (std::string(source) == "gradients" ? ":c0=0x3060c0:c1=0xe0a040:nb_colors=2:seed=1" : "")})
         args.push_back(a);
-    for (const std::string& a :
+    for (const char* a :
          {"-f", "lavfi", "-i", "sine=f=220:d=60", "-filter_complex", "[0][1][2][3][4]concat=n=5:v=1:a=0[v]", "-map",
           "[v]", "-map", "5:a", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac"})
       args.push_back(a);
