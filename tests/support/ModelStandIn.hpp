@@ -62,14 +62,69 @@ inline std::optional<JSONValue> parsedJSON(const std::string& text) {
   return std::nullopt;
 }
 
-// A stand-in of the Messages API on 127.0.0.1.
-class ModelStandIn {
+// A server on 127.0.0.1 that keeps every request it is sent, each with the
+// key of its header `keyHeader`: what the model services' stand-ins share.
+class RecordingService {
 public:
   struct Seen {
     std::string path;
     std::string key;
     JSONValue body;
   };
+
+  std::string address() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::vector<Seen> seen() {
+    std::lock_guard guard(lock_);
+    return seen_;
+  }
+
+protected:
+  using Answer = std::function<void(const httplib::Request&, httplib::Response&, const Seen&)>;
+  // Answers a post with `answer` once it is kept, anything else with 404.
+  RecordingService(std::string keyHeader, Answer answer) : keyHeader_(std::move(keyHeader)) {
+    server_.Post(".*", [this, answer](const httplib::Request& req, httplib::Response& res) {
+      JSONValue body;
+      try {
+        body = json::parse(req.body);
+      } catch (...) {
+      }
+      Seen seen{req.path, req.get_header_value(keyHeader_), body};
+      keep(seen);
+      answer(req, res, seen);
+    });
+    server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+      keep({req.path, req.get_header_value(keyHeader_), JSONValue()});
+      res.status = 404;
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // Before the stand-in's own members go: a request may still be answered.
+  void stopServing() {
+    if (!thread_.joinable()) return;
+    server_.stop();
+    thread_.join();
+  }
+  ~RecordingService() { stopServing(); }
+
+private:
+  void keep(Seen s) {
+    std::lock_guard guard(lock_);
+    seen_.push_back(std::move(s));
+  }
+
+  std::string keyHeader_;
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+  std::mutex lock_;
+  std::vector<Seen> seen_;
+};
+
+// A stand-in of the Messages API on 127.0.0.1.
+class ModelStandIn : public RecordingService {
+public:
   // One reply: text, or a call of the script tool.
   struct Turn {
     std::string text;
@@ -80,26 +135,11 @@ public:
   // Every request answered with this status (401, 529) when set.
   std::atomic<int> failWith{0};
 
-  ModelStandIn() {
-    server_.Post(".*", [this](const httplib::Request& req, httplib::Response& res) { answer(req, res); });
-    server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
-      keep({req.path, req.get_header_value("x-api-key"), JSONValue()});
-      res.status = 404;
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ~ModelStandIn() {
-    server_.stop();
-    thread_.join();
-  }
-  std::string address() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  ModelStandIn()
+      : RecordingService("x-api-key", [this](const httplib::Request& req, httplib::Response& res,
+                                             const Seen& seen) { answer(req, res, seen); }) {}
+  ~ModelStandIn() { stopServing(); }
 
-  std::vector<Seen> seen() {
-    std::lock_guard guard(lock_);
-    return seen_;
-  }
   // Requests of the conversation with Korvessan's tools (not the sign-in
   // question or the program's own side requests).
   std::vector<Seen> conversation() {
@@ -119,19 +159,9 @@ public:
   }
 
 private:
-  void keep(Seen s) {
-    std::lock_guard guard(lock_);
-    seen_.push_back(std::move(s));
-  }
-
-  void answer(const httplib::Request& req, httplib::Response& res) {
-    JSONValue body;
-    try {
-      body = json::parse(req.body);
-    } catch (...) {
-    }
-    const std::string key = req.get_header_value("x-api-key");
-    keep({req.path, key, body});
+  void answer(const httplib::Request& req, httplib::Response& res, const Seen& seen) {
+    JSONValue body = seen.body;
+    const std::string& key = seen.key;
     if (req.path.find("/v1/messages") != 0) {
       res.status = 404;
       res.set_content(R"({"type":"error","error":{"type":"not_found_error","message":"Not found"}})",
@@ -224,11 +254,6 @@ private:
     res.set_content(out, "text/event-stream");
   }
 
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
-  std::mutex lock_;
-  std::vector<Seen> seen_;
   std::atomic<int> count_{0};
 };
 
@@ -238,37 +263,17 @@ private:
 // call of the script tool, under the name the program gives it, or text),
 // the program's own side questions with a plain answer, and keeps every
 // request.
-class GeminiStandIn {
+class GeminiStandIn : public RecordingService {
 public:
-  struct Seen {
-    std::string path;
-    std::string key;
-    JSONValue body;
-  };
   using Turn = ModelStandIn::Turn;
   // The editor's next step from what Korvessan's tools answered so far.
   std::function<Turn(const std::vector<std::string>& results)> play;
 
-  GeminiStandIn() {
-    server_.Post(".*", [this](const httplib::Request& req, httplib::Response& res) { answer(req, res); });
-    server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
-      keep({req.path, req.get_header_value("x-goog-api-key"), JSONValue()});
-      res.status = 404;
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ~GeminiStandIn() {
-    server_.stop();
-    thread_.join();
-  }
-  std::string address() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  GeminiStandIn()
+      : RecordingService("x-goog-api-key", [this](const httplib::Request& req, httplib::Response& res,
+                                                  const Seen& seen) { answer(req, res, seen); }) {}
+  ~GeminiStandIn() { stopServing(); }
 
-  std::vector<Seen> seen() {
-    std::lock_guard guard(lock_);
-    return seen_;
-  }
   std::vector<Seen> conversation() {
     std::vector<Seen> out;
     for (auto& s : seen())
@@ -314,19 +319,9 @@ private:
     }
   }
 
-  void keep(Seen s) {
-    std::lock_guard guard(lock_);
-    seen_.push_back(std::move(s));
-  }
-
-  void answer(const httplib::Request& req, httplib::Response& res) {
-    JSONValue body;
-    try {
-      body = json::parse(req.body);
-    } catch (...) {
-    }
-    const std::string key = req.get_header_value("x-goog-api-key");
-    keep({req.path, key, body});
+  void answer(const httplib::Request& req, httplib::Response& res, const Seen& seen) {
+    JSONValue body = seen.body;
+    const std::string& key = seen.key;
     if (key != apiKey) {
       res.status = 401;
       res.set_content(R"({"error":{"code":401,"message":"API key not valid.","status":"UNAUTHENTICATED"}})",
@@ -360,11 +355,6 @@ private:
       res.set_content(json::dump(chunk), "application/json");
   }
 
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
-  std::mutex lock_;
-  std::vector<Seen> seen_;
 };
 
 // The tool results of a request, in the conversation's order.
