@@ -15,7 +15,11 @@
 #include <cmath>
 #include <ctime>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <sstream>
+#include <unordered_map>
 
 namespace fs = std::filesystem;
 
@@ -85,7 +89,8 @@ std::optional<int64_t> startedAt(int32_t pid) {
 }
 
 bool processGone(int32_t pid, std::optional<int64_t> started) {
-  if (pid <= 0) return false;
+  static const int32_t self = static_cast<int32_t>(::getpid());
+  if (pid <= 0 || pid == self) return false;
   if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
   auto now = startedAt(pid);
   return started && now && *now != *started;
@@ -115,14 +120,13 @@ std::optional<double> rawDate(const JSONValue& element) {
   return at->get<double>();
 }
 
-SpendLedger::File readFile(const fs::path& path) {
+SpendLedger::File readFile(const fs::path& path, const std::optional<std::string>& bytes) {
   auto cantRead = [&]() -> KorvessanError {
     return KorvessanError("ledger_unavailable",
                           "Korvessan can’t read its spend record (" + path.string() +
                               "), so nothing that costs money is made until it can. Nothing in it was changed; "
                               "ask the director to look at it.");
   };
-  auto bytes = AssetFiles::read(path);
   if (!bytes) throw cantRead();
   JSONValue top;
   try {
@@ -145,13 +149,75 @@ SpendLedger::File readFile(const fs::path& path) {
   return file;
 }
 
-std::string encodeFile(const SpendLedger::File& file) {
-  JSONValue list = JSONValue::array();
-  for (const SpendEntry& entry : file.entries) list.push_back(encode(entry));
-  for (const JSONValue& raw : file.unread) list.push_back(raw);
-  JSONValue top = JSONValue::object();
-  top["entries"] = std::move(list);
-  return json::dump(top);
+// The file as last read or written by this process, with each entry's
+// encoded text: a reservation in a process that holds the last version
+// decodes nothing and encodes only what changed. Any other bytes at the path
+// are read afresh.
+struct Known {
+  std::string bytes;
+  SpendLedger::File file;
+  std::vector<std::string> encoded;  // one per entry of `file`
+  std::unordered_map<std::string_view, size_t> byID;
+
+  void index() {
+    byID.clear();
+    for (size_t i = 0; i < file.entries.size(); ++i) byID.emplace(file.entries[i].id, i);
+  }
+};
+
+std::mutex knownLock;
+std::map<fs::path, std::shared_ptr<const Known>>& knownFiles() {
+  static std::map<fs::path, std::shared_ptr<const Known>> files;
+  return files;
+}
+
+std::shared_ptr<const Known> knownAt(const fs::path& path) {
+  std::lock_guard hold(knownLock);
+  auto it = knownFiles().find(path);
+  return it == knownFiles().end() ? nullptr : it->second;
+}
+
+void remember(const fs::path& path, std::shared_ptr<const Known> known) {
+  std::lock_guard hold(knownLock);
+  if (known)
+    knownFiles()[path] = std::move(known);
+  else
+    knownFiles().erase(path);
+}
+
+// Compact JSON with sorted keys, so the whole is its elements' texts joined:
+// the same bytes json::dump gives for the whole document.
+std::shared_ptr<Known> encodeFile(SpendLedger::File file, const Known* before) {
+  auto known = std::make_shared<Known>();
+  known->encoded.reserve(file.entries.size());
+  size_t size = 16;
+  for (const SpendEntry& entry : file.entries) {
+    const std::string* reused = nullptr;
+    if (before)
+      if (auto it = before->byID.find(entry.id); it != before->byID.end() && before->file.entries[it->second] == entry)
+        reused = &before->encoded[it->second];
+    known->encoded.push_back(reused ? *reused : json::dump(encode(entry)));
+    size += known->encoded.back().size() + 1;
+  }
+  std::vector<std::string> raws;
+  for (const JSONValue& raw : file.unread) {
+    raws.push_back(json::dump(raw));
+    size += raws.back().size() + 1;
+  }
+  std::string& out = known->bytes;
+  out.reserve(size);
+  out += "{\"entries\":[";
+  bool first = true;
+  for (const std::vector<std::string>* texts : {&known->encoded, &raws})
+    for (const std::string& text : *texts) {
+      if (!first) out += ',';
+      first = false;
+      out += text;
+    }
+  out += "]}";
+  known->file = std::move(file);
+  known->index();
+  return known;
 }
 
 // An open lock file held exclusively; let go and closed however the scope ends.
@@ -318,19 +384,39 @@ void SpendLedger::lockedFile(const std::function<void(File&)>& body) {
   if (made) store::throwFileError("make the folder", path.parent_path(), made.value());
   LedgerLock lock(fs::path(path.string() + ".lock"));
   File file;
+  std::shared_ptr<const Known> known;
+  std::vector<SpendEntry> read;
+  const std::vector<SpendEntry>* before = &read;
   std::error_code error;
-  if (fs::exists(fs::symlink_status(path, error))) file = readFile(path);
-  const std::vector<SpendEntry> before = file.entries;
+  if (fs::exists(fs::symlink_status(path, error))) {
+    auto bytes = AssetFiles::read(path);
+    known = knownAt(path);
+    if (bytes && known && known->bytes == *bytes) {
+      file = known->file;
+      before = &known->file.entries;
+    } else {
+      known.reset();
+      file = readFile(path, bytes);
+      read = file.entries;
+    }
+  }
   settleOrphans(file.entries);
   body(file);
-  if (file.entries == before) return;
+  if (file.entries == *before) return;
   const double cutoff = monthsBefore(static_cast<double>(std::time(nullptr)), 13);
   std::erase_if(file.entries, [&](const SpendEntry& e) { return e.at < cutoff; });
   std::erase_if(file.unread, [&](const JSONValue& raw) {
     auto at = rawDate(raw);
     return at && *at < cutoff;
   });
-  AssetFiles::writeAtomically(path, encodeFile(file));
+  std::shared_ptr<Known> written = encodeFile(std::move(file), known.get());
+  try {
+    AssetFiles::writeAtomically(path, written->bytes);
+  } catch (...) {
+    remember(path, nullptr);
+    throw;
+  }
+  remember(path, std::move(written));
 }
 
 void SpendLedger::checkAmount(double amount) {
