@@ -232,3 +232,38 @@ TEST(FinishDesktop, TheScriptRoomByKeyTakesAnEditOfAPictureIntoTheStore) {
 }
 
 }  // namespace
+
+// A row's menu is made at its first right click: the menu that comes still
+// takes the row out of the script.
+TEST(FinishDesktop, ARightClickOnAScriptRowOpensItsMenuAndTakesTheRowOut) {
+  FinishDesk desk;
+  {
+    auto store = ProjectStore::create(desk.film, "Night Ferry");
+    store->prep().importScript(
+        "| Picture | Sound |\n|---|---|\n| The harbour at night. | HOST: We sail at ten. |\n| | Gulls. |\n", "ferry.md",
+        std::nullopt, ScriptKind::script);
+  }
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  desk.start();
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "scriptPage"); })) << "no script page";
+  auto secondRow = [](const JSONValue& t) {
+    return findItem(t, [](const JSONValue& n) {
+      const std::string name = json::asString(json::member(n, "objectName")).value_or("");
+      return name.rfind("row-", 0) == 0 && findItem(n, [](const JSONValue& c) {
+               return json::asString(json::member(c, "text")) == "Gulls.";
+             }) != nullptr;
+    });
+  };
+  auto row = desk.waitForItem(secondRow);
+  ASSERT_TRUE(row) << "the second row isn't shown";
+  // The number column, clear of the text cells.
+  desk.click({int(*json::asDouble((*row)["x"])) + 8, centre(*row).second}, "3");
+  auto takeOut = desk.waitForItem([](const JSONValue& t) { return withText(t, "Take Out Row"); });
+  ASSERT_TRUE(takeOut) << "the right click opened no menu";
+  desk.click(*takeOut);
+  EXPECT_TRUE(waitFor(
+      [&] { return desk.sql("SELECT json_array_length(payload, '$.rows') FROM directing WHERE key = 'script'") == "1"; },
+      60s))
+      << desk.sql("SELECT payload FROM directing WHERE key = 'script'");
+}
