@@ -157,46 +157,58 @@ struct Known {
   std::string bytes;
   SpendLedger::File file;
   std::vector<std::string> encoded;  // one per entry of `file`
-  std::unordered_map<std::string_view, size_t> byID;
 
-  void index() {
-    byID.clear();
-    for (size_t i = 0; i < file.entries.size(); ++i) byID.emplace(file.entries[i].id, i);
+  // The text of an entry that was here unchanged, moved out; entries keep
+  // their places but for the few a change takes out.
+  std::optional<std::string> take(const SpendEntry& entry, size_t at) {
+    // Past the end with every earlier one in its place, it is a new entry.
+    if (at >= file.entries.size() && byID.empty()) return std::nullopt;
+    if (at >= file.entries.size() || file.entries[at].id != entry.id) {
+      if (byID.empty())
+        for (size_t i = 0; i < file.entries.size(); ++i) byID.emplace(file.entries[i].id, i);
+      auto it = byID.find(entry.id);
+      if (it == byID.end()) return std::nullopt;
+      at = it->second;
+    }
+    if (!(file.entries[at] == entry) || encoded[at].empty()) return std::nullopt;
+    return std::move(encoded[at]);
   }
+
+private:
+  std::unordered_map<std::string_view, size_t> byID;
 };
 
 std::mutex knownLock;
-std::map<fs::path, std::shared_ptr<const Known>>& knownFiles() {
-  static std::map<fs::path, std::shared_ptr<const Known>> files;
+std::map<fs::path, std::unique_ptr<Known>>& knownFiles() {
+  static std::map<fs::path, std::unique_ptr<Known>> files;
   return files;
 }
 
-std::shared_ptr<const Known> knownAt(const fs::path& path) {
+// Taken out while the file's lock is held, so no other thread of ours uses
+// it meanwhile; put back after a write.
+std::unique_ptr<Known> takeKnown(const fs::path& path) {
   std::lock_guard hold(knownLock);
   auto it = knownFiles().find(path);
-  return it == knownFiles().end() ? nullptr : it->second;
+  if (it == knownFiles().end()) return nullptr;
+  std::unique_ptr<Known> known = std::move(it->second);
+  knownFiles().erase(it);
+  return known;
 }
 
-void remember(const fs::path& path, std::shared_ptr<const Known> known) {
+void remember(const fs::path& path, std::unique_ptr<Known> known) {
   std::lock_guard hold(knownLock);
-  if (known)
-    knownFiles()[path] = std::move(known);
-  else
-    knownFiles().erase(path);
+  knownFiles()[path] = std::move(known);
 }
 
 // Compact JSON with sorted keys, so the whole is its elements' texts joined:
 // the same bytes json::dump gives for the whole document.
-std::shared_ptr<Known> encodeFile(SpendLedger::File file, const Known* before) {
-  auto known = std::make_shared<Known>();
+std::unique_ptr<Known> encodeFile(SpendLedger::File file, Known* before) {
+  auto known = std::make_unique<Known>();
   known->encoded.reserve(file.entries.size());
   size_t size = 16;
-  for (const SpendEntry& entry : file.entries) {
-    const std::string* reused = nullptr;
-    if (before)
-      if (auto it = before->byID.find(entry.id); it != before->byID.end() && before->file.entries[it->second] == entry)
-        reused = &before->encoded[it->second];
-    known->encoded.push_back(reused ? *reused : json::dump(encode(entry)));
+  for (size_t i = 0; i < file.entries.size(); ++i) {
+    std::optional<std::string> reused = before ? before->take(file.entries[i], i) : std::nullopt;
+    known->encoded.push_back(reused ? std::move(*reused) : json::dump(encode(file.entries[i])));
     size += known->encoded.back().size() + 1;
   }
   std::vector<std::string> raws;
@@ -216,7 +228,6 @@ std::shared_ptr<Known> encodeFile(SpendLedger::File file, const Known* before) {
     }
   out += "]}";
   known->file = std::move(file);
-  known->index();
   return known;
 }
 
@@ -384,13 +395,12 @@ void SpendLedger::lockedFile(const std::function<void(File&)>& body) {
   if (made) store::throwFileError("make the folder", path.parent_path(), made.value());
   LedgerLock lock(fs::path(path.string() + ".lock"));
   File file;
-  std::shared_ptr<const Known> known;
+  std::unique_ptr<Known> known = takeKnown(path);
   std::vector<SpendEntry> read;
   const std::vector<SpendEntry>* before = &read;
   std::error_code error;
   if (fs::exists(fs::symlink_status(path, error))) {
     auto bytes = AssetFiles::read(path);
-    known = knownAt(path);
     if (bytes && known && known->bytes == *bytes) {
       file = known->file;
       before = &known->file.entries;
@@ -401,21 +411,24 @@ void SpendLedger::lockedFile(const std::function<void(File&)>& body) {
     }
   }
   settleOrphans(file.entries);
-  body(file);
-  if (file.entries == *before) return;
+  try {
+    body(file);
+  } catch (...) {
+    if (known) remember(path, std::move(known));  // nothing was written
+    throw;
+  }
+  if (file.entries == *before) {
+    if (known) remember(path, std::move(known));
+    return;
+  }
   const double cutoff = monthsBefore(static_cast<double>(std::time(nullptr)), 13);
   std::erase_if(file.entries, [&](const SpendEntry& e) { return e.at < cutoff; });
   std::erase_if(file.unread, [&](const JSONValue& raw) {
     auto at = rawDate(raw);
     return at && *at < cutoff;
   });
-  std::shared_ptr<Known> written = encodeFile(std::move(file), known.get());
-  try {
-    AssetFiles::writeAtomically(path, written->bytes);
-  } catch (...) {
-    remember(path, nullptr);
-    throw;
-  }
+  std::unique_ptr<Known> written = encodeFile(std::move(file), known.get());
+  AssetFiles::writeAtomically(path, written->bytes);
   remember(path, std::move(written));
 }
 
@@ -459,8 +472,10 @@ std::vector<SpendEntry> SpendLedger::month(const std::vector<SpendEntry>& entrie
 }
 
 double SpendLedger::monthSpent(const std::vector<SpendEntry>& entries, double now) {
+  const double start = monthStart(now);
   double total = 0;
-  for (const SpendEntry& e : month(entries, now)) total += e.amount();
+  for (const SpendEntry& e : entries)
+    if (e.at >= start) total += e.amount();
   return total;
 }
 
