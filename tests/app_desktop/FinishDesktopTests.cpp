@@ -233,9 +233,9 @@ TEST(FinishDesktop, TheScriptRoomByKeyTakesAnEditOfAPictureIntoTheStore) {
 
 }  // namespace
 
-// A row's menu is made at its first right click: the menu that comes still
-// takes the row out of the script.
-TEST(FinishDesktop, ARightClickOnAScriptRowOpensItsMenuAndTakesTheRowOut) {
+// The page's menus are made when first asked for: the More menu opens, and
+// a row's menu, at its first right click, takes the row out of the script.
+TEST(FinishDesktop, TheScriptPagesMenusOpenAndARowsMenuTakesTheRowOut) {
   FinishDesk desk;
   {
     auto store = ProjectStore::create(desk.film, "Night Ferry");
@@ -247,6 +247,14 @@ TEST(FinishDesktop, ARightClickOnAScriptRowOpensItsMenuAndTakesTheRowOut) {
       .set("editorRunsOn", std::string("yourOwn"));
   desk.start();
   ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "scriptPage"); })) << "no script page";
+  // The page's More menu is made when first asked for too.
+  auto more = desk.waitForItem([](const JSONValue& t) { return named(t, "sourceMore"); });
+  ASSERT_TRUE(more) << "no More button";
+  desk.click(*more);
+  EXPECT_TRUE(desk.shows([](const JSONValue& t) { return withText(t, "Read as a Story…"); })) << "More opened nothing";
+  desk.key("Escape");
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return withText(t, "Read as a Story…") ? nullptr : &t; }));
+
   auto secondRow = [](const JSONValue& t) {
     return findItem(t, [](const JSONValue& n) {
       const std::string name = json::asString(json::member(n, "objectName")).value_or("");
