@@ -3,10 +3,10 @@
 #include "app/kit/QtText.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/SubModels.hpp"
+#include "app/pieces/Mentions.hpp"
 #include "app/rooms/changes/AnswerContextMenu.hpp"
 #include "app/rooms/cut/AnsweredRows.hpp"
 #include "app/rooms/cut/SheetAnswers.hpp"
-#include "app/rooms/notes/Mentions.hpp"
 #include "app/rooms/styles/KeepRule.hpp"
 #include "core/styles/StyleLibrary.hpp"
 

@@ -1,7 +1,7 @@
 #include "app/rooms/notes/NoteComposer.hpp"
 
 #include "app/models/NotesUI.hpp"
-#include "app/rooms/notes/Mentions.hpp"
+#include "app/pieces/Mentions.hpp"
 #include "app/rooms/notes/NoteTexts.hpp"
 #include "app/rooms/notes/NoteWords.hpp"
 

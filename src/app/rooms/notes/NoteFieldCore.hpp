@@ -4,7 +4,7 @@
 // caret stands in, what is offered for it, the lit row, and what a pick
 // writes. The field's QML calls it after every edit and caret move.
 
-#include "app/rooms/notes/Mentions.hpp"
+#include "app/pieces/Mentions.hpp"
 
 #include <QObject>
 #include <QVariantList>

@@ -1,8 +1,8 @@
 #include "app/rooms/notes/NoteFieldTypes.hpp"
 
+#include "app/pieces/Mentions.hpp"
 #include "app/rooms/library/LoopingPlayer.hpp"
 #include "app/rooms/notes/MentionHighlighter.hpp"
-#include "app/rooms/notes/Mentions.hpp"
 #include "app/rooms/notes/NoteComposer.hpp"
 #include "app/rooms/notes/NoteFieldCore.hpp"
 #include "app/rooms/notes/OutsideInbox.hpp"

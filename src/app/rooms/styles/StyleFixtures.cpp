@@ -1,8 +1,8 @@
 #include "app/rooms/styles/StyleFixtures.hpp"
 
+#include "app/pieces/Mentions.hpp"
 #include "app/rooms/changes/ChangesFixtures.hpp"
 #include "app/rooms/library/LibraryFixtures.hpp"
-#include "app/rooms/notes/Mentions.hpp"
 #include "app/rooms/settings/SettingsPages.hpp"
 #include "app/rooms/styles/StylePage.hpp"
 #include "app/rooms/styles/StyleSamples.hpp"

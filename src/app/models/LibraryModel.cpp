@@ -1,4 +1,4 @@
-#include "app/rooms/library/LibraryModel.hpp"
+#include "app/models/LibraryModel.hpp"
 
 #include "app/kit/QtText.hpp"
 #include "app/models/PlatformServices.hpp"

@@ -4,7 +4,7 @@
 // mentions a text holds, with every position in UTF-16 units as Qt's text
 // views count them. The library itself is LibraryModel's.
 
-#include "app/rooms/library/LibraryModel.hpp"
+#include "app/models/LibraryModel.hpp"
 
 #include <QObject>
 #include <QString>

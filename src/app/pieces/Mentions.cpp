@@ -1,4 +1,4 @@
-#include "app/rooms/notes/Mentions.hpp"
+#include "app/pieces/Mentions.hpp"
 
 #include "app/kit/QtText.hpp"
 
