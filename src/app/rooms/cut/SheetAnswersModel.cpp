@@ -3,11 +3,11 @@
 #include "app/kit/QtText.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/SubModels.hpp"
+#include "app/pieces/AnswerContextMenu.hpp"
+#include "app/pieces/KeepRule.hpp"
 #include "app/pieces/Mentions.hpp"
-#include "app/rooms/changes/AnswerContextMenu.hpp"
+#include "app/pieces/SheetAnswers.hpp"
 #include "app/rooms/cut/AnsweredRows.hpp"
-#include "app/rooms/cut/SheetAnswers.hpp"
-#include "app/rooms/styles/KeepRule.hpp"
 #include "core/styles/StyleLibrary.hpp"
 
 namespace korvessan {

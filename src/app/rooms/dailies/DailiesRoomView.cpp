@@ -1,14 +1,14 @@
 // The Dailies room's view model: which bin shows, the sidebar's rows and
 // footer, the takes shown, the drag picture and the rows' actions.
 
-#include "app/rooms/dailies/DailiesRoomView.hpp"
+#include "app/models/DailiesFormat.hpp"
+#include "app/models/FilmDailies.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/rooms/dailies/DailiesBinGrid.hpp"
-#include "app/rooms/dailies/DailiesFormat.hpp"
+#include "app/rooms/dailies/DailiesRoomView.hpp"
 #include "app/rooms/dailies/DailiesSceneViewModel.hpp"
 #include "app/rooms/dailies/DailiesTakeMenu.hpp"
 #include "app/rooms/dailies/DailiesTakeViewerModel.hpp"
-#include "app/rooms/dailies/FilmDailies.hpp"
 #include "core/store/DailiesStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "tools/runtime/ToolRuntime.hpp"

@@ -2,7 +2,7 @@
 
 #include "app/models/FilmModel.hpp"
 #include "app/models/PlatformServices.hpp"
-#include "app/rooms/changes/ChangesFormat.hpp"
+#include "app/pieces/ChangesFormat.hpp"
 #include "app/rooms/finish/DeliverSheet.hpp"
 #include "core/store/DirectingStateStore.hpp"
 #include "core/store/ProjectStore.hpp"

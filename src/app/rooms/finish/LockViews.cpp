@@ -5,7 +5,7 @@
 #include "app/rooms/finish/FinishRoomView.hpp"
 
 #include "app/models/FilmModel.hpp"
-#include "app/rooms/changes/ChangesFormat.hpp"
+#include "app/pieces/ChangesFormat.hpp"
 #include "app/rooms/finish/Locks.hpp"
 #include "core/model/PlainTime.hpp"
 

@@ -1,8 +1,8 @@
 #include "app/rooms/made/MadeFixtures.hpp"
 
 #include "app/models/NotesUI.hpp"
+#include "app/pieces/CutProjects.hpp"
 #include "app/rooms/changes/ChangesFixtures.hpp"
-#include "app/rooms/changes/CutProjects.hpp"
 #include "app/rooms/notes/NotesFixtures.hpp"
 #include "app/snapshots/Fixtures.hpp"
 #include "media/made/MadeChecker.hpp"

@@ -2,7 +2,7 @@
 
 #include "app/models/NotesUI.hpp"
 #include "app/pieces/Mentions.hpp"
-#include "app/rooms/notes/NoteTexts.hpp"
+#include "app/pieces/NoteTexts.hpp"
 #include "app/rooms/notes/NoteWords.hpp"
 
 namespace korvessan {

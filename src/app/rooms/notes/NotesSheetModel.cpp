@@ -6,7 +6,7 @@
 #include "app/models/NotesUI.hpp"
 #include "app/models/SubModels.hpp"
 #include "app/pieces/Mentions.hpp"
-#include "app/rooms/cut/SheetAnswers.hpp"
+#include "app/pieces/SheetAnswers.hpp"
 #include "app/rooms/notes/NotesSheetRules.hpp"
 
 #include <chrono>

@@ -3,7 +3,7 @@
 #include "app/models/AppPreferences.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/PreferenceSignals.hpp"
-#include "app/rooms/system/LatitudeSetting.hpp"
+#include "app/pieces/LatitudeSetting.hpp"
 #include "core/directing/Latitude.hpp"
 
 namespace korvessan {

@@ -1,6 +1,6 @@
 #include "app/rooms/styles/StylesTypes.hpp"
 
-#include "app/rooms/looks/LayoutGlyph.hpp"
+#include "app/pieces/LayoutGlyph.hpp"
 #include "app/rooms/styles/BriefStylePicker.hpp"
 #include "app/rooms/styles/MakeStyle.hpp"
 #include "app/rooms/styles/StyleFromVideo.hpp"

@@ -1,12 +1,12 @@
 #include "app/rooms/system/EditorPopoverModel.hpp"
 
 #include "app/models/FilmModel.hpp"
+#include "app/pieces/LatitudeSetting.hpp"
 #include "app/rooms/runs/EditorActivityModel.hpp"
 #include "app/rooms/settings/SettingsWindow.hpp"
 #include "app/rooms/system/EditorRecentActivity.hpp"
 #include "app/rooms/system/EditorStatusActions.hpp"
 #include "app/rooms/system/EditorStatusText.hpp"
-#include "app/rooms/system/LatitudeSetting.hpp"
 #include "core/directing/Latitude.hpp"
 
 namespace korvessan {

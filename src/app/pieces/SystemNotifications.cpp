@@ -1,4 +1,4 @@
-#include "app/rooms/system/SystemNotifications.hpp"
+#include "app/pieces/SystemNotifications.hpp"
 
 #include "app/models/AppModel.hpp"
 #include "app/models/AppPreferences.hpp"

@@ -1,4 +1,4 @@
-#include "app/rooms/made/SpendTexts.hpp"
+#include "app/pieces/SpendTexts.hpp"
 
 #include "core/made/MadeEstimator.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/rooms/changes/ChangesFormat.hpp"
+#include "app/pieces/ChangesFormat.hpp"
 
 #include "app/kit/KitValues.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/rooms/changes/AnswerContextMenu.hpp"
+#include "app/pieces/AnswerContextMenu.hpp"
 
 namespace korvessan {
 

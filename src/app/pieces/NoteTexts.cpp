@@ -3,12 +3,12 @@
 // and the three derived values of the notes state: the notes turnover, whether
 // the cutting panel shows, and the strip scene a note sits in.
 
-#include "app/rooms/notes/NoteTexts.hpp"
 #include "app/kit/Announcer.hpp"
+#include "app/pieces/NoteTexts.hpp"
 
 #include "app/models/FilmModel.hpp"
 #include "app/models/NotesUI.hpp"
-#include "app/rooms/changes/ChangesFormat.hpp"
+#include "app/pieces/ChangesFormat.hpp"
 #include "core/model/PlainTime.hpp"
 
 #include <QDebug>

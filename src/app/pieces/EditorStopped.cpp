@@ -1,4 +1,4 @@
-#include "app/rooms/runs/EditorStopped.hpp"
+#include "app/pieces/EditorStopped.hpp"
 
 #include "editor/runner/EditorStopCopy.hpp"
 

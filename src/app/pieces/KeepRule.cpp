@@ -1,4 +1,4 @@
-#include "app/rooms/styles/KeepRule.hpp"
+#include "app/pieces/KeepRule.hpp"
 
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmWindow.hpp"

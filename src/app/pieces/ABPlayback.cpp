@@ -1,12 +1,12 @@
-#include "app/rooms/changes/ABPlayback.hpp"
+#include "app/pieces/ABPlayback.hpp"
 
 #include "core/store/LooksStore.hpp"
 
 #include "app/kit/PlayerSurface.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/pieces/CutProjects.hpp"
 #include "app/player/FilmPlayer.hpp"
 #include "app/player/PairOutput.hpp"
-#include "app/rooms/changes/CutProjects.hpp"
 #include "core/KorvessanError.hpp"
 #include "core/support/KorvessanLog.hpp"
 #include "media/play/CutSource.hpp"

@@ -1,4 +1,4 @@
-#include "app/rooms/changes/AnswerThumb.hpp"
+#include "app/pieces/AnswerThumb.hpp"
 
 #include "app/models/FilmModel.hpp"
 

@@ -1,10 +1,10 @@
 // The dailies log's queries, the director's changes over several takes, and
 // a take's transcript lines, caption and flub.
 
-#include "app/rooms/dailies/FilmDailies.hpp"
 #include "app/kit/FileReveal.hpp"
+#include "app/models/DailiesFormat.hpp"
+#include "app/models/FilmDailies.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/rooms/dailies/DailiesFormat.hpp"
 #include "core/store/DailiesStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "tools/runtime/ToolRuntime.hpp"

@@ -1,4 +1,4 @@
-#include "app/rooms/prep/PlaysAt.hpp"
+#include "app/pieces/PlaysAt.hpp"
 
 #include "app/kit/KitValues.hpp"
 #include "core/prep/ScriptImport.hpp"

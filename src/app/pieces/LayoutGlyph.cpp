@@ -1,4 +1,4 @@
-#include "app/rooms/looks/LayoutGlyph.hpp"
+#include "app/pieces/LayoutGlyph.hpp"
 
 #include "core/extensions/LayoutGeometry.hpp"
 #include "core/json/Coding.hpp"

@@ -1,4 +1,4 @@
-#include "app/rooms/styles/LearnFolder.hpp"
+#include "app/pieces/LearnFolder.hpp"
 
 #include "core/KorvessanError.hpp"
 

@@ -1,6 +1,6 @@
 // Count and duration texts, and the short forms of a take's suggestion.
 
-#include "app/rooms/dailies/DailiesFormat.hpp"
+#include "app/models/DailiesFormat.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>

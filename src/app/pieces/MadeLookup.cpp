@@ -1,7 +1,7 @@
-#include "app/rooms/made/MadeLookup.hpp"
+#include "app/pieces/MadeLookup.hpp"
 
 #include "app/models/FilmModel.hpp"
-#include "app/rooms/changes/CutProjects.hpp"
+#include "app/pieces/CutProjects.hpp"
 
 #include <set>
 

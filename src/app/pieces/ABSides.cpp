@@ -1,4 +1,4 @@
-#include "app/rooms/changes/ABSides.hpp"
+#include "app/pieces/ABSides.hpp"
 
 #include <algorithm>
 

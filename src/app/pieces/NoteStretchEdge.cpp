@@ -1,4 +1,4 @@
-#include "app/rooms/notes/NoteStretchEdge.hpp"
+#include "app/pieces/NoteStretchEdge.hpp"
 
 #include "app/models/FilmModel.hpp"
 

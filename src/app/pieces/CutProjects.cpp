@@ -1,4 +1,4 @@
-#include "app/rooms/changes/CutProjects.hpp"
+#include "app/pieces/CutProjects.hpp"
 
 #include "app/models/FilmModel.hpp"
 #include "core/store/ProjectStore.hpp"

@@ -1,4 +1,4 @@
-#include "app/rooms/prep/ShotPicture.hpp"
+#include "app/pieces/ShotPicture.hpp"
 
 namespace korvessan::ShotPicture {
 

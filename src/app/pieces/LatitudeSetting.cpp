@@ -1,4 +1,4 @@
-#include "app/rooms/system/LatitudeSetting.hpp"
+#include "app/pieces/LatitudeSetting.hpp"
 
 #include "app/models/AppPreferences.hpp"
 #include "app/models/FilmModel.hpp"

@@ -1,7 +1,7 @@
 // The answered notes at the head of the cut room's notes sheet: which are
 // listed, which are left for the notes below, the header's count line; and
 // keeping an answer's suggested rule in a style.
-#include "app/rooms/cut/SheetAnswers.hpp"
+#include "app/pieces/SheetAnswers.hpp"
 
 #include "app/models/SubModels.hpp"
 #include "core/model/LibraryFolders.hpp"

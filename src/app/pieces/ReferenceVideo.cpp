@@ -1,4 +1,4 @@
-#include "app/rooms/styles/ReferenceVideo.hpp"
+#include "app/pieces/ReferenceVideo.hpp"
 
 #include "core/Ids.hpp"
 #include "core/KorvessanError.hpp"

@@ -1,4 +1,4 @@
-#include "app/rooms/notes/QuestionAnswers.hpp"
+#include "app/pieces/QuestionAnswers.hpp"
 
 #include "app/models/FilmModel.hpp"
 #include "app/models/NotesUI.hpp"
