@@ -21,6 +21,7 @@
 #include "app/models/FootageIndexModel.hpp"
 #include "app/models/LooksModel.hpp"
 #include "app/models/PlatformServices.hpp"
+#include "app/models/SettingsLink.hpp"
 #include "app/models/UndoManager.hpp"
 #include "app/pieces/LatitudeSetting.hpp"
 #include "app/pieces/NoteStretchEdge.hpp"
@@ -354,7 +355,7 @@ Entries filmMenu(FilmModel* film, PlatformServices* platform) {
   out.push_back(separator());
   out.push_back(plain("Film Settings…", false, [film] {
     AppPreferences::set("settingsTab", std::string("editor"));
-    if (film) SettingsWindow::open(*film, "editor", std::nullopt);
+    if (film) SettingsLink::open(*film, "editor", std::nullopt);
   }));
   return out;
 }

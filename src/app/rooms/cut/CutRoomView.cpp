@@ -4,11 +4,9 @@
 #include "app/models/FilmModel.hpp"
 #include "app/models/NotesUI.hpp"
 #include "app/models/SubModels.hpp"
-#include "app/rooms/changes/ChangesTypes.hpp"
 #include "app/rooms/cut/CutKeys.hpp"
 #include "app/rooms/cut/CutRoomRules.hpp"
 #include "app/rooms/cut/RevertPopover.hpp"
-#include "app/rooms/graphics/GraphicStageView.hpp"
 
 #include <QQmlEngine>
 
@@ -227,9 +225,6 @@ void registerTypes() {
   static bool done = false;
   if (done) return;
   done = true;
-  // The room places the changes views.
-  Changes::registerTypes();
-  Graphics::registerTypes();
   qmlRegisterType<CutRoomView>("Korvessan.Cut", 1, 0, "CutRoomView");
   qmlRegisterType<RevertView>("Korvessan.Cut", 1, 0, "RevertView");
 }

@@ -1,8 +1,8 @@
 #include "app/rooms/settings/SettingsFixtures.hpp"
 
 #include "app/models/AppPreferences.hpp"
+#include "app/pieces/SettingsPages.hpp"
 #include "app/rooms/runs/RunsFixtures.hpp"
-#include "app/rooms/settings/SettingsPages.hpp"
 #include "app/rooms/styles/StyleFixtures.hpp"
 
 namespace korvessan::SettingsFixtures {

@@ -1,9 +1,9 @@
 #include "app/rooms/styles/StyleFixtures.hpp"
 
 #include "app/pieces/Mentions.hpp"
+#include "app/pieces/SettingsPages.hpp"
 #include "app/rooms/changes/ChangesFixtures.hpp"
 #include "app/rooms/library/LibraryFixtures.hpp"
-#include "app/rooms/settings/SettingsPages.hpp"
 #include "app/rooms/styles/StylePage.hpp"
 #include "app/rooms/styles/StyleSamples.hpp"
 #include "core/json/Coding.hpp"

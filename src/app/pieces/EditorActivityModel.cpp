@@ -1,8 +1,8 @@
-#include "app/rooms/runs/EditorActivityModel.hpp"
+#include "app/pieces/EditorActivityModel.hpp"
 
 #include "app/kit/QtText.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/rooms/settings/SettingsWindow.hpp"
+#include "app/models/SettingsLink.hpp"
 #include "editor/runs/EditorActivityText.hpp"
 
 #include <chrono>
@@ -160,7 +160,7 @@ void EditorActivityModel::stop() {
 
 void EditorActivityModel::openSettings() {
   if (!film_) return;
-  SettingsWindow::open(*film_, "engines", std::nullopt);
+  SettingsLink::open(*film_, "engines", std::nullopt);
   film_->window().setShowEditorPopover(false);
 }
 

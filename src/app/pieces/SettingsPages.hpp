@@ -1,9 +1,10 @@
 #pragma once
 
-// What the settings kit shares: the page stack a settings pane pushes
-// its pages onto, and the two values the settings view hands down its tree
-// (its page stack and whether it draws sample content), read by every pane
-// and page inside it the way `MotionHeld` is.
+// What the settings views share with the panes other rooms put in them (the
+// styles'): the page stack a settings pane pushes its pages onto, and the two
+// values the settings view hands down its tree (its page stack and whether it
+// draws sample content), read by every pane and page inside it the way
+// `MotionHeld` is.
 
 #include <QtQml/qqml.h>
 #include <QObject>
@@ -102,18 +103,5 @@ private:
   void follow();
   void refresh();
 };
-
-// "Open Settings…" buttons: the settings window at a tab, a row to flash.
-class SettingsOpening : public QObject {
-  Q_OBJECT
-public:
-  explicit SettingsOpening(QObject* parent = nullptr) : QObject(parent) {}
-  Q_INVOKABLE void open(QObject* film, const QString& tab, const QString& flash);
-};
-
-namespace SettingsKit {
-// Makes the kit's types known to QML as "Korvessan.Settings"; once per process.
-void registerTypes();
-}  // namespace SettingsKit
 
 }  // namespace korvessan
