@@ -2,8 +2,6 @@
 
 #include "app/models/NotesUI.hpp"
 #include "app/pieces/CutProjects.hpp"
-#include "app/rooms/changes/ChangesFixtures.hpp"
-#include "app/rooms/notes/NotesFixtures.hpp"
 #include "app/snapshots/Fixtures.hpp"
 #include "media/made/MadeChecker.hpp"
 

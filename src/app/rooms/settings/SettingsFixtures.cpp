@@ -2,8 +2,7 @@
 
 #include "app/models/AppPreferences.hpp"
 #include "app/pieces/SettingsPages.hpp"
-#include "app/rooms/runs/RunsFixtures.hpp"
-#include "app/rooms/styles/StyleFixtures.hpp"
+#include "app/snapshots/Fixtures.hpp"
 
 namespace korvessan::SettingsFixtures {
 

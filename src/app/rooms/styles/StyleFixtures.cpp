@@ -2,10 +2,9 @@
 
 #include "app/pieces/Mentions.hpp"
 #include "app/pieces/SettingsPages.hpp"
-#include "app/rooms/changes/ChangesFixtures.hpp"
-#include "app/rooms/library/LibraryFixtures.hpp"
 #include "app/rooms/styles/StylePage.hpp"
 #include "app/rooms/styles/StyleSamples.hpp"
+#include "app/snapshots/Fixtures.hpp"
 #include "core/json/Coding.hpp"
 #include "core/styles/VideoStudy.hpp"
 #include "media/image/Vips.hpp"
