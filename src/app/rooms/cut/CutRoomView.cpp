@@ -5,6 +5,7 @@
 #include "app/models/NotesUI.hpp"
 #include "app/models/SubModels.hpp"
 #include "app/rooms/cut/CutKeys.hpp"
+#include "app/rooms/cut/CutPrimary.hpp"
 #include "app/rooms/cut/CutRoomRules.hpp"
 #include "app/rooms/cut/RevertPopover.hpp"
 
@@ -216,7 +217,7 @@ void CutRoomView::revertChange() {
 }
 
 void CutRoomView::lockScene() {
-  if (film_) film_->toggleLockOnCurrentScene();
+  if (film_) CutPrimary::toggleLockOnCurrentScene(*film_);
 }
 
 namespace Cut {

@@ -8,6 +8,7 @@
 #include "app/pieces/Mentions.hpp"
 #include "app/pieces/SheetAnswers.hpp"
 #include "app/rooms/cut/AnsweredRows.hpp"
+#include "app/rooms/cut/CutPrimary.hpp"
 #include "core/styles/StyleLibrary.hpp"
 
 namespace korvessan {
@@ -96,7 +97,7 @@ QString SheetAnswersModel::foldHelp() const {
 }
 
 bool SheetAnswersModel::offersLock() const {
-  return film_ && film_->canLockScenes() && !film_->changes().lockingScenes();
+  return film_ && CutPrimary::canLockScenes(*film_) && !film_->changes().lockingScenes();
 }
 
 QVariantList SheetAnswersModel::rows() const {
