@@ -209,22 +209,6 @@ void ABPlayback::load(FilmModel& model, const std::vector<Side>& sides, double s
   applyAudible();
 }
 
-void ABPlayback::loadSides(QObject* model, const QVariantList& sides, double start) {
-  auto* film = qobject_cast<FilmModel*>(model);
-  if (!film) return;
-  std::vector<Side> list;
-  for (const QVariant& entry : sides) {
-    QVariantMap map = entry.toMap();
-    Side side;
-    QVariant revision = map.value("revision");
-    if (revision.isValid() && !revision.isNull()) side.revision = revision.toLongLong();
-    QVariant sequence = map.value("sequenceID");
-    if (sequence.isValid() && !sequence.isNull()) side.sequenceID = sequence.toString().toStdString();
-    list.push_back(std::move(side));
-  }
-  load(*film, list, start);
-}
-
 void ABPlayback::loadSide(int side, std::shared_ptr<const Project> project, std::optional<std::string> sequenceID,
                           std::filesystem::path cache, std::optional<LookContext> looks) {
   auto stop = std::make_shared<std::stop_source>();

@@ -126,8 +126,6 @@ public:
   // Returns at once; pictures arrive through `ready` and `missing`. Only the
   // first two sides are used. Load once per playback.
   void load(FilmModel& model, const std::vector<Side>& sides, double start);
-  // The same from QML: each side a map with `revision` and `sequenceID`, either absent or null.
-  Q_INVOKABLE void loadSides(QObject* model, const QVariantList& sides, double start);
   Q_INVOKABLE void play();
   Q_INVOKABLE void pause();
   Q_INVOKABLE void toggleSync();

@@ -323,10 +323,6 @@ void DailiesRoomView::toggleCircles(const QStringList& ids) {
   FilmDailies(*film_).toggleCircles(takes);
 }
 
-void DailiesRoomView::closeTake() {
-  if (film_) film_->window().setOpenTakeID(std::nullopt);
-}
-
 void DailiesRoomView::openUnsorted() {
   open(unsortedBin);
 }

@@ -111,7 +111,6 @@ public:
   Q_INVOKABLE void open(const QString& id);
   Q_INVOKABLE void openUnsorted();
   Q_INVOKABLE void openTake(const QString& id);
-  Q_INVOKABLE void closeTake();
   // The circle key on picked takes: circles the uncircled, or uncircles all.
   Q_INVOKABLE void toggleCircles(const QStringList& ids);
   Q_INVOKABLE void addScene();

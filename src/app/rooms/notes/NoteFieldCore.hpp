@@ -45,7 +45,6 @@ public:
   // replaces the token with "@", the name and a space; empty when nothing is
   // open or the row does not exist.
   Q_INVOKABLE QVariantMap pick(int row);
-  Q_INVOKABLE QVariantMap pickSelected() { return pick(selected_); }
   Q_INVOKABLE void close();
 
 Q_SIGNALS:

@@ -228,17 +228,6 @@ QVariantList BriefFormModel::footage() const {
   return film_ ? FootageEntry::toVariant(film_->director().footageNames()) : QVariantList();
 }
 
-QVariantList BriefFormModel::mentionsIn(const QString& text) const {
-  QVariantList out;
-  if (!text.contains(QLatin1Char('@'))) return out;
-  const std::vector<FootageName> names = film_ ? film_->director().footageNames() : std::vector<FootageName>{};
-  for (const auto& found : Mentions::found(text, names))
-    out.push_back(QVariantMap{{"name", QString::fromStdString(found.entry.name)},
-                              {"kind", QString::fromStdString(found.entry.kind)},
-                              {"icon", Mentions::icon(found.entry.kind)}});
-  return out;
-}
-
 QVariantList BriefFormModel::references() const {
   QVariantList out;
   for (const auto& r : brief().references) {
