@@ -6,7 +6,7 @@
 #include "app/models/FilmPrep.hpp"
 #include "app/models/FilmQueries.hpp"
 #include "app/models/FilmRooms.hpp"
-#include "app/pieces/ShotPicture.hpp"
+#include "app/rooms/breakdown/ShotPicture.hpp"
 #include "app/rooms/breakdown/TakesStrip.hpp"
 
 #include <QQmlEngine>

@@ -4,7 +4,7 @@
 #include "app/kit/SceneStripCore.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/pieces/ABSides.hpp"
-#include "app/pieces/MadeLookup.hpp"
+#include "app/rooms/changes/MadeLookup.hpp"
 
 #include <algorithm>
 

@@ -4,11 +4,11 @@
 #include "app/models/FilmModel.hpp"
 #include "app/models/SubModels.hpp"
 #include "app/pieces/AnswerContextMenu.hpp"
-#include "app/pieces/KeepRule.hpp"
 #include "app/pieces/Mentions.hpp"
 #include "app/pieces/SheetAnswers.hpp"
 #include "app/rooms/cut/AnsweredRows.hpp"
 #include "app/rooms/cut/CutPrimary.hpp"
+#include "app/rooms/cut/KeepRule.hpp"
 #include "core/styles/StyleLibrary.hpp"
 
 namespace korvessan {

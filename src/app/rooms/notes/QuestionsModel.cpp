@@ -5,9 +5,9 @@
 #include "app/models/NotesUI.hpp"
 #include "app/models/PlatformServices.hpp"
 #include "app/pieces/QuestionAnswers.hpp"
-#include "app/pieces/SpendTexts.hpp"
 #include "app/player/FilmPlayer.hpp"
 #include "app/rooms/notes/CuttingRules.hpp"
+#include "app/rooms/notes/SpendTexts.hpp"
 #include "core/text/Unicode.hpp"
 
 #include <algorithm>

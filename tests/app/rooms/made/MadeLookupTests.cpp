@@ -1,6 +1,6 @@
 #include "app/models/FilmModel.hpp"
 #include "app/pieces/CutProjects.hpp"
-#include "app/pieces/MadeLookup.hpp"
+#include "app/rooms/changes/MadeLookup.hpp"
 
 #include <gtest/gtest.h>
 

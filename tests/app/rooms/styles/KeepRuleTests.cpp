@@ -4,7 +4,7 @@
 #include "app/AppTestSupport.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmWindow.hpp"
-#include "app/pieces/KeepRule.hpp"
+#include "app/rooms/cut/KeepRule.hpp"
 #include "app/rooms/cut/SheetAnswersModel.hpp"
 #include "app/rooms/styles/StyleSamples.hpp"
 #include "core/model/LibraryFolders.hpp"

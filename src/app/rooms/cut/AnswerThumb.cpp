@@ -1,4 +1,4 @@
-#include "app/pieces/AnswerThumb.hpp"
+#include "app/rooms/cut/AnswerThumb.hpp"
 
 #include "app/models/FilmModel.hpp"
 

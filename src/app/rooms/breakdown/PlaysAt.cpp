@@ -1,4 +1,4 @@
-#include "app/pieces/PlaysAt.hpp"
+#include "app/rooms/breakdown/PlaysAt.hpp"
 
 #include "app/kit/KitValues.hpp"
 #include "core/prep/ScriptImport.hpp"

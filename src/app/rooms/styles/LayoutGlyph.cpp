@@ -1,4 +1,4 @@
-#include "app/pieces/LayoutGlyph.hpp"
+#include "app/rooms/styles/LayoutGlyph.hpp"
 
 #include "core/extensions/LayoutGeometry.hpp"
 #include "core/json/Coding.hpp"

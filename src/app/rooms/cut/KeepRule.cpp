@@ -1,4 +1,4 @@
-#include "app/pieces/KeepRule.hpp"
+#include "app/rooms/cut/KeepRule.hpp"
 
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmWindow.hpp"

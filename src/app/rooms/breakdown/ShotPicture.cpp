@@ -1,4 +1,4 @@
-#include "app/pieces/ShotPicture.hpp"
+#include "app/rooms/breakdown/ShotPicture.hpp"
 
 namespace korvessan::ShotPicture {
 

@@ -1,4 +1,4 @@
-#include "app/pieces/SpendTexts.hpp"
+#include "app/rooms/notes/SpendTexts.hpp"
 
 #include "core/made/MadeEstimator.hpp"
 

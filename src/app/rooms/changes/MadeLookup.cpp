@@ -1,4 +1,4 @@
-#include "app/pieces/MadeLookup.hpp"
+#include "app/rooms/changes/MadeLookup.hpp"
 
 #include "app/models/FilmModel.hpp"
 #include "app/pieces/CutProjects.hpp"
