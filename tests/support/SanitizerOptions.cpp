@@ -4,6 +4,8 @@
 // suppressions. A value already in the environment is kept.
 #include "support/TestPaths.hpp"
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 
 namespace {
@@ -51,4 +53,4 @@ extern "C" __attribute__((no_sanitize("address", "undefined"))) const char* __ls
 // only place them in an unknown module, and an unknown module might as well
 // be ours. Kept loaded, they are named by the driver's own file and
 // suppressed by it (LeakSuppressions.txt).
-extern "C" int dlclose(void*) { return 0; }
+extern "C" int dlclose(void*) noexcept { return 0; }
