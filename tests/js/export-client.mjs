@@ -22,7 +22,9 @@ const client = new Client({ name: 'korvessan-export-tests', version: '1.0.0' });
 await client.connect(transport);
 
 const ok = async (name, args) => {
-  const result = await client.callTool({ name, arguments: args });
+  // Writing a hand-off's movie outlasts the client's own minute on a loaded
+  // machine or a sanitized build; the server's own limits decide.
+  const result = await client.callTool({ name, arguments: args }, undefined, { timeout: 600000 });
   assert.equal(result.content[0].type, 'text');
   const value = JSON.parse(result.content[0].text);
   assert.notEqual(result.isError, true, `${name}: ${JSON.stringify(value)}`);

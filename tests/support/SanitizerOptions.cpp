@@ -4,6 +4,8 @@
 // suppressions. A value already in the environment is kept.
 #include "support/TestPaths.hpp"
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 
 namespace {
@@ -45,3 +47,10 @@ extern "C" __attribute__((no_sanitize("address", "undefined"))) const char* __ub
 extern "C" __attribute__((no_sanitize("address", "undefined"))) const char* __lsan_default_options() {
   return leakOptions();
 }
+
+// The GL driver is loaded with each display and unloaded with it, and keeps
+// blocks of its own from every load: unloaded, the leak check at exit could
+// only place them in an unknown module, and an unknown module might as well
+// be ours. Kept loaded, they are named by the driver's own file and
+// suppressed by it (LeakSuppressions.txt).
+extern "C" int dlclose(void*) noexcept { return 0; }

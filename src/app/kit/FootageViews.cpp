@@ -11,10 +11,16 @@ namespace korvessan {
 
 FootageArtView::FootageArtView(QQuickItem* parent) : QQuickPaintedItem(parent) {
   setAntialiasing(true);
-  // Pictures are never grained.
+  connect(this, &FootageArtView::changed, this, [this] { update(); });
+}
+
+// Pictures are never grained. Attached here, not in the constructor: the
+// engine gives an item it makes its own QML data only after constructing it,
+// and would drop (and leak) data the constructor made, attachment and all.
+void FootageArtView::classBegin() {
+  QQuickPaintedItem::classBegin();
   if (auto* clear = qobject_cast<ClearOfGrain*>(qmlAttachedPropertiesObject<ClearOfGrain>(this, true)))
     clear->setClear(true);
-  connect(this, &FootageArtView::changed, this, [this] { update(); });
 }
 
 void FootageArtView::setArt(const QString& name) {

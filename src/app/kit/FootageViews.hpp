@@ -22,6 +22,7 @@ public:
   void paint(QPainter* painter) override;
   QString art() const { return QString::fromStdString(footageArtName(art_)); }
   void setArt(const QString& name);
+  void classBegin() override;
 
 Q_SIGNALS:
   void changed();

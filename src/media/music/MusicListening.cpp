@@ -25,10 +25,11 @@ namespace fs = std::filesystem;
 namespace {
 
 // One forward plan per size for the process's life, planned on buffers of
-// FFTW's own alignment so that any such buffer can run it.
+// FFTW's own alignment so that any such buffer can run it. The map is never
+// destroyed, so its plans stay reachable while the process exits.
 fftwf_plan forwardPlan(int size) {
   std::lock_guard guard(fftwPlanLock());
-  static std::map<int, fftwf_plan> plans;
+  static auto& plans = *new std::map<int, fftwf_plan>;
   auto found = plans.find(size);
   if (found != plans.end()) return found->second;
   float* in = fftwf_alloc_real(static_cast<size_t>(size));

@@ -36,10 +36,11 @@ struct Plans {
 };
 
 // Plans are made once per size under the program's plan lock and kept for
-// the process's life.
+// the process's life: the map is never destroyed, so a plan stays reachable
+// (and usable by a thread still running) while the process exits.
 std::map<size_t, Plans>& planCache() {
-  static std::map<size_t, Plans> cache;
-  return cache;
+  static auto* cache = new std::map<size_t, Plans>;
+  return *cache;
 }
 
 std::optional<Plans> plansFor(size_t n) {

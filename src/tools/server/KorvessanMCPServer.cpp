@@ -118,7 +118,9 @@ private:
         continue;
       }
       if (Clock::now() < next->first) {
-        changed_.wait_until(lock, next->first);
+        // A copy: the call may end while this waits, and its entry go with it.
+        const Clock::time_point due = next->first;
+        changed_.wait_until(lock, due);
         continue;
       }
       std::string tool = next->second;
