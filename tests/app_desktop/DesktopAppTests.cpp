@@ -231,6 +231,25 @@ TEST(DesktopApp, TheDirectorsQuestionsPanelsClipboardAndScreenWorkInTheRunningAp
     ASSERT_TRUE(title) << "no panel came";
     EXPECT_EQ(json::asString(json::member(*title, "text")), "Bring footage");
     EXPECT_TRUE(desk.screenShows("panel", "Bring footage"));
+    {
+      SCOPED_TRACE("Qt's own panel is drawn in the kit's dark colours, its title light on it");
+      EXPECT_EQ(json::asString(json::member(*title, "color")), "#fff1f2f4");
+      const JSONValue shown = desk.items();
+      const JSONValue* panel = findItem(shown, [](const JSONValue& n) {
+        return json::asString(json::member(n, "type")) == "PopupItem" &&
+               findItem(n, [](const JSONValue& c) {
+                 return json::asString(json::member(c, "objectName")) == "dialogTitleBarLabel";
+               });
+      });
+      ASSERT_TRUE(panel);
+      std::vector<std::string> white;
+      (void)findItem(*panel, [&](const JSONValue& n) {
+        const std::string colour = json::asString(json::member(n, "color")).value_or("");
+        if (json::asString(json::member(n, "type")) == "Rectangle" && colour == "#ffffffff") white.push_back(colour);
+        return false;
+      });
+      EXPECT_TRUE(white.empty()) << white.size() << " white parts in the panel";
+    }
     desk.key("Escape");
     EXPECT_TRUE(desk.waitForItem(
         [](const JSONValue& t) -> const JSONValue* { return named(t, "dialogTitleBarLabel") ? nullptr : &t; }));
