@@ -131,5 +131,15 @@ Item {
         acceptLabel: host.shown && host.panels.acceptLabel !== "" ? host.panels.acceptLabel : qsTr("Open")
         onAccepted: host.answer([selectedFolder])
         onRejected: host.answer(null)
+        // Qt's own panel brings only a folder picked in its list, so the
+        // folder it stands in (typed into its path, or gone into) could not
+        // be brought when it holds no folder of its own: then that folder is
+        // the choice. One picked in the list still wins.
+        onCurrentFolderChanged: host.holdFolder()
+        onVisibleChanged: host.holdFolder()
+    }
+    function holdFolder() {
+        if (folders.visible && folders.selectedFolder.toString() === "")
+            folders.selectedFolder = folders.currentFolder;
     }
 }
