@@ -77,10 +77,7 @@ Item {
         for (let i = 0; i < item.children.length; ++i) paintAll(item.children[i], false);
     }
     function holdsPanel(item) {
-        if (item.objectName === "dialogTitleBarLabel") return true;
-        for (let i = 0; i < item.children.length; ++i)
-            if (holdsPanel(item.children[i])) return true;
-        return false;
+        return holds(item, "dialogTitleBarLabel");
     }
     function paint(p, top) {
         if (top) p.window = Gate.surface.panel;
@@ -139,7 +136,22 @@ Item {
         onVisibleChanged: host.holdFolder()
     }
     function holdFolder() {
-        if (folders.visible && folders.selectedFolder.toString() === "")
+        if (folders.visible && folders.selectedFolder.toString() === "" && ownFolderPanel())
             folders.selectedFolder = folders.currentFolder;
+    }
+    // Qt's own folder panel stands on the window's overlay; the desktop's
+    // chooser is a window of its own and picks as the desktop does.
+    function ownFolderPanel() {
+        const overlay = host.T.Overlay.overlay;
+        if (!overlay) return false;
+        for (let i = 0; i < overlay.children.length; ++i)
+            if (holds(overlay.children[i], "folderDialogListView")) return true;
+        return false;
+    }
+    function holds(item, name) {
+        if (item.objectName === name) return true;
+        for (let i = 0; i < item.children.length; ++i)
+            if (holds(item.children[i], name)) return true;
+        return false;
     }
 }

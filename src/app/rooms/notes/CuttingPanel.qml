@@ -15,12 +15,17 @@ Item {
     readonly property bool still: Gate.reducesMotion()
     readonly property var settle: Gate.animation("settle")
     readonly property var glide: Gate.animation("glide")
-    // Nothing moves while the panel first lays itself out; only later changes do.
+    // Nothing moves while the panel first lays itself out: only changes after
+    // its first frame do. (Told on the window's own thread, a frame ahead of
+    // the layout it draws.)
     property bool moving: false
-    Timer {
-        interval: 100
-        running: true
-        onTriggered: panel.moving = true
+    property int frames: 0
+    Connections {
+        target: panel.Window.window
+        enabled: !panel.moving
+        function onAfterAnimating() {
+            if (++panel.frames >= 2) panel.moving = true;
+        }
     }
 
     component Settle: NumberAnimation {
