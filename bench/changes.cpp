@@ -5,8 +5,8 @@
 #include "BenchPrograms.hpp"
 #include "app/models/AppPreferences.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/pieces/CutProjects.hpp"
 #include "app/rooms/changes/ChangeStrip.hpp"
-#include "app/rooms/changes/CutProjects.hpp"
 #include "core/store/ProjectStore.hpp"
 
 #include <benchmark/benchmark.h>

@@ -4,7 +4,7 @@
 
 #include "BenchPrograms.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/rooms/changes/CutProjects.hpp"
+#include "app/pieces/CutProjects.hpp"
 #include "app/rooms/cut/CutsList.hpp"
 #include "core/store/CutStore.hpp"
 #include "core/store/ProjectStore.hpp"

@@ -5,7 +5,7 @@
 // farm-bench can set the whole process against `cp -r`.
 
 #include "BenchPrograms.hpp"
-#include "app/rooms/library/LibraryModel.hpp"
+#include "app/models/LibraryModel.hpp"
 
 #include <QCoreApplication>
 

@@ -2,7 +2,7 @@
 // searched for each prefix of a query as it is typed, beside one lower-casing
 // pass over the same texts (the least any search of them must do).
 
-#include "app/rooms/library/LibraryModel.hpp"
+#include "app/models/LibraryModel.hpp"
 
 #include <benchmark/benchmark.h>
 

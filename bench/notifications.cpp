@@ -5,7 +5,7 @@
 
 #include "BenchPrograms.hpp"
 #include "app/models/PlatformServices.hpp"
-#include "app/rooms/system/SystemNotifications.hpp"
+#include "app/pieces/SystemNotifications.hpp"
 #include "app/shell/DesktopNotifications.hpp"
 
 #include <benchmark/benchmark.h>

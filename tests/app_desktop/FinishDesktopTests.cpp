@@ -232,3 +232,46 @@ TEST(FinishDesktop, TheScriptRoomByKeyTakesAnEditOfAPictureIntoTheStore) {
 }
 
 }  // namespace
+
+// The page's menus are made when first asked for: the More menu opens, and
+// a row's menu, at its first right click, takes the row out of the script.
+TEST(FinishDesktop, TheScriptPagesMenusOpenAndARowsMenuTakesTheRowOut) {
+  FinishDesk desk;
+  {
+    auto store = ProjectStore::create(desk.film, "Night Ferry");
+    store->prep().importScript(
+        "| Picture | Sound |\n|---|---|\n| The harbour at night. | HOST: We sail at ten. |\n| | Gulls. |\n", "ferry.md",
+        std::nullopt, ScriptKind::script);
+  }
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  desk.start();
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "scriptPage"); })) << "no script page";
+  // The page's More menu is made when first asked for too.
+  auto more = desk.waitForItem([](const JSONValue& t) { return named(t, "sourceMore"); });
+  ASSERT_TRUE(more) << "no More button";
+  desk.click(*more);
+  EXPECT_TRUE(desk.shows([](const JSONValue& t) { return withText(t, "Read as a Story…"); })) << "More opened nothing";
+  desk.key("Escape");
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return withText(t, "Read as a Story…") ? nullptr : &t; }));
+
+  auto secondRow = [](const JSONValue& t) {
+    return findItem(t, [](const JSONValue& n) {
+      const std::string name = json::asString(json::member(n, "objectName")).value_or("");
+      return name.rfind("row-", 0) == 0 && findItem(n, [](const JSONValue& c) {
+               return json::asString(json::member(c, "text")) == "Gulls.";
+             }) != nullptr;
+    });
+  };
+  auto row = desk.waitForItem(secondRow);
+  ASSERT_TRUE(row) << "the second row isn't shown";
+  // The number column, clear of the text cells.
+  desk.click({int(*json::asDouble((*row)["x"])) + 8, centre(*row).second}, "3");
+  auto takeOut = desk.waitForItem([](const JSONValue& t) { return withText(t, "Take Out Row"); });
+  ASSERT_TRUE(takeOut) << "the right click opened no menu";
+  desk.click(*takeOut);
+  EXPECT_TRUE(waitFor(
+      [&] { return desk.sql("SELECT json_array_length(payload, '$.rows') FROM directing WHERE key = 'script'") == "1"; },
+      60s))
+      << desk.sql("SELECT payload FROM directing WHERE key = 'script'");
+}

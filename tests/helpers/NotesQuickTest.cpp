@@ -2,6 +2,7 @@
 // known as a type of "Korvessan", read from the source tree, and the kit's
 // and the notes' C++ types are registered as the application does.
 #include "app/kit/KitTypes.hpp"
+#include "app/rooms/library/LoopingPlayer.hpp"
 #include "app/rooms/notes/NoteFieldTypes.hpp"
 #include "support/PrivateTemp.hpp"
 
@@ -32,6 +33,7 @@ public Q_SLOTS:
     (void)environment;
     korvessan::Kit::registerTypes();
     korvessan::Notes::registerFieldTypes();
+    korvessan::registerLibraryTypes();
     QDirIterator files(QStringLiteral(KORVESSAN_APP_SOURCE), {QStringLiteral("*.qml")}, QDir::Files,
                        QDirIterator::Subdirectories);
     while (files.hasNext()) {

@@ -8,7 +8,7 @@
 #include "app/models/FilmQueries.hpp"
 #include "app/models/FilmWindow.hpp"
 #include "app/models/PlatformServices.hpp"
-#include "app/rooms/settings/SettingsWindow.hpp"
+#include "app/models/SettingsLink.hpp"
 #include "app/shell/FilmActions.hpp"
 
 #include <QCoreApplication>
@@ -405,7 +405,7 @@ void CommandPalette::run(const CommandItem& item, bool keepOpen) {
 void CommandPalette::openSettings(const std::string& tab, const std::optional<std::string>& flash) {
   AppPreferences::set("settingsTab", tab);
   if (flash) AppPreferences::set("settingsFlash", *flash);
-  if (film_) SettingsWindow::open(*film_, tab, flash);
+  if (film_) SettingsLink::open(*film_, tab, flash);
 }
 
 }  // namespace korvessan

@@ -3,6 +3,7 @@
 #include "app/commands/CommandPalette.hpp"
 #include "app/commands/ShortcutStore.hpp"
 #include "app/models/AppModel.hpp"
+#include "app/models/AppPreferences.hpp"
 #include "app/models/FilmChanges.hpp"
 #include "app/models/FilmDirector.hpp"
 #include "app/models/FilmEditor.hpp"
@@ -20,24 +21,24 @@
 #include "app/models/FootageIndexModel.hpp"
 #include "app/models/LooksModel.hpp"
 #include "app/models/PlatformServices.hpp"
+#include "app/models/SettingsLink.hpp"
 #include "app/models/UndoManager.hpp"
+#include "app/pieces/LatitudeSetting.hpp"
+#include "app/pieces/NoteStretchEdge.hpp"
 #include "app/player/FilmPlayer.hpp"
 #include "app/rooms/films/FilmsViewModel.hpp"
-#include "app/rooms/notes/NoteStretchEdge.hpp"
 #include "app/rooms/settings/GeneralPaneModel.hpp"
 #include "app/rooms/settings/SettingsWindow.hpp"
 #include "app/rooms/system/EditorConnection.hpp"
 #include "app/rooms/system/QuitGuard.hpp"
 #include "app/shell/AppUpdates.hpp"
 #include "app/shell/DesktopRecentDocuments.hpp"
-#include "app/models/AppPreferences.hpp"
-#include "core/Version.hpp"
-#include "core/support/KorvessanLog.hpp"
-#include "reports/Reports.hpp"
-#include "app/rooms/system/LatitudeSetting.hpp"
 #include "app/shell/FilmActions.hpp"
+#include "core/Version.hpp"
 #include "core/directing/Latitude.hpp"
+#include "core/support/KorvessanLog.hpp"
 #include "editor/runs/EditorRunsModel.hpp"
+#include "reports/Reports.hpp"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -354,7 +355,7 @@ Entries filmMenu(FilmModel* film, PlatformServices* platform) {
   out.push_back(separator());
   out.push_back(plain("Film Settings…", false, [film] {
     AppPreferences::set("settingsTab", std::string("editor"));
-    if (film) SettingsWindow::open(*film, "editor", std::nullopt);
+    if (film) SettingsLink::open(*film, "editor", std::nullopt);
   }));
   return out;
 }

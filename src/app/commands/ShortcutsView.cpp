@@ -4,7 +4,7 @@
 #include "app/models/AppPreferences.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmWindow.hpp"
-#include "app/rooms/settings/SettingsWindow.hpp"
+#include "app/models/SettingsLink.hpp"
 
 #include <QString>
 
@@ -125,7 +125,7 @@ void ShortcutsView::openSettings() {
   AppPreferences::set("settingsTab", std::string("shortcuts"));
   QPointer<FilmModel> film = film_;
   close();
-  if (film) SettingsWindow::open(*film, "shortcuts", std::nullopt);
+  if (film) SettingsLink::open(*film, "shortcuts", std::nullopt);
 }
 
 }  // namespace korvessan

@@ -136,11 +136,6 @@ public:
   // The editor's own button first, then onboarding, the assembly waiting to
   // be screened, then the room's; none for no button.
   std::optional<PrimaryAction> primaryAction();
-  std::optional<PrimaryAction> cutPrimary();  // rooms/cut/CutPrimary.cpp
-  // Whether the latest cut's scenes may be locked now, and the lock command
-  // on the scene the lock stage offers or the one under the playhead.
-  bool canLockScenes() const;
-  void toggleLockOnCurrentScene();
 
   // The film window's undo manager, handed in by the window; never owned.
   UndoManager* undoManager() const { return undoManager_.data(); }

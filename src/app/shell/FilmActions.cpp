@@ -11,8 +11,8 @@
 #include "tools/runtime/ToolRuntime.hpp"
 
 #include "app/models/AppModel.hpp"
+#include "app/pieces/SystemNotifications.hpp"
 #include "app/rooms/films/FilmsViewModel.hpp"
-#include "app/rooms/system/SystemNotifications.hpp"
 #include "core/json/Coding.hpp"
 #include "core/support/ChildProcesses.hpp"
 #include "core/support/KorvessanLog.hpp"

@@ -361,9 +361,6 @@ void FilmView::toastDismiss() {
   if (film_) ShellRules::toastDismiss(*film_);
 }
 
-void FilmView::chooseFilms() {
-  if (app_) app_->closeFilm();
-}
 void FilmView::leaveFilm() {
   if (app_) app_->leaveFilm();
 }
@@ -498,11 +495,6 @@ void FilmView::chooseMenu(int id, int childID) {
   }
   if (e->disabled || e->kind != GateMenuEntry::Kind::item) return;
   e->action();
-}
-
-void FilmView::dismissError() {
-  if (app_) app_->setError(std::nullopt);
-  if (film_) film_->state().setError(std::nullopt);
 }
 
 }  // namespace korvessan

@@ -156,7 +156,6 @@ public:
   Q_INVOKABLE void toastAction();
   Q_INVOKABLE void toastSecond();
   Q_INVOKABLE void toastDismiss();
-  Q_INVOKABLE void chooseFilms();
   Q_INVOKABLE void leaveFilm();
   Q_INVOKABLE void openFilm(const QString& path);
   Q_INVOKABLE void unlockPicture();
@@ -165,8 +164,6 @@ public:
   Q_INVOKABLE void copyTimecode();
   // Files dropped on the window, as URLs.
   Q_INVOKABLE void drop(const QList<QUrl>& urls);
-  // The alert over both models' errors, and its dismissal clearing both.
-  Q_INVOKABLE void dismissError();
 
   // The right-click menus as lists for the views: {id, kind, title, icon,
   // key, shortcut, destructive, disabled, checked, entries}. Choosing runs

@@ -1,5 +1,6 @@
 // The film window's one main button, chosen in one place.
 #include "app/models/FilmModel.hpp"
+#include "app/rooms/cut/CutPrimary.hpp"
 #include "app/rooms/dailies/DailiesPrimary.hpp"
 #include "app/rooms/finish/FinishRoom.hpp"
 #include "app/rooms/onboarding/OnboardingPrimary.hpp"
@@ -153,7 +154,7 @@ std::optional<PrimaryAction> FilmModel::primaryAction() {
       return dailiesPrimary(*this);
     case Room::cut:
       if (screenings_->watchingCut()) return std::nullopt;
-      return cutPrimary();
+      return CutPrimary::primary(*this);
     case Room::finish:
       return FinishRoom::finishPrimary(*this);
   }

@@ -3,24 +3,32 @@
 #include "app/commands/CommandTypes.hpp"
 #include "app/commands/ShortcutsPaneModel.hpp"
 #include "app/kit/KitTypes.hpp"
+#include "app/rooms/breakdown/BreakdownRoomView.hpp"
+#include "app/rooms/breakdown/ShotInspectorView.hpp"
+#include "app/rooms/changes/ChangesTypes.hpp"
 #include "app/rooms/changes/SendKey.hpp"
 #include "app/rooms/cut/CutRoomView.hpp"
 #include "app/rooms/cut/ScreeningTypes.hpp"
+#include "app/rooms/cut/SheetAnswersModel.hpp"
 #include "app/rooms/dailies/DailiesRoomView.hpp"
 #include "app/rooms/finish/LockViews.hpp"
+#include "app/rooms/graphics/GraphicStageView.hpp"
 #include "app/rooms/index/IndexViews.hpp"
+#include "app/rooms/library/LoopingPlayer.hpp"
 #include "app/rooms/looks/LookSheetView.hpp"
 #include "app/rooms/made/MadeView.hpp"
 #include "app/rooms/notes/NoteFieldTypes.hpp"
 #include "app/rooms/notes/NotesTypes.hpp"
 #include "app/rooms/onboarding/OnboardingTypes.hpp"
 #include "app/rooms/prep/PrepTypes.hpp"
-#include "app/rooms/styles/StylesTypes.hpp"
 #include "app/rooms/runs/RunsTypes.hpp"
-#include "app/rooms/settings/GeneralPaneModel.hpp"
+#include "app/rooms/script/ScriptCellText.hpp"
+#include "app/rooms/script/ScriptRoomView.hpp"
 #include "app/rooms/settings/EnginesPane.hpp"
+#include "app/rooms/settings/GeneralPaneModel.hpp"
 #include "app/rooms/settings/ServicesPane.hpp"
-#include "app/rooms/settings/SettingsPages.hpp"
+#include "app/rooms/settings/SettingsKit.hpp"
+#include "app/rooms/styles/StylesTypes.hpp"
 #include "app/rooms/system/SystemTypes.hpp"
 #include "app/shell/AppUpdates.hpp"
 #include "app/shell/FilmView.hpp"
@@ -38,9 +46,20 @@ void registerTypes() {
   Kit::registerTypes();
   Notes::registerTypes();
   Notes::registerFieldTypes();
+  // The library's views stand wherever mentions do.
+  registerLibraryTypes();
+  // The cut room's answered section lives in the notes sheet.
+  qmlRegisterType<SheetAnswersModel>("Korvessan.Notes", 1, 0, "SheetAnswersModel");
+  // The cut room places the changes views.
+  Changes::registerTypes();
+  Graphics::registerTypes();
   Cut::registerTypes();
   Finish::registerTypes();
   Prep::registerTypes();
+  BreakdownRoomView::registerType();
+  ShotInspectorView::registerType();
+  ScriptRoomView::registerType();
+  ScriptCellText::registerType();
   DailiesViews::registerTypes();
   IndexViews::registerTypes();
   Screening::registerTypes();

@@ -152,19 +152,50 @@ std::string dumpInPlace(JSONValue& v, bool pretty) {
 namespace {
 struct TooDeep {};
 
-// Counts depth as the parser opens each array and object; nlohmann's parser
-// keeps its own stack, so only what comes after it could overflow ours.
-bool limitDepth(int depth, JSONValue::parse_event_t event, JSONValue&) {
-  if ((event == JSONValue::parse_event_t::object_start || event == JSONValue::parse_event_t::array_start) &&
-      depth >= maxDepth)
-    throw TooDeep{};
-  return true;
+// The plain DOM builder with a depth count: nlohmann's callback parser looks
+// through a container's members each time a child object or array ends,
+// which made a list of ten thousand objects cost its square.
+class DepthLimited : public nlohmann::detail::json_sax_dom_parser<JSONValue> {
+public:
+  explicit DepthLimited(JSONValue& document) : json_sax_dom_parser(document, true) {}
+  bool start_object(std::size_t length) {
+    open();
+    return json_sax_dom_parser::start_object(length);
+  }
+  bool start_array(std::size_t length) {
+    open();
+    return json_sax_dom_parser::start_array(length);
+  }
+  bool end_object() {
+    --depth_;
+    return json_sax_dom_parser::end_object();
+  }
+  bool end_array() {
+    --depth_;
+    return json_sax_dom_parser::end_array();
+  }
+
+private:
+  // nlohmann's parser keeps its own stack, so only what comes after it could
+  // overflow ours.
+  void open() {
+    if (depth_ >= maxDepth) throw TooDeep{};
+    ++depth_;
+  }
+  int depth_ = 0;
+};
+
+JSONValue parseLimited(std::string_view text) {
+  JSONValue root;
+  DepthLimited builder(root);
+  JSONValue::sax_parse(text.begin(), text.end(), &builder);
+  return root;
 }
 }  // namespace
 
 JSONValue parse(std::string_view text) {
   try {
-    return JSONValue::parse(text.begin(), text.end(), limitDepth);
+    return parseLimited(text);
   } catch (const TooDeep&) {
     throw KorvessanError("invalid_json", fmt::format("The JSON text nests deeper than {} levels.", maxDepth));
   } catch (const JSONValue::parse_error& e) {
@@ -180,7 +211,7 @@ std::optional<JSONValue> tryParse(std::string_view text, bool* tooDeep, bool* to
   if (tooLarge) *tooLarge = false;
   try {
     // Thrown, not discarded, so that a number too large is told apart.
-    return JSONValue::parse(text.begin(), text.end(), limitDepth);
+    return parseLimited(text);
   } catch (const TooDeep&) {
     if (tooDeep) *tooDeep = true;
     return std::nullopt;

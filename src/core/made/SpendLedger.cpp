@@ -15,7 +15,11 @@
 #include <cmath>
 #include <ctime>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <sstream>
+#include <unordered_map>
 
 namespace fs = std::filesystem;
 
@@ -85,7 +89,8 @@ std::optional<int64_t> startedAt(int32_t pid) {
 }
 
 bool processGone(int32_t pid, std::optional<int64_t> started) {
-  if (pid <= 0) return false;
+  static const int32_t self = static_cast<int32_t>(::getpid());
+  if (pid <= 0 || pid == self) return false;
   if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
   auto now = startedAt(pid);
   return started && now && *now != *started;
@@ -115,14 +120,13 @@ std::optional<double> rawDate(const JSONValue& element) {
   return at->get<double>();
 }
 
-SpendLedger::File readFile(const fs::path& path) {
+SpendLedger::File readFile(const fs::path& path, const std::optional<std::string>& bytes) {
   auto cantRead = [&]() -> KorvessanError {
     return KorvessanError("ledger_unavailable",
                           "Korvessan can’t read its spend record (" + path.string() +
                               "), so nothing that costs money is made until it can. Nothing in it was changed; "
                               "ask the director to look at it.");
   };
-  auto bytes = AssetFiles::read(path);
   if (!bytes) throw cantRead();
   JSONValue top;
   try {
@@ -145,13 +149,86 @@ SpendLedger::File readFile(const fs::path& path) {
   return file;
 }
 
-std::string encodeFile(const SpendLedger::File& file) {
-  JSONValue list = JSONValue::array();
-  for (const SpendEntry& entry : file.entries) list.push_back(encode(entry));
-  for (const JSONValue& raw : file.unread) list.push_back(raw);
-  JSONValue top = JSONValue::object();
-  top["entries"] = std::move(list);
-  return json::dump(top);
+// The file as last read or written by this process, with each entry's
+// encoded text: a reservation in a process that holds the last version
+// decodes nothing and encodes only what changed. Any other bytes at the path
+// are read afresh.
+struct Known {
+  std::string bytes;
+  SpendLedger::File file;
+  std::vector<std::string> encoded;  // one per entry of `file`
+
+  // The text of an entry that was here unchanged, moved out; entries keep
+  // their places but for the few a change takes out.
+  std::optional<std::string> take(const SpendEntry& entry, size_t at) {
+    // Past the end with every earlier one in its place, it is a new entry.
+    if (at >= file.entries.size() && byID.empty()) return std::nullopt;
+    if (at >= file.entries.size() || file.entries[at].id != entry.id) {
+      if (byID.empty())
+        for (size_t i = 0; i < file.entries.size(); ++i) byID.emplace(file.entries[i].id, i);
+      auto it = byID.find(entry.id);
+      if (it == byID.end()) return std::nullopt;
+      at = it->second;
+    }
+    if (!(file.entries[at] == entry) || encoded[at].empty()) return std::nullopt;
+    return std::move(encoded[at]);
+  }
+
+private:
+  std::unordered_map<std::string_view, size_t> byID;
+};
+
+std::mutex knownLock;
+std::map<fs::path, std::unique_ptr<Known>>& knownFiles() {
+  static std::map<fs::path, std::unique_ptr<Known>> files;
+  return files;
+}
+
+// Taken out while the file's lock is held, so no other thread of ours uses
+// it meanwhile; put back after a write.
+std::unique_ptr<Known> takeKnown(const fs::path& path) {
+  std::lock_guard hold(knownLock);
+  auto it = knownFiles().find(path);
+  if (it == knownFiles().end()) return nullptr;
+  std::unique_ptr<Known> known = std::move(it->second);
+  knownFiles().erase(it);
+  return known;
+}
+
+void remember(const fs::path& path, std::unique_ptr<Known> known) {
+  std::lock_guard hold(knownLock);
+  knownFiles()[path] = std::move(known);
+}
+
+// Compact JSON with sorted keys, so the whole is its elements' texts joined:
+// the same bytes json::dump gives for the whole document.
+std::unique_ptr<Known> encodeFile(SpendLedger::File file, Known* before) {
+  auto known = std::make_unique<Known>();
+  known->encoded.reserve(file.entries.size());
+  size_t size = 16;
+  for (size_t i = 0; i < file.entries.size(); ++i) {
+    std::optional<std::string> reused = before ? before->take(file.entries[i], i) : std::nullopt;
+    known->encoded.push_back(reused ? std::move(*reused) : json::dump(encode(file.entries[i])));
+    size += known->encoded.back().size() + 1;
+  }
+  std::vector<std::string> raws;
+  for (const JSONValue& raw : file.unread) {
+    raws.push_back(json::dump(raw));
+    size += raws.back().size() + 1;
+  }
+  std::string& out = known->bytes;
+  out.reserve(size);
+  out += "{\"entries\":[";
+  bool first = true;
+  for (const std::vector<std::string>* texts : {&known->encoded, &raws})
+    for (const std::string& text : *texts) {
+      if (!first) out += ',';
+      first = false;
+      out += text;
+    }
+  out += "]}";
+  known->file = std::move(file);
+  return known;
 }
 
 // An open lock file held exclusively; let go and closed however the scope ends.
@@ -318,19 +395,41 @@ void SpendLedger::lockedFile(const std::function<void(File&)>& body) {
   if (made) store::throwFileError("make the folder", path.parent_path(), made.value());
   LedgerLock lock(fs::path(path.string() + ".lock"));
   File file;
+  std::unique_ptr<Known> known = takeKnown(path);
+  std::vector<SpendEntry> read;
+  const std::vector<SpendEntry>* before = &read;
   std::error_code error;
-  if (fs::exists(fs::symlink_status(path, error))) file = readFile(path);
-  const std::vector<SpendEntry> before = file.entries;
+  if (fs::exists(fs::symlink_status(path, error))) {
+    auto bytes = AssetFiles::read(path);
+    if (bytes && known && known->bytes == *bytes) {
+      file = known->file;
+      before = &known->file.entries;
+    } else {
+      known.reset();
+      file = readFile(path, bytes);
+      read = file.entries;
+    }
+  }
   settleOrphans(file.entries);
-  body(file);
-  if (file.entries == before) return;
+  try {
+    body(file);
+  } catch (...) {
+    if (known) remember(path, std::move(known));  // nothing was written
+    throw;
+  }
+  if (file.entries == *before) {
+    if (known) remember(path, std::move(known));
+    return;
+  }
   const double cutoff = monthsBefore(static_cast<double>(std::time(nullptr)), 13);
   std::erase_if(file.entries, [&](const SpendEntry& e) { return e.at < cutoff; });
   std::erase_if(file.unread, [&](const JSONValue& raw) {
     auto at = rawDate(raw);
     return at && *at < cutoff;
   });
-  AssetFiles::writeAtomically(path, encodeFile(file));
+  std::unique_ptr<Known> written = encodeFile(std::move(file), known.get());
+  AssetFiles::writeAtomically(path, written->bytes);
+  remember(path, std::move(written));
 }
 
 void SpendLedger::checkAmount(double amount) {
@@ -373,8 +472,10 @@ std::vector<SpendEntry> SpendLedger::month(const std::vector<SpendEntry>& entrie
 }
 
 double SpendLedger::monthSpent(const std::vector<SpendEntry>& entries, double now) {
+  const double start = monthStart(now);
   double total = 0;
-  for (const SpendEntry& e : month(entries, now)) total += e.amount();
+  for (const SpendEntry& e : entries)
+    if (e.at >= start) total += e.amount();
   return total;
 }
 

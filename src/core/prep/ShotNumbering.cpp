@@ -92,12 +92,22 @@ void number(Breakdown& b, const AVScript& script) {
     auto it = setupNumbers.find(s.setupID);
     return it == setupNumbers.end() ? int64_t(0) : it->second;
   };
-  std::stable_sort(b.shots.begin(), b.shots.end(), [&](const BreakdownShot& x, const BreakdownShot& y) {
+  auto before = [&](const BreakdownShot& x, const BreakdownShot& y) {
     int64_t nx = numberOf(x), ny = numberOf(y);
     if (nx != ny) return nx < ny;
     if (x.code.size() != y.code.size()) return x.code.size() < y.code.size();
     return x.code < y.code;
-  });
+  };
+  // Usually in order already; else the shots move once, not at every step
+  // of the sort.
+  if (std::is_sorted(b.shots.begin(), b.shots.end(), before)) return;
+  std::vector<size_t> order(b.shots.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) { return before(b.shots[x], b.shots[y]); });
+  std::vector<BreakdownShot> sorted;
+  sorted.reserve(order.size());
+  for (size_t i : order) sorted.push_back(std::move(b.shots[i]));
+  b.shots = std::move(sorted);
 }
 
 std::vector<std::string> keepNumbers(Breakdown& b, const std::map<std::string, std::string>& before) {
@@ -119,11 +129,19 @@ std::vector<std::string> keepNumbers(Breakdown& b, const std::map<std::string, s
   }
 
   std::vector<std::string> messages;  // in order of occurrence
+  // One matcher for every field: making one per field cost more than the matching.
+  UErrorCode made = U_ZERO_ERROR;
+  std::unique_ptr<icu::RegexMatcher> m(shotNumber().pattern().matcher(made));
+  if (U_FAILURE(made)) return {};
   auto follow = [&](std::string& field, const std::string& label) {
+    // A number needs a digit: plain ASCII text without one can hold none.
+    if (std::none_of(field.begin(), field.end(), [](char c) {
+          return static_cast<unsigned char>(c) >= 0x80 || (c >= '0' && c <= '9');
+        }))
+      return;
     UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeString text = unicode(field);
-    std::unique_ptr<icu::RegexMatcher> m(shotNumber().pattern().matcher(text, status));
-    if (U_FAILURE(status)) return;
+    m->reset(text);
     struct Match {
       int32_t start, end;
       std::string code;
@@ -135,10 +153,12 @@ std::vector<std::string> keepNumbers(Breakdown& b, const std::map<std::string, s
     }
     std::vector<std::string> found;
     icu::UnicodeString out = text;
+    bool replaced = false;
     for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
       const std::string& code = it->code;
       if (auto c = changed.find(code); c != changed.end()) {
         out.replace(it->start, it->end - it->start, unicode(c->second));
+        replaced = true;
       } else if (gone.count(code)) {
         found.push_back(current.count(code) ? label + " names " + code + ": that shot was taken out, and " + code +
                                                   " is another shot now."
@@ -151,7 +171,7 @@ std::vector<std::string> keepNumbers(Breakdown& b, const std::map<std::string, s
     }
     // Found last to first; their places in the text run first to last.
     messages.insert(messages.end(), found.rbegin(), found.rend());
-    field = utf8(out);
+    if (replaced) field = utf8(out);
   };
   for (BreakdownSetup& setup : b.setups)
     if (setup.needs) follow(*setup.needs, "Setup " + std::to_string(setup.number));

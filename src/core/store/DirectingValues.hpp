@@ -49,13 +49,14 @@ public:
         [&](Database& db) { return mutate<T>(db, key, fallback, kind, summary, std::forward<Change>(change)); });
   }
 
+  // The stored text under `key`, undecoded.
+  static std::optional<std::string> valueBytes(Database& db, const std::string& key);
   // "SELECT revision FROM state WHERE id = 1", 0 without a row.
   static int64_t currentRevision(Database& db);
   // Appends one row to the event table; returns its id.
   static int64_t appendEvent(Database& db, const std::string& kind, int64_t revision, const std::string& summary);
 
 private:
-  static std::optional<std::string> valueBytes(Database& db, const std::string& key);
   static std::string encodedValue(JSONValue value);
   static void setValueBytes(Database& db, const std::string& key, const std::string& bytes);
 

@@ -1,10 +1,13 @@
 #include "core/Ids.hpp"
+#include "core/store/DirectingValues.hpp"
 #include "core/store/PrepEditing.hpp"
 #include "core/store/PrepStore.hpp"
 #include "core/text/Unicode.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <set>
 
 namespace korvessan {
@@ -54,6 +57,25 @@ std::set<std::string> askedAbout(const std::vector<PrepNote>& notes, bool rows) 
 
 void dropAnswered(std::optional<PrepQuestion>& question) {
   if (question && question->answeredAt) question.reset();
+}
+
+// The script as a breakdown pass reads it, decoded once for each stored
+// text: the editor updates the breakdown many times over one script.
+std::shared_ptr<const AVScript> storedScript(ProjectStore& store) {
+  static std::mutex lock;
+  static std::string lastBytes;
+  static std::shared_ptr<const AVScript> last;
+  auto bytes = store.database().read([](Database& db) { return DirectingValues::valueBytes(db, "script"); });
+  if (!bytes) return std::make_shared<const AVScript>();
+  {
+    std::lock_guard hold(lock);
+    if (last && lastBytes == *bytes) return last;
+  }
+  auto decoded = std::make_shared<const AVScript>(decodeText<AVScript>(*bytes));
+  std::lock_guard hold(lock);
+  lastBytes = std::move(*bytes);
+  last = decoded;
+  return decoded;
 }
 
 }  // namespace
@@ -169,7 +191,8 @@ BreakdownPass PrepStore::updateBreakdown(const std::vector<SetupInput>& setups, 
                                          const std::vector<std::string>& remove,
                                          const std::map<std::string, std::string>& replies,
                                          const std::map<std::string, PrepQuestion>& questions) {
-  const AVScript script = this->script().value_or(AVScript());
+  const std::shared_ptr<const AVScript> held = storedScript(store_);
+  const AVScript& script = *held;
   std::set<std::string> rowIDs;
   std::map<std::string, double> rowSeconds;
   for (const AVRow& row : script.rows) {

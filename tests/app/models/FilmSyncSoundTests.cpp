@@ -1,6 +1,6 @@
 #include "app/AppTestSupport.hpp"
+#include "app/models/FilmDailies.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/rooms/dailies/FilmDailies.hpp"
 #include "core/store/DailiesStore.hpp"
 #include "core/store/DirectingFixture.hpp"
 

@@ -4,7 +4,9 @@
 #include "app/models/FilmModel.hpp"
 #include "app/models/SubModels.hpp"
 #include "app/models/UndoManager.hpp"
+#include "app/rooms/changes/ChangesTypes.hpp"
 #include "app/rooms/cut/CutRoomView.hpp"
+#include "app/rooms/graphics/GraphicStageView.hpp"
 #include "app_views/KitViewHarness.hpp"
 #include "core/store/DailiesStore.hpp"
 #include "core/store/DirectingFixture.hpp"
@@ -36,6 +38,8 @@ protected:
   std::unique_ptr<FilmModel> film;
   void SetUp() override {
     DirectingFixture::SetUp();
+    Changes::registerTypes();
+    Graphics::registerTypes();
     Cut::registerTypes();
     film = std::make_unique<FilmModel>(std::filesystem::path(folder()));
     film->setUndoManager(&undo);

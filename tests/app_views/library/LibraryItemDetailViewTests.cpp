@@ -2,7 +2,7 @@
 // in the kind choice rewrites the item's kind in the shelf's index, and the
 // choice then shows it.
 #include "app/AppTestSupport.hpp"
-#include "app/rooms/library/LibraryModel.hpp"
+#include "app/models/LibraryModel.hpp"
 #include "app_views/KitViewHarness.hpp"
 #include "core/model/LibraryFolders.hpp"
 #include "core/support/ChildProcesses.hpp"

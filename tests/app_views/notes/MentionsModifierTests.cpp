@@ -3,7 +3,7 @@
 // keeping the list shut for as long as the text is unchanged, and a pick
 // written as one undoable edit that keeps what followed the caret.
 #include "app/AppTestSupport.hpp"
-#include "app/rooms/notes/Mentions.hpp"
+#include "app/pieces/Mentions.hpp"
 #include "app_views/KitViewHarness.hpp"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "app/models/FilmState.hpp"
 #include "app/models/OnboardingSession.hpp"
 #include "app/models/UndoManager.hpp"
-#include "app/rooms/notes/Mentions.hpp"
+#include "app/pieces/Mentions.hpp"
 #include "app_views/KitViewHarness.hpp"
 #include "core/model/LibraryFolders.hpp"
 #include "core/store/BriefStore.hpp"

@@ -4,9 +4,9 @@
 // and Escape and Space close it.
 
 #include "app/AppTestSupport.hpp"
+#include "app/models/FilmDailies.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmState.hpp"
-#include "app/rooms/dailies/FilmDailies.hpp"
 #include "app_views/KitViewHarness.hpp"
 #include "core/support/ChildProcesses.hpp"
 

@@ -1,7 +1,7 @@
 // The settings view's two values handed down the item tree: the nearest
 // item up the tree that set one gives it; none and false where none did,
 // and a move to another branch reads that branch's.
-#include "app/rooms/settings/SettingsPages.hpp"
+#include "app/pieces/SettingsPages.hpp"
 #include "app_views/KitViewHarness.hpp"
 
 #include <gtest/gtest.h>

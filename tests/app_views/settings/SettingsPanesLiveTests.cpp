@@ -5,7 +5,7 @@
 #include "app/commands/ShortcutRecorder.hpp"
 #include "app/commands/ShortcutStore.hpp"
 #include "app/models/AppPreferences.hpp"
-#include "app/rooms/system/SystemNotifications.hpp"
+#include "app/pieces/SystemNotifications.hpp"
 #include "app_views/KitViewHarness.hpp"
 #include "core/store/SharedSettings.hpp"
 #include "support/NotificationSwitch.hpp"

@@ -3,7 +3,7 @@
 // page stack), a later "settingsTab" is followed, Escape goes back a page or
 // asks to close.
 #include "app/models/AppPreferences.hpp"
-#include "app/rooms/settings/SettingsPages.hpp"
+#include "app/pieces/SettingsPages.hpp"
 #include "app_views/KitViewHarness.hpp"
 #include "core/store/SharedSettings.hpp"
 #include "support/TestFolder.hpp"

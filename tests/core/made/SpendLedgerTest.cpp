@@ -306,6 +306,44 @@ TEST(SpendLimits, AHandWrittenCapHoldsAndAnUnreadableOneIsNeverNoCap) {
   SharedSettings::setDefaults(saved);
 }
 
+// A process keeps the file it last wrote to skip decoding it again; what
+// another process wrote in between must still count, and what this one
+// writes stays the document's own compact form.
+TEST(SpendLedger, AChangeMadeByAnotherProcessBetweenTwoReservationsCounts) {
+  Ledger ledger;
+  const double t = now();
+  ASSERT_EQ(SpendLedger::reserve(entry("spend-mine", 1), std::nullopt, std::nullopt, true, 100, 50, t),
+            SpendCheck::ok());
+  const std::string first = slurp(ledger.file);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    OpenRouter::OverridesScope scope({.ledger = ledger.file});
+    SpendLedger::record(entry("spend-theirs", 45, 45));
+    std::_Exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_NE(slurp(ledger.file), first);
+
+  EXPECT_EQ(SpendLedger::reserve(entry("spend-6", 6), std::nullopt, std::nullopt, true, 100, 50, t),
+            SpendCheck::cap(6, 46, 50));
+  // A file changed by hand to the same length is read again too.
+  std::string edited = slurp(ledger.file);
+  auto at = edited.find("\"spend\":45");
+  ASSERT_NE(at, std::string::npos);
+  edited.replace(at, 10, "\"spend\":40");
+  write(ledger.file, edited);
+  EXPECT_EQ(SpendLedger::reserve(entry("spend-4", 4), std::nullopt, std::nullopt, true, 100, 50, t), SpendCheck::ok());
+
+  const std::string bytes = slurp(ledger.file);
+  EXPECT_EQ(bytes, json::dump(json::parse(bytes)));
+  std::vector<std::string> ids;
+  for (const SpendEntry& e : SpendLedger::entries()) ids.push_back(e.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"spend-mine", "spend-theirs", "spend-4"}));
+}
+
 TEST(SpendLedger, ReservationsAdjustmentsSettlingAndReleasing) {
   Ledger ledger;
   const double t = now();

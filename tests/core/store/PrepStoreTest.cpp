@@ -344,3 +344,26 @@ TEST_F(PrepStoreTest, BringingInANewDraftMergesByTheWords) {
   expectPrepRefusal([&] { prep().importScript(std::filesystem::path(files / "none.txt"), ScriptKind::script); },
                     "script_unreadable", "Korvessan can’t read none.txt. Bring in a text, Markdown or Fountain file.");
 }
+
+// A breakdown pass keeps the script it decoded for the same stored text
+// only: a new draft, and another film in the same process, are read anew.
+TEST_F(PrepStoreTest, ABreakdownPassReadsTheScriptAsItIsStoredNow) {
+  scriptOf({"a", "b"});
+  const ShotInput onRow3{std::nullopt, std::nullopt, "Kitchen", std::vector<std::string>{"row-3"}, "Pours tea"};
+  BreakdownPass first = prep().updateBreakdown({{std::nullopt, "Kitchen"}}, {onRow3}, {}, {}, {});
+  ASSERT_EQ(first.breakdown.shots.size(), 1u);
+  EXPECT_TRUE(first.breakdown.shots[0].rowIDs.empty());  // no row 3 yet
+
+  prep().changeScript("a third row", [](AVScript& s) {
+    s.rows.push_back(AVRow::make("row-3", std::nullopt, {}, {HeardKind::onCamera, std::nullopt, "c"}));
+  });
+  BreakdownPass second = prep().updateBreakdown({}, {onRow3}, {}, {}, {});
+  ASSERT_EQ(second.breakdown.shots.size(), 2u);
+  EXPECT_EQ(second.breakdown.shots[0].rowIDs, (std::vector<std::string>{"row-3"}));  // 1A now, before the rowless one
+  EXPECT_EQ(second.breakdown.scriptRevision, prep().script()->revision);
+
+  // Another film's pass in between never lends its rows to this one.
+  auto other = ProjectStore::create(temp / "Other.korvessan", "Other");
+  BreakdownPass elsewhere = other->prep().updateBreakdown({{std::nullopt, "Kitchen"}}, {onRow3}, {}, {}, {});
+  EXPECT_TRUE(elsewhere.breakdown.shots[0].rowIDs.empty());
+}

@@ -213,8 +213,8 @@ TEST_F(PageTest, ARendererThatDiesIsACrash) {
   for (const auto& entry : fs::directory_iterator("/proc")) {
     std::string pid = entry.path().filename();
     if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream cmdline(entry.path() / "cmdline");
-    std::string args((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    // Another program may end between the listing and the read.
+    const std::string args = korvessan::testing::readProcFile(entry.path() / "cmdline");
     if (::getpgid(std::stoi(pid)) == group && args.find("--type=renderer") != std::string::npos)
       killed += ::kill(std::stoi(pid), SIGKILL) == 0;
   }

@@ -5,7 +5,7 @@
 // (coverage, row numbers, where rows play, each setup's shots), the first
 // selection, the width class of the list, and the nav's rows and actions.
 
-#include "app/rooms/prep/PlaysAt.hpp"
+#include "app/rooms/breakdown/PlaysAt.hpp"
 #include "core/directing/Dailies.hpp"
 #include "core/prep/PrepDocuments.hpp"
 

@@ -6,8 +6,8 @@
 #include "app/models/FilmPrep.hpp"
 #include "app/models/FilmQueries.hpp"
 #include "app/models/FilmRooms.hpp"
+#include "app/rooms/breakdown/ShotPicture.hpp"
 #include "app/rooms/breakdown/TakesStrip.hpp"
-#include "app/rooms/prep/ShotPicture.hpp"
 
 #include <QQmlEngine>
 

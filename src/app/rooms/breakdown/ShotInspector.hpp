@@ -4,7 +4,7 @@
 // what they say, what a draft commits, which missing-shot choice a click
 // leaves, the takes it offers and the script rows the shot plays under.
 
-#include "app/rooms/prep/PlaysAt.hpp"
+#include "app/rooms/breakdown/PlaysAt.hpp"
 #include "core/prep/PrepDocuments.hpp"
 
 #include <optional>

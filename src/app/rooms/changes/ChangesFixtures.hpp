@@ -16,12 +16,6 @@ namespace korvessan::ChangesFixtures {
 
 SceneFrames frames();
 
-// Makes the sample film's earlier cuts readable at their revisions, and the
-// film's own project at its revision.
-void registerCuts(FilmModel& model);
-// Accepts the latest answer of the note with that number, keeping only it;
-// without a pick, the preferred option when the answer has options.
-void accept(FilmModel& model, int64_t number, std::optional<std::string> pick = std::nullopt);
 // A reply whose id is "reply-" and the whole seconds of `at`; `at` must be a
 // finite time that fits 64 bits.
 FeedbackReply reply(const std::string& author, const std::string& text, int64_t revision, double at);
@@ -29,8 +23,7 @@ FeedbackReply reply(const std::string& author, const std::string& text, int64_t 
 // The reel passage holding `position`, else 0.
 int changeIndexAt(const FilmModel& model, double position);
 
-// The prepared films of the scenes.
-std::unique_ptr<FilmModel> changesFilm();
+// The prepared films of the scenes (and `changesFilm()`, lent to other sets).
 std::unique_ptr<FilmModel> arrived();
 std::unique_ptr<FilmModel> options();
 std::unique_ptr<FilmModel> playing();

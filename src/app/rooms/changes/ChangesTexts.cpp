@@ -2,7 +2,7 @@
 // the changes views say about an answer.
 
 #include "app/models/FilmModel.hpp"
-#include "app/rooms/changes/CutProjects.hpp"
+#include "app/pieces/CutProjects.hpp"
 
 #include <cctype>
 

@@ -1,7 +1,7 @@
 #include "app/rooms/changes/ChangesTypes.hpp"
 
-#include "app/rooms/changes/ABPlayback.hpp"
-#include "app/rooms/changes/AnswerContextMenu.hpp"
+#include "app/pieces/ABPlayback.hpp"
+#include "app/pieces/AnswerContextMenu.hpp"
 #include "app/rooms/changes/HandleHatch.hpp"
 #include "app/rooms/changes/ReelView.hpp"
 #include "app/rooms/changes/StageView.hpp"

@@ -3,8 +3,8 @@
 #include "app/kit/QtText.hpp"
 #include "app/kit/SceneStripCore.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/rooms/changes/ABSides.hpp"
-#include "app/rooms/made/MadeLookup.hpp"
+#include "app/pieces/ABSides.hpp"
+#include "app/rooms/changes/MadeLookup.hpp"
 
 #include <algorithm>
 

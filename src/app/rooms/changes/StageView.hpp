@@ -4,7 +4,7 @@
 // kept cut against the one before, their labels and foot, the shared
 // transport's film values, and the calls their buttons make.
 
-#include "app/rooms/changes/ABPlayback.hpp"
+#include "app/pieces/ABPlayback.hpp"
 
 #include <QObject>
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "app/kit/QtText.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/rooms/notes/Mentions.hpp"
+#include "app/pieces/Mentions.hpp"
 
 namespace korvessan {
 

@@ -6,7 +6,7 @@
 // view's own: the facts say what hover may reveal.
 
 #include "app/models/AnswerKinds.hpp"
-#include "app/rooms/changes/AnswerThumb.hpp"
+#include "app/rooms/cut/AnswerThumb.hpp"
 #include "core/model/ReviewComment.hpp"
 
 #include <optional>

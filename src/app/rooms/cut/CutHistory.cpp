@@ -4,7 +4,7 @@
 
 #include "app/kit/KitValues.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/rooms/changes/ChangesFormat.hpp"
+#include "app/pieces/ChangesFormat.hpp"
 #include "core/model/PlainTime.hpp"
 
 #include <algorithm>

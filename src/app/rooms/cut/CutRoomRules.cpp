@@ -5,6 +5,7 @@
 
 #include "app/models/FilmModel.hpp"
 #include "app/models/NotesUI.hpp"
+#include "app/rooms/cut/CutPrimary.hpp"
 
 #include <QChar>
 
@@ -29,7 +30,7 @@ Stage stage(const FilmModel& film) {
     const auto answer = film.queries().answer(*compared, film.queries().watchedCut());
     if (answer && answer->options && !answer->options->empty()) return Stage::options;
   }
-  if (changes.lockingScenes() && film.canLockScenes()) return Stage::lockScenes;
+  if (changes.lockingScenes() && CutPrimary::canLockScenes(film)) return Stage::lockScenes;
   if (const auto selected = film.changes().selectedAnswer(); selected && film.graphics().graphicFor(*selected))
     return Stage::graphic;
   return Stage::film;

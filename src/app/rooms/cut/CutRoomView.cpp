@@ -4,11 +4,10 @@
 #include "app/models/FilmModel.hpp"
 #include "app/models/NotesUI.hpp"
 #include "app/models/SubModels.hpp"
-#include "app/rooms/changes/ChangesTypes.hpp"
 #include "app/rooms/cut/CutKeys.hpp"
+#include "app/rooms/cut/CutPrimary.hpp"
 #include "app/rooms/cut/CutRoomRules.hpp"
 #include "app/rooms/cut/RevertPopover.hpp"
-#include "app/rooms/graphics/GraphicStageView.hpp"
 
 #include <QQmlEngine>
 
@@ -218,7 +217,7 @@ void CutRoomView::revertChange() {
 }
 
 void CutRoomView::lockScene() {
-  if (film_) film_->toggleLockOnCurrentScene();
+  if (film_) CutPrimary::toggleLockOnCurrentScene(*film_);
 }
 
 namespace Cut {
@@ -227,9 +226,6 @@ void registerTypes() {
   static bool done = false;
   if (done) return;
   done = true;
-  // The room places the changes views.
-  Changes::registerTypes();
-  Graphics::registerTypes();
   qmlRegisterType<CutRoomView>("Korvessan.Cut", 1, 0, "CutRoomView");
   qmlRegisterType<RevertView>("Korvessan.Cut", 1, 0, "RevertView");
 }

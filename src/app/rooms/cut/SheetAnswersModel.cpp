@@ -3,11 +3,12 @@
 #include "app/kit/QtText.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/SubModels.hpp"
-#include "app/rooms/changes/AnswerContextMenu.hpp"
+#include "app/pieces/AnswerContextMenu.hpp"
+#include "app/pieces/Mentions.hpp"
+#include "app/pieces/SheetAnswers.hpp"
 #include "app/rooms/cut/AnsweredRows.hpp"
-#include "app/rooms/cut/SheetAnswers.hpp"
-#include "app/rooms/notes/Mentions.hpp"
-#include "app/rooms/styles/KeepRule.hpp"
+#include "app/rooms/cut/CutPrimary.hpp"
+#include "app/rooms/cut/KeepRule.hpp"
 #include "core/styles/StyleLibrary.hpp"
 
 namespace korvessan {
@@ -96,7 +97,7 @@ QString SheetAnswersModel::foldHelp() const {
 }
 
 bool SheetAnswersModel::offersLock() const {
-  return film_ && film_->canLockScenes() && !film_->changes().lockingScenes();
+  return film_ && CutPrimary::canLockScenes(*film_) && !film_->changes().lockingScenes();
 }
 
 QVariantList SheetAnswersModel::rows() const {

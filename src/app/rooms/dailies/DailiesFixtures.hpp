@@ -29,15 +29,6 @@ struct Unsorted {
 };
 
 SceneFrames frames();
-// The sample film in the Dailies room with the unsorted clips and filler takes.
-std::unique_ptr<FilmModel> film();
-// Painted pictures by take id.
-std::map<std::string, FootageArt> art();
-// The film window over the model with the frozen interface state.
-SnapshotScene scene(std::unique_ptr<FilmModel> model, const DailiesPreview& preview);
-MediaAsset asset(const std::string& id, const std::string& file, double seconds);
-SourceTranscript transcript(const std::string& assetID, const std::vector<std::pair<double, std::string>>& lines);
-std::vector<SourceTranscript> transcripts();
 const std::vector<Unsorted>& unsorted();
 SyncGroup syncGroup();
 

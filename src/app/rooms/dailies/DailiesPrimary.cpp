@@ -1,9 +1,9 @@
 // The Dailies room's main button: the assembly from the circled takes before
 // the first cut, then a note that brings new circles into the next cut.
 
-#include "app/rooms/dailies/DailiesPrimary.hpp"
+#include "app/models/FilmDailies.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/rooms/dailies/FilmDailies.hpp"
+#include "app/rooms/dailies/DailiesPrimary.hpp"
 #include "core/store/NotesStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "tools/runtime/ToolRuntime.hpp"

@@ -1,14 +1,14 @@
 // The Dailies room's view model: which bin shows, the sidebar's rows and
 // footer, the takes shown, the drag picture and the rows' actions.
 
-#include "app/rooms/dailies/DailiesRoomView.hpp"
+#include "app/models/DailiesFormat.hpp"
+#include "app/models/FilmDailies.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/rooms/dailies/DailiesBinGrid.hpp"
-#include "app/rooms/dailies/DailiesFormat.hpp"
+#include "app/rooms/dailies/DailiesRoomView.hpp"
 #include "app/rooms/dailies/DailiesSceneViewModel.hpp"
 #include "app/rooms/dailies/DailiesTakeMenu.hpp"
 #include "app/rooms/dailies/DailiesTakeViewerModel.hpp"
-#include "app/rooms/dailies/FilmDailies.hpp"
 #include "core/store/DailiesStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
@@ -225,46 +225,6 @@ QString DailiesRoomView::shownTitle() const {
   return {};
 }
 
-QVariantList DailiesRoomView::shownTakes() const {
-  QVariantList out;
-  if (!film_) return out;
-  const QString kind = mainKind();
-  const FilmDailies log(*film_);
-  std::vector<TakeInfo> takes;
-  if (kind == "unsorted") takes = log.dailiesUnsorted();
-  if (kind == "unusable") takes = log.dailiesUnusable();
-  if (kind == "scene") takes = log.dailiesTakes(bin().value_or(""));
-  for (const auto& take : takes) {
-    QVariantMap t;
-    t["id"] = q(take.assetID);
-    t["label"] = q(log.dailiesLabel(take));
-    t["caption"] = q(log.dailiesCaption(take));
-    t["circled"] = take.circled;
-    t["suggested"] = take.suggestion.has_value() && !take.circled;
-    t["art"] = q(footageArtName(preview_.artFor(*film_, take.assetID)));
-    t["hovered"] = preview_.hoverTakeID == take.assetID;
-    t["selected"] = preview_.selectedTakeID == take.assetID;
-    t["dragging"] = preview_.draggingTakeID == take.assetID;
-    t["synced"] = syncedTake(*film_, take.assetID);
-    // What the take's picture needs of its footage; no asset paints the art.
-    t["assetID"] = QString();
-    t["preview"] = film_->isPreview();
-    if (const auto& project = film_->project()) {
-      auto found = std::find_if(project->assets.begin(), project->assets.end(),
-                                [&](const MediaAsset& a) { return a.id == take.assetID; });
-      if (found != project->assets.end()) {
-        t["assetID"] = q(found->id);
-        t["path"] = q(found->path);
-        t["thumbnailPath"] = found->thumbnailPath ? q(*found->thumbnailPath) : QString();
-        t["duration"] = found->duration.seconds();
-        t["length"] = q(Timecode::duration(found->duration.seconds()));
-      }
-    }
-    out << t;
-  }
-  return out;
-}
-
 QVariantMap DailiesRoomView::dragGhost() const {
   QVariantMap ghost;
   ghost["visible"] = false;
@@ -361,10 +321,6 @@ void DailiesRoomView::toggleCircles(const QStringList& ids) {
   std::vector<std::string> takes;
   for (const QString& id : ids) takes.push_back(id.toStdString());
   FilmDailies(*film_).toggleCircles(takes);
-}
-
-void DailiesRoomView::closeTake() {
-  if (film_) film_->window().setOpenTakeID(std::nullopt);
 }
 
 void DailiesRoomView::openUnsorted() {

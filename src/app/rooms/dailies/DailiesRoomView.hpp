@@ -49,7 +49,6 @@ class DailiesRoomView : public QObject {
   Q_PROPERTY(QString copyingLabel READ copyingLabel NOTIFY changed)
   Q_PROPERTY(bool canAddScene READ canAddScene NOTIFY changed)
   Q_PROPERTY(QString shownTitle READ shownTitle NOTIFY changed)
-  Q_PROPERTY(QVariantList shownTakes READ shownTakes NOTIFY changed)
   Q_PROPERTY(QVariantMap dragGhost READ dragGhost NOTIFY changed)
   // The editor's open questions about the assembly, oldest first; none once a cut is kept.
   Q_PROPERTY(QStringList assemblyQuestionIDs READ assemblyQuestionIDs NOTIFY changed)
@@ -98,7 +97,6 @@ public:
   QString copyingLabel() const;
   bool canAddScene() const;
   QString shownTitle() const;
-  QVariantList shownTakes() const;
   QVariantMap dragGhost() const;
   QStringList assemblyQuestionIDs() const;
   QString openTakeID() const;
@@ -113,7 +111,6 @@ public:
   Q_INVOKABLE void open(const QString& id);
   Q_INVOKABLE void openUnsorted();
   Q_INVOKABLE void openTake(const QString& id);
-  Q_INVOKABLE void closeTake();
   // The circle key on picked takes: circles the uncircled, or uncircles all.
   Q_INVOKABLE void toggleCircles(const QStringList& ids);
   Q_INVOKABLE void addScene();

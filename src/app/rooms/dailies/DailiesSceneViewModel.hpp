@@ -5,8 +5,8 @@
 // blocks as shown, the title and summary line, the empty texts, the cards'
 // statuses, and a drop of takes from elsewhere. The QML grid only draws it.
 
+#include "app/models/FilmDailies.hpp"
 #include "app/rooms/dailies/DailiesGridKeys.hpp"
-#include "app/rooms/dailies/FilmDailies.hpp"
 
 #include <QVariantList>
 

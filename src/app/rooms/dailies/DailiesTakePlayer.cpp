@@ -81,13 +81,6 @@ void DailiesTakePlayer::load(const MediaAsset* asset, double at, bool autoplay) 
   }
 }
 
-void DailiesTakePlayer::loadPath(const QString& path, double at, bool autoplay) {
-  if (path.isEmpty()) return;
-  MediaAsset asset;
-  asset.path = path.toStdString();
-  load(&asset, at, autoplay);
-}
-
 void DailiesTakePlayer::seek(double seconds) {
   double t = std::isfinite(seconds) && seconds >= 0 ? seconds : 0;
   setPosition(t);

@@ -55,8 +55,6 @@ public:
   // No asset: nothing at all changes. The path already loaded only seeks
   // (and plays when asked); another path replaces the item.
   void load(const MediaAsset* asset, double at, bool autoplay);
-  // The same with the asset's path; an empty path is no asset.
-  Q_INVOKABLE void loadPath(const QString& path, double at, bool autoplay);
   // Below 0 or not a number seeks to 0. Frame-exact.
   Q_INVOKABLE void seek(double seconds);
   Q_INVOKABLE void toggle();

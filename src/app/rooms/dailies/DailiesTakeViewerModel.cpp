@@ -1,11 +1,11 @@
 #include "app/rooms/dailies/DailiesTakeViewerModel.hpp"
 
 #include "app/kit/QtText.hpp"
+#include "app/models/DailiesFormat.hpp"
 #include "app/models/FilmDirector.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmWindow.hpp"
 #include "app/models/FootageIndexModel.hpp"
-#include "app/rooms/dailies/DailiesFormat.hpp"
 #include "app/rooms/dailies/DailiesRoomView.hpp"
 #include "app/rooms/dailies/DailiesSceneViewModel.hpp"
 #include "app/rooms/dailies/DailiesTakePlayer.hpp"

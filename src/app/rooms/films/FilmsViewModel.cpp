@@ -347,10 +347,6 @@ QString FilmsViewModel::newFilmKind() const {
   return isEmpty() || trashing ? "normal" : "steel";
 }
 
-void FilmsViewModel::moveArrow(int key) {
-  keyPressed(key, 0, false);
-}
-
 void FilmsViewModel::clickFilm(const QString& id) {
   if (auto f = byID(id.toStdString())) click(*f);
 }
@@ -404,13 +400,6 @@ void FilmsViewModel::menuChose(const QString& id, const QString& label) {
   else if (label == "Show Footage in Files")
     showFootage(*f);
   else if (label == "Move to Trash…") {
-    trashing = f;
-    update();
-  }
-}
-
-void FilmsViewModel::askToTrash(const QString& id) {
-  if (auto f = byID(id.toStdString())) {
     trashing = f;
     update();
   }

@@ -138,7 +138,6 @@ public:
   QString newFilmKind() const;
   bool newFilmEnabled() const { return !trashing; }
 
-  Q_INVOKABLE void moveArrow(int key);
   Q_INVOKABLE void clickFilm(const QString& id);
   Q_INVOKABLE void openFilm(const QString& id);
   Q_INVOKABLE void renameFilm(const QString& id);
@@ -146,7 +145,6 @@ public:
   Q_INVOKABLE bool keyPressed(int key, int modifiers, bool textHasFocus);
   Q_INVOKABLE QVariantList menuFor(const QString& id) const;
   Q_INVOKABLE void menuChose(const QString& id, const QString& label);
-  Q_INVOKABLE void askToTrash(const QString& id);
   Q_INVOKABLE void closeTrashSheet();
   Q_INVOKABLE void trashConfirmed();
   Q_INVOKABLE void newFilm();

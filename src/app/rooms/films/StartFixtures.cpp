@@ -6,7 +6,6 @@
 #include "app/models/NotesUI.hpp"
 #include "app/models/OnboardingSession.hpp"
 #include "app/models/PlatformServices.hpp"
-#include "app/rooms/dailies/DailiesFixtures.hpp"
 #include "app/snapshots/Fixtures.hpp"
 
 #include <chrono>

@@ -23,9 +23,6 @@ SceneFrames frames();
 std::vector<FilmSummary> films();
 std::vector<FilmSummary> filmsWithoutPictures();
 
-// The sample film as a just-made film: the dailies room, no kept cuts, no
-// notes and an empty timeline.
-std::shared_ptr<FilmModel> newFilm();
 
 // The dailies film while the editor logs it: a take without sound, an
 // unreadable file, takes not logged yet, a transcription running.

@@ -3,8 +3,8 @@
 #include <functional>
 
 #include "app/models/DeliveryOutput.hpp"
-#include "app/rooms/changes/ChangesFixtures.hpp"
 #include "app/rooms/finish/FinishRoom.hpp"
+#include "app/snapshots/Fixtures.hpp"
 
 namespace korvessan::FinishFixtures {
 

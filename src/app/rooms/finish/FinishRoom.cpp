@@ -2,7 +2,7 @@
 
 #include "app/models/FilmModel.hpp"
 #include "app/models/PlatformServices.hpp"
-#include "app/rooms/changes/ChangesFormat.hpp"
+#include "app/pieces/ChangesFormat.hpp"
 #include "app/rooms/finish/DeliverSheet.hpp"
 #include "core/store/DirectingStateStore.hpp"
 #include "core/store/ProjectStore.hpp"
@@ -38,7 +38,7 @@ std::string lower(const std::string& s) {
   return QString::fromStdString(s).toLower().toStdString();
 }
 
-std::string joined(const std::vector<std::string>& parts, const std::string& with) {
+std::string joinedBy(const std::vector<std::string>& parts, const std::string& with) {
   std::string out;
   for (const auto& p : parts) out += (out.empty() ? "" : with) + p;
   return out;
@@ -171,7 +171,7 @@ std::string doers(const FinishingItem& item) {
   std::vector<std::string> slots;
   if (by(item, "editor")) slots.push_back("editor");
   if (by(item, "you")) slots.push_back("you");
-  return joined(slots, " and ");
+  return joinedBy(slots, " and ");
 }
 
 std::string accessible(const FinishingItem& item) {
@@ -371,7 +371,7 @@ std::string meta(const FilmModel& film) {
   parts.push_back(Timecode::duration(*seconds));
   parts.push_back(files(film.delivery().deliveredFiles().size()));
   if (const auto at = film.directing().deliveredAt) parts.push_back(ChangesFormat::dayAndTime(*at, " at "));
-  return joined(parts, " · ");
+  return joinedBy(parts, " · ");
 }
 
 std::string announcement(const FilmModel& film) {
@@ -390,7 +390,7 @@ std::string openNotice(const FilmModel& film) {
   for (const auto& item : film.directing().checklist())
     if (item.id != "deliver" && item.state != "done") open.push_back(lower(item.title));
   if (open.empty()) return {};
-  return "Still open: " + joined(open, ", ") + ".";
+  return "Still open: " + joinedBy(open, ", ") + ".";
 }
 
 std::string subLine(const FilmModel& film, const fs::path& file) {

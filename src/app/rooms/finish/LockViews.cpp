@@ -5,7 +5,7 @@
 #include "app/rooms/finish/FinishRoomView.hpp"
 
 #include "app/models/FilmModel.hpp"
-#include "app/rooms/changes/ChangesFormat.hpp"
+#include "app/pieces/ChangesFormat.hpp"
 #include "app/rooms/finish/Locks.hpp"
 #include "core/model/PlainTime.hpp"
 
@@ -22,20 +22,6 @@ std::optional<StripScene> tileNamed(const FilmModel& film, const QString& id) {
 }
 
 }  // namespace
-
-QObject* FilmFollower::filmObject() const {
-  return film_.data();
-}
-
-void FilmFollower::setFilmObject(QObject* object) {
-  auto* film = qobject_cast<FilmModel*>(object);
-  if (film_ == film) return;
-  QObject::disconnect(link_);
-  film_ = film;
-  if (film) link_ = connect(film, &FilmModel::derivedChanged, this, &FilmFollower::changed);
-  Q_EMIT filmChanged();
-  Q_EMIT changed();
-}
 
 // --- The lock-picture sheet ---------------------------------------------------------------
 

@@ -3,6 +3,8 @@
 // What the lock-picture sheet and the lock stage read, re-read after every
 // change of the film, and their actions.
 
+#include "app/pieces/FilmFollower.hpp"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -12,25 +14,6 @@
 namespace korvessan {
 
 class FilmModel;
-
-// The film the view follows; `changed` after every change of it.
-class FilmFollower : public QObject {
-  Q_OBJECT
-  Q_PROPERTY(QObject* film READ filmObject WRITE setFilmObject NOTIFY filmChanged)
-public:
-  using QObject::QObject;
-  QObject* filmObject() const;
-  void setFilmObject(QObject* film);
-  FilmModel* film() const { return film_.data(); }
-
-Q_SIGNALS:
-  void filmChanged();
-  void changed();
-
-private:
-  QPointer<FilmModel> film_;
-  QMetaObject::Connection link_;
-};
 
 class LockSheetView : public FilmFollower {
   Q_OBJECT

@@ -2,7 +2,7 @@
 
 #include "app/kit/QtText.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/rooms/changes/ABSides.hpp"
+#include "app/pieces/ABSides.hpp"
 #include "core/model/PlainTime.hpp"
 #include "core/text/Unicode.hpp"
 

@@ -1,6 +1,5 @@
 #include "app/rooms/graphics/GraphicsFixtures.hpp"
 
-#include "app/rooms/changes/ChangesFixtures.hpp"
 #include "app/snapshots/Fixtures.hpp"
 
 #include <chrono>

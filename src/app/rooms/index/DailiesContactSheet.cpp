@@ -1,9 +1,9 @@
 #include "app/rooms/index/DailiesContactSheet.hpp"
 
 #include "app/kit/KitValues.hpp"
+#include "app/models/FilmDailies.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FootageIndexModel.hpp"
-#include "app/rooms/dailies/FilmDailies.hpp"
 #include "app/rooms/index/DailiesSearchResult.hpp"
 #include "core/index/IndexRecords.hpp"
 #include "media/index/ContactSheet.hpp"

@@ -1,7 +1,7 @@
 #include "app/rooms/index/DailiesSearchResult.hpp"
 
+#include "app/models/FilmDailies.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/rooms/dailies/FilmDailies.hpp"
 #include "core/index/IndexRecords.hpp"
 
 #include <unicode/uchar.h>

@@ -2,9 +2,9 @@
 
 #include "app/kit/KitValues.hpp"
 #include "app/kit/QtText.hpp"
+#include "app/models/FilmDailies.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FootageIndexModel.hpp"
-#include "app/rooms/dailies/FilmDailies.hpp"
 #include "app/rooms/index/DailiesSearchResult.hpp"
 
 #include <fmt/format.h>

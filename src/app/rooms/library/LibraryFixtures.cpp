@@ -1,6 +1,6 @@
 #include "app/rooms/library/LibraryFixtures.hpp"
 
-#include "app/rooms/notes/Mentions.hpp"
+#include "app/pieces/Mentions.hpp"
 
 namespace korvessan::LibraryFixtures {
 

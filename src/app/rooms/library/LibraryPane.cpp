@@ -1,6 +1,6 @@
 #include "app/rooms/library/LibraryPane.hpp"
 
-#include "app/rooms/library/LibraryModel.hpp"
+#include "app/models/LibraryModel.hpp"
 #include "core/json/Json.hpp"
 #include "core/model/LibraryFolders.hpp"
 #include "core/styles/Technique.hpp"

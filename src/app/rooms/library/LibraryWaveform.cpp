@@ -1,6 +1,6 @@
 #include "app/rooms/library/LibraryWaveform.hpp"
 
-#include "app/rooms/library/LibraryModel.hpp"
+#include "app/models/LibraryModel.hpp"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,9 +1,9 @@
 #include "app/rooms/library/LoopingPlayer.hpp"
 
 #include "app/kit/PlayerSurface.hpp"
+#include "app/models/LibraryModel.hpp"
 #include "app/player/FilmPlayer.hpp"
 #include "app/rooms/library/LearnTechnique.hpp"
-#include "app/rooms/library/LibraryModel.hpp"
 #include "app/rooms/library/LibraryPane.hpp"
 #include "app/rooms/library/LibraryWaveform.hpp"
 #include "core/support/KorvessanLog.hpp"

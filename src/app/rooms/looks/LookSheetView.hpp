@@ -4,7 +4,7 @@
 // (which holds all of it) each time either changes. Pictures come as the
 // images the looks model rendered; the sheet renders nothing itself.
 
-#include "app/rooms/finish/LockViews.hpp"
+#include "app/pieces/FilmFollower.hpp"
 #include "core/assets/Looks.hpp"
 
 #include <QFont>

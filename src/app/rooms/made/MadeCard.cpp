@@ -1,7 +1,7 @@
 #include "app/rooms/made/MadeCard.hpp"
 
 #include "app/models/FilmModel.hpp"
-#include "app/rooms/notes/QuestionAnswers.hpp"
+#include "app/pieces/QuestionAnswers.hpp"
 #include "core/made/MadeEstimator.hpp"
 
 namespace korvessan::MadeCard {

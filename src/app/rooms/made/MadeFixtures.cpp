@@ -1,9 +1,7 @@
 #include "app/rooms/made/MadeFixtures.hpp"
 
 #include "app/models/NotesUI.hpp"
-#include "app/rooms/changes/ChangesFixtures.hpp"
-#include "app/rooms/changes/CutProjects.hpp"
-#include "app/rooms/notes/NotesFixtures.hpp"
+#include "app/pieces/CutProjects.hpp"
 #include "app/snapshots/Fixtures.hpp"
 #include "media/made/MadeChecker.hpp"
 

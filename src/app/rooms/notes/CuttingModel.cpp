@@ -4,13 +4,13 @@
 #include "app/models/FilmModel.hpp"
 #include "app/models/NotesUI.hpp"
 #include "app/models/PlatformServices.hpp"
+#include "app/models/SettingsLink.hpp"
+#include "app/pieces/EditorStopped.hpp"
+#include "app/pieces/Mentions.hpp"
+#include "app/pieces/NoteTexts.hpp"
 #include "app/player/FilmPlayer.hpp"
 #include "app/rooms/notes/CuttingRules.hpp"
-#include "app/rooms/notes/Mentions.hpp"
-#include "app/rooms/notes/NoteTexts.hpp"
 #include "app/rooms/notes/NotesSheetRules.hpp"
-#include "app/rooms/runs/EditorStopped.hpp"
-#include "app/rooms/settings/SettingsWindow.hpp"
 #include "core/directing/Latitude.hpp"
 #include "core/directing/NoteKind.hpp"
 #include "core/store/ProjectStore.hpp"
@@ -399,7 +399,7 @@ void CuttingModel::endHighlight() {
 }
 
 void CuttingModel::freeUpSpace() {
-  if (film_) SettingsWindow::open(*film_, "storage", std::nullopt);
+  if (film_) SettingsLink::open(*film_, "storage", std::nullopt);
 }
 
 void CuttingModel::copyDetails() {

@@ -2,7 +2,7 @@
 
 #include "app/models/FilmModel.hpp"
 #include "app/models/NotesUI.hpp"
-#include "app/rooms/notes/NoteTexts.hpp"
+#include "app/pieces/NoteTexts.hpp"
 #include "app/rooms/notes/NotesSheetRules.hpp"
 #include "app/rooms/notes/ReadBack.hpp"
 #include "core/directing/NoteKind.hpp"

@@ -5,7 +5,7 @@
 // each "@" handed to the view, which draws the entry's symbol there. Only the
 // layout's formats change; the text never does.
 
-#include "app/rooms/notes/Mentions.hpp"
+#include "app/pieces/Mentions.hpp"
 
 #include <QColor>
 #include <QPointer>

@@ -4,7 +4,7 @@
 // caret stands in, what is offered for it, the lit row, and what a pick
 // writes. The field's QML calls it after every edit and caret move.
 
-#include "app/rooms/notes/Mentions.hpp"
+#include "app/pieces/Mentions.hpp"
 
 #include <QObject>
 #include <QVariantList>
@@ -45,7 +45,6 @@ public:
   // replaces the token with "@", the name and a space; empty when nothing is
   // open or the row does not exist.
   Q_INVOKABLE QVariantMap pick(int row);
-  Q_INVOKABLE QVariantMap pickSelected() { return pick(selected_); }
   Q_INVOKABLE void close();
 
 Q_SIGNALS:

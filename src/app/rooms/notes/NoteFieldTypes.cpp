@@ -1,8 +1,7 @@
 #include "app/rooms/notes/NoteFieldTypes.hpp"
 
-#include "app/rooms/library/LoopingPlayer.hpp"
+#include "app/pieces/Mentions.hpp"
 #include "app/rooms/notes/MentionHighlighter.hpp"
-#include "app/rooms/notes/Mentions.hpp"
 #include "app/rooms/notes/NoteComposer.hpp"
 #include "app/rooms/notes/NoteFieldCore.hpp"
 #include "app/rooms/notes/OutsideInbox.hpp"
@@ -21,8 +20,6 @@ void registerFieldTypes() {
     QQmlEngine::setObjectOwnership(shared, QQmlEngine::CppOwnership);
     return shared;
   });
-  // The library's views stand wherever mentions do.
-  registerLibraryTypes();
   qmlRegisterSingletonType<MentionsReader>("Korvessan.Notes", 1, 0, "MentionsReader",
                                            [](QQmlEngine*, QJSEngine*) -> QObject* { return new MentionsReader; });
   qmlRegisterType<MentionHighlighter>("Korvessan.Notes", 1, 0, "MentionHighlighter");

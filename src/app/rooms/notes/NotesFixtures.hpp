@@ -28,14 +28,8 @@ std::shared_ptr<FilmModel> stretch();
 std::shared_ptr<FilmModel> outside();
 // The cut laid again on the second picture track, every scene locked.
 std::shared_ptr<FilmModel> cutOnV2();
-// Turnover 3 being cut: progress by note number, the notes in the order seen
-// done, and the seconds since cutting started; `now` moves the start and the
-// clock together to that many seconds after 14:03.
-std::shared_ptr<FilmModel> cuttingFilm(const std::map<int, NoteProgress>& progress, const std::vector<int>& done,
-                                       double elapsed, std::optional<double> now);
-// The read-back of turnover 3 waiting for the director, and the same with
-// the line of note 3 being corrected.
-std::shared_ptr<FilmModel> readBack();
+// The read-back of turnover 3 with the line of note 3 being corrected (and
+// `readBack()`, waiting for the director).
 std::shared_ptr<FilmModel> readBackAdjust();
 // Cutting with the editor's question on line 12 in the Questions tab.
 std::shared_ptr<FilmModel> questions();

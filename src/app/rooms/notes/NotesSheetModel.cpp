@@ -1,12 +1,12 @@
-#include "app/rooms/notes/NotesSheetModel.hpp"
 #include "app/rooms/notes/NoteContextMenu.hpp"
+#include "app/rooms/notes/NotesSheetModel.hpp"
 
 #include "app/kit/QtText.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/NotesUI.hpp"
 #include "app/models/SubModels.hpp"
-#include "app/rooms/cut/SheetAnswers.hpp"
-#include "app/rooms/notes/Mentions.hpp"
+#include "app/pieces/Mentions.hpp"
+#include "app/pieces/SheetAnswers.hpp"
 #include "app/rooms/notes/NotesSheetRules.hpp"
 
 #include <chrono>

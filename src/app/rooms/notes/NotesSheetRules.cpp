@@ -30,16 +30,6 @@ std::string turnoverNoteCount(const Turnover& t) {
   return std::to_string(t.noteIDs.size()) + " notes";
 }
 
-std::string clockTime(double seconds) {
-  if (!std::isfinite(seconds)) return "–";
-  const std::time_t at = static_cast<std::time_t>(std::floor(seconds));
-  std::tm local{};
-  if (!localtime_r(&at, &local)) return "–";
-  char text[8];
-  std::strftime(text, sizeof text, "%H:%M", &local);
-  return text;
-}
-
 std::string readBackStatus(const Turnover& t, double now) {
   const std::string when = now - t.createdAt < 90 ? "just now" : "at " + clockTime(t.createdAt);
   const std::string end = isCutting(t) ? " · cutting now" : " · waiting for your OK";

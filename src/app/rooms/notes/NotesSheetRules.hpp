@@ -4,6 +4,7 @@
 // title, status line, the entries of its More menu, and what choosing a tab
 // does. Plain values in, plain values out, so the views stay thin.
 
+#include "app/models/ClockTime.hpp"
 #include "app/models/FilmValues.hpp"
 #include "app/models/NotesUI.hpp"
 #include "core/directing/Turnover.hpp"
@@ -31,9 +32,6 @@ std::optional<Turnover> waitingReadBack(const std::optional<Turnover>& turnover)
 
 // "1 note", else the count and " notes" (also "0 notes").
 std::string turnoverNoteCount(const Turnover& turnover);
-
-// A time in seconds since 1970 as the local "HH:mm".
-std::string clockTime(double seconds);
 
 // "3 notes turned over just now · waiting for your OK": "just now" under 90
 // seconds after it was made (or before), else "at HH:mm".

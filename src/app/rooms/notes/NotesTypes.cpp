@@ -1,6 +1,5 @@
 #include "app/rooms/notes/NotesTypes.hpp"
 
-#include "app/rooms/cut/SheetAnswersModel.hpp"
 #include "app/rooms/notes/CuttingModel.hpp"
 #include "app/rooms/notes/FlowLayout.hpp"
 #include "app/rooms/notes/NoteFieldTypes.hpp"
@@ -27,8 +26,6 @@ void registerTypes() {
   qmlRegisterType<QuestionsModel>("Korvessan.Notes", 1, 0, "QuestionsModel");
   qmlRegisterType<ReadBackModel>("Korvessan.Notes", 1, 0, "ReadBackModel");
   qmlRegisterType<TurnoverSheetModel>("Korvessan.Notes", 1, 0, "TurnoverSheetModel");
-  // The cut room's answered section lives in the notes sheet.
-  qmlRegisterType<SheetAnswersModel>("Korvessan.Notes", 1, 0, "SheetAnswersModel");
   qmlRegisterSingletonType<NotesParts>("Korvessan.Notes", 1, 0, "NotesParts",
                                        [](QQmlEngine*, QJSEngine*) -> QObject* { return new NotesParts; });
 }

@@ -2,8 +2,8 @@
 
 #include "app/kit/QtText.hpp"
 #include "app/models/NotesUI.hpp"
+#include "app/pieces/Mentions.hpp"
 #include "app/player/FilmPlayer.hpp"
-#include "app/rooms/notes/Mentions.hpp"
 #include "app/rooms/notes/NoteWords.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/TurnoverStore.hpp"

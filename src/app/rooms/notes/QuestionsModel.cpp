@@ -4,10 +4,10 @@
 #include "app/models/FilmModel.hpp"
 #include "app/models/NotesUI.hpp"
 #include "app/models/PlatformServices.hpp"
+#include "app/pieces/QuestionAnswers.hpp"
 #include "app/player/FilmPlayer.hpp"
-#include "app/rooms/made/SpendTexts.hpp"
 #include "app/rooms/notes/CuttingRules.hpp"
-#include "app/rooms/notes/QuestionAnswers.hpp"
+#include "app/rooms/notes/SpendTexts.hpp"
 #include "core/text/Unicode.hpp"
 
 #include <algorithm>

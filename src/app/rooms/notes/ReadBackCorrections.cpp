@@ -3,7 +3,7 @@
 
 #include "app/models/FilmModel.hpp"
 #include "app/models/NotesUI.hpp"
-#include "app/rooms/notes/NoteTexts.hpp"
+#include "app/pieces/NoteTexts.hpp"
 #include "core/store/NotesStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/TurnoverStore.hpp"

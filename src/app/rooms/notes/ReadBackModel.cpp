@@ -3,7 +3,7 @@
 #include "app/kit/QtText.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/NotesUI.hpp"
-#include "app/rooms/notes/Mentions.hpp"
+#include "app/pieces/Mentions.hpp"
 #include "app/rooms/notes/ReadBack.hpp"
 #include "core/directing/Latitude.hpp"
 #include "core/store/ProjectStore.hpp"

@@ -3,7 +3,7 @@
 #include "app/kit/QtText.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/NotesUI.hpp"
-#include "app/rooms/notes/Mentions.hpp"
+#include "app/pieces/Mentions.hpp"
 #include "core/directing/Latitude.hpp"
 #include "core/directing/NoteKind.hpp"
 #include "core/json/Coding.hpp"

@@ -3,13 +3,13 @@
 #include "app/kit/FileReveal.hpp"
 #include "app/kit/KitValues.hpp"
 #include "app/kit/QtText.hpp"
+#include "app/models/FilmDailies.hpp"
 #include "app/models/FilmImports.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmWindow.hpp"
-#include "app/rooms/dailies/FilmDailies.hpp"
-#include "app/rooms/notes/Mentions.hpp"
+#include "app/pieces/Mentions.hpp"
+#include "app/pieces/ReferenceVideo.hpp"
 #include "app/rooms/onboarding/BriefForm.hpp"
-#include "app/rooms/styles/ReferenceVideo.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/store/TurnoverStore.hpp"
 #include "core/styles/VideoStudy.hpp"
@@ -226,17 +226,6 @@ QStringList BriefFormModel::mustKeep() const {
 
 QVariantList BriefFormModel::footage() const {
   return film_ ? FootageEntry::toVariant(film_->director().footageNames()) : QVariantList();
-}
-
-QVariantList BriefFormModel::mentionsIn(const QString& text) const {
-  QVariantList out;
-  if (!text.contains(QLatin1Char('@'))) return out;
-  const std::vector<FootageName> names = film_ ? film_->director().footageNames() : std::vector<FootageName>{};
-  for (const auto& found : Mentions::found(text, names))
-    out.push_back(QVariantMap{{"name", QString::fromStdString(found.entry.name)},
-                              {"kind", QString::fromStdString(found.entry.kind)},
-                              {"icon", Mentions::icon(found.entry.kind)}});
-  return out;
 }
 
 QVariantList BriefFormModel::references() const {

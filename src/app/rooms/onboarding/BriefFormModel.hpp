@@ -130,8 +130,6 @@ public:
   // Starts the study of the reference's video, once.
   Q_INVOKABLE void study(int index);
   Q_INVOKABLE void showInFiles(int index);
-  // The chips of what a text mentions, in order: {name, kind, icon}.
-  Q_INVOKABLE QVariantList mentionsIn(const QString& text) const;
   Q_INVOKABLE static QVariantList flow(const QVariantList& sizes, double spacing, double width);
 
   // The sheet's "Save brief": answers whether the sheet closed.

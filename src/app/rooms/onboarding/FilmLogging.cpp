@@ -1,10 +1,10 @@
 #include "app/rooms/onboarding/FilmLogging.hpp"
 
+#include "app/models/DailiesFormat.hpp"
+#include "app/models/FilmDailies.hpp"
 #include "app/models/FilmImports.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FootageIndexModel.hpp"
-#include "app/rooms/dailies/DailiesFormat.hpp"
-#include "app/rooms/dailies/FilmDailies.hpp"
 #include "core/model/PlainTime.hpp"
 #include "core/text/Unicode.hpp"
 #include "editor/runs/EditorRunsModel.hpp"

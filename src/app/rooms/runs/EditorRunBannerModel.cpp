@@ -1,7 +1,7 @@
 #include "app/rooms/runs/EditorRunBannerModel.hpp"
 
 #include "app/models/FilmModel.hpp"
-#include "app/rooms/runs/EditorStopped.hpp"
+#include "app/pieces/EditorStopped.hpp"
 
 namespace korvessan {
 

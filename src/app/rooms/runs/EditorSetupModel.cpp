@@ -1,6 +1,7 @@
 #include "app/rooms/runs/EditorSetupModel.hpp"
 
 #include "app/models/AppPreferences.hpp"
+#include "app/models/EditorProgramsWatch.hpp"
 #include "app/models/EditorSetup.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/PlatformServices.hpp"
@@ -27,21 +28,6 @@ std::optional<EditorProgram> programOf(EditorRunsOn runsOn) {
 }
 
 }  // namespace
-
-EditorProgramsWatch& EditorProgramsWatch::instance() {
-  static EditorProgramsWatch* watch = [] {
-    auto* w = new EditorProgramsWatch;
-    EditorPrograms& p = programs();
-    // Whoever told of changes before still does.
-    auto before = std::move(p.onChange);
-    p.onChange = [w, before] {
-      if (before) before();
-      Q_EMIT w->changed();
-    };
-    return w;
-  }();
-  return *watch;
-}
 
 std::filesystem::path& EditorSetupModel::executableFolder() {
   static std::filesystem::path folder = Resources::executableFolder().value_or(std::filesystem::path("."));

@@ -96,13 +96,4 @@ private:
   std::vector<QMetaObject::Connection> links_;
 };
 
-// Tells of every change of the application's record of agent programs.
-class EditorProgramsWatch : public QObject {
-  Q_OBJECT
-public:
-  static EditorProgramsWatch& instance();
-Q_SIGNALS:
-  void changed();
-};
-
 }  // namespace korvessan

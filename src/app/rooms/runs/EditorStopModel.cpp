@@ -3,11 +3,11 @@
 #include "app/kit/Announcer.hpp"
 #include "app/kit/QtText.hpp"
 #include "app/models/AppPreferences.hpp"
+#include "app/models/ClockTime.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/PlatformServices.hpp"
-#include "app/rooms/notes/NotesSheetRules.hpp"
-#include "app/rooms/runs/EditorStopped.hpp"
-#include "app/rooms/settings/SettingsWindow.hpp"
+#include "app/models/SettingsLink.hpp"
+#include "app/pieces/EditorStopped.hpp"
 #include "core/support/ChildProcesses.hpp"
 #include "editor/runs/EditorStopActions.hpp"
 
@@ -181,7 +181,7 @@ void EditorStopModel::act(const QString& id) {
   } else if (which == "copyDetails") {
     copy(EditorStopActions::details(*r));
   } else if (which == "chooseEditor" || which == "changeLimit") {
-    SettingsWindow::open(film, "engines", std::nullopt);
+    SettingsLink::open(film, "engines", std::nullopt);
   } else if (which == "openTerminal") {
     openTerminal(film);
   } else if (which == "tryAgain") {

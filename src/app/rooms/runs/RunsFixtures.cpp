@@ -1,9 +1,7 @@
 #include "app/rooms/runs/RunsFixtures.hpp"
 
 #include "app/models/EditorSetup.hpp"
-#include "app/rooms/films/StartFixtures.hpp"
-#include "app/rooms/notes/NotesFixtures.hpp"
-#include "app/rooms/settings/SettingsFixtures.hpp"
+#include "app/snapshots/Fixtures.hpp"
 
 namespace korvessan::RunsFixtures {
 

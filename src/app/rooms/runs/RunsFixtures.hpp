@@ -18,10 +18,6 @@ SceneFrames frames();
 
 // 28 October 2026 14:06:50, local time.
 double now();
-// The agent programs as the scenes see them: Claude Code's sign-in from
-// `signedIn`, Gemini CLI signed in, Codex unknown; the stored choice of
-// Claude Code only when `chosen`; the three sample installs when `found`.
-void previewPrograms(bool chosen, bool signedIn, bool found);
 // The turnover run "run-cut-4" in the given state.
 EditorRun run(EditorRunState state, std::optional<EditorRunReason> reason);
 // Its five steps, newest first.

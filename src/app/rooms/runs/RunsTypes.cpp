@@ -1,6 +1,6 @@
 #include "app/rooms/runs/RunsTypes.hpp"
 
-#include "app/rooms/runs/EditorActivityModel.hpp"
+#include "app/pieces/EditorActivityModel.hpp"
 #include "app/rooms/runs/EditorPlayhead.hpp"
 #include "app/rooms/runs/EditorRunBannerModel.hpp"
 #include "app/rooms/runs/EditorSetupModel.hpp"

@@ -1,6 +1,7 @@
 #include "app/rooms/runs/WhoEditsModel.hpp"
 
 #include "app/models/AppPreferences.hpp"
+#include "app/models/EditorProgramsWatch.hpp"
 #include "app/models/EditorSetup.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/PlatformServices.hpp"

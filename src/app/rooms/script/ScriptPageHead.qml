@@ -81,16 +81,24 @@ Column {
             Accessible.name: "More"
             ToolTip.text: "More"
             ToolTip.visible: hovered
-            onClicked: moreMenu.popup()
-            Menu {
+            onClicked: {
+                moreMenu.active = true;
+                moreMenu.item.popup();
+            }
+            // Made when first asked for, as the rows' menus are.
+            Loader {
                 id: moreMenu
-                MenuItem {
-                    text: "Bring In a New Draft…"
-                    onTriggered: head.page.bringNewDraft()
-                }
-                MenuItem {
-                    text: head.page.story ? "Read as a Script…" : "Read as a Story…"
-                    onTriggered: head.page.readAgain()
+                active: false
+                sourceComponent: Menu {
+                    parent: more
+                    MenuItem {
+                        text: "Bring In a New Draft…"
+                        onTriggered: head.page.bringNewDraft()
+                    }
+                    MenuItem {
+                        text: head.page.story ? "Read as a Script…" : "Read as a Story…"
+                        onTriggered: head.page.readAgain()
+                    }
                 }
             }
         }

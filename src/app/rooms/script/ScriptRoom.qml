@@ -242,6 +242,15 @@ Rectangle {
                 focus: true
                 activeFocusOnTab: true
                 model: pageView.rows
+                // The first showing builds only the rows in view; the rows
+                // around them come once the page is up, as the view builds
+                // them while scrolling (320 is the view's own default).
+                cacheBuffer: 0
+                Timer {
+                    interval: 250
+                    running: true
+                    onTriggered: scroller.cacheBuffer = 320
+                }
                 boundsBehavior: Flickable.StopAtBounds
                 // Shown while scrolling: the list builds its rows as they come into
                 // view, so the bar's length is an estimate that changes as it does.

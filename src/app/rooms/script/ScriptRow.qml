@@ -66,8 +66,9 @@ Item {
         onExited: row.page.hover(row.item.id, false)
         onClicked: (mouse) => {
             if (mouse.button === Qt.RightButton) {
-                menu.open(row.item.id);
-                menu.popup();
+                menu.active = true;
+                menu.item.open(row.item.id);
+                menu.item.popup();
                 return;
             }
             row.page.select(row.item.id, !!(mouse.modifiers & Qt.ShiftModifier),
@@ -341,8 +342,14 @@ Item {
         }
     }
 
-    ScriptRowMenu {
+    // Made at the first right click: a menu in every row made the page's
+    // first showing cost several times the rows themselves.
+    Loader {
         id: menu
-        page: row.page
+        active: false
+        sourceComponent: ScriptRowMenu {
+            parent: row
+            page: row.page
+        }
     }
 }

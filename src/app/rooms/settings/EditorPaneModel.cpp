@@ -3,7 +3,7 @@
 #include "app/models/AppPreferences.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/PreferenceSignals.hpp"
-#include "app/rooms/system/LatitudeSetting.hpp"
+#include "app/pieces/LatitudeSetting.hpp"
 #include "core/directing/Latitude.hpp"
 
 namespace korvessan {
@@ -23,7 +23,7 @@ const char* description(Latitude latitude) {
   return "";
 }
 
-QString q(std::string_view s) {
+QString latitudeText(std::string_view s) {
   return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
@@ -39,12 +39,12 @@ QVariantList EditorPaneModel::cards() {
   QVariantList out;
   for (Latitude l : allLatitudes)
     out.push_back(QVariantMap{
-        {"value", q(enumName(l))}, {"title", q(label(l))}, {"description", QString::fromUtf8(description(l))}});
+        {"value", latitudeText(enumName(l))}, {"title", latitudeText(label(l))}, {"description", QString::fromUtf8(description(l))}});
   return out;
 }
 
 QString EditorPaneModel::latitude() const {
-  return q(AppPreferences::string(AppPreferences::Key::defaultLatitude));
+  return latitudeText(AppPreferences::string(AppPreferences::Key::defaultLatitude));
 }
 
 bool EditorPaneModel::twoWaysEnabled() const {

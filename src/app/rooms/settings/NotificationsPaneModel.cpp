@@ -1,6 +1,6 @@
 #include "app/rooms/settings/NotificationsPaneModel.hpp"
 
-#include "app/rooms/system/SystemNotifications.hpp"
+#include "app/pieces/SystemNotifications.hpp"
 
 #include <QGuiApplication>
 #include <QTimer>

@@ -1,9 +1,8 @@
 #include "app/rooms/settings/SettingsFixtures.hpp"
 
 #include "app/models/AppPreferences.hpp"
-#include "app/rooms/runs/RunsFixtures.hpp"
-#include "app/rooms/settings/SettingsPages.hpp"
-#include "app/rooms/styles/StyleFixtures.hpp"
+#include "app/pieces/SettingsPages.hpp"
+#include "app/snapshots/Fixtures.hpp"
 
 namespace korvessan::SettingsFixtures {
 

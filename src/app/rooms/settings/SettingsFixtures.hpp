@@ -8,8 +8,6 @@
 
 namespace korvessan::SettingsFixtures {
 
-// The view on `tab`, 940 × `height`, its page stack empty under the tab's title.
-SnapshotScene settings(const QString& tab, double height, const QString& recording = {});
 
 SceneFrames frames();
 

@@ -1,7 +1,6 @@
 #include "app/rooms/settings/SettingsWindow.hpp"
 
-#include "app/models/AppPreferences.hpp"
-#include "app/models/FilmModel.hpp"
+#include "app/models/SettingsLink.hpp"
 #include "app/rooms/settings/SettingsTabs.hpp"
 
 #include <QGuiApplication>
@@ -58,8 +57,7 @@ QQuickWindow* make() {
 }  // namespace
 
 bool open(const std::string& tab, const std::optional<std::string>& flash) {
-  AppPreferences::set(AppPreferences::Key::settingsTab, tab);
-  if (flash) AppPreferences::set("settingsFlash", *flash);
+  SettingsLink::remember(tab, flash);
   return show();
 }
 
@@ -71,10 +69,6 @@ bool show() {
   window->raise();
   window->requestActivate();
   return true;
-}
-
-void open(FilmModel& film, const std::string& tab, const std::optional<std::string>& flash) {
-  if (!open(tab, flash)) film.state().setError(std::string("The settings window couldn’t be opened."));
 }
 
 QQuickWindow* window() {

@@ -3,7 +3,7 @@
 #include "app/kit/QtText.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmWindow.hpp"
-#include "app/rooms/settings/SettingsWindow.hpp"
+#include "app/models/SettingsLink.hpp"
 #include "app/rooms/styles/StyleSamples.hpp"
 #include "core/model/LibraryFolders.hpp"
 #include "core/store/BriefStore.hpp"
@@ -119,7 +119,7 @@ void BriefStylePickerModel::useNewVersion() {
 }
 
 void BriefStylePickerModel::openYourStyles() {
-  if (film_) SettingsWindow::open(*film_, "styles", std::nullopt);
+  if (film_) SettingsLink::open(*film_, "styles", std::nullopt);
 }
 
 }  // namespace korvessan

@@ -19,9 +19,6 @@ SceneFrames frames();
 // house style, the film cut in "Desk + Screen".
 std::unique_ptr<FilmModel> answered();
 
-// The brief's list of styles alone, "desk-talk" chosen, for the settings
-// window's set of scenes.
-SnapshotScene briefStyleList();
 
 // The style learnt from two videos, in the sample styles folder.
 Style learnedStyle();

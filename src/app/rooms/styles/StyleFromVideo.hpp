@@ -4,7 +4,7 @@
 // of links and files, which of them name a video, and whether the input may
 // be handed to the film model. QML shows it through StyleFromVideoModel.
 
-#include "app/rooms/styles/ReferenceVideo.hpp"
+#include "app/pieces/ReferenceVideo.hpp"
 
 #include <QObject>
 #include <QPointer>

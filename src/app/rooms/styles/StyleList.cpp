@@ -1,7 +1,7 @@
 #include "app/rooms/styles/StyleList.hpp"
 
 #include "app/models/FilmModel.hpp"
-#include "app/rooms/settings/SettingsWindow.hpp"
+#include "app/models/SettingsLink.hpp"
 #include "app/rooms/styles/StyleSamples.hpp"
 #include "core/model/LibraryFolders.hpp"
 #include "core/styles/StyleLibrary.hpp"
@@ -137,7 +137,7 @@ void StyleListModel::pick(int row) {
 namespace korvessan {
 
 void StyleListModel::openYourStyles(QObject* film) {
-  if (auto* model = qobject_cast<FilmModel*>(film)) SettingsWindow::open(*model, "styles", std::nullopt);
+  if (auto* model = qobject_cast<FilmModel*>(film)) SettingsLink::open(*model, "styles", std::nullopt);
 }
 
 }  // namespace korvessan

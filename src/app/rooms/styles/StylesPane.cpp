@@ -1,9 +1,9 @@
 #include "app/rooms/styles/StylesPane.hpp"
 
 #include "app/kit/FileReveal.hpp"
-#include "app/rooms/settings/SettingsPages.hpp"
-#include "app/rooms/styles/StylePage.hpp"
+#include "app/pieces/SettingsPages.hpp"
 #include "app/rooms/styles/StyleDraft.hpp"
+#include "app/rooms/styles/StylePage.hpp"
 #include "app/rooms/styles/StyleSamples.hpp"
 #include "core/model/LibraryFolders.hpp"
 #include "core/store/SharedSettings.hpp"

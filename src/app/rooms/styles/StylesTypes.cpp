@@ -1,7 +1,7 @@
 #include "app/rooms/styles/StylesTypes.hpp"
 
-#include "app/rooms/looks/LayoutGlyph.hpp"
 #include "app/rooms/styles/BriefStylePicker.hpp"
+#include "app/rooms/styles/LayoutGlyph.hpp"
 #include "app/rooms/styles/MakeStyle.hpp"
 #include "app/rooms/styles/StyleFromVideo.hpp"
 #include "app/rooms/styles/StyleList.hpp"

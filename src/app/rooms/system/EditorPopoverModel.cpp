@@ -1,12 +1,12 @@
 #include "app/rooms/system/EditorPopoverModel.hpp"
 
 #include "app/models/FilmModel.hpp"
-#include "app/rooms/runs/EditorActivityModel.hpp"
-#include "app/rooms/settings/SettingsWindow.hpp"
+#include "app/models/SettingsLink.hpp"
+#include "app/pieces/EditorActivityModel.hpp"
+#include "app/pieces/LatitudeSetting.hpp"
 #include "app/rooms/system/EditorRecentActivity.hpp"
 #include "app/rooms/system/EditorStatusActions.hpp"
 #include "app/rooms/system/EditorStatusText.hpp"
-#include "app/rooms/system/LatitudeSetting.hpp"
 #include "core/directing/Latitude.hpp"
 
 namespace korvessan {
@@ -196,7 +196,7 @@ void EditorPopoverModel::togglePaused() {
 
 void EditorPopoverModel::openSettings() {
   if (!film_) return;
-  SettingsWindow::open(*film_, "engines", std::nullopt);
+  SettingsLink::open(*film_, "engines", std::nullopt);
   if (film_->window().showEditorPopover()) film_->window().setShowEditorPopover(false);
 }
 

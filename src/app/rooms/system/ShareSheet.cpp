@@ -3,7 +3,7 @@
 #include "app/models/AppPreferences.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/PlatformServices.hpp"
-#include "app/rooms/system/SystemNotifications.hpp"
+#include "app/pieces/SystemNotifications.hpp"
 #include "core/json/Coding.hpp"
 #include "core/store/DirectingStateStore.hpp"
 #include "core/store/ProjectStore.hpp"

@@ -3,7 +3,7 @@
 // plays under.
 #include "app/rooms/breakdown/ShotInspector.hpp"
 
-#include "app/rooms/prep/PlaysAt.hpp"
+#include "app/rooms/breakdown/PlaysAt.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "app/models/AppPreferences.hpp"
-#include "app/rooms/changes/ABSides.hpp"
+#include "app/pieces/ABSides.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "app/models/FilmModel.hpp"
-#include "app/rooms/changes/AnswerContextMenu.hpp"
+#include "app/pieces/AnswerContextMenu.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The picture an answered note's thumbnail shows: the scene its change starts
 // in within the watched cut, else the note's own scene, else the room.
-#include "app/rooms/changes/AnswerThumb.hpp"
 #include "app/rooms/changes/ChangesFixtures.hpp"
+#include "app/rooms/cut/AnswerThumb.hpp"
 #include "app/rooms/cut/AnsweredRows.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "app/rooms/changes/AnswerContextMenu.hpp"
+#include "app/pieces/AnswerContextMenu.hpp"
+#include "app/pieces/CutProjects.hpp"
 #include "app/rooms/changes/ChangesFixtures.hpp"
-#include "app/rooms/changes/CutProjects.hpp"
 #include "app/snapshots/SampleFilm.hpp"
 
 #include <gtest/gtest.h>

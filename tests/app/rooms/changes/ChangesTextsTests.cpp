@@ -1,5 +1,5 @@
 #include "app/models/FilmModel.hpp"
-#include "app/rooms/changes/ChangesFormat.hpp"
+#include "app/pieces/ChangesFormat.hpp"
 
 #include <gtest/gtest.h>
 

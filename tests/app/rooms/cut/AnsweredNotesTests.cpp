@@ -2,7 +2,7 @@
 // the notes below, and the header's count line, over preview films.
 #include "app/models/FilmModel.hpp"
 #include "app/models/SubModels.hpp"
-#include "app/rooms/cut/SheetAnswers.hpp"
+#include "app/pieces/SheetAnswers.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "app/models/AppPreferences.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/rooms/changes/CutProjects.hpp"
+#include "app/pieces/CutProjects.hpp"
 #include "app/rooms/cut/CutsList.hpp"
 
 #include <gtest/gtest.h>

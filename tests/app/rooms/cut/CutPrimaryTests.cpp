@@ -5,6 +5,7 @@
 #include "app/models/FilmModel.hpp"
 #include "app/models/SubModels.hpp"
 #include "app/models/UndoManager.hpp"
+#include "app/rooms/cut/CutPrimary.hpp"
 #include "core/store/DailiesStore.hpp"
 #include "core/store/DirectingFixture.hpp"
 #include "core/store/DirectingStateStore.hpp"
@@ -63,7 +64,7 @@ std::ostream& operator<<(std::ostream& out, const ShownPrimary& s) {
 }
 
 std::optional<ShownPrimary> shownPrimary(FilmModel& film) {
-  const auto action = film.cutPrimary();
+  const auto action = CutPrimary::primary(film);
   if (!action) return std::nullopt;
   return ShownPrimary{action->title, action->count, action->enabled, action->help, action->key};
 }
@@ -208,13 +209,13 @@ TEST(CutPrimary, ScenesLockOnlyAfterEveryAnswerOfTheLatestCutAndBeforeANewNote) 
   };
   FilmModel film;
   lockable(film);
-  EXPECT_TRUE(film.canLockScenes());
+  EXPECT_TRUE(CutPrimary::canLockScenes(film));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FilmModel spoiled;
     lockable(spoiled);
     c.spoil(spoiled);
-    EXPECT_FALSE(spoiled.canLockScenes());
+    EXPECT_FALSE(CutPrimary::canLockScenes(spoiled));
   }
 }
 
@@ -244,7 +245,7 @@ TEST_F(CutLockTest, TheSceneUnderThePlayheadLocksAndUndoUnlocksIt) {
   // Past the last scene the last one is taken.
   film->playback().setPosition(400);
   const int64_t since = lastEvent();
-  film->toggleLockOnCurrentScene();
+  CutPrimary::toggleLockOnCurrentScene(*film);
   EXPECT_EQ(summaries(since), "Locked a scene\n");
   EXPECT_TRUE(film->dailies().scenes.at(0).locked);
   EXPECT_EQ(undo.undoName(), "Lock Scene");
@@ -253,8 +254,8 @@ TEST_F(CutLockTest, TheSceneUnderThePlayheadLocksAndUndoUnlocksIt) {
   EXPECT_FALSE(film->dailies().scenes.at(0).locked);
 
   // Outside the lock stage a locked scene unlocks at once; in it, the unlock is asked first.
-  film->toggleLockOnCurrentScene();
-  film->toggleLockOnCurrentScene();
+  CutPrimary::toggleLockOnCurrentScene(*film);
+  CutPrimary::toggleLockOnCurrentScene(*film);
   EXPECT_FALSE(film->dailies().scenes.at(0).locked);
   EXPECT_EQ(undo.undoName(), "Unlock Scene");
 
@@ -262,6 +263,6 @@ TEST_F(CutLockTest, TheSceneUnderThePlayheadLocksAndUndoUnlocksIt) {
   store->directing().lockPicture(std::nullopt, true);
   film->refresh(true);
   const int64_t locked = lastEvent();
-  film->toggleLockOnCurrentScene();
+  CutPrimary::toggleLockOnCurrentScene(*film);
   EXPECT_EQ(lastEvent(), locked);
 }

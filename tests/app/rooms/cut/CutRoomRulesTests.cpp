@@ -3,6 +3,7 @@
 #include "app/models/FilmModel.hpp"
 #include "app/models/NotesUI.hpp"
 #include "app/models/SubModels.hpp"
+#include "app/rooms/cut/CutPrimary.hpp"
 #include "app/rooms/cut/CutRoomRules.hpp"
 #include "app/rooms/cut/CutRoomView.hpp"
 #include "app/snapshots/SampleFilm.hpp"
@@ -96,12 +97,12 @@ TEST_F(CutRoomRulesTest, TheFirstStageThatAppliesShows) {
 
   // Locking is wanted but scenes can't lock while an answer waits.
   film->changes().setLockingScenes(true);
-  EXPECT_FALSE(film->canLockScenes());
+  EXPECT_FALSE(CutPrimary::canLockScenes(*film));
   EXPECT_EQ(stage(*film), Stage::film);
   // Every answer looked at and nothing new written: the lock stage returns.
   film->changes().setComparingNoteID(std::nullopt);
   film->state().setNotes({answered("plain", 1, std::pair(1.0, 2.0), false, "accepted")});
-  ASSERT_TRUE(film->canLockScenes());
+  ASSERT_TRUE(CutPrimary::canLockScenes(*film));
   EXPECT_EQ(stage(*film), Stage::lockScenes);
 
   // Comparing two cuts wins over everything.

@@ -6,6 +6,7 @@
 #include "app/models/FilmModel.hpp"
 #include "app/rooms/dailies/DailiesPreview.hpp"
 #include "app/rooms/dailies/DailiesRoomView.hpp"
+#include "app/rooms/dailies/DailiesSceneViewModel.hpp"
 #include "core/store/DailiesStore.hpp"
 #include "core/store/DirectingFixture.hpp"
 #include "core/store/DirectingValues.hpp"
@@ -80,10 +81,22 @@ protected:
     while (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
   }
+  // The grid of the room's scene as its view makes it: the room's film, bin
+  // and preview.
+  std::unique_ptr<DailiesSceneViewModel> grid() {
+    auto made = std::make_unique<DailiesSceneViewModel>();
+    made->setFilmObject(film.get());
+    made->setSceneID(room.currentBin());
+    made->setPreviewMap(room.preview());
+    return made;
+  }
+  // A shown take's card, with whether the grid has it selected.
   QVariantMap shown(const QString& id) {
-    for (const QVariant& t : room.shownTakes())
-      if (t.toMap().value("id") == id) return t.toMap();
-    return {};
+    const auto shownGrid = grid();
+    if (!shownGrid->orderList().contains(id)) return {};
+    QVariantMap card = shownGrid->card(id);
+    card["selected"] = shownGrid->selectionList().contains(id);
+    return card;
   }
   QVariantMap row(const QString& id) {
     for (const QVariant& r : room.sceneRows() + room.binRows())
@@ -134,14 +147,16 @@ TEST(DailiesPreviewValue, TravelsThroughTheViewsAndIgnoresWhatItCannotRead) {
 
 TEST_F(DailiesRoomTest, TheDefaultPreviewLeavesEveryTakeLive) {
   film->window().setSelectedSceneID(kitchen);
-  ASSERT_EQ(room.shownTakes().size(), 4);
-  for (const QVariant& t : room.shownTakes()) {
-    SCOPED_TRACE(t.toMap().value("id").toString().toStdString());
-    EXPECT_FALSE(t.toMap().value("hovered").toBool());
-    EXPECT_FALSE(t.toMap().value("selected").toBool());
-    EXPECT_FALSE(t.toMap().value("dragging").toBool());
-    EXPECT_FALSE(t.toMap().value("preview").toBool());
-    EXPECT_EQ(t.toMap().value("length"), "1:15");
+  const QStringList ids = grid()->orderList();
+  ASSERT_EQ(ids.size(), 4);
+  for (const QString& id : ids) {
+    SCOPED_TRACE(id.toStdString());
+    const QVariantMap t = shown(id);
+    EXPECT_FALSE(t.value("hovered").toBool());
+    EXPECT_FALSE(t.value("selected").toBool());
+    EXPECT_FALSE(t.value("dragging").toBool());
+    EXPECT_FALSE(t.value("preview").toBool());
+    EXPECT_EQ(t.value("length"), "1:15");
   }
   for (const QVariant& r : room.sceneRows() + room.binRows()) EXPECT_FALSE(r.toMap().value("targeted").toBool());
   EXPECT_FALSE(room.dragGhost().value("visible").toBool());

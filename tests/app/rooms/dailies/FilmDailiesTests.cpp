@@ -3,9 +3,9 @@
 // "dailies.updated" event per store step read back with the sqlite3 shell.
 
 #include "app/AppTestSupport.hpp"
+#include "app/models/DailiesFormat.hpp"
+#include "app/models/FilmDailies.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/rooms/dailies/DailiesFormat.hpp"
-#include "app/rooms/dailies/FilmDailies.hpp"
 #include "core/store/DailiesStore.hpp"
 #include "core/store/DirectingFixture.hpp"
 #include "core/store/DirectingValues.hpp"

@@ -1,7 +1,7 @@
 // The library model over temporary shelves: the search's order and filters,
 // the samples, the cards of what is on disk, and the shelf operations with
 // files ffmpeg makes, the freedesktop trash and the measuring run.
-#include "app/rooms/library/LibraryModel.hpp"
+#include "app/models/LibraryModel.hpp"
 
 #include "app/AppTestSupport.hpp"
 #include "core/support/ChildProcesses.hpp"

@@ -3,7 +3,7 @@
 #include "app/rooms/library/LibraryPane.hpp"
 
 #include "app/AppTestSupport.hpp"
-#include "app/rooms/library/LibraryModel.hpp"
+#include "app/models/LibraryModel.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Where a layout glyph of 64 by 36 puts its screen and camera boxes, for
 // each kind of layout, through the edit engine's own geometry.
-#include "app/rooms/looks/LayoutGlyph.hpp"
+#include "app/rooms/styles/LayoutGlyph.hpp"
 
 #include <gtest/gtest.h>
 

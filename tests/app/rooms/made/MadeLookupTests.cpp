@@ -1,6 +1,6 @@
 #include "app/models/FilmModel.hpp"
-#include "app/rooms/changes/CutProjects.hpp"
-#include "app/rooms/made/MadeLookup.hpp"
+#include "app/pieces/CutProjects.hpp"
+#include "app/rooms/changes/MadeLookup.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The note field's mention rules over UTF-16 positions: the token at the
 // caret, what is offered for it, the library search and the mentions found.
-#include "app/rooms/notes/Mentions.hpp"
+#include "app/pieces/Mentions.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "app/AppTestSupport.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/NotesUI.hpp"
-#include "app/rooms/changes/ChangesFormat.hpp"
-#include "app/rooms/changes/CutProjects.hpp"
-#include "app/rooms/notes/NoteTexts.hpp"
+#include "app/pieces/ChangesFormat.hpp"
+#include "app/pieces/CutProjects.hpp"
+#include "app/pieces/NoteTexts.hpp"
 #include "core/store/DirectingFixture.hpp"
 
 #include <gtest/gtest.h>

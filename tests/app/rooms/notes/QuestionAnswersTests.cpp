@@ -3,8 +3,8 @@
 // answer, and the unlock that must hold before "Unlock" is the answer.
 #include "app/models/FilmModel.hpp"
 #include "app/models/NotesUI.hpp"
+#include "app/pieces/QuestionAnswers.hpp"
 #include "app/rooms/cut/CutKeys.hpp"
-#include "app/rooms/notes/QuestionAnswers.hpp"
 #include "app/rooms/notes/QuestionsModel.hpp"
 #include "core/store/DailiesStore.hpp"
 #include "core/store/DirectingFixture.hpp"

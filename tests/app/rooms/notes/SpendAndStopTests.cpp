@@ -1,10 +1,10 @@
 // A spend question's words and rows as the question card reads them, and a
 // failed turnover told as its editor run's stop when that run failed on it.
 #include "app/models/FilmModel.hpp"
-#include "app/rooms/made/SpendTexts.hpp"
 #include "app/rooms/notes/CuttingModel.hpp"
 #include "app/rooms/notes/NotesFixtures.hpp"
 #include "app/rooms/notes/QuestionsModel.hpp"
+#include "app/rooms/notes/SpendTexts.hpp"
 #include "core/store/DirectingFixture.hpp"
 #include "core/store/TurnoverStore.hpp"
 

@@ -3,12 +3,12 @@
 // line, the scene rows, the arrow keys, opening a scene and the toast.
 
 #include "app/AppTestSupport.hpp"
+#include "app/models/FilmDailies.hpp"
 #include "app/models/FilmDirector.hpp"
 #include "app/models/FilmImports.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmRooms.hpp"
 #include "app/models/FilmWindow.hpp"
-#include "app/rooms/dailies/FilmDailies.hpp"
 #include "app/rooms/onboarding/OnboardingLogging.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Where a shot plays: the rows' name and script times, read from an index
 // built once from the script.
-#include "app/rooms/prep/PlaysAt.hpp"
+#include "app/rooms/breakdown/PlaysAt.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include "app/AppTestSupport.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/pieces/EditorActivityModel.hpp"
 #include "app/rooms/notes/NotesFixtures.hpp"
-#include "app/rooms/runs/EditorActivityModel.hpp"
 #include "app/rooms/runs/EditorPlayhead.hpp"
 #include "app/rooms/runs/RunsFixtures.hpp"
 

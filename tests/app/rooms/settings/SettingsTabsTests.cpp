@@ -1,9 +1,9 @@
 // The settings window's tab table, its height from the screen, the tab a
 // later "settingsTab" asks for, a stepper's arithmetic, the version line and
 // the library path as the Storage pane shows it.
+#include "app/pieces/SettingsPages.hpp"
 #include "app/rooms/settings/CuttingPaneModel.hpp"
 #include "app/rooms/settings/GeneralPaneModel.hpp"
-#include "app/rooms/settings/SettingsPages.hpp"
 #include "app/rooms/settings/SettingsTabs.hpp"
 #include "app/rooms/settings/StoragePaneModel.hpp"
 

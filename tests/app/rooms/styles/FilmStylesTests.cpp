@@ -4,7 +4,7 @@
 #include "app/AppTestSupport.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/FilmWindow.hpp"
-#include "app/rooms/styles/ReferenceVideo.hpp"
+#include "app/pieces/ReferenceVideo.hpp"
 #include "core/json/Json.hpp"
 #include "core/store/BriefStore.hpp"
 #include "core/store/ProjectStore.hpp"

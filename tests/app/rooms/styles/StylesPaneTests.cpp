@@ -1,6 +1,6 @@
 // The Styles settings pane on real styles folders: its detail lines, the
 // folder it shows, what it lists, picking another folder, and opening pages.
-#include "app/rooms/settings/SettingsPages.hpp"
+#include "app/pieces/SettingsPages.hpp"
 #include "app/rooms/styles/StylePage.hpp"
 #include "app/rooms/styles/StyleSamples.hpp"
 #include "app/rooms/styles/StylesPane.hpp"

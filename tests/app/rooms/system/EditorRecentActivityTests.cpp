@@ -3,7 +3,7 @@
 // counting its reads), the time texts and where a row leads.
 
 #include "app/models/FilmModel.hpp"
-#include "app/rooms/changes/CutProjects.hpp"
+#include "app/pieces/CutProjects.hpp"
 #include "app/rooms/system/EditorPopoverModel.hpp"
 #include "app/rooms/system/EditorRecentActivity.hpp"
 #include "core/store/DirectingFixture.hpp"

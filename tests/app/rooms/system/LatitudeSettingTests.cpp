@@ -4,7 +4,7 @@
 #include "app/AppTestSupport.hpp"
 #include "app/models/AppPreferences.hpp"
 #include "app/models/FilmModel.hpp"
-#include "app/rooms/system/LatitudeSetting.hpp"
+#include "app/pieces/LatitudeSetting.hpp"
 #include "core/store/DirectingStateStore.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "core/support/ChildProcesses.hpp"

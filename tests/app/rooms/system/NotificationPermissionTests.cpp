@@ -1,8 +1,8 @@
 // Whether the desktop lets Korvessan's notifications through: GNOME's switch
 // for it, set with `gsettings` into a keyfile of the test's own, as the
 // Notifications pane reads it on each check.
+#include "app/pieces/SystemNotifications.hpp"
 #include "app/rooms/settings/NotificationsPaneModel.hpp"
-#include "app/rooms/system/SystemNotifications.hpp"
 #include "support/NotificationSwitch.hpp"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 
 #include "app/AppTestSupport.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/pieces/SystemNotifications.hpp"
 #include "app/rooms/system/ShareSheet.hpp"
-#include "app/rooms/system/SystemNotifications.hpp"
 #include "app/snapshots/SampleFilm.hpp"
 #include "core/store/CutStore.hpp"
 #include "core/store/JobStore.hpp"

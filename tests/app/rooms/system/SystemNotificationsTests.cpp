@@ -4,7 +4,7 @@
 #include "app/AppTestSupport.hpp"
 #include "app/models/AppModel.hpp"
 #include "app/models/AppPreferences.hpp"
-#include "app/rooms/system/SystemNotifications.hpp"
+#include "app/pieces/SystemNotifications.hpp"
 #include "core/store/ProjectStore.hpp"
 #include "tools/runtime/ToolRuntime.hpp"
 

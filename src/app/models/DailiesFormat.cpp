@@ -1,0 +1,145 @@
+// Count and duration texts, and the short forms of a take's suggestion.
+
+#include "app/models/DailiesFormat.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace korvessan {
+
+namespace {
+
+bool isTrimmed(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string trim(const std::string& s, bool (*drop)(char)) {
+  size_t a = 0;
+  size_t b = s.size();
+  while (a < b && drop(s[a])) ++a;
+  while (b > a && drop(s[b - 1])) --b;
+  return s.substr(a, b - a);
+}
+
+bool isSpaceOrTab(char c) {
+  return c == ' ' || c == '\t';
+}
+
+bool hasLineBreak(const std::string& s) {
+  return s.find_first_of("\n\r") != std::string::npos;
+}
+
+std::optional<std::string> trimmedSuggestion(const TakeInfo& take) {
+  if (!take.suggestion) return std::nullopt;
+  std::string text = trim(*take.suggestion, isTrimmed);
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+}  // namespace
+
+std::string DailiesFormat::count(int64_t n, const std::string& singular, const std::optional<std::string>& plural) {
+  return std::to_string(n) + " " + (n == 1 ? singular : plural ? *plural : singular + "s");
+}
+
+std::string DailiesFormat::hoursMinutes(double seconds) {
+  double minutes = std::round(seconds / 60);  // halves away from zero
+  if (std::isnan(minutes) || minutes < 0) minutes = 0;
+  // Past 2^62 minutes the whole hours no longer fit comfortably: hold there.
+  constexpr double most = 4611686018427387904.0;
+  const int64_t whole = minutes >= most ? int64_t(4611686018427387904LL) : int64_t(minutes);
+  if (whole < 60) return std::to_string(whole) + " m";
+  return std::to_string(whole / 60) + " h " + std::to_string(whole % 60) + " m";
+}
+
+std::optional<std::string> suggestionShort(const TakeInfo& take) {
+  const auto text = trimmedSuggestion(take);
+  if (!text) return std::nullopt;
+  if (hasLineBreak(*text)) return text->substr(0, text->find_first_of("\n\r"));
+  // The first piece between any of , ; . : and the em dash.
+  std::string piece;
+  size_t at = 0;
+  const std::string& s = *text;
+  while (at <= s.size()) {
+    size_t next = std::string::npos;
+    size_t width = 0;
+    for (size_t i = at; i < s.size(); ++i) {
+      if (s[i] == ',' || s[i] == ';' || s[i] == '.' || s[i] == ':') {
+        next = i;
+        width = 1;
+        break;
+      }
+      if (s.compare(i, 3, "\xE2\x80\x94") == 0) {
+        next = i;
+        width = 3;
+        break;
+      }
+    }
+    const std::string part = s.substr(at, next == std::string::npos ? std::string::npos : next - at);
+    if (!part.empty()) {
+      piece = part;
+      break;
+    }
+    if (next == std::string::npos) break;
+    at = next + width;
+  }
+  if (piece.empty()) piece = s;
+  // Lower-case the first character only, as a whole code point.
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(piece);
+  const UChar32 first = u.char32At(0);
+  const int32_t len = U16_LENGTH(first);
+  icu::UnicodeString head = u.tempSubString(0, len);
+  head.toLower();
+  icu::UnicodeString result = head;
+  result.append(u.tempSubString(len));
+  std::string out;
+  result.toUTF8String(out);
+  return out;
+}
+
+std::optional<SuggestionReason> suggestionReason(const TakeInfo& take) {
+  auto text = trimmedSuggestion(take);
+  if (!text) return std::nullopt;
+  if (hasLineBreak(*text)) {
+    std::string joined;
+    size_t at = 0;
+    while (at <= text->size()) {
+      const size_t end = text->find_first_of("\n\r", at);
+      const std::string line = text->substr(at, end == std::string::npos ? std::string::npos : end - at);
+      if (!line.empty()) joined += (joined.empty() ? "" : " ") + line;
+      if (end == std::string::npos) break;
+      at = end + 1;
+    }
+    text = joined;
+  }
+  const size_t stop = text->find(". ");
+  if (stop == std::string::npos) return SuggestionReason{*text, std::nullopt};
+  std::string more = trim(text->substr(stop + 2), isSpaceOrTab);
+  return SuggestionReason{text->substr(0, stop) + ".", more.empty() ? std::nullopt : std::optional(more)};
+}
+
+int64_t takeNumber(const TakeInfo& take) {
+  constexpr int64_t last = std::numeric_limits<int64_t>::max();
+  const icu::UnicodeString code = icu::UnicodeString::fromUTF8(take.code.value_or(""));
+  std::string digits;
+  bool plain = true;
+  for (int32_t i = 0; i < code.length();) {
+    const UChar32 c = code.char32At(i);
+    i += U16_LENGTH(c);
+    if (u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) == U_NT_NONE) continue;
+    if (c < '0' || c > '9') plain = false;
+    icu::UnicodeString one(c);
+    one.toUTF8String(digits);
+  }
+  if (digits.empty() || !plain) return last;
+  int64_t value = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return last;
+  return value;
+}
+
+}  // namespace korvessan

@@ -1,0 +1,2 @@
+#include "app/rooms/cut/CutFixtures.hpp"
+#include "app/rooms/cut/Own.hpp"
