@@ -30,6 +30,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -37,6 +38,7 @@
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <variant>
 
 using namespace korvessan;
 using namespace korvessan::testing;
@@ -231,6 +233,25 @@ TEST(DesktopApp, TheDirectorsQuestionsPanelsClipboardAndScreenWorkInTheRunningAp
     ASSERT_TRUE(title) << "no panel came";
     EXPECT_EQ(json::asString(json::member(*title, "text")), "Bring footage");
     EXPECT_TRUE(desk.screenShows("panel", "Bring footage"));
+    {
+      SCOPED_TRACE("Qt's own panel is drawn in the kit's dark colours, its title light on it");
+      EXPECT_EQ(json::asString(json::member(*title, "color")), "#fff1f2f4");
+      const JSONValue shown = desk.items();
+      const JSONValue* panel = findItem(shown, [](const JSONValue& n) {
+        return json::asString(json::member(n, "type")) == "PopupItem" &&
+               findItem(n, [](const JSONValue& c) {
+                 return json::asString(json::member(c, "objectName")) == "dialogTitleBarLabel";
+               });
+      });
+      ASSERT_TRUE(panel);
+      std::vector<std::string> white;
+      (void)findItem(*panel, [&](const JSONValue& n) {
+        const std::string colour = json::asString(json::member(n, "color")).value_or("");
+        if (json::asString(json::member(n, "type")) == "Rectangle" && colour == "#ffffffff") white.push_back(colour);
+        return false;
+      });
+      EXPECT_TRUE(white.empty()) << white.size() << " white parts in the panel";
+    }
     desk.key("Escape");
     EXPECT_TRUE(desk.waitForItem(
         [](const JSONValue& t) -> const JSONValue* { return named(t, "dialogTitleBarLabel") ? nullptr : &t; }));
@@ -400,6 +421,140 @@ TEST(DesktopApp, MusicBroughtInAsFootageGoesToTheLibraryWithItsToast) {
       [](const JSONValue& t) { return holdingText(t, "Lighthouse is music, so it’s in your Library"); }, 60s))
       << "no toast told of the song";
   EXPECT_EQ(desk.sql("SELECT COUNT(*) FROM events WHERE kind = 'asset.added'"), "0");
+}
+
+TEST(DesktopApp, AFolderChosenInTheFolderPanelBringsBothItsTakesIn) {
+  RunningApp desk;
+  fs::path take = makeTake(desk.root.path());
+  {
+    auto store = ProjectStore::create(desk.film, "Night Ferry");
+    MediaAsset asset = MediaInspector::inspect(take, std::nullopt);
+    store->update(store->revision(), "desktop-test", "{}", "Cut the take", [&](Project& p) {
+      p.assets.push_back(asset);
+      Sequence& cut = p.sequences.at(0);
+      cut.width = 96;
+      cut.height = 54;
+      cut.frameRate = FrameRate(25, 1);
+      cut.clips = {Clip("clip", asset.id, "Harbour", ClipKind::video, 0, MediaTime::zero,
+                        MediaRange(MediaTime::zero, MediaTime::fromSeconds(60)), 1)};
+    });
+    store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+  }
+  // A folder of two takes where the panel opens, beside a file the folder
+  // panel does not list.
+  const fs::path rushes = desk.root / "Videos" / "Rushes";
+  fs::create_directories(rushes);
+  for (const char* name : {"quay.mov", "ferry.mov"}) {
+    ChildRun made = desk.run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=96x54:r=25:d=3", "-c:v",
+                                        "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                                        (rushes / name).string()});
+    ASSERT_EQ(made.termination.status, 0) << made.errors;
+  }
+  fs::copy_file(take, desk.root / "Videos" / "loose.mov");
+  const auto assetPaths = [&] {
+    return desk.sql(
+        "SELECT group_concat(path, ' ') FROM (SELECT json_extract(a.value, '$.path') AS path FROM state, "
+        "json_each(json_extract(CAST(state.payload AS TEXT), '$.assets')) AS a ORDER BY path)");
+  };
+  ASSERT_EQ(assetPaths(), take.string());
+
+  desk.startDisplay();
+  desk.startSession();
+  desk.startApp();
+
+  // The palette's entry: the folder panel, titled for footage, on ~/Videos.
+  desk.key("ctrl+k");
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "commandPanel"); })) << "Ctrl+K opened nothing";
+  desk.type("folder of footage");
+  ASSERT_TRUE(desk.shows([](const JSONValue& t) {
+    return findItem(t, [](const JSONValue& n) {
+      return json::asString(json::member(n, "objectName")) == "commandRow" &&
+             json::asString(json::member(n, "title")) == "Bring a folder of footage…" &&
+             json::asBool(json::member(n, "selected")) == true;
+    });
+  })) << "the folder row isn't first";
+  desk.key("Return");
+  auto title = desk.waitForItem([](const JSONValue& t) { return named(t, "dialogTitleBarLabel"); });
+  ASSERT_TRUE(title) << "no panel came";
+  EXPECT_EQ(json::asString(json::member(*title, "text")), "Bring footage");
+  ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "folderDialogListView"); }, 10s))
+      << "the panel was not the folder panel";
+  // The folder picked in the list, then the panel's Bring.
+  auto rushesRow = desk.waitForItem([](const JSONValue& t) {
+    return findItem(t, [](const JSONValue& n) {
+      auto name = json::asString(json::member(n, "objectName"));
+      return name && name->rfind("folderDialogDelegate", 0) == 0 && holdingText(n, "Rushes");
+    });
+  });
+  ASSERT_TRUE(rushesRow) << "the panel did not list the folder";
+  desk.click(*rushesRow);
+  auto bring = desk.waitForItem([](const JSONValue& t) {
+    return findItem(t, [](const JSONValue& n) {
+      return json::asString(json::member(n, "text")) == "Bring" &&
+             json::asString(json::member(n, "type")).value_or("").find("Button") != std::string::npos;
+    });
+  });
+  ASSERT_TRUE(bring) << "the panel had no Bring button";
+  desk.click(*bring);
+
+  std::vector<std::string> all = {(rushes / "ferry.mov").string(), (rushes / "quay.mov").string(), take.string()};
+  std::sort(all.begin(), all.end());
+  const std::string expected = all[0] + " " + all[1] + " " + all[2];
+  std::string paths;
+  EXPECT_TRUE(waitFor(
+      [&] {
+        paths = assetPaths();
+        return paths == expected;
+      },
+      120s))
+      << paths;
+  EXPECT_TRUE(desk.waitForItem(
+      [](const JSONValue& t) -> const JSONValue* { return named(t, "dialogTitleBarLabel") ? nullptr : &t; }, 30s));
+  // The next footage panel opens beside the folder chosen.
+  {
+    SCOPED_TRACE("a folder typed into the path field, gone into and brought");
+    const fs::path pickups = desk.root / "Videos" / "Pickups";
+    fs::create_directories(pickups);
+    ChildRun made = desk.run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=96x54:r=25:d=2", "-c:v",
+                                        "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                                        (pickups / "gull.mov").string()});
+    ASSERT_EQ(made.termination.status, 0) << made.errors;
+    desk.key("ctrl+k");
+    ASSERT_TRUE(desk.shows([](const JSONValue& t) { return named(t, "commandPanel"); })) << "Ctrl+K opened nothing";
+    desk.type("folder of footage");
+    ASSERT_TRUE(desk.shows([](const JSONValue& t) {
+      return findItem(t, [](const JSONValue& n) {
+        return json::asString(json::member(n, "objectName")) == "commandRow" &&
+               json::asString(json::member(n, "title")) == "Bring a folder of footage…" &&
+               json::asBool(json::member(n, "selected")) == true;
+      });
+    }));
+    desk.key("Return");
+    ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "folderDialogListView"); }));
+    desk.key("ctrl+l");
+    desk.focus();
+    ChildRun typed = desk.run("xdotool", {"type", "--delay", "30", pickups.string()});
+    ASSERT_EQ(typed.termination.status, 0) << typed.errors;
+    desk.key("Return");
+    auto again = desk.waitForItem([](const JSONValue& t) {
+      return findItem(t, [](const JSONValue& n) {
+        return json::asString(json::member(n, "text")) == "Bring" &&
+               json::asString(json::member(n, "type")).value_or("").find("Button") != std::string::npos;
+      });
+    });
+    ASSERT_TRUE(again);
+    desk.click(*again);
+    EXPECT_TRUE(waitFor(
+        [&] {
+          paths = assetPaths();
+          return paths.find((pickups / "gull.mov").string()) != std::string::npos;
+        },
+        120s))
+        << paths;
+  }
+  const auto folders = SettingsStore(desk.root / "config" / "korvessan-app.json").value("panelFolders");
+  ASSERT_TRUE(folders && std::holds_alternative<JSONValue>(*folders));
+  EXPECT_EQ(json::asString(json::member(std::get<JSONValue>(*folders), "footage")), (desk.root / "Videos").string());
 }
 
 TEST(DesktopApp, TheDailiesRoomCirclesATakeByKeyAndRenamesASceneInItsRow) {

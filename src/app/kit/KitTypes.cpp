@@ -4,6 +4,7 @@
 #include "app/kit/DailiesTakeThumb.hpp"
 #include "app/kit/FootageViews.hpp"
 #include "app/kit/Gate.hpp"
+#include "app/kit/KeyedRows.hpp"
 #include "app/kit/KitGrain.hpp"
 #include "app/kit/KitOverlays.hpp"
 #include "app/kit/KitShadow.hpp"
@@ -22,6 +23,7 @@ void registerTypes() {
   qmlRegisterSingletonType<Gate>("Korvessan.Kit", 1, 0, "Gate",
                                  [](QQmlEngine*, QJSEngine*) -> QObject* { return new Gate; });
   qmlRegisterType<KitShadow>("Korvessan.Kit", 1, 0, "KitShadow");
+  qmlRegisterType<KeyedRows>("Korvessan.Kit", 1, 0, "KeyedRows");
   qmlRegisterType<ChromeMark>("Korvessan.Kit", 1, 0, "ChromeMark");
   qmlRegisterType<DailiesTakeThumb>("Korvessan.Kit", 1, 0, "DailiesTakeThumb");
   qmlRegisterType<GrainOverlay>("Korvessan.Kit", 1, 0, "GrainOverlay");

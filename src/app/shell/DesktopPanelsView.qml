@@ -1,5 +1,7 @@
 import QtQuick
 import QtQuick.Dialogs
+import QtQuick.Templates as T
+import Korvessan.Kit
 
 // The file and folder panels of `panels`: the one it shows is opened with
 // its title, button, filters and folder, and what the director picks (or
@@ -37,6 +39,7 @@ Item {
         if (mode === "openFolder") {
             folders.currentFolder = panels.folder;
             folders.open();
+            darken();
             return;
         }
         files.fileMode = mode === "openFiles" ? FileDialog.OpenFiles
@@ -45,6 +48,54 @@ Item {
         if (mode === "saveFile" && panels.fileName !== "")
             files.selectedFile = panels.folder + "/" + encodeURIComponent(panels.fileName);
         files.open();
+        darken();
+    }
+    // Where the desktop has no file chooser of its own Qt draws its panel in
+    // the window, in the light colours of its controls. It takes the kit's
+    // here, in the same turn that opened it, so no frame is drawn light and
+    // nothing is recoloured on screen. A desktop's own chooser is a window of
+    // its own and keeps the desktop's look.
+    function darken() {
+        const overlay = host.T.Overlay.overlay;
+        if (!overlay) return;
+        for (let i = 0; i < overlay.children.length; ++i) {
+            const item = overlay.children[i];
+            if (holdsPanel(item)) paintAll(item, true);
+        }
+    }
+    // Every part already made takes the colours itself: Qt does not pass a
+    // palette changed later down to all of them. Parts made later (its rows,
+    // the filter's list) take them from the part they are made in. A part's
+    // own window colour stays as the panel's style binds it.
+    function paintAll(item, top) {
+        if (item.palette !== undefined && item.palette !== null) paint(item.palette, top);
+        // The path bar's field is white in Qt's own style, whatever the palette.
+        if (item.upButton !== undefined && item.textField !== undefined && item.background) {
+            item.background.color = Gate.surface.sunken;
+            item.background.border.color = Gate.line.subtle;
+        }
+        for (let i = 0; i < item.children.length; ++i) paintAll(item.children[i], false);
+    }
+    function holdsPanel(item) {
+        return holds(item, "dialogTitleBarLabel");
+    }
+    function paint(p, top) {
+        if (top) p.window = Gate.surface.panel;
+        p.windowText = Gate.text.primary;
+        p.base = Gate.surface.sunken;
+        p.alternateBase = Gate.surface.ground;
+        p.text = Gate.text.primary;
+        p.button = Gate.surface.raised;
+        p.buttonText = Gate.text.primary;
+        p.light = Gate.surface.raised;
+        p.midlight = Gate.surface.hover;
+        p.mid = Gate.surface.hover;
+        p.dark = Gate.line.strong;
+        p.shadow = Gate.surface.canvas;
+        p.highlight = Gate.voice.agent;
+        p.highlightedText = Gate.surface.canvas;
+        p.placeholderText = Gate.text.tertiary;
+        p.brightText = Gate.text.primary;
     }
     // One answer per panel, however the dialog closes.
     function answer(urls) {
@@ -77,5 +128,30 @@ Item {
         acceptLabel: host.shown && host.panels.acceptLabel !== "" ? host.panels.acceptLabel : qsTr("Open")
         onAccepted: host.answer([selectedFolder])
         onRejected: host.answer(null)
+        // Qt's own panel brings only a folder picked in its list, so the
+        // folder it stands in (typed into its path, or gone into) could not
+        // be brought when it holds no folder of its own: then that folder is
+        // the choice. One picked in the list still wins.
+        onCurrentFolderChanged: host.holdFolder()
+        onVisibleChanged: host.holdFolder()
+    }
+    function holdFolder() {
+        if (folders.visible && folders.selectedFolder.toString() === "" && ownFolderPanel())
+            folders.selectedFolder = folders.currentFolder;
+    }
+    // Qt's own folder panel stands on the window's overlay; the desktop's
+    // chooser is a window of its own and picks as the desktop does.
+    function ownFolderPanel() {
+        const overlay = host.T.Overlay.overlay;
+        if (!overlay) return false;
+        for (let i = 0; i < overlay.children.length; ++i)
+            if (holds(overlay.children[i], "folderDialogListView")) return true;
+        return false;
+    }
+    function holds(item, name) {
+        if (item.objectName === name) return true;
+        for (let i = 0; i < item.children.length; ++i)
+            if (holds(item.children[i], name)) return true;
+        return false;
     }
 }

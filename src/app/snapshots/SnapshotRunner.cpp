@@ -159,17 +159,33 @@ void prepare(QGuiApplication& application) {
 
 // Test aid: "x,y" moves the pointer there before the wait; "x,y,press" also
 // presses its button and keeps it down.
-void applyPointer(QQuickWindow& window) {
-  const char* spec = std::getenv("KORVESSAN_SNAPSHOT_POINTER");
-  if (!spec || !*spec) return;
-  QStringList parts = QString::fromUtf8(spec).split(',');
-  if (parts.size() < 2) return;
-  QPointF at(parts[0].toDouble(), parts[1].toDouble());
+// Where the pointer rests: the test aid's "x,y[,press]", else the scene's own.
+struct Rest {
+  QPointF at;
+  bool press = false;
+};
+
+std::optional<Rest> restingPointer(const SnapshotScene& scene) {
+  if (const char* spec = std::getenv("KORVESSAN_SNAPSHOT_POINTER"); spec && *spec) {
+    QStringList parts = QString::fromUtf8(spec).split(',');
+    if (parts.size() < 2) return std::nullopt;
+    return Rest{QPointF(parts[0].toDouble(), parts[1].toDouble()), parts.size() > 2 && parts[2] == "press"};
+  }
+  if (scene.pointer) return Rest{*scene.pointer, false};
+  return std::nullopt;
+}
+
+void applyPointer(QQuickWindow& window, const std::optional<Rest>& rest) {
+  if (!rest) return;
+  // Drawn once first, so the items stand where the pointer finds them and
+  // what it rests on knows it is hovered now, not at some later frame.
+  (void)window.grabWindow();
+  const QPointF at = rest->at;
   auto* device = QPointingDevice::primaryPointingDevice();
   QMouseEvent move(QEvent::MouseMove, at, at, window.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier,
                    device);
   QCoreApplication::sendEvent(&window, &move);
-  if (parts.size() > 2 && parts[2] == "press") {
+  if (rest->press) {
     QMouseEvent press(QEvent::MouseButtonPress, at, at, window.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier, device);
     QCoreApplication::sendEvent(&window, &press);
@@ -244,12 +260,22 @@ SceneClock& sceneClock() {
 }
 
 // Whether anything the picture waits for is still on its way: an image or
-// a loader still loading, or a view's one-off timer due within the settle
-// (a field taking focus once its view is in, say).
+// a loader still loading, a view's one-off timer due within the settle
+// (a field taking focus once its view is in, say), or a tooltip due.
 bool busy(QQuickItem* item, int milliseconds) {
   if (item->inherits("QQuickImageBase") || item->inherits("QQuickLoader")) {
     // Image.Loading and Loader.Loading are both 2.
     if (item->property("status").toInt() == 2) return true;
+  }
+  for (QObject* child : item->children()) {
+    // A tooltip asked for shows after its delay on the wall's clock: the
+    // scene is drawn with it shown.
+    // (The shared tip stands on the item it was last shown for; until its
+    // delay is up it is not open.)
+    if (child->inherits("QQuickToolTipAttached") && !child->property("text").toString().isEmpty()) {
+      auto* tip = child->property("toolTip").value<QObject*>();
+      if (tip && tip->property("parent").value<QObject*>() == item && !tip->property("opened").toBool()) return true;
+    }
   }
   for (QObject* child : item->children()) {
     if (!child->inherits("QQmlTimer") || !child->property("running").toBool() || child->property("repeat").toBool())
@@ -353,6 +379,7 @@ bool renderWith(QQmlEngine& engine, const std::string& name, const fs::path& fil
   // scaled by 2; the others in a window of their size after the wait.
   const bool image = isImageScene(name);
   const double ratio = image ? 2 : 1;
+  const std::optional<Rest> rest = restingPointer(scene);
   QQuickWindow window;
   window.setColor(image ? QColor(Qt::transparent) : QColor(Qt::black));
   window.resize(QSize(qRound(scene.size.width() * ratio), qRound(scene.size.height() * ratio)));
@@ -373,7 +400,7 @@ bool renderWith(QQmlEngine& engine, const std::string& name, const fs::path& fil
   window.show();
   if (!image) {
     QCoreApplication::processEvents();
-    applyPointer(window);
+    applyPointer(window, rest);
     applyEvents(window);
     settle(window, 400, name);
   }
@@ -385,7 +412,8 @@ bool renderWith(QQmlEngine& engine, const std::string& name, const fs::path& fil
   picture = picture.convertToFormat(QImage::Format_RGBA8888);
 
   if (const char* tree = std::getenv("KORVESSAN_SNAPSHOT_TREE"); tree && *tree) {
-    if (!SnapshotTree::write(&frame, tree)) {
+    if (!SnapshotTree::write(&frame, tree, SnapshotTree::Layout::indented,
+                             rest ? std::optional<QPointF>(rest->at) : std::nullopt)) {
       fail(name, std::string("couldn’t write its item tree to ") + tree + ".");
       return false;
     }

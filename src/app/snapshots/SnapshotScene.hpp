@@ -4,6 +4,7 @@
 // shows and the canvas size to draw it at.
 
 #include <QObject>
+#include <QPointF>
 #include <QSizeF>
 #include <QUrl>
 #include <QVariantMap>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,10 @@ struct SnapshotScene {
   QVariantMap properties;  // its initial properties; models as QObject pointers
   // The models the properties point at; they live as long as the scene.
   std::vector<std::shared_ptr<QObject>> models;
+  // Where the pointer rests while the scene is drawn, in its coordinates,
+  // when the test aid KORVESSAN_SNAPSHOT_POINTER names no place: a tooltip
+  // of the item under it shows.
+  std::optional<QPointF> pointer;
 };
 
 // Builders run only when their scene is drawn; reading a set's frames builds

@@ -105,12 +105,12 @@ QJsonObject describe(QQuickItem* item, QQuickItem* scene, const std::optional<QP
 
 }  // namespace
 
-bool write(QQuickItem* scene, const std::string& file, Layout layout) {
+bool write(QQuickItem* scene, const std::string& file, Layout layout, std::optional<QPointF> rest) {
   // Written beside and renamed over, so a test reading it while it is
   // written finds the whole tree or none.
   QSaveFile out(QString::fromStdString(file));
   if (!out.open(QIODevice::WriteOnly)) return false;
-  const auto rest = pointer();
+  if (!rest) rest = pointer();
   QJsonObject root = describe(scene, scene, rest);
   // Pop-ups and menus stand on the window's overlay, beside the scene: they
   // join the tree as its last children, in the scene's coordinates.

@@ -4,6 +4,9 @@
 // scene's coordinates, visibility, opacity, texts with their format and
 // fonts, and colours.
 
+#include <QPointF>
+
+#include <optional>
 #include <string>
 
 class QQuickItem;
@@ -14,6 +17,9 @@ namespace korvessan::SnapshotTree {
 // was nine parts in ten spaces.
 enum class Layout { indented, compact };
 
-bool write(QQuickItem* scene, const std::string& file, Layout layout = Layout::indented);
+// `rest`: where the pointer rests, for the tooltip of the item under it;
+// absent, the test aid KORVESSAN_SNAPSHOT_POINTER says.
+bool write(QQuickItem* scene, const std::string& file, Layout layout = Layout::indented,
+           std::optional<QPointF> rest = std::nullopt);
 
 }  // namespace korvessan::SnapshotTree

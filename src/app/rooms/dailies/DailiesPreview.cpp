@@ -7,7 +7,7 @@ namespace korvessan {
 
 namespace {
 
-std::optional<std::string> text(const QVariantMap& map, const char* key) {
+std::optional<std::string> textAt(const QVariantMap& map, const char* key) {
   const QVariant value = map.value(key);
   if (!value.isValid() || value.isNull()) return std::nullopt;
   const QString s = value.toString();
@@ -49,10 +49,10 @@ DailiesPreview DailiesPreview::fromVariant(const QVariantMap& map) {
   for (auto it = pictures.begin(); it != pictures.end(); ++it)
     if (auto picture = footageArtNamed(it.value().toString().toStdString()))
       preview.art[it.key().toStdString()] = *picture;
-  preview.hoverTakeID = text(map, "hoverTakeID");
-  preview.selectedTakeID = text(map, "selectedTakeID");
-  preview.draggingTakeID = text(map, "draggingTakeID");
-  preview.dropSceneID = text(map, "dropSceneID");
+  preview.hoverTakeID = textAt(map, "hoverTakeID");
+  preview.selectedTakeID = textAt(map, "selectedTakeID");
+  preview.draggingTakeID = textAt(map, "draggingTakeID");
+  preview.dropSceneID = textAt(map, "dropSceneID");
   const QVariant position = map.value("takePosition");
   bool ok = false;
   const double seconds = position.toDouble(&ok);

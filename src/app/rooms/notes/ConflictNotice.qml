@@ -18,6 +18,74 @@ Notice {
     }
     Component.onDestruction: notice.cutting.endHighlight()
 
+    // Read once, as the card is built.
+    readonly property var motion: Gate.animation("snap")
+    component Snap: NumberAnimation {
+        duration: notice.motion.duration
+        easing.type: notice.motion.linear ? Easing.Linear : Easing.Bezier
+        easing.bezierCurve: notice.motion.curve
+    }
+    component SnapTint: ColorAnimation {
+        duration: notice.motion.duration
+        easing.type: notice.motion.linear ? Easing.Linear : Easing.Bezier
+        easing.bezierCurve: notice.motion.curve
+    }
+    component Segment: Item {
+        id: segment
+        required property var entry
+        objectName: "conflictSegment"
+        readonly property bool selected: !!entry && entry.selected
+        width: segmentRow.width + 22
+        height: 24
+        Accessible.role: Accessible.Button
+        Accessible.name: entry ? entry.label : ""
+        Accessible.checked: selected
+        Rectangle {
+            anchors.fill: parent
+            radius: 7
+            color: Gate.surface.raised
+            border.color: Gate.line.subtle
+            border.width: 1
+            visible: opacity > 0
+            opacity: segment.selected ? 1 : 0
+            Behavior on opacity { Snap {} }
+        }
+        Row {
+            id: segmentRow
+            x: 11
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 6
+            Rectangle {
+                anchors.verticalCenter: parent.verticalCenter
+                width: badge.width + 10
+                height: 16
+                radius: 6
+                color: Gate.voice.directorWash
+                Text {
+                    id: badge
+                    anchors.centerIn: parent
+                    text: segment.entry ? segment.entry.number : ""
+                    textFormat: Text.PlainText
+                    font: Gate.uiFont(11, 500, true)
+                    color: Gate.voice.director
+                }
+            }
+            Text {
+                objectName: "conflictSegmentLabel"
+                anchors.verticalCenter: parent.verticalCenter
+                text: segment.entry ? segment.entry.label : ""
+                textFormat: Text.PlainText
+                font: Gate.uiFont(12, 500)
+                color: segment.selected ? Gate.text.primary : Gate.text.tertiary
+                Behavior on color { SnapTint {} }
+            }
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: if (segment.entry) notice.cutting.follow(segment.entry.noteID)
+        }
+    }
+
     Row {
         width: parent.width
         spacing: 8
@@ -66,57 +134,10 @@ Notice {
             id: segments
             x: 2
             y: 2
-            Repeater {
-                model: notice.card.segments
-                delegate: Rectangle {
-                    id: segment
-                    required property var modelData
-                    objectName: "conflictSegment"
-                    readonly property bool selected: modelData.selected
-                    width: segmentRow.width + 22
-                    height: 24
-                    radius: 7
-                    color: selected ? Gate.surface.raised : "transparent"
-                    border.color: selected ? Gate.line.subtle : "transparent"
-                    border.width: 1
-                    Accessible.role: Accessible.Button
-                    Accessible.name: modelData.label
-                    Accessible.checked: selected
-                    Row {
-                        id: segmentRow
-                        x: 11
-                        anchors.verticalCenter: parent.verticalCenter
-                        spacing: 6
-                        Rectangle {
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: badge.width + 10
-                            height: 16
-                            radius: 6
-                            color: Gate.voice.directorWash
-                            Text {
-                                id: badge
-                                anchors.centerIn: parent
-                                text: segment.modelData.number
-                                textFormat: Text.PlainText
-                                font: Gate.uiFont(11, 500, true)
-                                color: Gate.voice.director
-                            }
-                        }
-                        Text {
-                            objectName: "conflictSegmentLabel"
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: segment.modelData.label
-                            textFormat: Text.PlainText
-                            font: Gate.uiFont(12, 500)
-                            color: segment.selected ? Gate.text.primary : Gate.text.tertiary
-                        }
-                    }
-                    MouseArea {
-                        anchors.fill: parent
-                        onClicked: notice.cutting.follow(segment.modelData.noteID)
-                    }
-                }
-            }
+            // The two halves stay made while the card shows, so a switch of
+            // winner moves the highlight across rather than drawing it anew.
+            Segment { entry: notice.card.segments[0] }
+            Segment { entry: notice.card.segments[1] }
         }
     }
     Text {

@@ -11,6 +11,33 @@ Item {
     objectName: "cuttingPanelView"
     required property var film
     readonly property bool failed: cuttingModel.failed
+    // Read once, as the panel is built: reduced motion fades and never moves.
+    readonly property bool still: Gate.reducesMotion()
+    readonly property var settle: Gate.animation("settle")
+    readonly property var glide: Gate.animation("glide")
+    // Nothing moves while the panel first lays itself out: only changes after
+    // its first frame do. (Told on the window's own thread, a frame ahead of
+    // the layout it draws.)
+    property bool moving: false
+    property int frames: 0
+    Connections {
+        target: panel.Window.window
+        enabled: !panel.moving
+        function onAfterAnimating() {
+            if (++panel.frames >= 2) panel.moving = true;
+        }
+    }
+
+    component Settle: NumberAnimation {
+        duration: panel.settle.duration
+        easing.type: panel.settle.linear ? Easing.Linear : Easing.Bezier
+        easing.bezierCurve: panel.settle.curve
+    }
+    component Glide: NumberAnimation {
+        duration: panel.glide.duration
+        easing.type: panel.glide.linear ? Easing.Linear : Easing.Bezier
+        easing.bezierCurve: panel.glide.curve
+    }
 
     CuttingModel {
         id: cuttingModel
@@ -85,6 +112,11 @@ Item {
             Column {
                 id: list
                 width: scroller.width
+                // What stands below a card that comes or goes slides with it.
+                move: Transition {
+                    enabled: panel.moving && !panel.still
+                    Settle { property: "y" }
+                }
                 Loader {
                     active: cuttingModel.failed && !!cuttingModel.failure
                     visible: active
@@ -107,19 +139,28 @@ Item {
                         }
                     }
                 }
-                Repeater {
-                    model: blockers.cards
+                ListView {
+                    id: questionList
+                    objectName: "cuttingQuestions"
+                    width: list.width
+                    height: contentHeight
+                    interactive: false
+                    model: KeyedRows { source: blockers.cards }
                     delegate: Loader {
-                        required property var modelData
+                        id: question
+                        required property var row
+                        // How far above its place a card stands while it comes or goes.
+                        property real lift: 0
+                        transform: Translate { y: question.lift }
                         width: list.width
-                        sourceComponent: modelData.cant ? cantCard : questionCard
+                        sourceComponent: row.cant ? cantCard : questionCard
                         Component {
                             id: cantCard
                             CantNotice {
                                 width: list.width
                                 inset: true
                                 questions: blockers
-                                card: modelData
+                                card: question.row
                             }
                         }
                         Component {
@@ -133,29 +174,91 @@ Item {
                                     y: 12
                                     width: list.width - 32
                                     questions: blockers
-                                    card: modelData
+                                    card: question.row
                                 }
                             }
                         }
                     }
-                }
-                Loader {
-                    active: !!cuttingModel.conflict
-                    visible: active
-                    width: list.width
-                    sourceComponent: ConflictNotice {
-                        width: list.width
-                        cutting: cuttingModel
-                        card: cuttingModel.conflict
+                    // Cards fade in and out from 8 points above; with reduced motion they only fade.
+                    add: Transition {
+                        enabled: panel.moving
+                        Settle { property: "opacity"; from: 0; to: 1 }
+                        Settle { property: "lift"; from: panel.still ? 0 : -8; to: 0 }
+                    }
+                    remove: Transition {
+                        enabled: panel.moving
+                        Settle { property: "opacity"; to: 0 }
+                        Settle { property: "lift"; to: panel.still ? 0 : -8 }
+                    }
+                    displaced: Transition {
+                        enabled: panel.moving && !panel.still
+                        Settle { property: "y" }
                     }
                 }
-                Repeater {
-                    model: cuttingModel.rows
+                Item {
+                    id: conflictSlot
+                    objectName: "conflictSlot"
+                    width: list.width
+                    readonly property bool shown: !!cuttingModel.conflict
+                    // The last conflict shown, kept while its card fades out.
+                    property var card: cuttingModel.conflict
+                    height: shown ? conflictCard.height : 0
+                    visible: shown || fade.running
+                    opacity: shown ? 1 : 0
+                    Behavior on opacity {
+                        enabled: panel.moving
+                        Settle { id: fade }
+                    }
+                    Connections {
+                        target: cuttingModel
+                        function onChanged() {
+                            if (cuttingModel.conflict) conflictSlot.card = cuttingModel.conflict;
+                        }
+                    }
+                    Loader {
+                        id: conflictCard
+                        active: conflictSlot.visible && !!conflictSlot.card
+                        width: list.width
+                        sourceComponent: ConflictNotice {
+                            width: list.width
+                            cutting: cuttingModel
+                            card: conflictSlot.card
+                        }
+                    }
+                }
+                ListView {
+                    id: stepList
+                    objectName: "cuttingSteps"
+                    width: list.width
+                    height: contentHeight
+                    interactive: false
+                    model: KeyedRows { source: cuttingModel.rows }
                     delegate: StepRow {
-                        required property var modelData
+                        required property var row
                         width: list.width
                         cutting: cuttingModel
-                        step: modelData
+                        step: row
+                    }
+                    // Rows glide to their new places; with reduced motion they only fade.
+                    add: Transition {
+                        enabled: panel.moving
+                        Glide { property: "opacity"; from: 0; to: 1 }
+                    }
+                    remove: Transition {
+                        enabled: panel.moving
+                        Glide { property: "opacity"; to: 0 }
+                    }
+                    move: Transition {
+                        enabled: panel.moving && !panel.still
+                        Glide { property: "y" }
+                    }
+                    moveDisplaced: Transition {
+                        enabled: panel.moving && !panel.still
+                        Glide { property: "y" }
+                    }
+                    displaced: Transition {
+                        enabled: panel.moving && !panel.still
+                        Glide { property: "y" }
                     }
                 }
             }

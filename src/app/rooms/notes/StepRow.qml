@@ -17,24 +17,50 @@ Item {
     Accessible.role: Accessible.ListItem
     Accessible.name: step.spoken
 
+    // Read once, as the row is built; a change of status settles into place.
+    readonly property var motion: Gate.animation("settle")
+    component Settle: NumberAnimation {
+        duration: row.motion.duration
+        easing.type: row.motion.linear ? Easing.Linear : Easing.Bezier
+        easing.bezierCurve: row.motion.curve
+    }
+    component Tint: ColorAnimation {
+        duration: row.motion.duration
+        easing.type: row.motion.linear ? Easing.Linear : Easing.Bezier
+        easing.bezierCurve: row.motion.curve
+    }
+
     Rectangle {
+        objectName: "stepBackground"
         anchors.fill: parent
-        visible: row.status === "working" || row.stuck
+        visible: opacity > 0
+        opacity: row.status === "working" || row.stuck ? 1 : 0
         color: row.stuck ? Qt.rgba(Gate.state.alert.r, Gate.state.alert.g, Gate.state.alert.b, 0.06) : Gate.surface.panel
+        Behavior on opacity { Settle {} }
+        Behavior on color { Tint {} }
     }
     Rectangle {
-        visible: row.status === "working" || row.stuck
+        objectName: "stepBar"
+        visible: opacity > 0
+        opacity: row.status === "working" ? 1 : 0
         width: 2
         height: parent.height
-        color: Gate.state.alert
-        gradient: row.stuck ? null : prism
-        Gradient {
-            id: prism
+        Behavior on opacity { Settle {} }
+        gradient: Gradient {
             GradientStop { position: Gate.prismLocations[0]; color: Gate.prismStops[0] }
             GradientStop { position: Gate.prismLocations[1]; color: Gate.prismStops[1] }
             GradientStop { position: Gate.prismLocations[2]; color: Gate.prismStops[2] }
             GradientStop { position: Gate.prismLocations[3]; color: Gate.prismStops[3] }
         }
+    }
+    Rectangle {
+        objectName: "stepAlertBar"
+        visible: opacity > 0
+        opacity: row.stuck ? 1 : 0
+        width: 2
+        height: parent.height
+        color: Gate.state.alert
+        Behavior on opacity { Settle {} }
     }
     MouseArea {
         anchors.fill: parent
@@ -78,6 +104,7 @@ Item {
                 height: Math.min(implicitHeight, 37)
                 font: Gate.font.body
                 color: row.status === "queued" ? Gate.text.tertiary : Gate.text.primary
+                Behavior on color { Tint {} }
             }
             Row {
                 id: label
@@ -105,6 +132,7 @@ Item {
                     color: row.status === "queued" ? Gate.text.disabled
                          : row.status === "working" ? Gate.text.primary
                          : row.status === "done" ? Gate.state.approve : Gate.state.alert
+                    Behavior on color { Tint {} }
                 }
             }
         }

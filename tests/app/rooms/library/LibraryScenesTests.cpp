@@ -4,6 +4,9 @@
 #include "app/snapshots/SnapshotRunnerSupport.hpp"
 #include "core/json/Json.hpp"
 
+#include <QColor>
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 namespace korvessan::testing::libraryscenestests {
@@ -192,6 +195,43 @@ TEST(LibraryScenes, TheLearnATechniqueSheetAsItOpens) {
   const JSONValue& learn = only(drawn.tree, "learnStart");
   EXPECT_EQ(learn.value("text", ""), "Learn");
   EXPECT_TRUE(learn.value("disabled", false)) << "no link, no file, no request";
+}
+
+TEST(LibraryScenes, ThePointerRestingOnAddShowsItsHelpAsATooltipBelowIt) {
+  SnapshotRun run;
+  const DrawnScene drawn = run.draw("library-add-tip");
+  ASSERT_EQ(drawn.size, "1180x760");
+  const std::string help = "Music, sound effects, logos and stills, kept for every film.";
+  const JSONValue& add = only(drawn.tree, "libraryAdd");
+  EXPECT_EQ(add.value("toolTip", ""), help);
+  EXPECT_TRUE(add.value("hovered", false));
+  EXPECT_FALSE(only(drawn.tree, "libraryLearn").contains("toolTip")) << "only the item under the pointer tells its tip";
+  // The tip itself stands on the overlay, drawn below the button.
+  std::vector<const JSONValue*> tips;
+  collect(
+      drawn.tree,
+      [&](const JSONValue& n) {
+        if (n.value("type", "") != "PopupItem") return false;
+        std::vector<const JSONValue*> words;
+        collect(
+            n, [&](const JSONValue& c) { return c.value("text", "") == help; }, words);
+        return !words.empty();
+      },
+      tips);
+  ASSERT_EQ(tips.size(), 1u);
+  const JSONValue& tip = *tips[0];
+  EXPECT_GE(tip.value("y", 0.0), add.value("y", 0.0) + add.value("height", 0.0));
+  // Its face is drawn where the plain window shows the dark toolbar.
+  const QImage shown(QString::fromStdString((run.folder / "library-add-tip.png").string()));
+  const QImage plain = [&] {
+    run.draw("library");
+    return QImage(QString::fromStdString((run.folder / "library.png").string()));
+  }();
+  ASSERT_FALSE(shown.isNull());
+  ASSERT_FALSE(plain.isNull());
+  const int x = int(tip.value("x", 0.0)) + 3, y = int(tip.value("y", 0.0)) + 3;
+  EXPECT_GT(QColor(shown.pixel(x, y)).lightness(), 200);
+  EXPECT_LT(QColor(plain.pixel(x, y)).lightness(), 60);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The cutting panel's rules as tables: time left, the status line, the order
 // of the rows, spoken progress, the conflict card's ranges and words, the
 // error card's lines and the questions tab's foot.
+#include "app/kit/KeyedRows.hpp"
 #include "app/models/AppPreferences.hpp"
 #include "app/models/FilmModel.hpp"
 #include "app/models/NotesUI.hpp"
@@ -9,8 +10,14 @@
 #include "app/rooms/notes/CuttingRules.hpp"
 #include "app/rooms/notes/NotesFixtures.hpp"
 #include "app/rooms/notes/NotesSheetRules.hpp"
+#include "app/rooms/notes/QuestionsModel.hpp"
 #include "core/store/DirectingFixture.hpp"
 #include "core/store/TurnoverStore.hpp"
+
+#include <QAbstractItemModelTester>
+#include <QCoreApplication>
+#include <QPersistentModelIndex>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -316,6 +323,69 @@ TEST(CuttingPanelModel, TrackingRecordsTheStartAndTheDoneOrderOnce) {
   EXPECT_EQ(ui.cuttingStarted().at("turnover-3"), 1000);
 }
 
+// The ids the rows show, in order, and the row of one id.
+std::vector<std::string> rowIDs(const KeyedRows& rows) {
+  std::vector<std::string> out;
+  for (int i = 0; i < rows.rowCount(); ++i)
+    out.push_back(rows.data(rows.index(i), KeyedRows::keyRole).toString().toStdString());
+  return out;
+}
+
+QPersistentModelIndex rowOf(const KeyedRows& rows, const std::string& id) {
+  for (int i = 0; i < rows.rowCount(); ++i)
+    if (rows.data(rows.index(i), KeyedRows::keyRole).toString().toStdString() == id) return rows.index(i);
+  return {};
+}
+
+TEST(CuttingPanelModel, ProgressChangesARowInPlaceAndMovesItWithoutRemakingTheOthers) {
+  using P = NoteProgress;
+  auto film = NotesFixtures::cuttingFilm({}, {}, 0, std::nullopt);
+  film->writing().notesUI().setDoneOrder({});
+  CuttingModel model;
+  model.setFilm(film.get());
+  model.setTracking(true);
+  const auto progress = [&](std::map<std::string, NoteProgress> p) {
+    auto turnovers = film->turnovers();
+    turnovers[0].progress = std::move(p);
+    film->state().setTurnovers(turnovers);
+    // The film tells its views of the change on the next turn of the loop.
+    QCoreApplication::sendPostedEvents();
+  };
+  progress({{"note-1", P::done}, {"note-3", P::working}});
+  // The panel's rows, as its view binds them: fed afresh on each change.
+  KeyedRows rows;
+  QObject::connect(&model, &CuttingModel::changed, &rows, [&] { rows.setSource(model.rows()); });
+  rows.setSource(model.rows());
+  ASSERT_EQ(rowIDs(rows),
+            (std::vector<std::string>{"note-1", "note-3", "note-2", "note-4", "note-5", "note-6", "note-7"}));
+  QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  QSignalSpy reset(&rows, &QAbstractItemModel::modelReset), moved(&rows, &QAbstractItemModel::rowsMoved),
+      inserted(&rows, &QAbstractItemModel::rowsInserted), removed(&rows, &QAbstractItemModel::rowsRemoved),
+      changed(&rows, &QAbstractItemModel::dataChanged);
+  const QPersistentModelIndex three = rowOf(rows, "note-3"), five = rowOf(rows, "note-5");
+
+  // Note 3 done: it stays where it was and its row says so, alone.
+  progress({{"note-1", P::done}, {"note-3", P::done}});
+  EXPECT_EQ(rowIDs(rows),
+            (std::vector<std::string>{"note-1", "note-3", "note-2", "note-4", "note-5", "note-6", "note-7"}));
+  ASSERT_EQ(changed.count(), 1);
+  EXPECT_EQ(changed.at(0).at(0).toModelIndex(), QModelIndex(three));
+  EXPECT_EQ(rows.data(three, KeyedRows::rowRole).toMap().value("statusText").toString().toStdString(), "Done");
+  EXPECT_EQ(moved.count(), 0);
+
+  // Note 5 taken up: its row moves above the queue, the same row as before.
+  progress({{"note-1", P::done}, {"note-3", P::done}, {"note-5", P::working}});
+  EXPECT_EQ(rowIDs(rows),
+            (std::vector<std::string>{"note-1", "note-3", "note-5", "note-2", "note-4", "note-6", "note-7"}));
+  EXPECT_EQ(moved.count(), 1);
+  ASSERT_TRUE(five.isValid());
+  EXPECT_EQ(five.row(), 2);
+  EXPECT_EQ(rows.data(five, KeyedRows::rowRole).toMap().value("status").toString().toStdString(), "working");
+  EXPECT_EQ(inserted.count(), 0);
+  EXPECT_EQ(removed.count(), 0);
+  EXPECT_EQ(reset.count(), 0);
+}
+
 class SpokenProgressTest : public DirectingFixture {
 protected:
   std::vector<std::pair<std::string, AnnouncementPriority>> heard;
@@ -370,6 +440,49 @@ TEST_F(SpokenProgressTest, TheFirstPassRecordsThenQuestionsAndProgressAreSpokenO
   ASSERT_EQ(heard.size(), 3u);
   EXPECT_EQ(heard[2].first, "The editor can’t do note 1: Locked.");
   EXPECT_EQ(heard[2].second, AnnouncementPriority::high);
+}
+
+TEST_F(SpokenProgressTest, QuestionsAskedAndAnsweredComeAndGoAsCardsOfTheirOwn) {
+  FilmModel film{std::filesystem::path(folder())};
+  QuestionsModel questions;
+  questions.setProperty("newestFirst", true);
+  questions.setFilm(&film);
+  KeyedRows cards;
+  QObject::connect(&questions, &QuestionsModel::changed, &cards, [&] { cards.setSource(questions.cards()); });
+  cards.setSource(questions.cards());
+  QAbstractItemModelTester tester(&cards, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  QSignalSpy reset(&cards, &QAbstractItemModel::modelReset), inserted(&cards, &QAbstractItemModel::rowsInserted),
+      removed(&cards, &QAbstractItemModel::rowsRemoved);
+  const auto ask = [&](const std::string& id, const std::string& text) {
+    EditorQuestion q;
+    q.id = id;
+    q.kind = "question";
+    q.text = text;
+    q.choices = {QuestionChoice("x", "Yes", std::nullopt, std::nullopt, false),
+                 QuestionChoice("y", "No", std::nullopt, std::nullopt, false)};
+    const auto asked = store->turnovers().ask(q);
+    film.refresh(true);
+    QCoreApplication::sendPostedEvents();
+    return asked.id;
+  };
+  const std::string first = ask("q-wide", "Keep the wide?");
+  ASSERT_EQ(cards.rowCount(), 1);
+  const QPersistentModelIndex firstCard = cards.index(0);
+  const std::string second = ask("q-music", "Music under the ridge?");
+  ASSERT_EQ(cards.rowCount(), 2);
+  EXPECT_EQ(inserted.count(), 2);
+  EXPECT_EQ(cards.data(firstCard, KeyedRows::keyRole).toString().toStdString(), first);
+  // Answered, the first card goes; the second is the card it was.
+  const QPersistentModelIndex secondCard = rowOf(cards, second);
+  store->turnovers().answerQuestion(first, std::string("x"), std::nullopt);
+  film.refresh(true);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(rowIDs(cards), (std::vector<std::string>{second}));
+  EXPECT_EQ(removed.count(), 1);
+  EXPECT_FALSE(firstCard.isValid());
+  ASSERT_TRUE(secondCard.isValid());
+  EXPECT_EQ(cards.data(secondCard, KeyedRows::keyRole).toString().toStdString(), second);
+  EXPECT_EQ(reset.count(), 0);
 }
 
 }  // namespace

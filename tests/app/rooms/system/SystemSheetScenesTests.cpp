@@ -125,7 +125,7 @@ TEST(Phase2Fixtures, GathersTheLaterSetsAndTheRegistryHoldsThemOnce) {
   std::set<std::string> gathered;
   for (const auto& [name, _] : Phase2Fixtures::frames()) gathered.insert(name);
   EXPECT_EQ(gathered, expected);
-  // The later sets' 28 scenes, each set's own; the settings window's other panes are the system set's.
+  // The later sets' 29 scenes, each set's own; the settings window's other panes are the system set's.
   const std::set<std::string> later = {"43-settings-editor",
                                        "56-editor-setup",
                                        "56-editor-not-signed-in",
@@ -147,6 +147,7 @@ TEST(Phase2Fixtures, GathersTheLaterSetsAndTheRegistryHoldsThemOnce) {
                                        "keep-rule",
                                        "changes-keep-rule",
                                        "library",
+                                       "library-add-tip",
                                        "library-sounds",
                                        "library-images",
                                        "mention-list",

@@ -1,0 +1,172 @@
+// The cutting panel in the running korvessan-app, on an X server of the
+// test's own: the editor's progress written to the film's store from outside
+// reorders the panel's rows, and following the other note of a conflict
+// flips it in the store, read back by sqlite3.
+#include "core/json/Json.hpp"
+#include "core/store/CutStore.hpp"
+#include "core/store/NotesStore.hpp"
+#include "core/store/ProjectStore.hpp"
+#include "core/store/SharedSettings.hpp"
+#include "core/store/TurnoverStore.hpp"
+#include "editor/programs/EditorSetup.hpp"
+#include "support/TestFolder.hpp"
+
+#include "DesktopSession.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <vector>
+
+using namespace korvessan;
+using namespace korvessan::testing;
+using namespace korvessan::testing::desktop;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Every shown item of the tree, in tree order.
+void each(const JSONValue& tree, const std::function<void(const JSONValue&)>& visit) {
+  (void)findItem(tree, [&](const JSONValue& n) {
+    visit(n);
+    return false;
+  });
+}
+
+// The step rows shown, top to bottom: each as its status word.
+std::vector<std::pair<double, std::string>> stepRows(const JSONValue& tree) {
+  std::vector<std::pair<double, std::string>> rows;
+  each(tree, [&](const JSONValue& n) {
+    if (n.value("objectName", "") != "stepRow" || !n.value("visible", false)) return;
+    std::string status;
+    each(n, [&](const JSONValue& c) {
+      if (c.value("objectName", "") == "stepStatus") status = c.value("text", "");
+    });
+    std::string words;
+    each(n, [&](const JSONValue& c) {
+      if (c.value("objectName", "") == "stepText") words = c.value("text", "");
+    });
+    rows.emplace_back(n.value("y", 0.0), words + ": " + status);
+  });
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+std::vector<std::string> shownRows(const JSONValue& tree) {
+  std::vector<std::string> out;
+  for (const auto& [y, row] : stepRows(tree)) out.push_back(row);
+  return out;
+}
+
+// The label of the conflict's selected half, empty when none is.
+std::string followed(const JSONValue& tree) {
+  std::string label;
+  each(tree, [&](const JSONValue& n) {
+    if (n.value("objectName", "") == "conflictSegment" && n.value("selected", false))
+      each(n, [&](const JSONValue& c) {
+        if (c.value("objectName", "") == "conflictSegmentLabel") label = c.value("text", "");
+      });
+  });
+  return label;
+}
+
+}  // namespace
+
+TEST(CuttingPanelDesktop, ProgressFromOutsideReordersTheRowsAndFollowingTheOtherNoteFlipsTheConflict) {
+  DesktopSession desk;
+  std::string turnoverID;
+  std::vector<std::string> ids;
+  {
+    auto store = ProjectStore::create(desk.film, "Night Ferry");
+    store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
+    const std::vector<std::pair<const char*, NoteKind>> notes = {
+        {"Open on the harbour", NoteKind::story}, {"Hold the ferry longer", NoteKind::pace},
+        {"Warmer at the quay", NoteKind::picture}};
+    for (const auto& [text, kind] : notes) {
+      NoteFields fields;
+      fields.kind = kind;
+      ids.push_back(store->notes()
+                        .addComment(text, "Director", std::nullopt, store->revision(), std::nullopt, std::nullopt,
+                                    std::nullopt, std::nullopt, fields)
+                        .id);
+    }
+    const Turnover t = store->turnovers().turnOver(ids, "notes", Latitude::faithful, false, std::nullopt, std::nullopt);
+    turnoverID = t.id;
+    store->turnovers().modifyTurnover(t.id, "Cutting", [&](Turnover& x) {
+      x.state = TurnoverState::cutting;
+      x.readBackApproved = true;
+      ReadBackLine first{ids[0], "Open wide on the harbour.", std::nullopt, false, std::nullopt, std::nullopt};
+      ReadBackLine second{ids[1], "Hold the ferry two seconds more.", std::nullopt, false, std::nullopt,
+                          std::nullopt};
+      second.conflict = Conflict{ids[0], ids[1], std::string("0:02.0–0:05.0"), std::nullopt};
+      x.readBack = {first, second,
+                    ReadBackLine{ids[2], "Warm the quay.", std::nullopt, false, std::nullopt, std::nullopt}};
+      x.progress = {{ids[1], NoteProgress::working}};
+    });
+  }
+  // The director runs an editor of their own: nothing starts one here.
+  SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
+      .set("editorRunsOn", std::string("yourOwn"));
+  desk.start();
+
+  ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "conflictNotice"); }))
+      << "the cutting panel showed no conflict";
+  EXPECT_EQ(shownRows(desk.items()),
+            (std::vector<std::string>{"Hold the ferry longer: Cutting", "Open on the harbour: Queued",
+                                      "Warmer at the quay: Queued"}));
+  EXPECT_EQ(followed(desk.items()), "Follow Pace");
+
+  {
+    SCOPED_TRACE("Following the other note flips the conflict in the store, and the card follows it");
+    std::optional<JSONValue> other = desk.waitForItem([](const JSONValue& t) -> const JSONValue* {
+      const JSONValue* found = nullptr;
+      each(t, [&](const JSONValue& n) {
+        if (!found && n.value("objectName", "") == "conflictSegment" && !n.value("selected", true)) found = &n;
+      });
+      return found;
+    });
+    ASSERT_TRUE(other);
+    desk.click(*other);
+    EXPECT_TRUE(waitFor([&] {
+      return desk.sql("SELECT json_extract(payload, '$.flipped') FROM turnovers WHERE id = '" + turnoverID + "'") ==
+             "[\"" + ids[1] + "\"]";
+    })) << desk.sql("SELECT payload FROM turnovers");
+    EXPECT_TRUE(waitFor([&] { return followed(desk.items()) == "Follow Story"; }, 30s)) << followed(desk.items());
+    std::string read;
+    EXPECT_TRUE(waitFor(
+        [&] {
+          read = desk.screenText("conflict");
+          return read.find("as you asked") != std::string::npos;
+        },
+        60s))
+        << read;
+  }
+  {
+    SCOPED_TRACE("The editor's progress, written from outside, moves the rows and settles their words");
+    ProjectStore store(desk.film);
+    store.turnovers().modifyTurnover(turnoverID, "Cutting", [&](Turnover& x) {
+      x.progress = {{ids[1], NoteProgress::done}, {ids[2], NoteProgress::working}};
+    });
+    std::vector<std::string> rows;
+    EXPECT_TRUE(waitFor(
+        [&] {
+          rows = shownRows(desk.items());
+          return rows == std::vector<std::string>{"Hold the ferry longer: Done", "Warmer at the quay: Cutting",
+                                                  "Open on the harbour: Queued"};
+        },
+        60s))
+        << ::testing::PrintToString(rows);
+    // The conflict's notes are neither being cut now: its card is gone.
+    EXPECT_TRUE(desk.waitForItem(
+        [](const JSONValue& t) -> const JSONValue* { return named(t, "conflictNotice") ? nullptr : &t; }, 30s));
+    const fs::path shot = desk.root / "shots" / "cutting.png";
+    EXPECT_EQ(desk.grab("root", shot), "");
+    EXPECT_GT(fs::file_size(shot), 0u);
+    EXPECT_EQ(desk.sql("SELECT json_extract(payload, '$.progress.\"" + ids[2] + "\"') FROM turnovers WHERE id = '" +
+                       turnoverID + "'"),
+              "working");
+  }
+}
