@@ -16,7 +16,7 @@ namespace korvessan {
 
 namespace {
 
-std::string count(size_t n, const std::string& one, const std::string& many) {
+std::string counted(size_t n, const std::string& one, const std::string& many) {
   return n == 1 ? "1 " + one : std::to_string(n) + " " + many;
 }
 
@@ -77,7 +77,7 @@ std::vector<LockCheck> lockChecks(FilmModel& film) {
 
   const std::vector<ReviewComment> open = openNotes(film);
   if (!open.empty()) {
-    LockCheck c{"notes", S::fail, std::nullopt, count(open.size(), "note still open", "notes still open")};
+    LockCheck c{"notes", S::fail, std::nullopt, counted(open.size(), "note still open", "notes still open")};
     std::vector<int64_t> numbers;
     for (const auto& n : open)
       if (n.number) numbers.push_back(*n.number);
@@ -126,7 +126,7 @@ std::vector<LockCheck> lockChecks(FilmModel& film) {
   if (questions == 0) {
     checks.push_back({"questions", S::ok, std::nullopt, "No open questions"});
   } else {
-    checks.push_back({"questions", S::fail, std::nullopt, count(questions, "question waiting", "questions waiting"),
+    checks.push_back({"questions", S::fail, std::nullopt, counted(questions, "question waiting", "questions waiting"),
                       std::nullopt, LockCheck::Fix{"Answer them", action([](FilmModel& f) {
                                                      showTab(f, NotesTab::questions);
                                                      f.rooms().go(Room::cut, false);
@@ -135,7 +135,7 @@ std::vector<LockCheck> lockChecks(FilmModel& film) {
 
   const size_t inbox = film.queries().inbox().size();
   if (inbox >= 1) {
-    checks.push_back({"outside", S::fail, std::nullopt, count(inbox, "outside note waiting", "outside notes waiting"),
+    checks.push_back({"outside", S::fail, std::nullopt, counted(inbox, "outside note waiting", "outside notes waiting"),
                       std::nullopt, LockCheck::Fix{"Open Outside", action([](FilmModel& f) {
                                                      showTab(f, NotesTab::outside);
                                                      f.rooms().go(Room::cut, false);
@@ -189,7 +189,7 @@ std::vector<LockCheck> lockChecks(FilmModel& film) {
   for (const auto& s : scenes)
     if (!s.locked) openLabels.push_back(s.label());
   if (!openLabels.empty()) {
-    checks.push_back({"scenes", S::info, "lock.fill", count(openLabels.size(), "scene still open", "scenes still open"),
+    checks.push_back({"scenes", S::info, "lock.fill", counted(openLabels.size(), "scene still open", "scenes still open"),
                       spoken(openLabels) + " will lock with the picture"});
   } else {
     checks.push_back({"scenes", S::ok, std::nullopt, "Every scene is locked"});

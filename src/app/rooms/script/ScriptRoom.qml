@@ -243,13 +243,17 @@ Rectangle {
                 activeFocusOnTab: true
                 model: pageView.rows
                 // The first showing builds only the rows in view; the rows
-                // around them come once the page is up, as the view builds
-                // them while scrolling (320 is the view's own default).
+                // around them come after its first frames, as the view builds
+                // them while scrolling (320 is the view's own default). Not on
+                // a timer: the snapshots' clock would hold it.
                 cacheBuffer: 0
-                Timer {
-                    interval: 250
-                    running: true
-                    onTriggered: scroller.cacheBuffer = 320
+                property int frames: 0
+                Connections {
+                    target: scroller.Window.window
+                    enabled: scroller.cacheBuffer === 0
+                    function onAfterAnimating() {
+                        if (++scroller.frames >= 2) scroller.cacheBuffer = 320;
+                    }
                 }
                 boundsBehavior: Flickable.StopAtBounds
                 // Shown while scrolling: the list builds its rows as they come into
