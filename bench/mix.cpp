@@ -84,7 +84,9 @@ TwoTrackCut& cut() {
 void BM_MixLoudnessTenMinutes(benchmark::State& state) {
   const bool cold = state.range(0) == 1;
   double integrated = 0;
-  if (!cold) cut().measure(false);  // fills the cache outside the timing
+  // The sources are made outside the timing, and the cache filled when warm.
+  if (!cold) cut().measure(false);
+  else cut();
   for (auto _ : state) integrated = cut().measure(cold);
   state.counters["integratedLUFS"] = integrated;
 }
