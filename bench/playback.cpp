@@ -36,14 +36,22 @@ using namespace korvessan;
 using namespace korvessan::bench;
 namespace fs = std::filesystem;
 
+// The benchmark's own folder, removed when the benchmark ends.
 const fs::path& folder() {
-  static fs::path path = [] {
+  struct Scratch {
+    fs::path path;
+    ~Scratch() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  };
+  static Scratch made{[] {
     // Another build's worker, to set one build against another.
     const char* other = std::getenv("KORVESSAN_BENCH_PROGRAM");
     RenderWorker::setDefaultProgram(fs::path(other ? other : KORVESSAN_BINARY));
     return scratchFolder("playback");
-  }();
-  return path;
+  }()};
+  return made.path;
 }
 
 // 1920×1080, 24 fps, 6 s of moving test pattern.
