@@ -85,8 +85,10 @@ void BM_MixLoudnessTenMinutes(benchmark::State& state) {
   const bool cold = state.range(0) == 1;
   double integrated = 0;
   // The sources are made outside the timing, and the cache filled when warm.
-  if (!cold) cut().measure(false);
-  else cut();
+  if (!cold)
+    cut().measure(false);
+  else
+    cut();
   for (auto _ : state) integrated = cut().measure(cold);
   state.counters["integratedLUFS"] = integrated;
 }

@@ -133,8 +133,9 @@ BENCHMARK(BM_PlayCut)
 
 // A 60 fps cut of the 60 fps take at the film window's bounds, twice.
 void BM_PlaySixtyFrameCut(benchmark::State& state) {
-  playThrough(state, std::make_shared<play::CutSource>(playbackCut(
-                         source60(), folder(), "project-00000000-0000-4000-8000-00000000b012", state.range(0), plain, 60)));
+  playThrough(state,
+              std::make_shared<play::CutSource>(playbackCut(
+                  source60(), folder(), "project-00000000-0000-4000-8000-00000000b012", state.range(0), plain, 60)));
 }
 BENCHMARK(BM_PlaySixtyFrameCut)->Arg(960)->Arg(1280)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 

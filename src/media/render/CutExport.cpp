@@ -397,8 +397,8 @@ JSONValue exportCut(const std::shared_ptr<const CompiledSequence>& compiled, con
                  samplesBy(progress.framesSent) + soundLead > samplesDone;
         });
         if (progress.abandoned) return;
-        until = progress.picturesDone ? totalSamples
-                                      : std::min(totalSamples, samplesBy(progress.framesSent) + soundLead);
+        until =
+            progress.picturesDone ? totalSamples : std::min(totalSamples, samplesBy(progress.framesSent) + soundLead);
       }
       while (samplesDone < until) {
         if (stop.stop_requested()) throw soundCancelled();

@@ -21,8 +21,8 @@
 #include <exception>
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <system_error>
+#include <thread>
 
 namespace korvessan {
 
@@ -82,8 +82,7 @@ struct SoundWriter {
 
 // The mixer's blocks of a second handed to `sink` on this thread while the
 // mixer reads on ahead on a thread of its own, a block or two at most.
-void streamBeside(Mixer& mixer, int64_t first, int64_t count,
-                  const std::function<void(const float*, int64_t)>& sink) {
+void streamBeside(Mixer& mixer, int64_t first, int64_t count, const std::function<void(const float*, int64_t)>& sink) {
   constexpr int64_t block = Mixer::rate;
   std::mutex lock;
   std::condition_variable changed;

@@ -7,12 +7,12 @@
 
 #include <fmt/format.h>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <deque>
 #include <optional>
 #include <thread>
-#include <atomic>
 
 extern "C" {
 #include <libavfilter/avfilter.h>
@@ -318,8 +318,10 @@ void Mixer::prepare(int64_t first, int64_t count) {
       return other.asset.id == spec.asset.id && other.streamID == spec.streamID && other.effects == spec.effects &&
              other.audioDirectory == spec.audioDirectory;
     });
-    if (same == copies.end()) copies.push_back({&in});
-    else same->push_back(&in);
+    if (same == copies.end())
+      copies.push_back({&in});
+    else
+      same->push_back(&in);
   }
   if (copies.empty()) return;
   std::vector<std::optional<std::filesystem::path>> made(copies.size());
@@ -337,7 +339,8 @@ void Mixer::prepare(int64_t first, int64_t count) {
   };
   // Each decode runs on one core; a few at once keep the others for the
   // rest of the machine.
-  const size_t threads = std::min<size_t>(copies.size(), std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
+  const size_t threads =
+      std::min<size_t>(copies.size(), std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
   {
     std::vector<std::jthread> pool;
     for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);

@@ -56,12 +56,17 @@ fs::path countingTake() {
 fs::path sixtyFrameTake() {
   fs::path path = fixtureFolder() / "counting60.mp4";
   if (fs::exists(path)) return path;
-  ffmpeg({"-f",       "lavfi",   "-i",   "color=c=black:s=64x48:r=60:d=2",
-          "-f",       "lavfi",   "-i",   "sine=frequency=440:sample_rate=48000:duration=2",
-          "-vf",      "geq=lum='16+N':cb=128:cr=128",
-          "-c:v",     "libx264", "-g",   "30",
-          "-bf",      "2",       "-pix_fmt", "yuv420p",
-          "-c:a",     "aac",     "-shortest", path.string()});
+  ffmpeg({"-f",        "lavfi",
+          "-i",        "color=c=black:s=64x48:r=60:d=2",
+          "-f",        "lavfi",
+          "-i",        "sine=frequency=440:sample_rate=48000:duration=2",
+          "-vf",       "geq=lum='16+N':cb=128:cr=128",
+          "-c:v",      "libx264",
+          "-g",        "30",
+          "-bf",       "2",
+          "-pix_fmt",  "yuv420p",
+          "-c:a",      "aac",
+          "-shortest", path.string()});
   return path;
 }
 
@@ -329,7 +334,8 @@ TEST(PlaybackEngine, ASixtyFrameTakeShowsEveryFrameInTurn) {
     ASSERT_TRUE(seen.waitFor([&] {
       PlaybackEngine::Counts counts = engine.counts();
       return counts.shown >= k + 1 && counts.drawn >= std::min(frames, k + 1 + ahead);
-    })) << "frame " << k;
+    })) << "frame "
+        << k;
   }
   EXPECT_EQ(engine.counts().dropped, 0);
   std::lock_guard guard(seen.lock);
