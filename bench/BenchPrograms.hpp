@@ -84,10 +84,11 @@ inline std::filesystem::path scratchFolder(const std::string& name) {
   return pattern;
 }
 
-// A 1920×1080, 24 fps H.264 movie in Rec. 709 of an ffmpeg test pattern
-// ("testsrc2", "testsrc"), made once: a file already there is kept.
+// A 1920×1080 H.264 movie in Rec. 709 of an ffmpeg test pattern
+// ("testsrc2", "testsrc"), 24 frames a second unless told (a phone's 60),
+// made once: a file already there is kept.
 inline std::filesystem::path testMovie(const std::filesystem::path& file, double seconds,
-                                       const std::string& pattern = "testsrc2") {
+                                       const std::string& pattern = "testsrc2", int fps = 24) {
   if (std::filesystem::exists(file)) return file;
   char duration[32];
   std::snprintf(duration, sizeof duration, "%g", seconds);
@@ -98,7 +99,7 @@ inline std::filesystem::path testMovie(const std::filesystem::path& file, double
               "-f",
               "lavfi",
               "-i",
-              pattern + "=size=1920x1080:rate=24:duration=" + duration,
+              pattern + "=size=1920x1080:rate=" + std::to_string(fps) + ":duration=" + duration,
               "-c:v",
               "libx264",
               "-preset",

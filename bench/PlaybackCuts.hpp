@@ -31,11 +31,13 @@ inline std::filesystem::path warmCube(const std::filesystem::path& folder) {
   return p;
 }
 
-// The cut of `kind` over the 1920×1080 24 fps `source` (6 s), compiled for
-// previews bounded by `bound`; the film's id keeps each benchmark's cache apart.
+// The cut of `kind` over the 1920×1080 `source` (6 s at `fps` frames a
+// second, the cut's own rate too), compiled for previews bounded by `bound`;
+// the film's id keeps each benchmark's cache apart.
 inline std::shared_ptr<const CompiledSequence> playbackCut(const std::filesystem::path& source,
                                                            const std::filesystem::path& folder,
-                                                           const std::string& filmID, int64_t bound, int64_t kind) {
+                                                           const std::string& filmID, int64_t bound, int64_t kind,
+                                                           int fps = 24) {
   Project film("Bench");
   film.id = filmID;
   MediaAsset asset = MediaInspector::inspect(source, std::nullopt);
@@ -43,17 +45,17 @@ inline std::shared_ptr<const CompiledSequence> playbackCut(const std::filesystem
   Sequence& cut = film.sequences.at(0);
   cut.width = 1920;
   cut.height = 1080;
-  cut.frameRate = FrameRate(24, 1);
+  cut.frameRate = FrameRate(fps, 1);
   cut.clips = {Clip("clip", asset.id, "Clip", ClipKind::video, 0, MediaTime::zero,
-                    MediaRange(MediaTime::zero, MediaTime(144, 24)), 1)};
+                    MediaRange(MediaTime::zero, MediaTime(6 * fps, fps)), 1)};
   if (kind == dissolve) {
     // Two halves of the take, the second from a second further on, a
     // second's dissolve between them: 6 s still.
     cut.clips = {Clip("clip", asset.id, "Clip", ClipKind::video, 0, MediaTime::zero,
-                      MediaRange(MediaTime::zero, MediaTime(72, 24)), 1)};
-    Clip second("second", asset.id, "Second", ClipKind::video, 0, MediaTime(72, 24),
-                MediaRange(MediaTime(24, 24), MediaTime(72, 24)), 1);
-    second.transition = ClipTransition("dissolve", 24, 0.5, 0.5);
+                      MediaRange(MediaTime::zero, MediaTime(3 * fps, fps)), 1)};
+    Clip second("second", asset.id, "Second", ClipKind::video, 0, MediaTime(3 * fps, fps),
+                MediaRange(MediaTime(fps, fps), MediaTime(3 * fps, fps)), 1);
+    second.transition = ClipTransition("dissolve", fps, 0.5, 0.5);
     cut.clips.push_back(second);
   }
   CompileOptions options;

@@ -1,4 +1,5 @@
-// Two sides of a comparison played at once for a minute, each through its
+// Two sides of a comparison played at once for a minute (of a 24 fps cut,
+// and of a 60 fps one as phones record), each through its
 // own engine and render worker at the comparison's 1280 bound, both on one
 // shared clock and started at one instant; beside one side alone in the same
 // run. Counters: frames shown a second per side, frames dropped, and the
@@ -31,45 +32,54 @@ using namespace korvessan;
 using namespace korvessan::bench;
 namespace fs = std::filesystem;
 
+// The benchmark's own folder, removed when the benchmark ends.
 const fs::path& folder() {
-  static fs::path path = [] {
+  struct Scratch {
+    fs::path path;
+    ~Scratch() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  };
+  static Scratch made{[] {
     RenderWorker::setDefaultProgram(fs::path(KORVESSAN_BINARY));
     return scratchFolder("changes_pair");
-  }();
-  return path;
+  }()};
+  return made.path;
 }
 
-// 1920×1080, 24 fps, 6 s of moving test pattern.
-const fs::path& source() {
-  static fs::path path = [] {
-    fs::path p = folder() / "source1080.mov";
-    return testMovie(p, 6);
-  }();
-  return path;
+// 1920×1080, 6 s of moving test pattern at `fps`.
+fs::path source(int fps) {
+  fs::path p = folder() / ("source1080p" + std::to_string(fps) + ".mov");
+  return testMovie(p, 6, "testsrc2", fps);
 }
 
-std::shared_ptr<const CompiledSequence> compiled() {
-  static std::shared_ptr<const CompiledSequence> made = [] {
-    Project film("Bench");
-    film.id = "project-00000000-0000-4000-8000-00000000b033";
-    MediaAsset asset = MediaInspector::inspect(source(), std::nullopt);
-    film.assets = {asset};
-    Sequence& cut = film.sequences.at(0);
-    cut.width = 1920;
-    cut.height = 1080;
-    cut.frameRate = FrameRate(24, 1);
-    // The 6 s take ten times over: a minute.
-    cut.clips.clear();
-    for (int k = 0; k < 10; ++k)
-      cut.clips.push_back(Clip("clip" + std::to_string(k), asset.id, "Clip", ClipKind::video, 0, MediaTime(144 * k, 24),
-                               MediaRange(MediaTime::zero, MediaTime(144, 24)), 1));
-    CompileOptions options;
-    options.cacheDirectory = folder() / "cache";
-    options.previewMaxDimension = 1280;
-    options.scale = 1;
-    return SequenceRenderer::compile(film, options);
-  }();
-  return made;
+std::shared_ptr<const CompiledSequence> compiledAt(int fps) {
+  Project film("Bench");
+  film.id = fps == 24 ? "project-00000000-0000-4000-8000-00000000b033" : "project-00000000-0000-4000-8000-00000000b034";
+  MediaAsset asset = MediaInspector::inspect(source(fps), std::nullopt);
+  film.assets = {asset};
+  Sequence& cut = film.sequences.at(0);
+  cut.width = 1920;
+  cut.height = 1080;
+  cut.frameRate = FrameRate(fps, 1);
+  // The 6 s take ten times over: a minute.
+  cut.clips.clear();
+  for (int k = 0; k < 10; ++k)
+    cut.clips.push_back(Clip("clip" + std::to_string(k), asset.id, "Clip", ClipKind::video, 0,
+                             MediaTime(6 * fps * k, fps), MediaRange(MediaTime::zero, MediaTime(6 * fps, fps)), 1));
+  CompileOptions options;
+  options.cacheDirectory = folder() / "cache";
+  options.previewMaxDimension = 1280;
+  options.scale = 1;
+  return SequenceRenderer::compile(film, options);
+}
+
+std::shared_ptr<const CompiledSequence> compiled(int fps) {
+  static std::map<int, std::shared_ptr<const CompiledSequence>> made;
+  auto& cut = made[fps];
+  if (!cut) cut = compiledAt(fps);
+  return cut;
 }
 
 struct Side {
@@ -80,12 +90,12 @@ struct Side {
   std::map<int64_t, double> shownAt;  // frame index → clock seconds it showed
   std::unique_ptr<play::PlaybackEngine> engine;
 
-  explicit Side(const PlaybackClock& clock) {
+  Side(const PlaybackClock& clock, int fps) {
     engine = std::make_unique<play::PlaybackEngine>(
-        play::PlaybackEngine::Sinks{[this, &clock](const play::VideoFrame& f) {
+        play::PlaybackEngine::Sinks{[this, &clock, fps](const play::VideoFrame& f) {
                                       const double now = clock.now();
                                       std::lock_guard guard(lock);
-                                      shownAt.emplace(std::llround(f.time * 24), now);
+                                      shownAt.emplace(std::llround(f.time * fps), now);
                                     },
                                     {},
                                     [this](uint64_t) {
@@ -96,7 +106,7 @@ struct Side {
                                     {}},
         [&clock] { return clock.now(); });
     engine->setOnTimeOnly(true);
-    engine->replace(std::make_shared<play::CutSource>(compiled()));
+    engine->replace(std::make_shared<play::CutSource>(compiled(fps)));
   }
   void standAtStart() {
     engine->seek(0, [this](bool) {
@@ -116,11 +126,12 @@ struct Side {
   }
 };
 
-// Plays the minute's cut on `sides` sides started at one instant 0.1 s ahead.
-void playTogether(benchmark::State& state, int count) {
+// Plays the minute's cut at `fps` on `sides` sides started at one instant
+// 0.1 s ahead; the skew is counted in the cut's own frames.
+void playTogether(benchmark::State& state, int count, int fps = 24) {
   PlaybackClock clock;
   std::vector<std::unique_ptr<Side>> sides;
-  for (int i = 0; i < count; ++i) sides.push_back(std::make_unique<Side>(clock));
+  for (int i = 0; i < count; ++i) sides.push_back(std::make_unique<Side>(clock, fps));
   double seconds = 0, shown = 0, dropped = 0, skewSum = 0, skewMax = 0, skewCount = 0;
   for (auto _ : state) {
     std::vector<play::PlaybackEngine::Counts> before;
@@ -140,7 +151,7 @@ void playTogether(benchmark::State& state, int count) {
     if (count == 2)
       for (const auto& [frame, when] : sides[0]->shownAt)
         if (auto other = sides[1]->shownAt.find(frame); other != sides[1]->shownAt.end() && frame > 0) {
-          const double skew = std::abs(other->second - when) * 24;
+          const double skew = std::abs(other->second - when) * fps;
           skewSum += skew;
           skewMax = std::max(skewMax, skew);
           ++skewCount;
@@ -164,5 +175,10 @@ void BM_PairLinked(benchmark::State& state) {
   playTogether(state, 2);
 }
 BENCHMARK(BM_PairLinked)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_PairLinkedSixtyFrames(benchmark::State& state) {
+  playTogether(state, 2, 60);
+}
+BENCHMARK(BM_PairLinkedSixtyFrames)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

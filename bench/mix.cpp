@@ -30,13 +30,19 @@ namespace fs = std::filesystem;
 using namespace korvessan;
 using namespace korvessan::bench;
 
+// The render worker: this build's, or another build's to set one against the other.
+void chooseWorker() {
+  const char* other = std::getenv("KORVESSAN_BENCH_PROGRAM");
+  RenderWorker::setDefaultProgram(fs::path(other ? other : KORVESSAN_BINARY));
+}
+
 struct TwoTrackCut {
   fs::path folder;
   fs::path music;
   fs::path voice;
   Project film{"Bench"};
   TwoTrackCut() {
-    RenderWorker::setDefaultProgram(fs::path(KORVESSAN_BINARY));
+    chooseWorker();
     folder = scratchFolder("mix");
     music = folder / "music.flac";
     voice = folder / "voice.flac";
@@ -78,7 +84,11 @@ TwoTrackCut& cut() {
 void BM_MixLoudnessTenMinutes(benchmark::State& state) {
   const bool cold = state.range(0) == 1;
   double integrated = 0;
-  if (!cold) cut().measure(false);  // fills the cache outside the timing
+  // The sources are made outside the timing, and the cache filled when warm.
+  if (!cold)
+    cut().measure(false);
+  else
+    cut();
   for (auto _ : state) integrated = cut().measure(cold);
   state.counters["integratedLUFS"] = integrated;
 }
@@ -110,7 +120,7 @@ struct TwoTakeCut {
   fs::path a, b;
   Project film{"Bench"};
   TwoTakeCut() {
-    RenderWorker::setDefaultProgram(fs::path(KORVESSAN_BINARY));
+    chooseWorker();
     folder = scratchFolder("export");
     a = folder / "a.mp4";
     b = folder / "b.mp4";

@@ -1,7 +1,9 @@
 // Playing a 1080p 24 fps cut through the playback engine at the film
 // window's, the option player's and the watch's preview bounds (a plain
-// clip, and at the film window's also a dissolve and a LUT look): frames
-// shown a second, frames dropped, and the time from a seek to its frame; beside
+// clip, and at the film window's also a dissolve and a LUT look), a 60 fps
+// cut of a phone's rate at the film window's bounds and that take whole as
+// the take viewer plays it: frames shown a second, frames dropped, and the
+// time from a seek to its frame; beside
 // ffmpeg decoding the same source as fast as it can; and the frames drawn a
 // second when nothing waits for the clock, beside ffmpeg scaling the same
 // file to the same size in the same run.
@@ -11,6 +13,7 @@
 #include "media/looks/CubeLUT.hpp"
 #include "media/play/CutSource.hpp"
 #include "media/play/PlaybackEngine.hpp"
+#include "media/play/TakeSource.hpp"
 #include "media/render/RenderWorker.hpp"
 #include "media/render/SequenceRenderer.hpp"
 
@@ -33,14 +36,22 @@ using namespace korvessan;
 using namespace korvessan::bench;
 namespace fs = std::filesystem;
 
+// The benchmark's own folder, removed when the benchmark ends.
 const fs::path& folder() {
-  static fs::path path = [] {
+  struct Scratch {
+    fs::path path;
+    ~Scratch() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  };
+  static Scratch made{[] {
     // Another build's worker, to set one build against another.
     const char* other = std::getenv("KORVESSAN_BENCH_PROGRAM");
     RenderWorker::setDefaultProgram(fs::path(other ? other : KORVESSAN_BINARY));
     return scratchFolder("playback");
-  }();
-  return path;
+  }()};
+  return made.path;
 }
 
 // 1920×1080, 24 fps, 6 s of moving test pattern.
@@ -54,6 +65,15 @@ const fs::path& source() {
 
 std::shared_ptr<const CompiledSequence> compiledAt(int64_t bound, int64_t kind = plain) {
   return playbackCut(source(), folder(), "project-00000000-0000-4000-8000-00000000b002", bound, kind);
+}
+
+// The same pattern at 60 fps, as a phone records it: 6 s, 360 frames.
+const fs::path& source60() {
+  static fs::path path = [] {
+    fs::path p = folder() / "source1080p60.mov";
+    return testMovie(p, 6, "testsrc2", 60);
+  }();
+  return path;
 }
 
 struct Waiter {
@@ -74,13 +94,12 @@ struct Waiter {
   }
 };
 
-// Plays the whole 6 s cut in real time, twice (12 s); the counters tell what
-// showed a second and what was dropped in all.
-void BM_PlayCut(benchmark::State& state) {
-  auto compiled = compiledAt(state.range(0), state.range(1));
+// Plays the whole of what `engine` holds in real time, once an iteration;
+// the counters tell what showed a second and what was dropped in all.
+void playThrough(benchmark::State& state, const std::shared_ptr<play::FrameSource>& source) {
   Waiter ended, seeked;
   play::PlaybackEngine engine({{}, {}, [&](uint64_t) { ended.set(); }, {}});
-  engine.replace(std::make_shared<play::CutSource>(compiled));
+  engine.replace(source);
   double seconds = 0, shown = 0, dropped = 0;
   for (auto _ : state) {
     engine.seek(0, [&](bool) { seeked.set(); });
@@ -97,6 +116,11 @@ void BM_PlayCut(benchmark::State& state) {
   state.counters["shownPerSecond"] = shown / seconds;
   state.counters["dropped"] = dropped;
 }
+
+// The whole 6 s cut, twice (12 s).
+void BM_PlayCut(benchmark::State& state) {
+  playThrough(state, std::make_shared<play::CutSource>(compiledAt(state.range(0), state.range(1))));
+}
 BENCHMARK(BM_PlayCut)
     ->Args({960, plain})
     ->Args({1280, plain})
@@ -106,6 +130,20 @@ BENCHMARK(BM_PlayCut)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)
     ->UseRealTime();
+
+// A 60 fps cut of the 60 fps take at the film window's bounds, twice.
+void BM_PlaySixtyFrameCut(benchmark::State& state) {
+  playThrough(state,
+              std::make_shared<play::CutSource>(playbackCut(
+                  source60(), folder(), "project-00000000-0000-4000-8000-00000000b012", state.range(0), plain, 60)));
+}
+BENCHMARK(BM_PlaySixtyFrameCut)->Arg(960)->Arg(1280)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// The 60 fps take itself, as the take viewer plays it, twice.
+void BM_PlaySixtyFrameTake(benchmark::State& state) {
+  playThrough(state, std::make_shared<play::TakeSource>(source60()));
+}
+BENCHMARK(BM_PlaySixtyFrameTake)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 // From a seek to the moment its frame is handed over, alternating far apart.
 void BM_SeekToFrame(benchmark::State& state) {

@@ -181,6 +181,10 @@ FilmPlayer::~FilmPlayer() {
 }
 
 void FilmPlayer::replaceItem(std::shared_ptr<play::FrameSource> source) {
+  // The playhead moves on at the item's own rate, a 60 fps take's frame by
+  // frame too, and never slower than 24 times a second.
+  const double fps = source ? source->frameRate() : 24;
+  ticker_.setInterval(static_cast<int>(1000 / std::clamp(std::isfinite(fps) ? fps : 24, 24.0, 60.0)));
   engine_->replace(std::move(source));
 }
 

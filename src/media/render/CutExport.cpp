@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -287,17 +288,21 @@ JSONValue exportCut(const std::shared_ptr<const CompiledSequence>& compiled, con
   check(avformat_write_header(mux.context, nullptr), "Couldn't start the movie");
   mux.headerWritten = true;
 
-  PacketPtr packet = newPacket();
-  auto drain = [&](AVCodecContext* codec, AVStream* stream) {
+  // The picture and the sound are encoded on threads of their own; the
+  // muxer takes one packet at a time.
+  std::mutex muxing;
+  auto drain = [&](AVCodecContext* codec, AVStream* stream, AVPacket* packet) {
     for (;;) {
-      int err = avcodec_receive_packet(codec, packet.get());
+      int err = avcodec_receive_packet(codec, packet);
       if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return;
       check(err, "Couldn't encode the movie");
-      av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
+      av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
       packet->stream_index = stream->index;
-      check(av_interleaved_write_frame(mux.context, packet.get()), "Couldn't write the movie");
+      std::lock_guard lock(muxing);
+      check(av_interleaved_write_frame(mux.context, packet), "Couldn't write the movie");
     }
   };
+  PacketPtr packet = newPacket();
 
   // Frames at start + k·D/N; the last one ends at the range's end.
   const int64_t frames = std::max<int64_t>(
@@ -353,43 +358,109 @@ JSONValue exportCut(const std::shared_ptr<const CompiledSequence>& compiled, con
       }
     });
 
-  std::unique_ptr<Mixer> mixer = sound ? std::make_unique<Mixer>(compiled, stop) : nullptr;
+  // The sound is mixed and encoded beside the pictures, never more than a
+  // little ahead of them, so the muxer holds only a few seconds of it while
+  // the picture encoder's frames are still on their way (x264 keeps dozens
+  // in flight). On the pictures' thread it took a sixth of a plain export's
+  // time from the encoder's feeding.
   const int64_t firstSample = Mixer::frameAt(span.start);
   const int64_t totalSamples = Mixer::frameAt(span.end()) - firstSample;
-  int64_t samplesDone = 0;
-  FramePtr samples = newFrame();
-  std::vector<float> mixed;
-  auto encodeSoundUntil = [&](int64_t until) {
+  auto samplesBy = [&](int64_t framesSent) {
+    return static_cast<int64_t>(
+        std::llround(static_cast<double>(framesSent) * rate.denominator / rate.numerator * Mixer::rate));
+  };
+  constexpr int64_t soundLead = 4 * Mixer::rate;
+  struct Progress {
+    std::mutex lock;
+    std::condition_variable changed;
+    int64_t framesSent = 0;
+    bool picturesDone = false;
+    bool abandoned = false;
+    std::exception_ptr failure;
+    std::atomic<bool> failed = false;
+  } progress;
+  auto soundWork = [&] {
+    Mixer mixer(compiled, stop);
+    // Takes heard in the stretch are decoded side by side before the first block.
+    mixer.prepare(firstSample, totalSamples);
+    PacketPtr soundPacket = newPacket();
+    FramePtr samples = newFrame();
+    std::vector<float> mixed;
     const int block = audio->frame_size > 0 ? audio->frame_size : 1024;
-    while (samplesDone < std::min(until, totalSamples)) {
-      int n = static_cast<int>(std::min<int64_t>(block, totalSamples - samplesDone));
-      mixed.resize(static_cast<size_t>(n) * 2);
-      mixer->read(firstSample + samplesDone, n, mixed.data());
-      av_frame_unref(samples.get());
-      samples->format = audio->sample_fmt;
-      samples->nb_samples = n;
-      samples->sample_rate = Mixer::rate;
-      av_channel_layout_copy(&samples->ch_layout, &audio->ch_layout);
-      check(av_frame_get_buffer(samples.get(), 0), "Couldn't hold the sound");
-      if (prores) {
-        auto* out = reinterpret_cast<int32_t*>(samples->data[0]);
-        for (int i = 0; i < 2 * n; ++i) {
-          double x = std::clamp(static_cast<double>(mixed[i]), -1.0, 1.0) * 8388607.0;
-          out[i] = static_cast<int32_t>(std::lround(x)) * 256;
-        }
-      } else {
-        auto* left = reinterpret_cast<float*>(samples->data[0]);
-        auto* right = reinterpret_cast<float*>(samples->data[1]);
-        for (int i = 0; i < n; ++i) {
-          left[i] = mixed[2 * i];
-          right[i] = mixed[2 * i + 1];
-        }
+    int64_t samplesDone = 0;
+    while (samplesDone < totalSamples) {
+      int64_t until = 0;
+      {
+        std::unique_lock lock(progress.lock);
+        progress.changed.wait(lock, [&] {
+          return progress.abandoned || progress.picturesDone ||
+                 samplesBy(progress.framesSent) + soundLead > samplesDone;
+        });
+        if (progress.abandoned) return;
+        until =
+            progress.picturesDone ? totalSamples : std::min(totalSamples, samplesBy(progress.framesSent) + soundLead);
       }
-      samples->pts = samplesDone;
-      check(avcodec_send_frame(audio.get(), samples.get()), "Couldn't encode the sound");
-      drain(audio.get(), audioStream);
-      samplesDone += n;
+      while (samplesDone < until) {
+        if (stop.stop_requested()) throw soundCancelled();
+        int n = static_cast<int>(std::min<int64_t>(block, totalSamples - samplesDone));
+        mixed.resize(static_cast<size_t>(n) * 2);
+        mixer.read(firstSample + samplesDone, n, mixed.data());
+        av_frame_unref(samples.get());
+        samples->format = audio->sample_fmt;
+        samples->nb_samples = n;
+        samples->sample_rate = Mixer::rate;
+        av_channel_layout_copy(&samples->ch_layout, &audio->ch_layout);
+        check(av_frame_get_buffer(samples.get(), 0), "Couldn't hold the sound");
+        if (prores) {
+          auto* out = reinterpret_cast<int32_t*>(samples->data[0]);
+          for (int i = 0; i < 2 * n; ++i) {
+            double x = std::clamp(static_cast<double>(mixed[i]), -1.0, 1.0) * 8388607.0;
+            out[i] = static_cast<int32_t>(std::lround(x)) * 256;
+          }
+        } else {
+          auto* left = reinterpret_cast<float*>(samples->data[0]);
+          auto* right = reinterpret_cast<float*>(samples->data[1]);
+          for (int i = 0; i < n; ++i) {
+            left[i] = mixed[2 * i];
+            right[i] = mixed[2 * i + 1];
+          }
+        }
+        samples->pts = samplesDone;
+        check(avcodec_send_frame(audio.get(), samples.get()), "Couldn't encode the sound");
+        drain(audio.get(), audioStream, soundPacket.get());
+        samplesDone += n;
+      }
     }
+    check(avcodec_send_frame(audio.get(), nullptr), "Couldn't finish the sound");
+    drain(audio.get(), audioStream, soundPacket.get());
+  };
+  std::thread soundThread;
+  struct JoinSound {
+    std::thread& thread;
+    Progress& progress;
+    ~JoinSound() {
+      {
+        std::lock_guard lock(progress.lock);
+        progress.abandoned = true;
+      }
+      progress.changed.notify_all();
+      if (thread.joinable()) thread.join();
+    }
+  } joinSound{soundThread, progress};
+  if (sound)
+    soundThread = std::thread([&] {
+      try {
+        soundWork();
+      } catch (...) {
+        std::lock_guard lock(progress.lock);
+        progress.failure = std::current_exception();
+        progress.failed = true;
+      }
+    });
+  // The sound's own failure (a take gone, a cancel) ends the export as it is.
+  auto soundFailure = [&] {
+    std::lock_guard lock(progress.lock);
+    if (progress.failure) std::rethrow_exception(progress.failure);
   };
 
   SwsContext* scaler = nullptr;
@@ -436,17 +507,27 @@ JSONValue exportCut(const std::shared_ptr<const CompiledSequence>& compiled, con
       picture->pts = k;
       check(avcodec_send_frame(encoder.get(), picture.get()), "Couldn't encode the movie");
     }
-    drain(encoder.get(), videoStream);
-    if (sound)
-      encodeSoundUntil(std::llround(static_cast<double>(k + 1) * rate.denominator / rate.numerator * Mixer::rate));
+    drain(encoder.get(), videoStream, packet.get());
+    if (sound) {
+      if (progress.failed) soundFailure();
+      {
+        std::lock_guard lock(progress.lock);
+        progress.framesSent = k + 1;
+      }
+      progress.changed.notify_all();
+    }
   }
   if (sound) {
-    encodeSoundUntil(totalSamples);
-    check(avcodec_send_frame(audio.get(), nullptr), "Couldn't finish the sound");
-    drain(audio.get(), audioStream);
+    {
+      std::lock_guard lock(progress.lock);
+      progress.picturesDone = true;
+    }
+    progress.changed.notify_all();
+    soundThread.join();
+    soundFailure();
   }
   check(avcodec_send_frame(encoder.get(), nullptr), "Couldn't finish the movie");
-  drain(encoder.get(), videoStream);
+  drain(encoder.get(), videoStream, packet.get());
   check(av_write_trailer(mux.context), "Couldn't finish the movie");
   avio_closep(&mux.context->pb);
   const std::string gpu = workers.front()->renderer();

@@ -16,7 +16,13 @@
 #include <sys/stat.h>
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 namespace korvessan {
 
@@ -73,6 +79,67 @@ struct SoundWriter {
     if (err != 0) throw KorvessanError(code, fmt::format("Couldn't finish {}.", path.filename().string()));
   }
 };
+
+// The mixer's blocks of a second handed to `sink` on this thread while the
+// mixer reads on ahead on a thread of its own, a block or two at most.
+void streamBeside(Mixer& mixer, int64_t first, int64_t count, const std::function<void(const float*, int64_t)>& sink) {
+  constexpr int64_t block = Mixer::rate;
+  std::mutex lock;
+  std::condition_variable changed;
+  std::deque<std::vector<float>> ready;
+  bool done = false, abandoned = false;
+  std::exception_ptr failure;
+  std::thread reading([&] {
+    try {
+      mixer.stream(
+          first, count,
+          [&](const float* samples, int64_t frames) {
+            std::vector<float> copy(samples, samples + frames * Mixer::channels);
+            std::unique_lock guard(lock);
+            changed.wait(guard, [&] { return ready.size() < 2 || abandoned; });
+            if (abandoned) throw soundCancelled();
+            ready.push_back(std::move(copy));
+            changed.notify_all();
+          },
+          block);
+    } catch (...) {
+      std::lock_guard guard(lock);
+      if (!abandoned) failure = std::current_exception();
+    }
+    std::lock_guard guard(lock);
+    done = true;
+    changed.notify_all();
+  });
+  struct Join {
+    std::thread& thread;
+    std::mutex& lock;
+    std::condition_variable& changed;
+    bool& abandoned;
+    ~Join() {
+      {
+        std::lock_guard guard(lock);
+        abandoned = true;
+      }
+      changed.notify_all();
+      thread.join();
+    }
+  } join{reading, lock, changed, abandoned};
+  for (;;) {
+    std::vector<float> samples;
+    {
+      std::unique_lock guard(lock);
+      changed.wait(guard, [&] { return !ready.empty() || done; });
+      if (ready.empty()) {
+        if (failure) std::rethrow_exception(failure);
+        return;
+      }
+      samples = std::move(ready.front());
+      ready.pop_front();
+      changed.notify_all();
+    }
+    sink(samples.data(), static_cast<int64_t>(samples.size() / Mixer::channels));
+  }
+}
 
 void makeFolder(const fs::path& file) {
   fs::path folder = file.parent_path();
@@ -142,7 +209,8 @@ JSONValue loudness(const std::shared_ptr<const CompiledSequence>& compiled, cons
   LoudnessMeter meter(Mixer::rate, Mixer::channels);
   int64_t first = Mixer::frameAt(measured.start);
   int64_t count = Mixer::frameAt(measured.end()) - first;
-  mixer.stream(first, count, [&](const float* samples, int64_t frames) {
+  // The mixer reads the next second while the meter measures this one.
+  streamBeside(mixer, first, count, [&](const float* samples, int64_t frames) {
     meter.add(samples, static_cast<size_t>(frames) * Mixer::channels);
   });
 

@@ -7,10 +7,12 @@
 
 #include <fmt/format.h>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <deque>
 #include <optional>
+#include <thread>
 
 extern "C" {
 #include <libavfilter/avfilter.h>
@@ -164,6 +166,7 @@ struct Mixer::Input {
   int64_t placeEnd = 0;
   int64_t sourceStart = 0;  // frames of the copy
   int64_t sourceEnd = 0;
+  std::optional<std::filesystem::path> copy;  // once prepared
   std::optional<SoundFile> file;
   int channels = 1;
   // Ramps in seconds, for the sample-by-sample gain.
@@ -220,9 +223,9 @@ void Mixer::read(int64_t first, int64_t count, float* out) {
     if (stop_.stop_requested()) throw soundCancelled();
     if (!in.file) {
       const AudioMixInput& spec = *in.spec;
-      std::filesystem::path copy =
-          AudioProcessor::processed(spec.asset, spec.streamID, spec.effects, spec.audioDirectory, stop_);
-      in.file.emplace(SoundFile::openForReading(copy));
+      if (!in.copy)
+        in.copy = AudioProcessor::processed(spec.asset, spec.streamID, spec.effects, spec.audioDirectory, stop_);
+      in.file.emplace(SoundFile::openForReading(*in.copy));
       in.channels = in.file->channels() < 2 ? 1 : 2;
     }
     const int ch = in.file->channels();
@@ -303,8 +306,55 @@ void Mixer::read(int64_t first, int64_t count, float* out) {
   }
 }
 
+void Mixer::prepare(int64_t first, int64_t count) {
+  // Inputs of one take and one set of effects share a copy: one decode each.
+  std::vector<std::vector<Input*>> copies;
+  for (auto& holder : inputs_) {
+    Input& in = *holder;
+    if (in.copy || in.file || in.placeEnd <= first || in.placeStart >= first + count) continue;
+    const AudioMixInput& spec = *in.spec;
+    auto same = std::find_if(copies.begin(), copies.end(), [&](const std::vector<Input*>& c) {
+      const AudioMixInput& other = *c.front()->spec;
+      return other.asset.id == spec.asset.id && other.streamID == spec.streamID && other.effects == spec.effects &&
+             other.audioDirectory == spec.audioDirectory;
+    });
+    if (same == copies.end())
+      copies.push_back({&in});
+    else
+      same->push_back(&in);
+  }
+  if (copies.empty()) return;
+  std::vector<std::optional<std::filesystem::path>> made(copies.size());
+  std::vector<std::exception_ptr> failures(copies.size());
+  std::atomic<size_t> next = 0;
+  auto work = [&] {
+    for (size_t k; (k = next++) < copies.size();) {
+      const AudioMixInput& spec = *copies[k].front()->spec;
+      try {
+        made[k] = AudioProcessor::processed(spec.asset, spec.streamID, spec.effects, spec.audioDirectory, stop_);
+      } catch (...) {
+        failures[k] = std::current_exception();
+      }
+    }
+  };
+  // Each decode runs on one core; a few at once keep the others for the
+  // rest of the machine.
+  const size_t threads =
+      std::min<size_t>(copies.size(), std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
+  {
+    std::vector<std::jthread> pool;
+    for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+  }
+  for (size_t k = 0; k < copies.size(); ++k) {
+    if (failures[k]) std::rethrow_exception(failures[k]);
+    for (Input* in : copies[k]) in->copy = made[k];
+  }
+}
+
 void Mixer::stream(int64_t first, int64_t count, const std::function<void(const float*, int64_t)>& sink,
                    int64_t block) {
+  prepare(first, count);
   std::vector<float> buffer(static_cast<size_t>(std::min(block, std::max<int64_t>(count, 1)) * channels));
   for (int64_t done = 0; done < count;) {
     if (stop_.stop_requested()) throw soundCancelled();

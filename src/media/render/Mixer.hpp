@@ -39,8 +39,15 @@ public:
   // processor's errors and "cancelled".
   void read(int64_t first, int64_t count, float* out);
 
+  // Decodes the missing copies of the inputs heard in [first, first +
+  // count), the takes side by side, so a cold read of a long stretch doesn't
+  // decode them one after another. Throws as read() does, the first input's
+  // failure first.
+  void prepare(int64_t first, int64_t count);
+
   // Reads [first, first + count) in blocks of at most `block` frames, handing
   // each to `sink`, and stops with "cancelled" between blocks when asked to.
+  // Prepares the stretch's inputs first.
   void stream(int64_t first, int64_t count, const std::function<void(const float*, int64_t)>& sink,
               int64_t block = 4800);
 

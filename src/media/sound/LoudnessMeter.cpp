@@ -6,6 +6,7 @@
 #include <mutex>
 #include <numbers>
 #include <numeric>
+#include <thread>
 
 namespace korvessan {
 
@@ -94,6 +95,7 @@ LoudnessMeter::LoudnessMeter(double sampleRate, int channels)
 
 void LoudnessMeter::add(const float* samples, size_t count) {
   if (channels_ < 1) return;
+  if (channels_ == 2) return addStereo(samples, count / 2);
   const std::vector<double>& taps = phases();
   const size_t frames = count / static_cast<size_t>(channels_);
   for (size_t n = 0; n < frames; ++n) {
@@ -132,6 +134,119 @@ void LoudnessMeter::add(const float* samples, size_t count) {
     }
     cursor_ = (cursor_ + 1) % 12;
   }
+}
+
+namespace {
+
+// One side of a stereo block: each frame's weighted K-filtered square and its
+// highest sample or oversampled value, over the side's own ring of the last
+// 12 samples. The side's highest sample and oversampled value so far are
+// raised to this block's.
+struct Side {
+  double* ring;
+  LoudnessMeter::Biquad* shelf;
+  LoudnessMeter::Biquad* highPass;
+  double weight;
+  double peak;
+  double between;
+
+  // Everything a frame touches is kept on the running thread's own stack and
+  // written back at the end: the two sides' filters and rings sit next to
+  // each other, and shared cache lines cost more than the filtering. The
+  // last 12 samples are carried along in registers, newest first, rather
+  // than read back from a ring just written (a wide read of a narrow store
+  // waits for the store to land, and took most of the meter's time).
+  void run(const float* samples, size_t frames, int cursor, double* energy, double* highest) {
+    const std::vector<double>& taps = LoudnessMeter::phases();
+    const double* t0 = taps.data();
+    const double* t1 = t0 + 12;
+    const double* t2 = t0 + 24;
+    // In frame n recent[m] is x[n - m]; before it, recent[m] is x[n - 1 - m],
+    // which the ring holds at cursor + 11 - m.
+    double recent[12] = {};
+    for (int m = 0; m < 11; ++m) recent[m] = ring[cursor + 11 - m];
+    LoudnessMeter::Biquad first = *shelf, second = *highPass;
+    double top = peak, over = between;
+    const double w = weight;
+    for (size_t n = 0; n < frames; ++n) {
+      const double x = samples[2 * n];
+      const double magnitude = std::fabs(x);
+      top = std::max(top, magnitude);
+#pragma GCC unroll 12
+      for (int m = 11; m > 0; --m) recent[m] = recent[m - 1];
+      recent[0] = x;
+      // Tap m applies to x[n - m]; the sums run in the order of m.
+      double v0 = 0, v1 = 0, v2 = 0;
+#pragma GCC unroll 12
+      for (int m = 0; m < 12; ++m) {
+        const double s = recent[m];
+        v0 += t0[m] * s;
+        v1 += t1[m] * s;
+        v2 += t2[m] * s;
+      }
+      const double between3 = std::max(std::max(std::fabs(v0), std::fabs(v1)), std::fabs(v2));
+      over = std::max(over, between3);
+      highest[n] = std::max(magnitude, between3);
+      const double y = korvessan::run(second, korvessan::run(first, x));
+      energy[n] = w * y * y;
+    }
+    // The ring as the next frame reads it, both copies of each slot.
+    const int next = static_cast<int>((static_cast<size_t>(cursor) + frames) % 12);
+    for (int m = 1; m < 12; ++m) {
+      const int slot = (next + 12 - m) % 12;
+      ring[slot] = ring[slot + 12] = recent[m - 1];
+    }
+    *shelf = first;
+    *highPass = second;
+    peak = top;
+    between = over;
+  }
+};
+
+}  // namespace
+
+// The stereo mix: each side filtered on a thread of its own when the block is
+// long enough to be worth one, then the frames summed in the order above, so
+// the figures are the same to the last bit either way. The meter took most of
+// a long mix's measuring on one core.
+void LoudnessMeter::addStereo(const float* samples, size_t frames) {
+  if (frames == 0) return;
+  Side left{recent_.data(), &shelf_[0], &highPass_[0], weights_[0], peak_, between_};
+  Side right{recent_.data() + 24, &shelf_[1], &highPass_[1], weights_[1], peak_, between_};
+  sideEnergy_[0].resize(frames);
+  sideEnergy_[1].resize(frames);
+  sideHighest_[0].resize(frames);
+  sideHighest_[1].resize(frames);
+  constexpr size_t besideFrom = 16384;
+  if (frames >= besideFrom) {
+    std::thread other([&] { right.run(samples + 1, frames, cursor_, sideEnergy_[1].data(), sideHighest_[1].data()); });
+    left.run(samples, frames, cursor_, sideEnergy_[0].data(), sideHighest_[0].data());
+    other.join();
+  } else {
+    left.run(samples, frames, cursor_, sideEnergy_[0].data(), sideHighest_[0].data());
+    right.run(samples + 1, frames, cursor_, sideEnergy_[1].data(), sideHighest_[1].data());
+  }
+  peak_ = std::max(left.peak, right.peak);
+  between_ = std::max(left.between, right.between);
+  const double* energyL = sideEnergy_[0].data();
+  const double* energyR = sideEnergy_[1].data();
+  const double* highestL = sideHighest_[0].data();
+  const double* highestR = sideHighest_[1].data();
+  for (size_t n = 0; n < frames; ++n) {
+    double sum = 0;
+    sum += energyL[n];
+    sum += energyR[n];
+    energy_ += sum;
+    stepPeak_ = std::max(std::max(stepPeak_, highestL[n]), highestR[n]);
+    if (++count_ == stepLength_) {
+      steps_.push_back(energy_ / static_cast<double>(stepLength_));
+      stepPeaks_.push_back(stepPeak_);
+      energy_ = 0;
+      count_ = 0;
+      stepPeak_ = 0;
+    }
+  }
+  cursor_ = static_cast<int>((static_cast<size_t>(cursor_) + frames) % 12);
 }
 
 std::optional<double> LoudnessMeter::integrated() const {

@@ -51,6 +51,8 @@ public:
   static const std::vector<double>& phases();
 
 private:
+  void addStereo(const float* samples, size_t frames);
+
   double sampleRate_;
   int channels_;
   std::vector<double> weights_;
@@ -66,6 +68,9 @@ private:
   double between_ = 0;
   std::vector<double> recent_;
   int cursor_ = 0;
+  // A stereo block's frames, side by side: weighted squares and highest values.
+  std::vector<double> sideEnergy_[2];
+  std::vector<double> sideHighest_[2];
 };
 
 }  // namespace korvessan

@@ -52,6 +52,24 @@ fs::path countingTake() {
   return path;
 }
 
+// A phone's 60 fps take, 2 s, whose frame n has luma 16 + n, under a tone.
+fs::path sixtyFrameTake() {
+  fs::path path = fixtureFolder() / "counting60.mp4";
+  if (fs::exists(path)) return path;
+  ffmpeg({"-f",        "lavfi",
+          "-i",        "color=c=black:s=64x48:r=60:d=2",
+          "-f",        "lavfi",
+          "-i",        "sine=frequency=440:sample_rate=48000:duration=2",
+          "-vf",       "geq=lum='16+N':cb=128:cr=128",
+          "-c:v",      "libx264",
+          "-g",        "30",
+          "-bf",       "2",
+          "-pix_fmt",  "yuv420p",
+          "-c:a",      "aac",
+          "-shortest", path.string()});
+  return path;
+}
+
 // Frame `n` of `file` as ffmpeg decodes it, as RGBA.
 std::string ffmpegFrame(const fs::path& file, int n) {
   ProgramResult r =
@@ -295,6 +313,41 @@ TEST(PlaybackEngine, AStartAtAnInstantPreRollsAndWaitsForTheClock) {
   std::lock_guard guard(seen.lock);
   EXPECT_GT(seen.frames.back().time, 1.0);
   EXPECT_LE(seen.frames.back().time, 1.4 + 1e-9);
+}
+
+// A 60 fps take on a clock that moves on a frame at a time, each step once
+// the frame due has been shown and the frames after it drawn (the clock
+// never moves while a frame is drawn, so drawing looks instant): every frame
+// comes in turn, at its own time and with its own picture, none dropped.
+TEST(PlaybackEngine, ASixtyFrameTakeShowsEveryFrameInTurn) {
+  Recorder seen;
+  std::atomic<double> now{100.0};
+  PlaybackEngine engine(seen.sinks(), [&] { return now.load(); });
+  auto take = std::make_shared<play::TakeSource>(sixtyFrameTake());
+  EXPECT_NEAR(take->frameRate(), 60, 1e-9);
+  engine.replace(take);
+  engine.startAt(0, 100.0, 1);
+  const int64_t frames = 119;  // the last one ends the take
+  const auto ahead = static_cast<int64_t>(PlaybackEngine::maxAhead);
+  for (int64_t k = 0; k < frames; ++k) {
+    if (k > 0) now = 100.0 + static_cast<double>(k) / 60 + 0.001;
+    ASSERT_TRUE(seen.waitFor([&] {
+      PlaybackEngine::Counts counts = engine.counts();
+      return counts.shown >= k + 1 && counts.drawn >= std::min(frames, k + 1 + ahead);
+    })) << "frame "
+        << k;
+  }
+  EXPECT_EQ(engine.counts().dropped, 0);
+  std::lock_guard guard(seen.lock);
+  ASSERT_EQ(seen.frames.size(), static_cast<size_t>(frames));
+  for (int64_t k = 0; k < frames; ++k) {
+    SCOPED_TRACE("frame " + std::to_string(k));
+    EXPECT_NEAR(seen.frames[k].time, static_cast<double>(k) / 60, 1e-9);
+    // Its own picture: luma 16 + k, in RGB about 1.164 code values a frame.
+    const auto& rgba = *seen.frames[k].rgba;
+    ASSERT_GE(rgba.size(), 4u);
+    EXPECT_NEAR(rgba[0], static_cast<double>(k) * 255.0 / 219.0, 2.5);
+  }
 }
 
 TEST(PlaybackEngine, TheClockChoosesTheFrameByItsTimeAndNeverALateOne) {

@@ -101,6 +101,44 @@ TEST(LoudnessMeter, BufferSizeChangesNothing) {
   EXPECT_EQ(whole.seconds(), framewise.seconds());
 }
 
+// The stereo mix takes a path of its own: a four-channel meter, whose two
+// last channels are silent and weigh 1 like the first two, must read the
+// same sound to the last bit, over loud noise whose true peaks clip.
+TEST(LoudnessMeter, AStereoMixReadsAsTheSameSoundAmongSilentChannels) {
+  const size_t frames = 48000 * 5 + 123;
+  std::vector<float> stereo(frames * 2), four(frames * 4, 0.0f);
+  uint32_t state = 99;
+  for (size_t n = 0; n < frames; ++n)
+    for (int c = 0; c < 2; ++c) {
+      state = state * 1664525u + 1013904223u;
+      // Louder in the second half, and the right side quieter.
+      double scale = (n < frames / 2 ? 0.3 : 1.0) * (c ? 0.6 : 1.0);
+      float x = static_cast<float>(static_cast<int32_t>(state) / 2147483648.0 * scale);
+      stereo[n * 2 + c] = x;
+      four[n * 4 + c] = x;
+    }
+  LoudnessMeter two(48000, 2), wide(48000, 4);
+  // Blocks of uneven size, as a mixer hands them on.
+  for (size_t at = 0; at < frames;) {
+    size_t n = std::min<size_t>(frames - at, 997);
+    two.add(stereo.data() + at * 2, n * 2);
+    wide.add(four.data() + at * 4, n * 4);
+    at += n;
+  }
+  ASSERT_TRUE(two.integrated());
+  EXPECT_EQ(two.integrated(), wide.integrated());
+  EXPECT_EQ(two.truePeakDBTP(), wide.truePeakDBTP());
+  EXPECT_GT(two.truePeakDBTP(), two.samplePeakDBFS());
+  EXPECT_EQ(two.samplePeakDBFS(), wide.samplePeakDBFS());
+  EXPECT_EQ(two.seconds(), wide.seconds());
+  auto shortTwo = two.shortTerm(0.5), shortWide = wide.shortTerm(0.5);
+  ASSERT_EQ(shortTwo.size(), shortWide.size());
+  for (size_t i = 0; i < shortTwo.size(); ++i) EXPECT_EQ(shortTwo[i].lufs, shortWide[i].lufs) << i;
+  auto peaksTwo = two.peaks(0.1), peaksWide = wide.peaks(0.1);
+  ASSERT_EQ(peaksTwo.size(), peaksWide.size());
+  for (size_t i = 0; i < peaksTwo.size(); ++i) EXPECT_EQ(peaksTwo[i].dBTP, peaksWide[i].dBTP) << i;
+}
+
 std::vector<float> readFloats(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
