@@ -477,7 +477,7 @@ TEST(DesktopApp, AFolderChosenInTheFolderPanelBringsBothItsTakesIn) {
   auto title = desk.waitForItem([](const JSONValue& t) { return named(t, "dialogTitleBarLabel"); });
   ASSERT_TRUE(title) << "no panel came";
   EXPECT_EQ(json::asString(json::member(*title, "text")), "Bring footage");
-  ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "folderDialogListView"); }, 10s))
+  ASSERT_TRUE(desk.waitForItem([](const JSONValue& t) { return named(t, "folderDialogListView"); }))
       << "the panel was not the folder panel";
   // The folder picked in the list, then the panel's Bring.
   auto rushesRow = desk.waitForItem([](const JSONValue& t) {
