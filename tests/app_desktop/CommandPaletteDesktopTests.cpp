@@ -9,6 +9,7 @@
 #include "media/inspect/MediaInspector.hpp"
 
 #include "DesktopSession.hpp"
+#include "OneTakeFilm.hpp"
 
 #include <gtest/gtest.h>
 
@@ -29,17 +30,7 @@ TEST(CommandPaletteDesktop, CtrlKLocksTheSceneOnceAndWritesAQuickNote) {
                                       "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", take.string()});
   ASSERT_EQ(made.termination.status, 0) << made.errors;
   {
-    auto store = ProjectStore::create(desk.film, "Night Ferry");
-    MediaAsset asset = MediaInspector::inspect(take, std::nullopt);
-    store->update(store->revision(), "desktop-test", "{}", "Cut the take", [&](Project& p) {
-      p.assets.push_back(asset);
-      Sequence& cut = p.sequences.at(0);
-      cut.width = 96;
-      cut.height = 54;
-      cut.frameRate = FrameRate(25, 1);
-      cut.clips = {Clip("clip", asset.id, "Harbour", ClipKind::video, 0, MediaTime::zero,
-                        MediaRange(MediaTime::zero, MediaTime::fromSeconds(2)), 1)};
-    });
+    auto [store, asset] = filmOfOneTake(desk.film, take, 2);
     const auto scene = store->dailies().addScene("Harbour");
     store->dailies().setTakeScene(asset.id, scene.id);
     store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);

@@ -24,6 +24,7 @@
 #include "support/TestFolder.hpp"
 
 #include "DesktopSession.hpp"
+#include "OneTakeFilm.hpp"
 
 #include <gtest/gtest.h>
 
@@ -105,17 +106,7 @@ TEST(DesktopApp, TheDirectorsQuestionsPanelsClipboardAndScreenWorkInTheRunningAp
   fs::path take = makeTake(desk.root.path());
   std::string cutID;
   {
-    auto store = ProjectStore::create(desk.film, "Night Ferry");
-    MediaAsset asset = MediaInspector::inspect(take, std::nullopt);
-    store->update(store->revision(), "desktop-test", "{}", "Cut the take", [&](Project& p) {
-      p.assets.push_back(asset);
-      Sequence& cut = p.sequences.at(0);
-      cut.width = 96;
-      cut.height = 54;
-      cut.frameRate = FrameRate(25, 1);
-      cut.clips = {Clip("clip", asset.id, "Harbour", ClipKind::video, 0, MediaTime::zero,
-                        MediaRange(MediaTime::zero, MediaTime::fromSeconds(60)), 1)};
-    });
+    auto [store, asset] = filmOfOneTake(desk.film, take, 60);
     cutID = store->cuts().createCut("Cut 1", std::nullopt, std::nullopt).id;
   }
   SettingsStore(desk.root / "config" / std::string(EditorSetup::preferencesFile))
@@ -280,17 +271,7 @@ TEST(DesktopApp, CtrlReturnTurnsOverFromTheSheetAndANotesLinkGoesToTheClipboard)
   fs::path take = makeTake(desk.root.path());
   std::vector<std::string> noteIDs;
   {
-    auto store = ProjectStore::create(desk.film, "Night Ferry");
-    MediaAsset asset = MediaInspector::inspect(take, std::nullopt);
-    store->update(store->revision(), "desktop-test", "{}", "Cut the take", [&](Project& p) {
-      p.assets.push_back(asset);
-      Sequence& cut = p.sequences.at(0);
-      cut.width = 96;
-      cut.height = 54;
-      cut.frameRate = FrameRate(25, 1);
-      cut.clips = {Clip("clip", asset.id, "Harbour", ClipKind::video, 0, MediaTime::zero,
-                        MediaRange(MediaTime::zero, MediaTime::fromSeconds(60)), 1)};
-    });
+    auto [store, asset] = filmOfOneTake(desk.film, take, 60);
     store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
     for (const char* text : {"Open on the harbour", "Lose the second wave", "Hold the ferry longer"})
       noteIDs.push_back(store->notes()
@@ -383,17 +364,7 @@ TEST(DesktopApp, MusicBroughtInAsFootageGoesToTheLibraryWithItsToast) {
   RunningApp desk;
   fs::path take = makeTake(desk.root.path());
   {
-    auto store = ProjectStore::create(desk.film, "Night Ferry");
-    MediaAsset asset = MediaInspector::inspect(take, std::nullopt);
-    store->update(store->revision(), "desktop-test", "{}", "Cut the take", [&](Project& p) {
-      p.assets.push_back(asset);
-      Sequence& cut = p.sequences.at(0);
-      cut.width = 96;
-      cut.height = 54;
-      cut.frameRate = FrameRate(25, 1);
-      cut.clips = {Clip("clip", asset.id, "Harbour", ClipKind::video, 0, MediaTime::zero,
-                        MediaRange(MediaTime::zero, MediaTime::fromSeconds(60)), 1)};
-    });
+    auto [store, asset] = filmOfOneTake(desk.film, take, 60);
     store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
   }
   const fs::path song = desk.root / "Videos" / "Lighthouse.wav";
@@ -427,17 +398,7 @@ TEST(DesktopApp, AFolderChosenInTheFolderPanelBringsBothItsTakesIn) {
   RunningApp desk;
   fs::path take = makeTake(desk.root.path());
   {
-    auto store = ProjectStore::create(desk.film, "Night Ferry");
-    MediaAsset asset = MediaInspector::inspect(take, std::nullopt);
-    store->update(store->revision(), "desktop-test", "{}", "Cut the take", [&](Project& p) {
-      p.assets.push_back(asset);
-      Sequence& cut = p.sequences.at(0);
-      cut.width = 96;
-      cut.height = 54;
-      cut.frameRate = FrameRate(25, 1);
-      cut.clips = {Clip("clip", asset.id, "Harbour", ClipKind::video, 0, MediaTime::zero,
-                        MediaRange(MediaTime::zero, MediaTime::fromSeconds(60)), 1)};
-    });
+    auto [store, asset] = filmOfOneTake(desk.film, take, 60);
     store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
   }
   // A folder of two takes where the panel opens, beside a file the folder

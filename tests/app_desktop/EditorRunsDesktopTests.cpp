@@ -20,6 +20,7 @@
 #include "support/TestFolder.hpp"
 
 #include "DesktopSession.hpp"
+#include "OneTakeFilm.hpp"
 
 #include <gtest/gtest.h>
 
@@ -78,17 +79,7 @@ TEST(EditorRunsDesktop, AStoppedRunIsToldWithItsWayOutAndTheTurnoverComesBack) {
   std::string turnoverID;
   {
     fs::path take = makeRunsTake(desk.root.path());
-    auto store = ProjectStore::create(desk.film, "Night Ferry");
-    MediaAsset asset = MediaInspector::inspect(take, std::nullopt);
-    store->update(store->revision(), "desktop-test", "{}", "Cut the take", [&](Project& p) {
-      p.assets.push_back(asset);
-      Sequence& cut = p.sequences.at(0);
-      cut.width = 96;
-      cut.height = 54;
-      cut.frameRate = FrameRate(25, 1);
-      cut.clips = {Clip("clip", asset.id, "Harbour", ClipKind::video, 0, MediaTime::zero,
-                        MediaRange(MediaTime::zero, MediaTime::fromSeconds(20)), 1)};
-    });
+    auto [store, asset] = filmOfOneTake(desk.film, take, 20);
     store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
     std::vector<std::string> noteIDs;
     for (const char* text : {"Open on the harbour", "Hold the ferry longer"})

@@ -17,6 +17,7 @@
 #include "support/TestFolder.hpp"
 
 #include "DesktopSession.hpp"
+#include "OneTakeFilm.hpp"
 
 #include <gtest/gtest.h>
 
@@ -75,17 +76,7 @@ TEST(FinishDesktop, CtrlDThenReturnDeliversThePictureLockedCutAndTheRoomShowsThe
                                       take.string()});
   ASSERT_EQ(made.termination.status, 0) << made.errors;
   {
-    auto store = ProjectStore::create(desk.film, "Night Ferry");
-    MediaAsset asset = MediaInspector::inspect(take, std::nullopt);
-    store->update(store->revision(), "desktop-test", "{}", "Cut the take", [&](Project& p) {
-      p.assets.push_back(asset);
-      Sequence& cut = p.sequences.at(0);
-      cut.width = 96;
-      cut.height = 54;
-      cut.frameRate = FrameRate(25, 1);
-      cut.clips = {Clip("clip", asset.id, "Harbour", ClipKind::video, 0, MediaTime::zero,
-                        MediaRange(MediaTime::zero, MediaTime::fromSeconds(2)), 1)};
-    });
+    auto [store, asset] = filmOfOneTake(desk.film, take, 2);
     const auto cut = store->cuts().createCut("Cut 1", std::nullopt, std::nullopt);
     store->directing().lockPicture(cut.id, true);
   }
