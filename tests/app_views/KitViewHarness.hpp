@@ -62,7 +62,13 @@ public:
     settle([&] { return QGuiApplication::focusWindow() == &window_ && window_.isExposed(); });
     run();
   }
-  ~KitView() { root_.reset(); }
+  // The software scene graph deletes the texture of an image that has gone
+  // only at its next sync, and neither when the window goes nor when its
+  // render context does: one more frame after the items lets it.
+  ~KitView() {
+    root_.reset();
+    (void)window_.grabWindow();
+  }
 
   QQuickItem* root() const { return root_.get(); }
   QQuickWindow& window() { return window_; }

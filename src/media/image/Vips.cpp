@@ -13,6 +13,19 @@
 
 namespace korvessan::vips {
 
+namespace {
+
+// libvips names its install folder in the environment (VIPSHOME) as it
+// starts, unless it is named already. Started by whichever thread first reads
+// an image, that would move the environment under another thread reading it
+// to start a program; named here, before main, while no other thread runs.
+[[maybe_unused]] const bool installFolderNamed = [] {
+  vips_guess_prefix("korvessan", "VIPSHOME");
+  return true;
+}();
+
+}  // namespace
+
 void start() {
   static std::once_flag once;
   static bool started = false;
