@@ -195,29 +195,38 @@ Item {
                             kind: row.picture.shows === "empty" ? "empty" : (row.picture.board || "medium")
                             move: row.picture.shows === "empty" ? "" : (row.picture.move || "")
                         }
-                        Rectangle {
+                        // Made only in the rows that show it, as the writing
+                        // line and the question are: every row making all
+                        // three made the page's first showing slow.
+                        Loader {
                             anchors.fill: parent
                             visible: row.picture.shows === "hatch"
-                            radius: 4
-                            color: Gate.surface.sunken
-                            clip: true
-                            Hatching { anchors.fill: parent; opacity: 0.08 }
-                            border.width: 1
-                            border.color: Gate.line.subtle
+                            active: visible
+                            sourceComponent: Rectangle {
+                                radius: 4
+                                color: Gate.surface.sunken
+                                clip: true
+                                Hatching { anchors.fill: parent; opacity: 0.08 }
+                                border.width: 1
+                                border.color: Gate.line.subtle
+                            }
                         }
                     }
                     Column {
                         width: parent.width - row.sizes.board - 14
                         spacing: 4
-                        Row {
+                        Loader {
                             visible: !!row.picture.writing
-                            spacing: 8
-                            GateSpinner { anchors.verticalCenter: parent.verticalCenter }
-                            Text {
-                                text: "Writing…"
-                                textFormat: Text.PlainText
-                                font: Gate.uiFont(row.sizes.pictureText, 400)
-                                color: Gate.voice.agent
+                            active: visible
+                            sourceComponent: Row {
+                                spacing: 8
+                                GateSpinner { anchors.verticalCenter: parent.verticalCenter }
+                                Text {
+                                    text: "Writing…"
+                                    textFormat: Text.PlainText
+                                    font: Gate.uiFont(row.sizes.pictureText, 400)
+                                    color: Gate.voice.agent
+                                }
                             }
                         }
                         ScriptCellField {
@@ -301,43 +310,46 @@ Item {
     }
 
     // The editor's open question: a click anywhere on it asks.
-    Item {
+    Loader {
         id: questionLine
-        objectName: "questionLine"
         visible: !!row.item.question
+        active: visible
         x: 46
         y: main.height
         width: parent.width - 46 - 56
-        height: visible ? Math.max(answer.implicitHeight, 22) : 0
-        MouseArea {
-            anchors.fill: parent
-            onClicked: row.page.ask(row.item.id)
-        }
-        Row {
-            anchors.fill: parent
-            spacing: 9
-            GemMark {
-                size: 8
-                anchors.verticalCenter: parent.verticalCenter
-            }
-            Text {
-                width: parent.width - 8 - 9 * 2 - answer.width - 8
-                anchors.verticalCenter: parent.verticalCenter
-                text: row.item.question || ""
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                maximumLineCount: 1
-                font: Gate.uiFont(row.sizes.beat, 400)
-                color: Gate.text.secondary
-            }
-            Item { width: 8; height: 1 }
-            GateButton {
-                id: answer
-                text: "Answer…"
-                kind: "ghost"
-                size: "small"
-                anchors.verticalCenter: parent.verticalCenter
+        sourceComponent: Item {
+            objectName: "questionLine"
+            height: Math.max(answer.implicitHeight, 22)
+            MouseArea {
+                anchors.fill: parent
                 onClicked: row.page.ask(row.item.id)
+            }
+            Row {
+                anchors.fill: parent
+                spacing: 9
+                GemMark {
+                    size: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Text {
+                    width: parent.width - 8 - 9 * 2 - answer.width - 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: row.item.question || ""
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font: Gate.uiFont(row.sizes.beat, 400)
+                    color: Gate.text.secondary
+                }
+                Item { width: 8; height: 1 }
+                GateButton {
+                    id: answer
+                    text: "Answer…"
+                    kind: "ghost"
+                    size: "small"
+                    anchors.verticalCenter: parent.verticalCenter
+                    onClicked: row.page.ask(row.item.id)
+                }
             }
         }
     }
