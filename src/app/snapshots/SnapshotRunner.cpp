@@ -402,6 +402,13 @@ bool renderWith(QQmlEngine& engine, const std::string& name, const fs::path& fil
     QCoreApplication::processEvents();
     applyPointer(window, rest);
     applyEvents(window);
+    // What arrives after the first frame may move the item the pointer rests
+    // on: once the scene is quiet the pointer comes to rest there again, so
+    // what it hovers never depends on how soon the rest arrived.
+    if (rest && !rest->press) {
+      quiet(window, 400, name);
+      applyPointer(window, rest);
+    }
     settle(window, 400, name);
   }
   QImage picture = window.grabWindow();
