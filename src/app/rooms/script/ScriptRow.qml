@@ -122,56 +122,59 @@ Item {
             spacing: 10
 
             // The writer's beat: one line closed, whole when open.
-            Item {
+            Loader {
                 id: beatLine
                 visible: row.beat !== null
+                active: visible
                 width: parent.width
-                height: visible ? beatText.implicitHeight : 0
-                Accessible.role: Accessible.Button
-                Accessible.name: row.beat && !row.beat.open ? "Show the writer’s beat" : ""
-                Rectangle {
-                    x: -5
-                    y: -3
-                    width: parent.width + 10
-                    height: parent.height + 6
-                    radius: 5
-                    visible: !!(row.beat && row.beat.found)
-                    color: Gate.surface.hover
-                }
-                Text {
-                    id: beatText
-                    objectName: "beat"
-                    width: parent.width - (chevron.visible ? 14 : 0)
-                    textFormat: Text.StyledText
-                    text: {
-                        const b = row.beat;
-                        if (!b) return "";
-                        const esc = (s) => s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
-                        const tail = "<font color=\"" + Gate.text.tertiary + "\">" + esc(b.body) + "</font>";
-                        if (b.title === "") return tail;
-                        const head = "<font color=\"" + Gate.text.secondary + "\"><b>" + esc(b.title) + "</b></font>";
-                        return b.whole ? head + "&nbsp;&nbsp;" + tail : head;
+                sourceComponent: Item {
+                    height: beatText.implicitHeight
+                    Accessible.role: Accessible.Button
+                    Accessible.name: row.beat && !row.beat.open ? "Show the writer’s beat" : ""
+                    Rectangle {
+                        x: -5
+                        y: -3
+                        width: parent.width + 10
+                        height: parent.height + 6
+                        radius: 5
+                        visible: !!(row.beat && row.beat.found)
+                        color: Gate.surface.hover
                     }
-                    font: Gate.uiFont(row.sizes.beat, 400)
-                    lineHeightMode: Text.FixedHeight
-                    lineHeight: row.sizes.beat * 1.2 + 2
-                    wrapMode: row.beat && row.beat.open ? Text.Wrap : Text.NoWrap
-                    elide: row.beat && row.beat.open ? Text.ElideNone : Text.ElideRight
-                    maximumLineCount: row.beat && row.beat.open ? 1000 : 1
-                }
-                KitIcon {
-                    id: chevron
-                    visible: !!(row.beat && !row.beat.whole)
-                    symbol: "chevron.right"
-                    pixels: 8
-                    color: Gate.text.disabled
-                    x: Math.min(beatText.contentWidth, beatText.width) + 6
-                    y: 4
-                }
-                MouseArea {
-                    anchors.fill: parent
-                    onClicked: (mouse) => row.page.toggleBeat(row.item.id, !!(mouse.modifiers & Qt.ShiftModifier),
-                                                              !!(mouse.modifiers & Qt.ControlModifier))
+                    Text {
+                        id: beatText
+                        objectName: "beat"
+                        width: parent.width - (chevron.visible ? 14 : 0)
+                        textFormat: Text.StyledText
+                        text: {
+                            const b = row.beat;
+                            if (!b) return "";
+                            const esc = (s) => s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
+                            const tail = "<font color=\"" + Gate.text.tertiary + "\">" + esc(b.body) + "</font>";
+                            if (b.title === "") return tail;
+                            const head = "<font color=\"" + Gate.text.secondary + "\"><b>" + esc(b.title) + "</b></font>";
+                            return b.whole ? head + "&nbsp;&nbsp;" + tail : head;
+                        }
+                        font: Gate.uiFont(row.sizes.beat, 400)
+                        lineHeightMode: Text.FixedHeight
+                        lineHeight: row.sizes.beat * 1.2 + 2
+                        wrapMode: row.beat && row.beat.open ? Text.Wrap : Text.NoWrap
+                        elide: row.beat && row.beat.open ? Text.ElideNone : Text.ElideRight
+                        maximumLineCount: row.beat && row.beat.open ? 1000 : 1
+                    }
+                    KitIcon {
+                        id: chevron
+                        visible: !!(row.beat && !row.beat.whole)
+                        symbol: "chevron.right"
+                        pixels: 8
+                        color: Gate.text.disabled
+                        x: Math.min(beatText.contentWidth, beatText.width) + 6
+                        y: 4
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: (mouse) => row.page.toggleBeat(row.item.id, !!(mouse.modifiers & Qt.ShiftModifier),
+                                                                  !!(mouse.modifiers & Qt.ControlModifier))
+                    }
                 }
             }
 
