@@ -219,8 +219,12 @@ TEST_F(DeliveryFilmTest, ClosingTheFilmWhileDeliveringAsksAndStopsOnlyWhenTold) 
   ASSERT_NE(app.film(), nullptr);
   FilmModel& open = *app.film();
   open.delivery().start({outputNamed("web"), outputNamed("captions")}, folder, std::nullopt, false);
+  // The open film may index its take meanwhile: the export's own job is waited for.
+  const std::string exportStatus =
+      "SELECT json_extract(payload, '$.status') FROM jobs WHERE json_extract(payload, '$.kind') = 'export';";
   ASSERT_TRUE(spinUntil([&] {
-    return open.delivery().items()[0].state.phase == Delivery::Phase::writing && open.runtime()->runningJobs() > 0;
+    return open.delivery().items()[0].state.phase == Delivery::Phase::writing && open.runtime()->runningJobs() > 0 &&
+           sql(exportStatus) == "running\n";
   }));
 
   // "Keep Delivering": the film stays open and the export goes on.
@@ -231,9 +235,7 @@ TEST_F(DeliveryFilmTest, ClosingTheFilmWhileDeliveringAsksAndStopsOnlyWhenTold) 
   EXPECT_EQ(platform.alerts[0].buttons, (std::vector<std::string>{"Stop and Close", "Keep Delivering"}));
   ASSERT_EQ(app.film(), &open);
   EXPECT_TRUE(open.delivery().isRunning());
-  // The open film may index its take meanwhile: the export's job is the one followed.
-  EXPECT_EQ(sql("SELECT json_extract(payload, '$.status') FROM jobs WHERE json_extract(payload, '$.kind') = 'export';"),
-            "running\n");
+  EXPECT_EQ(sql(exportStatus), "running\n");
 
   // "Stop and Close": the film closes and its export job is cancelled.
   platform.alertAnswer = 0;
