@@ -119,32 +119,10 @@ public:
     // The application's reaper outlives it for a moment and may write a line
     // in the log folder: the folder goes only once it has gone too, else its
     // removal fails half way and the test leaves it behind.
-    const std::vector<pid_t> children = app ? childrenOf(app->pid()) : std::vector<pid_t>();
+    const auto children = app ? childrenOf(app->pid()) : std::vector<ProcessInfo>();
     if (app) ChildProcesses::stop(app->pid(), ChildProcesses::firmly);
     if (session) ChildProcesses::stop(session->pid(), ChildProcesses::firmly);
-    for (pid_t child : children) waitFor([&] { return ended(child); }, std::chrono::seconds(10));
-  }
-  static std::vector<pid_t> childrenOf(pid_t parent) {
-    std::vector<pid_t> out;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-      const std::string name = entry.path().filename().string();
-      if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-      const std::string stat = korvessan::testing::readProcFile(entry.path() / "stat");
-      const size_t close = stat.rfind(')');
-      if (close == std::string::npos) continue;
-      std::istringstream rest(stat.substr(close + 1));
-      std::string state;
-      long ppid = 0;
-      if (rest >> state >> ppid && ppid == parent) out.push_back(pid_t(std::stol(name)));
-    }
-    return out;
-  }
-  // Gone, or a zombie nobody here waits for.
-  static bool ended(pid_t pid) {
-    const std::string stat = korvessan::testing::readProcFile("/proc/" + std::to_string(pid) + "/stat");
-    const size_t close = stat.rfind(')');
-    return close == std::string::npos || stat.compare(close + 1, 3, " Z ") == 0;
+    for (const ProcessInfo& child : children) waitFor([&] { return isGone(child.pid); }, std::chrono::seconds(10));
   }
   DesktopSession(const DesktopSession&) = delete;
   DesktopSession& operator=(const DesktopSession&) = delete;

@@ -38,49 +38,6 @@ bool eventuallyDone(Done done) {
   return true;
 }
 
-struct ProcessInfo {
-  pid_t pid;
-  pid_t parent;
-  char state;
-  std::vector<std::string> argv;
-};
-
-std::optional<ProcessInfo> processInfo(pid_t pid) {
-  auto stat = readReaperFile("/proc/" + std::to_string(pid) + "/stat");
-  auto close = stat.rfind(')');
-  if (close == std::string::npos) return std::nullopt;
-  std::istringstream rest(stat.substr(close + 2));
-  ProcessInfo info{pid, 0, '?', {}};
-  rest >> info.state >> info.parent;
-  auto cmdline = readReaperFile("/proc/" + std::to_string(pid) + "/cmdline");
-  std::string arg;
-  for (char c : cmdline) {
-    if (c == '\0') {
-      info.argv.push_back(arg);
-      arg.clear();
-    } else {
-      arg += c;
-    }
-  }
-  return info;
-}
-
-std::vector<ProcessInfo> childrenOf(pid_t parent) {
-  std::vector<ProcessInfo> out;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const auto name = entry.path().filename().string();
-    if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
-    if (auto info = processInfo(pid_t(std::stol(name))); info && info->parent == parent) out.push_back(*info);
-  }
-  return out;
-}
-
-// Gone, or a zombie nobody is left to wait for.
-bool isGone(pid_t pid) {
-  auto info = processInfo(pid);
-  return !info || info->state == 'Z' || info->state == 'X';
-}
-
 std::vector<ProcessInfo> reapers(pid_t app) {
   std::vector<ProcessInfo> out;
   for (const auto& child : childrenOf(app))
