@@ -182,6 +182,7 @@ void BM_ExportSixtySecondsH264(benchmark::State& state) {
     double before = cpuSecondsWithChildren();
     SequenceRenderer::exportCut(SequenceRenderer::compile(takes().film, options), out, "h264", std::nullopt);
     cpu += cpuSecondsWithChildren() - before;
+    state.counters["megabytes"] = static_cast<double>(fs::file_size(out)) / 1e6;
   }
   state.counters["cpuSeconds"] = cpu / static_cast<double>(state.iterations());
 }
@@ -216,6 +217,7 @@ void BM_FFmpegConcatSixtySecondsH264(benchmark::State& state) {
                   "256k",
                   (takes().folder / "theirs.mp4").string()});
     cpu += cpuSecondsWithChildren() - before;
+    state.counters["megabytes"] = static_cast<double>(fs::file_size(takes().folder / "theirs.mp4")) / 1e6;
   }
   state.counters["cpuSeconds"] = cpu / static_cast<double>(state.iterations());
 }

@@ -74,6 +74,8 @@ TEST_F(PlainPictureTest, APlainFrameIsTheCompositorsWithinOneCodeValue) {
       {"4:2:2 at its own size", "320x180", "yuv422p", bt709, 320, 180, std::nullopt, ""},
       {"4:4:4 at its own size", "320x180", "yuv444p", bt709, 320, 180, std::nullopt, ""},
       {"4:4:0 at its own size, full range", "320x180", "yuvj440p", {}, 320, 180, std::nullopt, ""},
+      // The encoders' lines reach past a width that is not a multiple of 8.
+      {"4:2:0 at its own size, its lines longer than it", "324x180", "yuv420p", bt709, 324, 180, std::nullopt, ""},
       // A canvas is even: an odd picture is always placed and resampled.
       {"odd 4:2:2 in the canvas", "241x135", "yuv422p", bt709, 320, 180, std::nullopt, ""},
       // Codes past 235 and chroma that no RGB holds: both sides clip them.

@@ -40,8 +40,7 @@ constexpr int toSteps = 1 << 16;
 struct Curves {
   std::vector<float> from;
   std::vector<uint8_t> to;
-  std::vector<uint8_t> both;  // from, then to
-  Curves() : from(fromSteps + 1), to(toSteps + 1), both(fromSteps + 1) {
+  Curves() : from(fromSteps + 1), to(toSteps + 1) {
     for (int i = 0; i <= fromSteps; ++i) {
       double v = static_cast<double>(i) / fromSteps;
       from[i] = static_cast<float>(v < 0.081 ? v / 4.5 : std::pow((v + 0.099) / 1.099, 1.0 / 0.45));
@@ -51,12 +50,10 @@ struct Curves {
       double v = l < 0.018 ? 4.5 * l : 1.099 * std::pow(l, 0.45) - 0.099;
       to[i] = static_cast<uint8_t>(std::clamp(std::lround(v * 255.0), 0L, 255L));
     }
-    for (int i = 0; i <= fromSteps; ++i) both[i] = coded(from[i]);
   }
   // `v` in [0, 1]. Indices go through int: a float's conversion to an
   // unsigned 64-bit index is a branchy sequence on x86-64, to int one move.
   float linear(float v) const { return from[static_cast<int>(v * fromSteps + 0.5f)]; }
-  uint8_t through(float v) const { return both[static_cast<int>(v * fromSteps + 0.5f)]; }
   uint8_t coded(float l) const {
     l = std::clamp(l, 0.0f, 1.0f);
     return to[static_cast<int>(l * toSteps + 0.5f)];
@@ -177,14 +174,35 @@ struct Texel {
   float r, g, b, a;
 };
 
+// The high half of a 16-bit product (its floor over 65536): one instruction
+// for sixteen lanes.
+inline int16_t productHigh(int16_t a, int16_t b) {
+  return static_cast<int16_t>((static_cast<int32_t>(a) * b) >> 16);
+}
+
+// The encoders' planes from R', G' and B' codes in 16-bit fixed point with
+// six bits below the code: within a twentieth of a code of the exact value,
+// and sixteen pixels to an instruction. Every path to the planes takes them
+// from here, so they agree bit for bit.
+constexpr int16_t weightOf(double k) { return static_cast<int16_t>(k + 0.5); }
+
+// Y' of one pixel: each code `<< 7` through its weight gives 64ths of a code
+// (the 1 makes up the three floors' mean).
+inline uint8_t lumaOfCodes(int r, int g, int b) {
+  constexpr double perCode = 219.0 / 255.0 * 32768.0;
+  constexpr int16_t wr = weightOf(0.2126 * perCode), wg = weightOf(0.7152 * perCode), wb = weightOf(0.0722 * perCode);
+  const int16_t sum = static_cast<int16_t>(productHigh(static_cast<int16_t>(r << 7), wr) +
+                                           productHigh(static_cast<int16_t>(g << 7), wg) +
+                                           productHigh(static_cast<int16_t>(b << 7), wb) + (16 * 64 + 32 + 1));
+  return static_cast<uint8_t>(sum >> 6);
+}
+
 // A thread's room for the rows it works on, kept from row to row.
 struct RowSpace {
-  std::vector<float> chroma;                 // Cb, then Cr, between two chroma rows
-  std::vector<float> cb, cr;                 // at every column
-  std::vector<float> padded, even, odd;      // a chroma row spread out
-  std::array<std::vector<int32_t>, 3> at;    // where R', G', B' read the coding table
-  std::vector<uint8_t> codes[2][3];          // two rows of R', G', B' codes
-  std::array<std::vector<float>, 3> unit[2]; // the same as shares of full scale, to the line's end
+  std::vector<uint8_t> codes[2][3];             // two rows of R', G', B' codes
+  std::vector<uint8_t> luma;                    // a row's Y' when no plane takes it
+  std::vector<int16_t> between;                 // a chroma row between two, times 4
+  std::array<std::vector<int16_t>, 2> centred;  // Cb and Cr at every column, times 16, centred
 };
 
 // The decoded picture read as the source pass reads it: one pixel's light.
@@ -197,6 +215,7 @@ public:
     chromaWidth_ = AV_CEIL_RSHIFT(frame->width, d->log2_chroma_w);
     chromaHeight_ = AV_CEIL_RSHIFT(frame->height, d->log2_chroma_h);
     for (int v = 0; v < 256; ++v) lumaOf_[v] = coding.fullRange ? v / 255.0f : (v - 16.0f) / 219.0f;
+    fixed_ = FixedPoint::of(coding);
   }
   int width() const { return width_; }
   int height() const { return height_; }
@@ -286,91 +305,72 @@ public:
       out[3 * x + 2] = c.linear(b);
     });
   }
-  // The same row written out as it would be placed at its own size: coded
-  // straight back through both tables at once, as planes of R', G' and B'
-  // codes. Each step is a loop of its own over contiguous rows, so the
-  // arithmetic runs four pixels to an instruction; only the chroma reads
-  // between samples and the table reads stay one at a time.
-  KORVESSAN_WIDE void codes(int row, const Columns& columns, RowSpace& space, uint8_t* __restrict red, uint8_t* __restrict green,
-             uint8_t* __restrict blue) const {
+  // Whether codes() takes this picture: the usual chroma layouts, read a
+  // whole number of quarters of the way between rows, in a matrix whose
+  // sums fit 16 bits (every one the compositor names). Any other goes
+  // through the placing, which reads anything.
+  bool codesTake(const Columns& columns) const {
+    if (!fixed_.usable || columns.spread == Columns::Spread::looked) return false;
+    for (int top = 0, y0, y1, quarters; top < height_; ++top)
+      if (!quarterRows(top, y0, y1, quarters)) return false;
+    return true;
+  }
+  // The same row written out as it would be placed at its own size, as
+  // planes of R', G' and B' codes, and each pixel's Y' as the encoders'
+  // planes hold it into `luma`. The curve into light and the one back are
+  // each other's inverse, so the clipped value is rounded to its code
+  // straight away: what the passes' arithmetic gives, without the tables'
+  // steps (each of which misses by one code here and there). In 16-bit
+  // fixed point (see FixedPoint): the chroma samples are integers read a
+  // quarter or three quarters of the way between them, so times 16 each
+  // read is an integer and the spreading is exact.
+  KORVESSAN_WIDE void codes(int row, const Columns& columns, RowSpace& space, uint8_t* __restrict red,
+                            uint8_t* __restrict green, uint8_t* __restrict blue, uint8_t* __restrict luma) const {
     const int top = height_ - 1 - row;
-    chromaBetweenRows(top, space.chroma);
-    const int width = width_;
-    space.cb.resize(width);
-    space.cr.resize(width);
-    for (auto& at : space.at) at.resize(width);
-    const float* __restrict cbRow = space.chroma.data();
-    const float* __restrict crRow = space.chroma.data() + chromaWidth_;
-    const float chromaScale = coding_.fullRange ? 1.0f / 255.0f : 1.0f / 224.0f;
-    const float chromaShift = 128.0f * chromaScale;
-    const int* __restrict firsts = columns.first.data();
-    const int* __restrict seconds = columns.second.data();
-    const float* __restrict weights = columns.weight.data();
-    float* __restrict cb = space.cb.data();
-    float* __restrict cr = space.cr.data();
-    if (columns.spread == Columns::Spread::looked) {
-      for (int x = 0; x < width; ++x) {
-        const int i = firsts[x], j = seconds[x];
-        const float w = weights[x];
-        cb[x] = (cbRow[i] + (cbRow[j] - cbRow[i]) * w) * chromaScale - chromaShift;
-        cr[x] = (crRow[i] + (crRow[j] - crRow[i]) * w) * chromaScale - chromaShift;
-      }
-    } else {
-      // The same arithmetic as the reads looked up, on each sample and its
-      // neighbours: the row with its edge samples repeated one step out.
-      const int n = chromaWidth_;
-      space.padded.resize(static_cast<size_t>(n) + 2);
-      space.even.resize(n);
-      space.odd.resize(n);
-      float* __restrict padded = space.padded.data();
-      float* __restrict even = space.even.data();
-      float* __restrict odd = space.odd.data();
-      const float* rows[2] = {cbRow, crRow};
-      float* outs[2] = {cb, cr};
-      for (int k = 0; k < 2; ++k) {
-        const float* __restrict from = rows[k];
-        float* __restrict to = outs[k];
-        for (int i = 0; i < n; ++i) padded[i + 1] = from[i];
-        padded[0] = from[0];
-        padded[n + 1] = from[n - 1];
-        if (columns.spread == Columns::Spread::each) {
-          for (int x = 0; x < n; ++x)
-            to[x] = (padded[x + 1] + (padded[x + 2] - padded[x + 1]) * 0.0f) * chromaScale - chromaShift;
-          continue;
-        }
+    int y0 = 0, y1 = 0, quarters = 0;
+    quarterRows(top, y0, y1, quarters);
+    const int n = chromaWidth_, width = width_;
+    space.between.resize(static_cast<size_t>(n) + 2);
+    for (auto& c : space.centred) c.resize(width);
+    for (int plane = 1; plane <= 2; ++plane) {
+      const uint8_t* __restrict a = frame_->data[plane] + static_cast<size_t>(y0) * frame_->linesize[plane];
+      const uint8_t* __restrict b = frame_->data[plane] + static_cast<size_t>(y1) * frame_->linesize[plane];
+      // Times 4 between the rows, the edge samples repeated one step out.
+      int16_t* __restrict v = space.between.data();
+      const int16_t wa = static_cast<int16_t>(4 - quarters), wb = static_cast<int16_t>(quarters);
+      for (int i = 0; i < n; ++i) v[i + 1] = static_cast<int16_t>(wa * a[i] + wb * b[i]);
+      v[0] = v[1];
+      v[n + 1] = v[n];
+      // Times 16 across, less 128 × 16: at every column (4:4:4, 4:4:0), or a
+      // quarter and three quarters of the way between samples (4:2:0, 4:2:2).
+      int16_t* __restrict c = space.centred[plane - 1].data();
+      if (columns.spread == Columns::Spread::each) {
+        for (int x = 0; x < n; ++x) c[x] = static_cast<int16_t>(4 * v[x + 1] - 2048);
+      } else {
         for (int i = 0; i < n; ++i) {
-          even[i] = (padded[i] + (padded[i + 1] - padded[i]) * 0.75f) * chromaScale - chromaShift;
-          odd[i] = (padded[i + 1] + (padded[i + 2] - padded[i + 1]) * 0.25f) * chromaScale - chromaShift;
-        }
-        for (int i = 0; i < n; ++i) {
-          to[2 * i] = even[i];
-          to[2 * i + 1] = odd[i];
+          c[2 * i] = static_cast<int16_t>(v[i] + 3 * v[i + 1] - 2048);
+          c[2 * i + 1] = static_cast<int16_t>(3 * v[i + 1] + v[i + 2] - 2048);
         }
       }
     }
-    const uint8_t* __restrict luma = frame_->data[0] + static_cast<size_t>(top) * frame_->linesize[0];
-    const float kr = coding_.kr, kb = coding_.kb, kg = 1.0f - kr - kb;
-    const float rFromCr = 2.0f * (1.0f - kr), bFromCb = 2.0f * (1.0f - kb), overG = 1.0f / kg;
-    // Subtracting zero is exact: full range divides the code alone.
-    const float lumaShift = coding_.fullRange ? 0.0f : 16.0f, lumaSpan = coding_.fullRange ? 255.0f : 219.0f;
-    int32_t* __restrict atRed = space.at[0].data();
-    int32_t* __restrict atGreen = space.at[1].data();
-    int32_t* __restrict atBlue = space.at[2].data();
+    const uint8_t* __restrict source = frame_->data[0] + static_cast<size_t>(top) * frame_->linesize[0];
+    const int16_t* __restrict cb = space.centred[0].data();
+    const int16_t* __restrict cr = space.centred[1].data();
+    const FixedPoint f = fixed_;
     for (int x = 0; x < width; ++x) {
-      const float y = (static_cast<float>(luma[x]) - lumaShift) / lumaSpan;
-      const float r = y + rFromCr * cr[x];
-      const float b = y + bFromCb * cb[x];
-      const float g = (y - kr * r - kb * b) * overG;
-      // Clipped to the RGB cube, as the passes clip, without a branch.
-      atRed[x] = static_cast<int32_t>(std::min(std::max(r, 0.0f), 1.0f) * fromSteps + 0.5f);
-      atGreen[x] = static_cast<int32_t>(std::min(std::max(g, 0.0f), 1.0f) * fromSteps + 0.5f);
-      atBlue[x] = static_cast<int32_t>(std::min(std::max(b, 0.0f), 1.0f) * fromSteps + 0.5f);
-    }
-    const uint8_t* __restrict both = curves_.both.data();
-    for (int x = 0; x < width; ++x) {
-      red[x] = both[atRed[x]];
-      green[x] = both[atGreen[x]];
-      blue[x] = both[atBlue[x]];
+      const int16_t y =
+          static_cast<int16_t>(productHigh(static_cast<int16_t>(source[x] << 7), f.lumaScale) + f.lumaShift);
+      const int16_t b4 = static_cast<int16_t>(cb[x] << 4), r4 = static_cast<int16_t>(cr[x] << 4);
+      const int16_t r = static_cast<int16_t>(y + productHigh(r4, f.redFromCr));
+      const int16_t g = static_cast<int16_t>(y - productHigh(r4, f.greenFromCr) - productHigh(b4, f.greenFromCb));
+      const int16_t b = static_cast<int16_t>(y + productHigh(b4, f.blueFromCb));
+      // Clipped to the RGB cube, as the passes clip.
+      const int r8 = std::min(std::max(r >> 5, 0), 255), g8 = std::min(std::max(g >> 5, 0), 255),
+                b8 = std::min(std::max(b >> 5, 0), 255);
+      red[x] = static_cast<uint8_t>(r8);
+      green[x] = static_cast<uint8_t>(g8);
+      blue[x] = static_cast<uint8_t>(b8);
+      luma[x] = lumaOfCodes(r8, g8, b8);
     }
   }
   void codedRow(int row, const Columns& columns, RowSpace& space, int bands, uint8_t* out) const {
@@ -378,7 +378,8 @@ public:
     uint8_t* red = space.codes[0][0].data();
     uint8_t* green = space.codes[0][1].data();
     uint8_t* blue = space.codes[0][2].data();
-    codes(row, columns, space, red, green, blue);
+    space.luma.resize(width_);
+    codes(row, columns, space, red, green, blue, space.luma.data());
     if (bands == 4)
       for (int x = 0; x < width_; ++x) {
         uint8_t* o = out + static_cast<size_t>(x) * 4;
@@ -445,7 +446,56 @@ public:
   }
 
 private:
+  // The row's arithmetic in 16-bit fixed point, with five bits below the
+  // code: Y' scaled from `source << 7`, each chroma term from the sample
+  // times 16 (centred, `<< 4`), both through productHigh(). Within a tenth
+  // of a code of the exact arithmetic, so within one code of the passes as
+  // it is; a matrix whose sums would overflow 16 bits is not usable.
+  struct FixedPoint {
+    bool usable = false;
+    int16_t lumaScale = 0, lumaShift = 0, redFromCr = 0, blueFromCb = 0, greenFromCr = 0, greenFromCb = 0;
+    static FixedPoint of(const Coding& coding) {
+      FixedPoint f;
+      const double kr = coding.kr, kb = coding.kb, kg = 1.0 - kr - kb;
+      if (!(kg > 0.05) || !(kr > 0) || !(kb > 0)) return f;
+      const double lumaSpan = coding.fullRange ? 255.0 : 219.0, lumaFrom = coding.fullRange ? 0.0 : 16.0;
+      const double chromaSpan = coding.fullRange ? 255.0 : 224.0;
+      // Codes times 32 per unit of the sample times 16, over 4096 (the product's
+      // 65536 less the 16 of `<< 4`).
+      const double perSample = 255.0 * 32.0 / (16.0 * chromaSpan) * 4096.0;
+      const double scale[] = {255.0 / lumaSpan * 32.0 * 512.0, 2.0 * (1.0 - kr) * perSample,
+                              2.0 * (1.0 - kb) * perSample, kr * 2.0 * (1.0 - kr) / kg * perSample,
+                              kb * 2.0 * (1.0 - kb) / kg * perSample};
+      for (double v : scale)
+        if (!(v > 0 && v < 32767)) return f;
+      const double shift = -lumaFrom * 255.0 / lumaSpan * 32.0 + 16.0;  // and a half code, to round
+      // The largest sums a row reaches: Y' at 255 with the largest chroma
+      // term, and at 0 with the smallest.
+      const double highest = 255.0 * scale[0] / 512.0 + shift + 2048.0 * std::max(scale[1], scale[2]) / 4096.0;
+      const double lowest = shift - 2048.0 * std::max({scale[1], scale[2], scale[3] + scale[4]}) / 4096.0 - 4;
+      if (!(highest < 32000 && lowest > -32000)) return f;
+      auto held = [](double v) { return static_cast<int16_t>(std::lround(v)); };
+      f = {true, held(scale[0]), held(shift), held(scale[1]), held(scale[2]), held(scale[3]), held(scale[4])};
+      return f;
+    }
+  };
+
+  // Where chroma row `top` reads between chroma rows, when it reads a whole
+  // number of quarters of the way (the usual 4:2:0 and every full-height
+  // chroma): the two rows and the quarters.
+  bool quarterRows(int top, int& y0, int& y1, int& quarters) const {
+    float cy = (static_cast<float>(top) + 0.5f) * chromaHeight_ / height_ - 0.5f;
+    float fy0 = std::floor(cy), fy = cy - fy0;
+    const float q = fy * 4.0f;
+    if (q != std::floor(q)) return false;
+    quarters = static_cast<int>(q);
+    y0 = std::clamp(static_cast<int>(fy0), 0, chromaHeight_ - 1);
+    y1 = std::clamp(static_cast<int>(fy0) + 1, 0, chromaHeight_ - 1);
+    return true;
+  }
+
   const AVFrame* frame_;
+  FixedPoint fixed_;
   Coding coding_;
   const Curves& curves_;
   int width_ = 0, height_ = 0, chromaWidth_ = 0, chromaHeight_ = 0;
@@ -496,54 +546,56 @@ bool atOwnSize(const Reader& reader, const Placement& placement, int width, int 
 }
 
 // The encoders' planes, as planes() writes them: Y' of one row of codes,
-// and one row of Cb and Cr halves from two rows. A row's codes are first
-// made shares of full scale, as far as the line reaches (columns past the
-// picture repeat its last one), so that every loop below reads contiguous
-// floats and does the same IEEE arithmetic for every pixel.
+// and one row of Cb and Cr halves from two rows. Each row of codes reaches
+// as far as the line (columns past the picture repeat its last one), so
+// every loop below reads contiguous codes and does the same IEEE arithmetic
+// for every pixel.
 
-// Rounded half up and held to 0–255: the cast's truncation of a sum held
-// to that span is its floor, and min and max take no branch.
-inline uint8_t planeCode(float v) {
-  return static_cast<uint8_t>(static_cast<int>(std::min(std::max(v + 0.5f, 0.0f), 255.0f)));
-}
+using Codes = std::vector<uint8_t>[3];
 
-using Units = std::array<std::vector<float>, 3>;
-
-KORVESSAN_WIDE void unitsOf(const uint8_t* __restrict red, const uint8_t* __restrict green, const uint8_t* __restrict blue,
-             int width, int lineSize, Units& units) {
-  const uint8_t* planes[3] = {red, green, blue};
-  for (int k = 0; k < 3; ++k) {
-    units[k].resize(static_cast<size_t>(std::max(width, lineSize)));
-    float* __restrict u = units[k].data();
-    const uint8_t* __restrict code = planes[k];
-    for (int x = 0; x < width; ++x) u[x] = static_cast<float>(code[x]) / 255.0f;
-    for (int x = width; x < lineSize; ++x) u[x] = u[width - 1];
+// R', G' and B' codes of `width` columns carried on to the line's end.
+void reachLine(Codes& codes, int width, int lineSize) {
+  for (auto& plane : codes) {
+    plane.resize(static_cast<size_t>(std::max(width, lineSize)));
+    std::fill(plane.begin() + width, plane.end(), plane[width - 1]);
   }
 }
 
-KORVESSAN_WIDE void lumaRow(const Units& units, int lineSize, uint8_t* __restrict line) {
-  const float kr = 0.2126f, kg = 0.7152f, kb = 0.0722f;
-  const float* __restrict r = units[0].data();
-  const float* __restrict g = units[1].data();
-  const float* __restrict b = units[2].data();
-  for (int x = 0; x < lineSize; ++x) line[x] = planeCode(16.0f + 219.0f * (kr * r[x] + kg * g[x] + kb * b[x]));
+KORVESSAN_WIDE void lumaRow(const Codes& codes, int lineSize, uint8_t* __restrict line) {
+  const uint8_t* __restrict r = codes[0].data();
+  const uint8_t* __restrict g = codes[1].data();
+  const uint8_t* __restrict b = codes[2].data();
+  for (int x = 0; x < lineSize; ++x)
+    line[x] = lumaOfCodes(r[x], g[x], b[x]);
 }
 
-KORVESSAN_WIDE void chromaRow(const Units& upper, const Units& lower, int lineSize, uint8_t* __restrict line) {
-  const float kr = 0.2126f, kg = 0.7152f, kb = 0.0722f;
+// Cb and Cr of a 2×2 block, from the sums of its four codes (at most 1020):
+// each sum `<< 5` through its weight gives 64ths of a code, and
+// 128 + 224 (B' − Y') / 1.8556 is 128 + 224/1020 (B/2 − kr/1.8556 R −
+// kg/1.8556 G) of the sums (and the same for Cr with 1.5748).
+KORVESSAN_WIDE void chromaRow(const Codes& upper, const Codes& lower, int lineSize, uint8_t* __restrict line) {
+  constexpr double perSum = 224.0 / 1020.0 * 64.0 * 2048.0;
+  constexpr double cbOf = 1.8556, crOf = 1.5748;
+  constexpr int16_t half709 = weightOf(0.5 * perSum);
+  constexpr int16_t cbRed = weightOf(0.2126 / cbOf * perSum), cbGreen = weightOf(0.7152 / cbOf * perSum);
+  constexpr int16_t crGreen = weightOf(0.7152 / crOf * perSum), crBlue = weightOf(0.0722 / crOf * perSum);
+  constexpr int16_t centre = 128 * 64 + 32;
   const int half = lineSize / 2;
-  const float *__restrict ur = upper[0].data(), *__restrict ug = upper[1].data(), *__restrict ub = upper[2].data();
-  const float *__restrict lr = lower[0].data(), *__restrict lg = lower[1].data(), *__restrict lb = lower[2].data();
+  const uint8_t *__restrict ur = upper[0].data(), *__restrict ug = upper[1].data(), *__restrict ub = upper[2].data();
+  const uint8_t *__restrict lr = lower[0].data(), *__restrict lg = lower[1].data(), *__restrict lb = lower[2].data();
   uint8_t* __restrict cbLine = line;
   uint8_t* __restrict crLine = line + half;
   for (int x = 0; x < half; ++x) {
     const int a = 2 * x, e = 2 * x + 1;
-    float r = 0.25f * (ur[a] + ur[e] + lr[a] + lr[e]);
-    float g = 0.25f * (ug[a] + ug[e] + lg[a] + lg[e]);
-    float bl = 0.25f * (ub[a] + ub[e] + lb[a] + lb[e]);
-    float y = kr * r + kg * g + kb * bl;
-    cbLine[x] = planeCode(128.0f + 224.0f * (bl - y) / 1.8556f);
-    crLine[x] = planeCode(128.0f + 224.0f * (r - y) / 1.5748f);
+    const int16_t r = static_cast<int16_t>((ur[a] + ur[e] + lr[a] + lr[e]) << 5);
+    const int16_t g = static_cast<int16_t>((ug[a] + ug[e] + lg[a] + lg[e]) << 5);
+    const int16_t b = static_cast<int16_t>((ub[a] + ub[e] + lb[a] + lb[e]) << 5);
+    const int16_t cb = static_cast<int16_t>(centre + productHigh(b, half709) - productHigh(r, cbRed) -
+                                            productHigh(g, cbGreen));
+    const int16_t cr = static_cast<int16_t>(centre + productHigh(r, half709) - productHigh(g, crGreen) -
+                                            productHigh(b, crBlue));
+    cbLine[x] = static_cast<uint8_t>(std::min(std::max(cb >> 6, 0), 255));
+    crLine[x] = static_cast<uint8_t>(std::min(std::max(cr >> 6, 0), 255));
   }
 }
 
@@ -697,6 +749,7 @@ void draw(const AVFrame* frame, const Coding& coding, const Placement& placement
         if (bands == 4) o[3] = 255;
       },
       [&](const Reader::Columns& columns) {
+        if (!reader.codesTake(columns)) return false;
         acrossRows(height, [&](int from, int to) {
           RowSpace space;
           for (int rowFromTop = from; rowFromTop < to; ++rowFromTop)
@@ -739,25 +792,25 @@ void planes(const uint8_t* rgb, int width, int height, int lineSize, uint8_t* ou
   const int chromaRows = (height + 1) / 2;
   const size_t rowBytes = static_cast<size_t>(width) * 3;
   // A row's codes apart, as the drawing makes them.
-  auto unitsOfRow = [&](int row, std::vector<uint8_t> (&codes)[3], Units& units) {
+  auto codesOfRow = [&](int row, Codes& codes) {
     const uint8_t* p = rgb + static_cast<size_t>(std::min(row, height - 1)) * rowBytes;
-    for (auto& plane : codes) plane.resize(width);
+    for (auto& plane : codes) plane.resize(static_cast<size_t>(std::max(width, lineSize)));
     for (int x = 0; x < width; ++x) {
       codes[0][x] = p[3 * x];
       codes[1][x] = p[3 * x + 1];
       codes[2][x] = p[3 * x + 2];
     }
-    unitsOf(codes[0].data(), codes[1].data(), codes[2].data(), width, lineSize, units);
+    reachLine(codes, width, lineSize);
   };
   acrossRows(chromaRows, [&](int from, int to) {
     RowSpace space;
     for (int c = from; c < to; ++c) {
       const int upper = 2 * c;
-      unitsOfRow(upper, space.codes[0], space.unit[0]);
-      unitsOfRow(upper + 1, space.codes[1], space.unit[1]);
-      lumaRow(space.unit[0], lineSize, out + static_cast<size_t>(upper) * lineSize);
-      if (upper + 1 < height) lumaRow(space.unit[1], lineSize, out + static_cast<size_t>(upper + 1) * lineSize);
-      chromaRow(space.unit[0], space.unit[1], lineSize, out + static_cast<size_t>(height + c) * lineSize);
+      codesOfRow(upper, space.codes[0]);
+      codesOfRow(upper + 1, space.codes[1]);
+      lumaRow(space.codes[0], lineSize, out + static_cast<size_t>(upper) * lineSize);
+      if (upper + 1 < height) lumaRow(space.codes[1], lineSize, out + static_cast<size_t>(upper + 1) * lineSize);
+      chromaRow(space.codes[0], space.codes[1], lineSize, out + static_cast<size_t>(height + c) * lineSize);
     }
   });
 }
@@ -767,29 +820,30 @@ bool planesAtOwnSize(const AVFrame* frame, const Coding& coding, const Placement
   const Reader reader(frame, coding);
   if (!atOwnSize(reader, placement, width, height)) return false;
   const Reader::Columns columns = reader.columns();
+  if (!reader.codesTake(columns)) return false;
   const int chromaRows = (height + 1) / 2;
   // Two rows at a time: their codes stay in the cache between the coding
   // and the planes, and never make a whole picture.
   acrossRows(chromaRows, [&](int from, int to) {
     RowSpace space;
     for (auto& row : space.codes)
-      for (auto& plane : row) plane.resize(width);
+      for (auto& plane : row) plane.resize(static_cast<size_t>(std::max(width, lineSize)));
+    // A row's codes and its line of Y', which past the picture repeats its
+    // last column as the codes do.
     auto coded = [&](int rowFromTop, int k) {
-      auto& codes = space.codes[k];
-      reader.codes(height - 1 - rowFromTop, columns, space, codes[0].data(), codes[1].data(), codes[2].data());
-      unitsOf(codes[0].data(), codes[1].data(), codes[2].data(), width, lineSize, space.unit[k]);
+      Codes& codes = space.codes[k];
+      uint8_t* line = out + static_cast<size_t>(rowFromTop) * lineSize;
+      reader.codes(height - 1 - rowFromTop, columns, space, codes[0].data(), codes[1].data(), codes[2].data(), line);
+      std::fill(line + width, line + lineSize, line[width - 1]);
+      reachLine(codes, width, lineSize);
     };
     for (int c = from; c < to; ++c) {
       const int upper = 2 * c;
       coded(upper, 0);
-      lumaRow(space.unit[0], lineSize, out + static_cast<size_t>(upper) * lineSize);
       // The last row of an odd picture is its own pair.
       const int other = upper + 1 < height ? 1 : 0;
-      if (other == 1) {
-        coded(upper + 1, 1);
-        lumaRow(space.unit[1], lineSize, out + static_cast<size_t>(upper + 1) * lineSize);
-      }
-      chromaRow(space.unit[0], space.unit[other], lineSize, out + static_cast<size_t>(height + c) * lineSize);
+      if (other == 1) coded(upper + 1, 1);
+      chromaRow(space.codes[0], space.codes[other], lineSize, out + static_cast<size_t>(height + c) * lineSize);
     }
   });
   return true;

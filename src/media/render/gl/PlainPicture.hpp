@@ -57,7 +57,7 @@ void planes(const uint8_t* rgb, int width, int height, int lineSize, uint8_t* ou
 // The frame drawn straight into those planes, bit for bit as draw() and then
 // planes() make them, when it is placed at its own size (an export's usual
 // frame): no RGB picture between them. False, with nothing written, for any
-// other placing.
+// other placing, and for a chroma layout only the placing reads.
 bool planesAtOwnSize(const AVFrame* frame, const Coding& coding, const Placement& placement, int width, int height,
                      int lineSize, uint8_t* out);
 
