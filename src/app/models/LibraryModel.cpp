@@ -571,26 +571,24 @@ QString LibraryModel::renameCard(const QString& id, const QString& name) {
   return out ? q(*out) : QString();
 }
 
-void LibraryModel::setCardNote(const QString& id, const QString& note) {
+// A card's own item, or its song's: the one a field's edit changes.
+void LibraryModel::updateCard(const QString& id, const std::function<void(ShelfItem&)>& edit) {
   const LibraryEntry* e = find(id);
   if (!e) return;
-  const std::optional<std::string> value = note.isEmpty() ? std::nullopt : std::optional(note.toStdString());
-  const auto edit = [value](ShelfItem& item) { item.note = value; };
   if (std::optional<Song> song = songOf(*e))
     update(*song, edit);
   else if (e->item)
     update(*e->item, edit);
 }
 
+void LibraryModel::setCardNote(const QString& id, const QString& note) {
+  const std::optional<std::string> value = note.isEmpty() ? std::nullopt : std::optional(note.toStdString());
+  updateCard(id, [value](ShelfItem& item) { item.note = value; });
+}
+
 void LibraryModel::setCardSource(const QString& id, const QString& source) {
-  const LibraryEntry* e = find(id);
-  if (!e) return;
   const std::optional<std::string> value = source.isEmpty() ? std::nullopt : std::optional(source.toStdString());
-  const auto edit = [value](ShelfItem& item) { item.source = value; };
-  if (std::optional<Song> song = songOf(*e))
-    update(*song, edit);
-  else if (e->item)
-    update(*e->item, edit);
+  updateCard(id, [value](ShelfItem& item) { item.source = value; });
 }
 
 void LibraryModel::setCardKind(const QString& id, const QString& kind) {

@@ -166,6 +166,7 @@ public:
   static std::vector<std::filesystem::path> inside(const std::filesystem::path& path);
   void update(const ShelfItem& item, const std::function<void(ShelfItem&)>& edit);
   void update(const Song& song, const std::function<void(ShelfItem&)>& edit);
+  void updateCard(const QString& id, const std::function<void(ShelfItem&)>& edit);
   std::optional<std::string> rename(const ShelfItem& item, const std::string& name);
   std::optional<std::string> rename(const Song& song, const std::string& name);
   void remove(const ShelfItem& item);

@@ -2,6 +2,7 @@
 
 #include "app/kit/QtText.hpp"
 #include "app/models/FilmModel.hpp"
+#include "app/models/FollowEditorRuns.hpp"
 #include "app/models/SettingsLink.hpp"
 #include "editor/runs/EditorActivityText.hpp"
 
@@ -20,16 +21,7 @@ QObject* EditorActivityModel::film() const {
 }
 
 void EditorActivityModel::setFilm(QObject* film) {
-  auto* model = qobject_cast<FilmModel*>(film);
-  if (model == film_) return;
-  for (auto& link : links_) disconnect(link);
-  links_.clear();
-  film_ = model;
-  if (model) {
-    links_.push_back(connect(model, &FilmModel::derivedChanged, this, &EditorActivityModel::changed));
-    links_.push_back(
-        connect(&model->runsLink(), &FilmRunsLink::editorRunsChanged, this, &EditorActivityModel::changed));
-  }
+  if (!followEditorRuns(film, film_, links_, this, &EditorActivityModel::changed)) return;
   Q_EMIT filmChanged();
   Q_EMIT changed();
 }

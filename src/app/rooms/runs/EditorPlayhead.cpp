@@ -1,6 +1,7 @@
 #include "app/rooms/runs/EditorPlayhead.hpp"
 
 #include "app/models/FilmModel.hpp"
+#include "app/models/FollowEditorRuns.hpp"
 
 namespace korvessan {
 
@@ -72,16 +73,7 @@ QObject* EditorPlayheadSource::film() const {
 }
 
 void EditorPlayheadSource::setFilm(QObject* film) {
-  auto* model = qobject_cast<FilmModel*>(film);
-  if (model == film_) return;
-  for (auto& link : links_) disconnect(link);
-  links_.clear();
-  film_ = model;
-  if (model) {
-    links_.push_back(connect(model, &FilmModel::derivedChanged, this, &EditorPlayheadSource::changed));
-    links_.push_back(
-        connect(&model->runsLink(), &FilmRunsLink::editorRunsChanged, this, &EditorPlayheadSource::changed));
-  }
+  if (!followEditorRuns(film, film_, links_, this, &EditorPlayheadSource::changed)) return;
   Q_EMIT filmChanged();
   Q_EMIT changed();
 }

@@ -1,6 +1,7 @@
 #include "app/rooms/runs/EditorRunBannerModel.hpp"
 
 #include "app/models/FilmModel.hpp"
+#include "app/models/FollowEditorRuns.hpp"
 #include "app/pieces/EditorStopped.hpp"
 
 namespace korvessan {
@@ -23,16 +24,7 @@ QObject* EditorRunBannerModel::film() const {
 }
 
 void EditorRunBannerModel::setFilm(QObject* film) {
-  auto* model = qobject_cast<FilmModel*>(film);
-  if (model == film_) return;
-  for (auto& link : links_) disconnect(link);
-  links_.clear();
-  film_ = model;
-  if (model) {
-    links_.push_back(connect(model, &FilmModel::derivedChanged, this, &EditorRunBannerModel::changed));
-    links_.push_back(
-        connect(&model->runsLink(), &FilmRunsLink::editorRunsChanged, this, &EditorRunBannerModel::changed));
-  }
+  if (!followEditorRuns(film, film_, links_, this, &EditorRunBannerModel::changed)) return;
   Q_EMIT filmChanged();
   Q_EMIT changed();
 }
