@@ -259,6 +259,10 @@ TEST(DesktopApp, TheDirectorsQuestionsPanelsClipboardAndScreenWorkInTheRunningAp
     ASSERT_TRUE(ended);
     EXPECT_EQ(*ended, (ChildTermination{ChildTermination::Reason::exit, 0}));
     desk.app.reset();
+    // The application waits for the screen saver's answer only so long; on a
+    // loaded machine the stand-in may write its line after the application
+    // has gone.
+    waitFor([&] { return desk.screenSaverCalls().size() >= 4; }, 10s);
     EXPECT_EQ(desk.screenSaverCalls(),
               (std::vector<std::string>{"Inhibit\tKorvessan\tPlaying a cut\t41", "UnInhibit\t41",
                                         "Inhibit\tKorvessan\tPlaying a cut\t42", "UnInhibit\t42"}));
