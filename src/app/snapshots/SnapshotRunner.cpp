@@ -337,6 +337,19 @@ bool writePNG(const QImage& rgba, const fs::path& file) {
   return written;
 }
 
+// The engine's one shared tooltip takes its colours from the style or from
+// the application, whichever reaches it first when it is made; a picture
+// must not depend on which, so they are its own.
+void pinToolTipColours(QQmlEngine& engine) {
+  QQmlComponent pin(&engine);
+  pin.setData("import QtQuick\nimport QtQuick.Controls\nItem { Component.onCompleted: {"
+              " ToolTip.toolTip.palette.toolTipBase = \"#ffffff\";"
+              " ToolTip.toolTip.palette.toolTipText = \"#000000\" } }",
+              QUrl());
+  std::unique_ptr<QObject> done(pin.create());
+  if (!done) KorvessanLog::warning("The tooltip's colours couldn’t be set: " + oneLine(pin.errorString()), "app");
+}
+
 }  // namespace
 
 namespace {
@@ -363,6 +376,7 @@ bool renderWith(QQmlEngine& engine, const std::string& name, const fs::path& fil
   }
 
   sceneClock();
+  pinToolTipColours(engine);
   QQmlComponent component(&engine, scene.view);
   if (!component.isReady()) {
     fail(name, "couldn’t be built: " + oneLine(component.errorString()));
