@@ -17,8 +17,11 @@ Item {
     // Where the keyboard was before the panel came, to give it back after.
     property Item returnFocus: null
 
-    onShownChanged: sync()
-    onSerialChanged: sync()
+    // The panels tell every change with one signal, and this view's
+    // properties follow it in no set order: a panel is opened once they all
+    // have, or a folder panel could open as a file panel.
+    onShownChanged: Qt.callLater(sync)
+    onSerialChanged: Qt.callLater(sync)
     onPanelsChanged: if (panels) panels.viewAttached = true
     Component.onCompleted: {
         if (panels) panels.viewAttached = true;
@@ -34,6 +37,10 @@ Item {
             return;
         }
         if (opened === serial) return;
+        // A panel answered from outside leaves its dialog up; it goes before
+        // the next one opens, and its closing answers nothing.
+        if (files.visible) files.close();
+        if (folders.visible) folders.close();
         opened = serial;
         if (!returnFocus) returnFocus = Window.activeFocusItem;
         if (mode === "openFolder") {

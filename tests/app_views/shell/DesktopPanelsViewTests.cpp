@@ -1,0 +1,93 @@
+// The window's panel view over real panels: each panel asked opens as its
+// own kind, one after another, whatever order the view's properties follow
+// the panels' one change signal in.
+#include "app/AppTestSupport.hpp"
+#include "app/shell/DesktopPanels.hpp"
+#include "app_views/KitViewHarness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QUrl>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace korvessan::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const QString scene = QStringLiteral(R"(
+import QtQuick
+Item {
+    id: root
+    property var panels: null
+    // Made once the scene stands in its window: a dialog finds the window it
+    // opens in when it is made.
+    Loader {
+        anchors.fill: parent
+        active: root.panels !== null
+        sourceComponent: Component { DesktopPanelsView { panels: root.panels } }
+    }
+}
+)");
+
+TEST(DesktopPanelsView, EachPanelWaitingItsTurnOpensAsItsOwnKind) {
+  AppPlaces places;
+  registerApplicationViews();
+  DesktopPanels panels;
+  KitView view(scene, QSize(900, 640), QStringLiteral("shell"));
+  view.set("panels", QVariant::fromValue<QObject*>(&panels));
+  ASSERT_TRUE(panels.viewAttached());
+  auto shown = [&](const char* name) { return view.get(QString::fromLatin1(name), "visible").toBool(); };
+
+  const fs::path shoot = places.root / "Shoot";
+  std::vector<std::vector<fs::path>> answers;
+  auto keep = [&](std::vector<fs::path> picked) { answers.push_back(std::move(picked)); };
+  // A files panel up, a folder panel and a single-file panel behind it.
+  std::vector<PanelRequest> requests = {PanelRequest(PanelRequest::Mode::openFiles, "Bring footage", "Bring"),
+                                        PanelRequest(PanelRequest::Mode::openFolder, "Bring footage", "Bring"),
+                                        PanelRequest(PanelRequest::Mode::openFile, "Bring in a new draft")};
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    requests[i].folder = shoot / std::to_string(i);
+    fs::create_directories(requests[i].folder);
+    panels.open(requests[i], keep);
+  }
+  const std::vector<fs::path> picks = {shoot / "0" / "a.mov", shoot / "1", shoot / "2" / "draft.fountain"};
+  struct Step {
+    const char* open;
+    const char* closed;
+    int fileMode;  // FileDialog.OpenFile 0, OpenFiles 1; -1 for the folder panel
+    std::string title;
+  };
+  const std::vector<Step> steps = {{"desktopFileDialog", "desktopFolderDialog", 1, "Bring footage"},
+                                   {"desktopFolderDialog", "desktopFileDialog", -1, "Bring footage"},
+                                   {"desktopFileDialog", "desktopFolderDialog", 0, "Bring in a new draft"}};
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const Step& step = steps[i];
+    SCOPED_TRACE(step.open + std::string(" ") + std::to_string(i));
+    EXPECT_TRUE(view.runUntil([&] { return shown(step.open); }));
+    EXPECT_FALSE(shown(step.closed));
+    EXPECT_EQ(view.get(QString::fromLatin1(step.open), "title").toString().toStdString(), step.title);
+    if (step.fileMode >= 0) EXPECT_EQ(view.get("desktopFileDialog", "fileMode").toInt(), step.fileMode);
+    // The files panels answered from outside; the folder panel by its own
+    // Bring, which brings the folder it stands in.
+    if (step.fileMode >= 0) {
+      panels.finish({QUrl::fromLocalFile(QString::fromStdString(picks[i].string()))});
+    } else {
+      QObject* dialog = view.object(QString::fromLatin1(step.open));
+      ASSERT_TRUE(dialog);
+      QMetaObject::invokeMethod(dialog, "accept");
+    }
+    view.run();
+  }
+  EXPECT_TRUE(view.runUntil([&] { return !shown("desktopFileDialog") && !shown("desktopFolderDialog"); }));
+  EXPECT_FALSE(panels.shown());
+  ASSERT_EQ(answers.size(), 3u);
+  for (std::size_t i = 0; i < answers.size(); ++i)
+    EXPECT_EQ(answers[i], std::vector<fs::path>{picks[i]});
+}
+
+}  // namespace
+}  // namespace korvessan::testing
